@@ -1,0 +1,90 @@
+# Helpers that keep the per-folder targets uniform. Sources are globbed so that
+# a new file in a folder joins its library, tests or benchmarks without edits here.
+
+function(zq_setup_flags)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+    if(ZQ_WERROR)
+      add_compile_options(-Werror)
+    endif()
+  endif()
+  if(ZQ_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer -O1 -g)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  endif()
+  if(ZQ_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "ZQ_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                        -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+    # The fuzzers are built and run by clang; the warning set is tuned for the
+    # compiler the tests run with.
+    add_compile_options(-Wno-unknown-warning-option)
+  endif()
+endfunction()
+
+function(zq_add_library folder)
+  file(GLOB _src CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${folder}/*.cpp
+       ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  # The empty unit keeps a folder that holds only headers a valid library.
+  add_library(zq_${folder} STATIC ${_src} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(zq_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(zq_${folder} PUBLIC
+    ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# One test executable per folder (tests/<folder>/*.cpp); every test case is
+# registered with CTest on its own so that failures are reported by name.
+function(zq_add_tests folder)
+  file(GLOB _src CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(test_${folder} ${_src})
+  target_include_directories(test_${folder} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${folder} PRIVATE ${ZQ_ALL_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(test_${folder} PRIVATE
+    ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(test_${folder}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300
+               ENVIRONMENT "ZQ_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+# bench/<name>.cpp becomes bench_<name>. Peers measured side by side (OpenSSL,
+# pugixml, ...) are linked when they are present.
+function(zq_add_benchmarks)
+  find_package(benchmark REQUIRED)
+  find_package(OpenSSL QUIET)
+  find_package(pugixml QUIET)
+  file(GLOB _benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
+  foreach(_b ${_benches})
+    get_filename_component(_name ${_b} NAME_WE)
+    add_executable(bench_${_name} ${_b})
+    target_link_libraries(bench_${_name} PRIVATE ${ZQ_ALL_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    if(OpenSSL_FOUND)
+      target_link_libraries(bench_${_name} PRIVATE OpenSSL::Crypto)
+      target_compile_definitions(bench_${_name} PRIVATE ZQ_HAVE_OPENSSL=1)
+    endif()
+    if(pugixml_FOUND)
+      target_link_libraries(bench_${_name} PRIVATE pugixml::pugixml)
+      target_compile_definitions(bench_${_name} PRIVATE ZQ_HAVE_PUGIXML=1)
+    endif()
+  endforeach()
+endfunction()
+
+# fuzz/<name>.cpp becomes fuzz_<name>; seeds live in fuzz/corpus/<name>/.
+function(zq_add_fuzzers)
+  file(GLOB _fuzzers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(_f ${_fuzzers})
+    get_filename_component(_name ${_f} NAME_WE)
+    add_executable(fuzz_${_name} ${_f})
+    target_link_libraries(fuzz_${_name} PRIVATE ${ZQ_ALL_LIBS})
+    target_link_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()

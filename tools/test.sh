@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Zarquel with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test, then runs each fuzzer for a
+# bounded time. Any failure or sanitizer report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${ZQ_FUZZ_SECONDS:-30}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_WERROR=ON
+cmake --build build/asan -j "$jobs"
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZQ_FUZZ=ON -DZQ_TESTS=OFF -DZQ_BENCH=OFF
+  cmake --build build/fuzz -j "$jobs"
+  shopt -s nullglob
+  for fuzzer in build/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    name=${fuzzer##*/fuzz_}
+    work=$(mktemp -d)
+    if [ -d "fuzz/corpus/$name" ]; then
+      cp -r "fuzz/corpus/$name/." "$work/"
+    fi
+    echo "== fuzzing $name for ${fuzz_seconds}s"
+    set +e
+    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$work" >"$work.log" 2>&1
+    status=$?
+    set -e
+    tail -n 40 "$work.log"
+    rm -rf "$work" "$work.log"
+    if [ "$status" -ne 0 ]; then
+      echo "fuzzer $name failed (exit $status)"
+      exit 1
+    fi
+  done
+fi
+echo "All tests passed."
