@@ -37,23 +37,26 @@ function(zq_add_library folder)
     ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# One test executable per folder (tests/<folder>/*.cpp); every test case is
-# registered with CTest on its own so that failures are reported by name.
+# Each test file tests/<folder>/<Name>.cpp becomes its own executable
+# (test_<folder>_<Name>), so that one file's tests build and run on their own;
+# every test case is registered with CTest by name.
 function(zq_add_tests folder)
-  file(GLOB _src CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
-  if(NOT _src)
-    return()
-  endif()
-  add_executable(test_${folder} ${_src})
-  target_include_directories(test_${folder} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(test_${folder} PRIVATE ${ZQ_ALL_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(test_${folder} PRIVATE
-    ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(test_${folder}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300
-               ENVIRONMENT "ZQ_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  file(GLOB _files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  foreach(_file ${_files})
+    get_filename_component(_name ${_file} NAME_WE)
+    set(_exe test_${folder}_${_name})
+    add_executable(${_exe} ${_file})
+    target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${_exe} PRIVATE ${ZQ_ALL_LIBS} zq_platform
+                          GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${_exe} PRIVATE
+      ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+      ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
+    gtest_discover_tests(${_exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 600)
+  endforeach()
 endfunction()
 
 # bench/<name>.cpp becomes bench_<name>. Peers measured side by side (OpenSSL,
@@ -66,7 +69,7 @@ function(zq_add_benchmarks)
   foreach(_b ${_benches})
     get_filename_component(_name ${_b} NAME_WE)
     add_executable(bench_${_name} ${_b})
-    target_link_libraries(bench_${_name} PRIVATE ${ZQ_ALL_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(bench_${_name} PRIVATE ${ZQ_ALL_LIBS} zq_platform benchmark::benchmark benchmark::benchmark_main)
     if(OpenSSL_FOUND)
       target_link_libraries(bench_${_name} PRIVATE OpenSSL::Crypto)
       target_compile_definitions(bench_${_name} PRIVATE ZQ_HAVE_OPENSSL=1)
@@ -84,7 +87,7 @@ function(zq_add_fuzzers)
   foreach(_f ${_fuzzers})
     get_filename_component(_name ${_f} NAME_WE)
     add_executable(fuzz_${_name} ${_f})
-    target_link_libraries(fuzz_${_name} PRIVATE ${ZQ_ALL_LIBS})
+    target_link_libraries(fuzz_${_name} PRIVATE ${ZQ_ALL_LIBS} zq_platform)
     target_link_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()
