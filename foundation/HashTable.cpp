@@ -1,0 +1,703 @@
+#include "foundation/HashTable.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "foundation/PtrArray.h"
+#include "foundation/Unicode.h"
+
+// One chunk of a table's arena: {older chunk, capacity, used}, then data.
+struct HashChunk {
+  HashChunk* next;
+  int32_t capacity;
+  int32_t used;
+  char* Data() noexcept { return reinterpret_cast<char*>(this + 1); }
+};
+static_assert(sizeof(HashChunk) == 16, "chunk data must stay 8-byte aligned");
+
+namespace {
+
+constexpr uint32_t kHashBit = 0x10000000;
+// The largest bucket array (entries beyond it share buckets) and the
+// largest arena chunk; both keep the 32-bit arithmetic of the layout safe.
+constexpr uint32_t kMaxBuckets = 1u << 30;
+constexpr int64_t kMaxChunk = INT32_MAX - 64;
+
+int32_t PadFor(int32_t used, int32_t alignment) { return (alignment - (used & (alignment - 1))) & (alignment - 1); }
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+inline uint32_t HashTextInline(const char* text) {
+  uint32_t h = 0;
+  if (text)
+    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; ++p) h = h * 33 + *p;
+  return h | kHashBit;
+}
+
+inline uint32_t HashTextNoCaseInline(const char* text) {
+  uint32_t h = 0;
+  if (text)
+    for (const char* p = text; *p; ++p) h = h * 33 + static_cast<uint8_t>(LowerAscii(*p));
+  // The terminating zero counts too.
+  h = h * 33;
+  return h | kHashBit;
+}
+
+inline uint32_t HashWideInline(const char16_t* text, bool foldAscii) {
+  uint32_t h = 0;
+  if (text) {
+    if (foldAscii)
+      for (const char16_t* p = text; *p; ++p) h = h * 33 + LowerAscii(*p);
+    else
+      for (const char16_t* p = text; *p; ++p) h = h * 33 + *p;
+  }
+  return h | kHashBit;
+}
+
+inline bool EqualText(const char* a, const char* b) {
+  if (!a) a = "";
+  if (!b) b = "";
+  return std::strcmp(a, b) == 0;
+}
+
+inline bool EqualTextNoCase(const char* a, const char* b) {
+  if (!a) a = "";
+  if (!b) b = "";
+  for (;; ++a, ++b) {
+    char ca = *a, cb = *b;
+    if (ca != cb && LowerAscii(ca) != LowerAscii(cb)) return false;
+    if (!ca) return true;
+  }
+}
+
+inline bool EqualWide(const char16_t* a, const char16_t* b, bool foldAscii) {
+  if (!a) a = u"";
+  if (!b) b = u"";
+  for (;; ++a, ++b) {
+    char16_t ca = *a, cb = *b;
+    if (ca != cb && (!foldAscii || LowerAscii(ca) != LowerAscii(cb))) return false;
+    if (!ca) return true;
+  }
+}
+
+size_t WideLen(const char16_t* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+HashEntry** NewBuckets(uint32_t count) {
+  auto** buckets = static_cast<HashEntry**>(::operator new(sizeof(HashEntry*) * count));
+  std::memset(buckets, 0, sizeof(HashEntry*) * count);
+  return buckets;
+}
+
+void FreeChunkChain(HashChunk* chunk, HashChunk* outside) noexcept {
+  while (chunk) {
+    HashChunk* next = chunk->next;
+    if (chunk != outside) ::operator delete(chunk);
+    chunk = next;
+  }
+}
+
+// A signed 32-bit number in the first user field: the count of counting
+// tables, by which CopyToArraySorted orders.
+int32_t FirstField(const void* entry) {
+  int32_t v;
+  std::memcpy(&v, static_cast<const char*>(entry) + sizeof(HashEntry), sizeof v);
+  return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Holder
+
+CHashTableState::~CHashTableState() {
+  ::operator delete(m_buckets);
+  FreeChunkChain(m_chunks, m_outsideChunk);
+}
+
+// ---------------------------------------------------------------------------
+// Hash functions
+
+uint32_t CHashTable::HashText(const char* text) noexcept { return HashTextInline(text); }
+uint32_t CHashTable::HashTextNoCase(const char* text) noexcept { return HashTextNoCaseInline(text); }
+uint32_t CHashTable::HashWide(const char16_t* text) noexcept { return HashWideInline(text, false); }
+uint32_t CHashTable::HashWideNoCase(const char16_t* text) noexcept { return HashWideInline(text, true); }
+
+uint32_t CHashTable::HashBytes(const void* data, size_t n) noexcept {
+  uint32_t h = 0;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = h * 33 + p[i];
+  return h | kHashBit;
+}
+
+uint32_t CHashTable::HashPointer(const void* key) noexcept {
+  // Both halves of a 64-bit pointer take part, folded into the 32-bit word
+  // the hash was designed on.
+  uint64_t v = reinterpret_cast<uintptr_t>(key);
+  uint32_t x = static_cast<uint32_t>(v) ^ static_cast<uint32_t>(v >> 32);
+  return ((x & 0xFFFF) * 33 + (x >> 16)) | kHashBit;
+}
+
+uint32_t CHashTable::HashWideLocale(const char16_t* text) {
+  // Keys that the locale calls equal (case and accents disregarded) must
+  // hash alike; a lower-cased copy would not do that for accents, ligatures
+  // or ignorable characters. The loose sort key disregards at least as much
+  // as the comparison, so equal keys always give equal sort keys.
+  if (!text) text = u"";
+  int32_t units = static_cast<int32_t>(std::min<size_t>(WideLen(text), INT32_MAX / 8));
+  uint8_t stack[512];
+  int32_t size = (units + 1) * 4;
+  std::unique_ptr<uint8_t[]> heap;
+  uint8_t* key = stack;
+  if (size > static_cast<int32_t>(sizeof stack)) {
+    heap.reset(new uint8_t[static_cast<size_t>(size)]);
+    key = heap.get();
+  }
+  const uint32_t flags = LCMAP_SORTKEY | SORT_STRINGSORT | NORM_IGNORECASE | NORM_IGNORENONSPACE;
+  int32_t length = MakeSortKeyFlagsW(key, size, text, units, flags);
+  if (length <= 1 && units > 0) {
+    int32_t needed = MakeSortKeyFlagsW(nullptr, 0, text, units, flags);
+    if (needed > size) {
+      heap.reset(new uint8_t[static_cast<size_t>(needed)]);
+      key = heap.get();
+      length = MakeSortKeyFlagsW(key, needed, text, units, flags);
+    }
+  }
+  if (length <= 0) return kHashBit;
+  return HashBytes(key, static_cast<size_t>(length));
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CHashTable::Init(HashGetKeyFunc getKey, int32_t keyType) noexcept {
+  Destroy();
+  m_getKey = getKey ? getKey : KeyInField;
+  m_keyType = (keyType >= kHashKeyText && keyType <= kHashKeyPointer) ? keyType : kHashKeyText;
+  m_compare = nullptr;
+  m_hash = nullptr;
+}
+
+void CHashTable::Init(int32_t keyType, int32_t bucketCount, HashGetKeyFunc getKey) noexcept {
+  Init(getKey, keyType);
+  if (bucketCount > 1) {
+    uint32_t n = 32;
+    while (n < static_cast<uint32_t>(bucketCount) && n < kMaxBuckets) n <<= 1;
+    m_mask = n - 1;  // the bucket array itself comes with the first entry
+  }
+}
+
+void CHashTable::InitCustom(HashGetKeyFunc getKey, HashCompareFunc compare, HashFunc hash) noexcept {
+  Init(getKey, kHashKeyText);
+  if (compare && hash) {
+    m_keyType = -1;
+    m_compare = compare;
+    m_hash = hash;
+  }
+}
+
+void CHashTable::SetEntryLayout(int32_t entrySize, int32_t growthFactor) noexcept {
+  uint32_t size = static_cast<uint32_t>(std::clamp<int32_t>(entrySize, sizeof(HashEntry), 0xFFFF));
+  uint32_t growth = static_cast<uint32_t>(std::clamp<int32_t>(growthFactor, 0, 0xFFFF));
+  m_layout = size | (growth << 16);
+}
+
+void CHashTable::Destroy() noexcept {
+  ::operator delete(m_buckets);
+  m_buckets = nullptr;
+  m_mask = 0;
+  m_count = 0;
+  FreeChunks();
+}
+
+void CHashTable::FreeChunks() noexcept {
+  FreeChunkChain(m_chunks, m_outsideChunk);
+  m_chunks = nullptr;
+  m_outsideChunk = nullptr;
+}
+
+const void* CHashTable::KeyInField(const void* entry) noexcept {
+  const void* key;
+  std::memcpy(&key, static_cast<const char*>(entry) + sizeof(HashEntry), sizeof key);
+  return key;
+}
+
+const void* CHashTable::KeyInline(const void* entry) noexcept {
+  return static_cast<const char*>(entry) + sizeof(HashEntry);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+uint32_t CHashTable::HashOf(const void* key) const {
+  switch (m_keyType) {
+    case kHashKeyText: return HashTextInline(static_cast<const char*>(key));
+    case kHashKeyTextNoCase: return HashTextNoCaseInline(static_cast<const char*>(key));
+    case kHashKeyWide: return HashWideInline(static_cast<const char16_t*>(key), false);
+    case kHashKeyWideLocale: return HashWideLocale(static_cast<const char16_t*>(key));
+    case kHashKeyWideNoCase: return HashWideInline(static_cast<const char16_t*>(key), true);
+    case kHashKeyPointer: return HashPointer(key);
+    default: return m_hash(key) | kHashBit;
+  }
+}
+
+bool CHashTable::KeysEqual(const void* stored, const void* asked) const {
+  switch (m_keyType) {
+    case kHashKeyText: return EqualText(static_cast<const char*>(stored), static_cast<const char*>(asked));
+    case kHashKeyTextNoCase:
+      return EqualTextNoCase(static_cast<const char*>(stored), static_cast<const char*>(asked));
+    case kHashKeyWide:
+      return EqualWide(static_cast<const char16_t*>(stored), static_cast<const char16_t*>(asked), false);
+    case kHashKeyWideLocale:
+      return CompareTextNoCaseW(static_cast<const char16_t*>(stored), static_cast<const char16_t*>(asked)) == 0;
+    case kHashKeyWideNoCase:
+      return EqualWide(static_cast<const char16_t*>(stored), static_cast<const char16_t*>(asked), true);
+    case kHashKeyPointer: return stored == asked;
+    default: return m_compare(stored, asked);
+  }
+}
+
+HashEntry* CHashTable::FindInChain(HashEntry* e, uint32_t hash, const void* key) const {
+  // The stored hash settles almost every mismatch before a key is read; the
+  // two standard key layouts are read without a call.
+  if (m_getKey == KeyInline) {
+    for (; e; e = e->next)
+      if (e->hash == hash && KeysEqual(KeyInline(e), key)) return e;
+  } else if (m_getKey == KeyInField) {
+    for (; e; e = e->next)
+      if (e->hash == hash && KeysEqual(KeyInField(e), key)) return e;
+  } else {
+    for (; e; e = e->next)
+      if (e->hash == hash && KeysEqual(m_getKey(e), key)) return e;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Buckets
+
+void CHashTable::Resize(uint32_t bucketCount) {
+  HashEntry** buckets = NewBuckets(bucketCount);
+  uint32_t mask = bucketCount - 1;
+  if (m_buckets) {
+    // Entries of one new bucket all come from one old bucket (the masks
+    // nest), so relinking each old chain in its own order keeps every chain
+    // newest first: reverse the old chain, then push each entry to the head
+    // of its new bucket.
+    for (uint32_t i = 0; i <= m_mask; ++i) {
+      HashEntry* reversed = nullptr;
+      for (HashEntry* e = m_buckets[i]; e;) {
+        HashEntry* next = e->next;
+        e->next = reversed;
+        reversed = e;
+        e = next;
+      }
+      for (HashEntry* e = reversed; e;) {
+        HashEntry* next = e->next;
+        HashEntry*& head = buckets[e->hash & mask];
+        e->next = head;
+        head = e;
+        e = next;
+      }
+    }
+    ::operator delete(m_buckets);
+  }
+  m_buckets = buckets;
+  m_mask = mask;
+}
+
+void CHashTable::GrowIfNeeded() {
+  if (!m_buckets && m_mask) {
+    // Presized by Init: the array is made with the first entry.
+    m_buckets = NewBuckets(m_mask + 1);
+  }
+  if (m_buckets && static_cast<uint32_t>(m_count) < m_mask) return;
+  uint64_t target;
+  if (m_growth == Growth::StringSet) {
+    target = m_mask <= 126 ? 128 : 8 * (static_cast<uint64_t>(m_mask) + 1);
+    m_layout = 16;
+  } else if (m_mask == 0) {
+    target = 32;
+  } else {
+    target = 32;
+    while (target < 8 * static_cast<uint64_t>(m_count)) target <<= 1;
+  }
+  target = std::min<uint64_t>(target, kMaxBuckets);
+  if (m_buckets && target <= static_cast<uint64_t>(m_mask) + 1) return;  // at the largest size
+  Resize(static_cast<uint32_t>(target));
+}
+
+void CHashTable::Link(HashEntry* entry) noexcept {
+  HashEntry*& head = m_buckets[entry->hash & m_mask];
+  entry->next = head;
+  head = entry;
+  ++m_count;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+HashEntry* CHashTable::NewEntry(int32_t extraBytes) {
+  if (extraBytes < 0) extraBytes = 0;
+  int64_t n = (static_cast<int64_t>(GetEntrySize()) + extraBytes + 3) & ~int64_t{3};
+  if (n > kMaxChunk / 2) throw std::bad_alloc();
+  void* p = ArenaAlloc(static_cast<int32_t>(n), 8);
+  std::memset(p, 0, static_cast<size_t>(n));
+  return static_cast<HashEntry*>(p);
+}
+
+int32_t CHashTable::InsertEntry(HashEntry* entry) {
+  GrowIfNeeded();
+  if (entry->hash == 0) entry->hash = HashOf(m_getKey(entry));
+  Link(entry);
+  return m_count;
+}
+
+bool CHashTable::UnlinkEntry(HashEntry* entry) noexcept {
+  if (!entry || entry->hash == 0 || !m_buckets || m_count == 0) return false;
+  for (HashEntry** link = &m_buckets[entry->hash & m_mask]; *link; link = &(*link)->next) {
+    if (*link == entry) {
+      *link = entry->next;
+      entry->next = nullptr;
+      entry->hash = 0;
+      --m_count;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CHashTable::RehashEntry(HashEntry* entry) {
+  if (UnlinkEntry(entry)) InsertEntry(entry);
+}
+
+HashEntry* CHashTable::Lookup(const void* key) const {
+  if (m_count == 0) return nullptr;
+  uint32_t hash = HashOf(key);
+  return FindInChain(m_buckets[hash & m_mask], hash, key);
+}
+
+HashEntry* CHashTable::LookupWithHash(const void* key, uint32_t* hash) const {
+  uint32_t h = HashOf(key);
+  if (hash) *hash = h;
+  if (m_count == 0) return nullptr;
+  return FindInChain(m_buckets[h & m_mask], h, key);
+}
+
+HashEntry* CHashTable::LookupNext(const HashEntry* entry, const void* key) const {
+  if (!entry) return nullptr;
+  return FindInChain(entry->next, entry->hash, key);
+}
+
+HashEntry* CHashTable::FindOrAdd(const void* key, bool* added) {
+  uint32_t hash;
+  HashEntry* e = LookupWithHash(key, &hash);
+  if (added) *added = (e == nullptr);
+  if (e) return e;
+  GrowIfNeeded();
+  e = NewEntry();
+  e->hash = hash;
+  Link(e);
+  return e;
+}
+
+HashEntry* CHashTable::RemoveKey(const void* key) {
+  HashEntry* e = Lookup(key);
+  if (e) UnlinkEntry(e);
+  return e;
+}
+
+int CHashTable::AddIfAbsent(const void* key, void* value) {
+  uint32_t hash;
+  if (LookupWithHash(key, &hash)) return 0;
+  GrowIfNeeded();
+  constexpr int32_t kPairSize = sizeof(HashEntry) + 2 * sizeof(void*);
+  HashEntry* e = NewEntry(std::max(0, kPairSize - GetEntrySize()));
+  void* fields[2] = {const_cast<void*>(key), value};
+  std::memcpy(reinterpret_cast<char*>(e) + sizeof(HashEntry), fields, sizeof fields);
+  e->hash = hash;
+  Link(e);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Walking
+
+HashEntry* CHashTable::GetFirstEntry() const noexcept {
+  if (m_count == 0) return nullptr;
+  for (uint32_t i = 0; i <= m_mask; ++i)
+    if (m_buckets[i]) return m_buckets[i];
+  return nullptr;
+}
+
+HashEntry* CHashTable::GetNextEntry(const HashEntry* entry) const noexcept {
+  if (!entry) return nullptr;
+  if (entry->next) return entry->next;
+  if (!m_buckets) return nullptr;
+  for (uint32_t i = (entry->hash & m_mask) + 1; i <= m_mask && i != 0; ++i)
+    if (m_buckets[i]) return m_buckets[i];
+  return nullptr;
+}
+
+void CHashTable::ForEach(HashVisitFunc fn, void* user) const {
+  ForEachEntry([&](HashEntry* e) { fn(e, user); });
+}
+
+void* CHashTable::FindFirst(HashFindFunc fn, void* user) const {
+  for (HashEntry* e = GetFirstEntry(); e;) {
+    HashEntry* next = GetNextEntry(e);
+    if (void* result = fn(e, user)) return result;
+    e = next;
+  }
+  return nullptr;
+}
+
+void CHashTable::CopyToArray(PtrArray& out) const {
+  out.Reserve(m_count);
+  for (HashEntry* e = GetFirstEntry(); e; e = GetNextEntry(e)) out.Add(e);
+}
+
+void CHashTable::CopyToArraySorted(PtrArray& out) const {
+  int32_t first = out.GetCount();
+  CopyToArray(out);
+  void** items = out.GetItems();
+  if (!items) return;
+  std::stable_sort(items + first, items + out.GetCount(),
+                   [](void* a, void* b) { return FirstField(a) > FirstField(b); });
+}
+
+// ---------------------------------------------------------------------------
+// Emptying and moving
+
+void CHashTable::RemoveAll() noexcept {
+  m_count = 0;
+  if (m_buckets) std::memset(m_buckets, 0, sizeof(HashEntry*) * (static_cast<size_t>(m_mask) + 1));
+  if (!m_chunks) return;
+  if (!m_chunks->next) {
+    m_chunks->used = 0;
+    return;
+  }
+  // Several chunks become one that holds what they held, so that refilling
+  // the table to its former size needs no further chunk.
+  int64_t total = 0;
+  for (HashChunk* c = m_chunks; c; c = c->next) total += c->used;
+  FreeChunks();
+  total = std::min<int64_t>((total + 3) & ~int64_t{3}, kMaxChunk);
+  if (total <= 0) return;
+  void* raw = ::operator new(sizeof(HashChunk) + static_cast<size_t>(total), std::nothrow);
+  if (!raw) return;  // the next allocation makes a chunk by the usual rule
+  auto* chunk = static_cast<HashChunk*>(raw);
+  chunk->next = nullptr;
+  chunk->capacity = static_cast<int32_t>(total);
+  chunk->used = 0;
+  m_chunks = chunk;
+}
+
+void CHashTable::DetachTo(CHashTableState& holder) noexcept {
+  ::operator delete(holder.m_buckets);
+  FreeChunkChain(holder.m_chunks, holder.m_outsideChunk);
+  holder.m_count = m_count;
+  holder.m_mask = m_mask;
+  holder.m_buckets = m_buckets;
+  holder.m_chunks = m_chunks;
+  holder.m_outsideChunk = m_outsideChunk;
+  m_count = 0;
+  m_mask = 0;
+  m_buckets = nullptr;
+  m_chunks = nullptr;
+  m_outsideChunk = nullptr;
+}
+
+void CHashTable::RestoreFrom(CHashTableState& holder) noexcept {
+  if (holder.IsEmpty()) {
+    RemoveAll();
+    return;
+  }
+  Destroy();
+  m_count = holder.m_count;
+  m_mask = holder.m_mask;
+  m_buckets = holder.m_buckets;
+  m_chunks = holder.m_chunks;
+  m_outsideChunk = holder.m_outsideChunk;
+  holder.m_count = 0;
+  holder.m_mask = 0;
+  holder.m_buckets = nullptr;
+  holder.m_chunks = nullptr;
+  holder.m_outsideChunk = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Arena
+
+void* CHashTable::ArenaAlloc(int32_t n, int32_t alignment) {
+  if (n < 0) n = 0;
+  HashChunk* chunk = m_chunks;
+  if (chunk) {
+    int32_t pad = PadFor(chunk->used, alignment);
+    if (static_cast<int64_t>(chunk->capacity) - chunk->used >= static_cast<int64_t>(n) + pad) {
+      char* p = chunk->Data() + chunk->used + pad;
+      chunk->used += pad + n;
+      return p;
+    }
+  }
+  // The first chunk has room for about a hundred entries; later chunks grow
+  // with the newest one, so a table of n entries needs O(log n) chunks.
+  int64_t size = chunk ? static_cast<int64_t>(n) + chunk->capacity
+                       : static_cast<int64_t>(n) + 100 * (static_cast<int64_t>(GetEntrySize()) + GetGrowthFactor());
+  if (n > kMaxChunk) throw std::bad_alloc();
+  size = std::min<int64_t>((size + 3) & ~int64_t{3}, kMaxChunk & ~int64_t{3});
+  auto* fresh = static_cast<HashChunk*>(::operator new(sizeof(HashChunk) + static_cast<size_t>(size)));
+  fresh->next = chunk;
+  fresh->capacity = static_cast<int32_t>(size);
+  fresh->used = n;
+  m_chunks = fresh;
+  return fresh->Data();
+}
+
+void* CHashTable::AllocEntryBytes(int32_t n) { return ArenaAlloc(n, 8); }
+
+void* CHashTable::AllocCopy(const void* bytes, int32_t n) {
+  void* p = ArenaAlloc(n, 1);
+  if (n > 0) std::memcpy(p, bytes, static_cast<size_t>(n));
+  return p;
+}
+
+char* CHashTable::AllocCopyString(const char* text) {
+  if (!text) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  if (n > static_cast<size_t>(kMaxChunk)) throw std::bad_alloc();
+  return static_cast<char*>(AllocCopy(text, static_cast<int32_t>(n)));
+}
+
+char16_t* CHashTable::AllocCopyWide(const char16_t* text) {
+  if (!text) return nullptr;
+  size_t n = (WideLen(text) + 1) * 2;
+  if (n > static_cast<size_t>(kMaxChunk)) throw std::bad_alloc();
+  void* p = ArenaAlloc(static_cast<int32_t>(n), 2);
+  std::memcpy(p, text, n);
+  return static_cast<char16_t*>(p);
+}
+
+char16_t* CHashTable::AllocMarkedWide(const char16_t* text) {
+  if (!text) text = u"";
+  size_t n = (WideLen(text) + 2) * 2;
+  if (n > static_cast<size_t>(kMaxChunk)) throw std::bad_alloc();
+  auto* p = static_cast<char16_t*>(ArenaAlloc(static_cast<int32_t>(n), 2));
+  p[0] = 0xFFFF;
+  std::memcpy(p + 1, text, n - 2);
+  return p + 1;
+}
+
+void CHashTable::AlignArena() noexcept {
+  if (m_chunks) m_chunks->used = std::min(m_chunks->used + PadFor(m_chunks->used, 4), m_chunks->capacity);
+}
+
+bool CHashTable::AttachChunk(void* buffer, int32_t bytes) noexcept {
+  if (m_chunks || !buffer || (reinterpret_cast<uintptr_t>(buffer) & 7) != 0 ||
+      bytes < static_cast<int32_t>(sizeof(HashChunk)) + 4)
+    return false;
+  auto* chunk = static_cast<HashChunk*>(buffer);
+  chunk->next = nullptr;
+  chunk->capacity = (bytes - static_cast<int32_t>(sizeof(HashChunk))) & ~3;
+  chunk->used = 0;
+  m_chunks = chunk;
+  m_outsideChunk = chunk;
+  return true;
+}
+
+void CHashTable::ForgetArena() noexcept {
+  m_count = 0;
+  if (m_buckets) std::memset(m_buckets, 0, sizeof(HashEntry*) * (static_cast<size_t>(m_mask) + 1));
+  FreeChunks();
+}
+
+int32_t CHashTable::GetChunkCount() const noexcept {
+  int32_t n = 0;
+  for (HashChunk* c = m_chunks; c; c = c->next) ++n;
+  return n;
+}
+
+int32_t CHashTable::GetChunkCapacity(int32_t i) const noexcept {
+  if (i < 0) return -1;
+  HashChunk* c = m_chunks;
+  for (; c && i > 0; --i) c = c->next;
+  return c ? c->capacity : -1;
+}
+
+// ---------------------------------------------------------------------------
+// String sets
+
+StringSet::StringSet(int32_t keyType) noexcept {
+  Init(KeyInline, keyType == kHashKeyTextNoCase ? kHashKeyTextNoCase : kHashKeyText);
+  m_growth = Growth::StringSet;
+  SetEntryLayout(sizeof(HashEntry), 0);
+}
+
+const char* StringSet::Add(const char* text) {
+  if (!text) return nullptr;
+  uint32_t hash;
+  if (HashEntry* e = LookupWithHash(text, &hash)) return static_cast<const char*>(KeyInline(e));
+  size_t n = std::strlen(text) + 1;
+  if (n > static_cast<size_t>(kMaxChunk) / 2) throw std::bad_alloc();
+  GrowIfNeeded();
+  auto* e = static_cast<HashEntry*>(ArenaAlloc(static_cast<int32_t>(sizeof(HashEntry) + n), 8));
+  e->hash = hash;
+  char* copy = reinterpret_cast<char*>(e) + sizeof(HashEntry);
+  std::memcpy(copy, text, n);
+  Link(e);
+  return copy;
+}
+
+const char* StringSet::Find(const char* text) const {
+  HashEntry* e = text ? Lookup(text) : nullptr;
+  return e ? static_cast<const char*>(KeyInline(e)) : nullptr;
+}
+
+WideNameSet::WideNameSet() noexcept {
+  Init(KeyInline, kHashKeyWideNoCase);
+  SetEntryLayout(sizeof(HashEntry), 0);
+}
+
+const char16_t* WideNameSet::Add(const char16_t* text) {
+  if (!text) text = u"";
+  uint32_t hash;
+  if (LookupWithHash(text, &hash)) return nullptr;
+  size_t n = (WideLen(text) + 1) * 2;
+  if (n > static_cast<size_t>(kMaxChunk) / 2) throw std::bad_alloc();
+  GrowIfNeeded();
+  auto* e = static_cast<HashEntry*>(ArenaAlloc(static_cast<int32_t>(sizeof(HashEntry) + n), 8));
+  e->hash = hash;
+  auto* copy = reinterpret_cast<char16_t*>(reinterpret_cast<char*>(e) + sizeof(HashEntry));
+  std::memcpy(copy, text, n);
+  Link(e);
+  return copy;
+}
+
+const char16_t* WideNameSet::AddNumbered(const char16_t* text, int32_t* counter) {
+  if (!text) text = u"";
+  std::u16string name(text);
+  size_t split = name.size();
+  size_t lastSeparator = name.find_last_of(u"/\\");
+  size_t lastDot = name.rfind(u'.');
+  if (lastDot != std::u16string::npos && (lastSeparator == std::u16string::npos || lastDot > lastSeparator))
+    split = lastDot;
+  std::u16string candidate;
+  for (int64_t n = counter ? std::max(*counter, 0) : 0; n <= INT32_MAX; ++n) {
+    candidate.assign(name, 0, split);
+    for (char c : std::to_string(n)) candidate.push_back(static_cast<char16_t>(c));
+    candidate.append(name, split, std::u16string::npos);
+    if (const char16_t* stored = Add(candidate.c_str())) {
+      if (counter) *counter = n < INT32_MAX ? static_cast<int32_t>(n + 1) : INT32_MAX;
+      return stored;
+    }
+  }
+  return nullptr;
+}
