@@ -1,0 +1,229 @@
+#pragma once
+// Message texts of the dictionary, their formatting with typed arguments and
+// the program's message box. Code never holds the texts it shows: it names a
+// message by its 32-bit identifier and passes the arguments with a flag word.
+//
+// Identifier: bits 20-31 the dialog resource (0 for a general message), bit 17
+// (0x20000) a phrase template, bits 0-16 the row of the dialog's binding table.
+// Flag word: bits 0-3 the argument count, bits 4-7 the kind of 8-bit
+// arguments (2 Latin-1, 4 UTF-8, 8 PackedText), 0x100 a tab before, 0x1000 a
+// line feed after, 0x2000 a tab after, 0x100000 a brace not followed by a
+// digit is copied.
+//
+// Until the language packs arrive the dictionary is the built-in English pack;
+// the pack loader completes these functions without changing their callers.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/WindowHandle.h"
+
+class TextBuffer;
+
+// Message flag bits.
+enum : uint32_t {
+  MSGF_COUNT_MASK = 0x0F,
+  MSGF_KIND_WIDE = 0x10,
+  MSGF_KIND_LATIN1 = 0x20,
+  MSGF_KIND_UTF8 = 0x40,
+  MSGF_KIND_PACKED = 0x80,
+  MSGF_TAB_BEFORE = 0x100,
+  MSGF_NEWLINE_AFTER = 0x1000,
+  MSGF_TAB_AFTER = 0x2000,
+  MSGF_LITERAL_BRACES = 0x100000,
+};
+inline constexpr uint32_t kPhraseTemplateBit = 0x20000;
+
+// General messages that the lower layers name.
+enum : uint32_t {
+  MSG_FILE_ERROR_READ = 23,       // msgFileErrorRead0
+  MSG_FILE_ERROR_WRITE = 24,      // msgFileErrorWrite0
+  MSG_LOG_ERROR = 60,             // logError
+  MSG_ERROR_AT_LINE = 61,         // logErrorAtLine0
+  MSG_LINE = 62,                  // logLine0
+  MSG_STORAGE_UNABLE_TO_READ = 63,
+  MSG_STORAGE_INVALID_HEADER = 64,
+  MSG_STORAGE_CORRUPTED_DATA = 65,
+  MSG_STORAGE_END_OF_FILE = 66,
+  MSG_STORAGE_OUT_OF_MEMORY = 67,
+  MSG_ILLEGAL_CHARACTER = 77,
+  MSG_ALREADY_ASSIGNED = 78,
+  MSG_FAMILY_HAS_TOO_MANY_PARENTS = 83,
+  MSG_PASSWORD_CONFIRM = 113,
+  MSG_PASSWORD_INVALID = 114,
+  // Codes of the XML reader that double as messages (texts use the '#U',
+  // '#W', '#A', '%d' directives, taken in order).
+  MSG_XML_INVALID_CHARSET = 0x48000C9,
+  MSG_XML_CODE_PAGE_UNAVAILABLE = 0x48000CA,
+  MSG_XML_CLOSING_MISMATCH = 0x48000D2,
+  MSG_XML_BAD_ATTRIBUTE_NAME = 0x48000D3,
+  MSG_XML_MISSING_OPENING_QUOTE = 0x48000D4,
+  MSG_XML_MISSING_CLOSING_QUOTE = 0x48000D5,
+  MSG_XML_MISSING_VALUE = 0x48000D6,
+  MSG_XML_UNEXPECTED_END = 0x48000D7,
+  MSG_XML_CDATA_NOT_CLOSED = 0x48000D8,
+  MSG_XML_ROOT_MISSING = 0x48000DC,
+};
+
+// One argument of a message. The type decides how it is written: UTF-16
+// texts as they are, 8-bit texts as UTF-8 unless the flag word says Latin-1
+// (kind 2) or PackedText (kind 8), numbers in decimal. A null text is empty.
+class MessageArg {
+ public:
+  enum class Kind : uint8_t { Wide, Narrow, Latin1, Utf8, Packed, Int, UInt };
+
+  MessageArg(const char16_t* s) : kind_(Kind::Wide), wide_(s) {}
+  MessageArg(const std::u16string& s) : kind_(Kind::Wide), wide_(s.c_str()) {}
+  MessageArg(const char* s) : kind_(Kind::Narrow), narrow_(s) {}
+  MessageArg(const std::string& s) : kind_(Kind::Narrow), narrow_(s.c_str()) {}
+  MessageArg(int v) : kind_(Kind::Int), int_(v) {}
+  MessageArg(long v) : kind_(Kind::Int), int_(v) {}
+  MessageArg(long long v) : kind_(Kind::Int), int_(v) {}
+  MessageArg(unsigned v) : kind_(Kind::UInt), uint_(v) {}
+  MessageArg(unsigned long v) : kind_(Kind::UInt), uint_(v) {}
+  MessageArg(unsigned long long v) : kind_(Kind::UInt), uint_(v) {}
+
+  // 8-bit texts whose form is fixed whatever the flag word says.
+  static MessageArg Latin1(const char* s) { return MessageArg(Kind::Latin1, s); }
+  static MessageArg Utf8(const char* s) { return MessageArg(Kind::Utf8, s); }
+  static MessageArg Packed(const char* s) { return MessageArg(Kind::Packed, s); }
+
+  Kind kind() const { return kind_; }
+  const char16_t* wide() const { return wide_; }
+  const char* narrow() const { return narrow_; }
+  int64_t int_value() const { return int_; }
+  uint64_t uint_value() const { return uint_; }
+
+  // Appends the argument's text as UTF-16; kindFlags are bits 4-7 of the
+  // message flags (they choose the form of Kind::Narrow).
+  void AppendTo(std::u16string& out, uint32_t kindFlags) const;
+
+ private:
+  MessageArg(Kind k, const char* s) : kind_(k), narrow_(s) {}
+  Kind kind_;
+  const char16_t* wide_ = nullptr;
+  const char* narrow_ = nullptr;
+  int64_t int_ = 0;
+  uint64_t uint_ = 0;
+};
+
+// A view of the arguments of one message.
+struct MessageArgs {
+  const MessageArg* items = nullptr;
+  int count = 0;
+  MessageArgs() = default;
+  MessageArgs(const MessageArg* p, int n) : items(p), count(n) {}
+  template <int N>
+  MessageArgs(const MessageArg (&list)[N]) : items(list), count(N) {}
+};
+
+// --- lookup
+
+// The text of a message (UTF-8) in the current language, falling back to
+// English; the empty text when the identifier has none. Never null.
+const char* GetMessageText(uint32_t id);
+// The dictionary key of a message identifier ("msgFileErrorWrite0"), or null.
+const char* GetMessageKey(uint32_t id);
+// The identifier of a general message key, or 0.
+uint32_t GetMessageIdByKey(const char* key);
+// The text (attribute "T") of a key in a dictionary section, current language
+// then English; null when neither has it.
+const char* GetDictionaryText(const char* section, const char* key);
+// The display text of a key of a dictionary enumeration ("Enumerations" /
+// enumeration / key); null when the key has no text (callers then use the
+// English text of their own table).
+const char* GetDictionaryTextAttr(const char* enumeration, const char* key);
+// The text of a dialog control by dialog resource identifier and key
+// ("txtDescription" of 1556), or null.
+const char* GetDialogText(uint32_t dialogId, const char* key);
+// The dictionary text of a key of the "Dialogs"/caption kind ("CustomTags"),
+// or null.
+const char* GetDialogCaptionByKey(const char* key);
+// The text of a "MenuItems" entry ("Undo0", "Redo0", "DisplayLines0"); the
+// empty text when missing.
+const char* GetMenuItemText(const char* key);
+// The UTF-16 text of a message prepared for display (the '&' of a menu
+// accelerator removed, text after a tab dropped) in a shared buffer that stays
+// valid until the next call.
+const char16_t* GetCommandLabel(uint32_t id);
+
+// --- formatting
+
+// Appends the formatted message to a UTF-16 buffer (no terminator counted)
+// and returns the wide text (terminated): a tab with MSGF_TAB_BEFORE; the
+// text evaluated as a phrase template for identifiers with bit 0x20000;
+// formatted with the arguments when the flags' count is not 0; else copied;
+// then a line feed / tab for MSGF_NEWLINE_AFTER / MSGF_TAB_AFTER. At most
+// min(count, args.count) arguments are used; a placeholder beyond them ends
+// the text there.
+const char16_t* AppendMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, MessageArgs args);
+// Empties the buffer first.
+const char16_t* FormatMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, MessageArgs args);
+// The formatted message as a std::u16string.
+std::u16string FormatMessageText(uint32_t id, uint32_t flags, MessageArgs args);
+
+// Formats text (not a dictionary message) the same way: {d}, {}, {{ and, for
+// the texts written in the program's directive form, '#U' '#W' '#A' '#X' '%d'
+// '%u' '%s' taken in order (directiveForm true).
+void FormatTemplate(std::u16string& out, std::u16string_view text, uint32_t flags, MessageArgs args,
+                    bool directiveForm = false);
+
+template <typename... Args>
+const char16_t* FormatMessageToBuffer(TextBuffer& buffer, uint32_t id, uint32_t flags, const Args&... args) {
+  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
+  return FormatMessageV(buffer, flags, id, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+}
+template <typename... Args>
+const char16_t* AppendMessage(TextBuffer& buffer, uint32_t flags, uint32_t id, const Args&... args) {
+  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
+  return AppendMessageV(buffer, flags, id, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+}
+
+// --- the message box
+
+// Shows text in the program's message box of type (MB_* bits) and returns the
+// button pressed (IDOK, IDYES, IDNO, IDCANCEL...). The controls install the
+// real box; tests install a recorder. Without a box the text goes to the
+// standard error stream and the default button is answered.
+using MessageBoxSink = std::function<int(uint32_t type, const std::u16string& text)>;
+// Installs a sink (an empty one restores the default); returns the previous.
+MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
+// The button a box of this type answers when nobody presses one (its default
+// button).
+int DefaultMessageBoxAnswer(uint32_t type);
+int AppMessageBox(uint32_t type, const std::u16string& text);
+
+// Formats the message into the shared text and shows it; returns the button.
+int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, MessageArgs args);
+template <typename... Args>
+int ShowMessage(uint32_t type, uint32_t id, uint32_t flags, const Args&... args) {
+  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
+  return ShowMessageV(type, id, flags, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+}
+
+// The file-error message 24 for path (UTF-8), followed by the description of
+// the error, in a warning box.
+void ShowFileErrorMessage(const char* path, uint32_t error);
+
+// --- window texts from messages (through the wide window-text layer)
+
+bool SetWindowTextMessageV(HWND window, uint32_t id, uint32_t flags, MessageArgs args);
+template <typename... Args>
+bool SetWindowTextMessage(HWND window, uint32_t id, uint32_t flags, const Args&... args) {
+  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
+  return SetWindowTextMessageV(window, id, flags, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+}
+// The controls give the dialog-item lookup (GetDlgItem); null without it.
+using DialogItemResolver = HWND (*)(HWND dialog, int controlId);
+void SetDialogItemResolver(DialogItemResolver resolver);
+bool SetDlgItemMessageV(HWND dialog, int controlId, uint32_t id, uint32_t flags, MessageArgs args);
+template <typename... Args>
+bool SetDlgItemMessage(HWND dialog, int controlId, uint32_t id, uint32_t flags, const Args&... args) {
+  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
+  return SetDlgItemMessageV(dialog, controlId, id, flags, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+}
+// Sets the window's text to the control text of a dialog (0 for the common
+// texts such as "btnClose", "btnCancel"); false when the key has no text.
+bool SetWindowTextDialogKey(HWND window, uint32_t dialogId, const char* controlKey);
