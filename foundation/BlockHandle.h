@@ -3,6 +3,7 @@
 // costs one null pointer; blocks move between handles only through the
 // explicit operations below, never by an implicit copy.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -40,7 +41,16 @@ class BlockHandle {
   static constexpr int kHeaderSize = 8;
 
  protected:
+  // A block of the two header words plus `dataBytes` bytes; throws
+  // std::bad_alloc like the global allocator.
+  static void* AllocateBlock(size_t dataBytes) { return ::operator new(kHeaderSize + dataBytes); }
   static void FreeBlock(void* block) noexcept { ::operator delete(block); }
+  // A size computed in 64 bits that must fit the signed 32-bit header words;
+  // a larger one can never be allocated, so it fails the way allocation does.
+  static int32_t CheckedSize(int64_t n) {
+    if (n < 0 || n > INT32_MAX) throw std::bad_alloc();
+    return static_cast<int32_t>(n);
+  }
   int32_t HeaderWord(int i) const noexcept { return static_cast<const int32_t*>(m_block)[i]; }
   int32_t& HeaderWord(int i) noexcept { return static_cast<int32_t*>(m_block)[i]; }
 

@@ -2,7 +2,9 @@
 // The program's universal pointer vector: a BlockHandle whose block is
 // {count, capacity, capacity pointer slots}. Growth rules are fixed (callers
 // and tests rely on the capacities they produce); reads outside the range
-// give null instead of failing.
+// give null instead of failing, and writes outside it do nothing (an insertion
+// past the end appends). Bulk operations accept the array itself as their
+// source. A capacity that would not fit 32 bits throws std::bad_alloc.
 
 #include <cstdint>
 #include <initializer_list>
@@ -22,7 +24,8 @@ inline int SortednessOfRun(void* const* items, int32_t count, PtrCompareFunc com
 // Reverses the order inside every run of neighbouring items that compare equal.
 void ReverseEqualRuns(void** items, int32_t count, PtrCompareFunc compare, void* context);
 
-// -1, 0, 1 on two items read as signed integers.
+// -1, 0, 1 on two items read as signed 32-bit integers (the low 32 bits of
+// the slot, so both sign- and zero-extended stores compare right).
 int CompareIntegers(const void* a, const void* b, void* context = nullptr);
 
 class PtrArray : public BlockHandle {
@@ -37,6 +40,7 @@ class PtrArray : public BlockHandle {
 
   // --- growth primitives
   int32_t Add(void* item);
+  // A negative index or one past the count appends.
   void InsertAt(int32_t index, void* item);
   void SetSize(int32_t n, bool zeroFill);
   void SetSizeZeroed(int32_t n);
@@ -50,6 +54,7 @@ class PtrArray : public BlockHandle {
 
   // --- access (never allocates)
   void* GetAt(int32_t i) const noexcept;
+  // Item i modulo the count, rounded towards minus infinity: -1 is the last.
   void* GetCyclic(int32_t i) const noexcept;
   void* GetFirst() const noexcept;
   void* GetLast() const noexcept;
@@ -83,7 +88,7 @@ class PtrArray : public BlockHandle {
   void AppendUnique(const PtrArray& other);
   void PrependArray(const PtrArray& other);
 
-  // --- removing and reordering
+  // --- removing and reordering (an index outside the items changes nothing)
   void RemoveAt(int32_t i);
   int32_t RemoveAtFast(int32_t i);
   int32_t Remove(const void* item);
@@ -99,8 +104,8 @@ class PtrArray : public BlockHandle {
   void Sort(bool ascending, PtrCompareFunc compare, void* context);
   void SortAscending(PtrCompareFunc compare, void* context) { Sort(true, compare, context); }
   void SortAscendingIfNeeded(PtrCompareFunc compare, void* context);
-  // The key function gives a UTF-16 text for each item; items are ordered by
-  // the locale sort keys of those texts.
+  // The key function gives a UTF-16 text for each item (null counts as
+  // empty); items are ordered by the locale sort keys of those texts, stably.
   using TextKeyFunc = const char16_t* (*)(const void* item, void* context);
   void SortByTextKey(TextKeyFunc key, void* context = nullptr);
   void MergeSorted(const PtrArray& other, PtrCompareFunc compare, void* context);
@@ -111,6 +116,23 @@ class PtrArray : public BlockHandle {
   // range-for over the items
   void** begin() const noexcept { return GetItems(); }
   void** end() const noexcept { return GetItems() ? GetItems() + GetCount() : nullptr; }
+
+ private:
+  void SetCount(int32_t n) noexcept { HeaderWord(0) = n; }
+  // Replaces the block by one of the given capacity holding the first `keep`
+  // items of the old one; the count becomes `keep`.
+  void** Regrow(int64_t capacity, int32_t keep);
+  // A new block with its header set; nothing of this array changes, so a
+  // failure leaves the array as it was.
+  static void* NewBlock(int64_t capacity, int32_t count);
+  static void** ItemsOf(void* block) noexcept {
+    return reinterpret_cast<void**>(static_cast<char*>(block) + kHeaderSize);
+  }
+  void ReplaceBlock(void* block) noexcept {
+    FreeBlock(m_block);
+    m_block = block;
+  }
+  bool MergeSortAscending(PtrCompareFunc compare, void* context);
 };
 
 // A pointer array whose items are separately allocated pointer arrays, owned

@@ -3,6 +3,13 @@
 // {capacity, length, bytes}. It carries 8-bit text, UTF-8, UTF-16, lists of
 // packed texts, raw records and whole files. Text normally has an uncounted
 // terminator after its last counted byte; the operations that count it say so.
+//
+// Every block holds one spare byte after its `capacity` bytes, so that CStr
+// can always put a terminator after the counted bytes without changing the
+// capacities the growth rules produce. Blocks therefore move only between
+// TextBuffers (Detach/Attach, TakeOver, Swap). Lengths and positions given by
+// callers are kept within the block; a size that does not fit 32 bits throws
+// std::bad_alloc.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +24,7 @@ struct ByteSpan {
 };
 
 // The shared empty text: reads as an empty 8-bit and an empty UTF-16 text.
-extern const char kEmptyText[4];
+alignas(4) extern const char kEmptyText[4];
 inline const char16_t* EmptyWideText() { return reinterpret_cast<const char16_t*>(kEmptyText); }
 
 class TextBuffer : public BlockHandle {
@@ -48,6 +55,8 @@ class TextBuffer : public BlockHandle {
   uint8_t* GetBytes() const noexcept { return static_cast<uint8_t*>(GetData()); }
   char16_t* GetWideChars() const noexcept { return static_cast<char16_t*>(GetData()); }
   char* GetDataIfAtLeast(int32_t n) const noexcept;
+  // Always terminated 8-bit text: when the counted bytes are not followed by a
+  // zero, one is written after them (in the spare byte at the latest).
   const char* CStr() const noexcept;
   ByteSpan GetSpan() const noexcept;
   bool Equals(const TextBuffer& other) const noexcept;
@@ -86,6 +95,8 @@ class TextBuffer : public BlockHandle {
   int32_t TerminateNarrow();
   void TerminateWide();
   void AppendInt32(int32_t v);
+  // Returns the buffer's new length. Values from 2^31 on have no packed form:
+  // nothing is appended and -1 is returned.
   int32_t AppendPackedInt(uint32_t v);
   void AppendString(const char* text);
   void AppendStringZ(const char* text);
@@ -105,7 +116,9 @@ class TextBuffer : public BlockHandle {
   void AppendSafeFileName(const char* packed, int32_t maxUnits);
   void AppendLengthPrefixed(const TextBuffer& other);
 
-  // --- reading with a cursor (a byte offset owned by the caller)
+  // --- reading with a cursor (a byte offset owned by the caller). Every
+  // count read is checked against the bytes present before anything is
+  // allocated; a failed read leaves the cursor where it was.
   bool ReadBytes(int32_t& cursor, void* dst, int32_t n) const;
   bool ReadPackedInt(int32_t& cursor, uint32_t& value) const;
   bool ReadLengthPrefixed(int32_t& cursor, TextBuffer& out) const;
@@ -113,13 +126,29 @@ class TextBuffer : public BlockHandle {
 
   // --- files and resources (paths are native UTF-8 paths; the program's
   // stored Windows-form paths are converted before they get here)
+  // 0, or 2, 5, 32 (every other open or read failure is 2); a file of 2 GiB or
+  // more is refused with 8 (not enough memory) instead of being cut.
   uint32_t LoadFromFile(const char* path, bool dropCtrlZ);
   uint32_t LoadFromFileAnsiPath(const char* ansiPath);
   uint32_t SaveToFile(const char* path) const;
   uint32_t SaveToFileWithTime(const char* path, const char* timeText) const;
   uint32_t SaveToFileReportError(const char* path) const;
   void LoadResourceText(const char* name, const char* type, uint32_t flags);
+  // Reads a stored block of `available` bytes at `source`; true when the
+  // buffer received it, with `consumed` set to the bytes read. On failure the
+  // buffer is left as it was (a rejected header) or empty (bad contents).
   bool LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed = nullptr);
+
+ private:
+  void SetLength(int32_t n) noexcept { HeaderWord(1) = n; }
+  static void* NewBlock(int64_t capacity);
+  static char* DataOf(void* block) noexcept { return static_cast<char*>(block) + kHeaderSize; }
+  void ReplaceBlock(void* block) noexcept {
+    FreeBlock(m_block);
+    m_block = block;
+  }
+  // A new block of `capacity` bytes holding the first `keep` bytes.
+  char* Regrow(int64_t capacity, int32_t keep);
 };
 
 // Walks zero-terminated strings that end with an empty string.
