@@ -107,9 +107,9 @@ class HtmlDecoder {
     while (p < end) {
       const unsigned char c = static_cast<unsigned char>(*p);
       if (IsSpaceByte(c)) {
-        if (c == '\n') ++m_sourceLine;
         if (KeepsWhiteSpace()) Emit(static_cast<char>(c));
         else m_pendingSpace = true;
+        if (c == '\n') ++m_sourceLine;
         ++p;
       } else if (c == '&') {
         uint32_t codePoint = 0;
@@ -255,7 +255,7 @@ int32_t HtmlToText(TextBuffer& out, const char* html, uint32_t flags, PtrArray* 
   char* data = copy.ResetWithCapacity(static_cast<int32_t>(length) + 1);
   if (length) std::memcpy(data, html, length);
   const int32_t result = HtmlToTextN(data, data, length, flags, lineList);
-  copy.Truncate(static_cast<int32_t>(std::strlen(data)));
+  copy.AddLength(static_cast<int32_t>(std::strlen(data)));
   out.TakeOver(copy);
   return result;
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/Numbers.h"
 #include "foundation/TextBuffer.h"
 
 namespace {
@@ -140,13 +141,6 @@ inline uint64_t ByteCount(const Md5Context& context) noexcept {
   return (static_cast<uint64_t>(context.countHigh) << 32) | context.countLow;
 }
 
-int HexDigitValue(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 void Md5Init(Md5Context& context) { context = Md5Context{}; }
@@ -218,15 +212,7 @@ void Md5OfTextBuffer(uint8_t out[16], const TextBuffer& buffer) {
 
 int Md5FromHex(uint8_t out[16], const char* text) {
   uint8_t digest[16];
-  bool ok = text != nullptr;
-  for (int i = 0; ok && i < 16; ++i) {
-    const int high = HexDigitValue(text[2 * i]);
-    const int low = high < 0 ? -1 : HexDigitValue(text[2 * i + 1]);
-    if (low < 0) ok = false;
-    else digest[i] = static_cast<uint8_t>((high << 4) | low);
-  }
-  if (ok && text[32] != '\0') ok = false;
-  if (!ok) {
+  if (!ParseHexBytes(text, digest, sizeof digest)) {
     std::memset(out, 0, 16);
     return 0;
   }
