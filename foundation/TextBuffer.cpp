@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/FileUtils.h"
+#include "foundation/Unicode.h"
 #include "platform/Bstr.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -14,14 +15,6 @@
 alignas(4) const char kEmptyText[4] = {0, 0, 0, 0};
 
 namespace {
-
-size_t WideLength(const char16_t* text) noexcept {
-  size_t n = 0;
-  if (text) {
-    while (text[n]) ++n;
-  }
-  return n;
-}
 
 int32_t NarrowLength(const char* text) {
   if (!text) return 0;
@@ -57,6 +50,13 @@ char* TextBuffer::Regrow(int64_t capacity, int32_t keep) {
   static_cast<int32_t*>(block)[1] = keep;
   ReplaceBlock(block);
   return GetChars();
+}
+
+bool TextBuffer::Owns(const void* p) const noexcept {
+  if (!m_block || !p) return false;
+  auto address = reinterpret_cast<uintptr_t>(p);
+  auto data = reinterpret_cast<uintptr_t>(GetChars());
+  return address >= data && address <= data + static_cast<uintptr_t>(GetCapacity());
 }
 
 char* TextBuffer::ResetWithCapacity(int32_t n) {
@@ -231,7 +231,7 @@ void TextBuffer::AssignStringBom(const char* text, bool withBom) {
     return;
   }
   std::string copy;  // the text may be this buffer's own
-  if (m_block && text >= GetChars() && text <= GetChars() + GetCapacity()) {
+  if (Owns(text)) {
     copy.assign(text, static_cast<size_t>(n));
     text = copy.c_str();
   }
@@ -306,7 +306,7 @@ void TextBuffer::ReplaceBytes(int32_t pos, int32_t oldLen, const void* src, int3
   newLen = std::max(newLen, 0);
   std::string copy;  // the new bytes may be this buffer's own
   const char* from = static_cast<const char*>(src);
-  if (from && m_block && from < GetChars() + GetCapacity() + 1 && from + newLen > GetChars()) {
+  if (Owns(from)) {
     copy.assign(from, static_cast<size_t>(newLen));
     from = copy.data();
   }
@@ -329,6 +329,11 @@ void TextBuffer::ReplaceElementText(const char* tag, const char* text) {
   auto pos = static_cast<int32_t>(start - data);
   ReplaceBytes(pos, static_cast<int32_t>(lt - start), text, NarrowLength(text));
   TerminateNarrow();
+}
+
+void TextBuffer::ReplaceElementTextWide(const char* tag, const char16_t* text) {
+  std::string utf8 = text ? U16ToUtf8(std::u16string_view(text, static_cast<size_t>(WideLength(text)))) : std::string();
+  ReplaceElementText(tag, utf8.c_str());
 }
 
 // ---------------------------------------------------------------- appending
@@ -444,7 +449,7 @@ void TextBuffer::AppendWideCharZ(char16_t u) {
 }
 
 void TextBuffer::AppendWideString(const char16_t* text) {
-  size_t n = WideLength(text);
+  int32_t n = WideLength(text);
   Append(text, CheckedSize(2 * static_cast<int64_t>(n)));
 }
 
@@ -459,7 +464,7 @@ void TextBuffer::AppendLatin1AsWide(const char* text) {
   int32_t n = NarrowLength(text);
   int32_t bytes = CheckedSize(2 * static_cast<int64_t>(n) + 2);
   std::string copy;  // the text may be this buffer's own
-  if (n > 0 && m_block && text >= GetChars() && text <= GetChars() + GetCapacity()) {
+  if (n > 0 && Owns(text)) {
     copy.assign(text, static_cast<size_t>(n));
     text = copy.c_str();
   }
@@ -470,6 +475,54 @@ void TextBuffer::AppendLatin1AsWide(const char* text) {
   }
   out[2 * n] = out[2 * n + 1] = 0;
   AddLength(2 * n);
+}
+
+void TextBuffer::AppendUtf8AsWide(const char* text) {
+  if (!text) {
+    TerminateWide();
+    return;
+  }
+  AppendRangeAsWide(text, text + NarrowLength(text));
+}
+
+void TextBuffer::AppendRangeAsWide(const char* begin, const char* end) {
+  int32_t n = begin && end > begin ? CheckedSize(end - begin) : 0;
+  std::string copy;  // the bytes may be this buffer's own
+  if (n > 0 && Owns(begin)) {
+    copy.assign(begin, static_cast<size_t>(n));
+    begin = copy.data();
+  }
+  // One unit per byte at most, and the terminator.
+  auto* out = reinterpret_cast<char16_t*>(AppendRoom(CheckedSize(2 * static_cast<int64_t>(n) + 2)));
+  int32_t units = n > 0 ? Utf8DecodeLen(out, begin, n) : 0;
+  out[units] = 0;
+  AddLength(2 * units);
+}
+
+void TextBuffer::AppendWideAsUtf8Z(const char16_t* text) {
+  int32_t units = WideLength(text);
+  std::u16string copy;  // the text may be this buffer's own
+  if (units > 0 && Owns(text)) {
+    copy.assign(text, static_cast<size_t>(units));
+    text = copy.c_str();
+  }
+  // Three bytes per unit at most, and the terminator.
+  char* out = AppendRoom(CheckedSize(3 * static_cast<int64_t>(units) + 1));
+  int32_t bytes = units > 0 ? Utf8EncodeN(out, text, units) : 0;
+  out[bytes] = 0;
+  AddLength(bytes + 1);
+}
+
+const char* TextBuffer::SetFromWideAsUtf8(const char16_t* text) {
+  if (Owns(text)) {
+    std::u16string copy(text, static_cast<size_t>(WideLength(text)));
+    Clear();
+    AppendWideAsUtf8Z(copy.c_str());
+  } else {
+    Clear();
+    AppendWideAsUtf8Z(text);
+  }
+  return CStr();
 }
 
 char* TextBuffer::ResetTerminated() {

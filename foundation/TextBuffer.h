@@ -149,6 +149,9 @@ class TextBuffer : public BlockHandle {
   }
   // A new block of `capacity` bytes holding the first `keep` bytes.
   char* Regrow(int64_t capacity, int32_t keep);
+  // True when p points into this buffer's block, whose bytes may move or be
+  // overwritten by the operation about to run.
+  bool Owns(const void* p) const noexcept;
 };
 
 // Walks zero-terminated strings that end with an empty string.
