@@ -487,8 +487,10 @@ void CHashTable::RemoveAll() noexcept {
   }
   // Several chunks become one that holds what they held, so that refilling
   // the table to its former size needs no further chunk.
+  // Each chunk began aligned; in one chunk the same pieces may need up to 7
+  // bytes of padding where a chunk began.
   int64_t total = 0;
-  for (HashChunk* c = m_chunks; c; c = c->next) total += c->used;
+  for (HashChunk* c = m_chunks; c; c = c->next) total += c->used + 8;
   FreeChunks();
   total = std::min<int64_t>((total + 3) & ~int64_t{3}, kMaxChunk);
   if (total <= 0) return;
