@@ -1,6 +1,16 @@
 #include "foundation/Unicode.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+
+#include "platform/IcuCollation.h"
+#include "platform/IcuConverter.h"
+#include "platform/IcuText.h"
+#include "platform/PosixFileCalls.h"
 
 // ---------------------------------------------------------------------------
 // UTF-8 and UTF-16
@@ -325,4 +335,703 @@ int32_t DecodeMarkedCompact(char16_t* out, const char* text) {
   }
   out[n] = 0;
   return n;
+}
+
+// ---------------------------------------------------------------------------
+// Platform state
+
+namespace {
+
+constexpr uint32_t kDefaultAnsiCodePage = 1252;
+
+struct LeadByteTable {
+  uint32_t codePage = 0;
+  bool multiByte = false;
+  bool lead[256] = {};
+};
+
+struct LayerState {
+  std::once_flag init;
+  std::atomic<uint32_t> ansiCodePage{kDefaultAnsiCodePage};
+  std::mutex lock;  // guards everything below
+  LeadByteTable ansiLead;
+  LeadByteTable keyboardLead;
+  const void* keyboardLayout = nullptr;
+  uint32_t keyboardCodePage = 0;  // 0: follow the ANSI code page
+  bool keyboardQueried = false;
+  const void* lastReportedLayout = nullptr;
+  int pendingLeadByte = -1;
+  TextLayerDebugLog debugLog = nullptr;
+  IWindowTextHost* windowHost = nullptr;
+  bool (*extentEx)(TextExtentQuery&) = nullptr;
+  bool (*extent)(TextExtentQuery&) = nullptr;
+};
+
+LayerState& State() {
+  static auto* state = new LayerState();
+  return *state;
+}
+
+void FillLeadTable(LeadByteTable& t, uint32_t codePage) {
+  t.codePage = codePage;
+  IcuGetLeadBytes(codePage, t.lead);
+  t.multiByte = std::any_of(std::begin(t.lead), std::end(t.lead), [](bool b) { return b; });
+}
+
+void EnsureInit() { InitTextLayer(); }
+
+// Copies a UTF-16 text into out (size units with terminator), cut before a
+// character that does not fit; returns the units without terminator.
+int32_t CopyCut(char16_t* out, int32_t size, const char16_t* text, size_t length) {
+  if (!out || size <= 0) return 0;
+  size_t n = std::min(length, static_cast<size_t>(size - 1));
+  if (n > 0 && n < length && IsHighSurrogate(text[n - 1]) && IsLowSurrogate(text[n])) --n;
+  std::memmove(out, text, n * sizeof(char16_t));
+  out[n] = 0;
+  return static_cast<int32_t>(n);
+}
+
+}  // namespace
+
+int InitTextLayer() {
+  LayerState& s = State();
+  std::call_once(s.init, [&s] {
+    std::lock_guard<std::mutex> lock(s.lock);
+    FillLeadTable(s.ansiLead, s.ansiCodePage.load());
+  });
+  return 1;
+}
+
+int IsNtPlatform() {
+  EnsureInit();
+  return 1;
+}
+
+int GetWindowsVersionClass() { return 4; }
+
+uint32_t GetAnsiCodePage() { return State().ansiCodePage.load(std::memory_order_relaxed); }
+
+bool SetAnsiCodePage(uint32_t codePage) {
+  EnsureInit();
+  if (codePage == 1200 || codePage == 1201 || !IcuHasCodePage(codePage)) return false;
+  LayerState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  FillLeadTable(s.ansiLead, codePage);
+  s.ansiCodePage.store(codePage);
+  s.pendingLeadByte = -1;
+  return true;
+}
+
+bool IsMultiByteCodePage(uint32_t codePage) { return IcuMaxCharSize(codePage) > 1 && codePage != 65001 && codePage != 65000 && codePage != 1200 && codePage != 1201; }
+
+bool IsAnsiLeadByte(uint8_t b) {
+  EnsureInit();
+  LayerState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  return s.ansiLead.lead[b];
+}
+
+void SetTextLayerDebugLog(TextLayerDebugLog sink) {
+  LayerState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.debugLog = sink;
+}
+
+void SetKeyboardLayout(const void* layoutHandle, uint32_t codePage) {
+  LayerState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.keyboardLayout = layoutHandle;
+  s.keyboardCodePage = codePage;
+  s.pendingLeadByte = -1;
+}
+
+uint32_t GetKeyboardCodePage() {
+  EnsureInit();
+  LayerState& s = State();
+  TextLayerDebugLog sink = nullptr;
+  char line[128];
+  uint32_t codePage;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    codePage = s.keyboardCodePage ? s.keyboardCodePage : s.ansiCodePage.load();
+    if (!s.keyboardQueried) {
+      s.keyboardQueried = true;
+      s.lastReportedLayout = s.keyboardLayout;
+    } else if (s.keyboardLayout != s.lastReportedLayout) {
+      s.lastReportedLayout = s.keyboardLayout;
+      std::snprintf(line, sizeof line, "Keyboard Input Language Changed: Code Page %u (HKL=%p)\n", codePage,
+                    s.keyboardLayout);
+      sink = s.debugLog;
+    }
+  }
+  if (sink) sink(line);
+  return codePage;
+}
+
+char16_t TranslateKeyboardChar(uint32_t ch) {
+  if (ch > 0xFF) return static_cast<char16_t>(ch);  // already a UTF-16 unit
+  uint32_t codePage = GetKeyboardCodePage();
+  LayerState& s = State();
+  char bytes[2];
+  int n = 0;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.keyboardLead.codePage != codePage) FillLeadTable(s.keyboardLead, codePage);
+    if (s.pendingLeadByte >= 0) {
+      bytes[n++] = static_cast<char>(s.pendingLeadByte);
+      s.pendingLeadByte = -1;
+    } else if (s.keyboardLead.lead[ch]) {
+      s.pendingLeadByte = static_cast<int>(ch);
+      return 0;
+    }
+  }
+  bytes[n++] = static_cast<char>(ch);
+  std::u16string out;
+  if (!IcuDecode(codePage, bytes, n, out) || out.empty()) return static_cast<char16_t>(ch);
+  return out[0];
+}
+
+// ---------------------------------------------------------------------------
+// Window text
+
+IWindowTextHost* SetWindowTextHost(IWindowTextHost* host) {
+  LayerState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  IWindowTextHost* old = s.windowHost;
+  s.windowHost = host;
+  return old;
+}
+
+namespace {
+
+IWindowTextHost* Host() {
+  LayerState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  return s.windowHost;
+}
+
+std::u16string AnsiToU16(const char* text, int32_t length) {
+  std::u16string out;
+  if (length < 0) length = static_cast<int32_t>(std::strlen(text));
+  if (!IcuDecode(GetAnsiCodePage(), text, length, out))
+    for (int32_t i = 0; i < length; ++i) out.push_back(static_cast<uint8_t>(text[i]));
+  return out;
+}
+
+void TrimBlanks(std::u16string& t) {
+  size_t b = 0, e = t.size();
+  while (b < e && (t[b] == u' ' || t[b] == u'\t')) ++b;
+  while (e > b && (t[e - 1] == u' ' || t[e - 1] == u'\t')) --e;
+  t = t.substr(b, e - b);
+}
+
+// The 8-bit text of a foreign window, decoded.
+std::u16string ForeignWindowText(IWindowTextHost* host, HWND window, int32_t size) {
+  std::string bytes(static_cast<size_t>(size) * 2 + 1, '\0');
+  int32_t n = host->GetWindowTextA(window, bytes.data(), static_cast<int32_t>(bytes.size()));
+  n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(bytes.size()) - 1);
+  bytes.resize(static_cast<size_t>(n));
+  if (IsMarkedCompact(bytes.c_str())) {
+    std::u16string out(bytes.size() + 1, u'\0');
+    out.resize(static_cast<size_t>(DecodeMarkedCompact(out.data(), bytes.c_str())));
+    return out;
+  }
+  return AnsiToU16(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+}
+
+int32_t ReadWindowText(uint32_t message, HWND window, char16_t* out, int32_t size, bool trim) {
+  if (!out || size <= 0) return 0;
+  out[0] = 0;
+  IWindowTextHost* host = Host();
+  if (!host) return 0;
+  intptr_t answer = host->SendTextMessage(window, message, static_cast<uintptr_t>(size), out);
+  std::u16string text;
+  if (answer > 0) {
+    // A control that claims more than the buffer holds is held to it.
+    int32_t length = static_cast<int32_t>(std::min<intptr_t>(answer - 1, size - 1));
+    out[length] = 0;
+    text.assign(out, static_cast<size_t>(WideLength(out)));
+  } else {
+    text = ForeignWindowText(host, window, size);
+  }
+  if (trim) TrimBlanks(text);
+  return CopyCut(out, size, text.data(), text.size());
+}
+
+// The whole text of a window, however long.
+std::u16string WholeWindowText(HWND window) {
+  std::u16string buf(256, u'\0');
+  for (;;) {
+    int32_t n = GetWindowTextWide(window, buf.data(), static_cast<int32_t>(buf.size()));
+    if (n < static_cast<int32_t>(buf.size()) - 2 || buf.size() >= (1u << 24)) {
+      buf.resize(static_cast<size_t>(n));
+      return buf;
+    }
+    buf.assign(buf.size() * 2, u'\0');
+  }
+}
+
+}  // namespace
+
+int32_t GetWindowTextWide(HWND window, char16_t* out, int32_t size, bool trim) {
+  return ReadWindowText(WM_ZQ_GETTEXTW, window, out, size, trim);
+}
+
+int32_t GetWindowTextAlt(HWND window, char16_t* out, int32_t size, bool trim) {
+  return ReadWindowText(WM_ZQ_GETTEXTALTW, window, out, size, trim);
+}
+
+int32_t GetWindowTextUtf8(HWND window, char* out, int32_t size) {
+  if (!out || size <= 0) return 0;
+  std::u16string text = WholeWindowText(window);
+  return WideToUtf8N(out, text.c_str(), size);
+}
+
+int32_t GetWindowTextLengthA(HWND window) {
+  IWindowTextHost* host = Host();
+  return host ? host->GetWindowTextLengthA(window) : 0;
+}
+
+bool WindowTextDiffers(HWND window, const char16_t* text, int32_t size) {
+  std::u16string current = WholeWindowText(window);
+  std::u16string wanted(text ? text : u"", static_cast<size_t>(WideLength(text)));
+  if (size > 0) {
+    // Only the first size - 1 units take part, as a buffer of that size holds.
+    size_t limit = static_cast<size_t>(size - 1);
+    if (current.size() > limit) current.resize(limit);
+    if (wanted.size() > limit) wanted.resize(limit);
+  }
+  return current != wanted;
+}
+
+bool SetWindowTextWide(HWND window, const char16_t* text) {
+  IWindowTextHost* host = Host();
+  if (!host) return false;
+  if (!text) text = u"";
+  intptr_t answer = host->SendTextMessage(window, WM_ZQ_SETTEXTW, 0, const_cast<char16_t*>(text));
+  if (answer > 0) return true;
+  std::string marked(static_cast<size_t>(EncodeMarkedCompact(nullptr, text)) + 1, '\0');
+  EncodeMarkedCompact(marked.data(), text);
+  return host->SetWindowTextA(window, marked.c_str());
+}
+
+bool SetWindowTextUtf8AnsiFallback(HWND window, const char* utf8) {
+  IWindowTextHost* host = Host();
+  if (!host) return false;
+  if (!utf8) utf8 = "";
+  std::u16string wide = Utf8ToU16(utf8);
+  intptr_t answer = host->SendTextMessage(window, WM_ZQ_SETTEXTW, 0, wide.data());
+  if (answer > 0) return true;
+  std::string ansi;
+  if (!IcuEncode(GetAnsiCodePage(), wide.data(), static_cast<int32_t>(wide.size()), ansi)) ansi = utf8;
+  return host->SetWindowTextA(window, ansi.c_str());
+}
+
+bool SetWindowTextUtf8(HWND window, const char* utf8) {
+  std::u16string wide = Utf8ToU16(utf8 ? utf8 : "");
+  return SetWindowTextWide(window, wide.c_str());
+}
+
+int32_t GetWindowTextShort(HWND window, char16_t* out, int32_t size) {
+  if (!out || size <= 0) return 0;
+  out[0] = 0;
+  IWindowTextHost* host = Host();
+  if (!host) return 0;
+  char bytes[31] = {};
+  int32_t n = std::clamp<int32_t>(host->GetWindowTextA(window, bytes, sizeof bytes), 0, 30);
+  std::u16string wide = AnsiToU16(bytes, n);
+  return CopyCut(out, size, wide.data(), wide.size());
+}
+
+// ---------------------------------------------------------------------------
+// Locale operations
+
+int CompareStringW(uint32_t locale, uint32_t flags, const char16_t* a, int32_t aLength, const char16_t* b,
+                   int32_t bLength) {
+  return IcuCompare(locale, flags, a, aLength, b, bLength) + 2;
+}
+
+int32_t LCMapStringW(uint32_t locale, uint32_t flags, const char16_t* src, int32_t srcLength, void* dst,
+                     int32_t dstSize) {
+  if (dstSize < 0 || (dstSize > 0 && !dst)) return 0;
+  if (!src) src = u"", srcLength = 0;
+  int32_t length = srcLength < 0 ? WideLength(src) : srcLength;
+  if (flags & LCMAP_SORTKEY) {
+    int32_t n = IcuSortKey(locale, flags, src, length, static_cast<uint8_t*>(dst), dstSize);
+    if (n <= 0 || (dstSize > 0 && n > dstSize)) return 0;
+    return n;
+  }
+  uint32_t fold = flags & (NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | NORM_IGNOREWIDTH);
+  if (flags & LCMAP_LOWERCASE) fold |= ICU_FOLD_LOWER;
+  else if (flags & LCMAP_UPPERCASE) fold |= ICU_FOLD_UPPER;
+  std::u16string out;
+  IcuFoldText(src, length, fold, out);
+  if (srcLength < 0) out.push_back(u'\0');  // the terminator is counted as in the source
+  int32_t n = static_cast<int32_t>(out.size());
+  if (dstSize == 0) return n;
+  if (n > dstSize) return 0;
+  std::memmove(dst, out.data(), out.size() * sizeof(char16_t));
+  return n;
+}
+
+bool GetStringTypeW(uint32_t infoType, const char16_t* src, int32_t length, uint16_t* types) {
+  if (!src || !types) return false;
+  if (length < 0) length = WideLength(src);
+  for (int32_t i = 0; i < length;) {
+    int advance = 1;
+    uint32_t cp = (i + 1 < length) ? ReadCodePoint(src + i, &advance) : src[i];
+    uint16_t t = infoType == CT_CTYPE1   ? IcuCharType1(cp)
+                 : infoType == CT_CTYPE2 ? IcuCharType2(cp)
+                 : infoType == CT_CTYPE3 ? IcuCharType3(cp)
+                                         : 0;
+    if (infoType != CT_CTYPE1 && infoType != CT_CTYPE2 && infoType != CT_CTYPE3) return false;
+    for (int k = 0; k < advance; ++k) types[i + k] = t;
+    i += advance;
+  }
+  return true;
+}
+
+int32_t GetLocaleInfoW(uint32_t locale, uint32_t type, char16_t* out, int32_t size) {
+  std::u16string text;
+  if (!IcuLocaleInfo(IcuLocaleName(locale), type, text)) return 0;
+  int32_t n = static_cast<int32_t>(text.size()) + 1;
+  if (size == 0) return n;
+  if (!out || size < n) return 0;
+  std::memcpy(out, text.c_str(), static_cast<size_t>(n) * sizeof(char16_t));
+  return n;
+}
+
+int CompareTextW(const char16_t* a, const char16_t* b) {
+  bool aEmpty = !a || !*a, bEmpty = !b || !*b;
+  if (aEmpty || bEmpty) return aEmpty == bEmpty ? 0 : aEmpty ? 1 : -1;
+  return CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a, -1, b, -1) - 2;
+}
+
+int CompareTextNoCaseW(const char16_t* a, const char16_t* b) {
+  return CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT | NORM_IGNORECASE | NORM_IGNORENONSPACE, a, -1, b, -1) - 2;
+}
+
+namespace {
+
+inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Compares two digit runs as numbers of any length.
+int CompareDigitRuns(const char16_t* a, int32_t aLen, const char16_t* b, int32_t bLen) {
+  while (aLen > 1 && *a == u'0') ++a, --aLen;
+  while (bLen > 1 && *b == u'0') ++b, --bLen;
+  if (aLen != bLen) return aLen < bLen ? -1 : 1;
+  for (int32_t i = 0; i < aLen; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+}  // namespace
+
+int CompareTextNumericW(const char16_t* a, const char16_t* b) {
+  bool aEmpty = !a || !*a, bEmpty = !b || !*b;
+  if (aEmpty || bEmpty) return aEmpty == bEmpty ? 0 : aEmpty ? 1 : -1;
+  const char16_t* sa = a;  // start of the text not yet compared
+  const char16_t* sb = b;
+  const char16_t* pa = a;
+  const char16_t* pb = b;
+  while (*pa && *pb) {
+    if (IsAsciiDigit(*pa) && IsAsciiDigit(*pb)) {
+      int r = CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, sa, static_cast<int32_t>(pa - sa), sb,
+                             static_cast<int32_t>(pb - sb)) - 2;
+      if (r != 0) return r;
+      const char16_t* ea = pa;
+      const char16_t* eb = pb;
+      while (IsAsciiDigit(*ea)) ++ea;
+      while (IsAsciiDigit(*eb)) ++eb;
+      r = CompareDigitRuns(pa, static_cast<int32_t>(ea - pa), pb, static_cast<int32_t>(eb - pb));
+      if (r != 0) return r;
+      sa = pa = ea;
+      sb = pb = eb;
+      continue;
+    }
+    ++pa;
+    ++pb;
+  }
+  return CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, sa, -1, sb, -1) - 2;
+}
+
+int32_t MakeSortKeyFlagsW(uint8_t* out, int32_t size, const char16_t* text, int32_t length, uint32_t flags) {
+  if (size < 0) size = 0;
+  int32_t n = LCMapStringW(LOCALE_USER_DEFAULT, flags | LCMAP_SORTKEY, text, length, size ? out : nullptr, size);
+  if (n > 0) return n;
+  if (size > 0 && out) out[0] = 0;
+  return 1;
+}
+
+int32_t MakeSortKeyW(uint8_t* out, int32_t size, const char16_t* text) {
+  return MakeSortKeyFlagsW(out, size, text, -1, LCMAP_SORTKEY | SORT_STRINGSORT);
+}
+
+int32_t MakeSortKeyLooseW(uint8_t* out, int32_t size, const char16_t* text) {
+  return MakeSortKeyFlagsW(out, size, text, -1,
+                           LCMAP_SORTKEY | SORT_STRINGSORT | NORM_IGNORECASE | NORM_IGNORENONSPACE |
+                               NORM_IGNORESYMBOLS | NORM_IGNOREWIDTH);
+}
+
+namespace {
+
+int32_t MapCase(char16_t* out, int32_t size, const char16_t* text, bool upper) {
+  if (!out || size <= 0) return 0;
+  if (!text) text = u"";
+  int32_t n = 0;
+  for (const char16_t* p = text; *p;) {
+    int advance;
+    uint32_t cp = ReadCodePoint(p, &advance);
+    if (advance == 1 && (IsHighSurrogate(*p) || IsLowSurrogate(*p))) {
+      if (n + 1 > size - 1) break;
+      out[n++] = *p++;
+      continue;
+    }
+    uint32_t mapped = upper ? IcuToUpper(cp) : IcuToLower(cp);
+    // Simple mappings keep a character in its plane, so in place stays safe.
+    if ((mapped >= 0x10000) != (cp >= 0x10000)) mapped = cp;
+    if (n + advance > size - 1) break;
+    p += advance;
+    n += CodePointToUtf16(mapped, out + n);
+  }
+  out[n] = 0;
+  return n;
+}
+
+int32_t FoldInto(char16_t* out, int32_t size, const char16_t* text, int32_t length, uint32_t fold) {
+  if (!out || size <= 0) return 0;
+  std::u16string folded;
+  IcuFoldText(text ? text : u"", text ? length : 0, fold, folded);
+  return CopyCut(out, size, folded.data(), folded.size());
+}
+
+std::u16string Folded(std::u16string_view text, uint32_t fold) {
+  std::u16string out;
+  IcuFoldText(text.data(), static_cast<int32_t>(text.size()), fold, out);
+  return out;
+}
+
+}  // namespace
+
+int32_t LowerCaseW(char16_t* out, int32_t size, const char16_t* text) { return MapCase(out, size, text, false); }
+
+void LowerCaseW(char16_t* text) {
+  if (text) MapCase(text, WideLength(text) + 1, text, false);
+}
+
+int32_t UpperCaseW(char16_t* out, int32_t size, const char16_t* text) { return MapCase(out, size, text, true); }
+
+int32_t FoldAccentsLowerCaseW(char16_t* out, int32_t size, const char16_t* text) {
+  return FoldInto(out, size, text, -1, ICU_FOLD_MARKS | ICU_FOLD_LOWER);
+}
+
+int32_t FoldAccentsSymbolsLowerCaseW(char16_t* out, int32_t size, const char16_t* text) {
+  return FoldInto(out, size, text, -1, ICU_FOLD_MARKS | ICU_FOLD_SYMBOLS | ICU_FOLD_LOWER);
+}
+
+int32_t FoldAccentsSymbolsLowerCaseCutW(char16_t* out, int32_t size, const char16_t* text) {
+  if (size <= 0) return 0;
+  int32_t length = text ? std::min(WideLength(text), size - 1) : 0;
+  if (length > 0 && length < WideLength(text) && IsHighSurrogate(text[length - 1])) --length;
+  return FoldInto(out, size, text, length, ICU_FOLD_MARKS | ICU_FOLD_SYMBOLS | ICU_FOLD_LOWER);
+}
+
+int32_t RemoveAccentsEnglishW(char16_t* out, int32_t size, const char16_t* text) {
+  return FoldInto(out, size, text, -1, ICU_FOLD_MARKS);
+}
+
+int32_t RemoveSymbolsW(char16_t* out, int32_t size, const char16_t* text) {
+  return FoldInto(out, size, text, -1, ICU_FOLD_SYMBOLS);
+}
+
+std::u16string RemoveAccents(std::u16string_view text) { return Folded(text, ICU_FOLD_MARKS); }
+std::u16string RemoveAccentsLower(std::u16string_view text) { return Folded(text, ICU_FOLD_MARKS | ICU_FOLD_LOWER); }
+std::u16string RemoveAccentsUpper(std::u16string_view text) { return Folded(text, ICU_FOLD_MARKS | ICU_FOLD_UPPER); }
+std::u16string RemoveSymbols(std::u16string_view text) { return Folded(text, ICU_FOLD_SYMBOLS); }
+std::u16string LowerCase(std::u16string_view text) { return Folded(text, ICU_FOLD_LOWER); }
+
+char16_t ToUpperBaseCharW(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+  if (c <= 127 || IsHighSurrogate(c) || IsLowSurrogate(c)) return c;
+  std::u16string folded;
+  IcuFoldText(&c, 1, ICU_FOLD_MARKS | ICU_FOLD_UPPER, folded);
+  // A lone mark folds to nothing, and a few characters decompose into more
+  // than one base: those keep their own upper case.
+  if (folded.size() != 1) {
+    uint32_t upper = IcuToUpper(c);
+    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : c;
+  }
+  return folded[0];
+}
+
+uint32_t NextUpperCodePoint(const char16_t*& cursor) {
+  if (!cursor || !*cursor) return 0;
+  int advance;
+  uint32_t cp = ReadCodePoint(cursor, &advance);
+  cursor += advance;
+  return IcuToUpper(cp);
+}
+
+bool ContainsRightToLeftText(const char16_t* text, int32_t length) {
+  if (!text) return false;
+  int32_t n = length < 0 ? WideLength(text) : length;
+  if (n > 10000) n = 10000;
+  int32_t i = 0;
+  while (i < n && text[i] < 0x05BE) ++i;  // Latin, Greek, Cyrillic... never decide
+  if (i == n) return false;
+  // The first strong character from here decides; neutral and weak ones
+  // (punctuation, digits, marks, quotes) are passed over.
+  bool byWindow = false;
+  char16_t first = text[i];
+  if (first == 0x200F) return true;
+  if (first < 0x07A6 || (first >= 0xFB1D && first <= 0xFEFC)) {
+    // The traditional window: this character and up to 20 after it.
+    int32_t end = std::min(n, i + 21);
+    for (int32_t k = i; k < end && !byWindow;) {
+      int advance = 1;
+      uint32_t cp = (k + 1 < n) ? ReadCodePoint(text + k, &advance) : text[k];
+      byWindow = IcuCharType2(cp) == C2_RIGHTTOLEFT;
+      k += advance;
+    }
+  }
+  if (byWindow) return true;
+  for (int32_t k = i; k < n;) {
+    int advance = 1;
+    uint32_t cp = (k + 1 < n) ? ReadCodePoint(text + k, &advance) : text[k];
+    int strength = IcuBidiStrength(cp);
+    if (strength != 0) return strength == 2;
+    k += advance;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The wide entry-point table
+
+class FindFileHandle {
+ public:
+  PosixFind* find = nullptr;
+};
+
+namespace {
+
+// A program path as a native path: UTF-8, either separator accepted.
+std::string NativePath(const char16_t* path) {
+  std::string out = U16ToUtf8(path ? std::u16string_view(path) : std::u16string_view());
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+FILETIME FileTimeFromNs(int64_t ns) {
+  // 100-nanosecond intervals since 1601.
+  uint64_t t = static_cast<uint64_t>(ns / 100 + 116444736000000000LL);
+  FILETIME f;
+  f.dwLowDateTime = static_cast<uint32_t>(t);
+  f.dwHighDateTime = static_cast<uint32_t>(t >> 32);
+  return f;
+}
+
+void FillFindData(const PosixFindEntry& e, WIN32_FIND_DATAW* data) {
+  *data = WIN32_FIND_DATAW();
+  data->dwFileAttributes = e.attributes;
+  data->ftCreationTime = FileTimeFromNs(e.changeTimeNs);
+  data->ftLastAccessTime = FileTimeFromNs(e.accessTimeNs);
+  data->ftLastWriteTime = FileTimeFromNs(e.writeTimeNs);
+  data->nFileSizeHigh = static_cast<uint32_t>(e.size >> 32);
+  data->nFileSizeLow = static_cast<uint32_t>(e.size);
+  Utf8DecodeN(data->cFileName, e.name.c_str(), 260);
+}
+
+uint32_t SlotGetFileAttributes(const char16_t* path) { return PosixGetFileAttributes(NativePath(path).c_str()); }
+
+bool SlotSetFileAttributes(const char16_t* path, uint32_t attributes) {
+  return PosixSetFileAttributes(NativePath(path).c_str(), attributes);
+}
+
+int SlotCreateFile(const char16_t* path, uint32_t access, uint32_t share, uint32_t disposition, uint32_t flags) {
+  return PosixCreateFile(NativePath(path).c_str(), access, disposition, flags);
+}
+
+bool SlotMoveFile(const char16_t* from, const char16_t* to, uint32_t flags) {
+  return PosixMoveFile(NativePath(from).c_str(), NativePath(to).c_str(), flags);
+}
+
+bool SlotDeleteFile(const char16_t* path) { return PosixDeleteFile(NativePath(path).c_str()); }
+
+bool SlotCreateDirectory(const char16_t* path) { return PosixCreateDirectory(NativePath(path).c_str()); }
+
+FindFileHandle* SlotFindFirstFile(const char16_t* pattern, WIN32_FIND_DATAW* data) {
+  if (!data) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string native = NativePath(pattern);
+  size_t slash = native.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  PosixFindEntry entry;
+  PosixFind* find = PosixFindFirst(folder.c_str(), name.c_str(), entry);
+  if (!find) return nullptr;
+  FillFindData(entry, data);
+  auto* handle = new FindFileHandle();
+  handle->find = find;
+  return handle;
+}
+
+bool SlotFindNextFile(FindFileHandle* handle, WIN32_FIND_DATAW* data) {
+  if (!handle || !data) {
+    errno = EBADF;
+    return false;
+  }
+  PosixFindEntry entry;
+  if (!PosixFindNext(handle->find, entry)) return false;
+  FillFindData(entry, data);
+  return true;
+}
+
+bool SlotTextExtentEx(TextExtentQuery& query) {
+  LayerState& s = State();
+  bool (*f)(TextExtentQuery&);
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    f = s.extentEx;
+  }
+  return f ? f(query) : false;
+}
+
+bool SlotTextExtent(TextExtentQuery& query) {
+  LayerState& s = State();
+  bool (*f)(TextExtentQuery&);
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    f = s.extent;
+  }
+  return f ? f(query) : false;
+}
+
+const WideEntryPoints kNativeTable = {
+    SlotTextExtentEx,   CompareStringW,         LCMapStringW,     GetStringTypeW,
+    SlotGetFileAttributes, SlotSetFileAttributes, SlotCreateFile, SlotMoveFile,
+    SlotDeleteFile,     SlotCreateDirectory,    SlotFindFirstFile, SlotFindNextFile,
+    GetLocaleInfoW,     SlotTextExtent,
+};
+
+}  // namespace
+
+const WideEntryPoints& WideApi() {
+  EnsureInit();
+  return kNativeTable;
+}
+
+void SetTextExtentFunctions(bool (*extentEx)(TextExtentQuery&), bool (*extent)(TextExtentQuery&)) {
+  LayerState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.extentEx = extentEx;
+  s.extent = extent;
+}
+
+void FindCloseW(FindFileHandle* handle) {
+  if (!handle) return;
+  PosixFindClose(handle->find);
+  delete handle;
 }

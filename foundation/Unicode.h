@@ -343,8 +343,8 @@ struct TextExtentQuery {
 };
 
 struct WideEntryPoints {
-  // Cumulative extents of characters; supplied by the drawing layer, null
-  // until it registers.
+  // Cumulative extents of characters; answered by the drawing layer once it
+  // registers (SetTextExtentFunctions), false until then.
   bool (*GetTextExtentExPointW)(TextExtentQuery& query);
   // Returns CSTR_* or 0 on failure. Lengths -1 mean zero-terminated.
   int (*CompareStringW)(uint32_t locale, uint32_t flags, const char16_t* a, int32_t aLength, const char16_t* b,

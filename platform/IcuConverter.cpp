@@ -1,0 +1,193 @@
+#include "platform/IcuConverter.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Code pages whose ICU names do not follow "windows-N" / "cpN" / "ibm-N".
+struct NamedPage {
+  uint32_t codePage;
+  const char* icuName;
+};
+constexpr NamedPage kNamedPages[] = {
+    {20127, "US-ASCII"},    {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},
+    {28598, "ISO-8859-8"},  {38598, "ISO-8859-8-I"}, {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"},
+    {28605, "ISO-8859-15"}, {20866, "KOI8-R"},      {21866, "KOI8-U"},      {10000, "macintosh"},
+    {10006, "x-mac-greek"}, {10007, "x-mac-cyrillic"}, {10029, "x-mac-centraleurroman"},
+    {10081, "x-mac-turkish"}, {51932, "EUC-JP"},    {51949, "EUC-KR"},      {51936, "GB2312"},
+    {50220, "ISO-2022-JP"}, {50221, "ISO-2022-JP"}, {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"},
+    {52936, "HZ-GB-2312"},  {54936, "GB18030"},     {65000, "UTF-7"},       {65001, "UTF-8"},
+    {1200, "UTF-16LE"},     {1201, "UTF-16BE"},     {936, "windows-936"},   {949, "windows-949"},
+    {950, "windows-950"},   {932, "windows-932"},   {20932, "EUC-JP"},      {51950, "x-euc-tw"},
+};
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPtr TryOpen(const char* name) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* c = ucnv_open(name, &status);
+  if (U_FAILURE(status)) {
+    if (c) ucnv_close(c);
+    return nullptr;
+  }
+  return ConverterPtr(c);
+}
+
+// The name under which a code page opens, resolved once per code page.
+std::mutex g_namesLock;
+std::unordered_map<uint32_t, std::string>& NameCache() {
+  static auto* cache = new std::unordered_map<uint32_t, std::string>();
+  return *cache;
+}
+
+const char* ResolveName(uint32_t codePage) {
+  std::lock_guard<std::mutex> lock(g_namesLock);
+  auto& cache = NameCache();
+  auto it = cache.find(codePage);
+  if (it != cache.end()) return it->second.empty() ? nullptr : it->second.c_str();
+  std::string found;
+  if (codePage != 0 && codePage <= 0xFFFF) {
+    for (const NamedPage& p : kNamedPages)
+      if (p.codePage == codePage && TryOpen(p.icuName)) found = p.icuName;
+    if (found.empty()) {
+      const char* patterns[] = {"windows-%u", "cp%u", "ibm-%u"};
+      for (const char* pattern : patterns) {
+        char name[32];
+        std::snprintf(name, sizeof name, pattern, codePage);
+        if (TryOpen(name)) {
+          found = name;
+          break;
+        }
+      }
+    }
+  }
+  auto [pos, inserted] = cache.emplace(codePage, found);
+  return pos->second.empty() ? nullptr : pos->second.c_str();
+}
+
+ConverterPtr Open(uint32_t codePage) {
+  const char* name = ResolveName(codePage);
+  return name ? TryOpen(name) : nullptr;
+}
+
+// Remembers that a substitution happened, then substitutes as ICU would.
+struct LossContext {
+  bool lost = false;
+};
+
+void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar* units, int32_t length,
+                         UChar32 cp, UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason <= UCNV_IRREGULAR) static_cast<LossContext*>(const_cast<void*>(context))->lost = true;
+  UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, cp, reason, status);
+}
+
+void ToUnicodeCallback(const void* context, UConverterToUnicodeArgs* args, const char* bytes, int32_t length,
+                       UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason <= UCNV_IRREGULAR) static_cast<LossContext*>(const_cast<void*>(context))->lost = true;
+  UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, bytes, length, reason, status);
+}
+
+}  // namespace
+
+bool IcuHasCodePage(uint32_t codePage) { return ResolveName(codePage) != nullptr; }
+
+const char* IcuConverterName(uint32_t codePage) { return ResolveName(codePage); }
+
+int IcuMaxCharSize(uint32_t codePage) {
+  ConverterPtr c = Open(codePage);
+  return c ? ucnv_getMaxCharSize(c.get()) : 0;
+}
+
+bool IcuGetLeadBytes(uint32_t codePage, bool leadBytes[256]) {
+  std::memset(leadBytes, 0, 256 * sizeof(bool));
+  ConverterPtr c = Open(codePage);
+  if (!c) return false;
+  if (ucnv_getType(c.get()) != UCNV_DBCS && ucnv_getType(c.get()) != UCNV_MBCS) return true;
+  if (ucnv_getMaxCharSize(c.get()) < 2) return true;
+  // A byte is a lead byte when it does not make a character alone but does
+  // with some trail byte after it.
+  for (int b = 0x80; b < 256; ++b) {
+    char one[1] = {static_cast<char>(b)};
+    UChar out[4];
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(c.get());
+    ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    status = U_ZERO_ERROR;
+    ucnv_toUChars(c.get(), out, 4, one, 1, &status);
+    if (status != U_TRUNCATED_CHAR_FOUND) continue;
+    for (int t = 0x40; t < 256; ++t) {
+      char two[2] = {static_cast<char>(b), static_cast<char>(t)};
+      status = U_ZERO_ERROR;
+      ucnv_reset(c.get());
+      int32_t n = ucnv_toUChars(c.get(), out, 4, two, 2, &status);
+      if (U_SUCCESS(status) && n == 1) {
+        leadBytes[b] = true;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool IcuDecode(uint32_t codePage, const char* bytes, int32_t length, std::u16string& out, bool* lossy) {
+  ConverterPtr c = Open(codePage);
+  if (!c) return false;
+  LossContext loss;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(c.get(), ToUnicodeCallback, &loss, nullptr, nullptr, &status);
+  if (length <= 0) {
+    if (lossy) *lossy = false;
+    return true;
+  }
+  size_t base = out.size();
+  // Every byte gives at most two units (a surrogate pair for a four-byte
+  // sequence gives fewer units than bytes).
+  out.resize(base + static_cast<size_t>(length) * 2 + 2);
+  status = U_ZERO_ERROR;
+  int32_t n = ucnv_toUChars(c.get(), out.data() + base, static_cast<int32_t>(out.size() - base), bytes, length,
+                            &status);
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+    out.resize(base);
+    return false;
+  }
+  out.resize(base + static_cast<size_t>(n));
+  if (lossy) *lossy = loss.lost;
+  return true;
+}
+
+bool IcuEncode(uint32_t codePage, const char16_t* text, int32_t length, std::string& out, bool* lossy) {
+  ConverterPtr c = Open(codePage);
+  if (!c) return false;
+  LossContext loss;
+  UErrorCode status = U_ZERO_ERROR;
+  if (ucnv_getMinCharSize(c.get()) == 1) ucnv_setSubstChars(c.get(), "?", 1, &status);
+  status = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(c.get(), FromUnicodeCallback, &loss, nullptr, nullptr, &status);
+  if (length <= 0) {
+    if (lossy) *lossy = false;
+    return true;
+  }
+  size_t base = out.size();
+  int32_t room = UCNV_GET_MAX_BYTES_FOR_STRING(length, ucnv_getMaxCharSize(c.get()));
+  out.resize(base + static_cast<size_t>(room));
+  status = U_ZERO_ERROR;
+  int32_t n = ucnv_fromUChars(c.get(), out.data() + base, room, text, length, &status);
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+    out.resize(base);
+    return false;
+  }
+  out.resize(base + static_cast<size_t>(n));
+  if (lossy) *lossy = loss.lost;
+  return true;
+}
