@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/PackedText.h"
 #include "foundation/PtrArray.h"
 #include "foundation/Unicode.h"
 
@@ -598,6 +599,43 @@ char16_t* CHashTable::AllocMarkedWide(const char16_t* text) {
   return p + 1;
 }
 
+char* CHashTable::AllocCopyPacked(const char* packed) {
+  if (IsPackedTextNullOrEmpty(packed)) return nullptr;
+  if (static_cast<uint8_t>(packed[0]) != kPackedWide) {
+    // Plain 8-bit text is copied as it is; the UTF-8 and escaped forms
+    // without their marker.
+    const char* text = static_cast<uint8_t>(packed[0]) >= kPackedEscaped ? packed + 1 : packed;
+    return AllocCopyString(text);
+  }
+  int32_t room = PackedWideUtf8Size(packed);
+  auto* p = static_cast<char*>(ArenaAlloc(room, 1));
+  const char* utf8 = PackedTextTo8BitOrUtf8(p, packed);
+  // Give back what the conversion did not need.
+  if (utf8 == p && m_chunks) m_chunks->used -= room - static_cast<int32_t>(std::strlen(p) + 1);
+  return p;
+}
+
+char16_t* CHashTable::AllocWideFromMarked(const char* text) {
+  if (!text) return nullptr;
+  uint8_t first = static_cast<uint8_t>(text[0]);
+  if (first == kPackedWide || first == kPackedUtf8 || first == kPackedEscaped || first == 0) {
+    int32_t bytes = PackedTextDecodedSize(text);
+    auto* p = static_cast<char16_t*>(ArenaAlloc(bytes, 2));
+    int32_t units = 0;
+    DecodePackedText(p, text, &units);
+    m_chunks->used -= bytes - (units + 1) * 2;
+    return p;
+  }
+  // Unmarked: UTF-8 (not the plain 8-bit form of a PackedText).
+  size_t n = std::strlen(text);
+  if (n > static_cast<size_t>(kMaxChunk) / 2 - 2) throw std::bad_alloc();
+  auto* p = static_cast<char16_t*>(ArenaAlloc(static_cast<int32_t>((n + 1) * 2), 2));
+  int32_t units = Utf8DecodeLen(p, text, static_cast<int32_t>(n));
+  p[units] = 0;
+  m_chunks->used -= static_cast<int32_t>(n - static_cast<size_t>(units)) * 2;
+  return p;
+}
+
 void CHashTable::AlignArena() noexcept {
   if (m_chunks) m_chunks->used = std::min(m_chunks->used + PadFor(m_chunks->used, 4), m_chunks->capacity);
 }
@@ -656,6 +694,15 @@ const char* StringSet::Add(const char* text) {
   std::memcpy(copy, text, n);
   Link(e);
   return copy;
+}
+
+const char* StringSet::AddPacked(const char* packed) {
+  if (IsPackedTextNullOrEmpty(packed)) return nullptr;
+  uint8_t first = static_cast<uint8_t>(packed[0]);
+  if (first == kPackedUtf8 || first == kPackedEscaped) return Add(packed + 1);
+  if (first != kPackedWide) return Add(packed);
+  std::unique_ptr<char[]> buf(new char[static_cast<size_t>(PackedWideUtf8Size(packed))]);
+  return Add(PackedTextTo8BitOrUtf8(buf.get(), packed));
 }
 
 const char* StringSet::Find(const char* text) const {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 
+#include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 
@@ -162,6 +164,52 @@ const char16_t* CMemoryArena::WidenUtf8String(const char* text) {
   Chunk* chunk = Newest();
   chunk->used = static_cast<int32_t>(reinterpret_cast<char*>(p) - chunk->Data()) + (units + 1) * 2;
   return p;
+}
+
+const char* CMemoryArena::CopyMarkedString(const char* packed) {
+  if (IsPackedTextNullOrEmpty(packed)) return kEmptyText;
+  return static_cast<const char*>(AllocCopy(PackedTextSize(packed), packed));
+}
+
+const char16_t* CMemoryArena::WidenMarkedString(const char* packed) {
+  if (IsPackedTextNullOrEmpty(packed)) return EmptyWideText();
+  int32_t bytes = PackedTextDecodedSize(packed);
+  auto* p = reinterpret_cast<char16_t*>(ReserveAfterPad(bytes, m_block ? PadFor(Newest()->used, 2) : 0));
+  int32_t units = 0;
+  DecodePackedText(p, packed, &units);
+  Chunk* chunk = Newest();
+  chunk->used = static_cast<int32_t>(reinterpret_cast<char*>(p) - chunk->Data()) + (units + 1) * 2;
+  return p;
+}
+
+char* CMemoryArena::CopyWideToAnsi(const char16_t* text) {
+  if (!text) text = u"";
+  size_t units = WideLen(text);
+  int32_t size = CheckedLength((units + 1) * 2);
+  // The converter takes a PackedText: the UTF-16 form is the marker 0xFF and
+  // the units with their terminator.
+  std::unique_ptr<char[]> packed(new char[static_cast<size_t>(size) + 1]);
+  packed[0] = static_cast<char>(0xFF);
+  std::memcpy(packed.get() + 1, text, static_cast<size_t>(size));
+  char* out = static_cast<char*>(Alloc(size));
+  PackedTextToAnsi(out, size, packed.get());
+  return out;
+}
+
+uint8_t* CMemoryArena::MakeSortKeyMarked(const char* packed, uint32_t flags) {
+  if (IsPackedTextNullOrEmpty(packed)) return MakeSortKeyN(u"", 0, flags);
+  // Decoded outside the arena: only the key itself stays there.
+  int32_t bytes = PackedTextDecodedSize(packed);
+  char16_t stack[256];
+  std::unique_ptr<char16_t[]> heap;
+  char16_t* text = stack;
+  if (bytes > static_cast<int32_t>(sizeof stack)) {
+    heap.reset(new char16_t[static_cast<size_t>(bytes) / 2 + 1]);
+    text = heap.get();
+  }
+  int32_t units = 0;
+  DecodePackedText(text, packed, &units);
+  return MakeSortKeyN(text, units, flags);
 }
 
 char* CMemoryArena::CopyLowerAscii(const char* text) {
