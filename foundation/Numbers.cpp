@@ -193,7 +193,8 @@ bool ParseNumber(NumberParse& r) {
     anyDigit = true;
   }
   unsigned base = (f & kParseHex) ? 16 : 10;
-  if (*p == 'x' || *p == 'X') {
+  // The prefix is "0x": an 'x' without a zero before it is just a character.
+  if (anyDigit && (*p == 'x' || *p == 'X')) {
     if (!(f & kParseAllowHexPrefix)) return Fail(r, p, kParseBadChar);
     ++p;
     base = 16;

@@ -174,7 +174,7 @@ int FormatInteger64(char (&out)[N], int64_t value, uint32_t flags = 0) {
 }
 // The two-halves form of the 64-bit formatter.
 template <size_t N>
-int FormatInteger64(char (&out)[N], uint32_t low, int32_t high, uint32_t flags = 0) {
+int FormatInteger64(char (&out)[N], uint32_t low, int32_t high, uint32_t flags) {
   const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low;
   return FormatInteger64N(out, N, static_cast<int64_t>(bits), flags);
 }
