@@ -98,6 +98,16 @@ bool DecodeEntity(const char* p, const char* end, uint32_t& codePoint, size_t& l
   return false;
 }
 
+// Bytes that end a run of plain text: white space, '<' and '&'.
+constexpr struct NeedsDecisionTable {
+  bool byte[256] = {};
+  constexpr NeedsDecisionTable() {
+    for (int c = 9; c <= 13; ++c) byte[c] = true;
+    byte[static_cast<int>(' ')] = byte[static_cast<int>('<')] = byte[static_cast<int>('&')] = true;
+  }
+  constexpr bool operator[](unsigned char c) const { return byte[c]; }
+} kNeedsDecision;
+
 class HtmlDecoder {
  public:
   HtmlDecoder(char* out, uint32_t flags, PtrArray* lineList)
@@ -126,11 +136,7 @@ class HtmlDecoder {
       } else {
         // Plain bytes up to the next byte that needs a decision.
         const char* run = p + 1;
-        while (run < end) {
-          const unsigned char r = static_cast<unsigned char>(*run);
-          if (r == '<' || r == '&' || IsSpaceByte(r)) break;
-          ++run;
-        }
+        while (run < end && !kNeedsDecision[static_cast<unsigned char>(*run)]) ++run;
         FlushPending();
         const size_t n = static_cast<size_t>(run - p);
         if (m_write != p) std::memmove(m_write, p, n);

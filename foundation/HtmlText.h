@@ -11,15 +11,13 @@
 class PtrArray;
 class TextBuffer;
 
-enum : uint32_t {
-  // Line breaks are written as CR LF instead of LF.
-  kHtmlCrLf = 0x10000000,
-  // The text starts inside a "pre" element: white space is kept until its
-  // end tag.
-  kHtmlStartInPre = 0x40000000,
-  // All white space is kept as it stands.
-  kHtmlKeepWhiteSpace = 0x80000000,
-};
+// Line breaks are written as CR LF instead of LF.
+inline constexpr uint32_t kHtmlCrLf = 0x10000000;
+// The text starts inside a "pre" element: white space is kept until its end
+// tag.
+inline constexpr uint32_t kHtmlStartInPre = 0x40000000;
+// All white space is kept as it stands.
+inline constexpr uint32_t kHtmlKeepWhiteSpace = 0x80000000;
 
 // Decodes `html` into `out` (which may be `html` itself: the text never
 // grows) and terminates it.

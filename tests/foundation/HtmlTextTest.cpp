@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,44 @@ TEST(HtmlTagTest, FindMetaCharset) {
   char small[4];
   EXPECT_EQ(FindMetaCharset("<meta http-equiv=content-type content='charset=utf-8'>", small, sizeof small), 3);
   EXPECT_STREQ(small, "utf");
+}
+
+}  // namespace
+
+namespace {
+
+// Random markup-like texts: every routine stays inside its input, the text
+// never grows, and decoding in place gives what decoding into another buffer
+// gives.
+TEST(HtmlTextRobustnessTest, RandomMarkup) {
+  const char* pieces[] = {"<", ">", "&", ";", "#", "x", "0x", "1", "9", "F", "&#", "&#x", "&amp;", "&nbsp;", " ", "\t",
+                          "\n", "\r", "<br", "</p", "<pre", "</pre", "<!--", "-->", "=", "\"", "'", "meta",
+                          "http-equiv", "content-type", "charset", "a", "\xC3\xA9", "/", "\xFF"};
+  std::mt19937 gen(5);
+  for (int round = 0; round < 3000; ++round) {
+    std::string html;
+    const int n = static_cast<int>(gen() % 40);
+    for (int i = 0; i < n; ++i) html += pieces[gen() % (sizeof pieces / sizeof pieces[0])];
+    const uint32_t flags = (gen() % 2 ? kHtmlKeepWhiteSpace : 0) | (gen() % 2 ? kHtmlStartInPre : 0) |
+                           (gen() % 2 ? kHtmlCrLf : 0);
+
+    std::vector<char> out(html.size() + 1, '\x7F');
+    const int32_t length = HtmlToTextN(out.data(), html.data(), html.size(), flags);
+    ASSERT_LE(static_cast<size_t>(length), html.size()) << html;
+    std::vector<char> inPlace(html.begin(), html.end());
+    inPlace.push_back('\0');
+    const int32_t inPlaceLength = HtmlToText(inPlace.data(), inPlace.data(), flags);
+    ASSERT_EQ(inPlaceLength, length) << html;
+    ASSERT_EQ(std::string(inPlace.data(), static_cast<size_t>(length)), std::string(out.data(), static_cast<size_t>(length)));
+
+    TextBuffer list;
+    ParseAttributeList(list, html.c_str());
+    FindAttributeValue(list, "a");
+    FindHtmlAttribute(html.c_str(), "charset");
+    char charset[8];
+    FindMetaCharset(html.c_str(), charset, sizeof charset);
+    IsBrTag(html.c_str());
+  }
 }
 
 }  // namespace
