@@ -248,8 +248,8 @@ bool DateValue::Parse(std::u16string_view text) {
 
   // A month beyond the calendar's last, with a day that could be a month, was typed the other way round.
   if (hasM && hasD && m > s.maxMonth && d <= s.maxMonth) std::swap(m, d);
-  // There is no year 0, and a sign needs a year.
-  if ((hasY && y == 0) || (!hasY && (result & kNegative))) return false;
+  // There is no year, month or day 0, and a sign needs a year.
+  if ((hasY && y == 0) || (hasM && m == 0) || (hasD && d == 0) || (!hasY && (result & kNegative))) return false;
   if (y > 9999 || m > 99 || d > 99) return false;
 
   year = static_cast<int32_t>(y);

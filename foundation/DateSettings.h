@@ -79,14 +79,12 @@ void SetDateSettings(const DateSettings& block);
 void UseFixedDateSettings(DateSettings& saved, bool capitalMonths);
 
 // --- commands of the date menu
-enum : int32_t {
-  kDateCmdClear = 4230,
-  kDateCmdCalendarFirst = 4240,  // 4240 + calendar id
-  kDateCmdCalendarLast = 4299,
-  kDateCmdLanguageFirst = 4300,  // 4300 + language id
-  kDateCmdLanguageLast = 4399,
-  kDateCmdLocaleFormat = 4400,   // "Use Date Format from Control Panel"
-};
+inline constexpr int32_t kDateCmdClear = 4230;
+inline constexpr int32_t kDateCmdCalendarFirst = 4240;  // 4240 + calendar id
+inline constexpr int32_t kDateCmdCalendarLast = 4299;
+inline constexpr int32_t kDateCmdLanguageFirst = 4300;  // 4300 + language id
+inline constexpr int32_t kDateCmdLanguageLast = 4399;
+inline constexpr int32_t kDateCmdLocaleFormat = 4400;   // "Use Date Format from Control Panel"
 
 // Carries out a date command: 4240-4299 select a calendar, 4300-4399 a
 // language, 4400 drops the user's template for the locale's short date
