@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include "foundation/MemoryArena.h"
+#include "foundation/Unicode.h"
 
 namespace {
 
@@ -12,6 +16,28 @@ void CopyItems(void** dst, void* const* src, int32_t n) noexcept {
 
 void ReverseItems(void** items, int32_t n) noexcept {
   if (n >= 2) std::reverse(items, items + n);
+}
+
+// The item pointer sits in the room in front of its sort key.
+constexpr uint32_t kKeyRoom = sizeof(void*);
+
+void* ItemInFrontOfKey(const void* key) noexcept {
+  void* item;
+  std::memcpy(&item, static_cast<const uint8_t*>(key) - kKeyRoom, sizeof item);
+  return item;
+}
+
+// Sort keys compared as unsigned bytes up to the terminating zero; an empty
+// key (a failed mapping) sorts after every other.
+int CompareSortKeys(const void* a, const void* b, void*) {
+  const auto* ka = static_cast<const uint8_t*>(a);
+  const auto* kb = static_cast<const uint8_t*>(b);
+  if (!*ka || !*kb) return (*ka == 0) - (*kb == 0);
+  while (*ka && *ka == *kb) {
+    ++ka;
+    ++kb;
+  }
+  return *ka < *kb ? -1 : (*ka > *kb ? 1 : 0);
 }
 
 }  // namespace
@@ -539,6 +565,56 @@ void PtrArray::MergeSorted(const PtrArray& other, PtrCompareFunc compare, void* 
   while (a < count) out[n++] = own[a++];
   while (b < otherCount) out[n++] = theirs[b++];
   ReplaceBlock(block);
+}
+
+void PtrArray::SortByTextKey(TextKeyFunc key, void* context) {
+  int32_t count = GetCount();
+  if (count < 2) return;
+  CMemoryArena arena;
+  void** items = GetItems();
+  int32_t keyed = 0;
+  try {
+    for (; keyed < count; ++keyed) {
+      void* item = items[keyed];
+      uint8_t* sortKey = arena.MakeSortKey(key(item, context), kKeyRoom);
+      std::memcpy(sortKey - kKeyRoom, &item, sizeof item);
+      items[keyed] = sortKey;
+    }
+    SortAscending(CompareSortKeys, nullptr);
+  } catch (...) {
+    // The slots that already hold keys get their items back before the
+    // arena goes.
+    for (int32_t i = 0; i < keyed; ++i) items[i] = ItemInFrontOfKey(items[i]);
+    throw;
+  }
+  for (int32_t i = 0; i < count; ++i) items[i] = ItemInFrontOfKey(items[i]);
+}
+
+void PtrArray::FilterByPrefix(const char16_t* prefix, PtrArray& out) const {
+  if (&out == this) {
+    PtrArray filtered;
+    FilterByPrefix(prefix, filtered);
+    out.TakeOver(filtered);
+    return;
+  }
+  int32_t prefixLength = WideLength(prefix);
+  if (prefixLength == 0) {
+    out.Copy(*this);
+    return;
+  }
+  out.RemoveAll();
+  std::u16string folded;
+  for (void* item : *this) {
+    const auto* text = static_cast<const char16_t*>(item);
+    if (!text) continue;
+    int32_t length = WideLength(text);
+    if (length < prefixLength) continue;
+    folded.assign(static_cast<size_t>(length) + 1, u'\0');
+    int32_t n = FoldAccentsLowerCaseW(folded.data(), length + 1, text);
+    if (n >= prefixLength && std::memcmp(folded.data(), prefix, 2 * static_cast<size_t>(prefixLength)) == 0) {
+      out.Add(item);
+    }
+  }
 }
 
 void PtrArray::CopyNested(const PtrArrayOfArrays& arrays, int32_t i) {

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "foundation/FileUtils.h"
+#include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
+#include "localisation/Messages.h"
 #include "platform/Bstr.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -664,8 +666,23 @@ uint32_t TextBuffer::LoadFromFile(const char* path, bool dropCtrlZ) {
   return err::Success;
 }
 
+uint32_t TextBuffer::LoadFromFileAnsiPath(const char* ansiPath) {
+  if (!ansiPath) return LoadFromFile(nullptr, false);
+  std::u16string wide(static_cast<size_t>(WideSizeOfAnsi(ansiPath)) / 2 + 1, u'\0');
+  AnsiToWide(wide.data(), ansiPath);
+  std::string path = U16ToUtf8(std::u16string_view(wide.c_str()));
+  return LoadFromFile(path.c_str(), false);
+}
+
 uint32_t TextBuffer::SaveToFile(const char* path) const {
   return WriteFileBytes(path, GetChars(), static_cast<size_t>(GetLength()));
+}
+
+uint32_t TextBuffer::SaveToFileReportError(const char* path) const {
+  uint32_t error = SaveToFile(path);
+  if (error == err::Success) return error;
+  ShowFileErrorMessage(path, error);
+  return error | err::AlreadyReported;
 }
 
 bool TextBuffer::LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed) {

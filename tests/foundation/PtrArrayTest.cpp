@@ -518,3 +518,75 @@ TEST(PtrArrayOfArraysTest, NestedArraysAreOwnedAndFreed) {
   EXPECT_TRUE(outer.HasBlock());
   outer.GetOrCreate(1)->Add(P(3));  // freed by the destructor
 }
+
+namespace {
+
+struct Named {
+  const char16_t* name;
+  int id;
+};
+
+const char16_t* NameOf(const void* item, void* context) {
+  if (context) ++*static_cast<int*>(context);
+  return static_cast<const Named*>(item)->name;
+}
+
+std::vector<int> Ids(const PtrArray& a) {
+  std::vector<int> out;
+  for (void* item : a) out.push_back(static_cast<Named*>(item)->id);
+  return out;
+}
+
+}  // namespace
+
+TEST(PtrArraySort, ByTextKeyUsesLocaleOrderStablyAndRestoresItems) {
+  Named names[] = {{u"cherry", 0}, {u"Banana", 1}, {u"apple", 2}, {u"\x00E1pple", 3}, {u"banana", 4},
+                   {u"cherry", 5}, {u"", 6},       {nullptr, 7},  {u"Cherry", 8},    {u"cherry", 9}};
+  PtrArray a;
+  for (Named& n : names) a.Add(&n);
+  int calls = 0;
+  a.SortByTextKey(NameOf, &calls);
+  EXPECT_EQ(calls, 10);  // one key per item
+  std::vector<int> ids = Ids(a);
+  ASSERT_EQ(ids.size(), 10u);
+  // Empty and missing texts share the empty text's key and keep their order;
+  // letters sort alphabetically before case decides (byte order would put
+  // the capitals first); equal texts keep their order.
+  EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 2), (std::vector<int>{6, 7}));
+  EXPECT_EQ(ids[2], 2);  // apple
+  EXPECT_EQ(ids[3], 3);  // ápple: the accent decides only after the letters
+  auto pos = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+  EXPECT_LT(pos(4), pos(1));  // lower case first on a tie of letters
+  EXPECT_LT(pos(1), pos(0));
+  EXPECT_LT(pos(0), pos(5));
+  EXPECT_LT(pos(5), pos(9));
+  EXPECT_LT(pos(9), pos(8));
+
+  PtrArray one;
+  one.Add(&names[0]);
+  one.SortByTextKey(NameOf, nullptr);
+  EXPECT_EQ(Ids(one), (std::vector<int>{0}));
+}
+
+TEST(PtrArrayFilter, ByFoldedPrefix) {
+  const char16_t* texts[] = {u"\x00C9mile", u"emma", nullptr, u"Em", u"bob", u"EMILY", u"e"};
+  PtrArray a;
+  for (const char16_t* t : texts) a.Add(const_cast<char16_t*>(t));
+  PtrArray out;
+  out.Add(P(1));  // replaced, not added to
+  a.FilterByPrefix(u"em", out);
+  EXPECT_EQ(out.GetCount(), 4);
+  EXPECT_EQ(out.GetAt(0), texts[0]);
+  EXPECT_EQ(out.GetAt(3), texts[5]);
+  a.FilterByPrefix(u"emi", out);
+  EXPECT_EQ(out.GetCount(), 2);
+  a.FilterByPrefix(u"EM", out);  // the prefix itself is not folded
+  EXPECT_EQ(out.GetCount(), 0);
+  a.FilterByPrefix(u"", out);
+  EXPECT_TRUE(out.IsEqual(a));
+  a.FilterByPrefix(nullptr, out);
+  EXPECT_TRUE(out.IsEqual(a));
+  a.FilterByPrefix(u"emm", a);  // into itself
+  EXPECT_EQ(a.GetCount(), 1);
+  EXPECT_EQ(a.GetAt(0), texts[1]);
+}
