@@ -3,6 +3,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,14 +47,24 @@ std::map<std::tuple<std::string, uint32_t>, CollatorPtr>& Collators() {
   return *map;
 }
 
+// The user's locale; a process started under the C/POSIX locale gets the
+// root collation rather than the POSIX one, which sorts every capital
+// before every small letter.
+std::string UserCollationLocale() {
+  if (!UserLocale().empty()) return UserLocale();
+  const char* def = uloc_getDefault();
+  if (!def || std::strcmp(def, "en_US_POSIX") == 0 || std::strcmp(def, "c") == 0) return "root";
+  return def;
+}
+
 std::string LocaleFor(uint32_t locale) {
   if (locale == 0x7F) return "root";
   if (locale == 0x409) return "en_US";
-  if (locale == 0 || locale == 0x400 || locale == 0x800) return UserLocale();
+  if (locale == 0 || locale == 0x400 || locale == 0x800) return UserCollationLocale();
   uint32_t primary = locale & 0x3FF;
   for (const LanguageId& l : kLanguages)
     if (l.id == primary) return l.name;
-  return UserLocale();
+  return UserCollationLocale();
 }
 
 // Builds a collator whose strength and variable handling match the flags.

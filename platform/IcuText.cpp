@@ -250,7 +250,8 @@ uint32_t AnsiCodePageOfLanguage(const char* language, const char* country) {
 }  // namespace
 
 bool IcuLocaleInfo(const char* locale, uint32_t type, std::u16string& out) {
-  const char* loc = (locale && *locale) ? locale : uloc_getDefault();
+  // The root collation locale has no names of its own: the process locale's serve.
+  const char* loc = (locale && *locale && std::strcmp(locale, "root") != 0) ? locale : uloc_getDefault();
   UErrorCode status = U_ZERO_ERROR;
   char language[16] = "", country[16] = "";
   uloc_getLanguage(loc, language, sizeof language, &status);
