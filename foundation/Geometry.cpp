@@ -81,15 +81,19 @@ void PlaceRectNear(RECT& out, const RECT& bounds, const RECT& anchor, uint32_t f
 }
 
 int64_t RectArea(const RECT& rect) {
-  return (int64_t{rect.bottom} - rect.top) * (int64_t{rect.right} - rect.left);
+  // Two 33-bit sides can multiply beyond 64 bits: the product is saturated.
+  const __int128 area = static_cast<__int128>(int64_t{rect.bottom} - rect.top) * (int64_t{rect.right} - rect.left);
+  return static_cast<int64_t>(std::clamp<__int128>(area, INT64_MIN, INT64_MAX));
 }
 
 bool LargestFreeStrip(const RECT& rect, const RECT& obstacle, RECT& out, int64_t minimum) {
+  // Each strip is a part of the rectangle, even when the obstacle reaches
+  // beyond it.
   const RECT strips[4] = {
-      {rect.left, rect.top, obstacle.left, rect.bottom},
-      {obstacle.right, rect.top, rect.right, rect.bottom},
-      {rect.left, rect.top, rect.right, obstacle.top},
-      {rect.left, obstacle.bottom, rect.right, rect.bottom},
+      {rect.left, rect.top, std::min(obstacle.left, rect.right), rect.bottom},
+      {std::max(obstacle.right, rect.left), rect.top, rect.right, rect.bottom},
+      {rect.left, rect.top, rect.right, std::min(obstacle.top, rect.bottom)},
+      {rect.left, std::max(obstacle.bottom, rect.top), rect.right, rect.bottom},
   };
   // A strip with an empty or negative side has no area, whatever the sign of
   // the product.

@@ -32,7 +32,7 @@ enum : uint32_t {
 // their left edge. out.left and out.top receive the place; out.right and
 // out.bottom keep the width and height.
 void PlaceRectNear(RECT& out, const RECT& bounds, const RECT& anchor, uint32_t flags);
-// (bottom - top) x (right - left), in 64 bits.
+// (bottom - top) x (right - left) in 64 bits (saturated at the 64-bit range).
 int64_t RectArea(const RECT& rect);
 // Of the four strips of rect beside the obstacle (left of it, right of it,
 // above it, below it), the one with the largest area (the first of equals);
