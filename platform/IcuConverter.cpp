@@ -115,27 +115,16 @@ bool IcuGetLeadBytes(uint32_t codePage, bool leadBytes[256]) {
   if (!c) return false;
   if (ucnv_getType(c.get()) != UCNV_DBCS && ucnv_getType(c.get()) != UCNV_MBCS) return true;
   if (ucnv_getMaxCharSize(c.get()) < 2) return true;
-  // A byte is a lead byte when it does not make a character alone but does
-  // with some trail byte after it.
+  // A lead byte is one that, alone, leaves the converter waiting for more.
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   for (int b = 0x80; b < 256; ++b) {
     char one[1] = {static_cast<char>(b)};
     UChar out[4];
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_reset(c.get());
-    ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     status = U_ZERO_ERROR;
+    ucnv_reset(c.get());
     ucnv_toUChars(c.get(), out, 4, one, 1, &status);
-    if (status != U_TRUNCATED_CHAR_FOUND) continue;
-    for (int t = 0x40; t < 256; ++t) {
-      char two[2] = {static_cast<char>(b), static_cast<char>(t)};
-      status = U_ZERO_ERROR;
-      ucnv_reset(c.get());
-      int32_t n = ucnv_toUChars(c.get(), out, 4, two, 2, &status);
-      if (U_SUCCESS(status) && n == 1) {
-        leadBytes[b] = true;
-        break;
-      }
-    }
+    leadBytes[b] = status == U_TRUNCATED_CHAR_FOUND;
   }
   return true;
 }
