@@ -1,0 +1,137 @@
+#include "foundation/WindowTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "controls/ControlSeam.h"
+#include "foundation/PackedText.h"
+#include "foundation/TextBuffer.h"
+#include "foundation/Unicode.h"
+
+namespace {
+
+HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+
+// Window 0x10 and up are the program's own; below that, foreign windows that
+// only take 8-bit text.
+class FakeWindows : public IWindowTextHost {
+ public:
+  FakeWindows() { m_previous = SetWindowTextHost(this); }
+  ~FakeWindows() override { SetWindowTextHost(m_previous); }
+  static bool Own(HWND w) { return reinterpret_cast<uintptr_t>(w) >= 0x10; }
+  intptr_t SendTextMessage(HWND window, uint32_t message, uintptr_t wParam, void* lParam) override {
+    if (!Own(window)) return 0;
+    if (message == WM_ZQ_SETTEXTW) {
+      texts[window] = static_cast<const char16_t*>(lParam);
+      return 1;
+    }
+    if (message == WM_ZQ_GETTEXTW) {
+      const std::u16string& text = texts[window];
+      const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+      auto* out = static_cast<char16_t*>(lParam);
+      std::copy(text.data(), text.data() + n, out);
+      out[n] = 0;
+      return static_cast<intptr_t>(n) + 1;
+    }
+    return 0;
+  }
+  int32_t GetWindowTextA(HWND window, char* out, int32_t size) override {
+    const std::string& text = narrow[window];
+    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::copy(text.data(), text.data() + n, out);
+    out[n] = 0;
+    return static_cast<int32_t>(n);
+  }
+  int32_t GetWindowTextLengthA(HWND window) override {
+    return Own(window) ? static_cast<int32_t>(texts[window].size()) : static_cast<int32_t>(narrow[window].size());
+  }
+  bool SetWindowTextA(HWND window, const char* text) override {
+    narrow[window] = text;
+    return true;
+  }
+
+  std::map<HWND, std::u16string> texts;
+  std::map<HWND, std::string> narrow;
+
+ private:
+  IWindowTextHost* m_previous = nullptr;
+};
+
+TEST(WindowTextsTest, SettingTexts) {
+  FakeWindows windows;
+  const HWND own = Window(0x10), foreign = Window(0x1);
+  EXPECT_TRUE(SetWindowTextPacked(own, "\xFE\xE2\x82\xAC 5"));
+  EXPECT_EQ(windows.texts[own], u"\u20AC 5");
+  EXPECT_TRUE(SetWindowTextPacked(own, nullptr));
+  EXPECT_EQ(windows.texts[own], u"") << "empty clears the text";
+  EXPECT_TRUE(SetWindowTextFromWide(foreign, u"\u20AC\u00E9"));
+  EXPECT_EQ(windows.narrow[foreign], "\x80\xE9") << "foreign windows get the ANSI form";
+  EXPECT_TRUE(SetWindowTextFromUtf8(own, "caf\xC3\xA9"));
+  EXPECT_EQ(windows.texts[own], u"caf\u00E9");
+  EXPECT_TRUE(SetWindowTextFormat(own, "#W: %D", u"Total", 1234567));
+  EXPECT_EQ(windows.texts[own], u"Total: 1,234,567");
+  EXPECT_FALSE(SetWindowTextFormat(own, "%d items", "seven")) << "a directive that does not match";
+  EXPECT_EQ(windows.texts[own], u"");
+}
+
+TEST(WindowTextsTest, DialogItems) {
+  FakeWindows windows;
+  RecordingControlSeam controls;
+  ScopedControlSeam installed(&controls);
+  const HWND dialog = Window(0x20), edit = Window(0x21);
+  controls.SetDialogItem(dialog, 1001, edit);
+
+  EXPECT_TRUE(SetDlgItemTextWide(dialog, 1001, u"wide"));
+  EXPECT_EQ(windows.texts[edit], u"wide");
+  EXPECT_TRUE(SetDlgItemTextUtf8(dialog, 1001, "\xC3\xA9"));
+  EXPECT_EQ(windows.texts[edit], u"\u00E9");
+  EXPECT_TRUE(SetDlgItemTextPacked(dialog, 1001, "\xFD\xFE"));
+  EXPECT_EQ(windows.texts[edit], u"\u00FE");
+  EXPECT_TRUE(SetDlgItemTextFormat(dialog, 1001, "%d%%", 50));
+  EXPECT_EQ(windows.texts[edit], u"50%");
+  EXPECT_FALSE(SetDlgItemTextWide(dialog, 1002, u"no such item"));
+
+  windows.texts[edit] = u"  padded\t";
+  char16_t out[16];
+  EXPECT_EQ(GetDlgItemTextWide(dialog, 1001, out, 16), 9);
+  EXPECT_EQ(GetDlgItemTextWide(dialog, 1001, out, 16, 1), 6);
+  EXPECT_EQ(std::u16string(out), u"padded");
+  EXPECT_EQ(GetDlgItemTextWide(dialog, 1002, out, 16), 0);
+  EXPECT_EQ(out[0], 0);
+  TextBuffer buffer;
+  EXPECT_EQ(std::u16string(GetDlgItemTextToBuffer(dialog, 1001, buffer, 1)), u"padded");
+  EXPECT_EQ(GetLengthWide(buffer), 6);
+}
+
+TEST(WindowTextsTest, ReadingAndComparing) {
+  FakeWindows windows;
+  const HWND own = Window(0x30);
+  windows.texts[own] = u"abc";
+  char16_t held[8] = u"abc";
+  EXPECT_FALSE(WindowTextChanged(own, held, 8));
+  windows.texts[own] = u"abd";
+  EXPECT_TRUE(WindowTextChanged(own, held, 8));
+  EXPECT_EQ(std::u16string(held), u"abd");
+  EXPECT_FALSE(WindowTextChanged(own, held, 8));
+
+  EXPECT_FALSE(IsWindowTextEmpty(own));
+  windows.texts[own] = u"";
+  EXPECT_TRUE(IsWindowTextEmpty(own));
+
+  windows.texts[own] = std::u16string(3000, u'z') + u"\u20AC";
+  EXPECT_TRUE(WindowTextEquals(own, (std::u16string(3000, u'z') + u"\u20AC").c_str())) << "compared whole";
+  EXPECT_FALSE(WindowTextEquals(own, std::u16string(3000, u'z').c_str()));
+  windows.texts[own] = u"\u00E9t\u00E9";
+  EXPECT_TRUE(WindowTextEqualsUtf8("\xC3\xA9t\xC3\xA9", own));
+  EXPECT_FALSE(WindowTextEqualsUtf8("ete", own));
+
+  // The foreign windows' text comes through the marked compact form or the
+  // ANSI code page.
+  const HWND foreign = Window(0x2);
+  windows.narrow[foreign] = "\x80";
+  EXPECT_TRUE(WindowTextEquals(foreign, u"\u20AC"));
+}
+
+}  // namespace
