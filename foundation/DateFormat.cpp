@@ -236,13 +236,15 @@ void DateValue::FormatSpan(std::u16string& out, bool shortForm) const {
   const DateSettings& s = GetDateSettings();
   if (!shortForm) out += QualifierText(flags);
   if (IsNegative()) out += u'-';
-  const bool y = HasYear(), m = HasMonth(), d = HasDay();
+  // Parts of 0 are left out ("6m", not "0y 6m"), except the months between
+  // years and days, so that "30y 0m 5d" reads back as it was.
+  const int32_t y = HasYear() ? year : 0, m = HasMonth() ? month : 0, d = HasDay() ? day : 0;
   if (shortForm) {
-    // The first number only: years bare, months with "m"; a span of days
-    // alone is under a year and a month, "0".
-    if (y) AppendNumber(out, year, 1, s);
-    else if (m) {
-      AppendNumber(out, month, 1, s);
+    // The first number only: years bare, months with "m"; under a month, "0".
+    if (y) {
+      AppendNumber(out, y, 1, s);
+    } else if (m) {
+      AppendNumber(out, m, 1, s);
       out += u'm';
     } else {
       AppendNumber(out, 0, 1, s);
@@ -251,19 +253,19 @@ void DateValue::FormatSpan(std::u16string& out, bool shortForm) const {
   }
   bool written = false;
   if (y) {
-    AppendNumber(out, year, 1, s);
+    AppendNumber(out, y, 1, s);
     if (m || d) out += u'y';
     written = true;
   }
   if (m || (y && d)) {
     if (written) out += u' ';
-    AppendNumber(out, m ? month : 0, 1, s);
+    AppendNumber(out, m, 1, s);
     out += u'm';
     written = true;
   }
   if (d) {
     if (written) out += u' ';
-    AppendNumber(out, day, 1, s);
+    AppendNumber(out, d, 1, s);
     out += u'd';
     written = true;
   }

@@ -55,15 +55,16 @@ void DateValue::SetDifference(const DateValue& earlierDate, const DateValue& lat
   int64_t y = later.year - earlier.year;
   int64_t m = later.month - earlier.month;
   int64_t d = later.day - earlier.day;
-  if (d < 0) {
-    // Borrow the month before the later date's month.
-    int64_t previous = later.month - 1;
-    int64_t previousYear = later.year;
-    if (previous < 1) {
-      previous = 12;
-      --previousYear;
+  // A negative day count borrows the month before the later date's month
+  // (and, from 31 January to 1 March, the one before that too).
+  int64_t borrowMonth = later.month;
+  int64_t borrowYear = later.year;
+  while (d < 0) {
+    if (--borrowMonth < 1) {
+      borrowMonth = 12;
+      --borrowYear;
     }
-    d += GregorianMonthLength(static_cast<int32_t>(previousYear), static_cast<int32_t>(previous));
+    d += GregorianMonthLength(static_cast<int32_t>(borrowYear), static_cast<int32_t>(borrowMonth));
     --m;
   }
   if (m < 0) {

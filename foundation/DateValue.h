@@ -120,8 +120,9 @@ struct DateValue {
   void FormatEnglish(std::string& out) const;
   // "%04d-%02d-%02d" of year, month and day.
   void FormatIso(std::string& out) const;
-  // Span text: "30", "30y 2m", "30y 2m 5d", "~-2m 3d"; the short form keeps
-  // only the first number ("30", "2m").
+  // Span text: "30", "30y 2m", "30y 0m 5d", "6m 3d", "~-2m 3d" (parts of 0
+  // left out); the short form keeps only the first number: "30", "2m", and
+  // "0" under a month.
   void FormatSpan(std::u16string& out, bool shortForm = false) const;
   // "30 years, 2 months and 5 days" through the span word formats in force
   // (foundation/DateSettings.h); false (nothing written) for a negative span

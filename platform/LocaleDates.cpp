@@ -50,16 +50,26 @@ bool IsTemplateSpecial(char16_t c) {
 }
 
 void AppendLiteral(std::u16string& out, std::u16string_view literal) {
-  bool special = false;
-  for (char16_t c : literal) special = special || IsTemplateSpecial(c);
+  bool special = false, hasDouble = false, hasSingle = false;
+  for (char16_t c : literal) {
+    special = special || IsTemplateSpecial(c);
+    hasDouble = hasDouble || c == u'"';
+    hasSingle = hasSingle || c == u'\'';
+  }
   if (!special) {
     out.append(literal);
     return;
   }
-  // A double quote cannot stand inside double quotes: write it inside single ones.
+  if (!hasDouble || !hasSingle) {
+    char16_t quote = hasDouble ? u'\'' : u'"';
+    out += quote;
+    out.append(literal);
+    out += quote;
+    return;
+  }
+  // Both quote marks: each special character on its own.
   for (char16_t c : literal) {
-    if (c == '"') out += u"'\"'";
-    else if (c == '\'') out += u"\"'\"";
+    if (c == u'"') out += u"'\"'";
     else if (IsTemplateSpecial(c)) {
       out += u'"';
       out += c;
