@@ -335,6 +335,18 @@ int AppMessageBox(uint32_t type, const std::u16string& text) {
   return DefaultMessageBoxAnswer(type);
 }
 
+MessageBoxRecorder::MessageBoxRecorder(int fallbackAnswer) : fallback_(fallbackAnswer) {
+  previous_ = SetMessageBoxSink([this](uint32_t type, const std::u16string& text) {
+    boxes_.push_back({type, text});
+    if (nextAnswer_ < answers_.size()) return answers_[nextAnswer_++];
+    return fallback_ ? fallback_ : DefaultMessageBoxAnswer(type);
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxSink(std::move(previous_)); }
+
+std::string MessageBoxRecorder::LastText() const { return boxes_.empty() ? std::string() : U16ToUtf8(boxes_.back().text); }
+
 int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, MessageArgs args) {
   // Formatted into a text of its own: a box may run while another message is
   // being formatted.

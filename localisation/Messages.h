@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WindowHandle.h"
 
@@ -194,6 +195,33 @@ MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 // button).
 int DefaultMessageBoxAnswer(uint32_t type);
 int AppMessageBox(uint32_t type, const std::u16string& text);
+
+// Records the boxes shown while it lives and answers them: with the queued
+// answers in order, then with fallbackAnswer (0: each box's default button).
+// For tests; the previous sink is restored on destruction.
+class MessageBoxRecorder {
+ public:
+  struct Box {
+    uint32_t type;
+    std::u16string text;
+  };
+  explicit MessageBoxRecorder(int fallbackAnswer = 0);
+  ~MessageBoxRecorder();
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+  void QueueAnswer(int answer) { answers_.push_back(answer); }
+  const std::vector<Box>& boxes() const { return boxes_; }
+  // The text of the last box as UTF-8 ("" when none was shown).
+  std::string LastText() const;
+
+ private:
+  std::vector<Box> boxes_;
+  std::vector<int> answers_;
+  size_t nextAnswer_ = 0;
+  int fallback_;
+  MessageBoxSink previous_;
+};
 
 // Formats the message into the shared text and shows it; returns the button.
 int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, MessageArgs args);

@@ -289,6 +289,10 @@ class Parser {
         Fail(ErrorText("Missing closing } in template '#W'", {Templ()}));
         return p;
       }
+      if (d == u'|' || d == u'&' || d == u'^' || d == u'}' || d == u'=') {
+        Fail(ErrorText("Illegal argument index at position %d in template '#W'", {Pos(p + 1), Templ()}));
+        return p;
+      }
       IllegalCharacter(p + 1);
       return p;
     }

@@ -1,0 +1,232 @@
+#include "localisation/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "foundation/TextBuffer.h"
+#include "foundation/Unicode.h"
+#include "localisation/Dictionary.h"
+#include "platform/Errors.h"
+#include "platform/WinTypes.h"
+
+namespace {
+
+std::string Utf8(const std::u16string& s) { return U16ToUtf8(s); }
+
+std::string Format(uint32_t id, uint32_t flags, MessageArgs args) { return Utf8(FormatMessageText(id, flags, args)); }
+
+// A language pack with a few texts of its own; everything else falls back.
+class TestPack : public ILanguageDictionary {
+ public:
+  std::map<std::string, std::string> texts;  // "section|key"
+  const char* Text(const char* section, const char* key) const override {
+    auto it = texts.find(std::string(section) + "|" + key);
+    return it == texts.end() ? nullptr : it->second.c_str();
+  }
+  const char* DialogText(uint32_t dialogId, const char* key) const override {
+    auto it = texts.find(std::to_string(dialogId) + "|" + key);
+    return it == texts.end() ? nullptr : it->second.c_str();
+  }
+};
+
+class MessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = SetLanguageDictionary(&pack_); }
+  void TearDown() override { SetLanguageDictionary(previous_); }
+  TestPack pack_;
+  const ILanguageDictionary* previous_ = nullptr;
+};
+
+TEST_F(MessagesTest, TheMessagesTheLowerLayersName) {
+  struct Case {
+    uint32_t id;
+    const char* text;
+  };
+  const Case cases[] = {
+      {24, "Unable to write file '{0}'."},
+      {61, "Error at line {0}: "},
+      {62, "Line {0}: "},
+      {63, "Unable to read from storage '{0}'.\n\n{1}"},
+      {64, "The storage header is invalid.  Zarquel cannot continue because the data format is unknown."},
+      {65, "Some internal data has been corrupted."},
+      {66, "Premature end of file."},
+      {67, "Out of memory!  Could not allocate memory to create object."},
+      {77, "The permanent ID '{0}' contains an illegal character.\n\nThe ID must have only alphanumeric characters "
+           "(A..Z, 0..9) and the underscore (_)."},
+      {78, "The permanent ID '{0}' is already assigned.  Do you want to assign this permanent ID anyway?"},
+      {114, "The password is invalid."},
+      {0x48000C9, "Invalid charset encoding '#U'... assuming UTF-8..."},
+      {0x48000CA, "The Code Page %d (encoding '#U') is not available on this computer; therefore UTF-8 encoding "
+                  "will be assumed"},
+      {0x48000DC, "The root element is missing"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(GetMessageText(c.id), c.text) << c.id;
+  EXPECT_NE(std::strlen(GetMessageText(291)), 0u);
+  EXPECT_NE(std::strlen(GetMessageText(48)), 0u);
+  EXPECT_STREQ(GetMessageText(9999), "");
+  EXPECT_STREQ(GetMessageText(0x4800FFF), "");
+  // The identifier carries its phrase bit: only the full identifier finds the row.
+  EXPECT_STREQ(GetMessageText(14), "");
+  EXPECT_NE(std::strlen(GetMessageText(0x2000E)), 0u);
+  EXPECT_STREQ(GetMessageKey(24), "msgFileErrorWrite0");
+  EXPECT_EQ(GetMessageIdByKey("msgStorageEndOfFile"), 66u);
+}
+
+TEST_F(MessagesTest, PackTextsComeFirstAndEnglishFillsTheGaps) {
+  pack_.texts["Messages|msgFileErrorWrite0"] = "Impossible d'\xC3\xA9" "crire '{0}'.";
+  pack_.texts["MenuItems|Undo0"] = "&Annuler {0}\tCtrl+Z";
+  EXPECT_STREQ(GetMessageText(24), "Impossible d'\xC3\xA9" "crire '{0}'.");
+  EXPECT_STREQ(GetMessageText(66), "Premature end of file.");
+  EXPECT_STREQ(GetMenuItemText("Undo0"), "&Annuler {0}\tCtrl+Z");
+  EXPECT_STREQ(GetMenuItemText("Redo0"), "&Redo {0}");
+  EXPECT_STREQ(GetMenuItemText("NoSuchItem"), "");
+  pack_.texts["1556|txtDescription"] = "Beschreibung";
+  EXPECT_STREQ(GetDialogText(1556, "txtDescription"), "Beschreibung");
+  EXPECT_STREQ(GetDialogText(0, "btnClose"), "Close");
+  EXPECT_EQ(GetDialogText(1556, "txtNothing"), nullptr);
+  EXPECT_STREQ(GetDialogCaptionByKey("CustomTags"), "Custom Tags");
+  EXPECT_EQ(GetDictionaryText("FamilyRelation", "1"), nullptr);
+  pack_.texts["Enumerations/EmotionalLink|Hate"] = "Haine";
+  EXPECT_STREQ(GetDictionaryTextAttr("EmotionalLink", "Hate"), "Haine");
+  EXPECT_EQ(GetDictionaryTextAttr("EmotionalLink", "Love"), nullptr);
+}
+
+TEST_F(MessagesTest, PlainFormatterTakesTypedArguments) {
+  pack_.texts["Messages|msgFileErrorWrite0"] = "Saved {0}";
+  const MessageArg one[] = {u"caf\u00E9"};
+  EXPECT_EQ(Format(24, 0x1011, one), "Saved caf\xC3\xA9\n");
+  // Flags 0: the text is copied, braces and all.
+  EXPECT_EQ(Format(24, 0, one), "Saved {0}");
+  EXPECT_EQ(Format(24, MSGF_TAB_BEFORE | MSGF_TAB_AFTER | 1, one), "\tSaved caf\xC3\xA9\t");
+
+  pack_.texts["Messages|msgInternalError2"] = "{{{2}} {1} {} {0} {9}";
+  const MessageArg three[] = {-5, 4000000000u, MessageArg::Latin1("\xE9t\xE9")};
+  EXPECT_EQ(Format(70, 3, three), "{\xC3\xA9t\xC3\xA9} 4000000000 \xC3\xA9t\xC3\xA9 -5 ");
+  // Too few arguments: the text ends at the first placeholder without one.
+  EXPECT_EQ(Format(70, 2, three), "{");
+  EXPECT_EQ(Format(70, 0x1003, MessageArgs(three, 1)), "{\n");
+
+  // The kind bits choose how plain 8-bit arguments are read.
+  pack_.texts["Messages|msgFileErrorWrite0"] = "[{0}]";
+  const MessageArg narrow[] = {"\xC3\xA9"};
+  EXPECT_EQ(Format(24, MSGF_KIND_UTF8 | 1, narrow), "[\xC3\xA9]");
+  EXPECT_EQ(Format(24, MSGF_KIND_LATIN1 | 1, narrow), "[\xC3\x83\xC2\xA9]");
+  const char packedWide[] = "\xFF\xE9\x00\x41\x00\x00";
+  const MessageArg packed[] = {packedWide};
+  EXPECT_EQ(Format(24, MSGF_KIND_PACKED | 1, packed), "[\xC3\xA9" "A]");
+  const MessageArg packedUtf8[] = {MessageArg::Packed("\xFE\xE2\x82\xAC")};
+  EXPECT_EQ(Format(24, 1, packedUtf8), "[\xE2\x82\xAC]");
+  const MessageArg nullText[] = {static_cast<const char16_t*>(nullptr)};
+  EXPECT_EQ(Format(24, 1, nullText), "[]");
+
+  // With the literal-brace flag only digits open a placeholder.
+  pack_.texts["Messages|msgFileErrorWrite0"] = "{x} {} {0}";
+  EXPECT_EQ(Format(24, MSGF_LITERAL_BRACES | 1, one), "{x} {} caf\xC3\xA9");
+}
+
+TEST_F(MessagesTest, DirectiveTextsTakeTheirArgumentsInOrder) {
+  const MessageArg args[] = {1234u, "x-unknown"};
+  EXPECT_EQ(Format(0x48000CA, 2, args),
+            "The Code Page 1234 (encoding 'x-unknown') is not available on this computer; therefore UTF-8 "
+            "encoding will be assumed");
+  // A directive whose argument is of the wrong kind ends the text.
+  const MessageArg swapped[] = {"x-unknown", 1234u};
+  EXPECT_EQ(Format(0x48000CA, 2, swapped), "The Code Page ");
+  const MessageArg three[] = {"/b", "a", 7};
+  EXPECT_EQ(Format(0x48000D2, 3, three), "The closing element </b> does not match its opening element <a> from line 7");
+}
+
+TEST_F(MessagesTest, AppendMessageKeepsTheBufferWide) {
+  TextBuffer buffer;
+  const MessageArg args[] = {u"x"};
+  AppendMessageV(buffer, 0x11, 62, args);
+  const char16_t* text = AppendMessageV(buffer, 0, 66, MessageArgs());
+  EXPECT_EQ(std::u16string(text), u"Line x: Premature end of file.");
+  EXPECT_EQ(buffer.GetLength(), 2 * 30);  // the terminator is not counted
+  FormatMessageToBuffer(buffer, 24, 0x41, "f.txt");
+  EXPECT_EQ(std::u16string(buffer.GetWideChars()), u"Unable to write file 'f.txt'.");
+  AppendMessage(buffer, MSGF_NEWLINE_AFTER, 9999);
+  EXPECT_EQ(std::u16string(buffer.GetWideChars()), u"Unable to write file 'f.txt'.\n");
+}
+
+TEST_F(MessagesTest, MessageBoxesAreRecordedAndAnswered) {
+  MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDNO);
+  EXPECT_EQ(ShowMessage(MB_YESNOCANCEL | MB_ICONQUESTION, 78, 0x11, u"ID1"), IDNO);
+  EXPECT_EQ(ShowMessage(MB_ICONWARNING, 77, 0x41, "a-b"), IDOK);
+  EXPECT_EQ(ShowMessage(0x123, 291, 0x41, "3"), IDNO);  // the default button: the second
+  ASSERT_EQ(boxes.boxes().size(), 3u);
+  EXPECT_EQ(boxes.boxes()[0].type, 35u);
+  EXPECT_EQ(Utf8(boxes.boxes()[0].text),
+            "The permanent ID 'ID1' is already assigned.  Do you want to assign this permanent ID anyway?");
+  EXPECT_EQ(boxes.boxes()[1].type, 48u);
+  EXPECT_NE(boxes.boxes()[2].text.find(u"3"), std::u16string::npos);
+
+  ShowFileErrorMessage("/tmp/x.zql", err::DiskFull | err::AlreadyReported);
+  EXPECT_EQ(boxes.boxes().back().type, 48u);
+  EXPECT_EQ(boxes.LastText(), "Unable to write file '/tmp/x.zql'.\n\n" + err::DescribeError(err::DiskFull));
+  // An identifier without text shows an empty box.
+  ShowMessage(MB_OK, 9999, 0);
+  EXPECT_EQ(boxes.LastText(), "");
+}
+
+TEST(MessageBoxTest, DefaultButtons) {
+  struct Case {
+    uint32_t type;
+    int answer;
+  };
+  const Case cases[] = {{MB_OK, IDOK},
+                        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                        {MB_YESNOCANCEL, IDYES},
+                        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+                        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO},
+                        {MB_RETRYCANCEL, IDRETRY},
+                        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE}};
+  for (const Case& c : cases) EXPECT_EQ(DefaultMessageBoxAnswer(c.type), c.answer) << c.type;
+  MessageBoxRecorder boxes(IDCANCEL);
+  EXPECT_EQ(AppMessageBox(MB_YESNO, u"?"), IDCANCEL);
+}
+
+TEST_F(MessagesTest, CommandLabelsDropMarkup) {
+  pack_.texts["Messages|txtShowAll"] = "Show &All && more\tCtrl+A";
+  EXPECT_EQ(std::u16string(GetCommandLabel(6)), u"Show All & more");
+  EXPECT_EQ(std::u16string(GetCommandLabel(9999)), u"");
+}
+
+class OwnWindows : public IWindowTextHost {
+ public:
+  std::map<HWND, std::u16string> texts;
+  intptr_t SendTextMessage(HWND w, uint32_t message, uintptr_t, void* lParam) override {
+    if (message != WM_ZQ_SETTEXTW) return 0;
+    texts[w] = static_cast<const char16_t*>(lParam);
+    return 1;
+  }
+  int32_t GetWindowTextA(HWND, char* out, int32_t size) override {
+    if (size > 0) out[0] = 0;
+    return 0;
+  }
+  int32_t GetWindowTextLengthA(HWND) override { return 0; }
+  bool SetWindowTextA(HWND, const char*) override { return false; }
+};
+
+TEST_F(MessagesTest, WindowTextsFromMessages) {
+  OwnWindows windows;
+  IWindowTextHost* previous = SetWindowTextHost(&windows);
+  auto w = reinterpret_cast<HWND>(0x100);
+  EXPECT_TRUE(SetWindowTextMessage(w, 62, 0x11, u"4"));
+  EXPECT_EQ(windows.texts[w], u"Line 4: ");
+  EXPECT_TRUE(SetWindowTextDialogKey(w, 0, "btnCancel"));
+  EXPECT_EQ(windows.texts[w], u"Cancel");
+  EXPECT_FALSE(SetWindowTextDialogKey(w, 0, "btnNothing"));
+  EXPECT_FALSE(SetDlgItemMessage(w, 4021, 113, 0));  // no dialog-item lookup yet
+  SetDialogItemResolver([](HWND dialog, int id) { return id == 4021 ? reinterpret_cast<HWND>(0x200) : nullptr; });
+  EXPECT_TRUE(SetDlgItemMessage(w, 4021, 113, 0));
+  EXPECT_EQ(windows.texts[reinterpret_cast<HWND>(0x200)], u"The password and its confirmation do not match.");
+  SetDialogItemResolver(nullptr);
+  SetWindowTextHost(previous);
+}
+
+}  // namespace
