@@ -404,6 +404,12 @@ int FormatInteger64N(char* out, size_t room, int64_t value, uint32_t flags) {
   return FormatCore(out, room, negative, negative ? (0ull - bits) : bits, flags);
 }
 
+const char* FormatInteger(TextBuffer& out, int32_t value, uint32_t flags) {
+  out.Clear();
+  AppendFormattedInteger(out, value, flags);
+  return out.CStr();
+}
+
 void AppendFormattedInteger(TextBuffer& out, int32_t value, uint32_t flags) {
   const size_t room = (flags & kFormatWidthMask) + kIntegerTextRoom;
   char* at = out.AppendRoom(static_cast<int32_t>(room));

@@ -193,6 +193,8 @@ int FormatIntegerOrEmpty(char (&out)[N], int32_t value) {
   return FormatIntegerN(out, N, value, 0);
 }
 
+// The buffer set to the formatted integer (uncounted terminator); returns it.
+const char* FormatInteger(TextBuffer& out, int32_t value, uint32_t flags = 0);
 // Appends the formatted integer to an 8-bit text buffer (uncounted terminator).
 void AppendFormattedInteger(TextBuffer& out, int32_t value, uint32_t flags = 0);
 void AppendFormattedInteger64(TextBuffer& out, int64_t value, uint32_t flags = 0);

@@ -206,7 +206,7 @@ int AppendPackedList(TextBuffer& buffer, const char* first, Texts... rest) {
 }
 
 // Formats with the program's 8-bit directives ("#A", "#U", "#W", "#X", "#C",
-// "#Z", "#z", "%d", "%D", "%u", "%p", "%%") into the UTF-16 form: opens it
+// "#Z", "#z", "%d", "%D", "%L", "%p", "%%") into the UTF-16 form: opens it
 // (marker 255 when empty), formats, counts the terminator again. False when
 // a directive did not match its argument (the output then ends there).
 bool AppendFormatPackedWideV(TextBuffer& buffer, const char* format, MessageArgs args);
@@ -399,7 +399,9 @@ const char16_t* FormatWide(TextBuffer& buffer, const char* format, const Args&..
 // formatter library with its full directive set joins the foundation, this
 // covers what the texts and logs here need: "#A"/"#M" 8-bit (Latin-1), "#U"
 // UTF-8, "#W" UTF-16, "#X" PackedText, "#C" a unit, "#Z"/"#z" stop on
-// non-zero/zero, "%d", "%D" (',' groups), "%u", "%p" ("%08X"), "%%".
+// non-zero/zero, "%d", "%D" (',' groups), "%L" (64-bit, ',' groups), "%p"
+// ("%08X"), "%%". '#' before another character writes both ("#%d" writes
+// '#' and the number); '%' before another character writes the character.
 // Arguments are typed: a directive whose argument is missing or of the wrong
 // kind ends the output and the result is false.
 bool AppendFormatToWideV(TextBuffer& buffer, const char* format, MessageArgs args);

@@ -374,6 +374,8 @@ TEST(FormatIntegerTest, OutputsAreBounded) {
   AppendFormattedInteger(buffer, -12345, kFormatThousands);
   AppendFormattedInteger64(buffer, 7, 3);
   EXPECT_STREQ(buffer.CStr(), "n=-12,345007");
+  EXPECT_STREQ(FormatInteger(buffer, 1234567, kFormatThousands), "1,234,567");
+  EXPECT_EQ(buffer.GetLength(), 9);
 }
 
 TEST(FormatIntegerTest, DecimalsAndSeparators) {
