@@ -158,6 +158,8 @@ class TextBuffer : public BlockHandle {
 struct StringListCursor {
   const TextBuffer* buffer = nullptr;
   int32_t offset = 0;
-  // The string at the offset (the empty string at the end); null without a block.
+  // The string at the offset (the empty string at the end, also once the
+  // counted bytes are used up); null without a block. A last string without
+  // its terminator ends at the counted bytes.
   const char* Next();
 };
