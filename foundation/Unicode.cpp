@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/Bstr.h"
 #include "platform/IcuCollation.h"
 #include "platform/IcuConverter.h"
 #include "platform/IcuText.h"
@@ -849,6 +850,26 @@ std::u16string RemoveAccentsLower(std::u16string_view text) { return Folded(text
 std::u16string RemoveAccentsUpper(std::u16string_view text) { return Folded(text, ICU_FOLD_MARKS | ICU_FOLD_UPPER); }
 std::u16string RemoveSymbols(std::u16string_view text) { return Folded(text, ICU_FOLD_SYMBOLS); }
 std::u16string LowerCase(std::u16string_view text) { return Folded(text, ICU_FOLD_LOWER); }
+
+namespace {
+
+Bstr FoldedBstr(const char16_t* text, int32_t length, uint32_t fold) {
+  if (!text || length == 0 || (length < 0 && !*text)) return Bstr();
+  std::u16string out;
+  IcuFoldText(text, length, fold, out);
+  return Bstr::FromView(out);
+}
+
+}  // namespace
+
+Bstr RemoveAccentsBstr(const char16_t* text, int32_t length) { return FoldedBstr(text, length, ICU_FOLD_MARKS); }
+Bstr RemoveAccentsLowerBstr(const char16_t* text, int32_t length) {
+  return FoldedBstr(text, length, ICU_FOLD_MARKS | ICU_FOLD_LOWER);
+}
+Bstr RemoveAccentsUpperBstr(const char16_t* text, int32_t length) {
+  return FoldedBstr(text, length, ICU_FOLD_MARKS | ICU_FOLD_UPPER);
+}
+Bstr RemoveSymbolsBstr(const char16_t* text, int32_t length) { return FoldedBstr(text, length, ICU_FOLD_SYMBOLS); }
 
 char16_t ToUpperBaseCharW(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);

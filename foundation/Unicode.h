@@ -212,7 +212,15 @@ int32_t RemoveAccentsEnglishW(char16_t* out, int32_t size, const char16_t* text)
 // Symbols, punctuation and blanks removed.
 int32_t RemoveSymbolsW(char16_t* out, int32_t size, const char16_t* text);
 
-// std::u16string forms of the mappings (stand-ins for the BSTR variants).
+// The counted-string variants (length -1: zero-terminated); a null or empty
+// text gives a null string.
+class Bstr;
+Bstr RemoveAccentsBstr(const char16_t* text, int32_t length);
+Bstr RemoveAccentsLowerBstr(const char16_t* text, int32_t length);
+Bstr RemoveAccentsUpperBstr(const char16_t* text, int32_t length);
+Bstr RemoveSymbolsBstr(const char16_t* text, int32_t length);
+
+// std::u16string forms of the same mappings.
 std::u16string RemoveAccents(std::u16string_view text);
 std::u16string RemoveAccentsLower(std::u16string_view text);
 std::u16string RemoveAccentsUpper(std::u16string_view text);

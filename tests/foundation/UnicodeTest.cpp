@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bstr.h"
 #include "platform/Errors.h"
 #include "platform/IcuCollation.h"
 #include "support/TestSupport.h"
@@ -311,6 +312,10 @@ TEST_F(UnicodeTest, CaseAndAccentFolding) {
   EXPECT_EQ(FoldAccentsSymbolsLowerCaseCutW(buf, 4, u"A-B-C-D"), 2);
   EXPECT_EQ(std::u16string(buf), u"ab");
   EXPECT_EQ(RemoveAccentsUpper(u"\u00E9t\u00E9"), u"ETE");
+  EXPECT_EQ(RemoveAccentsLowerBstr(u"\u00C9T\u00C9 x", 3).View(), u"ete");
+  EXPECT_EQ(RemoveSymbolsBstr(u"a-b", -1).View(), u"ab");
+  EXPECT_TRUE(RemoveAccentsBstr(u"", -1).IsNull());
+  EXPECT_FALSE(RemoveAccentsUpperBstr(u"-", -1).IsNull());
 }
 
 TEST_F(UnicodeTest, UpperBaseCharacters) {
