@@ -105,16 +105,27 @@ UCollator* MakeCollator(const std::string& locale, uint32_t flags) {
   return c;
 }
 
+// Collators by locale id and flags, so that the common calls build no
+// locale name; emptied when the user's locale changes.
+std::map<std::pair<uint32_t, uint32_t>, const UCollator*>& ById() {
+  static auto* map = new std::map<std::pair<uint32_t, uint32_t>, const UCollator*>();
+  return *map;
+}
+
 const UCollator* GetCollator(uint32_t locale, uint32_t flags) {
   std::lock_guard<std::mutex> lock(g_lock);
+  auto fast = ById().find({locale, flags & kRelevant});
+  if (fast != ById().end()) return fast->second;
   auto key = std::make_tuple(LocaleFor(locale), flags & kRelevant);
   auto& map = Collators();
   auto it = map.find(key);
-  if (it != map.end()) return it->second.get();
-  UCollator* c = MakeCollator(std::get<0>(key), std::get<1>(key));
-  if (!c) return nullptr;
-  map.emplace(key, CollatorPtr(c));
-  return c;
+  if (it == map.end()) {
+    UCollator* c = MakeCollator(std::get<0>(key), std::get<1>(key));
+    if (!c) return nullptr;
+    it = map.emplace(key, CollatorPtr(c)).first;
+  }
+  ById()[{locale, flags & kRelevant}] = it->second.get();
+  return it->second.get();
 }
 
 }  // namespace
@@ -153,4 +164,5 @@ void IcuSetUserLocale(const char* name) {
   // Collators of the former locale stay alive: other threads may still hold
   // them; the key's locale name keeps them apart.
   UserLocale() = name ? name : "";
+  ById().clear();
 }
