@@ -89,7 +89,7 @@ void RebuildMonthLookup(DateSettings& s) {
 void SetDigitsFromText(DateSettings& s, std::u16string_view digits) {
   char16_t highest = 0;
   for (char16_t c : digits) highest = c > highest ? c : highest;
-  if (highest >= 128 && highest >= 9) {
+  if (highest >= 128) {
     s.lastDigit = highest;
     s.firstDigit = static_cast<char16_t>(highest - 9);
   } else {

@@ -278,8 +278,9 @@ bool LocalSystemTimeToFileTime(const SYSTEMTIME& local, FILETIME& out) {
   tm.tm_min = local.wMinute;
   tm.tm_sec = local.wSecond;
   tm.tm_isdst = -1;
+  tm.tm_wday = -1;  // set by a successful mktime; -1 is also a valid result
   time_t t = mktime(&tm);
-  if (t == static_cast<time_t>(-1) && !(tm.tm_year == 69 && tm.tm_mon == 11 && tm.tm_mday == 31)) return false;
+  if (tm.tm_wday < 0) return false;
   return TimeToFileTime(static_cast<int64_t>(t), local.wMilliseconds, out);
 }
 
