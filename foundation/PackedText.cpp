@@ -163,6 +163,10 @@ int32_t EndOfItems(const TextBuffer& b) {
   return off;
 }
 
+// A truncated last item is not part of the list; the editing operations drop
+// its bytes so that nothing appended later is read as part of it.
+void DropIncompleteTail(TextBuffer& b) { b.Truncate(EndOfItems(b)); }
+
 // Reads a window's text whole, growing the room until it fits.
 std::u16string ReadWindowText(HWND window, bool trim) {
   int32_t size = std::max<int32_t>(GetWindowTextLengthA(window) + 2, 128);
@@ -1237,6 +1241,7 @@ void SetItem(TextBuffer& buffer, int32_t n, const char* packed) {
   } else {
     size = PackedTextSize(text);
   }
+  DropIncompleteTail(buffer);
   const char* d = buffer.GetChars();
   const int32_t len = buffer.GetLength();
   int32_t off = 0;
@@ -1353,6 +1358,7 @@ int32_t CountNonEmptyItems(const TextBuffer& buffer) {
 }
 
 void TruncateItems(TextBuffer& buffer, int32_t n) {
+  DropIncompleteTail(buffer);
   if (n <= 0) {
     buffer.Truncate(0);
     return;
@@ -1398,6 +1404,7 @@ int32_t FindItem(const TextBuffer& buffer, const char* packed) {
 int32_t RemoveItem(TextBuffer& buffer, const char* packed) {
   const int32_t off = FindItem(buffer, packed);
   if (off < 0) return -1;
+  DropIncompleteTail(buffer);
   buffer.RemoveBytes(off, PackedTextSizeIn(buffer.GetChars() + off, buffer.GetLength() - off));
   return off;
 }
@@ -1405,6 +1412,7 @@ int32_t RemoveItem(TextBuffer& buffer, const char* packed) {
 void RemoveItemAt(TextBuffer& buffer, int32_t n) {
   const int32_t off = ItemOffset(buffer, n);
   if (off < 0) return;
+  DropIncompleteTail(buffer);
   buffer.RemoveBytes(off, PackedTextSizeIn(buffer.GetChars() + off, buffer.GetLength() - off));
 }
 

@@ -18,7 +18,8 @@
 // A TextBuffer holding several PackedTexts back to back, each with its
 // terminator, is a text item list; item n is found by stepping over n items.
 // Every walk is bounded by the buffer's length: an item whose terminator lies
-// beyond it ends the list.
+// beyond it ends the list, and the operations that edit a list drop such a
+// truncated tail so that nothing appended later is read as part of it.
 //
 // UTF-16 text in a TextBuffer (the wide convention): UTF-16 units followed by
 // a zero unit, the length counting the terminator; empty means length <= 2.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,6 +442,92 @@ TEST(ItemListTest, TruncatedItemEndsTheList) {
   EXPECT_EQ(cursor, 4);
   EXPECT_FALSE(ReadPackedTextItem(list, cursor, out)) << "truncated";
   EXPECT_EQ(cursor, 4);
+}
+
+// Item walks over arbitrary bytes agree with a plain reference walk, never
+// read past the bytes, and every rewrite leaves a list of complete items.
+TEST(ItemListTest, ArbitraryBytesAreWalkedSafely) {
+  auto referenceItems = [](const Bytes& bytes) {
+    std::vector<size_t> offsets;
+    size_t off = 0;
+    while (off < bytes.size()) {
+      const uint8_t b0 = static_cast<uint8_t>(bytes[off]);
+      size_t end;
+      if (b0 == 0) {
+        end = off + 1;
+      } else if (b0 == 0xFF) {
+        end = std::string::npos;
+        for (size_t i = off + 1; i + 1 < bytes.size(); i += 2) {
+          if (bytes[i] == 0 && bytes[i + 1] == 0) {
+            end = i + 2;
+            break;
+          }
+        }
+      } else {
+        const size_t zero = bytes.find('\0', off + ((b0 == 0xFE || b0 == 0xFD) ? 1 : 0));
+        end = zero == std::string::npos ? zero : zero + 1;
+      }
+      if (end == std::string::npos || end > bytes.size()) break;
+      offsets.push_back(off);
+      off = end;
+    }
+    return offsets;
+  };
+  auto wellFormed = [&](const TextBuffer& list) {
+    const Bytes bytes = Contents(list);
+    const auto offsets = referenceItems(bytes);
+    if (offsets.empty()) return bytes.empty();
+    const int32_t last = ItemOffset(list, static_cast<int32_t>(offsets.size()) - 1);
+    return last >= 0 && last + PackedTextSize(list.GetChars() + last) == list.GetLength();
+  };
+  const uint8_t alphabet[] = {0, 0, 0, 'a', ' ', '7', 0xFD, 0xFE, 0xFF, 0xC3, 0xA9, 0xD8};
+  std::mt19937 gen(1234);
+  for (int round = 0; round < 400; ++round) {
+    const size_t n = gen() % 40;
+    Bytes bytes;
+    for (size_t i = 0; i < n; ++i) bytes.push_back(static_cast<char>(alphabet[gen() % sizeof alphabet]));
+    SCOPED_TRACE(round);
+
+    // Exact-size copies: any read past the end is caught by the sanitizer.
+    for (size_t at = 0; at < n; ++at) {
+      std::vector<char> exact(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+      PackedTextSizeIn(exact.data(), static_cast<int32_t>(exact.size()));
+    }
+    TextBuffer list;
+    SetBytes(list, bytes);
+    const auto offsets = referenceItems(bytes);
+    ASSERT_EQ(CountItems(list), static_cast<int32_t>(offsets.size()));
+    for (size_t i = 0; i < offsets.size(); ++i) EXPECT_EQ(ItemOffset(list, static_cast<int32_t>(i)), offsets[i]);
+    EXPECT_EQ(ItemOffset(list, static_cast<int32_t>(offsets.size())), -1);
+    for (int32_t i = 0; i < static_cast<int32_t>(offsets.size()) + 2; ++i) {
+      GetItemInteger(list, i);
+      GetItemPart(list, i, 1, u'7');
+      FindItem(list, GetItem(list, i));
+    }
+
+    TextBuffer compacted;
+    SetBytes(compacted, bytes);
+    CompactItems(compacted);
+    EXPECT_TRUE(wellFormed(compacted));
+    EXPECT_LE(CountItems(compacted), CountItems(list));
+    for (int32_t i = 0; i < CountItems(compacted); ++i) {
+      EXPECT_TRUE(EqualPackedTexts(GetItem(compacted, i), GetItem(list, i))) << "item " << i;
+    }
+
+    TextBuffer edited;
+    SetBytes(edited, bytes);
+    SetItem(edited, static_cast<int32_t>(gen() % 6), "set");
+    EXPECT_TRUE(wellFormed(edited));
+    SetBytes(edited, bytes);
+    PushRecentItem(edited, "\xFE" "recent", 4);
+    EXPECT_TRUE(wellFormed(edited));
+    EXPECT_STREQ(GetItem(edited, 0), "\xFE" "recent");
+    SetBytes(edited, bytes);
+    AddItemUnique(edited, "unique");
+    EXPECT_TRUE(wellFormed(edited));
+    RemoveItemAt(edited, 0);
+    EXPECT_TRUE(wellFormed(edited));
+  }
 }
 
 TEST(ItemListTest, PartsAndSplitting) {
