@@ -1,0 +1,547 @@
+#include "foundation/XmlDocument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "controls/MessageLog.h"
+#include "foundation/HtmlText.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Unicode.h"
+#include "foundation/XmlWriter.h"
+#include "online/ErrorInfo.h"
+
+namespace {
+
+// Live documents by the address of their root node, so that operations
+// called on a node can find the pool of the tree it belongs to.
+std::mutex& RegistryLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::unordered_map<const XmlNode*, XmlDocument*>& Registry() {
+  static auto* registry = new std::unordered_map<const XmlNode*, XmlDocument*>();
+  return *registry;
+}
+
+bool IsEmptyText(const char* text) { return !text || !*text; }
+
+bool EqualsNoCaseAscii(const char* a, const char* b) {
+  if (!a) a = "";
+  if (!b) b = "";
+  for (;; ++a, ++b) {
+    const int ca = ToLowerAsciiChar(static_cast<unsigned char>(*a));
+    if (ca != ToLowerAsciiChar(static_cast<unsigned char>(*b))) return false;
+    if (ca == 0) return true;
+  }
+}
+
+bool UnlinkFromList(XmlNode*& head, XmlNode* node) noexcept {
+  for (XmlNode** link = &head; *link; link = &(*link)->next) {
+    if (*link == node) {
+      *link = node->next;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Unlink(XmlNode* node) noexcept {
+  if (XmlNode* parent = node->parent) {
+    if (!UnlinkFromList(parent->firstChild, node)) UnlinkFromList(parent->firstAttribute, node);
+  }
+  node->parent = nullptr;
+  node->next = nullptr;
+}
+
+XmlNode** TailLink(XmlNode** head) noexcept {
+  while (*head) head = &(*head)->next;
+  return head;
+}
+
+bool IsWithin(const XmlNode* node, const XmlNode* top) noexcept {
+  for (; node; node = node->parent)
+    if (node == top) return true;
+  return false;
+}
+
+// Moves the lists of `from` (a scratch node) behind the lists of `to`.
+void SpliceLists(XmlNode* to, XmlNode* from) noexcept {
+  for (XmlNode* a = from->firstAttribute; a; a = a->next) a->parent = to;
+  for (XmlNode* c = from->firstChild; c; c = c->next) c->parent = to;
+  *TailLink(&to->firstAttribute) = from->firstAttribute;
+  *TailLink(&to->firstChild) = from->firstChild;
+  from->firstAttribute = from->firstChild = nullptr;
+}
+
+bool IsSpaceByte(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+XmlDocument::XmlDocument() {
+  ResetRoot();
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  Registry()[&m_root] = this;
+}
+
+XmlDocument::~XmlDocument() {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  Registry().erase(&m_root);
+}
+
+XmlDocument* XmlDocument::FromNode(const XmlNode* node) {
+  if (!node) return nullptr;
+  const XmlNode* top = node->GetTop();
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  auto found = Registry().find(top);
+  return found == Registry().end() ? nullptr : found->second;
+}
+
+void XmlDocument::ResetRoot() noexcept { m_root = XmlNode{kEmptyText, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr}; }
+
+void XmlDocument::Clear() {
+  ResetRoot();
+  m_text.Clear();
+  m_arena.Reset();
+  m_pool.FreeAll();
+}
+
+void XmlDocument::TakeText(TextBuffer& text) { m_text.TakeOver(text); }
+
+void XmlDocument::TakeTextAndReset(TextBuffer& text) {
+  TakeText(text);
+  ResetRoot();
+}
+
+void XmlDocument::SetTextCopy(const TextBuffer& text) { SetTextCopy(text.GetChars(), text.GetLength()); }
+
+void XmlDocument::SetTextCopy(const void* bytes, int32_t length) {
+  // The bytes may be this document's own text: the copy is made first.
+  TextBuffer copy;
+  length = std::max(length, 0);
+  copy.ResetWithCapacity(length + 2);
+  if (bytes && length > 0) copy.Append(bytes, length);
+  copy.AppendByteRepeated(0, 2);
+  copy.Truncate(length);
+  m_text.TakeOver(copy);
+}
+
+uint32_t XmlDocument::LoadFile(const char* path) { return m_text.LoadFromFile(path, false); }
+
+void XmlDocument::SetTextFromWindow(HWND window) {
+  int32_t size = std::max(GetWindowTextLengthA(window), 0) + 16;
+  std::u16string text;
+  for (;;) {
+    text.assign(static_cast<size_t>(size), u'\0');
+    const int32_t units = GetWindowTextWide(window, text.data(), size);
+    if (units < size - 1 || size >= (1 << 28)) {
+      text.resize(static_cast<size_t>(std::max(units, 0)));
+      break;
+    }
+    size *= 2;
+  }
+  SetTextCopy(text.data(), static_cast<int32_t>(text.size() * 2));
+}
+
+void XmlDocument::PrepareParse(int32_t textLength) {
+  ResetRoot();
+  m_arena.Reset();
+  if (textLength > 0) m_arena.Reserve(textLength);
+}
+
+// ---------------------------------------------------------------- parsing with reports
+
+bool XmlDocument::ParseAndReport(LogControl* log, char* text) {
+  ErrorInfo errors;
+  const uint32_t result = Parse(errors, text);
+  if (errors.GetCode() != 0) ReportErrorToLog(errors, log);
+  return result == 0;
+}
+
+bool XmlDocument::ParseCopy(LogControl* log, const TextBuffer& text) {
+  SetTextCopy(text);
+  return ParseAndReport(log, m_text.GetChars());
+}
+
+uint32_t XmlDocument::ParseBytes(const void* bytes, int32_t length) {
+  SetTextCopy(bytes, length);
+  ErrorInfo errors;
+  return Parse(errors, nullptr);
+}
+
+XmlNode* XmlDocument::ParseAndGetRoot(LogControl* log, const char* rootName) {
+  if (!ParseAndReport(log, nullptr)) return nullptr;
+  if (!IsEmptyText(rootName)) return GetRoot(rootName, log);
+  if (m_root.HasName() || m_root.firstChild) return &m_root;
+  ErrorInfo errors;
+  errors.SetXmlParseError(kXmlErrRootMissing);
+  ReportErrorToLog(errors, log);
+  return nullptr;
+}
+
+XmlNode* XmlDocument::GetRoot(const char* rootName, LogControl* log) {
+  XmlNode* node = m_root.FindSingleRoot(rootName);
+  if (!node) LogPrintf(log, 5, "Unable to find root node named <#U>\n", rootName ? rootName : "");
+  return node;
+}
+
+int XmlDocument::ShowXmlInWindow(const char* text, HWND window, uint32_t writerFlags, int32_t indent) {
+  if (!text) return 0;
+  const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), INT32_MAX));
+  SetTextCopy(text, length);
+  if (!ParseAndReport(nullptr, nullptr)) {
+    SetWindowTextUtf8(window, text);
+    return 0;
+  }
+  const uint32_t depth = static_cast<uint32_t>(std::max(indent, 0)) & kXmlWriteDepthMask;
+  XmlWriter::ShowInWindow(&m_root, window, (writerFlags & ~kXmlWriteDepthMask) | depth);
+  return 1;
+}
+
+int XmlDocument::ShowXmlInWindow(const TextBuffer& text, HWND window, uint32_t writerFlags, int32_t indent) {
+  if (!text.GetChars()) return 0;
+  const std::string copy(text.GetChars(), static_cast<size_t>(text.GetLength()));
+  return ShowXmlInWindow(copy.c_str(), window, writerFlags, indent);
+}
+
+void XmlDocument::WriteTo(TextBuffer& out, uint32_t writerFlags) const {
+  out.EnsureRoom(static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_text.GetLength()) + 2000, INT32_MAX / 2)));
+  if (!(writerFlags & kXmlWriteNoDeclaration)) XmlWriter::WriteDeclaration(out);
+  for (const XmlNode* node = &m_root; node; node = node->next)
+    XmlWriter::WriteNode(node, out, writerFlags | kXmlWriteFormatted, nullptr);
+  out.TerminateNarrow();
+}
+
+// ---------------------------------------------------------------- editing
+
+XmlNode* XmlDocument::NewPoolNode() {
+  auto* node = static_cast<XmlNode*>(m_pool.AllocZeroed(sizeof(XmlNode)));
+  node->name = kEmptyText;
+  node->flags = kXmlPoolNode;
+  return node;
+}
+
+const char* XmlDocument::PoolCopy(const char* text, uint32_t* flags, uint32_t ownFlag) {
+  if (IsEmptyText(text)) {
+    *flags &= ~ownFlag;
+    return kEmptyText;
+  }
+  *flags |= ownFlag;
+  return m_pool.CopyString(text);
+}
+
+void XmlDocument::MarkModified(XmlNode* node) noexcept {
+  if (node) node->MarkModified();
+}
+
+XmlNode* XmlDocument::NewChildElement(XmlNode* parent, const char* name) {
+  if (!parent) parent = &m_root;
+  XmlNode* node = NewPoolNode();
+  node->name = name ? name : kEmptyText;
+  node->parent = parent;
+  node->next = parent->firstChild;
+  parent->firstChild = node;
+  node->MarkModified();
+  return node;
+}
+
+XmlNode* XmlDocument::FindOrAddChild(XmlNode* parent, const char* name) {
+  if (!parent) parent = &m_root;
+  if (XmlNode* found = parent->FindChild(name)) return found;
+  return NewChildElement(parent, name);
+}
+
+XmlNode* XmlDocument::NewAttribute(XmlNode* parent, const char* name, const char* value) {
+  if (!parent) parent = &m_root;
+  XmlNode* node = NewPoolNode();
+  node->name = name ? name : kEmptyText;
+  node->value = PoolCopy(value, &node->flags, kXmlOwnsValue);
+  node->parent = parent;
+  node->next = parent->firstAttribute;
+  parent->firstAttribute = node;
+  node->MarkModified();
+  return node;
+}
+
+void XmlDocument::SetValue(XmlNode* node, const char* value) {
+  if (!node || EqualTextA(node->value, value)) return;
+  // The copy is taken before the old value goes: the new one may lie in it.
+  uint32_t flags = node->flags;
+  const char* copy = PoolCopy(value, &flags, kXmlOwnsValue);
+  if (node->flags & kXmlOwnsValue) m_pool.Free(const_cast<char*>(node->value));
+  node->value = copy;
+  node->flags = flags;
+  node->MarkModified();
+}
+
+XmlNode* XmlDocument::SetAttribute(XmlNode* node, const char* name, const char* value) {
+  if (!node) node = &m_root;
+  if (XmlNode* attribute = node->FindAttribute(name)) SetValue(attribute, value);
+  else NewAttribute(node, name, value);
+  return node;
+}
+
+XmlNode* XmlDocument::SetAttributeWide(XmlNode* node, const char* name, const char16_t* value) {
+  const std::string utf8 = value ? U16ToUtf8(value) : std::string();
+  return SetAttribute(node, name, utf8.c_str());
+}
+
+XmlNode* XmlDocument::FindOrAddChildWithAttribute(XmlNode* parent, const char* element, const char* attribute,
+                                                  const char* value) {
+  if (!parent) parent = &m_root;
+  for (XmlNode* c = parent->firstChild; c; c = c->next)
+    if (c->NameIs(element) && EqualsNoCaseAscii(c->GetAttribute(attribute), value)) return c;
+  XmlNode* child = NewChildElement(parent, element);
+  NewAttribute(child, attribute, value);
+  return child;
+}
+
+XmlNode* XmlDocument::NewParsedNode(const char* name) {
+  auto* node = m_arena.AllocStruct<XmlNode>();
+  node->name = name ? name : kEmptyText;
+  return node;
+}
+
+XmlNode* XmlDocument::NewParsedChild(XmlNode* parent, const char* name) {
+  if (!parent) parent = &m_root;
+  XmlNode* node = NewParsedNode(name);
+  node->parent = parent;
+  node->next = parent->firstChild;
+  parent->firstChild = node;
+  return node;
+}
+
+XmlNode* XmlDocument::NewParsedAttribute(XmlNode* parent, const char* name, const char* value) {
+  if (!parent) parent = &m_root;
+  XmlNode* node = NewParsedNode(name);
+  node->value = value ? value : kEmptyText;
+  node->parent = parent;
+  node->next = parent->firstAttribute;
+  parent->firstAttribute = node;
+  return node;
+}
+
+void XmlDocument::AppendText(XmlNode* element, char* text, bool raw) {
+  if (!element || !text) return;
+  if (!raw) {
+    const char* p = text;
+    while (*p && IsSpaceByte(static_cast<unsigned char>(*p))) ++p;
+    if (!*p) return;
+    HtmlToText(text, text, (m_flags & kXmlKeepWhiteSpace) ? kHtmlKeepWhiteSpace : 0);
+  }
+  if (!element->value) {
+    element->value = text;
+    return;
+  }
+  const size_t old = std::strlen(element->value);
+  const size_t add = std::strlen(text);
+  if (old + add + 2 > static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
+  auto* joined = static_cast<char*>(m_arena.Alloc(static_cast<int32_t>(old + add + 2)));
+  std::memcpy(joined, element->value, old);
+  joined[old] = ' ';
+  std::memcpy(joined + old + 1, text, add + 1);
+  element->value = joined;
+}
+
+// ---------------------------------------------------------------- copies
+
+void XmlDocument::CopyChildren(XmlNode* target, const XmlNode* source, uint32_t extraFlags) {
+  // Each pending pair has its lists copied in order; the copies of the
+  // children are queued in turn, so that no walk goes deeper than a loop.
+  auto copyNode = [this, extraFlags](const XmlNode* from, XmlNode* parent) {
+    XmlNode* node = NewPoolNode();
+    node->flags = (from->flags & (kXmlLineMask | kXmlModified)) | kXmlPoolNode | extraFlags;
+    node->name = from->IsComment() ? kXmlCommentName : PoolCopy(from->name, &node->flags, kXmlOwnsName);
+    node->value = from->value ? PoolCopy(from->value, &node->flags, kXmlOwnsValue) : nullptr;
+    node->user = from->user;
+    node->parent = parent;
+    return node;
+  };
+  std::vector<std::pair<const XmlNode*, XmlNode*>> pending{{source, target}};
+  while (!pending.empty()) {
+    const auto [from, to] = pending.back();
+    pending.pop_back();
+    XmlNode** attributeTail = TailLink(&to->firstAttribute);
+    for (const XmlNode* a = from->firstAttribute; a; a = a->next) {
+      *attributeTail = copyNode(a, to);
+      attributeTail = &(*attributeTail)->next;
+    }
+    XmlNode** childTail = TailLink(&to->firstChild);
+    for (const XmlNode* c = from->firstChild; c; c = c->next) {
+      XmlNode* copy = copyNode(c, to);
+      *childTail = copy;
+      childTail = &copy->next;
+      if (c->firstAttribute || c->firstChild) pending.emplace_back(c, copy);
+    }
+  }
+}
+
+void XmlDocument::CopyTree(XmlNode* target, const XmlNode* source) {
+  if (!target || !source) return;
+  // Built aside first: the source may lie inside the target's tree.
+  XmlNode built{};
+  CopyChildren(&built, source, 0);
+  uint32_t flags = (source->flags & (kXmlLineMask | kXmlModified)) | (target->flags & kXmlPoolNode);
+  const char* name = source->IsComment() ? kXmlCommentName : PoolCopy(source->name, &flags, kXmlOwnsName);
+  const char* value = source->value ? PoolCopy(source->value, &flags, kXmlOwnsValue) : nullptr;
+  target->name = name;
+  target->value = value;
+  target->flags = flags;
+  target->user = source->user;
+  target->firstAttribute = nullptr;
+  target->firstChild = nullptr;
+  SpliceLists(target, &built);
+}
+
+void XmlDocument::CopyFrom(const XmlNode* source) {
+  if (!source) {
+    Clear();
+    return;
+  }
+  const XmlNode* top = source->GetTop();
+  bool own = false;
+  for (const XmlNode* s = &m_root; s && !own; s = s->next) own = s == top;
+  if (own) {
+    // Copying a part of this very document: through a scratch document.
+    XmlDocument scratch;
+    scratch.CopyTree(&scratch.m_root, source);
+    Clear();
+    CopyTree(&m_root, &scratch.m_root);
+    return;
+  }
+  Clear();
+  CopyTree(&m_root, source);
+}
+
+XmlNode* XmlDocument::InsertCopyAfter(XmlNode* node, const XmlNode* source) {
+  if (!node || !source) return nullptr;
+  XmlNode* copy = NewPoolNode();
+  CopyTree(copy, source);
+  copy->parent = node->parent;
+  copy->next = node->next;
+  node->next = copy;
+  copy->MarkModified();
+  return copy;
+}
+
+void XmlDocument::AppendCopy(XmlNode* element, const XmlNode* source) {
+  if (!element || !source) return;
+  XmlNode built{};
+  CopyChildren(&built, source, 0);
+  SpliceLists(element, &built);
+  element->MarkModified();
+}
+
+void XmlDocument::FreeContents(XmlNode* node) {
+  std::vector<XmlNode*> pending;
+  for (XmlNode* a = node->firstAttribute; a; a = a->next) pending.push_back(a);
+  for (XmlNode* c = node->firstChild; c; c = c->next) pending.push_back(c);
+  node->firstAttribute = nullptr;
+  node->firstChild = nullptr;
+  while (!pending.empty()) {
+    XmlNode* n = pending.back();
+    pending.pop_back();
+    for (XmlNode* a = n->firstAttribute; a; a = a->next) pending.push_back(a);
+    for (XmlNode* c = n->firstChild; c; c = c->next) pending.push_back(c);
+    if (n->flags & kXmlOwnsName) m_pool.Free(const_cast<char*>(n->name));
+    if (n->flags & kXmlOwnsValue) m_pool.Free(const_cast<char*>(n->value));
+    if (n->flags & kXmlPoolNode) m_pool.Free(n);
+  }
+  if (node->flags & kXmlOwnsName) m_pool.Free(const_cast<char*>(node->name));
+  if (node->flags & kXmlOwnsValue) m_pool.Free(const_cast<char*>(node->value));
+  node->name = kEmptyText;
+  node->value = nullptr;
+  node->flags &= ~(kXmlOwnsName | kXmlOwnsValue);
+}
+
+void XmlDocument::ReplaceWithCopy(XmlNode* node, const XmlNode* source) {
+  if (!node || !source || node == source) return;
+  if (IsWithin(source, node)) {
+    // The source goes with the node's contents: copied aside first.
+    XmlNode* scratch = NewPoolNode();
+    CopyTree(scratch, source);
+    FreeContents(node);
+    node->name = scratch->name;
+    node->value = scratch->value;
+    node->flags = (scratch->flags & ~kXmlPoolNode) | (node->flags & kXmlPoolNode);
+    node->user = scratch->user;
+    SpliceLists(node, scratch);
+    m_pool.Free(scratch);
+    return;
+  }
+  FreeContents(node);
+  CopyTree(node, source);
+}
+
+void XmlDocument::FreeSubtree(XmlNode* node) {
+  if (!node) return;
+  Unlink(node);
+  FreeContents(node);
+  if (node == &m_root) {
+    ResetRoot();
+    return;
+  }
+  if (node->flags & kXmlPoolNode) {
+    m_pool.Free(node);
+  } else {
+    node->name = kEmptyText;
+    node->value = kEmptyText;
+    node->flags = 0;
+  }
+}
+
+void XmlDocument::MakeDeletionMark(XmlNode* target, const XmlNode* source) {
+  if (!target || !source) return;
+  // Skeleton nodes share the source's names; they own nothing.
+  auto mark = [this](XmlNode* to, const XmlNode* from) {
+    to->name = from->name;
+    to->user = from->user;
+    if (!IsEmptyText(from->value)) {
+      to->value = kEmptyText;
+      XmlNode* deleted = m_arena.AllocStruct<XmlNode>();
+      deleted->name = "zqDeleted";
+      deleted->value = "T";
+      deleted->flags = from->flags & kXmlLineMask;
+      deleted->parent = to;
+      *TailLink(&to->firstAttribute) = deleted;
+    }
+  };
+  if (target->flags & kXmlOwnsName) m_pool.Free(const_cast<char*>(target->name));
+  if (target->flags & kXmlOwnsValue) m_pool.Free(const_cast<char*>(target->value));
+  target->flags = (source->flags & (kXmlLineMask | kXmlModified)) | (target->flags & kXmlPoolNode);
+  target->value = nullptr;
+  target->firstAttribute = nullptr;
+  target->firstChild = nullptr;
+  std::vector<std::pair<const XmlNode*, XmlNode*>> pending{{source, target}};
+  while (!pending.empty()) {
+    const auto [from, to] = pending.back();
+    pending.pop_back();
+    XmlNode** attributeTail = TailLink(&to->firstAttribute);
+    for (const XmlNode* a = from->firstAttribute; a; a = a->next) {
+      XmlNode* copy = m_arena.AllocStruct<XmlNode>();
+      copy->name = a->name;
+      copy->value = kEmptyText;
+      copy->flags = a->flags & (kXmlLineMask | kXmlModified);
+      copy->user = a->user;
+      copy->parent = to;
+      *attributeTail = copy;
+      attributeTail = &copy->next;
+    }
+    mark(to, from);
+    XmlNode** childTail = TailLink(&to->firstChild);
+    for (const XmlNode* c = from->firstChild; c; c = c->next) {
+      XmlNode* copy = m_arena.AllocStruct<XmlNode>();
+      copy->flags = c->flags & (kXmlLineMask | kXmlModified);
+      copy->parent = to;
+      *childTail = copy;
+      childTail = &copy->next;
+      pending.emplace_back(c, copy);
+    }
+  }
+}
