@@ -162,6 +162,27 @@ TEST_F(UnicodeTest, CodecAgreesWithPython) {
   EXPECT_EQ(Decode(utf8), text);
 }
 
+// Random bytes decode within their bounds and re-encode to valid UTF-8.
+TEST_F(UnicodeTest, RandomBytesDecodeSafely) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::string bytes = testsupport::RandomBytes(1 + seed % 61, seed);
+    std::u16string wide = Decode(bytes);
+    EXPECT_LE(wide.size(), bytes.size());
+    std::string again = Encode(wide);
+    int32_t pos = 0;
+    Decode(again, &pos);
+    if (wide.find(u'\0') == std::u16string::npos) {
+      EXPECT_EQ(pos, -1);
+    }
+    char16_t cut[8];
+    std::string z = bytes;
+    std::replace(z.begin(), z.end(), '\0', 'x');
+    EXPECT_LE(Utf8DecodeN(cut, z.c_str(), 8), 7);
+    std::u16string marked(z.size() + 1, u'\0');
+    DecodeMarkedCompact(marked.data(), ("\x01" + z).c_str());
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Marked compact text
 

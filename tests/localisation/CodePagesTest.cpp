@@ -249,4 +249,19 @@ TEST(CodePagesTest, ReadTextAsWide) {
   EXPECT_EQ(ConvertToWide(b, 54321), 1113u);
 }
 
+TEST(CodePagesTest, RandomFilesDecodeSafely) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    std::string bytes = testsupport::RandomBytes(seed % 97, seed);
+    if (seed % 3 == 0) bytes = "\xFF\xFE" + bytes;
+    if (seed % 3 == 1) bytes = "\xFE\xFF" + bytes;
+    TextBuffer b;
+    Load(b, bytes);
+    uint32_t cp = 0;
+    const char* text = DecodeTextFileToUtf8(b, &cp);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(cp == 0 || cp == 1200 || cp == 1201 || cp == 65001);
+    IsTextUnicode(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+}
+
 }  // namespace

@@ -88,4 +88,28 @@ TEST(PhraseTemplateTest, ParseErrors) {
   EXPECT_EQ(Phrase(u"a]", {}), u"Too many ] in template 'a]'");
 }
 
+// Templates assembled from the grammar's pieces at random parse or fail
+// cleanly and never write past their arguments.
+TEST(PhraseTemplateTest, RandomTemplatesAreSafe) {
+  const char16_t* pieces[] = {u"[", u"]", u"{", u"}", u"{0}", u"{1h}", u"{?0}", u"{?!1=x}", u"{!}", u"{!2}",
+                              u"{0|1}", u"{?0&1}", u"{\\U}", u"{ }", u"=", u"!", u"text", u"{2=d}", u"{{"};
+  const MessageArg args[] = {u"a", u"", u"c"};
+  uint32_t seed = 1;
+  for (int i = 0; i < 2000; ++i) {
+    std::u16string templ;
+    int n = 1 + i % 9;
+    for (int k = 0; k < n; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      templ += pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+    }
+    std::u16string out, error;
+    int r = EvaluatePhraseTemplate(out, templ, 3, args, &error);
+    EXPECT_TRUE(r == -1 || r == -2) << i;
+    EXPECT_EQ(r == -2, !error.empty());
+    std::u16string message;
+    AppendPhraseMessage(message, 3, templ, args);
+    ResolvePhraseMarkers(out);
+  }
+}
+
 }  // namespace
