@@ -1,6 +1,7 @@
 // Reading dates, spans and time stamps from text.
 
 #include <string>
+#include <utility>
 
 #include "foundation/Calendars.h"
 #include "foundation/DateSettings.h"

@@ -2,6 +2,8 @@
 // astronomically inside (1 BC is year 0), so that spans across the start of
 // the era come out right: from 10 BC to AD 10 is 19 years.
 
+#include <utility>
+
 #include "foundation/Calendars.h"
 #include "foundation/DateValue.h"
 
