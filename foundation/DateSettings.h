@@ -20,6 +20,8 @@
 #include "foundation/Calendars.h"
 #include "foundation/DateValue.h"
 
+struct XmlNode;
+
 // The names of one language. Index 0 is January (Nisan in the Hebrew
 // calendar) and Monday; an empty short name shows as the long one.
 struct DateNames {
@@ -161,6 +163,11 @@ struct ReportDateSettings {
 // stays. False when the calendar name is not known: the Gregorian calendar is
 // used and the caller reports it ("logInvalidCalendar0").
 bool ApplyReportDateSettings(const ReportDateSettings& report);
+// The same from a report's settings element: the children "Calendar",
+// "Weekdays" and "Months" (one child per name, its text the long name and
+// its attribute "S" the short one), "FmtDateDefault" (with "FmtYMD", "FmtYM",
+// "FmtY", "FmtMD") and "Digits". A null element changes nothing.
+bool ApplyReportDateSettings(const XmlNode* node);
 
 // --- open date fields
 // Called with after = false before the calendar or language changes and with

@@ -10,6 +10,8 @@
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
 #include "foundation/Unicode.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlNode.h"
 
 namespace {
 
@@ -271,6 +273,36 @@ TEST_F(DateSettingsTest, ReportSettings) {
   EXPECT_TRUE(ApplyReportDateSettings(report));  // an empty name is the Gregorian calendar
   SetDateSettings(saved);
   EXPECT_EQ(Format(DateValue{YMD, 1850, 5, 12}), "12 May 1850");
+}
+
+TEST_F(DateSettingsTest, ReportSettingsFromXml) {
+  const char text[] =
+      "<Settings><Calendar>Hebrew</Calendar>"
+      "<Months><M S=\"Nis\">Nissan</M><!-- a note --><M>Iyar</M></Months>"
+      "<Weekdays><D S=\"Mo\">Montag</D></Weekdays>"
+      "<FmtDateDefault><FmtYMD>d MMMM yyyy</FmtYMD><FmtY>[|ca. ]y</FmtY></FmtDateDefault>"
+      "<Digits>0123456789</Digits></Settings>";
+  XmlDocument doc;
+  ASSERT_EQ(doc.ParseBytes(text, static_cast<int32_t>(sizeof text - 1)), 0u);
+  const XmlNode* settings = doc.GetRoot("Settings");
+  ASSERT_NE(settings, nullptr);
+  DateSettings saved;
+  CopyDateSettings(saved);
+  EXPECT_TRUE(ApplyReportDateSettings(settings));
+  const DateSettings& s = GetDateSettings();
+  EXPECT_EQ(s.calendarId, kCalendarHebrew);
+  EXPECT_EQ(U16ToUtf8(s.names.monthShort[0]), "Nis");
+  EXPECT_EQ(U16ToUtf8(s.names.monthLong[1]), "Iyar");
+  EXPECT_EQ(U16ToUtf8(s.names.dayLong[0]), "Montag");
+  EXPECT_EQ(U16ToUtf8(s.templates.ymd), "d MMMM yyyy");
+  EXPECT_EQ(U16ToUtf8(s.templates.ym), "MMMM yyyy");
+  EXPECT_EQ(Format(DateValue{YMD, 1850, 3, 28}), "15 Nissan 5610");
+  EXPECT_EQ(Format(DateValue{DateValue::kAbout | DateValue::kYear, 1850, 0, 0}), "~ca. 5610");
+  DateValue v;
+  ASSERT_TRUE(v.Parse(u"15 nis 5610"));
+  EXPECT_EQ(v, (DateValue{YMD, 1850, 3, 28}));
+  EXPECT_TRUE(ApplyReportDateSettings(static_cast<const XmlNode*>(nullptr)));
+  SetDateSettings(saved);
 }
 
 TEST_F(DateSettingsTest, ChangeHookSurroundsEveryChangeOfCalendarOrLanguage) {
