@@ -1,6 +1,7 @@
 #include "foundation/HashTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -30,23 +31,81 @@ constexpr int64_t kMaxChunk = INT32_MAX - 64;
 
 int32_t PadFor(int32_t used, int32_t alignment) { return (alignment - (used & (alignment - 1))) & (alignment - 1); }
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-inline char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-inline uint32_t HashTextInline(const char* text) {
-  uint32_t h = 0;
-  if (text)
-    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; ++p) h = h * 33 + *p;
-  return h | kHashBit;
+// Branch-free: names mix capitals and small letters at random places, where
+// a branch per character would be mispredicted.
+inline uint8_t LowerAscii(uint8_t c) { return static_cast<uint8_t>(c + ((static_cast<uint8_t>(c - 'A') < 26) << 5)); }
+inline char16_t LowerAscii(char16_t c) {
+  return static_cast<char16_t>(c + ((static_cast<char16_t>(c - u'A') < 26) << 5));
 }
 
-inline uint32_t HashTextNoCaseInline(const char* text) {
+// Sets 0x20 in every byte 'A'-'Z' of a word (bytes from 0x80 on are left
+// alone): eight bytes lowered without a branch.
+inline uint64_t LowerAscii8(uint64_t w) {
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  // With bit 7 set in every byte the subtractions cannot borrow across
+  // bytes; bit 7 then survives exactly where the low seven bits reach 'A'
+  // (or '[').
+  uint64_t high = w | kHigh;
+  uint64_t atLeastA = high - 0x4141414141414141ULL;
+  uint64_t aboveZ = high - 0x5B5B5B5B5B5B5B5BULL;
+  uint64_t upper = atLeastA & ~aboveZ & ~w & kHigh;
+  return w | (upper >> 2);
+}
+
+// 33 to the powers 0..8, modulo 2^32.
+constexpr uint32_t kPow33[9] = {1u, 33u, 1089u, 35937u, 1185921u, 39135393u, 1291467969u, 3963737313u, 1954312449u};
+static_assert(kPow33[8] == static_cast<uint32_t>(uint64_t{kPow33[7]} * 33));
+
+// b0 x 33^7 + b1 x 33^6 + ... + b7 (modulo 2^32) for the eight bytes of a
+// word, b0 being the first byte in memory: the djb2 steps of eight bytes
+// folded into a few multiplications on lanes of the word.
+inline uint32_t Sum33Of8(uint64_t w) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kBytes = 0x00FF00FF00FF00FFULL;
+  constexpr uint64_t kPairs = 0x0000FFFF0000FFFFULL;
+  // Four 16-bit lanes of b(2k) x 33 + b(2k+1) (at most 8670).
+  uint64_t pairs = (w & kBytes) * 33 + ((w >> 8) & kBytes);
+  // Two 32-bit lanes of the four-byte sums (at most 9450300).
+  uint64_t quads = (pairs & kPairs) * kPow33[2] + ((pairs >> 16) & kPairs);
+  return static_cast<uint32_t>(quads) * kPow33[4] + static_cast<uint32_t>(quads >> 32);
+}
+
+// h = h * 33 + byte over the bytes of a text, lowered when asked. The bytes
+// are taken eight at a time once the length is known: the hash is the same,
+// with a short instruction stream, so that neighbouring lookups overlap
+// their memory waits.
+template <bool kLower>
+inline uint32_t HashBytes33(const char* text) {
   uint32_t h = 0;
-  if (text)
-    for (const char* p = text; *p; ++p) h = h * 33 + static_cast<uint8_t>(LowerAscii(*p));
+  if (!text) return h;
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  size_t n = std::strlen(text);
+  if (n < 8) {
+    for (; n > 0; --n, ++p) h = h * 33 + (kLower ? LowerAscii(*p) : *p);
+    return h;
+  }
+  uint64_t w;
+  for (; n >= 8; n -= 8, p += 8) {
+    std::memcpy(&w, p, 8);
+    if constexpr (kLower) w = LowerAscii8(w);
+    h = h * kPow33[8] + Sum33Of8(w);
+  }
+  if (n > 0) {
+    // The last eight bytes of the text, of which the first 8 - n were
+    // hashed already: cleared, they add nothing to the sum.
+    std::memcpy(&w, p + n - 8, 8);
+    w &= ~uint64_t{0} << (8 * (8 - n));
+    if constexpr (kLower) w = LowerAscii8(w);
+    h = h * kPow33[n] + Sum33Of8(w);
+  }
+  return h;
+}
+
+inline uint32_t HashTextInline(const char* text) { return HashBytes33<false>(text) | kHashBit; }
+
+inline uint32_t HashTextNoCaseInline(const char* text) {
   // The terminating zero counts too.
-  h = h * 33;
-  return h | kHashBit;
+  return (HashBytes33<true>(text) * 33) | kHashBit;
 }
 
 inline uint32_t HashWideInline(const char16_t* text, bool foldAscii) {
@@ -69,10 +128,17 @@ inline bool EqualText(const char* a, const char* b) {
 inline bool EqualTextNoCase(const char* a, const char* b) {
   if (!a) a = "";
   if (!b) b = "";
-  for (;; ++a, ++b) {
-    char ca = *a, cb = *b;
-    if (ca != cb && LowerAscii(ca) != LowerAscii(cb)) return false;
-    if (!ca) return true;
+  // Most keys are asked for in the spelling they were stored under.
+  if (std::strcmp(a, b) == 0) return true;
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  for (;; ++pa, ++pb) {
+    uint8_t ca = *pa, cb = *pb;
+    if (ca == cb) {
+      if (!ca) return true;
+    } else if (LowerAscii(ca) != LowerAscii(cb)) {
+      return false;
+    }
   }
 }
 
@@ -182,6 +248,7 @@ uint32_t CHashTable::HashWideLocale(const char16_t* text) {
 void CHashTable::Init(HashGetKeyFunc getKey, int32_t keyType) noexcept {
   Destroy();
   m_getKey = getKey ? getKey : KeyInField;
+  m_inlineKey = m_getKey == KeyInline ? 0 : -1;
   m_keyType = (keyType >= kHashKeyText && keyType <= kHashKeyPointer) ? keyType : kHashKeyText;
   m_compare = nullptr;
   m_hash = nullptr;
@@ -203,6 +270,11 @@ void CHashTable::InitCustom(HashGetKeyFunc getKey, HashCompareFunc compare, Hash
     m_compare = compare;
     m_hash = hash;
   }
+}
+
+void CHashTable::SetInlineKey(int32_t offset) noexcept {
+  m_inlineKey = std::max(offset, 0);
+  m_getKey = KeyInline;
 }
 
 void CHashTable::SetEntryLayout(int32_t entrySize, int32_t growthFactor) noexcept {
@@ -238,48 +310,113 @@ const void* CHashTable::KeyInline(const void* entry) noexcept {
 // ---------------------------------------------------------------------------
 // Keys
 
-uint32_t CHashTable::HashOf(const void* key) const {
-  switch (m_keyType) {
-    case kHashKeyText: return HashTextInline(static_cast<const char*>(key));
-    case kHashKeyTextNoCase: return HashTextNoCaseInline(static_cast<const char*>(key));
-    case kHashKeyWide: return HashWideInline(static_cast<const char16_t*>(key), false);
-    case kHashKeyWideLocale: return HashWideLocale(static_cast<const char16_t*>(key));
-    case kHashKeyWideNoCase: return HashWideInline(static_cast<const char16_t*>(key), true);
-    case kHashKeyPointer: return HashPointer(key);
-    default: return m_hash(key) | kHashBit;
+// One set of key rules per key type; the lookups are instantiated per set,
+// so that hashing and comparing run inline without a dispatch per entry.
+namespace {
+
+struct TextKeys {
+  static uint32_t Hash(const void* k, HashFunc) { return HashTextInline(static_cast<const char*>(k)); }
+  static bool Equal(const void* a, const void* b, HashCompareFunc) {
+    return EqualText(static_cast<const char*>(a), static_cast<const char*>(b));
   }
+};
+struct TextNoCaseKeys {
+  static uint32_t Hash(const void* k, HashFunc) { return HashTextNoCaseInline(static_cast<const char*>(k)); }
+  static bool Equal(const void* a, const void* b, HashCompareFunc) {
+    return EqualTextNoCase(static_cast<const char*>(a), static_cast<const char*>(b));
+  }
+};
+struct WideKeys {
+  static uint32_t Hash(const void* k, HashFunc) { return HashWideInline(static_cast<const char16_t*>(k), false); }
+  static bool Equal(const void* a, const void* b, HashCompareFunc) {
+    return EqualWide(static_cast<const char16_t*>(a), static_cast<const char16_t*>(b), false);
+  }
+};
+struct WideLocaleKeys {
+  static uint32_t Hash(const void* k, HashFunc) { return CHashTable::HashWideLocale(static_cast<const char16_t*>(k)); }
+  static bool Equal(const void* a, const void* b, HashCompareFunc) {
+    return CompareTextNoCaseW(static_cast<const char16_t*>(a), static_cast<const char16_t*>(b)) == 0;
+  }
+};
+struct WideNoCaseKeys {
+  static uint32_t Hash(const void* k, HashFunc) { return HashWideInline(static_cast<const char16_t*>(k), true); }
+  static bool Equal(const void* a, const void* b, HashCompareFunc) {
+    return EqualWide(static_cast<const char16_t*>(a), static_cast<const char16_t*>(b), true);
+  }
+};
+struct PointerKeys {
+  static uint32_t Hash(const void* k, HashFunc) { return CHashTable::HashPointer(k); }
+  static bool Equal(const void* a, const void* b, HashCompareFunc) { return a == b; }
+};
+struct CustomKeys {
+  static uint32_t Hash(const void* k, HashFunc fn) { return fn(k) | kHashBit; }
+  static bool Equal(const void* a, const void* b, HashCompareFunc fn) { return fn(a, b); }
+};
+
+}  // namespace
+
+template <class Keys>
+HashEntry* CHashTable::WalkAs(HashEntry* e, uint32_t hash, const void* key) const {
+  // The stored hash settles almost every mismatch before a key is read; the
+  // two standard key layouts are read without a call.
+  if (m_inlineKey >= 0) {
+    // The key's address follows from the entry's without a further load.
+    size_t offset = sizeof(HashEntry) + static_cast<size_t>(m_inlineKey);
+    for (; e; e = e->next)
+      if (e->hash == hash && Keys::Equal(reinterpret_cast<const char*>(e) + offset, key, m_compare)) return e;
+  } else if (m_getKey == KeyInField) {
+    for (; e; e = e->next)
+      if (e->hash == hash && Keys::Equal(KeyInField(e), key, m_compare)) return e;
+  } else {
+    for (; e; e = e->next)
+      if (e->hash == hash && Keys::Equal(m_getKey(e), key, m_compare)) return e;
+  }
+  return nullptr;
 }
 
-bool CHashTable::KeysEqual(const void* stored, const void* asked) const {
+template <class Keys>
+HashEntry* CHashTable::LookupAs(const void* key, uint32_t* hashOut) const {
+  if (!hashOut && m_count == 0) return nullptr;
+  uint32_t hash = Keys::Hash(key, m_hash);
+  if (hashOut) *hashOut = hash;
+  if (m_count == 0) return nullptr;
+  return WalkAs<Keys>(m_buckets[hash & m_mask], hash, key);
+}
+
+HashEntry* CHashTable::Find(const void* key, uint32_t* hashOut) const {
   switch (m_keyType) {
-    case kHashKeyText: return EqualText(static_cast<const char*>(stored), static_cast<const char*>(asked));
-    case kHashKeyTextNoCase:
-      return EqualTextNoCase(static_cast<const char*>(stored), static_cast<const char*>(asked));
-    case kHashKeyWide:
-      return EqualWide(static_cast<const char16_t*>(stored), static_cast<const char16_t*>(asked), false);
-    case kHashKeyWideLocale:
-      return CompareTextNoCaseW(static_cast<const char16_t*>(stored), static_cast<const char16_t*>(asked)) == 0;
-    case kHashKeyWideNoCase:
-      return EqualWide(static_cast<const char16_t*>(stored), static_cast<const char16_t*>(asked), true);
-    case kHashKeyPointer: return stored == asked;
-    default: return m_compare(stored, asked);
+    case kHashKeyText: return LookupAs<TextKeys>(key, hashOut);
+    case kHashKeyTextNoCase: return LookupAs<TextNoCaseKeys>(key, hashOut);
+    case kHashKeyWide: return LookupAs<WideKeys>(key, hashOut);
+    case kHashKeyWideLocale: return LookupAs<WideLocaleKeys>(key, hashOut);
+    case kHashKeyWideNoCase: return LookupAs<WideNoCaseKeys>(key, hashOut);
+    case kHashKeyPointer: return LookupAs<PointerKeys>(key, hashOut);
+    default: return LookupAs<CustomKeys>(key, hashOut);
   }
 }
 
 HashEntry* CHashTable::FindInChain(HashEntry* e, uint32_t hash, const void* key) const {
-  // The stored hash settles almost every mismatch before a key is read; the
-  // two standard key layouts are read without a call.
-  if (m_getKey == KeyInline) {
-    for (; e; e = e->next)
-      if (e->hash == hash && KeysEqual(KeyInline(e), key)) return e;
-  } else if (m_getKey == KeyInField) {
-    for (; e; e = e->next)
-      if (e->hash == hash && KeysEqual(KeyInField(e), key)) return e;
-  } else {
-    for (; e; e = e->next)
-      if (e->hash == hash && KeysEqual(m_getKey(e), key)) return e;
+  switch (m_keyType) {
+    case kHashKeyText: return WalkAs<TextKeys>(e, hash, key);
+    case kHashKeyTextNoCase: return WalkAs<TextNoCaseKeys>(e, hash, key);
+    case kHashKeyWide: return WalkAs<WideKeys>(e, hash, key);
+    case kHashKeyWideLocale: return WalkAs<WideLocaleKeys>(e, hash, key);
+    case kHashKeyWideNoCase: return WalkAs<WideNoCaseKeys>(e, hash, key);
+    case kHashKeyPointer: return WalkAs<PointerKeys>(e, hash, key);
+    default: return WalkAs<CustomKeys>(e, hash, key);
   }
-  return nullptr;
+}
+
+uint32_t CHashTable::HashOf(const void* key) const {
+  switch (m_keyType) {
+    case kHashKeyText: return TextKeys::Hash(key, m_hash);
+    case kHashKeyTextNoCase: return TextNoCaseKeys::Hash(key, m_hash);
+    case kHashKeyWide: return WideKeys::Hash(key, m_hash);
+    case kHashKeyWideLocale: return WideLocaleKeys::Hash(key, m_hash);
+    case kHashKeyWideNoCase: return WideNoCaseKeys::Hash(key, m_hash);
+    case kHashKeyPointer: return PointerKeys::Hash(key, m_hash);
+    default: return CustomKeys::Hash(key, m_hash);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -357,7 +494,7 @@ HashEntry* CHashTable::NewEntry(int32_t extraBytes) {
 
 int32_t CHashTable::InsertEntry(HashEntry* entry) {
   GrowIfNeeded();
-  if (entry->hash == 0) entry->hash = HashOf(m_getKey(entry));
+  if (entry->hash == 0) entry->hash = HashOf(KeyOf(entry));
   Link(entry);
   return m_count;
 }
@@ -380,17 +517,13 @@ void CHashTable::RehashEntry(HashEntry* entry) {
   if (UnlinkEntry(entry)) InsertEntry(entry);
 }
 
-HashEntry* CHashTable::Lookup(const void* key) const {
-  if (m_count == 0) return nullptr;
-  uint32_t hash = HashOf(key);
-  return FindInChain(m_buckets[hash & m_mask], hash, key);
-}
+HashEntry* CHashTable::Lookup(const void* key) const { return m_count ? Find(key, nullptr) : nullptr; }
 
 HashEntry* CHashTable::LookupWithHash(const void* key, uint32_t* hash) const {
-  uint32_t h = HashOf(key);
+  uint32_t h;
+  HashEntry* e = Find(key, &h);
   if (hash) *hash = h;
-  if (m_count == 0) return nullptr;
-  return FindInChain(m_buckets[h & m_mask], h, key);
+  return e;
 }
 
 HashEntry* CHashTable::LookupNext(const HashEntry* entry, const void* key) const {
@@ -398,13 +531,13 @@ HashEntry* CHashTable::LookupNext(const HashEntry* entry, const void* key) const
   return FindInChain(entry->next, entry->hash, key);
 }
 
-HashEntry* CHashTable::FindOrAdd(const void* key, bool* added) {
+HashEntry* CHashTable::FindOrAdd(const void* key, bool* added, int32_t extraBytes) {
   uint32_t hash;
   HashEntry* e = LookupWithHash(key, &hash);
   if (added) *added = (e == nullptr);
   if (e) return e;
   GrowIfNeeded();
-  e = NewEntry();
+  e = NewEntry(extraBytes);
   e->hash = hash;
   Link(e);
   return e;

@@ -17,10 +17,13 @@
 //
 // Hashes are h = h * 33 + c from 0 over the bytes or units (ASCII-lowered
 // for types 1 and 4; type 1 also counts the terminating zero), with bit 28
-// set so that a computed hash is never 0. Type 3 hashes the locale's loose
-// sort key of the text, so that every two keys the locale calls equal hash
-// alike. Hashes are stored in the entries: growing never calls the
-// callbacks again.
+// set so that a computed hash is never 0. Type 3 hashes the bytes of the
+// locale's sort key made under the comparison's own rules (case and
+// non-spacing marks disregarded), so that every two keys the locale calls
+// equal hash alike; a lower-cased copy would not (accents, ligatures,
+// ignorable characters). Pointers of 64 bits are folded to 32 (low half XOR
+// high half) before the design's (low 16) x 33 + (high 16). Hashes are
+// stored in the entries: growing never calls the callbacks again.
 //
 // Iteration order (ForEach, FindFirst, CopyToArray, GetFirstEntry and
 // GetNextEntry) is stable and depends only on the keys, the order in which
@@ -100,6 +103,9 @@ class CHashTable {
   // A table with the caller's own comparison and hash (bit 28 is added to
   // every hash the callback gives).
   void InitCustom(HashGetKeyFunc getKey, HashCompareFunc compare, HashFunc hash) noexcept;
+  // Keys stored inline in the entries, `offset` bytes after the header
+  // ({hash, next, other fields, key bytes}); replaces the get-key callback.
+  void SetInlineKey(int32_t offset) noexcept;
   // Entry size in bytes (at least the header) and the arena growth factor,
   // kept as one layout word (low 16 bits size, high 16 bits growth).
   void SetEntryLayout(int32_t entrySize, int32_t growthFactor) noexcept;
@@ -136,9 +142,10 @@ class CHashTable {
   // way to walk several entries that share one key.
   HashEntry* LookupNext(const HashEntry* entry, const void* key) const;
   // The entry of that key, or a new linked entry of the table's entry size
-  // with its user fields zeroed (*added set to true); the caller stores the
-  // key in it before the next lookup.
-  HashEntry* FindOrAdd(const void* key, bool* added);
+  // (plus extraBytes, for a key stored inline) with its user fields zeroed
+  // (*added set to true); the caller stores the key in it before the next
+  // lookup.
+  HashEntry* FindOrAdd(const void* key, bool* added, int32_t extraBytes = 0);
   // Lookup, then UnlinkEntry; the entry's memory stays in the arena.
   HashEntry* RemoveKey(const void* key);
   // A new entry {hash, next, key, value} unless the key is present (the key
@@ -216,7 +223,10 @@ class CHashTable {
   int32_t GetChunkCount() const noexcept;
   // Capacity of arena chunk i counted from the newest (0); -1 when absent.
   int32_t GetChunkCapacity(int32_t i) const noexcept;
-  const void* KeyOf(const HashEntry* entry) const noexcept { return m_getKey(entry); }
+  const void* KeyOf(const HashEntry* entry) const noexcept {
+    return m_inlineKey >= 0 ? reinterpret_cast<const char*>(entry) + sizeof(HashEntry) + m_inlineKey
+                            : m_getKey(entry);
+  }
 
   // --- the hash functions of the key types (bit 28 set)
   static uint32_t HashText(const char* text) noexcept;
@@ -241,11 +251,17 @@ class CHashTable {
 
  private:
   void Resize(uint32_t bucketCount);
-  bool KeysEqual(const void* stored, const void* asked) const;
+  // The key's entry (hash given back when asked); instantiated per key type.
+  HashEntry* Find(const void* key, uint32_t* hashOut) const;
+  template <class Keys>
+  HashEntry* LookupAs(const void* key, uint32_t* hashOut) const;
+  template <class Keys>
+  HashEntry* WalkAs(HashEntry* e, uint32_t hash, const void* key) const;
   HashEntry* FindInChain(HashEntry* e, uint32_t hash, const void* key) const;
   void FreeChunks() noexcept;
 
   HashGetKeyFunc m_getKey = KeyInField;
+  int32_t m_inlineKey = -1;  // offset of an inline key after the header, or -1
   HashCompareFunc m_compare = nullptr;
   HashFunc m_hash = nullptr;
   uint32_t m_layout = 32;  // entry size 32 (header, key, value), growth 0
