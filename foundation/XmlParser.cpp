@@ -61,6 +61,8 @@ struct NameStopTable {
 constexpr NameStopTable kElementNameStop(false);
 constexpr NameStopTable kAttributeNameStop(true);
 
+inline unsigned char ToLowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
 inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 inline uint32_t LineWord(int64_t line) {
@@ -82,7 +84,7 @@ const char* FindSequence(const char* p, const char* end, const char* seq, size_t
 
 bool StartsWithNoCase(const char* p, const char* word) {
   for (; *word; ++p, ++word)
-    if (*p == 0 || (static_cast<unsigned char>(*p) | 0x20) != static_cast<unsigned char>(*word)) return false;
+    if (*p == 0 || ToLowerAscii(static_cast<unsigned char>(*p)) != static_cast<unsigned char>(*word)) return false;
   return true;
 }
 

@@ -320,14 +320,15 @@ uint32_t XmlBufferSink::Finish() {
 uint32_t XmlEscapingSink::Write(const char* text, int32_t length) {
   if (length <= 0) return 0;
   // A character cut at the end of this piece is escaped with the next one.
-  const size_t keep = IncompleteTail(text, static_cast<size_t>(length));
   std::string pending;
-  if (m_carry.GetLength() > 0) {
-    pending.assign(m_carry.GetChars(), static_cast<size_t>(m_carry.GetLength()));
-    m_carry.Clear();
+  if (m_carry.GetLength() > 0) pending.assign(m_carry.GetChars(), static_cast<size_t>(m_carry.GetLength()));
+  m_carry.Clear();
+  pending.append(text, static_cast<size_t>(length));
+  const size_t keep = IncompleteTail(pending.data(), pending.size());
+  if (keep) {
+    m_carry.Append(pending.data() + pending.size() - keep, static_cast<int32_t>(keep));
+    pending.resize(pending.size() - keep);
   }
-  pending.append(text, static_cast<size_t>(length) - keep);
-  if (keep) m_carry.Append(text + length - keep, static_cast<int32_t>(keep));
   if (m_buffer.GetCapacity() == 0) m_buffer.ResetWithCapacity(2000);
   AppendEscaped(m_buffer, pending.data(), pending.size());
   if (m_buffer.GetLength() < 301) return 0;
@@ -351,10 +352,11 @@ uint32_t XmlEscapingSink::Finish() {
 uint32_t XmlWideSink::Write(const char* text, int32_t length) {
   if (length <= 0) return 0;
   std::string pending(m_carry, static_cast<size_t>(m_carryLength));
-  const size_t keep = IncompleteTail(text, static_cast<size_t>(length));
-  pending.append(text, static_cast<size_t>(length) - keep);
-  std::memcpy(m_carry, text + length - keep, keep);
+  pending.append(text, static_cast<size_t>(length));
+  const size_t keep = IncompleteTail(pending.data(), pending.size());
+  std::memcpy(m_carry, pending.data() + pending.size() - keep, keep);
   m_carryLength = static_cast<int32_t>(keep);
+  pending.resize(pending.size() - keep);
   if (!pending.empty()) m_out.AppendRangeAsWide(pending.data(), pending.data() + pending.size());
   return 0;
 }
