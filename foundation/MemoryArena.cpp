@@ -69,14 +69,7 @@ char* CMemoryArena::ReserveAfterPad(int32_t n, int32_t pad) {
 
 void* CMemoryArena::Reserve(int32_t n) { return ReserveAfterPad(n, 0); }
 
-void* CMemoryArena::Alloc(int32_t n) {
-  char* p = ReserveAfterPad(n, 0);
-  Chunk* chunk = Newest();
-  chunk->used = static_cast<int32_t>(p - chunk->Data()) + n;
-  return p;
-}
-
-void* CMemoryArena::AllocAligned(int32_t n, int32_t alignment) {
+void* CMemoryArena::AllocSlow(int32_t n, int32_t alignment) {
   if (alignment < 1 || alignment > 16 || (alignment & (alignment - 1))) alignment = 8;
   // A new chunk's data is 16-byte aligned, so padding matters only inside
   // the current chunk.

@@ -52,11 +52,30 @@ class CMemoryArena : public BlockHandle {
   // a chunk of n + 4000 bytes. Too little room: a new chunk of n + min(newest
   // capacity, 100000) bytes (the rest of the old chunk is not used again).
   void* Reserve(int32_t n);
-  // Reserve, then the bytes are taken; they are not zeroed.
-  void* Alloc(int32_t n);
+  // Reserve, then the bytes are taken; they are not zeroed. The common case
+  // (room in the newest chunk) is a bounds test and an addition, inline.
+  void* Alloc(int32_t n) {
+    Chunk* chunk = Newest();
+    if (chunk && n >= 0 && chunk->capacity - chunk->used >= n) {
+      char* p = chunk->Data() + chunk->used;
+      chunk->used += n;
+      return p;
+    }
+    return AllocSlow(n, 1);
+  }
   // Like Alloc, but the piece starts at a multiple of `alignment` (a power
   // of two up to 16); for records that hold pointers.
-  void* AllocAligned(int32_t n, int32_t alignment = 8);
+  void* AllocAligned(int32_t n, int32_t alignment = 8) {
+    Chunk* chunk = Newest();
+    if (chunk && n >= 0 && alignment > 0 && alignment <= 16 && (alignment & (alignment - 1)) == 0) {
+      int32_t start = (chunk->used + alignment - 1) & -alignment;
+      if (start <= chunk->capacity && chunk->capacity - start >= n) {
+        chunk->used = start + n;
+        return chunk->Data() + start;
+      }
+    }
+    return AllocSlow(n, alignment);
+  }
   // A zero-filled, suitably aligned record of type T (trivial types only).
   template <class T>
   T* AllocStruct() {
@@ -149,6 +168,8 @@ class CMemoryArena : public BlockHandle {
 
  private:
   Chunk* Newest() const noexcept { return static_cast<Chunk*>(m_block); }
+  // Alloc and AllocAligned when the newest chunk cannot serve them.
+  void* AllocSlow(int32_t n, int32_t alignment);
   // Room for n bytes after `pad` bytes of padding when the newest chunk has
   // them; else a new chunk by the rule of Reserve.
   char* ReserveAfterPad(int32_t n, int32_t pad);
