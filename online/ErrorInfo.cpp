@@ -150,8 +150,9 @@ std::u16string DescribeErrorCode(uint32_t code) {
     if (!message.empty()) return message;
   }
   if (code < 0x48000000) {
+    // The system's table answers "Error n (0x...)." for codes it lacks.
     text = err::DescribeError(code);
-    if (!text.empty() && text.find("Unknown") == std::string::npos) {
+    if (!text.empty() && text.rfind("Error ", 0) != 0) {
       for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';
       return Utf8ToU16(text);
