@@ -1,0 +1,89 @@
+#pragma once
+// Deflate for the whole program: whole-buffer compression (the binary object
+// archive, stored blocks), the CRC-32 of ZIP and gzip, raw inflation of
+// package entries and a streaming inflater for downloaded bodies. zlib is
+// the named dependency; its calls are made in Compression.cpp only, so that
+// the package, gzip and archive code never sees a z_stream.
+//
+// Errors are the program's numbers (platform/Errors.h): 0 success, 122 room
+// too small, 14 out of memory, 13 invalid data, 1359 any other failure.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// ERROR_INTERNAL_ERROR: a failure of the compressor that is none of the above.
+inline constexpr uint32_t kErrorInternal = 1359;
+
+// The most that inflating one body or one package entry may produce. A few
+// bytes of deflate data can claim gigabytes; nothing is allocated beyond
+// this, whatever a header says. (Text buffers hold at most 2 GiB - 1.)
+inline constexpr size_t kMaxInflatedBody = size_t(1) << 30;
+
+// zlib's compress at the default level: `source` becomes a zlib stream (2-byte
+// header, deflate data, Adler-32) at `destination`. *destinationLength gives
+// the room and receives the size written. False when the room is too small
+// or zlib fails (the length is then unspecified).
+bool CompressBuffer(const void* source, size_t sourceLength, void* destination, size_t* destinationLength);
+
+// The room CompressBuffer needs at most for `sourceLength` bytes.
+size_t CompressBufferBound(size_t sourceLength);
+
+// zlib's uncompress: the zlib stream at `source` inflated into `destination`,
+// whose room *destinationLength gives and which receives the size produced.
+// 0, or 122 when the room is too small, 14 out of memory, 13 damaged or cut
+// data, 1359 anything else.
+uint32_t UncompressBuffer(void* destination, size_t* destinationLength, const void* source, size_t sourceLength);
+
+// The standard reflected CRC-32 (polynomial 0xEDB88320, initial value all
+// ones, final complement) of a byte block, as ZIP and gzip store it. Each
+// call starts anew: Crc32Update("123456789", 9) is 0xCBF43926.
+uint32_t Crc32Update(const void* data, size_t length);
+// The CRC-32 continued over more bytes: Crc32Continue(Crc32Update(a), b) is
+// the CRC of a followed by b; Crc32Continue(0, a) equals Crc32Update(a).
+uint32_t Crc32Continue(uint32_t crc, const void* data, size_t length);
+
+// Raw deflate data (no wrapper) inflated into exactly `outLength` bytes. The
+// stream must end, having produced exactly `outLength` bytes, within the
+// `inLength` input bytes; *consumed (when given) receives the input bytes it
+// took. 0, or 13 for damaged data, a stream that ends early or late, or one
+// that is cut off; 14 out of memory.
+uint32_t InflateRaw(void* out, size_t outLength, const void* in, size_t inLength, size_t* consumed = nullptr);
+
+// An inflate stream fed in pieces. Opened with window bits 47 by default, so
+// that a zlib or a gzip wrapper is recognised by its first bytes; -15 reads
+// raw deflate data.
+class InflateStream {
+ public:
+  enum Status : int {
+    kMore = 0,      // all input taken or the output room is full; not ended
+    kEnded = 1,     // the stream ended; input after its end is left unread
+    kDamaged = -1,  // the data is not a valid stream (or not of the wrapper)
+    kNoMemory = -2,
+  };
+
+  InflateStream() noexcept;
+  ~InflateStream();
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+
+  // (Re)opens the stream; false when zlib could not be set up.
+  bool Open(int windowBits = 47);
+  // Starts a new stream with the same window bits (a following gzip member).
+  bool Reset();
+  void Close() noexcept;
+  bool IsOpen() const noexcept { return m_stream != nullptr; }
+
+  // Inflates from *in (advanced past what was read, *inLength reduced) into
+  // at most outRoom bytes at out (*produced receives the count), flushing
+  // what it can (Z_SYNC_FLUSH).
+  Status Inflate(const uint8_t** in, size_t* inLength, uint8_t* out, size_t outRoom, size_t* produced);
+
+  // Bytes inflated since the stream was (re)opened.
+  uint64_t TotalOut() const noexcept;
+
+ private:
+  struct State;
+  State* m_stream = nullptr;
+  int m_windowBits = 47;
+};
