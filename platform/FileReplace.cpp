@@ -1,0 +1,256 @@
+#include "platform/FileReplace.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+
+namespace fileio {
+
+namespace {
+
+uint32_t Fail(int e) { return err::ErrorFromErrno(e); }
+
+struct HookState {
+  std::mutex lock;
+  ReplaceHook hook = nullptr;
+  void* context = nullptr;
+};
+
+HookState& Hook() {
+  static HookState state;
+  return state;
+}
+
+int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// A name for the temporary file beside the target. It starts with a dot so
+// that a file left behind by a crash stays out of the user's way, and it
+// names the target when the name leaves room for that.
+std::string TemporaryName(const std::string& folder, const std::string& base) {
+  static std::atomic<uint32_t> counter{0};
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t mix = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                 (static_cast<uint64_t>(counter.fetch_add(1)) << 20) ^ static_cast<uint64_t>(now.tv_sec);
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".zq-%012llx", static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
+  std::string name = base.size() <= 200 ? "." + base + suffix : std::string(suffix);
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+uint32_t WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    if (n == 0) return err::DiskFull;
+    done += static_cast<size_t>(n);
+  }
+  return err::Success;
+}
+
+// Makes the rename itself durable. Some file systems cannot flush a folder;
+// the data is on the disk by then, so that is not an error.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Opens a new temporary file; retries names that happen to exist.
+int OpenTemporary(const std::string& folder, const std::string& base, std::string& tempPath) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    tempPath = TemporaryName(folder, base);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+PathKind GetPathKind(const char* path) {
+  struct stat st;
+  if (!path || !*path || ::stat(path, &st) != 0) return PathKind::Missing;
+  if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+  if (S_ISREG(st.st_mode)) return PathKind::File;
+  return PathKind::Other;
+}
+
+void SetReplaceHookForTests(ReplaceHook hook, void* context) {
+  HookState& h = Hook();
+  std::lock_guard<std::mutex> guard(h.lock);
+  h.hook = hook;
+  h.context = context;
+}
+
+uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite) {
+  if (!path || !*path) return err::PathNotFound;
+  std::string target(path);
+  struct stat st;
+  bool exists = false;
+  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    // The link stays; the file it names receives the contents. A dangling
+    // link is followed by the plain open, which creates its target.
+    std::string resolved = CanonicalPath(path);
+    if (resolved.empty()) return WriteWholeFile(path, data, size, lastWrite);
+    target = resolved;
+  }
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+    if (!S_ISREG(st.st_mode)) return WriteWholeFile(target.c_str(), data, size, lastWrite);
+    exists = true;
+  }
+
+  size_t slash = target.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash == 0 ? 1 : slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty()) return err::PathNotFound;
+
+  std::string tempPath;
+  int fd = OpenTemporary(folder, base, tempPath);
+  if (fd < 0 && errno == ENOENT && !exists) {
+    if (CreateParentFolders(target.c_str()) == err::Success) fd = OpenTemporary(folder, base, tempPath);
+    else errno = ENOENT;
+  }
+  if (fd < 0) {
+    int e = errno;
+    // No new file may be made in the folder, but the file itself may be
+    // writable: the save then goes in place rather than not at all.
+    if ((e == EACCES || e == EPERM) && exists && ::access(target.c_str(), W_OK) == 0)
+      return WriteWholeFile(target.c_str(), data, size, lastWrite);
+    return e == ENOENT || e == ENOTDIR ? err::PathNotFound : Fail(e);
+  }
+
+  FileHandle file(fd);
+  auto abandon = [&](uint32_t error) {
+    file.Close();
+    ::unlink(tempPath.c_str());
+    return error;
+  };
+  uint32_t error = WriteAll(fd, data, size);
+  if (error != err::Success) return abandon(error);
+  if (exists) {
+    // Best effort: only root may give the file back to another owner, and a
+    // file of another owner keeps the process's own then.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) return abandon(Fail(errno));
+    if (::fchmod(fd, st.st_mode & 07777) != 0) return abandon(Fail(errno));
+  }
+  if (lastWrite) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = TimespecFromFileTime(*lastWrite);
+    if (::futimens(fd, times) != 0) return abandon(Fail(errno));
+  }
+  if (::fsync(fd) != 0) return abandon(Fail(errno));
+  error = file.Close();
+  if (error != err::Success) {
+    ::unlink(tempPath.c_str());
+    return error;
+  }
+
+  {
+    HookState& h = Hook();
+    ReplaceHook hook;
+    void* context;
+    {
+      std::lock_guard<std::mutex> guard(h.lock);
+      hook = h.hook;
+      context = h.context;
+    }
+    if (hook && !hook(tempPath.c_str(), target.c_str(), context)) {
+      ::unlink(tempPath.c_str());
+      return err::Cancelled;
+    }
+  }
+
+  if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tempPath.c_str());
+    return Fail(e);
+  }
+  SyncFolder(folder);
+  return err::Success;
+}
+
+FileIdentity GetFileIdentity(const char* path) {
+  FileIdentity id;
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0) return id;
+  id.exists = true;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.inode = static_cast<uint64_t>(st.st_ino);
+  id.size = static_cast<uint64_t>(st.st_size);
+  id.modifiedNs = Nanoseconds(st.st_mtim);
+  id.changedNs = Nanoseconds(st.st_ctim);
+  return id;
+}
+
+uint32_t SetFileTimes(const char* path, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+  if (!path || !*path) return err::FileNotFound;
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1] = times[0];
+  if (lastAccess) times[0] = TimespecFromFileTime(*lastAccess);
+  if (lastWrite) times[1] = TimespecFromFileTime(*lastWrite);
+  if (::utimensat(AT_FDCWD, path, times, 0) != 0) return Fail(errno);
+  return err::Success;
+}
+
+uint32_t FileLock::Lock(const char* lockFilePath) {
+  Unlock();
+  if (!lockFilePath || !*lockFilePath) return err::PathNotFound;
+  int fd = ::open(lockFilePath, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return Fail(errno);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int e = errno;
+    ::close(fd);
+    return Fail(e);
+  }
+  m_fd = fd;
+  return err::Success;
+}
+
+void FileLock::Unlock() noexcept {
+  if (m_fd < 0) return;
+  ::flock(m_fd, LOCK_UN);
+  ::close(m_fd);
+  m_fd = -1;
+}
+
+uint32_t RenameFile(const char* from, const char* to) {
+  if (!from || !to || !*from || !*to) return err::PathNotFound;
+  return ::rename(from, to) == 0 ? err::Success : Fail(errno);
+}
+
+std::string CanonicalPath(const char* path) {
+  if (!path || !*path) return std::string();
+  char* resolved = ::realpath(path, nullptr);
+  if (!resolved) return std::string();
+  std::string out(resolved);
+  ::free(resolved);
+  return out;
+}
+
+}  // namespace fileio

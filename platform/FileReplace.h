@@ -1,0 +1,87 @@
+#pragma once
+// Writing a file so that a crash never leaves it half written: the bytes go
+// to a temporary file in the same folder, are flushed to the disk, and the
+// temporary file is renamed over the target (one atomic step on POSIX file
+// systems). Also the small file-system queries the program's file and
+// settings code needs: what a path names, its identity for change detection,
+// file times, and an advisory lock between processes. Paths are native UTF-8
+// paths; failures are errors of the program's model (platform/Errors.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace fileio {
+
+enum class PathKind { Missing, File, Folder, Other };
+
+// What the path names, symbolic links followed. A path that cannot be
+// examined (a missing folder above it, no permission) reads as Missing.
+PathKind GetPathKind(const char* path);
+
+// Replaces the contents of a file as one step: after a crash the file holds
+// either its old or its new contents. A missing folder of the path is
+// created and the temporary file tried once more. An existing file keeps its
+// permission bits (and, where allowed, its owner); a symbolic link keeps
+// pointing at the file it names, which receives the new contents. With
+// `lastWrite` the modification time is set. Targets that are not plain files
+// (devices, pipes) are written in place, and so is an existing writable file
+// in a folder where no new file may be created. A folder as target gives
+// AccessDenied (5); a path whose folder cannot be created gives
+// PathNotFound (3).
+uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite = nullptr);
+
+// For tests: called after the temporary file is complete and flushed, just
+// before the rename. Returning false abandons the save (the temporary file is
+// removed and Cancelled (1223) returned), as a crash at that moment would,
+// except that the temporary file is cleaned up. Null removes the hook.
+using ReplaceHook = bool (*)(const char* temporaryPath, const char* targetPath, void* context);
+void SetReplaceHookForTests(ReplaceHook hook, void* context);
+
+// The identity of a file's current contents as far as the file system tells:
+// a rename over the file or any write changes it.
+struct FileIdentity {
+  bool exists = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity GetFileIdentity(const char* path);
+
+// Sets the last-write time (and the access time when given) of a file.
+uint32_t SetFileTimes(const char* path, const FILETIME* lastAccess, const FILETIME* lastWrite);
+
+// An exclusive advisory lock held on a lock file (created when missing) for
+// as long as the object lives; processes that take the same lock wait for
+// each other. Threads of one process must not share a lock file through two
+// objects at once (each would open its own description and block itself).
+class FileLock {
+ public:
+  FileLock() noexcept = default;
+  ~FileLock() { Unlock(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Waits for the lock; 0 or the error of the open or the lock.
+  uint32_t Lock(const char* lockFilePath);
+  void Unlock() noexcept;
+  bool IsLocked() const noexcept { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+// Moves a file to a new name in the same file system (an existing target is
+// replaced). 0 or the error.
+uint32_t RenameFile(const char* from, const char* to);
+
+// The canonical absolute form of an existing path (links resolved); empty
+// when it cannot be resolved.
+std::string CanonicalPath(const char* path);
+
+}  // namespace fileio

@@ -1,0 +1,30 @@
+#pragma once
+// Where the program keeps the user's and the machine's settings, following
+// the freedesktop base-directory conventions, and the environment the
+// settings may refer to. Paths are native UTF-8 paths.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace userfolders {
+
+// The value of an environment variable; nothing when it is not set.
+std::optional<std::string> GetEnvironment(const char* name);
+
+// The user's home folder: $HOME, else the password database's entry; empty
+// when neither is known.
+std::string HomeFolder();
+
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::string UserConfigFolder();
+
+// The first absolute folder of $XDG_CONFIG_DIRS, else /etc/xdg.
+std::string SystemConfigFolder();
+
+// Windows-style "%NAME%" and POSIX-style "$NAME" and "${NAME}" references
+// replaced by the variables' values; a reference to a variable that is not
+// set stays as it is ("%%" and a lone '%' or '$' too).
+std::string ExpandEnvironmentStrings(std::string_view text);
+
+}  // namespace userfolders
