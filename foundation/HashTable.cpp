@@ -1,12 +1,17 @@
 #include "foundation/HashTable.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/PackedText.h"
 #include "foundation/PtrArray.h"
@@ -52,9 +57,16 @@ inline uint64_t LowerAscii8(uint64_t w) {
   return w | (upper >> 2);
 }
 
-// 33 to the powers 0..8, modulo 2^32.
-constexpr uint32_t kPow33[9] = {1u, 33u, 1089u, 35937u, 1185921u, 39135393u, 1291467969u, 3963737313u, 1954312449u};
-static_assert(kPow33[8] == static_cast<uint32_t>(uint64_t{kPow33[7]} * 33));
+// 33 to the powers 0..16, modulo 2^32.
+constexpr std::array<uint32_t, 17> kPow33 = [] {
+  std::array<uint32_t, 17> powers{};
+  uint32_t p = 1;
+  for (uint32_t& x : powers) {
+    x = p;
+    p *= 33;
+  }
+  return powers;
+}();
 
 // b0 x 33^7 + b1 x 33^6 + ... + b7 (modulo 2^32) for the eight bytes of a
 // word, b0 being the first byte in memory: the djb2 steps of eight bytes
@@ -70,10 +82,39 @@ inline uint32_t Sum33Of8(uint64_t w) {
   return static_cast<uint32_t>(quads) * kPow33[4] + static_cast<uint32_t>(quads >> 32);
 }
 
-// h = h * 33 + byte over the bytes of a text, lowered when asked. The bytes
-// are taken eight at a time once the length is known: the hash is the same,
-// with a short instruction stream, so that neighbouring lookups overlap
-// their memory waits.
+#if defined(__SSE2__)
+// The same for sixteen bytes on the vector unit: pairs, then quads by
+// multiply-add of 16-bit lanes, then the four quads by 33^12, 33^8, 33^4, 1.
+inline uint32_t Sum33Of16(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i by33 = _mm_set1_epi32((1 << 16) | 33);
+  const __m128i by1089 = _mm_set1_epi32((1 << 16) | 1089);
+  __m128i pairsLow = _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), by33);  // at most 8670 each
+  __m128i pairsHigh = _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), by33);
+  __m128i quads = _mm_madd_epi16(_mm_packs_epi32(pairsLow, pairsHigh), by1089);
+  __m128i even = _mm_mul_epu32(quads, _mm_set_epi32(0, static_cast<int32_t>(kPow33[4]), 0, static_cast<int32_t>(kPow33[12])));
+  __m128i odd = _mm_mul_epu32(_mm_srli_epi64(quads, 32), _mm_set_epi32(0, 1, 0, static_cast<int32_t>(kPow33[8])));
+  __m128i sum = _mm_add_epi64(even, odd);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(sum)) +
+         static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum)));
+}
+
+inline __m128i LowerAscii16(__m128i v) {
+  __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+  return _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+
+// Sixteen zero bytes, then sixteen 0xFF bytes: a window of it keeps the last
+// n bytes of a vector.
+alignas(16) constexpr uint8_t kTailMask[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                               0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
+// h = h * 33 + byte over the bytes of a text, lowered when asked. Once the
+// length is known the bytes are taken sixteen (or eight) at a time: the hash
+// is the same, with a short instruction stream, so that neighbouring
+// lookups overlap their memory waits.
 template <bool kLower>
 inline uint32_t HashBytes33(const char* text) {
   uint32_t h = 0;
@@ -84,6 +125,25 @@ inline uint32_t HashBytes33(const char* text) {
     for (; n > 0; --n, ++p) h = h * 33 + (kLower ? LowerAscii(*p) : *p);
     return h;
   }
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i v;
+    for (; n >= 16; n -= 16, p += 16) {
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if constexpr (kLower) v = LowerAscii16(v);
+      h = h * kPow33[16] + Sum33Of16(v);
+    }
+    if (n > 0) {
+      // The last sixteen bytes of the text, of which the first 16 - n were
+      // hashed already: cleared, they add nothing to the sum.
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+      v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailMask + n)));
+      if constexpr (kLower) v = LowerAscii16(v);
+      h = h * kPow33[n] + Sum33Of16(v);
+    }
+    return h;
+  }
+#endif
   uint64_t w;
   for (; n >= 8; n -= 8, p += 8) {
     std::memcpy(&w, p, 8);
@@ -356,7 +416,7 @@ struct CustomKeys {
 }  // namespace
 
 template <class Keys>
-HashEntry* CHashTable::WalkAs(HashEntry* e, uint32_t hash, const void* key) const {
+[[gnu::always_inline]] inline HashEntry* CHashTable::WalkAs(HashEntry* e, uint32_t hash, const void* key) const {
   // The stored hash settles almost every mismatch before a key is read; the
   // two standard key layouts are read without a call.
   if (m_inlineKey >= 0) {
@@ -375,8 +435,7 @@ HashEntry* CHashTable::WalkAs(HashEntry* e, uint32_t hash, const void* key) cons
 }
 
 template <class Keys>
-HashEntry* CHashTable::LookupAs(const void* key, uint32_t* hashOut) const {
-  if (!hashOut && m_count == 0) return nullptr;
+[[gnu::always_inline]] inline HashEntry* CHashTable::LookupAs(const void* key, uint32_t* hashOut) const {
   uint32_t hash = Keys::Hash(key, m_hash);
   if (hashOut) *hashOut = hash;
   if (m_count == 0) return nullptr;
