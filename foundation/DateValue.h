@@ -181,6 +181,20 @@ struct DateValue {
   bool IsAtLeast(int32_t days) const;
   // Negative, or known and not longer than the days.
   bool IsAtMost(int32_t days) const;
+
+  // --- compact form (foundation/CompactDate.h; defined in CompactDate.cpp)
+  // Writes the compact form with its 0 into out (kMaxEncodedDate bytes);
+  // returns its length with the 0, or 0 for a value the form cannot hold
+  // (out then holds the empty form).
+  int32_t Encode(char* out) const;
+  // Reads a compact form; returns the bytes consumed: 1 for the empty date,
+  // the whole length for a free-text form (the value stays empty), 0 for
+  // null or malformed bytes (the value stays empty). The first form reads up
+  // to the form's own 0; the second never past `available` bytes.
+  int32_t Decode(const char* bytes);
+  int32_t Decode(const char* bytes, int32_t available);
+  // True when both compact forms are identical.
+  bool IsSame(const DateValue& other) const;
 };
 static_assert(sizeof(DateValue) == 16, "DateValue is four 32-bit words");
 
