@@ -1,0 +1,149 @@
+#include "report/Variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+Bstr AsciiBstr(const char* text, size_t n) {
+  std::u16string wide(text, text + n);
+  return Bstr::FromView(wide);
+}
+
+// Howard Hinnant's civil-from-days over days since 1 January 1970.
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+}
+
+// The automation date range: 1 January 100 to 31 December 9999.
+constexpr double kFirstDate = -657434.0;
+constexpr double kLastDate = 2958466.0;
+
+bool DateText(double days, std::string& out) {
+  if (!std::isfinite(days) || days < kFirstDate || days >= kLastDate) return false;
+  const double whole = std::trunc(days);
+  auto seconds = static_cast<int64_t>(std::llround(std::fabs(days - whole) * 86400.0));
+  auto day = static_cast<int64_t>(whole);
+  if (seconds >= 86400) {
+    seconds -= 86400;
+    day += days < 0 ? -1 : 1;
+  }
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(day - 25569, y, m, d);
+  char text[40];
+  int n = std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+  if (seconds)
+    n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), " %02d:%02d:%02d",
+                       static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                       static_cast<int>(seconds % 60));
+  out.assign(text, static_cast<size_t>(n));
+  return true;
+}
+
+std::string CurrencyText(int64_t scaled) {
+  const bool negative = scaled < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  uint64_t fraction = magnitude % 10000;
+  if (fraction) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, ".%04u", static_cast<unsigned>(fraction));
+    std::string f = digits;
+    while (f.back() == '0') f.pop_back();
+    text += f;
+  }
+  return text;
+}
+
+}  // namespace
+
+Variant Variant::Integer(VARENUM type, int64_t value) {
+  Variant v(type);
+  v.m_integer = value;
+  return v;
+}
+
+Variant Variant::Text(std::u16string_view text) {
+  Variant v(VT_BSTR);
+  v.m_text = Bstr::FromView(text);
+  return v;
+}
+
+Variant Variant::FromBstr(Bstr text) {
+  Variant v(VT_BSTR);
+  v.m_text = std::move(text);
+  return v;
+}
+
+Variant Variant::Object(void* object) {
+  Variant v(VT_DISPATCH);
+  v.m_object = object;
+  return v;
+}
+
+bool Variant::ChangeTypeToText(Bstr& out) const {
+  out = Bstr();
+  char digits[48];
+  switch (m_type) {
+    case VT_EMPTY:
+      out = Bstr::FromView(u"");
+      return true;
+    case VT_BSTR:
+      out = m_text.IsNull() ? Bstr::FromView(u"") : m_text;
+      return true;
+    case VT_BOOL:
+      out = Bstr::FromView(m_integer ? u"True" : u"False");
+      return true;
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_INT: {
+      auto r = std::to_chars(digits, digits + sizeof digits, m_integer);
+      out = AsciiBstr(digits, static_cast<size_t>(r.ptr - digits));
+      return true;
+    }
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_UINT: {
+      auto r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(m_integer));
+      out = AsciiBstr(digits, static_cast<size_t>(r.ptr - digits));
+      return true;
+    }
+    case VT_R4:
+    case VT_R8: {
+      if (std::isnan(m_real)) return false;
+      auto r = std::to_chars(digits, digits + sizeof digits, m_real, std::chars_format::general,
+                             m_type == VT_R4 ? 7 : 15);
+      out = AsciiBstr(digits, static_cast<size_t>(r.ptr - digits));
+      return true;
+    }
+    case VT_CY: {
+      const std::string text = CurrencyText(m_integer);
+      out = AsciiBstr(text.data(), text.size());
+      return true;
+    }
+    case VT_DATE: {
+      std::string text;
+      if (!DateText(m_real, text)) return false;
+      out = AsciiBstr(text.data(), text.size());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
