@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/ObjectArchive.h"
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "platform/LocaleDates.h"
@@ -505,4 +506,70 @@ bool DateFromArchiveWord(uint32_t word, DateValue& date) {
   }
   date.flags = flags;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Object archive
+
+void DateValue::Transfer(CObjectArchive& archive) {
+  if (!archive.IsDataPass()) return;
+  if (archive.IsWriting()) {
+    uint32_t f = flags;
+    archive.TransferUInt32(f);
+    if (f == 0) return;
+    int32_t parts[3] = {year, month, day};
+    for (int32_t& part : parts) archive.TransferInt32(part);
+    return;
+  }
+  uint32_t f = 0;
+  archive.TransferUInt32(f);
+  Clear();
+  if (f == 0) return;
+  int32_t parts[3] = {0, 0, 0};
+  for (int32_t& part : parts) archive.TransferInt32(part);
+  // Spans reach further than dates: years and days as far as a span text
+  // may give them.
+  if (parts[0] < 0 || parts[0] > 999999 || parts[1] < 0 || parts[1] > kMaxMonth || parts[2] < -99999999 ||
+      parts[2] > 99999999) {
+    throw CStorageException(CStorageException::kCorrupted);
+  }
+  flags = f;
+  year = parts[0];
+  month = parts[1];
+  day = parts[2];
+}
+
+void ArchiveDateValue(CObjectArchive& archive, TextBuffer& list, int32_t n) {
+  if (!archive.IsDataPass()) return;
+  if (archive.IsMemoryForm()) {
+    TextBuffer form;
+    if (archive.IsWriting()) {
+      const int32_t offset = ItemOffset(list, n);
+      if (offset >= 0) {
+        const int32_t length = EncodedDateLength(list.GetChars() + offset, list.GetLength() - offset);
+        if (length > 1) form.Assign(list.GetChars() + offset, length - 1);  // without its 0
+      }
+      archive.TransferText(form);
+      return;
+    }
+    archive.TransferText(form);
+    const int32_t length = form.GetLength();
+    if (length > 0 && EncodedDateLength(form.CStr(), length + 1) != length + 1) {
+      throw CStorageException(CStorageException::kCorrupted);
+    }
+    SetItem(list, n, length > 0 ? form.CStr() : "");
+    return;
+  }
+  if (archive.IsWriting()) {
+    DateValue date;
+    DecodeItem(list, n, date);
+    uint32_t word = DateToArchiveWord(date);
+    archive.TransferUInt32(word);
+    return;
+  }
+  uint32_t word = 0;
+  archive.TransferUInt32(word);
+  DateValue date;
+  DateFromArchiveWord(word, date);
+  StoreDateValueItem(list, n, date);
 }

@@ -30,6 +30,7 @@
 #include "foundation/DateValue.h"
 #include "platform/WinTypes.h"
 
+class CObjectArchive;
 class TextBuffer;
 
 // The longest form Encode writes (kind, year, month, a five-digit long day
@@ -130,3 +131,10 @@ void AgeTextFromEncodedPair(const char* encodedEarlier, const char* encodedLater
 uint32_t DateToArchiveWord(const DateValue& date);
 // The date of a word; false (date empty) for a word that holds no date.
 bool DateFromArchiveWord(uint32_t word, DateValue& date);
+
+// Item n of a list through the object archive. The load and save forms carry
+// the 32-bit word above (a free-text date has no word and is not kept
+// there); the in-process memory form, which undo snapshots and object copies
+// use, carries the compact form itself, so that nothing of the item is lost.
+// Reading a form that is not well-formed raises code 5.
+void ArchiveDateValue(CObjectArchive& archive, TextBuffer& list, int32_t n);

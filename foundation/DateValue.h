@@ -27,6 +27,7 @@
 #include "platform/Bstr.h"
 #include "platform/WinTypes.h"
 
+class CObjectArchive;
 class TextBuffer;
 
 // The four templates of a date text, chosen by the parts a date has.
@@ -195,6 +196,10 @@ struct DateValue {
   int32_t Decode(const char* bytes, int32_t available);
   // True when both compact forms are identical.
   bool IsSame(const DateValue& other) const;
+  // The whole value through the object archive: the flags word, then, only
+  // when it is not 0, year, month and day (32 bits each). Reading refuses
+  // parts outside any date or span (code 5).
+  void Transfer(CObjectArchive& archive);
 };
 static_assert(sizeof(DateValue) == 16, "DateValue is four 32-bit words");
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,9 +17,11 @@
 
 #include "foundation/Calendars.h"
 #include "foundation/DateSettings.h"
+#include "foundation/ObjectArchive.h"
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
+#include "localisation/Messages.h"
 #include "platform/LocaleDates.h"
 #include "support/TestSupport.h"
 
@@ -547,6 +550,102 @@ TEST_F(CompactDateTest, ArchiveWord) {
       EXPECT_GT(back.Encode(out), 1);
     }
   }
+}
+
+// A record of the tests' own with two date items and a span.
+class DatedRecord : public IArchiveObject {
+ public:
+  static constexpr int32_t kType = 77;
+  int32_t GetTypeCode() const override { return kType; }
+  void Serialize(CObjectArchive& ar) override {
+    if (rawForm && ar.IsWriting()) {
+      ar.TransferText(*rawForm);  // a compact form as a damaged image would carry it
+    } else {
+      ArchiveDateValue(ar, items, 0);
+    }
+    ArchiveDateValue(ar, items, 1);
+    span.Transfer(ar);
+  }
+  TextBuffer items;
+  DateValue span;
+  TextBuffer* rawForm = nullptr;
+};
+
+IArchiveObject* MakeDatedRecord(int32_t code) { return code == DatedRecord::kType ? new DatedRecord : nullptr; }
+
+uint32_t U32At(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+TEST_F(CompactDateTest, ArchiveForms) {
+  MessageBoxRecorder boxes;
+  DatedRecord source;
+  const DateValue may{ABT | YMD, 1850, 5, 12};
+  ASSERT_TRUE(StoreDateValueItem(source.items, 0, may));
+  StoreFreeTextDateItem(source.items, 1, "Whitsun 1850");
+  SetItem(source.items, 2, "other");
+  source.span = DateValue{AFT | Y | M, 30, 2, 0};
+
+  // Load/save form: the 32-bit word (the qualifier in its free part), no
+  // word for free text, and the span as four words.
+  CObjectArchive out;
+  ASSERT_NE(out.SaveObjectToBlock(&source, false), nullptr);
+  std::vector<uint8_t> block(out.GetData(), out.GetData() + out.GetSize());
+  ASSERT_EQ(block.size(), 20u + 4 + 1 + 4 + 4 + 16);
+  EXPECT_EQ(block[24], DatedRecord::kType);
+  EXPECT_EQ(U32At(&block[25]), DateToArchiveWord(may));
+  EXPECT_EQ(U32At(&block[25]) & ~0xF0u, DateToArchiveWord(DateValue{YMD, 1850, 5, 12}) & ~0xF0u);
+  EXPECT_EQ(U32At(&block[29]), 0u);
+  EXPECT_EQ(U32At(&block[33]), source.span.flags);
+  EXPECT_EQ(U32At(&block[37]), 30u);
+  EXPECT_EQ(U32At(&block[41]), 2u);
+  EXPECT_EQ(U32At(&block[45]), 0u);
+
+  CObjectArchive in;
+  in.SetObjectFactory(MakeDatedRecord);
+  std::unique_ptr<IArchiveObject> loaded(in.LoadObject(block.data(), block.size()));
+  ASSERT_NE(loaded, nullptr);
+  auto* back = static_cast<DatedRecord*>(loaded.get());
+  DateValue v;
+  ASSERT_TRUE(GetDateItem(back->items, 0, v));
+  EXPECT_EQ(v, may);
+  EXPECT_TRUE(IsItemEmpty(back->items, 1));  // free text has no word
+  EXPECT_EQ(back->span, source.span);
+
+  // An empty span is one word.
+  DatedRecord bare;
+  CObjectArchive small;
+  ASSERT_NE(small.SaveObjectToBlock(&bare, false), nullptr);
+  EXPECT_EQ(small.GetSize(), 20 + 4 + 1 + 4 + 4 + 4);
+
+  // Memory form (undo snapshots, object copies): the items come back byte
+  // for byte, free text included.
+  DatedRecord copy;
+  CObjectArchive memory;
+  ASSERT_TRUE(memory.CloneObjectInMemory(&copy, &source));
+  EXPECT_STREQ(GetItem(copy.items, 0), GetItem(source.items, 0));
+  EXPECT_STREQ(GetFreeTextOfEncoded(GetItem(copy.items, 1)), "Whitsun 1850");
+  EXPECT_EQ(copy.span, source.span);
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  // A span part outside any date or span is refused as corrupted data.
+  std::vector<uint8_t> damaged = block;
+  damaged[41] = 99;  // month 99
+  CObjectArchive bad;
+  bad.SetObjectFactory(MakeDatedRecord);
+  EXPECT_EQ(bad.LoadObject(damaged.data(), damaged.size()), nullptr);
+  EXPECT_EQ(bad.GetLastError(), CStorageException::kCorrupted);
+
+  // So is a damaged compact form in the memory form.
+  TextBuffer raw;
+  raw.Assign("\x08\xFB", 2);  // a second year byte above 250
+  DatedRecord liar, target;
+  liar.rawForm = &raw;
+  CObjectArchive refused;
+  EXPECT_FALSE(refused.CloneObjectInMemory(&target, &liar));
+  EXPECT_EQ(refused.GetLastError(), CStorageException::kCorrupted);
+  EXPECT_EQ(boxes.boxes().size(), 2u);
 }
 
 }  // namespace
