@@ -592,8 +592,14 @@ int32_t CFileStorage::ReadListing(DirectoryListing& tree, const std::u16string& 
 
 uint32_t CFileStorage::SetFolder(const char16_t* path) {
   m_root = path ? path : u"";
-  if (!m_root.empty() && !IsSeparator(m_root.back())) m_root += u'\\';
-  if (m_mode != kStorageFtp && m_mode != kStorageWebService) m_mode = kStorageFolder;
+  if (m_mode != kStorageFtp && m_mode != kStorageWebService) {
+    m_mode = kStorageFolder;
+    m_options = (m_options & ~kStorageSeparatorMask) | '/';
+    for (char16_t& c : m_root) {
+      if (c == u'\\') c = u'/';
+    }
+  }
+  if (!m_root.empty() && !IsSeparator(m_root.back())) m_root += GetSeparator();
   uint32_t error = 0;
   ReadListing(m_tree, std::u16string(), &error);
   return error;
@@ -689,15 +695,17 @@ uint32_t CFileStorage::PublishReportBegin(const char16_t* root, const char* titl
     return error;
   }
 
-  // A folder. Linux paths are absolute POSIX paths; the program's Windows
-  // form (drive letters, UNC) names nothing here and is refused as a bad path.
+  // A folder. Folders here are native paths with '/' separators; the
+  // program's Windows form (a drive letter, a UNC share) names no folder
+  // here and is refused as a bad path.
   m_mode = kStorageFolder;
-  m_options = (m_options & ~kStorageSeparatorMask) | '\\';
+  m_options = (m_options & ~kStorageSeparatorMask) | '/';
+  const std::u16string shown = folder;
   for (char16_t& c : folder) {
-    if (c == u'/') c = u'\\';
+    if (c == u'\\') c = u'/';
   }
   if (folder.size() <= 2) return err::BadPathName;
-  if (folder.back() == u'\\') folder.pop_back();
+  if (folder.back() == u'/') folder.pop_back();
   uint32_t rc = err::Success;
   if (!IsExistingFolder(folder.c_str())) {
     rc = CreateFolderPath(folder.c_str());
@@ -705,14 +713,13 @@ uint32_t CFileStorage::PublishReportBegin(const char16_t* root, const char* titl
   }
   if (rc != err::Success) {
     LogControl* log = m_log ? m_log : GetMessageLogEdit();
-    std::u16string shown = folder;
     LogPrintMessage(log, kSeverityError, GetMessageIdByKey("msgErrorCannotCreateDirectory0"), 0x1 | MSGF_KIND_WIDE,
                     shown.c_str());
     std::u16string description = DescribeErrorCode(rc);
     LogPrintf(log, kSeverityError, "\t#W\r\n", description.c_str());
     return rc;
   }
-  m_root = folder + u'\\';
+  m_root = folder + u'/';
   uint32_t error = 0;
   ReadListing(m_tree, std::u16string(), &error);
   return error;

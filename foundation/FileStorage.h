@@ -169,12 +169,15 @@ class CFileStorage {
   // bit 0x8000000.
   uint32_t Connect(uint32_t mode, const char16_t* server, const char* user, const char* password, int32_t port,
                    uint32_t option = 0);
-  // Sets the publishing root and lists what is there (see the .cpp). 0 or
-  // the error (161 for a bad root), also logged.
+  // Sets the publishing root and lists what is there: a folder is made
+  // level by level when missing (a root of two characters or fewer, a drive
+  // letter or a UNC share gives 161); FTP and the web service set their
+  // root as their servers name it. 0 or the error, also logged.
   uint32_t PublishReportBegin(const char16_t* root, const char* title, const char* name, const char* skinName,
                               const char* skinVersion);
   // Root = path with a trailing separator, mode 2 unless a server is
-  // connected; the tree refilled.
+  // connected; the tree refilled. Folders are native paths: a folder storage
+  // separates with '/' ('\\' in the path given is taken as '/').
   uint32_t SetFolder(const char16_t* path);
   // When a root or server is set: the default time stamp renewed and the
   // tree refilled; 1, else 0.
