@@ -1,5 +1,6 @@
 #include "foundation/FormatPlaceholders.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/Encoders.h"
@@ -11,8 +12,8 @@
 namespace {
 
 constexpr int kMaxArguments = 10;
-// Indexes of script placeholders stop growing here; any larger index is
-// beyond every array a script can pass.
+// Indexes of script placeholders stop growing here (and never overflow);
+// any larger index is beyond every array a script can pass.
 constexpr int kIndexCeiling = 100000000;
 
 bool IsDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -151,7 +152,7 @@ bool FormatCore(TextBuffer& out, uint32_t flags, std::u16string_view f, const So
       index = d - u'0';
       j = i + 2;
       while (scripts && j < n && IsDigitUnit(f[j])) {
-        if (index < kIndexCeiling) index = index * 10 + (f[j] - u'0');
+        index = std::min(kIndexCeiling, index * 10 + (f[j] - u'0'));
         ++j;
       }
       if (j >= n) {
