@@ -1122,8 +1122,11 @@ void CObjectArchive::PrepareBodyForReading() {
   // The length before compression holds a whole chunk, no more than deflate
   // can produce from these bytes, and fits a block.
   if (rootLength < MinimumChunk() || rootLength - 4 > packedLength * kMaxDeflateRatio + 258 ||
-      static_cast<uint64_t>(rootLength) - 4 > kMaxInflatedBody || static_cast<int64_t>(h) + rootLength > INT32_MAX)
+      static_cast<int64_t>(h) + rootLength > INT32_MAX)
     Raise(CStorageException::kCorrupted);
+  // More than one body may take is refused as the allocation failure it
+  // would be.
+  if (static_cast<uint64_t>(rootLength) - 4 > kMaxInflatedBody) Raise(CStorageException::kOutOfMemory);
   EnsureOwned();
   PermuteWords(m_data + h + 8, static_cast<size_t>(packedLength));
   uint8_t* block;
