@@ -439,11 +439,9 @@ int ZipPackage::ReadAll(CFileStorage& storage, const void* image, size_t size, s
       }
       continue;
     }
-    uint32_t error = 0;
-    StorageEntry* entry = storage.CreateEntry(name.c_str(), &error);
-    if (!entry) {
-      return Refuse(reason, "The entry name " + shown + " cannot be used (error " + std::to_string(error) + ").");
-    }
+    // The data is read and checked before the entry is made, so that a
+    // failing entry never leaves an empty one behind, nor spoils an earlier
+    // entry of the same name.
     TextBuffer data;
     char* out = data.ResetWithCapacity(static_cast<int32_t>(item.size) + 2);
     const uint8_t* in = bytes + item.dataStart;
@@ -454,6 +452,11 @@ int ZipPackage::ReadAll(CFileStorage& storage, const void* image, size_t size, s
     }
     if (Crc32Update(out, item.size) != item.crc) {
       return Refuse(reason, "The entry " + shown + " fails its CRC-32 check.");
+    }
+    uint32_t error = 0;
+    StorageEntry* entry = storage.CreateEntry(name.c_str(), &error);
+    if (!entry) {
+      return Refuse(reason, "The entry name " + shown + " cannot be used (error " + std::to_string(error) + ").");
     }
     out[item.size] = 0;
     out[item.size + 1] = 0;

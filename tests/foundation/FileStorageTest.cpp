@@ -138,6 +138,9 @@ TEST(FileStorageMemory, PutFileSkipsUnchangedDataUnlessForced) {
   ASSERT_EQ(Put(s, "x.txt", "same", kPutForce, &t2), 0u);
   EXPECT_EQ(e->lastWriteTime, t2);
   EXPECT_EQ(e->creationTime, t1) << "the creation time is set once";
+  ASSERT_NE(s.GetEntryTime(u"X.TXT"), nullptr);
+  EXPECT_EQ(*s.GetEntryTime(u"X.TXT"), t2);
+  EXPECT_EQ(s.GetEntryTime(u"y.txt"), nullptr);
   ASSERT_EQ(Put(s, "x.txt", "different"), 0u);
   EXPECT_EQ(Text(&e->data), "different");
   EXPECT_EQ(e->lastWriteTime, s.GetDefaultTime()) << "no time given: the storage's time stamp";

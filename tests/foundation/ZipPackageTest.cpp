@@ -409,6 +409,22 @@ TEST(ZipPackageRead, RefusesDamagedPackagesWithAReason) {
   for (size_t n = 0; n < good.size(); n += 7) Refused(good.substr(0, n));
 }
 
+TEST(ZipPackageRead, EntriesBeforeAFailureStayAndTheFailingOneIsNotMade) {
+  std::string p = WritePackage({{"a.txt", "first"}, {"b.txt", "second"}});
+  CFileStorage order;
+  ASSERT_EQ(ZipPackage::ReadAll(order, p.data(), p.size()), 1);
+  // Damage the CRC of whichever entry the package holds second.
+  size_t c = p.size() - 22 - Le32(p, p.size() - 10);
+  size_t second = c + 46 + Le16(p, c + 28);
+  std::string secondName = p.substr(second + 46, Le16(p, second + 28));
+  size_t local = Le32(p, second + 42);
+  SetLe32(p, local + 14, Le32(p, local + 14) ^ 0x100);
+  CFileStorage s;
+  EXPECT_EQ(ZipPackage::ReadAll(s, p.data(), p.size()), 0);
+  EXPECT_EQ(s.Root().GetCount(), 1);
+  EXPECT_EQ(s.FindEntryUtf8(secondName.c_str()), nullptr);
+}
+
 TEST(ZipPackageRead, StoredEntriesAreCheckedToo) {
   TempDir dir;
   testsupport::WriteFile(dir / "a.txt", "stored text, checked by its CRC");
