@@ -556,7 +556,7 @@ bool LocateStoredPath(const char16_t* storedPath, const char16_t* documentFolder
   out.clear();
   if (!storedPath || !*storedPath) return false;
   bool haveFolder = documentFolder && *documentFolder;
-  if (IsRelativePathW(storedPath) && haveFolder && !IsCurrentFolderRef(storedPath)) {
+  if (IsRelativePathW(storedPath) && haveFolder) {
     TextBuffer joined;
     ResolveRelativePath(documentFolder, storedPath, joined);
     out = ToNativePath(GetWide(joined));

@@ -161,10 +161,10 @@ bool IsExistingFolderA(const char* path);
 // Folders and files
 
 // Creates the folder and every missing folder above it; 0 when it exists.
-// Accepts native absolute paths and folders on a drive letter; a relative
-// path, a UNC path or a drive letter (which no path here has) gives 161
-// (bad path name), and so do 3, 15 and 123 from the file system; other
-// errors are returned. An element that exists as a file gives 161 too.
+// The path must be a native absolute path: a relative path, a UNC path or a
+// drive-letter path (no drive exists here) gives 161 (bad path name), and so
+// do 3, 15 and 123 from the file system and an element that exists as a
+// file; other errors are returned as they come.
 uint32_t CreateFolderPath(const char16_t* path);
 uint32_t CreateFolderPathA(const char* path);
 // The same for the folder part of a file path.
