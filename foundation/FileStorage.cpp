@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -80,6 +81,23 @@ const XmlNode* FindElementAnywhere(const XmlNode* node, const char* name) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<IStorageTransfers*> g_transfers{nullptr};
+}  // namespace
+
+IStorageTransfers* SetStorageTransfers(IStorageTransfers* transfers) { return g_transfers.exchange(transfers); }
+IStorageTransfers* GetStorageTransfers() { return g_transfers.load(); }
+
+IStorageTransfers* CFileStorage::Transfers(const std::u16string& path) {
+  IStorageTransfers* transfers = GetStorageTransfers();
+  if (!transfers) {
+    LogError("#W: #W\r\n",
+             m_mode == kStorageFtp ? u"FTP storage is not available" : u"Web-service storage is not available",
+             MakeFullPath(path.c_str()));
+  }
+  return transfers;
+}
 
 FILETIME FileTimeNow() {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
@@ -331,8 +349,15 @@ StorageEntry* CFileStorage::CreateAt(const char16_t* path, bool folder, uint32_t
       if ((m_options & kStorageTargetSpelling) && !EqualTextW(e->name, spelled.c_str())) {
         // The target keeps the spelling of the file as it was written: the old
         // file goes, so that the new spelling is the one that stays.
-        if (m_mode == kStorageFolder) PosixDeleteFile(NativePathOf(e->GetPath(u'/').c_str()).c_str());
+        if (m_mode == kStorageFolder) {
+          PosixDeleteFile(NativePathOf(e->GetPath(u'/').c_str()).c_str());
+        } else if (m_mode == kStorageFtp) {
+          if (IStorageTransfers* t = Transfers(e->GetPath(u'/'))) t->DeleteFile(*this, e->GetPath(u'/'));
+        }
         tree->Rename(e, spelled.c_str());
+        // The file is gone from the target: its digest no longer describes
+        // anything there, and the data must be written again even if equal.
+        if (m_mode != kStorageMemory && m_mode != kStorageNone) std::memset(e->md5, 0, sizeof e->md5);
       }
     }
     if (e) {
@@ -350,8 +375,14 @@ StorageEntry* CFileStorage::CreateAt(const char16_t* path, bool folder, uint32_t
           return nullptr;
         }
       } else if (wantFolder && m_mode == kStorageFtp) {
-        result = err::NotSupported;
-        return nullptr;
+        // A folder that is there already but was not listed refuses to be
+        // made; the write into it tells whether it is really missing.
+        IStorageTransfers* t = Transfers(walked);
+        if (!t) {
+          result = err::NotSupported;
+          return nullptr;
+        }
+        t->CreateFolder(*this, walked);
       }
       e = tree->NewEntry(spelled.c_str(), static_cast<int32_t>(spelled.size()));
       if (wantFolder) tree->MakeFolder(e);
@@ -436,10 +467,14 @@ TextBuffer* CFileStorage::LoadEntryData(StorageEntry* entry, uint32_t* error, Te
     }
     return target;
   }
-  // FTP transfers and the web service's downloads come with the online
-  // subsystem.
-  result = err::NotSupported;
-  return nullptr;
+  IStorageTransfers* transfers = Transfers(entry->GetPath(u'/'));
+  uint32_t rc = transfers ? transfers->ReadFile(*this, *entry, *target) : err::NotSupported;
+  if (rc != err::Success) {
+    target->Free();
+    result = rc;
+    return nullptr;
+  }
+  return target;
 }
 
 TextBuffer* CFileStorage::GetEntryData(const char16_t* path, uint32_t* error) {
@@ -478,8 +513,8 @@ uint32_t CFileStorage::WriteToTarget(StorageEntry* entry, const void* data, size
     std::string native = NativePathOf(entry->GetPath(u'/').c_str());
     return WriteFileBytes(native.c_str(), data, size, &entry->creationTime, &entry->lastWriteTime);
   }
-  LogError("#W: #W\r\n", u"FTP and web-service storage is not available", MakeFullPath(entry->GetPath(u'/').c_str()));
-  return err::NotSupported;
+  IStorageTransfers* transfers = Transfers(entry->GetPath(u'/'));
+  return transfers ? transfers->WriteFile(*this, *entry, data, size) : err::NotSupported;
 }
 
 uint32_t CFileStorage::PutFile(const char16_t* path, const void* data, size_t size, uint32_t flags,
@@ -555,8 +590,12 @@ int32_t CFileStorage::ReadListing(DirectoryListing& tree, const std::u16string& 
   tree.Clear();
   if (m_mode == kStorageMemory || m_mode == kStorageNone) return 0;
   if (m_mode != kStorageFolder) {
-    result = err::NotSupported;
-    return -1;
+    IStorageTransfers* transfers = Transfers(folderPath);
+    if (!transfers) {
+      result = err::NotSupported;
+      return -1;
+    }
+    return transfers->ReadListing(*this, tree, folderPath, &result);
   }
   std::string native = NativePathOf(folderPath.c_str());
   PosixFindEntry found;
@@ -651,14 +690,27 @@ uint32_t CFileStorage::PublishReportBegin(const char16_t* root, const char* titl
                                           const char* skinName, const char* skinVersion) {
   std::u16string folder = root ? root : u"";
   if (m_mode == kStorageFtp) {
-    // Folder levels are made on the FTP server by the transfer layer.
     while (!folder.empty() && IsSeparator(folder.front())) folder.erase(0, 1);
     for (char16_t& c : folder) {
       if (c == u'\\') c = u'/';
     }
+    m_root.clear();
+    IStorageTransfers* transfers = Transfers(folder);
+    if (!transfers) {
+      m_root = folder;
+      return err::NotSupported;
+    }
+    // Every level of the root is made on the server; one that exists
+    // already fails harmlessly.
+    for (size_t at = folder.find(u'/'); ; at = folder.find(u'/', at + 1)) {
+      std::u16string level = folder.substr(0, at);
+      if (!level.empty()) transfers->CreateFolder(*this, level);
+      if (at == std::u16string::npos) break;
+    }
     m_root = folder;
-    LogError("#W: #W\r\n", u"FTP storage is not available", MakeFullPath(u""));
-    return err::NotSupported;
+    uint32_t error = 0;
+    ReadListing(m_tree, std::u16string(), &error);
+    return error;
   }
   if (m_mode == kStorageWebService) {
     for (char16_t& c : folder) {

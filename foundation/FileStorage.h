@@ -136,6 +136,30 @@ class DirectoryListing {
 // Decides, while a folder is listed, whether a file or folder is taken.
 using StorageListingFilter = bool (*)(const char16_t* name, bool isFolder, void* user);
 
+// The transfers of the FTP and web-service kinds, which the online
+// subsystem provides over its connections (the storage's internet handle).
+// Paths are entry paths from the storage's root, joined with '/'. Every
+// call gives 0 or an error of the program's model.
+class IStorageTransfers {
+ public:
+  virtual ~IStorageTransfers() = default;
+  // Fills the tree with the entries of a remote folder (files with their
+  // sizes and times, folders flagged kEntryFolder | kEntryListPending); the
+  // number listed, or -1 with *error.
+  virtual int32_t ReadListing(CFileStorage& storage, DirectoryListing& tree, const std::u16string& folderPath,
+                              uint32_t* error) = 0;
+  virtual uint32_t ReadFile(CFileStorage& storage, const StorageEntry& entry, TextBuffer& out) = 0;
+  // Writes the data with the entry's time stamps.
+  virtual uint32_t WriteFile(CFileStorage& storage, const StorageEntry& entry, const void* data, size_t size) = 0;
+  virtual uint32_t CreateFolder(CFileStorage& storage, const std::u16string& folderPath) = 0;
+  virtual uint32_t DeleteFile(CFileStorage& storage, const std::u16string& path) = 0;
+};
+
+// Installs the transfers (null removes them); returns the previous ones.
+// Without them the remote kinds report that they are not available (50).
+IStorageTransfers* SetStorageTransfers(IStorageTransfers* transfers);
+IStorageTransfers* GetStorageTransfers();
+
 class CFileStorage {
  public:
   CFileStorage();
@@ -151,6 +175,8 @@ class CFileStorage {
   const std::u16string& GetRoot() const noexcept { return m_root; }
   const std::u16string& GetServer() const noexcept { return m_server; }
   const FILETIME& GetDefaultTime() const noexcept { return m_defaultTime; }
+  // The FTP session or HTTP connection opened by Connect or publishing.
+  uintptr_t GetInternetHandle() const noexcept { return m_internet; }
   // The log that connection and publishing errors go to (null: the Message Log).
   void SetLog(LogControl* log) noexcept { m_log = log; }
   void SetListingFilter(StorageListingFilter filter, void* user) noexcept {
@@ -237,8 +263,8 @@ class CFileStorage {
   std::string NativePathOf(const char16_t* path) const;
 
   // Lists a folder of the target into a tree (a folder storage reads the
-  // file system; the remote kinds are not available yet). The number of
-  // entries, or -1 (the error in *error).
+  // file system; the remote kinds ask the installed transfers). The number
+  // of entries, or -1 (the error in *error).
   int32_t ReadListing(DirectoryListing& tree, const std::u16string& folderPath, uint32_t* error = nullptr);
 
  private:
@@ -250,6 +276,8 @@ class CFileStorage {
   StorageEntry* CreateAt(const char16_t* path, bool folder, uint32_t* error);
   uint32_t WriteToTarget(StorageEntry* entry, const void* data, size_t size);
   void LogError(const char* format, const std::u16string& a, const std::u16string& b = std::u16string());
+  // The installed transfers; null (and "not available" logged) without them.
+  IStorageTransfers* Transfers(const std::u16string& path);
   void CountDown();
 
   uint32_t m_mode = kStorageNone;

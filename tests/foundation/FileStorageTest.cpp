@@ -317,4 +317,66 @@ TEST(FileStorageRemote, FullPathsAndUnavailableTransfers) {
   EXPECT_EQ(folder.MakeFullPath(u"/sub\\page.html"), u"/srv/report/sub/page.html");
 }
 
+// Remote transfers recorded in memory, as the online subsystem will give them.
+class FakeTransfers : public IStorageTransfers {
+ public:
+  int32_t ReadListing(CFileStorage&, DirectoryListing& tree, const std::u16string& folder, uint32_t* error) override {
+    calls += "list(" + U16ToUtf8(folder) + ") ";
+    if (!folder.empty()) return 0;
+    StorageEntry* e = tree.NewEntryUtf8("Old.html");
+    e->size = 3;
+    return 1;
+  }
+  uint32_t ReadFile(CFileStorage&, const StorageEntry& entry, TextBuffer& out) override {
+    calls += "read(" + U16ToUtf8(entry.GetPath()) + ") ";
+    out.Assign("old", 3);
+    return 0;
+  }
+  uint32_t WriteFile(CFileStorage&, const StorageEntry& entry, const void* data, size_t size) override {
+    calls += "write(" + U16ToUtf8(entry.GetPath()) + "," + std::string(static_cast<const char*>(data), size) + ") ";
+    return failWrites ? 12029u : 0u;
+  }
+  uint32_t CreateFolder(CFileStorage&, const std::u16string& path) override {
+    calls += "mkdir(" + U16ToUtf8(path) + ") ";
+    return 0;
+  }
+  uint32_t DeleteFile(CFileStorage&, const std::u16string& path) override {
+    calls += "delete(" + U16ToUtf8(path) + ") ";
+    return 0;
+  }
+  std::string calls;
+  bool failWrites = false;
+};
+
+TEST(FileStorageRemote, FtpGoesThroughTheInstalledTransfers) {
+  FakeTransfers fake;
+  IStorageTransfers* before = SetStorageTransfers(&fake);
+  {
+    LogControl log;
+    CFileStorage ftp;
+    ftp.SetLog(&log);
+    ftp.Connect(kStorageFtp, u"ftp.example.org", "user", "secret", 21);
+    ASSERT_EQ(ftp.PublishReportBegin(u"/family\\report", "t", "n", "s", "1"), 0u);
+    EXPECT_EQ(fake.calls, "mkdir(family) mkdir(family/report) list() ");
+    fake.calls.clear();
+    EXPECT_EQ(Text(ftp.GetEntryDataUtf8("old.html")), "old");
+    ASSERT_EQ(Put(ftp, "pages/a.html", "A"), 0u);
+    // Another spelling replaces the file, even with the same data: the old
+    // spelling's file is deleted, so the data must be written again.
+    ASSERT_EQ(Put(ftp, "Pages/A.html", "A"), 0u);
+    ASSERT_EQ(Put(ftp, "Pages/A.html", "A"), 0u) << "now unchanged";
+    ASSERT_EQ(Put(ftp, "Pages/A.html", "B"), 0u);
+    EXPECT_EQ(fake.calls,
+              "read(Old.html) mkdir(pages) write(pages/a.html,A) delete(pages/a.html) write(pages/A.html,A) "
+              "write(pages/A.html,B) ");
+    fake.failWrites = true;
+    EXPECT_EQ(Put(ftp, "pages/A.html", "C"), 12029u);
+    fake.failWrites = false;
+    fake.calls.clear();
+    ASSERT_EQ(Put(ftp, "pages/A.html", "B"), 0u) << "after a failed write the old digest no longer holds";
+    EXPECT_EQ(fake.calls, "write(pages/A.html,B) ");
+  }
+  SetStorageTransfers(before);
+}
+
 }  // namespace
