@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/Errors.h"
+
 // ERROR_INTERNAL_ERROR: a failure of the compressor that is none of the above.
-inline constexpr uint32_t kErrorInternal = 1359;
+inline constexpr uint32_t kErrorInternal = err::InternalError;
 
 // The most that inflating one body or one package entry may produce. A few
 // bytes of deflate data can claim gigabytes; nothing is allocated beyond

@@ -79,6 +79,7 @@ std::string DescribeError(uint32_t code) {
     case IoDevice: return "The request could not be performed because of an I/O device error.";
     case NoUnicodeTranslation: return "No mapping for the Unicode character exists in the target multi-byte code page.";
     case NotFound: return "Element not found.";
+    case InternalError: return "An internal error occurred.";
     case Cancelled: return "The operation was canceled by the user.";
     case Timeout: return "This operation returned because the timeout period expired.";
     case CantResolveFilename: return "The name of the file cannot be resolved by the system.";

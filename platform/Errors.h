@@ -48,6 +48,7 @@ inline constexpr uint32_t OperationAborted = 995;
 inline constexpr uint32_t IoDevice = 1117;
 inline constexpr uint32_t NoUnicodeTranslation = 1113;
 inline constexpr uint32_t NotFound = 1168;
+inline constexpr uint32_t InternalError = 1359;
 inline constexpr uint32_t Cancelled = 1223;
 inline constexpr uint32_t CantResolveFilename = 1921;
 inline constexpr uint32_t Timeout = 1460;
