@@ -21,8 +21,11 @@
 // moved by a span) and values without year, month and day encode as empty.
 // The time of day and the week mark of a span are not kept.
 //
-// DateValue::Encode, Decode and IsSame (declared in foundation/DateValue.h)
-// are defined with this form in CompactDate.cpp.
+// Decoding checks every byte: a form that is cut short or holds a byte that
+// means nothing in its place is refused, never guessed at.
+//
+// DateValue::Encode, Decode, IsSame and Transfer (declared in
+// foundation/DateValue.h) are defined in CompactDate.cpp.
 
 #include <cstdint>
 #include <string>
@@ -124,8 +127,9 @@ void AgeTextFromEncodedPair(const char* encodedEarlier, const char* encodedLater
 // day number x 384 + 1,600,000,000 when the year is present, plus 8 (year),
 // 4 (month), 2 (day) for the parts present. The day number is taken with a
 // missing month or day as 1. Dates are whole days, so the value / 16 modulo
-// 24 is free; the qualifier is kept there (1 about, 2 after, 3 before), a
-// reader that divides it away sees the date without its qualifier.
+// 24 is free; the qualifier is kept there (1 about, 2 after, 3 before): a
+// reader that divides it away sees the date without its qualifier. Reading
+// divides rounding down, so that day numbers before 1 BC come back too.
 
 // The word of a date; 0 for an empty, computed or free-text value.
 uint32_t DateToArchiveWord(const DateValue& date);
