@@ -127,11 +127,11 @@ int FormatReal(char* out, size_t room, double value, int precision) {
   return r.ec == std::errc() ? static_cast<int>(r.ptr - out) : 0;
 }
 
-bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args) {
+bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args, bool noteErrors = true) {
   if (!format) return true;
   ArgReader reader(args);
   auto fail = [&] {
-    AppendAscii(out, reader.note().data(), static_cast<int>(reader.note().size()));
+    if (noteErrors) AppendAscii(out, reader.note().data(), static_cast<int>(reader.note().size()));
     return false;
   };
   char number[kIntegerTextRoom + 16];
@@ -465,13 +465,13 @@ FormatResult AppendFormatUtf8V(TextBuffer& buffer, const char* format, FormatArg
   return {buffer.TerminateNarrow(), ok};
 }
 
-bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args) {
-  return FormatWideCore(out, format, args);
+bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args, bool noteErrors) {
+  return FormatWideCore(out, format, args, noteErrors);
 }
 
-bool AppendFormatToWideString(std::u16string& out, const char* format, MessageArgs args) {
+bool AppendFormatToWideString(std::u16string& out, const char* format, MessageArgs args, bool noteErrors) {
   const std::vector<FormatArg> list = ToFormatArgs(args);
-  return FormatWideCore(out, format, FormatArgs(list.data(), static_cast<int>(list.size())));
+  return FormatWideCore(out, format, FormatArgs(list.data(), static_cast<int>(list.size())), noteErrors);
 }
 
 bool AppendFormatToWide(TextBuffer& buffer, const char* format, FormatArgs args) {

@@ -87,10 +87,12 @@ bool AppendFormatToWideTyped(TextBuffer& buffer, const char* format, const Args&
   const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
   return AppendFormatToWide(buffer, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
-// The same appended to a string.
-bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args);
+// The same appended to a string. With noteErrors false a directive that
+// does not find its argument ends the text without the bracketed note (the
+// behaviour that the window-text and log writers show their users).
+bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args, bool noteErrors = true);
 // For callers that still hold the localisation layer's argument list.
-bool AppendFormatToWideString(std::u16string& out, const char* format, MessageArgs args);
+bool AppendFormatToWideString(std::u16string& out, const char* format, MessageArgs args, bool noteErrors = true);
 
 // ---------------------------------------------------------------------------
 // The XML formatter: "#A" 8-bit text widened; "#u", "#w", "#x" a UTF-8,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/ControlSeam.h"
+#include "foundation/Format.h"
 #include "foundation/Numbers.h"
 #include "foundation/Unicode.h"
 #include "foundation/WindowTexts.h"
@@ -227,127 +228,11 @@ void AppendUtf8Decoded(std::u16string& out, const char* utf8) {
   out.resize(at + static_cast<size_t>(units));
 }
 
-void AppendPackedDecoded(std::u16string& out, const char* packed) {
-  if (IsPackedTextNullOrEmpty(packed)) return;
-  Decoded d(packed);
-  out.append(d.text(), static_cast<size_t>(d.units()));
-}
-
-void AppendDecimal(std::u16string& out, int64_t v, uint32_t flags) {
-  char buf[kIntegerTextRoom];
-  const int n = FormatInteger64N(buf, sizeof buf, v, flags);
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(buf[i]));
-}
-
-// The formatter behind every '#'/'%' directive format of this file.
+// The formatter behind every '#'/'%' directive format of this file: the
+// foundation's formatter (Format.h), ending the text quietly at a directive
+// that does not find its argument.
 bool FormatDirectives(std::u16string& out, const char* format, MessageArgs args) {
-  if (!format) return true;
-  int next = 0;
-  using K = MessageArg::Kind;
-  auto take = [&](std::initializer_list<K> kinds) -> const MessageArg* {
-    if (next >= args.count || !args.items) return nullptr;
-    const MessageArg* a = &args.items[next];
-    for (K k : kinds) {
-      if (a->kind() == k) {
-        ++next;
-        return a;
-      }
-    }
-    return nullptr;
-  };
-  auto integer = [](const MessageArg* a) -> int64_t {
-    return a->kind() == K::Int ? a->int_value() : static_cast<int64_t>(a->uint_value());
-  };
-  const char* p = format;
-  while (*p) {
-    const char c = *p;
-    if (c == '#') {
-      const char d = p[1];
-      if (d == '\0') return true;
-      const MessageArg* a = nullptr;
-      switch (d) {
-        case 'A':
-        case 'M':
-          if (!(a = take({K::Narrow, K::Latin1}))) return false;
-          for (const char* s = a->narrow(); s && *s; ++s) out.push_back(static_cast<uint8_t>(*s));
-          break;
-        case 'U':
-          if (!(a = take({K::Narrow, K::Utf8}))) return false;
-          AppendUtf8Decoded(out, a->narrow());
-          break;
-        case 'W':
-          if (!(a = take({K::Wide}))) return false;
-          if (a->wide()) out.append(a->wide());
-          break;
-        case 'X':
-          if (!(a = take({K::Narrow, K::Packed}))) return false;
-          AppendPackedDecoded(out, a->narrow());
-          break;
-        case 'C':
-          if (!(a = take({K::Int, K::UInt}))) return false;
-          if (const auto unit = static_cast<char16_t>(integer(a) & 0xFFFF)) out.push_back(unit);
-          break;
-        case 'Z':
-          if (!(a = take({K::Int, K::UInt}))) return false;
-          if (integer(a) != 0) return true;
-          break;
-        case 'z':
-          if (!(a = take({K::Int, K::UInt}))) return false;
-          if (integer(a) == 0) return true;
-          break;
-        case '%':
-          // '#' and then the '%' directive that follows.
-          out.push_back(u'#');
-          ++p;
-          continue;
-        default:
-          out.push_back(u'#');
-          out.push_back(static_cast<uint8_t>(d));
-          break;
-      }
-      p += 2;
-      continue;
-    }
-    if (c == '%') {
-      const char d = p[1];
-      if (d == '\0') return true;
-      const MessageArg* a = nullptr;
-      switch (d) {
-        case '%':
-          out.push_back(u'%');
-          break;
-        case 'd':
-          if (!(a = take({K::Int, K::UInt}))) return false;
-          AppendDecimal(out, static_cast<int32_t>(integer(a)), 0);
-          break;
-        case 'D':
-          if (!(a = take({K::Int, K::UInt}))) return false;
-          AppendDecimal(out, static_cast<int32_t>(integer(a)), kFormatThousands);
-          break;
-        case 'L':
-          if (!(a = take({K::Int, K::UInt}))) return false;
-          AppendDecimal(out, integer(a), kFormatThousands);
-          break;
-        case 'p':
-          if (!(a = take({K::Int, K::UInt}))) return false;
-          AppendDecimal(out, static_cast<uint32_t>(integer(a)), kFormatHex | 8);
-          break;
-        case 'f':
-        case 'g':
-          // Real numbers have no typed argument kind yet: never guess.
-          return false;
-        default:
-          // Nothing for the '%'; the character is ordinary text.
-          out.push_back(static_cast<uint8_t>(d));
-          break;
-      }
-      p += 2;
-      continue;
-    }
-    out.push_back(static_cast<uint8_t>(c));
-    ++p;
-  }
-  return true;
+  return AppendFormatToWideString(out, format, args, false);
 }
 
 // Appends UTF-16 units to a buffer byte-wise, with an uncounted terminator.

@@ -160,6 +160,9 @@ TEST(FormatToWideTest, VariadicAndStringForms) {
   s.clear();
   EXPECT_FALSE(AppendFormatToWideString(s, "#W", MessageArgs(margs)));
   EXPECT_EQ(s, u"[#W: argument 1 is an 8-bit text]");
+  s.clear();
+  EXPECT_FALSE(AppendFormatToWideString(s, "n=%d, t=#W", MessageArgs(margs), false));
+  EXPECT_EQ(s, u"n=");
 }
 
 // Typed arguments keep anything that is not a formatter argument out at
