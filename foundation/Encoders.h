@@ -23,13 +23,11 @@
 #include "platform/WindowHandle.h"
 
 // HtmlEncode flags.
-enum : uint32_t {
-  kHtmlEncodeBody = 0x10000,             // element text (otherwise attribute value)
-  kHtmlEncodeLineBreaksOnly = 0x40000,   // NormalizeLineBreaks only
-  kHtmlEncodeAscii = 0x80000,            // characters of 128 and above as "&#n;"
-  kHtmlEncodeKeepLeadingSpace = 0x100000,
-  kHtmlEncodePlainTrailingSpace = 0x200000,
-};
+inline constexpr uint32_t kHtmlEncodeBody = 0x10000;            // element text (otherwise attribute value)
+inline constexpr uint32_t kHtmlEncodeLineBreaksOnly = 0x40000;  // NormalizeLineBreaks only
+inline constexpr uint32_t kHtmlEncodeAscii = 0x80000;           // characters of 128 and above as "&#n;"
+inline constexpr uint32_t kHtmlEncodeKeepLeadingSpace = 0x100000;
+inline constexpr uint32_t kHtmlEncodePlainTrailingSpace = 0x200000;
 // JavaScriptEscape flag: characters of 127 and above escaped.
 inline constexpr uint32_t kJavaScriptAscii = 0x80000;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,34 @@ TEST(JavaScriptEscapeTest, StringLiteralsReadBackAsTheText) {
   }
   EXPECT_EQ(RunPythonOverPairs(pairs, "units(ast.literal_eval('\"' + produced + '\"')) == units(original)"),
             "checked 0\n");
+}
+
+// ---------------------------------------------------------------------------
+// Random texts (passage marks, surrogates, line breaks, escapes) through every
+// encoder and decoder: nothing is read or written out of bounds and every
+// output is terminated.
+
+TEST(EncoderRobustnessTest, RandomTexts) {
+  const char16_t alphabet[] = {kPassageMark, kPassageSeparators, kPassageUpperCase, 0xD800, 0xDC00, u' ',
+                               u'\r', u'\n', u'\t', u'%', u'4', u'F', u'+', u'&', u'<', u'a', 0x00E9, 0x2028, 3};
+  std::mt19937 gen(99);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    const int n = 1 + static_cast<int>(gen() % 30);
+    for (int i = 0; i < n; ++i) text.push_back(alphabet[gen() % (sizeof alphabet / sizeof alphabet[0])]);
+    TextBuffer b;
+    const uint32_t flags = (gen() % 2 ? kHtmlEncodeBody : 0) | (gen() % 2 ? kHtmlEncodeAscii : 0);
+    HtmlEncodeN(b, text.data(), static_cast<int32_t>(text.size()), flags);
+    HtmlEncode(b, text.c_str(), flags);
+    UrlEncode(b, text.c_str());
+    UrlEncodeKeepReserved(b, text.c_str());
+    UrlDecode(b, text.c_str());
+    JavaScriptEscape(b, text.c_str(), flags);
+    HtmlDecode(b, text.c_str());
+    NormalizeLineBreaks(b, text.c_str());
+    ASSERT_EQ(b.GetLength() % 2, 0);
+    EXPECT_EQ(b.GetWideChars()[b.GetLength() / 2], 0);
+  }
 }
 
 }  // namespace

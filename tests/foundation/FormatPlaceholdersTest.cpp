@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,31 @@ TEST(VariantFormatTest, ErrorsEndTheOutputAndReachTheLog) {
     EXPECT_EQ(WideOf(b), c.output);
     ASSERT_EQ(run.lines.size(), 1u) << U16ToUtf8(c.format);
     EXPECT_EQ(run.lines[0], c.log);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Formats from language packs and scripts are not trusted: random formats
+// over the characters that matter never break the formatters.
+TEST(PlaceholderFormatTest, RandomFormatsStayInBounds) {
+  const char16_t alphabet[] = {u'{', u'{', u'}', u'&', u'\\', u'0', u'1', u'9', u'n', u'b', u'r',
+                               u'T', u'x', u'Q', u'a', u' ', u'<', 0xFFFF, 0xDC00, 0xD800};
+  const SafeArray array(std::vector<Variant>{Variant::Text(u"v<0>"), Variant::Integer(VT_I4, 1), Variant::Null()});
+  std::mt19937 gen(1234);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string format;
+    const int n = static_cast<int>(gen() % 24);
+    for (int i = 0; i < n; ++i) format.push_back(alphabet[gen() % (sizeof alphabet / sizeof alphabet[0])]);
+    TextBuffer b;
+    AppendFormatV(b, 0x100000 * (gen() % 2) + 0x3113, format.c_str(), FormatArgs());
+    const FormatArg args[] = {FormatArg(u"a b"), FormatArg("\xC3\xA9"), FormatArg(7)};
+    AppendFormatV(b, 0x13, format.c_str(), FormatArgs(args));
+    AppendFormatVariants(b, format.c_str(), &array);
+    ASSERT_EQ(b.GetLength() % 2, 0);
+    EXPECT_EQ(b.GetWideChars()[b.GetLength() / 2], 0);
   }
 }
 
