@@ -1312,6 +1312,17 @@ IArchiveObject* CObjectArchive::LoadObject(const void* block, size_t available, 
   return nullptr;
 }
 
+IArchiveObject* CObjectArchive::CloneGraph(IArchiveObject* root) {
+  if (!root) return nullptr;
+  AddRoot(root);
+  if (!SaveGraphToBlock(false)) return nullptr;
+  // The block just written is read back from the root chunk on.
+  m_position = m_headerSize;
+  PtrArray* loaded = LoadGraph();
+  if (!loaded || loaded->IsEmpty()) return nullptr;
+  return static_cast<IArchiveObject*>(loaded->GetAt(0));
+}
+
 bool CObjectArchive::CloneObjectInMemory(IArchiveObject* target, IArchiveObject* source) {
   if (!target || !source) return false;
   try {

@@ -413,6 +413,11 @@ class CObjectArchive {
   // Reads one object saved so into `object`, or into a new one when null.
   // Returns it, or null on error (reported; an object made here is deleted).
   IArchiveObject* LoadObject(const void* block, size_t available, IArchiveObject* object = nullptr);
+  // A copy of the graph reachable from root: saved (pass 1 and 2, no
+  // compression) and read back from the block. Returns the copy of root;
+  // the other copies are the collected objects (all the caller's). Null on
+  // error (reported). The data object's clone builds on it.
+  IArchiveObject* CloneGraph(IArchiveObject* root);
   // Copies source into target (same type) through the memory form.
   bool CloneObjectInMemory(IArchiveObject* target, IArchiveObject* source);
   // A stream that is loading: reads exactly one archive (load/save form)

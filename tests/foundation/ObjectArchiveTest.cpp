@@ -710,6 +710,37 @@ TEST(ObjectArchiveMemory, CloneKeepsReferencesAndCopiesNestedObjects) {
   EXPECT_FALSE(ar.CloneObjectInMemory(&leaf, g.a.get())) << "different types";
 }
 
+TEST(ObjectArchiveMemory, CloneGraphCopiesEverythingReachable) {
+  Graph g;
+  {
+    // The drawn object is only referenced: it is not copied, and the copy's
+    // references to it are gone.
+    CObjectArchive ar;
+    ar.SetObjectFactory(CreateTestObject);
+    auto* copy = static_cast<Node*>(ar.CloneGraph(g.a.get()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ar.GetCollectedObjects().GetCount(), 3);
+    EXPECT_EQ(copy->drawn.GetCount(), 0);
+    EXPECT_EQ(copy->friends.GetCount(), 2);
+    DeleteObjects(ar.GetCollectedObjects());
+  }
+  g.a->friends.Remove(Ptr(g.d.get()));
+  g.a->drawn.RemoveAll();
+  CObjectArchive ar;
+  ar.SetObjectFactory(CreateTestObject);
+  IArchiveObject* copy = ar.CloneGraph(g.a.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, g.a.get());
+  EXPECT_EQ(DescribeGraph(copy), DescribeGraph(g.a.get()));
+  ASSERT_EQ(ar.GetCollectedObjects().GetCount(), 3);
+  for (void* item : ar.GetCollectedObjects()) {
+    EXPECT_NE(item, Ptr(g.a.get()));
+    EXPECT_NE(item, Ptr(g.b.get()));
+    EXPECT_NE(item, Ptr(g.c.get()));
+  }
+  DeleteObjects(ar.GetCollectedObjects());
+}
+
 TEST(ObjectArchiveMemory, SnapshotReadsBackIntoTheObject) {
   Graph g;
   CObjectArchive snap;
