@@ -332,7 +332,8 @@ void JavaScriptEscapeCore(Out& out, std::u16string_view text, uint32_t flags) {
     } else {
       out.push_back(u'\\');
       out.push_back(u'u');
-      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(static_cast<unsigned char>(kHexDigits[(c >> shift) & 15]));
+      for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(static_cast<unsigned char>(kHexDigits[(c >> shift) & 15]));
     }
   }
 }

@@ -68,8 +68,8 @@ std::u16string DisplayTextToWide(const char* text) {
 
 bool CanBeElementName(const char* key) {
   if (!IsValidXmlName(key) || std::strchr(key, ':')) return false;
-  return !(kCaseFold[static_cast<unsigned char>(key[0])] == 'x' && kCaseFold[static_cast<unsigned char>(key[1])] == 'm' &&
-           kCaseFold[static_cast<unsigned char>(key[2])] == 'l');
+  auto folded = [key](int i) { return kCaseFold[static_cast<unsigned char>(key[i])]; };
+  return !(folded(0) == 'x' && folded(1) == 'm' && folded(2) == 'l');
 }
 
 void AppendAttributeText(std::u16string& out, const char* displayText) {
@@ -297,9 +297,8 @@ void AddEnumRowsToGrid(HWND grid, const EnumEntry* table) {
 // XML
 
 void WriteEnumTableXml(TextBuffer& buffer, const EnumEntry* table, const char* elementName) {
-  const std::string name = elementName && IsValidXmlName(elementName)
-                               ? std::string(elementName)
-                               : MakeValidXmlName(elementName ? elementName : "", elementName ? std::strlen(elementName) : 0);
+  const char* given = elementName ? elementName : "";
+  const std::string name = IsValidXmlName(given) ? std::string(given) : MakeValidXmlName(given, std::strlen(given));
   const std::u16string wideName = Utf8ToU16(name);
   std::u16string out = u"<" + wideName;
   if (table) {

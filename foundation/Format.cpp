@@ -201,7 +201,8 @@ bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args, bo
         case 'd':
         case 'D':
           if (!reader.TakeWord(c, d, word)) return fail();
-          n = FormatIntegerN(number, sizeof number, static_cast<int32_t>(word), d == 'D' ? uint32_t{kFormatThousands} : 0u);
+          n = FormatIntegerN(number, sizeof number, static_cast<int32_t>(word),
+                             d == 'D' ? uint32_t{kFormatThousands} : 0u);
           AppendAscii(out, number, n);
           break;
         case 'L':
@@ -368,7 +369,8 @@ bool FormatUtf8Core(std::string& out, const char* format, FormatArgs args) {
         case 'd':
         case 'D':
           if (!reader.TakeWord(c, d, word)) return fail();
-          n = FormatIntegerN(number, sizeof number, static_cast<int32_t>(word), d == 'D' ? uint32_t{kFormatThousands} : 0u);
+          n = FormatIntegerN(number, sizeof number, static_cast<int32_t>(word),
+                             d == 'D' ? uint32_t{kFormatThousands} : 0u);
           out.append(number, static_cast<size_t>(n > 0 ? n : 0));
           break;
         case 'p':

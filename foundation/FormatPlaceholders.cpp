@@ -18,7 +18,9 @@ constexpr int kIndexCeiling = 100000000;
 
 bool IsDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-bool IsEncoderLetter(char16_t c) { return c != 0 && std::u16string_view(u"JTUXjtux").find(c) != std::u16string_view::npos; }
+bool IsEncoderLetter(char16_t c) {
+  return c != 0 && std::u16string_view(u"JTUXjtux").find(c) != std::u16string_view::npos;
+}
 
 void AppendUnits(TextBuffer& out, std::u16string_view text) {
   if (!text.empty()) out.Append(text.data(), static_cast<int32_t>(2 * text.size()));

@@ -167,7 +167,8 @@ TEST(EnumLookupTest, BothWays) {
   EXPECT_EQ(EnumIdFromKey("2", ConfidenceLevel), 12);
 
   EXPECT_STREQ(EnumTextFromId(7, FamilyRelation), "Engagement");
-  EXPECT_STREQ(EnumTextFromId(9, CauseOfDeath), "Stillbirth / At Birth (delivery of a dead fetus at or after 28 completed weeks)");
+  EXPECT_STREQ(EnumTextFromId(9, CauseOfDeath),
+               "Stillbirth / At Birth (delivery of a dead fetus at or after 28 completed weeks)");
   EXPECT_STREQ(EnumTextFromId(0, Gender), "Unknown Gender");
   EXPECT_STREQ(EnumTextFromId(31, FamilyRelation), "Liaison");  // no English text: the key
   EXPECT_STREQ(EnumTextFromId(99, FamilyRelation), "");

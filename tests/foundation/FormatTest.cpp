@@ -198,7 +198,10 @@ TEST(FormatUtf8Test, DirectiveTable) {
       {"#U", {"\xE2\x82\xAC"}, "\xE2\x82\xAC", true},
       {"#W", {u"\u20AC\U0001F600"}, "\xE2\x82\xAC\xF0\x9F\x98\x80", true},
       {"#W", {u"a\xD800z"}, "az", true},  // an unpaired surrogate has no UTF-8 form
-      {"#X|#X|#X|#X", {"\xFE\xC3\xA9", "\xFD\xFE", "\xE9", FormatArg::Packed("\xFF\x41\x00\x00")}, "\xC3\xA9|\xC3\xBE|\xC3\xA9|A", true},
+      {"#X|#X|#X|#X",
+       {"\xFE\xC3\xA9", "\xFD\xFE", "\xE9", FormatArg::Packed("\xFF\x41\x00\x00")},
+       "\xC3\xA9|\xC3\xBE|\xC3\xA9|A",
+       true},
       {"#H", {Window(3)}, "\xC3\xA9\xF0\x9F\x98\x80", true},
       {"#C#C#C", {0x41, 0, 0xE9}, "A\xC3\xA9", true},
       {"#Za", {0}, "a", true},
@@ -261,7 +264,8 @@ TEST(FormatXmlTest, EncodesTextsForAttributes) {
   TextBuffer b;
   EXPECT_TRUE(AppendFormatXml(b, "<e a=\"#u\" b=\"#w\" c=\"#x\" n=\"#A\"#Q/>", " a  \"b\" ", u"<\u20AC>",
                               "\xFE\xC3\xA9&", "\xE9"));
-  EXPECT_EQ(WideOf(b), u"<e a=\"&#32;a&#32; &quot;b&quot;&#32;\" b=\"&lt;\u20AC&gt;\" c=\"\u00E9&amp;\" n=\"\u00E9\"/>");
+  EXPECT_EQ(WideOf(b),
+            u"<e a=\"&#32;a&#32; &quot;b&quot;&#32;\" b=\"&lt;\u20AC&gt;\" c=\"\u00E9&amp;\" n=\"\u00E9\"/>");
 
   // A missing argument leaves a note that cannot break the markup.
   b.Clear();
