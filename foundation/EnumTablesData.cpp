@@ -1,6 +1,5 @@
 // The rows of the program's enumeration tables.
 
-#include <mutex>
 #include <string>
 #include <vector>
 
