@@ -1,15 +1,15 @@
 #include "foundation/TextBuffer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "foundation/Compression.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "localisation/Messages.h"
+#include "objects/StreamScrambler.h"
 #include "platform/Bstr.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -717,16 +717,13 @@ bool TextBuffer::LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyB
   if (!readInt32(packed)) return false;
   if (packed < 1 || static_cast<uint64_t>(packed) > available - at) return false;
   if (n > static_cast<int64_t>(packed) * kMaxInflateRatio + 258) return false;
-  if (key != 0) {
-    // A scrambled block needs the stream scrambler, which this build lacks:
-    // refuse it rather than inflate garbage.
-    return false;
-  }
+  // A keyed block was scrambled after compression; it is unscrambled in
+  // place, as the stored layout intends. Unknown keys are refused.
+  if (key != 0 && !UnscrambleBlock(key, source + at, static_cast<size_t>(packed))) return false;
   char* data = ResetWithCapacity(n);
-  uLongf outLen = static_cast<uLongf>(n);
-  uLong inLen = static_cast<uLong>(packed);
-  int rc = ::uncompress2(reinterpret_cast<Bytef*>(data), &outLen, source + at, &inLen);
-  if (rc != Z_OK || outLen != static_cast<uLongf>(n)) {
+  size_t outLen = static_cast<size_t>(n);
+  uint32_t rc = UncompressBuffer(data, &outLen, source + at, static_cast<size_t>(packed));
+  if (rc != 0 || outLen != static_cast<size_t>(n)) {
     Clear();
     data[0] = 0;
     return false;

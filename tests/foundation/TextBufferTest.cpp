@@ -1,4 +1,5 @@
 #include "foundation/TextBuffer.h"
+#include "objects/StreamScrambler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -766,6 +767,16 @@ TEST(TextBufferStoredBlock, PlainAndCompressedBlocks) {
   ASSERT_TRUE(Load(b, std::string(1, '\0') + stored, true, &consumed));
   EXPECT_EQ(consumed, stored.size() + 1);
   EXPECT_EQ(Bytes(b), text);
+
+  // A keyed block holds the compressed bytes scrambled with that key.
+  std::string scrambled = packed;
+  int32_t key = ScrambleBlock(reinterpret_cast<uint8_t*>(scrambled.data()), scrambled.size(), 5);
+  ASSERT_EQ(key, 5);
+  ASSERT_NE(scrambled, packed);
+  ASSERT_TRUE(Load(b, std::string(1, static_cast<char>(key)) + Le32(static_cast<int32_t>(text.size())) +
+                          Le32(static_cast<int32_t>(scrambled.size())) + scrambled,
+                   true, &consumed));
+  EXPECT_EQ(Bytes(b), text);
 }
 
 TEST(TextBufferStoredBlock, BadBlocksFailWithoutOverreadingOrAllocating) {
@@ -787,7 +798,7 @@ TEST(TextBufferStoredBlock, BadBlocksFailWithoutOverreadingOrAllocating) {
       {"packed size zero", Le32(5000) + Le32(0), false, true},
       {"negative packed size", Le32(5000) + Le32(-3) + packed, false, true},
       {"expanded size no deflate can reach", Le32(0x7FFFFFF0) + Le32(10) + packed.substr(0, 10), false, true},
-      {"scrambled block", std::string("\x05", 1) + sizes + packed, true, true},
+      {"unknown scramble key", std::string("\x0C", 1) + sizes + packed, true, true},
       {"expanded size too small", Le32(4999) + Le32(static_cast<int32_t>(packed.size())) + packed, false, false},
       {"expanded size too large", Le32(5001) + Le32(static_cast<int32_t>(packed.size())) + packed, false, false},
       {"corrupt stream", sizes + std::string(packed.size(), '\x55'), false, false},
