@@ -122,9 +122,22 @@ void XmlDocument::TakeTextAndReset(TextBuffer& text) {
 void XmlDocument::SetTextCopy(const TextBuffer& text) { SetTextCopy(text.GetChars(), text.GetLength()); }
 
 void XmlDocument::SetTextCopy(const void* bytes, int32_t length) {
-  // The bytes may be this document's own text: the copy is made first.
-  TextBuffer copy;
   length = std::max(length, 0);
+  const char* own = m_text.GetChars();
+  const bool aliases = own && bytes && static_cast<const char*>(bytes) < own + m_text.GetCapacity() + 1 &&
+                       static_cast<const char*>(bytes) + length > own;
+  if (!aliases && m_text.GetCapacity() >= length + 2) {
+    // The block is reused: a document parsed again and again keeps its pages.
+    char* data = m_text.GetChars();
+    if (length > 0) std::memcpy(data, bytes, static_cast<size_t>(length));
+    data[length] = data[length + 1] = 0;
+    m_text.Clear();
+    m_text.AddLength(length);
+    return;
+  }
+  // A new block; the bytes may be this document's own text, so the copy is
+  // made before the old block goes.
+  TextBuffer copy;
   copy.ResetWithCapacity(length + 2);
   if (bytes && length > 0) copy.Append(bytes, length);
   copy.AppendByteRepeated(0, 2);
@@ -152,7 +165,14 @@ void XmlDocument::SetTextFromWindow(HWND window) {
 void XmlDocument::PrepareParse(int32_t textLength) {
   ResetRoot();
   m_arena.Reset();
-  if (textLength > 0) m_arena.Reserve(textLength);
+  // Room for the nodes of a text of this length: a node record is 64 bytes
+  // here (twice the 32-bit design's), and a document of short elements and
+  // attributes takes about three bytes of nodes per byte of text. Pages of
+  // the room that are never used are never touched.
+  if (textLength > 0) {
+    const int64_t room = std::min<int64_t>(3 * static_cast<int64_t>(textLength), textLength + (int64_t{256} << 20));
+    m_arena.Reserve(static_cast<int32_t>(std::min<int64_t>(room, INT32_MAX - 8192)));
+  }
 }
 
 // ---------------------------------------------------------------- parsing with reports

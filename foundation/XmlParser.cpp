@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/HtmlText.h"
+#include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "localisation/CodePages.h"
 #include "online/ErrorInfo.h"
@@ -65,6 +66,35 @@ inline unsigned char ToLowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z
 
 inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
+// White space for the skipping loops: 2 for LF, 1 for the others.
+constexpr struct SpaceTable {
+  uint8_t byte[256] = {};
+  constexpr SpaceTable() {
+    for (int c = 9; c <= 13; ++c) byte[c] = 1;
+    byte[static_cast<int>(' ')] = 1;
+    byte[static_cast<int>('\n')] = 2;
+  }
+} kSpace;
+
+// The first byte from p whose entry in the table is not 0 (the tables end
+// every scan at NUL); four bytes a step, as most runs are several bytes long.
+template <class Table>
+inline char* SkipWhileZero(char* p, const Table& table) {
+  for (;;) {
+    if (table.byte[static_cast<unsigned char>(p[0])]) return p;
+    if (table.byte[static_cast<unsigned char>(p[1])]) return p + 1;
+    if (table.byte[static_cast<unsigned char>(p[2])]) return p + 2;
+    if (table.byte[static_cast<unsigned char>(p[3])]) return p + 3;
+    p += 4;
+  }
+}
+
+// Skips white space, counting line feeds.
+inline char* SkipSpace(char* p, int64_t& line) {
+  for (uint8_t k; (k = kSpace.byte[static_cast<unsigned char>(*p)]) != 0; ++p) line += k >> 1;
+  return p;
+}
+
 inline uint32_t LineWord(int64_t line) {
   return static_cast<uint32_t>(std::min<int64_t>(line, kXmlLineMask));
 }
@@ -88,13 +118,113 @@ bool StartsWithNoCase(const char* p, const char* word) {
   return true;
 }
 
+// Reads the reference at p ('&') as HtmlToText reads it: the named
+// entities for blank (nbsp), '&', '"', '\'', '<', '>', and decimal or
+// hexadecimal ("&#x41;", "&#0x41;") character references up to U+10FFFF that
+// are not surrogates; false for anything else.
+bool ReadReference(const char* p, const char* end, uint32_t& codePoint, size_t& length) {
+  const size_t available = static_cast<size_t>(end - p);
+  if (available >= 3 && p[1] == '#') {
+    const char* q = p + 2;
+    uint32_t base = 10;
+    if (*q == 'x' || *q == 'X') {
+      base = 16;
+      ++q;
+    } else if (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
+      base = 16;
+      q += 2;
+    }
+    uint32_t value = 0;
+    const char* digits = q;
+    for (; q < end; ++q) {
+      const auto c = static_cast<unsigned char>(*q);
+      uint32_t digit;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      else if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') digit = (c | 0x20) - 'a' + 10;
+      else break;
+      value = value * base + digit;
+      if (value > 0x10FFFF) return false;
+    }
+    if (q == digits || q >= end || *q != ';') return false;
+    if (value >= 0xD800 && value <= 0xDFFF) return false;
+    codePoint = value;
+    length = static_cast<size_t>(q + 1 - p);
+    return true;
+  }
+  auto is = [p, available](const char* name, size_t n) { return available >= n && std::memcmp(p + 1, name, n - 1) == 0; };
+  char value;
+  switch (p[1]) {
+    case 'a':
+      if (is("amp;", 5)) value = '&', length = 5;
+      else if (is("apos;", 6)) value = '\'', length = 6;
+      else return false;
+      break;
+    case 'l':
+      if (!is("lt;", 4)) return false;
+      value = '<', length = 4;
+      break;
+    case 'g':
+      if (!is("gt;", 4)) return false;
+      value = '>', length = 4;
+      break;
+    case 'q':
+      if (!is("quot;", 6)) return false;
+      value = '"', length = 6;
+      break;
+    case 'n':
+      if (!is("nbsp;", 6)) return false;
+      value = ' ', length = 6;
+      break;
+    default:
+      return false;
+  }
+  codePoint = static_cast<unsigned char>(value);
+  return true;
+}
+
+// True when a reference in [p, end) may stand for character 0 ("&#0",
+// "&#x0", "&#X0" begin every such reference).
+bool MayReferToZero(const char* p, const char* end) {
+  for (; end - p >= 3; ++p) {
+    if (p[0] != '&' || p[1] != '#') continue;
+    if (p[2] == '0' || ((p[2] == 'x' || p[2] == 'X') && end - p >= 4 && p[3] == '0')) return true;
+  }
+  return false;
+}
+
+// Decodes the references of [p, end) in place, every other byte kept;
+// references to character 0 are dropped. Returns the new end (terminated).
+char* DecodeReferences(char* p, char* end) {
+  char* out = p;
+  while (p < end) {
+    if (*p != '&') {
+      *out++ = *p++;
+      continue;
+    }
+    uint32_t codePoint = 0;
+    size_t length = 0;
+    if (!ReadReference(p, end, codePoint, length)) {
+      *out++ = *p++;
+      continue;
+    }
+    p += length;
+    if (codePoint == 0) continue;
+    if (codePoint < 128) *out++ = static_cast<char>(codePoint);
+    else out += CodePointToUtf8(codePoint, out);
+  }
+  *out = 0;
+  return out;
+}
+
 }  // namespace
 
 class XmlParser {
  public:
   XmlParser(XmlDocument& document, ErrorInfo& errors)
       : m_document(document), m_errors(errors), m_keepComments(document.m_flags & kXmlKeepComments),
-        m_keepWhiteSpace(document.m_flags & kXmlKeepWhiteSpace) {}
+        m_keepWhiteSpace(document.m_flags & kXmlKeepWhiteSpace) {
+    m_topLevel.name = kEmptyText;
+  }
 
   // Parses [p, end); *end is 0 and no other NUL lies in the range.
   uint32_t Run(char* p, char* end, int64_t firstLine);
@@ -110,29 +240,68 @@ class XmlParser {
 
   XmlNode* NewNode() {
     if (m_batchNext == m_batchEnd) {
+      // Nodes are carved in batches that start on a cache line, so that no
+      // node straddles two lines.
       constexpr int32_t kBatch = 256;
-      m_batchNext = static_cast<XmlNode*>(m_document.m_arena.AllocAligned(kBatch * sizeof(XmlNode), 8));
+      constexpr uintptr_t kLine = 64;
+      auto* raw = static_cast<char*>(m_document.m_arena.AllocAligned(kBatch * sizeof(XmlNode) + kLine - 16, 16));
+      const auto address = reinterpret_cast<uintptr_t>(raw);
+      m_batchNext = reinterpret_cast<XmlNode*>(raw + ((kLine - address % kLine) % kLine));
       m_batchEnd = m_batchNext + kBatch;
     }
     return m_batchNext++;
   }
 
+  // A node for an element or a kept comment: the first top-level one is
+  // built in the document's root itself, which it becomes unless top-level
+  // character data turns up (Finish then moves it out), so that the
+  // children of a large document element never have to be relinked.
+  XmlNode* NewElementNode() {
+    if (m_open.size() == 1 && !m_rootTaken && !m_topLevel.value) {
+      m_rootTaken = true;
+      return &m_document.m_root;
+    }
+    return NewNode();
+  }
+
   void AddChild(XmlNode* node) {
     Open& top = m_open.back();
-    node->parent = top.node;
+    node->parent = m_open.size() == 1 ? nullptr : top.node;
     if (top.lastChild) top.lastChild->next = node;
     else top.node->firstChild = node;
     top.lastChild = node;
   }
 
+  // Decodes a text in place as HtmlToText does and returns its new length.
+  // A text without white space to collapse keeps every byte but its
+  // references, so it goes through the parser's own reference decoder from
+  // its first '&' on; the rest (and the rare reference to character 0, whose
+  // neighbouring blanks HtmlToText treats as it treats raw white space) goes
+  // through HtmlToText.
+  // `amp` is the first '&' of the text (null without one).
+  int64_t Decode(char* text, int64_t length, bool collapse, char* amp) {
+    const uint32_t flags = m_keepWhiteSpace ? kHtmlKeepWhiteSpace : 0;
+    char* end = text + length;
+    if (!collapse) {
+      if (!amp) return length;
+      if (m_keepWhiteSpace || !MayReferToZero(amp, end)) return DecodeReferences(amp, end) - text;
+    }
+    return HtmlToTextN(text, text, static_cast<size_t>(length), flags);
+  }
+
   // Character data [text, text + length) (terminated) for the open element.
-  void AddText(char* text, int64_t length, bool decode);
+  void AddText(char* text, int64_t length, char* amp, bool rawSpace);
   void Join(char* text, int64_t length);
 
   uint32_t UnexpectedEnd(int64_t tagLine) {
     m_errors.SetXmlParseError(kXmlErrUnexpectedEnd, LineArg(tagLine));
     m_errors.SetLine(-LineArg(tagLine));
     return kXmlErrUnexpectedEnd;
+  }
+  // Keeps the error of StartTag; returns the null position.
+  char* Fail(uint32_t code) {
+    m_result = code;
+    return nullptr;
   }
   uint32_t AttributeError(uint32_t code, const char* nameBegin, const char* nameEnd, int64_t line) {
     const std::string name(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
@@ -141,7 +310,11 @@ class XmlParser {
     return code;
   }
 
-  uint32_t StartTag(char*& p, int64_t tagLine);
+  // Reads a start tag whose name begins at p; returns where the text goes
+  // on, or null with m_result set on an error. The position travels by
+  // value: a pointer whose address escaped would be reloaded after every
+  // byte stored through a char pointer.
+  char* StartTag(char* p, int64_t tagLine);
   void Finish();
 
   XmlDocument& m_document;
@@ -149,7 +322,10 @@ class XmlParser {
   const bool m_keepComments;
   const bool m_keepWhiteSpace;
   int64_t m_line = 1;
+  uint32_t m_result = 0;  // the error of StartTag
   std::vector<Open> m_open;
+  XmlNode m_topLevel{};  // holds the top-level nodes and character data
+  bool m_rootTaken = false;
   XmlNode* m_batchNext = nullptr;
   XmlNode* m_batchEnd = nullptr;
 };
@@ -181,25 +357,32 @@ void XmlParser::Join(char* text, int64_t length) {
   top.valueLength = need - 1;
 }
 
-void XmlParser::AddText(char* text, int64_t length, bool decode) {
-  if (decode) length = HtmlToTextN(text, text, static_cast<size_t>(length), m_keepWhiteSpace ? kHtmlKeepWhiteSpace : 0);
+void XmlParser::AddText(char* text, int64_t length, char* amp, bool rawSpace) {
+  const bool collapse = rawSpace && !m_keepWhiteSpace;
+  if (amp || collapse) length = Decode(text, length, collapse, amp);
   Join(text, length);
 }
 
 uint32_t XmlParser::Run(char* p, char* end, int64_t firstLine) {
-  m_line = firstLine;
-  XmlNode* root = &m_document.m_root;
+  // Kept in a local: stores through char pointers could alias a member.
+  int64_t line = firstLine;
   m_open.reserve(64);
-  m_open.push_back(Open{root, nullptr, nullptr, 0, 0});
+  m_open.push_back(Open{&m_topLevel, nullptr, nullptr, 0, 0});
   for (;;) {
     // Character data up to the next '<'.
     char* text = p;
     bool nonSpace = false;
     bool rawSpace = false;
-    bool ampersand = false;
+    char* amp = nullptr;
+    // Indentation between tags is the commonest text of all.
+    p = SkipSpace(p, line);
+    if (p != text) {
+      rawSpace = true;
+      if (*p == '<') goto tag;
+    }
     for (;;) {
       char* q = p;
-      while (kTextClass.byte[static_cast<unsigned char>(*q)] == kPlain) ++q;
+      q = SkipWhileZero(q, kTextClass);
       if (q != p) {
         nonSpace = true;
         p = q;
@@ -207,9 +390,10 @@ uint32_t XmlParser::Run(char* p, char* end, int64_t firstLine) {
       const uint8_t c = kTextClass.byte[static_cast<unsigned char>(*p)];
       if (c == kLessThan || c == kNul) break;
       if (c == kAmpersand) {
-        nonSpace = ampersand = true;
+        nonSpace = true;
+        if (!amp) amp = p;
       } else if (c == kLineFeed) {
-        ++m_line;
+        ++line;
         rawSpace = true;
       } else if (c == kBlank) {
         const auto after = static_cast<unsigned char>(p[1]);
@@ -220,23 +404,37 @@ uint32_t XmlParser::Run(char* p, char* end, int64_t firstLine) {
       ++p;
     }
     if (p == end) {
-      if (nonSpace) AddText(text, p - text, ampersand || (rawSpace && !m_keepWhiteSpace));
+      if (nonSpace) AddText(text, p - text, amp, rawSpace);
       break;
     }
+    if (nonSpace) {
+      *p = 0;
+      AddText(text, p - text, amp, rawSpace);
+    }
+  tag:
     *p = 0;
-    if (nonSpace) AddText(text, p - text, ampersand || (rawSpace && !m_keepWhiteSpace));
-    const int64_t tagLine = m_line;
+    const int64_t tagLine = line;
     ++p;
     if (*p == '/') {
-      // End tag: compared byte for byte with the open element's name.
+      // End tag: compared byte for byte with the open element's name, which
+      // holds no white space, so a match needs no line counting.
       char* name = p + 1;
+      if (m_open.size() > 1) {
+        const char* open = m_open.back().node->name;
+        char* q = name;
+        while (*open && *q == *open) ++q, ++open;
+        if (*open == 0 && *q == '>') {
+          *q = 0;
+          m_open.pop_back();
+          p = q + 1;
+          continue;
+        }
+      }
       char* gt = static_cast<char*>(std::memchr(name, '>', static_cast<size_t>(end - name)));
       if (!gt) return UnexpectedEnd(tagLine);
-      m_line += CountLineFeeds(name, gt);
+      line += CountLineFeeds(name, gt);
       *gt = 0;
-      if (m_open.size() > 1 && std::strcmp(name, m_open.back().node->name) == 0) {
-        m_open.pop_back();
-      } else {
+      {
         const XmlNode* open = m_open.back().node;
         m_errors.SetXmlParseError(kXmlErrClosingMismatch, static_cast<const char*>(p), open->name,
                                   static_cast<int32_t>(open->GetLine()));
@@ -249,13 +447,13 @@ uint32_t XmlParser::Run(char* p, char* end, int64_t firstLine) {
         char* content = p + 3;
         char* close = const_cast<char*>(FindSequence(content, end, "-->", 3));
         if (!close) return UnexpectedEnd(tagLine);
-        m_line += CountLineFeeds(p, close);
+        line += CountLineFeeds(p, close);
         if (m_keepComments) {
           char* last = close;
           while (content < last && IsSpace(static_cast<unsigned char>(*content))) ++content;
           while (last > content && IsSpace(static_cast<unsigned char>(last[-1]))) --last;
           *last = 0;
-          XmlNode* comment = NewNode();
+          XmlNode* comment = NewElementNode();
           *comment = XmlNode{kXmlCommentName, content, LineWord(tagLine), nullptr, nullptr, nullptr, nullptr, nullptr};
           AddChild(comment);
         }
@@ -268,23 +466,26 @@ uint32_t XmlParser::Run(char* p, char* end, int64_t firstLine) {
           m_errors.SetLine(-LineArg(tagLine));
           return kXmlErrCDataNotClosed;
         }
-        m_line += CountLineFeeds(content, close);
+        line += CountLineFeeds(content, close);
         *close = 0;
         Join(content, close - content);
         p = close + 3;
       } else {
         char* gt = static_cast<char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
         if (!gt) return UnexpectedEnd(tagLine);
-        m_line += CountLineFeeds(p, gt);
+        line += CountLineFeeds(p, gt);
         p = gt + 1;
       }
     } else if (*p == '?') {
       const char* close = FindSequence(p + 1, end, "?>", 2);
       if (!close) return UnexpectedEnd(tagLine);
-      m_line += CountLineFeeds(p, close);
+      line += CountLineFeeds(p, close);
       p = const_cast<char*>(close) + 2;
     } else {
-      if (uint32_t result = StartTag(p, tagLine)) return result;
+      m_line = line;
+      p = StartTag(p, tagLine);
+      if (!p) return m_result;
+      line = m_line;
     }
   }
   Finish();
@@ -297,23 +498,24 @@ uint32_t XmlParser::Run(char* p, char* end, int64_t firstLine) {
   return 0;
 }
 
-uint32_t XmlParser::StartTag(char*& p, int64_t tagLine) {
+char* XmlParser::StartTag(char* p, int64_t tagLine) {
+  int64_t line = m_line;
   char* name = p;
   for (;;) {
-    while (!kElementNameStop.byte[static_cast<unsigned char>(*p)]) ++p;
+    p = SkipWhileZero(p, kElementNameStop);
     if (*p == '/' && p[1] != '>') {
       ++p;
       continue;
     }
     break;
   }
-  if (*p == 0) return UnexpectedEnd(tagLine);
+  if (*p == 0) return Fail(UnexpectedEnd(tagLine));
   if (p == name) {
     m_errors.SetXmlParseError(kXmlErrInvalidText, "an element without a name");
     m_errors.SetLine(LineArg(tagLine));
-    return kXmlErrInvalidText;
+    return Fail(kXmlErrInvalidText);
   }
-  XmlNode* element = NewNode();
+  XmlNode* element = NewElementNode();
   *element = XmlNode{name, nullptr, LineWord(tagLine), nullptr, nullptr, nullptr, nullptr, nullptr};
   XmlNode* lastAttribute = nullptr;
   bool open;
@@ -326,10 +528,10 @@ uint32_t XmlParser::StartTag(char*& p, int64_t tagLine) {
     p += 2;
     open = false;
   } else {
-    if (stop == '\n') ++m_line;
+    if (stop == '\n') ++line;
     ++p;
     for (;;) {
-      while (IsSpace(static_cast<unsigned char>(*p))) m_line += *p++ == '\n';
+      p = SkipSpace(p, line);
       if (*p == '>') {
         ++p;
         open = true;
@@ -340,11 +542,11 @@ uint32_t XmlParser::StartTag(char*& p, int64_t tagLine) {
         open = false;
         break;
       }
-      if (*p == 0) return UnexpectedEnd(tagLine);
+      if (*p == 0) return Fail(UnexpectedEnd(tagLine));
       char* attributeName = p;
-      const int64_t attributeLine = m_line;
+      const int64_t attributeLine = line;
       for (;;) {
-        while (!kAttributeNameStop.byte[static_cast<unsigned char>(*p)]) ++p;
+        p = SkipWhileZero(p, kAttributeNameStop);
         if (*p == '/' && p[1] != '>') {
           ++p;
           continue;
@@ -352,45 +554,51 @@ uint32_t XmlParser::StartTag(char*& p, int64_t tagLine) {
         break;
       }
       char* nameEnd = p;
-      while (IsSpace(static_cast<unsigned char>(*p))) m_line += *p++ == '\n';
+      p = SkipSpace(p, line);
       if (*p != '=') {
-        if (*p == 0) return UnexpectedEnd(tagLine);
+        if (*p == 0) return Fail(UnexpectedEnd(tagLine));
         if (lastAttribute) {
           const size_t n = std::strlen(lastAttribute->value);
           if (n > 0 && lastAttribute->value[n - 1] == '=') {
-            return AttributeError(kXmlErrMissingClosingQuote, lastAttribute->name,
-                                  lastAttribute->name + std::strlen(lastAttribute->name), lastAttribute->GetLine());
+            return Fail(AttributeError(kXmlErrMissingClosingQuote, lastAttribute->name,
+                                       lastAttribute->name + std::strlen(lastAttribute->name),
+                                       lastAttribute->GetLine()));
           }
         }
-        return AttributeError(kXmlErrMissingValue, attributeName, nameEnd, attributeLine);
+        return Fail(AttributeError(kXmlErrMissingValue, attributeName, nameEnd, attributeLine));
       }
       if (nameEnd == attributeName ||
           std::find_if(attributeName, nameEnd, [](char c) { return c == '"' || c == '\''; }) != nameEnd)
-        return AttributeError(kXmlErrBadAttributeName, attributeName, nameEnd, attributeLine);
+        return Fail(AttributeError(kXmlErrBadAttributeName, attributeName, nameEnd, attributeLine));
       ++p;
       *nameEnd = 0;
-      while (IsSpace(static_cast<unsigned char>(*p))) m_line += *p++ == '\n';
+      p = SkipSpace(p, line);
       const char quote = *p;
       if (quote != '"' && quote != '\'') {
-        if (quote == 0) return UnexpectedEnd(tagLine);
-        return AttributeError(kXmlErrMissingOpeningQuote, attributeName, nameEnd, attributeLine);
+        if (quote == 0) return Fail(UnexpectedEnd(tagLine));
+        return Fail(AttributeError(kXmlErrMissingOpeningQuote, attributeName, nameEnd, attributeLine));
       }
       char* value = ++p;
       bool nonSpace = false;
       bool rawSpace = false;
-      bool ampersand = false;
+      char* amp = nullptr;
       for (;;) {
+        char* run = p;
+        run = SkipWhileZero(run, kClass);
+        if (run != p) {
+          nonSpace = true;
+          p = run;
+        }
         const char c = *p;
         const uint8_t k = kClass.byte[static_cast<unsigned char>(c)];
-        if (k == kPlain) {
-          nonSpace = true;
-        } else if (k == kQuote) {
+        if (k == kQuote) {
           if (c == quote) break;
           nonSpace = true;
         } else if (k == kAmpersand) {
-          nonSpace = ampersand = true;
+          nonSpace = true;
+          if (!amp) amp = p;
         } else if (k == kLineFeed) {
-          ++m_line;
+          ++line;
           rawSpace = true;
         } else if (k == kBlank) {
           const auto after = static_cast<unsigned char>(p[1]);
@@ -398,15 +606,14 @@ uint32_t XmlParser::StartTag(char*& p, int64_t tagLine) {
         } else if (k == kOtherSpace) {
           rawSpace = true;
         } else if (k == kLessThan) {
-          return AttributeError(kXmlErrMissingClosingQuote, attributeName, nameEnd, attributeLine);
+          return Fail(AttributeError(kXmlErrMissingClosingQuote, attributeName, nameEnd, attributeLine));
         } else {
-          return UnexpectedEnd(tagLine);
+          return Fail(UnexpectedEnd(tagLine));
         }
         ++p;
       }
       *p++ = 0;
-      if (ampersand || (rawSpace && !m_keepWhiteSpace))
-        HtmlToTextN(value, value, static_cast<size_t>(p - 1 - value), m_keepWhiteSpace ? kHtmlKeepWhiteSpace : 0);
+      if (amp || (rawSpace && !m_keepWhiteSpace)) Decode(value, p - 1 - value, rawSpace && !m_keepWhiteSpace, amp);
       XmlNode* attribute = NewNode();
       *attribute = XmlNode{attributeName, value, LineWord(attributeLine), nullptr, element, nullptr, nullptr, nullptr};
       if (lastAttribute) lastAttribute->next = attribute;
@@ -414,35 +621,34 @@ uint32_t XmlParser::StartTag(char*& p, int64_t tagLine) {
       lastAttribute = attribute;
     }
   }
+  m_line = line;
   AddChild(element);
   if (open) {
     if (m_open.size() > static_cast<size_t>(kXmlMaxDepth)) {
       m_errors.SetXmlParseError(kXmlErrTooDeep, static_cast<int32_t>(kXmlMaxDepth));
       m_errors.SetLine(LineArg(tagLine));
-      return kXmlErrTooDeep;
+      return Fail(kXmlErrTooDeep);
     }
     m_open.push_back(Open{element, nullptr, nullptr, 0, 0});
   }
-  return 0;
+  return p;
 }
 
 void XmlParser::Finish() {
-  // The first top-level node becomes the root when there was no top-level
-  // character data; the nodes after it stand beside the root.
   XmlNode& root = m_document.m_root;
-  if (root.value || !root.firstChild) return;
-  const XmlNode first = *root.firstChild;
-  root.name = first.name;
-  root.value = first.value;
-  root.flags = first.flags;
-  root.user = first.user;
-  root.parent = nullptr;
-  root.next = first.next;
-  root.firstAttribute = first.firstAttribute;
-  root.firstChild = first.firstChild;
-  for (XmlNode* a = root.firstAttribute; a; a = a->next) a->parent = &root;
-  for (XmlNode* c = root.firstChild; c; c = c->next) c->parent = &root;
-  for (XmlNode* s = root.next; s; s = s->next) s->parent = nullptr;
+  if (!m_topLevel.value) return;  // the root is the first top-level node, or empty
+  // Top-level character data: an unnamed root holds it as its value and the
+  // top-level nodes as its children.
+  XmlNode* first = m_topLevel.firstChild;
+  if (m_rootTaken) {
+    XmlNode* moved = NewNode();
+    *moved = root;
+    for (XmlNode* a = moved->firstAttribute; a; a = a->next) a->parent = moved;
+    for (XmlNode* c = moved->firstChild; c; c = c->next) c->parent = moved;
+    first = moved;
+  }
+  root = XmlNode{kEmptyText, m_topLevel.value, 0, nullptr, nullptr, nullptr, nullptr, first};
+  for (XmlNode* n = first; n; n = n->next) n->parent = &root;
 }
 
 namespace {

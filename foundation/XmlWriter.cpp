@@ -16,7 +16,7 @@
 
 namespace {
 
-enum : uint8_t { kEscPlain = 0, kEscBlank, kEscSpecial, kEscControl, kEscHigh };
+enum : uint8_t { kEscPlain = 0, kEscBlank, kEscSpecial, kEscControl, kEscHigh, kEscEnd };
 
 constexpr struct EscapeTable {
   uint8_t byte[256] = {};
@@ -26,8 +26,21 @@ constexpr struct EscapeTable {
     byte[static_cast<int>('"')] = byte[static_cast<int>('&')] = byte[static_cast<int>('\'')] = kEscSpecial;
     byte[static_cast<int>('<')] = byte[static_cast<int>('>')] = kEscSpecial;
     for (int c = 0x80; c < 256; ++c) byte[c] = kEscHigh;
+    byte[0] = kEscEnd;
   }
 } kEscape;
+
+// ASCII bytes of names: 2 may begin a name, 1 may follow, 0 neither.
+constexpr struct AsciiNameTable {
+  uint8_t byte[256] = {};
+  constexpr AsciiNameTable() {
+    for (int c = 'a'; c <= 'z'; ++c) byte[c] = 2;
+    for (int c = 'A'; c <= 'Z'; ++c) byte[c] = 2;
+    byte[static_cast<int>('_')] = byte[static_cast<int>(':')] = 2;
+    for (int c = '0'; c <= '9'; ++c) byte[c] = 1;
+    byte[static_cast<int>('-')] = byte[static_cast<int>('.')] = 1;
+  }
+} kAsciiName;
 
 // Room for the escaped form of one input byte at most ("&quot;", "&#255;").
 constexpr int64_t kEscapeGrowth = 6;
@@ -83,6 +96,7 @@ char* EscapeRange(char* out, const unsigned char* begin, const unsigned char* en
         break;
       }
       case kEscControl:
+      case kEscEnd:
         out = WriteCharReference(out, c);
         ++p;
         break;
@@ -158,6 +172,8 @@ void AppendCommentText(TextBuffer& out, const char* text) {
   out.Append(safe.data(), static_cast<int32_t>(safe.size()));
 }
 
+// Writes straight into the buffer through a cursor: room is asked for in
+// blocks, and the bytes go in without a call per piece.
 class NodeWriter {
  public:
   NodeWriter(TextBuffer& out, uint32_t flags, XmlSink* sink) : m_out(out), m_flags(flags), m_sink(sink) {}
@@ -165,34 +181,83 @@ class NodeWriter {
   uint32_t Write(const XmlNode* top);
 
  private:
+  struct WrittenName {
+    const char* text;
+    size_t length;
+  };
   struct Frame {
     const XmlNode* node;
     const XmlNode* nextChild;
     uint32_t depth;
     bool named;
+    size_t nameLength;
     std::string fixedName;  // the written name when the node's own is no XML name
+    WrittenName Name() const {
+      return fixedName.empty() ? WrittenName{node->name, nameLength} : WrittenName{fixedName.data(), fixedName.size()};
+    }
   };
 
-  bool Open(const XmlNode* node, uint32_t depth);
+  // --- the cursor
+  void Need(size_t n) {
+    if (static_cast<size_t>(m_end - m_cur) < n) Grow(n);
+  }
+  void Grow(size_t n) {
+    Commit();
+    const int64_t room = std::max<int64_t>(static_cast<int64_t>(n), 1 << 16);
+    m_cur = m_out.AppendRoom(static_cast<int32_t>(std::min<int64_t>(room, INT32_MAX / 2)));
+    m_end = m_out.GetChars() + m_out.GetCapacity();
+  }
+  // Counts what the cursor wrote into the buffer's length.
+  void Commit() {
+    if (m_cur) m_out.AddLength(static_cast<int32_t>(m_cur - (m_out.GetChars() + m_out.GetLength())));
+  }
+  void Put(char c) {
+    Need(1);
+    *m_cur++ = c;
+  }
+  void Put(const char* text, size_t n) {
+    Need(n);
+    std::memcpy(m_cur, text, n);
+    m_cur += n;
+  }
   void Indent(uint32_t depth) {
-    if ((m_flags & kXmlWriteTabs) && depth > 1) m_out.AppendByteRepeated('\t', static_cast<int32_t>(depth - 1));
+    if ((m_flags & kXmlWriteTabs) && depth > 1) {
+      Need(depth - 1);
+      std::memset(m_cur, '\t', depth - 1);
+      m_cur += depth - 1;
+    }
   }
   void LineBreak() {
-    if (m_flags & kXmlWriteLineBreaks) m_out.Append("\r\n", 2);
+    if (m_flags & kXmlWriteLineBreaks) Put("\r\n", 2);
   }
-  void AppendText(const char* text) { m_out.Append(text, static_cast<int32_t>(std::strlen(text))); }
-  // The name as written: the node's own when it is an XML name.
-  std::string_view WrittenName(const char* name, std::string& fixed) {
-    const size_t n = std::strlen(name);
-    if (IsValidXmlName(name, n)) return std::string_view(name, n);
-    fixed = MakeValidXmlName(name, n);
-    return fixed;
+
+  // The name as written: the node's own when it is an XML name, else its
+  // repair (kept in `fixed`).
+  WrittenName NameOf(const char* name, std::string& fixed) {
+    if (!name) name = "";
+    // Most names are ASCII letters, digits and a few marks: checked as they
+    // are measured.
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    if (kAsciiName.byte[*p] == 2) {
+      size_t n = 1;
+      while (kAsciiName.byte[p[n]]) ++n;
+      if (p[n] == 0) return {name, n};
+    }
+    return OtherName(name, fixed);
   }
+  WrittenName OtherName(const char* name, std::string& fixed);
+  void PutName(const WrittenName& name) { Put(name.text, name.length); }
+  void PutEscaped(const char* text);
   void WriteAttributes(const XmlNode* node);
+  bool Open(const XmlNode* node, uint32_t depth);
   bool Flush() {
-    if (m_sink && m_out.GetLength() > 3000) {
-      m_error = m_sink->Write(m_out.GetChars(), m_out.GetLength());
-      m_out.Clear();
+    if (m_sink) {
+      Commit();
+      m_cur = m_end = nullptr;
+      if (m_out.GetLength() > 3000) {
+        m_error = m_sink->Write(m_out.GetChars(), m_out.GetLength());
+        m_out.Clear();
+      }
     }
     return m_error == 0;
   }
@@ -200,41 +265,114 @@ class NodeWriter {
   TextBuffer& m_out;
   const uint32_t m_flags;
   XmlSink* const m_sink;
+  char* m_cur = nullptr;
+  char* m_end = nullptr;
   uint32_t m_error = 0;
   std::vector<Frame> m_stack;
-  std::vector<std::string_view> m_names;
+  std::vector<WrittenName> m_names;
   std::deque<std::string> m_fixedNames;
 };
+
+NodeWriter::WrittenName NodeWriter::OtherName(const char* name, std::string& fixed) {
+  const size_t n = std::strlen(name);
+  if (IsValidXmlName(name, n)) return {name, n};
+  fixed = MakeValidXmlName(name, n);
+  return {fixed.data(), fixed.size()};
+}
+
+void NodeWriter::PutEscaped(const char* text) {
+  // Up to kBlock input bytes a step, each at most six output bytes.
+  constexpr int kBlock = 32;
+  const auto* begin = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* p = begin;
+  for (;;) {
+    Need(kBlock * 6);
+    char* out = m_cur;
+    for (int i = 0; i < kBlock; ++i) {
+      const unsigned char c = *p;
+      const uint8_t k = kEscape.byte[c];
+      if (k == kEscPlain) {
+        *out++ = static_cast<char>(c);
+        ++p;
+        continue;
+      }
+      switch (k) {
+        case kEscEnd:
+          m_cur = out;
+          return;
+        case kEscBlank:
+          if (p == begin || p[-1] == ' ' || p[1] == 0) {
+            std::memcpy(out, "&#32;", 5);
+            out += 5;
+          } else {
+            *out++ = ' ';
+          }
+          ++p;
+          break;
+        case kEscSpecial: {
+          const char* entity = c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '\'' ? "&#39;" : c == '<' ? "&lt;" : "&gt;";
+          const size_t n = c == '"' ? 6 : c == '&' ? 5 : c == '\'' ? 5 : 4;
+          std::memcpy(out, entity, n);
+          out += n;
+          ++p;
+          break;
+        }
+        case kEscControl:
+          out = WriteCharReference(out, c);
+          ++p;
+          break;
+        default: {
+          // A NUL ends every UTF-8 sequence it cuts, so four bytes may be
+          // looked at.
+          size_t length = 0;
+          uint32_t codePoint = 0;
+          if (ReadXmlUtf8Char(p, 4, length, codePoint)) {
+            std::memcpy(out, p, length);
+            out += length;
+            p += length;
+          } else {
+            out = WriteCharReference(out, c);
+            ++p;
+          }
+          break;
+        }
+      }
+    }
+    m_cur = out;
+  }
+}
 
 void NodeWriter::WriteAttributes(const XmlNode* node) {
   const bool modifiedOnly = m_flags & kXmlWriteModifiedOnly;
   m_names.clear();
   m_fixedNames.clear();
-  std::unordered_set<std::string_view> many;
   for (const XmlNode* a = node->firstAttribute; a; a = a->next) {
     if (modifiedOnly && !(a->flags & kXmlModified)) continue;
     std::string fixed;
-    std::string_view name = WrittenName(a->name ? a->name : "", fixed);
+    WrittenName name = NameOf(a->name, fixed);
     if (!fixed.empty()) {
       m_fixedNames.push_back(std::move(fixed));
-      name = m_fixedNames.back();
+      name = {m_fixedNames.back().data(), m_fixedNames.back().size()};
     }
     // A repeated name would make the element ill-formed; the first one is
     // the one every lookup finds.
-    bool repeated;
-    if (m_names.size() < 16) {
-      repeated = std::find(m_names.begin(), m_names.end(), name) != m_names.end();
-      m_names.push_back(name);
-      if (m_names.size() == 16) many.insert(m_names.begin(), m_names.end());
-    } else {
-      repeated = !many.insert(name).second;
+    bool repeated = false;
+    for (const WrittenName& seen : m_names) {
+      if (seen.length == name.length && std::memcmp(seen.text, name.text, name.length) == 0) {
+        repeated = true;
+        break;
+      }
     }
     if (repeated) continue;
-    m_out.AppendByte(' ');
-    m_out.Append(name.data(), static_cast<int32_t>(name.size()));
-    m_out.Append("=\"", 2);
-    if (a->value) AppendEscaped(m_out, a->value, std::strlen(a->value));
-    m_out.AppendByte('"');
+    m_names.push_back(name);
+    Need(name.length + 3);
+    *m_cur++ = ' ';
+    std::memcpy(m_cur, name.text, name.length);
+    m_cur += name.length;
+    *m_cur++ = '=';
+    *m_cur++ = '"';
+    if (a->value) PutEscaped(a->value);
+    Put('"');
   }
 }
 
@@ -242,37 +380,44 @@ bool NodeWriter::Open(const XmlNode* node, uint32_t depth) {
   if ((m_flags & kXmlWriteModifiedOnly) && !(node->flags & kXmlModified)) return true;
   if (node->IsComment()) {
     Indent(depth);
+    Commit();
     m_out.Append("<!--", 4);
     AppendCommentText(m_out, node->value);
     m_out.Append("-->", 3);
+    m_cur = m_end = nullptr;
     LineBreak();
     return Flush();
   }
   if (!node->HasName()) {
-    if (node->firstChild) m_stack.push_back(Frame{node, node->firstChild, depth, false, {}});
+    if (node->firstChild) m_stack.push_back(Frame{node, node->firstChild, depth, false, 0, {}});
     return true;
   }
   std::string fixed;
-  const std::string_view name = WrittenName(node->name, fixed);
+  const WrittenName name = NameOf(node->name, fixed);
   Indent(depth);
-  m_out.AppendByte('<');
-  m_out.Append(name.data(), static_cast<int32_t>(name.size()));
-  WriteAttributes(node);
+  Need(name.length + 1);
+  *m_cur++ = '<';
+  std::memcpy(m_cur, name.text, name.length);
+  m_cur += name.length;
+  if (node->firstAttribute) WriteAttributes(node);
   if (node->firstChild) {
-    m_out.AppendByte('>');
-    if (node->value) AppendEscaped(m_out, node->value, std::strlen(node->value));
+    Put('>');
+    if (node->value) PutEscaped(node->value);
     LineBreak();
-    m_stack.push_back(Frame{node, node->firstChild, depth, true, std::move(fixed)});
+    m_stack.push_back(Frame{node, node->firstChild, depth, true, name.length, std::move(fixed)});
     return true;
   }
   if (node->value && *node->value) {
-    m_out.AppendByte('>');
-    AppendEscaped(m_out, node->value, std::strlen(node->value));
-    m_out.Append("</", 2);
-    m_out.Append(name.data(), static_cast<int32_t>(name.size()));
-    m_out.AppendByte('>');
+    Put('>');
+    PutEscaped(node->value);
+    Need(name.length + 3);
+    *m_cur++ = '<';
+    *m_cur++ = '/';
+    std::memcpy(m_cur, name.text, name.length);
+    m_cur += name.length;
+    *m_cur++ = '>';
   } else {
-    m_out.Append("/>", 2);
+    Put("/>", 2);
   }
   LineBreak();
   return Flush();
@@ -280,26 +425,31 @@ bool NodeWriter::Open(const XmlNode* node, uint32_t depth) {
 
 uint32_t NodeWriter::Write(const XmlNode* top) {
   if (!top) return 0;
-  if (!Open(top, m_flags & kXmlWriteDepthMask)) return m_error;
-  while (!m_stack.empty()) {
+  bool ok = Open(top, m_flags & kXmlWriteDepthMask);
+  while (ok && !m_stack.empty()) {
     Frame& frame = m_stack.back();
     if (const XmlNode* child = frame.nextChild) {
       frame.nextChild = child->next;
       const uint32_t depth = frame.named ? std::min<uint32_t>(frame.depth + 1, kXmlWriteDepthMask) : frame.depth;
-      if (!Open(child, depth)) return m_error;
+      ok = Open(child, depth);
       continue;
     }
     if (frame.named) {
       Indent(frame.depth);
-      m_out.Append("</", 2);
-      if (!frame.fixedName.empty()) m_out.Append(frame.fixedName.data(), static_cast<int32_t>(frame.fixedName.size()));
-      else AppendText(frame.node->name);
-      m_out.AppendByte('>');
+      const WrittenName name = frame.Name();
+      Need(name.length + 3);
+      *m_cur++ = '<';
+      *m_cur++ = '/';
+      std::memcpy(m_cur, name.text, name.length);
+      m_cur += name.length;
+      *m_cur++ = '>';
       LineBreak();
     }
     m_stack.pop_back();
-    if (!Flush()) return m_error;
+    ok = Flush();
   }
+  Commit();
+  m_cur = m_end = nullptr;
   return m_error;
 }
 

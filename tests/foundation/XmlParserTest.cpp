@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "controls/MessageLog.h"
+#include "foundation/HtmlText.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "online/ErrorInfo.h"
@@ -179,6 +181,34 @@ TEST(XmlParserTest, AttributeValuesAreDecoded) {
   ASSERT_EQ(ParseOwn(doc, "<a x=\"1\"y='2' z = \"a'b\"/>", errors), 0u);
   EXPECT_EQ(Names(doc.Root()->firstAttribute), (std::vector<std::string>{"x", "y", "z"}));
   EXPECT_EQ(Value(doc.Root()->FindAttribute("z")), "a'b");
+}
+
+// The parser decodes values and character data exactly as HtmlToText does,
+// whatever mix of references, blanks and zero references they hold.
+TEST(XmlParserTest, DecodingAgreesWithHtmlToText) {
+  const std::vector<std::string> pieces = {"&",    "#",   "x",    "X",   "0",   "1",    "9",  "4",   "A",  "f",
+                                           ";",    " ",   "  ",   "\t", "\n", "&amp;", "&#0;", "&#x0;", "&#10;",
+                                           "&#32;", "&nbsp;", "&lt", "&gt;", "&#xD800;", "&#1114111;", "&#0x41;", "ab",
+                                           "\xC3\xA9", "&quot;", "&apos;", "&#x110000;", "&bogus;"};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    std::string raw;
+    const int n = static_cast<int>(random() % 8);
+    for (int i = 0; i < n; ++i) raw += pieces[random() % pieces.size()];
+    for (uint32_t flags : {0u, static_cast<uint32_t>(kXmlKeepWhiteSpace)}) {
+      std::vector<char> expected(raw.size() + 1);
+      const int32_t length = HtmlToTextN(expected.data(), raw.data(), raw.size(),
+                                         flags ? kHtmlKeepWhiteSpace : 0);
+      const std::string want(expected.data(), static_cast<size_t>(length));
+      XmlDocument doc;
+      ErrorInfo errors;
+      ASSERT_EQ(ParseOwn(doc, "<a v=\"" + raw + "\">" + raw + "</a>", errors, flags), 0u) << raw;
+      EXPECT_EQ(std::string(doc.Root()->GetAttribute("v")), want) << "[" << raw << "] " << flags;
+      // Character data of white space alone is dropped.
+      const bool blank = raw.find_first_not_of(" \t\n") == std::string::npos;
+      EXPECT_EQ(Value(doc.Root()), blank ? "<null>" : want) << "[" << raw << "] " << flags;
+    }
+  }
 }
 
 struct ErrorCase {
