@@ -166,7 +166,7 @@ void SetStatusTextA(const char* text) {
   AppShell().SetStatusText(wide.c_str());
 }
 
-void StatusPrintfV(const char* format, MessageArgs args) {
+void StatusPrintfV(const char* format, FormatArgs args) {
   TextBuffer text;
   AppendFormatToWideV(text, format ? format : "", args);
   text.TerminateWide();

@@ -207,11 +207,11 @@ uint32_t SendMailTo(const char* packed);
 void SetStatusTextA(const char* text);
 // Formats with the program's directives ("#W", "#U", "%d", ...) and shows
 // the text; a directive that does not match its argument ends the text.
-void StatusPrintfV(const char* format, MessageArgs args);
+void StatusPrintfV(const char* format, FormatArgs args);
 template <class... Args>
 void StatusPrintf(const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  StatusPrintfV(format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  StatusPrintfV(format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // Writes one column set of the table layout under "TableLayout\Columns.%s"

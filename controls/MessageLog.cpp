@@ -183,7 +183,7 @@ int32_t LogAppendUtf8Line(LogControl* log, int32_t colourWord, const char* utf8)
   return n + LogAppendNewLine(log);
 }
 
-int32_t LogPrintfColorV(LogControl* log, int32_t colourWord, const char* format, MessageArgs args) {
+int32_t LogPrintfColorV(LogControl* log, int32_t colourWord, const char* format, FormatArgs args) {
   if (!log) return 0;
   // A buffer of its own: the arguments may point into the shared scratch buffer.
   TextBuffer text;
@@ -192,11 +192,11 @@ int32_t LogPrintfColorV(LogControl* log, int32_t colourWord, const char* format,
   return ok ? n : -1 - n;
 }
 
-int32_t LogPrintfV(LogControl* log, int32_t kind, const char* format, MessageArgs args) {
+int32_t LogPrintfV(LogControl* log, int32_t kind, const char* format, FormatArgs args) {
   return LogPrintfColorV(log, LogColourOfKind(kind), format, args);
 }
 
-int32_t LogPrintMessageColorV(LogControl* log, int32_t colourWord, uint32_t id, uint32_t options, MessageArgs args) {
+int32_t LogPrintMessageColorV(LogControl* log, int32_t colourWord, uint32_t id, uint32_t options, FormatArgs args) {
   if (!log) return 0;
   TextBuffer text;
   FormatMessageV(text, options | MSGF_NEWLINE_AFTER, id, args);
@@ -205,7 +205,7 @@ int32_t LogPrintMessageColorV(LogControl* log, int32_t colourWord, uint32_t id, 
   return log->AppendText(colourWord, view);
 }
 
-int32_t LogPrintMessageV(LogControl* log, int32_t kind, uint32_t id, uint32_t options, MessageArgs args) {
+int32_t LogPrintMessageV(LogControl* log, int32_t kind, uint32_t id, uint32_t options, FormatArgs args) {
   return LogPrintMessageColorV(log, LogColourOfKind(kind), id, options, args);
 }
 

@@ -88,26 +88,26 @@ int32_t LogAppendUtf8Line(LogControl* log, int32_t colourWord, const char* utf8)
 // see AppendFormatToWide) and append. A directive whose argument is missing
 // or of the wrong kind ends the text there; the part before it is still
 // written and the result is negative.
-int32_t LogPrintfColorV(LogControl* log, int32_t colourWord, const char* format, MessageArgs args);
-int32_t LogPrintfV(LogControl* log, int32_t kind, const char* format, MessageArgs args);
+int32_t LogPrintfColorV(LogControl* log, int32_t colourWord, const char* format, FormatArgs args);
+int32_t LogPrintfV(LogControl* log, int32_t kind, const char* format, FormatArgs args);
 template <class... Args>
 int32_t LogPrintfColor(LogControl* log, int32_t colourWord, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return LogPrintfColorV(log, colourWord, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return LogPrintfColorV(log, colourWord, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 template <class... Args>
 int32_t LogPrintf(LogControl* log, int32_t kind, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return LogPrintfV(log, kind, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return LogPrintfV(log, kind, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 // A dictionary message (option 0x1000, a line feed after it, added to the
 // caller's options) appended in a colour or kind.
-int32_t LogPrintMessageColorV(LogControl* log, int32_t colourWord, uint32_t id, uint32_t options, MessageArgs args);
-int32_t LogPrintMessageV(LogControl* log, int32_t kind, uint32_t id, uint32_t options, MessageArgs args);
+int32_t LogPrintMessageColorV(LogControl* log, int32_t colourWord, uint32_t id, uint32_t options, FormatArgs args);
+int32_t LogPrintMessageV(LogControl* log, int32_t kind, uint32_t id, uint32_t options, FormatArgs args);
 template <class... Args>
 int32_t LogPrintMessage(LogControl* log, int32_t kind, uint32_t id, uint32_t options, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return LogPrintMessageV(log, kind, id, options, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return LogPrintMessageV(log, kind, id, options, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // --- the Message Log (process-wide)
@@ -138,7 +138,7 @@ int32_t MessageLogPrintf(int32_t kind, const char* format, const Args&... args) 
 }
 template <class... Args>
 int32_t MessageLogPrintMessage(int32_t colourWord, uint32_t id, uint32_t options, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
   return LogPrintMessageColorV(GetMessageLogEdit(), colourWord, id, options,
-                               MessageArgs(list, static_cast<int>(sizeof...(Args))));
+                               FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }

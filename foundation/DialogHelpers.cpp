@@ -157,7 +157,7 @@ bool SetDlgItemNumber(HWND dialog, int32_t id, int32_t value) {
   return SetWindowTextWide(item, text.c_str());
 }
 
-bool FormatWindowTextV(HWND window, MessageArgs args) {
+bool FormatWindowTextV(HWND window, FormatArgs args) {
   if (!window) return false;
   const std::string format = U16ToUtf8(WindowText(window, kWindowFormatMax));
   TextBuffer text;
@@ -173,7 +173,7 @@ bool FormatWindowTextV(HWND window, MessageArgs args) {
   return ok && set;
 }
 
-bool SetWindowTextFromTemplate(HWND window, TextBuffer& templateText, const MessageArg& argument) {
+bool SetWindowTextFromTemplate(HWND window, TextBuffer& templateText, const FormatArg& argument) {
   if (!window) return false;
   if (templateText.GetLength() < 2) {
     const std::u16string first = WindowText(window, kWindowTextFormattedMax);
@@ -182,8 +182,8 @@ bool SetWindowTextFromTemplate(HWND window, TextBuffer& templateText, const Mess
   const std::u16string_view format(templateText.GetWideChars(),
                                    static_cast<size_t>(WideLength(templateText.GetWideChars())));
   std::u16string text;
-  const MessageArg list[] = {argument};
-  FormatTemplate(text, format, 1, MessageArgs(list));
+  const FormatArg list[] = {argument};
+  FormatTemplate(text, format, 1, FormatArgs(list));
   return SetWindowTextWide(window, text.c_str());
 }
 

@@ -127,17 +127,17 @@ inline constexpr int32_t kWindowTextFormattedMax = 2048;
 // to 2048 units (terminator included, a surrogate pair never split) and set.
 // False when a directive did not match its argument (the text formatted up
 // to there is still set).
-bool FormatWindowTextV(HWND window, MessageArgs args);
+bool FormatWindowTextV(HWND window, FormatArgs args);
 template <class... Args>
 bool FormatWindowText(HWND window, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return FormatWindowTextV(window, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return FormatWindowTextV(window, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // Keeps the window's first text in `templateText` (read once, UTF-16 with its
 // terminator counted), formats it with one argument through the "{0}"
 // formatter and sets the result as the window's text.
-bool SetWindowTextFromTemplate(HWND window, TextBuffer& templateText, const MessageArg& argument);
+bool SetWindowTextFromTemplate(HWND window, TextBuffer& templateText, const FormatArg& argument);
 
 // The Close and Cancel buttons: the texts of the dictionary keys "btnClose"
 // and "btnCancel"; the last two also focus the button.

@@ -819,14 +819,14 @@ bool ConfirmOverwriteNewer(const char16_t* path, const char* text) {
   std::u16string name(GetFileNameFromPath(path));
   std::u16string fileTimeText = FormatFileTimeText(fileTime);
   std::u16string dataTimeText = FormatFileTimeText(textTime);
-  const MessageArg args[] = {MessageArg(fullPath), MessageArg(name), MessageArg(fileTimeText),
-                             MessageArg(dataTimeText), MessageArg(name)};
+  const FormatArg args[] = {FormatArg(fullPath), FormatArg(name), FormatArg(fileTimeText),
+                            FormatArg(dataTimeText), FormatArg(name)};
   std::u16string message;
   FormatTemplate(message,
                  u"You are about to overwrite file '#W' with older content.\n\nThe file '#W' was modified on #W and "
                  u"you are about to overwrite this file with data from #W.\n\nAre you sure you want to overwrite "
                  u"file '#W' with an older file?",
-                 5, MessageArgs(args), true);
+                 5, FormatArgs(args), true);
   return AppMessageBox(MB_YESNOCANCEL | MB_ICONQUESTION, message) != IDYES;
 }
 

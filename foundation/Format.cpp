@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "foundation/Encoders.h"
 #include "foundation/Numbers.h"
@@ -407,24 +406,6 @@ bool FormatUtf8Core(std::string& out, const char* format, FormatArgs args) {
 
 }  // namespace
 
-std::vector<FormatArg> ToFormatArgs(MessageArgs args) {
-  std::vector<FormatArg> list;
-  list.reserve(static_cast<size_t>(args.count > 0 ? args.count : 0));
-  for (int i = 0; i < args.count && args.items; ++i) {
-    const MessageArg& m = args.items[i];
-    switch (m.kind()) {
-      case MessageArg::Kind::Wide: list.emplace_back(m.wide()); break;
-      case MessageArg::Kind::Narrow: list.emplace_back(m.narrow()); break;
-      case MessageArg::Kind::Latin1: list.push_back(FormatArg::Latin1(m.narrow())); break;
-      case MessageArg::Kind::Utf8: list.push_back(FormatArg::Utf8(m.narrow())); break;
-      case MessageArg::Kind::Packed: list.push_back(FormatArg::Packed(m.narrow())); break;
-      case MessageArg::Kind::Int: list.emplace_back(m.int_value()); break;
-      case MessageArg::Kind::UInt: list.emplace_back(m.uint_value()); break;
-    }
-  }
-  return list;
-}
-
 // ---------------------------------------------------------------------------
 // UTF-8 output primitives
 
@@ -469,11 +450,6 @@ FormatResult AppendFormatUtf8V(TextBuffer& buffer, const char* format, FormatArg
 
 bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args, bool noteErrors) {
   return FormatWideCore(out, format, args, noteErrors);
-}
-
-bool AppendFormatToWideString(std::u16string& out, const char* format, MessageArgs args, bool noteErrors) {
-  const std::vector<FormatArg> list = ToFormatArgs(args);
-  return FormatWideCore(out, format, FormatArgs(list.data(), static_cast<int>(list.size())), noteErrors);
 }
 
 bool AppendFormatToWide(TextBuffer& buffer, const char* format, FormatArgs args) {

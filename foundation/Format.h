@@ -25,7 +25,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "foundation/FormatArgs.h"
 #include "foundation/TextBuffer.h"
@@ -40,10 +39,6 @@ struct FormatResult {
   int32_t length = 0;
   bool ok = true;
 };
-
-// The localisation layer's argument list as typed formatter arguments (the
-// texts are not copied: the result lives no longer than the list).
-std::vector<FormatArg> ToFormatArgs(MessageArgs args);
 
 // ---------------------------------------------------------------------------
 // UTF-8 output primitives: append to a UTF-8 buffer, uncounted terminator.
@@ -91,8 +86,6 @@ bool AppendFormatToWideTyped(TextBuffer& buffer, const char* format, const Args&
 // does not find its argument ends the text without the bracketed note (the
 // behaviour that the window-text and log writers show their users).
 bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args, bool noteErrors = true);
-// For callers that still hold the localisation layer's argument list.
-bool AppendFormatToWideString(std::u16string& out, const char* format, MessageArgs args, bool noteErrors = true);
 
 // ---------------------------------------------------------------------------
 // The XML formatter: "#A" 8-bit text widened; "#u", "#w", "#x" a UTF-8,

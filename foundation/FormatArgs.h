@@ -10,10 +10,9 @@
 // directive reads the window's text) and the null argument, which every text
 // directive reads as an empty text.
 //
-// The class offers the interface of the localisation layer's MessageArg
-// (kind(), wide(), narrow(), int_value(), uint_value(), AppendTo and the
-// three named 8-bit forms), so that one argument type can serve messages and
-// formatters alike.
+// One argument type serves every formatter: the '#'/'%' directive
+// formatters, the "{n}" placeholders and the dictionary messages (whose
+// flag word chooses how an untagged 8-bit text is read).
 
 #include <concepts>
 #include <cstddef>

@@ -1,7 +1,6 @@
 #include "foundation/FormatPlaceholders.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "foundation/Encoders.h"
 #include "foundation/Format.h"
@@ -40,6 +39,21 @@ void WriteEncoded(TextBuffer& out, char16_t letter, const std::u16string& text) 
     case u'x': HtmlEncodeN(out, text.data(), units, report & ~kHtmlEncodeBody); break;
     default: AppendUnits(out, text); break;
   }
+}
+
+// Writes a formatting error to the running report's log. The log line is a
+// message formatted by this formatter in turn: an error in that text (a
+// translated message with a bad encoder letter) ends its line but is not
+// reported again, which would never end.
+template <class... Args>
+void LogFormatError(uint32_t id, uint32_t flags, const Args&... args) {
+  thread_local bool reporting = false;
+  if (reporting) return;
+  struct Reporting {
+    Reporting() { reporting = true; }
+    ~Reporting() { reporting = false; }
+  } scope;
+  LogToActiveReport(id, flags, args...);
 }
 
 // Where the placeholders' texts come from.
@@ -143,7 +157,7 @@ bool FormatCore(TextBuffer& out, uint32_t flags, std::u16string_view f, const So
       }
       flush();
       const std::u16string character(i + 2 < n ? 1 : 0, i + 2 < n ? f[i + 2] : u'\0');
-      LogToActiveReport(MSG_REPORT_INVALID_ESCAPE, 0x12, character, format);
+      LogFormatError(MSG_REPORT_INVALID_ESCAPE, 0x12, character, format);
       return false;
     }
     int index;
@@ -190,7 +204,7 @@ bool FormatCore(TextBuffer& out, uint32_t flags, std::u16string_view f, const So
     }
     flush();
     if (letter && !IsEncoderLetter(letter)) {
-      LogToActiveReport(MSG_REPORT_INVALID_ENCODING, 0x13, std::u16string(1, letter), index, format);
+      LogFormatError(MSG_REPORT_INVALID_ENCODING, 0x13, std::u16string(1, letter), index, format);
       return false;
     }
     if (!closed) {
@@ -198,12 +212,12 @@ bool FormatCore(TextBuffer& out, uint32_t flags, std::u16string_view f, const So
       continue;
     }
     if (index >= count) {
-      if (scripts) LogToActiveReport(MSG_REPORT_INDEX_BEYOND_ARGUMENTS, 0x12, index, format);
+      if (scripts) LogFormatError(MSG_REPORT_INDEX_BEYOND_ARGUMENTS, 0x12, index, format);
       return false;
     }
     std::u16string text;
     if (!source.Text(index, text)) {
-      LogToActiveReport(MSG_REPORT_ARGUMENT_NOT_TEXT, 0x12, index, format);
+      LogFormatError(MSG_REPORT_ARGUMENT_NOT_TEXT, 0x12, index, format);
       return false;
     }
     if (letter) WriteEncoded(out, letter, text);
@@ -261,11 +275,6 @@ bool AppendFormatToString(std::u16string& out, uint32_t flags, std::u16string_vi
   const bool ok = AppendWithFlags(buffer, flags, format, args);
   out.append(buffer.GetWideChars() ? buffer.GetWideChars() : u"", static_cast<size_t>(buffer.GetLength() / 2));
   return ok;
-}
-
-bool AppendFormatToString(std::u16string& out, uint32_t flags, std::u16string_view format, MessageArgs args) {
-  const std::vector<FormatArg> list = ToFormatArgs(args);
-  return AppendFormatToString(out, flags, format, FormatArgs(list.data(), static_cast<int>(list.size())));
 }
 
 bool AppendFormatVariants(TextBuffer& buffer, const char16_t* format, const SafeArray* args) {

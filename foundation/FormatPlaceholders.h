@@ -62,7 +62,6 @@ const char16_t* FormatMarked(TextBuffer& buffer, uint32_t flags, const char* for
 }
 // The same appended to a string (for the message layer).
 bool AppendFormatToString(std::u16string& out, uint32_t flags, std::u16string_view format, FormatArgs args);
-bool AppendFormatToString(std::u16string& out, uint32_t flags, std::u16string_view format, MessageArgs args);
 
 // Script output: the arguments are the values of a one-dimensional array
 // (any other array, or none, writes nothing). Differences from the above: an

@@ -178,8 +178,8 @@ void ReportStorageException(const CStorageException& e, const char* fileName) {
       return;
     }
   }
-  const MessageArg args[] = {MessageArg::Utf8(fileName ? fileName : ""), MessageArg::Utf8(e.GetMessageText())};
-  ShowMessageV(MB_ICONERROR, MSG_STORAGE_UNABLE_TO_READ, 2, MessageArgs(args));
+  const FormatArg args[] = {FormatArg::Utf8(fileName ? fileName : ""), FormatArg::Utf8(e.GetMessageText())};
+  ShowMessageV(MB_ICONERROR, MSG_STORAGE_UNABLE_TO_READ, 2, FormatArgs(args));
 }
 
 void ReportStorageException(const CStorageException& e, const char16_t* fileName) {

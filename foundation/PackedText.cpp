@@ -231,7 +231,7 @@ void AppendUtf8Decoded(std::u16string& out, const char* utf8) {
 // The formatter behind every '#'/'%' directive format of this file: the
 // foundation's formatter (Format.h), ending the text quietly at a directive
 // that does not find its argument.
-bool FormatDirectives(std::u16string& out, const char* format, MessageArgs args) {
+bool FormatDirectives(std::u16string& out, const char* format, FormatArgs args) {
   return AppendFormatToWideString(out, format, args, false);
 }
 
@@ -904,7 +904,7 @@ int AppendPackedList(TextBuffer& buffer, std::initializer_list<const char*> text
   return n;
 }
 
-bool AppendFormatPackedWideV(TextBuffer& buffer, const char* format, MessageArgs args) {
+bool AppendFormatPackedWideV(TextBuffer& buffer, const char* format, FormatArgs args) {
   std::u16string text;
   const bool ok = FormatDirectives(text, format, args);
   OpenPackedWide(buffer);
@@ -913,13 +913,13 @@ bool AppendFormatPackedWideV(TextBuffer& buffer, const char* format, MessageArgs
   return ok;
 }
 
-const char* FormatAsPackedWideV(TextBuffer& buffer, const char* format, MessageArgs args) {
+const char* FormatAsPackedWideV(TextBuffer& buffer, const char* format, FormatArgs args) {
   buffer.Clear();
   AppendFormatPackedWideV(buffer, format, args);
   return GetPacked(buffer);
 }
 
-const char* FormatAsPackedWideFlagsV(TextBuffer& buffer, uint32_t flags, const char16_t* format, MessageArgs args) {
+const char* FormatAsPackedWideFlagsV(TextBuffer& buffer, uint32_t flags, const char16_t* format, FormatArgs args) {
   std::u16string text;
   FormatTemplate(text, format ? std::u16string_view(format) : std::u16string_view(), flags, args);
   buffer.Clear();
@@ -928,7 +928,7 @@ const char* FormatAsPackedWideFlagsV(TextBuffer& buffer, uint32_t flags, const c
   return ClosePackedWide(buffer);
 }
 
-const char* FormatMessageAsPackedV(TextBuffer& buffer, uint32_t flags, uint32_t id, MessageArgs args) {
+const char* FormatMessageAsPackedV(TextBuffer& buffer, uint32_t flags, uint32_t id, FormatArgs args) {
   // The message is formatted into an aligned buffer of its own: the units of
   // the packed form start at an odd offset.
   TextBuffer wide;
@@ -1602,14 +1602,14 @@ bool SetWideIfChanged(TextBuffer& buffer, const TextBuffer& other) {
   return SetWideIfChanged(buffer, GetWide(other));
 }
 
-bool AppendFormatToWideV(TextBuffer& buffer, const char* format, MessageArgs args) {
+bool AppendFormatToWideV(TextBuffer& buffer, const char* format, FormatArgs args) {
   std::u16string text;
   const bool ok = FormatDirectives(text, format, args);
   AppendUnitsTerminated(buffer, text);
   return ok;
 }
 
-bool AppendFormatWideV(TextBuffer& buffer, const char* format, MessageArgs args) {
+bool AppendFormatWideV(TextBuffer& buffer, const char* format, FormatArgs args) {
   std::u16string text;
   const bool ok = FormatDirectives(text, format, args);
   OpenWide(buffer);
@@ -1618,7 +1618,7 @@ bool AppendFormatWideV(TextBuffer& buffer, const char* format, MessageArgs args)
   return ok;
 }
 
-const char16_t* FormatWideV(TextBuffer& buffer, const char* format, MessageArgs args) {
+const char16_t* FormatWideV(TextBuffer& buffer, const char* format, FormatArgs args) {
   buffer.Clear();
   AppendFormatWideV(buffer, format, args);
   return GetWide(buffer);

@@ -206,37 +206,37 @@ int AppendPackedList(TextBuffer& buffer, const char* first, Texts... rest) {
   return AppendPackedList(buffer, {first, static_cast<const char*>(rest)...});
 }
 
-// Formats with the program's 8-bit directives ("#A", "#U", "#W", "#X", "#C",
-// "#Z", "#z", "%d", "%D", "%L", "%p", "%%") into the UTF-16 form: opens it
-// (marker 255 when empty), formats, counts the terminator again. False when
-// a directive did not match its argument (the output then ends there).
-bool AppendFormatPackedWideV(TextBuffer& buffer, const char* format, MessageArgs args);
+// Formats with the program's 8-bit directives (the formatter of
+// AppendFormatToWideV below) into the UTF-16 form: opens it (marker 255 when
+// empty), formats, counts the terminator again. False when a directive did
+// not match its argument (the output then ends there).
+bool AppendFormatPackedWideV(TextBuffer& buffer, const char* format, FormatArgs args);
 template <class... Args>
 bool AppendFormatPackedWide(TextBuffer& buffer, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return AppendFormatPackedWideV(buffer, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return AppendFormatPackedWideV(buffer, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 // Clears, then AppendFormatPackedWide; returns the PackedText.
-const char* FormatAsPackedWideV(TextBuffer& buffer, const char* format, MessageArgs args);
+const char* FormatAsPackedWideV(TextBuffer& buffer, const char* format, FormatArgs args);
 template <class... Args>
 const char* FormatAsPackedWide(TextBuffer& buffer, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return FormatAsPackedWideV(buffer, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return FormatAsPackedWideV(buffer, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 // The same with a UTF-16 "{n}" format and its flag word (message flags).
-const char* FormatAsPackedWideFlagsV(TextBuffer& buffer, uint32_t flags, const char16_t* format, MessageArgs args);
+const char* FormatAsPackedWideFlagsV(TextBuffer& buffer, uint32_t flags, const char16_t* format, FormatArgs args);
 template <class... Args>
 const char* FormatAsPackedWideFlags(TextBuffer& buffer, uint32_t flags, const char16_t* format,
                                     const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return FormatAsPackedWideFlagsV(buffer, flags, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return FormatAsPackedWideFlagsV(buffer, flags, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 // A dictionary message in UTF-16 form; returns the PackedText.
-const char* FormatMessageAsPackedV(TextBuffer& buffer, uint32_t flags, uint32_t id, MessageArgs args);
+const char* FormatMessageAsPackedV(TextBuffer& buffer, uint32_t flags, uint32_t id, FormatArgs args);
 template <class... Args>
 const char* FormatMessageAsPacked(TextBuffer& buffer, uint32_t flags, uint32_t id, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return FormatMessageAsPackedV(buffer, flags, id, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return FormatMessageAsPackedV(buffer, flags, id, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // The window's text as marker 255 + UTF-16, terminator counted; flags bit 0
@@ -381,35 +381,32 @@ void AppendQueryParameterWide(TextBuffer& buffer, const char* name, const char* 
 bool SetWideIfChanged(TextBuffer& buffer, const char16_t* text);
 bool SetWideIfChanged(TextBuffer& buffer, const TextBuffer& other);
 // The 8-bit-format formatter into the wide convention (appending / clearing).
-bool AppendFormatWideV(TextBuffer& buffer, const char* format, MessageArgs args);
+bool AppendFormatWideV(TextBuffer& buffer, const char* format, FormatArgs args);
 template <class... Args>
 bool AppendFormatWide(TextBuffer& buffer, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return AppendFormatWideV(buffer, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return AppendFormatWideV(buffer, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
-const char16_t* FormatWideV(TextBuffer& buffer, const char* format, MessageArgs args);
+const char16_t* FormatWideV(TextBuffer& buffer, const char* format, FormatArgs args);
 template <class... Args>
 const char16_t* FormatWide(TextBuffer& buffer, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return FormatWideV(buffer, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return FormatWideV(buffer, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // ---------------------------------------------------------------------------
 // The program's 8-bit-format UTF-16 formatter ('#' and '%' directives),
-// appending to a buffer's UTF-16 text with an uncounted terminator. Until the
-// formatter library with its full directive set joins the foundation, this
-// covers what the texts and logs here need: "#A"/"#M" 8-bit (Latin-1), "#U"
-// UTF-8, "#W" UTF-16, "#X" PackedText, "#C" a unit, "#Z"/"#z" stop on
-// non-zero/zero, "%d", "%D" (',' groups), "%L" (64-bit, ',' groups), "%p"
-// ("%08X"), "%%". '#' before another character writes both ("#%d" writes
-// '#' and the number); '%' before another character writes the character.
-// Arguments are typed: a directive whose argument is missing or of the wrong
-// kind ends the output and the result is false.
-bool AppendFormatToWideV(TextBuffer& buffer, const char* format, MessageArgs args);
+// appending to a buffer's UTF-16 text with an uncounted terminator. It is the
+// formatter of foundation/Format.h (AppendFormatToWideString), with its
+// directives and its reading of '#' and '%' before other characters, except
+// that a directive whose argument is missing or of the wrong kind ends the
+// output quietly, without the bracketed note: the window-text and log
+// writers show their users what came before. The result is then false.
+bool AppendFormatToWideV(TextBuffer& buffer, const char* format, FormatArgs args);
 template <class... Args>
 bool AppendFormatToWide(TextBuffer& buffer, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return AppendFormatToWideV(buffer, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return AppendFormatToWideV(buffer, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // The program's shared scratch buffer: one per thread.

@@ -40,14 +40,14 @@ bool SetWindowTextFromWide(HWND window, const char16_t* text) {
 
 bool SetWindowTextFromUtf8(HWND window, const char* utf8) { return SetWindowTextUtf8AnsiFallback(window, utf8); }
 
-bool SetWindowTextFormatV(HWND window, const char* format, MessageArgs args) {
+bool SetWindowTextFormatV(HWND window, const char* format, FormatArgs args) {
   TextBuffer text;
   const bool ok = AppendFormatToWideV(text, format, args);
   const bool set = SetWindowTextWide(window, text.GetLength() ? text.GetWideChars() : u"");
   return ok && set;
 }
 
-bool SetDlgItemTextFormatV(HWND dialog, int32_t id, const char* format, MessageArgs args) {
+bool SetDlgItemTextFormatV(HWND dialog, int32_t id, const char* format, FormatArgs args) {
   HWND item = GetDlgItem(dialog, id);
   return item && SetWindowTextFormatV(item, format, args);
 }

@@ -20,20 +20,20 @@ bool SetWindowTextFromUtf8(HWND window, const char* utf8);
 // Formats with the program's 8-bit directives (AppendFormatToWide) and sets
 // the text; false when a directive did not match its argument (the text
 // formatted up to there is still set).
-bool SetWindowTextFormatV(HWND window, const char* format, MessageArgs args);
+bool SetWindowTextFormatV(HWND window, const char* format, FormatArgs args);
 template <class... Args>
 bool SetWindowTextFormat(HWND window, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return SetWindowTextFormatV(window, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return SetWindowTextFormatV(window, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // The same for a dialog item by control identifier; false when the dialog
 // has no such item.
-bool SetDlgItemTextFormatV(HWND dialog, int32_t id, const char* format, MessageArgs args);
+bool SetDlgItemTextFormatV(HWND dialog, int32_t id, const char* format, FormatArgs args);
 template <class... Args>
 bool SetDlgItemTextFormat(HWND dialog, int32_t id, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return SetDlgItemTextFormatV(dialog, id, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return SetDlgItemTextFormatV(dialog, id, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 bool SetDlgItemTextWide(HWND dialog, int32_t id, const char16_t* text);
 bool SetDlgItemTextUtf8(HWND dialog, int32_t id, const char* utf8);

@@ -496,7 +496,7 @@ uint32_t ExtractPackageEntry(TextBuffer& buffer, const char* name, ErrorInfo& er
   TextBuffer* data = storage.GetEntryDataUtf8(name, &error);
   if (!data) {
     if (!error) error = err::FileNotFound;
-    ReportError(errors, error, "Unable to find file '#U' from storage", MessageArg::Utf8(name ? name : ""));
+    ReportError(errors, error, "Unable to find file '#U' from storage", FormatArg::Utf8(name ? name : ""));
     return error;
   }
   buffer.TakeOver(*data);

@@ -1,82 +1,17 @@
 #include "localisation/Messages.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <mutex>
 
+#include "foundation/FormatPlaceholders.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 #include "localisation/Dictionary.h"
 #include "localisation/PhraseTemplate.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
-
-// ---------------------------------------------------------------------------
-// Arguments
-
-namespace {
-
-void AppendLatin1(std::u16string& out, const char* s) {
-  for (; *s; ++s) out.push_back(static_cast<uint8_t>(*s));
-}
-
-void AppendUtf8(std::u16string& out, const char* s) { out += Utf8ToU16(s); }
-
-// A PackedText: its first byte tells the form of the rest.
-void AppendPacked(std::u16string& out, const char* s) {
-  auto first = static_cast<uint8_t>(s[0]);
-  if (first == 0) return;
-  if (first == 0xFF) {
-    // The units start at an odd address: read them byte-wise.
-    for (const char* p = s + 1;; p += 2) {
-      auto unit = static_cast<char16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
-      if (unit == 0) break;
-      out.push_back(unit);
-    }
-  } else if (first == 0xFE) {
-    AppendUtf8(out, s + 1);
-  } else if (first == 0xFD) {
-    AppendLatin1(out, s + 1);
-  } else {
-    AppendLatin1(out, s);
-  }
-}
-
-void AppendNumber(std::u16string& out, const char* digits) {
-  for (const char* p = digits; *p; ++p) out.push_back(static_cast<char16_t>(*p));
-}
-
-}  // namespace
-
-void MessageArg::AppendTo(std::u16string& out, uint32_t kindFlags) const {
-  char digits[32];
-  switch (kind_) {
-    case Kind::Wide:
-      if (wide_) out += wide_;
-      return;
-    case Kind::Int:
-      std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(int_));
-      AppendNumber(out, digits);
-      return;
-    case Kind::UInt:
-      std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(uint_));
-      AppendNumber(out, digits);
-      return;
-    default: break;
-  }
-  if (!narrow_) return;
-  Kind form = kind_;
-  if (form == Kind::Narrow) {
-    form = (kindFlags & MSGF_KIND_PACKED)   ? Kind::Packed
-           : (kindFlags & MSGF_KIND_LATIN1) ? Kind::Latin1
-                                            : Kind::Utf8;
-  }
-  if (form == Kind::Latin1) AppendLatin1(out, narrow_);
-  else if (form == Kind::Packed) AppendPacked(out, narrow_);
-  else AppendUtf8(out, narrow_);
-}
 
 // ---------------------------------------------------------------------------
 // Lookup
@@ -177,12 +112,10 @@ const char16_t* GetCommandLabel(uint32_t id) {
 
 namespace {
 
-inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // The directive form: '#U' '#W' '#A' '#X' texts and '%d' '%u' '%s' numbers
 // and texts, taken in order. A directive whose argument is missing or of
 // the wrong kind ends the text.
-void FormatDirectives(std::u16string& out, std::u16string_view text, uint32_t kinds, const MessageArgs& args,
+void FormatDirectives(std::u16string& out, std::u16string_view text, uint32_t kinds, const FormatArgs& args,
                       int count) {
   int next = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -201,9 +134,8 @@ void FormatDirectives(std::u16string& out, std::u16string_view text, uint32_t ki
       continue;
     }
     if (next >= count) return;
-    const MessageArg& arg = args.items[next++];
-    bool isNumber = arg.kind() == MessageArg::Kind::Int || arg.kind() == MessageArg::Kind::UInt;
-    if (numberDirective != isNumber) return;
+    const FormatArg& arg = args.items[next++];
+    if (numberDirective != arg.IsInteger()) return;
     uint32_t form = kinds;
     if (textDirective) form = d == u'A' ? MSGF_KIND_LATIN1 : d == u'X' ? MSGF_KIND_PACKED : MSGF_KIND_UTF8;
     arg.AppendTo(out, form);
@@ -213,55 +145,23 @@ void FormatDirectives(std::u16string& out, std::u16string_view text, uint32_t ki
 
 }  // namespace
 
-void FormatTemplate(std::u16string& out, std::u16string_view text, uint32_t flags, MessageArgs args,
+void FormatTemplate(std::u16string& out, std::u16string_view text, uint32_t flags, FormatArgs args,
                     bool directiveForm) {
   int count = static_cast<int>(flags & MSGF_COUNT_MASK);
   if (count > args.count) count = args.count;
-  uint32_t kinds = flags & 0xF0;
   if (directiveForm) {
-    FormatDirectives(out, text, kinds, args, count);
+    FormatDirectives(out, text, flags & 0xF0, args, count);
     return;
   }
-  int previous = -1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c != u'{') {
-      out.push_back(c);
-      continue;
-    }
-    char16_t d = i + 1 < text.size() ? text[i + 1] : 0;
-    if (d == u'{') {
-      out.push_back(u'{');
-      ++i;
-      continue;
-    }
-    if (!IsDigit(d) && ((flags & MSGF_LITERAL_BRACES) || d != u'}')) {
-      out.push_back(c);
-      continue;
-    }
-    int index;
-    size_t j = i + 1;
-    if (d == u'}') {
-      index = previous + 1;
-    } else {
-      index = d - u'0';
-      ++j;
-      // An encoder named after '&' (applied by the report formatter) is read
-      // over; the argument is written as it is.
-      if (j < text.size() && text[j] == u'&') j += 2;
-      if (j >= text.size() || text[j] != u'}') {
-        out.push_back(c);
-        continue;
-      }
-    }
-    if (index >= count) return;  // the rest of the text is dropped
-    args.items[index].AppendTo(out, kinds);
-    previous = index;
-    i = j;
-  }
+  // The "{n}" formatter of the foundation, with the count held to the
+  // arguments given (a placeholder beyond them ends the text) and without the
+  // tabs and line feed that the message functions add themselves.
+  const uint32_t placeholderFlags =
+      (flags & ~(MSGF_COUNT_MASK | MSGF_TAB_BEFORE | MSGF_NEWLINE_AFTER | MSGF_TAB_AFTER)) | static_cast<uint32_t>(count);
+  AppendFormatToString(out, placeholderFlags, text, args);
 }
 
-const char16_t* AppendMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, MessageArgs args) {
+const char16_t* AppendMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, FormatArgs args) {
   std::u16string out;
   if (flags & MSGF_TAB_BEFORE) out.push_back(u'\t');
   const char* text = GetMessageText(id);
@@ -281,12 +181,12 @@ const char16_t* AppendMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, 
   return buffer.GetWideChars();
 }
 
-const char16_t* FormatMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, MessageArgs args) {
+const char16_t* FormatMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, FormatArgs args) {
   buffer.Clear();
   return AppendMessageV(buffer, flags, id, args);
 }
 
-std::u16string FormatMessageText(uint32_t id, uint32_t flags, MessageArgs args) {
+std::u16string FormatMessageText(uint32_t id, uint32_t flags, FormatArgs args) {
   TextBuffer buffer;
   FormatMessageV(buffer, flags, id, args);
   return std::u16string(buffer.GetWideChars(), static_cast<size_t>(buffer.GetLength() / 2));
@@ -347,14 +247,14 @@ MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxSink(std::move(previous
 
 std::string MessageBoxRecorder::LastText() const { return boxes_.empty() ? std::string() : U16ToUtf8(boxes_.back().text); }
 
-int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, MessageArgs args) {
+int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, FormatArgs args) {
   // Formatted into a text of its own: a box may run while another message is
   // being formatted.
   return AppMessageBox(type, FormatMessageText(id, flags, args));
 }
 
 void ShowFileErrorMessage(const char* path, uint32_t error) {
-  const MessageArg args[] = {MessageArg::Utf8(path ? path : "")};
+  const FormatArg args[] = {FormatArg::Utf8(path ? path : "")};
   std::u16string text = FormatMessageText(MSG_FILE_ERROR_WRITE, MSGF_KIND_UTF8 | 1, args);
   text += u"\n\n";
   text += Utf8ToU16(err::DescribeError(error & ~err::AlreadyReported));
@@ -370,14 +270,14 @@ std::atomic<DialogItemResolver> g_itemResolver{nullptr};
 
 }  // namespace
 
-bool SetWindowTextMessageV(HWND window, uint32_t id, uint32_t flags, MessageArgs args) {
+bool SetWindowTextMessageV(HWND window, uint32_t id, uint32_t flags, FormatArgs args) {
   std::u16string text = FormatMessageText(id, flags, args);
   return SetWindowTextWide(window, text.c_str());
 }
 
 void SetDialogItemResolver(DialogItemResolver resolver) { g_itemResolver.store(resolver); }
 
-bool SetDlgItemMessageV(HWND dialog, int controlId, uint32_t id, uint32_t flags, MessageArgs args) {
+bool SetDlgItemMessageV(HWND dialog, int controlId, uint32_t id, uint32_t flags, FormatArgs args) {
   DialogItemResolver resolve = g_itemResolver.load();
   HWND item = resolve ? resolve(dialog, controlId) : nullptr;
   if (!item) return false;

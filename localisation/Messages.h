@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/FormatArgs.h"
 #include "platform/WindowHandle.h"
 
 class TextBuffer;
@@ -68,57 +69,13 @@ enum : uint32_t {
   MSG_XML_ROOT_MISSING = 0x48000DC,
 };
 
-// One argument of a message. The type decides how it is written: UTF-16
-// texts as they are, 8-bit texts as UTF-8 unless the flag word says Latin-1
-// (kind 2) or PackedText (kind 8), numbers in decimal. A null text is empty.
-class MessageArg {
- public:
-  enum class Kind : uint8_t { Wide, Narrow, Latin1, Utf8, Packed, Int, UInt };
-
-  MessageArg(const char16_t* s) : kind_(Kind::Wide), wide_(s) {}
-  MessageArg(const std::u16string& s) : kind_(Kind::Wide), wide_(s.c_str()) {}
-  MessageArg(const char* s) : kind_(Kind::Narrow), narrow_(s) {}
-  MessageArg(const std::string& s) : kind_(Kind::Narrow), narrow_(s.c_str()) {}
-  MessageArg(int v) : kind_(Kind::Int), int_(v) {}
-  MessageArg(long v) : kind_(Kind::Int), int_(v) {}
-  MessageArg(long long v) : kind_(Kind::Int), int_(v) {}
-  MessageArg(unsigned v) : kind_(Kind::UInt), uint_(v) {}
-  MessageArg(unsigned long v) : kind_(Kind::UInt), uint_(v) {}
-  MessageArg(unsigned long long v) : kind_(Kind::UInt), uint_(v) {}
-
-  // 8-bit texts whose form is fixed whatever the flag word says.
-  static MessageArg Latin1(const char* s) { return MessageArg(Kind::Latin1, s); }
-  static MessageArg Utf8(const char* s) { return MessageArg(Kind::Utf8, s); }
-  static MessageArg Packed(const char* s) { return MessageArg(Kind::Packed, s); }
-
-  Kind kind() const { return kind_; }
-  const char16_t* wide() const { return wide_; }
-  const char* narrow() const { return narrow_; }
-  int64_t int_value() const { return int_; }
-  uint64_t uint_value() const { return uint_; }
-
-  // Appends the argument's text as UTF-16; kindFlags are bits 4-7 of the
-  // message flags (they choose the form of Kind::Narrow).
-  void AppendTo(std::u16string& out, uint32_t kindFlags) const;
-
- private:
-  MessageArg(Kind k, const char* s) : kind_(k), narrow_(s) {}
-  Kind kind_;
-  const char16_t* wide_ = nullptr;
-  const char* narrow_ = nullptr;
-  int64_t int_ = 0;
-  uint64_t uint_ = 0;
-};
-
-// A view of the arguments of one message.
-struct MessageArgs {
-  const MessageArg* items = nullptr;
-  int count = 0;
-  MessageArgs() = default;
-  MessageArgs(const MessageArg* p, int n) : items(p), count(n) {}
-  template <int N>
-  MessageArgs(const MessageArg (&list)[N]) : items(list), count(N) {}
-};
+// The arguments of a message are the formatters' typed arguments
+// (foundation/FormatArgs.h): UTF-16 texts as they are, untagged 8-bit texts as
+// UTF-8 unless the flag word says Latin-1 (kind 2) or PackedText (kind 8),
+// numbers in decimal; a null text is empty. The old names stay for the code
+// that still spells them.
+using MessageArg = FormatArg;
+using MessageArgs = FormatArgs;
 
 // --- lookup
 
@@ -155,31 +112,35 @@ const char16_t* GetCommandLabel(uint32_t id);
 // Appends the formatted message to a UTF-16 buffer (no terminator counted)
 // and returns the wide text (terminated): a tab with MSGF_TAB_BEFORE; the
 // text evaluated as a phrase template for identifiers with bit 0x20000;
-// formatted with the arguments when the flags' count is not 0; else copied;
+// formatted with the arguments when the flags' low byte is not 0 (see
+// FormatTemplate); else copied;
 // then a line feed / tab for MSGF_NEWLINE_AFTER / MSGF_TAB_AFTER. At most
 // min(count, args.count) arguments are used; a placeholder beyond them ends
 // the text there.
-const char16_t* AppendMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, MessageArgs args);
+const char16_t* AppendMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, FormatArgs args);
 // Empties the buffer first.
-const char16_t* FormatMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, MessageArgs args);
+const char16_t* FormatMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, FormatArgs args);
 // The formatted message as a std::u16string.
-std::u16string FormatMessageText(uint32_t id, uint32_t flags, MessageArgs args);
+std::u16string FormatMessageText(uint32_t id, uint32_t flags, FormatArgs args);
 
-// Formats text (not a dictionary message) the same way: {d}, {}, {{ and, for
-// the texts written in the program's directive form, '#U' '#W' '#A' '#X' '%d'
-// '%u' '%s' taken in order (directiveForm true).
-void FormatTemplate(std::u16string& out, std::u16string_view text, uint32_t flags, MessageArgs args,
+// Formats a text with the program's "{n}" formatter (foundation/
+// FormatPlaceholders.h: "{n}", "{}", "{{", the "{n&L}" encoders, the flag
+// word's kind bits and 0x100000) or, for the texts written in the program's
+// directive form, with '#U' '#W' '#A' '#X' '%d' '%u' '%s' taken in order
+// (directiveForm true). Only the text is written: the tabs and line feed of
+// the flag word are the message functions' to add.
+void FormatTemplate(std::u16string& out, std::u16string_view text, uint32_t flags, FormatArgs args,
                     bool directiveForm = false);
 
 template <typename... Args>
 const char16_t* FormatMessageToBuffer(TextBuffer& buffer, uint32_t id, uint32_t flags, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return FormatMessageV(buffer, flags, id, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return FormatMessageV(buffer, flags, id, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 template <typename... Args>
 const char16_t* AppendMessage(TextBuffer& buffer, uint32_t flags, uint32_t id, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return AppendMessageV(buffer, flags, id, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return AppendMessageV(buffer, flags, id, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // --- the message box
@@ -224,11 +185,11 @@ class MessageBoxRecorder {
 };
 
 // Formats the message into the shared text and shows it; returns the button.
-int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, MessageArgs args);
+int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, FormatArgs args);
 template <typename... Args>
 int ShowMessage(uint32_t type, uint32_t id, uint32_t flags, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return ShowMessageV(type, id, flags, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return ShowMessageV(type, id, flags, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // The file-error message 24 for path (UTF-8), followed by the description of
@@ -237,20 +198,20 @@ void ShowFileErrorMessage(const char* path, uint32_t error);
 
 // --- window texts from messages (through the wide window-text layer)
 
-bool SetWindowTextMessageV(HWND window, uint32_t id, uint32_t flags, MessageArgs args);
+bool SetWindowTextMessageV(HWND window, uint32_t id, uint32_t flags, FormatArgs args);
 template <typename... Args>
 bool SetWindowTextMessage(HWND window, uint32_t id, uint32_t flags, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return SetWindowTextMessageV(window, id, flags, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return SetWindowTextMessageV(window, id, flags, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 // The controls give the dialog-item lookup (GetDlgItem); null without it.
 using DialogItemResolver = HWND (*)(HWND dialog, int controlId);
 void SetDialogItemResolver(DialogItemResolver resolver);
-bool SetDlgItemMessageV(HWND dialog, int controlId, uint32_t id, uint32_t flags, MessageArgs args);
+bool SetDlgItemMessageV(HWND dialog, int controlId, uint32_t id, uint32_t flags, FormatArgs args);
 template <typename... Args>
 bool SetDlgItemMessage(HWND dialog, int controlId, uint32_t id, uint32_t flags, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return SetDlgItemMessageV(dialog, controlId, id, flags, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return SetDlgItemMessageV(dialog, controlId, id, flags, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 // Sets the window's text to the control text of a dialog (0 for the common
 // texts such as "btnClose", "btnCancel"); false when the key has no text.

@@ -315,7 +315,7 @@ constexpr uint32_t kRequiredEmpty = 0x80000000;
 
 class Evaluator {
  public:
-  Evaluator(uint32_t flags, MessageArgs args) : flags_(flags), args_(args) {
+  Evaluator(uint32_t flags, FormatArgs args) : flags_(flags), args_(args) {
     count_ = static_cast<int>(flags & 0x0F);
     if (count_ > args.count) count_ = args.count;
     values_.resize(static_cast<size_t>(count_));
@@ -425,7 +425,7 @@ class Evaluator {
   }
 
   uint32_t flags_;
-  MessageArgs args_;
+  FormatArgs args_;
   int count_ = 0;
   std::vector<std::u16string> values_;
   int beyond_ = -1;
@@ -433,7 +433,7 @@ class Evaluator {
 
 }  // namespace
 
-int EvaluatePhraseTemplate(std::u16string& out, std::u16string_view templ, uint32_t flags, MessageArgs args,
+int EvaluatePhraseTemplate(std::u16string& out, std::u16string_view templ, uint32_t flags, FormatArgs args,
                            std::u16string* error) {
   SubPhrase root;
   Parser parser(templ);
@@ -497,7 +497,7 @@ std::u16string ResolvePhraseMarkers(std::u16string_view text) {
   return out;
 }
 
-void AppendPhraseMessage(std::u16string& out, uint32_t flags, std::u16string_view templ, MessageArgs args) {
+void AppendPhraseMessage(std::u16string& out, uint32_t flags, std::u16string_view templ, FormatArgs args) {
   SubPhrase root;
   Parser parser(templ);
   if (!parser.Parse(root)) {

@@ -18,7 +18,7 @@
 // character; 0xFFFF 0xDC02 around a raw argument). Returns -1, or the first
 // argument index beyond the count (the text then ends there). On a parse
 // error returns -2 and appends nothing; error receives the description.
-int EvaluatePhraseTemplate(std::u16string& out, std::u16string_view templ, uint32_t flags, MessageArgs args,
+int EvaluatePhraseTemplate(std::u16string& out, std::u16string_view templ, uint32_t flags, FormatArgs args,
                            std::u16string* error);
 // True when the template has a placeholder or condition (a template of
 // literal text alone evaluates to nothing).
@@ -29,4 +29,4 @@ std::u16string ResolvePhraseMarkers(std::u16string_view text);
 // For dictionary messages: evaluates the template and appends the resolved
 // text; a parse error puts its description in place of the message; a
 // template without placeholders is formatted by the plain formatter instead.
-void AppendPhraseMessage(std::u16string& out, uint32_t flags, std::u16string_view templ, MessageArgs args);
+void AppendPhraseMessage(std::u16string& out, uint32_t flags, std::u16string_view templ, FormatArgs args);

@@ -50,7 +50,7 @@ bool CardinalCallback(int32_t number, std::u16string& out, void*) {
 IReportRun* SetActiveReport(IReportRun* run) { return g_run.exchange(run); }
 IReportRun* GetActiveReport() { return g_run.load(); }
 
-void LogToActiveReportV(uint32_t id, uint32_t flags, MessageArgs args) {
+void LogToActiveReportV(uint32_t id, uint32_t flags, FormatArgs args) {
   IReportRun* run = g_run.load();
   if (!run) return;
   std::u16string line;

@@ -63,11 +63,11 @@ inline bool IsReportRunning() { return GetActiveReport() != nullptr; }
 // arguments and appends it to the running report's log; nothing when no
 // report runs. The report generator's own messages that the dictionary does
 // not (yet) hold are written with their built-in English texts.
-void LogToActiveReportV(uint32_t id, uint32_t flags, MessageArgs args);
+void LogToActiveReportV(uint32_t id, uint32_t flags, FormatArgs args);
 template <class... Args>
 void LogToActiveReport(uint32_t id, uint32_t flags, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  LogToActiveReportV(id, flags, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  LogToActiveReportV(id, flags, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // The report page link of an object, or null (always null when no report

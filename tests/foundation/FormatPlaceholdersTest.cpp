@@ -94,6 +94,16 @@ TEST(PlaceholderFormatTest, ReportFlagWordReachesLowerCaseEncoders) {
   EXPECT_EQ(WideOf(b), u"&#233;&nbsp;|&#233;&#32;|\\xE9 ");
 }
 
+// A run whose log writer formats each line through a template of its own.
+class TemplatedLogRun : public LoggingRun {
+ public:
+  void AppendLogLine(const char16_t* text) override {
+    TextBuffer line;
+    AppendFormat(line, 0x11, u"> {0&Q}", text);
+    LoggingRun::AppendLogLine(WideOf(line).c_str());
+  }
+};
+
 TEST(PlaceholderFormatTest, BadEncoderLetterIsLoggedToTheRunningReport) {
   TextBuffer b;
   EXPECT_FALSE(AppendFormat(b, 0x11, u"a{0&Q}b", u"x"));  // no report runs: nothing logged, no harm
@@ -108,6 +118,18 @@ TEST(PlaceholderFormatTest, BadEncoderLetterIsLoggedToTheRunningReport) {
   // An index beyond the count is not a script error here: nothing is logged.
   AppendFormat(b, 0x11, u"{5}", u"x");
   EXPECT_EQ(run.lines.size(), 1u);
+
+  // A bad letter in the log writer's own template is found while the first
+  // error is being logged: it ends that line but is not logged in turn
+  // (that would never end).
+  {
+    TemplatedLogRun templated;
+    EXPECT_FALSE(AppendFormat(b, 0x11, u"{0&Z}", u"x"));
+    ASSERT_EQ(templated.lines.size(), 1u);
+    EXPECT_EQ(templated.lines[0], u"> ");
+  }
+  AppendFormat(b, 0x11, u"{0&Z}", u"x");
+  EXPECT_EQ(run.lines.size(), 2u);
 }
 
 TEST(PlaceholderFormatTest, ClearingAndUtf8Forms) {

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 #include "localisation/Dictionary.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
+#include "report/ReportSeam.h"
 
 namespace {
 
@@ -125,6 +127,41 @@ TEST_F(MessagesTest, PlainFormatterTakesTypedArguments) {
   // With the literal-brace flag only digits open a placeholder.
   pack_.texts["Messages|msgFileErrorWrite0"] = "{x} {} {0}";
   EXPECT_EQ(Format(24, MSGF_LITERAL_BRACES | 1, one), "{x} {} caf\xC3\xA9");
+}
+
+// Dictionary texts are formatted by the program's "{n}" formatter: its
+// encoders, its reading of '{' before other characters and of a text that
+// ends inside a placeholder, and its report of a bad encoder letter.
+TEST_F(MessagesTest, PlainFormatterIsThePlaceholderFormatter) {
+  struct Case {
+    const char* text;
+    uint32_t flags;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<{0&X}>", 1, "<a&lt;b &amp; c>"},
+      {"?q={0&U}", 1, "?q=a%3Cb+%26+c"},
+      {"({x)", 1, "(a<b & cx)"},
+      {"({x)", MSGF_LITERAL_BRACES | 1, "({x)"},
+      {"cut {0", MSGF_NEWLINE_AFTER | 1, "cut \n"},
+      {"cut {", 1, "cut "},
+      {"bad {0&Q} rest", 1, "bad "},
+  };
+  struct Run : IReportRun {
+    void AppendLogLine(const char16_t* text) override { lines.push_back(text); }
+    const char* GetHref(const CDocObject*) override { return nullptr; }
+    bool NumberWords(int32_t, PhraseNumberForm, std::u16string&) override { return false; }
+    std::vector<std::u16string> lines;
+  } run;
+  IReportRun* previous = SetActiveReport(&run);
+  const MessageArg one[] = {u"a<b & c"};
+  for (const Case& c : cases) {
+    pack_.texts["Messages|msgFileErrorWrite0"] = c.text;
+    EXPECT_EQ(Format(24, c.flags, one), c.expected) << c.text;
+  }
+  SetActiveReport(previous);
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_EQ(Utf8(run.lines[0]), "Invalid encoding 'Q' in placeholder 0 of message bad {0&Q} rest.");
 }
 
 TEST_F(MessagesTest, DirectiveTextsTakeTheirArgumentsInOrder) {
