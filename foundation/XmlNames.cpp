@@ -2,7 +2,6 @@
 
 namespace {
 
-// ASCII bytes of names: 2 may begin a name, 1 may follow.
 constexpr struct AsciiNameTable {
   uint8_t byte[256] = {};
   constexpr AsciiNameTable() {
@@ -30,6 +29,17 @@ bool IsNameCodePoint(uint32_t c) {
 }
 
 }  // namespace
+
+const uint8_t kXmlAsciiNameClass[256] = {
+#define ZQ_ROW(r)                                                                                               \
+  kAscii.byte[r + 0], kAscii.byte[r + 1], kAscii.byte[r + 2], kAscii.byte[r + 3], kAscii.byte[r + 4],           \
+      kAscii.byte[r + 5], kAscii.byte[r + 6], kAscii.byte[r + 7], kAscii.byte[r + 8], kAscii.byte[r + 9],       \
+      kAscii.byte[r + 10], kAscii.byte[r + 11], kAscii.byte[r + 12], kAscii.byte[r + 13], kAscii.byte[r + 14], \
+      kAscii.byte[r + 15]
+    ZQ_ROW(0x00), ZQ_ROW(0x10), ZQ_ROW(0x20), ZQ_ROW(0x30), ZQ_ROW(0x40), ZQ_ROW(0x50), ZQ_ROW(0x60), ZQ_ROW(0x70),
+    ZQ_ROW(0x80), ZQ_ROW(0x90), ZQ_ROW(0xA0), ZQ_ROW(0xB0), ZQ_ROW(0xC0), ZQ_ROW(0xD0), ZQ_ROW(0xE0), ZQ_ROW(0xF0),
+#undef ZQ_ROW
+};
 
 bool ReadXmlUtf8Char(const unsigned char* text, size_t available, size_t& length, uint32_t& codePoint) {
   if (available == 0) return false;

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// The ASCII bytes of names: 2 may begin a name, 1 may only follow, 0 is no
+// ASCII name byte (bytes from 0x80 on need the full check).
+extern const uint8_t kXmlAsciiNameClass[256];
+
 // True when the text is a well-formed UTF-8 XML name (":" included).
 bool IsValidXmlName(const char* name, size_t length);
 inline bool IsValidXmlName(const char* name) {

@@ -290,7 +290,20 @@ class XmlParser {
   }
 
   // Character data [text, text + length) (terminated) for the open element.
-  void AddText(char* text, int64_t length, char* amp, bool rawSpace);
+  void AddText(char* text, int64_t length, char* amp, bool rawSpace) {
+    const bool collapse = rawSpace && !m_keepWhiteSpace;
+    if (amp || collapse) length = Decode(text, length, collapse, amp);
+    Open& top = m_open.back();
+    if (!top.node->value) {
+      // The usual case: the element's only text.
+      top.node->value = text;
+      top.valueBuffer = nullptr;
+      top.valueLength = length;
+      top.valueRoom = 0;
+      return;
+    }
+    Join(text, length);
+  }
   void Join(char* text, int64_t length);
 
   uint32_t UnexpectedEnd(int64_t tagLine) {
@@ -355,12 +368,6 @@ void XmlParser::Join(char* text, int64_t length) {
   std::memcpy(out, text, static_cast<size_t>(length));
   out[length] = 0;
   top.valueLength = need - 1;
-}
-
-void XmlParser::AddText(char* text, int64_t length, char* amp, bool rawSpace) {
-  const bool collapse = rawSpace && !m_keepWhiteSpace;
-  if (amp || collapse) length = Decode(text, length, collapse, amp);
-  Join(text, length);
 }
 
 uint32_t XmlParser::Run(char* p, char* end, int64_t firstLine) {

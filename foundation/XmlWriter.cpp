@@ -30,17 +30,6 @@ constexpr struct EscapeTable {
   }
 } kEscape;
 
-// ASCII bytes of names: 2 may begin a name, 1 may follow, 0 neither.
-constexpr struct AsciiNameTable {
-  uint8_t byte[256] = {};
-  constexpr AsciiNameTable() {
-    for (int c = 'a'; c <= 'z'; ++c) byte[c] = 2;
-    for (int c = 'A'; c <= 'Z'; ++c) byte[c] = 2;
-    byte[static_cast<int>('_')] = byte[static_cast<int>(':')] = 2;
-    for (int c = '0'; c <= '9'; ++c) byte[c] = 1;
-    byte[static_cast<int>('-')] = byte[static_cast<int>('.')] = 1;
-  }
-} kAsciiName;
 
 // Room for the escaped form of one input byte at most ("&quot;", "&#255;").
 constexpr int64_t kEscapeGrowth = 6;
@@ -238,9 +227,9 @@ class NodeWriter {
     // Most names are ASCII letters, digits and a few marks: checked as they
     // are measured.
     const auto* p = reinterpret_cast<const unsigned char*>(name);
-    if (kAsciiName.byte[*p] == 2) {
+    if (kXmlAsciiNameClass[*p] == 2) {
       size_t n = 1;
-      while (kAsciiName.byte[p[n]]) ++n;
+      while (kXmlAsciiNameClass[p[n]]) ++n;
       if (p[n] == 0) return {name, n};
     }
     return OtherName(name, fixed);
