@@ -82,27 +82,6 @@ class ArgReader {
   std::string m_note;
 };
 
-void AppendLatin1Wide(std::u16string& out, const char* text) {
-  for (; text && *text; ++text) out.push_back(static_cast<unsigned char>(*text));
-}
-
-void AppendUtf8Wide(std::u16string& out, const char* utf8) {
-  if (!utf8 || !*utf8) return;
-  const size_t at = out.size();
-  out.resize(at + std::strlen(utf8) + 1);
-  const int32_t units = Utf8Decode(out.data() + at, utf8);
-  out.resize(at + static_cast<size_t>(units));
-}
-
-void AppendPackedWide(std::u16string& out, const char* packed) {
-  if (IsPackedTextNullOrEmpty(packed)) return;
-  const size_t at = out.size();
-  out.resize(at + static_cast<size_t>(PackedTextDecodedSize(packed)) / 2 + 1);
-  int32_t units = 0;
-  DecodePackedText(out.data() + at, packed, &units);
-  out.resize(at + static_cast<size_t>(units));
-}
-
 std::u16string WindowText(HWND window) {
   if (!window) return {};
   std::u16string text(kWindowTextUnits + 1, u'\0');
@@ -150,11 +129,11 @@ bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args, bo
         case 'A':
         case 'M':
           if (!(a = reader.Take(c, d, Want::Latin1Text))) return fail();
-          AppendLatin1Wide(out, a->narrow());
+          AppendLatin1ToWide(out, a->narrow());
           break;
         case 'U':
           if (!(a = reader.Take(c, d, Want::Utf8Text))) return fail();
-          AppendUtf8Wide(out, a->narrow());
+          AppendUtf8ToWide(out, a->narrow());
           break;
         case 'W':
           if (!(a = reader.Take(c, d, Want::WideText))) return fail();
@@ -162,7 +141,7 @@ bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args, bo
           break;
         case 'X':
           if (!(a = reader.Take(c, d, Want::PackedText))) return fail();
-          AppendPackedWide(out, a->narrow());
+          AppendPackedToWide(out, a->narrow());
           break;
         case 'H':
           if (!(a = reader.Take(c, d, Want::Window))) return fail();
@@ -270,7 +249,7 @@ void AppendPackedUtf8Bytes(std::string& out, const char* packed) {
       return;
     case kPackedWide: {
       std::u16string wide;
-      AppendPackedWide(wide, packed);
+      AppendPackedToWide(wide, packed);
       AppendWideUtf8Bytes(out, wide.data(), static_cast<int32_t>(wide.size()));
       return;
     }
@@ -475,16 +454,16 @@ bool AppendFormatXmlV(TextBuffer& buffer, const char* format, FormatArgs args) {
       const FormatArg* a = nullptr;
       if (d == 'A') {
         if (!(a = reader.Take('#', d, Want::Latin1Text))) ok = false;
-        else AppendLatin1Wide(out, a->narrow());
+        else AppendLatin1ToWide(out, a->narrow());
       } else if (d == 'u' || d == 'w' || d == 'x') {
         const Want want = d == 'u' ? Want::Utf8Text : d == 'w' ? Want::WideText : Want::PackedText;
         if (!(a = reader.Take('#', d, want))) {
           ok = false;
         } else {
           std::u16string text;
-          if (d == 'u') AppendUtf8Wide(text, a->narrow());
+          if (d == 'u') AppendUtf8ToWide(text, a->narrow());
           else if (d == 'w') text = a->wide() ? a->wide() : u"";
-          else AppendPackedWide(text, a->narrow());
+          else AppendPackedToWide(text, a->narrow());
           HtmlEncodeTo(out, text, 0);
         }
       }
@@ -530,10 +509,10 @@ FormatResult FormatTextWV(char16_t* dst, int32_t capacity, const char* format, F
           ok = false;
         }
       } else if (d == 'A') {
-        if ((a = reader.Take(c, d, Want::Latin1Text))) AppendLatin1Wide(out, a->narrow());
+        if ((a = reader.Take(c, d, Want::Latin1Text))) AppendLatin1ToWide(out, a->narrow());
         else ok = false;
       } else if (d == 'U') {
-        if ((a = reader.Take(c, d, Want::Utf8Text))) AppendUtf8Wide(out, a->narrow());
+        if ((a = reader.Take(c, d, Want::Utf8Text))) AppendUtf8ToWide(out, a->narrow());
         else ok = false;
       } else if (d == 'W') {
         if ((a = reader.Take(c, d, Want::WideText))) {

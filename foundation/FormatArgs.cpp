@@ -1,7 +1,6 @@
 #include "foundation/FormatArgs.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
@@ -74,23 +73,11 @@ void FormatArg::AppendTo(std::u16string& out, uint32_t kindFlags) const {
     case Kind::Null: return;
     default: break;
   }
-  if (!narrow_ || !*narrow_) return;
   Kind form = kind_;
   if (form == Kind::Narrow) {
     form = (kindFlags & 0x80) ? Kind::Packed : (kindFlags & 0x20) ? Kind::Latin1 : Kind::Utf8;
   }
-  if (form == Kind::Latin1) {
-    AppendAscii(out, narrow_, std::strlen(narrow_));
-  } else if (form == Kind::Packed) {
-    if (IsPackedTextNullOrEmpty(narrow_)) return;
-    std::u16string decoded(static_cast<size_t>(PackedTextDecodedSize(narrow_)) / 2 + 1, u'\0');
-    int32_t units = 0;
-    DecodePackedText(decoded.data(), narrow_, &units);
-    out.append(decoded.data(), static_cast<size_t>(units));
-  } else {
-    const size_t at = out.size();
-    out.resize(at + std::strlen(narrow_) + 1);
-    const int32_t units = Utf8Decode(out.data() + at, narrow_);
-    out.resize(at + static_cast<size_t>(units));
-  }
+  if (form == Kind::Latin1) AppendLatin1ToWide(out, narrow_);
+  else if (form == Kind::Packed) AppendPackedToWide(out, narrow_);
+  else AppendUtf8ToWide(out, narrow_);
 }

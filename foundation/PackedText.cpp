@@ -219,15 +219,6 @@ bool AllBelow256(const char16_t* units, int32_t n) {
   return true;
 }
 
-void AppendUtf8Decoded(std::u16string& out, const char* utf8) {
-  if (!utf8 || !*utf8) return;
-  const size_t n = std::strlen(utf8);
-  const size_t at = out.size();
-  out.resize(at + n + 1);
-  const int32_t units = Utf8Decode(out.data() + at, utf8);
-  out.resize(at + static_cast<size_t>(units));
-}
-
 // The formatter behind every '#'/'%' directive format of this file: the
 // foundation's formatter (Format.h), ending the text quietly at a directive
 // that does not find its argument.
@@ -425,6 +416,27 @@ char16_t* DecodePackedText(char16_t* dst, const char* text, int32_t* units) {
   return dst;
 }
 
+void AppendLatin1ToWide(std::u16string& out, const char* text) {
+  for (; text && *text; ++text) out.push_back(static_cast<uint8_t>(*text));
+}
+
+void AppendUtf8ToWide(std::u16string& out, const char* utf8) {
+  if (!utf8 || !*utf8) return;
+  const size_t at = out.size();
+  out.resize(at + std::strlen(utf8) + 1);
+  const int32_t units = Utf8Decode(out.data() + at, utf8);
+  out.resize(at + static_cast<size_t>(units));
+}
+
+void AppendPackedToWide(std::u16string& out, const char* packed) {
+  if (IsPackedTextNullOrEmpty(packed)) return;
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(PackedTextDecodedSize(packed)) / 2 + 1);
+  int32_t units = 0;
+  DecodePackedText(out.data() + at, packed, &units);
+  out.resize(at + static_cast<size_t>(units));
+}
+
 const char* PackedTextToUtf8(char* buf, const char* text) {
   if (IsPackedTextNullOrEmpty(text)) return kEmptyText;
   switch (Byte(text)) {
@@ -609,7 +621,7 @@ char* WideToAnsiCp(char* out, const char16_t* text) { return WideToAnsi(out, tex
 
 char* Utf8ToAnsiCp(char* out, const char* utf8) {
   std::u16string w;
-  AppendUtf8Decoded(w, utf8);
+  AppendUtf8ToWide(w, utf8);
   const std::string a = WideToAnsiString(w.c_str(), static_cast<int32_t>(w.size()), nullptr);
   std::memcpy(out, a.c_str(), a.size() + 1);
   return out;
@@ -643,7 +655,7 @@ char* ToUpperAscii(char* text) {
 Bstr Utf8ToBstr(const char* utf8) {
   if (!utf8 || !*utf8) return Bstr();
   std::u16string w;
-  AppendUtf8Decoded(w, utf8);
+  AppendUtf8ToWide(w, utf8);
   return Bstr(w.data(), w.size());
 }
 
@@ -861,7 +873,7 @@ void OpenPackedWide(TextBuffer& buffer) {
       DropNarrowTerminator(buffer);
       buffer.AppendByte(0);
       std::u16string w;
-      AppendUtf8Decoded(w, buffer.GetChars() + 1);
+      AppendUtf8ToWide(w, buffer.GetChars() + 1);
       buffer.Clear();
       buffer.AppendByte(static_cast<char>(kPackedWide));
       if (!w.empty()) buffer.Append(w.data(), static_cast<int32_t>(2 * w.size()));
@@ -1495,7 +1507,7 @@ const char16_t* SetWideFromAscii(TextBuffer& buffer, const char* text) {
 
 const char16_t* SetWideFromUtf8(TextBuffer& buffer, const char* utf8) {
   std::u16string w;
-  AppendUtf8Decoded(w, utf8);
+  AppendUtf8ToWide(w, utf8);
   return SetWideN(buffer, w.data(), static_cast<int32_t>(w.size()));
 }
 
@@ -1584,7 +1596,7 @@ void AppendQueryParameterWide(TextBuffer& buffer, const char* name, const char* 
   std::u16string add(1, hasQuery ? u'&' : u'?');
   for (const char* p = name ? name : ""; *p; ++p) add.push_back(static_cast<uint8_t>(*p));
   add.push_back(u'=');
-  AppendUtf8Decoded(add, utf8Value);
+  AppendUtf8ToWide(add, utf8Value);
   AppendWideText(buffer, add.c_str());
 }
 

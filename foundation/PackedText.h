@@ -100,6 +100,11 @@ int32_t PackedWideUtf8Size(const char* text);
 
 // To UTF-16 with terminator; returns dst. `units` receives the unit count.
 char16_t* DecodePackedText(char16_t* dst, const char* text, int32_t* units = nullptr);
+// Decoded 8-bit texts appended to a UTF-16 string (a null text appends
+// nothing): Latin-1 (each byte one code point), UTF-8, PackedText.
+void AppendLatin1ToWide(std::u16string& out, const char* text);
+void AppendUtf8ToWide(std::u16string& out, const char* utf8);
+void AppendPackedToWide(std::u16string& out, const char* packed);
 // The text as UTF-8: the UTF-8 form in place (after the marker), the others
 // encoded into buf (8-bit text as Latin-1).
 const char* PackedTextToUtf8(char* buf, const char* text);
