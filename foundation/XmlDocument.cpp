@@ -40,24 +40,6 @@ bool EqualsNoCaseAscii(const char* a, const char* b) {
   }
 }
 
-bool UnlinkFromList(XmlNode*& head, XmlNode* node) noexcept {
-  for (XmlNode** link = &head; *link; link = &(*link)->next) {
-    if (*link == node) {
-      *link = node->next;
-      return true;
-    }
-  }
-  return false;
-}
-
-void Unlink(XmlNode* node) noexcept {
-  if (XmlNode* parent = node->parent) {
-    if (!UnlinkFromList(parent->firstChild, node)) UnlinkFromList(parent->firstAttribute, node);
-  }
-  node->parent = nullptr;
-  node->next = nullptr;
-}
-
 XmlNode** TailLink(XmlNode** head) noexcept {
   while (*head) head = &(*head)->next;
   return head;
@@ -213,10 +195,11 @@ XmlNode* XmlDocument::GetRoot(const char* rootName, LogControl* log) {
 
 int XmlDocument::ShowXmlInWindow(const char* text, HWND window, uint32_t writerFlags, int32_t indent) {
   if (!text) return 0;
-  const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), INT32_MAX));
-  SetTextCopy(text, length);
+  // Kept aside: the text may be this document's own, which parsing changes.
+  const std::string original(text);
+  SetTextCopy(original.data(), static_cast<int32_t>(std::min<size_t>(original.size(), INT32_MAX)));
   if (!ParseAndReport(nullptr, nullptr)) {
-    SetWindowTextUtf8(window, text);
+    SetWindowTextUtf8(window, original.c_str());
     return 0;
   }
   const uint32_t depth = static_cast<uint32_t>(std::max(indent, 0)) & kXmlWriteDepthMask;
@@ -501,7 +484,7 @@ void XmlDocument::ReplaceWithCopy(XmlNode* node, const XmlNode* source) {
 
 void XmlDocument::FreeSubtree(XmlNode* node) {
   if (!node) return;
-  Unlink(node);
+  node->Unlink();
   FreeContents(node);
   if (node == &m_root) {
     ResetRoot();

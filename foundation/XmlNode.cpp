@@ -212,6 +212,12 @@ XmlNode* XmlNode::FindChild(const char* childName) const noexcept {
   return nullptr;
 }
 
+XmlNode* XmlNode::FindChildExact(const char* childName) const noexcept {
+  for (XmlNode* c = firstChild; c; c = c->next)
+    if (EqualTextA(c->name, childName)) return c;
+  return nullptr;
+}
+
 XmlNode* XmlNode::FindAttribute(const char* attributeName) const noexcept {
   for (XmlNode* a = firstAttribute; a; a = a->next)
     if (a->NameIs(attributeName)) return a;
@@ -270,6 +276,11 @@ const char* XmlNode::GetPathValueNonEmpty(const char* path) const noexcept {
 const char* XmlNode::GetPathValueOrEmpty(const char* path) const noexcept {
   const char* v = GetPathValue(path);
   return v ? v : kEmptyText;
+}
+
+const char* XmlNode::GetPathValueOr(const char* path, const char* defaultValue) const noexcept {
+  const char* v = GetPathValue(path);
+  return IsEmptyText(v) ? defaultValue : v;
 }
 
 int32_t XmlNode::GetPathInteger(const char* path) const noexcept {
@@ -332,6 +343,8 @@ bool XmlNode::Remove() noexcept {
   }
   return true;
 }
+
+bool XmlNode::Unlink() noexcept { return UnlinkFromParent(this); }
 
 bool XmlNode::RemovePath(const char* path) noexcept {
   XmlNode* n = FindPath(path);

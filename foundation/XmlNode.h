@@ -67,6 +67,8 @@ struct XmlNode {
   // attribute names of this node. Null when nothing matches.
   XmlNode* FindPath(const char* path) const noexcept;
   XmlNode* FindChild(const char* childName) const noexcept;
+  // The first child element whose name is exactly childName (case counts).
+  XmlNode* FindChildExact(const char* childName) const noexcept;
   XmlNode* FindAttribute(const char* attributeName) const noexcept;
   // The next sibling with the same name.
   XmlNode* FindNextSameName() const noexcept;
@@ -84,6 +86,8 @@ struct XmlNode {
   const char* GetPathValueNonEmpty(const char* path) const noexcept;
   // The shared empty text instead of null.
   const char* GetPathValueOrEmpty(const char* path) const noexcept;
+  // The default instead of null or an empty value.
+  const char* GetPathValueOr(const char* path, const char* defaultValue) const noexcept;
   // The number at the path (decimal, or hexadecimal after "0x"): 0 when the
   // path is absent or its value empty, -1 when the value is not a number.
   int32_t GetPathInteger(const char* path) const noexcept;
@@ -109,6 +113,9 @@ struct XmlNode {
   // same way. False for a node without parent. The unlinked nodes stay in
   // their arena or pool until the document is cleared.
   bool Remove() noexcept;
+  // Unlinks the node from its parent's lists only (no pruning); false for a
+  // node without parent or one its parent does not list.
+  bool Unlink() noexcept;
   bool RemovePath(const char* path) noexcept;
   // In the whole subtree: the "ID" attribute of every element is flagged
   // modified and moved to the front of its attribute list.

@@ -60,6 +60,10 @@ TEST(XmlTreeTest, DottedPaths) {
   EXPECT_EQ(root->GetPathValueNonEmpty("Items"), nullptr);
   EXPECT_TRUE(root->ChildValueIs("Name", "element"));
   EXPECT_FALSE(root->ChildValueIs("Name", "Element"));
+  EXPECT_EQ(root->FindChildExact("name"), nullptr);
+  EXPECT_EQ(root->FindChildExact("Name"), root->FindChild("name"));
+  EXPECT_STREQ(root->GetPathValueOr("Items", "none"), "none");
+  EXPECT_STREQ(root->GetPathValueOr("Birth.Date", "none"), "1900");
 }
 
 TEST(XmlTreeTest, NameFolding) {
@@ -164,6 +168,13 @@ TEST(XmlTreeTest, RemovePrunesEmptiedAncestors) {
   EXPECT_EQ(Compact(other.Root()), "<R><A y=\"2\"/></R>");
   EXPECT_FALSE(other.Root()->Remove());  // the root has no parent
   EXPECT_FALSE(other.Root()->RemovePath("Nothing"));
+  // Unlink takes the node alone, leaving its emptied parent in place.
+  XmlNode* a = other.Root()->FindChild("A");
+  EXPECT_TRUE(a->FindAttribute("y")->Unlink());
+  EXPECT_EQ(Compact(other.Root()), "<R><A/></R>");
+  EXPECT_TRUE(a->Unlink());
+  EXPECT_FALSE(a->Unlink());
+  EXPECT_EQ(a->parent, nullptr);
 }
 
 TEST(XmlTreeTest, CopiesKeepDocumentOrder) {
