@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,52 @@ TEST(XmlWriterTest, TreeEmbeddedAsElementText) {
   data.Assign("\x01\x02\x03\xFF", 4);
   XmlWriter::WriteElementBase64(base64, "Bytes", data);
   EXPECT_STREQ(base64.CStr(), " <Bytes>AQID/w==</Bytes>");
+}
+
+// The program's own controls take and give UTF-16 text.
+class OwnWindows : public IWindowTextHost {
+ public:
+  OwnWindows() : m_previous(SetWindowTextHost(this)) {}
+  ~OwnWindows() override { SetWindowTextHost(m_previous); }
+  intptr_t SendTextMessage(HWND, uint32_t message, uintptr_t wParam, void* lParam) override {
+    if (message == WM_ZQ_SETTEXTW) {
+      text = static_cast<const char16_t*>(lParam);
+      return 1;
+    }
+    auto* out = static_cast<char16_t*>(lParam);
+    const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), out);
+    out[n] = 0;
+    return static_cast<intptr_t>(n + 1);
+  }
+  int32_t GetWindowTextA(HWND, char*, int32_t) override { return 0; }
+  int32_t GetWindowTextLengthA(HWND) override { return 0; }
+  bool SetWindowTextA(HWND, const char*) override { return false; }
+  std::u16string text;
+
+ private:
+  IWindowTextHost* m_previous;
+};
+
+TEST(XmlWriterTest, WindowForms) {
+  OwnWindows windows;
+  HWND window = reinterpret_cast<HWND>(0x10);
+  windows.text = u"<Pack v='\u00e9t\u00e9'><Item>" + std::u16string(200, u'x') + u"</Item></Pack>";
+  XmlDocument doc;
+  doc.SetTextFromWindow(window);
+  ErrorInfo errors;
+  ASSERT_EQ(doc.Parse(errors), 0u);  // UTF-16 without a byte-order mark
+  EXPECT_STREQ(doc.Root()->GetAttribute("v"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(std::string(doc.Root()->GetChildValue("Item")).size(), 200u);
+
+  XmlDocument shown;
+  EXPECT_EQ(shown.ShowXmlInWindow("<a x='\xC3\xA9'><b/></a>", window, kXmlWriteNoDeclaration, 1), 1);
+  EXPECT_EQ(windows.text, u"<a x=\"\u00e9\">\r\n\t<b/>\r\n</a>\r\n");
+  EXPECT_EQ(shown.ShowXmlInWindow("<a><b></a>", window, 0, 1), 0);
+  EXPECT_EQ(windows.text, u"<a><b></a>");
+  EXPECT_EQ(shown.ShowXmlInWindow(static_cast<const char*>(nullptr), window, 0, 1), 0);
+  EXPECT_TRUE(XmlWriter::ShowInWindowWithDigest(doc.Root(), window, kXmlWriteNoDeclaration, nullptr));
+  EXPECT_EQ(windows.text.substr(0, 5), u"<Pack");
 }
 
 }  // namespace
