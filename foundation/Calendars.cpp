@@ -194,13 +194,14 @@ struct Ymd {
   int32_t day;
 };
 
-using ToDayNumberFunc = bool (*)(const Ymd& date, int32_t& dayNumber);
-using FromDayNumberFunc = bool (*)(int32_t dayNumber, Ymd& date);
+// The arithmetic of one calendar in which dates are read and shown.
+struct CalendarMath {
+  bool (*to)(const Ymd& date, int32_t& dayNumber);
+  bool (*from)(int32_t dayNumber, Ymd& date);
+  // Days of a month in a year of the calendar; 0 for a month the year has not.
+  int (*monthLength)(int32_t year, int32_t month);
+};
 
-bool GregorianTo(const Ymd& d, int32_t& n) {
-  n = GregorianToDayNumber(d.astroYear, d.month, d.day);
-  return true;
-}
 bool GregorianFrom(int32_t n, Ymd& d) {
   DayNumberToGregorian(n, d.astroYear, d.month, d.day);
   return true;
@@ -216,68 +217,203 @@ bool JulianFrom(int32_t n, Ymd& d) {
 bool HebrewTo(const Ymd& d, int32_t& n) {
   if (d.astroYear < 1) return false;
   int32_t month = d.month;
-  // Adar II of a year without it (only for a date without a year, converted
-  // within a reference year) is taken as Adar.
+  // Adar II of a year without it (only for a date without a year that does
+  // not fall in the reference year) is taken as Adar.
   if (month == 13 && !IsHebrewLeapYear(d.astroYear)) month = 12;
   n = HebrewToDayNumber(d.astroYear, month, d.day);
   return true;
 }
 bool HebrewFrom(int32_t n, Ymd& d) { return DayNumberToHebrew(n, d.astroYear, d.month, d.day); }
-bool KoreanTo(const Ymd& d, int32_t& n) {
-  n = GregorianToDayNumber(d.astroYear - kKoreanYearOffset, d.month, d.day);
-  return true;
-}
-bool KoreanFrom(int32_t n, Ymd& d) {
-  DayNumberToGregorian(n, d.astroYear, d.month, d.day);
-  d.astroYear += kKoreanYearOffset;
-  return true;
-}
-bool ThaiTo(const Ymd& d, int32_t& n) {
-  n = GregorianToDayNumber(d.astroYear - kThaiYearOffset, d.month, d.day);
-  return true;
-}
-bool ThaiFrom(int32_t n, Ymd& d) {
-  DayNumberToGregorian(n, d.astroYear, d.month, d.day);
-  d.astroYear += kThaiYearOffset;
-  return true;
+int HebrewMonthLengthInYear(int32_t year, int32_t month) {
+  if (year < 1 || month < 1 || month > HebrewMonthsInYear(year)) return 0;
+  return HebrewMonthLength(year, month);
 }
 
-// The year that holds today, in a calendar.
-int32_t ReferenceYear(FromDayNumberFunc from) {
-  Ymd today{};
-  if (!from(DateValue::Today().GetDayNumber(), today)) return 1;
-  return today.astroYear;
+// Korean and Thai years count the Gregorian ones from another start: months,
+// days and the leap rule are those of the Gregorian year they stand for.
+template <int32_t kOffset>
+bool ShiftedTo(const Ymd& d, int32_t& n) {
+  n = GregorianToDayNumber(d.astroYear - kOffset, d.month, d.day);
+  return true;
+}
+template <int32_t kOffset>
+bool ShiftedFrom(int32_t n, Ymd& d) {
+  DayNumberToGregorian(n, d.astroYear, d.month, d.day);
+  d.astroYear += kOffset;
+  return true;
+}
+template <int32_t kOffset>
+int ShiftedMonthLength(int32_t year, int32_t month) {
+  return month < 1 || month > 12 ? 0 : GregorianMonthLength(year - kOffset, month);
 }
 
-// Moves a DateValue from one calendar to another through the day number.
-bool Convert(DateValue& date, ToDayNumberFunc to, FromDayNumberFunc sourceFrom, FromDayNumberFunc from) {
-  const bool hasYear = date.HasYear(), hasMonth = date.HasMonth(), hasDay = date.HasDay();
-  if (!hasYear && !hasMonth && !hasDay) return true;
-  Ymd source{};
-  source.astroYear = hasYear ? AstronomicalYear(date.year, date.IsNegative()) : ReferenceYear(sourceFrom);
-  int32_t offset = 0;
-  if (!hasMonth) {
-    source.month = 1;
-    source.day = 1;
-    offset = 162;
-  } else {
-    source.month = date.month;
-    source.day = hasDay ? date.day : 1;
-    if (!hasDay) offset = 15;
+constexpr CalendarMath kJulianMath{JulianTo, JulianFrom, JulianMonthLength};
+constexpr CalendarMath kHebrewMath{HebrewTo, HebrewFrom, HebrewMonthLengthInYear};
+constexpr CalendarMath kKoreanMath{ShiftedTo<kKoreanYearOffset>, ShiftedFrom<kKoreanYearOffset>,
+                                   ShiftedMonthLength<kKoreanYearOffset>};
+constexpr CalendarMath kThaiMath{ShiftedTo<kThaiYearOffset>, ShiftedFrom<kThaiYearOffset>,
+                                 ShiftedMonthLength<kThaiYearOffset>};
+
+// A date without a year is placed in this Gregorian year, both when it is
+// shown in a calendar and when it is read from one, so that what is shown
+// reads back as the same day. A fixed year keeps such a date showing the same
+// from one year to the next. 2024 is a leap year in both the Gregorian and
+// the Julian calendar (29 February exists on both sides), the Julian calendar
+// runs 13 days behind all through it, and Hebrew 5784, which covers January
+// to September, is a leap year: each day of 2024 has a Hebrew month and day
+// of its own, Adar I and Adar II included.
+constexpr int32_t kYearlessReferenceYear = 2024;
+
+// The day a partial date is converted at, the middle of its span: the 16th
+// of a month without a day, the 163rd day of a year without a month. Returns
+// the days to add to the day number of `at`.
+int32_t MiddleOf(const DateValue& date, int32_t year, Ymd& at) {
+  at.astroYear = year;
+  if (!date.HasMonth()) {
+    at.month = 1;
+    at.day = 1;
+    return 162;
   }
-  int32_t n = 0;
-  if (!to(source, n)) return false;
-  Ymd target{};
-  if (!from(n + offset, target)) return false;
-  if (hasYear) {
+  at.month = date.month;
+  at.day = date.HasDay() ? date.day : 1;
+  return date.HasDay() ? 0 : 15;
+}
+
+// Takes the parts the value has from a converted date; absent parts stay as
+// they are.
+void TakeParts(DateValue& date, const Ymd& converted) {
+  if (date.HasYear()) {
     bool negative = false;
-    date.year = SignedYearOfAstronomical(target.astroYear, negative);
+    date.year = SignedYearOfAstronomical(converted.astroYear, negative);
     date.flags = negative ? (date.flags | DateValue::kNegative) : (date.flags & ~DateValue::kNegative);
   }
-  if (hasMonth) {
-    date.month = target.month;
-    if (hasDay) date.day = target.day;
+  if (date.HasMonth()) {
+    date.month = converted.month;
+    if (date.HasDay()) date.day = converted.day;
   }
+}
+
+// The calendar date at the middle of a Gregorian value's span.
+bool MiddleInCalendar(const DateValue& date, const CalendarMath& calendar, Ymd& target) {
+  Ymd source{};
+  const int32_t year = date.HasYear() ? AstronomicalYear(date.year, date.IsNegative()) : kYearlessReferenceYear;
+  const int32_t offset = MiddleOf(date, year, source);
+  return calendar.from(GregorianToDayNumber(source.astroYear, source.month, source.day) + offset, target);
+}
+
+DateValue Neighbour(const DateValue& date, int32_t step);
+
+bool FromGregorian(DateValue& date, const CalendarMath& calendar) {
+  if (!date.HasYear() && !date.HasMonth() && !date.HasDay()) return true;
+  Ymd target{};
+  if (!MiddleInCalendar(date, calendar, target)) return false;
+  if (date.HasMonth() && !date.HasDay()) {
+    // The middles of two Gregorian months can fall in one month of the
+    // calendar: those of February and March, 28 or 29 days apart, in a
+    // Hebrew month of 30 days. The later month then shows as the month after
+    // that one when no Gregorian month has its middle there, so that the two
+    // do not show as the same month and each reads back as itself.
+    Ymd before{}, next{}, after{};
+    int32_t last = 0;
+    if (MiddleInCalendar(Neighbour(date, -1), calendar, before) && before.astroYear == target.astroYear &&
+        before.month == target.month &&
+        calendar.to(Ymd{target.astroYear, target.month, calendar.monthLength(target.astroYear, target.month)},
+                    last) &&
+        calendar.from(last + 1, next) && MiddleInCalendar(Neighbour(date, 1), calendar, after) &&
+        !(after.astroYear == next.astroYear && after.month == next.month))
+      target = next;
+  }
+  TakeParts(date, target);
+  return true;
+}
+
+// True when the Gregorian value shows as the calendar value.
+bool ShowsAs(const DateValue& gregorian, const DateValue& inCalendar, const CalendarMath& calendar) {
+  DateValue shown = gregorian;
+  return FromGregorian(shown, calendar) && shown == inCalendar;
+}
+
+// The Gregorian month (or, without a month, year) next to the one a partial
+// value stands for; a month without a year stays within the year.
+DateValue Neighbour(const DateValue& date, int32_t step) {
+  DateValue next = date;
+  int32_t astro = AstronomicalYear(date.year, date.IsNegative());
+  if (date.HasMonth()) {
+    int32_t month = date.month + step;
+    if (month < 1 || month > 12) {
+      month = month < 1 ? 12 : 1;
+      astro += step;
+    }
+    next.month = month;
+    if (!date.HasYear()) return next;
+  } else if (date.HasYear()) {
+    astro += step;
+  } else {
+    return next;
+  }
+  bool negative = false;
+  next.year = SignedYearOfAstronomical(astro, negative);
+  next.flags = negative ? (next.flags | DateValue::kNegative) : (next.flags & ~DateValue::kNegative);
+  return next;
+}
+
+// A date without a year, read in a calendar, is the day of that month and
+// day that falls in the reference year. One that does not (a day a month has
+// only in some years) is taken in the calendar year that holds the middle of
+// the reference year, a day beyond its month running on into the next.
+bool YearlessToGregorian(const DateValue& date, const CalendarMath& calendar, Ymd& target) {
+  const int32_t first = GregorianToDayNumber(kYearlessReferenceYear, 1, 1);
+  const int32_t end = GregorianToDayNumber(kYearlessReferenceYear + 1, 1, 1);
+  Ymd middle{};
+  if (!calendar.from(GregorianToDayNumber(kYearlessReferenceYear, 7, 1), middle)) return false;
+  for (int32_t year : {middle.astroYear, middle.astroYear - 1, middle.astroYear + 1}) {
+    Ymd source{};
+    const int32_t offset = MiddleOf(date, year, source);
+    if (source.day > calendar.monthLength(year, source.month)) continue;
+    int32_t n = 0;
+    if (!calendar.to(source, n)) continue;
+    n += offset;
+    if (n >= first && n < end) {
+      GregorianFrom(n, target);
+      return true;
+    }
+  }
+  Ymd source{};
+  const int32_t offset = MiddleOf(date, middle.astroYear, source);
+  int32_t n = 0;
+  if (!calendar.to(source, n)) return false;
+  GregorianFrom(n + offset, target);
+  return true;
+}
+
+bool ToGregorian(DateValue& date, const CalendarMath& calendar) {
+  if (!date.HasYear() && !date.HasMonth() && !date.HasDay()) return true;
+  Ymd target{};
+  if (!date.HasYear()) {
+    if (!YearlessToGregorian(date, calendar, target)) return false;
+  } else {
+    Ymd source{};
+    const int32_t offset = MiddleOf(date, AstronomicalYear(date.year, date.IsNegative()), source);
+    int32_t n = 0;
+    if (!calendar.to(source, n)) return false;
+    GregorianFrom(n + offset, target);
+  }
+  DateValue result = date;
+  TakeParts(result, target);
+  // The middle of a month of the calendar can lie in a Gregorian month whose
+  // own middle lies in the calendar month next to it (a Julian February runs
+  // into the Gregorian March); the neighbour whose middle lies in the given
+  // month is the one that shows again as the text that was read.
+  if (!date.HasDay() && !ShowsAs(result, date, calendar)) {
+    for (int32_t step : {-1, 1}) {
+      DateValue candidate = Neighbour(result, step);
+      if (ShowsAs(candidate, date, calendar)) {
+        result = candidate;
+        break;
+      }
+    }
+  }
+  date = result;
   return true;
 }
 
@@ -291,6 +427,16 @@ bool ValidateGregorianLike(const DateValue& d, bool julian) {
 bool ValidateGregorian(const DateValue& d) { return ValidateGregorianLike(d, false); }
 bool ValidateJulian(const DateValue& d) { return ValidateGregorianLike(d, true); }
 
+// The leap day of a Korean or Thai year is that of the Gregorian year it
+// stands for; without a year, 29 February is accepted as in the Gregorian
+// calendar.
+template <int32_t kOffset>
+bool ValidateShifted(const DateValue& d) {
+  if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 12 || d.day < 0) return false;
+  const int32_t gregorian = d.year == 0 ? 0 : AstronomicalYear(d.year, d.IsNegative()) - kOffset;
+  return d.day <= GregorianMonthLength(gregorian, d.month);
+}
+
 bool ValidateHebrew(const DateValue& d) {
   if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 13 || d.day < 0) return false;
   if (d.year > 0 && d.IsNegative()) return false;  // no Hebrew years before the first
@@ -300,21 +446,21 @@ bool ValidateHebrew(const DateValue& d) {
 }
 
 bool GregorianIdentity(DateValue&) { return true; }
-bool JulianToGregorian(DateValue& d) { return Convert(d, JulianTo, JulianFrom, GregorianFrom); }
-bool JulianFromGregorian(DateValue& d) { return Convert(d, GregorianTo, GregorianFrom, JulianFrom); }
-bool HebrewToGregorian(DateValue& d) { return Convert(d, HebrewTo, HebrewFrom, GregorianFrom); }
-bool HebrewFromGregorian(DateValue& d) { return Convert(d, GregorianTo, GregorianFrom, HebrewFrom); }
-bool KoreanToGregorian(DateValue& d) { return Convert(d, KoreanTo, KoreanFrom, GregorianFrom); }
-bool KoreanFromGregorian(DateValue& d) { return Convert(d, GregorianTo, GregorianFrom, KoreanFrom); }
-bool ThaiToGregorian(DateValue& d) { return Convert(d, ThaiTo, ThaiFrom, GregorianFrom); }
-bool ThaiFromGregorian(DateValue& d) { return Convert(d, GregorianTo, GregorianFrom, ThaiFrom); }
+bool JulianToGregorian(DateValue& d) { return ToGregorian(d, kJulianMath); }
+bool JulianFromGregorian(DateValue& d) { return FromGregorian(d, kJulianMath); }
+bool HebrewToGregorian(DateValue& d) { return ToGregorian(d, kHebrewMath); }
+bool HebrewFromGregorian(DateValue& d) { return FromGregorian(d, kHebrewMath); }
+bool KoreanToGregorian(DateValue& d) { return ToGregorian(d, kKoreanMath); }
+bool KoreanFromGregorian(DateValue& d) { return FromGregorian(d, kKoreanMath); }
+bool ThaiToGregorian(DateValue& d) { return ToGregorian(d, kThaiMath); }
+bool ThaiFromGregorian(DateValue& d) { return FromGregorian(d, kThaiMath); }
 
 constexpr CalendarRecord kCalendars[] = {
     {kCalendarGregorian, 12, "Gregorian", ValidateGregorian, GregorianIdentity, GregorianIdentity},
     {kCalendarJulian, 12, "Julian", ValidateJulian, JulianToGregorian, JulianFromGregorian},
     {kCalendarHebrew, 13, "Hebrew", ValidateHebrew, HebrewToGregorian, HebrewFromGregorian},
-    {kCalendarKorean, 12, "Korean", ValidateGregorian, KoreanToGregorian, KoreanFromGregorian},
-    {kCalendarThai, 12, "Thai", ValidateGregorian, ThaiToGregorian, ThaiFromGregorian},
+    {kCalendarKorean, 12, "Korean", ValidateShifted<kKoreanYearOffset>, KoreanToGregorian, KoreanFromGregorian},
+    {kCalendarThai, 12, "Thai", ValidateShifted<kThaiYearOffset>, ThaiToGregorian, ThaiFromGregorian},
 };
 
 bool EqualsNoCase(const char16_t* a, const char* b) {

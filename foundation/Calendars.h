@@ -76,7 +76,10 @@ constexpr int32_t SignedYearOfAstronomical(int32_t astroYear, bool& negative) {
 // without a day is converted at the 16th of its month and a date without a
 // month at the 163rd day of its year, so that it lands inside the same
 // stretch of time; the presence flags never change and absent parts stay 0.
-// A date without a year is converted within the year that holds today.
+// Read from a calendar, such a partial date becomes the Gregorian month or
+// year that shows as it again, where there is one. A date without a year is
+// converted within one fixed Gregorian year (2024) in both directions, so
+// that a month and day shown in a calendar read back as the same day.
 struct CalendarRecord {
   int32_t id;
   int32_t monthsPerYear;

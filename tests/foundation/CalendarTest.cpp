@@ -314,8 +314,7 @@ TEST(CalendarTest, PartialDatesConvertAtTheirMiddleAndKeepTheirParts) {
   }
   // While the Julian calendar runs less than a fortnight behind, the middle
   // of a Julian month lies in the Gregorian month of the same number and
-  // back. (Later, as with some Hebrew months, the middle of a month can land
-  // in the next month: a month-only date keeps its month within one.)
+  // back.
   for (int32_t year = 1; year < 1300; year += 3) {
     for (int32_t month = 1; month <= 12; ++month) {
       DateValue v;
@@ -355,8 +354,123 @@ TEST(CalendarTest, ValidationFollowsEachCalendar) {
   EXPECT_TRUE(valid(kCalendarHebrew, 0, 13, 30));
   EXPECT_FALSE(valid(kCalendarHebrew, 0, 14, 1));
   EXPECT_FALSE(valid(kCalendarThai, 2393, 2, 29));     // 1850 is not a leap year
+  // Korean and Thai leap days are those of the Gregorian year they stand for.
+  EXPECT_TRUE(valid(kCalendarKorean, 4357, 2, 29));    // 2024
+  EXPECT_FALSE(valid(kCalendarKorean, 4356, 2, 29));   // 2023
+  EXPECT_FALSE(valid(kCalendarKorean, 4233, 2, 29));   // 1900
+  EXPECT_TRUE(valid(kCalendarKorean, 4333, 2, 29));    // 2000
+  EXPECT_TRUE(valid(kCalendarThai, 2567, 2, 29));      // 2024
+  EXPECT_FALSE(valid(kCalendarThai, 2443, 2, 29));     // 1900
+  EXPECT_TRUE(valid(kCalendarThai, 2543, 2, 29));      // 2000
+  EXPECT_FALSE(valid(kCalendarThai, 2567, 2, 30));
+  EXPECT_TRUE(valid(kCalendarKorean, 0, 2, 29));       // without a year, as in the Gregorian calendar
+  EXPECT_TRUE(valid(kCalendarThai, 0, 2, 29));
+  EXPECT_FALSE(valid(kCalendarThai, 0, 2, 30));
   EXPECT_EQ(GetCalendarRecord(3).id, kCalendarGregorian);
   EXPECT_EQ(CalendarIdFromName(u"hebrew"), kCalendarHebrew);
   EXPECT_EQ(CalendarIdFromName(u""), kCalendarGregorian);
   EXPECT_EQ(CalendarIdFromName(u"Mayan"), -1);
+}
+
+// Dates are stored in the Gregorian calendar and shown in another: whatever
+// a calendar shows of a Gregorian year, month of a year, or day and month
+// without a year must read back as that same Gregorian value. The one
+// exception is where the middles of two Gregorian months fall in one month of
+// the calendar and no month next to it is free: the Julian calendar while it
+// runs about half a month ahead (from 1801 to 1401 BC) and on the two days it
+// falls one more day behind after that (February 2300 and 6500).
+TEST(CalendarTest, EveryPartialDateReadsBackFromEachCalendar) {
+  const int32_t calendars[] = {kCalendarJulian, kCalendarHebrew, kCalendarKorean, kCalendarThai};
+  for (int32_t id : calendars) {
+    const CalendarRecord& calendar = GetCalendarRecord(id);
+    // False for a value the calendar cannot show (Hebrew years before the
+    // first or after 9999, Korean years after 9999).
+    auto show = [&](const DateValue& gregorian, DateValue& shown) {
+      shown = gregorian;
+      return calendar.fromGregorian(shown) && shown.year <= 9999 && !(id == kCalendarHebrew && shown.IsNegative());
+    };
+    auto readsBack = [&](const DateValue& gregorian) {
+      DateValue v;
+      if (!show(gregorian, v)) return true;
+      return calendar.validate(v) && calendar.toGregorian(v) && v == gregorian;
+    };
+    std::vector<std::string> failures;
+    int32_t checked = 0;
+    for (int32_t astro = -4700; astro <= 9999; ++astro) {
+      for (int32_t month = 0; month <= 12; ++month) {
+        DateValue g;
+        bool negative = false;
+        g.year = SignedYearOfAstronomical(astro, negative);
+        g.month = month;
+        g.flags = DateValue::kYear | (month ? DateValue::kMonth : 0) | (negative ? DateValue::kNegative : 0);
+        DateValue shown;
+        if (!show(g, shown)) continue;
+        ++checked;
+        if (readsBack(g)) continue;
+        const std::string name = std::to_string(astro) + "-" + std::to_string(month);
+        failures.push_back(name);
+        // Only a month that shows as its neighbour does may fail to come back.
+        DateValue before = g, after = g, shownBefore, shownAfter;
+        before.month = month - 1;
+        after.month = month + 1;
+        const bool collides = month > 0 && ((month > 1 && show(before, shownBefore) && shownBefore == shown) ||
+                                            (month < 12 && show(after, shownAfter) && shownAfter == shown));
+        EXPECT_TRUE(collides) << calendar.name << " " << name;
+        EXPECT_TRUE(id == kCalendarJulian && ((astro >= -1800 && astro <= -1400) || astro == 2300 || astro == 6500))
+            << calendar.name << " " << name;
+      }
+    }
+    EXPECT_GT(checked, 100000) << calendar.name;
+    EXPECT_LT(failures.size(), id == kCalendarJulian ? 500u : 1u) << calendar.name;
+
+    // Without a year: every day of the year, and every month alone.
+    for (int32_t month = 1; month <= 12; ++month) {
+      DateValue m;
+      m.month = month;
+      m.flags = DateValue::kMonth;
+      EXPECT_TRUE(readsBack(m)) << calendar.name << " month " << month;
+      for (int32_t day = 1; day <= GregorianMonthLength(2024, month); ++day) {
+        DateValue md = m;
+        md.day = day;
+        md.flags |= DateValue::kDay;
+        EXPECT_TRUE(readsBack(md)) << calendar.name << " " << month << "/" << day;
+      }
+    }
+  }
+}
+
+// A Hebrew month and day without a year is placed in the same Gregorian year
+// both ways, whatever today is; a Hebrew year-less day that 2024 does not
+// hold (early Tevet) is read in Hebrew 5784.
+TEST(CalendarTest, HebrewDatesWithoutAYearUseOneReferenceYear) {
+  const CalendarRecord& hebrew = GetCalendarRecord(kCalendarHebrew);
+  const struct {
+    int32_t month, day;          // Gregorian, no year
+    int32_t hebrewMonth, hebrewDay;
+  } cases[] = {
+      {7, 4, 3, 28},    // 28 Sivan 5784
+      {1, 1, 10, 20},   // 20 Tevet 5784
+      {2, 29, 12, 20},  // 20 Adar I
+      {3, 11, 13, 1},   // 1 Adar II
+      {10, 3, 7, 1},    // 1 Tishrei 5785
+      {12, 31, 9, 30},  // 30 Kislev 5785
+  };
+  for (const auto& c : cases) {
+    DateValue v;
+    v.month = c.month;
+    v.day = c.day;
+    v.flags = DateValue::kMonth | DateValue::kDay;
+    ASSERT_TRUE(hebrew.fromGregorian(v));
+    EXPECT_EQ(v.month * 100 + v.day, c.hebrewMonth * 100 + c.hebrewDay) << c.month << "/" << c.day;
+    EXPECT_EQ(v.year, 0);
+    ASSERT_TRUE(hebrew.toGregorian(v));
+    EXPECT_EQ(v.month * 100 + v.day, c.month * 100 + c.day);
+    EXPECT_EQ(v.flags, DateValue::kMonth | DateValue::kDay);
+  }
+  DateValue tevet;
+  tevet.month = 10;
+  tevet.day = 1;
+  tevet.flags = DateValue::kMonth | DateValue::kDay;
+  ASSERT_TRUE(hebrew.toGregorian(tevet));
+  EXPECT_EQ(tevet.month * 100 + tevet.day, 1213);  // 1 Tevet 5784 was 13 December 2023
 }
