@@ -217,8 +217,8 @@ bool JulianFrom(int32_t n, Ymd& d) {
 bool HebrewTo(const Ymd& d, int32_t& n) {
   if (d.astroYear < 1) return false;
   int32_t month = d.month;
-  // Adar II of a year without it (only for a date without a year that does
-  // not fall in the reference year) is taken as Adar.
+  // Adar II of a year without it (reached only by a date without a year) is
+  // taken as Adar.
   if (month == 13 && !IsHebrewLeapYear(d.astroYear)) month = 12;
   n = HebrewToDayNumber(d.astroYear, month, d.day);
   return true;
@@ -400,10 +400,11 @@ bool ToGregorian(DateValue& date, const CalendarMath& calendar) {
   }
   DateValue result = date;
   TakeParts(result, target);
-  // The middle of a month of the calendar can lie in a Gregorian month whose
-  // own middle lies in the calendar month next to it (a Julian February runs
-  // into the Gregorian March); the neighbour whose middle lies in the given
-  // month is the one that shows again as the text that was read.
+  // The middle of a month of the calendar can lie in a Gregorian month that
+  // shows as the calendar month next to it (the middle of a Julian February
+  // lies in the Gregorian March in common years since 1900); the
+  // neighbouring Gregorian month that shows as the given one is then taken,
+  // so that the text that was read shows again.
   if (!date.HasDay() && !ShowsAs(result, date, calendar)) {
     for (int32_t step : {-1, 1}) {
       DateValue candidate = Neighbour(result, step);

@@ -377,8 +377,8 @@ TEST(CalendarTest, ValidationFollowsEachCalendar) {
 // without a year must read back as that same Gregorian value. The one
 // exception is where the middles of two Gregorian months fall in one month of
 // the calendar and no month next to it is free: the Julian calendar while it
-// runs about half a month ahead (from 1801 to 1401 BC) and on the two days it
-// falls one more day behind after that (February 2300 and 6500).
+// runs about half a month ahead (from 1801 to 1401 BC), and where it falls
+// one more day behind at the end of February 2300 and 6500.
 TEST(CalendarTest, EveryPartialDateReadsBackFromEachCalendar) {
   const int32_t calendars[] = {kCalendarJulian, kCalendarHebrew, kCalendarKorean, kCalendarThai};
   for (int32_t id : calendars) {
