@@ -5,9 +5,9 @@
 
 #include "foundation/Calendars.h"
 #include "foundation/DateSettings.h"
+#include "foundation/DateTemplate.h"
 #include "foundation/DateValue.h"
 #include "foundation/Unicode.h"
-#include "platform/LocaleDates.h"
 
 namespace {
 
@@ -38,13 +38,8 @@ class Cursor {
   void SkipBlanks() {
     while (!AtEnd() && IsBlank(At())) Skip();
   }
-  // True when the letter at k (a pair as one) is a letter.
-  bool IsLetterAt(size_t k) const {
-    char16_t c = At(k);
-    if (c == 0) return false;
-    if (IsHighSurrogate(c) && IsLowSurrogate(At(k + 1))) return IsDateLetter(CombineSurrogates(c, At(k + 1)));
-    return IsDateLetter(c);
-  }
+  // True when the character at k (a pair as one) belongs to a word.
+  bool IsLetterAt(size_t k) const { return IsDateLetterAt(m_text, m_pos + k); }
   // A case-blind ASCII word at the cursor.
   bool HasWord(const char* word) const {
     for (size_t k = 0; word[k]; ++k)
@@ -61,6 +56,7 @@ struct Field {
   bool isMonth = false;
   int32_t digits = 0;  // number of digits; 0 for a month name
   int64_t value = 0;   // the number, or the month number of a name
+  bool minus = false;  // a "-" after a separator came right before the number
 };
 
 // Reads a run of digits (ASCII or the digits in force).
@@ -97,7 +93,7 @@ bool ReadMonthName(Cursor& c, const DateSettings& s, Field& field) {
     bool hasSeparator = false;
     for (char16_t k : key) hasSeparator = hasSeparator || IsSeparator(s, k);
     if (!hasSeparator) continue;
-    if (FoldDateNameCase(text.substr(start, key.size())) == key) {
+    if (LowerCase(text.substr(start, key.size())) == key) {
       best = key.size();
       field.value = month;
     }
@@ -154,12 +150,22 @@ bool DateValue::Parse(std::u16string_view text) {
   Field fields[3];
   int count = 0;
   for (;;) {
-    while (!c.AtEnd() && IsSeparator(s, c.At())) c.Skip();
+    // The year of a template that does not begin with it is written with its
+    // sign where it stands ("12 May -0044", "12/5/-0044", "12-5--0044"): a
+    // "-" that follows another separator and comes right before digits is
+    // their sign. It counts only on the number that becomes the year; on
+    // any other it stays a separator.
+    bool minus = false;
+    while (!c.AtEnd() && IsSeparator(s, c.At())) {
+      if (c.At() == u'-' && c.Pos() > 0 && IsSeparator(s, c.Text()[c.Pos() - 1]) && s.IsDigit(c.At(1))) minus = true;
+      c.Skip();
+    }
     if (c.AtEnd()) break;
     if (count == 3) return false;  // text left after the third field
     Field& f = fields[count];
     if (s.IsDigit(c.At())) {
       if (!ReadNumber(c, s, f)) return false;
+      f.minus = minus;
     } else if (!ReadMonthName(c, s, f)) {
       return false;
     }
@@ -172,6 +178,7 @@ bool DateValue::Parse(std::u16string_view text) {
   const Field& f1 = fields[0];
   const Field& f2 = fields[1];
   const Field& f3 = fields[2];
+  const Field* yearField = &f1;
   // After a day and a month: a four-digit year, a two-digit year, or none.
   auto thirdIsYear = [&]() {
     if (count < 3) return true;
@@ -180,6 +187,7 @@ bool DateValue::Parse(std::u16string_view text) {
     else if (f3.digits == 2) y = TwoDigitYear(f3.value, s.currentYear);
     else return false;
     hasY = true;
+    yearField = &f3;
     return true;
   };
 
@@ -216,6 +224,7 @@ bool DateValue::Parse(std::u16string_view text) {
     m = f1.value;
     y = f2.value;
     hasY = hasM = true;
+    yearField = &f2;
   } else if (f1.isMonth && !f2.isMonth) {
     m = f1.value;
     hasM = true;
@@ -223,6 +232,7 @@ bool DateValue::Parse(std::u16string_view text) {
       if (count == 3) return false;
       y = TwoDigitYear(f2.value, s.currentYear);
       hasY = true;
+      yearField = &f2;
     } else {
       d = f2.value;
       hasD = true;
@@ -247,6 +257,7 @@ bool DateValue::Parse(std::u16string_view text) {
     return false;  // two month names
   }
 
+  if (hasY && yearField->minus) result |= kNegative;
   // A month beyond the calendar's last, with a day that could be a month, was typed the other way round.
   if (hasM && hasD && m > s.maxMonth && d <= s.maxMonth) std::swap(m, d);
   // There is no year, month or day 0, and a sign needs a year.

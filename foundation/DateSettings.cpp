@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/Unicode.h"
 #include "platform/LocaleDates.h"
 
 namespace {
@@ -69,7 +70,7 @@ std::vector<std::u16string> SplitNames(const char16_t* list) {
 
 void AddMonthKey(DateSettings& s, const std::u16string& name, int32_t month) {
   if (name.empty()) return;
-  s.monthLookup.emplace(FoldDateNameCase(name), month);  // the first name given keeps its number
+  s.monthLookup.emplace(LowerCase(name), month);  // the first name given keeps its number
 }
 
 void RebuildMonthLookup(DateSettings& s) {
@@ -197,7 +198,7 @@ DateSettings& Mutable() {
 }  // namespace
 
 int32_t DateSettings::LookupMonth(std::u16string_view name) const {
-  auto it = monthLookup.find(FoldDateNameCase(name));
+  auto it = monthLookup.find(LowerCase(name));
   return it == monthLookup.end() ? 0 : it->second;
 }
 

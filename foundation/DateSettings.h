@@ -52,7 +52,10 @@ struct DateSettings {
   int32_t currentYear = 0;          // this year in the calendar, for two-digit years
   DateNames names;
   // Lower-cased month names (of the language, then the English ones) to
-  // month numbers. Stand-in for the program's hash table with wide keys.
+  // month numbers. A standard map rather than the program's CHashTable: the
+  // block is copied whole (copied out and put back by reports and by the
+  // fixed document form), and that table, whose entries live in its own
+  // arena, cannot be copied.
   std::unordered_map<std::u16string, int32_t> monthLookup;
 
   const CalendarRecord& Calendar() const { return calendar ? *calendar : GetCalendarRecord(kCalendarGregorian); }

@@ -2,7 +2,14 @@
 
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
-#include "platform/LocaleDates.h"
+#include "foundation/Unicode.h"
+
+bool IsDateLetterAt(std::u16string_view text, size_t at) {
+  if (at >= text.size()) return false;
+  const int32_t units = IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]) ? 2 : 1;
+  uint16_t types[2] = {};
+  return GetStringTypeW(CT_CTYPE1, text.data() + at, units, types) && (types[0] & C1_ALPHA) != 0;
+}
 
 uint32_t DateTemplateToken::Part() const {
   switch (kind) {
@@ -80,7 +87,7 @@ bool IsSeparatorToken(const DateTemplateToken& t) {
 bool RunHasLetter(std::u16string_view templ, const std::vector<DateTemplateToken>& tokens, size_t from, size_t to) {
   for (size_t k = from; k < to; ++k)
     for (size_t j = 0; j < tokens[k].length; ++j)
-      if (IsDateLetter(templ[tokens[k].start + j])) return true;
+      if (IsDateLetterAt(templ, tokens[k].start + j)) return true;
   return false;
 }
 
@@ -123,7 +130,7 @@ void FindTemplateSeparators(std::u16string_view templ, char16_t out[2]) {
     for (size_t j = 0; j < t.length && found < 2; ++j) {
       char16_t c = templ[t.start + j];
       if (c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'/' || c == u']' || c == u'|') continue;
-      if (IsDateLetter(c) || (c >= u'0' && c <= u'9')) continue;
+      if (IsDateLetterAt(templ, t.start + j) || (c >= u'0' && c <= u'9')) continue;
       if (found == 1 && out[0] == c) continue;
       out[found++] = c;
     }

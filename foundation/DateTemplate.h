@@ -25,3 +25,9 @@ struct DateTemplateToken {
 };
 
 std::vector<DateTemplateToken> TokenizeDateTemplate(std::u16string_view templ);
+
+// True when the character at `at` of a date text (a surrogate pair as one) is
+// a letter or a mark that belongs to a word (Thai vowels, Hebrew points,
+// combining accents), by the text layer's character types. The template code
+// and the parser tell words from separators with it.
+bool IsDateLetterAt(std::u16string_view text, size_t at);

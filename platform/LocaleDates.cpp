@@ -1,10 +1,8 @@
 #include "platform/LocaleDates.h"
 
-#include <unicode/uchar.h>
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
 #include <unicode/unumsys.h>
-#include <unicode/ustring.h>
 
 #include <ctime>
 #include <memory>
@@ -206,26 +204,6 @@ std::u16string LocalePatternToDateTemplate(std::u16string_view pattern) {
   AppendLiteral(out, literal);
   return out;
 }
-
-std::u16string FoldDateNameCase(std::u16string_view text) {
-  if (text.empty()) return {};
-  std::u16string out(text.size() + 8, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t n = u_strToLower(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                           reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), "",
-                           &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    out.assign(static_cast<size_t>(n) + 1, u'\0');
-    status = U_ZERO_ERROR;
-    n = u_strToLower(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), "", &status);
-  }
-  if (U_FAILURE(status) || n < 0) return std::u16string(text);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-bool IsDateLetter(uint32_t codePoint) { return u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_ALPHABETIC); }
 
 namespace {
 

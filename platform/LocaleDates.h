@@ -1,9 +1,10 @@
 #pragma once
 // What the date code needs of the user's locale and of the local clock: the
 // month and weekday names, native digits and short date format of a locale
-// (read through ICU, always for the Gregorian calendar), the case folding and
-// letter test used on date names, and local time with its conversion to and
-// from FILETIME (through the C library's time zone rules).
+// (read through ICU, always for the Gregorian calendar), and local time with
+// its conversion to and from FILETIME (through the C library's time zone
+// rules). Date names are lower-cased and their letters told apart by the text
+// layer (foundation/Unicode.h).
 
 #include <cstdint>
 #include <string>
@@ -35,13 +36,6 @@ bool GetLocaleDateInfo(const char* localeId, LocaleDateInfo& info);
 // would otherwise read as template letters or groups; eras, times and other
 // fields are dropped.
 std::u16string LocalePatternToDateTemplate(std::u16string_view pattern);
-
-// Lower-cases a text with the root locale's full case mapping.
-std::u16string FoldDateNameCase(std::u16string_view text);
-
-// True for letters (the Unicode Alphabetic property), so that marks that
-// belong to a word (Thai vowels, Hebrew points) count as letters too.
-bool IsDateLetter(uint32_t codePoint);
 
 // The local date and time now.
 SYSTEMTIME GetLocalSystemTime();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "foundation/Calendars.h"
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
 #include "foundation/Unicode.h"
@@ -123,6 +126,16 @@ TEST_F(DateParseTest, CaseTable) {
       {u"-044", nullptr, true, NEG | Y, 44, 0, 0},
       {u"bef -500", nullptr, true, BEF | NEG | Y, 500, 0, 0},
       {u"-12 May", nullptr, false, 0, 0, 0, 0},
+      // a year written with its sign where the template puts it
+      {u"12 May -0044", nullptr, true, NEG | YMD, 44, 5, 12},
+      {u"May -0044", nullptr, true, NEG | Y | M, 44, 5, 0},
+      {u"~12 May -44", nullptr, true, ABT | NEG | YMD, 1944, 5, 12},
+      {u"12/5/-0044", u"d/M/y", true, NEG | YMD, 44, 5, 12},
+      {u"5/-0044", u"d/M/y", true, NEG | Y | M, 44, 5, 0},
+      {u"12-5--0044", u"d-M-yyyy", true, NEG | YMD, 44, 5, 12},
+      {u"12-5-1850", u"d-M-yyyy", true, YMD, 1850, 5, 12},
+      {u"12 -5 1850", nullptr, true, YMD, 1850, 5, 12},  // a sign on the month is a separator, as before
+      {u"12 May - 1850", nullptr, true, YMD, 1850, 5, 12},
       // rejections
       {u"May", nullptr, false, 0, 0, 0, 0},
       {u"12 foo 1850", nullptr, false, 0, 0, 0, 0},
@@ -210,6 +223,118 @@ TEST_F(DateParseTest, LanguagesCalendarsAndNativeDigits) {
   EXPECT_EQ(v, (DateValue{YMD, 1850, 5, 12}));
   EXPECT_TRUE(v.Parse(u"29 Feb 1900"));  // a Julian leap day, after which the calendars are 13 days apart
   EXPECT_EQ(v, (DateValue{YMD, 1900, 3, 13}));
+}
+
+// A Korean or Thai leap day is that of the Gregorian year the year stands for.
+TEST_F(DateParseTest, KoreanAndThaiLeapDays) {
+  const struct {
+    int32_t calendar;
+    const char16_t* text;
+    bool ok;
+    DateValue expected;
+  } cases[] = {
+      {kCalendarKorean, u"29 Feb 4357", true, {YMD, 2024, 2, 29}},
+      {kCalendarKorean, u"29 Feb 4333", true, {YMD, 2000, 2, 29}},
+      {kCalendarKorean, u"29 Feb 4358", false, {}},
+      {kCalendarKorean, u"29 Feb 4233", false, {}},  // 1900
+      {kCalendarKorean, u"29 Feb", true, {M | D, 0, 2, 29}},
+      {kCalendarThai, u"29 ก.พ. 2567", true, {YMD, 2024, 2, 29}},
+      {kCalendarThai, u"๒๙ กุมภาพันธ์ ๒๕๖๗", true, {YMD, 2024, 2, 29}},
+      {kCalendarThai, u"29 Feb 2543", true, {YMD, 2000, 2, 29}},
+      {kCalendarThai, u"29 Feb 2443", false, {}},  // 1900
+      {kCalendarThai, u"29 Feb 2568", false, {}},
+      {kCalendarThai, u"29 Feb", true, {M | D, 0, 2, 29}},
+  };
+  for (const auto& c : cases) {
+    SelectDateSetting(kDateCmdCalendarFirst + c.calendar, kDateCmdLanguageFirst + (c.calendar == kCalendarThai ? 7 : 1));
+    DateValue v;
+    EXPECT_EQ(v.Parse(c.text), c.ok) << U16ToUtf8(c.text);
+    if (c.ok) {
+      EXPECT_EQ(v, c.expected) << U16ToUtf8(c.text) << ": " << Describe(v);
+    }
+  }
+}
+
+// Whatever a calendar shows with the default templates reads back as the
+// stored value: full dates (with every qualifier), years with a month,
+// years alone and days of the year without a year, in each calendar with
+// its languages, names and digits.
+TEST_F(DateParseTest, EveryCalendarReadsBackWhatItShows) {
+  const struct {
+    int32_t calendar;
+    int32_t language;
+    bool localeFormat;  // the locale's short date format ("M/d/yyyy") in place of the language's
+  } settings[] = {
+      {kCalendarGregorian, 1, false}, {kCalendarGregorian, 0, true}, {kCalendarJulian, 1, false},
+      {kCalendarJulian, 2, false},    {kCalendarHebrew, 3, false},   {kCalendarHebrew, 4, false},
+      {kCalendarHebrew, 3, true},     {kCalendarKorean, 1, false},   {kCalendarKorean, 0, true},
+      {kCalendarThai, 7, false},
+  };
+  const uint32_t qualifiers[] = {0, ABT, BEF, AFT};
+
+  // The Gregorian values: full dates every 211 days from 3000 BC to AD 6000,
+  // with every leap day and the turns of the years from 1896 to 2104; each
+  // month of every 13th year from 1400 BC and of 1890 to 2030 (the Julian
+  // months that cannot come back, before 1400 BC and in 2300, are the
+  // calendar test's); every 7th year; and every day of the year without a
+  // year.
+  std::vector<DateValue> values;
+  const int32_t first = GregorianToDayNumber(-2999, 1, 1), last = GregorianToDayNumber(6000, 12, 31);
+  for (int32_t n = first, k = 0; n <= last; n += 211, ++k) {
+    DateValue v;
+    v.SetFromDayNumber(n);
+    v.flags |= qualifiers[k % 4];
+    values.push_back(v);
+  }
+  for (int32_t year = 1896; year <= 2104; year += 4) {
+    for (const auto& [month, day] : {std::pair{2, 28}, {2, 29}, {3, 1}, {12, 31}}) {
+      if (day <= GregorianMonthLength(year, month)) values.push_back(DateValue{YMD, year, month, day});
+    }
+  }
+  auto addMonths = [&](int32_t astroYear) {
+    bool negative = false;
+    const int32_t year = SignedYearOfAstronomical(astroYear, negative);
+    for (int32_t month = 1; month <= 12; ++month)
+      values.push_back(DateValue{Y | M | (negative ? NEG : 0u) | qualifiers[month % 4], year, month, 0});
+  };
+  for (int32_t year = -1398; year <= 6000; year += 13) addMonths(year);
+  for (int32_t year = 1890; year <= 2030; ++year) addMonths(year);
+  for (int32_t year = -2999; year <= 6000; year += 7) {
+    bool negative = false;
+    const int32_t magnitude = SignedYearOfAstronomical(year, negative);
+    values.push_back(DateValue{Y | (negative ? NEG : 0u), magnitude, 0, 0});
+  }
+  for (int32_t month = 1; month <= 12; ++month)
+    for (int32_t day = 1; day <= GregorianMonthLength(2024, month); ++day)
+      values.push_back(DateValue{M | D | qualifiers[day % 4], 0, month, day});
+
+  for (const auto& setting : settings) {
+    SelectDateSetting(kDateCmdCalendarFirst + setting.calendar, kDateCmdLanguageFirst + setting.language);
+    if (setting.localeFormat) SelectDateSetting(kDateCmdLocaleFormat);
+    const DateSettings& s = GetDateSettings();
+    ASSERT_EQ(s.calendarId, setting.calendar);
+    ASSERT_EQ(s.languageId, setting.language);
+    const std::string where = std::string(s.Calendar().name) + " in \"" + U16ToUtf8(s.templates.ymd) + "\"";
+    int32_t failures = 0, shown = 0;
+    for (const DateValue& stored : values) {
+      // Years the calendar cannot show: Hebrew years before the first or
+      // after 9999, Korean years after 9999.
+      DateValue inCalendar = stored;
+      if (!s.Calendar().fromGregorian(inCalendar) || inCalendar.year > 9999 ||
+          (setting.calendar == kCalendarHebrew && inCalendar.IsNegative()))
+        continue;
+      ++shown;
+      std::u16string text;
+      stored.FormatInCalendar(text, nullptr);
+      DateValue back;
+      const bool ok = back.Parse(text);
+      if ((!ok || back != stored) && ++failures <= 5)
+        ADD_FAILURE() << where << ": " << Describe(stored) << " shows as \"" << U16ToUtf8(text) << "\", read as "
+                      << (ok ? Describe(back) : "nothing");
+    }
+    EXPECT_EQ(failures, 0) << where;
+    EXPECT_GT(shown, 15000) << where;
+  }
 }
 
 TEST_F(DateParseTest, SimpleReader) {
