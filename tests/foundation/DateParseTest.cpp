@@ -76,6 +76,7 @@ TEST_F(DateParseTest, CaseTable) {
       {u">May 1850", nullptr, true, AFT | Y | M, 1850, 5, 0},
       {u"about 1850", nullptr, false, 0, 0, 0, 0},  // "abt" followed by a letter is a word
       {u"abtx 1850", nullptr, false, 0, 0, 0, 0},
+      {u"abt\u0301 1850", nullptr, false, 0, 0, 0, 0},  // a combining mark belongs to the word
       {u"cat 1850", nullptr, false, 0, 0, 0, 0},
       {u"c 1850", nullptr, false, 0, 0, 0, 0},
       {u"ca. 1850", nullptr, false, 0, 0, 0, 0},  // "ca" needs a digit or a blank after it
