@@ -81,7 +81,8 @@ class XmlDocument {
   // recognises it as Unicode).
   void SetTextFromWindow(HWND window);
   bool HasText() const noexcept { return m_text.GetLength() > 0; }
-  // Root reset, arena reset with room for the text's length.
+  // Root reset, arena reset with room for the nodes of a text of that
+  // length (three bytes a byte of text: node records are 64 bytes here).
   void PrepareParse(int32_t textLength);
 
   // --- parsing
