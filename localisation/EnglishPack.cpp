@@ -283,6 +283,9 @@ const DialogKeyText kDialogTexts[] = {
     {72, "errAttributeValueMissing", "The attribute '#U' is missing a value"},
     {72, "errUnexpectedEnd", "Unexpected end of file at line %d"},
     {72, "errCDataNotClosed", "Premature end of file while looking for termination of <![CDATA[ from line %d"},
+    {72, "errElementNotClosed", "The element <#U> from line %d is not closed at the end of the text"},
+    {72, "errInvalidText", "The text is not valid XML: #U"},
+    {72, "errNestedTooDeep", "The elements are nested more than %d levels deep"},
     {72, "errRootMissing", "The root element is missing"},
 };
 
@@ -296,6 +299,9 @@ const DialogMessageRow kDialogMessages[] = {
     {0x48000D6, 72, "errAttributeValueMissing", true},
     {0x48000D7, 72, "errUnexpectedEnd", true},
     {0x48000D8, 72, "errCDataNotClosed", true},
+    {0x48000D9, 72, "errElementNotClosed", true},
+    {0x48000DA, 72, "errInvalidText", true},
+    {0x48000DB, 72, "errNestedTooDeep", true},
     {0x48000DC, 72, "errRootMissing", true},
 };
 

@@ -66,16 +66,16 @@ enum : uint32_t {
   MSG_XML_MISSING_VALUE = 0x48000D6,
   MSG_XML_UNEXPECTED_END = 0x48000D7,
   MSG_XML_CDATA_NOT_CLOSED = 0x48000D8,
+  MSG_XML_ELEMENT_NOT_CLOSED = 0x48000D9,
+  MSG_XML_INVALID_TEXT = 0x48000DA,
+  MSG_XML_NESTED_TOO_DEEP = 0x48000DB,
   MSG_XML_ROOT_MISSING = 0x48000DC,
 };
 
 // The arguments of a message are the formatters' typed arguments
 // (foundation/FormatArgs.h): UTF-16 texts as they are, untagged 8-bit texts as
 // UTF-8 unless the flag word says Latin-1 (kind 2) or PackedText (kind 8),
-// numbers in decimal; a null text is empty. The old names stay for the code
-// that still spells them.
-using MessageArg = FormatArg;
-using MessageArgs = FormatArgs;
+// numbers in decimal; a null text is empty.
 
 // --- lookup
 

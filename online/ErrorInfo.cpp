@@ -10,42 +10,15 @@
 
 namespace {
 
-// Texts of the reader's codes that the language packs do not carry yet; the
-// dictionary's text wins once it has one.
-struct FallbackText {
-  uint32_t code;
-  const char* text;
-};
-constexpr FallbackText kFallbackTexts[] = {
-    {kXmlWarnTruncated, "The element <#U> from line %d is not closed at the end of the text"},
-    {kXmlErrInvalidText, "The text is not valid XML: #U"},
-    {kXmlErrTooDeep, "The elements are nested more than %d levels deep"},
-};
-
-const char* FallbackTextOf(uint32_t code) {
-  for (const FallbackText& row : kFallbackTexts)
-    if (row.code == code) return row.text;
-  return nullptr;
-}
-
 bool IsXmlReaderCode(uint32_t code) { return code >= kXmlErrInvalidCharset && code <= kXmlErrRootMissing; }
 
 bool IsWarningCode(uint32_t code) {
   return code == kXmlErrInvalidCharset || code == kXmlErrCodePageUnavailable || code == kXmlWarnTruncated;
 }
 
-uint32_t KindFlags(const MessageArgs& args) {
+uint32_t KindFlags(const FormatArgs& args) {
   const uint32_t count = args.count < 0 ? 0 : (args.count > 15 ? 15u : static_cast<uint32_t>(args.count));
   return count | MSGF_KIND_UTF8;
-}
-
-// The message of a dictionary identifier, or the fallback text when the
-// dictionary has none.
-std::u16string FormatReaderMessage(uint32_t code, MessageArgs args) {
-  std::u16string text = FormatMessageText(code, KindFlags(args), args);
-  if (!text.empty()) return text;
-  if (const char* fallback = FallbackTextOf(code)) FormatTemplate(text, Utf8ToU16(fallback), KindFlags(args), args, true);
-  return text;
 }
 
 void SetWide(TextBuffer& buffer, std::u16string_view text) {
@@ -98,18 +71,18 @@ void ErrorInfo::SetMessageWide(const char16_t* text) {
 
 void ErrorInfo::SetMessageUtf8(const char* text) { SetWide(m_message, Utf8ToU16(text ? text : "")); }
 
-void ErrorInfo::SetXmlParseErrorV(uint32_t code, MessageArgs args) {
+void ErrorInfo::SetXmlParseErrorV(uint32_t code, FormatArgs args) {
   SetCode(code);
   m_message.Clear();
-  if (IsXmlReaderCode(code)) SetWide(m_message, FormatReaderMessage(code, args));
+  if (IsXmlReaderCode(code)) SetWide(m_message, FormatMessageText(code, KindFlags(args), args));
   m_severity = IsWarningCode(code) ? kSeverityWarning : kSeverityError;
 }
 
 const char16_t* ErrorInfo::GetMessage(bool withErrorPrefix) {
   if (WideView(m_message).empty() && m_code != 0) SetWide(m_message, DescribeErrorCode(m_code));
   if (m_line > 0) {
-    const MessageArg args[] = {MessageArg(static_cast<int>(m_line))};
-    std::u16string text = FormatMessageText(withErrorPrefix ? MSG_ERROR_AT_LINE : MSG_LINE, 1, MessageArgs(args));
+    const FormatArg args[] = {FormatArg(static_cast<int>(m_line))};
+    std::u16string text = FormatMessageText(withErrorPrefix ? MSG_ERROR_AT_LINE : MSG_LINE, 1, FormatArgs(args));
     text += WideView(m_message);
     SetWide(m_message, text);
     m_line = -m_line;
@@ -145,8 +118,6 @@ std::u16string DescribeErrorCode(uint32_t code) {
   }
   if (IsXmlReaderCode(code)) {
     std::u16string message = Utf8ToU16(GetMessageText(code));
-    if (message.empty())
-      if (const char* fallback = FallbackTextOf(code)) message = Utf8ToU16(fallback);
     if (!message.empty()) return message;
   }
   if (code < 0x48000000) {
@@ -164,7 +135,7 @@ std::u16string DescribeErrorCode(uint32_t code) {
   return Utf8ToU16(std::string("Error ") + number + " - <Unknown Error>");
 }
 
-uint32_t ReportErrorV(ErrorInfo& error, uint32_t code, const char* format, MessageArgs args) {
+uint32_t ReportErrorV(ErrorInfo& error, uint32_t code, const char* format, FormatArgs args) {
   error.SetCode(code);
   std::u16string text;
   if (format) FormatTemplate(text, Utf8ToU16(format), KindFlags(args), args, true);
@@ -172,7 +143,7 @@ uint32_t ReportErrorV(ErrorInfo& error, uint32_t code, const char* format, Messa
   return code;
 }
 
-int ReportErrorToLogV(ErrorInfo& error, LogControl* log, uint32_t leadId, MessageArgs args) {
+int ReportErrorToLogV(ErrorInfo& error, LogControl* log, uint32_t leadId, FormatArgs args) {
   if (error.GetCode() == 0 || error.IsReported()) return 0;
   std::u16string text;
   if (leadId != 0) {

@@ -75,10 +75,10 @@ class ErrorInfo {
   // severity 4. A code without a text is set without a message.
   template <class... Args>
   void SetXmlParseError(uint32_t code, const Args&... args) {
-    const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-    SetXmlParseErrorV(code, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+    const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+    SetXmlParseErrorV(code, FormatArgs(list, static_cast<int>(sizeof...(Args))));
   }
-  void SetXmlParseErrorV(uint32_t code, MessageArgs args);
+  void SetXmlParseErrorV(uint32_t code, FormatArgs args);
 
   // The message text (UTF-16): an empty message is first filled with the
   // description of the code; a positive line is then put in front once as
@@ -103,11 +103,11 @@ std::u16string DescribeErrorCode(uint32_t code);
 
 // SetCode, then the message formatted from the program's 8-bit directives
 // ("#U", "#W", "#A", "%d"...). Returns the code.
-uint32_t ReportErrorV(ErrorInfo& error, uint32_t code, const char* format, MessageArgs args);
+uint32_t ReportErrorV(ErrorInfo& error, uint32_t code, const char* format, FormatArgs args);
 template <class... Args>
 uint32_t ReportError(ErrorInfo& error, uint32_t code, const char* format, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return ReportErrorV(error, code, format, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return ReportErrorV(error, code, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // Writes an error to a log unless its code is 0 or it was reported already:
@@ -118,10 +118,10 @@ uint32_t ReportError(ErrorInfo& error, uint32_t code, const char* format, const 
 // severity 3 also goes to the Message Log (a null log writes to the Message
 // Log only) and shows it. The error is marked reported. Returns 1 when
 // something was written, else 0.
-int ReportErrorToLogV(ErrorInfo& error, LogControl* log, uint32_t leadId, MessageArgs args);
+int ReportErrorToLogV(ErrorInfo& error, LogControl* log, uint32_t leadId, FormatArgs args);
 inline int ReportErrorToLog(ErrorInfo& error, LogControl* log) { return ReportErrorToLogV(error, log, 0, {}); }
 template <class... Args>
 int ReportErrorToLog(ErrorInfo& error, LogControl* log, uint32_t leadId, const Args&... args) {
-  const MessageArg list[] = {MessageArg(args)..., MessageArg(static_cast<const char*>(nullptr))};
-  return ReportErrorToLogV(error, log, leadId, MessageArgs(list, static_cast<int>(sizeof...(Args))));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return ReportErrorToLogV(error, log, leadId, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }

@@ -260,9 +260,9 @@ TEST(DialogHelpersTest, Texts) {
 
   HWND found = fake.Make(fake.dialog, 9, u"Found {0} files");
   TextBuffer templateText;
-  EXPECT_TRUE(SetWindowTextFromTemplate(found, templateText, MessageArg(12)));
+  EXPECT_TRUE(SetWindowTextFromTemplate(found, templateText, FormatArg(12)));
   EXPECT_EQ(fake.W(found).text, u"Found 12 files");
-  EXPECT_TRUE(SetWindowTextFromTemplate(found, templateText, MessageArg(u"no")));
+  EXPECT_TRUE(SetWindowTextFromTemplate(found, templateText, FormatArg(u"no")));
   EXPECT_EQ(fake.W(found).text, u"Found no files");  // the template was kept
 }
 

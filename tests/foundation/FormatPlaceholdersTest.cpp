@@ -142,9 +142,9 @@ TEST(PlaceholderFormatTest, ClearingAndUtf8Forms) {
   EXPECT_EQ(std::u16string(FormatV(b, 0, nullptr, FormatArgs())), u"");
 
   // The message layer's argument lists.
-  const MessageArg margs[] = {MessageArg(u"w"), MessageArg("\xE9")};
+  const FormatArg margs[] = {FormatArg(u"w"), FormatArg("\xE9")};
   std::u16string s = u">";
-  EXPECT_TRUE(AppendFormatToString(s, 0x22, u"{0}{1}", MessageArgs(margs)));
+  EXPECT_TRUE(AppendFormatToString(s, 0x22, u"{0}{1}", FormatArgs(margs)));
   EXPECT_EQ(s, u">w\u00E9");
 }
 

@@ -153,15 +153,15 @@ TEST(FormatToWideTest, VariadicAndStringForms) {
   EXPECT_EQ(s, u"<#Q-%");
 
   // The localisation layer's argument lists reach the same formatter.
-  const MessageArg margs[] = {MessageArg("\xC3\xA9"), MessageArg(7), MessageArg::Latin1("\xE9")};
+  const FormatArg margs[] = {FormatArg("\xC3\xA9"), FormatArg(7), FormatArg::Latin1("\xE9")};
   s.clear();
-  EXPECT_TRUE(AppendFormatToWideString(s, "#U %d #A", MessageArgs(margs)));
+  EXPECT_TRUE(AppendFormatToWideString(s, "#U %d #A", FormatArgs(margs)));
   EXPECT_EQ(s, u"\u00E9 7 \u00E9");
   s.clear();
-  EXPECT_FALSE(AppendFormatToWideString(s, "#W", MessageArgs(margs)));
+  EXPECT_FALSE(AppendFormatToWideString(s, "#W", FormatArgs(margs)));
   EXPECT_EQ(s, u"[#W: argument 1 is an 8-bit text]");
   s.clear();
-  EXPECT_FALSE(AppendFormatToWideString(s, "n=%d, t=#W", MessageArgs(margs), false));
+  EXPECT_FALSE(AppendFormatToWideString(s, "n=%d, t=#W", FormatArgs(margs), false));
   EXPECT_EQ(s, u"n=");
 }
 

@@ -736,7 +736,7 @@ TEST(FormatterTest, DirectivesAndTypedArguments) {
   b.Clear();
   EXPECT_FALSE(AppendFormatToWide(b, "%d and %d", 1));
   EXPECT_EQ(std::u16string(b.GetWideChars()), u"1 and ");
-  EXPECT_FALSE(AppendFormatToWide(b, "#U", MessageArg::Packed("x")));
+  EXPECT_FALSE(AppendFormatToWide(b, "#U", FormatArg::Packed("x")));
 
   TextBuffer p;
   EXPECT_STREQ(FormatAsPackedWide(p, "#A-%d", "x", 3), "\xFF" "x");
@@ -757,8 +757,8 @@ TEST(FormatterTest, MessagesAsPackedText) {
   TextBuffer p;
   const char* packed = FormatMessageAsPacked(p, 0x41, MSG_FILE_ERROR_WRITE, "/tmp/x");
   EXPECT_EQ(static_cast<uint8_t>(packed[0]), 0xFF);
-  const MessageArg path[] = {MessageArg("/tmp/x")};
-  const std::u16string expected = FormatMessageText(MSG_FILE_ERROR_WRITE, 0x41, MessageArgs(path, 1));
+  const FormatArg path[] = {FormatArg("/tmp/x")};
+  const std::u16string expected = FormatMessageText(MSG_FILE_ERROR_WRITE, 0x41, FormatArgs(path, 1));
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(Decode(packed), expected);
 }

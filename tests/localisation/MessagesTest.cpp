@@ -18,7 +18,7 @@ namespace {
 
 std::string Utf8(const std::u16string& s) { return U16ToUtf8(s); }
 
-std::string Format(uint32_t id, uint32_t flags, MessageArgs args) { return Utf8(FormatMessageText(id, flags, args)); }
+std::string Format(uint32_t id, uint32_t flags, FormatArgs args) { return Utf8(FormatMessageText(id, flags, args)); }
 
 // A language pack with a few texts of its own; everything else falls back.
 class TestPack : public ILanguageDictionary {
@@ -63,6 +63,9 @@ TEST_F(MessagesTest, TheMessagesTheLowerLayersName) {
       {0x48000C9, "Invalid charset encoding '#U'... assuming UTF-8..."},
       {0x48000CA, "The Code Page %d (encoding '#U') is not available on this computer; therefore UTF-8 encoding "
                   "will be assumed"},
+      {0x48000D9, "The element <#U> from line %d is not closed at the end of the text"},
+      {0x48000DA, "The text is not valid XML: #U"},
+      {0x48000DB, "The elements are nested more than %d levels deep"},
       {0x48000DC, "The root element is missing"},
   };
   for (const Case& c : cases) EXPECT_STREQ(GetMessageText(c.id), c.text) << c.id;
@@ -98,30 +101,30 @@ TEST_F(MessagesTest, PackTextsComeFirstAndEnglishFillsTheGaps) {
 
 TEST_F(MessagesTest, PlainFormatterTakesTypedArguments) {
   pack_.texts["Messages|msgFileErrorWrite0"] = "Saved {0}";
-  const MessageArg one[] = {u"caf\u00E9"};
+  const FormatArg one[] = {u"caf\u00E9"};
   EXPECT_EQ(Format(24, 0x1011, one), "Saved caf\xC3\xA9\n");
   // Flags 0: the text is copied, braces and all.
   EXPECT_EQ(Format(24, 0, one), "Saved {0}");
   EXPECT_EQ(Format(24, MSGF_TAB_BEFORE | MSGF_TAB_AFTER | 1, one), "\tSaved caf\xC3\xA9\t");
 
   pack_.texts["Messages|msgInternalError2"] = "{{{2}} {1} {} {0} {9}";
-  const MessageArg three[] = {-5, 4000000000u, MessageArg::Latin1("\xE9t\xE9")};
+  const FormatArg three[] = {-5, 4000000000u, FormatArg::Latin1("\xE9t\xE9")};
   EXPECT_EQ(Format(70, 3, three), "{\xC3\xA9t\xC3\xA9} 4000000000 \xC3\xA9t\xC3\xA9 -5 ");
   // Too few arguments: the text ends at the first placeholder without one.
   EXPECT_EQ(Format(70, 2, three), "{");
-  EXPECT_EQ(Format(70, 0x1003, MessageArgs(three, 1)), "{\n");
+  EXPECT_EQ(Format(70, 0x1003, FormatArgs(three, 1)), "{\n");
 
   // The kind bits choose how plain 8-bit arguments are read.
   pack_.texts["Messages|msgFileErrorWrite0"] = "[{0}]";
-  const MessageArg narrow[] = {"\xC3\xA9"};
+  const FormatArg narrow[] = {"\xC3\xA9"};
   EXPECT_EQ(Format(24, MSGF_KIND_UTF8 | 1, narrow), "[\xC3\xA9]");
   EXPECT_EQ(Format(24, MSGF_KIND_LATIN1 | 1, narrow), "[\xC3\x83\xC2\xA9]");
   const char packedWide[] = "\xFF\xE9\x00\x41\x00\x00";
-  const MessageArg packed[] = {packedWide};
+  const FormatArg packed[] = {packedWide};
   EXPECT_EQ(Format(24, MSGF_KIND_PACKED | 1, packed), "[\xC3\xA9" "A]");
-  const MessageArg packedUtf8[] = {MessageArg::Packed("\xFE\xE2\x82\xAC")};
+  const FormatArg packedUtf8[] = {FormatArg::Packed("\xFE\xE2\x82\xAC")};
   EXPECT_EQ(Format(24, 1, packedUtf8), "[\xE2\x82\xAC]");
-  const MessageArg nullText[] = {static_cast<const char16_t*>(nullptr)};
+  const FormatArg nullText[] = {static_cast<const char16_t*>(nullptr)};
   EXPECT_EQ(Format(24, 1, nullText), "[]");
 
   // With the literal-brace flag only digits open a placeholder.
@@ -154,7 +157,7 @@ TEST_F(MessagesTest, PlainFormatterIsThePlaceholderFormatter) {
     std::vector<std::u16string> lines;
   } run;
   IReportRun* previous = SetActiveReport(&run);
-  const MessageArg one[] = {u"a<b & c"};
+  const FormatArg one[] = {u"a<b & c"};
   for (const Case& c : cases) {
     pack_.texts["Messages|msgFileErrorWrite0"] = c.text;
     EXPECT_EQ(Format(24, c.flags, one), c.expected) << c.text;
@@ -165,22 +168,22 @@ TEST_F(MessagesTest, PlainFormatterIsThePlaceholderFormatter) {
 }
 
 TEST_F(MessagesTest, DirectiveTextsTakeTheirArgumentsInOrder) {
-  const MessageArg args[] = {1234u, "x-unknown"};
+  const FormatArg args[] = {1234u, "x-unknown"};
   EXPECT_EQ(Format(0x48000CA, 2, args),
             "The Code Page 1234 (encoding 'x-unknown') is not available on this computer; therefore UTF-8 "
             "encoding will be assumed");
   // A directive whose argument is of the wrong kind ends the text.
-  const MessageArg swapped[] = {"x-unknown", 1234u};
+  const FormatArg swapped[] = {"x-unknown", 1234u};
   EXPECT_EQ(Format(0x48000CA, 2, swapped), "The Code Page ");
-  const MessageArg three[] = {"/b", "a", 7};
+  const FormatArg three[] = {"/b", "a", 7};
   EXPECT_EQ(Format(0x48000D2, 3, three), "The closing element </b> does not match its opening element <a> from line 7");
 }
 
 TEST_F(MessagesTest, AppendMessageKeepsTheBufferWide) {
   TextBuffer buffer;
-  const MessageArg args[] = {u"x"};
+  const FormatArg args[] = {u"x"};
   AppendMessageV(buffer, 0x11, 62, args);
-  const char16_t* text = AppendMessageV(buffer, 0, 66, MessageArgs());
+  const char16_t* text = AppendMessageV(buffer, 0, 66, FormatArgs());
   EXPECT_EQ(std::u16string(text), u"Line x: Premature end of file.");
   EXPECT_EQ(buffer.GetLength(), 2 * 30);  // the terminator is not counted
   FormatMessageToBuffer(buffer, 24, 0x41, "f.txt");

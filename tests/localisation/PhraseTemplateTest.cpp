@@ -11,17 +11,17 @@ namespace {
 
 // Evaluates with UTF-16 arguments and resolves the markers.
 std::u16string Phrase(std::u16string_view templ, std::initializer_list<const char16_t*> values) {
-  std::vector<MessageArg> args;
+  std::vector<FormatArg> args;
   for (const char16_t* v : values) args.emplace_back(v);
   std::u16string out;
   AppendPhraseMessage(out, static_cast<uint32_t>(args.size()) | MSGF_KIND_WIDE, templ,
-                      MessageArgs(args.data(), static_cast<int>(args.size())));
+                      FormatArgs(args.data(), static_cast<int>(args.size())));
   return out;
 }
 
 std::u16string ParseError(std::u16string_view templ) {
   std::u16string out, error;
-  EXPECT_EQ(EvaluatePhraseTemplate(out, templ, 0, MessageArgs(), &error), -2);
+  EXPECT_EQ(EvaluatePhraseTemplate(out, templ, 0, FormatArgs(), &error), -2);
   return error;
 }
 
@@ -56,7 +56,7 @@ TEST(PhraseTemplateTest, EnglishFamilyAmbiguityMessage) {
 
 TEST(PhraseTemplateTest, LiteralTextAloneIsFormattedPlainly) {
   std::u16string out;
-  EXPECT_EQ(EvaluatePhraseTemplate(out, u"[just text]", 0, MessageArgs(), nullptr), -1);
+  EXPECT_EQ(EvaluatePhraseTemplate(out, u"[just text]", 0, FormatArgs(), nullptr), -1);
   EXPECT_EQ(out, u"");
   EXPECT_FALSE(PhraseTemplateHasArguments(u"[just text]"));
   EXPECT_EQ(Phrase(u"just text", {}), u"just text");
@@ -64,7 +64,7 @@ TEST(PhraseTemplateTest, LiteralTextAloneIsFormattedPlainly) {
 
 TEST(PhraseTemplateTest, ArgumentsBeyondTheCountEndTheText) {
   std::u16string out;
-  const MessageArg args[] = {u"a"};
+  const FormatArg args[] = {u"a"};
   EXPECT_EQ(EvaluatePhraseTemplate(out, u"{0} and {3}", 1, args, nullptr), 3);
 }
 
@@ -83,7 +83,7 @@ TEST(PhraseTemplateTest, ParseErrors) {
   EXPECT_EQ(ParseError(nested), u"Illegal character '[' at position 20 in template '" + nested + u"'");
   // A condition at the start, or right after a placeholder, is fine.
   std::u16string out;
-  EXPECT_EQ(EvaluatePhraseTemplate(out, u"{?0}x[{0}{?1}y]", 0, MessageArgs(), nullptr), -1);
+  EXPECT_EQ(EvaluatePhraseTemplate(out, u"{?0}x[{0}{?1}y]", 0, FormatArgs(), nullptr), -1);
   // As a message, the description stands in place of the text.
   EXPECT_EQ(Phrase(u"a]", {}), u"Too many ] in template 'a]'");
 }
@@ -93,7 +93,7 @@ TEST(PhraseTemplateTest, ParseErrors) {
 TEST(PhraseTemplateTest, RandomTemplatesAreSafe) {
   const char16_t* pieces[] = {u"[", u"]", u"{", u"}", u"{0}", u"{1h}", u"{?0}", u"{?!1=x}", u"{!}", u"{!2}",
                               u"{0|1}", u"{?0&1}", u"{\\U}", u"{ }", u"=", u"!", u"text", u"{2=d}", u"{{"};
-  const MessageArg args[] = {u"a", u"", u"c"};
+  const FormatArg args[] = {u"a", u"", u"c"};
   uint32_t seed = 1;
   for (int i = 0; i < 2000; ++i) {
     std::u16string templ;
