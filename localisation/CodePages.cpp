@@ -227,6 +227,8 @@ void AssignWide(TextBuffer& buffer, const std::u16string& text) {
 // script's text) against the share whose low byte is zero, after ruling out
 // what UTF-16 text cannot hold (zero units inside, unpaired surrogates, the
 // non-characters U+FFFE/U+FFFF).
+constexpr int32_t kShortSampleUnits = 16;
+
 int UnicodeScore(const uint8_t* p, int32_t units, bool bigEndian) {
   int highZero = 0, lowZero = 0;
   for (int32_t i = 0; i < units; ++i) {
@@ -253,6 +255,10 @@ int UnicodeScore(const uint8_t* p, int32_t units, bool bigEndian) {
   }
   // Zero high bytes must be common and zero low bytes rare.
   if (highZero * 100 < units * 15) return -1;
+  // In a short sample one or two NULs of an 8-bit text (a terminator, a
+  // padding byte) would already make the share: there the zero high bytes
+  // must stand in most units, as they do in any Latin-script UTF-16 text.
+  if (units < kShortSampleUnits && highZero * 2 <= units) return -1;
   if (lowZero * 4 > highZero) return -1;
   return highZero - lowZero;
 }
@@ -334,7 +340,8 @@ int FindCodePageItem(const std::vector<CodePageItem>& items, uint32_t codePage) 
 
 bool IsTextUnicode(const void* bytes, int32_t size, bool* bigEndian) {
   if (bigEndian) *bigEndian = false;
-  if (!bytes || size < 2) return false;
+  // A single unit cannot be told from two 8-bit characters.
+  if (!bytes || size < 4) return false;
   // Enough of the text to judge; an odd last byte is not looked at.
   int32_t units = std::min<int32_t>(size, 8192) / 2;
   auto p = static_cast<const uint8_t*>(bytes);

@@ -142,6 +142,13 @@ TEST(CodePagesTest, UnicodeTestRejectsEightBitAndBinary) {
       {"Cyrillic UTF-16", Utf16Le(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440, \u043A\u0430\u043A \u0434\u0435\u043B\u0430?\r\n"), true, false},
       {"Latin UTF-16 BE", Utf16Be(u"Plain words"), true, true},
       {"zero unit inside", Utf16Le(std::u16string(u"ab\0cd", 5)), false, false},
+      // Short 8-bit texts with a NUL: the zero byte alone does not make them UTF-16.
+      {"terminated word", std::string("abc\0", 4), false, false},
+      {"terminated phrase", std::string("Hello world\0", 12), false, false},
+      {"NUL inside", std::string("ab c\0de", 7), false, false},
+      {"one character and NUL", std::string("a\0", 2), false, false},
+      {"short UTF-16", Utf16Le(u"Hi!"), true, false},
+      {"short UTF-16 BE", Utf16Be(u"\u00E9t\u00E9"), true, true},
   };
   for (const Case& c : cases) {
     bool be = !c.bigEndian;
