@@ -23,6 +23,10 @@ enum DateCalendarId : int32_t {
 };
 
 inline constexpr int32_t kJulianDayOffset = 1721060;
+// Day numbers of the origins of the clocks the program meets: file times
+// (1 January 1601) and POSIX times (1 January 1970).
+inline constexpr int32_t kDayNumberOf1601 = 584754;
+inline constexpr int32_t kDayNumberOf1970 = 719528;
 inline constexpr int32_t kKoreanYearOffset = 2333;
 inline constexpr int32_t kThaiYearOffset = 543;
 

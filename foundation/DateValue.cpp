@@ -11,13 +11,7 @@ namespace {
 DateValue g_today;
 bool g_todaySet = false;
 
-constexpr int64_t kTicksPerSecond = 10000000LL;
 constexpr int64_t kSecondsPerDay = 86400;
-
-int32_t DayNumberOf1601() {
-  static const int32_t n = GregorianToDayNumber(1601, 1, 1);
-  return n;
-}
 
 void AppendWide(TextBuffer& out, const std::u16string& text) {
   if (!text.empty()) out.AppendWideStringN(text.data(), static_cast<int32_t>(text.size()));
@@ -84,15 +78,11 @@ bool DateValue::ToSystemTime(SYSTEMTIME& out) const {
 }
 
 FILETIME DateValue::ToFileTime() const {
-  FILETIME ft;
   SYSTEMTIME st;
-  if (!ToSystemTime(st)) return ft;
-  int64_t days = GregorianToDayNumber(st.wYear, st.wMonth, st.wDay) - DayNumberOf1601();
+  if (!ToSystemTime(st)) return FILETIME{};
+  int64_t days = GregorianToDayNumber(st.wYear, st.wMonth, st.wDay) - kDayNumberOf1601;
   int64_t seconds = days * kSecondsPerDay + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
-  uint64_t ticks = static_cast<uint64_t>(seconds * kTicksPerSecond);
-  ft.dwLowDateTime = static_cast<uint32_t>(ticks & 0xFFFFFFFFu);
-  ft.dwHighDateTime = static_cast<uint32_t>(ticks >> 32);
-  return ft;
+  return FileTimeFromTicks(static_cast<uint64_t>(seconds * kFileTimeTicksPerSecond));
 }
 
 FILETIME DateValue::ToLocalFileTime() const {
@@ -111,9 +101,8 @@ bool DateValue::SetFromFileTime(const FILETIME& time, bool toLocalTime) {
     m = st.wMonth;
     d = st.wDay;
   } else {
-    uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    int64_t days = static_cast<int64_t>(ticks / static_cast<uint64_t>(kTicksPerSecond) / kSecondsPerDay);
-    DayNumberToGregorian(static_cast<int32_t>(days + DayNumberOf1601()), y, m, d);
+    int64_t days = static_cast<int64_t>(FileTimeTicks(time) / kFileTimeTicksPerSecond / kSecondsPerDay);
+    DayNumberToGregorian(static_cast<int32_t>(days + kDayNumberOf1601), y, m, d);
   }
   Clear();
   year = y;

@@ -24,19 +24,7 @@
 
 namespace {
 
-// 100-ns intervals between 1601-01-01 and 1970-01-01.
-constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-
-FILETIME FileTimeFromUnixNs(int64_t ns) {
-  int64_t ticks = ns / 100 + kUnixEpochAsFileTime;
-  if (ticks < 0) ticks = 0;
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<uint32_t>(static_cast<uint64_t>(ticks));
-  ft.dwHighDateTime = static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32);
-  return ft;
-}
-
-bool IsZeroTime(const FILETIME& ft) { return ft.dwLowDateTime == 0 && ft.dwHighDateTime == 0; }
+bool IsZeroTime(const FILETIME& ft) { return FileTimeTicks(ft) == 0; }
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 

@@ -257,10 +257,6 @@ std::u16string FormatFileTimeText(const FILETIME& time) {
   return Utf8ToU16(text);
 }
 
-uint64_t FileTimeTicks(const FILETIME& t) {
-  return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -762,14 +758,13 @@ bool ParseFileTimeText(const char* text, FILETIME& out) {
   if (n == 16 && std::all_of(text, text + 16, [](char c) { return IsHexDigitChar(static_cast<unsigned char>(c)); })) {
     uint64_t v = 0;
     for (size_t i = 0; i < 16; ++i) v = (v << 4) | static_cast<uint64_t>(HexDigitValue(static_cast<unsigned char>(text[i])));
-    out.dwLowDateTime = static_cast<uint32_t>(v);
-    out.dwHighDateTime = static_cast<uint32_t>(v >> 32);
+    out = FileTimeFromTicks(v);
     return true;
   }
   DateValue date;
   if (!date.ParseIsoTimestamp(std::string_view(text, n)) && !date.ParseUtf8(text)) return false;
   FILETIME t = date.ToFileTime();
-  if (t.dwLowDateTime == 0 && t.dwHighDateTime == 0) return false;
+  if (FileTimeTicks(t) == 0) return false;
   out = t;
   return true;
 }

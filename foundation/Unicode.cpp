@@ -943,21 +943,12 @@ std::string NativePath(const char16_t* path) {
   return out;
 }
 
-FILETIME FileTimeFromNs(int64_t ns) {
-  // 100-nanosecond intervals since 1601.
-  uint64_t t = static_cast<uint64_t>(ns / 100 + 116444736000000000LL);
-  FILETIME f;
-  f.dwLowDateTime = static_cast<uint32_t>(t);
-  f.dwHighDateTime = static_cast<uint32_t>(t >> 32);
-  return f;
-}
-
 void FillFindData(const PosixFindEntry& e, WIN32_FIND_DATAW* data) {
   *data = WIN32_FIND_DATAW();
   data->dwFileAttributes = e.attributes;
-  data->ftCreationTime = FileTimeFromNs(e.changeTimeNs);
-  data->ftLastAccessTime = FileTimeFromNs(e.accessTimeNs);
-  data->ftLastWriteTime = FileTimeFromNs(e.writeTimeNs);
+  data->ftCreationTime = FileTimeFromUnixNs(e.changeTimeNs);
+  data->ftLastAccessTime = FileTimeFromUnixNs(e.accessTimeNs);
+  data->ftLastWriteTime = FileTimeFromUnixNs(e.writeTimeNs);
   data->nFileSizeHigh = static_cast<uint32_t>(e.size >> 32);
   data->nFileSizeLow = static_cast<uint32_t>(e.size);
   Utf8DecodeN(data->cFileName, e.name.c_str(), 260);

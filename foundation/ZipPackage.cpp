@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/Calendars.h"
 #include "foundation/Compression.h"
 #include "foundation/FileStorage.h"
 #include "foundation/TextBuffer.h"
@@ -45,30 +46,6 @@ uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get1
 bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
-constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
 
 // Builds a package: local entries into one buffer, the central directory
 // into another, joined by Finish.
@@ -311,13 +288,11 @@ bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& ite
 // ------------------------------------------------------------- DOS times
 
 bool FileTimeToDosDateTime(const FILETIME& time, uint16_t* dosDate, uint16_t* dosTime) {
-  const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  const int64_t seconds = static_cast<int64_t>(ticks / 10000000) - kSecondsFrom1601To1970;
-  int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-  int64_t secondOfDay = seconds - days * 86400;
-  int64_t year;
-  unsigned month, day;
-  CivilFromDays(days, year, month, day);
+  const uint64_t seconds = FileTimeTicks(time) / kFileTimeTicksPerSecond;
+  // Any file time lies within 60000 years of 1601: its day number fits.
+  int64_t secondOfDay = static_cast<int64_t>(seconds % 86400);
+  int32_t year, month, day;
+  DayNumberToGregorian(kDayNumberOf1601 + static_cast<int32_t>(seconds / 86400), year, month, day);
   bool ok = true;
   if (year < 1980) {
     year = 1980, month = 1, day = 1, secondOfDay = 0;
@@ -335,24 +310,17 @@ bool FileTimeToDosDateTime(const FILETIME& time, uint16_t* dosDate, uint16_t* do
 }
 
 bool DosDateTimeToFileTime(uint16_t dosDate, uint16_t dosTime, FILETIME* time) {
-  const int64_t year = 1980 + (dosDate >> 9);
-  const unsigned month = (dosDate >> 5) & 15;
-  const unsigned day = dosDate & 31;
-  const unsigned hour = dosTime >> 11;
-  const unsigned minute = (dosTime >> 5) & 63;
-  const unsigned second = (dosTime & 31) * 2;
+  const int32_t year = 1980 + (dosDate >> 9);
+  const int32_t month = (dosDate >> 5) & 15;
+  const int32_t day = dosDate & 31;
+  const int64_t hour = dosTime >> 11;
+  const int64_t minute = (dosTime >> 5) & 63;
+  const int64_t second = (dosTime & 31) * 2;
   if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return false;
-  const int64_t days = DaysFromCivil(year, month, day);
-  int64_t y;
-  unsigned m, d;
-  CivilFromDays(days, y, m, d);
-  if (m != month || d != day) return false;  // 31 April and the like
-  const int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second + kSecondsFrom1601To1970;
-  const uint64_t ticks = static_cast<uint64_t>(seconds) * 10000000;
-  if (time) {
-    time->dwLowDateTime = static_cast<uint32_t>(ticks);
-    time->dwHighDateTime = static_cast<uint32_t>(ticks >> 32);
-  }
+  if (day > GregorianMonthLength(year, month)) return false;  // 31 April and the like
+  const int64_t days = GregorianToDayNumber(year, month, day) - kDayNumberOf1601;
+  const int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  if (time) *time = FileTimeFromTicks(static_cast<uint64_t>(seconds * kFileTimeTicksPerSecond));
   return true;
 }
 

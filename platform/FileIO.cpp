@@ -15,9 +15,6 @@ namespace fileio {
 
 namespace {
 
-// 100 ns intervals between 1601-01-01 and 1970-01-01.
-constexpr int64_t kUnixEpochInFileTime = 116444736000000000LL;
-
 uint32_t Fail(int e) { return err::ErrorFromErrno(e); }
 
 }  // namespace
@@ -158,11 +155,11 @@ uint32_t WriteWholeFile(const char* path, const void* data, size_t size, const F
 }
 
 timespec TimespecFromFileTime(const FILETIME& ft) noexcept {
-  int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  int64_t ticks = static_cast<int64_t>(FileTimeTicks(ft));
   // Times near the top of the unsigned range would overflow as signed ticks;
   // they are far beyond any file time anyway.
   if (ticks < 0) ticks = INT64_MAX;
-  int64_t rel = ticks - kUnixEpochInFileTime;
+  int64_t rel = ticks - kUnixEpochAsFileTime;
   int64_t sec = rel / 10000000;
   int64_t rem = rel % 10000000;
   if (rem < 0) {
@@ -176,12 +173,8 @@ timespec TimespecFromFileTime(const FILETIME& ft) noexcept {
 }
 
 FILETIME FileTimeFromTimespec(const timespec& ts) noexcept {
-  int64_t ticks = static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + kUnixEpochInFileTime;
-  if (ticks < 0) ticks = 0;
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<uint32_t>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
-  ft.dwHighDateTime = static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32);
-  return ft;
+  int64_t ticks = static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + kUnixEpochAsFileTime;
+  return FileTimeFromTicks(ticks < 0 ? 0 : static_cast<uint64_t>(ticks));
 }
 
 uint32_t GetLastWriteTime(const char* path, FILETIME& out) {

@@ -207,20 +207,15 @@ std::u16string LocalePatternToDateTemplate(std::u16string_view pattern) {
 
 namespace {
 
-// 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
-constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-constexpr int64_t kTicksPerSecond = 10000000LL;
 
 bool TimeToFileTime(int64_t seconds, uint32_t milliseconds, FILETIME& out) {
   // FILETIME holds unsigned ticks from 1601; keep well inside 64 bits.
-  constexpr int64_t kMinSeconds = -kUnixEpochAsFileTime / kTicksPerSecond;
+  constexpr int64_t kMinSeconds = -kUnixEpochAsFileTime / kFileTimeTicksPerSecond;
   constexpr int64_t kMaxSeconds = 900000000000LL;  // about year 30000
   if (seconds < kMinSeconds || seconds > kMaxSeconds) return false;
-  int64_t ticks = (seconds * kTicksPerSecond) + kUnixEpochAsFileTime + static_cast<int64_t>(milliseconds) * 10000;
+  int64_t ticks = (seconds * kFileTimeTicksPerSecond) + kUnixEpochAsFileTime + static_cast<int64_t>(milliseconds) * 10000;
   if (ticks < 0) return false;
-  uint64_t u = static_cast<uint64_t>(ticks);
-  out.dwLowDateTime = static_cast<uint32_t>(u & 0xFFFFFFFFu);
-  out.dwHighDateTime = static_cast<uint32_t>(u >> 32);
+  out = FileTimeFromTicks(static_cast<uint64_t>(ticks));
   return true;
 }
 
@@ -263,11 +258,11 @@ bool LocalSystemTimeToFileTime(const SYSTEMTIME& local, FILETIME& out) {
 }
 
 bool FileTimeToLocalSystemTime(const FILETIME& utc, SYSTEMTIME& out) {
-  uint64_t ticks = (static_cast<uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+  uint64_t ticks = FileTimeTicks(utc);
   if (ticks > 0x7FFFFFFFFFFFFFFFULL) return false;
   int64_t sinceUnix = static_cast<int64_t>(ticks) - kUnixEpochAsFileTime;
-  int64_t seconds = sinceUnix >= 0 ? sinceUnix / kTicksPerSecond : -((-sinceUnix + kTicksPerSecond - 1) / kTicksPerSecond);
-  int64_t rest = sinceUnix - seconds * kTicksPerSecond;
+  int64_t seconds = sinceUnix >= 0 ? sinceUnix / kFileTimeTicksPerSecond : -((-sinceUnix + kFileTimeTicksPerSecond - 1) / kFileTimeTicksPerSecond);
+  int64_t rest = sinceUnix - seconds * kFileTimeTicksPerSecond;
   time_t t = static_cast<time_t>(seconds);
   struct tm local {};
   if (!localtime_r(&t, &local)) return false;

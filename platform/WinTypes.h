@@ -53,6 +53,25 @@ struct FILETIME {
   friend bool operator==(const FILETIME&, const FILETIME&) = default;
 };
 
+inline constexpr int64_t kFileTimeTicksPerSecond = 10000000LL;
+// The ticks between 1601-01-01 and 1970-01-01, where POSIX times begin.
+inline constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
+
+constexpr uint64_t FileTimeTicks(const FILETIME& time) {
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+constexpr FILETIME FileTimeFromTicks(uint64_t ticks) {
+  FILETIME time;
+  time.dwLowDateTime = static_cast<uint32_t>(ticks);
+  time.dwHighDateTime = static_cast<uint32_t>(ticks >> 32);
+  return time;
+}
+// A POSIX time in nanoseconds; a time before 1601 becomes 0.
+constexpr FILETIME FileTimeFromUnixNs(int64_t ns) {
+  const int64_t ticks = ns / 100 + kUnixEpochAsFileTime;
+  return FileTimeFromTicks(ticks < 0 ? 0 : static_cast<uint64_t>(ticks));
+}
+
 struct SYSTEMTIME {
   uint16_t wYear = 0;
   uint16_t wMonth = 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/Calendars.h"
+
 namespace {
 
 Bstr AsciiBstr(const char* text, size_t n) {
@@ -12,23 +14,11 @@ Bstr AsciiBstr(const char* text, size_t n) {
   return Bstr::FromView(wide);
 }
 
-// Howard Hinnant's civil-from-days over days since 1 January 1970.
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-}
-
 // The automation date range: 1 January 100 to 31 December 9999.
 constexpr double kFirstDate = -657434.0;
 constexpr double kLastDate = 2958466.0;
+// Automation dates count days from 30 December 1899.
+constexpr int32_t kDayNumberOfAutomationDay0 = kDayNumberOf1970 - 25569;
 
 bool DateText(double days, std::string& out) {
   if (!std::isfinite(days) || days < kFirstDate || days >= kLastDate) return false;
@@ -39,11 +29,10 @@ bool DateText(double days, std::string& out) {
     seconds -= 86400;
     day += days < 0 ? -1 : 1;
   }
-  int64_t y;
-  unsigned m, d;
-  CivilFromDays(day - 25569, y, m, d);
+  int32_t y, m, d;
+  DayNumberToGregorian(static_cast<int32_t>(day) + kDayNumberOfAutomationDay0, y, m, d);
   char text[40];
-  int n = std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+  int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
   if (seconds)
     n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), " %02d:%02d:%02d",
                        static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),

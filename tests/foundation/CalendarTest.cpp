@@ -61,12 +61,9 @@ class IcuCalendar {
     ucal_set(m_cal, UCAL_DATE, day);
   }
 
-  static const int32_t kDayNumberOf1970;
-
  private:
   UCalendar* m_cal = nullptr;
 };
-const int32_t IcuCalendar::kDayNumberOf1970 = GregorianToDayNumber(1970, 1, 1);
 
 // ICU numbers Hebrew months from Tishrei (0) with Adar I (5) only in leap
 // years; ours run from Nisan (1) with Adar II as 13.
@@ -122,6 +119,8 @@ TEST(CalendarTest, GregorianDayNumbersMatchPythonOrdinals) {
 TEST(CalendarTest, DayNumbersRunOnThroughTheStartOfTheEra) {
   // 1 January of year 1 is day 366 and a Monday; 31 December 1 BC is the day before.
   EXPECT_EQ(GregorianToDayNumber(1, 1, 1), 366);
+  EXPECT_EQ(GregorianToDayNumber(1601, 1, 1), kDayNumberOf1601);
+  EXPECT_EQ(GregorianToDayNumber(1970, 1, 1), kDayNumberOf1970);
   EXPECT_EQ(FullDate(1, 1, 1).GetWeekday(), 0);
   DateValue bc = FullDate(1, 12, 31, true);
   EXPECT_EQ(bc.GetDayNumber(), 365);

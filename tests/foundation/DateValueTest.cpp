@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint32_t Y = DateValue::kYear, M = DateValue::kMonth, D = DateValue::kDay, YMD = DateValue::kFullDate;
 
-uint64_t Ticks(const FILETIME& ft) { return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
-
 // Sets the time zone of the process for one test and puts the old one back.
 class ZoneGuard {
  public:
@@ -88,14 +86,14 @@ TEST(DateValueTest, Today) {
 
 TEST(DateValueTest, SystemTimeAndFileTime) {
   constexpr uint64_t kTicksPerDay = 864000000000ULL;
-  EXPECT_EQ(Ticks((DateValue{YMD, 1601, 1, 1}).ToFileTime()), 0u);
-  EXPECT_EQ(Ticks((DateValue{YMD, 1601, 1, 2}).ToFileTime()), kTicksPerDay);
-  EXPECT_EQ(Ticks((DateValue{YMD, 1970, 1, 1}).ToFileTime()), 116444736000000000ULL);
+  EXPECT_EQ(FileTimeTicks((DateValue{YMD, 1601, 1, 1}).ToFileTime()), 0u);
+  EXPECT_EQ(FileTimeTicks((DateValue{YMD, 1601, 1, 2}).ToFileTime()), kTicksPerDay);
+  EXPECT_EQ(FileTimeTicks((DateValue{YMD, 1970, 1, 1}).ToFileTime()), 116444736000000000ULL);
   // Missing month and day count as 1; the time of a time stamp counts when hour and minute are there.
-  EXPECT_EQ(Ticks((DateValue{Y, 1970, 0, 0}).ToFileTime()), 116444736000000000ULL);
+  EXPECT_EQ(FileTimeTicks((DateValue{Y, 1970, 0, 0}).ToFileTime()), 116444736000000000ULL);
   DateValue stamp;
   ASSERT_TRUE(stamp.ParseIsoTimestamp(std::string_view("1970-01-01T12:30:15")));
-  EXPECT_EQ(Ticks(stamp.ToFileTime()), 116444736000000000ULL + (12 * 3600 + 30 * 60 + 15) * 10000000ULL);
+  EXPECT_EQ(FileTimeTicks(stamp.ToFileTime()), 116444736000000000ULL + (12 * 3600 + 30 * 60 + 15) * 10000000ULL);
   SYSTEMTIME st;
   ASSERT_TRUE(stamp.ToSystemTime(st));
   EXPECT_EQ(st.wHour, 12);
@@ -103,9 +101,9 @@ TEST(DateValueTest, SystemTimeAndFileTime) {
   EXPECT_EQ(st.wSecond, 15);
   EXPECT_EQ(st.wDayOfWeek, 4);  // 1 January 1970 was a Thursday
   // No year, a year before 1601 or before the era: zero.
-  EXPECT_EQ(Ticks((DateValue{M | D, 0, 5, 12}).ToFileTime()), 0u);
-  EXPECT_EQ(Ticks((DateValue{YMD, 1600, 12, 31}).ToFileTime()), 0u);
-  EXPECT_EQ(Ticks((DateValue{DateValue::kNegative | YMD, 1700, 1, 1}).ToFileTime()), 0u);
+  EXPECT_EQ(FileTimeTicks((DateValue{M | D, 0, 5, 12}).ToFileTime()), 0u);
+  EXPECT_EQ(FileTimeTicks((DateValue{YMD, 1600, 12, 31}).ToFileTime()), 0u);
+  EXPECT_EQ(FileTimeTicks((DateValue{DateValue::kNegative | YMD, 1700, 1, 1}).ToFileTime()), 0u);
   EXPECT_FALSE((DateValue{M | D, 0, 5, 12}).ToSystemTime(st));
 
   // Back from FILETIME, across four centuries.
@@ -121,12 +119,12 @@ TEST(DateValueTest, SystemTimeAndFileTime) {
   ZoneGuard zone("EST5");
   DateValue noon;
   ASSERT_TRUE(noon.ParseIsoTimestamp(std::string_view("2016-01-21T12:00:00")));
-  EXPECT_EQ(Ticks(noon.ToLocalFileTime()), Ticks(noon.ToFileTime()) + 5 * 3600 * 10000000ULL);
+  EXPECT_EQ(FileTimeTicks(noon.ToLocalFileTime()), FileTimeTicks(noon.ToFileTime()) + 5 * 3600 * 10000000ULL);
   FILETIME lateEvening = (DateValue{YMD, 2016, 1, 22}).ToFileTime();  // midnight UTC is the evening before here
   DateValue local;
   ASSERT_TRUE(local.SetFromFileTime(lateEvening, true));
   EXPECT_EQ(local, (DateValue{YMD, 2016, 1, 21}));
   ASSERT_TRUE(local.SetFromFileTime(lateEvening, false));
   EXPECT_EQ(local, (DateValue{YMD, 2016, 1, 22}));
-  EXPECT_EQ(Ticks((DateValue{Y, 1500, 0, 0}).ToLocalFileTime()), 0u);
+  EXPECT_EQ(FileTimeTicks((DateValue{Y, 1500, 0, 0}).ToLocalFileTime()), 0u);
 }

@@ -200,8 +200,7 @@ TEST_F(FolderStorage, WritesOnceAndRewritesWhatChangedOnDisk) {
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(static_cast<int64_t>(st.st_mtime),
-            static_cast<int64_t>(((static_cast<uint64_t>(when.dwHighDateTime) << 32 | when.dwLowDateTime) / 10000000) -
-                                 11644473600LL));
+            static_cast<int64_t>(FileTimeTicks(when) / 10000000) - 11644473600LL);
   // The same data again writes nothing.
   WriteFile(m_dir / "marker", "");
   ASSERT_EQ(Put(m_s, "pages/index.html", "<html>1</html>"), 0u);

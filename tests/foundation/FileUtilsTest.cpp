@@ -27,13 +27,6 @@ std::string S(const char16_t* s) { return s ? U16ToUtf8(s) : std::string("<null>
 std::string S(const std::u16string& s) { return U16ToUtf8(s); }
 std::string Wide(const TextBuffer& b) { return U16ToUtf8(GetWide(b)); }
 
-FILETIME Ticks(uint64_t t) {
-  FILETIME f;
-  f.dwLowDateTime = static_cast<uint32_t>(t);
-  f.dwHighDateTime = static_cast<uint32_t>(t >> 32);
-  return f;
-}
-uint64_t TicksOf(const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -497,13 +490,13 @@ TEST(FileUtilsFiles, CreateFolderPath) {
 
 TEST(FileUtilsFiles, WriteFileWithTimesCreatesFoldersAndSetsTheTime) {
   testsupport::TempDir dir;
-  FILETIME when = Ticks(130978080000000000ull + 123456789ull * 10000000ull);
+  FILETIME when = FileTimeFromTicks(130978080000000000ull + 123456789ull * 10000000ull);
   std::u16string path = U(dir / "new\\sub/file.bin");
   ASSERT_EQ(WriteFileWithTimes(path.c_str(), "abc", 3, &when, &when), 0u);
   EXPECT_EQ(testsupport::ReadFile(dir / "new/sub/file.bin"), "abc");
   FILETIME got;
   ASSERT_TRUE(GetFileWriteTime(path.c_str(), got));
-  EXPECT_EQ(TicksOf(got), TicksOf(when));
+  EXPECT_EQ(FileTimeTicks(got), FileTimeTicks(when));
   ASSERT_EQ(WriteFileSimple(path.c_str(), "", 0), 0u);
   EXPECT_EQ(testsupport::ReadFile(dir / "new/sub/file.bin"), "");
 
@@ -598,10 +591,10 @@ TEST(FileUtilsFiles, SaveToFileWithTimeSetsTheTimeOfTheText) {
   EXPECT_EQ(testsupport::ReadFile(path), "content");
   FILETIME got;
   ASSERT_EQ(fileio::GetLastWriteTime(path.c_str(), got), 0u);
-  EXPECT_EQ(TicksOf(got), 0x01D15448A3F05000ull);
+  EXPECT_EQ(FileTimeTicks(got), 0x01D15448A3F05000ull);
   ASSERT_EQ(b.SaveToFileWithTime(path.c_str(), ""), 0u);  // no time: the system's
   ASSERT_EQ(fileio::GetLastWriteTime(path.c_str(), got), 0u);
-  EXPECT_NE(TicksOf(got), 0x01D15448A3F05000ull);
+  EXPECT_NE(FileTimeTicks(got), 0x01D15448A3F05000ull);
 }
 
 // ---------------------------------------------------------------------------
@@ -623,7 +616,7 @@ TEST(FileUtilsTimes, CompareFileTimesHasAThirtySecondTolerance) {
       {0, ~0ull, -1},
       {~0ull, 0, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(CompareFileTimes(Ticks(c.a), Ticks(c.b)), c.result) << c.a << " " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(CompareFileTimes(FileTimeFromTicks(c.a), FileTimeFromTicks(c.b)), c.result) << c.a << " " << c.b;
 }
 
 TEST(FileUtilsTimes, TimeTextsAndTheBuildDate) {
@@ -631,7 +624,7 @@ TEST(FileUtilsTimes, TimeTextsAndTheBuildDate) {
   EXPECT_FALSE(ParseFileTimeText("", t));
   EXPECT_FALSE(ParseFileTimeText(nullptr, t));
   ASSERT_TRUE(ParseFileTimeText("01d15448a3f05000", t));
-  EXPECT_EQ(TicksOf(t), 0x01D15448A3F05000ull);
+  EXPECT_EQ(FileTimeTicks(t), 0x01D15448A3F05000ull);
   EXPECT_EQ(FileTimeToHexText(t), "01D15448A3F05000");
   EXPECT_FALSE(ParseFileTimeText("not a time", t));
 
@@ -644,10 +637,10 @@ TEST(FileUtilsTimes, TimeTextsAndTheBuildDate) {
   BuildDateFileTime(build);
   FILETIME stamp;
   ASSERT_TRUE(ParseFileTimeText("2016-01-21T10:30:05Z", stamp));
-  EXPECT_EQ(std::to_string(TicksOf(build)) + " " + std::to_string(TicksOf(stamp)) + "\n", expected.output);
+  EXPECT_EQ(std::to_string(FileTimeTicks(build)) + " " + std::to_string(FileTimeTicks(stamp)) + "\n", expected.output);
 
-  EXPECT_TRUE(FileTimeMatchesText(Ticks(TicksOf(stamp) + 290000000ull), "2016-01-21T10:30:05Z"));
-  EXPECT_FALSE(FileTimeMatchesText(Ticks(TicksOf(stamp) + 300000000ull), "2016-01-21T10:30:05Z"));
+  EXPECT_TRUE(FileTimeMatchesText(FileTimeFromTicks(FileTimeTicks(stamp) + 290000000ull), "2016-01-21T10:30:05Z"));
+  EXPECT_FALSE(FileTimeMatchesText(FileTimeFromTicks(FileTimeTicks(stamp) + 300000000ull), "2016-01-21T10:30:05Z"));
   EXPECT_TRUE(FileTimeTextsEqual("2016-01-21T10:30:05Z", FileTimeToHexText(stamp).c_str()));
   EXPECT_FALSE(FileTimeTextsEqual("2016-01-21T10:30:05Z", "2016-01-21T10:31:05Z"));
   EXPECT_TRUE(FileTimeTextsEqual("", nullptr));
@@ -657,11 +650,11 @@ TEST(FileUtilsTimes, TimeTextsAndTheBuildDate) {
 TEST(FileUtilsTimes, OverwritingANewerFileIsConfirmed) {
   testsupport::TempDir dir;
   std::string path = dir / "doc.zql";
-  FILETIME fileTime = Ticks(130978080000000000ull + 43200ull * 10000000ull);  // 2016-01-21 12:00 UTC
+  FILETIME fileTime = FileTimeFromTicks(130978080000000000ull + 43200ull * 10000000ull);  // 2016-01-21 12:00 UTC
   ASSERT_EQ(WriteFileBytes(path.c_str(), "x", 1, nullptr, &fileTime), 0u);
   std::u16string wpath = U(path);
-  const std::string older = FileTimeToHexText(Ticks(TicksOf(fileTime) - 60ull * 10000000ull));
-  const std::string close = FileTimeToHexText(Ticks(TicksOf(fileTime) - 10ull * 10000000ull));
+  const std::string older = FileTimeToHexText(FileTimeFromTicks(FileTimeTicks(fileTime) - 60ull * 10000000ull));
+  const std::string close = FileTimeToHexText(FileTimeFromTicks(FileTimeTicks(fileTime) - 10ull * 10000000ull));
 
   EXPECT_TRUE(IsFileNewerThanText(wpath.c_str(), older.c_str()));
   EXPECT_FALSE(IsFileNewerThanText(wpath.c_str(), close.c_str()));

@@ -83,10 +83,7 @@ TEST(FileIOWrite, WholeFileWritesCreateFoldersAndSetTimes) {
   EXPECT_EQ(testsupport::ReadFile(path), "x");
 
   // 2016-01-21 12:00:00 UTC as a FILETIME, and back.
-  FILETIME ft;
-  uint64_t ticks = 130978512000000000ULL;
-  ft.dwLowDateTime = static_cast<uint32_t>(ticks);
-  ft.dwHighDateTime = static_cast<uint32_t>(ticks >> 32);
+  FILETIME ft = FileTimeFromTicks(130978512000000000ULL);
   timespec ts = TimespecFromFileTime(ft);
   EXPECT_EQ(ts.tv_sec, 1453377600);
   EXPECT_EQ(ts.tv_nsec, 0);
