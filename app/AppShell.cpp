@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/PackedText.h"
 #include "foundation/Settings.h"
 #include "foundation/StringUtils.h"
@@ -110,7 +111,7 @@ std::u16string GetProfileString(const char* section, const char* entry, const ch
   if (data && (type == REG_SZ || type == REG_EXPAND_SZ)) {
     std::u16string text;
     for (uint32_t i = 0; i + 1 < size; i += 2) {
-      char16_t u = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+      const char16_t u = LoadLe16(data.get() + i);
       if (u == 0) break;
       text += u;
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/Numbers.h"
 #include "platform/Errors.h"
 
@@ -65,20 +66,17 @@ constexpr uint8_t kFixedBase[16] = {0x02, 0x2C, 0x87, 0xDD, 0x8B, 0x4B, 0xD9, 0x
 }  // namespace
 
 void GuidToBytes(const GUID& guid, uint8_t out[16]) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(guid.Data1 >> (8 * i));
-  out[4] = static_cast<uint8_t>(guid.Data2);
-  out[5] = static_cast<uint8_t>(guid.Data2 >> 8);
-  out[6] = static_cast<uint8_t>(guid.Data3);
-  out[7] = static_cast<uint8_t>(guid.Data3 >> 8);
+  StoreLe32(out, guid.Data1);
+  StoreLe16(out + 4, guid.Data2);
+  StoreLe16(out + 6, guid.Data3);
   std::memcpy(out + 8, guid.Data4, 8);
 }
 
 GUID GuidFromBytes(const uint8_t bytes[16]) {
   GUID guid;
-  guid.Data1 = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  guid.Data2 = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8));
-  guid.Data3 = static_cast<uint16_t>(bytes[6] | (bytes[7] << 8));
+  guid.Data1 = LoadLe32(bytes);
+  guid.Data2 = LoadLe16(bytes + 4);
+  guid.Data3 = LoadLe16(bytes + 6);
   std::memcpy(guid.Data4, bytes + 8, 8);
   return guid;
 }

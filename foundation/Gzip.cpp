@@ -4,19 +4,13 @@
 #include <cstring>
 #include <strings.h>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/TextBuffer.h"
 #include "platform/Errors.h"
 
 namespace {
 
 constexpr uint8_t kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00};
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // Room for one block of the body: generous for short blocks, whose
 // compression ratio is least known, and proportional for the rest.
@@ -37,8 +31,8 @@ bool GzipCompress(const void* source, size_t length, void* destination, size_t* 
   // zlib's header lands on bytes 8 and 9 and is overwritten here.
   std::memcpy(out, kGzipHeader, sizeof kGzipHeader);
   uint8_t* trailer = out + 8 + zlibSize - 4;  // over the Adler-32
-  PutLe32(trailer, Crc32Update(source, length));
-  PutLe32(trailer + 4, static_cast<uint32_t>(length));
+  StoreLe32(trailer, Crc32Update(source, length));
+  StoreLe32(trailer + 4, static_cast<uint32_t>(length));
   *destinationLength = zlibSize + 12;
   return true;
 }

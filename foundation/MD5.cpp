@@ -3,22 +3,11 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/Numbers.h"
 #include "foundation/TextBuffer.h"
 
 namespace {
-
-inline uint32_t LoadLe32(const uint8_t* p) noexcept {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-  return v;
-}
-
-inline void StoreLe32(uint8_t* p, uint32_t v) noexcept {
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
-}
 
 // The round functions. G is written as a sum of two disjoint masks so that
 // both halves can be computed while the previous step is still finishing;

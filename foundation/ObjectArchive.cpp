@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/Compression.h"
 #include "foundation/MD5.h"
 #include "foundation/PackedText.h"
@@ -36,19 +37,8 @@ constexpr size_t kStreamPiece = size_t(1) << 20;
 std::atomic<ArchiveObjectFactory> g_factory{nullptr};
 std::atomic<IncorrectFileVersionHandler> g_versionHandler{nullptr};
 
-uint32_t LoadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
-void StoreU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-int32_t LoadI32(const uint8_t* p) { return static_cast<int32_t>(LoadU32(p)); }
+int32_t LoadI32(const uint8_t* p) { return static_cast<int32_t>(LoadLe32(p)); }
 
 const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 
@@ -68,7 +58,7 @@ const std::array<uint8_t, 8>& ProcessToken() {
     std::random_device device;
     for (size_t i = 0; i < t.size(); i += 4) {
       uint32_t v = device();
-      StoreU32(t.data() + i, v);
+      StoreLe32(t.data() + i, v);
     }
     // Never all zero, so that a zeroed header can never pass as ours.
     t[0] |= 1;
@@ -285,13 +275,13 @@ uint8_t* CObjectArchive::ReserveAt(int32_t n) {
 
 void CObjectArchive::Rewind() noexcept { m_position = m_size = 0; }
 
-void CObjectArchive::WriteUInt32At(int32_t offset, uint32_t value) { StoreU32(m_data + offset, value); }
+void CObjectArchive::WriteUInt32At(int32_t offset, uint32_t value) { StoreLe32(m_data + offset, value); }
 
 void CObjectArchive::SetBlock(const void* block, size_t available, int use) {
   const uint8_t* header = Bytes(block);
   CheckHeader(header, available, nullptr);
-  const uint32_t version = LoadU32(header + 4);
-  const uint32_t flags = LoadU32(header + 8);
+  const uint32_t version = LoadLe32(header + 4);
+  const uint32_t flags = LoadLe32(header + 8);
   const bool fileForm = (flags & kArchiveFlagFileForm) != 0;
   if (m_mode == kArchiveModeReadMemory) {
     // Addresses are read back only from this process's own blocks.
@@ -370,9 +360,9 @@ void CObjectArchive::WriteHeader() {
   if (IsFileForm()) flags |= kArchiveFlagFileForm;
   if (IsAligned()) flags |= kArchiveFlagAligned;
   if (IsRawIntegers()) flags |= kArchiveFlagRawIntegers;
-  StoreU32(h, kArchiveMagic);
-  StoreU32(h + 4, m_version);
-  StoreU32(h + 8, flags);
+  StoreLe32(h, kArchiveMagic);
+  StoreLe32(h + 4, m_version);
+  StoreLe32(h + 8, flags);
   if (headerSize == kLongHeader) {
     if (IsFileForm()) std::memcpy(h + 12, kArchiveWriterVersion, std::min<size_t>(sizeof kArchiveWriterVersion, 8));
     else std::memcpy(h + 12, ProcessToken().data(), ProcessToken().size());
@@ -383,8 +373,8 @@ void CObjectArchive::WriteHeader() {
 bool CObjectArchive::CheckHeader(const void* header, size_t available, ArchiveVersionInfo* out) {
   const uint8_t* h = Bytes(header);
   if (!h || available < static_cast<size_t>(kShortHeader)) Raise(CStorageException::kNoHeader);
-  if (LoadU32(h) != kArchiveMagic) Raise(CStorageException::kInvalidHeader);
-  const uint32_t version = LoadU32(h + 4);
+  if (LoadLe32(h) != kArchiveMagic) Raise(CStorageException::kInvalidHeader);
+  const uint32_t version = LoadLe32(h + 4);
   if (version == kArchiveFormatCurrent || version == kArchiveFormatOld) return true;
   ArchiveVersionInfo info;
   info.version = version;
@@ -417,14 +407,14 @@ bool CObjectArchive::CheckHeader(const void* header, size_t available, ArchiveVe
 
 int32_t CObjectArchive::HeaderSize(const void* header) {
   const uint8_t* h = Bytes(header);
-  const uint32_t flags = LoadU32(h + 8);
-  const uint32_t version = LoadU32(h + 4);
+  const uint32_t flags = LoadLe32(h + 8);
+  const uint32_t version = LoadLe32(h + 4);
   return ((flags & kArchiveFlagFileForm) && version <= kLastShortHeaderVersion) ? kShortHeader : kLongHeader;
 }
 
 int64_t CObjectArchive::ArchiveSize(const void* header) {
   const uint8_t* h = Bytes(header);
-  if (!h || LoadU32(h) != kArchiveMagic) return 0;
+  if (!h || LoadLe32(h) != kArchiveMagic) return 0;
   const int32_t headerSize = HeaderSize(h);
   const int32_t length = LoadI32(h + headerSize);
   if (length == 0 || length == INT32_MIN) return 0;
@@ -475,49 +465,25 @@ uint32_t CObjectArchive::HashBody(const void* header) {
 void CObjectArchive::WriteCount(uint32_t value) {
   uint8_t bytes[4];
   if (IsRawIntegers()) {
-    StoreU32(bytes, value);
+    StoreLe32(bytes, value);
     Append(bytes, 4);
     return;
   }
-  if (value >= 0x80000000u) Raise(CStorageException::kCorrupted);
-  if (value < 0x40) {
-    bytes[0] = static_cast<uint8_t>(value);
-    Append(bytes, 1);
-  } else if (value < 0x4000) {
-    bytes[0] = static_cast<uint8_t>(0x40 | (value >> 8));
-    bytes[1] = static_cast<uint8_t>(value);
-    Append(bytes, 2);
-  } else {
-    bytes[0] = static_cast<uint8_t>(0x80 | (value >> 24));
-    bytes[1] = static_cast<uint8_t>(value >> 16);
-    bytes[2] = static_cast<uint8_t>(value >> 8);
-    bytes[3] = static_cast<uint8_t>(value);
-    Append(bytes, 4);
-  }
+  const int32_t n = StorePackedCount(bytes, value);
+  if (n == 0) Raise(CStorageException::kCorrupted);
+  Append(bytes, n);
 }
 
 uint32_t CObjectArchive::ReadPacked() {
   if (IsRawIntegers()) {
     uint8_t bytes[4];
     Read(bytes, 4);
-    return LoadU32(bytes);
+    return LoadLe32(bytes);
   }
-  if (BytesLeft() < 1) Raise(CStorageException::kEndOfFile);
-  const uint8_t* p = m_data + m_position;
-  uint32_t value;
-  if (p[0] < 0x40) {
-    value = p[0];
-    m_position += 1;
-  } else if (p[0] < 0x80) {
-    if (BytesLeft() < 2) Raise(CStorageException::kEndOfFile);
-    value = (static_cast<uint32_t>(p[0] & 0x3F) << 8) | p[1];
-    m_position += 2;
-  } else {
-    if (BytesLeft() < 4) Raise(CStorageException::kEndOfFile);
-    value = (static_cast<uint32_t>(p[0] & 0x7F) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-            (static_cast<uint32_t>(p[2]) << 8) | p[3];
-    m_position += 4;
-  }
+  uint32_t value = 0;
+  const int32_t n = LoadPackedCount(m_data + m_position, BytesLeft(), value);
+  if (n == 0) Raise(CStorageException::kEndOfFile);
+  m_position += n;
   return value;
 }
 
@@ -556,11 +522,11 @@ void CObjectArchive::TransferUInt8(uint8_t& value) { Transfer(&value, 1); }
 void CObjectArchive::TransferUInt32(uint32_t& value) {
   uint8_t bytes[4];
   if (IsWriting()) {
-    StoreU32(bytes, value);
+    StoreLe32(bytes, value);
     Append(bytes, 4);
   } else if (IsReading()) {
     Read(bytes, 4);
-    value = LoadU32(bytes);
+    value = LoadLe32(bytes);
   }
 }
 
@@ -715,11 +681,11 @@ void CObjectArchive::WriteObjectChunk(IArchiveObject* object) {
   if (object && type == 0) Raise(CStorageException::kCorrupted);
   uint8_t code[4];
   if (IsMemoryForm()) {
-    StoreU32(code, static_cast<uint32_t>(type));
+    StoreLe32(code, static_cast<uint32_t>(type));
     Append(code, 4);
     WritePointer(object);
   } else if (IsOldFormat()) {
-    StoreU32(code, static_cast<uint32_t>(type));
+    StoreLe32(code, static_cast<uint32_t>(type));
     Append(code, 4);
   } else {
     // One byte holds the code; a larger one would come back as another type.
@@ -745,7 +711,7 @@ void CObjectArchive::ReadObjectChunk(IArchiveObject*& slot, bool mayDelete) {
   const int32_t start = m_position;
   uint8_t word[4];
   Read(word, 4);
-  const uint32_t length = LoadU32(word);
+  const uint32_t length = LoadLe32(word);
   if (length < static_cast<uint32_t>(MinimumChunk())) Raise(CStorageException::kCorrupted);
   if (length > static_cast<uint32_t>(m_size - start)) Raise(CStorageException::kEndOfFile);
   const int32_t end = start + static_cast<int32_t>(length);
@@ -1084,25 +1050,25 @@ void CObjectArchive::FinishBody() {
       packedLength < static_cast<size_t>(bodyLength)) {
     m_position = m_size = h;
     uint8_t words[8];
-    StoreU32(words, static_cast<uint32_t>(-static_cast<int32_t>(packedLength)));
-    StoreU32(words + 4, static_cast<uint32_t>(length));
+    StoreLe32(words, static_cast<uint32_t>(-static_cast<int32_t>(packedLength)));
+    StoreLe32(words + 4, static_cast<uint32_t>(length));
     Append(words, 8);
     Append(packed.get(), static_cast<int32_t>(packedLength));
     PermuteWords(m_data + h + 8, packedLength);
   }
 
-  uint32_t flags = LoadU32(m_data + 8) & ~kArchiveScrambleMask;
+  uint32_t flags = LoadLe32(m_data + 8) & ~kArchiveScrambleMask;
   if (!(m_options & kArchiveOptionNoScramble)) {
     m_scrambleVariant = ScrambleBlock(m_data + h + 4, static_cast<size_t>(m_size - h - 4), m_scrambleVariant);
     flags |= (static_cast<uint32_t>(m_scrambleVariant) << kArchiveScrambleShift) & kArchiveScrambleMask;
   }
-  StoreU32(m_data + 8, flags);
+  StoreLe32(m_data + 8, flags);
 }
 
 void CObjectArchive::PrepareBodyForReading() {
   const int32_t h = m_headerSize;
   if (!m_data || m_size < h + 4) Raise(CStorageException::kNoHeader);
-  const uint32_t flags = LoadU32(m_data + 8);
+  const uint32_t flags = LoadLe32(m_data + 8);
   const int32_t variant = static_cast<int32_t>((flags & kArchiveScrambleMask) >> kArchiveScrambleShift);
   if (variant != 0) {
     if (variant >= kScrambleVariantCount) Raise(CStorageException::kCorrupted);
@@ -1111,7 +1077,7 @@ void CObjectArchive::PrepareBodyForReading() {
       Raise(CStorageException::kCorrupted);
     // The block is plain from now on: reading it again must not unscramble
     // it twice.
-    StoreU32(m_data + 8, flags & ~kArchiveScrambleMask);
+    StoreLe32(m_data + 8, flags & ~kArchiveScrambleMask);
   }
   const int32_t length = LoadI32(m_data + h);
   if (length >= 0) return;
@@ -1136,7 +1102,7 @@ void CObjectArchive::PrepareBodyForReading() {
     Raise(CStorageException::kOutOfMemory);
   }
   std::memcpy(block, m_data, static_cast<size_t>(h));
-  StoreU32(block + h, static_cast<uint32_t>(rootLength));
+  StoreLe32(block + h, static_cast<uint32_t>(rootLength));
   size_t produced = static_cast<size_t>(rootLength) - 4;
   const uint32_t rc = UncompressBuffer(block + h + 4, &produced, m_data + h + 8, static_cast<size_t>(packedLength));
   if (rc != 0 || produced != static_cast<size_t>(rootLength) - 4) {
@@ -1358,14 +1324,14 @@ void CObjectArchive::LoadFromArchive(IArchiveStream& stream) {
     if (stream.Read(to, n) != n) Raise(CStorageException::kInvalidHeader);
   };
   readExactly(header, kShortHeader);
-  if (LoadU32(header) != kArchiveMagic) Raise(CStorageException::kInvalidHeader);
+  if (LoadLe32(header) != kArchiveMagic) Raise(CStorageException::kInvalidHeader);
   size_t headerSize = kShortHeader;
-  if (LoadU32(header + 4) > kLastShortHeaderVersion) {
+  if (LoadLe32(header + 4) > kLastShortHeaderVersion) {
     readExactly(header + kShortHeader, kLongHeader - kShortHeader);
     headerSize = kLongHeader;
   }
   CheckHeader(header, headerSize, nullptr);
-  const uint32_t flags = LoadU32(header + 8);
+  const uint32_t flags = LoadLe32(header + 8);
   if (!(flags & kArchiveFlagFileForm)) Raise(CStorageException::kInvalidHeader);
   if (static_cast<int32_t>(headerSize) != HeaderSize(header)) Raise(CStorageException::kInvalidHeader);
   readExactly(header + headerSize, 4);
@@ -1405,7 +1371,7 @@ void CObjectArchive::LoadFromArchive(IArchiveStream& stream) {
   m_size = static_cast<int32_t>(total);
   m_headerSize = static_cast<int32_t>(headerSize);
   m_position = m_headerSize;
-  const uint32_t version = LoadU32(header + 4);
+  const uint32_t version = LoadLe32(header + 4);
   m_options &= ~(kArchiveOptionAlignChunks | kArchiveOptionRawIntegers);
   if (flags & kArchiveFlagAligned) m_options |= kArchiveOptionAlignChunks;
   if (flags & kArchiveFlagRawIntegers) m_options |= kArchiveOptionRawIntegers;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/AppShell.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "platform/Errors.h"
@@ -45,7 +46,7 @@ std::vector<uint8_t> TextBytes(std::u16string_view text) {
 std::u16string UnitsOf(const std::vector<uint8_t>& bytes, size_t& position) {
   std::u16string text;
   while (position + 1 < bytes.size()) {
-    char16_t u = static_cast<char16_t>(bytes[position] | (bytes[position + 1] << 8));
+    const char16_t u = LoadLe16(bytes.data() + position);
     position += 2;
     if (u == 0) return text;
     text += u;
@@ -246,8 +247,7 @@ bool ReadDword(HKEY key, const char* name, uint32_t& value) {
   uint32_t type = 0;
   std::vector<uint8_t> bytes;
   if (!GetRaw(key, name, type, bytes) || type != REG_DWORD || bytes.size() != 4) return false;
-  value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-          (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  value = LoadLe32(bytes.data());
   return true;
 }
 
@@ -271,8 +271,8 @@ bool RegReadDwordInRange(HKEY key, const char* name, int32_t& out, int32_t minim
 bool RegReadDword(HKEY key, const char* name, uint32_t& out) { return RegReadDwordInRange(key, name, out, 0u, 0u); }
 
 uint32_t RegWriteDword(HKEY key, const char* name, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t bytes[4];
+  StoreLe32(bytes, value);
   return SetRaw(key, name, REG_DWORD, bytes, 4);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
@@ -159,7 +160,7 @@ bool FromHex(const char* text, std::vector<uint8_t>& out) {
 }
 
 char16_t UnitAt(const std::vector<uint8_t>& data, size_t unit) {
-  return static_cast<char16_t>(data[2 * unit] | (data[2 * unit + 1] << 8));
+  return LoadLe16(data.data() + 2 * unit);
 }
 
 // The units [first, end) as UTF-8 when the XML file can carry them exactly:
@@ -215,9 +216,7 @@ EncodedValue Encode(const SettingsValue& v) {
       break;
     case REG_DWORD:
       if (d.size() == 4) {
-        uint32_t n = static_cast<uint32_t>(d[0]) | (static_cast<uint32_t>(d[1]) << 8) |
-                     (static_cast<uint32_t>(d[2]) << 16) | (static_cast<uint32_t>(d[3]) << 24);
-        e.text = std::to_string(n);
+        e.text = std::to_string(LoadLe32(d.data()));
         return e;
       }
       break;

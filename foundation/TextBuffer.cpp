@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/Compression.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PackedText.h"
@@ -396,30 +397,15 @@ void TextBuffer::TerminateWide() {
 }
 
 void TextBuffer::AppendInt32(int32_t v) {
-  auto u = static_cast<uint32_t>(v);
-  uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-                      static_cast<uint8_t>(u >> 24)};
+  uint8_t bytes[4];
+  StoreLe32(bytes, static_cast<uint32_t>(v));
   Append(bytes, 4);
 }
 
 int32_t TextBuffer::AppendPackedInt(uint32_t v) {
-  if (v >= 0x80000000u) return -1;
   uint8_t bytes[4];
-  int32_t n;
-  if (v < 0x40) {
-    bytes[0] = static_cast<uint8_t>(v);
-    n = 1;
-  } else if (v < 0x4000) {
-    bytes[0] = static_cast<uint8_t>(0x40 | (v >> 8));
-    bytes[1] = static_cast<uint8_t>(v);
-    n = 2;
-  } else {
-    bytes[0] = static_cast<uint8_t>(0x80 | (v >> 24));
-    bytes[1] = static_cast<uint8_t>(v >> 16);
-    bytes[2] = static_cast<uint8_t>(v >> 8);
-    bytes[3] = static_cast<uint8_t>(v);
-    n = 4;
-  }
+  const int32_t n = StorePackedCount(bytes, v);
+  if (n == 0) return -1;
   Append(bytes, n);
   return GetLength();
 }
@@ -564,23 +550,11 @@ bool TextBuffer::ReadBytes(int32_t& cursor, void* dst, int32_t n) const {
 
 bool TextBuffer::ReadPackedInt(int32_t& cursor, uint32_t& value) const {
   value = 0;
-  int32_t length = GetLength();
+  const int32_t length = GetLength();
   if (cursor < 0 || cursor >= length) return false;
-  const uint8_t* p = GetBytes() + cursor;
-  int32_t left = length - cursor;
-  if (p[0] < 0x40) {
-    value = p[0];
-    cursor += 1;
-  } else if (p[0] < 0x80) {
-    if (left < 2) return false;
-    value = (static_cast<uint32_t>(p[0] & 0x3F) << 8) | p[1];
-    cursor += 2;
-  } else {
-    if (left < 4) return false;
-    value = (static_cast<uint32_t>(p[0] & 0x7F) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-            (static_cast<uint32_t>(p[2]) << 8) | p[3];
-    cursor += 4;
-  }
+  const int32_t n = LoadPackedCount(GetBytes() + cursor, length - cursor, value);
+  if (n == 0) return false;
+  cursor += n;
   return true;
 }
 
@@ -696,9 +670,7 @@ bool TextBuffer::LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyB
   }
   auto readInt32 = [&](int32_t& v) {
     if (available - at < 4) return false;
-    uint32_t u = static_cast<uint32_t>(source[at]) | (static_cast<uint32_t>(source[at + 1]) << 8) |
-                 (static_cast<uint32_t>(source[at + 2]) << 16) | (static_cast<uint32_t>(source[at + 3]) << 24);
-    v = static_cast<int32_t>(u);
+    v = static_cast<int32_t>(LoadLe32(source + at));
     at += 4;
     return true;
   };

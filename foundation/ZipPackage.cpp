@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/Calendars.h"
 #include "foundation/Compression.h"
 #include "foundation/FileStorage.h"
@@ -31,17 +32,6 @@ constexpr uint16_t kMethodDeflated = 8;
 // size beyond this bound for its compressed size is a lie to be refused
 // before anything is allocated for it.
 constexpr uint64_t kMaxDeflateRatio = 1040;
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
 
 bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
@@ -75,36 +65,36 @@ class ZipWriter {
     const uint32_t compressed = static_cast<uint32_t>(zlibSize - 6);
     const uint16_t flags = IsAscii(name) ? 0 : kFlagUtf8;
 
-    Put32(header, kLocalSignature);
-    Put16(header + 4, kVersion);
-    Put16(header + 6, flags);
-    Put16(header + 8, kMethodDeflated);
-    Put16(header + 10, dosTime);
-    Put16(header + 12, dosDate);
-    Put32(header + 14, crc);
-    Put32(header + 18, compressed);
-    Put32(header + 22, static_cast<uint32_t>(size));
-    Put16(header + 26, static_cast<uint32_t>(nameLength));
-    Put16(header + 28, 0);
+    StoreLe32(header, kLocalSignature);
+    StoreLe16(header + 4, kVersion);
+    StoreLe16(header + 6, flags);
+    StoreLe16(header + 8, kMethodDeflated);
+    StoreLe16(header + 10, dosTime);
+    StoreLe16(header + 12, dosDate);
+    StoreLe32(header + 14, crc);
+    StoreLe32(header + 18, compressed);
+    StoreLe32(header + 22, static_cast<uint32_t>(size));
+    StoreLe16(header + 26, static_cast<uint32_t>(nameLength));
+    StoreLe16(header + 28, 0);
     std::memcpy(header + kLocalSize, name.data(), name.size());  // over zlib's header
     m_package.AddLength(kLocalSize + nameLength + static_cast<int32_t>(compressed));
 
     uint8_t* c = reinterpret_cast<uint8_t*>(m_directory.AppendRoom(kCentralSize + nameLength));
     std::memset(c, 0, kCentralSize);
-    Put32(c, kCentralSignature);
+    StoreLe32(c, kCentralSignature);
     // unzip reads names made on a FAT host (the high byte 0) as OEM text even
     // when they say they are UTF-8; made on NTFS (11) they show right.
-    Put16(c + 4, flags & kFlagUtf8 ? (11u << 8) | kVersion : kVersion);
-    Put16(c + 6, kVersion);
-    Put16(c + 8, flags);
-    Put16(c + 10, kMethodDeflated);
-    Put16(c + 12, dosTime);
-    Put16(c + 14, dosDate);
-    Put32(c + 16, crc);
-    Put32(c + 20, compressed);
-    Put32(c + 24, static_cast<uint32_t>(size));
-    Put16(c + 28, static_cast<uint32_t>(nameLength));
-    Put32(c + 42, static_cast<uint32_t>(offset));
+    StoreLe16(c + 4, flags & kFlagUtf8 ? (11u << 8) | kVersion : kVersion);
+    StoreLe16(c + 6, kVersion);
+    StoreLe16(c + 8, flags);
+    StoreLe16(c + 10, kMethodDeflated);
+    StoreLe16(c + 12, dosTime);
+    StoreLe16(c + 14, dosDate);
+    StoreLe32(c + 16, crc);
+    StoreLe32(c + 20, compressed);
+    StoreLe32(c + 24, static_cast<uint32_t>(size));
+    StoreLe16(c + 28, static_cast<uint32_t>(nameLength));
+    StoreLe32(c + 42, static_cast<uint32_t>(offset));
     std::memcpy(c + kCentralSize, name.data(), name.size());
     m_directory.AddLength(kCentralSize + nameLength);
     ++m_count;
@@ -115,11 +105,11 @@ class ZipWriter {
     const int32_t directoryOffset = m_package.GetLength();
     m_package.Append(m_directory.GetChars(), m_directory.GetLength());
     uint8_t end[kEndSize] = {};
-    Put32(end, kEndSignature);
-    Put16(end + 8, static_cast<uint32_t>(m_count));
-    Put16(end + 10, static_cast<uint32_t>(m_count));
-    Put32(end + 12, static_cast<uint32_t>(m_directory.GetLength()));
-    Put32(end + 16, static_cast<uint32_t>(directoryOffset));
+    StoreLe32(end, kEndSignature);
+    StoreLe16(end + 8, static_cast<uint32_t>(m_count));
+    StoreLe16(end + 10, static_cast<uint32_t>(m_count));
+    StoreLe32(end + 12, static_cast<uint32_t>(m_directory.GetLength()));
+    StoreLe32(end + 16, static_cast<uint32_t>(directoryOffset));
     m_package.Append(end, kEndSize);
   }
 
@@ -170,16 +160,16 @@ bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& ite
   if (!image || size < static_cast<size_t>(kEndSize)) return Refuse(reason, "The data is too short to be a package.");
   const size_t endAt = size - kEndSize;
   const uint8_t* end = image + endAt;
-  if (Get32(end) != kEndSignature) {
+  if (LoadLe32(end) != kEndSignature) {
     return Refuse(reason, "The package does not end with its end record (a package with a comment is not read).");
   }
-  if (Get16(end + 4) != 0 || Get16(end + 6) != 0 || Get16(end + 8) != Get16(end + 10)) {
+  if (LoadLe16(end + 4) != 0 || LoadLe16(end + 6) != 0 || LoadLe16(end + 8) != LoadLe16(end + 10)) {
     return Refuse(reason, "The package is split over several disks.");
   }
-  if (Get16(end + 20) != 0) return Refuse(reason, "The end record announces a comment that is not there.");
-  const uint32_t count = Get16(end + 10);
-  const uint32_t directorySize = Get32(end + 12);
-  const uint32_t directoryOffset = Get32(end + 16);
+  if (LoadLe16(end + 20) != 0) return Refuse(reason, "The end record announces a comment that is not there.");
+  const uint32_t count = LoadLe16(end + 10);
+  const uint32_t directorySize = LoadLe32(end + 12);
+  const uint32_t directoryOffset = LoadLe32(end + 16);
   if (directorySize > endAt) return Refuse(reason, "The central directory is larger than the package.");
   const size_t directoryStart = endAt - directorySize;
   if (directoryOffset != directoryStart) {
@@ -196,55 +186,55 @@ bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& ite
   uint64_t total = 0;
   size_t at = directoryStart;
   for (uint32_t i = 0; i < count; ++i) {
-    if (endAt - at < static_cast<size_t>(kCentralSize) || Get32(image + at) != kCentralSignature) {
+    if (endAt - at < static_cast<size_t>(kCentralSize) || LoadLe32(image + at) != kCentralSignature) {
       return Refuse(reason, "A central directory entry is missing or damaged.");
     }
     const uint8_t* c = image + at;
     ZipItem item;
-    item.flags = Get16(c + 8);
-    item.method = Get16(c + 10);
-    item.dosTime = Get16(c + 12);
-    item.dosDate = Get16(c + 14);
-    const uint32_t centralCrc = Get32(c + 16);
-    const uint32_t centralCompressed = Get32(c + 20);
-    const uint32_t centralSize = Get32(c + 24);
-    const size_t variable = static_cast<size_t>(Get16(c + 28)) + Get16(c + 30) + Get16(c + 32);
-    if (Get16(c + 34) != 0) return Refuse(reason, "An entry lies on another disk.");
-    item.localOffset = Get32(c + 42);
+    item.flags = LoadLe16(c + 8);
+    item.method = LoadLe16(c + 10);
+    item.dosTime = LoadLe16(c + 12);
+    item.dosDate = LoadLe16(c + 14);
+    const uint32_t centralCrc = LoadLe32(c + 16);
+    const uint32_t centralCompressed = LoadLe32(c + 20);
+    const uint32_t centralSize = LoadLe32(c + 24);
+    const size_t variable = static_cast<size_t>(LoadLe16(c + 28)) + LoadLe16(c + 30) + LoadLe16(c + 32);
+    if (LoadLe16(c + 34) != 0) return Refuse(reason, "An entry lies on another disk.");
+    item.localOffset = LoadLe32(c + 42);
     if (endAt - at - kCentralSize < variable) return Refuse(reason, "A central directory entry runs past its end.");
     at += kCentralSize + variable;
 
     if (item.localOffset > directoryStart || directoryStart - item.localOffset < static_cast<size_t>(kLocalSize) ||
-        Get32(image + item.localOffset) != kLocalSignature) {
+        LoadLe32(image + item.localOffset) != kLocalSignature) {
       return Refuse(reason, "A local header is missing or lies outside the package.");
     }
     const uint8_t* local = image + item.localOffset;
-    const size_t nameLength = Get16(local + 26);
-    const size_t extraLength = Get16(local + 28);
+    const size_t nameLength = LoadLe16(local + 26);
+    const size_t extraLength = LoadLe16(local + 28);
     item.dataStart = item.localOffset + kLocalSize + nameLength + extraLength;
     if (item.dataStart > directoryStart) return Refuse(reason, "A local header runs past the entry data.");
     item.name.assign(reinterpret_cast<const char*>(local + kLocalSize), nameLength);
     const std::string shown = "'" + item.name + "'";
     if (item.name.find('\0') != std::string::npos) return Refuse(reason, "An entry name holds a NUL character.");
-    if ((item.flags | Get16(local + 6)) & kFlagEncrypted) {
+    if ((item.flags | LoadLe16(local + 6)) & kFlagEncrypted) {
       return Refuse(reason, "The entry " + shown + " is encrypted, which is not supported.");
     }
-    if (item.method != Get16(local + 8)) {
+    if (item.method != LoadLe16(local + 8)) {
       return Refuse(reason, "The headers of the entry " + shown + " disagree on its compression method.");
     }
     if (item.method != kMethodStored && item.method != kMethodDeflated) {
       return Refuse(reason, "The entry " + shown + " uses compression method " + std::to_string(item.method) +
                                 "; only stored (0) and deflated (8) entries can be read.");
     }
-    if ((item.flags | Get16(local + 6)) & kFlagDataDescriptor) {
+    if ((item.flags | LoadLe16(local + 6)) & kFlagDataDescriptor) {
       // Sizes and CRC follow the data; the central directory repeats them.
       item.crc = centralCrc;
       item.compressedSize = centralCompressed;
       item.size = centralSize;
     } else {
-      item.crc = Get32(local + 14);
-      item.compressedSize = Get32(local + 18);
-      item.size = Get32(local + 22);
+      item.crc = LoadLe32(local + 14);
+      item.compressedSize = LoadLe32(local + 18);
+      item.size = LoadLe32(local + 22);
     }
     if (item.compressedSize == 0xFFFFFFFF || item.size == 0xFFFFFFFF || centralCompressed == 0xFFFFFFFF ||
         centralSize == 0xFFFFFFFF || item.localOffset == 0xFFFFFFFF) {
@@ -380,7 +370,7 @@ bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml) {
 }
 
 bool IsZipPackage(const TextBuffer& buffer) {
-  return buffer.GetLength() > 3 && Get32(buffer.GetBytes()) == kLocalSignature;
+  return buffer.GetLength() > 3 && LoadLe32(buffer.GetBytes()) == kLocalSignature;
 }
 
 // ---------------------------------------------------------------- reading
