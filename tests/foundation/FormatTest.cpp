@@ -5,44 +5,18 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "report/ReportSeam.h"
+#include "support/FakeWindowTexts.h"
 
 namespace {
 
-// Windows whose texts live in a map; every window is one of the program's own.
-class FakeWindows : public IWindowTextHost {
- public:
-  FakeWindows() { m_previous = SetWindowTextHost(this); }
-  ~FakeWindows() override { SetWindowTextHost(m_previous); }
-  intptr_t SendTextMessage(HWND window, uint32_t message, uintptr_t wParam, void* lParam) override {
-    if (message != WM_ZQ_GETTEXTW) return 0;
-    const std::u16string& text = texts[window];
-    const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-    auto* out = static_cast<char16_t*>(lParam);
-    std::copy(text.data(), text.data() + n, out);
-    out[n] = 0;
-    return static_cast<intptr_t>(n) + 1;
-  }
-  int32_t GetWindowTextA(HWND, char* out, int32_t size) override {
-    if (size > 0) out[0] = 0;
-    return 0;
-  }
-  int32_t GetWindowTextLengthA(HWND window) override { return static_cast<int32_t>(texts[window].size()); }
-  bool SetWindowTextA(HWND, const char*) override { return false; }
-
-  std::map<HWND, std::u16string> texts;
-
- private:
-  IWindowTextHost* m_previous = nullptr;
-};
-
-HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+using testsupport::FakeWindowTexts;
+using testsupport::Window;
 
 std::u16string WideOf(const TextBuffer& b) {
   return b.GetLength() ? std::u16string(b.GetWideChars(), static_cast<size_t>(b.GetLength() / 2)) : std::u16string();
@@ -63,7 +37,7 @@ struct Case {
 // The UTF-16 formatter, directive by directive.
 
 TEST(FormatToWideTest, DirectiveTable) {
-  FakeWindows windows;
+  FakeWindowTexts windows;
   windows.texts[Window(7)] = u"Caption \u20AC";
   const int64_t big = 12345678901LL;
   const Case cases[] = {
@@ -183,7 +157,7 @@ struct Utf8Case {
 };
 
 TEST(FormatUtf8Test, DirectiveTable) {
-  FakeWindows windows;
+  FakeWindowTexts windows;
   windows.texts[Window(3)] = u"\u00E9\U0001F600";
   const Utf8Case cases[] = {
       {"a%qb", {}, "aqb", true},
@@ -250,7 +224,7 @@ TEST(FormatUtf8Test, OutputPrimitives) {
   EXPECT_EQ(BytesOf(b), "\xE2\x82\xAC\xC3\xA9\xC3\xBFx\xC3\xA9");
   EXPECT_EQ(b.GetChars()[b.GetLength()], 0);
 
-  FakeWindows windows;
+  FakeWindowTexts windows;
   windows.texts[Window(9)] = std::u16string(2500, u'w');
   b.Clear();
   AppendWindowTextAsUtf8(b, Window(9));

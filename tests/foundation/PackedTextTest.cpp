@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -13,9 +12,12 @@
 #include "controls/ControlSeam.h"
 #include "foundation/Unicode.h"
 #include "localisation/Messages.h"
+#include "support/FakeWindowTexts.h"
 
 namespace {
 
+using testsupport::FakeWindowTexts;
+using testsupport::Window;
 using Bytes = std::string;
 
 Bytes B(std::initializer_list<int> bytes) {
@@ -45,41 +47,6 @@ std::string ToUtf8(const char* packed) {
   std::vector<char> buf(static_cast<size_t>(PackedTextUtf8Size(packed)) + 1);
   return PackedTextToUtf8(buf.data(), packed);
 }
-
-// Windows whose texts live in a map; every window is one of the program's own.
-class FakeWindows : public IWindowTextHost {
- public:
-  FakeWindows() { m_previous = SetWindowTextHost(this); }
-  ~FakeWindows() override { SetWindowTextHost(m_previous); }
-  intptr_t SendTextMessage(HWND window, uint32_t message, uintptr_t wParam, void* lParam) override {
-    if (message == WM_ZQ_SETTEXTW) {
-      texts[window] = static_cast<const char16_t*>(lParam);
-      return 1;
-    }
-    if (message == WM_ZQ_GETTEXTW) {
-      const std::u16string& text = texts[window];
-      const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-      auto* out = static_cast<char16_t*>(lParam);
-      std::copy(text.data(), text.data() + n, out);
-      out[n] = 0;
-      return static_cast<intptr_t>(n) + 1;
-    }
-    return 0;
-  }
-  int32_t GetWindowTextA(HWND, char* out, int32_t size) override {
-    if (size > 0) out[0] = 0;
-    return 0;
-  }
-  int32_t GetWindowTextLengthA(HWND window) override { return static_cast<int32_t>(texts[window].size()); }
-  bool SetWindowTextA(HWND, const char*) override { return false; }
-
-  std::map<HWND, std::u16string> texts;
-
- private:
-  IWindowTextHost* m_previous = nullptr;
-};
-
-HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
 
 // ---------------------------------------------------------------------------
 
@@ -629,7 +596,7 @@ TEST(ItemListTest, CompactItems) {
 TEST(ItemListTest, FillsTheComboControl) {
   RecordingControlSeam controls;
   ScopedControlSeam installed(&controls);
-  FakeWindows windows;
+  FakeWindowTexts windows;
   const HWND combo = Window(0x100);
   TextBuffer list;
   SetItem(list, 0, "first");
@@ -764,7 +731,7 @@ TEST(FormatterTest, MessagesAsPackedText) {
 }
 
 TEST(WindowTextTest, PackedTextsFromWindows) {
-  FakeWindows windows;
+  FakeWindowTexts windows;
   const HWND edit = Window(0x200);
   windows.texts[edit] = u"  Name \u20AC\t";
   TextBuffer b;

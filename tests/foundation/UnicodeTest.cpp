@@ -12,6 +12,7 @@
 #include "platform/Bstr.h"
 #include "platform/Errors.h"
 #include "platform/IcuCollation.h"
+#include "support/FakeWindowTexts.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -466,94 +467,51 @@ TEST_F(UnicodeTest, KeyboardCodePageAndTranslation) {
 
 // One own control (answers the private messages) and one foreign window
 // (8-bit text only).
-class FakeWindows : public IWindowTextHost {
- public:
-  HWND own = reinterpret_cast<HWND>(0x10);
-  HWND foreign = reinterpret_cast<HWND>(0x20);
-  std::u16string ownText;
-  std::u16string ownAltText = u"alternative";
-  std::string foreignText;
-  intptr_t lengthClaim = -1;  // >= 0: the own control answers this instead
-
-  intptr_t SendTextMessage(HWND w, uint32_t message, uintptr_t wParam, void* lParam) override {
-    if (w != own) return 0;
-    if (message == WM_ZQ_SETTEXTW) {
-      ownText = static_cast<const char16_t*>(lParam);
-      return 1;
-    }
-    const std::u16string& text = message == WM_ZQ_GETTEXTALTW ? ownAltText : ownText;
-    auto* out = static_cast<char16_t*>(lParam);
-    size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), out);
-    out[n] = 0;
-    return lengthClaim >= 0 ? lengthClaim : static_cast<intptr_t>(n + 1);
-  }
-  int32_t GetWindowTextA(HWND w, char* out, int32_t size) override {
-    if (w != foreign || size <= 0) return 0;
-    size_t n = std::min(foreignText.size(), static_cast<size_t>(size - 1));
-    std::memcpy(out, foreignText.data(), n);
-    out[n] = 0;
-    return static_cast<int32_t>(n);
-  }
-  int32_t GetWindowTextLengthA(HWND w) override { return w == foreign ? static_cast<int32_t>(foreignText.size()) : 0; }
-  bool SetWindowTextA(HWND w, const char* text) override {
-    if (w != foreign) return false;
-    foreignText = text;
-    return true;
-  }
-};
-
 class WindowTextTest : public UnicodeTest {
  protected:
-  void SetUp() override {
-    UnicodeTest::SetUp();
-    previous_ = SetWindowTextHost(&windows_);
-  }
-  void TearDown() override {
-    SetWindowTextHost(previous_);
-    UnicodeTest::TearDown();
-  }
-  FakeWindows windows_;
-  IWindowTextHost* previous_ = nullptr;
+  WindowTextTest() { windows_.altTexts[own_] = u"alternative"; }
+  const HWND own_ = testsupport::Window(0x10);
+  const HWND foreign_ = testsupport::Window(0x2);
+  testsupport::FakeWindowTexts windows_{0x10};
 };
 
 TEST_F(WindowTextTest, OwnControlsTakeUtf16) {
-  ASSERT_TRUE(SetWindowTextWide(windows_.own, u"  Fran\u00E7ois \U0001F600\t"));
+  ASSERT_TRUE(SetWindowTextWide(own_, u"  Fran\u00E7ois \U0001F600\t"));
   char16_t buf[64];
-  EXPECT_EQ(GetWindowTextWide(windows_.own, buf, 64), 14);
-  EXPECT_EQ(GetWindowTextWide(windows_.own, buf, 64, true), 11);
+  EXPECT_EQ(GetWindowTextWide(own_, buf, 64), 14);
+  EXPECT_EQ(GetWindowTextWide(own_, buf, 64, true), 11);
   EXPECT_EQ(std::u16string(buf), u"Fran\u00E7ois \U0001F600");
-  EXPECT_EQ(GetWindowTextAlt(windows_.own, buf, 64), 11);
+  EXPECT_EQ(GetWindowTextAlt(own_, buf, 64), 11);
   char utf8[64];
-  EXPECT_EQ(GetWindowTextUtf8(windows_.own, utf8, 64), 17);
-  EXPECT_FALSE(WindowTextDiffers(windows_.own, u"  Fran\u00E7ois \U0001F600\t", 64));
-  EXPECT_TRUE(WindowTextDiffers(windows_.own, u"  Francois", 64));
+  EXPECT_EQ(GetWindowTextUtf8(own_, utf8, 64), 17);
+  EXPECT_FALSE(WindowTextDiffers(own_, u"  Fran\u00E7ois \U0001F600\t", 64));
+  EXPECT_TRUE(WindowTextDiffers(own_, u"  Francois", 64));
   // A control that claims a longer text than the buffer holds is held to it.
   windows_.lengthClaim = 1000;
-  EXPECT_EQ(GetWindowTextWide(windows_.own, buf, 5), 4);
+  EXPECT_EQ(GetWindowTextWide(own_, buf, 5), 4);
   EXPECT_EQ(buf[4], 0);
 }
 
 TEST_F(WindowTextTest, ForeignWindowsGetTheMarkedFormOrAnsi) {
-  ASSERT_TRUE(SetWindowTextWide(windows_.foreign, u"a\u00E9"));
-  EXPECT_EQ(windows_.foreignText, std::string("\x01\x02\x49\x47", 4));
+  ASSERT_TRUE(SetWindowTextWide(foreign_, u"a\u00E9"));
+  EXPECT_EQ(windows_.narrow[foreign_], std::string("\x01\x02\x49\x47", 4));
   char16_t buf[16];
-  EXPECT_EQ(GetWindowTextWide(windows_.foreign, buf, 16), 2);
+  EXPECT_EQ(GetWindowTextWide(foreign_, buf, 16), 2);
   EXPECT_EQ(std::u16string(buf), u"a\u00E9");
 
-  windows_.foreignText = "caf\xE9 \x80";  // Windows-1252
-  EXPECT_EQ(GetWindowTextWide(windows_.foreign, buf, 16), 6);
+  windows_.narrow[foreign_] = "caf\xE9 \x80";  // Windows-1252
+  EXPECT_EQ(GetWindowTextWide(foreign_, buf, 16), 6);
   EXPECT_EQ(std::u16string(buf), u"caf\u00E9 \u20AC");
 
-  ASSERT_TRUE(SetWindowTextUtf8AnsiFallback(windows_.foreign, "\xE2\x82\xAC 5"));
-  EXPECT_EQ(windows_.foreignText, "\x80 5");
-  ASSERT_TRUE(SetWindowTextUtf8AnsiFallback(windows_.own, nullptr));
-  EXPECT_EQ(windows_.ownText, u"");
+  ASSERT_TRUE(SetWindowTextUtf8AnsiFallback(foreign_, "\xE2\x82\xAC 5"));
+  EXPECT_EQ(windows_.narrow[foreign_], "\x80 5");
+  ASSERT_TRUE(SetWindowTextUtf8AnsiFallback(own_, nullptr));
+  EXPECT_EQ(windows_.texts[own_], u"");
 
-  windows_.foreignText = std::string(40, 'x');
-  EXPECT_EQ(GetWindowTextShort(windows_.foreign, buf, 16), 15);
-  EXPECT_EQ(GetWindowTextShort(windows_.foreign, nullptr, 16), 0);
-  EXPECT_EQ(GetWindowTextLengthA(windows_.foreign), 40);
+  windows_.narrow[foreign_] = std::string(40, 'x');
+  EXPECT_EQ(GetWindowTextShort(foreign_, buf, 16), 15);
+  EXPECT_EQ(GetWindowTextShort(foreign_, nullptr, 16), 0);
+  EXPECT_EQ(GetWindowTextLengthA(foreign_), 40);
 }
 
 TEST_F(UnicodeTest, WithoutAHostWindowsAreEmpty) {

@@ -2,65 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "controls/ControlSeam.h"
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
+#include "support/FakeWindowTexts.h"
 
 namespace {
 
-HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+using testsupport::FakeWindowTexts;
+using testsupport::Window;
 
 // Window 0x10 and up are the program's own; below that, foreign windows that
 // only take 8-bit text.
-class FakeWindows : public IWindowTextHost {
- public:
-  FakeWindows() { m_previous = SetWindowTextHost(this); }
-  ~FakeWindows() override { SetWindowTextHost(m_previous); }
-  static bool Own(HWND w) { return reinterpret_cast<uintptr_t>(w) >= 0x10; }
-  intptr_t SendTextMessage(HWND window, uint32_t message, uintptr_t wParam, void* lParam) override {
-    if (!Own(window)) return 0;
-    if (message == WM_ZQ_SETTEXTW) {
-      texts[window] = static_cast<const char16_t*>(lParam);
-      return 1;
-    }
-    if (message == WM_ZQ_GETTEXTW) {
-      const std::u16string& text = texts[window];
-      const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-      auto* out = static_cast<char16_t*>(lParam);
-      std::copy(text.data(), text.data() + n, out);
-      out[n] = 0;
-      return static_cast<intptr_t>(n) + 1;
-    }
-    return 0;
-  }
-  int32_t GetWindowTextA(HWND window, char* out, int32_t size) override {
-    const std::string& text = narrow[window];
-    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
-    std::copy(text.data(), text.data() + n, out);
-    out[n] = 0;
-    return static_cast<int32_t>(n);
-  }
-  int32_t GetWindowTextLengthA(HWND window) override {
-    return Own(window) ? static_cast<int32_t>(texts[window].size()) : static_cast<int32_t>(narrow[window].size());
-  }
-  bool SetWindowTextA(HWND window, const char* text) override {
-    narrow[window] = text;
-    return true;
-  }
-
-  std::map<HWND, std::u16string> texts;
-  std::map<HWND, std::string> narrow;
-
- private:
-  IWindowTextHost* m_previous = nullptr;
-};
+constexpr uintptr_t kFirstOwn = 0x10;
 
 TEST(WindowTextsTest, SettingTexts) {
-  FakeWindows windows;
+  FakeWindowTexts windows(kFirstOwn);
   const HWND own = Window(0x10), foreign = Window(0x1);
   EXPECT_TRUE(SetWindowTextPacked(own, "\xFE\xE2\x82\xAC 5"));
   EXPECT_EQ(windows.texts[own], u"\u20AC 5");
@@ -77,7 +37,7 @@ TEST(WindowTextsTest, SettingTexts) {
 }
 
 TEST(WindowTextsTest, DialogItems) {
-  FakeWindows windows;
+  FakeWindowTexts windows(kFirstOwn);
   RecordingControlSeam controls;
   ScopedControlSeam installed(&controls);
   const HWND dialog = Window(0x20), edit = Window(0x21);
@@ -106,7 +66,7 @@ TEST(WindowTextsTest, DialogItems) {
 }
 
 TEST(WindowTextsTest, ReadingAndComparing) {
-  FakeWindows windows;
+  FakeWindowTexts windows(kFirstOwn);
   const HWND own = Window(0x30);
   windows.texts[own] = u"abc";
   char16_t held[8] = u"abc";

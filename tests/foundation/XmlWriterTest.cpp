@@ -9,6 +9,7 @@
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "online/ErrorInfo.h"
+#include "support/FakeWindowTexts.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -283,35 +284,10 @@ TEST(XmlWriterTest, TreeEmbeddedAsElementText) {
   EXPECT_STREQ(base64.CStr(), " <Bytes>AQID/w==</Bytes>");
 }
 
-// The program's own controls take and give UTF-16 text.
-class OwnWindows : public IWindowTextHost {
- public:
-  OwnWindows() : m_previous(SetWindowTextHost(this)) {}
-  ~OwnWindows() override { SetWindowTextHost(m_previous); }
-  intptr_t SendTextMessage(HWND, uint32_t message, uintptr_t wParam, void* lParam) override {
-    if (message == WM_ZQ_SETTEXTW) {
-      text = static_cast<const char16_t*>(lParam);
-      return 1;
-    }
-    auto* out = static_cast<char16_t*>(lParam);
-    const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), out);
-    out[n] = 0;
-    return static_cast<intptr_t>(n + 1);
-  }
-  int32_t GetWindowTextA(HWND, char*, int32_t) override { return 0; }
-  int32_t GetWindowTextLengthA(HWND) override { return 0; }
-  bool SetWindowTextA(HWND, const char*) override { return false; }
-  std::u16string text;
-
- private:
-  IWindowTextHost* m_previous;
-};
-
 TEST(XmlWriterTest, WindowForms) {
-  OwnWindows windows;
-  HWND window = reinterpret_cast<HWND>(0x10);
-  windows.text = u"<Pack v='\u00e9t\u00e9'><Item>" + std::u16string(200, u'x') + u"</Item></Pack>";
+  testsupport::FakeWindowTexts windows;
+  HWND window = testsupport::Window(0x10);
+  windows.texts[window] = u"<Pack v='\u00e9t\u00e9'><Item>" + std::u16string(200, u'x') + u"</Item></Pack>";
   XmlDocument doc;
   doc.SetTextFromWindow(window);
   ErrorInfo errors;
@@ -321,12 +297,12 @@ TEST(XmlWriterTest, WindowForms) {
 
   XmlDocument shown;
   EXPECT_EQ(shown.ShowXmlInWindow("<a x='\xC3\xA9'><b/></a>", window, kXmlWriteNoDeclaration, 1), 1);
-  EXPECT_EQ(windows.text, u"<a x=\"\u00e9\">\r\n\t<b/>\r\n</a>\r\n");
+  EXPECT_EQ(windows.texts[window], u"<a x=\"\u00e9\">\r\n\t<b/>\r\n</a>\r\n");
   EXPECT_EQ(shown.ShowXmlInWindow("<a><b></a>", window, 0, 1), 0);
-  EXPECT_EQ(windows.text, u"<a><b></a>");
+  EXPECT_EQ(windows.texts[window], u"<a><b></a>");
   EXPECT_EQ(shown.ShowXmlInWindow(static_cast<const char*>(nullptr), window, 0, 1), 0);
   EXPECT_TRUE(XmlWriter::ShowInWindowWithDigest(doc.Root(), window, kXmlWriteNoDeclaration, nullptr));
-  EXPECT_EQ(windows.text.substr(0, 5), u"<Pack");
+  EXPECT_EQ(windows.texts[window].substr(0, 5), u"<Pack");
 }
 
 }  // namespace

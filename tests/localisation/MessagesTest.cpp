@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 #include "report/ReportSeam.h"
+#include "support/FakeWindowTexts.h"
 
 namespace {
 
@@ -236,26 +237,9 @@ TEST_F(MessagesTest, CommandLabelsDropMarkup) {
   EXPECT_EQ(std::u16string(GetCommandLabel(9999)), u"");
 }
 
-class OwnWindows : public IWindowTextHost {
- public:
-  std::map<HWND, std::u16string> texts;
-  intptr_t SendTextMessage(HWND w, uint32_t message, uintptr_t, void* lParam) override {
-    if (message != WM_ZQ_SETTEXTW) return 0;
-    texts[w] = static_cast<const char16_t*>(lParam);
-    return 1;
-  }
-  int32_t GetWindowTextA(HWND, char* out, int32_t size) override {
-    if (size > 0) out[0] = 0;
-    return 0;
-  }
-  int32_t GetWindowTextLengthA(HWND) override { return 0; }
-  bool SetWindowTextA(HWND, const char*) override { return false; }
-};
-
 TEST_F(MessagesTest, WindowTextsFromMessages) {
-  OwnWindows windows;
-  IWindowTextHost* previous = SetWindowTextHost(&windows);
-  auto w = reinterpret_cast<HWND>(0x100);
+  testsupport::FakeWindowTexts windows;
+  auto w = testsupport::Window(0x100);
   EXPECT_TRUE(SetWindowTextMessage(w, 62, 0x11, u"4"));
   EXPECT_EQ(windows.texts[w], u"Line 4: ");
   EXPECT_TRUE(SetWindowTextDialogKey(w, 0, "btnCancel"));
@@ -266,7 +250,6 @@ TEST_F(MessagesTest, WindowTextsFromMessages) {
   EXPECT_TRUE(SetDlgItemMessage(w, 4021, 113, 0));
   EXPECT_EQ(windows.texts[reinterpret_cast<HWND>(0x200)], u"The password and its confirmation do not match.");
   SetDialogItemResolver(nullptr);
-  SetWindowTextHost(previous);
 }
 
 }  // namespace
