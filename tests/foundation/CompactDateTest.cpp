@@ -23,6 +23,7 @@
 #include "foundation/Unicode.h"
 #include "localisation/Messages.h"
 #include "platform/LocaleDates.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -573,11 +574,6 @@ class DatedRecord : public IArchiveObject {
 
 IArchiveObject* MakeDatedRecord(int32_t code) { return code == DatedRecord::kType ? new DatedRecord : nullptr; }
 
-uint32_t U32At(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
 TEST_F(CompactDateTest, ArchiveForms) {
   MessageBoxRecorder boxes;
   DatedRecord source;
@@ -594,13 +590,13 @@ TEST_F(CompactDateTest, ArchiveForms) {
   std::vector<uint8_t> block(out.GetData(), out.GetData() + out.GetSize());
   ASSERT_EQ(block.size(), 20u + 4 + 1 + 4 + 4 + 16);
   EXPECT_EQ(block[24], DatedRecord::kType);
-  EXPECT_EQ(U32At(&block[25]), DateToArchiveWord(may));
-  EXPECT_EQ(U32At(&block[25]) & ~0xF0u, DateToArchiveWord(DateValue{YMD, 1850, 5, 12}) & ~0xF0u);
-  EXPECT_EQ(U32At(&block[29]), 0u);
-  EXPECT_EQ(U32At(&block[33]), source.span.flags);
-  EXPECT_EQ(U32At(&block[37]), 30u);
-  EXPECT_EQ(U32At(&block[41]), 2u);
-  EXPECT_EQ(U32At(&block[45]), 0u);
+  EXPECT_EQ(testsupport::Le32At(block, 25), DateToArchiveWord(may));
+  EXPECT_EQ(testsupport::Le32At(block, 25) & ~0xF0u, DateToArchiveWord(DateValue{YMD, 1850, 5, 12}) & ~0xF0u);
+  EXPECT_EQ(testsupport::Le32At(block, 29), 0u);
+  EXPECT_EQ(testsupport::Le32At(block, 33), source.span.flags);
+  EXPECT_EQ(testsupport::Le32At(block, 37), 30u);
+  EXPECT_EQ(testsupport::Le32At(block, 41), 2u);
+  EXPECT_EQ(testsupport::Le32At(block, 45), 0u);
 
   CObjectArchive in;
   in.SetObjectFactory(MakeDatedRecord);

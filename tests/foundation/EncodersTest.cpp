@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "foundation/Unicode.h"
+#include "support/Buffers.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using testsupport::WideOf;
 constexpr char16_t kHigh = 0xD83D;  // the halves of U+1F600
 constexpr char16_t kLow = 0xDE00;
-
-std::u16string WideOf(const TextBuffer& b) {
-  return b.GetLength() ? std::u16string(b.GetWideChars(), static_cast<size_t>(b.GetLength() / 2)) : std::u16string();
-}
 
 std::u16string Html(const std::u16string& text, uint32_t flags, const std::u16string& before = u"") {
   TextBuffer b;

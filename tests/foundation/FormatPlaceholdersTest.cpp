@@ -10,27 +10,13 @@
 #include "foundation/Unicode.h"
 #include "report/ReportSeam.h"
 #include "report/Variant.h"
+#include "support/Buffers.h"
+#include "support/FakeReportRun.h"
 
 namespace {
 
-std::u16string WideOf(const TextBuffer& b) {
-  return b.GetLength() ? std::u16string(b.GetWideChars(), static_cast<size_t>(b.GetLength() / 2)) : std::u16string();
-}
-
-// A report run that keeps its log lines.
-class LoggingRun : public IReportRun {
- public:
-  LoggingRun() { m_previous = SetActiveReport(this); }
-  ~LoggingRun() override { SetActiveReport(m_previous); }
-  void AppendLogLine(const char16_t* text) override { lines.push_back(text); }
-  const char* GetHref(const CDocObject*) override { return nullptr; }
-  bool NumberWords(int32_t, PhraseNumberForm, std::u16string&) override { return false; }
-
-  std::vector<std::u16string> lines;
-
- private:
-  IReportRun* m_previous = nullptr;
-};
+using testsupport::FakeReportRun;
+using testsupport::WideOf;
 
 struct Case {
   uint32_t flags;
@@ -95,12 +81,12 @@ TEST(PlaceholderFormatTest, ReportFlagWordReachesLowerCaseEncoders) {
 }
 
 // A run whose log writer formats each line through a template of its own.
-class TemplatedLogRun : public LoggingRun {
+class TemplatedLogRun : public FakeReportRun {
  public:
   void AppendLogLine(const char16_t* text) override {
     TextBuffer line;
     AppendFormat(line, 0x11, u"> {0&Q}", text);
-    LoggingRun::AppendLogLine(WideOf(line).c_str());
+    FakeReportRun::AppendLogLine(WideOf(line).c_str());
   }
 };
 
@@ -109,7 +95,7 @@ TEST(PlaceholderFormatTest, BadEncoderLetterIsLoggedToTheRunningReport) {
   EXPECT_FALSE(AppendFormat(b, 0x11, u"a{0&Q}b", u"x"));  // no report runs: nothing logged, no harm
   EXPECT_EQ(WideOf(b), u"a");
 
-  LoggingRun run;
+  FakeReportRun run;
   b.Clear();
   EXPECT_FALSE(AppendFormat(b, 0x11, u"a{0&Q}b", u"x"));
   EXPECT_EQ(WideOf(b), u"a");
@@ -188,7 +174,7 @@ TEST(VariantFormatTest, ValuesAndPlaceholders) {
 
 TEST(VariantFormatTest, ErrorsEndTheOutputAndReachTheLog) {
   const SafeArray array(std::vector<Variant>{V(u"a"), Variant::Null(), Variant::Object(nullptr)});
-  LoggingRun run;
+  FakeReportRun run;
   TextBuffer b;
   struct Case {
     const char16_t* format;

@@ -11,20 +11,15 @@
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "report/ReportSeam.h"
+#include "support/Buffers.h"
 #include "support/FakeWindowTexts.h"
 
 namespace {
 
+using testsupport::BytesOf;
 using testsupport::FakeWindowTexts;
+using testsupport::WideOf;
 using testsupport::Window;
-
-std::u16string WideOf(const TextBuffer& b) {
-  return b.GetLength() ? std::u16string(b.GetWideChars(), static_cast<size_t>(b.GetLength() / 2)) : std::u16string();
-}
-
-std::string BytesOf(const TextBuffer& b) {
-  return b.GetLength() ? std::string(b.GetChars(), static_cast<size_t>(b.GetLength())) : std::string();
-}
 
 struct Case {
   const char* format;

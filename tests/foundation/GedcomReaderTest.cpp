@@ -9,26 +9,17 @@
 #include "foundation/XmlWriter.h"
 #include "online/ErrorInfo.h"
 #include "support/TestSupport.h"
+#include "support/XmlNodes.h"
 
 namespace {
+
+using testsupport::Compact;
+using testsupport::Names;
+using testsupport::Value;
 
 int32_t Read(XmlDocument& doc, const std::string& text, uint32_t flags = 0, LogControl* log = nullptr) {
   doc.SetTextCopy(text.data(), static_cast<int32_t>(text.size()));
   return doc.ReadGedcom(log, flags);
-}
-
-std::string Compact(const XmlNode* node) {
-  TextBuffer out;
-  XmlWriter::WriteNode(node, out, 0);
-  return out.GetLength() ? std::string(out.GetChars(), static_cast<size_t>(out.GetLength())) : std::string();
-}
-
-std::string Value(const XmlNode* node) { return node && node->value ? node->value : "<null>"; }
-
-std::vector<std::string> Names(const XmlNode* first) {
-  std::vector<std::string> names;
-  for (const XmlNode* n = first; n; n = n->next) names.push_back(n->name);
-  return names;
 }
 
 TEST(GedcomReaderTest, RecordsAndTheirRenames) {

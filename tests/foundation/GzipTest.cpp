@@ -8,19 +8,21 @@
 
 #include "foundation/TextBuffer.h"
 #include "platform/Errors.h"
+#include "support/Buffers.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using testsupport::BytesOf;
+using testsupport::Le32At;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
-
-std::string Text(const TextBuffer& b) { return std::string(b.GetChars() ? b.GetChars() : "", b.GetLength()); }
 
 std::string Member(const std::string& data) {
   TextBuffer b;
   EXPECT_TRUE(SetGzip(b, data.data(), static_cast<int32_t>(data.size())));
-  return Text(b);
+  return BytesOf(b);
 }
 
 std::string Words(size_t n) {
@@ -30,18 +32,13 @@ std::string Words(size_t n) {
   return s;
 }
 
-uint32_t Le32(const std::string& s, size_t at) {
-  return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8) |
-         (static_cast<uint8_t>(s[at + 2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24);
-}
-
 TEST(Gzip, MemberLayoutOfAThreeByteText) {
   std::string m = Member("abc");
   const uint8_t head[10] = {0x1F, 0x8B, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00};
   ASSERT_GT(m.size(), 18u);
   EXPECT_EQ(m.substr(0, 10), std::string(reinterpret_cast<const char*>(head), 10));
-  EXPECT_EQ(Le32(m, m.size() - 8), Crc32Update("abc", 3));
-  EXPECT_EQ(Le32(m, m.size() - 4), 3u);
+  EXPECT_EQ(Le32At(m, m.size() - 8), Crc32Update("abc", 3));
+  EXPECT_EQ(Le32At(m, m.size() - 4), 3u);
   // zlib's output size plus 12.
   std::vector<char> z(64);
   size_t zn = z.size();
@@ -80,7 +77,7 @@ TEST(Gzip, RoomAndBufferRules) {
   ASSERT_TRUE(GzipSelf(b));
   TextBuffer back;
   ASSERT_EQ(GunzipBuffer(back, b.GetChars(), b.GetLength()), 0u);
-  EXPECT_TRUE(Text(back) == data);
+  EXPECT_TRUE(BytesOf(back) == data);
 
   // A length of 0 or less empties the buffer.
   EXPECT_TRUE(SetGzip(b, "x", 0));
@@ -136,7 +133,7 @@ TEST(ReadHttpBody, InflatesGzipBodiesWhateverTheBlocks) {
       TextBuffer out;
       out.Assign("head:", 5);
       ASSERT_EQ(ReadHttpBody(out, response, true), 0u) << block;
-      EXPECT_TRUE(Text(out) == "head:" + data) << block;
+      EXPECT_TRUE(BytesOf(out) == "head:" + data) << block;
       EXPECT_EQ(out.GetChars()[out.GetLength()], 0) << "terminated";
     }
   }
@@ -158,7 +155,7 @@ TEST(ReadHttpBody, PlainBodiesAndRefusedGzip) {
     FakeResponse response(member, c.encoding, 3);
     TextBuffer out;
     ASSERT_EQ(ReadHttpBody(out, response, c.accept), 0u);
-    EXPECT_EQ(Text(out), c.expected) << (c.encoding ? c.encoding : "none");
+    EXPECT_EQ(BytesOf(out), c.expected) << (c.encoding ? c.encoding : "none");
   }
 }
 
@@ -167,7 +164,7 @@ TEST(ReadHttpBody, ConcatenatedMembersAndZlibStreams) {
   FakeResponse response(twoMembers, "gzip", 5);
   TextBuffer out;
   ASSERT_EQ(ReadHttpBody(out, response, true), 0u);
-  EXPECT_EQ(Text(out), "first part, second part");
+  EXPECT_EQ(BytesOf(out), "first part, second part");
 
   std::vector<char> z(200);
   size_t zn = z.size();
@@ -175,7 +172,7 @@ TEST(ReadHttpBody, ConcatenatedMembersAndZlibStreams) {
   FakeResponse zlibResponse(std::string(z.data(), zn), "gzip");
   TextBuffer out2;
   ASSERT_EQ(ReadHttpBody(out2, zlibResponse, true), 0u);
-  EXPECT_EQ(Text(out2), "zlib wrapped");
+  EXPECT_EQ(BytesOf(out2), "zlib wrapped");
 }
 
 TEST(ReadHttpBody, DamagedOrUnfinishedBodiesAreErrors) {
@@ -215,7 +212,7 @@ TEST(ReadHttpBody, TransferErrorsComeBack) {
   response.m_failAt = 3000;
   TextBuffer out;
   EXPECT_EQ(ReadHttpBody(out, response, true), 12030u);
-  EXPECT_EQ(Text(out), body.substr(0, 3000));
+  EXPECT_EQ(BytesOf(out), body.substr(0, 3000));
 }
 
 TEST(GzipBodyDecoder, CapsTheDecodedSize) {

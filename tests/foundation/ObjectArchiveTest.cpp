@@ -19,6 +19,7 @@
 #include "localisation/Messages.h"
 #include "objects/StreamScrambler.h"
 #include "platform/WinTypes.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 #include "tests/objects/ArchiveTestKinds.h"
 
@@ -27,15 +28,11 @@ using namespace archivetest;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testsupport::Le32At;
+using testsupport::SetLe32At;
 
-uint32_t U32(const Bytes& v, size_t at) {
-  return static_cast<uint32_t>(v[at]) | (static_cast<uint32_t>(v[at + 1]) << 8) |
-         (static_cast<uint32_t>(v[at + 2]) << 16) | (static_cast<uint32_t>(v[at + 3]) << 24);
-}
-int32_t I32(const Bytes& v, size_t at) { return static_cast<int32_t>(U32(v, at)); }
-void PutU32(Bytes& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
+int32_t I32(const Bytes& v, size_t at) { return static_cast<int32_t>(Le32At(v, at)); }
+
 Bytes BlockOf(const CObjectArchive& ar) { return Bytes(ar.GetData(), ar.GetData() + ar.GetSize()); }
 
 IArchiveObject* Obj(void* p) { return static_cast<IArchiveObject*>(p); }
@@ -149,9 +146,9 @@ TEST_P(ArchiveRoundTrip, GraphComesBackWhole) {
 
   const bool old = fc.version == kArchiveFormatOld;
   const size_t h = old ? 12 : 20;
-  EXPECT_EQ(U32(block, 0), kArchiveMagic);
-  EXPECT_EQ(U32(block, 4), fc.version);
-  const uint32_t flags = U32(block, 8);
+  EXPECT_EQ(Le32At(block, 0), kArchiveMagic);
+  EXPECT_EQ(Le32At(block, 4), fc.version);
+  const uint32_t flags = Le32At(block, 8);
   EXPECT_TRUE(flags & kArchiveFlagFileForm);
   EXPECT_EQ((flags & kArchiveFlagAligned) != 0, old || (fc.options & kArchiveOptionAlignChunks));
   EXPECT_EQ((flags & kArchiveFlagRawIntegers) != 0, old || (fc.options & kArchiveOptionRawIntegers));
@@ -203,7 +200,7 @@ TEST(ObjectArchive, HeaderBytesAtTheirOffsets) {
   const Bytes expected = {0x0E, 0x19, 0x1E, 0xDA, 0x00, 0x04, 0x02, 0x00, 0x00, 0x00,
                           0x01, 0x00, '3',  '.',  '0',  '.',  '0',  '.',  '7',  0x00};
   EXPECT_EQ(head, expected);
-  EXPECT_EQ(U32(cur, 20), cur.size() - 20);
+  EXPECT_EQ(Le32At(cur, 20), cur.size() - 20);
   EXPECT_EQ(cur[24], kArchiveContainerType);
   EXPECT_EQ(cur[25], 4) << "four objects, as a one-byte packed count";
   EXPECT_EQ(cur[30], kNodeType) << "the first object's one-byte type code";
@@ -212,19 +209,19 @@ TEST(ObjectArchive, HeaderBytesAtTheirOffsets) {
   const Bytes oldHead(old.begin(), old.begin() + 12);
   const Bytes oldExpected = {0x0E, 0x19, 0x1E, 0xDA, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00};
   EXPECT_EQ(oldHead, oldExpected);
-  EXPECT_EQ(U32(old, 12), old.size() - 12);
-  EXPECT_EQ(U32(old, 16), static_cast<uint32_t>(kArchiveContainerType)) << "four-byte type code";
-  EXPECT_EQ(U32(old, 20), 4u) << "raw count";
-  EXPECT_EQ(U32(old, 24) % 4, 0u);
-  EXPECT_EQ(U32(old, 28), static_cast<uint32_t>(kNodeType));
+  EXPECT_EQ(Le32At(old, 12), old.size() - 12);
+  EXPECT_EQ(Le32At(old, 16), static_cast<uint32_t>(kArchiveContainerType)) << "four-byte type code";
+  EXPECT_EQ(Le32At(old, 20), 4u) << "raw count";
+  EXPECT_EQ(Le32At(old, 24) % 4, 0u);
+  EXPECT_EQ(Le32At(old, 28), static_cast<uint32_t>(kNodeType));
 
   const Bytes fin = SaveGraph(g, kArchiveFormatCurrent, 0, true, 3);
-  EXPECT_EQ((U32(fin, 8) & kArchiveScrambleMask) >> kArchiveScrambleShift, 3u) << "the chosen variant is kept";
+  EXPECT_EQ((Le32At(fin, 8) & kArchiveScrambleMask) >> kArchiveScrambleShift, 3u) << "the chosen variant is kept";
   EXPECT_EQ(static_cast<size_t>(-I32(fin, 20)), fin.size() - 28);
   // The uncompressed root length is scrambled with the rest of the body.
   Bytes plainWord(fin.begin() + 24, fin.begin() + 28);
   ASSERT_TRUE(UnscrambleBlock(3, plainWord.data(), plainWord.size()));
-  EXPECT_EQ(U32(plainWord, 0), U32(cur, 20));
+  EXPECT_EQ(Le32At(plainWord, 0), Le32At(cur, 20));
 }
 
 TEST(ObjectArchive, BodyInflatesWithPythonZlibOnceUnpermuted) {
@@ -262,7 +259,7 @@ TEST(ObjectArchive, BodyThatDoesNotShrinkStaysUncompressed) {
   const Bytes block = BlockOf(ar);
   EXPECT_GT(I32(block, 20), 0);
   EXPECT_EQ(block.size(), 20 + static_cast<size_t>(I32(block, 20)));
-  EXPECT_NE(U32(block, 8) & kArchiveScrambleMask, 0u) << "still scrambled";
+  EXPECT_NE(Le32At(block, 8) & kArchiveScrambleMask, 0u) << "still scrambled";
   Loaded loaded(block);
   ASSERT_NE(loaded.objects, nullptr);
   ASSERT_EQ(loaded.objects->GetCount(), 1);
@@ -334,15 +331,15 @@ TEST(ObjectArchive, ReferencesOutsideTheGraphAreNotWritten) {
 TEST(ObjectArchive, AlignedChunksAreMultiplesOfFour) {
   Graph g;
   const Bytes block = SaveGraph(g, kArchiveFormatCurrent, kArchiveOptionAlignChunks, false);
-  ASSERT_TRUE(U32(block, 8) & kArchiveFlagAligned);
-  EXPECT_EQ(U32(block, 20) % 4, 0u);
+  ASSERT_TRUE(Le32At(block, 8) & kArchiveFlagAligned);
+  EXPECT_EQ(Le32At(block, 20) % 4, 0u);
   size_t at = 26;  // after the container's type byte and its one-byte count
   for (int i = 0; i < block[25]; ++i) {
-    const uint32_t length = U32(block, at);
+    const uint32_t length = Le32At(block, at);
     EXPECT_EQ(length % 4, 0u) << "chunk " << i;
     at += length;
   }
-  EXPECT_LE(20 + U32(block, 20) - at, 3u) << "the chunks fill the container up to its padding";
+  EXPECT_LE(20 + Le32At(block, 20) - at, 3u) << "the chunks fill the container up to its padding";
   Loaded loaded(block);
   ASSERT_NE(loaded.objects, nullptr);
   EXPECT_EQ(DescribeGraph(loaded.At(0)), DescribeGraph(g.a.get()));
@@ -374,11 +371,11 @@ TEST(ObjectArchive, TypeCodesBeyondOneByteNeedTheOldFormat) {
 // Nested holders around a leaf, as raw current-format chunks.
 Bytes NestedChunks(int holders) {
   Bytes chunk = {0, 0, 0, 0, kLeafType, 0, 0};
-  PutU32(chunk, 0, static_cast<uint32_t>(chunk.size()));
+  SetLe32At(chunk, 0, static_cast<uint32_t>(chunk.size()));
   for (int i = 0; i < holders; ++i) {
     Bytes outer = {0, 0, 0, 0, kHolderType};
     outer.insert(outer.end(), chunk.begin(), chunk.end());
-    PutU32(outer, 0, static_cast<uint32_t>(outer.size()));
+    SetLe32At(outer, 0, static_cast<uint32_t>(outer.size()));
     chunk.swap(outer);
   }
   return chunk;
@@ -387,7 +384,7 @@ Bytes NestedChunks(int holders) {
 Bytes FileHeader(uint32_t flags = kArchiveFlagFileForm) {
   Bytes h = {0x0E, 0x19, 0x1E, 0xDA, 0x00, 0x04, 0x02, 0x00};
   h.resize(20);
-  PutU32(h, 8, flags);
+  SetLe32At(h, 8, flags);
   std::memcpy(h.data() + 12, "3.0.0.7", 7);
   return h;
 }
@@ -402,7 +399,7 @@ Bytes WithHeader(const Bytes& chunk) {
 // plain graph archive.
 size_t TypeByteOf(const Bytes& block, int i) {
   size_t at = 26;
-  for (int k = 0; k < i; ++k) at += U32(block, at);
+  for (int k = 0; k < i; ++k) at += Le32At(block, at);
   return at + 4;
 }
 
@@ -417,14 +414,14 @@ const DamageCase kDamage[] = {
     {"BadMagic", [](Bytes& b) { b[0] ^= 1; }, 0, MSG_STORAGE_INVALID_HEADER},
     {"LoadFormFlagMissing", [](Bytes& b) { b[10] &= static_cast<uint8_t>(~1); }, 0, MSG_STORAGE_INVALID_HEADER},
     {"Truncated", [](Bytes& b) { b.erase(b.end() - 3, b.end()); }, 2, MSG_STORAGE_END_OF_FILE},
-    {"RootLengthBeyondData", [](Bytes& b) { PutU32(b, 20, U32(b, 20) + 1); }, 2, MSG_STORAGE_END_OF_FILE},
+    {"RootLengthBeyondData", [](Bytes& b) { SetLe32At(b, 20, Le32At(b, 20) + 1); }, 2, MSG_STORAGE_END_OF_FILE},
     {"HeaderOnly", [](Bytes& b) { b.erase(b.begin() + 20, b.end()); }, 2, MSG_STORAGE_END_OF_FILE},
     {"UnknownTypeCode", [](Bytes& b) { b[TypeByteOf(b, 0)] = 99; }, 4, MSG_STORAGE_CORRUPTED_DATA},
     {"TypeOfAnotherLayout", [](Bytes& b) { b[TypeByteOf(b, 0)] = kDrawnType; }, 5, MSG_STORAGE_CORRUPTED_DATA},
     {"ContainerTypeChanged", [](Bytes& b) { b[24] = kNodeType; }, 5, MSG_STORAGE_CORRUPTED_DATA},
-    {"ChunkLengthTooShort", [](Bytes& b) { PutU32(b, 26, 4); }, 5, MSG_STORAGE_CORRUPTED_DATA},
-    {"MostNegativeRootLength", [](Bytes& b) { PutU32(b, 20, 0x80000000u); }, 5, MSG_STORAGE_CORRUPTED_DATA},
-    {"ScrambleVariantOutOfTable", [](Bytes& b) { PutU32(b, 8, U32(b, 8) | (12u << kArchiveScrambleShift)); }, 5,
+    {"ChunkLengthTooShort", [](Bytes& b) { SetLe32At(b, 26, 4); }, 5, MSG_STORAGE_CORRUPTED_DATA},
+    {"MostNegativeRootLength", [](Bytes& b) { SetLe32At(b, 20, 0x80000000u); }, 5, MSG_STORAGE_CORRUPTED_DATA},
+    {"ScrambleVariantOutOfTable", [](Bytes& b) { SetLe32At(b, 8, Le32At(b, 8) | (12u << kArchiveScrambleShift)); }, 5,
      MSG_STORAGE_CORRUPTED_DATA},
     {"CountBeyondTheBytes", [](Bytes& b) { b[25] = 0x7F; b[26] = 0xFF; }, 2, MSG_STORAGE_END_OF_FILE},
     {"NoHeader", [](Bytes& b) { b.erase(b.begin() + 8, b.end()); }, 6, MSG_STORAGE_CORRUPTED_DATA},
@@ -479,7 +476,7 @@ TEST(ObjectArchiveDamage, OtherVersionGoesToTheVersionDialogWithItsText) {
   });
   Graph g;
   Bytes block = SaveGraph(g, kArchiveFormatCurrent, 0, false);
-  PutU32(block, 4, 0x20500);
+  SetLe32At(block, 4, 0x20500);
   std::memcpy(block.data() + 12, "3.1.0.2", 8);
   MessageBoxRecorder boxes;
   {
@@ -514,7 +511,7 @@ TEST(ObjectArchiveDamage, CheckHeaderNamesEarlyVersions) {
   };
   for (const auto& row : table) {
     Bytes h = FileHeader();
-    PutU32(h, 4, row.version);
+    SetLe32At(h, 4, row.version);
     ArchiveVersionInfo info;
     EXPECT_EQ(CObjectArchive::CheckHeader(h.data(), h.size(), &info), row.known) << std::hex << row.version;
     if (!row.known) {
@@ -523,7 +520,7 @@ TEST(ObjectArchiveDamage, CheckHeaderNamesEarlyVersions) {
     }
   }
   Bytes h = FileHeader();
-  PutU32(h, 4, 0x30000);
+  SetLe32At(h, 4, 0x30000);
   try {
     CObjectArchive::CheckHeader(h.data(), h.size(), nullptr);
     ADD_FAILURE() << "no exception";
@@ -553,15 +550,15 @@ TEST(ObjectArchiveDamage, CompressedBodies) {
   EXPECT_EQ(LoadCode(damaged), CStorageException::kCorrupted) << "deflate data that does not inflate";
 
   Bytes wrongLength = good;
-  PutU32(wrongLength, 24, U32(good, 24) + 1);
+  SetLe32At(wrongLength, 24, Le32At(good, 24) + 1);
   EXPECT_EQ(LoadCode(wrongLength), CStorageException::kCorrupted) << "inflates to another size";
 
   Bytes tooMuch = good;
-  PutU32(tooMuch, 24, static_cast<uint32_t>(-I32(good, 20)) * 2000u);
+  SetLe32At(tooMuch, 24, static_cast<uint32_t>(-I32(good, 20)) * 2000u);
   EXPECT_EQ(LoadCode(tooMuch), CStorageException::kCorrupted) << "more than deflate can give";
 
   Bytes shortRoot = good;
-  PutU32(shortRoot, 24, 3);
+  SetLe32At(shortRoot, 24, 3);
   EXPECT_EQ(LoadCode(shortRoot), CStorageException::kCorrupted);
 
   // A body claiming more than one body may take: refused as out of memory
@@ -569,8 +566,8 @@ TEST(ObjectArchiveDamage, CompressedBodies) {
   const uint32_t packed = 1400000;
   Bytes huge = FileHeader();
   huge.resize(28 + packed);
-  PutU32(huge, 20, static_cast<uint32_t>(-static_cast<int32_t>(packed)));
-  PutU32(huge, 24, 0x50000000u);
+  SetLe32At(huge, 20, static_cast<uint32_t>(-static_cast<int32_t>(packed)));
+  SetLe32At(huge, 24, 0x50000000u);
   EXPECT_EQ(LoadCode(huge), CStorageException::kOutOfMemory);
 }
 
@@ -748,7 +745,7 @@ TEST(ObjectArchiveMemory, SnapshotReadsBackIntoTheObject) {
   IArchiveObject* a = g.a.get();
   snap.TransferObject(a);
   const Bytes image = BlockOf(snap);
-  EXPECT_EQ(U32(image, 8) & kArchiveFlagFileForm, 0u);
+  EXPECT_EQ(Le32At(image, 8) & kArchiveFlagFileForm, 0u);
 
   g.a->value = 99;
   g.a->name.AssignString("changed");
@@ -957,12 +954,12 @@ TEST(ObjectArchiveStream, ShortAndHostileStreams) {
   EXPECT_EQ(codeOf(noFlag), CStorageException::kInvalidHeader);
   // A length of nearly 2 GiB with a few bytes behind it.
   Bytes lying(block.begin(), block.begin() + 64);
-  PutU32(lying, 20, 0x7FFFFF00u);
+  SetLe32At(lying, 20, 0x7FFFFF00u);
   size_t capacity = 0;
   EXPECT_EQ(codeOf(lying, &capacity), CStorageException::kInvalidHeader);
   EXPECT_LE(capacity, (2u << 20)) << "the block grew only with what arrived";
   Bytes mostNegative = block;
-  PutU32(mostNegative, 20, 0x80000000u);
+  SetLe32At(mostNegative, 20, 0x80000000u);
   EXPECT_EQ(codeOf(mostNegative), CStorageException::kCorrupted);
 
   MemoryStream storing({}, true);
@@ -1000,7 +997,7 @@ bool HookRead(const Bytes& data, const std::function<void(CObjectArchive&)>& rea
   Bytes block = FileHeader(kArchiveFlagFileForm | flags);
   Bytes chunk = {0, 0, 0, 0, kHookType};
   chunk.insert(chunk.end(), data.begin(), data.end());
-  PutU32(chunk, 0, static_cast<uint32_t>(chunk.size()));
+  SetLe32At(chunk, 0, static_cast<uint32_t>(chunk.size()));
   block.insert(block.end(), chunk.begin(), chunk.end());
   Hook hook;
   hook.body = read;
@@ -1139,7 +1136,7 @@ TEST(ObjectArchiveBlocks, SizesCopiesComparisonsAndHashes) {
   noData.resize(24);
   EXPECT_EQ(CObjectArchive::ArchiveSize(noData.data()), 0);
   Bytes negative = plain;
-  PutU32(negative, 20, 0x80000000u);
+  SetLe32At(negative, 20, 0x80000000u);
   EXPECT_EQ(CObjectArchive::ArchiveSize(negative.data()), 0);
 
   std::unique_ptr<uint8_t, decltype(&std::free)> copy(CObjectArchive::CopyArchive(plain.data()), &std::free);

@@ -12,10 +12,12 @@
 #include "controls/ControlSeam.h"
 #include "foundation/Unicode.h"
 #include "localisation/Messages.h"
+#include "support/Buffers.h"
 #include "support/FakeWindowTexts.h"
 
 namespace {
 
+using testsupport::BytesOf;
 using testsupport::FakeWindowTexts;
 using testsupport::Window;
 using Bytes = std::string;
@@ -24,10 +26,6 @@ Bytes B(std::initializer_list<int> bytes) {
   Bytes out;
   for (int b : bytes) out.push_back(static_cast<char>(b));
   return out;
-}
-
-Bytes Contents(const TextBuffer& buffer) {
-  return buffer.GetLength() ? Bytes(buffer.GetChars(), static_cast<size_t>(buffer.GetLength())) : Bytes();
 }
 
 void SetBytes(TextBuffer& buffer, const Bytes& bytes) {
@@ -53,10 +51,10 @@ std::string ToUtf8(const char* packed) {
 TEST(PackedTextTest, MarkerBytesOfTheWriters) {
   TextBuffer b;
   SetPackedFrom8Bit(b, "abc");
-  EXPECT_EQ(Contents(b), Bytes("abc", 4)) << "plain 8-bit costs nothing";
+  EXPECT_EQ(BytesOf(b), Bytes("abc", 4)) << "plain 8-bit costs nothing";
 
   SetPackedFrom8Bit(b, "\xFE" "abc");
-  EXPECT_EQ(Contents(b), B({0xFD, 0xFE, 'a', 'b', 'c', 0})) << "a first byte above 252 is escaped";
+  EXPECT_EQ(BytesOf(b), B({0xFD, 0xFE, 'a', 'b', 'c', 0})) << "a first byte above 252 is escaped";
   EXPECT_EQ(Decode(GetPacked(b)), u"\u00FEabc");
   EXPECT_EQ(FirstCharOfPacked(GetPacked(b)), 0xFE);
   EXPECT_EQ(PackedTextSize(GetPacked(b)), 6);
@@ -66,10 +64,10 @@ TEST(PackedTextTest, MarkerBytesOfTheWriters) {
   EXPECT_TRUE(IsPackedTextEmpty(GetPacked(b)));
 
   EXPECT_STREQ(SetPackedFromUtf8(b, "\xC3\xA9"), "\xFE\xC3\xA9");
-  EXPECT_EQ(Contents(b), B({0xFE, 0xC3, 0xA9, 0}));
+  EXPECT_EQ(BytesOf(b), B({0xFE, 0xC3, 0xA9, 0}));
 
   SetPackedFromWide(b, u"\u20AC");
-  EXPECT_EQ(Contents(b), B({0xFF, 0xAC, 0x20, 0, 0}));
+  EXPECT_EQ(BytesOf(b), B({0xFF, 0xAC, 0x20, 0, 0}));
 
   // A one-byte buffer reads as empty.
   SetBytes(b, B({'x'}));
@@ -124,24 +122,24 @@ TEST(PackedTextTest, AppendingKeepsTheNarrowestFormThatHoldsEverything) {
   TextBuffer b;
   SetPackedFrom8Bit(b, "ab");
   AppendPackedWide(b, u"x");
-  EXPECT_EQ(Contents(b), B({0xFF, 'a', 0, 'b', 0, 'x', 0, 0, 0}));
+  EXPECT_EQ(BytesOf(b), B({0xFF, 'a', 0, 'b', 0, 'x', 0, 0, 0}));
   EXPECT_EQ(b.GetLength(), 9);
 
   SetPackedFromUtf8(b, "a");
   AppendPacked8Bit(b, "\xE9");
-  EXPECT_EQ(Contents(b), B({0xFE, 'a', 0xC3, 0xA9, 0}));
+  EXPECT_EQ(BytesOf(b), B({0xFE, 'a', 0xC3, 0xA9, 0}));
 
   SetPackedFrom8Bit(b, "\xFE" "a");
   AppendPackedUtf8(b, "\xC3\xA9");
-  EXPECT_EQ(Contents(b), B({0xFE, 0xC3, 0xBE, 'a', 0xC3, 0xA9, 0})) << "escape left out";
+  EXPECT_EQ(BytesOf(b), B({0xFE, 0xC3, 0xBE, 'a', 0xC3, 0xA9, 0})) << "escape left out";
 
   SetPackedFrom8Bit(b, "\xFE" "a");
   AppendPackedWide(b, u"\u20AC");
-  EXPECT_EQ(Contents(b), B({0xFF, 0xFE, 0, 'a', 0, 0xAC, 0x20, 0, 0}));
+  EXPECT_EQ(BytesOf(b), B({0xFF, 0xFE, 0, 'a', 0, 0xAC, 0x20, 0, 0}));
 
   SetPackedFromUtf8(b, "a");
   AppendPackedWide(b, u"\u20AC");
-  EXPECT_EQ(Contents(b), B({0xFE, 'a', 0xE2, 0x82, 0xAC, 0}));
+  EXPECT_EQ(BytesOf(b), B({0xFE, 'a', 0xE2, 0x82, 0xAC, 0}));
 
   SetPackedFromWide(b, u"a");
   AppendPacked8Bit(b, "\xE9");
@@ -151,11 +149,11 @@ TEST(PackedTextTest, AppendingKeepsTheNarrowestFormThatHoldsEverything) {
 
   SetPackedFrom8Bit(b, "a");
   AppendPacked8Bit(b, "\xFE");
-  EXPECT_EQ(Contents(b), B({'a', 0xFE, 0})) << "no escape inside a text";
+  EXPECT_EQ(BytesOf(b), B({'a', 0xFE, 0})) << "no escape inside a text";
 
   b.Clear();
   AppendPacked(b, "\xFD\xFEz");
-  EXPECT_EQ(Contents(b), B({0xFD, 0xFE, 'z', 0}));
+  EXPECT_EQ(BytesOf(b), B({0xFD, 0xFE, 'z', 0}));
   AppendPacked(b, "\xFE\xC3\xA9");
   EXPECT_EQ(Decode(GetPacked(b)), u"\u00FEz\u00E9");
 
@@ -313,7 +311,7 @@ TEST(ItemListTest, GetAndSetByNumber) {
   EXPECT_STREQ(GetItem(list, 3), "");
   EXPECT_EQ(GetItemIfNotEmpty(list, 3), nullptr);
   SetItem(list, 3, "x");
-  EXPECT_EQ(Contents(list), Bytes("a\0b\0\0x\0", 7));
+  EXPECT_EQ(BytesOf(list), Bytes("a\0b\0\0x\0", 7));
   EXPECT_EQ(CountItems(list), 4);
   EXPECT_EQ(CountNonEmptyItems(list), 3);
   EXPECT_TRUE(IsItemEmpty(list, 2));
@@ -321,11 +319,11 @@ TEST(ItemListTest, GetAndSetByNumber) {
   EXPECT_STREQ(FirstNonEmptyItem(list, {2, -1, 0}), nullptr);
 
   SetItem(list, 1, "longer");
-  EXPECT_EQ(Contents(list), Bytes("a\0longer\0\0x\0", 12));
+  EXPECT_EQ(BytesOf(list), Bytes("a\0longer\0\0x\0", 12));
   SetItem(list, 0, GetItem(list, 1));
   EXPECT_STREQ(GetItem(list, 0), "longer") << "a text from the same buffer";
   SetItem(list, 1, nullptr);
-  EXPECT_EQ(Contents(list), Bytes("longer\0\0\0x\0", 11));
+  EXPECT_EQ(BytesOf(list), Bytes("longer\0\0\0x\0", 11));
 
   SetItemWide(list, 2, u"\u20AC");
   EXPECT_EQ(Decode(GetItem(list, 2)), u"\u20AC");
@@ -395,12 +393,12 @@ TEST(ItemListTest, TruncatedItemEndsTheList) {
   EXPECT_EQ(items[2], nullptr);
   EXPECT_EQ(rest.data, nullptr);
   SetItem(list, 2, "c");
-  EXPECT_EQ(Contents(list), Bytes("a\0b\0c\0", 6)) << "the truncated bytes are replaced";
+  EXPECT_EQ(BytesOf(list), Bytes("a\0b\0c\0", 6)) << "the truncated bytes are replaced";
 
   SetBytes(list, Bytes("ab", 2));
   EXPECT_EQ(CountItems(list), 0);
   AddItemUnique(list, "x");
-  EXPECT_EQ(Contents(list), Bytes("x\0", 2));
+  EXPECT_EQ(BytesOf(list), Bytes("x\0", 2));
   int32_t cursor = 0;
   TextBuffer out;
   SetBytes(list, Bytes("one\0", 4) + B({0xFE, 't', 'w'}));
@@ -441,7 +439,7 @@ TEST(ItemListTest, ArbitraryBytesAreWalkedSafely) {
     return offsets;
   };
   auto wellFormed = [&](const TextBuffer& list) {
-    const Bytes bytes = Contents(list);
+    const Bytes bytes = BytesOf(list);
     const auto offsets = referenceItems(bytes);
     if (offsets.empty()) return bytes.empty();
     const int32_t last = ItemOffset(list, static_cast<int32_t>(offsets.size()) - 1);
@@ -546,9 +544,9 @@ TEST(ItemListTest, FindRemoveAndUniqueCompareDecoded) {
 TEST(ItemListTest, RecentItems) {
   TextBuffer list;
   for (const char* t : {"f", "e", "d", "c", "b", "a"}) PushRecentItem(list, t, 20);
-  EXPECT_EQ(Contents(list), Bytes("a\0b\0c\0d\0e\0f\0", 12));
+  EXPECT_EQ(BytesOf(list), Bytes("a\0b\0c\0d\0e\0f\0", 12));
   PushRecentItem(list, GetItem(list, 5), 20);
-  EXPECT_EQ(Contents(list), Bytes("f\0a\0b\0c\0d\0e\0", 12)) << "moved to the front, the rest in order";
+  EXPECT_EQ(BytesOf(list), Bytes("f\0a\0b\0c\0d\0e\0", 12)) << "moved to the front, the rest in order";
   PushRecentWide(list, u"C", 20);
   EXPECT_EQ(CountItems(list), 7) << "case matters";
   PushRecentWide(list, u"c", 3);
@@ -585,12 +583,12 @@ TEST(ItemListTest, CompactItems) {
     TextBuffer list;
     SetBytes(list, c.item + Bytes("z\0", 2));
     CompactItems(list);
-    EXPECT_EQ(Contents(list), c.compact + Bytes("z\0", 2));
+    EXPECT_EQ(BytesOf(list), c.compact + Bytes("z\0", 2));
   }
   TextBuffer list;
   SetBytes(list, Bytes("a\0\0", 3) + B({0xFF, 0, 0, 0xFE, 0, 0}));
   CompactItems(list);
-  EXPECT_EQ(Contents(list), Bytes("a\0", 2)) << "empty items at the end dropped";
+  EXPECT_EQ(BytesOf(list), Bytes("a\0", 2)) << "empty items at the end dropped";
 }
 
 TEST(ItemListTest, FillsTheComboControl) {
@@ -710,7 +708,7 @@ TEST(FormatterTest, DirectivesAndTypedArguments) {
   EXPECT_EQ(Decode(GetPacked(p)), u"x-3");
   SetPackedFrom8Bit(p, "ab");
   AppendFormatPackedWide(p, "#W", u"\u20AC");
-  EXPECT_EQ(Contents(p), B({0xFF, 'a', 0, 'b', 0, 0xAC, 0x20, 0, 0}));
+  EXPECT_EQ(BytesOf(p), B({0xFF, 'a', 0, 'b', 0, 0xAC, 0x20, 0, 0}));
   FormatAsPackedWideFlags(p, 0x12, u"{1}-{0}", u"a", u"b");
   EXPECT_EQ(Decode(GetPacked(p)), u"b-a");
   FormatWide(b, "#A%d", "n", 5);
@@ -784,7 +782,7 @@ TEST(PackedTextTest, BufferHelpers) {
   for (const auto& t : trims) {
     SetBytes(b, t.in);
     TrimPacked(b);
-    EXPECT_EQ(Contents(b), t.out);
+    EXPECT_EQ(BytesOf(b), t.out);
   }
   OpenPackedWide(b);
   b.Append(u"hi", 4);
@@ -793,7 +791,7 @@ TEST(PackedTextTest, BufferHelpers) {
   SetPackedFrom8Bit(b, "x");
   OpenPackedWide(b);
   ClosePackedWide(b);
-  EXPECT_EQ(Contents(b), B({0xFF, 'x', 0, 0, 0}));
+  EXPECT_EQ(BytesOf(b), B({0xFF, 'x', 0, 0, 0}));
 }
 
 TEST(PackedTextTest, ScratchBufferIsPerThread) {

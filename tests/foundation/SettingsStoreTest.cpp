@@ -13,6 +13,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,13 +23,8 @@ using Bytes = std::vector<uint8_t>;
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes Utf16(const std::u16string& text, bool terminator = true) {
-  Bytes out;
-  for (char16_t u : text) {
-    out.push_back(static_cast<uint8_t>(u));
-    out.push_back(static_cast<uint8_t>(u >> 8));
-  }
-  if (terminator) out.insert(out.end(), {0, 0});
-  return out;
+  const std::string bytes = testsupport::Utf16LeBytes(terminator ? text + u'\0' : text);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 struct Stored {

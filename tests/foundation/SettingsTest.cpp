@@ -12,6 +12,7 @@
 #include "foundation/Unicode.h"
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -26,13 +27,8 @@ Bytes Raw(HKEY key, const char* name, uint32_t* type = nullptr) {
 }
 
 Bytes Utf16(const std::u16string& text) {
-  Bytes out;
-  for (char16_t u : text) {
-    out.push_back(static_cast<uint8_t>(u));
-    out.push_back(static_cast<uint8_t>(u >> 8));
-  }
-  out.insert(out.end(), {0, 0});
-  return out;
+  const std::string bytes = testsupport::Utf16LeBytes(text + u'\0');
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 // The texts of an item list, as UTF-8.

@@ -14,15 +14,14 @@
 #include "localisation/Messages.h"
 #include "platform/Bstr.h"
 #include "platform/Errors.h"
+#include "support/Buffers.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::string Bytes(const TextBuffer& b) { return std::string(b.GetChars() ? b.GetChars() : "", b.GetLength()); }
-
-std::u16string Wide(const TextBuffer& b) {
-  return std::u16string(b.GetWideChars() ? b.GetWideChars() : u"", static_cast<size_t>(b.GetLength() / 2));
-}
+using testsupport::BytesOf;
+using testsupport::WideOf;
 
 std::string Hex(const TextBuffer& b) {
   std::string out;
@@ -52,7 +51,7 @@ TEST(TextBufferGrowth, AppendRulesAndTheirCapacities) {
   std::string forty(40, 'c');
   b.Append(forty.data(), 40);  // 40 + 2 x 32 + 32
   EXPECT_EQ(b.GetCapacity(), 136);
-  EXPECT_EQ(Bytes(b), "a" + std::string(31, 'b') + forty);
+  EXPECT_EQ(BytesOf(b), "a" + std::string(31, 'b') + forty);
 
   TextBuffer n;
   n.Append(nullptr, 10);  // room only
@@ -71,7 +70,7 @@ TEST(TextBufferGrowth, AppendRulesAndTheirCapacities) {
   EXPECT_EQ(w.GetCapacity(), 34);
   w.AppendWideChar(u'y');  // stored in place
   EXPECT_EQ(w.GetCapacity(), 34);
-  EXPECT_EQ(Wide(w), u"xy");
+  EXPECT_EQ(WideOf(w), u"xy");
 }
 
 TEST(TextBufferGrowth, RoomPrimitives) {
@@ -119,13 +118,13 @@ TEST(TextBufferGrowth, RoomPrimitives) {
   std::memcpy(r.ReserveAt(4, 2), "ab", 2);  // offset + n + 32
   EXPECT_EQ(r.GetCapacity(), 38);
   EXPECT_EQ(r.GetLength(), 6);
-  EXPECT_EQ(Bytes(r), std::string("\0\0\0\0ab", 6));  // the gap is zeroed
+  EXPECT_EQ(BytesOf(r), std::string("\0\0\0\0ab", 6));  // the gap is zeroed
   r.ReserveAt(0, 2);
   EXPECT_EQ(r.GetLength(), 6);
   r.ReserveAt(30, 8);  // reaches the capacity: length + offset + n + 32
   EXPECT_EQ(r.GetCapacity(), 76);
   EXPECT_EQ(r.GetLength(), 38);
-  EXPECT_EQ(Bytes(r).substr(0, 6), std::string("\0\0\0\0ab", 6));
+  EXPECT_EQ(BytesOf(r).substr(0, 6), std::string("\0\0\0\0ab", 6));
 
   r.Clear();
   EXPECT_TRUE(r.HasBlock());
@@ -141,7 +140,7 @@ TEST(TextBufferGrowth, SizesBeyond32BitsThrowBadAlloc) {
   EXPECT_THROW(b.InsertBytes(1, nullptr, INT32_MAX), std::bad_alloc);
   EXPECT_THROW(b.AppendWideCharRepeated(u'x', INT32_MAX / 2 + 1), std::bad_alloc);
   EXPECT_THROW(b.ReserveAt(INT32_MAX, 1), std::bad_alloc);
-  EXPECT_EQ(Bytes(b), "abc");
+  EXPECT_EQ(BytesOf(b), "abc");
 }
 
 // ---------------------------------------------------------------- access
@@ -224,7 +223,7 @@ TEST(TextBufferAssign, TerminatorsCountedOrNot) {
   TextBuffer b;
   b.AssignString("abc");
   EXPECT_EQ(b.GetLength(), 4);
-  EXPECT_EQ(Bytes(b), std::string("abc\0", 4));
+  EXPECT_EQ(BytesOf(b), std::string("abc\0", 4));
   b.AssignString("");
   EXPECT_EQ(b.GetLength(), 0);
   b.AssignString(nullptr);
@@ -234,17 +233,17 @@ TEST(TextBufferAssign, TerminatorsCountedOrNot) {
   EXPECT_EQ(Hex(b), "EF BB BF 68 69");
   EXPECT_EQ(After(b), 0);
   b.AssignStringBom("hi", false);
-  EXPECT_EQ(Bytes(b), "hi");
+  EXPECT_EQ(BytesOf(b), "hi");
 
   b.AssignChar('q');
-  EXPECT_EQ(Bytes(b), "q");
+  EXPECT_EQ(BytesOf(b), "q");
   b.AssignWideChar(u'\x263A');
   EXPECT_EQ(b.GetLength(), 2);
   EXPECT_EQ(b.GetWideChars()[0], u'\x263A');
   EXPECT_EQ(b.GetWideChars()[1], 0);
 
   b.AssignPadded("xyz", 3, 4);
-  EXPECT_EQ(Bytes(b), "xyz");
+  EXPECT_EQ(BytesOf(b), "xyz");
   EXPECT_GE(b.GetCapacity(), 7);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(After(b, i), 0);
 
@@ -252,7 +251,7 @@ TEST(TextBufferAssign, TerminatorsCountedOrNot) {
   other.Assign("ab", 2);
   TextBuffer copy;
   copy.CopyWideTerminated(other);
-  EXPECT_EQ(Bytes(copy), "ab");
+  EXPECT_EQ(BytesOf(copy), "ab");
   EXPECT_EQ(After(copy), 0);
   EXPECT_EQ(After(copy, 1), 0);
   TextBuffer empty;
@@ -267,35 +266,35 @@ TEST(TextBufferAssign, TerminatorsCountedOrNot) {
   copy.CopyFrom(other);
   EXPECT_TRUE(copy.Equals(other));
   copy.CopyFrom(copy);
-  EXPECT_EQ(Bytes(copy), "ab");
+  EXPECT_EQ(BytesOf(copy), "ab");
   copy.CopyFrom(empty);
   EXPECT_EQ(copy.GetLength(), 0);
 
   TextBuffer taken;
   taken.TakeOver(other);
   EXPECT_FALSE(other.HasBlock());
-  EXPECT_EQ(Bytes(taken), "ab");
+  EXPECT_EQ(BytesOf(taken), "ab");
   taken.TakeOver(taken);
-  EXPECT_EQ(Bytes(taken), "ab");
+  EXPECT_EQ(BytesOf(taken), "ab");
 }
 
 TEST(TextBufferAssign, SourcesInsideTheBufferItself) {
   TextBuffer b;
   b.Assign("0123456789", 10);
   b.Assign(b.GetChars() + 2, 5);
-  EXPECT_EQ(Bytes(b), "23456");
+  EXPECT_EQ(BytesOf(b), "23456");
   b.AppendBuffer(b);  // grows: the old bytes are read before the old block goes
-  EXPECT_EQ(Bytes(b), "2345623456");
+  EXPECT_EQ(BytesOf(b), "2345623456");
   b.Append(b.GetChars(), 4);
-  EXPECT_EQ(Bytes(b), "23456234562345");
+  EXPECT_EQ(BytesOf(b), "23456234562345");
   b.InsertBytes(0, b.GetChars() + 5, 3);
-  EXPECT_EQ(Bytes(b), "23423456234562345");
+  EXPECT_EQ(BytesOf(b), "23423456234562345");
   b.ReplaceBytes(0, 2, b.GetChars() + 2, 6);
-  EXPECT_EQ(Bytes(b), "423456423456234562345");
+  EXPECT_EQ(BytesOf(b), "423456423456234562345");
   b.AssignPadded(b.GetChars() + 1, 3, 100);  // grows
-  EXPECT_EQ(Bytes(b), "234");
+  EXPECT_EQ(BytesOf(b), "234");
   b.AssignStringBom(b.CStr(), true);
-  EXPECT_EQ(Bytes(b), "\xEF\xBB\xBF" "234");
+  EXPECT_EQ(BytesOf(b), "\xEF\xBB\xBF" "234");
 
   TextBuffer w;
   w.SetFromWideAsUtf8(u"abc");
@@ -314,42 +313,42 @@ TEST(TextBufferEdit, InsertRemoveReplace) {
   b.InsertBytes(0, "abc", 3);  // no block: capacity n + 32
   EXPECT_EQ(b.GetCapacity(), 35);
   b.InsertBytes(1, "XY", 2);
-  EXPECT_EQ(Bytes(b), "aXYbc");
+  EXPECT_EQ(BytesOf(b), "aXYbc");
   b.InsertBytes(99, "!", 1);  // a position past the end appends
   b.InsertBytes(-3, "<", 1);
-  EXPECT_EQ(Bytes(b), "<aXYbc!");
+  EXPECT_EQ(BytesOf(b), "<aXYbc!");
   b.InsertBytes(2, nullptr, 2);
   EXPECT_EQ(b.GetLength(), 9);
   b.RemoveBytes(2, 2);
-  EXPECT_EQ(Bytes(b), "<aXYbc!");
+  EXPECT_EQ(BytesOf(b), "<aXYbc!");
   b.RemoveBytes(5, 99);
-  EXPECT_EQ(Bytes(b), "<aXYb");
+  EXPECT_EQ(BytesOf(b), "<aXYb");
   b.RemoveBytes(-1, 2);
   b.RemoveBytes(9, 2);
-  EXPECT_EQ(Bytes(b), "<aXYb");
+  EXPECT_EQ(BytesOf(b), "<aXYb");
   b.PrependByte('1');
   b.PrependBytes("23", 2);
-  EXPECT_EQ(Bytes(b), "231<aXYb");
+  EXPECT_EQ(BytesOf(b), "231<aXYb");
 
   b.ReplaceBytes(3, 1, "[[[", 3);
-  EXPECT_EQ(Bytes(b), "231[[[aXYb");
+  EXPECT_EQ(BytesOf(b), "231[[[aXYb");
   b.ReplaceBytes(3, 4, "-", 1);
-  EXPECT_EQ(Bytes(b), "231-XYb");
+  EXPECT_EQ(BytesOf(b), "231-XYb");
   b.ReplaceBytes(0, 3, "ABC", 3);
-  EXPECT_EQ(Bytes(b), "ABC-XYb");
+  EXPECT_EQ(BytesOf(b), "ABC-XYb");
 
   TextBuffer full;
   full.Allocate(4);
   std::memcpy(full.GetChars(), "abcd", 4);
   full.InsertBytes(2, "--", 2);  // full: 2 + 2 x 4 + 32
   EXPECT_EQ(full.GetCapacity(), 42);
-  EXPECT_EQ(Bytes(full), "ab--cd");
+  EXPECT_EQ(BytesOf(full), "ab--cd");
 
   TextBuffer w;
   w.AppendWideString(u"ab");
   w.PrependTab();
   w.PrependWideChar(u'>');
-  EXPECT_EQ(Wide(w), u">\tab");
+  EXPECT_EQ(WideOf(w), u">\tab");
 }
 
 TEST(TextBufferEdit, ReplaceElementText) {
@@ -367,7 +366,7 @@ TEST(TextBufferEdit, ReplaceElementText) {
   TextBuffer open;
   open.AppendString("<x>no end");
   open.ReplaceElementText("x", "y");
-  EXPECT_EQ(Bytes(open), "<x>no end");
+  EXPECT_EQ(BytesOf(open), "<x>no end");
 }
 
 // ---------------------------------------------------------------- appending
@@ -423,15 +422,15 @@ TEST(TextBufferAppend, EightBitAndWideTexts) {
   b.AppendString("ab");
   b.AppendString(nullptr);
   b.AppendStringZ("cd");
-  EXPECT_EQ(Bytes(b), std::string("abcd\0", 5));
+  EXPECT_EQ(BytesOf(b), std::string("abcd\0", 5));
   EXPECT_EQ(b.TerminateNarrow(), 5);
   EXPECT_EQ(After(b), 0);
   b.Clear();
   b.AppendByteRepeated('-', 3);
-  EXPECT_EQ(Bytes(b), "---");
+  EXPECT_EQ(BytesOf(b), "---");
   b.AppendByteRepeated('-', -3);
   EXPECT_EQ(b.CStrTerminated(), b.GetChars());
-  EXPECT_EQ(Bytes(b), std::string("---\0", 4));
+  EXPECT_EQ(BytesOf(b), std::string("---\0", 4));
   char* z = b.ResetTerminated();
   EXPECT_EQ(z[0], 0);
   EXPECT_EQ(b.GetLength(), 0);
@@ -446,7 +445,7 @@ TEST(TextBufferAppend, EightBitAndWideTexts) {
   w.AppendWideStringN(u"g", 5);
   w.AppendWideCharRepeated(u'.', 2);
   w.AppendWideCharZ(u'!');
-  EXPECT_EQ(Wide(w), std::u16string(u"abcdg..!\0", 9));
+  EXPECT_EQ(WideOf(w), std::u16string(u"abcdg..!\0", 9));
   w.Clear();
   w.AppendWideChar(u'x');
   w.TerminateWide();
@@ -459,7 +458,7 @@ TEST(TextBufferAppend, EightBitAndWideTexts) {
 
   TextBuffer l;
   l.AppendLatin1AsWide("A\xE9\xFF");
-  EXPECT_EQ(Wide(l), u"A\xE9\xFF");
+  EXPECT_EQ(WideOf(l), u"A\xE9\xFF");
   EXPECT_EQ(After(l), 0);
   EXPECT_EQ(After(l, 1), 0);
 }
@@ -467,15 +466,15 @@ TEST(TextBufferAppend, EightBitAndWideTexts) {
 TEST(TextBufferAppend, Utf8Conversions) {
   TextBuffer w;
   w.AppendUtf8AsWide("Caf\xC3\xA9 \xF0\x9F\x98\x80");
-  EXPECT_EQ(Wide(w), u"Caf\xE9 \xD83D\xDE00");
+  EXPECT_EQ(WideOf(w), u"Caf\xE9 \xD83D\xDE00");
   EXPECT_EQ(After(w), 0);
   w.Clear();
   w.AppendUtf8AsWide("\xC3\x28");  // a bad sequence survives as Latin-1
-  EXPECT_EQ(Wide(w), u"\xC3\x28");
+  EXPECT_EQ(WideOf(w), u"\xC3\x28");
   w.Clear();
   const char* text = "abc\xE2\x82\xAC-rest";
   w.AppendRangeAsWide(text + 1, text + 6);
-  EXPECT_EQ(Wide(w), u"bc\x20AC");
+  EXPECT_EQ(WideOf(w), u"bc\x20AC");
   EXPECT_EQ(After(w), 0);
   w.AppendRangeAsWide(text + 3, text + 3);
   EXPECT_EQ(w.GetLength(), 6);
@@ -508,7 +507,7 @@ TEST(TextBufferRecords, LengthPrefixedRoundTrip) {
   int32_t cursor = 0;
   TextBuffer out;
   ASSERT_TRUE(record.ReadLengthPrefixed(cursor, out));
-  EXPECT_EQ(Bytes(out), std::string("Name\0", 5));
+  EXPECT_EQ(BytesOf(out), std::string("Name\0", 5));
   ASSERT_TRUE(record.ReadLengthPrefixed(cursor, out));
   EXPECT_EQ(out.GetLength(), 0);
   ASSERT_TRUE(record.ReadLengthPrefixedWide(cursor, out));
@@ -528,7 +527,7 @@ TEST(TextBufferRecords, LengthPrefixedRoundTrip) {
   TextBuffer self;
   self.AssignString("abc");
   self.AppendLengthPrefixed(self);
-  EXPECT_EQ(Bytes(self), std::string("abc\0\x03" "abc", 8));
+  EXPECT_EQ(BytesOf(self), std::string("abc\0\x03" "abc", 8));
 }
 
 TEST(TextBufferRecords, CountsBeyondTheDataFailCleanly) {
@@ -619,7 +618,7 @@ TEST(TextBufferFiles, LoadFromFile) {
   std::string content = testsupport::RandomBytes(5000, 7) + "\x1A";
   testsupport::WriteFile(dir / "data", content);
   ASSERT_EQ(b.LoadFromFile((dir / "data").c_str(), false), 0u);
-  EXPECT_EQ(Bytes(b), content);
+  EXPECT_EQ(BytesOf(b), content);
   EXPECT_EQ(b.GetCapacity(), 5003);
   EXPECT_EQ(After(b), 0);
   EXPECT_EQ(After(b, 1), 0);
@@ -707,7 +706,7 @@ TEST(TextBufferFiles, LoadFromFileAnsiPathConvertsThePath) {
   TextBuffer b;
   std::string ansi = dir / "caf\xE9.txt";  // Windows-1252
   ASSERT_EQ(b.LoadFromFileAnsiPath(ansi.c_str()), 0u);
-  EXPECT_EQ(Bytes(b), "content");
+  EXPECT_EQ(BytesOf(b), "content");
   testsupport::WriteFile(dir / "z.txt", "ab\x1A");
   ASSERT_EQ(b.LoadFromFileAnsiPath((dir / "z.txt").c_str()), 0u);
   EXPECT_EQ(b.GetLength(), 3);  // no Ctrl-Z rule
@@ -718,11 +717,8 @@ TEST(TextBufferFiles, LoadFromFileAnsiPathConvertsThePath) {
 
 namespace {
 
-std::string Le32(int32_t v) {
-  auto u = static_cast<uint32_t>(v);
-  return std::string{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
-                     static_cast<char>(u >> 24)};
-}
+// A stored block's 32-bit size word.
+std::string Le32(int32_t v) { return testsupport::Le32Bytes(static_cast<uint32_t>(v)); }
 
 // Compressed by python's zlib, not by the code under test.
 std::string PythonCompress(const std::string& text) {
@@ -745,11 +741,11 @@ TEST(TextBufferStoredBlock, PlainAndCompressedBlocks) {
   TextBuffer b;
   size_t consumed = 0;
   ASSERT_TRUE(Load(b, Le32(-5) + "hello" + "trailing", false, &consumed));
-  EXPECT_EQ(Bytes(b), "hello");
+  EXPECT_EQ(BytesOf(b), "hello");
   EXPECT_EQ(After(b), 0);
   EXPECT_EQ(consumed, 9u);
   ASSERT_TRUE(Load(b, std::string("\x07", 1) + Le32(-2) + "hi", true, &consumed));  // a key does not touch plain bytes
-  EXPECT_EQ(Bytes(b), "hi");
+  EXPECT_EQ(BytesOf(b), "hi");
   EXPECT_EQ(consumed, 7u);
   ASSERT_TRUE(Load(b, Le32(0), false, &consumed));
   EXPECT_EQ(b.GetLength(), 0);
@@ -761,12 +757,12 @@ TEST(TextBufferStoredBlock, PlainAndCompressedBlocks) {
   ASSERT_FALSE(packed.empty());
   std::string stored = Le32(static_cast<int32_t>(text.size())) + Le32(static_cast<int32_t>(packed.size())) + packed;
   ASSERT_TRUE(Load(b, stored + "next", false, &consumed));
-  EXPECT_EQ(Bytes(b), text);
+  EXPECT_EQ(BytesOf(b), text);
   EXPECT_EQ(After(b), 0);
   EXPECT_EQ(consumed, stored.size());
   ASSERT_TRUE(Load(b, std::string(1, '\0') + stored, true, &consumed));
   EXPECT_EQ(consumed, stored.size() + 1);
-  EXPECT_EQ(Bytes(b), text);
+  EXPECT_EQ(BytesOf(b), text);
 
   // A keyed block holds the compressed bytes scrambled with that key.
   std::string scrambled = packed;
@@ -776,7 +772,7 @@ TEST(TextBufferStoredBlock, PlainAndCompressedBlocks) {
   ASSERT_TRUE(Load(b, std::string(1, static_cast<char>(key)) + Le32(static_cast<int32_t>(text.size())) +
                           Le32(static_cast<int32_t>(scrambled.size())) + scrambled,
                    true, &consumed));
-  EXPECT_EQ(Bytes(b), text);
+  EXPECT_EQ(BytesOf(b), text);
 }
 
 TEST(TextBufferStoredBlock, BadBlocksFailWithoutOverreadingOrAllocating) {

@@ -10,8 +10,12 @@
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "online/ErrorInfo.h"
+#include "support/XmlNodes.h"
 
 namespace {
+
+using testsupport::Names;
+using testsupport::Value;
 
 uint32_t ParseOwn(XmlDocument& doc, const std::string& text, ErrorInfo& errors, uint32_t flags = 0) {
   doc.SetFlags(flags);
@@ -20,14 +24,6 @@ uint32_t ParseOwn(XmlDocument& doc, const std::string& text, ErrorInfo& errors, 
 }
 
 std::string Message(ErrorInfo& errors) { return U16ToUtf8(errors.GetMessage()); }
-
-std::string Value(const XmlNode* node) { return node && node->value ? node->value : "<null>"; }
-
-std::vector<std::string> Names(const XmlNode* first) {
-  std::vector<std::string> names;
-  for (const XmlNode* n = first; n; n = n->next) names.push_back(n->name);
-  return names;
-}
 
 TEST(XmlParserTest, DocumentShapeAndLines) {
   XmlDocument doc;

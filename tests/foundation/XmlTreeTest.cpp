@@ -10,22 +10,18 @@
 #include "foundation/XmlIdIndex.h"
 #include "foundation/XmlWriter.h"
 #include "online/ErrorInfo.h"
+#include "support/XmlNodes.h"
 
 namespace {
+
+using testsupport::Compact;
+using testsupport::Value;
 
 void Parse(XmlDocument& doc, const std::string& text) {
   doc.SetTextCopy(text.data(), static_cast<int32_t>(text.size()));
   ErrorInfo errors;
   ASSERT_EQ(doc.Parse(errors), 0u) << text;
 }
-
-std::string Compact(const XmlNode* node) {
-  TextBuffer out;
-  XmlWriter::WriteNode(node, out, 0);
-  return out.GetLength() ? std::string(out.GetChars(), static_cast<size_t>(out.GetLength())) : std::string();
-}
-
-std::string Value(const XmlNode* node) { return node && node->value ? node->value : "<null>"; }
 
 TEST(XmlTreeTest, DottedPaths) {
   XmlDocument doc;

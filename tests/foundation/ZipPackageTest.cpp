@@ -12,33 +12,26 @@
 #include "foundation/Unicode.h"
 #include "online/ErrorInfo.h"
 #include "platform/Errors.h"
+#include "support/Buffers.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using testsupport::BytesOf;
+using testsupport::Le16At;
+using testsupport::Le32At;
 using testsupport::RunCommand;
+using testsupport::SetLe16At;
+using testsupport::SetLe32At;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
-
-std::string Text(const TextBuffer& b) { return std::string(b.GetChars() ? b.GetChars() : "", b.GetLength()); }
 
 // A text buffer holding bytes given as a string.
 struct Buffer : TextBuffer {
   explicit Buffer(const std::string& s) { Set(s); }
   void Set(const std::string& s) { Assign(s.data(), static_cast<int32_t>(s.size())); }
 };
-
-uint16_t Le16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
-}
-uint32_t Le32(const std::string& s, size_t at) { return Le16(s, at) | (static_cast<uint32_t>(Le16(s, at + 2)) << 16); }
-void SetLe32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
-void SetLe16(std::string& s, size_t at, uint16_t v) {
-  s[at] = static_cast<char>(v);
-  s[at + 1] = static_cast<char>(v >> 8);
-}
 
 // Every file of a storage by its path ("dir/name") with its bytes.
 void Collect(const DirectoryListing& tree, const std::string& prefix, std::map<std::string, std::string>& out) {
@@ -47,7 +40,7 @@ void Collect(const DirectoryListing& tree, const std::string& prefix, std::map<s
     if (e->IsFolder()) {
       if (e->folder) Collect(*e->folder, name + "/", out);
     } else {
-      out[name] = Text(e->data);
+      out[name] = BytesOf(e->data);
     }
   });
 }
@@ -79,7 +72,7 @@ std::string WritePackage(const std::map<std::string, std::string>& files) {
   }
   TextBuffer out;
   EXPECT_EQ(ZipPackage::WriteAll(storage, out), 0u);
-  return Text(out);
+  return BytesOf(out);
 }
 
 // Lists a package with Python's zipfile: testzip() result, then one line
@@ -103,9 +96,9 @@ TEST(ZipPackageWrite, EmptyPackageIsTheEndRecordAlone) {
   storage.SetMemoryMode();
   TextBuffer out;
   ASSERT_EQ(ZipPackage::WriteAll(storage, out), 0u);
-  std::string p = Text(out);
+  std::string p = BytesOf(out);
   ASSERT_EQ(p.size(), 22u);
-  EXPECT_EQ(Le32(p, 0), 0x06054B50u);
+  EXPECT_EQ(Le32At(p, 0), 0x06054B50u);
   for (size_t at = 4; at < 22; ++at) EXPECT_EQ(p[at], 0) << at;
   // And it reads back as a package without entries.
   CFileStorage back;
@@ -122,7 +115,7 @@ TEST(ZipPackageWrite, ExactLayoutOfAOneEntryPackage) {
   Buffer xml("<Zarquel Version='4'/>");
   TextBuffer pkg;
   ASSERT_TRUE(MakeDocumentPackage(pkg, xml));
-  std::string p = Text(pkg);
+  std::string p = BytesOf(pkg);
   ASSERT_TRUE(IsZipPackage(pkg));
   std::vector<char> z(200);
   size_t zn = z.size();
@@ -131,53 +124,53 @@ TEST(ZipPackageWrite, ExactLayoutOfAOneEntryPackage) {
   const uint32_t csize = static_cast<uint32_t>(zn - 6);
 
   // Local header.
-  EXPECT_EQ(Le32(p, 0), 0x04034B50u);
-  EXPECT_EQ(Le16(p, 4), 20);
-  EXPECT_EQ(Le16(p, 6), 0);
-  EXPECT_EQ(Le16(p, 8), 8);
-  EXPECT_EQ(Le16(p, 10), 0) << "DOS time 0";
-  EXPECT_EQ(Le32(p, 14), crc);
-  EXPECT_EQ(Le32(p, 18), csize);
-  EXPECT_EQ(Le32(p, 22), static_cast<uint32_t>(xml.GetLength()));
-  EXPECT_EQ(Le16(p, 26), 8);
-  EXPECT_EQ(Le16(p, 28), 0);
+  EXPECT_EQ(Le32At(p, 0), 0x04034B50u);
+  EXPECT_EQ(Le16At(p, 4), 20);
+  EXPECT_EQ(Le16At(p, 6), 0);
+  EXPECT_EQ(Le16At(p, 8), 8);
+  EXPECT_EQ(Le16At(p, 10), 0) << "DOS time 0";
+  EXPECT_EQ(Le32At(p, 14), crc);
+  EXPECT_EQ(Le32At(p, 18), csize);
+  EXPECT_EQ(Le32At(p, 22), static_cast<uint32_t>(xml.GetLength()));
+  EXPECT_EQ(Le16At(p, 26), 8);
+  EXPECT_EQ(Le16At(p, 28), 0);
   EXPECT_EQ(p.substr(30, 8), "Data.xml");
   EXPECT_EQ(p.substr(38, csize), std::string(z.data() + 2, csize)) << "zlib's deflate data, wrapper dropped";
   // Central directory entry.
   const size_t c = 38 + csize;
-  EXPECT_EQ(Le32(p, c), 0x02014B50u);
-  EXPECT_EQ(Le16(p, c + 4), 20);
-  EXPECT_EQ(Le16(p, c + 6), 20);
-  EXPECT_EQ(Le16(p, c + 8), 0);
-  EXPECT_EQ(Le16(p, c + 10), 8);
-  EXPECT_EQ(Le16(p, c + 12), Le16(p, 10));
-  EXPECT_EQ(Le16(p, c + 14), Le16(p, 12));
-  EXPECT_EQ(Le32(p, c + 16), crc);
-  EXPECT_EQ(Le32(p, c + 20), csize);
-  EXPECT_EQ(Le32(p, c + 24), static_cast<uint32_t>(xml.GetLength()));
-  EXPECT_EQ(Le16(p, c + 28), 8);
+  EXPECT_EQ(Le32At(p, c), 0x02014B50u);
+  EXPECT_EQ(Le16At(p, c + 4), 20);
+  EXPECT_EQ(Le16At(p, c + 6), 20);
+  EXPECT_EQ(Le16At(p, c + 8), 0);
+  EXPECT_EQ(Le16At(p, c + 10), 8);
+  EXPECT_EQ(Le16At(p, c + 12), Le16At(p, 10));
+  EXPECT_EQ(Le16At(p, c + 14), Le16At(p, 12));
+  EXPECT_EQ(Le32At(p, c + 16), crc);
+  EXPECT_EQ(Le32At(p, c + 20), csize);
+  EXPECT_EQ(Le32At(p, c + 24), static_cast<uint32_t>(xml.GetLength()));
+  EXPECT_EQ(Le16At(p, c + 28), 8);
   for (size_t at = 30; at < 42; ++at) EXPECT_EQ(p[c + at], 0) << at;
-  EXPECT_EQ(Le32(p, c + 42), 0u);
+  EXPECT_EQ(Le32At(p, c + 42), 0u);
   EXPECT_EQ(p.substr(c + 46, 8), "Data.xml");
   // End record; nothing follows it.
   const size_t e = c + 54;
   ASSERT_EQ(p.size(), e + 22);
-  EXPECT_EQ(Le32(p, e), 0x06054B50u);
-  EXPECT_EQ(Le32(p, e + 4), 0u);
-  EXPECT_EQ(Le16(p, e + 8), 1);
-  EXPECT_EQ(Le16(p, e + 10), 1);
-  EXPECT_EQ(Le32(p, e + 12), 54u);
-  EXPECT_EQ(Le32(p, e + 16), c);
-  EXPECT_EQ(Le16(p, e + 20), 0);
+  EXPECT_EQ(Le32At(p, e), 0x06054B50u);
+  EXPECT_EQ(Le32At(p, e + 4), 0u);
+  EXPECT_EQ(Le16At(p, e + 8), 1);
+  EXPECT_EQ(Le16At(p, e + 10), 1);
+  EXPECT_EQ(Le32At(p, e + 12), 54u);
+  EXPECT_EQ(Le32At(p, e + 16), c);
+  EXPECT_EQ(Le16At(p, e + 20), 0);
 }
 
 TEST(ZipPackageWrite, EmptyDocumentPackage) {
   TextBuffer xml;
   TextBuffer pkg;
   ASSERT_TRUE(MakeDocumentPackage(pkg, xml));
-  std::string p = Text(pkg);
-  EXPECT_EQ(Le32(p, 14), 0u) << "CRC of nothing";
-  EXPECT_EQ(Le32(p, 22), 0u);
+  std::string p = BytesOf(pkg);
+  EXPECT_EQ(Le32At(p, 14), 0u) << "CRC of nothing";
+  EXPECT_EQ(Le32At(p, 22), 0u);
   TempDir dir;
   testsupport::WriteFile(dir / "d.zql", p);
   EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(dir / "d.zql") + " 2>&1").exitCode, 0);
@@ -247,7 +240,7 @@ TEST(ZipPackageRead, RoundTripKeepsNamesBytesAndTimes) {
   EXPECT_EQ(e->data.GetChars()[15], 0) << "two zero bytes after the data";
   TextBuffer* data = ZipPackage::GetEntryData(back, "Data.xml");
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(Text(*data), files["Data.xml"]);
+  EXPECT_EQ(BytesOf(*data), files["Data.xml"]);
   EXPECT_EQ(ZipPackage::GetEntryData(back, "Missing.xml"), nullptr);
 }
 
@@ -302,7 +295,7 @@ TEST_F(ForeignPackages, ZipDeflatedStoredAndStreamed) {
   }
   // The streamed package really carries data descriptors.
   std::string streamed = testsupport::ReadFile(m_dir / "z3.zip");
-  EXPECT_TRUE(Le16(streamed, 6) & 0x8);
+  EXPECT_TRUE(Le16At(streamed, 6) & 0x8);
 }
 
 TEST_F(ForeignPackages, PythonDeflatedStoredAndNonSeekable) {
@@ -333,7 +326,7 @@ with open(os.path.join(out, "pipe.zip"), "wb") as f:
     EXPECT_EQ(Read(m_dir / name), Expected()) << name;
   }
   std::string pipe = testsupport::ReadFile(m_dir / "pipe.zip");
-  EXPECT_TRUE(Le16(pipe, 6) & 0x8) << "written with data descriptors";
+  EXPECT_TRUE(Le16At(pipe, 6) & 0x8) << "written with data descriptors";
   CFileStorage storage;
   ASSERT_EQ(ZipPackage::ReadAll(storage, Buffer(testsupport::ReadFile(m_dir / "stored.zip"))), 1);
   StorageEntry* folder = storage.FindEntryUtf8("folder");
@@ -354,7 +347,7 @@ std::string Refused(const std::string& image) {
 TEST(ZipPackageRead, RefusesDamagedPackagesWithAReason) {
   std::map<std::string, std::string> one = {{"Data.xml", std::string(3000, 'x') + "end"}};
   const std::string good = WritePackage(one);
-  const uint32_t csize = Le32(good, 18);
+  const uint32_t csize = Le32At(good, 18);
   const size_t central = 30 + 8 + csize;
   const size_t end = good.size() - 22;
   {
@@ -372,33 +365,33 @@ TEST(ZipPackageRead, RefusesDamagedPackagesWithAReason) {
     change(s);
     return s;
   };
-  cases.push_back({"comment", with([](std::string& s) { SetLe16(s, s.size() - 2, 4), s += "note"; }), "end record"});
+  cases.push_back({"comment", with([](std::string& s) { SetLe16At(s, s.size() - 2, 4), s += "note"; }), "end record"});
   cases.push_back({"moved directory", with([&](std::string& s) { s.insert(end, "PADDING!"); }), "directory"});
-  cases.push_back({"bad CRC", with([&](std::string& s) { SetLe32(s, 14, Le32(s, 14) ^ 1); }), "CRC"});
+  cases.push_back({"bad CRC", with([&](std::string& s) { SetLe32At(s, 14, Le32At(s, 14) ^ 1); }), "CRC"});
   cases.push_back({"damaged data", with([&](std::string& s) { s[40] ^= 0x40; }), "Data.xml"});
   cases.push_back({"size larger than the data gives",
-                   with([&](std::string& s) { SetLe32(s, 22, Le32(s, 22) + 1); }), "size"});
+                   with([&](std::string& s) { SetLe32At(s, 22, Le32At(s, 22) + 1); }), "size"});
   cases.push_back({"size smaller than the data gives",
-                   with([&](std::string& s) { SetLe32(s, 22, Le32(s, 22) - 1); }), "size"});
+                   with([&](std::string& s) { SetLe32At(s, 22, Le32At(s, 22) - 1); }), "size"});
   cases.push_back({"compressed size past the end",
-                   with([&](std::string& s) { SetLe32(s, 18, 0x7FFFFFF0); }), "past the end"});
+                   with([&](std::string& s) { SetLe32At(s, 18, 0x7FFFFFF0); }), "past the end"});
   cases.push_back({"huge stated size",
-                   with([&](std::string& s) { SetLe32(s, 22, 0xFFFFFFF0); }), "size"});
+                   with([&](std::string& s) { SetLe32At(s, 22, 0xFFFFFFF0); }), "size"});
   cases.push_back({"local offset past the end",
-                   with([&](std::string& s) { SetLe32(s, central + 42, 0x10000); }), "local header"});
+                   with([&](std::string& s) { SetLe32At(s, central + 42, 0x10000); }), "local header"});
   cases.push_back({"name length past the end",
-                   with([&](std::string& s) { SetLe16(s, 26, 0xFFFF); }), "local header"});
+                   with([&](std::string& s) { SetLe16At(s, 26, 0xFFFF); }), "local header"});
   cases.push_back({"directory entry past the end",
-                   with([&](std::string& s) { SetLe16(s, central + 32, 0x4000); }), "past its end"});
+                   with([&](std::string& s) { SetLe16At(s, central + 32, 0x4000); }), "past its end"});
   cases.push_back({"count larger than the directory",
-                   with([&](std::string& s) { SetLe16(s, end + 8, 200), SetLe16(s, end + 10, 200); }), "counts"});
+                   with([&](std::string& s) { SetLe16At(s, end + 8, 200), SetLe16At(s, end + 10, 200); }), "counts"});
   cases.push_back({"directory size larger than the package",
-                   with([&](std::string& s) { SetLe32(s, end + 12, 0x100000); }), "larger"});
-  cases.push_back({"other method", with([&](std::string& s) { SetLe16(s, 8, 12), SetLe16(s, central + 10, 12); }),
+                   with([&](std::string& s) { SetLe32At(s, end + 12, 0x100000); }), "larger"});
+  cases.push_back({"other method", with([&](std::string& s) { SetLe16At(s, 8, 12), SetLe16At(s, central + 10, 12); }),
                    "method 12"});
-  cases.push_back({"encrypted", with([&](std::string& s) { SetLe16(s, 6, 1), SetLe16(s, central + 8, 1); }),
+  cases.push_back({"encrypted", with([&](std::string& s) { SetLe16At(s, 6, 1), SetLe16At(s, central + 8, 1); }),
                    "encrypted"});
-  cases.push_back({"several disks", with([&](std::string& s) { SetLe16(s, end + 4, 1); }), "disks"});
+  cases.push_back({"several disks", with([&](std::string& s) { SetLe16At(s, end + 4, 1); }), "disks"});
   cases.push_back({"not a package", "this is plain text, long enough to be looked at as a package", "end record"});
   cases.push_back({"too short", "PK\x05\x06", "short"});
   for (const Case& c : cases) {
@@ -414,11 +407,11 @@ TEST(ZipPackageRead, EntriesBeforeAFailureStayAndTheFailingOneIsNotMade) {
   CFileStorage order;
   ASSERT_EQ(ZipPackage::ReadAll(order, p.data(), p.size()), 1);
   // Damage the CRC of whichever entry the package holds second.
-  size_t c = p.size() - 22 - Le32(p, p.size() - 10);
-  size_t second = c + 46 + Le16(p, c + 28);
-  std::string secondName = p.substr(second + 46, Le16(p, second + 28));
-  size_t local = Le32(p, second + 42);
-  SetLe32(p, local + 14, Le32(p, local + 14) ^ 0x100);
+  size_t c = p.size() - 22 - Le32At(p, p.size() - 10);
+  size_t second = c + 46 + Le16At(p, c + 28);
+  std::string secondName = p.substr(second + 46, Le16At(p, second + 28));
+  size_t local = Le32At(p, second + 42);
+  SetLe32At(p, local + 14, Le32At(p, local + 14) ^ 0x100);
   CFileStorage s;
   EXPECT_EQ(ZipPackage::ReadAll(s, p.data(), p.size()), 0);
   EXPECT_EQ(s.Root().GetCount(), 1);
@@ -430,7 +423,7 @@ TEST(ZipPackageRead, StoredEntriesAreCheckedToo) {
   testsupport::WriteFile(dir / "a.txt", "stored text, checked by its CRC");
   ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && zip -q -0 -X s.zip a.txt").exitCode, 0);
   std::string s = testsupport::ReadFile(dir / "s.zip");
-  size_t data = 30 + Le16(s, 26) + Le16(s, 28);
+  size_t data = 30 + Le16At(s, 26) + Le16At(s, 28);
   s[data + 3] ^= 0x20;
   EXPECT_NE(Refused(s).find("CRC"), std::string::npos);
 }
@@ -442,7 +435,7 @@ TEST(ZipPackageRead, RefusesNamesThatLeaveTheStorage) {
     std::string n(name);
     n.resize(27, 'x');
     p.replace(30, 27, n);
-    size_t central = 30 + 27 + Le32(p, 18);
+    size_t central = 30 + 27 + Le32At(p, 18);
     p.replace(central + 46, 27, n);
     EXPECT_NE(Refused(p).find("cannot be used"), std::string::npos) << name;
   }
@@ -451,10 +444,10 @@ TEST(ZipPackageRead, RefusesNamesThatLeaveTheStorage) {
 TEST(ZipPackageRead, OverlappingEntriesAreRefused) {
   std::string p = WritePackage({{"a.txt", std::string(500, 'a')}, {"b.txt", std::string(500, 'b')}});
   // Point the second central entry at the first local header.
-  size_t c = p.size() - 22 - Le32(p, p.size() - 10);
-  size_t second = c + 46 + Le16(p, c + 28);
-  uint32_t other = Le32(p, c + 42);
-  SetLe32(p, second + 42, other);
+  size_t c = p.size() - 22 - Le32At(p, p.size() - 10);
+  size_t second = c + 46 + Le16At(p, c + 28);
+  uint32_t other = Le32At(p, c + 42);
+  SetLe32At(p, second + 42, other);
   EXPECT_NE(Refused(p).find("overlap"), std::string::npos);
 }
 
@@ -463,7 +456,7 @@ TEST(ExtractPackageEntry, ReplacesTheImageOrSaysWhy) {
   Buffer buffer(WritePackage(files));
   ErrorInfo errors;
   ASSERT_EQ(ExtractPackageEntry(buffer, "data.XML", errors), 0u);
-  EXPECT_EQ(Text(buffer), files["Data.xml"]);
+  EXPECT_EQ(BytesOf(buffer), files["Data.xml"]);
 
   buffer.Set(WritePackage(files));
   EXPECT_EQ(ExtractPackageEntry(buffer, "CollaborationInfo.xml", errors), 2u);
@@ -489,7 +482,7 @@ TEST(ZipPackage, PutEntryDataAndIsZipPackage) {
   ASSERT_EQ(ZipPackage::PutEntryData(storage, "CollaborationInfo.xml", data), 0u);
   TextBuffer* back = ZipPackage::GetEntryData(storage, "collaborationinfo.xml");
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(Text(*back), "<CollaborationInfo/>");
+  EXPECT_EQ(BytesOf(*back), "<CollaborationInfo/>");
   EXPECT_FALSE(IsZipPackage(Buffer("PK\x03")));
   EXPECT_TRUE(IsZipPackage(Buffer(std::string("PK\x03\x04", 4))));
   EXPECT_FALSE(IsZipPackage(Buffer("<?xml version='1.0'?>")));

@@ -7,27 +7,19 @@
 
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
+#include "support/Buffers.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::string Bytes(const TextBuffer& b) { return std::string(b.GetChars() ? b.GetChars() : "", static_cast<size_t>(b.GetLength())); }
+using testsupport::BytesOf;
+using testsupport::Utf16BeBytes;
+using testsupport::Utf16LeBytes;
 
 void Load(TextBuffer& b, const std::string& bytes) {
   b.Clear();
   if (!bytes.empty()) b.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
-std::string Utf16Le(const std::u16string& s) {
-  std::string out;
-  for (char16_t u : s) out += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-  return out;
-}
-
-std::string Utf16Be(const std::u16string& s) {
-  std::string out;
-  for (char16_t u : s) out += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
-  return out;
 }
 
 TEST(CodePagesTest, TableIsOrderedAndSelfConsistent) {
@@ -101,12 +93,12 @@ TEST(CodePagesTest, DecodeTextFileByteOrderMarkMatrix) {
   const Case cases[] = {
       {"no mark", "<a>caf\xE9</a>", 0, "<a>caf\xE9</a>"},
       {"UTF-8 mark", "\xEF\xBB\xBF" + utf8, 65001, "   " + utf8},
-      {"UTF-16 LE mark", "\xFF\xFE" + Utf16Le(text), 1200, utf8},
-      {"UTF-16 BE mark", "\xFE\xFF" + Utf16Be(text), 1201, utf8},
-      {"UTF-16 LE without mark", Utf16Le(text), 1200, utf8},
-      {"UTF-16 BE without mark", Utf16Be(text), 1201, utf8},
-      {"UTF-16 LE odd last byte", "\xFF\xFE" + Utf16Le(u"ab") + "x", 1200, "ab"},
-      {"lone surrogate", "\xFF\xFE" + Utf16Le(std::u16string(u"a") + char16_t(0xD800) + u"b"), 1200, "a\xEF\xBF\xBD" "b"},
+      {"UTF-16 LE mark", "\xFF\xFE" + Utf16LeBytes(text), 1200, utf8},
+      {"UTF-16 BE mark", "\xFE\xFF" + Utf16BeBytes(text), 1201, utf8},
+      {"UTF-16 LE without mark", Utf16LeBytes(text), 1200, utf8},
+      {"UTF-16 BE without mark", Utf16BeBytes(text), 1201, utf8},
+      {"UTF-16 LE odd last byte", "\xFF\xFE" + Utf16LeBytes(u"ab") + "x", 1200, "ab"},
+      {"lone surrogate", "\xFF\xFE" + Utf16LeBytes(std::u16string(u"a") + char16_t(0xD800) + u"b"), 1200, "a\xEF\xBF\xBD" "b"},
       {"only a mark", "\xFF\xFE", 1200, ""},
   };
   for (const Case& c : cases) {
@@ -116,7 +108,7 @@ TEST(CodePagesTest, DecodeTextFileByteOrderMarkMatrix) {
     const char* out = DecodeTextFileToUtf8(b, &cp);
     EXPECT_EQ(cp, c.codePage) << c.name;
     EXPECT_EQ(std::string(out), c.result) << c.name;
-    EXPECT_EQ(Bytes(b), c.result) << c.name;
+    EXPECT_EQ(BytesOf(b), c.result) << c.name;
   }
   TextBuffer empty;
   uint32_t cp = 0;
@@ -139,16 +131,16 @@ TEST(CodePagesTest, UnicodeTestRejectsEightBitAndBinary) {
       {"UTF-8", U16ToUtf8(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440"), false, false},
       {"binary", binary, false, false},
       {"one byte", "a", false, false},
-      {"Cyrillic UTF-16", Utf16Le(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440, \u043A\u0430\u043A \u0434\u0435\u043B\u0430?\r\n"), true, false},
-      {"Latin UTF-16 BE", Utf16Be(u"Plain words"), true, true},
-      {"zero unit inside", Utf16Le(std::u16string(u"ab\0cd", 5)), false, false},
+      {"Cyrillic UTF-16", Utf16LeBytes(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440, \u043A\u0430\u043A \u0434\u0435\u043B\u0430?\r\n"), true, false},
+      {"Latin UTF-16 BE", Utf16BeBytes(u"Plain words"), true, true},
+      {"zero unit inside", Utf16LeBytes(std::u16string(u"ab\0cd", 5)), false, false},
       // Short 8-bit texts with a NUL: the zero byte alone does not make them UTF-16.
       {"terminated word", std::string("abc\0", 4), false, false},
       {"terminated phrase", std::string("Hello world\0", 12), false, false},
       {"NUL inside", std::string("ab c\0de", 7), false, false},
       {"one character and NUL", std::string("a\0", 2), false, false},
-      {"short UTF-16", Utf16Le(u"Hi!"), true, false},
-      {"short UTF-16 BE", Utf16Be(u"\u00E9t\u00E9"), true, true},
+      {"short UTF-16", Utf16LeBytes(u"Hi!"), true, false},
+      {"short UTF-16 BE", Utf16BeBytes(u"\u00E9t\u00E9"), true, true},
   };
   for (const Case& c : cases) {
     bool be = !c.bigEndian;
@@ -165,27 +157,27 @@ TEST(CodePagesTest, ConvertFromCharset) {
   Load(b, "\xCF\xF0\xE8\xE2\xE5\xF2");  // Windows-1251
   EXPECT_EQ(ConvertTextFromCharset(b, "windows-1251", 0, &error), 1251u);
   EXPECT_EQ(error.code, 0u);
-  EXPECT_EQ(Bytes(b), U16ToUtf8(u"\u041F\u0440\u0438\u0432\u0435\u0442"));
+  EXPECT_EQ(BytesOf(b), U16ToUtf8(u"\u041F\u0440\u0438\u0432\u0435\u0442"));
 
   Load(b, "keep \xE9");
   EXPECT_EQ(ConvertTextFromCharset(b, "x-no-such-charset", 0, &error), 0x2000000u);
   EXPECT_EQ(error.code, 0x48000C9u);
   EXPECT_EQ(error.name, "x-no-such-charset");
-  EXPECT_EQ(Bytes(b), "keep \xE9");
+  EXPECT_EQ(BytesOf(b), "keep \xE9");
 
   EXPECT_EQ(ConvertTextFromCharset(b, "utf-8", 0, &error), 65001u | 0x10000000u);
   EXPECT_EQ(ConvertTextFromCharset(b, "", 1200, &error), 1200u | 0x10000000u);
-  EXPECT_EQ(Bytes(b), "keep \xE9");
+  EXPECT_EQ(BytesOf(b), "keep \xE9");
 
   EXPECT_EQ(ConvertTextFromCharset(b, "x-IA5", 0, &error), 20105u | 0x1000000u);
   EXPECT_EQ(error.code, 0x48000CAu);
   EXPECT_EQ(error.codePage, 20105u);
   EXPECT_EQ(error.name, "x-IA5");
-  EXPECT_EQ(Bytes(b), "keep \xE9");
+  EXPECT_EQ(BytesOf(b), "keep \xE9");
 
   Load(b, "\x82\xA0");
   EXPECT_EQ(ConvertTextFromCharset(b, nullptr, 932, nullptr), 932u);
-  EXPECT_EQ(Bytes(b), "\xE3\x81\x82");
+  EXPECT_EQ(BytesOf(b), "\xE3\x81\x82");
 }
 
 TEST(CodePagesTest, ConvertFromCodePage) {
@@ -194,44 +186,44 @@ TEST(CodePagesTest, ConvertFromCodePage) {
   b.Assign(wide.data(), static_cast<int32_t>(wide.size() * 2));
   b.AppendWideChar(0);  // a counted terminator is not text
   EXPECT_EQ(ConvertTextFromCodePage(b, 1200), 0u);
-  EXPECT_EQ(Bytes(b), "x\xC3\xA9\xE2\x82\xAC");
+  EXPECT_EQ(BytesOf(b), "x\xC3\xA9\xE2\x82\xAC");
   EXPECT_STREQ(b.CStr(), "x\xC3\xA9\xE2\x82\xAC");
 
   Load(b, "\x80");
   EXPECT_EQ(ConvertTextFromCodePage(b, 0), 0u);  // the ANSI code page
-  EXPECT_EQ(Bytes(b), "\xE2\x82\xAC");
+  EXPECT_EQ(BytesOf(b), "\xE2\x82\xAC");
   Load(b, "abc");
   EXPECT_EQ(ConvertTextFromCodePage(b, 54321), 1113u);
-  EXPECT_EQ(Bytes(b), "abc");
+  EXPECT_EQ(BytesOf(b), "abc");
   Load(b, "\xE9");
   EXPECT_EQ(ConvertTextFromCodePageLogged(b, 54321), 1252u);
-  EXPECT_EQ(Bytes(b), "\xC3\xA9");
+  EXPECT_EQ(BytesOf(b), "\xC3\xA9");
 }
 
 TEST(CodePagesTest, EncodeToCodePages) {
   TextBuffer b;
   EXPECT_EQ(EncodeText(b, 1201 | 0x10000, u"A\u00E9", -1), 0u);
-  EXPECT_EQ(Bytes(b), std::string("\xFE\xFF\x00\x41\x00\xE9", 6));
+  EXPECT_EQ(BytesOf(b), std::string("\xFE\xFF\x00\x41\x00\xE9", 6));
   EXPECT_EQ(EncodeText(b, 1200 | 0x10000, u"A", -1), 0u);
-  EXPECT_EQ(Bytes(b), std::string("\xFF\xFE\x41\x00", 4));
+  EXPECT_EQ(BytesOf(b), std::string("\xFF\xFE\x41\x00", 4));
   EXPECT_EQ(EncodeText(b, 65001 | 0x10000 | 0x20000, u"\u20AC", -1), 0u);
-  EXPECT_EQ(Bytes(b), "\xEF\xBB\xBF[Charset=UTF-8]\r\n\xE2\x82\xAC");
+  EXPECT_EQ(BytesOf(b), "\xEF\xBB\xBF[Charset=UTF-8]\r\n\xE2\x82\xAC");
   EXPECT_EQ(EncodeText(b, 1251 | 0x20000, u"\u041F?", -1), 0u);
-  EXPECT_EQ(Bytes(b), "[Charset=windows-1251]\r\n\xCF?");
+  EXPECT_EQ(BytesOf(b), "[Charset=windows-1251]\r\n\xCF?");
   EXPECT_EQ(EncodeText(b, 1252, u"\u00E9\u4E2D", -1), 10002u);
-  EXPECT_EQ(Bytes(b), "\xE9?");
+  EXPECT_EQ(BytesOf(b), "\xE9?");
   EXPECT_EQ(EncodeText(b, 20105, u"\u00E9", -1), 10001u);  // not installed: the ANSI code page
-  EXPECT_EQ(Bytes(b), "\xE9");
+  EXPECT_EQ(BytesOf(b), "\xE9");
 
   std::u16string wide = u"Gr\u00FC\u00DFe";
   b.Assign(wide.data(), static_cast<int32_t>(wide.size() * 2));
   EXPECT_EQ(ConvertTextToCodePage(b, 28591), 0u);
-  EXPECT_EQ(Bytes(b), "Gr\xFC\xDF" "e");
+  EXPECT_EQ(BytesOf(b), "Gr\xFC\xDF" "e");
 
   // The bytes are what python's codec makes of the same text.
   EXPECT_EQ(EncodeText(b, 932, u"\u65E5\u672C", -1), 0u);
   testsupport::TempDir dir;
-  testsupport::WriteFile(dir / "sjis.txt", Bytes(b));
+  testsupport::WriteFile(dir / "sjis.txt", BytesOf(b));
   auto r = testsupport::RunCommand("python3 -c \"import sys; print(open(sys.argv[1],'rb').read().decode('shift_jis')"
                                    ".encode('utf-8').hex())\" " + (dir / "sjis.txt"));
   ASSERT_EQ(r.exitCode, 0);
@@ -240,7 +232,7 @@ TEST(CodePagesTest, EncodeToCodePages) {
 
 TEST(CodePagesTest, ReadTextAsWide) {
   TextBuffer b;
-  std::string bytes = "\xFE\xFF" + Utf16Be(u"\u05D0b");
+  std::string bytes = "\xFE\xFF" + Utf16BeBytes(u"\u05D0b");
   EXPECT_EQ(ReadTextAsWide(b, bytes.data(), static_cast<int32_t>(bytes.size())), 1201u);
   EXPECT_EQ(std::u16string(b.GetWideChars()), u"\u05D0b");
   EXPECT_EQ(ReadTextAsWide(b, "\xEF\xBB\xBF\xC3\xA9", 5), 65001u);

@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 #include "report/ReportSeam.h"
+#include "support/FakeReportRun.h"
 #include "support/FakeWindowTexts.h"
 
 namespace {
@@ -151,19 +152,12 @@ TEST_F(MessagesTest, PlainFormatterIsThePlaceholderFormatter) {
       {"cut {", 1, "cut "},
       {"bad {0&Q} rest", 1, "bad "},
   };
-  struct Run : IReportRun {
-    void AppendLogLine(const char16_t* text) override { lines.push_back(text); }
-    const char* GetHref(const CDocObject*) override { return nullptr; }
-    bool NumberWords(int32_t, PhraseNumberForm, std::u16string&) override { return false; }
-    std::vector<std::u16string> lines;
-  } run;
-  IReportRun* previous = SetActiveReport(&run);
+  testsupport::FakeReportRun run;
   const FormatArg one[] = {u"a<b & c"};
   for (const Case& c : cases) {
     pack_.texts["Messages|msgFileErrorWrite0"] = c.text;
     EXPECT_EQ(Format(24, c.flags, one), c.expected) << c.text;
   }
-  SetActiveReport(previous);
   ASSERT_EQ(run.lines.size(), 1u);
   EXPECT_EQ(Utf8(run.lines[0]), "Invalid encoding 'Q' in placeholder 0 of message bad {0&Q} rest.");
 }

@@ -9,20 +9,9 @@
 #include "foundation/DateValue.h"
 #include "foundation/Format.h"
 #include "report/Variant.h"
+#include "support/FakeReportRun.h"
 
 namespace {
-
-class FakeRun : public IReportRun {
- public:
-  void AppendLogLine(const char16_t* text) override { lines.push_back(text); }
-  const char* GetHref(const CDocObject* object) override { return object ? "page7.htm" : nullptr; }
-  bool NumberWords(int32_t number, PhraseNumberForm form, std::u16string& out) override {
-    if (number != 12) return false;
-    out += form == PhraseNumberForm::Number ? u"12th" : form == PhraseNumberForm::Word ? u"twelfth" : u"twelve";
-    return true;
-  }
-  std::vector<std::u16string> lines;
-};
 
 const CDocObject* SomeObject() { return reinterpret_cast<const CDocObject*>(&SomeObject); }
 
@@ -42,7 +31,11 @@ TEST(ReportSeamTest, NoReportRuns) {
 }
 
 TEST(ReportSeamTest, ARunningReportAnswers) {
-  FakeRun run;
+  testsupport::FakeReportRun run(false);
+  run.href = "page7.htm";
+  run.words = {{{12, PhraseNumberForm::Number}, u"12th"},
+               {{12, PhraseNumberForm::Word}, u"twelfth"},
+               {{12, PhraseNumberForm::Cardinal}, u"twelve"}};
   EXPECT_EQ(SetActiveReport(&run), nullptr);
   EXPECT_TRUE(IsReportRunning());
 
