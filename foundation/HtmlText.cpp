@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/MarkupScan.h"
 #include "foundation/PtrArray.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
@@ -38,66 +39,6 @@ const char* FindTagEnd(const char* p, const char* end) {
   return static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
 }
 
-const char* FindSequence(const char* p, const char* end, const char* seq, size_t n) {
-  while (end - p >= static_cast<ptrdiff_t>(n)) {
-    const void* hit = std::memchr(p, seq[0], static_cast<size_t>(end - p) - n + 1);
-    if (!hit) return nullptr;
-    p = static_cast<const char*>(hit);
-    if (std::memcmp(p, seq, n) == 0) return p;
-    ++p;
-  }
-  return nullptr;
-}
-
-// Decodes the reference at p ('&'); on success sets the code point (0 for a
-// reference to be dropped) and the length read.
-bool DecodeEntity(const char* p, const char* end, uint32_t& codePoint, size_t& length) {
-  struct Named {
-    const char* text;
-    size_t length;
-    char value;
-  };
-  static constexpr Named kNamed[] = {
-      {"&nbsp;", 6, ' '}, {"&amp;", 5, '&'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'},
-  };
-  const size_t available = static_cast<size_t>(end - p);
-  if (available >= 3 && p[1] == '#') {
-    const char* q = p + 2;
-    uint32_t base = 10;
-    if (q < end && (*q == 'x' || *q == 'X')) {
-      base = 16;
-      ++q;
-    } else if (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
-      base = 16;
-      q += 2;
-    }
-    uint32_t value = 0;
-    const char* digits = q;
-    for (; q < end; ++q) {
-      const unsigned char c = static_cast<unsigned char>(*q);
-      uint32_t digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') digit = (c | 0x20) - 'a' + 10;
-      else break;
-      value = value * base + digit;
-      if (value > 0x10FFFF) return false;  // also stops any overflow
-    }
-    if (q == digits || q >= end || *q != ';') return false;
-    if (value >= 0xD800 && value <= 0xDFFF) return false;
-    codePoint = value;
-    length = static_cast<size_t>(q + 1 - p);
-    return true;
-  }
-  for (const Named& named : kNamed) {
-    if (available >= named.length && std::memcmp(p, named.text, named.length) == 0) {
-      codePoint = static_cast<unsigned char>(named.value);
-      length = named.length;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Bytes that end a run of plain text: white space, '<' and '&'.
 constexpr struct NeedsDecisionTable {
   bool byte[256] = {};
@@ -124,7 +65,7 @@ class HtmlDecoder {
       } else if (c == '&') {
         uint32_t codePoint = 0;
         size_t length = 0;
-        if (DecodeEntity(p, end, codePoint, length)) {
+        if (ReadCharacterReference(p, end, codePoint, length)) {
           if (codePoint != 0) EmitCodePoint(codePoint);
           p += length;
         } else {

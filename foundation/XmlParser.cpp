@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/HtmlText.h"
+#include "foundation/MarkupScan.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "localisation/CodePages.h"
@@ -107,78 +108,9 @@ int64_t CountLineFeeds(const char* p, const char* end) {
   return n;
 }
 
-const char* FindSequence(const char* p, const char* end, const char* seq, size_t n) {
-  if (end - p < static_cast<ptrdiff_t>(n)) return nullptr;
-  return static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), seq, n));
-}
-
 bool StartsWithNoCase(const char* p, const char* word) {
   for (; *word; ++p, ++word)
     if (*p == 0 || ToLowerAscii(static_cast<unsigned char>(*p)) != static_cast<unsigned char>(*word)) return false;
-  return true;
-}
-
-// Reads the reference at p ('&') as HtmlToText reads it: the named
-// entities for blank (nbsp), '&', '"', '\'', '<', '>', and decimal or
-// hexadecimal ("&#x41;", "&#0x41;") character references up to U+10FFFF that
-// are not surrogates; false for anything else.
-bool ReadReference(const char* p, const char* end, uint32_t& codePoint, size_t& length) {
-  const size_t available = static_cast<size_t>(end - p);
-  if (available >= 3 && p[1] == '#') {
-    const char* q = p + 2;
-    uint32_t base = 10;
-    if (*q == 'x' || *q == 'X') {
-      base = 16;
-      ++q;
-    } else if (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
-      base = 16;
-      q += 2;
-    }
-    uint32_t value = 0;
-    const char* digits = q;
-    for (; q < end; ++q) {
-      const auto c = static_cast<unsigned char>(*q);
-      uint32_t digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') digit = (c | 0x20) - 'a' + 10;
-      else break;
-      value = value * base + digit;
-      if (value > 0x10FFFF) return false;
-    }
-    if (q == digits || q >= end || *q != ';') return false;
-    if (value >= 0xD800 && value <= 0xDFFF) return false;
-    codePoint = value;
-    length = static_cast<size_t>(q + 1 - p);
-    return true;
-  }
-  auto is = [p, available](const char* name, size_t n) { return available >= n && std::memcmp(p + 1, name, n - 1) == 0; };
-  char value;
-  switch (p[1]) {
-    case 'a':
-      if (is("amp;", 5)) value = '&', length = 5;
-      else if (is("apos;", 6)) value = '\'', length = 6;
-      else return false;
-      break;
-    case 'l':
-      if (!is("lt;", 4)) return false;
-      value = '<', length = 4;
-      break;
-    case 'g':
-      if (!is("gt;", 4)) return false;
-      value = '>', length = 4;
-      break;
-    case 'q':
-      if (!is("quot;", 6)) return false;
-      value = '"', length = 6;
-      break;
-    case 'n':
-      if (!is("nbsp;", 6)) return false;
-      value = ' ', length = 6;
-      break;
-    default:
-      return false;
-  }
-  codePoint = static_cast<unsigned char>(value);
   return true;
 }
 
@@ -203,7 +135,7 @@ char* DecodeReferences(char* p, char* end) {
     }
     uint32_t codePoint = 0;
     size_t length = 0;
-    if (!ReadReference(p, end, codePoint, length)) {
+    if (!ReadCharacterReference(p, end, codePoint, length)) {
       *out++ = *p++;
       continue;
     }
