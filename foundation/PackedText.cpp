@@ -168,28 +168,6 @@ int32_t EndOfItems(const TextBuffer& b) {
 // its bytes so that nothing appended later is read as part of it.
 void DropIncompleteTail(TextBuffer& b) { b.Truncate(EndOfItems(b)); }
 
-// Reads a window's text whole, growing the room until it fits.
-std::u16string ReadWindowText(HWND window, bool trim) {
-  int32_t size = std::max<int32_t>(GetWindowTextLengthA(window) + 2, 128);
-  std::u16string text;
-  for (;;) {
-    text.assign(static_cast<size_t>(size), u'\0');
-    const int32_t n = GetWindowTextWide(window, text.data(), size, false);
-    if (n < size - 1 || size >= (1 << 24)) {
-      text.resize(static_cast<size_t>(std::max(n, 0)));
-      break;
-    }
-    size *= 2;
-  }
-  if (trim) {
-    size_t b = 0, e = text.size();
-    while (b < e && (text[b] == u' ' || text[b] == u'\t')) ++b;
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t')) --e;
-    text = text.substr(b, e - b);
-  }
-  return text;
-}
-
 // Builds a UTF-16-form PackedText (FF, units, zero unit) in out.
 void BuildWideItem(TextBuffer& out, const char16_t* text, int32_t units) {
   out.Clear();
@@ -952,7 +930,7 @@ const char* FormatMessageAsPackedV(TextBuffer& buffer, uint32_t flags, uint32_t 
 }
 
 const char* GetWindowTextPacked(TextBuffer& buffer, HWND window, uint32_t flags) {
-  const std::u16string text = ReadWindowText(window, (flags & 1) != 0);
+  const std::u16string text = GetWholeWindowText(window, (flags & 1) != 0);
   buffer.Clear();
   buffer.AppendByte(static_cast<char>(kPackedWide));
   if (!text.empty()) buffer.Append(text.data(), static_cast<int32_t>(2 * text.size()));
@@ -1185,7 +1163,7 @@ void SetItemUtf8(TextBuffer& buffer, int32_t n, const char* utf8) {
 }
 
 void SetItemFromWindow(TextBuffer& buffer, int32_t n, HWND window) {
-  const std::u16string text = ReadWindowText(window, false);
+  const std::u16string text = GetWholeWindowText(window);
   TextBuffer item;
   BuildWideItem(item, text.data(), static_cast<int32_t>(text.size()));
   SetItem(buffer, n, item.GetLength() ? item.GetChars() : "");
@@ -1345,7 +1323,7 @@ void PushRecentWide(TextBuffer& buffer, const char16_t* text, int32_t max) {
 }
 
 void PushRecentFromWindow(TextBuffer& buffer, HWND window, int32_t max) {
-  const std::u16string text = ReadWindowText(window, false);
+  const std::u16string text = GetWholeWindowText(window);
   PushRecentWide(buffer, text.c_str(), max);
 }
 
@@ -1522,7 +1500,7 @@ const char16_t* SetWideFromPacked(TextBuffer& buffer, const char* packed) {
 }
 
 const char16_t* GetWindowTextWide(TextBuffer& buffer, HWND window, uint32_t flags) {
-  const std::u16string text = ReadWindowText(window, (flags & 1) != 0);
+  const std::u16string text = GetWholeWindowText(window, (flags & 1) != 0);
   return SetWideN(buffer, text.data(), static_cast<int32_t>(text.size()));
 }
 

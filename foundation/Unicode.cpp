@@ -559,20 +559,26 @@ int32_t ReadWindowText(uint32_t message, HWND window, char16_t* out, int32_t siz
   return CopyCut(out, size, text.data(), text.size());
 }
 
-// The whole text of a window, however long.
-std::u16string WholeWindowText(HWND window) {
-  std::u16string buf(256, u'\0');
+}  // namespace
+
+std::u16string GetWholeWindowText(HWND window, bool trim) {
+  // The 8-bit length is only a first guess: the room grows until the text
+  // fits, up to a bound no control's text reaches.
+  constexpr int32_t kMaxUnits = 1 << 28;
+  int32_t size = std::clamp<int32_t>(GetWindowTextLengthA(window), 0, kMaxUnits) + 2;
+  size = std::max<int32_t>(size, 128);
+  std::u16string text;
   for (;;) {
-    int32_t n = GetWindowTextWide(window, buf.data(), static_cast<int32_t>(buf.size()));
-    if (n < static_cast<int32_t>(buf.size()) - 2 || buf.size() >= (1u << 24)) {
-      buf.resize(static_cast<size_t>(n));
-      return buf;
+    text.assign(static_cast<size_t>(size), u'\0');
+    const int32_t n = GetWindowTextWide(window, text.data(), size, false);
+    if (n < size - 1 || size >= kMaxUnits) {
+      text.resize(static_cast<size_t>(std::max(n, 0)));
+      if (trim) TrimBlanks(text);
+      return text;
     }
-    buf.assign(buf.size() * 2, u'\0');
+    size *= 2;
   }
 }
-
-}  // namespace
 
 int32_t GetWindowTextWide(HWND window, char16_t* out, int32_t size, bool trim) {
   return ReadWindowText(WM_ZQ_GETTEXTW, window, out, size, trim);
@@ -584,7 +590,7 @@ int32_t GetWindowTextAlt(HWND window, char16_t* out, int32_t size, bool trim) {
 
 int32_t GetWindowTextUtf8(HWND window, char* out, int32_t size) {
   if (!out || size <= 0) return 0;
-  std::u16string text = WholeWindowText(window);
+  std::u16string text = GetWholeWindowText(window);
   return WideToUtf8N(out, text.c_str(), size);
 }
 
@@ -594,7 +600,7 @@ int32_t GetWindowTextLengthA(HWND window) {
 }
 
 bool WindowTextDiffers(HWND window, const char16_t* text, int32_t size) {
-  std::u16string current = WholeWindowText(window);
+  std::u16string current = GetWholeWindowText(window);
   std::u16string wanted(text ? text : u"", static_cast<size_t>(WideLength(text)));
   if (size > 0) {
     // Only the first size - 1 units take part, as a buffer of that size holds.

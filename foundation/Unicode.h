@@ -160,6 +160,8 @@ IWindowTextHost* SetWindowTextHost(IWindowTextHost* host);
 // length. With trim, blanks and tabs at both ends are removed.
 int32_t GetWindowTextWide(HWND window, char16_t* out, int32_t size, bool trim = false);
 int32_t GetWindowTextAlt(HWND window, char16_t* out, int32_t size, bool trim = false);
+// The window's whole text, however long; trimmed as GetWindowTextWide trims.
+std::u16string GetWholeWindowText(HWND window, bool trim = false);
 // Wide read, then UTF-8 cut to size bytes; returns the bytes.
 int32_t GetWindowTextUtf8(HWND window, char* out, int32_t size);
 int32_t GetWindowTextLengthA(HWND window);

@@ -8,25 +8,6 @@
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 
-namespace {
-
-// The window's whole text, growing the room until it fits.
-std::u16string WholeText(HWND window) {
-  int32_t size = std::max<int32_t>(GetWindowTextLengthA(window) + 2, 128);
-  std::u16string text;
-  for (;;) {
-    text.assign(static_cast<size_t>(size), u'\0');
-    const int32_t n = GetWindowTextWide(window, text.data(), size, false);
-    if (n < size - 1 || size >= (1 << 24)) {
-      text.resize(static_cast<size_t>(std::max(n, 0)));
-      return text;
-    }
-    size *= 2;
-  }
-}
-
-}  // namespace
-
 bool SetWindowTextPacked(HWND window, const char* packed) {
   TextBuffer wide;
   SetWideFromPacked(wide, packed);
@@ -101,9 +82,9 @@ bool IsWindowTextEmpty(HWND window) {
 }
 
 bool WindowTextEquals(HWND window, const char16_t* text) {
-  return WholeText(window) == std::u16string_view(text ? text : u"");
+  return GetWholeWindowText(window) == std::u16string_view(text ? text : u"");
 }
 
 bool WindowTextEqualsUtf8(const char* utf8, HWND window) {
-  return WholeText(window) == Utf8ToU16(utf8 ? std::string_view(utf8) : std::string_view());
+  return GetWholeWindowText(window) == Utf8ToU16(utf8 ? std::string_view(utf8) : std::string_view());
 }

@@ -130,17 +130,7 @@ void XmlDocument::SetTextCopy(const void* bytes, int32_t length) {
 uint32_t XmlDocument::LoadFile(const char* path) { return m_text.LoadFromFile(path, false); }
 
 void XmlDocument::SetTextFromWindow(HWND window) {
-  int32_t size = std::max(GetWindowTextLengthA(window), 0) + 16;
-  std::u16string text;
-  for (;;) {
-    text.assign(static_cast<size_t>(size), u'\0');
-    const int32_t units = GetWindowTextWide(window, text.data(), size);
-    if (units < size - 1 || size >= (1 << 28)) {
-      text.resize(static_cast<size_t>(std::max(units, 0)));
-      break;
-    }
-    size *= 2;
-  }
+  const std::u16string text = GetWholeWindowText(window);
   SetTextCopy(text.data(), static_cast<int32_t>(text.size() * 2));
 }
 

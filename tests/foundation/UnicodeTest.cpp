@@ -492,6 +492,19 @@ TEST_F(WindowTextTest, OwnControlsTakeUtf16) {
   EXPECT_EQ(buf[4], 0);
 }
 
+TEST_F(WindowTextTest, WholeTextsGrowTheirRoom) {
+  // Controls that give no length: the room grows from its first guess, and
+  // blanks at the end of a room too small are not the end of the text.
+  struct Unmeasured : testsupport::FakeWindowTexts {
+    int32_t GetWindowTextLengthA(HWND) override { return 0; }
+  } windows;
+  const std::u16string text = u"  " + std::u16string(124, u'x') + u"   " + std::u16string(5000, u'y') + u"\t ";
+  windows.texts[own_] = text;
+  EXPECT_EQ(GetWholeWindowText(own_), text);
+  EXPECT_EQ(GetWholeWindowText(own_, true), text.substr(2, text.size() - 4));
+  EXPECT_EQ(GetWholeWindowText(testsupport::Window(0x40)), u"");
+}
+
 TEST_F(WindowTextTest, ForeignWindowsGetTheMarkedFormOrAnsi) {
   ASSERT_TRUE(SetWindowTextWide(foreign_, u"a\u00E9"));
   EXPECT_EQ(windows_.narrow[foreign_], std::string("\x01\x02\x49\x47", 4));
