@@ -133,10 +133,17 @@ uint32_t WriteWholeFile(const char* path, const void* data, size_t size, const F
     return e == ENOENT || e == ENOTDIR ? err::PathNotFound : Fail(e);
   }
   FileHandle file(fd);
+  uint32_t error = WriteAll(file, data, size);
+  if (error == err::Success && lastWrite) error = SetLastWriteTime(file, *lastWrite);
+  if (error != err::Success) return error;
+  return file.Close();
+}
+
+uint32_t WriteAll(const FileHandle& file, const void* data, size_t size) {
   const auto* bytes = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
+    ssize_t n = ::write(file.Get(), bytes + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno);
@@ -144,14 +151,15 @@ uint32_t WriteWholeFile(const char* path, const void* data, size_t size, const F
     if (n == 0) return err::DiskFull;
     done += static_cast<size_t>(n);
   }
-  if (lastWrite) {
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = TimespecFromFileTime(*lastWrite);
-    if (::futimens(fd, times) != 0) return Fail(errno);
-  }
-  return file.Close();
+  return err::Success;
+}
+
+uint32_t SetLastWriteTime(const FileHandle& file, const FILETIME& lastWrite) {
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1] = TimespecFromFileTime(lastWrite);
+  return ::futimens(file.Get(), times) == 0 ? err::Success : Fail(errno);
 }
 
 timespec TimespecFromFileTime(const FILETIME& ft) noexcept {

@@ -84,6 +84,12 @@ uint32_t CreateParentFolders(const char* path);
 // written. A path that still cannot be created gives PathNotFound (3).
 uint32_t WriteWholeFile(const char* path, const void* data, size_t size, const FILETIME* lastWrite = nullptr);
 
+// Writes every byte to an open file, retrying short writes; a write that
+// makes no progress means a full disk (DiskFull).
+uint32_t WriteAll(const FileHandle& file, const void* data, size_t size);
+// Sets the modification time of an open file; its access time stays.
+uint32_t SetLastWriteTime(const FileHandle& file, const FILETIME& lastWrite);
+
 // Conversions between FILETIME (100 ns since 1601) and POSIX time.
 timespec TimespecFromFileTime(const FILETIME& ft) noexcept;
 FILETIME FileTimeFromTimespec(const timespec& ts) noexcept;

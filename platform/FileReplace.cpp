@@ -50,21 +50,6 @@ std::string TemporaryName(const std::string& folder, const std::string& base) {
   return folder.empty() ? name : folder + "/" + name;
 }
 
-uint32_t WriteAll(int fd, const void* data, size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(errno);
-    }
-    if (n == 0) return err::DiskFull;
-    done += static_cast<size_t>(n);
-  }
-  return err::Success;
-}
-
 // Makes the rename itself durable. Some file systems cannot flush a folder;
 // the data is on the disk by then, so that is not an error.
 void SyncFolder(const std::string& folder) {
@@ -146,7 +131,7 @@ uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, co
     ::unlink(tempPath.c_str());
     return error;
   };
-  uint32_t error = WriteAll(fd, data, size);
+  uint32_t error = WriteAll(file, data, size);
   if (error != err::Success) return abandon(error);
   if (exists) {
     // Best effort: only root may give the file back to another owner, and a
@@ -155,11 +140,8 @@ uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, co
     if (::fchmod(fd, st.st_mode & 07777) != 0) return abandon(Fail(errno));
   }
   if (lastWrite) {
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = TimespecFromFileTime(*lastWrite);
-    if (::futimens(fd, times) != 0) return abandon(Fail(errno));
+    error = SetLastWriteTime(file, *lastWrite);
+    if (error != err::Success) return abandon(error);
   }
   if (::fsync(fd) != 0) return abandon(Fail(errno));
   error = file.Close();
