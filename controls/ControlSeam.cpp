@@ -1,23 +1,14 @@
 #include "controls/ControlSeam.h"
 
-#include <cstring>
+#include "foundation/PackedText.h"
 
 namespace {
 std::atomic<IControlSeam*> g_seam{nullptr};
 
-// The bytes of a PackedText, terminator included; kept byte-wise because the
-// UTF-16 form's units are not aligned.
+// The bytes of a PackedText, terminator included (kept byte-wise: the UTF-16
+// form's units are not aligned); a null text records as the empty one.
 std::string PackedBytes(const char* packed) {
-  if (!packed) return std::string(1, '\0');
-  const auto b0 = static_cast<uint8_t>(packed[0]);
-  if (b0 == 0) return std::string(1, '\0');
-  if (b0 == 0xFF) {
-    size_t i = 1;
-    while (packed[i] != 0 || packed[i + 1] != 0) i += 2;
-    return std::string(packed, i + 2);
-  }
-  const size_t start = (b0 == 0xFE || b0 == 0xFD) ? 1 : 0;
-  return std::string(packed, start + std::strlen(packed + start) + 1);
+  return packed ? std::string(packed, static_cast<size_t>(PackedTextSize(packed))) : std::string(1, '\0');
 }
 }  // namespace
 
