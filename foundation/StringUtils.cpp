@@ -356,6 +356,13 @@ bool EqualsAsciiPacked(const char* text, const char* packed) {
   return EqualsPackedW(GetWide(wide), packed);
 }
 
+bool EqualNoCaseA(const char* a, const char* b) {
+  const char* x = a ? a : "";
+  const char* y = b ? b : "";
+  while (*x && ToLowerAsciiChar(static_cast<uint8_t>(*x)) == ToLowerAsciiChar(static_cast<uint8_t>(*y))) ++x, ++y;
+  return ToLowerAsciiChar(static_cast<uint8_t>(*x)) == ToLowerAsciiChar(static_cast<uint8_t>(*y));
+}
+
 bool EqualNoCaseW(const char16_t* a, const char16_t* b) {
   const char16_t* x = a ? a : u"";
   const char16_t* y = b ? b : u"";

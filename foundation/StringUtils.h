@@ -80,6 +80,8 @@ bool EqualTextA(const char* a, const char* b);
 bool EqualTextW(const char16_t* a, const char16_t* b);
 bool EqualUtf8W(const char* utf8, const char16_t* wide);
 bool EqualsAsciiPacked(const char* text, const char* packed);  // 8-bit text read as Latin-1
+// Without regard to ASCII case.
+bool EqualNoCaseA(const char* a, const char* b);
 bool EqualNoCaseW(const char16_t* a, const char16_t* b);
 bool EqualNoCaseWA(const char16_t* wide, const char* text);
 bool StartsWithNoCaseWA(const char16_t* wide, const char* text);

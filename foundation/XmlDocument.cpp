@@ -30,16 +30,6 @@ std::unordered_map<const XmlNode*, XmlDocument*>& Registry() {
 
 bool IsEmptyText(const char* text) { return !text || !*text; }
 
-bool EqualsNoCaseAscii(const char* a, const char* b) {
-  if (!a) a = "";
-  if (!b) b = "";
-  for (;; ++a, ++b) {
-    const int ca = ToLowerAsciiChar(static_cast<unsigned char>(*a));
-    if (ca != ToLowerAsciiChar(static_cast<unsigned char>(*b))) return false;
-    if (ca == 0) return true;
-  }
-}
-
 XmlNode** TailLink(XmlNode** head) noexcept {
   while (*head) head = &(*head)->next;
   return head;
@@ -289,7 +279,7 @@ XmlNode* XmlDocument::FindOrAddChildWithAttribute(XmlNode* parent, const char* e
                                                   const char* value) {
   if (!parent) parent = &m_root;
   for (XmlNode* c = parent->firstChild; c; c = c->next)
-    if (c->NameIs(element) && EqualsNoCaseAscii(c->GetAttribute(attribute), value)) return c;
+    if (c->NameIs(element) && EqualNoCaseA(c->GetAttribute(attribute), value)) return c;
   XmlNode* child = NewChildElement(parent, element);
   NewAttribute(child, attribute, value);
   return child;
@@ -344,10 +334,41 @@ void XmlDocument::AppendText(XmlNode* element, char* text, bool raw) {
 
 // ---------------------------------------------------------------- copies
 
+namespace {
+
+// Copies the attribute and child lists of source onto the ends of target's,
+// and so on down, level by level, so that no walk goes deeper than a loop.
+// make(from, parent, isAttribute) makes each copy; visit(to, from) runs on
+// each copied element once its attributes are in place and before its
+// children are. Elements without attributes or children are visited only
+// with visitLeaves.
+template <class Make, class Visit>
+void CopyNodeLists(XmlNode* target, const XmlNode* source, Make make, Visit visit, bool visitLeaves) {
+  std::vector<std::pair<const XmlNode*, XmlNode*>> pending{{source, target}};
+  while (!pending.empty()) {
+    const auto [from, to] = pending.back();
+    pending.pop_back();
+    XmlNode** attributeTail = TailLink(&to->firstAttribute);
+    for (const XmlNode* a = from->firstAttribute; a; a = a->next) {
+      *attributeTail = make(a, to, true);
+      attributeTail = &(*attributeTail)->next;
+    }
+    visit(to, from);
+    XmlNode** childTail = TailLink(&to->firstChild);
+    for (const XmlNode* c = from->firstChild; c; c = c->next) {
+      XmlNode* copy = make(c, to, false);
+      *childTail = copy;
+      childTail = &copy->next;
+      if (visitLeaves || c->firstAttribute || c->firstChild) pending.emplace_back(c, copy);
+    }
+  }
+}
+
+}  // namespace
+
+
 void XmlDocument::CopyChildren(XmlNode* target, const XmlNode* source, uint32_t extraFlags) {
-  // Each pending pair has its lists copied in order; the copies of the
-  // children are queued in turn, so that no walk goes deeper than a loop.
-  auto copyNode = [this, extraFlags](const XmlNode* from, XmlNode* parent) {
+  auto copyNode = [this, extraFlags](const XmlNode* from, XmlNode* parent, bool) {
     XmlNode* node = NewPoolNode();
     node->flags = (from->flags & (kXmlLineMask | kXmlModified)) | kXmlPoolNode | extraFlags;
     node->name = from->IsComment() ? kXmlCommentName : PoolCopy(from->name, &node->flags, kXmlOwnsName);
@@ -356,23 +377,7 @@ void XmlDocument::CopyChildren(XmlNode* target, const XmlNode* source, uint32_t 
     node->parent = parent;
     return node;
   };
-  std::vector<std::pair<const XmlNode*, XmlNode*>> pending{{source, target}};
-  while (!pending.empty()) {
-    const auto [from, to] = pending.back();
-    pending.pop_back();
-    XmlNode** attributeTail = TailLink(&to->firstAttribute);
-    for (const XmlNode* a = from->firstAttribute; a; a = a->next) {
-      *attributeTail = copyNode(a, to);
-      attributeTail = &(*attributeTail)->next;
-    }
-    XmlNode** childTail = TailLink(&to->firstChild);
-    for (const XmlNode* c = from->firstChild; c; c = c->next) {
-      XmlNode* copy = copyNode(c, to);
-      *childTail = copy;
-      childTail = &copy->next;
-      if (c->firstAttribute || c->firstChild) pending.emplace_back(c, copy);
-    }
-  }
+  CopyNodeLists(target, source, copyNode, [](XmlNode*, const XmlNode*) {}, false);
 }
 
 void XmlDocument::CopyTree(XmlNode* target, const XmlNode* source) {
@@ -511,30 +516,18 @@ void XmlDocument::MakeDeletionMark(XmlNode* target, const XmlNode* source) {
   target->value = nullptr;
   target->firstAttribute = nullptr;
   target->firstChild = nullptr;
-  std::vector<std::pair<const XmlNode*, XmlNode*>> pending{{source, target}};
-  while (!pending.empty()) {
-    const auto [from, to] = pending.back();
-    pending.pop_back();
-    XmlNode** attributeTail = TailLink(&to->firstAttribute);
-    for (const XmlNode* a = from->firstAttribute; a; a = a->next) {
-      XmlNode* copy = m_arena.AllocStruct<XmlNode>();
-      copy->name = a->name;
+  // Skeleton copies: attributes keep their names with empty values; elements
+  // are named by mark once their attributes are in place.
+  auto skeleton = [this](const XmlNode* from, XmlNode* parent, bool attribute) {
+    XmlNode* copy = m_arena.AllocStruct<XmlNode>();
+    copy->flags = from->flags & (kXmlLineMask | kXmlModified);
+    copy->parent = parent;
+    if (attribute) {
+      copy->name = from->name;
       copy->value = kEmptyText;
-      copy->flags = a->flags & (kXmlLineMask | kXmlModified);
-      copy->user = a->user;
-      copy->parent = to;
-      *attributeTail = copy;
-      attributeTail = &copy->next;
+      copy->user = from->user;
     }
-    mark(to, from);
-    XmlNode** childTail = TailLink(&to->firstChild);
-    for (const XmlNode* c = from->firstChild; c; c = c->next) {
-      XmlNode* copy = m_arena.AllocStruct<XmlNode>();
-      copy->flags = c->flags & (kXmlLineMask | kXmlModified);
-      copy->parent = to;
-      *childTail = copy;
-      childTail = &copy->next;
-      pending.emplace_back(c, copy);
-    }
-  }
+    return copy;
+  };
+  CopyNodeLists(target, source, skeleton, mark, true);
 }

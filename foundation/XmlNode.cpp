@@ -58,16 +58,6 @@ bool NameEqualsSegment(const char* name, const char* segment, size_t length) {
   return name[length] == 0;
 }
 
-bool EqualsNoCaseAscii(const char* a, const char* b) {
-  if (!a) a = "";
-  if (!b) b = "";
-  for (;; ++a, ++b) {
-    const int ca = ToLowerAsciiChar(static_cast<unsigned char>(*a));
-    if (ca != ToLowerAsciiChar(static_cast<unsigned char>(*b))) return false;
-    if (ca == 0) return true;
-  }
-}
-
 bool IsEmptyText(const char* text) { return !text || !*text; }
 
 // Unlinks node from the list that starts at head; true when it was there.
@@ -238,7 +228,7 @@ XmlNode* XmlNode::FindSiblingById(const char* id) const noexcept {
 
 bool XmlNode::HasId(const char* id) const noexcept {
   const XmlNode* attribute = FindAttribute("ID");
-  return attribute && EqualsNoCaseAscii(attribute->value, id);
+  return attribute && EqualNoCaseA(attribute->value, id);
 }
 
 const char* XmlNode::GetAttribute(const char* attributeName) const noexcept {
@@ -420,7 +410,7 @@ int32_t XmlNode::CountChanges(const XmlNode* other, const char* idName) const {
     pending.pop_back();
     if (counterpart && !EqualTextA(node->value, counterpart->value)) ++total;
     for (const XmlNode* a = node->firstAttribute; a; a = a->next) {
-      if (!(a->flags & kXmlModified) || EqualsNoCaseAscii(a->name, idName)) continue;
+      if (!(a->flags & kXmlModified) || EqualNoCaseA(a->name, idName)) continue;
       const char* old = counterpart ? counterpart->GetAttribute(a->name) : nullptr;
       if (!EqualTextA(a->value, old)) ++total;
     }
@@ -431,7 +421,7 @@ int32_t XmlNode::CountChanges(const XmlNode* other, const char* idName) const {
         const char* id = idName ? c->GetAttributeNonEmpty(idName) : nullptr;
         if (id) {
           for (const XmlNode* o = counterpart->firstChild; o && !match; o = o->next)
-            if (EqualsNoCaseAscii(o->GetAttribute(idName), id)) match = o;
+            if (EqualNoCaseA(o->GetAttribute(idName), id)) match = o;
         } else {
           match = counterpart->FindChild(c->name);
         }

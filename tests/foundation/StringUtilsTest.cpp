@@ -175,6 +175,11 @@ TEST(StringUtilsTest, EqualityAcrossForms) {
   EXPECT_FALSE(EqualUtf8W("\xC3\xA9", u"e"));
   EXPECT_TRUE(EqualsAsciiPacked("\xE9", "\xFE\xC3\xA9"));
   EXPECT_TRUE(EqualsAsciiPacked("\xFE", "\xFD\xFE"));
+  EXPECT_TRUE(EqualNoCaseA("Hello", "hELLO"));
+  EXPECT_TRUE(EqualNoCaseA(nullptr, ""));
+  EXPECT_FALSE(EqualNoCaseA("\xC9", "\xE9"));
+  EXPECT_FALSE(EqualNoCaseA("abc", "ab"));
+  EXPECT_FALSE(EqualNoCaseA("ab", "abc"));
   EXPECT_TRUE(EqualNoCaseW(u"Hello", u"hELLO"));
   EXPECT_FALSE(EqualNoCaseW(u"\u00C9", u"\u00E9"));
   EXPECT_FALSE(EqualNoCaseW(u"abc", u"ab"));
