@@ -105,118 +105,6 @@ int FormatReal(char* out, size_t room, double value, int precision) {
   return r.ec == std::errc() ? static_cast<int>(r.ptr - out) : 0;
 }
 
-bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args, bool noteErrors = true) {
-  if (!format) return true;
-  ArgReader reader(args);
-  auto fail = [&] {
-    if (noteErrors) AppendAscii(out, reader.note().data(), static_cast<int>(reader.note().size()));
-    return false;
-  };
-  char number[kIntegerTextRoom + 16];
-  for (const char* p = format; *p;) {
-    const char c = *p;
-    if (c != '#' && c != '%') {
-      out.push_back(static_cast<unsigned char>(c));
-      ++p;
-      continue;
-    }
-    const char d = p[1];
-    if (d == '\0') return true;
-    const FormatArg* a = nullptr;
-    uint32_t word = 0;
-    if (c == '#') {
-      switch (d) {
-        case 'A':
-        case 'M':
-          if (!(a = reader.Take(c, d, Want::Latin1Text))) return fail();
-          AppendLatin1ToWide(out, a->narrow());
-          break;
-        case 'U':
-          if (!(a = reader.Take(c, d, Want::Utf8Text))) return fail();
-          AppendUtf8ToWide(out, a->narrow());
-          break;
-        case 'W':
-          if (!(a = reader.Take(c, d, Want::WideText))) return fail();
-          if (a->wide()) out += a->wide();
-          break;
-        case 'X':
-          if (!(a = reader.Take(c, d, Want::PackedText))) return fail();
-          AppendPackedToWide(out, a->narrow());
-          break;
-        case 'H':
-          if (!(a = reader.Take(c, d, Want::Window))) return fail();
-          out += WindowText(a->window());
-          break;
-        case 'C':
-          if (!(a = reader.Take(c, d, Want::Integer))) return fail();
-          if (const auto unit = static_cast<char16_t>(IntegerBits(*a)))
-            out.push_back(unit);
-          break;
-        case 'Z':
-          if (!(a = reader.Take(c, d, Want::Integer))) return fail();
-          if (IntegerBits(*a) != 0) return true;
-          break;
-        case 'z':
-          if (!(a = reader.Take(c, d, Want::Integer))) return fail();
-          if (IntegerBits(*a) == 0) return true;
-          break;
-        case '%':
-          // '#' and then the '%' directive that follows.
-          out.push_back(u'#');
-          ++p;
-          continue;
-        default:
-          out.push_back(u'#');
-          out.push_back(static_cast<unsigned char>(d));
-          break;
-      }
-    } else {
-      int n = 0;
-      switch (d) {
-        case '%':
-          out.push_back(u'%');
-          break;
-        case 'd':
-        case 'D':
-          if (!reader.TakeWord(c, d, word)) return fail();
-          n = FormatIntegerN(number, sizeof number, static_cast<int32_t>(word),
-                             d == 'D' ? uint32_t{kFormatThousands} : 0u);
-          AppendAscii(out, number, n);
-          break;
-        case 'L':
-          if (!(a = reader.Take(c, d, Want::Integer))) return fail();
-          n = a->kind() == FormatArg::Kind::Int
-                  ? FormatInteger64N(number, sizeof number, a->int_value(), kFormatThousands)
-                  : FormatInteger64N(number, sizeof number, static_cast<int64_t>(a->uint_value()),
-                                     kFormatThousands | kFormatUnsigned);
-          AppendAscii(out, number, n);
-          break;
-        case 'f':
-        case 'g': {
-          if (!(a = reader.Take(c, d, Want::Real))) return fail();
-          const double value = a->kind() == FormatArg::Kind::Double ? a->double_value()
-                               : a->kind() == FormatArg::Kind::Int  ? static_cast<double>(a->int_value())
-                                                                     : static_cast<double>(a->uint_value());
-          n = FormatReal(number, sizeof number, value, d == 'f' ? 3 : 5);
-          AppendAscii(out, number, n);
-          break;
-        }
-        case 'p':
-          if (!reader.TakeWord(c, d, word)) return fail();
-          n = FormatIntegerN(number, sizeof number, static_cast<int32_t>(word), kFormatHex | 8);
-          AppendAscii(out, number, n);
-          break;
-        default:
-          // Nothing for the '%'; the character is ordinary text.
-          out.push_back(static_cast<unsigned char>(d));
-          break;
-      }
-    }
-    p += 2;
-  }
-  return true;
-}
-
 void AppendUnits(TextBuffer& buffer, const std::u16string& text) {
   if (!text.empty()) buffer.Append(text.data(), static_cast<int32_t>(2 * text.size()));
 }
@@ -262,26 +150,23 @@ void AppendPackedUtf8Bytes(std::string& out, const char* packed) {
   }
 }
 
-// The XML-escaped text ("$u", "$w", "$x") through the XML writer's escaping.
-template <class Escape>
-void AppendEscapedBytes(std::string& out, Escape escape) {
-  TextBuffer scratch;
-  escape(scratch);
-  if (scratch.GetLength() > 0) out.append(scratch.GetChars(), static_cast<size_t>(scratch.GetLength()));
-}
-
-bool FormatUtf8Core(std::string& out, const char* format, FormatArgs args) {
+// The directive formatter over its output: UTF-16 units or UTF-8 bytes.
+// Out::kWideDirectives adds '#M', '%L', '%f' and '%g'; Out::kXmlDirectives
+// adds the escaped texts '$u', '$w' and '$x'. Elsewhere the two outputs read
+// the same directives the same way.
+template <class Out>
+bool FormatDirectives(Out& out, const char* format, FormatArgs args) {
   if (!format) return true;
   ArgReader reader(args);
   auto fail = [&] {
-    out += reader.note();
+    out.Note(reader.note());
     return false;
   };
   char number[kIntegerTextRoom + 16];
   for (const char* p = format; *p;) {
     const char c = *p;
-    if (c != '#' && c != '%' && c != '$') {
-      out.push_back(c);
+    if (c != '#' && c != '%' && !(Out::kXmlDirectives && c == '$')) {
+      out.Char(c);
       ++p;
       continue;
     }
@@ -291,36 +176,37 @@ bool FormatUtf8Core(std::string& out, const char* format, FormatArgs args) {
     uint32_t word = 0;
     if (c == '#') {
       switch (d) {
+        case 'M':
+          if (!Out::kWideDirectives) {
+            out.Char('#');
+            out.Char(d);
+            break;
+          }
+          [[fallthrough]];
         case 'A':
           if (!(a = reader.Take(c, d, Want::Latin1Text))) return fail();
-          AppendLatin1Utf8Bytes(out, a->narrow());
+          out.Latin1(a->narrow());
           break;
         case 'U':
           if (!(a = reader.Take(c, d, Want::Utf8Text))) return fail();
-          if (a->narrow()) out += a->narrow();
+          out.Utf8(a->narrow());
           break;
         case 'W':
           if (!(a = reader.Take(c, d, Want::WideText))) return fail();
-          AppendWideUtf8Bytes(out, a->wide(), WideLength(a->wide()));
+          out.Wide(a->wide());
           break;
         case 'X':
           if (!(a = reader.Take(c, d, Want::PackedText))) return fail();
-          AppendPackedUtf8Bytes(out, a->narrow());
+          out.Packed(a->narrow());
           break;
-        case 'H': {
+        case 'H':
           if (!(a = reader.Take(c, d, Want::Window))) return fail();
-          const std::u16string text = WindowText(a->window());
-          AppendWideUtf8Bytes(out, text.data(), static_cast<int32_t>(text.size()));
+          out.Window(a->window());
           break;
-        }
-        case 'C': {
+        case 'C':
           if (!(a = reader.Take(c, d, Want::Integer))) return fail();
-          // The low byte, as the Latin-1 character it stands for, so that the
-          // output stays UTF-8.
-          const char byte[2] = {static_cast<char>(IntegerBits(*a)), 0};
-          AppendLatin1Utf8Bytes(out, byte);
+          out.CharacterCode(IntegerBits(*a));
           break;
-        }
         case 'Z':
           if (!(a = reader.Take(c, d, Want::Integer))) return fail();
           if (IntegerBits(*a) != 0) return true;
@@ -330,57 +216,150 @@ bool FormatUtf8Core(std::string& out, const char* format, FormatArgs args) {
           if (IntegerBits(*a) == 0) return true;
           break;
         case '%':
-          out.push_back('#');
+          // '#' and then the '%' directive that follows.
+          out.Char('#');
           ++p;
           continue;
         default:
-          out.push_back('#');
-          out.push_back(d);
+          out.Char('#');
+          out.Char(d);
           break;
       }
     } else if (c == '%') {
       int n = 0;
       switch (d) {
         case '%':
-          out.push_back('%');
+          out.Char('%');
           break;
         case 'd':
         case 'D':
           if (!reader.TakeWord(c, d, word)) return fail();
           n = FormatIntegerN(number, sizeof number, static_cast<int32_t>(word),
                              d == 'D' ? uint32_t{kFormatThousands} : 0u);
-          out.append(number, static_cast<size_t>(n > 0 ? n : 0));
+          out.Ascii(number, n);
           break;
         case 'p':
           if (!reader.TakeWord(c, d, word)) return fail();
           n = FormatIntegerN(number, sizeof number, static_cast<int32_t>(word), kFormatHex | 8);
-          out.append(number, static_cast<size_t>(n > 0 ? n : 0));
+          out.Ascii(number, n);
           break;
+        case 'L':
+          if (!Out::kWideDirectives) {
+            out.Char(d);
+            break;
+          }
+          if (!(a = reader.Take(c, d, Want::Integer))) return fail();
+          n = a->kind() == FormatArg::Kind::Int
+                  ? FormatInteger64N(number, sizeof number, a->int_value(), kFormatThousands)
+                  : FormatInteger64N(number, sizeof number, static_cast<int64_t>(a->uint_value()),
+                                     kFormatThousands | kFormatUnsigned);
+          out.Ascii(number, n);
+          break;
+        case 'f':
+        case 'g': {
+          if (!Out::kWideDirectives) {
+            out.Char(d);
+            break;
+          }
+          if (!(a = reader.Take(c, d, Want::Real))) return fail();
+          const double value = a->kind() == FormatArg::Kind::Double ? a->double_value()
+                               : a->kind() == FormatArg::Kind::Int  ? static_cast<double>(a->int_value())
+                                                                     : static_cast<double>(a->uint_value());
+          n = FormatReal(number, sizeof number, value, d == 'f' ? 3 : 5);
+          out.Ascii(number, n);
+          break;
+        }
         default:
-          out.push_back(d);
+          // Nothing for the '%'; the character is ordinary text.
+          out.Char(d);
           break;
       }
-    } else {
-      switch (d) {
-        case 'u':
-          if (!(a = reader.Take(c, d, Want::Utf8Text))) return fail();
-          AppendEscapedBytes(out, [&](TextBuffer& b) { AppendXmlEscaped(b, a->narrow()); });
-          break;
-        case 'w':
-          if (!(a = reader.Take(c, d, Want::WideText))) return fail();
-          AppendEscapedBytes(out, [&](TextBuffer& b) { AppendXmlEscapedWide(b, a->wide()); });
-          break;
-        case 'x':
-          if (!(a = reader.Take(c, d, Want::PackedText))) return fail();
-          AppendEscapedBytes(out, [&](TextBuffer& b) { AppendXmlEscapedPacked(b, a->narrow()); });
-          break;
-        default:
-          break;  // both characters dropped
+    } else if constexpr (Out::kXmlDirectives) {
+      const Want want = d == 'u' ? Want::Utf8Text : d == 'w' ? Want::WideText : d == 'x' ? Want::PackedText : Want::Any;
+      // Any other character after '$' is dropped with it.
+      if (want != Want::Any) {
+        if (!(a = reader.Take(c, d, want))) return fail();
+        out.XmlEscaped(d, *a);
       }
     }
     p += 2;
   }
   return true;
+}
+
+class WideOut {
+ public:
+  static constexpr bool kWideDirectives = true;
+  static constexpr bool kXmlDirectives = false;
+  WideOut(std::u16string& out, bool noteErrors) : m_out(out), m_noteErrors(noteErrors) {}
+
+  void Char(char c) { m_out.push_back(static_cast<unsigned char>(c)); }
+  void Ascii(const char* text, int n) { AppendAscii(m_out, text, n); }
+  void Latin1(const char* text) { AppendLatin1ToWide(m_out, text); }
+  void Utf8(const char* text) { AppendUtf8ToWide(m_out, text); }
+  void Wide(const char16_t* text) {
+    if (text) m_out += text;
+  }
+  void Packed(const char* text) { AppendPackedToWide(m_out, text); }
+  void Window(HWND window) { m_out += WindowText(window); }
+  void CharacterCode(uint64_t bits) {
+    if (const auto unit = static_cast<char16_t>(bits)) m_out.push_back(unit);
+  }
+  void Note(const std::string& note) {
+    if (m_noteErrors) Ascii(note.data(), static_cast<int>(note.size()));
+  }
+
+ private:
+  std::u16string& m_out;
+  bool m_noteErrors;
+};
+
+class Utf8Out {
+ public:
+  static constexpr bool kWideDirectives = false;
+  static constexpr bool kXmlDirectives = true;
+  explicit Utf8Out(std::string& out) : m_out(out) {}
+
+  void Char(char c) { m_out.push_back(c); }
+  void Ascii(const char* text, int n) { m_out.append(text, static_cast<size_t>(n > 0 ? n : 0)); }
+  void Latin1(const char* text) { AppendLatin1Utf8Bytes(m_out, text); }
+  void Utf8(const char* text) {
+    if (text) m_out += text;
+  }
+  void Wide(const char16_t* text) { AppendWideUtf8Bytes(m_out, text, WideLength(text)); }
+  void Packed(const char* text) { AppendPackedUtf8Bytes(m_out, text); }
+  void Window(HWND window) {
+    const std::u16string text = WindowText(window);
+    AppendWideUtf8Bytes(m_out, text.data(), static_cast<int32_t>(text.size()));
+  }
+  // The low byte, as the Latin-1 character it stands for, so that the output
+  // stays UTF-8.
+  void CharacterCode(uint64_t bits) {
+    const char byte[2] = {static_cast<char>(bits), 0};
+    AppendLatin1Utf8Bytes(m_out, byte);
+  }
+  void Note(const std::string& note) { m_out += note; }
+  // The XML-escaped text through the XML writer's escaping.
+  void XmlEscaped(char directive, const FormatArg& a) {
+    TextBuffer scratch;
+    if (directive == 'u') AppendXmlEscaped(scratch, a.narrow());
+    else if (directive == 'w') AppendXmlEscapedWide(scratch, a.wide());
+    else AppendXmlEscapedPacked(scratch, a.narrow());
+    if (scratch.GetLength() > 0) m_out.append(scratch.GetChars(), static_cast<size_t>(scratch.GetLength()));
+  }
+
+ private:
+  std::string& m_out;
+};
+
+bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args, bool noteErrors = true) {
+  WideOut sink(out, noteErrors);
+  return FormatDirectives(sink, format, args);
+}
+
+bool FormatUtf8Core(std::string& out, const char* format, FormatArgs args) {
+  Utf8Out sink(out);
+  return FormatDirectives(sink, format, args);
 }
 
 }  // namespace

@@ -176,8 +176,8 @@ TEST(FormatUtf8Test, DirectiveTable) {
       {"#Za", {0}, "a", true},
       {"#za", {0}, "", true},
       {"%d %D %p", {-7, 1234567, 255}, "-7 1,234,567 000000FF", true},
-      // %L, %f and %g are directives of the UTF-16 formatter only
-      {"%f", {}, "f", true},
+      // %L, %f, %g and #M are directives of the UTF-16 formatter only
+      {"%f|%g|%L|#M", {}, "f|g|L|#M", true},
       {"$u|$w|$x", {" a<b ", u"\"&'", "\xFE\xC3\xA9>"}, "&#32;a&lt;b&#32;|&quot;&amp;&#39;|\xC3\xA9&gt;", true},
       {"$u", {u"w"}, "[$u: argument 1 is a UTF-16 text]", false},
       {"%d", {"1"}, "[%d: argument 1 is an 8-bit text]", false},
