@@ -1117,9 +1117,28 @@ void CObjectArchive::PrepareBodyForReading() {
   m_position = h;
 }
 
+namespace {
+
+// Runs work on the archive; a storage error or a failed allocation is
+// reported as the archive reports every error, and gives false.
+template <class Work>
+bool ReportingFailures(CObjectArchive& archive, Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const CStorageException& e) {
+    archive.ReportStorageError(e);
+  } catch (const std::bad_alloc&) {
+    archive.ReportStorageError(CStorageException(CStorageException::kOutOfMemory));
+  }
+  return false;
+}
+
+}  // namespace
+
 const uint8_t* CObjectArchive::SaveGraphToBlock(bool finish) {
   m_unchanged = false;
-  try {
+  const bool saved = ReportingFailures(*this, [&] {
     try {
       m_mode = kArchivePassCollectReferenced;
       // The list grows while it is walked: every object found is serialised
@@ -1148,13 +1167,8 @@ const uint8_t* CObjectArchive::SaveGraphToBlock(bool finish) {
       throw;
     }
     RestoreScratchWords();
-  } catch (const CStorageException& e) {
-    ReportStorageError(e);
-    return nullptr;
-  } catch (const std::bad_alloc&) {
-    ReportStorageError(CStorageException(CStorageException::kOutOfMemory));
-    return nullptr;
-  }
+  });
+  if (!saved) return nullptr;
   if (m_unchanged) {
     // Left uncompressed and unscrambled: never to be written out.
     Rewind();
@@ -1164,18 +1178,12 @@ const uint8_t* CObjectArchive::SaveGraphToBlock(bool finish) {
 }
 
 PtrArray* CObjectArchive::LoadGraphFromBlock(const void* block, size_t available) {
-  try {
+  const bool set = ReportingFailures(*this, [&] {
     m_mode = kArchiveModeLoad;
     m_position = m_size = 0;
     SetBlock(block, available, kBorrow);
-  } catch (const CStorageException& e) {
-    ReportStorageError(e);
-    return nullptr;
-  } catch (const std::bad_alloc&) {
-    ReportStorageError(CStorageException(CStorageException::kOutOfMemory));
-    return nullptr;
-  }
-  return LoadGraph();
+  });
+  return set ? LoadGraph() : nullptr;
 }
 
 PtrArray* CObjectArchive::LoadGraph() {
@@ -1183,36 +1191,22 @@ PtrArray* CObjectArchive::LoadGraph() {
   m_objectTable = nullptr;
   m_mode = kArchiveModeLoad;
   IArchiveObject* root = nullptr;
-  try {
+  const bool loaded = ReportingFailures(*this, [&] {
     PrepareBodyForReading();
     m_position = m_headerSize;
-    if (LoadI32(m_data + m_headerSize) == 0) return &m_collected;
+    if (LoadI32(m_data + m_headerSize) == 0) return;
     root = new ArchiveContainer;
     ReadObjectChunk(root, false);
-    m_objectTable = nullptr;
-    auto* container = static_cast<ArchiveContainer*>(root);
-    m_collected.TakeOver(container->objects);
+  });
+  m_objectTable = nullptr;
+  // The container hands over what it read, or on a failure frees it.
+  if (auto* container = static_cast<ArchiveContainer*>(root)) {
+    if (loaded) m_collected.TakeOver(container->objects);
+    else
+      for (void* item : container->objects) delete static_cast<IArchiveObject*>(item);
     delete root;
-    return &m_collected;
-  } catch (const CStorageException& e) {
-    m_objectTable = nullptr;
-    if (root) {
-      auto* container = static_cast<ArchiveContainer*>(root);
-      for (void* item : container->objects) delete static_cast<IArchiveObject*>(item);
-      delete root;
-    }
-    ReportStorageError(e);
-    return nullptr;
-  } catch (const std::bad_alloc&) {
-    m_objectTable = nullptr;
-    if (root) {
-      auto* container = static_cast<ArchiveContainer*>(root);
-      for (void* item : container->objects) delete static_cast<IArchiveObject*>(item);
-      delete root;
-    }
-    ReportStorageError(CStorageException(CStorageException::kOutOfMemory));
-    return nullptr;
   }
+  return loaded ? &m_collected : nullptr;
 }
 
 IArchiveObject* CObjectArchive::FindObjectByType(int32_t typeCode) {
@@ -1237,17 +1231,12 @@ IArchiveObject* CObjectArchive::FindObjectByType(int32_t typeCode) {
 
 const uint8_t* CObjectArchive::SaveObjectToBlock(IArchiveObject* object, bool finish) {
   m_unchanged = false;
-  try {
+  const bool saved = ReportingFailures(*this, [&] {
     SetMode(kArchiveModeSave);
     WriteObjectChunk(object);
     if (finish) FinishBody();
-  } catch (const CStorageException& e) {
-    ReportStorageError(e);
-    return nullptr;
-  } catch (const std::bad_alloc&) {
-    ReportStorageError(CStorageException(CStorageException::kOutOfMemory));
-    return nullptr;
-  }
+  });
+  if (!saved) return nullptr;
   if (m_unchanged) {
     Rewind();
     return nullptr;
@@ -1257,25 +1246,17 @@ const uint8_t* CObjectArchive::SaveObjectToBlock(IArchiveObject* object, bool fi
 
 IArchiveObject* CObjectArchive::LoadObject(const void* block, size_t available, IArchiveObject* object) {
   IArchiveObject* slot = object;
-  try {
+  const bool loaded = ReportingFailures(*this, [&] {
     m_mode = kArchiveModeLoad;
     m_position = m_size = 0;
     m_objectTable = nullptr;
     SetBlock(block, available, kBorrow);
     PrepareBodyForReading();
     m_position = m_headerSize;
-    if (LoadI32(m_data + m_headerSize) == 0) return object;
-    ReadObjectChunk(slot, false);
-    m_objectTable = nullptr;
-    return slot;
-  } catch (const CStorageException& e) {
-    m_objectTable = nullptr;
-    ReportStorageError(e);
-  } catch (const std::bad_alloc&) {
-    m_objectTable = nullptr;
-    ReportStorageError(CStorageException(CStorageException::kOutOfMemory));
-  }
-  return nullptr;
+    if (LoadI32(m_data + m_headerSize) != 0) ReadObjectChunk(slot, false);
+  });
+  m_objectTable = nullptr;
+  return loaded ? slot : nullptr;
 }
 
 IArchiveObject* CObjectArchive::CloneGraph(IArchiveObject* root) {
@@ -1291,7 +1272,7 @@ IArchiveObject* CObjectArchive::CloneGraph(IArchiveObject* root) {
 
 bool CObjectArchive::CloneObjectInMemory(IArchiveObject* target, IArchiveObject* source) {
   if (!target || !source) return false;
-  try {
+  return ReportingFailures(*this, [&] {
     if (target->GetTypeCode() != source->GetTypeCode()) Raise(CStorageException::kCorrupted);
     SetMode(kArchiveModeWriteMemory);
     WriteObjectChunk(source);
@@ -1303,13 +1284,7 @@ bool CObjectArchive::CloneObjectInMemory(IArchiveObject* target, IArchiveObject*
     m_position = m_headerSize;
     IArchiveObject* slot = target;
     ReadObjectChunk(slot, false);
-    return true;
-  } catch (const CStorageException& e) {
-    ReportStorageError(e);
-  } catch (const std::bad_alloc&) {
-    ReportStorageError(CStorageException(CStorageException::kOutOfMemory));
-  }
-  return false;
+  });
 }
 
 void CObjectArchive::LoadFromArchive(IArchiveStream& stream) {
