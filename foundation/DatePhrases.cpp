@@ -28,6 +28,48 @@ bool ReadPlaceholder(std::u16string_view templ, size_t& i, std::u16string_view& 
   return true;
 }
 
+// Walks a template into result: text is copied, "{{" writes "{", and the
+// text inside each "{...}" goes to placeholder(inside, result), whose false
+// fails the whole template. With quotes, text between two ' or two " marks is
+// copied without them. A "{" that is never closed is text, or with
+// strictBraces fails the template.
+template <class Placeholder>
+bool WalkTemplate(std::u16string_view templ, bool quotes, bool strictBraces, std::u16string& result,
+                  Placeholder placeholder) {
+  size_t i = 0;
+  while (i < templ.size()) {
+    const char16_t c = templ[i];
+    if (quotes && (c == u'"' || c == u'\'')) {
+      const size_t close = templ.find(c, i + 1);
+      const size_t end = close == std::u16string_view::npos ? templ.size() : close;
+      result.append(templ.substr(i + 1, end - i - 1));
+      i = close == std::u16string_view::npos ? templ.size() : close + 1;
+      continue;
+    }
+    if (c != u'{') {
+      result += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 < templ.size() && templ[i + 1] == u'{') {
+      result += u'{';
+      i += 2;
+      continue;
+    }
+    std::u16string_view inside;
+    size_t at = i;
+    if (!ReadPlaceholder(templ, at, inside)) {
+      if (strictBraces) return false;
+      result += c;
+      ++i;
+      continue;
+    }
+    if (!placeholder(inside, result)) return false;
+    i = at;
+  }
+  return true;
+}
+
 bool ParseIndex(std::u16string_view inside, int32_t& index) {
   if (inside.empty() || inside.size() > 3) return false;
   index = 0;
@@ -47,77 +89,37 @@ void ResetDatePhrases() { Phrases() = DatePhrases{}; }
 bool FillDateTemplate(std::u16string_view templ, const std::u16string* args, int32_t count, std::u16string& out) {
   std::u16string result;
   int32_t next = 0;
-  size_t i = 0;
-  while (i < templ.size()) {
-    char16_t c = templ[i];
-    if (c != u'{') {
-      result += c;
-      ++i;
-      continue;
-    }
-    if (i + 1 < templ.size() && templ[i + 1] == u'{') {
-      result += u'{';
-      i += 2;
-      continue;
-    }
-    std::u16string_view inside;
-    size_t at = i;
-    if (!ReadPlaceholder(templ, at, inside)) {
-      result += c;  // a lone brace is text
-      ++i;
-      continue;
-    }
+  const bool filled = WalkTemplate(templ, false, false, result, [&](std::u16string_view inside, std::u16string& to) {
     int32_t index = 0;
     if (inside.empty()) index = next++;
     else if (!ParseIndex(inside, index)) return false;
     if (index >= count) return false;
-    result += args[index];
-    i = at;
-  }
-  out += result;
-  return true;
+    to += args[index];
+    return true;
+  });
+  if (filled) out += result;
+  return filled;
 }
 
 bool FormatSpanUnit(int32_t number, std::u16string_view templ, std::u16string& out) {
   const DatePhrases& phrases = Phrases();
   std::u16string result;
-  size_t i = 0;
-  while (i < templ.size()) {
-    char16_t c = templ[i];
-    if (c == u'"' || c == u'\'') {
-      size_t close = templ.find(c, i + 1);
-      size_t end = close == std::u16string_view::npos ? templ.size() : close;
-      result.append(templ.substr(i + 1, end - i - 1));
-      i = close == std::u16string_view::npos ? templ.size() : close + 1;
-      continue;
-    }
-    if (c != u'{') {
-      result += c;
-      ++i;
-      continue;
-    }
-    if (i + 1 < templ.size() && templ[i + 1] == u'{') {
-      result += u'{';
-      i += 2;
-      continue;
-    }
-    std::u16string_view inside;
-    if (!ReadPlaceholder(templ, i, inside)) return false;
+  const bool filled = WalkTemplate(templ, true, true, result, [&](std::u16string_view inside, std::u16string& to) {
     if (inside.empty() || inside == u"0") {
-      AppendDigits(result, number);
-    } else if (inside == u"N") {
-      const DateNumberWords& words = GetDateNumberWords();
-      std::u16string text;
-      if (!phrases.span.numbersInDigits && words.cardinal && words.cardinal(number, text, words.context))
-        result += text;
-      else
-        AppendDigits(result, number);
-    } else {
-      return false;
+      AppendDigits(to, number);
+      return true;
     }
-  }
-  out += result;
-  return true;
+    if (inside != u"N") return false;
+    const DateNumberWords& words = GetDateNumberWords();
+    std::u16string text;
+    if (!phrases.span.numbersInDigits && words.cardinal && words.cardinal(number, text, words.context))
+      to += text;
+    else
+      AppendDigits(to, number);
+    return true;
+  });
+  if (filled) out += result;
+  return filled;
 }
 
 bool DateValue::FormatSpanInWords(std::u16string& out) const {
