@@ -24,6 +24,7 @@
 #include "localisation/Messages.h"
 #include "platform/LocaleDates.h"
 #include "support/Bytes.h"
+#include "support/DateFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,15 +32,7 @@ namespace {
 constexpr uint32_t Y = DateValue::kYear, M = DateValue::kMonth, D = DateValue::kDay, YMD = DateValue::kFullDate;
 constexpr uint32_t ABT = DateValue::kAbout, BEF = DateValue::kBefore, AFT = DateValue::kAfter, NEG = DateValue::kNegative;
 
-class CompactDateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(m_saved, false);
-  }
-  void TearDown() override { SetDateSettings(m_saved); }
-  DateSettings m_saved;
-};
+class CompactDateTest : public testsupport::FixedDateSettingsTest {};
 
 using Bytes = std::vector<int>;
 

@@ -12,24 +12,20 @@
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 #include "platform/LocaleDates.h"
+#include "support/DateFixture.h"
 
 namespace {
 
 constexpr uint32_t Y = DateValue::kYear, M = DateValue::kMonth, D = DateValue::kDay, YMD = DateValue::kFullDate;
 constexpr uint32_t ABT = DateValue::kAbout, BEF = DateValue::kBefore, AFT = DateValue::kAfter, NEG = DateValue::kNegative;
 
-class DateFormatTest : public ::testing::Test {
+class DateFormatTest : public testsupport::FixedDateSettingsTest {
  protected:
-  void SetUp() override {
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(m_saved, false);
-  }
   void TearDown() override {
-    SetDateSettings(m_saved);
+    FixedDateSettingsTest::TearDown();
     SetDateNumberWords(DateNumberWords{});
     ResetDatePhrases();
   }
-  DateSettings m_saved;
 };
 
 std::string Template(const DateValue& v, const char16_t* templ) {

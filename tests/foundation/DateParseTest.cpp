@@ -10,6 +10,7 @@
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
 #include "foundation/Unicode.h"
+#include "support/DateFixture.h"
 
 namespace {
 
@@ -18,17 +19,15 @@ constexpr uint32_t ABT = DateValue::kAbout, BEF = DateValue::kBefore, AFT = Date
 
 // Runs each test in the fixed English settings (template "d MMM y") with
 // 2026 as the current year, and puts the settings back afterwards.
-class DateParseTest : public ::testing::Test {
+class DateParseTest : public testsupport::FixedDateSettingsTest {
  protected:
   void SetUp() override {
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(m_saved, false);
+    FixedDateSettingsTest::SetUp();
     DateSettings s;
     CopyDateSettings(s);
     s.currentYear = 2026;
     SetDateSettings(s);
   }
-  void TearDown() override { SetDateSettings(m_saved); }
 
   static void UseTemplate(const char16_t* templ) {
     DateSettings s;
@@ -37,8 +36,6 @@ class DateParseTest : public ::testing::Test {
     FindTemplateSeparators(templ, s.separators);
     SetDateSettings(s);
   }
-
-  DateSettings m_saved;
 };
 
 std::string Describe(const DateValue& v) {

@@ -12,23 +12,19 @@
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
+#include "support/DateFixture.h"
 
 namespace {
 
 constexpr uint32_t YMD = DateValue::kFullDate;
 
-class DateSettingsTest : public ::testing::Test {
+class DateSettingsTest : public testsupport::FixedDateSettingsTest {
  protected:
-  void SetUp() override {
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(m_saved, false);
-  }
   void TearDown() override {
     SetDateSettingsChangeHook(nullptr, nullptr);
     SetDateLocaleId("en_US");
-    SetDateSettings(m_saved);
+    FixedDateSettingsTest::TearDown();
   }
-  DateSettings m_saved;
 };
 
 std::string Format(const DateValue& v, const char16_t* templ = nullptr) {

@@ -7,6 +7,7 @@
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
 #include "foundation/Unicode.h"
+#include "support/DateFixture.h"
 
 namespace {
 
@@ -20,15 +21,7 @@ std::string Describe(const DateValue& v) {
   return buffer;
 }
 
-class DateSpanTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(m_saved, false);
-  }
-  void TearDown() override { SetDateSettings(m_saved); }
-  DateSettings m_saved;
-};
+class DateSpanTest : public testsupport::FixedDateSettingsTest {};
 
 }  // namespace
 
