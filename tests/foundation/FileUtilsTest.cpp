@@ -1,7 +1,6 @@
 #include "foundation/FileUtils.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileReplace.h"
+#include "support/ReplaceHooks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -545,10 +545,6 @@ bool StopBeforeRename(const char* temporaryPath, const char*, void* context) {
   return false;
 }
 
-bool CrashBeforeRename(const char*, const char*, void*) {
-  raise(SIGKILL);
-  return true;
-}
 
 }  // namespace
 
@@ -570,7 +566,7 @@ TEST(FileUtilsFiles, AnInterruptedSaveLeavesTheOldFile) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    fileio::SetReplaceHookForTests(CrashBeforeRename, nullptr);
+    fileio::SetReplaceHookForTests(testsupport::CrashBeforeRename, nullptr);
     WriteFileBytes(target.c_str(), "new contents", 12);
     _exit(0);
   }

@@ -1,7 +1,6 @@
 #include "foundation/SettingsStore.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
 #include "support/Bytes.h"
+#include "support/ReplaceHooks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -157,10 +157,6 @@ TEST_F(SettingsStoreTest, KeysAreLimitedInDepthAndHandlesBelongToTheirStore) {
 namespace {
 
 bool StopBeforeRename(const char*, const char*, void*) { return false; }
-bool CrashBeforeRename(const char*, const char*, void*) {
-  raise(SIGKILL);
-  return true;
-}
 
 }  // namespace
 
@@ -187,7 +183,7 @@ TEST_F(SettingsStoreTest, ASaveInterruptedBeforeItsRenameLeavesTheOldSettings) {
     SettingsStore store(path);
     HKEY key = store.OpenKey(nullptr, "Software\\S", true);
     store.SetValue(key, "Value", REG_DWORD, "\x03\0\0\0", 4);
-    fileio::SetReplaceHookForTests(CrashBeforeRename, nullptr);
+    fileio::SetReplaceHookForTests(testsupport::CrashBeforeRename, nullptr);
     store.Flush();
     _exit(0);
   }
@@ -338,24 +334,17 @@ TEST_F(SettingsStoreTest, ChangesAreSavedWhenTheStoreEndsAndBatchesSaveOnce) {
   HKEY key = store.OpenKey(nullptr, "K", false);
   EXPECT_TRUE(Get(store, key, "v").found);
 
-  static int saves = 0;
-  saves = 0;
-  fileio::SetReplaceHookForTests(
-      [](const char*, const char*, void*) {
-        ++saves;
-        return true;
-      },
-      nullptr);
+  testsupport::CountingSaves saves;
   store.BeginBatch();
   for (int i = 0; i < 5; ++i) {
     Set(store, key, "v", REG_DWORD, Bytes{static_cast<uint8_t>(i), 0, 0, 0});
     EXPECT_EQ(store.Flush(), 0u);
   }
-  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(saves.count(), 0);
   EXPECT_EQ(store.EndBatch(), 0u);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(saves.count(), 1);
   EXPECT_EQ(store.Flush(), 0u);  // nothing pending: no save
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(saves.count(), 1);
 }
 
 TEST_F(SettingsStoreTest, TheProcessStoresFollowTheEnvironmentAndTheRoots) {

@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
 #include "support/Bytes.h"
+#include "support/ReplaceHooks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -316,16 +317,9 @@ TEST_F(SettingsTest, TheSavedSettingsBlockGoesOutInOneSave) {
     WriteTableLayoutColumns('I', "individual columns", 18);
     WriteTableLayoutColumns('F', "family columns", 14);
   };
-  static int saves = 0;
-  saves = 0;
-  fileio::SetReplaceHookForTests(
-      [](const char*, const char*, void*) {
-        ++saves;
-        return true;
-      },
-      nullptr);
+  testsupport::CountingSaves saves;
   ASSERT_EQ(SaveSettingsBlock(block), 0u);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(saves.count(), 1);
   EXPECT_EQ(shell.calls(), std::vector<std::string>{"SaveTableLayoutColumns"});
 
   // Read back after a restart.
