@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ScopedInstall.h"
 #include "platform/WindowHandle.h"
 
 class IControlSeam {
@@ -84,13 +85,4 @@ class RecordingControlSeam : public IControlSeam {
 };
 
 // Installs a seam for the life of a scope and restores the previous one.
-class ScopedControlSeam {
- public:
-  explicit ScopedControlSeam(IControlSeam* seam) : m_previous(SetControlSeam(seam)) {}
-  ~ScopedControlSeam() { SetControlSeam(m_previous); }
-  ScopedControlSeam(const ScopedControlSeam&) = delete;
-  ScopedControlSeam& operator=(const ScopedControlSeam&) = delete;
-
- private:
-  IControlSeam* m_previous;
-};
+using ScopedControlSeam = ScopedInstall<IControlSeam, SetControlSeam>;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ScopedInstall.h"
 #include "platform/WindowHandle.h"
 
 // The handle by which the program's code names a menu; the controls
@@ -86,13 +87,4 @@ class RecordingListMenuSeam : public IListMenuSeam {
 };
 
 // Installs a seam for the life of a scope and restores the previous one.
-class ScopedListMenuSeam {
- public:
-  explicit ScopedListMenuSeam(IListMenuSeam* seam) : m_previous(SetListMenuSeam(seam)) {}
-  ~ScopedListMenuSeam() { SetListMenuSeam(m_previous); }
-  ScopedListMenuSeam(const ScopedListMenuSeam&) = delete;
-  ScopedListMenuSeam& operator=(const ScopedListMenuSeam&) = delete;
-
- private:
-  IListMenuSeam* m_previous;
-};
+using ScopedListMenuSeam = ScopedInstall<IListMenuSeam, SetListMenuSeam>;

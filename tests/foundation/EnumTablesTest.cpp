@@ -18,26 +18,10 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
 #include "localisation/Dictionary.h"
+#include "support/FakeLanguagePack.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-// A language pack that knows a few enumeration texts.
-class FakePack : public ILanguageDictionary {
- public:
-  FakePack() { m_previous = SetLanguageDictionary(this); }
-  ~FakePack() override { SetLanguageDictionary(m_previous); }
-  const char* Text(const char* section, const char* key) const override {
-    auto it = texts.find({section, key});
-    return it == texts.end() ? nullptr : it->second.c_str();
-  }
-  const char* DialogText(uint32_t, const char*) const override { return nullptr; }
-
-  std::map<std::pair<std::string, std::string>, std::string> texts;
-
- private:
-  const ILanguageDictionary* m_previous = nullptr;
-};
 
 HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
 
@@ -192,11 +176,11 @@ TEST(EnumLookupTest, BothWays) {
 TEST(EnumLookupTest, DictionaryTexts) {
   using namespace Enums;
   EXPECT_STREQ(EnumTranslatedTextFromId(1, Gender, "Gender"), "");
-  FakePack pack;
-  pack.texts[{"Enumerations/FamilyRelation", "Liaison"}] = "Liaison (affaire)";
-  pack.texts[{"Enumerations/FamilyRelation", "Married"}] = "Mari\xC3\xA9";
-  pack.texts[{"Enumerations/Gender", "_Blank"}] = "Inconnu";
-  pack.texts[{"Enumerations/BloodType", "O"}] = "Z\xC3\xA9ro";
+  testsupport::FakeLanguagePack pack;
+  pack.texts["Enumerations/FamilyRelation|Liaison"] = "Liaison (affaire)";
+  pack.texts["Enumerations/FamilyRelation|Married"] = "Mari\xC3\xA9";
+  pack.texts["Enumerations/Gender|_Blank"] = "Inconnu";
+  pack.texts["Enumerations/BloodType|O"] = "Z\xC3\xA9ro";
 
   // The first row of the id whose key the dictionary translates.
   EXPECT_STREQ(EnumTranslatedTextFromId(1, FamilyRelation, "FamilyRelation"), "Mari\xC3\xA9");
@@ -239,8 +223,8 @@ TEST(EnumFillTest, Combos) {
   EXPECT_EQ(lists.ComboSelection(Window(2)), 25);
   {
     // ... or its dictionary text when the language has one.
-    FakePack pack;
-    pack.texts[{"Enumerations/FamilyRelation", "Liaison"}] = "Liaison \xC3\xA9";
+    testsupport::FakeLanguagePack pack;
+    pack.texts["Enumerations/FamilyRelation|Liaison"] = "Liaison \xC3\xA9";
     FillComboFromEnum(Window(3), FamilyRelation, 31);
     items = controls.ComboItems(Window(3));
     EXPECT_EQ(items[25].packed, std::string("\xFELiaison \xC3\xA9", 12));

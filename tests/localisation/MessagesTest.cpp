@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 #include "report/ReportSeam.h"
+#include "support/FakeLanguagePack.h"
 #include "support/FakeReportRun.h"
 #include "support/FakeWindowTexts.h"
 
@@ -22,26 +22,11 @@ std::string Utf8(const std::u16string& s) { return U16ToUtf8(s); }
 
 std::string Format(uint32_t id, uint32_t flags, FormatArgs args) { return Utf8(FormatMessageText(id, flags, args)); }
 
-// A language pack with a few texts of its own; everything else falls back.
-class TestPack : public ILanguageDictionary {
- public:
-  std::map<std::string, std::string> texts;  // "section|key"
-  const char* Text(const char* section, const char* key) const override {
-    auto it = texts.find(std::string(section) + "|" + key);
-    return it == texts.end() ? nullptr : it->second.c_str();
-  }
-  const char* DialogText(uint32_t dialogId, const char* key) const override {
-    auto it = texts.find(std::to_string(dialogId) + "|" + key);
-    return it == texts.end() ? nullptr : it->second.c_str();
-  }
-};
-
+// Each test runs with a language pack of a few texts of its own; every other
+// text falls back to English.
 class MessagesTest : public ::testing::Test {
  protected:
-  void SetUp() override { previous_ = SetLanguageDictionary(&pack_); }
-  void TearDown() override { SetLanguageDictionary(previous_); }
-  TestPack pack_;
-  const ILanguageDictionary* previous_ = nullptr;
+  testsupport::FakeLanguagePack pack_;
 };
 
 TEST_F(MessagesTest, TheMessagesTheLowerLayersName) {

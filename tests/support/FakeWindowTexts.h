@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "foundation/ScopedInstall.h"
 #include "foundation/Unicode.h"
 #include "platform/WindowHandle.h"
 
@@ -19,11 +20,7 @@ inline HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
 
 class FakeWindowTexts : public IWindowTextHost {
  public:
-  explicit FakeWindowTexts(uintptr_t firstOwnHandle = 0)
-      : firstOwn(firstOwnHandle), m_previous(SetWindowTextHost(this)) {}
-  ~FakeWindowTexts() override { SetWindowTextHost(m_previous); }
-  FakeWindowTexts(const FakeWindowTexts&) = delete;
-  FakeWindowTexts& operator=(const FakeWindowTexts&) = delete;
+  explicit FakeWindowTexts(uintptr_t firstOwnHandle = 0) : firstOwn(firstOwnHandle) {}
 
   bool IsOwn(HWND window) const { return reinterpret_cast<uintptr_t>(window) >= firstOwn; }
 
@@ -66,7 +63,7 @@ class FakeWindowTexts : public IWindowTextHost {
   intptr_t lengthClaim = -1;
 
  private:
-  IWindowTextHost* m_previous;
+  ScopedInstall<IWindowTextHost, SetWindowTextHost> m_installed{this};
 };
 
 }  // namespace testsupport
