@@ -24,47 +24,28 @@ int32_t WideUnitsAt(const char* units) {
   return n;
 }
 
-// An aligned UTF-16 work area: small texts stay on the stack.
-class WideScratch {
+// An aligned work area of n units: small ones stay on the stack.
+template <class Unit, size_t kInline>
+class Scratch {
  public:
-  explicit WideScratch(size_t units) {
-    if (units > kInline) {
-      heap_ = std::make_unique<char16_t[]>(units);
+  explicit Scratch(size_t n) {
+    if (n > kInline) {
+      heap_ = std::make_unique<Unit[]>(n);
       data_ = heap_.get();
     }
     data_[0] = 0;
   }
-  WideScratch(const WideScratch&) = delete;
-  WideScratch& operator=(const WideScratch&) = delete;
-  char16_t* data() { return data_; }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  Unit* data() { return data_; }
 
  private:
-  static constexpr size_t kInline = 256;
-  char16_t inline_[kInline];
-  std::unique_ptr<char16_t[]> heap_;
-  char16_t* data_ = inline_;
+  Unit inline_[kInline];
+  std::unique_ptr<Unit[]> heap_;
+  Unit* data_ = inline_;
 };
-
-// The same for bytes.
-class ByteScratch {
- public:
-  explicit ByteScratch(size_t bytes) {
-    if (bytes > kInline) {
-      heap_ = std::make_unique<char[]>(bytes);
-      data_ = heap_.get();
-    }
-    data_[0] = 0;
-  }
-  ByteScratch(const ByteScratch&) = delete;
-  ByteScratch& operator=(const ByteScratch&) = delete;
-  char* data() { return data_; }
-
- private:
-  static constexpr size_t kInline = 512;
-  char inline_[kInline];
-  std::unique_ptr<char[]> heap_;
-  char* data_ = inline_;
-};
+using WideScratch = Scratch<char16_t, 256>;
+using ByteScratch = Scratch<char, 512>;
 
 // A PackedText decoded into an aligned work area.
 class Decoded {
