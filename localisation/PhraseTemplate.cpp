@@ -315,7 +315,7 @@ constexpr uint32_t kRequiredEmpty = 0x80000000;
 
 class Evaluator {
  public:
-  Evaluator(uint32_t flags, FormatArgs args) : flags_(flags), args_(args) {
+  Evaluator(uint32_t flags, FormatArgs args) {
     count_ = static_cast<int>(flags & 0x0F);
     if (count_ > args.count) count_ = args.count;
     values_.resize(static_cast<size_t>(count_));
@@ -424,8 +424,6 @@ class Evaluator {
     return item.negated ? !truth : truth;
   }
 
-  uint32_t flags_;
-  FormatArgs args_;
   int count_ = 0;
   std::vector<std::u16string> values_;
   int beyond_ = -1;
