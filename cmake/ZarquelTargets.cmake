@@ -27,7 +27,7 @@ function(zq_setup_flags)
 endfunction()
 
 function(zq_add_library folder)
-  file(GLOB _src CONFIGURE_DEPENDS
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${folder}/*.cpp
        ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   # The empty unit keeps a folder that holds only headers a valid library.

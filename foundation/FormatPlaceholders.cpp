@@ -6,7 +6,7 @@
 #include "foundation/Format.h"
 #include "foundation/Unicode.h"
 #include "report/ReportSeam.h"
-#include "report/Variant.h"
+#include "foundation/automation/Variant.h"
 
 namespace {
 

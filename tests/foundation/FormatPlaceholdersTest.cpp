@@ -9,7 +9,7 @@
 #include "foundation/Encoders.h"
 #include "foundation/Unicode.h"
 #include "report/ReportSeam.h"
-#include "report/Variant.h"
+#include "foundation/automation/Variant.h"
 #include "support/Buffers.h"
 #include "support/FakeReportRun.h"
 

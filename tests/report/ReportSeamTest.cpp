@@ -8,7 +8,7 @@
 
 #include "foundation/DateValue.h"
 #include "foundation/Format.h"
-#include "report/Variant.h"
+#include "foundation/automation/Variant.h"
 #include "support/FakeReportRun.h"
 
 namespace {

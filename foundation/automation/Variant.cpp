@@ -1,4 +1,4 @@
-#include "report/Variant.h"
+#include "foundation/automation/Variant.h"
 
 #include <charconv>
 #include <cmath>
