@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 #include "platform/WindowHandle.h"
 

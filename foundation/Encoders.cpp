@@ -8,7 +8,7 @@
 #include "foundation/PackedText.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Unicode.h"
-#include "localisation/CodePages.h"
+#include "foundation/text/CodePages.h"
 
 namespace {
 

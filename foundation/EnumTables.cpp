@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "controls/ControlSeam.h"
+#include "foundation/services/ControlSeam.h"
 #include "foundation/Encoders.h"
 #include "foundation/PackedText.h"
 #include "foundation/StringUtils.h"
@@ -14,7 +14,7 @@
 #include "foundation/Unicode.h"
 #include "foundation/XmlNames.h"
 #include "foundation/XmlNode.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 
 namespace {
 

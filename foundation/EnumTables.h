@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <span>
 
-#include "controls/ListMenuSeam.h"
+#include "foundation/services/ListMenuSeam.h"
 #include "platform/WindowHandle.h"
 
 class TextBuffer;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "controls/MessageLog.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/FileUtils.h"
 #include "foundation/MD5.h"
 #include "foundation/StringUtils.h"
@@ -16,9 +16,9 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
 #include "foundation/ZipPackage.h"
-#include "localisation/Messages.h"
-#include "online/ErrorInfo.h"
-#include "online/OnlineServices.h"
+#include "foundation/services/Messages.h"
+#include "foundation/services/ErrorInfo.h"
+#include "foundation/services/OnlineServices.h"
 #include "platform/Errors.h"
 #include "platform/PosixFileCalls.h"
 

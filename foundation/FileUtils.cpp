@@ -11,7 +11,7 @@
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileReplace.h"

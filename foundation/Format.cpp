@@ -9,7 +9,7 @@
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlWriter.h"
-#include "report/ReportSeam.h"
+#include "foundation/services/ReportSeam.h"
 
 namespace {
 

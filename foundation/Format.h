@@ -28,7 +28,7 @@
 
 #include "foundation/FormatArgs.h"
 #include "foundation/TextBuffer.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 #include "platform/WindowHandle.h"
 

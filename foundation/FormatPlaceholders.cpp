@@ -5,7 +5,7 @@
 #include "foundation/Encoders.h"
 #include "foundation/Format.h"
 #include "foundation/Unicode.h"
-#include "report/ReportSeam.h"
+#include "foundation/services/ReportSeam.h"
 #include "foundation/automation/Variant.h"
 
 namespace {

@@ -30,7 +30,7 @@
 
 #include "foundation/FormatArgs.h"
 #include "foundation/TextBuffer.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 
 class SafeArray;
 

@@ -16,8 +16,8 @@
 #include "foundation/MD5.h"
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
-#include "localisation/Messages.h"
-#include "objects/StreamScrambler.h"
+#include "foundation/services/Messages.h"
+#include "foundation/storage/StreamScrambler.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 

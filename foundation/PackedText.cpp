@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "controls/ControlSeam.h"
+#include "foundation/services/ControlSeam.h"
 #include "foundation/Format.h"
 #include "foundation/Numbers.h"
 #include "foundation/Unicode.h"

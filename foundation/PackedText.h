@@ -34,7 +34,7 @@
 #include <string>
 
 #include "foundation/TextBuffer.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/Bstr.h"
 #include "platform/WindowHandle.h"
 

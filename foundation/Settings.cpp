@@ -1,12 +1,13 @@
 #include "foundation/Settings.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/AppShell.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
@@ -437,6 +438,20 @@ void ExchangeSettingsBlock(SettingsExchange& ex, SavedSettingsBlock& block) {
   ExchangeBuffer(ex, "FamilyWizard.ColumnsChildren", block.familyWizardColumnsChildren);
 }
 
+namespace {
+std::atomic<TableLayoutColumnsWriter> g_tableLayoutWriter{nullptr};
+}  // namespace
+
+TableLayoutColumnsWriter SetTableLayoutColumnsWriter(TableLayoutColumnsWriter writer) {
+  return g_tableLayoutWriter.exchange(writer);
+}
+
+uint32_t WriteTableLayoutColumns(char typeLetter, const void* layout, uint32_t size) {
+  char path[] = "TableLayout\\Columns.?";
+  path[sizeof path - 2] = typeLetter;
+  return RegWritePathValue(path, layout, size);
+}
+
 void LoadSettingsBlock(SavedSettingsBlock& block) {
   SettingsExchange ex = SettingsExchange::ForSection(kSettingsSection, SettingsExchange::kRead);
   ExchangeSettingsBlock(ex, block);
@@ -447,7 +462,7 @@ uint32_t SaveSettingsBlock(SavedSettingsBlock& block) {
   {
     SettingsExchange ex = SettingsExchange::ForSection(kSettingsSection, SettingsExchange::kWrite);
     ExchangeSettingsBlock(ex, block);
-    AppShell().SaveTableLayoutColumns();
+    if (TableLayoutColumnsWriter writer = g_tableLayoutWriter.load()) writer();
   }
   return batch.Finish();
 }

@@ -217,4 +217,12 @@ inline void LoadSettingsBlock() { LoadSettingsBlock(GetSavedSettingsBlock()); }
 // "TableLayout\Columns.%s", through the application shell), and saves. 0 or the error of
 // the save.
 uint32_t SaveSettingsBlock(SavedSettingsBlock& block);
+// The application shell keeps the column layouts of its table windows and
+// writes them with the settings block; it installs this writer when it
+// starts (null: nothing to write).
+using TableLayoutColumnsWriter = void (*)();
+TableLayoutColumnsWriter SetTableLayoutColumnsWriter(TableLayoutColumnsWriter writer);
+// Writes one column set of the table layout under "TableLayout\Columns.%s"
+// with the object type's letter; for the shell's writer.
+uint32_t WriteTableLayoutColumns(char typeLetter, const void* layout, uint32_t size);
 inline uint32_t SaveSettingsBlock() { return SaveSettingsBlock(GetSavedSettingsBlock()); }

@@ -10,7 +10,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
 #include "foundation/XmlWriter.h"
-#include "online/ErrorInfo.h"
+#include "foundation/services/ErrorInfo.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/UserFolders.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "controls/ControlSeam.h"
+#include "foundation/services/ControlSeam.h"
 #include "foundation/Numbers.h"
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "controls/ControlSeam.h"
+#include "foundation/services/ControlSeam.h"
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"

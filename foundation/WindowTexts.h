@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/WindowHandle.h"
 
 class TextBuffer;

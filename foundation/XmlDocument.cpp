@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "controls/MessageLog.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/HtmlText.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlWriter.h"
-#include "online/ErrorInfo.h"
+#include "foundation/services/ErrorInfo.h"
 
 namespace {
 

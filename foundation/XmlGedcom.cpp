@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/MessageLog.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/TagAliases.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNames.h"

@@ -16,8 +16,8 @@
 #include "foundation/MarkupScan.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
-#include "localisation/CodePages.h"
-#include "online/ErrorInfo.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/services/ErrorInfo.h"
 
 namespace {
 

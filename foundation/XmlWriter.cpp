@@ -12,7 +12,7 @@
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlNames.h"
-#include "online/OnlineServices.h"
+#include "foundation/services/OnlineServices.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "foundation/FileStorage.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
-#include "online/ErrorInfo.h"
+#include "foundation/services/ErrorInfo.h"
 #include "platform/Errors.h"
 #include "platform/LocaleDates.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 
 // The English texts the program is written with. Language packs replace them
 // key by key; a key a pack lacks falls back to these.

@@ -21,7 +21,7 @@
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/LocaleDates.h"
 #include "support/Bytes.h"
 #include "support/DateFixture.h"

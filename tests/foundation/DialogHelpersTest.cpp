@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlSeam.h"
+#include "foundation/services/ControlSeam.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 

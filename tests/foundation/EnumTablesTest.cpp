@@ -9,16 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "controls/ControlSeam.h"
-#include "controls/ListMenuSeam.h"
+#include "foundation/services/ControlSeam.h"
+#include "foundation/services/ListMenuSeam.h"
 #include "foundation/PackedText.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
-#include "localisation/Dictionary.h"
-#include "support/FakeLanguagePack.h"
+#include "support/FakeMessageTexts.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -176,7 +175,7 @@ TEST(EnumLookupTest, BothWays) {
 TEST(EnumLookupTest, DictionaryTexts) {
   using namespace Enums;
   EXPECT_STREQ(EnumTranslatedTextFromId(1, Gender, "Gender"), "");
-  testsupport::FakeLanguagePack pack;
+  testsupport::FakeMessageTexts pack;
   pack.texts["Enumerations/FamilyRelation|Liaison"] = "Liaison (affaire)";
   pack.texts["Enumerations/FamilyRelation|Married"] = "Mari\xC3\xA9";
   pack.texts["Enumerations/Gender|_Blank"] = "Inconnu";
@@ -223,7 +222,7 @@ TEST(EnumFillTest, Combos) {
   EXPECT_EQ(lists.ComboSelection(Window(2)), 25);
   {
     // ... or its dictionary text when the language has one.
-    testsupport::FakeLanguagePack pack;
+    testsupport::FakeMessageTexts pack;
     pack.texts["Enumerations/FamilyRelation|Liaison"] = "Liaison \xC3\xA9";
     FillComboFromEnum(Window(3), FamilyRelation, 31);
     items = controls.ComboItems(Window(3));

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "controls/MessageLog.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/Unicode.h"
 #include "foundation/ZipPackage.h"
 #include "platform/Errors.h"

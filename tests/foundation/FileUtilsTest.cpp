@@ -13,7 +13,7 @@
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileReplace.h"
@@ -670,4 +670,21 @@ TEST(FileUtilsTimes, OverwritingANewerFileIsConfirmed) {
   EXPECT_NE(text.find("You are about to overwrite file '" + path + "' with older content."), std::string::npos);
   EXPECT_NE(text.find("The file 'doc.zql' was modified on 2016-01-21"), std::string::npos);
   EXPECT_NE(text.find("overwrite file 'doc.zql' with an older file?"), std::string::npos);
+}
+
+TEST(FileUtilsWrite, WriteFileBytesFoldsErrorsToTheWriteSet) {
+  testsupport::TempDir dir;
+  FILETIME ft{0x12345678, 0x01D00000};
+  ASSERT_EQ(WriteFileBytes((dir / "new/file.bin").c_str(), "abc", 3, &ft, &ft), 0u);
+  FILETIME got;
+  ASSERT_EQ(fileio::GetLastWriteTime((dir / "new/file.bin").c_str(), got), 0u);
+  // File times carry 100 ns; the file system keeps nanoseconds.
+  EXPECT_EQ(got, ft);
+  testsupport::WriteFile(dir / "plain", "x");
+  EXPECT_EQ(WriteFileBytes((dir / "plain/below").c_str(), "x", 1), 3u);
+  EXPECT_EQ(WriteFileBytes(dir.path().c_str(), "x", 1), 5u);
+  EXPECT_EQ(WriteFileBytes((dir / std::string(300, 'n')).c_str(), "x", 1), 123u);
+  if (access("/dev/full", W_OK) == 0) {
+    EXPECT_EQ(WriteFileBytes("/dev/full", "x", 1), 112u);
+  }
 }

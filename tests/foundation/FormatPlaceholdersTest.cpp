@@ -8,7 +8,7 @@
 
 #include "foundation/Encoders.h"
 #include "foundation/Unicode.h"
-#include "report/ReportSeam.h"
+#include "foundation/services/ReportSeam.h"
 #include "foundation/automation/Variant.h"
 #include "support/Buffers.h"
 #include "support/FakeReportRun.h"

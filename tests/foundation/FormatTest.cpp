@@ -10,7 +10,7 @@
 
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
-#include "report/ReportSeam.h"
+#include "foundation/services/ReportSeam.h"
 #include "support/Buffers.h"
 #include "support/FakeWindowTexts.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "controls/MessageLog.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "online/ErrorInfo.h"
+#include "foundation/services/ErrorInfo.h"
 #include "support/TestSupport.h"
 #include "support/XmlNodes.h"
 

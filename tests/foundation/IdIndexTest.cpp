@@ -13,7 +13,7 @@
 
 #include "foundation/PackedText.h"
 #include "foundation/RecordIndex.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 
 namespace {
 

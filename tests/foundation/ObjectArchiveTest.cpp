@@ -16,12 +16,12 @@
 
 #include "foundation/MD5.h"
 #include "foundation/PackedText.h"
-#include "localisation/Messages.h"
-#include "objects/StreamScrambler.h"
+#include "foundation/services/Messages.h"
+#include "foundation/storage/StreamScrambler.h"
 #include "platform/WinTypes.h"
 #include "support/Bytes.h"
 #include "support/TestSupport.h"
-#include "tests/objects/ArchiveTestKinds.h"
+#include "support/ArchiveTestKinds.h"
 
 using namespace archivetest;
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "controls/ControlSeam.h"
+#include "foundation/services/ControlSeam.h"
 #include "foundation/Unicode.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "support/Buffers.h"
 #include "support/FakeWindowTexts.h"
 

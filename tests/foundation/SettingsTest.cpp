@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/RecordingAppShell.h"
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "platform/Errors.h"
@@ -312,15 +311,18 @@ TEST_F(SettingsTest, TheSavedSettingsBlockGoesOutInOneSave) {
   block.tableLayoutWindowPosition = RECT{-10, 20, 830, 640};
   block.familyWizardColumnsChildren.Assign("\1\2\3\0\5", 5);
 
-  RecordingAppShell shell;
-  shell.onSaveTableLayoutColumns = [] {
+  static int shellWrites;
+  shellWrites = 0;
+  const TableLayoutColumnsWriter previous = SetTableLayoutColumnsWriter([] {
+    ++shellWrites;
     WriteTableLayoutColumns('I', "individual columns", 18);
     WriteTableLayoutColumns('F', "family columns", 14);
-  };
+  });
   testsupport::CountingSaves saves;
   ASSERT_EQ(SaveSettingsBlock(block), 0u);
+  SetTableLayoutColumnsWriter(previous);
   EXPECT_EQ(saves.count(), 1);
-  EXPECT_EQ(shell.calls(), std::vector<std::string>{"SaveTableLayoutColumns"});
+  EXPECT_EQ(shellWrites, 1);
 
   // Read back after a restart.
   SetSettingsFolder(dir.path() + "/user");

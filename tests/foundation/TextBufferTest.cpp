@@ -1,5 +1,5 @@
 #include "foundation/TextBuffer.h"
-#include "objects/StreamScrambler.h"
+#include "foundation/storage/StreamScrambler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "foundation/Unicode.h"
 
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/Bstr.h"
 #include "platform/Errors.h"
 #include "support/Buffers.h"

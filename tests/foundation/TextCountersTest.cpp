@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlSeam.h"
+#include "foundation/services/ControlSeam.h"
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "controls/MessageLog.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/HtmlText.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
-#include "online/ErrorInfo.h"
+#include "foundation/services/ErrorInfo.h"
 #include "support/XmlNodes.h"
 
 namespace {

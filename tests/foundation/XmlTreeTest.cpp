@@ -9,7 +9,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlIdIndex.h"
 #include "foundation/XmlWriter.h"
-#include "online/ErrorInfo.h"
+#include "foundation/services/ErrorInfo.h"
 #include "support/XmlNodes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
-#include "online/ErrorInfo.h"
+#include "foundation/services/ErrorInfo.h"
 #include "support/FakeWindowTexts.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "localisation/Dictionary.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
-#include "report/ReportSeam.h"
+#include "foundation/services/ReportSeam.h"
 #include "support/FakeLanguagePack.h"
 #include "support/FakeReportRun.h"
 #include "support/FakeWindowTexts.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/ReportSeam.h"
+#include "foundation/services/ReportSeam.h"
 
 namespace testsupport {
 
