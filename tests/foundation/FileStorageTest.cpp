@@ -10,22 +10,20 @@
 #include "foundation/Unicode.h"
 #include "foundation/ZipPackage.h"
 #include "platform/Errors.h"
+#include "support/FolderStorage.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FolderStorage;
+using testsupport::Put;
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using testsupport::W;
 using testsupport::WriteFile;
 
 std::string Text(const TextBuffer* b) { return b && b->GetChars() ? std::string(b->GetChars(), b->GetLength()) : ""; }
-std::u16string W(const std::string& s) { return Utf8ToU16(s); }
-
-uint32_t Put(CFileStorage& s, const std::string& path, const std::string& data, uint32_t flags = 0,
-             const FILETIME* time = nullptr) {
-  return s.PutFileUtf8(path.c_str(), data.data(), data.size(), flags, time);
-}
 
 TEST(FileStorageMemory, ListedEntryWithoutDataGivesEmptyData) {
   CFileStorage s;
@@ -178,19 +176,6 @@ TEST(FileStorageMemory, NamePrefixIsSkipped) {
 
 // --- folder storages
 
-class FolderStorage : public ::testing::Test {
- protected:
-  std::u16string Root() const { return W(m_dir.path() + "/out"); }
-  void Open() {
-    fs::create_directories(m_dir / "out");
-    ASSERT_EQ(m_s.SetFolder(Root().c_str()), 0u);
-    m_s.SetLog(&m_log);
-  }
-  TempDir m_dir;
-  CFileStorage m_s;
-  LogControl m_log;
-};
-
 TEST_F(FolderStorage, WritesOnceAndRewritesWhatChangedOnDisk) {
   Open();
   FILETIME when{0xD53E8000u, 0x01D00000u};
@@ -266,24 +251,6 @@ TEST_F(FolderStorage, NothingIsWrittenOutsideTheRoot) {
   WriteFile(m_dir / "out/file", "x");
   ASSERT_EQ(m_s.Refresh(), 1);
   EXPECT_EQ(Put(m_s, "file/inner.txt", "x"), 161u);
-}
-
-TEST_F(FolderStorage, PublishingRootsAreCheckedAndMade) {
-  CFileStorage s;
-  s.SetLog(&m_log);
-  EXPECT_EQ(s.PublishReportBegin(u"C:", "t", "n", "skin", "1"), 161u);
-  EXPECT_EQ(s.PublishReportBegin(u"/a", "t", "n", "skin", "1"), 161u);
-  // Two missing levels below an existing folder are both made.
-  std::u16string root = W(m_dir.path() + "/one/two/");
-  ASSERT_EQ(s.PublishReportBegin(root.c_str(), "t", "n", "skin", "1"), 0u);
-  EXPECT_TRUE(fs::is_directory(m_dir / "one/two"));
-  EXPECT_EQ(s.GetMode(), kStorageFolder);
-  ASSERT_EQ(Put(s, "index.html", "x"), 0u);
-  EXPECT_EQ(ReadFile(m_dir / "one/two/index.html"), "x");
-  // A drive-letter root names nothing here: refused and logged.
-  EXPECT_EQ(s.PublishReportBegin(u"C:\\Reports\\Family", "t", "n", "skin", "1"), 161u);
-  std::string log = U16ToUtf8(m_log.Text());
-  EXPECT_NE(log.find("Unable to create directory 'C:\\Reports\\Family'."), std::string::npos) << log;
 }
 
 TEST(FileStorageRemote, FullPathsAndUnavailableTransfers) {

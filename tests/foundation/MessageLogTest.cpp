@@ -89,15 +89,6 @@ TEST(MessageLogTest, PrintfWithTypedArguments) {
   const int32_t bad = LogPrintf(&log, 4, "line %d in #U", "not a number", "file");
   EXPECT_LT(bad, 0) << "a directive that does not match its argument";
   EXPECT_EQ(log.Text(), u"line ");
-
-  log.Clear();
-  const int32_t n = LogPrintMessage(&log, 3, MSG_FILE_ERROR_WRITE, 0x41, "/tmp/out.zql");
-  EXPECT_GT(n, 0);
-  const std::u16string text = log.Text();
-  EXPECT_EQ(text.back(), u'\n') << "a line of its own";
-  EXPECT_NE(text.find(u"/tmp/out.zql"), std::u16string::npos);
-  EXPECT_EQ(LogAppendUtf8Line(&log, 0, "caf\xC3\xA9"), 6);
-  EXPECT_EQ(log.Text().substr(text.size()), u"caf\u00E9\r\n");
 }
 
 TEST(MessageLogTest, TheMessageLog) {

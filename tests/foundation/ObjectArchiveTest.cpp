@@ -1,7 +1,8 @@
 // The binary object archive: graphs written and read back in both formats,
-// with and without compression and scrambling; the header bytes; every
-// storage error from a damaged archive with its message; the memory form;
-// the passes; streams; and the body checked independently with Python's zlib.
+// with and without compression and scrambling; the header bytes; the storage
+// errors of damaged archives (their English messages are checked in the
+// language layer's ObjectArchiveMessagesTest); the memory form; the passes;
+// streams; and the body checked independently with Python's zlib.
 
 #include "foundation/ObjectArchive.h"
 
@@ -19,111 +20,19 @@
 #include "foundation/services/Messages.h"
 #include "foundation/storage/StreamScrambler.h"
 #include "platform/WinTypes.h"
+#include "support/ArchiveGraph.h"
+#include "support/ArchiveTestKinds.h"
 #include "support/Bytes.h"
 #include "support/TestSupport.h"
-#include "support/ArchiveTestKinds.h"
 
 using namespace archivetest;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using testsupport::Le32At;
 using testsupport::SetLe32At;
 
 int32_t I32(const Bytes& v, size_t at) { return static_cast<int32_t>(Le32At(v, at)); }
-
-Bytes BlockOf(const CObjectArchive& ar) { return Bytes(ar.GetData(), ar.GetData() + ar.GetSize()); }
-
-IArchiveObject* Obj(void* p) { return static_cast<IArchiveObject*>(p); }
-void* Ptr(IArchiveObject* o) { return o; }
-
-// a (root) -> b -> c -> a, d drawn (root), nested objects under a.
-struct Graph {
-  std::unique_ptr<Node> a = std::make_unique<Node>();
-  std::unique_ptr<Node> b = std::make_unique<Node>();
-  std::unique_ptr<Node> c = std::make_unique<Node>();
-  std::unique_ptr<Drawn> d = std::make_unique<Drawn>();
-
-  Graph() {
-    a->value = 5;
-    a->signedValue = -7;
-    a->name.Assign("Al\0pha", 6);
-    SetItem(a->items, 0, "one");
-    SetItemWide(a->items, 1, u"two\u20AC");
-    SetItem(a->items, 2, "");
-    SetItem(a->items, 3, "three");
-    SetPackedFromWide(a->ansi, u"line1\r\nline2 \u00E9");
-    a->cstring.AssignString("hello");
-    const uint8_t bytes[6] = {1, 2, 3, 250, 0, 9};
-    std::memcpy(a->bytes, bytes, 6);
-    a->next = b.get();
-    a->friends.Add(Ptr(b.get()));
-    a->friends.Add(Ptr(c.get()));
-    a->friends.Add(Ptr(d.get()));
-    a->lists.GetOrCreate(0)->Add(Ptr(c.get()));
-    a->lists.GetOrCreate(2)->Add(Ptr(a.get()));
-    a->lists.GetNested(2)->Add(Ptr(b.get()));
-    a->drawn.Add(Ptr(d.get()));
-    auto* nested = new Node;
-    nested->value = 9;
-    nested->next = b.get();
-    auto* deep = new Holder;
-    auto* deepLeaf = new Leaf;
-    deepLeaf->value = 7;
-    deepLeaf->text.AssignString("deep");
-    deep->inner = deepLeaf;
-    nested->child = deep;
-    a->child = nested;
-    auto* leaf = new Leaf;
-    leaf->value = 1;
-    leaf->text.AssignString("x");
-    a->children.Add(Ptr(leaf));
-    auto* holder = new Holder;
-    auto* leaf2 = new Leaf;
-    leaf2->value = 2;
-    holder->inner = leaf2;
-    a->children.Add(Ptr(holder));
-
-    b->value = 0x3FFF;
-    b->name.AssignString("Beta");
-    b->next = c.get();
-    b->friends.Add(Ptr(a.get()));
-
-    c->value = 0x4000;
-    c->name.Assign(std::string(3000, 'x').data(), 3000);
-    c->next = a.get();
-
-    d->x = -3;
-  }
-};
-
-Bytes SaveGraph(Graph& g, uint32_t version, uint32_t options, bool finish, int32_t variant = 0) {
-  CObjectArchive ar;
-  ar.SetOptions(options);
-  ar.SetFormatVersion(version);
-  ar.SetScrambleVariant(variant);
-  ar.AddRoot(g.a.get());
-  ar.AddRoot(g.d.get());
-  const uint8_t* block = ar.SaveGraphToBlock(finish);
-  if (!block) return {};
-  return BlockOf(ar);
-}
-
-// A loaded graph that deletes itself.
-struct Loaded {
-  CObjectArchive ar;
-  PtrArray* objects = nullptr;
-  explicit Loaded(const Bytes& block, const char* name = "doc.zql") {
-    ar.SetObjectFactory(CreateTestObject);
-    ar.SetFileName(name);
-    objects = ar.LoadGraphFromBlock(block.data(), block.size());
-  }
-  ~Loaded() {
-    if (objects) DeleteObjects(*objects);
-  }
-  IArchiveObject* At(int i) const { return Obj(objects->GetAt(i)); }
-};
 
 struct FormatCase {
   const char* name;
@@ -395,107 +304,6 @@ Bytes WithHeader(const Bytes& chunk) {
   return block;
 }
 
-// The offset of the type byte of top-level object i of a current-format
-// plain graph archive.
-size_t TypeByteOf(const Bytes& block, int i) {
-  size_t at = 26;
-  for (int k = 0; k < i; ++k) at += Le32At(block, at);
-  return at + 4;
-}
-
-struct DamageCase {
-  const char* name;
-  void (*damage)(Bytes& block);
-  int32_t code;
-  uint32_t messageId;
-};
-
-const DamageCase kDamage[] = {
-    {"BadMagic", [](Bytes& b) { b[0] ^= 1; }, 0, MSG_STORAGE_INVALID_HEADER},
-    {"LoadFormFlagMissing", [](Bytes& b) { b[10] &= static_cast<uint8_t>(~1); }, 0, MSG_STORAGE_INVALID_HEADER},
-    {"Truncated", [](Bytes& b) { b.erase(b.end() - 3, b.end()); }, 2, MSG_STORAGE_END_OF_FILE},
-    {"RootLengthBeyondData", [](Bytes& b) { SetLe32At(b, 20, Le32At(b, 20) + 1); }, 2, MSG_STORAGE_END_OF_FILE},
-    {"HeaderOnly", [](Bytes& b) { b.erase(b.begin() + 20, b.end()); }, 2, MSG_STORAGE_END_OF_FILE},
-    {"UnknownTypeCode", [](Bytes& b) { b[TypeByteOf(b, 0)] = 99; }, 4, MSG_STORAGE_CORRUPTED_DATA},
-    {"TypeOfAnotherLayout", [](Bytes& b) { b[TypeByteOf(b, 0)] = kDrawnType; }, 5, MSG_STORAGE_CORRUPTED_DATA},
-    {"ContainerTypeChanged", [](Bytes& b) { b[24] = kNodeType; }, 5, MSG_STORAGE_CORRUPTED_DATA},
-    {"ChunkLengthTooShort", [](Bytes& b) { SetLe32At(b, 26, 4); }, 5, MSG_STORAGE_CORRUPTED_DATA},
-    {"MostNegativeRootLength", [](Bytes& b) { SetLe32At(b, 20, 0x80000000u); }, 5, MSG_STORAGE_CORRUPTED_DATA},
-    {"ScrambleVariantOutOfTable", [](Bytes& b) { SetLe32At(b, 8, Le32At(b, 8) | (12u << kArchiveScrambleShift)); }, 5,
-     MSG_STORAGE_CORRUPTED_DATA},
-    {"CountBeyondTheBytes", [](Bytes& b) { b[25] = 0x7F; b[26] = 0xFF; }, 2, MSG_STORAGE_END_OF_FILE},
-    {"NoHeader", [](Bytes& b) { b.erase(b.begin() + 8, b.end()); }, 6, MSG_STORAGE_CORRUPTED_DATA},
-};
-
-class ArchiveDamage : public ::testing::TestWithParam<DamageCase> {};
-
-TEST_P(ArchiveDamage, ReportsItsCodeAndMessage) {
-  const DamageCase& dc = GetParam();
-  Graph g;
-  Bytes block = SaveGraph(g, kArchiveFormatCurrent, 0, false);
-  dc.damage(block);
-  MessageBoxRecorder boxes;
-  Loaded loaded(block, "family.zql");
-  EXPECT_EQ(loaded.objects, nullptr);
-  EXPECT_EQ(loaded.ar.GetLastError(), dc.code);
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].type, MB_ICONERROR);
-  EXPECT_EQ(boxes.LastText(),
-            std::string("Unable to read from storage 'family.zql'.\n\n") + GetMessageText(dc.messageId));
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, ArchiveDamage, ::testing::ValuesIn(kDamage),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
-
-TEST(ObjectArchiveDamage, MessagesOfEveryCode) {
-  const struct {
-    int32_t code;
-    const char* text;
-  } table[] = {
-      {0, "The storage header is invalid.  Zarquel cannot continue because the data format is unknown."},
-      {1, "The storage header is invalid.  Zarquel cannot continue because the data format is unknown."},
-      {2, "Premature end of file."},
-      {3, "Out of memory!  Could not allocate memory to create object."},
-      {4, "Some internal data has been corrupted."},
-      {5, "Some internal data has been corrupted."},
-      {6, "Some internal data has been corrupted."},
-      {7, "Some internal data has been corrupted."},
-  };
-  for (const auto& row : table) {
-    EXPECT_STREQ(CStorageException(row.code).GetMessageText(), row.text) << row.code;
-    EXPECT_NE(std::string(CStorageException(row.code).what()), "");
-  }
-}
-
-TEST(ObjectArchiveDamage, OtherVersionGoesToTheVersionDialogWithItsText) {
-  static std::string seenName;
-  static ArchiveVersionInfo seen;
-  auto previous = SetIncorrectFileVersionHandler([](const char* name, const ArchiveVersionInfo& v) {
-    seenName = name;
-    seen = v;
-  });
-  Graph g;
-  Bytes block = SaveGraph(g, kArchiveFormatCurrent, 0, false);
-  SetLe32At(block, 4, 0x20500);
-  std::memcpy(block.data() + 12, "3.1.0.2", 8);
-  MessageBoxRecorder boxes;
-  {
-    Loaded loaded(block, "newer.zql");
-    EXPECT_EQ(loaded.objects, nullptr);
-    EXPECT_EQ(loaded.ar.GetLastError(), CStorageException::kWrongVersion);
-  }
-  EXPECT_TRUE(boxes.boxes().empty()) << "the dialog, not the error box";
-  EXPECT_EQ(seenName, "newer.zql");
-  EXPECT_EQ(seen.version, 0x20500u);
-  EXPECT_STREQ(seen.text, "3.1.0.2");
-  SetIncorrectFileVersionHandler(previous);
-
-  // Without the dialog the user still learns that the format is unknown.
-  Loaded again(block, "newer.zql");
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_NE(boxes.LastText().find("The storage header is invalid."), std::string::npos);
-}
-
 TEST(ObjectArchiveDamage, CheckHeaderNamesEarlyVersions) {
   const struct {
     uint32_t version;
@@ -638,46 +446,6 @@ TEST(ObjectArchiveDamage, ReferenceNumberBeyondTheObjects) {
   ASSERT_EQ(block[ref], 2);
   block[ref] = 3;
   EXPECT_EQ(LoadCode(block), CStorageException::kCorrupted);
-}
-
-TEST(ObjectArchiveDamage, ObjectTransferInAPass) {
-  CObjectArchive ar;
-  ar.SetMode(kArchivePassMark);
-  IArchiveObject* slot = nullptr;
-  try {
-    ar.TransferObject(slot);
-    ADD_FAILURE() << "no exception";
-  } catch (const CStorageException& e) {
-    EXPECT_EQ(e.GetCode(), CStorageException::kNoObjectTransfer);
-  }
-  PtrArray array;
-  EXPECT_THROW(ar.TransferObjectArray(array), CStorageException);
-
-  // Through a graph operation the error is reported.
-  Graph g;
-  Bytes block = SaveGraph(g, kArchiveFormatCurrent, 0, false);
-  MessageBoxRecorder boxes;
-  Loaded loaded(block, "x.zql");
-  ASSERT_NE(loaded.objects, nullptr);
-  Hook hook;
-  hook.body = [](CObjectArchive& a) {
-    IArchiveObject* none = nullptr;
-    a.TransferObject(none);
-  };
-  loaded.objects->Add(Ptr(&hook));
-  EXPECT_EQ(loaded.ar.FindObjectByType(kHookType), &hook);
-  loaded.objects->Remove(Ptr(&hook));
-  EXPECT_EQ(loaded.ar.GetLastError(), CStorageException::kNoObjectTransfer);
-  EXPECT_EQ(boxes.LastText(), "Unable to read from storage 'x.zql'.\n\nSome internal data has been corrupted.");
-}
-
-TEST(ObjectArchiveDamage, NoHeaderAtAll) {
-  CObjectArchive ar;
-  ar.SetFileName("none");
-  MessageBoxRecorder boxes;
-  EXPECT_EQ(ar.LoadGraphFromBlock(nullptr, 0), nullptr);
-  EXPECT_EQ(ar.GetLastError(), CStorageException::kNoHeader);
-  EXPECT_EQ(boxes.LastText(), "Unable to read from storage 'none'.\n\nSome internal data has been corrupted.");
 }
 
 // ---------------------------------------------------------------------------

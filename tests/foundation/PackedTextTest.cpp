@@ -11,13 +11,14 @@
 
 #include "foundation/services/ControlSeam.h"
 #include "foundation/Unicode.h"
-#include "foundation/services/Messages.h"
 #include "support/Buffers.h"
 #include "support/FakeWindowTexts.h"
+#include "support/PackedTexts.h"
 
 namespace {
 
 using testsupport::BytesOf;
+using testsupport::Decode;
 using testsupport::FakeWindowTexts;
 using testsupport::Window;
 using Bytes = std::string;
@@ -31,14 +32,6 @@ Bytes B(std::initializer_list<int> bytes) {
 void SetBytes(TextBuffer& buffer, const Bytes& bytes) {
   buffer.Clear();
   if (!bytes.empty()) buffer.Append(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
-std::u16string Decode(const char* packed) {
-  std::vector<char16_t> out(static_cast<size_t>(PackedTextDecodedSize(packed)) / 2 + 1);
-  int32_t units = -1;
-  DecodePackedText(out.data(), packed, &units);
-  EXPECT_EQ(units, static_cast<int32_t>(std::char_traits<char16_t>::length(out.data())));
-  return std::u16string(out.data(), static_cast<size_t>(units));
 }
 
 std::string ToUtf8(const char* packed) {
@@ -716,16 +709,6 @@ TEST(FormatterTest, DirectivesAndTypedArguments) {
   AppendFormatWide(b, "!");
   EXPECT_EQ(std::u16string(GetWide(b)), u"n5!");
   EXPECT_EQ(b.GetLength(), 8);
-}
-
-TEST(FormatterTest, MessagesAsPackedText) {
-  TextBuffer p;
-  const char* packed = FormatMessageAsPacked(p, 0x41, MSG_FILE_ERROR_WRITE, "/tmp/x");
-  EXPECT_EQ(static_cast<uint8_t>(packed[0]), 0xFF);
-  const FormatArg path[] = {FormatArg("/tmp/x")};
-  const std::u16string expected = FormatMessageText(MSG_FILE_ERROR_WRITE, 0x41, FormatArgs(path, 1));
-  EXPECT_FALSE(expected.empty());
-  EXPECT_EQ(Decode(packed), expected);
 }
 
 TEST(WindowTextTest, PackedTextsFromWindows) {

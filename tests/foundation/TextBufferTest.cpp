@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "foundation/Unicode.h"
-
-#include "foundation/services/Messages.h"
 #include "platform/Bstr.h"
-#include "platform/Errors.h"
 #include "support/Buffers.h"
 #include "support/Bytes.h"
 #include "support/TestSupport.h"
@@ -677,27 +674,6 @@ TEST(TextBufferFiles, SaveToFileCreatesFoldersAndMatchesTheBytes) {
   testsupport::WriteFile(dir / "plain", "x");
   EXPECT_EQ(b.SaveToFile((dir / "plain/below.txt").c_str()), 3u);
   EXPECT_EQ(b.SaveToFile(dir.path().c_str()), 5u);
-}
-
-TEST(TextBufferFiles, SaveToFileReportErrorShowsTheFileError) {
-  testsupport::TempDir dir;
-  std::vector<std::u16string> shown;
-  MessageBoxSink previous = SetMessageBoxSink([&](uint32_t, const std::u16string& text) {
-    shown.push_back(text);
-    return IDOK;
-  });
-  TextBuffer b;
-  b.AssignString("data");
-  EXPECT_EQ(b.SaveToFileReportError((dir / "ok.txt").c_str()), 0u);
-  EXPECT_TRUE(shown.empty());
-  testsupport::WriteFile(dir / "plain", "x");
-  std::string bad = dir / "plain/below.txt";
-  EXPECT_EQ(b.SaveToFileReportError(bad.c_str()), 3u | 0x8000000u);
-  ASSERT_EQ(shown.size(), 1u);
-  std::string text = U16ToUtf8(shown[0]);
-  EXPECT_NE(text.find(bad), std::string::npos) << text;
-  EXPECT_NE(text.find(err::DescribeError(3)), std::string::npos) << text;
-  SetMessageBoxSink(previous);
 }
 
 TEST(TextBufferFiles, LoadFromFileAnsiPathConvertsThePath) {

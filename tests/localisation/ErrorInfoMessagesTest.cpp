@@ -1,12 +1,16 @@
+// Errors in words: the foundation's error state puts its codes, lines and
+// details together and reports them; the language layer gives the English
+// texts of the codes.
+
 #include "foundation/services/ErrorInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "foundation/services/MessageLog.h"
 #include "foundation/Unicode.h"
-#include "foundation/services/OnlineServices.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
 
 namespace {
 
@@ -90,19 +94,6 @@ TEST(ErrorInfoTest, ReportedOnceToTheLogAndTheMessageLog) {
   EXPECT_EQ(second.Runs()[0].colour, static_cast<uint32_t>(LogColourOfKind(4)) & 0xFFFFFF);
   EXPECT_EQ(U16ToUtf8(second.Text()), "Invalid charset encoding 'x-bogus'... assuming UTF-8...\n");
   GetMessageLogEdit()->Clear();
-}
-
-TEST(OnlineServicesTest, NotAvailableUntilInstalled) {
-  EXPECT_EQ(FtpConnect("host", "u", "p", 21), 0u);
-  EXPECT_FALSE(FetchAttachment(u"a.jpg"));
-  TextBuffer path;
-  EXPECT_FALSE(DownloadUrlToCacheFile(u"http://x/y.png", path));
-  EXPECT_TRUE(IsUrlW(u"http://example.com/a.png"));
-  EXPECT_TRUE(IsUrlW(u"ftp://host/file"));
-  EXPECT_FALSE(IsUrlW(u"C://not/a/url"));
-  EXPECT_FALSE(IsUrlW(u"C:\\Pictures\\a.jpg"));
-  EXPECT_FALSE(IsUrlW(u"mailto:someone"));
-  EXPECT_FALSE(IsUrlW(nullptr));
 }
 
 }  // namespace
