@@ -11,6 +11,7 @@
 namespace {
 
 thread_local IObjectLookup* t_loaderLookup = nullptr;
+thread_local ICrossReferenceWriter* t_crossReferences = nullptr;
 std::atomic<IObjectLookup*> g_activeDocument{nullptr};
 std::atomic<IPropertyCatalogue*> g_catalogue{nullptr};
 std::atomic<IPropertySheetHost*> g_sheetHost{nullptr};
@@ -27,6 +28,13 @@ ScopedLoaderLookup::ScopedLoaderLookup(IObjectLookup* lookup) : m_previous(t_loa
   t_loaderLookup = lookup;
 }
 ScopedLoaderLookup::~ScopedLoaderLookup() { t_loaderLookup = m_previous; }
+
+ICrossReferenceWriter* GetCrossReferenceWriter() { return t_crossReferences; }
+ScopedCrossReferenceWriter::ScopedCrossReferenceWriter(ICrossReferenceWriter* writer)
+    : m_previous(t_crossReferences) {
+  t_crossReferences = writer;
+}
+ScopedCrossReferenceWriter::~ScopedCrossReferenceWriter() { t_crossReferences = m_previous; }
 
 IObjectLookup* GetActiveDocumentLookup() { return g_activeDocument.load(); }
 IObjectLookup* SetActiveDocumentLookup(IObjectLookup* lookup) { return g_activeDocument.exchange(lookup); }

@@ -81,11 +81,40 @@ class IPropertyCatalogue {
     (void)typeCode, (void)propertyId;
     return "";
   }
+  // The display name of a property (a PackedText), or "" (then the element
+  // name stands for it).
+  virtual const char* GetDisplayName(int32_t typeCode, int32_t propertyId) {
+    (void)typeCode, (void)propertyId;
+    return "";
+  }
 };
 IPropertyCatalogue* GetPropertyCatalogue();
 IPropertyCatalogue* SetPropertyCatalogue(IPropertyCatalogue* catalogue);
 // The definition of the owner's property, or null.
 const IPropertyDefinition* FindPropertyDefinition(IRuntimeObject* owner, int32_t propertyId);
+
+// ---------------------------------------------------------------------------
+// The GEDCOM writer's cross-references
+
+// While the GEDCOM writer runs with cross-references on this thread, the
+// storage form of an ID is its cross-reference ("@...@"; places take the
+// writer's own form).
+class ICrossReferenceWriter {
+ public:
+  virtual ~ICrossReferenceWriter() = default;
+  virtual void AppendCrossReference(IRuntimeObject& object, const char* id, TextBuffer& packedOut) = 0;
+};
+ICrossReferenceWriter* GetCrossReferenceWriter();
+class ScopedCrossReferenceWriter {
+ public:
+  explicit ScopedCrossReferenceWriter(ICrossReferenceWriter* writer);
+  ~ScopedCrossReferenceWriter();
+  ScopedCrossReferenceWriter(const ScopedCrossReferenceWriter&) = delete;
+  ScopedCrossReferenceWriter& operator=(const ScopedCrossReferenceWriter&) = delete;
+
+ private:
+  ICrossReferenceWriter* m_previous;
+};
 
 // ---------------------------------------------------------------------------
 // Colours
@@ -119,13 +148,20 @@ void ReportObsoleteTag(const char* collectionName, const char* propertyName);
 // ---------------------------------------------------------------------------
 // Property sheets
 
-// The controls build and run the property sheet of an object. Returns
-// 1 OK, 2 Cancel, or -1 when no sheet could be shown.
+// The controls build and run the property sheet of an object: the pages
+// the object adds (AddPropertyPages, the first-page flag when flags is 0),
+// the page named by the low 16 bits first, modally under the parent window.
+// With a parent window the host also opens and closes the undo record
+// (a new one named after the sheet, or with flag 0x40000000 the record
+// handed in through inOut). Returns 1 OK, 2 Cancel, 0 when the object added
+// no pages.
 class IPropertySheetHost {
  public:
   virtual ~IPropertySheetHost() = default;
   virtual int RunSheet(CZarqObject& object, uint32_t flags, void* parentWindow, void* inOut) = 0;
 };
+inline constexpr int kSheetOk = 1;
+inline constexpr int kSheetCancel = 2;
 IPropertySheetHost* GetPropertySheetHost();
 IPropertySheetHost* SetPropertySheetHost(IPropertySheetHost* host);
 // The result when no host is installed: no sheet is available.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/DocumentServices.h"
+#include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
 #include "foundation/PackedText.h"
 #include "localisation/Messages.h"
@@ -142,7 +143,19 @@ bool CDocObject::IsMergeable() const { return false; }
 
 uint32_t CDocObject::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
   switch (id) {
-    case kPropId: value.SetText(GetId()); return kPropOk;
+    case kPropId:
+      if ((flags & kPropFlagStorage) && GetCrossReferenceWriter()) {
+        if (IsPackedTextEmpty(GetId())) {
+          value.Clear();
+          return kPropOk;
+        }
+        TextBuffer reference;
+        GetCrossReferenceWriter()->AppendCrossReference(*this, GetId(), reference);
+        value.SetHeldText(reference);
+        return kPropOk;
+      }
+      value.SetText(GetId());
+      return kPropOk;
     case kPropZqId:
       value.SetText((flags & kPropFlagCreateZqId) ? GetOrCreateUniqueId() : GetZqId());
       return kPropOk;
@@ -470,7 +483,44 @@ void CZarqObject::Serialize(CObjectArchive& archive) {
 int CZarqObject::ShowProperties(uint32_t flags, void* parentWindow, void* inOut) {
   IPropertySheetHost* host = GetPropertySheetHost();
   if (!host) return kNoPropertySheet;
-  return host->RunSheet(*this, flags, parentWindow, inOut);
+  // Without a parent window there is no undo record: the object's image is
+  // kept aside, read back on Cancel and compared on OK.
+  SnapshotBytes holder;
+  if (!parentWindow) SnapshotTo(holder);
+  const int answer = host->RunSheet(*this, flags, parentWindow, inOut);
+  if (answer == kSheetOk) {
+    ReleaseReferences();
+    if (!parentWindow && inOut && !SnapshotEquals(holder)) *static_cast<int32_t*>(inOut) = 1;
+  } else if (answer == kSheetCancel && !parentWindow) {
+    RestoreFrom(holder);
+  }
+  return answer;
+}
+
+int32_t CZarqObject::GetEnumValue(const PropertyValue& value, int32_t propertyId) {
+  if (value.IsEnumerated()) return value.GetWord1();
+  if (value.GetKind() != kPvText) return -1;
+  const IPropertyDefinition* definition = FindPropertyDefinition(this, propertyId);
+  const EnumEntry* table = definition ? definition->GetEnumTable() : nullptr;
+  if (!table) return -1;
+  return EnumIdFromKeyOrText(PackedTextToNarrow(value.GetText()).c_str(), table);
+}
+
+void CZarqObject::AppendLabelledValue(TextBuffer& packedBuffer, int32_t propertyId, const char* packedText) {
+  if (IsPackedTextEmpty(packedText)) return;
+  const char* label = "";
+  if (IPropertyCatalogue* catalogue = GetPropertyCatalogue()) {
+    label = catalogue->GetDisplayName(GetTypeCode(), propertyId);
+    if (IsPackedTextEmpty(label)) label = catalogue->GetPropertyName(GetTypeCode(), propertyId);
+  }
+  AppendPacked(packedBuffer, label ? label : "");
+  AppendPacked8Bit(packedBuffer, ": ");
+  AppendPacked(packedBuffer, packedText);
+}
+
+void CZarqObject::AppendPropertyLine(TextBuffer& packedBuffer, int32_t propertyId) {
+  const PropertyText text = GetPropertyText(propertyId);
+  AppendLabelledValue(packedBuffer, propertyId, text.GetOrEmpty());
 }
 
 // ---------------------------------------------------------------------------

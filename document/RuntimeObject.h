@@ -299,9 +299,22 @@ class CZarqObject : public COwnerObject {
   PtrArrayOfArrays& GetSecondReferenceLists() noexcept { return m_refLists2; }
   TextBuffer& GetDataBlock() noexcept { return m_dataBlock; }
 
-  // Shows the object's property sheet; the sheet's answer, or
-  // kNoPropertySheet when no sheet can be shown.
+  // Shows the object's property sheet through the installed host: the
+  // sheet's answer (kSheetOk, kSheetCancel, 0 when no pages), or
+  // kNoPropertySheet when no sheet can be shown. On OK the references the
+  // sheet dropped are released; without a parent window the object is
+  // restored on Cancel, and on OK the int32_t at inOut becomes 1 when the
+  // object changed.
   int ShowProperties(uint32_t flags, void* parentWindow, void* inOut);
+  int EditProperties(int32_t& changed) { return ShowProperties(0, nullptr, &changed); }
+  int EditPropertiesAll(int32_t& changed) { return ShowProperties(0x10000000, nullptr, &changed); }
+
+  // An enumerated value's index; a text looked up in the property's
+  // enumeration; -1 otherwise.
+  int32_t GetEnumValue(const PropertyValue& value, int32_t propertyId);
+  // "<display name>: <text>"; nothing for an empty text.
+  void AppendLabelledValue(TextBuffer& packedBuffer, int32_t propertyId, const char* packedText);
+  void AppendPropertyLine(TextBuffer& packedBuffer, int32_t propertyId);
 
  protected:
   // Stores a list value into a reference slot (objects of the type only).

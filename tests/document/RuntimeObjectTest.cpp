@@ -4,10 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "DocumentTestKinds.h"
 #include "document/ObjectLists.h"
+#include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
+#include "foundation/IdIndex.h"
 #include "foundation/PackedText.h"
 #include "localisation/Messages.h"
 #include "platform/WinTypes.h"
@@ -390,15 +394,193 @@ TEST(RuntimeObjectTest, CopySharedRecordsReplacesOnlyShared) {
   delete copy;
 }
 
-TEST(RuntimeObjectTest, ShowPropertiesWithoutSheetReportsNone) {
+TEST(RuntimeObjectTest, ShowPropertiesThroughTheSheetHost) {
   Contact c;
-  EXPECT_EQ(c.ShowProperties(0, nullptr, nullptr), kNoPropertySheet);
+  c.SetPropertyText(kPropName, "Before");
+  int32_t changed = 0;
+  EXPECT_EQ(c.EditProperties(changed), kNoPropertySheet);
+
+  // A sheet that edits the name and answers as told.
   struct Host : IPropertySheetHost {
-    int RunSheet(CZarqObject&, uint32_t flags, void*, void*) override { return flags == 5 ? 1 : 2; }
+    int answer = kSheetOk;
+    uint32_t flags = 0;
+    int RunSheet(CZarqObject& object, uint32_t f, void*, void*) override {
+      flags = f;
+      static_cast<CDocObject&>(object).SetPropertyText(kPropName, "Edited");
+      return answer;
+    }
   } host;
   IPropertySheetHost* previous = SetPropertySheetHost(&host);
-  EXPECT_EQ(c.ShowProperties(5, nullptr, nullptr), 1);
+  EXPECT_EQ(c.EditPropertiesAll(changed), kSheetOk);
+  EXPECT_EQ(host.flags, 0x10000000u);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(c.GetPropertyText(kPropName).ToUtf8(), "Edited");
+  host.answer = kSheetCancel;
+  c.SetPropertyText(kPropName, "Kept");
+  changed = 0;
+  EXPECT_EQ(c.EditProperties(changed), kSheetCancel);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(c.GetPropertyText(kPropName).ToUtf8(), "Kept");
   SetPropertySheetHost(previous);
+}
+
+TEST(RuntimeObjectTest, CrossReferenceFormWhileTheGedcomWriterRuns) {
+  Contact c, none;
+  c.SetIdText("I7");
+  struct Writer : ICrossReferenceWriter {
+    void AppendCrossReference(IRuntimeObject&, const char* id, TextBuffer& out) override {
+      AppendPacked8Bit(out, "@");
+      AppendPacked(out, id);
+      AppendPacked8Bit(out, "@");
+    }
+  } writer;
+  PropertyValue v;
+  c.GetProperty(kPropId, v, kPropFlagStorage);
+  EXPECT_EQ(v.ToText().ToUtf8(), "I7");
+  ScopedCrossReferenceWriter scope(&writer);
+  c.GetProperty(kPropId, v, kPropFlagStorage);
+  EXPECT_EQ(v.ToText().ToUtf8(), "@I7@");
+  c.GetProperty(kPropId, v, 0);
+  EXPECT_EQ(v.ToText().ToUtf8(), "I7");
+  none.GetProperty(kPropId, v, kPropFlagStorage);
+  EXPECT_TRUE(v.ToText().IsNull());
+}
+
+namespace {
+
+struct FakeCatalogue : IPropertyCatalogue {
+  struct Def : IPropertyDefinition {
+    uint32_t GetDefinitionFlags() const override { return 0; }
+    const EnumEntry* GetEnumTable() const override { return Enums::Gender; }
+  } gender;
+  std::vector<std::pair<std::string, std::string>> obsolete;
+  const IPropertyDefinition* FindDefinition(int32_t, int32_t id) override { return id == 50 ? &gender : nullptr; }
+  const char* GetCollectionName(int32_t) override { return "Contacts"; }
+  const char* GetPropertyName(int32_t, int32_t id) override { return id == 50 ? "Gender" : "Gone"; }
+  const char* GetDisplayName(int32_t, int32_t id) override { return id == kPropName ? "Name" : ""; }
+};
+
+FakeCatalogue* g_catalogue = nullptr;
+
+}  // namespace
+
+TEST(RuntimeObjectTest, CatalogueNamesEnumerationsAndObsoleteTags) {
+  FakeCatalogue catalogue;
+  g_catalogue = &catalogue;
+  IPropertyCatalogue* previous = SetPropertyCatalogue(&catalogue);
+  ObsoleteTagFunc previousTag = SetObsoleteTagFunc([](const char* collection, const char* property) {
+    g_catalogue->obsolete.emplace_back(collection, property);
+  });
+  Contact c;
+  c.SetPropertyText(kPropName, "Ann");
+  TextBuffer line;
+  c.AppendPropertyLine(line, kPropName);
+  c.AppendLabelledValue(line, 50, "");
+  EXPECT_EQ(PropertyText::FromBuffer(line).ToUtf8(), "Name: Ann");
+  EXPECT_EQ(std::string(c.GetCollectionName()), "Contacts");
+
+  PropertyValue v;
+  v.SetText(EnumKeyFromId(1, Enums::Gender));
+  EXPECT_EQ(c.GetEnumValue(v, 50), 1);
+  EXPECT_EQ(c.GetEnumValue(v, 51), -1);
+  v.SetEnum(2);
+  EXPECT_EQ(c.GetEnumValue(v, 51), 2);
+  PropertyValue bound;
+  bound.SetKindWord(kPvBoundEnumValue);
+  bound.SetBinding(&c, 50);
+  EXPECT_EQ(bound.GetEnumTable(), Enums::Gender);
+
+  PropertyValue untouched;
+  untouched.SetInteger(5);
+  c.GetProperty(77, untouched, 0);
+  EXPECT_EQ(untouched.GetWord1(), 5);
+  ASSERT_EQ(catalogue.obsolete.size(), 1u);
+  EXPECT_EQ(catalogue.obsolete[0].first, "Contacts");
+  EXPECT_EQ(catalogue.obsolete[0].second, "Gone");
+  SetObsoleteTagFunc(previousTag);
+  SetPropertyCatalogue(previous);
+}
+
+TEST(RuntimeObjectTest, FileFormGraphRoundTrip) {
+  FactoryScope factory;
+  Graph g;
+  g.a.SetIdText("rec00001");
+  g.a.SetPropertyText(kPropName, "Ann");
+  g.p1.SetIdText("pic1");
+  g.a.AddPrimaryPicture(&g.p2);
+  CObjectArchive out;
+  for (IRuntimeObject* o : std::initializer_list<IRuntimeObject*>{&g.a, &g.b}) out.AddRoot(o);
+  const uint8_t* block = out.SaveGraphToBlock(true);
+  ASSERT_NE(block, nullptr);
+  const std::vector<uint8_t> bytes(block, block + out.GetSize());
+  CObjectArchive in;
+  PtrArray* loaded = in.LoadGraphFromBlock(bytes.data(), bytes.size());
+  ASSERT_NE(loaded, nullptr);
+  std::vector<std::unique_ptr<IArchiveObject>> owned;
+  Contact* a = nullptr;
+  for (void* item : *loaded) {
+    owned.emplace_back(static_cast<IArchiveObject*>(item));
+    auto* doc = dynamic_cast<Contact*>(static_cast<IArchiveObject*>(item));
+    if (doc && IdOf(*doc) == "rec00001") a = doc;
+  }
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetPropertyText(kPropName).ToUtf8(), "Ann");
+  ASSERT_EQ(a->GetPictureCount(), 2);
+  auto* firstPicture = dynamic_cast<Picture*>(a->GetFirstPicture());
+  ASSERT_NE(firstPicture, nullptr);
+  EXPECT_EQ(IdOf(*firstPicture), "pic1");
+  EXPECT_EQ(a->GetPrimaryPicture(), a->GetReferenceList(kRefSlotPictures)->GetAt(1));
+}
+
+TEST(RuntimeObjectTest, OldFormatMovesNoBaseFields) {
+  Contact c;
+  c.SetIdText("rec00001");
+  CObjectArchive archive;
+  archive.SetFormatVersion(kArchiveFormatOld);
+  archive.SetMode(kArchiveModeWriteMemory);
+  const int32_t start = archive.GetPosition();
+  c.Serialize(archive);
+  EXPECT_EQ(archive.GetSize(), start);
+}
+
+TEST(RuntimeObjectTest, IdIndexFindsDocumentObjects) {
+  Contact a, b, dup;
+  a.SetIdText("c1");
+  a.GetOrCreateUniqueId();
+  b.SetIdText("c2");
+  dup.SetIdText("c1");
+  PtrArray all;
+  all.Add(&a);
+  all.Add(&b);
+  all.Add(&dup);
+  EXPECT_EQ(IdIndex::ClearDuplicateIds(all), 1);
+  EXPECT_EQ(IdOf(dup), "");
+  IdIndex index;
+  EXPECT_EQ(index.AddObjectsByName(all), 1);
+  EXPECT_EQ(index.FindByName(a.GetZqId(), 222), &a);
+  EXPECT_STREQ(GetObjectIdText(&b), "c2");
+}
+
+TEST(RuntimeObjectTest, ReadersOnTwoThreadsShareNoBuffers) {
+  Contact c;
+  c.SetIdText("rec00001");
+  c.SetPropertyText(kPropName, "Concurrent");
+  auto reader = [&c](int rounds, int* bad) {
+    for (int i = 0; i < rounds; ++i) {
+      PropertyValue v;
+      c.GetProperty(kPropPicturesCount, v, kPropFlagCountZero);
+      const PropertyText count = v.ToText();
+      const PropertyText name = c.GetPropertyText(kPropName);
+      PropertyValue p;
+      p.SetPoint(i, i);
+      if (count.ToUtf8() != "0" || name.ToUtf8() != "Concurrent" || p.GetWord2() != -i) ++*bad;
+    }
+  };
+  int bad1 = 0, bad2 = 0;
+  std::thread worker(reader, 2000, &bad1);
+  reader(2000, &bad2);
+  worker.join();
+  EXPECT_EQ(bad1 + bad2, 0);
 }
 
 TEST(RuntimeObjectTest, OwnerThroughInternalProperty) {
