@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/DocumentServices.h"
+#include "foundation/DialogHelpers.h"
 #include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
 #include "foundation/PackedText.h"
@@ -275,6 +276,18 @@ uint32_t CDocObject::SetPropertyList(int32_t id, const PtrArray& list) {
   PropertyValue value;
   value.SetList(&list);
   return SetProperty(id, value, 0);
+}
+
+uint32_t CDocObject::SetPropertyFromControl(int32_t id, HWND window) {
+  TextBuffer text;
+  GetWindowTextPacked(text, window);
+  PropertyValue value;
+  value.SetText(GetPacked(text));
+  return SetProperty(id, value, kPropFlagTyped);
+}
+
+uint32_t CDocObject::SetPropertyFromDlgItem(int32_t id, HWND dialog, int32_t controlId) {
+  return SetPropertyFromControl(id, DlgItem(dialog, controlId));
 }
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "foundation/ObjectArchive.h"
 #include "foundation/PtrArray.h"
 #include "foundation/TextBuffer.h"
+#include "platform/WindowHandle.h"
 
 class CGlobal;
 
@@ -215,6 +216,9 @@ class CDocObject : public IRuntimeObject, public IIndexedObject {
   uint32_t SetPropertyBool(int32_t id, bool b);
   uint32_t SetPropertyEnumIndex(int32_t id, int32_t index);
   uint32_t SetPropertyList(int32_t id, const PtrArray& list);
+  // The window's text, typed by the user (kind 64 with flag 0x80000000).
+  uint32_t SetPropertyFromControl(int32_t id, HWND window);
+  uint32_t SetPropertyFromDlgItem(int32_t id, HWND dialog, int32_t controlId);
 
  protected:
   TextBuffer m_texts;

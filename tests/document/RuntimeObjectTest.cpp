@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DocumentTestKinds.h"
+#include "support/FakeWindowTexts.h"
 #include "document/ObjectLists.h"
 #include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
@@ -594,4 +595,22 @@ TEST(RuntimeObjectTest, OwnerThroughInternalProperty) {
   list.Add(&c);
   ClearOwners(list);
   EXPECT_EQ(c.GetOwnerDocument(), nullptr);
+}
+
+TEST(RuntimeObjectTest, TextFromAControlCountsAsTyped) {
+  testsupport::FakeWindowTexts windows(1);
+  const HWND edit = testsupport::Window(5);
+  windows.texts[edit] = u"Bad ID";
+  Contact c;
+  c.SetIdText("rec00001");
+  MessageBoxRecorder boxes;
+  EXPECT_EQ(c.SetPropertyFromControl(kPropId, edit), kPropNotFound);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  // Letters outside A..Z are refused too.
+  windows.texts[edit] = u"Caf\u00e9";
+  EXPECT_EQ(c.SetPropertyFromControl(kPropId, edit), kPropNotFound);
+  EXPECT_EQ(IdOf(c), "rec00001");
+  windows.texts[edit] = u"Name_2";
+  EXPECT_EQ(c.SetPropertyFromControl(kPropId, edit), kPropOk);
+  EXPECT_EQ(IdOf(c), "Name_2");
 }
