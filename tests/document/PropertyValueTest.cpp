@@ -8,6 +8,7 @@
 #include "DocumentTestKinds.h"
 #include "foundation/CompactDate.h"
 #include "foundation/EnumTables.h"
+#include "foundation/Guid.h"
 #include "foundation/PackedText.h"
 
 using namespace testkinds;
@@ -351,4 +352,62 @@ TEST(PropertyValueTest, DatesComputedOnlyWhenNotStored) {
   EXPECT_NE(Text(v).find("1900"), std::string::npos);
   v.SetDateOrComputedBack(date, "", age, 0);
   EXPECT_NE(Text(v).find("1870"), std::string::npos);
+}
+
+TEST(PropertyValueTest, SettersFromListsAndItems) {
+  TextBuffer items;
+  SetItem(items, 0, "12");
+  SetItem(items, 1, "");
+  SetItem(items, 2, "3");
+  PropertyValue v;
+  v.SetIntegerFromItem(items, 0);
+  EXPECT_EQ(v.GetWord1(), 12);
+  v.SetIntegerFromItem(items, 1);
+  EXPECT_TRUE(v.IsEmpty());
+  Contact owner;
+  v.SetEnumFromItem(items, 2, &owner, 50);
+  EXPECT_EQ(v.GetKindWord(), kPvBoundEnumValue);
+  EXPECT_EQ(v.GetEnumIndex(), 3);
+  EXPECT_EQ(v.GetOwner(), &owner);
+  EXPECT_EQ(v.GetBoundId(), 50);
+
+  Contact a;
+  Picture p;
+  PtrArray source;
+  source.Add(&a);
+  source.Add(&p);
+  source.Add(&a);
+  v.SetSharedList(&source, &owner, 17, 210);
+  EXPECT_EQ(v.GetKindWord(), kPvSharedList);
+  ASSERT_NE(v.GetObjectList(), nullptr);
+  EXPECT_EQ(v.GetObjectList()->GetCount(), 1);
+  // The list belongs to the value: filling another value leaves it alone.
+  PropertyValue w;
+  w.SetSharedList(&source, &owner, 17, 222);
+  EXPECT_EQ(v.GetObjectList()->GetCount(), 1);
+  EXPECT_EQ(w.GetObjectList()->GetCount(), 2);
+  PropertyValue copy = v;
+  EXPECT_NE(copy.GetObjectList(), v.GetObjectList());
+  EXPECT_EQ(copy.GetObjectList()->GetAt(0), &p);
+
+  v.InitListItem(&source, 5, &owner, 15);
+  EXPECT_EQ(v.GetObject(), nullptr);
+  EXPECT_TRUE(v.IsEmpty());
+  v.SetGuid(static_cast<const uint8_t*>(nullptr));
+  EXPECT_EQ(v.GetKindWord(), kPvListItem);
+
+  const int32_t points[] = {1, 2, 30, -4};
+  v.SetPointListText(points, 2);
+  EXPECT_EQ(Text(v), "1,2, 30,-4");
+  EXPECT_EQ(v.GetKindWord(), kPvPooledText);
+}
+
+TEST(PropertyValueTest, GuidAndSizeTexts) {
+  GUID zero{};
+  const std::string made = GuidText(&zero);
+  EXPECT_EQ(made.size(), 32u);
+  EXPECT_FALSE(IsNullGuid(zero));
+  EXPECT_EQ(GuidText(&zero), made);
+  EXPECT_EQ(FormatSizePair(640, 480, false), "640 x 480");
+  EXPECT_EQ(FormatSizePair(640, 480, true), "480 x 640");
 }
