@@ -868,6 +868,11 @@ IArchiveObject* CObjectArchive::ResolveIdentity(uint32_t number) const {
 
 void CObjectArchive::ReferencePass(IArchiveObject*& ref) {
   if (!ref) return;
+  if (m_referenceMap) {
+    const auto it = m_referenceMap->find(ref);
+    if (it != m_referenceMap->end()) ref = it->second;
+    return;
+  }
   const uintptr_t scratch = ref->GetScratch();
   if (scratch == 0) {
     IArchiveObject* substitute = ref->GetReferenceSubstitute();

@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -252,6 +253,14 @@ class CObjectArchive {
   void SetChangeCheckDigest(uint8_t* digest) noexcept { m_changeDigest = digest; }
   uint8_t* GetChangeCheckDigest() const noexcept { return m_changeDigest; }
   bool WasUnchanged() const noexcept { return m_unchanged; }
+  // The mapping that the reference-replacing pass (4) redirects through:
+  // a mapped reference becomes its target (null: the reference goes), any
+  // other reference stays as it is. Without a mapping the pass reads the
+  // referred objects' scratch words. The caller keeps the map alive while
+  // the pass runs.
+  using ReferenceMap = std::unordered_map<const IArchiveObject*, IArchiveObject*>;
+  void SetReferenceMap(const ReferenceMap* map) noexcept { m_referenceMap = map; }
+  const ReferenceMap* GetReferenceMap() const noexcept { return m_referenceMap; }
   // The name shown with errors (UTF-8).
   void SetFileName(const char* name);
   // The code of the last storage error caught by a graph operation, -1 for
@@ -474,6 +483,7 @@ class CObjectArchive {
   uint32_t m_mode = 0;
   IArchiveObject* m_current = nullptr;
   ArchiveObjectFactory m_factory = nullptr;
+  const ReferenceMap* m_referenceMap = nullptr;
 
   PtrArray m_collected;  // saved or loaded objects
   // Objects met while collecting a graph, and their scratch words from
