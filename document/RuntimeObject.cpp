@@ -9,8 +9,8 @@
 #include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
 #include "foundation/PackedText.h"
-#include "localisation/Messages.h"
-#include "objects/ObjectStream.h"
+#include "foundation/services/Messages.h"
+#include "foundation/storage/ObjectStream.h"
 #include "platform/WinTypes.h"
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include "foundation/Guid.h"
 #include "foundation/IdIndex.h"
 #include "foundation/PackedText.h"
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 
 using namespace testkinds;
