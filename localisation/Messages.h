@@ -73,9 +73,10 @@ enum : uint32_t {
 };
 
 // The arguments of a message are the formatters' typed arguments
-// (foundation/FormatArgs.h): UTF-16 texts as they are, untagged 8-bit texts as
-// UTF-8 unless the flag word says Latin-1 (kind 2) or PackedText (kind 8),
-// numbers in decimal; a null text is empty.
+// (foundation/FormatArgs.h): UTF-16 texts as they are, untagged 8-bit texts
+// as the flag word's kind says (Latin-1 2, UTF-8 4, PackedText 8; under any
+// other kind they write nothing and the developer is told, see
+// foundation/FormatPlaceholders.h), numbers in decimal; a null text is empty.
 
 // --- lookup
 
