@@ -74,8 +74,8 @@ enum : uint32_t {
 
 // The arguments of a message are the formatters' typed arguments
 // (foundation/FormatArgs.h): UTF-16 texts as they are, untagged 8-bit texts
-// as the flag word's kind says (Latin-1 2, UTF-8 4, PackedText 8; under any
-// other kind they write nothing and the developer is told, see
+// as the flag word's kind says (Latin-1 2, UTF-8 4, PackedText 8; in "{n}" texts any
+// other kind makes them write nothing and tells the developer, see
 // foundation/FormatPlaceholders.h), numbers in decimal; a null text is empty.
 
 // --- lookup
