@@ -216,11 +216,10 @@ bool JulianFrom(int32_t n, Ymd& d) {
 }
 bool HebrewTo(const Ymd& d, int32_t& n) {
   if (d.astroYear < 1) return false;
-  int32_t month = d.month;
-  // Adar II of a year without it (reached only by a date without a year) is
-  // taken as Adar.
-  if (month == 13 && !IsHebrewLeapYear(d.astroYear)) month = 12;
-  n = HebrewToDayNumber(d.astroYear, month, d.day);
+  // A common year has no Adar II: reading it as another month would give a
+  // date nobody wrote.
+  if (d.month == 13 && !IsHebrewLeapYear(d.astroYear)) return false;
+  n = HebrewToDayNumber(d.astroYear, d.month, d.day);
   return true;
 }
 bool HebrewFrom(int32_t n, Ymd& d) { return DayNumberToHebrew(n, d.astroYear, d.month, d.day); }

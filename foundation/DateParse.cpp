@@ -179,12 +179,18 @@ bool DateValue::Parse(std::u16string_view text) {
   const Field& f2 = fields[1];
   const Field& f3 = fields[2];
   const Field* yearField = &f1;
+  // A signed year is written as it is meant: "-44" is the year 44 before
+  // year 1, never a year of the current century.
+  auto shortYear = [&](const Field& field) -> int64_t {
+    if ((result & kNegative) || field.minus) return field.value;
+    return TwoDigitYear(field.value, s.currentYear);
+  };
   // After a day and a month: a four-digit year, a two-digit year, or none.
   auto thirdIsYear = [&]() {
     if (count < 3) return true;
     if (f3.isMonth) return false;
     if (f3.digits == 4) y = f3.value;
-    else if (f3.digits == 2) y = TwoDigitYear(f3.value, s.currentYear);
+    else if (f3.digits == 2) y = shortYear(f3);
     else return false;
     hasY = true;
     yearField = &f3;
@@ -217,7 +223,7 @@ bool DateValue::Parse(std::u16string_view text) {
     }
   } else if (count == 1) {
     if (f1.isMonth) return false;  // a month name alone
-    y = TwoDigitYear(f1.value, s.currentYear);
+    y = shortYear(f1);
     hasY = true;
   } else if (!f2.isMonth && f2.digits >= 3) {
     if (count == 3) return false;
@@ -230,7 +236,7 @@ bool DateValue::Parse(std::u16string_view text) {
     hasM = true;
     if (f2.value >= 32) {
       if (count == 3) return false;
-      y = TwoDigitYear(f2.value, s.currentYear);
+      y = shortYear(f2);
       hasY = true;
       yearField = &f2;
     } else {

@@ -183,7 +183,7 @@ bool SetWindowTextFromTemplate(HWND window, TextBuffer& templateText, const Form
                                    static_cast<size_t>(WideLength(templateText.GetWideChars())));
   std::u16string text;
   const FormatArg list[] = {argument};
-  FormatTemplate(text, format, 1, FormatArgs(list));
+  FormatTemplate(text, format, 1 | MSGF_KIND_UTF8, FormatArgs(list));
   return SetWindowTextWide(window, text.c_str());
 }
 

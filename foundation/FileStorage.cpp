@@ -649,16 +649,21 @@ uint32_t CFileStorage::Connect(uint32_t mode, const char16_t* server, const char
   if (mode == kStorageFtp) {
     m_mode = kStorageFtp;
     if (m_internet) CloseInternetHandle(m_internet);
-    m_internet = FtpConnect(host.c_str(), user ? user : "", password ? password : "", port);
+    uint32_t code = 0;
+    m_internet = FtpConnect(host.c_str(), user ? user : "", password ? password : "", port, &code);
     if (m_internet) return err::Success;
     std::string response = GetLastResponseText();
     if (response.size() > 2000) response.resize(2000);
     if (response.empty()) response = "Unable to connect to server!";
-    // Without a transfer layer there is no finer reason than "cannot connect".
-    const uint32_t code = 12029;
+    // Without a finer reason from the online services, "cannot connect".
+    if (code == 0) code = err::InternetCannotConnect;
+    // A refused user name or password is no matter of the connection.
+    const bool refusedLogin = code == err::InternetIncorrectUserName || code == err::InternetIncorrectPassword;
     LogControl* log = m_log ? m_log : GetMessageLogEdit();
     LogPrintf(log, kSeverityError, "#A  (errCode=%d)#A\r\n", response.c_str(), static_cast<int>(code),
-              "\r\n  Check your Internet connection and verify you authorization to upload files to server.");
+              refusedLogin ? ""
+                           : "\r\n  Check your Internet connection and verify you authorization to upload files to "
+                             "server.");
     return code | err::AlreadyReported;
   }
   if (mode == kStorageWebService) {
@@ -723,7 +728,8 @@ uint32_t CFileStorage::PublishReportBegin(const char16_t* root, const char* titl
     const XmlNode* serverNode = FindElementAnywhere(answer.Root(), "Server");
     const XmlNode* urlNode = FindElementAnywhere(answer.Root(), "UrlRelative");
     if (!serverNode || !urlNode || !serverNode->value || !urlNode->value) {
-      LogError("Unable to initialize publishing session for directory '#W'#W\r\n", folder);
+      LogPrintMessage(m_log ? m_log : GetMessageLogEdit(), kSeverityError, lead, 0x1 | MSGF_KIND_WIDE,
+                      folder.c_str());
       return err::AccessDenied;
     }
     m_server = Widen(serverNode->value);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/DeveloperReport.h"
 #include "foundation/Encoders.h"
 #include "foundation/Numbers.h"
 #include "foundation/PackedText.h"
@@ -65,6 +66,11 @@ class ArgReader {
   }
 
   const std::string& note() const { return m_note; }
+  // Tells the developer which directive of the format went wrong; the text
+  // itself never shows it.
+  void Report(const char* format) const {
+    ReportDeveloperError((m_note + " in the format \"" + (format ? format : "") + "\"").c_str());
+  }
 
  private:
   // "is an integer", "is a UTF-16 text", "is null".
@@ -74,7 +80,7 @@ class ArgReader {
     return std::string(name[0] == 'i' || name[0] == '8' ? "is an " : "is a ") + name;
   }
   void Note(char lead, char directive, const char* what) {
-    m_note = std::string("[") + lead + directive + ": argument " + std::to_string(m_next + 1) + " " + what + "]";
+    m_note = std::string(1, lead) + directive + ": argument " + std::to_string(m_next + 1) + " " + what;
   }
 
   FormatArgs m_args;
@@ -159,7 +165,7 @@ bool FormatDirectives(Out& out, const char* format, FormatArgs args) {
   if (!format) return true;
   ArgReader reader(args);
   auto fail = [&] {
-    out.Note(reader.note());
+    reader.Report(format);
     return false;
   };
   char number[kIntegerTextRoom + 16];
@@ -291,7 +297,7 @@ class WideOut {
  public:
   static constexpr bool kWideDirectives = true;
   static constexpr bool kXmlDirectives = false;
-  WideOut(std::u16string& out, bool noteErrors) : m_out(out), m_noteErrors(noteErrors) {}
+  explicit WideOut(std::u16string& out) : m_out(out) {}
 
   void Char(char c) { m_out.push_back(static_cast<unsigned char>(c)); }
   void Ascii(const char* text, int n) { AppendAscii(m_out, text, n); }
@@ -305,13 +311,9 @@ class WideOut {
   void CharacterCode(uint64_t bits) {
     if (const auto unit = static_cast<char16_t>(bits)) m_out.push_back(unit);
   }
-  void Note(const std::string& note) {
-    if (m_noteErrors) Ascii(note.data(), static_cast<int>(note.size()));
-  }
 
  private:
   std::u16string& m_out;
-  bool m_noteErrors;
 };
 
 class Utf8Out {
@@ -338,7 +340,6 @@ class Utf8Out {
     const char byte[2] = {static_cast<char>(bits), 0};
     AppendLatin1Utf8Bytes(m_out, byte);
   }
-  void Note(const std::string& note) { m_out += note; }
   // The XML-escaped text through the XML writer's escaping.
   void XmlEscaped(char directive, const FormatArg& a) {
     TextBuffer scratch;
@@ -352,8 +353,8 @@ class Utf8Out {
   std::string& m_out;
 };
 
-bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args, bool noteErrors = true) {
-  WideOut sink(out, noteErrors);
+bool FormatWideCore(std::u16string& out, const char* format, FormatArgs args) {
+  WideOut sink(out);
   return FormatDirectives(sink, format, args);
 }
 
@@ -406,8 +407,8 @@ FormatResult AppendFormatUtf8V(TextBuffer& buffer, const char* format, FormatArg
   return {buffer.TerminateNarrow(), ok};
 }
 
-bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args, bool noteErrors) {
-  return FormatWideCore(out, format, args, noteErrors);
+bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args) {
+  return FormatWideCore(out, format, args);
 }
 
 bool AppendFormatToWide(TextBuffer& buffer, const char* format, FormatArgs args) {
@@ -447,9 +448,7 @@ bool AppendFormatXmlV(TextBuffer& buffer, const char* format, FormatArgs args) {
         }
       }
       if (!ok) {
-        // The note is written encoded: it may not break the markup around it.
-        std::u16string note(reader.note().begin(), reader.note().end());
-        HtmlEncodeTo(out, note, 0);
+        reader.Report(format);
         break;
       }
     }
@@ -502,7 +501,7 @@ FormatResult FormatTextWV(char16_t* dst, int32_t capacity, const char* format, F
       } else if (!reader.Take(c, d, Want::Any)) {
         ok = false;
       }
-      if (!ok) out.append(reader.note().begin(), reader.note().end());
+      if (!ok) reader.Report(format);
     }
   }
   FormatResult result;

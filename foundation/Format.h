@@ -7,10 +7,13 @@
 //
 // Arguments are typed (FormatArg). A directive takes the next argument and
 // checks its kind; when the argument is missing or of another kind (or an
-// integer does not fit the directive's 32 bits) the formatter writes a
-// bracketed note such as "[%d: argument 2 is UTF-16 text]" in place of the
-// value, stops formatting there and reports false (ok false) to the caller.
-// Nothing is ever read as a type it is not. A null text (nullptr, or a null
+// integer does not fit the directive's 32 bits) the formatter writes nothing
+// for it, stops formatting there and reports false (ok false) to the caller.
+// The text may reach a file or a window, so the mistake is not written into
+// it: it goes to the developer (ReportDeveloperError, foundation/
+// DeveloperReport.h: the Message Log, and an assertion in debug builds) as
+// "%d: argument 2 is a UTF-16 text in the format ...". Nothing is ever read
+// as a type it is not. A null text (nullptr, or a null
 // pointer of a text type) writes nothing for every text directive.
 //
 // Directive kinds: "#A"/"#M" 8-bit text read as Latin-1; "#U" UTF-8; "#W"
@@ -82,10 +85,8 @@ bool AppendFormatToWideTyped(TextBuffer& buffer, const char* format, const Args&
   const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
   return AppendFormatToWide(buffer, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
-// The same appended to a string. With noteErrors false a directive that
-// does not find its argument ends the text without the bracketed note (the
-// behaviour that the window-text and log writers show their users).
-bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args, bool noteErrors = true);
+// The same appended to a string.
+bool AppendFormatToWideString(std::u16string& out, const char* format, FormatArgs args);
 
 // ---------------------------------------------------------------------------
 // The XML formatter: "#A" 8-bit text widened; "#u", "#w", "#x" a UTF-8,

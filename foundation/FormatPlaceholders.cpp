@@ -1,7 +1,10 @@
 #include "foundation/FormatPlaceholders.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
+#include "foundation/DeveloperReport.h"
 #include "foundation/Encoders.h"
 #include "foundation/Format.h"
 #include "foundation/Unicode.h"
@@ -64,6 +67,9 @@ class Source {
   virtual int Count() const = 0;
   // Appends the text of argument index (< Count()); false when it has none.
   virtual bool Text(int index, std::u16string& out) const = 0;
+  // True when an argument did not match what the caller declared of it (it
+  // wrote nothing).
+  virtual bool Mismatched() const { return false; }
 };
 
 class TypedSource final : public Source {
@@ -74,14 +80,35 @@ class TypedSource final : public Source {
     const int n = static_cast<int>(m_flags & MSGF_COUNT_MASK);
     return n > kMaxArguments ? kMaxArguments : n;
   }
+  // The flag word's kind says how an untagged 8-bit text is read. Any other
+  // value than the four kinds leaves that reading undecided, and under the
+  // UTF-16 kind such an argument is not what the caller declared: it writes
+  // nothing, and the developer is told. Arguments that carry their kind
+  // (UTF-16 and tagged 8-bit texts, numbers, windows) write themselves.
   bool Text(int index, std::u16string& out) const override {
-    if (const FormatArg* a = m_args.At(index)) a->AppendTo(out, m_flags & 0xF0);
+    const FormatArg* a = m_args.At(index);
+    if (!a) return true;
+    const uint32_t kind = m_flags & 0xF0;
+    if (a->kind() == FormatArg::Kind::Narrow && kind != MSGF_KIND_LATIN1 && kind != MSGF_KIND_UTF8 &&
+        kind != MSGF_KIND_PACKED) {
+      m_mismatch = true;
+      char kindText[8];
+      std::snprintf(kindText, sizeof kindText, "0x%02X", static_cast<unsigned>(kind));
+      ReportDeveloperError((std::string("{") + std::to_string(index) + "}: argument " + std::to_string(index + 1) +
+                            " is an 8-bit text, and the flag word's argument kind " + kindText +
+                            " does not say how to read it")
+                               .c_str());
+      return true;
+    }
+    a->AppendTo(out, kind);
     return true;
   }
+  bool Mismatched() const override { return m_mismatch; }
 
  private:
   uint32_t m_flags;
   FormatArgs m_args;
+  mutable bool m_mismatch = false;
 };
 
 class VariantSource final : public Source {
@@ -226,7 +253,7 @@ bool FormatCore(TextBuffer& out, uint32_t flags, std::u16string_view f, const So
     i = j;
   }
   flush();
-  return true;
+  return !source.Mismatched();
 }
 
 std::u16string_view ViewOf(const char16_t* text) {

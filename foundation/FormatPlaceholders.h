@@ -5,8 +5,13 @@
 //
 // Flag word (the message flags of localisation/Messages.h): bits 0-3 the
 // argument count (at most 10; an index below the count without an argument
-// writes nothing); bits 4-7 how an untagged 8-bit argument is read (0x20
-// Latin-1, 0x80 PackedText, otherwise UTF-8); 0x100 a tab first; 0x1000 a
+// writes nothing); bits 4-7 the kind of the arguments: 0x10 UTF-16, 0x20
+// Latin-1, 0x40 UTF-8, 0x80 PackedText. The kind says how an untagged 8-bit
+// argument (const char*) is read; under any other kind value, the UTF-16 one
+// included, such an argument writes nothing, the result is false and the
+// mistake goes to the developer (foundation/DeveloperReport.h). Arguments
+// that carry their own kind (UTF-16 texts, FormatArg::Latin1/Utf8/Packed,
+// numbers in decimal) are written whatever the kind. 0x100 a tab first; 0x1000 a
 // line feed at the end; 0x2000 a tab at the end (both written also when the
 // output ended early); 0x100000 a '{' not followed by a digit is copied with
 // that character.

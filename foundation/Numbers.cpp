@@ -193,11 +193,16 @@ bool ParseNumber(NumberParse& r) {
     anyDigit = true;
   }
   unsigned base = (f & kParseHex) ? 16 : 10;
-  // The prefix is "0x": an 'x' without a zero before it is just a character.
-  if (anyDigit && (*p == 'x' || *p == 'X')) {
-    if (!(f & kParseAllowHexPrefix)) return Fail(r, p, kParseBadChar);
-    ++p;
-    base = 16;
+  // With the hexadecimal prefix allowed, an 'x' after the leading zeros
+  // switches to base 16 whether or not a zero stood before it ("x1F" is 31).
+  // Without it, "0x" is a malformed number and a lone 'x' is text after one.
+  if (*p == 'x' || *p == 'X') {
+    if (f & kParseAllowHexPrefix) {
+      ++p;
+      base = 16;
+    } else if (anyDigit) {
+      return Fail(r, p, kParseBadChar);
+    }
   }
   uint64_t v = 0;
   bool overflow = false;

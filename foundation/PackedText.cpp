@@ -182,7 +182,7 @@ bool AllBelow256(const char16_t* units, int32_t n) {
 // foundation's formatter (Format.h), ending the text quietly at a directive
 // that does not find its argument.
 bool FormatDirectives(std::u16string& out, const char* format, FormatArgs args) {
-  return AppendFormatToWideString(out, format, args, false);
+  return AppendFormatToWideString(out, format, args);
 }
 
 // Appends UTF-16 units to a buffer byte-wise, with an uncounted terminator.

@@ -181,8 +181,15 @@ bool RegReadTextUtf8(HKEY key, const char* name, char* out, int32_t length) {
   std::u16string text;
   if (!out || length <= 0 || !ReadText(key, name, text)) return false;
   std::string utf8 = U16ToUtf8(text);
-  if (utf8.size() + 1 > static_cast<size_t>(length)) return false;
-  std::memcpy(out, utf8.c_str(), utf8.size() + 1);
+  size_t n = utf8.size();
+  if (n + 1 > static_cast<size_t>(length)) {
+    // Cut to what fits, never inside a character: continuation bytes that
+    // would lose their lead byte go too.
+    n = static_cast<size_t>(length) - 1;
+    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(out, utf8.data(), n);
+  out[n] = 0;
   return true;
 }
 

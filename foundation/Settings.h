@@ -68,7 +68,9 @@ uint32_t RegWriteStringA(HKEY key, const char* name, const char* text);
 // into out, `length` units with the terminator. True when it was read; false
 // when it is missing, of another type, or longer than length - 1 units.
 bool RegReadTextW(HKEY key, const char* name, char16_t* out, int32_t length);
-// The same as UTF-8 into `length` bytes with the terminator.
+// The same as UTF-8 into `length` bytes with the terminator; a longer text
+// is cut to at most length - 1 bytes at a character boundary (true as for a
+// text that fits).
 bool RegReadTextUtf8(HKEY key, const char* name, char* out, int32_t length);
 
 // ---------------------------------------------------------------------------

@@ -133,7 +133,6 @@ class TextBuffer : public BlockHandle {
   uint32_t SaveToFile(const char* path) const;
   uint32_t SaveToFileWithTime(const char* path, const char* timeText) const;
   uint32_t SaveToFileReportError(const char* path) const;
-  void LoadResourceText(const char* name, const char* type, uint32_t flags);
   // Reads a stored block of `available` bytes at `source`; true when the
   // buffer received it, with `consumed` set to the bytes read. On failure the
   // buffer is left as it was (a rejected header) or empty (bad contents).

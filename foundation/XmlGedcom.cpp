@@ -211,7 +211,8 @@ void GedcomReader::RenameRecords() {
             part->name = GedcomNameFromTag(part->name, kGedcomNameTags);
         } else if (EqualsNoCase(c->name, "SEX")) {
           c->name = "Gender";
-          if (c->value && (c->value[0] == 'U' || c->value[0] == 'u')) c->value = nullptr;
+          // An unknown sex is a gender given as empty, not one left out.
+          if (c->value && (c->value[0] == 'U' || c->value[0] == 'u')) c->value = kEmptyText;
         } else if (EqualsNoCase(c->name, "BIRT")) {
           c->name = "birth";
         } else if (EqualsNoCase(c->name, "CHR")) {

@@ -148,6 +148,38 @@ char* DecodeReferences(char* p, char* end) {
   return out;
 }
 
+// The '>' that closes a markup declaration ("<!DOCTYPE ...>") whose text
+// starts at p, or null at the end of the text. Quoted literals and a
+// bracketed internal subset are skipped whole, with the comments and
+// processing instructions inside the subset, so that an entity value
+// holding markup ("<!ENTITY e '<i></i>'>") stays part of the declaration.
+const char* FindDeclarationEnd(const char* p, const char* end) {
+  int64_t subset = 0;
+  while (p < end) {
+    const char c = *p;
+    if (c == '"' || c == '\'') {
+      p = static_cast<const char*>(std::memchr(p + 1, c, static_cast<size_t>(end - p - 1)));
+      if (!p) return nullptr;
+    } else if (subset > 0 && c == '<' && end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+      p = FindSequence(p + 4, end, "-->", 3);
+      if (!p) return nullptr;
+      p += 2;
+    } else if (subset > 0 && c == '<' && end - p >= 2 && p[1] == '?') {
+      p = FindSequence(p + 2, end, "?>", 2);
+      if (!p) return nullptr;
+      ++p;
+    } else if (c == '[') {
+      ++subset;
+    } else if (c == ']' && subset > 0) {
+      --subset;
+    } else if (c == '>' && subset == 0) {
+      return p;
+    }
+    ++p;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 class XmlParser {
@@ -410,7 +442,11 @@ uint32_t XmlParser::Run(char* p, char* end, int64_t firstLine) {
         Join(content, close - content);
         p = close + 3;
       } else {
-        char* gt = static_cast<char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
+        // A document type declaration is skipped whole, internal subset and
+        // all; any other declaration ends at its first '>'.
+        char* gt = StartsWithNoCase(p + 1, "doctype")
+                       ? const_cast<char*>(FindDeclarationEnd(p, end))
+                       : static_cast<char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
         if (!gt) return UnexpectedEnd(tagLine);
         line += CountLineFeeds(p, gt);
         p = gt + 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "foundation/ByteOrder.h"
@@ -21,6 +22,8 @@ constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr int32_t kLocalSize = 30;
 constexpr int32_t kCentralSize = 46;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr size_t kZip64LocatorSize = 20;
 constexpr int32_t kEndSize = 22;
 constexpr uint16_t kVersion = 20;
 constexpr uint16_t kFlagEncrypted = 0x1;
@@ -163,6 +166,12 @@ bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& ite
   if (LoadLe32(end) != kEndSignature) {
     return Refuse(reason, "The package does not end with its end record (a package with a comment is not read).");
   }
+  // A ZIP64 package puts its own end record and a locator before the classic
+  // one, whose fields then may hold only the escape values.
+  if ((endAt >= kZip64LocatorSize && LoadLe32(end - kZip64LocatorSize) == kZip64LocatorSignature) ||
+      LoadLe32(end + 12) == 0xFFFFFFFF || LoadLe32(end + 16) == 0xFFFFFFFF) {
+    return Refuse(reason, "The package has a ZIP64 end record; ZIP64 packages are not supported.");
+  }
   if (LoadLe16(end + 4) != 0 || LoadLe16(end + 6) != 0 || LoadLe16(end + 8) != LoadLe16(end + 10)) {
     return Refuse(reason, "The package is split over several disks.");
   }
@@ -215,6 +224,13 @@ bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& ite
     if (item.dataStart > directoryStart) return Refuse(reason, "A local header runs past the entry data.");
     item.name.assign(reinterpret_cast<const char*>(local + kLocalSize), nameLength);
     const std::string shown = "'" + item.name + "'";
+    // The two headers of an entry carry its name twice; when they disagree
+    // one of them is damaged, and neither can be trusted as the entry's name.
+    const std::string_view centralName(reinterpret_cast<const char*>(c + kCentralSize), LoadLe16(c + 28));
+    if (centralName != item.name) {
+      return Refuse(reason, "The local header of the entry '" + std::string(centralName) + "' names it " + shown +
+                                ": the package is damaged.");
+    }
     if (item.name.find('\0') != std::string::npos) return Refuse(reason, "An entry name holds a NUL character.");
     if ((item.flags | LoadLe16(local + 6)) & kFlagEncrypted) {
       return Refuse(reason, "The entry " + shown + " is encrypted, which is not supported.");

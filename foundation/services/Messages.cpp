@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "foundation/DeveloperReport.h"
 #include "foundation/FormatPlaceholders.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
@@ -142,7 +143,14 @@ void FormatDirectives(std::u16string& out, std::u16string_view text, uint32_t ki
     }
     if (next >= count) return;
     const FormatArg& arg = args.items[next++];
-    if (numberDirective != arg.IsInteger()) return;
+    if (numberDirective != arg.IsInteger()) {
+      // The text ends here without the value; the developer is told.
+      ReportDeveloperError(("message directive " + U16ToUtf8(text.substr(i, 2)) + ": argument " +
+                            std::to_string(next) + " is " + (arg.IsInteger() ? "a number" : "not a number") +
+                            " in the text \"" + U16ToUtf8(text) + "\"")
+                               .c_str());
+      return;
+    }
     uint32_t form = kinds;
     if (textDirective) form = d == u'A' ? MSGF_KIND_LATIN1 : d == u'X' ? MSGF_KIND_PACKED : MSGF_KIND_UTF8;
     arg.AppendTo(out, form);

@@ -115,9 +115,10 @@ const IMessageTexts* SetMessageTexts(const IMessageTexts* texts);
 const IMessageTexts* GetMessageTexts();
 
 // The arguments of a message are the formatters' typed arguments
-// (foundation/FormatArgs.h): UTF-16 texts as they are, untagged 8-bit texts as
-// UTF-8 unless the flag word says Latin-1 (kind 2) or PackedText (kind 8),
-// numbers in decimal; a null text is empty.
+// (foundation/FormatArgs.h): UTF-16 texts as they are, untagged 8-bit texts
+// as the flag word's kind says (Latin-1 2, UTF-8 4, PackedText 8; in "{n}" texts any
+// other kind makes them write nothing and tells the developer, see
+// foundation/FormatPlaceholders.h), numbers in decimal; a null text is empty.
 
 // --- lookup
 

@@ -20,9 +20,13 @@ bool IsSchemeChar(char16_t c) {
 IOnlineServices* SetOnlineServices(IOnlineServices* services) { return g_services.exchange(services); }
 IOnlineServices* GetOnlineServices() { return g_services.load(); }
 
-InternetHandle FtpConnect(const char* host, const char* user, const char* password, int32_t port) {
+InternetHandle FtpConnect(const char* host, const char* user, const char* password, int32_t port,
+                          uint32_t* error) {
+  uint32_t code = 0;
   IOnlineServices* s = GetOnlineServices();
-  return s ? s->FtpConnect(host, user, password, port) : 0;
+  const InternetHandle handle = s ? s->FtpConnect(host, user, password, port, code) : 0;
+  if (error) *error = handle ? 0 : code;
+  return handle;
 }
 
 InternetHandle HttpConnect(const char* server, int32_t port) {

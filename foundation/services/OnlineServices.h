@@ -29,8 +29,12 @@ struct WebParameter {
 class IOnlineServices {
  public:
   virtual ~IOnlineServices() = default;
-  // An FTP session on the host, or 0 (the reason is then GetLastResponseText).
-  virtual InternetHandle FtpConnect(const char* host, const char* user, const char* password, int32_t port) = 0;
+  // An FTP session on the host, or 0; then `error` holds the connection's
+  // error code (12013 and 12014 a refused user name or password, 12029 no
+  // connection; 0 when the services know no finer reason) and
+  // GetLastResponseText the server's answer.
+  virtual InternetHandle FtpConnect(const char* host, const char* user, const char* password, int32_t port,
+                                    uint32_t& error) = 0;
   // An HTTP connection for later requests, or 0.
   virtual InternetHandle HttpConnect(const char* server, int32_t port) = 0;
   virtual void CloseInternetHandle(InternetHandle handle) = 0;
@@ -60,7 +64,8 @@ IOnlineServices* SetOnlineServices(IOnlineServices* services);
 IOnlineServices* GetOnlineServices();
 
 // The calls through the installed services, with the fall-backs above.
-InternetHandle FtpConnect(const char* host, const char* user, const char* password, int32_t port);
+InternetHandle FtpConnect(const char* host, const char* user, const char* password, int32_t port,
+                          uint32_t* error = nullptr);
 InternetHandle HttpConnect(const char* server, int32_t port = 80);
 void CloseInternetHandle(InternetHandle handle);
 std::string GetLastResponseText();

@@ -438,6 +438,40 @@ TEST(CalendarTest, EveryPartialDateReadsBackFromEachCalendar) {
   }
 }
 
+// The conversion itself refuses Adar II in a common year, so that a caller
+// that skips the validation gets no date nobody wrote.
+TEST(CalendarTest, HebrewConversionRefusesAdarTwoInACommonYear) {
+  const CalendarRecord& hebrew = GetCalendarRecord(kCalendarHebrew);
+  const struct {
+    int32_t year, month, day;
+    bool ok;
+  } cases[] = {
+      {5610, 13, 1, false},  // common year
+      {5610, 13, 0, false},  // the month alone too
+      {5784, 13, 1, true},   // leap year: 1 Adar II 5784 was 11 March 2024
+      {5610, 12, 29, true},
+  };
+  for (const auto& c : cases) {
+    DateValue v;
+    v.year = c.year;
+    v.month = c.month;
+    v.day = c.day;
+    v.flags = DateValue::kYear | DateValue::kMonth | (c.day ? DateValue::kDay : 0);
+    const DateValue before = v;
+    EXPECT_EQ(hebrew.toGregorian(v), c.ok) << c.year << "/" << c.month << "/" << c.day;
+    if (!c.ok) {
+      EXPECT_EQ(v, before);  // left as it was
+    }
+  }
+  DateValue adar2;
+  adar2.year = 5784;
+  adar2.month = 13;
+  adar2.day = 1;
+  adar2.flags = DateValue::kFullDate;
+  ASSERT_TRUE(hebrew.toGregorian(adar2));
+  EXPECT_EQ(adar2, (DateValue{DateValue::kFullDate, 2024, 3, 11}));
+}
+
 // A Hebrew month and day without a year is placed in the same Gregorian year
 // both ways, whatever today is; a Hebrew year-less day that 2024 does not
 // hold (early Tevet) is read in Hebrew 5784.

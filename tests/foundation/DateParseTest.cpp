@@ -118,8 +118,11 @@ TEST_F(DateParseTest, CaseTable) {
       {u"May 1850", nullptr, true, Y | M, 1850, 5, 0},
       {u"5/1850", nullptr, true, Y | M, 1850, 5, 0},
       {u"May 1850 12", nullptr, false, 0, 0, 0, 0},
-      // signs: "-44" is a two-digit year by the rules, "-0044" the year 44 BC
-      {u"-44", nullptr, true, NEG | Y, 1944, 0, 0},
+      // signs: a signed year is taken as written, never through the two-digit window
+      {u"-44", nullptr, true, NEG | Y, 44, 0, 0},
+      {u"-5", nullptr, true, NEG | Y, 5, 0, 0},
+      {u"-12 May 44", nullptr, true, NEG | YMD, 44, 5, 12},
+      {u"44", nullptr, true, Y, 1944, 0, 0},
       {u"-0044", nullptr, true, NEG | Y, 44, 0, 0},
       {u"-044", nullptr, true, NEG | Y, 44, 0, 0},
       {u"bef -500", nullptr, true, BEF | NEG | Y, 500, 0, 0},
@@ -127,7 +130,8 @@ TEST_F(DateParseTest, CaseTable) {
       // a year written with its sign where the template puts it
       {u"12 May -0044", nullptr, true, NEG | YMD, 44, 5, 12},
       {u"May -0044", nullptr, true, NEG | Y | M, 44, 5, 0},
-      {u"~12 May -44", nullptr, true, ABT | NEG | YMD, 1944, 5, 12},
+      {u"~12 May -44", nullptr, true, ABT | NEG | YMD, 44, 5, 12},
+      {u"May -44", nullptr, true, NEG | Y | M, 44, 5, 0},
       {u"12/5/-0044", u"d/M/y", true, NEG | YMD, 44, 5, 12},
       {u"5/-0044", u"d/M/y", true, NEG | Y | M, 44, 5, 0},
       {u"12-5--0044", u"d-M-yyyy", true, NEG | YMD, 44, 5, 12},
@@ -164,6 +168,16 @@ TEST_F(DateParseTest, CaseTable) {
     DateValue expected;
     if (c.ok) expected = DateValue{c.flags, c.year, c.month, c.day};
     EXPECT_EQ(v, expected) << text << " -> " << Describe(v);
+  }
+}
+
+TEST_F(DateParseTest, SignedShortYearShowsAgainAsTyped) {
+  for (const char16_t* text : {u"-44", u"-0044"}) {
+    DateValue v;
+    ASSERT_TRUE(v.Parse(text));
+    std::u16string out;
+    v.FormatInCalendar(out);
+    EXPECT_EQ(U16ToUtf8(out), "-0044") << U16ToUtf8(text);
   }
 }
 

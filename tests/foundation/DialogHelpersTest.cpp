@@ -7,6 +7,8 @@
 
 #include "foundation/TextBuffer.h"
 #include "support/FakeWindows.h"
+#include "foundation/Unicode.h"
+#include "support/DeveloperReports.h"
 
 namespace {
 
@@ -126,7 +128,11 @@ TEST(DialogHelpersTest, Texts) {
   EXPECT_TRUE(FormatWindowText(status, 3, 10, u"Smith"));
   EXPECT_EQ(fake.W(status).text, u"3 of 10: Smith");
   fake.W(status).text = u"%d and %d";
-  EXPECT_FALSE(FormatWindowText(status, 1));  // the second directive has no argument
+  {
+    testsupport::RecordedDeveloperReports reports;
+    EXPECT_FALSE(FormatWindowText(status, 1));  // the second directive has no argument
+    EXPECT_EQ(reports.Take().size(), 1u);
+  }
   EXPECT_EQ(fake.W(status).text, u"1 and ");
 
   // The result is cut to 2047 units, a surrogate pair kept whole.

@@ -11,6 +11,7 @@
 #include "foundation/services/ReportSeam.h"
 #include "foundation/automation/Variant.h"
 #include "support/Buffers.h"
+#include "support/DeveloperReports.h"
 #include "support/FakeReportRun.h"
 
 namespace {
@@ -48,7 +49,6 @@ TEST(PlaceholderFormatTest, Table) {
       {0x21, u"{0}", {"\xE9"}, u"\u00E9", true},
       {0x41, u"{0}", {"\xC3\xA9"}, u"\u00E9", true},
       {0x81, u"{0}", {"\xFE\xC3\xA9"}, u"\u00E9", true},
-      {0x01, u"{0}", {"\xC3\xA9"}, u"\u00E9", true},
       {0x24, u"{0}|{1}|{2}|{3}", {FormatArg::Utf8("\xC3\xA9"), -12, 2.5, UINT64_MAX},
        u"\u00E9|-12|2.5|18446744073709551615", true},
       // encoders
@@ -70,6 +70,29 @@ TEST(PlaceholderFormatTest, Table) {
     EXPECT_EQ(WideOf(b), c.expected) << U16ToUtf8(c.format);
     EXPECT_EQ(ok, c.ok) << U16ToUtf8(c.format);
   }
+}
+
+// The kind bits say how an untagged 8-bit argument is read. Any value but
+// the four kinds leaves that undecided, and the UTF-16 kind says the argument
+// is not 8-bit: such an argument writes nothing and the developer is told.
+// Arguments that carry their kind are written under every kind.
+TEST(PlaceholderFormatTest, UntaggedTextUnderAKindThatDoesNotSayHowWritesNothing) {
+  testsupport::RecordedDeveloperReports reports;
+  for (uint32_t kind : {0x00u, 0x10u, 0x30u, 0x50u, 0xF0u}) {
+    TextBuffer b;
+    EXPECT_FALSE(AppendFormat(b, kind | 3, u"<{0}|{1}|{2}>", "\xC3\xA9", u"w", FormatArg::Latin1("\xE9")))
+        << kind;
+    EXPECT_EQ(WideOf(b), u"<|w|\u00E9>") << kind;
+    const std::vector<std::string> lines = reports.Take();
+    ASSERT_EQ(lines.size(), 1u) << kind;
+    EXPECT_NE(lines[0].find("{0}: argument 1 is an 8-bit text"), std::string::npos) << lines[0];
+  }
+  for (uint32_t kind : {0x20u, 0x40u, 0x80u}) {
+    TextBuffer b;
+    EXPECT_TRUE(AppendFormat(b, kind | 1, u"<{0}>", "x")) << kind;
+    EXPECT_EQ(WideOf(b), u"<x>") << kind;
+  }
+  EXPECT_TRUE(reports.lines.empty());
 }
 
 TEST(PlaceholderFormatTest, ReportFlagWordReachesLowerCaseEncoders) {
@@ -121,9 +144,9 @@ TEST(PlaceholderFormatTest, BadEncoderLetterIsLoggedToTheRunningReport) {
 TEST(PlaceholderFormatTest, ClearingAndUtf8Forms) {
   TextBuffer b;
   b.AppendWideString(u"old");
-  EXPECT_EQ(std::u16string(Format(b, 0x12, u"{1}-{0}", u"a", "b")), u"b-a");
+  EXPECT_EQ(std::u16string(Format(b, 0x12, u"{1}-{0}", u"a", u"b")), u"b-a");
   EXPECT_EQ(std::u16string(FormatMarked(b, 0x11, "\xE2\x82\xAC{0}", 5)), u"\u20AC5");
-  EXPECT_TRUE(AppendFormatMarked(b, 0x11, "+{0}", "x"));
+  EXPECT_TRUE(AppendFormatMarked(b, 0x41, "+{0}", "x"));
   EXPECT_EQ(WideOf(b), u"\u20AC5+x");
   EXPECT_EQ(std::u16string(FormatV(b, 0, nullptr, FormatArgs())), u"");
 
@@ -217,7 +240,7 @@ TEST(PlaceholderFormatTest, RandomFormatsStayInBounds) {
     TextBuffer b;
     AppendFormatV(b, 0x100000 * (gen() % 2) + 0x3113, format.c_str(), FormatArgs());
     const FormatArg args[] = {FormatArg(u"a b"), FormatArg("\xC3\xA9"), FormatArg(7)};
-    AppendFormatV(b, 0x13, format.c_str(), FormatArgs(args));
+    AppendFormatV(b, 0x43, format.c_str(), FormatArgs(args));
     AppendFormatVariants(b, format.c_str(), &array);
     ASSERT_EQ(b.GetLength() % 2, 0);
     EXPECT_EQ(b.GetWideChars()[b.GetLength() / 2], 0);

@@ -6,18 +6,22 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/services/MessageLog.h"
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "foundation/services/ReportSeam.h"
 #include "support/Buffers.h"
+#include "support/DeveloperReports.h"
 #include "support/FakeWindowTexts.h"
 
 namespace {
 
 using testsupport::BytesOf;
 using testsupport::FakeWindowTexts;
+using testsupport::RecordedDeveloperReports;
 using testsupport::WideOf;
 using testsupport::Window;
 
@@ -27,6 +31,35 @@ struct Case {
   std::u16string expected;
   bool ok;
 };
+
+// A failing case of the tables gives the text written before the directive
+// that failed, then in brackets what the developer is told about it: the
+// text itself never holds the mistake, since it may reach a file or a window.
+template <class Text>
+std::pair<Text, std::string> SplitMistake(const Text& expected, bool ok) {
+  if (ok) return {expected, std::string()};
+  size_t at = Text::npos;
+  for (auto lead : {'#', '%', '$'}) {
+    const Text open{static_cast<typename Text::value_type>('['), static_cast<typename Text::value_type>(lead)};
+    const size_t found = expected.rfind(open);
+    if (found != Text::npos && (at == Text::npos || found > at)) at = found;
+  }
+  std::string note;
+  for (size_t i = at + 1; i + 1 < expected.size(); ++i) note.push_back(static_cast<char>(expected[i]));
+  return {expected.substr(0, at), note};
+}
+
+// The one line the developer was told, which begins with the note.
+void ExpectReported(RecordedDeveloperReports& reports, const std::string& note, const char* format) {
+  const std::vector<std::string> lines = reports.Take();
+  if (note.empty()) {
+    EXPECT_TRUE(lines.empty()) << format;
+    return;
+  }
+  ASSERT_EQ(lines.size(), 1u) << format;
+  EXPECT_EQ(lines[0].rfind(note, 0), 0u) << format << ": " << lines[0];
+  EXPECT_NE(lines[0].find(format), std::string::npos) << lines[0];
+}
 
 // ---------------------------------------------------------------------------
 // The UTF-16 formatter, directive by directive.
@@ -99,12 +132,15 @@ TEST(FormatToWideTest, DirectiveTable) {
       {"%f", {2.5f}, u"2.5", true},
       {"%g", {"x"}, u"[%g: argument 1 is an 8-bit text]", false},
   };
+  RecordedDeveloperReports reports;
   for (const Case& c : cases) {
     TextBuffer b;
     b.AppendWideString(u">");
     const bool ok = AppendFormatToWide(b, c.format, FormatArgs(c.args.data(), static_cast<int>(c.args.size())));
-    EXPECT_EQ(WideOf(b), u">" + c.expected) << c.format;
+    const auto [text, note] = SplitMistake(c.expected, c.ok);
+    EXPECT_EQ(WideOf(b), u">" + text) << c.format;
     EXPECT_EQ(ok, c.ok) << c.format;
+    ExpectReported(reports, note, c.format);
     // The terminator follows, uncounted.
     EXPECT_EQ(b.GetWideChars()[b.GetLength() / 2], 0) << c.format;
   }
@@ -126,12 +162,15 @@ TEST(FormatToWideTest, VariadicAndStringForms) {
   s.clear();
   EXPECT_TRUE(AppendFormatToWideString(s, "#U %d #A", FormatArgs(margs)));
   EXPECT_EQ(s, u"\u00E9 7 \u00E9");
+  RecordedDeveloperReports reports;
   s.clear();
   EXPECT_FALSE(AppendFormatToWideString(s, "#W", FormatArgs(margs)));
-  EXPECT_EQ(s, u"[#W: argument 1 is an 8-bit text]");
+  EXPECT_EQ(s, u"");
+  ExpectReported(reports, "#W: argument 1 is an 8-bit text", "#W");
   s.clear();
-  EXPECT_FALSE(AppendFormatToWideString(s, "n=%d, t=#W", FormatArgs(margs), false));
+  EXPECT_FALSE(AppendFormatToWideString(s, "n=%d, t=#W", FormatArgs(margs)));
   EXPECT_EQ(s, u"n=");
+  ExpectReported(reports, "%d: argument 1 is an 8-bit text", "n=%d, t=#W");
 }
 
 // Typed arguments keep anything that is not a formatter argument out at
@@ -183,12 +222,15 @@ TEST(FormatUtf8Test, DirectiveTable) {
       {"%d", {"1"}, "[%d: argument 1 is an 8-bit text]", false},
       {"#U #W", {"a"}, "a [#W: argument 2 missing]", false},
   };
+  RecordedDeveloperReports reports;
   for (const Utf8Case& c : cases) {
     TextBuffer b;
     const FormatResult r =
         AppendFormatUtf8V(b, c.format, FormatArgs(c.args.data(), static_cast<int>(c.args.size())));
-    EXPECT_EQ(BytesOf(b), c.expected) << c.format;
+    const auto [text, note] = SplitMistake(c.expected, c.ok);
+    EXPECT_EQ(BytesOf(b), text) << c.format;
     EXPECT_EQ(r.ok, c.ok) << c.format;
+    ExpectReported(reports, note, c.format);
     EXPECT_EQ(r.length, b.GetLength()) << c.format;
     EXPECT_EQ(b.GetChars()[b.GetLength()], 0) << c.format;
   }
@@ -236,10 +278,12 @@ TEST(FormatXmlTest, EncodesTextsForAttributes) {
   EXPECT_EQ(WideOf(b),
             u"<e a=\"&#32;a&#32; &quot;b&quot;&#32;\" b=\"&lt;\u20AC&gt;\" c=\"\u00E9&amp;\" n=\"\u00E9\"/>");
 
-  // A missing argument leaves a note that cannot break the markup.
+  // A missing argument writes nothing into the markup; the developer is told.
+  RecordedDeveloperReports reports;
   b.Clear();
   EXPECT_FALSE(AppendFormatXml(b, "<e a=\"#u\"/>"));
-  EXPECT_EQ(WideOf(b), u"<e a=\"[#u: argument 1 missing]");
+  EXPECT_EQ(WideOf(b), u"<e a=\"");
+  ExpectReported(reports, "#u: argument 1 missing", "<e a=\"#u\"/>");
 
   b.Clear();
   AppendXmlAttribute(b, "T", "Religious & Civil");
@@ -247,6 +291,38 @@ TEST(FormatXmlTest, EncodesTextsForAttributes) {
   AppendXmlAttribute(b, "V", nullptr);
   EXPECT_EQ(WideOf(b), u" T=\"Religious &amp; Civil\"");
 }
+
+// ---------------------------------------------------------------------------
+// Mistakes of the caller
+
+// A directive given an argument of another kind writes nothing into the text
+// (it may reach a file or a window); the developer finds it in the Message
+// Log.
+TEST(FormatMistakeTest, GoesToTheMessageLogNotIntoTheText) {
+  RecordedDeveloperReports reports;
+  LogControl* log = GetMessageLogEdit();
+  log->Clear();
+  TextBuffer b;
+  EXPECT_FALSE(AppendFormatToWideTyped(b, "file %d saved", "x"));
+  EXPECT_EQ(WideOf(b), u"file ");
+  EXPECT_EQ(U16ToUtf8(log->Text()),
+            "Program error: %d: argument 1 is an 8-bit text in the format \"file %d saved\"\r\n");
+  EXPECT_EQ(reports.Take().size(), 1u);
+  log->Clear();
+}
+
+#ifndef NDEBUG
+// Without a hook of the tests, a debug build stops at the mistake.
+TEST(FormatMistakeDeathTest, StopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TextBuffer b;
+        AppendFormatToWideTyped(b, "%d", "x");
+      },
+      "");
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The one-shot formatter into a caller's array
@@ -264,11 +340,14 @@ TEST(FormatTextWTest, DirectivesAndBounds) {
   EXPECT_EQ(std::u16string(out), u"4294967295|5||\u00E9|\u20AC");
   EXPECT_TRUE(r.ok);
 
-  r = FormatTextW(out, "%d", "text");
-  EXPECT_EQ(std::u16string(out), u"[%d: argument 1 is an 8-bit text]");
+  RecordedDeveloperReports reports;
+  r = FormatTextW(out, "a%d", "text");
+  EXPECT_EQ(std::u16string(out), u"a");
   EXPECT_FALSE(r.ok);
+  ExpectReported(reports, "%d: argument 1 is an 8-bit text", "a%d");
   r = FormatTextW(out, "#Q");
-  EXPECT_EQ(std::u16string(out), u"[#Q: argument 1 missing]");
+  EXPECT_EQ(std::u16string(out), u"");
+  ExpectReported(reports, "#Q: argument 1 missing", "#Q");
 
   // The array's capacity bounds the text; a surrogate pair is never split.
   char16_t small[6];

@@ -61,6 +61,22 @@ TEST(GedcomReaderTest, RecordsAndTheirRenames) {
   EXPECT_EQ(Compact(family->next->next), "<Place ID=\"P1\"><NAME>Archives</NAME></Place>");
 }
 
+TEST(GedcomReaderTest, UnknownSexIsAnEmptyGenderNotAMissingOne) {
+  XmlDocument doc;
+  Read(doc, "0 @I1@ INDI\n1 SEX U\n0 @I2@ INDI\n1 SEX unknown\n0 @I3@ INDI\n1 SEX F\n0 @I4@ INDI\n1 NAME X\n");
+  const XmlNode* person = doc.Root()->firstChild;
+  for (const char* id : {"I1", "I2"}) {
+    ASSERT_NE(person, nullptr);
+    EXPECT_STREQ(person->GetAttribute("ID"), id);
+    EXPECT_TRUE(person->ChildValueIs("Gender", "")) << id;
+    ASSERT_NE(person->FindChild("Gender"), nullptr);
+    EXPECT_STREQ(person->FindChild("Gender")->value, "");
+    person = person->next;
+  }
+  EXPECT_TRUE(person->ChildValueIs("Gender", "F"));
+  EXPECT_FALSE(person->next->ChildValueIs("Gender", ""));  // no SEX line: no gender at all
+}
+
 TEST(GedcomReaderTest, ContinuationsAndHierarchyErrors) {
   XmlDocument doc;
   LogControl log;

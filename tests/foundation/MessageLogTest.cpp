@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/DeveloperReports.h"
+
 namespace {
 
 TEST(MessageLogTest, KindsChooseColoursAndFormatsContinue) {
@@ -86,9 +88,11 @@ TEST(MessageLogTest, PrintfWithTypedArguments) {
   EXPECT_EQ(log.Text(), u"Rows: 3 of 10");
 
   log.Clear();
+  testsupport::RecordedDeveloperReports reports;
   const int32_t bad = LogPrintf(&log, 4, "line %d in #U", "not a number", "file");
   EXPECT_LT(bad, 0) << "a directive that does not match its argument";
   EXPECT_EQ(log.Text(), u"line ");
+  EXPECT_EQ(reports.Take().size(), 1u);
 }
 
 TEST(MessageLogTest, TheMessageLog) {

@@ -54,7 +54,13 @@ TEST(ParseNumberTest, IntegerTable) {
       {"12 34", 0, false, 2, 0, 3},
       {"12 34", 8, true, 0, 12, 3},
       {"abc", 0, false, 2, 0, 0},
-      {"x1F", 2 | 8, true, 0, 0, 0},
+      // with flag 2 an 'x' switches to base 16 with or without a zero before it
+      {"x1F", 2, true, 0, 31, 3},
+      {"X10", 2, true, 0, 16, 3},
+      {" 00x1f ", 2, true, 0, 31, 7},
+      {"-x10", 2, true, 0, -16, 4},
+      {"x1F", 8, true, 0, 0, 0},  // without it the 'x' is text that may follow
+      {"x1F", 0, false, 2, 0, 0},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\" flags " + std::to_string(c.flags));

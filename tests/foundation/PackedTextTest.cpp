@@ -12,6 +12,7 @@
 #include "foundation/services/ControlSeam.h"
 #include "foundation/Unicode.h"
 #include "support/Buffers.h"
+#include "support/DeveloperReports.h"
 #include "support/FakeWindowTexts.h"
 #include "support/PackedTexts.h"
 
@@ -685,7 +686,8 @@ TEST(FormatterTest, DirectivesAndTypedArguments) {
   EXPECT_EQ(std::u16string(b.GetWideChars()), u"[]");
 
   // A directive that does not match its argument stops the text; nothing is
-  // read as the wrong kind.
+  // read as the wrong kind, and the developer is told.
+  testsupport::RecordedDeveloperReports reports;
   b.Clear();
   EXPECT_FALSE(AppendFormatToWide(b, "n=%d, t=#W", "text", u"w"));
   EXPECT_EQ(std::u16string(b.GetWideChars()), u"n=");
@@ -695,6 +697,7 @@ TEST(FormatterTest, DirectivesAndTypedArguments) {
   EXPECT_FALSE(AppendFormatToWide(b, "%d and %d", 1));
   EXPECT_EQ(std::u16string(b.GetWideChars()), u"1 and ");
   EXPECT_FALSE(AppendFormatToWide(b, "#U", FormatArg::Packed("x")));
+  EXPECT_EQ(reports.Take().size(), 4u);
 
   TextBuffer p;
   EXPECT_STREQ(FormatAsPackedWide(p, "#A-%d", "x", 3), "\xFF" "x");

@@ -191,9 +191,19 @@ TEST_F(SettingsTest, TextsAreTerminatedAndNeverCut) {
   char utf8[12];
   EXPECT_TRUE(RegReadTextUtf8(key, "Name", utf8, 11));  // 10 bytes and the terminator
   EXPECT_STREQ(utf8, "M\xC3\xBCller \xD7\xA9");
-  char cut[10] = "unchanged";
-  EXPECT_FALSE(RegReadTextUtf8(key, "Name", cut, 10));  // would cut the Hebrew letter
-  EXPECT_STREQ(cut, "unchanged");
+  // A longer text is cut to the buffer at a character boundary, never
+  // refused: "Müller ש" is 10 bytes, the Hebrew letter two of them.
+  const struct {
+    int32_t length;
+    const char* expected;
+  } cuts[] = {{10, "M\xC3\xBCller "}, {9, "M\xC3\xBCller "}, {8, "M\xC3\xBCller"}, {3, "M"}, {2, "M"}, {1, ""}};
+  for (const auto& c : cuts) {
+    char cut[12];
+    std::fill(std::begin(cut), std::end(cut), '#');
+    EXPECT_TRUE(RegReadTextUtf8(key, "Name", cut, c.length)) << c.length;
+    EXPECT_STREQ(cut, c.expected) << c.length;
+    EXPECT_EQ(cut[c.length], '#') << c.length;  // nothing written past the buffer
+  }
   EXPECT_TRUE(RegReadTextUtf8(key, "Ansi", utf8, 12));
   EXPECT_STREQ(utf8, "Caf\xC3\xA9 \xE2\x82\xAC");
   EXPECT_TRUE(RegReadTextUtf8(key, "Utf8", utf8, 12));

@@ -793,3 +793,13 @@ TEST(TextBufferStoredBlock, BadBlocksFailWithoutOverreadingOrAllocating) {
   TextBuffer b;
   EXPECT_FALSE(b.LoadStoredBlock(nullptr, 10, false));
 }
+
+// Reading the program's built-in resources into a buffer waits for a caller:
+// until one needs it, no declaration promises an operation that is not there
+// (a call would compile and then fail to link).
+template <class Buffer>
+concept LoadsResourceText = requires(Buffer& b) { b.LoadResourceText("name", "type", 0u); };
+TEST(TextBufferFiles, NoResourceLoaderIsDeclaredWithoutADefinition) {
+  static_assert(!LoadsResourceText<TextBuffer>);
+  SUCCEED();
+}

@@ -8,6 +8,7 @@
 #include "foundation/PackedText.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
+#include "support/DeveloperReports.h"
 #include "support/FakeWindowTexts.h"
 
 namespace {
@@ -32,7 +33,11 @@ TEST(WindowTextsTest, SettingTexts) {
   EXPECT_EQ(windows.texts[own], u"caf\u00E9");
   EXPECT_TRUE(SetWindowTextFormat(own, "#W: %D", u"Total", 1234567));
   EXPECT_EQ(windows.texts[own], u"Total: 1,234,567");
-  EXPECT_FALSE(SetWindowTextFormat(own, "%d items", "seven")) << "a directive that does not match";
+  {
+    testsupport::RecordedDeveloperReports reports;
+    EXPECT_FALSE(SetWindowTextFormat(own, "%d items", "seven")) << "a directive that does not match";
+    EXPECT_EQ(reports.Take().size(), 1u);
+  }
   EXPECT_EQ(windows.texts[own], u"");
 }
 

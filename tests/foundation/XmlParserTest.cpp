@@ -14,6 +14,7 @@
 
 namespace {
 
+using testsupport::Message;
 using testsupport::Names;
 using testsupport::ParseOwn;
 using testsupport::Value;
@@ -177,6 +178,38 @@ TEST(XmlParserTest, DecodingAgreesWithHtmlToText) {
       const bool blank = raw.find_first_not_of(" \t\n") == std::string::npos;
       EXPECT_EQ(Value(doc.Root()), blank ? "<null>" : want) << "[" << raw << "] " << flags;
     }
+  }
+}
+
+// A document type declaration is skipped whole, whatever its internal
+// subset's entity values, comments and instructions hold; its lines count.
+TEST(XmlParserTest, DoctypeWithAnInternalSubsetIsSkippedWhole) {
+  const char* texts[] = {
+      "<!DOCTYPE r [<!ENTITY e '<i></i>'>]><r/>",
+      "<!DOCTYPE r [<!ENTITY e \"a > b\">]><r/>",
+      "<!DOCTYPE r SYSTEM \"x>y.dtd\" [\n<!-- a ] > comment -->\n<?pi ] > ?>\n<!ATTLIST r a CDATA '>'>\n]>\n<r/>",
+      "<!doctype r [ <!ELEMENT r (#PCDATA)> ]  ><r/>",
+      "<!DOCTYPE r><r/>",
+  };
+  for (const char* text : texts) {
+    XmlDocument doc;
+    ErrorInfo errors;
+    ASSERT_EQ(ParseOwn(doc, text, errors), 0u) << text << ": " << Message(errors);
+    EXPECT_STREQ(doc.Root()->name, "r") << text;
+    EXPECT_EQ(doc.Root()->firstChild, nullptr) << text;
+    EXPECT_EQ(doc.Root()->next, nullptr) << text;
+  }
+  XmlDocument doc;
+  ErrorInfo errors;
+  ASSERT_EQ(ParseOwn(doc, texts[2], errors), 0u);
+  EXPECT_EQ(doc.Root()->GetLine(), 6u);
+  // An internal subset left open runs to the end of the text.
+  for (const char* open : {"<!DOCTYPE r [<!ENTITY e 'x'>\n<r/>", "<!DOCTYPE r [<!ENTITY e 'x>]><r/>",
+                           "<!DOCTYPE r [<!-- ]> --><r/>"}) {
+    XmlDocument d;
+    ErrorInfo e;
+    EXPECT_EQ(ParseOwn(d, open, e), kXmlErrUnexpectedEnd) << open;
+    EXPECT_EQ(e.GetLine(), -1) << open;
   }
 }
 

@@ -402,6 +402,67 @@ TEST(ZipPackageRead, RefusesDamagedPackagesWithAReason) {
   for (size_t n = 0; n < good.size(); n += 7) Refused(good.substr(0, n));
 }
 
+// A flipped byte in a local header's name is damage, as unzip and Python's
+// zipfile say too, not a new name for the entry.
+TEST(ZipPackageRead, LocalNameThatDiffersFromTheDirectoryIsDamage) {
+  std::string p = WritePackage({{"Data.xml", "<Zarquel/>"}});
+  ASSERT_EQ(p.substr(30, 8), "Data.xml");
+  p[30] = 'E';  // the local header now says "Eata.xml"
+  const std::string reason = Refused(p);
+  EXPECT_NE(reason.find("damaged"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Data.xml"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Eata.xml"), std::string::npos) << reason;
+  CFileStorage s;
+  EXPECT_EQ(ZipPackage::ReadAll(s, p.data(), p.size()), 0);
+  EXPECT_EQ(s.FindEntryUtf8("Eata.xml"), nullptr);
+
+  TempDir dir;
+  testsupport::WriteFile(dir / "p.zql", p);
+  EXPECT_NE(RunCommand("unzip -tq " + ShellQuote(dir / "p.zql") + " 2>&1").exitCode, 0);
+  EXPECT_NE(RunCommand("python3 -c \"import zipfile,sys;zipfile.ZipFile(sys.argv[1]).read('Data.xml')\" " +
+                       ShellQuote(dir / "p.zql") + " 2>/dev/null")
+                .exitCode,
+            0);
+}
+
+// A ZIP64 package (its own end record and locator before the classic end
+// record) is refused with a reason that says so, whether the classic record
+// holds the escape values or the real ones.
+TEST(ZipPackageRead, Zip64EndRecordIsRefusedAsZip64) {
+  const std::string good = WritePackage({{"Data.xml", "<Zarquel/>"}});
+  const size_t end = good.size() - 22;
+  const uint16_t count = Le16At(good, end + 10);
+  const uint32_t directorySize = Le32At(good, end + 12);
+  const uint32_t directoryOffset = Le32At(good, end + 16);
+  auto le = [](uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::string zip64End = le(0x06064B50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) +
+                               le(count, 8) + le(count, 8) + le(directorySize, 8) + le(directoryOffset, 8);
+  const std::string locator = le(0x07064B50, 4) + le(0, 4) + le(end, 8) + le(1, 4);
+  for (bool escaped : {true, false}) {
+    std::string p = good.substr(0, end) + zip64End + locator + good.substr(end);
+    if (escaped) {
+      const size_t at = p.size() - 22;
+      SetLe16At(p, at + 8, 0xFFFF);
+      SetLe16At(p, at + 10, 0xFFFF);
+      SetLe32At(p, at + 12, 0xFFFFFFFF);
+      SetLe32At(p, at + 16, 0xFFFFFFFF);
+    }
+    // A real ZIP64 package: Python's zipfile reads it.
+    TempDir dir;
+    testsupport::WriteFile(dir / "p.zip", p);
+    auto py = RunCommand(
+        "python3 -c \"import zipfile,sys;print(zipfile.ZipFile(sys.argv[1]).read('Data.xml').decode())\" " +
+        ShellQuote(dir / "p.zip") + " 2>&1");
+    EXPECT_EQ(py.output, "<Zarquel/>\n") << escaped;
+    const std::string reason = Refused(p);
+    EXPECT_NE(reason.find("ZIP64"), std::string::npos) << escaped << ": " << reason;
+  }
+}
+
 TEST(ZipPackageRead, EntriesBeforeAFailureStayAndTheFailingOneIsNotMade) {
   std::string p = WritePackage({{"a.txt", "first"}, {"b.txt", "second"}});
   CFileStorage order;
@@ -443,11 +504,13 @@ TEST(ZipPackageRead, RefusesNamesThatLeaveTheStorage) {
 
 TEST(ZipPackageRead, OverlappingEntriesAreRefused) {
   std::string p = WritePackage({{"a.txt", std::string(500, 'a')}, {"b.txt", std::string(500, 'b')}});
-  // Point the second central entry at the first local header.
+  // Point the second central entry, under the first one's name, at the first
+  // local header.
   size_t c = p.size() - 22 - Le32At(p, p.size() - 10);
   size_t second = c + 46 + Le16At(p, c + 28);
   uint32_t other = Le32At(p, c + 42);
   SetLe32At(p, second + 42, other);
+  p.replace(second + 46, 5, p.substr(c + 46, 5));
   EXPECT_NE(Refused(p).find("overlap"), std::string::npos);
 }
 

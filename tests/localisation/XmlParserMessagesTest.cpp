@@ -17,7 +17,7 @@ namespace {
 using testsupport::ParseOwn;
 using testsupport::Value;
 
-std::string Message(ErrorInfo& errors) { return U16ToUtf8(errors.GetMessage()); }
+using testsupport::Message;
 
 TEST(XmlParserTest, EmptyTextsGiveAnUnnamedRoot) {
   for (const char* text : {"", " \r\n\t ", "<?xml version='1.0'?>", "<!-- only a comment -->"}) {

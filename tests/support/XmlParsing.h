@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 
@@ -15,5 +16,8 @@ inline uint32_t ParseOwn(XmlDocument& doc, const std::string& text, ErrorInfo& e
   doc.SetTextCopy(text.data(), static_cast<int32_t>(text.size()));
   return doc.Parse(errors);
 }
+
+// The error's message (with its line prefix) as UTF-8.
+inline std::string Message(ErrorInfo& errors) { return U16ToUtf8(errors.GetMessage()); }
 
 }  // namespace testsupport
