@@ -496,9 +496,17 @@ void XmlDocument::FreeSubtree(XmlNode* node) {
 
 void XmlDocument::MakeDeletionMark(XmlNode* target, const XmlNode* source) {
   if (!target || !source) return;
-  // Skeleton nodes share the source's names; they own nothing.
-  auto mark = [this](XmlNode* to, const XmlNode* from) {
-    to->name = from->name;
+  // The names are copied into this document's arena: the source document
+  // may go long before the marks do. Names repeat, so each is copied once.
+  std::unordered_map<const char*, const char*> names;
+  auto ownName = [this, &names](const char* name) {
+    if (!name) return name;
+    auto [at, added] = names.emplace(name, nullptr);
+    if (added) at->second = m_arena.CopyStringOrEmpty(name);
+    return at->second;
+  };
+  auto mark = [this, &ownName](XmlNode* to, const XmlNode* from) {
+    to->name = ownName(from->name);
     to->user = from->user;
     if (!IsEmptyText(from->value)) {
       to->value = kEmptyText;
@@ -518,12 +526,12 @@ void XmlDocument::MakeDeletionMark(XmlNode* target, const XmlNode* source) {
   target->firstChild = nullptr;
   // Skeleton copies: attributes keep their names with empty values; elements
   // are named by mark once their attributes are in place.
-  auto skeleton = [this](const XmlNode* from, XmlNode* parent, bool attribute) {
+  auto skeleton = [this, &ownName](const XmlNode* from, XmlNode* parent, bool attribute) {
     XmlNode* copy = m_arena.AllocStruct<XmlNode>();
     copy->flags = from->flags & (kXmlLineMask | kXmlModified);
     copy->parent = parent;
     if (attribute) {
-      copy->name = from->name;
+      copy->name = ownName(from->name);
       copy->value = kEmptyText;
       copy->user = from->user;
     }
