@@ -56,3 +56,13 @@ class BlockHandle {
 
   void* m_block = nullptr;
 };
+
+// The size of a buffer or array request, computed in 64 bits by the caller
+// (2 x units + 2, 3 x units + 1, ...): the 32-bit count the containers take,
+// or std::bad_alloc for a negative size or one beyond 32 bits, which no
+// container can hold. Every size derived from a text's length goes through
+// it, so a text of a gigabyte fails cleanly instead of wrapping around.
+inline int32_t CheckedBufferSize(int64_t n) {
+  if (n < 0 || n > INT32_MAX) throw std::bad_alloc();
+  return static_cast<int32_t>(n);
+}

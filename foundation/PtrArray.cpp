@@ -163,7 +163,7 @@ void PtrArray::Reserve(int32_t n) {
 }
 
 void PtrArray::TruncateTo(int32_t n) {
-  if (n < GetCount()) SetCount(std::max<int32_t>(n, 0));
+  if (m_block && n < GetCount()) SetCount(std::max<int32_t>(n, 0));
 }
 
 void PtrArray::RemoveAll() {

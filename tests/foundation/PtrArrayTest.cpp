@@ -118,6 +118,9 @@ TEST(PtrArrayGrowth, SizingOperations) {
   EXPECT_EQ(Items(v), (V{1, 2, 3, 4}));
   v.TruncateTo(-4);
   EXPECT_EQ(v.GetCount(), 0);
+  PtrArray none;
+  none.TruncateTo(-1);  // an empty array has no block to write a count into
+  EXPECT_FALSE(none.HasBlock());
 
   Arr z{1, 2};
   z.SetSizeZeroed(3);
