@@ -970,11 +970,11 @@ void CObjectArchive::TransferArrayOfRefArrays(PtrArrayOfArrays& arrays, int32_t 
   if (m_mode == kArchiveModeLoad || m_mode == kArchiveModeReadMemory) {
     arrays.DeleteAll();
     const uint32_t count = ReadCount(IsRawIntegers() ? 4 : 1, kArchiveMaxCount);
-    arrays.SetSize(static_cast<int32_t>(count), true);
+    arrays.SetCount(static_cast<int32_t>(count));
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
       auto nested = std::make_unique<PtrArray>();
       TransferRefArray(*nested, kind);
-      if (!nested->IsEmpty()) arrays.GetItems()[i] = nested.release();
+      if (!nested->IsEmpty()) arrays.Adopt(i, std::move(nested));
     }
     return;
   }
@@ -982,10 +982,7 @@ void CObjectArchive::TransferArrayOfRefArrays(PtrArrayOfArrays& arrays, int32_t 
     PtrArray* nested = arrays.GetNested(i);
     if (!nested) continue;
     TransferRefArray(*nested, kind);
-    if (m_mode == kArchivePassDropReferences && nested->IsEmpty()) {
-      delete nested;
-      arrays.GetItems()[i] = nullptr;
-    }
+    if (m_mode == kArchivePassDropReferences && nested->IsEmpty()) arrays.DeleteNested(i);
   }
 }
 
