@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,38 @@ TEST(FileReplace, AReplacementIsPrivateBeforeItHoldsAnyData) {
   EXPECT_EQ(after.st_mode & 07777, 02640u);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(testsupport::ReadFile(doc), kNew);
+}
+
+// A user who may not give the file back to its owner still keeps its group
+// (one the user belongs to), so that the group's members can go on reading
+// the document.
+TEST(FileReplace, ASaveByAnotherUserKeepsTheGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  testsupport::TempDir dir;
+  const std::string folder = dir / "shared";
+  const std::string doc = folder + "/doc.zql";
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  chmod(dir.path().c_str(), 0755);
+  chmod(folder.c_str(), 0777);
+  testsupport::WriteFile(doc, kOld);
+  const gid_t shared = 100;  // a group the saving user belongs to, not its own
+  ASSERT_EQ(chown(doc.c_str(), 0, shared), 0);
+  chmod(doc.c_str(), 0664);
+
+  int status = testsupport::RunInChild([&] {
+    const gid_t groups[] = {shared};
+    if (setgroups(1, groups) != 0 || !testsupport::BecomeUnprivileged()) return 77;
+    if (access(doc.c_str(), W_OK) != 0) return 77;
+    return static_cast<int>(fileio::ReplaceFileContents(doc.c_str(), kNew.data(), kNew.size()));
+  });
+  if (testsupport::ExitCodeOf(status) == 77) GTEST_SKIP() << "no unprivileged user to test with";
+  ASSERT_EQ(testsupport::ExitCodeOf(status), 0);
+  struct stat st;
+  ASSERT_EQ(stat(doc.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u) << "only root may give the file back";
+  EXPECT_EQ(st.st_gid, shared);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
   EXPECT_EQ(testsupport::ReadFile(doc), kNew);
 }
 
