@@ -98,7 +98,7 @@ void XmlDocument::SetTextCopy(const void* bytes, int32_t length) {
   const char* own = m_text.GetChars();
   const bool aliases = own && bytes && static_cast<const char*>(bytes) < own + m_text.GetCapacity() + 1 &&
                        static_cast<const char*>(bytes) + length > own;
-  if (!aliases && m_text.GetCapacity() >= length + 2) {
+  if (!aliases && m_text.GetCapacity() >= static_cast<int64_t>(length) + 2) {
     // The block is reused: a document parsed again and again keeps its pages.
     char* data = m_text.GetChars();
     if (length > 0) std::memcpy(data, bytes, static_cast<size_t>(length));
@@ -110,7 +110,7 @@ void XmlDocument::SetTextCopy(const void* bytes, int32_t length) {
   // A new block; the bytes may be this document's own text, so the copy is
   // made before the old block goes.
   TextBuffer copy;
-  copy.ResetWithCapacity(length + 2);
+  copy.ResetWithCapacity(CheckedBufferSize(static_cast<int64_t>(length) + 2));
   if (bytes && length > 0) copy.Append(bytes, length);
   copy.AppendByteRepeated(0, 2);
   copy.Truncate(length);
