@@ -779,6 +779,9 @@ void CObjectArchive::TransferObject(IArchiveObject*& slot) {
 }
 
 void CObjectArchive::ReadObjectsInto(PtrArray& array, uint32_t count) {
+  // Writing skipped the empty slots, so the objects read belong to the
+  // objects present, in order.
+  array.RemoveAllOf(nullptr);
   const int32_t existing = array.GetCount();
   const int32_t n = static_cast<int32_t>(count);
   for (int32_t i = 0; i < n; ++i) {

@@ -771,6 +771,8 @@ TEST(ObjectArchiveMemory, CloneGraphCopiesEverythingReachable) {
 
 TEST(ObjectArchiveMemory, SnapshotReadsBackIntoTheObject) {
   Graph g;
+  g.a->children.InsertAt(0, nullptr);  // an empty slot is skipped both ways
+  void* const holder = g.a->children.GetAt(2);
   CObjectArchive snap;
   snap.SetMode(kArchiveModeWriteMemory);
   IArchiveObject* a = g.a.get();
@@ -794,6 +796,8 @@ TEST(ObjectArchiveMemory, SnapshotReadsBackIntoTheObject) {
   EXPECT_EQ(g.a->friends.GetCount(), 3);
   ASSERT_NE(g.a->child, nullptr) << "a nested object gone since is made again by its type";
   EXPECT_EQ(static_cast<Node*>(g.a->child)->value, 9);
+  ASSERT_EQ(g.a->children.GetCount(), 2);
+  EXPECT_EQ(g.a->children.GetAt(1), holder) << "the owned objects are read back into themselves";
 }
 
 TEST(ObjectArchiveMemory, PointerFormNeverComesFromOutside) {
