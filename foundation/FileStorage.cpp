@@ -123,12 +123,29 @@ DirectoryListing::DirectoryListing(CFileStorage* storage, StorageEntry* parent) 
 DirectoryListing::~DirectoryListing() { DestroyEntries(); }
 
 void DirectoryListing::DestroyEntries() noexcept {
-  m_table.ForEachEntry([](HashEntry* e) {
+  // Nested trees are emptied here one after the other rather than each by
+  // its own destructor, which would recurse once per folder level.
+  std::vector<DirectoryListing*> nested;
+  auto destroy = [&nested](HashEntry* e) {
     auto* entry = static_cast<StorageEntry*>(e);
-    delete entry->folder;
-    entry->folder = nullptr;
+    if (DirectoryListing* folder = entry->folder) {
+      entry->folder = nullptr;
+      try {
+        nested.push_back(folder);
+      } catch (...) {
+        delete folder;  // out of memory: the recursive way still frees it
+      }
+    }
     entry->~StorageEntry();
-  });
+  };
+  m_table.ForEachEntry(destroy);
+  while (!nested.empty()) {
+    DirectoryListing* folder = nested.back();
+    nested.pop_back();
+    folder->m_table.ForEachEntry(destroy);
+    folder->m_table.RemoveAll();
+    delete folder;
+  }
 }
 
 void DirectoryListing::Clear() noexcept {

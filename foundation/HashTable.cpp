@@ -535,6 +535,7 @@ void CHashTable::GrowIfNeeded() {
 void CHashTable::Link(HashEntry* entry) noexcept {
   HashEntry*& head = m_buckets[entry->hash & m_mask];
   entry->next = head;
+  entry->linked = 1;
   head = entry;
   ++m_count;
 }
@@ -552,6 +553,13 @@ HashEntry* CHashTable::NewEntry(int32_t extraBytes) {
 }
 
 int32_t CHashTable::InsertEntry(HashEntry* entry) {
+  // The mark may be left over from a table that was emptied or freed since:
+  // only the chain the entry would be in tells.
+  if (entry->linked && m_buckets && m_count > 0) {
+    for (const HashEntry* e = m_buckets[entry->hash & m_mask]; e; e = e->next) {
+      if (e == entry) return -1;
+    }
+  }
   GrowIfNeeded();
   if (entry->hash == 0) entry->hash = HashOf(KeyOf(entry));
   Link(entry);
@@ -565,6 +573,7 @@ bool CHashTable::UnlinkEntry(HashEntry* entry) noexcept {
       *link = entry->next;
       entry->next = nullptr;
       entry->hash = 0;
+      entry->linked = 0;
       --m_count;
       return true;
     }

@@ -45,6 +45,10 @@ class PtrArray;
 
 struct HashEntry {
   uint32_t hash;    // 0 while not linked (or not yet computed)
+  // Set while the entry is in a table's bucket. Kept apart from the hash,
+  // which callers may fill in before linking: linking an entry twice would
+  // make its bucket a loop that no lookup leaves.
+  uint32_t linked;
   HashEntry* next;  // next entry in the same bucket
 };
 static_assert(sizeof(HashEntry) == 16, "user fields start 8-byte aligned");
@@ -123,7 +127,9 @@ class CHashTable {
   // the arena, 8-byte aligned; not linked.
   HashEntry* NewEntry(int32_t extraBytes = 0);
   // Links an entry at the head of its bucket (an entry whose hash is 0 gets
-  // the hash of its key first); returns the new count.
+  // the hash of its key first); returns the new count. An entry that is
+  // already linked in this table is refused: nothing changes and -1 is
+  // returned.
   int32_t InsertEntry(HashEntry* entry);
   // Removes the entry from its bucket and clears its hash; false (and
   // nothing changed) when the entry is not linked in this table.

@@ -283,7 +283,7 @@ int32_t ParseAttributeList(TextBuffer& out, const char* text) {
   while ((state = NextAttribute(p, attribute)) > 0) {
     out.Append(attribute.name, static_cast<int32_t>(attribute.nameLength));
     out.AppendByte('=');
-    char* room = out.AppendRoom(static_cast<int32_t>(attribute.valueLength) + 1);
+    char* room = out.AppendRoom(CheckedBufferSize(static_cast<int64_t>(attribute.valueLength) + 1));
     std::memcpy(room, attribute.value, attribute.valueLength);
     const int32_t length = HtmlToTextN(room, room, attribute.valueLength, 0);
     out.AddLength(length + 1);

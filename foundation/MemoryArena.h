@@ -150,6 +150,8 @@ class CMemoryArena : public BlockHandle {
   void Swap(CMemoryArena& other) noexcept { BlockHandle::Swap(other); }
   // Attach, Swap and GetData hide the plain handle's forms: the arena's block
   // is a chain, which those would treat as one block.
+  // Hands the chunks to the caller as one chain; the arena is empty.
+  void* Detach() noexcept { return BlockHandle::Detach(); }
   // Frees the own chunks and adopts a chain that Detach gave.
   void Attach(void* chain) noexcept;
   // Frees a chain that Detach gave.

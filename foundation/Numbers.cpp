@@ -495,7 +495,7 @@ int InsertThousandsSeparatorsN(char* out, size_t room, const char* digits) {
 const char* FormatThousands(TextBuffer& out, const char* digits) {
   const size_t length = digits ? std::strlen(digits) : 0;
   const size_t room = length + length / 3 + 2 > 40 ? length + length / 3 + 2 : 40;
-  char* data = out.ResetWithCapacity(static_cast<int32_t>(room));
+  char* data = out.ResetWithCapacity(CheckedBufferSize(static_cast<int64_t>(room)));
   const int n = InsertThousandsSeparatorsN(data, room, digits);
   out.AddLength(n > 0 ? n : 0);
   return out.CStr();

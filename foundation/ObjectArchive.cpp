@@ -533,7 +533,8 @@ void CObjectArchive::TransferUInt32(uint32_t& value) {
 void CObjectArchive::TransferInt32(int32_t& value) {
   uint32_t v = static_cast<uint32_t>(value);
   TransferUInt32(v);
-  value = static_cast<int32_t>(v);
+  // Writing only reads the field: another thread may be saving it too.
+  if (IsReading()) value = static_cast<int32_t>(v);
 }
 
 void CObjectArchive::TransferInt(int32_t& value) {
@@ -778,6 +779,9 @@ void CObjectArchive::TransferObject(IArchiveObject*& slot) {
 }
 
 void CObjectArchive::ReadObjectsInto(PtrArray& array, uint32_t count) {
+  // Writing skipped the empty slots, so the objects read belong to the
+  // objects present, in order.
+  array.RemoveAllOf(nullptr);
   const int32_t existing = array.GetCount();
   const int32_t n = static_cast<int32_t>(count);
   for (int32_t i = 0; i < n; ++i) {
@@ -802,10 +806,12 @@ void CObjectArchive::TransferObjectArray(PtrArray& array) {
   switch (m_mode) {
     case kArchiveModeSave:
     case kArchiveModeWriteMemory: {
-      array.RemoveAllOf(nullptr);
-      const int32_t n = array.GetCount();
-      WriteCount(static_cast<uint32_t>(n));
-      for (int32_t i = 0; i < n; ++i) WriteObjectChunk(static_cast<IArchiveObject*>(array.GetAt(i)));
+      // Empty slots are left out of the count rather than removed: writing
+      // reads the graph and never changes it.
+      WriteCount(static_cast<uint32_t>(array.CountNonNull()));
+      for (void* item : array) {
+        if (item) WriteObjectChunk(static_cast<IArchiveObject*>(item));
+      }
       break;
     }
     case kArchiveModeLoad:
@@ -846,13 +852,11 @@ void CObjectArchive::TransferObjectArray(PtrArray& array) {
 
 uint32_t CObjectArchive::SavedIdentity(const IArchiveObject* object) const {
   if (!object) return 0;
-  const uint32_t number = object->GetIdentityNumber();
-  if (number == 0 || !m_archiveNumbering) return number;
-  // A scratch word left over from elsewhere never becomes a reference to
-  // another object of the graph.
-  if (number > static_cast<uint32_t>(m_collected.GetCount()) || m_collected.GetAt(static_cast<int32_t>(number) - 1) != object)
-    return 0;
-  return number;
+  // A caller that numbered the objects itself (one object saved alone)
+  // keeps its numbers in the scratch words.
+  if (!m_archiveNumbering) return object->GetIdentityNumber();
+  const auto found = m_numbers.find(object);
+  return found == m_numbers.end() ? 0 : found->second;
 }
 
 IArchiveObject* CObjectArchive::ResolveIdentity(uint32_t number) const {
@@ -975,11 +979,11 @@ void CObjectArchive::TransferArrayOfRefArrays(PtrArrayOfArrays& arrays, int32_t 
   if (m_mode == kArchiveModeLoad || m_mode == kArchiveModeReadMemory) {
     arrays.DeleteAll();
     const uint32_t count = ReadCount(IsRawIntegers() ? 4 : 1, kArchiveMaxCount);
-    arrays.SetSize(static_cast<int32_t>(count), true);
+    arrays.SetCount(static_cast<int32_t>(count));
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
       auto nested = std::make_unique<PtrArray>();
       TransferRefArray(*nested, kind);
-      if (!nested->IsEmpty()) arrays.GetItems()[i] = nested.release();
+      if (!nested->IsEmpty()) arrays.Adopt(i, std::move(nested));
     }
     return;
   }
@@ -987,10 +991,7 @@ void CObjectArchive::TransferArrayOfRefArrays(PtrArrayOfArrays& arrays, int32_t 
     PtrArray* nested = arrays.GetNested(i);
     if (!nested) continue;
     TransferRefArray(*nested, kind);
-    if (m_mode == kArchivePassDropReferences && nested->IsEmpty()) {
-      delete nested;
-      arrays.GetItems()[i] = nullptr;
-    }
+    if (m_mode == kArchivePassDropReferences && nested->IsEmpty()) arrays.DeleteNested(i);
   }
 }
 
@@ -1002,16 +1003,13 @@ void CObjectArchive::CollectText(TextBuffer* text) {
 // Graphs
 
 void CObjectArchive::Collect(IArchiveObject* object, bool asRoot) {
-  if (!object || m_visited.count(object)) return;
-  m_visited.insert(object);
-  m_savedScratch.emplace_back(object, object->GetScratch());
-  object->SetScratch(2);
+  if (!object || !m_visited.insert(object).second) return;
   if (!asRoot && object->QueryKind(kArchiveKindNotCollected)) return;
   m_collected.Add(object);
 }
 
-void CObjectArchive::RestoreScratchWords() noexcept {
-  for (auto& [object, scratch] : m_savedScratch) object->SetScratch(scratch);
+void CObjectArchive::ForgetNumbers() noexcept {
+  m_numbers.clear();
   m_archiveNumbering = false;
 }
 
@@ -1020,7 +1018,6 @@ void CObjectArchive::AddRoot(IArchiveObject* object) {
     // The first root of a new graph.
     m_collected.RemoveAll();
     m_visited.clear();
-    m_savedScratch.clear();
     m_mode = kArchivePassCollectRoots;
   }
   Collect(object, true);
@@ -1157,7 +1154,12 @@ const uint8_t* CObjectArchive::SaveGraphToBlock(bool finish) {
       m_current = nullptr;
       const int32_t count = m_collected.GetCount();
       if (static_cast<uint32_t>(count) > kArchiveMaxCount) Raise(CStorageException::kCorrupted);
-      for (int32_t i = 0; i < count; ++i) static_cast<IArchiveObject*>(m_collected.GetAt(i))->SetScratch(static_cast<uintptr_t>(i) + 1);
+      // The numbers live in the archive, never in the objects: another
+      // thread may be saving the same graph at the same time.
+      m_numbers.clear();
+      m_numbers.reserve(static_cast<size_t>(count));
+      for (int32_t i = 0; i < count; ++i)
+        m_numbers.emplace(static_cast<const IArchiveObject*>(m_collected.GetAt(i)), static_cast<uint32_t>(i) + 1);
       m_archiveNumbering = true;
 
       SetMode(kArchiveModeSave);
@@ -1168,10 +1170,10 @@ const uint8_t* CObjectArchive::SaveGraphToBlock(bool finish) {
       if (finish) FinishBody();
     } catch (...) {
       m_current = nullptr;
-      RestoreScratchWords();
+      ForgetNumbers();
       throw;
     }
-    RestoreScratchWords();
+    ForgetNumbers();
   });
   if (!saved) return nullptr;
   if (m_unchanged) {

@@ -131,8 +131,10 @@ class IArchiveObject {
   virtual IArchiveObject* GetReferenceSubstitute();
 
   // The scratch word belongs to the operation running over a list of
-  // objects; the archive keeps identity numbers in its low 24 bits while it
-  // saves, and the reference-replacing pass reads it as an object pointer.
+  // objects; the reference-replacing pass reads it as an object pointer, and
+  // a caller that saves one object alone may keep identity numbers in its
+  // low 24 bits. Saving a graph never touches it (the archive keeps its own
+  // numbering), so two threads may save one graph at once.
   uintptr_t GetScratch() const noexcept { return m_scratch; }
   void SetScratch(uintptr_t value) noexcept { m_scratch = value; }
   uint32_t GetIdentityNumber() const noexcept { return static_cast<uint32_t>(m_scratch & 0xFFFFFF); }
@@ -377,7 +379,8 @@ class CObjectArchive {
   template <class T>
   void TransferObjectRef(T*& ref);
   // An array of owned objects (the array holds IArchiveObject pointers).
-  // Writing compacts it (drops nulls) and writes the count and each object.
+  // Writing skips the nulls (the array stays as it is) and writes the count
+  // and each object.
   // Reading reads into the objects already there by position (surplus ones
   // are deleted); the first array read in load mode without an object table
   // is the graph's table: it is read twice, the second time with itself as
@@ -403,8 +406,8 @@ class CObjectArchive {
   // makes it smaller (after the change check) and scrambles it unless the
   // no-scramble option is set. Returns the block (GetSize bytes), or null on
   // error (reported) and when the change check found the body unchanged
-  // (WasUnchanged; the block is then dropped, never handed out). Scratch
-  // words are as they were afterwards.
+  // (WasUnchanged; the block is then dropped, never handed out). The graph
+  // is only read: nothing of it, scratch words included, is written.
   const uint8_t* SaveGraphToBlock(bool finish);
   // Load mode, the block (borrowed), then LoadGraph.
   PtrArray* LoadGraphFromBlock(const void* block, size_t available);
@@ -463,7 +466,7 @@ class CObjectArchive {
   void ReadObjectsInto(PtrArray& array, uint32_t count);
   int32_t MinimumChunk() const noexcept;
   void Collect(IArchiveObject* object, bool asRoot);
-  void RestoreScratchWords() noexcept;
+  void ForgetNumbers() noexcept;
   void FinishBody();
   void PrepareBodyForReading();
   IArchiveObject* CreateObject(int32_t typeCode) const;
@@ -486,10 +489,10 @@ class CObjectArchive {
   const ReferenceMap* m_referenceMap = nullptr;
 
   PtrArray m_collected;  // saved or loaded objects
-  // Objects met while collecting a graph, and their scratch words from
-  // before the save borrowed them.
+  // Objects met while collecting a graph, and the identity numbers of the
+  // collected ones while the graph is written.
   std::unordered_set<const IArchiveObject*> m_visited;
-  std::vector<std::pair<IArchiveObject*, uintptr_t>> m_savedScratch;
+  std::unordered_map<const IArchiveObject*, uint32_t> m_numbers;
   PtrArray m_texts;  // text lists gathered in pass 6
 
   uint8_t* m_changeDigest = nullptr;
@@ -517,7 +520,8 @@ void CObjectArchive::TransferObject(T*& slot) {
     if (object != static_cast<IArchiveObject*>(slot)) delete object;
     throw CStorageException(CStorageException::kCorrupted);
   }
-  slot = typed;
+  // Only a read changes the slot; writing leaves the graph untouched.
+  if (typed != slot) slot = typed;
 }
 
 template <class T>
@@ -526,5 +530,5 @@ void CObjectArchive::TransferObjectRef(T*& ref) {
   TransferObjectRef(object);
   T* typed = dynamic_cast<T*>(object);
   if (object && !typed) throw CStorageException(CStorageException::kCorrupted);
-  ref = typed;
+  if (typed != ref) ref = typed;
 }

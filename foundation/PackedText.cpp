@@ -19,9 +19,9 @@ inline uint8_t Byte(const char* p) { return static_cast<uint8_t>(*p); }
 
 // Units of the UTF-16 form starting at `units` (the byte after the marker).
 int32_t WideUnitsAt(const char* units) {
-  int32_t n = 0;
+  int64_t n = 0;
   while (units[2 * n] != 0 || units[2 * n + 1] != 0) ++n;
-  return n;
+  return CheckedBufferSize(n);
 }
 
 // An aligned work area of n units: small ones stay on the stack.
@@ -93,7 +93,7 @@ void AppendZeroUnit(TextBuffer& b) {
 
 // Latin-1 bytes as UTF-8.
 void AppendLatin1Utf8(TextBuffer& b, const char* text, size_t n) {
-  char* out = b.AppendRoom(static_cast<int32_t>(2 * n + 1));
+  char* out = b.AppendRoom(CheckedBufferSize(2 * static_cast<int64_t>(n) + 1));
   char* o = out;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t c = static_cast<uint8_t>(text[i]);
@@ -110,7 +110,7 @@ void AppendLatin1Utf8(TextBuffer& b, const char* text, size_t n) {
 
 // Latin-1 bytes as UTF-16 units (byte-wise: the destination may be odd).
 void AppendLatin1Units(TextBuffer& b, const char* text, size_t n) {
-  char* out = b.AppendRoom(static_cast<int32_t>(2 * n + 2));
+  char* out = b.AppendRoom(CheckedBufferSize(2 * static_cast<int64_t>(n) + 2));
   for (size_t i = 0; i < n; ++i) {
     out[2 * i] = text[i];
     out[2 * i + 1] = 0;
@@ -121,7 +121,7 @@ void AppendLatin1Units(TextBuffer& b, const char* text, size_t n) {
 
 // UTF-16 units as UTF-8 (the units are aligned here).
 void AppendUnitsUtf8(TextBuffer& b, const char16_t* text, int32_t units) {
-  char* out = b.AppendRoom(3 * units + 1);
+  char* out = b.AppendRoom(CheckedBufferSize(3 * static_cast<int64_t>(units) + 1));
   b.AddLength(Utf8EncodeN(out, text, units));
 }
 
@@ -154,7 +154,7 @@ void BuildWideItem(TextBuffer& out, const char16_t* text, int32_t units) {
   out.Clear();
   if (units <= 0) return;
   out.AppendByte(static_cast<char>(kPackedWide));
-  out.Append(text, 2 * units);
+  out.Append(text, CheckedBufferSize(2 * static_cast<int64_t>(units)));
   AppendZeroUnit(out);
 }
 
@@ -165,7 +165,7 @@ void AppendUnitsAs8Bit(TextBuffer& out, const char16_t* units, int32_t n) {
     return;
   }
   if (units[0] > 252) out.AppendByte(static_cast<char>(kPackedEscaped));
-  char* o = out.AppendRoom(n + 1);
+  char* o = out.AppendRoom(CheckedBufferSize(static_cast<int64_t>(n) + 1));
   for (int32_t i = 0; i < n; ++i) o[i] = static_cast<char>(units[i]);
   o[n] = 0;
   out.AddLength(n + 1);
@@ -187,7 +187,7 @@ bool FormatDirectives(std::u16string& out, const char* format, FormatArgs args) 
 
 // Appends UTF-16 units to a buffer byte-wise, with an uncounted terminator.
 void AppendUnitsTerminated(TextBuffer& b, const std::u16string& text) {
-  if (!text.empty()) b.Append(text.data(), static_cast<int32_t>(2 * text.size()));
+  if (!text.empty()) b.Append(text.data(), CheckedBufferSize(2 * static_cast<int64_t>(text.size())));
   b.TerminateWide();
 }
 
@@ -274,10 +274,10 @@ int32_t PackedTextSize(const char* text) {
   if (!text) return 0;
   switch (Byte(text)) {
     case 0: return 1;
-    case kPackedWide: return 1 + 2 * WideUnitsAt(text + 1) + 2;
+    case kPackedWide: return CheckedBufferSize(3 + 2 * static_cast<int64_t>(WideUnitsAt(text + 1)));
     case kPackedUtf8:
-    case kPackedEscaped: return static_cast<int32_t>(std::strlen(text + 1)) + 2;
-    default: return static_cast<int32_t>(std::strlen(text)) + 1;
+    case kPackedEscaped: return CheckedBufferSize(static_cast<int64_t>(std::strlen(text + 1)) + 2);
+    default: return CheckedBufferSize(static_cast<int64_t>(std::strlen(text)) + 1);
   }
 }
 
@@ -331,22 +331,22 @@ int32_t CopyPackedTruncated(char* dst, const char* text, int32_t maxBytes) {
 
 int32_t PackedTextDecodedSize(const char* text) {
   if (!text) return 2;
-  if (Byte(text) == kPackedWide) return 2 * WideUnitsAt(text + 1) + 3;
-  return 2 * PackedTextSize(text);
+  if (Byte(text) == kPackedWide) return CheckedBufferSize(2 * static_cast<int64_t>(WideUnitsAt(text + 1)) + 3);
+  return CheckedBufferSize(2 * static_cast<int64_t>(PackedTextSize(text)));
 }
 
 int32_t PackedTextUtf8Size(const char* text) {
   if (!text) return 2;
   switch (Byte(text)) {
     case kPackedUtf8: return 1;
-    case kPackedWide: return 3 * (2 * WideUnitsAt(text + 1) + 3) / 2;
-    default: return 2 * PackedTextSize(text);
+    case kPackedWide: return PackedWideUtf8Size(text);
+    default: return CheckedBufferSize(2 * static_cast<int64_t>(PackedTextSize(text)));
   }
 }
 
 int32_t PackedWideUtf8Size(const char* text) {
   if (!text || Byte(text) != kPackedWide) return 1;
-  return 3 * (2 * WideUnitsAt(text + 1) + 3) / 2;
+  return CheckedBufferSize(3 * (2 * static_cast<int64_t>(WideUnitsAt(text + 1)) + 3) / 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -456,7 +456,7 @@ std::string WideToAnsiString(const char16_t* text, int32_t units, bool* lossy) {
 std::u16string AnsiToWideString(const char* text) {
   std::u16string out;
   if (!text || !*text) return out;
-  const auto n = static_cast<int32_t>(std::strlen(text));
+  const auto n = CheckedBufferSize(static_cast<int64_t>(std::strlen(text)));
   if (!IcuDecode(GetAnsiCodePage(), text, n, out)) {
     for (int32_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(text[i]));
   }
@@ -481,7 +481,7 @@ const char* ToAnsiChecked(TextBuffer& buffer, const char* text, int32_t maxBytes
   std::string ansi = WideToAnsiString(d.text(), d.units(), &lossy);
   if (lossy) return nullptr;
   if (maxBytes > 0 && static_cast<size_t>(maxBytes) < ansi.size()) ansi.resize(static_cast<size_t>(maxBytes));
-  buffer.AssignPadded(ansi.data(), static_cast<int32_t>(ansi.size()), 1);
+  buffer.AssignPadded(ansi.data(), CheckedBufferSize(static_cast<int64_t>(ansi.size())), 1);
   return buffer.CStr();
 }
 
@@ -581,7 +581,7 @@ char* WideToAnsiCp(char* out, const char16_t* text) { return WideToAnsi(out, tex
 char* Utf8ToAnsiCp(char* out, const char* utf8) {
   std::u16string w;
   AppendUtf8ToWide(w, utf8);
-  const std::string a = WideToAnsiString(w.c_str(), static_cast<int32_t>(w.size()), nullptr);
+  const std::string a = WideToAnsiString(w.c_str(), CheckedBufferSize(static_cast<int64_t>(w.size())), nullptr);
   std::memcpy(out, a.c_str(), a.size() + 1);
   return out;
 }
@@ -589,7 +589,7 @@ char* Utf8ToAnsiCp(char* out, const char* utf8) {
 char* Latin1ToAnsiCp(char* out, const char* latin1) {
   std::u16string w;
   for (const char* p = latin1 ? latin1 : ""; *p; ++p) w.push_back(static_cast<uint8_t>(*p));
-  const std::string a = WideToAnsiString(w.c_str(), static_cast<int32_t>(w.size()), nullptr);
+  const std::string a = WideToAnsiString(w.c_str(), CheckedBufferSize(static_cast<int64_t>(w.size())), nullptr);
   std::memcpy(out, a.c_str(), a.size() + 1);
   return out;
 }
@@ -618,11 +618,17 @@ Bstr Utf8ToBstr(const char* utf8) {
   return Bstr(w.data(), w.size());
 }
 
-int32_t WideSizeOfAnsi(const char* text) { return 2 * (static_cast<int32_t>(text ? std::strlen(text) : 0) + 1); }
-int32_t AnsiSize(const char* text) { return static_cast<int32_t>(text ? std::strlen(text) : 0) + 1; }
-int32_t WideSize(const char16_t* text) { return 2 * (WideLength(text) + 1); }
-int32_t Utf8BufferSizeOfWide(const char16_t* text) { return 2 * (2 * WideLength(text) + 2); }
-int32_t PackedSizeOfAnsi(const char* text) { return static_cast<int32_t>(text ? std::strlen(text) : 0) + 2; }
+int32_t WideSizeOfAnsi(const char* text) {
+  return CheckedBufferSize(2 * (static_cast<int64_t>(text ? std::strlen(text) : 0) + 1));
+}
+int32_t AnsiSize(const char* text) { return CheckedBufferSize(static_cast<int64_t>(text ? std::strlen(text) : 0) + 1); }
+int32_t WideSize(const char16_t* text) { return CheckedBufferSize(2 * (static_cast<int64_t>(WideLength(text)) + 1)); }
+int32_t Utf8BufferSizeOfWide(const char16_t* text) {
+  return CheckedBufferSize(2 * (2 * static_cast<int64_t>(WideLength(text)) + 2));
+}
+int32_t PackedSizeOfAnsi(const char* text) {
+  return CheckedBufferSize(static_cast<int64_t>(text ? std::strlen(text) : 0) + 2);
+}
 
 // ---------------------------------------------------------------------------
 // A buffer holding one PackedText
@@ -657,11 +663,11 @@ void AppendPacked8Bit(TextBuffer& buffer, const char* text) {
     case Form::Empty:
       buffer.Clear();
       if (NeedsPackedEscape(text)) buffer.AppendByte(static_cast<char>(kPackedEscaped));
-      buffer.Append(text, static_cast<int32_t>(n + 1));
+      buffer.Append(text, CheckedBufferSize(static_cast<int64_t>(n) + 1));
       break;
     case Form::Eight:
       DropNarrowTerminator(buffer);
-      buffer.Append(text, static_cast<int32_t>(n + 1));
+      buffer.Append(text, CheckedBufferSize(static_cast<int64_t>(n) + 1));
       break;
     case Form::Wide:
       DropPackedWideTerminator(buffer);
@@ -683,28 +689,28 @@ void AppendPackedUtf8(TextBuffer& buffer, const char* utf8) {
     AppendPackedUtf8(buffer, aside.c_str());
     return;
   }
-  const auto n = static_cast<int32_t>(std::strlen(utf8));
+  const auto n = CheckedBufferSize(static_cast<int64_t>(std::strlen(utf8)));
   switch (FormOf(buffer)) {
     case Form::Empty:
       buffer.Clear();
       buffer.AppendByte(static_cast<char>(kPackedUtf8));
-      buffer.Append(utf8, n + 1);
+      buffer.Append(utf8, CheckedBufferSize(static_cast<int64_t>(n) + 1));
       break;
     case Form::Utf8:
       DropNarrowTerminator(buffer);
-      buffer.Append(utf8, n + 1);
+      buffer.Append(utf8, CheckedBufferSize(static_cast<int64_t>(n) + 1));
       break;
     case Form::Wide: {
       DropPackedWideTerminator(buffer);
       WideScratch w(static_cast<size_t>(n) + 1);
       const int32_t units = Utf8Decode(w.data(), utf8);
-      buffer.Append(w.data(), 2 * units);
+      buffer.Append(w.data(), CheckedBufferSize(2 * static_cast<int64_t>(units)));
       AppendZeroUnit(buffer);
       break;
     }
     case Form::Eight:
-      ConvertPackedForm(buffer, kPackedUtf8, n + 1);
-      buffer.Append(utf8, n + 1);
+      ConvertPackedForm(buffer, kPackedUtf8, CheckedBufferSize(static_cast<int64_t>(n) + 1));
+      buffer.Append(utf8, CheckedBufferSize(static_cast<int64_t>(n) + 1));
       break;
   }
 }
@@ -724,12 +730,12 @@ void AppendPackedWideN(TextBuffer& buffer, const char16_t* text, int32_t units) 
     case Form::Empty:
       buffer.Clear();
       buffer.AppendByte(static_cast<char>(kPackedWide));
-      buffer.Append(text, 2 * units);
+      buffer.Append(text, CheckedBufferSize(2 * static_cast<int64_t>(units)));
       AppendZeroUnit(buffer);
       break;
     case Form::Wide:
       DropPackedWideTerminator(buffer);
-      buffer.Append(text, 2 * units);
+      buffer.Append(text, CheckedBufferSize(2 * static_cast<int64_t>(units)));
       AppendZeroUnit(buffer);
       break;
     case Form::Utf8:
@@ -738,8 +744,8 @@ void AppendPackedWideN(TextBuffer& buffer, const char16_t* text, int32_t units) 
       buffer.AppendByte(0);
       break;
     case Form::Eight:
-      ConvertPackedForm(buffer, kPackedWide, 2 * units + 2);
-      buffer.Append(text, 2 * units);
+      ConvertPackedForm(buffer, kPackedWide, CheckedBufferSize(2 * static_cast<int64_t>(units) + 2));
+      buffer.Append(text, CheckedBufferSize(2 * static_cast<int64_t>(units)));
       AppendZeroUnit(buffer);
       break;
   }
@@ -747,7 +753,7 @@ void AppendPackedWideN(TextBuffer& buffer, const char16_t* text, int32_t units) 
 
 void AppendPackedFromAnsi(TextBuffer& buffer, const char* ansi) {
   const std::u16string w = AnsiToWideString(ansi);
-  AppendPackedWideN(buffer, w.data(), static_cast<int32_t>(w.size()));
+  AppendPackedWideN(buffer, w.data(), CheckedBufferSize(static_cast<int64_t>(w.size())));
 }
 
 char* ConvertPackedForm(TextBuffer& buffer, uint8_t marker, int32_t extra) {
@@ -767,7 +773,7 @@ char* ConvertPackedForm(TextBuffer& buffer, uint8_t marker, int32_t extra) {
     return buffer.AppendRoom(std::max(extra, 0));
   }
   TextBuffer out;
-  out.ResetWithCapacity(static_cast<int32_t>(1 + 2 * old.size()) + std::max(extra, 0) + 2);
+  out.ResetWithCapacity(CheckedBufferSize(2 * static_cast<int64_t>(old.size()) + std::max(extra, 0) + 3));
   out.AppendByte(static_cast<char>(marker));
   if (marker == kPackedWide) AppendLatin1Units(out, old.data(), old.size());
   else AppendLatin1Utf8(out, old.data(), old.size());
@@ -835,7 +841,7 @@ void OpenPackedWide(TextBuffer& buffer) {
       AppendUtf8ToWide(w, buffer.GetChars() + 1);
       buffer.Clear();
       buffer.AppendByte(static_cast<char>(kPackedWide));
-      if (!w.empty()) buffer.Append(w.data(), static_cast<int32_t>(2 * w.size()));
+      if (!w.empty()) buffer.Append(w.data(), CheckedBufferSize(2 * static_cast<int64_t>(w.size())));
       break;
     }
   }
@@ -879,7 +885,7 @@ bool AppendFormatPackedWideV(TextBuffer& buffer, const char* format, FormatArgs 
   std::u16string text;
   const bool ok = FormatDirectives(text, format, args);
   OpenPackedWide(buffer);
-  if (!text.empty()) buffer.Append(text.data(), static_cast<int32_t>(2 * text.size()));
+  if (!text.empty()) buffer.Append(text.data(), CheckedBufferSize(2 * static_cast<int64_t>(text.size())));
   ClosePackedWide(buffer);
   return ok;
 }
@@ -895,7 +901,7 @@ const char* FormatAsPackedWideFlagsV(TextBuffer& buffer, uint32_t flags, const c
   FormatTemplate(text, format ? std::u16string_view(format) : std::u16string_view(), flags, args);
   buffer.Clear();
   buffer.AppendByte(static_cast<char>(kPackedWide));
-  if (!text.empty()) buffer.Append(text.data(), static_cast<int32_t>(2 * text.size()));
+  if (!text.empty()) buffer.Append(text.data(), CheckedBufferSize(2 * static_cast<int64_t>(text.size())));
   return ClosePackedWide(buffer);
 }
 
@@ -914,7 +920,7 @@ const char* GetWindowTextPacked(TextBuffer& buffer, HWND window, uint32_t flags)
   const std::u16string text = GetWholeWindowText(window, (flags & 1) != 0);
   buffer.Clear();
   buffer.AppendByte(static_cast<char>(kPackedWide));
-  if (!text.empty()) buffer.Append(text.data(), static_cast<int32_t>(2 * text.size()));
+  if (!text.empty()) buffer.Append(text.data(), CheckedBufferSize(2 * static_cast<int64_t>(text.size())));
   return ClosePackedWide(buffer);
 }
 
@@ -1135,7 +1141,7 @@ void SetItemUtf8(TextBuffer& buffer, int32_t n, const char* utf8) {
   }
   const size_t length = std::strlen(utf8);
   TextBuffer item;
-  item.ResetWithCapacity(static_cast<int32_t>(length + 2));
+  item.ResetWithCapacity(CheckedBufferSize(static_cast<int64_t>(length) + 2));
   const char* p = utf8;
   while (*p && Byte(p) < 0x80) ++p;
   if (*p) item.AppendByte(static_cast<char>(kPackedUtf8));
@@ -1146,7 +1152,7 @@ void SetItemUtf8(TextBuffer& buffer, int32_t n, const char* utf8) {
 void SetItemFromWindow(TextBuffer& buffer, int32_t n, HWND window) {
   const std::u16string text = GetWholeWindowText(window);
   TextBuffer item;
-  BuildWideItem(item, text.data(), static_cast<int32_t>(text.size()));
+  BuildWideItem(item, text.data(), CheckedBufferSize(static_cast<int64_t>(text.size())));
   SetItem(buffer, n, item.GetLength() ? item.GetChars() : "");
 }
 
@@ -1339,7 +1345,7 @@ void CompactItems(TextBuffer& buffer) {
         const int32_t utf8Bytes = Utf8EncodeN(nullptr, text.text(), units, &badUnit);
         // A text with an unpaired surrogate has no faithful UTF-8 form: it
         // stays UTF-16 rather than lose the unit.
-        const bool utf8Shorter = badUnit < 0 && utf8Bytes + 1 < 2 * units + 2;
+        const bool utf8Shorter = badUnit < 0 && static_cast<int64_t>(utf8Bytes) + 1 < 2 * static_cast<int64_t>(units) + 2;
         if (utf8Shorter) {
           if (Byte(item) == kPackedUtf8) {
             out.Append(item, s);
@@ -1447,7 +1453,7 @@ const char16_t* SetWideN(TextBuffer& buffer, const char16_t* text, int32_t units
     const std::u16string aside(text, static_cast<size_t>(units));
     return SetWideN(buffer, aside.data(), units);
   }
-  buffer.ResetWithCapacity(2 * units + 2);
+  buffer.ResetWithCapacity(CheckedBufferSize(2 * static_cast<int64_t>(units) + 2));
   buffer.Append(text, 2 * units);
   AppendZeroUnit(buffer);
   return GetWide(buffer);
@@ -1467,12 +1473,12 @@ const char16_t* SetWideFromAscii(TextBuffer& buffer, const char* text) {
 const char16_t* SetWideFromUtf8(TextBuffer& buffer, const char* utf8) {
   std::u16string w;
   AppendUtf8ToWide(w, utf8);
-  return SetWideN(buffer, w.data(), static_cast<int32_t>(w.size()));
+  return SetWideN(buffer, w.data(), CheckedBufferSize(static_cast<int64_t>(w.size())));
 }
 
 const char16_t* SetWideFromAnsi(TextBuffer& buffer, const char* ansi) {
   const std::u16string w = AnsiToWideString(ansi);
-  return SetWideN(buffer, w.data(), static_cast<int32_t>(w.size()));
+  return SetWideN(buffer, w.data(), CheckedBufferSize(static_cast<int64_t>(w.size())));
 }
 
 const char16_t* SetWideFromPacked(TextBuffer& buffer, const char* packed) {
@@ -1482,7 +1488,7 @@ const char16_t* SetWideFromPacked(TextBuffer& buffer, const char* packed) {
 
 const char16_t* GetWindowTextWide(TextBuffer& buffer, HWND window, uint32_t flags) {
   const std::u16string text = GetWholeWindowText(window, (flags & 1) != 0);
-  return SetWideN(buffer, text.data(), static_cast<int32_t>(text.size()));
+  return SetWideN(buffer, text.data(), CheckedBufferSize(static_cast<int64_t>(text.size())));
 }
 
 int32_t DropTerminatorWide(TextBuffer& buffer) {
@@ -1520,7 +1526,7 @@ void AppendWideText(TextBuffer& buffer, const char16_t* text) {
   if (n == 0) return;
   const std::u16string aside(text, static_cast<size_t>(n));
   OpenWide(buffer);
-  buffer.Append(aside.data(), 2 * n);
+  buffer.Append(aside.data(), CheckedBufferSize(2 * static_cast<int64_t>(n)));
   AppendZeroUnit(buffer);
 }
 
@@ -1528,7 +1534,7 @@ void AppendPackedAsWideText(TextBuffer& buffer, const char* packed) {
   if (IsPackedTextNullOrEmpty(packed)) return;
   Decoded d(packed);
   OpenWide(buffer);
-  buffer.Append(d.text(), 2 * d.units());
+  buffer.Append(d.text(), CheckedBufferSize(2 * static_cast<int64_t>(d.units())));
   AppendZeroUnit(buffer);
 }
 
@@ -1584,7 +1590,7 @@ bool AppendFormatWideV(TextBuffer& buffer, const char* format, FormatArgs args) 
   std::u16string text;
   const bool ok = FormatDirectives(text, format, args);
   OpenWide(buffer);
-  if (!text.empty()) buffer.Append(text.data(), static_cast<int32_t>(2 * text.size()));
+  if (!text.empty()) buffer.Append(text.data(), CheckedBufferSize(2 * static_cast<int64_t>(text.size())));
   AppendZeroUnit(buffer);
   return ok;
 }
@@ -1604,6 +1610,6 @@ void TextBuffer::AppendMarkedAsWide(const char* packed) {
     return;
   }
   Decoded d(packed);
-  Append(d.text(), 2 * d.units());
+  Append(d.text(), CheckedBufferSize(2 * static_cast<int64_t>(d.units())));
   TerminateWide();
 }

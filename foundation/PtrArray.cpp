@@ -163,7 +163,7 @@ void PtrArray::Reserve(int32_t n) {
 }
 
 void PtrArray::TruncateTo(int32_t n) {
-  if (n < GetCount()) SetCount(std::max<int32_t>(n, 0));
+  if (m_block && n < GetCount()) SetCount(std::max<int32_t>(n, 0));
 }
 
 void PtrArray::RemoveAll() {
@@ -628,16 +628,35 @@ void PtrArray::CopyNested(const PtrArrayOfArrays& arrays, int32_t i) {
 PtrArrayOfArrays::~PtrArrayOfArrays() { DeleteAll(); }
 
 void PtrArrayOfArrays::DeleteAll() {
-  for (void* item : *this) delete static_cast<PtrArray*>(item);
-  RemoveAll();
+  for (void* item : m_slots) delete static_cast<PtrArray*>(item);
+  m_slots.RemoveAll();
 }
 
 PtrArray* PtrArrayOfArrays::GetOrCreate(int32_t i) {
   if (i < 0) return nullptr;
   if (PtrArray* nested = GetNested(i)) return nested;
   auto created = std::make_unique<PtrArray>();
-  SetAtGrow(i, created.get());
+  m_slots.SetAtGrow(i, created.get());
   return created.release();
+}
+
+void PtrArrayOfArrays::Adopt(int32_t i, std::unique_ptr<PtrArray> nested) {
+  if (i < 0) return;
+  if (i >= GetCount()) m_slots.SetSize(i + 1, true);
+  delete GetNested(i);
+  m_slots.GetItems()[i] = nested.release();
+}
+
+void PtrArrayOfArrays::DeleteNested(int32_t i) noexcept {
+  if (i < 0 || i >= GetCount()) return;
+  delete GetNested(i);
+  m_slots.GetItems()[i] = nullptr;
+}
+
+void PtrArrayOfArrays::SetCount(int32_t n) {
+  n = std::max(n, 0);
+  for (int32_t i = n; i < GetCount(); ++i) DeleteNested(i);
+  m_slots.SetSize(n, true);
 }
 
 void PtrArrayOfArrays::ClearNested(int32_t i) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "foundation/BlockHandle.h"
 
@@ -51,6 +52,7 @@ class PtrArray : public BlockHandle {
   void TruncateTo(int32_t n);
   void RemoveAll();
   void TakeOver(PtrArray& other) noexcept;
+  void Swap(PtrArray& other) noexcept { BlockHandle::Swap(other); }
 
   // --- access (never allocates)
   void* GetAt(int32_t i) const noexcept;
@@ -133,18 +135,46 @@ class PtrArray : public BlockHandle {
     m_block = block;
   }
   bool MergeSortAscending(PtrCompareFunc compare, void* context);
+  // Tests build arrays of sizes no test could fill.
+  friend struct PtrArrayTestAccess;
 };
 
 // A pointer array whose items are separately allocated pointer arrays, owned
-// by the outer array.
-class PtrArrayOfArrays : public PtrArray {
+// by the outer array. It holds a pointer array rather than being one, so
+// that nothing meant for plain items (Copy, RemoveAll, SetAtGrow...) can
+// copy, drop or replace a nested array without its owner knowing: every
+// change of a slot goes through the operations below. A slot may be empty
+// (null).
+class PtrArrayOfArrays {
  public:
   PtrArrayOfArrays() noexcept = default;
   ~PtrArrayOfArrays();
+  PtrArrayOfArrays(const PtrArrayOfArrays&) = delete;
+  PtrArrayOfArrays& operator=(const PtrArrayOfArrays&) = delete;
 
+  int32_t GetCount() const noexcept { return m_slots.GetCount(); }
+  bool IsEmpty() const noexcept { return m_slots.IsEmpty(); }
+  bool HasBlock() const noexcept { return m_slots.HasBlock(); }
+
+  // Deletes every nested array; the count becomes 0 (the block is kept).
   void DeleteAll();
-  PtrArray* GetNested(int32_t i) const noexcept { return static_cast<PtrArray*>(GetAt(i)); }
+  PtrArray* GetNested(int32_t i) const noexcept { return static_cast<PtrArray*>(m_slots.GetAt(i)); }
+  // The nested array at i, made (and the slots grown) when missing; null for
+  // a negative index.
   PtrArray* GetOrCreate(int32_t i);
+  // Takes ownership of `nested` at slot i (grown as needed), deleting the
+  // array that was there; nothing for a negative index (nested is freed).
+  void Adopt(int32_t i, std::unique_ptr<PtrArray> nested);
+  // Deletes the nested array at i; the slot stays, empty.
+  void DeleteNested(int32_t i) noexcept;
+  // Empties the nested array at i (it stays).
   void ClearNested(int32_t i);
   bool IsNestedEmpty(int32_t i) const noexcept;
+  // n slots: new ones empty, nested arrays beyond n deleted.
+  void SetCount(int32_t n);
+  // Drops the empty slots at the end; returns how many went.
+  int32_t TrimTrailingNulls() { return m_slots.TrimTrailingNulls(); }
+
+ private:
+  PtrArray m_slots;
 };

@@ -102,9 +102,12 @@ void TextBuffer::FixWideLength(int32_t n) {
 }
 
 char* TextBuffer::EnsureRoom(int32_t n) {
-  if (!m_block) return ResetWithCapacity(CheckedSize(static_cast<int64_t>(std::max(n, 0)) + 32));
+  // A negative request is a size that wrapped around in the caller, which
+  // is about to write that many bytes: refused like one that cannot fit.
+  if (n < 0) throw std::bad_alloc();
+  if (!m_block) return ResetWithCapacity(CheckedSize(static_cast<int64_t>(n) + 32));
   int64_t length = GetLength();
-  if (GetCapacity() < length + n) Regrow(n + 2 * length + 32, GetLength());
+  if (GetCapacity() < CheckedSize(length + n)) Regrow(n + 2 * length + 32, GetLength());
   return GetChars();
 }
 
@@ -131,7 +134,7 @@ char* TextBuffer::ReserveAt(int32_t offset, int32_t n) {
 }
 
 void TextBuffer::Truncate(int32_t n) noexcept {
-  if (n < GetLength()) SetLength(std::max(n, 0));
+  if (m_block && n < GetLength()) SetLength(std::max(n, 0));
 }
 
 void TextBuffer::SetEnd(const void* end) noexcept {
@@ -188,7 +191,8 @@ Bstr TextBuffer::ToBSTRRange(int32_t first, int32_t last) const {
   int32_t units = GetLength() / 2;
   first = std::max(first, 0);
   if (first > units) return Bstr();
-  last = std::min(last, units);
+  // A range wholly before the text is empty, not a negative length.
+  last = std::clamp(last, first, units);
   return Bstr(GetWideChars() + first, static_cast<size_t>(last - first));
 }
 
@@ -481,9 +485,17 @@ void TextBuffer::AppendRangeAsWide(const char* begin, const char* end) {
     begin = copy.data();
   }
   // One unit per byte at most, and the terminator.
-  auto* out = reinterpret_cast<char16_t*>(AppendRoom(CheckedSize(2 * static_cast<int64_t>(n) + 2)));
-  int32_t units = n > 0 ? Utf8DecodeLen(out, begin, n) : 0;
-  out[units] = 0;
+  char* out = AppendRoom(CheckedSize(2 * static_cast<int64_t>(n) + 2));
+  int32_t units = 0;
+  if (reinterpret_cast<uintptr_t>(out) % alignof(char16_t) == 0) {
+    units = n > 0 ? Utf8DecodeLen(reinterpret_cast<char16_t*>(out), begin, n) : 0;
+  } else {
+    // After an odd number of bytes the units cannot be stored in place.
+    std::u16string aligned(static_cast<size_t>(n), u'\0');
+    units = n > 0 ? Utf8DecodeLen(aligned.data(), begin, n) : 0;
+    std::memcpy(out, aligned.data(), 2 * static_cast<size_t>(units));
+  }
+  out[2 * static_cast<size_t>(units)] = out[2 * static_cast<size_t>(units) + 1] = 0;
   AddLength(2 * units);
 }
 

@@ -7,7 +7,7 @@
 // Every block holds one spare byte after its `capacity` bytes, so that CStr
 // can always put a terminator after the counted bytes without changing the
 // capacities the growth rules produce. Blocks therefore move only between
-// TextBuffers (Detach/Attach, TakeOver, Swap). Lengths and positions given by
+// TextBuffers (TakeOver, Swap). Lengths and positions given by
 // callers are kept within the block; a size that does not fit 32 bits throws
 // std::bad_alloc.
 
@@ -73,6 +73,7 @@ class TextBuffer : public BlockHandle {
   void CopyFrom(const TextBuffer& other);
   void CopyWideTerminated(const TextBuffer& other);
   void TakeOver(TextBuffer& other) noexcept;
+  void Swap(TextBuffer& other) noexcept { BlockHandle::Swap(other); }
 
   // --- inserting, removing, replacing
   void InsertBytes(int32_t pos, const void* src, int32_t n);

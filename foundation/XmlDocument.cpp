@@ -98,7 +98,7 @@ void XmlDocument::SetTextCopy(const void* bytes, int32_t length) {
   const char* own = m_text.GetChars();
   const bool aliases = own && bytes && static_cast<const char*>(bytes) < own + m_text.GetCapacity() + 1 &&
                        static_cast<const char*>(bytes) + length > own;
-  if (!aliases && m_text.GetCapacity() >= length + 2) {
+  if (!aliases && m_text.GetCapacity() >= static_cast<int64_t>(length) + 2) {
     // The block is reused: a document parsed again and again keeps its pages.
     char* data = m_text.GetChars();
     if (length > 0) std::memcpy(data, bytes, static_cast<size_t>(length));
@@ -110,7 +110,7 @@ void XmlDocument::SetTextCopy(const void* bytes, int32_t length) {
   // A new block; the bytes may be this document's own text, so the copy is
   // made before the old block goes.
   TextBuffer copy;
-  copy.ResetWithCapacity(length + 2);
+  copy.ResetWithCapacity(CheckedBufferSize(static_cast<int64_t>(length) + 2));
   if (bytes && length > 0) copy.Append(bytes, length);
   copy.AppendByteRepeated(0, 2);
   copy.Truncate(length);
@@ -496,9 +496,17 @@ void XmlDocument::FreeSubtree(XmlNode* node) {
 
 void XmlDocument::MakeDeletionMark(XmlNode* target, const XmlNode* source) {
   if (!target || !source) return;
-  // Skeleton nodes share the source's names; they own nothing.
-  auto mark = [this](XmlNode* to, const XmlNode* from) {
-    to->name = from->name;
+  // The names are copied into this document's arena: the source document
+  // may go long before the marks do. Names repeat, so each is copied once.
+  std::unordered_map<const char*, const char*> names;
+  auto ownName = [this, &names](const char* name) {
+    if (!name) return name;
+    auto [at, added] = names.emplace(name, nullptr);
+    if (added) at->second = m_arena.CopyStringOrEmpty(name);
+    return at->second;
+  };
+  auto mark = [this, &ownName](XmlNode* to, const XmlNode* from) {
+    to->name = ownName(from->name);
     to->user = from->user;
     if (!IsEmptyText(from->value)) {
       to->value = kEmptyText;
@@ -518,12 +526,12 @@ void XmlDocument::MakeDeletionMark(XmlNode* target, const XmlNode* source) {
   target->firstChild = nullptr;
   // Skeleton copies: attributes keep their names with empty values; elements
   // are named by mark once their attributes are in place.
-  auto skeleton = [this](const XmlNode* from, XmlNode* parent, bool attribute) {
+  auto skeleton = [this, &ownName](const XmlNode* from, XmlNode* parent, bool attribute) {
     XmlNode* copy = m_arena.AllocStruct<XmlNode>();
     copy->flags = from->flags & (kXmlLineMask | kXmlModified);
     copy->parent = parent;
     if (attribute) {
-      copy->name = from->name;
+      copy->name = ownName(from->name);
       copy->value = kEmptyText;
       copy->user = from->user;
     }

@@ -569,7 +569,7 @@ void XmlWriter::WriteElementBase64(TextBuffer& out, const char* name, const Text
   out.AppendString(name);
   out.AppendByte('>');
   const size_t n = static_cast<size_t>(std::max(data.GetLength(), 0));
-  char* dst = out.AppendRoom(static_cast<int32_t>(Base64Length(n) + 1));
+  char* dst = out.AppendRoom(CheckedBufferSize(static_cast<int64_t>(Base64Length(n)) + 1));
   out.AddLength(static_cast<int32_t>(Base64Encode(dst, data.GetBytes(), n)));
   out.Append("</", 2);
   out.AppendString(name);

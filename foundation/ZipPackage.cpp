@@ -127,15 +127,38 @@ struct FileToWrite {
   std::string name;
 };
 
-void CollectFiles(const DirectoryListing& tree, const std::string& prefix, std::vector<FileToWrite>& out) {
-  tree.ForEach([&](StorageEntry* e) {
-    std::string name = prefix + U16ToUtf8(e->name);
-    if (e->IsFolder()) {
-      if (e->folder) CollectFiles(*e->folder, name + "/", out);
-    } else {
-      out.push_back({e, std::move(name)});
+// The files of a tree, depth first in the listings' order. The walk keeps
+// its own stack: a tree may nest folders far deeper than the thread's stack
+// could follow by recursion.
+void CollectFiles(const DirectoryListing& root, std::vector<FileToWrite>& out) {
+  struct Level {
+    std::vector<StorageEntry*> entries;
+    size_t next = 0;
+    std::string prefix;
+  };
+  auto entriesOf = [](const DirectoryListing& tree) {
+    std::vector<StorageEntry*> entries;
+    entries.reserve(static_cast<size_t>(tree.GetCount()));
+    tree.ForEach([&](StorageEntry* e) { entries.push_back(e); });
+    return entries;
+  };
+  std::vector<Level> stack;
+  stack.push_back({entriesOf(root), 0, std::string()});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.entries.size()) {
+      stack.pop_back();
+      continue;
     }
-  });
+    StorageEntry* e = level.entries[level.next++];
+    std::string name = level.prefix + U16ToUtf8(e->name);
+    if (!e->IsFolder()) {
+      out.push_back({e, std::move(name)});
+    } else if (e->folder) {
+      // `level` is not used past this point: the push may move it.
+      stack.push_back({entriesOf(*e->folder), 0, name + "/"});
+    }
+  }
 }
 
 // One entry of a package being read, checked against the image.
@@ -151,6 +174,19 @@ struct ZipItem {
   size_t dataStart = 0;
   std::string name;
 };
+
+// Folder levels of an entry name (either separator; empty levels, as in
+// "a//b", do not count).
+size_t PathDepth(const std::string& name) {
+  size_t depth = 0;
+  bool inSegment = false;
+  for (char c : name) {
+    const bool separator = c == '/' || c == '\\';
+    if (!separator && !inSegment) ++depth;
+    inSegment = !separator;
+  }
+  return depth;
+}
 
 bool Refuse(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);
@@ -334,7 +370,7 @@ bool DosDateTimeToFileTime(uint16_t dosDate, uint16_t dosTime, FILETIME* time) {
 
 uint32_t ZipPackage::WriteAll(CFileStorage& storage, TextBuffer& out) {
   std::vector<FileToWrite> files;
-  CollectFiles(storage.Root(), std::string(), files);
+  CollectFiles(storage.Root(), files);
   if (files.size() > 0xFFFF) return err::InvalidParameter;
   // One reservation from estimates, so that entries deflate straight into
   // place without the package moving.
@@ -404,6 +440,9 @@ int ZipPackage::ReadAll(CFileStorage& storage, const void* image, size_t size, s
   for (const ZipItem& item : items) {
     std::u16string name = Utf8ToU16(item.name);
     const std::string shown = "'" + item.name + "'";
+    if (PathDepth(item.name) > kZipMaxPathDepth) {
+      return Refuse(reason, "The entry " + shown.substr(0, 80) + "... lies in folders nested too deep.");
+    }
     if (!name.empty() && (name.back() == u'/' || name.back() == u'\\')) {
       // A folder of its own (written by other tools); it holds no data.
       if (item.size != 0) return Refuse(reason, "The folder entry " + shown + " holds data.");

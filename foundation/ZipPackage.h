@@ -41,6 +41,9 @@ class TextBuffer;
 // Caps of the reader: one entry, and all entries of one package together.
 inline constexpr uint64_t kZipMaxEntrySize = uint64_t(1) << 30;
 inline constexpr uint64_t kZipMaxTotalSize = uint64_t(3) << 29;  // 1.5 GiB
+// The most levels (folders and the file) an entry name of a package read
+// may have; a name may otherwise nest some 32,000 folders deep.
+inline constexpr size_t kZipMaxPathDepth = 128;
 
 namespace ZipPackage {
 

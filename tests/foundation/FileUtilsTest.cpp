@@ -529,12 +529,13 @@ TEST(FileUtilsFiles, ReplacingKeepsModesLinksAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"doc.zql", "link.zql"}));
 
-  // A plain file in a folder where no new file may be made is still saved.
+  // A plain file in a folder where no new file may be made is refused
+  // rather than written in place (the caller offers Save As).
   if (geteuid() != 0) {
     chmod(dir.path().c_str(), 0500);
-    EXPECT_EQ(WriteFileBytes(target.c_str(), "in place", 8), 0u);
+    EXPECT_EQ(WriteFileBytes(target.c_str(), "in place", 8), 5u);
     chmod(dir.path().c_str(), 0700);
-    EXPECT_EQ(testsupport::ReadFile(target), "in place");
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
   }
 }
 

@@ -290,6 +290,25 @@ TEST(HashTableTest, RemovalAndRehash) {
   EXPECT_EQ(table.Lookup("renamed"), entries[1]);
   EXPECT_EQ(table.Lookup("n1"), nullptr);
   EXPECT_EQ(table.GetCount(), 151);
+
+  // Linking an entry a second time used to make it its own successor, so
+  // that every later lookup in its bucket went round for ever.
+  ASSERT_EQ(table.InsertEntry(entries[3]), -1);
+  ASSERT_EQ(table.InsertEntry(entries[0]), -1);
+  EXPECT_EQ(table.GetCount(), 151);
+  EXPECT_EQ(table.Lookup("absent"), nullptr);
+  int walked = 0;
+  table.ForEachEntry([&](HashEntry*) { ++walked; });
+  EXPECT_EQ(walked, 151);
+  // An entry of the caller's own memory may go in again once the table
+  // that held it was emptied.
+  KeyEntry own{};
+  own.key = "own";
+  EXPECT_EQ(table.InsertEntry(&own), 152);
+  EXPECT_EQ(table.InsertEntry(&own), -1);
+  table.RemoveAll();
+  EXPECT_EQ(table.InsertEntry(&own), 1);
+  EXPECT_EQ(table.Lookup("own"), &own);
 }
 
 TEST(HashTableTest, KeysInlineBehindOtherFields) {

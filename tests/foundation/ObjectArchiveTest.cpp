@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/MD5.h"
@@ -224,7 +226,7 @@ TEST(ObjectArchive, ReferencesOutsideTheGraphAreNotWritten) {
   ar.AddRoot(&a);
   ASSERT_NE(ar.SaveGraphToBlock(false), nullptr);
   EXPECT_EQ(ar.GetCollectedObjects().GetCount(), 1);
-  EXPECT_EQ(a.GetScratch(), 77u) << "scratch words are given back";
+  EXPECT_EQ(a.GetScratch(), 77u) << "scratch words are never touched";
   EXPECT_EQ(outside.GetScratch(), 1u);
   Loaded loaded(BlockOf(ar));
   ASSERT_NE(loaded.objects, nullptr);
@@ -234,6 +236,35 @@ TEST(ObjectArchive, ReferencesOutsideTheGraphAreNotWritten) {
   EXPECT_EQ(la->drawn.GetCount(), 0);
   ASSERT_EQ(la->lists.GetCount(), 1);
   EXPECT_EQ(la->lists.GetNested(0), nullptr) << "an emptied reference list is not kept";
+}
+
+// The report worker saves its copy of a graph while the main thread saves
+// the same graph: numbering objects in their scratch words made the two
+// saves overwrite each other's numbers and silently drop references.
+TEST(ObjectArchive, TwoThreadsSaveOneGraphAtOnce) {
+  Graph g;
+  g.a->children.Add(nullptr);  // an empty slot is skipped, never compacted away
+  g.b->SetScratch(0x1234);
+  const Bytes expected = SaveGraph(g, kArchiveFormatCurrent, kArchiveOptionNoScramble, true);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(g.a->children.GetCount(), 3) << "saving leaves the arrays as they are";
+
+  std::atomic<bool> go{false};
+  std::atomic<int> mismatches{0};
+  auto saver = [&] {
+    while (!go.load()) std::this_thread::yield();
+    for (int i = 0; i < 200; ++i) {
+      if (SaveGraph(g, kArchiveFormatCurrent, kArchiveOptionNoScramble, true) != expected) ++mismatches;
+    }
+  };
+  std::thread worker(saver);
+  std::thread main(saver);
+  go = true;
+  worker.join();
+  main.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(g.b->GetScratch(), 0x1234u);
+  EXPECT_EQ(g.a->children.GetCount(), 3);
 }
 
 // Walks the chunks of the container and checks each length.
@@ -508,6 +539,8 @@ TEST(ObjectArchiveMemory, CloneGraphCopiesEverythingReachable) {
 
 TEST(ObjectArchiveMemory, SnapshotReadsBackIntoTheObject) {
   Graph g;
+  g.a->children.InsertAt(0, nullptr);  // an empty slot is skipped both ways
+  void* const holder = g.a->children.GetAt(2);
   CObjectArchive snap;
   snap.SetMode(kArchiveModeWriteMemory);
   IArchiveObject* a = g.a.get();
@@ -531,6 +564,8 @@ TEST(ObjectArchiveMemory, SnapshotReadsBackIntoTheObject) {
   EXPECT_EQ(g.a->friends.GetCount(), 3);
   ASSERT_NE(g.a->child, nullptr) << "a nested object gone since is made again by its type";
   EXPECT_EQ(static_cast<Node*>(g.a->child)->value, 9);
+  ASSERT_EQ(g.a->children.GetCount(), 2);
+  EXPECT_EQ(g.a->children.GetAt(1), holder) << "the owned objects are read back into themselves";
 }
 
 TEST(ObjectArchiveMemory, PointerFormNeverComesFromOutside) {

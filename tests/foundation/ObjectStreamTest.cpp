@@ -246,7 +246,7 @@ TEST(ObjectStream, ReferenceListsInTheDropPass) {
   auto build = [&](PtrArrayOfArrays& arrays) {
     arrays.GetOrCreate(0)->Add(static_cast<IArchiveObject*>(&x));
     arrays.GetNested(0)->Add(nullptr);
-    arrays.SetAtGrow(4, nullptr);
+    arrays.SetCount(5);
     arrays.GetOrCreate(2)->Add(nullptr);
   };
   CObjectArchive ar;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <climits>
 #include <cstring>
 #include <random>
@@ -793,3 +795,28 @@ TEST(PackedTextTest, ScratchBufferIsPerThread) {
 }
 
 }  // namespace
+
+// Texts of about a gigabyte: every size derived from their length (two bytes
+// a unit, three UTF-8 bytes a unit) is computed in 64 bits and refused when
+// no buffer can hold it, instead of wrapping around to a small block that
+// the text then overruns. The units live in untouched mapped memory, so the
+// test costs no real memory.
+TEST(PackedTextSizes, GigabyteTextsAreRefusedNotWrapped) {
+  const int32_t units = 0x40000001;  // 2 x units + 2 and 3 x units + 1 pass 2^31
+  const size_t bytes = 2 * static_cast<size_t>(units);
+  void* mapped = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const auto* text = static_cast<const char16_t*>(mapped);
+
+  TextBuffer wide;
+  EXPECT_THROW(SetWideN(wide, text, units), std::bad_alloc);
+  TextBuffer utf8;
+  AppendPackedUtf8(utf8, "caf\xC3\xA9");
+  const std::string before = BytesOf(utf8);
+  EXPECT_THROW(AppendPackedWideN(utf8, text, 0x2AAAAAAB), std::bad_alloc);  // 3 x units + 1
+  EXPECT_EQ(BytesOf(utf8).substr(0, 5), before.substr(0, 5)) << "the text so far stays";
+  TextBuffer eight;
+  AppendPacked8Bit(eight, "abc");
+  EXPECT_THROW(AppendPackedWideN(eight, text, units), std::bad_alloc);
+  munmap(mapped, bytes);
+}

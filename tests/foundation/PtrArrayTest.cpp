@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <concepts>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
+
+#include "foundation/MemoryArena.h"
+#include "foundation/TextBuffer.h"
 
 namespace {
 
@@ -37,6 +43,12 @@ void* FakeHugeBlock(int32_t count, int32_t capacity) {
 }
 
 }  // namespace
+
+// Puts a fake block into an array and takes it back out.
+struct PtrArrayTestAccess {
+  static void Attach(PtrArray& array, void* block) { array.Attach(block); }
+  static void* Detach(PtrArray& array) { return array.Detach(); }
+};
 
 TEST(PtrArrayGrowth, AddAndInsertFollowTheCapacityRules) {
   PtrArray a;
@@ -118,6 +130,9 @@ TEST(PtrArrayGrowth, SizingOperations) {
   EXPECT_EQ(Items(v), (V{1, 2, 3, 4}));
   v.TruncateTo(-4);
   EXPECT_EQ(v.GetCount(), 0);
+  PtrArray none;
+  none.TruncateTo(-1);  // an empty array has no block to write a count into
+  EXPECT_FALSE(none.HasBlock());
 
   Arr z{1, 2};
   z.SetSizeZeroed(3);
@@ -126,21 +141,21 @@ TEST(PtrArrayGrowth, SizingOperations) {
 
 TEST(PtrArrayGrowth, CapacityBeyond32BitsThrowsBadAlloc) {
   PtrArray full;
-  full.Attach(FakeHugeBlock(0x7FFFFFF0, 0x7FFFFFF0));
+  PtrArrayTestAccess::Attach(full, FakeHugeBlock(0x7FFFFFF0, 0x7FFFFFF0));
   EXPECT_THROW(full.Add(P(1)), std::bad_alloc);
   EXPECT_THROW(full.InsertAt(0, P(1)), std::bad_alloc);
   EXPECT_THROW(full.InsertNullsAtFront(0x7FFFFFFF), std::bad_alloc);
   EXPECT_THROW(full.Reserve(0x7FFFFFFF), std::bad_alloc);
   EXPECT_EQ(full.GetCount(), 0x7FFFFFF0);  // unchanged by the failures
-  ::operator delete(full.Detach());
+  ::operator delete(PtrArrayTestAccess::Detach(full));
 
   Arr some{1, 2};
   PtrArray big;
-  big.Attach(FakeHugeBlock(0x7FFFFFFF, 0x7FFFFFFF));
+  PtrArrayTestAccess::Attach(big, FakeHugeBlock(0x7FFFFFFF, 0x7FFFFFFF));
   EXPECT_THROW(some.Append(big), std::bad_alloc);
   EXPECT_THROW(some.PrependArray(big), std::bad_alloc);
   EXPECT_EQ(Items(some), (V{1, 2}));
-  ::operator delete(big.Detach());
+  ::operator delete(PtrArrayTestAccess::Detach(big));
 }
 
 TEST(PtrArrayAccess, ReadsOutsideTheRangeGiveNull) {
@@ -517,6 +532,57 @@ TEST(PtrArrayOfArraysTest, NestedArraysAreOwnedAndFreed) {
   EXPECT_EQ(outer.GetCount(), 0);
   EXPECT_TRUE(outer.HasBlock());
   outer.GetOrCreate(1)->Add(P(3));  // freed by the destructor
+
+  // Slots change hands only through the owner's operations.
+  auto adopted = std::make_unique<PtrArray>();
+  adopted->Add(P(4));
+  outer.Adopt(5, std::move(adopted));
+  EXPECT_EQ(outer.GetCount(), 6);
+  outer.Adopt(5, std::make_unique<PtrArray>());  // the one there is deleted
+  outer.DeleteNested(1);
+  EXPECT_EQ(outer.GetNested(1), nullptr);
+  outer.SetCount(2);  // the nested array at 5 goes with its slot
+  EXPECT_EQ(outer.GetCount(), 2);
+  EXPECT_EQ(outer.TrimTrailingNulls(), 2);
+}
+
+// Ownership is a property of the types. An array of arrays is no plain
+// array: a plain Copy would share its nested arrays (deleted twice) and a
+// plain RemoveAll would drop them (leaked). A block moves only between
+// containers of one kind: a text buffer's block swapped into an arena, or
+// a raw block attached to a text buffer, would be freed by the wrong rules.
+template <class A, class B>
+concept CanSwap = requires(A& a, B& b) { a.Swap(b); };
+template <class A>
+concept CanAttachRawBlock = requires(A& a, void* block) { a.Attach(block); };
+template <class A>
+concept CanDetachRawBlock = requires(A& a) { a.Detach(); };
+static_assert(!std::is_convertible_v<PtrArrayOfArrays&, PtrArray&>);
+static_assert(!std::is_convertible_v<PtrArrayOfArrays&, BlockHandle&>);
+template <class A, class B>
+concept CanCopy = requires(A& a, const B& b) { a.Copy(b); };
+template <class A>
+concept CanRemoveAll = requires(A& a) { a.RemoveAll(); };
+static_assert(!CanCopy<PtrArrayOfArrays, PtrArray> && !CanCopy<PtrArray, PtrArrayOfArrays>);
+static_assert(!CanRemoveAll<PtrArrayOfArrays>);
+static_assert(CanSwap<TextBuffer, TextBuffer> && CanSwap<PtrArray, PtrArray> && CanSwap<CMemoryArena, CMemoryArena>);
+static_assert(!CanSwap<TextBuffer, CMemoryArena> && !CanSwap<TextBuffer, PtrArray> && !CanSwap<PtrArray, TextBuffer>);
+static_assert(!CanSwap<BlockHandle, BlockHandle>);
+static_assert(!CanAttachRawBlock<TextBuffer> && !CanAttachRawBlock<PtrArray> && !CanAttachRawBlock<BlockHandle>);
+static_assert(!CanDetachRawBlock<TextBuffer> && !CanDetachRawBlock<PtrArray> && !CanDetachRawBlock<BlockHandle>);
+
+TEST(PtrArrayOfArraysTest, TypedTransfersMoveWholeContainers) {
+  TextBuffer a, b;
+  a.AppendString("first");
+  b.AppendString("second");
+  a.Swap(b);
+  EXPECT_STREQ(a.CStr(), "second");
+  EXPECT_STREQ(b.CStr(), "first");
+  Arr x{1, 2};
+  Arr y{3};
+  x.Swap(y);
+  EXPECT_EQ(Items(x), (V{3}));
+  EXPECT_EQ(Items(y), (V{1, 2}));
 }
 
 namespace {

@@ -140,6 +140,27 @@ TEST(TextBufferGrowth, SizesBeyond32BitsThrowBadAlloc) {
   EXPECT_EQ(BytesOf(b), "abc");
 }
 
+// A size that wrapped around in a caller's 32-bit arithmetic arrives
+// negative; room for it used to be "granted" without growing, and the
+// caller then wrote past the block.
+TEST(TextBufferGrowth, NegativeSizesAndPositionsOnEmptyBuffers) {
+  TextBuffer empty;
+  EXPECT_THROW(empty.EnsureRoom(-1), std::bad_alloc);
+  EXPECT_THROW(empty.AppendRoom(INT32_MIN), std::bad_alloc);
+  EXPECT_FALSE(empty.HasBlock());
+  empty.Truncate(-1);  // nothing to cut: no block is touched
+  EXPECT_FALSE(empty.HasBlock());
+
+  TextBuffer b;
+  b.AppendString("abc");
+  const int32_t capacity = b.GetCapacity();
+  EXPECT_THROW(b.EnsureRoom(-1), std::bad_alloc);
+  EXPECT_THROW(b.AppendRoom(static_cast<int32_t>(2u * (INT32_MAX / 2 + 1))), std::bad_alloc);  // 2 x n wrapped
+  EXPECT_THROW(b.AppendRoom(INT32_MAX - 1), std::bad_alloc);             // fits alone, not after "abc"
+  EXPECT_EQ(b.GetCapacity(), capacity);
+  EXPECT_EQ(BytesOf(b), "abc");
+}
+
 // ---------------------------------------------------------------- access
 
 TEST(TextBufferAccess, CStrIsNeverNullAndAlwaysTerminated) {
@@ -212,6 +233,9 @@ TEST(TextBufferAccess, BstrCopies) {
     EXPECT_EQ(std::u16string(r.View()), c.text);
   }
   EXPECT_TRUE(TextBuffer().ToBSTRRange(0, 1).IsNull());
+  // A range wholly before the text is empty (it used to throw).
+  EXPECT_EQ(std::u16string(t.ToBSTRRange(-5, -2).View()), u"");
+  EXPECT_EQ(std::u16string(t.ToBSTRRange(-2, -9).View()), u"");
 }
 
 // ---------------------------------------------------------------- assigning
@@ -475,6 +499,16 @@ TEST(TextBufferAppend, Utf8Conversions) {
   EXPECT_EQ(After(w), 0);
   w.AppendRangeAsWide(text + 3, text + 3);
   EXPECT_EQ(w.GetLength(), 6);
+
+  // After an odd number of bytes the units go in byte-wise (the stores were
+  // misaligned).
+  TextBuffer odd;
+  odd.AppendByte('x');
+  odd.AppendUtf8AsWide("\xC3\xA9z");
+  EXPECT_EQ(Hex(odd), "78 E9 00 7A 00");
+  EXPECT_EQ(After(odd), 0);
+  odd.AppendRangeAsWide(text + 3, text + 6);
+  EXPECT_EQ(Hex(odd), "78 E9 00 7A 00 AC 20");
 
   TextBuffer u;
   u.AppendWideAsUtf8Z(u"\xE9\x263A\xD83D\xDE00");

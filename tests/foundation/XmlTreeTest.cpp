@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -264,9 +265,19 @@ TEST(XmlTreeTest, DeletionMarkIsASkeleton) {
   XmlDocument marks;
   XmlNode* target = marks.NewChildElement(nullptr, "placeholder");
   marks.MakeDeletionMark(target, source.Root());
-  EXPECT_EQ(target->name, source.Root()->name);
-  EXPECT_EQ(Compact(target),
-            "<Individual ID=\"\" zqID=\"\"><Name zqDeleted=\"T\"/><Birth><Date zqDeleted=\"T\"/></Birth><Empty/></Individual>");
+  EXPECT_STREQ(target->name, source.Root()->name);
+  EXPECT_NE(target->name, source.Root()->name) << "the marks own their names";
+  const std::string skeleton =
+      "<Individual ID=\"\" zqID=\"\"><Name zqDeleted=\"T\"/><Birth><Date zqDeleted=\"T\"/></Birth><Empty/></Individual>";
+  EXPECT_EQ(Compact(target), skeleton);
+
+  // The marks outlive the document they were made from.
+  {
+    auto gone = std::make_unique<XmlDocument>();
+    Parse(*gone, "<Family ID='F1'><Husband>x</Husband></Family>");
+    marks.MakeDeletionMark(target, gone->Root());
+  }
+  EXPECT_EQ(Compact(target), "<Family ID=\"\"><Husband zqDeleted=\"T\"/></Family>");
 }
 
 TEST(XmlTreeTest, OrderHelpersAndUnwrap) {

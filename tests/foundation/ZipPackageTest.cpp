@@ -502,6 +502,38 @@ TEST(ZipPackageRead, RefusesNamesThatLeaveTheStorage) {
   }
 }
 
+// Folders nested far deeper than any thread's stack could follow by
+// recursion: writing walks them with its own stack, and the storage frees
+// them the same way. Reading refuses names nested beyond the cap.
+TEST(ZipPackageRead, DeeplyNestedFoldersAreWrittenAndTheirDepthIsCappedWhenRead) {
+  std::string deep;
+  for (int i = 0; i < 30000; ++i) deep += "d/";
+  deep += "leaf.txt";
+  std::string image;
+  {
+    CFileStorage storage;
+    storage.SetMemoryMode();
+    ASSERT_EQ(storage.PutFileUtf8(deep.c_str(), "x", 1, kPutKeepInMemory), 0u);
+    ASSERT_EQ(storage.PutFileUtf8("top.txt", "y", 1, kPutKeepInMemory), 0u);
+    TextBuffer out;
+    ASSERT_EQ(ZipPackage::WriteAll(storage, out), 0u);
+    image = BytesOf(out);
+  }
+  EXPECT_NE(image.find(deep), std::string::npos);
+  EXPECT_NE(Refused(image).find("nested too deep"), std::string::npos);
+
+  // At the cap a name is read like any other; one level more is refused.
+  std::string atCap;
+  for (size_t i = 1; i < kZipMaxPathDepth; ++i) atCap += "f/";
+  atCap += "leaf.txt";
+  const std::string package = WritePackage({{atCap, "z"}});
+  CFileStorage storage;
+  std::string reason;
+  ASSERT_EQ(ZipPackage::ReadAll(storage, package.data(), package.size(), &reason), 1) << reason;
+  EXPECT_NE(ZipPackage::GetEntryData(storage, atCap.c_str()), nullptr);
+  EXPECT_NE(Refused(WritePackage({{"f/" + atCap, "z"}})).find("nested too deep"), std::string::npos);
+}
+
 TEST(ZipPackageRead, OverlappingEntriesAreRefused) {
   std::string p = WritePackage({{"a.txt", std::string(500, 'a')}, {"b.txt", std::string(500, 'b')}});
   // Point the second central entry, under the first one's name, at the first
