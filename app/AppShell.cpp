@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/PackedText.h"
 #include "foundation/Settings.h"
 #include "foundation/StringUtils.h"

@@ -1,6 +1,6 @@
 #include "app/RecordingAppShell.h"
 
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/Unicode.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "document/RuntimeObject.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 
 void SetObjectMarks(const PtrArray& list, uintptr_t mark);
 void ClearObjectMarks(const PtrArray& list);

@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "foundation/DateValue.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/TextBuffer.h"
 #include "platform/WinTypes.h"
 

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "document/PropertyValue.h"
-#include "foundation/IdIndex.h"
+#include "foundation/containers/IdIndex.h"
 #include "foundation/ObjectArchive.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/TextBuffer.h"
 #include "platform/WindowHandle.h"
 

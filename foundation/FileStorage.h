@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/HashTable.h"
+#include "foundation/containers/HashTable.h"
 #include "foundation/TextBuffer.h"
 #include "platform/WinTypes.h"
 

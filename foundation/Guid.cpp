@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/Numbers.h"
 #include "platform/Errors.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/TextBuffer.h"
 #include "platform/Errors.h"
 

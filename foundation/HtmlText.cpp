@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/MarkupScan.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/Numbers.h"
 #include "foundation/TextBuffer.h"
 

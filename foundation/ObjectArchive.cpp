@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/Compression.h"
 #include "foundation/MD5.h"
 #include "foundation/PackedText.h"

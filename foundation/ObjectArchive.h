@@ -46,7 +46,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/TextBuffer.h"
 
 class CObjectArchive;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/PackedText.h"
 #include "foundation/Unicode.h"
 #include "platform/Errors.h"

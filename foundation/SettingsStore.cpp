@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/Unicode.h"
 #include "foundation/XmlDocument.h"

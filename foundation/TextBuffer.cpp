@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/Compression.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PackedText.h"

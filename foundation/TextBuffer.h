@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/BlockHandle.h"
+#include "foundation/containers/BlockHandle.h"
 
 class Bstr;
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "foundation/HashTable.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/HashTable.h"
+#include "foundation/containers/PtrArray.h"
 #include "platform/WindowHandle.h"
 
 class TextBuffer;

@@ -25,8 +25,8 @@
 
 #include <cstdint>
 
-#include "foundation/MemoryArena.h"
-#include "foundation/MemoryPool.h"
+#include "foundation/containers/MemoryArena.h"
+#include "foundation/containers/MemoryPool.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/XmlNode.h"
 #include "platform/WindowHandle.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/HashTable.h"
+#include "foundation/containers/HashTable.h"
 
 struct XmlNode;
 

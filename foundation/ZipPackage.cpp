@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/containers/ByteOrder.h"
 #include "foundation/Calendars.h"
 #include "foundation/Compression.h"
 #include "foundation/FileStorage.h"

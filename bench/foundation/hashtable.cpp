@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/HashTable.h"
+#include "foundation/containers/HashTable.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "foundation/ObjectArchive.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/TextBuffer.h"
 
 // Kind code of drawn objects: member lists hold only those.

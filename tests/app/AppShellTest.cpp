@@ -8,7 +8,7 @@
 
 #include "app/RecordingAppShell.h"
 #include "foundation/PackedText.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/Settings.h"
 #include "foundation/TextBuffer.h"
 #include "platform/Errors.h"

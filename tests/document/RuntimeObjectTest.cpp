@@ -12,7 +12,7 @@
 #include "document/ObjectLists.h"
 #include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
-#include "foundation/IdIndex.h"
+#include "foundation/containers/IdIndex.h"
 #include "foundation/PackedText.h"
 #include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"

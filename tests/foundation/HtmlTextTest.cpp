@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/TextBuffer.h"
 
 namespace {

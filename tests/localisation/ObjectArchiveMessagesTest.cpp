@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 #include "support/ArchiveGraph.h"

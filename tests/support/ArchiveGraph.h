@@ -12,7 +12,7 @@
 
 #include "foundation/ObjectArchive.h"
 #include "foundation/PackedText.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "support/ArchiveTestKinds.h"
 #include "support/Bytes.h"
 

@@ -18,7 +18,7 @@
 #include "foundation/MD5.h"
 #include "foundation/ObjectArchive.h"
 #include "foundation/PackedText.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/TextBuffer.h"
 #include "foundation/storage/ObjectStream.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/HashTable.h"
+#include "foundation/containers/HashTable.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/PackedText.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/Unicode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/RecordIndex.h"
+#include "foundation/containers/RecordIndex.h"
 
 #include <vector>
 

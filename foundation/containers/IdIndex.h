@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "foundation/HashTable.h"
+#include "foundation/containers/HashTable.h"
 #include "foundation/ObjectArchive.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/TextBuffer.h"
 
 // What the indexes need of a document object besides IArchiveObject. An

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "foundation/HashTable.h"
-#include "foundation/IdIndex.h"
+#include "foundation/containers/HashTable.h"
+#include "foundation/containers/IdIndex.h"
 #include "foundation/ObjectArchive.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 
 class RecordIndex {
  public:

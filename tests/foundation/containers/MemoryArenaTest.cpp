@@ -1,4 +1,4 @@
-#include "foundation/MemoryArena.h"
+#include "foundation/containers/MemoryArena.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "foundation/BlockHandle.h"
+#include "foundation/containers/BlockHandle.h"
 
 // Compare callback of the sorts and merges: negative, zero or positive.
 using PtrCompareFunc = int (*)(const void* a, const void* b, void* context);

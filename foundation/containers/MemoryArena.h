@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <new>
 
-#include "foundation/BlockHandle.h"
+#include "foundation/containers/BlockHandle.h"
 
 class CMemoryArena : public BlockHandle {
  public:

@@ -1,4 +1,4 @@
-#include "foundation/HashTable.h"
+#include "foundation/containers/HashTable.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #endif
 
 #include "foundation/PackedText.h"
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/Unicode.h"
 
 // One chunk of a table's arena: {older chunk, capacity, used}, then data.

@@ -1,11 +1,11 @@
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "foundation/MemoryArena.h"
+#include "foundation/containers/MemoryArena.h"
 #include "foundation/Unicode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/MemoryPool.h"
+#include "foundation/containers/MemoryPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/PtrArray.h"
+#include "foundation/containers/PtrArray.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "foundation/MemoryArena.h"
+#include "foundation/containers/MemoryArena.h"
 #include "foundation/TextBuffer.h"
 
 namespace {

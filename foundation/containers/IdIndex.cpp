@@ -1,4 +1,4 @@
-#include "foundation/IdIndex.h"
+#include "foundation/containers/IdIndex.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // text form, duplicate IDs and identities cleared, and equal records found
 // and merged by their archive images.
 
-#include "foundation/IdIndex.h"
+#include "foundation/containers/IdIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/PackedText.h"
-#include "foundation/RecordIndex.h"
+#include "foundation/containers/RecordIndex.h"
 #include "foundation/services/Messages.h"
 
 namespace {
