@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/Settings.h"
-#include "foundation/StringUtils.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "document/AutomationValues.h"
 
 #include "document/RuntimeObject.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "document/RuntimeObject.h"
-#include "foundation/Numbers.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 

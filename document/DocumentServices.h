@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 class IRuntimeObject;
 class CZarqObject;

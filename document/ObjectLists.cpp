@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 

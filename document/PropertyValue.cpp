@@ -11,8 +11,8 @@
 #include "foundation/EnumTables.h"
 #include "foundation/Geometry.h"
 #include "foundation/Guid.h"
-#include "foundation/Numbers.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 
 #include "foundation/DateValue.h"
 #include "foundation/containers/PtrArray.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"
 
 class IRuntimeObject;

@@ -8,7 +8,7 @@
 #include "foundation/DialogHelpers.h"
 #include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectStream.h"
 #include "platform/WinTypes.h"

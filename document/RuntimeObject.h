@@ -32,7 +32,7 @@
 #include "foundation/containers/IdIndex.h"
 #include "foundation/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/WindowHandle.h"
 
 class CGlobal;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "foundation/ObjectArchive.h"
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/LocaleDates.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "foundation/DateSettings.h"
 #include "foundation/DateTemplate.h"
 #include "foundation/DateValue.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

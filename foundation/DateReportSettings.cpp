@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/DateSettings.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlNode.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "platform/LocaleDates.h"
 
 namespace {

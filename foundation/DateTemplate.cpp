@@ -2,7 +2,7 @@
 
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 
 bool IsDateLetterAt(std::u16string_view text, size_t at) {
   if (at >= text.size()) return false;

@@ -2,8 +2,8 @@
 
 #include "foundation/Calendars.h"
 #include "foundation/DateSettings.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "platform/LocaleDates.h"
 
 namespace {

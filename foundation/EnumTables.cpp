@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "foundation/services/ControlSeam.h"
-#include "foundation/Encoders.h"
-#include "foundation/PackedText.h"
-#include "foundation/StringUtils.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Encoders.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlNames.h"
 #include "foundation/XmlNode.h"
 #include "foundation/services/Messages.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "foundation/containers/HashTable.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"
 
 class CFileStorage;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "foundation/DateValue.h"
-#include "foundation/Numbers.h"
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/Messages.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"

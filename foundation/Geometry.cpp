@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "foundation/Numbers.h"
+#include "foundation/text/Numbers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/Numbers.h"
+#include "foundation/text/Numbers.h"
 #include "platform/Errors.h"
 
 namespace {

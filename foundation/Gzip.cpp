@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/Errors.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/Numbers.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "foundation/containers/PtrArray.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 class CObjectArchive;
 

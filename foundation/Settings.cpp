@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/PackedText.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 #include "platform/UserFolders.h"
 

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "foundation/SettingsStore.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"
 #include "platform/WindowHandle.h"
 

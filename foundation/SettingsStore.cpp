@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
 #include "foundation/XmlWriter.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/HtmlText.h"
-#include "foundation/StringUtils.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/HtmlText.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"
 

@@ -27,7 +27,7 @@
 
 #include "foundation/containers/MemoryArena.h"
 #include "foundation/containers/MemoryPool.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/XmlNode.h"
 #include "platform/WindowHandle.h"
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/Numbers.h"
-#include "foundation/StringUtils.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/XmlDocument.h"
 
 const char kXmlCommentName[2] = "0";

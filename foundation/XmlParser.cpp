@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/HtmlText.h"
-#include "foundation/MarkupScan.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/HtmlText.h"
+#include "foundation/text/MarkupScan.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/services/ErrorInfo.h"

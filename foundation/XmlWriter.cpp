@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/Numbers.h"
-#include "foundation/PackedText.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlNames.h"
 #include "foundation/services/OnlineServices.h"
 

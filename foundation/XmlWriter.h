@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/XmlNode.h"
 #include "platform/WindowHandle.h"
 

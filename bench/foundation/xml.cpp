@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"

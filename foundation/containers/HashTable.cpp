@@ -13,9 +13,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 
 // One chunk of a table's arena: {older chunk, capacity, used}, then data.
 struct HashChunk {

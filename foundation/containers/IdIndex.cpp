@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 

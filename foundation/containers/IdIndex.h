@@ -17,7 +17,7 @@
 #include "foundation/containers/HashTable.h"
 #include "foundation/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 // What the indexes need of a document object besides IArchiveObject. An
 // object that does not implement it has no ID, no identity text and is never

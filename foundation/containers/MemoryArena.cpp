@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 
 struct CMemoryPool::Block {

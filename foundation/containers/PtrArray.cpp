@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/containers/MemoryArena.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

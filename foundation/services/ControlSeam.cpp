@@ -1,6 +1,6 @@
 #include "foundation/services/ControlSeam.h"
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 std::atomic<IControlSeam*> g_seam{nullptr};

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 
 namespace {

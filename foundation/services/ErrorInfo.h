@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/services/Messages.h"
 
 class LogControl;

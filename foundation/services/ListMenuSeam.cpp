@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 std::atomic<IListMenuSeam*> g_seam{nullptr};

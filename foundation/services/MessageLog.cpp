@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

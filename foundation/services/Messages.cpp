@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "foundation/DeveloperReport.h"
-#include "foundation/FormatPlaceholders.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/FormatPlaceholders.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 

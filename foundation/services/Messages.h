@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/FormatArgs.h"
+#include "foundation/text/FormatArgs.h"
 #include "platform/WindowHandle.h"
 
 class TextBuffer;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/services/ErrorInfo.h"
 #include "platform/Errors.h"
 

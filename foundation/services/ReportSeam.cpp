@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

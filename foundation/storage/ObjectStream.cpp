@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 

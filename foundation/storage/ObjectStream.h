@@ -11,7 +11,7 @@
 
 #include "foundation/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 // Kind code of drawn objects: member lists hold only those.
 inline constexpr int32_t kDrawnObjectKind = 267;

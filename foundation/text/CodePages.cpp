@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 #include "platform/IcuConverter.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/FileStorage.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/ZipPackage.h"
 #include "foundation/services/ErrorInfo.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/RecordingAppShell.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/Settings.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/Errors.h"
 #include "support/DeveloperReports.h"
 #include "support/TestSupport.h"

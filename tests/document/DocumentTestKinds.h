@@ -6,7 +6,7 @@
 
 #include "document/DocumentServices.h"
 #include "document/RuntimeObject.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 namespace testkinds {
 

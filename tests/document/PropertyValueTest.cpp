@@ -9,7 +9,7 @@
 #include "foundation/CompactDate.h"
 #include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 using namespace testkinds;
 

@@ -13,7 +13,7 @@
 #include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
 #include "foundation/containers/IdIndex.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 

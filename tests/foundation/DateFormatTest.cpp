@@ -9,8 +9,8 @@
 #include "foundation/DatePhrases.h"
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "platform/LocaleDates.h"
 #include "support/DateFixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
 #include "support/DateFixture.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/DateSettings.h"
 #include "foundation/DateValue.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "support/DateFixture.h"
 
 namespace {

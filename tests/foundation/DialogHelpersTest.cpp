@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "support/FakeWindows.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "support/DeveloperReports.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/ZipPackage.h"
 #include "platform/Errors.h"
 #include "support/FolderStorage.h"

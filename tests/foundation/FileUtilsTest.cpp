@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/Messages.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"

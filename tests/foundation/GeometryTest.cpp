@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "foundation/TypeAhead.h"
+#include "foundation/text/TypeAhead.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/Errors.h"
 #include "support/Buffers.h"
 #include "support/Bytes.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "foundation/MD5.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/StreamScrambler.h"
 #include "platform/WinTypes.h"

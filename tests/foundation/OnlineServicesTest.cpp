@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/DateValue.h"
-#include "foundation/Format.h"
+#include "foundation/text/Format.h"
 #include "foundation/automation/Variant.h"
 #include "support/FakeReportRun.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/DateSettingsStore.h"
 #include "foundation/DateValue.h"
 #include "foundation/Settings.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/PackedText.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
 #include "support/Bytes.h"

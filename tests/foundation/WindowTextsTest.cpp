@@ -5,9 +5,9 @@
 #include <string>
 
 #include "foundation/services/ControlSeam.h"
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "support/DeveloperReports.h"
 #include "support/FakeWindowTexts.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/HtmlText.h"
+#include "foundation/text/HtmlText.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 #include "support/XmlNodes.h"

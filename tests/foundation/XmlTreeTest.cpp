@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlIdIndex.h"
 #include "foundation/XmlWriter.h"

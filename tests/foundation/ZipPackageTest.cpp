@@ -8,8 +8,8 @@
 
 #include "foundation/Compression.h"
 #include "foundation/FileStorage.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/ErrorInfo.h"
 #include "platform/Errors.h"
 #include "support/Buffers.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 

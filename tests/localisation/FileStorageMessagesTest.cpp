@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "support/FolderStorage.h"
 #include "support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/services/MessageLog.h"
 #include "foundation/FileStorage.h"
 #include "foundation/ScopedInstall.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/OnlineServices.h"

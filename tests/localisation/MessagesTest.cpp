@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "localisation/Dictionary.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"

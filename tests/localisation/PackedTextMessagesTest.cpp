@@ -1,14 +1,14 @@
 // A message as a packed text: the foundation's formatter packs it, the
 // language layer gives its English text.
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "foundation/Format.h"
+#include "foundation/text/Format.h"
 #include "foundation/services/Messages.h"
 #include "support/PackedTexts.h"
 

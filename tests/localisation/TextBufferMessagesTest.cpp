@@ -2,14 +2,14 @@
 // failed save in a message box; the language layer gives the English text
 // that names the file.
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/Messages.h"
 #include "platform/Errors.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"

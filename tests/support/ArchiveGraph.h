@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/ObjectArchive.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
 #include "support/ArchiveTestKinds.h"
 #include "support/Bytes.h"

@@ -17,9 +17,9 @@
 
 #include "foundation/MD5.h"
 #include "foundation/ObjectArchive.h"
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/storage/ObjectStream.h"
 
 namespace archivetest {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/ScopedInstall.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "platform/WindowHandle.h"
 
 namespace testsupport {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/DialogHelpers.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/ControlSeam.h"
 
 namespace testsupport {

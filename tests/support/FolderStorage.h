@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/FileStorage.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/MessageLog.h"
 #include "support/TestSupport.h"
 

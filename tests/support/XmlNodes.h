@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/XmlNode.h"
 #include "foundation/XmlWriter.h"
 #include "support/Buffers.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 

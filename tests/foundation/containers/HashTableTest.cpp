@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

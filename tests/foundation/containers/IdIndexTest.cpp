@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/containers/RecordIndex.h"
 #include "foundation/services/Messages.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/containers/MemoryArena.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/services/ControlSeam.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "support/Buffers.h"
 #include "support/DeveloperReports.h"
 #include "support/FakeWindowTexts.h"

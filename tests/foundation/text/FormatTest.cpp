@@ -1,4 +1,4 @@
-#include "foundation/Format.h"
+#include "foundation/text/Format.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/PackedText.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/ReportSeam.h"
 #include "support/Buffers.h"
 #include "support/DeveloperReports.h"

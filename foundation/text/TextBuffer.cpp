@@ -1,4 +1,4 @@
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "foundation/containers/ByteOrder.h"
 #include "foundation/Compression.h"
 #include "foundation/FileUtils.h"
-#include "foundation/PackedText.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/StreamScrambler.h"
 #include "platform/Bstr.h"

@@ -1,4 +1,4 @@
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/storage/StreamScrambler.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Bstr.h"
 #include "support/Buffers.h"
 #include "support/Bytes.h"

@@ -33,8 +33,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/FormatArgs.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/FormatArgs.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/services/Messages.h"
 
 class SafeArray;

@@ -1,4 +1,4 @@
-#include "foundation/Numbers.h"
+#include "foundation/text/Numbers.h"
 
 #include <array>
 #include <cfloat>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/TextCounters.h"
+#include "foundation/text/TextCounters.h"
 
 #include <cstddef>
 #include <climits>
@@ -6,10 +6,10 @@
 #include <string>
 
 #include "foundation/services/ControlSeam.h"
-#include "foundation/Numbers.h"
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

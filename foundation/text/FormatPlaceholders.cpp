@@ -1,13 +1,13 @@
-#include "foundation/FormatPlaceholders.h"
+#include "foundation/text/FormatPlaceholders.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "foundation/DeveloperReport.h"
-#include "foundation/Encoders.h"
-#include "foundation/Format.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Encoders.h"
+#include "foundation/text/Format.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/ReportSeam.h"
 #include "foundation/automation/Variant.h"
 

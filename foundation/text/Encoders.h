@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/WindowHandle.h"
 
 // HtmlEncode flags.

@@ -1,9 +1,9 @@
-#include "foundation/FormatArgs.h"
+#include "foundation/text/FormatArgs.h"
 
 #include <charconv>
 
-#include "foundation/PackedText.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 
 bool FormatArg::GetWord32(uint32_t& out) const {
   if (kind_ == Kind::Int) {

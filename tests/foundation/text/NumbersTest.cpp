@@ -1,4 +1,4 @@
-#include "foundation/Numbers.h"
+#include "foundation/text/Numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "support/TestSupport.h"
 
 namespace {

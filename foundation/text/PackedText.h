@@ -33,7 +33,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/services/Messages.h"
 #include "platform/Bstr.h"
 #include "platform/WindowHandle.h"

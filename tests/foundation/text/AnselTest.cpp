@@ -1,4 +1,4 @@
-#include "foundation/Ansel.h"
+#include "foundation/text/Ansel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/TagAliases.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

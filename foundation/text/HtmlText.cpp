@@ -1,11 +1,11 @@
-#include "foundation/HtmlText.h"
+#include "foundation/text/HtmlText.h"
 
 #include <cstring>
 
-#include "foundation/MarkupScan.h"
+#include "foundation/text/MarkupScan.h"
 #include "foundation/containers/PtrArray.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

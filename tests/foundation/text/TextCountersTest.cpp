@@ -1,4 +1,4 @@
-#include "foundation/TextCounters.h"
+#include "foundation/text/TextCounters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/services/ControlSeam.h"
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

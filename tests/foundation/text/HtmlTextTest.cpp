@@ -1,4 +1,4 @@
-#include "foundation/HtmlText.h"
+#include "foundation/text/HtmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/containers/PtrArray.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

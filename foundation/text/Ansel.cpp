@@ -1,9 +1,9 @@
-#include "foundation/Ansel.h"
+#include "foundation/text/Ansel.h"
 
 #include <cstdint>
 #include <new>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 const AnselRow kAnselTable[] = {
     // acute

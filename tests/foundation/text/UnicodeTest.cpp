@@ -1,4 +1,4 @@
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 
 #include <gtest/gtest.h>
 

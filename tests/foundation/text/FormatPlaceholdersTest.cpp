@@ -1,4 +1,4 @@
-#include "foundation/FormatPlaceholders.h"
+#include "foundation/text/FormatPlaceholders.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Encoders.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Encoders.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/services/ReportSeam.h"
 #include "foundation/automation/Variant.h"
 #include "support/Buffers.h"

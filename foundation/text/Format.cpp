@@ -1,14 +1,14 @@
-#include "foundation/Format.h"
+#include "foundation/text/Format.h"
 
 #include <charconv>
 #include <cstring>
 #include <string>
 
 #include "foundation/DeveloperReport.h"
-#include "foundation/Encoders.h"
-#include "foundation/Numbers.h"
-#include "foundation/PackedText.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Encoders.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/XmlWriter.h"
 #include "foundation/services/ReportSeam.h"
 

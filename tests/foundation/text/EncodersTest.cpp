@@ -1,4 +1,4 @@
-#include "foundation/Encoders.h"
+#include "foundation/text/Encoders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "support/Buffers.h"
 #include "support/TestSupport.h"
 

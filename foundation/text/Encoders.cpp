@@ -1,13 +1,13 @@
-#include "foundation/Encoders.h"
+#include "foundation/text/Encoders.h"
 
 #include <cstring>
 #include <string>
 
-#include "foundation/HtmlText.h"
-#include "foundation/Numbers.h"
-#include "foundation/PackedText.h"
-#include "foundation/StringUtils.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/HtmlText.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/text/CodePages.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/PackedText.h"
+#include "foundation/text/PackedText.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,9 +7,9 @@
 #include <string>
 
 #include "foundation/services/ControlSeam.h"
-#include "foundation/Format.h"
-#include "foundation/Numbers.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/Format.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/WindowTexts.h"
 #include "platform/IcuConverter.h"
 

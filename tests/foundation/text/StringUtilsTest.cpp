@@ -1,12 +1,12 @@
-#include "foundation/StringUtils.h"
+#include "foundation/text/StringUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "foundation/PackedText.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/TypeAhead.h"
+#include "foundation/text/TypeAhead.h"
 
 #include <chrono>
 

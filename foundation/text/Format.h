@@ -29,8 +29,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/FormatArgs.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/FormatArgs.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 #include "platform/WindowHandle.h"
