@@ -7,7 +7,7 @@
 
 #include "document/DocumentServices.h"
 #include "document/RuntimeObject.h"
-#include "foundation/CompactDate.h"
+#include "foundation/dates/CompactDate.h"
 #include "foundation/EnumTables.h"
 #include "foundation/Geometry.h"
 #include "foundation/Guid.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"

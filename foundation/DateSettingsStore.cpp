@@ -1,6 +1,6 @@
 #include "foundation/DateSettingsStore.h"
 
-#include "foundation/DateSettings.h"
+#include "foundation/dates/DateSettings.h"
 #include "foundation/Settings.h"
 #include "platform/Errors.h"
 

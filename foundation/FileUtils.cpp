@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"

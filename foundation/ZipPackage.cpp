@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/Calendars.h"
+#include "foundation/dates/Calendars.h"
 #include "foundation/Compression.h"
 #include "foundation/FileStorage.h"
 #include "foundation/text/TextBuffer.h"

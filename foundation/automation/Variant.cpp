@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/Calendars.h"
+#include "foundation/dates/Calendars.h"
 
 namespace {
 

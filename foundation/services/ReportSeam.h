@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/services/Messages.h"
 
 class CDocObject;

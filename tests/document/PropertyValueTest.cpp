@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "DocumentTestKinds.h"
-#include "foundation/CompactDate.h"
+#include "foundation/dates/CompactDate.h"
 #include "foundation/EnumTables.h"
 #include "foundation/Guid.h"
 #include "foundation/text/PackedText.h"

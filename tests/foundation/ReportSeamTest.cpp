@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/text/Format.h"
 #include "foundation/automation/Variant.h"
 #include "support/FakeReportRun.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "foundation/DateSettings.h"
+#include "foundation/dates/DateSettings.h"
 #include "foundation/DateSettingsStore.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/Settings.h"
 #include "foundation/text/Unicode.h"
 #include "support/TestSupport.h"

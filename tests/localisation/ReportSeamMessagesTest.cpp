@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/services/Messages.h"
 #include "support/FakeReportRun.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "foundation/Calendars.h"
-#include "foundation/DateSettings.h"
-#include "foundation/DateTemplate.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/Calendars.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateTemplate.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/text/Unicode.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DateSettings.h"
+#include "foundation/dates/DateSettings.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/XmlNode.h"
 

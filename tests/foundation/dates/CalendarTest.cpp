@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Calendars.h"
-#include "foundation/DateSettings.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/Calendars.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateValue.h"
 #include "support/TestSupport.h"
 
 namespace {

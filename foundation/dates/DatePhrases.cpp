@@ -1,8 +1,8 @@
-#include "foundation/DatePhrases.h"
+#include "foundation/dates/DatePhrases.h"
 
 #include <cstdio>
 
-#include "foundation/DateSettings.h"
+#include "foundation/dates/DateSettings.h"
 
 namespace {
 

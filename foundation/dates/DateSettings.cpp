@@ -1,4 +1,4 @@
-#include "foundation/DateSettings.h"
+#include "foundation/dates/DateSettings.h"
 
 #include <string>
 

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/Calendars.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/Calendars.h"
+#include "foundation/dates/DateValue.h"
 
 struct XmlNode;
 

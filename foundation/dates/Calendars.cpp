@@ -1,6 +1,6 @@
-#include "foundation/Calendars.h"
+#include "foundation/dates/Calendars.h"
 
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "foundation/Calendars.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/Calendars.h"
+#include "foundation/dates/DateValue.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "foundation/DateSettings.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/text/Unicode.h"
 #include "support/DateFixture.h"
 

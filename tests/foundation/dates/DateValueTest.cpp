@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "foundation/Calendars.h"
-#include "foundation/DateSettings.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/Calendars.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateValue.h"
 #include "platform/LocaleDates.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // qualifier, sign and calendar, sorting in date order, refusal of malformed
 // bytes, free text, list items, display texts, ages and the archive word.
 
-#include "foundation/CompactDate.h"
+#include "foundation/dates/CompactDate.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Calendars.h"
-#include "foundation/DateSettings.h"
+#include "foundation/dates/Calendars.h"
+#include "foundation/dates/DateSettings.h"
 #include "foundation/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "foundation/DatePhrases.h"
-#include "foundation/DateSettings.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/DatePhrases.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "platform/LocaleDates.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DateSettings.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"

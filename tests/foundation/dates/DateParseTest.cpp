@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/Calendars.h"
-#include "foundation/DateSettings.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/Calendars.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/text/Unicode.h"
 #include "support/DateFixture.h"
 

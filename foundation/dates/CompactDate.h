@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 #include "platform/WinTypes.h"
 
 class CObjectArchive;

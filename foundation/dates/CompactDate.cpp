@@ -1,4 +1,4 @@
-#include "foundation/CompactDate.h"
+#include "foundation/dates/CompactDate.h"
 
 #include <climits>
 #include <cstring>

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 
 struct DateSpanWords {
   std::u16string year = u"{} year";

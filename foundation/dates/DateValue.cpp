@@ -1,7 +1,7 @@
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateValue.h"
 
-#include "foundation/Calendars.h"
-#include "foundation/DateSettings.h"
+#include "foundation/dates/Calendars.h"
+#include "foundation/dates/DateSettings.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "platform/LocaleDates.h"

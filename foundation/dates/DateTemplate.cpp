@@ -1,7 +1,7 @@
-#include "foundation/DateTemplate.h"
+#include "foundation/dates/DateTemplate.h"
 
-#include "foundation/DateSettings.h"
-#include "foundation/DateValue.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/text/Unicode.h"
 
 bool IsDateLetterAt(std::u16string_view text, size_t at) {
