@@ -12,8 +12,8 @@
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlNames.h"
-#include "foundation/XmlNode.h"
+#include "foundation/xml/XmlNames.h"
+#include "foundation/xml/XmlNode.h"
 #include "foundation/services/Messages.h"
 
 namespace {

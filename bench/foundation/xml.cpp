@@ -13,8 +13,8 @@
 #include <string>
 
 #include "foundation/text/TextBuffer.h"
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"
 
 #ifdef ZQ_HAVE_PUGIXML

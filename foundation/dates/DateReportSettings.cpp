@@ -6,7 +6,7 @@
 
 #include "foundation/dates/DateSettings.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlNode.h"
+#include "foundation/xml/XmlNode.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlWriter.h"
 #include "foundation/services/ReportSeam.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/TextBuffer.h"
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

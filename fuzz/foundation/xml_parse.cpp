@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "foundation/text/TextBuffer.h"
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"
 
 namespace {

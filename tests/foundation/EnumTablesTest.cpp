@@ -15,8 +15,8 @@
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlNode.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlNode.h"
 #include "support/FakeMessageTexts.h"
 #include "support/TestSupport.h"
 

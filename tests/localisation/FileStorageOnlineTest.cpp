@@ -10,7 +10,7 @@
 #include "foundation/FileStorage.h"
 #include "foundation/ScopedInstall.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
+#include "foundation/xml/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/OnlineServices.h"
 #include "platform/Errors.h"

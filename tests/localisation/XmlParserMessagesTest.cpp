@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
+#include "foundation/xml/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "support/XmlNodes.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/text/TextBuffer.h"
-#include "foundation/XmlNode.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlNode.h"
+#include "foundation/xml/XmlWriter.h"
 #include "support/Buffers.h"
 
 namespace testsupport {

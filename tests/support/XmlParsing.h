@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
+#include "foundation/xml/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 
 namespace testsupport {

@@ -10,8 +10,8 @@
 #include "foundation/dates/DateSettings.h"
 #include "foundation/dates/DateValue.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlNode.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlNode.h"
 #include "support/DateFixture.h"
 
 namespace {

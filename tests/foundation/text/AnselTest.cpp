@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "foundation/TagAliases.h"
+#include "foundation/xml/TagAliases.h"
 #include "foundation/text/TextBuffer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlWriter.h"
 
 #include <algorithm>
 #include <deque>
@@ -11,7 +11,7 @@
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlNames.h"
+#include "foundation/xml/XmlNames.h"
 #include "foundation/services/OnlineServices.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"
 #include "support/TestSupport.h"
 #include "support/XmlNodes.h"

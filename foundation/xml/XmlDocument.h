@@ -28,7 +28,7 @@
 #include "foundation/containers/MemoryArena.h"
 #include "foundation/containers/MemoryPool.h"
 #include "foundation/text/TextBuffer.h"
-#include "foundation/XmlNode.h"
+#include "foundation/xml/XmlNode.h"
 #include "platform/WindowHandle.h"
 
 class ErrorInfo;

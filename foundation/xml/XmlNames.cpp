@@ -1,4 +1,4 @@
-#include "foundation/XmlNames.h"
+#include "foundation/xml/XmlNames.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "foundation/text/HtmlText.h"
 #include "foundation/text/MarkupScan.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
+#include "foundation/xml/XmlDocument.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/services/ErrorInfo.h"
 

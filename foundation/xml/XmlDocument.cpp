@@ -1,4 +1,4 @@
-#include "foundation/XmlDocument.h"
+#include "foundation/xml/XmlDocument.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "foundation/text/HtmlText.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"
 
 namespace {

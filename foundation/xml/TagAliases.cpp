@@ -1,4 +1,4 @@
-#include "foundation/TagAliases.h"
+#include "foundation/xml/TagAliases.h"
 
 const GedcomTagAlias kGedcomEventTags[] = {
     {"BIRT", "birth"},

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "foundation/text/TextBuffer.h"
-#include "foundation/XmlNode.h"
+#include "foundation/xml/XmlNode.h"
 #include "platform/WindowHandle.h"
 
 // --- writer flags (the low 24 bits are the depth: a node at depth d is

@@ -1,4 +1,4 @@
-#include "foundation/XmlNode.h"
+#include "foundation/xml/XmlNode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "foundation/text/Numbers.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/TextBuffer.h"
-#include "foundation/XmlDocument.h"
+#include "foundation/xml/XmlDocument.h"
 
 const char kXmlCommentName[2] = "0";
 

@@ -7,7 +7,7 @@
 
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/HtmlText.h"
-#include "foundation/XmlDocument.h"
+#include "foundation/xml/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 #include "support/XmlNodes.h"
 #include "support/XmlParsing.h"

@@ -1,6 +1,6 @@
-#include "foundation/XmlIdIndex.h"
+#include "foundation/xml/XmlIdIndex.h"
 
-#include "foundation/XmlNode.h"
+#include "foundation/xml/XmlNode.h"
 
 XmlIdIndex::XmlIdIndex(int32_t buckets) {
   if (buckets > 0) m_table.Init(kHashKeyTextNoCase, buckets);

@@ -1,4 +1,4 @@
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
+#include "foundation/xml/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 #include "support/FakeWindowTexts.h"
 #include "support/TestSupport.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/TagAliases.h"
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlNames.h"
+#include "foundation/xml/TagAliases.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlNames.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "foundation/text/Unicode.h"
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlIdIndex.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlIdIndex.h"
+#include "foundation/xml/XmlWriter.h"
 #include "foundation/services/ErrorInfo.h"
 #include "support/XmlNodes.h"
 
