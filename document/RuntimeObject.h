@@ -30,7 +30,7 @@
 
 #include "document/PropertyValue.h"
 #include "foundation/containers/IdIndex.h"
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/WindowHandle.h"

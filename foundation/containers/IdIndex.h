@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "foundation/containers/HashTable.h"
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 

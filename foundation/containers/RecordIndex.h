@@ -12,7 +12,7 @@
 
 #include "foundation/containers/HashTable.h"
 #include "foundation/containers/IdIndex.h"
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
 
 class RecordIndex {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/LocaleDates.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/Compression.h"
-#include "foundation/FileUtils.h"
+#include "foundation/storage/Compression.h"
+#include "foundation/storage/FileUtils.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/services/Messages.h"

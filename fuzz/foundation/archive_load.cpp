@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 #include "tests/support/ArchiveTestKinds.h"

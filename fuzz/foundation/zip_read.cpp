@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/FileStorage.h"
+#include "foundation/storage/FileStorage.h"
 #include "foundation/text/TextBuffer.h"
-#include "foundation/ZipPackage.h"
+#include "foundation/storage/ZipPackage.h"
 #include "foundation/services/ErrorInfo.h"
 
 namespace {

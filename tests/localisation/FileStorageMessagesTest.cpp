@@ -1,7 +1,7 @@
 // A publishing root that cannot be made: the foundation's file storage
 // refuses it and logs why; the language layer gives the English text.
 
-#include "foundation/FileStorage.h"
+#include "foundation/storage/FileStorage.h"
 
 #include <gtest/gtest.h>
 

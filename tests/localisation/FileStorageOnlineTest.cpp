@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/FileStorage.h"
+#include "foundation/storage/FileStorage.h"
 #include "foundation/ScopedInstall.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"

@@ -1,7 +1,7 @@
 // The object archive's messages for damaged archives: the foundation reports
 // them, the language layer gives their English texts.
 
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
 #include "support/ArchiveTestKinds.h"

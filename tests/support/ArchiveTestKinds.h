@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/MD5.h"
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/FileStorage.h"
+#include "foundation/storage/FileStorage.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/services/MessageLog.h"
 #include "support/TestSupport.h"

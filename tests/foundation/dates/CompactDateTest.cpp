@@ -17,7 +17,7 @@
 
 #include "foundation/dates/Calendars.h"
 #include "foundation/dates/DateSettings.h"
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"

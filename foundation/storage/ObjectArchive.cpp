@@ -1,4 +1,4 @@
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/Compression.h"
+#include "foundation/storage/Compression.h"
 #include "foundation/MD5.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"

@@ -1,4 +1,4 @@
-#include "foundation/FileUtils.h"
+#include "foundation/storage/FileUtils.h"
 
 #include <algorithm>
 #include <cstdio>

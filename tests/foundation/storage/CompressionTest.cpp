@@ -1,4 +1,4 @@
-#include "foundation/Compression.h"
+#include "foundation/storage/Compression.h"
 
 #include <gtest/gtest.h>
 

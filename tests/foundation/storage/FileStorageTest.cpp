@@ -1,4 +1,4 @@
-#include "foundation/FileStorage.h"
+#include "foundation/storage/FileStorage.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/ZipPackage.h"
+#include "foundation/storage/ZipPackage.h"
 #include "platform/Errors.h"
 #include "support/FolderStorage.h"
 #include "support/TestSupport.h"

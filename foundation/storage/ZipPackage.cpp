@@ -1,4 +1,4 @@
-#include "foundation/ZipPackage.h"
+#include "foundation/storage/ZipPackage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include "foundation/containers/ByteOrder.h"
 #include "foundation/dates/Calendars.h"
-#include "foundation/Compression.h"
-#include "foundation/FileStorage.h"
+#include "foundation/storage/Compression.h"
+#include "foundation/storage/FileStorage.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/services/ErrorInfo.h"

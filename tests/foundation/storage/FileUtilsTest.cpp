@@ -1,4 +1,4 @@
-#include "foundation/FileUtils.h"
+#include "foundation/storage/FileUtils.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

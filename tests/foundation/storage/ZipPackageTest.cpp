@@ -1,4 +1,4 @@
-#include "foundation/ZipPackage.h"
+#include "foundation/storage/ZipPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Compression.h"
-#include "foundation/FileStorage.h"
+#include "foundation/storage/Compression.h"
+#include "foundation/storage/FileStorage.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/services/ErrorInfo.h"

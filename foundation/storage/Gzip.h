@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/Compression.h"
+#include "foundation/storage/Compression.h"
 
 class TextBuffer;
 

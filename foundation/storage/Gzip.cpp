@@ -1,4 +1,4 @@
-#include "foundation/Gzip.h"
+#include "foundation/storage/Gzip.h"
 
 #include <algorithm>
 #include <cstring>

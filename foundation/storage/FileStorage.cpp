@@ -1,4 +1,4 @@
-#include "foundation/FileStorage.h"
+#include "foundation/storage/FileStorage.h"
 
 #include <sys/stat.h>
 
@@ -9,13 +9,13 @@
 #include <new>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/FileUtils.h"
+#include "foundation/storage/FileUtils.h"
 #include "foundation/MD5.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlNode.h"
-#include "foundation/ZipPackage.h"
+#include "foundation/storage/ZipPackage.h"
 #include "foundation/services/Messages.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/OnlineServices.h"

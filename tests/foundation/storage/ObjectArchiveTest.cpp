@@ -4,7 +4,7 @@
 // language layer's ObjectArchiveMessagesTest); the memory form; the passes;
 // streams; and the body checked independently with Python's zlib.
 
-#include "foundation/ObjectArchive.h"
+#include "foundation/storage/ObjectArchive.h"
 
 #include <gtest/gtest.h>
 
