@@ -5,7 +5,7 @@
 
 #include "foundation/containers/ByteOrder.h"
 #include "foundation/text/PackedText.h"
-#include "foundation/Settings.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"

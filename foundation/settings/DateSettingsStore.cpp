@@ -1,7 +1,7 @@
-#include "foundation/DateSettingsStore.h"
+#include "foundation/settings/DateSettingsStore.h"
 
 #include "foundation/dates/DateSettings.h"
-#include "foundation/Settings.h"
+#include "foundation/settings/Settings.h"
 #include "platform/Errors.h"
 
 namespace {

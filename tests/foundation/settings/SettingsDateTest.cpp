@@ -3,9 +3,9 @@
 #include <string>
 
 #include "foundation/dates/DateSettings.h"
-#include "foundation/DateSettingsStore.h"
+#include "foundation/settings/DateSettingsStore.h"
 #include "foundation/dates/DateValue.h"
-#include "foundation/Settings.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/text/Unicode.h"
 #include "support/TestSupport.h"
 

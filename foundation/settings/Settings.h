@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/SettingsStore.h"
+#include "foundation/settings/SettingsStore.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"
 #include "platform/WindowHandle.h"

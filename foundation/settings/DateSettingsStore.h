@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "foundation/SettingsStore.h"
+#include "foundation/settings/SettingsStore.h"
 
 // Reads the values from the key (null: the defaults) and applies them. The
 // calendar and language are applied first and the stored template over
