@@ -8,9 +8,9 @@
 #include "document/DocumentServices.h"
 #include "document/RuntimeObject.h"
 #include "foundation/dates/CompactDate.h"
-#include "foundation/EnumTables.h"
+#include "foundation/services/EnumTables.h"
 #include "foundation/Geometry.h"
-#include "foundation/Guid.h"
+#include "foundation/services/Guid.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 

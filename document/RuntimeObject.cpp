@@ -5,9 +5,9 @@
 #include <string>
 
 #include "document/DocumentServices.h"
-#include "foundation/DialogHelpers.h"
-#include "foundation/EnumTables.h"
-#include "foundation/Guid.h"
+#include "foundation/services/DialogHelpers.h"
+#include "foundation/services/EnumTables.h"
+#include "foundation/services/Guid.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectStream.h"

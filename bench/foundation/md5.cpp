@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "foundation/MD5.h"
+#include "foundation/services/MD5.h"
 
 #ifdef ZQ_HAVE_OPENSSL
 #include <openssl/evp.h>

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/ScopedInstall.h"
+#include "foundation/services/ScopedInstall.h"
 #include "platform/WindowHandle.h"
 
 class IControlSeam {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ScopedInstall.h"
+#include "foundation/services/ScopedInstall.h"
 #include "platform/WindowHandle.h"
 
 // The handle by which the program's code names a menu; the controls

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "foundation/DeveloperReport.h"
+#include "foundation/services/DeveloperReport.h"
 #include "foundation/text/FormatPlaceholders.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"

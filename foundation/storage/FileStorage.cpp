@@ -10,7 +10,7 @@
 
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/FileUtils.h"
-#include "foundation/MD5.h"
+#include "foundation/services/MD5.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"

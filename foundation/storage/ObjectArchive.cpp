@@ -13,7 +13,7 @@
 
 #include "foundation/containers/ByteOrder.h"
 #include "foundation/storage/Compression.h"
-#include "foundation/MD5.h"
+#include "foundation/services/MD5.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/services/Messages.h"

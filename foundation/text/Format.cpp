@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/DeveloperReport.h"
+#include "foundation/services/DeveloperReport.h"
 #include "foundation/text/Encoders.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/DeveloperReport.h"
+#include "foundation/services/DeveloperReport.h"
 #include "foundation/text/Encoders.h"
 #include "foundation/text/Format.h"
 #include "foundation/text/Unicode.h"

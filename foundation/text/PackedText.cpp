@@ -10,7 +10,7 @@
 #include "foundation/text/Format.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/WindowTexts.h"
+#include "foundation/services/WindowTexts.h"
 #include "platform/IcuConverter.h"
 
 namespace {

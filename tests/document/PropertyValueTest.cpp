@@ -7,8 +7,8 @@
 
 #include "DocumentTestKinds.h"
 #include "foundation/dates/CompactDate.h"
-#include "foundation/EnumTables.h"
-#include "foundation/Guid.h"
+#include "foundation/services/EnumTables.h"
+#include "foundation/services/Guid.h"
 #include "foundation/text/PackedText.h"
 
 using namespace testkinds;

@@ -1,7 +1,7 @@
 // The dialog's Close and Cancel buttons: the foundation's dialog helpers
 // set their texts and focus; the language layer gives the English texts.
 
-#include "foundation/DialogHelpers.h"
+#include "foundation/services/DialogHelpers.h"
 
 #include <gtest/gtest.h>
 

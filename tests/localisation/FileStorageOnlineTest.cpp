@@ -8,7 +8,7 @@
 
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/FileStorage.h"
-#include "foundation/ScopedInstall.h"
+#include "foundation/services/ScopedInstall.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MD5.h"
+#include "foundation/services/MD5.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DeveloperReport.h"
-#include "foundation/ScopedInstall.h"
+#include "foundation/services/DeveloperReport.h"
+#include "foundation/services/ScopedInstall.h"
 
 namespace testsupport {
 

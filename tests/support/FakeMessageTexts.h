@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/ScopedInstall.h"
+#include "foundation/services/ScopedInstall.h"
 #include "foundation/services/Messages.h"
 
 namespace testsupport {

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/ScopedInstall.h"
+#include "foundation/services/ScopedInstall.h"
 #include "foundation/text/Unicode.h"
 #include "platform/WindowHandle.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DialogHelpers.h"
+#include "foundation/services/DialogHelpers.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/services/ControlSeam.h"
 

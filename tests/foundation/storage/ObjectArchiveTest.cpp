@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/MD5.h"
+#include "foundation/services/MD5.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/StreamScrambler.h"

@@ -1,4 +1,4 @@
-#include "foundation/Guid.h"
+#include "foundation/services/Guid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/EventFiring.h"
+#include "foundation/services/EventFiring.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "foundation/FixedDirection.h"
+#include "foundation/services/FixedDirection.h"
 
 #include <gtest/gtest.h>
 

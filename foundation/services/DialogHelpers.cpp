@@ -1,4 +1,4 @@
-#include "foundation/DialogHelpers.h"
+#include "foundation/services/DialogHelpers.h"
 
 #include <atomic>
 #include <string>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/EnumTables.h"
+#include "foundation/services/EnumTables.h"
 #include "platform/IcuCountries.h"
 
 namespace Enums {

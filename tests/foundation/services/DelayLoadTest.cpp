@@ -1,4 +1,4 @@
-#include "foundation/DelayLoad.h"
+#include "foundation/services/DelayLoad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/WindowTexts.h"
+#include "foundation/services/WindowTexts.h"
 
 #include <algorithm>
 #include <string>

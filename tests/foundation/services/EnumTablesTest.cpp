@@ -1,4 +1,4 @@
-#include "foundation/EnumTables.h"
+#include "foundation/services/EnumTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/DeveloperReport.h"
+#include "foundation/services/DeveloperReport.h"
 
 #include <atomic>
 #include <cstdint>
