@@ -9,7 +9,7 @@
 #include "document/RuntimeObject.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/services/EnumTables.h"
-#include "foundation/Geometry.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/services/Guid.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"

@@ -1,4 +1,4 @@
-#include "foundation/Geometry.h"
+#include "foundation/drawing/Geometry.h"
 
 #include <gtest/gtest.h>
 
