@@ -198,7 +198,7 @@ void StoreLayout(TextBuffer& layout, const Measured& m, const std::vector<Line>&
   int32_t chars = 0;
   for (const Line& line : lines) chars += line.length;
   const int32_t words = 3 + static_cast<int32_t>(lines.size()) + chars;
-  char* out = layout.ResetWithCapacity(words * 2);
+  char* out = layout.Allocate(words * 2);
   std::vector<uint16_t> header;
   header.reserve(3 + lines.size());
   header.push_back(Word(width));
@@ -214,7 +214,6 @@ void StoreLayout(TextBuffer& layout, const Measured& m, const std::vector<Line>&
       at += 2;
     }
   }
-  layout.Truncate(words * 2);
 }
 
 }  // namespace
