@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -85,6 +86,11 @@ struct SavedState {
 };
 
 }  // namespace
+
+void ReleaseTextRenderingCaches() {
+  pango_cairo_font_map_set_default(nullptr);
+  FcFini();
+}
 
 CanvasRgb CairoRgbFromColor(COLORREF colour) {
   return {GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0};

@@ -47,6 +47,12 @@ struct CanvasRgb {
 };
 CanvasRgb CairoRgbFromColor(COLORREF colour);
 
+// Frees the calling thread's font map and the process-wide font and glyph
+// caches of Cairo and fontconfig. For the end of the program (and of test
+// programs, whose leak check would report the caches); no canvas may be
+// alive, and text drawn afterwards builds the caches again.
+void ReleaseTextRenderingCaches();
+
 class CairoCanvas {
  public:
   enum class Kind { Image, Pdf, Svg, Borrowed };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/CairoCanvas.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -26,6 +27,9 @@ inline void PinDejaVuFonts() {
               "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
               "</fontconfig>\n");
     std::filesystem::rename(temporary, conf);
+    // The font caches live until exit; freeing them there keeps the leak
+    // check to our own allocations.
+    std::atexit(ReleaseTextRenderingCaches);
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);
     return true;
   }();
