@@ -95,6 +95,10 @@ void CCairoDevice::Rectangle(const RECT& rect) { m_canvas->Rectangle(rect); }
 void CCairoDevice::Ellipse(const RECT& rect) { m_canvas->Ellipse(rect); }
 void CCairoDevice::Arc(const RECT& rect, POINT start, POINT end) { m_canvas->Arc(rect, start, end); }
 
+void CCairoDevice::FillRect(const RECT& rect, HBRUSH brush) {
+  if (brush && !brush->null) m_canvas->FillRect(rect, brush->colour & kColorMask);
+}
+
 void CCairoDevice::FillSolidRect(const RECT& rect, COLORREF colour) {
   m_canvas->SetBkColor(colour & kColorMask);
   m_canvas->FillRect(rect, colour & kColorMask);

@@ -40,6 +40,7 @@ class CCairoDevice final : public IDrawDevice {
   void Rectangle(const RECT& rect) override;
   void Ellipse(const RECT& rect) override;
   void Arc(const RECT& rect, POINT start, POINT end) override;
+  void FillRect(const RECT& rect, HBRUSH brush) override;
   void FillSolidRect(const RECT& rect, COLORREF colour) override;
   void ExtTextOut(int32_t x, int32_t y, uint32_t options, const RECT* rect, const char16_t* text,
                   int32_t length) override;

@@ -83,6 +83,9 @@ class IDrawDevice {
   virtual void Rectangle(const RECT& rect) = 0;
   virtual void Ellipse(const RECT& rect) = 0;
   virtual void Arc(const RECT& rect, POINT start, POINT end) = 0;
+  // Fills the rectangle with a brush (a null brush fills nothing); the
+  // selection and the background colour do not change.
+  virtual void FillRect(const RECT& rect, HBRUSH brush) = 0;
   // Sets the background colour and fills the rectangle with it (GDI's
   // opaque ExtTextOut fill).
   virtual void FillSolidRect(const RECT& rect, COLORREF colour) = 0;

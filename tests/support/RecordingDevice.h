@@ -86,6 +86,9 @@ class RecordingDevice final : public IDrawDevice {
   void Rectangle(const RECT& r) override { Record("Rectangle " + Rc(r)); }
   void Ellipse(const RECT& r) override { Record("Ellipse " + Rc(r)); }
   void Arc(const RECT& r, POINT a, POINT b) override { Record("Arc " + Rc(r) + " " + Pt(a.x, a.y) + " " + Pt(b.x, b.y)); }
+  void FillRect(const RECT& r, HBRUSH brush) override {
+    Record("FillRect " + Rc(r) + " " + (brush && !brush->null ? Hex(brush->colour) : std::string("null")));
+  }
   void FillSolidRect(const RECT& r, COLORREF colour) override {
     m_bkColor = colour;
     Record("FillSolidRect " + Rc(r) + " " + Hex(colour));
