@@ -45,11 +45,25 @@ HPEN PrepareBackground(IDrawDevice& dc, uint32_t flags, COLORREF colour) {
   return GetCachedPen(colour, (flags & kTextThinHalo) ? kThinHaloWidth : kHaloWidth);
 }
 
-// The text outlined with the halo pen, then the text itself.
+// Selects the halo pen, when there is one, for the scope of a drawing call.
+class HaloPenScope {
+ public:
+  HaloPenScope(IDrawDevice& dc, HPEN halo) : m_dc(dc), m_previous(halo ? dc.SelectPen(halo) : nullptr) {}
+  ~HaloPenScope() {
+    if (m_previous) m_dc.SelectPen(m_previous);
+  }
+  HaloPenScope(const HaloPenScope&) = delete;
+  HaloPenScope& operator=(const HaloPenScope&) = delete;
+
+ private:
+  IDrawDevice& m_dc;
+  HPEN m_previous;
+};
+
+// The text outlined with the selected halo pen, then the text itself.
 void TextWithHalo(IDrawDevice& dc, HPEN halo, int32_t x, int32_t y, uint32_t options, const RECT* clip,
                   const char16_t* text, int32_t length) {
   if (halo) {
-    ScopedPen pen(dc, halo);
     dc.BeginPath();
     dc.ExtTextOut(x, y, options, clip, text, length);
     dc.EndPath();
@@ -110,6 +124,7 @@ int32_t DrawTextLayout(IDrawDevice& dc, const TextBuffer& layout, const RECT& re
     options |= ETO_CLIPPED;
   }
   const HPEN halo = PrepareBackground(dc, flags, colour);
+  HaloPenScope pen(dc, halo);
   const char16_t* at = view.chars;
   for (int32_t i = 0; i < view.lineCount; ++i) {
     const int32_t n = view.lineLengths[i];
@@ -140,6 +155,7 @@ void DrawTextAligned(IDrawDevice& dc, const char16_t* text, int32_t x, int32_t y
   if (flags & kTextBottom) align |= TA_BOTTOM;
   dc.SetTextAlign(align);
   const HPEN halo = PrepareBackground(dc, flags, colour);
+  HaloPenScope pen(dc, halo);
   TextWithHalo(dc, halo, x, y, 0, nullptr, text, length);
 }
 
@@ -190,7 +206,10 @@ int32_t DrawTextEllipsis(IDrawDevice& dc, const char16_t* text, int32_t length, 
 
 void DrawTextHalo(IDrawDevice& dc, int32_t x, int32_t y, const char16_t* text, int32_t length, COLORREF colour) {
   if (!text || length <= 0) return;
+  // An opaque background would cover the halo.
+  TextStateScope state(dc);
   const HPEN halo = IsTransparentColor(colour) ? nullptr : GetCachedPen(colour, kHaloWidth);
+  HaloPenScope pen(dc, halo);
   TextWithHalo(dc, halo, x, y, 0, nullptr, text, length);
 }
 
