@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/FileReplace.h"
 
 namespace {
 
@@ -165,6 +166,22 @@ std::unique_ptr<CairoCanvas> CairoCanvas::CreateImage(int32_t width, int32_t hei
   return canvas;
 }
 
+std::unique_ptr<CairoCanvas> CairoCanvas::LoadPng(const std::string& path) {
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(png);
+    return nullptr;
+  }
+  std::unique_ptr<CairoCanvas> canvas =
+      CreateImage(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));
+  if (canvas) {
+    cairo_set_source_surface(canvas->m_impl->cr, png, 0, 0);
+    cairo_paint(canvas->m_impl->cr);
+  }
+  cairo_surface_destroy(png);
+  return canvas;
+}
+
 std::unique_ptr<CairoCanvas> CairoCanvas::CreateVector(Kind kind, const std::string& path, int32_t width,
                                                        int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
@@ -172,14 +189,16 @@ std::unique_ptr<CairoCanvas> CairoCanvas::CreateVector(Kind kind, const std::str
   Impl& impl = *canvas->m_impl;
   const double w = width * kPointsPerUnit;
   const double h = height * kPointsPerUnit;
+  // The document is built in memory and written by Finish in one step:
+  // Cairo's own file output does not report every failed write, and a
+  // picture must never be left half-written over an older one.
+  canvas->m_path = path;
   if (kind == Kind::Pdf) {
-    impl.surface = path.empty() ? cairo_pdf_surface_create_for_stream(AppendToString, &canvas->m_bytes, w, h)
-                                : cairo_pdf_surface_create(path.c_str(), w, h);
+    impl.surface = cairo_pdf_surface_create_for_stream(AppendToString, &canvas->m_bytes, w, h);
     if (cairo_surface_status(impl.surface) == CAIRO_STATUS_SUCCESS)
       cairo_pdf_surface_set_metadata(impl.surface, CAIRO_PDF_METADATA_CREATOR, "Zarquel");
   } else {
-    impl.surface = path.empty() ? cairo_svg_surface_create_for_stream(AppendToString, &canvas->m_bytes, w, h)
-                                : cairo_svg_surface_create(path.c_str(), w, h);
+    impl.surface = cairo_svg_surface_create_for_stream(AppendToString, &canvas->m_bytes, w, h);
   }
   if (cairo_surface_status(impl.surface) != CAIRO_STATUS_SUCCESS) return nullptr;
   impl.cr = cairo_create(impl.surface);
@@ -218,13 +237,16 @@ std::unique_ptr<CairoCanvas> CairoCanvas::Wrap(cairo_t* context) {
 uint32_t CairoCanvas::Finish() {
   if (m_finished) return err::Success;
   m_finished = true;
+  if (!m_impl->cr) return err::GenFailure;  // a canvas whose making failed
   cairo_status_t status = cairo_status(m_impl->cr);
   if (m_impl->surface) {
     cairo_surface_flush(m_impl->surface);
     cairo_surface_finish(m_impl->surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(m_impl->surface);
   }
-  return ErrorFromCairo(status);
+  if (status != CAIRO_STATUS_SUCCESS) return ErrorFromCairo(status);
+  if (!m_path.empty()) return fileio::ReplaceFileContents(m_path.c_str(), m_bytes.data(), m_bytes.size());
+  return err::Success;
 }
 
 uint32_t CairoCanvas::WritePng(const std::string& path) {

@@ -61,14 +61,17 @@ class CairoCanvas {
   // make one (a size above 32767 or no memory).
   static std::unique_ptr<CairoCanvas> CreateImage(int32_t width, int32_t height);
   // A one-page PDF or SVG of width x height logical units, one unit being
-  // 1/96 inch (0.75 pt) as on a screen at 96 dpi. An empty path keeps the
-  // document in memory (Bytes()); null when the file cannot be created.
+  // 1/96 inch (0.75 pt) as on a screen at 96 dpi. The document is kept in
+  // memory (Bytes()) and, with a path, written by Finish in one step, so a
+  // failed write leaves any older file whole.
   static std::unique_ptr<CairoCanvas> CreatePdf(const std::string& path, int32_t width, int32_t height);
   static std::unique_ptr<CairoCanvas> CreateSvg(const std::string& path, int32_t width, int32_t height);
   // Draws into a context made elsewhere (the toolkit's window or printer
   // context); the canvas keeps a reference for its life and restores the
   // context's state when it ends.
   static std::unique_ptr<CairoCanvas> Wrap(cairo_t* context);
+  // An image canvas holding a PNG file; null when it cannot be read.
+  static std::unique_ptr<CairoCanvas> LoadPng(const std::string& path);
 
   ~CairoCanvas();
   CairoCanvas(const CairoCanvas&) = delete;
@@ -78,9 +81,9 @@ class CairoCanvas {
   int32_t GetDeviceWidth() const noexcept { return m_width; }
   int32_t GetDeviceHeight() const noexcept { return m_height; }
 
-  // Completes a PDF or SVG (the file is written and closed); 0, or the error
-  // number when Cairo reports a failure (a full disk among them). Drawing
-  // after Finish does nothing.
+  // Completes a PDF or SVG and writes its file; 0, or the error number
+  // (a full disk, a folder as the path...). Drawing after Finish does
+  // nothing.
   uint32_t Finish();
   // The document written so far when it was made without a path.
   const std::string& Bytes() const noexcept { return m_bytes; }
@@ -174,6 +177,7 @@ class CairoCanvas {
   int32_t m_width = 0;
   int32_t m_height = 0;
   std::string m_bytes;
+  std::string m_path;
   bool m_finished = false;
   bool m_inPath = false;
   double m_scale = 1;

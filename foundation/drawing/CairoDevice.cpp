@@ -85,6 +85,12 @@ void CCairoDevice::SetMapping(double scale, double offsetX, double offsetY) {
   m_canvas->SetTransform(scale, offsetX, offsetY);
 }
 
+void CCairoDevice::GetMapping(double& scale, double& offsetX, double& offsetY) const {
+  scale = m_canvas->GetScale();
+  offsetX = m_canvas->GetOffsetX();
+  offsetY = m_canvas->GetOffsetY();
+}
+
 POINT CCairoDevice::LogicalToDevice(POINT p) const { return m_canvas->LogicalToDevice(p); }
 
 void CCairoDevice::MoveTo(int32_t x, int32_t y) { m_canvas->MoveTo(x, y); }

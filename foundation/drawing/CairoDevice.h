@@ -30,6 +30,7 @@ class CCairoDevice final : public IDrawDevice {
   uint32_t GetTextAlign() const override;
   int32_t SetROP2(int32_t rop) override;
   void SetMapping(double scale, double offsetX, double offsetY) override;
+  void GetMapping(double& scale, double& offsetX, double& offsetY) const override;
   POINT LogicalToDevice(POINT p) const override;
   bool IsPrinting() const override { return m_printing; }
 

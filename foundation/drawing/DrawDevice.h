@@ -72,6 +72,7 @@ class IDrawDevice {
 
   // Logical to device: device = logical * scale + offset.
   virtual void SetMapping(double scale, double offsetX, double offsetY) = 0;
+  virtual void GetMapping(double& scale, double& offsetX, double& offsetY) const = 0;
   virtual POINT LogicalToDevice(POINT p) const = 0;
   // True for a printer (the output-quality flag is never set then).
   virtual bool IsPrinting() const { return false; }

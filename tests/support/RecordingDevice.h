@@ -75,6 +75,11 @@ class RecordingDevice final : public IDrawDevice {
     m_offsetX = offsetX;
     m_offsetY = offsetY;
   }
+  void GetMapping(double& scale, double& offsetX, double& offsetY) const override {
+    scale = m_scale;
+    offsetX = m_offsetX;
+    offsetY = m_offsetY;
+  }
   POINT LogicalToDevice(POINT p) const override {
     return {static_cast<int32_t>(p.x * m_scale + m_offsetX), static_cast<int32_t>(p.y * m_scale + m_offsetY)};
   }
