@@ -3,7 +3,6 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -88,10 +87,7 @@ struct SavedState {
 
 }  // namespace
 
-void ReleaseTextRenderingCaches() {
-  pango_cairo_font_map_set_default(nullptr);
-  FcFini();
-}
+void ReleaseTextRenderingCaches() { pango_cairo_font_map_set_default(nullptr); }
 
 CanvasRgb CairoRgbFromColor(COLORREF colour) {
   return {GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0};
@@ -363,13 +359,17 @@ void CairoCanvas::LineTo(int32_t x, int32_t y) {
   m_current = {x, y};
   if (from == m_current) return;
   // Butt caps end the stroke exactly at the last point, which GDI leaves
-  // out; across the line the stroke sits on the pixel centre.
+  // out; across the line the stroke sits on the pixel centre. A line drawn
+  // towards smaller coordinates covers the pixels from its first point down
+  // to the one after its last, so the span moves by one.
   if (from.y == y) {
-    cairo_move_to(cr, from.x, y + off);
-    cairo_line_to(cr, x, y + off);
+    const double shift = x < from.x ? 1 : 0;
+    cairo_move_to(cr, from.x + shift, y + off);
+    cairo_line_to(cr, x + shift, y + off);
   } else if (from.x == x) {
-    cairo_move_to(cr, x + off, from.y);
-    cairo_line_to(cr, x + off, y);
+    const double shift = y < from.y ? 1 : 0;
+    cairo_move_to(cr, x + off, from.y + shift);
+    cairo_line_to(cr, x + off, y + shift);
   } else {
     cairo_move_to(cr, from.x + off, from.y + off);
     cairo_line_to(cr, x + off, y + off);

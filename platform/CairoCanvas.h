@@ -47,10 +47,9 @@ struct CanvasRgb {
 };
 CanvasRgb CairoRgbFromColor(COLORREF colour);
 
-// Frees the calling thread's font map and the process-wide font and glyph
-// caches of Cairo and fontconfig. For the end of the program (and of test
-// programs, whose leak check would report the caches); no canvas may be
-// alive, and text drawn afterwards builds the caches again.
+// Frees the calling thread's font map (worker threads' maps go with their
+// threads). For the end of the program; text drawn afterwards builds the
+// map again. The font caches of Cairo and fontconfig stay until exit.
 void ReleaseTextRenderingCaches();
 
 class CairoCanvas {

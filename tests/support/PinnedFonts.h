@@ -27,8 +27,6 @@ inline void PinDejaVuFonts() {
               "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
               "</fontconfig>\n");
     std::filesystem::rename(temporary, conf);
-    // The font caches live until exit; freeing them there keeps the leak
-    // check to our own allocations.
     std::atexit(ReleaseTextRenderingCaches);
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);
     return true;
@@ -37,3 +35,13 @@ inline void PinDejaVuFonts() {
 }
 
 }  // namespace testsupport
+
+// The font libraries keep their caches (fontconfig patterns, Cairo's scaled
+// fonts, GLib's type system) until the process ends; the leak check is kept
+// to our own allocations. A test program includes this header from its one
+// source file.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangocairo-1.0.so\nleak:libpangoft2-1.0.so\n"
+         "leak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\n"
+         "leak:libfreetype.so\n";
+}
