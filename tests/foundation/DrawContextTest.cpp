@@ -257,6 +257,57 @@ TEST_F(DrawContextTest, FullDiskIsReportedNotHidden) {
   EXPECT_FALSE(std::filesystem::exists(pdf));  // nothing half-written is left
 }
 
+int CountPixels(CairoCanvas& canvas, const RECT& area, COLORREF colour) {
+  int n = 0;
+  for (int32_t y = area.top; y < area.bottom; ++y)
+    for (int32_t x = area.left; x < area.right; ++x) n += canvas.GetPixel(x, y) == colour;
+  return n;
+}
+
+// Pixels brighter than mid-grey (antialiased halo edges included).
+int CountBright(CairoCanvas& canvas, const RECT& area) {
+  int n = 0;
+  for (int32_t y = area.top; y < area.bottom; ++y)
+    for (int32_t x = area.left; x < area.right; ++x) n += GetGValue(canvas.GetPixel(x, y)) > 128;
+  return n;
+}
+
+TEST_F(DrawContextTest, HaloIsDrawnAroundTheGlyphs) {
+  std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(120, 40);
+  ASSERT_TRUE(image);
+  const RECT all{0, 0, 120, 40};
+  image->FillSolidRect(all, 0);
+  image->SelectFont(&kTitleFont);
+  image->SetTextColor(0);
+  // Black text on black: only a halo can show.
+  DrawTextAligned(*image, u"Halo", 10, 10, 0, 0x1000000);
+  EXPECT_EQ(CountBright(image->Canvas(), all), 0);
+  DrawTextAligned(*image, u"Halo", 10, 10, kTextThinHalo, 0xFFFFFF);
+  const int thin = CountBright(image->Canvas(), all);
+  EXPECT_GT(thin, 50);
+  image->FillSolidRect(all, 0);
+  DrawTextAligned(*image, u"Halo", 10, 10, 0, 0xFFFFFF);
+  EXPECT_GT(CountBright(image->Canvas(), all), thin + 50);  // width 4 against 2
+  // Opaque: a box in the colour behind the text, no outline.
+  image->FillSolidRect(all, 0);
+  DrawTextAligned(*image, u"Halo", 10, 10, kTextOpaque, 0x00FF00);
+  EXPECT_GT(CountPixels(image->Canvas(), all, 0x00FF00), 200);
+}
+
+TEST_F(DrawContextTest, RightToLeftLinesStartAtTheRight) {
+  std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(200, 30);
+  ASSERT_TRUE(image);
+  image->SelectFont(&kLabelFont);
+  TextBuffer layout;
+  BuildTextLayout(*image, layout, u"\u05E9\u05DC\u05D5\u05DD", -1, 200, 0);
+  const uint32_t previous = SetRightToLeftTextAlign(TA_RTLREADING);
+  DrawTextLayout(*image, layout, RECT{0, 0, 200, 30}, 0, 0x1000000);
+  SetRightToLeftTextAlign(previous);
+  // Unaligned text in a right-to-left interface stands at the right edge.
+  EXPECT_EQ(CountPixels(image->Canvas(), RECT{0, 0, 140, 30}, 0xFFFFFF), 140 * 30);
+  EXPECT_LT(CountPixels(image->Canvas(), RECT{150, 0, 200, 30}, 0xFFFFFF), 50 * 30);
+}
+
 TEST_F(DrawContextTest, WholePageMatchesTheReferencePicture) {
   std::unique_ptr<CCairoDevice> window = CCairoDevice::CreateImage(240, 170);
   ASSERT_TRUE(window);
