@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <unordered_map>
 
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
@@ -93,6 +95,99 @@ CanvasRgb CairoRgbFromColor(COLORREF colour) {
   return {GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0};
 }
 
+// Texts drawn recently, shaped: a diagram redraws the same names and dates
+// on every paint, and shaping a text and walking Pango's renderer cost far
+// more than drawing its glyphs. Each entry keeps the layout and its glyphs
+// ready for Cairo (positions from the layout's top-left corner). Keyed by
+// the text, the font and the reading direction; the least recently drawn
+// goes first. Entries hold for one transformation: a new zoom empties the
+// cache.
+struct CanvasGlyphRun {
+  cairo_scaled_font_t* font = nullptr;  // referenced
+  std::vector<cairo_glyph_t> glyphs;
+};
+
+struct CanvasShapedText {
+  PangoLayout* layout = nullptr;
+  // Empty when the text needs Pango's renderer (underline, missing glyphs).
+  std::vector<CanvasGlyphRun> runs;
+  bool direct = false;
+
+  void Release() {
+    for (CanvasGlyphRun& run : runs) cairo_scaled_font_destroy(run.font);
+    runs.clear();
+    if (layout) g_object_unref(layout);
+    layout = nullptr;
+  }
+};
+
+// The glyphs of a laid-out text, or false when it needs the renderer.
+static bool CollectGlyphs(PangoLayout* layout, std::vector<CanvasGlyphRun>& runs) {
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  bool ok = true;
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run) continue;
+    PangoRectangle logical;
+    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+    const double baseline = pango_layout_iter_get_baseline(iter) / static_cast<double>(PANGO_SCALE);
+    cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+    if (!font) {
+      ok = false;
+      break;
+    }
+    CanvasGlyphRun out;
+    out.font = cairo_scaled_font_reference(font);
+    double x = logical.x;
+    const PangoGlyphString* glyphs = run->glyphs;
+    for (int g = 0; g < glyphs->num_glyphs; ++g) {
+      const PangoGlyphInfo& info = glyphs->glyphs[g];
+      if (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) ok = false;
+      if (info.glyph != PANGO_GLYPH_EMPTY && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+        out.glyphs.push_back({info.glyph, (x + info.geometry.x_offset) / PANGO_SCALE,
+                              baseline + info.geometry.y_offset / static_cast<double>(PANGO_SCALE)});
+      }
+      x += info.geometry.width;
+    }
+    runs.push_back(std::move(out));
+  } while (ok && pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  return ok;
+}
+
+class CanvasShapedTextCache {
+ public:
+  static constexpr size_t kCapacity = 16384;
+
+  ~CanvasShapedTextCache() { Clear(); }
+
+  CanvasShapedText* Find(const std::string& key) {
+    auto it = m_index.find(key);
+    if (it == m_index.end()) return nullptr;
+    m_order.splice(m_order.begin(), m_order, it->second);
+    return &it->second->second;
+  }
+  CanvasShapedText* Add(const std::string& key, CanvasShapedText text) {
+    if (m_index.size() >= kCapacity) {
+      m_order.back().second.Release();
+      m_index.erase(m_order.back().first);
+      m_order.pop_back();
+    }
+    m_order.emplace_front(key, text);
+    m_index.emplace(key, m_order.begin());
+    return &m_order.front().second;
+  }
+  void Clear() {
+    for (auto& entry : m_order) entry.second.Release();
+    m_order.clear();
+    m_index.clear();
+  }
+
+ private:
+  std::list<std::pair<std::string, CanvasShapedText>> m_order;
+  std::unordered_map<std::string, std::list<std::pair<std::string, CanvasShapedText>>::iterator> m_index;
+};
+
 struct CairoCanvas::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -104,8 +199,27 @@ struct CairoCanvas::Impl {
   // the same text repeatedly does not shape it again.
   std::string utf8;
   std::vector<int32_t> offsets;
+  bool rtl = false;  // the base direction the layout's context holds
+  // The contexts of the shaped texts, left to right and right to left.
+  PangoContext* shapingContexts[2] = {nullptr, nullptr};
+  std::string fontKey;
+  CanvasShapedTextCache shaped;
+  cairo_matrix_t shapedFor{};  // the transformation the cached texts were shaped for
+  bool shapedForSet = false;
+
+  // Changing the direction makes Pango drop what it cached for the
+  // context, so it is set only when it changes.
+  void SetDirection(bool rightToLeft) {
+    if (rightToLeft == rtl) return;
+    rtl = rightToLeft;
+    pango_context_set_base_dir(pango_layout_get_context(layout), rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+    pango_layout_context_changed(layout);
+  }
 
   ~Impl() {
+    shaped.Clear();
+    for (PangoContext* context : shapingContexts)
+      if (context) g_object_unref(context);
     if (fontDesc) pango_font_description_free(fontDesc);
     if (layout) g_object_unref(layout);
     if (cr) cairo_destroy(cr);
@@ -140,6 +254,10 @@ PangoLayout* MakeLayout(cairo_t* cr) {
   pango_cairo_context_set_font_options(context, options);
   cairo_font_options_destroy(options);
   pango_context_set_round_glyph_positions(context, FALSE);
+  pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+  // Paragraphs read in the direction they are given, as in GDI, never by
+  // their first strong character.
+  pango_layout_set_auto_dir(layout, FALSE);
   pango_layout_context_changed(layout);
   return layout;
 }
@@ -160,6 +278,31 @@ std::unique_ptr<CairoCanvas> CairoCanvas::CreateImage(int32_t width, int32_t hei
   impl.layout = MakeLayout(impl.cr);
   canvas->SetFont(CanvasFont());
   return canvas;
+}
+
+std::unique_ptr<CairoCanvas> CairoCanvas::CreateRecording(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  std::unique_ptr<CairoCanvas> canvas(new CairoCanvas(Kind::Recording, width, height));
+  Impl& impl = *canvas->m_impl;
+  const cairo_rectangle_t extents{0, 0, static_cast<double>(width), static_cast<double>(height)};
+  impl.surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+  if (cairo_surface_status(impl.surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  impl.cr = cairo_create(impl.surface);
+  if (cairo_status(impl.cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_get_matrix(impl.cr, &impl.base);
+  impl.layout = MakeLayout(impl.cr);
+  canvas->SetFont(CanvasFont());
+  return canvas;
+}
+
+void CairoCanvas::ReplayOnto(CairoCanvas& target) {
+  if (m_kind != Kind::Recording || target.m_finished) return;
+  cairo_t* cr = target.m_impl->cr;
+  cairo_save(cr);
+  cairo_set_matrix(cr, &target.m_impl->base);
+  cairo_set_source_surface(cr, m_impl->surface, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 std::unique_ptr<CairoCanvas> CairoCanvas::LoadPng(const std::string& path) {
@@ -305,6 +448,8 @@ void CairoCanvas::SetFont(const CanvasFont& font) {
   pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
   pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   m_impl->fontDesc = desc;
+  m_impl->fontKey = font.face + '\0' + std::to_string(font.height) + '/' + std::to_string(font.weight) +
+                    (font.italic ? "i" : "") + (font.underline ? "u" : "");
   pango_layout_set_font_description(m_impl->layout, desc);
   PangoAttrList* attrs = pango_attr_list_new();
   if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
@@ -482,18 +627,20 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, const char16_t* text, int32_t le
   Impl& impl = *m_impl;
   cairo_t* cr = impl.cr;
   ToUtf8(text, length, impl.utf8, impl.offsets);
-  pango_cairo_update_layout(cr, impl.layout);
-  PangoContext* context = pango_layout_get_context(impl.layout);
-  const bool rtl = (options & ETO_RTLREADING) || (m_textAlign & TA_RTLREADING);
-  pango_context_set_base_dir(context, rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
-  pango_layout_set_auto_dir(impl.layout, FALSE);
-  pango_layout_context_changed(impl.layout);
-  pango_layout_set_text(impl.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));
-  PangoRectangle logical;
-  pango_layout_get_extents(impl.layout, nullptr, &logical);
-  const double width = logical.width / static_cast<double>(PANGO_SCALE);
-  const double height = logical.height / static_cast<double>(PANGO_SCALE);
-  const double baseline = pango_layout_get_baseline(impl.layout) / static_cast<double>(PANGO_SCALE);
+  CanvasShapedText& shaped = *Shape((options & ETO_RTLREADING) || (m_textAlign & TA_RTLREADING));
+  PangoLayout* layout = shaped.layout;
+  // The extents are needed only to place the text other than by its
+  // top-left corner, or to fill behind it.
+  double width = 0;
+  double height = 0;
+  double baseline = 0;
+  if ((m_textAlign & (TA_HORIZONTAL_MASK | TA_VERTICAL_MASK)) != 0 || (m_bkMode == OPAQUE && !m_inPath)) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    width = logical.width / static_cast<double>(PANGO_SCALE);
+    height = logical.height / static_cast<double>(PANGO_SCALE);
+    baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+  }
   double left = x;
   switch (m_textAlign & TA_HORIZONTAL_MASK) {
     case TA_RIGHT: left = x - width; break;
@@ -521,18 +668,61 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, const char16_t* text, int32_t le
       cairo_fill(cr);
     }
   }
-  cairo_move_to(cr, left, top);
   if (m_inPath) {
     cairo_restore(cr);
     // The clip of the saved state does not apply to a path being built.
     cairo_move_to(cr, left, top);
-    pango_cairo_layout_path(cr, impl.layout);
+    pango_cairo_layout_path(cr, layout);
     return;
   }
   const CanvasRgb rgb = CairoRgbFromColor(m_textColor);
   cairo_set_source_rgb(cr, rgb.red, rgb.green, rgb.blue);
-  pango_cairo_show_layout(cr, impl.layout);
+  if (shaped.direct) {
+    cairo_translate(cr, left, top);
+    for (const CanvasGlyphRun& run : shaped.runs) {
+      cairo_set_scaled_font(cr, run.font);
+      cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+    }
+  } else {
+    cairo_move_to(cr, left, top);
+    pango_cairo_show_layout(cr, layout);
+  }
   cairo_restore(cr);
+}
+
+CanvasShapedText* CairoCanvas::Shape(bool rtl) {
+  Impl& impl = *m_impl;
+  cairo_matrix_t matrix;
+  cairo_get_matrix(impl.cr, &matrix);
+  if (!impl.shapedForSet || std::memcmp(&matrix, &impl.shapedFor, sizeof matrix) != 0) {
+    impl.shaped.Clear();
+    for (PangoContext* context : impl.shapingContexts)
+      if (context) pango_cairo_update_context(impl.cr, context);
+    impl.shapedFor = matrix;
+    impl.shapedForSet = true;
+  }
+  std::string key = impl.utf8;
+  key += '\0';
+  key += impl.fontKey;
+  key += rtl ? 'R' : 'L';
+  if (CanvasShapedText* found = impl.shaped.Find(key)) return found;
+  PangoContext*& context = impl.shapingContexts[rtl ? 1 : 0];
+  if (!context) {
+    PangoLayout* model = MakeLayout(impl.cr);
+    context = pango_layout_get_context(model);
+    g_object_ref(context);
+    g_object_unref(model);
+    pango_context_set_base_dir(context, rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+    pango_cairo_update_context(impl.cr, context);
+  }
+  CanvasShapedText text;
+  text.layout = pango_layout_new(context);
+  pango_layout_set_auto_dir(text.layout, FALSE);
+  pango_layout_set_font_description(text.layout, impl.fontDesc);
+  pango_layout_set_attributes(text.layout, pango_layout_get_attributes(impl.layout));
+  pango_layout_set_text(text.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));
+  text.direct = !m_font.underline && CollectGlyphs(text.layout, text.runs);
+  return impl.shaped.Add(key, text);
 }
 
 void CairoCanvas::BeginPath() {
@@ -602,7 +792,6 @@ SIZE CairoCanvas::MeasureText(const char16_t* text, int32_t length) {
   if (!text || length <= 0) return {};
   Impl& impl = *m_impl;
   ToUtf8(text, length, impl.utf8, impl.offsets);
-  pango_layout_set_auto_dir(impl.layout, FALSE);
   pango_layout_set_text(impl.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));
   PangoRectangle logical;
   pango_layout_get_extents(impl.layout, nullptr, &logical);
@@ -614,7 +803,6 @@ void CairoCanvas::GetCumulativeExtents(const char16_t* text, int32_t length, std
   if (!text || length <= 0) return;
   Impl& impl = *m_impl;
   ToUtf8(text, length, impl.utf8, impl.offsets);
-  pango_layout_set_auto_dir(impl.layout, FALSE);
   pango_layout_set_text(impl.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));
   // Glyph advances summed per cluster start, whatever the visual order of
   // the runs, then accumulated in reading order.
@@ -645,18 +833,13 @@ void CairoCanvas::GetCharacterLefts(const char16_t* text, int32_t length, bool r
   if (!text || length <= 0) return;
   Impl& impl = *m_impl;
   ToUtf8(text, length, impl.utf8, impl.offsets);
-  PangoContext* context = pango_layout_get_context(impl.layout);
-  pango_context_set_base_dir(context, rtlReading ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
-  pango_layout_set_auto_dir(impl.layout, FALSE);
-  pango_layout_context_changed(impl.layout);
+  impl.SetDirection(rtlReading);
   pango_layout_set_text(impl.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));
   for (int32_t i = 0; i < length; ++i) {
     PangoRectangle pos;
     pango_layout_index_to_pos(impl.layout, impl.offsets[static_cast<size_t>(i)], &pos);
     lefts[static_cast<size_t>(i)] = PANGO_PIXELS(std::min(pos.x, pos.x + pos.width));
   }
-  pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
-  pango_layout_context_changed(impl.layout);
 }
 
 void CairoCanvas::CopyFrom(CairoCanvas& source, const RECT& rect) {

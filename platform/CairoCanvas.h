@@ -54,7 +54,7 @@ void ReleaseTextRenderingCaches();
 
 class CairoCanvas {
  public:
-  enum class Kind { Image, Pdf, Svg, Borrowed };
+  enum class Kind { Image, Pdf, Svg, Borrowed, Recording };
 
   // A white image of width x height device pixels; null when Cairo cannot
   // make one (a size above 32767 or no memory).
@@ -69,6 +69,10 @@ class CairoCanvas {
   // context); the canvas keeps a reference for its life and restores the
   // context's state when it ends.
   static std::unique_ptr<CairoCanvas> Wrap(cairo_t* context);
+  // A canvas that records the Cairo calls made on it, to be replayed onto
+  // another canvas (the peer of the drawing benchmark).
+  static std::unique_ptr<CairoCanvas> CreateRecording(int32_t width, int32_t height);
+  void ReplayOnto(CairoCanvas& target);
   // An image canvas holding a PNG file; null when it cannot be read.
   static std::unique_ptr<CairoCanvas> LoadPng(const std::string& path);
 
@@ -166,6 +170,8 @@ class CairoCanvas {
   CairoCanvas(Kind kind, int32_t width, int32_t height);
   static std::unique_ptr<CairoCanvas> CreateVector(Kind kind, const std::string& path, int32_t width,
                                                    int32_t height);
+  // The text in m_impl->utf8 shaped with the current font, from the cache.
+  struct CanvasShapedText* Shape(bool rtl);
   void StrokeCurrentPath(bool roundJoins);
   void FillAndStrokeCurrentPath(double strokeOffset);
   double PixelOffset() const;
