@@ -235,6 +235,65 @@ TEST(TextLayout, TextsLongerThanTheWordsHoldAreCut) {
   EXPECT_EQ(view.width, 0xFFFF);  // 393204 units saturate
 }
 
+TEST(TextLayout, RandomTextsKeepEveryCharacterAndNeverSplitPairs) {
+  // Hostile mixes of break characters, line ends, spaces, surrogate pairs
+  // (and lone halves) for every flag combination: the layout reads back,
+  // every line holds a character, only line ends and spaces are dropped,
+  // and no pair is cut in two.
+  testsupport::RecordingDevice dc;
+  dc.widths[u'W'] = 17;
+  const char16_t alphabet[] = {u'a', u'W', u' ', u' ', u'\r', u'\n', u'-', u'/', u'.', u'_', u'~', u'\xD83D', u'\xDE00'};
+  // Odd rounds may hold lone halves of pairs; even rounds only whole pairs,
+  // so that any high half in the layout must be followed by its low half.
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  const uint32_t flagSets[] = {0, 1, 3, kTextLayoutMultiLine, kTextLayoutBreakForward | 2, kTextLayoutOneCharPerLine,
+                               kTextLayoutWidenInSteps, kTextLayoutHaloRoom | kTextLayoutTightLines | 5};
+  auto kept = [](const std::u16string& text) {
+    std::u16string out;
+    for (char16_t c : text)
+      if (c != u'\r' && c != u'\n' && c != u' ') out += c;
+    return out;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::u16string text;
+    const uint32_t length = next() % 120;
+    for (uint32_t i = 0; i < length; ++i) {
+      const char16_t c = alphabet[next() % (sizeof alphabet / sizeof alphabet[0])];
+      if (round % 2 == 0 && c == u'\xDE00') continue;
+      if (c == u'\xD83D' && (round % 2 == 0 || next() % 4)) {
+        text += u"\xD83D\xDE00";  // mostly whole pairs
+      } else {
+        text += c;
+      }
+    }
+    const uint32_t flags = flagSets[round % (sizeof flagSets / sizeof flagSets[0])];
+    const int32_t width = static_cast<int32_t>(next() % 90);
+    TextBuffer layout;
+    BuildTextLayout(dc, layout, text.data(), static_cast<int32_t>(text.size()), width, flags);
+    TextLayoutView view;
+    if (text.empty()) {
+      EXPECT_FALSE(ReadTextLayout(layout, view));
+      continue;
+    }
+    ASSERT_TRUE(ReadTextLayout(layout, view)) << round;
+    std::u16string all;
+    const char16_t* at = view.chars;
+    for (int32_t i = 0; i < view.lineCount; ++i) {
+      const int32_t n = view.lineLengths[i];
+      ASSERT_GE(n, 1) << round;
+      const std::u16string line(at, static_cast<size_t>(n));
+      if (round % 2 == 0) {
+        EXPECT_FALSE(IsHighSurrogate(line.back())) << "pair cut in round " << round;
+      }
+      EXPECT_LE(dc.GetTextExtent(line.data(), n).cx, view.width) << round;
+      all += line;
+      at += n;
+    }
+    EXPECT_EQ(kept(all), kept(text)) << round;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Measured with DejaVu Sans through Pango.
 
