@@ -373,6 +373,8 @@ std::unique_ptr<CairoCanvas> CairoCanvas::Wrap(cairo_t* context) {
   return canvas;
 }
 
+cairo_t* CairoCanvas::NativeContext() const noexcept { return m_impl->cr; }
+
 uint32_t CairoCanvas::Finish() {
   if (m_finished) return err::Success;
   m_finished = true;
@@ -531,7 +533,7 @@ void CairoCanvas::Polyline(const POINT* points, int32_t count) {
   if (!m_inPath) StrokeCurrentPath(false);
 }
 
-void CairoCanvas::FillAndStrokeCurrentPath(double) {
+void CairoCanvas::FillAndStrokeCurrentPath() {
   cairo_t* cr = m_impl->cr;
   if (m_inPath) return;
   if (m_brushVisible) {
@@ -549,7 +551,7 @@ void CairoCanvas::Polygon(const POINT* points, int32_t count) {
   cairo_move_to(cr, points[0].x + off, points[0].y + off);
   for (int32_t i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + off, points[i].y + off);
   cairo_close_path(cr);
-  FillAndStrokeCurrentPath(off);
+  FillAndStrokeCurrentPath();
 }
 
 void CairoCanvas::Rectangle(const RECT& rect) {
@@ -585,7 +587,7 @@ void CairoCanvas::Ellipse(const RECT& rect) {
   cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
   cairo_close_path(cr);
   cairo_restore(cr);
-  FillAndStrokeCurrentPath(off);
+  FillAndStrokeCurrentPath();
 }
 
 void CairoCanvas::Arc(const RECT& rect, POINT start, POINT end) {

@@ -81,6 +81,9 @@ class CairoCanvas {
   CairoCanvas& operator=(const CairoCanvas&) = delete;
 
   Kind GetKind() const noexcept { return m_kind; }
+  // The Cairo context drawn into (for handing to another canvas or to the
+  // window toolkit; never null for a canvas that was made).
+  cairo_t* NativeContext() const noexcept;
   int32_t GetDeviceWidth() const noexcept { return m_width; }
   int32_t GetDeviceHeight() const noexcept { return m_height; }
 
@@ -173,7 +176,7 @@ class CairoCanvas {
   // The text in m_impl->utf8 shaped with the current font, from the cache.
   struct CanvasShapedText* Shape(bool rtl);
   void StrokeCurrentPath(bool roundJoins);
-  void FillAndStrokeCurrentPath(double strokeOffset);
+  void FillAndStrokeCurrentPath();
   double PixelOffset() const;
   void ApplyOperator(COLORREF colour);
 

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
@@ -306,6 +308,30 @@ TEST_F(DrawContextTest, RightToLeftLinesStartAtTheRight) {
   // Unaligned text in a right-to-left interface stands at the right edge.
   EXPECT_EQ(CountPixels(image->Canvas(), RECT{0, 0, 140, 30}, 0xFFFFFF), 140 * 30);
   EXPECT_LT(CountPixels(image->Canvas(), RECT{150, 0, 200, 30}, 0xFFFFFF), 50 * 30);
+}
+
+std::vector<COLORREF> RenderSamplePage() {
+  std::unique_ptr<CCairoDevice> window = CCairoDevice::CreateImage(240, 170);
+  {
+    CDrawContext dc;
+    dc.BeginView(DrawViewState(), *window, true);
+    DrawSamplePage(*dc.Device());
+  }
+  return window->Canvas().GetPixels();
+}
+
+TEST_F(DrawContextTest, WorkersDrawPagesBesideTheMainThread) {
+  // Report workers draw with their own caches, off-screen buffer and
+  // override: the same page comes out the same on every thread.
+  const std::vector<COLORREF> main = RenderSamplePage();
+  std::vector<COLORREF> results[3];
+  std::thread workers[3];
+  for (int t = 0; t < 3; ++t) workers[t] = std::thread([&results, t] {
+    for (int round = 0; round < 3; ++round) results[t] = RenderSamplePage();
+  });
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(RenderSamplePage(), main);
+  for (std::thread& w : workers) w.join();
+  for (const auto& result : results) EXPECT_EQ(result, main);
 }
 
 TEST_F(DrawContextTest, WholePageMatchesTheReferencePicture) {

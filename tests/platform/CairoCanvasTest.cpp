@@ -131,6 +131,27 @@ TEST(CairoCanvas, WorkerThreadsDrawOnTheirOwnImages) {
   EXPECT_GT(widths[0], 0);
 }
 
+TEST(CairoCanvas, AnyCairoContextCanBeDrawnInto) {
+  // The window toolkit hands over its own context; a canvas wrapping it
+  // draws there and gives it back as it was.
+  auto image = Blank();
+  image->SetTransform(2, 0, 0);
+  {
+    std::unique_ptr<CairoCanvas> wrapped = CairoCanvas::Wrap(image->NativeContext());
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->GetKind(), CairoCanvas::Kind::Borrowed);
+    wrapped->Save();
+    wrapped->IntersectClipRect(RECT{0, 0, 5, 5});
+    wrapped->FillRect(RECT{0, 0, 40, 40}, 0x00FF00);  // in the context's own units: scale 2
+  }
+  EXPECT_EQ(image->GetPixel(9, 9), 0x00FF00u);
+  EXPECT_EQ(image->GetPixel(10, 10), kWhite);
+  // The context's clip and transformation are as they were.
+  image->FillRect(RECT{10, 10, 12, 12}, 0x0000FF);
+  EXPECT_EQ(image->GetPixel(23, 23), 0x0000FFu);
+  EXPECT_FALSE(CairoCanvas::Wrap(nullptr));
+}
+
 TEST(CairoCanvas, BadSizesAndMissingPicturesGiveNoCanvas) {
   EXPECT_FALSE(CairoCanvas::CreateImage(0, 10));
   EXPECT_FALSE(CairoCanvas::CreateImage(40000, 10));
