@@ -655,27 +655,26 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, const char16_t* text, int32_t le
     case TA_BASELINE: top = y - baseline; break;
     default: break;
   }
-  cairo_save(cr);
-  if (clip && (options & ETO_CLIPPED)) {
-    cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
-    cairo_clip(cr);
-  }
-  if (!m_inPath) {
-    if (clip && (options & ETO_OPAQUE)) {
-      FillRect(*clip, m_bkColor);
-    } else if (m_bkMode == OPAQUE) {
-      const CanvasRgb bk = CairoRgbFromColor(m_bkColor);
-      cairo_set_source_rgb(cr, bk.red, bk.green, bk.blue);
-      cairo_rectangle(cr, left, top, width, height);
-      cairo_fill(cr);
-    }
-  }
   if (m_inPath) {
-    cairo_restore(cr);
-    // The clip of the saved state does not apply to a path being built.
+    // Building a path: no clip (clipping would consume the path built so
+    // far) and no background.
     cairo_move_to(cr, left, top);
     pango_cairo_layout_path(cr, layout);
     return;
+  }
+  cairo_save(cr);
+  if (clip && (options & ETO_CLIPPED)) {
+    cairo_new_path(cr);
+    cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+    cairo_clip(cr);
+  }
+  if (clip && (options & ETO_OPAQUE)) {
+    FillRect(*clip, m_bkColor);
+  } else if (m_bkMode == OPAQUE) {
+    const CanvasRgb bk = CairoRgbFromColor(m_bkColor);
+    cairo_set_source_rgb(cr, bk.red, bk.green, bk.blue);
+    cairo_rectangle(cr, left, top, width, height);
+    cairo_fill(cr);
   }
   const CanvasRgb rgb = CairoRgbFromColor(m_textColor);
   cairo_set_source_rgb(cr, rgb.red, rgb.green, rgb.blue);
