@@ -80,4 +80,19 @@ void BM_ReplayRecordedCairoCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayRecordedCairoCalls)->Unit(benchmark::kMillisecond);
 
+// Laying out the longest texts a layout holds (65,000 units): one long
+// paragraph, and thousands of short lines (which the shaper must still see
+// as one paragraph to stay fast).
+void BM_LayoutLongText(benchmark::State& state) {
+  std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(10, 10);
+  std::u16string text;
+  while (text.size() < 65000) text += state.range(0) ? u"a\n" : u"abcdefgh ";
+  for (auto _ : state) {
+    TextBuffer layout;
+    BuildTextLayout(*image, layout, text.data(), static_cast<int32_t>(text.size()), 60, 10);
+    benchmark::DoNotOptimize(layout.GetLength());
+  }
+}
+BENCHMARK(BM_LayoutLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -256,8 +256,15 @@ void BuildTextLayout(IDrawDevice& dc, TextBuffer& layout, const char16_t* text, 
   if (flags & kTextLayoutTightLines) lineHeight -= lineHeight < 15 ? 1 : 2;
   const int32_t haloRoom = (flags & kTextLayoutHaloRoom) ? 2 : 0;
 
+  // Line and paragraph separators are measured as spaces: a line feed's own
+  // width never counts (lines never hold one), and the text stays one
+  // paragraph for the shaper, which lays out thousands of paragraphs far
+  // more slowly than one long line.
+  std::u16string measuredText(text, static_cast<size_t>(length));
+  for (char16_t& c : measuredText)
+    if (c == u'\n' || c == u'\r' || c == u'\x85' || c == u'\x2028' || c == u'\x2029') c = u' ';
   std::vector<int32_t> extents;
-  dc.GetTextExtentExPoint(text, length, extents);
+  dc.GetTextExtentExPoint(measuredText.data(), length, extents);
   extents.resize(static_cast<size_t>(length), extents.empty() ? 0 : extents.back());
   const Measured measured(text, length, std::move(extents));
 
