@@ -55,6 +55,14 @@ void CObjectColors::ClearMatching(const CObjectColors& other) {
     if (m_values[i] == other.m_values[i]) m_values[i] = 0;
 }
 
+std::unique_ptr<CObjectColors> MakeColorsPrivate(const CObjectColors* current, const CObjectColors& defaults) {
+  if (current && current->BackReferences().GetCount() < 2) return nullptr;
+  auto record = std::make_unique<CObjectColors>();
+  record->CopyFrom(current ? *current : defaults);
+  record->ClearMatching(defaults);
+  return record;
+}
+
 ColorValue ResolveObjectColor(const CObjectColors* own, const CObjectColors& defaults, int32_t index) {
   if (own && own->Get(index) != 0) return own->Get(index);
   return defaults.Get(index);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/ObjectArchive.h"
 #include "objects/ColorValue.h"
@@ -58,6 +59,15 @@ class CObjectColors : public IArchiveObject {
   uint32_t m_word = 0;
   std::array<ColorValue, kObjectColorCount> m_values{};
 };
+
+// Before one individual's colours are edited, they must be its own: a
+// record that no other object refers to (fewer than 2 back-references)
+// stays, and null is returned. Otherwise the new record to use: a copy of
+// the current record (or of the defaults when there is none) with the
+// values equal to the defaults cleared back to automatic. The caller adds
+// it to the document, gives it the individual as back-reference and sets it
+// as the individual's record.
+std::unique_ptr<CObjectColors> MakeColorsPrivate(const CObjectColors* current, const CObjectColors& defaults);
 
 // An individual's colour at index: its own record's value when there is one
 // and it is not 0, else the document default's.

@@ -161,6 +161,27 @@ TEST(ObjectColors, DefaultsIdsAndClearing) {
   EXPECT_FALSE(own.IsValid());  // nothing refers to it
 }
 
+TEST(ObjectColors, MakingColorsPrivate) {
+  CObjectColors defaults;
+  defaults.SetDefaults();
+  // No record yet: a new one, all automatic.
+  std::unique_ptr<CObjectColors> fresh = MakeColorsPrivate(nullptr, defaults);
+  ASSERT_TRUE(fresh);
+  for (int32_t i = 0; i < kObjectColorCount; ++i) EXPECT_EQ(fresh->Get(i), 0u);
+
+  CObjectColors shared;
+  shared.SetDefaults();
+  shared.Set(3, 0x00FF00);
+  CObjectColors personA, personB;  // stand-ins for the individuals referring to it
+  shared.BackReferences().Add(&personA);
+  EXPECT_FALSE(MakeColorsPrivate(&shared, defaults));  // only one owner: kept
+  shared.BackReferences().Add(&personB);
+  std::unique_ptr<CObjectColors> own = MakeColorsPrivate(&shared, defaults);
+  ASSERT_TRUE(own);
+  for (int32_t i = 0; i < kObjectColorCount; ++i) EXPECT_EQ(own->Get(i), i == 3 ? 0x00FF00u : 0u) << i;
+  EXPECT_EQ(own->BackReferences().GetCount(), 0);
+}
+
 TEST(ObjectColors, ArchiveHoldsTheWordAndThirteenValues) {
   CObjectColors colors;
   colors.SetDefaults();
