@@ -90,7 +90,12 @@ uint32_t GzipBodyDecoder::Feed(TextBuffer& out, const void* block, size_t length
       m_ended = true;
       continue;
     }
-    if (produced == 0 && length == lengthBefore) return m_error = err::InvalidData;  // stuck
+    if (produced == 0 && length == lengthBefore) {
+      // With no input left, the previous turn filled its room exactly as the
+      // block ran out and nothing was held back: wait for the next block.
+      if (length == 0) break;
+      return m_error = err::InvalidData;  // stuck
+    }
     // The stream wants more input; a full room may still hold back output.
     if (length == 0 && produced < room) break;
   }

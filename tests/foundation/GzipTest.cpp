@@ -233,3 +233,30 @@ TEST(GzipBodyDecoder, CapsTheDecodedSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Feeds a body to one decoder in blocks of the given size.
+uint32_t FeedInBlocks(const std::string& body, size_t block, TextBuffer& out) {
+  GzipBodyDecoder decoder;
+  for (size_t at = 0; at < body.size(); at += block) {
+    if (uint32_t rc = decoder.Feed(out, body.data() + at, std::min(block, body.size() - at))) return rc;
+  }
+  return decoder.Finish();
+}
+
+}  // namespace
+
+TEST(GzipBodyDecoder, ABlockThatFillsTheRoomAsItsInputEndsWaitsForMore) {
+  // Highly compressible bodies make a block's output land exactly on the
+  // room given to it now and then; the decoder must then wait for the next
+  // block instead of calling the stream stuck.
+  std::string data(400000, '\0');
+  for (size_t i = 0; i < data.size(); i += 4099) data[i] = static_cast<char>('a' + i % 26);
+  const std::string body = Member(data);
+  for (size_t block = 1; block <= 64; ++block) {
+    TextBuffer out;
+    ASSERT_EQ(FeedInBlocks(body, block, out), 0u) << "blocks of " << block;
+    ASSERT_TRUE(BytesOf(out) == data) << "blocks of " << block;
+  }
+}
