@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr uint8_t kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00};
+// No flags, no time, XFL 0 (the default level) and OS 3 (Unix): the header
+// zlib itself writes, so that tools see a plain member from this system.
+constexpr uint8_t kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
 
 // Room for one block of the body: generous for short blocks, whose
 // compression ratio is least known, and proportional for the rest.

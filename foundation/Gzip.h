@@ -3,7 +3,7 @@
 // server sent gzip-encoded. The member layout is the program's own framing
 // around zlib's deflate data:
 //
-//   1F 8B 08 01 00 00 00 00 02 00   ID1 ID2, deflate, FTEXT, mtime 0, XFL 2, OS 0
+//   1F 8B 08 00 00 00 00 00 00 03   ID1 ID2, deflate, no flags, mtime 0, XFL 0, OS 3 (Unix)
 //   raw deflate data
 //   CRC-32 of the data, ISIZE (the length mod 2^32), each 4 bytes little-endian
 //

@@ -34,9 +34,16 @@ std::string Words(size_t n) {
 
 TEST(Gzip, MemberLayoutOfAThreeByteText) {
   std::string m = Member("abc");
-  const uint8_t head[10] = {0x1F, 0x8B, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00};
   ASSERT_GT(m.size(), 18u);
-  EXPECT_EQ(m.substr(0, 10), std::string(reinterpret_cast<const char*>(head), 10));
+  // The header zlib itself writes for a member (flags 0, XFL 0, OS 3), as
+  // python's zlib module gives it.
+  auto zlibMember = RunCommand(
+      "python3 -c 'import zlib,sys; c=zlib.compressobj(6, zlib.DEFLATED, 31); "
+      "sys.stdout.buffer.write(c.compress(b\"abc\") + c.flush())'");
+  ASSERT_EQ(zlibMember.exitCode, 0);
+  ASSERT_GE(zlibMember.output.size(), 10u);
+  EXPECT_EQ(m.substr(0, 10), zlibMember.output.substr(0, 10));
+  EXPECT_EQ(m.substr(0, 10), std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03", 10));
   EXPECT_EQ(Le32At(m, m.size() - 8), Crc32Update("abc", 3));
   EXPECT_EQ(Le32At(m, m.size() - 4), 3u);
   // zlib's output size plus 12.
