@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "foundation/ByteOrder.h"
@@ -659,7 +660,7 @@ uint32_t TextBuffer::SaveToFileReportError(const char* path) const {
   return error | err::AlreadyReported;
 }
 
-bool TextBuffer::LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed) {
+bool TextBuffer::LoadStoredBlock(const uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed) {
   if (consumed) *consumed = 0;
   if (!source) return false;
   size_t at = 0;
@@ -689,12 +690,20 @@ bool TextBuffer::LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyB
   if (!readInt32(packed)) return false;
   if (packed < 1 || static_cast<uint64_t>(packed) > available - at) return false;
   if (n > static_cast<int64_t>(packed) * kMaxInflateRatio + 258) return false;
-  // A keyed block was scrambled after compression; it is unscrambled in
-  // place, as the stored layout intends. Unknown keys are refused.
-  if (key != 0 && !UnscrambleBlock(key, source + at, static_cast<size_t>(packed))) return false;
+  // A keyed block was scrambled after compression. It is unscrambled in a
+  // copy: the caller's bytes (a record kept in memory, a mapped file) stay
+  // as they are and load again. Unknown keys are refused.
+  const uint8_t* compressed = source + at;
+  std::unique_ptr<uint8_t[]> unscrambled;
+  if (key != 0) {
+    unscrambled.reset(new uint8_t[static_cast<size_t>(packed)]);
+    std::memcpy(unscrambled.get(), compressed, static_cast<size_t>(packed));
+    if (!UnscrambleBlock(key, unscrambled.get(), static_cast<size_t>(packed))) return false;
+    compressed = unscrambled.get();
+  }
   char* data = ResetWithCapacity(n);
   size_t outLen = static_cast<size_t>(n);
-  uint32_t rc = UncompressBuffer(data, &outLen, source + at, static_cast<size_t>(packed));
+  uint32_t rc = UncompressBuffer(data, &outLen, compressed, static_cast<size_t>(packed));
   if (rc != 0 || outLen != static_cast<size_t>(n)) {
     Clear();
     data[0] = 0;

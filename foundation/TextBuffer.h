@@ -134,10 +134,11 @@ class TextBuffer : public BlockHandle {
   uint32_t SaveToFileWithTime(const char* path, const char* timeText) const;
   uint32_t SaveToFileReportError(const char* path) const;
   void LoadResourceText(const char* name, const char* type, uint32_t flags);
-  // Reads a stored block of `available` bytes at `source`; true when the
-  // buffer received it, with `consumed` set to the bytes read. On failure the
-  // buffer is left as it was (a rejected header) or empty (bad contents).
-  bool LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed = nullptr);
+  // Reads a stored block of `available` bytes at `source` (which is only
+  // read); true when the buffer received it, with `consumed` set to the bytes
+  // read. On failure the buffer is left as it was (a rejected header) or
+  // empty (bad contents).
+  bool LoadStoredBlock(const uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed = nullptr);
 
  private:
   void SetLength(int32_t n) noexcept { HeaderWord(1) = n; }

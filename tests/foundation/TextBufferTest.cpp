@@ -775,6 +775,28 @@ TEST(TextBufferStoredBlock, PlainAndCompressedBlocks) {
   EXPECT_EQ(BytesOf(b), text);
 }
 
+TEST(TextBufferStoredBlock, AKeyedRecordLoadsAgainFromTheSameBytes) {
+  // The caller's bytes are read, never unscrambled in place: a record kept
+  // in memory (an undo snapshot, a mapped file) loads as often as asked.
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "entry " + std::to_string(i) + "\n";
+  std::string packed = PythonCompress(text);
+  std::string scrambled = packed;
+  ASSERT_EQ(ScrambleBlock(reinterpret_cast<uint8_t*>(scrambled.data()), scrambled.size(), 3), 3);
+  const std::string record = std::string(1, '\x03') + Le32(static_cast<int32_t>(text.size())) +
+                             Le32(static_cast<int32_t>(scrambled.size())) + scrambled;
+  std::string bytes = record;
+  for (int pass = 0; pass < 2; ++pass) {
+    TextBuffer b;
+    size_t consumed = 0;
+    ASSERT_TRUE(b.LoadStoredBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, &consumed))
+        << "pass " << pass;
+    EXPECT_EQ(BytesOf(b), text);
+    EXPECT_EQ(consumed, record.size());
+    EXPECT_TRUE(bytes == record) << "the input is left as it was";
+  }
+}
+
 TEST(TextBufferStoredBlock, BadBlocksFailWithoutOverreadingOrAllocating) {
   std::string text(5000, 'a');
   std::string packed = PythonCompress(text);
