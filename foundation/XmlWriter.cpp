@@ -16,12 +16,21 @@
 
 namespace {
 
-enum : uint8_t { kEscPlain = 0, kEscBlank, kEscSpecial, kEscControl, kEscHigh, kEscEnd };
+enum : uint8_t { kEscPlain = 0, kEscBlank, kEscSpecial, kEscControl, kEscIllegal, kEscHigh, kEscEnd };
+
+// Tab, LF and CR are written as references so that the parser, which
+// collapses raw white space, reads them back. XML 1.0 allows no other
+// control character, raw or as a reference (xmllint and expat reject both):
+// those are written as U+FFFD, which every reader takes and which shows
+// where something was. A private escape would need characters of its own,
+// which other readers would show as junk and which real text may hold.
+constexpr char kReplacementChar[] = "\xEF\xBF\xBD";
 
 constexpr struct EscapeTable {
   uint8_t byte[256] = {};
   constexpr EscapeTable() {
-    for (int c = 0; c < 32; ++c) byte[c] = kEscControl;
+    for (int c = 0; c < 32; ++c) byte[c] = kEscIllegal;
+    byte[static_cast<int>('\t')] = byte[static_cast<int>('\n')] = byte[static_cast<int>('\r')] = kEscControl;
     byte[static_cast<int>(' ')] = kEscBlank;
     byte[static_cast<int>('"')] = byte[static_cast<int>('&')] = byte[static_cast<int>('\'')] = kEscSpecial;
     byte[static_cast<int>('<')] = byte[static_cast<int>('>')] = kEscSpecial;
@@ -85,8 +94,13 @@ char* EscapeRange(char* out, const unsigned char* begin, const unsigned char* en
         break;
       }
       case kEscControl:
-      case kEscEnd:
         out = WriteCharReference(out, c);
+        ++p;
+        break;
+      case kEscIllegal:
+      case kEscEnd:  // a zero inside a counted text
+        std::memcpy(out, kReplacementChar, 3);
+        out += 3;
         ++p;
         break;
       default: {
@@ -137,7 +151,8 @@ size_t IncompleteTail(const char* text, size_t length) {
 
 // The text of a comment as a comment may hold it: no "--" and no '-' at the
 // end; bytes that are not UTF-8 become the UTF-8 form of their Latin-1
-// reading (a comment has no character references).
+// reading (a comment has no character references), and control characters
+// other than tab, LF and CR become U+FFFD, as in text.
 void AppendCommentText(TextBuffer& out, const char* text) {
   if (!text) return;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
@@ -147,7 +162,10 @@ void AppendCommentText(TextBuffer& out, const char* text) {
   for (size_t i = 0; i < n;) {
     size_t length = 0;
     uint32_t codePoint = 0;
-    if (ReadXmlUtf8Char(p + i, n - i, length, codePoint)) {
+    if (kEscape.byte[p[i]] == kEscIllegal) {
+      safe += kReplacementChar;
+      ++i;
+    } else if (ReadXmlUtf8Char(p + i, n - i, length, codePoint)) {
       if (p[i] == '-' && !safe.empty() && safe.back() == '-') safe += ' ';
       safe.append(text + i, length);
       i += length;
@@ -308,6 +326,11 @@ void NodeWriter::PutEscaped(const char* text) {
         }
         case kEscControl:
           out = WriteCharReference(out, c);
+          ++p;
+          break;
+        case kEscIllegal:
+          std::memcpy(out, kReplacementChar, 3);
+          out += 3;
           ++p;
           break;
         default: {
