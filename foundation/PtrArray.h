@@ -132,7 +132,8 @@ class PtrArray : public BlockHandle {
     FreeBlock(m_block);
     m_block = block;
   }
-  bool MergeSortAscending(PtrCompareFunc compare, void* context);
+  // Stable; sorts in place when no scratch memory can be had.
+  void MergeSortAscending(PtrCompareFunc compare, void* context);
 };
 
 // A pointer array whose items are separately allocated pointer arrays, owned
