@@ -10,7 +10,9 @@
 #include <cstdint>
 
 // -1, 0, 1; lengths -1 mean zero-terminated. Collators are built once per
-// locale and flag set and shared between threads.
+// locale and flag set and shared between threads. When no collator can be
+// opened (ICU out of memory or without data) the texts compare in code-unit
+// order rather than as equal.
 int IcuCompare(uint32_t locale, uint32_t flags, const char16_t* a, int32_t aLength, const char16_t* b,
                int32_t bLength);
 // Writes the sort key (ending with a zero byte) into out when it fits in size
