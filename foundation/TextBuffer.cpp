@@ -52,6 +52,7 @@ char* TextBuffer::Regrow(int64_t capacity, int32_t keep) {
   keep = std::clamp<int32_t>(keep, 0, std::min(GetLength(), static_cast<int32_t>(capacity)));
   if (keep > 0) std::memcpy(DataOf(block), GetChars(), static_cast<size_t>(keep));
   static_cast<int32_t*>(block)[1] = keep;
+  DataOf(block)[keep] = 0;
   ReplaceBlock(block);
   return GetChars();
 }
@@ -160,11 +161,7 @@ char* TextBuffer::GetDataIfAtLeast(int32_t n) const noexcept {
 }
 
 const char* TextBuffer::CStr() const noexcept {
-  int32_t length = GetLength();
-  if (length <= 0) return kEmptyText;
-  char* data = GetChars();
-  if (data[length] != 0) data[length] = 0;
-  return data;
+  return GetLength() > 0 ? GetChars() : kEmptyText;
 }
 
 ByteSpan TextBuffer::GetSpan() const noexcept {
@@ -602,8 +599,8 @@ const char* StringListCursor::Next() {
   const char* start = data + offset;
   const void* zero = std::memchr(start, 0, static_cast<size_t>(length - offset));
   if (!zero) {
-    // An unterminated last string ends at the counted bytes.
-    buffer->CStr();
+    // An unterminated last string ends at the counted bytes, which the
+    // buffer's own terminator follows.
     offset = length + 1;
     return start;
   }

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Unicode.h"
@@ -181,6 +183,69 @@ TEST(TextBufferAccess, CStrIsNeverNullAndAlwaysTerminated) {
   same.AppendByte(0);
   EXPECT_FALSE(same.Equals(cut));
   EXPECT_TRUE(never.Equals(cleared));
+}
+
+TEST(TextBufferAccess, EveryLengthChangeLeavesTheTerminator) {
+  // CStr only reads, so the zero after the counted bytes must already be
+  // there after whatever changed the length, even over old bytes.
+  struct Case {
+    const char* name;
+    void (*change)(TextBuffer&);
+  } cases[] = {
+      {"Truncate", [](TextBuffer& b) { b.Truncate(3); }},
+      {"RemoveBytes", [](TextBuffer& b) { b.RemoveBytes(2, 5); }},
+      {"RemoveBytes at the end", [](TextBuffer& b) { b.RemoveBytes(10, 6); }},
+      {"ReplaceBytes shorter", [](TextBuffer& b) { b.ReplaceBytes(1, 8, "xy", 2); }},
+      {"AddLength back", [](TextBuffer& b) { b.AddLength(-4); }},
+      {"SetEnd back", [](TextBuffer& b) { b.SetEnd(b.GetChars() + 5); }},
+      {"SetEnd forward", [](TextBuffer& b) { b.SetEnd(b.GetChars() + b.GetCapacity() - 1); }},
+      {"Allocate over old bytes", [](TextBuffer& b) { b.Allocate(4); }},
+      {"Assign shorter", [](TextBuffer& b) { b.Assign("xyz", 3); }},
+      {"AssignChar", [](TextBuffer& b) { b.AssignChar('q'); }},
+      {"ReserveAt inside", [](TextBuffer& b) { b.ReserveAt(2, 1); }},
+      {"ReserveAt past the end", [](TextBuffer& b) { b.ReserveAt(20, 3); }},
+      {"InsertBytes", [](TextBuffer& b) { b.InsertBytes(3, "++", 2); }},
+      {"Append", [](TextBuffer& b) { b.Append("tail", 4); }},
+      {"AppendByte", [](TextBuffer& b) { b.AppendByte('z'); }},
+      {"AppendWideChar", [](TextBuffer& b) { b.AppendWideChar(u'w'); }},
+      {"AppendByteRepeated", [](TextBuffer& b) { b.AppendByteRepeated('-', 30); }},
+      {"PrepareReceive", [](TextBuffer& b) { b.PrepareReceive(16); }},
+      {"FixWideLength", [](TextBuffer& b) { b.FixWideLength(3); }},
+      {"growing past the capacity", [](TextBuffer& b) { b.AppendByteRepeated('+', 200); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextBuffer b;
+    b.ResetWithCapacity(40);
+    std::memset(b.GetChars(), 'X', 41);  // old bytes everywhere, spare byte included
+    b.Append("abcdefghijklmnop", 16);
+    std::memset(b.GetChars() + 17, 'X', 24);  // past the terminator Append wrote
+    c.change(b);
+    ASSERT_GT(b.GetLength(), 0);
+    EXPECT_EQ(After(b), 0);
+  }
+}
+
+TEST(TextBufferAccess, TwoThreadsReadOneBufferWithoutWriting) {
+  // A buffer shared read-only between threads (a text handed to a worker):
+  // CStr must not write, or the readers race. The thread sanitizer build
+  // reports such a race; here the bytes are also checked to stay as they are.
+  TextBuffer shared;
+  shared.Append("shared text and more", 20);
+  shared.Truncate(11);  // old bytes follow the counted ones
+  const TextBuffer& view = shared;
+  const std::string before(view.GetChars(), 21);
+  std::atomic<int> wrong{0};
+  auto reader = [&] {
+    for (int i = 0; i < 20000; ++i)
+      if (std::strcmp(view.CStr(), "shared text") != 0) ++wrong;
+  };
+  std::thread a(reader);
+  std::thread b(reader);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(std::string(view.GetChars(), 21), before) << "nothing was written";
 }
 
 TEST(TextBufferAccess, BstrCopies) {
