@@ -172,10 +172,28 @@ const char* IcuLocaleName(uint32_t locale) {
   return name.c_str();
 }
 
-void IcuSetUserLocale(const char* name) {
+namespace {
+int g_holds = 0;  // under g_lock
+}  // namespace
+
+bool IcuSetUserLocale(const char* name) {
   std::lock_guard<std::mutex> lock(g_lock);
+  const std::string wanted = name ? name : "";
+  if (wanted == UserLocale()) return true;
+  if (g_holds > 0) return false;
   // Collators of the former locale stay alive: other threads may still hold
   // them; the key's locale name keeps them apart.
-  UserLocale() = name ? name : "";
+  UserLocale() = wanted;
   ById().clear();
+  return true;
+}
+
+void IcuHoldUserLocale() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  ++g_holds;
+}
+
+void IcuReleaseUserLocale() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_holds > 0) --g_holds;
 }

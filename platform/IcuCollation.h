@@ -23,5 +23,11 @@ int32_t IcuSortKey(uint32_t locale, uint32_t flags, const char16_t* text, int32_
 // The ICU locale name for a locale id ("" for the process default).
 const char* IcuLocaleName(uint32_t locale);
 // Sets the locale the user's default stands for ("" back to the process
-// locale).
-void IcuSetUserLocale(const char* name);
+// locale). Refused (false, nothing changed) while the locale is held and the
+// name differs from the one set.
+bool IcuSetUserLocale(const char* name);
+// Holds for structures built on the user's locale (a hash table whose keys
+// hash by its sort keys), which would silently lose their entries if it
+// changed under them. Counted: every hold is released once.
+void IcuHoldUserLocale() noexcept;
+void IcuReleaseUserLocale() noexcept;
