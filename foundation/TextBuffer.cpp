@@ -31,6 +31,15 @@ int32_t NarrowLength(const char* text) {
 // of output; a stored size beyond that is corrupt and must not be allocated.
 constexpr int64_t kMaxInflateRatio = 1032;
 
+// The capacity a growth rule gives a buffer that must hold `needed` bytes:
+// the rule's own, but never past the largest block. Beyond 1 GiB the rule's
+// doubled length no longer fits 32 bits, yet the buffer must still grow to
+// what it needs; only a need that does not fit fails (as allocation does).
+int64_t Grown(int64_t needed, int64_t rule) {
+  if (needed > INT32_MAX) throw std::bad_alloc();
+  return std::min<int64_t>(rule, INT32_MAX);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- room and length
@@ -106,7 +115,7 @@ void TextBuffer::FixWideLength(int32_t n) {
 char* TextBuffer::EnsureRoom(int32_t n) {
   if (!m_block) return ResetWithCapacity(CheckedSize(static_cast<int64_t>(std::max(n, 0)) + 32));
   int64_t length = GetLength();
-  if (GetCapacity() < length + n) Regrow(n + 2 * length + 32, GetLength());
+  if (GetCapacity() < length + n) Regrow(Grown(length + n, n + 2 * length + 32), GetLength());
   return GetChars();
 }
 
@@ -124,7 +133,7 @@ char* TextBuffer::ReserveAt(int32_t offset, int32_t n) {
   int64_t end = static_cast<int64_t>(offset) + n;
   CheckedSize(end);
   if (!m_block) ResetWithCapacity(CheckedSize(end + 32));
-  else if (end >= GetCapacity()) Regrow(GetLength() + end + 32, GetLength());
+  else if (end >= GetCapacity()) Regrow(Grown(end + 1, GetLength() + end + 32), GetLength());
   int32_t length = GetLength();
   // A gap between the old end and the offset is zeroed, not left undefined.
   if (offset > length) std::memset(GetChars() + length, 0, static_cast<size_t>(offset - length));
@@ -274,7 +283,7 @@ void TextBuffer::InsertBytes(int32_t pos, const void* src, int32_t n) {
   pos = std::clamp(pos, 0, length);
   int32_t total = CheckedSize(static_cast<int64_t>(length) + n);
   if (!m_block || GetCapacity() < total) {
-    void* block = NewBlock(n + 2 * static_cast<int64_t>(length) + 32);
+    void* block = NewBlock(Grown(total, n + 2 * static_cast<int64_t>(length) + 32));
     char* data = DataOf(block);
     if (pos > 0) std::memcpy(data, GetChars(), static_cast<size_t>(pos));
     if (src) std::memcpy(data + pos, src, static_cast<size_t>(n));
@@ -345,7 +354,7 @@ void TextBuffer::Append(const void* src, int32_t n) {
   int32_t total = CheckedSize(static_cast<int64_t>(length) + n);
   if (!m_block || GetCapacity() < total) {
     // Copy into the new block before the old one goes: the source may be our own bytes.
-    void* block = NewBlock(n + 2 * static_cast<int64_t>(length) + 32);
+    void* block = NewBlock(Grown(total, n + 2 * static_cast<int64_t>(length) + 32));
     if (length > 0) std::memcpy(DataOf(block), GetChars(), static_cast<size_t>(length));
     if (src) std::memcpy(DataOf(block) + length, src, static_cast<size_t>(n));
     ReplaceBlock(block);

@@ -8,9 +8,11 @@
 // zero always follows the counted bytes without changing the capacities the
 // growth rules produce: every change of the length writes it, and CStr only
 // reads (two threads may read one buffer). Blocks therefore move only
-// between TextBuffers (Detach/Attach, TakeOver, Swap). Lengths and positions given by
-// callers are kept within the block; a size that does not fit 32 bits throws
-// std::bad_alloc.
+// between TextBuffers (Detach/Attach, TakeOver, Swap). Lengths and positions
+// given by callers are kept within the block. Growth roughly doubles a
+// block, but never past the largest one (2 GiB - 1 bytes), so a buffer beyond
+// 1 GiB still grows to what it needs; a size that does not fit 32 bits
+// throws std::bad_alloc.
 
 #include <cstddef>
 #include <cstdint>

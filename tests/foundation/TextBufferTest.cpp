@@ -145,6 +145,39 @@ TEST(TextBufferGrowth, SizesBeyond32BitsThrowBadAlloc) {
   EXPECT_EQ(BytesOf(b), "abc");
 }
 
+TEST(TextBufferGrowth, BuffersBeyondOneGibibyteStillGrow) {
+  // Past 1 GiB the doubling rule no longer fits 32 bits; a length that does
+  // fit must still be reached (a package, a body, a written document), not
+  // fail with bad_alloc. Each case holds about 3 GiB for a moment.
+  constexpr int32_t kBig = (1 << 30) + (1 << 20);
+  struct Case {
+    const char* name;
+    void (*grow)(TextBuffer&);
+  } cases[] = {
+      {"EnsureRoom", [](TextBuffer& b) { b.EnsureRoom(100); }},
+      {"Append", [](TextBuffer& b) { b.Append("tail", 4); }},
+      {"InsertBytes", [](TextBuffer& b) { b.InsertBytes(0, "head", 4); }},
+      {"ReserveAt", [](TextBuffer& b) { b.ReserveAt(b.GetLength(), 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextBuffer b;
+    char* data = b.Allocate(kBig);
+    ASSERT_EQ(b.GetCapacity(), kBig);
+    data[0] = 'A';
+    data[kBig - 1] = 'Z';
+    ASSERT_NO_THROW(c.grow(b));
+    EXPECT_EQ(b.GetCapacity(), INT32_MAX) << "the largest block, not a doubled one";
+    EXPECT_GE(b.GetCapacity() - b.GetLength(), 4);
+    EXPECT_TRUE(b.GetChars()[0] == 'A' || b.GetChars()[4] == 'A');
+  }
+  // Beyond the largest block the documented failure stays.
+  TextBuffer full;
+  full.Allocate(INT32_MAX - 2);
+  EXPECT_THROW(full.Append("abcd", 4), std::bad_alloc);
+  EXPECT_EQ(full.GetLength(), INT32_MAX - 2);
+}
+
 // ---------------------------------------------------------------- access
 
 TEST(TextBufferAccess, CStrIsNeverNullAndAlwaysTerminated) {
