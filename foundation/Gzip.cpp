@@ -77,7 +77,11 @@ uint32_t GzipBodyDecoder::Feed(TextBuffer& out, const void* block, size_t length
     size_t left = m_maxSize - static_cast<size_t>(m_output);
     // One byte more than the cap allows shows that the body passes it.
     size_t room = std::min(RoomForBlock(length), left + 1);
-    room = std::min<size_t>(room, INT32_MAX / 2);
+    // The buffer may already hold much: it ends at the largest block, with
+    // a byte left for the terminator, and a body that passes it is refused
+    // like one that passes the cap, never with bad_alloc.
+    room = std::min<size_t>(room, static_cast<size_t>(INT32_MAX - 1 - out.GetLength()));
+    if (room == 0) return m_error = err::NotEnoughMemory;
     char* at = out.AppendRoom(static_cast<int32_t>(room));
     size_t produced = 0;
     const size_t lengthBefore = length;

@@ -49,7 +49,8 @@ class GzipBodyDecoder {
 
   // Appends the bytes that one block of the body inflates to. 0, 13 for a
   // damaged stream or bytes after its end, 8 when the decoded body would
-  // pass the cap, 14 when zlib ran out of memory. After an error the
+  // pass the cap or the buffer's largest size, 14 when zlib ran out of
+  // memory. After an error the
   // decoder refuses every further block with the same error.
   uint32_t Feed(TextBuffer& out, const void* block, size_t length);
   // After the last block: 0 when the stream ended (or no byte came at all),

@@ -239,6 +239,21 @@ TEST(GzipBodyDecoder, CapsTheDecodedSize) {
   EXPECT_EQ(whole.GetLength(), static_cast<int32_t>(zeros.size()));
 }
 
+TEST(GzipBodyDecoder, ABufferThatWouldPassItsLargestSizeGivesError8) {
+  // The body appends to whatever the buffer holds already; near the largest
+  // block (2 GiB - 1) the decoded bytes cannot all go in. The block is
+  // reserved whole but only its last pages are touched.
+  const std::string body = Member(std::string(100000, 'x'));
+  TextBuffer out;
+  out.ResetWithCapacity(INT32_MAX);
+  out.AddLength(INT32_MAX - 5000);
+  uint32_t rc = 0;
+  ASSERT_NO_THROW(rc = GunzipBuffer(out, body.data(), body.size()));
+  EXPECT_EQ(rc, 8u);
+  EXPECT_LT(out.GetLength(), INT32_MAX);
+  EXPECT_EQ(out.GetChars()[out.GetLength()], 0) << "terminated all the same";
+}
+
 }  // namespace
 
 namespace {
