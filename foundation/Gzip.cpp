@@ -80,8 +80,9 @@ uint32_t GzipBodyDecoder::Feed(TextBuffer& out, const void* block, size_t length
     // The buffer may already hold much: it ends at the largest block, with
     // a byte left for the terminator, and a body that passes it is refused
     // like one that passes the cap, never with bad_alloc.
-    room = std::min<size_t>(room, static_cast<size_t>(INT32_MAX - 1 - out.GetLength()));
-    if (room == 0) return m_error = err::NotEnoughMemory;
+    const int64_t fits = int64_t{INT32_MAX} - 1 - out.GetLength();
+    if (fits <= 0) return m_error = err::NotEnoughMemory;
+    room = std::min(room, static_cast<size_t>(fits));
     char* at = out.AppendRoom(static_cast<int32_t>(room));
     size_t produced = 0;
     const size_t lengthBefore = length;

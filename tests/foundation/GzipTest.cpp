@@ -252,6 +252,13 @@ TEST(GzipBodyDecoder, ABufferThatWouldPassItsLargestSizeGivesError8) {
   EXPECT_EQ(rc, 8u);
   EXPECT_LT(out.GetLength(), INT32_MAX);
   EXPECT_EQ(out.GetChars()[out.GetLength()], 0) << "terminated all the same";
+
+  // Full to the last byte: refused before anything is asked of the buffer.
+  GzipBodyDecoder decoder;
+  out.AddLength(INT32_MAX);
+  ASSERT_EQ(out.GetLength(), INT32_MAX);
+  ASSERT_NO_THROW(rc = decoder.Feed(out, body.data(), body.size()));
+  EXPECT_EQ(rc, 8u);
 }
 
 }  // namespace
