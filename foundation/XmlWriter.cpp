@@ -16,7 +16,7 @@
 
 namespace {
 
-enum : uint8_t { kEscPlain = 0, kEscBlank, kEscSpecial, kEscControl, kEscIllegal, kEscHigh, kEscEnd };
+enum : uint8_t { kEscPlain = 0, kEscBlank, kEscSpecial, kEscControl, kEscHigh, kEscEnd };
 
 // Tab, LF and CR are written as references so that the parser, which
 // collapses raw white space, reads them back. XML 1.0 allows no other
@@ -29,8 +29,7 @@ constexpr char kReplacementChar[] = "\xEF\xBF\xBD";
 constexpr struct EscapeTable {
   uint8_t byte[256] = {};
   constexpr EscapeTable() {
-    for (int c = 0; c < 32; ++c) byte[c] = kEscIllegal;
-    byte[static_cast<int>('\t')] = byte[static_cast<int>('\n')] = byte[static_cast<int>('\r')] = kEscControl;
+    for (int c = 0; c < 32; ++c) byte[c] = kEscControl;
     byte[static_cast<int>(' ')] = kEscBlank;
     byte[static_cast<int>('"')] = byte[static_cast<int>('&')] = byte[static_cast<int>('\'')] = kEscSpecial;
     byte[static_cast<int>('<')] = byte[static_cast<int>('>')] = kEscSpecial;
@@ -45,6 +44,11 @@ constexpr int64_t kEscapeGrowth = 6;
 // Input bytes escaped per step, so that the room asked for stays small.
 constexpr int64_t kEscapeStep = 1 << 16;
 
+// A control character as XML 1.0 lets it stand: tab, LF and CR as
+// references, any other as U+FFFD. Kept out of line: the escape loops stay
+// as small as they were, and they are most of the writer's time.
+[[gnu::noinline]] char* WriteControl(char* out, unsigned char c);
+
 char* WriteCharReference(char* out, unsigned value) {
   *out++ = '&';
   *out++ = '#';
@@ -57,6 +61,12 @@ char* WriteCharReference(char* out, unsigned value) {
   while (n) *out++ = digits[--n];
   *out++ = ';';
   return out;
+}
+
+char* WriteControl(char* out, unsigned char c) {
+  if (c == '\t' || c == '\n' || c == '\r') return WriteCharReference(out, c);
+  std::memcpy(out, kReplacementChar, 3);
+  return out + 3;
 }
 
 // Escapes [from, to) of the text [begin, end) into out; the blank rules look
@@ -94,13 +104,8 @@ char* EscapeRange(char* out, const unsigned char* begin, const unsigned char* en
         break;
       }
       case kEscControl:
-        out = WriteCharReference(out, c);
-        ++p;
-        break;
-      case kEscIllegal:
       case kEscEnd:  // a zero inside a counted text
-        std::memcpy(out, kReplacementChar, 3);
-        out += 3;
+        out = WriteControl(out, c);
         ++p;
         break;
       default: {
@@ -162,7 +167,7 @@ void AppendCommentText(TextBuffer& out, const char* text) {
   for (size_t i = 0; i < n;) {
     size_t length = 0;
     uint32_t codePoint = 0;
-    if (kEscape.byte[p[i]] == kEscIllegal) {
+    if (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r') {
       safe += kReplacementChar;
       ++i;
     } else if (ReadXmlUtf8Char(p + i, n - i, length, codePoint)) {
@@ -325,12 +330,7 @@ void NodeWriter::PutEscaped(const char* text) {
           break;
         }
         case kEscControl:
-          out = WriteCharReference(out, c);
-          ++p;
-          break;
-        case kEscIllegal:
-          std::memcpy(out, kReplacementChar, 3);
-          out += 3;
+          out = WriteControl(out, c);
           ++p;
           break;
         default: {
