@@ -3,12 +3,12 @@
 #include <atomic>
 #include <vector>
 
-#include "foundation/ByteOrder.h"
-#include "foundation/PackedText.h"
-#include "foundation/Settings.h"
-#include "foundation/StringUtils.h"
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/containers/ByteOrder.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -134,7 +134,10 @@ uint32_t IAppShell::OpenHyperlink(const char16_t* target, uint32_t flags, CZarqV
   return err::NotSupported;
 }
 
-IAppShell* SetAppShell(IAppShell* shell) { return g_shell.exchange(shell); }
+IAppShell* SetAppShell(IAppShell* shell) {
+  SetTableLayoutColumnsWriter(shell ? +[] { AppShell().SaveTableLayoutColumns(); } : nullptr);
+  return g_shell.exchange(shell);
+}
 
 IAppShell& AppShell() {
   IAppShell* shell = g_shell.load();
@@ -174,8 +177,4 @@ void StatusPrintfV(const char* format, FormatArgs args) {
   AppShell().SetStatusText(text.GetLength() > 0 ? text.GetWideChars() : u"");
 }
 
-uint32_t WriteTableLayoutColumns(char typeLetter, const void* layout, uint32_t size) {
-  char path[] = "TableLayout\\Columns.?";
-  path[sizeof path - 2] = typeLetter;
-  return RegWritePathValue(path, layout, size);
-}
+

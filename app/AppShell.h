@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 #include "platform/WindowHandle.h"
 
@@ -214,6 +214,3 @@ void StatusPrintf(const char* format, const Args&... args) {
   StatusPrintfV(format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
-// Writes one column set of the table layout under "TableLayout\Columns.%s"
-// with the object type's letter; for the shell's SaveTableLayoutColumns.
-uint32_t WriteTableLayoutColumns(char typeLetter, const void* layout, uint32_t size);

@@ -1,7 +1,7 @@
 #include "app/RecordingAppShell.h"
 
-#include "foundation/PtrArray.h"
-#include "foundation/Unicode.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

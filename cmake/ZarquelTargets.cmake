@@ -26,6 +26,59 @@ function(zq_setup_flags)
   endif()
 endfunction()
 
+# Reads cmake/layers.txt: ZQ_FOLDERS in layer order, ZQ_LAYER_<folder> and,
+# for a folder that names the folders it may use, ZQ_ONLY_<folder>.
+macro(zq_read_layers)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt _lines REGEX "^[a-z]")
+  set(ZQ_FOLDERS "")
+  foreach(_line ${_lines})
+    string(REGEX REPLACE "[ \t]+" ";" _fields "${_line}")
+    list(GET _fields 0 _f)
+    list(GET _fields 1 _l)
+    set(_only "")
+    list(LENGTH _fields _n)
+    if(_n GREATER 2)
+      list(SUBLIST _fields 2 -1 _only)
+    endif()
+    list(APPEND ZQ_FOLDERS ${_f})
+    set(ZQ_LAYER_${_f} ${_l})
+    set(ZQ_ONLY_${_f} ${_only})
+  endforeach()
+endmacro()
+
+# Links a folder's library to the libraries it may use: those of the lower
+# layers and of its own layer (static libraries may depend on each other in a
+# cycle), or the folders its row names.
+function(zq_link_layers folder)
+  set(_uses "")
+  if(ZQ_ONLY_${folder})
+    set(_uses ${ZQ_ONLY_${folder}})
+  else()
+    foreach(_other ${ZQ_FOLDERS})
+      if(NOT _other STREQUAL folder AND NOT ZQ_ONLY_${_other}
+         AND ZQ_LAYER_${_other} LESS_EQUAL ZQ_LAYER_${folder})
+        list(APPEND _uses ${_other})
+      endif()
+    endforeach()
+  endif()
+  foreach(_other ${_uses})
+    if(TARGET zq_${_other})
+      target_link_libraries(zq_${folder} PUBLIC zq_${_other})
+    endif()
+  endforeach()
+endfunction()
+
+# The main a test program of a folder links: GoogleTest's own below the
+# language layer, the program's start-up (tests/support/TestMain.cpp) from it
+# up.
+function(zq_test_main folder out)
+  if(ZQ_LAYER_${folder} LESS 3 OR NOT TARGET zq_testmain OR ZQ_ONLY_${folder})
+    set(${out} GTest::gtest_main PARENT_SCOPE)
+  else()
+    set(${out} zq_testmain PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(zq_add_library folder)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${folder}/*.cpp
@@ -37,18 +90,19 @@ function(zq_add_library folder)
     ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# Each test file tests/<folder>/<Name>.cpp becomes its own executable
-# (test_<folder>_<Name>), so that one file's tests build and run on their own;
-# every test case is registered with CTest by name.
+# Each test file tests/<folder>/[<concept>/]<Name>.cpp becomes its own
+# executable (test_<folder>_<Name>), so that one file's tests build and run on
+# their own; it links only its folder's library (and what lies below). Every
+# test case is registered with CTest by name.
 function(zq_add_tests folder)
-  file(GLOB _files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  zq_test_main(${folder} _main)
   foreach(_file ${_files})
     get_filename_component(_name ${_file} NAME_WE)
     set(_exe test_${folder}_${_name})
     add_executable(${_exe} ${_file})
     target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${_exe} PRIVATE ${ZQ_ALL_LIBS} zq_platform
-                          GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${_exe} PRIVATE zq_${folder} ${_main} GTest::gtest GTest::gmock)
     target_compile_definitions(${_exe} PRIVATE
       ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
@@ -59,17 +113,20 @@ function(zq_add_tests folder)
   endforeach()
 endfunction()
 
-# bench/<name>.cpp becomes bench_<name>. Peers measured side by side (OpenSSL,
-# pugixml, ...) are linked when they are present.
+# bench/<folder>/<name>.cpp becomes bench_<name>, linking its folder's
+# library. Peers measured side by side (OpenSSL, pugixml, ...) are linked when
+# they are present.
 function(zq_add_benchmarks)
   find_package(benchmark REQUIRED)
   find_package(OpenSSL QUIET)
   find_package(pugixml QUIET)
-  file(GLOB _benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
+  file(GLOB _benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*/*.cpp)
   foreach(_b ${_benches})
     get_filename_component(_name ${_b} NAME_WE)
+    get_filename_component(_dir ${_b} DIRECTORY)
+    get_filename_component(_folder ${_dir} NAME)
     add_executable(bench_${_name} ${_b})
-    target_link_libraries(bench_${_name} PRIVATE ${ZQ_ALL_LIBS} zq_platform benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(bench_${_name} PRIVATE zq_${_folder} benchmark::benchmark benchmark::benchmark_main)
     if(OpenSSL_FOUND)
       target_link_libraries(bench_${_name} PRIVATE OpenSSL::Crypto)
       target_compile_definitions(bench_${_name} PRIVATE ZQ_HAVE_OPENSSL=1)
@@ -81,13 +138,19 @@ function(zq_add_benchmarks)
   endforeach()
 endfunction()
 
-# fuzz/<name>.cpp becomes fuzz_<name>; seeds live in fuzz/corpus/<name>/.
+# fuzz/<folder>/<name>.cpp becomes fuzz_<name>, linking its folder's library;
+# seeds live in fuzz/corpus/<name>/.
 function(zq_add_fuzzers)
-  file(GLOB _fuzzers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
+  file(GLOB _fuzzers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*/*.cpp)
   foreach(_f ${_fuzzers})
     get_filename_component(_name ${_f} NAME_WE)
+    get_filename_component(_dir ${_f} DIRECTORY)
+    get_filename_component(_folder ${_dir} NAME)
+    if(_folder STREQUAL "corpus")
+      continue()
+    endif()
     add_executable(fuzz_${_name} ${_f})
-    target_link_libraries(fuzz_${_name} PRIVATE ${ZQ_ALL_LIBS} zq_platform)
+    target_link_libraries(fuzz_${_name} PRIVATE zq_${_folder})
     target_link_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()

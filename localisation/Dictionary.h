@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "foundation/services/Messages.h"
+
 class ILanguageDictionary {
  public:
   virtual ~ILanguageDictionary() = default;
@@ -24,24 +26,12 @@ const ILanguageDictionary* GetLanguageDictionary();
 // The built-in English pack.
 const ILanguageDictionary& EnglishDictionary();
 
-// Rows of the general message table, searched in order: {key, identifier}.
-struct GeneralMessageRow {
-  const char* key;
-  uint32_t id;
-};
-struct GeneralMessageTable {
-  const GeneralMessageRow* rows;
-  int count;
-};
+// The general message table and the dialog messages named by identifier of
+// the built-in pack.
 GeneralMessageTable GeneralMessages();
-
-// Messages of dialogs that the built-in pack names directly by identifier:
-// {identifier, dialog resource, key}. Texts written in the program's
-// directive form ('#U', '%d' taken in order) are marked.
-struct DialogMessageRow {
-  uint32_t id;
-  uint32_t dialogId;
-  const char* key;
-  bool directiveForm;
-};
 const DialogMessageRow* FindDialogMessage(uint32_t id);
+
+// Installs the language layer's texts behind the message functions: the
+// current pack in front of the built-in English pack, and phrase templates.
+// The program calls it once at start-up; it may be called again.
+void InstallLocalisation();

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 
 // The English texts the program is written with. Language packs replace them
 // key by key; a key a pack lacks falls back to these.
@@ -115,6 +115,7 @@ const GeneralMessageRow kGeneralMessages[] = {
     {"logNoActionAccountMissing0", 97},
     {"logNoActionFileAlreadyExists0", 98},
     {"logFileUploading1", 99},
+    {"logSessionInitFailed0", 74},
     {"msgCollaborationProjectInvitedFailure", 54},
     {"msgCollaborationProjectInviteFailure", 55},
     {"msgCollaborationNameMissing", 56},
@@ -235,6 +236,7 @@ const KeyText kMessageTexts[] = {
     {"logNoActionAccountMissing0", "No action taken: the account '{0}' is missing."},
     {"logNoActionFileAlreadyExists0", "No action taken: the file '{0}' already exists."},
     {"logFileUploading1", "Uploading file '{0}' ({1})..."},
+    {"logSessionInitFailed0", "Unable to initialize publishing session for directory '{0}'"},
     {"msgCollaborationProjectInvitedFailure", "Unable to join the collaboration project."},
     {"msgCollaborationProjectInviteFailure", "Unable to invite to the collaboration project."},
     {"msgCollaborationNameMissing", "Please enter a name for the collaboration project."},

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

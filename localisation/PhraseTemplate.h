@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 
 // Evaluates a template with the arguments (count and 8-bit kind from the low
 // byte of flags) and appends the text to out; markers are left in the text

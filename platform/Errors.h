@@ -52,6 +52,10 @@ inline constexpr uint32_t InternalError = 1359;
 inline constexpr uint32_t Cancelled = 1223;
 inline constexpr uint32_t CantResolveFilename = 1921;
 inline constexpr uint32_t Timeout = 1460;
+// Internet connections (the WinINet numbers).
+inline constexpr uint32_t InternetIncorrectUserName = 12013;
+inline constexpr uint32_t InternetIncorrectPassword = 12014;
+inline constexpr uint32_t InternetCannotConnect = 12029;
 
 // Flag added to an error that has already been shown to the user.
 inline constexpr uint32_t AlreadyReported = 0x8000000;

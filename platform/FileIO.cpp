@@ -181,8 +181,19 @@ timespec TimespecFromFileTime(const FILETIME& ft) noexcept {
 }
 
 FILETIME FileTimeFromTimespec(const timespec& ts) noexcept {
-  int64_t ticks = static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + kUnixEpochAsFileTime;
+  int64_t ticks = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(ts.tv_sec), int64_t{10000000}, &ticks) ||
+      __builtin_add_overflow(ticks, static_cast<int64_t>(ts.tv_nsec / 100) + kUnixEpochAsFileTime, &ticks))
+    ticks = ts.tv_sec < 0 ? 0 : INT64_MAX;
   return FileTimeFromTicks(ticks < 0 ? 0 : static_cast<uint64_t>(ticks));
+}
+
+int64_t NanosecondsFromTimespec(const timespec& ts) noexcept {
+  int64_t ns = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(ts.tv_sec), int64_t{1000000000}, &ns) ||
+      __builtin_add_overflow(ns, static_cast<int64_t>(ts.tv_nsec), &ns))
+    return ts.tv_sec < 0 ? INT64_MIN : INT64_MAX;
+  return ns;
 }
 
 uint32_t GetLastWriteTime(const char* path, FILETIME& out) {

@@ -93,6 +93,10 @@ uint32_t SetLastWriteTime(const FileHandle& file, const FILETIME& lastWrite);
 // Conversions between FILETIME (100 ns since 1601) and POSIX time.
 timespec TimespecFromFileTime(const FILETIME& ft) noexcept;
 FILETIME FileTimeFromTimespec(const timespec& ts) noexcept;
+// Nanoseconds since 1970; times beyond what 64 bits hold (the years after
+// 2262 and before 1677, which a file system may well store) stop at the
+// limits instead of wrapping around.
+int64_t NanosecondsFromTimespec(const timespec& ts) noexcept;
 
 // The modification time of a file.
 uint32_t GetLastWriteTime(const char* path, FILETIME& out);

@@ -33,7 +33,6 @@ HookState& Hook() {
   return state;
 }
 
-int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // A name for the temporary file beside the target. It starts with a dot so
 // that a file left behind by a crash stays out of the user's way, and it
@@ -60,14 +59,35 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Opens a new temporary file; retries names that happen to exist.
-int OpenTemporary(const std::string& folder, const std::string& base, std::string& tempPath) {
+int OpenTemporary(const std::string& folder, const std::string& base, std::string& tempPath, mode_t mode) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     tempPath = TemporaryName(folder, base);
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// Gives the new file the owner, group and permission bits of the file it
+// replaces before any byte of the document is in it, so that nobody who may
+// not read the document can read a copy of it. Only root may give a file to
+// another owner; a file of another owner then keeps at least its group where
+// the process may set it. The set-id bits are left to FinishOwnership.
+uint32_t TakeOwnership(int fd, const struct stat& original) {
+  if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
+    if (errno != EPERM) return Fail(errno);
+    if (::fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0 && errno != EPERM) return Fail(errno);
+  }
+  if (::fchmod(fd, original.st_mode & 0777) != 0) return Fail(errno);
+  return err::Success;
+}
+
+// Writing clears the set-user and set-group bits, so they are given back
+// once the data is in.
+uint32_t FinishOwnership(int fd, const struct stat& original) {
+  if ((original.st_mode & 07000) == 0) return err::Success;
+  return ::fchmod(fd, original.st_mode & 07777) == 0 ? err::Success : Fail(errno);
 }
 
 }  // namespace
@@ -110,18 +130,20 @@ uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, co
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return err::PathNotFound;
 
+  // A replacement starts private and receives the original's owner and mode
+  // before the data; a new file is made as any new file would be.
+  const mode_t createMode = exists ? 0600 : 0666;
   std::string tempPath;
-  int fd = OpenTemporary(folder, base, tempPath);
+  int fd = OpenTemporary(folder, base, tempPath, createMode);
   if (fd < 0 && errno == ENOENT && !exists) {
-    if (CreateParentFolders(target.c_str()) == err::Success) fd = OpenTemporary(folder, base, tempPath);
+    if (CreateParentFolders(target.c_str()) == err::Success) fd = OpenTemporary(folder, base, tempPath, createMode);
     else errno = ENOENT;
   }
   if (fd < 0) {
+    // A folder where no new file may be made is refused even when the file
+    // itself is writable: writing in place would leave the document half
+    // written after a full disk or a crash. The caller offers Save As.
     int e = errno;
-    // No new file may be made in the folder, but the file itself may be
-    // writable: the save then goes in place rather than not at all.
-    if ((e == EACCES || e == EPERM) && exists && ::access(target.c_str(), W_OK) == 0)
-      return WriteWholeFile(target.c_str(), data, size, lastWrite);
     return e == ENOENT || e == ENOTDIR ? err::PathNotFound : Fail(e);
   }
 
@@ -131,13 +153,13 @@ uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, co
     ::unlink(tempPath.c_str());
     return error;
   };
-  uint32_t error = WriteAll(file, data, size);
+  uint32_t error = exists ? TakeOwnership(fd, st) : err::Success;
+  if (error != err::Success) return abandon(error);
+  error = WriteAll(file, data, size);
   if (error != err::Success) return abandon(error);
   if (exists) {
-    // Best effort: only root may give the file back to another owner, and a
-    // file of another owner keeps the process's own then.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) return abandon(Fail(errno));
-    if (::fchmod(fd, st.st_mode & 07777) != 0) return abandon(Fail(errno));
+    error = FinishOwnership(fd, st);
+    if (error != err::Success) return abandon(error);
   }
   if (lastWrite) {
     error = SetLastWriteTime(file, *lastWrite);
@@ -182,8 +204,8 @@ FileIdentity GetFileIdentity(const char* path) {
   id.device = static_cast<uint64_t>(st.st_dev);
   id.inode = static_cast<uint64_t>(st.st_ino);
   id.size = static_cast<uint64_t>(st.st_size);
-  id.modifiedNs = Nanoseconds(st.st_mtim);
-  id.changedNs = Nanoseconds(st.st_ctim);
+  id.modifiedNs = NanosecondsFromTimespec(st.st_mtim);
+  id.changedNs = NanosecondsFromTimespec(st.st_ctim);
   return id;
 }
 

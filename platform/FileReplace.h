@@ -25,12 +25,15 @@ PathKind GetPathKind(const char* path);
 // either its old or its new contents. A missing folder of the path is
 // created and the temporary file tried once more. An existing file keeps its
 // permission bits (and, where allowed, its owner); a symbolic link keeps
-// pointing at the file it names, which receives the new contents. With
+// pointing at the file it names, which receives the new contents. The
+// temporary file is private (0600) until it has the original's owner (or at
+// least its group) and mode, which it gets before any data. With
 // `lastWrite` the modification time is set. Targets that are not plain files
-// (devices, pipes) are written in place, and so is an existing writable file
-// in a folder where no new file may be created. A folder as target gives
-// AccessDenied (5); a path whose folder cannot be created gives
-// PathNotFound (3).
+// (devices, pipes) are written in place. A folder where no new file may be
+// created gives AccessDenied (5) even when the file itself is writable:
+// writing in place would lose the document to a full disk or a crash, so the
+// caller offers to save elsewhere. A folder as target gives AccessDenied (5);
+// a path whose folder cannot be created gives PathNotFound (3).
 uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite = nullptr);
 
 // For tests: called after the temporary file is complete and flushed, just

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -24,11 +27,12 @@ uint32_t AttributesOf(const struct stat& st, const char* name) {
   return a;
 }
 
-int64_t Nanoseconds(const struct timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-bool CopyFile(const char* from, const char* to) {
+// Moves the bytes of `from` to `to` across file systems the way a rename
+// would: the copy goes to a temporary file beside the target, reaches the
+// disk and is renamed over it, so a full disk or a crash leaves the old
+// target (or no target) and never a half-copied one. Without `replace` an
+// existing target is never overwritten.
+bool CopyFileAcross(const char* from, const char* to, bool replace) {
   int in = open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;
@@ -38,16 +42,22 @@ bool CopyFile(const char* from, const char* to) {
     errno = e;
     return false;
   }
-  int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+  std::string target(to);
+  size_t slash = target.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string pattern = folder + "." + (base.size() <= 200 ? base : std::string()) + ".zq-XXXXXX";
+  int out = mkostemp(pattern.data(), O_CLOEXEC);
   if (out < 0) {
     int e = errno;
     close(in);
     errno = e;
     return false;
   }
+  const char* temporary = pattern.c_str();
+  bool ok = fchmod(out, st.st_mode & 0777) == 0;
   char buf[65536];
-  bool ok = true;
-  for (;;) {
+  while (ok) {
     ssize_t n = read(in, buf, sizeof buf);
     if (n == 0) break;
     if (n < 0) {
@@ -64,19 +74,40 @@ bool CopyFile(const char* from, const char* to) {
       }
       done += w;
     }
-    if (!ok) break;
   }
+  if (ok && fsync(out) != 0) ok = false;
   int e = errno;
   close(in);
   if (close(out) != 0 && ok) {
     ok = false;
     e = errno;
   }
-  if (!ok) {
-    unlink(to);
-    errno = e;
+  if (ok) {
+    if (replace) {
+      ok = rename(temporary, to) == 0;
+    } else {
+      ok = renameat2(AT_FDCWD, temporary, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+      if (!ok && (errno == EINVAL || errno == ENOSYS)) {
+        // File systems without the no-replace rename: a hard link fails on
+        // an existing name just the same.
+        ok = link(temporary, to) == 0;
+        if (ok) unlink(temporary);
+      }
+    }
+    if (!ok) e = errno;
   }
-  return ok;
+  if (!ok) {
+    unlink(temporary);
+    errno = e;
+    return false;
+  }
+  // The rename itself reaches the disk with its folder.
+  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
 }
 
 }  // namespace
@@ -166,7 +197,7 @@ bool PosixMoveFile(const char* from, const char* to, uint32_t flags) {
     errno = EEXIST;
     return false;
   }
-  if (!CopyFile(from, to)) return false;
+  if (!CopyFileAcross(from, to, replace)) return false;
   return unlink(from) == 0;
 }
 
@@ -191,9 +222,9 @@ bool NextMatch(PosixFind* find, PosixFindEntry& entry) {
     entry.name = d->d_name;
     entry.attributes = AttributesOf(st, d->d_name);
     entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-    entry.changeTimeNs = Nanoseconds(st.st_ctim);
-    entry.accessTimeNs = Nanoseconds(st.st_atim);
-    entry.writeTimeNs = Nanoseconds(st.st_mtim);
+    entry.changeTimeNs = fileio::NanosecondsFromTimespec(st.st_ctim);
+    entry.accessTimeNs = fileio::NanosecondsFromTimespec(st.st_atim);
+    entry.writeTimeNs = fileio::NanosecondsFromTimespec(st.st_mtim);
     return true;
   }
 }

@@ -16,7 +16,9 @@ bool PosixSetFileAttributes(const char* path, uint32_t attributes);
 // create always, open existing, open always, truncate existing); flags
 // 0x08000000 sequential scan. A folder cannot be opened as a file (EISDIR).
 int PosixCreateFile(const char* path, uint32_t access, uint32_t disposition, uint32_t flags);
-// flags 0x1 replaces an existing target, 0x2 copies across file systems.
+// flags 0x1 replaces an existing target, 0x2 copies across file systems
+// (into a temporary file beside the target, flushed and renamed over it, so
+// a failed copy leaves the target as it was).
 bool PosixMoveFile(const char* from, const char* to, uint32_t flags);
 bool PosixDeleteFile(const char* path);
 bool PosixCreateDirectory(const char* path);

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm ccache
   # libraries of the program
   libicu-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
   # tests, benchmarks and the peers they measure against

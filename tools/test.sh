@@ -12,13 +12,23 @@ fuzz_seconds=${ZQ_FUZZ_SECONDS:-30}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_WERROR=ON
+# An include that reaches a higher layer fails the run before anything builds.
+python3 tools/check-layers.py
+
+# ccache, when present, keeps compiled units between runs (a CI machine keeps
+# its cache).
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_WERROR=ON "${launcher[@]}"
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZQ_FUZZ=ON -DZQ_TESTS=OFF -DZQ_BENCH=OFF
+    -DZQ_FUZZ=ON -DZQ_TESTS=OFF -DZQ_BENCH=OFF "${launcher[@]}"
   cmake --build build/fuzz -j "$jobs"
   shopt -s nullglob
   for fuzzer in build/fuzz/fuzz_*; do

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/Calendars.h"
+#include "foundation/dates/Calendars.h"
 
 namespace {
 
@@ -82,8 +82,37 @@ Variant Variant::Object(void* object) {
   return v;
 }
 
+Variant Variant::Unknown(void* object) {
+  Variant v(VT_UNKNOWN);
+  v.m_object = object;
+  return v;
+}
+
+Variant Variant::Reference(const Variant* target) {
+  Variant v(VT_BYREF_VARIANT);
+  v.m_target = target;
+  return v;
+}
+
+bool Variant::IsIntegerType() const {
+  switch (m_type) {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_INT:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_UINT: return true;
+    default: return false;
+  }
+}
+
 bool Variant::ChangeTypeToText(Bstr& out) const {
   out = Bstr();
+  if (m_type == VT_BYREF_VARIANT) return m_target && m_target->m_type != VT_BYREF_VARIANT && m_target->ChangeTypeToText(out);
   char digits[48];
   switch (m_type) {
     case VT_EMPTY:

@@ -40,7 +40,18 @@ enum VARENUM : uint16_t {
   VT_UI8 = 21,
   VT_INT = 22,
   VT_UINT = 23,
+  // A flag on the type: the value refers to a value held elsewhere. Only
+  // VT_BYREF | VT_VARIANT is used at the program's boundary.
+  VT_BYREF = 0x4000,
+  VT_BYREF_VARIANT = 0x400C,
 };
+
+// Automation result codes (HRESULT numbers) that the boundary answers.
+using HRESULT = int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+inline constexpr HRESULT DISP_E_BADINDEX = static_cast<HRESULT>(0x8002000Bu);
+inline constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 
 class Variant {
  public:
@@ -62,12 +73,24 @@ class Variant {
   static Variant FromBstr(Bstr text);
   // An object of the object model (not owned).
   static Variant Object(void* object);
+  // A plain interface of the object model (not owned), VT_UNKNOWN.
+  static Variant Unknown(void* object);
+  // VT_BYREF | VT_VARIANT: refers to a value the caller keeps alive.
+  static Variant Reference(const Variant* target);
 
   VARENUM Type() const { return m_type; }
   int64_t IntegerValue() const { return m_integer; }
   double RealValue() const { return m_real; }
   const Bstr& TextValue() const { return m_text; }
   void* ObjectValue() const { return m_object; }
+  // The referred value of VT_BYREF | VT_VARIANT, else null.
+  const Variant* ReferenceTarget() const { return m_type == VT_BYREF_VARIANT ? m_target : nullptr; }
+  // The value itself, or the one a VT_BYREF | VT_VARIANT refers to (one
+  // level: a reference to a reference is not followed further).
+  const Variant& Dereferenced() const { return m_type == VT_BYREF_VARIANT && m_target ? *m_target : *this; }
+  // True for the integer types that count as an index (VT_I1 to VT_UINT,
+  // without the reals, currency, dates and booleans).
+  bool IsIntegerType() const;
 
   // The value as text, as an automation change of type to VT_BSTR with
   // alphabetic booleans: empty for VT_EMPTY, decimal integers, "True" and
@@ -90,6 +113,7 @@ class Variant {
   double m_real = 0.0;
   Bstr m_text;
   void* m_object = nullptr;
+  const Variant* m_target = nullptr;
 };
 
 // An array of values with its number of dimensions; the elements are stored

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "app/RecordingAppShell.h"
-#include "foundation/PackedText.h"
-#include "foundation/PtrArray.h"
-#include "foundation/Settings.h"
-#include "foundation/TextBuffer.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/Errors.h"
+#include "support/DeveloperReports.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -158,7 +159,11 @@ TEST(AppShellCalls, LinksMailAndStatusTexts) {
   SetStatusTextA(nullptr);
   SetStatusTextA("Caf\xC3\xA9");
   StatusPrintf("#W: %d of %d", u"Loading", 3, 7);
-  StatusPrintf("#W and %d", 5);  // a wrong argument ends the text
+  {
+    testsupport::RecordedDeveloperReports reports;
+    StatusPrintf("#W and %d", 5);  // a wrong argument ends the text
+    EXPECT_EQ(reports.Take().size(), 1u);
+  }
   EXPECT_EQ(shell.calls(), (std::vector<std::string>{"SetStatusText ", "SetStatusText Caf\xC3\xA9",
                                                      "SetStatusText Loading: 3 of 7", "SetStatusText "}));
 }

@@ -1,4 +1,4 @@
-#include "localisation/Messages.h"
+#include "foundation/services/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextBuffer.h"
-#include "foundation/Unicode.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "localisation/Dictionary.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
-#include "report/ReportSeam.h"
+#include "foundation/services/ReportSeam.h"
+#include "support/DeveloperReports.h"
 #include "support/FakeLanguagePack.h"
 #include "support/FakeReportRun.h"
 #include "support/FakeWindowTexts.h"
@@ -152,9 +153,14 @@ TEST_F(MessagesTest, DirectiveTextsTakeTheirArgumentsInOrder) {
   EXPECT_EQ(Format(0x48000CA, 2, args),
             "The Code Page 1234 (encoding 'x-unknown') is not available on this computer; therefore UTF-8 "
             "encoding will be assumed");
-  // A directive whose argument is of the wrong kind ends the text.
+  // A directive whose argument is of the wrong kind ends the text; the
+  // developer is told.
   const FormatArg swapped[] = {"x-unknown", 1234u};
-  EXPECT_EQ(Format(0x48000CA, 2, swapped), "The Code Page ");
+  {
+    testsupport::RecordedDeveloperReports reports;
+    EXPECT_EQ(Format(0x48000CA, 2, swapped), "The Code Page ");
+    EXPECT_EQ(reports.Take().size(), 1u);
+  }
   const FormatArg three[] = {"/b", "a", 7};
   EXPECT_EQ(Format(0x48000D2, 3, three), "The closing element </b> does not match its opening element <a> from line 7");
 }

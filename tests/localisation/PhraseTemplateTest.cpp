@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/Unicode.h"
+#include "foundation/text/Unicode.h"
 #include "localisation/Dictionary.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/FileUtils.h"
 #include "platform/Bstr.h"
 #include "platform/Errors.h"
 #include "support/TestSupport.h"
@@ -109,23 +108,6 @@ TEST(FileIOWrite, WholeFileWritesCreateFoldersAndSetTimes) {
   EXPECT_EQ(::stat((dir / "x/y").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(CreateParentFolders("relative-name"), 0u);
-}
-
-TEST(FileIOWrite, WriteFileBytesFoldsErrorsToTheWriteSet) {
-  testsupport::TempDir dir;
-  FILETIME ft{0x12345678, 0x01D00000};
-  ASSERT_EQ(WriteFileBytes((dir / "new/file.bin").c_str(), "abc", 3, &ft, &ft), 0u);
-  FILETIME got;
-  ASSERT_EQ(GetLastWriteTime((dir / "new/file.bin").c_str(), got), 0u);
-  // File times carry 100 ns; the file system keeps nanoseconds.
-  EXPECT_EQ(got, ft);
-  testsupport::WriteFile(dir / "plain", "x");
-  EXPECT_EQ(WriteFileBytes((dir / "plain/below").c_str(), "x", 1), 3u);
-  EXPECT_EQ(WriteFileBytes(dir.path().c_str(), "x", 1), 5u);
-  EXPECT_EQ(WriteFileBytes((dir / std::string(300, 'n')).c_str(), "x", 1), 123u);
-  if (access("/dev/full", W_OK) == 0) {
-    EXPECT_EQ(WriteFileBytes("/dev/full", "x", 1), 112u);
-  }
 }
 
 TEST(BstrTest, NullEmptyAndCountedTexts) {

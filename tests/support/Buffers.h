@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "foundation/TextBuffer.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace testsupport {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/DateSettings.h"
+#include "foundation/dates/DateSettings.h"
 
 namespace testsupport {
 

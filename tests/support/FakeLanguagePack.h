@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/ScopedInstall.h"
+#include "foundation/services/ScopedInstall.h"
 #include "localisation/Dictionary.h"
 
 namespace testsupport {

@@ -1,8 +1,8 @@
 #pragma once
-// A report run for tests (report/ReportSeam.h): it keeps the lines written
-// to its log, gives every document object the same page link (none unless
-// set) and answers numbers in words from a table. Unless asked not to, it is
-// the active report while it lives.
+// A report run for tests (foundation/services/ReportSeam.h): it keeps the
+// lines written to its log, gives every document object the same page link
+// (none unless set) and answers numbers in words from a table. Unless asked
+// not to, it is the active report while it lives.
 
 #include <cstdint>
 #include <map>
@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "report/ReportSeam.h"
+#include "foundation/services/ReportSeam.h"
 
 namespace testsupport {
+
+// A document object to ask the run about; only its address counts.
+inline const CDocObject* SomeObject() { return reinterpret_cast<const CDocObject*>(&SomeObject); }
 
 class FakeReportRun : public IReportRun {
  public:

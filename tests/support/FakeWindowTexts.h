@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "foundation/ScopedInstall.h"
-#include "foundation/Unicode.h"
+#include "foundation/services/ScopedInstall.h"
+#include "foundation/text/Unicode.h"
 #include "platform/WindowHandle.h"
 
 namespace testsupport {

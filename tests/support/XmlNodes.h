@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextBuffer.h"
-#include "foundation/XmlNode.h"
-#include "foundation/XmlWriter.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/xml/XmlNode.h"
+#include "foundation/xml/XmlWriter.h"
 #include "support/Buffers.h"
 
 namespace testsupport {

@@ -1,0 +1,127 @@
+#pragma once
+// The error state that online operations, the XML parser's callers and the
+// file functions fill and then report: one numeric code of the program's
+// error model (platform/Errors.h), a severity, a message, a detail line and a
+// line number, and whether the user has been told already.
+//
+// This is the core that the foundation needs (the XML reader's codes, the
+// line prefix, reporting to a log); the web-service client adds the server
+// codes, answer checks and message boxes around it without changing it.
+
+#include <cstdint>
+
+#include "foundation/text/TextBuffer.h"
+#include "foundation/services/Messages.h"
+
+class LogControl;
+
+// The XML reader's codes. C9, CA and D9 are warnings (severity 4): the text
+// was read, but not as it claimed to be (C9, CA) or not to its end (D9).
+enum : uint32_t {
+  kXmlErrInvalidCharset = 0x48000C9,        // "#U" the encoding name
+  kXmlErrCodePageUnavailable = 0x48000CA,   // "%d" code page, "#U" name
+  kXmlErrClosingMismatch = 0x48000D2,       // "#U" closing text, "#U" open name, "%d" open line
+  kXmlErrBadAttributeName = 0x48000D3,      // "#U" name
+  kXmlErrMissingOpeningQuote = 0x48000D4,   // "#U" attribute name
+  kXmlErrMissingClosingQuote = 0x48000D5,   // "#U" attribute name
+  kXmlErrMissingValue = 0x48000D6,          // "#U" attribute name
+  kXmlErrUnexpectedEnd = 0x48000D7,         // "%d" line
+  kXmlErrCDataNotClosed = 0x48000D8,        // "%d" line
+  kXmlWarnTruncated = 0x48000D9,            // "#U" open element, "%d" its line
+  kXmlErrInvalidText = 0x48000DA,           // "#U" what was found
+  kXmlErrTooDeep = 0x48000DB,               // "%d" the deepest nesting allowed
+  kXmlErrRootMissing = 0x48000DC,
+};
+
+// The severities are the message kinds of the logs.
+inline constexpr int32_t kSeverityWarning = 4;
+inline constexpr int32_t kSeverityError = 5;
+
+class ErrorInfo {
+ public:
+  ErrorInfo() = default;
+  ErrorInfo(const ErrorInfo&) = delete;
+  ErrorInfo& operator=(const ErrorInfo&) = delete;
+
+  uint32_t GetCode() const noexcept { return m_code; }
+  int32_t GetSeverity() const noexcept { return m_severity; }
+  void SetSeverity(int32_t severity) noexcept { m_severity = severity; }
+  // A positive line is put in front of the message once (GetMessage) and
+  // then kept negated; a negative line means the message names it already.
+  int32_t GetLine() const noexcept { return m_line; }
+  void SetLine(int32_t line) noexcept { m_line = line; }
+  bool IsReported() const noexcept { return (m_code & kReportedBit) != 0; }
+  void MarkReported() noexcept {
+    if (m_code) m_code |= kReportedBit;
+  }
+  // The message and the detail as UTF-16 buffers (wide convention).
+  const TextBuffer& Message() const noexcept { return m_message; }
+  TextBuffer& Detail() noexcept { return m_detail; }
+  const char16_t* GetDetail() const noexcept;
+  bool HasDetail() const noexcept { return m_detail.GetLength() >= 2 && m_detail.GetWideChars()[0] != 0; }
+
+  // Code 0, line 0, message and detail emptied.
+  void Clear() noexcept;
+  // Nothing when the code equals the current one; otherwise the current
+  // message (with its line prefix) moves into the detail, the message is
+  // emptied, the code set and the severity made 5.
+  void SetCode(uint32_t code);
+  // The message as UTF-16 text (replacing it).
+  void SetMessageWide(const char16_t* text);
+  void SetMessageUtf8(const char* text);
+
+  // SetCode, then the message of one of the XML reader's codes formatted
+  // with its arguments (texts as UTF-8, numbers as numbers); the warnings get
+  // severity 4. A code without a text is set without a message.
+  template <class... Args>
+  void SetXmlParseError(uint32_t code, const Args&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+    SetXmlParseErrorV(code, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+  }
+  void SetXmlParseErrorV(uint32_t code, FormatArgs args);
+
+  // The message text (UTF-16): an empty message is first filled with the
+  // description of the code; a positive line is then put in front once as
+  // "Error at line {0}: " (withErrorPrefix) or "Line {0}: " and negated.
+  const char16_t* GetMessage(bool withErrorPrefix = true);
+
+  static constexpr uint32_t kReportedBit = 0x8000000;
+
+ private:
+  uint32_t m_code = 0;
+  int32_t m_severity = kSeverityError;
+  TextBuffer m_message;
+  TextBuffer m_detail;
+  int32_t m_line = 0;
+};
+
+// The standard description of a code (the reported bit left aside): empty
+// for 0; the program's own codes by their messages; HTTP statuses, web
+// service codes and system codes by their class; else "Error n - <Unknown
+// Error>".
+std::u16string DescribeErrorCode(uint32_t code);
+
+// SetCode, then the message formatted from the program's 8-bit directives
+// ("#U", "#W", "#A", "%d"...). Returns the code.
+uint32_t ReportErrorV(ErrorInfo& error, uint32_t code, const char* format, FormatArgs args);
+template <class... Args>
+uint32_t ReportError(ErrorInfo& error, uint32_t code, const char* format, const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return ReportErrorV(error, code, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+}
+
+// Writes an error to a log unless its code is 0 or it was reported already:
+// the lead message (a dictionary message with its arguments, when leadId is
+// not 0) and "\n\t", the message (with "Error at line" without a lead, "Line"
+// with one), a line break, and the detail after a tab when there is one. The
+// text goes to the log in the colour of the severity; an error above
+// severity 3 also goes to the Message Log (a null log writes to the Message
+// Log only) and shows it. The error is marked reported. Returns 1 when
+// something was written, else 0.
+int ReportErrorToLogV(ErrorInfo& error, LogControl* log, uint32_t leadId, FormatArgs args);
+inline int ReportErrorToLog(ErrorInfo& error, LogControl* log) { return ReportErrorToLogV(error, log, 0, {}); }
+template <class... Args>
+int ReportErrorToLog(ErrorInfo& error, LogControl* log, uint32_t leadId, const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return ReportErrorToLogV(error, log, leadId, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The ZIP package: the document file (".zql", whose entry "Data.xml" holds
+// the document's XML) and the other packages of the program (reports,
+// collaboration files). The entries of a package live as the entries of a
+// CFileStorage whose listing is in memory.
+//
+// Written layout (little-endian), one local header per entry:
+//   0 "PK\3\4", 4 version needed 20, 6 flags (0; 0x800 when the name is not
+//   ASCII, so that other tools read it as UTF-8), 8 method 8, 10 DOS time,
+//   12 DOS date, 14 CRC-32, 18 compressed size, 22 uncompressed size,
+//   26 name length, 28 extra length 0, 30 the UTF-8 name, then the raw
+//   deflate data;
+// then the central directory (46 bytes + name per entry: "PK\1\2", made by
+// 20 (0x0B14, NTFS, for a UTF-8 name), needed 20, the same flags, method, time, date, CRC and sizes, name
+// length, zero extra, comment, disk, attributes, the local header's offset
+// at 42, the name at 46) and the 22-byte end record (counts, directory size
+// and offset, no comment). Nothing follows it.
+//
+// Each entry is deflated straight into its place in the package: zlib's
+// output begins two bytes before the deflate data, so that its 2-byte
+// header falls on the name's last bytes (copied afterwards) and its
+// Adler-32 where the next item is written.
+//
+// Reading checks every offset, length and count against the image before
+// using it, caps what it allocates, requires each entry to inflate to
+// exactly its stated size and to match its CRC-32 (stored entries too), and
+// refuses what it cannot read faithfully (other methods, encryption, ZIP64,
+// several disks, a comment or data after the end record, names that would
+// leave a folder) with a reason.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+class CFileStorage;
+class ErrorInfo;
+class TextBuffer;
+
+// Caps of the reader: one entry, and all entries of one package together.
+inline constexpr uint64_t kZipMaxEntrySize = uint64_t(1) << 30;
+inline constexpr uint64_t kZipMaxTotalSize = uint64_t(3) << 29;  // 1.5 GiB
+// The most levels (folders and the file) an entry name of a package read
+// may have; a name may otherwise nest some 32,000 folders deep.
+inline constexpr size_t kZipMaxPathDepth = 128;
+
+namespace ZipPackage {
+
+// Writes every entry of the storage (folders walked, names joined with '/')
+// as a package into `out`; 0, or 87 when the storage holds more than 65535
+// files (no ZIP64), 14 when compression failed.
+uint32_t WriteAll(CFileStorage& storage, TextBuffer& out);
+
+// Reads a package image into entries of the storage (made an in-memory
+// storage when it had no kind yet): 1 on success, 0 when the image is no
+// valid package; entries read before a failure stay. `reason` (when given)
+// receives why the package was refused.
+int ReadAll(CFileStorage& storage, const TextBuffer& image, std::string* reason = nullptr);
+int ReadAll(CFileStorage& storage, const void* image, size_t size, std::string* reason = nullptr);
+
+// The data of the entry with that UTF-8 name (a path), or null.
+TextBuffer* GetEntryData(CFileStorage& storage, const char* name);
+// Stores data as an entry kept in memory (PutFile with 0x400); 0 or the error.
+uint32_t PutEntryData(CFileStorage& storage, const char* name, const TextBuffer& data);
+
+}  // namespace ZipPackage
+
+// The buffer holds more than 3 bytes and begins with "PK\3\4".
+bool IsZipPackage(const TextBuffer& buffer);
+
+// The buffer becomes a complete one-entry package (local header, central
+// directory entry, end record) of the data under the UTF-8 name, dated with
+// today's local date. False when compression failed (the buffer is then
+// empty).
+bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, const char* name);
+// The same with the name "Data.xml".
+bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml);
+
+// The buffer holds a package image; it is replaced by the data of the entry
+// of that name (UTF-8). 0; or 13 with "Unable to decompress data - the
+// compression format is unknown or its data is corrupted" (the reason in the
+// detail) when the image is no valid package; or 2 with "Unable to find
+// file '#U' from storage" when the entry is missing. The buffer is left as
+// it was on an error.
+uint32_t ExtractPackageEntry(TextBuffer& buffer, const char* name, ErrorInfo& errors);
+
+// DOS date and time of a UTC FILETIME (no conversion to local time): date
+// ((year - 1980) << 9) | (month << 5) | day, time (hour << 11) |
+// (minute << 5) | (second / 2). Times before 1980 give 1980-01-01 00:00:00,
+// after 2107 2107-12-31 23:59:58; false then.
+bool FileTimeToDosDateTime(const FILETIME& time, uint16_t* dosDate, uint16_t* dosTime);
+// The FILETIME of a DOS date and time read as UTC; false for a date that
+// does not exist (the time is then left as it was).
+bool DosDateTimeToFileTime(uint16_t dosDate, uint16_t dosTime, FILETIME* time);

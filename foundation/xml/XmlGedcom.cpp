@@ -1,0 +1,301 @@
+// The GEDCOM line reader: GEDCOM lines become elements of the XML tree, and
+// the common record and event tags are renamed to the element names of the
+// program's own XML, so that one loader reads both.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/services/MessageLog.h"
+#include "foundation/xml/TagAliases.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlNames.h"
+
+namespace {
+
+const char kYes[] = "Y";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool EqualsNoCase(const char* a, const char* b) {
+  if (!a) a = "";
+  for (;; ++a, ++b) {
+    const auto ca = static_cast<unsigned char>(*a);
+    const auto cb = static_cast<unsigned char>(*b);
+    const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+    const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+    if (la != lb) return false;
+    if (la == 0) return true;
+  }
+}
+
+bool IsEmpty(const char* text) { return !text || !*text; }
+
+void SetYesWhenEmpty(XmlNode* node) {
+  if (IsEmpty(node->value)) node->value = kYes;
+}
+
+// NOTE, PLAC, SOUR and TITL of one node to the names of the program's XML.
+void NormalizeTag(XmlNode* node) {
+  if (EqualsNoCase(node->name, "NOTE")) node->name = "Comment";
+  else if (EqualsNoCase(node->name, "PLAC")) node->name = "Place";
+  else if (EqualsNoCase(node->name, "SOUR")) node->name = "Source";
+  else if (EqualsNoCase(node->name, "TITL")) node->name = "Title";
+}
+
+// The same for every node below top.
+void NormalizeBelow(XmlNode* top) {
+  std::vector<XmlNode*> pending;
+  for (XmlNode* c = top->firstChild; c; c = c->next) pending.push_back(c);
+  while (!pending.empty()) {
+    XmlNode* node = pending.back();
+    pending.pop_back();
+    NormalizeTag(node);
+    for (XmlNode* c = node->firstChild; c; c = c->next) pending.push_back(c);
+  }
+}
+
+}  // namespace
+
+class GedcomReader {
+ public:
+  GedcomReader(XmlDocument& document, LogControl* log, uint32_t flags)
+      : m_document(document), m_log(log), m_flags(flags) {}
+
+  int32_t Run();
+
+ private:
+  struct Level {
+    XmlNode* node;
+    XmlNode* lastChild;
+    char* buffer;  // the arena buffer holding node->value when we appended to it
+    int64_t length;
+    int64_t room;
+  };
+
+  void ReadLine(char* p, char* end);
+  void Append(Level& level, const char* text, size_t length, bool lineFeed);
+  void RenameRecords();
+  const char* ElementName(char* tag, char* tagEnd);
+
+  XmlDocument& m_document;
+  LogControl* m_log;
+  const uint32_t m_flags;
+  std::vector<Level> m_levels;
+  int64_t m_line = 0;
+  int32_t m_errors = 0;
+};
+
+void GedcomReader::Append(Level& level, const char* text, size_t length, bool lineFeed) {
+  XmlNode* node = level.node;
+  const int64_t old = node->value ? (level.buffer == node->value ? level.length
+                                                                 : static_cast<int64_t>(std::strlen(node->value)))
+                                  : 0;
+  const int64_t need = old + (lineFeed ? 1 : 0) + static_cast<int64_t>(length) + 1;
+  if (level.buffer != node->value || level.room < need) {
+    // Grown geometrically, so that a long run of continuation lines costs
+    // linear time.
+    const int64_t room = std::max<int64_t>(64, need * 2);
+    if (room > INT32_MAX) throw std::bad_alloc();
+    char* buffer = static_cast<char*>(m_document.m_arena.Alloc(static_cast<int32_t>(room)));
+    if (old) std::memcpy(buffer, node->value, static_cast<size_t>(old));
+    level.buffer = buffer;
+    level.room = room;
+    node->value = buffer;
+  }
+  char* out = level.buffer + old;
+  if (lineFeed) *out++ = '\n';
+  std::memcpy(out, text, length);
+  out[length] = 0;
+  level.length = need - 1;
+}
+
+const char* GedcomReader::ElementName(char* tag, char* tagEnd) {
+  const size_t n = static_cast<size_t>(tagEnd - tag);
+  if (IsValidXmlName(tag, n)) {
+    *tagEnd = 0;
+    return tag;
+  }
+  // A tag that is no XML name is made one, so that the tree can be written
+  // and read back.
+  const std::string name = MakeValidXmlName(tag, n);
+  return m_document.m_arena.CopyString(name.c_str());
+}
+
+void GedcomReader::ReadLine(char* p, char* end) {
+  char* q = p;
+  while (q < end && IsBlank(*q)) ++q;
+  if (q == end) return;  // a blank line carries nothing
+  int64_t level = -1;
+  if (*q >= '0' && *q <= '9') {
+    level = 0;
+    for (; q < end && *q >= '0' && *q <= '9'; ++q)
+      if (level <= kXmlMaxDepth) level = level * 10 + (*q - '0');
+    while (q < end && IsBlank(*q)) ++q;
+  }
+  char* xref = nullptr;
+  char* xrefEnd = nullptr;
+  if (level >= 0 && q < end && *q == '@') {
+    char* r = q + 1;
+    while (r < end && *r != '@' && !IsBlank(*r)) ++r;
+    if (r < end && *r == '@' && r > q + 1) {
+      xref = q + 1;
+      xrefEnd = r;
+      q = r + 1;
+      while (q < end && IsBlank(*q)) ++q;
+    }
+  }
+  char* tag = q;
+  while (q < end && !IsBlank(*q)) ++q;
+  char* tagEnd = q;
+  char* value;
+  if (level < 0) value = p;
+  else value = q < end ? q + 1 : end;
+  char* valueEnd = end;
+  for (char* v = value; v < valueEnd; ++v)
+    if (static_cast<unsigned char>(*v) < 32 && *v != '\t') *v = ' ';
+  if (m_flags & kGedcomStripTrailingWhiteSpace) {
+    while (valueEnd > value && IsBlank(valueEnd[-1])) --valueEnd;
+  } else if (m_flags & kGedcomStripOneTrailingBlank) {
+    if (valueEnd > value && valueEnd[-1] == ' ') --valueEnd;
+  }
+  const size_t valueLength = static_cast<size_t>(valueEnd - value);
+
+  const bool hasParent = level >= 0 && level < kXmlMaxDepth && level < static_cast<int64_t>(m_levels.size());
+  if (!hasParent) {
+    const std::string tagText(tag, static_cast<size_t>(tagEnd - tag));
+    LogPrintf(m_log, 5, "Error at line %d: Invalid Gedcom hierarchy for tag '#U'\n",
+              static_cast<int32_t>(std::min<int64_t>(m_line, INT32_MAX)), tagText.c_str());
+    // The line's text is kept, as a continuation of the last node made.
+    if (valueLength) Append(m_levels.back(), value, valueLength, true);
+    else Append(m_levels.back(), tagText.data(), tagText.size(), true);
+    ++m_errors;
+    return;
+  }
+  Level& parent = m_levels[static_cast<size_t>(level)];
+  *tagEnd = 0;
+  if (EqualsNoCase(tag, "CONC") || EqualsNoCase(tag, "CONT")) {
+    Append(parent, value, valueLength, (tag[3] | 0x20) == 't');
+    return;
+  }
+  *valueEnd = 0;
+  XmlNode* node = m_document.m_arena.AllocStruct<XmlNode>();
+  node->name = ElementName(tag, tagEnd);
+  node->value = valueLength ? value : nullptr;
+  node->flags = static_cast<uint32_t>(std::min<int64_t>(m_line, kXmlLineMask));
+  node->parent = parent.node;
+  if (parent.lastChild) parent.lastChild->next = node;
+  else parent.node->firstChild = node;
+  parent.lastChild = node;
+  if (xref) {
+    *xrefEnd = 0;
+    XmlNode* id = m_document.m_arena.AllocStruct<XmlNode>();
+    id->name = "ID";
+    id->value = xref;
+    id->flags = node->flags;
+    id->parent = node;
+    node->firstAttribute = id;
+  }
+  m_levels.resize(static_cast<size_t>(level) + 1);
+  m_levels.push_back(Level{node, nullptr, nullptr, 0, 0});
+}
+
+void GedcomReader::RenameRecords() {
+  for (XmlNode* record = m_document.m_root.firstChild; record; record = record->next) {
+    if (EqualsNoCase(record->name, "INDI") || EqualsNoCase(record->name, "_INDI")) {
+      record->name = "Individual";
+      for (XmlNode* c = record->firstChild; c; c = c->next) {
+        if (EqualsNoCase(c->name, "Name")) {
+          for (XmlNode* part = c->firstChild; part; part = part->next)
+            part->name = GedcomNameFromTag(part->name, kGedcomNameTags);
+        } else if (EqualsNoCase(c->name, "SEX")) {
+          c->name = "Gender";
+          // An unknown sex is a gender given as empty, not one left out.
+          if (c->value && (c->value[0] == 'U' || c->value[0] == 'u')) c->value = kEmptyText;
+        } else if (EqualsNoCase(c->name, "BIRT")) {
+          c->name = "birth";
+        } else if (EqualsNoCase(c->name, "CHR")) {
+          c->name = "birth.baptism";
+        } else if (EqualsNoCase(c->name, "DEAT")) {
+          const bool childless = c->firstChild && !c->firstChild->next && EqualsNoCase(c->firstChild->name, "CHILDLESS");
+          if (!childless) SetYesWhenEmpty(c);
+        } else if (EqualsNoCase(c->name, "BURI") || EqualsNoCase(c->name, "CREM")) {
+          c->name = "death.disposition";
+        }
+      }
+      for (XmlNode* c = record->firstChild; c; c = c->next) c->name = GedcomNameFromTag(c->name, kGedcomEventTags);
+    } else if (EqualsNoCase(record->name, "FAM")) {
+      record->name = "Family";
+      for (XmlNode* c = record->firstChild; c; c = c->next) {
+        if (EqualsNoCase(c->name, "MARR")) {
+          c->name = "Marriage";
+          SetYesWhenEmpty(c);
+          for (XmlNode* detail = c->firstChild; detail; detail = detail->next) {
+            if (EqualsNoCase(detail->name, "NOTE") || EqualsNoCase(detail->name, "civil")) continue;
+            NormalizeTag(detail);
+            const std::string name = std::string("religious.") + detail->name;
+            detail->name = m_document.m_arena.CopyString(name.c_str());
+          }
+        } else if (EqualsNoCase(c->name, "DIV")) {
+          c->name = "Divorce";
+          SetYesWhenEmpty(c);
+        } else if (EqualsNoCase(c->name, "ANUL")) {
+          c->name = "marriage.religious.annulled";
+          SetYesWhenEmpty(c);
+        } else if (EqualsNoCase(c->name, "HUSB")) {
+          c->name = "husband";
+        }
+      }
+    } else if (EqualsNoCase(record->name, "SOUR")) {
+      record->name = "SourceCitation";
+    } else if (EqualsNoCase(record->name, "PLAC") || EqualsNoCase(record->name, "REPO")) {
+      record->name = "Place";
+    }
+    NormalizeBelow(record);
+  }
+}
+
+int32_t GedcomReader::Run() {
+  TextBuffer& text = m_document.m_text;
+  char* begin = text.GetChars();
+  int64_t length = text.GetLength();
+  while (length > 0 && begin[length - 1] == 0) --length;
+  m_document.PrepareParse(static_cast<int32_t>(length));
+  if (!begin || length == 0) return 0;
+  // Line ends become LF (CR LF, LF CR, a lone CR); a NUL inside the text
+  // would cut a name or value short and becomes a blank.
+  char* write = begin;
+  for (int64_t i = 0; i < length; ++i) {
+    const char c = begin[i];
+    if (c == '\r' || c == '\n') {
+      *write++ = '\n';
+      const char pair = c == '\r' ? '\n' : '\r';
+      if (i + 1 < length && begin[i + 1] == pair) ++i;
+    } else {
+      *write++ = c ? c : ' ';
+    }
+  }
+  char* end = write;
+  *end = 0;
+  char* p = begin;
+  if (end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
+      static_cast<unsigned char>(p[2]) == 0xBF)
+    p += 3;
+  m_levels.push_back(Level{&m_document.m_root, nullptr, nullptr, 0, 0});
+  while (p < end) {
+    ++m_line;
+    char* lineEnd = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!lineEnd) lineEnd = end;
+    *lineEnd = 0;
+    ReadLine(p, lineEnd);
+    p = lineEnd + 1;
+  }
+  RenameRecords();
+  return m_errors;
+}
+
+int32_t XmlDocument::ReadGedcom(LogControl* log, uint32_t flags) {
+  GedcomReader reader(*this, log, flags);
+  return reader.Run();
+}

@@ -1,0 +1,175 @@
+#include "foundation/storage/Compression.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Compress(const std::string& data) {
+  std::vector<char> room(CompressBufferBound(data.size()));
+  size_t n = room.size();
+  EXPECT_TRUE(CompressBuffer(data.data(), data.size(), room.data(), &n));
+  return std::string(room.data(), n);
+}
+
+// A text that compresses well and one that does not.
+std::string Compressible(size_t n) {
+  std::string s;
+  while (s.size() < n) s += "<Individual ID=\"I" + std::to_string(s.size()) + "\" Name=\"Ann\"/>\n";
+  s.resize(n);
+  return s;
+}
+
+TEST(Crc32, CheckValueAndChaining) {
+  EXPECT_EQ(Crc32Update("123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(Crc32Update("", 0), 0u);
+  EXPECT_EQ(Crc32Update(nullptr, 0), 0u);
+  std::string data = testsupport::RandomBytes(10000, 7);
+  uint32_t whole = Crc32Update(data.data(), data.size());
+  uint32_t pieces = Crc32Continue(Crc32Update(data.data(), 1234), data.data() + 1234, data.size() - 1234);
+  EXPECT_EQ(whole, pieces);
+  // Each call starts anew: not chained through a hidden state.
+  EXPECT_EQ(Crc32Update(data.data(), data.size()), whole);
+}
+
+TEST(Crc32, AgreesWithPython) {
+  std::string data = testsupport::RandomBytes(4096, 11);
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "d.bin", data);
+  auto r = testsupport::RunCommand("python3 -c \"import zlib,sys;print(zlib.crc32(open(sys.argv[1],'rb').read()))\" " +
+                                   testsupport::ShellQuote(dir / "d.bin"));
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(std::stoul(r.output), Crc32Update(data.data(), data.size()));
+}
+
+TEST(CompressBuffer, RoundTripsAndIsAZlibStream) {
+  for (size_t n : {size_t(0), size_t(1), size_t(100), size_t(70000)}) {
+    for (bool random : {false, true}) {
+      std::string data = random ? testsupport::RandomBytes(n, static_cast<uint32_t>(n)) : Compressible(n);
+      std::string packed = Compress(data);
+      ASSERT_GE(packed.size(), 8u);
+      EXPECT_EQ(static_cast<uint8_t>(packed[0]), 0x78) << "zlib header";
+      std::string back(n, '\0');
+      size_t got = n;
+      ASSERT_EQ(UncompressBuffer(back.data(), &got, packed.data(), packed.size()), 0u) << n;
+      EXPECT_EQ(got, n);
+      EXPECT_EQ(back, data);
+    }
+  }
+}
+
+TEST(CompressBuffer, TooLittleRoomFails) {
+  std::string data = testsupport::RandomBytes(1000, 3);
+  std::vector<char> room(100);
+  size_t n = room.size();
+  EXPECT_FALSE(CompressBuffer(data.data(), data.size(), room.data(), &n));
+  EXPECT_FALSE(CompressBuffer(data.data(), data.size(), nullptr, &n));
+}
+
+TEST(UncompressBuffer, ErrorNumbers) {
+  std::string data = Compressible(5000);
+  std::string packed = Compress(data);
+  std::string back(data.size(), '\0');
+
+  size_t small = data.size() - 1;
+  EXPECT_EQ(UncompressBuffer(back.data(), &small, packed.data(), packed.size()), 122u);
+
+  size_t room = back.size();
+  EXPECT_EQ(UncompressBuffer(back.data(), &room, packed.data(), packed.size() / 2), 13u) << "cut stream";
+
+  std::string bad = packed;
+  bad[bad.size() - 1] ^= 0x55;  // the Adler-32
+  room = back.size();
+  EXPECT_EQ(UncompressBuffer(back.data(), &room, bad.data(), bad.size()), 13u);
+
+  std::string garbage = "not a zlib stream at all";
+  room = back.size();
+  EXPECT_EQ(UncompressBuffer(back.data(), &room, garbage.data(), garbage.size()), 13u);
+  room = back.size();
+  EXPECT_EQ(UncompressBuffer(back.data(), &room, garbage.data(), 0), 13u);
+}
+
+TEST(UncompressBuffer, ReadsWhatPythonWrote) {
+  testsupport::TempDir dir;
+  std::string data = Compressible(20000);
+  testsupport::WriteFile(dir / "in", data);
+  auto r = testsupport::RunCommand("python3 -c \"import zlib,sys;open(sys.argv[2],'wb').write(zlib.compress("
+                                   "open(sys.argv[1],'rb').read(),9))\" " +
+                                   testsupport::ShellQuote(dir / "in") + " " + testsupport::ShellQuote(dir / "out"));
+  ASSERT_EQ(r.exitCode, 0);
+  std::string packed = testsupport::ReadFile(dir / "out");
+  std::string back(data.size(), '\0');
+  size_t room = back.size();
+  ASSERT_EQ(UncompressBuffer(back.data(), &room, packed.data(), packed.size()), 0u);
+  EXPECT_EQ(back, data);
+}
+
+// Raw deflate data: a zlib stream without its 2-byte header and Adler-32.
+std::string RawDeflate(const std::string& data) {
+  std::string z = Compress(data);
+  return z.substr(2, z.size() - 6);
+}
+
+TEST(InflateRaw, ExactSizeOnly) {
+  std::string data = Compressible(3000);
+  std::string raw = RawDeflate(data);
+  std::string out(data.size(), '\0');
+  size_t used = 0;
+  ASSERT_EQ(InflateRaw(out.data(), out.size(), raw.data(), raw.size(), &used), 0u);
+  EXPECT_EQ(out, data);
+  EXPECT_EQ(used, raw.size());
+
+  // Stated size larger or smaller than the stream gives: refused.
+  std::string big(data.size() + 1, '\0');
+  EXPECT_EQ(InflateRaw(big.data(), big.size(), raw.data(), raw.size()), 13u);
+  EXPECT_EQ(InflateRaw(out.data(), out.size() - 1, raw.data(), raw.size()), 13u);
+  // Cut input.
+  EXPECT_EQ(InflateRaw(out.data(), out.size(), raw.data(), raw.size() - 3), 13u);
+  // Bytes after the stream's end are not read.
+  std::string padded = raw + "junk";
+  ASSERT_EQ(InflateRaw(out.data(), out.size(), padded.data(), padded.size(), &used), 0u);
+  EXPECT_EQ(used, raw.size());
+  // Empty data.
+  std::string empty = RawDeflate("");
+  EXPECT_EQ(InflateRaw(nullptr, 0, empty.data(), empty.size()), 0u);
+  EXPECT_EQ(InflateRaw(nullptr, 0, nullptr, 0), 13u);
+}
+
+TEST(InflateStream, PiecesAndWrappers) {
+  std::string data = Compressible(50000);
+  std::string z = Compress(data);
+  InflateStream stream;
+  ASSERT_TRUE(stream.Open());
+  std::string out;
+  uint8_t room[333];
+  InflateStream::Status status = InflateStream::kMore;
+  for (size_t at = 0; at < z.size() && status == InflateStream::kMore; at += 17) {
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(z.data() + at);
+    size_t left = std::min<size_t>(17, z.size() - at);
+    for (;;) {
+      size_t produced = 0;
+      status = stream.Inflate(&in, &left, room, sizeof room, &produced);
+      out.append(reinterpret_cast<char*>(room), produced);
+      if (status != InflateStream::kMore || (left == 0 && produced < sizeof room)) break;
+    }
+  }
+  EXPECT_EQ(status, InflateStream::kEnded);
+  EXPECT_EQ(out, data);
+  EXPECT_EQ(stream.TotalOut(), data.size());
+
+  // Damaged data is reported, not read as a shorter text.
+  ASSERT_TRUE(stream.Open());
+  std::string bad = "\x78\x9c\xff\xff\xff\xff";
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(bad.data());
+  size_t left = bad.size();
+  size_t produced = 0;
+  EXPECT_EQ(stream.Inflate(&in, &left, room, sizeof room, &produced), InflateStream::kDamaged);
+}
+
+}  // namespace

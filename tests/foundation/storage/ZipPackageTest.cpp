@@ -1,0 +1,615 @@
+#include "foundation/storage/ZipPackage.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/storage/Compression.h"
+#include "foundation/storage/FileStorage.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
+#include "foundation/services/ErrorInfo.h"
+#include "platform/Errors.h"
+#include "support/Buffers.h"
+#include "support/Bytes.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::BytesOf;
+using testsupport::Le16At;
+using testsupport::Le32At;
+using testsupport::RunCommand;
+using testsupport::SetLe16At;
+using testsupport::SetLe32At;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+
+// A text buffer holding bytes given as a string.
+struct Buffer : TextBuffer {
+  explicit Buffer(const std::string& s) { Set(s); }
+  void Set(const std::string& s) { Assign(s.data(), static_cast<int32_t>(s.size())); }
+};
+
+// Every file of a storage by its path ("dir/name") with its bytes.
+void Collect(const DirectoryListing& tree, const std::string& prefix, std::map<std::string, std::string>& out) {
+  tree.ForEach([&](StorageEntry* e) {
+    std::string name = prefix + U16ToUtf8(e->name);
+    if (e->IsFolder()) {
+      if (e->folder) Collect(*e->folder, name + "/", out);
+    } else {
+      out[name] = BytesOf(e->data);
+    }
+  });
+}
+std::map<std::string, std::string> Contents(CFileStorage& storage) {
+  std::map<std::string, std::string> out;
+  Collect(storage.Root(), "", out);
+  return out;
+}
+
+std::map<std::string, std::string> Sample() {
+  std::string xml = "<?xml version='1.0' encoding='utf-8'?>\n<Zarquel>";
+  for (int i = 0; i < 500; ++i) xml += "<Individual ID='I" + std::to_string(i) + "' Name='Ann'/>";
+  xml += "</Zarquel>";
+  return {
+      {"Data.xml", xml},
+      {"DataLastSync.xml", xml.substr(0, 1000)},
+      {"empty.txt", ""},
+      {"Pictures/photo.bin", testsupport::RandomBytes(70000, 42)},
+      {"Pictures/Ünïcödé Ωmega.txt", "non-ASCII name"},
+      {"a/b/c/deep.txt", "three folders down"},
+  };
+}
+
+std::string WritePackage(const std::map<std::string, std::string>& files) {
+  CFileStorage storage;
+  storage.SetMemoryMode();
+  for (const auto& [name, data] : files) {
+    EXPECT_EQ(storage.PutFileUtf8(name.c_str(), data.data(), data.size(), kPutKeepInMemory), 0u) << name;
+  }
+  TextBuffer out;
+  EXPECT_EQ(ZipPackage::WriteAll(storage, out), 0u);
+  return BytesOf(out);
+}
+
+// Lists a package with Python's zipfile: testzip() result, then one line
+// per entry: name, flag bits, size, md5 of the data.
+const char* kPyList = R"(
+import hashlib, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(z.testzip())
+for i in z.infolist():
+    print("%s|%d|%d|%s" % (i.filename, i.flag_bits, i.file_size, hashlib.md5(z.read(i)).hexdigest()))
+)";
+
+std::string Md5Hex(const std::string& data) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "x", data);
+  return RunCommand("md5sum < " + ShellQuote(dir / "x") + " | cut -c1-32").output.substr(0, 32);
+}
+
+TEST(ZipPackageWrite, EmptyPackageIsTheEndRecordAlone) {
+  CFileStorage storage;
+  storage.SetMemoryMode();
+  TextBuffer out;
+  ASSERT_EQ(ZipPackage::WriteAll(storage, out), 0u);
+  std::string p = BytesOf(out);
+  ASSERT_EQ(p.size(), 22u);
+  EXPECT_EQ(Le32At(p, 0), 0x06054B50u);
+  for (size_t at = 4; at < 22; ++at) EXPECT_EQ(p[at], 0) << at;
+  // And it reads back as a package without entries.
+  CFileStorage back;
+  EXPECT_EQ(ZipPackage::ReadAll(back, out), 1);
+  EXPECT_EQ(back.Root().GetCount(), 0);
+  TempDir dir;
+  testsupport::WriteFile(dir / "e.zip", p);
+  auto r = RunCommand("python3 -c \"import zipfile,sys;print(len(zipfile.ZipFile(sys.argv[1]).namelist()))\" " +
+                      ShellQuote(dir / "e.zip"));
+  EXPECT_EQ(r.output, "0\n");
+}
+
+TEST(ZipPackageWrite, ExactLayoutOfAOneEntryPackage) {
+  Buffer xml("<Zarquel Version='4'/>");
+  TextBuffer pkg;
+  ASSERT_TRUE(MakeDocumentPackage(pkg, xml));
+  std::string p = BytesOf(pkg);
+  ASSERT_TRUE(IsZipPackage(pkg));
+  std::vector<char> z(200);
+  size_t zn = z.size();
+  ASSERT_TRUE(CompressBuffer(xml.GetChars(), xml.GetLength(), z.data(), &zn));
+  const uint32_t crc = Crc32Update(xml.GetChars(), xml.GetLength());
+  const uint32_t csize = static_cast<uint32_t>(zn - 6);
+
+  // Local header.
+  EXPECT_EQ(Le32At(p, 0), 0x04034B50u);
+  EXPECT_EQ(Le16At(p, 4), 20);
+  EXPECT_EQ(Le16At(p, 6), 0);
+  EXPECT_EQ(Le16At(p, 8), 8);
+  EXPECT_EQ(Le16At(p, 10), 0) << "DOS time 0";
+  EXPECT_EQ(Le32At(p, 14), crc);
+  EXPECT_EQ(Le32At(p, 18), csize);
+  EXPECT_EQ(Le32At(p, 22), static_cast<uint32_t>(xml.GetLength()));
+  EXPECT_EQ(Le16At(p, 26), 8);
+  EXPECT_EQ(Le16At(p, 28), 0);
+  EXPECT_EQ(p.substr(30, 8), "Data.xml");
+  EXPECT_EQ(p.substr(38, csize), std::string(z.data() + 2, csize)) << "zlib's deflate data, wrapper dropped";
+  // Central directory entry.
+  const size_t c = 38 + csize;
+  EXPECT_EQ(Le32At(p, c), 0x02014B50u);
+  EXPECT_EQ(Le16At(p, c + 4), 20);
+  EXPECT_EQ(Le16At(p, c + 6), 20);
+  EXPECT_EQ(Le16At(p, c + 8), 0);
+  EXPECT_EQ(Le16At(p, c + 10), 8);
+  EXPECT_EQ(Le16At(p, c + 12), Le16At(p, 10));
+  EXPECT_EQ(Le16At(p, c + 14), Le16At(p, 12));
+  EXPECT_EQ(Le32At(p, c + 16), crc);
+  EXPECT_EQ(Le32At(p, c + 20), csize);
+  EXPECT_EQ(Le32At(p, c + 24), static_cast<uint32_t>(xml.GetLength()));
+  EXPECT_EQ(Le16At(p, c + 28), 8);
+  for (size_t at = 30; at < 42; ++at) EXPECT_EQ(p[c + at], 0) << at;
+  EXPECT_EQ(Le32At(p, c + 42), 0u);
+  EXPECT_EQ(p.substr(c + 46, 8), "Data.xml");
+  // End record; nothing follows it.
+  const size_t e = c + 54;
+  ASSERT_EQ(p.size(), e + 22);
+  EXPECT_EQ(Le32At(p, e), 0x06054B50u);
+  EXPECT_EQ(Le32At(p, e + 4), 0u);
+  EXPECT_EQ(Le16At(p, e + 8), 1);
+  EXPECT_EQ(Le16At(p, e + 10), 1);
+  EXPECT_EQ(Le32At(p, e + 12), 54u);
+  EXPECT_EQ(Le32At(p, e + 16), c);
+  EXPECT_EQ(Le16At(p, e + 20), 0);
+}
+
+TEST(ZipPackageWrite, EmptyDocumentPackage) {
+  TextBuffer xml;
+  TextBuffer pkg;
+  ASSERT_TRUE(MakeDocumentPackage(pkg, xml));
+  std::string p = BytesOf(pkg);
+  EXPECT_EQ(Le32At(p, 14), 0u) << "CRC of nothing";
+  EXPECT_EQ(Le32At(p, 22), 0u);
+  TempDir dir;
+  testsupport::WriteFile(dir / "d.zql", p);
+  EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(dir / "d.zql") + " 2>&1").exitCode, 0);
+  CFileStorage back;
+  ASSERT_EQ(ZipPackage::ReadAll(back, pkg), 1);
+  auto files = Contents(back);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files["Data.xml"], "");
+}
+
+TEST(ZipPackageWrite, OtherToolsReadOurPackagesWithTheSameNamesAndBytes) {
+  auto files = Sample();
+  std::string p = WritePackage(files);
+  TempDir dir;
+  testsupport::WriteFile(dir / "p.zql", p);
+  testsupport::WriteFile(dir / "list.py", kPyList);
+
+  auto unzip = RunCommand("unzip -t " + ShellQuote(dir / "p.zql") + " 2>&1");
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+
+  auto py = RunCommand("python3 " + ShellQuote(dir / "list.py") + " " + ShellQuote(dir / "p.zql"));
+  ASSERT_EQ(py.exitCode, 0);
+  std::map<std::string, std::string> seen;
+  size_t at = py.output.find('\n');
+  EXPECT_EQ(py.output.substr(0, at), "None") << "testzip() found a bad entry";
+  for (size_t next; at + 1 < py.output.size(); at = next) {
+    next = py.output.find('\n', at + 1);
+    std::string line = py.output.substr(at + 1, next - at - 1);
+    size_t a = line.find('|'), b = line.find('|', a + 1), c = line.find('|', b + 1);
+    std::string name = line.substr(0, a);
+    int flags = std::stoi(line.substr(a + 1, b - a - 1));
+    EXPECT_EQ((flags & 0x800) != 0, !std::all_of(name.begin(), name.end(), [](char ch) { return ch > 0; }))
+        << "UTF-8 flag of " << name;
+    seen[name] = line.substr(c + 1);
+  }
+  ASSERT_EQ(seen.size(), files.size());
+  for (const auto& [name, data] : files) EXPECT_EQ(seen[name], Md5Hex(data)) << name;
+
+  // unzip extracts the non-ASCII name as UTF-8.
+  auto x = RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -q p.zql -d out && cat " +
+                      ShellQuote("out/Pictures/Ünïcödé Ωmega.txt"));
+  EXPECT_EQ(x.output, "non-ASCII name");
+}
+
+TEST(ZipPackageRead, RoundTripKeepsNamesBytesAndTimes) {
+  auto files = Sample();
+  CFileStorage storage;
+  storage.SetMemoryMode();
+  FILETIME when;
+  ASSERT_TRUE(DosDateTimeToFileTime(static_cast<uint16_t>((44 << 9) | (2 << 5) | 29), (13 << 11) | (45 << 5) | 29,
+                                    &when));  // 2024-02-29 13:45:58
+  for (const auto& [name, data] : files) {
+    ASSERT_EQ(storage.PutFileUtf8(name.c_str(), data.data(), data.size(), kPutKeepInMemory, &when), 0u);
+  }
+  TextBuffer image;
+  ASSERT_EQ(ZipPackage::WriteAll(storage, image), 0u);
+  CFileStorage back;
+  std::string reason;
+  ASSERT_EQ(ZipPackage::ReadAll(back, image, &reason), 1) << reason;
+  EXPECT_EQ(back.GetMode(), kStorageMemory);
+  EXPECT_EQ(Contents(back), files);
+  StorageEntry* e = back.FindEntryUtf8("pictures/ÜNÏCÖDÉ ωMEGA.TXT");
+  ASSERT_NE(e, nullptr) << "names fold alike when read back";
+  EXPECT_EQ(e->lastWriteTime, when);
+  EXPECT_EQ(e->size, 14);
+  EXPECT_EQ(e->data.GetChars()[14], 0);
+  EXPECT_EQ(e->data.GetChars()[15], 0) << "two zero bytes after the data";
+  TextBuffer* data = ZipPackage::GetEntryData(back, "Data.xml");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(BytesOf(*data), files["Data.xml"]);
+  EXPECT_EQ(ZipPackage::GetEntryData(back, "Missing.xml"), nullptr);
+}
+
+// Packages made by other tools, read back exactly.
+class ForeignPackages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& [name, data] : Sample()) {
+      if (name.find('/') == std::string::npos) {
+        testsupport::WriteFile(m_dir / ("in/" + name), data);
+      }
+    }
+  }
+  std::map<std::string, std::string> Expected() const {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, data] : Sample()) {
+      if (name.find('/') == std::string::npos) out[name] = data;
+    }
+    return out;
+  }
+  std::map<std::string, std::string> Read(const std::string& path, std::string* reason = nullptr) {
+    CFileStorage storage;
+    Buffer image(testsupport::ReadFile(path));
+    std::string why;
+    EXPECT_EQ(ZipPackage::ReadAll(storage, image, &why), 1) << why;
+    if (reason) *reason = why;
+    return Contents(storage);
+  }
+  TempDir m_dir;
+  bool m_made = [this] {
+    std::filesystem::create_directories(m_dir / "in");
+    return true;
+  }();
+};
+
+TEST_F(ForeignPackages, ZipDeflatedStoredAndStreamed) {
+  const std::string in = ShellQuote(m_dir / "in");
+  struct Case {
+    const char* what;
+    std::string command;
+  } cases[] = {
+      {"deflated, with extra fields", "cd " + in + " && zip -q ../z1.zip *"},
+      {"stored", "cd " + in + " && zip -q -0 ../z2.zip *"},
+      // Written to a pipe: sizes and CRC follow the data (flag bit 3).
+      {"streamed", "cd " + in + " && zip -q - * | cat > ../z3.zip"},
+  };
+  int n = 1;
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCommand(c.command + " 2>&1").exitCode, 0) << c.what;
+    std::string path = m_dir / ("z" + std::to_string(n++) + ".zip");
+    EXPECT_EQ(Read(path), Expected()) << c.what;
+  }
+  // The streamed package really carries data descriptors.
+  std::string streamed = testsupport::ReadFile(m_dir / "z3.zip");
+  EXPECT_TRUE(Le16At(streamed, 6) & 0x8);
+}
+
+TEST_F(ForeignPackages, PythonDeflatedStoredAndNonSeekable) {
+  const char* script = R"(
+import io, os, sys, zipfile
+src, out = sys.argv[1], sys.argv[2]
+names = sorted(os.listdir(src))
+class Pipe(io.RawIOBase):
+    def __init__(self, f): self.f = f
+    def writable(self): return True
+    def write(self, b): return self.f.write(b)
+    def seekable(self): return False
+for kind, method in (("deflated", zipfile.ZIP_DEFLATED), ("stored", zipfile.ZIP_STORED)):
+    with zipfile.ZipFile(os.path.join(out, kind + ".zip"), "w", method) as z:
+        z.writestr(zipfile.ZipInfo("folder/"), b"")
+        for n in names: z.write(os.path.join(src, n), n)
+with open(os.path.join(out, "pipe.zip"), "wb") as f:
+    with zipfile.ZipFile(Pipe(f), "w", zipfile.ZIP_DEFLATED) as z:
+        for n in names:
+            with open(os.path.join(src, n), "rb") as g: z.writestr(n, g.read())
+)";
+  testsupport::WriteFile(m_dir / "make.py", script);
+  ASSERT_EQ(RunCommand("python3 " + ShellQuote(m_dir / "make.py") + " " + ShellQuote(m_dir / "in") + " " +
+                       ShellQuote(m_dir.path()) + " 2>&1")
+                .exitCode,
+            0);
+  for (const char* name : {"deflated.zip", "stored.zip", "pipe.zip"}) {
+    EXPECT_EQ(Read(m_dir / name), Expected()) << name;
+  }
+  std::string pipe = testsupport::ReadFile(m_dir / "pipe.zip");
+  EXPECT_TRUE(Le16At(pipe, 6) & 0x8) << "written with data descriptors";
+  CFileStorage storage;
+  ASSERT_EQ(ZipPackage::ReadAll(storage, Buffer(testsupport::ReadFile(m_dir / "stored.zip"))), 1);
+  StorageEntry* folder = storage.FindEntryUtf8("folder");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(folder->IsFolder());
+}
+
+// --- damaged and hostile packages
+
+std::string Refused(const std::string& image) {
+  CFileStorage storage;
+  std::string reason;
+  EXPECT_EQ(ZipPackage::ReadAll(storage, image.data(), image.size(), &reason), 0);
+  EXPECT_FALSE(reason.empty());
+  return reason;
+}
+
+TEST(ZipPackageRead, RefusesDamagedPackagesWithAReason) {
+  std::map<std::string, std::string> one = {{"Data.xml", std::string(3000, 'x') + "end"}};
+  const std::string good = WritePackage(one);
+  const uint32_t csize = Le32At(good, 18);
+  const size_t central = 30 + 8 + csize;
+  const size_t end = good.size() - 22;
+  {
+    CFileStorage s;
+    ASSERT_EQ(ZipPackage::ReadAll(s, good.data(), good.size()), 1);
+  }
+  struct Case {
+    const char* what;
+    std::string image;
+    const char* reasonHas;
+  };
+  std::vector<Case> cases;
+  auto with = [&](auto change) {
+    std::string s = good;
+    change(s);
+    return s;
+  };
+  cases.push_back({"comment", with([](std::string& s) { SetLe16At(s, s.size() - 2, 4), s += "note"; }), "end record"});
+  cases.push_back({"moved directory", with([&](std::string& s) { s.insert(end, "PADDING!"); }), "directory"});
+  cases.push_back({"bad CRC", with([&](std::string& s) { SetLe32At(s, 14, Le32At(s, 14) ^ 1); }), "CRC"});
+  cases.push_back({"damaged data", with([&](std::string& s) { s[40] ^= 0x40; }), "Data.xml"});
+  cases.push_back({"size larger than the data gives",
+                   with([&](std::string& s) { SetLe32At(s, 22, Le32At(s, 22) + 1); }), "size"});
+  cases.push_back({"size smaller than the data gives",
+                   with([&](std::string& s) { SetLe32At(s, 22, Le32At(s, 22) - 1); }), "size"});
+  cases.push_back({"compressed size past the end",
+                   with([&](std::string& s) { SetLe32At(s, 18, 0x7FFFFFF0); }), "past the end"});
+  cases.push_back({"huge stated size",
+                   with([&](std::string& s) { SetLe32At(s, 22, 0xFFFFFFF0); }), "size"});
+  cases.push_back({"local offset past the end",
+                   with([&](std::string& s) { SetLe32At(s, central + 42, 0x10000); }), "local header"});
+  cases.push_back({"name length past the end",
+                   with([&](std::string& s) { SetLe16At(s, 26, 0xFFFF); }), "local header"});
+  cases.push_back({"directory entry past the end",
+                   with([&](std::string& s) { SetLe16At(s, central + 32, 0x4000); }), "past its end"});
+  cases.push_back({"count larger than the directory",
+                   with([&](std::string& s) { SetLe16At(s, end + 8, 200), SetLe16At(s, end + 10, 200); }), "counts"});
+  cases.push_back({"directory size larger than the package",
+                   with([&](std::string& s) { SetLe32At(s, end + 12, 0x100000); }), "larger"});
+  cases.push_back({"other method", with([&](std::string& s) { SetLe16At(s, 8, 12), SetLe16At(s, central + 10, 12); }),
+                   "method 12"});
+  cases.push_back({"encrypted", with([&](std::string& s) { SetLe16At(s, 6, 1), SetLe16At(s, central + 8, 1); }),
+                   "encrypted"});
+  cases.push_back({"several disks", with([&](std::string& s) { SetLe16At(s, end + 4, 1); }), "disks"});
+  cases.push_back({"not a package", "this is plain text, long enough to be looked at as a package", "end record"});
+  cases.push_back({"too short", "PK\x05\x06", "short"});
+  for (const Case& c : cases) {
+    std::string reason = Refused(c.image);
+    EXPECT_NE(reason.find(c.reasonHas), std::string::npos) << c.what << ": " << reason;
+  }
+  // Every cut of the package is refused, none crashes.
+  for (size_t n = 0; n < good.size(); n += 7) Refused(good.substr(0, n));
+}
+
+// A flipped byte in a local header's name is damage, as unzip and Python's
+// zipfile say too, not a new name for the entry.
+TEST(ZipPackageRead, LocalNameThatDiffersFromTheDirectoryIsDamage) {
+  std::string p = WritePackage({{"Data.xml", "<Zarquel/>"}});
+  ASSERT_EQ(p.substr(30, 8), "Data.xml");
+  p[30] = 'E';  // the local header now says "Eata.xml"
+  const std::string reason = Refused(p);
+  EXPECT_NE(reason.find("damaged"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Data.xml"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Eata.xml"), std::string::npos) << reason;
+  CFileStorage s;
+  EXPECT_EQ(ZipPackage::ReadAll(s, p.data(), p.size()), 0);
+  EXPECT_EQ(s.FindEntryUtf8("Eata.xml"), nullptr);
+
+  TempDir dir;
+  testsupport::WriteFile(dir / "p.zql", p);
+  EXPECT_NE(RunCommand("unzip -tq " + ShellQuote(dir / "p.zql") + " 2>&1").exitCode, 0);
+  EXPECT_NE(RunCommand("python3 -c \"import zipfile,sys;zipfile.ZipFile(sys.argv[1]).read('Data.xml')\" " +
+                       ShellQuote(dir / "p.zql") + " 2>/dev/null")
+                .exitCode,
+            0);
+}
+
+// A ZIP64 package (its own end record and locator before the classic end
+// record) is refused with a reason that says so, whether the classic record
+// holds the escape values or the real ones.
+TEST(ZipPackageRead, Zip64EndRecordIsRefusedAsZip64) {
+  const std::string good = WritePackage({{"Data.xml", "<Zarquel/>"}});
+  const size_t end = good.size() - 22;
+  const uint16_t count = Le16At(good, end + 10);
+  const uint32_t directorySize = Le32At(good, end + 12);
+  const uint32_t directoryOffset = Le32At(good, end + 16);
+  auto le = [](uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::string zip64End = le(0x06064B50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) +
+                               le(count, 8) + le(count, 8) + le(directorySize, 8) + le(directoryOffset, 8);
+  const std::string locator = le(0x07064B50, 4) + le(0, 4) + le(end, 8) + le(1, 4);
+  for (bool escaped : {true, false}) {
+    std::string p = good.substr(0, end) + zip64End + locator + good.substr(end);
+    if (escaped) {
+      const size_t at = p.size() - 22;
+      SetLe16At(p, at + 8, 0xFFFF);
+      SetLe16At(p, at + 10, 0xFFFF);
+      SetLe32At(p, at + 12, 0xFFFFFFFF);
+      SetLe32At(p, at + 16, 0xFFFFFFFF);
+    }
+    // A real ZIP64 package: Python's zipfile reads it.
+    TempDir dir;
+    testsupport::WriteFile(dir / "p.zip", p);
+    auto py = RunCommand(
+        "python3 -c \"import zipfile,sys;print(zipfile.ZipFile(sys.argv[1]).read('Data.xml').decode())\" " +
+        ShellQuote(dir / "p.zip") + " 2>&1");
+    EXPECT_EQ(py.output, "<Zarquel/>\n") << escaped;
+    const std::string reason = Refused(p);
+    EXPECT_NE(reason.find("ZIP64"), std::string::npos) << escaped << ": " << reason;
+  }
+}
+
+TEST(ZipPackageRead, EntriesBeforeAFailureStayAndTheFailingOneIsNotMade) {
+  std::string p = WritePackage({{"a.txt", "first"}, {"b.txt", "second"}});
+  CFileStorage order;
+  ASSERT_EQ(ZipPackage::ReadAll(order, p.data(), p.size()), 1);
+  // Damage the CRC of whichever entry the package holds second.
+  size_t c = p.size() - 22 - Le32At(p, p.size() - 10);
+  size_t second = c + 46 + Le16At(p, c + 28);
+  std::string secondName = p.substr(second + 46, Le16At(p, second + 28));
+  size_t local = Le32At(p, second + 42);
+  SetLe32At(p, local + 14, Le32At(p, local + 14) ^ 0x100);
+  CFileStorage s;
+  EXPECT_EQ(ZipPackage::ReadAll(s, p.data(), p.size()), 0);
+  EXPECT_EQ(s.Root().GetCount(), 1);
+  EXPECT_EQ(s.FindEntryUtf8(secondName.c_str()), nullptr);
+}
+
+TEST(ZipPackageRead, StoredEntriesAreCheckedToo) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "a.txt", "stored text, checked by its CRC");
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && zip -q -0 -X s.zip a.txt").exitCode, 0);
+  std::string s = testsupport::ReadFile(dir / "s.zip");
+  size_t data = 30 + Le16At(s, 26) + Le16At(s, 28);
+  s[data + 3] ^= 0x20;
+  EXPECT_NE(Refused(s).find("CRC"), std::string::npos);
+}
+
+TEST(ZipPackageRead, RefusesNamesThatLeaveTheStorage) {
+  for (const char* name : {"../evil.txt", "a/../../evil.txt", "/etc/passwd", "C:/evil.txt", "\\\\server\\share\\x"}) {
+    std::string p = WritePackage({{"placeholder-name-0123456789", "x"}});
+    // Same length names keep every offset; the name sits in both headers.
+    std::string n(name);
+    n.resize(27, 'x');
+    p.replace(30, 27, n);
+    size_t central = 30 + 27 + Le32At(p, 18);
+    p.replace(central + 46, 27, n);
+    EXPECT_NE(Refused(p).find("cannot be used"), std::string::npos) << name;
+  }
+}
+
+// Folders nested far deeper than any thread's stack could follow by
+// recursion: writing walks them with its own stack, and the storage frees
+// them the same way. Reading refuses names nested beyond the cap.
+TEST(ZipPackageRead, DeeplyNestedFoldersAreWrittenAndTheirDepthIsCappedWhenRead) {
+  std::string deep;
+  for (int i = 0; i < 30000; ++i) deep += "d/";
+  deep += "leaf.txt";
+  std::string image;
+  {
+    CFileStorage storage;
+    storage.SetMemoryMode();
+    ASSERT_EQ(storage.PutFileUtf8(deep.c_str(), "x", 1, kPutKeepInMemory), 0u);
+    ASSERT_EQ(storage.PutFileUtf8("top.txt", "y", 1, kPutKeepInMemory), 0u);
+    TextBuffer out;
+    ASSERT_EQ(ZipPackage::WriteAll(storage, out), 0u);
+    image = BytesOf(out);
+  }
+  EXPECT_NE(image.find(deep), std::string::npos);
+  EXPECT_NE(Refused(image).find("nested too deep"), std::string::npos);
+
+  // At the cap a name is read like any other; one level more is refused.
+  std::string atCap;
+  for (size_t i = 1; i < kZipMaxPathDepth; ++i) atCap += "f/";
+  atCap += "leaf.txt";
+  const std::string package = WritePackage({{atCap, "z"}});
+  CFileStorage storage;
+  std::string reason;
+  ASSERT_EQ(ZipPackage::ReadAll(storage, package.data(), package.size(), &reason), 1) << reason;
+  EXPECT_NE(ZipPackage::GetEntryData(storage, atCap.c_str()), nullptr);
+  EXPECT_NE(Refused(WritePackage({{"f/" + atCap, "z"}})).find("nested too deep"), std::string::npos);
+}
+
+TEST(ZipPackageRead, OverlappingEntriesAreRefused) {
+  std::string p = WritePackage({{"a.txt", std::string(500, 'a')}, {"b.txt", std::string(500, 'b')}});
+  // Point the second central entry, under the first one's name, at the first
+  // local header.
+  size_t c = p.size() - 22 - Le32At(p, p.size() - 10);
+  size_t second = c + 46 + Le16At(p, c + 28);
+  uint32_t other = Le32At(p, c + 42);
+  SetLe32At(p, second + 42, other);
+  p.replace(second + 46, 5, p.substr(c + 46, 5));
+  EXPECT_NE(Refused(p).find("overlap"), std::string::npos);
+}
+
+TEST(ExtractPackageEntry, ReplacesTheImageOrSaysWhy) {
+  auto files = Sample();
+  Buffer buffer(WritePackage(files));
+  ErrorInfo errors;
+  ASSERT_EQ(ExtractPackageEntry(buffer, "data.XML", errors), 0u);
+  EXPECT_EQ(BytesOf(buffer), files["Data.xml"]);
+
+  buffer.Set(WritePackage(files));
+  EXPECT_EQ(ExtractPackageEntry(buffer, "CollaborationInfo.xml", errors), 2u);
+  EXPECT_EQ(errors.GetCode() & 0xFFFF, 2u);
+  EXPECT_EQ(U16ToUtf8(errors.GetMessage(false)), "Unable to find file 'CollaborationInfo.xml' from storage");
+  EXPECT_TRUE(IsZipPackage(buffer)) << "left as it was";
+
+  ErrorInfo damaged;
+  std::string bad = WritePackage(files);
+  bad.resize(bad.size() - 1);
+  buffer.Set(bad);
+  EXPECT_EQ(ExtractPackageEntry(buffer, "Data.xml", damaged), 13u);
+  EXPECT_EQ(U16ToUtf8(damaged.GetMessage(false)),
+            "Unable to decompress data - the compression format is unknown or its data is corrupted");
+  EXPECT_TRUE(damaged.HasDetail());
+  EXPECT_EQ(buffer.GetLength(), static_cast<int32_t>(bad.size()));
+}
+
+TEST(ZipPackage, PutEntryDataAndIsZipPackage) {
+  CFileStorage storage;
+  storage.SetMemoryMode();
+  Buffer data("<CollaborationInfo/>");
+  ASSERT_EQ(ZipPackage::PutEntryData(storage, "CollaborationInfo.xml", data), 0u);
+  TextBuffer* back = ZipPackage::GetEntryData(storage, "collaborationinfo.xml");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(BytesOf(*back), "<CollaborationInfo/>");
+  EXPECT_FALSE(IsZipPackage(Buffer("PK\x03")));
+  EXPECT_TRUE(IsZipPackage(Buffer(std::string("PK\x03\x04", 4))));
+  EXPECT_FALSE(IsZipPackage(Buffer("<?xml version='1.0'?>")));
+}
+
+TEST(DosDateTime, ConversionsAndLimits) {
+  struct Case {
+    uint16_t date, time;
+  } cases[] = {
+      {(0 << 9) | (1 << 5) | 1, 0},                           // 1980-01-01 00:00:00
+      {(44 << 9) | (2 << 5) | 29, (13 << 11) | (45 << 5) | 29},  // 2024-02-29 13:45:58
+      {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+  };
+  for (const Case& c : cases) {
+    FILETIME ft;
+    ASSERT_TRUE(DosDateTimeToFileTime(c.date, c.time, &ft));
+    uint16_t d = 0, t = 0;
+    EXPECT_TRUE(FileTimeToDosDateTime(ft, &d, &t));
+    EXPECT_EQ(d, c.date);
+    EXPECT_EQ(t, c.time);
+  }
+  FILETIME ft;
+  EXPECT_FALSE(DosDateTimeToFileTime((44 << 9) | (4 << 5) | 31, 0, &ft)) << "31 April";
+  EXPECT_FALSE(DosDateTimeToFileTime((44 << 9) | (13 << 5) | 1, 0, &ft));
+  EXPECT_FALSE(DosDateTimeToFileTime((44 << 9) | (1 << 5) | 1, 24 << 11, &ft));
+  // 1970-01-01 is before DOS time began; FILETIME 0 too.
+  uint16_t d = 0, t = 0;
+  FILETIME epoch{0xD53E8000u, 0x019DB1DEu};
+  EXPECT_FALSE(FileTimeToDosDateTime(epoch, &d, &t));
+  EXPECT_EQ(d, (1 << 5) | 1);
+  EXPECT_EQ(t, 0);
+  EXPECT_FALSE(FileTimeToDosDateTime(FILETIME{}, &d, &t));
+}
+
+}  // namespace

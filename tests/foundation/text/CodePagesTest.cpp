@@ -1,0 +1,266 @@
+#include "foundation/text/CodePages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
+#include "support/Buffers.h"
+#include "support/Bytes.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::BytesOf;
+using testsupport::Utf16BeBytes;
+using testsupport::Utf16LeBytes;
+
+void Load(TextBuffer& b, const std::string& bytes) {
+  b.Clear();
+  if (!bytes.empty()) b.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+TEST(CodePagesTest, TableIsOrderedAndSelfConsistent) {
+  CharsetTable table = CodePageTable();
+  ASSERT_EQ(table.count, 71);
+  for (int i = 1; i < table.count; ++i)
+    EXPECT_LT(std::strcmp(table.rows[i - 1].displayName, table.rows[i].displayName), 0) << table.rows[i].displayName;
+  for (const CharsetInfo& row : table) {
+    ASSERT_NE(row.names[0], nullptr);
+    EXPECT_EQ(CodePageFromName(CodePageName(row.codePage).c_str()), row.codePage) << row.displayName;
+    EXPECT_EQ(FindCharsetByCodePage(row.codePage), &row);
+  }
+}
+
+TEST(CodePagesTest, NameLookup) {
+  struct Case {
+    const char* name;
+    uint32_t codePage;
+    uint32_t family;
+  };
+  const Case cases[] = {
+      {"UTF8", 0, 0},           // the UTF-8 row compares exactly
+      {"utf-8", 65001, 1200},
+      {"UTF-8", 65001, 1200},
+      {"iso_8859_1", 28591, 1252},  // dashes and underscores disregarded
+      {"ISO88591", 28591, 1252},
+      {"latin1", 28591, 1252},      // the first row that has the name
+      {"Windows-1252", 1252, 1252},
+      {"us-ascii", 1252, 1252},
+      {"Shift_JIS", 932, 932},
+      {"utf-16BE", 1201, 1200},
+      {"cp850", 850, 0},
+      {"CP1252", 1252, 0},
+      {"cp85x", 0, 0},
+      {"cp", 0, 0},
+      {"cp999999", 0, 0},
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t family = 99;
+    EXPECT_EQ(CodePageFromName(c.name, &family), c.codePage) << c.name;
+    EXPECT_EQ(family, c.family) << c.name;
+  }
+  EXPECT_EQ(CodePageFromName(nullptr), 0u);
+  EXPECT_EQ(CodePageName(65001), "UTF-8");
+  EXPECT_EQ(CodePageName(1252), "windows-1252");
+  EXPECT_EQ(CodePageName(12345), "cp12345");
+  EXPECT_EQ(DescribeCodePage(FindCharsetByCodePage(1251)), "Cyrillic (Windows)  (code page 1251)");
+  EXPECT_EQ(DescribeCodePage(nullptr), "<unknown>");
+  EXPECT_STREQ(CodePageDisplayName(1200), "Unicode");
+
+  auto all = CodePageComboItems(false);
+  auto installed = CodePageComboItems(true);
+  EXPECT_EQ(all.size(), 71u);
+  EXPECT_LT(installed.size(), all.size());  // ICU lacks a few (IA5, Johab...)
+  int i = FindCodePageItem(all, 1252);
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(all[static_cast<size_t>(i)].text, "Western European/US (Windows)  (1252)");
+  EXPECT_EQ(FindCodePageItem(installed, 20105), -1);
+}
+
+TEST(CodePagesTest, DecodeTextFileByteOrderMarkMatrix) {
+  const std::u16string text = u"<a b=\"\u00E9\u20AC\U0001F600\">\u05E9</a>\r\n";
+  const std::string utf8 = U16ToUtf8(text);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint32_t codePage;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"no mark", "<a>caf\xE9</a>", 0, "<a>caf\xE9</a>"},
+      {"UTF-8 mark", "\xEF\xBB\xBF" + utf8, 65001, "   " + utf8},
+      {"UTF-16 LE mark", "\xFF\xFE" + Utf16LeBytes(text), 1200, utf8},
+      {"UTF-16 BE mark", "\xFE\xFF" + Utf16BeBytes(text), 1201, utf8},
+      {"UTF-16 LE without mark", Utf16LeBytes(text), 1200, utf8},
+      {"UTF-16 BE without mark", Utf16BeBytes(text), 1201, utf8},
+      {"UTF-16 LE odd last byte", "\xFF\xFE" + Utf16LeBytes(u"ab") + "x", 1200, "ab"},
+      {"lone surrogate", "\xFF\xFE" + Utf16LeBytes(std::u16string(u"a") + char16_t(0xD800) + u"b"), 1200, "a\xEF\xBF\xBD" "b"},
+      {"only a mark", "\xFF\xFE", 1200, ""},
+  };
+  for (const Case& c : cases) {
+    TextBuffer b;
+    Load(b, c.bytes);
+    uint32_t cp = 99;
+    const char* out = DecodeTextFileToUtf8(b, &cp);
+    EXPECT_EQ(cp, c.codePage) << c.name;
+    EXPECT_EQ(std::string(out), c.result) << c.name;
+    EXPECT_EQ(BytesOf(b), c.result) << c.name;
+  }
+  TextBuffer empty;
+  uint32_t cp = 0;
+  EXPECT_EQ(DecodeTextFileToUtf8(empty, &cp), kEmptyText);
+  EXPECT_EQ(cp, 65001u);
+}
+
+TEST(CodePagesTest, UnicodeTestRejectsEightBitAndBinary) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool unicode;
+    bool bigEndian;
+  };
+  std::string binary;
+  for (int i = 0; i < 512; ++i) binary.push_back(static_cast<char>((i * 7) % 5 == 0 ? 0 : i * 13));
+  const Case cases[] = {
+      {"ASCII", "Hello, world! This is plain text.\r\n", false, false},
+      {"Latin-1", "Fran\xE7ois M\xFCller, na\xEFve caf\xE9", false, false},
+      {"UTF-8", U16ToUtf8(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440"), false, false},
+      {"binary", binary, false, false},
+      {"one byte", "a", false, false},
+      {"Cyrillic UTF-16", Utf16LeBytes(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440, \u043A\u0430\u043A \u0434\u0435\u043B\u0430?\r\n"), true, false},
+      {"Latin UTF-16 BE", Utf16BeBytes(u"Plain words"), true, true},
+      {"zero unit inside", Utf16LeBytes(std::u16string(u"ab\0cd", 5)), false, false},
+      // Short 8-bit texts with a NUL: the zero byte alone does not make them UTF-16.
+      {"terminated word", std::string("abc\0", 4), false, false},
+      {"terminated phrase", std::string("Hello world\0", 12), false, false},
+      {"NUL inside", std::string("ab c\0de", 7), false, false},
+      {"one character and NUL", std::string("a\0", 2), false, false},
+      {"short UTF-16", Utf16LeBytes(u"Hi!"), true, false},
+      {"short UTF-16 BE", Utf16BeBytes(u"\u00E9t\u00E9"), true, true},
+  };
+  for (const Case& c : cases) {
+    bool be = !c.bigEndian;
+    EXPECT_EQ(IsTextUnicode(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), &be), c.unicode) << c.name;
+    if (c.unicode) {
+      EXPECT_EQ(be, c.bigEndian) << c.name;
+    }
+  }
+}
+
+TEST(CodePagesTest, ConvertFromCharset) {
+  TextBuffer b;
+  CharsetError error;
+  Load(b, "\xCF\xF0\xE8\xE2\xE5\xF2");  // Windows-1251
+  EXPECT_EQ(ConvertTextFromCharset(b, "windows-1251", 0, &error), 1251u);
+  EXPECT_EQ(error.code, 0u);
+  EXPECT_EQ(BytesOf(b), U16ToUtf8(u"\u041F\u0440\u0438\u0432\u0435\u0442"));
+
+  Load(b, "keep \xE9");
+  EXPECT_EQ(ConvertTextFromCharset(b, "x-no-such-charset", 0, &error), 0x2000000u);
+  EXPECT_EQ(error.code, 0x48000C9u);
+  EXPECT_EQ(error.name, "x-no-such-charset");
+  EXPECT_EQ(BytesOf(b), "keep \xE9");
+
+  EXPECT_EQ(ConvertTextFromCharset(b, "utf-8", 0, &error), 65001u | 0x10000000u);
+  EXPECT_EQ(ConvertTextFromCharset(b, "", 1200, &error), 1200u | 0x10000000u);
+  EXPECT_EQ(BytesOf(b), "keep \xE9");
+
+  EXPECT_EQ(ConvertTextFromCharset(b, "x-IA5", 0, &error), 20105u | 0x1000000u);
+  EXPECT_EQ(error.code, 0x48000CAu);
+  EXPECT_EQ(error.codePage, 20105u);
+  EXPECT_EQ(error.name, "x-IA5");
+  EXPECT_EQ(BytesOf(b), "keep \xE9");
+
+  Load(b, "\x82\xA0");
+  EXPECT_EQ(ConvertTextFromCharset(b, nullptr, 932, nullptr), 932u);
+  EXPECT_EQ(BytesOf(b), "\xE3\x81\x82");
+}
+
+TEST(CodePagesTest, ConvertFromCodePage) {
+  TextBuffer b;
+  std::u16string wide = u"x\u00E9\u20AC";
+  b.Assign(wide.data(), static_cast<int32_t>(wide.size() * 2));
+  b.AppendWideChar(0);  // a counted terminator is not text
+  EXPECT_EQ(ConvertTextFromCodePage(b, 1200), 0u);
+  EXPECT_EQ(BytesOf(b), "x\xC3\xA9\xE2\x82\xAC");
+  EXPECT_STREQ(b.CStr(), "x\xC3\xA9\xE2\x82\xAC");
+
+  Load(b, "\x80");
+  EXPECT_EQ(ConvertTextFromCodePage(b, 0), 0u);  // the ANSI code page
+  EXPECT_EQ(BytesOf(b), "\xE2\x82\xAC");
+  Load(b, "abc");
+  EXPECT_EQ(ConvertTextFromCodePage(b, 54321), 1113u);
+  EXPECT_EQ(BytesOf(b), "abc");
+  Load(b, "\xE9");
+  EXPECT_EQ(ConvertTextFromCodePageLogged(b, 54321), 1252u);
+  EXPECT_EQ(BytesOf(b), "\xC3\xA9");
+}
+
+TEST(CodePagesTest, EncodeToCodePages) {
+  TextBuffer b;
+  EXPECT_EQ(EncodeText(b, 1201 | 0x10000, u"A\u00E9", -1), 0u);
+  EXPECT_EQ(BytesOf(b), std::string("\xFE\xFF\x00\x41\x00\xE9", 6));
+  EXPECT_EQ(EncodeText(b, 1200 | 0x10000, u"A", -1), 0u);
+  EXPECT_EQ(BytesOf(b), std::string("\xFF\xFE\x41\x00", 4));
+  EXPECT_EQ(EncodeText(b, 65001 | 0x10000 | 0x20000, u"\u20AC", -1), 0u);
+  EXPECT_EQ(BytesOf(b), "\xEF\xBB\xBF[Charset=UTF-8]\r\n\xE2\x82\xAC");
+  EXPECT_EQ(EncodeText(b, 1251 | 0x20000, u"\u041F?", -1), 0u);
+  EXPECT_EQ(BytesOf(b), "[Charset=windows-1251]\r\n\xCF?");
+  EXPECT_EQ(EncodeText(b, 1252, u"\u00E9\u4E2D", -1), 10002u);
+  EXPECT_EQ(BytesOf(b), "\xE9?");
+  EXPECT_EQ(EncodeText(b, 20105, u"\u00E9", -1), 10001u);  // not installed: the ANSI code page
+  EXPECT_EQ(BytesOf(b), "\xE9");
+
+  std::u16string wide = u"Gr\u00FC\u00DFe";
+  b.Assign(wide.data(), static_cast<int32_t>(wide.size() * 2));
+  EXPECT_EQ(ConvertTextToCodePage(b, 28591), 0u);
+  EXPECT_EQ(BytesOf(b), "Gr\xFC\xDF" "e");
+
+  // The bytes are what python's codec makes of the same text.
+  EXPECT_EQ(EncodeText(b, 932, u"\u65E5\u672C", -1), 0u);
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "sjis.txt", BytesOf(b));
+  auto r = testsupport::RunCommand("python3 -c \"import sys; print(open(sys.argv[1],'rb').read().decode('shift_jis')"
+                                   ".encode('utf-8').hex())\" " + (dir / "sjis.txt"));
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "e697a5e69cac\n");
+}
+
+TEST(CodePagesTest, ReadTextAsWide) {
+  TextBuffer b;
+  std::string bytes = "\xFE\xFF" + Utf16BeBytes(u"\u05D0b");
+  EXPECT_EQ(ReadTextAsWide(b, bytes.data(), static_cast<int32_t>(bytes.size())), 1201u);
+  EXPECT_EQ(std::u16string(b.GetWideChars()), u"\u05D0b");
+  EXPECT_EQ(ReadTextAsWide(b, "\xEF\xBB\xBF\xC3\xA9", 5), 65001u);
+  EXPECT_EQ(std::u16string(b.GetWideChars()), u"\u00E9");
+  EXPECT_EQ(ReadTextAsWide(b, "plain", 5), 65001u);
+  EXPECT_EQ(b.GetLength(), 10);
+  EXPECT_EQ(ReadTextAsWide(b, nullptr, 0), 65001u);
+  EXPECT_EQ(b.GetLength(), 0);
+
+  Load(b, "\xC6\xE8");
+  EXPECT_EQ(ConvertToWide(b, 1251), 0u);
+  EXPECT_EQ(std::u16string(b.GetWideChars()), u"\u0416\u0438");
+  EXPECT_EQ(ConvertToWide(b, 54321), 1113u);
+}
+
+TEST(CodePagesTest, RandomFilesDecodeSafely) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    std::string bytes = testsupport::RandomBytes(seed % 97, seed);
+    if (seed % 3 == 0) bytes = "\xFF\xFE" + bytes;
+    if (seed % 3 == 1) bytes = "\xFE\xFF" + bytes;
+    TextBuffer b;
+    Load(b, bytes);
+    uint32_t cp = 0;
+    const char* text = DecodeTextFileToUtf8(b, &cp);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(cp == 0 || cp == 1200 || cp == 1201 || cp == 65001);
+    IsTextUnicode(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+}
+
+}  // namespace
