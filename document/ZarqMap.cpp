@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "document/DateArchive.h"
 #include "document/ObjectLists.h"
 #include "document/UndoHistory.h"
 #include "foundation/storage/ObjectStream.h"
@@ -25,14 +26,6 @@ void SetItemWide(TextBuffer& list, int32_t item, std::u16string_view text) {
   SetItem(list, item, GetPacked(packed));
 }
 
-void TransferDate(CObjectArchive& archive, DateValue& date) {
-  auto flags = static_cast<int32_t>(date.flags);
-  archive.TransferInt32(flags);
-  date.flags = static_cast<uint32_t>(flags);
-  archive.TransferInt32(date.year);
-  archive.TransferInt32(date.month);
-  archive.TransferInt32(date.day);
-}
 
 // The largest decimal number in a name, or -1 when it holds none.
 int64_t LargestNumber(std::u16string_view name) {
@@ -260,15 +253,13 @@ void CZarqMap::Serialize(CObjectArchive& archive) {
     archive.TransferInt32(m_reserved2);
   }
   if (archive.IsFullPass() || (archive.GetMode() & kArchiveFileForm) != 0) {
-    int32_t* words[] = {&m_reserved, &m_zoom, &m_x, &m_y, reinterpret_cast<int32_t*>(&m_bounds.left),
-                        reinterpret_cast<int32_t*>(&m_bounds.top), reinterpret_cast<int32_t*>(&m_bounds.right),
-                        reinterpret_cast<int32_t*>(&m_bounds.bottom)};
+    int32_t* words[] = {&m_reserved, &m_zoom, &m_x, &m_y, &m_bounds.left, &m_bounds.top, &m_bounds.right, &m_bounds.bottom};
     for (int32_t* word : words) archive.TransferInt32(*word);
   }
   ArchiveTransferItems(archive, m_texts);
   const uint32_t mode = archive.GetMode();
   if ((mode & kArchiveFullPass) == 0 && mode != kArchivePassBackReferences) ArchiveTransferMemberList(archive, m_selection);
-  if (archive.IsDataPass()) TransferDate(archive, m_date);
+  ArchiveTransferDateValue(archive, m_date);
   if (mode == kArchiveModeReadMemory) {
     if (IObjectStore* store = Store()) {
       store->PagesRestored();
