@@ -142,6 +142,10 @@ void UndoHistory::NoteChange(IRuntimeObject* object) {
   Touch(object);
 }
 
+void UndoHistory::Forget(IRuntimeObject* object) {
+  if (m_touchedSet.erase(object)) m_touched.erase(std::find(m_touched.begin(), m_touched.end(), object));
+}
+
 void UndoHistory::CollectChanges(bool refresh) {
   std::vector<UndoChangeRecord> records;
   auto compare = [&records](IRuntimeObject* object) {

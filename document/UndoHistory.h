@@ -207,6 +207,9 @@ class UndoHistory {
   // --- what changed
   // The object is about to change (or just changed) in the open transaction.
   void NoteChange(IRuntimeObject* object);
+  // The object is destroyed outside the history (it never was in the
+  // document's undo record): the open transaction forgets it was noted.
+  void Forget(IRuntimeObject* object);
   // Every object of the document may have changed (bulk edits).
   void MarkAllChanged() noexcept { m_allChanged = true; }
   // Every close images every object (for stores whose edit code does not

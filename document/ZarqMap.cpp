@@ -12,6 +12,7 @@
 namespace {
 
 DrawnFlagsReader g_flagsReader = nullptr;
+PageObjectClassifier g_classifier = nullptr;
 
 std::u16string PackedToWide(const char* packed) {
   std::u16string out;
@@ -51,6 +52,17 @@ DrawnFlagsReader SetDrawnFlagsReader(DrawnFlagsReader reader) {
   DrawnFlagsReader previous = g_flagsReader;
   g_flagsReader = reader;
   return previous;
+}
+
+PageObjectClassifier SetPageObjectClassifier(PageObjectClassifier classifier) {
+  PageObjectClassifier previous = g_classifier;
+  g_classifier = classifier;
+  return previous;
+}
+
+int32_t PageMenuRowsPerColumn(int32_t screenHeight, int32_t menuBarHeight) {
+  const int32_t rows = menuBarHeight + 2 > 0 ? screenHeight / (menuBarHeight + 2) - 1 : 0;
+  return std::max(rows, 15);
 }
 
 // ---------------------------------------------------------------------------
@@ -437,6 +449,67 @@ void CZarqMapList::UpdateIndexRecords(const PtrArray& objects) {
   }
 }
 
+void CZarqMapList::UpdateStatistics(const PtrArray& objects) {
+  for (void* item : m_order) {
+    auto* page = static_cast<CZarqMap*>(item);
+    CPageStatistics* stats = page->GetStatistics();
+    if (!stats) {
+      stats = new CPageStatistics;
+      page->AdoptChild(stats);
+    }
+    stats->individuals = stats->hyperlinked = stats->families = stats->others = 0;
+  }
+  if (!g_flagsReader) return;
+  for (void* item : objects) {
+    auto* object = static_cast<IRuntimeObject*>(item);
+    if (!object || !object->QueryKind(kKindDrawObject)) continue;
+    CZarqMap* page = GetPageOrNull(PageIndexOfFlags(g_flagsReader(object)));
+    if (!page) continue;
+    CPageStatistics& stats = *page->GetStatistics();
+    switch (g_classifier ? g_classifier(object) : PageObjectCategory::kOther) {
+      case PageObjectCategory::kIndividual: ++stats.individuals; break;
+      case PageObjectCategory::kPrincipalHyperlinkCopy: ++stats.individuals, ++stats.hyperlinked; break;
+      case PageObjectCategory::kHyperlinkCopy: ++stats.hyperlinked; break;
+      case PageObjectCategory::kFamily: ++stats.families; break;
+      case PageObjectCategory::kOther: ++stats.others; break;
+    }
+  }
+}
+
+void CZarqMapList::SortByIndividuals(const PtrArray& objects) {
+  UpdateStatistics(objects);
+  std::vector<CZarqMap*> pages;
+  for (void* item : m_order) pages.push_back(static_cast<CZarqMap*>(item));
+  std::stable_sort(pages.begin(), pages.end(), [](CZarqMap* a, CZarqMap* b) {
+    return a->GetStatistics()->individuals > b->GetStatistics()->individuals;
+  });
+  m_order.RemoveAll();
+  for (CZarqMap* page : pages) m_order.Add(page);
+}
+
+std::vector<PageMenuItem> CZarqMapList::BuildPageMenu(uint32_t firstCommand, uint32_t flags, const CZarqMap* current,
+                                                      int32_t rowsPerColumn) const {
+  std::vector<PageMenuItem> items;
+  rowsPerColumn = std::max(rowsPerColumn, 1);
+  const bool columns = m_order.GetCount() > 20;
+  const bool separators = (flags & kPageMenuWithSeparators) != 0 && (firstCommand == 10000 || firstCommand == 12000) &&
+                          m_order.GetCount() > 2 * rowsPerColumn;
+  const uint32_t before = firstCommand == 10000 ? 9996 : 11998;
+  if (separators) items.push_back({before, 0, nullptr});
+  int32_t row = 0;
+  for (int32_t position = 0; position < m_order.GetCount(); ++position) {
+    const CZarqMap* page = GetPageAt(position);
+    const char* name = page->GetPageName();
+    if (page == current || !name || !*name) continue;
+    uint32_t itemFlags = kPageMenuItemFlag;
+    if (columns && row > 0 && row % rowsPerColumn == 0) itemFlags |= kPageMenuColumnBreak;
+    items.push_back({firstCommand + static_cast<uint32_t>(position), itemFlags, page});
+    ++row;
+  }
+  if (separators) items.push_back({before + 1, 0, nullptr});
+  return items;
+}
+
 void CZarqMapList::SaveSelections() {
   for (void* item : m_order) {
     auto* page = static_cast<CZarqMap*>(item);
@@ -498,6 +571,16 @@ bool CZarqMapList::RenamePageUndoable(UndoHistory& history, IUndoView* view, CZa
   history.BeginTransaction(u"Rename page", 0);
   history.NoteChange(page);
   RenamePage(page, name);
+  history.EndTransaction(view);
+  return true;
+}
+
+bool CZarqMapList::MovePageUndoable(UndoHistory& history, IUndoView* view, int32_t position, int32_t to) {
+  if (position < 0 || position >= m_order.GetCount()) return false;
+  history.BeginTransaction(u"Move page", 0);
+  history.RecordListChange(&m_order);
+  MovePage(position, to);
+  history.DropUnchangedListChange();
   history.EndTransaction(view);
   return true;
 }

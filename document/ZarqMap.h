@@ -182,6 +182,32 @@ class CZarqMap final : public CZarqObject {
 // install the reader; without one no object names a page).
 using DrawnFlagsReader = uint32_t (*)(IRuntimeObject* object);
 DrawnFlagsReader SetDrawnFlagsReader(DrawnFlagsReader reader);
+// What a drawn object counts as in a page's statistics (the drawn classes
+// install the classifier; without one every drawn object is "other").
+enum class PageObjectCategory {
+  kOther,
+  kIndividual,
+  // One of several hyperlinked copies of an individual; the principal copy
+  // counts as an individual as well.
+  kHyperlinkCopy,
+  kPrincipalHyperlinkCopy,
+  kFamily,
+};
+using PageObjectClassifier = PageObjectCategory (*)(IRuntimeObject* object);
+PageObjectClassifier SetPageObjectClassifier(PageObjectClassifier classifier);
+
+// One entry of a page menu; a separator has no page.
+struct PageMenuItem {
+  uint32_t command = 0;
+  uint32_t flags = 0;
+  const CZarqMap* page = nullptr;
+};
+inline constexpr uint32_t kPageMenuItemFlag = 0x1000000;
+inline constexpr uint32_t kPageMenuColumnBreak = 0x20000000;
+inline constexpr uint32_t kPageMenuWithSeparators = 0x20000000;
+// The rows of one menu column on a screen of that height.
+int32_t PageMenuRowsPerColumn(int32_t screenHeight, int32_t menuBarHeight);
+
 // The page index of a drawn object's flags word.
 inline int32_t PageIndexOfFlags(uint32_t flags) { return static_cast<int32_t>((flags >> 12) & 0x3FF); }
 
@@ -232,6 +258,17 @@ class CZarqMapList final : public IRuntimeObject {
   // The pages among the objects, in order (after a load).
   void RebuildFrom(const PtrArray& objects);
   void SortByName();
+  // Most individuals first (the statistics are counted again first).
+  void SortByIndividuals(const PtrArray& objects);
+  // Counts, for every page, what the drawn objects whose flags name it are.
+  void UpdateStatistics(const PtrArray& objects);
+  // The items of a menu of the named pages other than the current one:
+  // command firstCommand + display position; past 20 pages in columns of
+  // rowsPerColumn; separators 9996/9997 (first command 10000) or
+  // 11998/11999 (12000) around them with kPageMenuWithSeparators when the
+  // pages fill more than two columns.
+  std::vector<PageMenuItem> BuildPageMenu(uint32_t firstCommand, uint32_t flags, const CZarqMap* current,
+                                          int32_t rowsPerColumn) const;
   // Every page gets a cleared index record with its display position, and
   // the drawn objects are listed under the page their flags name.
   void UpdateIndexRecords(const PtrArray& objects);
@@ -244,6 +281,7 @@ class CZarqMapList final : public IRuntimeObject {
   // --- the same edits as one undo step each (the list must have a store)
   CZarqMap* InsertPageUndoable(UndoHistory& history, IUndoView* view, int32_t position, std::u16string_view name);
   bool RenamePageUndoable(UndoHistory& history, IUndoView* view, CZarqMap* page, std::u16string_view name);
+  bool MovePageUndoable(UndoHistory& history, IUndoView* view, int32_t position, int32_t to);
   // Refused for the last page.
   bool RemovePageUndoable(UndoHistory& history, IUndoView* view, CZarqMap* page);
 

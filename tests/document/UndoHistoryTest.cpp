@@ -123,6 +123,10 @@ TEST_F(UndoHistoryTest, CancelLeavesNothingBehind) {
 TEST_F(UndoHistoryTest, EmptyTransactionLeavesNoStep) {
   history.BeginTransaction(u"Nothing", 0);
   NoteObjectChange(records[0]);  // noted but not changed
+  auto* scratch = new Counted;   // a helper object that never enters the document
+  history.NoteChange(scratch);
+  history.Forget(scratch);
+  delete scratch;
   history.EndTransaction(&view);
   EXPECT_EQ(history.GetActionCount(), 0);
   EXPECT_FALSE(history.IsModifiedSinceSave());

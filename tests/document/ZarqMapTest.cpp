@@ -207,6 +207,71 @@ TEST_F(ZarqMapTest, AThousandPagesAtMostAndNeverTheLastOne) {
   EXPECT_EQ(single.GetCount(), 1);
 }
 
+// A drawn object with a flags word and a category.
+class Drawn : public CZarqObject {
+ public:
+  Drawn(int32_t page, PageObjectCategory category) : flags(static_cast<uint32_t>(page) << 12), category(category) {}
+  int32_t GetTypeCode() const override { return 200; }
+  IRuntimeObject* QueryKind(int32_t kind) override { return kind == kKindDrawObject ? this : CZarqObject::QueryKind(kind); }
+  uint32_t flags;
+  PageObjectCategory category;
+};
+
+TEST_F(ZarqMapTest, StatisticsIndexesAndSortingByIndividuals) {
+  DrawnFlagsReader previousReader = SetDrawnFlagsReader([](IRuntimeObject* o) { return static_cast<Drawn*>(o)->flags; });
+  PageObjectClassifier previousClassifier = SetPageObjectClassifier([](IRuntimeObject* o) { return static_cast<Drawn*>(o)->category; });
+  using C = PageObjectCategory;
+  Drawn objects[] = {{0, C::kIndividual}, {2, C::kIndividual}, {2, C::kPrincipalHyperlinkCopy}, {2, C::kHyperlinkCopy},
+                     {2, C::kFamily}, {1, C::kOther}, {1023, C::kIndividual}, {7, C::kIndividual}};
+  PtrArray list;
+  for (Drawn& d : objects) list.Add(&d);
+  this->list.SortByIndividuals(list);
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"ZarqMap3", u"ZarqMap1", u"ZarqMap2"}));
+  const CPageStatistics* third = this->list.GetPageOrNull(2)->GetStatistics();
+  EXPECT_EQ(third->individuals, 2);
+  EXPECT_EQ(third->hyperlinked, 2);
+  EXPECT_EQ(third->families, 1);
+  PropertyValue v;
+  this->list.GetPageOrNull(1)->GetProperty(CZarqMap::kPropOtherObjects, v, 0);
+  EXPECT_EQ(v.ToText().ToUtf8(), "1");
+
+  this->list.UpdateIndexRecords(list);
+  const CPageIndexRecord* first = this->list.GetPageOrNull(0)->GetIndexRecord();
+  EXPECT_EQ(first->position, 1);
+  EXPECT_EQ(first->objects.GetCount(), 1) << "indexes without a page and above the cap are not listed";
+  EXPECT_EQ(this->list.GetPageOrNull(2)->GetIndexRecord()->objects.GetCount(), 4);
+  SetDrawnFlagsReader(previousReader);
+  SetPageObjectClassifier(previousClassifier);
+}
+
+TEST_F(ZarqMapTest, PageMenusBreakIntoColumnsAndMovesUndo) {
+  EXPECT_EQ(PageMenuRowsPerColumn(1080, 20), 48);
+  EXPECT_EQ(PageMenuRowsPerColumn(300, 30), 15);
+  auto few = list.BuildPageMenu(10000, kPageMenuWithSeparators, list.GetPageAt(1), 15);
+  ASSERT_EQ(few.size(), 2u);
+  EXPECT_EQ(few[0].command, 10000u);
+  EXPECT_EQ(few[1].command, 10002u);
+  EXPECT_EQ(few[1].flags, kPageMenuItemFlag);
+
+  while (list.GetCount() < 40) Add(u"");
+  auto many = list.BuildPageMenu(12000, kPageMenuWithSeparators, nullptr, 15);
+  ASSERT_EQ(many.size(), 42u);
+  EXPECT_EQ(many.front().command, 11998u);
+  EXPECT_EQ(many.back().command, 11999u);
+  EXPECT_EQ(many[16].flags, kPageMenuItemFlag | kPageMenuColumnBreak);
+  EXPECT_EQ(many[31].flags, kPageMenuItemFlag | kPageMenuColumnBreak);
+  EXPECT_EQ(many[15].flags, kPageMenuItemFlag);
+
+  CZarqMap* last = list.GetPageAt(39);
+  ASSERT_TRUE(list.MovePageUndoable(history, &view, 39, 0));
+  EXPECT_EQ(list.GetDefaultPage(), last);
+  PtrArray affected;
+  history.Undo(&view, affected);
+  EXPECT_EQ(list.GetPageAt(39), last);
+  EXPECT_TRUE(list.MovePageUndoable(history, &view, 3, 3));
+  EXPECT_TRUE(history.CanRedo()) << "a move to the same place is no step and keeps the redo tail";
+}
+
 class FakeResolver : public IPageNameResolver {
  public:
   std::vector<std::u16string> reported;
