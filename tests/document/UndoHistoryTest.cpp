@@ -295,6 +295,15 @@ TEST_F(UndoHistoryTest, NotesGoToTheInnermostOpenDocument) {
   EXPECT_EQ(history.GetStepCount(), 1);
 }
 
+TEST_F(UndoHistoryTest, TheBaseSettersTellTheOpenTransaction) {
+  history.BeginTransaction(u"Through the setters", 0);
+  records[0]->SetName("Named by helper");
+  records[1]->SetPropertyBool(kPropName, true);
+  history.EndTransaction(&view);
+  ASSERT_EQ(history.GetActionCount(), 2);
+  EXPECT_EQ(static_cast<const UndoPropertyChanges*>(history.GetAction(1))->GetRecords().size(), 2u);
+}
+
 TEST_F(UndoHistoryTest, FullScanFindsEveryChange) {
   history.SetVerifyNotes(false);
   history.SetFullScan(true);
