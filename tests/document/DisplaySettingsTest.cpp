@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/PropertyValue.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 
 namespace {
@@ -90,6 +91,45 @@ TEST(DisplaySettings, EverythingTravelsThroughTheBinaryBlockAndBack) {
   DisplaySettings copy;
   ASSERT_TRUE(copy.ReadImage(image));
   EXPECT_EQ(copy.MakeImage(), image);
+}
+
+TEST(DisplaySettings, EveryFieldIsInTheImage) {
+  using Edit = void (*)(DisplaySettings&);
+  const Edit edits[] = {
+      [](DisplaySettings& s) { s.SetDisplayNameFormat(1); },
+      [](DisplaySettings& s) { s.SetFullNameFormat(2); },
+      [](DisplaySettings& s) { s.SetDisplayLines(1); },
+      [](DisplaySettings& s) { s.SetFlags(DisplaySettings::kDatesUseDefaultFont); },
+      [](DisplaySettings& s) { s.SetText(DisplaySettings::kItemDescription, "About"); },
+      [](DisplaySettings& s) { s.SetText(DisplaySettings::kItemNameDisplay, "Name"); },
+      [](DisplaySettings& s) { s.SetPasswordHash(0, kHashA); },
+      [](DisplaySettings& s) { s.SetFont("DejaVu Sans Mono"); },
+      [](DisplaySettings& s) {
+        DateValue d;
+        d.ParseUtf8("2000");
+        s.SetReferenceDate(d);
+      },
+  };
+  for (Edit edit : edits) {
+    DisplaySettings s;
+    const SnapshotBytes before = s.MakeImage();
+    edit(s);
+    EXPECT_NE(s.MakeImage(), before);
+  }
+}
+
+TEST(DisplaySettings, ACutBlockIsAnErrorAndChangesNothing) {
+  DisplaySettings original;
+  Fill(original);
+  const Bytes block = SaveInFileForm(original);
+  MessageBoxRecorder boxes;
+  for (size_t keep : {size_t{0}, size_t{12}, size_t{40}, block.size() / 2, block.size() - 1}) {
+    CObjectArchive in;
+    Bytes cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(keep));
+    DisplaySettings target;
+    EXPECT_EQ(in.LoadObject(cut.data(), cut.size(), &target), nullptr) << keep;
+  }
+  EXPECT_EQ(boxes.boxes().size(), 5u) << "each failure is reported";
 }
 
 TEST(DisplaySettings, OnlyTheHashesPresentAreStored) {

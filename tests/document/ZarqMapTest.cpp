@@ -187,6 +187,34 @@ TEST_F(ZarqMapTest, PrintFlagsAndReferenceDateUndo) {
   EXPECT_EQ(store.layoutInvalidations, 1) << "reading back another reference date relays the page out";
 }
 
+TEST_F(ZarqMapTest, EveryPagePropertyIsInTheImageButTheSelection) {
+  struct Case {
+    int32_t id;
+    const char* text;
+  } cases[] = {{CZarqMap::kPropPageName, "Other"},         {CZarqMap::kPropDescription, "About"},
+               {CZarqMap::kPropZoom, "75"},                {CZarqMap::kPropPosition, "10,20"},
+               {CZarqMap::kPropBoundaryRect, "1,2,3,4"},   {CZarqMap::kPropTitle, "Title"},
+               {CZarqMap::kPropDateReference, "1900"},     {CZarqMap::kPropPrintSinglePage, "Y"},
+               {CZarqMap::kPropPrintLandscape, "Y"},       {CZarqMap::kPropPrintScale, "50"},
+               {CZarqMap::kPropPrintPagesHorizontal, "2"}, {CZarqMap::kPropPrintPagesVertical, "3"},
+               {CZarqMap::kPropPrintDimensionPaper, "210,297"}};
+  for (const Case& c : cases) {
+    CZarqMap page;
+    const SnapshotBytes before = page.MakeImage();
+    ASSERT_EQ(page.SetProperty(c.id, Text(c.text), 0), kPropOk) << c.id;
+    const SnapshotBytes after = page.MakeImage();
+    EXPECT_NE(after, before) << "property " << c.id << " would not undo";
+    CZarqMap copy;
+    ASSERT_TRUE(copy.ReadImage(after));
+    EXPECT_EQ(copy.MakeImage(), after) << c.id;
+  }
+  CZarqMap page;
+  const SnapshotBytes before = page.MakeImage();
+  page.Selection().Add(&page);
+  EXPECT_EQ(page.MakeImage(), before) << "selecting is not an edit";
+  page.Selection().RemoveAll();
+}
+
 TEST_F(ZarqMapTest, AThousandPagesAtMostAndNeverTheLastOne) {
   while (list.GetCount() < kMaxPages) ASSERT_NE(Add(u""), nullptr);
   EXPECT_EQ(Add(u""), nullptr);
