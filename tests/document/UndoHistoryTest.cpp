@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocumentTestKinds.h"
@@ -314,6 +315,42 @@ TEST_F(UndoHistoryTest, FullScanFindsEveryChange) {
   ASSERT_EQ(history.GetActionCount(), 2);
   const auto* changes = static_cast<const UndoPropertyChanges*>(history.GetAction(1));
   EXPECT_EQ(changes->GetRecords().size(), 2u);
+}
+
+// A drawn object that refers to a record.
+class Shape : public Record<200> {
+ public:
+  IRuntimeObject* QueryKind(int32_t kind) override { return kind == kKindDrawObject ? this : Record<200>::QueryKind(kind); }
+};
+
+TEST_F(UndoHistoryTest, UndoingARecordsInsertionShowsTheDrawnObjectsThatReferToIt) {
+  Shape shape;
+  history.BeginTransaction(u"New place", 0);
+  auto* place = new Counted;
+  PtrArray one;
+  one.Add(place);
+  history.RecordInsert(&view, one);
+  history.EndTransaction(&view);
+  place->BackReferences().Add(&shape);
+  PtrArray affected;
+  history.Undo(&view, affected);
+  EXPECT_EQ(view.removals, 1);
+  ASSERT_EQ(affected.GetCount(), 1);
+  EXPECT_EQ(affected.GetFirst(), &shape) << "the record has no place on a page; its referrer is shown";
+  place->BackReferences().RemoveAll();
+}
+
+TEST_F(UndoHistoryTest, AnotherThreadNeverReachesThisThreadsTransaction) {
+  history.BeginTransaction(u"Edit", 0);
+  UndoHistory* seen = reinterpret_cast<UndoHistory*>(1);
+  std::thread worker([&] {
+    seen = GetOpenUndoHistory();
+    NoteObjectChange(records[0]);
+  });
+  worker.join();
+  history.EndTransaction(&view);
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(history.GetActionCount(), 0);
 }
 
 TEST(UndoHistoryLifetime, AnOpenTransactionAtDestructionKeepsItsEditsAndFreesItsDeletions) {
