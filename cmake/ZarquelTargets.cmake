@@ -98,9 +98,15 @@ endfunction()
 # executable (test_<folder>_<Name>), so that one file's tests build and run on
 # their own; it links only its folder's library (and what lies below). Every
 # test case is registered with CTest by name.
+# A test program whose source starts threads is also one of the
+# `thread-tests` (label "threads"), which tools/test.sh builds and runs again
+# under ThreadSanitizer.
 function(zq_add_tests folder)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   zq_test_main(${folder} _main)
+  if(NOT TARGET thread-tests)
+    add_custom_target(thread-tests)
+  endif()
   foreach(_file ${_files})
     get_filename_component(_name ${_file} NAME_WE)
     set(_exe test_${folder}_${_name})
@@ -110,10 +116,16 @@ function(zq_add_tests folder)
     target_compile_definitions(${_exe} PRIVATE
       ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
+    file(STRINGS ${_file} _threads REGEX "std::(thread|jthread|async)")
+    set(_labels "")
+    if(_threads)
+      add_dependencies(thread-tests ${_exe})
+      set(_labels threads)
+    endif()
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 600)
+      PROPERTIES TIMEOUT 600 LABELS "${_labels}")
   endforeach()
 endfunction()
 

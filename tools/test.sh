@@ -26,6 +26,16 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
+# The tests that start threads run again under ThreadSanitizer. fontconfig and
+# glib are not instrumented: their own synchronisation is invisible to it, so
+# races inside them are suppressed (tests/support/tsan.supp).
+if [ "${ZQ_TSAN_TESTS:-1}" -ne 0 ]; then
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_TSAN=ON -DZQ_WERROR=ON -DZQ_BENCH=OFF "${launcher[@]}"
+  cmake --build build/tsan -j "$jobs" --target thread-tests
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp" \
+    ctest --test-dir build/tsan -L threads --output-on-failure -j "$jobs" --timeout 600
+fi
+
 # Each fuzzer runs for a bounded time on one core; as many run at once as
 # there are cores. Only the fuzzers and the libraries they use are built.
 run_fuzzer() {
