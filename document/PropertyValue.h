@@ -302,6 +302,8 @@ class PropertyValue {
   void AppendText(TextBuffer& buffer, uint32_t flags = 0) const;
 
  private:
+  void SetDateFromAge(const char* storedEncoded, const char* baseEncoded, const char* ageEncoded, uint32_t flags,
+                      bool backwards);
   void Set(uint32_t kind, int32_t a, int32_t b) noexcept {
     Clear();
     m_kind = kind;
