@@ -36,7 +36,13 @@ bool IsBox(CDrawObject* o) { return o && o->QueryKind(kKindBoxObject); }
 }  // namespace
 
 void DrawObjectsOnPage(const PtrArray& objects, CDrawContext& dc, int32_t page) {
-  const RECT update = dc.DrawRect();
+  RECT update = dc.DrawRect();
+  // A context made without a pass rectangle (an image, a recording) draws
+  // what its device can show.
+  if (update.left == 0 && update.top == 0 && update.right == 0 && update.bottom == 0) {
+    update = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    if (dc.Device()) dc.Device()->GetClipBox(update);
+  }
   Each(objects, [&](CDrawObject& o) {
     if (!o.IsOnPage(page)) return;
     o.UpdateLayout(dc);
