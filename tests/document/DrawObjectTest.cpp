@@ -349,3 +349,41 @@ TEST(PointList, TextArchiveAndHostileCounts) {
   Relationship hostile;
   EXPECT_FALSE(hostile.ReadImage(image));
 }
+
+// --- icon strips
+
+#include "document/BitmapStrip.h"
+
+TEST(BitmapStrip, CellsSpecsAndIcons) {
+  // Three cells of 4 x 2; cell i is filled with 0xFF0000i0 + 1, one pixel
+  // of cell 1 transparent.
+  std::vector<uint32_t> pixels(12 * 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 12; ++x) pixels[y * 12 + x] = 0xFF000001u + static_cast<uint32_t>(x / 4) * 0x10;
+  pixels[4] = 0x00000000;
+  CBitmapStrip strip;
+  EXPECT_FALSE(strip.LoadPixels(pixels, 12, 2, 0));                         // no cells
+  EXPECT_FALSE(strip.LoadPixels(pixels, 12, 2, kStripSpecCellWidth | 0));   // cell width 0
+  EXPECT_FALSE(strip.LoadPixels(pixels, 12, 2, kStripSpecCellWidth | 13));  // wider than the image
+  EXPECT_FALSE(strip.LoadPixels(pixels, 12, 3, 3));                         // size does not match
+  ASSERT_TRUE(strip.LoadPixels(pixels, 12, 2, kStripSpecCellWidth | 4));
+  EXPECT_EQ(strip.GetCellCount(), 3);
+  testsupport::RecordingDevice device;
+  strip.DrawCell(device, 100, 50, 60, 2);  // band of 10, image of 2: 4 down
+  strip.DrawCell(device, 100, 50, 52, 0);  // band exactly the height: no shift
+  strip.DrawCell(device, 100, 50, 52, 3);  // beyond the strip: nothing
+  strip.DrawCell(device, 0, 0, 2, 1 | kCellGreyed);
+  const std::vector<std::string> drawn = device.Only("DrawImage");
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0], "DrawImage 12x2 (8,0,12,2) at 100,54 first=FF000021");
+  EXPECT_EQ(drawn[1], "DrawImage 12x2 (0,0,4,2) at 100,50 first=FF000001");
+  EXPECT_EQ(drawn[2], "DrawImage 12x2 (4,0,8,2) at 0,0 first=00000000");  // transparent stays so when greyed
+
+  // Icons are hit inclusively on all four edges of their 16 x 16 square.
+  const IconItem items[] = {{10, 10, 814}, {40, 10, 817}};
+  EXPECT_EQ(FindIcon(10, 10, items, 2), 814);
+  EXPECT_EQ(FindIcon(26, 26, items, 2), 814);
+  EXPECT_EQ(FindIcon(27, 26, items, 2), 0);
+  EXPECT_EQ(FindIcon(40, 26, items, 2), 817);
+  EXPECT_EQ(FindIcon(9, 10, items, 2), 0);
+}
