@@ -10,6 +10,7 @@
 #include "foundation/drawing/TextDrawing.h"
 #include "foundation/drawing/TextLayout.h"
 #include "foundation/services/EnumTables.h"
+#include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
 #include "objects/ColorValue.h"
@@ -18,21 +19,6 @@ namespace {
 
 BoxPictureHooks g_pictureHooks;
 thread_local bool t_layoutSwitch = true;
-
-int32_t EnumIn(const PropertyValue& value, const EnumEntry* table) {
-  int32_t id = -1;
-  if (value.IsEnumerated()) {
-    id = value.GetEnumIndex();
-  } else if (value.IsTextKind()) {
-    id = EnumIdFromKeyOrText(PackedTextToNarrow(value.GetText()).c_str(), table);
-    if (id < 0 && value.ToInteger(id) != kPropOk) return -1;
-  } else if (value.ToInteger(id) != kPropOk) {
-    return -1;
-  }
-  for (const EnumEntry* row = table; row && row->key; ++row)
-    if (row->id == id) return id;
-  return -1;
-}
 
 void SetEnumValue(PropertyValue& value, int32_t index, const EnumEntry* table, IRuntimeObject* owner, int32_t id) {
   value.SetEnumWithTable(index, table);
@@ -368,6 +354,52 @@ void CBoxObject::SetColours(uint32_t fill, uint32_t border) {
   m_textFlags = 0x53;
 }
 
+void CBoxObject::StyleAsPictureBox(IRuntimeObject* picture) {
+  StyleAsPlainText();
+  SetRect({m_position.x, m_position.y, m_position.x + 100, m_position.y + 100});
+  if (picture) AddPrimaryPicture(picture);
+}
+
+int32_t CBoxObject::TextWidth(IDrawDevice& dc, const char* packed) {
+  ScopedFont font(dc, GetObjectFont(nullptr, GetSizeCode()));
+  std::u16string wide;
+  AppendPackedToWide(wide, packed);
+  return dc.GetTextExtent(wide.c_str(), static_cast<int32_t>(wide.size())).cx;
+}
+
+void CBoxObject::StyleAsLegendTitle(IDrawDevice& dc, uint32_t messageId, bool widen) {
+  TextBuffer text;
+  AppendPackedUtf8(text, GetMessageText(messageId));
+  SetText(GetPacked(text));
+  m_fillColor = 0xE0FFFF;
+  m_borderColor = kColorExplicitBlack;
+  m_textFlags = 0x43;
+  m_padding = 10;
+  m_flags = (m_flags & ~0xFFFu) | 0x28B;  // size 11, z-order 40
+  if (widen) {
+    const int32_t least = TextWidth(dc, GetText()) + 40;
+    if (m_right - m_position.x < least) SetRect({m_position.x, m_position.y, m_position.x + least, m_bottom});
+  }
+}
+
+void CBoxObject::SetTextNoColours(const char* packed) {
+  SetText(packed);
+  m_fillColor = kColorTransparent;
+  m_borderColor = kColorTransparent;
+}
+
+int32_t CBoxObject::MakeCountLabel(IDrawDevice& dc, int32_t x, int32_t y, int32_t h, const char* utf8, int32_t count) {
+  const std::string text = count > 0 ? std::to_string(count) + " " + (utf8 ? utf8 : "") : std::string(utf8 ? utf8 : "");
+  TextBuffer packed;
+  AppendPackedUtf8(packed, text.c_str());
+  SetText(GetPacked(packed));
+  // The text itself stays visible: only its box is see-through.
+  m_fillColor = kColorTransparent;
+  m_borderColor = kColorTransparent;
+  SetRectLeftMiddle(x, y, TextWidth(dc, GetText()) + 10, h);
+  return m_right;
+}
+
 uint32_t CBoxObject::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
   switch (id) {
     case kPropBoxText: value.SetTextItem(m_texts, 0); return kPropOk;
@@ -491,7 +523,7 @@ uint32_t CBoxObject::SetProperty(int32_t id, const PropertyValue& value, uint32_
                                : id == kPropBoxAlignV ? Enums::TextAlignmentVertical
                                : id == kPropBoxBorderPattern ? Enums::PatternLine
                                                              : Enums::ObjectSize;
-      int32_t n = EnumIn(value, table);
+      int32_t n = EnumValueIn(value, table);
       if (n < 0 && id == kPropBoxBorderPattern && value.ToIntegerQuick() == 0 && !value.IsTextKind()) n = 0;
       if (n < 0 && id == kPropBoxBorderWidth && value.ToIntegerQuick() == 0 && !value.IsTextKind()) n = 0;
       if (n < 0) return kPropWrongType;

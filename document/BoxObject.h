@@ -110,6 +110,18 @@ class CBoxObject : public CNodeObject {
   void StyleAsPlainText();
   void StyleWithBorder();
   void SetColours(uint32_t fill, uint32_t border);
+  // The plain text style, 100 x 100 from the left top, the picture primary.
+  void StyleAsPictureBox(IRuntimeObject* picture);
+  // Text from the dictionary, pale yellow fill, black border, size 11 and
+  // z-order 40; with widen at least the text width + 40 wide.
+  void StyleAsLegendTitle(IDrawDevice& dc, uint32_t messageId, bool widen);
+  // Fill and border transparent.
+  void SetTextNoColours(const char* packed);
+  // "%d %s" when count > 0, transparent colours, left-middle at (x, y) with
+  // the text's width + 10; returns the right edge.
+  int32_t MakeCountLabel(IDrawDevice& dc, int32_t x, int32_t y, int32_t h, const char* utf8, int32_t count);
+  // The width of a text in the font of the object's size.
+  int32_t TextWidth(IDrawDevice& dc, const char* packed);
 
   const char* GetText() const;
   void SetText(const char* packed);

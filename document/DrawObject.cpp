@@ -16,18 +16,15 @@ namespace {
 std::atomic<DrawingDocumentResolver> g_resolver{nullptr};
 std::atomic<ObjectFontFunc> g_fontFunc{nullptr};
 
-// An enumerated value: its index, or a key or text of the table; -1 when
-// neither or not a row of the table.
+}  // namespace
+
 int32_t EnumValueIn(const PropertyValue& value, const EnumEntry* table) {
   int32_t id = -1;
   if (value.IsEnumerated()) {
     id = value.GetEnumIndex();
   } else if (value.IsTextKind()) {
     id = EnumIdFromKeyOrText(PackedTextToNarrow(value.GetText()).c_str(), table);
-    if (id < 0) {
-      int32_t n = 0;
-      if (value.ToInteger(n) == kPropOk) id = n;
-    }
+    if (id < 0 && value.ToInteger(id) != kPropOk) return -1;
   } else if (value.ToInteger(id) != kPropOk) {
     return -1;
   }
@@ -35,8 +32,6 @@ int32_t EnumValueIn(const PropertyValue& value, const EnumEntry* table) {
     if (row->id == id) return id;
   return -1;
 }
-
-}  // namespace
 
 DrawingDocumentResolver SetDrawingDocumentResolver(DrawingDocumentResolver resolver) {
   return g_resolver.exchange(resolver);
@@ -304,6 +299,33 @@ void CDrawObject::InvalidateBounds(CDrawContext& dc) {
 void CDrawObject::InvalidateLayout(CDrawContext& dc) {
   m_flags &= ~kDrawGeometryValid;
   UpdateLayout(dc);
+}
+
+void CDrawObject::InvalidateArea() {
+  if (IDrawingDocument* document = Document())
+    document->InvalidateRect({m_bounds.left - 20, m_bounds.top - 20, m_bounds.right + 20, m_bounds.bottom + 20});
+}
+
+void CDrawObject::UpdateLayoutNow() {
+  m_flags &= ~kDrawGeometryValid;
+  IDrawingDocument* document = Document();
+  CDrawContext dc;
+  if (document && document->BeginLayoutContext(dc)) UpdateLayout(dc);
+}
+
+void CDrawObject::RedrawAfterChange() {
+  const RECT old = m_bounds;
+  UpdateLayoutNow();
+  IDrawingDocument* document = Document();
+  if (!document) return;
+  RECT area = m_bounds;
+  if (old.right > old.left && old.bottom > old.top) {
+    area.left = std::min(area.left, old.left);
+    area.top = std::min(area.top, old.top);
+    area.right = std::max(area.right, old.right);
+    area.bottom = std::max(area.bottom, old.bottom);
+  }
+  document->InvalidateRect(area);
 }
 
 const char* CDrawObject::GetPageName() {

@@ -98,6 +98,7 @@ enum : int32_t {
 };
 
 class CDrawObject;
+struct EnumEntry;
 
 // What drawn objects need of their document: its pages and the drawn
 // objects that depend on one (the data object installs it; until then no
@@ -116,6 +117,11 @@ class IDrawingDocument {
   virtual const PtrArray* GetPageList() { return nullptr; }
   // The drawn objects that depend on the object on its page.
   virtual void CollectDependents(CDrawObject& object, PtrArray& out) { (void)object, (void)out; }
+  // Asks the document's view to redraw a rectangle (page units).
+  virtual void InvalidateRect(const RECT& rect) { (void)rect; }
+  // Opens a drawing context on the document's view for measuring; false
+  // when there is no view.
+  virtual bool BeginLayoutContext(CDrawContext& dc) { (void)dc; return false; }
 };
 // The document of an owner; the data object installs the resolver.
 using DrawingDocumentResolver = IDrawingDocument* (*)(CGlobal* owner);
@@ -131,6 +137,10 @@ class IObjectMenu {
   virtual void RemoveCommand(int32_t command) = 0;
 };
 inline constexpr int32_t kMenuPartBox = 9;
+
+// The row id of an enumerated value, of a key or text of the table, or of a
+// number; -1 when it is no row of the table.
+int32_t EnumValueIn(const PropertyValue& value, const EnumEntry* table);
 
 // Drawn objects compared by z-order (ascending), for the stable sorts.
 int CompareZOrder(const void* a, const void* b, void* context = nullptr);
@@ -205,6 +215,14 @@ class CDrawObject : public CZarqObject {
   void InvalidateLayout(CDrawContext& dc);
   // Clears the validity bits only (the next drawing recomputes).
   void InvalidateGeometry() noexcept { m_flags &= ~kDrawGeometryValid; }
+  // Asks the view to redraw the bounds grown by 20 on every side.
+  void InvalidateArea();
+  // Lays the object out now on the document's view (only the validity bits
+  // go when there is no view).
+  void UpdateLayoutNow();
+  // UpdateLayoutNow, then the union of the old and new bounds (or the new
+  // ones when the old were empty) is redrawn.
+  void RedrawAfterChange();
   // The name of the page (PackedText) or null.
   const char* GetPageName();
   // Null with the storage flag or when hidden.

@@ -566,3 +566,43 @@ void CopyGenealogyObjects(const PtrArray& src, PtrArray& out) {
     if (keep(&o)) out.Add(&o);
   });
 }
+
+void FitBoxesCommand(const PtrArray& selection, IPageCommandHost& host, uint32_t command) {
+  if (CDrawObject* family = GetSingleOfType(selection, kTypeFamily)) {
+    if (CDrawObject* child = host.GetLastChild(family)) host.SelectObject(child);
+    return;
+  }
+  if (host.IsReadOnlyRefused()) return;
+  uint32_t description = command;
+  if (command == kCommandFitAutomatically) description = AnyBoxWithText(selection) ? kCommandFitToText : kCommandFitToPicture;
+  host.BeginTransaction(description);
+  Each(selection, [&](CDrawObject& o) {
+    auto* box = static_cast<CBoxObject*>(o.QueryKind(kKindBoxObject));
+    if (!box) return;
+    const bool hasText = !IsPackedTextEmpty(box->GetText());
+    if (command == kCommandFitToPicture || (command == kCommandFitAutomatically && !hasText)) {
+      box->FitToPicture();
+    } else if (IDrawDevice* device = host.MeasuringDevice()) {
+      box->FitToText(*device);
+    }
+  });
+  host.EndTransaction();
+}
+
+void ToggleBoxOutline(const PtrArray& selection, IPageCommandHost& host, bool startShape) {
+  CommandState state;
+  QueryBoxOutlineState(selection, state);
+  if (!state.enabled) {
+    if (startShape) host.StartFreehandShape();
+    return;
+  }
+  if (host.IsReadOnlyRefused()) return;
+  host.BeginTransaction(kCommandToggleOutline);
+  PropertyValue value;
+  value.SetBool(!state.checked);
+  Each(selection, [&](CDrawObject& o) {
+    if (auto* box = static_cast<CBoxObject*>(o.QueryKind(kKindBoxObject)))
+      box->SetProperty(kPropBoxDrawOutline, value, kPropFlagTyped);
+  });
+  host.EndTransaction();
+}

@@ -120,5 +120,33 @@ struct CommandState {
   bool checked = false;
 };
 bool QueryBoxOutlineState(const PtrArray& selection, CommandState& state);
+// What the box commands need of the view and the document (the view
+// installs itself; tests give fakes): the read-only refusal, selecting an
+// object, the undo transaction and a device to measure text on.
+class IPageCommandHost {
+ public:
+  virtual ~IPageCommandHost() = default;
+  // True (after telling the user) when the document may not change.
+  virtual bool IsReadOnlyRefused() = 0;
+  virtual void SelectObject(CDrawObject* object) = 0;
+  virtual void BeginTransaction(uint32_t descriptionId) = 0;
+  virtual void EndTransaction() = 0;
+  // The last child of a family (the family kind answers), or null.
+  virtual CDrawObject* GetLastChild(CDrawObject* family) { (void)family; return nullptr; }
+  virtual void StartFreehandShape() {}
+  virtual IDrawDevice* MeasuringDevice() = 0;
+};
+enum : uint32_t {
+  kCommandFitToPicture = 736,
+  kCommandFitToText = 737,
+  kCommandFitAutomatically = 738,
+  kCommandToggleOutline = 739,
+};
+// Fits the selected boxes to their pictures or texts in one undo step; a
+// single selected family selects its last child instead.
+void FitBoxesCommand(const PtrArray& selection, IPageCommandHost& host, uint32_t command);
+// Turns the outline of every selected box on, or off when all have it, in
+// one undo step; with no box selected, startShape begins a freehand shape.
+void ToggleBoxOutline(const PtrArray& selection, IPageCommandHost& host, bool startShape);
 // The objects of type 200, 201 or 202 (in place when both are the same).
 void CopyGenealogyObjects(const PtrArray& src, PtrArray& out);

@@ -387,3 +387,38 @@ TEST(BitmapStrip, CellsSpecsAndIcons) {
   EXPECT_EQ(FindIcon(40, 26, items, 2), 817);
   EXPECT_EQ(FindIcon(9, 10, items, 2), 0);
 }
+
+#include "tests/document/DocumentTestKinds.h"
+
+TEST(BoxDraw, UnreadablePictureShowsTheRedCrossAndSelectedCentre) {
+  testsupport::RecordingDevice device;
+  CDrawContext dc;
+  dc.Init(DrawDocument{}, &device, nullptr);
+  testkinds::Picture picture;
+  Label box;
+  box.SetRect({0, 0, 100, 60});
+  box.AddPrimaryPicture(&picture);
+  box.SetFlagBits(kDrawSelected, true);
+  box.Draw(dc);
+  const std::string all = device.Joined();
+  EXPECT_NE(all.find("SelectPen #0000FF w1\nMoveTo 0,0\nLineTo 100,60\nMoveTo 100,0\nLineTo 0,60"), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("FillSolidRect (46,26,55,35) #800000"), std::string::npos) << all;
+}
+
+TEST(BoxHelpers, CountLabelAndMenu) {
+  testsupport::RecordingDevice device;
+  Label label;
+  const int32_t right = label.MakeCountLabel(device, 10, 100, 20, "Children", 3);
+  EXPECT_EQ(PackedTextToNarrow(label.GetText()), "3 Children");
+  EXPECT_EQ(right, 10 + 10 * device.charWidth + 10);
+  EXPECT_TRUE(label.GetRect() == (RECT{10, 90, right, 110}));
+  EXPECT_TRUE(IsTransparentColor(label.GetFillColor()));
+  struct Menu : IObjectMenu {
+    std::vector<int32_t> parts;
+    void AddViewMenuPart(int32_t part) override { parts.push_back(part); }
+    void RemoveCommand(int32_t) override {}
+  } menu;
+  label.BuildContextMenu(menu);
+  EXPECT_EQ(menu.parts, std::vector<int32_t>{kMenuPartBox});
+}

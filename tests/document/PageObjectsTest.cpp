@@ -167,3 +167,63 @@ TEST(PageGeometry, CentreOfSeveralObjectsIsTheirTrueCentre) {
   EXPECT_EQ(repaint.left, -20);
   EXPECT_EQ(repaint.right, 110);
 }
+
+namespace {
+
+struct FakeHost : IPageCommandHost {
+  bool readOnly = false;
+  std::vector<std::string> calls;
+  testsupport::RecordingDevice device;
+  CDrawObject* lastChild = nullptr;
+  bool IsReadOnlyRefused() override {
+    calls.push_back("readonly?");
+    return readOnly;
+  }
+  void SelectObject(CDrawObject*) override { calls.push_back("select"); }
+  void BeginTransaction(uint32_t id) override { calls.push_back("begin " + std::to_string(id)); }
+  void EndTransaction() override { calls.push_back("end"); }
+  CDrawObject* GetLastChild(CDrawObject*) override { return lastChild; }
+  void StartFreehandShape() override { calls.push_back("freehand"); }
+  IDrawDevice* MeasuringDevice() override { return &device; }
+};
+
+}  // namespace
+
+TEST(BoxCommands, FitAndOutlineInOneUndoStep) {
+  drawkinds::Label a, b;
+  a.SetText("Hello");
+  PtrArray selection;
+  selection.Add(&a);
+  selection.Add(&b);
+  FakeHost host;
+  FitBoxesCommand(selection, host, kCommandFitAutomatically);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"readonly?", "begin 737", "end"}));
+  EXPECT_EQ(a.GetRect().right - a.GetRect().left, 5 * host.device.charWidth + 2 * a.GetPadding() + 4);
+
+  host.calls.clear();
+  ToggleBoxOutline(selection, host, false);
+  EXPECT_TRUE(a.GetOutline() && b.GetOutline());
+  ToggleBoxOutline(selection, host, false);  // all had it: all lose it
+  EXPECT_FALSE(a.GetOutline() || b.GetOutline());
+  EXPECT_EQ(host.calls.size(), 6u);
+
+  host.calls.clear();
+  host.readOnly = true;
+  ToggleBoxOutline(selection, host, false);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"readonly?"});
+  EXPECT_FALSE(a.GetOutline());
+
+  // A single family selects its last child and opens no transaction.
+  host.calls.clear();
+  drawkinds::Family family;
+  drawkinds::Individual child;
+  host.lastChild = &child;
+  PtrArray one;
+  one.Add(&family);
+  FitBoxesCommand(one, host, kCommandFitToText);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"select"});
+  // No box selected: the freehand shape starts when asked.
+  host.calls.clear();
+  ToggleBoxOutline(one, host, true);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"freehand"});
+}
