@@ -227,3 +227,36 @@ TEST(BoxCommands, FitAndOutlineInOneUndoStep) {
   ToggleBoxOutline(one, host, true);
   EXPECT_EQ(host.calls, std::vector<std::string>{"freehand"});
 }
+
+#include "foundation/drawing/CairoDevice.h"
+#include "tests/support/PinnedFonts.h"
+
+// The Cairo path: a page with a label and a selected label above it, drawn
+// to an image, probed at a few pixels.
+TEST(PageDrawing, CairoImageShowsFillsBordersAndSelectionMarks) {
+  testsupport::PinDejaVuFonts();
+  std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(200, 120);
+  ASSERT_TRUE(image);
+  drawkinds::Label under, over;
+  under.SetRect({10, 10, 110, 60});
+  over.SetRect({60, 40, 180, 100});
+  over.SetColours(0xFFFFC0, 0x0000FF);
+  over.SetFlagBits(kDrawSelected, true);
+  for (auto* box : {&under, &over}) box->SetPageIndex(0);
+  PtrArray page;
+  page.Add(&under);
+  page.Add(&over);
+  SortByZOrder(page);  // equal z: the array order stands (stable)
+  DrawViewState view;
+  view.options[2] |= kDisplayForOutput;
+  CDrawContext dc;
+  dc.BeginView(view, *image, false);
+  DrawObjectsOnPage(page, dc, 0);
+  dc.End();
+  CairoCanvas& canvas = image->Canvas();
+  EXPECT_EQ(canvas.GetPixel(30, 30), 0xFFC8C8u);   // the label's fill
+  EXPECT_EQ(canvas.GetPixel(80, 52), 0xFFFFC0u);   // the later box covers the earlier
+  EXPECT_EQ(canvas.GetPixel(64, 44), 0x800000u);   // handle 1 of the selected box
+  EXPECT_EQ(canvas.GetPixel(5, 5), 0xFFFFFFu);     // background
+  EXPECT_EQ(canvas.GetPixel(120, 70), 0xFFFFC0u);
+}
