@@ -51,9 +51,9 @@ inline constexpr int32_t kBoxMinimumSize = 10;
 inline constexpr int32_t kBoxSmallArea = 6001;
 inline constexpr int32_t kBoxDefaultPadding = 10;
 
-// What boxes need of their pictures; the picture cache installs it. Without
-// it a picture is one that cannot be drawn (the box shows the red cross)
-// and has no placement.
+// What boxes need of their pictures; the picture cache installs it at
+// start-up, before any worker draws. Without it a picture is one that
+// cannot be drawn (the box shows the red cross) and has no placement.
 struct BoxPictureHooks {
   // 1 hit, 0 miss, -1 the image has no placement.
   int32_t (*hitTest)(IRuntimeObject* picture, const RECT& inner, int32_t x, int32_t y) = nullptr;

@@ -195,3 +195,29 @@ TEST(ObjectArrays, PointersMoveOnlyThroughTheMemoryForm) {
   EXPECT_THROW(SerializePointers(none, bad), CStorageException);
   EXPECT_EQ(none.GetCount(), 0);
 }
+
+TEST(ObjectArrays, KindFiltersAndIdentityChecks) {
+  Objects o;
+  o.Add<Individual>("i1");
+  o.array.Add(nullptr);
+  o.Add<testkinds::Place>("p1");
+  testkinds::Plain plain;
+  o.array.Add(&plain);
+  PtrArray related;
+  CollectRelated(related, o.array, kKindHierarchicalRecord);
+  EXPECT_EQ(related.GetCount(), 1);
+  PtrArray kinds;
+  kinds.Copy(o.array);
+  EXPECT_EQ(KeepOfKind(kinds, kKindDataRecord), 2);  // the null and the plain object went
+  EXPECT_EQ(kinds.GetCount(), 2);
+  PtrArray only;
+  only.Copy(o.array);
+  KeepOnlyType(only, kTypeIndividual);
+  EXPECT_EQ(only.GetCount(), 1);
+  EXPECT_FALSE(HasZqIdWithoutId(o.array));
+  auto* record = static_cast<CDocObject*>(o.owned[0].get());
+  record->GetOrCreateUniqueId();
+  EXPECT_FALSE(HasZqIdWithoutId(o.array));
+  record->SetIdText("");
+  EXPECT_TRUE(HasZqIdWithoutId(o.array));
+}
