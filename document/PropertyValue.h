@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "foundation/dates/DateValue.h"
+#include "foundation/drawing/DrawDevice.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"
@@ -111,8 +112,7 @@ enum : uint32_t {
   kPropFlagsGedcomForm = 0x88300001,
 };
 
-// The colour that draws nothing.
-inline constexpr uint32_t kColorTransparent = 0x1000000;
+// The colour that draws nothing is the drawing device's kColorTransparent.
 
 // ---------------------------------------------------------------------------
 // The Y sign of the calling thread
