@@ -3,6 +3,7 @@
 #include <new>
 
 #include "document/RuntimeObject.h"
+#include "document/ZarqMap.h"
 #include "objects/ObjectColors.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeObjectColors, &Make<CObjectColors>},
     {kTypeDocumentSettings, nullptr},       // CDocumentSettings
     {kTypeGlobal, nullptr},                 // CGlobal
-    {kTypeZarqMap, nullptr},                // CZarqMap
+    {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, nullptr},               // CBookmark
     {kTypeIndividual, nullptr},             // CIndividual
     {kTypeFamily, nullptr},                 // CFamily

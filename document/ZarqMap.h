@@ -29,7 +29,6 @@ class CZarqMapList;
 class UndoHistory;
 
 enum : int32_t {
-  kTypeZarqMap = 117,
   kTypeZarqMapList = 118,
   kTypePageStatistics = 283,
   kTypePageIndexRecord = 284,
