@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <mutex>
 
 #include "document/AutomationNames.h"
 #include "document/PropertyValue.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/Messages.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/text/Unicode.h"
 
 namespace {
@@ -136,6 +138,10 @@ std::string CPropertyDef::DescribeType(const CCollectionSet& set) const {
   }
 }
 
+const EnumEntry* CPropertyDef::GetEnumTable() const {
+  return m_familyRelation ? GetFamilyRelationTable() : m_enumTable;
+}
+
 // ---------------------------------------------------------------------------
 // TagGroup
 
@@ -194,6 +200,7 @@ void CCollection::Build(const BuiltInCollection& header) {
         definition = DefineProperty(nullptr, row.name, row.id, row.type, nullptr, nullptr);
       }
       definition->m_note = row.note;
+      definition->m_familyRelation = row.enumName && std::strcmp(row.enumName, "FamilyRelation") == 0;
       if (row.type & kTypeGedcom) definition->m_description = std::string(kGedcomDescription) + (row.note ? row.note : "");
     }
   }
@@ -569,6 +576,105 @@ void CCollectionSet::Serialize(CObjectArchive& archive) {
     ++visited;
     if (collection.GetGroup() == 0) collection.SerializeCustomTags(archive);
   }
+}
+
+namespace {
+
+bool ReadLayout(const char* kind, int32_t typeId, TextBuffer& out) {
+  out.Clear();
+  const CCollection* collection = CCollectionSet::Static().GetCollection(typeId);
+  if (!collection) return false;
+  const std::string path = std::string(kind) + "\\Columns." + collection->GetPluralElement();
+  return RegReadPathValue(path.c_str(), out) && out.GetLength() > 0;
+}
+
+uint32_t WriteLayout(const char* kind, int32_t typeId, const TextBuffer& layout) {
+  const CCollection* collection = CCollectionSet::Static().GetCollection(typeId);
+  if (!collection) return kPropNotHandled;
+  const std::string path = std::string(kind) + "\\Columns." + collection->GetPluralElement();
+  return RegWritePathValueBuffer(path.c_str(), layout);
+}
+
+}  // namespace
+
+bool CCollectionSet::ReadColumnLayout(int32_t typeId, TextBuffer& out) { return ReadLayout("DefaultLayout", typeId, out); }
+uint32_t CCollectionSet::WriteColumnLayout(int32_t typeId, const TextBuffer& layout) {
+  return WriteLayout("DefaultLayout", typeId, layout);
+}
+bool CCollectionSet::ReadDialogLayout(int32_t typeId, TextBuffer& out) { return ReadLayout("DialogLayout", typeId, out); }
+uint32_t CCollectionSet::WriteDialogLayout(int32_t typeId, const TextBuffer& layout) {
+  return WriteLayout("DialogLayout", typeId, layout);
+}
+
+// ---------------------------------------------------------------------------
+// Enumerations that follow the options, and lookups of enumerated values
+
+namespace {
+
+std::atomic<const EnumEntry*> g_familyRelation{Enums::FamilyRelation};
+std::mutex g_familyRelationLock;
+// Every table handed out stays alive: a reader on another thread may still
+// hold the previous one. Options are confirmed rarely.
+std::list<std::vector<EnumEntry>> g_familyRelationTables;
+std::list<std::string> g_familyRelationTexts;
+
+}  // namespace
+
+const EnumEntry* GetFamilyRelationTable() { return g_familyRelation.load(); }
+
+void RefreshFamilyRelationTexts(bool liaisonOption) {
+  std::lock_guard<std::mutex> lock(g_familyRelationLock);
+  std::vector<EnumEntry> rows;
+  const EnumEntry* base = Enums::FamilyRelation;
+  for (const EnumEntry* row = base;; ++row) {
+    EnumEntry copy = *row;
+    if (!row->key) {
+      rows.push_back(copy);
+      break;
+    }
+    const bool liaison = row->id == 31;
+    const bool always = row->id == 1 || row->id == 21;
+    const bool shown = always || (liaison ? liaisonOption : (!liaisonOption && row->text));
+    if (!shown) {
+      copy.text = nullptr;
+    } else if (!always) {
+      const char* translated = GetDictionaryText("FamilyRelation", row->key);
+      if (translated) {
+        // Dictionary texts are UTF-8: stored behind the marker unless ASCII.
+        std::string text = translated;
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+          text.insert(text.begin(), static_cast<char>(0xFE));
+        g_familyRelationTexts.push_back(std::move(text));
+        copy.text = g_familyRelationTexts.back().c_str();
+      } else if (!copy.text) {
+        copy.text = row->key;
+      }
+    }
+    rows.push_back(copy);
+  }
+  g_familyRelationTables.push_back(std::move(rows));
+  g_familyRelation.store(g_familyRelationTables.back().data());
+}
+
+const char* GenderKeyOf(int32_t value) { return EnumKeyFromId(value, Enums::Gender); }
+const char* GenderTextOf(int32_t value) { return EnumTextFromId(value, Enums::Gender); }
+
+const char* CauseOfDeathRow7Text() {
+  return EnumTableRowCount(Enums::CauseOfDeath) > 7 ? EnumDisplayText(Enums::CauseOfDeath[7], Enums::CauseOfDeath)
+                                                    : "";
+}
+
+const char* PedigreeLinkTextOf(int32_t value) { return EnumTextFromId(value, Enums::PedigreeLink); }
+
+const char* SpecialSymbolTextOf(int32_t value) { return EnumTextFromId(value, FindEnumTable("SpecialSymbol")); }
+
+const char* IndustryTextOfKey(const PropertyValue& value) {
+  const char* packed = value.GetText();
+  if (!packed) return nullptr;
+  // The UTF-8 marker of a PackedText is not part of the key.
+  const std::string key = PropertyText::FromPacked(packed).ToUtf8();
+  if (key.empty()) return nullptr;
+  return EnumTextFromKey(key.c_str(), Enums::Industry);
 }
 
 // ---------------------------------------------------------------------------

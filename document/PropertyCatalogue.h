@@ -146,7 +146,7 @@ class CPropertyDef final : public IPropertyDefinition {
   // IPropertyDefinition: the flags are the type word (bit 0x100, a reference
   // to an abstract kind, is stored through the referred object's key).
   uint32_t GetDefinitionFlags() const override { return m_type; }
-  const EnumEntry* GetEnumTable() const override { return m_enumTable; }
+  const EnumEntry* GetEnumTable() const override;
 
  private:
   friend class CCollection;
@@ -159,6 +159,7 @@ class CPropertyDef final : public IPropertyDefinition {
   const char* m_enumName = nullptr;
   const char* m_note = nullptr;
   std::string m_textKey;
+  bool m_familyRelation = false;  // the table whose texts follow the options
 };
 
 // A tag group ("dialog layout"): a named, ordered selection of custom tags
@@ -376,6 +377,16 @@ class CCollectionSet final : public CDocObject {
   static const char* ElementNameOfType(int32_t typeId);
   static int32_t TypeOfElementName(const char* name);
 
+  // Saved grid column layouts of a collection, in the settings under
+  // "DefaultLayout\Columns.<plural element>" (grids of collections) and
+  // "DialogLayout\Columns.<plural element>" (grids inside dialogs). Reading
+  // answers false and leaves `out` empty when none is saved or the type is
+  // unknown.
+  static bool ReadColumnLayout(int32_t typeId, TextBuffer& out);
+  static uint32_t WriteColumnLayout(int32_t typeId, const TextBuffer& layout);
+  static bool ReadDialogLayout(int32_t typeId, TextBuffer& out);
+  static uint32_t WriteDialogLayout(int32_t typeId, const TextBuffer& layout);
+
   uint32_t GetValue() const noexcept { return m_value; }
   void SetValue(uint32_t value) noexcept { m_value = value; }
   TextBuffer& GetText1() noexcept { return m_text1; }
@@ -401,6 +412,25 @@ class CCollectionSet final : public CDocObject {
 // The program-wide default property name that an empty name stands for in
 // FindPropertyIdOrDefault (UTF-8).
 void SetDefaultPropertyName(const char* name);
+
+// The family relation texts follow an option of the program (bit 13 of the
+// application's options): with it only marriage (1), committed relationship
+// (21) and liaison (31) are offered, without it every relation but liaison.
+// Texts come from the dictionary section "FamilyRelation" by key, else the
+// English table. Called at start-up and when the options are confirmed; the
+// Relation property of families answers the current table.
+void RefreshFamilyRelationTexts(bool liaisonOption);
+const EnumEntry* GetFamilyRelationTable();
+
+// Lookups of enumerated values that other parts show as text.
+const char* GenderKeyOf(int32_t value);        // "M", "F", "P", "" (unknown)
+const char* GenderTextOf(int32_t value);
+const char* CauseOfDeathRow7Text();
+const char* PedigreeLinkTextOf(int32_t value);
+const char* SpecialSymbolTextOf(int32_t value);  // "" until the symbol kinds bring their table
+// The display text of an industry key (case-blind, a leading UTF-8 marker
+// skipped); null for an unknown key or a value that is no text.
+const char* IndustryTextOfKey(const PropertyValue& value);
 
 // The catalogue as the property values and base classes see it (the static
 // set); installed once by the program and by tests that need it.

@@ -10,6 +10,8 @@
 
 #include "document/PropertyIds.h"
 #include "foundation/services/EnumTables.h"
+#include "foundation/settings/SettingsStore.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -425,6 +427,63 @@ TEST(PropertyCatalogue, IsKindOfAsksThePrototype) {
   auto set = CCollectionSet::MakeDocumentSet();
   // Without a factory there is no prototype.
   EXPECT_FALSE(set->GetCollection(200)->IsKindOf(262));
+}
+
+TEST(PropertyCatalogue, ColumnLayoutsAreKeptPerCollection) {
+  testsupport::TempDir dir;
+  const std::string previous = GetSettingsFolder();
+  SetSettingsFolder(dir.path() + "/user");
+  TextBuffer layout, back;
+  EXPECT_FALSE(CCollectionSet::ReadColumnLayout(200, back));
+  layout.AssignString("1,70;36,60");
+  EXPECT_EQ(CCollectionSet::WriteColumnLayout(200, layout), 0u);
+  layout.AssignString("dialog");
+  EXPECT_EQ(CCollectionSet::WriteDialogLayout(200, layout), 0u);
+  ASSERT_TRUE(CCollectionSet::ReadColumnLayout(200, back));
+  EXPECT_EQ(std::string(back.CStr(), 10), "1,70;36,60");
+  ASSERT_TRUE(CCollectionSet::ReadDialogLayout(200, back));
+  EXPECT_EQ(std::string(back.CStr(), 6), "dialog");
+  EXPECT_FALSE(CCollectionSet::ReadColumnLayout(201, back)) << "another collection has its own";
+  EXPECT_FALSE(CCollectionSet::ReadColumnLayout(5, back));
+  EXPECT_NE(CCollectionSet::WriteColumnLayout(5, layout), 0u);
+  SetSettingsFolder(previous);
+}
+
+TEST(PropertyCatalogue, FamilyRelationTextsFollowTheOption) {
+  const IPropertyDefinition* relation = CCollectionSet::Static().GetCollection(201)->GetDefinition(55);
+  RefreshFamilyRelationTexts(true);
+  const EnumEntry* table = relation->GetEnumTable();
+  EXPECT_STREQ(EnumTextFromId(1, table), "Marriage");
+  EXPECT_STREQ(EnumTextFromId(21, table), "Committed (long-term) relationship");
+  EXPECT_STRNE(EnumTextFromId(31, table), "") << "liaison is offered";
+  EXPECT_EQ(table[1].text, nullptr) << "separation is not offered";
+  RefreshFamilyRelationTexts(false);
+  table = relation->GetEnumTable();
+  EXPECT_STREQ(table[1].text, "Separation in fact");
+  for (const EnumEntry* row = table; row->key; ++row) {
+    if (row->id == 31) {
+      EXPECT_EQ(row->text, nullptr);
+    }
+  }
+  EXPECT_EQ(EnumTableRowCount(table), EnumTableRowCount(Enums::FamilyRelation));
+}
+
+TEST(PropertyCatalogue, EnumeratedValuesAsText) {
+  EXPECT_STREQ(GenderKeyOf(2), "F");
+  EXPECT_STREQ(GenderTextOf(1), "Male");
+  EXPECT_STREQ(GenderKeyOf(0), "");
+  EXPECT_STREQ(CauseOfDeathRow7Text(), Enums::CauseOfDeath[7].text);
+  EXPECT_STREQ(PedigreeLinkTextOf(3), "Adopted Child");
+  EXPECT_STREQ(SpecialSymbolTextOf(1), "");
+  PropertyValue value;
+  value.SetPooledText(std::string_view("Transportation_Logistics"));
+  EXPECT_STREQ(IndustryTextOfKey(value), "Transportation (logistics)");
+  value.SetText("\xFE" "SOFTWARE");  // UTF-8 behind its marker
+  EXPECT_STREQ(IndustryTextOfKey(value), "Software");
+  value.SetPooledText(std::string_view("no-such-industry"));
+  EXPECT_EQ(IndustryTextOfKey(value), nullptr);
+  value.SetInteger(3);
+  EXPECT_EQ(IndustryTextOfKey(value), nullptr);
 }
 
 }  // namespace
