@@ -9,6 +9,7 @@
 #include "document/AutomationNames.h"
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyValue.h"
+#include "foundation/services/Guid.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
@@ -284,6 +285,63 @@ void CCollection::MergeCustomTagsFrom(const CCollection& other, PtrArray& object
       }
       m_groups.push_back(std::move(copy));
     }
+  }
+}
+
+namespace {
+
+void SetPooledUtf8(PropertyValue& value, const char* utf8) {
+  TextBuffer packed;
+  AssignUtf8AsPacked(packed, utf8 ? utf8 : "");
+  value.SetPooledText(packed.GetLength() ? packed.CStr() : "");
+}
+
+std::string NewZqId() {
+  char hex[kGuidHexSize] = {};
+  return NewGuidHex(hex) == kGuidHexLength ? std::string(hex, kGuidHexLength) : std::string();
+}
+
+}  // namespace
+
+const char* CPropertyDef::GetOrCreateZqId() {
+  if (m_zqId.empty()) m_zqId = NewZqId();
+  return m_zqId.c_str();
+}
+
+uint32_t CCollection::GetTagProperty(CPropertyDef& tag, int32_t id, PropertyValue& value, uint32_t flags) {
+  switch (id) {
+    case 30: SetPooledUtf8(value, tag.GetName()); return kPropOk;
+    case 31:
+      if (flags & kPropFlagCreateZqId) value.SetPooledText(std::string_view(tag.GetOrCreateZqId()));
+      return kPropOk;
+    case 32: SetPooledUtf8(value, tag.GetDisplayName()); return kPropOk;
+    case 33: SetPooledUtf8(value, tag.GetDescription()); return kPropOk;
+    default: return kPropNotHandled;
+  }
+}
+
+uint32_t CCollection::GetTagGroupProperty(TagGroup& group, int32_t id, PropertyValue& value, uint32_t flags) const {
+  switch (id) {
+    case 40: value.SetPooledText(group.name.GetLength() ? group.name.CStr() : ""); return kPropOk;
+    case 41:
+      if (flags & kPropFlagCreateZqId) {
+        if (group.zqId.GetLength() == 0) group.zqId.AssignString(NewZqId().c_str());
+        value.SetPooledText(group.zqId.CStr());
+      }
+      return kPropOk;
+    case 42: value.SetPooledText(group.description.GetLength() ? group.description.CStr() : ""); return kPropOk;
+    case 43: {
+      std::string names;
+      for (int32_t tagId : group.ids) {
+        const CPropertyDef* tag = GetCustomTag(tagId);
+        if (!tag || tag->IsHiddenTag()) continue;
+        if (!names.empty()) names += ',';
+        names += tag->GetName();
+      }
+      SetPooledUtf8(value, names.c_str());
+      return kPropOk;
+    }
+    default: return kPropNotHandled;
   }
 }
 

@@ -556,6 +556,8 @@ uint32_t CCollectionSet::GetProperty(int32_t id, PropertyValue& value, uint32_t 
     value.SetInteger(static_cast<int32_t>(m_value));
     return kPropOk;
   }
+  // The set's identity is only ever made, never merely read.
+  if (id == 2 && !(flags & kPropFlagCreateZqId)) return kPropOk;
   return CDocObject::GetProperty(id, value, flags);
 }
 

@@ -135,6 +135,9 @@ class CPropertyDef final : public IPropertyDefinition {
   // tags.
   const char* GetTextKey() const noexcept { return m_textKey.c_str(); }
   const char* GetEnumName() const noexcept { return m_enumName; }
+  // The identity of a custom tag (32 hexadecimal digits), made on first
+  // demand; "" when none could be made.
+  const char* GetOrCreateZqId();
 
   // Appends the enumeration's rows as the enumeration-table formatter
   // writes them.
@@ -160,6 +163,7 @@ class CPropertyDef final : public IPropertyDefinition {
   const char* m_note = nullptr;
   std::string m_textKey;
   bool m_familyRelation = false;  // the table whose texts follow the options
+  std::string m_zqId;
 };
 
 // A tag group ("dialog layout"): a named, ordered selection of custom tags
@@ -169,6 +173,7 @@ struct TagGroup {
   TextBuffer name;         // PackedText
   TextBuffer description;  // PackedText
   TextBuffer extra;        // not stored
+  TextBuffer zqId;         // made on first demand
   std::vector<int32_t> ids;
   uint32_t words[4] = {0, 0, 0, 0};
 
@@ -308,6 +313,13 @@ class CCollection {
   // The binary form of the custom tags and tag groups (files and memory
   // snapshots).
   void SerializeCustomTags(CObjectArchive& archive);
+  // The properties of a tag definition (TagData: Name 30, zqID 31,
+  // DisplayName 32, Description 33) and of a tag group (DialogLayout: Name
+  // 40, zqID 41, Description 42, Tags 43: the names of its visible tags
+  // joined by commas), as the writer reads them. zqIDs only with the flag
+  // that creates them. 87 for any other id.
+  static uint32_t GetTagProperty(CPropertyDef& tag, int32_t id, PropertyValue& value, uint32_t flags);
+  uint32_t GetTagGroupProperty(TagGroup& group, int32_t id, PropertyValue& value, uint32_t flags) const;
 
   // --- automation names (AutomationNames.cpp)
   CAutomationNameMap& GetNameMap();

@@ -354,4 +354,38 @@ TEST(CustomTags, MergingIntoACollectionWithoutTagsKeepsTheIds) {
   EXPECT_EQ(person.Value(288), "a van");
 }
 
+// The writer reads tag definitions and groups through their properties.
+TEST(CustomTags, ItemPropertiesForTheWriter) {
+  Document doc;
+  CCollection& c = doc.individuals();
+  CPropertyDef* hobby = c.AddCustomTag("Hobby");
+  c.AddCustomTag("Secret");
+  c.SetCustomTagHidden(289, true);
+  c.SetCustomTagDisplayName(288, "Hobbi\xC3\xA9s");
+  TagGroup& group = c.AddTagGroup();
+  group.name.AssignString("Mine");
+  group.ids = {289, 288};
+  PropertyValue value;
+  EXPECT_EQ(CCollection::GetTagProperty(*hobby, 30, value, 0), 0u);
+  EXPECT_EQ(value.ToText().ToUtf8(), "Hobby");
+  EXPECT_EQ(CCollection::GetTagProperty(*hobby, 32, value, 0), 0u);
+  EXPECT_EQ(value.ToText().ToUtf8(), "Hobbi\xC3\xA9s");
+  PropertyValue none;
+  EXPECT_EQ(CCollection::GetTagProperty(*hobby, 31, none, 0), 0u);
+  EXPECT_TRUE(none.IsEmpty()) << "no identity unless asked to make one";
+  EXPECT_EQ(CCollection::GetTagProperty(*hobby, 31, value, kPropFlagCreateZqId), 0u);
+  const std::string id = value.ToText().ToUtf8();
+  EXPECT_EQ(id.size(), 32u);
+  CCollection::GetTagProperty(*hobby, 31, value, kPropFlagCreateZqId);
+  EXPECT_EQ(value.ToText().ToUtf8(), id) << "made once";
+  EXPECT_EQ(CCollection::GetTagProperty(*hobby, 34, value, 0), 87u);
+  EXPECT_EQ(c.GetTagGroupProperty(group, 40, value, 0), 0u);
+  EXPECT_EQ(value.ToText().ToUtf8(), "Mine");
+  EXPECT_EQ(c.GetTagGroupProperty(group, 43, value, 0), 0u);
+  EXPECT_EQ(value.ToText().ToUtf8(), "Hobby") << "hidden tags are not named";
+  c.SetCustomTagHidden(289, false);
+  c.GetTagGroupProperty(group, 43, value, 0);
+  EXPECT_EQ(value.ToText().ToUtf8(), "Secret,Hobby");
+}
+
 }  // namespace
