@@ -680,6 +680,27 @@ const char* IndustryTextOfKey(const PropertyValue& value) {
 }
 
 // ---------------------------------------------------------------------------
+// The individuals' property menu
+
+namespace {
+
+const int32_t kMenuTop[] = {121, 122, 123, 126, 124, 125, 1, 7, 201, 202, 200};
+const int32_t kMenuContact[] = {205, 210, 206, 207, 208};
+const int32_t kMenuName[] = {51, 52, 53, 54, 55, 56, 57, 58, 3};
+const int32_t kMenuBirth[] = {142, 145, 146, 148, 150, 151, 152, 149, 154, 155, 156, 158, 159, 160, 161, 162};
+const int32_t kMenuDeath[] = {170, 171, 147, 172, 173, 174, 175, 176, 180, 181, 182, 183, 184, 185, 186, 187, 189};
+const int32_t kMenuStatistics[] = {16, 253, 222, 223, 224, 225, 234};
+
+const PropertyMenuSection kIndividualMenu[] = {
+    {nullptr, kMenuTop},   {"Contact", kMenuContact}, {"Name", kMenuName},
+    {"Birth", kMenuBirth}, {"Death", kMenuDeath},     {"Statistics", kMenuStatistics},
+};
+
+}  // namespace
+
+std::span<const PropertyMenuSection> IndividualPropertyMenu() { return kIndividualMenu; }
+
+// ---------------------------------------------------------------------------
 // The catalogue behind the property values and base classes
 
 namespace {

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,23 @@ class ICatalogueWindows {
 };
 ICatalogueWindows* GetCatalogueWindows();
 ICatalogueWindows* SetCatalogueWindows(ICatalogueWindows* windows);
+
+// The individuals' property menu (the view's display commands), as data
+// for the window that builds it: a top-level section (no title) and the
+// submenus "Contact", "Name", "Birth", "Death" and "Statistics", each a list
+// of property ids in menu order; the custom tags follow, then the display
+// lines submenu. An entry's command is PropertyMenuCommand(id).
+struct PropertyMenuSection {
+  const char* title;  // null for the top level
+  std::span<const int32_t> ids;
+};
+std::span<const PropertyMenuSection> IndividualPropertyMenu();
+inline constexpr uint32_t PropertyMenuCommand(int32_t propertyId) {
+  return 0x1000000u | static_cast<uint32_t>(5000 + propertyId);
+}
+inline constexpr uint32_t kDisplayLinesAutomaticCommand = 4900;  // then 4901-4907: 1 to 7 lines
+inline constexpr uint32_t kDisplayLinesSeparator1 = 4899;
+inline constexpr uint32_t kDisplayLinesSeparator2 = 4898;
 
 class CCollection {
  public:

@@ -388,4 +388,20 @@ TEST(CustomTags, ItemPropertiesForTheWriter) {
   EXPECT_EQ(value.ToText().ToUtf8(), "Secret,Hobby");
 }
 
+// A stored count of collections beyond those the program has is refused.
+TEST(CustomTags, TheSetRefusesAHostileCollectionCount) {
+  const Bytes block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) {
+    uint32_t word = 0;
+    TextBuffer empty;
+    a.TransferUInt32(word);
+    a.TransferText(empty);
+    a.TransferText(empty);
+    int32_t count = 1000;
+    a.TransferInt(count);
+  });
+  Document doc;
+  EXPECT_THROW(Read(kArchiveModeReadMemory, block, [&](CObjectArchive& a) { doc.set->Serialize(a); }),
+               CStorageException);
+}
+
 }  // namespace

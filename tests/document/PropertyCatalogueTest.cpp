@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "document/PropertyIds.h"
 #include "foundation/services/EnumTables.h"
@@ -484,6 +486,40 @@ TEST(PropertyCatalogue, EnumeratedValuesAsText) {
   EXPECT_EQ(IndustryTextOfKey(value), nullptr);
   value.SetInteger(3);
   EXPECT_EQ(IndustryTextOfKey(value), nullptr);
+}
+
+TEST(PropertyCatalogue, TheIndividualsMenuNamesOnlyItsRows) {
+  const CCollection* individuals = CCollectionSet::Static().GetCollection(200);
+  int entries = 0;
+  for (const PropertyMenuSection& section : IndividualPropertyMenu()) {
+    for (int32_t id : section.ids) {
+      EXPECT_NE(individuals->GetDefinition(id), nullptr) << id;
+      ++entries;
+    }
+  }
+  EXPECT_EQ(entries, 11 + 5 + 9 + 16 + 17 + 7);
+  EXPECT_EQ(PropertyMenuCommand(145), 0x1000000u + 5145u);
+}
+
+// The static set is read from every thread (report workers): its caches
+// must never answer one name with another's collection.
+TEST(PropertyCatalogue, TheStaticSetAnswersRightFromSeveralThreads) {
+  const CCollectionSet& set = CCollectionSet::Static();
+  std::atomic<int> wrong{0};
+  auto reader = [&](int32_t typeA, const char* nameA, int32_t typeB, const char* nameB) {
+    for (int i = 0; i < 20000; ++i) {
+      const bool a = (i & 1) != 0;
+      const CCollection* byType = set.GetCollection(a ? typeA : typeB);
+      const CCollection* byName = set.FindCollectionByName(a ? nameA : nameB);
+      if (!byType || byType->GetTypeId() != (a ? typeA : typeB)) ++wrong;
+      if (!byName || byName->GetTypeId() != (a ? typeA : typeB)) ++wrong;
+    }
+  };
+  std::thread first(reader, 200, "Individual", 201, "Family");
+  std::thread second(reader, 217, "Place", 223, "Marriage");
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
