@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "document/PropertyCatalogue.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
+#include "support/TestSupport.h"
 
 using testkinds::ValueObject;
 
@@ -402,6 +404,22 @@ TEST(CustomTags, TheSetRefusesAHostileCollectionCount) {
   Document doc;
   EXPECT_THROW(Read(kArchiveModeReadMemory, block, [&](CObjectArchive& a) { doc.set->Serialize(a); }),
                CStorageException);
+}
+
+// Writes the seeds of the custom tags fuzzer (run by hand with
+// --gtest_also_run_disabled_tests and ZQ_CUSTOM_TAGS_SEED_DIR set).
+TEST(CustomTagsSeeds, DISABLED_WriteFuzzSeeds) {
+  const char* dir = std::getenv("ZQ_CUSTOM_TAGS_SEED_DIR");
+  ASSERT_NE(dir, nullptr);
+  Document doc;
+  doc.individuals().AddCustomTag("Hobby");
+  doc.individuals().AddCustomTag("Pets");
+  doc.set->GetCollection(217)->AddCustomTag("Parish");
+  TagGroup& group = doc.individuals().AddTagGroup();
+  group.name.AssignString("Mine");
+  group.ids = {289, 288};
+  const Bytes block = Write(kArchiveModeSave, [&](CObjectArchive& a) { doc.set->Serialize(a); });
+  testsupport::WriteFile(std::string(dir) + "/two-collections", std::string(block.begin(), block.end()));
 }
 
 }  // namespace
