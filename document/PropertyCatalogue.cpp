@@ -680,6 +680,48 @@ const char* IndustryTextOfKey(const PropertyValue& value) {
 }
 
 // ---------------------------------------------------------------------------
+// Grid columns
+
+GridSortMode GridSortModeOf(const CPropertyDef& definition) {
+  if (definition.IsList()) return GridSortMode::NumbersInText;
+  switch (definition.GetValueType()) {
+    case kValueDate:
+    case kValueAge: return GridSortMode::Date;
+    case kValueNumericText: return GridSortMode::NumbersInText;
+    case kValueNumbers:
+    case kValuePoints: return GridSortMode::Numeric;
+    default: return GridSortMode::Text;
+  }
+}
+
+GridPlan PlanGridColumns(const CCollection& collection, const ColumnSpec* columns, uint32_t flags) {
+  GridPlan plan;
+  plan.permanentNameTitle = !(flags & kGridNoPermanentName);
+  plan.applySavedLayout = !(flags & kGridNoSavedLayout);
+  if (flags & (kGridRowNumbers | kGridRowNumbersPlain)) {
+    const bool styled = (flags & kGridRowNumbers) != 0;
+    plan.columns.push_back({nullptr, 0x10000028u | (styled ? 0x40000u : 0u), styled ? 213 : 209, GridSortMode::Numeric,
+                            std::string(), "[row#]", "Current row in the table"});
+  }
+  const auto add = [&](const CPropertyDef& definition, uint32_t columnFlags, std::string key) {
+    plan.columns.push_back({&definition, columnFlags, 0, GridSortModeOf(definition), std::move(key),
+                            definition.GetDisplayName(), definition.GetDescription()});
+  };
+  for (const ColumnSpec* column = columns ? columns : collection.GetDefaultColumns(); column && column->id; ++column) {
+    const CPropertyDef* definition = collection.GetDefinition(column->id);
+    if (!definition) return plan;  // an unknown column ends the set-up, custom tags included
+    add(*definition, column->flags, std::string());
+  }
+  if (!(flags & kGridNoCustomTags)) {
+    const uint32_t customFlags = (flags & kGridCustomStyle) ? 0x32040046u : 0x32000046u;
+    for (int32_t id = collection.GetBuiltInBound(); id < collection.GetIdCount(); ++id) {
+      if (const CPropertyDef* tag = collection.GetDefinition(id)) add(*tag, customFlags, std::string(" ") + tag->GetName());
+    }
+  }
+  return plan;
+}
+
+// ---------------------------------------------------------------------------
 // The individuals' property menu
 
 namespace {

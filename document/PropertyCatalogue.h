@@ -190,6 +190,39 @@ struct TagGroup {
 using PrototypeFactory = IRuntimeObject* (*)(int32_t typeCode);
 PrototypeFactory SetPrototypeFactory(PrototypeFactory factory);
 
+// The columns a grid of a collection shows, worked out without a window:
+// the grid (a window of the controls) applies the plan.
+enum class GridSortMode : uint32_t {
+  Text = 0,
+  Date = 1,               // dates and ages
+  NumbersInText = 0x1000, // numeric text and every list
+  Numeric = 0x2000,       // numbers and point lists
+};
+inline constexpr uint32_t kGridNoPermanentName = 0x100000;
+inline constexpr uint32_t kGridRowNumbers = 0x40000;      // row numbers, with the column style 0x40000
+inline constexpr uint32_t kGridRowNumbersPlain = 0x80000;
+inline constexpr uint32_t kGridNoCustomTags = 0x200000;
+inline constexpr uint32_t kGridCustomStyle = 0x400000;    // custom tag columns get style 0x40000
+inline constexpr uint32_t kGridNoSavedLayout = 0x800000;
+struct GridColumnPlan {
+  const CPropertyDef* definition;  // null for the row-number column
+  uint32_t columnFlags;
+  int32_t columnKind;              // 209, or 213 for row numbers with their style; 0 otherwise
+  GridSortMode sortMode;
+  std::string key;                 // custom tags: the name after a blank
+  std::string title;
+  std::string tip;
+};
+struct GridPlan {
+  bool permanentNameTitle = false;  // the first column is titled "Permanent Name"
+  bool applySavedLayout = false;
+  std::vector<GridColumnPlan> columns;
+};
+GridSortMode GridSortModeOf(const CPropertyDef& definition);
+// Columns from `columns` (or the collection's default list) in order, an
+// id without a definition ending the whole list; then the custom tags.
+GridPlan PlanGridColumns(const CCollection& collection, const ColumnSpec* columns, uint32_t flags);
+
 // The grid and menu set-up over a collection belong to the windows (the
 // controls install this): columns of a grid from a collection's default
 // list and custom tags, the individuals' property menu and the custom tag

@@ -522,4 +522,48 @@ TEST(PropertyCatalogue, TheStaticSetAnswersRightFromSeveralThreads) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(PropertyCatalogue, GridColumnsOfACollection) {
+  auto set = CCollectionSet::MakeDocumentSet();
+  CCollection& maps = *set->GetCollection(117);
+  GridPlan plan = PlanGridColumns(maps, nullptr, 0);
+  EXPECT_TRUE(plan.permanentNameTitle);
+  EXPECT_TRUE(plan.applySavedLayout);
+  ASSERT_EQ(plan.columns.size(), 8u);
+  EXPECT_EQ(plan.columns[0].definition->GetId(), 30);
+  EXPECT_EQ(plan.columns[0].columnFlags, 0x32000064u);
+  EXPECT_EQ(plan.columns[0].title, "Name");
+  EXPECT_EQ(plan.columns[4].sortMode, GridSortMode::Numeric);
+
+  CCollection& individuals = *set->GetCollection(200);
+  individuals.AddCustomTag("Hobby");
+  plan = PlanGridColumns(individuals, nullptr, kGridRowNumbers | kGridCustomStyle | kGridNoPermanentName);
+  EXPECT_FALSE(plan.permanentNameTitle);
+  ASSERT_EQ(plan.columns.size(), 1u + 4u + 1u);
+  EXPECT_EQ(plan.columns[0].title, "[row#]");
+  EXPECT_EQ(plan.columns[0].columnKind, 213);
+  EXPECT_EQ(plan.columns[0].columnFlags, 0x10040028u);
+  EXPECT_EQ(plan.columns.back().key, " Hobby");
+  EXPECT_EQ(plan.columns.back().columnFlags, 0x32040046u);
+
+  // An unknown id ends the list, and no custom tag follows.
+  const ColumnSpec columns[] = {{145, 0x46}, {9999, 0x46}, {146, 0x46}, {0, 0}};
+  plan = PlanGridColumns(individuals, columns, kGridRowNumbersPlain);
+  ASSERT_EQ(plan.columns.size(), 2u);
+  EXPECT_EQ(plan.columns[0].columnKind, 209);
+  EXPECT_EQ(plan.columns[1].sortMode, GridSortMode::Date);
+  EXPECT_EQ(plan.columns[1].title, "Date of Birth");
+  plan = PlanGridColumns(individuals, columns + 2, kGridNoCustomTags);
+  ASSERT_EQ(plan.columns.size(), 1u);
+
+  struct SortCase {
+    const char* name;
+    GridSortMode mode;
+  };
+  const SortCase sorts[] = {{"Death.Age", GridSortMode::Date}, {"Children", GridSortMode::NumbersInText},
+                            {"ID", GridSortMode::Numeric},     {"Name.Last", GridSortMode::Text},
+                            {"Gender", GridSortMode::Text},    {"Children.Age", GridSortMode::NumbersInText}};
+  for (const SortCase& c : sorts)
+    EXPECT_EQ(GridSortModeOf(*individuals.FindDefinitionByName(c.name)), c.mode) << c.name;
+}
+
 }  // namespace
