@@ -347,13 +347,9 @@ uint32_t CCollection::GetTagGroupProperty(TagGroup& group, int32_t id, PropertyV
 
 void CCollection::SerializeCustomTags(CObjectArchive& archive) {
   const bool memory = archive.IsMemoryForm();
-  // The collection's own header word and texts have no field of their own
-  // here; they travel as zero and empty, as stored files hold them.
-  uint32_t headerWord = 0;
-  TextBuffer headerText1, headerText2;
-  archive.TransferUInt32(headerWord);
-  archive.TransferText(headerText1);
-  archive.TransferText(headerText2);
+  archive.TransferUInt32(m_storedWord);
+  archive.TransferText(m_storedText1);
+  archive.TransferText(m_storedText2);
 
   if (archive.IsWriting()) {
     int32_t count = static_cast<int32_t>(m_custom.size());

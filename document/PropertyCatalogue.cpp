@@ -45,6 +45,14 @@ void SetEntryDefinition(HashEntry* entry, CPropertyDef* definition) {
   std::memcpy(reinterpret_cast<char*>(entry) + sizeof(HashEntry), fields, sizeof fields);
 }
 
+// The table of an enumeration row; the program names one list otherwise
+// than the rows do.
+const EnumEntry* EnumTableOfRow(const char* enumName) {
+  if (const EnumEntry* table = FindEnumTable(enumName)) return table;
+  if (enumName && std::strcmp(enumName, "Transgender") == 0) return FindEnumTable("TransgenderDirection");
+  return nullptr;
+}
+
 // Rows whose English texts the program quotes carry them in the dictionary;
 // a GEDCOM keyword row is described by its keyword.
 constexpr const char kGedcomDisplayName[] = "Gedcom Keyword";
@@ -194,8 +202,8 @@ void CCollection::Build(const BuiltInCollection& header) {
       }
       CPropertyDef* definition;
       if ((row.type & kTypeValueMask) == kValueEnumeration) {
-        definition = DefineEnumProperty(nullptr, row.name, row.id, row.type, FindEnumTable(row.enumName), row.enumName,
-                                        nullptr, nullptr);
+        definition = DefineEnumProperty(nullptr, row.name, row.id, row.type, EnumTableOfRow(row.enumName),
+                                        row.enumName, nullptr, nullptr);
       } else {
         definition = DefineProperty(nullptr, row.name, row.id, row.type, nullptr, nullptr);
       }

@@ -402,6 +402,11 @@ class CCollection {
   bool m_prototypeTried = false;
   std::unique_ptr<CAutomationNameMap> m_nameMap;
   std::vector<std::unique_ptr<TagGroup>> m_groups;
+  // The word and two texts stored ahead of the custom tags: nothing here
+  // gives them a meaning, they are kept so that what was read is written.
+  uint32_t m_storedWord = 0;
+  TextBuffer m_storedText1;
+  TextBuffer m_storedText2;
 };
 
 class CCollectionSet final : public CDocObject {

@@ -35,8 +35,7 @@ TEST(BuiltInTables, EveryRowIsWellFormed) {
   std::set<std::string> elementNames;
   // Enumerations that belong to object kinds not built yet; any other
   // unknown name is a typing error in a row.
-  const std::set<std::string> pendingEnums = {"ArrowStyle", "SpecialSymbol", "EducationAchievementLegacy",
-                                              "Transgender"};
+  const std::set<std::string> pendingEnums = {"ArrowStyle", "SpecialSymbol", "EducationAchievementLegacy"};
   for (const BuiltInCollection& header : BuiltInCollections()) {
     SCOPED_TRACE(header.pluralElement);
     EXPECT_TRUE(typeIds.insert(header.typeId).second);
@@ -64,7 +63,7 @@ TEST(BuiltInTables, EveryRowIsWellFormed) {
         if (value == kValueEnumeration) {
           ASSERT_NE(row.enumName, nullptr);
           if (!pendingEnums.count(row.enumName)) {
-            EXPECT_NE(FindEnumTable(row.enumName), nullptr) << row.enumName;
+            EXPECT_NE(set.GetCollection(header.typeId)->GetEnumTable(row.id), nullptr) << row.enumName;
           }
         } else {
           EXPECT_EQ(row.enumName, nullptr);
@@ -244,6 +243,7 @@ TEST(PropertyCatalogue, LookupsByNameDisregardCase) {
   EXPECT_EQ(individuals->GetPropertyName(100000), nullptr);
   EXPECT_EQ(individuals->GetEnumTable(140), Enums::Gender);
   EXPECT_EQ(individuals->GetEnumTable(145), nullptr);
+  EXPECT_EQ(individuals->GetEnumTable(Props::Individual::kTransgender), Enums::TransgenderDirection);
 }
 
 TEST(PropertyCatalogue, NamingNodesPrefixTheirRowsAndHaveNoId) {
