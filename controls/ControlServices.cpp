@@ -38,18 +38,18 @@
 
 std::u16string GetWxWindowText(const wxWindow& window) {
   wxString text;
-  if (auto* edit = wxDynamicCast(&window, wxTextCtrl)) text = edit->GetValue();
-  else if (auto* combo = wxDynamicCast(&window, wxComboBox)) text = combo->GetValue();
-  else if (auto* top = wxDynamicCast(&window, wxTopLevelWindow)) text = top->GetTitle();
+  if (auto* edit = dynamic_cast<const wxTextCtrl*>(&window)) text = edit->GetValue();
+  else if (auto* combo = dynamic_cast<const wxComboBox*>(&window)) text = combo->GetValue();
+  else if (auto* top = dynamic_cast<const wxTopLevelWindow*>(&window)) text = top->GetTitle();
   else text = window.GetLabel();
   return FromWxString(text);
 }
 
 void SetWxWindowText(wxWindow& window, const std::u16string& text) {
   const wxString value = ToWxString(text);
-  if (auto* edit = wxDynamicCast(&window, wxTextCtrl)) edit->ChangeValue(value);
-  else if (auto* combo = wxDynamicCast(&window, wxComboBox)) combo->ChangeValue(value);
-  else if (auto* top = wxDynamicCast(&window, wxTopLevelWindow)) top->SetTitle(value);
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(&window)) edit->ChangeValue(value);
+  else if (auto* combo = dynamic_cast<wxComboBox*>(&window)) combo->ChangeValue(value);
+  else if (auto* top = dynamic_cast<wxTopLevelWindow*>(&window)) top->SetTitle(value);
   else window.SetLabel(value);
 }
 
@@ -120,7 +120,7 @@ class WxDialogHost final : public IDialogHost {
     if (w->IsShown()) style |= kStyleVisible;
     if (!w->IsTopLevel()) style |= kStyleChild;
     if (w->HasFlag(wxALIGN_RIGHT) || w->HasFlag(wxTE_RIGHT)) style |= kStyleRightAligned;
-    if (auto* box = wxDynamicCast(w, wxCheckBox)) style |= box->Is3State() ? kStyleAuto3State : 3u;
+    if (auto* box = dynamic_cast<wxCheckBox*>(w)) style |= box->Is3State() ? kStyleAuto3State : 3u;
     return style;
   }
   void SetStyle(HWND h, uint32_t style) override {
@@ -130,25 +130,25 @@ class WxDialogHost final : public IDialogHost {
   }
   int32_t GetButtonCheck(HWND h) override {
     wxWindow* w = ToWindow(h);
-    if (auto* box = wxDynamicCast(w, wxCheckBox)) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(w)) {
       switch (box->Get3StateValue()) {
         case wxCHK_CHECKED: return BST_CHECKED;
         case wxCHK_UNDETERMINED: return BST_INDETERMINATE;
         default: return BST_UNCHECKED;
       }
     }
-    if (auto* radio = wxDynamicCast(w, wxRadioButton)) return radio->GetValue() ? BST_CHECKED : BST_UNCHECKED;
-    if (auto* toggle = wxDynamicCast(w, wxToggleButton)) return toggle->GetValue() ? BST_CHECKED : BST_UNCHECKED;
+    if (auto* radio = dynamic_cast<wxRadioButton*>(w)) return radio->GetValue() ? BST_CHECKED : BST_UNCHECKED;
+    if (auto* toggle = dynamic_cast<wxToggleButton*>(w)) return toggle->GetValue() ? BST_CHECKED : BST_UNCHECKED;
     return BST_UNCHECKED;
   }
   void SetButtonCheck(HWND h, int32_t state) override {
     wxWindow* w = ToWindow(h);
-    if (auto* box = wxDynamicCast(w, wxCheckBox)) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(w)) {
       if (state == BST_INDETERMINATE && box->Is3State()) box->Set3StateValue(wxCHK_UNDETERMINED);
       else box->SetValue(state == BST_CHECKED);
-    } else if (auto* radio = wxDynamicCast(w, wxRadioButton)) {
+    } else if (auto* radio = dynamic_cast<wxRadioButton*>(w)) {
       radio->SetValue(state == BST_CHECKED);
-    } else if (auto* toggle = wxDynamicCast(w, wxToggleButton)) {
+    } else if (auto* toggle = dynamic_cast<wxToggleButton*>(w)) {
       toggle->SetValue(state == BST_CHECKED);
     }
   }
@@ -223,7 +223,7 @@ class WxControlSeam final : public IControlSeam {
   }
   int32_t GridAddRowTexts(HWND grid, const char16_t* const* cells, int32_t count, const void* rowData) override {
     // Until the program's grid exists, a report-mode list control stands in.
-    auto* list = wxDynamicCast(ToWindow(grid), wxListCtrl);
+    auto* list = dynamic_cast<wxListCtrl*>(ToWindow(grid));
     if (!list || count <= 0 || !cells) return -1;
     const long row = list->InsertItem(list->GetItemCount(), ToWxString(cells[0]));
     if (row < 0) return -1;
@@ -233,7 +233,7 @@ class WxControlSeam final : public IControlSeam {
     return static_cast<int32_t>(row);
   }
   void GridEnsureColumns(HWND grid, int32_t n, int32_t) override {
-    auto* list = wxDynamicCast(ToWindow(grid), wxListCtrl);
+    auto* list = dynamic_cast<wxListCtrl*>(ToWindow(grid));
     if (!list) return;
     while (list->GetColumnCount() < n) list->AppendColumn(wxString());
   }
@@ -250,7 +250,7 @@ class WxListMenuSeam final : public IListMenuSeam {
     return true;
   }
   int32_t ListAddItem(HWND list, const char* packed, intptr_t data) override {
-    auto* items = wxDynamicCast(ToWindow(list), wxListBox);
+    auto* items = dynamic_cast<wxListBox*>(ToWindow(list));
     if (!items) return -1;
     return items->Append(ToWxString(PackedToWide(packed)), reinterpret_cast<void*>(data));
   }

@@ -270,8 +270,8 @@ int32_t CDialogItems::MoveItemBottomRightTo(int32_t id, int32_t x, int32_t y) co
 
 void CDialogItems::SetSpinRange(int32_t id, int32_t low, int32_t high) const {
   wxWindow* item = GetItem(id);
-  if (auto* spin = wxDynamicCast(item, wxSpinCtrl)) spin->SetRange(low, high);
-  else if (auto* button = wxDynamicCast(item, wxSpinButton)) button->SetRange(low, high);
+  if (auto* spin = dynamic_cast<wxSpinCtrl*>(item)) spin->SetRange(low, high);
+  else if (auto* button = dynamic_cast<wxSpinButton*>(item)) button->SetRange(low, high);
 }
 
 void* CDialogItems::GetComboSelectedData(int32_t id) const {
@@ -300,9 +300,9 @@ void CDialogItems::MakeCancelClose() const {
 const char* CDialogItems::GetText(const char* key) const { return LookUpDialogText(m_templateId, key); }
 
 void CDialogItems::SetAppIcon() const {
-  auto* top = wxDynamicCast(&m_window, wxTopLevelWindow);
+  auto* top = dynamic_cast<wxTopLevelWindow*>(&m_window);
   if (top && wxTheApp && wxTheApp->GetTopWindow() && wxTheApp->GetTopWindow() != top) {
-    if (auto* main = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow)) top->SetIcons(main->GetIcons());
+    if (auto* main = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow())) top->SetIcons(main->GetIcons());
   }
 }
 
@@ -337,6 +337,11 @@ bool CDialogBase::MakeWindow() {
   m_made = true;
   SetLayoutDirection(IsRightToLeftLayout() ? wxLayout_RightToLeft : wxLayout_LeftToRight);
   Bind(EVT_ZQ_DEFERRED_INIT, &CDialogBase::OnDeferredEvent, this);
+  Bind(wxEVT_PAINT, &CDialogBase::OnPaint, this);
+  m_deferredTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (m_deferredPosted && IsShown()) QueueDeferredInit();
+  }, m_deferredTimer.GetId());
   Bind(wxEVT_BUTTON, &CDialogBase::OnButton, this);
   CreateControls();
   ApplyRtlLayout(*this);
@@ -350,6 +355,7 @@ int CDialogBase::DoModal() {
       if (!MakeWindow()) return -1;
       ApplyRtlLayout(*this);
       m_deferredPosted = false;
+      m_painted = false;
       OnInitDialog();
       if (GetSizer()) GetSizer()->SetSizeHints(this);
     }
@@ -370,6 +376,8 @@ bool CDialogBase::CreateModeless() {
     if (!m_owner && wxTheApp) m_owner = wxTheApp->GetTopWindow();
     if (!MakeWindow()) return false;
     ApplyRtlLayout(*this);
+    m_deferredPosted = false;
+    m_painted = false;
     OnInitDialog();
     if (GetSizer()) GetSizer()->SetSizeHints(this);
   }
@@ -393,12 +401,30 @@ bool CDialogBase::OnInitDialogTranslated() {
 void CDialogBase::PostDeferredInit() {
   if (!m_made || m_deferredPosted) return;
   m_deferredPosted = true;
-  auto* event = new wxCommandEvent(EVT_ZQ_DEFERRED_INIT, WM_ZQ_DEFERRED_INIT);
-  GetEventHandler()->QueueEvent(event);
+  // The work waits until the dialog has shown and painted once, so that the
+  // user sees the dialog while it runs; should no paint be reported, it
+  // starts after half a second all the same.
+  if (m_painted) QueueDeferredInit();
+  else m_deferredTimer.StartOnce(500);
+}
+
+void CDialogBase::QueueDeferredInit() {
+  m_deferredTimer.Stop();
+  if (m_deferredQueued) return;
+  m_deferredQueued = true;
+  GetEventHandler()->QueueEvent(new wxCommandEvent(EVT_ZQ_DEFERRED_INIT, WM_ZQ_DEFERRED_INIT));
+}
+
+void CDialogBase::OnPaint(wxPaintEvent& event) {
+  event.Skip();
+  if (m_painted || !IsShown()) return;
+  m_painted = true;
+  if (m_deferredPosted) QueueDeferredInit();
 }
 
 void CDialogBase::OnDeferredEvent(wxCommandEvent&) {
   m_deferredPosted = false;
+  m_deferredQueued = false;
   // A dialog closed before the message arrived never runs the work.
   if (!IsShown() || IsBeingDeleted()) return;
   OnDeferredInit();

@@ -25,6 +25,7 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/propdlg.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <memory>
@@ -207,11 +208,16 @@ class CDialogBase : public wxDialog, public CDialogItems {
  private:
   bool MakeWindow();
   void OnDeferredEvent(wxCommandEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void QueueDeferredInit();
   void OnButton(wxCommandEvent& event);
 
   wxWindow* m_owner;
   bool m_made = false;
   bool m_deferredPosted = false;
+  bool m_deferredQueued = false;
+  bool m_painted = false;
+  wxTimer m_deferredTimer;
 };
 
 class CPropertySheetBase;

@@ -101,7 +101,7 @@ bool TranslateDialog(HWND dialog, uint32_t templateId) { return TranslateWindow(
 
 bool TranslateDialogAndHook(HWND dialog, uint32_t templateId) {
   const bool translated = TranslateDialog(dialog, templateId);
-  auto* window = wxDynamicCast(ToWindow(dialog), wxTopLevelWindow);
+  auto* window = dynamic_cast<wxTopLevelWindow*>(ToWindow(dialog));
   if (window && GetDialogHooks().addCaptionButton) GetDialogHooks().addCaptionButton(*window);
   return translated;
 }

@@ -2,7 +2,9 @@
 // program's start-up as far as the tests need it (the language layer's texts,
 // the controls' services) and wx started once with a display. Without a
 // display the window tests skip (WindowTest) and the others still run.
+#include <cairo/cairo.h>
 #include <gtest/gtest.h>
+#include <wx/graphics.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -13,6 +15,7 @@
 #include <wx/init.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -77,11 +80,20 @@ std::string SaveScreenshot(wxWindow& window, const std::string& name) {
   if (!g_windows) return {};
   static const bool handlers = (wxInitAllImageHandlers(), true);
   (void)handlers;
+  // What the screen shows is what was last painted: paint now.
+  window.Refresh();
+  window.Update();
+  PumpEvents(100);
   const wxRect rect = window.GetScreenRect();
   if (rect.width <= 0 || rect.height <= 0) return {};
   wxBitmap bitmap(rect.width, rect.height, 24);
   {
     wxScreenDC screen;
+    // GDK keeps one cairo surface for the root window and cairo keeps
+    // snapshots of surfaces it read from: without this the second screenshot
+    // of a run would show the first one's pixels.
+    if (wxGraphicsContext* context = screen.GetGraphicsContext())
+      if (auto* cr = static_cast<cairo_t*>(context->GetNativeContext())) cairo_surface_mark_dirty(cairo_get_target(cr));
     wxMemoryDC memory(bitmap);
     if (!memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y)) return {};
   }
