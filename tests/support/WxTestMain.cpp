@@ -1,7 +1,8 @@
 // The main of the test programs of the controls and every layer above: the
 // program's start-up as far as the tests need it (the language layer's texts,
-// the controls' services) and wx started once with a display. Without a
-// display the window tests skip (WindowTest) and the others still run.
+// the controls' services) and wx started once with a display, when the first
+// window test needs it. Without a display the window tests skip (WindowTest)
+// and the others still run.
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
 #include <wx/graphics.h>
@@ -59,7 +60,21 @@ class TestApp : public wxApp {
 
 namespace testsupport {
 
-bool WindowsAvailable() { return g_windows; }
+// wx starts when the first window test asks for it, so that a program's
+// other tests do not wait for GTK.
+bool WindowsAvailable() {
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    static int argc = 1;
+    static char name[] = "zarquel-test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new TestApp);
+    g_windows = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    if (!g_windows) std::fprintf(stderr, "No X server could be started: the window tests are skipped.\n");
+  }
+  return g_windows;
+}
 
 void PumpEvents(int milliseconds) {
   if (!g_windows) return;
@@ -108,12 +123,6 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   InstallLocalisation();
   InstallControls();
-  // Listing the tests (CTest's discovery) needs no display.
-  if (!testing::GTEST_FLAG(list_tests)) {
-    wxApp::SetInstance(new TestApp);
-    g_windows = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    if (!g_windows) std::fprintf(stderr, "No X server could be started: the window tests are skipped.\n");
-  }
   const int result = RUN_ALL_TESTS();
   if (g_windows) {
     wxTheApp->OnExit();
