@@ -17,9 +17,11 @@
 
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
+#include "controls/DialogHooks.h"
 #include "controls/DialogTable.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
+#include "document/RuntimeObject.h"
 #include "support/FakeLanguagePack.h"
 #include "support/WxTest.h"
 
@@ -452,6 +454,42 @@ TEST_F(PropertySheet, PagesThatNeverBecameWindowsAreDeletedWithTheSheet) {
     EXPECT_EQ(sheet.GetActivePageIndex(), 1);
   }
   EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(PropertySheet, CustomTagPagesForGroupsWithTagsOrForEveryGroup) {
+  // An object whose collection has three custom-tag groups, the second
+  // without tags.
+  struct Object : CZarqObject {
+    int32_t GetTypeCode() const override { return 200; }
+  } object;
+  DialogHooks hooks;
+  hooks.customTagGroupCount = [](IRuntimeObject&) { return 3; };
+  hooks.customTagGroupTagCount = [](IRuntimeObject&, int group) { return group == 1 ? 0 : 2; };
+  hooks.customTagGroupName = [](IRuntimeObject&, int group) -> const char* {
+    static const char* const names[] = {"Medical", "Empty", "Military"};
+    return names[group];
+  };
+  hooks.makeCustomTagPage = [](void*, IRuntimeObject&, int) -> CPropertyPageBase* { return new TestPage(1556); };
+  const DialogHooks previous = SetDialogHooks(hooks);
+  {
+    CPropertySheetBase sheet;
+    sheet.AddPageTranslated(new TestPage(kTemplate));
+    EXPECT_EQ(sheet.AddCustomTagPages(nullptr, object), 2);
+    EXPECT_EQ(sheet.GetPageCount(), 3);
+    EXPECT_EQ(sheet.GetPageTitle(1), u"Medical");
+    EXPECT_EQ(sheet.GetPageTitle(2), u"Military");
+  }
+  {
+    CPropertySheetBase sheet;
+    sheet.AddPageTranslated(new TestPage(kTemplate));
+    EXPECT_EQ(sheet.AddCustomTagPagesAndActivate(nullptr, object, 1), 3);
+    EXPECT_EQ(sheet.GetPageTitle(2), u"Empty");
+    EXPECT_EQ(sheet.GetActivePageIndex(), 2);  // counted from the first custom-tag page
+  }
+  SetDialogHooks(previous);
+  // Until the custom-tag pages exist, an object gets none.
+  CPropertySheetBase sheet;
+  EXPECT_EQ(sheet.AddCustomTagPages(nullptr, object), 0);
 }
 
 TEST_F(DialogBase, TranslateMenuBarGivesTheTopItemsTheirTexts) {
