@@ -18,6 +18,7 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -340,10 +341,14 @@ void OnMessageLogVisibility(bool visible) {
   });
 }
 
-// Lines may be written by workers: the window refills on the main thread.
+// Lines may be written by workers: the window refills on the main thread,
+// once for however many lines arrived meanwhile.
+std::atomic<bool> g_logRefillQueued{false};
+
 void OnMessageLogChanged() {
-  if (!wxTheApp) return;
+  if (!wxTheApp || g_logRefillQueued.exchange(true)) return;
   wxTheApp->CallAfter([] {
+    g_logRefillQueued = false;
     if (g_logFrame && g_logFrame->IsShown()) g_logFrame->Refill();
   });
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "controls/ControlServices.h"
+#include "foundation/services/Messages.h"
 #include "localisation/Dictionary.h"
 #include "support/WxTest.h"
 
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   InstallLocalisation();
   InstallControls();
+  // A message box nobody answers would stop the run: tests that show one
+  // record it (MessageBoxRecorder), the others get the default answer.
+  SetMessageBoxSink({});
   const int result = RUN_ALL_TESTS();
   if (g_windows) {
     wxTheApp->OnExit();
