@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -150,8 +151,12 @@ bool CDialogItems::SetItemInt(int32_t id, int32_t value) const { return SetDlgIt
 
 bool CDialogItems::SetItemScaled(int32_t id, int32_t value, int32_t scale) const {
   if (scale == 0) scale = 1;
+  // "%.*g" with 6 digits, always with a decimal point whatever the locale
+  // (the reader expects one).
   char text[64];
-  std::snprintf(text, sizeof text, "%.*g", 6, static_cast<double>(value) / scale);
+  const auto end = std::to_chars(text, text + sizeof text - 1, static_cast<double>(value) / scale,
+                                 std::chars_format::general, 6);
+  *end.ptr = 0;
   return SetItemTextUtf8(id, text);
 }
 
