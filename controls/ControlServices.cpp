@@ -358,14 +358,13 @@ void OnMessageLogChanged() {
 // ---------------------------------------------------------------------------
 // The message box
 
-int ShowWxMessageBox(uint32_t type, const std::u16string& text) {
-  if (!wxTheApp) return DefaultMessageBoxAnswer(type);
+long MessageBoxStyle(uint32_t type) {
   long style = 0;
   switch (type & 0xF) {
     case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
     case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
     case MB_YESNO: style = wxYES_NO; break;
-    case MB_RETRYCANCEL: style = wxOK | wxCANCEL; break;
+    case MB_RETRYCANCEL: style = wxOK | wxCANCEL; break;  // OK labelled Retry
     default: style = wxOK; break;
   }
   switch (type & 0xF0) {
@@ -375,18 +374,30 @@ int ShowWxMessageBox(uint32_t type, const std::u16string& text) {
     case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
     default: break;
   }
-  if ((type & MB_DEFBUTTON2) && (style & wxYES_NO)) style |= wxNO_DEFAULT;
-  if ((type & MB_DEFBUTTON2) && !(style & wxYES_NO) && (style & wxCANCEL)) style |= wxCANCEL_DEFAULT;
-  wxWindow* parent = wxTheApp->GetTopWindow();
-  wxMessageDialog box(parent, ToWxString(text), wxString::FromUTF8("Zarquel"), style);
-  if ((type & 0xF) == MB_RETRYCANCEL) box.SetOKCancelLabels(wxID_RETRY, wxID_CANCEL);
-  switch (box.ShowModal()) {
+  // The second button as the default: No of Yes/No, else Cancel.
+  if (type & MB_DEFBUTTON2) {
+    if (style & wxYES_NO) style |= wxNO_DEFAULT;
+    else if (style & wxCANCEL) style |= wxCANCEL_DEFAULT;
+  }
+  return style;
+}
+
+int MessageBoxAnswer(uint32_t type, int wxAnswer) {
+  switch (wxAnswer) {
     case wxID_OK: return (type & 0xF) == MB_RETRYCANCEL ? IDRETRY : IDOK;
     case wxID_YES: return IDYES;
     case wxID_NO: return IDNO;
     case wxID_CANCEL: return IDCANCEL;
     default: return DefaultMessageBoxAnswer(type);
   }
+}
+
+int ShowWxMessageBox(uint32_t type, const std::u16string& text) {
+  if (!wxTheApp) return DefaultMessageBoxAnswer(type);
+  wxMessageDialog box(wxTheApp->GetTopWindow(), ToWxString(text), wxString::FromUTF8("Zarquel"),
+                      MessageBoxStyle(type));
+  if ((type & 0xF) == MB_RETRYCANCEL) box.SetOKCancelLabels(wxID_RETRY, wxID_CANCEL);
+  return MessageBoxAnswer(type, box.ShowModal());
 }
 
 wxWindow* GetMessageLogWindow() { return g_logFrame; }

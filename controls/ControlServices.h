@@ -24,6 +24,10 @@ void SetWxWindowText(wxWindow& window, const std::u16string& text);
 // The program's message box over wx: type is the MB_* word; returns the
 // IDOK / IDCANCEL / IDYES / IDNO answer.
 int ShowWxMessageBox(uint32_t type, const std::u16string& text);
+// The wx style of a message box of that MB_* type, and the program's answer
+// for wx's.
+long MessageBoxStyle(uint32_t type);
+int MessageBoxAnswer(uint32_t type, int wxAnswer);
 
 // The Message Log's window (made on first demand); null before wx runs.
 wxWindow* GetMessageLogWindow();

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -104,6 +105,26 @@ TEST_F(Seams, TheMessageLogWindowShowsTheLinesWrittenToTheLog) {
   HideMessageLog();
   PumpEvents(50);
   EXPECT_FALSE(log->IsShown());
+}
+
+TEST(MessageBoxes, TypesBecomeWxStylesAndAnswersComeBack) {
+  struct Case {
+    uint32_t type;
+    long style;
+  };
+  const Case cases[] = {
+      {MB_OK, wxOK},
+      {MB_OKCANCEL | MB_ICONWARNING, wxOK | wxCANCEL | wxICON_WARNING},
+      {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, wxYES_NO | wxICON_QUESTION | wxNO_DEFAULT},
+      {MB_YESNOCANCEL | MB_ICONERROR, wxYES_NO | wxCANCEL | wxICON_ERROR},
+      {MB_OKCANCEL | MB_DEFBUTTON2, wxOK | wxCANCEL | wxCANCEL_DEFAULT},
+      {MB_RETRYCANCEL | MB_ICONINFORMATION, wxOK | wxCANCEL | wxICON_INFORMATION},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageBoxStyle(c.type), c.style) << c.type;
+  EXPECT_EQ(MessageBoxAnswer(MB_YESNO, wxID_NO), IDNO);
+  EXPECT_EQ(MessageBoxAnswer(MB_YESNOCANCEL, wxID_CANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBoxAnswer(MB_RETRYCANCEL, wxID_OK), IDRETRY);
+  EXPECT_EQ(MessageBoxAnswer(MB_OK, wxID_OK), IDOK);
 }
 
 class Page : public CPropertyPageBase {
