@@ -303,8 +303,7 @@ class MessageLogFrame final : public wxFrame {
     m_text->Freeze();
     m_text->Clear();
     for (const LogRun& run : log->Runs()) {
-      const COLORREF c = run.colour;
-      wxTextAttr attr(wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+      wxTextAttr attr(ToWxColour(run.colour));
       if (run.bold) attr.SetFontWeight(wxFONTWEIGHT_BOLD);
       m_text->SetDefaultStyle(attr);
       std::u16string text = run.text;

@@ -23,3 +23,14 @@ inline wxString ToWxString(std::u16string_view text) {
 }
 inline wxString ToWxString(const char16_t* text) { return ToWxString(std::u16string_view(text ? text : u"")); }
 inline std::u16string FromWxString(const wxString& text) { return Utf8ToU16(text.utf8_string()); }
+
+// A colour of the program (COLORREF, 0x00BBGGRR; the special values above
+// 0xFFFFFF keep only their low 24 bits) as wx's.
+#include <wx/colour.h>
+
+#include "platform/WinTypes.h"
+
+inline wxColour ToWxColour(COLORREF colour) {
+  return wxColour(static_cast<unsigned char>(colour & 0xFF), static_cast<unsigned char>((colour >> 8) & 0xFF),
+                  static_cast<unsigned char>((colour >> 16) & 0xFF));
+}

@@ -127,6 +127,14 @@ TEST(MessageBoxes, TypesBecomeWxStylesAndAnswersComeBack) {
   EXPECT_EQ(MessageBoxAnswer(MB_OK, wxID_OK), IDOK);
 }
 
+TEST(Colours, TheProgramsColourWordsAreBlueGreenRed) {
+  // The log's blue (0xC40000) and orange (0x60FF), and bold red with its flag.
+  EXPECT_EQ(ToWxColour(0xC40000), wxColour(0, 0, 0xC4));
+  EXPECT_EQ(ToWxColour(0x60FF), wxColour(0xFF, 0x60, 0));
+  EXPECT_EQ(ToWxColour(0x80000C4 & 0xFFFFFF), wxColour(0xC4, 0, 0));
+  EXPECT_EQ(ToWxColour(0x2000000), wxColour(0, 0, 0));  // black chosen explicitly
+}
+
 class Page : public CPropertyPageBase {
  public:
   Page() : CPropertyPageBase(1746) {}
