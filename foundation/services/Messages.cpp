@@ -95,26 +95,6 @@ const char* GetMenuItemText(const char* key) {
   return t ? t : "";
 }
 
-const char16_t* GetCommandLabel(uint32_t id) {
-  static thread_local std::u16string label;
-  std::u16string text = Utf8ToU16(GetMessageText(id));
-  label.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c == u'\t') break;  // the accelerator shown after a tab
-    if (c == u'&') {
-      // "&&" is a literal ampersand; a single one marks the accelerator.
-      if (i + 1 < text.size() && text[i + 1] == u'&') {
-        label.push_back(u'&');
-        ++i;
-      }
-      continue;
-    }
-    label.push_back(c);
-  }
-  return label.c_str();
-}
-
 // ---------------------------------------------------------------------------
 // Formatting
 

@@ -1,0 +1,117 @@
+#include "localisation/Translation.h"
+
+#include "foundation/services/Messages.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
+#include "localisation/LanguagePacks.h"
+#include "localisation/TranslationTables.h"
+
+const char* GetDialogCaption(uint32_t resourceId) {
+  const DialogRow* row = FindDialogRow(resourceId);
+  return row ? ActiveDictionary().LookupCaption(row->key) : nullptr;
+}
+
+const char* GetMenuItemAccelerator(const char* commandKey) {
+  return ActiveDictionary().GetMenuItemAttr(commandKey, "A");
+}
+
+const char* GetMenuItemStatusText(const char* commandKey) {
+  return ActiveDictionary().GetMenuItemAttr(commandKey, "S");
+}
+
+const char* GetMenuItemTextAndHint(const char* commandKey, const char** accelerator) {
+  const CLanguageDictionary& dictionary = ActiveDictionary();
+  if (accelerator) *accelerator = dictionary.GetMenuItemAttr(commandKey, "A");
+  const char* text = dictionary.GetMenuItemAttr(commandKey, "T");
+  return text ? text : "";
+}
+
+const char* GetCommandText(uint32_t commandId) {
+  if (commandId >= kFirstWindowCommand) return ActiveDictionary().GetMenuItemAttr("WindowActivate", "T");
+  const CommandRow* row = FindCommandRow(commandId);
+  return row ? ActiveDictionary().GetMenuItemAttr(row->key, "T") : nullptr;
+}
+
+const char* GetCommandTextEnglish(uint32_t commandId) {
+  const CommandRow* row = FindCommandRowExact(commandId);
+  return row ? DefaultDictionary().GetMenuItemAttr(row->key, "T") : nullptr;
+}
+
+const char* GetCommandStatusText(uint32_t commandId) {
+  const CommandRow* row = FindCommandRowExact(commandId);
+  return row ? ActiveDictionary().GetMenuItemAttr(row->key, "S") : nullptr;
+}
+
+const char* GetEnumerationText(const char* enumName, const char* valueKey) {
+  if (valueKey && !*valueKey) return "";
+  return ActiveDictionary().GetEnumerationAttr(enumName, valueKey, "T");
+}
+
+const char* GetEnumerationTip(const char* enumName, const char* valueKey) {
+  if (valueKey && !*valueKey) return "";
+  return ActiveDictionary().GetEnumerationAttr(enumName, valueKey, "Tip");
+}
+
+const char* GetTagText(const char* tagId, const char* propertyPath, const char* attribute, bool useFallbackTag) {
+  return ActiveDictionary().GetTagText(tagId, propertyPath, attribute, useFallbackTag);
+}
+
+const char* GetTagAttr(const char* collection, const char* attribute) {
+  return ActiveDictionary().GetTagAttr(collection, attribute);
+}
+
+void StripMenuMarkup(std::u16string& text, uint32_t flags) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        out.push_back(u'&');
+        ++i;
+      }
+      continue;
+    }
+    if ((flags & kStripEllipsis) && c == u'.' && !out.empty() && text.compare(i, 3, u"...") == 0) {
+      i += 2;
+      continue;
+    }
+    if (!(flags & kStripKeepPlaceholder) && c == u'{' && text.compare(i, 3, u"{0}") == 0) {
+      i += 2;
+      continue;
+    }
+    out.push_back(c);
+  }
+  text = out.empty() ? std::u16string(kMissingText) : std::move(out);
+}
+
+const char16_t* GetCommandLabel(uint32_t commandId) {
+  static thread_local std::u16string label;
+  const char* text = GetCommandText(commandId);
+  label = Utf8ToU16(text ? text : "");
+  StripMenuMarkup(label, kStripEllipsis);
+  return label.c_str();
+}
+
+std::u16string FormatCommandLabel(const char* text, const char* accelerator, uint32_t flags) {
+  std::u16string label = Utf8ToU16(text ? text : "");
+  StripMenuMarkup(label, flags);
+  if (accelerator && *accelerator) label += u"  (" + Utf8ToU16(accelerator) + u")";
+  return label;
+}
+
+const char16_t* DescribeMessageSource(TextBuffer& buffer, uint32_t id, const char16_t* text) {
+  std::u16string out;
+  const DialogRow* dialog = id >= 0x100000 ? FindDialogRow(id >> 20) : nullptr;
+  const BindingRow* row = dialog ? FindBindingRow(*dialog, id & 0x1FFFF) : nullptr;
+  if (row) {
+    out = Utf8ToU16(row->key) + u" from dialog " + Utf8ToU16(dialog->key) + u": ";
+  } else {
+    out = u"### Internal error: message ID=" + Utf8ToU16(std::to_string(id & 0x7FFF)) + u" from dialog " +
+          Utf8ToU16(std::to_string(id >> 20)) + u" missing!\n";
+  }
+  if (text) out += text;
+  if (!out.empty()) buffer.Append(out.data(), static_cast<int32_t>(out.size() * 2));
+  buffer.TerminateWide();
+  return buffer.GetWideChars();
+}
