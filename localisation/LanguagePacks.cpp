@@ -366,6 +366,10 @@ void InitLanguages(const std::string& programDataFolder) {
 
 // --- the cache index
 
+void SetCurrentPackVersion(int32_t version) {
+  if (Globals().current) Globals().current->SetVersion(version);
+}
+
 std::string FormatLanguageCache() {
   std::string out = "<?xml version='1.0' encoding='utf-8'?>\r\n<ZarquelCache Version='1.0'>\r\n";
   for (const LanguageEntry& entry : GetLanguageList()) {

@@ -122,6 +122,8 @@ std::string GetAutomaticLanguage();
 // saved text in the list, and rewrites the cache index. 0 or the error of
 // the save, which is also reported.
 uint32_t WriteLanguageCache(const TextBuffer& packText);
+// The version the web service gave for the current pack (main thread).
+void SetCurrentPackVersion(int32_t version);
 // The cache index's text for the list as it is.
 std::string FormatLanguageCache();
 inline constexpr char kLanguageCacheName[] = "ZarquelCache.xml";
