@@ -15,7 +15,11 @@ const BindingRow kFileImport[] = {
     {"txtFileName", 2207}, {"btnBrowse", 1050}, {"btnImport", 1}, {"btnCancel", 2},
     {"msgMissingFileName", 0x10463}, {nullptr, 0}};
 
-const BindingRow kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF}, {nullptr, 0}};
+const BindingRow kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
+                                       {"logInvalidEscape1", 0x104B0},
+                                       {"logIndexBeyondArguments1", 0x104B1},
+                                       {"logArgumentNotText1", 0x104B2},
+                                       {nullptr, 0}};
 
 // The messages of the XML reader's error codes 0x48000C9-0x48000DC, which
 // double as message identifiers of dialog 72.
@@ -275,7 +279,7 @@ std::span<const CommandRow> CommandTable() { return kCommands; }
 
 const CommandRow* FindCommandRow(uint32_t commandId) {
   for (const CommandRow& row : kCommands)
-    if ((row.id & 0xFFFF) == commandId && !(row.id & kCommandPopupHeader)) return &row;
+    if ((row.id & 0xFFFF) == commandId && (row.id & kCommandPopupHeader) != kCommandPopupHeader) return &row;
   return nullptr;
 }
 
