@@ -38,6 +38,14 @@ class LanguageTexts final : public IMessageTexts {
     if (XmlNamesEqual(section, "Messages")) return dictionary.GetMessage(key);
     if (XmlNamesEqual(section, "MenuItems")) return dictionary.GetMenuItemAttr(key, "T");
     if (XmlNamesEqual(section, "Dialogs")) return dictionary.LookupCaption(key);
+    // Property names and descriptions: "<element>.<property path>" in the
+    // element's tag, a key without an element in the shared tag.
+    const bool names = XmlNamesEqual(section, "Properties");
+    if (names || XmlNamesEqual(section, "PropertyDescriptions")) {
+      const char* dot = std::strchr(key, '.');
+      const std::string tag = dot ? std::string(key, dot) : std::string("Fallback");
+      return dictionary.GetTagText(tag.c_str(), dot ? dot + 1 : key, names ? "N" : "D", true);
+    }
     // "Enumerations/<name>", or an enumeration's name alone.
     constexpr std::string_view kEnumerations = "Enumerations/";
     const char* enumeration = section;

@@ -2,6 +2,7 @@
 // numbers to keys, and menu texts cleaned for other uses.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -246,6 +247,30 @@ TEST(MenuTexts, CommandTextsInEnglish) {
   EXPECT_EQ(Text(GetMenuItemStatusText("FileSave")), "Save the active document");
   EXPECT_EQ(Text(GetMenuItemAccelerator("FileSaveAs")), "(null)");
   EXPECT_EQ(Text(GetEnumerationText("Gender", "")), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Property names and descriptions asked through the message texts' sections
+// come from the tags of the pack.
+TEST(PropertyTexts, ComeFromTheTagsOfThePack) {
+  auto pack = std::make_unique<CLanguageDictionary>();
+  const std::string xml = R"(<ZarquelLanguagePack><Tags>
+      <Tag ID="Fallback"><T ID="GedcomKeyword" N="Mot-clef" D="Le mot-clef"/></Tag>
+      <Tag ID="Individual"><T ID="Birth.Date" N="Date de naissance"/></Tag>
+    </Tags></ZarquelLanguagePack>)";
+  ErrorInfo errors;
+  ASSERT_TRUE(pack->Load(xml.data(), xml.size(), errors));
+  SetCurrentDictionary(std::move(pack));
+  EXPECT_EQ(Text(GetDictionaryText("Properties", "Individual.Birth.Date")), "Date de naissance");
+  EXPECT_EQ(Text(GetDictionaryText("Properties", "Individual.GedcomKeyword")), "Mot-clef");
+  EXPECT_EQ(Text(GetDictionaryText("PropertyDescriptions", "GedcomKeyword")), "Le mot-clef");
+  EXPECT_EQ(GetDictionaryText("PropertyDescriptions", "Individual.Birth.Date"), nullptr);
+  EXPECT_EQ(Text(GetTagText("Individual", "GedcomKeyword", "N")), "Mot-clef");
+  EXPECT_EQ(GetTagText("Individual", "GedcomKeyword", "N", false), nullptr);
+  SetCurrentDictionary(nullptr);
 }
 
 }  // namespace
