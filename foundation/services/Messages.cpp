@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "foundation/services/DeveloperReport.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/text/FormatPlaceholders.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
@@ -246,7 +247,17 @@ std::string MessageBoxRecorder::LastText() const { return boxes_.empty() ? std::
 int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, FormatArgs args) {
   // Formatted into a text of its own: a box may run while another message is
   // being formatted.
-  return AppMessageBox(type, FormatMessageText(id, flags, args));
+  std::u16string text = FormatMessageText(id, flags, args);
+  if (GetMessageTexts() && !*GetMessageText(id)) {
+    // A box without words would have the user answer a question unread:
+    // it names the missing message instead, and the Message Log keeps it.
+    const char* key = GetMessageKey(id);
+    const std::string name = key ? std::string(key)
+                                  : "message " + std::to_string(id & 0x1FFFF) + " of dialog " + std::to_string(id >> 20);
+    text = Utf8ToU16("### Missing text: " + name) + text;
+    MessageLogAppendKind(6, (text + u"\n").c_str());
+  }
+  return AppMessageBox(type, text);
 }
 
 void ShowFileErrorMessage(const char* path, uint32_t error) {

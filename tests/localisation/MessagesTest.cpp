@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/MessageLog.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/Dictionary.h"
@@ -194,9 +195,14 @@ TEST_F(MessagesTest, MessageBoxesAreRecordedAndAnswered) {
   ShowFileErrorMessage("/tmp/x.zql", err::DiskFull | err::AlreadyReported);
   EXPECT_EQ(boxes.boxes().back().type, 48u);
   EXPECT_EQ(boxes.LastText(), "Unable to write file '/tmp/x.zql'.\n\n" + err::DescribeError(err::DiskFull));
-  // An identifier without text shows an empty box.
-  ShowMessage(MB_OK, 9999, 0);
-  EXPECT_EQ(boxes.LastText(), "");
+  // An identifier without text names the missing message, in the box and in
+  // the Message Log, rather than asking an empty question.
+  GetMessageLogEdit()->Clear();
+  EXPECT_EQ(ShowMessage(MB_YESNO | MB_DEFBUTTON2, 9999, 0), IDNO);
+  EXPECT_EQ(boxes.LastText(), "### Missing text: message 9999 of dialog 0");
+  EXPECT_EQ(Utf8(GetMessageLogEdit()->Text()), "### Missing text: message 9999 of dialog 0\n");
+  ShowMessage(MB_OK, (102u << 20) | 0x10464, 0);
+  EXPECT_EQ(boxes.LastText(), "### Missing text: message 66660 of dialog 102");
 }
 
 TEST(MessageBoxTest, DefaultButtons) {
