@@ -14,10 +14,10 @@
 // A dictionary is filled once (Load) and then only read, so the report worker
 // may read it while the main thread shows windows. Changing the language
 // builds a new dictionary and swaps it in (LanguagePacks.h); the texts that
-// lookups return point into the tree and stay valid until the language
-// changes twice (the replaced dictionary is kept for one more change, so a
-// text being shown while the language changes is not freed under it). Code
-// that keeps a text longer copies it.
+// lookups return point into the tree, and a replaced dictionary stays
+// readable for some seconds after the change, so a thread that looked a text
+// up just before a change can still copy it. Code that keeps a text copies
+// it at once.
 //
 // Every lookup through the chain asks this dictionary, then its fallback and
 // so on, and takes the first non-empty text: a text a pack lacks (or leaves

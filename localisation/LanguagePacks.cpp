@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -52,6 +53,10 @@ std::string UpperCode(const char* code) {
   return out;
 }
 
+// How long a replaced dictionary stays readable after a change: far longer
+// than any lookup and copy of a text takes.
+constexpr std::chrono::seconds kRetiredGrace{10};
+
 std::string WithSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder.push_back('/');
   return folder;
@@ -59,7 +64,9 @@ std::string WithSlash(std::string folder) {
 
 struct State {
   std::unique_ptr<CLanguageDictionary> current;
-  std::unique_ptr<CLanguageDictionary> retired;
+  // Dictionaries replaced, with the time they went: a thread that looked up
+  // a text just before a change still reads it while it copies it.
+  std::vector<std::pair<std::unique_ptr<CLanguageDictionary>, std::chrono::steady_clock::time_point>> retired;
   std::atomic<const CLanguageDictionary*> currentPointer{nullptr};
   std::string code;  // as chosen; empty: automatic
   std::string programFolder;
@@ -207,7 +214,9 @@ void SetCurrentDictionary(std::unique_ptr<CLanguageDictionary> dictionary) {
   if (dictionary) dictionary->SetFallback(&DefaultDictionary());
   if (dictionary && dictionary->IsEmpty()) dictionary.reset();
   s.currentPointer.store(dictionary.get(), std::memory_order_release);
-  s.retired = std::move(s.current);
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(s.retired, [&](const auto& r) { return now - r.second > kRetiredGrace; });
+  if (s.current) s.retired.emplace_back(std::move(s.current), now);
   s.current = std::move(dictionary);
 }
 

@@ -38,8 +38,8 @@ const CLanguageDictionary* GetCurrentDictionary();
 // Where every lookup starts: the current dictionary, else the default one.
 const CLanguageDictionary& ActiveDictionary();
 // Makes a loaded dictionary current (null: English); its fallback becomes
-// the default dictionary. The dictionary it replaces is kept until the next
-// replacement.
+// the default dictionary. The dictionary it replaces stays readable for a
+// grace period of seconds (freed at a later change).
 void SetCurrentDictionary(std::unique_ptr<CLanguageDictionary> dictionary);
 
 // --- the language list

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 
 #include "foundation/services/MessageLog.h"
@@ -286,6 +288,35 @@ TEST_F(LanguagePacksTest, StartUpReadsTheSettings) {
   EXPECT_EQ(GetLanguageFolder(), dir / "mine/");
   EXPECT_STREQ(GetCurrentLanguageCode(), "FR");
   EXPECT_EQ(Text(GetDialogText(0, "btnCancel")), "Annuler");
+}
+
+}  // namespace
+
+namespace {
+
+// A worker formats messages while the user switches languages: every text it
+// looked up stays readable while it copies it (ASan sees any read of a freed
+// dictionary), and each text is one of the languages', never a mixture.
+TEST_F(LanguagePacksTest, LookupsOnAnotherThreadSurviveLanguageChanges) {
+  testsupport::WriteFile(User("FR.xml"), Pack("FR", kFrenchBody));
+  testsupport::WriteFile(User("DE.xml"), Pack("DE", "<Messages><M ID=\"msgFileErrorWrite0\" T=\"Kann '{0}' nicht schreiben.\"/></Messages>"));
+  std::atomic<bool> stop{false};
+  std::atomic<int> strange{0}, reads{0};
+  std::thread worker([&] {
+    const FormatArg path[] = {u"x"};
+    while (!stop.load()) {
+      const std::string text = U16ToUtf8(FormatMessageText(24, 1, path));
+      if (text != "Impossible d'\xC3\xA9" "crire 'x'." && text != "Kann 'x' nicht schreiben." &&
+          text != "Unable to write file 'x'.")
+        ++strange;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 60; ++i) SelectLanguage(i % 3 == 0 ? "FR" : i % 3 == 1 ? "DE" : "EN", kSelectReload);
+  while (reads.load() < 100) std::this_thread::yield();
+  stop = true;
+  worker.join();
+  EXPECT_EQ(strange.load(), 0);
 }
 
 }  // namespace
