@@ -2,7 +2,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "foundation/services/Messages.h"
 #include "foundation/xml/XmlNode.h"
@@ -12,22 +11,6 @@
 #include "localisation/TranslationTables.h"
 
 namespace {
-
-// The message rows of every dialog, with the identifiers that name them, so
-// that the foundation can ask for a dialog's message by number alone.
-const std::vector<DialogMessageRow>& DialogMessages() {
-  static const std::vector<DialogMessageRow> rows = [] {
-    std::vector<DialogMessageRow> out;
-    for (const DialogRow& dialog : DialogTable()) {
-      if (dialog.resourceId == 0) continue;
-      for (const BindingRow* row = dialog.bindings; row->key; ++row)
-        out.push_back({(dialog.resourceId << 20) | row->id, dialog.resourceId, row->key,
-                       (dialog.flags & kDialogDirectiveTexts) != 0});
-    }
-    return out;
-  }();
-  return rows;
-}
 
 // The one path of every text: the dictionaries of LanguagePacks.h.
 class LanguageTexts final : public IMessageTexts {
@@ -54,7 +37,7 @@ class LanguageTexts final : public IMessageTexts {
     return dictionary.GetEnumerationAttr(enumeration, key, "T");
   }
   const char* DialogText(uint32_t dialogId, const char* key) const override {
-    const DialogRow* row = FindDialogRow(dialogId);
+    const DialogTableRow* row = FindDialogRow(dialogId);
     return row && key ? ActiveDictionary().LookupDialogText(row->key, key) : nullptr;
   }
   GeneralMessageTable GeneralMessages() const override {
@@ -62,9 +45,14 @@ class LanguageTexts final : public IMessageTexts {
     return {rows.data(), static_cast<int>(rows.size())};
   }
   const DialogMessageRow* FindDialogMessage(uint32_t id) const override {
-    for (const DialogMessageRow& row : DialogMessages())
-      if (row.dialogId == (id >> 20) && (row.id & 0x1FFFF) == (id & 0x1FFFF)) return &row;
-    return nullptr;
+    const DialogTableRow* dialog = id >= 0x100000 ? FindDialogRow(id >> 20) : nullptr;
+    const DialogBinding* row = dialog ? FindBindingRow(*dialog, id & 0x1FFFF) : nullptr;
+    if (!row) return nullptr;
+    // The callers read the record at once; its key lives in the tables.
+    static thread_local DialogMessageRow found;
+    found = {(dialog->resourceId << 20) | row->id, dialog->resourceId, row->key,
+             (dialog->flags & kDialogDirectiveTexts) != 0};
+    return &found;
   }
   void AppendPhraseMessage(std::u16string& out, uint32_t flags, std::u16string_view templ,
                            FormatArgs args) const override {

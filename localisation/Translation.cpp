@@ -7,7 +7,7 @@
 #include "localisation/TranslationTables.h"
 
 const char* GetDialogCaption(uint32_t resourceId) {
-  const DialogRow* row = FindDialogRow(resourceId);
+  const DialogTableRow* row = FindDialogRow(resourceId);
   return row ? ActiveDictionary().LookupCaption(row->key) : nullptr;
 }
 
@@ -102,8 +102,8 @@ std::u16string FormatCommandLabel(const char* text, const char* accelerator, uin
 
 const char16_t* DescribeMessageSource(TextBuffer& buffer, uint32_t id, const char16_t* text) {
   std::u16string out;
-  const DialogRow* dialog = id >= 0x100000 ? FindDialogRow(id >> 20) : nullptr;
-  const BindingRow* row = dialog ? FindBindingRow(*dialog, id & 0x1FFFF) : nullptr;
+  const DialogTableRow* dialog = id >= 0x100000 ? FindDialogRow(id >> 20) : nullptr;
+  const DialogBinding* row = dialog ? FindBindingRow(*dialog, id & 0x1FFFF) : nullptr;
   if (row) {
     out = Utf8ToU16(row->key) + u" from dialog " + Utf8ToU16(dialog->key) + u": ";
   } else {

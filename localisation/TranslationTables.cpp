@@ -1,21 +1,20 @@
 #include "localisation/TranslationTables.h"
 
+#include <map>
+#include <mutex>
+
 #include "foundation/xml/XmlNode.h"
 
 namespace {
 
-const BindingRow kNoBindings[] = {{nullptr, 0}};
-
-const BindingRow kSharedTexts[] = {
+const DialogBinding kSharedTexts[] = {
     {"btnOK", 1}, {"btnCancel", 2}, {"btnHelp", 9}, {"btnClose", 8}, {nullptr, 0}};
 
-const BindingRow kSheetButtons[] = {{"btnOK", 1}, {"btnCancel", 2}, {"btnHelp", 9}, {nullptr, 0}};
-
-const BindingRow kFileImport[] = {
+const DialogBinding kFileImport[] = {
     {"txtFileName", 2207}, {"btnBrowse", 1050}, {"btnImport", 1}, {"btnCancel", 2},
     {"msgMissingFileName", 0x10463}, {nullptr, 0}};
 
-const BindingRow kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
+const DialogBinding kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
                                        {"logInvalidEscape1", 0x104B0},
                                        {"logIndexBeyondArguments1", 0x104B1},
                                        {"logArgumentNotText1", 0x104B2},
@@ -23,87 +22,87 @@ const BindingRow kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
 
 // The messages of the XML reader's error codes 0x48000C9-0x48000DC, which
 // double as message identifiers of dialog 72.
-const BindingRow kErrorCodes[] = {
+const DialogBinding kErrorCodes[] = {
     {"errInvalidCharset", 0xC9},        {"errCodePageUnavailable", 0xCA}, {"errClosingMismatch", 0xD2},
     {"errAttributeNameInvalid", 0xD3},  {"errAttributeOpeningQuote", 0xD4},
     {"errAttributeClosingQuote", 0xD5}, {"errAttributeValueMissing", 0xD6}, {"errUnexpectedEnd", 0xD7},
     {"errCDataNotClosed", 0xD8},        {"errElementNotClosed", 0xD9},    {"errInvalidText", 0xDA},
     {"errNestedTooDeep", 0xDB},         {"errRootMissing", 0xDC},         {nullptr, 0}};
 
-const DialogRow kDialogs[] = {
-    {0, "Fallback", 0, kSharedTexts},
-    {1556, "CustomTags", 0, kNoBindings},
-    {1746, "PictureList", 0, kNoBindings},
-    {1776, "SourceList", 0, kNoBindings},
-    {1753, "References", 0, kNoBindings},
-    {150, "IndividualGeneral", 0, kNoBindings},
-    {106, "IndividualBirth", 0, kNoBindings},
-    {151, "IndividualDeath", 0, kNoBindings},
-    {1755, "EducationList", 0, kNoBindings},
-    {1756, "OccupationList", 0, kNoBindings},
-    {1779, "ContactList", 0, kNoBindings},
-    {1759, "IndividualHyperlink", 0, kNoBindings},
-    {152, "IndividualDisplay", 0, kNoBindings},
-    {153, "IndividualFamily", 0, kNoBindings},
-    {160, "FamilyGeneral", 0, kNoBindings},
-    {1772, "FamilyUnions", 0, kNoBindings},
-    {162, "FamilySummary", 0, kNoBindings},
-    {163, "FamilyWizard", 0, kNoBindings},
-    {164, "FamilyWizardNewChild", 0, kNoBindings},
-    {1774, "ChangeChildOrder", 0, kNoBindings},
-    {1773, "ChangeSpouseOrder", 0, kNoBindings},
-    {1788, "Wizard", 0, kNoBindings},
-    {215, "Find", 0, kNoBindings},
-    {1544, "FindResults", 0, kNoBindings},
-    {102, "FileImport", 0, kFileImport},
-    {1748, "FileImportSummary", 0, kNoBindings},
-    {1749, "FileImportOptions", 0, kNoBindings},
-    {195, "FileExportGedcom", 0, kNoBindings},
-    {190, "FileExportText", 0, kNoBindings},
-    {1800, "FileFind", 0, kNoBindings},
-    {1577, "Login", 0, kNoBindings},
-    {1781, "FileSend", 0, kNoBindings},
-    {1782, "FileBackup", 0, kNoBindings},
-    {1581, "FileOpenInbox", 0, kNoBindings},
-    {1784, "FileVersionUnknown", 0, kNoBindings},
-    {1564, "FileVersionWarning", 0, kNoBindings},
-    {156, "ReportGenerator", 0, kReportGenerator},
-    {241, "ReportGeneratorOptions", 0, kNoBindings},
-    {1561, "ReportGeneratorPrivacy", 0, kNoBindings},
-    {240, "WebPublishing", 0, kNoBindings},
-    {1563, "WebPublishingCreateAccount", 0, kNoBindings},
-    {1548, "WebPublishingPassword", 0, kNoBindings},
-    {1783, "Contact", 0, kNoBindings},
-    {1777, "Education", 0, kNoBindings},
-    {1778, "Occupation", 0, kNoBindings},
-    {1754, "Picture", 0, kNoBindings},
-    {1752, "Source", 0, kNoBindings},
-    {1745, "Place", 0, kNoBindings},
-    {1775, "Bookmark", 0, kNoBindings},
-    {1765, "Shape", 0, kNoBindings},
-    {1764, "Label", 0, kNoBindings},
-    {1802, "Comments", 0, kNoBindings},
-    {1750, "PedigreeLink", 0, kNoBindings},
-    {1761, "EmotionalRelationship", 0, kNoBindings},
-    {1771, "SocialRelationship", 0, kNoBindings},
-    {1763, "Twins", 0, kNoBindings},
-    {100, "About", 0, kNoBindings},
-    {213, "CheckForUpdates", 0, kNoBindings},
-    {1799, "Download", 0, kNoBindings},
-    {172, "PrintPageSetup", 0, kNoBindings},
-    {203, "OptionsAndPreferences", 0, kNoBindings},
-    {202, "SampleFiles", 0, kNoBindings},
-    {1549, "AutoArrange", 0, kNoBindings},
-    {1560, "WarningCutAndPaste", 0, kNoBindings},
-    {1766, "PicturesRelink", 0, kNoBindings},
-    {1767, "PicturesPickSource", 0, kNoBindings},
-    {1558, "TagEditor", 0, kNoBindings},
-    {1768, "Document", 0, kNoBindings},
-    {201, "Zoom", 0, kNoBindings},
-    {108, "GridFindAndReplace", 0, kNoBindings},
-    {103, "GridColumnProperties", 0, kNoBindings},
-    {109, "GridPickText", 0, kNoBindings},
-    {72, "ErrorCodes", kDialogDirectiveTexts, kErrorCodes},
+const DialogTableRow kDialogs[] = {
+    {0, "Fallback", kSharedTexts},
+    {1556, "CustomTags", nullptr},
+    {1746, "PictureList", nullptr},
+    {1776, "SourceList", nullptr},
+    {1753, "References", nullptr},
+    {150, "IndividualGeneral", nullptr},
+    {106, "IndividualBirth", nullptr},
+    {151, "IndividualDeath", nullptr},
+    {1755, "EducationList", nullptr},
+    {1756, "OccupationList", nullptr},
+    {1779, "ContactList", nullptr},
+    {1759, "IndividualHyperlink", nullptr},
+    {152, "IndividualDisplay", nullptr},
+    {153, "IndividualFamily", nullptr},
+    {160, "FamilyGeneral", nullptr},
+    {1772, "FamilyUnions", nullptr},
+    {162, "FamilySummary", nullptr},
+    {163, "FamilyWizard", nullptr},
+    {164, "FamilyWizardNewChild", nullptr},
+    {1774, "ChangeChildOrder", nullptr},
+    {1773, "ChangeSpouseOrder", nullptr},
+    {1788, "Wizard", nullptr},
+    {215, "Find", nullptr},
+    {1544, "FindResults", nullptr},
+    {102, "FileImport", kFileImport},
+    {1748, "FileImportSummary", nullptr},
+    {1749, "FileImportOptions", nullptr},
+    {195, "FileExportGedcom", nullptr},
+    {190, "FileExportText", nullptr},
+    {1800, "FileFind", nullptr},
+    {1577, "Login", nullptr},
+    {1781, "FileSend", nullptr},
+    {1782, "FileBackup", nullptr},
+    {1581, "FileOpenInbox", nullptr},
+    {1784, "FileVersionUnknown", nullptr},
+    {1564, "FileVersionWarning", nullptr},
+    {156, "ReportGenerator", kReportGenerator},
+    {241, "ReportGeneratorOptions", nullptr},
+    {1561, "ReportGeneratorPrivacy", nullptr},
+    {240, "WebPublishing", nullptr},
+    {1563, "WebPublishingCreateAccount", nullptr},
+    {1548, "WebPublishingPassword", nullptr},
+    {1783, "Contact", nullptr},
+    {1777, "Education", nullptr},
+    {1778, "Occupation", nullptr},
+    {1754, "Picture", nullptr},
+    {1752, "Source", nullptr},
+    {1745, "Place", nullptr},
+    {1775, "Bookmark", nullptr},
+    {1765, "Shape", nullptr},
+    {1764, "Label", nullptr},
+    {1802, "Comments", nullptr},
+    {1750, "PedigreeLink", nullptr},
+    {1761, "EmotionalRelationship", nullptr},
+    {1771, "SocialRelationship", nullptr},
+    {1763, "Twins", nullptr},
+    {100, "About", nullptr},
+    {213, "CheckForUpdates", nullptr},
+    {1799, "Download", nullptr},
+    {172, "PrintPageSetup", nullptr},
+    {203, "OptionsAndPreferences", nullptr},
+    {202, "SampleFiles", nullptr},
+    {1549, "AutoArrange", nullptr},
+    {1560, "WarningCutAndPaste", nullptr},
+    {1766, "PicturesRelink", nullptr},
+    {1767, "PicturesPickSource", nullptr},
+    {1558, "TagEditor", nullptr},
+    {1768, "Document", nullptr},
+    {201, "Zoom", nullptr},
+    {108, "GridFindAndReplace", nullptr},
+    {103, "GridColumnProperties", nullptr},
+    {109, "GridPickText", nullptr},
+    {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
 };
 
 const CommandRow kCommands[] = {
@@ -252,28 +251,63 @@ const GeneralMessageRow kGeneralMessages[] = {
 
 }  // namespace
 
-std::span<const DialogRow> DialogTable() { return kDialogs; }
+const DialogBinding kSheetButtonBindings[] = {{"btnOK", 1}, {"btnCancel", 2}, {"btnHelp", 9}, {nullptr, 0}};
 
-const DialogRow* FindDialogRow(uint32_t resourceId) {
-  for (const DialogRow& row : kDialogs)
+std::span<const DialogTableRow> DialogTable() { return kDialogs; }
+
+namespace {
+
+// Rows registered at run time, read from any thread.
+std::mutex& RegisteredLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<uint32_t, const DialogTableRow*>& Registered() {
+  static std::map<uint32_t, const DialogTableRow*> rows;
+  return rows;
+}
+
+}  // namespace
+
+const DialogTableRow* FindDialogRow(uint32_t resourceId) {
+  {
+    std::lock_guard<std::mutex> hold(RegisteredLock());
+    const auto found = Registered().find(resourceId);
+    if (found != Registered().end()) return found->second;
+  }
+  for (const DialogTableRow& row : kDialogs)
     if (row.resourceId == resourceId) return &row;
   return nullptr;
 }
 
-const DialogRow* FindDialogRowByKey(const char* key) {
+const DialogTableRow* FindDialogRowByKey(const char* key) {
   if (!key) return nullptr;
-  for (const DialogRow& row : kDialogs)
+  {
+    std::lock_guard<std::mutex> hold(RegisteredLock());
+    for (const auto& [id, row] : Registered())
+      if (XmlNamesEqual(row->key, key)) return row;
+  }
+  for (const DialogTableRow& row : kDialogs)
     if (XmlNamesEqual(row.key, key)) return &row;
   return nullptr;
 }
 
-const BindingRow* FindBindingRow(const DialogRow& dialog, uint32_t rowId) {
-  for (const BindingRow* row = dialog.bindings; row->key; ++row)
+const DialogBinding* FindBindingRow(const DialogTableRow& dialog, uint32_t rowId) {
+  for (const DialogBinding* row = dialog.bindings; row && row->key; ++row)
     if (row->id == rowId) return row;
   return nullptr;
 }
 
-const BindingRow* SheetButtonBindings() { return kSheetButtons; }
+void RegisterDialogRow(const DialogTableRow* row) {
+  if (!row) return;
+  std::lock_guard<std::mutex> hold(RegisteredLock());
+  Registered()[row->resourceId] = row;
+}
+
+void UnregisterDialogRow(uint32_t resourceId) {
+  std::lock_guard<std::mutex> hold(RegisteredLock());
+  Registered().erase(resourceId);
+}
 
 std::span<const CommandRow> CommandTable() { return kCommands; }
 

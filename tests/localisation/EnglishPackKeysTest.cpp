@@ -54,8 +54,8 @@ TEST(EnglishPack, LoadsWhole) {
 TEST(EnglishPack, EveryTableRowHasItsText) {
   for (const GeneralMessageRow& row : GeneralMessageRows())
     EXPECT_NE(English().GetMessage(row.key), nullptr) << "message " << row.key;
-  for (const DialogRow& dialog : DialogTable())
-    for (const BindingRow* row = dialog.bindings; row->key; ++row)
+  for (const DialogTableRow& dialog : DialogTable())
+    for (const DialogBinding* row = dialog.bindings; row && row->key; ++row)
       EXPECT_NE(English().LookupDialogText(dialog.key, row->key), nullptr) << dialog.key << "/" << row->key;
   for (const CommandRow& row : CommandTable())
     EXPECT_NE(English().GetMenuItemAttr(row.key, "T"), nullptr) << "command " << row.key;
@@ -138,7 +138,7 @@ TEST(EnglishPack, EveryKeyTheSourcesNameResolves) {
       if (Literal(args, 0, key)) expect(English().LookupCaption(key.c_str()), "caption " + key, path);
     auto dialogText = [&](const std::vector<std::string>& args, size_t id, size_t control) {
       if (!NumberArg(args, id, number) || !Literal(args, control, key)) return;
-      const DialogRow* dialog = FindDialogRow(number);
+      const DialogTableRow* dialog = FindDialogRow(number);
       expect(dialog && English().LookupDialogText(dialog->key, key.c_str()),
              "dialog text " + std::to_string(number) + "/" + key, path);
     };

@@ -15,6 +15,7 @@
 #include "localisation/LanguageTable.h"
 #include "localisation/Translation.h"
 #include "localisation/TranslationTables.h"
+#include "support/FakeLanguagePack.h"
 
 namespace {
 
@@ -164,15 +165,14 @@ TEST(TranslationTables, DialogsBindingsAndCommands) {
   EXPECT_EQ(DialogTable().size(), 73u);  // 71 dialogs, the shared texts and the error codes
   std::set<uint32_t> ids;
   std::set<std::string> keys;
-  for (const DialogRow& row : DialogTable()) {
+  for (const DialogTableRow& row : DialogTable()) {
     EXPECT_TRUE(ids.insert(row.resourceId).second) << row.key;
     EXPECT_TRUE(keys.insert(row.key).second) << row.key;
-    ASSERT_NE(row.bindings, nullptr);
   }
   EXPECT_STREQ(FindDialogRow(150)->key, "IndividualGeneral");
   EXPECT_STREQ(FindDialogRow(109)->key, "GridPickText");
   EXPECT_EQ(FindDialogRowByKey("reportgenerator")->resourceId, 156u);
-  const DialogRow* import = FindDialogRow(102);
+  const DialogTableRow* import = FindDialogRow(102);
   ASSERT_NE(import, nullptr);
   EXPECT_STREQ(FindBindingRow(*import, 0x10463)->key, "msgMissingFileName");
   EXPECT_STREQ(FindBindingRow(*import, 2207)->key, "txtFileName");
@@ -271,6 +271,33 @@ TEST(PropertyTexts, ComeFromTheTagsOfThePack) {
   EXPECT_EQ(Text(GetTagText("Individual", "GedcomKeyword", "N")), "Mot-clef");
   EXPECT_EQ(GetTagText("Individual", "GedcomKeyword", "N", false), nullptr);
   SetCurrentDictionary(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Dialogs defined at run time join the table; their texts come from the
+// packs like any other's, and a registered row hides a static one.
+TEST(TranslationTables, RegisteredDialogs) {
+  static const DialogBinding kBindings[] = {{"txtName", 1001}, {"msgNameMissing", 0x10004}, {nullptr, 0}};
+  // Template numbers have 12 bits in message identifiers.
+  static const DialogTableRow kRow = {4001, "TestTranslation", kBindings};
+  RegisterDialogRow(&kRow);
+  {
+    testsupport::FakeLanguagePack pack;
+    pack.texts = {{"4001|txtName", "Nom"}, {"4001|msgNameMissing", "Le nom manque"}, {"0|btnOK", "D'accord"}};
+    EXPECT_EQ(Text(GetDialogText(4001, "txtName")), "Nom");
+    EXPECT_EQ(Text(GetDialogText(4001, "btnOK")), "D'accord");
+    EXPECT_EQ(Text(GetMessageText((4001u << 20) | 0x10004)), "Le nom manque");
+    pack.texts["Dialogs|TestTranslation"] = "Essai";
+    EXPECT_EQ(Text(GetDialogCaptionByKey("testtranslation")), "Essai");
+  }
+  EXPECT_EQ(GetDialogText(4001, "txtName"), nullptr);  // English has none
+  UnregisterDialogRow(4001);
+  EXPECT_EQ(FindDialogRow(4001), nullptr);
+  EXPECT_STREQ(GetMessageText((4001u << 20) | 0x10004), "");
+  EXPECT_STREQ(kSheetButtonBindings[2].key, "btnHelp");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// A language pack for tests with the texts a test gives it (Set), keyed
+// A language pack for tests with the texts a test gives it (Set, or through
+// `texts`: `pack.texts["Messages|txtShowAll"] = "..."`, `pack.texts = {...}`), keyed
 // "section|key" ("Messages|txtShowAll", "MenuItems|Undo0", "Dialogs|CustomTags"
 // for a caption, "Enumerations/EmotionalLink|Hate") or, for the texts of
 // dialogs, "dialog id|key" ("72|errRootMissing"). It is written as a real
@@ -9,11 +10,12 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "foundation/services/ErrorInfo.h"
 #include "localisation/LanguagePacks.h"
-#include "localisation/TranslationTables.h"
+#include "localisation/DialogTable.h"
 
 namespace testsupport {
 
@@ -46,6 +48,30 @@ class FakeLanguagePack {
     Install();
   }
 
+  // The texts as a map whose every change reloads the pack.
+  class Texts {
+   public:
+    explicit Texts(FakeLanguagePack& owner) : owner_(owner) {}
+    Texts& operator=(std::map<std::string, std::string> all) {
+      owner_.texts_ = std::move(all);
+      owner_.Install();
+      return *this;
+    }
+    struct Slot {
+      FakeLanguagePack& owner;
+      std::string key;
+      Slot& operator=(const std::string& text) {
+        owner.Set(key, text);
+        return *this;
+      }
+    };
+    Slot operator[](const std::string& key) { return Slot{owner_, key}; }
+
+   private:
+    FakeLanguagePack& owner_;
+  };
+  Texts texts{*this};
+
   // The pack's text as it is loaded.
   std::string PackText() const {
     std::map<std::string, std::string> dialogs, captions, enumerations;
@@ -63,8 +89,9 @@ class FakeLanguagePack {
       } else if (section.rfind("Enumerations/", 0) == 0) {
         enumerations[section.substr(13)] += "<E ID=\"" + id + "\" T=\"" + t + "\"/>\n";
       } else {
-        const DialogRow* row = FindDialogRow(static_cast<uint32_t>(std::stoul(section)));
+        const DialogTableRow* row = FindDialogRow(static_cast<uint32_t>(std::stoul(section)));
         if (row) dialogs[row->key] += "<C ID=\"" + id + "\" T=\"" + t + "\"/>\n";
+        else throw std::runtime_error("fake pack: no dialog " + section);
       }
     }
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ZarquelLanguagePack Language=\"XX\">\n<Dialogs>\n";
