@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,6 +50,32 @@ TEST(EnglishPack, LoadsWhole) {
   EXPECT_NE(English().GetRoot()->FindChild("Dialogs"), nullptr);
   EXPECT_NE(English().GetRoot()->FindChild("Messages"), nullptr);
   EXPECT_NE(English().GetRoot()->FindChild("MenuItems"), nullptr);
+}
+
+// A key written twice would hide its second text: the first one wins.
+TEST(EnglishPack, KeysAreUniqueInEachParent) {
+  std::vector<const XmlNode*> parents = {English().GetRoot()};
+  size_t checked = 0;
+  while (!parents.empty()) {
+    const XmlNode* parent = parents.back();
+    parents.pop_back();
+    std::set<std::string> ids;
+    for (const XmlNode* child = parent->firstChild; child; child = child->next) {
+      if (child->IsComment()) continue;
+      parents.push_back(child);
+      const char* id = child->GetAttribute("ID");
+      if (!id) continue;
+      std::string folded(id);
+      for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_TRUE(ids.insert(folded).second) << child->name << " " << id << " twice in " << parent->name << " "
+                                             << (parent->GetAttribute("ID") ? parent->GetAttribute("ID") : "");
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 150u);
+  // Well-formed to a parser nobody here wrote.
+  const std::string path = std::string(ZQ_SOURCE_DIR) + "/localisation/English.xml";
+  EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
 }
 
 TEST(EnglishPack, EveryTableRowHasItsText) {
