@@ -58,6 +58,19 @@ const char16_t* GetCommandLabel(uint32_t commandId);
 // when there is one.
 std::u16string FormatCommandLabel(const char* text, const char* accelerator, uint32_t flags);
 
+// --- tool tips of toolbar buttons
+// Where a tool's tip comes from: a command's menu text (stripped, with the
+// accelerator of another command, or of the same), or a message.
+struct ToolTipSource {
+  enum Kind { None, Command, Message } kind = None;
+  uint32_t id = 0;           // the command, or the message identifier
+  uint32_t accelerator = 0;  // the command whose accelerator is shown; 0: none
+  bool keepPlaceholder = false;
+};
+ToolTipSource ToolTipSourceFor(uint32_t toolId);
+// The tip's text ("Open  (Ctrl+O)"); empty when the tool has none.
+std::u16string ToolTipText(uint32_t toolId);
+
 // --- messages
 // For reports about a faulty message text: "<key> from dialog <dialog key>:
 // <text>", or, when the tables lack the identifier's dialog or row,
