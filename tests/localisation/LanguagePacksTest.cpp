@@ -16,6 +16,7 @@
 #include "foundation/text/Unicode.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/Translation.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -317,6 +318,42 @@ TEST_F(LanguagePacksTest, LookupsOnAnotherThreadSurviveLanguageChanges) {
   stop = true;
   worker.join();
   EXPECT_EQ(strange.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A download saved onto a full disk: the error is returned and reported, the
+// pack and the index on disk stay as they were, and the pack in use stays.
+TEST_F(LanguagePacksTest, AFullDiskKeepsThePackAndTheIndex) {
+  const std::string v7 = Pack("FR", kFrenchBody, "7");
+  testsupport::WriteFile(User("FR.xml"), v7);
+  SelectLanguage("FR", kSelectFromMenu);
+  SetCurrentPackVersion(7);
+  TextBuffer first;
+  first.Append(v7.data(), static_cast<int32_t>(v7.size()));
+  ASSERT_EQ(WriteLanguageCache(first), 0u);
+  const std::string index = testsupport::ReadFile(User("ZarquelCache.xml"));
+
+  const std::string big = Pack("FR", kFrenchBody + std::string(200000, ' '), "8");
+  const int status = testsupport::RunInChild([&] {
+    testsupport::LimitFileSize(4096, false);
+    MessageBoxRecorder boxes;
+    TextBuffer next;
+    next.Append(big.data(), static_cast<int32_t>(big.size()));
+    SetCurrentPackVersion(8);
+    const uint32_t error = WriteLanguageCache(next);
+    if (error == 0) return 1;
+    if (boxes.boxes().size() != 1) return 2;
+    return 0;
+  });
+  EXPECT_EQ(testsupport::ExitCodeOf(status), 0);
+  EXPECT_EQ(testsupport::ReadFile(User("FR.xml")), v7);
+  EXPECT_EQ(testsupport::ReadFile(User("ZarquelCache.xml")), index);
+  ResetLanguageList();
+  SelectLanguage("FR", kSelectReload);
+  EXPECT_EQ(GetCurrentDictionary()->GetVersion(), 7);
 }
 
 }  // namespace
