@@ -106,6 +106,14 @@ TEST(LanguageDictionary, RefusesWhatIsNotAWholePack) {
   EXPECT_EQ(Text(d.GetMessage("A")), "b");
   // The digest is that of the bytes.
   EXPECT_EQ(d.GetDigest(), CMD5::Of(whole.data(), whole.size()));
+  // Packs saved by other editors: a UTF-8 byte-order mark, or UTF-16.
+  const std::string bom = "\xEF\xBB\xBF" + whole;
+  ASSERT_TRUE(d.Load(bom.data(), bom.size(), errors));
+  EXPECT_EQ(Text(d.GetMessage("a")), "b");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : whole) utf16 += std::string{c, '\0'};
+  ASSERT_TRUE(d.Load(utf16.data(), utf16.size(), errors));
+  EXPECT_EQ(Text(d.GetMessage("a")), "b");
   d.SetCode("pt-br-and-a-much-longer-name-than-allowed");
   EXPECT_STREQ(d.GetCode(), "PT-BR-AND-A-MUCH-LONGER-NAME-TH");
 }
