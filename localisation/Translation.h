@@ -5,6 +5,7 @@
 // says; null (or "") when no dictionary has the text.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TextBuffer;
@@ -57,6 +58,30 @@ const char16_t* GetCommandLabel(uint32_t commandId);
 // The text (UTF-8) stripped with the flags, followed by "  (accelerator)"
 // when there is one.
 std::u16string FormatCommandLabel(const char* text, const char* accelerator, uint32_t flags);
+
+// --- status-bar prompts of menu commands
+// What a prompt may need from the windows and the document; an empty
+// function stands for "none" (no document, no menu).
+struct CommandPromptContext {
+  // The key and display name (UTF-8) of property n (from 1) offered for
+  // display under individuals; false when there is no such property or no
+  // document.
+  std::function<bool(int32_t n, std::string& key, std::string& name)> individualProperty;
+  // The path of recent file n (from 0), or false.
+  std::function<bool(int32_t n, std::u16string& path)> recentFile;
+  // The name of diagram page n (from 0), or false when the document has no
+  // such page.
+  std::function<bool(int32_t n, std::u16string& name)> pageName;
+  // The text of the highlighted menu item (for kPromptFromMenuText).
+  std::u16string menuItemText;
+};
+inline constexpr uint32_t kPromptFromMenuText = 0x10;
+// The status-bar text of a menu selection; false when the command has none
+// (out holds nothing then).
+bool CommandPromptText(uint32_t commandId, uint32_t flags, const CommandPromptContext& context, std::u16string& out);
+// The status-bar text of a Language menu item (3101 + n: entry n of the
+// language list); false beyond the list.
+bool LanguagePromptText(uint32_t commandId, std::u16string& out);
 
 // --- tool tips of toolbar buttons
 // Where a tool's tip comes from: a command's menu text (stripped, with the

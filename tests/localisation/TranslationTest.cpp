@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "foundation/services/ErrorInfo.h"
@@ -339,6 +340,76 @@ TEST(ToolTips, TheToolsMapToCommandsAndMessages) {
   EXPECT_EQ(ToolTipText(57601), u"Open  (Ctrl+O)");
   EXPECT_EQ(ToolTipText(600), u"");
   EXPECT_EQ(ToolTipText(2221), u"");  // the display page's messages are not in the pack yet
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandPrompts, EachRangeFindsItsText) {
+  SetCurrentDictionary(nullptr);
+  CommandPromptContext context;
+  std::u16string out;
+  // Without a document, the properties and pages have no prompt.
+  EXPECT_FALSE(CommandPromptText(5003, 0, context, out));
+  EXPECT_FALSE(CommandPromptText(10003, 0, context, out));
+  EXPECT_TRUE(out.empty());
+
+  context.individualProperty = [](int32_t n, std::string& key, std::string& name) {
+    if (n != 3) return false;
+    key = "Birth.Date";
+    name = "Date of Birth";
+    return true;
+  };
+  context.recentFile = [](int32_t n, std::u16string& path) {
+    path = n == 1 ? u":/home/ann/tree.zql" : u"";
+    return n == 1;
+  };
+  const std::vector<std::u16string> pages = {u"Main", u"Second", u"Third", u"Fourth"};
+  context.pageName = [&](int32_t n, std::u16string& name) {
+    if (n < 0 || n >= static_cast<int32_t>(pages.size())) return false;
+    name = pages[static_cast<size_t>(n)];
+    return true;
+  };
+  struct Case {
+    uint32_t id;
+    bool has;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {5003, true, u"Birth.Date: Date of Birth"},
+      {5004, false, u""},
+      {57617, true, u"Open /home/ann/tree.zql"},
+      {57618, false, u""},
+      {10003, true, u"Move the selection to the ZarqMap Fourth"},
+      {10004, false, u""},  // past the pages
+      {11000, false, u""},
+      {12000, true, u"Insert a hyperlink to the ZarqMap Main"},
+      {65280, true, u"Activate this window"},
+      {65535, true, u"Activate this window"},
+      {57600, true, u"Create a new document"},
+      {57635, true, u"Cut the selection and put it on the Clipboard"},
+      {1933, true, u"Show the diagram at its actual size"},
+      {4905, false, u""},  // counts as 4902, which has no text yet
+      {851, false, u""},   // the emotional links' tips are not in the pack yet
+      {4, false, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandPromptText(c.id, 0, context, out), c.has) << c.id;
+    EXPECT_EQ(out, c.text) << c.id;
+  }
+  context.menuItemText = u"&Save As...\tCtrl+S";
+  EXPECT_FALSE(CommandPromptText(2, kPromptFromMenuText, context, out));  // no item "SaveAs"
+  context.menuItemText = u"File&New";
+  EXPECT_TRUE(CommandPromptText(2, kPromptFromMenuText, context, out));
+  EXPECT_EQ(out, u"Create a new document");
+  context.menuItemText = std::u16string(500, u'x');  // the key is bounded
+  EXPECT_FALSE(CommandPromptText(2, kPromptFromMenuText, context, out));
+
+  // Language items follow the language list.
+  EXPECT_TRUE(LanguagePromptText(3101, out));
+  EXPECT_EQ(out, u"Show the program in English");
+  EXPECT_FALSE(LanguagePromptText(3101 + static_cast<uint32_t>(GetLanguageList().size()), out));
 }
 
 }  // namespace
