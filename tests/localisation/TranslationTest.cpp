@@ -413,3 +413,15 @@ TEST(CommandPrompts, EachRangeFindsItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lead phrase of a failed pack exchange, as the exchange formats it.
+TEST(MessageIdentifiers, LanguagePackErrorPhrase) {
+  SetCurrentDictionary(nullptr);
+  const FormatArg upload[] = {u"U"};
+  EXPECT_EQ(FormatMessageText(118 | 0x20000, MSGF_KIND_WIDE | 1, FormatArgs(upload, 1)), u"update (upload) the");
+  EXPECT_EQ(FormatMessageText(118 | 0x20000, 0, FormatArgs()), u"get the latest");
+}
+
+}  // namespace
