@@ -171,62 +171,6 @@ bool CommandPromptText(uint32_t commandId, uint32_t flags, const CommandPromptCo
   return row && Prompt(GetMenuItemStatusText(row->key), out);
 }
 
-ToolTipSource ToolTipSourceFor(uint32_t toolId) {
-  using K = ToolTipSource::Kind;
-  auto command = [](uint32_t id, uint32_t accelerator, bool keep = false) {
-    return ToolTipSource{K::Command, id, accelerator, keep};
-  };
-  // Buttons that stand for another command, in the toolbars' order.
-  static const uint32_t kFormat1201[] = {512, 514, 515, 519, 520, 521, 522, 523, 524};
-  static const uint32_t kFormat1210[] = {516, 517, 518};
-  switch (toolId) {
-    case 510: case 525: case 691: case 1113: case 1114: return command(toolId, toolId);
-    case 809: return command(809, 949, true);
-    case 978: return command(1113, 1113);
-    case 979: return command(1114, 1114);
-    case 1015: case 1016: case 1078: return command(toolId, toolId, true);
-    case 1077: return command(980, 980);
-    case 1079: return command(0x2080437, 40053);
-    case 1101: return command(40004, 40004);
-    case 1112: return command(40021, 40021, true);
-    case 1117: return command(1117, 57609);
-    case 1200: return command(511, 57600);
-    case 1213: return command(526, 526);
-    case 1214: return command(527, 527);
-    case 2039: return command(690, 690, true);
-    case 4169: return command(513, 513);
-    case 40042: return command(40042, 949);
-    default: break;
-  }
-  if (toolId >= 1201 && toolId <= 1209) return command(kFormat1201[toolId - 1201], kFormat1201[toolId - 1201]);
-  if (toolId >= 1210 && toolId <= 1212) return command(kFormat1210[toolId - 1210], kFormat1210[toolId - 1210]);
-  if (toolId >= 2221 && toolId <= 2225) return ToolTipSource{K::Message, 0x98008AD + (toolId - 2221), 0, false};
-  if (toolId <= 690) return {};
-  return command(toolId, toolId);
-}
-
-namespace {
-
-const CommandRow* CommandOf(uint32_t id) {
-  const CommandRow* row = id > 0xFFFF ? FindCommandRowExact(id) : nullptr;
-  return row ? row : FindCommandRow(id & 0xFFFF);
-}
-
-}  // namespace
-
-std::u16string ToolTipText(uint32_t toolId) {
-  const ToolTipSource source = ToolTipSourceFor(toolId);
-  if (source.kind == ToolTipSource::Message) return Utf8ToU16(GetMessageText(source.id));
-  if (source.kind != ToolTipSource::Command) return {};
-  const CommandRow* row = CommandOf(source.id);
-  const char* text = row ? ActiveDictionary().GetMenuItemAttr(row->key, "T") : nullptr;
-  if (!text) return {};
-  const CommandRow* keyRow = source.accelerator ? CommandOf(source.accelerator) : nullptr;
-  const char* accelerator = keyRow ? ActiveDictionary().GetMenuItemAttr(keyRow->key, "A") : nullptr;
-  return FormatCommandLabel(text, accelerator, source.keepPlaceholder ? kStripEllipsis | kStripKeepPlaceholder
-                                                                       : kStripEllipsis);
-}
-
 const char16_t* DescribeMessageSource(TextBuffer& buffer, uint32_t id, const char16_t* text) {
   std::u16string out;
   const DialogTableRow* dialog = id >= 0x100000 ? FindDialogRow(id >> 20) : nullptr;

@@ -83,19 +83,6 @@ bool CommandPromptText(uint32_t commandId, uint32_t flags, const CommandPromptCo
 // language list); false beyond the list.
 bool LanguagePromptText(uint32_t commandId, std::u16string& out);
 
-// --- tool tips of toolbar buttons
-// Where a tool's tip comes from: a command's menu text (stripped, with the
-// accelerator of another command, or of the same), or a message.
-struct ToolTipSource {
-  enum Kind { None, Command, Message } kind = None;
-  uint32_t id = 0;           // the command, or the message identifier
-  uint32_t accelerator = 0;  // the command whose accelerator is shown; 0: none
-  bool keepPlaceholder = false;
-};
-ToolTipSource ToolTipSourceFor(uint32_t toolId);
-// The tip's text ("Open  (Ctrl+O)"); empty when the tool has none.
-std::u16string ToolTipText(uint32_t toolId);
-
 // --- messages
 // For reports about a faulty message text: "<key> from dialog <dialog key>:
 // <text>", or, when the tables lack the identifier's dialog or row,

@@ -843,6 +843,42 @@ void CairoCanvas::GetCharacterLefts(const char16_t* text, int32_t length, bool r
   }
 }
 
+void CairoCanvas::DrawPixels(const uint32_t* pixels, int32_t width, int32_t height, const RECT& source,
+                             int32_t x, int32_t y) {
+  if (m_finished || !pixels || width <= 0 || height <= 0) return;
+  const int32_t left = std::max<int32_t>(source.left, 0), top = std::max<int32_t>(source.top, 0);
+  const int32_t right = std::min(source.right, width), bottom = std::min(source.bottom, height);
+  if (right <= left || bottom <= top) return;
+  const int32_t w = right - left, h = bottom - top;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return;
+  }
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int32_t row = 0; row < h; ++row) {
+    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row) * static_cast<size_t>(stride));
+    const uint32_t* in = pixels + static_cast<size_t>(top + row) * static_cast<size_t>(width) + left;
+    for (int32_t col = 0; col < w; ++col) {
+      // Cairo wants premultiplied alpha.
+      const uint32_t p = in[col], a = p >> 24;
+      const uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+      out[col] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_t* cr = m_impl->cr;
+  cairo_save(cr);
+  cairo_set_source_surface(cr, image, x, y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
 void CairoCanvas::CopyFrom(CairoCanvas& source, const RECT& rect) {
   if (m_finished || source.m_kind != Kind::Image) return;
   cairo_t* cr = m_impl->cr;

@@ -167,6 +167,10 @@ class CairoCanvas {
   // Copies a rectangle (logical units of this canvas) from an image canvas
   // drawn at the same device origin: the off-screen buffer's blit.
   void CopyFrom(CairoCanvas& source, const RECT& rect);
+  // Paints the source rectangle of a block of 0xAARRGGBB pixels (alpha not
+  // premultiplied, rows of `width` pixels) with its top-left at (x, y), one
+  // pixel per logical unit, blended by alpha; sharp when scaled.
+  void DrawPixels(const uint32_t* pixels, int32_t width, int32_t height, const RECT& source, int32_t x, int32_t y);
 
  private:
   struct Impl;

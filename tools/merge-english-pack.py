@@ -64,7 +64,7 @@ def key_text_rows(source, name):
 
 
 def dialog_keys(tables_cpp):
-    rows = re.findall(r'\{\s*(\d+),\s*"([A-Za-z0-9_]+)",\s*[^,]+,\s*\w+\}', tables_cpp)
+    rows = re.findall(r"\{\s*(\d+),\s*\"([A-Za-z0-9_]+)\",", tables_cpp)
     return {int(i): k for i, k in rows}
 
 

@@ -144,6 +144,10 @@ void CCairoDevice::GetTextExtentExPoint(const char16_t* text, int32_t length, st
   m_canvas->GetCumulativeExtents(text, length, extents);
 }
 
+void CCairoDevice::DrawImage(const DrawImageData& image, const RECT& source, int32_t x, int32_t y) {
+  m_canvas->DrawPixels(image.pixels, image.width, image.height, source, x, y);
+}
+
 void CCairoDevice::CopyFrom(IDrawDevice& source, const RECT& rect) {
   if (CairoCanvas* canvas = source.GetCanvas()) m_canvas->CopyFrom(*canvas, rect);
 }

@@ -57,6 +57,7 @@ class CCairoDevice final : public IDrawDevice {
   void GetTextExtentExPoint(const char16_t* text, int32_t length, std::vector<int32_t>& extents) override;
   CairoCanvas* GetCanvas() override { return m_canvas.get(); }
   void CopyFrom(IDrawDevice& source, const RECT& rect) override;
+  void DrawImage(const DrawImageData& image, const RECT& source, int32_t x, int32_t y) override;
 
  private:
   struct Selection {

@@ -49,6 +49,14 @@ struct DrawBrush {
 
 using DrawFont = CanvasFont;
 
+// A block of 0xAARRGGBB pixels (alpha not premultiplied), row by row: the
+// program's small icons.
+struct DrawImageData {
+  const uint32_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 using HPEN = const DrawPen*;
 using HBRUSH = const DrawBrush*;
 using HFONT = const DrawFont*;
@@ -92,6 +100,12 @@ class IDrawDevice {
   virtual void FillSolidRect(const RECT& rect, COLORREF colour) = 0;
   virtual void ExtTextOut(int32_t x, int32_t y, uint32_t options, const RECT* rect, const char16_t* text,
                           int32_t length) = 0;
+  // Paints the source rectangle of the image with its top-left at (x, y),
+  // one pixel per logical unit, blended by alpha. A device that shows no
+  // images draws nothing.
+  virtual void DrawImage(const DrawImageData& image, const RECT& source, int32_t x, int32_t y) {
+    (void)image, (void)source, (void)x, (void)y;
+  }
 
   virtual void BeginPath() = 0;
   virtual void EndPath() = 0;

@@ -311,38 +311,6 @@ TEST(TranslationTables, RegisteredDialogs) {
 
 }  // namespace
 
-namespace {
-
-TEST(ToolTips, TheToolsMapToCommandsAndMessages) {
-  struct Case {
-    uint32_t tool;
-    ToolTipSource::Kind kind;
-    uint32_t id;
-    uint32_t accelerator;
-  };
-  const Case cases[] = {
-      {1201, ToolTipSource::Command, 512, 512},     {1209, ToolTipSource::Command, 524, 524},
-      {1210, ToolTipSource::Command, 516, 516},     {978, ToolTipSource::Command, 1113, 1113},
-      {1200, ToolTipSource::Command, 511, 57600},   {1079, ToolTipSource::Command, 0x2080437, 40053},
-      {2221, ToolTipSource::Message, 0x98008AD, 0}, {2225, ToolTipSource::Message, 0x98008B1, 0},
-      {600, ToolTipSource::None, 0, 0},             {510, ToolTipSource::Command, 510, 510},
-      {511, ToolTipSource::None, 0, 0},             {1300, ToolTipSource::Command, 1300, 1300},
-      {57601, ToolTipSource::Command, 57601, 57601}, {40042, ToolTipSource::Command, 40042, 949},
-  };
-  for (const Case& c : cases) {
-    const ToolTipSource s = ToolTipSourceFor(c.tool);
-    EXPECT_EQ(s.kind, c.kind) << c.tool;
-    EXPECT_EQ(s.id, c.id) << c.tool;
-    EXPECT_EQ(s.accelerator, c.accelerator) << c.tool;
-  }
-  EXPECT_TRUE(ToolTipSourceFor(2039).keepPlaceholder);
-  SetCurrentDictionary(nullptr);
-  EXPECT_EQ(ToolTipText(57601), u"Open  (Ctrl+O)");
-  EXPECT_EQ(ToolTipText(600), u"");
-  EXPECT_EQ(ToolTipText(2221), u"");  // the display page's messages are not in the pack yet
-}
-
-}  // namespace
 
 namespace {
 

@@ -165,3 +165,20 @@ TEST(CairoCanvas, BadSizesAndMissingPicturesGiveNoCanvas) {
 }
 
 }  // namespace
+
+// Pixels of an icon land one per logical unit at their place; a transparent
+// pixel leaves the surface, a source rectangle outside the block is cut.
+TEST(CairoCanvas, DrawPixelsPlacesAndBlends) {
+  auto canvas = CairoCanvas::CreateImage(20, 20);
+  ASSERT_TRUE(canvas);
+  const uint32_t pixels[4] = {0xFFFF0000, 0x00000000, 0xFF0000FF, 0xFF00FF00};  // red, clear / blue, green
+  canvas->DrawPixels(pixels, 2, 2, RECT{0, 0, 2, 2}, 5, 6);
+  EXPECT_EQ(canvas->GetPixel(5, 6), 0x0000FFu);   // red as COLORREF
+  EXPECT_EQ(canvas->GetPixel(6, 6), 0xFFFFFFu);   // transparent: the white stays
+  EXPECT_EQ(canvas->GetPixel(5, 7), 0xFF0000u);   // blue
+  EXPECT_EQ(canvas->GetPixel(6, 7), 0x00FF00u);
+  EXPECT_EQ(canvas->GetPixel(7, 6), 0xFFFFFFu);
+  canvas->DrawPixels(pixels, 2, 2, RECT{1, 1, 9, 9}, 0, 0);  // only (1,1) exists
+  EXPECT_EQ(canvas->GetPixel(0, 0), 0x00FF00u);
+  EXPECT_EQ(canvas->GetPixel(1, 0), 0xFFFFFFu);
+}

@@ -142,6 +142,15 @@ class RecordingDevice final : public IDrawDevice {
     for (int32_t i = 0; i < length; ++i) extents.push_back(w += WidthOf(text[i]));
   }
   void CopyFrom(IDrawDevice&, const RECT& r) override { Record("CopyFrom " + Rc(r)); }
+  // The image's size, the source rectangle, the place and the first pixel
+  // of the source.
+  void DrawImage(const DrawImageData& image, const RECT& source, int32_t x, int32_t y) override {
+    char first[16] = "none";
+    if (image.pixels && source.left >= 0 && source.top >= 0 && source.left < image.width && source.top < image.height)
+      std::snprintf(first, sizeof first, "%08X", image.pixels[source.top * image.width + source.left]);
+    Record("DrawImage " + std::to_string(image.width) + "x" + std::to_string(image.height) + " " + Rc(source) +
+           " at " + Pt(x, y) + " first=" + first);
+  }
 
   static std::string Hex(COLORREF c) {
     char buf[16];
