@@ -175,3 +175,17 @@ function(zq_add_fuzzers)
     target_link_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()
+
+# Compiles a data file of the source tree into a folder's library as the
+# array `symbol` (and `symbol`Size, the byte count; a zero byte follows the
+# data), regenerated whenever the file changes.
+function(zq_embed_file folder file symbol)
+  set(_out ${CMAKE_BINARY_DIR}/generated/${folder}/${symbol}.cpp)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${_out} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS ${file} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    COMMENT "Embedding ${file}"
+    VERBATIM)
+  target_sources(zq_${folder} PRIVATE ${_out})
+endfunction()

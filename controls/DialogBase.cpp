@@ -20,7 +20,8 @@
 #include <strings.h>
 
 #include "controls/DialogHooks.h"
-#include "controls/DialogTable.h"
+#include "localisation/DialogTable.h"
+#include "localisation/Translation.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "document/RuntimeObject.h"

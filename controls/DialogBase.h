@@ -10,7 +10,7 @@
 //  - right-to-left layout of every window when the current language is
 //    written right to left;
 //  - translation of every dialog from the dictionary by its template number
-//    (controls/DialogTable.h, controls/Translation.h);
+//    (localisation/DialogTable.h, controls/Translation.h);
 //  - control helpers that read and write control texts as UTF-16, UTF-8 or
 //    PackedText, numbers, check states, places and sizes;
 //  - for sheets: a read-only mode, translated page titles in UTF-16, pages of

@@ -13,6 +13,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/Dictionary.h"
+#include "localisation/LanguagePacks.h"
 #include "platform/IcuConverter.h"
 
 namespace {
@@ -49,10 +50,8 @@ const char* LookUpDialogText(uint32_t dialogId, const char* key) {
 }
 
 const char* LookUpDialogTextEnglish(uint32_t dialogId, const char* key) {
-  if (!key) return nullptr;
-  const ILanguageDictionary& english = EnglishDictionary();
-  if (const char* t = NonEmpty(english.DialogText(dialogId, key))) return t;
-  return dialogId == kFallbackDialogId ? nullptr : NonEmpty(english.DialogText(kFallbackDialogId, key));
+  const DialogTableRow* row = FindDialogRow(dialogId);
+  return row && key ? DefaultDictionary().LookupDialogText(row->key, key) : nullptr;
 }
 
 const char* LookUpDialogCaption(const char* dialogKey) { return NonEmpty(GetDialogCaptionByKey(dialogKey)); }
@@ -81,7 +80,7 @@ int TranslateControls(HWND window, uint32_t dialogId, const char* dialogKey, con
 bool SetDialogCaption(HWND window, const char* dialogKey) {
   const char* caption = LookUpDialogCaption(dialogKey);
   if (!caption) return false;
-  const char* english = dialogKey ? NonEmpty(EnglishDictionary().Text("Dialogs", dialogKey)) : nullptr;
+  const char* english = dialogKey ? DefaultDictionary().LookupCaption(dialogKey) : nullptr;
   return SetTranslatedText(window, caption, english);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The translation of windows: every visible text of a dialog, page, sheet or
 // menu bar comes from the dictionary, looked up by the keys of the dialog
-// table (controls/DialogTable.h), never from the texts the window was built
+// table (localisation/DialogTable.h), never from the texts the window was built
 // with. A key that no dictionary holds leaves the window's own text.
 //
 // Texts go into windows as UTF-16 through the private text message of the
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/DialogTable.h"
+#include "localisation/DialogTable.h"
 #include "platform/WindowHandle.h"
 
 class wxMenuBar;

@@ -42,6 +42,12 @@ std::string UserConfigFolder() {
   return home.empty() ? std::string() : home + "/.config";
 }
 
+std::string UserDataFolder() {
+  if (auto data = GetEnvironment("XDG_DATA_HOME"); data && !data->empty() && (*data)[0] == '/') return *data;
+  std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.local/share";
+}
+
 std::string SystemConfigFolder() {
   if (auto dirs = GetEnvironment("XDG_CONFIG_DIRS")) {
     size_t start = 0;

@@ -19,6 +19,10 @@ std::string HomeFolder();
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 std::string UserConfigFolder();
 
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share: where the
+// program keeps data the user adds (downloaded language packs).
+std::string UserDataFolder();
+
 // The first absolute folder of $XDG_CONFIG_DIRS, else /etc/xdg.
 std::string SystemConfigFolder();
 

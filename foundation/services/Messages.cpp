@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "foundation/services/DeveloperReport.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/text/FormatPlaceholders.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
@@ -93,26 +94,6 @@ const char* GetDialogCaptionByKey(const char* key) { return key ? LookUp("Dialog
 const char* GetMenuItemText(const char* key) {
   const char* t = key ? LookUp("MenuItems", key) : nullptr;
   return t ? t : "";
-}
-
-const char16_t* GetCommandLabel(uint32_t id) {
-  static thread_local std::u16string label;
-  std::u16string text = Utf8ToU16(GetMessageText(id));
-  label.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c == u'\t') break;  // the accelerator shown after a tab
-    if (c == u'&') {
-      // "&&" is a literal ampersand; a single one marks the accelerator.
-      if (i + 1 < text.size() && text[i + 1] == u'&') {
-        label.push_back(u'&');
-        ++i;
-      }
-      continue;
-    }
-    label.push_back(c);
-  }
-  return label.c_str();
 }
 
 // ---------------------------------------------------------------------------
@@ -266,7 +247,17 @@ std::string MessageBoxRecorder::LastText() const { return boxes_.empty() ? std::
 int ShowMessageV(uint32_t type, uint32_t id, uint32_t flags, FormatArgs args) {
   // Formatted into a text of its own: a box may run while another message is
   // being formatted.
-  return AppMessageBox(type, FormatMessageText(id, flags, args));
+  std::u16string text = FormatMessageText(id, flags, args);
+  if (GetMessageTexts() && !*GetMessageText(id)) {
+    // A box without words would have the user answer a question unread:
+    // it names the missing message instead, and the Message Log keeps it.
+    const char* key = GetMessageKey(id);
+    const std::string name = key ? std::string(key)
+                                  : "message " + std::to_string(id & 0x1FFFF) + " of dialog " + std::to_string(id >> 20);
+    text = Utf8ToU16("### Missing text: " + name) + text;
+    MessageLogAppendKind(6, (text + u"\n").c_str());
+  }
+  return AppMessageBox(type, text);
 }
 
 void ShowFileErrorMessage(const char* path, uint32_t error) {

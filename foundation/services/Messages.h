@@ -145,10 +145,6 @@ const char* GetDialogCaptionByKey(const char* key);
 // The text of a "MenuItems" entry ("Undo0", "Redo0", "DisplayLines0"); the
 // empty text when missing.
 const char* GetMenuItemText(const char* key);
-// The UTF-16 text of a message prepared for display (the '&' of a menu
-// accelerator removed, text after a tab dropped) in a shared buffer that stays
-// valid until the next call.
-const char16_t* GetCommandLabel(uint32_t id);
 
 // --- formatting
 

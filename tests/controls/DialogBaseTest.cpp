@@ -18,7 +18,7 @@
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
-#include "controls/DialogTable.h"
+#include "localisation/DialogTable.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "document/RuntimeObject.h"

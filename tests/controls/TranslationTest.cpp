@@ -4,7 +4,7 @@
 // tool-tip map.
 #include <gtest/gtest.h>
 
-#include "controls/DialogTable.h"
+#include "localisation/DialogTable.h"
 #include "controls/Translation.h"
 #include "foundation/services/ControlSeam.h"
 #include "support/FakeLanguagePack.h"

@@ -82,7 +82,7 @@ TEST(FileStorageOnline, FtpConnectionErrorComesFromTheServicesAndDecidesTheHint)
 
 TEST(FileStorageOnline, PublishingAnswerWithoutServerLogsTheDictionaryMessage) {
   testsupport::FakeLanguagePack pack;
-  pack.texts["Messages|logSessionInitFailed0"] = "Sitzung für '{0}' nicht begonnen";
+  pack.Set("Messages|logSessionInitFailed0", "Sitzung für '{0}' nicht begonnen");
   for (const char* answer : {"<PublishReportBeginResult><UrlRelative>/r/</UrlRelative></PublishReportBeginResult>",
                              "<PublishReportBeginResult><Server>h</Server></PublishReportBeginResult>",
                              "<PublishReportBeginResult/>"}) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/MessageLog.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/Dictionary.h"
@@ -69,33 +70,33 @@ TEST_F(MessagesTest, TheMessagesTheLowerLayersName) {
 }
 
 TEST_F(MessagesTest, PackTextsComeFirstAndEnglishFillsTheGaps) {
-  pack_.texts["Messages|msgFileErrorWrite0"] = "Impossible d'\xC3\xA9" "crire '{0}'.";
-  pack_.texts["MenuItems|Undo0"] = "&Annuler {0}\tCtrl+Z";
+  pack_.Set("Messages|msgFileErrorWrite0", "Impossible d'\xC3\xA9" "crire '{0}'.");
+  pack_.Set("MenuItems|Undo0", "&Annuler {0}\tCtrl+Z");
   EXPECT_STREQ(GetMessageText(24), "Impossible d'\xC3\xA9" "crire '{0}'.");
   EXPECT_STREQ(GetMessageText(66), "Premature end of file.");
   EXPECT_STREQ(GetMenuItemText("Undo0"), "&Annuler {0}\tCtrl+Z");
   EXPECT_STREQ(GetMenuItemText("Redo0"), "&Redo {0}");
   EXPECT_STREQ(GetMenuItemText("NoSuchItem"), "");
-  pack_.texts["1556|txtDescription"] = "Beschreibung";
+  pack_.Set("1556|txtDescription", "Beschreibung");
   EXPECT_STREQ(GetDialogText(1556, "txtDescription"), "Beschreibung");
   EXPECT_STREQ(GetDialogText(0, "btnClose"), "Close");
   EXPECT_EQ(GetDialogText(1556, "txtNothing"), nullptr);
   EXPECT_STREQ(GetDialogCaptionByKey("CustomTags"), "Custom Tags");
   EXPECT_EQ(GetDictionaryText("FamilyRelation", "1"), nullptr);
-  pack_.texts["Enumerations/EmotionalLink|Hate"] = "Haine";
+  pack_.Set("Enumerations/EmotionalLink|Hate", "Haine");
   EXPECT_STREQ(GetDictionaryTextAttr("EmotionalLink", "Hate"), "Haine");
   EXPECT_EQ(GetDictionaryTextAttr("EmotionalLink", "Love"), nullptr);
 }
 
 TEST_F(MessagesTest, PlainFormatterTakesTypedArguments) {
-  pack_.texts["Messages|msgFileErrorWrite0"] = "Saved {0}";
+  pack_.Set("Messages|msgFileErrorWrite0", "Saved {0}");
   const FormatArg one[] = {u"caf\u00E9"};
   EXPECT_EQ(Format(24, 0x1011, one), "Saved caf\xC3\xA9\n");
   // Flags 0: the text is copied, braces and all.
   EXPECT_EQ(Format(24, 0, one), "Saved {0}");
   EXPECT_EQ(Format(24, MSGF_TAB_BEFORE | MSGF_TAB_AFTER | 1, one), "\tSaved caf\xC3\xA9\t");
 
-  pack_.texts["Messages|msgInternalError2"] = "{{{2}} {1} {} {0} {9}";
+  pack_.Set("Messages|msgInternalError2", "{{{2}} {1} {} {0} {9}");
   const FormatArg three[] = {-5, 4000000000u, FormatArg::Latin1("\xE9t\xE9")};
   EXPECT_EQ(Format(70, 3, three), "{\xC3\xA9t\xC3\xA9} 4000000000 \xC3\xA9t\xC3\xA9 -5 ");
   // Too few arguments: the text ends at the first placeholder without one.
@@ -103,7 +104,7 @@ TEST_F(MessagesTest, PlainFormatterTakesTypedArguments) {
   EXPECT_EQ(Format(70, 0x1003, FormatArgs(three, 1)), "{\n");
 
   // The kind bits choose how plain 8-bit arguments are read.
-  pack_.texts["Messages|msgFileErrorWrite0"] = "[{0}]";
+  pack_.Set("Messages|msgFileErrorWrite0", "[{0}]");
   const FormatArg narrow[] = {"\xC3\xA9"};
   EXPECT_EQ(Format(24, MSGF_KIND_UTF8 | 1, narrow), "[\xC3\xA9]");
   EXPECT_EQ(Format(24, MSGF_KIND_LATIN1 | 1, narrow), "[\xC3\x83\xC2\xA9]");
@@ -116,7 +117,7 @@ TEST_F(MessagesTest, PlainFormatterTakesTypedArguments) {
   EXPECT_EQ(Format(24, 1, nullText), "[]");
 
   // With the literal-brace flag only digits open a placeholder.
-  pack_.texts["Messages|msgFileErrorWrite0"] = "{x} {} {0}";
+  pack_.Set("Messages|msgFileErrorWrite0", "{x} {} {0}");
   EXPECT_EQ(Format(24, MSGF_LITERAL_BRACES | 1, one), "{x} {} caf\xC3\xA9");
 }
 
@@ -141,7 +142,7 @@ TEST_F(MessagesTest, PlainFormatterIsThePlaceholderFormatter) {
   testsupport::FakeReportRun run;
   const FormatArg one[] = {u"a<b & c"};
   for (const Case& c : cases) {
-    pack_.texts["Messages|msgFileErrorWrite0"] = c.text;
+    pack_.Set("Messages|msgFileErrorWrite0", c.text);
     EXPECT_EQ(Format(24, c.flags, one), c.expected) << c.text;
   }
   ASSERT_EQ(run.lines.size(), 1u);
@@ -194,9 +195,14 @@ TEST_F(MessagesTest, MessageBoxesAreRecordedAndAnswered) {
   ShowFileErrorMessage("/tmp/x.zql", err::DiskFull | err::AlreadyReported);
   EXPECT_EQ(boxes.boxes().back().type, 48u);
   EXPECT_EQ(boxes.LastText(), "Unable to write file '/tmp/x.zql'.\n\n" + err::DescribeError(err::DiskFull));
-  // An identifier without text shows an empty box.
-  ShowMessage(MB_OK, 9999, 0);
-  EXPECT_EQ(boxes.LastText(), "");
+  // An identifier without text names the missing message, in the box and in
+  // the Message Log, rather than asking an empty question.
+  GetMessageLogEdit()->Clear();
+  EXPECT_EQ(ShowMessage(MB_YESNO | MB_DEFBUTTON2, 9999, 0), IDNO);
+  EXPECT_EQ(boxes.LastText(), "### Missing text: message 9999 of dialog 0");
+  EXPECT_EQ(Utf8(GetMessageLogEdit()->Text()), "### Missing text: message 9999 of dialog 0\n");
+  ShowMessage(MB_OK, (102u << 20) | 0x10464, 0);
+  EXPECT_EQ(boxes.LastText(), "### Missing text: message 66660 of dialog 102");
 }
 
 TEST(MessageBoxTest, DefaultButtons) {
@@ -214,12 +220,6 @@ TEST(MessageBoxTest, DefaultButtons) {
   for (const Case& c : cases) EXPECT_EQ(DefaultMessageBoxAnswer(c.type), c.answer) << c.type;
   MessageBoxRecorder boxes(IDCANCEL);
   EXPECT_EQ(AppMessageBox(MB_YESNO, u"?"), IDCANCEL);
-}
-
-TEST_F(MessagesTest, CommandLabelsDropMarkup) {
-  pack_.texts["Messages|txtShowAll"] = "Show &All && more\tCtrl+A";
-  EXPECT_EQ(std::u16string(GetCommandLabel(6)), u"Show All & more");
-  EXPECT_EQ(std::u16string(GetCommandLabel(9999)), u"");
 }
 
 TEST_F(MessagesTest, WindowTextsFromMessages) {

@@ -1,0 +1,326 @@
+#include "localisation/TranslationTables.h"
+
+#include <map>
+#include <mutex>
+
+#include "foundation/xml/XmlNode.h"
+
+namespace {
+
+const DialogBinding kSharedTexts[] = {
+    {"btnOK", 1}, {"btnCancel", 2}, {"btnHelp", 9}, {"btnClose", 8}, {nullptr, 0}};
+
+const DialogBinding kFileImport[] = {
+    {"txtFileName", 2207}, {"btnBrowse", 1050}, {"btnImport", 1}, {"btnCancel", 2},
+    {"msgMissingFileName", 0x10463}, {nullptr, 0}};
+
+const DialogBinding kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
+                                       {"logInvalidEscape1", 0x104B0},
+                                       {"logIndexBeyondArguments1", 0x104B1},
+                                       {"logArgumentNotText1", 0x104B2},
+                                       {nullptr, 0}};
+
+// The messages of the XML reader's error codes 0x48000C9-0x48000DC, which
+// double as message identifiers of dialog 72.
+const DialogBinding kErrorCodes[] = {
+    {"errInvalidCharset", 0xC9},        {"errCodePageUnavailable", 0xCA}, {"errClosingMismatch", 0xD2},
+    {"errAttributeNameInvalid", 0xD3},  {"errAttributeOpeningQuote", 0xD4},
+    {"errAttributeClosingQuote", 0xD5}, {"errAttributeValueMissing", 0xD6}, {"errUnexpectedEnd", 0xD7},
+    {"errCDataNotClosed", 0xD8},        {"errElementNotClosed", 0xD9},    {"errInvalidText", 0xDA},
+    {"errNestedTooDeep", 0xDB},         {"errRootMissing", 0xDC},         {nullptr, 0}};
+
+const DialogTableRow kDialogs[] = {
+    {0, "Fallback", kSharedTexts},
+    {1556, "CustomTags", nullptr},
+    {1746, "PictureList", nullptr},
+    {1776, "SourceList", nullptr},
+    {1753, "References", nullptr},
+    {150, "IndividualGeneral", nullptr},
+    {106, "IndividualBirth", nullptr},
+    {151, "IndividualDeath", nullptr},
+    {1755, "EducationList", nullptr},
+    {1756, "OccupationList", nullptr},
+    {1779, "ContactList", nullptr},
+    {1759, "IndividualHyperlink", nullptr},
+    {152, "IndividualDisplay", nullptr},
+    {153, "IndividualFamily", nullptr},
+    {160, "FamilyGeneral", nullptr},
+    {1772, "FamilyUnions", nullptr},
+    {162, "FamilySummary", nullptr},
+    {163, "FamilyWizard", nullptr},
+    {164, "FamilyWizardNewChild", nullptr},
+    {1774, "ChangeChildOrder", nullptr},
+    {1773, "ChangeSpouseOrder", nullptr},
+    {1788, "Wizard", nullptr},
+    {215, "Find", nullptr},
+    {1544, "FindResults", nullptr},
+    {102, "FileImport", kFileImport},
+    {1748, "FileImportSummary", nullptr},
+    {1749, "FileImportOptions", nullptr},
+    {195, "FileExportGedcom", nullptr},
+    {190, "FileExportText", nullptr},
+    {1800, "FileFind", nullptr},
+    {1577, "Login", nullptr},
+    {1781, "FileSend", nullptr},
+    {1782, "FileBackup", nullptr},
+    {1581, "FileOpenInbox", nullptr},
+    {1784, "FileVersionUnknown", nullptr},
+    {1564, "FileVersionWarning", nullptr},
+    {156, "ReportGenerator", kReportGenerator},
+    {241, "ReportGeneratorOptions", nullptr},
+    {1561, "ReportGeneratorPrivacy", nullptr},
+    {240, "WebPublishing", nullptr},
+    {1563, "WebPublishingCreateAccount", nullptr},
+    {1548, "WebPublishingPassword", nullptr},
+    {1783, "Contact", nullptr},
+    {1777, "Education", nullptr},
+    {1778, "Occupation", nullptr},
+    {1754, "Picture", nullptr},
+    {1752, "Source", nullptr},
+    {1745, "Place", nullptr},
+    {1775, "Bookmark", nullptr},
+    {1765, "Shape", nullptr},
+    {1764, "Label", nullptr},
+    {1802, "Comments", nullptr},
+    {1750, "PedigreeLink", nullptr},
+    {1761, "EmotionalRelationship", nullptr},
+    {1771, "SocialRelationship", nullptr},
+    {1763, "Twins", nullptr},
+    {100, "About", nullptr},
+    {213, "CheckForUpdates", nullptr},
+    {1799, "Download", nullptr},
+    {172, "PrintPageSetup", nullptr},
+    {203, "OptionsAndPreferences", nullptr},
+    {202, "SampleFiles", nullptr},
+    {1549, "AutoArrange", nullptr},
+    {1560, "WarningCutAndPaste", nullptr},
+    {1766, "PicturesRelink", nullptr},
+    {1767, "PicturesPickSource", nullptr},
+    {1558, "TagEditor", nullptr},
+    {1768, "Document", nullptr},
+    {201, "Zoom", nullptr},
+    {108, "GridFindAndReplace", nullptr},
+    {103, "GridColumnProperties", nullptr},
+    {109, "GridPickText", nullptr},
+    {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
+};
+
+const CommandRow kCommands[] = {
+    {"File", kCommandPopupHeader | 0},
+    {"Edit", kCommandPopupHeader | 1},
+    {"View", kCommandPopupHeader | 2},
+    {"TableLayout", kCommandPopupHeader | 3},
+    {"Display", kCommandPopupHeader | 4},
+    {"Tools", kCommandPopupHeader | 5},
+    {"Language", kCommandPopupHeader | 6},
+    {"Window", kCommandPopupHeader | 7},
+    {"Help", kCommandPopupHeader | 8},
+    {"FileNew", 57600},
+    {"FileOpen", 57601},
+    {"FileSave", 57603},
+    {"FileSaveAs", 57604},
+    {"FileMostRecentOpen0", 0x1001150},
+    {"Undo0", 0x208793D},
+    {"Redo0", 0x208793C},
+    {"Cut", 57635},
+    {"Copy", 57634},
+    {"Paste", 57637},
+    {"Zoom100", 1933},
+    {"LanguageAutoSelect", 3100},
+    {"LanguageSelect0", 3101},
+    {"MoveToZarqMap0", 10000},
+    {"NewHyperlink0", 12000},
+    {"WindowActivate", kFirstWindowCommand},
+};
+
+const GeneralMessageRow kGeneralMessages[] = {
+    {"tipGettingStarted", 1},
+    {"txtStatusBarObjectsSelected0", 2},
+    {"txtStatusBarObjectSelected1", 3},
+    {"txtStatusBarObjectPosition1", 4},
+    {"txtStatusBarObjectCenter", 5},
+    {"txtShowAll", 6},
+    {"txtChildrenNone", 7},
+    {"txtChildrenOne", 8},
+    {"txtChildren0", 9},
+    {"txtHasChildren1", 10},
+    {"txtParentsNone", 11},
+    {"txtParentSingle", 12},
+    {"txtParentSingle0", 13},
+    {"txtMenageATrois0", 14 | kPhraseTemplateBit},
+    {"txtProperties0", 15},
+    {"txtNew0", 16},
+    {"txtLegendZarqgramSymbols", 17},
+    {"txtLegendFamilyRelationships", 18},
+    {"txtLegendEmotionalRelationships", 19},
+    {"txtLegendAddictionsAndIllnesses", 20},
+    {"txtLegendMedicalConditions", 21},
+    {"msgCannotOpen0", 22},
+    {"msgFileErrorRead0", 23},
+    {"msgFileErrorWrite0", 24},
+    {"msgFileErrorUpload0", 25},
+    {"msgFileErrorDelete0", 26},
+    {"msgFileErrorRename1", 27},
+    {"msgFileErrorCopy1", 28},
+    {"msgFileAlreadyExists0", 29},
+    {"msgErrorCannotCreateDirectory0", 30},
+    {"msgErrorDriveInvalid", 31},
+    {"msgErrorPathNotFound", 32},
+    {"msgErrorFileNotFound", 33},
+    {"msgErrorFileBadPathName", 34},
+    {"msgErrorFileReadOnly", 35},
+    {"msgErrorFileAccessDeniedReadOnly", 36},
+    {"msgErrorFileAccessDeniedSecurity", 37},
+    {"msgErrorFileSharingViolation", 38},
+    {"msgErrorFileWriteFault", 39},
+    {"msgErrorFileDiskFull", 40},
+    {"msgErrorNetworkDownloadFailed", 41},
+    {"msgErrorNetworkServerNameUnresolved", 42},
+    {"msgErrorNetworkServerConnectFailed", 43},
+    {"msgErrorNetworkSSL", 44},
+    {"msgErrorNetworkTimeOut", 45},
+    {"msgErrorLoginFailure", 46},
+    {"msgErrorImageLoad1", 57},
+    {"msgErrorImageTypeUnknown", 58},
+    {"msgErrorImageCorrupted", 59},
+    {"logError", 60},
+    {"logErrorAtLine0", 61},
+    {"logLine0", 62},
+    {"msgStorageUnableToRead1", 63},
+    {"msgStorageInvalidHeader", 64},
+    {"msgStorageCorruptedData", 65},
+    {"msgStorageEndOfFile", 66},
+    {"msgStorageOutOfMemory", 67},
+    {"msgSavePictureCache0", 115},
+    {"msgDocumentReadOnlyProtected", 68},
+    {"msgZarqgramNotCentered0", 82},
+    {"msgValueEmpty", 69},
+    {"msgInternalError2", 70},
+    {"msgInvalidNumberRange2", 79},
+    {"msgAlphabetNotInstalled1", 80},
+    {"msgAlphabetConversionLoss1", 81},
+    {"msgZarqMapEmpty", 71},
+    {"msgZarqMapAlreadyExists0", 72},
+    {"msgZarqMapDelete2", 73 | kPhraseTemplateBit},
+    {"msgInvalidData", 76},
+    {"msgIllegalCharacter0", 77},
+    {"msgAlreadyAssigned0", 78},
+    {"msgUniquePlaceName0", 116},
+    {"msgUniqueSourceName0", 117},
+    {"msgCreateAdoptiveParents0", 84 | kPhraseTemplateBit},
+    {"msgFamilyHasTooManyParents0", 83},
+    {"msgMenageATrois0", 85 | kPhraseTemplateBit},
+    {"msgParentAmbiguity1", 86 | kPhraseTemplateBit},
+    {"msgFamilyAmbiguity2", 87 | kPhraseTemplateBit},
+    {"msgChildAmbiguity2", 88 | kPhraseTemplateBit},
+    {"msgNoInternet", 89},
+    {"msgConnectingToZarquel", 90},
+    {"msgEmailInvalid", 91},
+    {"msgEmailInvalid0", 92},
+    {"msgEmailLoginMissing", 95},
+    {"msgEmailUnknown0", 93},
+    {"msgEmailRecipientMissing", 96},
+    {"msgEmailRecipientUnknown0", 94},
+    {"msgEmailAccountCreating0", 100},
+    {"msgEmailAccountCreated0", 101},
+    {"msgEmailAccountCreateError0", 102},
+    {"errEmailOrUsernameUnknown", 103},
+    {"errMailServerUnreachable", 104},
+    {"errMailboxDoesNotExist", 105},
+    {"errMailDelayed", 106},
+    {"errMailRejectedAsSpam", 107},
+    {"errMailCannotBeSent", 108},
+    {"msgPasswordResend", 110},
+    {"msgPasswordSendSuccess0", 111},
+    {"msgPasswordSendError0", 112},
+    {"msgPasswordConfirm", 113},
+    {"msgPasswordInvalid", 114},
+    {"logNoActionAccountMissing0", 97},
+    {"logNoActionFileAlreadyExists0", 98},
+    {"logFileUploading1", 99},
+    {"logSessionInitFailed0", 74},
+    {"msgCollaborationProjectInvitedFailure", 54},
+    {"msgCollaborationProjectInviteFailure", 55},
+    {"msgCollaborationNameMissing", 56},
+    {"_msgLangPackError0", 118 | kPhraseTemplateBit},
+    {"_msgLangPackCompletionStatus", 119},
+    // Identifiers that the lower layers ask by number beside the table above.
+    {"msgFamilyHasTooManyParents0", 291},
+    {"msgBookmarkHotKeyInvalid", 48},
+};
+
+}  // namespace
+
+const DialogBinding kSheetButtonBindings[] = {{"btnOK", 1}, {"btnCancel", 2}, {"btnHelp", 9}, {nullptr, 0}};
+
+std::span<const DialogTableRow> DialogTable() { return kDialogs; }
+
+namespace {
+
+// Rows registered at run time, read from any thread.
+std::mutex& RegisteredLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<uint32_t, const DialogTableRow*>& Registered() {
+  static std::map<uint32_t, const DialogTableRow*> rows;
+  return rows;
+}
+
+}  // namespace
+
+const DialogTableRow* FindDialogRow(uint32_t resourceId) {
+  {
+    std::lock_guard<std::mutex> hold(RegisteredLock());
+    const auto found = Registered().find(resourceId);
+    if (found != Registered().end()) return found->second;
+  }
+  for (const DialogTableRow& row : kDialogs)
+    if (row.resourceId == resourceId) return &row;
+  return nullptr;
+}
+
+const DialogTableRow* FindDialogRowByKey(const char* key) {
+  if (!key) return nullptr;
+  {
+    std::lock_guard<std::mutex> hold(RegisteredLock());
+    for (const auto& [id, row] : Registered())
+      if (XmlNamesEqual(row->key, key)) return row;
+  }
+  for (const DialogTableRow& row : kDialogs)
+    if (XmlNamesEqual(row.key, key)) return &row;
+  return nullptr;
+}
+
+const DialogBinding* FindBindingRow(const DialogTableRow& dialog, uint32_t rowId) {
+  for (const DialogBinding* row = dialog.bindings; row && row->key; ++row)
+    if (row->id == rowId) return row;
+  return nullptr;
+}
+
+void RegisterDialogRow(const DialogTableRow* row) {
+  if (!row) return;
+  std::lock_guard<std::mutex> hold(RegisteredLock());
+  Registered()[row->resourceId] = row;
+}
+
+void UnregisterDialogRow(uint32_t resourceId) {
+  std::lock_guard<std::mutex> hold(RegisteredLock());
+  Registered().erase(resourceId);
+}
+
+std::span<const CommandRow> CommandTable() { return kCommands; }
+
+const CommandRow* FindCommandRow(uint32_t commandId) {
+  for (const CommandRow& row : kCommands)
+    if ((row.id & 0xFFFF) == commandId && (row.id & kCommandPopupHeader) != kCommandPopupHeader) return &row;
+  return nullptr;
+}
+
+const CommandRow* FindCommandRowExact(uint32_t id) {
+  for (const CommandRow& row : kCommands)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
+std::span<const GeneralMessageRow> GeneralMessageRows() { return kGeneralMessages; }
