@@ -497,11 +497,12 @@ TEST_F(DialogBase, TranslateMenuBarGivesTheTopItemsTheirTexts) {
   pack.texts = {{"MenuItems|File", "&Datei"}, {"MenuItems|View", "&Ansicht"}};
   wxMenuBar bar;
   bar.Append(new wxMenu, "&File");
-  bar.Append(new wxMenu, "&Edit");
+  // No pack, English included, has a text for "Extras": it keeps its label.
+  bar.Append(new wxMenu, "&Extras");
   bar.Append(new wxMenu, "&View");
-  EXPECT_EQ(TranslateMenuBar(bar, "File Edit  View Help"), 2);
+  EXPECT_EQ(TranslateMenuBar(bar, "File Extras  View Help"), 2);
   EXPECT_EQ(bar.GetMenuLabel(0), "&Datei");
-  EXPECT_EQ(bar.GetMenuLabel(1), "&Edit");
+  EXPECT_EQ(bar.GetMenuLabel(1), "&Extras");
   EXPECT_EQ(bar.GetMenuLabel(2), "&Ansicht");
 }
 
