@@ -121,7 +121,13 @@ class CPictureFileInfo {
   // The result of a background read, on the user-interface thread.
   CPictureFileInfo* ApplyJobResult(CPictureLoadJob& job);
 
+  // The file's name inside a document package ("*pictures/a.jpg"), or, for
+  // a file kept outside, "@" and its path (AssignPackageNames).
+  const std::u16string& GetPackageName() const { return m_packageName; }
+  void SetPackageName(std::u16string name) { m_packageName = std::move(name); }
+
  private:
+  std::u16string m_packageName;
   CPictureCache& m_cache;
   PictureFileFacts m_facts;
   uint32_t m_changes = 0;

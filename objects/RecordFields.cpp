@@ -2,6 +2,7 @@
 
 #include "foundation/dates/CompactDate.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 
 uint32_t SetItemProperty(TextBuffer& list, int32_t n, const PropertyValue& value) {
   if (value.IsEmpty()) {
@@ -106,4 +107,42 @@ bool HasAnyRefs(const PtrArrayOfArrays& refs) {
 IRuntimeObject* FirstRef(const PtrArrayOfArrays& refs, int32_t slot) {
   const PtrArray* list = refs.GetNested(slot);
   return list && !list->IsEmpty() ? static_cast<IRuntimeObject*>(list->GetFirst()) : nullptr;
+}
+
+void SetHeldWideText(PropertyValue& value, const std::u16string& text) {
+  TextBuffer packed;
+  SetPackedFromWide(packed, text.c_str());
+  value.SetPooledText(GetPacked(packed));
+}
+
+std::u16string JoinNonEmpty(std::initializer_list<std::u16string> parts, std::u16string_view separator) {
+  std::u16string out;
+  for (const std::u16string& part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+std::u16string ItemWideText(const TextBuffer& list, int32_t n) {
+  std::u16string out;
+  AppendPackedToWide(out, GetItem(list, n));
+  return out;
+}
+
+void GetEnumItemProperty(const TextBuffer& list, int32_t n, IRuntimeObject* owner, int32_t id, PropertyValue& value) {
+  if (IsItemEmpty(list, n)) return;
+  value.SetEnumFromItem(list, n, owner, id);
+}
+
+uint32_t SetEnumItemProperty(CZarqObject& owner, TextBuffer& list, int32_t n, int32_t id, const PropertyValue& value) {
+  if (value.IsEmpty()) {
+    ClearItem(list, n);
+    return kPropOk;
+  }
+  const int32_t v = EnumValueOf(owner, value, id);
+  if (v < 0) return kPropWrongType;
+  SetItemInteger(list, n, v);
+  return kPropOk;
 }

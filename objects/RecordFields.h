@@ -3,6 +3,9 @@
 // and their packed text item lists, date items and reference lists.
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "document/PropertyValue.h"
 #include "document/RuntimeObject.h"
@@ -36,3 +39,15 @@ bool HasRefs(const PtrArrayOfArrays& refs, int32_t slot);
 bool HasAnyRefs(const PtrArrayOfArrays& refs);
 // The first object of a sub-array, or null.
 IRuntimeObject* FirstRef(const PtrArrayOfArrays& refs, int32_t slot);
+
+// A text the value holds, from UTF-16.
+void SetHeldWideText(PropertyValue& value, const std::u16string& text);
+// The texts that are not empty, joined with the list separator ", ".
+std::u16string JoinNonEmpty(std::initializer_list<std::u16string> parts, std::u16string_view separator = u", ");
+// Item n decoded.
+std::u16string ItemWideText(const TextBuffer& list, int32_t n);
+// An enumerated item as a bound value; empty for an empty item.
+void GetEnumItemProperty(const TextBuffer& list, int32_t n, IRuntimeObject* owner, int32_t id, PropertyValue& value);
+// An enumerated item from a number or a name of the property's enumeration:
+// 13 for a negative or unknown value, nothing changed.
+uint32_t SetEnumItemProperty(CZarqObject& owner, TextBuffer& list, int32_t n, int32_t id, const PropertyValue& value);
