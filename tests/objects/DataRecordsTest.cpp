@@ -545,3 +545,44 @@ TEST_F(PictureTest, PictureListsInTheArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the seeds of the record archive fuzzer (fuzz/corpus/record_archive)
+// into the folder named by ZQ_WRITE_FUZZ_SEEDS: saved graphs of each kind
+// and of them all.
+TEST(RecordArchiveSeeds, DISABLED_WriteFuzzSeeds) {
+  const char* folder = std::getenv("ZQ_WRITE_FUZZ_SEEDS");
+  ASSERT_NE(folder, nullptr);
+  CBookmark bookmark;
+  CPicture picture;
+  CPlace place;
+  CEducation education;
+  COccupation occupation;
+  CContact contact;
+  CPrivacyProfile profile;
+  CDocObject* all[] = {&bookmark, &picture, &place, &education, &occupation, &contact, &profile};
+  int n = 0;
+  for (CDocObject* o : all) {
+    o->SetIdText(("rec0000" + std::to_string(n)).c_str());
+    SetText(*o, kPropName, "Name");
+    CObjectArchive one;
+    one.AddRoot(o);
+    const uint8_t* block = one.SaveGraphToBlock(true);
+    ASSERT_NE(block, nullptr);
+    testsupport::WriteFile(std::string(folder) + "/kind-" + std::to_string(o->GetTypeCode()),
+                           std::string(reinterpret_cast<const char*>(block), one.GetSize()));
+    ++n;
+  }
+  SetObjects(contact, kContactPropPlace, {&place});
+  SetObjects(education, kEducationPropPlace, {&place});
+  SetObjects(contact, kPropPictures, {&picture});
+  CObjectArchive out;
+  for (CDocObject* o : all) out.AddRoot(o);
+  const uint8_t* block = out.SaveGraphToBlock(true);
+  ASSERT_NE(block, nullptr);
+  testsupport::WriteFile(std::string(folder) + "/graph",
+                         std::string(reinterpret_cast<const char*>(block), out.GetSize()));
+}
+
+}  // namespace
