@@ -51,10 +51,30 @@ bool CPictureBase::HasNoDocumentFolder() const { return GetDocumentFolder().empt
 std::u16string CPictureBase::GetStoredPath() const { return ItemWide(m_paths, kPathStored); }
 std::u16string CPictureBase::GetName() const { return ItemWide(m_paths, kPathName); }
 
+namespace {
+
+// "C:\..." or "\\server\...": a path written on another system.
+bool IsForeignAbsolutePath(const std::u16string& path) {
+  const bool drive = path.size() >= 3 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+                     path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
+  const bool unc = path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\';
+  return drive || unc;
+}
+
+}  // namespace
+
 std::u16string CPictureBase::GetFullPath() const {
   const std::u16string stored = GetStoredPath();
-  if (stored.empty() || IsUrlW(stored.c_str()) || !IsRelativePathW(stored.c_str())) return stored;
+  if (stored.empty() || IsUrlW(stored.c_str())) return stored;
   const std::u16string folder = GetDocumentFolder();
+  if (IsForeignAbsolutePath(stored)) {
+    // A document from another system: the file is looked for by the tail of
+    // its path beside the document; the stored path stays as it was.
+    std::string native;
+    if (!folder.empty() && LocateStoredPath(stored.c_str(), folder.c_str(), native)) return Utf8ToU16(native);
+    return stored;
+  }
+  if (!IsRelativePathW(stored.c_str())) return stored;
   if (folder.empty()) return stored;
   TextBuffer out;
   if (ResolveRelativePath(folder.c_str(), stored.c_str(), out) == 1 && !out.IsEmpty()) return out.GetWideChars();
@@ -92,6 +112,12 @@ void CPictureBase::SetFile(const char16_t* path, bool preserve) {
     TextBuffer title;
     SetItemWide(m_paths, kPathName, GetFileTitleFromPath(path, title));
   }
+}
+
+void CPictureBase::TakeChosenFile(const char16_t* path) {
+  if (!path || !*path) return;
+  if (GetFullPath() != path) ClearItem(m_fileInfo, kInfoTimestamp);
+  SetFile(path, (m_flags & kPreserveFullPath) != 0);
 }
 
 CPictureFileInfo* CPictureBase::GetCacheRecord() {

@@ -91,6 +91,11 @@ class CPictureBase : public CDataRecord {
   // file's title as its name.
   void SetFile(const char16_t* path, bool preserve);
   void SetPreserveFullPath(bool preserve);
+  // The file the user chose for the picture (the model's half of Change
+  // File): the cache record is dropped, a new path clears the collaboration
+  // time stamp, the path is stored as the Preserve bit asks, and a picture
+  // without a name takes the file's title.
+  void TakeChosenFile(const char16_t* path);
   std::u16string GetStoredPath() const;
   std::u16string GetFullPath() const;
   std::u16string GetName() const;

@@ -417,6 +417,23 @@ TEST_F(PictureTest, RelativeAndPreservedPaths) {
   EXPECT_EQ(TextOf(picture, kPicturePropName), "Grandma") << "a named picture keeps its name";
   EXPECT_EQ(TextOf(picture, kPicturePropRelative), "other/b.png");
 
+  // A path written on another system is found by its tail beside the
+  // document, and kept as written.
+  testsupport::WriteFile(m_dir / "sub/old.png", "x");
+  CPicture foreign;
+  SetText(foreign, kPicturePropRelative, "C:\\Users\\Ann\\Pictures\\sub\\old.png");
+  EXPECT_EQ(TextOf(foreign, kPicturePropPath), m_dir / "sub/old.png");
+  EXPECT_EQ(TextOf(foreign, kPicturePropRelative), "C:\\Users\\Ann\\Pictures\\sub\\old.png");
+
+  // A file chosen by the user: a new path clears the collaboration stamp.
+  SetText(picture, kPicturePropTimestamp, "20261212");
+  picture.TakeChosenFile(Path("other/b.png").c_str());
+  EXPECT_EQ(TextOf(picture, kPicturePropTimestamp), "20261212") << "the same file";
+  picture.TakeChosenFile(Path("sub/new.png").c_str());
+  EXPECT_EQ(TextOf(picture, kPicturePropTimestamp), "");
+  EXPECT_EQ(TextOf(picture, kPicturePropRelative), "sub/new.png");
+  EXPECT_EQ(TextOf(picture, kPicturePropName), "Grandma");
+
   // Without a document folder nothing is made relative.
   m_host.folder.clear();
   CPicture loose;
