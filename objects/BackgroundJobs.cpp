@@ -201,6 +201,13 @@ size_t CBackgroundJobQueue::GetPendingCount() {
   return m_pending.size();
 }
 
+std::vector<const IBackgroundJob*> CBackgroundJobQueue::GetPendingJobs() {
+  std::lock_guard lockA(m_lockA);
+  std::vector<const IBackgroundJob*> jobs;
+  for (const Node& node : m_pending) jobs.push_back(node.job.get());
+  return jobs;
+}
+
 void CBackgroundJobQueue::WaitIdle() {
   for (;;) {
     {
@@ -261,4 +268,13 @@ void CMainThreadJobClient::Cancel() {
 size_t CMainThreadJobClient::GetWaitingCount() {
   std::lock_guard lock(m_lock);
   return m_done.size();
+}
+
+bool CMainThreadJobClient::IsWaiting(bool (*accept)(const IBackgroundJob& job, const void* context),
+                                     const void* context) {
+  std::lock_guard lock(m_lock);
+  for (const auto& entry : m_done) {
+    if (accept(*entry.second, context)) return true;
+  }
+  return false;
 }

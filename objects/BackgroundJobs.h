@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class IBackgroundJob {
  public:
@@ -82,6 +83,8 @@ class CBackgroundJobQueue {
 
   int GetWorkerCount();
   size_t GetPendingCount();
+  // The pending jobs in the order they will run (diagnostics and tests).
+  std::vector<const IBackgroundJob*> GetPendingJobs();
   // Blocks until no job is pending or running and no worker is left (tests,
   // shutdown).
   void WaitIdle();
@@ -143,6 +146,8 @@ class CMainThreadJobClient : public IJobClient {
   size_t DeliverResults();
   void Cancel();
   size_t GetWaitingCount();
+  // Whether a finished job that the predicate accepts waits for delivery.
+  bool IsWaiting(bool (*accept)(const IBackgroundJob& job, const void* context), const void* context);
   CBackgroundJobQueue& GetQueue() noexcept { return m_queue; }
 
   using WakeFunc = void (*)(CMainThreadJobClient* client, void* context);

@@ -93,10 +93,22 @@ void CPictureFileInfo::QueueRead(CPictureJobClient& client) {
   queue.LeaveJobLock();
 }
 
+namespace {
+
+// A finished image read of the record that waits to be applied.
+bool IsImageReadOf(const IBackgroundJob& job, const void* record) {
+  const auto& picture = static_cast<const CPictureLoadJob&>(job);
+  return picture.GetSource() == record && picture.MakesImage();
+}
+
+}  // namespace
+
 CImageCacheEntry* CPictureFileInfo::GetThumbnailAsync(CPictureJobClient& client) {
   if (m_thumbnail) return m_thumbnail.get();
   const uint32_t read = m_facts.state & kPictureReadMask;
   if (read >= kPictureDownloadFailed && read <= kPictureCorrupted) return nullptr;
+  // A read that finished but is not applied yet is not asked for again.
+  if (client.IsWaiting(&IsImageReadOf, this)) return nullptr;
   CBackgroundJobQueue& queue = client.GetQueue();
   if (!queue.TryEnterJobLock()) return nullptr;
   m_facts.state |= kPictureReading;

@@ -98,14 +98,9 @@ TEST(BackgroundJobQueue, PendingOrderByMode) {
   CBackgroundJobQueue queue;
   RecordingClient client;
   Gate gate;
-  // One worker is held on job 0 while the others line up behind it; the
-  // worker limit of this test is the refusal to start any more.
+  // Ten workers are held while the other jobs line up behind them.
   queue.Post(std::make_unique<FakeJob>(0, &gate), &client, nullptr, kJobAppend);
   gate.WaitRunning(1);
-  queue.SetWorkerStartRefused(true);
-  // With no worker to be had the poster would run the job itself; keep the
-  // worker count at its limit instead by filling it with held jobs.
-  queue.SetWorkerStartRefused(false);
   for (int i = 1; i < kMaxJobWorkers; ++i) queue.Post(std::make_unique<FakeJob>(100 + i, &gate), &client, nullptr, kJobAppend);
   gate.WaitRunning(kMaxJobWorkers);
   ASSERT_EQ(queue.GetWorkerCount(), kMaxJobWorkers);
@@ -113,16 +108,13 @@ TEST(BackgroundJobQueue, PendingOrderByMode) {
   queue.Post(std::make_unique<FakeJob>(2), &client, nullptr, kJobAppend);
   queue.Post(std::make_unique<FakeJob>(3), &client, nullptr, kJobFront);
   queue.Post(std::make_unique<FakeJob>(1), &client, &FakeJob::Equal, kJobFront);  // merged, moves to the front
-  EXPECT_EQ(queue.GetPendingCount(), 3u);
+  std::vector<int> pendingOrder;
+  for (const IBackgroundJob* job : queue.GetPendingJobs()) pendingOrder.push_back(static_cast<const FakeJob*>(job)->id);
+  EXPECT_EQ(pendingOrder, (std::vector<int>{1, 3, 2}));
   EXPECT_EQ(queue.GetWorkerCount(), kMaxJobWorkers) << "a mode-0 or mode-1 post waits for the ten";
   gate.Open();
   queue.WaitIdle();
-  std::vector<uint32_t> results = client.Results();
-  std::vector<uint32_t> pendingOrder;
-  for (uint32_t r : results) {
-    if (r >= 1 && r <= 3) pendingOrder.push_back(r);
-  }
-  EXPECT_EQ(pendingOrder, (std::vector<uint32_t>{1, 3, 2}));
+  EXPECT_EQ(client.Results().size(), static_cast<size_t>(kMaxJobWorkers + 3));
 }
 
 TEST(BackgroundJobQueue, UrgentPostsStartAWorkerBeyondTheTenUpToTheCap) {
@@ -389,10 +381,21 @@ TEST(PictureCache, AsyncThumbnailsShareOneJobAndApplyOnThisThread) {
   EXPECT_TRUE(record->GetState() & kPictureReadPngJpeg);
   EXPECT_EQ(client.reads.size(), 1u);
 
+  // A finished read waiting for delivery is not asked for again.
+  CPictureFileInfo* second = cache.GetInfo(W(Images().Path("rgb.png")).c_str());
+  second->GetThumbnailAsync(client);
+  queue.WaitIdle();
+  EXPECT_EQ(second->GetThumbnailAsync(client), nullptr);
+  queue.WaitIdle();
+  EXPECT_EQ(client.GetWaitingCount(), 1u);
+  EXPECT_EQ(client.DeliverResults(), 1u);
+  EXPECT_NE(second->GetThumbnail(), nullptr);
+  client.reads.clear();
+
   CPictureFileInfo* missing = cache.GetInfo(u"/no/such/picture.jpg");
   record->GetThumbnailAsync(client);
   missing->GetThumbnailAsync(client);
-  client.DeliverUntil(2);
+  client.DeliverUntil(1);
   EXPECT_EQ(missing->GetState() & kPictureReadMask, kPictureNotFound);
   EXPECT_EQ(missing->GetThumbnailAsync(client), nullptr);
   EXPECT_EQ(queue.GetPendingCount(), 0u) << "a failed file is not asked for again";
@@ -450,6 +453,7 @@ TEST(PictureCache, TwoHundredPicturesFromTenWorkers) {
   queue.WaitIdle();
   client.DeliverResults();
   EXPECT_LE(maxWorkers, kMaxJobWorkersUrgent);
+  EXPECT_EQ(client.reads.size(), static_cast<size_t>(kPictures)) << "each file read once, however often it was asked for";
   EXPECT_GE(wakes.load(), kPictures);
   for (int i = 0; i < kPictures; ++i) {
     CPictureFileInfo* r = records[i];
