@@ -430,3 +430,28 @@ int32_t HitTestSegmentedText(const char16_t* segments, size_t length, int32_t le
   }
   return -1;
 }
+
+bool LayoutSegmentedText(const char16_t* segments, size_t length, int32_t left, int32_t right,
+                         SegmentWidthFunc widthOf, void* context, std::vector<TextSegmentPlace>& out) {
+  out.clear();
+  if (!segments || !widthOf) return false;
+  int32_t x = left;
+  size_t i = 0;
+  int index = 0;
+  while (i < length) {
+    size_t end = i;
+    while (end < length && segments[end] != 0) ++end;
+    if (right - x < 10) return true;
+    TextSegmentPlace place;
+    place.start = i;
+    place.length = end - i;
+    place.font = index & 1;
+    place.left = x;
+    place.width = std::min(widthOf(segments + i, end - i, place.font, context), right - x);
+    out.push_back(place);
+    x += place.width;
+    ++index;
+    i = end + 1;
+  }
+  return false;
+}

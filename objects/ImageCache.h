@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/WinTypes.h"
 #include "foundation/services/MD5.h"
@@ -176,5 +177,19 @@ void ApplyTransparencyMask(ImagePixels& image);
 // the number of the odd segment under x (counting odd segments from 1), -1
 // otherwise. widthOf gives a segment's drawn width in its font (0 or 1).
 using SegmentWidthFunc = int32_t (*)(const char16_t* text, size_t length, int font, void* context);
+
+// Where DrawSegmentedText puts each segment between left and right: from
+// the left, each moving the next right by its width (a segment is cut, with
+// its own ellipsis, at the right edge); when less than 10 pixels remain
+// before a segment, "..." ends the line (the answer is true).
+struct TextSegmentPlace {
+  size_t start = 0;   // first unit of the segment
+  size_t length = 0;  // units
+  int font = 0;       // 0 for even segments, 1 for odd ones
+  int32_t left = 0;
+  int32_t width = 0;  // as drawn (cut at the right edge)
+};
+bool LayoutSegmentedText(const char16_t* segments, size_t length, int32_t left, int32_t right,
+                         SegmentWidthFunc widthOf, void* context, std::vector<TextSegmentPlace>& out);
 int32_t HitTestSegmentedText(const char16_t* segments, size_t length, int32_t left, int32_t x,
                              SegmentWidthFunc widthOf, void* context);

@@ -289,6 +289,18 @@ TEST(SegmentedText, HitTestCountsOddSegments) {
   EXPECT_EQ(HitTestSegmentedText(text, n, 0, 35, width, nullptr), -1);  // "c"
   EXPECT_EQ(HitTestSegmentedText(text, n, 0, 45, width, nullptr), 2);   // "D"
   EXPECT_EQ(HitTestSegmentedText(text, n, 0, 65, width, nullptr), -1);  // past the end
+
+  std::vector<TextSegmentPlace> places;
+  EXPECT_FALSE(LayoutSegmentedText(text, n, 100, 200, width, nullptr, places));
+  ASSERT_EQ(places.size(), 4u);
+  EXPECT_EQ(places[1].left, 110);
+  EXPECT_EQ(places[1].font, 1);
+  EXPECT_EQ(places[3].left, 140);
+  EXPECT_EQ(places[3].start, 6u);
+  // Room for "a" and a cut "B"; then less than 10 pixels are left.
+  EXPECT_TRUE(LayoutSegmentedText(text, n, 0, 25, width, nullptr, places));
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[1].width, 15);
 }
 
 }  // namespace
