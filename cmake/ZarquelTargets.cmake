@@ -8,6 +8,10 @@ function(zq_setup_flags)
       add_compile_options(-Werror)
     endif()
   endif()
+  if(ZQ_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g)
+    add_link_options(-fsanitize=thread)
+  endif()
   if(ZQ_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer -O1 -g)
@@ -94,9 +98,15 @@ endfunction()
 # executable (test_<folder>_<Name>), so that one file's tests build and run on
 # their own; it links only its folder's library (and what lies below). Every
 # test case is registered with CTest by name.
+# A test program whose source starts threads is also one of the
+# `thread-tests` (label "threads"), which tools/test.sh builds and runs again
+# under ThreadSanitizer.
 function(zq_add_tests folder)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   zq_test_main(${folder} _main)
+  if(NOT TARGET thread-tests)
+    add_custom_target(thread-tests)
+  endif()
   foreach(_file ${_files})
     get_filename_component(_name ${_file} NAME_WE)
     set(_exe test_${folder}_${_name})
@@ -106,10 +116,16 @@ function(zq_add_tests folder)
     target_compile_definitions(${_exe} PRIVATE
       ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
+    file(STRINGS ${_file} _threads REGEX "std::(thread|jthread|async)")
+    set(_labels "")
+    if(_threads)
+      add_dependencies(thread-tests ${_exe})
+      set(_labels threads)
+    endif()
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 600)
+      PROPERTIES TIMEOUT 600 LABELS "${_labels}")
   endforeach()
 endfunction()
 
@@ -141,6 +157,7 @@ endfunction()
 # fuzz/<folder>/<name>.cpp becomes fuzz_<name>, linking its folder's library;
 # seeds live in fuzz/corpus/<name>/.
 function(zq_add_fuzzers)
+  add_custom_target(fuzzers)
   file(GLOB _fuzzers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*/*.cpp)
   foreach(_f ${_fuzzers})
     get_filename_component(_name ${_f} NAME_WE)
@@ -151,6 +168,7 @@ function(zq_add_fuzzers)
     endif()
     add_executable(fuzz_${_name} ${_f})
     target_link_libraries(fuzz_${_name} PRIVATE zq_${_folder})
+    add_dependencies(fuzzers fuzz_${_name})
     target_link_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()

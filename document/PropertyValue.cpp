@@ -368,8 +368,10 @@ namespace {
 const char* OrEmpty(const char* text) { return text ? text : kEmptyText; }
 }  // namespace
 
-void PropertyValue::SetDateOrComputed(const char* storedEncoded, const char* baseEncoded, const char* ageEncoded,
-                                      uint32_t flags) {
+// A stored date wins; without one the date is computed from the base date
+// and the age, forwards (a date of birth plus an age) or backwards.
+void PropertyValue::SetDateFromAge(const char* storedEncoded, const char* baseEncoded, const char* ageEncoded,
+                                   uint32_t flags, bool backwards) {
   if (!IsEncodedDateEmpty(storedEncoded) || (flags & kPropFlagStorage) || IsEncodedDateEmpty(ageEncoded)) {
     SetCompactDateRef(OrEmpty(storedEncoded));
     return;
@@ -377,27 +379,21 @@ void PropertyValue::SetDateOrComputed(const char* storedEncoded, const char* bas
   DateValue base, age;
   base.Decode(OrEmpty(baseEncoded));
   age.Decode(OrEmpty(ageEncoded));
-  if (base.IsEmpty() || !base.AddDateValueSpan(age)) {
+  if (base.IsEmpty() || !(backwards ? base.SubtractSpan(age) : base.AddDateValueSpan(age))) {
     SetCompactDateRef(OrEmpty(storedEncoded));
     return;
   }
   SetComputedDate(base, kPvComputedDate);
 }
 
+void PropertyValue::SetDateOrComputed(const char* storedEncoded, const char* baseEncoded, const char* ageEncoded,
+                                      uint32_t flags) {
+  SetDateFromAge(storedEncoded, baseEncoded, ageEncoded, flags, false);
+}
+
 void PropertyValue::SetDateOrComputedBack(const char* baseEncoded, const char* storedEncoded,
                                           const char* ageEncoded, uint32_t flags) {
-  if (!IsEncodedDateEmpty(storedEncoded) || (flags & kPropFlagStorage) || IsEncodedDateEmpty(ageEncoded)) {
-    SetCompactDateRef(OrEmpty(storedEncoded));
-    return;
-  }
-  DateValue base, age;
-  base.Decode(OrEmpty(baseEncoded));
-  age.Decode(OrEmpty(ageEncoded));
-  if (base.IsEmpty() || !base.SubtractSpan(age)) {
-    SetCompactDateRef(OrEmpty(storedEncoded));
-    return;
-  }
-  SetComputedDate(base, kPvComputedDate);
+  SetDateFromAge(storedEncoded, baseEncoded, ageEncoded, flags, true);
 }
 
 void PropertyValue::SetAgeOrComputed(const char* date1Encoded, const char* date2Encoded, const char* storedEncoded,

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "foundation/dates/DateValue.h"
+#include "foundation/drawing/DrawDevice.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"
@@ -111,8 +112,7 @@ enum : uint32_t {
   kPropFlagsGedcomForm = 0x88300001,
 };
 
-// The colour that draws nothing.
-inline constexpr uint32_t kColorTransparent = 0x1000000;
+// The colour that draws nothing is the drawing device's kColorTransparent.
 
 // ---------------------------------------------------------------------------
 // The Y sign of the calling thread
@@ -302,6 +302,8 @@ class PropertyValue {
   void AppendText(TextBuffer& buffer, uint32_t flags = 0) const;
 
  private:
+  void SetDateFromAge(const char* storedEncoded, const char* baseEncoded, const char* ageEncoded, uint32_t flags,
+                      bool backwards);
   void Set(uint32_t kind, int32_t a, int32_t b) noexcept {
     Clear();
     m_kind = kind;

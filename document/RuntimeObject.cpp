@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/DocumentServices.h"
+#include "document/UndoHistory.h"
 #include "foundation/services/DialogHelpers.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/Guid.h"
@@ -245,7 +246,10 @@ std::string CDocObject::GetDisplayName() {
   return name.IsEmpty() ? std::string("<NoName>") : name.ToUtf8();
 }
 
+// The setters below are how edit code changes one property: each tells the
+// open undo transaction, so its close images this object.
 uint32_t CDocObject::SetPropertyText(int32_t id, const char* packed, uint32_t flags) {
+  NoteObjectChange(this);
   PropertyValue value;
   value.SetText(packed ? packed : kEmptyText);
   return SetProperty(id, value, flags);
@@ -261,24 +265,28 @@ uint32_t CDocObject::SetPropertyTextMarked(int32_t id, const char* utf8, uint32_
 }
 
 uint32_t CDocObject::SetPropertyBool(int32_t id, bool b) {
+  NoteObjectChange(this);
   PropertyValue value;
   value.SetBool(b);
   return SetProperty(id, value, kPropFlagTyped);
 }
 
 uint32_t CDocObject::SetPropertyEnumIndex(int32_t id, int32_t index) {
+  NoteObjectChange(this);
   PropertyValue value;
   value.SetEnum(index);
   return SetProperty(id, value, 0);
 }
 
 uint32_t CDocObject::SetPropertyList(int32_t id, const PtrArray& list) {
+  NoteObjectChange(this);
   PropertyValue value;
   value.SetList(&list);
   return SetProperty(id, value, 0);
 }
 
 uint32_t CDocObject::SetPropertyFromControl(int32_t id, HWND window) {
+  NoteObjectChange(this);
   TextBuffer text;
   GetWindowTextPacked(text, window);
   PropertyValue value;

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/KindCodes.h"
 #include "document/PropertyValue.h"
 #include "foundation/containers/IdIndex.h"
 #include "foundation/storage/ObjectArchive.h"
@@ -36,32 +37,6 @@
 #include "platform/WindowHandle.h"
 
 class CGlobal;
-
-// Abstract kinds.
-enum : int32_t {
-  kKindRuntime = 257,
-  kKindRuntimeAlt = 259,
-  kKindDocObject = 260,
-  kKindOwnerObject = 261,
-  kKindZarqObject = 262,
-  kKindDataRecord = 263,
-  kKindHierarchicalRecord = 264,
-  kKindPictureRecord = 265,
-  kKindDrawObject = 267,
-};
-
-// Type codes of the children and of the kinds the base classes name.
-enum : int32_t {
-  kTypeTextHolder = 100,
-  kTypeChildHolder = 273,
-  kTypeChildHolderAlt = 278,
-  kTypeReportLinkChild = 279,
-  kTypeSavedTextsChild = 280,
-  kTypeLinkCreation = 294,
-  kTypePicture = 210,
-  kTypeSourceCitation = 219,
-  kTypePrivacyProfile = 240,
-};
 
 // Property ids answered by the base classes.
 enum : int32_t {

@@ -258,6 +258,20 @@ const KeyText kCaptions[] = {
     {"IndividualDeath", "Death"},
 };
 
+// Titles and help texts of the catalogue's properties, keyed by object
+// element and property name; a row without a text here shows its name.
+const KeyText kPropertyNames[] = {
+    {"GedcomKeyword", "Gedcom Keyword"},
+    {"Individual.Name", "Full Name"},
+    {"Individual.Birth.Date", "Date of Birth"},
+    {"Individual.Display.Colors.Gender.Fill.Mask", "Gender Fill Mask"},
+};
+
+const KeyText kPropertyDescriptions[] = {
+    {"Individual.Gender", "Gender of the individual (M, F, P or ?)"},
+    {"Individual.Display.Colors.Gender.Symbol", "Color to draw the gender symbol (typically a square or a circle)"},
+};
+
 struct DialogKeyText {
   uint32_t dialogId;
   const char* key;
@@ -321,6 +335,8 @@ class English final : public ILanguageDictionary {
     if (std::strcmp(section, "Messages") == 0) return Find(kMessageTexts, key);
     if (std::strcmp(section, "MenuItems") == 0) return Find(kMenuItems, key);
     if (std::strcmp(section, "Dialogs") == 0) return Find(kCaptions, key);
+    if (std::strcmp(section, "Properties") == 0) return Find(kPropertyNames, key);
+    if (std::strcmp(section, "PropertyDescriptions") == 0) return Find(kPropertyDescriptions, key);
     // Enumerations carry their English texts in their own tables.
     return nullptr;
   }

@@ -108,8 +108,8 @@ uint32_t CBookmark::GetProperty(int32_t id, PropertyValue& value, uint32_t flags
       return kPropOk;
     }
     case kBookmarkPropTarget: value.SetObject(m_target); return kPropOk;
-    case kPropText: SetHeldWideText(value, GetTargetText()); return kPropOk;
-    case kPropDataLevel: value.SetIntegerOrEmpty(CountNonEmptyItems(m_items)); return kPropOk;
+    case kPropRecordText: SetHeldWideText(value, GetTargetText()); return kPropOk;
+    case kPropRecordDataLevel: value.SetIntegerOrEmpty(CountNonEmptyItems(m_items)); return kPropOk;
     default: return CItemRecord::GetProperty(id, value, flags);
   }
 }
@@ -283,9 +283,9 @@ uint32_t CContact::GetProperty(int32_t id, PropertyValue& value, uint32_t flags)
     case kContactPropEndDate: GetDateItemProperty(m_items, 4, value, false); return kPropOk;
     case kContactPropDuration: GetDateItemProperty(m_items, 5, value, true); return kPropOk;
     case kPropName: SetHeldWideText(value, NameOf(FirstRef(m_refs, kRefPlaces))); return kPropOk;
-    case kPropText:
+    case kPropRecordText:
     case kContactPropSummary: SetHeldWideText(value, GetSummary()); return kPropOk;
-    case kPropDataLevel: {
+    case kPropRecordDataLevel: {
       int32_t level = (HasAnyRefs(m_refs) ? 1 : 0) + (IsItemEmpty(m_items, 8) ? 0 : 1);
       for (int32_t i = 0; i <= 6; ++i) level += IsItemEmpty(m_items, i) ? 0 : 1;
       value.SetIntegerOrEmpty(level);
@@ -362,13 +362,13 @@ uint32_t CEducation::GetProperty(int32_t id, PropertyValue& value, uint32_t flag
     case kEducationPropComment: return GetItemProperty(m_items, 10, value);
     case kEducationPropAchievementLegacy: return kPropOk;
     case kPropName: SetHeldWideText(value, GetNameText()); return kPropOk;
-    case kPropText:
+    case kPropRecordText:
       SetHeldWideText(value, JoinNonEmpty({PropertyTextOf(kEducationPropLevel), PropertyTextOf(kEducationPropStudyType),
                                            PropertyTextOf(kEducationPropAchievement),
                                            PropertyTextOf(kEducationPropTermination),
                                            PropertyTextOf(kEducationPropComment)}));
       return kPropOk;
-    case kPropDataLevel:
+    case kPropRecordDataLevel:
       value.SetIntegerOrEmpty(CountNonEmptyItems(m_items) + (HasRefs(m_refs, kRefPlaces) ? 1 : 0) +
                               (HasRefs(m_refs, kRefSources) ? 1 : 0));
       return kPropOk;
@@ -463,12 +463,12 @@ uint32_t COccupation::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
     case kOccupationPropIncome: return GetItemProperty(m_items, 9, value);
     case kOccupationPropComment: return GetItemProperty(m_items, 8, value);
     case kPropName: return GetItemProperty(m_items, 0, value);
-    case kPropText:
+    case kPropRecordText:
       SetHeldWideText(value, JoinNonEmpty({PropertyTextOf(kOccupationPropCompany), PropertyTextOf(kOccupationPropPlace),
                                            PropertyTextOf(kOccupationPropIndustry),
                                            PropertyTextOf(kOccupationPropComment)}));
       return kPropOk;
-    case kPropDataLevel:
+    case kPropRecordDataLevel:
       value.SetIntegerOrEmpty(CountNonEmptyItems(m_items) + (HasRefs(m_refs, kRefPlaces) ? 1 : 0) +
                               (HasRefs(m_refs, kRefSources) ? 1 : 0));
       return kPropOk;
@@ -626,7 +626,7 @@ uint32_t CPlace::GetOwnProperty(int32_t id, PropertyValue& value, uint32_t flags
     case kPlacePropNameNarrative: SetHeldWideText(value, GetNarrativeName()); return kPropOk;
     case kPlacePropAddress: SetHeldWideText(value, GetAddress()); return kPropOk;
     case kPropName: return GetItemProperty(m_items, 1, value);
-    case kPropText: {
+    case kPropRecordText: {
       PropertyValue category;
       GetBitsAsEnum(m_word, 0xFF, 0, category);
       category.SetBinding(this, kPlacePropCategory);
@@ -634,7 +634,7 @@ uint32_t CPlace::GetOwnProperty(int32_t id, PropertyValue& value, uint32_t flags
                                            ItemWideText(m_items, 10), ItemWideText(m_items, 11)}));
       return kPropOk;
     }
-    case kPropDataLevel:
+    case kPropRecordDataLevel:
       value.SetIntegerOrEmpty(CountNonEmptyItems(m_items) + CountNonEmptyItems(m_items2) + (GetCategory() ? 1 : 0));
       return kPropOk;
     default: return CHierarchicalRecord::GetOwnProperty(id, value, flags);
@@ -711,7 +711,7 @@ uint32_t CPrivacyProfile::GetProperty(int32_t id, PropertyValue& value, uint32_t
   switch (id) {
     case kPropName:
     case kPrivacyPropName: return GetItemProperty(m_items, 0, value);
-    case kPropText:
+    case kPropRecordText:
     case kPrivacyPropDescription: return GetItemProperty(m_items, 1, value);
     case kPrivacyPropLevel: value.SetPooledText(std::string_view(std::to_string(GetLevel()))); return kPropOk;
     default: return CItemRecord::GetProperty(id, value, flags);
@@ -752,19 +752,4 @@ void CPrivacyProfile::Serialize(CObjectArchive& archive) {
   ArchiveTransferTextInDataPass(archive, m_block);
   ArchiveTransferItem(archive, m_items, 0);
   ArchiveTransferItem(archive, m_items, 1);
-}
-
-// ---------------------------------------------------------------------------
-
-IRuntimeObject* CreateDataRecord(int32_t typeCode) {
-  switch (typeCode) {
-    case kTypeBookmark: return new CBookmark();
-    case kTypePicture: return new CPicture();
-    case kTypePlace: return new CPlace();
-    case kTypeEducation: return new CEducation();
-    case kTypeOccupation: return new COccupation();
-    case kTypeContact: return new CContact();
-    case kTypePrivacyProfile: return new CPrivacyProfile();
-    default: return nullptr;
-  }
 }

@@ -264,7 +264,7 @@ uint32_t CPictureBase::GetProperty(int32_t id, PropertyValue& value, uint32_t fl
   switch (id) {
     case kPropName:
     case kPicturePropName: return GetItemProperty(m_paths, kPathName, value);
-    case kPropText:
+    case kPropRecordText:
     case kPicturePropPath: SetHeldWide(value, GetFullPath()); return kPropOk;
     case kPicturePropRelative: return GetItemProperty(m_paths, kPathStored, value);
     case kPicturePropPreserve: SetHeldAscii(value, (m_flags & kPreserveFullPath) ? "Y" : "N"); return kPropOk;
@@ -293,7 +293,7 @@ uint32_t CPictureBase::GetProperty(int32_t id, PropertyValue& value, uint32_t fl
     case kPicturePropLocation:
     case kPicturePropPreserveAlias:
     case kPicturePropLastAccess: return kPropOk;
-    case kPropDataLevel: value.SetIntegerOrEmpty(CountDataLevel()); return kPropOk;
+    case kPropRecordDataLevel: value.SetIntegerOrEmpty(CountDataLevel()); return kPropOk;
     case kPropIsEmptyRecord: value.SetBool(IsBlank()); return kPropOk;
     default: {
       const uint32_t r = GetCacheFact(id, value, flags);
@@ -307,7 +307,7 @@ uint32_t CPictureBase::SetProperty(int32_t id, const PropertyValue& value, uint3
   switch (id) {
     case kPropName:
     case kPicturePropName: return SetItemProperty(m_paths, kPathName, value);
-    case kPropText:
+    case kPropRecordText:
     case kPicturePropPath:
     case kPicturePropFileUnique:
     case kPicturePropReport:
@@ -388,7 +388,7 @@ uint32_t CPicture::GetProperty(int32_t id, PropertyValue& value, uint32_t flags)
     case kPicturePropDate: GetDateItemProperty(m_dates, 0, value, false); return kPropOk;
     case kPicturePropPlace: GetRefSlotProperty(m_refs, kRefPlaces, this, id, value); return kPropOk;
     case kPicturePropSource: GetRefSlotProperty(m_refs, kRefSources, this, id, value); return kPropOk;
-    case kPropDataLevel: {
+    case kPropRecordDataLevel: {
       const int32_t level = CountDataLevel() + (IsItemEmpty(m_dates, 0) ? 0 : 1) + (HasRefs(m_refs, kRefPlaces) ? 1 : 0);
       value.SetIntegerOrEmpty(level);
       return kPropOk;

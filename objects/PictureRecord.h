@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "document/PropertyIds.h"
 #include "document/RuntimeObject.h"
 #include "objects/ImageCache.h"
 #include "objects/PictureCache.h"
@@ -27,44 +28,43 @@ class IPictureDocumentHost {
 };
 IPictureDocumentHost* SetPictureDocumentHost(IPictureDocumentHost* host);
 
-// Property ids of pictures.
+// Property ids of pictures (the catalogue's, document/PropertyIds.h).
 enum : int32_t {
-  kPicturePropRelative = 30,
-  kPicturePropPreserve = 31,
-  kPicturePropPath = 32,
-  kPicturePropFileUnique = 33,
-  kPicturePropReport = 34,
-  kPicturePropCachePath = 35,
-  kPicturePropCachePathDownloaded = 36,
-  kPicturePropFileMd5 = 37,
-  kPicturePropFileUniqueAlias = 40,
-  kPicturePropFileUniqueAlias2 = 41,
-  kPicturePropLocation = 42,
-  kPicturePropPreserveAlias = 43,
-  kPicturePropLastAccess = 44,
-  kPicturePropName = 45,
-  kPicturePropComment = 46,
-  kPicturePropDescription = 47,
-  kPicturePropFileSize = 51,
-  kPicturePropFileSizeKB = 52,
-  kPicturePropTimestamp = 53,
-  kPicturePropDimension = 54,
-  kPicturePropMegapixels = 55,
-  kPicturePropBitsPerPixel = 56,
-  kPicturePropDpi = 58,
-  kPicturePropFileSizeAlias = 59,
-  kPicturePropDate = 61,
-  kPicturePropPlace = 62,
-  kPicturePropSource = 63,
+  kPicturePropRelative = Props::Picture::kPathRelative,
+  kPicturePropPreserve = Props::Picture::kPathPreserve,
+  kPicturePropPath = Props::Picture::kPath,
+  kPicturePropFileUnique = Props::Picture::kPathFileUnique,
+  kPicturePropReport = Props::Picture::kPathReport,
+  kPicturePropCachePath = Props::Picture::kCachePath,
+  kPicturePropCachePathDownloaded = Props::Picture::kCachePathDownloaded,
+  kPicturePropFileMd5 = Props::Picture::kCacheFileMd5,
+  kPicturePropFileUniqueAlias = Props::Picture::kFile_unique,
+  kPicturePropFileUniqueAlias2 = Props::Picture::kPathFile_unique,
+  kPicturePropLocation = Props::Picture::kLocation,
+  kPicturePropPreserveAlias = Props::Picture::kPathRelativePreserve_full_path,
+  kPicturePropLastAccess = Props::Picture::kPathLast_successful_access,
+  kPicturePropName = Props::Picture::kName,
+  kPicturePropComment = Props::Picture::kComment,
+  kPicturePropDescription = Props::Picture::kDescription,
+  kPicturePropFileSize = Props::Picture::kCacheFileSize,
+  kPicturePropFileSizeKB = Props::Picture::kCacheFileSizeKB,
+  kPicturePropTimestamp = Props::Picture::kCacheTimestampCollaboration,
+  kPicturePropDimension = Props::Picture::kCacheDimension,
+  kPicturePropMegapixels = Props::Picture::kCacheMegapixels,
+  kPicturePropBitsPerPixel = Props::Picture::kCacheBPP,
+  kPicturePropDpi = Props::Picture::kCacheDPI,
+  kPicturePropFileSizeAlias = Props::Picture::kCacheFile_size,
+  kPicturePropDate = Props::Picture::kDate,
+  kPicturePropPlace = Props::Picture::kPlace,
+  kPicturePropSource = Props::Picture::kSource,
 };
 
-// Common computed properties of records.
+// Common computed properties of records (the text of 5 and the count of 7;
+// drawn objects use these numbers for other things).
 enum : int32_t {
-  kPropText = 5,
-  kPropDataLevel = 7,
+  kPropRecordText = 5,
+  kPropRecordDataLevel = 7,
 };
-
-inline constexpr int32_t kTypePlace = 217;
 
 class CPictureBase : public CDataRecord {
  public:

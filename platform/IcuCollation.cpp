@@ -3,6 +3,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -128,6 +129,17 @@ const UCollator* GetCollator(uint32_t locale, uint32_t flags) {
   return it->second.get();
 }
 
+// Code-unit order, for when no collator can be had: a stable, total order
+// that never calls two different texts equal.
+int CompareUnits(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength) {
+  if (aLength < 0) aLength = static_cast<int32_t>(std::char_traits<char16_t>::length(a));
+  if (bLength < 0) bLength = static_cast<int32_t>(std::char_traits<char16_t>::length(b));
+  const int32_t n = std::min(aLength, bLength);
+  for (int32_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
+}
+
 }  // namespace
 
 int IcuCompare(uint32_t locale, uint32_t flags, const char16_t* a, int32_t aLength, const char16_t* b,
@@ -135,7 +147,7 @@ int IcuCompare(uint32_t locale, uint32_t flags, const char16_t* a, int32_t aLeng
   const UCollator* c = GetCollator(locale, flags);
   if (!a) a = u"", aLength = 0;
   if (!b) b = u"", bLength = 0;
-  if (!c) return 0;
+  if (!c) return CompareUnits(a, aLength, b, bLength);
   UCollationResult r = ucol_strcoll(c, a, aLength, b, bLength);
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
@@ -159,10 +171,28 @@ const char* IcuLocaleName(uint32_t locale) {
   return name.c_str();
 }
 
-void IcuSetUserLocale(const char* name) {
+namespace {
+int g_holds = 0;  // under g_lock
+}  // namespace
+
+bool IcuSetUserLocale(const char* name) {
   std::lock_guard<std::mutex> lock(g_lock);
+  const std::string wanted = name ? name : "";
+  if (wanted == UserLocale()) return true;
+  if (g_holds > 0) return false;
   // Collators of the former locale stay alive: other threads may still hold
   // them; the key's locale name keeps them apart.
-  UserLocale() = name ? name : "";
+  UserLocale() = wanted;
   ById().clear();
+  return true;
+}
+
+void IcuHoldUserLocale() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  ++g_holds;
+}
+
+void IcuReleaseUserLocale() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_holds > 0) --g_holds;
 }

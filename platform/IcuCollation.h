@@ -10,7 +10,9 @@
 #include <cstdint>
 
 // -1, 0, 1; lengths -1 mean zero-terminated. Collators are built once per
-// locale and flag set and shared between threads.
+// locale and flag set and shared between threads. When no collator can be
+// opened (ICU out of memory or without data) the texts compare in code-unit
+// order rather than as equal.
 int IcuCompare(uint32_t locale, uint32_t flags, const char16_t* a, int32_t aLength, const char16_t* b,
                int32_t bLength);
 // Writes the sort key (ending with a zero byte) into out when it fits in size
@@ -21,5 +23,11 @@ int32_t IcuSortKey(uint32_t locale, uint32_t flags, const char16_t* text, int32_
 // The ICU locale name for a locale id ("" for the process default).
 const char* IcuLocaleName(uint32_t locale);
 // Sets the locale the user's default stands for ("" back to the process
-// locale).
-void IcuSetUserLocale(const char* name);
+// locale). Refused (false, nothing changed) while the locale is held and the
+// name differs from the one set.
+bool IcuSetUserLocale(const char* name);
+// Holds for structures built on the user's locale (a hash table whose keys
+// hash by its sort keys), which would silently lose their entries if it
+// changed under them. Counted: every hold is released once.
+void IcuHoldUserLocale() noexcept;
+void IcuReleaseUserLocale() noexcept;

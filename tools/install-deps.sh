@@ -7,10 +7,12 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm ccache
   # libraries of the program
   libicu-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
+  # drawing and text layout
+  libcairo2-dev libpango1.0-dev
   # tests, benchmarks and the peers they measure against
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
   # independent tools the tests check our formats with
-  python3 python3-pil zip unzip gzip libxml2-utils coreutils
+  python3 python3-pil zip unzip gzip libxml2-utils coreutils poppler-utils
   # stable text metrics in drawing tests
   fonts-dejavu-core
 )

@@ -26,30 +26,59 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
+# The tests that start threads run again under ThreadSanitizer. fontconfig and
+# glib are not instrumented: their own synchronisation is invisible to it, so
+# races inside them are suppressed (tests/support/tsan.supp).
+if [ "${ZQ_TSAN_TESTS:-1}" -ne 0 ]; then
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_TSAN=ON -DZQ_WERROR=ON -DZQ_BENCH=OFF "${launcher[@]}"
+  cmake --build build/tsan -j "$jobs" --target thread-tests
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp" \
+    ctest --test-dir build/tsan -L threads --output-on-failure -j "$jobs" --timeout 600
+fi
+
+# Each fuzzer runs for a bounded time on one core; as many run at once as
+# there are cores. Only the fuzzers and the libraries they use are built.
+run_fuzzer() {
+  local fuzzer=$1 out=$2 name=${1##*/fuzz_} work
+  work=$(mktemp -d)
+  if [ -d "fuzz/corpus/$name" ]; then
+    cp -r "fuzz/corpus/$name/." "$work/"
+  fi
+  set +e
+  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$work" >"$out/$name.log" 2>&1
+  echo $? >"$out/$name.status"
+  set -e
+  rm -rf "$work"
+}
+
 if [ "$fuzz_seconds" -gt 0 ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZQ_FUZZ=ON -DZQ_TESTS=OFF -DZQ_BENCH=OFF "${launcher[@]}"
-  cmake --build build/fuzz -j "$jobs"
+  cmake --build build/fuzz -j "$jobs" --target fuzzers
   shopt -s nullglob
+  results=$(mktemp -d)
   for fuzzer in build/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
-    name=${fuzzer##*/fuzz_}
-    work=$(mktemp -d)
-    if [ -d "fuzz/corpus/$name" ]; then
-      cp -r "fuzz/corpus/$name/." "$work/"
-    fi
-    echo "== fuzzing $name for ${fuzz_seconds}s"
-    set +e
-    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 "$work" >"$work.log" 2>&1
-    status=$?
-    set -e
-    tail -n 40 "$work.log"
-    rm -rf "$work" "$work.log"
-    if [ "$status" -ne 0 ]; then
-      echo "fuzzer $name failed (exit $status)"
-      exit 1
+    echo "== fuzzing ${fuzzer##*/fuzz_} for ${fuzz_seconds}s"
+    run_fuzzer "$fuzzer" "$results" &
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+      wait -n || true
+    done
+  done
+  wait
+  failed=0
+  for status in "$results"/*.status; do
+    name=$(basename "$status" .status)
+    echo "== $name"
+    tail -n 12 "$results/$name.log"
+    if [ "$(cat "$status")" -ne 0 ]; then
+      tail -n 60 "$results/$name.log"
+      echo "fuzzer $name failed (exit $(cat "$status"))"
+      failed=1
     fi
   done
+  rm -rf "$results"
+  [ "$failed" -eq 0 ] || exit 1
 fi
 echo "All tests passed."

@@ -16,6 +16,7 @@
 #include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/Unicode.h"
+#include "platform/IcuCollation.h"
 
 // One chunk of a table's arena: {older chunk, capacity, used}, then data.
 struct HashChunk {
@@ -312,6 +313,14 @@ void CHashTable::Init(HashGetKeyFunc getKey, int32_t keyType) noexcept {
   m_keyType = (keyType >= kHashKeyText && keyType <= kHashKeyPointer) ? keyType : kHashKeyText;
   m_compare = nullptr;
   m_hash = nullptr;
+  HoldUserLocale(m_keyType == kHashKeyWideLocale);
+}
+
+void CHashTable::HoldUserLocale(bool hold) noexcept {
+  if (hold == m_holdsLocale) return;
+  if (hold) IcuHoldUserLocale();
+  else IcuReleaseUserLocale();
+  m_holdsLocale = hold;
 }
 
 void CHashTable::Init(int32_t keyType, int32_t bucketCount, HashGetKeyFunc getKey) noexcept {

@@ -11,7 +11,9 @@
 //   type 1  8-bit text, ASCII letters without regard to case
 //   type 2  UTF-16 text, exact units
 //   type 3  UTF-16 text, locale comparison disregarding case and
-//           non-spacing marks (CompareTextNoCaseW)
+//           non-spacing marks (CompareTextNoCaseW); while a table of this
+//           type exists, the user's locale cannot change (IcuSetUserLocale
+//           refuses), as every stored hash depends on it
 //   type 4  UTF-16 text, ASCII letters without regard to case
 //   type 5  pointer (or an integer cast to one), identity
 //
@@ -92,7 +94,10 @@ class CHashTable {
  public:
   CHashTable() noexcept = default;
   CHashTable(HashGetKeyFunc getKey, int32_t keyType) noexcept { Init(getKey, keyType); }
-  ~CHashTable() { Destroy(); }
+  ~CHashTable() {
+    Destroy();
+    HoldUserLocale(false);
+  }
   CHashTable(const CHashTable&) = delete;
   CHashTable& operator=(const CHashTable&) = delete;
 
@@ -264,6 +269,9 @@ class CHashTable {
   template <class Keys>
   HashEntry* WalkAs(HashEntry* e, uint32_t hash, const void* key) const;
   HashEntry* FindInChain(HashEntry* e, uint32_t hash, const void* key) const;
+  // Holds the user's locale while the key type hashes by it.
+  void HoldUserLocale(bool hold) noexcept;
+  bool m_holdsLocale = false;
   void FreeChunks() noexcept;
 
   HashGetKeyFunc m_getKey = KeyInField;

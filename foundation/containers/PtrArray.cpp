@@ -491,11 +491,18 @@ int32_t PtrArray::MoveItem(int32_t i, int32_t offset) {
 
 // ---------------------------------------------------------------- sorting
 
-bool PtrArray::MergeSortAscending(PtrCompareFunc compare, void* context) {
+void PtrArray::MergeSortAscending(PtrCompareFunc compare, void* context) {
   int32_t count = GetCount();
-  if (count < 2) return true;
+  if (count < 2) return;
   std::unique_ptr<void*[]> scratch(new (std::nothrow) void*[static_cast<size_t>(count)]);
-  if (!scratch) return false;
+  if (!scratch) {
+    // No memory for the scratch copy: the standard library's stable sort
+    // falls back to merging in place (more comparisons, the same order), so
+    // the array is sorted all the same.
+    std::stable_sort(GetItems(), GetItems() + count,
+                     [&](void* a, void* b) { return compare(a, b, context) < 0; });
+    return;
+  }
   void** from = GetItems();
   void** to = scratch.get();
   for (int64_t width = 1; width < count; width *= 2) {
@@ -514,7 +521,6 @@ bool PtrArray::MergeSortAscending(PtrCompareFunc compare, void* context) {
     std::swap(from, to);
   }
   if (from != GetItems()) CopyItems(GetItems(), from, count);
-  return true;
 }
 
 void PtrArray::Sort(bool ascending, PtrCompareFunc compare, void* context) {
@@ -529,7 +535,7 @@ void PtrArray::Sort(bool ascending, PtrCompareFunc compare, void* context) {
     ReverseItems(items, count);
     return;
   }
-  if (!MergeSortAscending(compare, context)) return;
+  MergeSortAscending(compare, context);
   if (!ascending) {
     ReverseItems(GetItems(), count);
     ReverseEqualRuns(GetItems(), count, compare, context);

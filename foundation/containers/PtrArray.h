@@ -134,7 +134,8 @@ class PtrArray : public BlockHandle {
     FreeBlock(m_block);
     m_block = block;
   }
-  bool MergeSortAscending(PtrCompareFunc compare, void* context);
+  // Stable; sorts in place when no scratch memory can be had.
+  void MergeSortAscending(PtrCompareFunc compare, void* context);
   // Tests build arrays of sizes no test could fill.
   friend struct PtrArrayTestAccess;
 };

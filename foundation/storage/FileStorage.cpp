@@ -288,6 +288,30 @@ DirectoryListing* CFileStorage::EnterFolder(StorageEntry* entry) {
   return tree;
 }
 
+uint32_t CFileStorage::ReadPendingListings() {
+  uint32_t first = err::Success;
+  // A work list rather than recursion: folders may nest as deep as the
+  // file system lets them.
+  std::vector<DirectoryListing*> trees{&m_tree};
+  while (!trees.empty()) {
+    DirectoryListing* tree = trees.back();
+    trees.pop_back();
+    tree->ForEach([&](StorageEntry* e) {
+      if (!e->IsFolder()) return;
+      DirectoryListing* folder = tree->MakeFolder(e);
+      if (e->flags & kEntryListPending) {
+        e->flags &= ~kEntryListPending;
+        uint32_t error = err::Success;
+        if (ReadListing(*folder, e->GetPath(u'/'), &error) < 0 && first == err::Success) {
+          first = error ? error : err::FileNotFound;
+        }
+      }
+      trees.push_back(folder);
+    });
+  }
+  return first;
+}
+
 StorageEntry* CFileStorage::FindEntry(const char16_t* path) {
   std::vector<std::u16string_view> segments;
   if (!SplitPath(path, segments, false) || segments.empty()) return nullptr;

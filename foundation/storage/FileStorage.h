@@ -262,6 +262,11 @@ class CFileStorage {
   // The native path of an entry path under a folder storage's root.
   std::string NativePathOf(const char16_t* path) const;
 
+  // Reads every listing still pending under the root (folders listed but
+  // never entered), so that the tree holds everything there is, as packaging
+  // needs. 0, or the first listing's error (the others are still read).
+  uint32_t ReadPendingListings();
+
   // Lists a folder of the target into a tree (a folder storage reads the
   // file system; the remote kinds ask the installed transfers). The number
   // of entries, or -1 (the error in *error).

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr uint8_t kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00};
+// No flags, no time, XFL 0 (the default level) and OS 3 (Unix): the header
+// zlib itself writes, so that tools see a plain member from this system.
+constexpr uint8_t kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
 
 // Room for one block of the body: generous for short blocks, whose
 // compression ratio is least known, and proportional for the rest.
@@ -75,7 +77,12 @@ uint32_t GzipBodyDecoder::Feed(TextBuffer& out, const void* block, size_t length
     size_t left = m_maxSize - static_cast<size_t>(m_output);
     // One byte more than the cap allows shows that the body passes it.
     size_t room = std::min(RoomForBlock(length), left + 1);
-    room = std::min<size_t>(room, INT32_MAX / 2);
+    // The buffer may already hold much: it ends at the largest block, with
+    // a byte left for the terminator, and a body that passes it is refused
+    // like one that passes the cap, never with bad_alloc.
+    const int64_t fits = int64_t{INT32_MAX} - 1 - out.GetLength();
+    if (fits <= 0) return m_error = err::NotEnoughMemory;
+    room = std::min(room, static_cast<size_t>(fits));
     char* at = out.AppendRoom(static_cast<int32_t>(room));
     size_t produced = 0;
     const size_t lengthBefore = length;
@@ -90,7 +97,12 @@ uint32_t GzipBodyDecoder::Feed(TextBuffer& out, const void* block, size_t length
       m_ended = true;
       continue;
     }
-    if (produced == 0 && length == lengthBefore) return m_error = err::InvalidData;  // stuck
+    if (produced == 0 && length == lengthBefore) {
+      // With no input left, the previous turn filled its room exactly as the
+      // block ran out and nothing was held back: wait for the next block.
+      if (length == 0) break;
+      return m_error = err::InvalidData;  // stuck
+    }
     // The stream wants more input; a full room may still hold back output.
     if (length == 0 && produced < room) break;
   }

@@ -3,7 +3,7 @@
 // server sent gzip-encoded. The member layout is the program's own framing
 // around zlib's deflate data:
 //
-//   1F 8B 08 01 00 00 00 00 02 00   ID1 ID2, deflate, FTEXT, mtime 0, XFL 2, OS 0
+//   1F 8B 08 00 00 00 00 00 00 03   ID1 ID2, deflate, no flags, mtime 0, XFL 0, OS 3 (Unix)
 //   raw deflate data
 //   CRC-32 of the data, ISIZE (the length mod 2^32), each 4 bytes little-endian
 //
@@ -49,7 +49,8 @@ class GzipBodyDecoder {
 
   // Appends the bytes that one block of the body inflates to. 0, 13 for a
   // damaged stream or bytes after its end, 8 when the decoded body would
-  // pass the cap, 14 when zlib ran out of memory. After an error the
+  // pass the cap or the buffer's largest size, 14 when zlib ran out of
+  // memory. After an error the
   // decoder refuses every further block with the same error.
   uint32_t Feed(TextBuffer& out, const void* block, size_t length);
   // After the last block: 0 when the stream ended (or no byte came at all),

@@ -369,6 +369,9 @@ bool DosDateTimeToFileTime(uint16_t dosDate, uint16_t dosTime, FILETIME* time) {
 // ---------------------------------------------------------------- writing
 
 uint32_t ZipPackage::WriteAll(CFileStorage& storage, TextBuffer& out) {
+  // Folders listed but never entered would be left out while the package
+  // still reported success.
+  if (uint32_t error = storage.ReadPendingListings()) return error;
   std::vector<FileToWrite> files;
   CollectFiles(storage.Root(), files);
   if (files.size() > 0xFFFF) return err::InvalidParameter;

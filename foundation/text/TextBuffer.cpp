@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "foundation/containers/ByteOrder.h"
@@ -30,6 +31,15 @@ int32_t NarrowLength(const char* text) {
 // of output; a stored size beyond that is corrupt and must not be allocated.
 constexpr int64_t kMaxInflateRatio = 1032;
 
+// The capacity a growth rule gives a buffer that must hold `needed` bytes:
+// the rule's own, but never past the largest block. Beyond 1 GiB the rule's
+// doubled length no longer fits 32 bits, yet the buffer must still grow to
+// what it needs; only a need that does not fit fails (as allocation does).
+int64_t Grown(int64_t needed, int64_t rule) {
+  if (needed > INT32_MAX) throw std::bad_alloc();
+  return std::min<int64_t>(rule, INT32_MAX);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- room and length
@@ -51,6 +61,7 @@ char* TextBuffer::Regrow(int64_t capacity, int32_t keep) {
   keep = std::clamp<int32_t>(keep, 0, std::min(GetLength(), static_cast<int32_t>(capacity)));
   if (keep > 0) std::memcpy(DataOf(block), GetChars(), static_cast<size_t>(keep));
   static_cast<int32_t*>(block)[1] = keep;
+  DataOf(block)[keep] = 0;
   ReplaceBlock(block);
   return GetChars();
 }
@@ -107,7 +118,7 @@ char* TextBuffer::EnsureRoom(int32_t n) {
   if (n < 0) throw std::bad_alloc();
   if (!m_block) return ResetWithCapacity(CheckedSize(static_cast<int64_t>(n) + 32));
   int64_t length = GetLength();
-  if (GetCapacity() < CheckedSize(length + n)) Regrow(n + 2 * length + 32, GetLength());
+  if (GetCapacity() < CheckedSize(length + n)) Regrow(Grown(length + n, n + 2 * length + 32), GetLength());
   return GetChars();
 }
 
@@ -125,7 +136,7 @@ char* TextBuffer::ReserveAt(int32_t offset, int32_t n) {
   int64_t end = static_cast<int64_t>(offset) + n;
   CheckedSize(end);
   if (!m_block) ResetWithCapacity(CheckedSize(end + 32));
-  else if (end >= GetCapacity()) Regrow(GetLength() + end + 32, GetLength());
+  else if (end >= GetCapacity()) Regrow(Grown(end + 1, GetLength() + end + 32), GetLength());
   int32_t length = GetLength();
   // A gap between the old end and the offset is zeroed, not left undefined.
   if (offset > length) std::memset(GetChars() + length, 0, static_cast<size_t>(offset - length));
@@ -162,11 +173,7 @@ char* TextBuffer::GetDataIfAtLeast(int32_t n) const noexcept {
 }
 
 const char* TextBuffer::CStr() const noexcept {
-  int32_t length = GetLength();
-  if (length <= 0) return kEmptyText;
-  char* data = GetChars();
-  if (data[length] != 0) data[length] = 0;
-  return data;
+  return GetLength() > 0 ? GetChars() : kEmptyText;
 }
 
 ByteSpan TextBuffer::GetSpan() const noexcept {
@@ -280,7 +287,7 @@ void TextBuffer::InsertBytes(int32_t pos, const void* src, int32_t n) {
   pos = std::clamp(pos, 0, length);
   int32_t total = CheckedSize(static_cast<int64_t>(length) + n);
   if (!m_block || GetCapacity() < total) {
-    void* block = NewBlock(n + 2 * static_cast<int64_t>(length) + 32);
+    void* block = NewBlock(Grown(total, n + 2 * static_cast<int64_t>(length) + 32));
     char* data = DataOf(block);
     if (pos > 0) std::memcpy(data, GetChars(), static_cast<size_t>(pos));
     if (src) std::memcpy(data + pos, src, static_cast<size_t>(n));
@@ -351,7 +358,7 @@ void TextBuffer::Append(const void* src, int32_t n) {
   int32_t total = CheckedSize(static_cast<int64_t>(length) + n);
   if (!m_block || GetCapacity() < total) {
     // Copy into the new block before the old one goes: the source may be our own bytes.
-    void* block = NewBlock(n + 2 * static_cast<int64_t>(length) + 32);
+    void* block = NewBlock(Grown(total, n + 2 * static_cast<int64_t>(length) + 32));
     if (length > 0) std::memcpy(DataOf(block), GetChars(), static_cast<size_t>(length));
     if (src) std::memcpy(DataOf(block) + length, src, static_cast<size_t>(n));
     ReplaceBlock(block);
@@ -613,8 +620,8 @@ const char* StringListCursor::Next() {
   const char* start = data + offset;
   const void* zero = std::memchr(start, 0, static_cast<size_t>(length - offset));
   if (!zero) {
-    // An unterminated last string ends at the counted bytes.
-    buffer->CStr();
+    // An unterminated last string ends at the counted bytes, which the
+    // buffer's own terminator follows.
     offset = length + 1;
     return start;
   }
@@ -671,7 +678,7 @@ uint32_t TextBuffer::SaveToFileReportError(const char* path) const {
   return error | err::AlreadyReported;
 }
 
-bool TextBuffer::LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed) {
+bool TextBuffer::LoadStoredBlock(const uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed) {
   if (consumed) *consumed = 0;
   if (!source) return false;
   size_t at = 0;
@@ -701,12 +708,20 @@ bool TextBuffer::LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyB
   if (!readInt32(packed)) return false;
   if (packed < 1 || static_cast<uint64_t>(packed) > available - at) return false;
   if (n > static_cast<int64_t>(packed) * kMaxInflateRatio + 258) return false;
-  // A keyed block was scrambled after compression; it is unscrambled in
-  // place, as the stored layout intends. Unknown keys are refused.
-  if (key != 0 && !UnscrambleBlock(key, source + at, static_cast<size_t>(packed))) return false;
+  // A keyed block was scrambled after compression. It is unscrambled in a
+  // copy: the caller's bytes (a record kept in memory, a mapped file) stay
+  // as they are and load again. Unknown keys are refused.
+  const uint8_t* compressed = source + at;
+  std::unique_ptr<uint8_t[]> unscrambled;
+  if (key != 0) {
+    unscrambled.reset(new uint8_t[static_cast<size_t>(packed)]);
+    std::memcpy(unscrambled.get(), compressed, static_cast<size_t>(packed));
+    if (!UnscrambleBlock(key, unscrambled.get(), static_cast<size_t>(packed))) return false;
+    compressed = unscrambled.get();
+  }
   char* data = ResetWithCapacity(n);
   size_t outLen = static_cast<size_t>(n);
-  uint32_t rc = UncompressBuffer(data, &outLen, source + at, static_cast<size_t>(packed));
+  uint32_t rc = UncompressBuffer(data, &outLen, compressed, static_cast<size_t>(packed));
   if (rc != 0 || outLen != static_cast<size_t>(n)) {
     Clear();
     data[0] = 0;

@@ -4,12 +4,15 @@
 // packed texts, raw records and whole files. Text normally has an uncounted
 // terminator after its last counted byte; the operations that count it say so.
 //
-// Every block holds one spare byte after its `capacity` bytes, so that CStr
-// can always put a terminator after the counted bytes without changing the
-// capacities the growth rules produce. Blocks therefore move only between
-// TextBuffers (TakeOver, Swap). Lengths and positions given by
-// callers are kept within the block; a size that does not fit 32 bits throws
-// std::bad_alloc.
+// Every block holds one spare byte after its `capacity` bytes, so that a
+// zero always follows the counted bytes without changing the capacities the
+// growth rules produce: every change of the length writes it, and CStr only
+// reads (two threads may read one buffer). Blocks therefore move only
+// between TextBuffers (TakeOver, Swap). Lengths and positions
+// given by callers are kept within the block. Growth roughly doubles a
+// block, but never past the largest one (2 GiB - 1 bytes), so a buffer beyond
+// 1 GiB still grows to what it needs; a size that does not fit 32 bits
+// throws std::bad_alloc.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,8 +58,8 @@ class TextBuffer : public BlockHandle {
   uint8_t* GetBytes() const noexcept { return static_cast<uint8_t*>(GetData()); }
   char16_t* GetWideChars() const noexcept { return static_cast<char16_t*>(GetData()); }
   char* GetDataIfAtLeast(int32_t n) const noexcept;
-  // Always terminated 8-bit text: when the counted bytes are not followed by a
-  // zero, one is written after them (in the spare byte at the latest).
+  // Always terminated 8-bit text: the counted bytes, followed by the zero
+  // that every change of the length puts after them. Nothing is written.
   const char* CStr() const noexcept;
   ByteSpan GetSpan() const noexcept;
   bool Equals(const TextBuffer& other) const noexcept;
@@ -134,13 +137,20 @@ class TextBuffer : public BlockHandle {
   uint32_t SaveToFile(const char* path) const;
   uint32_t SaveToFileWithTime(const char* path, const char* timeText) const;
   uint32_t SaveToFileReportError(const char* path) const;
-  // Reads a stored block of `available` bytes at `source`; true when the
-  // buffer received it, with `consumed` set to the bytes read. On failure the
-  // buffer is left as it was (a rejected header) or empty (bad contents).
-  bool LoadStoredBlock(uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed = nullptr);
+  // Reads a stored block of `available` bytes at `source` (which is only
+  // read); true when the buffer received it, with `consumed` set to the bytes
+  // read. On failure the buffer is left as it was (a rejected header) or
+  // empty (bad contents).
+  bool LoadStoredBlock(const uint8_t* source, size_t available, bool hasKeyByte, size_t* consumed = nullptr);
 
  private:
-  void SetLength(int32_t n) noexcept { HeaderWord(1) = n; }
+  // Every length change goes through here (or Regrow), which keeps the
+  // terminator after the counted bytes current. An empty text reads as
+  // kEmptyText, so emptying leaves the first byte alone.
+  void SetLength(int32_t n) noexcept {
+    HeaderWord(1) = n;
+    if (n > 0) DataOf(m_block)[n] = 0;
+  }
   static void* NewBlock(int64_t capacity);
   static char* DataOf(void* block) noexcept { return static_cast<char*>(block) + kHeaderSize; }
   void ReplaceBlock(void* block) noexcept {

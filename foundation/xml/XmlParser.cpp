@@ -630,7 +630,7 @@ namespace {
 
 // The own text made UTF-8 (byte-order marks, UTF-16, and the encoding
 // declaration of an 8-bit text); returns where parsing begins (null for an
-// empty tree) and the line there.
+// empty text) and the line there.
 char* PrepareOwnText(TextBuffer& textBuffer, ErrorInfo& errors, int64_t& firstLine) {
   uint32_t codePage = 0;
   DecodeTextFileToUtf8(textBuffer, &codePage);
@@ -640,7 +640,9 @@ char* PrepareOwnText(TextBuffer& textBuffer, ErrorInfo& errors, int64_t& firstLi
   while (p < limit && IsSpace(static_cast<unsigned char>(*p))) ++p;
   if (limit - p < 5 || p[0] != '<' || p[1] != '?' || !StartsWithNoCase(p + 2, "xml")) return textBuffer.GetChars();
   char* gt = static_cast<char*>(std::memchr(p, '>', static_cast<size_t>(limit - p)));
-  if (!gt) return nullptr;
+  // A text cut off inside its declaration is parsed as it is, so that the
+  // parser reports the unexpected end where the declaration begins.
+  if (!gt) return textBuffer.GetChars();
   std::string declaration(p + 5, gt);
   if (!declaration.empty() && declaration.back() == '?') declaration.pop_back();
   TextBuffer pairs;

@@ -18,6 +18,14 @@ namespace {
 
 enum : uint8_t { kEscPlain = 0, kEscBlank, kEscSpecial, kEscControl, kEscHigh, kEscEnd };
 
+// Tab, LF and CR are written as references so that the parser, which
+// collapses raw white space, reads them back. XML 1.0 allows no other
+// control character, raw or as a reference (xmllint and expat reject both):
+// those are written as U+FFFD, which every reader takes and which shows
+// where something was. A private escape would need characters of its own,
+// which other readers would show as junk and which real text may hold.
+constexpr char kReplacementChar[] = "\xEF\xBF\xBD";
+
 constexpr struct EscapeTable {
   uint8_t byte[256] = {};
   constexpr EscapeTable() {
@@ -36,6 +44,11 @@ constexpr int64_t kEscapeGrowth = 6;
 // Input bytes escaped per step, so that the room asked for stays small.
 constexpr int64_t kEscapeStep = 1 << 16;
 
+// A control character as XML 1.0 lets it stand: tab, LF and CR as
+// references, any other as U+FFFD. Kept out of line: the escape loops stay
+// as small as they were, and they are most of the writer's time.
+[[gnu::noinline]] char* WriteControl(char* out, unsigned char c);
+
 char* WriteCharReference(char* out, unsigned value) {
   *out++ = '&';
   *out++ = '#';
@@ -48,6 +61,12 @@ char* WriteCharReference(char* out, unsigned value) {
   while (n) *out++ = digits[--n];
   *out++ = ';';
   return out;
+}
+
+char* WriteControl(char* out, unsigned char c) {
+  if (c == '\t' || c == '\n' || c == '\r') return WriteCharReference(out, c);
+  std::memcpy(out, kReplacementChar, 3);
+  return out + 3;
 }
 
 // Escapes [from, to) of the text [begin, end) into out; the blank rules look
@@ -85,8 +104,8 @@ char* EscapeRange(char* out, const unsigned char* begin, const unsigned char* en
         break;
       }
       case kEscControl:
-      case kEscEnd:
-        out = WriteCharReference(out, c);
+      case kEscEnd:  // a zero inside a counted text
+        out = WriteControl(out, c);
         ++p;
         break;
       default: {
@@ -137,7 +156,8 @@ size_t IncompleteTail(const char* text, size_t length) {
 
 // The text of a comment as a comment may hold it: no "--" and no '-' at the
 // end; bytes that are not UTF-8 become the UTF-8 form of their Latin-1
-// reading (a comment has no character references).
+// reading (a comment has no character references), and control characters
+// other than tab, LF and CR become U+FFFD, as in text.
 void AppendCommentText(TextBuffer& out, const char* text) {
   if (!text) return;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
@@ -147,7 +167,10 @@ void AppendCommentText(TextBuffer& out, const char* text) {
   for (size_t i = 0; i < n;) {
     size_t length = 0;
     uint32_t codePoint = 0;
-    if (ReadXmlUtf8Char(p + i, n - i, length, codePoint)) {
+    if (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r') {
+      safe += kReplacementChar;
+      ++i;
+    } else if (ReadXmlUtf8Char(p + i, n - i, length, codePoint)) {
       if (p[i] == '-' && !safe.empty() && safe.back() == '-') safe += ' ';
       safe.append(text + i, length);
       i += length;
@@ -307,7 +330,7 @@ void NodeWriter::PutEscaped(const char* text) {
           break;
         }
         case kEscControl:
-          out = WriteCharReference(out, c);
+          out = WriteControl(out, c);
           ++p;
           break;
         default: {

@@ -12,6 +12,8 @@
 // - a byte that does not belong to a well-formed UTF-8 character (or forms
 //   U+FFFE or U+FFFF) is written as the character reference of its Latin-1
 //   reading, so that 8-bit text comes back as the characters it meant;
+// - a control character other than tab, LF and CR, which XML 1.0 cannot
+//   carry in any form, is written as U+FFFD (in comments too);
 // - kept comments are written as comments, "--" split by a blank.
 // A tree whose top is an unnamed node with several children, or a top-level
 // node with siblings, is written as the sequence of those nodes.

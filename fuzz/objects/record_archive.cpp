@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/ObjectFactory.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "objects/DataRecords.h"
 #include "platform/WinTypes.h"
 
 namespace {
-
-IArchiveObject* Make(int32_t typeCode) { return CreateDataRecord(typeCode); }
 
 void DeleteAll(PtrArray& objects) {
   for (void* item : objects) delete static_cast<IArchiveObject*>(item);
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (64u << 10)) return 0;
   const std::vector<uint8_t> rest(data, data + size);
   CObjectArchive loader;
-  loader.SetObjectFactory(Make);
+  loader.SetObjectFactory(CreateObjectByType);
   PtrArray* loaded = loader.LoadGraphFromBlock(rest.data(), rest.size());
   if (!loaded) return 0;
   PtrArray objects;

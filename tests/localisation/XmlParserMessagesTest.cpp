@@ -71,6 +71,9 @@ TEST(XmlParserTest, ErrorCodesTextsAndLines) {
       {"<a><?pi ", kXmlErrUnexpectedEnd, -1, "Unexpected end of file at line 1"},
       {"<a><!DOCTYPE ", kXmlErrUnexpectedEnd, -1, "Unexpected end of file at line 1"},
       {"<a>\n</a", kXmlErrUnexpectedEnd, -2, "Unexpected end of file at line 2"},
+      // Cut inside the declaration: nothing was read, which is no empty tree.
+      {"<?xml version='1.0' enc", kXmlErrUnexpectedEnd, -1, "Unexpected end of file at line 1"},
+      {"\n<?xml", kXmlErrUnexpectedEnd, -2, "Unexpected end of file at line 2"},
       {"<a>\n<![CDATA[x\n", kXmlErrCDataNotClosed, -2,
        "Premature end of file while looking for termination of <![CDATA[ from line 2"},
       {"<a>< b/></a>", kXmlErrInvalidText, 1, "Error at line 1: The text is not valid XML: an element without a name"},

@@ -3,6 +3,8 @@
 
 #include "objects/DataRecords.h"
 
+#include "document/ObjectFactory.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,11 +55,9 @@ uint32_t SetObjects(IRuntimeObject& o, int32_t id, std::initializer_list<IRuntim
   return o.SetProperty(id, v, 0);
 }
 
-IArchiveObject* MakeRecord(int32_t typeCode) { return CreateDataRecord(typeCode); }
-
 class FactoryScope {
  public:
-  FactoryScope() : m_previous(SetArchiveObjectFactory(&MakeRecord)) {}
+  FactoryScope() : m_previous(SetArchiveObjectFactory(&CreateObjectByType)) {}
   ~FactoryScope() { SetArchiveObjectFactory(m_previous); }
 
  private:
@@ -214,11 +214,11 @@ TEST(Bookmarks, HotKeysFromFilesAndFromTheUser) {
 
   // Texts of the target record.
   a.SetLocation(nullptr, 100, 2, 10, 20);
-  EXPECT_EQ(TextOf(a, kPropText), "Position 10,20 @ Page 2");
+  EXPECT_EQ(TextOf(a, kPropRecordText), "Position 10,20 @ Page 2");
   a.SetLocation(nullptr, 150, 2, 10, 20);
-  EXPECT_EQ(TextOf(a, kPropText), "Position 10,20 @ Page 2 (zoom 150%)");
+  EXPECT_EQ(TextOf(a, kPropRecordText), "Position 10,20 @ Page 2 (zoom 150%)");
   a.SetLocation(nullptr, 0, 2, 10, 20);
-  EXPECT_EQ(TextOf(a, kPropText), "");
+  EXPECT_EQ(TextOf(a, kPropRecordText), "");
 
   // The location words go through the archive.
   a.SetLocation(nullptr, 75, 4, -5, 6);

@@ -12,6 +12,7 @@
 #include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/Unicode.h"
+#include "platform/IcuCollation.h"
 
 namespace {
 
@@ -212,6 +213,37 @@ TEST(HashTableTest, LocaleKeysThatCompareEqualAreAlwaysFound) {
       EXPECT_EQ(CompareTextNoCaseW(static_cast<const char16_t*>(table.KeyOf(e)), b), 0);
     }
   }
+}
+
+TEST(HashTableTest, TheUserLocaleStaysWhileALocaleKeyedTableExists) {
+  // The stored hashes are sort keys of the user's locale: a change of that
+  // locale under a living table would make its entries silently missing.
+  ASSERT_TRUE(IcuSetUserLocale("en_US"));
+  {
+    CHashTable table(nullptr, kHashKeyWideLocale);
+    table.AddIfAbsent(u"\u00c5sa", nullptr);
+    ASSERT_NE(table.Lookup(u"asa"), nullptr) << "accents disregarded in English";
+    // In Swedish the letter is one of its own, and every hash would change.
+    EXPECT_FALSE(IcuSetUserLocale("sv"));
+    EXPECT_NE(table.Lookup(u"\u00c5sa"), nullptr);
+    EXPECT_NE(table.Lookup(u"asa"), nullptr);
+    EXPECT_TRUE(IcuSetUserLocale("en_US")) << "the locale already set is no change";
+    // Another table of the same kind holds it too; one of another kind not.
+    CHashTable other(nullptr, kHashKeyWideLocale);
+    other.Init(nullptr, kHashKeyWide);
+    CHashTable second(nullptr, kHashKeyWideLocale);
+    second.Destroy();  // emptied, but still keyed by the locale
+    EXPECT_FALSE(IcuSetUserLocale("sv"));
+  }
+  // Once every such table is gone, the locale changes, and a new table
+  // hashes by the new one.
+  ASSERT_TRUE(IcuSetUserLocale("sv"));
+  CHashTable swedish(nullptr, kHashKeyWideLocale);
+  swedish.AddIfAbsent(u"\u00c5sa", nullptr);
+  EXPECT_NE(swedish.Lookup(u"\u00c5SA"), nullptr);
+  EXPECT_EQ(swedish.Lookup(u"asa"), nullptr);
+  swedish.InitCustom(nullptr, nullptr, nullptr);  // no longer keyed by the locale
+  EXPECT_TRUE(IcuSetUserLocale(""));
 }
 
 TEST(HashTableTest, PointerAndIntegerKeys) {

@@ -240,6 +240,34 @@ TEST_F(FolderStorage, ListsLazilyAndLoadsCheckedData) {
   EXPECT_EQ(Text(m_s.GetEntryDataUtf8("Config.xml", &error)), "<Config version='2'/>");
 }
 
+TEST_F(FolderStorage, PackagingReadsFoldersNotListedYetAndPassesTheirErrorsOn) {
+  fs::create_directories(m_dir / "out/sub/deeper");
+  WriteFile(m_dir / "out/top.txt", "top");
+  WriteFile(m_dir / "out/sub/mid.txt", "mid");
+  WriteFile(m_dir / "out/sub/deeper/low.txt", "low");
+  Open();
+  ASSERT_TRUE(m_s.FindEntryUtf8("sub")->flags & kEntryListPending);
+  TextBuffer image;
+  ASSERT_EQ(ZipPackage::WriteAll(m_s, image), 0u);
+  testsupport::WriteFile(m_dir / "all.zip", std::string(image.GetChars(), static_cast<size_t>(image.GetLength())));
+  auto names = testsupport::RunCommand(
+      "python3 -c 'import sys, zipfile; print(sorted(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+      testsupport::ShellQuote(m_dir / "all.zip"));
+  EXPECT_EQ(names.output, "['sub/deeper/low.txt', 'sub/mid.txt', 'top.txt']\n");
+
+  // A folder that cannot be listed fails the package instead of leaving
+  // its files out: here it became a link to itself after the root's listing.
+  CFileStorage again;
+  ASSERT_EQ(again.SetFolder(Root().c_str()), 0u);
+  again.SetLog(&m_log);
+  fs::remove_all(m_dir / "out/sub");
+  fs::create_directory_symlink("sub", m_dir / "out/sub");
+  TextBuffer failed;
+  failed.AssignString("old");
+  EXPECT_NE(ZipPackage::WriteAll(again, failed), 0u);
+  EXPECT_STREQ(failed.CStr(), "old") << "the output is left alone";
+}
+
 TEST_F(FolderStorage, NothingIsWrittenOutsideTheRoot) {
   Open();
   for (const char* path : {"../escaped.txt", "a/../../escaped.txt", "/escaped.txt", "C:\\escaped.txt"}) {

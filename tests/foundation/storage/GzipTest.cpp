@@ -34,9 +34,16 @@ std::string Words(size_t n) {
 
 TEST(Gzip, MemberLayoutOfAThreeByteText) {
   std::string m = Member("abc");
-  const uint8_t head[10] = {0x1F, 0x8B, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00};
   ASSERT_GT(m.size(), 18u);
-  EXPECT_EQ(m.substr(0, 10), std::string(reinterpret_cast<const char*>(head), 10));
+  // The header zlib itself writes for a member (flags 0, XFL 0, OS 3), as
+  // python's zlib module gives it.
+  auto zlibMember = RunCommand(
+      "python3 -c 'import zlib,sys; c=zlib.compressobj(6, zlib.DEFLATED, 31); "
+      "sys.stdout.buffer.write(c.compress(b\"abc\") + c.flush())'");
+  ASSERT_EQ(zlibMember.exitCode, 0);
+  ASSERT_GE(zlibMember.output.size(), 10u);
+  EXPECT_EQ(m.substr(0, 10), zlibMember.output.substr(0, 10));
+  EXPECT_EQ(m.substr(0, 10), std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03", 10));
   EXPECT_EQ(Le32At(m, m.size() - 8), Crc32Update("abc", 3));
   EXPECT_EQ(Le32At(m, m.size() - 4), 3u);
   // zlib's output size plus 12.
@@ -232,4 +239,53 @@ TEST(GzipBodyDecoder, CapsTheDecodedSize) {
   EXPECT_EQ(whole.GetLength(), static_cast<int32_t>(zeros.size()));
 }
 
+TEST(GzipBodyDecoder, ABufferThatWouldPassItsLargestSizeGivesError8) {
+  // The body appends to whatever the buffer holds already; near the largest
+  // block (2 GiB - 1) the decoded bytes cannot all go in. The block is
+  // reserved whole but only its last pages are touched.
+  const std::string body = Member(std::string(100000, 'x'));
+  TextBuffer out;
+  out.ResetWithCapacity(INT32_MAX);
+  out.AddLength(INT32_MAX - 5000);
+  uint32_t rc = 0;
+  ASSERT_NO_THROW(rc = GunzipBuffer(out, body.data(), body.size()));
+  EXPECT_EQ(rc, 8u);
+  EXPECT_LT(out.GetLength(), INT32_MAX);
+  EXPECT_EQ(out.GetChars()[out.GetLength()], 0) << "terminated all the same";
+
+  // Full to the last byte: refused before anything is asked of the buffer.
+  GzipBodyDecoder decoder;
+  out.AddLength(INT32_MAX);
+  ASSERT_EQ(out.GetLength(), INT32_MAX);
+  ASSERT_NO_THROW(rc = decoder.Feed(out, body.data(), body.size()));
+  EXPECT_EQ(rc, 8u);
+}
+
 }  // namespace
+
+namespace {
+
+// Feeds a body to one decoder in blocks of the given size.
+uint32_t FeedInBlocks(const std::string& body, size_t block, TextBuffer& out) {
+  GzipBodyDecoder decoder;
+  for (size_t at = 0; at < body.size(); at += block) {
+    if (uint32_t rc = decoder.Feed(out, body.data() + at, std::min(block, body.size() - at))) return rc;
+  }
+  return decoder.Finish();
+}
+
+}  // namespace
+
+TEST(GzipBodyDecoder, ABlockThatFillsTheRoomAsItsInputEndsWaitsForMore) {
+  // Highly compressible bodies make a block's output land exactly on the
+  // room given to it now and then; the decoder must then wait for the next
+  // block instead of calling the stream stuck.
+  std::string data(400000, '\0');
+  for (size_t i = 0; i < data.size(); i += 4099) data[i] = static_cast<char>('a' + i % 26);
+  const std::string body = Member(data);
+  for (size_t block = 1; block <= 64; ++block) {
+    TextBuffer out;
+    ASSERT_EQ(FeedInBlocks(body, block, out), 0u) << "blocks of " << block;
+    ASSERT_TRUE(BytesOf(out) == data) << "blocks of " << block;
+  }
+}

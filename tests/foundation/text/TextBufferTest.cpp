@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/text/Unicode.h"
@@ -140,6 +142,39 @@ TEST(TextBufferGrowth, SizesBeyond32BitsThrowBadAlloc) {
   EXPECT_EQ(BytesOf(b), "abc");
 }
 
+TEST(TextBufferGrowth, BuffersBeyondOneGibibyteStillGrow) {
+  // Past 1 GiB the doubling rule no longer fits 32 bits; a length that does
+  // fit must still be reached (a package, a body, a written document), not
+  // fail with bad_alloc. Each case holds about 3 GiB for a moment.
+  constexpr int32_t kBig = (1 << 30) + (1 << 20);
+  struct Case {
+    const char* name;
+    void (*grow)(TextBuffer&);
+  } cases[] = {
+      {"EnsureRoom", [](TextBuffer& b) { b.EnsureRoom(100); }},
+      {"Append", [](TextBuffer& b) { b.Append("tail", 4); }},
+      {"InsertBytes", [](TextBuffer& b) { b.InsertBytes(0, "head", 4); }},
+      {"ReserveAt", [](TextBuffer& b) { b.ReserveAt(b.GetLength(), 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextBuffer b;
+    char* data = b.Allocate(kBig);
+    ASSERT_EQ(b.GetCapacity(), kBig);
+    data[0] = 'A';
+    data[kBig - 1] = 'Z';
+    ASSERT_NO_THROW(c.grow(b));
+    EXPECT_EQ(b.GetCapacity(), INT32_MAX) << "the largest block, not a doubled one";
+    EXPECT_GE(b.GetCapacity() - b.GetLength(), 4);
+    EXPECT_TRUE(b.GetChars()[0] == 'A' || b.GetChars()[4] == 'A');
+  }
+  // Beyond the largest block the documented failure stays.
+  TextBuffer full;
+  full.Allocate(INT32_MAX - 2);
+  EXPECT_THROW(full.Append("abcd", 4), std::bad_alloc);
+  EXPECT_EQ(full.GetLength(), INT32_MAX - 2);
+}
+
 // A size that wrapped around in a caller's 32-bit arithmetic arrives
 // negative; room for it used to be "granted" without growing, and the
 // caller then wrote past the block.
@@ -199,6 +234,69 @@ TEST(TextBufferAccess, CStrIsNeverNullAndAlwaysTerminated) {
   same.AppendByte(0);
   EXPECT_FALSE(same.Equals(cut));
   EXPECT_TRUE(never.Equals(cleared));
+}
+
+TEST(TextBufferAccess, EveryLengthChangeLeavesTheTerminator) {
+  // CStr only reads, so the zero after the counted bytes must already be
+  // there after whatever changed the length, even over old bytes.
+  struct Case {
+    const char* name;
+    void (*change)(TextBuffer&);
+  } cases[] = {
+      {"Truncate", [](TextBuffer& b) { b.Truncate(3); }},
+      {"RemoveBytes", [](TextBuffer& b) { b.RemoveBytes(2, 5); }},
+      {"RemoveBytes at the end", [](TextBuffer& b) { b.RemoveBytes(10, 6); }},
+      {"ReplaceBytes shorter", [](TextBuffer& b) { b.ReplaceBytes(1, 8, "xy", 2); }},
+      {"AddLength back", [](TextBuffer& b) { b.AddLength(-4); }},
+      {"SetEnd back", [](TextBuffer& b) { b.SetEnd(b.GetChars() + 5); }},
+      {"SetEnd forward", [](TextBuffer& b) { b.SetEnd(b.GetChars() + b.GetCapacity() - 1); }},
+      {"Allocate over old bytes", [](TextBuffer& b) { b.Allocate(4); }},
+      {"Assign shorter", [](TextBuffer& b) { b.Assign("xyz", 3); }},
+      {"AssignChar", [](TextBuffer& b) { b.AssignChar('q'); }},
+      {"ReserveAt inside", [](TextBuffer& b) { b.ReserveAt(2, 1); }},
+      {"ReserveAt past the end", [](TextBuffer& b) { b.ReserveAt(20, 3); }},
+      {"InsertBytes", [](TextBuffer& b) { b.InsertBytes(3, "++", 2); }},
+      {"Append", [](TextBuffer& b) { b.Append("tail", 4); }},
+      {"AppendByte", [](TextBuffer& b) { b.AppendByte('z'); }},
+      {"AppendWideChar", [](TextBuffer& b) { b.AppendWideChar(u'w'); }},
+      {"AppendByteRepeated", [](TextBuffer& b) { b.AppendByteRepeated('-', 30); }},
+      {"PrepareReceive", [](TextBuffer& b) { b.PrepareReceive(16); }},
+      {"FixWideLength", [](TextBuffer& b) { b.FixWideLength(3); }},
+      {"growing past the capacity", [](TextBuffer& b) { b.AppendByteRepeated('+', 200); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextBuffer b;
+    b.ResetWithCapacity(40);
+    std::memset(b.GetChars(), 'X', 41);  // old bytes everywhere, spare byte included
+    b.Append("abcdefghijklmnop", 16);
+    std::memset(b.GetChars() + 17, 'X', 24);  // past the terminator Append wrote
+    c.change(b);
+    ASSERT_GT(b.GetLength(), 0);
+    EXPECT_EQ(After(b), 0);
+  }
+}
+
+TEST(TextBufferAccess, TwoThreadsReadOneBufferWithoutWriting) {
+  // A buffer shared read-only between threads (a text handed to a worker):
+  // CStr must not write, or the readers race. The thread sanitizer build
+  // reports such a race; here the bytes are also checked to stay as they are.
+  TextBuffer shared;
+  shared.Append("shared text and more", 20);
+  shared.Truncate(11);  // old bytes follow the counted ones
+  const TextBuffer& view = shared;
+  const std::string before(view.GetChars(), 21);
+  std::atomic<int> wrong{0};
+  auto reader = [&] {
+    for (int i = 0; i < 20000; ++i)
+      if (std::strcmp(view.CStr(), "shared text") != 0) ++wrong;
+  };
+  std::thread a(reader);
+  std::thread b(reader);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(std::string(view.GetChars(), 21), before) << "nothing was written";
 }
 
 TEST(TextBufferAccess, BstrCopies) {
@@ -783,6 +881,28 @@ TEST(TextBufferStoredBlock, PlainAndCompressedBlocks) {
                           Le32(static_cast<int32_t>(scrambled.size())) + scrambled,
                    true, &consumed));
   EXPECT_EQ(BytesOf(b), text);
+}
+
+TEST(TextBufferStoredBlock, AKeyedRecordLoadsAgainFromTheSameBytes) {
+  // The caller's bytes are read, never unscrambled in place: a record kept
+  // in memory (an undo snapshot, a mapped file) loads as often as asked.
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "entry " + std::to_string(i) + "\n";
+  std::string packed = PythonCompress(text);
+  std::string scrambled = packed;
+  ASSERT_EQ(ScrambleBlock(reinterpret_cast<uint8_t*>(scrambled.data()), scrambled.size(), 3), 3);
+  const std::string record = std::string(1, '\x03') + Le32(static_cast<int32_t>(text.size())) +
+                             Le32(static_cast<int32_t>(scrambled.size())) + scrambled;
+  std::string bytes = record;
+  for (int pass = 0; pass < 2; ++pass) {
+    TextBuffer b;
+    size_t consumed = 0;
+    ASSERT_TRUE(b.LoadStoredBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, &consumed))
+        << "pass " << pass;
+    EXPECT_EQ(BytesOf(b), text);
+    EXPECT_EQ(consumed, record.size());
+    EXPECT_TRUE(bytes == record) << "the input is left as it was";
+  }
 }
 
 TEST(TextBufferStoredBlock, BadBlocksFailWithoutOverreadingOrAllocating) {

@@ -51,7 +51,8 @@ TEST(XmlWriterTest, Escaping) {
       {"a  ", "a &#32;"},
       {" ", "&#32;"},
       {"\"&'<>", "&quot;&amp;&#39;&lt;&gt;"},
-      {"\t\n\r\x01\x1F", "&#9;&#10;&#13;&#1;&#31;"},
+      // XML 1.0 has no other control characters, not even as references.
+      {"\t\n\r\x01\x1F", "&#9;&#10;&#13;\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"},
       // bytes that are not UTF-8 stand for their Latin-1 characters
       {"caf\xE9", "caf&#233;"},
@@ -180,13 +181,18 @@ TEST(XmlWriterTest, XmllintAcceptsTrickyTrees) {
   }
   XmlNode* comment = doc.NewChildElement(root, kXmlCommentName);
   doc.SetValue(comment, "ends with - and has -- inside-");
+  // Control characters other than tab, LF and CR cannot stand in XML 1.0,
+  // neither raw nor as references, in comments neither.
+  XmlNode* controlComment = doc.NewChildElement(root, kXmlCommentName);
+  doc.SetValue(controlComment, "bell\x07 escape\x1B tab\t end");
   XmlNode* deep = root;
   for (int i = 0; i < 300; ++i) deep = doc.NewChildElement(deep, "d");
   doc.SetValue(deep, "bottom");
-  // Values with control characters other than tab, LF and CR are the one
-  // thing XML 1.0 cannot carry; leave them out of the xmllint check.
-  for (XmlNode* e = root->firstChild; e; e = e->next)
-    if (!e->IsComment() && e->HasName() && std::string(e->name) != "d") doc.SetValue(e, "]]> & <!-- --> \t\xE9 \"'");
+  XmlNode* controls = doc.NewChildElement(root, "controls");
+  std::string every;
+  for (int c = 1; c < 32; ++c) every += static_cast<char>(c);
+  doc.SetValue(controls, every.c_str());
+  doc.SetAttribute(controls, "a", every.c_str());
 
   const std::string text = Written(doc, 1);
   testsupport::TempDir dir;
@@ -194,6 +200,10 @@ TEST(XmlWriterTest, XmllintAcceptsTrickyTrees) {
   const auto lint = testsupport::RunCommand("xmllint --huge --noout " + testsupport::ShellQuote(dir / "tricky.xml") +
                                             " 2>&1");
   EXPECT_EQ(lint.exitCode, 0) << lint.output << "\n" << text.substr(0, 2000);
+  const auto expat = testsupport::RunCommand(
+      "python3 -c 'import sys, xml.parsers.expat as e; e.ParserCreate().Parse(open(sys.argv[1], \"rb\").read(), True)' " +
+      testsupport::ShellQuote(dir / "tricky.xml") + " 2>&1");
+  EXPECT_EQ(expat.exitCode, 0) << expat.output;
 
   // And it reads back: the first of each repeated attribute, repaired names.
   XmlDocument back;
@@ -203,7 +213,14 @@ TEST(XmlWriterTest, XmllintAcceptsTrickyTrees) {
   // The attribute every lookup finds is the one kept.
   EXPECT_STREQ(first->GetAttribute("dup"), doc.Root()->FindChild("1st")->GetAttribute("dup"));
   EXPECT_EQ(first->CountAttributes(), 2);
-  EXPECT_STREQ(back.Root()->FindChild("a_b")->value, "]]> & <!-- --> \t\xC3\xA9 \"'");
+  EXPECT_STREQ(back.Root()->FindChild("a_b")->value, "]]> & <!-- -- --> \xEF\xBF\xBD \xC3\xA9 \xC3\xAF\xC2\xBF\xC2\xBF \"'");
+  // Tab, LF and CR come back; every other control character is U+FFFD.
+  std::string replaced;
+  for (int c = 1; c < 32; ++c) replaced += c == 9 || c == 10 || c == 13 ? std::string(1, static_cast<char>(c)) : "\xEF\xBF\xBD";
+  const XmlNode* controlsBack = back.Root()->FindChild("controls");
+  ASSERT_NE(controlsBack, nullptr);
+  EXPECT_EQ(std::string(controlsBack->value), replaced);
+  EXPECT_EQ(std::string(controlsBack->GetAttribute("a")), replaced);
 }
 
 TEST(XmlWriterTest, SinksAndTheirErrors) {
