@@ -74,10 +74,13 @@ endfunction()
 
 # The main a test program of a folder links: GoogleTest's own below the
 # language layer, the program's start-up (tests/support/TestMain.cpp) from it
-# up.
+# up, and from the controls up the same with wx started
+# (tests/support/WxTestMain.cpp).
 function(zq_test_main folder out)
   if(ZQ_LAYER_${folder} LESS 3 OR NOT TARGET zq_testmain OR ZQ_ONLY_${folder})
     set(${out} GTest::gtest_main PARENT_SCOPE)
+  elseif(TARGET zq_wxtestmain AND NOT ZQ_LAYER_${folder} LESS ZQ_LAYER_controls)
+    set(${out} zq_wxtestmain PARENT_SCOPE)
   else()
     set(${out} zq_testmain PARENT_SCOPE)
   endif()

@@ -9,10 +9,14 @@ packages=(
   libicu-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
   # drawing and text layout
   libcairo2-dev libpango1.0-dev
+  # windows: wxWidgets 3.2 over GTK 3
+  libwxgtk3.2-dev
   # tests, benchmarks and the peers they measure against
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
   # independent tools the tests check our formats with
   python3 python3-pil zip unzip gzip libxml2-utils coreutils poppler-utils
+  # an X server for the window tests when none is running
+  xvfb xauth
   # stable text metrics in drawing tests
   fonts-dejavu-core
 )

@@ -20,11 +20,25 @@ python3 tools/check-layers.py
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # The controls' units share a precompiled header; ccache keeps them only
+  # with these allowances.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_WERROR=ON "${launcher[@]}"
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
+# Window tests need an X server: without a display the whole test run goes
+# under a virtual one. Only when none can be started do the window tests skip
+# (each says so).
+with_display() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    [ -n "${DISPLAY:-}" ] || echo "No X server and no xvfb-run: the window tests will be skipped."
+    "$@"
+  fi
+}
+with_display ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
 # The tests that start threads run again under ThreadSanitizer. fontconfig and
 # glib are not instrumented: their own synchronisation is invisible to it, so
@@ -33,7 +47,7 @@ if [ "${ZQ_TSAN_TESTS:-1}" -ne 0 ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_TSAN=ON -DZQ_WERROR=ON -DZQ_BENCH=OFF "${launcher[@]}"
   cmake --build build/tsan -j "$jobs" --target thread-tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp" \
-    ctest --test-dir build/tsan -L threads --output-on-failure -j "$jobs" --timeout 600
+    with_display ctest --test-dir build/tsan -L threads --output-on-failure -j "$jobs" --timeout 600
 fi
 
 # Each fuzzer runs for a bounded time on one core; as many run at once as

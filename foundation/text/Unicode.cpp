@@ -1053,3 +1053,5 @@ void FindCloseW(FindFileHandle* handle) {
   PosixFindClose(handle->find);
   delete handle;
 }
+
+IWindowTextHost* GetWindowTextHost() { return Host(); }

@@ -155,6 +155,8 @@ class IWindowTextHost {
 };
 // Installs the host (null removes it); returns the previous one.
 IWindowTextHost* SetWindowTextHost(IWindowTextHost* host);
+// The installed host, or null.
+IWindowTextHost* GetWindowTextHost();
 
 // Reads the window's text into out (size units with terminator); returns the
 // length. With trim, blanks and tabs at both ends are removed.

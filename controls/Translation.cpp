@@ -1,0 +1,256 @@
+#include "controls/Translation.h"
+
+#include <unicode/uchar.h>
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "controls/DialogHooks.h"
+#include "controls/WindowHandle.h"
+#include "foundation/services/ControlSeam.h"
+#include "foundation/services/Messages.h"
+#include "foundation/text/Unicode.h"
+#include "localisation/Dictionary.h"
+#include "platform/IcuConverter.h"
+
+namespace {
+
+const char* NonEmpty(const char* text) { return (text && *text) ? text : nullptr; }
+
+// A UTF-16 text for a window: the program's own controls take it whole;
+// a window that knows only 8-bit text takes the ANSI form, or the English
+// text when the ANSI code page would lose characters. False when the window
+// took nothing.
+bool SetTranslatedText(HWND window, const char* text, const char* english) {
+  IWindowTextHost* host = GetWindowTextHost();
+  if (!host || !window) return false;
+  std::u16string wide = Utf8ToU16(text);
+  if (host->SendTextMessage(window, WM_ZQ_SETTEXTW, 0, wide.data()) > 0) return true;
+  std::string ansi;
+  bool lossy = false;
+  if (!IcuEncode(GetAnsiCodePage(), wide.data(), static_cast<int32_t>(wide.size()), ansi, &lossy)) lossy = true;
+  if (lossy) {
+    if (!english) return false;
+    std::u16string englishWide = Utf8ToU16(english);
+    ansi.clear();
+    IcuEncode(GetAnsiCodePage(), englishWide.data(), static_cast<int32_t>(englishWide.size()), ansi);
+  }
+  return host->SetWindowTextA(window, ansi.c_str());
+}
+
+}  // namespace
+
+const char* LookUpDialogText(uint32_t dialogId, const char* key) {
+  if (!key) return nullptr;
+  if (const char* t = NonEmpty(GetDialogText(dialogId, key))) return t;
+  return dialogId == kFallbackDialogId ? nullptr : NonEmpty(GetDialogText(kFallbackDialogId, key));
+}
+
+const char* LookUpDialogTextEnglish(uint32_t dialogId, const char* key) {
+  if (!key) return nullptr;
+  const ILanguageDictionary& english = EnglishDictionary();
+  if (const char* t = NonEmpty(english.DialogText(dialogId, key))) return t;
+  return dialogId == kFallbackDialogId ? nullptr : NonEmpty(english.DialogText(kFallbackDialogId, key));
+}
+
+const char* LookUpDialogCaption(const char* dialogKey) { return NonEmpty(GetDialogCaptionByKey(dialogKey)); }
+
+const char* LookUpDialogCaptionById(uint32_t resourceId) {
+  const DialogTableRow* row = FindDialogRow(resourceId);
+  return row ? LookUpDialogCaption(row->key) : nullptr;
+}
+
+int TranslateControls(HWND window, uint32_t dialogId, const char* dialogKey, const DialogBinding* bindings,
+                      bool withCaption) {
+  if (!window) return 0;
+  if (withCaption) SetDialogCaption(window, dialogKey);
+  int done = 0;
+  for (const DialogBinding* row = bindings; row && row->key; ++row) {
+    if (row->id & kBindingMessageBit) continue;
+    HWND item = GetDlgItem(window, static_cast<int32_t>(row->id));
+    if (!item) continue;
+    const char* text = LookUpDialogText(dialogId, row->key);
+    if (!text) continue;
+    if (SetTranslatedText(item, text, LookUpDialogTextEnglish(dialogId, row->key))) ++done;
+  }
+  return done;
+}
+
+bool SetDialogCaption(HWND window, const char* dialogKey) {
+  const char* caption = LookUpDialogCaption(dialogKey);
+  if (!caption) return false;
+  const char* english = dialogKey ? NonEmpty(EnglishDictionary().Text("Dialogs", dialogKey)) : nullptr;
+  return SetTranslatedText(window, caption, english);
+}
+
+bool SetDialogCaptionById(HWND window, uint32_t resourceId) {
+  const DialogTableRow* row = FindDialogRow(resourceId);
+  return row && SetDialogCaption(window, row->key);
+}
+
+bool TranslateWindow(HWND window, uint32_t resourceId, bool withCaption) {
+  const DialogTableRow* row = FindDialogRow(resourceId);
+  if (!row) return false;
+  TranslateControls(window, row->resourceId, row->key, row->bindings, withCaption);
+  return true;
+}
+
+bool TranslateDialog(HWND dialog, uint32_t templateId) { return TranslateWindow(dialog, templateId, true); }
+
+bool TranslateDialogAndHook(HWND dialog, uint32_t templateId) {
+  const bool translated = TranslateDialog(dialog, templateId);
+  auto* window = dynamic_cast<wxTopLevelWindow*>(ToWindow(dialog));
+  if (window && GetDialogHooks().addCaptionButton) GetDialogHooks().addCaptionButton(*window);
+  return translated;
+}
+
+bool TranslatePropertyPage(HWND page, uint32_t templateId) { return TranslateWindow(page, templateId, false); }
+
+int TranslateSheetButtons(HWND sheet) {
+  return TranslateControls(sheet, kFallbackDialogId, kFallbackDialogKey, kSheetButtonBindings, false);
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+int TranslateMenuBar(wxMenuBar& menu, const char* keys, bool systemMenuFirst) {
+  if (!keys) return 0;
+  int changed = 0;
+  size_t position = systemMenuFirst ? 1 : 0;
+  std::string_view rest(keys);
+  while (!rest.empty() && position < menu.GetMenuCount()) {
+    const size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find(' '), rest.size());
+    const std::string key(rest.substr(0, end));
+    rest.remove_prefix(end);
+    const char* text = GetMenuItemText(key.c_str());
+    if (text && *text) {
+      menu.SetMenuLabel(position, wxString::FromUTF8(text));
+      ++changed;
+    }
+    ++position;
+  }
+  return changed;
+}
+
+namespace {
+
+char32_t Fold(char32_t c) { return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)); }
+
+// The character an item's text marks with '&' ("&&" is a literal
+// ampersand), or 0.
+char32_t MarkedKey(const std::u16string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    return text[i + 1];
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t FindMenuAccessKey(const std::vector<std::u16string>& itemTexts, char16_t typed, int highlighted) {
+  const char32_t key = Fold(typed);
+  const int count = static_cast<int>(std::min<size_t>(itemTexts.size(), 2000));
+  std::vector<int> matches;
+  for (int pass = 0; pass < 2 && matches.empty(); ++pass) {
+    for (int i = 0; i < count; ++i) {
+      const std::u16string& text = itemTexts[static_cast<size_t>(i)];
+      const char32_t c = pass == 0 ? MarkedKey(text) : (text.empty() ? 0 : text[0]);
+      if (c && Fold(c) == key) matches.push_back(i);
+    }
+  }
+  if (matches.empty()) return 0;
+  if (matches.size() == 1) return kMenuKeyExecute | static_cast<uint32_t>(matches[0]);
+  int next = matches[0];
+  if (highlighted >= 0) {
+    for (int m : matches) {
+      if (m > highlighted) {
+        next = m;
+        break;
+      }
+    }
+  }
+  return kMenuKeySelect | static_cast<uint32_t>(next);
+}
+
+// ---------------------------------------------------------------------------
+// Tool tips
+
+ToolTipSource GetToolTipSource(uint32_t id) {
+  auto own = [](uint32_t command) { return ToolTipSource{command, command, false, 0}; };
+  auto ownKept = [](uint32_t command) { return ToolTipSource{command, command, true, 0}; };
+  switch (id) {
+    case 809: return {809, 949, true, 0};
+    case 978: return own(1113);
+    case 979: return own(1114);
+    case 1015:
+    case 1016:
+    case 1078: return ownKept(id);
+    case 1077: return own(980);
+    case 1079: return {0x2080437, 40053, false, 0};
+    case 1101: return own(40004);
+    case 1112: return ownKept(40021);
+    case 1117: return {1117, 57609, false, 0};
+    case 1200: return {511, 57600, false, 0};
+    case 1213: return own(526);
+    case 1214: return own(527);
+    case 2039: return ownKept(690);
+    case 4169: return own(513);
+    case 40042: return {40042, 949, false, 0};
+    default: break;
+  }
+  static const uint32_t kFileTools[] = {512, 514, 515, 519, 520, 521, 522, 523, 524};  // 1201-1209
+  if (id >= 1201 && id <= 1209) return own(kFileTools[id - 1201]);
+  if (id >= 1210 && id <= 1212) return own(516 + (id - 1210));
+  // The check boxes of the display page (IndividualDisplay) show messages.
+  if (id >= 2221 && id <= 2225) return {0, 0, false, 0x98008ADu + (id - 2221)};
+  if (id <= 509 || (id >= 511 && id <= 524) || (id >= 526 && id <= 690)) return {};
+  return own(id);
+}
+
+namespace {
+
+// The menu text without its markup: "&" marks go, "&&" becomes "&", and an
+// ellipsis after the first character goes.
+std::u16string StripLabelMarkup(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        out.push_back(u'&');
+        ++i;
+      }
+      continue;
+    }
+    if (text[i] == u'.' && i > 0 && text.compare(i, 3, u"...") == 0) {
+      i += 2;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string BuildToolTipText(uint32_t toolId, const ToolTipTexts& texts) {
+  const ToolTipSource source = GetToolTipSource(toolId);
+  if (source.message) return Utf8ToU16(GetMessageText(source.message));
+  if (!source.command || !texts.commandText) return {};
+  const char* text = texts.commandText(source.command);
+  if (!text || !*text) return {};
+  std::u16string tip = Utf8ToU16(text);
+  if (!source.keepMarkup) tip = StripLabelMarkup(tip);
+  const char* accelerator = texts.acceleratorText ? texts.acceleratorText(source.accelerator) : nullptr;
+  if (accelerator && *accelerator) tip += u"  (" + Utf8ToU16(accelerator) + u")";
+  return tip;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Window tests: the test programs of the controls and the layers above start
+// wx once (tests/support/WxTestMain.cpp). A window test derives its fixture
+// from WindowTest, which skips with a clear message when no X server could be
+// reached, and saves screenshots under the build's test-tmp folder.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class wxTopLevelWindow;
+class wxWindow;
+
+namespace testsupport {
+
+// True when wx started with a display.
+bool WindowsAvailable();
+
+// Runs pending wx events (painting, posted events, CallAfter) until none are
+// left or about `milliseconds` have passed.
+void PumpEvents(int milliseconds = 50);
+
+// Saves what the screen shows of a shown window as PNG under
+// ZQ_TEST_TMP_DIR/<name>.png; returns the path, empty when it failed.
+std::string SaveScreenshot(wxWindow& window, const std::string& name);
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!WindowsAvailable()) GTEST_SKIP() << "no X server could be started: window test skipped";
+  }
+};
+
+}  // namespace testsupport

@@ -1,0 +1,136 @@
+// The main of the test programs of the controls and every layer above: the
+// program's start-up as far as the tests need it (the language layer's texts,
+// the controls' services) and wx started once with a display, when the first
+// window test needs it. Without a display the window tests skip (WindowTest)
+// and the others still run.
+#include <cairo/cairo.h>
+#include <gtest/gtest.h>
+#include <wx/graphics.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "controls/ControlServices.h"
+#include "foundation/services/Messages.h"
+#include "localisation/Dictionary.h"
+#include "support/WxTest.h"
+
+// GTK, GLib and fontconfig keep caches for the life of the process that they
+// never free; they are not ours to report.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libpango-1.0.so\n"
+         "leak:libpangoft2-1.0.so\n"
+         "leak:libcairo.so\n"
+         "leak:libatk-1.0.so\n"
+         "leak:libatk-bridge-2.0.so\n"
+         "leak:libatspi.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libX11.so\n"
+         "leak:libharfbuzz.so\n"
+         "leak:libgdk_pixbuf-2.0.so\n"
+         "leak:libepoxy.so\n";
+}
+
+namespace {
+
+bool g_windows = false;
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+namespace testsupport {
+
+// wx starts when the first window test asks for it, so that a program's
+// other tests do not wait for GTK.
+bool WindowsAvailable() {
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    static int argc = 1;
+    static char name[] = "zarquel-test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new TestApp);
+    g_windows = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    if (!g_windows) std::fprintf(stderr, "No X server could be started: the window tests are skipped.\n");
+  }
+  return g_windows;
+}
+
+void PumpEvents(int milliseconds) {
+  if (!g_windows) return;
+  wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  wxGUIEventLoop local;
+  wxEventLoopActivator activate(active ? active : &local);
+  wxStopWatch watch;
+  do {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop->Pending()) loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
+    wxMilliSleep(5);
+  } while (watch.Time() < milliseconds);
+}
+
+std::string SaveScreenshot(wxWindow& window, const std::string& name) {
+  if (!g_windows) return {};
+  static const bool handlers = (wxInitAllImageHandlers(), true);
+  (void)handlers;
+  // What the screen shows is what was last painted: paint now.
+  window.Refresh();
+  window.Update();
+  PumpEvents(100);
+  const wxRect rect = window.GetScreenRect();
+  if (rect.width <= 0 || rect.height <= 0) return {};
+  wxBitmap bitmap(rect.width, rect.height, 24);
+  {
+    wxScreenDC screen;
+    // GDK keeps one cairo surface for the root window and cairo keeps
+    // snapshots of surfaces it read from: without this the second screenshot
+    // of a run would show the first one's pixels.
+    if (wxGraphicsContext* context = screen.GetGraphicsContext())
+      if (auto* cr = static_cast<cairo_t*>(context->GetNativeContext())) cairo_surface_mark_dirty(cairo_get_target(cr));
+    wxMemoryDC memory(bitmap);
+    if (!memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y)) return {};
+  }
+  std::filesystem::create_directories(ZQ_TEST_TMP_DIR);
+  const std::string path = std::string(ZQ_TEST_TMP_DIR) + "/" + name + ".png";
+  return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
+}
+
+}  // namespace testsupport
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  InstallLocalisation();
+  InstallControls();
+  // A message box nobody answers would stop the run: tests that show one
+  // record it (MessageBoxRecorder), the others get the default answer.
+  SetMessageBoxSink({});
+  const int result = RUN_ALL_TESTS();
+  if (g_windows) {
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+  }
+  return result;
+}
