@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "foundation/services/ReportSeam.h"
@@ -199,6 +201,25 @@ TEST_F(CacheEntryTest, FlushFreesAndTheNextDrawReloads) {
   SharedImage again = entry.GetBitmap();
   ASSERT_TRUE(again);
   EXPECT_EQ(std::memcmp(again->Data(), first->Data(), first->ByteSize()), 0);
+}
+
+// A flush on another thread never frees pixels a drawer holds, and the
+// entry always reloads.
+TEST_F(CacheEntryTest, FlushFromAnotherThreadWhileDrawing) {
+  CImageCacheEntry entry;
+  entry.SetPath(W(Images().Path("grey.png")).c_str());
+  std::atomic<bool> done{false};
+  std::thread flusher([&] {
+    while (!done) FlushImageCache();
+  });
+  const auto ref = Images().Reference("grey.png");
+  for (int i = 0; i < 300; ++i) {
+    SharedImage image = entry.GetBitmap();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Get(3, 4) & 0xFFFFFF, ref.Rgb(3, 4));
+  }
+  done = true;
+  flusher.join();
 }
 
 TEST_F(CacheEntryTest, TrimFreesOnlyEntriesNotUsedLately) {

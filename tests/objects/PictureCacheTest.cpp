@@ -435,6 +435,15 @@ TEST(PictureCache, TwoHundredPicturesFromTenWorkers) {
   for (int i = 0; i < kPictures; ++i) {
     records.push_back(cache.GetInfo(W("p" + std::to_string(i) + "." + sources[i % 7]).c_str()));
   }
+  // Memory pressure may flush the cached images from any thread at any time
+  // (the allocation-failure handler does); drawing keeps what it holds.
+  std::atomic<bool> done{false};
+  std::thread flusher([&] {
+    while (!done) {
+      FlushImageCache();
+      std::this_thread::sleep_for(200us);
+    }
+  });
   int maxWorkers = 0;
   size_t asked = 0;
   // Asks as a repaint would, delivering in between, until every thumbnail
@@ -452,6 +461,8 @@ TEST(PictureCache, TwoHundredPicturesFromTenWorkers) {
   }
   queue.WaitIdle();
   client.DeliverResults();
+  done = true;
+  flusher.join();
   EXPECT_LE(maxWorkers, kMaxJobWorkersUrgent);
   EXPECT_EQ(client.reads.size(), static_cast<size_t>(kPictures)) << "each file read once, however often it was asked for";
   EXPECT_GE(wakes.load(), kPictures);
@@ -459,7 +470,8 @@ TEST(PictureCache, TwoHundredPicturesFromTenWorkers) {
     CPictureFileInfo* r = records[i];
     ASSERT_NE(r->GetThumbnail(), nullptr) << i;
     const auto ref = Images().Reference(sources[i % 7]);
-    SharedImage image = r->GetThumbnail()->PeekBitmap();
+    // Flushed or not, drawing gets the picture back.
+    SharedImage image = r->GetThumbnail()->GetBitmap();
     ASSERT_TRUE(image);
     ASSERT_EQ(image->Width(), ref.width);
     EXPECT_EQ(image->Get(ref.width - 1, ref.height - 1) & 0xFFFFFF, ref.Rgb(ref.width - 1, ref.height - 1))
