@@ -176,15 +176,17 @@ void CImageCacheEntry::MoveFrom(CImageCacheEntry& other) {
 }
 
 SharedImage CImageCacheEntry::GetBitmap() {
-  bool due;
   {
     std::lock_guard lock(ListLock());
-    due = (m_flags & kNeedsLoad) != 0;
+    m_lastUse = GetImageCacheTick();
+    if (!(m_flags & kNeedsLoad)) return m_image;
   }
-  if (due) Load();
+  // A flush on another thread may take the entry's reference between the
+  // load and the answer: the caller still gets the image just loaded.
+  SharedImage loaded;
+  LoadShared(&loaded);
   std::lock_guard lock(ListLock());
-  m_lastUse = GetImageCacheTick();
-  return m_image;
+  return m_image ? m_image : loaded;
 }
 
 SharedImage CImageCacheEntry::PeekBitmap() const {
@@ -269,7 +271,9 @@ void CImageCacheEntry::SetEncodedResource(const uint8_t* bytes, size_t length) {
   m_flags = (m_flags & ~kLoadFailed) | kEncodedResource | kMemoryBlock | kNeedsLoad;
 }
 
-uint32_t CImageCacheEntry::Load() {
+uint32_t CImageCacheEntry::Load() { return LoadShared(nullptr); }
+
+uint32_t CImageCacheEntry::LoadShared(SharedImage* loaded) {
   std::u16string path;
   const uint8_t* resource;
   size_t resourceLength;
@@ -308,8 +312,11 @@ uint32_t CImageCacheEntry::Load() {
     result = kImageFileNotFound;
   }
   if (result == kImageOk && (flags & kMakeMask)) ApplyTransparencyMask(request.decode.image);
-  SetBitmap(std::move(request.decode.image));
+  SharedImage image;
+  if (!request.decode.image.IsEmpty()) image = std::make_shared<const ImagePixels>(std::move(request.decode.image));
+  SetBitmap(image);
   if (result == kImageOutOfMemory) FreeBitmaps();
+  if (loaded) *loaded = std::move(image);
   return result;
 }
 

@@ -148,6 +148,7 @@ class CImageCacheEntry {
   friend void TrimImageCache(uint32_t age);
   friend size_t CountImageCacheEntries();
   void FreeBitmapsLocked();
+  uint32_t LoadShared(SharedImage* loaded);
   bool TrimLocked(uint32_t age, uint32_t now);
 
   CImageCacheEntry* m_prev = nullptr;
