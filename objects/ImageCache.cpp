@@ -320,6 +320,49 @@ uint32_t CImageCacheEntry::LoadShared(SharedImage* loaded) {
   return result;
 }
 
+namespace {
+
+DrawImageData ImageDataOf(const ImagePixels& image) {
+  DrawImageData data;
+  // The device reads rows of exactly width pixels, which the buffers are.
+  if (image.Stride() != image.Width() * 4) return data;
+  data.pixels = image.Row(0);
+  data.width = image.Width();
+  data.height = image.Height();
+  return data;
+}
+
+}  // namespace
+
+bool CImageCacheEntry::Draw(IDrawDevice& device, int32_t x, int32_t y, const RECT* box) {
+  SharedImage image = GetBitmap();
+  if (!image) return false;
+  const DrawImageData data = ImageDataOf(*image);
+  if (!data.pixels) return false;
+  if (box) {
+    x = box->left + std::max(0, (box->right - box->left - data.width) / 2);
+    y = box->top + std::max(0, (box->bottom - box->top - data.height) / 2);
+  }
+  device.DrawImage(data, RECT{0, 0, data.width, data.height}, x, y);
+  return true;
+}
+
+bool CImageCacheEntry::DrawTiled(IDrawDevice& device, const RECT& rect) {
+  SharedImage image = GetBitmap();
+  if (!image) return false;
+  const DrawImageData data = ImageDataOf(*image);
+  if (!data.pixels || rect.right <= rect.left || rect.bottom <= rect.top) return false;
+  device.SaveDC();
+  device.IntersectClipRect(rect);
+  for (int32_t y = rect.top; y < rect.bottom; y += data.height) {
+    for (int32_t x = rect.left; x < rect.right; x += data.width) {
+      device.DrawImage(data, RECT{0, 0, data.width, data.height}, x, y);
+    }
+  }
+  device.RestoreDC();
+  return true;
+}
+
 static bool ScaledFit(const RECT& box, int32_t w, int32_t h, RECT& out, bool& scaled) {
   scaled = false;
   if (w <= 0 || h <= 0) return false;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "foundation/drawing/DrawDevice.h"
 #include "foundation/services/MD5.h"
 #include "platform/ImageCodecs.h"
 
@@ -125,6 +126,13 @@ class CImageCacheEntry {
   void SetEncodedResource(const uint8_t* bytes, size_t length);
   // Loads from the source; the load's result code.
   uint32_t Load();
+
+  // Draws the image one pixel per unit at (x, y), or centred in the box (a
+  // negative offset becomes 0), loading it when due; false when there is no
+  // image to draw.
+  bool Draw(IDrawDevice& device, int32_t x, int32_t y, const RECT* box = nullptr);
+  // Repeats the image over the rectangle, clipped to it.
+  bool DrawTiled(IDrawDevice& device, const RECT& rect);
 
   // Where the image goes when it is stretched into a box: the largest
   // centred rectangle of its aspect ratio.

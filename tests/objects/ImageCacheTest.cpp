@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "foundation/storage/FileUtils.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
+#include "support/RecordingDevice.h"
 #include "support/TestImages.h"
 
 namespace {
@@ -297,6 +299,34 @@ TEST_F(CacheEntryTest, FittedAndStretchedPlaces) {
   EXPECT_EQ(r, (RECT{0, 30, 130, 100}));
   EXPECT_TRUE(entry.HitTestStretched(RECT{0, 0, 130, 130}, 1, 31));
   EXPECT_FALSE(entry.HitTestStretched(RECT{0, 0, 130, 130}, 1, 29));
+}
+
+TEST_F(CacheEntryTest, DrawsPlacedCentredAndTiled) {
+  testsupport::RecordingDevice device;
+  CImageCacheEntry missing;
+  missing.SetPath(u"/no/such/picture.png");
+  EXPECT_FALSE(missing.Draw(device, 0, 0));
+  EXPECT_TRUE(device.calls.empty()) << "a failed entry draws nothing";
+
+  CImageCacheEntry entry;
+  entry.SetPath(W(Images().Path("rgb.png")).c_str());  // 13 x 7
+  ASSERT_TRUE(entry.Draw(device, 5, 6));
+  const RECT box{100, 100, 133, 117};
+  ASSERT_TRUE(entry.Draw(device, 0, 0, &box));
+  const RECT small{0, 0, 4, 4};
+  ASSERT_TRUE(entry.Draw(device, 0, 0, &small));
+  const auto images = device.Only("DrawImage");
+  ASSERT_EQ(images.size(), 3u);
+  char first[16];
+  std::snprintf(first, sizeof first, "%08X", 0xFF000000u | Images().Reference("rgb.png").Rgb(0, 0));
+  EXPECT_EQ(images[0], std::string("DrawImage 13x7 (0,0,13,7) at 5,6 first=") + first);
+  EXPECT_NE(images[1].find(" at 110,105 "), std::string::npos) << images[1];
+  EXPECT_NE(images[2].find(" at 0,0 "), std::string::npos) << "a negative offset becomes 0";
+
+  device.calls.clear();
+  ASSERT_TRUE(entry.DrawTiled(device, RECT{0, 0, 30, 10}));
+  EXPECT_EQ(device.Only("DrawImage").size(), 6u) << "3 across, 2 down";
+  EXPECT_EQ(device.Only("IntersectClipRect").size(), 1u);
 }
 
 TEST(SegmentedText, HitTestCountsOddSegments) {
