@@ -4,7 +4,9 @@
 
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
+#include "objects/DataRecords.h"
 #include "objects/ObjectColors.h"
+#include "objects/PictureRecord.h"
 
 namespace {
 
@@ -25,27 +27,27 @@ constexpr FactoryRow kFactory[] = {
     {kTypeDocumentSettings, nullptr},       // CDocumentSettings
     {kTypeGlobal, nullptr},                 // CGlobal
     {kTypeZarqMap, &Make<CZarqMap>},
-    {kTypeBookmark, nullptr},               // CBookmark
+    {kTypeBookmark, &Make<CBookmark>},
     {kTypeIndividual, nullptr},             // CIndividual
     {kTypeFamily, nullptr},                 // CFamily
     {kTypePedigreeLink, nullptr},           // CPedigreeLink
-    {kTypePicture, nullptr},                // CPicture
+    {kTypePicture, &Make<CPicture>},
     {kTypeEmotionalRelationship, nullptr},  // CEmotionalRelationship
     {kTypeTwin, nullptr},                   // CTwin
     {kTypeLabel, nullptr},                  // CLabel
     {kTypeShape, nullptr},                  // CShape
     {kTypeSocialEntity, nullptr},           // CSocialEntity
-    {kTypePlace, nullptr},                  // CPlace
+    {kTypePlace, &Make<CPlace>},
     {kTypeSourceCitation, nullptr},         // CSourceCitation
-    {kTypeEducation, nullptr},              // CEducation
-    {kTypeOccupation, nullptr},             // COccupation
-    {kTypeContact, nullptr},                // CContact
+    {kTypeEducation, &Make<CEducation>},
+    {kTypeOccupation, &Make<COccupation>},
+    {kTypeContact, &Make<CContact>},
     {kTypeUnion, nullptr},                  // CUnion
     {kTypeSocialRelationship, nullptr},     // CSocialRelationship
     {kTypeHousehold, nullptr},              // CHousehold
     {kTypeSecret, nullptr},                 // CSecret
     {kTypeSpecialSymbol, nullptr},          // CSpecialSymbol
-    {kTypePrivacyProfile, nullptr},         // CPrivacyProfile
+    {kTypePrivacyProfile, &Make<CPrivacyProfile>},
 };
 
 }  // namespace

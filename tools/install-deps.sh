@@ -14,7 +14,7 @@ packages=(
   # tests, benchmarks and the peers they measure against
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
   # independent tools the tests check our formats with
-  python3 zip unzip gzip libxml2-utils coreutils poppler-utils
+  python3 python3-pil zip unzip gzip libxml2-utils coreutils poppler-utils
   # an X server for the window tests when none is running
   xvfb xauth
   # stable text metrics in drawing tests
