@@ -107,10 +107,15 @@ CImageCacheEntry* CPictureFileInfo::GetThumbnailAsync(CPictureJobClient& client)
   if (m_thumbnail) return m_thumbnail.get();
   const uint32_t read = m_facts.state & kPictureReadMask;
   if (read >= kPictureDownloadFailed && read <= kPictureCorrupted) return nullptr;
-  // A read that finished but is not applied yet is not asked for again.
-  if (client.IsWaiting(&IsImageReadOf, this)) return nullptr;
   CBackgroundJobQueue& queue = client.GetQueue();
   if (!queue.TryEnterJobLock()) return nullptr;
+  // A read that finished but is not applied yet is not asked for again. A
+  // worker hands a finished job from the running list to the client under
+  // the job lock, so only inside it does a read show as running or waiting.
+  if (client.IsWaiting(&IsImageReadOf, this)) {
+    queue.LeaveJobLock();
+    return nullptr;
+  }
   m_facts.state |= kPictureReading;
   queue.Post(std::make_unique<CPictureLoadJob>(*this, m_cache.GetLiveness(), true), &client,
              &CPictureLoadJob::Equal, kJobFrontUrgent);
