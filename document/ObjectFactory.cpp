@@ -4,6 +4,7 @@
 
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
+#include "objects/Individual.h"
 #include "objects/ObjectColors.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeGlobal, nullptr},                 // CGlobal
     {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, nullptr},               // CBookmark
-    {kTypeIndividual, nullptr},             // CIndividual
+    {kTypeIndividual, &Make<CIndividual>},
     {kTypeFamily, nullptr},                 // CFamily
     {kTypePedigreeLink, nullptr},           // CPedigreeLink
     {kTypePicture, nullptr},                // CPicture
