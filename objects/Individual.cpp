@@ -861,7 +861,8 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
   bool isDate = false;
   if (TextBuffer* list = ItemListOf(id, item, isDate)) {
     if (isDate) {
-      if (const char* encoded = value.GetDateData()) StoreEncodedDateItem(*list, item, encoded);
+      const uint32_t kind = value.GetKind();
+      if (kind == kPvCompactDate || kind == kPvCompactDateRef) StoreEncodedDateItem(*list, item, value.GetDateData());
       else StoreDateTextItem(*list, item, text.ToUtf8().c_str(), false);
       if (id == P::kDeathDate && !IsItemEmpty(h.m_death, 0)) SetDeceased(true);
     } else {
@@ -1013,15 +1014,23 @@ void CIndividual::Serialize(CObjectArchive& archive) {
   archive.TransferUInt8(m_displayB);
   archive.TransferUInt8(m_symbol);
   archive.TransferUInt8(m_hyperlink);
-  if (m_displayFormat == kNameFormatCustom) ArchiveTransferItems(archive, m_displayName);
-  else if (archive.IsReading() && archive.IsDataPass()) m_displayName.Clear();
+  // The whole list, not only a custom name: item 1 is the hyperlink target,
+  // which a formatted name must not lose. A formatted item 0 is made again
+  // after reading.
+  ArchiveTransferItems(archive, m_displayName);
   CObjectColors* colors = m_colors;
   archive.TransferObjectRef(colors);
   if (archive.IsReading() && archive.IsDataPass()) m_colors = colors;
   CIndividual* holder = m_holder;
   archive.TransferObjectRef(holder);
   if (archive.IsReading() && archive.IsDataPass()) Register(holder);
-  if (IsHolder()) {
+  // Whether the person data follows is stored, not derived from the holder
+  // reference: a reference to an object read later resolves only in the
+  // second reading, and the bytes must not depend on it.
+  uint8_t holds = IsHolder() ? 1 : 0;
+  archive.TransferUInt8(holds);
+  if (holds > 1) throw CStorageException(CStorageException::kCorrupted);
+  if (holds) {
     uint32_t full = m_fullFormat;
     archive.TransferUInt32(full);
     m_fullFormat = static_cast<uint8_t>(full < kNameFormatCount ? full : kDefaultFullNameFormat);
