@@ -357,7 +357,10 @@ void IndividualPainter::PaintSymbol() {
   if (mask) {
     for (int32_t q = 0; q < 4; ++q) quad[q] = Colour(8 + q);
     if (mask == 15) F = 0x1000000;
-    if (quad[0] == quad[1] && quad[1] == quad[2] && quad[2] == quad[3]) {
+    // Only a symbol whose four quarters are all filled becomes one plain
+    // fill: a single chosen quarter must stay a quarter even when the
+    // colours happen to be equal (they are, by default).
+    if (mask == 15 && quad[0] == quad[1] && quad[1] == quad[2] && quad[2] == quad[3]) {
       F = quad[0];
       mask = 0;
     }
