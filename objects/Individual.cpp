@@ -1,6 +1,7 @@
 #include "objects/Individual.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "document/PropertyIds.h"
@@ -114,7 +115,7 @@ CIndividual::~CIndividual() {
   if (IsHolder()) {
     HandOverPersonData();
   } else {
-    m_holder->BackReferences().Remove(this);
+    m_holder->BackReferences().RemoveAllOf(this);
     PtrArray rest;
     m_holder->CollectDuplicates(rest);
     if (rest.GetCount() < 2) m_holder->m_dup &= static_cast<uint8_t>(~kDupShownTwice);
@@ -131,7 +132,7 @@ IRuntimeObject* CIndividual::QueryKind(int32_t kind) {
 void CIndividual::HandOverPersonData() {
   PtrArray others;
   for (void* p : BackReferences())
-    if (CIndividual* other = AsIndividual(p); other && other != this && other->m_holder == this) others.Add(other);
+    if (CIndividual* other = AsIndividual(p); other && other != this && other->m_holder == this) others.AddUnique(other);
   if (others.GetCount() == 0) return;
   CIndividual* heir = nullptr;
   for (void* p : others)
@@ -146,10 +147,9 @@ void CIndividual::HandOverPersonData() {
   heir->m_death.TakeOver(m_death);
   heir->m_other.TakeOver(m_other);
   heir->m_holder = heir;
-  BackReferences().Remove(heir);
   for (void* p : others) {
     auto* other = static_cast<CIndividual*>(p);
-    BackReferences().Remove(other);
+    BackReferences().RemoveAllOf(other);
     if (other == heir) continue;
     other->m_holder = heir;
     heir->BackReferences().Add(other);
@@ -161,7 +161,7 @@ void CIndividual::HandOverPersonData() {
 void CIndividual::Register(CIndividual* holder) {
   if (!holder) holder = this;
   if (holder == m_holder) return;
-  if (!IsHolder()) m_holder->BackReferences().Remove(this);
+  if (!IsHolder()) m_holder->BackReferences().RemoveAllOf(this);
   m_holder = holder;
   if (!IsHolder()) {
     m_holder->BackReferences().AddUnique(this);
@@ -548,7 +548,7 @@ std::string CIndividual::GetHyperlinkText() {
       next += " @ " + (page ? Utf8Of(page) : std::to_string(n->GetPageIndex()));
     }
   }
-  const std::string target = ItemUtf8(m_displayName, 1);
+  const std::string target = ResolvedTarget();
   switch (GetHyperlinkAction()) {
     case kHyperlinkNext: return next;
     case kHyperlinkExternal: return target;
@@ -647,6 +647,19 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
       if (!s.empty()) value.SetPooledText(s);
       return kPropOk;
     }
+    case kPropSummary: {
+      std::string text = GetParentsText();
+      PtrArray children;
+      GetChildren(children);
+      if (children.GetCount() > 0) {
+        text += children.GetCount() == 1 ? "; one child: " : "; " + std::to_string(children.GetCount()) + " children: ";
+        for (int32_t n = 0; n < children.GetCount(); ++n)
+          text += (n ? ", " : "") + static_cast<CIndividual*>(children.GetAt(n))->GetFullName();
+      }
+      value.SetPooledText(text);
+      return kPropOk;
+    }
+    case P::kDataLevel: value.SetInteger(GetDataLevel()); return kPropOk;
     case P::kGender: value.SetEnum(GetGender()); return kPropOk;
     case P::kIsDead:
     case P::kIs_dead: value.SetBool(IsDeceased()); return kPropOk;
@@ -815,15 +828,38 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
   CIndividual& h = *m_holder;
   const PropertyText text = value.ToText();
   switch (id) {
-    case P::kName:
+    case P::kName: {
+      Mark(kMarkName);
+      if (g_documentHooks.gedcomImport && g_documentHooks.gedcomImport()) {
+        // "given names /surname/": no length limit on either part.
+        const std::string utf8 = text.ToUtf8();
+        const size_t slash = utf8.find('/');
+        auto trim = [](std::string t) {
+          const size_t a = t.find_first_not_of(" \t");
+          const size_t b = t.find_last_not_of(" \t");
+          return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+        };
+        SetItemUtf8(h.m_names, kNameItemFirst, trim(utf8.substr(0, slash)).c_str());
+        if (slash != std::string::npos) {
+          const size_t end = utf8.find('/', slash + 1);
+          SetItemUtf8(h.m_names, kNameItemLast, trim(utf8.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1)).c_str());
+        }
+        h.Mark(kMarkNamePart);
+        return kPropOk;
+      }
       SetItem(h.m_names, 0, text.GetOrEmpty());
       return kPropOk;
-    case P::kNameFormat:
-    case P::kNameFullFormat: {
-      const int32_t index = FindNameFormat(text.ToUtf8().c_str());
-      if (index > 0) SetFullNameFormat(index);
-      return kPropOk;
     }
+    case P::kNameFormat:
+    case P::kNameFullFormat:
+      // The template is looked up only while a file is read; outside a read
+      // the text is informative and the format stays.
+      if (g_documentHooks.importNameFormat) {
+        const int32_t index = g_documentHooks.importNameFormat(text.ToUtf8().c_str());
+        h.m_fullFormat = static_cast<uint8_t>(index > 0 && index < kNameFormatCount ? index : 0);
+      }
+      Mark(kMarkFullFormat);
+      return kPropOk;
     case P::kGender:
     case P::kDeathCause:
     case P::kDeathChildless:
@@ -869,6 +905,7 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
       SetItem(*list, item, text.GetOrEmpty());
     }
     if (list == &h.m_names) {
+      h.Mark(kMarkNamePart);
       h.InvalidateGeometry();
       UpdateFormattedNames();
     }
@@ -888,12 +925,20 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
     case P::kID: return CZarqObject::SetProperty(id, value, flags);
     case P::kNameDisplay:
       SetItem(m_displayName, 0, value.ToText().GetOrEmpty());
+      Mark(kMarkDisplayName);
       InvalidateGeometry();
       return kPropOk;
-    case P::kNameDisplayFormat: {
-      // Outside an import the format stays (the template is informative).
+    case P::kNameDisplayFormat:
+      // Outside a read the format stays (the template is informative).
+      if (g_documentHooks.importNameFormat) {
+        const int32_t index = g_documentHooks.importNameFormat(value.ToText().ToUtf8().c_str());
+        m_displayFormat = static_cast<uint8_t>(index > 0 && index < kNameFormatCount ? index : 0);
+      }
+      Mark(kMarkDisplayFormat);
       return kPropOk;
-    }
+    case kPropEndOfLoad:
+      CompleteAfterLoad();
+      return kPropOk;
     case P::kNameDisplayLines: {
       int32_t n = 0;
       if (value.ToInteger(n) != kPropOk || n < 1 || n > 7) return kPropWrongType;
@@ -924,7 +969,7 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
           case 'v': m_displayA |= kIndOneLine; break;
           case 'V': d |= kPersonLineV; break;
           case 'H': d |= kPersonLineH; break;
-          case 't':
+          case 't': Mark(kMarkTransparentLabels); break;
           case 'o': break;
           default: result = kPropWrongType; break;
         }
@@ -1007,7 +1052,33 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
 // ---------------------------------------------------------------------------
 // Archive
 
+OldDisplayFlags ConvertOldDisplayFlags(uint32_t word) {
+  OldDisplayFlags out;
+  out.displayA = static_cast<uint8_t>(ClampOldDisplayLines(static_cast<int32_t>(word & 7)));
+  if (!(word & 0x8000)) out.displayA |= kIndTopHidden;
+  if (word & 0x400000) out.displayA |= kIndBorder;
+  if (!(word & 0x10000)) out.displayB |= kIndGenderHidden;
+  if (!(word & 0x40000)) out.displayB |= kIndCrossHidden;
+  if (!(word & 0x20000)) out.displayB |= kIndAgeHidden;
+  if (word & 0x800000) out.person |= kPersonIsLabel;
+  if (word & 0x80000000u) {
+    if (word & 0x1000) out.displayFormat = 1;
+    else if (word & 0x2000) out.displayFormat = 10;
+    else if (word & 0x100000) out.displayFormat = 8;
+    if (!(word & 0x4000)) out.displayA |= kIndBottomHidden;
+  }
+  return out;
+}
+
+// Lines 8-11 would spill into the one-line bits of the display byte.
+int32_t ClampOldDisplayLines(int32_t lines) { return lines < 1 ? 3 : std::min(lines, 7); }
+
 void CIndividual::Serialize(CObjectArchive& archive) {
+  if (archive.IsOldFormat() && archive.IsReading()) {
+    // The 1.x record beyond its flag word is not described well enough to
+    // read it byte for byte; refusing it is better than misreading it.
+    throw CStorageException(CStorageException::kWrongVersion);
+  }
   CNodeObject::Serialize(archive);
   archive.TransferUInt8(m_displayFormat);
   archive.TransferUInt8(m_displayA);
@@ -1053,4 +1124,113 @@ void CIndividual::Serialize(CObjectArchive& archive) {
     UpdateFormattedNames();
     InvalidateGeometry();
   }
+}
+
+// ---------------------------------------------------------------------------
+// Completion, data level, tool tip, redirection
+
+int32_t CIndividual::GetDataLevel() {
+  CIndividual& h = *m_holder;
+  int32_t level = 0;
+  level += h.GetPictureCount() > 0;
+  level += !AreAllItemsEmpty(h.m_other);
+  level += !AreAllItemsEmpty(h.m_death);
+  level += !AreAllItemsEmpty(h.m_birth);
+  level += !AreAllItemsEmpty(h.m_names);
+  // Contact, education and occupation records and the places and sources
+  // of the events arrive with the data records.
+  return level;
+}
+
+void CIndividual::CompleteAfterLoad() {
+  if (Marked(kMarkCompleted)) return;
+  Mark(kMarkCompleted);  // first: completing another individual may come back here
+  CIndividual& h = *m_holder;
+  if (!h.Marked(kMarkNamePart)) {
+    std::string first = ItemUtf8(h.m_names, 0);
+    if (first.empty()) first = ItemUtf8(m_displayName, 0);
+    if (!first.empty()) SetItemUtf8(h.m_names, kNameItemFirst, first.c_str());
+  }
+  CGlobal* owner = GetOwnerDocument();
+  if (!Marked(kMarkDisplayFormat))
+    m_displayFormat = static_cast<uint8_t>(g_documentHooks.displayFormat && owner ? g_documentHooks.displayFormat(owner)
+                                                                                   : kDefaultDisplayNameFormat);
+  if (!Marked(kMarkFullFormat) && !h.Marked(kMarkFullFormat))
+    h.m_fullFormat = static_cast<uint8_t>(g_documentHooks.fullNameFormat && owner ? g_documentHooks.fullNameFormat(owner)
+                                                                                   : kDefaultFullNameFormat);
+  const std::string keptDisplay = ItemUtf8(m_displayName, 0);
+  const std::string keptFull = ItemUtf8(h.m_names, 0);
+  UpdateFormattedNames();
+  if (!keptDisplay.empty() && keptDisplay != ItemUtf8(m_displayName, 0)) SetCustomDisplayName(keptDisplay.c_str());
+  if (!keptFull.empty() && keptFull != ItemUtf8(h.m_names, 0)) SetCustomFullName(keptFull.c_str());
+  if (Marked(kMarkTransparentLabels) && m_colors) {
+    m_colors->Set(5, 0x1000000);
+    m_colors->Set(6, 0x1000000);
+  }
+}
+
+void CIndividual::GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) {
+  (void)view;
+  std::string text;
+  const RECT bottom = GetBottomLabelRect();
+  const bool overBottom = x >= bottom.left && x < bottom.right && y >= bottom.top && y < bottom.bottom;
+  if (overBottom && IsBottomLabelHyperlink() && IsShownTwice()) {
+    text = GetHyperlinkText();
+  } else {
+    text = GetFullName();
+    if (!IsLabel()) {
+      const std::string age = ComputeAgeText();
+      if (!age.empty()) text += " (" + age + ")";
+    }
+    const std::string comment = ItemUtf8(m_holder->m_other, 0);
+    if (!comment.empty()) text += "\n" + comment;
+  }
+  SetPackedFromUtf8(packedOut, text.c_str());
+}
+
+IArchiveObject* CIndividual::GetReferenceSubstitute() {
+  if (!IsShownTwice()) return nullptr;
+  PtrArray all;
+  CollectDuplicates(all);
+  CIndividual* samePage = nullptr;
+  CIndividual* anyPage = nullptr;
+  for (void* p : all) {
+    auto* other = static_cast<CIndividual*>(p);
+    if (other == this || other == m_holder || other->GetScratch() == 0) continue;
+    if (other->GetPageIndex() == GetPageIndex()) samePage = other;
+    anyPage = other;
+  }
+  if (samePage) return samePage;
+  if (anyPage) return anyPage;
+  return m_holder != this ? m_holder : nullptr;
+}
+
+std::string CIndividual::ResolvedTarget() {
+  std::string target = ItemUtf8(m_displayName, 1);
+  if (target.empty()) return target;
+  if (target.size() >= 4) {
+    std::string tail = target.substr(target.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == "?id=") {
+      const std::string id = Utf8Of(m_holder->GetId());
+      if (id.empty()) {
+        target.resize(target.size() - 4);
+      } else {
+        // The ID goes into a query: characters outside the unreserved set
+        // are percent-encoded.
+        static const char kHex[] = "0123456789ABCDEF";
+        for (unsigned char c : id) {
+          if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            target += static_cast<char>(c);
+          } else {
+            target += '%';
+            target += kHex[c >> 4];
+            target += kHex[c & 15];
+          }
+        }
+      }
+    }
+  }
+  if (g_documentHooks.resolvePath && GetOwnerDocument()) target = g_documentHooks.resolvePath(GetOwnerDocument(), target);
+  return target;
 }

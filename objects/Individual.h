@@ -128,13 +128,45 @@ struct IndividualDocumentHooks {
   std::string (*referenceDate)(CGlobal* owner, int32_t pageIndex) = nullptr;
   // The document's default colour record.
   CObjectColors* (*defaultColors)(CGlobal* owner) = nullptr;
+  // While a document is read: the index of a name-format template in the
+  // reader's lookup table (0 for a text it does not hold); null outside
+  // a read.
+  int32_t (*importNameFormat)(const char* utf8Template) = nullptr;
+  // True while a GEDCOM file is read (names arrive as "given /surname/").
+  bool (*gedcomImport)() = nullptr;
+  // A relative hyperlink target resolved against the document's folder.
+  std::string (*resolvePath)(CGlobal* owner, const std::string& target) = nullptr;
 };
+// Scratch-word marks left by the property setters while a file is read,
+// read by the completion at the end of loading (SetProperty -10).
+enum : uint32_t {
+  kMarkDisplayName = 0x10000,
+  kMarkName = 0x20000,
+  kMarkDisplayFormat = 0x40000,
+  kMarkFullFormat = 0x80000,
+  kMarkNamePart = 0x100000,
+  kMarkTransparentLabels = 0x800000,
+  kMarkCompleted = 0x1000000,
+};
+inline constexpr int32_t kPropEndOfLoad = -10;
+inline constexpr int32_t kPropSummary = 5;
 IndividualDocumentHooks SetIndividualDocumentHooks(IndividualDocumentHooks hooks);
 
 // A picture of the person drawn in a rectangle; the picture cache installs
 // it. False when no picture is ready (the symbol is drawn instead).
 using IndividualPictureHook = bool (*)(CIndividual& person, CDrawContext& dc, const RECT& rect);
 IndividualPictureHook SetIndividualPictureHook(IndividualPictureHook hook);
+
+// The display settings of the 1.x archive's flag word.
+struct OldDisplayFlags {
+  uint8_t displayA = 3;
+  uint8_t displayB = 0;
+  uint8_t person = 0;
+  int32_t displayFormat = -1;  // -1: the flag word chooses none
+};
+OldDisplayFlags ConvertOldDisplayFlags(uint32_t word);
+// The display lines of a 1.x record (up to 11 there) within 1-7.
+int32_t ClampOldDisplayLines(int32_t lines);
 
 // "<NoName>": how an empty name reads wherever a name is shown.
 extern const char* const kNoNameText;
@@ -160,6 +192,8 @@ class CIndividual final : public CNodeObject {
   int32_t GetHandleCursor(int32_t, uint32_t) override { return 0; }
   bool GetHandlePoint(POINT& out, int32_t handle) override;
   CDrawObject* FindDuplicateOnPage(int32_t pageIndex) override;
+  void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
+  IArchiveObject* GetReferenceSubstitute() override;
 
   // --- appearance fields
   int32_t GetDisplayNameFormat() const noexcept { return m_displayFormat; }
@@ -240,6 +274,13 @@ class CIndividual final : public CNodeObject {
   // The hyperlink of the bottom label (worked out and cached).
   bool IsBottomLabelHyperlink();
   std::string GetHyperlinkText();
+  // The target text with "?id=" completed by the person's ID (or cut at
+  // the "?" without one) and resolved against the document's folder.
+  std::string ResolvedTarget();
+  // How many kinds of data the person has (0-10).
+  int32_t GetDataLevel();
+  // The completion after a file was read (run once).
+  void CompleteAfterLoad();
 
  private:
   friend class IndividualPainter;
@@ -248,6 +289,8 @@ class CIndividual final : public CNodeObject {
   TextBuffer* ItemListOf(int32_t id, int32_t& item, bool& isDate);
   NameParts CollectNameParts() const;
   void Register(CIndividual* holder);
+  void Mark(uint32_t bits) { SetScratch(GetScratch() | bits); }
+  bool Marked(uint32_t bits) const { return (GetScratch() & bits) != 0; }
   void HandOverPersonData();
   void ClearCachedLinks();
   std::string ReferenceDate() const;

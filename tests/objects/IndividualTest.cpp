@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -448,6 +449,158 @@ TEST(Individual, LayoutBoundsLabelsAndHitTests) {
   const RECT r = longName.GetBottomLabelRect();
   EXPECT_GT(r.bottom - r.top, device.lineHeight);
   EXPECT_LE(r.bottom - r.top, 3 * device.lineHeight);
+}
+
+}  // namespace
+
+namespace {
+
+bool g_gedcom = false;
+int32_t ImportFormat(const char* utf8) { return std::max(0, FindNameFormat(utf8)); }
+
+struct ImportScope {
+  IndividualDocumentHooks previous;
+  explicit ImportScope(bool gedcom) {
+    g_gedcom = gedcom;
+    IndividualDocumentHooks hooks;
+    hooks.importNameFormat = &ImportFormat;
+    hooks.gedcomImport = [] { return g_gedcom; };
+    previous = SetIndividualDocumentHooks(hooks);
+  }
+  ~ImportScope() { SetIndividualDocumentHooks(previous); }
+};
+
+TEST(IndividualLoading, CompletionFillsFirstNameFormatsAndKeepsTypedNames) {
+  {
+    ImportScope import(false);
+    CIndividual onlyName;
+    SetText(onlyName, P::kName, "Grandpa Joe");
+    onlyName.SetProperty(kPropEndOfLoad, PropertyValue(), 0);
+    EXPECT_EQ(onlyName.GetNamePart(kNameItemFirst), "Grandpa Joe");  // no part given: the name becomes First
+    EXPECT_EQ(onlyName.GetFullName(), "Grandpa Joe");
+
+    CIndividual typed;
+    SetText(typed, P::kNameFirst, "Anna");
+    SetText(typed, P::kNameLast, "Berg");
+    SetText(typed, P::kNameDisplay, "Aunt Anna");  // differs from the formatted name: kept, custom
+    SetText(typed, P::kNameDisplayFormat, "%L, %F");
+    typed.SetProperty(kPropEndOfLoad, PropertyValue(), 0);
+    EXPECT_EQ(typed.GetDisplayNameFormat(), 0);
+    EXPECT_EQ(typed.GetDisplayName(), "Aunt Anna");
+    EXPECT_EQ(typed.GetFullName(), "Anna Berg");
+
+    CIndividual formatted;
+    SetText(formatted, P::kNameFirst, "Anna");
+    SetText(formatted, P::kNameLast, "Berg");
+    SetText(formatted, P::kNameDisplayFormat, "%L, %F");
+    SetText(formatted, P::kNameDisplay, "Berg, Anna");  // equal to the formatted name: the format stays
+    formatted.SetProperty(kPropEndOfLoad, PropertyValue(), 0);
+    EXPECT_EQ(formatted.GetDisplayNameFormat(), 39);
+    // Unknown templates read as custom.
+    SetText(formatted, P::kNameDisplayFormat, "%Q");
+    EXPECT_EQ(formatted.GetDisplayNameFormat(), 0);
+  }
+  // Outside a read a template changes nothing.
+  CIndividual outside;
+  SetText(outside, P::kNameDisplayFormat, "%L, %F");
+  EXPECT_EQ(outside.GetDisplayNameFormat(), 16);
+}
+
+TEST(IndividualLoading, GedcomNamesSplitIntoGivenNamesAndSurnameWithoutALimit) {
+  ImportScope import(true);
+  CIndividual person;
+  const std::string given(300, 'g');
+  SetText(person, P::kName, (" " + given + " /Berg/").c_str());
+  EXPECT_EQ(person.GetNamePart(kNameItemFirst), given);
+  EXPECT_EQ(person.GetNamePart(kNameItemLast), "Berg");
+  person.SetProperty(kPropEndOfLoad, PropertyValue(), 0);
+  EXPECT_EQ(person.GetFullName(), given + " Berg");
+}
+
+TEST(IndividualHyperlinks, DecisionsTargetsAndTheIdQuery) {
+  CIndividual person;
+  // No target, shown once: the automatic action makes no link.
+  EXPECT_FALSE(person.IsBottomLabelHyperlink());
+  SetText(person, P::kHyperlink, "https://example.org/p?ID=");
+  PropertyValue external;
+  external.SetInteger(kHyperlinkExternal);
+  person.SetProperty(P::kHyperlinkAction, external, 0);  // clears the cached answer
+  EXPECT_TRUE(person.IsBottomLabelHyperlink());
+  EXPECT_EQ(person.GetHyperlinkText(), "https://example.org/p");  // no ID: cut at the "?"
+  SetText(person, P::kID, "ind 7&x");
+  EXPECT_EQ(person.ResolvedTarget(), "https://example.org/p?ID=ind%207%26x");
+  PropertyValue none;
+  none.SetInteger(kHyperlinkNone);
+  person.SetProperty(P::kHyperlinkAction, none, 0);
+  EXPECT_FALSE(person.IsBottomLabelHyperlink());
+  EXPECT_EQ(TextOf(person, P::kHyperlinkTarget), "");
+}
+
+TEST(IndividualDuplicates, ReferencesToADeletedAppearanceGoToASurvivingOne) {
+  CIndividual holder;
+  holder.SetPageIndex(0);
+  std::unique_ptr<CIndividual> onPage1(holder.CreateDuplicate());
+  std::unique_ptr<CIndividual> alsoPage1(holder.CreateDuplicate());
+  std::unique_ptr<CIndividual> onPage2(holder.CreateDuplicate());
+  onPage1->SetPageIndex(1);
+  alsoPage1->SetPageIndex(1);
+  onPage2->SetPageIndex(2);
+  // Surviving objects carry their replacement in the scratch word.
+  holder.SetScratch(reinterpret_cast<uintptr_t>(&holder));
+  onPage2->SetScratch(reinterpret_cast<uintptr_t>(onPage2.get()));
+  alsoPage1->SetScratch(reinterpret_cast<uintptr_t>(alsoPage1.get()));
+  onPage1->SetScratch(0);
+  EXPECT_EQ(onPage1->GetReferenceSubstitute(), alsoPage1.get());  // the same page first
+  alsoPage1->SetScratch(0);
+  EXPECT_EQ(onPage1->GetReferenceSubstitute(), onPage2.get());    // then any page
+  onPage2->SetScratch(0);
+  EXPECT_EQ(onPage1->GetReferenceSubstitute(), &holder);          // then the holder
+}
+
+TEST(Individual, SummaryToolTipAndDataLevel) {
+  CIndividual person;
+  EXPECT_EQ(TextOf(person, P::kDataLevel), "0");
+  SetText(person, P::kNameFirst, "Anna");
+  EXPECT_EQ(TextOf(person, P::kDataLevel), "1");
+  SetText(person, P::kBirthDate, "1900");
+  SetText(person, P::kComment, "Teacher");
+  EXPECT_EQ(TextOf(person, P::kDataLevel), "3");
+  EXPECT_EQ(TextOf(person, kPropSummary), "no parents");
+  TextBuffer tip;
+  person.GetToolTipText(tip, nullptr, -1000, -1000);
+  const std::string text = PropertyText::FromPacked(GetPacked(tip)).ToUtf8();
+  EXPECT_EQ(text.rfind("Anna (", 0), 0u) << text;
+  EXPECT_NE(text.find("\nTeacher"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IndividualArchive, OldFlagWordConversion) {
+  const struct {
+    uint32_t word;
+    uint8_t displayA;
+    uint8_t displayB;
+    uint8_t person;
+    int32_t format;
+  } cases[] = {
+      {0x8000 | 0x10000 | 0x20000 | 0x40000 | 2, 2, 0, 0, -1},  // everything shown
+      {0, 3 | kIndTopHidden, kIndGenderHidden | kIndCrossHidden | kIndAgeHidden, 0, -1},
+      {0x8000 | 0x70000 | 0x400000 | 0x800000 | 5, 5 | kIndBorder, 0, kPersonIsLabel, -1},
+      {0x80000000u | 0x8000 | 0x70000 | 0x1000 | 0x4000 | 1, 1, 0, 0, 1},
+      {0x80000000u | 0x8000 | 0x70000 | 0x2000 | 3, 3 | kIndBottomHidden, 0, 0, 10},
+      {0x80000000u | 0x8000 | 0x70000 | 0x100000 | 0x4000 | 3, 3, 0, 0, 8},
+  };
+  for (const auto& c : cases) {
+    const OldDisplayFlags f = ConvertOldDisplayFlags(c.word);
+    EXPECT_EQ(f.displayA, c.displayA) << std::hex << c.word;
+    EXPECT_EQ(f.displayB, c.displayB) << std::hex << c.word;
+    EXPECT_EQ(f.person, c.person) << std::hex << c.word;
+    EXPECT_EQ(f.displayFormat, c.format) << std::hex << c.word;
+  }
+  EXPECT_EQ(ClampOldDisplayLines(11), 7);  // never into the one-line bits
+  EXPECT_EQ(ClampOldDisplayLines(0), 3);
 }
 
 }  // namespace
