@@ -433,8 +433,7 @@ CIndividual* CIndividual::GetMother() {
 
 void CIndividual::GetSiblingsAll(PtrArray& out) {
   out.RemoveAll();
-  PtrArray families;
-  RelativesOf(true, families, nullptr);
+  if (!g_families || IsLabel()) return;
   PtrArray parents;
   GetParents(parents);
   if (parents.GetCount() == 2) {
@@ -446,22 +445,24 @@ void CIndividual::GetSiblingsAll(PtrArray& out) {
     }
     return;
   }
-  for (void* f : families) {
-    PtrArray famParents;
-    g_families->GetParents(static_cast<IRuntimeObject*>(f), famParents);
-    PtrArray children;
-    if (famParents.GetCount() == 0) {
-      g_families->GetChildren(static_cast<IRuntimeObject*>(f), children);
-    } else {
-      for (void* p : famParents) {
-        PtrArray some;
-        static_cast<CIndividual*>(p)->GetChildren(some);
-        for (void* c : some) children.Add(c);
-      }
+  // Otherwise the parents of the person's family (the birth family, else
+  // the adoptive one), or that family's children when it has no parents.
+  IRuntimeObject* family = GetBirthFamily();
+  if (!family) return;
+  PtrArray famParents;
+  g_families->GetParents(family, famParents);
+  PtrArray children;
+  if (famParents.GetCount() == 0) {
+    g_families->GetChildren(family, children);
+  } else {
+    for (void* p : famParents) {
+      PtrArray some;
+      static_cast<CIndividual*>(p)->GetChildren(some);
+      for (void* c : some) children.Add(c);
     }
-    for (void* c : children)
-      if (CIndividual* child = AsIndividual(c); child && &child->Holder() != m_holder) AddPerson(out, child);
   }
+  for (void* c : children)
+    if (CIndividual* child = AsIndividual(c); child && &child->Holder() != m_holder) AddPerson(out, child);
 }
 
 void CIndividual::GetSiblings(PtrArray& out) {
@@ -489,6 +490,131 @@ void CIndividual::GetSiblingsHalf(PtrArray& out) {
   out.RemoveAll();
   for (void* s : all)
     if (full.Find(s) < 0) out.Add(s);
+}
+
+void CIndividual::GetSiblingsStep(PtrArray& out) {
+  out.RemoveAll();
+  PtrArray all;
+  GetSiblingsAll(all);
+  PtrArray parents;
+  GetParents(parents);
+  for (void* p : parents) {
+    auto* parent = static_cast<CIndividual*>(p);
+    PtrArray families;
+    parent->GetFamilies(families);
+    if (families.GetCount() < 2) continue;
+    for (void* f : families) {
+      PtrArray others;
+      g_families->GetParents(static_cast<IRuntimeObject*>(f), others);
+      for (void* o : others) {
+        auto* other = AsIndividual(o);
+        if (!other || &other->Holder() == &parent->Holder() || ContainsPerson(parents, other)) continue;
+        PtrArray children;
+        other->GetChildren(children);
+        for (void* c : children) {
+          auto* child = static_cast<CIndividual*>(c);
+          if (&child->Holder() == m_holder || ContainsPerson(all, child)) continue;
+          AddPerson(out, child);
+        }
+      }
+    }
+  }
+  out.SortAscending(CompareIndividualsByBirth, nullptr);
+}
+
+void CIndividual::GetSiblingsOther(PtrArray& out) {
+  out.RemoveAll();
+  PtrArray families;
+  std::vector<int32_t> types;
+  RelativesOf(true, families, &types);
+  PtrArray all;
+  GetSiblingsAll(all);
+  for (int32_t n = 0; n < families.GetCount(); ++n) {
+    if (static_cast<size_t>(n) >= types.size() || types[static_cast<size_t>(n)] <= 2) continue;
+    PtrArray children;
+    g_families->GetChildren(static_cast<IRuntimeObject*>(families.GetAt(n)), children);
+    for (void* c : children) {
+      CIndividual* child = AsIndividual(c);
+      if (!child || &child->Holder() == m_holder || ContainsPerson(all, child)) continue;
+      AddPerson(out, child);
+    }
+  }
+  out.SortAscending(CompareIndividualsByBirth, nullptr);
+}
+
+IRuntimeObject* CIndividual::GetBirthFamily() {
+  PtrArray families;
+  std::vector<int32_t> types;
+  RelativesOf(true, families, &types);
+  IRuntimeObject* adoptive = nullptr;
+  for (int32_t n = 0; n < families.GetCount(); ++n) {
+    auto* family = static_cast<IRuntimeObject*>(families.GetAt(n));
+    if (g_families->IsLabelFamily(family)) continue;
+    const int32_t type = static_cast<size_t>(n) < types.size() ? types[static_cast<size_t>(n)] : 2;
+    if (type == 2) return family;
+    if (type > 2 && !adoptive) adoptive = family;
+  }
+  return adoptive;
+}
+
+bool CIndividual::IsAdopted() {
+  PtrArray families;
+  std::vector<int32_t> types;
+  RelativesOf(true, families, &types);
+  for (int32_t type : types)
+    if (type > 2) return true;
+  return false;
+}
+
+namespace {
+
+std::string AgeBetween(const char* earlier, const char* later) {
+  if (IsEncodedDateEmpty(earlier) || IsEncodedDateEmpty(later)) return {};
+  std::u16string text;
+  AgeTextFromEncodedPair(earlier, later, text);
+  TextBuffer packed;
+  return Utf8Of(SetPackedFromWide(packed, text.c_str()));
+}
+
+}  // namespace
+
+std::string CIndividual::AgesAtChildBirths() {
+  PtrArray children;
+  GetChildren(children);
+  children.SortAscending(CompareIndividualsByBirth, nullptr);
+  std::string text;
+  const char* birth = GetItem(m_holder->m_birth, 0);
+  for (void* c : children) {
+    const std::string age = AgeBetween(birth, GetItem(static_cast<CIndividual*>(c)->Holder().m_birth, 0));
+    if (age.empty()) continue;
+    if (!text.empty()) text += ", ";
+    text += age;
+  }
+  return text;
+}
+
+std::string CIndividual::ParentAgesAtBirth(bool fathers) {
+  PtrArray parents;
+  // With an adoption, only the biological family's parents count.
+  if (IsAdopted()) {
+    if (IRuntimeObject* family = GetBirthFamily()) g_families->GetParents(family, parents);
+  } else {
+    GetParents(parents);
+  }
+  std::string text;
+  int32_t count = 0;
+  for (void* p : parents) {
+    auto* parent = AsIndividual(p);
+    if (!parent || (parent->GetGender() == kGenderMale) != fathers) continue;
+    const std::string age = AgeBetween(GetItem(parent->Holder().m_birth, 0), GetItem(m_holder->m_birth, 0));
+    if (age.empty()) continue;
+    if (!text.empty()) text += ", ";
+    text += age;
+    ++count;
+  }
+  // Two entries or more carry their count in front.
+  if (count >= 2) text = "[" + std::to_string(count) + "] " + text;
+  return text;
 }
 
 std::string CIndividual::GetParentsText() {
@@ -722,6 +848,36 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
       if (id == P::kChildrenCount) GetChildren(list);
       else GetMates(list);
       value.SetCount(list.GetCount(), flags);
+      return kPropOk;
+    }
+    case P::kFathers:
+    case P::kMothers: {
+      PtrArray parents;
+      GetParents(parents);
+      PtrArray& list = value.SetHeldList(this, id);
+      for (void* p : parents)
+        if ((static_cast<CIndividual*>(p)->GetGender() == kGenderMale) == (id == P::kFathers)) list.Add(p);
+      return kPropOk;
+    }
+    case P::kSiblingsStep:
+    case P::kSiblingsOther: {
+      PtrArray& list = value.SetHeldList(this, id);
+      if (id == P::kSiblingsStep) GetSiblingsStep(list);
+      else GetSiblingsOther(list);
+      return kPropOk;
+    }
+    case P::kFamily:
+      if (IRuntimeObject* family = GetBirthFamily()) value.SetObject(family);
+      return kPropOk;
+    case P::kIsAdopted:
+      if (IsAdopted()) value.SetPooledText(std::string_view("Y"));
+      return kPropOk;
+    case P::kAgeAtChildBirths:
+    case P::kMothersAgeAtBirth:
+    case P::kFathersAgeAtBirth: {
+      if (IsLabel()) return kPropOk;
+      const std::string text = id == P::kAgeAtChildBirths ? AgesAtChildBirths() : ParentAgesAtBirth(id == P::kFathersAgeAtBirth);
+      if (!text.empty()) value.SetPooledText(text);
       return kPropOk;
     }
     case P::kFather:
@@ -1233,4 +1389,29 @@ std::string CIndividual::ResolvedTarget() {
   }
   if (g_documentHooks.resolvePath && GetOwnerDocument()) target = g_documentHooks.resolvePath(GetOwnerDocument(), target);
   return target;
+}
+
+// ---------------------------------------------------------------------------
+// Sort orders
+
+int CompareIndividualsByGender(const void* a, const void* b, void*) {
+  auto rank = [](const void* p) {
+    const int32_t g = static_cast<const CIndividual*>(p)->GetGender();
+    return g == kGenderUnknown ? 4 : g;
+  };
+  return rank(a) - rank(b);
+}
+
+int CompareIndividualsByX(const void* a, const void* b, void*) {
+  const int32_t xa = static_cast<const CIndividual*>(a)->GetX();
+  const int32_t xb = static_cast<const CIndividual*>(b)->GetX();
+  return (xa > xb) - (xa < xb);
+}
+
+int CompareIndividualsByBirth(const void* a, const void* b, void*) {
+  PropertyValue va;
+  PropertyValue vb;
+  const_cast<CIndividual*>(static_cast<const CIndividual*>(a))->GetProperty(Props::Individual::kBirthDate, va, kPropFlagStorage);
+  const_cast<CIndividual*>(static_cast<const CIndividual*>(b))->GetProperty(Props::Individual::kBirthDate, vb, kPropFlagStorage);
+  return CompareEncodedDates(va.GetDateData(), vb.GetDateData());
 }

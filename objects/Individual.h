@@ -168,6 +168,12 @@ OldDisplayFlags ConvertOldDisplayFlags(uint32_t word);
 // The display lines of a 1.x record (up to 11 there) within 1-7.
 int32_t ClampOldDisplayLines(int32_t lines);
 
+// Sort orders of person lists (PtrArray::SortAscending): by gender (not
+// given sorts after pets), by x position, by birth date.
+int CompareIndividualsByGender(const void* a, const void* b, void* context);
+int CompareIndividualsByX(const void* a, const void* b, void* context);
+int CompareIndividualsByBirth(const void* a, const void* b, void* context);
+
 // "<NoName>": how an empty name reads wherever a name is shown.
 extern const char* const kNoNameText;
 
@@ -268,6 +274,17 @@ class CIndividual final : public CNodeObject {
   void GetSiblingsAll(PtrArray& out);
   void GetSiblings(PtrArray& out);
   void GetSiblingsHalf(PtrArray& out);
+  // Children of the other parents of this person's parents, sorted by birth.
+  void GetSiblingsStep(PtrArray& out);
+  // Children of the person's adoptive families, sorted by birth.
+  void GetSiblingsOther(PtrArray& out);
+  // The birth family (link type 2), else the adoptive one; null for none.
+  IRuntimeObject* GetBirthFamily();
+  bool IsAdopted();
+  // "age, age": the person's age at each child's birth; the age of the
+  // mothers (or fathers) at the person's birth.
+  std::string AgesAtChildBirths();
+  std::string ParentAgesAtBirth(bool fathers);
   // "parents: A and B", "single parent: A", "no parents", "%d parents: ...".
   std::string GetParentsText();
 

@@ -48,16 +48,18 @@ struct StandInFamily final : CDocObject {
   int32_t GetTypeCode() const override { return kTypeFamily; }
   std::vector<CIndividual*> parents;
   std::vector<CIndividual*> children;
+  std::vector<int32_t> childTypes;  // per child; 2 (biological) when missing
 };
 
 struct StandInFamilies final : IPersonFamilies {
   std::vector<StandInFamily*> families;
   void CollectFamilies(CIndividual& person, bool asChild, PtrArray& out, std::vector<int32_t>* types) override {
     for (StandInFamily* f : families) {
-      for (CIndividual* member : asChild ? f->children : f->parents) {
-        if (&member->Holder() != &person.Holder()) continue;
+      const std::vector<CIndividual*>& members = asChild ? f->children : f->parents;
+      for (size_t n = 0; n < members.size(); ++n) {
+        if (&members[n]->Holder() != &person.Holder()) continue;
         out.AddUnique(f);
-        if (types) types->push_back(2);
+        if (types) types->push_back(asChild && n < f->childTypes.size() ? f->childTypes[n] : 2);
       }
     }
   }
@@ -601,6 +603,83 @@ TEST(IndividualArchive, OldFlagWordConversion) {
   }
   EXPECT_EQ(ClampOldDisplayLines(11), 7);  // never into the one-line bits
   EXPECT_EQ(ClampOldDisplayLines(0), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IndividualRelatives, StepAndAdoptiveSiblingsBirthFamilyAndAges) {
+  CIndividual father, mother, stepMother, anna, stepBrother, adoptiveFather, fosterSister;
+  Name(father, "Karl", "Berg");
+  father.SetGender(kGenderMale);
+  Name(mother, "Eva", "Berg");
+  mother.SetGender(kGenderFemale);
+  Name(stepMother, "Ida", "Ek");
+  stepMother.SetGender(kGenderFemale);
+  Name(anna, "Anna", "Berg");
+  Name(stepBrother, "Sven", "Ek");
+  Name(adoptiveFather, "Olof", "Dahl");
+  adoptiveFather.SetGender(kGenderMale);
+  Name(fosterSister, "Lisa", "Dahl");
+  SetText(father, P::kBirthDate, "1870");
+  SetText(mother, P::kBirthDate, "1875");
+  SetText(anna, P::kBirthDate, "1900");
+  StandInFamily birth, second, adoptive;
+  birth.parents = {&father, &mother};
+  birth.children = {&anna};
+  // Karl's second family: Ida's son from before counts as a step brother.
+  second.parents = {&father, &stepMother};
+  StandInFamily idasFirst;
+  idasFirst.parents = {&stepMother};
+  idasFirst.children = {&stepBrother};
+  adoptive.parents = {&adoptiveFather};
+  adoptive.children = {&anna, &fosterSister};
+  adoptive.childTypes = {3, 2};
+  StandInFamilies families;
+  families.families = {&birth, &second, &idasFirst, &adoptive};
+  IPersonFamilies* previous = SetPersonFamilies(&families);
+
+  PtrArray list;
+  anna.GetSiblingsStep(list);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Sven Ek"}));
+  anna.GetSiblingsOther(list);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Lisa Dahl"}));
+  EXPECT_EQ(anna.GetBirthFamily(), &birth);
+  EXPECT_TRUE(anna.IsAdopted());
+  EXPECT_EQ(TextOf(anna, P::kIsAdopted), "Y");
+  EXPECT_FALSE(fosterSister.IsAdopted());
+  // Only the biological parents count for an adopted person.
+  EXPECT_EQ(TextOf(anna, P::kFathersAgeAtBirth), "30");
+  EXPECT_EQ(TextOf(anna, P::kMothersAgeAtBirth), "25");
+  EXPECT_EQ(TextOf(father, P::kAgeAtChildBirths), "30");
+  PropertyValue fathers;
+  anna.GetProperty(P::kFathers, fathers, 0);
+  ASSERT_TRUE(fathers.GetObjectList());
+  EXPECT_EQ(Names(*fathers.GetObjectList()), (std::vector<std::string>{"Karl Berg", "Olof Dahl"}));  // adoptive too
+  SetPersonFamilies(previous);
+}
+
+TEST(IndividualSorting, ByGenderXAndBirth) {
+  CIndividual a, b, c;
+  a.SetGender(kGenderUnknown);
+  b.SetGender(kGenderPet);
+  c.SetGender(kGenderMale);
+  a.SetPosition(30, 0);
+  b.SetPosition(10, 0);
+  c.SetPosition(20, 0);
+  SetText(a, P::kBirthDate, "1950");
+  SetText(b, P::kBirthDate, "1900");
+  PtrArray list;
+  for (CIndividual* p : {&a, &b, &c}) list.Add(p);
+  list.SortAscending(CompareIndividualsByGender, nullptr);
+  EXPECT_EQ(list.GetAt(0), &c);
+  EXPECT_EQ(list.GetAt(2), &a);  // not given sorts after pets
+  list.SortAscending(CompareIndividualsByX, nullptr);
+  EXPECT_EQ(list.GetAt(0), &b);
+  list.SortAscending(CompareIndividualsByBirth, nullptr);
+  EXPECT_EQ(list.GetAt(0), &b);
+  EXPECT_EQ(list.GetAt(2), &c);  // no birth date last
 }
 
 }  // namespace
