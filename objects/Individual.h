@@ -225,6 +225,8 @@ class CIndividual final : public CNodeObject {
   const TextBuffer& GetTopLines() const noexcept { return m_topLines; }
   const TextBuffer& GetBottomLines() const noexcept { return m_bottomLines; }
   RECT GetTopLabelRect() const;
+  // The command icons shown around the symbol in icon mode (flags bit 29).
+  int32_t GetCommandIcons(struct IconItem* out);
   RECT GetBottomLabelRect() const;
 
   // --- person data (through the holder)

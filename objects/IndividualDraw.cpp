@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "document/BitmapStrip.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
@@ -179,8 +180,26 @@ void CIndividual::UpdateLayout(CDrawContext& dc) {
   m_flags |= kDrawBoundsValid | kDrawLayoutValid | 0x4000000;
 }
 
+int32_t CIndividual::GetCommandIcons(IconItem* out) {
+  const int32_t x = m_position.x;
+  const int32_t bottom = m_bounds.bottom;
+  int32_t n = 0;
+  out[n++] = IconItem{GetGender() == kGenderFemale ? x - 40 : x + 24, bottom + 1, 816};
+  out[n++] = IconItem{x - 20, bottom, 817};
+  out[n++] = IconItem{x + 4, bottom, 818};
+  PtrArray parents;
+  GetParents(parents);
+  if (parents.GetCount() == 0) out[n++] = IconItem{x - 8, m_bounds.top - 16, 815};
+  return n;
+}
+
 int32_t CIndividual::HitTestPoint(int32_t x, int32_t y, uint32_t flags) {
   (void)flags;
+  if (m_flags & kDrawClassBit) {
+    IconItem icons[4];
+    const int32_t count = GetCommandIcons(icons);
+    if (FindIcon(x, y, icons, count)) return kHitIcon;
+  }
   if (!Inside(m_bounds, x, y)) return kHitNone;
   if (Inside(GetTopLabelRect(), x, y)) return kHitBody;
   if (Inside(GetBottomLabelRect(), x, y)) return IsBottomLabelHyperlink() ? kHitHyperlink : kHitBody;
@@ -223,6 +242,11 @@ void CIndividual::Draw(CDrawContext& dc) {
 void IndividualPainter::Paint() {
   IDrawDevice& dev = *ctx.Device();
   if (!(p.m_flags & kDrawBoundsValid)) p.UpdateLayout(ctx);
+  if (p.m_flags & kDrawClassBit) {
+    IconItem icons[4];
+    DrawIconList(dev, icons, p.GetCommandIcons(icons));
+    return;
+  }
   const int32_t s = p.GetSizeCode();
   const int32_t w = kLineWeights[s];
   bool picture = false;
@@ -268,7 +292,25 @@ void IndividualPainter::PaintLabels(bool pictureDrawn, bool borderDrawn) {
   if (!pictureDrawn && !(p.m_displayA & kIndTopHidden)) {
     const COLORREF old = dev.SetTextColor(Colour(1) & kColorMask);
     const RECT r = p.GetTopLabelRect();
-    if (r.right > r.left) DrawTextLayout(dev, p.m_topLines, r, kTextAlignCenter | kTextBottom | opaque, background(5));
+    if (r.right > r.left) {
+      DrawTextLayout(dev, p.m_topLines, r, kTextAlignCenter | kTextBottom | opaque, background(5));
+    } else if (p.m_dateMode == P::kYoB_YoD && (ctx.Option(2) & kIndDrawYearsBeside)) {
+      // The years left and right of a "-" above the symbol.
+      PropertyValue v;
+      p.GetProperty(P::kYoB_YoD, v, 0);
+      const std::u16string text = v.ToText().ToWide();
+      const size_t dash = text.find(u" - ");
+      const std::u16string born = dash == std::u16string::npos ? text : text.substr(0, dash);
+      const std::u16string died = dash == std::u16string::npos ? std::u16string() : text.substr(dash + 3);
+      const int32_t h = SymbolSizeFromCode(p.GetSizeCode());
+      const uint64_t size = MeasureTextWide(dev, u"-");
+      const int32_t height = PackedSizeHeight(size);
+      const int32_t top = p.m_position.y + h / 4 - h / 2 - h - 1 - height;
+      const int32_t f = std::max(2, height / 4);
+      DrawTextAligned(dev, u"-", p.m_position.x, top, kTextAlignCenter | opaque, background(5));
+      if (!born.empty()) DrawTextAligned(dev, born.c_str(), p.m_position.x - f, top, kTextAlignRight | opaque, background(5));
+      if (!died.empty()) DrawTextAligned(dev, died.c_str(), p.m_position.x + f, top, opaque, background(5));
+    }
     dev.SetTextColor(old);
   }
   if (!(p.m_displayA & kIndBottomHidden)) {

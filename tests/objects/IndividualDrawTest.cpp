@@ -212,6 +212,34 @@ TEST(IndividualDrawing, LabelsAndTheHyperlinkColour) {
   EXPECT_NE(device.calls[static_cast<size_t>(text)].find("text=#FF0000"), std::string::npos) << device.Joined();
 }
 
+TEST(IndividualDrawing, YearsBesideTheSymbolAndIconMode) {
+  testsupport::RecordingDevice device;
+  DrawViewState view;
+  view.options[2] = kIndDrawYearsBeside;
+  CDrawContext dc;
+  dc.Init(view.document, &device, &view);
+  CIndividual person;
+  person.SetPosition(100, 100);
+  SetText(person, P::kBirthDate, "1900");
+  SetText(person, P::kDeathDate, "1980");
+  person.UpdateLayout(dc);
+  EXPECT_EQ(person.GetTopLines().GetLength(), 0);  // the years go beside instead
+  person.Draw(dc);
+  const std::string all = device.Joined();
+  EXPECT_NE(all.find("\"-\""), std::string::npos) << all;
+  EXPECT_NE(all.find("\"1900\""), std::string::npos);
+  EXPECT_NE(all.find("\"1980\""), std::string::npos);
+
+  // Icon mode: the command icons only, and a hit on one answers 30.
+  person.SetFlagBits(kDrawClassBit, true);
+  device.calls.clear();
+  person.Draw(dc);
+  EXPECT_EQ(IndexOf(device.calls, "Rectangle (92,92,108,108)"), -1) << device.Joined();
+  const RECT bounds = person.GetBounds();
+  EXPECT_EQ(person.HitTestPoint(100 + 4 + 8, bounds.bottom + 8, 0), kHitIcon);  // icon 818
+  EXPECT_EQ(person.HitTestPoint(100 - 8 + 8, bounds.top - 16 + 8, 0), kHitIcon);  // 815: no parents
+}
+
 // One page of symbols drawn with Cairo, compared with the reference picture
 // pixel by pixel with a tolerance for antialiasing differences.
 TEST(IndividualDrawing, PageOfSymbolsMatchesTheReferencePicture) {
