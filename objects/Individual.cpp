@@ -8,6 +8,7 @@
 #include "document/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/dates/DateValue.h"
+#include "foundation/services/Messages.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/drawing/TextLayout.h"
 #include "foundation/storage/ObjectStream.h"
@@ -20,6 +21,17 @@ namespace P = Props::Individual;
 const char* const kNoNameText = "<NoName>";
 
 namespace {
+
+// The question of a birth after the death: a message of the person's
+// dialog (151).
+int AskBirthAfterDeath() {
+  const char* text = GetDialogText(151, "msgDOBvsDOD");
+  if (!text) text = "The date of birth must be prior the date of death.\n\nDo you still want to enter this date?";
+  std::u16string wide;
+  AppendUtf8ToWide(wide, text);
+  return AppMessageBox(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, wide);
+}
+constexpr uint32_t kPropDateRefused = 0x80007D0;
 
 IPersonFamilies* g_families = nullptr;
 IndividualDocumentHooks g_documentHooks;
@@ -1053,9 +1065,21 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
   bool isDate = false;
   if (TextBuffer* list = ItemListOf(id, item, isDate)) {
     if (isDate) {
+      TextBuffer saved;
+      saved.CopyFrom(*list);
       const uint32_t kind = value.GetKind();
       if (kind == kPvCompactDate || kind == kPvCompactDateRef) StoreEncodedDateItem(*list, item, value.GetDateData());
       else StoreDateTextItem(*list, item, text.ToUtf8().c_str(), false);
+      if ((id == P::kBirthDate || id == P::kDeathDate) && (flags & kPropFlagTyped)) {
+        const char* birth = GetItemIfNotEmpty(h.m_birth, 0);
+        const char* death = GetItemIfNotEmpty(h.m_death, 0);
+        if (birth && death && !GetFreeTextOfEncoded(birth) && !GetFreeTextOfEncoded(death) &&
+            CompareEncodedDates(birth, death) > 0 &&
+            AskBirthAfterDeath() != IDYES) {
+          list->TakeOver(saved);
+          return kPropDateRefused;
+        }
+      }
       if (id == P::kDeathDate && !IsItemEmpty(h.m_death, 0)) SetDeceased(true);
     } else {
       SetItem(*list, item, text.GetOrEmpty());

@@ -15,6 +15,7 @@
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
+#include "foundation/services/Messages.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
@@ -680,6 +681,32 @@ TEST(IndividualSorting, ByGenderXAndBirth) {
   list.SortAscending(CompareIndividualsByBirth, nullptr);
   EXPECT_EQ(list.GetAt(0), &b);
   EXPECT_EQ(list.GetAt(2), &c);  // no birth date last
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IndividualDates, ATypedBirthAfterTheDeathAsksAndNoKeepsTheFormerDate) {
+  CIndividual person;
+  SetText(person, P::kBirthDate, "1900");
+  SetText(person, P::kDeathDate, "1950");
+  {
+    MessageBoxRecorder boxes(IDNO);
+    EXPECT_EQ(SetText(person, P::kBirthDate, "1960", kPropFlagTyped), 0x80007D0u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.LastText().find("The date of birth must be prior the date of death."), std::string::npos);
+    EXPECT_EQ(TextOf(person, P::kBirthDate), "1900");
+  }
+  {
+    MessageBoxRecorder boxes(IDYES);
+    EXPECT_EQ(SetText(person, P::kBirthDate, "1960", kPropFlagTyped), 0u);
+    EXPECT_EQ(TextOf(person, P::kBirthDate), "1960");
+  }
+  // A file being read never asks.
+  MessageBoxRecorder boxes(IDNO);
+  EXPECT_EQ(SetText(person, P::kDeathDate, "1800"), 0u);
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 }  // namespace
