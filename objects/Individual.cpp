@@ -41,6 +41,13 @@ std::string Utf8Of(const char* packed) {
   return PropertyText::FromPacked(packed).ToUtf8();
 }
 
+// A UTF-8 text as the value's text (packed in the form it needs).
+void SetUtf8Value(PropertyValue& value, const std::string& utf8) {
+  TextBuffer packed;
+  SetPackedFromUtf8(packed, utf8.c_str());
+  value.SetPooledText(GetPacked(packed));
+}
+
 std::string ItemUtf8(const TextBuffer& list, int32_t n) { return Utf8Of(GetItemIfNotEmpty(list, n)); }
 
 // At most max bytes of UTF-8, never cutting a character.
@@ -761,7 +768,7 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     case P::kName: value.SetTextItem(h.m_names, 0); return kPropOk;
     case P::kNameFormat:
     case P::kNameFullFormat:
-      if (h.m_fullFormat != kDefaultFullNameFormat) value.SetPooledText(NameFormatTemplate(h.m_fullFormat));
+      if (h.m_fullFormat != kDefaultFullNameFormat) SetUtf8Value(value, NameFormatTemplate(h.m_fullFormat));
       return kPropOk;
     case P::kNameFirstAndMiddle:
     case P::kNameFirstAndLast: {
@@ -769,20 +776,20 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
       const std::string b = GetNamePart(id == P::kNameFirstAndMiddle ? kNameItemMiddle : kNameItemLast);
       if (!a.empty() && !b.empty()) a += ' ';
       a += b;
-      if (!a.empty()) value.SetPooledText(a);
+      if (!a.empty()) SetUtf8Value(value, a);
       return kPropOk;
     }
     case P::kNameShort: {
       std::string s = GetNamePart(kNameItemNick);
       if (s.empty()) s = GetNamePart(kNameItemFirst);
       if (s.empty()) s = ItemUtf8(h.m_names, 0);
-      if (!s.empty()) value.SetPooledText(s);
+      if (!s.empty()) SetUtf8Value(value, s);
       return kPropOk;
     }
     case P::kNameLastOrLast2: {
       std::string s = GetNamePart(kNameItemLast);
       if (s.empty()) s = GetNamePart(kNameItemLast2);
-      if (!s.empty()) value.SetPooledText(s);
+      if (!s.empty()) SetUtf8Value(value, s);
       return kPropOk;
     }
     case kPropSummary: {
@@ -794,7 +801,7 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
         for (int32_t n = 0; n < children.GetCount(); ++n)
           text += (n ? ", " : "") + static_cast<CIndividual*>(children.GetAt(n))->GetFullName();
       }
-      value.SetPooledText(text);
+      SetUtf8Value(value, text);
       return kPropOk;
     }
     case P::kDataLevel: value.SetInteger(GetDataLevel()); return kPropOk;
@@ -808,7 +815,7 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     case P::kIsLabel: value.SetBool(IsLabel()); return kPropOk;
     case P::kExclude_from_report:
     case P::kIs_alias:
-      if (IsLabel()) value.SetPooledText(std::string_view("Y"));
+      if (IsLabel()) SetUtf8Value(value, "Y");
       return kPropOk;
     case P::kBirthDate:
       value.SetDateOrComputedBack(GetItem(h.m_death, 0), GetItem(h.m_birth, 0), GetItem(h.m_death, 1), flags);
@@ -882,14 +889,14 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
       if (IRuntimeObject* family = GetBirthFamily()) value.SetObject(family);
       return kPropOk;
     case P::kIsAdopted:
-      if (IsAdopted()) value.SetPooledText(std::string_view("Y"));
+      if (IsAdopted()) SetUtf8Value(value, "Y");
       return kPropOk;
     case P::kAgeAtChildBirths:
     case P::kMothersAgeAtBirth:
     case P::kFathersAgeAtBirth: {
       if (IsLabel()) return kPropOk;
       const std::string text = id == P::kAgeAtChildBirths ? AgesAtChildBirths() : ParentAgesAtBirth(id == P::kFathersAgeAtBirth);
-      if (!text.empty()) value.SetPooledText(text);
+      if (!text.empty()) SetUtf8Value(value, text);
       return kPropOk;
     }
     case P::kFather:
@@ -925,7 +932,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
       const int32_t fallback = g_documentHooks.displayFormat && GetOwnerDocument()
                                    ? g_documentHooks.displayFormat(GetOwnerDocument())
                                    : kDefaultDisplayNameFormat;
-      if (m_displayFormat != fallback) value.SetPooledText(std::string_view(NameFormatTemplate(m_displayFormat)));
+      if (m_displayFormat != fallback) SetUtf8Value(value, NameFormatTemplate(m_displayFormat));
       return kPropOk;
     }
     case P::kNameDisplayLines:
@@ -943,7 +950,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
       if ((m_displayA & kIndOneLine) == kIndOneLine) letters += 'v';
       if (GetPersonByteD() & kPersonLineV) letters += 'V';
       if (GetPersonByteD() & kPersonLineH) letters += 'H';
-      if (!letters.empty()) value.SetPooledText(letters);
+      if (!letters.empty()) SetUtf8Value(value, letters);
       return kPropOk;
     }
     case P::kDisplayFlagsDisable: {
@@ -954,7 +961,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
       if (m_displayB & kIndMedicalHidden) letters += 'm';
       if (m_displayA & kIndTopHidden) letters += 'L';
       if (m_displayA & kIndBottomHidden) letters += 'l';
-      if (!letters.empty()) value.SetPooledText(letters);
+      if (!letters.empty()) SetUtf8Value(value, letters);
       return kPropOk;
     }
     case P::kDisplayColorsGenderFillMask:
@@ -962,6 +969,26 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
       return kPropOk;
     case P::kDisplayMedicalSymbol: value.SetEnum(GetMedicalSymbol()); return kPropOk;
     case P::kPositionBoundaryRect: value.SetRect(m_bounds); return kPropOk;
+    case P::kDisplayLabelTopText:
+    case P::kDisplayLabelBottomText:
+    case P::kDisplayLabelTopDimension:
+    case P::kDisplayLabelBottomDimension: {
+      if (!(m_flags & kDrawLayoutValid)) UpdateLayoutNow();
+      const TextBuffer& layout =
+          (id == P::kDisplayLabelTopText || id == P::kDisplayLabelTopDimension) ? m_topLines : m_bottomLines;
+      if (id == P::kDisplayLabelTopDimension || id == P::kDisplayLabelBottomDimension) {
+        const uint64_t size = GetTextLayoutSize(layout);
+        value.SetDimension(PackedSizeWidth(size), PackedSizeHeight(size));
+        return kPropOk;
+      }
+      TextBuffer wide;
+      TextLayoutToText(wide, layout);
+      if (wide.GetLength() > 2) {
+        TextBuffer packed;
+        value.SetPooledText(SetPackedFromWide(packed, wide.GetWideChars()));
+      }
+      return kPropOk;
+    }
     case P::kYoB_YoD:
     case P::kDoB_DoD:
     case P::kDoB_DoD_2lines:
@@ -969,7 +996,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
     case P::kDoB_DoD_ID:
     case P::kBirthday_DoD: {
       const std::string text = DateLabelText(id);
-      if (!text.empty()) value.SetPooledText(text);
+      if (!text.empty()) SetUtf8Value(value, text);
       return kPropOk;
     }
     case P::kHyperlinkInternal: value.SetBool(IsShownTwice()); return kPropOk;
@@ -977,7 +1004,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
     case P::kHyperlinkAction: value.SetEnum(GetHyperlinkAction()); return kPropOk;
     case P::kHyperlinkTarget: {
       const std::string text = GetHyperlinkText();
-      if (!text.empty()) value.SetPooledText(text);
+      if (!text.empty()) SetUtf8Value(value, text);
       return kPropOk;
     }
     default: break;

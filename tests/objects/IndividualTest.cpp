@@ -710,3 +710,32 @@ TEST(IndividualDates, ATypedBirthAfterTheDeathAsksAndNoKeepsTheFormerDate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Individual, TextsOutsideLatin1AndTheUndoImage) {
+  CIndividual person;
+  person.SetNamePart(kNameItemFirst, "\xC5\x81ukasz");  // Ł
+  person.SetNamePart(kNameItemNick, "\xE2\x98\x85");   // ★
+  person.SetNamePart(kNameItemLast, "Nowak");
+  person.SetDisplayNameFormat(15);                     // %N %L “%L2”
+  EXPECT_EQ(TextOf(person, P::kNameDisplayFormat), "%N %L \u201C%L2\u201D");
+  EXPECT_EQ(TextOf(person, P::kNameShort), "\xE2\x98\x85");
+  EXPECT_EQ(TextOf(person, P::kNameFirstAndLast), "\xC5\x81ukasz Nowak");
+  // The memory image (undo) brings every field back.
+  SetText(person, P::kBirthDate, "1 Feb 1901");
+  SetText(person, P::kDisplayFlagsEnable, "dV");
+  const SnapshotBytes image = person.MakeImage();
+  const std::string birth = TextOf(person, P::kBirthDate);
+  person.SetNamePart(kNameItemFirst, "X");
+  SetText(person, P::kBirthDate, "1950");
+  SetText(person, P::kDisplayFlagsEnable, "b");
+  ASSERT_TRUE(person.ReadImage(image));
+  EXPECT_EQ(person.GetNamePart(kNameItemFirst), "\xC5\x81ukasz");
+  EXPECT_EQ(TextOf(person, P::kBirthDate), birth);
+  EXPECT_FALSE(birth.empty());
+  EXPECT_EQ(TextOf(person, P::kDisplayFlagsEnable), "dV");
+  EXPECT_EQ(person.MakeImage(), image);
+}
+
+}  // namespace
