@@ -5,6 +5,7 @@
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
 #include "objects/DataRecords.h"
+#include "objects/Individual.h"
 #include "objects/ObjectColors.h"
 #include "objects/PictureRecord.h"
 
@@ -28,7 +29,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeGlobal, nullptr},                 // CGlobal
     {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, &Make<CBookmark>},
-    {kTypeIndividual, nullptr},             // CIndividual
+    {kTypeIndividual, &Make<CIndividual>},
     {kTypeFamily, nullptr},                 // CFamily
     {kTypePedigreeLink, nullptr},           // CPedigreeLink
     {kTypePicture, &Make<CPicture>},
