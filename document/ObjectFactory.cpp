@@ -4,7 +4,10 @@
 
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
+#include "objects/Family.h"
 #include "objects/ObjectColors.h"
+#include "objects/PedigreeLink.h"
+#include "objects/Union.h"
 
 namespace {
 
@@ -27,8 +30,8 @@ constexpr FactoryRow kFactory[] = {
     {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, nullptr},               // CBookmark
     {kTypeIndividual, nullptr},             // CIndividual
-    {kTypeFamily, nullptr},                 // CFamily
-    {kTypePedigreeLink, nullptr},           // CPedigreeLink
+    {kTypeFamily, &Make<CFamily>},
+    {kTypePedigreeLink, &Make<CPedigreeLink>},
     {kTypePicture, nullptr},                // CPicture
     {kTypeEmotionalRelationship, nullptr},  // CEmotionalRelationship
     {kTypeTwin, nullptr},                   // CTwin
@@ -40,7 +43,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeEducation, nullptr},              // CEducation
     {kTypeOccupation, nullptr},             // COccupation
     {kTypeContact, nullptr},                // CContact
-    {kTypeUnion, nullptr},                  // CUnion
+    {kTypeUnion, &Make<CUnion>},
     {kTypeSocialRelationship, nullptr},     // CSocialRelationship
     {kTypeHousehold, nullptr},              // CHousehold
     {kTypeSecret, nullptr},                 // CSecret
