@@ -440,7 +440,10 @@ bool ReadLength(const char*& p, double dpi, double& out) {
   } else {
     dpi = 1;  // pixels
   }
+  // Truncated, but not below a whole number that the unit's factor misses
+  // by a rounding error (2.54 cm is one inch, not 0.99999...).
   out = v * factor * dpi;
+  out += out < 0 ? -1e-7 : 1e-7;
   SkipBlanks(p);
   return std::fabs(out) < 2147483647.0;
 }
