@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -439,7 +440,15 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
 }
 
 uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {
-  auto point = [&value](POINT& p) { return value.ToPointInternal(p); };
+  // A point value carries y as the outside world sees it (growing upwards).
+  auto point = [&value](POINT& p) -> uint32_t {
+    if (value.IsKind(kPvPoint)) p = {value.GetWord1(), value.GetWord2()};
+    else if (value.ToPair(p) != kPropOk) return kPropWrongType;
+    const int64_t y = static_cast<int64_t>(p.y) * GetYSign();
+    if (y < INT32_MIN || y > INT32_MAX) return kPropWrongType;
+    p.y = static_cast<int32_t>(y);
+    return kPropOk;
+  };
   switch (id) {
     case P::kDisplayText: {
       const PropertyText t = value.ToText();

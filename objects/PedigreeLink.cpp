@@ -547,7 +547,9 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
         SetItem(m_adoption, 0, "");
         return kPropOk;
       }
-      return StoreDateTextItem(m_adoption, 0, PackedTextToNarrow(t.Get()).c_str(), false) ? kPropOk : kPropWrongType;
+      // A text that is no date is kept as free text: nothing typed is lost.
+      StoreDateTextItem(m_adoption, 0, PackedTextToNarrow(t.Get()).c_str(), false);
+      return kPropOk;
     }
     case P::kAdoptionAgency: {
       const PropertyText t = value.ToText();

@@ -100,7 +100,9 @@ uint32_t CUnion::SetProperty(int32_t id, const PropertyValue& value, uint32_t fl
     TextBuffer& list = s->list == 1 ? m_unionTexts : m_separationTexts;
     const PropertyText t = value.ToText();
     if (s->date && t.Get() && *t.Get()) {
-      return StoreDateTextItem(list, s->index, PackedTextToNarrow(t.Get()).c_str(), false) ? kPropOk : kPropWrongType;
+      // A text that is no date is kept as free text: nothing typed is lost.
+      StoreDateTextItem(list, s->index, PackedTextToNarrow(t.Get()).c_str(), false);
+      return kPropOk;
     }
     SetItem(list, s->index, t.GetOrEmpty());
     return kPropOk;
