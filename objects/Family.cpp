@@ -198,7 +198,12 @@ int32_t RelationKindFrom1x(int32_t code) {
 // ---------------------------------------------------------------------------
 
 CFamily::CFamily() { InitZOrder(); }
-CFamily::~CFamily() = default;
+CFamily::~CFamily() {
+  // Whatever the order objects are deleted in, no link keeps a dangling
+  // family.
+  for (void* item : m_links)
+    if (item) static_cast<CPedigreeLink*>(item)->ForgetFamily();
+}
 
 IRuntimeObject* CFamily::QueryKind(int32_t kind) {
   if (kind == kKindGenealogyNode || kind == kTypeFamily) return this;

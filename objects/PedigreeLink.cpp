@@ -507,7 +507,9 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
         return kPropOk;
       }
       if (const uint32_t r = value.ToObject(o, kTypeFamily)) return r;
-      SetFamily(static_cast<CFamily*>(o->QueryKind(kTypeFamily)));
+      auto* family = o ? static_cast<CFamily*>(o->QueryKind(kTypeFamily)) : nullptr;
+      if (!family) return kPropWrongType;
+      SetFamily(family);
       return kPropOk;
     }
     case P::kIndividual: {
@@ -517,7 +519,9 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
         return kPropOk;
       }
       if (const uint32_t r = value.ToObject(o, kTypeIndividual)) return r;
-      SetIndividual(static_cast<CNodeObject*>(o->QueryKind(kKindNodeObject)));
+      auto* node = o && o->QueryKind(kTypeIndividual) ? static_cast<CNodeObject*>(o->QueryKind(kKindNodeObject)) : nullptr;
+      if (!node) return kPropWrongType;
+      SetIndividual(node);
       return kPropOk;
     }
     case P::kParent:

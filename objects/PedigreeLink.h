@@ -88,6 +88,11 @@ class CPedigreeLink : public CLinkObject {
   // Also takes the individual's size code.
   void SetIndividual(CNodeObject* individual);
   void SetFamily(CFamily* family);
+  // The family is going away: the link keeps nothing of it.
+  void ForgetFamily() noexcept {
+    m_family = nullptr;
+    CLinkObject::SetEnds(m_individual, nullptr);
+  }
   void SetLinkType(int32_t type) noexcept { m_linkType = type; }
   CNodeObject* GetIndividual() const noexcept { return m_individual; }
   CFamily* GetFamily() const noexcept { return m_family; }
