@@ -90,3 +90,56 @@ std::vector<POINT> CleanPath(const POINT* points, int32_t count, const POINT* st
 // Strokes across every segment, one spacing apart, none on a segment's ends.
 // A spacing below 1 draws nothing.
 void DrawTicks(IDrawDevice& dc, int32_t spacing, int32_t halfLength, const POINT* points, int32_t count);
+
+// A direction record: a point, the step that led there and whether the step
+// is steep (|dy| >= |dx|). Lengths along or across the direction are
+// turned into x and y by the fixed-direction scaling, rounded.
+struct LineDirection {
+  POINT point{0, 0};
+  POINT step{0, 0};
+  bool steep = false;
+
+  void Set(int32_t x1, int32_t y1, int32_t x2, int32_t y2) noexcept;
+  // A new point; the step is taken from the old one.
+  void Advance(int32_t x, int32_t y) noexcept;
+  // (dx, dy) becomes (dy, -dx).
+  void Rotate() noexcept;
+  POINT Components(int32_t distance) const noexcept;
+  POINT PointAt(int32_t x, int32_t y, int32_t distance) const noexcept;
+  void StepAlong(int32_t distance) noexcept;
+  void StepAcross(int32_t distance) noexcept;
+  // The crossing of the two lines (each through its point along its step);
+  // false for parallel lines.
+  bool Intersect(POINT& out, const LineDirection& other) const noexcept;
+};
+
+// The two sides of a path at +-distance: side A on the left of the
+// direction of travel (y down), side B on the right, each as many points as
+// the cleaned path. Fewer than two distinct points give empty sides.
+struct OffsetSides {
+  std::vector<POINT> path, sideA, sideB;
+};
+OffsetSides OffsetPath(int32_t distance, const POINT* points, int32_t count, const POINT* start, const POINT* end);
+
+// Strokes from side to side between two parallel point lists, each a/2 further
+// along than the one before. A step below 1 draws nothing.
+void DrawZigZag(IDrawDevice& dc, int32_t step, const std::vector<POINT>& sideA, const std::vector<POINT>& sideB);
+
+// A gap cut into a path at a position (ten-thousandths of its length) for a
+// symbol of a half-width: the points before the gap (ending with S), the
+// points after it (starting with E), the direction of the segment that holds
+// the split, the split point P, S and E, and the symbol's box corners.
+struct PathSplit {
+  std::vector<POINT> before, after;
+  POINT direction{0, 0}, split{0, 0}, gapStart{0, 0}, gapEnd{0, 0};
+  POINT corners[4]{};
+};
+// False for a path of fewer than two points or of no length.
+bool SplitPath(PathSplit& out, const POINT* points, int32_t count, int32_t position, int32_t gap, int32_t halfWidth);
+
+// Links that end at a box: the points inside the rectangle at the path's end
+// (with 0x10000000 its start) are dropped and the last one replaced by the
+// path's crossing with the rectangle grown by flag bits 0-7. Returns the
+// count left (0 when the whole path lies inside).
+inline constexpr uint32_t kClipFromStart = 0x10000000;
+int32_t ClipPathEnd(std::vector<POINT>& points, const RECT& rect, uint32_t flags);

@@ -185,3 +185,77 @@ TEST(PatternSamples, ThreeWideInTheContrastingColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathGeometry, DirectionsAndOffsetSides) {
+  LineDirection d;
+  d.Set(0, 0, 10, 0);
+  EXPECT_FALSE(d.steep);
+  d.StepAlong(5);
+  EXPECT_TRUE(d.point == (POINT{15, 0}));
+  d.StepAcross(3);
+  EXPECT_TRUE(d.point == (POINT{15, 3}));
+  d.Rotate();
+  EXPECT_TRUE(d.step == (POINT{0, -10}));
+  EXPECT_TRUE(d.steep);
+  LineDirection e;
+  e.Set(0, 10, 0, 20);
+  POINT x{};
+  LineDirection h;
+  h.Set(0, 5, 10, 5);
+  ASSERT_TRUE(h.Intersect(x, e));
+  EXPECT_TRUE(x == (POINT{0, 5}));
+  LineDirection parallel;
+  parallel.Set(0, 9, 10, 9);
+  EXPECT_FALSE(h.Intersect(x, parallel));
+
+  const POINT corner[3] = {{0, 0}, {40, 0}, {40, 40}};
+  const OffsetSides sides = OffsetPath(5, corner, 3, nullptr, nullptr);
+  ASSERT_EQ(sides.sideA.size(), 3u);
+  EXPECT_TRUE(sides.sideA[0] == (POINT{0, -5}));  // left of travel, y down
+  EXPECT_TRUE(sides.sideB[0] == (POINT{0, 5}));
+  EXPECT_TRUE(sides.sideA[1] == (POINT{45, -5}));  // the outer corner
+  EXPECT_TRUE(sides.sideB[1] == (POINT{35, 5}));
+  EXPECT_TRUE(sides.sideA[2] == (POINT{45, 40}));
+  const POINT same[2] = {{3, 3}, {3, 3}};
+  EXPECT_TRUE(OffsetPath(5, same, 2, nullptr, nullptr).sideA.empty());
+}
+
+TEST(PathGeometry, ZigZagBetweenTwoSides) {
+  RecordingDevice dc;
+  DrawZigZag(dc, 8, {{0, 0}, {40, 0}}, {{0, 10}, {40, 10}});
+  std::vector<std::string> want = {"MoveTo 0,5"};
+  for (int k = 0; k < 10; ++k) want.push_back("LineTo " + std::to_string(2 + 4 * k) + "," + (k % 2 ? "0" : "10"));
+  EXPECT_EQ(Strokes(dc), want);
+  RecordingDevice none;
+  DrawZigZag(none, 0, {{0, 0}, {40, 0}}, {{0, 10}, {40, 10}});  // a step of 0 would never end
+  EXPECT_TRUE(none.calls.empty());
+}
+
+TEST(PathGeometry, SplitAndClip) {
+  const POINT path[3] = {{0, 0}, {100, 0}, {100, 100}};
+  PathSplit split;
+  ASSERT_TRUE(SplitPath(split, path, 3, 2500, 10, 6));  // a quarter of 200: 50 along the first segment
+  EXPECT_TRUE(split.split == (POINT{50, 0}));
+  EXPECT_TRUE(split.gapStart == (POINT{40, 0}));
+  EXPECT_TRUE(split.gapEnd == (POINT{60, 0}));
+  EXPECT_TRUE(split.corners[0] == (POINT{40, -6}));
+  EXPECT_TRUE(split.corners[2] == (POINT{60, 6}));
+  ASSERT_EQ(split.before.size(), 2u);  // (0,0) lies outside the box: kept
+  ASSERT_EQ(split.after.size(), 3u);
+  EXPECT_TRUE(split.after[1] == (POINT{100, 0}));
+  const POINT tiny[2] = {{0, 0}, {0, 0}};
+  EXPECT_FALSE(SplitPath(split, tiny, 2, 5000, 2, 2));
+
+  std::vector<POINT> route = {{0, 50}, {100, 50}, {150, 50}};
+  EXPECT_EQ(ClipPathEnd(route, RECT{80, 0, 200, 100}, 3), 2);
+  EXPECT_TRUE(route.back() == (POINT{77, 50}));  // grown by 3
+  std::vector<POINT> start = {{100, 50}, {0, 50}};
+  EXPECT_EQ(ClipPathEnd(start, RECT{80, 0, 200, 100}, kClipFromStart), 2);
+  EXPECT_TRUE(start.front() == (POINT{80, 50}));
+  std::vector<POINT> inside = {{90, 10}, {95, 20}};
+  EXPECT_EQ(ClipPathEnd(inside, RECT{80, 0, 200, 100}, 0), 0);
+}
+
+}  // namespace
