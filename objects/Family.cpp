@@ -697,6 +697,11 @@ void CFamily::Draw(CDrawContext& context) {
   if (!device) return;
   IDrawDevice& dc = *device;
   if (!(m_flags & kDrawGeometryValid)) UpdateLayout(context);
+  if (m_flags & kDrawClassBit) {  // icon mode: the icons and nothing else
+    const std::vector<IconItem> icons = GetIconList();
+    DrawIconList(dc, icons.data(), static_cast<int32_t>(icons.size()));
+    return;
+  }
   const int32_t s = GetSizeCode();
   const int32_t d = kLineWeights[s];
   const int32_t kind = GetRelationType();
@@ -782,6 +787,17 @@ void CFamily::Draw(CDrawContext& context) {
       }
     }
   }
+
+  // A family under the linking tool shows where a link would end: on the
+  // children line when the link hangs from it, else on the family line.
+  if (m_flags & kDrawLinkHighlight) {
+    dc.SetBkColor(0x0000FF);
+    const bool children = HasChildLine() && m_linkTargetOnChildren;
+    const int32_t ly = children ? m_childPoint.y : y;
+    const int32_t a = children ? m_childPoint.x + m_childLeft : l;
+    const int32_t b = children ? m_childPoint.x + m_childRight : r;
+    for (int32_t hx : {a, (a + b) / 2, b}) dc.FillSolidRect(RECT{hx - 4, ly - 4, hx + 5, ly + 5}, 0x0000FF);
+  }
 }
 
 int32_t CFamily::FindHitCode(int32_t x, int32_t y) {
@@ -826,7 +842,28 @@ int32_t CFamily::FindHitCode(int32_t x, int32_t y) {
   return 0;
 }
 
+std::vector<IconItem> CFamily::GetIconList() const {
+  std::vector<IconItem> icons;
+  const RECT label = GetLabelRect();
+  const int32_t ix = GetRightEnd() - 20;
+  const bool labelBeyond = label.right > label.left && label.right > ix;
+  icons.push_back({ix, labelBeyond ? m_bounds.top - 16 : m_position.y - 18, kFamilyIcon});
+  if (m_right - m_left >= 100) {
+    icons.push_back({GetRightEnd() - 40, m_position.y + 4, kFamilyIconChildren});
+    icons.push_back({GetRightEnd() - 20, m_position.y + 4, kFamilyIconUnions});
+  }
+  return icons;
+}
+
 int32_t CFamily::HitTestPoint(int32_t x, int32_t y, uint32_t flags) {
+  if (m_flags & kDrawClassBit) {
+    const std::vector<IconItem> icons = GetIconList();
+    const int32_t n = static_cast<int32_t>(icons.size());
+    if (FindIcon(x, y, icons.data(), n) != 0) {
+      if (flags & kHitIconTip) IconToolTip(x, y, icons.data(), n);
+      return kHitIcon;
+    }
+  }
   const int32_t code = FindHitCode(x, y);
   if (code == 0 || (flags & kHitHandles) || (flags != 0 && (code == 11 || code == 16))) return code;
   return kHitBody;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "document/BitmapStrip.h"
 #include "document/DrawObject.h"
 #include "document/PointList.h"
 #include "foundation/containers/PtrArray.h"
@@ -61,6 +62,12 @@ enum : int32_t {
 };
 inline constexpr int32_t kStatusPositionLimit = 1000000;
 inline constexpr int32_t kFamilyZOrder = 135;
+inline constexpr int32_t kFamilyIcon = 814;
+inline constexpr int32_t kFamilyIconChildren = 817;
+inline constexpr int32_t kFamilyIconUnions = 818;
+inline constexpr int32_t kHitIcon = 30;
+// HitTestPoint flag: hand the icon under the point to the status bar.
+inline constexpr uint32_t kHitIconTip = 2;
 
 struct RelationStyle {
   COLORREF colour;
@@ -169,7 +176,14 @@ class CFamily : public CNodeObject {
 
   // The hit code of a point (see the handle codes in the source).
   int32_t FindHitCode(int32_t x, int32_t y);
+  // The icons shown in icon mode (the drawn-object bit 29): the family's
+  // own icon above its right end and, on a line at least 100 long, two more
+  // under it.
+  std::vector<IconItem> GetIconList() const;
   SIZE GetLabelSize() const noexcept { return m_labelSize; }
+  // While highlighted as a link target: whether the link would hang from the
+  // children line (the linking tool says so).
+  void SetLinkTargetOnChildren(bool on) noexcept { m_linkTargetOnChildren = on; }
   RECT GetLabelRect() const noexcept;
 
  private:
@@ -193,4 +207,5 @@ class CFamily : public CNodeObject {
   PtrArray m_childrenOrder;
   SIZE m_labelSize{0, 0};
   RECT m_endMarkArea{0, 0, 0, 0};
+  bool m_linkTargetOnChildren = false;
 };

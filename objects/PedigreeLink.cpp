@@ -397,12 +397,34 @@ int32_t CPedigreeLink::SetPage(int32_t) {
   return 1;
 }
 
+const char* CPedigreeLink::GetLinkTypeText() const noexcept {
+  return kLinkTypeTexts[m_linkType >= 1 && m_linkType <= 4 ? m_linkType : 0];
+}
+
+void CPedigreeLink::BuildContextMenu(IObjectMenu& menu) {
+  CLinkObject::BuildContextMenu(menu);
+  if (m_hasTwin || m_twin) menu.RemoveCommand(824);
+}
+
+void CPedigreeLink::GetToolTipText(TextBuffer& packedOut, void*, int32_t, int32_t) {
+  std::string text = std::string("PedigreeLink: ") + GetLinkTypeText();
+  if (m_individual) {
+    PropertyValue n;
+    m_individual->GetProperty(3, n, 0);
+    const PropertyText t = n.ToText();
+    if (!IsPackedTextNullOrEmpty(t.GetOrEmpty())) text += " (" + PackedTextToNarrow(t.GetOrEmpty()) + ")";
+  }
+  const std::string comment = PackedTextToNarrow(m_comment.CStr());
+  if (!comment.empty()) text += "\r\n" + comment;
+  AppendPacked8Bit(packedOut, text.c_str());
+}
+
 // --- properties -------------------------------------------------------------
 
 uint32_t CPedigreeLink::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
   switch (id) {
     case 3: {
-      std::string name = std::string("PedigreeLink: ") + kLinkTypeTexts[m_linkType >= 1 && m_linkType <= 4 ? m_linkType : 0];
+      std::string name = std::string("PedigreeLink: ") + GetLinkTypeText();
       if (m_individual) {
         PropertyValue n;
         m_individual->GetProperty(3, n, 0);

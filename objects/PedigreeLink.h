@@ -81,7 +81,11 @@ class CPedigreeLink : public CLinkObject {
   int32_t Settle(const PtrArray& list) override;
   int32_t SettleFlags(uint32_t mode) override;
   int32_t SetPage(int32_t pageIndex) override;
+  void BuildContextMenu(IObjectMenu& menu) override;
+  void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
   void GetEndPoints(LinkEnds& out) override;
+  // The English text of the link type ("Parent", "Biological Child", ...).
+  const char* GetLinkTypeText() const noexcept;
 
   // --- ends
   void SetEnds(CNodeObject* individual, CFamily* family, int32_t linkType);

@@ -158,6 +158,31 @@ TEST(FamilyDrawing, EndOfFamilyMarksAndTheLabelHalo) {
   EXPECT_GT(f.GetLabelSize().cx, 0);
 }
 
+TEST(FamilyDrawing, IconModeAndLinkTargetHighlight) {
+  SmallFamily sf;
+  CFamily& f = *sf.family;  // 120 long: three icons
+  const std::vector<IconItem> icons = f.GetIconList();
+  ASSERT_EQ(icons.size(), 3u);
+  EXPECT_EQ(icons[0].iconId, kFamilyIcon);
+  EXPECT_EQ(icons[0].x, 140);
+  EXPECT_EQ(icons[0].y, 82);
+  EXPECT_EQ(icons[1].x, 120);
+  f.SetFlagBits(kDrawClassBit, true);
+  RecordingDevice iconOnly = Drawn(f);
+  EXPECT_TRUE(iconOnly.Only("LineTo").empty());  // nothing but the icons
+  EXPECT_EQ(f.HitTestPoint(145, 90, 0), kHitIcon);
+  f.SetFlagBits(kDrawClassBit, false);
+  f.SetWidth(80);
+  EXPECT_EQ(f.GetIconList().size(), 1u);
+
+  f.SetFlagBits(kDrawLinkHighlight, true);
+  RecordingDevice family = Drawn(f);
+  EXPECT_EQ(family.Only("FillSolidRect").front(), "FillSolidRect (56,96,65,105) #0000FF");
+  f.SetLinkTargetOnChildren(true);
+  RecordingDevice children = Drawn(f);
+  EXPECT_EQ(children.Only("FillSolidRect").front(), "FillSolidRect (56,156,65,165) #0000FF");
+}
+
 TEST(FamilyHits, CodesInTheirOrder) {
   SmallFamily sf;
   CFamily& f = *sf.family;

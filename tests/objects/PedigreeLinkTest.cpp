@@ -244,6 +244,12 @@ TEST(PedigreeLinkProperties, TypesReferencesAndFixups) {
   EXPECT_EQ(out.GetObject(), nullptr);
   link.GetProperty(3, out, 0);
   EXPECT_EQ(PackedTextToNarrow(out.ToText().GetOrEmpty()), "PedigreeLink: Foster Child (Cid)");
+  PropertyValue comment;
+  comment.SetPooledText(std::string_view("Placed 1970"));
+  ASSERT_EQ(link.SetProperty(Props::PedigreeLink::kComment, comment, 0), kPropOk);
+  TextBuffer tip;
+  link.GetToolTipText(tip, nullptr, 0, 0);
+  EXPECT_EQ(PackedTextToNarrow(tip.CStr()), "PedigreeLink: Foster Child (Cid)\r\nPlaced 1970");
   PropertyValue family;
   family.SetObject(&cid);  // not a family
   EXPECT_NE(link.SetProperty(Props::PedigreeLink::kFamily, family, 0), kPropOk);
@@ -251,7 +257,7 @@ TEST(PedigreeLinkProperties, TypesReferencesAndFixups) {
   agency.SetPooledText(std::string_view("County"));
   ASSERT_EQ(link.SetProperty(Props::PedigreeLink::kAdoptionAgency, agency, 0), kPropOk);
   link.GetProperty(Props::PedigreeLink::kDataLevel, out, 0);
-  EXPECT_EQ(out.ToIntegerQuick(), 1);
+  EXPECT_EQ(out.ToIntegerQuick(), 2);  // the adoption data and the comment
   EXPECT_EQ(link.GetDefaultZOrder(), kPedigreeLinkZOrder);
   EXPECT_EQ(link.GetZOrder(), kPedigreeLinkZOrder);
 
