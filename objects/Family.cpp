@@ -18,12 +18,30 @@
 #include "foundation/text/PackedText.h"
 #include "objects/PatternLine.h"
 #include "objects/PedigreeLink.h"
+#include "objects/Union.h"
 
 namespace P = Props::Family;
 
 namespace {
 
 std::atomic<uint32_t> g_appDisplayFlags{0};
+UnionRecordSink g_unionSink = nullptr;
+
+// The old flat marriage properties: the union type they belong to and the
+// union property that holds them now.
+struct FlatUnionId {
+  int32_t id, type, unionId;
+};
+constexpr FlatUnionId kFlatUnionIds[] = {
+    {120, 1, Props::Marriage::kComment},     {121, 1, Props::Marriage::kDate},
+    {122, 1, Props::Marriage::kPlace},       {123, 1, Props::Marriage::kOfficiator},
+    {124, 1, Props::Marriage::kWitnesses},   {126, 1, Props::Marriage::kSource},
+    {127, 1, Props::Marriage::kIsAnnulled},  {128, 1, Props::Marriage::kIsAnnulled},
+    {131, 2, Props::Marriage::kDate},        {132, 2, Props::Marriage::kPlace},
+    {133, 2, Props::Marriage::kOfficiator},  {134, 2, Props::Marriage::kWitnesses},
+    {135, 2, Props::Marriage::kSource},      {136, 2, Props::Marriage::kIsAnnulled},
+    {137, 2, Props::Marriage::kIsAnnulled},
+};
 
 enum : int32_t { kMarkNone = 0, kMarkBack = 1, kMarkSlash = 2, kMarkTriple = 3, kMarkCross = 4, kMarkDouble = 5,
                  kMarkHouse = 6 };
@@ -77,6 +95,12 @@ std::string MakePackedLatin1(const std::string& text) {
 }
 
 }  // namespace
+
+UnionRecordSink SetUnionRecordSink(UnionRecordSink sink) {
+  const UnionRecordSink previous = g_unionSink;
+  g_unionSink = sink;
+  return previous;
+}
 
 uint32_t GetAppDisplayFlags() { return g_appDisplayFlags.load(std::memory_order_relaxed); }
 uint32_t SetAppDisplayFlags(uint32_t flags) { return g_appDisplayFlags.exchange(flags); }
@@ -352,6 +376,46 @@ CPedigreeLink* CFamily::FindPedigreeLinkOfChild(const CNodeObject* child) const 
   return nullptr;
 }
 
+CUnion* CFamily::FindUnion(int32_t type, bool create) {
+  for (void* item : m_unions) {
+    auto* u = static_cast<CUnion*>(item);
+    if (u && (type == 0 || u->GetUnionType() == type)) return u;
+  }
+  if (!create || !g_unionSink) return nullptr;
+  auto* u = new CUnion;
+  u->SetUnionType(type == 0 ? kUnionReligious : type);
+  if (!g_unionSink(GetOwnerDocument(), u)) {
+    delete u;
+    return nullptr;
+  }
+  m_unions.Add(u);
+  return u;
+}
+
+void CFamily::GetAnchorPoints(POINT out[4]) const noexcept {
+  out[0] = {GetLeftEnd(), m_position.y};
+  out[1] = {GetRightEnd(), m_position.y};
+  if (HasChildLine()) {
+    out[2] = {m_childPoint.x + m_childLeft, m_childPoint.y};
+    out[3] = {m_childPoint.x + m_childRight, m_childPoint.y};
+  } else {
+    out[2] = out[0];
+    out[3] = out[1];
+  }
+}
+
+void CFamily::SetAnchorPoints(const POINT in[4]) noexcept {
+  m_left = in[0].x - m_position.x;
+  m_right = in[1].x - m_position.x;
+  m_position.y = in[0].y;
+  if (in[2].y > m_position.y) {
+    m_childPoint.y = in[2].y;
+    m_childLeft = in[2].x - m_childPoint.x;
+    m_childRight = in[3].x - m_childPoint.x;
+  }
+  InvalidateGeometry();
+}
+
 // --- properties -------------------------------------------------------------
 
 uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
@@ -542,7 +606,18 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       SetItem(m_familyTexts, 1, MakePackedLatin1(s).c_str());
       return kPropOk;
     }
-    default: return CNodeObject::SetProperty(id, value, flags);
+    default:
+      for (const FlatUnionId& flat : kFlatUnionIds) {
+        if (flat.id != id) continue;
+        if (value.IsEmpty()) return kPropOk;
+        // The comment goes to the first union of any type, the rest to the
+        // union of their own type.
+        CUnion* u = id == P::kMarriageComment ? FindUnion(0, false) : FindUnion(flat.type, false);
+        if (!u) u = FindUnion(flat.type, true);
+        if (!u) return kPropNotHandled;
+        return u->SetProperty(flat.unionId, value, flags);
+      }
+      return CNodeObject::SetProperty(id, value, flags);
   }
 }
 

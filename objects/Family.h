@@ -93,6 +93,15 @@ void DrawRelationMarks(IDrawDevice& dc, int32_t kind, int32_t x1, int32_t x2, in
 // A whole sample of a relation for the legend.
 void DrawFamilyRelation(IDrawDevice& dc, int32_t kind, int32_t x1, int32_t x2, int32_t y);
 
+// The family makes union records on demand (the old flat marriage
+// properties, a wedding date of the old file format); the data object
+// installs the function that takes a new record into the document, which
+// then owns it. Without one no record is made and those properties are not
+// handled.
+class CUnion;
+using UnionRecordSink = bool (*)(CGlobal* owner, CUnion* record);
+UnionRecordSink SetUnionRecordSink(UnionRecordSink sink);
+
 // The relation kind written to and read from the old file format.
 int32_t RelationKindTo1x(int32_t kind);
 int32_t RelationKindFrom1x(int32_t code);
@@ -171,6 +180,14 @@ class CFamily : public CNodeObject {
   CPedigreeLink* FindPedigreeLinkOfChild(const CNodeObject* child) const;
   const PtrArray& GetUnions() const noexcept { return m_unions; }
   PtrArray& Unions() noexcept { return m_unions; }
+  // The first union of a type (0: of any type), made on demand when asked
+  // and a record sink is installed; null otherwise.
+  CUnion* FindUnion(int32_t type, bool create);
+  // The ends of the family line and of the children line, for tree building
+  // and automatic layout: left end, right end, children line left and right
+  // (the family line's ends again without a children line).
+  void GetAnchorPoints(POINT out[4]) const noexcept;
+  void SetAnchorPoints(const POINT in[4]) noexcept;
   // The explicit children order (individuals).
   PtrArray& ChildrenOrder() noexcept { return m_childrenOrder; }
 

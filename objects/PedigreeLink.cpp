@@ -496,6 +496,11 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
         if (m_family) SetSizeCode(m_family->GetSizeCode());
         else if (m_individual) SetSizeCode(m_individual->GetSizeCode());
       }
+      int32_t file = 0;
+      if (value.ToInteger(file) == kPropOk && (file & (kFixupReversedConnections | kFixupEarlyBeta))) {
+        m_points.Reverse();
+        InvalidateGeometry();
+      }
       return kPropOk;
     }
     case P::kPositionPoints: {

@@ -39,8 +39,16 @@ inline constexpr uint32_t kLinkInverted = kDrawLinkHighlight;
 inline constexpr int32_t kPedigreeLinkZOrder = 105;
 // Scratch bit the loader sets on links whose size comes from their ends.
 inline constexpr uintptr_t kScratchTakeEndSize = 0x20000;
-// The fix-up call after a document is loaded.
+// The fix-up call after a document is loaded. Its integer value tells what
+// the loader knows of the file: its connections are stored reversed (the
+// document's compatibility flag), or it was written by a beta build before
+// "2.b10". Either reverses the bend points, and both together reverse them
+// once: a route is never turned back twice.
 inline constexpr int32_t kPropLoadFixup = -10;
+enum : int32_t {
+  kFixupReversedConnections = 1,
+  kFixupEarlyBeta = 2,
+};
 
 // Selection-spreading marks in the scratch words.
 enum : uintptr_t {

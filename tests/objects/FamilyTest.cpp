@@ -253,6 +253,50 @@ TEST(FamilyProperties, EndsChildrenLineAndSnapping) {
   EXPECT_EQ(g.GetRightEnd(), 130);
 }
 
+TEST(FamilyUnions, OldFlatPropertiesGoToUnionsByType) {
+  CFamily f;
+  PropertyValue date;
+  date.SetPooledText(std::string_view("12 MAY 1970"));
+  // Without a document to take the records, nothing is made.
+  EXPECT_EQ(f.SetProperty(Props::Family::kMarriageCivilDate, date, 0), kPropNotHandled);
+  EXPECT_TRUE(f.GetUnions().IsEmpty());
+  static std::vector<std::unique_ptr<CUnion>> owned;
+  const UnionRecordSink before = SetUnionRecordSink([](CGlobal*, CUnion* u) {
+    owned.emplace_back(u);
+    return true;
+  });
+  ASSERT_EQ(f.SetProperty(Props::Family::kMarriageCivilDate, date, 0), kPropOk);
+  PropertyValue priest;
+  priest.SetPooledText(std::string_view("Fr. Brown"));
+  ASSERT_EQ(f.SetProperty(Props::Family::kMarriageReligiousPriest, priest, 0), kPropOk);
+  ASSERT_EQ(f.SetProperty(Props::Family::kMarriageCivilNotary, priest, 0), kPropOk);
+  ASSERT_EQ(f.GetUnions().GetCount(), 2);
+  EXPECT_EQ(f.FindUnion(kUnionCivil, false), f.GetUnions().GetAt(0));
+  EXPECT_EQ(f.FindUnion(kUnionReligious, false)->GetUnionType(), kUnionReligious);
+  PropertyValue comment;
+  comment.SetPooledText(std::string_view("Garden party"));
+  ASSERT_EQ(f.SetProperty(Props::Family::kMarriageComment, comment, 0), kPropOk);
+  PropertyValue out;
+  f.FindUnion(kUnionCivil, false)->GetProperty(Props::Marriage::kComment, out, 0);
+  EXPECT_EQ(PackedTextToNarrow(out.ToText().GetOrEmpty()), "Garden party");  // the first union
+  EXPECT_EQ(owned.size(), 2u);
+  SetUnionRecordSink(before);
+  f.Unions().RemoveAll();
+  owned.clear();
+
+  // Anchor points: the ends of both lines.
+  SmallFamily sf;
+  POINT anchors[4];
+  sf.family->GetAnchorPoints(anchors);
+  EXPECT_TRUE(anchors[0] == (POINT{40, 100}));
+  EXPECT_TRUE(anchors[3] == (POINT{140, 160}));
+  anchors[1].x = 200;
+  anchors[2].x = 50;
+  sf.family->SetAnchorPoints(anchors);
+  EXPECT_EQ(sf.family->GetRightEnd(), 200);
+  EXPECT_EQ(sf.family->GetChildLeft(), -50);
+}
+
 TEST(FamilyChildren, ExplicitOrderThenBirthThenPosition) {
   SmallFamily sf;
   sf.Add("Ann", 40, 100, kLinkTypeParent);

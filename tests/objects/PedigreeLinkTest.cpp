@@ -235,6 +235,17 @@ TEST(PedigreeLinkProperties, TypesReferencesAndFixups) {
   ASSERT_EQ(link.SetProperty(kPropLoadFixup, v, 0), kPropOk);
   EXPECT_EQ(link.GetLinkType(), kLinkTypeBiological);  // untyped links become biological
   EXPECT_EQ(link.GetSizeCode(), 11);
+  // The two reasons to reverse a route reverse it once.
+  link.Points().Append(1, 1);
+  link.Points().Append(2, 2);
+  PropertyValue file;
+  file.SetInteger(kFixupReversedConnections | kFixupEarlyBeta);
+  ASSERT_EQ(link.SetProperty(kPropLoadFixup, file, 0), kPropOk);
+  EXPECT_EQ(link.Points().GetAt(0).x, 2);
+  file.SetInteger(kFixupEarlyBeta);
+  link.SetProperty(kPropLoadFixup, file, 0);
+  EXPECT_EQ(link.Points().GetAt(0).x, 1);
+  link.Points().RemoveAll();
   v.SetInteger(4);
   ASSERT_EQ(link.SetProperty(Props::PedigreeLink::kPedigreeLink, v, 0), kPropOk);
   PropertyValue out;
