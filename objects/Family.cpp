@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "document/GridGeometry.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/TextDrawing.h"
 #include "foundation/storage/ObjectStream.h"
@@ -509,6 +511,14 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
 }
 
 uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {
+  if (id == -10 && !m_pendingWedding.empty()) {
+    // The wedding date of an old file goes to a union once the document is
+    // read (the record needs the document to live in).
+    PropertyValue date;
+    date.SetPooledText(std::string_view(m_pendingWedding));
+    if (CUnion* u = FindUnion(0, true)) u->SetProperty(Props::Marriage::kDate, date, 0);
+    m_pendingWedding.clear();
+  }
   // A point value carries y as the outside world sees it (growing upwards).
   auto point = [&value](POINT& p) -> uint32_t {
     if (value.IsKind(kPvPoint)) p = {value.GetWord1(), value.GetWord2()};
@@ -623,8 +633,74 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
 
 // --- archive ----------------------------------------------------------------
 
+void CFamily::SerializeOld(CObjectArchive& archive) {
+  const bool reading = archive.IsReading();
+  uint32_t word = 0;
+  if (!reading) {
+    const uint32_t number = GetIdNumber();
+    word = number <= 0xFFFF ? number : 0;
+    if (GetFamilyLineCode() == kFamilyLineNoMoreChildren) word |= 0x80000;
+  }
+  archive.TransferUInt32(word);
+  archive.TransferInt32(m_left);
+  archive.TransferInt32(m_right);
+  archive.TransferInt32(m_childPoint.x);
+  archive.TransferInt32(m_childPoint.y);
+  archive.TransferInt32(m_childLeft);
+  archive.TransferInt32(m_childRight);
+  m_connector.Serialize(archive);
+  int32_t code = RelationKindTo1x(GetRelationType());
+  archive.TransferInt32(code);
+  // The pictures of a family follow as picture records; none are written
+  // here, and a file that holds some is refused rather than misread.
+  int32_t pictures = 0;
+  archive.TransferInt32(pictures);
+  if (pictures != 0) throw CStorageException(CStorageException::kCorrupted);
+  TextBuffer display, name;
+  if (!reading) {
+    for (auto [buffer, item] : {std::pair<TextBuffer*, int32_t>{&display, 0}, {&name, 1}}) {
+      const char* text = GetItem(m_familyTexts, item);
+      if (text && PackedTextSize(text) > 1) buffer->Assign(text, PackedTextSize(text) - 1);
+    }
+  }
+  archive.TransferTextAnsi(display);
+  archive.TransferTextAnsi(name);
+  TextBuffer wedding;
+  if (!reading) {
+    if (CUnion* u = FindUnion(0, false)) {
+      PropertyValue date;
+      u->GetProperty(Props::Marriage::kDate, date, 0);
+      DateValue value;
+      if (const DateValue* d = date.GetDateValue()) value = *d;
+      else if (date.GetDateData() && *date.GetDateData()) value.Decode(date.GetDateData());
+      std::string english;
+      value.FormatEnglish(english);
+      SetItem(wedding, 0, english.c_str());
+    }
+  }
+  ArchiveTransferItems(archive, wedding);
+  if (!reading) return;
+  m_familyFlags = 0;
+  SetRelationType(RelationKindFrom1x(code));
+  if (word & 0x80000) SetFamilyLineCode(kFamilyLineNoMoreChildren);
+  if (word & 0xFFFF) {
+    PropertyValue id;
+    id.SetInteger(static_cast<int32_t>(word & 0xFFFF));
+    SetProperty(kPropId, id, 0);
+  }
+  SetItem(m_familyTexts, 0, display.CStr());
+  SetItem(m_familyTexts, 1, name.CStr());
+  m_pendingWedding = PackedTextToNarrow(GetItem(wedding, 0));
+  if (m_left > m_right) std::swap(m_left, m_right);
+  InvalidateGeometry();
+}
+
 void CFamily::Serialize(CObjectArchive& archive) {
   CNodeObject::Serialize(archive);
+  if (archive.IsOldFormat()) {
+    SerializeOld(archive);
+    return;
+  }
   archive.TransferUInt32(m_familyFlags);
   TransferColor(archive, m_lineColor);
   TransferColor(archive, m_labelColor);

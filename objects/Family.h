@@ -205,6 +205,8 @@ class CFamily : public CNodeObject {
 
  private:
   void ComputeBounds();
+  // The record of the old file format (after the node part).
+  void SerializeOld(CObjectArchive& archive);
   int32_t LabelRaise() const noexcept;
   void DrawLines(IDrawDevice& dc, PatternPen& pen, int32_t gap);
 
@@ -225,4 +227,5 @@ class CFamily : public CNodeObject {
   SIZE m_labelSize{0, 0};
   RECT m_endMarkArea{0, 0, 0, 0};
   bool m_linkTargetOnChildren = false;
+  std::string m_pendingWedding;  // of an old file, until the document is read
 };

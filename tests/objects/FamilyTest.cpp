@@ -348,6 +348,51 @@ TEST(FamilyArchive, ImageRoundTripAndOldRelationCodes) {
   EXPECT_EQ(RelationKindFrom1x(17), 17);
 }
 
+TEST(FamilyArchive, TheOldFileRecord) {
+  CFamily f;
+  f.MoveBy(100, 100);
+  f.SetRelationType(12);  // written as 3, read back as 15
+  f.SetFamilyLineCode(kFamilyLineNoMoreChildren);
+  f.SetDisplayText("The Smiths");
+  f.SetChildLine({100, 150}, -30, 30);
+  static std::vector<std::unique_ptr<CUnion>> owned;
+  const UnionRecordSink before = SetUnionRecordSink([](CGlobal*, CUnion* u) {
+    owned.emplace_back(u);
+    return true;
+  });
+  PropertyValue date;
+  date.SetPooledText(std::string_view("12 MAY 1970"));
+  ASSERT_EQ(f.SetProperty(Props::Family::kMarriageReligiousDate, date, 0), kPropOk);
+
+  CObjectArchive out;
+  out.SetFormatVersion(0x10000);
+  out.AddRoot(&f);
+  ASSERT_TRUE(out.SaveGraphToBlock(false));
+  const std::vector<uint8_t> block(out.GetData(), out.GetData() + out.GetSize());
+  CObjectArchive in;
+  in.SetObjectFactory(genealogytest::MakeForTests);
+  PtrArray* loaded = in.LoadGraphFromBlock(block.data(), block.size());
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->GetCount(), 1);
+  auto* back = static_cast<CFamily*>(loaded->GetAt(0));
+  EXPECT_EQ(back->GetRelationType(), 15);
+  EXPECT_EQ(back->GetFamilyLineCode(), kFamilyLineNoMoreChildren);
+  EXPECT_EQ(back->GetChildRight(), 30);
+  EXPECT_EQ(PackedTextToNarrow(GetItem(back->FamilyTexts(), 0)), "The Smiths");
+  EXPECT_TRUE(back->GetUnions().IsEmpty());
+  PropertyValue none;
+  back->SetProperty(kPropLoadFixup, none, 0);  // the document is read: the wedding date finds its union
+  ASSERT_EQ(back->GetUnions().GetCount(), 1);
+  PropertyValue wedding;
+  static_cast<CUnion*>(back->GetUnions().GetAt(0))->GetProperty(Props::Marriage::kDate, wedding, 0);
+  EXPECT_FALSE(wedding.IsEmpty());
+  back->Unions().RemoveAll();
+  f.Unions().RemoveAll();
+  delete back;
+  SetUnionRecordSink(before);
+  owned.clear();
+}
+
 TEST(Union, TypedTextsAndEmptiness) {
   CUnion u;
   PropertyValue v;
