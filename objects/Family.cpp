@@ -418,6 +418,109 @@ void CFamily::SetAnchorPoints(const POINT in[4]) noexcept {
   InvalidateGeometry();
 }
 
+void CFamily::SetLineEnds(int32_t leftEnd, int32_t rightEnd) noexcept {
+  m_left = leftEnd - m_position.x;
+  m_right = rightEnd - m_position.x;
+  InvalidateGeometry();
+}
+
+void CFamily::UpdateAfterArrange(bool firstOfGroup, bool lastOfGroup) {
+  int32_t lo = m_childPoint.x, hi = m_childPoint.x;
+  for (void* item : m_links) {
+    auto* link = static_cast<CPedigreeLink*>(item);
+    if (!link) continue;
+    link->UpdateInvertedMark();
+    link->InvalidateGeometry();
+    if (link->IsParentLink() || !link->GetIndividual()) continue;
+    const int32_t x = link->GetIndividualX();
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  if (HasChildLine()) {
+    m_childLeft = lo - m_childPoint.x;
+    m_childRight = hi - m_childPoint.x;
+    // The reference point stays over the children point; the ends stay.
+    const int32_t target = m_childPoint.x;
+    if (target >= GetLeftEnd() && target <= GetRightEnd()) {
+      const int32_t l = GetLeftEnd(), r = GetRightEnd();
+      m_position.x = target;
+      SetLineEnds(l, r);
+    }
+  } else {
+    // Child links hanging from the line are brought onto it; the outer
+    // families of the group reach out to their outermost child instead.
+    for (void* item : m_links) {
+      auto* link = static_cast<CPedigreeLink*>(item);
+      if (!link || link->IsParentLink()) continue;
+      PointList& points = link->Points();
+      const int32_t column = link->GetColumnX();
+      if (column < GetLeftEnd()) {
+        if (firstOfGroup) m_left = column - m_position.x;
+        else if (!points.IsEmpty()) points.SetAt(0, GetLeftEnd(), points.GetAt(0).y);
+      } else if (column > GetRightEnd()) {
+        if (lastOfGroup) m_right = column - m_position.x;
+        else if (!points.IsEmpty()) points.SetAt(0, GetRightEnd(), points.GetAt(0).y);
+      }
+    }
+  }
+  InvalidateGeometry();
+}
+
+void ArrangeFamilyLine(CFamily& moved, const PtrArray& candidates) {
+  auto individualsOf = [](const CFamily& f) {
+    std::vector<const CNodeObject*> out;
+    for (void* item : f.GetLinks())
+      if (item && static_cast<CPedigreeLink*>(item)->GetIndividual())
+        out.push_back(static_cast<CPedigreeLink*>(item)->GetIndividual());
+    return out;
+  };
+  const std::vector<const CNodeObject*> own = individualsOf(moved);
+  std::vector<CFamily*> group{&moved};
+  for (void* item : candidates) {
+    auto* f = static_cast<CFamily*>(item);
+    if (!f || f == &moved || f->GetY() != moved.GetY()) continue;
+    for (const CNodeObject* i : individualsOf(*f)) {
+      if (std::find(own.begin(), own.end(), i) != own.end()) {
+        group.push_back(f);
+        break;
+      }
+    }
+  }
+  // Each family spans its parents.
+  for (CFamily* f : group) {
+    std::vector<CNodeObject*> parents;
+    f->GetParents(parents);
+    if (parents.empty()) continue;
+    int32_t lo = parents.front()->GetX(), hi = lo;
+    for (CNodeObject* p : parents) lo = std::min(lo, p->GetX()), hi = std::max(hi, p->GetX());
+    if (parents.size() == 1) hi = lo + 100;
+    f->SetLineEnds(lo, hi);
+  }
+  std::stable_sort(group.begin(), group.end(), [](CFamily* a, CFamily* b) {
+    if (a->GetLeftEnd() != b->GetLeftEnd()) return a->GetLeftEnd() < b->GetLeftEnd();
+    return a->GetRightEnd() < b->GetRightEnd();
+  });
+  // Overlaps go in the order of the left ends.
+  int32_t l = group.front()->GetLeftEnd(), r = group.front()->GetRightEnd();
+  for (size_t i = 1; i < group.size(); ++i) {
+    CFamily* previous = group[i - 1];
+    CFamily* next = group[i];
+    int32_t d = next->GetLeftEnd(), e = next->GetRightEnd();
+    if (d < r) {
+      if (l < d) {
+        previous->SetLineEnds(previous->GetLeftEnd(), d);
+        e = r;
+      } else {
+        next->SetLineEnds(r, next->GetRightEnd());
+      }
+      d = l;
+    }
+    l = d;
+    r = e;
+  }
+  for (size_t i = 0; i < group.size(); ++i) group[i]->UpdateAfterArrange(i == 0, i + 1 == group.size());
+}
+
 // --- properties -------------------------------------------------------------
 
 uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {

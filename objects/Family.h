@@ -102,6 +102,16 @@ class CUnion;
 using UnionRecordSink = bool (*)(CGlobal* owner, CUnion* record);
 UnionRecordSink SetUnionRecordSink(UnionRecordSink sink);
 
+// Arranging the families of one line while a family is moved: the group is
+// the moved family and the candidates at its y that share an individual
+// with it through their links. Each family of the group then spans its
+// parents (a single parent: from its x to 100 right of it; none: the line
+// stays), overlaps are removed in the order of the left ends, and each
+// family's links and children line are brought up to date. The candidates
+// are the families of the page (the selection tool gives them).
+class CFamily;
+void ArrangeFamilyLine(CFamily& moved, const PtrArray& candidates);
+
 // The relation kind written to and read from the old file format.
 int32_t RelationKindTo1x(int32_t kind);
 int32_t RelationKindFrom1x(int32_t code);
@@ -188,6 +198,11 @@ class CFamily : public CNodeObject {
   // (the family line's ends again without a children line).
   void GetAnchorPoints(POINT out[4]) const noexcept;
   void SetAnchorPoints(const POINT in[4]) noexcept;
+  // Sets both ends of the family line, keeping the reference point.
+  void SetLineEnds(int32_t leftEnd, int32_t rightEnd) noexcept;
+  // After the line was arranged: links refreshed, the children line spread
+  // over the children, the reference point kept over the children point.
+  void UpdateAfterArrange(bool firstOfGroup, bool lastOfGroup);
   // The explicit children order (individuals).
   PtrArray& ChildrenOrder() noexcept { return m_childrenOrder; }
 

@@ -297,6 +297,31 @@ TEST(FamilyUnions, OldFlatPropertiesGoToUnionsByType) {
   EXPECT_EQ(sf.family->GetChildLeft(), -50);
 }
 
+TEST(FamilyArrange, TheLineSpansItsParentsWithoutOverlaps) {
+  // Bob has two partners: Ann on his left, Cat on his right.
+  SmallFamily first, second;
+  Person& ann = first.Add("Ann", 20, 100, kLinkTypeParent);
+  Person& bob = first.Add("Bob", 120, 100, kLinkTypeParent);
+  second.family->MoveBy(100, 0);
+  Person& cat = second.Add("Cat", 220, 100, kLinkTypeParent);
+  CPedigreeLink second2;
+  second2.SetEnds(&bob, second.family.get(), kLinkTypeParent);
+  second.family->SetWidth(300);  // overlapping the first family's line
+  PtrArray page;
+  page.Add(first.family.get());
+  page.Add(second.family.get());
+  ArrangeFamilyLine(*first.family, page);
+  EXPECT_EQ(first.family->GetLeftEnd(), ann.GetX());
+  EXPECT_EQ(first.family->GetRightEnd(), bob.GetX());
+  EXPECT_EQ(second.family->GetLeftEnd(), bob.GetX());
+  EXPECT_EQ(second.family->GetRightEnd(), cat.GetX());
+  // The children line follows the children.
+  Person& kid = first.Add("Kid", 10, 220, kLinkTypeBiological);
+  ArrangeFamilyLine(*first.family, page);
+  EXPECT_EQ(first.family->GetChildPoint().x + first.family->GetChildLeft(), kid.GetX());
+  second2.SetFamily(nullptr);
+}
+
 TEST(FamilyChildren, ExplicitOrderThenBirthThenPosition) {
   SmallFamily sf;
   sf.Add("Ann", 40, 100, kLinkTypeParent);
