@@ -68,6 +68,30 @@ CDrawObject* CPedigreeLink::GetOtherEnd(const CDrawObject* end) const noexcept {
   return m_individual;
 }
 
+CFamily* CPedigreeLink::GetChildFamily() const noexcept {
+  return m_linkType == kLinkTypeBiological && m_family && m_family->GetRelationType() >= 0 ? m_family : nullptr;
+}
+
+CFamily* CPedigreeLink::GetNonBiologicalFamily() const noexcept {
+  return m_linkType > kLinkTypeBiological && m_family && m_family->GetRelationType() >= 0 ? m_family : nullptr;
+}
+
+CFamily* CPedigreeLink::GetFamilyOfParent(const CDrawObject* individual) const noexcept {
+  return individual && individual == m_individual && IsParentLink() ? m_family : nullptr;
+}
+
+CFamily* CPedigreeLink::GetFamilyOfChild(const CDrawObject* individual) const noexcept {
+  return individual && individual == m_individual && !IsParentLink() ? m_family : nullptr;
+}
+
+CNodeObject* CPedigreeLink::GetParentOfFamily(const CDrawObject* family) const noexcept {
+  return family && family == m_family && IsParentLink() ? m_individual : nullptr;
+}
+
+CNodeObject* CPedigreeLink::GetChildOfFamily(const CDrawObject* family) const noexcept {
+  return family && family == m_family && !IsParentLink() ? m_individual : nullptr;
+}
+
 bool CPedigreeLink::IsValid() {
   auto alive = [](const CDrawObject* o) { return o && (o->GetScratch() & 0xFFFFFF) != 0; };
   return alive(m_individual) && alive(m_family);

@@ -111,6 +111,16 @@ class CPedigreeLink : public CLinkObject {
   int32_t GetLinkType() const noexcept { return m_linkType; }
   bool IsParentLink() const noexcept { return m_linkType == kLinkTypeParent; }
   CDrawObject* GetOtherEnd(const CDrawObject* end) const noexcept;
+  // The family of a biological child link / of an adopted or foster link,
+  // unless the family's relation is unset below zero; else null.
+  CFamily* GetChildFamily() const noexcept;
+  CFamily* GetNonBiologicalFamily() const noexcept;
+  // The other end when the given end is this link's and the link is (or is
+  // not) a parent link; else null.
+  CFamily* GetFamilyOfParent(const CDrawObject* individual) const noexcept;
+  CFamily* GetFamilyOfChild(const CDrawObject* individual) const noexcept;
+  CNodeObject* GetParentOfFamily(const CDrawObject* family) const noexcept;
+  CNodeObject* GetChildOfFamily(const CDrawObject* family) const noexcept;
   // The x of a twin bar the link hangs from (the twin kind arrives later);
   // unset without one.
   void SetTwinX(bool hasTwin, int32_t x) noexcept {

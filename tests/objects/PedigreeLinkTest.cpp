@@ -390,6 +390,12 @@ TEST(PedigreeLinkArrays, ColumnsAndRanges) {
   EXPECT_EQ(hi, 150);
   EXPECT_EQ(GetLinksCenterX(links), 100);
   EXPECT_EQ(sf.LinkOf(0).GetOtherEnd(sf.people[0].get()), sf.family.get());
+  EXPECT_EQ(sf.LinkOf(0).GetChildFamily(), sf.family.get());
+  EXPECT_EQ(sf.LinkOf(0).GetNonBiologicalFamily(), nullptr);
+  EXPECT_EQ(sf.LinkOf(0).GetFamilyOfChild(sf.people[0].get()), sf.family.get());
+  EXPECT_EQ(sf.LinkOf(0).GetFamilyOfParent(sf.people[0].get()), nullptr);
+  EXPECT_EQ(sf.LinkOf(0).GetChildOfFamily(sf.family.get()), sf.people[0].get());
+  EXPECT_EQ(sf.LinkOf(0).GetChildOfFamily(sf.people[1].get()), nullptr);
 }
 
 }  // namespace
