@@ -5,9 +5,12 @@
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
 #include "objects/DataRecords.h"
+#include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/ObjectColors.h"
+#include "objects/PedigreeLink.h"
 #include "objects/PictureRecord.h"
+#include "objects/Union.h"
 
 namespace {
 
@@ -30,8 +33,8 @@ constexpr FactoryRow kFactory[] = {
     {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, &Make<CBookmark>},
     {kTypeIndividual, &Make<CIndividual>},
-    {kTypeFamily, nullptr},                 // CFamily
-    {kTypePedigreeLink, nullptr},           // CPedigreeLink
+    {kTypeFamily, &Make<CFamily>},
+    {kTypePedigreeLink, &Make<CPedigreeLink>},
     {kTypePicture, &Make<CPicture>},
     {kTypeEmotionalRelationship, nullptr},  // CEmotionalRelationship
     {kTypeTwin, nullptr},                   // CTwin
@@ -43,7 +46,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeEducation, &Make<CEducation>},
     {kTypeOccupation, &Make<COccupation>},
     {kTypeContact, &Make<CContact>},
-    {kTypeUnion, nullptr},                  // CUnion
+    {kTypeUnion, &Make<CUnion>},
     {kTypeSocialRelationship, nullptr},     // CSocialRelationship
     {kTypeHousehold, nullptr},              // CHousehold
     {kTypeSecret, nullptr},                 // CSecret

@@ -1,6 +1,8 @@
 #include "document/PointList.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "foundation/drawing/ScaleTransform.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
+#include "objects/PatternLine.h"
 
 int32_t SnapToGridStep(int32_t v) {
   const int64_t twice = static_cast<int64_t>(v) * 2 + kGridStep;
@@ -339,4 +342,200 @@ void PointList::Serialize(CObjectArchive& archive) {
     archive.TransferInt32(m_points[i].x);
     archive.TransferInt32(m_points[i].y);
   }
+}
+
+void PointList::ToText(TextBuffer& packedOut, const POINT* start, const POINT* end, int32_t ySign) const {
+  std::string text;
+  text.reserve(16 * static_cast<size_t>(m_count) + 40);
+  auto add = [&text, ySign](POINT p) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(p.x) + "," + std::to_string(static_cast<int64_t>(p.y) * ySign);
+  };
+  if (start) add(*start);
+  for (int32_t i = 0; i < m_count; ++i) add(m_points[i]);
+  if (end) add(*end);
+  AppendPacked8Bit(packedOut, text.c_str());
+}
+
+void PointList::IncludeEndsInRect(RECT& r, int32_t margin, bool first, bool last) const noexcept {
+  auto grow = [&r, margin](POINT p) {
+    r.left = std::min(r.left, p.x - margin);
+    r.top = std::min(r.top, p.y - margin);
+    r.right = std::max(r.right, p.x + margin);
+    r.bottom = std::max(r.bottom, p.y + margin);
+  };
+  if (first && m_count > 0) grow(m_points[0]);
+  if (last && m_count >= 2) grow(m_points[m_count - 1]);
+}
+
+bool PointList::IsInsideRect(const RECT& r) const noexcept {
+  for (int32_t i = 0; i < m_count; ++i) {
+    const POINT p = m_points[i];
+    if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return false;
+  }
+  return true;
+}
+
+void PointList::DrawPolyline(PatternPen& pen, const POINT* start, const POINT* end) const {
+  if (start) pen.MoveTo(start->x, start->y);
+  for (int32_t i = 0; i < m_count; ++i) {
+    if (!start && i == 0) pen.MoveTo(m_points[0].x, m_points[0].y);
+    else pen.LineTo(m_points[i].x, m_points[i].y);
+  }
+  if (end && (start || m_count > 0)) pen.LineTo(end->x, end->y);
+}
+
+void PointList::TrimCollinearEnds(int32_t startX, int32_t endX) noexcept {
+  // The guard of three holds for both loops: a route always keeps a bend to
+  // turn on unless the single-point rule below removes it.
+  while (m_count >= 3 && m_points[m_count - 1].x == endX && m_points[m_count - 2].x == endX) --m_count;
+  while (m_count >= 3 && m_points[0].x == startX && m_points[1].x == startX) RemoveAt(0);
+  if (m_count == 1 && startX == endX && m_points[0].x == startX) m_count = 0;
+}
+
+namespace {
+
+void SkipBlanks(const char*& p) {
+  while (*p == ' ' || *p == '\t') ++p;
+}
+
+// A decimal number without exponent; false when there is none.
+bool ReadReal(const char*& p, double& out) {
+  SkipBlanks(p);
+  const char* q = p;
+  if (*q == '+' || *q == '-') ++q;
+  if (!std::isdigit(static_cast<unsigned char>(*q)) && *q != '.') return false;
+  while (std::isdigit(static_cast<unsigned char>(*q)) || *q == '.') ++q;
+  char* after = nullptr;
+  const std::string number(p, q);
+  out = std::strtod(number.c_str(), &after);
+  if (after == number.c_str() || *after) return false;
+  p = q;
+  return std::isfinite(out);
+}
+
+bool ReadLength(const char*& p, double dpi, double& out) {
+  double v = 0;
+  if (!ReadReal(p, v)) return false;
+  SkipBlanks(p);
+  double factor = 1;
+  if (p[0] == 'c' && p[1] == 'm') factor = 0.39370078740157477, p += 2;
+  else if (p[0] == 'm' && p[1] == 'm') factor = 0.03937007874015748, p += 2;
+  else if (p[0] == 'i' && p[1] == 'n') factor = 1, p += 2;
+  else if (p[0] == '"') factor = 1, p += 1;
+  else if (p[0] == 'p' && p[1] == 't') factor = 1.0 / 72, p += 2;
+  else if (p[0] == 'p' && p[1] == 'c') factor = 1.0 / 6, p += 2;
+  else if (p[0] == 'p') factor = 1.0 / 72, p += 1;
+  else if (p[0] == 'P') {
+    ++p;
+    const char* q = p;
+    double points = 0;
+    if (ReadReal(q, points)) {
+      p = q;
+      v = v * 12 + points;
+      factor = 1.0 / 72;
+    } else {
+      factor = 1.0 / 6;
+    }
+  } else {
+    dpi = 1;  // pixels
+  }
+  // Truncated, but not below a whole number that the unit's factor misses
+  // by a rounding error (2.54 cm is one inch, not 0.99999...).
+  out = v * factor * dpi;
+  out += out < 0 ? -1e-7 : 1e-7;
+  SkipBlanks(p);
+  return std::fabs(out) < 2147483647.0;
+}
+
+}  // namespace
+
+uint32_t ParsePoint(const char* text, POINT& out) {
+  if (!text) return 4306;
+  const char* p = text;
+  SkipBlanks(p);
+  if (!*p) return 4306;
+  const bool paren = *p == '(';
+  if (paren) ++p;
+  int32_t x = 0, y = 0;
+  if (!ReadCoordinate(p, x) || *p != ',') return 13;
+  ++p;
+  if (!ReadCoordinate(p, y)) return 13;
+  if (paren) {
+    if (*p != ')') return 13;
+    ++p;
+  }
+  SkipBlanks(p);
+  if (*p) return 13;
+  out = {x, y};
+  return 0;
+}
+
+uint32_t ParseLengthAtDpi(const char* text, double dpi, int32_t& out) {
+  if (!text) return 4306;
+  const char* p = text;
+  double v = 0;
+  if (!ReadLength(p, dpi, v) || *p) return 13;
+  out = static_cast<int32_t>(v);
+  return 0;
+}
+
+uint32_t ParseSizeAtDpi(const char* text, double dpiX, double dpiY, SIZE& out) {
+  if (!text) return 4306;
+  const char* p = text;
+  double w = 0, h = 0;
+  if (!ReadLength(p, dpiX, w) || *p != 'x') return 13;
+  ++p;
+  if (!ReadLength(p, dpiY, h) || *p) return 13;
+  out = {static_cast<int32_t>(w), static_cast<int32_t>(h)};
+  return 0;
+}
+
+bool IsValidSizeText(const char* text) {
+  SIZE size{};
+  return ParseSizeAtDpi(text, 1, 1, size) == 0;
+}
+
+uint32_t ParseSizeUnsigned(const char* text, SIZE& out) {
+  if (!text) return 4306;
+  const char* p = text;
+  auto readUnsigned = [&p](int32_t& v) {
+    SkipBlanks(p);
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    int64_t n = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+      n = n * 10 + (*p++ - '0');
+      if (n > INT32_MAX) return false;
+    }
+    v = static_cast<int32_t>(n);
+    SkipBlanks(p);
+    return true;
+  };
+  int32_t w = 0, h = 0;
+  if (!readUnsigned(w) || *p != 'x') return 13;
+  ++p;
+  if (!readUnsigned(h) || *p) return 13;
+  out = {w, h};
+  return 0;
+}
+
+uint32_t ParseSizeUnsignedW(const char16_t* text, SIZE& out) {
+  if (!text) return 4306;
+  std::string narrow;
+  for (const char16_t* p = text; *p; ++p) {
+    if (*p > 0x7F) return 13;
+    narrow += static_cast<char>(*p);
+  }
+  return ParseSizeUnsigned(narrow.c_str(), out);
+}
+
+std::string FormatSize(int32_t cx, int32_t cy, uint32_t flags) {
+  return std::to_string(cx) + ((flags & 0x180000) ? "x" : " x ") + std::to_string(cy);
+}
+
+void ExtendRectByPoint(RECT& r, POINT p) noexcept {
+  r.left = std::min(r.left, p.x);
+  r.top = std::min(r.top, p.y);
+  if (p.x >= r.right) r.right = p.x + 1;
+  if (p.y >= r.bottom) r.bottom = p.y + 1;
 }

@@ -18,12 +18,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "document/GridGeometry.h"
 #include "foundation/drawing/DrawDevice.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "platform/WinTypes.h"
 
 class CScaleTransform;
+class PatternPen;
+class TextBuffer;
 
 enum : int32_t {
   kHandleStart = 90,
@@ -36,7 +40,6 @@ enum : int32_t {
 inline constexpr int32_t kHandleTolerance = 4;
 inline constexpr int32_t kMidpointMinLength = 20;
 inline constexpr int32_t kMergeDistance = 7;
-inline constexpr int32_t kGridStep = 5;
 
 // The nearest multiple of the grid step (halves upwards).
 int32_t SnapToGridStep(int32_t v);
@@ -93,6 +96,25 @@ class PointList {
 
   // "x,y, x,y" with y multiplied by the sign.
   void AppendText(TextBuffer& packedOut, int32_t ySign) const;
+  // The whole route as text: the start point (when given), the bend points
+  // and the end point (when given), y multiplied by the sign.
+  void ToText(TextBuffer& packedOut, const POINT* start, const POINT* end, int32_t ySign) const;
+
+  // Grows the rectangle by the first point (when first is set) and the last
+  // point (when last is set and there are at least two), each with the
+  // margin on every side.
+  void IncludeEndsInRect(RECT& rect, int32_t margin, bool first, bool last) const noexcept;
+  // True when empty or when every point lies inside (right, bottom
+  // exclusive).
+  bool IsInsideRect(const RECT& rect) const noexcept;
+  // Moves to the start (or the first point), draws to every point and then
+  // to the end when at least one point was drawn.
+  void DrawPolyline(PatternPen& pen, const POINT* start, const POINT* end) const;
+  // Removes bend points that only repeat a vertical end: while three or more
+  // points remain and the last two stand at endX, the last goes; then while
+  // three or more remain and the first two stand at startX, the first goes;
+  // a single point left on the column of both ends goes too.
+  void TrimCollinearEnds(int32_t startX, int32_t endX) noexcept;
   // The points of "x,y, x,y" (each optionally in parentheses); y is
   // multiplied by the sign (the text's y grows upwards). 13 on a malformed
   // point (the points read before stay), 0 otherwise.
@@ -110,3 +132,22 @@ class PointList {
   int32_t m_count = 0;
   int32_t m_capacity = 0;
 };
+
+// "x, y", optionally in parentheses: 4306 for empty text, 13 for anything
+// else that is not exactly one point.
+uint32_t ParsePoint(const char* text, POINT& out);
+// A length with its unit, in dots at the resolution: "cm", "mm", "in" or a
+// closing double quote, "pt" or "p" (points), "pc" or "P" (picas), "3P6"
+// (picas and points); no unit is pixels. Truncated. 13 when malformed.
+uint32_t ParseLengthAtDpi(const char* text, double dpi, int32_t& out);
+// Two such lengths separated by "x".
+uint32_t ParseSizeAtDpi(const char* text, double dpiX, double dpiY, SIZE& out);
+bool IsValidSizeText(const char* text);
+// "w x h" of two unsigned whole numbers.
+uint32_t ParseSizeUnsigned(const char* text, SIZE& out);
+uint32_t ParseSizeUnsignedW(const char16_t* text, SIZE& out);
+// "%dx%d" with either of the flag bits 0x180000, else "%d x %d".
+std::string FormatSize(int32_t cx, int32_t cy, uint32_t flags);
+// Left and top take the minimum; right and bottom become the point + 1 when
+// the point is not left of (above) them.
+void ExtendRectByPoint(RECT& rect, POINT p) noexcept;
