@@ -61,12 +61,13 @@ inline constexpr int32_t kDefaultZOrder = 100;
 inline constexpr int32_t kMaxPageIndex = 0x3FF;
 
 // HitTestPoint answers: 0 miss, -2 body (a strong hit), -3 a weak hit
-// (something lower may take the click), 1-8 a handle, 90 and up a
-// connection's handles.
+// (something lower may take the click), 1-8 a handle, 30 a command icon of
+// the icon strip, 90 and up a connection's handles.
 enum : int32_t {
   kHitNone = 0,
   kHitBody = -2,
   kHitWeak = -3,
+  kHitIcon = 30,
 };
 // HitTestRect answers.
 enum : int32_t {

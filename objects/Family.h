@@ -65,7 +65,6 @@ inline constexpr int32_t kFamilyZOrder = 135;
 inline constexpr int32_t kFamilyIcon = 814;
 inline constexpr int32_t kFamilyIconChildren = 817;
 inline constexpr int32_t kFamilyIconUnions = 818;
-inline constexpr int32_t kHitIcon = 30;
 // HitTestPoint flag: hand the icon under the point to the status bar.
 inline constexpr uint32_t kHitIconTip = 2;
 

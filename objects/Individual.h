@@ -87,9 +87,8 @@ enum : int32_t {
   kHyperlinkEmail = 4,
   kHyperlinkNone = 5,
 };
-// HitTestPoint: the bottom label is a hyperlink; a command icon.
+// HitTestPoint: the bottom label is a hyperlink (a command icon is kHitIcon).
 inline constexpr int32_t kHitHyperlink = 29;
-inline constexpr int32_t kHitIcon = 30;
 // Request flags: the export modes in which a duplicate repeats no person data.
 inline constexpr uint32_t kRequestExportModes = 0x2000000 | 0x100000;
 // Drawing-context flags (third option word) read by the symbol drawing.
