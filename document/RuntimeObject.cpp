@@ -393,7 +393,7 @@ uint32_t CZarqObject::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
   }
 }
 
-uint32_t CZarqObject::SetReferenceSlot(int32_t slot, const PropertyValue& value, int32_t typeCode) {
+uint32_t SetReferenceList(PtrArrayOfArrays& refs, int32_t slot, const PropertyValue& value, int32_t typeCode) {
   PtrArray list;
   const uint32_t r = value.ToList(list, typeCode);
   if (r == kPropNoValue) return kPropOk;
@@ -404,11 +404,15 @@ uint32_t CZarqObject::SetReferenceSlot(int32_t slot, const PropertyValue& value,
     if (object && object->GetTypeCode() == typeCode) kept.AddUnique(object);
   }
   if (kept.IsEmpty()) {
-    if (slot < m_refLists.GetCount()) m_refLists.ClearNested(slot);
+    if (slot < refs.GetCount()) refs.ClearNested(slot);
   } else {
-    m_refLists.GetOrCreate(slot)->TakeOver(kept);
+    refs.GetOrCreate(slot)->TakeOver(kept);
   }
   return kPropOk;
+}
+
+uint32_t CZarqObject::SetReferenceSlot(int32_t slot, const PropertyValue& value, int32_t typeCode) {
+  return SetReferenceList(m_refLists, slot, value, typeCode);
 }
 
 uint32_t CZarqObject::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {

@@ -248,6 +248,11 @@ class CTextHolder final : public IRuntimeObject {
 
 // ---------------------------------------------------------------------------
 
+// Stores a list value into slot `slot` of reference lists: only objects of
+// the type are kept, each once; an empty list empties the slot. 0 or the
+// list conversion's error.
+uint32_t SetReferenceList(PtrArrayOfArrays& refs, int32_t slot, const PropertyValue& value, int32_t typeCode);
+
 class CZarqObject : public COwnerObject {
  public:
   CZarqObject() noexcept = default;

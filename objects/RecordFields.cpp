@@ -75,21 +75,7 @@ void GetRefSlotProperty(const PtrArrayOfArrays& refs, int32_t slot, CZarqObject*
 }
 
 uint32_t SetRefSlotProperty(PtrArrayOfArrays& refs, int32_t slot, const PropertyValue& value, int32_t typeCode) {
-  PtrArray list;
-  const uint32_t r = value.ToList(list, typeCode);
-  if (r == kPropNoValue) return kPropOk;
-  if (r != kPropOk) return r;
-  PtrArray kept;
-  for (void* item : list) {
-    auto* object = static_cast<IRuntimeObject*>(item);
-    if (object && object->GetTypeCode() == typeCode) kept.AddUnique(object);
-  }
-  if (kept.IsEmpty()) {
-    if (slot < refs.GetCount()) refs.ClearNested(slot);
-  } else {
-    refs.GetOrCreate(slot)->TakeOver(kept);
-  }
-  return kPropOk;
+  return SetReferenceList(refs, slot, value, typeCode);
 }
 
 bool HasRefs(const PtrArrayOfArrays& refs, int32_t slot) {
