@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "document/GridGeometry.h"
 #include "foundation/drawing/DrawDevice.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "platform/WinTypes.h"
@@ -36,7 +37,6 @@ enum : int32_t {
 inline constexpr int32_t kHandleTolerance = 4;
 inline constexpr int32_t kMidpointMinLength = 20;
 inline constexpr int32_t kMergeDistance = 7;
-inline constexpr int32_t kGridStep = 5;
 
 // The nearest multiple of the grid step (halves upwards).
 int32_t SnapToGridStep(int32_t v);
