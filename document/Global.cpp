@@ -63,7 +63,7 @@ CGlobal::CGlobal()
   m_owner = this;
   m_pages.SetStore(this);
   // A document always has a page to draw on.
-  m_pages.AddPage(0, u"");
+  AddPage(0, u"");
   m_history.SetOwner(this);
 }
 
@@ -107,7 +107,8 @@ void CGlobal::GatherAll(PtrArray& out) {
   // The colour record is an archive object without a snapshot of its own:
   // its changes travel with the objects that refer to it.
   out.Add(&m_settings);
-  out.Add(&m_pages);
+  // The page list is left out: its edits record its two lists themselves
+  // (list swaps), and an image of it as well would undo them twice.
 }
 
 void CGlobal::AddList(const PtrArray& objects) {
@@ -212,6 +213,16 @@ CZarqMap* CGlobal::EnsurePageExists(CDrawObject& object) {
   const int32_t index = object.GetPageIndex();
   if (CZarqMap* page = m_pages.GetPageOrNull(index)) return page;
   CZarqMap* page = m_pages.CreatePageAtIndex(index);
+  if (page) {
+    PtrArray one;
+    one.Add(page);
+    AddList(one);
+  }
+  return page;
+}
+
+CZarqMap* CGlobal::AddPage(int32_t position, std::u16string_view name) {
+  CZarqMap* page = m_pages.AddPage(position, name);
   if (page) {
     PtrArray one;
     one.Add(page);
@@ -423,7 +434,6 @@ void CGlobal::DeleteObjects(const PtrArray& objects, IUndoView* view) {
   DeleteWithDependents(list, view, nullptr);
   m_history.EndTransaction(view);
   SetModified();
-  if (view) view->ClearSelection();
 }
 
 void CGlobal::ReplaceObject(IUndoView* view, IRuntimeObject* object, IRuntimeObject* replacement) {

@@ -240,6 +240,9 @@ class CGlobal final : public CZarqObject,
   IRuntimeObject* FindByPropertyText(int32_t typeCode, int32_t propertyId, const char* packed,
                                      const IRuntimeObject* exclude);
   CZarqMap* GetPage(int32_t index) { return m_pages.GetPageOrNull(index); }
+  // A new page in display order (not undoable: the page list's own edits
+  // are), in the other list like every page.
+  CZarqMap* AddPage(int32_t position, std::u16string_view name);
   // A page for the object's page index when there is none.
   CZarqMap* EnsurePageExists(CDrawObject& object);
   void SortDrawList();

@@ -1,0 +1,583 @@
+#include "document/Global.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DocumentTestKinds.h"
+#include "DrawTestKinds.h"
+#include "document/ObjectArrays.h"
+#include "document/ObjectFactory.h"
+#include "document/PropertyCatalogue.h"
+#include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
+#include "objects/ObjectColors.h"
+
+using drawkinds::Family;
+using drawkinds::Individual;
+using drawkinds::PedigreeLink;
+using drawkinds::Relationship;
+
+namespace {
+
+// The archive makes the test kinds; everything else comes from the model's
+// own factory.
+IArchiveObject* MakeTestKind(int32_t type) {
+  switch (type) {
+    case kTypeIndividual: return new Individual;
+    case kTypeFamily: return new Family;
+    case kTypePedigreeLink: return new PedigreeLink;
+    case kTypeEmotionalRelationship: return new Relationship;
+    case kTypeSourceCitation: return new testkinds::Source;
+    default: return CreateObjectByType(type);
+  }
+}
+
+// The test tree's kinship: a pedigree link joins a child (first) to the
+// family it is a child of (second); a partner link (the relationship kind)
+// joins a parent (first) to its family (second).
+void TestKinship(CDrawObject& from, bool towardsAncestors, PtrArray& kin, PtrArray& connections) {
+  const bool isIndividual = from.GetTypeCode() == kTypeIndividual;
+  for (void* item : from.BackReferences()) {
+    auto* link = dynamic_cast<CLinkObject*>(static_cast<IRuntimeObject*>(item));
+    if (!link) continue;
+    const bool pedigree = link->GetTypeCode() == kTypePedigreeLink;
+    // Up from an individual: its pedigree link to its parents' family. Up
+    // from a family: its partners. Down is the other way round.
+    const bool wanted = towardsAncestors ? (isIndividual == pedigree) : (isIndividual != pedigree);
+    if (!wanted) continue;
+    CDrawObject* other = link->GetFirst() == &from ? link->GetSecond() : link->GetFirst();
+    if (isIndividual && link->GetFirst() != &from) continue;
+    if (!isIndividual && link->GetSecond() != &from) continue;
+    kin.Add(other);
+    connections.Add(link);
+  }
+}
+
+class TestView : public IUndoView, public IDocumentView {
+ public:
+  int32_t page = 0;
+  uint32_t flags = kViewFlagsAtBirth;
+  int cleared = 0;
+  int32_t GetCurrentPage() override { return page; }
+  uint32_t GetViewFlags() override { return flags; }
+  IUndoView* GetUndoView() override { return this; }
+  void ClearSelection() override { ++cleared; }
+};
+
+class GlobalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousFactory = SetArchiveObjectFactory(&MakeTestKind);
+    InstallGlobalServices();
+    previousKinship = SetKinshipFunc(&TestKinship);
+    doc.History().SetVerifyNotes(true);
+  }
+  void TearDown() override {
+    EXPECT_EQ(doc.History().GetUnnotedChangeCount(), 0);
+    SetKinshipFunc(previousKinship);
+    SetArchiveObjectFactory(previousFactory);
+  }
+
+  template <class T>
+  T* Add(T* object, const char* id = nullptr) {
+    if (id) object->SetIdText(id);
+    doc.AddObjectUndoable(object, &view);
+    return object;
+  }
+  template <class T>
+  T* Link(CDrawObject* first, CDrawObject* second, const char* id = nullptr) {
+    auto* link = new T;
+    link->SetEnds(first, second);
+    return Add(link, id);
+  }
+
+  // Every object's back references are exactly the links that end on it
+  // and the page it lies on.
+  void ExpectExactBackReferences(CGlobal& global) {
+    global.UpdateReferences();
+    PtrArray all;
+    global.CountAll(all);
+    for (void* item : all) {
+      auto* object = static_cast<IRuntimeObject*>(item);
+      std::set<const void*> expected;
+      for (void* other : all) {
+        if (auto* link = dynamic_cast<CLinkObject*>(static_cast<IRuntimeObject*>(other))) {
+          if (link->GetFirst() == object || link->GetSecond() == object) expected.insert(link);
+        }
+      }
+      if (auto* drawn = dynamic_cast<CDrawObject*>(object)) {
+        if (CZarqMap* page = global.GetPage(drawn->GetPageIndex())) expected.insert(page);
+      }
+      std::set<const void*> actual(object->BackReferences().begin(), object->BackReferences().end());
+      EXPECT_EQ(actual, expected) << "object of type " << object->GetTypeCode();
+      EXPECT_EQ(static_cast<size_t>(object->BackReferences().GetCount()), actual.size()) << "duplicates";
+    }
+  }
+
+  // A change the test makes itself, told to the history like any edit.
+  template <class Fn>
+  void Edit(IRuntimeObject* object, Fn fn) {
+    doc.History().BeginTransaction(u"Test edit", 0);
+    doc.History().NoteChange(object);
+    fn();
+    doc.History().EndTransaction(&view);
+  }
+
+  bool Holds(const void* object) {
+    PtrArray all;
+    doc.CountAll(all);
+    return all.Find(object) >= 0;
+  }
+
+  ArchiveObjectFactory previousFactory = nullptr;
+  KinshipFunc previousKinship = nullptr;
+  CGlobal doc;
+  TestView view;
+};
+
+std::vector<uint8_t> SaveDocument(CGlobal& global) {
+  CObjectArchive archive;
+  archive.SetOptions(kArchiveOptionNoScramble);
+  archive.AddRoot(&global);
+  for (void* item : global.DrawnObjects()) archive.AddRoot(static_cast<IArchiveObject*>(item));
+  const uint8_t* block = archive.SaveGraphToBlock(true);
+  if (!block) return {};
+  return std::vector<uint8_t>(block, block + archive.GetSize());
+}
+
+CGlobal* LoadDocument(const std::vector<uint8_t>& bytes) {
+  CObjectArchive archive;
+  PtrArray* loaded = archive.LoadGraphFromBlock(bytes.data(), bytes.size());
+  if (!loaded) return nullptr;
+  CGlobal* global = nullptr;
+  for (void* item : *loaded) {
+    if (static_cast<IArchiveObject*>(item)->GetTypeCode() == kTypeGlobal) global = static_cast<CGlobal*>(static_cast<IArchiveObject*>(item));
+  }
+  return global;
+}
+
+}  // namespace
+
+TEST_F(GlobalTest, NewDocumentHasOnePageAndTheInitialWords) {
+  EXPECT_EQ(doc.Pages().GetCount(), 1);
+  EXPECT_EQ(doc.OtherObjects().GetCount(), 1);
+  EXPECT_EQ(doc.OtherObjects().GetAt(0), doc.Pages().GetDefaultPage());
+  EXPECT_EQ(doc.GetGlobalFlags(), 0x10000000u);
+  EXPECT_EQ(doc.GetViewFlags(), 0x1010000u);
+  EXPECT_EQ(doc.GetDisplayTag(), 121);
+  EXPECT_EQ(doc.GetOwnerDocument(), &doc);
+  EXPECT_TRUE(doc.IsEmpty());
+  std::unique_ptr<IRuntimeObject> made(CreateDocumentObject(kTypeGlobal));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetTypeCode(), kTypeGlobal);
+  // The drawn objects find their document through their owner.
+  Individual* a = Add(new Individual(10, 10), "I1");
+  EXPECT_EQ(GetDrawingDocument(a->GetOwnerDocument()), static_cast<IDrawingDocument*>(&doc));
+  EXPECT_STREQ(a->GetPageName(), doc.Pages().GetDefaultPage()->GetPageName());
+
+  // A page inserted and undone leaves the lists as they were.
+  CZarqMap* page = doc.Pages().InsertPageUndoable(doc.History(), &view, 1, u"");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(doc.OtherObjects().Find(page), 1);
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_EQ(doc.Pages().GetCount(), 1);
+  EXPECT_EQ(doc.OtherObjects().GetCount(), 1);
+  doc.History().Redo(&view, affected);
+  EXPECT_EQ(doc.Pages().GetCount(), 2);
+  EXPECT_EQ(doc.OtherObjects().GetCount(), 2);
+}
+
+TEST_F(GlobalTest, AddDeleteAndReplaceUndoWithExactBackReferences) {
+  Individual* a = Add(new Individual(0, 0), "I1");
+  Individual* b = Add(new Individual(50, 0), "I2");
+  Family* f = Add(new Family(25, 10), "F1");
+  auto* la = Link<PedigreeLink>(a, f);
+  auto* lb = Link<PedigreeLink>(b, f);
+  ExpectExactBackReferences(doc);
+  EXPECT_EQ(doc.DrawnObjects().GetCount(), 5);
+
+  // Deleting the family takes both links with it, as one step.
+  const int32_t steps = doc.History().GetStepCount();
+  PtrArray gone;
+  gone.Add(f);
+  doc.DeleteObjects(gone, &view);
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);
+  EXPECT_FALSE(Holds(f));
+  EXPECT_FALSE(Holds(la));
+  EXPECT_FALSE(Holds(lb));
+  EXPECT_TRUE(Holds(a) && Holds(b));
+  EXPECT_EQ(view.cleared, 1);
+  ExpectExactBackReferences(doc);
+
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_TRUE(Holds(f) && Holds(la) && Holds(lb));
+  EXPECT_EQ(la->GetFirst(), a);
+  EXPECT_EQ(la->GetSecond(), f);
+  ExpectExactBackReferences(doc);
+  doc.History().Redo(&view, affected);
+  EXPECT_FALSE(Holds(f) || Holds(la) || Holds(lb));
+  ExpectExactBackReferences(doc);
+  doc.History().Undo(&view, affected);
+  ExpectExactBackReferences(doc);
+
+  // Replacing a by b: a's link now ends on b, a goes.
+  doc.ReplaceObject(&view, a, b);
+  EXPECT_FALSE(Holds(a));
+  EXPECT_TRUE(Holds(la));
+  EXPECT_EQ(la->GetFirst(), b);
+  ExpectExactBackReferences(doc);
+  doc.History().Undo(&view, affected);
+  EXPECT_TRUE(Holds(a));
+  EXPECT_EQ(la->GetFirst(), a);
+  ExpectExactBackReferences(doc);
+
+  // Replacing by nothing deletes through every dependent.
+  doc.ReplaceObject(&view, b, nullptr);
+  EXPECT_FALSE(Holds(b) || Holds(lb));
+  EXPECT_TRUE(Holds(la));
+  ExpectExactBackReferences(doc);
+  doc.History().Undo(&view, affected);
+  EXPECT_TRUE(Holds(b) && Holds(lb));
+  ExpectExactBackReferences(doc);
+}
+
+TEST_F(GlobalTest, DeletingAnIndividualRemovesTheChainThatDependsOnIt) {
+  Individual* a = Add(new Individual(0, 0), "I1");
+  Individual* b = Add(new Individual(40, 0), "I2");
+  Family* f = Add(new Family(20, 20), "F1");
+  auto* child = Link<PedigreeLink>(a, f);
+  // A connection that ends on another connection goes when that one goes.
+  auto* onLink = Link<Relationship>(child, b);
+  auto* other = Link<PedigreeLink>(b, f);
+  auto* source = new testkinds::Source;
+  source->SetIdText("S1");
+  doc.AddObjectUndoable(source, &view);
+
+  PtrArray gone;
+  gone.Add(a);
+  doc.DeleteObjects(gone, &view);
+  EXPECT_FALSE(Holds(a) || Holds(child) || Holds(onLink));
+  EXPECT_TRUE(Holds(b) && Holds(f) && Holds(other) && Holds(source));
+  ExpectExactBackReferences(doc);
+
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_TRUE(Holds(a) && Holds(child) && Holds(onLink));
+  EXPECT_EQ(onLink->GetFirst(), child);
+  ExpectExactBackReferences(doc);
+  // Back references are rebuilt once; a second call finds nothing to do.
+  EXPECT_FALSE(doc.AreReferencesStale());
+}
+
+TEST_F(GlobalTest, MergeDocumentRenumbersSharedIdsAndZqIdsInOneStep) {
+  auto* mine = new Individual(0, 0);
+  SetItem(mine->GetTextList(), 1, "ZQ-SHARED");
+  Add(mine, "I1");
+  Add(new Individual(30, 0), "I2");
+
+  CGlobal source;
+  auto* theirs = new Individual(100, 100);
+  theirs->SetIdText("I1");
+  SetItem(theirs->GetTextList(), 1, "ZQ-SHARED");
+  auto* theirFamily = new Family(120, 120);
+  theirFamily->SetIdText("F1");
+  auto* theirLink = new PedigreeLink;
+  theirLink->SetEnds(theirs, theirFamily);
+  for (IRuntimeObject* o : std::initializer_list<IRuntimeObject*>{theirs, theirFamily, theirLink}) source.AddToLists(o);
+
+  const int32_t steps = doc.History().GetStepCount();
+  {
+    ScopedActiveGlobal active(&doc);
+    doc.MergeDocument(source, &view, false);
+  }
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);
+  EXPECT_TRUE(source.DrawnObjects().IsEmpty());
+  EXPECT_TRUE(Holds(theirs) && Holds(theirFamily) && Holds(theirLink));
+  EXPECT_EQ(theirs->GetOwnerDocument(), &doc);
+  // No two objects answer to one ID or one zqID.
+  std::set<std::string> ids, zqIds;
+  PtrArray all;
+  doc.CountAll(all);
+  for (void* item : all) {
+    auto* object = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
+    if (!object || object->GetTypeCode() == kTypeZarqMap) continue;
+    EXPECT_TRUE(ids.insert(std::to_string(object->GetTypeCode()) + object->GetId()).second) << object->GetId();
+    if (*object->GetZqId()) {
+      EXPECT_TRUE(zqIds.insert(object->GetZqId()).second) << object->GetZqId();
+    }
+  }
+  EXPECT_STREQ(mine->GetZqId(), "ZQ-SHARED");
+  EXPECT_STRNE(theirs->GetZqId(), "ZQ-SHARED");
+  EXPECT_STRNE(theirs->GetId(), "I1");
+  EXPECT_EQ(theirLink->GetFirst(), theirs);
+  // The source's page went; the objects lie on the view's page.
+  EXPECT_EQ(theirs->GetPageIndex(), view.page);
+  ExpectExactBackReferences(doc);
+
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_FALSE(Holds(theirs) || Holds(theirFamily) || Holds(theirLink));
+  ExpectExactBackReferences(doc);
+}
+
+TEST_F(GlobalTest, MergeIntoAnEmptyDocumentTakesColoursAndSettings) {
+  CGlobal source;
+  source.Colors().Set(3, 0x123456);
+  source.Settings().SetDisplayLines(5);
+  source.AddToLists(new Individual(3, 4));
+  doc.MergeDocument(source, nullptr, true);
+  EXPECT_EQ(doc.Colors().Get(3), 0x123456u);
+  EXPECT_EQ(doc.Settings().GetDisplayLines(), 5);
+  // Arranged: the bounds' top-left corner (-5, -4) lands on the grid.
+  auto* moved = doc.DrawnObjects().At<Individual>(0);
+  EXPECT_EQ(moved->GetX(), 3);
+  EXPECT_EQ(moved->GetY(), 3);
+
+  // A document that is no longer empty keeps its own.
+  CGlobal second;
+  second.Colors().Set(3, 0x654321);
+  second.Settings().SetDisplayLines(2);
+  second.AddToLists(new Individual(0, 0));
+  auto* onGrid = new Individual(8, 8);  // bounds from (0, 0)
+  second.AddToLists(onGrid);
+  doc.MergeDocument(second, nullptr, true);
+  // Already on the grid: one grid step off, never exactly onto what is there.
+  EXPECT_EQ(onGrid->GetX(), 13);
+  EXPECT_EQ(onGrid->GetY(), 13);
+  EXPECT_EQ(doc.Colors().Get(3), 0x123456u);
+  EXPECT_EQ(doc.Settings().GetDisplayLines(), 5);
+  // Merging a document into itself does nothing.
+  const int32_t count = doc.DrawnObjects().GetCount();
+  doc.MergeDocument(doc, nullptr, false);
+  EXPECT_EQ(doc.DrawnObjects().GetCount(), count);
+}
+
+TEST_F(GlobalTest, SelectRelativesOverThreeGenerations) {
+  // grandparent g -> family f1 -> parent p -> family f2 -> child c
+  Individual* g = Add(new Individual(0, 0), "G");
+  Family* f1 = Add(new Family(0, 20), "F1");
+  Individual* p = Add(new Individual(0, 40), "P");
+  Family* f2 = Add(new Family(0, 60), "F2");
+  Individual* c = Add(new Individual(0, 80), "C");
+  Individual* stranger = Add(new Individual(200, 0), "X");
+  auto* gf1 = Link<Relationship>(g, f1);
+  auto* pf1 = Link<PedigreeLink>(p, f1);
+  auto* pf2 = Link<Relationship>(p, f2);
+  auto* cf2 = Link<PedigreeLink>(c, f2);
+
+  auto select = [&](uint32_t mode, CDrawObject* start) {
+    PtrArray list;
+    list.Add(start);
+    doc.SelectRelatives(mode, list);
+    return std::set<const void*>(list.begin(), list.end());
+  };
+  EXPECT_EQ(select(kRelativesAncestors, c), (std::set<const void*>{c, cf2, f2, pf2, p, pf1, f1, gf1, g}));
+  EXPECT_EQ(select(kRelativesDescendants, g), (std::set<const void*>{g, gf1, f1, pf1, p, pf2, f2, cf2, c}));
+  // One generation around the parent: its parents' family and its own
+  // family's child and partner, not further.
+  EXPECT_EQ(select(1, p), (std::set<const void*>{p, pf1, f1, gf1, g, pf2, f2, cf2, c}));
+  EXPECT_EQ(select(kRelativesAncestors | 1, c), (std::set<const void*>{c, cf2, f2, pf2, p}));
+  EXPECT_EQ(select(kRelativesAll, c).size(), doc.DrawnObjects().GetCount());
+  EXPECT_EQ(select(kRelativesAncestors, stranger), (std::set<const void*>{stranger}));
+  // The scratch words are left clear.
+  for (void* item : doc.DrawnObjects()) EXPECT_EQ(static_cast<IRuntimeObject*>(item)->GetScratch(), 0u);
+}
+
+TEST_F(GlobalTest, CopyObjectsToPageKeepsLinksBetweenCopies) {
+  auto* a = new Individual(0, 0);
+  SetItem(a->GetTextList(), 1, "ZQ-A");
+  Add(a, "I1");
+  Individual* b = Add(new Individual(40, 0), "I2");
+  Family* f = Add(new Family(20, 20), "F1");
+  auto* af = Link<PedigreeLink>(a, f);
+  auto* bf = Link<PedigreeLink>(b, f);
+  CZarqMap* second = doc.Pages().InsertPageUndoable(doc.History(), &view, 1, u"");
+  ASSERT_NE(second, nullptr);
+  const int32_t page = doc.Pages().GetIndexOf(second);
+
+  PtrArray copy, copies;
+  copy.Add(a);
+  copy.Add(f);
+  copy.Add(af);
+  {
+    ScopedActiveGlobal active(&doc);
+    doc.CopyObjectsToPage(copy, page, copies, &view);
+  }
+  ASSERT_EQ(copies.GetCount(), 3);
+  EXPECT_FALSE(doc.GetGlobalFlags() & kGlobalPageCopy);
+  auto* a2 = dynamic_cast<Individual*>(static_cast<IRuntimeObject*>(copies.GetAt(0)));
+  auto* f2 = dynamic_cast<Family*>(static_cast<IRuntimeObject*>(copies.GetAt(1)));
+  auto* af2 = dynamic_cast<PedigreeLink*>(static_cast<IRuntimeObject*>(copies.GetAt(2)));
+  ASSERT_TRUE(a2 && f2 && af2);
+  EXPECT_EQ(af2->GetFirst(), a2);
+  EXPECT_EQ(af2->GetSecond(), f2);
+  EXPECT_EQ(af->GetFirst(), a);
+  EXPECT_EQ(bf->GetSecond(), f);
+  for (CDrawObject* o : {static_cast<CDrawObject*>(a2), static_cast<CDrawObject*>(f2), static_cast<CDrawObject*>(af2)}) {
+    EXPECT_EQ(o->GetPageIndex(), page);
+    EXPECT_TRUE(Holds(o));
+  }
+  EXPECT_EQ(a2->GetPosition().x, a->GetPosition().x);
+  EXPECT_STRNE(a2->GetId(), a->GetId());
+  EXPECT_STRNE(a2->GetZqId(), "ZQ-A");
+  ExpectExactBackReferences(doc);
+
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_FALSE(Holds(a2) || Holds(f2) || Holds(af2));
+  ExpectExactBackReferences(doc);
+}
+
+TEST_F(GlobalTest, RemoveEmptyFamiliesIsOneStep) {
+  Individual* a = Add(new Individual(0, 0), "I1");
+  Family* linked = Add(new Family(0, 20), "F1");
+  Family* empty1 = Add(new Family(50, 20), "F2");
+  Family* empty2 = Add(new Family(90, 20), "F3");
+  Link<PedigreeLink>(a, linked);
+  const int32_t steps = doc.History().GetStepCount();
+  EXPECT_EQ(doc.RemoveEmptyFamilies(&view), 2);
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);
+  EXPECT_TRUE(Holds(linked));
+  EXPECT_FALSE(Holds(empty1) || Holds(empty2));
+  ExpectExactBackReferences(doc);
+  EXPECT_EQ(doc.RemoveEmptyFamilies(&view), 0);
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_TRUE(Holds(empty1) && Holds(empty2));
+}
+
+TEST_F(GlobalTest, ArchiveRoundTripIsByteIdentical) {
+  Individual* a = Add(new Individual(5, 5), "I1");
+  Family* f = Add(new Family(20, 20), "F1");
+  Link<PedigreeLink>(a, f, "L1");
+  auto* source = new testkinds::Source;
+  source->SetIdText("S1");
+  doc.AddObjectUndoable(source, &view);
+  doc.AddPage(1, u"Second");
+  doc.Colors().Set(2, 0xABCDEF);
+  doc.Settings().SetDisplayLines(4);
+  doc.SetFastSave(true);
+  doc.SetCollaborationPage(*doc.Pages().GetDefaultPage());
+
+  const std::vector<uint8_t> first = SaveDocument(doc);
+  ASSERT_FALSE(first.empty());
+  std::unique_ptr<CGlobal> loaded(LoadDocument(first));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->DrawnObjects().GetCount(), 3);
+  EXPECT_EQ(loaded->Pages().GetCount(), 2);
+  EXPECT_EQ(loaded->Colors().Get(2), 0xABCDEFu);
+  EXPECT_EQ(loaded->GetOptions(), doc.GetOptions());
+  EXPECT_EQ(std::memcmp(loaded->GetCollaborationGuid(), doc.GetCollaborationGuid(), 16), 0);
+  EXPECT_EQ(SaveDocument(*loaded), first);
+  ExpectExactBackReferences(*loaded);
+
+  std::unique_ptr<CGlobal> clone = CloneDataObject(doc);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(SaveDocument(*clone), first);
+}
+
+TEST_F(GlobalTest, FindObjectByIdIsCaseBlindAndByType) {
+  Individual* a = Add(new Individual(0, 0), "Ind7");
+  auto* source = new testkinds::Source;
+  source->SetIdText("S1");
+  doc.AddObjectUndoable(source, &view);
+  EXPECT_EQ(doc.FindObjectById("IND7"), a);
+  EXPECT_EQ(doc.FindObjectById("s1"), nullptr);  // drawn objects only
+  EXPECT_EQ(doc.FindObjectById("s1", kTypeSourceCitation), source);
+  EXPECT_EQ(doc.FindObjectById("ind7", kTypeFamily), nullptr);
+  {
+    ScopedActiveGlobal active(&doc);
+    EXPECT_EQ(GetActiveDocumentLookup(), &doc);
+    {
+      CGlobal other;
+      ScopedActiveGlobal inner(&other);
+      EXPECT_EQ(GetActiveDocumentLookup(), &other);
+    }
+    EXPECT_EQ(GetActiveDocumentLookup(), &doc);
+  }
+  EXPECT_EQ(GetActiveDocumentLookup(), nullptr);
+}
+
+TEST_F(GlobalTest, DocumentOptionsAnswerWithoutAView) {
+  PropertyValue value;
+  // Gridlines shown: "hide gridlines" reads false.
+  ASSERT_EQ(doc.GetProperty(CGlobal::kPropHideGridlines, value, 0), kPropOk);
+  EXPECT_FALSE(value.IsTrue());
+  value.SetBool(true);
+  doc.SetProperty(CGlobal::kPropHideGridlines, value, 0);
+  EXPECT_EQ(doc.GetViewFlags() & (kViewGridlines | kViewExplicit), kViewExplicit);
+  // A view answers what the user sees; writes still go to the document.
+  view.flags = kViewFlagsAtBirth | kViewPictures;
+  doc.SetActiveView(&view);
+  doc.GetProperty(CGlobal::kPropPictures, value, 0);
+  EXPECT_TRUE(value.IsTrue());
+  doc.GetProperty(CGlobal::kPropHideGridlines, value, 0);
+  EXPECT_FALSE(value.IsTrue());
+  doc.SetActiveView(nullptr);
+  doc.GetProperty(CGlobal::kPropPictures, value, 0);
+  EXPECT_FALSE(value.IsTrue());
+
+  const struct {
+    int32_t lines;
+    int expected;
+  } cases[] = {{0, 3}, {1, 1}, {7, 7}, {8, 7}, {-2, 7}};
+  for (const auto& c : cases) {
+    value.SetInteger(c.lines);
+    EXPECT_EQ(doc.SetProperty(CGlobal::kPropNameDisplayLines, value, 0), kPropOk);
+    EXPECT_EQ(doc.Settings().GetDisplayLines(), c.expected) << c.lines;
+  }
+  value.SetText("");
+  EXPECT_EQ(doc.SetProperty(CGlobal::kPropFont, value, 0), kPropWrongType);
+  value.SetText("x");
+  EXPECT_EQ(doc.SetProperty(CGlobal::kPropPrivacyReport, value, 0), kPropOk);
+  EXPECT_EQ(doc.SetProperty(CGlobal::kPropFullNameFormat, value, 0), kPropWrongType);
+  value.SetText("Title");
+  doc.SetProperty(CGlobal::kPropTitle, value, 0);
+  EXPECT_STREQ(doc.GetPropertyText(CGlobal::kPropTitle).GetOrEmpty(), "Title");
+}
+
+TEST_F(GlobalTest, PlaceBelowKeepsTheObjectUnderBoth) {
+  Individual* a = Add(new Individual(0, 0), "I1");
+  Family* f = Add(new Family(20, 20), "F1");
+  auto* link = Link<PedigreeLink>(a, f);
+  Edit(a, [&] { a->SetZOrder(100); });
+  Edit(f, [&] { f->SetZOrder(60); });
+  Edit(link, [&] { link->SetZOrder(105); });
+  doc.SortDrawList();
+  doc.PlaceBelow(&view, link, a, f);
+  EXPECT_EQ(link->GetZOrder(), 55);
+  EXPECT_EQ(doc.DrawnObjects().GetAt(0), link);
+  Edit(f, [&] { f->SetZOrder(22); });
+  doc.PlaceBelow(&view, link, a, f);
+  EXPECT_EQ(link->GetZOrder(), 20);
+  // Already below both: nothing changes, nothing is recorded.
+  const int32_t steps = doc.History().GetStepCount();
+  doc.PlaceBelow(&view, link, a, f);
+  EXPECT_EQ(link->GetZOrder(), 20);
+  EXPECT_EQ(doc.History().GetStepCount(), steps);
+}
+
+TEST_F(GlobalTest, DeletingACustomTagWithoutValuesAsksNothing) {
+  CCollection* individuals = doc.GetCollection(kTypeIndividual);
+  ASSERT_NE(individuals, nullptr);
+  individuals->AddCustomTag("Eye");
+  individuals->AddCustomTag("Hair");
+  Add(new Individual(0, 0), "I1");
+  int asked = 0;
+  MessageBoxSink previous = SetMessageBoxSink([&](uint32_t, const std::u16string&) {
+    ++asked;
+    return IDNO;
+  });
+  EXPECT_EQ(doc.DeleteCustomTagColumn(kTypeIndividual, 0, &view), 1);
+  SetMessageBoxSink(previous);
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(individuals->CountCustomTags(), 1);
+  EXPECT_EQ(doc.DeleteCustomTagColumn(kTypeIndividual, 5, &view), 0);
+}
