@@ -344,7 +344,6 @@ TEST_F(GlobalTest, MergeIntoAnEmptyDocumentTakesColoursAndSettings) {
   CGlobal second;
   second.Colors().Set(3, 0x654321);
   second.Settings().SetDisplayLines(2);
-  second.AddToLists(new Individual(0, 0));
   auto* onGrid = new Individual(8, 8);  // bounds from (0, 0)
   second.AddToLists(onGrid);
   doc.MergeDocument(second, nullptr, true);
