@@ -535,6 +535,184 @@ void CGlobal::PlaceBelow(IUndoView* view, CDrawObject* object, CDrawObject* abov
   SetLayer(view, object, std::max(lowest - 5, kZOrderMin));
 }
 
+bool CGlobal::ShiftLayers(const PtrArray& selection, IDocumentView* view, int32_t amount, int32_t moveFirst,
+                          int32_t moveAfter) {
+  if (amount == 0 && moveFirst == 0 && moveAfter == 0) return false;
+  IUndoView* undoView = view ? view->GetUndoView() : nullptr;
+  m_history.BeginTransaction(u"Draw order", 0);
+  m_history.RecordListChange(&m_drawn);
+  for (void* item : selection) {
+    if (item) m_history.NoteChange(Obj(item));
+  }
+  if (moveFirst) MoveToEnd(selection, moveFirst < 0);
+  AdjustZOrder(selection, amount);
+  if (moveAfter) MoveToEnd(selection, moveAfter < 0);
+  SortDrawList();
+  m_history.EndTransaction(undoView);
+  ++m_changeCounter;
+  return true;
+}
+
+void CGlobal::MoveToEnd(const PtrArray& selection, bool front) {
+  std::unordered_set<const void*> chosen(selection.begin(), selection.end());
+  PtrArray rest, moved;
+  for (void* item : m_drawn) (chosen.count(item) ? moved : rest).Add(item);
+  if (front) {
+    moved.Append(rest);
+    m_drawn.Swap(moved);
+  } else {
+    rest.Append(moved);
+    m_drawn.Swap(rest);
+  }
+}
+
+namespace {
+
+// The layer statistics of GetZOrderNeighbours.
+struct Layers {
+  int32_t low, high, otherLow, otherHigh, below, above;
+};
+
+bool ReadLayers(const PtrArray& drawn, const PtrArray& selection, int32_t page, Layers& out) {
+  int32_t v[11];
+  if (!GetZOrderNeighbours(drawn, selection, page, v)) return false;
+  out = {v[4], v[5], v[7], v[8], v[9], v[10]};
+  return true;
+}
+
+}  // namespace
+
+bool CGlobal::BringForward(const PtrArray& selection, IDocumentView* view) {
+  Layers z;
+  if (!ReadLayers(m_drawn, selection, CurrentPageOf(view), z)) return false;
+  if (z.above == 255) return z.otherHigh - z.low + 1 != 0 && ShiftLayers(selection, view, z.otherHigh - z.low + 1, 1, 0);
+  return ShiftLayers(selection, view, z.above - z.high + 1, 0, 0);
+}
+
+bool CGlobal::SendBackward(const PtrArray& selection, IDocumentView* view) {
+  Layers z;
+  if (!ReadLayers(m_drawn, selection, CurrentPageOf(view), z)) return false;
+  if (z.below == 0) return z.otherLow - z.high - 1 != 0 && ShiftLayers(selection, view, z.otherLow - z.high - 1, -1, 0);
+  return ShiftLayers(selection, view, z.below - z.low - 1, 0, 0);
+}
+
+bool CGlobal::BringToFront(const PtrArray& selection, IDocumentView* view) {
+  Layers z;
+  if (!ReadLayers(m_drawn, selection, CurrentPageOf(view), z)) return false;
+  const int32_t amount = z.otherHigh - z.low + 1;
+  if (amount == 0) return false;
+  return ShiftLayers(selection, view, amount, 0, z.otherHigh + (z.low - z.high) > kZOrderMax ? 1 : 0);
+}
+
+bool CGlobal::SendToBack(const PtrArray& selection, IDocumentView* view) {
+  Layers z;
+  if (!ReadLayers(m_drawn, selection, CurrentPageOf(view), z)) return false;
+  const int32_t amount = z.otherLow - z.high - 1;
+  if (amount == 0) return false;
+  return ShiftLayers(selection, view, amount, 0, z.otherLow - (z.low - z.high) < kZOrderMin ? -1 : 0);
+}
+
+void CGlobal::ResetLayers(const PtrArray& selection, IDocumentView* view) {
+  if (selection.IsEmpty()) return;
+  IUndoView* undoView = view ? view->GetUndoView() : nullptr;
+  m_history.BeginTransaction(u"Draw order", 0);
+  m_history.RecordListChange(&m_drawn);
+  for (void* item : selection) {
+    if (item) m_history.NoteChange(Obj(item));
+  }
+  ResetZOrder(selection);
+  SortDrawList();
+  m_history.DropUnchangedListChange();
+  m_history.EndTransaction(undoView);
+  ++m_changeCounter;
+}
+
+// ---------------------------------------------------------------------------
+// Emotional relationships and further services
+
+void CGlobal::SetEmotionalHidden(bool hidden) {
+  for (void* item : m_drawn) {
+    CDrawObject* drawn = AsDrawn(item);
+    if (drawn->GetTypeCode() != kTypeEmotionalRelationship) continue;
+    NoteObjectChange(drawn);
+    drawn->SetFlagBits(kDrawHidden, hidden);
+  }
+  SetOption(kOptionHideEmotional, hidden);
+  ++m_changeCounter;
+}
+
+const DateValue& CGlobal::GetReferenceDate() const {
+  const DateValue& own = m_settings.GetReferenceDate();
+  return own.IsEmpty() ? DateValue::Today() : own;
+}
+
+IRuntimeObject* CGlobal::TakeViewSettings() {
+  return TakeByType(m_remaining, kTypeDocumentSettings);
+}
+
+void CGlobal::ClearScratchWords() {
+  m_colors->SetScratch(0);
+  m_pages.SetScratch(0);
+  for (void* item : m_pages.DisplayOrder()) Obj(item)->SetScratch(0);
+}
+
+void CGlobal::FinishLoad() {
+  ResolvePagesAll(m_drawn);
+  m_collections->RefreshFromStatic();
+  if (m_options & kOptionHideEmotional) SetEmotionalHidden(true);
+  if (m_viewFlags & kViewTagNamePending) {
+    const CCollection* individuals = m_collections->GetCollection(kTypeIndividual);
+    const std::u16string name = PropertyText::FromPacked(GetPendingTagName()).ToWide();
+    const int32_t id = individuals ? individuals->FindPropertyId(name.c_str()) : -1;
+    // A name nothing knows leaves the document's tag as it was.
+    if (id > 0) m_displayTag = id;
+    m_viewFlags &= ~kViewTagNamePending;
+    SetPacked(m_pendingTagName, "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The container interface
+
+IRuntimeObject* CGlobal::CreateObject(int32_t typeCode, const char* element) {
+  (void)element;
+  if (typeCode == kTypeGlobal) return this;
+  IArchiveObject* made = GetArchiveObjectFactory() ? GetArchiveObjectFactory()(typeCode) : CreateObjectByType(typeCode);
+  if (!made) return nullptr;
+  auto* object = static_cast<IRuntimeObject*>(made->QueryKind(kKindRuntime));
+  if (!object) {
+    delete made;
+    return nullptr;
+  }
+  AddToLists(object);
+  return object;
+}
+
+uint32_t CGlobal::SetPropertyFromText(IRuntimeObject& object, int32_t propertyId, const char* packed) {
+  PropertyValue value;
+  value.SetText(packed, kPvTextRaw);
+  return object.SetProperty(propertyId, value, kPropFlagFromFile);
+}
+
+void CGlobal::GetObjectsOfKind(PtrArray& out, int32_t typeCode) {
+  if (typeCode == kTypeGlobal) out.Add(static_cast<IRuntimeObject*>(this));
+  else if (typeCode == kTypeZarqMap) out.Append(m_pages.DisplayOrder());
+  else GetObjectsOfType(out, typeCode);
+}
+
+void CGlobal::GetPropertyText(IRuntimeObject& object, int32_t propertyId, uint32_t flags, TextBuffer& out) {
+  PropertyValue value;
+  object.GetProperty(propertyId, value, flags);
+  SetPacked(out, value.ToText(flags).GetOrEmpty());
+}
+
+IRuntimeObject* CGlobal::GetSubObject(int32_t propertyId) {
+  // The tags property names the tag definitions, which the collection set
+  // holds.
+  if (propertyId == kPropTags) return m_collections.get();
+  return this;
+}
+
 // ---------------------------------------------------------------------------
 // Merging another tree
 
@@ -941,10 +1119,7 @@ uint32_t CGlobal::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       // The presets are named by the loader's table; without a load running
       // there is nothing to look the name up in.
       return kPropWrongType;
-    case kPropFixUp:
-      ResolvePagesAll(m_drawn);
-      m_collections->RefreshFromStatic();
-      return kPropOk;
+    case kPropFixUp: FinishLoad(); return kPropOk;
     default: break;
   }
   if (id >= kPropFirstColor && id <= kPropLastColor) {

@@ -49,6 +49,7 @@
 #include "document/DisplaySettings.h"
 #include "document/DocumentServices.h"
 #include "document/DrawObject.h"
+#include "document/ObjectContainer.h"
 #include "document/ObjectStore.h"
 #include "document/RuntimeObject.h"
 #include "document/UndoHistory.h"
@@ -132,6 +133,7 @@ using PageImageExporter = bool (*)(CGlobal& global, int32_t page);
 PageImageExporter SetPageImageExporter(PageImageExporter exporter);
 
 class CGlobal final : public CZarqObject,
+                      public IObjectContainer,
                       public IObjectStore,
                       public IObjectLookup,
                       public IDrawingDocument {
@@ -160,6 +162,7 @@ class CGlobal final : public CZarqObject,
     kPropKinshipDiagram = 53,
     kPropGenogramDates = 54,
     kPropPictures = 55,
+    kPropTags = 39,
     kPropFirstColor = 81,
     kPropLastColor = 95,
   };
@@ -172,6 +175,16 @@ class CGlobal final : public CZarqObject,
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;
+
+  // --- IObjectContainer (the loader, the archive, the catalogue)
+  IRuntimeObject* CreateObject(int32_t typeCode, const char* element) override;
+  uint32_t SetPropertyFromText(IRuntimeObject& object, int32_t propertyId, const char* packed) override;
+  // 102 this object, 117 the pages in display order, else the drawn
+  // objects of the type or, when none, the other objects of it.
+  void GetObjectsOfKind(PtrArray& out, int32_t typeCode) override;
+  void GetPropertyText(IRuntimeObject& object, int32_t propertyId, uint32_t flags, TextBuffer& out) override;
+  IRuntimeObject* GetSubObject(int32_t propertyId) override;
+  using CDocObject::GetPropertyText;
 
   // --- IObjectStore (the owner of the undo history)
   void GatherAll(PtrArray& out) override;
@@ -286,6 +299,28 @@ class CGlobal final : public CZarqObject,
   // both already (never below 20); one undo step.
   void PlaceBelow(IUndoView* view, CDrawObject* object, CDrawObject* above1, CDrawObject* above2);
   void SetLayer(IUndoView* view, CDrawObject* object, int32_t layer);
+  // The selection among the other objects of the view's page that meet it;
+  // each is one undo step, or nothing when the selection is already there.
+  // True when something changed.
+  bool BringForward(const PtrArray& selection, IDocumentView* view);
+  bool SendBackward(const PtrArray& selection, IDocumentView* view);
+  bool BringToFront(const PtrArray& selection, IDocumentView* view);
+  bool SendToBack(const PtrArray& selection, IDocumentView* view);
+  // Every selected object back to its class's layer, one undo step.
+  void ResetLayers(const PtrArray& selection, IDocumentView* view);
+
+  // --- emotional relationships (kind 211)
+  void HideEmotionalRelationships() { SetEmotionalHidden(true); }
+  void ShowEmotionalRelationships() { SetEmotionalHidden(false); }
+  void ToggleEmotionalRelationships() { SetEmotionalHidden(!(m_options & kOptionHideEmotional)); }
+
+  // --- further services
+  // The document's reference date when set, else today.
+  const DateValue& GetReferenceDate() const;
+  // The view state a 1.x archive left among the remaining objects (taken
+  // out of the list; the caller owns it), or null.
+  IRuntimeObject* TakeViewSettings();
+  void ClearScratchWords();
 
   // --- merging, selection and copies
   // Takes every object of the source (which is left empty) as one undo step.
@@ -316,6 +351,13 @@ class CGlobal final : public CZarqObject,
  private:
   uint32_t ReadViewFlags() const;
   void SetViewBit(uint32_t bit, bool on);
+  void SetEmotionalHidden(bool hidden);
+  // Shifts the selection's layers; moveFirst/moveAfter: -1 to the front of
+  // the drawn list, 1 to its end, 0 not moved.
+  bool ShiftLayers(const PtrArray& selection, IDocumentView* view, int32_t amount, int32_t moveFirst,
+                   int32_t moveAfter);
+  void MoveToEnd(const PtrArray& selection, bool front);
+  void FinishLoad();
   int32_t CurrentPageOf(IDocumentView* view) const;
   void ForEachObject(void (*fn)(IRuntimeObject&, void*), void* context);
   void SetAllScratch(uintptr_t value);

@@ -580,3 +580,121 @@ TEST_F(GlobalTest, DeletingACustomTagWithoutValuesAsksNothing) {
   ASSERT_EQ(individuals->CountCustomTags(), 1);
   EXPECT_EQ(doc.DeleteCustomTagColumn(kTypeIndividual, 5, &view), 0);
 }
+
+TEST_F(GlobalTest, DrawOrderCommandsShiftBySpecifiedAmounts) {
+  // Three overlapping objects on page 0 at layers 50, 100, 150.
+  auto* a = new Individual(0, 0);
+  auto* b = new Individual(2, 2);
+  auto* c = new Individual(4, 4);
+  a->SetZOrder(50);
+  b->SetZOrder(100);
+  c->SetZOrder(150);
+  for (Individual* o : {a, b, c}) Add(o);
+  auto* far = Add(new Individual(500, 500));
+  PtrArray selection;
+  auto one = [&](CDrawObject* o) -> PtrArray& {
+    selection.RemoveAll();
+    selection.Add(o);
+    return selection;
+  };
+  auto order = [&] {
+    std::vector<const void*> v;
+    for (void* item : doc.DrawnObjects()) {
+      if (item != far) v.push_back(item);
+    }
+    return v;
+  };
+  PtrArray affected;
+  struct Case {
+    const char* name;
+    bool (CGlobal::*command)(const PtrArray&, IDocumentView*);
+    Individual* moved;
+    int32_t layer;
+  };
+  const Case cases[] = {
+      {"forward", &CGlobal::BringForward, b, 151},   // A - H + 1 = 51
+      {"backward", &CGlobal::SendBackward, b, 49},   // B - L - 1 = -51
+      {"to front", &CGlobal::BringToFront, a, 151},  // OH - L + 1 = 101
+      {"to back", &CGlobal::SendToBack, c, 49},      // OL - H - 1 = -101
+  };
+  for (const Case& k : cases) {
+    const int32_t position = doc.History().GetPosition();
+    EXPECT_TRUE((doc.*k.command)(one(k.moved), &view)) << k.name;
+    EXPECT_EQ(k.moved->GetZOrder(), k.layer) << k.name;
+    EXPECT_GT(doc.History().GetPosition(), position) << k.name;
+    doc.History().Undo(&view, affected);
+    EXPECT_EQ(a->GetZOrder() * 10000 + b->GetZOrder() * 100 + c->GetZOrder() / 10, 50 * 10000 + 100 * 100 + 15)
+        << k.name;
+    EXPECT_EQ(order(), (std::vector<const void*>{a, b, c})) << k.name;
+  }
+  // Already just below every other: nothing to do, nothing recorded.
+  Edit(a, [&] { a->SetZOrder(101); });
+  const int32_t steps = doc.History().GetStepCount();
+  EXPECT_FALSE(doc.SendToBack(one(b), &view));
+  EXPECT_EQ(doc.History().GetStepCount(), steps);
+  // Nothing else meets the selection: nothing happens.
+  EXPECT_FALSE(doc.BringToFront(one(far), &view));
+  // The topmost brought forward stays last in the drawing order.
+  EXPECT_TRUE(doc.BringForward(one(c), &view));
+  EXPECT_EQ(doc.DrawnObjects().GetLast(), c);
+  EXPECT_GT(c->GetZOrder(), b->GetZOrder());
+  // Layers never leave 20..200.
+  Edit(c, [&] { c->SetZOrder(195); });
+  EXPECT_TRUE(doc.BringToFront(one(a), &view));
+  EXPECT_LE(a->GetZOrder(), 200);
+  EXPECT_EQ(doc.DrawnObjects().GetLast(), a);
+  doc.ResetLayers(one(a), &view);
+  EXPECT_EQ(a->GetZOrder(), a->GetDefaultZOrder());
+}
+
+TEST_F(GlobalTest, ContainerAndEndOfLoad) {
+  EXPECT_EQ(doc.CreateObject(kTypeGlobal, "Global"), &doc);
+  IRuntimeObject* made = doc.CreateObject(kTypeIndividual, "Individual");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(doc.DrawnObjects().Find(made), 0);
+  EXPECT_EQ(doc.CreateObject(9999, "Nothing"), nullptr);
+  PtrArray pages;
+  doc.GetObjectsOfKind(pages, kTypeZarqMap);
+  EXPECT_EQ(pages.GetCount(), 1);
+  EXPECT_EQ(doc.GetSubObject(CGlobal::kPropTags), static_cast<IRuntimeObject*>(&doc.Collections()));
+  EXPECT_EQ(doc.GetSubObject(CGlobal::kPropTitle), static_cast<IRuntimeObject*>(&doc));
+  EXPECT_EQ(doc.SetPropertyFromText(doc, CGlobal::kPropTitle, "From file"), kPropOk);
+  TextBuffer text;
+  doc.GetPropertyText(doc, CGlobal::kPropTitle, 0, text);
+  EXPECT_STREQ(GetPacked(text), "From file");
+
+  // The display tag given by name is resolved when the load ends.
+  CCollection* individuals = doc.GetCollection(kTypeIndividual);
+  const int32_t tagId = individuals->AddCustomTag("Eye")->GetId();
+  PropertyValue value;
+  value.SetText("Eye");
+  doc.SetProperty(CGlobal::kPropDisplayTag, value, 0);
+  EXPECT_TRUE(doc.GetViewFlags() & kViewTagNamePending);
+  // Emotional relationships hidden by the file are hidden after the load.
+  Individual* a = Add(new Individual(0, 0));
+  Individual* b = Add(new Individual(40, 0));
+  auto* feeling = Link<Relationship>(a, b);
+  value.SetBool(true);
+  doc.SetProperty(CGlobal::kPropHideEmotional, value, 0);
+  doc.SetProperty(kPropFixUp, value, 0);
+  EXPECT_EQ(doc.GetDisplayTag(), tagId);
+  EXPECT_FALSE(doc.GetViewFlags() & kViewTagNamePending);
+  EXPECT_TRUE(feeling->IsHidden());
+  doc.ToggleEmotionalRelationships();
+  EXPECT_FALSE(feeling->IsHidden());
+  EXPECT_FALSE(doc.GetOptions() & kOptionHideEmotional);
+}
+
+TEST_F(GlobalTest, CutArchivesLoadNothingAndLeakNothing) {
+  Individual* a = Add(new Individual(5, 5), "I1");
+  Link<PedigreeLink>(a, Add(new Family(20, 20), "F1"));
+  const std::vector<uint8_t> whole = SaveDocument(doc);
+  ASSERT_FALSE(whole.empty());
+  MessageBoxSink previous = SetMessageBoxSink([](uint32_t, const std::u16string&) { return IDOK; });
+  for (size_t cut : {whole.size() - 1, whole.size() / 2, size_t{24}}) {
+    std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::unique_ptr<CGlobal> loaded(LoadDocument(part));
+    EXPECT_EQ(loaded, nullptr) << cut;
+  }
+  SetMessageBoxSink(previous);
+}
