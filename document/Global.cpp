@@ -656,6 +656,34 @@ void CGlobal::ClearScratchWords() {
   for (void* item : m_pages.DisplayOrder()) Obj(item)->SetScratch(0);
 }
 
+int32_t CGlobal::MergeDuplicates() {
+  std::unordered_map<std::string, IRuntimeObject*> first;
+  ReferenceRedirect redirect;
+  PtrArray duplicates;
+  for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
+    for (void* item : *list) {
+      CDocObject* doc = AsDoc(item);
+      if (!doc || doc->GetTypeCode() == kTypeZarqMap || IsPackedTextEmpty(doc->GetId())) continue;
+      std::string key = std::to_string(doc->GetTypeCode()) + '\t' + PropertyText::FromPacked(doc->GetId()).ToUtf8();
+      const auto [it, added] = first.emplace(std::move(key), doc);
+      if (added) continue;
+      redirect.Map(doc, it->second);
+      duplicates.Add(doc);
+    }
+  }
+  if (duplicates.IsEmpty()) return 0;
+  SetAllScratch(kStays);
+  for (void* item : duplicates) Obj(item)->SetScratch(0);
+  RunPassOverLiving(kArchivePassReplaceReferences, &redirect);
+  SetAllScratch(0);
+  RemoveList(duplicates);
+  for (void* item : duplicates) {
+    m_history.Forget(Obj(item));
+    delete Obj(item);
+  }
+  return duplicates.GetCount();
+}
+
 void CGlobal::FinishLoad() {
   ResolvePagesAll(m_drawn);
   m_collections->RefreshFromStatic();

@@ -321,6 +321,11 @@ class CGlobal final : public CZarqObject,
   // out of the list; the caller owns it), or null.
   IRuntimeObject* TakeViewSettings();
   void ClearScratchWords();
+  // Objects of one type that share an ID are one object: references to the
+  // later ones go to the first, and the later ones are deleted (not
+  // undoable; for trees read from a file or the clipboard). Returns how
+  // many went.
+  int32_t MergeDuplicates();
 
   // --- merging, selection and copies
   // Takes every object of the source (which is left empty) as one undo step.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DocumentTestKinds.h"
@@ -16,6 +17,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "objects/ObjectColors.h"
+#include "tests/support/RecordingDevice.h"
 
 using drawkinds::Family;
 using drawkinds::Individual;
@@ -57,6 +59,28 @@ void TestKinship(CDrawObject& from, bool towardsAncestors, PtrArray& kin, PtrArr
     connections.Add(link);
   }
 }
+
+// An individual that keeps custom tag values (ids from the collection's
+// bound) in its text properties, from item 10, so that they travel through
+// its images like any stored field.
+class TaggedIndividual : public Individual {
+ public:
+  static inline int32_t bound = 0;
+  uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override {
+    if (bound && id >= bound) {
+      value.SetText(GetItem(GetTextProperties(), 10 + id - bound));
+      return kPropOk;
+    }
+    return Individual::GetProperty(id, value, flags);
+  }
+  uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override {
+    if (bound && id >= bound) {
+      SetItem(GetTextProperties(), 10 + id - bound, value.ToText().GetOrEmpty());
+      return kPropOk;
+    }
+    return Individual::SetProperty(id, value, flags);
+  }
+};
 
 class TestView : public IUndoView, public IDocumentView {
  public:
@@ -697,4 +721,105 @@ TEST_F(GlobalTest, CutArchivesLoadNothingAndLeakNothing) {
     EXPECT_EQ(loaded, nullptr) << cut;
   }
   SetMessageBoxSink(previous);
+}
+
+
+TEST_F(GlobalTest, DeletingACustomTagColumnShiftsValuesAfterAsking) {
+  CCollection* individuals = doc.GetCollection(kTypeIndividual);
+  TaggedIndividual::bound = individuals->GetBuiltInBound();
+  for (const char* name : {"Eye", "Hair", "Shoe"}) individuals->AddCustomTag(name);
+  const int32_t eye = TaggedIndividual::bound;
+  std::vector<TaggedIndividual*> people;
+  for (int i = 0; i < 2; ++i) {
+    auto* person = new TaggedIndividual;
+    PropertyValue v;
+    for (int t = 0; t < 3; ++t) {
+      const std::string text = "v" + std::to_string(i) + std::to_string(t);
+      v.SetText(text.c_str());
+      person->SetProperty(eye + t, v, 0);
+    }
+    people.push_back(Add(person));
+  }
+  auto valueOf = [](IRuntimeObject* o, int32_t id) {
+    PropertyValue v;
+    o->GetProperty(id, v, 0);
+    return std::string(v.ToText().GetOrEmpty());
+  };
+  std::u16string asked;
+  int answer = IDNO;
+  MessageBoxSink previous = SetMessageBoxSink([&](uint32_t type, const std::u16string& text) {
+    EXPECT_EQ(type & 0xF, static_cast<uint32_t>(MB_YESNO));
+    asked = text;
+    return answer;
+  });
+  // No: nothing changes.
+  EXPECT_EQ(doc.DeleteCustomTagColumn(kTypeIndividual, 1, &view), 0);
+  EXPECT_EQ(asked, u"The custom tag 'Hair' has 2 values assigned to it.\n\nAre you sure you want to delete custom tag 'Hair'?");
+  EXPECT_EQ(individuals->CountCustomTags(), 3);
+  // Yes: the later values move down one column, in one undo step.
+  answer = IDYES;
+  EXPECT_EQ(doc.DeleteCustomTagColumn(kTypeIndividual, 1, &view), 1);
+  SetMessageBoxSink(previous);
+  EXPECT_EQ(individuals->CountCustomTags(), 2);
+  EXPECT_EQ(valueOf(people[0], eye), "v00");
+  EXPECT_EQ(valueOf(people[0], eye + 1), "v02");
+  EXPECT_EQ(valueOf(people[1], eye + 1), "v12");
+  EXPECT_EQ(valueOf(people[1], eye + 2), "");
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_EQ(valueOf(people[0], eye + 1), "v01");
+  EXPECT_EQ(valueOf(people[1], eye + 2), "v12");
+  EXPECT_EQ(individuals->CountCustomTags(), 3);
+  TaggedIndividual::bound = 0;
+}
+
+TEST_F(GlobalTest, PageBoundsAreCachedAgainstTheChangeCounter) {
+  Individual* a = Add(new Individual(0, 0));
+  Add(new Individual(100, 50));
+  testsupport::RecordingDevice device;
+  CDrawContext dc;
+  DrawViewState state;
+  dc.BeginView(state, device, false);
+  const RECT expected{-8, -8, 109, 59};
+  RECT r = doc.GetPageBounds(0, dc);
+  EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(-8, -8, 109, 59));
+  // A move the document was not told about does not show until asked for.
+  a->MoveBy(-100, 0);
+  r = doc.GetPageBounds(0, dc);
+  EXPECT_EQ(r.left, expected.left);
+  doc.RecalcPageBounds(0);
+  r = doc.GetPageBounds(0, dc);
+  EXPECT_EQ(r.left, -108);
+  doc.OnObjectsChanged();
+  a->MoveBy(100, 0);
+  doc.OnObjectsChanged();
+  EXPECT_EQ(doc.GetPageBounds(0, dc).left, -8);
+  // Centres and zoom after a load: 100 up to 1500 units wide, else 50.
+  doc.ResetPageCentres();
+  EXPECT_EQ(doc.GetPage(0)->GetZoom(), 100);
+  EXPECT_EQ(doc.GetPage(0)->GetScrollPosition().x, 50);
+  a->MoveBy(-1500, 0);
+  doc.OnObjectsChanged();
+  doc.GetPageBounds(0, dc);
+  doc.ResetPageCentres();
+  EXPECT_EQ(doc.GetPage(0)->GetZoom(), 50);
+}
+
+TEST_F(GlobalTest, MergeDuplicatesRedirectsToTheFirst) {
+  auto* a = new Individual(0, 0);
+  auto* twin = new Individual(5, 5);
+  auto* f = new Family(20, 20);
+  auto* sameIdOtherType = new Family(40, 40);
+  a->SetIdText("I1");
+  twin->SetIdText("I1");
+  sameIdOtherType->SetIdText("I1");
+  auto* link = new PedigreeLink;
+  link->SetEnds(twin, f);
+  for (IRuntimeObject* o : std::initializer_list<IRuntimeObject*>{a, twin, f, sameIdOtherType, link}) doc.AddToLists(o);
+  EXPECT_EQ(doc.MergeDuplicates(), 1);
+  EXPECT_EQ(link->GetFirst(), a);
+  EXPECT_TRUE(Holds(sameIdOtherType));
+  EXPECT_EQ(doc.DrawnObjects().GetCount(), 4);
+  ExpectExactBackReferences(doc);
+  EXPECT_EQ(doc.MergeDuplicates(), 0);
 }
