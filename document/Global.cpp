@@ -1020,7 +1020,10 @@ bool CGlobal::WriteXml(TextBuffer& out) {
 uint32_t CGlobal::SaveXmlFile(const char* nativePath) {
   TextBuffer text;
   if (!WriteXml(text)) return 29;
-  return WriteFileBytes(nativePath, text.CStr(), static_cast<size_t>(text.GetLength()));
+  // A counted terminator is not part of the file.
+  size_t size = static_cast<size_t>(text.GetLength());
+  if (size > 0 && text.CStr()[size - 1] == '\0') --size;
+  return WriteFileBytes(nativePath, text.CStr(), size);
 }
 
 bool CGlobal::ExportPageImage(IDocumentView* view) {

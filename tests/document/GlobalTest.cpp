@@ -18,6 +18,7 @@
 #include "foundation/text/PackedText.h"
 #include "objects/ObjectColors.h"
 #include "tests/support/RecordingDevice.h"
+#include "tests/support/TestSupport.h"
 
 using drawkinds::Family;
 using drawkinds::Individual;
@@ -822,4 +823,27 @@ TEST_F(GlobalTest, MergeDuplicatesRedirectsToTheFirst) {
   EXPECT_EQ(doc.DrawnObjects().GetCount(), 4);
   ExpectExactBackReferences(doc);
   EXPECT_EQ(doc.MergeDuplicates(), 0);
+}
+
+TEST_F(GlobalTest, SaveXmlFileWritesThroughTheInstalledWriter) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "Data.xml";
+  testsupport::WriteFile(path, "old contents");
+  // No writer installed: nothing to write, the file stays as it was.
+  DocumentXmlWriter previous = SetDocumentXmlWriter(nullptr);
+  EXPECT_NE(doc.SaveXmlFile(path.c_str()), 0u);
+  EXPECT_EQ(testsupport::ReadFile(path), "old contents");
+  SetDocumentXmlWriter([](CGlobal& global, TextBuffer& out) {
+    // The writer reads back references that are up to date.
+    EXPECT_FALSE(global.AreReferencesStale());
+    out.AssignString(global.DrawnObjects().IsEmpty() ? "<Global/>" : "<Global>objects</Global>");
+    return true;
+  });
+  Add(new Individual(0, 0));
+  EXPECT_EQ(doc.SaveXmlFile(path.c_str()), 0u);
+  EXPECT_EQ(testsupport::ReadFile(path), "<Global>objects</Global>");
+  // A path below a file cannot be written: the error comes back.
+  EXPECT_NE(doc.SaveXmlFile((path + "/x").c_str()), 0u);
+  EXPECT_EQ(testsupport::ReadFile(path), "<Global>objects</Global>");
+  SetDocumentXmlWriter(previous);
 }
