@@ -436,6 +436,29 @@ void CGlobal::DeleteObjects(const PtrArray& objects, IUndoView* view) {
   SetModified();
 }
 
+void CGlobal::DeleteObjectsAndPages(IUndoView* view, const PtrArray& objects) {
+  PtrArray list, pages;
+  for (void* item : objects) {
+    if (!item) continue;
+    if (Obj(item)->GetTypeCode() == kTypeZarqMap) pages.AddUnique(item);
+    else list.AddUnique(item);
+  }
+  // A document keeps at least one page.
+  while (!pages.IsEmpty() && pages.GetCount() >= m_pages.GetCount()) pages.RemoveAt(pages.GetCount() - 1);
+  for (void* item : pages) {
+    const int32_t index = m_pages.GetIndexOf(static_cast<CZarqMap*>(item));
+    for (void* drawn : m_drawn) {
+      if (AsDrawn(drawn)->GetPageIndex() == index) list.AddUnique(drawn);
+    }
+  }
+  if (list.IsEmpty() && pages.IsEmpty()) return;
+  m_history.BeginTransaction(u"Delete", 0);
+  if (!list.IsEmpty()) DeleteWithDependents(list, view, nullptr);
+  for (void* item : pages) m_pages.RemovePageUndoable(m_history, view, static_cast<CZarqMap*>(item));
+  m_history.EndTransaction(view);
+  SetModified();
+}
+
 void CGlobal::ReplaceObject(IUndoView* view, IRuntimeObject* object, IRuntimeObject* replacement) {
   if (!object || object == replacement) return;
   PtrArray list;
@@ -1143,6 +1166,13 @@ uint32_t CGlobal::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       return kPropOk;
     case kPropComment: m_settings.SetText(DisplaySettings::kItemComment, value.ToText().GetOrEmpty()); return kPropOk;
     case kPropPrivacyReport: return kPropOk;
+    case kPropActiveZarqMap: {
+      // The page is named; it becomes the active page of the next view.
+      const int32_t index = FindPageIndex(value.ToText().GetOrEmpty());
+      if (index < 0) return kPropWrongType;
+      m_viewFlags = (m_viewFlags & ~kViewPageMask) | static_cast<uint32_t>(index);
+      return kPropOk;
+    }
     case kPropHideEmotional: value.SetBitFromTruth(m_options, kOptionHideEmotional); return kPropOk;
     case kPropHideGridlines: SetViewBit(kViewGridlines, !value.IsTrue()); return kPropOk;
     case kPropFullNameFormat:

@@ -277,6 +277,9 @@ class CGlobal final : public CZarqObject,
   void AddObjectsToPage(const PtrArray& objects, IDocumentView* view);
   // The list and everything that becomes invalid without it.
   void DeleteObjects(const PtrArray& objects, IUndoView* view);
+  // The same for a selection that may hold pages: a page goes with the
+  // objects that lie on it; the last page stays. One undo step.
+  void DeleteObjectsAndPages(IUndoView* view, const PtrArray& objects);
   // References to the object go to the replacement (none: they go); the
   // object and what becomes invalid are removed.
   void ReplaceObject(IUndoView* view, IRuntimeObject* object, IRuntimeObject* replacement);

@@ -505,6 +505,21 @@ TEST_F(GlobalTest, ArchiveRoundTripIsByteIdentical) {
   std::unique_ptr<CGlobal> clone = CloneDataObject(doc);
   ASSERT_NE(clone, nullptr);
   EXPECT_EQ(SaveDocument(*clone), first);
+  // The clone shares no object with the document (a report reads it while
+  // the document is edited).
+  PtrArray mine, theirs;
+  doc.CountAll(mine);
+  clone->CountAll(theirs);
+  for (void* item : theirs) {
+    EXPECT_LT(mine.Find(item), 0);
+    if (auto* link = dynamic_cast<CLinkObject*>(static_cast<IRuntimeObject*>(item))) {
+      EXPECT_GE(theirs.Find(link->GetFirst()), 0);
+      EXPECT_GE(theirs.Find(link->GetSecond()), 0);
+    }
+    if (auto* object = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item))) {
+      EXPECT_EQ(object->GetOwnerDocument(), clone.get());
+    }
+  }
 }
 
 TEST_F(GlobalTest, FindObjectByIdIsCaseBlindAndByType) {
@@ -846,4 +861,41 @@ TEST_F(GlobalTest, SaveXmlFileWritesThroughTheInstalledWriter) {
   EXPECT_NE(doc.SaveXmlFile((path + "/x").c_str()), 0u);
   EXPECT_EQ(testsupport::ReadFile(path), "<Global>objects</Global>");
   SetDocumentXmlWriter(previous);
+}
+
+TEST_F(GlobalTest, DeletingPagesTakesTheirObjectsAndKeepsOnePage) {
+  CZarqMap* second = doc.AddPage(1, u"Second");
+  const int32_t index = doc.Pages().GetIndexOf(second);
+  Individual* here = Add(new Individual(0, 0));
+  auto* there = new Individual(0, 0);
+  there->SetPageIndex(index);
+  Add(there);
+  PtrArray selection;
+  selection.Add(second);
+  doc.DeleteObjectsAndPages(&view, selection);
+  EXPECT_EQ(doc.Pages().GetCount(), 1);
+  EXPECT_FALSE(Holds(second) || Holds(there));
+  EXPECT_TRUE(Holds(here));
+  ExpectExactBackReferences(doc);
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_EQ(doc.Pages().GetCount(), 2);
+  EXPECT_TRUE(Holds(second) && Holds(there));
+  ExpectExactBackReferences(doc);
+  // The last page is never deleted.
+  selection.RemoveAll();
+  selection.Add(doc.Pages().GetDefaultPage());
+  selection.Add(second);
+  doc.DeleteObjectsAndPages(&view, selection);
+  EXPECT_EQ(doc.Pages().GetCount(), 1);
+  EXPECT_EQ(doc.Pages().GetDefaultPage(), second);
+  EXPECT_TRUE(Holds(second));
+
+  // The active page of the next view, by name.
+  PropertyValue value;
+  value.SetText("Second");
+  EXPECT_EQ(doc.SetProperty(CGlobal::kPropActiveZarqMap, value, 0), kPropOk);
+  EXPECT_EQ(doc.GetViewFlags() & kViewPageMask, static_cast<uint32_t>(doc.Pages().GetIndexOf(doc.Pages().GetDefaultPage())));
+  value.SetText("Nowhere");
+  EXPECT_EQ(doc.SetProperty(CGlobal::kPropActiveZarqMap, value, 0), kPropWrongType);
 }
