@@ -899,3 +899,24 @@ TEST_F(GlobalTest, DeletingPagesTakesTheirObjectsAndKeepsOnePage) {
   value.SetText("Nowhere");
   EXPECT_EQ(doc.SetProperty(CGlobal::kPropActiveZarqMap, value, 0), kPropWrongType);
 }
+
+TEST_F(GlobalTest, OldFormatCarriesOnlyTheDrawnObjects) {
+  Individual* a = Add(new Individual(5, 5), "I1");
+  Family* f = Add(new Family(20, 20), "F1");
+  Link<PedigreeLink>(a, f);
+  auto* source = new testkinds::Source;
+  doc.AddObjectUndoable(source, &view);
+  CObjectArchive archive;
+  archive.SetFormatVersion(kArchiveFormatOld);
+  archive.AddRoot(&doc);
+  for (void* item : doc.DrawnObjects()) archive.AddRoot(static_cast<IArchiveObject*>(item));
+  const uint8_t* block = archive.SaveGraphToBlock(true);
+  ASSERT_NE(block, nullptr);
+  const std::vector<uint8_t> bytes(block, block + archive.GetSize());
+  std::unique_ptr<CGlobal> loaded(LoadDocument(bytes));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->DrawnObjects().GetCount(), 3);
+  // Nothing but the drawn objects: the loaded document has its own page.
+  EXPECT_EQ(loaded->OtherObjects().GetCount(), 1);
+  EXPECT_EQ(loaded->OtherObjects().GetAt(0), loaded->Pages().GetDefaultPage());
+}
