@@ -510,6 +510,24 @@ int32_t CGlobal::RemoveEmptyFamilies(IUndoView* view) {
 }
 
 // ---------------------------------------------------------------------------
+// Drawing
+
+void CGlobal::DrawPage(CDrawContext& dc, int32_t page) {
+  UpdateReferences();
+  if (m_settings.HasFontChanged()) {
+    m_settings.ClearFontChanged();
+    RecomputeAllGeometry();
+  }
+  DrawObjectsOnPage(m_drawn, dc, page);
+}
+
+void CGlobal::RecomputeAllGeometry() {
+  ++m_fontGeneration;
+  ++m_changeCounter;
+  InvalidateObjectsGeometry(m_drawn);
+}
+
+// ---------------------------------------------------------------------------
 // Page bounds
 
 RECT CGlobal::GetPageBounds(int32_t pageIndex, CDrawContext& dc) {

@@ -292,6 +292,13 @@ class CGlobal final : public CZarqObject,
   void SetModified();
   void OnObjectsChanged() { ContentChanged(true); }
 
+  // --- drawing
+  // Back references first; when the display settings changed (a new
+  // font), every drawn object lays itself out again. Then the page.
+  void DrawPage(CDrawContext& dc, int32_t page);
+  // Every drawn object lays itself out again at the next drawing.
+  void RecomputeAllGeometry();
+
   // --- page bounds, cached against the change counter
   RECT GetPageBounds(int32_t page, CDrawContext& dc);
   void RecalcPageBounds(int32_t page);

@@ -920,3 +920,45 @@ TEST_F(GlobalTest, OldFormatCarriesOnlyTheDrawnObjects) {
   EXPECT_EQ(loaded->OtherObjects().GetCount(), 1);
   EXPECT_EQ(loaded->OtherObjects().GetAt(0), loaded->Pages().GetDefaultPage());
 }
+
+TEST_F(GlobalTest, ANewFontLaysEveryObjectOutAgainAtTheNextDrawing) {
+  Individual* a = Add(new Individual(0, 0));
+  testsupport::RecordingDevice device;
+  CDrawContext dc;
+  DrawViewState state;
+  dc.BeginView(state, device, false);
+  doc.DrawPage(dc, 0);
+  EXPECT_TRUE(a->HasFlags(kDrawBoundsValid));
+  const uint32_t generation = doc.GetFontGeneration();
+  PropertyValue value;
+  value.SetText("DejaVu Serif");
+  ASSERT_EQ(doc.SetProperty(CGlobal::kPropFont, value, 0), kPropOk);
+  EXPECT_GT(doc.GetFontGeneration(), generation);
+  a->SetFlagBits(kDrawBoundsValid, true);
+  doc.DrawPage(dc, 0);
+  EXPECT_FALSE(doc.Settings().HasFontChanged());
+  EXPECT_TRUE(a->HasFlags(kDrawBoundsValid));
+  EXPECT_GT(doc.GetFontGeneration(), generation + 1);
+}
+
+TEST_F(GlobalTest, UnreferencedRecordsLeaveOutPagesAndBookmarks) {
+  auto* used = new testkinds::Picture;
+  auto* unused = new testkinds::Source;
+  Individual* a = Add(new Individual(0, 0));
+  doc.AddObjectUndoable(used, &view);
+  doc.AddObjectUndoable(unused, &view);
+  Edit(a, [&] { a->AddPrimaryPicture(used); });
+  PtrArray out;
+  doc.GetUnreferencedRecords(out);
+  ASSERT_EQ(out.GetCount(), 1);
+  EXPECT_EQ(out.GetAt(0), unused);
+  // Deleting the referred record drops the reference, and undo brings it back.
+  PtrArray gone;
+  gone.Add(used);
+  doc.DeleteObjects(gone, &view);
+  EXPECT_EQ(a->GetPrimaryPicture(), nullptr);
+  ExpectExactBackReferences(doc);
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_EQ(a->GetPrimaryPicture(), used);
+}
