@@ -140,22 +140,33 @@ void CGlobal::RemoveList(const PtrArray& objects) {
   ++m_changeCounter;
 }
 
+void CGlobal::AttachDocument(IDocumentHost* host, const char* utf8BaseFolder) {
+  m_host = host;
+  m_baseFolder = utf8BaseFolder ? utf8BaseFolder : "";
+  m_history.SetOwner(this);
+}
+
 void CGlobal::AfterChange() {
   m_modified = m_history.IsModifiedSinceSave();
+  if (m_host) m_host->SetDocumentModified(m_modified);
   // An undo may have put references back: the back references follow.
   m_referencesStale = true;
   m_cachedCount = -1;
 }
 
 void CGlobal::ContentChanged(bool updateViews) {
-  (void)updateViews;
   ++m_changeCounter;
+  if (updateViews && m_host) m_host->UpdateAllViews(kHintRedrawAll, nullptr);
 }
 
 void CGlobal::SetModified() {
   m_modified = true;
   m_cachedCount = -1;
   ++m_changeCounter;
+  if (m_host) {
+    m_host->SetDocumentModified(true);
+    m_host->UpdateAllViews(kHintRedrawAll, nullptr);
+  }
 }
 
 CCollection* CGlobal::GetCollection(int32_t typeCode) { return m_collections->GetCollection(typeCode); }
@@ -535,7 +546,11 @@ RECT CGlobal::GetPageBounds(int32_t pageIndex, CDrawContext& dc) {
   if (!page) return RECT{0, 0, 0, 0};
   if (page->GetBoundsStamp() == m_changeCounter) return page->GetBounds();
   const RECT bounds = GetPageBoundingRect(m_drawn, pageIndex, dc, nullptr);
+  const RECT& old = page->GetBounds();
+  const bool moved = old.left != bounds.left || old.top != bounds.top || old.right != bounds.right ||
+                     old.bottom != bounds.bottom;
   page->SetBounds(bounds, m_changeCounter);
+  if (moved && m_host) m_host->UpdateAllViews(kHintPageBounds, &bounds);
   return bounds;
 }
 

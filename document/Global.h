@@ -123,6 +123,19 @@ class IDocumentView {
   virtual IUndoView* GetUndoView() { return nullptr; }
 };
 
+// The document that holds the data object, as the data object sees it: its
+// modified flag, its views (update hints: 0 redraw everything, 4 a page's
+// new bounds with the rectangle) and the picture folder. The document class
+// installs itself by AttachDocument; without it nothing is told.
+class IDocumentHost {
+ public:
+  virtual ~IDocumentHost() = default;
+  virtual void SetDocumentModified(bool modified) = 0;
+  virtual void UpdateAllViews(int32_t hint, const RECT* rect) = 0;
+};
+inline constexpr int32_t kHintRedrawAll = 0;
+inline constexpr int32_t kHintPageBounds = 4;
+
 // The writer of the document text (Data.xml), installed by the writer;
 // until then the XML export has nothing to write and answers false.
 using DocumentXmlWriter = bool (*)(CGlobal& global, TextBuffer& out);
@@ -235,6 +248,13 @@ class CGlobal final : public CZarqObject,
   bool IsEmpty() const noexcept { return m_drawn.IsEmpty() && m_history.GetActionCount() == 0; }
   bool IsModified() const noexcept { return m_modified; }
   void SetModifiedFlag(bool on) noexcept { m_modified = on; }
+
+  // --- the document
+  // The document from now on (null while the loader builds the object);
+  // the undo history takes every object's snapshot afresh.
+  void AttachDocument(IDocumentHost* host, const char* utf8BaseFolder);
+  IDocumentHost* GetDocument() const noexcept { return m_host; }
+  const std::string& GetBaseFolder() const noexcept { return m_baseFolder; }
 
   // --- the lists
   // Owner set; into the drawn, other or remaining list by kind.
@@ -406,6 +426,8 @@ class CGlobal final : public CZarqObject,
   bool m_referencesStale = true;
   bool m_modified = false;
   IDocumentView* m_activeView = nullptr;
+  IDocumentHost* m_host = nullptr;
+  std::string m_baseFolder;
   UndoHistory m_history;
 };
 

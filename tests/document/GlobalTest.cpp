@@ -83,6 +83,18 @@ class TaggedIndividual : public Individual {
   }
 };
 
+class TestHost : public IDocumentHost {
+ public:
+  bool modified = false;
+  std::vector<int32_t> hints;
+  RECT lastRect{0, 0, 0, 0};
+  void SetDocumentModified(bool m) override { modified = m; }
+  void UpdateAllViews(int32_t hint, const RECT* rect) override {
+    hints.push_back(hint);
+    if (rect) lastRect = *rect;
+  }
+};
+
 class TestView : public IUndoView, public IDocumentView {
  public:
   int32_t page = 0;
@@ -408,7 +420,12 @@ TEST_F(GlobalTest, SelectRelativesOverThreeGenerations) {
   // family's child and partner, not further.
   EXPECT_EQ(select(1, p), (std::set<const void*>{p, pf1, f1, gf1, g, pf2, f2, cf2, c}));
   EXPECT_EQ(select(kRelativesAncestors | 1, c), (std::set<const void*>{c, cf2, f2, pf2, p}));
-  EXPECT_EQ(select(kRelativesAll, c).size(), doc.DrawnObjects().GetCount());
+  EXPECT_EQ(select(kRelativesAll, c).size(), static_cast<size_t>(doc.DrawnObjects().GetCount()));
+  // Asked with the connections: also those joining two selected objects
+  // that the walk up did not take.
+  auto* feud = Link<Relationship>(g, p);
+  EXPECT_EQ(select(kRelativesAncestors, c).count(feud), 0u);
+  EXPECT_EQ(select(kRelativesAncestorsThenLinks, c), (std::set<const void*>{c, cf2, f2, pf2, p, pf1, f1, gf1, g, feud}));
   EXPECT_EQ(select(kRelativesAncestors, stranger), (std::set<const void*>{stranger}));
   // The scratch words are left clear.
   for (void* item : doc.DrawnObjects()) EXPECT_EQ(static_cast<IRuntimeObject*>(item)->GetScratch(), 0u);
@@ -790,15 +807,24 @@ TEST_F(GlobalTest, DeletingACustomTagColumnShiftsValuesAfterAsking) {
 }
 
 TEST_F(GlobalTest, PageBoundsAreCachedAgainstTheChangeCounter) {
+  TestHost host;
+  doc.AttachDocument(&host, "/tmp");
   Individual* a = Add(new Individual(0, 0));
   Add(new Individual(100, 50));
+  EXPECT_TRUE(host.modified);
   testsupport::RecordingDevice device;
   CDrawContext dc;
   DrawViewState state;
   dc.BeginView(state, device, false);
   const RECT expected{-8, -8, 109, 59};
+  host.hints.clear();
   RECT r = doc.GetPageBounds(0, dc);
   EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(-8, -8, 109, 59));
+  // The views hear of the new bounds once.
+  EXPECT_EQ(host.hints, std::vector<int32_t>{kHintPageBounds});
+  EXPECT_EQ(host.lastRect.right, 109);
+  doc.GetPageBounds(0, dc);
+  EXPECT_EQ(host.hints.size(), 1u);
   // A move the document was not told about does not show until asked for.
   a->MoveBy(-100, 0);
   r = doc.GetPageBounds(0, dc);
@@ -819,6 +845,24 @@ TEST_F(GlobalTest, PageBoundsAreCachedAgainstTheChangeCounter) {
   doc.GetPageBounds(0, dc);
   doc.ResetPageCentres();
   EXPECT_EQ(doc.GetPage(0)->GetZoom(), 50);
+  doc.AttachDocument(nullptr, nullptr);
+}
+
+TEST_F(GlobalTest, TheDocumentIsModifiedUntilUndoneToTheSavedState) {
+  TestHost host;
+  doc.AttachDocument(&host, "/tmp");
+  Add(new Individual(7, 7));
+  EXPECT_TRUE(host.modified);
+  doc.History().MarkSaved();
+  doc.AfterChange();
+  EXPECT_FALSE(host.modified);
+  Add(new Individual(9, 9));
+  EXPECT_TRUE(host.modified);
+  PtrArray affected;
+  doc.History().Undo(&view, affected);
+  EXPECT_FALSE(host.modified);
+  EXPECT_FALSE(doc.IsModified());
+  doc.AttachDocument(nullptr, nullptr);
 }
 
 TEST_F(GlobalTest, MergeDuplicatesRedirectsToTheFirst) {
