@@ -408,6 +408,7 @@ void CGlobal::RemoveInvalidObjects(PtrArray& list) {
       }
     }
   }
+  SetAllScratch(0);
 }
 
 void CGlobal::DeleteWithDependents(PtrArray& list, IUndoView* view, const ReferenceRedirect* redirect) {
@@ -959,7 +960,17 @@ void CGlobal::CopyObjectsToPage(const PtrArray& objects, int32_t page, PtrArray&
   ArchiveObjectFactory factory = GetArchiveObjectFactory();
   ReferenceRedirect toCopies;
   PtrArray copies;
-  for (void* item : objects) {
+  // A connection is copied with its ends: whatever it joins is copied onto
+  // the page too, as the first request for its copy would.
+  PtrArray wanted;
+  wanted.AppendUnique(objects);
+  for (int32_t i = 0; i < wanted.GetCount(); ++i) {
+    if (auto* link = dynamic_cast<CLinkObject*>(AsDrawn(wanted.GetAt(i)))) {
+      if (link->GetFirst()) wanted.AddUnique(link->GetFirst());
+      if (link->GetSecond()) wanted.AddUnique(link->GetSecond());
+    }
+  }
+  for (void* item : wanted) {
     CDrawObject* original = AsDrawn(item);
     if (!original || !factory) continue;
     IArchiveObject* made = factory(original->GetTypeCode());
@@ -995,6 +1006,9 @@ void CGlobal::CopyObjectsToPage(const PtrArray& objects, int32_t page, PtrArray&
       copy->GetOrCreateUniqueId();
     }
   }
+  // A copied connection whose ends stayed behind cannot lie on the page:
+  // the connection's own rule decides (it is hidden rather than lost).
+  for (void* item : copies) static_cast<CDrawObject*>(item)->SetPage(page);
   m_history.BeginTransaction(u"Copy to page", 0);
   m_history.RecordInsert(view, copies);
   m_history.EndTransaction(view);

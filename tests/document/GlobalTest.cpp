@@ -474,6 +474,19 @@ TEST_F(GlobalTest, CopyObjectsToPageKeepsLinksBetweenCopies) {
   doc.History().Undo(&view, affected);
   EXPECT_FALSE(Holds(a2) || Holds(f2) || Holds(af2));
   ExpectExactBackReferences(doc);
+
+  // A connection is copied with its ends.
+  copy.RemoveAll();
+  copy.Add(bf);
+  copies.RemoveAll();
+  doc.CopyObjectsToPage(copy, page, copies, &view);
+  ASSERT_EQ(copies.GetCount(), 3);
+  auto* lone = static_cast<PedigreeLink*>(static_cast<IRuntimeObject*>(copies.GetAt(0)));
+  EXPECT_EQ(lone->GetFirst(), copies.GetAt(1));
+  EXPECT_EQ(lone->GetSecond(), copies.GetAt(2));
+  EXPECT_EQ(lone->GetPageIndex(), page);
+  EXPECT_FALSE(lone->IsHidden());
+  ExpectExactBackReferences(doc);
 }
 
 TEST_F(GlobalTest, RemoveEmptyFamiliesIsOneStep) {
