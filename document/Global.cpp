@@ -1286,6 +1286,7 @@ void CGlobal::Serialize(CObjectArchive& archive) {
     }
   }
   if (archive.IsReading()) {
+    NormaliseLists();
     std::unordered_set<const void*> kept;
     for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) kept.insert(list->begin(), list->end());
     for (void* item : before) {
@@ -1302,8 +1303,49 @@ void CGlobal::Serialize(CObjectArchive& archive) {
   }
 }
 
+void CGlobal::NormaliseLists() {
+  // What an archive says is checked: every object once, in the list of its
+  // kind, and never a data object (this one or another) inside the lists,
+  // so that the destructor deletes each object exactly once.
+  std::unordered_set<const void*> seen;
+  PtrArray drawn, other, remaining;
+  for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
+    for (void* item : *list) {
+      if (!item || !seen.insert(item).second || Obj(item)->GetTypeCode() == kTypeGlobal) continue;
+      if (AsDrawn(item)) drawn.Add(item);
+      else if (Obj(item)->QueryKind(kKindZarqObject)) other.Add(item);
+      else remaining.Add(item);
+    }
+  }
+  m_drawn.Swap(drawn);
+  m_other.Swap(other);
+  m_remaining.Swap(remaining);
+}
+
 // ---------------------------------------------------------------------------
 // Clones
+
+std::unique_ptr<CGlobal> TakeLoadedDataObject(PtrArray& loaded) {
+  std::unique_ptr<CGlobal> global;
+  for (void* item : loaded) {
+    if (static_cast<IArchiveObject*>(item)->GetTypeCode() == kTypeGlobal) {
+      global.reset(static_cast<CGlobal*>(static_cast<IArchiveObject*>(item)));
+      break;
+    }
+  }
+  std::unordered_set<const void*> held;
+  if (global) {
+    held.insert(static_cast<IArchiveObject*>(global.get()));
+    PtrArray all;
+    global->CountAll(all);
+    held.insert(all.begin(), all.end());
+  }
+  for (void* item : loaded) {
+    if (!held.count(item)) delete static_cast<IArchiveObject*>(item);
+  }
+  loaded.RemoveAll();
+  return global;
+}
 
 std::unique_ptr<CGlobal> CloneDataObject(CGlobal& source) {
   CObjectArchive archive;
@@ -1315,15 +1357,5 @@ std::unique_ptr<CGlobal> CloneDataObject(CGlobal& source) {
   CObjectArchive reader;
   PtrArray* loaded = reader.LoadGraphFromBlock(block, static_cast<size_t>(archive.GetSize()));
   if (!loaded) return nullptr;
-  std::unique_ptr<CGlobal> clone;
-  for (void* item : *loaded) {
-    if (!clone && static_cast<IArchiveObject*>(item)->GetTypeCode() == kTypeGlobal) {
-      clone.reset(static_cast<CGlobal*>(static_cast<IArchiveObject*>(item)));
-    }
-  }
-  if (!clone) {
-    // Nothing holds what was read: it goes.
-    for (void* item : *loaded) delete static_cast<IArchiveObject*>(item);
-  }
-  return clone;
+  return TakeLoadedDataObject(*loaded);
 }

@@ -393,6 +393,7 @@ class CGlobal final : public CZarqObject,
                    int32_t moveAfter);
   void MoveToEnd(const PtrArray& selection, bool front);
   void FinishLoad();
+  void NormaliseLists();
   int32_t CurrentPageOf(IDocumentView* view) const;
   void ForEachObject(void (*fn)(IRuntimeObject&, void*), void* context);
   void SetAllScratch(uintptr_t value);
@@ -447,6 +448,11 @@ class ScopedActiveGlobal {
 
 // Makes the drawn objects find their document through their owner.
 void InstallGlobalServices();
+
+// The data object among the objects an archive loaded; everything loaded
+// that it does not hold is deleted (a damaged archive may carry objects no
+// list names). Null, with everything deleted, when there is none.
+std::unique_ptr<CGlobal> TakeLoadedDataObject(PtrArray& loaded);
 
 // A copy of the data object through the object archive (for a report run);
 // null on error (reported).

@@ -191,11 +191,7 @@ CGlobal* LoadDocument(const std::vector<uint8_t>& bytes) {
   CObjectArchive archive;
   PtrArray* loaded = archive.LoadGraphFromBlock(bytes.data(), bytes.size());
   if (!loaded) return nullptr;
-  CGlobal* global = nullptr;
-  for (void* item : *loaded) {
-    if (static_cast<IArchiveObject*>(item)->GetTypeCode() == kTypeGlobal) global = static_cast<CGlobal*>(static_cast<IArchiveObject*>(item));
-  }
-  return global;
+  return TakeLoadedDataObject(*loaded).release();
 }
 
 }  // namespace
@@ -769,6 +765,27 @@ TEST_F(GlobalTest, CutArchivesLoadNothingAndLeakNothing) {
   SetMessageBoxSink(previous);
 }
 
+
+TEST_F(GlobalTest, AnArchiveThatListsObjectsTwiceOrItselfLoadsEachOnce) {
+  Individual* a = Add(new Individual(5, 5), "I1");
+  auto* source = new testkinds::Source;
+  doc.AddObjectUndoable(source, &view);
+  // A damaged writer's lists: an object twice, one in the wrong list, the
+  // data object inside its own list.
+  doc.DrawnObjects().Add(a);
+  doc.RemainingObjects().Add(source);
+  doc.OtherObjects().Add(static_cast<IRuntimeObject*>(&doc));
+  const std::vector<uint8_t> bytes = SaveDocument(doc);
+  doc.DrawnObjects().Remove(a);
+  doc.RemainingObjects().Remove(source);
+  doc.OtherObjects().Remove(static_cast<IRuntimeObject*>(&doc));
+  ASSERT_FALSE(bytes.empty());
+  std::unique_ptr<CGlobal> loaded(LoadDocument(bytes));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->DrawnObjects().GetCount(), 1);
+  EXPECT_EQ(loaded->OtherObjects().GetCount(), 2);  // the page and the source
+  EXPECT_TRUE(loaded->RemainingObjects().IsEmpty());
+}
 
 TEST_F(GlobalTest, DeletingACustomTagColumnShiftsValuesAfterAsking) {
   CCollection* individuals = doc.GetCollection(kTypeIndividual);
