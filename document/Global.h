@@ -207,6 +207,7 @@ class CGlobal final : public CZarqObject,
   void MarkReferencesStale() override { m_referencesStale = true; }
   void ContentChanged(bool updateViews) override;
   void PagesRestored() override { ++m_changeCounter; }
+  void InvalidateAllLayouts() override { RecomputeAllGeometry(); }
 
   // --- IObjectLookup: drawn objects first, then the other objects; ID
   // compared with ASCII letters case-blind; type 0 any.
