@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "document/Global.h"
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
 #include "objects/DataRecords.h"
@@ -29,7 +30,7 @@ struct FactoryRow {
 constexpr FactoryRow kFactory[] = {
     {kTypeObjectColors, &Make<CObjectColors>},
     {kTypeDocumentSettings, nullptr},       // CDocumentSettings
-    {kTypeGlobal, nullptr},                 // CGlobal
+    {kTypeGlobal, &Make<CGlobal>},
     {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, &Make<CBookmark>},
     {kTypeIndividual, &Make<CIndividual>},

@@ -29,7 +29,9 @@ TEST(ObjectFactory, EveryConcreteCodeIsMadeOrListedAsMissing) {
     ASSERT_NE(object, nullptr) << code;
     EXPECT_EQ(object->GetTypeCode(), code);
     if (auto* doc = static_cast<CDocObject*>(object->QueryKind(kKindDocObject))) {
-      EXPECT_EQ(doc->GetOwnerDocument(), nullptr);
+      // The data object is its own owner; every other kind belongs to none.
+      if (code == kTypeGlobal) EXPECT_NE(doc->GetOwnerDocument(), nullptr);
+      else EXPECT_EQ(doc->GetOwnerDocument(), nullptr);
       EXPECT_STREQ(doc->GetId(), "");
     }
   }
