@@ -12,6 +12,7 @@ namespace {
 
 thread_local IObjectLookup* t_loaderLookup = nullptr;
 thread_local ICrossReferenceWriter* t_crossReferences = nullptr;
+thread_local IReferenceTextWriter* t_referenceTexts = nullptr;
 std::atomic<IObjectLookup*> g_activeDocument{nullptr};
 std::atomic<IPropertyCatalogue*> g_catalogue{nullptr};
 std::atomic<IPropertySheetHost*> g_sheetHost{nullptr};
@@ -35,6 +36,12 @@ ScopedCrossReferenceWriter::ScopedCrossReferenceWriter(ICrossReferenceWriter* wr
   t_crossReferences = writer;
 }
 ScopedCrossReferenceWriter::~ScopedCrossReferenceWriter() { t_crossReferences = m_previous; }
+
+IReferenceTextWriter* GetReferenceTextWriter() { return t_referenceTexts; }
+ScopedReferenceTextWriter::ScopedReferenceTextWriter(IReferenceTextWriter* writer) : m_previous(t_referenceTexts) {
+  t_referenceTexts = writer;
+}
+ScopedReferenceTextWriter::~ScopedReferenceTextWriter() { t_referenceTexts = m_previous; }
 
 IObjectLookup* GetActiveDocumentLookup() { return g_activeDocument.load(); }
 IObjectLookup* SetActiveDocumentLookup(IObjectLookup* lookup) { return g_activeDocument.exchange(lookup); }

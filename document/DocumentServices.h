@@ -116,6 +116,28 @@ class ScopedCrossReferenceWriter {
   ICrossReferenceWriter* m_previous;
 };
 
+// While the document writer runs on this thread, a reference to an object
+// is written as the writer forms it: the object's key (zqID, else ID), with
+// the referred collection's element name and a colon in front when another
+// object the reference could name has the same key. `query` is the kind the
+// referring property accepts (0 when unknown).
+class IReferenceTextWriter {
+ public:
+  virtual ~IReferenceTextWriter() = default;
+  virtual void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) = 0;
+};
+IReferenceTextWriter* GetReferenceTextWriter();
+class ScopedReferenceTextWriter {
+ public:
+  explicit ScopedReferenceTextWriter(IReferenceTextWriter* writer);
+  ~ScopedReferenceTextWriter();
+  ScopedReferenceTextWriter(const ScopedReferenceTextWriter&) = delete;
+  ScopedReferenceTextWriter& operator=(const ScopedReferenceTextWriter&) = delete;
+
+ private:
+  IReferenceTextWriter* m_previous;
+};
+
 // ---------------------------------------------------------------------------
 // Colours
 

@@ -885,6 +885,13 @@ void AppendObjectText(TextBuffer& buffer, IRuntimeObject* object, const Property
       key.AppendText(buffer, flags | kPropFlagNoRecurse);
       return;
     }
+    if (IReferenceTextWriter* writer = GetReferenceTextWriter()) {
+      // The kind the referring property accepts tells the writer which other
+      // objects the same key could be mistaken for.
+      const int32_t query = definition ? static_cast<int32_t>(definition->GetDefinitionFlags() & 0x1FF) : 0;
+      writer->AppendReference(*doc, query, buffer);
+      return;
+    }
     AppendPacked(buffer, doc->GetId());
     return;
   }

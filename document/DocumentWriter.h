@@ -1,0 +1,38 @@
+#pragma once
+// The document writer: a whole family-tree data object as the document XML
+// ("Data.xml" of the package, the text scripts take, the XML export). Every
+// element name comes from the catalogue: a collection's element name for an
+// object, the parts of a dotted property name for the nested elements, the
+// attribute bit of a definition for the properties written as attributes.
+// The loader reads back everything written here.
+//
+// Only one writer runs on a thread at a time; while it runs, references
+// written by property getters take the writer's form (IReferenceTextWriter).
+
+#include <cstdint>
+
+#include "foundation/text/TextBuffer.h"
+
+class CGlobal;
+
+// The mode word of a write: the low 16 bits the output code page (0 UTF-8).
+inline constexpr uint32_t kWriteCodePageMask = 0xFFFF;
+inline constexpr uint32_t kWriteByteOrderMark = 0x10000;
+inline constexpr uint32_t kWriteGedcom = 0x40000;
+inline constexpr uint32_t kWriteNoHeader = 0x400000;
+
+// Results of a write.
+inline constexpr uint32_t kWriteOk = 0;
+inline constexpr uint32_t kWriteAlphabetMissing = 10001;
+inline constexpr uint32_t kWriteCharactersLost = 10002;
+
+// The version text the Software block carries; the loader compares the
+// major and minor numbers of what it reads with it.
+inline constexpr char kDocumentVersionText[] = "3.0.0.7";
+
+// The text replaces `out`'s content (UTF-8 for code page 0 or 65001, not
+// counting a terminator). The writer itself cannot fail.
+uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode);
+
+// Installs the writer behind CGlobal::WriteXml.
+void InstallDocumentWriter();

@@ -1,0 +1,118 @@
+#include "document/DocumentWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/Global.h"
+#include "document/ObjectFactory.h"
+#include "document/PropertyCatalogue.h"
+#include "document/PropertyIds.h"
+#include "objects/Family.h"
+#include "objects/Individual.h"
+#include "objects/PedigreeLink.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+class DocumentWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallGlobalServices();
+    InstallDocumentWriter();
+  }
+
+  template <class T>
+  T* Add(const char* id) {
+    auto* object = new T;
+    if (id) object->SetIdText(id);
+    doc.AddToLists(object);
+    return object;
+  }
+  void Set(IRuntimeObject& object, int32_t id, const char* text) {
+    ASSERT_EQ(doc.SetPropertyFromText(object, id, text), 0u) << "property " << id << " = " << text;
+  }
+  std::string Write(uint32_t mode = 0) {
+    TextBuffer out;
+    EXPECT_EQ(WriteDocument(doc, out, mode), kWriteOk);
+    return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+  }
+
+  CGlobal doc;
+};
+
+TEST_F(DocumentWriterTest, LayoutOfTheDocumentText) {
+  CIndividual* mother = Add<CIndividual>("I1");
+  Set(*mother, Props::Individual::kNameFirst, "Ada");
+  Set(*mother, Props::Individual::kNameLast, "Byron");
+  CIndividual* child = Add<CIndividual>("I2");
+  CFamily* family = Add<CFamily>("F1");
+  auto* link = new CPedigreeLink;
+  link->SetEnds(child, family, 2);
+  doc.AddToLists(link);
+
+  const std::string text = Write();
+  EXPECT_EQ(text.rfind("<?xml version='1.0' encoding='UTF-8'?>\r\n<Zarquel>\r\n  <Software>Zarquel\r\n", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("    <Version>3.0.0.7</Version>\r\n"), std::string::npos);
+  EXPECT_NE(text.find("  </Software>\r\n  <Date>"), std::string::npos);
+  EXPECT_NE(text.find("</Date>\r\n\r\n<Global"), std::string::npos) << text;
+  // Wrapped collections, objects at the start of a line, Name.First and
+  // Name.Last sharing one Name element.
+  EXPECT_NE(text.find("<Individuals>\r\n<Individual ID=\"I1\">\r\n  <Name>"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n    <First>Ada</First>\r\n    <Last>Byron</Last>\r\n  </Name>\r\n"), std::string::npos);
+  EXPECT_NE(text.find("<Families>\r\n<Family ID=\"F1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<PedigreeLinks>\r\n<PedigreeLink"), std::string::npos) << text;
+  EXPECT_EQ(text.size() - text.rfind("</Zarquel>"), 10u);
+
+  // Writing twice gives the same bytes.
+  EXPECT_EQ(Write(), text);
+
+  // A parser nobody here wrote accepts it.
+  TempDir dir;
+  WriteFile(dir / "Data.xml", text);
+  EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(dir / "Data.xml") + " 2>&1").exitCode, 0);
+}
+
+TEST_F(DocumentWriterTest, WithoutHeaderOnlyTheCollections) {
+  Add<CIndividual>("I1");
+  const std::string text = Write(kWriteNoHeader);
+  EXPECT_EQ(text.rfind("<?xml version='1.0' encoding='UTF-8'?>\r\n<Zarquel>\r\n<Global", 0), 0u) << text;
+  EXPECT_EQ(text.find("Software"), std::string::npos);
+  // An object with nothing but its attributes is one empty element.
+  EXPECT_NE(text.find("<ZarqMaps>\r\n<ZarqMap Name=\"ZarqMap1\"/>\r\n</ZarqMaps>\r\n"), std::string::npos) << text;
+}
+
+TEST_F(DocumentWriterTest, LineBreaksTabsAndBlankRunsAreEscaped) {
+  CIndividual* person = Add<CIndividual>("I1");
+  Set(*person, Props::Individual::kComment, "one\r\ntwo\tthree  four <&>\"' ");
+  const std::string text = Write();
+  EXPECT_NE(text.find("<Comment>one&#10;two&#9;three&#32; four &lt;&amp;&gt;&quot;&#39;&#32;</Comment>"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(DocumentWriterTest, ReferencesNameTheClassOnlyWhenTheKeyIsShared) {
+  CIndividual* person = Add<CIndividual>("X1");
+  CFamily* family = Add<CFamily>("X1");
+  CIndividual* other = Add<CIndividual>("I9");
+  auto* link = new CPedigreeLink;
+  link->SetEnds(person, family, 2);
+  doc.AddToLists(link);
+  auto* second = new CPedigreeLink;
+  second->SetEnds(other, family, 2);
+  doc.AddToLists(second);
+  const std::string text = Write(kWriteNoHeader);
+  // Pedigree links accept any drawn object at both ends.
+  EXPECT_NE(text.find("Individual:X1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Family:X1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Individual:I9"), std::string::npos) << text;
+  EXPECT_NE(text.find("I9"), std::string::npos) << text;
+}
+
+}  // namespace
