@@ -209,7 +209,8 @@ void DocumentWriter::WriteTagDefinitions(CCollectionSet& set, OutNode& node) {
         const auto& definition = *static_cast<const CPropertyDef*>(row);
         PropertyValue value;
         CCollection::GetTagProperty(tag, definition.GetId(), value, m_propertyFlags);
-        const char* packed = value.ToText(m_propertyFlags).GetOrEmpty();
+        const PropertyText text = value.ToText(m_propertyFlags);
+        const char* packed = text.GetOrEmpty();
         if (!IsPackedTextEmpty(packed)) SetValue(*child, definition, WideOfPacked(packed));
       }
       owner->children.push_back(std::move(child));
@@ -223,7 +224,8 @@ void DocumentWriter::WriteTagDefinitions(CCollectionSet& set, OutNode& node) {
         const auto& definition = *static_cast<const CPropertyDef*>(row);
         PropertyValue value;
         collection.GetTagGroupProperty(*group, definition.GetId(), value, m_propertyFlags);
-        const char* packed = value.ToText(m_propertyFlags).GetOrEmpty();
+        const PropertyText text = value.ToText(m_propertyFlags);
+        const char* packed = text.GetOrEmpty();
         if (!IsPackedTextEmpty(packed)) SetValue(*child, definition, WideOfPacked(packed));
       }
       owner->children.push_back(std::move(child));

@@ -1,0 +1,513 @@
+#include "document/DocumentImporter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "document/Global.h"
+#include "document/KindCodes.h"
+#include "document/ObjectContainer.h"
+#include "document/PropertyCatalogue.h"
+#include "document/PropertyValue.h"
+#include "document/RuntimeObject.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/services/ErrorInfo.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/storage/ZipPackage.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlNode.h"
+
+namespace {
+
+constexpr char kCompoundSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+// Class names longer than this are no class names.
+constexpr size_t kMaxClassName = 99;
+
+bool EqualsAsciiCaseBlind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool HasHighBytes(const char* text) {
+  for (; *text; ++text)
+    if (static_cast<unsigned char>(*text) > 127) return true;
+  return false;
+}
+
+// The form the property setters take: plain ASCII as it is, anything else
+// behind the UTF-8 marker.
+std::string PackedOfUtf8(const char* utf8) {
+  if (!HasHighBytes(utf8)) return utf8;
+  std::string packed = "\xFE";
+  packed += utf8;
+  return packed;
+}
+
+std::string KeyOf(const char* packed) { return PackedTextToNarrow(packed); }
+
+bool Answers(IRuntimeObject& object, int32_t typeCode) {
+  return typeCode == 0 || object.GetTypeCode() == typeCode || object.QueryKind(typeCode) != nullptr;
+}
+
+// "major.minor..." as major * 1024 + minor; -1 when it does not start with
+// a number.
+int64_t VersionRank(std::string_view text) {
+  int64_t major = 0, minor = 0;
+  size_t i = 0;
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && major < 1000000) major = major * 10 + (text[i++] - '0');
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && minor < 1000000)
+      minor = minor * 10 + (text[i++] - '0');
+  }
+  return major * 1024 + minor;
+}
+
+// The whole file; 0 or the system's error number.
+int ReadWholeFile(const char* nativePath, std::string& out) {
+  FILE* file = std::fopen(nativePath, "rb");
+  if (!file) return errno ? errno : EIO;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.append(chunk, n);
+  const int error = std::ferror(file) ? EIO : 0;
+  std::fclose(file);
+  return error;
+}
+
+}  // namespace
+
+CDocumentImporter::CDocumentImporter(LogControl* log, uint32_t flags) : m_log(log), m_flags(flags & ~kImportFormatMask) {}
+
+CDocumentImporter::~CDocumentImporter() = default;
+
+void CDocumentImporter::Log(int32_t level, std::string_view text, std::string_view arg0, std::string_view arg1) {
+  const bool withLine = (static_cast<uint32_t>(level) & kLogWithLine) != 0;
+  level &= 0xFF;
+  if (level >= kLogError) ++m_errors;
+  std::string line;
+  if (withLine && m_current) {
+    line = level >= kLogError ? "Error at line " : "Line ";
+    line += std::to_string(m_current->GetLine());
+    line += ": ";
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && (text[i + 1] == '0' || text[i + 1] == '1')) {
+      line += text[i + 1] == '0' ? arg0 : arg1;
+      i += 2;
+      continue;
+    }
+    line += text[i];
+  }
+  line += '\n';
+  std::u16string wide = Utf8ToU16(line);
+  // A message equal to the one before it says nothing new.
+  if (wide == m_lastMessage) return;
+  m_lastMessage = wide;
+  if (m_log) m_log->AppendText(LogColourOfKind(level), wide);
+}
+
+bool CDocumentImporter::LoadFile(const char* nativePath, int32_t codePage) {
+  Log(kLogProgress, "Reading file '{0}'...", nativePath ? nativePath : "");
+  std::string bytes;
+  const int error = nativePath ? ReadWholeFile(nativePath, bytes) : ENOENT;
+  if (error) {
+    Log(kLogError, "\n\t{0}", std::strerror(error));
+    return false;
+  }
+  return LoadText(bytes.data(), bytes.size(), codePage);
+}
+
+bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codePage) {
+  if (length > static_cast<size_t>(INT32_MAX - 4)) {
+    Log(kLogError, "The file is too large to be read.");
+    return false;
+  }
+  m_text.Assign(bytes, static_cast<int32_t>(length));
+  if (!DetectAndParse(codePage)) return false;
+  DateSettings saved;
+  UseFixedDateSettings(saved, false);
+  const bool built = BuildObjects();
+  SetDateSettings(saved);
+  return built;
+}
+
+bool CDocumentImporter::DetectAndParse(int32_t codePage) {
+  (void)codePage;
+  const char* data = m_text.CStr();
+  int32_t length = m_text.GetLength();
+  if (length > 7 && std::memcmp(data, kCompoundSignature, 8) == 0) {
+    m_flags = (m_flags & ~kImportFormatMask) | kImportCompoundFile;
+    Log(kLogError, "Documents of version 1.x cannot be opened by this build.");
+    return false;
+  }
+  if (IsZipPackage(m_text)) {
+    ErrorInfo errors;
+    if (ExtractPackageEntry(m_text, "Data.xml", errors) != 0) {
+      Log(kLogError, "{0}", U16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(errors.Message().CStr()),
+                                                           static_cast<size_t>(errors.Message().GetLength() / 2))));
+      return false;
+    }
+    m_flags = (m_flags & ~kImportFormatMask) | kImportPackage;
+  }
+  // Byte-order marks alone decide the encoding; the XML declaration is not
+  // asked.
+  std::string text(m_text.CStr(), static_cast<size_t>(m_text.GetLength()));
+  if (text.size() >= 2 && (static_cast<unsigned char>(text[0]) == 0xFF || static_cast<unsigned char>(text[0]) == 0xFE) &&
+      static_cast<unsigned char>(text[1]) == (static_cast<unsigned char>(text[0]) ^ 0x01)) {
+    const bool little = static_cast<unsigned char>(text[0]) == 0xFF;
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+      const auto lo = static_cast<unsigned char>(text[little ? i : i + 1]);
+      const auto hi = static_cast<unsigned char>(text[little ? i + 1 : i]);
+      wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    text = U16ToUtf8(wide);
+  } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);
+  }
+  size_t start = 0;
+  while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
+    ++start;
+  if (start < text.size() && text[start] == '<') {
+    m_text.Assign(text.data() + start, static_cast<int32_t>(text.size() - start));
+    m_text.TerminateNarrow();
+    if (!m_xml.ParseAndReport(m_log, m_text.GetChars())) {
+      ++m_errors;
+      return false;
+    }
+    Log(kLogProgress, "Validating data...");
+    XmlNode* root = m_xml.Root();
+    while (root && (root->IsComment() || !root->HasName())) root = root->HasName() ? root->next : root->firstChild;
+    if (!root || std::strcmp(root->name, "Zarquel") != 0) {
+      Log(kLogError, "The root element of the document is '{0}'; Zarquel documents begin with <Zarquel>.",
+          root ? root->name : "");
+      return false;
+    }
+    m_root = root;
+    if ((m_flags & kImportFormatMask) != kImportPackage) m_flags = (m_flags & ~kImportFormatMask) | kImportXmlText;
+    return true;
+  }
+  if (start < text.size() && text[start] == '0') {
+    m_flags = (m_flags & ~kImportFormatMask) | kImportGedcom;
+    Log(kLogError, "GEDCOM files cannot be opened by this build.");
+    return false;
+  }
+  Log(kLogError,
+      "Cannot import text file because its format is unknown to Zarquel.  Please supply a valid XML or Gedcom file.");
+  return false;
+}
+
+bool CDocumentImporter::BuildObjects() {
+  m_global = std::make_unique<CGlobal>();
+  ScopedLoaderLookup lookup(this);
+  if (!CreateObjects(m_root, 0)) return false;
+  if (!CheckVersion()) return false;
+  IObjectContainer& container = *m_global;
+  CCollectionSet& set = m_global->Collections();
+  for (int32_t i = 0; i < m_pending.GetCount(); ++i) {
+    auto* element = static_cast<XmlNode*>(m_pending.GetAt(i));
+    auto* object = static_cast<IRuntimeObject*>(m_pendingObjects.GetAt(i));
+    CCollection* collection = set.GetCollection(object->GetTypeCode());
+    if (!collection) continue;
+    m_created.Add(object);
+    m_path.clear();
+    m_current = element;
+    if (element->value && *element->value) SetFromText(*collection, container, *object, kPropName, element->value);
+    // The object's own attributes and children, with an empty path prefix.
+    if (!ReadProperties(*collection, element, container, *object, 0)) return false;
+  }
+  m_current = nullptr;
+  m_global->UpdateReferences();
+  for (void* item : m_created) {
+    PropertyValue none;
+    static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, none, kPropFlagFromFile);
+  }
+  m_global->ForceUpdateReferences();
+  m_global->MergeDuplicates();
+  return true;
+}
+
+bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
+  if (depth > kImportMaxDepth) {
+    m_current = element;
+    Log(kLogError | kLogWithLine, "The data is nested too deeply.");
+    return false;
+  }
+  CCollectionSet& set = m_global->Collections();
+  IObjectContainer& container = *m_global;
+  for (XmlNode* child = element->firstChild; child; child = child->next) {
+    if (child->IsComment() || !child->HasName()) continue;
+    m_current = child;
+    CCollection* collection = set.FindCollectionByName(child->name);
+    const int32_t type = collection ? collection->GetTypeId() : 0;
+    // The tag collections travel inside the data object's element only.
+    if (!collection || (type >= 110 && type <= 113)) {
+      if (!CreateObjects(child, depth + 1)) return false;
+      continue;
+    }
+    IRuntimeObject* object = container.CreateObject(type, child->name);
+    if (!object) {
+      Log(kLogError | kLogWithLine, "Unable to create object {0}", child->name);
+      continue;
+    }
+    auto* doc = dynamic_cast<CDocObject*>(object);
+    const char* zqId = nullptr;
+    const char* id = nullptr;
+    for (XmlNode* attribute = child->firstAttribute; attribute; attribute = attribute->next) {
+      if (std::strcmp(attribute->name, "zqID") == 0) zqId = attribute->value;
+      else if (EqualsAsciiCaseBlind(attribute->name, "ID")) id = attribute->value;
+    }
+    if (zqId && !*zqId) zqId = nullptr;
+    if (id && !*id) id = nullptr;
+    if (doc && (zqId || id)) {
+      if (zqId) {
+        m_flags |= kImportHadZqIds;
+        SetFromText(*collection, container, *object, kPropZqId, zqId);
+      }
+      if (id) m_flags |= kImportHadIds;
+      if (id && (!zqId || std::strcmp(id, zqId) != 0)) doc->SetIdText(PackedOfUtf8(id).c_str());
+      const std::string key = zqId ? zqId : id;
+      IRuntimeObject* taken = FindByKey(key, type);
+      if (taken && taken != object && taken->GetTypeCode() == type) {
+        doc->SetIdText("");
+        PropertyValue empty;
+        empty.SetText("", kPvTextRaw);
+        doc->SetProperty(kPropZqId, empty, kPropFlagFromFile);
+        Log(kLogError | kLogWithLine, "Duplicate ID '{0}' for object {1}", key, collection->GetSingularElement());
+      } else if (!taken) {
+        m_ids.emplace(key, object);
+      }
+    }
+    if (type == kTypeFamily) m_flags |= kImportHadFamilies;
+    if (type == kTypePedigreeLink) m_flags |= kImportHadPedigreeLinks;
+    m_pending.Add(child);
+    m_pendingObjects.Add(object);
+  }
+  return true;
+}
+
+bool CDocumentImporter::CheckVersion() {
+  const char* version = m_root->GetPathValue("Software.Version");
+  if (!version || !*version) return true;
+  std::string_view text(version);
+  if (text.size() > 3 && text.compare(0, 3, "2.b") == 0) return true;
+  if (VersionRank(text) > VersionRank("3.0.0.7")) {
+    Log(kLogWarning, "You should upgrade to Zarquel version {0} to open file '{1}'.", text, "");
+  }
+  return true;
+}
+
+void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
+                                    int32_t propertyId, const char* utf8) {
+  const std::string packed = PackedOfUtf8(utf8);
+  const uint32_t result = container.SetPropertyFromText(object, propertyId, packed.c_str());
+  if (result == kPropOk) return;
+  // The reference resolver reports its own misses (bit 0x8000000); any other
+  // refusal, a custom tag the object cannot keep included, is logged here.
+  const CPropertyDef* definition = collection.GetDefinition(propertyId);
+  if ((result & 0x8000000) && definition && definition->IsReference()) return;
+  std::string where = collection.GetSingularElement();
+  where += '.';
+  where += m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")
+                          : m_path;
+  Log(kLogError | kLogWithLine, "Invalid data '{0}' for '{1}'", utf8, where);
+}
+
+bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
+                                       IRuntimeObject& object, int32_t depth) {
+  if (depth > kImportMaxDepth) {
+    m_current = element;
+    Log(kLogError | kLogWithLine, "The data is nested too deeply.");
+    return false;
+  }
+  const size_t pathLength = m_path.size();
+  if (depth == 1 && object.GetTypeCode() == kTypeGlobal) {
+    // The custom tags of a collection travel in the data object's element,
+    // under the collection's element name.
+    CCollection* owner = m_global->Collections().FindCollectionByName(element->name);
+    if (owner && !collection.FindDefinitionByName(element->name)) {
+      ReadTagDefinitions(*owner, element);
+      return true;
+    }
+  }
+  if (depth > 0) {
+    m_current = element;
+    const char* value = element->value ? element->value : "";
+    m_path += element->name;
+    const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
+    if (!definition && *value) {
+      Log(kLogWarning | kLogWithLine, "Created custom tag '{0}' for object {1}", m_path,
+          collection.GetSingularElement());
+      definition = collection.AddCustomTag(m_path.c_str());
+    }
+    if (definition && !definition->IsGroup()) {
+      if (definition->GetId() == kPropId) {
+        m_path.resize(pathLength);
+        return true;
+      }
+      if (definition->GetTypeWord() & kTypeSubObject) {
+        // The data object's tag definitions: nothing else has sub-objects.
+        m_path.resize(pathLength);
+        return true;
+      }
+      if (*value) SetFromText(collection, container, object, definition->GetId(), value);
+    }
+    m_path += '.';
+  }
+  const size_t prefix = m_path.size();
+  for (XmlNode* attribute = element->firstAttribute; attribute; attribute = attribute->next) {
+    if (!attribute->HasName()) continue;
+    m_path += attribute->name;
+    const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
+    if (definition && !definition->IsGroup() && definition->GetId() >= 3 && attribute->value && *attribute->value)
+      SetFromText(collection, container, object, definition->GetId(), attribute->value);
+    m_path.resize(prefix);
+  }
+  for (XmlNode* child = element->firstChild; child; child = child->next) {
+    if (child->IsComment() || !child->HasName()) continue;
+    if (!ReadProperties(collection, child, container, object, depth + 1)) return false;
+  }
+  m_path.resize(pathLength);
+  return true;
+}
+
+void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element) {
+  for (XmlNode* child = element->firstChild; child; child = child->next) {
+    if (child->IsComment() || !child->HasName()) continue;
+    m_current = child;
+    const char* name = child->GetAttribute("Name");
+    if (!name || !*name) continue;
+    if (child->NameIs("TagData")) {
+      const CPropertyDef* existing = owner.FindDefinitionByName(name);
+      if (existing && !existing->IsCustom()) {
+        Log(kLogError | kLogWithLine, "The tag name '{0}' is reserved by Zarquel", name);
+        continue;
+      }
+      CPropertyDef* tag = existing ? owner.GetCustomTag(existing->GetId()) : owner.AddCustomTag(name);
+      if (!tag) continue;
+      if (const char* display = child->GetChildValue("DisplayName"); display && *display)
+        owner.SetCustomTagDisplayName(tag->GetId(), display);
+      if (const char* description = child->GetChildValue("Description"); description && *description)
+        owner.SetCustomTagDescription(*tag, description);
+    } else if (child->NameIs("DialogLayout")) {
+      TagGroup& group = owner.AddTagGroup();
+      SetPacked(group.name, PackedOfUtf8(name).c_str());
+      if (const char* description = child->GetChildValue("Description"); description && *description)
+        SetPacked(group.description, PackedOfUtf8(description).c_str());
+      std::string_view tags = child->GetChildValue("Tags") ? child->GetChildValue("Tags") : "";
+      while (!tags.empty()) {
+        const size_t comma = tags.find(',');
+        std::string tagName(tags.substr(0, comma));
+        tags = comma == std::string_view::npos ? std::string_view() : tags.substr(comma + 1);
+        if (tagName.empty()) continue;
+        const CPropertyDef* tag = owner.FindDefinitionByName(tagName.c_str());
+        if (tag && tag->IsCustom()) group.ids.push_back(tag->GetId());
+        else Log(kLogError | kLogWithLine, "The dialog layout '{1}' contains an undefined custom tag named '{0}'", tagName, name);
+      }
+    }
+  }
+}
+
+IRuntimeObject* CDocumentImporter::FindByKey(std::string_view key, int32_t typeCode) {
+  auto [first, last] = m_ids.equal_range(std::string(key));
+  for (auto it = first; it != last; ++it)
+    if (Answers(*it->second, typeCode)) return it->second;
+  return nullptr;
+}
+
+void CDocumentImporter::RebuildTableFromIds() {
+  m_tableRebuilt = true;
+  for (void* item : m_pendingObjects) {
+    auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
+    if (!doc) continue;
+    const std::string id = KeyOf(doc->GetId());
+    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.emplace(id, doc);
+  }
+}
+
+IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32_t typeCode) {
+  int32_t searchType = typeCode;
+  std::string_view key = text;
+  const size_t stop = text.find_first_of(" :");
+  if (stop != std::string_view::npos && text[stop] == ':' && text.find(' ', stop) == std::string_view::npos) {
+    const std::string className(text.substr(0, std::min(stop, kMaxClassName)));
+    const std::string id(text.substr(stop + 1));
+    CCollection* collection = m_global ? m_global->Collections().FindCollectionByName(className.c_str()) : nullptr;
+    if (!collection) {
+      Log(kLogError | kLogWithLine, "Unknown object class '{0}' for ID '{1}'", className, id);
+      return nullptr;
+    }
+    if (typeCode != kKindAnyDrawObject && typeCode != 0 && collection->GetTypeId() != typeCode) {
+      const char* wanted = CCollectionSet::ElementNameOfType(typeCode);
+      Log(kLogError | kLogWithLine, "Object class '{0}' is not allowed here (the class name must be '{1}')",
+          className, wanted ? wanted : "");
+      return nullptr;
+    }
+    searchType = collection->GetTypeId();
+    if (m_flags & kImportHadIds) key = text.substr(stop + 1);
+  }
+  IRuntimeObject* found = FindByKey(key, searchType);
+  if (!found && (m_flags & kImportHadZqIds) && !m_tableRebuilt) {
+    RebuildTableFromIds();
+    found = FindByKey(key, searchType);
+  }
+  if (!found) {
+    const char* className = typeCode == kKindAnyDrawObject ? "drawing object" : CCollectionSet::ElementNameOfType(typeCode);
+    Log(kLogError | kLogWithLine, "Unable to find object of class '{0}' matching ID '{1}'", className ? className : "",
+        key);
+  }
+  return found;
+}
+
+IRuntimeObject* CDocumentImporter::FindObjectById(const char* id, int32_t typeCode) {
+  if (!id) return nullptr;
+  const std::string text = PackedTextToNarrow(id);
+  return ResolveObjectRef(text, typeCode);
+}
+
+std::unique_ptr<CGlobal> CDocumentImporter::HandOver() { return std::move(m_global); }
+
+void CDocumentImporter::WriteSummary() {
+  if (m_log) m_log->AppendText(0, std::u16string_view(u"[Import Summary]\n"));
+  if (m_global) {
+    for (CCollection& collection : m_global->Collections()) {
+      int32_t count = 0;
+      for (void* item : m_created)
+        if (static_cast<IRuntimeObject*>(item)->GetTypeCode() == collection.GetTypeId()) ++count;
+      if (count == 0 || collection.GetTypeId() == kTypeGlobal) continue;
+      const char* name = collection.GetPluralDisplayName();
+      std::string line = "   " + std::to_string(count) + " " + (name ? name : collection.GetPluralElement()) + "\n";
+      if (m_log) m_log->AppendText(0, Utf8ToU16(line));
+    }
+  }
+  m_lastMessage.clear();
+  const int32_t errors = m_errors;
+  Log(kLogProgress, "Import complete with {0} errors!", std::to_string(errors));
+  m_errors = errors;
+}
+
+std::unique_ptr<CGlobal> LoadDocumentText(const void* bytes, size_t length, LogControl* log, uint32_t flags) {
+  if (!bytes || length < 2) return nullptr;
+  CDocumentImporter importer(log, flags);
+  if (!importer.LoadText(bytes, length)) return nullptr;
+  importer.WriteSummary();
+  return importer.HandOver();
+}
+
+std::unique_ptr<CGlobal> LoadDocumentFile(const char* nativePath, LogControl* log, uint32_t flags) {
+  CDocumentImporter importer(log, flags);
+  if (!importer.LoadFile(nativePath)) return nullptr;
+  importer.WriteSummary();
+  return importer.HandOver();
+}

@@ -1,0 +1,104 @@
+#include "document/ZarqDoc.h"
+
+#include <utility>
+
+#include "document/DocumentImporter.h"
+#include "document/Global.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/storage/FileUtils.h"
+#include "foundation/storage/ZipPackage.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
+
+namespace {
+
+void WriteLine(LogControl* log, int32_t kind, const std::string& text) {
+  if (log) log->AppendText(LogColourOfKind(kind), Utf8ToU16(text));
+}
+
+}  // namespace
+
+CZarqDoc::CZarqDoc(LogControl* log) : m_log(log), m_global(std::make_unique<CGlobal>()) {}
+
+CZarqDoc::~CZarqDoc() = default;
+
+void CZarqDoc::SetGlobal(std::unique_ptr<CGlobal> global) {
+  m_global = global ? std::move(global) : std::make_unique<CGlobal>();
+}
+
+void CZarqDoc::SetPath(const char* nativePath) {
+  m_path = nativePath ? nativePath : "";
+  const size_t slash = m_path.find_last_of('/');
+  m_baseFolder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
+}
+
+std::string CZarqDoc::GetFileTitle() const {
+  const size_t slash = m_path.find_last_of('/');
+  std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+  const size_t point = name.find_last_of('.');
+  if (point != std::string::npos && point > 0) name.resize(point);
+  return name;
+}
+
+bool CZarqDoc::OpenDocument(const char* nativePath) {
+  if (!nativePath || !*nativePath) return false;
+  WriteLine(m_log, 0, std::string("Opening file '") + nativePath + "'...\n");
+  CDocumentImporter importer(m_log);
+  if (!importer.LoadFile(nativePath)) return false;
+  importer.WriteSummary();
+  std::unique_ptr<CGlobal> loaded = importer.HandOver();
+  if (!loaded) return false;
+  SetPath(nativePath);
+  SetGlobal(std::move(loaded));
+  switch (importer.GetFormat()) {
+    case kImportXmlText: m_sourceFormat = kSourceXmlText; break;
+    case kImportGedcom: m_sourceFormat = kSourceGedcom; break;
+    default: m_sourceFormat = kSourceNative; break;
+  }
+  SetModified(false);
+  return true;
+}
+
+bool CZarqDoc::SaveDocument(const char* nativePath) {
+  m_lastSaveError = 0;
+  std::string target = nativePath && *nativePath ? nativePath : "";
+  if (target.empty()) {
+    // An imported text keeps its own format: the package needs a new name.
+    if (m_sourceFormat == kSourceXmlText || m_sourceFormat == kSourceGedcom || m_path.empty()) return false;
+    target = m_path;
+  }
+  m_flags |= kFlagSaving;
+  TextBuffer xml;
+  const bool written = m_global->WriteXml(xml);
+  m_flags &= ~kFlagSaving;
+  TextBuffer package;
+  if (!written || !MakeDocumentPackage(package, xml)) {
+    m_lastSaveError = 29;
+    WriteLine(m_log, 5, "Unable to write file '" + target + "'.\n");
+    return false;
+  }
+  // A temporary file beside the target, flushed, then moved over it.
+  m_lastSaveError = WriteFileBytes(target.c_str(), package.CStr(), static_cast<size_t>(package.GetLength()));
+  if (m_lastSaveError) {
+    WriteLine(m_log, 5, "Unable to write file '" + target + "'.\n");
+    return false;
+  }
+  SetPath(target.c_str());
+  m_sourceFormat = kSourceNative;
+  SetModified(false);
+  return true;
+}
+
+void CZarqDoc::CloseDocument() {
+  SetGlobal(nullptr);
+  SetPath(nullptr);
+  m_sourceFormat = kSourceNative;
+  m_modified = false;
+}
+
+bool CZarqDoc::IsModified() const { return m_modified || m_global->History().IsModifiedSinceSave(); }
+
+void CZarqDoc::SetModified(bool modified) {
+  m_modified = modified;
+  if (!modified) m_global->History().MarkSaved();
+}

@@ -1,0 +1,141 @@
+#include "document/DocumentImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/DocumentWriter.h"
+#include "document/Global.h"
+#include "document/PropertyCatalogue.h"
+#include "document/PropertyIds.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/text/Unicode.h"
+#include "objects/Family.h"
+#include "objects/Individual.h"
+#include "objects/PedigreeLink.h"
+
+namespace {
+
+std::string LogText(const LogControl& log) {
+  std::u16string all;
+  for (const LogRun& run : log.Runs()) all += run.text;
+  return U16ToUtf8(all);
+}
+
+class DocumentImporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallGlobalServices();
+    InstallDocumentWriter();
+  }
+  static std::string Write(CGlobal& global, uint32_t mode = kWriteNoHeader) {
+    TextBuffer out;
+    EXPECT_EQ(WriteDocument(global, out, mode), kWriteOk);
+    return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+  }
+  std::unique_ptr<CGlobal> Load(const std::string& text) {
+    return LoadDocumentText(text.data(), text.size(), &log);
+  }
+  LogControl log;
+};
+
+TEST_F(DocumentImporterTest, WriteLoadWriteGivesTheSameBytes) {
+  CGlobal doc;
+  auto* mother = new CIndividual;
+  mother->SetIdText("I1");
+  doc.AddToLists(mother);
+  ASSERT_EQ(doc.SetPropertyFromText(*mother, Props::Individual::kNameFirst, "Ada"), 0u);
+  ASSERT_EQ(doc.SetPropertyFromText(*mother, Props::Individual::kComment, "one\r\ntwo  three"), 0u);
+  auto* child = new CIndividual;
+  child->SetIdText("I2");
+  doc.AddToLists(child);
+  auto* family = new CFamily;
+  family->SetIdText("I1");  // the same key as an individual: references name the class
+  doc.AddToLists(family);
+  auto* link = new CPedigreeLink;
+  link->SetEnds(child, family, 2);
+  doc.AddToLists(link);
+
+  const std::string first = Write(doc);
+  std::unique_ptr<CGlobal> loaded = Load(first);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string second = Write(*loaded);
+  EXPECT_EQ(second, first) << LogText(log);
+}
+
+TEST_F(DocumentImporterTest, UnknownElementsBecomeCustomTagsLoggedOnce) {
+  const std::string text =
+      "<?xml version='1.0' encoding='UTF-8'?>\r\n<Zarquel>\r\n<Individuals>\r\n"
+      "<Individual ID=\"I1\"><Hobby><Main>Chess</Main></Hobby></Individual>\r\n"
+      "<Individual ID=\"I2\"><Hobby><Main>Go</Main></Hobby></Individual>\r\n"
+      "</Individuals>\r\n</Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string messages = LogText(log);
+  const std::string created = "Created custom tag 'Hobby.Main' for object Individual";
+  const size_t at = messages.find(created);
+  ASSERT_NE(at, std::string::npos) << messages;
+  EXPECT_EQ(messages.find(created, at + 1), std::string::npos) << messages;
+  const std::string again = Write(*loaded);
+  // The tag definition travels with the document.
+  EXPECT_NE(again.find("<TagData Name=\"Hobby.Main\""), std::string::npos) << again;
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third) << LogText(log);
+  EXPECT_EQ(Write(*third), again);
+}
+
+TEST_F(DocumentImporterTest, RefusedInputsAreLoggedAndGiveNoTree) {
+  struct Case {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"\r\n", "format is unknown"},
+      {"<Other/>", "The root element of the document is 'Other'"},
+      {"<Zarquel><Individual", ""},
+      {"PK\3\4 not a package", ""},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    EXPECT_FALSE(Load(c.text)) << c.text;
+    EXPECT_NE(LogText(log).find(c.message), std::string::npos) << c.text << "\n" << LogText(log);
+  }
+  // Hostile nesting ends with an error, never a stack overflow.
+  std::string deep = "<Zarquel><Individual ID=\"I1\">";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  deep += "x";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  deep += "</Individual></Zarquel>";
+  log.Clear();
+  EXPECT_FALSE(Load(deep));
+}
+
+TEST_F(DocumentImporterTest, ReferencesByClassAndId) {
+  const std::string text =
+      "<Zarquel><Individuals><Individual ID=\"X1\"/><Individual ID=\"X2\"/></Individuals>"
+      "<Families><Family ID=\"X1\"/></Families>"
+      "<PedigreeLinks>"
+      "<PedigreeLink><Individual>Individual:X1</Individual><Family>Family:X1</Family></PedigreeLink>"
+      "<PedigreeLink><Individual>Family:X1</Individual><Family>X1</Family></PedigreeLink>"
+      "<PedigreeLink><Individual>Nothing:X1</Individual><Family>Family:X9</Family></PedigreeLink>"
+      "</PedigreeLinks></Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string messages = LogText(log);
+  EXPECT_NE(messages.find("Object class 'Family' is not allowed here (the class name must be 'Individual')"),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("Unknown object class 'Nothing' for ID 'X1'"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Unable to find object of class 'Family' matching ID 'X9'"), std::string::npos) << messages;
+  EXPECT_NE(Write(*loaded).find("Individual:X1"), std::string::npos);
+}
+
+TEST_F(DocumentImporterTest, DuplicateIdsKeepTheFirstObject) {
+  const std::string text =
+      "<Zarquel><Individuals><Individual ID=\"I1\"/><Individual ID=\"I1\"/></Individuals></Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  EXPECT_NE(LogText(log).find("Error at line 1: Duplicate ID 'I1' for object Individual"), std::string::npos)
+      << LogText(log);
+}
+
+}  // namespace
