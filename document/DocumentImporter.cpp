@@ -12,6 +12,7 @@
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyValue.h"
 #include "document/RuntimeObject.h"
+#include "document/ZarqMap.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
@@ -256,7 +257,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
       if (!CreateObjects(child, depth + 1)) return false;
       continue;
     }
-    IRuntimeObject* object = container.CreateObject(type, child->name);
+    IRuntimeObject* object = type == kTypeZarqMap ? MakePage(child) : container.CreateObject(type, child->name);
     if (!object) {
       Log(kLogError | kLogWithLine, "Unable to create object {0}", child->name);
       continue;
@@ -295,6 +296,25 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
     m_pendingObjects.Add(object);
   }
   return true;
+}
+
+// A new data object starts with one page; the file's first page takes its
+// place, every further one is added behind it. Pages are named uniquely.
+IRuntimeObject* CDocumentImporter::MakePage(XmlNode* element) {
+  const char* name = element->GetAttribute("Name");
+  std::u16string wide = Utf8ToU16(name ? name : "");
+  if (!wide.empty()) {
+    if (!m_pageNames.insert(wide).second) {
+      Log(kLogError | kLogWithLine, "Duplicate ZarqMap name '{0}'", name);
+    }
+  }
+  CZarqMapList& pages = m_global->Pages();
+  if (!m_firstPageTaken && pages.GetCount() == 1) {
+    m_firstPageTaken = true;
+    return pages.GetPageAt(0);
+  }
+  m_firstPageTaken = true;
+  return m_global->AddPage(pages.GetCount(), wide);
 }
 
 bool CDocumentImporter::CheckVersion() {

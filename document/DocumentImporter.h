@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "document/DocumentServices.h"
 #include "foundation/containers/PtrArray.h"
@@ -100,6 +101,7 @@ class CDocumentImporter final : public IObjectLookup {
   void SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
                    int32_t propertyId, const char* utf8);
   void ReadTagDefinitions(CCollection& owner, XmlNode* element);
+  IRuntimeObject* MakePage(XmlNode* element);
   bool CheckVersion();
   IRuntimeObject* FindByKey(std::string_view key, int32_t typeCode);
   void RebuildTableFromIds();
@@ -113,6 +115,8 @@ class CDocumentImporter final : public IObjectLookup {
   std::string m_path;  // the dotted name being read
   std::unordered_multimap<std::string, IRuntimeObject*> m_ids;
   bool m_tableRebuilt = false;
+  bool m_firstPageTaken = false;
+  std::unordered_set<std::u16string> m_pageNames;
   PtrArray m_pending;  // XmlNode*, in file order
   PtrArray m_pendingObjects;
   PtrArray m_created;

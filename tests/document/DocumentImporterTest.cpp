@@ -63,6 +63,21 @@ TEST_F(DocumentImporterTest, WriteLoadWriteGivesTheSameBytes) {
   EXPECT_EQ(second, first) << LogText(log);
 }
 
+TEST_F(DocumentImporterTest, PagesAndTheirObjectsComeBack) {
+  CGlobal doc;
+  ASSERT_TRUE(doc.AddPage(1, u"Second"));
+  auto* person = new CIndividual;
+  person->SetIdText("I1");
+  doc.AddToLists(person);
+  person->SetPageIndex(1);
+  const std::string first = Write(doc);
+  ASSERT_NE(first.find("<ZarqMap Name=\"Second\""), std::string::npos) << first;
+  std::unique_ptr<CGlobal> loaded = Load(first);
+  ASSERT_TRUE(loaded) << LogText(log);
+  EXPECT_EQ(loaded->Pages().GetCount(), 2);
+  EXPECT_EQ(Write(*loaded), first) << LogText(log);
+}
+
 TEST_F(DocumentImporterTest, UnknownElementsBecomeCustomTagsLoggedOnce) {
   const std::string text =
       "<?xml version='1.0' encoding='UTF-8'?>\r\n<Zarquel>\r\n<Individuals>\r\n"
