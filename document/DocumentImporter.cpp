@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "document/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/KindCodes.h"
 #include "document/ObjectContainer.h"
@@ -119,7 +120,8 @@ void CDocumentImporter::Log(int32_t level, std::string_view text, std::string_vi
 }
 
 bool CDocumentImporter::LoadFile(const char* nativePath, int32_t codePage) {
-  Log(kLogProgress, "Reading file '{0}'...", nativePath ? nativePath : "");
+  m_sourcePath = nativePath ? nativePath : "";
+  Log(kLogProgress, "Reading file '{0}'...", m_sourcePath);
   std::string bytes;
   const int error = nativePath ? ReadWholeFile(nativePath, bytes) : ENOENT;
   if (error) {
@@ -236,6 +238,11 @@ bool CDocumentImporter::BuildObjects() {
   }
   m_global->ForceUpdateReferences();
   m_global->MergeDuplicates();
+  // A tree whose individuals mostly came without positions needs a layout.
+  int32_t individuals = 0;
+  for (void* item : m_created)
+    if (static_cast<IRuntimeObject*>(item)->GetTypeCode() == kTypeIndividual) ++individuals;
+  if (individuals > 0 && individuals < 2 * (individuals - m_positioned)) m_flags |= kImportLayoutNeeded;
   return true;
 }
 
@@ -322,8 +329,10 @@ bool CDocumentImporter::CheckVersion() {
   if (!version || !*version) return true;
   std::string_view text(version);
   if (text.size() > 3 && text.compare(0, 3, "2.b") == 0) return true;
-  if (VersionRank(text) > VersionRank("3.0.0.7")) {
-    Log(kLogWarning, "You should upgrade to Zarquel version {0} to open file '{1}'.", text, "");
+  if (VersionRank(text) > VersionRank(kDocumentVersionText)) {
+    // Data of a newer version may be lost: the window layer shows this as
+    // its warning box too.
+    Log(kLogWarning, "You should upgrade to Zarquel version {0} to open file '{1}'.", text, m_sourcePath);
   }
   return true;
 }
@@ -382,6 +391,8 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
         return true;
       }
       if (*value) SetFromText(collection, container, object, definition->GetId(), value);
+      if (depth == 1 && object.GetTypeCode() == kTypeIndividual && std::strcmp(element->name, "Position") == 0 && *value)
+        ++m_positioned;
     }
     m_path += '.';
   }

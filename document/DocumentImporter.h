@@ -116,6 +116,8 @@ class CDocumentImporter final : public IObjectLookup {
   std::unordered_multimap<std::string, IRuntimeObject*> m_ids;
   bool m_tableRebuilt = false;
   bool m_firstPageTaken = false;
+  int32_t m_positioned = 0;  // individuals whose position the file gave
+  std::string m_sourcePath;
   std::unordered_set<std::u16string> m_pageNames;
   PtrArray m_pending;  // XmlNode*, in file order
   PtrArray m_pendingObjects;

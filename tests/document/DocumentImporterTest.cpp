@@ -153,4 +153,32 @@ TEST_F(DocumentImporterTest, DuplicateIdsKeepTheFirstObject) {
       << LogText(log);
 }
 
+TEST_F(DocumentImporterTest, OnlyANewerMajorOrMinorVersionWarns) {
+  struct Case {
+    const char* version;
+    bool warns;
+  } cases[] = {{"3.1.0.0", true}, {"3.0.0.9", false}, {"4.0", true}, {"2.b20", false}, {"x", false}};
+  for (const Case& c : cases) {
+    log.Clear();
+    const std::string text = std::string("<Zarquel><Software>Zarquel<Version>") + c.version +
+                             "</Version></Software><Individuals><Individual ID=\"I1\"/></Individuals></Zarquel>";
+    EXPECT_TRUE(Load(text)) << c.version;
+    EXPECT_EQ(LogText(log).find("You should upgrade") != std::string::npos, c.warns) << c.version;
+  }
+}
+
+TEST_F(DocumentImporterTest, ATreeWithoutPositionsAsksForALayout) {
+  CDocumentImporter none(&log);
+  const std::string bare = "<Zarquel><Individuals><Individual ID=\"I1\"/><Individual ID=\"I2\"/></Individuals></Zarquel>";
+  ASSERT_TRUE(none.LoadText(bare.data(), bare.size()));
+  EXPECT_TRUE(none.GetFlags() & kImportLayoutNeeded);
+  CDocumentImporter half(&log);
+  const std::string placed =
+      "<Zarquel><Individuals><Individual ID=\"I1\"><Position>10,10</Position></Individual>"
+      "<Individual ID=\"I2\"/></Individuals></Zarquel>";
+  ASSERT_TRUE(half.LoadText(placed.data(), placed.size()));
+  EXPECT_FALSE(half.GetFlags() & kImportLayoutNeeded);
+  EXPECT_EQ(half.GetFormat(), kImportXmlText);
+}
+
 }  // namespace
