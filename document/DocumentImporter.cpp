@@ -15,14 +15,19 @@
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
 #include "foundation/dates/DateSettings.h"
+#include "objects/Individual.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/ZipPackage.h"
+#include "foundation/text/Ansel.h"
+#include "foundation/text/CodePages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
 
 namespace {
+
+thread_local bool t_gedcomImport = false;
 
 constexpr char kCompoundSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 // Class names longer than this are no class names.
@@ -140,7 +145,23 @@ bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codeP
   if (!DetectAndParse(codePage)) return false;
   DateSettings saved;
   UseFixedDateSettings(saved, false);
+  // Individuals read their names in the GEDCOM form ("given /surname/")
+  // while a GEDCOM file is built.
+  const bool gedcom = GetFormat() == kImportGedcom;
+  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  SetIndividualDocumentHooks(hooks);
+  const IndividualDocumentHooks previous = hooks;
+  const bool wasGedcom = t_gedcomImport;
+  if (gedcom) {
+    if (!hooks.gedcomImport) hooks.gedcomImport = [] { return t_gedcomImport; };
+    SetIndividualDocumentHooks(hooks);
+    t_gedcomImport = true;
+  }
   const bool built = BuildObjects();
+  if (gedcom) {
+    t_gedcomImport = wasGedcom;
+    SetIndividualDocumentHooks(previous);
+  }
   SetDateSettings(saved);
   return built;
 }
@@ -176,8 +197,10 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
       wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
     }
     text = U16ToUtf8(wide);
+    m_signatureCodePage = little ? 1200 : 1201;
   } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text.erase(0, 3);
+    m_signatureCodePage = 65001;
   }
   size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
@@ -201,14 +224,153 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
     if ((m_flags & kImportFormatMask) != kImportPackage) m_flags = (m_flags & ~kImportFormatMask) | kImportXmlText;
     return true;
   }
-  if (start < text.size() && text[start] == '0') {
-    m_flags = (m_flags & ~kImportFormatMask) | kImportGedcom;
-    Log(kLogError, "GEDCOM files cannot be opened by this build.");
-    return false;
-  }
+  if (start < text.size() && text[start] == '0') return ParseGedcom(text.substr(start), codePage);
   Log(kLogError,
       "Cannot import text file because its format is unknown to Zarquel.  Please supply a valid XML or Gedcom file.");
   return false;
+}
+
+namespace {
+
+// One GEDCOM line: level, tag and the rest, each cut to its limit.
+struct GedcomLine {
+  std::string_view level, tag, rest;
+};
+
+GedcomLine SplitGedcomLine(std::string_view line) {
+  GedcomLine out;
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  size_t start = i;
+  while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+  out.level = line.substr(start, i - start);
+  while (i < line.size() && line[i] == ' ') ++i;
+  start = i;
+  while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+  out.tag = line.substr(start, i - start);
+  out.rest = line.substr(std::min(i, line.size()));
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsAsciiCaseBlind(text.substr(0, prefix.size()), prefix);
+}
+
+// The GEDCOM tags the document elements know by their own names.
+void MapGedcomTags(XmlNode* node, const std::unordered_map<std::string, std::string>& notes, int32_t depth) {
+  if (depth > kImportMaxDepth) return;
+  for (XmlNode* child = node->firstChild; child; child = child->next) {
+    if (!child->HasName()) continue;
+    // The line reader may already have named a note a comment.
+    if (EqualsAsciiCaseBlind(child->name, "NOTE") || EqualsAsciiCaseBlind(child->name, "Comment")) {
+      child->name = "Comment";
+      std::string_view value = child->value ? child->value : "";
+      if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
+        auto found = notes.find(std::string(value.substr(1, value.size() - 2)));
+        if (found != notes.end()) child->value = found->second.c_str();
+      }
+    } else if (EqualsAsciiCaseBlind(child->name, "PLAC")) {
+      child->name = "Place";
+    } else if (EqualsAsciiCaseBlind(child->name, "SOUR")) {
+      child->name = "Source";
+    } else if (EqualsAsciiCaseBlind(child->name, "TITL") && !EqualsAsciiCaseBlind(node->name, "School")) {
+      child->name = "Title";
+    }
+    MapGedcomTags(child, notes, depth + 1);
+  }
+}
+
+}  // namespace
+
+bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
+  uint32_t readerFlags = 0;
+  bool sawHead = false;
+  std::string charset;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    const GedcomLine parts = SplitGedcomLine(line);
+    if (!sawHead) {
+      if (!StartsWithNoCase(parts.tag, "HEAD")) continue;
+      sawHead = true;
+      m_flags = (m_flags & ~kImportFormatMask) | kImportGedcom;
+      const std::string_view rest = parts.rest;
+      if (rest.find('\t') != std::string_view::npos || (rest.size() > 1 && rest[0] == ' ')) readerFlags |= 0x20000;
+      else if (rest == " ") readerFlags |= 0x10000;
+      continue;
+    }
+    if (parts.level == "0") break;
+    if (parts.level != "1") continue;
+    if (EqualsAsciiCaseBlind(parts.tag.substr(0, 10), "CHAR")) {
+      std::string_view value = parts.rest;
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+      charset.assign(value.substr(0, 80));
+      break;
+    }
+  }
+  if (!sawHead) {
+    Log(kLogError,
+        "Cannot import text file because its format is unknown to Zarquel.  Please supply a valid XML or Gedcom file.");
+    return false;
+  }
+  uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
+  int32_t level = codePage > 0 ? kLogWarning : kLogInformation;
+  bool alreadyUtf8 = m_signatureCodePage != 0;
+  if (!charset.empty()) {
+    const uint32_t named = CodePageFromName(charset.c_str());
+    Log(kLogInformation, "   Detected Gedcom document with Charset='{0}' (Code Page={1})", charset,
+        std::to_string(named));
+    if (!m_signatureCodePage) {
+      if (EqualsAsciiCaseBlind(charset, "ANSEL")) {
+        Log(kLogInformation, "   Converting ANSEL to ANSI / MBCS");
+        text.push_back('\0');
+        const int32_t length = AnselToAnsi(text.data());
+        text.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+        // What the conversion made is Windows-1252, whatever code page the
+        // caller asked for.
+        page = 1252;
+      } else if (!page) {
+        page = named;
+      }
+    } else if (named != m_signatureCodePage) {
+      Log(kLogError, "   The Charset '{0}' is contradictory to the signature '{1}'", charset,
+          CodePageName(m_signatureCodePage));
+      level = kLogWarning;
+    }
+  } else {
+    Log(kLogInformation, "   Detected Gedcom document without charset...");
+  }
+  if (alreadyUtf8) page = m_signatureCodePage;
+  if (!page) page = GetAnsiCodePage();
+  TextBuffer buffer;
+  buffer.Assign(text.data(), static_cast<int32_t>(text.size()));
+  if (!alreadyUtf8 && page != 65001 && ConvertTextFromCodePage(buffer, page) != 0) {
+    Log(kLogError, "   The code page {0} cannot be read on this system.", std::to_string(page));
+    return false;
+  }
+  Log(level, "   Importing using Code Page {0} known as '{1}'", std::to_string(page), CodePageName(page));
+  m_xml.TakeText(buffer);
+  m_errors += m_xml.ReadGedcom(m_log, readerFlags);
+  Log(kLogProgress, "Validating data...");
+  // The notes that records refer to by id.
+  std::unordered_map<std::string, std::string> notes;
+  for (XmlNode* record = m_xml.Root()->firstChild; record; record = record->next) {
+    if (!record->HasName() || (!EqualsAsciiCaseBlind(record->name, "NOTE") && !EqualsAsciiCaseBlind(record->name, "Comment")))
+      continue;
+    const char* id = record->GetAttribute("ID");
+    std::string_view key = id ? id : "";
+    if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
+    if (!key.empty() && key.size() < 200) notes.emplace(std::string(key), record->value ? record->value : "");
+  }
+  m_notes = std::move(notes);
+  MapGedcomTags(m_xml.Root(), m_notes, 0);
+  m_root = m_xml.Root();
+  return true;
 }
 
 bool CDocumentImporter::BuildObjects() {

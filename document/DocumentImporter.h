@@ -94,6 +94,7 @@ class CDocumentImporter final : public IObjectLookup {
 
  private:
   bool DetectAndParse(int32_t codePage);
+  bool ParseGedcom(std::string text, int32_t codePage);
   bool BuildObjects();
   bool CreateObjects(XmlNode* element, int32_t depth);
   bool ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
@@ -116,7 +117,9 @@ class CDocumentImporter final : public IObjectLookup {
   std::unordered_multimap<std::string, IRuntimeObject*> m_ids;
   bool m_tableRebuilt = false;
   bool m_firstPageTaken = false;
-  int32_t m_positioned = 0;  // individuals whose position the file gave
+  int32_t m_positioned = 0;
+  uint32_t m_signatureCodePage = 0;  // from a byte-order mark
+  std::unordered_map<std::string, std::string> m_notes;  // GEDCOM note records by id  // individuals whose position the file gave
   std::string m_sourcePath;
   std::unordered_set<std::u16string> m_pageNames;
   PtrArray m_pending;  // XmlNode*, in file order

@@ -181,4 +181,32 @@ TEST_F(DocumentImporterTest, ATreeWithoutPositionsAsksForALayout) {
   EXPECT_EQ(half.GetFormat(), kImportXmlText);
 }
 
+TEST_F(DocumentImporterTest, GedcomCharsetsAndRecords) {
+  const std::string body =
+      "1 CHAR ANSEL\r\n0 @I1@ INDI\r\n1 NAME Ren\xE2""e /Dupont/\r\n1 NOTE @N1@\r\n"
+      "0 @N1@ NOTE First line\r\n1 CONT second\r\n0 TRLR\r\n";
+  std::unique_ptr<CGlobal> loaded = Load("0 HEAD\r\n" + body);
+  ASSERT_TRUE(loaded) << LogText(log);
+  std::string messages = LogText(log);
+  EXPECT_NE(messages.find("   Detected Gedcom document with Charset='ANSEL'"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("   Converting ANSEL to ANSI / MBCS"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("   Importing using Code Page 1252"), std::string::npos) << messages;
+  const std::string text = Write(*loaded);
+  EXPECT_NE(text.find("<Individual ID=\"I1\">"), std::string::npos) << text;
+  EXPECT_NE(text.find("Ren\xC3\xA9"), std::string::npos) << text;  // e with acute, from ANSEL
+  EXPECT_NE(text.find("First line&#10;second"), std::string::npos) << text;
+
+  // A UTF-8 signature against a CHAR that says otherwise: logged, read as UTF-8.
+  log.Clear();
+  loaded = Load("\xEF\xBB\xBF" "0 HEAD\r\n1 CHAR ANSI\r\n0 @I1@ INDI\r\n1 NAME Zo\xC3\xAB /X/\r\n0 TRLR\r\n");
+  ASSERT_TRUE(loaded) << LogText(log);
+  messages = LogText(log);
+  EXPECT_NE(messages.find("The Charset 'ANSI' is contradictory to the signature"), std::string::npos) << messages;
+  EXPECT_NE(Write(*loaded).find("Zo\xC3\xAB"), std::string::npos);
+
+  log.Clear();
+  EXPECT_FALSE(Load("0 @I1@ INDI\r\n0 TRLR\r\n"));
+  EXPECT_NE(LogText(log).find("format is unknown"), std::string::npos);
+}
+
 }  // namespace
