@@ -16,6 +16,7 @@
 #include "foundation/containers/PtrArray.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/dates/DateValue.h"
+#include "foundation/text/CodePages.h"
 #include "foundation/text/Encoders.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
@@ -262,7 +263,10 @@ void DocumentWriter::WriteNode(std::u16string& text, const OutNode& node, int de
 }
 
 void DocumentWriter::WriteHeader(std::u16string& text) {
-  text += u"<?xml version='1.0' encoding='UTF-8'?>\r\n<Zarquel>\r\n";
+  const uint32_t codePage = (m_mode & kWriteCodePageMask) ? (m_mode & kWriteCodePageMask) : 65001;
+  text += u"<?xml version='1.0' encoding='";
+  AppendAscii(text, CodePageName(codePage));
+  text += u"'?>\r\n<Zarquel>\r\n";
   if (m_mode & kWriteNoHeader) return;
   OutNode software;
   software.name = "Software";
@@ -334,10 +338,16 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode) {
     writer.Write(text);
   }
   SetDateSettings(saved);
-  std::string utf8 = U16ToUtf8(text);
+  const uint32_t codePage = (mode & kWriteCodePageMask) ? (mode & kWriteCodePageMask) : 65001;
+  if (codePage == 65001 && !(mode & kWriteByteOrderMark)) {
+    std::string utf8 = U16ToUtf8(text);
+    out.Clear();
+    out.Assign(utf8.data(), static_cast<int32_t>(utf8.size()));
+    return kWriteOk;
+  }
   out.Clear();
-  out.Assign(utf8.data(), static_cast<int32_t>(utf8.size()));
-  return kWriteOk;
+  out.Assign(text.data(), static_cast<int32_t>(text.size() * sizeof(char16_t)));
+  return ConvertTextToCodePage(out, codePage | (mode & kWriteByteOrderMark));
 }
 
 void InstallDocumentWriter() { SetDocumentXmlWriter(&WriteForGlobal); }

@@ -115,4 +115,15 @@ TEST_F(DocumentWriterTest, ReferencesNameTheClassOnlyWhenTheKeyIsShared) {
   EXPECT_NE(text.find("I9"), std::string::npos) << text;
 }
 
+TEST_F(DocumentWriterTest, OtherCodePagesAndTheirLosses) {
+  CIndividual* person = Add<CIndividual>("I1");
+  Set(*person, Props::Individual::kNameFirst, "\xFE" "Ren\xC3\xA9");
+  std::string text = Write(kWriteNoHeader | 1252);
+  EXPECT_EQ(text.rfind("<?xml version='1.0' encoding='windows-1252'?>", 0), 0u) << text.substr(0, 60);
+  EXPECT_NE(text.find("Ren\xE9"), std::string::npos);
+  Set(*person, Props::Individual::kNameFirst, "\xFE" "\xE5\xB1\xB1");  // a character 1252 lacks
+  TextBuffer out;
+  EXPECT_EQ(WriteDocument(doc, out, kWriteNoHeader | 1252), kWriteCharactersLost);
+}
+
 }  // namespace
