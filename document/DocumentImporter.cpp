@@ -18,6 +18,7 @@
 #include "objects/Individual.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/Ansel.h"
 #include "foundation/text/CodePages.h"
@@ -98,16 +99,37 @@ CDocumentImporter::CDocumentImporter(LogControl* log, uint32_t flags) : m_log(lo
 
 CDocumentImporter::~CDocumentImporter() = default;
 
-void CDocumentImporter::Log(int32_t level, std::string_view text, std::string_view arg0, std::string_view arg1) {
+namespace {
+
+// The text of a message key in the current language; the key itself when
+// no language knows it.
+std::string_view MessageText(const char* key) {
+  const char* text = GetDictionaryText("Messages", key);
+  return text ? std::string_view(text) : std::string_view(key);
+}
+
+void AppendFilled(std::string& line, std::string_view text, std::string_view arg0, std::string_view arg1) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && (text[i + 1] == '0' || text[i + 1] == '1')) {
+      line += text[i + 1] == '0' ? arg0 : arg1;
+      i += 2;
+      continue;
+    }
+    line += text[i];
+  }
+}
+
+}  // namespace
+
+void CDocumentImporter::Log(int32_t level, const char* key, std::string_view arg0, std::string_view arg1) {
   const bool withLine = (static_cast<uint32_t>(level) & kLogWithLine) != 0;
   level &= 0xFF;
   if (level >= kLogError) ++m_errors;
   std::string line;
-  if (withLine && m_current) {
-    line = level >= kLogError ? "Error at line " : "Line ";
-    line += std::to_string(m_current->GetLine());
-    line += ": ";
-  }
+  if (withLine && m_current)
+    AppendFilled(line, MessageText(level >= kLogError ? "logErrorAtLine0" : "logLine0"),
+                 std::to_string(m_current->GetLine()), {});
+  const std::string_view text = MessageText(key);
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && (text[i + 1] == '0' || text[i + 1] == '1')) {
       line += text[i + 1] == '0' ? arg0 : arg1;
@@ -126,11 +148,11 @@ void CDocumentImporter::Log(int32_t level, std::string_view text, std::string_vi
 
 bool CDocumentImporter::LoadFile(const char* nativePath, int32_t codePage) {
   m_sourcePath = nativePath ? nativePath : "";
-  Log(kLogProgress, "Reading file '{0}'...", m_sourcePath);
+  Log(kLogProgress, "logImportReadingFile0", m_sourcePath);
   std::string bytes;
   const int error = nativePath ? ReadWholeFile(nativePath, bytes) : ENOENT;
   if (error) {
-    Log(kLogError, "\n\t{0}", std::strerror(error));
+    Log(kLogError, "logImportReadError0", std::strerror(error));
     return false;
   }
   return LoadText(bytes.data(), bytes.size(), codePage);
@@ -138,7 +160,7 @@ bool CDocumentImporter::LoadFile(const char* nativePath, int32_t codePage) {
 
 bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codePage) {
   if (length > static_cast<size_t>(INT32_MAX - 4)) {
-    Log(kLogError, "The file is too large to be read.");
+    Log(kLogError, "logImportFileTooLarge");
     return false;
   }
   m_text.Assign(bytes, static_cast<int32_t>(length));
@@ -172,13 +194,13 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
   int32_t length = m_text.GetLength();
   if (length > 7 && std::memcmp(data, kCompoundSignature, 8) == 0) {
     m_flags = (m_flags & ~kImportFormatMask) | kImportCompoundFile;
-    Log(kLogError, "Documents of version 1.x cannot be opened by this build.");
+    Log(kLogError, "logImportVersion1Unavailable");
     return false;
   }
   if (IsZipPackage(m_text)) {
     ErrorInfo errors;
     if (ExtractPackageEntry(m_text, "Data.xml", errors) != 0) {
-      Log(kLogError, "{0}", U16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(errors.Message().CStr()),
+      Log(kLogError, "logImportPackageError0", U16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(errors.Message().CStr()),
                                                            static_cast<size_t>(errors.Message().GetLength() / 2))));
       return false;
     }
@@ -212,11 +234,11 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
       ++m_errors;
       return false;
     }
-    Log(kLogProgress, "Validating data...");
+    Log(kLogProgress, "logImportValidating");
     XmlNode* root = m_xml.Root();
     while (root && (root->IsComment() || !root->HasName())) root = root->HasName() ? root->next : root->firstChild;
     if (!root || std::strcmp(root->name, "Zarquel") != 0) {
-      Log(kLogError, "The root element of the document is '{0}'; Zarquel documents begin with <Zarquel>.",
+      Log(kLogError, "logImportWrongRoot0",
           root ? root->name : "");
       return false;
     }
@@ -226,7 +248,7 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
   }
   if (start < text.size() && text[start] == '0') return ParseGedcom(text.substr(start), codePage);
   Log(kLogError,
-      "Cannot import text file because its format is unknown to Zarquel.  Please supply a valid XML or Gedcom file.");
+      "logImportFormatUnknown");
   return false;
 }
 
@@ -315,7 +337,7 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
   }
   if (!sawHead) {
     Log(kLogError,
-        "Cannot import text file because its format is unknown to Zarquel.  Please supply a valid XML or Gedcom file.");
+        "logImportFormatUnknown");
     return false;
   }
   uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
@@ -323,11 +345,11 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
   bool alreadyUtf8 = m_signatureCodePage != 0;
   if (!charset.empty()) {
     const uint32_t named = CodePageFromName(charset.c_str());
-    Log(kLogInformation, "   Detected Gedcom document with Charset='{0}' (Code Page={1})", charset,
+    Log(kLogInformation, "logImportGedcomCharset1", charset,
         std::to_string(named));
     if (!m_signatureCodePage) {
       if (EqualsAsciiCaseBlind(charset, "ANSEL")) {
-        Log(kLogInformation, "   Converting ANSEL to ANSI / MBCS");
+        Log(kLogInformation, "logImportGedcomAnsel");
         text.push_back('\0');
         const int32_t length = AnselToAnsi(text.data());
         text.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
@@ -338,25 +360,25 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
         page = named;
       }
     } else if (named != m_signatureCodePage) {
-      Log(kLogError, "   The Charset '{0}' is contradictory to the signature '{1}'", charset,
+      Log(kLogError, "logImportGedcomContradiction1", charset,
           CodePageName(m_signatureCodePage));
       level = kLogWarning;
     }
   } else {
-    Log(kLogInformation, "   Detected Gedcom document without charset...");
+    Log(kLogInformation, "logImportGedcomNoCharset");
   }
   if (alreadyUtf8) page = m_signatureCodePage;
   if (!page) page = GetAnsiCodePage();
   TextBuffer buffer;
   buffer.Assign(text.data(), static_cast<int32_t>(text.size()));
   if (!alreadyUtf8 && page != 65001 && ConvertTextFromCodePage(buffer, page) != 0) {
-    Log(kLogError, "   The code page {0} cannot be read on this system.", std::to_string(page));
+    Log(kLogError, "logImportCodePageUnavailable0", std::to_string(page));
     return false;
   }
-  Log(level, "   Importing using Code Page {0} known as '{1}'", std::to_string(page), CodePageName(page));
+  Log(level, "logImportCodePage1", std::to_string(page), CodePageName(page));
   m_xml.TakeText(buffer);
   m_errors += m_xml.ReadGedcom(m_log, readerFlags);
-  Log(kLogProgress, "Validating data...");
+  Log(kLogProgress, "logImportValidating");
   // The notes that records refer to by id.
   std::unordered_map<std::string, std::string> notes;
   for (XmlNode* record = m_xml.Root()->firstChild; record; record = record->next) {
@@ -411,7 +433,7 @@ bool CDocumentImporter::BuildObjects() {
 bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
   if (depth > kImportMaxDepth) {
     m_current = element;
-    Log(kLogError | kLogWithLine, "The data is nested too deeply.");
+    Log(kLogError | kLogWithLine, "logImportNestedTooDeep");
     return false;
   }
   CCollectionSet& set = m_global->Collections();
@@ -428,7 +450,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
     }
     IRuntimeObject* object = type == kTypeZarqMap ? MakePage(child) : container.CreateObject(type, child->name);
     if (!object) {
-      Log(kLogError | kLogWithLine, "Unable to create object {0}", child->name);
+      Log(kLogError | kLogWithLine, "logImportCannotCreate0", child->name);
       continue;
     }
     auto* doc = dynamic_cast<CDocObject*>(object);
@@ -454,7 +476,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         PropertyValue empty;
         empty.SetText("", kPvTextRaw);
         doc->SetProperty(kPropZqId, empty, kPropFlagFromFile);
-        Log(kLogError | kLogWithLine, "Duplicate ID '{0}' for object {1}", key, collection->GetSingularElement());
+        Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
       } else if (!taken) {
         m_ids.emplace(key, object);
       }
@@ -474,7 +496,7 @@ IRuntimeObject* CDocumentImporter::MakePage(XmlNode* element) {
   std::u16string wide = Utf8ToU16(name ? name : "");
   if (!wide.empty()) {
     if (!m_pageNames.insert(wide).second) {
-      Log(kLogError | kLogWithLine, "Duplicate ZarqMap name '{0}'", name);
+      Log(kLogError | kLogWithLine, "logImportDuplicatePageName0", name);
     }
   }
   CZarqMapList& pages = m_global->Pages();
@@ -494,7 +516,7 @@ bool CDocumentImporter::CheckVersion() {
   if (VersionRank(text) > VersionRank(kDocumentVersionText)) {
     // Data of a newer version may be lost: the window layer shows this as
     // its warning box too.
-    Log(kLogWarning, "You should upgrade to Zarquel version {0} to open file '{1}'.", text, m_sourcePath);
+    Log(kLogWarning, "logImportNewerVersion1", text, m_sourcePath);
   }
   return true;
 }
@@ -512,14 +534,14 @@ void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& c
   where += '.';
   where += m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")
                           : m_path;
-  Log(kLogError | kLogWithLine, "Invalid data '{0}' for '{1}'", utf8, where);
+  Log(kLogError | kLogWithLine, "logImportInvalidData1", utf8, where);
 }
 
 bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
                                        IRuntimeObject& object, int32_t depth) {
   if (depth > kImportMaxDepth) {
     m_current = element;
-    Log(kLogError | kLogWithLine, "The data is nested too deeply.");
+    Log(kLogError | kLogWithLine, "logImportNestedTooDeep");
     return false;
   }
   const size_t pathLength = m_path.size();
@@ -538,7 +560,7 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_path += element->name;
     const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
     if (!definition && *value) {
-      Log(kLogWarning | kLogWithLine, "Created custom tag '{0}' for object {1}", m_path,
+      Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
           collection.GetSingularElement());
       definition = collection.AddCustomTag(m_path.c_str());
     }
@@ -584,7 +606,7 @@ void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element)
     if (child->NameIs("TagData")) {
       const CPropertyDef* existing = owner.FindDefinitionByName(name);
       if (existing && !existing->IsCustom()) {
-        Log(kLogError | kLogWithLine, "The tag name '{0}' is reserved by Zarquel", name);
+        Log(kLogError | kLogWithLine, "logImportReservedTag0", name);
         continue;
       }
       CPropertyDef* tag = existing ? owner.GetCustomTag(existing->GetId()) : owner.AddCustomTag(name);
@@ -606,7 +628,7 @@ void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element)
         if (tagName.empty()) continue;
         const CPropertyDef* tag = owner.FindDefinitionByName(tagName.c_str());
         if (tag && tag->IsCustom()) group.ids.push_back(tag->GetId());
-        else Log(kLogError | kLogWithLine, "The dialog layout '{1}' contains an undefined custom tag named '{0}'", tagName, name);
+        else Log(kLogError | kLogWithLine, "logImportLayoutUnknownTag1", tagName, name);
       }
     }
   }
@@ -638,12 +660,12 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     const std::string id(text.substr(stop + 1));
     CCollection* collection = m_global ? m_global->Collections().FindCollectionByName(className.c_str()) : nullptr;
     if (!collection) {
-      Log(kLogError | kLogWithLine, "Unknown object class '{0}' for ID '{1}'", className, id);
+      Log(kLogError | kLogWithLine, "logImportUnknownClass1", className, id);
       return nullptr;
     }
     if (typeCode != kKindAnyDrawObject && typeCode != 0 && collection->GetTypeId() != typeCode) {
       const char* wanted = CCollectionSet::ElementNameOfType(typeCode);
-      Log(kLogError | kLogWithLine, "Object class '{0}' is not allowed here (the class name must be '{1}')",
+      Log(kLogError | kLogWithLine, "logImportClassNotAllowed1",
           className, wanted ? wanted : "");
       return nullptr;
     }
@@ -656,8 +678,10 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     found = FindByKey(key, searchType);
   }
   if (!found) {
-    const char* className = typeCode == kKindAnyDrawObject ? "drawing object" : CCollectionSet::ElementNameOfType(typeCode);
-    Log(kLogError | kLogWithLine, "Unable to find object of class '{0}' matching ID '{1}'", className ? className : "",
+    const char* element = CCollectionSet::ElementNameOfType(typeCode);
+    const std::string_view className =
+        typeCode == kKindAnyDrawObject ? MessageText("logImportDrawingObject") : std::string_view(element ? element : "");
+    Log(kLogError | kLogWithLine, "logImportObjectNotFound1", className,
         key);
   }
   return found;
@@ -672,7 +696,7 @@ IRuntimeObject* CDocumentImporter::FindObjectById(const char* id, int32_t typeCo
 std::unique_ptr<CGlobal> CDocumentImporter::HandOver() { return std::move(m_global); }
 
 void CDocumentImporter::WriteSummary() {
-  if (m_log) m_log->AppendText(0, std::u16string_view(u"[Import Summary]\n"));
+  if (m_log) m_log->AppendText(0, Utf8ToU16(std::string(MessageText("logImportSummary")) + "\n"));
   if (m_global) {
     for (CCollection& collection : m_global->Collections()) {
       int32_t count = 0;
@@ -686,7 +710,7 @@ void CDocumentImporter::WriteSummary() {
   }
   m_lastMessage.clear();
   const int32_t errors = m_errors;
-  Log(kLogProgress, "Import complete with {0} errors!", std::to_string(errors));
+  Log(kLogProgress, "logImportComplete0", std::to_string(errors));
   m_errors = errors;
 }
 

@@ -89,8 +89,9 @@ class CDocumentImporter final : public IObjectLookup {
   // IObjectLookup (property setters while the load runs)
   IRuntimeObject* FindObjectById(const char* id, int32_t typeCode) override;
 
-  // Writes one line: the template's "{0}", "{1}" replaced by the arguments.
-  void Log(int32_t level, std::string_view text, std::string_view arg0 = {}, std::string_view arg1 = {});
+  // Writes one line: the text of the message key, its "{0}" and "{1}"
+  // replaced by the arguments.
+  void Log(int32_t level, const char* key, std::string_view arg0 = {}, std::string_view arg1 = {});
 
  private:
   bool DetectAndParse(int32_t codePage);

@@ -5,6 +5,7 @@
 #include "document/DocumentImporter.h"
 #include "document/Global.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
@@ -12,8 +13,13 @@
 
 namespace {
 
-void WriteLine(LogControl* log, int32_t kind, const std::string& text) {
-  if (log) log->AppendText(LogColourOfKind(kind), Utf8ToU16(text));
+// The message of the key with its one argument, as one line of the log.
+void WriteLine(LogControl* log, int32_t kind, const char* key, const std::string& argument) {
+  if (!log) return;
+  const char* text = GetDictionaryText("Messages", key);
+  std::string line = text ? text : key;
+  if (const size_t at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, argument);
+  log->AppendText(LogColourOfKind(kind), Utf8ToU16(line + "\n"));
 }
 
 }  // namespace
@@ -42,7 +48,7 @@ std::string CZarqDoc::GetFileTitle() const {
 
 bool CZarqDoc::OpenDocument(const char* nativePath) {
   if (!nativePath || !*nativePath) return false;
-  WriteLine(m_log, 0, std::string("Opening file '") + nativePath + "'...\n");
+  WriteLine(m_log, 0, "logDocumentOpening0", nativePath);
   CDocumentImporter importer(m_log);
   if (!importer.LoadFile(nativePath)) return false;
   importer.WriteSummary();
@@ -74,13 +80,13 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
   TextBuffer package;
   if (!written || !MakeDocumentPackage(package, xml)) {
     m_lastSaveError = 29;
-    WriteLine(m_log, 5, "Unable to write file '" + target + "'.\n");
+    WriteLine(m_log, 5, "msgFileErrorWrite0", target);
     return false;
   }
   // A temporary file beside the target, flushed, then moved over it.
   m_lastSaveError = WriteFileBytes(target.c_str(), package.CStr(), static_cast<size_t>(package.GetLength()));
   if (m_lastSaveError) {
-    WriteLine(m_log, 5, "Unable to write file '" + target + "'.\n");
+    WriteLine(m_log, 5, "msgFileErrorWrite0", target);
     return false;
   }
   SetPath(target.c_str());
