@@ -591,6 +591,8 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
   }
   for (XmlNode* child = element->firstChild; child; child = child->next) {
     if (child->IsComment() || !child->HasName()) continue;
+    // A GEDCOM cross-reference belongs to the reference above it.
+    if (GetFormat() == kImportGedcom && EqualsAsciiCaseBlind(child->name, "_XREF")) continue;
     if (!ReadProperties(collection, child, container, object, depth + 1)) return false;
   }
   m_path.resize(pathLength);
@@ -652,6 +654,13 @@ void CDocumentImporter::RebuildTableFromIds() {
 }
 
 IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32_t typeCode) {
+  if (GetFormat() == kImportGedcom) {
+    // A place or source cited with details names its record in "_XREF".
+    if (m_current && m_current->firstChild && m_current->firstChild->HasName() &&
+        EqualsAsciiCaseBlind(m_current->firstChild->name, "_XREF") && m_current->firstChild->value)
+      text = m_current->firstChild->value;
+    if (text.size() > 2 && text.size() < 100 && text.front() == '@') text = text.substr(1, text.size() - 2);
+  }
   int32_t searchType = typeCode;
   std::string_view key = text;
   const size_t stop = text.find_first_of(" :");

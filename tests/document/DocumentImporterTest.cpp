@@ -6,6 +6,7 @@
 
 #include "document/DocumentWriter.h"
 #include "document/Global.h"
+#include "document/KindCodes.h"
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyIds.h"
 #include "foundation/services/MessageLog.h"
@@ -203,6 +204,14 @@ TEST_F(DocumentImporterTest, GedcomCharsetsAndRecords) {
   messages = LogText(log);
   EXPECT_NE(messages.find("The Charset 'ANSI' is contradictory to the signature"), std::string::npos) << messages;
   EXPECT_NE(Write(*loaded).find("Zo\xC3\xAB"), std::string::npos);
+
+  // Cross-references in their GEDCOM form.
+  CDocumentImporter importer(&log);
+  const std::string records = "0 HEAD\r\n0 @I7@ INDI\r\n0 TRLR\r\n";
+  ASSERT_TRUE(importer.LoadText(records.data(), records.size()));
+  EXPECT_NE(importer.ResolveObjectRef("@I7@", kTypeIndividual), nullptr);
+  EXPECT_NE(importer.ResolveObjectRef("I7", kTypeIndividual), nullptr);
+  EXPECT_EQ(importer.ResolveObjectRef("@I8@", kTypeIndividual), nullptr);
 
   log.Clear();
   EXPECT_FALSE(Load("0 @I1@ INDI\r\n0 TRLR\r\n"));
