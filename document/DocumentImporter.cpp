@@ -708,12 +708,17 @@ void CDocumentImporter::WriteSummary() {
   if (m_log) m_log->AppendText(0, Utf8ToU16(std::string(MessageText("logImportSummary")) + "\n"));
   if (m_global) {
     for (CCollection& collection : m_global->Collections()) {
-      int32_t count = 0;
-      for (void* item : m_created)
-        if (static_cast<IRuntimeObject*>(item)->GetTypeCode() == collection.GetTypeId()) ++count;
-      if (count == 0 || collection.GetTypeId() == kTypeGlobal) continue;
+      const int32_t type = collection.GetTypeId();
+      if (type == kTypeGlobal || type == kTypeZarqMap) continue;
+      // Links the file did not give were made from the family references.
+      if (type == kTypePedigreeLink && !(m_flags & kImportHadPedigreeLinks)) continue;
+      PtrArray objects;
+      m_global->GetObjectsOfType(objects, type);
+      if (objects.IsEmpty()) continue;
       const char* name = collection.GetPluralDisplayName();
-      std::string line = "   " + std::to_string(count) + " " + (name ? name : collection.GetPluralElement()) + "\n";
+      std::string line = "   " + std::to_string(objects.GetCount()) + " " + (name ? name : collection.GetPluralElement());
+      if (type == kTypeFamily && !(m_flags & kImportHadFamilies)) line += MessageText("logImportByDeduction");
+      line += "\n";
       if (m_log) m_log->AppendText(0, Utf8ToU16(line));
     }
   }

@@ -145,6 +145,17 @@ TEST_F(DocumentImporterTest, ReferencesByClassAndId) {
   EXPECT_NE(Write(*loaded).find("Individual:X1"), std::string::npos);
 }
 
+TEST_F(DocumentImporterTest, TheSummaryCountsWhatWasMade) {
+  const std::string text =
+      "<Zarquel><Individuals><Individual ID=\"I1\"/><Individual ID=\"I2\"/></Individuals>"
+      "<Individual ID=\"I3\"><Comment>bad &amp; good</Comment></Individual>"
+      "<PedigreeLinks><PedigreeLink Individual=\"I9\"/></PedigreeLinks></Zarquel>";
+  ASSERT_TRUE(Load(text));
+  const std::string messages = LogText(log);
+  EXPECT_NE(messages.find("[Import Summary]\n   3 Individuals\n"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Import complete with 1 errors!"), std::string::npos) << messages;
+}
+
 TEST_F(DocumentImporterTest, DuplicateIdsKeepTheFirstObject) {
   const std::string text =
       "<Zarquel><Individuals><Individual ID=\"I1\"/><Individual ID=\"I1\"/></Individuals></Zarquel>";
