@@ -68,10 +68,17 @@ void AppendAscii(std::u16string& out, std::string_view text) {
 
 // Attribute-mode escaping: no raw line break, tab or run of blanks is left
 // in a value, so the parser's white-space collapsing gives every one back.
+// Characters XML 1.0 cannot carry in any form (controls other than tab,
+// CR and LF; U+FFFE and U+FFFF, which the encoder would also take for its
+// own marks) become U+FFFD, so that the document stays well-formed.
 void AppendEscaped(std::u16string& out, const std::u16string& value) {
   if (value.empty()) return;
+  std::u16string safe(value);
+  for (char16_t& c : safe) {
+    if ((c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
+  }
   std::u16string escaped;
-  HtmlEncodeTo(escaped, value, 0);
+  HtmlEncodeTo(escaped, safe, 0);
   out += escaped;
 }
 

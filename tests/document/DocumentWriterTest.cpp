@@ -97,6 +97,18 @@ TEST_F(DocumentWriterTest, LineBreaksTabsAndBlankRunsAreEscaped) {
       << text;
 }
 
+TEST_F(DocumentWriterTest, HostileTextsKeepTheDocumentWellFormed) {
+  CIndividual* person = Add<CIndividual>("I1");
+  Set(*person, Props::Individual::kComment, "\xFE" "a\x01" "b\x1F" "c\xEF\xBF\xBF" "d\xEF\xBF\xBE" "e]]>--<!--&#1;");
+  const std::string text = Write();
+  TempDir dir;
+  WriteFile(dir / "Data.xml", text);
+  EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(dir / "Data.xml") + " 2>&1").exitCode, 0) << text;
+  EXPECT_NE(text.find("a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e]]&gt;--&lt;!--&amp;#1;"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(DocumentWriterTest, ReferencesNameTheClassOnlyWhenTheKeyIsShared) {
   CIndividual* person = Add<CIndividual>("X1");
   CFamily* family = Add<CFamily>("X1");
