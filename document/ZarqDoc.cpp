@@ -1,5 +1,7 @@
 #include "document/ZarqDoc.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "document/DocumentImporter.h"
@@ -72,6 +74,13 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
     // An imported text keeps its own format: the package needs a new name.
     if (m_sourceFormat == kSourceXmlText || m_sourceFormat == kSourceGedcom || m_path.empty()) return false;
     target = m_path;
+  }
+  // The move would replace a file its owner marked read-only.
+  struct stat info{};
+  if (stat(target.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR)) {
+    m_lastSaveError = 5;
+    WriteLine(m_log, 5, "msgFileErrorWrite0", target);
+    return false;
   }
   m_flags |= kFlagSaving;
   TextBuffer xml;

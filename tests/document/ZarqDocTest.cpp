@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,17 @@ TEST_F(ZarqDocTest, AFailedSaveLeavesThePreviousFileWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success on a full disk";
   EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(ZarqDocTest, AReadOnlyFileIsNotReplaced) {
+  CZarqDoc doc(&log);
+  Fill(doc);
+  const std::string path = dir / "Tree.zql";
+  WriteFile(path, "kept");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(doc.SaveDocument(path.c_str()));
+  EXPECT_EQ(doc.GetLastSaveError(), 5u);
+  EXPECT_EQ(ReadFile(path), "kept");
 }
 
 TEST_F(ZarqDocTest, OpeningAFileTheLoaderRefusesKeepsTheTree) {
