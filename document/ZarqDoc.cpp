@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/DocumentImporter.h"
+#include "document/DocumentWriter.h"
 #include "document/Global.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
@@ -116,4 +117,27 @@ bool CZarqDoc::IsModified() const { return m_modified || m_global->History().IsM
 void CZarqDoc::SetModified(bool modified) {
   m_modified = modified;
   if (!modified) m_global->History().MarkSaved();
+}
+
+std::u16string CZarqDoc::GetTextXml() {
+  if (m_flags & kFlagInvisible) return {};
+  m_global->UpdateReferences();
+  TextBuffer out;
+  WriteDocument(*m_global, out, 1200);
+  return std::u16string(reinterpret_cast<const char16_t*>(out.CStr()), static_cast<size_t>(out.GetLength()) / 2);
+}
+
+bool CZarqDoc::SetTextXml(std::u16string_view text) {
+  if (m_flags & kFlagInvisible) return false;
+  // The loader decides the encoding by the byte-order mark alone.
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  std::unique_ptr<CGlobal> loaded = LoadDocumentText(bytes.data(), bytes.size(), m_log);
+  if (!loaded) return false;
+  SetGlobal(std::move(loaded));
+  SetModified(false);
+  return true;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CGlobal;
 class LogControl;
@@ -52,6 +53,14 @@ class CZarqDoc {
   bool SaveDocument(const char* nativePath = nullptr);
   // Forgets the tree and the path.
   void CloseDocument();
+
+  // The document as UTF-16 document XML (scripts); empty for an invisible
+  // document.
+  std::u16string GetTextXml();
+  // Replaces the tree by the one the UTF-16 document XML describes; false
+  // (the tree held unchanged) when it cannot be read or the document is
+  // invisible.
+  bool SetTextXml(std::u16string_view text);
 
   bool IsModified() const;
   void SetModified(bool modified);

@@ -13,6 +13,7 @@
 #include "document/Global.h"
 #include "document/PropertyIds.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/text/Unicode.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/PedigreeLink.h"
@@ -110,6 +111,20 @@ TEST_F(ZarqDocTest, AFailedSaveLeavesThePreviousFileWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success on a full disk";
   EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(ZarqDocTest, TheTextOfTheDocumentForScripts) {
+  CZarqDoc doc(&log);
+  Fill(doc);
+  const std::u16string text = doc.GetTextXml();
+  ASSERT_EQ(text.rfind(u"<?xml version='1.0' encoding='", 0), 0u) << U16ToUtf8(text.substr(0, 60));
+  EXPECT_NE(text.find(u"<Zarquel>\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"Zo\u00EB"), std::u16string::npos);
+  CZarqDoc other(&log);
+  ASSERT_TRUE(other.SetTextXml(text));
+  EXPECT_EQ(other.GetTextXml(), text);
+  EXPECT_FALSE(other.SetTextXml(u"<Other/>"));
+  EXPECT_EQ(other.GetTextXml(), text);
 }
 
 TEST_F(ZarqDocTest, AReadOnlyFileIsNotReplaced) {
