@@ -145,6 +145,33 @@ TEST_F(DocumentImporterTest, ReferencesByClassAndId) {
   EXPECT_NE(Write(*loaded).find("Individual:X1"), std::string::npos);
 }
 
+TEST_F(DocumentImporterTest, ZqIdsAreTheKeysAndIdsStillFindTheirObjects) {
+  const std::string text =
+      "<Zarquel><Individuals><Individual ID=\"I1\" zqID=\"Q1\"/><Individual ID=\"Q2\" zqID=\"Q2\"/>"
+      "<Individual ID=\"I3\" ZQID=\"Q3\"/></Individuals>"
+      "<Families><Family ID=\"F1\"/></Families><PedigreeLinks>"
+      "<PedigreeLink Individual=\"Q1\" Family=\"F1\"/><PedigreeLink Individual=\"I1\" Family=\"F1\"/>"
+      "</PedigreeLinks></Zarquel>";
+  CDocumentImporter importer(&log);
+  ASSERT_TRUE(importer.LoadText(text.data(), text.size())) << LogText(log);
+  EXPECT_TRUE(importer.GetFlags() & kImportHadZqIds);
+  // The key is the zqID; after one rebuild the plain ID finds it too.
+  IRuntimeObject* first = importer.ResolveObjectRef("Q1", kTypeIndividual);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(importer.ResolveObjectRef("I1", kTypeIndividual), first);
+  // zqID matches its case exactly: "ZQID" is no zqID, I3 is the key.
+  EXPECT_NE(importer.ResolveObjectRef("I3", kTypeIndividual), nullptr);
+  std::unique_ptr<CGlobal> loaded = importer.HandOver();
+  ASSERT_TRUE(loaded);
+  const std::string again = Write(*loaded);
+  EXPECT_NE(again.find("<Individual ID=\"I1\" zqID=\"Q1\""), std::string::npos) << again;
+  // ID equal to the zqID is not kept twice.
+  EXPECT_NE(again.find("<Individual zqID=\"Q2\""), std::string::npos) << again;
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Write(*third), again);
+}
+
 TEST_F(DocumentImporterTest, TheSummaryCountsWhatWasMade) {
   const std::string text =
       "<Zarquel><Individuals><Individual ID=\"I1\"/><Individual ID=\"I2\"/></Individuals>"
