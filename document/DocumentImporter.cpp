@@ -14,6 +14,7 @@
 #include "document/PropertyValue.h"
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/dates/DateSettings.h"
 #include "objects/Individual.h"
 #include "foundation/services/ErrorInfo.h"
@@ -34,16 +35,6 @@ constexpr char kCompoundSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 // Class names longer than this are no class names.
 constexpr size_t kMaxClassName = 99;
 
-bool EqualsAsciiCaseBlind(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool HasHighBytes(const char* text) {
   for (; *text; ++text)
@@ -275,7 +266,7 @@ GedcomLine SplitGedcomLine(std::string_view line) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsAsciiCaseBlind(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && EqualNoCaseA(text.substr(0, prefix.size()), prefix);
 }
 
 // The GEDCOM tags the document elements know by their own names.
@@ -284,18 +275,18 @@ void MapGedcomTags(XmlNode* node, const std::unordered_map<std::string, std::str
   for (XmlNode* child = node->firstChild; child; child = child->next) {
     if (!child->HasName()) continue;
     // The line reader may already have named a note a comment.
-    if (EqualsAsciiCaseBlind(child->name, "NOTE") || EqualsAsciiCaseBlind(child->name, "Comment")) {
+    if (EqualNoCaseA(child->name, "NOTE") || EqualNoCaseA(child->name, "Comment")) {
       child->name = "Comment";
       std::string_view value = child->value ? child->value : "";
       if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
         auto found = notes.find(std::string(value.substr(1, value.size() - 2)));
         if (found != notes.end()) child->value = found->second.c_str();
       }
-    } else if (EqualsAsciiCaseBlind(child->name, "PLAC")) {
+    } else if (EqualNoCaseA(child->name, "PLAC")) {
       child->name = "Place";
-    } else if (EqualsAsciiCaseBlind(child->name, "SOUR")) {
+    } else if (EqualNoCaseA(child->name, "SOUR")) {
       child->name = "Source";
-    } else if (EqualsAsciiCaseBlind(child->name, "TITL") && !EqualsAsciiCaseBlind(node->name, "School")) {
+    } else if (EqualNoCaseA(child->name, "TITL") && !EqualNoCaseA(node->name, "School")) {
       child->name = "Title";
     }
     MapGedcomTags(child, notes, depth + 1);
@@ -327,7 +318,7 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
     }
     if (parts.level == "0") break;
     if (parts.level != "1") continue;
-    if (EqualsAsciiCaseBlind(parts.tag.substr(0, 10), "CHAR")) {
+    if (EqualNoCaseA(parts.tag.substr(0, 10), "CHAR")) {
       std::string_view value = parts.rest;
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
       while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
@@ -348,7 +339,7 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
     Log(kLogInformation, "logImportGedcomCharset1", charset,
         std::to_string(named));
     if (!m_signatureCodePage) {
-      if (EqualsAsciiCaseBlind(charset, "ANSEL")) {
+      if (EqualNoCaseA(charset, "ANSEL")) {
         Log(kLogInformation, "logImportGedcomAnsel");
         text.push_back('\0');
         const int32_t length = AnselToAnsi(text.data());
@@ -382,7 +373,7 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
   // The notes that records refer to by id.
   std::unordered_map<std::string, std::string> notes;
   for (XmlNode* record = m_xml.Root()->firstChild; record; record = record->next) {
-    if (!record->HasName() || (!EqualsAsciiCaseBlind(record->name, "NOTE") && !EqualsAsciiCaseBlind(record->name, "Comment")))
+    if (!record->HasName() || (!EqualNoCaseA(record->name, "NOTE") && !EqualNoCaseA(record->name, "Comment")))
       continue;
     const char* id = record->GetAttribute("ID");
     std::string_view key = id ? id : "";
@@ -458,7 +449,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
     const char* id = nullptr;
     for (XmlNode* attribute = child->firstAttribute; attribute; attribute = attribute->next) {
       if (std::strcmp(attribute->name, "zqID") == 0) zqId = attribute->value;
-      else if (EqualsAsciiCaseBlind(attribute->name, "ID")) id = attribute->value;
+      else if (EqualNoCaseA(attribute->name, "ID")) id = attribute->value;
     }
     if (zqId && !*zqId) zqId = nullptr;
     if (id && !*id) id = nullptr;
@@ -592,7 +583,7 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
   for (XmlNode* child = element->firstChild; child; child = child->next) {
     if (child->IsComment() || !child->HasName()) continue;
     // A GEDCOM cross-reference belongs to the reference above it.
-    if (GetFormat() == kImportGedcom && EqualsAsciiCaseBlind(child->name, "_XREF")) continue;
+    if (GetFormat() == kImportGedcom && EqualNoCaseA(child->name, "_XREF")) continue;
     if (!ReadProperties(collection, child, container, object, depth + 1)) return false;
   }
   m_path.resize(pathLength);
@@ -657,7 +648,7 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
   if (GetFormat() == kImportGedcom) {
     // A place or source cited with details names its record in "_XREF".
     if (m_current && m_current->firstChild && m_current->firstChild->HasName() &&
-        EqualsAsciiCaseBlind(m_current->firstChild->name, "_XREF") && m_current->firstChild->value)
+        EqualNoCaseA(m_current->firstChild->name, "_XREF") && m_current->firstChild->value)
       text = m_current->firstChild->value;
     if (text.size() > 2 && text.size() < 100 && text.front() == '@') text = text.substr(1, text.size() - 2);
   }

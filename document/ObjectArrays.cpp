@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/text/StringUtils.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextCounters.h"
 
@@ -29,16 +30,6 @@ const char* IdOf(IRuntimeObject* object) {
   return doc ? doc->GetId() : nullptr;
 }
 
-bool AsciiEqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -186,7 +177,7 @@ IRuntimeObject* FindByIdNoCase(const PtrArray& array, const char* id, const IRun
     auto* object = static_cast<IRuntimeObject*>(item);
     if (!object || object == except) continue;
     const char* own = IdOf(object);
-    if (own && !IsPackedTextEmpty(own) && AsciiEqualNoCase(PackedTextToNarrow(own), wanted)) return object;
+    if (own && !IsPackedTextEmpty(own) && EqualNoCaseA(PackedTextToNarrow(own), wanted)) return object;
   }
   return nullptr;
 }

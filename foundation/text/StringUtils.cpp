@@ -363,6 +363,13 @@ bool EqualNoCaseA(const char* a, const char* b) {
   return ToLowerAsciiChar(static_cast<uint8_t>(*x)) == ToLowerAsciiChar(static_cast<uint8_t>(*y));
 }
 
+bool EqualNoCaseA(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ToLowerAsciiChar(static_cast<uint8_t>(a[i])) != ToLowerAsciiChar(static_cast<uint8_t>(b[i]))) return false;
+  return true;
+}
+
 bool EqualNoCaseW(const char16_t* a, const char16_t* b) {
   const char16_t* x = a ? a : u"";
   const char16_t* y = b ? b : u"";

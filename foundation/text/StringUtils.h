@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 class TextBuffer;
 
@@ -82,6 +83,8 @@ bool EqualUtf8W(const char* utf8, const char16_t* wide);
 bool EqualsAsciiPacked(const char* text, const char* packed);  // 8-bit text read as Latin-1
 // Without regard to ASCII case.
 bool EqualNoCaseA(const char* a, const char* b);
+// The same for counted texts (embedded zeros compare like any byte).
+bool EqualNoCaseA(std::string_view a, std::string_view b);
 bool EqualNoCaseW(const char16_t* a, const char16_t* b);
 bool EqualNoCaseWA(const char16_t* wide, const char* text);
 bool StartsWithNoCaseWA(const char16_t* wide, const char* text);
