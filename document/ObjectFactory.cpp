@@ -8,9 +8,12 @@
 #include "objects/DataRecords.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
+#include "objects/Labels.h"
 #include "objects/ObjectColors.h"
 #include "objects/PedigreeLink.h"
 #include "objects/PictureRecord.h"
+#include "objects/Shapes.h"
+#include "objects/Symbols.h"
 #include "objects/Union.h"
 
 namespace {
@@ -39,9 +42,9 @@ constexpr FactoryRow kFactory[] = {
     {kTypePicture, &Make<CPicture>},
     {kTypeEmotionalRelationship, nullptr},  // CEmotionalRelationship
     {kTypeTwin, nullptr},                   // CTwin
-    {kTypeLabel, nullptr},                  // CLabel
-    {kTypeShape, nullptr},                  // CShape
-    {kTypeSocialEntity, nullptr},           // CSocialEntity
+    {kTypeLabel, &Make<CLabel>},
+    {kTypeShape, &Make<CShape>},
+    {kTypeSocialEntity, &Make<CSocialEntity>},
     {kTypePlace, &Make<CPlace>},
     {kTypeSourceCitation, nullptr},         // CSourceCitation
     {kTypeEducation, &Make<CEducation>},
@@ -49,9 +52,9 @@ constexpr FactoryRow kFactory[] = {
     {kTypeContact, &Make<CContact>},
     {kTypeUnion, &Make<CUnion>},
     {kTypeSocialRelationship, nullptr},     // CSocialRelationship
-    {kTypeHousehold, nullptr},              // CHousehold
-    {kTypeSecret, nullptr},                 // CSecret
-    {kTypeSpecialSymbol, nullptr},          // CSpecialSymbol
+    {kTypeHousehold, &Make<CHousehold>},
+    {kTypeSecret, &Make<CSecret>},
+    {kTypeSpecialSymbol, &Make<CSpecialSymbol>},
     {kTypePrivacyProfile, &Make<CPrivacyProfile>},
 };
 
