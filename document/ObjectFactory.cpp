@@ -12,6 +12,7 @@
 #include "objects/ObjectColors.h"
 #include "objects/PedigreeLink.h"
 #include "objects/PictureRecord.h"
+#include "objects/Relationships.h"
 #include "objects/Shapes.h"
 #include "objects/Symbols.h"
 #include "objects/Union.h"
@@ -40,7 +41,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeFamily, &Make<CFamily>},
     {kTypePedigreeLink, &Make<CPedigreeLink>},
     {kTypePicture, &Make<CPicture>},
-    {kTypeEmotionalRelationship, nullptr},  // CEmotionalRelationship
+    {kTypeEmotionalRelationship, &Make<CEmotionalRelationship>},
     {kTypeTwin, nullptr},                   // CTwin
     {kTypeLabel, &Make<CLabel>},
     {kTypeShape, &Make<CShape>},
@@ -51,7 +52,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeOccupation, &Make<COccupation>},
     {kTypeContact, &Make<CContact>},
     {kTypeUnion, &Make<CUnion>},
-    {kTypeSocialRelationship, nullptr},     // CSocialRelationship
+    {kTypeSocialRelationship, &Make<CSocialRelationship>},
     {kTypeHousehold, &Make<CHousehold>},
     {kTypeSecret, &Make<CSecret>},
     {kTypeSpecialSymbol, &Make<CSpecialSymbol>},
