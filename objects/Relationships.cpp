@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "document/LinkCreation.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/drawing/PenBrushCache.h"
@@ -542,4 +543,20 @@ void CSocialRelationship::GetToolTipText(TextBuffer& packedOut, void*, int32_t, 
     AppendPackedUtf8(packedOut, "\n");
     AppendPacked(packedOut, m_comment.CStr());
   }
+}
+
+// ---------------------------------------------------------------------------
+// Linking with the mouse
+
+int32_t CEmotionalRelationship::OnLinkDrag(int32_t step, void* creation) {
+  if (!creation) return step;
+  return RelationshipLinkDrag(*this, step, *static_cast<CLinkCreation*>(creation));
+}
+
+int32_t CSocialRelationship::OnLinkDrag(int32_t step, void* creation) {
+  if (!creation) return step;
+  auto& state = *static_cast<CLinkCreation*>(creation);
+  const int32_t answer = RelationshipLinkDrag(*this, step, state);
+  state.SetMessage(state.GetTarget() ? "Click the mouse button to link the social entities" : nullptr);
+  return answer;
 }

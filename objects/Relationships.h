@@ -43,6 +43,7 @@ class CEmotionalRelationship : public CLinkObject {
   void Serialize(CObjectArchive& archive) override;
   void Draw(CDrawContext& dc) override;
   int32_t GetDefaultZOrder() const override { return 115; }
+  int32_t OnLinkDrag(int32_t step, void* creation) override;
   void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
   void ComputeBounds(RECT& out) override;
 
@@ -72,6 +73,7 @@ class CSocialRelationship : public CLinkObject {
   void Serialize(CObjectArchive& archive) override;
   void Draw(CDrawContext& dc) override;
   int32_t GetDefaultZOrder() const override { return 80; }
+  int32_t OnLinkDrag(int32_t step, void* creation) override;
   void BuildContextMenu(IObjectMenu& menu) override;
   void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
   void ComputeBounds(RECT& out) override;

@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "document/Global.h"
+#include "document/LinkCreation.h"
 #include "document/ObjectFactory.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
@@ -190,6 +192,70 @@ TEST(Relationships, EndsAtSocialEntitiesReload) {
   std::vector<IArchiveObject*> all;
   for (void* o : *loaded) all.push_back(static_cast<IArchiveObject*>(o));
   for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
+}
+
+}  // namespace
+
+// Linking with the mouse, on a data object with a page.
+namespace {
+
+class View : public IUndoView, public IDocumentView {
+ public:
+  int32_t GetCurrentPage() override { return 0; }
+  uint32_t GetViewFlags() override { return kViewFlagsAtBirth; }
+  IUndoView* GetUndoView() override { return this; }
+  void ClearSelection() override {}
+};
+
+TEST(LinkCreation, HighlightFollowsTheMouseAndReleaseLinks) {
+  InstallGlobalServices();
+  CGlobal doc;
+  View view;
+  auto* person = new Person;
+  person->Place(0, 0);
+  doc.AddObjectUndoable(person, &view);
+  auto* a = new CSocialEntity;
+  a->SetRect({200, -70, 360, 70});
+  doc.AddObjectUndoable(a, &view);
+  auto* b = new CSocialEntity;
+  b->SetRect({200, 200, 360, 340});
+  doc.AddObjectUndoable(b, &view);
+
+  auto* link = new CSocialRelationship;
+  CLinkCreation creation(doc, &view, *person, *link, {10, 10});
+  EXPECT_EQ(link->GetFirst(), person);
+  EXPECT_TRUE(doc.DrawnObjects().Find(link) >= 0);
+
+  creation.SetPoint({250, 0});
+  EXPECT_FALSE(creation.Step(kLinkStepMove));
+  EXPECT_EQ(creation.GetTarget(), a);
+  EXPECT_TRUE(a->HasFlags(kDrawLinkHighlight));
+  EXPECT_STREQ(creation.GetMessage(), "Click the mouse button to link the social entities");
+  RecordingDevice mark;
+  creation.DrawCursorMark(mark);
+  EXPECT_EQ(mark.calls.size(), 1u);
+  creation.FlushDirty();
+
+  // Over the second entity: the highlight moves and both areas are redrawn.
+  creation.SetPoint({250, 250});
+  creation.Step(kLinkStepMove);
+  EXPECT_EQ(creation.GetTarget(), b);
+  EXPECT_FALSE(a->HasFlags(kDrawLinkHighlight));
+  EXPECT_TRUE(b->HasFlags(kDrawLinkHighlight));
+  EXPECT_LE(creation.GetDirty().top, -70);
+  EXPECT_GE(creation.GetDirty().bottom, 340);
+
+  // Released on empty ground: a bend point stays; then over b: linked.
+  creation.SetPoint({100, 400});
+  EXPECT_FALSE(creation.Step(kLinkStepRelease));
+  const int32_t bends = link->Points().GetCount();
+  creation.SetPoint({300, 300});
+  EXPECT_TRUE(creation.Step(kLinkStepRelease));
+  EXPECT_EQ(link->GetSecond(), b);
+  EXPECT_EQ(link->Points().GetCount(), bends - 1);
+  EXPECT_FALSE(b->HasFlags(kDrawLinkHighlight));
+  EXPECT_LT(link->GetZOrder(), b->GetZOrder());
+  EXPECT_TRUE(doc.IsModified());
 }
 
 }  // namespace
