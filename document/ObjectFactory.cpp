@@ -8,9 +8,13 @@
 #include "objects/DataRecords.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
+#include "objects/Labels.h"
 #include "objects/ObjectColors.h"
 #include "objects/PedigreeLink.h"
 #include "objects/PictureRecord.h"
+#include "objects/Relationships.h"
+#include "objects/Shapes.h"
+#include "objects/Symbols.h"
 #include "objects/Union.h"
 
 namespace {
@@ -37,21 +41,21 @@ constexpr FactoryRow kFactory[] = {
     {kTypeFamily, &Make<CFamily>},
     {kTypePedigreeLink, &Make<CPedigreeLink>},
     {kTypePicture, &Make<CPicture>},
-    {kTypeEmotionalRelationship, nullptr},  // CEmotionalRelationship
+    {kTypeEmotionalRelationship, &Make<CEmotionalRelationship>},
     {kTypeTwin, nullptr},                   // CTwin
-    {kTypeLabel, nullptr},                  // CLabel
-    {kTypeShape, nullptr},                  // CShape
-    {kTypeSocialEntity, nullptr},           // CSocialEntity
+    {kTypeLabel, &Make<CLabel>},
+    {kTypeShape, &Make<CShape>},
+    {kTypeSocialEntity, &Make<CSocialEntity>},
     {kTypePlace, &Make<CPlace>},
     {kTypeSourceCitation, nullptr},         // CSourceCitation
     {kTypeEducation, &Make<CEducation>},
     {kTypeOccupation, &Make<COccupation>},
     {kTypeContact, &Make<CContact>},
     {kTypeUnion, &Make<CUnion>},
-    {kTypeSocialRelationship, nullptr},     // CSocialRelationship
-    {kTypeHousehold, nullptr},              // CHousehold
-    {kTypeSecret, nullptr},                 // CSecret
-    {kTypeSpecialSymbol, nullptr},          // CSpecialSymbol
+    {kTypeSocialRelationship, &Make<CSocialRelationship>},
+    {kTypeHousehold, &Make<CHousehold>},
+    {kTypeSecret, &Make<CSecret>},
+    {kTypeSpecialSymbol, &Make<CSpecialSymbol>},
     {kTypePrivacyProfile, &Make<CPrivacyProfile>},
 };
 

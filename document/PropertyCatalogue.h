@@ -495,7 +495,7 @@ const char* GenderKeyOf(int32_t value);        // "M", "F", "P", "" (unknown)
 const char* GenderTextOf(int32_t value);
 const char* CauseOfDeathRow7Text();
 const char* PedigreeLinkTextOf(int32_t value);
-const char* SpecialSymbolTextOf(int32_t value);  // "" until the symbol kinds bring their table
+const char* SpecialSymbolTextOf(int32_t value);
 // The display text of an industry key (case-blind, a leading UTF-8 marker
 // skipped); null for an unknown key or a value that is no text.
 const char* IndustryTextOfKey(const PropertyValue& value);

@@ -147,6 +147,7 @@ std::span<const EnumTableInfo> AllEnumTables() {
       {"SexualOrientation", Enums::SexualOrientation, false},
       {"TransgenderDirection", Enums::TransgenderDirection, false},
       {"Immigration", Enums::Immigration, false},
+      {"SpecialSymbol", Enums::Immigration, false},  // the special symbols' property names it so
       {"EducationLevel", Enums::EducationLevel, false},
       {"EducationCompletion", Enums::EducationCompletion, false},
       {"Industry", Enums::Industry, false},

@@ -476,7 +476,7 @@ TEST(PropertyCatalogue, EnumeratedValuesAsText) {
   EXPECT_STREQ(GenderKeyOf(0), "");
   EXPECT_STREQ(CauseOfDeathRow7Text(), Enums::CauseOfDeath[7].text);
   EXPECT_STREQ(PedigreeLinkTextOf(3), "Adopted Child");
-  EXPECT_STREQ(SpecialSymbolTextOf(1), "");
+  EXPECT_STREQ(SpecialSymbolTextOf(1), "Multiple Cultures");
   PropertyValue value;
   value.SetPooledText(std::string_view("Transportation_Logistics"));
   EXPECT_STREQ(IndustryTextOfKey(value), "Transportation (logistics)");

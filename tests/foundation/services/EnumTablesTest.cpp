@@ -58,7 +58,7 @@ TEST(EnumTableDataTest, RowCountsNamesAndKeys) {
       {"MarriageType", 5},     {"PedigreeLink", 4},          {"EmotionalLink", 49},
       {"TwinLink", 3},         {"TextAlignmentHorizontal", 3}, {"TextAlignmentVertical", 3},
       {"PatternLine", 12},     {"LetterCode", 4},            {"SocialConnection", 30},
-      {"Immigration", 2},      {"PlaceCategory", 49},        {"PlacePrefix", 13},
+      {"Immigration", 2},      {"SpecialSymbol", 2},         {"PlaceCategory", 49},        {"PlacePrefix", 13},
       {"SourceMediaType", 26}, {"ConfidenceLevel", 8},       {"EducationLevel", 12},
       {"EducationCompletion", 19}, {"EducationTermination", 8}, {"StudyType", 5},
       {"Industry", 62},        {"IndustrySector", 16},       {"WorkType", 9},

@@ -1,0 +1,91 @@
+#include "document/LinkCreation.h"
+
+#include <algorithm>
+
+#include "document/Global.h"
+#include "document/PageObjects.h"
+#include "foundation/drawing/PenBrushCache.h"
+
+CLinkCreation::CLinkCreation(CGlobal& data, IDocumentView* view, CDrawObject& source, CLinkObject& link, POINT point,
+                             intptr_t extra)
+    : m_data(data), m_view(view), m_extra(extra), m_source(source), m_link(link), m_point(point) {
+  link.SetEnds(&source, nullptr);
+  link.Points().RemoveAll();
+  link.Points().Append(point.x, point.y);
+  link.Points().Append(point.x, point.y);
+  link.UpdateBounds();
+  data.AddObject(&link, view);
+  link.SetPageIndex(source.GetPageIndex());
+}
+
+CLinkCreation::~CLinkCreation() { SetTarget(nullptr); }
+
+void CLinkCreation::AddDirty(const RECT& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  if (m_dirty.right <= m_dirty.left || m_dirty.bottom <= m_dirty.top) {
+    m_dirty = r;
+    return;
+  }
+  m_dirty = {std::min(m_dirty.left, r.left), std::min(m_dirty.top, r.top), std::max(m_dirty.right, r.right),
+             std::max(m_dirty.bottom, r.bottom)};
+}
+
+void CLinkCreation::SetTarget(CDrawObject* target) {
+  if (target == m_target) return;
+  if (m_target) {
+    m_target->SetFlagBits(kDrawLinkHighlight, false);
+    AddDirty(m_target->GetBounds());
+  }
+  m_target = target;
+  if (m_target) {
+    m_target->SetFlagBits(kDrawLinkHighlight, true);
+    AddDirty(m_target->GetBounds());
+  }
+}
+
+bool CLinkCreation::Step(int32_t step) {
+  AddDirty(m_link.GetBounds());
+  const int32_t answer = m_link.OnLinkDrag(step, this);
+  AddDirty(m_link.GetBounds());
+  if (answer != kLinkDragComplete) return false;
+  SetTarget(nullptr);
+  m_data.SetModified();
+  m_complete = true;
+  return true;
+}
+
+void CLinkCreation::FlushDirty() {
+  if (m_dirty.right > m_dirty.left && m_dirty.bottom > m_dirty.top) {
+    if (IDrawingDocument* doc = GetDrawingDocument(&m_data)) doc->InvalidateRect(m_dirty);
+  }
+  m_dirty = {0, 0, 0, 0};
+}
+
+void CLinkCreation::DrawCursorMark(IDrawDevice& dc) const {
+  if (!m_target) return;
+  dc.FillRect(RECT{m_point.x - 4, m_point.y - 4, m_point.x + 5, m_point.y + 5}, GetCachedBrush(0x0000FF));
+}
+
+int32_t RelationshipLinkDrag(CLinkObject& link, int32_t step, CLinkCreation& creation) {
+  POINT point = creation.GetPoint();
+  CDrawObject* target = HitTestLinkTargetOnPage(creation.Data().DrawnObjects(), &link, &link,
+                                                link.GetPageIndex(), point);
+  creation.SetTarget(target);
+  PointList& points = link.Points();
+  if (points.IsEmpty()) points.Append(point.x, point.y);
+  points.SetAt(points.GetCount() - 1, point.x, point.y);
+  int32_t answer = step;
+  if (step == kLinkStepRelease) {
+    if (target) {
+      link.SetEnds(link.GetFirst(), target);
+      points.RemoveAt(points.GetCount() - 1);
+      IUndoView* undo = creation.View() ? creation.View()->GetUndoView() : nullptr;
+      creation.Data().PlaceBelow(undo, &link, link.GetFirst(), target);
+      answer = kLinkDragComplete;
+    } else {
+      points.Append(point.x, point.y);
+    }
+  }
+  link.UpdateBounds();
+  return answer;
+}

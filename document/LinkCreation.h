@@ -1,0 +1,78 @@
+#pragma once
+// The state of a link being drawn with the mouse: from a source object, a
+// new pedigree link, emotional or social relationship follows the mouse
+// until it is dropped on a target. The state highlights the target under
+// the mouse (flag bit 27), collects the areas to redraw, and completes the
+// link when the link's own drag step says so. It owns nothing: the link
+// belongs to the data object from the start, the target to its page.
+
+#include <cstdint>
+
+#include "document/DrawObject.h"
+#include "document/LinkObject.h"
+
+class CGlobal;
+class IDocumentView;
+
+// Answers of OnLinkDrag: carry on, or the link is complete.
+inline constexpr int32_t kLinkDragComplete = 3;
+enum : int32_t {
+  kLinkStepMove = 1,
+  kLinkStepRelease = 2,
+};
+
+class CLinkCreation final : public IRuntimeObject {
+ public:
+  // The link gets the source as its first end and the point twice as its
+  // route, and is added to the data object on the view's page.
+  CLinkCreation(CGlobal& data, IDocumentView* view, CDrawObject& source, CLinkObject& link, POINT point,
+                intptr_t extra = 0);
+  ~CLinkCreation() override;
+  CLinkCreation(const CLinkCreation&) = delete;
+  CLinkCreation& operator=(const CLinkCreation&) = delete;
+  int32_t GetTypeCode() const override { return kTypeLinkCreation; }
+
+  // Moves the highlight; the old and new targets' areas are to be redrawn.
+  void SetTarget(CDrawObject* target);
+  CDrawObject* GetTarget() const noexcept { return m_target; }
+  void SetPoint(POINT p) noexcept { m_point = p; }
+  POINT GetPoint() const noexcept { return m_point; }
+  // The link's drag step; true when the link is complete (the tool stops).
+  bool Step(int32_t step);
+  bool IsComplete() const noexcept { return m_complete; }
+  // The view redraws the collected area (nothing when it is empty); the
+  // area is cleared.
+  void FlushDirty();
+  const RECT& GetDirty() const noexcept { return m_dirty; }
+  void AddDirty(const RECT& r);
+  // While a target is highlighted, a 9 x 9 red square at the point.
+  void DrawCursorMark(IDrawDevice& dc) const;
+  // The status text of the link (UTF-8), or null for the default one.
+  void SetMessage(const char* utf8) noexcept { m_message = utf8; }
+  const char* GetMessage() const noexcept { return m_message; }
+
+  CGlobal& Data() const noexcept { return m_data; }
+  IDocumentView* View() const noexcept { return m_view; }
+  CDrawObject& Source() const noexcept { return m_source; }
+  CLinkObject& Link() const noexcept { return m_link; }
+  intptr_t Extra() const noexcept { return m_extra; }
+
+ private:
+  CGlobal& m_data;
+  IDocumentView* m_view;
+  intptr_t m_extra;
+  CDrawObject& m_source;
+  CLinkObject& m_link;
+  int32_t m_word = 100;
+  POINT m_point{0, 0};
+  CDrawObject* m_target = nullptr;
+  const char* m_message = nullptr;
+  RECT m_dirty{0, 0, 0, 0};
+  bool m_complete = false;
+};
+
+// The drag step shared by the relationships: the node under the mouse
+// becomes the target; on release over a node it becomes the second end,
+// the link goes below both ends and the point that followed the mouse
+// goes; on release elsewhere a bend point stays at the mouse.
+int32_t RelationshipLinkDrag(CLinkObject& link, int32_t step, CLinkCreation& creation);

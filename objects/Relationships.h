@@ -1,0 +1,100 @@
+#pragma once
+// Emotional and social relationships: connections between two diagram
+// nodes along a free route. An emotional relationship shows the quality of
+// a relationship between two individuals (or social entities) with one of
+// 37 looks; a social relationship shows a social connection as a patterned
+// line with optional arrows. Both are removed with either end.
+
+#include <cstdint>
+#include <vector>
+
+#include "document/LinkObject.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/text/TextBuffer.h"
+#include "objects/ColorValue.h"
+
+inline constexpr int32_t kEmotionalLinkCount = 37;  // looks 1-37; 0 draws plain
+inline constexpr int32_t kSocialCaretaker = 90;
+inline constexpr int32_t kRelationshipBoundsMargin = 15;
+inline constexpr ColorValue kEmotionalGrey = 0x4404040;
+
+// The default colour of a look (0 and unknown looks: grey).
+ColorValue EmotionalLinkColor(int32_t type);
+// 6 for the directed looks (drawn toward the second end), else 0.
+int32_t GetArrowLength(int32_t type);
+// The key and the English text of a look ("" for none).
+const char* GetEmotionalLinkKey(int32_t type);
+const char* GetEmotionalLinkText(int32_t type);
+
+// The look of a type along a route at line weight w, in the type's colour.
+void DrawEmotionalLink(IDrawDevice& dc, int32_t type, int32_t w, const POINT* points, int32_t count);
+// The legend sample: the look at weight 2 along (x1, y) to (x2 - arrow
+// length, y); the spiritual look moves 4 to the left.
+void DrawEmotionalLinkSample(IDrawDevice& dc, int32_t type, int32_t x1, int32_t x2, int32_t y);
+// Ellipses of radius r one diameter apart along each segment.
+void DrawEllipseDotLine(IDrawDevice& dc, int32_t r, const POINT* points, int32_t count);
+
+class CEmotionalRelationship : public CLinkObject {
+ public:
+  CEmotionalRelationship() { SetZOrder(115); }
+  int32_t GetTypeCode() const override { return kTypeEmotionalRelationship; }
+  uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
+  uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
+  void Serialize(CObjectArchive& archive) override;
+  void Draw(CDrawContext& dc) override;
+  int32_t GetDefaultZOrder() const override { return 115; }
+  int32_t OnLinkDrag(int32_t step, void* creation) override;
+  void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
+  void ComputeBounds(RECT& out) override;
+
+  int32_t GetLinkType() const noexcept { return m_type; }
+  void SetLinkType(int32_t type) noexcept {
+    m_type = type;
+    InvalidateGeometry();
+  }
+  // The route the look is drawn along: the ends clipped at their nodes and,
+  // for a directed look, cut back before the second end.
+  std::vector<POINT> BuildRoute();
+
+ private:
+  int32_t m_type = 0;
+  int32_t m_extra[2] = {0, 0};
+  ColorValue m_color = 0;
+  TextBuffer m_comment;  // item 0
+  PtrArrayOfArrays m_references;
+};
+
+class CSocialRelationship : public CLinkObject {
+ public:
+  CSocialRelationship() { SetZOrder(80); }
+  int32_t GetTypeCode() const override { return kTypeSocialRelationship; }
+  uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
+  uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
+  void Serialize(CObjectArchive& archive) override;
+  void Draw(CDrawContext& dc) override;
+  int32_t GetDefaultZOrder() const override { return 80; }
+  int32_t OnLinkDrag(int32_t step, void* creation) override;
+  void BuildContextMenu(IObjectMenu& menu) override;
+  void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
+  void ComputeBounds(RECT& out) override;
+
+  // The "Caretaker of" preset: arrow at the end, green.
+  void MakeCaretaker();
+  int32_t GetConnection() const noexcept { return m_connection; }
+  int32_t GetPattern() const noexcept { return m_pattern; }
+  int32_t GetArrowBegin() const noexcept { return m_arrowBegin; }
+  int32_t GetArrowEnd() const noexcept { return m_arrowEnd; }
+  ColorValue GetLineColor() const noexcept { return m_lineColor; }
+
+ private:
+  uint8_t m_pattern = 0;
+  uint8_t m_arrowBegin = 0;
+  uint8_t m_arrowEnd = 0;
+  int32_t m_connection = 0;
+  ColorValue m_lineColor = kColorExplicitBlack;
+  int32_t m_extra = 0;
+  TextBuffer m_comment;
+  PtrArrayOfArrays m_references;
+};
+
+inline constexpr int32_t kMenuPartSocialRelationship = 11;
