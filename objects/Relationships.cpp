@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "document/Global.h"
 #include "document/LinkCreation.h"
+#include "document/PropertyCatalogue.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/drawing/PenBrushCache.h"
@@ -11,6 +13,7 @@
 #include "foundation/services/EnumTables.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
+#include "localisation/Translation.h"
 #include "objects/PatternLine.h"
 
 namespace EP = Props::EmotionalRelationship;
@@ -177,6 +180,19 @@ void GetEndPage(CDrawObject* end, PropertyValue& value) {
   else value.Clear();
 }
 
+// The computed name "#U: #U": the kind's singular name and the type text.
+void SetRelationshipName(PropertyValue& value, int32_t typeCode, const std::string& typeText) {
+  const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
+  const char* singular = collection ? collection->GetSingularDisplayName() : nullptr;
+  std::string name;
+  if (singular) name = static_cast<unsigned char>(*singular) == 0xFE ? singular + 1 : singular;
+  name += ": ";
+  name += typeText;
+  TextBuffer packed;
+  AppendPackedUtf8(packed, name.c_str());
+  value.SetHeldText(packed);
+}
+
 // The route from the first end's anchor through the bend points to the
 // second's, each end clipped where it leaves its node.
 std::vector<POINT> RouteOf(CLinkObject& link) {
@@ -204,6 +220,67 @@ int32_t GetArrowLength(int32_t type) {
 
 const char* GetEmotionalLinkKey(int32_t type) { return EnumKeyFromId(type, Enums::EmotionalLink); }
 const char* GetEmotionalLinkText(int32_t type) { return EnumTextFromId(type, Enums::EmotionalLink); }
+
+namespace {
+
+// A dictionary text is PackedText: a leading 0xFE marks UTF-8 beyond ASCII.
+std::string PlainUtf8(const char* text) {
+  if (!text) return {};
+  if (static_cast<unsigned char>(*text) == 0xFE) ++text;
+  return text;
+}
+
+const EnumEntry* EmotionalLinkRow(int32_t type) {
+  for (const EnumEntry* row = Enums::EmotionalLink; row->key; ++row)
+    if (row->id == type && row->text) return row;
+  return nullptr;
+}
+
+// The display text of a social connection; an unknown one as its number.
+std::string SocialConnectionText(int32_t connection) {
+  for (const EnumEntry* row = Enums::SocialConnection; row->key; ++row)
+    if (row->id == connection && row->text) return PlainUtf8(EnumDisplayText(*row, Enums::SocialConnection));
+  return connection == 0 ? std::string() : std::to_string(connection);
+}
+
+}  // namespace
+
+std::string EmotionalLinkDisplayText(int32_t type) {
+  const EnumEntry* row = EmotionalLinkRow(type);
+  if (!row) return type == 0 ? std::string() : std::to_string(type);
+  return PlainUtf8(EnumDisplayText(*row, Enums::EmotionalLink));
+}
+
+void FillEmotionalLinkMenu(std::vector<EmotionalLinkMenuItem>& menu, int32_t current, bool enabled) {
+  bool seen[kEmotionalLinkCount + 1] = {};
+  for (const EnumEntry* row = Enums::EmotionalLink; row->key; ++row) {
+    // Alias rows carry no text; a value is listed once, at its first row.
+    if (!row->text || row->id < 1 || row->id > kEmotionalLinkCount || seen[row->id]) continue;
+    seen[row->id] = true;
+    EmotionalLinkMenuItem item;
+    item.command = kEmotionalLinkCommandBase + row->id;
+    item.text = PlainUtf8(EnumDisplayText(*row, Enums::EmotionalLink));
+    item.enabled = enabled;
+    item.checked = row->id == current;
+    menu.push_back(std::move(item));
+  }
+}
+
+std::vector<EmotionalLinkMenuItem> CreateEmotionalLinkMenu(int32_t current) {
+  std::vector<EmotionalLinkMenuItem> menu;
+  menu.reserve(kEmotionalLinkCount);
+  FillEmotionalLinkMenu(menu, current);
+  return menu;
+}
+
+std::string ShowEmotionalLinkTip(int32_t command) {
+  const int32_t type = command - kEmotionalLinkCommandBase;
+  const EnumEntry* row = type >= 1 && type <= kEmotionalLinkCount ? EmotionalLinkRow(type) : nullptr;
+  if (!row) return {};
+  const char* tip = GetEnumerationTip(EnumTableName(Enums::EmotionalLink), row->key);
+  if (tip && *tip) return PlainUtf8(tip);
+  return EmotionalLinkDisplayText(type);
+}
 
 void DrawEmotionalLink(IDrawDevice& dc, int32_t type, int32_t w, const POINT* p, int32_t n) {
   if (n < 2) return;
@@ -353,6 +430,7 @@ uint32_t CEmotionalRelationship::GetProperty(int32_t id, PropertyValue& value, u
     case EP::kComment: value.SetTextItem(m_comment, 0); return kPropOk;
     case EP::kEntity1ZarqMap: GetEndPage(m_first, value); return kPropOk;
     case EP::kEntity2ZarqMap: GetEndPage(m_second, value); return kPropOk;
+    case kPropName: SetRelationshipName(value, GetTypeCode(), EmotionalLinkDisplayText(m_type)); return kPropOk;
     case kPropComment: value.Clear(); return kPropOk;
     case kPropDataLevel: value.SetInteger(CountNonEmptyItems(m_comment)); return kPropOk;
     default: return CLinkObject::GetProperty(id, value, flags);
@@ -427,7 +505,7 @@ void CEmotionalRelationship::ComputeBounds(RECT& out) {
 }
 
 void CEmotionalRelationship::GetToolTipText(TextBuffer& packedOut, void*, int32_t, int32_t) {
-  AppendPackedUtf8(packedOut, GetEmotionalLinkText(m_type));
+  AppendPackedUtf8(packedOut, EmotionalLinkDisplayText(m_type).c_str());
   const char* c = GetItem(m_comment, 0);
   if (!IsPackedTextNullOrEmpty(c)) {
     AppendPackedUtf8(packedOut, "\n");
@@ -437,6 +515,18 @@ void CEmotionalRelationship::GetToolTipText(TextBuffer& packedOut, void*, int32_
 
 // ---------------------------------------------------------------------------
 // Social relationships
+
+CSocialRelationship::Style CSocialRelationship::GetStyle() const noexcept {
+  Style style;
+  style.packed = m_pattern | (static_cast<uint32_t>(m_arrowBegin) << 8) | (static_cast<uint32_t>(m_arrowEnd) << 16);
+  style.lineColor = m_lineColor;
+  style.sizeCode = GetSizeCode();
+  return style;
+}
+
+void CSocialRelationship::AddUsedColors(std::vector<ColorValue>& used) const {
+  if (std::find(used.begin(), used.end(), m_lineColor) == used.end()) used.push_back(m_lineColor);
+}
 
 void CSocialRelationship::MakeCaretaker() {
   m_arrowEnd = 2;
@@ -459,6 +549,7 @@ uint32_t CSocialRelationship::GetProperty(int32_t id, PropertyValue& value, uint
     case SR::kComment: value.SetText(m_comment.CStr()); return kPropOk;
     case SR::kEntity1ZarqMap: GetEndPage(m_first, value); return kPropOk;
     case SR::kEntity2ZarqMap: GetEndPage(m_second, value); return kPropOk;
+    case kPropName: SetRelationshipName(value, GetTypeCode(), SocialConnectionText(m_connection)); return kPropOk;
     case kPropComment: value.Clear(); return kPropOk;
     case kPropDataLevel: value.SetInteger(IsPackedTextNullOrEmpty(m_comment.CStr()) ? 0 : 1); return kPropOk;
     default: return CLinkObject::GetProperty(id, value, flags);
@@ -538,7 +629,7 @@ void CSocialRelationship::ComputeBounds(RECT& out) {
 void CSocialRelationship::BuildContextMenu(IObjectMenu& menu) { menu.AddViewMenuPart(kMenuPartSocialRelationship); }
 
 void CSocialRelationship::GetToolTipText(TextBuffer& packedOut, void*, int32_t, int32_t) {
-  AppendPackedUtf8(packedOut, EnumTextFromId(m_connection, Enums::SocialConnection));
+  AppendPackedUtf8(packedOut, SocialConnectionText(m_connection).c_str());
   if (!IsPackedTextNullOrEmpty(m_comment.CStr())) {
     AppendPackedUtf8(packedOut, "\n");
     AppendPacked(packedOut, m_comment.CStr());
@@ -559,4 +650,27 @@ int32_t CSocialRelationship::OnLinkDrag(int32_t step, void* creation) {
   const int32_t answer = RelationshipLinkDrag(*this, step, state);
   state.SetMessage(state.GetTarget() ? "Click the mouse button to link the social entities" : nullptr);
   return answer;
+}
+
+// ---------------------------------------------------------------------------
+// Creating a relationship between two existing nodes
+
+std::unique_ptr<CEmotionalRelationship> MakeEmotionalRelationship(CDrawObject* first, CDrawObject* second,
+                                                                  int32_t type) {
+  auto link = std::make_unique<CEmotionalRelationship>();
+  link->SetEnds(first, second);
+  link->SetLinkType(type);
+  const int32_t a = first ? first->GetSizeCode() : 0;
+  const int32_t b = second ? second->GetSizeCode() : 0;
+  link->SetSizeCode(first && second ? std::min(a, b) : std::max(a, b));
+  link->UpdateBounds();
+  return link;
+}
+
+CEmotionalRelationship* CreateEmotionalRelationship(CGlobal& global, IDocumentView* view, CDrawObject* first,
+                                                    CDrawObject* second, int32_t type) {
+  std::unique_ptr<CEmotionalRelationship> link = MakeEmotionalRelationship(first, second, type);
+  CEmotionalRelationship* added = link.release();
+  global.AddObject(added, view);
+  return added;
 }

@@ -6,6 +6,8 @@
 // line with optional arrows. Both are removed with either end.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "document/LinkObject.h"
@@ -25,6 +27,26 @@ int32_t GetArrowLength(int32_t type);
 // The key and the English text of a look ("" for none).
 const char* GetEmotionalLinkKey(int32_t type);
 const char* GetEmotionalLinkText(int32_t type);
+
+// The type menu: one command per look, 850 + the look's value, in the order
+// the enumeration lists them.
+inline constexpr int32_t kEmotionalLinkCommandBase = 850;
+struct EmotionalLinkMenuItem {
+  int32_t command = 0;
+  std::string text;  // UTF-8, the dictionary text of the look's key
+  bool enabled = true;
+  bool checked = false;  // the look the relationship has now
+};
+// Appends the 37 looks to a menu; `current` is checked (0 or an unknown
+// look checks none); with `enabled` false every item is shown disabled.
+void FillEmotionalLinkMenu(std::vector<EmotionalLinkMenuItem>& menu, int32_t current, bool enabled = true);
+std::vector<EmotionalLinkMenuItem> CreateEmotionalLinkMenu(int32_t current);
+// The status-bar tip of a type-menu command: the look's "Tip" text, else
+// its display text; "" for a command outside 851-887.
+std::string ShowEmotionalLinkTip(int32_t command);
+// The display text of a look in the current language; an unknown look is
+// shown as its number.
+std::string EmotionalLinkDisplayText(int32_t type);
 
 // The look of a type along a route at line weight w, in the type's colour.
 void DrawEmotionalLink(IDrawDevice& dc, int32_t type, int32_t w, const POINT* points, int32_t count);
@@ -78,6 +100,18 @@ class CSocialRelationship : public CLinkObject {
   void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
   void ComputeBounds(RECT& out) override;
 
+  // The style the social-relationship tool carries to the next one: the
+  // three 8-bit fields as one word (pattern, begin arrow << 8, end arrow
+  // << 16), the line colour and the size index.
+  struct Style {
+    uint32_t packed = 0;
+    ColorValue lineColor = kColorExplicitBlack;
+    int32_t sizeCode = 0;
+  };
+  Style GetStyle() const noexcept;
+  // The line colour, for the document's palette of used colours.
+  void AddUsedColors(std::vector<ColorValue>& used) const;
+
   // The "Caretaker of" preset: arrow at the end, green.
   void MakeCaretaker();
   int32_t GetConnection() const noexcept { return m_connection; }
@@ -98,3 +132,14 @@ class CSocialRelationship : public CLinkObject {
 };
 
 inline constexpr int32_t kMenuPartSocialRelationship = 11;
+
+class CGlobal;
+class IDocumentView;
+// A new emotional relationship of a type between two nodes, as thin as the
+// thinner end, its bounds computed; not yet in any document.
+std::unique_ptr<CEmotionalRelationship> MakeEmotionalRelationship(CDrawObject* first, CDrawObject* second,
+                                                                  int32_t type);
+// The same, added to the data object (onto the view's page, one undo step);
+// the data object owns it.
+CEmotionalRelationship* CreateEmotionalRelationship(CGlobal& global, IDocumentView* view, CDrawObject* first,
+                                                    CDrawObject* second, int32_t type);

@@ -85,7 +85,7 @@ TEST_F(MessagesTest, PackTextsComeFirstAndEnglishFillsTheGaps) {
   EXPECT_EQ(GetDictionaryText("FamilyRelation", "1"), nullptr);
   pack_.Set("Enumerations/EmotionalLink|Hate", "Haine");
   EXPECT_STREQ(GetDictionaryTextAttr("EmotionalLink", "Hate"), "Haine");
-  EXPECT_EQ(GetDictionaryTextAttr("EmotionalLink", "Love"), nullptr);
+  EXPECT_EQ(GetDictionaryTextAttr("EmotionalLink", "NoSuchLook"), nullptr);
 }
 
 TEST_F(MessagesTest, PlainFormatterTakesTypedArguments) {

@@ -359,7 +359,7 @@ TEST(CommandPrompts, EachRangeFindsItsText) {
       {57635, true, u"Cut the selection and put it on the Clipboard"},
       {1933, true, u"Show the diagram at its actual size"},
       {4905, false, u""},  // counts as 4902, which has no text yet
-      {851, false, u""},   // the emotional links' tips are not in the pack yet
+      {851, true, u"The two have broken off contact"},  // an emotional link's tip
       {4, false, u""},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,8 +19,10 @@
 #include "document/ObjectFactory.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
+#include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "objects/Labels.h"
+#include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
 #include "tests/objects/GenealogyFixture.h"
 
@@ -154,6 +158,156 @@ TEST(Relationships, PropertiesAndErrors) {
   EXPECT_EQ(s.GetConnection(), kSocialCaretaker);
   EXPECT_EQ(s.GetArrowEnd(), 2);
   EXPECT_EQ(s.GetLineColor(), 0x8000u);
+}
+
+// The type menu is data the view turns into a menu: 37 commands 851-887,
+// each look once (the lower-case alias rows are not listed), the current one
+// checked, texts from the dictionary.
+TEST(EmotionalTypeMenu, ListsEveryLookOnceWithDictionaryTexts) {
+  const std::vector<EmotionalLinkMenuItem> menu = CreateEmotionalLinkMenu(30);
+  ASSERT_EQ(menu.size(), static_cast<size_t>(kEmotionalLinkCount));
+  std::set<int32_t> commands;
+  int32_t checked = 0;
+  for (const EmotionalLinkMenuItem& item : menu) {
+    EXPECT_TRUE(commands.insert(item.command).second) << item.command;
+    EXPECT_GE(item.command, 851);
+    EXPECT_LE(item.command, 887);
+    EXPECT_TRUE(item.enabled);
+    EXPECT_FALSE(item.text.empty()) << item.command;
+    EXPECT_EQ(item.text, EmotionalLinkDisplayText(item.command - kEmotionalLinkCommandBase));
+    // Every look has an English tip of its own in the dictionary.
+    EXPECT_NE(ShowEmotionalLinkTip(item.command), item.text) << item.command;
+    if (item.checked) {
+      ++checked;
+      EXPECT_EQ(item.command, 880);
+    }
+  }
+  EXPECT_EQ(checked, 1);
+  // The dictionary's texts, not the table's older English ones.
+  EXPECT_EQ(EmotionalLinkDisplayText(7), "Best Friends / Very Close");
+  EXPECT_EQ(EmotionalLinkDisplayText(36), "Emotional Connection / Spiritual Relationship");
+  EXPECT_EQ(EmotionalLinkDisplayText(10), "Distant-Hostile");
+
+  // Nothing checked for no look or a look from a newer file; a disabled
+  // menu keeps its items.
+  std::vector<EmotionalLinkMenuItem> none;
+  FillEmotionalLinkMenu(none, 50, false);
+  ASSERT_EQ(none.size(), static_cast<size_t>(kEmotionalLinkCount));
+  for (const EmotionalLinkMenuItem& item : none) {
+    EXPECT_FALSE(item.checked);
+    EXPECT_FALSE(item.enabled);
+  }
+  EXPECT_EQ(EmotionalLinkDisplayText(50), "50");
+  EXPECT_EQ(EmotionalLinkDisplayText(0), "");
+
+  for (int32_t command : {849, 850, 888, -1}) EXPECT_EQ(ShowEmotionalLinkTip(command), "") << command;
+  EXPECT_EQ(ShowEmotionalLinkTip(851), "The two have broken off contact");
+}
+
+// A computed name without the PackedText marker.
+std::string NameOf(CLinkObject& object) {
+  const PropertyText text = object.GetName();
+  const char* name = text.GetOrEmpty();
+  return static_cast<unsigned char>(*name) == 0xFE ? name + 1 : name;
+}
+
+TEST(Relationships, NamesStylesAndCreation) {
+  CEmotionalRelationship e;
+  e.SetLinkType(30);
+  EXPECT_EQ(NameOf(e), "Emotional Relationship: In Love");
+  e.SetLinkType(77);  // unknown look: its number
+  EXPECT_EQ(NameOf(e), "Emotional Relationship: 77");
+
+  CSocialRelationship s;
+  s.MakeCaretaker();
+  EXPECT_EQ(NameOf(s), "Social Relationship: Caretaker of");
+  PropertyValue v;
+  v.SetInteger(3);
+  ASSERT_EQ(s.SetProperty(Props::SocialRelationship::kDisplayPattern, v, 0), kPropOk);
+  v.SetInteger(1);
+  ASSERT_EQ(s.SetProperty(Props::SocialRelationship::kDisplayArrowBegin, v, 0), kPropOk);
+  s.SetSizeCode(2);
+  const CSocialRelationship::Style style = s.GetStyle();
+  EXPECT_EQ(style.packed, 0x020103u);
+  EXPECT_EQ(style.lineColor, 0x8000u);
+  EXPECT_EQ(style.sizeCode, 2);
+  std::vector<ColorValue> used{0x8000};
+  s.AddUsedColors(used);
+  EXPECT_EQ(used.size(), 1u);  // already there
+  CSocialRelationship plain;
+  plain.AddUsedColors(used);
+  EXPECT_EQ(used.back(), kColorExplicitBlack);
+
+  // A relationship made between two individuals is as thin as the thinner.
+  Person a, b;
+  a.Place(0, 0);
+  b.Place(300, 0);
+  a.SetSizeCode(3);
+  b.SetSizeCode(1);
+  std::unique_ptr<CEmotionalRelationship> made = MakeEmotionalRelationship(&a, &b, 29);
+  EXPECT_EQ(made->GetFirst(), &a);
+  EXPECT_EQ(made->GetSecond(), &b);
+  EXPECT_EQ(made->GetLinkType(), 29);
+  EXPECT_EQ(made->GetSizeCode(), 1);
+  EXPECT_LE(made->GetBounds().left, 0);
+  EXPECT_GE(made->GetBounds().right, 300);
+  made->SetEnds(nullptr, nullptr);
+}
+
+// The legend of all 37 looks drawn with Cairo, two columns of samples,
+// compared with the reference picture with a tolerance for antialiasing.
+TEST(EmotionalLooks, LegendSheetMatchesTheReferencePicture) {
+  testsupport::PinDejaVuFonts();  // the "Other" look draws a "?"
+  constexpr int32_t kWidth = 200, kHeight = 320, kRows = 19, kRowHeight = 16, kColumnWidth = 100;
+  std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(kWidth, kHeight);
+  ASSERT_TRUE(image);
+  image->FillSolidRect(RECT{0, 0, kWidth, kHeight}, 0xFFFFFF);
+  auto cell = [&](int32_t type) {
+    const int32_t x = 8 + (type - 1) / kRows * kColumnWidth;
+    const int32_t y = 12 + (type - 1) % kRows * kRowHeight;
+    return RECT{x - 4, y - kRowHeight / 2, x + 88, y + kRowHeight / 2};
+  };
+  for (int32_t type = 1; type <= kEmotionalLinkCount; ++type) {
+    const RECT r = cell(type);
+    DrawEmotionalLinkSample(*image, type, r.left + 8, r.left + 88, (r.top + r.bottom) / 2);
+  }
+  CairoCanvas& canvas = image->Canvas();
+  const std::string reference = std::string(ZQ_TEST_DATA_DIR) + "/objects/emotional-legend.png";
+  if (std::getenv("ZQ_UPDATE_REFERENCE")) {
+    ASSERT_EQ(canvas.WritePng(reference), 0u);
+  }
+  std::unique_ptr<CairoCanvas> expected = CairoCanvas::LoadPng(reference);
+  ASSERT_TRUE(expected) << reference;
+  ASSERT_EQ(expected->GetDeviceWidth(), kWidth);
+  ASSERT_EQ(expected->GetDeviceHeight(), kHeight);
+  int differing = 0;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const COLORREF a = canvas.GetPixel(x, y);
+      const COLORREF b = expected->GetPixel(x, y);
+      int worst = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+      differing += worst > 48;
+    }
+  }
+  EXPECT_LE(differing, 60);
+  // Without the reference: every look leaves ink in its own cell, and the
+  // red looks show red (COLORREF 0x0000FF) there.
+  for (int32_t type = 1; type <= kEmotionalLinkCount; ++type) {
+    const RECT r = cell(type);
+    int ink = 0, red = 0;
+    for (int32_t y = std::max<int32_t>(r.top, 0); y < std::min(r.bottom, kHeight); ++y)
+      for (int32_t x = r.left + 4; x < r.right; ++x) {
+        const COLORREF c = canvas.GetPixel(x, y);
+        ink += c != 0xFFFFFFu;
+        red += (c & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) < 0x40 && ((c >> 16) & 0xFF) < 0x40;
+      }
+    EXPECT_GT(ink, 12) << type;  // the sparse dots of "Indifferent" are the least ink
+    if (EmotionalLinkColor(type) == 0xFF) {
+      EXPECT_GT(red, 10) << type;
+    }
+  }
 }
 
 TEST(Relationships, EndsAtSocialEntitiesReload) {
