@@ -219,7 +219,6 @@ int32_t GetArrowLength(int32_t type) {
 }
 
 const char* GetEmotionalLinkKey(int32_t type) { return EnumKeyFromId(type, Enums::EmotionalLink); }
-const char* GetEmotionalLinkText(int32_t type) { return EnumTextFromId(type, Enums::EmotionalLink); }
 
 namespace {
 
@@ -245,7 +244,7 @@ std::string SocialConnectionText(int32_t connection) {
 
 }  // namespace
 
-std::string EmotionalLinkDisplayText(int32_t type) {
+std::string GetEmotionalLinkText(int32_t type) {
   const EnumEntry* row = EmotionalLinkRow(type);
   if (!row) return type == 0 ? std::string() : std::to_string(type);
   return PlainUtf8(EnumDisplayText(*row, Enums::EmotionalLink));
@@ -279,7 +278,7 @@ std::string ShowEmotionalLinkTip(int32_t command) {
   if (!row) return {};
   const char* tip = GetEnumerationTip(EnumTableName(Enums::EmotionalLink), row->key);
   if (tip && *tip) return PlainUtf8(tip);
-  return EmotionalLinkDisplayText(type);
+  return GetEmotionalLinkText(type);
 }
 
 void DrawEmotionalLink(IDrawDevice& dc, int32_t type, int32_t w, const POINT* p, int32_t n) {
@@ -430,7 +429,7 @@ uint32_t CEmotionalRelationship::GetProperty(int32_t id, PropertyValue& value, u
     case EP::kComment: value.SetTextItem(m_comment, 0); return kPropOk;
     case EP::kEntity1ZarqMap: GetEndPage(m_first, value); return kPropOk;
     case EP::kEntity2ZarqMap: GetEndPage(m_second, value); return kPropOk;
-    case kPropName: SetRelationshipName(value, GetTypeCode(), EmotionalLinkDisplayText(m_type)); return kPropOk;
+    case kPropName: SetRelationshipName(value, GetTypeCode(), GetEmotionalLinkText(m_type)); return kPropOk;
     case kPropComment: value.Clear(); return kPropOk;
     case kPropDataLevel: value.SetInteger(CountNonEmptyItems(m_comment)); return kPropOk;
     default: return CLinkObject::GetProperty(id, value, flags);
@@ -475,6 +474,13 @@ void CEmotionalRelationship::Serialize(CObjectArchive& archive) {
   ArchiveTransferItems(archive, m_comment);
 }
 
+bool CEmotionalRelationship::ApplyTypeCommand(int32_t command) {
+  const int32_t type = command - kEmotionalLinkCommandBase;
+  if (type < 1 || type > kEmotionalLinkCount) return false;
+  SetLinkType(type);
+  return true;
+}
+
 std::vector<POINT> CEmotionalRelationship::BuildRoute() {
   std::vector<POINT> route = RouteOf(*this);
   if (route.size() >= 2 && m_second && GetArrowLength(m_type) > 0) {
@@ -505,7 +511,7 @@ void CEmotionalRelationship::ComputeBounds(RECT& out) {
 }
 
 void CEmotionalRelationship::GetToolTipText(TextBuffer& packedOut, void*, int32_t, int32_t) {
-  AppendPackedUtf8(packedOut, EmotionalLinkDisplayText(m_type).c_str());
+  AppendPackedUtf8(packedOut, GetEmotionalLinkText(m_type).c_str());
   const char* c = GetItem(m_comment, 0);
   if (!IsPackedTextNullOrEmpty(c)) {
     AppendPackedUtf8(packedOut, "\n");

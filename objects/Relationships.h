@@ -24,9 +24,8 @@ inline constexpr ColorValue kEmotionalGrey = 0x4404040;
 ColorValue EmotionalLinkColor(int32_t type);
 // 6 for the directed looks (drawn toward the second end), else 0.
 int32_t GetArrowLength(int32_t type);
-// The key and the English text of a look ("" for none).
+// The key of a look ("" for none).
 const char* GetEmotionalLinkKey(int32_t type);
-const char* GetEmotionalLinkText(int32_t type);
 
 // The type menu: one command per look, 850 + the look's value, in the order
 // the enumeration lists them.
@@ -44,9 +43,9 @@ std::vector<EmotionalLinkMenuItem> CreateEmotionalLinkMenu(int32_t current);
 // The status-bar tip of a type-menu command: the look's "Tip" text, else
 // its display text; "" for a command outside 851-887.
 std::string ShowEmotionalLinkTip(int32_t command);
-// The display text of a look in the current language; an unknown look is
-// shown as its number.
-std::string EmotionalLinkDisplayText(int32_t type);
+// The display text of a look (UTF-8) in the current language, from the
+// dictionary; an unknown look is shown as its number, no look as "".
+std::string GetEmotionalLinkText(int32_t type);
 
 // The look of a type along a route at line weight w, in the type's colour.
 void DrawEmotionalLink(IDrawDevice& dc, int32_t type, int32_t w, const POINT* points, int32_t count);
@@ -70,6 +69,11 @@ class CEmotionalRelationship : public CLinkObject {
   void ComputeBounds(RECT& out) override;
 
   int32_t GetLinkType() const noexcept { return m_type; }
+  // The context menu's type list, the relationship's look checked.
+  std::vector<EmotionalLinkMenuItem> GetTypeMenu() const { return CreateEmotionalLinkMenu(m_type); }
+  // A command of the type list (851-887) gives the relationship that look;
+  // false (and nothing changes) for any other command.
+  bool ApplyTypeCommand(int32_t command);
   void SetLinkType(int32_t type) noexcept {
     m_type = type;
     InvalidateGeometry();

@@ -174,7 +174,7 @@ TEST(EmotionalTypeMenu, ListsEveryLookOnceWithDictionaryTexts) {
     EXPECT_LE(item.command, 887);
     EXPECT_TRUE(item.enabled);
     EXPECT_FALSE(item.text.empty()) << item.command;
-    EXPECT_EQ(item.text, EmotionalLinkDisplayText(item.command - kEmotionalLinkCommandBase));
+    EXPECT_EQ(item.text, GetEmotionalLinkText(item.command - kEmotionalLinkCommandBase));
     // Every look has an English tip of its own in the dictionary.
     EXPECT_NE(ShowEmotionalLinkTip(item.command), item.text) << item.command;
     if (item.checked) {
@@ -184,9 +184,9 @@ TEST(EmotionalTypeMenu, ListsEveryLookOnceWithDictionaryTexts) {
   }
   EXPECT_EQ(checked, 1);
   // The dictionary's texts, not the table's older English ones.
-  EXPECT_EQ(EmotionalLinkDisplayText(7), "Best Friends / Very Close");
-  EXPECT_EQ(EmotionalLinkDisplayText(36), "Emotional Connection / Spiritual Relationship");
-  EXPECT_EQ(EmotionalLinkDisplayText(10), "Distant-Hostile");
+  EXPECT_EQ(GetEmotionalLinkText(7), "Best Friends / Very Close");
+  EXPECT_EQ(GetEmotionalLinkText(36), "Emotional Connection / Spiritual Relationship");
+  EXPECT_EQ(GetEmotionalLinkText(10), "Distant-Hostile");
 
   // Nothing checked for no look or a look from a newer file; a disabled
   // menu keeps its items.
@@ -197,8 +197,8 @@ TEST(EmotionalTypeMenu, ListsEveryLookOnceWithDictionaryTexts) {
     EXPECT_FALSE(item.checked);
     EXPECT_FALSE(item.enabled);
   }
-  EXPECT_EQ(EmotionalLinkDisplayText(50), "50");
-  EXPECT_EQ(EmotionalLinkDisplayText(0), "");
+  EXPECT_EQ(GetEmotionalLinkText(50), "50");
+  EXPECT_EQ(GetEmotionalLinkText(0), "");
 
   for (int32_t command : {849, 850, 888, -1}) EXPECT_EQ(ShowEmotionalLinkTip(command), "") << command;
   EXPECT_EQ(ShowEmotionalLinkTip(851), "The two have broken off contact");
@@ -217,6 +217,16 @@ TEST(Relationships, NamesStylesAndCreation) {
   EXPECT_EQ(NameOf(e), "Emotional Relationship: In Love");
   e.SetLinkType(77);  // unknown look: its number
   EXPECT_EQ(NameOf(e), "Emotional Relationship: 77");
+  // The context menu's type list follows the look; its commands set it.
+  EXPECT_FALSE(e.ApplyTypeCommand(850));
+  EXPECT_FALSE(e.ApplyTypeCommand(888));
+  EXPECT_EQ(e.GetLinkType(), 77);
+  EXPECT_TRUE(e.ApplyTypeCommand(851 + 34));
+  EXPECT_EQ(e.GetLinkType(), 35);
+  const std::vector<EmotionalLinkMenuItem> menu = e.GetTypeMenu();
+  EXPECT_EQ(std::count_if(menu.begin(), menu.end(),
+                          [](const EmotionalLinkMenuItem& item) { return item.checked && item.command == 885; }),
+            1);
 
   CSocialRelationship s;
   s.MakeCaretaker();
