@@ -262,6 +262,20 @@ TEST(Relationships, NamesStylesAndCreation) {
   EXPECT_LE(made->GetBounds().left, 0);
   EXPECT_GE(made->GetBounds().right, 300);
   made->SetEnds(nullptr, nullptr);
+
+  // Made into a document: the data object holds (and owns) it.
+  CGlobal doc;
+  auto* first = new Person;
+  auto* second = new Person;
+  first->Place(0, 0);
+  second->Place(0, 200);
+  doc.AddObject(first, nullptr);
+  doc.AddObject(second, nullptr);
+  CEmotionalRelationship* added = CreateEmotionalRelationship(doc, nullptr, first, second, 6);
+  ASSERT_NE(added, nullptr);
+  EXPECT_GE(doc.DrawnObjects().Find(added), 0);
+  EXPECT_EQ(added->GetOwnerDocument(), &doc);
+  EXPECT_EQ(added->GetSecond(), second);
 }
 
 // The legend of all 37 looks drawn with Cairo, two columns of samples,
