@@ -72,6 +72,20 @@ CGlobal::~CGlobal() {
   // before the lists go.
   m_history.Clear();
   if (!(m_flags & kGlobalListsNotOwned)) {
+    // The back references name referrers that may be deleted first (a
+    // pedigree link before its individual); an object that reads them as it
+    // goes (an individual handing its data to another appearance) may only
+    // find referrers of its own kind, which it deletes in step with.
+    for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
+      for (void* item : *list) {
+        IRuntimeObject* object = Obj(item);
+        PtrArray& refs = object->BackReferences();
+        PtrArray same;
+        for (void* r : refs)
+          if (r && Obj(r)->GetTypeCode() == object->GetTypeCode()) same.Add(r);
+        refs.Swap(same);
+      }
+    }
     DeleteAll(m_drawn);
     DeleteAll(m_other);
     DeleteAll(m_remaining);
