@@ -15,6 +15,7 @@
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "objects/Union.h"
+#include "support/ReferencePicture.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
 #include "support/TestSupport.h"
@@ -464,32 +465,14 @@ TEST(FamilyPicture, SmallFamilyMatchesTheReference) {
       link->Draw(dc);
     }
   }
-  const std::string reference = testsupport::DataPath("drawing/small-family.png");
-  if (std::getenv("ZQ_UPDATE_REFERENCE")) {
-    ASSERT_EQ(image->Canvas().WritePng(reference), 0u);
-    GTEST_SKIP() << "reference written";
-  }
-  std::unique_ptr<CairoCanvas> expected = CairoCanvas::LoadPng(reference);
-  ASSERT_TRUE(expected) << reference;
-  const std::vector<COLORREF> want = expected->GetPixels();
-  const std::vector<COLORREF> got = image->Canvas().GetPixels();
-  ASSERT_EQ(want.size(), got.size());
   // A pixel differs beyond 64 levels in a channel; at most 0.5% may.
-  int differing = 0;
+  const int differing = testsupport::CountDifferingPixels(image->Canvas(), "drawing/small-family.png", 64);
+  ASSERT_GE(differing, 0) << "the reference picture is missing or has another size";
+  const std::vector<COLORREF> got = image->Canvas().GetPixels();
   int inked = 0;
-  for (size_t i = 0; i < want.size(); ++i) {
-    if ((got[i] & 0xFFFFFF) != 0xFFFFFF) ++inked;
-    for (int shift : {0, 8, 16}) {
-      if (std::abs(static_cast<int>((want[i] >> shift) & 0xFF) - static_cast<int>((got[i] >> shift) & 0xFF)) > 64) {
-        ++differing;
-        break;
-      }
-    }
-  }
+  for (COLORREF pixel : got) inked += (pixel & 0xFFFFFF) != 0xFFFFFF;
   EXPECT_GT(inked, 300);  // something was drawn
-  if (differing > static_cast<int>(want.size() / 200))
-    image->Canvas().WritePng(std::string(ZQ_TEST_TMP_DIR) + "/small-family-actual.png");
-  EXPECT_LE(differing, static_cast<int>(want.size() / 200));
+  EXPECT_LE(differing, static_cast<int>(got.size() / 200));
 }
 
 }  // namespace

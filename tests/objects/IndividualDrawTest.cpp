@@ -18,6 +18,7 @@
 #include "foundation/text/PackedText.h"
 #include "objects/Individual.h"
 #include "objects/ObjectColors.h"
+#include "support/ReferencePicture.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
 #include "support/TestSupport.h"
@@ -277,25 +278,8 @@ TEST(IndividualDrawing, PageOfSymbolsMatchesTheReferencePicture) {
     person->Draw(dc);
   }
   CairoCanvas& canvas = image->Canvas();
-  const std::string reference = std::string(ZQ_TEST_DATA_DIR) + "/objects/individual-symbols.png";
-  if (std::getenv("ZQ_UPDATE_REFERENCE")) {
-    ASSERT_EQ(canvas.WritePng(reference), 0u);
-  }
-  std::unique_ptr<CairoCanvas> expected = CairoCanvas::LoadPng(reference);
-  ASSERT_TRUE(expected) << reference;
-  ASSERT_EQ(expected->GetDeviceWidth(), 240);
-  ASSERT_EQ(expected->GetDeviceHeight(), 80);
-  int differing = 0;
-  for (int32_t y = 0; y < 80; ++y) {
-    for (int32_t x = 0; x < 240; ++x) {
-      const COLORREF a = canvas.GetPixel(x, y);
-      const COLORREF b = expected->GetPixel(x, y);
-      int worst = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-      differing += worst > 48;
-    }
-  }
+  const int differing = testsupport::CountDifferingPixels(canvas, "objects/individual-symbols.png", 48);
+  ASSERT_GE(differing, 0) << "the reference picture is missing or has another size";
   EXPECT_LE(differing, 40);
   // Probes that do not depend on the reference: the red quarter of the
   // woman (top left) and the blue one (bottom right), the white elsewhere.

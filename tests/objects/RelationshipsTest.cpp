@@ -22,6 +22,7 @@
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "objects/Labels.h"
+#include "support/ReferencePicture.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
 #include "tests/objects/GenealogyFixture.h"
@@ -296,25 +297,8 @@ TEST(EmotionalLooks, LegendSheetMatchesTheReferencePicture) {
     DrawEmotionalLinkSample(*image, type, r.left + 8, r.left + 88, (r.top + r.bottom) / 2);
   }
   CairoCanvas& canvas = image->Canvas();
-  const std::string reference = std::string(ZQ_TEST_DATA_DIR) + "/objects/emotional-legend.png";
-  if (std::getenv("ZQ_UPDATE_REFERENCE")) {
-    ASSERT_EQ(canvas.WritePng(reference), 0u);
-  }
-  std::unique_ptr<CairoCanvas> expected = CairoCanvas::LoadPng(reference);
-  ASSERT_TRUE(expected) << reference;
-  ASSERT_EQ(expected->GetDeviceWidth(), kWidth);
-  ASSERT_EQ(expected->GetDeviceHeight(), kHeight);
-  int differing = 0;
-  for (int32_t y = 0; y < kHeight; ++y) {
-    for (int32_t x = 0; x < kWidth; ++x) {
-      const COLORREF a = canvas.GetPixel(x, y);
-      const COLORREF b = expected->GetPixel(x, y);
-      int worst = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-      differing += worst > 48;
-    }
-  }
+  const int differing = testsupport::CountDifferingPixels(canvas, "objects/emotional-legend.png", 48);
+  ASSERT_GE(differing, 0) << "the reference picture is missing or has another size";
   EXPECT_LE(differing, 60);
   // Without the reference: every look leaves ink in its own cell, and the
   // red looks show red (COLORREF 0x0000FF) there.

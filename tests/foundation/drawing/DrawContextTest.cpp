@@ -17,6 +17,7 @@
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/drawing/TextDrawing.h"
+#include "support/ReferencePicture.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
 #include "support/TestSupport.h"
@@ -342,36 +343,10 @@ TEST_F(DrawContextTest, WholePageMatchesTheReferencePicture) {
     dc.BeginView(DrawViewState(), *window, true);
     DrawSamplePage(*dc.Device());
   }
-  const std::string reference = testsupport::DataPath("drawing/sample-page.png");
-  if (std::getenv("ZQ_UPDATE_REFERENCE")) {
-    ASSERT_EQ(window->Canvas().WritePng(reference), 0u);
-    GTEST_SKIP() << "reference written";
-  }
-  std::unique_ptr<CairoCanvas> expected = CairoCanvas::LoadPng(reference);
-  ASSERT_TRUE(expected) << reference;
-  ASSERT_EQ(expected->GetDeviceWidth(), 240);
-  ASSERT_EQ(expected->GetDeviceHeight(), 170);
-  const std::vector<COLORREF> want = expected->GetPixels();
-  const std::vector<COLORREF> got = window->Canvas().GetPixels();
-  // Antialiasing may differ by a few levels between library versions; a
-  // pixel counts as different beyond 64 levels in a channel, and at most
-  // 0.5% of the page may differ.
-  int differing = 0;
-  for (size_t i = 0; i < want.size(); ++i) {
-    for (int shift : {0, 8, 16}) {
-      const int a = static_cast<int>((want[i] >> shift) & 0xFF);
-      const int b = static_cast<int>((got[i] >> shift) & 0xFF);
-      if (std::abs(a - b) > 64) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  if (differing > static_cast<int>(want.size() / 200)) {
-    testsupport::TempDir keep;
-    window->Canvas().WritePng(std::string(ZQ_TEST_TMP_DIR) + "/sample-page-actual.png");
-  }
-  EXPECT_LE(differing, static_cast<int>(want.size() / 200));
+  // At most 0.5% of the page may differ by more than 64 levels.
+  const int differing = testsupport::CountDifferingPixels(window->Canvas(), "drawing/sample-page.png", 64);
+  ASSERT_GE(differing, 0) << "the reference picture is missing or has another size";
+  EXPECT_LE(differing, 240 * 170 / 200);
 }
 
 }  // namespace
