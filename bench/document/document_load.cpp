@@ -36,12 +36,18 @@ void Set(CGlobal& doc, IRuntimeObject& object, int32_t id, const std::string& te
   doc.SetPropertyFromText(object, id, text.c_str());
 }
 
+std::string Key(char prefix, int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%d", prefix, number);
+  return text;
+}
+
 std::unique_ptr<CGlobal> MakeDocument() {
   auto doc = std::make_unique<CGlobal>();
   std::vector<CIndividual*> people(kIndividuals);
   for (int i = 0; i < kIndividuals; ++i) {
     auto* person = new CIndividual;
-    person->SetIdText(("I" + std::to_string(i + 1)).c_str());
+    person->SetIdText(Key('I', i + 1).c_str());
     doc->AddToLists(person);
     Set(*doc, *person, Props::Individual::kNameFirst, "Jean-" + std::to_string(i));
     Set(*doc, *person, Props::Individual::kNameLast, i % 3 ? "Dupont" : "Martin & Fils");
@@ -61,7 +67,7 @@ std::unique_ptr<CGlobal> MakeDocument() {
   // a later family: the links reach across the whole file.
   for (int f = 0; f * 3 + 2 < kIndividuals + 2 && f * 3 < kIndividuals; ++f) {
     auto* family = new CFamily;
-    family->SetIdText(("F" + std::to_string(f + 1)).c_str());
+    family->SetIdText(Key('F', f + 1).c_str());
     doc->AddToLists(family);
     Set(*doc, *family, Props::Family::kMarriageDate, std::to_string(1750 + f % 200));
     Set(*doc, *family, Props::Family::kComment, "Married in the parish church.");
