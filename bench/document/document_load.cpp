@@ -1,11 +1,14 @@
 // Opening and saving a generated document of 10,000 individuals (names,
-// birth and death dates and places, comments as notes, 3,334 families, one
-// pedigree link per parent and child), beside what our XML parser alone takes
+// genders, birth and death dates, comments as notes, 3,334 families with a
+// comment, one pedigree link per parent and child; places and marriage dates
+// are set too but the individual and the family keep them only once places
+// and unions are held by the model), beside what our XML parser alone takes
 // for the same Data.xml. Loading the package (unpacking, parsing, making the
 // objects, reading every property, resolving the links) should stay within
 // 3x the parse; saving (writing the XML and packing it) within the load.
 // Each benchmark reports its time per round; the ratios are printed at the
-// end of the run, over the mean times of the rounds.
+// end of the run, over the CPU times of the rounds (the machine is shared:
+// the wall times carry the other processes' share).
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +54,7 @@ std::unique_ptr<CGlobal> MakeDocument() {
     doc->AddToLists(person);
     Set(*doc, *person, Props::Individual::kNameFirst, "Jean-" + std::to_string(i));
     Set(*doc, *person, Props::Individual::kNameLast, i % 3 ? "Dupont" : "Martin & Fils");
-    Set(*doc, *person, Props::Individual::kGender, i % 2 ? "M" : "F");
+    Set(*doc, *person, Props::Individual::kGender, i % 2 ? "1" : "2");
     Set(*doc, *person, Props::Individual::kBirthDate,
         std::to_string(1 + i % 28) + " MAR " + std::to_string(1700 + i % 250));
     Set(*doc, *person, Props::Individual::kBirthPlace, kPlaces[i % 5]);
@@ -141,7 +144,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double perRound = run.GetAdjustedRealTime();
+      const double perRound = run.GetAdjustedCPUTime();
       const std::string name = run.benchmark_name();
       if (name.find("ParseDataXml") != std::string::npos) m_parse = perRound;
       if (name.find("LoadPackage") != std::string::npos) m_load = perRound;
