@@ -1,0 +1,64 @@
+// Loads arbitrary bytes as a document, whatever the detector takes them for
+// (a document package, a document XML text, a GEDCOM file). Bad input must
+// fail cleanly; whatever loads is written back and loaded again, and that
+// second load must work and write the very same bytes.
+//
+// Why the first write may differ from the input but the two writes must not:
+// the first load normalises (GEDCOM becomes the model's records, unknown
+// elements become custom tags, invalid values are dropped, references are
+// resolved to objects). What the writer writes is already in the model's
+// form, so loading it may change nothing more. The comparison leaves the
+// header out: its Date element is the time of the write.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "document/DocumentImporter.h"
+#include "document/DocumentWriter.h"
+#include "document/Global.h"
+#include "foundation/storage/ZipPackage.h"
+
+namespace {
+
+std::string Write(CGlobal& global, uint32_t mode) {
+  TextBuffer out;
+  if (WriteDocument(global, out, mode) != kWriteOk) std::abort();
+  return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& first, const std::string& second) {
+  std::fprintf(stderr, "%s\n--- first write ---\n%s\n--- second write ---\n%s\n", what, first.c_str(),
+               second.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InstallGlobalServices();
+  InstallDocumentWriter();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::unique_ptr<CGlobal> first = LoadDocumentText(data, size, nullptr);
+  if (!first) return 0;
+  const std::string firstText = Write(*first, kWriteNoHeader);
+
+  // The second load goes through the package, as a saved file would, with
+  // the header the loader checks.
+  TextBuffer xml;
+  if (WriteDocument(*first, xml, 0) != kWriteOk) std::abort();
+  TextBuffer package;
+  if (!MakeDocumentPackage(package, xml)) std::abort();
+  std::unique_ptr<CGlobal> second =
+      LoadDocumentText(package.CStr(), static_cast<size_t>(package.GetLength()), nullptr);
+  if (!second) Fail("the written document does not load again", firstText, "");
+  const std::string secondText = Write(*second, kWriteNoHeader);
+  if (secondText != firstText) Fail("the document changed on its second load", firstText, secondText);
+  return 0;
+}
