@@ -248,7 +248,7 @@ int CompareSortKeys(SortComparer comparer, const SortKey& a, const SortKey& b) {
 // ---------------------------------------------------------------------------
 // Sorting
 
-bool ParseSortSpec(const CCollection& collection, const char* spec, std::vector<uint32_t>& keys,
+bool ParseSortOrder(const CCollection& collection, const char* order, std::vector<uint32_t>& keys,
                    std::string& unknownNames) {
   keys.clear();
   bool allKnown = true;
@@ -257,7 +257,7 @@ bool ParseSortSpec(const CCollection& collection, const char* spec, std::vector<
     unknownNames += name;
     allKnown = false;
   };
-  const char* p = spec ? spec : "";
+  const char* p = order ? order : "";
   while (*p) {
     while (*p == ' ' || *p == ',' || *p == '\t') ++p;
     if (!*p) break;
@@ -346,19 +346,19 @@ bool SortObjects(PtrArray& objects, const uint32_t* keys, const CCollectionSet& 
   return true;
 }
 
-int SortObjectsByText(PtrArray& objects, const char* spec, const CCollectionSet& set, std::string& unknownNames) {
+int SortObjectsByText(PtrArray& objects, const char* order, const CCollectionSet& set, std::string& unknownNames) {
   if (objects.GetCount() < 1) return 1;
   auto* first = static_cast<IRuntimeObject*>(objects.GetAt(0));
   const CCollection* collection = first ? set.GetCollection(first->GetTypeCode()) : nullptr;
   if (!collection) return 0;
   std::vector<uint32_t> keys;
-  const bool allKnown = ParseSortSpec(*collection, spec, keys, unknownNames);
+  const bool allKnown = ParseSortOrder(*collection, order, keys, unknownNames);
   SortObjects(objects, keys.data(), set);
   return allKnown ? 1 : 0;
 }
 
-int SortObjectsByText(PtrArray& objects, const char16_t* spec, const CCollectionSet& set,
+int SortObjectsByText(PtrArray& objects, const char16_t* order, const CCollectionSet& set,
                       std::string& unknownNames) {
-  const std::string utf8 = spec ? U16ToUtf8(spec) : std::string();
+  const std::string utf8 = order ? U16ToUtf8(order) : std::string();
   return SortObjectsByText(objects, utf8.c_str(), set, unknownNames);
 }

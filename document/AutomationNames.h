@@ -11,7 +11,7 @@
 // keeps the property but moves to a counter number. Names are matched
 // without regard to the case of ASCII letters.
 //
-// Sort specifications: property names separated by blanks or commas, each
+// Sort orders: property names separated by blanks or commas, each
 // optionally preceded by "-" (descending) or "+" (ascending). A key is
 // (descending bit 31 | property id); a key list ends with 0 and holds at
 // most kMaxSortKeys keys. Values compare by a rule chosen from the
@@ -104,17 +104,17 @@ int CompareSortKeys(SortComparer comparer, const SortKey& a, const SortKey& b);
 // bytes as unsigned bytes.
 int CompareNaturalBytes(const std::string& a, const std::string& b);
 
-// Parses a specification into keys (ended by 0) for the collection;
+// Parses a sort order into keys (ended by 0) for the collection;
 // unknown names are appended to `unknownNames` (blank-separated), as are
 // names beyond the key limit. Answers true when every name was known.
-bool ParseSortSpec(const CCollection& collection, const char* spec, std::vector<uint32_t>& keys,
+bool ParseSortOrder(const CCollection& collection, const char* order, std::vector<uint32_t>& keys,
                    std::string& unknownNames);
 // Sorts objects of one collection (that of the first object, found in
 // `set`) by the keys; a list of fewer than two objects is not touched.
 // False when the sort could not be done (no collection, out of memory).
 bool SortObjects(PtrArray& objects, const uint32_t* keys, const CCollectionSet& set);
 // Parses and sorts; 1 when every name was known, else 0 (the known keys
-// are still applied). The spec is UTF-8 or UTF-16.
-int SortObjectsByText(PtrArray& objects, const char* spec, const CCollectionSet& set, std::string& unknownNames);
-int SortObjectsByText(PtrArray& objects, const char16_t* spec, const CCollectionSet& set,
+// are still applied). The order is UTF-8 or UTF-16.
+int SortObjectsByText(PtrArray& objects, const char* order, const CCollectionSet& set, std::string& unknownNames);
+int SortObjectsByText(PtrArray& objects, const char16_t* order, const CCollectionSet& set,
                       std::string& unknownNames);

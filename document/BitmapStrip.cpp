@@ -22,25 +22,25 @@ void CBitmapStrip::Init() {
   m_width = m_height = m_cells = 0;
 }
 
-bool CBitmapStrip::Load(int32_t resourceId, uint32_t spec) {
+bool CBitmapStrip::Load(int32_t resourceId, uint32_t layout) {
   Init();
   const BitmapResourceLoader loader = g_loader.load();
   std::vector<uint32_t> pixels;
   int32_t width = 0, height = 0;
   if (!loader || !loader(resourceId, pixels, width, height)) return false;
-  return LoadPixels(std::move(pixels), width, height, spec);
+  return LoadPixels(std::move(pixels), width, height, layout);
 }
 
-bool CBitmapStrip::LoadPixels(std::vector<uint32_t> pixels, int32_t width, int32_t height, uint32_t spec) {
+bool CBitmapStrip::LoadPixels(std::vector<uint32_t> pixels, int32_t width, int32_t height, uint32_t layout) {
   Init();
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
     return false;
   int32_t cells = 0;
-  if (spec & kStripSpecCellWidth) {
-    const int32_t cellWidth = static_cast<int32_t>(spec & 0xFF);
+  if (layout & kStripLayoutCellWidth) {
+    const int32_t cellWidth = static_cast<int32_t>(layout & 0xFF);
     cells = cellWidth > 0 ? width / cellWidth : 0;
   } else {
-    cells = static_cast<int32_t>(spec & 0xFF);
+    cells = static_cast<int32_t>(layout & 0xFF);
     if (cells > width) cells = 0;  // cells narrower than a pixel
   }
   if (cells <= 0) return false;

@@ -8,9 +8,9 @@
 // in one step on any device. A greyed cell passes every visible pixel
 // through the grey of disabled pictures.
 //
-// The cell spec: its low byte is the number of cells, or, with bit 0x10000,
+// The cell layout word: its low byte is the number of cells, or, with bit 0x10000,
 // the cell width (the number of cells is then the image width / the cell
-// width). A spec that gives no cell, or cells wider than the image, is
+// width). A layout that gives no cell, or cells wider than the image, is
 // refused: the strip stays empty and draws nothing.
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 
 #include "foundation/drawing/DrawDevice.h"
 
-inline constexpr uint32_t kStripSpecCellWidth = 0x10000;
+inline constexpr uint32_t kStripLayoutCellWidth = 0x10000;
 inline constexpr uint32_t kCellGreyed = 0x100000;
 inline constexpr int32_t kIconSize = 16;
 
@@ -34,10 +34,10 @@ class CBitmapStrip {
   // Clears everything.
   void Init();
   void Release() { Init(); }
-  // False (and an empty strip) when the resource is missing or the spec
-  // does not fit it.
-  bool Load(int32_t resourceId, uint32_t spec);
-  bool LoadPixels(std::vector<uint32_t> pixels, int32_t width, int32_t height, uint32_t spec);
+  // False (and an empty strip) when the resource is missing or the cell
+  // layout does not fit it.
+  bool Load(int32_t resourceId, uint32_t layout);
+  bool LoadPixels(std::vector<uint32_t> pixels, int32_t width, int32_t height, uint32_t layout);
 
   bool IsLoaded() const noexcept { return m_cells > 0; }
   int32_t GetCellCount() const noexcept { return m_cells; }

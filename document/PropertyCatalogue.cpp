@@ -702,7 +702,7 @@ GridSortMode GridSortModeOf(const CPropertyDef& definition) {
   }
 }
 
-GridPlan PlanGridColumns(const CCollection& collection, const ColumnSpec* columns, uint32_t flags) {
+GridPlan PlanGridColumns(const CCollection& collection, const ColumnDef* columns, uint32_t flags) {
   GridPlan plan;
   plan.permanentNameTitle = !(flags & kGridNoPermanentName);
   plan.applySavedLayout = !(flags & kGridNoSavedLayout);
@@ -715,7 +715,7 @@ GridPlan PlanGridColumns(const CCollection& collection, const ColumnSpec* column
     plan.columns.push_back({&definition, columnFlags, 0, GridSortModeOf(definition), std::move(key),
                             definition.GetDisplayName(), definition.GetDescription()});
   };
-  for (const ColumnSpec* column = columns ? columns : collection.GetDefaultColumns(); column && column->id; ++column) {
+  for (const ColumnDef* column = columns ? columns : collection.GetDefaultColumns(); column && column->id; ++column) {
     const CPropertyDef* definition = collection.GetDefinition(column->id);
     if (!definition) return plan;  // an unknown column ends the set-up, custom tags included
     add(*definition, column->flags, std::string());

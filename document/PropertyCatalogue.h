@@ -221,7 +221,7 @@ struct GridPlan {
 GridSortMode GridSortModeOf(const CPropertyDef& definition);
 // Columns from `columns` (or the collection's default list) in order, an
 // id without a definition ending the whole list; then the custom tags.
-GridPlan PlanGridColumns(const CCollection& collection, const ColumnSpec* columns, uint32_t flags);
+GridPlan PlanGridColumns(const CCollection& collection, const ColumnDef* columns, uint32_t flags);
 
 // The grid and menu set-up over a collection belong to the windows (the
 // controls install this): columns of a grid from a collection's default
@@ -230,7 +230,7 @@ GridPlan PlanGridColumns(const CCollection& collection, const ColumnSpec* column
 class ICatalogueWindows {
  public:
   virtual ~ICatalogueWindows() = default;
-  virtual void SetupGrid(CCollection& collection, void* grid, const char* savedLayout, const ColumnSpec* columns,
+  virtual void SetupGrid(CCollection& collection, void* grid, const char* savedLayout, const ColumnDef* columns,
                          uint32_t flags) = 0;
   virtual void SetCurrentColumnClass(void* grid) = 0;
   virtual void AddCustomTagMenus(CCollection& collection, void* menu) = 0;
@@ -273,7 +273,7 @@ class CCollection {
   // else English; null for collections without display names.
   const char* GetPluralDisplayName() const;
   const char* GetSingularDisplayName() const;
-  const ColumnSpec* GetDefaultColumns() const noexcept { return m_columns; }
+  const ColumnDef* GetDefaultColumns() const noexcept { return m_columns; }
   int32_t GetBuiltInBound() const noexcept { return m_bound; }
   // The size of the id array: the bound plus the custom tags.
   int32_t GetIdCount() const noexcept { return static_cast<int32_t>(m_byId.size()); }
@@ -390,7 +390,7 @@ class CCollection {
   const char* m_singular = "";
   const char* m_pluralDisplay = nullptr;
   const char* m_singularDisplay = nullptr;
-  const ColumnSpec* m_columns = nullptr;
+  const ColumnDef* m_columns = nullptr;
   const CCollection* m_shared = nullptr;  // the static collection whose names are read
   int32_t m_bound = 0;
   CHashTable m_builtInNames;  // static set only

@@ -688,15 +688,15 @@ const PropertyRow kBookmarksRows[] = {
     {"Target", 39, 0xC400010B, nullptr, nullptr},
 };
 
-const ColumnSpec kIdColumn[] = {{1, 0x11040046}, {0, 0}};
+const ColumnDef kIdColumn[] = {{1, 0x11040046}, {0, 0}};
 // Only the leading columns of the individuals' default layout are fixed; the
 // user's saved layout adds the others.
-const ColumnSpec kIndividualColumns[] = {{1, 0x11000046}, {36, 0x1004003C}, {35, 0x1404002D}, {37, 0x030C0000}, {0, 0}};
-const ColumnSpec kZarqMapColumns[] = {{30, 0x32000064}, {42, 0x32000046}, {39, 0x32000050}, {32, 0x32000050},
+const ColumnDef kIndividualColumns[] = {{1, 0x11000046}, {36, 0x1004003C}, {35, 0x1404002D}, {37, 0x030C0000}, {0, 0}};
+const ColumnDef kZarqMapColumns[] = {{30, 0x32000064}, {42, 0x32000046}, {39, 0x32000050}, {32, 0x32000050},
                                       {63, 0x30000032}, {64, 0x30000032}, {62, 0x30000032}, {65, 0x30000032}, {0, 0}};
-const ColumnSpec kStrayObjectColumns[] = {{1, 0x10000046}, {7, 0x1000001E}, {31, 0x30000046}, {3, 0x300000B4},
+const ColumnDef kStrayObjectColumns[] = {{1, 0x10000046}, {7, 0x1000001E}, {31, 0x30000046}, {3, 0x300000B4},
                                           {5, 0x300000B4}, {0, 0}};
-const ColumnSpec kObjectColumns[] = {{1, 0x11000046}, {0, 0}};
+const ColumnDef kObjectColumns[] = {{1, 0x11000046}, {0, 0}};
 
 const BuiltInCollection kCollections[] = {
     {102, "Global", "Global", "Document", "Document", 100, 0x0, kIdColumn,

@@ -23,7 +23,7 @@ struct PropertyRow {
 };
 
 // A default grid column {property id, column flags}; a list ends with id 0.
-struct ColumnSpec {
+struct ColumnDef {
   int32_t id;
   uint32_t flags;
 };
@@ -38,7 +38,7 @@ struct BuiltInCollection {
   const char* singularDisplay;
   int32_t builtInBound;         // ids 1 .. bound-1 are built-in
   uint32_t flags;               // group (bits 0-3) and bit 4
-  const ColumnSpec* columns;
+  const ColumnDef* columns;
   std::span<const PropertyRow> parts[kMaxRowParts];  // shared groups first, then its own rows
 };
 

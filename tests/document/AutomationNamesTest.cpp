@@ -191,11 +191,11 @@ TEST(SortByProperties, NaturalComparisonOfNumberTexts) {
 TEST(SortByProperties, KeyLimitAndIdsWithoutDefinition) {
   auto set = CCollectionSet::MakeDocumentSet();
   const CCollection& individuals = *set->GetCollection(200);
-  std::string spec;
-  for (int i = 0; i < kMaxSortKeys + 2; ++i) spec += "Name.Last ";
+  std::string order;
+  for (int i = 0; i < kMaxSortKeys + 2; ++i) order += "Name.Last ";
   std::vector<uint32_t> keys;
   std::string unknown;
-  EXPECT_FALSE(ParseSortSpec(individuals, spec.c_str(), keys, unknown));
+  EXPECT_FALSE(ParseSortOrder(individuals, order.c_str(), keys, unknown));
   EXPECT_EQ(keys.size(), static_cast<size_t>(kMaxSortKeys) + 1);
   EXPECT_EQ(keys.back(), 0u);
   EXPECT_EQ(unknown, "Name.Last Name.Last");

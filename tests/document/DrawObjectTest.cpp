@@ -363,10 +363,10 @@ TEST(BitmapStrip, CellsSpecsAndIcons) {
   pixels[4] = 0x00000000;
   CBitmapStrip strip;
   EXPECT_FALSE(strip.LoadPixels(pixels, 12, 2, 0));                         // no cells
-  EXPECT_FALSE(strip.LoadPixels(pixels, 12, 2, kStripSpecCellWidth | 0));   // cell width 0
-  EXPECT_FALSE(strip.LoadPixels(pixels, 12, 2, kStripSpecCellWidth | 13));  // wider than the image
+  EXPECT_FALSE(strip.LoadPixels(pixels, 12, 2, kStripLayoutCellWidth | 0));   // cell width 0
+  EXPECT_FALSE(strip.LoadPixels(pixels, 12, 2, kStripLayoutCellWidth | 13));  // wider than the image
   EXPECT_FALSE(strip.LoadPixels(pixels, 12, 3, 3));                         // size does not match
-  ASSERT_TRUE(strip.LoadPixels(pixels, 12, 2, kStripSpecCellWidth | 4));
+  ASSERT_TRUE(strip.LoadPixels(pixels, 12, 2, kStripLayoutCellWidth | 4));
   EXPECT_EQ(strip.GetCellCount(), 3);
   testsupport::RecordingDevice device;
   strip.DrawCell(device, 100, 50, 60, 2);  // band of 10, image of 2: 4 down

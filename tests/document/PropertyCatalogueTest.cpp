@@ -179,10 +179,10 @@ TEST(BuiltInTables, CollectionHeadersFollowTheSchema) {
   EXPECT_EQ(set.GetCollection(218)->GetGroup(), 5);
   EXPECT_EQ(set.GetCollection(112)->GetGroup(), 3);
   EXPECT_EQ(set.GetCollection(110)->GetGroup(), 1);
-  const ColumnSpec* columns = set.GetCollection(200)->GetDefaultColumns();
+  const ColumnDef* columns = set.GetCollection(200)->GetDefaultColumns();
   EXPECT_EQ(columns[0].id, 1);
   EXPECT_EQ(columns[0].flags, 0x11000046u);
-  const ColumnSpec* tagColumns = set.GetCollection(112)->GetDefaultColumns();
+  const ColumnDef* tagColumns = set.GetCollection(112)->GetDefaultColumns();
   EXPECT_EQ(tagColumns[0].flags, 0x11040046u);
   EXPECT_EQ(tagColumns[1].id, 0);
   EXPECT_EQ(set.GetCollection(999), nullptr);
@@ -546,7 +546,7 @@ TEST(PropertyCatalogue, GridColumnsOfACollection) {
   EXPECT_EQ(plan.columns.back().columnFlags, 0x32040046u);
 
   // An unknown id ends the list, and no custom tag follows.
-  const ColumnSpec columns[] = {{145, 0x46}, {9999, 0x46}, {146, 0x46}, {0, 0}};
+  const ColumnDef columns[] = {{145, 0x46}, {9999, 0x46}, {146, 0x46}, {0, 0}};
   plan = PlanGridColumns(individuals, columns, kGridRowNumbersPlain);
   ASSERT_EQ(plan.columns.size(), 2u);
   EXPECT_EQ(plan.columns[0].columnKind, 209);
