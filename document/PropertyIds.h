@@ -2,9 +2,11 @@
 // The property ids of the built-in collections: the numbers that the
 // objects' GetProperty/SetProperty slots answer to and that the catalogue
 // names in the document XML. One namespace per collection, named after its
-// object element; rows shared by several collections (ID, zqID, Position,
-// the display colours, the label rows) appear in each collection that has
-// them. Retired names that only older documents carry keep their own ids
+// object element. The rows every record collection shares (ID, zqID, the
+// references, pictures and sources) are RecordBase's, which each of those
+// collections brings in, so Props::Place::kID names them too; other shared
+// rows (Position, the display colours, the label rows) appear in each
+// collection that has them. Retired names that only older documents carry keep their own ids
 // (their constants spell the old name, underscores and all); they are read,
 // never written. kTypeId is the kind code of the objects, kBuiltInBound the
 // first id after the built-in rows (custom tags start there).
@@ -15,6 +17,21 @@
 #include <cstdint>
 
 namespace Props {
+
+// The rows of every record collection.
+namespace RecordBase {
+inline constexpr int32_t kID = 1;
+inline constexpr int32_t kZqID = 2;  // zqID
+inline constexpr int32_t kHref = 6;
+inline constexpr int32_t kDataLevel = 7;
+inline constexpr int32_t kReferences = 10;
+inline constexpr int32_t kReferencesCount = 11;
+inline constexpr int32_t kDependentsUI = 13;
+inline constexpr int32_t kPictures = 14;
+inline constexpr int32_t kPicturesPrimary = 15;
+inline constexpr int32_t kPicturesCount = 16;
+inline constexpr int32_t kSources = 17;
+}  // namespace RecordBase
 
 namespace Global {
 inline constexpr int32_t kTypeId = 102;
@@ -473,17 +490,7 @@ inline constexpr int32_t kSource = 63;
 namespace Place {
 inline constexpr int32_t kTypeId = 217;
 inline constexpr int32_t kBuiltInBound = 68;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kParent = 32;
 inline constexpr int32_t kChildren = 33;
 inline constexpr int32_t kCategory = 34;
@@ -508,17 +515,7 @@ inline constexpr int32_t kADDR = 67;
 namespace Education {
 inline constexpr int32_t kTypeId = 220;
 inline constexpr int32_t kBuiltInBound = 50;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kProgram = 32;
 inline constexpr int32_t kInstitution = 33;
 inline constexpr int32_t kPlace = 34;
@@ -542,17 +539,7 @@ inline constexpr int32_t kLevelAchievement = 49;  // retired; now Achievement
 namespace Occupation {
 inline constexpr int32_t kTypeId = 221;
 inline constexpr int32_t kBuiltInBound = 47;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kTitle = 32;
 inline constexpr int32_t kCompany = 33;
 inline constexpr int32_t kIndustry = 34;
@@ -573,17 +560,7 @@ inline constexpr int32_t kEndDate = 46;  // retired; now DateEnd
 namespace Contact {
 inline constexpr int32_t kTypeId = 222;
 inline constexpr int32_t kBuiltInBound = 48;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kPlace = 32;
 inline constexpr int32_t kSource = 33;
 inline constexpr int32_t kTelephone = 34;
@@ -604,17 +581,7 @@ inline constexpr int32_t kEndDate = 46;  // retired; now DateEnd
 namespace SourceCitation {
 inline constexpr int32_t kTypeId = 219;
 inline constexpr int32_t kBuiltInBound = 65;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kParent = 32;
 inline constexpr int32_t kChildren = 33;
 inline constexpr int32_t kTitle = 34;
@@ -675,17 +642,7 @@ inline constexpr int32_t kTarget = 39;
 namespace EmotionalRelationship {
 inline constexpr int32_t kTypeId = 211;
 inline constexpr int32_t kBuiltInBound = 75;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kPosition = 31;
 inline constexpr int32_t kPositionX = 32;  // Position.x
 inline constexpr int32_t kPositionY = 33;  // Position.y
@@ -739,17 +696,7 @@ inline constexpr int32_t kTwin_link = 62;  // retired; now TwinLink
 namespace Label {
 inline constexpr int32_t kTypeId = 213;
 inline constexpr int32_t kBuiltInBound = 67;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kPosition = 31;
 inline constexpr int32_t kPositionX = 32;  // Position.x
 inline constexpr int32_t kPositionY = 33;  // Position.y
@@ -807,17 +754,7 @@ inline constexpr int32_t kComment = 68;
 namespace Household {
 inline constexpr int32_t kTypeId = 234;
 inline constexpr int32_t kBuiltInBound = 57;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kPosition = 31;
 inline constexpr int32_t kPositionX = 32;  // Position.x
 inline constexpr int32_t kPositionY = 33;  // Position.y
@@ -837,17 +774,7 @@ inline constexpr int32_t kComment = 56;
 namespace SocialEntity {
 inline constexpr int32_t kTypeId = 216;
 inline constexpr int32_t kBuiltInBound = 67;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kContacts = 18;
 inline constexpr int32_t kPosition = 31;
 inline constexpr int32_t kPositionX = 32;  // Position.x
@@ -877,17 +804,7 @@ inline constexpr int32_t kComment = 65;
 namespace SocialRelationship {
 inline constexpr int32_t kTypeId = 230;
 inline constexpr int32_t kBuiltInBound = 72;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kPosition = 31;
 inline constexpr int32_t kPositionX = 32;  // Position.x
 inline constexpr int32_t kPositionY = 33;  // Position.y
@@ -921,17 +838,7 @@ inline constexpr int32_t kBuiltInBound = 29;
 namespace Secret {
 inline constexpr int32_t kTypeId = 235;
 inline constexpr int32_t kBuiltInBound = 54;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kPosition = 31;
 inline constexpr int32_t kPositionX = 32;  // Position.x
 inline constexpr int32_t kPositionY = 33;  // Position.y
@@ -946,17 +853,7 @@ inline constexpr int32_t kComment = 51;
 namespace SpecialSymbol {
 inline constexpr int32_t kTypeId = 236;
 inline constexpr int32_t kBuiltInBound = 55;
-inline constexpr int32_t kID = 1;
-inline constexpr int32_t kZqID = 2;  // zqID
-inline constexpr int32_t kHref = 6;
-inline constexpr int32_t kDataLevel = 7;
-inline constexpr int32_t kReferences = 10;
-inline constexpr int32_t kReferencesCount = 11;
-inline constexpr int32_t kDependentsUI = 13;
-inline constexpr int32_t kPictures = 14;
-inline constexpr int32_t kPicturesPrimary = 15;
-inline constexpr int32_t kPicturesCount = 16;
-inline constexpr int32_t kSources = 17;
+using namespace RecordBase;
 inline constexpr int32_t kPosition = 31;
 inline constexpr int32_t kPositionX = 32;  // Position.x
 inline constexpr int32_t kPositionY = 33;  // Position.y
