@@ -387,68 +387,45 @@ void CIndividual::RelativesOf(bool asChild, PtrArray& families, std::vector<int3
 
 void CIndividual::GetFamilies(PtrArray& out) { RelativesOf(false, out, nullptr); }
 
-void CIndividual::GetParents(PtrArray& out) {
+void CIndividual::CollectFamilyMembers(bool asChild, bool parents, bool othersOnly, PtrArray& out) {
   out.RemoveAll();
   PtrArray families;
-  RelativesOf(true, families, nullptr);
+  RelativesOf(asChild, families, nullptr);
   for (void* f : families) {
-    PtrArray parents;
-    g_families->GetParents(static_cast<IRuntimeObject*>(f), parents);
-    for (void* p : parents) AddPerson(out, AsIndividual(p));
-  }
-}
-
-void CIndividual::GetChildren(PtrArray& out) {
-  out.RemoveAll();
-  PtrArray families;
-  RelativesOf(false, families, nullptr);
-  for (void* f : families) {
-    PtrArray children;
-    g_families->GetChildren(static_cast<IRuntimeObject*>(f), children);
-    for (void* c : children) AddPerson(out, AsIndividual(c));
-  }
-}
-
-void CIndividual::GetMates(PtrArray& out) {
-  out.RemoveAll();
-  PtrArray families;
-  RelativesOf(false, families, nullptr);
-  for (void* f : families) {
-    PtrArray parents;
-    g_families->GetParents(static_cast<IRuntimeObject*>(f), parents);
-    for (void* p : parents) {
-      CIndividual* mate = AsIndividual(p);
-      if (!mate || &mate->Holder() == m_holder || mate->IsLabel()) continue;
-      AddPerson(out, mate);
+    PtrArray members;
+    if (parents) {
+      g_families->GetParents(static_cast<IRuntimeObject*>(f), members);
+    } else {
+      g_families->GetChildren(static_cast<IRuntimeObject*>(f), members);
+    }
+    for (void* m : members) {
+      CIndividual* person = AsIndividual(m);
+      if (othersOnly && (!person || &person->Holder() == m_holder || person->IsLabel())) continue;
+      AddPerson(out, person);
     }
   }
 }
 
-CIndividual* CIndividual::GetFather() {
+void CIndividual::GetParents(PtrArray& out) { CollectFamilyMembers(true, true, false, out); }
+void CIndividual::GetChildren(PtrArray& out) { CollectFamilyMembers(false, false, false, out); }
+void CIndividual::GetMates(PtrArray& out) { CollectFamilyMembers(false, true, true, out); }
+
+// With two parents the father is the last unless the last is not a man and
+// the first is not a woman; a single parent is the mother when she is a woman.
+CIndividual* CIndividual::GetParentOfSide(bool mother) {
   PtrArray parents;
   GetParents(parents);
   const int32_t n = parents.GetCount();
   if (n == 0) return nullptr;
   auto* first = static_cast<CIndividual*>(parents.GetAt(0));
   auto* last = static_cast<CIndividual*>(parents.GetAt(n - 1));
-  if (n == 1) return first->GetGender() == kGenderFemale ? nullptr : first;
-  if (last->GetGender() == kGenderMale) return last;
-  if (first->GetGender() == kGenderFemale) return last;
-  return first;
+  if (n == 1) return (first->GetGender() == kGenderFemale) == mother ? first : nullptr;
+  const bool lastIsFather = last->GetGender() == kGenderMale || first->GetGender() == kGenderFemale;
+  return lastIsFather != mother ? last : first;
 }
 
-CIndividual* CIndividual::GetMother() {
-  PtrArray parents;
-  GetParents(parents);
-  const int32_t n = parents.GetCount();
-  if (n == 0) return nullptr;
-  auto* first = static_cast<CIndividual*>(parents.GetAt(0));
-  auto* last = static_cast<CIndividual*>(parents.GetAt(n - 1));
-  if (n == 1) return first->GetGender() == kGenderFemale ? first : nullptr;
-  if (last->GetGender() == kGenderMale) return first;
-  if (first->GetGender() == kGenderFemale) return first;
-  return last;
-}
+CIndividual* CIndividual::GetFather() { return GetParentOfSide(false); }
+CIndividual* CIndividual::GetMother() { return GetParentOfSide(true); }
 
 void CIndividual::GetSiblingsAll(PtrArray& out) {
   out.RemoveAll();

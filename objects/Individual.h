@@ -314,6 +314,10 @@ class CIndividual final : public CNodeObject {
   std::string ReferenceDate() const;
   std::string DateLabelText(int32_t mode) const;
   void RelativesOf(bool asChild, PtrArray& families, std::vector<int32_t>* types);
+  // The parents (or children) of the families the person is a child (or a
+  // partner) of; othersOnly leaves out the person and label symbols.
+  void CollectFamilyMembers(bool asChild, bool parents, bool othersOnly, PtrArray& out);
+  CIndividual* GetParentOfSide(bool mother);
 
   // per appearance
   uint8_t m_displayFormat = kDefaultDisplayNameFormat;
