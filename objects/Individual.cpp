@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "document/DocumentServices.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
@@ -1091,7 +1092,9 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     if (list == &h.m_names) {
       h.Mark(kMarkNamePart);
       h.InvalidateGeometry();
-      UpdateFormattedNames();
+      // While a document loads, every name part would format the names again;
+      // the completion after loading formats them once.
+      if (!GetLoaderLookup()) UpdateFormattedNames();
     }
     InvalidateGeometry();
     return kPropOk;
