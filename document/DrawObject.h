@@ -129,13 +129,24 @@ using DrawingDocumentResolver = IDrawingDocument* (*)(CGlobal* owner);
 DrawingDocumentResolver SetDrawingDocumentResolver(DrawingDocumentResolver resolver);
 IDrawingDocument* GetDrawingDocument(CGlobal* owner);
 
-// The view's context menu as far as objects add to it.
+// The view's context menu as far as objects add to it: parts of the view's
+// own menus, and items a kind makes itself (a command id, its text, and
+// whether it is enabled and checked), optionally in a submenu. The view
+// turns what it is given into its menu (CObjectMenuData records it).
 class IObjectMenu {
  public:
   virtual ~IObjectMenu() = default;
   // Appends a part of the view's menus (the view knows the parts).
   virtual void AddViewMenuPart(int32_t part) = 0;
   virtual void RemoveCommand(int32_t command) = 0;
+  // A command of the kind's own; the text is UTF-8.
+  virtual void AddItem(int32_t command, const char* text, bool enabled, bool checked) {
+    (void)command, (void)text, (void)enabled, (void)checked;
+  }
+  virtual void AddSeparator() {}
+  // The items up to the matching EndSubmenu go into a submenu of that text.
+  virtual void BeginSubmenu(const char* text) { (void)text; }
+  virtual void EndSubmenu() {}
 };
 inline constexpr int32_t kMenuPartBox = 9;
 

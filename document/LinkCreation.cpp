@@ -3,13 +3,19 @@
 #include <algorithm>
 
 #include "document/Global.h"
+#include "document/ObjectFactory.h"
 #include "document/PageObjects.h"
+#include "document/PropertyIds.h"
+#include "document/PropertyValue.h"
 #include "foundation/drawing/PenBrushCache.h"
 
 CLinkCreation::CLinkCreation(CGlobal& data, IDocumentView* view, CDrawObject& source, CLinkObject& link, POINT point,
                              intptr_t extra)
     : m_data(data), m_view(view), m_extra(extra), m_source(source), m_link(link), m_point(point) {
-  link.SetEnds(&source, nullptr);
+  data.History().BeginTransaction(u"New Link", 0);
+  m_transactionOpen = true;
+  data.History().NoteChange(&source);
+  link.AttachStart(source);
   link.Points().RemoveAll();
   link.Points().Append(point.x, point.y);
   link.Points().Append(point.x, point.y);
@@ -18,7 +24,13 @@ CLinkCreation::CLinkCreation(CGlobal& data, IDocumentView* view, CDrawObject& so
   link.SetPageIndex(source.GetPageIndex());
 }
 
-CLinkCreation::~CLinkCreation() { SetTarget(nullptr); }
+CLinkCreation::~CLinkCreation() {
+  SetTarget(nullptr);
+  // Never completed: the insertion is taken back and the link is gone.
+  if (m_transactionOpen) m_data.History().CancelTransaction(UndoView());
+}
+
+IUndoView* CLinkCreation::UndoView() const { return m_view ? m_view->GetUndoView() : nullptr; }
 
 void CLinkCreation::AddDirty(const RECT& r) {
   if (r.right <= r.left || r.bottom <= r.top) return;
@@ -49,6 +61,10 @@ bool CLinkCreation::Step(int32_t step) {
   AddDirty(m_link.GetBounds());
   if (answer != kLinkDragComplete) return false;
   SetTarget(nullptr);
+  if (m_transactionOpen) {
+    m_transactionOpen = false;
+    m_data.History().EndTransaction(UndoView());
+  }
   m_data.SetModified();
   m_complete = true;
   return true;
@@ -88,4 +104,54 @@ int32_t RelationshipLinkDrag(CLinkObject& link, int32_t step, CLinkCreation& cre
   }
   link.UpdateBounds();
   return answer;
+}
+
+// --- starting a link ----------------------------------------------------------
+
+namespace {
+LinkStartHook g_linkStartHook = nullptr;
+}
+
+LinkStartHook SetLinkStartHook(LinkStartHook hook) {
+  LinkStartHook previous = g_linkStartHook;
+  g_linkStartHook = hook;
+  return previous;
+}
+
+CLinkCreation* StartLinkCreation(CGlobal& data, IDocumentView* view, ILinkTool& tool, CDrawObject& source,
+                                 int32_t linkType, intptr_t extra) {
+  if (linkType != kTypePedigreeLink && linkType != kTypeEmotionalRelationship &&
+      linkType != kTypeSocialRelationship)
+    return nullptr;
+  std::unique_ptr<IArchiveObject> made(CreateObjectByType(linkType));
+  auto* link = dynamic_cast<CLinkObject*>(made.get());
+  if (!link) return nullptr;
+  made.release();
+  if (linkType == kTypePedigreeLink) {
+    PropertyValue type;
+    type.SetInteger(extra > 0 ? static_cast<int32_t>(extra) : 2);
+    link->SetProperty(Props::PedigreeLink::kPedigreeLink, type, 0);
+  }
+  link->SetSizeCode(source.GetSizeCode());
+  auto creation = std::make_unique<CLinkCreation>(data, view, source, *link, tool.GetLastMousePoint(), extra);
+  if (g_linkStartHook) g_linkStartHook(*link, source, extra);
+  link->UpdateBounds();
+  CLinkCreation* state = creation.get();
+  tool.Begin(std::move(creation));
+  return state;
+}
+
+CLinkCreation* StartPedigreeLink(CGlobal& data, IDocumentView* view, ILinkTool& tool, CDrawObject& source,
+                                 intptr_t extra) {
+  return StartLinkCreation(data, view, tool, source, kTypePedigreeLink, extra);
+}
+
+CLinkCreation* StartEmotionalRelationship(CGlobal& data, IDocumentView* view, ILinkTool& tool,
+                                          CDrawObject& source, intptr_t extra) {
+  return StartLinkCreation(data, view, tool, source, kTypeEmotionalRelationship, extra);
+}
+
+CLinkCreation* StartSocialRelationship(CGlobal& data, IDocumentView* view, ILinkTool& tool, CDrawObject& source,
+                                       intptr_t extra) {
+  return StartLinkCreation(data, view, tool, source, kTypeSocialRelationship, extra);
 }

@@ -11,8 +11,11 @@
 #include "document/DrawObject.h"
 #include "document/LinkObject.h"
 
+#include <memory>
+
 class CGlobal;
 class IDocumentView;
+class IUndoView;
 
 // Answers of OnLinkDrag: carry on, or the link is complete.
 inline constexpr int32_t kLinkDragComplete = 3;
@@ -21,10 +24,15 @@ enum : int32_t {
   kLinkStepRelease = 2,
 };
 
+// A link being drawn is one undo step: its insertion and the ends it gets
+// are committed together when it completes. A state destroyed before that
+// (the tool was cancelled) takes the link out of the document again, and
+// the link is then gone.
 class CLinkCreation final : public IRuntimeObject {
  public:
-  // The link gets the source as its first end and the point twice as its
-  // route, and is added to the data object on the view's page.
+  // The link is attached to the source (where its class puts a starting
+  // end), gets the point twice as its route, and is added to the data
+  // object on the source's page.
   CLinkCreation(CGlobal& data, IDocumentView* view, CDrawObject& source, CLinkObject& link, POINT point,
                 intptr_t extra = 0);
   ~CLinkCreation() override;
@@ -67,9 +75,45 @@ class CLinkCreation final : public IRuntimeObject {
   POINT m_point{0, 0};
   CDrawObject* m_target = nullptr;
   const char* m_message = nullptr;
+  IUndoView* UndoView() const;
+
   RECT m_dirty{0, 0, 0, 0};
   bool m_complete = false;
+  bool m_transactionOpen = false;
 };
+
+// The link tool of the view (kind 297), as the model starts it: it takes
+// the state (deleting one it held), starts, captures the mouse and from
+// then on steps the state on mouse moves and releases.
+class ILinkTool {
+ public:
+  virtual ~ILinkTool() = default;
+  virtual void Begin(std::unique_ptr<CLinkCreation> creation) = 0;
+  // The last mouse point on the page (page units).
+  virtual POINT GetLastMousePoint() = 0;
+};
+
+// The tool's own share of a new link, run after the link was attached to
+// its source: the relationship tools give it their current type, style and
+// size. The view installs it; returns the previous hook.
+using LinkStartHook = void (*)(CLinkObject& link, CDrawObject& source, intptr_t extra);
+LinkStartHook SetLinkStartHook(LinkStartHook hook);
+
+// Starts drawing a new link of the type (a pedigree link, an emotional or a
+// social relationship) from the source; `extra` is the caller's word (for
+// a pedigree link its link type: 1 a parent link, above 1 a child link).
+// The state goes to the tool, which owns it; null for another type.
+CLinkCreation* StartLinkCreation(CGlobal& data, IDocumentView* view, ILinkTool& tool, CDrawObject& source,
+                                 int32_t linkType, intptr_t extra);
+CLinkCreation* StartPedigreeLink(CGlobal& data, IDocumentView* view, ILinkTool& tool, CDrawObject& source,
+                                 intptr_t extra);
+CLinkCreation* StartEmotionalRelationship(CGlobal& data, IDocumentView* view, ILinkTool& tool,
+                                          CDrawObject& source, intptr_t extra);
+CLinkCreation* StartSocialRelationship(CGlobal& data, IDocumentView* view, ILinkTool& tool, CDrawObject& source,
+                                       intptr_t extra);
+
+// The status-bar text while a link is drawn and its state has none.
+inline constexpr const char* kLinkCreationDefaultText = "To create a link, use the mouse and click on a target object.";
 
 // The drag step shared by the relationships: the node under the mouse
 // becomes the target; on release over a node it becomes the second end,

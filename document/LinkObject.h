@@ -66,6 +66,10 @@ class CLinkObject : public CDrawObject {
   virtual void GetEndPoints(LinkEnds& out);
   virtual void ComputeBounds(RECT& out);
 
+  // The linking tool starts a new connection at the object: each class
+  // attaches it where that kind of end belongs (by default the first end).
+  virtual void AttachStart(CDrawObject& source) { SetEnds(&source, nullptr); }
+
   CDrawObject* GetFirst() const noexcept { return m_first; }
   CDrawObject* GetSecond() const noexcept { return m_second; }
   void SetEnds(CDrawObject* first, CDrawObject* second) noexcept {

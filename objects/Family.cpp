@@ -370,12 +370,95 @@ void CFamily::GetChildren(std::vector<CNodeObject*>& out) const {
   });
 }
 
+CNodeObject* CFamily::GetLastChild() const {
+  std::vector<CNodeObject*> children;
+  GetChildren(children);
+  return children.empty() ? nullptr : children.back();
+}
+
+CNodeObject* CFamily::GetSpouse(bool wife) const {
+  std::vector<CNodeObject*> parents;
+  GetParents(parents);
+  auto gender = [](CNodeObject* o) {
+    PropertyValue v;
+    int32_t g = 0;
+    if (o->GetProperty(Props::Individual::kGender, v, 0) != kPropOk || v.ToInteger(g) != kPropOk) return 0;
+    return g;
+  };
+  CNodeObject* husband = nullptr;
+  CNodeObject* spouse = nullptr;
+  for (CNodeObject* p : parents) {
+    if (!husband && gender(p) == 1) husband = p;
+    if (!spouse && gender(p) == 2) spouse = p;
+  }
+  // Without a parent of the gender: the husband is the leftmost parent and
+  // the wife the rightmost that is of neither the other gender nor taken.
+  if (!husband)
+    for (CNodeObject* p : parents)
+      if (gender(p) != 2 && p != spouse) {
+        husband = p;
+        break;
+      }
+  if (!spouse)
+    for (auto it = parents.rbegin(); it != parents.rend(); ++it)
+      if (gender(*it) != 1 && *it != husband) {
+        spouse = *it;
+        break;
+      }
+  return wife ? spouse : husband;
+}
+
+bool CFamily::HasHyperlink() const {
+  std::vector<CNodeObject*> parents;
+  GetParents(parents);
+  for (CNodeObject* p : parents) {
+    PropertyValue v;
+    if (p->GetProperty(Props::Individual::kHyperlinkInternal, v, 0) == kPropOk && v.IsTrue()) return true;
+  }
+  return false;
+}
+
+int32_t CFamily::HitTestLinkTarget(void* linkTool, POINT& point) {
+  auto* dragged = static_cast<IRuntimeObject*>(linkTool);
+  if (!dragged || dragged->GetTypeCode() != kTypePedigreeLink) return kHitNone;
+  auto* link = static_cast<CPedigreeLink*>(dragged);
+  // Only a link that starts at an individual and still looks for its
+  // family; an individual is linked to a family once.
+  CNodeObject* individual = link->GetIndividual();
+  if (!individual || link->GetFamily()) return kHitNone;
+  for (void* item : m_links) {
+    auto* other = static_cast<CPedigreeLink*>(item);
+    if (other && other != link && other->GetIndividual() == individual) return kHitNone;
+  }
+  if (FindHitCode(point.x, point.y) == 0) return kHitNone;
+  const bool children = !link->IsParentLink() && HasChildLine();
+  m_linkTargetOnChildren = children;
+  const int32_t left = children ? m_childPoint.x + m_childLeft : GetLeftEnd();
+  const int32_t right = children ? m_childPoint.x + m_childRight : GetRightEnd();
+  point.x = std::clamp(point.x, std::min(left, right), std::max(left, right));
+  point.y = children ? m_childPoint.y : m_position.y;
+  return kHitBody;
+}
+
 CPedigreeLink* CFamily::FindPedigreeLinkOfChild(const CNodeObject* child) const {
   for (void* item : m_links) {
     auto* link = static_cast<CPedigreeLink*>(item);
     if (link && !link->IsParentLink() && link->GetIndividual() == child) return link;
   }
   return nullptr;
+}
+
+CUnion* CFamily::FindDatedUnion() const {
+  CUnion* first = nullptr;
+  for (void* item : m_unions) {
+    auto* u = static_cast<CUnion*>(item);
+    if (!u) continue;
+    if (!first) first = u;
+    PropertyValue date;
+    u->GetProperty(Props::Marriage::kDate, date, 0);
+    if (!date.IsEmpty()) return u;
+  }
+  return first;
 }
 
 CUnion* CFamily::FindUnion(int32_t type, bool create) {
@@ -604,6 +687,37 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
       else value.SetColor(m_lineColor);
       return kPropOk;
     case P::kDisplaySolidLine: value.SetBool((m_familyFlags & kFamilySolidLine) != 0); return kPropOk;
+    case P::kMarriageDate: {
+      CUnion* u = FindDatedUnion();
+      if (!u) {
+        value.Clear();
+        return kPropOk;
+      }
+      return u->GetProperty(Props::Marriage::kDate, value, flags);
+    }
+    case P::kAgeAtWeddingHusband:
+    case P::kAgeAtWeddingWife: {
+      CNodeObject* spouse = GetSpouse(id == P::kAgeAtWeddingWife);
+      CUnion* u = FindDatedUnion();
+      if (!spouse || !u) {
+        value.Clear();
+        return kPropOk;
+      }
+      PropertyValue birth, wedding;
+      spouse->GetProperty(Props::Individual::kBirthDate, birth, 0);
+      u->GetProperty(Props::Marriage::kDate, wedding, 0);
+      if (!birth.GetDateData() || !wedding.GetDateData()) {
+        value.Clear();
+        return kPropOk;
+      }
+      value.SetAgeBetweenTexts(birth.GetDateData(), wedding.GetDateData());
+      return kPropOk;
+    }
+    case P::kDivorce:
+      // Only the GEDCOM form names a divorce this way.
+      if ((flags & kPropFlagsGedcomForm) == kPropFlagsGedcomForm && GetRelationType() == 4) value.SetText("Y");
+      else value.Clear();
+      return kPropOk;
     default:
       if (id > P::kDisplaySolidLine && id < P::kBuiltInBound) {
         value.Clear();
@@ -711,6 +825,19 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       if (value.IsEmpty()) return kPropOk;
       return value.ToList(m_unions, kTypeUnion);
     }
+    case P::kMarriageDate: {
+      if (value.IsEmpty()) return kPropOk;
+      CUnion* u = FindDatedUnion();
+      if (!u) u = FindUnion(0, true);
+      if (!u) return kPropNotHandled;
+      return u->SetProperty(Props::Marriage::kDate, value, flags);
+    }
+    case P::kDivorce:
+      // A divorce named by an imported file: the relation becomes a divorce
+      // unless the file already gave a separation of its own.
+      if (value.IsEmpty() || !value.IsTrue()) return kPropOk;
+      if (GetRelationType() <= 1) SetRelationType(4);
+      return kPropOk;
     case P::kDivorceComment: {
       const PropertyText t = value.ToText();
       std::string s = PackedTextToNarrow(GetItem(m_familyTexts, 1));
@@ -1019,6 +1146,9 @@ void CFamily::Draw(CDrawContext& context) {
 
   DrawLines(dc, pen, gap);
   if (!statusDrawn && !style.house) DrawRelationMarks(dc, kind, l, r, y, s);
+
+  if ((context.Option(2) & kDisplayShowMarkers) && HasHyperlink())
+    dc.FillSolidRect(RECT{mid - 10, y - 7, mid - 5, y - 2}, 0x0000FF);
 
   // End-of-family marks below the right end of the lowest line.
   const int32_t code = GetFamilyLineCode();

@@ -67,6 +67,10 @@ inline constexpr int32_t kFamilyIconChildren = 817;
 inline constexpr int32_t kFamilyIconUnions = 818;
 // HitTestPoint flag: hand the icon under the point to the status bar.
 inline constexpr uint32_t kHitIconTip = 2;
+// Display-option bit (third word of the drawing context): show the small
+// markers (a family whose partners also appear on another page gets a red
+// square over its line).
+inline constexpr uint32_t kDisplayShowMarkers = 0x80000000;
 
 struct RelationStyle {
   COLORREF colour;
@@ -136,6 +140,10 @@ class CFamily : public CNodeObject {
   bool GetHandlePoint(POINT& out, int32_t handle) override;
   void DragHandle(int32_t& handle, POINT point, uint32_t flags) override;
   void DrawSelection(IDrawDevice& dc) override;
+  // A pedigree link being drawn from an individual that is not yet linked
+  // to this family may end on it; the point moves onto the line it would
+  // hang from (the children line for a child link when there is one).
+  int32_t HitTestLinkTarget(void* linkTool, POINT& point) override;
 
   // --- relation and geometry
   int32_t GetRelationType() const noexcept { return static_cast<int32_t>(m_familyFlags & kFamilyRelationMask); }
@@ -183,15 +191,29 @@ class CFamily : public CNodeObject {
   const PtrArray& GetLinks() const noexcept { return m_links; }
   void AddLink(CPedigreeLink* link);
   void RemoveLink(CPedigreeLink* link);
-  // Parents: the individuals of parent links; children: the others, sorted.
+  // Parents: the individuals of parent links, the left one first;
+  // children: the individuals of the other links, sorted by the explicit
+  // children order (unlisted ones after all listed), then the birth date,
+  // then x.
   void GetParents(std::vector<CNodeObject*>& out) const;
   void GetChildren(std::vector<CNodeObject*>& out) const;
+  void GetSortedChildren(std::vector<CNodeObject*>& out) const { GetChildren(out); }
+  // The last of the sorted children, or null.
+  CNodeObject* GetLastChild() const;
+  // The husband and the wife among the parents: a parent of the gender,
+  // else the parent on that side (left for the husband) when it is not of
+  // the other gender; null when none fits.
+  CNodeObject* GetSpouse(bool wife) const;
+  // The family has a partner that also appears on another page.
+  bool HasHyperlink() const;
   CPedigreeLink* FindPedigreeLinkOfChild(const CNodeObject* child) const;
   const PtrArray& GetUnions() const noexcept { return m_unions; }
   PtrArray& Unions() noexcept { return m_unions; }
   // The first union of a type (0: of any type), made on demand when asked
   // and a record sink is installed; null otherwise.
   CUnion* FindUnion(int32_t type, bool create);
+  // The first union with a date, else the first union; null without one.
+  CUnion* FindDatedUnion() const;
   // The ends of the family line and of the children line, for tree building
   // and automatic layout: left end, right end, children line left and right
   // (the family line's ends again without a children line).

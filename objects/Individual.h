@@ -197,6 +197,8 @@ class CIndividual final : public CNodeObject {
   int32_t GetHandleCursor(int32_t, uint32_t) override { return 0; }
   bool GetHandlePoint(POINT& out, int32_t handle) override;
   CDrawObject* FindDuplicateOnPage(int32_t pageIndex) override;
+  // The end of a link drawn onto the individual (IndividualLinkTargetTest).
+  int32_t HitTestLinkTarget(void* linkTool, POINT& point) override;
   void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
   IArchiveObject* GetReferenceSubstitute() override;
 

@@ -23,6 +23,7 @@
 #include "foundation/text/PackedText.h"
 #include "objects/Individual.h"
 #include "objects/ObjectColors.h"
+#include "objects/PedigreeLink.h"
 
 namespace P = Props::Individual;
 
@@ -191,6 +192,10 @@ int32_t CIndividual::GetCommandIcons(IconItem* out) {
   GetParents(parents);
   if (parents.GetCount() == 0) out[n++] = IconItem{x - 8, m_bounds.top - 16, 815};
   return n;
+}
+
+int32_t CIndividual::HitTestLinkTarget(void* linkTool, POINT& point) {
+  return IndividualLinkTargetTest(*this, linkTool, point);
 }
 
 int32_t CIndividual::HitTestPoint(int32_t x, int32_t y, uint32_t flags) {

@@ -6,6 +6,7 @@
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
+#include "objects/Relationships.h"
 
 namespace E = Props::SocialEntity;
 
@@ -83,6 +84,9 @@ int32_t CSocialEntity::HitTestLinkTarget(void* linkTool, POINT& point) {
 void CSocialEntity::BuildContextMenu(IObjectMenu& menu) {
   CBoxObject::BuildContextMenu(menu);
   menu.AddViewMenuPart(kMenuPartSocialEntity);
+  // The looks an emotional relationship drawn from the entity can take.
+  menu.AddSeparator();
+  AddEmotionalLinkMenu(menu, 0);
 }
 
 void CSocialEntity::InitAsNew() {

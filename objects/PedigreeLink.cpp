@@ -4,15 +4,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "document/Global.h"
 #include "document/GridGeometry.h"
+#include "document/LinkCreation.h"
+#include "document/PageObjects.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/drawing/StockObjects.h"
+#include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
 #include "objects/Family.h"
 #include "objects/PatternLine.h"
+#include "platform/WinTypes.h"
 
 namespace P = Props::PedigreeLink;
 
@@ -21,6 +26,25 @@ namespace {
 const char* const kLinkTypeTexts[] = {"", "Parent", "Biological Child", "Adopted Child", "Foster Child"};
 
 int32_t Mid(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) + b) / 2); }
+
+// "This family already has parents. Do you want this family to have {0}
+// parents?"
+constexpr uint32_t kMsgTooManyParents = 291;
+
+FamilyFormer g_familyFormer = nullptr;
+
+CNodeObject* AsIndividual(CDrawObject* o) {
+  if (!o || !o->QueryKind(kTypeIndividual)) return nullptr;
+  return static_cast<CNodeObject*>(o->QueryKind(kKindNodeObject));
+}
+
+bool IsLinked(const CFamily& family, const CNodeObject* individual, const CPedigreeLink* except) {
+  for (void* item : family.GetLinks()) {
+    auto* link = static_cast<CPedigreeLink*>(item);
+    if (link && link != except && link->GetIndividual() == individual) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -294,6 +318,130 @@ void CPedigreeLink::DragHandle(int32_t& handle, POINT point, uint32_t flags) {
   m_bounds = {std::min(m_bounds.left, r.left), std::min(m_bounds.top, r.top), std::max(m_bounds.right, r.right),
               std::max(m_bounds.bottom, r.bottom)};
   m_flags &= ~kDrawLayoutValid;
+}
+
+// --- the linking tool -------------------------------------------------------
+
+FamilyFormer SetFamilyFormer(FamilyFormer former) {
+  FamilyFormer previous = g_familyFormer;
+  g_familyFormer = former;
+  return previous;
+}
+
+int32_t IndividualLinkTargetTest(CNodeObject& individual, void* dragged, POINT& point) {
+  auto* object = static_cast<IRuntimeObject*>(dragged);
+  if (!object) return kHitNone;
+  const int32_t type = object->GetTypeCode();
+  if (type != kTypePedigreeLink && type != kTypeEmotionalRelationship && type != kTypeSocialRelationship)
+    return kHitNone;
+  if (individual.HitTestPoint(point.x, point.y, 0) == kHitNone) return kHitNone;
+  if (type == kTypePedigreeLink) {
+    auto* link = static_cast<CPedigreeLink*>(object);
+    if (link->GetIndividual() == &individual) return kHitNone;
+    switch (link->GetLinkingState()) {
+      case kLinkingSeeksIndividual:
+        if (IsLinked(*link->GetFamily(), &individual, link)) return kHitNone;
+        break;
+      case kLinkingSeeksFamily:
+        if (!g_familyFormer) return kHitNone;
+        break;
+      default: return kHitNone;
+    }
+  } else {
+    auto* link = static_cast<CLinkObject*>(object);
+    if (link->GetFirst() == &individual || link->GetSecond() == &individual) return kHitNone;
+  }
+  point = individual.GetPosition();
+  return kHitBody;
+}
+
+int32_t CPedigreeLink::GetLinkingState() const noexcept {
+  if (m_individual && !m_family) return kLinkingSeeksFamily;
+  if (m_family && !m_individual) return kLinkingSeeksIndividual;
+  return 0;
+}
+
+void CPedigreeLink::AttachStart(CDrawObject& source) {
+  if (auto* family = static_cast<CFamily*>(source.QueryKind(kTypeFamily))) {
+    SetFamily(family);
+  } else if (CNodeObject* individual = AsIndividual(&source)) {
+    SetIndividual(individual);
+  }
+}
+
+int32_t CPedigreeLink::HitTestLinkTarget(void* linkTool, POINT& point) {
+  auto* object = static_cast<IRuntimeObject*>(linkTool);
+  if (!object || object == this || object->GetTypeCode() != kTypePedigreeLink || !m_family) return kHitNone;
+  auto* dragged = static_cast<CPedigreeLink*>(object);
+  if (dragged->GetLinkingState() != kLinkingSeeksFamily) return kHitNone;
+  if (IsLinked(*m_family, dragged->GetIndividual(), dragged)) return kHitNone;
+  const RECT& b = m_bounds;
+  if (point.x < b.left || point.x >= b.right || point.y < b.top || point.y >= b.bottom) return kHitNone;
+  if (CLinkObject::HitTestPoint(point.x, point.y, 0) == kHitNone) return kHitNone;
+  return kHitBody;
+}
+
+int32_t CPedigreeLink::OnLinkDrag(int32_t step, void* creation) {
+  if (!creation) return step;
+  auto& state = *static_cast<CLinkCreation*>(creation);
+  const int32_t linking = GetLinkingState();
+  if (linking == 0) return step;
+  POINT point = state.GetPoint();
+  CDrawObject* target = HitTestLinkTargetOnPage(state.Data().DrawnObjects(), this, this, GetPageIndex(), point);
+  state.SetTarget(target);
+  state.SetMessage(target ? kLinkIndividualToFamilyText : nullptr);
+  // The free end follows the mouse: the first bend point while the family
+  // side is free, the last while the individual side is.
+  const bool familyFree = linking == kLinkingSeeksFamily;
+  if (m_points.IsEmpty()) m_points.Append(point.x, point.y);
+  const int32_t moving = familyFree ? 0 : m_points.GetCount() - 1;
+  m_points.SetAt(moving, point.x, point.y);
+  int32_t answer = step;
+  if (step == kLinkStepRelease) {
+    if (target && Attach(*target, state)) {
+      m_points.RemoveAt(familyFree ? 0 : m_points.GetCount() - 1);
+      // A first bend point on the individual's column is no bend at all.
+      if (!m_points.IsEmpty() && m_individual && m_points.GetAt(0).x == m_individual->GetX()) {
+        m_options |= kLinkOnColumn;
+        m_points.RemoveAt(0);
+      }
+      state.SetTarget(nullptr);
+      answer = kLinkDragComplete;
+    } else if (!target) {
+      // A bend point stays where the mouse was released; a new one follows.
+      if (familyFree) m_points.InsertAt(point.x, point.y, 0);
+      else m_points.Append(point.x, point.y);
+    }
+  }
+  UpdateBounds();
+  return answer;
+}
+
+bool CPedigreeLink::Attach(CDrawObject& target, CLinkCreation& state) {
+  UndoHistory& history = state.Data().History();
+  CFamily* family = static_cast<CFamily*>(target.QueryKind(kTypeFamily));
+  if (!family && target.GetTypeCode() == kTypePedigreeLink) family = static_cast<CPedigreeLink&>(target).GetFamily();
+  CNodeObject* individual = family ? m_individual : AsIndividual(&target);
+  if (!family && !individual) return false;
+  if (GetLinkingState() == kLinkingSeeksFamily && !family) {
+    // Individual onto individual: a new family of the two.
+    return g_familyFormer && g_familyFormer(state.Data(), *this, *m_individual, *individual);
+  }
+  if (!family) family = m_family;
+  if (!family || !individual || IsLinked(*family, individual, this)) return false;
+  if (IsParentLink()) {
+    std::vector<CNodeObject*> parents;
+    family->GetParents(parents);
+    if (parents.size() >= 2) {
+      const std::string count = std::to_string(parents.size() + 1);
+      if (ShowMessage(MB_ICONQUESTION | MB_YESNO, kMsgTooManyParents, 1, count) != IDYES) return false;
+    }
+  }
+  history.NoteChange(family);
+  history.NoteChange(individual);
+  if (m_family != family) SetFamily(family);
+  if (m_individual != individual) SetIndividual(individual);
+  return true;
 }
 
 // --- settling ---------------------------------------------------------------
@@ -668,6 +816,23 @@ void CPedigreeLink::Serialize(CObjectArchive& archive) {
 }
 
 // --- link arrays ------------------------------------------------------------
+
+void SortLinksByChild(PtrArray& links) {
+  auto birth = [](const CPedigreeLink* l) {
+    if (!l->GetIndividual()) return std::string();
+    PropertyValue v;
+    l->GetIndividual()->GetProperty(Props::Individual::kBirthDate, v, 0);
+    return std::string(v.GetDateData() ? v.GetDateData() : "");
+  };
+  std::stable_sort(links.begin(), links.end(), [&birth](void* a, void* b) {
+    auto* la = static_cast<CPedigreeLink*>(a);
+    auto* lb = static_cast<CPedigreeLink*>(b);
+    const int c = CompareEncodedDates(birth(la).c_str(), birth(lb).c_str());
+    if (c != 0) return c < 0;
+    if (la->GetStartX() != lb->GetStartX()) return la->GetStartX() < lb->GetStartX();
+    return la->GetIndividualX() < lb->GetIndividualX();
+  });
+}
 
 void SortLinksByColumn(PtrArray& links) {
   std::stable_sort(links.begin(), links.end(), [](void* a, void* b) {

@@ -22,6 +22,7 @@
 #include "objects/ColorValue.h"
 
 class CFamily;
+class CLinkCreation;
 
 enum : int32_t {
   kLinkTypeParent = 1,
@@ -67,6 +68,30 @@ enum : uint32_t {
   kSpreadChildren = 0x2000000,
 };
 
+// What the linking tool asks of a link being drawn: it starts at an
+// individual and looks for a family (or a link whose family it joins), or
+// it starts at a family and looks for an individual; 0 when it has both
+// ends or none.
+enum : int32_t {
+  kLinkingSeeksIndividual = -2,
+  kLinkingSeeksFamily = -3,
+};
+// Dropping a link drawn from an individual on another individual forms a
+// new family of the two (the view's command does it and answers whether it
+// did); without one installed, individuals refuse such a link.
+class CGlobal;
+class CPedigreeLink;
+using FamilyFormer = bool (*)(CGlobal& data, CPedigreeLink& link, CNodeObject& from, CNodeObject& to);
+FamilyFormer SetFamilyFormer(FamilyFormer former);
+// The individual's link-target test: it takes the end of a pedigree link,
+// an emotional or a social relationship dropped on it (its hit test at the
+// point is not 0) unless it is that link's own end, and a pedigree link
+// only when the individual and the link's family are not linked already.
+// A strong hit moves the point onto the individual.
+int32_t IndividualLinkTargetTest(CNodeObject& individual, void* dragged, POINT& point);
+// The message of the linking tool while a target is under the mouse.
+inline constexpr const char* kLinkIndividualToFamilyText = "Click the mouse button to link individual to family";
+
 // The default colour of a link type (used while the colour is 0).
 ColorValue GetPedigreeDefaultColor(int32_t linkType);
 // The patterned-line style of a link type: 1 adopted, 2 foster, else 0.
@@ -86,6 +111,16 @@ class CPedigreeLink : public CLinkObject {
   void Transform(const CScaleTransform&) override {}
   int32_t GetDefaultZOrder() const override { return kPedigreeLinkZOrder; }
   void DragHandle(int32_t& handle, POINT point, uint32_t flags) override;
+  // Another link drawn from an individual may join this link's family when
+  // dropped on its line.
+  int32_t HitTestLinkTarget(void* linkTool, POINT& point) override;
+  // The linking tool's step (the creation state of the link tool): the
+  // free end follows the mouse and the target under it is highlighted; a
+  // release over a target attaches the link (3, complete), elsewhere it
+  // leaves a bend point.
+  int32_t OnLinkDrag(int32_t step, void* creation) override;
+  void AttachStart(CDrawObject& source) override;
+  int32_t GetLinkingState() const noexcept;
   int32_t Settle(const PtrArray& list) override;
   int32_t SettleFlags(uint32_t mode) override;
   int32_t SetPage(int32_t pageIndex) override;
@@ -152,6 +187,8 @@ class CPedigreeLink : public CLinkObject {
   bool IsMisplaced() const noexcept { return m_misplaced; }
 
  private:
+  // Attaches the free end to the target of a release; false when refused.
+  bool Attach(CDrawObject& target, CLinkCreation& state);
   int32_t FamilyLineY() const noexcept;
   void MoveIndividual(POINT to);
 
@@ -171,6 +208,8 @@ class CPedigreeLink : public CLinkObject {
 };
 
 // Link arrays (the items are CPedigreeLink).
+// By the individuals (birth date), then the start x, then the individual x.
+void SortLinksByChild(PtrArray& links);
 void SortLinksByColumn(PtrArray& links);
 void GetLinksXRange(const PtrArray& links, int32_t& minX, int32_t& maxX);
 int32_t GetLinksCenterX(const PtrArray& links);

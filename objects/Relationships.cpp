@@ -272,6 +272,13 @@ std::vector<EmotionalLinkMenuItem> CreateEmotionalLinkMenu(int32_t current) {
   return menu;
 }
 
+void AddEmotionalLinkMenu(IObjectMenu& menu, int32_t current) {
+  for (const EmotionalLinkMenuItem& item : CreateEmotionalLinkMenu(current))
+    menu.AddItem(item.command, item.text.c_str(), item.enabled, item.checked);
+}
+
+void CEmotionalRelationship::BuildContextMenu(IObjectMenu& menu) { AddEmotionalLinkMenu(menu, m_type); }
+
 std::string ShowEmotionalLinkTip(int32_t command) {
   const int32_t type = command - kEmotionalLinkCommandBase;
   const EnumEntry* row = type >= 1 && type <= kEmotionalLinkCount ? EmotionalLinkRow(type) : nullptr;

@@ -40,6 +40,8 @@ struct EmotionalLinkMenuItem {
 // look checks none); with `enabled` false every item is shown disabled.
 void FillEmotionalLinkMenu(std::vector<EmotionalLinkMenuItem>& menu, int32_t current, bool enabled = true);
 std::vector<EmotionalLinkMenuItem> CreateEmotionalLinkMenu(int32_t current);
+// The type list appended to a context menu, `current` checked.
+void AddEmotionalLinkMenu(IObjectMenu& menu, int32_t current);
 // The status-bar tip of a type-menu command: the look's "Tip" text, else
 // its display text; "" for a command outside 851-887.
 std::string ShowEmotionalLinkTip(int32_t command);
@@ -65,6 +67,8 @@ class CEmotionalRelationship : public CLinkObject {
   void Draw(CDrawContext& dc) override;
   int32_t GetDefaultZOrder() const override { return 115; }
   int32_t OnLinkDrag(int32_t step, void* creation) override;
+  // The type list (commands 851 and up), the relationship's look checked.
+  void BuildContextMenu(IObjectMenu& menu) override;
   void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
   void ComputeBounds(RECT& out) override;
 

@@ -1,0 +1,127 @@
+#include "document/PropertyTree.h"
+
+#include <string>
+#include <string_view>
+
+#include "document/Global.h"
+#include "document/PropertyCatalogue.h"
+#include "document/PropertyValue.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/xml/XmlDocument.h"
+
+namespace {
+
+thread_local CPropertyTreeBuilder* t_active = nullptr;
+
+// Sub-objects that name an object again end here.
+constexpr int32_t kMaxSubObjectDepth = 8;
+
+// The child of that exact name, else a new one: first among the children
+// when asked, else last.
+XmlNode* ChildFor(XmlDocument& tree, XmlNode* parent, std::string_view name, bool first) {
+  for (XmlNode* c = parent->firstChild; c; c = c->next) {
+    if (c->name && std::string_view(c->name) == name) return c;
+  }
+  const std::string copy(name);
+  XmlNode* node = tree.NewChildElement(parent, tree.Arena().CopyString(copy.c_str()));
+  if (first || node->next == nullptr) return node;
+  // NewChildElement put it in front: move it to the end.
+  parent->firstChild = node->next;
+  XmlNode* last = parent->firstChild;
+  while (last->next) last = last->next;
+  last->next = node;
+  node->next = nullptr;
+  return node;
+}
+
+}  // namespace
+
+CPropertyTreeBuilder::CPropertyTreeBuilder(CGlobal& data, uint32_t flags)
+    : m_data(data),
+      m_flags(flags | ((flags & kPropFlagCreateZqId) ? 0x88100002u : 0x88100001u)),
+      m_previous(t_active) {
+  t_active = this;
+}
+
+CPropertyTreeBuilder::~CPropertyTreeBuilder() { t_active = m_previous; }
+
+CPropertyTreeBuilder* CPropertyTreeBuilder::Active() noexcept { return t_active; }
+
+void CPropertyTreeBuilder::Build(XmlDocument& tree) {
+  XmlNode* root = tree.Root();
+  if (!root->HasName()) root->name = "Zarquel";
+  IObjectContainer& container = m_data;
+  for (const CCollection& collection : m_data.Collections()) {
+    PtrArray objects;
+    container.GetObjectsOfKind(objects, collection.GetTypeId());
+    const char* element = collection.GetSingularElement();
+    if (!element || !*element) continue;
+    for (void* item : objects) {
+      auto* object = static_cast<IRuntimeObject*>(item);
+      if (!object) continue;
+      XmlNode* node = tree.NewChildElement(root, element);
+      AddObject(tree, node, *object, collection, 0);
+    }
+  }
+  // Objects were put in front as they came: back to document order.
+  XmlNode* reversed = nullptr;
+  for (XmlNode* c = root->firstChild; c;) {
+    XmlNode* next = c->next;
+    c->next = reversed;
+    reversed = c;
+    c = next;
+  }
+  root->firstChild = reversed;
+}
+
+void CPropertyTreeBuilder::AddObject(XmlDocument& tree, XmlNode* node, IRuntimeObject& object,
+                                     const CCollection& collection, int32_t depth) {
+  PtrArray definitions;
+  collection.ListPersistent(definitions);
+  for (void* item : definitions) {
+    const auto& definition = *static_cast<const CPropertyDef*>(item);
+    const uint32_t type = definition.GetTypeWord();
+    if (type & kTypeSubObject) {
+      if (depth >= kMaxSubObjectDepth) continue;
+      PropertyValue value;
+      if (object.GetProperty(definition.GetId(), value, m_flags) != kPropOk) continue;
+      IRuntimeObject* sub = value.GetObject();
+      const CCollection* subCollection = sub ? m_data.Collections().GetCollection(sub->GetTypeCode()) : nullptr;
+      if (sub && sub != &object && subCollection) AddObject(tree, node, *sub, *subCollection, depth + 1);
+      continue;
+    }
+    // Lists of references: the referred objects stand for themselves.
+    if ((type & kTypeList) && !(type & kTypePlain)) continue;
+    TextBuffer text;
+    IObjectContainer& container = m_data;
+    container.GetPropertyText(object, definition.GetId(), m_flags, text);
+    const char* packed = GetPacked(text);
+    if (IsPackedTextNullOrEmpty(packed)) continue;
+    std::u16string wide;
+    AppendPackedToWide(wide, packed);
+    if (wide.empty()) continue;
+    TextBuffer utf8;
+    const char* value = SetUtf8FromWide(utf8, wide.c_str());
+
+    const bool first = (type & kTypeAttribute) != 0;
+    std::string_view name = definition.GetName();
+    XmlNode* current = node;
+    for (;;) {
+      const size_t point = name.find('.');
+      if (point == std::string_view::npos) break;
+      current = ChildFor(tree, current, name.substr(0, point), first);
+      name.remove_prefix(point + 1);
+    }
+    if (name.empty()) continue;
+    XmlNode* leaf = ChildFor(tree, current, name, first);
+    tree.SetValue(leaf, value);
+  }
+}
+
+void BuildPropertyTree(CGlobal& data, XmlDocument& tree, uint32_t flags) {
+  CPropertyTreeBuilder builder(data, flags);
+  builder.Build(tree);
+}
+
+void BuildPropertyTreeWithIds(CGlobal& data, XmlDocument& tree) { BuildPropertyTree(data, tree, kPropFlagCreateZqId); }
