@@ -434,7 +434,7 @@ bool CPedigreeLink::Attach(CDrawObject& target, CLinkCreation& state) {
     family->GetParents(parents);
     if (parents.size() >= 2) {
       const std::string count = std::to_string(parents.size() + 1);
-      if (ShowMessage(MB_ICONQUESTION | MB_YESNO, kMsgTooManyParents, 1, count) != IDYES) return false;
+      if (ShowMessage(MB_ICONQUESTION | MB_YESNO, kMsgTooManyParents, MSGF_KIND_UTF8 | 1, count) != IDYES) return false;
     }
   }
   history.NoteChange(family);
