@@ -476,3 +476,192 @@ TEST(FamilyPicture, SmallFamilyMatchesTheReference) {
 }
 
 }  // namespace
+
+// Partners with a gender, a birth date and an appearance on another page.
+namespace {
+
+class Partner final : public CNodeObject {
+ public:
+  Partner(int32_t x, int32_t g, const char* born = nullptr) : gender(g) {
+    MoveBy(x, 100);
+    if (born) StoreDateTextItem(dates, 0, born, false);
+  }
+  int32_t GetTypeCode() const override { return kTypeIndividual; }
+  IRuntimeObject* QueryKind(int32_t kind) override {
+    return kind == kTypeIndividual ? this : CNodeObject::QueryKind(kind);
+  }
+  uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override {
+    switch (id) {
+      case Props::Individual::kGender: value.SetInteger(gender); return kPropOk;
+      case Props::Individual::kBirthDate: value.SetCompactDateFromItem(dates, 0); return kPropOk;
+      case Props::Individual::kHyperlinkInternal: value.SetBool(shownTwice); return kPropOk;
+      default: return CNodeObject::GetProperty(id, value, flags);
+    }
+  }
+  int32_t gender;
+  bool shownTwice = false;
+  TextBuffer dates;
+};
+
+struct Couple {
+  explicit Couple(std::vector<std::unique_ptr<Partner>> people) : partners(std::move(people)) {
+    family.MoveBy(100, 100);
+    for (auto& p : partners) {
+      links.push_back(std::make_unique<CPedigreeLink>());
+      links.back()->SetEnds(p.get(), &family, kLinkTypeParent);
+    }
+  }
+  ~Couple() { links.clear(); }
+  Partner* At(size_t i) { return partners[i].get(); }
+  std::vector<std::unique_ptr<Partner>> partners;
+  CFamily family;
+  std::vector<std::unique_ptr<CPedigreeLink>> links;
+};
+
+std::string Text(CFamily& f, int32_t id, uint32_t flags = 0) {
+  PropertyValue v;
+  EXPECT_EQ(f.GetProperty(id, v, flags), kPropOk);
+  return PackedTextToNarrow(v.ToText().GetOrEmpty());
+}
+
+TEST(FamilyWedding, HusbandAndWifeByGenderThenSide) {
+  enum { U = 0, M = 1, F = 2 };
+  struct Case {
+    std::vector<int32_t> genders;  // left to right
+    int husband, wife;             // index of the partner, -1 none
+  };
+  const Case cases[] = {
+      {{M, F}, 0, 1}, {{F, M}, 1, 0}, {{U, U}, 0, 1}, {{F, U}, 1, 0}, {{U, F}, 0, 1},
+      {{M}, 0, -1},   {{U}, 0, -1},   {{F}, -1, 0},   {{}, -1, -1},   {{M, M}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<Partner>> people;
+    for (size_t i = 0; i < c.genders.size(); ++i)
+      people.push_back(std::make_unique<Partner>(40 + 100 * static_cast<int32_t>(i), c.genders[i]));
+    // Listed right to left: the side is the position, not the order.
+    std::reverse(people.begin(), people.end());
+    Couple couple(std::move(people));
+    const size_t n = c.genders.size();
+    auto index = [&](CNodeObject* o) {
+      for (size_t i = 0; i < n; ++i)
+        if (couple.At(n - 1 - i) == o) return static_cast<int>(i);
+      return -1;
+    };
+    EXPECT_EQ(index(couple.family.GetSpouse(false)), c.husband) << "case " << &c - cases;
+    EXPECT_EQ(index(couple.family.GetSpouse(true)), c.wife) << "case " << &c - cases;
+  }
+}
+
+TEST(FamilyWedding, DateAgesAndTheDivorceFlag) {
+  std::vector<std::unique_ptr<Partner>> people;
+  people.push_back(std::make_unique<Partner>(40, 1, "3 MAR 1940"));
+  people.push_back(std::make_unique<Partner>(160, 2, "1 JUN 1945"));
+  Couple couple(std::move(people));
+  CFamily& f = couple.family;
+  // Without a union there is no date and no age.
+  EXPECT_EQ(Text(f, Props::Family::kMarriageDate), "");
+  EXPECT_EQ(Text(f, Props::Family::kAgeAtWeddingHusband), "");
+  static std::vector<std::unique_ptr<CUnion>> owned;
+  const UnionRecordSink before = SetUnionRecordSink([](CGlobal*, CUnion* u) {
+    owned.emplace_back(u);
+    return true;
+  });
+  PropertyValue date;
+  date.SetPooledText(std::string_view("12 MAY 1970"));
+  ASSERT_EQ(f.SetProperty(Props::Family::kMarriageDate, date, 0), kPropOk);
+  ASSERT_EQ(f.GetUnions().GetCount(), 1);
+  EXPECT_NE(Text(f, Props::Family::kMarriageDate).find("1970"), std::string::npos);
+  EXPECT_NE(Text(f, Props::Family::kAgeAtWeddingHusband).find("30"), std::string::npos)
+      << Text(f, Props::Family::kAgeAtWeddingHusband);
+  EXPECT_NE(Text(f, Props::Family::kAgeAtWeddingWife).find("24"), std::string::npos)
+      << Text(f, Props::Family::kAgeAtWeddingWife);
+  // A dateless union in front does not hide the dated one; setting the
+  // date again changes that union, no new one is made.
+  f.Unions().InsertAt(0, new CUnion);
+  owned.emplace_back(static_cast<CUnion*>(f.Unions().GetAt(0)));
+  date.SetPooledText(std::string_view("1971"));
+  ASSERT_EQ(f.SetProperty(Props::Family::kMarriageDate, date, 0), kPropOk);
+  EXPECT_EQ(f.GetUnions().GetCount(), 2);
+  EXPECT_NE(Text(f, Props::Family::kMarriageDate).find("1971"), std::string::npos);
+
+  // The divorce flag: "Y" in the GEDCOM form of a divorced family only.
+  EXPECT_EQ(Text(f, Props::Family::kDivorce, kPropFlagsGedcomForm), "");
+  PropertyValue yes;
+  yes.SetPooledText(std::string_view("Y"));
+  ASSERT_EQ(f.SetProperty(Props::Family::kDivorce, yes, 0), kPropOk);
+  EXPECT_EQ(f.GetRelationType(), 4);
+  EXPECT_EQ(Text(f, Props::Family::kDivorce, kPropFlagsGedcomForm), "Y");
+  EXPECT_EQ(Text(f, Props::Family::kDivorce, kPropFlagsXmlForm), "");
+  f.SetRelationType(3);  // a legal separation stays what it is
+  ASSERT_EQ(f.SetProperty(Props::Family::kDivorce, yes, 0), kPropOk);
+  EXPECT_EQ(f.GetRelationType(), 3);
+  SetUnionRecordSink(before);
+  f.Unions().RemoveAll();
+  owned.clear();
+}
+
+TEST(FamilyDrawing, HyperlinkMarkerOnlyWhenAskedAndLinked) {
+  std::vector<std::unique_ptr<Partner>> people;
+  people.push_back(std::make_unique<Partner>(40, 1));
+  people.push_back(std::make_unique<Partner>(160, 2));
+  Couple couple(std::move(people));
+  auto marker = [&couple](uint32_t option) {
+    RecordingDevice dc;
+    CDrawContext context;
+    DrawViewState view;
+    view.options[2] = option;
+    context.Init(DrawDocument{}, &dc, &view);
+    couple.family.UpdateLayout(context);
+    couple.family.Draw(context);
+    return Has(dc, "FillSolidRect (90,93,95,98) #0000FF");
+  };
+  EXPECT_FALSE(marker(kDisplayShowMarkers));
+  couple.At(1)->shownTwice = true;
+  EXPECT_TRUE(marker(kDisplayShowMarkers));
+  EXPECT_FALSE(marker(0));
+}
+
+TEST(FamilyLinkTarget, LinksFromIndividualsLandOnTheirLine) {
+  SmallFamily sf;
+  Person& ann = sf.Add("Ann", 40, 100, kLinkTypeParent);
+  sf.Add("Kid", 100, 220, kLinkTypeBiological);
+  RecordingDevice dc;
+  CDrawContext context;
+  context.Init(DrawDocument{}, &dc, nullptr);
+  sf.family->UpdateLayout(context);
+  Person newcomer, someone;
+  newcomer.Place(300, 300);
+  someone.Place(200, 300);
+  CPedigreeLink asParent, asChild, fromAnn, finished;
+  asParent.SetEnds(&newcomer, nullptr, kLinkTypeParent);
+  asChild.SetEnds(&newcomer, nullptr, kLinkTypeFoster);
+  fromAnn.SetEnds(&ann, nullptr, kLinkTypeBiological);
+  finished.SetEnds(&someone, sf.family.get(), kLinkTypeBiological);
+  CFamily other;
+  struct Case {
+    const char* what;
+    void* dragged;
+    POINT at, landed;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"a parent link near the family line", &asParent, {150, 102}, {150, 100}, kHitBody},
+      {"a parent link just past the line's end", &asParent, {163, 98}, {160, 100}, kHitBody},
+      {"a child link over the family line", &asChild, {120, 100}, {120, 160}, kHitBody},
+      {"a child link past the children line", &asChild, {60, 161}, {60, 160}, kHitBody},
+      {"far from the family", &asChild, {400, 400}, {400, 400}, kHitNone},
+      {"a parent already linked", &fromAnn, {100, 100}, {100, 100}, kHitNone},
+      {"a link that has its family", &finished, {100, 100}, {100, 100}, kHitNone},
+      {"no link at all", &other, {100, 100}, {100, 100}, kHitNone},
+  };
+  for (const Case& c : cases) {
+    POINT p = c.at;
+    EXPECT_EQ(sf.family->HitTestLinkTarget(c.dragged, p), c.expected) << c.what;
+    EXPECT_TRUE(p.x == c.landed.x && p.y == c.landed.y) << c.what << ": " << p.x << "," << p.y;
+  }
+  EXPECT_EQ(sf.family->GetLastChild(), &someone);
+  finished.SetFamily(nullptr);
+  EXPECT_EQ(sf.family->GetLastChild(), sf.people.back().get());
+}
+
+}  // namespace
