@@ -17,6 +17,7 @@
 #include "document/Global.h"
 #include "document/LinkCreation.h"
 #include "document/ObjectFactory.h"
+#include "document/ObjectMenu.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/drawing/CairoDevice.h"
@@ -203,6 +204,41 @@ TEST(EmotionalTypeMenu, ListsEveryLookOnceWithDictionaryTexts) {
 
   for (int32_t command : {849, 850, 888, -1}) EXPECT_EQ(ShowEmotionalLinkTip(command), "") << command;
   EXPECT_EQ(ShowEmotionalLinkTip(851), "The two have broken off contact");
+}
+
+// The context menus the kinds build: the relationship's own look checked,
+// the social entity's looks under its box and entity parts, none checked.
+TEST(EmotionalTypeMenu, InTheContextMenusOfRelationshipsAndEntities) {
+  CEmotionalRelationship relationship;
+  relationship.SetLinkType(7);
+  CObjectMenuData menu;
+  relationship.BuildContextMenu(menu);
+  ASSERT_EQ(menu.Entries().size(), static_cast<size_t>(kEmotionalLinkCount));
+  EXPECT_EQ(menu.CheckedCommandIn(851, 887), 857);
+  EXPECT_EQ(menu.FindCommand(857)->text, "Best Friends / Very Close");
+  // A command of the list gives the look; the menu built again checks it.
+  EXPECT_TRUE(relationship.ApplyTypeCommand(860));
+  CObjectMenuData again;
+  relationship.BuildContextMenu(again);
+  EXPECT_EQ(again.CheckedCommandIn(851, 887), 860);
+
+  CSocialEntity entity;
+  CObjectMenuData entityMenu;
+  entity.BuildContextMenu(entityMenu);
+  const std::vector<ObjectMenuEntry>& entries = entityMenu.Entries();
+  ASSERT_EQ(entries.size(), static_cast<size_t>(kEmotionalLinkCount) + 3);
+  EXPECT_EQ(entries[0].kind, ObjectMenuEntry::Part);
+  EXPECT_EQ(entries[0].id, kMenuPartBox);
+  EXPECT_EQ(entries[1].id, kMenuPartSocialEntity);
+  EXPECT_EQ(entries[2].kind, ObjectMenuEntry::Separator);
+  EXPECT_EQ(entries[3].id, menu.Entries()[0].id);  // the same list, in the same order
+  EXPECT_EQ(entityMenu.CheckedCommandIn(0, 100000), 0);
+  // The social relationship keeps to its part of the view's menus.
+  CSocialRelationship social;
+  CObjectMenuData socialMenu;
+  social.BuildContextMenu(socialMenu);
+  ASSERT_EQ(socialMenu.Entries().size(), 1u);
+  EXPECT_EQ(socialMenu.Entries()[0].id, kMenuPartSocialRelationship);
 }
 
 // A computed name without the PackedText marker.
