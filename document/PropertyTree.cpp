@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/Global.h"
 #include "document/PropertyCatalogue.h"
@@ -17,22 +18,44 @@ thread_local CPropertyTreeBuilder* t_active = nullptr;
 // Sub-objects that name an object again end here.
 constexpr int32_t kMaxSubObjectDepth = 8;
 
-// The child of that exact name, else a new one: first among the children
-// when asked, else last.
+// Marks the nodes of attribute properties (in the user word the tree
+// builder owns while it runs).
+char g_firstMark;
+
+// The child of that exact name, else a new one: after the other attribute
+// nodes when first is asked (so they keep their table order), else last.
 XmlNode* ChildFor(XmlDocument& tree, XmlNode* parent, std::string_view name, bool first) {
   for (XmlNode* c = parent->firstChild; c; c = c->next) {
     if (c->name && std::string_view(c->name) == name) return c;
   }
   const std::string copy(name);
   XmlNode* node = tree.NewChildElement(parent, tree.Arena().CopyString(copy.c_str()));
-  if (first || node->next == nullptr) return node;
-  // NewChildElement put it in front: move it to the end.
+  // NewChildElement put it in front: take it out and put it in its place.
   parent->firstChild = node->next;
-  XmlNode* last = parent->firstChild;
-  while (last->next) last = last->next;
-  last->next = node;
   node->next = nullptr;
+  node->user = first ? &g_firstMark : nullptr;
+  XmlNode** at = &parent->firstChild;
+  if (first) {
+    while (*at && (*at)->user == &g_firstMark) at = &(*at)->next;
+  } else {
+    while (*at) at = &(*at)->next;
+  }
+  node->next = *at;
+  *at = node;
   return node;
+}
+
+void ClearMarks(XmlNode* root) {
+  // Iterative: the tree may be deep.
+  std::vector<XmlNode*> pending{root};
+  while (!pending.empty()) {
+    XmlNode* n = pending.back();
+    pending.pop_back();
+    for (XmlNode* c = n->firstChild; c; c = c->next) {
+      if (c->user == &g_firstMark) c->user = nullptr;
+      pending.push_back(c);
+    }
+  }
 }
 
 }  // namespace
@@ -73,6 +96,7 @@ void CPropertyTreeBuilder::Build(XmlDocument& tree) {
     c = next;
   }
   root->firstChild = reversed;
+  ClearMarks(root);
 }
 
 void CPropertyTreeBuilder::AddObject(XmlDocument& tree, XmlNode* node, IRuntimeObject& object,
