@@ -398,4 +398,29 @@ TEST(PedigreeLinkArrays, ColumnsAndRanges) {
   EXPECT_EQ(sf.LinkOf(0).GetChildOfFamily(sf.people[1].get()), nullptr);
 }
 
+TEST(PedigreeLinkArrays, ChildOrderByBirthThenStartThenPosition) {
+  SmallFamily sf;
+  // D and E share a birth date and a start column: the individual's x
+  // decides; C has no birth date at all.
+  Person& a = sf.Add("A", 150, 250, kLinkTypeBiological);
+  Person& b = sf.Add("B", 50, 250, kLinkTypeBiological);
+  Person& c = sf.Add("C", 90, 250, kLinkTypeBiological);
+  Person& d = sf.Add("D", 130, 250, kLinkTypeBiological);
+  Person& e = sf.Add("E", 120, 250, kLinkTypeBiological);
+  a.SetBirth("1 JAN 1950");
+  b.SetBirth("1 JAN 1960");
+  d.SetBirth("5 MAY 1955");
+  e.SetBirth("5 MAY 1955");
+  sf.LinkOf(3).Points().Append(125, 200);
+  sf.LinkOf(4).Points().Append(125, 200);
+  PtrArray links;
+  for (auto& l : sf.links) links.Add(l.get());
+  SortLinksByChild(links);
+  std::string order;
+  for (void* l : links) order += static_cast<Person*>(static_cast<CPedigreeLink*>(l)->GetIndividual())->name;
+  // A child without a birth date comes last.
+  EXPECT_EQ(order, "AEDBC");
+  EXPECT_EQ(c.name, "C");
+}
+
 }  // namespace
