@@ -27,7 +27,7 @@ enum : int32_t {
 // A link being drawn is one undo step: its insertion and the ends it gets
 // are committed together when it completes. A state destroyed before that
 // (the tool was cancelled) takes the link out of the document again, and
-// the link is then gone.
+// the link is then gone; so a state never outlives its data object.
 class CLinkCreation final : public IRuntimeObject {
  public:
   // The link is attached to the source (where its class puts a starting

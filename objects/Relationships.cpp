@@ -541,6 +541,23 @@ void CSocialRelationship::AddUsedColors(std::vector<ColorValue>& used) const {
   if (std::find(used.begin(), used.end(), m_lineColor) == used.end()) used.push_back(m_lineColor);
 }
 
+void CEmotionalRelationship::SetStart(CDrawObject& node, int32_t toolType) {
+  SetEnds(&node, nullptr);
+  SetLinkType(toolType);
+  SetSizeCode(node.GetSizeCode());
+}
+
+void CSocialRelationship::SetStart(CDrawObject& node, const ToolState& tool, int32_t command) {
+  m_connection = tool.connection;
+  m_lineColor = tool.lineColor;
+  SetSizeCode(tool.lastWidth != 0 ? tool.lastWidth : node.GetSizeCode());
+  if (command == kCommandNewCaretaker) MakeCaretaker();
+  SetEnds(&node, nullptr);
+  // On top while it follows the mouse (z-order 200); placed below its ends
+  // when it is dropped.
+  m_flags = (m_flags & ~0x370u) | 0xC80u;
+}
+
 void CSocialRelationship::MakeCaretaker() {
   m_arrowEnd = 2;
   m_connection = kSocialCaretaker;

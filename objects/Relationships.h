@@ -72,6 +72,10 @@ class CEmotionalRelationship : public CLinkObject {
   void GetToolTipText(TextBuffer& packedOut, void* view, int32_t x, int32_t y) override;
   void ComputeBounds(RECT& out) override;
 
+  // The emotional-relationship tool starts one at the node: its first end,
+  // the tool's current type, the node's size.
+  void SetStart(CDrawObject& node, int32_t toolType);
+
   int32_t GetLinkType() const noexcept { return m_type; }
   // The context menu's type list, the relationship's look checked.
   std::vector<EmotionalLinkMenuItem> GetTypeMenu() const { return CreateEmotionalLinkMenu(m_type); }
@@ -117,6 +121,16 @@ class CSocialRelationship : public CLinkObject {
     int32_t sizeCode = 0;
   };
   Style GetStyle() const noexcept;
+  // The social-relationship tool starts one at the node: the connection and
+  // line colour it used last, its last width (the node's size when 0); the
+  // "Caretaker of" command gives that preset; the link is drawn on top
+  // while it is dragged out.
+  struct ToolState {
+    int32_t connection = 0;
+    ColorValue lineColor = kColorExplicitBlack;
+    int32_t lastWidth = 0;
+  };
+  void SetStart(CDrawObject& node, const ToolState& tool, int32_t command);
   // The line colour, for the document's palette of used colours.
   void AddUsedColors(std::vector<ColorValue>& used) const;
 
@@ -140,6 +154,7 @@ class CSocialRelationship : public CLinkObject {
 };
 
 inline constexpr int32_t kMenuPartSocialRelationship = 11;
+inline constexpr int32_t kCommandNewCaretaker = 891;
 
 class CGlobal;
 class IDocumentView;

@@ -241,6 +241,42 @@ TEST(EmotionalTypeMenu, InTheContextMenusOfRelationshipsAndEntities) {
   EXPECT_EQ(socialMenu.Entries()[0].id, kMenuPartSocialRelationship);
 }
 
+TEST(Relationships, TheToolsStartTheirLinks) {
+  Person node;
+  node.SetSizeCode(9);
+  CEmotionalRelationship emotional;
+  emotional.SetStart(node, 12);
+  EXPECT_EQ(emotional.GetFirst(), &node);
+  EXPECT_EQ(emotional.GetLinkType(), 12);
+  EXPECT_EQ(emotional.GetSizeCode(), 9);
+
+  struct Case {
+    int32_t lastWidth, command;
+    int32_t size, connection;
+    ColorValue colour;
+    int32_t arrowEnd;
+  };
+  const Case cases[] = {
+      {0, 0, 9, 5, 0xFF, 0},  // the node's size, the tool's last connection and colour
+      {4, 0, 4, 5, 0xFF, 0},  // the tool's last width
+      {0, kCommandNewCaretaker, 9, kSocialCaretaker, 0x8000, 2},
+  };
+  for (const Case& c : cases) {
+    CSocialRelationship social;
+    CSocialRelationship::ToolState tool;
+    tool.connection = 5;
+    tool.lineColor = 0xFF;
+    tool.lastWidth = c.lastWidth;
+    social.SetStart(node, tool, c.command);
+    EXPECT_EQ(social.GetFirst(), &node);
+    EXPECT_EQ(social.GetSizeCode(), c.size);
+    EXPECT_EQ(social.GetConnection(), c.connection);
+    EXPECT_EQ(social.GetLineColor(), c.colour);
+    EXPECT_EQ(social.GetArrowEnd(), c.arrowEnd);
+    EXPECT_EQ(social.GetZOrder(), 200) << "on top while it is dragged";
+  }
+}
+
 // A computed name without the PackedText marker.
 std::string NameOf(CLinkObject& object) {
   const PropertyText text = object.GetName();
