@@ -1,6 +1,7 @@
 #include "document/LinkCreation.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/Global.h"
 #include "document/ObjectFactory.h"
@@ -68,6 +69,18 @@ bool CLinkCreation::Step(int32_t step) {
   m_data.SetModified();
   m_complete = true;
   return true;
+}
+
+bool CLinkCreation::Track(POINT point, int32_t step, const char** statusChanged) {
+  m_dirty = {0, 0, 0, 0};
+  m_point = point;
+  const bool done = Step(step);
+  FlushDirty();
+  const char* status = m_message ? m_message : kLinkCreationDefaultText;
+  const bool changed = !m_shownStatus || std::strcmp(m_shownStatus, status) != 0;
+  if (changed) m_shownStatus = status;
+  if (statusChanged) *statusChanged = changed ? status : nullptr;
+  return done;
 }
 
 void CLinkCreation::FlushDirty() {

@@ -53,6 +53,13 @@ class CLinkCreation final : public IRuntimeObject {
   void FlushDirty();
   const RECT& GetDirty() const noexcept { return m_dirty; }
   void AddDirty(const RECT& r);
+  // The link tool's mouse move (kLinkStepMove) or release
+  // (kLinkStepRelease) at the snapped point: the area to redraw starts
+  // empty, the point is stored, the link steps and the area is redrawn.
+  // statusChanged gets the status-bar text (the state's message, else the
+  // default one) when it differs from the one shown before, else null.
+  // True when the link completed.
+  bool Track(POINT point, int32_t step, const char** statusChanged);
   // While a target is highlighted, a 9 x 9 red square at the point.
   void DrawCursorMark(IDrawDevice& dc) const;
   // The status text of the link (UTF-8), or null for the default one.
@@ -80,6 +87,7 @@ class CLinkCreation final : public IRuntimeObject {
   RECT m_dirty{0, 0, 0, 0};
   bool m_complete = false;
   bool m_transactionOpen = false;
+  const char* m_shownStatus = nullptr;
 };
 
 // The link tool of the view (kind 297), as the model starts it: it takes

@@ -153,6 +153,23 @@ TEST(PedigreeLinking, ChildLinkFromAnIndividualEndsOnTheChildrenLineAsOneUndoSte
   EXPECT_LT(page.doc.DrawnObjects().Find(link), 0) << "undo takes the whole new link back";
 }
 
+TEST(PedigreeLinking, TheToolTracksTheMouseAndShowsEachStatusOnce) {
+  Page page;
+  page.tool.mouse = {100, 300};
+  CLinkCreation* state = StartPedigreeLink(page.doc, &page.view, page.tool, *page.child, kLinkTypeBiological);
+  const char* status = nullptr;
+  EXPECT_FALSE(state->Track({400, 400}, kLinkStepMove, &status));
+  EXPECT_STREQ(status, kLinkCreationDefaultText);
+  EXPECT_FALSE(state->Track({410, 400}, kLinkStepMove, &status));
+  EXPECT_EQ(status, nullptr) << "the same text is not shown again";
+  EXPECT_FALSE(state->Track({120, 158}, kLinkStepMove, &status));
+  EXPECT_STREQ(status, kLinkIndividualToFamilyText);
+  const RECT dirty = state->GetDirty();
+  EXPECT_TRUE(dirty.right <= dirty.left) << "the area was redrawn and cleared";
+  EXPECT_TRUE(state->Track({120, 158}, kLinkStepRelease, nullptr));
+  EXPECT_TRUE(state->IsComplete());
+}
+
 TEST(PedigreeLinking, ReleasesElsewhereLeaveBendPointsAndCancelRemovesTheLink) {
   Page page;
   const int32_t steps = page.doc.History().GetStepCount();
