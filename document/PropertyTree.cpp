@@ -74,6 +74,9 @@ CPropertyTreeBuilder* CPropertyTreeBuilder::Active() noexcept { return t_active;
 void CPropertyTreeBuilder::Build(XmlDocument& tree) {
   XmlNode* root = tree.Root();
   if (!root->HasName()) root->name = "Zarquel";
+  // The objects go after whatever the root held, in document order.
+  XmlNode** tail = &root->firstChild;
+  while (*tail) tail = &(*tail)->next;
   IObjectContainer& container = m_data;
   for (const CCollection& collection : m_data.Collections()) {
     PtrArray objects;
@@ -84,18 +87,13 @@ void CPropertyTreeBuilder::Build(XmlDocument& tree) {
       auto* object = static_cast<IRuntimeObject*>(item);
       if (!object) continue;
       XmlNode* node = tree.NewChildElement(root, element);
+      root->firstChild = node->next;  // NewChildElement put it in front
+      node->next = nullptr;
+      *tail = node;
+      tail = &node->next;
       AddObject(tree, node, *object, collection, 0);
     }
   }
-  // Objects were put in front as they came: back to document order.
-  XmlNode* reversed = nullptr;
-  for (XmlNode* c = root->firstChild; c;) {
-    XmlNode* next = c->next;
-    c->next = reversed;
-    reversed = c;
-    c = next;
-  }
-  root->firstChild = reversed;
   ClearMarks(root);
 }
 

@@ -151,6 +151,12 @@ TEST(PedigreeLinking, ChildLinkFromAnIndividualEndsOnTheChildrenLineAsOneUndoSte
   PtrArray affected;
   page.doc.History().Undo(&page.view, affected);
   EXPECT_LT(page.doc.DrawnObjects().Find(link), 0) << "undo takes the whole new link back";
+  page.family->GetChildren(children);
+  EXPECT_TRUE(children.empty()) << "and the family forgets it";
+  page.doc.History().Redo(&page.view, affected);
+  EXPECT_GE(page.doc.DrawnObjects().Find(link), 0);
+  page.family->GetChildren(children);
+  EXPECT_EQ(children, std::vector<CNodeObject*>{page.child});
 }
 
 TEST(PedigreeLinking, TheToolTracksTheMouseAndShowsEachStatusOnce) {

@@ -82,8 +82,13 @@ TEST(PropertyTree, DottedNamesNestAndAttributesComeFirst) {
 
   XmlDocument withIds;
   withIds.Root()->name = "Mine";
+  withIds.SetValue(withIds.NewChildElement(nullptr, "Second"), "2");
+  withIds.SetValue(withIds.NewChildElement(nullptr, "Kept"), "yes");
   BuildPropertyTreeWithIds(doc, withIds);
   EXPECT_STREQ(withIds.Root()->name, "Mine") << "a root's own name stays";
+  EXPECT_STREQ(withIds.Root()->GetChildValue("Kept"), "yes") << "and what it held";
+  EXPECT_STREQ(withIds.Root()->firstChild->name, "Kept");
+  EXPECT_STREQ(withIds.Root()->firstChild->next->name, "Second");
   const XmlNode* idNode = withIds.Root()->FindChildExact("Family")->FindChild("zqID");
   ASSERT_NE(idNode, nullptr) << Written(withIds);
   EXPECT_EQ(std::string(idNode->value).size(), 32u);
