@@ -73,4 +73,5 @@ void CViewSettings::CopyFrom(const CViewSettings& other) {
   m_scrollX = other.m_scrollX;
   m_scrollY = other.m_scrollY;
   m_selection.RemoveAll();
+  m_selection.Append(other.m_selection);
 }

@@ -49,7 +49,7 @@ class CViewSettings final : public IRuntimeObject {
   void Apply(ViewState& view, const PtrArray* alive = nullptr) const;
   // Forgets the selection (the older format keeps none).
   void ClearSelection() noexcept { m_selection.RemoveAll(); }
-  // Copies everything but the selection's objects, which are the source's.
+  // Copies everything; the selection names the same objects.
   void CopyFrom(const CViewSettings& other);
 
   int32_t GetDisplayTag() const noexcept { return m_displayTag; }

@@ -11,6 +11,7 @@
 #include "document/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/KindCodes.h"
+#include "document/ObjectFactory.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/FileUtils.h"
@@ -46,7 +47,11 @@ void* g_saveHookContext = nullptr;
 
 bool SaveStepReached(CZarqDoc::SaveStep step) { return !g_saveHook || g_saveHook(step, g_saveHookContext); }
 
-bool BeforeMove(const char*, const char*, void*) { return SaveStepReached(CZarqDoc::SaveStep::kBeforeMove); }
+bool g_stoppedBeforeMove = false;
+bool BeforeMove(const char*, const char*, void*) {
+  g_stoppedBeforeMove = !SaveStepReached(CZarqDoc::SaveStep::kBeforeMove);
+  return !g_stoppedBeforeMove;
+}
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -178,6 +183,7 @@ bool CZarqDoc::OpenCompoundFile(const char* nativePath, const std::string&) {
   // The first byte is the document's state, the rest one object archive.
   CObjectArchive archive;
   archive.SetFileName(nativePath);
+  archive.SetObjectFactory(&CreateObjectByType);
   PtrArray* loaded = archive.LoadGraphFromBlock(contents.data() + 1, contents.size() - 1);
   if (!loaded) {
     if (archive.GetLastError() == CStorageException::kWrongVersion) {
@@ -234,7 +240,8 @@ bool CZarqDoc::BuildCompoundFile(bool version1, std::string& out) {
   archive.AddRoot(&settings);
   archive.AddRoot(&global);
   for (void* item : global.DrawnObjects()) archive.AddRoot(static_cast<IArchiveObject*>(item));
-  const uint8_t* block = archive.SaveGraphToBlock(true);
+  // The older form is stored plain: neither compressed nor scrambled.
+  const uint8_t* block = archive.SaveGraphToBlock(!version1);
   if (!block) return false;
   std::string contents(1, '\0');
   contents.append(reinterpret_cast<const char*>(block), static_cast<size_t>(archive.GetSize()));
@@ -256,9 +263,11 @@ void CZarqDoc::MakeVersion1Backup() {
 }
 
 bool CZarqDoc::WriteTarget(const std::string& target, const std::string& bytes) {
+  g_stoppedBeforeMove = false;
   if (g_saveHook) fileio::SetReplaceHookForTests(&BeforeMove, nullptr);
   m_lastSaveError = WriteFileBytes(target.c_str(), bytes.data(), bytes.size());
   if (g_saveHook) fileio::SetReplaceHookForTests(nullptr, nullptr);
+  if (g_stoppedBeforeMove) m_lastSaveError = err::Cancelled;
   if (m_lastSaveError) {
     WriteLine(m_log, 5, "msgFileErrorWrite0", target);
     WriteLine(m_log, 5, "logDocumentErrorText0", err::DescribeError(m_lastSaveError));
@@ -330,6 +339,15 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
 
 bool CZarqDoc::SaveVersion1Copy(const char* nativePath) {
   if (!nativePath || !*nativePath) return false;
+  // The 1.x record of an individual is not known well enough to be read
+  // back, so a copy holding one would be a file nobody can open.
+  for (void* item : m_global->DrawnObjects()) {
+    if (static_cast<IArchiveObject*>(item)->GetTypeCode() == kTypeIndividual) {
+      m_lastSaveError = err::NotSupported;
+      WriteLine(m_log, 5, "logDocumentVersion1Individuals0", nativePath);
+      return false;
+    }
+  }
   const uint32_t previous = m_sourceFormat;
   m_sourceFormat = kSourceVersion1Save;
   std::string bytes;
