@@ -12,6 +12,7 @@
 #include "document/Global.h"
 #include "document/KindCodes.h"
 #include "document/ObjectFactory.h"
+#include "document/ZarqMap.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/FileUtils.h"
@@ -68,6 +69,12 @@ std::string FirstBytes(const char* nativePath, size_t n) {
   if (fileio::ReadAt(file, 0, out.data(), n, got) != err::Success) return {};
   out.resize(got);
   return out;
+}
+
+// False for a file its owner marked read-only (or that vanished).
+bool IsWritableFile(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR);
 }
 
 // The largest document stream taken from a compound file.
@@ -137,6 +144,43 @@ std::string CZarqDoc::GetTitleText(std::string_view pageName) const {
   return title;
 }
 
+HRESULT CZarqDoc::ResolvePageArgument(const Variant& argument, int32_t& page) const {
+  page = 0;
+  const Variant& value = argument.Dereferenced();
+  CZarqMapList& pages = m_global->Pages();
+  int64_t index = 0;
+  if (value.IsIntegerType()) {
+    index = value.IntegerValue();
+  } else if (value.Type() == VT_R4 || value.Type() == VT_R8) {
+    const double real = value.RealValue();
+    if (!(real >= 0 && real < 2147483648.0) || real != static_cast<double>(static_cast<int64_t>(real))) {
+      return DISP_E_BADINDEX;
+    }
+    index = static_cast<int64_t>(real);
+  } else if (value.Type() == VT_BSTR) {
+    // A name no page has is a missing page, not the first one.
+    index = -1;
+    for (int32_t i = 0; i < pages.GetCount(); ++i) {
+      const CZarqMap* map = pages.GetPageOrNull(i);
+      if (map && map->GetPageNameWide() == value.TextValue().View()) {
+        index = i;
+        break;
+      }
+    }
+  } else if (value.Type() == VT_DISPATCH) {
+    index = -1;
+    for (int32_t i = 0; i < pages.GetCount(); ++i) {
+      if (static_cast<const void*>(pages.GetPageOrNull(i)) == value.ObjectValue()) {
+        index = i;
+        break;
+      }
+    }
+  }
+  if (index < 0 || index >= pages.GetCount()) return DISP_E_BADINDEX;
+  page = static_cast<int32_t>(index);
+  return S_OK;
+}
+
 bool CZarqDoc::OpenDocument(const char* nativePath) {
   if (!nativePath || !*nativePath) return false;
   WriteLine(m_log, 0, "logDocumentOpening0", nativePath);
@@ -154,6 +198,7 @@ bool CZarqDoc::OpenDocument(const char* nativePath) {
   std::unique_ptr<CGlobal> loaded = importer.HandOver();
   if (!loaded) return false;
   SetPath(nativePath);
+  SetFlag(kFlagReadOnly, !IsWritableFile(m_path));
   SetGlobal(std::move(loaded));
   switch (importer.GetFormat()) {
     case kImportXmlText: m_sourceFormat = kSourceXmlText; break;
@@ -217,6 +262,7 @@ bool CZarqDoc::OpenCompoundFile(const char* nativePath, const std::string&) {
   global->ForceUpdateReferences();
   // Hidden emotional relationships keep that state in their own flags.
   SetPath(nativePath);
+  SetFlag(kFlagReadOnly, !IsWritableFile(m_path));
   SetGlobal(std::move(global));
   if (settings) m_viewSettings->CopyFrom(*settings);
   m_sourceFormat = version1 ? kSourceVersion1 : kSourceNative;
@@ -373,8 +419,7 @@ bool CZarqDoc::FileSave() {
     return true;
   }
   // A vanished or read-only file is saved under a name the user gives.
-  struct stat info{};
-  if (m_path.empty() || stat(m_path.c_str(), &info) != 0 || !(info.st_mode & S_IWUSR)) {
+  if (m_path.empty() || !IsWritableFile(m_path)) {
     m_needsNewName = true;
     return false;
   }

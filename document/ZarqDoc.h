@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "document/ViewSettings.h"
+#include "foundation/automation/Variant.h"
 #include "foundation/services/EventFiring.h"
 
 class CGlobal;
@@ -116,6 +117,11 @@ class CZarqDoc {
   // The window title: the file title, " *" when modified, " @ " and the
   // page's name when one is given; at most 200 characters.
   std::string GetTitleText(std::string_view pageName = {}) const;
+
+  // The page a script names: a number (the index), a text (the first page
+  // of that name), a page object (the same page), or a reference to one of
+  // these; anything else means page 0. DISP_E_BADINDEX when no page answers.
+  HRESULT ResolvePageArgument(const Variant& argument, int32_t& page) const;
 
   const std::string& GetPath() const noexcept { return m_path; }
   uint32_t GetSourceFormat() const noexcept { return m_sourceFormat; }

@@ -20,6 +20,7 @@
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/Unicode.h"
+#include "document/ZarqMap.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/PedigreeLink.h"
@@ -504,6 +505,70 @@ TEST_F(ZarqDocTest, AProcessKilledBeforeTheMoveLeavesThePreviousDocument) {
     ASSERT_TRUE(doc.SaveDocument());
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Tree.zql"});
   }
+}
+
+TEST_F(ZarqDocTest, PagesNamedByScripts) {
+  CZarqDoc doc(&log);
+  CGlobal& g = doc.Global();
+  while (g.Pages().GetCount() < 3) g.AddPage(g.Pages().GetCount(), u"Extra");
+  CZarqMap* second = g.GetPage(1);
+  ASSERT_NE(second, nullptr);
+  const std::u16string secondName = second->GetPageNameWide();
+  const Variant byIndex = Variant::Integer(VT_I4, 2);
+  int32_t other = 0;
+  const struct {
+    const char* what;
+    Variant argument;
+    HRESULT result;
+    int32_t page;
+  } cases[] = {
+      {"index", Variant::Integer(VT_I4, 1), S_OK, 1},
+      {"short index", Variant::Integer(VT_I2, 2), S_OK, 2},
+      {"whole real", Variant::Real(1.0), S_OK, 1},
+      {"name", Variant::Text(secondName), S_OK, 1},
+      {"page object", Variant::Object(second), S_OK, 1},
+      {"reference", Variant::Reference(&byIndex), S_OK, 2},
+      {"empty", Variant(), S_OK, 0},
+      {"boolean", Variant::Boolean(true), S_OK, 0},
+      {"index past the end", Variant::Integer(VT_I4, 3), DISP_E_BADINDEX, 0},
+      {"negative index", Variant::Integer(VT_I4, -1), DISP_E_BADINDEX, 0},
+      {"huge index", Variant::Integer(VT_I8, int64_t{1} << 40), DISP_E_BADINDEX, 0},
+      {"fractional real", Variant::Real(1.5), DISP_E_BADINDEX, 0},
+      {"unknown name", Variant::Text(u"No such page"), DISP_E_BADINDEX, 0},
+      {"other object", Variant::Object(&other), DISP_E_BADINDEX, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t page = -5;
+    EXPECT_EQ(doc.ResolvePageArgument(c.argument, page), c.result) << c.what;
+    EXPECT_EQ(page, c.page) << c.what;
+  }
+}
+
+TEST_F(ZarqDocTest, WhatScriptsReadOfTheDocument) {
+  CZarqDoc doc(&log);
+  ASSERT_EQ(doc.Global().SetPropertyFromText(doc.Global(), CGlobal::kPropTitle, "Our family"), 0u);
+  ASSERT_EQ(doc.Global().SetPropertyFromText(doc.Global(), CGlobal::kPropDescription, "Since 1850"), 0u);
+  const std::string path = dir / "Tree.v2.zql";
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  CZarqDoc opened(&log);
+  ASSERT_TRUE(opened.OpenDocument(path.c_str()));
+  EXPECT_EQ(opened.GetTitle(), "Our family");
+  EXPECT_EQ(opened.GetDescription(), "Since 1850");
+  EXPECT_EQ(opened.GetFileName(), "Tree.v2.zql");
+  EXPECT_EQ(opened.GetFileTitle(), "Tree.v2");
+  EXPECT_NE(opened.GetFlags() & CZarqDoc::kFlagReadOnly, 0u);
+  EXPECT_FALSE(opened.IsTextDirectionRtl());
+  opened.SetRightToLeft(true);
+  opened.EnableMultiUser(true);
+  EXPECT_TRUE(opened.IsTextDirectionRtl());
+  EXPECT_NE(opened.GetFlags() & CZarqDoc::kFlagMultiUser, 0u);
+  opened.EnableMultiUser(false);
+  EXPECT_EQ(opened.GetFlags() & CZarqDoc::kFlagMultiUser, 0u);
+  // An invisible document gives scripts no text and takes none.
+  opened.SetInvisible(true);
+  EXPECT_TRUE(opened.GetTextXml().empty());
+  EXPECT_FALSE(opened.SetTextXml(doc.GetTextXml()));
 }
 
 }  // namespace
