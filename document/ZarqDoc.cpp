@@ -191,7 +191,11 @@ bool CZarqDoc::OpenDocument(const char* nativePath) {
     return false;
   }
   const std::string head = FirstBytes(nativePath, sizeof compound::kSignature);
-  if (compound::HasSignature(head.data(), head.size())) return OpenCompoundFile(nativePath, head);
+  if (compound::HasSignature(head.data(), head.size())) return OpenCompoundFile(nativePath);
+  return OpenWithLoader(nativePath);
+}
+
+bool CZarqDoc::OpenWithLoader(const char* nativePath) {
   CDocumentImporter importer(m_log);
   if (!importer.LoadFile(nativePath)) return false;
   importer.WriteSummary();
@@ -209,7 +213,7 @@ bool CZarqDoc::OpenDocument(const char* nativePath) {
   return true;
 }
 
-bool CZarqDoc::OpenCompoundFile(const char* nativePath, const std::string&) {
+bool CZarqDoc::OpenCompoundFile(const char* nativePath) {
   auto refuse = [&](const char* reasonKey) {
     const char* reason = GetDictionaryText("Messages", reasonKey);
     WriteLine(m_log, 5, "msgStorageUnableToRead1", nativePath, reason ? reason : reasonKey);
@@ -231,6 +235,14 @@ bool CZarqDoc::OpenCompoundFile(const char* nativePath, const std::string&) {
   archive.SetObjectFactory(&CreateObjectByType);
   PtrArray* loaded = archive.LoadGraphFromBlock(contents.data() + 1, contents.size() - 1);
   if (!loaded) {
+    const uint8_t* header = contents.data() + 1;
+    const bool oldHeader = contents.size() >= 9 && header[4] == 0 && header[5] == 0 && header[6] == 1 && header[7] == 0;
+    if (archive.GetLastError() == CStorageException::kWrongVersion && oldHeader) {
+      // A 1.x document whose records this version cannot read byte for
+      // byte: refused, never guessed.
+      WriteLine(m_log, 5, "logDocumentVersion1Unreadable0", nativePath);
+      return false;
+    }
     if (archive.GetLastError() == CStorageException::kWrongVersion) {
       // Written by a build that knows more: the document XML saved beside it
       // is opened instead.
@@ -240,8 +252,8 @@ bool CZarqDoc::OpenCompoundFile(const char* nativePath, const std::string&) {
       const size_t point = sibling.find_last_of('.');
       if (point != std::string::npos && sibling.find('/', point) == std::string::npos) sibling.resize(point);
       sibling += ".xml";
-      if (FirstBytes(sibling.c_str(), 1).empty()) return false;
-      return OpenDocument(sibling.c_str());
+      if (sibling == nativePath || FirstBytes(sibling.c_str(), 1).empty()) return false;
+      return OpenWithLoader(sibling.c_str());
     }
     return refuse("msgStorageCorruptedData");
   }

@@ -141,7 +141,8 @@ class CZarqDoc {
  private:
   void SetPath(const char* nativePath);
   void SetFlag(uint32_t bit, bool on) noexcept { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
-  bool OpenCompoundFile(const char* nativePath, const std::string& bytes);
+  bool OpenCompoundFile(const char* nativePath);
+  bool OpenWithLoader(const char* nativePath);
   bool BuildCompoundFile(bool version1, std::string& out);
   void MakeVersion1Backup();
   bool WriteTarget(const std::string& target, const std::string& bytes);

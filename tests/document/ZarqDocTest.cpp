@@ -302,6 +302,26 @@ TEST_F(ZarqDocTest, CompoundFilesThatCannotBeReadWholeAreRefused) {
     EXPECT_EQ(DataXmlOf(doc.Global()), before) << c.what;
     EXPECT_EQ(doc.GetPath(), "") << c.what;
   }
+  // A 1.x archive holding an individual, whose 1.x record is not read: a
+  // clear refusal, and no XML file beside it is taken for it.
+  {
+    CGlobal old;
+    auto* person = new CIndividual;
+    person->SetIdText("I1");
+    old.AddToLists(person);
+    CObjectArchive archive;
+    archive.SetFormatVersion(kArchiveFormatOld);
+    archive.AddRoot(&old);
+    archive.AddRoot(person);
+    const uint8_t* block = archive.SaveGraphToBlock(false);
+    ASSERT_NE(block, nullptr);
+    const std::string bytes = std::string(1, '\0') + std::string(reinterpret_cast<const char*>(block), static_cast<size_t>(archive.GetSize()));
+    WriteFile(dir / "Person.zql", compoundWith("Contents", bytes));
+    WriteFile(dir / "Person.xml", DataXmlOf(source.Global()));
+    CZarqDoc doc(&log);
+    EXPECT_FALSE(doc.OpenDocument((dir / "Person.zql").c_str()));
+    EXPECT_NE(LogText(log).find("is a document of version 1.x holding records"), std::string::npos);
+  }
   // Data of another version: the XML file beside it is opened instead.
   WriteFile(dir / "Newer.zql", compoundWith("Contents", wrongVersion));
   WriteFile(dir / "Newer.xml", DataXmlOf(source.Global()));
@@ -310,6 +330,9 @@ TEST_F(ZarqDocTest, CompoundFilesThatCannotBeReadWholeAreRefused) {
   EXPECT_NE(LogText(log).find("contains data unknown to Zarquel"), std::string::npos);
   EXPECT_EQ(doc.GetSourceFormat(), CZarqDoc::kSourceXmlText);
   EXPECT_EQ(DataXmlOf(doc.Global()), DataXmlOf(source.Global()));
+  // A file of that kind named ".xml" is not taken for its own sibling.
+  WriteFile(dir / "Loop.xml", compoundWith("Contents", wrongVersion));
+  EXPECT_FALSE(doc.OpenDocument((dir / "Loop.xml").c_str()));
 }
 
 // A script's handler of the document's events.
