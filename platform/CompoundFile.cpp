@@ -156,10 +156,17 @@ bool Reader::IsOpen() const noexcept { return m_impl != nullptr; }
 uint32_t Reader::Open(const void* data, size_t size) {
   m_impl.reset();
   if (!HasSignature(data, size) || size > kMaxFileSize) return err::InvalidData;
+  std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  return Take(std::move(bytes));
+}
+
+uint32_t Reader::Take(std::vector<uint8_t> bytes) {
+  m_impl.reset();
+  if (!HasSignature(bytes.data(), bytes.size()) || bytes.size() > kMaxFileSize) return err::InvalidData;
   InitialiseLibrary();
   auto impl = std::make_unique<Impl>();
-  impl->bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-  impl->input.Reset(gsf_input_memory_new(impl->bytes.data(), static_cast<gsf_off_t>(size), FALSE));
+  impl->bytes = std::move(bytes);
+  impl->input.Reset(gsf_input_memory_new(impl->bytes.data(), static_cast<gsf_off_t>(impl->bytes.size()), FALSE));
   if (!impl->input) return err::NotEnoughMemory;
   GError* error = nullptr;
   impl->root.Reset(gsf_infile_msole_new(impl->input.Get(), &error));
@@ -182,7 +189,8 @@ uint32_t Reader::OpenFile(const char* nativePath) {
   size_t got = 0;
   error = fileio::ReadAt(file, 0, bytes.data(), bytes.size(), got);
   if (error) return error;
-  return Open(bytes.data(), got);
+  bytes.resize(got);
+  return Take(std::move(bytes));
 }
 
 std::vector<Entry> Reader::List() const {

@@ -49,6 +49,8 @@ class Reader {
   // Takes a copy of the bytes. 0; InvalidData (13) when they are not a
   // readable compound file (the reader is then closed).
   uint32_t Open(const void* data, size_t size);
+  // The same, taking the bytes over.
+  uint32_t Take(std::vector<uint8_t> bytes);
   // Reads the whole file first; the errors of reading it, or of Open.
   uint32_t OpenFile(const char* nativePath);
   bool IsOpen() const noexcept;
