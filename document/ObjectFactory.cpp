@@ -4,6 +4,7 @@
 
 #include "document/Global.h"
 #include "document/RuntimeObject.h"
+#include "document/ViewSettings.h"
 #include "document/ZarqMap.h"
 #include "objects/DataRecords.h"
 #include "objects/Family.h"
@@ -33,7 +34,7 @@ struct FactoryRow {
 // &Make<CClass> (and includes its header above); nothing else changes.
 constexpr FactoryRow kFactory[] = {
     {kTypeObjectColors, &Make<CObjectColors>},
-    {kTypeDocumentSettings, nullptr},       // CDocumentSettings
+    {kTypeDocumentSettings, &Make<CViewSettings>},
     {kTypeGlobal, &Make<CGlobal>},
     {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, &Make<CBookmark>},

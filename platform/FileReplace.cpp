@@ -1,5 +1,6 @@
 #include "platform/FileReplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "platform/Errors.h"
@@ -194,6 +196,79 @@ uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, co
   }
   SyncFolder(folder);
   return err::Success;
+}
+
+uint32_t CopyFileExclusive(const char* from, const char* to, uint32_t mode) {
+  if (!from || !*from || !to || !*to) return err::PathNotFound;
+  struct stat st;
+  if (::lstat(to, &st) == 0) return err::AlreadyExists;
+  FileHandle source;
+  uint32_t error = OpenForReading(from, source);
+  if (error != err::Success) return error;
+  const std::string target(to);
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash == 0 ? 1 : slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tempPath;
+  const int fd = OpenTemporary(folder, base, tempPath, 0600);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? err::PathNotFound : Fail(errno);
+  FileHandle copy(fd);
+  auto abandon = [&](uint32_t failure) {
+    copy.Close();
+    ::unlink(tempPath.c_str());
+    return failure;
+  };
+  static constexpr size_t kPiece = 1 << 16;
+  std::unique_ptr<char[]> buffer(new char[kPiece]);
+  for (uint64_t offset = 0;;) {
+    size_t got = 0;
+    error = ReadAt(source, offset, buffer.get(), kPiece, got);
+    if (error != err::Success) return abandon(error);
+    if (got == 0) break;
+    error = WriteAll(copy, buffer.get(), got);
+    if (error != err::Success) return abandon(error);
+    offset += got;
+  }
+  if (::fchmod(fd, static_cast<mode_t>(mode & 0777)) != 0 || ::fsync(fd) != 0) return abandon(Fail(errno));
+  error = copy.Close();
+  if (error != err::Success) {
+    ::unlink(tempPath.c_str());
+    return error;
+  }
+  // A hard link appears only when the name is free, in one step.
+  const int linked = ::link(tempPath.c_str(), to);
+  const int e = errno;
+  ::unlink(tempPath.c_str());
+  if (linked != 0) return e == EEXIST ? err::AlreadyExists : Fail(e);
+  SyncFolder(folder);
+  return err::Success;
+}
+
+int RemoveInterruptedReplacements(const char* path, int64_t olderThanNs) {
+  if (!path || !*path) return 0;
+  const std::string target(path);
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // The names TemporaryName gives for this target: "." base ".zq-" and 12
+  // hexadecimal digits.
+  if (base.size() > 200) return 0;  // those names do not say whose they are
+  const std::string prefix = "." + base + ".zq-";
+  int removed = 0;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+    const std::string full = folder + "/" + name;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (NanosecondsFromTimespec(st.st_mtim) >= olderThanNs) continue;
+    if (::unlink(full.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 FileIdentity GetFileIdentity(const char* path) {

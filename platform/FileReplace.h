@@ -79,6 +79,19 @@ class FileLock {
   int m_fd = -1;
 };
 
+// Copies a file to a new name in the same way a replacement is written
+// (complete and flushed before it appears), but never over an existing
+// file: AlreadyExists (183) when `to` exists. The copy gets `mode` (a
+// backup marked read-only: 0444).
+uint32_t CopyFileExclusive(const char* from, const char* to, uint32_t mode);
+
+// Removes what interrupted replacements of the target left in its folder
+// (a crash or a kill between writing and renaming), when last written
+// before `olderThanNs` (nanoseconds since 1970): a replacement of the same
+// target that another process is writing now is left alone. Returns how
+// many were removed.
+int RemoveInterruptedReplacements(const char* path, int64_t olderThanNs);
+
 // Moves a file to a new name in the same file system (an existing target is
 // replaced). 0 or the error.
 uint32_t RenameFile(const char* from, const char* to);

@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm ccache
   # libraries of the program
   libicu-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
+  # compound files (older documents, the compact save form)
+  libgsf-1-dev
   # drawing and text layout
   libcairo2-dev libpango1.0-dev
   # windows: wxWidgets 3.2 over GTK 3
@@ -14,7 +16,7 @@ packages=(
   # tests, benchmarks and the peers they measure against
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
   # independent tools the tests check our formats with
-  python3 python3-pil zip unzip gzip libxml2-utils coreutils poppler-utils
+  python3 python3-pil libgsf-bin zip unzip gzip libxml2-utils coreutils poppler-utils
   # an X server for the window tests when none is running
   xvfb xauth
   # stable text metrics in drawing tests

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -198,4 +199,54 @@ TEST(FileReplace, FileTimesBeyondTheNanosecondRangeStopAtTheLimit) {
   EXPECT_EQ(fileio::FileTimeFromTimespec(far).dwHighDateTime, 0x7FFFFFFFu);
   // Within the range the conversion is exact.
   EXPECT_EQ(fileio::NanosecondsFromTimespec(timespec{1, 5}), 1000000005);
+}
+
+TEST(FileReplace, AnExclusiveCopyAppearsWholeAndNeverOverAnotherFile) {
+  testsupport::TempDir dir;
+  const std::string source = dir / "old.zql";
+  const std::string copy = dir / "backup.zql";
+  testsupport::WriteFile(source, kNew);
+  ASSERT_EQ(fileio::CopyFileExclusive(source.c_str(), copy.c_str(), 0444), err::Success);
+  EXPECT_EQ(testsupport::ReadFile(copy), kNew);
+  EXPECT_EQ(ModeOf(copy), 0444u);
+  // The name is taken now: a second copy leaves the first as it is.
+  testsupport::WriteFile(source, kOld);
+  EXPECT_EQ(fileio::CopyFileExclusive(source.c_str(), copy.c_str(), 0444), err::AlreadyExists);
+  EXPECT_EQ(testsupport::ReadFile(copy), kNew);
+  EXPECT_EQ(fileio::CopyFileExclusive((dir / "missing").c_str(), (dir / "other").c_str(), 0644), err::FileNotFound);
+  std::vector<std::string> names = NamesIn(dir.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"backup.zql", "old.zql"}));
+}
+
+TEST(FileReplace, LeftoversOfInterruptedReplacementsOfThatFileAloneAreRemoved) {
+  testsupport::TempDir dir;
+  const std::string target = dir / "Tree.zql";
+  testsupport::WriteFile(target, kOld);
+  const int64_t now = fileio::GetFileIdentity(target.c_str()).modifiedNs;
+  const struct {
+    const char* name;
+    int64_t ageSeconds;  // negative: newer than the cut-off
+    bool removed;
+  } cases[] = {
+      {".Tree.zql.zq-0123456789ab", 60, true},
+      {".Tree.zql.zq-fedcba987654", -60, false},  // a save going on now
+      {".Other.zql.zq-0123456789ab", 60, false},
+      {".Tree.zql.zq-0123", 60, false},
+      {".Tree.zql.zq-0123456789AB", 60, false},
+      {"Tree.zql.zq-0123456789ab", 60, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / c.name;
+    testsupport::WriteFile(path, "partial");
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(now / 1000000000 - c.ageSeconds);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  EXPECT_EQ(fileio::RemoveInterruptedReplacements(target.c_str(), now), 1);
+  for (const auto& c : cases) {
+    EXPECT_EQ(fileio::GetPathKind((dir / c.name).c_str()) == fileio::PathKind::Missing, c.removed) << c.name;
+  }
+  EXPECT_EQ(testsupport::ReadFile(target), kOld);
 }
