@@ -14,6 +14,7 @@
 #include "objects/PictureRecord.h"
 #include "objects/Relationships.h"
 #include "objects/Shapes.h"
+#include "objects/SourceCitations.h"
 #include "objects/Symbols.h"
 #include "objects/Union.h"
 
@@ -47,7 +48,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeShape, &Make<CShape>},
     {kTypeSocialEntity, &Make<CSocialEntity>},
     {kTypePlace, &Make<CPlace>},
-    {kTypeSourceCitation, nullptr},         // CSourceCitation
+    {kTypeSourceCitation, &Make<CSourceCitation>},
     {kTypeEducation, &Make<CEducation>},
     {kTypeOccupation, &Make<COccupation>},
     {kTypeContact, &Make<CContact>},
