@@ -16,6 +16,7 @@
 #include "objects/Shapes.h"
 #include "objects/SourceCitations.h"
 #include "objects/Symbols.h"
+#include "objects/Twins.h"
 #include "objects/Union.h"
 
 namespace {
@@ -43,7 +44,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypePedigreeLink, &Make<CPedigreeLink>},
     {kTypePicture, &Make<CPicture>},
     {kTypeEmotionalRelationship, &Make<CEmotionalRelationship>},
-    {kTypeTwin, nullptr},                   // CTwin
+    {kTypeTwin, &Make<CTwin>},
     {kTypeLabel, &Make<CLabel>},
     {kTypeShape, &Make<CShape>},
     {kTypeSocialEntity, &Make<CSocialEntity>},
