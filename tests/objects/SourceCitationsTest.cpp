@@ -223,6 +223,38 @@ TEST(SourceCitations, AParentThatWouldCloseALoopIsRefused) {
   EXPECT_EQ(TextOf(*chain[10], kSourcePropComment), "root");
 }
 
+TEST(SourceCitations, ParentsReadFromAnImageNeverLoopForever) {
+  // An image whose parent is the very citation it is read into: the
+  // self-reference is dropped.
+  CSourceCitation a, b;
+  b.SetParentRecord(&a);
+  SetText(b, kSourcePropComment, "b");
+  ASSERT_TRUE(a.ReadImage(b.MakeImage()));
+  EXPECT_EQ(a.GetParentRecord(), nullptr);
+  EXPECT_EQ(TextOf(a, kSourcePropComment), "b");
+
+  // A loop made by images (x -> y -> x) is refused by the setter but may
+  // come from stored data: reading, writing and the title fix-up still end.
+  CSourceCitation x, y, z;
+  z.SetParentRecord(&x);
+  y.SetParentRecord(&x);
+  ASSERT_TRUE(x.ReadImage([&] {
+    CSourceCitation probe;
+    probe.SetParentRecord(&y);
+    return probe.MakeImage();
+  }()));
+  ASSERT_EQ(x.GetParentRecord(), &y);
+  ASSERT_EQ(y.GetParentRecord(), &x);
+  EXPECT_EQ(TextOf(z, kSourcePropPublisher), "");
+  EXPECT_EQ(SetText(x, kSourcePropPublisher, "P"), kPropOk);
+  EXPECT_EQ(TextOf(y, kSourcePropPublisher), "P");
+  SetText(y, kSourcePropWhereInSource, "p. 2");
+  y.FixTitleAfterLoad();
+  EXPECT_EQ(TextOf(y, kSourcePropTitle, kPropFlagStorage), "Citation: p. 2");
+  EXPECT_EQ(SetObject(z, kSourcePropParent, &y), kPropOk) << "joining the loop from outside is no loop";
+  EXPECT_EQ(SetObject(x, kSourcePropParent, &z), kPropWrongType);
+}
+
 TEST(SourceCitations, TitleMadeAfterLoading) {
   struct TitleCase {
     const char* parentTitle;

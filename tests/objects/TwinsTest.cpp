@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -95,6 +96,21 @@ TEST(Twins, BarLiesBetweenTheChildrenLineAndTheTwins) {
   ASSERT_TRUE(tf.twin->GetBarY(low, high));
   EXPECT_EQ(low, 160);
   EXPECT_EQ(high, 260);
+}
+
+TEST(Twins, FarCoordinatesDoNotOverflow) {
+  TwinFamily tf({-2000000000, 2000000000});
+  for (auto& p : tf.sf.people) p->Place(p->GetX(), 2000000000);
+  tf.twin->CenterOnTwins();
+  EXPECT_EQ(tf.twin->GetX(), 0);
+  tf.Layout();
+  EXPECT_EQ(Text(tf.Bar()), "(-1000000000,1000000080)(1000000000,1000000080)");
+  int32_t handle = kTwinHandleBarBase;
+  tf.twin->DragHandle(handle, {0, 2100000000}, 0);
+  EXPECT_EQ(tf.twin->GetRatio(), kTwinRatioMax);
+  handle = kTwinHandleBarBase;
+  tf.twin->DragHandle(handle, {0, INT32_MIN}, 0);
+  EXPECT_EQ(tf.twin->GetRatio(), kTwinRatioMin);
 }
 
 TEST(Twins, ALinkThatDoesNotReachBelowTheLineGivesABarAlongTheRoutes) {
@@ -269,6 +285,10 @@ TEST(Twins, PropertiesAndArchive) {
   PropertyValue v;
   v.SetInteger(-1);
   EXPECT_EQ(t.SetProperty(kTwinPropType, v, 0), kPropWrongType);
+  EXPECT_EQ(t.GetTwinType(), kTwinIdentical);
+  v.SetInteger(256);
+  EXPECT_EQ(t.SetProperty(kTwinPropType, v, 0), kPropWrongType) << "the type word keeps 8 bits";
+  EXPECT_FALSE(t.SetTwinType(-3));
   EXPECT_EQ(t.GetTwinType(), kTwinIdentical);
   v.SetInteger(3);
   EXPECT_EQ(t.SetProperty(kTwinPropTypeAlias, v, 0), kPropOk);

@@ -136,6 +136,33 @@ TEST(NavigationHistory, ViewStatesAreKeptAndGivenBack) {
   EXPECT_EQ(empty.GetEntry(-1), nullptr);
 }
 
+TEST(NavigationHistory, AnOpenerThatPushesWhileGoingBack) {
+  NavigationHistory h;
+  struct PushingOpener : IHyperlinkOpener {
+    NavigationHistory* history = nullptr;
+    std::u16string opened;
+    bool OpenHyperlinkFrom(const std::u16string& place, const std::u16string&, uint32_t, INavigationView*,
+                           INavigationView*&) override {
+      // Drops every entry after the current one, the target among them.
+      history->Push(u"Elsewhere", u"detour", nullptr);
+      history->Push(u"Further", u"on", nullptr);
+      opened = place;
+      return true;
+    }
+  } opener;
+  opener.history = &h;
+  OpenerScope scope(&opener);
+  h.Push(u"A", u"", nullptr);
+  h.Push(u"B", u"b", nullptr);
+  h.Push(u"C", u"c", nullptr);
+  ASSERT_TRUE(h.GoBack(nullptr));
+  EXPECT_EQ(opener.opened, u"B");
+  EXPECT_EQ(h.GetCount(), 4);
+  EXPECT_EQ(h.GetCurrentIndex(), 3);
+  EXPECT_EQ(h.GetEntry(3)->place, u"Further");
+  EXPECT_FALSE(h.CanGoForward());
+}
+
 TEST(NavigationHistory, AFailedOpenKeepsThePosition) {
   NavigationHistory h;
   FakeView view(u"A.zq");
