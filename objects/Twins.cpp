@@ -106,6 +106,10 @@ bool CTwin::SetTwinType(int32_t type) noexcept {
 void CTwin::SetX(int32_t x) noexcept {
   m_x = x;
   InvalidateGeometry();
+  // The links start from the anchor: their routes moved with it.
+  for (void* item : m_links) {
+    if (CPedigreeLink* link = AsLink(item); link && link->GetTwin() == this) link->InvalidateGeometry();
+  }
 }
 
 void CTwin::SetRatio(int32_t ratio) noexcept {
@@ -453,7 +457,7 @@ bool CTwin::GetHandlePoint(POINT& out, int32_t handle) {
 
 void CTwin::DragHandle(int32_t& handle, POINT point, uint32_t) {
   if (handle == kTwinHandleAnchor) {
-    m_x = point.x;
+    SetX(point.x);
     m_flags |= kDrawLinkHighlight;
     m_flags &= ~kDrawGeometryValid;
     UpdateLayoutNow();

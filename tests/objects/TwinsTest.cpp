@@ -84,8 +84,13 @@ TEST(Twins, BarLiesBetweenTheChildrenLineAndTheTwins) {
     EXPECT_EQ(Text(tf.Bar()), c.bar) << "ratio " << c.ratio << ", " << c.xs.size() << " twins";
     EXPECT_EQ(tf.twin->GetTwinCount(), static_cast<int32_t>(c.xs.size()));
   }
-  // The links start from the bar's anchor.
+  // The links start from the bar's anchor, which sits over the twins.
   TwinFamily tf({60, 140});
+  tf.twin->SetX(0);
+  PtrArray list;
+  list.Add(tf.twin.get());
+  list.Add(tf.sf.family.get());
+  CenterTwinsOfList(list);
   EXPECT_EQ(tf.twin->GetX(), 100);
   EXPECT_EQ(tf.sf.LinkOf(0).GetStartX(), 100);
   LinkEnds ends;
@@ -171,8 +176,10 @@ TEST(Twins, DraggingTheBarAndTheAnchor) {
   EXPECT_EQ(tf.twin->GetRatio(), 50);
 
   handle = kTwinHandleAnchor;
+  tf.sf.LinkOf(0).SetFlagBits(kDrawGeometryValid, true);
   tf.twin->DragHandle(handle, {120, 999}, 0);
   EXPECT_EQ(tf.twin->GetX(), 120);
+  EXPECT_FALSE(tf.sf.LinkOf(0).HasFlags(kDrawBoundsValid)) << "the link's route moved with the anchor";
   EXPECT_EQ(tf.sf.LinkOf(0).GetStartX(), 120);
   // Dragging a link's start moves the bar.
   handle = kHandleStart;
