@@ -682,11 +682,14 @@ void CPedigreeLink::Serialize(CObjectArchive& archive) {
       if (oldFamily) oldFamily->RemoveLink(this);
       if (m_family) m_family->AddLink(this);
     }
-    if (m_twin != oldTwin) {
-      if (oldTwin) oldTwin->RemoveLink(this);
-      if (m_twin) m_twin->AddLink(this);
-    }
     CLinkObject::SetEnds(m_individual, m_family);
+  }
+  // Any pass may change the twin (reading, or a pass that redirects or
+  // drops references): the twins' lists follow, so that none keeps a link
+  // that no longer hangs from it.
+  if (m_twin != oldTwin) {
+    if (oldTwin) oldTwin->RemoveLink(this);
+    if (m_twin) m_twin->AddLink(this);
   }
 }
 

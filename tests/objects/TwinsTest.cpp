@@ -248,6 +248,27 @@ TEST(Twins, ValidOnlyWithAFamilyAndTwoPresentLinks) {
   EXPECT_EQ(last.GetStartX(), 60);
 }
 
+TEST(Twins, AReferencePassThatDropsTheTwinLeavesNoStaleLink) {
+  auto tf = std::make_unique<TwinFamily>(std::initializer_list<int32_t>{60, 140});
+  CTwin* twin = tf->twin.get();
+  CTwin other;
+  ReferenceRedirect redirect;
+  redirect.Map(twin, nullptr);
+  tf->sf.LinkOf(0).RunPass(kArchivePassReplaceReferences, &redirect);
+  EXPECT_EQ(tf->sf.LinkOf(0).GetTwin(), nullptr);
+  EXPECT_EQ(twin->GetTwinCount(), 1);
+  redirect.Clear();
+  redirect.Map(twin, &other);
+  tf->sf.LinkOf(1).RunPass(kArchivePassReplaceReferences, &redirect);
+  EXPECT_EQ(tf->sf.LinkOf(1).GetTwin(), &other);
+  EXPECT_EQ(twin->GetTwinCount(), 0);
+  EXPECT_EQ(other.GetTwinCount(), 1);
+  // The links go before the twin that no longer knows them.
+  tf->sf.links.clear();
+  EXPECT_EQ(other.GetTwinCount(), 0);
+  tf.reset();
+}
+
 TEST(Twins, ColoursStylesAndDrawing) {
   const std::pair<int32_t, ColorValue> colours[] = {
       {0, 0x808080}, {1, kColorTransparent}, {2, kColorExplicitBlack}, {3, 0x808080}, {9, 0x808080}};
