@@ -156,7 +156,11 @@ uint32_t CSourceCitation::SetProperty(int32_t id, const PropertyValue& value, ui
     return CHierarchicalRecord::SetProperty(id, value, flags);
   }
   CSourceCitation* parent = GetParentSource();
-  if (!parent || (flags & kSourceSetAsGiven) || id == kPropId || id < 0) return SetOwnProperty(id, value, flags);
+  // Only the citation's own fields are read through the parent; a value of
+  // the record base (pictures, sources, references) emptied here would be
+  // lost, not inherited.
+  const bool inherits = id == kPropName || id > kSourcePropChildren;
+  if (!parent || !inherits || (flags & kSourceSetAsGiven)) return SetOwnProperty(id, value, flags);
   // A value the parent already gives is not stored: the citation goes on
   // following its parent.
   PropertyValue inherited;

@@ -409,8 +409,6 @@ void CTwin::SnapToGrid() {
 
 // --- hit testing and handles ------------------------------------------------
 
-int32_t CTwin::HitTestRect(const RECT& rect) { return CDrawObject::HitTestRect(rect); }
-
 int32_t CTwin::HitTestPoint(int32_t x, int32_t y, uint32_t flags) {
   const int32_t c = GetChildLineY();
   if ((flags & kHitHandles) && std::abs(static_cast<int64_t>(x) - m_x) <= kHandleTolerance &&

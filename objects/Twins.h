@@ -11,8 +11,9 @@
 // anchor's x.
 //
 // A twin knows its links the way a family does: each link that names the
-// twin registers with it (CPedigreeLink::SetTwin, and on reading), and a
-// twin that goes away first makes its links forget it.
+// twin registers with it (CPedigreeLink::SetTwin, and whenever an archive
+// pass changes the link's twin), and a twin that goes away first makes its
+// links forget it.
 
 #include <cstdint>
 #include <string>
@@ -94,7 +95,6 @@ class CTwin final : public CDrawObject {
   void Draw(CDrawContext& dc) override;
   void SnapToGrid() override;
   int32_t GetDefaultZOrder() const override { return kTwinZOrder; }
-  int32_t HitTestRect(const RECT& rect) override;
   int32_t HitTestPoint(int32_t x, int32_t y, uint32_t flags) override;
   int32_t GetHandleCursor(int32_t handle, uint32_t flags) override;
   bool GetHandlePoint(POINT& out, int32_t handle) override;

@@ -189,6 +189,24 @@ TEST(SourceCitations, CitationsInheritFromTheirSource) {
   EXPECT_EQ(SetText(chapter, kSourcePropTitle, "County History", kSourceSetAsGiven), kPropOk);
   EXPECT_EQ(TextOf(chapter, kSourcePropTitle, kPropFlagStorage), "County History");
 
+  // Values of the record base are not read through the parent, so one the
+  // parent also has is kept.
+  CSourceCitation shared;
+  PtrArray list;
+  list.Add(&shared);
+  PropertyValue sources;
+  sources.SetList(&list);
+  ASSERT_EQ(book.SetProperty(kPropSources, sources, 0), kPropOk);
+  ASSERT_EQ(page.SetProperty(kPropSources, sources, 0), kPropOk);
+  ASSERT_NE(page.GetReferenceList(kRefSlotSources), nullptr);
+  EXPECT_EQ(page.GetReferenceList(kRefSlotSources)->GetCount(), 1);
+  CPicture picture;
+  PropertyValue primary;
+  primary.SetObject(&picture);
+  ASSERT_EQ(book.SetProperty(kPropPrimaryPicture, primary, 0), kPropOk);
+  ASSERT_EQ(page.SetProperty(kPropPrimaryPicture, primary, 0), kPropOk);
+  EXPECT_EQ(page.GetPictureCount(), 1);
+
   // The parent reads back as the object it is.
   PropertyValue parent;
   page.GetProperty(kSourcePropParent, parent, 0);
