@@ -9,6 +9,7 @@
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/drawing/PenBrushCache.h"
+#include "foundation/services/Messages.h"
 
 CLinkCreation::CLinkCreation(CGlobal& data, IDocumentView* view, CDrawObject& source, CLinkObject& link, POINT point,
                              intptr_t extra)
@@ -71,12 +72,17 @@ bool CLinkCreation::Step(int32_t step) {
   return true;
 }
 
+const char* LinkStatusText(const char* key) {
+  const char* text = GetDictionaryText("Messages", key);
+  return text ? text : "";
+}
+
 bool CLinkCreation::Track(POINT point, int32_t step, const char** statusChanged) {
   m_dirty = {0, 0, 0, 0};
   m_point = point;
   const bool done = Step(step);
   FlushDirty();
-  const char* status = m_message ? m_message : kLinkCreationDefaultText;
+  const char* status = m_message ? m_message : LinkStatusText("statusLinkCreation");
   const bool changed = !m_shownStatus || std::strcmp(m_shownStatus, status) != 0;
   if (changed) m_shownStatus = status;
   if (statusChanged) *statusChanged = changed ? status : nullptr;

@@ -120,8 +120,10 @@ CLinkCreation* StartEmotionalRelationship(CGlobal& data, IDocumentView* view, IL
 CLinkCreation* StartSocialRelationship(CGlobal& data, IDocumentView* view, ILinkTool& tool, CDrawObject& source,
                                        intptr_t extra);
 
-// The status-bar text while a link is drawn and its state has none.
-inline constexpr const char* kLinkCreationDefaultText = "To create a link, use the mouse and click on a target object.";
+// A status-bar text of the linking tool by its message key, in the current
+// language ("statusLinkCreation" while a link is drawn and its state has
+// none); the empty text when no language has it. Never null.
+const char* LinkStatusText(const char* key);
 
 // The drag step shared by the relationships: the node under the mouse
 // becomes the target; on release over a node it becomes the second end,

@@ -392,7 +392,7 @@ int32_t CPedigreeLink::OnLinkDrag(int32_t step, void* creation) {
   POINT point = state.GetPoint();
   CDrawObject* target = HitTestLinkTargetOnPage(state.Data().DrawnObjects(), this, this, GetPageIndex(), point);
   state.SetTarget(target);
-  state.SetMessage(target ? kLinkIndividualToFamilyText : nullptr);
+  state.SetMessage(target ? LinkStatusText("statusLinkIndividualToFamily") : nullptr);
   // The free end follows the mouse: the first bend point while the family
   // side is free, the last while the individual side is.
   const bool familyFree = linking == kLinkingSeeksFamily;

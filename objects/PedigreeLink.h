@@ -90,8 +90,6 @@ FamilyFormer SetFamilyFormer(FamilyFormer former);
 // only when the individual and the link's family are not linked already.
 // A strong hit moves the point onto the individual.
 int32_t IndividualLinkTargetTest(CNodeObject& individual, void* dragged, POINT& point);
-// The message of the linking tool while a target is under the mouse.
-inline constexpr const char* kLinkIndividualToFamilyText = "Click the mouse button to link individual to family";
 
 // The default colour of a link type (used while the colour is 0).
 ColorValue GetPedigreeDefaultColor(int32_t linkType);

@@ -678,7 +678,7 @@ int32_t CSocialRelationship::OnLinkDrag(int32_t step, void* creation) {
   if (!creation) return step;
   auto& state = *static_cast<CLinkCreation*>(creation);
   const int32_t answer = RelationshipLinkDrag(*this, step, state);
-  state.SetMessage(state.GetTarget() ? "Click the mouse button to link the social entities" : nullptr);
+  state.SetMessage(state.GetTarget() ? LinkStatusText("statusLinkSocialEntities") : nullptr);
   return answer;
 }
 

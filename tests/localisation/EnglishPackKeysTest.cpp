@@ -161,6 +161,13 @@ TEST(EnglishPack, EveryKeyTheSourcesNameResolves) {
     for (const char* call : {"GetMenuItemText", "GetMenuItemAccelerator", "GetMenuItemStatusText", "GetMenuItemTextAndHint"})
       for (const auto& args : CallArguments(text, call))
         if (Literal(args, 0, key)) expect(English().GetMenuItemAttr(key.c_str(), "T"), "menu item " + key, path);
+    for (const auto& args : CallArguments(text, "LinkStatusText"))
+      if (Literal(args, 0, key)) expect(English().GetMessage(key.c_str()), "message " + key, path);
+    for (const auto& args : CallArguments(text, "GetDictionaryText")) {
+      std::string section;
+      if (Literal(args, 0, section) && section == "Messages" && Literal(args, 1, key))
+        expect(English().GetMessage(key.c_str()), "message " + key, path);
+    }
     for (const auto& args : CallArguments(text, "GetDialogCaptionByKey"))
       if (Literal(args, 0, key)) expect(English().LookupCaption(key.c_str()), "caption " + key, path);
     auto dialogText = [&](const std::vector<std::string>& args, size_t id, size_t control) {

@@ -132,7 +132,7 @@ TEST(PedigreeLinking, ChildLinkFromAnIndividualEndsOnTheChildrenLineAsOneUndoSte
   EXPECT_FALSE(page.tool.At(120, 158, kLinkStepMove));
   EXPECT_EQ(state->GetTarget(), page.family);
   EXPECT_TRUE(page.family->HasFlags(kDrawLinkHighlight));
-  EXPECT_STREQ(state->GetMessage(), kLinkIndividualToFamilyText);
+  EXPECT_STREQ(state->GetMessage(), "Click the mouse button to link individual to family");
   EXPECT_EQ(link->Points().GetAt(0).y, 160) << "the free end snaps onto the children line";
 
   EXPECT_TRUE(page.tool.At(120, 158, kLinkStepRelease));
@@ -165,11 +165,11 @@ TEST(PedigreeLinking, TheToolTracksTheMouseAndShowsEachStatusOnce) {
   CLinkCreation* state = StartPedigreeLink(page.doc, &page.view, page.tool, *page.child, kLinkTypeBiological);
   const char* status = nullptr;
   EXPECT_FALSE(state->Track({400, 400}, kLinkStepMove, &status));
-  EXPECT_STREQ(status, kLinkCreationDefaultText);
+  EXPECT_STREQ(status, "To create a link, use the mouse and click on a target object.");
   EXPECT_FALSE(state->Track({410, 400}, kLinkStepMove, &status));
   EXPECT_EQ(status, nullptr) << "the same text is not shown again";
   EXPECT_FALSE(state->Track({120, 158}, kLinkStepMove, &status));
-  EXPECT_STREQ(status, kLinkIndividualToFamilyText);
+  EXPECT_STREQ(status, "Click the mouse button to link individual to family");
   const RECT dirty = state->GetDirty();
   EXPECT_TRUE(dirty.right <= dirty.left) << "the area was redrawn and cleared";
   EXPECT_TRUE(state->Track({120, 158}, kLinkStepRelease, nullptr));
