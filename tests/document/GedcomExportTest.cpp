@@ -15,6 +15,7 @@
 #include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/PedigreeLink.h"
+#include "objects/SourceCitations.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
@@ -61,6 +62,22 @@ std::unique_ptr<CGlobal> MakeRichDocument() {
   doc->AddToLists(work);
   EXPECT_EQ(doc->SetPropertyFromText(*work, Props::Occupation::kTitle, "Mathematician"), 0u);
   EXPECT_EQ(doc->SetPropertyFromText(*byron, Props::Individual::kComment, std::string(200, 'n').c_str()), 0u);
+  // A source published at the place, and a citation within it.
+  auto* source = new CSourceCitation;
+  source->SetIdText("s1");
+  doc->AddToLists(source);
+  EXPECT_EQ(doc->SetPropertyFromText(*source, Props::SourceCitation::kTitle, "Parish register"), 0u);
+  {
+    ScopedActiveGlobal active(doc.get());
+    EXPECT_EQ(doc->SetPropertyFromText(*source, Props::SourceCitation::kPublicationPlace, "pl1"), 0u);
+  }
+  auto* citation = new CSourceCitation;
+  citation->SetIdText("s2");
+  doc->AddToLists(citation);
+  PropertyValue parent;
+  parent.SetObject(source);
+  EXPECT_EQ(citation->SetProperty(Props::SourceCitation::kParent, parent, 0), 0u);
+  EXPECT_EQ(doc->SetPropertyFromText(*citation, Props::SourceCitation::kWhereInSource, "folio 12 @ left"), 0u);
   auto* family = new CFamily;
   family->SetIdText("F1");
   doc->AddToLists(family);
@@ -180,7 +197,13 @@ class GedcomExportTest : public ::testing::Test {
 
 TEST_F(GedcomExportTest, ReadBackByTheLoaderTheTreeIsTheSame) {
   std::unique_ptr<CGlobal> doc = MakeRichDocument();
-  const std::string before = Xml(*doc);
+  // What the loader makes of the document's own XML (values it derives
+  // after a load included) is what it must make of the GEDCOM file.
+  const std::string xml = Xml(*doc);
+  std::unique_ptr<CGlobal> fromXml = LoadDocumentText(xml.data(), xml.size(), &log);
+  ASSERT_TRUE(fromXml) << LogText(log);
+  const std::string before = Xml(*fromXml);
+  log.Clear();
   const std::string gedcom = Gedcom(*doc);
   ASSERT_EQ(CheckGedcomLines(gedcom), "") << gedcom;
   std::unique_ptr<CGlobal> loaded = LoadDocumentText(gedcom.data(), gedcom.size(), &log);
@@ -239,6 +262,10 @@ TEST_F(GedcomExportTest, HeaderAndRecordsTakeTheirTags) {
   EXPECT_EQ(links, (std::vector<std::string>{"1 WIFE @I1@", "1 HUSB @I2@", "1 CHIL @I3@"}));
   EXPECT_TRUE(has(family, "1 NOTE wed in spring"));
   EXPECT_EQ(Record(text, "pl1").front(), "0 @pl1@ PLAC");
+  // A place cited by its name, its record by a cross-reference below.
+  EXPECT_EQ(Record(text, "s1"),
+            (std::vector<std::string>{"0 @s1@ SOUR", "1 TITL Parish register", "1 PUBLICATION ", "2 PLAC Springfield",
+                                      "3 _XREF @pl1@"}));
   EXPECT_EQ(Record(text, "pl1")[1], "1 NAME Springfield");
   // A gender that is neither male nor female keeps its own line.
   const std::vector<std::string> byron = Record(text, "I3");
