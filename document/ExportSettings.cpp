@@ -8,6 +8,8 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "platform/Errors.h"
+#include "platform/WinTypes.h"
 
 namespace {
 
@@ -93,4 +95,20 @@ ExportDecision DecideAfterConversion(uint32_t result, uint32_t codePage) {
   return decision;
 }
 
-std::string ExportWriteErrorMessage(const std::string& path) { return Filled("msgFileErrorWrite0", path, {}); }
+bool FinishExport(const TextBuffer& bytes, uint32_t result, uint32_t codePage, const char* path) {
+  const ExportDecision decision = DecideAfterConversion(result, codePage);
+  switch (decision.action) {
+    case ExportAction::Refuse:
+      AppMessageBox(MB_ICONWARNING, Utf8ToU16(decision.message));
+      return false;
+    case ExportAction::AskYesNo:
+      if (AppMessageBox(MB_YESNO | MB_ICONQUESTION, Utf8ToU16(decision.message)) != IDYES) return false;
+      break;
+    case ExportAction::Write: break;
+  }
+  if (!path || !*path) {
+    ShowFileErrorMessage("", err::PathNotFound);
+    return false;
+  }
+  return bytes.SaveToFileReportError(path) == err::Success;
+}

@@ -58,5 +58,11 @@ struct ExportDecision {
 // `codePage` is the one the user chose (1 for ANSEL).
 ExportDecision DecideAfterConversion(uint32_t result, uint32_t codePage);
 
-// "Unable to write file '...'." for a write that failed.
-std::string ExportWriteErrorMessage(const std::string& path);
+// The last steps of an export dialog's OK, after the text was converted:
+// the result is tested (a missing alphabet is refused with its message; for
+// characters that would be lost the user is asked, and only Yes goes on),
+// then the bytes replace the file at the path in one step (never a
+// half-written file; a failure shows "Unable to write file" with the
+// system's error). True when the file was written and the dialog may close;
+// false keeps it open, with nothing written.
+bool FinishExport(const TextBuffer& bytes, uint32_t result, uint32_t codePage, const char* path);

@@ -106,6 +106,8 @@ struct Piece {
   std::u16string text;
 };
 
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
   std::vector<Piece> pieces;
   std::vector<std::u16string> lines(1);
@@ -121,26 +123,32 @@ std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
   }
   for (size_t n = 0; n < lines.size(); ++n) {
     const std::u16string& line = lines[n];
-    bool first = true;
-    size_t at = 0;
+    size_t start = 0;
     do {
-      std::u16string piece;
+      // As many characters as the limit takes (a doubled "@" counts twice).
+      size_t end = start;
       int32_t used = 0;
-      while (at < line.size()) {
-        const bool pairStart = line[at] >= 0xD800 && line[at] <= 0xDBFF && at + 1 < line.size() &&
-                               line[at + 1] >= 0xDC00 && line[at + 1] <= 0xDFFF;
-        const bool doubled = doubleAt && line[at] == u'@';
-        const int32_t width = doubled ? 2 : 1;  // a character counts once, a doubled "@" twice
+      while (end < line.size()) {
+        const int32_t width = doubleAt && line[end] == u'@' ? 2 : 1;
         if (used + width > kGedcomValueLimit) break;
-        piece.push_back(line[at]);
-        if (doubled) piece.push_back(u'@');
-        if (pairStart) piece.push_back(line[++at]);
-        ++at;
         used += width;
+        end += end + 1 < line.size() && IsLowSurrogate(line[end + 1]) ? 2 : 1;
       }
-      pieces.push_back({n > 0 && first, std::move(piece)});
-      first = false;
-    } while (at < line.size());
+      if (end < line.size()) {
+        // Readers drop blanks at the ends of lines: a cut is moved back to
+        // where neither side is a blank, when the piece has such a place.
+        size_t cut = end;
+        while (cut > start + 1 && (line[cut - 1] == u' ' || line[cut] == u' ' || IsLowSurrogate(line[cut]))) --cut;
+        if (line[cut - 1] != u' ' && line[cut] != u' ' && !IsLowSurrogate(line[cut])) end = cut;
+      }
+      std::u16string piece;
+      for (size_t i = start; i < end; ++i) {
+        piece.push_back(line[i]);
+        if (doubleAt && line[i] == u'@') piece.push_back(u'@');
+      }
+      pieces.push_back({n > 0 && start == 0, std::move(piece)});
+      start = end;
+    } while (start < line.size());
   }
   return pieces;
 }
@@ -209,7 +217,9 @@ void GedcomWriter::AssignIds() {
     if (!doc) continue;
     std::u16string id = WideOfPacked(doc->GetId());
     if (id.empty()) {
-      missing.push_back(object);
+      // Only kinds that carry IDs get one; pages, for one, go by their names.
+      CCollection* collection = m_global.GetCollection(object->GetTypeCode());
+      if (collection && collection->GetDefinition(kPropId)) missing.push_back(object);
       continue;
     }
     taken.insert(id);

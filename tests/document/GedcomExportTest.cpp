@@ -53,6 +53,9 @@ std::unique_ptr<CGlobal> MakeRichDocument() {
   CIndividual* ada = person("I1", "Ada", "King", 2);
   CIndividual* william = person("I2", "William", "King", 1);
   CIndividual* byron = person("I3", "Byron", "King", 0);
+  // On a second page: pages are records without ID, named by their names.
+  EXPECT_NE(doc->AddPage(1, u"Second"), nullptr);
+  byron->SetPageIndex(1);
   EXPECT_EQ(doc->SetPropertyFromText(*ada, Props::Individual::kNameTitle, "Lady"), 0u);
   EXPECT_EQ(doc->SetPropertyFromText(*ada, Props::Individual::kBirthDate, "10 Dec 1815"), 0u);
   EXPECT_EQ(doc->SetPropertyFromText(*ada, Props::Individual::kDeathDate, "27 Nov 1852"), 0u);
@@ -296,6 +299,8 @@ TEST_F(GedcomExportTest, ValuesAreCutIntoContinuationLines) {
       {std::u16string(69, u'a') + pair + u"b",
        {"1 NOTE " + std::string(69, 'a') + "\xF0\x9F\x98\x80", "2 CONC b"}},
       {u"mail@example.org", {"1 NOTE mail@@example.org"}},
+      // Readers drop blanks at line ends: no piece begins or ends with one.
+      {std::u16string(69, u'a') + u" b", {"1 NOTE " + std::string(68, 'a'), "2 CONC a b"}},
   };
   for (const Case& c : cases) {
     CGlobal doc;

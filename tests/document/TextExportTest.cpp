@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "document/Global.h"
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyIds.h"
+#include "foundation/services/Messages.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/PackedText.h"
@@ -17,6 +21,8 @@
 #include "objects/DataRecords.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
+#include "platform/WinTypes.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -207,7 +213,69 @@ TEST_F(TextExportTest, ConversionResultsTellTheDialogWhatToDo) {
             "The text you are about to export contains characters (symbols) not available in the alphabet ANSEL "
             "(code page 1).  Any unknown character will be replaced by the question mark (?).\n\nDo you still want "
             "to encode your data using the alphabet ANSEL?");
-  EXPECT_EQ(ExportWriteErrorMessage("/x/y.ged"), "Unable to write file '/x/y.ged'.");
+}
+
+TEST_F(TextExportTest, FinishingWritesOnlyWhatTheUserAccepted) {
+  TextBuffer bytes;
+  bytes.Assign("0 HEAD\r\n0 TRLR\r\n", 16);
+  const std::string path = dir.path() + "/out.ged";
+  const auto read = [&] {
+    std::string content;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buffer[256];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+      std::fclose(f);
+    }
+    return content;
+  };
+  struct Case {
+    uint32_t result;
+    int answer;          // what the user presses, if asked
+    bool written;
+    size_t boxes;
+    uint32_t boxType;
+  } cases[] = {
+      {kWriteOk, 0, true, 0, 0},
+      {kWriteAlphabetMissing, IDYES, false, 1, MB_ICONWARNING},
+      {kWriteCharactersLost, IDNO, false, 1, MB_YESNO | MB_ICONQUESTION},
+      {kWriteCharactersLost, IDYES, true, 1, MB_YESNO | MB_ICONQUESTION},
+  };
+  for (const Case& c : cases) {
+    std::remove(path.c_str());
+    MessageBoxRecorder boxes(c.answer);
+    EXPECT_EQ(FinishExport(bytes, c.result, 1252, path.c_str()), c.written) << c.result;
+    EXPECT_EQ(read(), c.written ? std::string("0 HEAD\r\n0 TRLR\r\n") : std::string()) << c.result;
+    ASSERT_EQ(boxes.boxes().size(), c.boxes) << c.result;
+    if (c.boxes) {
+      EXPECT_EQ(boxes.boxes()[0].type, c.boxType);
+    }
+  }
+  // A file that cannot be written: the message names it, the dialog stays.
+  {
+    MessageBoxRecorder boxes;
+    const std::string folder = dir.path() + "/a-folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    EXPECT_FALSE(FinishExport(bytes, kWriteOk, 65001, folder.c_str()));
+    EXPECT_EQ(boxes.LastText().rfind("Unable to write file '" + folder + "'.", 0), 0u) << boxes.LastText();
+  }
+  // A full disk: the old file stays whole, never half of the new one.
+  {
+    std::remove(path.c_str());
+    TextBuffer old;
+    old.Assign("old", 3);
+    ASSERT_EQ(old.SaveToFile(path.c_str()), 0u);
+    TextBuffer big;
+    const std::string large(1 << 20, 'x');
+    big.Assign(large.data(), static_cast<int32_t>(large.size()));
+    const int status = testsupport::RunInChild([&] {
+      testsupport::LimitFileSize(4096, false);
+      MessageBoxRecorder boxes;
+      return FinishExport(big, kWriteOk, 65001, path.c_str()) ? 1 : 0;
+    });
+    EXPECT_EQ(testsupport::ExitCodeOf(status), 0);
+    EXPECT_EQ(read(), "old");
+  }
 }
 
 }  // namespace
