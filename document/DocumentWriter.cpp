@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "document/DocumentServices.h"
-#include "document/GedcomExport.h"
 #include "document/Global.h"
 #include "document/ObjectContainer.h"
 #include "document/PropertyCatalogue.h"
@@ -336,7 +335,6 @@ bool WriteForGlobal(CGlobal& global, TextBuffer& out) { return WriteDocument(glo
 }  // namespace
 
 uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode) {
-  if (mode & kWriteGedcom) return WriteGedcom(global, out, mode);
   // Dates in the one form every reader of the document understands.
   DateSettings saved;
   UseFixedDateSettings(saved, (mode & kWriteGedcom) != 0);

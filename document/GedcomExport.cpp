@@ -209,28 +209,34 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
 void GedcomWriter::AssignIds() {
   PtrArray all;
   m_global.GetAllObjects(all);
+  // IDs as readers compare them: ASCII letters case-blind.
+  const auto key = [](std::u16string id) {
+    for (char16_t& c : id)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return id;
+  };
   std::unordered_set<std::u16string> taken;
   std::vector<IRuntimeObject*> missing;
   for (void* item : all) {
     auto* object = static_cast<IRuntimeObject*>(item);
     auto* doc = dynamic_cast<CDocObject*>(object);
     if (!doc) continue;
-    std::u16string id = WideOfPacked(doc->GetId());
-    if (id.empty()) {
-      // Only kinds that carry IDs get one; pages, for one, go by their names.
-      CCollection* collection = m_global.GetCollection(object->GetTypeCode());
-      if (collection && collection->GetDefinition(kPropId)) missing.push_back(object);
-      continue;
-    }
-    taken.insert(id);
-    m_ids.emplace(object, std::move(id));
     if (auto* link = dynamic_cast<CPedigreeLink*>(object)) {
       if (link->GetIndividual()) m_links[link->GetIndividual()].push_back(link);
       if (link->GetFamily()) m_links[link->GetFamily()].push_back(link);
     }
+    std::u16string id = WideOfPacked(doc->GetId());
+    // A record every other one can name: an object without an ID, or whose
+    // ID an earlier record already carries (a cross-reference names one
+    // record of the whole file), gets one for this file. Only kinds that
+    // carry IDs do; pages, for one, go by their names.
+    if (id.empty() || !taken.insert(key(id)).second) {
+      CCollection* collection = m_global.GetCollection(object->GetTypeCode());
+      if (collection && collection->GetDefinition(kPropId)) missing.push_back(object);
+      continue;
+    }
+    m_ids.emplace(object, std::move(id));
   }
-  // An object without an ID would give records nobody can refer to and link
-  // lines "@@": it gets one for this file, free among the IDs it holds.
   uint32_t next = 1;
   for (IRuntimeObject* object : missing) {
     std::u16string id;
@@ -239,13 +245,8 @@ void GedcomWriter::AssignIds() {
       while (candidate.size() < 6) candidate.insert(1, "0");
       id.clear();
       AppendAscii(id, candidate);
-    } while (taken.count(id));
-    taken.insert(id);
+    } while (!taken.insert(key(id)).second);
     m_ids.emplace(object, std::move(id));
-    if (auto* link = dynamic_cast<CPedigreeLink*>(object)) {
-      if (link->GetIndividual()) m_links[link->GetIndividual()].push_back(link);
-      if (link->GetFamily()) m_links[link->GetFamily()].push_back(link);
-    }
   }
 }
 

@@ -11,8 +11,10 @@
 //   LF CR) on "CONT" lines, and a surrogate pair or a doubled "@" is never
 //   cut;
 // - "@" inside a value is doubled, so no value reads as a cross-reference;
-// - every record and every link line carries an ID: an object without one
-//   gets an export-only ID for this file (the document keeps none);
+// - every record of a kind with IDs carries one, unique in the file (ASCII
+//   letters compared case-blind), and every link line names one: an object
+//   without an ID, or whose ID an earlier record has, gets an export-only ID
+//   for this file (the document is not changed);
 // - the text ends with "0 TRLR".
 // The program's own records (the document settings, pages, custom tags...)
 // are written too, so that the program's own importer gets them back.

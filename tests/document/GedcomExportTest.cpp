@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 #include <string>
@@ -393,8 +394,11 @@ TEST_F(GedcomExportTest, ObjectsWithoutIdGetOnesForTheFileOnly) {
   auto* parent = new CIndividual;
   doc.AddToLists(parent);
   auto* taken = new CIndividual;
-  taken->SetIdText("X00001");  // the first export-only ID is taken already
+  taken->SetIdText("x00001");  // the first export-only ID is taken already (IDs compare case-blind)
   doc.AddToLists(taken);
+  auto* clash = new CIndividual;
+  clash->SetIdText("X00001");  // the same ID again: one record per ID in a file
+  doc.AddToLists(clash);
   auto* family = new CFamily;
   doc.AddToLists(family);
   auto* link = new CPedigreeLink;
@@ -408,8 +412,14 @@ TEST_F(GedcomExportTest, ObjectsWithoutIdGetOnesForTheFileOnly) {
   std::vector<std::string> ids;
   for (const std::string& line : SplitLines(text))
     if (line.rfind("0 @", 0) == 0) ids.push_back(line.substr(2, line.find(' ', 2) - 2));
+  for (std::string& id : ids)
+    for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids.size(), 5u) << text;  // the two people, the clash, the family, the link
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << text;
+  EXPECT_EQ(Record(text, "x00001").front(), "0 @x00001@ INDI");
+  EXPECT_TRUE(IsPackedTextEmpty(link->GetId()));
+  EXPECT_TRUE(EqualPackedTexts(clash->GetId(), "X00001"));  // the document keeps its own IDs
   const std::string parentId = SplitLines(text).empty() ? "" : [&] {
     for (const std::string& line : SplitLines(text))
       if (line.rfind("1 FAMS @", 0) == 0) return line.substr(7);

@@ -219,16 +219,7 @@ TEST_F(TextExportTest, FinishingWritesOnlyWhatTheUserAccepted) {
   TextBuffer bytes;
   bytes.Assign("0 HEAD\r\n0 TRLR\r\n", 16);
   const std::string path = dir.path() + "/out.ged";
-  const auto read = [&] {
-    std::string content;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      char buffer[256];
-      size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-      std::fclose(f);
-    }
-    return content;
-  };
+  const auto read = [&] { return testsupport::ReadFile(path); };
   struct Case {
     uint32_t result;
     int answer;          // what the user presses, if asked
