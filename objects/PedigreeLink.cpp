@@ -335,7 +335,14 @@ int32_t CPedigreeLink::SettleFlags(uint32_t mode) {
     changed = 1;
     (void)this;
   };
-  auto markFamily = [&](uintptr_t v) { markOne(fam, v); };
+  // A family that is reached takes its twin bar along.
+  auto markTwin = [this] {
+    if (m_twin) m_twin->SetScratch(kSpreadSecond);
+  };
+  auto markFamily = [&](uintptr_t v) {
+    if (fam && fam->GetScratch() == 0) markTwin();
+    markOne(fam, v);
+  };
   auto reached = [](CDrawObject* o) { return o && (o->GetScratch() & kSpreadReached); };
   const bool anyReached = (m & kSpreadReached) != 0;
   const bool parent = IsParentLink();
@@ -374,8 +381,12 @@ int32_t CPedigreeLink::SettleFlags(uint32_t mode) {
     case kSpreadChildGeneration:
       if (!parent) {
         if (mode == kSpreadDownward) {
-          if (!famReached) markOne(ind, kSpreadReached);
-          else markOne(this, kSpreadReached), markOne(ind, kSpreadReached);
+          if (!famReached) {
+            markOne(ind, kSpreadReached);
+          } else {
+            markTwin();
+            markOne(this, kSpreadReached), markOne(ind, kSpreadReached);
+          }
         } else {
           markOne(ind, kSpreadSecond);
           if (famReached) markOne(this, kSpreadSecond);

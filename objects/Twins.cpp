@@ -4,7 +4,6 @@
 #include <climits>
 #include <string>
 
-#include "document/Global.h"
 #include "document/GridGeometry.h"
 #include "document/PointList.h"
 #include "document/PropertyIds.h"
@@ -55,25 +54,18 @@ void DrawSquare(IDrawDevice& dc, POINT p, COLORREF colour) {
   dc.FillSolidRect(RECT{p.x - 4, p.y - 4, p.x + 5, p.y + 5}, colour);
 }
 
-// The individual's link that makes it a child (this appearance only).
+// The individual's link that makes it a child (this appearance only),
+// among the objects that refer to it.
 CPedigreeLink* FindParentPedigreeLink(CDrawObject& individual) {
-  auto childLinkOf = [&individual](CPedigreeLink* link) {
-    return link && !link->IsParentLink() && static_cast<CDrawObject*>(link->GetIndividual()) == &individual;
-  };
-  if (CGlobal* owner = individual.GetOwnerDocument()) {
-    PtrArray families;
-    owner->GetObjectsOfType(families, kTypeFamily);
-    for (void* f : families) {
-      auto* family = static_cast<IRuntimeObject*>(f);
-      if (!family || family->GetTypeCode() != kTypeFamily) continue;
-      for (void* l : static_cast<CFamily*>(family)->GetLinks()) {
-        if (CPedigreeLink* link = static_cast<CPedigreeLink*>(l); childLinkOf(link)) return link;
-      }
-    }
-    return nullptr;
+  PtrArray referring;
+  if (IDrawingDocument* document = GetDrawingDocument(individual.GetOwnerDocument())) {
+    document->CollectDependents(individual, referring);
+  } else {
+    for (void* item : individual.BackReferences()) referring.Add(item);
   }
-  for (void* item : individual.BackReferences()) {
-    if (CPedigreeLink* link = AsLink(item); childLinkOf(link)) return link;
+  for (void* item : referring) {
+    CPedigreeLink* link = AsLink(item);
+    if (link && !link->IsParentLink() && static_cast<CDrawObject*>(link->GetIndividual()) == &individual) return link;
   }
   return nullptr;
 }

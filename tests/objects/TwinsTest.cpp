@@ -368,6 +368,13 @@ TEST(Twins, PageSettlingMenuAndTip) {
   EXPECT_EQ(tf.sf.family->GetScratch(), kSpreadReached);
   EXPECT_EQ(tf.twin->SettleFlags(kSpreadChildren), 1);
   EXPECT_EQ(tf.sf.people[1]->GetScratch(), kSpreadSecond);
+  // A child's link that reaches the family takes the twin along.
+  clear();
+  for (auto& l : tf.sf.links) l->SetScratch(0);
+  tf.sf.people[0]->SetScratch(kSpreadReached);
+  EXPECT_EQ(tf.sf.LinkOf(0).SettleFlags(kSpreadUpward), 1);
+  EXPECT_EQ(tf.sf.family->GetScratch(), kSpreadReached);
+  EXPECT_EQ(tf.twin->GetScratch(), kSpreadSecond);
   clear();
   tf.twin->SetScratch(kSpreadReached | kSpreadExcluded);
   EXPECT_EQ(tf.twin->SettleFlags(kSpreadDownward), 0);
