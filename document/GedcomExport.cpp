@@ -118,7 +118,9 @@ std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
       if (i + 1 < value.size() && value[i + 1] == pair) ++i;
       lines.emplace_back();
     } else {
-      lines.back().push_back(c);
+      // Other control characters have no place in a GEDCOM line (readers
+      // take them for blanks): a blank is what they become.
+      lines.back().push_back(c < 0x20 && c != u'\t' ? u' ' : c);
     }
   }
   for (size_t n = 0; n < lines.size(); ++n) {

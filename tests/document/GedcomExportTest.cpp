@@ -300,6 +300,7 @@ TEST_F(GedcomExportTest, ValuesAreCutIntoContinuationLines) {
       {std::u16string(69, u'a') + pair + u"b",
        {"1 NOTE " + std::string(69, 'a') + "\xF0\x9F\x98\x80", "2 CONC b"}},
       {u"mail@example.org", {"1 NOTE mail@@example.org"}},
+      {u"a\x01" u"b\x1F" u"c", {"1 NOTE a b c"}},
       // Readers drop blanks at line ends: no piece begins or ends with one.
       {std::u16string(69, u'a') + u" b", {"1 NOTE " + std::string(68, 'a'), "2 CONC a b"}},
   };
@@ -337,7 +338,8 @@ TEST_F(GedcomExportTest, ValuesAreCutIntoContinuationLines) {
         if (i + 1 < c.note.size() && c.note[i + 1] == other) ++i;
         expected.push_back(u'\n');
       } else {
-        expected.push_back(c.note[i]);
+        // Other control characters come back as blanks.
+        expected.push_back(c.note[i] < 0x20 && c.note[i] != u'\t' ? u' ' : c.note[i]);
       }
     }
     EXPECT_EQ(U16ToUtf8(wide), U16ToUtf8(expected));
