@@ -60,7 +60,7 @@ void CExportDialogBase::AddCommonControls(wxWindow* parent, wxSizer* sizer, bool
   sizer->Add(pathRow, 0, wxEXPAND);
 
   auto* codeRow = new wxBoxSizer(wxHORIZONTAL);
-  codeRow->Add(new wxStaticText(parent, wxID_ANY, "Alphabet (code page):"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  codeRow->Add(new wxStaticText(parent, kExportCodePageLabelId, "Alphabet (code page):"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   m_codePage = new wxChoice(parent, kExportCodePageId);
   m_codePages.clear();
   if (withAnsel) {
@@ -81,6 +81,15 @@ void CExportDialogBase::AddCommonControls(wxWindow* parent, wxSizer* sizer, bool
 
 bool CExportDialogBase::OnInitDialog() {
   OnInitDialogTranslated();
+  // The translated texts may be longer than the ones laid out first.
+  if (wxSizer* sizer = GetSizer()) {
+    for (wxWindow* child : GetChildren())
+      if (auto* book = dynamic_cast<wxNotebook*>(child))
+        for (size_t i = 0; i < book->GetPageCount(); ++i)
+          if (wxSizer* pageSizer = book->GetPage(i)->GetSizer()) pageSizer->Layout();
+    sizer->SetSizeHints(this);
+    Layout();
+  }
   // An empty path: the documents folder and the document's title.
   if (m_settings.GetPath().empty()) {
     std::string title = U16ToUtf8(m_documentTitle);

@@ -34,6 +34,7 @@ enum : int32_t {
   kExportValuesRawId = 1008,
   kExportTypeListId = 1009,
   kExportPagesId = 1010,
+  kExportCodePageLabelId = 1011,
   kExportTypeIncludeId = 1100,  // + the type's page number
   kExportTypeColumnsId = 1200,  // + the type's page number
 };

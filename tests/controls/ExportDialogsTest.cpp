@@ -63,6 +63,9 @@ TEST_F(ExportDialogs, GedcomShowsItsSettingsAndWritesOnOk) {
   EXPECT_EQ(dialog->GetPathText(), documents + "/Family.ged");
   auto* mark = dynamic_cast<wxCheckBox*>(dialog->GetItem(kExportByteOrderMarkId));
   ASSERT_NE(mark, nullptr);
+  // Caption and control texts from the language pack.
+  EXPECT_EQ(dialog->GetTitle(), "Export GEDCOM");
+  EXPECT_EQ(mark->GetLabel(), "Write the byte-order mark");
   ASSERT_TRUE(dialog->SelectCodePage(1252));
   EXPECT_FALSE(mark->IsEnabled());
   ASSERT_TRUE(dialog->SelectCodePage(1));  // ANSEL is offered
@@ -129,6 +132,8 @@ TEST_F(ExportDialogs, TextHasItsPagesColumnsAndTypes) {
   EXPECT_EQ(shown[0], individuals.GetDisplayName(Props::Individual::kID));
   auto* second = dynamic_cast<wxRadioButton*>(dialog->FindWindow(kExportHeadingsSecondId));
   ASSERT_NE(second, nullptr);
+  EXPECT_EQ(dialog->GetTitle(), "Export Text");
+  EXPECT_EQ(second->GetLabel(), "Column headings: tag names");
   second->SetValue(true);
   wxCommandEvent changed(wxEVT_RADIOBUTTON, kExportHeadingsSecondId);
   changed.SetEventObject(second);
