@@ -14,6 +14,16 @@ const DialogBinding kFileImport[] = {
     {"txtFileName", 2207}, {"btnBrowse", 1050}, {"btnImport", 1}, {"btnCancel", 2},
     {"msgMissingFileName", 0x10463}, {nullptr, 0}};
 
+const DialogBinding kFileExportGedcom[] = {
+    {"btnBrowse", 1002}, {"txtCodePage", 1011}, {"chkByteOrderMark", 1004}, {"btnOK", 1}, {"btnCancel", 2},
+    {nullptr, 0}};
+
+const DialogBinding kFileExportText[] = {
+    {"btnBrowse", 1002},          {"txtCodePage", 1011},       {"chkByteOrderMark", 1004},
+    {"chkHeadingsDisplay", 1005}, {"chkHeadingsTags", 1006},   {"chkValuesDisplay", 1007},
+    {"chkValuesRaw", 1008},       {"btnOK", 1},                {"btnCancel", 2},
+    {nullptr, 0}};
+
 const DialogBinding kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
                                        {"logInvalidEscape1", 0x104B0},
                                        {"logIndexBeyondArguments1", 0x104B1},
@@ -57,8 +67,8 @@ const DialogTableRow kDialogs[] = {
     {102, "FileImport", kFileImport},
     {1748, "FileImportSummary", nullptr},
     {1749, "FileImportOptions", nullptr},
-    {195, "FileExportGedcom", nullptr},
-    {190, "FileExportText", nullptr},
+    {195, "FileExportGedcom", kFileExportGedcom},
+    {190, "FileExportText", kFileExportText},
     {1800, "FileFind", nullptr},
     {1577, "Login", nullptr},
     {1781, "FileSend", nullptr},

@@ -160,6 +160,13 @@ void GedcomReader::ReadLine(char* p, char* end) {
   } else if (m_flags & kGedcomStripOneTrailingBlank) {
     if (valueEnd > value && valueEnd[-1] == ' ') --valueEnd;
   }
+  // A value that is no cross-reference carries every "@" doubled.
+  char* kept = value;
+  for (char* r = value; r < valueEnd; ++r) {
+    *kept++ = *r;
+    if (*r == '@' && r + 1 < valueEnd && r[1] == '@') ++r;
+  }
+  valueEnd = kept;
   const size_t valueLength = static_cast<size_t>(valueEnd - value);
 
   const bool hasParent = level >= 0 && level < kXmlMaxDepth && level < static_cast<int64_t>(m_levels.size());

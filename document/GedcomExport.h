@@ -1,0 +1,44 @@
+#pragma once
+// The GEDCOM 5.5 export (lineage-linked form): the document writer's walk
+// over the catalogue, with the records and their lines renamed to GEDCOM
+// tags through the same pair tables the GEDCOM reader uses the other way.
+//
+// What the output promises, whatever the document holds:
+// - every line ends with CR LF and stands one level below the line it
+//   continues (a level never grows by more than one);
+// - a value never carries more than kGedcomValueLimit characters on one
+//   line: longer pieces go on "CONC" lines, line breaks (CR, LF, CR LF,
+//   LF CR) on "CONT" lines, and a surrogate pair or a doubled "@" is never
+//   cut;
+// - "@" inside a value is doubled, so no value reads as a cross-reference;
+// - every record of a kind with IDs carries one, unique in the file (ASCII
+//   letters compared case-blind), and every link line names one: an object
+//   without an ID, or whose ID an earlier record has, gets an export-only ID
+//   for this file (the document is not changed);
+// - the text ends with "0 TRLR".
+// The program's own records (the document settings, pages, custom tags...)
+// are written too, so that the program's own importer gets them back.
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/text/TextBuffer.h"
+
+class CGlobal;
+
+// The code page that selects ANSEL: the text is built for Windows-1252 and
+// converted at the end.
+inline constexpr uint32_t kCodePageAnsel = 1;
+// The most characters of a value on one line.
+inline constexpr int32_t kGedcomValueLimit = 70;
+
+// The mode word is that of WriteDocument (low 16 bits the code page, 0 UTF-8;
+// kWriteByteOrderMark); `ansel` asks for ANSEL whatever the code page says.
+// Returns kWriteOk, kWriteAlphabetMissing (the ANSI code page was used) or
+// kWriteCharactersLost (characters became "?"); the text is in `out` in every
+// case.
+uint32_t WriteGedcom(CGlobal& global, TextBuffer& out, uint32_t mode, bool ansel = false);
+
+// The charset name of the "1 CHAR" line: "ANSEL" for code page 1, "ANSI" for
+// 1252, else the code page's name ("UTF-8").
+std::string GedcomCharsetName(uint32_t codePage);

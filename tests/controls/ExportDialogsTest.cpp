@@ -1,0 +1,171 @@
+// The export dialogs on real wx windows (under Xvfb when no display runs):
+// what they show from the remembered settings, the byte-order-mark box that
+// follows the code page, OK writing the file or, for characters the code
+// page cannot hold, asking first; the text dialog's pages and columns.
+#include "controls/ExportDialogs.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/stdpaths.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "document/DocumentWriter.h"
+#include "document/Global.h"
+#include "document/PropertyCatalogue.h"
+#include "document/PropertyIds.h"
+#include "document/TextExport.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/text/Unicode.h"
+#include "objects/Individual.h"
+#include "platform/WinTypes.h"
+#include "support/TestSupport.h"
+#include "support/WxTest.h"
+
+namespace {
+
+using testsupport::ReadFile;
+
+class ExportDialogs : public testsupport::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    SetSettingsFolder(dir.path() + "/user");
+    SetMachineSettingsFolder(dir.path() + "/machine");
+    InstallGlobalServices();
+    auto* person = new CIndividual;
+    person->SetIdText("I1");
+    doc.AddToLists(person);
+    ASSERT_EQ(doc.SetPropertyFromText(*person, Props::Individual::kNameFirst, "\xFE\xC5\x81ukasz"), 0u);
+  }
+  void TearDown() override { FlushSettings(); }
+  static void PressOk(wxDialog& dialog) {
+    wxCommandEvent event(wxEVT_BUTTON, wxID_OK);
+    event.SetEventObject(dialog.FindWindow(wxID_OK));
+    dialog.GetEventHandler()->ProcessEvent(event);
+  }
+  testsupport::TempDir dir;
+  CGlobal doc;
+};
+
+TEST_F(ExportDialogs, GedcomShowsItsSettingsAndWritesOnOk) {
+  auto dialog = std::make_unique<CGedcomExportDialog>(doc, u"Family");
+  ASSERT_TRUE(dialog->CreateModeless());
+  // No path yet: the documents folder and the document's title.
+  const std::string documents(wxStandardPaths::Get().GetDocumentsDir().utf8_str());
+  EXPECT_EQ(dialog->GetPathText(), documents + "/Family.ged");
+  auto* mark = dynamic_cast<wxCheckBox*>(dialog->GetItem(kExportByteOrderMarkId));
+  ASSERT_NE(mark, nullptr);
+  // Caption and control texts from the language pack.
+  EXPECT_EQ(dialog->GetTitle(), "Export GEDCOM");
+  EXPECT_EQ(mark->GetLabel(), "Write the byte-order mark");
+  ASSERT_TRUE(dialog->SelectCodePage(1252));
+  EXPECT_FALSE(mark->IsEnabled());
+  ASSERT_TRUE(dialog->SelectCodePage(1));  // ANSEL is offered
+  ASSERT_TRUE(dialog->SelectCodePage(65001));
+  EXPECT_TRUE(mark->IsEnabled());
+  EXPECT_TRUE(mark->GetValue());
+  testsupport::PumpEvents(100);
+  testsupport::SaveScreenshot(*dialog, "gedcom-export-dialog");
+
+  const std::string path = dir.path() + "/family.ged";
+  dialog->SetPathText(path);
+  {
+    MessageBoxRecorder boxes;
+    PressOk(*dialog);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+  }
+  EXPECT_FALSE(dialog->IsShown());
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF" "0 HEAD\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\n1 CHAR UTF-8\r\n"), std::string::npos);
+  // Remembered for the next time.
+  ExportSettings stored;
+  ASSERT_TRUE(stored.Load(kGedcomExportSection));
+  EXPECT_EQ(stored.codePage, 65001u);
+  EXPECT_EQ(stored.flags & kExportNoByteOrderMark, 0u);
+  EXPECT_EQ(U16ToUtf8(stored.GetPath()), path);
+
+  // A code page that cannot hold the name: asked; No writes nothing and
+  // keeps the dialog open, Yes writes.
+  std::remove(path.c_str());
+  auto again = std::make_unique<CGedcomExportDialog>(doc, u"Family");
+  ASSERT_TRUE(again->CreateModeless());
+  EXPECT_EQ(again->GetPathText(), path);
+  ASSERT_TRUE(again->SelectCodePage(1252));
+  {
+    MessageBoxRecorder boxes(IDNO);
+    PressOk(*again);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].type, static_cast<uint32_t>(MB_YESNO | MB_ICONQUESTION));
+  }
+  EXPECT_TRUE(again->IsShown());
+  EXPECT_EQ(ReadFile(path), "");
+  {
+    MessageBoxRecorder boxes(IDYES);
+    PressOk(*again);
+  }
+  EXPECT_FALSE(again->IsShown());
+  EXPECT_NE(ReadFile(path).find("\r\n1 CHAR ANSI\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(path).find("?ukasz"), std::string::npos);
+}
+
+TEST_F(ExportDialogs, TextHasItsPagesColumnsAndTypes) {
+  auto dialog = std::make_unique<CTextExportDialog>(doc, u"Family");
+  ASSERT_TRUE(dialog->CreateModeless());
+  auto* pages = dynamic_cast<wxNotebook*>(dialog->GetItem(kExportPagesId));
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->GetPageCount(), static_cast<size_t>(1 + kTextExportTypeCount));
+  EXPECT_EQ(dialog->GetTypeFlags(), 0u);
+  // The individuals' page: the default columns by their display names, then
+  // by their tag names once the headings radio says so.
+  CCollection& individuals = *doc.GetCollection(kTypeIndividual);
+  const std::vector<std::string> shown = dialog->GetColumnTitles(0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], individuals.GetDisplayName(Props::Individual::kID));
+  auto* second = dynamic_cast<wxRadioButton*>(dialog->FindWindow(kExportHeadingsSecondId));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(dialog->GetTitle(), "Export Text");
+  EXPECT_EQ(second->GetLabel(), "Column headings: tag names");
+  second->SetValue(true);
+  wxCommandEvent changed(wxEVT_RADIOBUTTON, kExportHeadingsSecondId);
+  changed.SetEventObject(second);
+  second->GetEventHandler()->ProcessEvent(changed);
+  EXPECT_EQ(dialog->GetColumnTitles(0)[0], "ID");
+  pages->SetSelection(1);
+  testsupport::PumpEvents(100);
+  testsupport::SaveScreenshot(*dialog, "text-export-dialog");
+
+  // Every type left out: an empty file.
+  for (int n = 0; n < kTextExportTypeCount; ++n) {
+    auto* include = dynamic_cast<wxCheckBox*>(dialog->FindWindow(kExportTypeIncludeId + n));
+    ASSERT_NE(include, nullptr);
+    include->SetValue(false);
+  }
+  EXPECT_EQ(dialog->GetTypeFlags(), static_cast<uint32_t>(kExportTypeMask));
+  const std::string path = dir.path() + "/family.txt";
+  dialog->SetPathText(path);
+  ASSERT_TRUE(dialog->SelectCodePage(65001));
+  {
+    MessageBoxRecorder boxes;
+    PressOk(*dialog);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+  }
+  EXPECT_FALSE(dialog->IsShown());
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(ReadFile(path), "");
+  ExportSettings stored;
+  ASSERT_TRUE(stored.Load(kTextExportSection));
+  EXPECT_EQ(stored.flags & (kExportTypeMask | kExportSecondHeadings), kExportTypeMask | kExportSecondHeadings);
+}
+
+}  // namespace
