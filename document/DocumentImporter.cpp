@@ -11,6 +11,7 @@
 #include "document/KindCodes.h"
 #include "document/ObjectContainer.h"
 #include "document/PropertyCatalogue.h"
+#include "document/PropertyNameCache.h"
 #include "document/PropertyValue.h"
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
@@ -469,7 +470,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         doc->SetProperty(kPropZqId, empty, kPropFlagFromFile);
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
       } else if (!taken) {
-        m_ids.emplace(key, object);
+        m_ids.Add(key, object);
       }
     }
     if (type == kTypeFamily) m_flags |= kImportHadFamilies;
@@ -536,6 +537,8 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     return false;
   }
   const size_t pathLength = m_path.size();
+  // The slot of the element enclosing this one (none for the object's own).
+  const CPropertyNameCache::Slot* const outerSlot = depth > 0 ? m_pathSlot : nullptr;
   if (depth == 1 && object.GetTypeCode() == kTypeGlobal) {
     // The custom tags of a collection travel in the data object's element,
     // under the collection's element name.
@@ -549,7 +552,8 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_current = element;
     const char* value = element->value ? element->value : "";
     m_path += element->name;
-    const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
+    const CPropertyNameCache::Slot* slot = m_names.Find(collection, outerSlot, element->name, m_path.c_str());
+    const CPropertyDef* definition = slot->definition;
     if (!definition && *value) {
       Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
           collection.GetSingularElement());
@@ -570,24 +574,31 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
         ++m_positioned;
     }
     m_path += '.';
+    m_pathSlot = slot;
+  } else {
+    m_pathSlot = nullptr;
   }
+  const CPropertyNameCache::Slot* const slot = m_pathSlot;
   const size_t prefix = m_path.size();
   for (XmlNode* attribute = element->firstAttribute; attribute; attribute = attribute->next) {
     if (!attribute->HasName()) continue;
     m_path += attribute->name;
-    const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
+    const CPropertyDef* definition = m_names.Find(collection, slot, attribute->name, m_path.c_str())->definition;
     if (definition && !definition->IsGroup() && definition->GetId() >= 3 && attribute->value && *attribute->value)
       SetFromText(collection, container, object, definition->GetId(), attribute->value);
     m_path.resize(prefix);
   }
-  for (XmlNode* child = element->firstChild; child; child = child->next) {
+  bool read = true;
+  for (XmlNode* child = element->firstChild; child && read; child = child->next) {
     if (child->IsComment() || !child->HasName()) continue;
     // A GEDCOM cross-reference belongs to the reference above it.
     if (GetFormat() == kImportGedcom && EqualNoCaseA(child->name, "_XREF")) continue;
-    if (!ReadProperties(collection, child, container, object, depth + 1)) return false;
+    read = ReadProperties(collection, child, container, object, depth + 1);
+    m_pathSlot = slot;
   }
   m_path.resize(pathLength);
-  return true;
+  m_pathSlot = outerSlot;
+  return read;
 }
 
 void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element) {
@@ -628,10 +639,7 @@ void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element)
 }
 
 IRuntimeObject* CDocumentImporter::FindByKey(std::string_view key, int32_t typeCode) {
-  auto [first, last] = m_ids.equal_range(std::string(key));
-  for (auto it = first; it != last; ++it)
-    if (Answers(*it->second, typeCode)) return it->second;
-  return nullptr;
+  return m_ids.Find(key, [typeCode](IRuntimeObject* object) { return Answers(*object, typeCode); });
 }
 
 void CDocumentImporter::RebuildTableFromIds() {
@@ -640,7 +648,7 @@ void CDocumentImporter::RebuildTableFromIds() {
     auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
     if (!doc) continue;
     const std::string id = KeyOf(doc->GetId());
-    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.emplace(id, doc);
+    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.Add(id, doc);
   }
 }
 
