@@ -117,6 +117,9 @@ void CDocumentImporter::Log(int32_t level, const char* key, std::string_view arg
   const bool withLine = (static_cast<uint32_t>(level) & kLogWithLine) != 0;
   level &= 0xFF;
   if (level >= kLogError) ++m_errors;
+  // Without a log only the count matters: a file full of invalid values
+  // is not formatted line by line for nobody.
+  if (!m_log) return;
   std::string line;
   if (withLine && m_current)
     AppendFilled(line, MessageText(level >= kLogError ? "logErrorAtLine0" : "logLine0"),
@@ -515,8 +518,15 @@ bool CDocumentImporter::CheckVersion() {
 
 void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
                                     int32_t propertyId, const char* utf8) {
-  const std::string packed = PackedOfUtf8(utf8);
-  const uint32_t result = container.SetPropertyFromText(object, propertyId, packed.c_str());
+  // Most values are plain ASCII and go to the setter as they stand in the
+  // parsed text; only the others are copied behind the UTF-8 marker.
+  std::string marked;
+  const char* packed = utf8;
+  if (HasHighBytes(utf8)) {
+    marked = PackedOfUtf8(utf8);
+    packed = marked.c_str();
+  }
+  const uint32_t result = container.SetPropertyFromText(object, propertyId, packed);
   if (result == kPropOk) return;
   // The reference resolver reports its own misses (bit 0x8000000); any other
   // refusal, a custom tag the object cannot keep included, is logged here.

@@ -91,6 +91,16 @@ bool IsPlainUtf8(std::string_view text) {
   return true;
 }
 
+// The bytes that need a look of their own: blanks, markup, controls.
+struct EscapeTable {
+  bool special[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) special[c] = true;
+    for (unsigned char c : {' ', '"', '&', '<', '>', '\''}) special[c] = true;
+  }
+};
+constexpr EscapeTable kEscape;
+
 void AppendEscapedUtf8(std::string& out, std::string_view value) {
   if (value.empty()) return;
   size_t i = 0;
@@ -103,6 +113,11 @@ void AppendEscapedUtf8(std::string& out, std::string_view value) {
   char partner = 0;
   const size_t n = value.size();
   while (i < n) {
+    size_t plain = i;
+    while (plain < n && !kEscape.special[static_cast<unsigned char>(value[plain])]) ++plain;
+    out.append(value.data() + i, plain - i);
+    i = plain;
+    if (i >= n) break;
     const char c = value[i];
     switch (c) {
       case ' ': {
@@ -125,10 +140,7 @@ void AppendEscapedUtf8(std::string& out, std::string_view value) {
         if (!partner) partner = c == '\r' ? '\n' : '\r';
         if (c != partner) out += "&#10;";
         break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) out += "\xEF\xBF\xBD";
-        else out.push_back(c);
-        break;
+      default: out += "\xEF\xBF\xBD"; break;  // the other controls
     }
     ++i;
   }

@@ -2,9 +2,11 @@
 // The property definitions a document's elements name, found once per
 // distinct element: a loader meets the same few hundred element names tens of
 // thousands of times, and each catalogue lookup by dotted name hashes the
-// whole path without regard to case. Here a name is looked up under the slot
-// of its enclosing element, by the name's bytes as they stand; the full
-// dotted path is asked of the catalogue only the first time.
+// whole path without regard to case. Here a name is looked up among the
+// names already met inside its enclosing element, by its bytes as they
+// stand, starting after the one found last (elements come in the same order
+// object after object); the full dotted path is asked of the catalogue only
+// the first time.
 //
 // A slot stays valid while the cache lives; the names it was given must too
 // (a loader's element names live in its parsed text). A name the catalogue
@@ -13,8 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CCollection;
 class CPropertyDef;
@@ -24,25 +28,25 @@ class CPropertyNameCache {
   struct Slot {
     const CPropertyDef* definition = nullptr;
     int32_t idCountAtLookup = 0;  // the collection's id count when a miss was recorded
+
+   private:
+    friend class CPropertyNameCache;
+    std::vector<std::pair<std::string_view, Slot*>> children;  // in the order first met
+    size_t lastFound = 0;
   };
 
   // The slot of `name` inside the element of `parent` (null: directly inside
-  // the object's element) of `collection`; `fullPath` is the dotted path of
-  // that name, used only when the catalogue must be asked.
+  // the object's element) of `collection`; `parent` is a slot this cache
+  // gave for the same collection. `fullPath` is the dotted path of that
+  // name, used only when the catalogue must be asked.
   const Slot* Find(const CCollection& collection, const Slot* parent, std::string_view name, const char* fullPath);
 
   std::size_t GetSize() const noexcept { return m_slots.size(); }
 
  private:
-  struct Key {
-    const CCollection* collection;
-    const Slot* parent;
-    std::string_view name;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const noexcept;
-  };
-  // Node-based: a slot's address is the key of its children.
-  std::unordered_map<Key, Slot, KeyHash> m_slots;
+  Slot& RootOf(const CCollection& collection);
+
+  std::deque<Slot> m_slots;  // never moves a slot
+  std::vector<std::pair<const CCollection*, Slot*>> m_roots;
+  std::pair<const CCollection*, Slot*> m_lastRoot{nullptr, nullptr};
 };

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,9 +33,12 @@
 #include "document/Global.h"
 #include "document/KindCodes.h"
 #include "document/PropertyIds.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
+#include "localisation/Dictionary.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/PedigreeLink.h"
@@ -157,7 +161,16 @@ struct Fixture {
     WriteDocument(*doc, xml, 0);
     MakeDocumentPackage(package, xml);
     auto check = LoadDocumentText(package.CStr(), static_cast<size_t>(package.GetLength()), nullptr);
-    if (!check) std::fprintf(stderr, "the generated package does not load\n");
+    if (!check) {
+      std::fprintf(stderr, "the generated package does not load\n");
+    } else {
+      // What is saved again is what was loaded.
+      TextBuffer again;
+      WriteDocument(*check, again, 0);
+      if (again.GetLength() != xml.GetLength() ||
+          std::memcmp(again.CStr(), xml.CStr(), static_cast<size_t>(xml.GetLength())) != 0)
+        std::fprintf(stderr, "the loaded package saves to other bytes than it was loaded from\n");
+    }
     gedcom = MakeGedcom();
     auto imported = LoadDocumentText(gedcom.data(), gedcom.size(), nullptr);
     if (!imported) {
@@ -182,6 +195,21 @@ struct Fixture {
       if (FILE* file = std::fopen((directory + "/tree.ged").c_str(), "wb")) {
         std::fwrite(gedcom.data(), 1, gedcom.size(), file);
         std::fclose(file);
+      }
+      // What the two loads logged, in words.
+      InstallLocalisation();
+      const std::pair<const char*, const TextBuffer*> sources[] = {{"/package.log", &package}, {"/gedcom.log", nullptr}};
+      for (const auto& [name, source] : sources) {
+        LogControl log;
+        if (source) LoadDocumentText(source->CStr(), static_cast<size_t>(source->GetLength()), &log);
+        else LoadDocumentText(gedcom.data(), gedcom.size(), &log);
+        std::u16string all;
+        for (const LogRun& run : log.Runs()) all += run.text;
+        const std::string text = U16ToUtf8(all);
+        if (FILE* file = std::fopen((directory + name).c_str(), "wb")) {
+          std::fwrite(text.data(), 1, text.size(), file);
+          std::fclose(file);
+        }
       }
     }
   }
