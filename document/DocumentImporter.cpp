@@ -1,10 +1,12 @@
 #include "document/DocumentImporter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "document/DocumentWriter.h"
 #include "document/Global.h"
@@ -716,9 +718,19 @@ std::unique_ptr<CGlobal> CDocumentImporter::HandOver() { return std::move(m_glob
 void CDocumentImporter::WriteSummary() {
   if (m_log) m_log->AppendText(0, Utf8ToU16(std::string(MessageText("logImportSummary")) + "\n"));
   if (m_global) {
+    // The kinds the tree holds, found in one walk: the other collections
+    // have nothing to count.
+    std::vector<int32_t> present;
+    PtrArray all;
+    m_global->GetAllObjects(all);
+    for (void* item : all) {
+      const int32_t type = static_cast<IRuntimeObject*>(item)->GetTypeCode();
+      if (std::find(present.begin(), present.end(), type) == present.end()) present.push_back(type);
+    }
     for (CCollection& collection : m_global->Collections()) {
       const int32_t type = collection.GetTypeId();
       if (type == kTypeGlobal || type == kTypeZarqMap) continue;
+      if (std::find(present.begin(), present.end(), type) == present.end()) continue;
       // Links the file did not give were made from the family references.
       if (type == kTypePedigreeLink && !(m_flags & kImportHadPedigreeLinks)) continue;
       PtrArray objects;

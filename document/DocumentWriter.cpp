@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "document/DocumentServices.h"
 #include "document/ObjectKeyTable.h"
 #include "document/Global.h"
+#include "document/KindCodes.h"
 #include "document/ObjectContainer.h"
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyValue.h"
@@ -352,6 +354,7 @@ class DocumentWriter final : public IReferenceTextWriter {
   OutTree m_tree;
   TextBuffer m_text;  // one property's text, reused
   std::unordered_map<const CCollection*, std::vector<PropertySlot>> m_slots;
+  std::unordered_set<int32_t> m_typesPresent;  // the kinds of the tree's objects
 };
 
 const std::vector<PropertySlot>& DocumentWriter::SlotsOf(const CCollection& collection) {
@@ -379,6 +382,7 @@ void DocumentWriter::IndexObjects() {
   PtrArray all;
   m_global.GetAllObjects(all);
   for (void* item : all) {
+    m_typesPresent.insert(static_cast<IRuntimeObject*>(item)->GetTypeCode());
     auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
     if (!doc) continue;
     const std::string key = IndexKeyOf(doc->GetKeyText());
@@ -527,8 +531,11 @@ void DocumentWriter::Write(std::string& text) {
   CCollectionSet& set = m_global.Collections();
   IObjectContainer& container = m_global;
   for (CCollection& collection : set) {
+    // A kind no object of the tree has is not looked for.
+    const int32_t type = collection.GetTypeId();
+    if (type != kTypeGlobal && type != kTypeZarqMap && !m_typesPresent.count(type)) continue;
     PtrArray objects;
-    container.GetObjectsOfKind(objects, collection.GetTypeId());
+    container.GetObjectsOfKind(objects, type);
     if (objects.IsEmpty()) continue;
     const std::string_view plural = collection.GetPluralElement() ? collection.GetPluralElement() : "";
     const std::string_view element = collection.GetSingularElement() ? collection.GetSingularElement() : "";
