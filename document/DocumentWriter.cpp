@@ -336,7 +336,8 @@ class DocumentWriter final : public IReferenceTextWriter {
   void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) override;
 
  private:
-  void IndexObjects();
+  // The number of objects indexed.
+  size_t IndexObjects();
   void WriteHeader(std::string& text);
   void WriteObject(IRuntimeObject& object, CCollection& collection, IObjectContainer& container);
   void WriteSubObject(IRuntimeObject& object, int32_t node);
@@ -378,7 +379,7 @@ const std::vector<PropertySlot>& DocumentWriter::SlotsOf(const CCollection& coll
   return it->second;
 }
 
-void DocumentWriter::IndexObjects() {
+size_t DocumentWriter::IndexObjects() {
   PtrArray all;
   m_global.GetAllObjects(all);
   for (void* item : all) {
@@ -388,6 +389,7 @@ void DocumentWriter::IndexObjects() {
     const std::string key = IndexKeyOf(doc->GetKeyText());
     if (!key.empty()) m_byKey.Add(key, doc);
   }
+  return static_cast<size_t>(all.GetCount());
 }
 
 void DocumentWriter::AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) {
@@ -525,7 +527,8 @@ void DocumentWriter::WriteHeader(std::string& text) {
 }
 
 void DocumentWriter::Write(std::string& text) {
-  IndexObjects();
+  // Room for 512 bytes per object, so that the text rarely moves.
+  text.reserve(text.size() + static_cast<size_t>(512) * (IndexObjects() + 1));
   ScopedReferenceTextWriter references(this);
   WriteHeader(text);
   CCollectionSet& set = m_global.Collections();
@@ -570,7 +573,6 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode) {
   DateSettings saved;
   UseFixedDateSettings(saved, (mode & kWriteGedcom) != 0);
   std::string text;
-  text.reserve(static_cast<size_t>(512) * 64);
   {
     DocumentWriter writer(global, mode);
     writer.Write(text);
