@@ -534,6 +534,11 @@ void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& c
   // refusal, a custom tag the object cannot keep included, is logged here.
   const CPropertyDef* definition = collection.GetDefinition(propertyId);
   if ((result & 0x8000000) && definition && definition->IsReference()) return;
+  if (!m_log) {
+    // Counted; there is no line to write.
+    Log(kLogError | kLogWithLine, "logImportInvalidData1");
+    return;
+  }
   std::string where = collection.GetSingularElement();
   where += '.';
   where += m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")

@@ -185,14 +185,18 @@ TEST_F(DocumentImporterTest, TheSummaryCountsWhatWasMade) {
 
 TEST_F(DocumentImporterTest, ErrorsAreCountedWithOrWithoutALog) {
   const std::string text =
-      "<Zarquel><Individuals><Individual ID=\"I1\"/><Individual ID=\"I1\"/></Individuals>"
+      "<Zarquel><Global><ActiveZarqMap>no such page</ActiveZarqMap></Global>"
+      "<Individuals><Individual ID=\"I1\"/><Individual ID=\"I1\"/></Individuals>"
       "<PedigreeLinks><PedigreeLink Individual=\"I9\"/><PedigreeLink Individual=\"I8\"/></PedigreeLinks>"
       "</Zarquel>";
   CDocumentImporter logged(&log);
   ASSERT_TRUE(logged.LoadText(text.data(), text.size()));
   CDocumentImporter silent(nullptr);
   ASSERT_TRUE(silent.LoadText(text.data(), text.size()));
-  EXPECT_EQ(logged.GetErrorCount(), 3) << LogText(log);
+  // An invalid value, a duplicate ID and two references to nobody.
+  EXPECT_EQ(logged.GetErrorCount(), 4) << LogText(log);
+  EXPECT_NE(LogText(log).find("Invalid data 'no such page' for 'Global.ActiveZarqMap'"), std::string::npos)
+      << LogText(log);
   EXPECT_EQ(silent.GetErrorCount(), logged.GetErrorCount());
 }
 
