@@ -191,7 +191,7 @@ std::string IndexKeyOf(const char* packed) {
     return key;
   }
   // A first byte no ASCII key has, then the UTF-16 units as they are.
-  key.push_back('\x01');
+  key.push_back('\xFF');
   for (char16_t c : wide) {
     key.push_back(static_cast<char>(c & 0xFF));
     key.push_back(static_cast<char>(c >> 8));

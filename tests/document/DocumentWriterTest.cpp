@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "document/Global.h"
 #include "document/ObjectFactory.h"
@@ -166,6 +167,26 @@ TEST_F(DocumentWriterTest, ReferencesNameTheClassOnlyWhenTheKeyIsShared) {
   EXPECT_NE(text.find("Family:X1"), std::string::npos) << text;
   EXPECT_EQ(text.find("Individual:I9"), std::string::npos) << text;
   EXPECT_NE(text.find("I9"), std::string::npos) << text;
+}
+
+TEST_F(DocumentWriterTest, KeysAreComparedAsTextWhateverTheirStoredForm) {
+  // The same key stored 8-bit and as UTF-8; then two different keys, one of
+  // a character whose UTF-16 unit is the bytes "AA", one of a control and
+  // "AA": they must not be taken for one.
+  CIndividual* person = Add<CIndividual>("Andr\xE9");
+  CFamily* family = Add<CFamily>("\xFE" "Andr\xC3\xA9");
+  CIndividual* other = Add<CIndividual>("\xFE" "\xE4\x85\x81");  // U+4141
+  CFamily* second = Add<CFamily>("\x01" "AA");
+  for (auto [from, to] : {std::pair<IRuntimeObject*, CFamily*>{person, family}, {other, second}}) {
+    auto* link = new CPedigreeLink;
+    link->SetEnds(static_cast<CIndividual*>(from), to, 2);
+    doc.AddToLists(link);
+  }
+  const std::string text = Write(kWriteNoHeader);
+  EXPECT_NE(text.find("Individual:Andr\xC3\xA9"), std::string::npos) << text;
+  EXPECT_NE(text.find("Family:Andr\xC3\xA9"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Individual:\xE4\x85\x81"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Family:"), text.find("Family:Andr")) << text;
 }
 
 TEST_F(DocumentWriterTest, OtherCodePagesAndTheirLosses) {
