@@ -16,6 +16,9 @@
 // Each benchmark reports its time per round; the ratios are printed at the
 // end of the run, over the CPU times of the rounds (the machine is shared:
 // the wall times carry the other processes' share).
+// Before measuring, the fixture checks that the loaded package saves to the
+// bytes it was made from. ZQ_BENCH_DUMP=<folder> keeps the generated
+// Data.xml and GEDCOM file there, with what their loads logged.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -185,7 +188,7 @@ struct Fixture {
     }
     std::fprintf(stderr, "Data.xml %d bytes, package %d bytes, GEDCOM %zu bytes\n", xml.GetLength(),
                  package.GetLength(), gedcom.size());
-    // ZQ_BENCH_DUMP=<directory> keeps the generated files for a look.
+    // ZQ_BENCH_DUMP=<folder> keeps the generated files for a look.
     if (const char* dump = std::getenv("ZQ_BENCH_DUMP")) {
       const std::string directory = dump;
       if (FILE* file = std::fopen((directory + "/Data.xml").c_str(), "wb")) {
