@@ -107,7 +107,8 @@ std::unique_ptr<CGlobal> MakeDocument() {
 std::string MakeGedcom() {
   std::string text;
   text.reserve(static_cast<size_t>(kIndividuals) * 400);
-  text += "0 HEAD\r\n1 SOUR Bench\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n1 CHAR UTF-8\r\n";
+  text += "0 HEAD\r\n1 SOUR Bench\r\n1 SUBM @U1@\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n"
+          "1 CHAR UTF-8\r\n0 @U1@ SUBM\r\n1 NAME Bench\r\n";
   const int families = (kIndividuals + 2) / 3;
   // The families each person belongs to, as parent and as child.
   std::vector<std::vector<std::string>> asSpouse(kIndividuals), asChild(kIndividuals);
