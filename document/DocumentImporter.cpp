@@ -1,16 +1,19 @@
 #include "document/DocumentImporter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "document/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/KindCodes.h"
 #include "document/ObjectContainer.h"
 #include "document/PropertyCatalogue.h"
+#include "document/PropertyNameCache.h"
 #include "document/PropertyValue.h"
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
@@ -116,6 +119,9 @@ void CDocumentImporter::Log(int32_t level, const char* key, std::string_view arg
   const bool withLine = (static_cast<uint32_t>(level) & kLogWithLine) != 0;
   level &= 0xFF;
   if (level >= kLogError) ++m_errors;
+  // Without a log only the count matters: a file full of invalid values
+  // is not formatted line by line for nobody.
+  if (!m_log) return;
   std::string line;
   if (withLine && m_current)
     AppendFilled(line, MessageText(level >= kLogError ? "logErrorAtLine0" : "logLine0"),
@@ -469,7 +475,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         doc->SetProperty(kPropZqId, empty, kPropFlagFromFile);
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
       } else if (!taken) {
-        m_ids.emplace(key, object);
+        m_ids.Add(key, object);
       }
     }
     if (type == kTypeFamily) m_flags |= kImportHadFamilies;
@@ -514,13 +520,25 @@ bool CDocumentImporter::CheckVersion() {
 
 void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
                                     int32_t propertyId, const char* utf8) {
-  const std::string packed = PackedOfUtf8(utf8);
-  const uint32_t result = container.SetPropertyFromText(object, propertyId, packed.c_str());
+  // Most values are plain ASCII and go to the setter as they stand in the
+  // parsed text; only the others are copied behind the UTF-8 marker.
+  std::string marked;
+  const char* packed = utf8;
+  if (HasHighBytes(utf8)) {
+    marked = PackedOfUtf8(utf8);
+    packed = marked.c_str();
+  }
+  const uint32_t result = container.SetPropertyFromText(object, propertyId, packed);
   if (result == kPropOk) return;
   // The reference resolver reports its own misses (bit 0x8000000); any other
   // refusal, a custom tag the object cannot keep included, is logged here.
   const CPropertyDef* definition = collection.GetDefinition(propertyId);
   if ((result & 0x8000000) && definition && definition->IsReference()) return;
+  if (!m_log) {
+    // Counted; there is no line to write.
+    Log(kLogError | kLogWithLine, "logImportInvalidData1");
+    return;
+  }
   std::string where = collection.GetSingularElement();
   where += '.';
   where += m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")
@@ -536,6 +554,8 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     return false;
   }
   const size_t pathLength = m_path.size();
+  // The slot of the element enclosing this one (none for the object's own).
+  const CPropertyNameCache::Slot* const outerSlot = depth > 0 ? m_pathSlot : nullptr;
   if (depth == 1 && object.GetTypeCode() == kTypeGlobal) {
     // The custom tags of a collection travel in the data object's element,
     // under the collection's element name.
@@ -549,7 +569,8 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_current = element;
     const char* value = element->value ? element->value : "";
     m_path += element->name;
-    const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
+    const CPropertyNameCache::Slot* slot = m_names.Find(collection, outerSlot, element->name, m_path.c_str());
+    const CPropertyDef* definition = slot->definition;
     if (!definition && *value) {
       Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
           collection.GetSingularElement());
@@ -570,24 +591,31 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
         ++m_positioned;
     }
     m_path += '.';
+    m_pathSlot = slot;
+  } else {
+    m_pathSlot = nullptr;
   }
+  const CPropertyNameCache::Slot* const slot = m_pathSlot;
   const size_t prefix = m_path.size();
   for (XmlNode* attribute = element->firstAttribute; attribute; attribute = attribute->next) {
     if (!attribute->HasName()) continue;
     m_path += attribute->name;
-    const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
+    const CPropertyDef* definition = m_names.Find(collection, slot, attribute->name, m_path.c_str())->definition;
     if (definition && !definition->IsGroup() && definition->GetId() >= 3 && attribute->value && *attribute->value)
       SetFromText(collection, container, object, definition->GetId(), attribute->value);
     m_path.resize(prefix);
   }
-  for (XmlNode* child = element->firstChild; child; child = child->next) {
+  bool read = true;
+  for (XmlNode* child = element->firstChild; child && read; child = child->next) {
     if (child->IsComment() || !child->HasName()) continue;
     // A GEDCOM cross-reference belongs to the reference above it.
     if (GetFormat() == kImportGedcom && EqualNoCaseA(child->name, "_XREF")) continue;
-    if (!ReadProperties(collection, child, container, object, depth + 1)) return false;
+    read = ReadProperties(collection, child, container, object, depth + 1);
+    m_pathSlot = slot;
   }
   m_path.resize(pathLength);
-  return true;
+  m_pathSlot = outerSlot;
+  return read;
 }
 
 void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element) {
@@ -628,10 +656,7 @@ void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element)
 }
 
 IRuntimeObject* CDocumentImporter::FindByKey(std::string_view key, int32_t typeCode) {
-  auto [first, last] = m_ids.equal_range(std::string(key));
-  for (auto it = first; it != last; ++it)
-    if (Answers(*it->second, typeCode)) return it->second;
-  return nullptr;
+  return m_ids.Find(key, [typeCode](IRuntimeObject* object) { return Answers(*object, typeCode); });
 }
 
 void CDocumentImporter::RebuildTableFromIds() {
@@ -640,7 +665,7 @@ void CDocumentImporter::RebuildTableFromIds() {
     auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
     if (!doc) continue;
     const std::string id = KeyOf(doc->GetId());
-    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.emplace(id, doc);
+    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.Add(id, doc);
   }
 }
 
@@ -698,9 +723,19 @@ std::unique_ptr<CGlobal> CDocumentImporter::HandOver() { return std::move(m_glob
 void CDocumentImporter::WriteSummary() {
   if (m_log) m_log->AppendText(0, Utf8ToU16(std::string(MessageText("logImportSummary")) + "\n"));
   if (m_global) {
+    // The kinds the tree holds, found in one walk: the other collections
+    // have nothing to count.
+    std::vector<int32_t> present;
+    PtrArray all;
+    m_global->GetAllObjects(all);
+    for (void* item : all) {
+      const int32_t type = static_cast<IRuntimeObject*>(item)->GetTypeCode();
+      if (std::find(present.begin(), present.end(), type) == present.end()) present.push_back(type);
+    }
     for (CCollection& collection : m_global->Collections()) {
       const int32_t type = collection.GetTypeId();
       if (type == kTypeGlobal || type == kTypeZarqMap) continue;
+      if (std::find(present.begin(), present.end(), type) == present.end()) continue;
       // Links the file did not give were made from the family references.
       if (type == kTypePedigreeLink && !(m_flags & kImportHadPedigreeLinks)) continue;
       PtrArray objects;

@@ -21,6 +21,8 @@
 #include <unordered_set>
 
 #include "document/DocumentServices.h"
+#include "document/ObjectKeyTable.h"
+#include "document/PropertyNameCache.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/xml/XmlDocument.h"
@@ -115,7 +117,9 @@ class CDocumentImporter final : public IObjectLookup {
   XmlNode* m_root = nullptr;
   TextBuffer m_text;
   std::string m_path;  // the dotted name being read
-  std::unordered_multimap<std::string, IRuntimeObject*> m_ids;
+  CPropertyNameCache m_names;  // the definitions the element names name
+  const CPropertyNameCache::Slot* m_pathSlot = nullptr;  // the slot of m_path's last element
+  CObjectKeyTable m_ids;
   bool m_tableRebuilt = false;
   bool m_firstPageTaken = false;
   int32_t m_positioned = 0;

@@ -802,7 +802,14 @@ void CGlobal::GetObjectsOfKind(PtrArray& out, int32_t typeCode) {
 void CGlobal::GetPropertyText(IRuntimeObject& object, int32_t propertyId, uint32_t flags, TextBuffer& out) {
   PropertyValue value;
   object.GetProperty(propertyId, value, flags);
-  SetPacked(out, value.ToText(flags).GetOrEmpty());
+  // A save asks this of every property of every object: the text goes
+  // straight into `out`, without a copy of its own on the way.
+  if (const char* text = value.GetText()) {
+    SetPacked(out, text);
+    return;
+  }
+  out.Clear();
+  if (value.GetKind() != kPvEmpty) value.AppendText(out, flags | kPropFlagNoCopy);
 }
 
 IRuntimeObject* CGlobal::GetSubObject(int32_t propertyId) {

@@ -1,6 +1,8 @@
 #include "objects/NameFormats.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -144,13 +146,16 @@ bool ParsePartCode(const char* s, int32_t& item, int32_t& length) {
   }
 }
 
-std::vector<Piece> SplitWord(const std::string& word) {
+std::vector<Piece> SplitWord(std::string_view word) {
   std::vector<Piece> pieces;
   std::string literal;
   for (size_t i = 0; i < word.size();) {
     int32_t item = 0;
     int32_t length = 0;
-    if (word[i] == '%' && i + 1 < word.size() && ParsePartCode(word.c_str() + i + 1, item, length)) {
+    // The code parser looks one byte past a '%': the word's own bytes, or
+    // the terminator of a copy.
+    if (word[i] == '%' && i + 1 < word.size() &&
+        ParsePartCode(std::string(word.substr(i + 1, 2)).c_str(), item, length)) {
       if (!literal.empty()) pieces.push_back({false, 0, literal});
       literal.clear();
       pieces.push_back({true, item, {}});
@@ -163,9 +168,16 @@ std::vector<Piece> SplitWord(const std::string& word) {
   return pieces;
 }
 
+// One blank-separated word of a template, split once.
+struct TemplateWord {
+  std::string text;
+  std::vector<Piece> pieces;
+  bool plain = false;  // no part code: kept only between two kept words
+};
+
 // One blank-separated word: empty when none of its parts is given.
-std::string ExpandWord(const std::string& word, const NameParts& parts) {
-  const std::vector<Piece> pieces = SplitWord(word);
+std::string ExpandWord(const TemplateWord& word, const NameParts& parts) {
+  const std::vector<Piece>& pieces = word.pieces;
   bool anyPart = false;
   bool anyGiven = false;
   for (const Piece& p : pieces) {
@@ -173,7 +185,7 @@ std::string ExpandWord(const std::string& word, const NameParts& parts) {
     anyPart = true;
     if (!parts[static_cast<size_t>(p.item)].empty()) anyGiven = true;
   }
-  if (!anyPart) return word;  // plain words ("o.s.") stay when a neighbour stays
+  if (!anyPart) return word.text;  // plain words ("o.s.") stay when a neighbour stays
   if (!anyGiven) return {};
   std::string out;
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -197,6 +209,36 @@ std::string ExpandWord(const std::string& word, const NameParts& parts) {
     }
   }
   return out;
+}
+
+std::vector<TemplateWord> SplitTemplate(std::string_view templ) {
+  std::vector<TemplateWord> words;
+  size_t start = 0;
+  while (start <= templ.size()) {
+    size_t end = templ.find(' ', start);
+    if (end == std::string_view::npos) end = templ.size();
+    const std::string_view text = templ.substr(start, end - start);
+    if (!text.empty()) {
+      TemplateWord& word = words.emplace_back();
+      word.text = text;
+      word.pieces = SplitWord(text);
+      word.plain = word.pieces.size() == 1 && !word.pieces[0].isPart;
+    }
+    start = end + 1;
+  }
+  return words;
+}
+
+// Loading a document formats every person's names with the same one or two
+// templates: each template is split into words once per thread, not once
+// per person. Custom texts are never templates, so the set stays small; it
+// is emptied should a caller pass many distinct ones.
+const std::vector<TemplateWord>& SplitTemplateOnce(const std::string& templ) {
+  constexpr size_t kMaxTemplates = 256;
+  thread_local std::unordered_map<std::string, std::vector<TemplateWord>> split;
+  if (auto found = split.find(templ); found != split.end()) return found->second;
+  if (split.size() >= kMaxTemplates) split.clear();
+  return split.emplace(templ, SplitTemplate(templ)).first->second;
 }
 
 bool IsDangling(char c) { return c == ' ' || c == ',' || c == '-'; }
@@ -226,26 +268,24 @@ std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts)
         templ += s;
         break;
       }
-      const std::string inner(s + 2, end);
-      if (!ExpandWord(inner, parts).empty()) templ += inner;
+      TemplateWord inner;
+      inner.text.assign(s + 2, end);
+      inner.pieces = SplitWord(inner.text);
+      if (!ExpandWord(inner, parts).empty()) templ += inner.text;
       s = end + 1;
       continue;
     }
     templ += *s++;
   }
   // Words; a plain word (no part) stays only between two kept words.
+  const std::vector<TemplateWord>& split = SplitTemplateOnce(templ);
   std::vector<std::string> words;
   std::vector<bool> plain;
-  size_t start = 0;
-  while (start <= templ.size()) {
-    size_t end = templ.find(' ', start);
-    if (end == std::string::npos) end = templ.size();
-    const std::string word = templ.substr(start, end - start);
-    if (!word.empty()) {
-      words.push_back(ExpandWord(word, parts));
-      plain.push_back(SplitWord(word).size() == 1 && !SplitWord(word)[0].isPart);
-    }
-    start = end + 1;
+  words.reserve(split.size());
+  plain.reserve(split.size());
+  for (const TemplateWord& word : split) {
+    words.push_back(ExpandWord(word, parts));
+    plain.push_back(word.plain);
   }
   std::string out;
   for (size_t i = 0; i < words.size(); ++i) {

@@ -6,14 +6,27 @@
 // for the same Data.xml. Loading the package (unpacking, parsing, making the
 // objects, reading every property, resolving the links) should stay within
 // 3x the parse; saving (writing the XML and packing it) within the load.
+// The memory the loaded tree holds (the heap in use after the load, less
+// before it; the importer is gone by then) is counted per individual: at
+// most 2 KB.
+// The same tree as a GEDCOM 5.5.1 file (UTF-8, notes as records and
+// inline with CONT and CONC lines, sources cited with pages) is imported
+// in full, beside what our GEDCOM line reader alone takes to make its
+// element tree from the file: at most 3x.
 // Each benchmark reports its time per round; the ratios are printed at the
 // end of the run, over the CPU times of the rounds (the machine is shared:
 // the wall times carry the other processes' share).
+// Before measuring, the fixture checks that the loaded package saves to the
+// bytes it was made from. ZQ_BENCH_DUMP=<folder> keeps the generated
+// Data.xml and GEDCOM file there, with what their loads logged.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +34,14 @@
 #include "document/DocumentImporter.h"
 #include "document/DocumentWriter.h"
 #include "document/Global.h"
+#include "document/KindCodes.h"
 #include "document/PropertyIds.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
+#include "localisation/Dictionary.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/PedigreeLink.h"
@@ -83,9 +100,64 @@ std::unique_ptr<CGlobal> MakeDocument() {
   return doc;
 }
 
+// The same people, families and links as a GEDCOM file. Each person's
+// comment is an inline note whose second line is a CONT line and whose
+// first line is split by a CONC line; each family's comment is a note
+// record shared by all families; every birth cites one of five sources.
+std::string MakeGedcom() {
+  std::string text;
+  text.reserve(static_cast<size_t>(kIndividuals) * 400);
+  text += "0 HEAD\r\n1 SOUR Bench\r\n1 SUBM @U1@\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n"
+          "1 CHAR UTF-8\r\n0 @U1@ SUBM\r\n1 NAME Bench\r\n";
+  const int families = (kIndividuals + 2) / 3;
+  // The families each person belongs to, as parent and as child.
+  std::vector<std::vector<std::string>> asSpouse(kIndividuals), asChild(kIndividuals);
+  std::string familyRecords;
+  for (int f = 0; f < families && f * 3 < kIndividuals; ++f) {
+    const std::string family = Key('F', f + 1);
+    familyRecords += "0 @" + family + "@ FAM\r\n";
+    for (int k = 0; k < 3 && f * 3 + k < kIndividuals; ++k) {
+      const int person = (f * 3 + k * 7) % kIndividuals;
+      const std::string id = Key('I', person + 1);
+      familyRecords += std::string(k == 0 ? "1 HUSB @" : k == 1 ? "1 WIFE @" : "1 CHIL @") + id + "@\r\n";
+      (k < 2 ? asSpouse : asChild)[static_cast<size_t>(person)].push_back(family);
+    }
+    familyRecords += "1 MARR\r\n2 DATE " + std::to_string(1750 + f % 200) + "\r\n1 NOTE @N1@\r\n";
+  }
+  for (int i = 0; i < kIndividuals; ++i) {
+    text += "0 @" + Key('I', i + 1) + "@ INDI\r\n";
+    text += "1 NAME Jean-" + std::to_string(i) + (i % 3 ? " /Dupont/\r\n" : " /Martin & Fils/\r\n");
+    text += i % 2 ? "1 SEX M\r\n" : "1 SEX F\r\n";
+    text += "1 BIRT\r\n2 DATE " + std::to_string(1 + i % 28) + " MAR " + std::to_string(1700 + i % 250) + "\r\n";
+    text += std::string("2 PLAC ") + kPlaces[i % 5] + "\r\n";
+    text += "2 SOUR @S" + std::to_string(1 + i % 5) + "@\r\n3 PAGE p. " + std::to_string(1 + i % 300) + "\r\n";
+    if (i % 4 == 0) {
+      text += "1 DEAT\r\n2 DATE " + std::to_string(1760 + i % 250) + "\r\n";
+      text += std::string("2 PLAC ") + kPlaces[(i + 2) % 5] + "\r\n";
+    }
+    text += "1 NOTE Moved to the city\r\n2 CONC  in " + std::to_string(1720 + i % 250) +
+            ".\r\n2 CONT Worked  as a weaver.\r\n";
+    for (const std::string& family : asSpouse[static_cast<size_t>(i)]) text += "1 FAMS @" + family + "@\r\n";
+    for (const std::string& family : asChild[static_cast<size_t>(i)]) text += "1 FAMC @" + family + "@\r\n";
+  }
+  text += familyRecords;
+  text += "0 @N1@ NOTE Married in the parish\r\n1 CONC  church.\r\n";
+  for (int s = 1; s <= 5; ++s)
+    text += "0 @S" + std::to_string(s) + "@ SOUR\r\n1 TITL Parish register " + std::to_string(s) + "\r\n";
+  text += "0 TRLR\r\n";
+  return text;
+}
+
+// The heap in use, in bytes.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 struct Fixture {
   TextBuffer xml;
   TextBuffer package;
+  std::string gedcom;
   Fixture() {
     InstallGlobalServices();
     InstallDocumentWriter();
@@ -93,8 +165,57 @@ struct Fixture {
     WriteDocument(*doc, xml, 0);
     MakeDocumentPackage(package, xml);
     auto check = LoadDocumentText(package.CStr(), static_cast<size_t>(package.GetLength()), nullptr);
-    if (!check) std::fprintf(stderr, "the generated package does not load\n");
-    std::fprintf(stderr, "Data.xml %d bytes, package %d bytes\n", xml.GetLength(), package.GetLength());
+    if (!check) {
+      std::fprintf(stderr, "the generated package does not load\n");
+    } else {
+      // What is saved again is what was loaded.
+      TextBuffer again;
+      WriteDocument(*check, again, 0);
+      if (again.GetLength() != xml.GetLength() ||
+          std::memcmp(again.CStr(), xml.CStr(), static_cast<size_t>(xml.GetLength())) != 0)
+        std::fprintf(stderr, "the loaded package saves to other bytes than it was loaded from\n");
+    }
+    gedcom = MakeGedcom();
+    auto imported = LoadDocumentText(gedcom.data(), gedcom.size(), nullptr);
+    if (!imported) {
+      std::fprintf(stderr, "the generated GEDCOM file does not import\n");
+    } else {
+      PtrArray people, families, links;
+      imported->GetObjectsOfType(people, kTypeIndividual);
+      imported->GetObjectsOfType(families, kTypeFamily);
+      imported->GetObjectsOfType(links, kTypePedigreeLink);
+      std::fprintf(stderr, "GEDCOM import: %d individuals, %d families, %d pedigree links\n", people.GetCount(),
+                   families.GetCount(), links.GetCount());
+    }
+    std::fprintf(stderr, "Data.xml %d bytes, package %d bytes, GEDCOM %zu bytes\n", xml.GetLength(),
+                 package.GetLength(), gedcom.size());
+    // ZQ_BENCH_DUMP=<folder> keeps the generated files for a look.
+    if (const char* dump = std::getenv("ZQ_BENCH_DUMP")) {
+      const std::string directory = dump;
+      if (FILE* file = std::fopen((directory + "/Data.xml").c_str(), "wb")) {
+        std::fwrite(xml.CStr(), 1, static_cast<size_t>(xml.GetLength()), file);
+        std::fclose(file);
+      }
+      if (FILE* file = std::fopen((directory + "/tree.ged").c_str(), "wb")) {
+        std::fwrite(gedcom.data(), 1, gedcom.size(), file);
+        std::fclose(file);
+      }
+      // What the two loads logged, in words.
+      InstallLocalisation();
+      const std::pair<const char*, const TextBuffer*> sources[] = {{"/package.log", &package}, {"/gedcom.log", nullptr}};
+      for (const auto& [name, source] : sources) {
+        LogControl log;
+        if (source) LoadDocumentText(source->CStr(), static_cast<size_t>(source->GetLength()), &log);
+        else LoadDocumentText(gedcom.data(), gedcom.size(), &log);
+        std::u16string all;
+        for (const LogRun& run : log.Runs()) all += run.text;
+        const std::string text = U16ToUtf8(all);
+        if (FILE* file = std::fopen((directory + name).c_str(), "wb")) {
+          std::fwrite(text.data(), 1, text.size(), file);
+          std::fclose(file);
+        }
+      }
+    }
   }
 };
 
@@ -137,6 +258,45 @@ void BM_SavePackage(benchmark::State& state) {
 }
 BENCHMARK(BM_SavePackage)->Unit(benchmark::kMillisecond);
 
+void BM_LoadedMemory(benchmark::State& state) {
+  Fixture& fixture = TheFixture();
+  double perIndividual = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const size_t before = HeapInUse();
+    auto doc = LoadDocumentText(fixture.package.CStr(), static_cast<size_t>(fixture.package.GetLength()), nullptr);
+    const size_t after = HeapInUse();
+    benchmark::DoNotOptimize(doc.get());
+    perIndividual = (static_cast<double>(after) - static_cast<double>(before)) / kIndividuals;
+  }
+  state.counters["bytes_per_individual"] = perIndividual;
+}
+BENCHMARK(BM_LoadedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadGedcomLines(benchmark::State& state) {
+  Fixture& fixture = TheFixture();
+  for (auto _ : state) {
+    TextBuffer text;
+    text.Assign(fixture.gedcom.data(), static_cast<int32_t>(fixture.gedcom.size()));
+    XmlDocument document;
+    document.TakeText(text);
+    benchmark::DoNotOptimize(document.ReadGedcom(nullptr, 0));
+  }
+}
+BENCHMARK(BM_ReadGedcomLines)->Unit(benchmark::kMillisecond);
+
+void BM_ImportGedcom(benchmark::State& state) {
+  Fixture& fixture = TheFixture();
+  for (auto _ : state) {
+    auto doc = LoadDocumentText(fixture.gedcom.data(), fixture.gedcom.size(), nullptr);
+    benchmark::DoNotOptimize(doc.get());
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportGedcom)->Unit(benchmark::kMillisecond);
+
 // Collects the mean time per round of each benchmark and prints the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -149,6 +309,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (name.find("ParseDataXml") != std::string::npos) m_parse = perRound;
       if (name.find("LoadPackage") != std::string::npos) m_load = perRound;
       if (name.find("SavePackage") != std::string::npos) m_save = perRound;
+      if (name.find("ReadGedcomLines") != std::string::npos) m_lines = perRound;
+      if (name.find("ImportGedcom") != std::string::npos) m_import = perRound;
+      if (name.find("LoadedMemory") != std::string::npos) {
+        auto found = run.counters.find("bytes_per_individual");
+        if (found != run.counters.end()) m_bytesPerIndividual = found->second.value;
+      }
     }
   }
   void Finalize() override {
@@ -156,10 +322,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (m_parse > 0 && m_load > 0)
       std::printf("load / parse = %.2f (target at most 3)\n", m_load / m_parse);
     if (m_load > 0 && m_save > 0) std::printf("save / load = %.2f (target at most 1)\n", m_save / m_load);
+    if (m_bytesPerIndividual > 0)
+      std::printf("memory per individual = %.0f bytes (target at most 2048)\n", m_bytesPerIndividual);
+    if (m_lines > 0 && m_import > 0)
+      std::printf("GEDCOM import / line reader = %.2f (target at most 3)\n", m_import / m_lines);
   }
 
  private:
-  double m_parse = 0, m_load = 0, m_save = 0;
+  double m_parse = 0, m_load = 0, m_save = 0, m_lines = 0, m_import = 0, m_bytesPerIndividual = 0;
 };
 
 }  // namespace

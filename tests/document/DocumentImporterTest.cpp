@@ -183,6 +183,23 @@ TEST_F(DocumentImporterTest, TheSummaryCountsWhatWasMade) {
   EXPECT_NE(messages.find("Import complete with 1 errors!"), std::string::npos) << messages;
 }
 
+TEST_F(DocumentImporterTest, ErrorsAreCountedWithOrWithoutALog) {
+  const std::string text =
+      "<Zarquel><Global><ActiveZarqMap>no such page</ActiveZarqMap></Global>"
+      "<Individuals><Individual ID=\"I1\"/><Individual ID=\"I1\"/></Individuals>"
+      "<PedigreeLinks><PedigreeLink Individual=\"I9\"/><PedigreeLink Individual=\"I8\"/></PedigreeLinks>"
+      "</Zarquel>";
+  CDocumentImporter logged(&log);
+  ASSERT_TRUE(logged.LoadText(text.data(), text.size()));
+  CDocumentImporter silent(nullptr);
+  ASSERT_TRUE(silent.LoadText(text.data(), text.size()));
+  // An invalid value, a duplicate ID and two references to nobody.
+  EXPECT_EQ(logged.GetErrorCount(), 4) << LogText(log);
+  EXPECT_NE(LogText(log).find("Invalid data 'no such page' for 'Global.ActiveZarqMap'"), std::string::npos)
+      << LogText(log);
+  EXPECT_EQ(silent.GetErrorCount(), logged.GetErrorCount());
+}
+
 TEST_F(DocumentImporterTest, DuplicateIdsKeepTheFirstObject) {
   const std::string text =
       "<Zarquel><Individuals><Individual ID=\"I1\"/><Individual ID=\"I1\"/></Individuals></Zarquel>";

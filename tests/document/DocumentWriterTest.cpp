@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "document/Global.h"
 #include "document/ObjectFactory.h"
@@ -109,6 +110,47 @@ TEST_F(DocumentWriterTest, HostileTextsKeepTheDocumentWellFormed) {
       << text;
 }
 
+// However a text is stored (8-bit, UTF-8, escaped), the same characters
+// reach the file the same way; texts that are not well-formed UTF-8 come out
+// well-formed.
+TEST_F(DocumentWriterTest, EveryStoredFormOfATextIsEscapedAlike) {
+  struct Case {
+    const char* stored;
+    const char* written;  // null: not fixed here, but well-formed
+  };
+  const Case cases[] = {
+      {"caf\xE9", "caf\xC3\xA9"},                        // 8-bit
+      {"\xFE" "caf\xC3\xA9", "caf\xC3\xA9"},              // UTF-8
+      {"\xFE" "\xF0\x9F\x8C\xB3 tree", "\xF0\x9F\x8C\xB3 tree"},  // beyond 16 bits
+      {"\xFE" "a\r\rb\nc", "a&#10;&#10;bc"},              // LF after CR-led breaks pairs with nothing
+      {"\xFE" "a\n\r\nb", "a&#10;&#10;b"},
+      {"  lead", "&#32; lead"},
+      {" ", "&#32;"},
+      {"a   ", "a&#32;&#32;&#32;"},
+      {"\xFE" "\xC3\xA9  \xC3\xA9", "\xC3\xA9&#32; \xC3\xA9"},
+      {"\xFE" "x\xC0\xAFy", nullptr},                    // overlong
+      {"\xFE" "x\xED\xA0\x80y", nullptr},                // an encoded surrogate
+      {"\xFE" "x\xE2\x82", nullptr},                     // cut short
+      {"\xFE" "\x80\xBF", nullptr},                      // continuation bytes alone
+      {"\xFE" "x\xF4\x90\x80\x80", nullptr},            // beyond U+10FFFF
+  };
+  CIndividual* person = Add<CIndividual>("I1");
+  TempDir dir;
+  for (const Case& c : cases) {
+    Set(*person, Props::Individual::kComment, c.stored);
+    const std::string text = Write(kWriteNoHeader);
+    const size_t open = text.find("<Comment>");
+    ASSERT_NE(open, std::string::npos) << text;
+    const size_t close = text.find("</Comment>", open);
+    const std::string value = text.substr(open + 9, close - open - 9);
+    if (c.written) {
+      EXPECT_EQ(value, c.written) << c.stored;
+    }
+    WriteFile(dir / "Data.xml", text);
+    EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(dir / "Data.xml") + " 2>&1").exitCode, 0) << c.stored;
+  }
+}
+
 TEST_F(DocumentWriterTest, ReferencesNameTheClassOnlyWhenTheKeyIsShared) {
   CIndividual* person = Add<CIndividual>("X1");
   CFamily* family = Add<CFamily>("X1");
@@ -125,6 +167,26 @@ TEST_F(DocumentWriterTest, ReferencesNameTheClassOnlyWhenTheKeyIsShared) {
   EXPECT_NE(text.find("Family:X1"), std::string::npos) << text;
   EXPECT_EQ(text.find("Individual:I9"), std::string::npos) << text;
   EXPECT_NE(text.find("I9"), std::string::npos) << text;
+}
+
+TEST_F(DocumentWriterTest, KeysAreComparedAsTextWhateverTheirStoredForm) {
+  // The same key stored 8-bit and as UTF-8; then two different keys, one of
+  // a character whose UTF-16 unit is the bytes "AA", one of a control and
+  // "AA": they must not be taken for one.
+  CIndividual* person = Add<CIndividual>("Andr\xE9");
+  CFamily* family = Add<CFamily>("\xFE" "Andr\xC3\xA9");
+  CIndividual* other = Add<CIndividual>("\xFE" "\xE4\x85\x81");  // U+4141
+  CFamily* second = Add<CFamily>("\x01" "AA");
+  for (auto [from, to] : {std::pair<IRuntimeObject*, CFamily*>{person, family}, {other, second}}) {
+    auto* link = new CPedigreeLink;
+    link->SetEnds(static_cast<CIndividual*>(from), to, 2);
+    doc.AddToLists(link);
+  }
+  const std::string text = Write(kWriteNoHeader);
+  EXPECT_NE(text.find("Individual:Andr\xC3\xA9"), std::string::npos) << text;
+  EXPECT_NE(text.find("Family:Andr\xC3\xA9"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Individual:\xE4\x85\x81"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Family:"), text.find("Family:Andr")) << text;
 }
 
 TEST_F(DocumentWriterTest, OtherCodePagesAndTheirLosses) {
