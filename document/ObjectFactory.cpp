@@ -3,6 +3,7 @@
 #include <new>
 
 #include "document/Global.h"
+#include "document/PropertyCatalogue.h"
 #include "document/RuntimeObject.h"
 #include "document/ZarqMap.h"
 #include "objects/DataRecords.h"
@@ -24,6 +25,10 @@ IArchiveObject* Make() {
   return new T;
 }
 
+// A set read from a file holds the custom tags of a document: it starts as
+// a copy of the built-in schema, as the data object's own set does.
+IArchiveObject* MakeCollectionSet() { return CCollectionSet::MakeDocumentSet().release(); }
+
 struct FactoryRow {
   int32_t code;
   IArchiveObject* (*make)();
@@ -35,6 +40,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeObjectColors, &Make<CObjectColors>},
     {kTypeDocumentSettings, nullptr},       // CDocumentSettings
     {kTypeGlobal, &Make<CGlobal>},
+    {CCollectionSet::kTypeCode, &MakeCollectionSet},
     {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, &Make<CBookmark>},
     {kTypeIndividual, &Make<CIndividual>},

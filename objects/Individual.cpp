@@ -135,10 +135,11 @@ CIndividual::~CIndividual() {
   if (IsHolder()) {
     HandOverPersonData();
   } else {
+    // The holder is alive: it hands its data over before it goes, and every
+    // appearance leaves its holder's list as it goes.
+    std::erase(m_holder->m_appearances, this);
     m_holder->BackReferences().RemoveAllOf(this);
-    PtrArray rest;
-    m_holder->CollectDuplicates(rest);
-    if (rest.GetCount() < 2) m_holder->m_dup &= static_cast<uint8_t>(~kDupShownTwice);
+    if (m_holder->m_appearances.empty()) m_holder->m_dup &= static_cast<uint8_t>(~kDupShownTwice);
   }
 }
 
@@ -150,14 +151,16 @@ IRuntimeObject* CIndividual::QueryKind(int32_t kind) {
 // appearance on its page, else the last on any page, and that one becomes
 // the holder of the others.
 void CIndividual::HandOverPersonData() {
-  PtrArray others;
-  for (void* p : BackReferences())
-    if (CIndividual* other = AsIndividual(p); other && other != this && other->m_holder == this) others.AddUnique(other);
-  if (others.GetCount() == 0) return;
+  // The appearances come from the holder's own list, never from its back
+  // references: those are rebuilt on demand and may name objects already
+  // freed (a link deleted before the person) by the time the holder goes.
+  if (m_appearances.empty()) return;
+  const std::vector<CIndividual*> others = std::move(m_appearances);
+  m_appearances.clear();
   CIndividual* heir = nullptr;
-  for (void* p : others)
-    if (static_cast<CIndividual*>(p)->GetPageIndex() == GetPageIndex()) heir = static_cast<CIndividual*>(p);
-  if (!heir) heir = static_cast<CIndividual*>(others.GetAt(others.GetCount() - 1));
+  for (CIndividual* other : others)
+    if (other->GetPageIndex() == GetPageIndex()) heir = other;
+  if (!heir) heir = others.back();
   heir->m_fullFormat = m_fullFormat;
   heir->m_person = m_person;
   heir->m_personD = m_personD;
@@ -167,23 +170,29 @@ void CIndividual::HandOverPersonData() {
   heir->m_death.TakeOver(m_death);
   heir->m_other.TakeOver(m_other);
   heir->m_holder = heir;
-  for (void* p : others) {
-    auto* other = static_cast<CIndividual*>(p);
-    BackReferences().RemoveAllOf(other);
+  heir->m_appearances.clear();
+  for (CIndividual* other : others) {
     if (other == heir) continue;
     other->m_holder = heir;
-    heir->BackReferences().Add(other);
+    heir->m_appearances.push_back(other);
+    heir->BackReferences().AddUnique(other);
   }
-  heir->m_dup = others.GetCount() > 1 ? kDupShownTwice : 0;
-  for (void* p : others) static_cast<CIndividual*>(p)->ClearCachedLinks();
+  heir->m_dup = others.size() > 1 ? kDupShownTwice : 0;
+  for (CIndividual* other : others) other->ClearCachedLinks();
 }
 
 void CIndividual::Register(CIndividual* holder) {
   if (!holder) holder = this;
   if (holder == m_holder) return;
-  if (!IsHolder()) m_holder->BackReferences().RemoveAllOf(this);
+  if (!IsHolder()) {
+    std::erase(m_holder->m_appearances, this);
+    m_holder->BackReferences().RemoveAllOf(this);
+  }
   m_holder = holder;
   if (!IsHolder()) {
+    if (std::find(m_holder->m_appearances.begin(), m_holder->m_appearances.end(), this) ==
+        m_holder->m_appearances.end())
+      m_holder->m_appearances.push_back(this);
     m_holder->BackReferences().AddUnique(this);
     m_holder->m_dup |= kDupShownTwice;
   }

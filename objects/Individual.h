@@ -334,6 +334,10 @@ class CIndividual final : public CNodeObject {
   TextBuffer m_bottomLines;
   std::string m_ageText;
   // on the holder
+  // Every other appearance whose holder this is, kept apart from the back
+  // references (rebuilt on demand, so possibly stale) for the hand-over
+  // when the holder is freed.
+  std::vector<CIndividual*> m_appearances;
   uint8_t m_dup = 0;
   uint8_t m_fullFormat = kDefaultFullNameFormat;
   uint8_t m_person = 0;

@@ -1,0 +1,584 @@
+// A document built through the model's one start-up call, with the real
+// kinds: every hook the data object answers for them, the new-object
+// helpers, the family-tree page commands, the records that live for their
+// referrers, and objects freed while others still name them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "document/DocumentServices.h"
+#include "document/Global.h"
+#include "document/ObjectFactory.h"
+#include "document/PageObjects.h"
+#include "document/PropertyCatalogue.h"
+#include "foundation/dates/CompactDate.h"
+#include "foundation/text/PackedText.h"
+#include "objects/DataRecords.h"
+#include "objects/DocumentHooks.h"
+#include "objects/Family.h"
+#include "objects/Individual.h"
+#include "objects/PedigreeLink.h"
+#include "objects/PictureRecord.h"
+#include "objects/Relationships.h"
+
+namespace {
+
+struct Seams {
+  ArchiveObjectFactory factory = GetArchiveObjectFactory();
+  IPropertyCatalogue* catalogue = GetPropertyCatalogue();
+  DocumentXmlWriter writer = SetDocumentXmlWriter(nullptr);
+  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  IRecordDocumentHost* records = SetRecordDocumentHost(nullptr);
+  IPictureDocumentHost* pictures = SetPictureDocumentHost(nullptr);
+  IPersonFamilies* families = SetPersonFamilies(nullptr);
+  KinshipFunc kinship = SetKinshipFunc(nullptr);
+  UnionRecordSink unions = SetUnionRecordSink(nullptr);
+  void Restore() {
+    SetArchiveObjectFactory(factory);
+    SetPropertyCatalogue(catalogue);
+    SetDocumentXmlWriter(writer);
+    SetIndividualDocumentHooks(hooks);
+    SetRecordDocumentHost(records);
+    SetPictureDocumentHost(pictures);
+    SetPersonFamilies(families);
+    SetKinshipFunc(kinship);
+    SetUnionRecordSink(unions);
+  }
+};
+
+class DocumentModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallDocumentModel(); }
+  void TearDown() override { saved.Restore(); }
+  Seams saved;
+};
+
+std::string Encoded(int32_t year, int32_t month, int32_t day) {
+  DateValue date;
+  date.flags = DateValue::kFullDate;
+  date.year = year, date.month = month, date.day = day;
+  char bytes[kMaxEncodedDate] = {};
+  date.Encode(bytes);
+  return bytes;
+}
+
+void SetPageDate(CZarqMap& page, int32_t year, int32_t month, int32_t day) {
+  DateValue date;
+  date.flags = DateValue::kFullDate;
+  date.year = year, date.month = month, date.day = day;
+  PropertyValue value;
+  value.SetDateRef(&date);
+  ASSERT_EQ(page.SetProperty(CZarqMap::kPropDateReference, value, 0), kPropOk);
+}
+
+// A change as the program makes it: one undo step that notes the objects
+// first, so that their kept images stay current.
+template <class F>
+void Edit(CGlobal& doc, std::initializer_list<IRuntimeObject*> objects, F change) {
+  doc.History().BeginTransaction(u"Edit", 0);
+  for (IRuntimeObject* o : objects) doc.History().NoteChange(o);
+  change();
+  doc.History().EndTransaction(nullptr);
+}
+
+TEST_F(DocumentModelTest, StartUpInstallsEverySeam) {
+  // A second call is harmless.
+  InstallDocumentModel();
+  EXPECT_EQ(GetArchiveObjectFactory(), &CreateObjectByType);
+  EXPECT_NE(GetPropertyCatalogue(), nullptr);
+  const DocumentXmlWriter writer = SetDocumentXmlWriter(nullptr);
+  EXPECT_NE(writer, nullptr);
+  SetDocumentXmlWriter(writer);
+  const IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  SetIndividualDocumentHooks(hooks);
+  EXPECT_NE(hooks.displayFormat, nullptr);
+  EXPECT_NE(hooks.fullNameFormat, nullptr);
+  EXPECT_NE(hooks.referenceDate, nullptr);
+  EXPECT_NE(hooks.defaultColors, nullptr);
+  EXPECT_NE(hooks.resolvePath, nullptr);
+  IRecordDocumentHost* records = SetRecordDocumentHost(nullptr);
+  EXPECT_NE(records, nullptr);
+  SetRecordDocumentHost(records);
+  IPictureDocumentHost* pictures = SetPictureDocumentHost(nullptr);
+  EXPECT_NE(pictures, nullptr);
+  SetPictureDocumentHost(pictures);
+  // The collection set a file names is made like the document's own: a
+  // copy of the built-in schema.
+  std::unique_ptr<IArchiveObject> set(CreateObjectByType(CCollectionSet::kTypeCode));
+  ASSERT_NE(set, nullptr);
+  EXPECT_NE(static_cast<CCollectionSet*>(set.get())->GetCollection(kTypeIndividual), nullptr);
+}
+
+TEST_F(DocumentModelTest, IndividualsReadTheirDocument) {
+  CGlobal doc;
+  doc.Settings().SetDisplayNameFormat(5);
+  doc.Settings().SetFullNameFormat(9);
+  doc.Settings().SetDisplayLines(2);
+  std::unique_ptr<CIndividual> person(doc.NewIndividual());
+  EXPECT_EQ(person->GetOwnerDocument(), &doc);
+  EXPECT_EQ(person->GetDisplayNameFormat(), 5);
+  EXPECT_EQ(person->GetFullNameFormat(), 9);
+  EXPECT_EQ(person->GetDisplayLines(), 2);
+  EXPECT_TRUE(doc.DrawnObjects().IsEmpty());  // not yet in the lists
+
+  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  SetIndividualDocumentHooks(hooks);
+  EXPECT_EQ(hooks.displayFormat(&doc), 5);
+  EXPECT_EQ(hooks.fullNameFormat(&doc), 9);
+  EXPECT_EQ(hooks.defaultColors(&doc), &doc.Colors());
+  // No date anywhere: none (ages run to today); the document's date; a
+  // page's own date wins on that page only.
+  CZarqMap* second = doc.AddPage(1, u"Second");
+  ASSERT_NE(second, nullptr);
+  const int32_t secondIndex = doc.Pages().GetIndexOf(second);
+  EXPECT_EQ(hooks.referenceDate(&doc, 0), "");
+  DateValue reference;
+  reference.flags = DateValue::kFullDate;
+  reference.year = 2000, reference.month = 6, reference.day = 1;
+  doc.Settings().SetReferenceDate(reference);
+  EXPECT_EQ(hooks.referenceDate(&doc, 0), Encoded(2000, 6, 1));
+  SetPageDate(*second, 1990, 1, 2);
+  EXPECT_EQ(hooks.referenceDate(&doc, secondIndex), Encoded(1990, 1, 2));
+  EXPECT_EQ(hooks.referenceDate(&doc, 0), Encoded(2000, 6, 1));
+  EXPECT_EQ(hooks.referenceDate(&doc, 77), Encoded(2000, 6, 1));  // no such page
+
+  // The age drawn in the symbol measures to that date.
+  person->SetPageIndex(secondIndex);
+  PropertyValue birth;
+  birth.SetPooledText(std::string_view("1980"));
+  person->SetProperty(Props::Individual::kBirthDate, birth, 0);
+  EXPECT_EQ(person->ComputeAgeText(), "10");
+}
+
+TEST_F(DocumentModelTest, NewObjectsArePlacedAndUndoable) {
+  CGlobal doc;
+  CIndividual* man = doc.NewIndividualAt(nullptr, 100, 200, kGenderMale);
+  ASSERT_NE(man, nullptr);
+  EXPECT_EQ(man->GetGender(), kGenderMale);
+  // The symbol's top-left corner is at the point.
+  const int32_t half = man->GetX() - 100;
+  EXPECT_GT(half, 0);
+  EXPECT_EQ(man->GetY() - 200, half);
+  CFamily* family = doc.NewFamilyAt(nullptr, 300, 40);
+  ASSERT_NE(family, nullptr);
+  EXPECT_EQ(family->GetLeftEnd(), 300);
+  EXPECT_EQ(family->GetY(), 40);
+  const int32_t steps = doc.History().GetStepCount();
+  CIndividual* child = doc.NewChildOf(nullptr, 320, 120, family, kLinkTypeBiological, kGenderFemale, "Ann");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);  // the child and its link: one step
+  EXPECT_EQ(child->GetNamePart(kNameItemFirst), "Ann");
+  EXPECT_EQ(child->GetBirthFamily(), family);
+  EXPECT_EQ(doc.NewChildOf(nullptr, 0, 0, nullptr, kLinkTypeBiological, 0, "x"), nullptr);
+
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_LT(doc.DrawnObjects().Find(child), 0);
+  EXPECT_EQ(doc.DrawnObjects().GetCount(), 2);  // the man and the family
+  doc.History().Redo(nullptr, affected);
+  EXPECT_GE(doc.DrawnObjects().Find(child), 0);
+  EXPECT_EQ(doc.DrawnObjects().GetCount(), 4);
+
+  // The formats of one individual become the document's.
+  man->SetDisplayNameFormat(3);
+  man->SetFullNameFormat(4);
+  man->SetDisplayLines(5);
+  doc.CopyNameFormatsFrom(*man);
+  EXPECT_EQ(doc.Settings().GetDisplayNameFormat(), 3);
+  EXPECT_EQ(doc.Settings().GetFullNameFormat(), 4);
+  EXPECT_EQ(doc.Settings().GetDisplayLines(), 5);
+}
+
+TEST_F(DocumentModelTest, FontsAndDefaultTagText) {
+  CGlobal doc;
+  doc.Settings().SetFont("Serif Test Face");
+  struct Case {
+    uint32_t flags;
+    bool names, dates, labels;  // the document's own font
+  };
+  for (const Case& c : {Case{0, true, true, true}, Case{DisplaySettings::kNamesUseDefaultFont, false, true, true},
+                        Case{DisplaySettings::kDatesUseDefaultFont | DisplaySettings::kLabelsUseDefaultFont, true,
+                             false, false}}) {
+    doc.Settings().SetFlags(c.flags);
+    const bool own[] = {c.names, c.dates, c.labels};
+    for (int32_t kind : {CGlobal::kFontNames, CGlobal::kFontDates, CGlobal::kFontLabels}) {
+      DisplayFontRef font = doc.FontFor(kind);
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(font->name == "Serif Test Face", own[kind]) << c.flags << " " << kind;
+    }
+  }
+  // The page's text, else the document's.
+  EXPECT_STREQ(doc.GetDefaultTagText(nullptr), "");
+  doc.Settings().SetText(5, "Document tag");
+  EXPECT_STREQ(doc.GetDefaultTagText(nullptr), "Document tag");
+  SetItem(doc.GetPage(0)->Texts(), 5, "Page tag");
+  EXPECT_STREQ(doc.GetDefaultTagText(nullptr), "Page tag");
+}
+
+TEST_F(DocumentModelTest, RecordsAndPicturesFindTheirDocument) {
+  CGlobal doc;
+  doc.AttachDocument(nullptr, "/home/ann/trees");
+  auto* bookmark = new CBookmark;
+  doc.AddObjectUndoable(bookmark, nullptr);
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  IRecordDocumentHost* records = SetRecordDocumentHost(nullptr);
+  SetRecordDocumentHost(records);
+  ASSERT_NE(records->GetBookmarks(&doc), nullptr);
+  EXPECT_EQ(records->GetBookmarks(&doc)->GetCount(), 1);
+  EXPECT_EQ(records->GetBookmarks(&doc)->GetAt(0), bookmark);
+  EXPECT_TRUE(records->IsInDocument(&doc, person));
+  CIndividual loose;
+  EXPECT_FALSE(records->IsInDocument(&doc, &loose));
+  EXPECT_FALSE(records->IsInDocument(nullptr, person));
+  CZarqMap* page = doc.AddPage(1, u"Cousins");
+  const int32_t index = doc.Pages().GetIndexOf(page);
+  EXPECT_EQ(records->GetPageName(&doc, index), u"Cousins");
+  EXPECT_EQ(records->FindPageIndex(&doc, u"Cousins"), index);
+  EXPECT_EQ(records->FindPageIndex(&doc, u"Nobody"), -1);
+  EXPECT_EQ(records->GetPageName(&doc, 99), u"");
+  // A bookmark's text names its target's page through the host.
+  bookmark->SetLocation(person, 100, index, 0, 0);
+  EXPECT_NE(bookmark->GetTargetText().find(u"Cousins"), std::u16string::npos);
+
+  IPictureDocumentHost* pictures = SetPictureDocumentHost(nullptr);
+  SetPictureDocumentHost(pictures);
+  EXPECT_EQ(pictures->GetPictureCache(&doc), &doc.PictureCache());
+  EXPECT_EQ(pictures->GetDocumentFolder(&doc), u"/home/ann/trees");
+  EXPECT_EQ(doc.PictureCache().GetBasePath(), u"/home/ann/trees");
+  EXPECT_EQ(pictures->GetPictureCache(nullptr), nullptr);
+}
+
+TEST_F(DocumentModelTest, ObjectsFindTheirDocumentsCustomTags) {
+  CGlobal doc;
+  CCollection* individuals = doc.GetCollection(kTypeIndividual);
+  ASSERT_NE(individuals, nullptr);
+  const int32_t tag = individuals->AddCustomTag("EyeColour")->GetId();
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  CIndividual loose;
+  EXPECT_NE(FindPropertyDefinition(person, tag), nullptr);
+  EXPECT_EQ(FindPropertyDefinition(&loose, tag), nullptr);  // the built-in schema has no such tag
+  EXPECT_EQ(person->GetCollection(), individuals);
+  EXPECT_EQ(loose.GetCollection(), CCollectionSet::Static().GetCollection(kTypeIndividual));
+  EXPECT_NE(person->GetPropertyDef(tag), nullptr);
+  EXPECT_EQ(loose.GetPropertyDef(tag), nullptr);
+  EXPECT_NE(loose.GetPropertyDef(Props::Individual::kBirthDate), nullptr);
+  EXPECT_EQ(person->GetPropertyDef(-1), nullptr);
+  EXPECT_EQ(person->GetPropertyDef(1 << 20), nullptr);
+  // The labelled line names a custom tag by its own name.
+  TextBuffer line;
+  person->AppendLabelledValue(line, tag, "brown");
+  EXPECT_NE(PackedTextToNarrow(GetPacked(line)).find("EyeColour"), std::string::npos);
+}
+
+class RecordingHost final : public IDocumentHost {
+ public:
+  void SetDocumentModified(bool modified) override { this->modified = modified; }
+  void UpdateAllViews(int32_t, const RECT*) override {}
+  bool modified = false;
+};
+
+TEST_F(DocumentModelTest, TheDocumentOfAnObjectIsItsOwnersHost) {
+  CGlobal doc;
+  RecordingHost host;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  EXPECT_EQ(person->GetDocument(), nullptr);
+  doc.AttachDocument(&host, "");
+  EXPECT_EQ(person->GetDocument(), &host);
+  CIndividual loose;
+  EXPECT_EQ(loose.GetDocument(), nullptr);
+}
+
+// A sheet that renames the object and answers as told.
+class RenamingSheet final : public IPropertySheetHost {
+ public:
+  int RunSheet(CZarqObject& object, uint32_t, void*, void*) override {
+    object.SetPropertyText(kPropId, "renamed");
+    ++runs;
+    return answer;
+  }
+  int answer = kSheetOk;
+  int runs = 0;
+};
+
+TEST_F(DocumentModelTest, PropertySheetsAreUndoSteps) {
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  Edit(doc, {person}, [&] { person->SetPropertyText(kPropId, "before"); });
+  RenamingSheet sheet;
+  IPropertySheetHost* previous = SetPropertySheetHost(&sheet);
+  int parent = 0;  // any window
+  const int32_t steps = doc.History().GetStepCount();
+
+  sheet.answer = kSheetCancel;
+  EXPECT_EQ(person->ShowProperties(0, &parent, nullptr), kSheetCancel);
+  EXPECT_STREQ(person->GetId(), "before");
+  EXPECT_EQ(doc.History().GetStepCount(), steps);
+
+  sheet.answer = kSheetOk;
+  EXPECT_EQ(person->ShowProperties(0, &parent, nullptr), kSheetOk);
+  EXPECT_STREQ(person->GetId(), "renamed");
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);
+  EXPECT_TRUE(doc.IsModified());
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_STREQ(person->GetId(), "before");
+  doc.History().Redo(nullptr, affected);
+  EXPECT_STREQ(person->GetId(), "renamed");
+
+  // In the caller's open step: one step for everything the caller does.
+  doc.History().BeginTransaction(u"Edit", 0);
+  person->ShowProperties(CZarqObject::kSheetInCallerStep, &parent, nullptr);
+  doc.History().EndTransaction(nullptr);
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);  // renamed to the same: nothing new
+  SetPropertySheetHost(previous);
+}
+
+TEST_F(DocumentModelTest, DeceasedCommandAndLinkRoutes) {
+  CGlobal doc;
+  CIndividual* a = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  CIndividual* b = doc.NewIndividualAt(nullptr, 100, 0, kGenderFemale);
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 200);
+  PtrArray selection;
+  CommandState state;
+  selection.Add(family);
+  EXPECT_FALSE(QueryDeceasedState(selection, state));
+  EXPECT_FALSE(state.enabled);
+  ToggleDeceased(selection);  // nothing to do
+  selection.Add(a);
+  selection.Add(b);
+  EXPECT_FALSE(QueryDeceasedState(selection, state));
+  EXPECT_TRUE(state.enabled);
+  Edit(doc, {b}, [&] { b->SetDeceased(true); });
+  EXPECT_FALSE(QueryDeceasedState(selection, state));  // not every one
+  // Any alive: those die; then all deceased: all live again.
+  Edit(doc, {}, [&] { ToggleDeceased(selection); });
+  EXPECT_TRUE(a->IsDeceased());
+  EXPECT_TRUE(b->IsDeceased());
+  EXPECT_TRUE(QueryDeceasedState(selection, state));
+  Edit(doc, {}, [&] { ToggleDeceased(selection); });
+  EXPECT_FALSE(a->IsDeceased());
+  EXPECT_FALSE(b->IsDeceased());
+  // A copy shares the flag through its holder, and the step undoes it.
+  CIndividual* copy = a->CreateDuplicate();
+  doc.AddObjectUndoable(copy, nullptr);
+  PtrArray copyOnly;
+  copyOnly.Add(copy);
+  Edit(doc, {}, [&] { ToggleDeceased(copyOnly); });
+  EXPECT_TRUE(a->IsDeceased());
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_FALSE(a->IsDeceased());
+  EXPECT_FALSE(copy->IsDeceased());
+
+  // Automatic routes go; a hand-made one stays.
+  auto* automatic = new CPedigreeLink;
+  automatic->SetEnds(a, family, kLinkTypeParent);
+  automatic->SetAutoRoute(40);
+  auto* manual = new CPedigreeLink;
+  manual->SetEnds(b, family, kLinkTypeParent);
+  manual->SetAutoRoute(60);
+  manual->SetOptions(manual->GetOptions() & ~kLinkAutoRoute);
+  ASSERT_GT(manual->Points().GetCount(), 0);
+  doc.AddObjectUndoable(automatic, nullptr);
+  doc.AddObjectUndoable(manual, nullptr);
+  ASSERT_GT(automatic->Points().GetCount(), 0);
+  PtrArray links;
+  links.Add(automatic);
+  links.Add(manual);
+  links.Add(a);
+  Edit(doc, {}, [&] { ResetPedigreeLinkRoutes(links); });
+  EXPECT_EQ(automatic->Points().GetCount(), 0);
+  EXPECT_FALSE(automatic->GetOptions() & kLinkAutoRoute);
+  EXPECT_GT(manual->Points().GetCount(), 0);
+  doc.History().Undo(nullptr, affected);
+  EXPECT_GT(automatic->Points().GetCount(), 0);
+  EXPECT_TRUE(automatic->GetOptions() & kLinkAutoRoute);
+}
+
+// A picture lives for the objects that show it: it goes with the last of
+// them, and comes back with it; a picture nothing showed stays.
+TEST_F(DocumentModelTest, RecordsGoWithTheirLastReferrer) {
+  CGlobal doc;
+  CIndividual* a = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  CIndividual* b = doc.NewIndividualAt(nullptr, 100, 0, kGenderFemale);
+  auto* shared = new CPicture;
+  auto* own = new CPicture;
+  auto* unused = new CPicture;
+  auto* place = new CPlace;
+  for (IRuntimeObject* record : {static_cast<IRuntimeObject*>(shared), static_cast<IRuntimeObject*>(own),
+                                 static_cast<IRuntimeObject*>(unused), static_cast<IRuntimeObject*>(place)})
+    doc.AddObjectUndoable(record, nullptr);
+  PtrArray both, justA;
+  both.Add(shared);
+  both.Add(own);
+  justA.Add(shared);
+  Edit(doc, {a, b}, [&] {
+    a->SetPropertyList(kPropPictures, both);
+    b->SetPropertyList(kPropPictures, justA);
+  });
+  auto in = [&](IRuntimeObject* o) { return doc.OtherObjects().Find(o) >= 0; };
+
+  PtrArray gone;
+  gone.Add(a);
+  doc.DeleteObjects(gone, nullptr);
+  EXPECT_TRUE(in(shared));  // b still shows it
+  EXPECT_FALSE(in(own));
+  EXPECT_TRUE(in(unused));
+  EXPECT_TRUE(in(place));
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_TRUE(in(own));
+  ASSERT_EQ(a->GetPictureCount(), 2);
+
+  // Mergeable: contacts and places; other records are not.
+  EXPECT_TRUE(place->IsMergeable());
+  EXPECT_TRUE(CContact().IsMergeable());
+  EXPECT_FALSE(COccupation().IsMergeable());
+  EXPECT_FALSE(shared->IsMergeable());
+}
+
+// --- objects freed while others still name them -----------------------------
+
+// Two parents with their family and links, a child with a copy on a second
+// page, and an emotional relationship between the parents.
+struct Tree {
+  CGlobal doc;
+  CIndividual* father = nullptr;
+  CIndividual* mother = nullptr;
+  CIndividual* child = nullptr;
+  CIndividual* copy = nullptr;
+  CFamily* family = nullptr;
+  CPedigreeLink* fatherLink = nullptr;
+  CPedigreeLink* motherLink = nullptr;
+  CEmotionalRelationship* relationship = nullptr;
+
+  Tree() {
+    father = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+    mother = doc.NewIndividualAt(nullptr, 200, 0, kGenderFemale);
+    family = doc.NewFamilyAt(nullptr, 20, 60);
+    fatherLink = Link(father);
+    motherLink = Link(mother);
+    child = doc.NewChildOf(nullptr, 100, 160, family, kLinkTypeBiological, kGenderFemale, "Ann");
+    CZarqMap* second = doc.AddPage(1, u"Second");
+    copy = child->CreateDuplicate();
+    copy->SetPageIndex(doc.Pages().GetIndexOf(second));
+    doc.AddObjectUndoable(copy, nullptr);
+    relationship = CreateEmotionalRelationship(doc, nullptr, father, mother, 1);
+    doc.UpdateReferences();
+  }
+  CPedigreeLink* Link(CIndividual* parent) {
+    auto* link = new CPedigreeLink;
+    link->SetEnds(parent, family, kLinkTypeParent);
+    doc.AddObjectUndoable(link, nullptr);
+    return link;
+  }
+  void Delete(std::initializer_list<IRuntimeObject*> objects) {
+    PtrArray list;
+    for (IRuntimeObject* o : objects) list.Add(o);
+    doc.DeleteObjects(list, nullptr);
+  }
+  void Undo() {
+    PtrArray affected;
+    doc.History().Undo(nullptr, affected);
+  }
+  void Redo() {
+    PtrArray affected;
+    doc.History().Redo(nullptr, affected);
+  }
+};
+
+TEST_F(DocumentModelTest, FreedObjectsAreNeverReadAgain) {
+  // Each script edits a tree and frees objects on the way; ASan watches
+  // every step, and the tree is destroyed at the end with what is left.
+  struct Script {
+    const char* name;
+    std::function<void(Tree&)> run;
+  };
+  const Script scripts[] = {
+      {"delete a parent, undo, redo, free the history",
+       [](Tree& t) {
+         t.Delete({t.father});
+         t.Undo();
+         t.Redo();
+         t.doc.History().Clear();
+       }},
+      {"delete the links first, then the individuals",
+       [](Tree& t) {
+         t.Delete({t.fatherLink, t.motherLink});
+         t.Delete({t.father, t.mother});
+         t.Delete({t.family});
+         t.doc.History().Clear();
+       }},
+      {"delete the family, then its links' individuals, free in reverse by undo and a new step",
+       [](Tree& t) {
+         t.Delete({t.family});
+         t.Delete({t.child});
+         t.Undo();
+         t.Undo();
+         t.Delete({t.relationship});  // drops the undone steps
+         t.doc.History().Clear();
+       }},
+      {"the person's holder goes while its copy stays",
+       [](Tree& t) {
+         t.Delete({t.child});
+         t.doc.History().Clear();
+         EXPECT_EQ(t.copy->GetNamePart(kNameItemFirst), "Ann");
+         EXPECT_TRUE(t.copy->IsHolder());
+       }},
+      {"the copy goes first, then the holder",
+       [](Tree& t) {
+         t.Delete({t.copy});
+         t.Delete({t.child});
+         t.doc.History().Clear();
+       }},
+      {"the holder goes first, then the copy, both steps freed",
+       [](Tree& t) {
+         t.Delete({t.child});
+         t.Delete({t.copy});
+         t.doc.History().Clear();
+       }},
+      {"a link in the history, its family removed for good",
+       [](Tree& t) {
+         t.Delete({t.fatherLink});
+         PtrArray list;
+         list.Add(t.family);
+         t.doc.RemoveObjects(list);
+         t.doc.History().Clear();
+       }},
+      {"an individual removed for good with its links and copy",
+       [](Tree& t) {
+         PtrArray list;
+         list.Add(t.child);
+         t.doc.RemoveObjects(list);
+         EXPECT_EQ(t.copy->GetNamePart(kNameItemFirst), "Ann");
+         t.Undo();  // the child's insert step: nothing of it is left to take out
+         t.doc.History().Clear();
+       }},
+      {"the parents removed for good, the relationship in the history",
+       [](Tree& t) {
+         t.Delete({t.relationship});
+         PtrArray list;
+         list.Add(t.father);
+         list.Add(t.mother);
+         t.doc.RemoveObjects(list);
+         t.Undo();
+         t.Redo();
+         t.doc.History().Clear();
+       }},
+      {"everything undone, then a new step drops every insert",
+       [](Tree& t) {
+         while (t.doc.History().CanUndo()) t.Undo();
+         t.doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+         t.doc.History().Clear();
+       }},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    Tree tree;
+    script.run(tree);
+    tree.doc.UpdateReferences();
+  }
+}
+
+}  // namespace
