@@ -797,6 +797,11 @@ CIndividual* CGlobal::NewChildOf(IDocumentView* view, int32_t x, int32_t y, CFam
   return child;
 }
 
+CObjectColors* CGlobal::NewColorRecord() {
+  m_colorRecords.push_back(std::make_unique<CObjectColors>());
+  return m_colorRecords.back().get();
+}
+
 void CGlobal::CopyNameFormatsFrom(const CIndividual& individual) {
   m_settings.SetDisplayNameFormat(static_cast<uint8_t>(individual.GetDisplayNameFormat()));
   m_settings.SetFullNameFormat(static_cast<uint8_t>(individual.GetFullNameFormat()));

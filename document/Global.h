@@ -45,6 +45,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/DisplaySettings.h"
 #include "document/DocumentServices.h"
@@ -375,6 +376,10 @@ class CGlobal final : public CZarqObject,
   // The default name-display text (PackedText) of the view's page, else of
   // the document; "" when neither has one.
   const char* GetDefaultTagText(IDocumentView* view);
+  // A colour record of all automatic values for one or more objects of the
+  // document; the document owns it until it closes (undo may give it back
+  // to an object at any time).
+  CObjectColors* NewColorRecord();
   // The picture files of the document's pictures (paths relative to the
   // document's folder).
   CPictureCache& PictureCache() noexcept { return *m_pictureCache; }
@@ -451,6 +456,7 @@ class CGlobal final : public CZarqObject,
   std::unique_ptr<CObjectColors> m_colors;
   std::unique_ptr<CCollectionSet> m_collections;
   std::unique_ptr<CPictureCache> m_pictureCache;
+  std::vector<std::unique_ptr<CObjectColors>> m_colorRecords;
   CZarqMapList m_pages;
   uint32_t m_fontGeneration = 1;
   uint32_t m_changeCounter = 1;

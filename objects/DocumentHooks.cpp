@@ -1,6 +1,7 @@
 #include "objects/DocumentHooks.h"
 
 #include "document/DocumentWriter.h"
+#include "document/DocumentServices.h"
 #include "document/Global.h"
 #include "document/ObjectFactory.h"
 #include "document/PropertyCatalogue.h"
@@ -14,6 +15,7 @@
 #include "objects/Individual.h"
 #include "objects/PersonFamilies.h"
 #include "objects/PictureRecord.h"
+#include "objects/Symbols.h"
 #include "objects/Union.h"
 
 namespace {
@@ -29,6 +31,24 @@ bool TakeUnionRecord(CGlobal* owner, CUnion* record) {
 int32_t DocumentDisplayFormat(CGlobal* owner) { return owner->Settings().GetDisplayNameFormat(); }
 int32_t DocumentFullNameFormat(CGlobal* owner) { return owner->Settings().GetFullNameFormat(); }
 CObjectColors* DocumentColors(CGlobal* owner) { return &owner->Colors(); }
+CObjectColors* NewDocumentColors(CGlobal* owner) { return owner->NewColorRecord(); }
+
+// While a document is read, what its objects make joins the lists the
+// loader builds; afterwards it is an edit of its own (inside the edit that
+// caused it, when one is open).
+void JoinDocument(CGlobal* owner, IRuntimeObject* object) {
+  if (GetLoaderLookup()) owner->AddToLists(object);
+  else owner->AddObjectUndoable(object, nullptr);
+}
+
+void AddDocumentSymbol(CGlobal* owner, int32_t page, int32_t x, int32_t y, int32_t symbol) {
+  auto* special = new CSpecialSymbol(symbol);
+  special->SetOwnerDocument(owner);
+  special->MoveBy(x - special->GetX(), y - special->GetY());
+  special->SetColor(255);
+  special->SetPageIndex(page);
+  JoinDocument(owner, special);
+}
 
 std::string EncodeDate(const DateValue& date) {
   if (date.IsEmpty()) return {};
@@ -110,6 +130,9 @@ void InstallKindDocumentHooks() {
   hooks.fullNameFormat = &DocumentFullNameFormat;
   hooks.referenceDate = &DocumentReferenceDate;
   hooks.defaultColors = &DocumentColors;
+  hooks.newColors = &NewDocumentColors;
+  hooks.adoptRecord = &JoinDocument;
+  hooks.addSpecialSymbol = &AddDocumentSymbol;
   SetIndividualDocumentHooks(hooks);
   SetUnionRecordSink(&TakeUnionRecord);
   SetRecordDocumentHost(&g_recordHost);

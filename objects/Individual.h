@@ -135,6 +135,15 @@ struct IndividualDocumentHooks {
   bool (*gedcomImport)() = nullptr;
   // A relative hyperlink target resolved against the document's folder.
   std::string (*resolvePath)(CGlobal* owner, const std::string& target) = nullptr;
+  // A new colour record of all automatic values, owned by the document;
+  // null when none can be made.
+  CObjectColors* (*newColors)(CGlobal* owner) = nullptr;
+  // A record the person made (an occupation, education or contact) joins
+  // the document, which owns it from now on (one undo step outside a read).
+  void (*adoptRecord)(CGlobal* owner, IRuntimeObject* record) = nullptr;
+  // A special symbol (0 immigration, 1 multiple cultures) at the point of
+  // the page joins the document the same way.
+  void (*addSpecialSymbol)(CGlobal* owner, int32_t page, int32_t x, int32_t y, int32_t symbol) = nullptr;
 };
 // Scratch-word marks left by the property setters while a file is read,
 // read by the completion at the end of loading (SetProperty -10).
@@ -172,6 +181,13 @@ int32_t ClampOldDisplayLines(int32_t lines);
 int CompareIndividualsByGender(const void* a, const void* b, void* context);
 int CompareIndividualsByX(const void* a, const void* b, void* context);
 int CompareIndividualsByBirth(const void* a, const void* b, void* context);
+// By match score, for objects that carry a search record (the child of type
+// 273: word 1 the score, word 3 a TextBuffer* with the matched text; an
+// object without one sorts after one with it): the higher score first; on
+// equal scores persons before label individuals; at the score 1000 with a
+// search text (context: a const char* UTF-8, or null), the shorter matched
+// text first, then the one equal to the search text.
+int CompareIndividualsByMatchScore(const void* a, const void* b, void* context);
 
 // "<NoName>": how an empty name reads wherever a name is shown.
 extern const char* const kNoNameText;
@@ -297,6 +313,11 @@ class CIndividual final : public CNodeObject {
   std::string ResolvedTarget();
   // How many kinds of data the person has (0-10).
   int32_t GetDataLevel();
+  // The 1-based place of the person among the sorted children of its birth
+  // family (else its adoptive family); 0 without one.
+  int32_t GetFamilyRank();
+  // The person's records of a kind: 0 occupations, 1 educations, 2 contacts.
+  const PtrArray* GetRecords(int32_t list) const { return m_holder->m_records.GetNested(list); }
   // The completion after a file was read (run once).
   void CompleteAfterLoad();
 
@@ -311,6 +332,9 @@ class CIndividual final : public CNodeObject {
   bool Marked(uint32_t bits) const { return (GetScratch() & bits) != 0; }
   void HandOverPersonData();
   void ClearCachedLinks();
+  // The individual's own colour record, made by the document when missing;
+  // false outside a document.
+  bool EnsureColors();
   std::string ReferenceDate() const;
   std::string DateLabelText(int32_t mode) const;
   void RelativesOf(bool asChild, PtrArray& families, std::vector<int32_t>* types);
@@ -318,6 +342,12 @@ class CIndividual final : public CNodeObject {
   // partner) of; othersOnly leaves out the person and label symbols.
   void CollectFamilyMembers(bool asChild, bool parents, bool othersOnly, PtrArray& out);
   CIndividual* GetParentOfSide(bool mother);
+  // The record shortcuts (occupation, education, contact properties).
+  uint32_t GetRecordShortcut(int32_t id, PropertyValue& value, uint32_t flags, bool& handled);
+  uint32_t SetRecordShortcut(int32_t id, const PropertyValue& value, uint32_t flags, bool& handled);
+  // The last record of list 0-2 (contacts: of type 5, or of the others);
+  // with `make` a new one when there is none, joined to the document.
+  IRuntimeObject* LastRecord(int32_t list, int32_t contactKind, bool make);
 
   // per appearance
   uint8_t m_displayFormat = kDefaultDisplayNameFormat;
@@ -347,4 +377,10 @@ class CIndividual final : public CNodeObject {
   TextBuffer m_birth;
   TextBuffer m_death;
   TextBuffer m_other;
+  // Places and sources of the events (one slot each, see kEventRefs in the
+  // source) and the person's records: 0 occupations, 1 educations,
+  // 2 contacts, 4 the families and 5 the children in the user's order.
+  PtrArrayOfArrays m_birthRefs;
+  PtrArrayOfArrays m_deathRefs;
+  PtrArrayOfArrays m_records;
 };

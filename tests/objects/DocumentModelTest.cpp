@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "document/DocumentImporter.h"
 #include "document/DocumentServices.h"
+#include "document/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/ObjectFactory.h"
 #include "document/PageObjects.h"
@@ -21,6 +23,7 @@
 #include "objects/PedigreeLink.h"
 #include "objects/PictureRecord.h"
 #include "objects/Relationships.h"
+#include "objects/Symbols.h"
 
 namespace {
 
@@ -436,6 +439,260 @@ TEST_F(DocumentModelTest, RecordsGoWithTheirLastReferrer) {
   EXPECT_TRUE(CContact().IsMergeable());
   EXPECT_FALSE(COccupation().IsMergeable());
   EXPECT_FALSE(shared->IsMergeable());
+}
+
+// --- the person's records, places and sources -------------------------------
+
+std::string TextOf(IRuntimeObject& o, int32_t id) {
+  PropertyValue value;
+  o.GetProperty(id, value, 0);
+  return value.ToText().ToUtf8();
+}
+
+uint32_t SetText(IRuntimeObject& o, int32_t id, const char* utf8) {
+  PropertyValue value;
+  value.SetPooledText(std::string_view(utf8));
+  return o.SetProperty(id, value, 0);
+}
+
+IRuntimeObject* ObjectOf(const PropertyValue& value) {
+  IRuntimeObject* object = nullptr;
+  value.ToObject(object, 0);
+  return object;
+}
+
+int32_t CountOfType(CGlobal& doc, int32_t type) {
+  PtrArray out;
+  doc.CollectObjectsOfType(type, out);
+  return out.GetCount();
+}
+
+TEST_F(DocumentModelTest, ShortcutsMakeTheRecordTheyNeed) {
+  namespace P = Props::Individual;
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+  // An empty text makes nothing.
+  EXPECT_EQ(SetText(*person, P::kOccupation, ""), kPropOk);
+  EXPECT_EQ(CountOfType(doc, kTypeOccupation), 0);
+  struct Case {
+    int32_t id;
+    const char* text;
+    int32_t recordType;
+  };
+  for (const Case& c : {Case{P::kOccupation, "Baker", kTypeOccupation}, Case{P::kEmployer, "Mill", kTypeOccupation},
+                        Case{P::kIncome, "100", kTypeOccupation},
+                        Case{P::kEducationDiscipline, "Law", kTypeEducation},
+                        Case{P::kEducationLevel, "", kTypeEducation}, Case{P::kContactTelephoneWork, "555-1", kTypeContact},
+                        Case{P::kContactTelephone, "555-2", kTypeContact}, Case{P::kContactEmail, "a@b.c", kTypeContact},
+                        Case{P::kHomepage, "http://a.b", kTypeContact},
+                        Case{P::kContactTelephoneMobile, "555-3", kTypeContact}}) {
+    uint32_t result = 0;
+    Edit(doc, {person}, [&] { result = SetText(*person, c.id, c.text); });
+    EXPECT_EQ(result, kPropOk) << c.id;
+    EXPECT_EQ(TextOf(*person, c.id), c.text) << c.id;
+  }
+  // One occupation, one education, and two contacts: the work place's and
+  // the other one.
+  EXPECT_EQ(CountOfType(doc, kTypeOccupation), 1);
+  EXPECT_EQ(CountOfType(doc, kTypeEducation), 1);
+  EXPECT_EQ(CountOfType(doc, kTypeContact), 2);
+  ASSERT_NE(person->GetRecords(2), nullptr);
+  EXPECT_EQ(person->GetRecords(2)->GetCount(), 2);
+  EXPECT_EQ(TextOf(*person, P::kContactHomepage), "http://a.b");  // the retired and current names agree
+  EXPECT_EQ(TextOf(*person, P::kEmail), "a@b.c");
+  // The work telephone is not the private one, and the reverse.
+  EXPECT_EQ(TextOf(*person, P::kContactTelephoneWork), "555-1");
+  EXPECT_EQ(TextOf(*person, P::kContactTelephone), "555-2");
+  auto* work = static_cast<IRuntimeObject*>(person->GetRecords(2)->GetAt(0));
+  EXPECT_EQ(TextOf(*work, Props::Contact::kTelephone), "555-1");
+  // A copy of the person answers the same records.
+  CIndividual* copy = person->CreateDuplicate();
+  doc.AddObjectUndoable(copy, nullptr);
+  EXPECT_EQ(TextOf(*copy, P::kOccupation), "Baker");
+  // The records make a hyperlink of the homepage.
+  EXPECT_TRUE(person->IsBottomLabelHyperlink());
+  // Outside a document nothing owns a record: nothing is made.
+  CIndividual loose;
+  EXPECT_EQ(SetText(loose, P::kOccupation, "Smith"), kPropOk);
+  EXPECT_EQ(TextOf(loose, P::kOccupation), "");
+
+  // The records live for the person: they go with it and come back with it.
+  PtrArray gone;
+  gone.Add(person);
+  gone.Add(copy);
+  doc.DeleteObjects(gone, nullptr);
+  EXPECT_EQ(CountOfType(doc, kTypeOccupation), 0);
+  EXPECT_EQ(CountOfType(doc, kTypeContact), 0);
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_EQ(CountOfType(doc, kTypeContact), 2);
+  EXPECT_EQ(TextOf(*person, P::kEmployer), "Mill");
+}
+
+TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
+  namespace P = Props::Individual;
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  auto* place = new CPlace;
+  place->SetPropertyText(kPropId, "place1");
+  doc.AddObjectUndoable(place, nullptr);
+  // A person with only a name; a birth place; a birth date (the spec's
+  // example); a picture; a comment; a death item; a contact.
+  person->SetNamePart(kNameItemFirst, "Ann");
+  EXPECT_EQ(person->GetDataLevel(), 1);
+  PropertyValue ref;
+  ref.SetObject(place);
+  ASSERT_EQ(person->SetProperty(P::kBirthPlace, ref, 0), kPropOk);
+  EXPECT_EQ(person->GetDataLevel(), 2);
+  SetText(*person, P::kBirthDate, "1900");
+  EXPECT_EQ(person->GetDataLevel(), 3);
+  SetText(*person, P::kComment, "note");
+  SetText(*person, P::kDeathFuneralsAgency, "Grey & Sons");
+  SetText(*person, P::kContactEmail, "x@y.z");
+  SetText(*person, P::kEducationDiscipline, "Law");
+  SetText(*person, P::kOccupation, "Baker");
+  EXPECT_EQ(person->GetDataLevel(), 8);
+  PropertyValue got;
+  person->GetProperty(P::kBirthPlace, got, 0);
+  EXPECT_EQ(ObjectOf(got), place);
+  // A place is no source: a source slot refuses it.
+  EXPECT_EQ(person->SetProperty(P::kBirthSource, ref, 0), kPropWrongType);
+  got.Clear();
+  person->GetProperty(P::kBirthSource, got, 0);
+  EXPECT_EQ(ObjectOf(got), nullptr);
+  EXPECT_EQ(person->GetDataLevel(), 8);
+
+  // The place is referred to by the person (back references), and goes
+  // with it.
+  doc.UpdateReferences();
+  EXPECT_GE(place->BackReferences().Find(person), 0);
+
+  // Written and read again, every value is there.
+  TextBuffer xml;
+  ASSERT_EQ(WriteDocument(doc, xml, 0), kWriteOk);
+  std::unique_ptr<CGlobal> read = LoadDocumentText(xml.GetChars(), static_cast<size_t>(xml.GetLength()), nullptr);
+  ASSERT_NE(read, nullptr);
+  PtrArray people;
+  read->CollectObjectsOfType(kTypeIndividual, people);
+  ASSERT_EQ(people.GetCount(), 1);
+  auto* again = static_cast<CIndividual*>(people.GetAt(0));
+  EXPECT_EQ(again->GetDataLevel(), 8);
+  EXPECT_EQ(TextOf(*again, P::kOccupation), "Baker");
+  EXPECT_EQ(TextOf(*again, P::kContactEmail), "x@y.z");
+  got.Clear();
+  again->GetProperty(P::kBirthPlace, got, 0);
+  ASSERT_NE(ObjectOf(got), nullptr);
+  EXPECT_STREQ(static_cast<CDocObject*>(ObjectOf(got))->GetId(), "place1");
+
+  // The archive form (undo images, copies) keeps them too.
+  CIndividual image;
+  ASSERT_TRUE(image.ReadImage(person->MakeImage()));
+  EXPECT_EQ(image.GetDataLevel(), 8);
+}
+
+TEST_F(DocumentModelTest, ColoursSymbolsAndRank) {
+  namespace P = Props::Individual;
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 100, 100, kGenderMale);
+  PropertyValue colour;
+  colour.SetColor(0x0000FF);
+  EXPECT_EQ(person->GetColors(), nullptr);
+  EXPECT_EQ(person->SetProperty(P::kDisplayColorsGenderSymbol, colour, 0), kPropOk);
+  ASSERT_NE(person->GetColors(), nullptr);
+  PropertyValue back;
+  person->GetProperty(P::kDisplayColorsGenderSymbol, back, 0);
+  EXPECT_FALSE(back.IsEmpty());
+  CIndividual loose;
+  EXPECT_EQ(loose.SetProperty(P::kDisplayColorsGenderSymbol, colour, 0), kPropNotHandled);
+  // The document's default record named as the individual's own is dropped
+  // by the reference passes.
+  person->SetColors(&doc.Colors());
+  person->ReleaseReferences();
+  EXPECT_EQ(person->GetColors(), nullptr);
+
+  // The symbols of 286 and 287 are made above the individual, nothing is
+  // stored in it; false makes none.
+  PropertyValue yes, no;
+  yes.SetBool(true);
+  no.SetBool(false);
+  person->SetProperty(P::kDisplayImmigration, no, 0);
+  EXPECT_EQ(CountOfType(doc, kTypeSpecialSymbol), 0);
+  person->SetProperty(P::kDisplayImmigration, yes, 0);
+  person->SetProperty(P::kDisplayMultipleCultures, yes, 0);
+  PtrArray symbols;
+  doc.CollectObjectsOfType(kTypeSpecialSymbol, symbols);
+  ASSERT_EQ(symbols.GetCount(), 2);
+  auto* immigration = static_cast<CSpecialSymbol*>(symbols.GetAt(0));
+  auto* cultures = static_cast<CSpecialSymbol*>(symbols.GetAt(1));
+  EXPECT_EQ(immigration->GetSymbol(), 0);
+  EXPECT_EQ(cultures->GetSymbol(), 1);
+  EXPECT_EQ(immigration->GetX(), person->GetX());
+  EXPECT_EQ(immigration->GetY(), person->GetY() - 20);
+  EXPECT_EQ(immigration->GetColor(), ColorValue(255));
+  PropertyValue stored;
+  person->GetProperty(P::kDisplayImmigration, stored, 0);
+  EXPECT_FALSE(stored.IsTrue());
+
+  // Family rank: the place among the family's children; 0 without one.
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 300);
+  CIndividual* first = doc.NewChildOf(nullptr, 0, 400, family, kLinkTypeBiological, kGenderMale, "First");
+  CIndividual* second = doc.NewChildOf(nullptr, 100, 400, family, kLinkTypeBiological, kGenderMale, "Second");
+  doc.UpdateReferences();
+  const int32_t rankFirst = first->GetFamilyRank();
+  const int32_t rankSecond = second->GetFamilyRank();
+  EXPECT_GE(rankFirst, 1);
+  EXPECT_GE(rankSecond, 1);
+  EXPECT_NE(rankFirst, rankSecond);
+  EXPECT_EQ(rankFirst + rankSecond, 3);
+  EXPECT_EQ(person->GetFamilyRank(), 0);
+  PropertyValue rank;
+  second->GetProperty(P::kFamilyRank, rank, 0);
+  EXPECT_EQ(rank.ToText().ToUtf8(), std::to_string(rankSecond));
+}
+
+TEST(IndividualSort, ByMatchScore) {
+  struct Hit {
+    intptr_t score;
+    const char* text;  // null: no search record
+    bool label;
+  };
+  // Expected order: higher scores first; persons before labels; at 1000
+  // the shorter text first, then the exact one.
+  const Hit hits[] = {{1000, "Annabel", false}, {5, "x", false},     {1000, "Ann", true}, {1000, "Anne", false},
+                      {1000, "Ann", false},     {0, nullptr, false}, {1000, "Ane", false}};
+  std::vector<std::unique_ptr<CIndividual>> people;
+  std::vector<std::unique_ptr<TextBuffer>> texts;
+  PtrArray list;
+  for (const Hit& h : hits) {
+    auto person = std::make_unique<CIndividual>();
+    if (h.text) {
+      auto* record = static_cast<CChildHolder*>(person->GetOrCreateChild(273));
+      ASSERT_NE(record, nullptr);
+      record->words[1] = h.score;
+      texts.push_back(std::make_unique<TextBuffer>());
+      SetPackedFromUtf8(*texts.back(), h.text);
+      record->words[3] = reinterpret_cast<intptr_t>(texts.back().get());
+    }
+    if (h.label) {
+      PropertyValue yes;
+      yes.SetBool(true);
+      person->SetProperty(Props::Individual::kIsLabel, yes, 0);
+    }
+    list.Add(person.get());
+    people.push_back(std::move(person));
+  }
+  const char* search = "Ann";
+  list.SortAscending(&CompareIndividualsByMatchScore, const_cast<char*>(search));
+  auto at = [&](int32_t i) { return static_cast<CIndividual*>(list.GetAt(i)); };
+  // 1000 persons: "Ann" (3, exact), "Ane" (3), "Anne" (4), "Annabel" (7);
+  // then the 1000 label; then 5; then the one without a record.
+  EXPECT_EQ(at(0), people[4].get());
+  EXPECT_EQ(at(1), people[6].get());
+  EXPECT_EQ(at(2), people[3].get());
+  EXPECT_EQ(at(3), people[0].get());
+  EXPECT_EQ(at(4), people[2].get());
+  EXPECT_EQ(at(5), people[1].get());
+  EXPECT_EQ(at(6), people[5].get());
 }
 
 // --- objects freed while others still name them -----------------------------
