@@ -23,6 +23,7 @@
 #include "objects/PedigreeLink.h"
 #include "objects/PictureRecord.h"
 #include "objects/Relationships.h"
+#include "objects/SourceCitations.h"
 #include "objects/Symbols.h"
 
 namespace {
@@ -561,6 +562,28 @@ TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
   person->GetProperty(P::kBirthSource, got, 0);
   EXPECT_EQ(ObjectOf(got), nullptr);
   EXPECT_EQ(person->GetDataLevel(), 8);
+  // Sources: of the events and the person's own, each once.
+  auto* source = new CSourceCitation;
+  auto* other = new CSourceCitation;
+  source->SetPropertyText(kPropId, "source1");
+  other->SetPropertyText(kPropId, "source2");
+  doc.AddObjectUndoable(source, nullptr);
+  doc.AddObjectUndoable(other, nullptr);
+  PropertyValue sourceRef;
+  sourceRef.SetObject(source);
+  ASSERT_EQ(person->SetProperty(P::kBirthSource, sourceRef, 0), kPropOk);
+  ASSERT_EQ(person->SetProperty(P::kDeathFuneralsSource, sourceRef, 0), kPropOk);
+  EXPECT_EQ(person->GetDataLevel(), 9);
+  PtrArray own;
+  own.Add(other);
+  own.Add(source);
+  person->SetPropertyList(P::kSources, own);
+  PtrArray sources;
+  person->GetPropertyList(P::kSources, sources);
+  ASSERT_EQ(sources.GetCount(), 2);
+  EXPECT_EQ(sources.GetAt(0), other);
+  EXPECT_EQ(sources.GetAt(1), source);
+  EXPECT_TRUE(source->IsMergeable());
 
   // The place is referred to by the person (back references), and goes
   // with it.
@@ -576,7 +599,7 @@ TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
   read->CollectObjectsOfType(kTypeIndividual, people);
   ASSERT_EQ(people.GetCount(), 1);
   auto* again = static_cast<CIndividual*>(people.GetAt(0));
-  EXPECT_EQ(again->GetDataLevel(), 8);
+  EXPECT_EQ(again->GetDataLevel(), 9);
   EXPECT_EQ(TextOf(*again, P::kOccupation), "Baker");
   EXPECT_EQ(TextOf(*again, P::kContactEmail), "x@y.z");
   got.Clear();
@@ -587,7 +610,7 @@ TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
   // The archive form (undo images, copies) keeps them too.
   CIndividual image;
   ASSERT_TRUE(image.ReadImage(person->MakeImage()));
-  EXPECT_EQ(image.GetDataLevel(), 8);
+  EXPECT_EQ(image.GetDataLevel(), 9);
 }
 
 TEST_F(DocumentModelTest, ColoursSymbolsAndRank) {
