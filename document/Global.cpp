@@ -436,6 +436,28 @@ void CGlobal::RemoveInvalidObjects(PtrArray& list) {
   SetAllScratch(0);
 }
 
+void CGlobal::HandOverDeletedHolders(const PtrArray& list) {
+  // A person whose data holder goes while other appearances stay keeps its
+  // data: a staying appearance takes it over in the same step (the last on
+  // the holder's page, else the last), so nothing that stays ever reads a
+  // deleted object, and undo gives it back.
+  for (void* item : list) {
+    auto* holder = static_cast<CIndividual*>(Obj(item)->QueryKind(kTypeIndividual));
+    if (!holder || !holder->IsHolder()) continue;
+    CIndividual* heir = nullptr;
+    bool samePage = false;
+    for (CIndividual* other : holder->GetAppearances()) {
+      if (list.Find(other) >= 0 || m_drawn.Find(other) < 0) continue;
+      const bool onPage = other->GetPageIndex() == holder->GetPageIndex();
+      if (onPage || !samePage) heir = other, samePage = samePage || onPage;
+    }
+    if (!heir) continue;
+    m_history.NoteChange(holder);
+    for (CIndividual* other : holder->GetAppearances()) m_history.NoteChange(other);
+    heir->BecomeHolder();
+  }
+}
+
 void CGlobal::DeleteWithDependents(PtrArray& list, IUndoView* view, const ReferenceRedirect* redirect) {
   UpdateReferences();
   SetAllScratch(kStays);
@@ -447,6 +469,7 @@ void CGlobal::DeleteWithDependents(PtrArray& list, IUndoView* view, const Refere
     RunPassOverLiving(kArchivePassReplaceReferences, redirect);
   }
   RemoveInvalidObjects(list);
+  HandOverDeletedHolders(list);
   // The survivors' references to what goes are dropped; what goes keeps its
   // own references, so that undo puts it back as it was.
   SetAllScratch(kStays);

@@ -439,6 +439,7 @@ class CGlobal final : public CZarqObject,
   void SetAllScratch(uintptr_t value);
   void RunPassOverLiving(uint32_t pass, const ReferenceRedirect* redirect);
   void NoteReferrers(const PtrArray& objects);
+  void HandOverDeletedHolders(const PtrArray& list);
   // The transaction body shared by the deletions.
   void DeleteWithDependents(PtrArray& list, IUndoView* view, const ReferenceRedirect* redirect);
 

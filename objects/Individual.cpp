@@ -231,6 +231,36 @@ IRuntimeObject* CIndividual::QueryKind(int32_t kind) {
 // The holder is going: its person data moves to the last surviving
 // appearance on its page, else the last on any page, and that one becomes
 // the holder of the others.
+namespace {
+
+void MoveSlots(PtrArrayOfArrays& to, PtrArrayOfArrays& from) {
+  to.DeleteAll();
+  for (int32_t i = 0; i < from.GetCount(); ++i) {
+    if (const PtrArray* nested = from.GetNested(i)) to.GetOrCreate(i)->Copy(*nested);
+  }
+  from.DeleteAll();
+}
+
+}  // namespace
+
+void CIndividual::TakePersonData(CIndividual& from) {
+  m_fullFormat = from.m_fullFormat;
+  m_person = from.m_person;
+  m_personD = from.m_personD;
+  m_cause = from.m_cause;
+  m_names.TakeOver(from.m_names);
+  m_birth.TakeOver(from.m_birth);
+  m_death.TakeOver(from.m_death);
+  m_other.TakeOver(from.m_other);
+  MoveSlots(m_birthRefs, from.m_birthRefs);
+  MoveSlots(m_deathRefs, from.m_deathRefs);
+  MoveSlots(m_records, from.m_records);
+  if (PtrArray* sources = from.GetReferenceList(kRefSlotSources)) {
+    GetOrCreateReferenceList(kRefSlotSources).Copy(*sources);
+    sources->RemoveAll();
+  }
+}
+
 void CIndividual::HandOverPersonData() {
   // The appearances come from the holder's own list, never from its back
   // references: those are rebuilt on demand and may name objects already
@@ -242,14 +272,7 @@ void CIndividual::HandOverPersonData() {
   for (CIndividual* other : others)
     if (other->GetPageIndex() == GetPageIndex()) heir = other;
   if (!heir) heir = others.back();
-  heir->m_fullFormat = m_fullFormat;
-  heir->m_person = m_person;
-  heir->m_personD = m_personD;
-  heir->m_cause = m_cause;
-  heir->m_names.TakeOver(m_names);
-  heir->m_birth.TakeOver(m_birth);
-  heir->m_death.TakeOver(m_death);
-  heir->m_other.TakeOver(m_other);
+  heir->TakePersonData(*this);
   heir->m_holder = heir;
   heir->m_appearances.clear();
   for (CIndividual* other : others) {
@@ -260,6 +283,30 @@ void CIndividual::HandOverPersonData() {
   }
   heir->m_dup = others.size() > 1 ? kDupShownTwice : 0;
   for (CIndividual* other : others) other->ClearCachedLinks();
+}
+
+void CIndividual::BecomeHolder() {
+  if (IsHolder()) return;
+  CIndividual* old = m_holder;
+  TakePersonData(*old);
+  m_dup = old->m_dup;
+  std::vector<CIndividual*> others = std::move(old->m_appearances);
+  old->m_appearances.clear();
+  old->BackReferences().RemoveAllOf(this);
+  m_holder = this;
+  m_appearances.clear();
+  for (CIndividual* other : others) {
+    if (other == this) continue;
+    other->m_holder = this;
+    m_appearances.push_back(other);
+    BackReferences().AddUnique(other);
+  }
+  old->m_holder = this;
+  m_appearances.push_back(old);
+  BackReferences().AddUnique(old);
+  for (CIndividual* other : m_appearances) other->ClearCachedLinks();
+  ClearCachedLinks();
+  InvalidateGeometry();
 }
 
 void CIndividual::Register(CIndividual* holder) {

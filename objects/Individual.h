@@ -280,6 +280,11 @@ class CIndividual final : public CNodeObject {
   CIndividual* NextAppearance() const;
   CIndividual* PreviousAppearance() const;
   CIndividual* FindAppearanceOnPage(int32_t pageIndex) const;
+  // The other appearances of the person, as the holder keeps them.
+  const std::vector<CIndividual*>& GetAppearances() const noexcept { return m_holder->m_appearances; }
+  // This appearance takes the person data and becomes the holder of every
+  // other appearance, the former holder included.
+  void BecomeHolder();
 
   // --- relatives (nothing without the family seam or for a label)
   void GetParents(PtrArray& out);
@@ -331,6 +336,7 @@ class CIndividual final : public CNodeObject {
   void Mark(uint32_t bits) { SetScratch(GetScratch() | bits); }
   bool Marked(uint32_t bits) const { return (GetScratch() & bits) != 0; }
   void HandOverPersonData();
+  void TakePersonData(CIndividual& from);
   void ClearCachedLinks();
   // The individual's own colour record, made by the document when missing;
   // false outside a document.

@@ -846,6 +846,17 @@ TEST_F(DocumentModelTest, FreedObjectsAreNeverReadAgain) {
          t.Redo();
          t.doc.History().Clear();
        }},
+      {"the holder's deletion falls off a short history, then a later edit of its copy is undone",
+       [](Tree& t) {
+         t.doc.History().SetStepLimit(2);
+         t.Delete({t.child});
+         Edit(t.doc, {t.copy}, [&] { t.copy->SetDisplayLines(5); });
+         Edit(t.doc, {t.father}, [&] { t.father->SetDeceased(true); });  // the deletion goes
+         t.Undo();
+         t.Undo();
+         EXPECT_EQ(t.copy->GetNamePart(kNameItemFirst), "Ann");
+         t.Redo();
+       }},
       {"everything undone, then a new step drops every insert",
        [](Tree& t) {
          while (t.doc.History().CanUndo()) t.Undo();
