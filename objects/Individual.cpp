@@ -1405,6 +1405,9 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     } else {
       SetItem(*list, item, text.GetOrEmpty());
     }
+    if ((id == P::kBirthBaptismGodfather || id == P::kBirthBaptismGodmother) && g_documentHooks.godparentIdsInFile &&
+        g_documentHooks.godparentIdsInFile())
+      h.Mark(kMarkGodparentIds);
     if (list == &h.m_names) {
       h.Mark(kMarkNamePart);
       h.InvalidateGeometry();
@@ -1686,6 +1689,21 @@ void CIndividual::CompleteAfterLoad() {
   UpdateFormattedNames();
   if (!keptDisplay.empty() && keptDisplay != ItemUtf8(m_displayName, 0)) SetCustomDisplayName(keptDisplay.c_str());
   if (!keptFull.empty() && keptFull != ItemUtf8(h.m_names, 0)) SetCustomFullName(keptFull.c_str());
+  if (h.Marked(kMarkGodparentIds)) {
+    h.SetScratch(h.GetScratch() & ~static_cast<uintptr_t>(kMarkGodparentIds));
+    IObjectLookup* lookup = GetLoaderLookup() ? GetLoaderLookup() : GetActiveDocumentLookup();
+    for (int32_t item : {10, 9}) {  // the godfather, the godmother
+      const std::string id = ItemUtf8(h.m_birth, item);
+      if (id.empty() || !lookup) continue;
+      CIndividual* godparent = AsIndividual(lookup->FindObjectById(id.c_str(), kTypeIndividual));
+      if (!godparent || &godparent->Holder() == &h) continue;
+      // Completed first (its own name may still be unformatted); the mark
+      // set on entry stops a pair naming each other from going round.
+      godparent->CompleteAfterLoad();
+      const std::string name = ItemUtf8(godparent->m_holder->m_names, 0);
+      if (!name.empty()) SetItemUtf8(h.m_birth, item, name.c_str());
+    }
+  }
   if (Marked(kMarkTransparentLabels) && EnsureColors()) {
     m_colors->Set(5, 0x1000000);
     m_colors->Set(6, 0x1000000);

@@ -135,6 +135,10 @@ struct IndividualDocumentHooks {
   bool (*gedcomImport)() = nullptr;
   // A relative hyperlink target resolved against the document's folder.
   std::string (*resolvePath)(CGlobal* owner, const std::string& target) = nullptr;
+  // True while a file is read that names godparents by the IDs of other
+  // individuals of the file (files of the early versions); the completion
+  // after loading puts their names in place.
+  bool (*godparentIdsInFile)() = nullptr;
   // A new colour record of all automatic values, owned by the document;
   // null when none can be made.
   CObjectColors* (*newColors)(CGlobal* owner) = nullptr;
@@ -153,6 +157,7 @@ enum : uint32_t {
   kMarkDisplayFormat = 0x40000,
   kMarkFullFormat = 0x80000,
   kMarkNamePart = 0x100000,
+  kMarkGodparentIds = 0x400000,
   kMarkTransparentLabels = 0x800000,
   kMarkCompleted = 0x1000000,
 };

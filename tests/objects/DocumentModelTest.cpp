@@ -673,6 +673,40 @@ TEST_F(DocumentModelTest, ColoursSymbolsAndRank) {
   EXPECT_EQ(rank.ToText().ToUtf8(), std::to_string(rankSecond));
 }
 
+bool g_godparentIds = false;
+
+// Early files name godparents by the IDs of other individuals; after the
+// load their names stand there, also for a pair naming each other.
+TEST_F(DocumentModelTest, GodparentIdsBecomeNames) {
+  namespace P = Props::Individual;
+  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  hooks.godparentIdsInFile = [] { return g_godparentIds; };
+  SetIndividualDocumentHooks(hooks);
+  CGlobal doc;
+  ScopedActiveGlobal active(&doc);
+  CIndividual* ann = doc.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+  CIndividual* bob = doc.NewIndividualAt(nullptr, 100, 0, kGenderMale);
+  CIndividual* cid = doc.NewIndividualAt(nullptr, 200, 0, kGenderMale);
+  ann->SetPropertyText(kPropId, "I1");
+  bob->SetPropertyText(kPropId, "I2");
+  cid->SetPropertyText(kPropId, "I3");
+  g_godparentIds = true;
+  ann->SetNamePart(kNameItemFirst, "Ann");
+  bob->SetNamePart(kNameItemFirst, "Bob");
+  SetText(*ann, P::kBirthBaptismGodfather, "I2");
+  SetText(*bob, P::kBirthBaptismGodmother, "I1");
+  SetText(*cid, P::kBirthBaptismGodmother, "I9");  // nobody: the text stays
+  g_godparentIds = false;
+  CIndividual* dan = doc.NewIndividualAt(nullptr, 300, 0, kGenderMale);
+  SetText(*dan, P::kBirthBaptismGodfather, "I1");  // a later file: a name, not an ID
+  PropertyValue end;
+  for (CIndividual* p : {ann, bob, cid, dan}) p->SetProperty(kPropEndOfLoad, end, 0);
+  EXPECT_EQ(TextOf(*ann, P::kBirthBaptismGodfather), "Bob");
+  EXPECT_EQ(TextOf(*bob, P::kBirthBaptismGodmother), "Ann");
+  EXPECT_EQ(TextOf(*cid, P::kBirthBaptismGodmother), "I9");
+  EXPECT_EQ(TextOf(*dan, P::kBirthBaptismGodfather), "I1");
+}
+
 TEST(IndividualSort, ByMatchScore) {
   struct Hit {
     intptr_t score;
