@@ -225,12 +225,13 @@ class COwnerObject : public CDocObject {
   PtrArray m_children;
 };
 
-// A plain holder child: four words (273 and 278).
+// A plain holder child of words: the search record (273; four words used)
+// and the automatic layout's record (278; twelve).
 class CChildHolder final : public IRuntimeObject {
  public:
   explicit CChildHolder(int32_t typeCode) noexcept : m_type(typeCode) {}
   int32_t GetTypeCode() const override { return m_type; }
-  intptr_t words[4] = {};
+  intptr_t words[12] = {};
 
  private:
   int32_t m_type;

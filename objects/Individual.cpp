@@ -1,6 +1,7 @@
 #include "objects/Individual.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstring>
 
@@ -1838,4 +1839,33 @@ int CompareIndividualsByMatchScore(const void* a, const void* b, void* context) 
   const bool equalB = tb == search;
   if (equalA != equalB) return equalA ? -1 : 1;
   return 0;
+}
+
+int32_t GetRowWidth(const PtrArray& objects, bool includeFirst, bool includeLast) {
+  struct Row {
+    const CChildHolder* record;
+    int32_t x;
+  };
+  std::vector<Row> rows;
+  for (void* item : objects) {
+    auto* node = item ? static_cast<CNodeObject*>(static_cast<IRuntimeObject*>(item)->QueryKind(kKindNodeObject)) : nullptr;
+    if (!node) continue;
+    if (auto* record = static_cast<const CChildHolder*>(node->GetChildOfType(278))) rows.push_back({record, node->GetX()});
+  }
+  if (rows.empty()) return 0;
+  if (rows.size() >= 2) {
+    const intptr_t group = rows.front().record->words[11];
+    bool same = group != 0;
+    for (const Row& row : rows) same = same && row.record->words[11] == group;
+    if (same) return 0;
+  }
+  int64_t width = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const intptr_t* w = rows[i].record->words;
+    const int64_t left = w[3], right = w[5], margin = w[7], x = rows[i].x;
+    if (i == 0 && !includeFirst) width += right + margin - x;
+    else if (i + 1 == rows.size() && rows.size() > 1 && !includeLast) width += x + margin - left;
+    else width += right - left + 2 * margin;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }

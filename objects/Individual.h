@@ -194,6 +194,15 @@ int CompareIndividualsByBirth(const void* a, const void* b, void* context);
 // text first, then the one equal to the search text.
 int CompareIndividualsByMatchScore(const void* a, const void* b, void* context);
 
+// The width a row of drawn objects takes in the automatic layout, from each
+// object's layout record (the child of type 278: words 3 left edge, 5 right
+// edge, 7 margin, 11 group): 0 when two or more objects have a record and
+// all share one non-zero group; else the sum of right - left + 2 margins,
+// except that the first object counts only right + margin - x unless
+// includeFirst, and the last only x + margin - left unless includeLast
+// (x its position); a single object only by the first rule.
+int32_t GetRowWidth(const PtrArray& objects, bool includeFirst, bool includeLast);
+
 // "<NoName>": how an empty name reads wherever a name is shown.
 extern const char* const kNoNameText;
 

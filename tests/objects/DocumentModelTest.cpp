@@ -707,6 +707,47 @@ TEST_F(DocumentModelTest, GodparentIdsBecomeNames) {
   EXPECT_EQ(TextOf(*dan, P::kBirthBaptismGodfather), "I1");
 }
 
+TEST(RowWidth, FromTheLayoutRecords) {
+  // Three objects at x 100, 200, 300, each 20 left and right of its x with
+  // a margin of 5; one more without a record.
+  std::vector<std::unique_ptr<CIndividual>> people;
+  PtrArray row;
+  auto add = [&](int32_t x, intptr_t group, bool record) {
+    auto person = std::make_unique<CIndividual>();
+    person->MoveBy(x - person->GetX(), 0);
+    if (record) {
+      auto* layout = static_cast<CChildHolder*>(person->GetOrCreateChild(278));
+      layout->words[3] = x - 20;
+      layout->words[5] = x + 20;
+      layout->words[7] = 5;
+      layout->words[11] = group;
+    }
+    row.Add(person.get());
+    people.push_back(std::move(person));
+  };
+  add(100, 0, true);
+  add(150, 0, false);
+  add(200, 1, true);
+  add(300, 0, true);
+  struct Case {
+    bool first, last;
+    int32_t width;
+  };
+  // Whole: 3 x (40 + 10) = 150. The first counts 20 + 5, the last 20 + 5.
+  for (const Case& c : {Case{true, true, 150}, Case{false, true, 125}, Case{true, false, 125}, Case{false, false, 100}})
+    EXPECT_EQ(GetRowWidth(row, c.first, c.last), c.width) << c.first << c.last;
+  // One object: only the first rule.
+  PtrArray one;
+  one.Add(people[0].get());
+  EXPECT_EQ(GetRowWidth(one, false, false), 25);
+  EXPECT_EQ(GetRowWidth(one, true, false), 50);
+  // All of one non-zero group: nothing to add.
+  static_cast<CChildHolder*>(people[0]->GetChildOfType(278))->words[11] = 1;
+  static_cast<CChildHolder*>(people[3]->GetChildOfType(278))->words[11] = 1;
+  EXPECT_EQ(GetRowWidth(row, true, true), 0);
+  EXPECT_EQ(GetRowWidth(PtrArray(), true, true), 0);
+}
+
 TEST(IndividualSort, ByMatchScore) {
   struct Hit {
     intptr_t score;
