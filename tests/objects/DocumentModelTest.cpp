@@ -673,6 +673,40 @@ TEST_F(DocumentModelTest, ColoursSymbolsAndRank) {
   EXPECT_EQ(rank.ToText().ToUtf8(), std::to_string(rankSecond));
 }
 
+// The GEDCOM writer's cross-references: "@" around the ID.
+class AtWriter final : public ICrossReferenceWriter {
+ public:
+  void AppendCrossReference(IRuntimeObject&, const char* id, TextBuffer& packedOut) override {
+    AppendPacked8Bit(packedOut, (std::string("@") + id + "@").c_str());
+  }
+};
+
+TEST_F(DocumentModelTest, FamilyCrossReferencesOnlyForTheGedcomWriter) {
+  namespace P = Props::Individual;
+  CGlobal doc;
+  CIndividual* parent = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 100);
+  family->SetPropertyText(kPropId, "F1");
+  auto* link = new CPedigreeLink;
+  link->SetEnds(parent, family, kLinkTypeParent);
+  doc.AddObjectUndoable(link, nullptr);
+  CIndividual* child = doc.NewChildOf(nullptr, 0, 200, family, kLinkTypeBiological, kGenderFemale, "Kim");
+  doc.UpdateReferences();
+  auto text = [](CIndividual& p, int32_t id, uint32_t flags) {
+    PropertyValue value;
+    p.GetProperty(id, value, flags);
+    return value.ToText().ToUtf8();
+  };
+  EXPECT_EQ(text(*child, P::kFAMC, 0x100000), "");  // no writer
+  AtWriter writer;
+  ScopedCrossReferenceWriter scope(&writer);
+  EXPECT_EQ(text(*child, P::kFAMC, 0), "");  // not asked for the cross-reference form
+  EXPECT_EQ(text(*child, P::kFAMC, 0x100000), "@F1@");
+  EXPECT_EQ(text(*child, P::kFAMS, 0x100000), "");
+  EXPECT_EQ(text(*parent, P::kFAMS, 0x100000), "@F1@");
+  EXPECT_EQ(text(*parent, P::kFAMC, 0x100000), "");
+}
+
 bool g_godparentIds = false;
 
 // Early files name godparents by the IDs of other individuals; after the
