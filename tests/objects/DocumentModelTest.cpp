@@ -627,6 +627,21 @@ TEST_F(DocumentModelTest, ColoursSymbolsAndRank) {
   EXPECT_FALSE(back.IsEmpty());
   CIndividual loose;
   EXPECT_EQ(loose.SetProperty(P::kDisplayColorsGenderSymbol, colour, 0), kPropNotHandled);
+  // A colour read from a file makes its record in the document read.
+  {
+    TextBuffer xml;
+    ASSERT_EQ(WriteDocument(doc, xml, 0), kWriteOk);
+    std::unique_ptr<CGlobal> read = LoadDocumentText(xml.GetChars(), static_cast<size_t>(xml.GetLength()), nullptr);
+    ASSERT_NE(read, nullptr);
+    PtrArray people;
+    read->CollectObjectsOfType(kTypeIndividual, people);
+    ASSERT_EQ(people.GetCount(), 1);
+    auto* again = static_cast<CIndividual*>(people.GetAt(0));
+    ASSERT_NE(again->GetColors(), nullptr);
+    PropertyValue readBack;
+    again->GetProperty(P::kDisplayColorsGenderSymbol, readBack, 0);
+    EXPECT_EQ(readBack.ToText().ToUtf8(), back.ToText().ToUtf8());
+  }
   // The document's default record named as the individual's own is dropped
   // by the reference passes.
   person->SetColors(&doc.Colors());
