@@ -825,6 +825,10 @@ CObjectColors* CGlobal::NewColorRecord() {
   return m_colorRecords.back().get();
 }
 
+void CGlobal::AdoptColorRecord(std::unique_ptr<CObjectColors> record) {
+  if (record && record.get() != m_colors.get()) m_colorRecords.push_back(std::move(record));
+}
+
 void CGlobal::CopyNameFormatsFrom(const CIndividual& individual) {
   m_settings.SetDisplayNameFormat(static_cast<uint8_t>(individual.GetDisplayNameFormat()));
   m_settings.SetFullNameFormat(static_cast<uint8_t>(individual.GetFullNameFormat()));
@@ -966,10 +970,27 @@ void CGlobal::MergeDocument(CGlobal& source, IDocumentView* view, bool arrange) 
   source.m_history.Clear();
 
   const bool empty = IsEmpty();
+  // The source's colour records come along with the objects that name them.
+  for (auto& record : source.m_colorRecords) m_colorRecords.push_back(std::move(record));
+  source.m_colorRecords.clear();
   if (empty) {
     std::swap(m_colors, source.m_colors);
     CObjectArchive archive;
     archive.CloneObjectInMemory(&m_settings, &source.m_settings);
+  } else {
+    // The source's individuals drawn in its default colours keep them: a
+    // record of those colours (where they differ from ours) becomes theirs.
+    CObjectColors* carried = nullptr;
+    for (void* item : source.m_drawn) {
+      auto* person = static_cast<CIndividual*>(Obj(item)->QueryKind(kTypeIndividual));
+      if (!person || (person->GetColors() && person->GetColors() != source.m_colors.get())) continue;
+      if (!carried) {
+        carried = NewColorRecord();
+        carried->CopyFrom(*source.m_colors);
+        carried->ClearMatching(*m_colors);
+      }
+      person->SetColors(carried);
+    }
   }
   const int32_t page = CurrentPageOf(view);
   if (empty || sourceHadPages) SetPageAll(source.m_drawn, page);
@@ -1493,7 +1514,15 @@ std::unique_ptr<CGlobal> TakeLoadedDataObject(PtrArray& loaded) {
     held.insert(all.begin(), all.end());
   }
   for (void* item : loaded) {
-    if (!held.count(item)) delete static_cast<IArchiveObject*>(item);
+    if (held.count(item)) continue;
+    auto* object = static_cast<IArchiveObject*>(item);
+    // The individuals' own colour records are read as objects of their
+    // own: the document keeps them for the individuals that name them.
+    if (global && object->GetTypeCode() == kTypeObjectColors && object != &global->Colors()) {
+      global->AdoptColorRecord(std::unique_ptr<CObjectColors>(static_cast<CObjectColors*>(object)));
+      continue;
+    }
+    delete object;
   }
   loaded.RemoveAll();
   return global;

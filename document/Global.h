@@ -380,6 +380,8 @@ class CGlobal final : public CZarqObject,
   // document; the document owns it until it closes (undo may give it back
   // to an object at any time).
   CObjectColors* NewColorRecord();
+  // A colour record read with the document's objects joins the others.
+  void AdoptColorRecord(std::unique_ptr<CObjectColors> record);
   // The picture files of the document's pictures (paths relative to the
   // document's folder).
   CPictureCache& PictureCache() noexcept { return *m_pictureCache; }

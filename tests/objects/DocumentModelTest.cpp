@@ -20,6 +20,7 @@
 #include "objects/DocumentHooks.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
+#include "objects/ObjectColors.h"
 #include "objects/PedigreeLink.h"
 #include "objects/PictureRecord.h"
 #include "objects/Relationships.h"
@@ -686,6 +687,47 @@ TEST_F(DocumentModelTest, ColoursSymbolsAndRank) {
   PropertyValue rank;
   second->GetProperty(P::kFamilyRank, rank, 0);
   EXPECT_EQ(rank.ToText().ToUtf8(), std::to_string(rankSecond));
+}
+
+// Colour records of individuals belong to their document, through every
+// way a tree moves: a copy through the object archive, a merge into another
+// tree.
+TEST_F(DocumentModelTest, ColourRecordsTravelWithTheirDocument) {
+  namespace P = Props::Individual;
+  PropertyValue red, green;
+  red.SetColor(0x0000FF);
+  green.SetColor(0x00FF00);
+  auto colourOf = [](CIndividual& p) {
+    PropertyValue value;
+    p.GetProperty(P::kDisplayColorsGenderSymbol, value, 0);
+    return value.ToText().ToUtf8();
+  };
+  auto source = std::make_unique<CGlobal>();
+  CIndividual* own = source->NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  ASSERT_EQ(own->SetProperty(P::kDisplayColorsGenderSymbol, red, 0), kPropOk);
+  CIndividual* plain = source->NewIndividualAt(nullptr, 100, 0, kGenderMale);
+  const std::string redText = colourOf(*own);
+
+  std::unique_ptr<CGlobal> clone = CloneDataObject(*source);
+  ASSERT_NE(clone, nullptr);
+  PtrArray people;
+  clone->CollectObjectsOfType(kTypeIndividual, people);
+  ASSERT_EQ(people.GetCount(), 2);
+  int32_t coloured = 0;
+  for (void* p : people) coloured += colourOf(*static_cast<CIndividual*>(p)) == redText;
+  EXPECT_EQ(coloured, 1);
+
+  // Into a tree that has objects: the source's records come along, and the
+  // source's own default colours stay with its individuals.
+  constexpr int32_t kGenderSymbolIndex = 4;
+  source->Colors().Set(kGenderSymbolIndex, 0x00FF00);
+  CGlobal target;
+  target.Colors().Set(kGenderSymbolIndex, 0x123456);
+  target.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+  target.MergeDocument(*source, nullptr, false);
+  source.reset();
+  EXPECT_EQ(colourOf(*own), redText);
+  EXPECT_EQ(ResolveObjectColor(plain->GetColors(), target.Colors(), kGenderSymbolIndex), ColorValue(0x00FF00));
 }
 
 // The GEDCOM writer's cross-references: "@" around the ID.
