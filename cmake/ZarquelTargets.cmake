@@ -70,6 +70,9 @@ function(zq_link_layers folder)
       target_link_libraries(zq_${folder} PUBLIC zq_${_other})
     endif()
   endforeach()
+  # Folders of one layer call each other back and forth: the linker takes
+  # their cycle of libraries often enough to resolve every round trip.
+  set_property(TARGET zq_${folder} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # The main a test program of a folder links: GoogleTest's own below the

@@ -49,10 +49,18 @@ IObjectLookup* SetActiveDocumentLookup(IObjectLookup* lookup) { return g_activeD
 IPropertyCatalogue* GetPropertyCatalogue() { return g_catalogue.load(); }
 IPropertyCatalogue* SetPropertyCatalogue(IPropertyCatalogue* catalogue) { return g_catalogue.exchange(catalogue); }
 
+const IPropertyDefinition* IPropertyCatalogue::FindDefinitionFor(IRuntimeObject& owner, int32_t propertyId) {
+  return FindDefinition(owner.GetTypeCode(), propertyId);
+}
+
+const char* IPropertyCatalogue::GetDisplayNameFor(IRuntimeObject& owner, int32_t propertyId) {
+  return GetDisplayName(owner.GetTypeCode(), propertyId);
+}
+
 const IPropertyDefinition* FindPropertyDefinition(IRuntimeObject* owner, int32_t propertyId) {
   IPropertyCatalogue* catalogue = GetPropertyCatalogue();
   if (!owner || !catalogue) return nullptr;
-  return catalogue->FindDefinition(owner->GetTypeCode(), propertyId);
+  return catalogue->FindDefinitionFor(*owner, propertyId);
 }
 
 ColorTextHooks SetColorTextHooks(ColorTextHooks hooks) {

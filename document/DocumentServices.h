@@ -73,6 +73,12 @@ class IPropertyCatalogue {
   virtual ~IPropertyCatalogue() = default;
   // The definition of a property of the kind with that type code, or null.
   virtual const IPropertyDefinition* FindDefinition(int32_t typeCode, int32_t propertyId) = 0;
+  // The same for one object: an object of a document finds the custom tags
+  // its document defined as well.
+  virtual const IPropertyDefinition* FindDefinitionFor(IRuntimeObject& owner, int32_t propertyId);
+  // The display name (a PackedText) of one object's property, custom tags
+  // of its document included; "" when none.
+  virtual const char* GetDisplayNameFor(IRuntimeObject& owner, int32_t propertyId);
   // The collection name of a type code ("Individuals"), or "".
   virtual const char* GetCollectionName(int32_t typeCode) { (void)typeCode; return ""; }
   // The element name of a property id of a type code ("Pictures.Primary"),

@@ -8,6 +8,7 @@
 
 #include "document/GridGeometry.h"
 #include "document/LinkObject.h"
+#include "document/ObjectLists.h"
 #include "document/ObjectArrays.h"
 #include "document/ObjectFactory.h"
 #include "document/PageObjects.h"
@@ -17,7 +18,12 @@
 #include "foundation/storage/FileUtils.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "foundation/drawing/SymbolSize.h"
+#include "objects/Family.h"
+#include "objects/Individual.h"
 #include "objects/ObjectColors.h"
+#include "objects/PedigreeLink.h"
+#include "objects/PictureCache.h"
 
 namespace {
 
@@ -59,7 +65,9 @@ ScopedActiveGlobal::~ScopedActiveGlobal() { SetActiveDocumentLookup(m_previous);
 // Construction
 
 CGlobal::CGlobal()
-    : m_colors(std::make_unique<CObjectColors>()), m_collections(CCollectionSet::MakeDocumentSet()) {
+    : m_colors(std::make_unique<CObjectColors>()),
+      m_collections(CCollectionSet::MakeDocumentSet()),
+      m_pictureCache(std::make_unique<CPictureCache>()) {
   m_owner = this;
   m_pages.SetStore(this);
   // A document always has a page to draw on.
@@ -69,7 +77,9 @@ CGlobal::CGlobal()
 
 CGlobal::~CGlobal() {
   // The history frees what its steps own (deleted objects, undone inserts)
-  // before the lists go.
+  // before the lists go; everything goes, so nobody needs to let go of
+  // what is freed.
+  m_closing = true;
   m_history.Clear();
   if (!(m_flags & kGlobalListsNotOwned)) {
     // The back references name referrers that may be deleted first (a
@@ -157,6 +167,7 @@ void CGlobal::RemoveList(const PtrArray& objects) {
 void CGlobal::AttachDocument(IDocumentHost* host, const char* utf8BaseFolder) {
   m_host = host;
   m_baseFolder = utf8BaseFolder ? utf8BaseFolder : "";
+  m_pictureCache->SetBasePath(Utf8ToU16(m_baseFolder).c_str());
   m_history.SetOwner(this);
 }
 
@@ -425,6 +436,28 @@ void CGlobal::RemoveInvalidObjects(PtrArray& list) {
   SetAllScratch(0);
 }
 
+void CGlobal::HandOverDeletedHolders(const PtrArray& list) {
+  // A person whose data holder goes while other appearances stay keeps its
+  // data: a staying appearance takes it over in the same step (the last on
+  // the holder's page, else the last), so nothing that stays ever reads a
+  // deleted object, and undo gives it back.
+  for (void* item : list) {
+    auto* holder = static_cast<CIndividual*>(Obj(item)->QueryKind(kTypeIndividual));
+    if (!holder || !holder->IsHolder()) continue;
+    CIndividual* heir = nullptr;
+    bool samePage = false;
+    for (CIndividual* other : holder->GetAppearances()) {
+      if (list.Find(other) >= 0 || m_drawn.Find(other) < 0) continue;
+      const bool onPage = other->GetPageIndex() == holder->GetPageIndex();
+      if (onPage || !samePage) heir = other, samePage = samePage || onPage;
+    }
+    if (!heir) continue;
+    m_history.NoteChange(holder);
+    for (CIndividual* other : holder->GetAppearances()) m_history.NoteChange(other);
+    heir->BecomeHolder();
+  }
+}
+
 void CGlobal::DeleteWithDependents(PtrArray& list, IUndoView* view, const ReferenceRedirect* redirect) {
   UpdateReferences();
   SetAllScratch(kStays);
@@ -436,6 +469,7 @@ void CGlobal::DeleteWithDependents(PtrArray& list, IUndoView* view, const Refere
     RunPassOverLiving(kArchivePassReplaceReferences, redirect);
   }
   RemoveInvalidObjects(list);
+  HandOverDeletedHolders(list);
   // The survivors' references to what goes are dropped; what goes keeps its
   // own references, so that undo puts it back as it was.
   SetAllScratch(kStays);
@@ -501,16 +535,39 @@ void CGlobal::ReplaceObject(IUndoView* view, IRuntimeObject* object, IRuntimeObj
   SetModified();
 }
 
+void CGlobal::ObjectsFreed(const PtrArray& objects) {
+  if (m_closing || objects.IsEmpty()) return;
+  const std::unordered_set<const void*> freed(objects.begin(), objects.end());
+  // The survivors: the lists, what the history holds (a link deleted
+  // earlier still names its family) and the colour record.
+  PtrArray survivors;
+  for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) survivors.Append(*list);
+  m_history.GatherHeldObjects(survivors);
+  RemoveDuplicateObjects(survivors);
+  ReferenceRedirect drop;
+  for (void* item : objects) drop.Map(Obj(item), nullptr);
+  for (void* item : survivors) {
+    if (freed.count(item)) continue;
+    IRuntimeObject* object = Obj(item);
+    object->RunPass(kArchivePassReplaceReferences, &drop);
+    object->RunPass(kArchivePassDropReferences, nullptr);
+    PtrArray& refs = object->BackReferences();
+    PtrArray kept;
+    for (void* r : refs)
+      if (!freed.count(r)) kept.Add(r);
+    if (kept.GetCount() != refs.GetCount()) refs.Swap(kept);
+  }
+  m_colors->BackReferences().RemoveAllOf(nullptr);
+  for (void* item : objects) m_colors->BackReferences().RemoveAllOf(item);
+  for (void* item : objects) m_history.Forget(Obj(item));
+  m_referencesStale = true;
+  m_cachedCount = -1;
+}
+
 void CGlobal::RemoveObjects(PtrArray& list) {
   RemoveInvalidObjects(list);
-  SetAllScratch(kStays);
-  for (void* item : list) Obj(item)->SetScratch(0);
-  ReferenceRedirect drop;
-  for (void* item : list) drop.Map(Obj(item), nullptr);
-  RunPassOverLiving(kArchivePassReplaceReferences, &drop);
-  RunPassOverLiving(kArchivePassDropReferences, nullptr);
-  SetAllScratch(0);
   RemoveList(list);
+  ObjectsFreed(list);
   for (void* item : list) {
     m_history.Forget(Obj(item));
     delete Obj(item);
@@ -712,6 +769,91 @@ void CGlobal::SetEmotionalHidden(bool hidden) {
   ++m_changeCounter;
 }
 
+// ---------------------------------------------------------------------------
+// New family-tree objects
+
+CIndividual* CGlobal::NewIndividual() {
+  auto* person = new CIndividual;
+  person->SetOwnerDocument(this);
+  person->SetDisplayNameFormat(m_settings.GetDisplayNameFormat());
+  person->SetFullNameFormat(m_settings.GetFullNameFormat());
+  person->SetDisplayLines(m_settings.GetDisplayLines());
+  return person;
+}
+
+CIndividual* CGlobal::NewIndividualAt(IDocumentView* view, int32_t x, int32_t y, int32_t gender) {
+  CIndividual* person = NewIndividual();
+  person->SetGender(gender);
+  // The symbol is centred on the position.
+  const int32_t half = SymbolSizeFromCode(person->GetSizeCode()) / 2;
+  person->MoveBy(x + half - person->GetX(), y + half - person->GetY());
+  AddObject(person, view);
+  return person;
+}
+
+CFamily* CGlobal::NewFamilyAt(IDocumentView* view, int32_t x, int32_t y) {
+  auto* family = new CFamily;
+  family->SetOwnerDocument(this);
+  // The family line starts at its left end.
+  family->MoveBy(x - family->GetLeftEnd(), y - family->GetY());
+  AddObject(family, view);
+  return family;
+}
+
+CIndividual* CGlobal::NewChildOf(IDocumentView* view, int32_t x, int32_t y, CFamily* family, int32_t linkType,
+                                 int32_t gender, const char* utf8Name) {
+  if (!family) return nullptr;
+  CIndividual* child = NewIndividual();
+  child->SetGender(gender);
+  const int32_t half = SymbolSizeFromCode(child->GetSizeCode()) / 2;
+  child->MoveBy(x + half - child->GetX(), y + half - child->GetY());
+  if (utf8Name && *utf8Name) child->SetNamePart(kNameItemFirst, utf8Name);
+  child->SetPageIndex(family->GetPageIndex());
+  auto* link = new CPedigreeLink;
+  link->SetOwnerDocument(this);
+  link->SetEnds(child, family, linkType);
+  link->SetPageIndex(family->GetPageIndex());
+  PtrArray both;
+  both.Add(child);
+  both.Add(link);
+  RecordInsertedObjects(both, view ? view->GetUndoView() : nullptr);
+  return child;
+}
+
+CObjectColors* CGlobal::NewColorRecord() {
+  m_colorRecords.push_back(std::make_unique<CObjectColors>());
+  return m_colorRecords.back().get();
+}
+
+void CGlobal::AdoptColorRecord(std::unique_ptr<CObjectColors> record) {
+  if (record && record.get() != m_colors.get()) m_colorRecords.push_back(std::move(record));
+}
+
+void CGlobal::CopyNameFormatsFrom(const CIndividual& individual) {
+  m_settings.SetDisplayNameFormat(static_cast<uint8_t>(individual.GetDisplayNameFormat()));
+  m_settings.SetFullNameFormat(static_cast<uint8_t>(individual.GetFullNameFormat()));
+  m_settings.SetDisplayLines(static_cast<uint8_t>(individual.GetDisplayLines()));
+}
+
+DisplayFontRef CGlobal::FontFor(int32_t kind) {
+  static constexpr uint32_t kDefaultBits[] = {DisplaySettings::kNamesUseDefaultFont,
+                                              DisplaySettings::kDatesUseDefaultFont,
+                                              DisplaySettings::kLabelsUseDefaultFont};
+  const bool useDefault = kind >= 0 && kind < 3 && (m_settings.GetFlags() & kDefaultBits[kind]) != 0;
+  if (useDefault || !m_settings.GetFont()) return AcquireDisplayFont(GetDefaultFontName());
+  return m_settings.GetFont();
+}
+
+const char* CGlobal::GetDefaultTagText(IDocumentView* view) {
+  // Item 5 of both text lists is the default name-display text.
+  constexpr int32_t kItemDefaultTag = 5;
+  if (CZarqMap* page = m_pages.GetPageOrNull(CurrentPageOf(view))) {
+    if (const char* own = GetItemIfNotEmpty(page->Texts(), kItemDefaultTag)) return own;
+  }
+  const char* document = m_settings.GetText(kItemDefaultTag);
+  return document ? document : "";
+}
+
 const DateValue& CGlobal::GetReferenceDate() const {
   const DateValue& own = m_settings.GetReferenceDate();
   return own.IsEmpty() ? DateValue::Today() : own;
@@ -835,10 +977,27 @@ void CGlobal::MergeDocument(CGlobal& source, IDocumentView* view, bool arrange) 
   source.m_history.Clear();
 
   const bool empty = IsEmpty();
+  // The source's colour records come along with the objects that name them.
+  for (auto& record : source.m_colorRecords) m_colorRecords.push_back(std::move(record));
+  source.m_colorRecords.clear();
   if (empty) {
     std::swap(m_colors, source.m_colors);
     CObjectArchive archive;
     archive.CloneObjectInMemory(&m_settings, &source.m_settings);
+  } else {
+    // The source's individuals drawn in its default colours keep them: a
+    // record of those colours (where they differ from ours) becomes theirs.
+    CObjectColors* carried = nullptr;
+    for (void* item : source.m_drawn) {
+      auto* person = static_cast<CIndividual*>(Obj(item)->QueryKind(kTypeIndividual));
+      if (!person || (person->GetColors() && person->GetColors() != source.m_colors.get())) continue;
+      if (!carried) {
+        carried = NewColorRecord();
+        carried->CopyFrom(*source.m_colors);
+        carried->ClearMatching(*m_colors);
+      }
+      person->SetColors(carried);
+    }
   }
   const int32_t page = CurrentPageOf(view);
   if (empty || sourceHadPages) SetPageAll(source.m_drawn, page);
@@ -1362,7 +1521,15 @@ std::unique_ptr<CGlobal> TakeLoadedDataObject(PtrArray& loaded) {
     held.insert(all.begin(), all.end());
   }
   for (void* item : loaded) {
-    if (!held.count(item)) delete static_cast<IArchiveObject*>(item);
+    if (held.count(item)) continue;
+    auto* object = static_cast<IArchiveObject*>(item);
+    // The individuals' own colour records are read as objects of their
+    // own: the document keeps them for the individuals that name them.
+    if (global && object->GetTypeCode() == kTypeObjectColors && object != &global->Colors()) {
+      global->AdoptColorRecord(std::unique_ptr<CObjectColors>(static_cast<CObjectColors*>(object)));
+      continue;
+    }
+    delete object;
   }
   loaded.RemoveAll();
   return global;

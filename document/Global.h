@@ -45,6 +45,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/DisplaySettings.h"
 #include "document/DocumentServices.h"
@@ -57,7 +58,10 @@
 
 class CCollection;
 class CCollectionSet;
+class CFamily;
+class CIndividual;
 class CObjectColors;
+class CPictureCache;
 
 enum : uint32_t {
   kGlobalListsNotOwned = 0x10000,
@@ -208,6 +212,10 @@ class CGlobal final : public CZarqObject,
   void ContentChanged(bool updateViews) override;
   void PagesRestored() override { ++m_changeCounter; }
   void InvalidateAllLayouts() override { RecomputeAllGeometry(); }
+  // Whatever the document and its history still hold lets go of the
+  // objects: references to them become null (and leave lists), and they
+  // leave every back-reference list. Nothing while the document closes.
+  void ObjectsFreed(const PtrArray& objects) override;
 
   // --- IObjectLookup: drawn objects first, then the other objects; ID
   // compared with ASCII letters case-blind; type 0 any.
@@ -345,6 +353,39 @@ class CGlobal final : public CZarqObject,
   void ShowEmotionalRelationships() { SetEmotionalHidden(false); }
   void ToggleEmotionalRelationships() { SetEmotionalHidden(!(m_options & kOptionHideEmotional)); }
 
+  // --- new family-tree objects
+  // A new individual the document owns (not yet in its lists), with the
+  // document's display-name format, full-name format and display lines.
+  CIndividual* NewIndividual();
+  // A new object whose top-left corner is at the point, on the view's page
+  // (the default page without a view); each is one undo step.
+  CIndividual* NewIndividualAt(IDocumentView* view, int32_t x, int32_t y, int32_t gender);
+  CFamily* NewFamilyAt(IDocumentView* view, int32_t x, int32_t y);
+  // A new individual at the point, named (UTF-8; empty for none), linked to
+  // the family by a new pedigree link of the type; both in one undo step.
+  // Null without a family.
+  CIndividual* NewChildOf(IDocumentView* view, int32_t x, int32_t y, CFamily* family, int32_t linkType,
+                          int32_t gender, const char* utf8Name);
+  // The individual's display-name format, full-name format and display
+  // lines become the document's.
+  void CopyNameFormatsFrom(const CIndividual& individual);
+  // The display font of names (0), dates (1) or labels (2): the program's
+  // default font where the display settings say so, else the document's.
+  enum : int32_t { kFontNames = 0, kFontDates = 1, kFontLabels = 2 };
+  DisplayFontRef FontFor(int32_t kind);
+  // The default name-display text (PackedText) of the view's page, else of
+  // the document; "" when neither has one.
+  const char* GetDefaultTagText(IDocumentView* view);
+  // A colour record of all automatic values for one or more objects of the
+  // document; the document owns it until it closes (undo may give it back
+  // to an object at any time).
+  CObjectColors* NewColorRecord();
+  // A colour record read with the document's objects joins the others.
+  void AdoptColorRecord(std::unique_ptr<CObjectColors> record);
+  // The picture files of the document's pictures (paths relative to the
+  // document's folder).
+  CPictureCache& PictureCache() noexcept { return *m_pictureCache; }
+
   // --- further services
   // The document's reference date when set, else today.
   const DateValue& GetReferenceDate() const;
@@ -400,6 +441,7 @@ class CGlobal final : public CZarqObject,
   void SetAllScratch(uintptr_t value);
   void RunPassOverLiving(uint32_t pass, const ReferenceRedirect* redirect);
   void NoteReferrers(const PtrArray& objects);
+  void HandOverDeletedHolders(const PtrArray& list);
   // The transaction body shared by the deletions.
   void DeleteWithDependents(PtrArray& list, IUndoView* view, const ReferenceRedirect* redirect);
 
@@ -416,6 +458,8 @@ class CGlobal final : public CZarqObject,
   PtrArray m_snapshotList;
   std::unique_ptr<CObjectColors> m_colors;
   std::unique_ptr<CCollectionSet> m_collections;
+  std::unique_ptr<CPictureCache> m_pictureCache;
+  std::vector<std::unique_ptr<CObjectColors>> m_colorRecords;
   CZarqMapList m_pages;
   uint32_t m_fontGeneration = 1;
   uint32_t m_changeCounter = 1;
@@ -427,6 +471,7 @@ class CGlobal final : public CZarqObject,
   int32_t m_pageCopyCount = 0;
   bool m_referencesStale = true;
   bool m_modified = false;
+  bool m_closing = false;
   IDocumentView* m_activeView = nullptr;
   IDocumentHost* m_host = nullptr;
   std::string m_baseFolder;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "document/Global.h"
+#include "document/PropertyCatalogue.h"
 #include "document/RuntimeObject.h"
 #include "document/ViewSettings.h"
 #include "document/ZarqMap.h"
@@ -27,6 +28,10 @@ IArchiveObject* Make() {
   return new T;
 }
 
+// A set read from a file holds the custom tags of a document: it starts as
+// a copy of the built-in schema, as the data object's own set does.
+IArchiveObject* MakeCollectionSet() { return CCollectionSet::MakeDocumentSet().release(); }
+
 struct FactoryRow {
   int32_t code;
   IArchiveObject* (*make)();
@@ -38,6 +43,7 @@ constexpr FactoryRow kFactory[] = {
     {kTypeObjectColors, &Make<CObjectColors>},
     {kTypeDocumentSettings, &Make<CViewSettings>},
     {kTypeGlobal, &Make<CGlobal>},
+    {CCollectionSet::kTypeCode, &MakeCollectionSet},
     {kTypeZarqMap, &Make<CZarqMap>},
     {kTypeBookmark, &Make<CBookmark>},
     {kTypeIndividual, &Make<CIndividual>},

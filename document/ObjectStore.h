@@ -38,6 +38,10 @@ class IObjectStore {
   virtual void PagesRestored() {}
   // Every drawn object must recompute its layout (a reference date moved).
   virtual void InvalidateAllLayouts() {}
+  // The objects are about to be freed (the history lets go of a step that
+  // held them): nothing the store still holds, in its lists or in the
+  // history, may go on naming them.
+  virtual void ObjectsFreed(const PtrArray& objects) { (void)objects; }
 };
 
 // The view an edit or an undo runs in; null stands for no view.

@@ -4,8 +4,11 @@
 #include <climits>
 
 #include "document/BoxObject.h"
+#include "document/UndoHistory.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/text/PackedText.h"
+#include "objects/Individual.h"
+#include "objects/PedigreeLink.h"
 
 namespace {
 
@@ -605,4 +608,52 @@ void ToggleBoxOutline(const PtrArray& selection, IPageCommandHost& host, bool st
       box->SetProperty(kPropBoxDrawOutline, value, kPropFlagTyped);
   });
   host.EndTransaction();
+}
+
+// ---------------------------------------------------------------------------
+// Family-tree commands
+
+namespace {
+
+CIndividual* AsPerson(CDrawObject& o) { return static_cast<CIndividual*>(o.QueryKind(kTypeIndividual)); }
+
+}  // namespace
+
+bool QueryDeceasedState(const PtrArray& selection, CommandState& state) {
+  bool any = false, all = true;
+  Each(selection, [&](CDrawObject& o) {
+    if (CIndividual* person = AsPerson(o)) {
+      any = true;
+      all = all && person->IsDeceased();
+    }
+  });
+  state.enabled = any;
+  state.checked = any && all;
+  return state.checked;
+}
+
+void ToggleDeceased(const PtrArray& selection) {
+  CommandState state;
+  QueryDeceasedState(selection, state);
+  if (!state.enabled) return;
+  const bool deceased = !state.checked;
+  Each(selection, [&](CDrawObject& o) {
+    CIndividual* person = AsPerson(o);
+    if (!person || person->IsDeceased() == deceased) return;
+    // The flag lives on the person's data holder, which may be another
+    // appearance than the selected one.
+    NoteObjectChange(&person->Holder());
+    NoteObjectChange(person);
+    person->SetDeceased(deceased);
+  });
+}
+
+void ResetPedigreeLinkRoutes(const PtrArray& objects) {
+  Each(objects, [&](CDrawObject& o) {
+    if (o.GetTypeCode() != kTypePedigreeLink) return;
+    auto* link = static_cast<CPedigreeLink*>(&o);
+    if (!(link->GetOptions() & kLinkAutoRoute)) return;
+    NoteObjectChange(link);
+    link->ClearAutoRoute();
+  });
 }

@@ -148,5 +148,17 @@ void FitBoxesCommand(const PtrArray& selection, IPageCommandHost& host, uint32_t
 // Turns the outline of every selected box on, or off when all have it, in
 // one undo step; with no box selected, startShape begins a freehand shape.
 void ToggleBoxOutline(const PtrArray& selection, IPageCommandHost& host, bool startShape);
+
+// --- family-tree commands (each change is noted to the open undo step)
+// Enabled when an individual is selected; checked when every selected
+// individual is deceased. Answers checked.
+bool QueryDeceasedState(const PtrArray& selection, CommandState& state);
+// Any selected individual alive: those become deceased; all deceased: all
+// become alive.
+void ToggleDeceased(const PtrArray& selection);
+// Every pedigree link of the list loses its automatic route (its bend
+// points go and it is drawn straight from the family line again); links
+// routed by hand keep their route.
+void ResetPedigreeLinkRoutes(const PtrArray& objects);
 // The objects of type 200, 201 or 202 (in place when both are the same).
 void CopyGenealogyObjects(const PtrArray& src, PtrArray& out);

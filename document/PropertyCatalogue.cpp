@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "document/AutomationNames.h"
+#include "document/Global.h"
 #include "document/PropertyValue.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/Messages.h"
@@ -755,11 +756,39 @@ std::span<const PropertyMenuSection> IndividualPropertyMenu() { return kIndividu
 
 namespace {
 
+// The collection of an object: its document's own (which holds the custom
+// tags the document defined), else the built-in one.
+const CCollection* CollectionOf(IRuntimeObject& owner) {
+  auto* doc = static_cast<CDocObject*>(owner.QueryKind(kKindDocObject));
+  if (CGlobal* document = doc ? doc->GetOwnerDocument() : nullptr) {
+    if (const CCollection* own = document->GetCollection(owner.GetTypeCode())) return own;
+  }
+  return CCollectionSet::Static().GetCollection(owner.GetTypeCode());
+}
+
+// UTF-8 from the dictionary: a PackedText needs its marker unless ASCII,
+// so a name beyond ASCII gives way to the element name.
+const char* PackedDisplayName(const CPropertyDef* definition) {
+  if (!definition) return "";
+  const char* text = definition->GetDisplayName();
+  for (const char* p = text; *p; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return definition->GetName();
+  return text;
+}
+
 class BuiltInCatalogue final : public IPropertyCatalogue {
  public:
   const IPropertyDefinition* FindDefinition(int32_t typeCode, int32_t propertyId) override {
     const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
     return collection ? collection->GetDefinition(propertyId) : nullptr;
+  }
+  const IPropertyDefinition* FindDefinitionFor(IRuntimeObject& owner, int32_t propertyId) override {
+    const CCollection* collection = CollectionOf(owner);
+    return collection ? collection->GetDefinition(propertyId) : nullptr;
+  }
+  const char* GetDisplayNameFor(IRuntimeObject& owner, int32_t propertyId) override {
+    const CCollection* collection = CollectionOf(owner);
+    return PackedDisplayName(collection ? collection->GetDefinition(propertyId) : nullptr);
   }
   const char* GetCollectionName(int32_t typeCode) override {
     const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
@@ -772,13 +801,7 @@ class BuiltInCatalogue final : public IPropertyCatalogue {
   }
   const char* GetDisplayName(int32_t typeCode, int32_t propertyId) override {
     const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
-    const CPropertyDef* definition = collection ? collection->GetDefinition(propertyId) : nullptr;
-    if (!definition) return "";
-    // UTF-8 from the dictionary: a PackedText needs its marker unless ASCII.
-    const char* text = definition->GetDisplayName();
-    for (const char* p = text; *p; ++p)
-      if (static_cast<unsigned char>(*p) >= 0x80) return definition->GetName();
-    return text;
+    return PackedDisplayName(collection ? collection->GetDefinition(propertyId) : nullptr);
   }
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "document/DocumentServices.h"
+#include "document/Global.h"
+#include "document/PropertyCatalogue.h"
 #include "document/UndoHistory.h"
 #include "foundation/services/DialogHelpers.h"
 #include "foundation/services/EnumTables.h"
@@ -505,19 +507,44 @@ void CZarqObject::Serialize(CObjectArchive& archive) {
   ArchiveTransferTextInDataPass(archive, m_dataBlock);
 }
 
+IDocumentHost* CZarqObject::GetDocument() const { return m_owner ? m_owner->GetDocument() : nullptr; }
+
+const CCollection* CZarqObject::GetCollection() const {
+  if (m_owner) {
+    if (const CCollection* own = m_owner->GetCollection(GetTypeCode())) return own;
+  }
+  return CCollectionSet::Static().GetCollection(GetTypeCode());
+}
+
+const IPropertyDefinition* CZarqObject::GetPropertyDef(int32_t index) const {
+  const CCollection* collection = GetCollection();
+  return collection ? collection->GetDefinition(index) : nullptr;
+}
+
 int CZarqObject::ShowProperties(uint32_t flags, void* parentWindow, void* inOut) {
   IPropertySheetHost* host = GetPropertySheetHost();
   if (!host) return kNoPropertySheet;
-  // Without a parent window there is no undo record: the object's image is
-  // kept aside, read back on Cancel and compared on OK.
+  // The sheet's record lists show who refers to what.
+  if (m_owner) m_owner->UpdateReferences();
+  // With a parent window the edit is an undo step of the document (its
+  // own, or the caller's open one); without one the object's image is kept
+  // aside, read back on Cancel and compared on OK.
+  UndoHistory* history = parentWindow && m_owner && m_owner != this ? &m_owner->History() : nullptr;
+  const bool ownStep = history && !(flags & kSheetInCallerStep);
   SnapshotBytes holder;
-  if (!parentWindow) SnapshotTo(holder);
+  if (!history) SnapshotTo(holder);
+  if (ownStep) history->BeginTransaction(u"Properties", 0);
+  if (history) history->NoteChange(this);
   const int answer = host->RunSheet(*this, flags, parentWindow, inOut);
   if (answer == kSheetOk) {
     ReleaseReferences();
-    if (!parentWindow && inOut && !SnapshotEquals(holder)) *static_cast<int32_t*>(inOut) = 1;
-  } else if (answer == kSheetCancel && !parentWindow) {
-    RestoreFrom(holder);
+    if (m_owner) m_owner->MarkReferencesStale();
+    if (ownStep) history->EndTransaction(nullptr);
+    if (history && m_owner) m_owner->SetModified();
+    if (!history && inOut && !SnapshotEquals(holder)) *static_cast<int32_t*>(inOut) = 1;
+  } else {
+    if (ownStep) history->CancelTransaction(nullptr);
+    else if (!history && answer == kSheetCancel) RestoreFrom(holder);
   }
   return answer;
 }
@@ -535,7 +562,7 @@ void CZarqObject::AppendLabelledValue(TextBuffer& packedBuffer, int32_t property
   if (IsPackedTextEmpty(packedText)) return;
   const char* label = "";
   if (IPropertyCatalogue* catalogue = GetPropertyCatalogue()) {
-    label = catalogue->GetDisplayName(GetTypeCode(), propertyId);
+    label = catalogue->GetDisplayNameFor(*this, propertyId);
     if (IsPackedTextEmpty(label)) label = catalogue->GetPropertyName(GetTypeCode(), propertyId);
   }
   AppendPacked(packedBuffer, label ? label : "");
@@ -550,6 +577,15 @@ void CZarqObject::AppendPropertyLine(TextBuffer& packedBuffer, int32_t propertyI
 
 // ---------------------------------------------------------------------------
 // Records
+
+bool IsReferredByStayingObject(const IRuntimeObject& record) {
+  const PtrArray& referrers = record.BackReferences();
+  if (referrers.IsEmpty()) return true;
+  for (void* item : referrers) {
+    if (item && (static_cast<IRuntimeObject*>(item)->GetScratch() & 0xFFFFFF) != 0) return true;
+  }
+  return false;
+}
 
 IRuntimeObject* CDataRecord::QueryKind(int32_t kind) {
   return kind == kKindDataRecord ? this : CZarqObject::QueryKind(kind);

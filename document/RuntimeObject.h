@@ -36,7 +36,10 @@
 #include "foundation/text/TextBuffer.h"
 #include "platform/WindowHandle.h"
 
+class CCollection;
 class CGlobal;
+class IDocumentHost;
+class IPropertyDefinition;
 
 // Property ids answered by the base classes.
 enum : int32_t {
@@ -222,12 +225,13 @@ class COwnerObject : public CDocObject {
   PtrArray m_children;
 };
 
-// A plain holder child: four words (273 and 278).
+// A plain holder child of words: the search record (273; four words used)
+// and the automatic layout's record (278; twelve).
 class CChildHolder final : public IRuntimeObject {
  public:
   explicit CChildHolder(int32_t typeCode) noexcept : m_type(typeCode) {}
   int32_t GetTypeCode() const override { return m_type; }
-  intptr_t words[4] = {};
+  intptr_t words[12] = {};
 
  private:
   int32_t m_type;
@@ -283,12 +287,27 @@ class CZarqObject : public COwnerObject {
   PtrArrayOfArrays& GetSecondReferenceLists() noexcept { return m_refLists2; }
   TextBuffer& GetDataBlock() noexcept { return m_dataBlock; }
 
+  // --- the document
+  // The document that holds the owner (null outside a document or while
+  // the document has no host).
+  IDocumentHost* GetDocument() const;
+  // The collection of the object's type code: its document's own (with the
+  // custom tags the document defined), else the built-in one; null for a
+  // type without a collection.
+  const CCollection* GetCollection() const;
+  // The definition at an index (a property id) of that collection, custom
+  // tags included; null when there is none.
+  const IPropertyDefinition* GetPropertyDef(int32_t index) const;
+
   // Shows the object's property sheet through the installed host: the
   // sheet's answer (kSheetOk, kSheetCancel, 0 when no pages), or
   // kNoPropertySheet when no sheet can be shown. On OK the references the
   // sheet dropped are released; without a parent window the object is
   // restored on Cancel, and on OK the int32_t at inOut becomes 1 when the
-  // object changed.
+  // object changed. With a parent window the edit of an object of a
+  // document is one undo step of its history (committed on OK, undone on
+  // Cancel); with kSheetInCallerStep the caller's open step takes it.
+  static constexpr uint32_t kSheetInCallerStep = 0x40000000;
   int ShowProperties(uint32_t flags, void* parentWindow, void* inOut);
   int EditProperties(int32_t& changed) { return ShowProperties(0, nullptr, &changed); }
   int EditPropertiesAll(int32_t& changed) { return ShowProperties(0x10000000, nullptr, &changed); }
@@ -319,6 +338,14 @@ class CDataRecord : public CZarqObject {
  public:
   IRuntimeObject* QueryKind(int32_t kind) override;
 };
+
+// The validity of a record that lives for its referrers (contacts,
+// educations, occupations, places, pictures, unions, source citations)
+// while a removal marks what stays (scratch word low 24 bits not 0): false
+// once every object that referred to it is going. A record nothing referred
+// to is not this removal's business and stays: deleting anything must not
+// sweep away every place or source a document keeps unused.
+bool IsReferredByStayingObject(const IRuntimeObject& record);
 
 // Places and sources: a parent record of the same class; empty answers are
 // taken from the parent chain and marked computed.

@@ -59,6 +59,7 @@ void UndoObjectList::RemoveObjects(IUndoView* view, PtrArray& affected) {
 }
 
 void UndoObjectList::DeleteObjects() {
+  if (m_store && !m_objects.IsEmpty()) m_store->ObjectsFreed(m_objects);
   for (void* item : m_objects) delete static_cast<IRuntimeObject*>(item);
   m_objects.RemoveAll();
 }
@@ -406,6 +407,19 @@ void UndoHistory::TrimToLimit() {
   m_actions.erase(m_actions.begin(), m_actions.begin() + static_cast<std::ptrdiff_t>(drop));
   m_position -= static_cast<int32_t>(drop);
   if (m_savedMarker >= 0) m_savedMarker = m_savedMarker >= static_cast<int32_t>(drop) ? m_savedMarker - static_cast<int32_t>(drop) : -1;
+}
+
+void UndoHistory::GatherHeldObjects(PtrArray& out) const {
+  // A step owns its objects while they are out of the document: a done
+  // deletion, an undone insertion. A done insertion's list may name
+  // objects a later step has freed since.
+  auto gather = [&out](const ActionPtr& action, bool done) {
+    const int32_t type = action->GetTypeCode();
+    if ((type == kTypeUndoDelete && done) || (type == kTypeUndoInsert && !done))
+      out.Append(static_cast<const UndoObjectList&>(*action).GetObjects());
+  };
+  for (size_t i = 0; i < m_actions.size(); ++i) gather(m_actions[i], static_cast<int32_t>(i) < m_position);
+  for (const ActionPtr& action : m_pending) gather(action, true);
 }
 
 void UndoHistory::Clear() {

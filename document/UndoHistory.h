@@ -249,6 +249,9 @@ class UndoHistory {
   // The most steps kept (0: no limit); the oldest steps go first.
   void SetStepLimit(int32_t steps);
   void Clear();
+  // The objects the steps own, out of the document (deleted objects and
+  // undone inserts); objects may repeat.
+  void GatherHeldObjects(PtrArray& out) const;
   int32_t GetPosition() const noexcept { return m_position; }
   int32_t GetActionCount() const noexcept { return static_cast<int32_t>(m_actions.size()); }
   int32_t GetPendingCount() const noexcept { return static_cast<int32_t>(m_pending.size()); }

@@ -176,6 +176,8 @@ CBookmark* FindBookmarkByTarget(const PtrArray& bookmarks, const IRuntimeObject*
 
 class CContact final : public CItemRecord {
  public:
+  bool IsValid() override { return IsReferredByStayingObject(*this); }
+  bool IsMergeable() const override { return true; }
   enum : int32_t { kRefSources = 0, kRefPlaces = 1 };
   int32_t GetTypeCode() const override { return kTypeContact; }
   const char* GetIdPrefix() const override { return "contact"; }
@@ -187,6 +189,7 @@ class CContact final : public CItemRecord {
 
 class CEducation final : public CItemRecord {
  public:
+  bool IsValid() override { return IsReferredByStayingObject(*this); }
   enum : int32_t { kRefPlaces = 0, kRefSources = 1 };
   int32_t GetTypeCode() const override { return kTypeEducation; }
   const char* GetIdPrefix() const override { return "edu"; }
@@ -198,6 +201,7 @@ class CEducation final : public CItemRecord {
 
 class COccupation final : public CItemRecord {
  public:
+  bool IsValid() override { return IsReferredByStayingObject(*this); }
   enum : int32_t { kRefPlaces = 0, kRefSources = 1 };
   int32_t GetTypeCode() const override { return kTypeOccupation; }
   const char* GetIdPrefix() const override { return "occu"; }
@@ -215,6 +219,8 @@ class COccupation final : public CItemRecord {
 
 class CPlace final : public CHierarchicalRecord {
  public:
+  bool IsValid() override { return IsReferredByStayingObject(*this); }
+  bool IsMergeable() const override { return true; }
   int32_t GetTypeCode() const override { return kTypePlace; }
   const char* GetIdPrefix() const override { return "place"; }
   uint32_t GetOwnProperty(int32_t id, PropertyValue& value, uint32_t flags) override;

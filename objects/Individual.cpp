@@ -1,12 +1,14 @@
 #include "objects/Individual.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstring>
 
 #include "document/DocumentServices.h"
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
+#include "document/UndoHistory.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/dates/DateValue.h"
 #include "foundation/services/Messages.h"
@@ -15,6 +17,7 @@
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "objects/DataRecords.h"
 #include "objects/ObjectColors.h"
 
 namespace P = Props::Individual;
@@ -63,6 +66,85 @@ std::string CutUtf8(std::string text, size_t max) {
 CIndividual* AsIndividual(void* p) {
   auto* object = static_cast<IRuntimeObject*>(p);
   return object && object->GetTypeCode() == kTypeIndividual ? static_cast<CIndividual*>(object) : nullptr;
+}
+
+// The places and sources of the events: a list (0 birth, 1 death), its
+// slot, and the kind of record the slot holds.
+struct EventRef {
+  int32_t id;
+  int32_t list;
+  int32_t slot;
+  int32_t type;
+};
+constexpr EventRef kEventRefs[] = {
+    {P::kBirthPlace, 0, 0, kTypePlace},
+    {P::kBirthSource, 0, 1, kTypeSourceCitation},
+    {P::kBirthBaptismPlace, 0, 2, kTypePlace},
+    {P::kBirthBaptismSource, 0, 3, kTypeSourceCitation},
+    {P::kPlaceCurrentLiving, 0, 4, kTypePlace},
+    {P::kImmigrationPlaceFrom, 0, 5, kTypePlace},
+    {P::kDeathPlace, 1, 0, kTypePlace},
+    {P::kDeathSource, 1, 1, kTypeSourceCitation},
+    {P::kDeathFuneralsPlace, 1, 2, kTypePlace},
+    {P::kDeathFuneralsSource, 1, 3, kTypeSourceCitation},
+    {P::kDeathDispositionPlace, 1, 4, kTypePlace},
+    {P::kDeathDispositionSource, 1, 5, kTypeSourceCitation},
+};
+
+// The record lists of the person: the slot and the element kind.
+struct RecordList {
+  int32_t id;
+  int32_t slot;
+  int32_t type;
+};
+constexpr int32_t kListOccupations = 0;
+constexpr int32_t kListEducations = 1;
+constexpr int32_t kListContacts = 2;
+constexpr RecordList kRecordLists[] = {
+    {P::kOccupations, kListOccupations, kTypeOccupation},
+    {P::kEducations, kListEducations, kTypeEducation},
+    {P::kContacts, kListContacts, kTypeContact},
+    {P::kFamiliesOrder, 4, kTypeFamily},
+    {P::kChildrenOrder, 5, kTypeIndividual},
+};
+
+// The shortcuts into the person's last record of a kind: the record list,
+// which contacts (1 those of type "work place", 0 the others, -1 any) and
+// the record's own property.
+struct RecordShortcut {
+  int32_t id;
+  int32_t list;
+  int32_t contactKind;
+  int32_t property;
+};
+constexpr int32_t kContactTypeWorkPlace = 5;
+constexpr RecordShortcut kRecordShortcuts[] = {
+    {P::kOccupation, kListOccupations, -1, Props::Occupation::kTitle},
+    {P::kEmployer, kListOccupations, -1, Props::Occupation::kCompany},
+    {P::kIncome, kListOccupations, -1, Props::Occupation::kIncome},
+    {P::kEducationDiscipline, kListEducations, -1, Props::Education::kProgram},
+    {P::kEducationLevel, kListEducations, -1, Props::Education::kLevel},
+    {P::kContactTelephone, kListContacts, 0, Props::Contact::kTelephone},
+    {P::kContactTelephoneWork, kListContacts, 1, Props::Contact::kTelephone},
+    {P::kContactEmail, kListContacts, 0, Props::Contact::kEmail},
+    {P::kEmail, kListContacts, 0, Props::Contact::kEmail},
+    {P::kContactHomepage, kListContacts, 0, Props::Contact::kHomepage},
+    {P::kHomepage, kListContacts, 0, Props::Contact::kHomepage},
+    {P::kContactTelephoneMobile, kListContacts, 0, Props::Contact::kMobile},
+};
+
+bool IsWorkPlaceContact(IRuntimeObject* record) {
+  return record->GetTypeCode() == kTypeContact &&
+         (static_cast<CContact*>(record)->GetFlags() & 0xF) == static_cast<uint32_t>(kContactTypeWorkPlace);
+}
+
+bool HasRefOfType(const PtrArrayOfArrays& refs, int32_t list, int32_t type) {
+  for (const EventRef& ref : kEventRefs) {
+    if (ref.list != list || ref.type != type) continue;
+    const PtrArray* list = refs.GetNested(ref.slot);
+    if (list && !list->IsEmpty()) return true;
+  }
+  return false;
 }
 
 // Adds the person's holder unless one of its appearances is there.
@@ -135,10 +217,11 @@ CIndividual::~CIndividual() {
   if (IsHolder()) {
     HandOverPersonData();
   } else {
+    // The holder is alive: it hands its data over before it goes, and every
+    // appearance leaves its holder's list as it goes.
+    std::erase(m_holder->m_appearances, this);
     m_holder->BackReferences().RemoveAllOf(this);
-    PtrArray rest;
-    m_holder->CollectDuplicates(rest);
-    if (rest.GetCount() < 2) m_holder->m_dup &= static_cast<uint8_t>(~kDupShownTwice);
+    if (m_holder->m_appearances.empty()) m_holder->m_dup &= static_cast<uint8_t>(~kDupShownTwice);
   }
 }
 
@@ -149,41 +232,96 @@ IRuntimeObject* CIndividual::QueryKind(int32_t kind) {
 // The holder is going: its person data moves to the last surviving
 // appearance on its page, else the last on any page, and that one becomes
 // the holder of the others.
+namespace {
+
+void MoveSlots(PtrArrayOfArrays& to, PtrArrayOfArrays& from) {
+  to.DeleteAll();
+  for (int32_t i = 0; i < from.GetCount(); ++i) {
+    if (const PtrArray* nested = from.GetNested(i)) to.GetOrCreate(i)->Copy(*nested);
+  }
+  from.DeleteAll();
+}
+
+}  // namespace
+
+void CIndividual::TakePersonData(CIndividual& from) {
+  m_fullFormat = from.m_fullFormat;
+  m_person = from.m_person;
+  m_personD = from.m_personD;
+  m_cause = from.m_cause;
+  m_names.TakeOver(from.m_names);
+  m_birth.TakeOver(from.m_birth);
+  m_death.TakeOver(from.m_death);
+  m_other.TakeOver(from.m_other);
+  MoveSlots(m_birthRefs, from.m_birthRefs);
+  MoveSlots(m_deathRefs, from.m_deathRefs);
+  MoveSlots(m_records, from.m_records);
+  if (PtrArray* sources = from.GetReferenceList(kRefSlotSources)) {
+    GetOrCreateReferenceList(kRefSlotSources).Copy(*sources);
+    sources->RemoveAll();
+  }
+}
+
 void CIndividual::HandOverPersonData() {
-  PtrArray others;
-  for (void* p : BackReferences())
-    if (CIndividual* other = AsIndividual(p); other && other != this && other->m_holder == this) others.AddUnique(other);
-  if (others.GetCount() == 0) return;
+  // The appearances come from the holder's own list, never from its back
+  // references: those are rebuilt on demand and may name objects already
+  // freed (a link deleted before the person) by the time the holder goes.
+  if (m_appearances.empty()) return;
+  const std::vector<CIndividual*> others = std::move(m_appearances);
+  m_appearances.clear();
   CIndividual* heir = nullptr;
-  for (void* p : others)
-    if (static_cast<CIndividual*>(p)->GetPageIndex() == GetPageIndex()) heir = static_cast<CIndividual*>(p);
-  if (!heir) heir = static_cast<CIndividual*>(others.GetAt(others.GetCount() - 1));
-  heir->m_fullFormat = m_fullFormat;
-  heir->m_person = m_person;
-  heir->m_personD = m_personD;
-  heir->m_cause = m_cause;
-  heir->m_names.TakeOver(m_names);
-  heir->m_birth.TakeOver(m_birth);
-  heir->m_death.TakeOver(m_death);
-  heir->m_other.TakeOver(m_other);
+  for (CIndividual* other : others)
+    if (other->GetPageIndex() == GetPageIndex()) heir = other;
+  if (!heir) heir = others.back();
+  heir->TakePersonData(*this);
   heir->m_holder = heir;
-  for (void* p : others) {
-    auto* other = static_cast<CIndividual*>(p);
-    BackReferences().RemoveAllOf(other);
+  heir->m_appearances.clear();
+  for (CIndividual* other : others) {
     if (other == heir) continue;
     other->m_holder = heir;
-    heir->BackReferences().Add(other);
+    heir->m_appearances.push_back(other);
+    heir->BackReferences().AddUnique(other);
   }
-  heir->m_dup = others.GetCount() > 1 ? kDupShownTwice : 0;
-  for (void* p : others) static_cast<CIndividual*>(p)->ClearCachedLinks();
+  heir->m_dup = others.size() > 1 ? kDupShownTwice : 0;
+  for (CIndividual* other : others) other->ClearCachedLinks();
+}
+
+void CIndividual::BecomeHolder() {
+  if (IsHolder()) return;
+  CIndividual* old = m_holder;
+  TakePersonData(*old);
+  m_dup = old->m_dup;
+  std::vector<CIndividual*> others = std::move(old->m_appearances);
+  old->m_appearances.clear();
+  old->BackReferences().RemoveAllOf(this);
+  m_holder = this;
+  m_appearances.clear();
+  for (CIndividual* other : others) {
+    if (other == this) continue;
+    other->m_holder = this;
+    m_appearances.push_back(other);
+    BackReferences().AddUnique(other);
+  }
+  old->m_holder = this;
+  m_appearances.push_back(old);
+  BackReferences().AddUnique(old);
+  for (CIndividual* other : m_appearances) other->ClearCachedLinks();
+  ClearCachedLinks();
+  InvalidateGeometry();
 }
 
 void CIndividual::Register(CIndividual* holder) {
   if (!holder) holder = this;
   if (holder == m_holder) return;
-  if (!IsHolder()) m_holder->BackReferences().RemoveAllOf(this);
+  if (!IsHolder()) {
+    std::erase(m_holder->m_appearances, this);
+    m_holder->BackReferences().RemoveAllOf(this);
+  }
   m_holder = holder;
   if (!IsHolder()) {
+    if (std::find(m_holder->m_appearances.begin(), m_holder->m_appearances.end(), this) ==
+        m_holder->m_appearances.end())
+      m_holder->m_appearances.push_back(this);
     m_holder->BackReferences().AddUnique(this);
     m_holder->m_dup |= kDupShownTwice;
   }
@@ -336,6 +474,14 @@ void CIndividual::SetChildless(int32_t yesNoUnknown) {
 }
 
 void CIndividual::ClearCachedLinks() { m_dupLinks = 0; }
+
+bool CIndividual::EnsureColors() {
+  if (m_colors) return true;
+  CGlobal* owner = GetOwnerDocument();
+  if (!owner || !g_documentHooks.newColors) return false;
+  m_colors = g_documentHooks.newColors(owner);
+  return m_colors != nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Ages
@@ -881,8 +1027,73 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     case P::kMother:
       if (CIndividual* parent = id == P::kFather ? GetFather() : GetMother()) value.SetObject(parent);
       return kPropOk;
+    case P::kSources: {
+      // The person's own sources, then those of the events, each once.
+      PtrArray* list = &value.SetHeldList(this, id);
+      if (const PtrArray* own = h.GetReferenceList(kRefSlotSources)) {
+        for (void* source : *own)
+          if (source && static_cast<IRuntimeObject*>(source)->GetTypeCode() == kTypeSourceCitation)
+            list->AddUnique(source);
+      }
+      for (const EventRef& ref : kEventRefs) {
+        if (ref.type != kTypeSourceCitation) continue;
+        const PtrArray* sources = (ref.list ? h.m_deathRefs : h.m_birthRefs).GetNested(ref.slot);
+        if (!sources) continue;
+        for (void* source : *sources)
+          if (source) list->AddUnique(source);
+      }
+      return kPropOk;
+    }
+    case P::kFamilyRank: value.SetIntegerOrEmpty(GetFamilyRank()); return kPropOk;
+    case P::kFAMC:
+    case P::kFAMS: {
+      ICrossReferenceWriter* writer = GetCrossReferenceWriter();
+      if (!writer || !(flags & 0x100000)) return kPropOk;
+      PtrArray families;
+      std::vector<int32_t> types;
+      RelativesOf(id == P::kFAMC, families, &types);
+      if (families.IsEmpty()) return kPropOk;
+      auto* family = static_cast<CDocObject*>(static_cast<IRuntimeObject*>(families.GetAt(0))->QueryKind(kKindDocObject));
+      if (!family) return kPropOk;
+      TextBuffer out;
+      writer->AppendCrossReference(*family, family->GetId(), out);
+      value.SetPooledText(GetPacked(out));
+      return kPropOk;
+    }
+    case P::kContactAddress: {
+      // The places of the last contact that has any.
+      if (const PtrArray* contacts = h.m_records.GetNested(kListContacts)) {
+        for (int32_t i = contacts->GetCount() - 1; i >= 0; --i) {
+          auto* contact = static_cast<IRuntimeObject*>(contacts->GetAt(i));
+          if (!contact || contact->GetTypeCode() != kTypeContact) continue;
+          PropertyValue places;
+          contact->GetProperty(Props::Contact::kPlace, places, flags);
+          if (places.IsEmpty()) continue;
+          return contact->GetProperty(Props::Contact::kPlace, value, flags);
+        }
+      }
+      return kPropOk;
+    }
     default: break;
   }
+  for (const EventRef& ref : kEventRefs) {
+    if (ref.id != id) continue;
+    const PtrArray* slot = (ref.list ? h.m_deathRefs : h.m_birthRefs).GetNested(ref.slot);
+    if (auto* record = slot ? static_cast<IRuntimeObject*>(slot->GetFirst()) : nullptr) {
+      value.SetObject(record, kPvListItem);
+      value.SetBinding(this, id);
+    }
+    return kPropOk;
+  }
+  for (const RecordList& records : kRecordLists) {
+    if (records.id != id) continue;
+    PtrArray& list = value.SetHeldList(this, id);
+    if (const PtrArray* own = h.m_records.GetNested(records.slot)) list.Append(*own);
+    return kPropOk;
+  }
+  bool handled = false;
+  const uint32_t shortcut = GetRecordShortcut(id, value, flags, handled);
+  if (handled) return shortcut;
   int32_t item = 0;
   bool isDate = false;
   if (TextBuffer* list = ItemListOf(id, item, isDate)) {
@@ -891,6 +1102,85 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     return kPropOk;
   }
   return CNodeObject::GetProperty(id, value, flags);
+}
+
+IRuntimeObject* CIndividual::LastRecord(int32_t list, int32_t contactKind, bool make) {
+  CIndividual& h = *m_holder;
+  if (const PtrArray* records = h.m_records.GetNested(list)) {
+    for (int32_t i = records->GetCount() - 1; i >= 0; --i) {
+      auto* record = static_cast<IRuntimeObject*>(records->GetAt(i));
+      if (!record) continue;
+      if (contactKind >= 0 && IsWorkPlaceContact(record) != (contactKind == 1)) continue;
+      return record;
+    }
+  }
+  CGlobal* owner = GetOwnerDocument();
+  if (!make || !owner || !g_documentHooks.adoptRecord) return nullptr;
+  CItemRecord* record = nullptr;
+  if (list == kListOccupations) record = new COccupation;
+  else if (list == kListEducations) record = new CEducation;
+  else record = new CContact;
+  if (contactKind == 1) record->SetPropertyEnumIndex(Props::Contact::kType, kContactTypeWorkPlace);
+  // The person names its records by their keys in a file: a record made
+  // here has one from the start.
+  record->GetOrCreateUniqueId();
+  // The list changes with the record: both in the same undo step.
+  NoteObjectChange(&h);
+  g_documentHooks.adoptRecord(owner, record);
+  h.m_records.GetOrCreate(list)->Add(record);
+  return record;
+}
+
+uint32_t CIndividual::GetRecordShortcut(int32_t id, PropertyValue& value, uint32_t flags, bool& handled) {
+  for (const RecordShortcut& shortcut : kRecordShortcuts) {
+    if (shortcut.id != id) continue;
+    handled = true;
+    if (shortcut.list != kListContacts) {
+      IRuntimeObject* record = LastRecord(shortcut.list, -1, false);
+      return record ? record->GetProperty(shortcut.property, value, flags) : kPropOk;
+    }
+    // The contacts from the last to the first: the first that has the text.
+    const PtrArray* contacts = m_holder->m_records.GetNested(kListContacts);
+    if (!contacts) return kPropOk;
+    for (int32_t i = contacts->GetCount() - 1; i >= 0; --i) {
+      auto* contact = static_cast<IRuntimeObject*>(contacts->GetAt(i));
+      if (!contact || IsWorkPlaceContact(contact) != (shortcut.contactKind == 1)) continue;
+      PropertyValue text;
+      contact->GetProperty(shortcut.property, text, flags);
+      if (text.ToText().IsEmpty()) continue;
+      return contact->GetProperty(shortcut.property, value, flags);
+    }
+    return kPropOk;
+  }
+  return kPropOk;
+}
+
+uint32_t CIndividual::SetRecordShortcut(int32_t id, const PropertyValue& value, uint32_t flags, bool& handled) {
+  for (const RecordShortcut& shortcut : kRecordShortcuts) {
+    if (shortcut.id != id) continue;
+    handled = true;
+    // An empty text makes no record.
+    const bool empty = value.ToText().IsEmpty();
+    IRuntimeObject* record = LastRecord(shortcut.list, shortcut.contactKind, !empty);
+    if (!record) return kPropOk;
+    NoteObjectChange(record);
+    return record->SetProperty(shortcut.property, value, flags);
+  }
+  return kPropOk;
+}
+
+int32_t CIndividual::GetFamilyRank() {
+  if (!g_families || IsLabel()) return 0;
+  IRuntimeObject* family = GetBirthFamily();
+  if (!family) return 0;
+  PtrArray children;
+  g_families->GetChildren(family, children);
+  int32_t own = -1;
+  for (int32_t i = 0; i < children.GetCount(); ++i) {
+    if (children.GetAt(i) == m_holder) return i + 1;
+    if (children.GetAt(i) == this && own < 0) own = i;
+  }
+  return own < 0 ? 0 : own + 1;
 }
 
 uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
@@ -1064,8 +1354,35 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     case P::kBirthPregnancy_length:
       StoreDateTextItem(h.m_birth, 1, text.ToUtf8().c_str(), true);
       return kPropOk;
+    case P::kSources: return h.CNodeObject::SetProperty(id, value, flags);
     default: break;
   }
+  for (const EventRef& ref : kEventRefs) {
+    if (ref.id != id) continue;
+    PtrArrayOfArrays& refs = ref.list ? h.m_deathRefs : h.m_birthRefs;
+    if (value.GetKind() == kPvObjectList) return SetReferenceList(refs, ref.slot, value, ref.type);
+    // One record (or its ID); nothing clears the slot; a record of another
+    // kind is refused.
+    IRuntimeObject* record = nullptr;
+    const uint32_t r = value.ToObject(record, ref.type);
+    if (r == kPropNoValue || (r == kPropOk && !record)) {
+      if (ref.slot < refs.GetCount()) refs.ClearNested(ref.slot);
+      return kPropOk;
+    }
+    if (r != kPropOk) return r;
+    if (record->GetTypeCode() != ref.type) return kPropWrongType;
+    PtrArray* slot = refs.GetOrCreate(ref.slot);
+    slot->RemoveAll();
+    slot->Add(record);
+    return kPropOk;
+  }
+  for (const RecordList& records : kRecordLists) {
+    if (records.id != id) continue;
+    return SetReferenceList(h.m_records, records.slot, value, records.type);
+  }
+  bool handled = false;
+  const uint32_t shortcut = SetRecordShortcut(id, value, flags, handled);
+  if (handled) return shortcut;
   int32_t item = 0;
   bool isDate = false;
   if (TextBuffer* list = ItemListOf(id, item, isDate)) {
@@ -1089,6 +1406,9 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     } else {
       SetItem(*list, item, text.GetOrEmpty());
     }
+    if ((id == P::kBirthBaptismGodfather || id == P::kBirthBaptismGodmother) && g_documentHooks.godparentIdsInFile &&
+        g_documentHooks.godparentIdsInFile())
+      h.Mark(kMarkGodparentIds);
     if (list == &h.m_names) {
       h.Mark(kMarkNamePart);
       h.InvalidateGeometry();
@@ -1220,13 +1540,18 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
       return kPropOk;
     }
     case P::kDisplayMultipleCultures:
-    case P::kDisplayImmigration: return kPropOk;
+    case P::kDisplayImmigration:
+      // Nothing is stored in the individual: a symbol is drawn above it.
+      if (value.IsTrue() && g_documentHooks.addSpecialSymbol && GetOwnerDocument())
+        g_documentHooks.addSpecialSymbol(GetOwnerDocument(), GetPageIndex(), m_position.x, m_position.y - 20,
+                                         id == P::kDisplayMultipleCultures ? 1 : 0);
+      return kPropOk;
     default: break;
   }
   if (id >= P::kDisplayColorsGenderSymbol && id <= P::kDisplayColorsLabelFillBottom) {
-    if (!m_colors) return kPropNotHandled;  // the document makes the record (it owns it)
     ColorValue colour = 0;
     if (value.ToColor(colour) != kPropOk) return kPropWrongType;
+    if (!EnsureColors()) return kPropNotHandled;  // only a document can own a record
     m_colors->SetColorProperty(id, colour);
     InvalidateGeometry();
     return kPropOk;
@@ -1279,6 +1604,11 @@ void CIndividual::Serialize(CObjectArchive& archive) {
   CObjectColors* colors = m_colors;
   archive.TransferObjectRef(colors);
   if (archive.IsReading() && archive.IsDataPass()) m_colors = colors;
+  // The document's default record named as the individual's own is no
+  // record of its own: the defaults apply anyway.
+  if (archive.GetMode() == kArchivePassDropReferences && m_colors && g_documentHooks.defaultColors &&
+      GetOwnerDocument() && m_colors == g_documentHooks.defaultColors(GetOwnerDocument()))
+    m_colors = nullptr;
   CIndividual* holder = m_holder;
   archive.TransferObjectRef(holder);
   if (archive.IsReading() && archive.IsDataPass()) Register(holder);
@@ -1299,6 +1629,9 @@ void CIndividual::Serialize(CObjectArchive& archive) {
     ArchiveTransferItems(archive, m_birth);
     ArchiveTransferItems(archive, m_death);
     ArchiveTransferItems(archive, m_other);
+    archive.TransferArrayOfRefArrays(m_birthRefs);
+    archive.TransferArrayOfRefArrays(m_deathRefs);
+    archive.TransferArrayOfRefArrays(m_records);
   }
   int32_t mode = m_dateMode;
   archive.TransferInt32(mode);
@@ -1324,8 +1657,15 @@ int32_t CIndividual::GetDataLevel() {
   level += !AreAllItemsEmpty(h.m_death);
   level += !AreAllItemsEmpty(h.m_birth);
   level += !AreAllItemsEmpty(h.m_names);
-  // Contact, education and occupation records and the places and sources
-  // of the events arrive with the data records.
+  auto hasRecords = [&h](int32_t list) {
+    const PtrArray* records = h.m_records.GetNested(list);
+    return records && records->CountNonNull() > 0;
+  };
+  level += hasRecords(kListContacts);
+  level += hasRecords(kListEducations);
+  level += hasRecords(kListOccupations);
+  level += HasRefOfType(h.m_birthRefs, 0, kTypePlace) || HasRefOfType(h.m_deathRefs, 1, kTypePlace);
+  level += HasRefOfType(h.m_birthRefs, 0, kTypeSourceCitation) || HasRefOfType(h.m_deathRefs, 1, kTypeSourceCitation);
   return level;
 }
 
@@ -1350,7 +1690,22 @@ void CIndividual::CompleteAfterLoad() {
   UpdateFormattedNames();
   if (!keptDisplay.empty() && keptDisplay != ItemUtf8(m_displayName, 0)) SetCustomDisplayName(keptDisplay.c_str());
   if (!keptFull.empty() && keptFull != ItemUtf8(h.m_names, 0)) SetCustomFullName(keptFull.c_str());
-  if (Marked(kMarkTransparentLabels) && m_colors) {
+  if (h.Marked(kMarkGodparentIds)) {
+    h.SetScratch(h.GetScratch() & ~static_cast<uintptr_t>(kMarkGodparentIds));
+    IObjectLookup* lookup = GetLoaderLookup() ? GetLoaderLookup() : GetActiveDocumentLookup();
+    for (int32_t item : {10, 9}) {  // the godfather, the godmother
+      const std::string id = ItemUtf8(h.m_birth, item);
+      if (id.empty() || !lookup) continue;
+      CIndividual* godparent = AsIndividual(lookup->FindObjectById(id.c_str(), kTypeIndividual));
+      if (!godparent || &godparent->Holder() == &h) continue;
+      // Completed first (its own name may still be unformatted); the mark
+      // set on entry stops a pair naming each other from going round.
+      godparent->CompleteAfterLoad();
+      const std::string name = ItemUtf8(godparent->m_holder->m_names, 0);
+      if (!name.empty()) SetItemUtf8(h.m_birth, item, name.c_str());
+    }
+  }
+  if (Marked(kMarkTransparentLabels) && EnsureColors()) {
     m_colors->Set(5, 0x1000000);
     m_colors->Set(6, 0x1000000);
   }
@@ -1445,4 +1800,72 @@ int CompareIndividualsByBirth(const void* a, const void* b, void*) {
   const_cast<CIndividual*>(static_cast<const CIndividual*>(a))->GetProperty(Props::Individual::kBirthDate, va, kPropFlagStorage);
   const_cast<CIndividual*>(static_cast<const CIndividual*>(b))->GetProperty(Props::Individual::kBirthDate, vb, kPropFlagStorage);
   return CompareEncodedDates(va.GetDateData(), vb.GetDateData());
+}
+
+namespace {
+
+// The search record of an object of a result list, or null.
+const CChildHolder* SearchRecordOf(const void* item) {
+  auto* object = static_cast<COwnerObject*>(
+      const_cast<IRuntimeObject*>(static_cast<const IRuntimeObject*>(item))->QueryKind(kKindOwnerObject));
+  return object ? static_cast<const CChildHolder*>(object->GetChildOfType(273)) : nullptr;
+}
+
+bool IsLabelObject(const void* item) {
+  const CIndividual* person = AsIndividual(const_cast<void*>(item));
+  return person && person->IsLabel();
+}
+
+}  // namespace
+
+int CompareIndividualsByMatchScore(const void* a, const void* b, void* context) {
+  const CChildHolder* ra = SearchRecordOf(a);
+  const CChildHolder* rb = SearchRecordOf(b);
+  if (!ra || !rb) return ra ? -1 : (rb ? 1 : 0);
+  if (ra->words[1] != rb->words[1]) return ra->words[1] > rb->words[1] ? -1 : 1;
+  const bool labelA = IsLabelObject(a);
+  const bool labelB = IsLabelObject(b);
+  if (labelA != labelB) return labelA ? 1 : -1;
+  const char* search = static_cast<const char*>(context);
+  if (ra->words[1] != 1000 || !search || !*search) return 0;
+  auto textOf = [](const CChildHolder* r) {
+    const auto* text = reinterpret_cast<const TextBuffer*>(r->words[3]);
+    return text ? PropertyText::FromPacked(GetPacked(*text)).ToUtf8() : std::string();
+  };
+  const std::string ta = textOf(ra);
+  const std::string tb = textOf(rb);
+  if (ta.size() != tb.size()) return ta.size() < tb.size() ? -1 : 1;
+  const bool equalA = ta == search;
+  const bool equalB = tb == search;
+  if (equalA != equalB) return equalA ? -1 : 1;
+  return 0;
+}
+
+int32_t GetRowWidth(const PtrArray& objects, bool includeFirst, bool includeLast) {
+  struct Row {
+    const CChildHolder* record;
+    int32_t x;
+  };
+  std::vector<Row> rows;
+  for (void* item : objects) {
+    auto* node = item ? static_cast<CNodeObject*>(static_cast<IRuntimeObject*>(item)->QueryKind(kKindNodeObject)) : nullptr;
+    if (!node) continue;
+    if (auto* record = static_cast<const CChildHolder*>(node->GetChildOfType(278))) rows.push_back({record, node->GetX()});
+  }
+  if (rows.empty()) return 0;
+  if (rows.size() >= 2) {
+    const intptr_t group = rows.front().record->words[11];
+    bool same = group != 0;
+    for (const Row& row : rows) same = same && row.record->words[11] == group;
+    if (same) return 0;
+  }
+  int64_t width = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const intptr_t* w = rows[i].record->words;
+    const int64_t left = w[3], right = w[5], margin = w[7], x = rows[i].x;
+    if (i == 0 && !includeFirst) width += right + margin - x;
+    else if (i + 1 == rows.size() && rows.size() > 1 && !includeLast) width += x + margin - left;
+    else width += right - left + 2 * margin;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }

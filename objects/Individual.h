@@ -135,6 +135,19 @@ struct IndividualDocumentHooks {
   bool (*gedcomImport)() = nullptr;
   // A relative hyperlink target resolved against the document's folder.
   std::string (*resolvePath)(CGlobal* owner, const std::string& target) = nullptr;
+  // True while a file is read that names godparents by the IDs of other
+  // individuals of the file (files of the early versions); the completion
+  // after loading puts their names in place.
+  bool (*godparentIdsInFile)() = nullptr;
+  // A new colour record of all automatic values, owned by the document;
+  // null when none can be made.
+  CObjectColors* (*newColors)(CGlobal* owner) = nullptr;
+  // A record the person made (an occupation, education or contact) joins
+  // the document, which owns it from now on (one undo step outside a read).
+  void (*adoptRecord)(CGlobal* owner, IRuntimeObject* record) = nullptr;
+  // A special symbol (0 immigration, 1 multiple cultures) at the point of
+  // the page joins the document the same way.
+  void (*addSpecialSymbol)(CGlobal* owner, int32_t page, int32_t x, int32_t y, int32_t symbol) = nullptr;
 };
 // Scratch-word marks left by the property setters while a file is read,
 // read by the completion at the end of loading (SetProperty -10).
@@ -144,6 +157,7 @@ enum : uint32_t {
   kMarkDisplayFormat = 0x40000,
   kMarkFullFormat = 0x80000,
   kMarkNamePart = 0x100000,
+  kMarkGodparentIds = 0x400000,
   kMarkTransparentLabels = 0x800000,
   kMarkCompleted = 0x1000000,
 };
@@ -172,6 +186,22 @@ int32_t ClampOldDisplayLines(int32_t lines);
 int CompareIndividualsByGender(const void* a, const void* b, void* context);
 int CompareIndividualsByX(const void* a, const void* b, void* context);
 int CompareIndividualsByBirth(const void* a, const void* b, void* context);
+// By match score, for objects that carry a search record (the child of type
+// 273: word 1 the score, word 3 a TextBuffer* with the matched text; an
+// object without one sorts after one with it): the higher score first; on
+// equal scores persons before label individuals; at the score 1000 with a
+// search text (context: a const char* UTF-8, or null), the shorter matched
+// text first, then the one equal to the search text.
+int CompareIndividualsByMatchScore(const void* a, const void* b, void* context);
+
+// The width a row of drawn objects takes in the automatic layout, from each
+// object's layout record (the child of type 278: words 3 left edge, 5 right
+// edge, 7 margin, 11 group): 0 when two or more objects have a record and
+// all share one non-zero group; else the sum of right - left + 2 margins,
+// except that the first object counts only right + margin - x unless
+// includeFirst, and the last only x + margin - left unless includeLast
+// (x its position); a single object only by the first rule.
+int32_t GetRowWidth(const PtrArray& objects, bool includeFirst, bool includeLast);
 
 // "<NoName>": how an empty name reads wherever a name is shown.
 extern const char* const kNoNameText;
@@ -266,6 +296,11 @@ class CIndividual final : public CNodeObject {
   CIndividual* NextAppearance() const;
   CIndividual* PreviousAppearance() const;
   CIndividual* FindAppearanceOnPage(int32_t pageIndex) const;
+  // The other appearances of the person, as the holder keeps them.
+  const std::vector<CIndividual*>& GetAppearances() const noexcept { return m_holder->m_appearances; }
+  // This appearance takes the person data and becomes the holder of every
+  // other appearance, the former holder included.
+  void BecomeHolder();
 
   // --- relatives (nothing without the family seam or for a label)
   void GetParents(PtrArray& out);
@@ -299,6 +334,11 @@ class CIndividual final : public CNodeObject {
   std::string ResolvedTarget();
   // How many kinds of data the person has (0-10).
   int32_t GetDataLevel();
+  // The 1-based place of the person among the sorted children of its birth
+  // family (else its adoptive family); 0 without one.
+  int32_t GetFamilyRank();
+  // The person's records of a kind: 0 occupations, 1 educations, 2 contacts.
+  const PtrArray* GetRecords(int32_t list) const { return m_holder->m_records.GetNested(list); }
   // The completion after a file was read (run once).
   void CompleteAfterLoad();
 
@@ -312,7 +352,11 @@ class CIndividual final : public CNodeObject {
   void Mark(uint32_t bits) { SetScratch(GetScratch() | bits); }
   bool Marked(uint32_t bits) const { return (GetScratch() & bits) != 0; }
   void HandOverPersonData();
+  void TakePersonData(CIndividual& from);
   void ClearCachedLinks();
+  // The individual's own colour record, made by the document when missing;
+  // false outside a document.
+  bool EnsureColors();
   std::string ReferenceDate() const;
   std::string DateLabelText(int32_t mode) const;
   void RelativesOf(bool asChild, PtrArray& families, std::vector<int32_t>* types);
@@ -320,6 +364,12 @@ class CIndividual final : public CNodeObject {
   // partner) of; othersOnly leaves out the person and label symbols.
   void CollectFamilyMembers(bool asChild, bool parents, bool othersOnly, PtrArray& out);
   CIndividual* GetParentOfSide(bool mother);
+  // The record shortcuts (occupation, education, contact properties).
+  uint32_t GetRecordShortcut(int32_t id, PropertyValue& value, uint32_t flags, bool& handled);
+  uint32_t SetRecordShortcut(int32_t id, const PropertyValue& value, uint32_t flags, bool& handled);
+  // The last record of list 0-2 (contacts: of type 5, or of the others);
+  // with `make` a new one when there is none, joined to the document.
+  IRuntimeObject* LastRecord(int32_t list, int32_t contactKind, bool make);
 
   // per appearance
   uint8_t m_displayFormat = kDefaultDisplayNameFormat;
@@ -336,6 +386,10 @@ class CIndividual final : public CNodeObject {
   TextBuffer m_bottomLines;
   std::string m_ageText;
   // on the holder
+  // Every other appearance whose holder this is, kept apart from the back
+  // references (rebuilt on demand, so possibly stale) for the hand-over
+  // when the holder is freed.
+  std::vector<CIndividual*> m_appearances;
   uint8_t m_dup = 0;
   uint8_t m_fullFormat = kDefaultFullNameFormat;
   uint8_t m_person = 0;
@@ -345,4 +399,10 @@ class CIndividual final : public CNodeObject {
   TextBuffer m_birth;
   TextBuffer m_death;
   TextBuffer m_other;
+  // Places and sources of the events (one slot each, see kEventRefs in the
+  // source) and the person's records: 0 occupations, 1 educations,
+  // 2 contacts, 4 the families and 5 the children in the user's order.
+  PtrArrayOfArrays m_birthRefs;
+  PtrArrayOfArrays m_deathRefs;
+  PtrArrayOfArrays m_records;
 };

@@ -140,6 +140,7 @@ class CPictureBase : public CDataRecord {
 
 class CPicture : public CPictureBase {
  public:
+  bool IsValid() override { return IsReferredByStayingObject(*this); }
   enum : uint32_t {
     kPictureKeptFlag = 0x200000,
     kPicturePrimaryMark = 0x100000,

@@ -62,6 +62,8 @@ class CSourceCitation final : public CHierarchicalRecord {
 
   int32_t GetTypeCode() const override { return kTypeSourceCitation; }
   const char* GetIdPrefix() const override { return "source"; }
+  bool IsValid() override { return IsReferredByStayingObject(*this); }
+  bool IsMergeable() const override { return true; }
   uint32_t GetOwnProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   // A Parent that would make the citation its own ancestor is refused (13).
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;

@@ -25,6 +25,7 @@ enum : int32_t {
 class CUnion : public CDataRecord {
  public:
   int32_t GetTypeCode() const override { return kTypeUnion; }
+  bool IsValid() override { return IsReferredByStayingObject(*this); }
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;

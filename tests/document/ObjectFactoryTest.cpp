@@ -14,7 +14,7 @@
 // the last kind lands is visible.
 TEST(ObjectFactory, EveryConcreteCodeIsMadeOrListedAsMissing) {
   const std::vector<int32_t> codes = FactoryCodes();
-  EXPECT_EQ(codes.size(), 25u);
+  EXPECT_EQ(codes.size(), 26u);
   const std::vector<int32_t> missing = MissingFactoryCodes();
   std::string list;
   for (int32_t code : missing) list += std::to_string(code) + " ";
@@ -38,7 +38,7 @@ TEST(ObjectFactory, EveryConcreteCodeIsMadeOrListedAsMissing) {
 }
 
 TEST(ObjectFactory, AbstractAndUnassignedCodesGiveNothing) {
-  for (int32_t code : {0, -1, 100, 110, 111, 112, 113, 215, 218, 231, 233, 251, 257, 259, 260, 261, 262, 263, 264,
+  for (int32_t code : {0, -1, 100, 111, 112, 113, 215, 218, 231, 233, 251, 257, 259, 260, 261, 262, 263, 264,
                        265, 267, 268, 270, 271, 273, 294, 297, 302}) {
     EXPECT_EQ(CreateObjectByType(code), nullptr) << code;
     EXPECT_EQ(CreateDocumentObject(code), nullptr) << code;

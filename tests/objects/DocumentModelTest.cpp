@@ -1,0 +1,1041 @@
+// A document built through the model's one start-up call, with the real
+// kinds: every hook the data object answers for them, the new-object
+// helpers, the family-tree page commands, the records that live for their
+// referrers, and objects freed while others still name them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "document/DocumentImporter.h"
+#include "document/DocumentServices.h"
+#include "document/DocumentWriter.h"
+#include "document/Global.h"
+#include "document/ObjectFactory.h"
+#include "document/PageObjects.h"
+#include "document/PropertyCatalogue.h"
+#include "foundation/dates/CompactDate.h"
+#include "foundation/text/PackedText.h"
+#include "objects/DataRecords.h"
+#include "objects/DocumentHooks.h"
+#include "objects/Family.h"
+#include "objects/Individual.h"
+#include "objects/ObjectColors.h"
+#include "objects/PedigreeLink.h"
+#include "objects/PictureRecord.h"
+#include "objects/Relationships.h"
+#include "objects/SourceCitations.h"
+#include "objects/Symbols.h"
+
+namespace {
+
+struct Seams {
+  ArchiveObjectFactory factory = GetArchiveObjectFactory();
+  IPropertyCatalogue* catalogue = GetPropertyCatalogue();
+  DocumentXmlWriter writer = SetDocumentXmlWriter(nullptr);
+  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  IRecordDocumentHost* records = SetRecordDocumentHost(nullptr);
+  IPictureDocumentHost* pictures = SetPictureDocumentHost(nullptr);
+  IPersonFamilies* families = SetPersonFamilies(nullptr);
+  KinshipFunc kinship = SetKinshipFunc(nullptr);
+  UnionRecordSink unions = SetUnionRecordSink(nullptr);
+  void Restore() {
+    SetArchiveObjectFactory(factory);
+    SetPropertyCatalogue(catalogue);
+    SetDocumentXmlWriter(writer);
+    SetIndividualDocumentHooks(hooks);
+    SetRecordDocumentHost(records);
+    SetPictureDocumentHost(pictures);
+    SetPersonFamilies(families);
+    SetKinshipFunc(kinship);
+    SetUnionRecordSink(unions);
+  }
+};
+
+class DocumentModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallDocumentModel(); }
+  void TearDown() override { saved.Restore(); }
+  Seams saved;
+};
+
+std::string Encoded(int32_t year, int32_t month, int32_t day) {
+  DateValue date;
+  date.flags = DateValue::kFullDate;
+  date.year = year, date.month = month, date.day = day;
+  char bytes[kMaxEncodedDate] = {};
+  date.Encode(bytes);
+  return bytes;
+}
+
+void SetPageDate(CZarqMap& page, int32_t year, int32_t month, int32_t day) {
+  DateValue date;
+  date.flags = DateValue::kFullDate;
+  date.year = year, date.month = month, date.day = day;
+  PropertyValue value;
+  value.SetDateRef(&date);
+  ASSERT_EQ(page.SetProperty(CZarqMap::kPropDateReference, value, 0), kPropOk);
+}
+
+// A change as the program makes it: one undo step that notes the objects
+// first, so that their kept images stay current.
+template <class F>
+void Edit(CGlobal& doc, std::initializer_list<IRuntimeObject*> objects, F change) {
+  doc.History().BeginTransaction(u"Edit", 0);
+  for (IRuntimeObject* o : objects) doc.History().NoteChange(o);
+  change();
+  doc.History().EndTransaction(nullptr);
+}
+
+TEST_F(DocumentModelTest, StartUpInstallsEverySeam) {
+  // A second call is harmless.
+  InstallDocumentModel();
+  EXPECT_EQ(GetArchiveObjectFactory(), &CreateObjectByType);
+  EXPECT_NE(GetPropertyCatalogue(), nullptr);
+  const DocumentXmlWriter writer = SetDocumentXmlWriter(nullptr);
+  EXPECT_NE(writer, nullptr);
+  SetDocumentXmlWriter(writer);
+  const IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  SetIndividualDocumentHooks(hooks);
+  EXPECT_NE(hooks.displayFormat, nullptr);
+  EXPECT_NE(hooks.fullNameFormat, nullptr);
+  EXPECT_NE(hooks.referenceDate, nullptr);
+  EXPECT_NE(hooks.defaultColors, nullptr);
+  EXPECT_NE(hooks.resolvePath, nullptr);
+  IRecordDocumentHost* records = SetRecordDocumentHost(nullptr);
+  EXPECT_NE(records, nullptr);
+  SetRecordDocumentHost(records);
+  IPictureDocumentHost* pictures = SetPictureDocumentHost(nullptr);
+  EXPECT_NE(pictures, nullptr);
+  SetPictureDocumentHost(pictures);
+  // The collection set a file names is made like the document's own: a
+  // copy of the built-in schema.
+  std::unique_ptr<IArchiveObject> set(CreateObjectByType(CCollectionSet::kTypeCode));
+  ASSERT_NE(set, nullptr);
+  EXPECT_NE(static_cast<CCollectionSet*>(set.get())->GetCollection(kTypeIndividual), nullptr);
+}
+
+TEST_F(DocumentModelTest, IndividualsReadTheirDocument) {
+  CGlobal doc;
+  doc.Settings().SetDisplayNameFormat(5);
+  doc.Settings().SetFullNameFormat(9);
+  doc.Settings().SetDisplayLines(2);
+  std::unique_ptr<CIndividual> person(doc.NewIndividual());
+  EXPECT_EQ(person->GetOwnerDocument(), &doc);
+  EXPECT_EQ(person->GetDisplayNameFormat(), 5);
+  EXPECT_EQ(person->GetFullNameFormat(), 9);
+  EXPECT_EQ(person->GetDisplayLines(), 2);
+  EXPECT_TRUE(doc.DrawnObjects().IsEmpty());  // not yet in the lists
+
+  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  SetIndividualDocumentHooks(hooks);
+  EXPECT_EQ(hooks.displayFormat(&doc), 5);
+  EXPECT_EQ(hooks.fullNameFormat(&doc), 9);
+  EXPECT_EQ(hooks.defaultColors(&doc), &doc.Colors());
+  // No date anywhere: none (ages run to today); the document's date; a
+  // page's own date wins on that page only.
+  CZarqMap* second = doc.AddPage(1, u"Second");
+  ASSERT_NE(second, nullptr);
+  const int32_t secondIndex = doc.Pages().GetIndexOf(second);
+  EXPECT_EQ(hooks.referenceDate(&doc, 0), "");
+  DateValue reference;
+  reference.flags = DateValue::kFullDate;
+  reference.year = 2000, reference.month = 6, reference.day = 1;
+  doc.Settings().SetReferenceDate(reference);
+  EXPECT_EQ(hooks.referenceDate(&doc, 0), Encoded(2000, 6, 1));
+  SetPageDate(*second, 1990, 1, 2);
+  EXPECT_EQ(hooks.referenceDate(&doc, secondIndex), Encoded(1990, 1, 2));
+  EXPECT_EQ(hooks.referenceDate(&doc, 0), Encoded(2000, 6, 1));
+  EXPECT_EQ(hooks.referenceDate(&doc, 77), Encoded(2000, 6, 1));  // no such page
+
+  // The age drawn in the symbol measures to that date.
+  person->SetPageIndex(secondIndex);
+  PropertyValue birth;
+  birth.SetPooledText(std::string_view("1980"));
+  person->SetProperty(Props::Individual::kBirthDate, birth, 0);
+  EXPECT_EQ(person->ComputeAgeText(), "10");
+}
+
+TEST_F(DocumentModelTest, NewObjectsArePlacedAndUndoable) {
+  CGlobal doc;
+  CIndividual* man = doc.NewIndividualAt(nullptr, 100, 200, kGenderMale);
+  ASSERT_NE(man, nullptr);
+  EXPECT_EQ(man->GetGender(), kGenderMale);
+  // The symbol's top-left corner is at the point.
+  const int32_t half = man->GetX() - 100;
+  EXPECT_GT(half, 0);
+  EXPECT_EQ(man->GetY() - 200, half);
+  CFamily* family = doc.NewFamilyAt(nullptr, 300, 40);
+  ASSERT_NE(family, nullptr);
+  EXPECT_EQ(family->GetLeftEnd(), 300);
+  EXPECT_EQ(family->GetY(), 40);
+  const int32_t steps = doc.History().GetStepCount();
+  CIndividual* child = doc.NewChildOf(nullptr, 320, 120, family, kLinkTypeBiological, kGenderFemale, "Ann");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);  // the child and its link: one step
+  EXPECT_EQ(child->GetNamePart(kNameItemFirst), "Ann");
+  EXPECT_EQ(child->GetBirthFamily(), family);
+  EXPECT_EQ(doc.NewChildOf(nullptr, 0, 0, nullptr, kLinkTypeBiological, 0, "x"), nullptr);
+
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_LT(doc.DrawnObjects().Find(child), 0);
+  EXPECT_EQ(doc.DrawnObjects().GetCount(), 2);  // the man and the family
+  doc.History().Redo(nullptr, affected);
+  EXPECT_GE(doc.DrawnObjects().Find(child), 0);
+  EXPECT_EQ(doc.DrawnObjects().GetCount(), 4);
+
+  // The formats of one individual become the document's.
+  man->SetDisplayNameFormat(3);
+  man->SetFullNameFormat(4);
+  man->SetDisplayLines(5);
+  doc.CopyNameFormatsFrom(*man);
+  EXPECT_EQ(doc.Settings().GetDisplayNameFormat(), 3);
+  EXPECT_EQ(doc.Settings().GetFullNameFormat(), 4);
+  EXPECT_EQ(doc.Settings().GetDisplayLines(), 5);
+}
+
+TEST_F(DocumentModelTest, FontsAndDefaultTagText) {
+  CGlobal doc;
+  doc.Settings().SetFont("Serif Test Face");
+  struct Case {
+    uint32_t flags;
+    bool names, dates, labels;  // the document's own font
+  };
+  for (const Case& c : {Case{0, true, true, true}, Case{DisplaySettings::kNamesUseDefaultFont, false, true, true},
+                        Case{DisplaySettings::kDatesUseDefaultFont | DisplaySettings::kLabelsUseDefaultFont, true,
+                             false, false}}) {
+    doc.Settings().SetFlags(c.flags);
+    const bool own[] = {c.names, c.dates, c.labels};
+    for (int32_t kind : {CGlobal::kFontNames, CGlobal::kFontDates, CGlobal::kFontLabels}) {
+      DisplayFontRef font = doc.FontFor(kind);
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(font->name == "Serif Test Face", own[kind]) << c.flags << " " << kind;
+    }
+  }
+  // The page's text, else the document's.
+  EXPECT_STREQ(doc.GetDefaultTagText(nullptr), "");
+  doc.Settings().SetText(5, "Document tag");
+  EXPECT_STREQ(doc.GetDefaultTagText(nullptr), "Document tag");
+  SetItem(doc.GetPage(0)->Texts(), 5, "Page tag");
+  EXPECT_STREQ(doc.GetDefaultTagText(nullptr), "Page tag");
+}
+
+TEST_F(DocumentModelTest, RecordsAndPicturesFindTheirDocument) {
+  CGlobal doc;
+  doc.AttachDocument(nullptr, "/home/ann/trees");
+  auto* bookmark = new CBookmark;
+  doc.AddObjectUndoable(bookmark, nullptr);
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  IRecordDocumentHost* records = SetRecordDocumentHost(nullptr);
+  SetRecordDocumentHost(records);
+  ASSERT_NE(records->GetBookmarks(&doc), nullptr);
+  EXPECT_EQ(records->GetBookmarks(&doc)->GetCount(), 1);
+  EXPECT_EQ(records->GetBookmarks(&doc)->GetAt(0), bookmark);
+  EXPECT_TRUE(records->IsInDocument(&doc, person));
+  CIndividual loose;
+  EXPECT_FALSE(records->IsInDocument(&doc, &loose));
+  EXPECT_FALSE(records->IsInDocument(nullptr, person));
+  CZarqMap* page = doc.AddPage(1, u"Cousins");
+  const int32_t index = doc.Pages().GetIndexOf(page);
+  EXPECT_EQ(records->GetPageName(&doc, index), u"Cousins");
+  EXPECT_EQ(records->FindPageIndex(&doc, u"Cousins"), index);
+  EXPECT_EQ(records->FindPageIndex(&doc, u"Nobody"), -1);
+  EXPECT_EQ(records->GetPageName(&doc, 99), u"");
+  // A bookmark's text names its target's page through the host.
+  bookmark->SetLocation(person, 100, index, 0, 0);
+  EXPECT_NE(bookmark->GetTargetText().find(u"Cousins"), std::u16string::npos);
+
+  IPictureDocumentHost* pictures = SetPictureDocumentHost(nullptr);
+  SetPictureDocumentHost(pictures);
+  EXPECT_EQ(pictures->GetPictureCache(&doc), &doc.PictureCache());
+  EXPECT_EQ(pictures->GetDocumentFolder(&doc), u"/home/ann/trees");
+  EXPECT_EQ(doc.PictureCache().GetBasePath(), u"/home/ann/trees");
+  EXPECT_EQ(pictures->GetPictureCache(nullptr), nullptr);
+}
+
+TEST_F(DocumentModelTest, ObjectsFindTheirDocumentsCustomTags) {
+  CGlobal doc;
+  CCollection* individuals = doc.GetCollection(kTypeIndividual);
+  ASSERT_NE(individuals, nullptr);
+  const int32_t tag = individuals->AddCustomTag("EyeColour")->GetId();
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  CIndividual loose;
+  EXPECT_NE(FindPropertyDefinition(person, tag), nullptr);
+  EXPECT_EQ(FindPropertyDefinition(&loose, tag), nullptr);  // the built-in schema has no such tag
+  EXPECT_EQ(person->GetCollection(), individuals);
+  EXPECT_EQ(loose.GetCollection(), CCollectionSet::Static().GetCollection(kTypeIndividual));
+  EXPECT_NE(person->GetPropertyDef(tag), nullptr);
+  EXPECT_EQ(loose.GetPropertyDef(tag), nullptr);
+  EXPECT_NE(loose.GetPropertyDef(Props::Individual::kBirthDate), nullptr);
+  EXPECT_EQ(person->GetPropertyDef(-1), nullptr);
+  EXPECT_EQ(person->GetPropertyDef(1 << 20), nullptr);
+  // The labelled line names a custom tag by its own name.
+  TextBuffer line;
+  person->AppendLabelledValue(line, tag, "brown");
+  EXPECT_NE(PackedTextToNarrow(GetPacked(line)).find("EyeColour"), std::string::npos);
+}
+
+class RecordingHost final : public IDocumentHost {
+ public:
+  void SetDocumentModified(bool modified) override { this->modified = modified; }
+  void UpdateAllViews(int32_t, const RECT*) override {}
+  bool modified = false;
+};
+
+TEST_F(DocumentModelTest, TheDocumentOfAnObjectIsItsOwnersHost) {
+  CGlobal doc;
+  RecordingHost host;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  EXPECT_EQ(person->GetDocument(), nullptr);
+  doc.AttachDocument(&host, "");
+  EXPECT_EQ(person->GetDocument(), &host);
+  CIndividual loose;
+  EXPECT_EQ(loose.GetDocument(), nullptr);
+}
+
+// A sheet that renames the object and answers as told.
+class RenamingSheet final : public IPropertySheetHost {
+ public:
+  int RunSheet(CZarqObject& object, uint32_t, void*, void*) override {
+    object.SetPropertyText(kPropId, "renamed");
+    ++runs;
+    return answer;
+  }
+  int answer = kSheetOk;
+  int runs = 0;
+};
+
+TEST_F(DocumentModelTest, PropertySheetsAreUndoSteps) {
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  Edit(doc, {person}, [&] { person->SetPropertyText(kPropId, "before"); });
+  RenamingSheet sheet;
+  IPropertySheetHost* previous = SetPropertySheetHost(&sheet);
+  int parent = 0;  // any window
+  const int32_t steps = doc.History().GetStepCount();
+
+  sheet.answer = kSheetCancel;
+  EXPECT_EQ(person->ShowProperties(0, &parent, nullptr), kSheetCancel);
+  EXPECT_STREQ(person->GetId(), "before");
+  EXPECT_EQ(doc.History().GetStepCount(), steps);
+
+  sheet.answer = kSheetOk;
+  EXPECT_EQ(person->ShowProperties(0, &parent, nullptr), kSheetOk);
+  EXPECT_STREQ(person->GetId(), "renamed");
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);
+  EXPECT_TRUE(doc.IsModified());
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_STREQ(person->GetId(), "before");
+  doc.History().Redo(nullptr, affected);
+  EXPECT_STREQ(person->GetId(), "renamed");
+
+  // In the caller's open step: one step for everything the caller does.
+  doc.History().BeginTransaction(u"Edit", 0);
+  person->ShowProperties(CZarqObject::kSheetInCallerStep, &parent, nullptr);
+  doc.History().EndTransaction(nullptr);
+  EXPECT_EQ(doc.History().GetStepCount(), steps + 1);  // renamed to the same: nothing new
+  SetPropertySheetHost(previous);
+}
+
+TEST_F(DocumentModelTest, DeceasedCommandAndLinkRoutes) {
+  CGlobal doc;
+  CIndividual* a = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  CIndividual* b = doc.NewIndividualAt(nullptr, 100, 0, kGenderFemale);
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 200);
+  PtrArray selection;
+  CommandState state;
+  selection.Add(family);
+  EXPECT_FALSE(QueryDeceasedState(selection, state));
+  EXPECT_FALSE(state.enabled);
+  ToggleDeceased(selection);  // nothing to do
+  selection.Add(a);
+  selection.Add(b);
+  EXPECT_FALSE(QueryDeceasedState(selection, state));
+  EXPECT_TRUE(state.enabled);
+  Edit(doc, {b}, [&] { b->SetDeceased(true); });
+  EXPECT_FALSE(QueryDeceasedState(selection, state));  // not every one
+  // Any alive: those die; then all deceased: all live again.
+  Edit(doc, {}, [&] { ToggleDeceased(selection); });
+  EXPECT_TRUE(a->IsDeceased());
+  EXPECT_TRUE(b->IsDeceased());
+  EXPECT_TRUE(QueryDeceasedState(selection, state));
+  Edit(doc, {}, [&] { ToggleDeceased(selection); });
+  EXPECT_FALSE(a->IsDeceased());
+  EXPECT_FALSE(b->IsDeceased());
+  // A copy shares the flag through its holder, and the step undoes it.
+  CIndividual* copy = a->CreateDuplicate();
+  doc.AddObjectUndoable(copy, nullptr);
+  PtrArray copyOnly;
+  copyOnly.Add(copy);
+  Edit(doc, {}, [&] { ToggleDeceased(copyOnly); });
+  EXPECT_TRUE(a->IsDeceased());
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_FALSE(a->IsDeceased());
+  EXPECT_FALSE(copy->IsDeceased());
+
+  // Automatic routes go; a hand-made one stays.
+  auto* automatic = new CPedigreeLink;
+  automatic->SetEnds(a, family, kLinkTypeParent);
+  automatic->SetAutoRoute(40);
+  auto* manual = new CPedigreeLink;
+  manual->SetEnds(b, family, kLinkTypeParent);
+  manual->SetAutoRoute(60);
+  manual->SetOptions(manual->GetOptions() & ~kLinkAutoRoute);
+  ASSERT_GT(manual->Points().GetCount(), 0);
+  doc.AddObjectUndoable(automatic, nullptr);
+  doc.AddObjectUndoable(manual, nullptr);
+  ASSERT_GT(automatic->Points().GetCount(), 0);
+  PtrArray links;
+  links.Add(automatic);
+  links.Add(manual);
+  links.Add(a);
+  Edit(doc, {}, [&] { ResetPedigreeLinkRoutes(links); });
+  EXPECT_EQ(automatic->Points().GetCount(), 0);
+  EXPECT_FALSE(automatic->GetOptions() & kLinkAutoRoute);
+  EXPECT_GT(manual->Points().GetCount(), 0);
+  doc.History().Undo(nullptr, affected);
+  EXPECT_GT(automatic->Points().GetCount(), 0);
+  EXPECT_TRUE(automatic->GetOptions() & kLinkAutoRoute);
+}
+
+// A picture lives for the objects that show it: it goes with the last of
+// them, and comes back with it; a picture nothing showed stays.
+TEST_F(DocumentModelTest, RecordsGoWithTheirLastReferrer) {
+  CGlobal doc;
+  CIndividual* a = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  CIndividual* b = doc.NewIndividualAt(nullptr, 100, 0, kGenderFemale);
+  auto* shared = new CPicture;
+  auto* own = new CPicture;
+  auto* unused = new CPicture;
+  auto* place = new CPlace;
+  for (IRuntimeObject* record : {static_cast<IRuntimeObject*>(shared), static_cast<IRuntimeObject*>(own),
+                                 static_cast<IRuntimeObject*>(unused), static_cast<IRuntimeObject*>(place)})
+    doc.AddObjectUndoable(record, nullptr);
+  PtrArray both, justA;
+  both.Add(shared);
+  both.Add(own);
+  justA.Add(shared);
+  Edit(doc, {a, b}, [&] {
+    a->SetPropertyList(kPropPictures, both);
+    b->SetPropertyList(kPropPictures, justA);
+  });
+  auto in = [&](IRuntimeObject* o) { return doc.OtherObjects().Find(o) >= 0; };
+
+  PtrArray gone;
+  gone.Add(a);
+  doc.DeleteObjects(gone, nullptr);
+  EXPECT_TRUE(in(shared));  // b still shows it
+  EXPECT_FALSE(in(own));
+  EXPECT_TRUE(in(unused));
+  EXPECT_TRUE(in(place));
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_TRUE(in(own));
+  ASSERT_EQ(a->GetPictureCount(), 2);
+
+  // Mergeable: contacts and places; other records are not.
+  EXPECT_TRUE(place->IsMergeable());
+  EXPECT_TRUE(CContact().IsMergeable());
+  EXPECT_FALSE(COccupation().IsMergeable());
+  EXPECT_FALSE(shared->IsMergeable());
+}
+
+// --- the person's records, places and sources -------------------------------
+
+std::string TextOf(IRuntimeObject& o, int32_t id) {
+  PropertyValue value;
+  o.GetProperty(id, value, 0);
+  return value.ToText().ToUtf8();
+}
+
+uint32_t SetText(IRuntimeObject& o, int32_t id, const char* utf8) {
+  PropertyValue value;
+  value.SetPooledText(std::string_view(utf8));
+  return o.SetProperty(id, value, 0);
+}
+
+IRuntimeObject* ObjectOf(const PropertyValue& value) {
+  IRuntimeObject* object = nullptr;
+  value.ToObject(object, 0);
+  return object;
+}
+
+int32_t CountOfType(CGlobal& doc, int32_t type) {
+  PtrArray out;
+  doc.CollectObjectsOfType(type, out);
+  return out.GetCount();
+}
+
+TEST_F(DocumentModelTest, ShortcutsMakeTheRecordTheyNeed) {
+  namespace P = Props::Individual;
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+  // An empty text makes nothing.
+  EXPECT_EQ(SetText(*person, P::kOccupation, ""), kPropOk);
+  EXPECT_EQ(CountOfType(doc, kTypeOccupation), 0);
+  struct Case {
+    int32_t id;
+    const char* text;
+    int32_t recordType;
+  };
+  for (const Case& c : {Case{P::kOccupation, "Baker", kTypeOccupation}, Case{P::kEmployer, "Mill", kTypeOccupation},
+                        Case{P::kIncome, "100", kTypeOccupation},
+                        Case{P::kEducationDiscipline, "Law", kTypeEducation},
+                        Case{P::kEducationLevel, "", kTypeEducation}, Case{P::kContactTelephoneWork, "555-1", kTypeContact},
+                        Case{P::kContactTelephone, "555-2", kTypeContact}, Case{P::kContactEmail, "a@b.c", kTypeContact},
+                        Case{P::kHomepage, "http://a.b", kTypeContact},
+                        Case{P::kContactTelephoneMobile, "555-3", kTypeContact}}) {
+    uint32_t result = 0;
+    Edit(doc, {person}, [&] { result = SetText(*person, c.id, c.text); });
+    EXPECT_EQ(result, kPropOk) << c.id;
+    EXPECT_EQ(TextOf(*person, c.id), c.text) << c.id;
+  }
+  // One occupation, one education, and two contacts: the work place's and
+  // the other one.
+  EXPECT_EQ(CountOfType(doc, kTypeOccupation), 1);
+  EXPECT_EQ(CountOfType(doc, kTypeEducation), 1);
+  EXPECT_EQ(CountOfType(doc, kTypeContact), 2);
+  ASSERT_NE(person->GetRecords(2), nullptr);
+  EXPECT_EQ(person->GetRecords(2)->GetCount(), 2);
+  EXPECT_EQ(TextOf(*person, P::kContactHomepage), "http://a.b");  // the retired and current names agree
+  EXPECT_EQ(TextOf(*person, P::kEmail), "a@b.c");
+  // The work telephone is not the private one, and the reverse.
+  EXPECT_EQ(TextOf(*person, P::kContactTelephoneWork), "555-1");
+  EXPECT_EQ(TextOf(*person, P::kContactTelephone), "555-2");
+  auto* work = static_cast<IRuntimeObject*>(person->GetRecords(2)->GetAt(0));
+  EXPECT_EQ(TextOf(*work, Props::Contact::kTelephone), "555-1");
+  // A copy of the person answers the same records.
+  CIndividual* copy = person->CreateDuplicate();
+  doc.AddObjectUndoable(copy, nullptr);
+  EXPECT_EQ(TextOf(*copy, P::kOccupation), "Baker");
+  // The records make a hyperlink of the homepage.
+  EXPECT_TRUE(person->IsBottomLabelHyperlink());
+  // Outside a document nothing owns a record: nothing is made.
+  CIndividual loose;
+  EXPECT_EQ(SetText(loose, P::kOccupation, "Smith"), kPropOk);
+  EXPECT_EQ(TextOf(loose, P::kOccupation), "");
+
+  // The records live for the person: they go with it and come back with it.
+  PtrArray gone;
+  gone.Add(person);
+  gone.Add(copy);
+  doc.DeleteObjects(gone, nullptr);
+  EXPECT_EQ(CountOfType(doc, kTypeOccupation), 0);
+  EXPECT_EQ(CountOfType(doc, kTypeContact), 0);
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_EQ(CountOfType(doc, kTypeContact), 2);
+  EXPECT_EQ(TextOf(*person, P::kEmployer), "Mill");
+}
+
+TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
+  namespace P = Props::Individual;
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  auto* place = new CPlace;
+  place->SetPropertyText(kPropId, "place1");
+  doc.AddObjectUndoable(place, nullptr);
+  // A person with only a name; a birth place; a birth date (the spec's
+  // example); a picture; a comment; a death item; a contact.
+  person->SetNamePart(kNameItemFirst, "Ann");
+  EXPECT_EQ(person->GetDataLevel(), 1);
+  PropertyValue ref;
+  ref.SetObject(place);
+  ASSERT_EQ(person->SetProperty(P::kBirthPlace, ref, 0), kPropOk);
+  EXPECT_EQ(person->GetDataLevel(), 2);
+  SetText(*person, P::kBirthDate, "1900");
+  EXPECT_EQ(person->GetDataLevel(), 3);
+  SetText(*person, P::kComment, "note");
+  SetText(*person, P::kDeathFuneralsAgency, "Grey & Sons");
+  SetText(*person, P::kContactEmail, "x@y.z");
+  SetText(*person, P::kEducationDiscipline, "Law");
+  SetText(*person, P::kOccupation, "Baker");
+  EXPECT_EQ(person->GetDataLevel(), 8);
+  PropertyValue got;
+  person->GetProperty(P::kBirthPlace, got, 0);
+  EXPECT_EQ(ObjectOf(got), place);
+  // A place is no source: a source slot refuses it.
+  EXPECT_EQ(person->SetProperty(P::kBirthSource, ref, 0), kPropWrongType);
+  got.Clear();
+  person->GetProperty(P::kBirthSource, got, 0);
+  EXPECT_EQ(ObjectOf(got), nullptr);
+  EXPECT_EQ(person->GetDataLevel(), 8);
+  // Sources: of the events and the person's own, each once.
+  auto* source = new CSourceCitation;
+  auto* other = new CSourceCitation;
+  source->SetPropertyText(kPropId, "source1");
+  other->SetPropertyText(kPropId, "source2");
+  doc.AddObjectUndoable(source, nullptr);
+  doc.AddObjectUndoable(other, nullptr);
+  PropertyValue sourceRef;
+  sourceRef.SetObject(source);
+  ASSERT_EQ(person->SetProperty(P::kBirthSource, sourceRef, 0), kPropOk);
+  ASSERT_EQ(person->SetProperty(P::kDeathFuneralsSource, sourceRef, 0), kPropOk);
+  EXPECT_EQ(person->GetDataLevel(), 9);
+  PtrArray own;
+  own.Add(other);
+  own.Add(source);
+  person->SetPropertyList(P::kSources, own);
+  PtrArray sources;
+  person->GetPropertyList(P::kSources, sources);
+  ASSERT_EQ(sources.GetCount(), 2);
+  EXPECT_EQ(sources.GetAt(0), other);
+  EXPECT_EQ(sources.GetAt(1), source);
+  EXPECT_TRUE(source->IsMergeable());
+
+  // The place is referred to by the person (back references), and goes
+  // with it.
+  doc.UpdateReferences();
+  EXPECT_GE(place->BackReferences().Find(person), 0);
+
+  // Written and read again, every value is there.
+  TextBuffer xml;
+  ASSERT_EQ(WriteDocument(doc, xml, 0), kWriteOk);
+  std::unique_ptr<CGlobal> read = LoadDocumentText(xml.GetChars(), static_cast<size_t>(xml.GetLength()), nullptr);
+  ASSERT_NE(read, nullptr);
+  PtrArray people;
+  read->CollectObjectsOfType(kTypeIndividual, people);
+  ASSERT_EQ(people.GetCount(), 1);
+  auto* again = static_cast<CIndividual*>(people.GetAt(0));
+  EXPECT_EQ(again->GetDataLevel(), 9);
+  EXPECT_EQ(TextOf(*again, P::kOccupation), "Baker");
+  EXPECT_EQ(TextOf(*again, P::kContactEmail), "x@y.z");
+  got.Clear();
+  again->GetProperty(P::kBirthPlace, got, 0);
+  ASSERT_NE(ObjectOf(got), nullptr);
+  EXPECT_STREQ(static_cast<CDocObject*>(ObjectOf(got))->GetId(), "place1");
+
+  // The archive form (undo images, copies) keeps them too.
+  CIndividual image;
+  ASSERT_TRUE(image.ReadImage(person->MakeImage()));
+  EXPECT_EQ(image.GetDataLevel(), 9);
+}
+
+TEST_F(DocumentModelTest, ColoursSymbolsAndRank) {
+  namespace P = Props::Individual;
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 100, 100, kGenderMale);
+  PropertyValue colour;
+  colour.SetColor(0x0000FF);
+  EXPECT_EQ(person->GetColors(), nullptr);
+  EXPECT_EQ(person->SetProperty(P::kDisplayColorsGenderSymbol, colour, 0), kPropOk);
+  ASSERT_NE(person->GetColors(), nullptr);
+  PropertyValue back;
+  person->GetProperty(P::kDisplayColorsGenderSymbol, back, 0);
+  EXPECT_FALSE(back.IsEmpty());
+  CIndividual loose;
+  EXPECT_EQ(loose.SetProperty(P::kDisplayColorsGenderSymbol, colour, 0), kPropNotHandled);
+  // A colour read from a file makes its record in the document read.
+  {
+    TextBuffer xml;
+    ASSERT_EQ(WriteDocument(doc, xml, 0), kWriteOk);
+    std::unique_ptr<CGlobal> read = LoadDocumentText(xml.GetChars(), static_cast<size_t>(xml.GetLength()), nullptr);
+    ASSERT_NE(read, nullptr);
+    PtrArray people;
+    read->CollectObjectsOfType(kTypeIndividual, people);
+    ASSERT_EQ(people.GetCount(), 1);
+    auto* again = static_cast<CIndividual*>(people.GetAt(0));
+    ASSERT_NE(again->GetColors(), nullptr);
+    PropertyValue readBack;
+    again->GetProperty(P::kDisplayColorsGenderSymbol, readBack, 0);
+    EXPECT_EQ(readBack.ToText().ToUtf8(), back.ToText().ToUtf8());
+  }
+  // The document's default record named as the individual's own is dropped
+  // by the reference passes.
+  person->SetColors(&doc.Colors());
+  person->ReleaseReferences();
+  EXPECT_EQ(person->GetColors(), nullptr);
+
+  // The symbols of 286 and 287 are made above the individual, nothing is
+  // stored in it; false makes none.
+  PropertyValue yes, no;
+  yes.SetBool(true);
+  no.SetBool(false);
+  person->SetProperty(P::kDisplayImmigration, no, 0);
+  EXPECT_EQ(CountOfType(doc, kTypeSpecialSymbol), 0);
+  person->SetProperty(P::kDisplayImmigration, yes, 0);
+  person->SetProperty(P::kDisplayMultipleCultures, yes, 0);
+  PtrArray symbols;
+  doc.CollectObjectsOfType(kTypeSpecialSymbol, symbols);
+  ASSERT_EQ(symbols.GetCount(), 2);
+  auto* immigration = static_cast<CSpecialSymbol*>(symbols.GetAt(0));
+  auto* cultures = static_cast<CSpecialSymbol*>(symbols.GetAt(1));
+  EXPECT_EQ(immigration->GetSymbol(), 0);
+  EXPECT_EQ(cultures->GetSymbol(), 1);
+  EXPECT_EQ(immigration->GetX(), person->GetX());
+  EXPECT_EQ(immigration->GetY(), person->GetY() - 20);
+  EXPECT_EQ(immigration->GetColor(), ColorValue(255));
+  PropertyValue stored;
+  person->GetProperty(P::kDisplayImmigration, stored, 0);
+  EXPECT_FALSE(stored.IsTrue());
+
+  // Family rank: the place among the family's children; 0 without one.
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 300);
+  CIndividual* first = doc.NewChildOf(nullptr, 0, 400, family, kLinkTypeBiological, kGenderMale, "First");
+  CIndividual* second = doc.NewChildOf(nullptr, 100, 400, family, kLinkTypeBiological, kGenderMale, "Second");
+  doc.UpdateReferences();
+  const int32_t rankFirst = first->GetFamilyRank();
+  const int32_t rankSecond = second->GetFamilyRank();
+  EXPECT_GE(rankFirst, 1);
+  EXPECT_GE(rankSecond, 1);
+  EXPECT_NE(rankFirst, rankSecond);
+  EXPECT_EQ(rankFirst + rankSecond, 3);
+  EXPECT_EQ(person->GetFamilyRank(), 0);
+  PropertyValue rank;
+  second->GetProperty(P::kFamilyRank, rank, 0);
+  EXPECT_EQ(rank.ToText().ToUtf8(), std::to_string(rankSecond));
+}
+
+// Colour records of individuals belong to their document, through every
+// way a tree moves: a copy through the object archive, a merge into another
+// tree.
+TEST_F(DocumentModelTest, ColourRecordsTravelWithTheirDocument) {
+  namespace P = Props::Individual;
+  PropertyValue red, green;
+  red.SetColor(0x0000FF);
+  green.SetColor(0x00FF00);
+  auto colourOf = [](CIndividual& p) {
+    PropertyValue value;
+    p.GetProperty(P::kDisplayColorsGenderSymbol, value, 0);
+    return value.ToText().ToUtf8();
+  };
+  auto source = std::make_unique<CGlobal>();
+  CIndividual* own = source->NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  ASSERT_EQ(own->SetProperty(P::kDisplayColorsGenderSymbol, red, 0), kPropOk);
+  CIndividual* plain = source->NewIndividualAt(nullptr, 100, 0, kGenderMale);
+  const std::string redText = colourOf(*own);
+
+  std::unique_ptr<CGlobal> clone = CloneDataObject(*source);
+  ASSERT_NE(clone, nullptr);
+  PtrArray people;
+  clone->CollectObjectsOfType(kTypeIndividual, people);
+  ASSERT_EQ(people.GetCount(), 2);
+  int32_t coloured = 0;
+  for (void* p : people) coloured += colourOf(*static_cast<CIndividual*>(p)) == redText;
+  EXPECT_EQ(coloured, 1);
+
+  // Into a tree that has objects: the source's records come along, and the
+  // source's own default colours stay with its individuals.
+  constexpr int32_t kGenderSymbolIndex = 4;
+  source->Colors().Set(kGenderSymbolIndex, 0x00FF00);
+  CGlobal target;
+  target.Colors().Set(kGenderSymbolIndex, 0x123456);
+  target.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+  target.MergeDocument(*source, nullptr, false);
+  source.reset();
+  EXPECT_EQ(colourOf(*own), redText);
+  EXPECT_EQ(ResolveObjectColor(plain->GetColors(), target.Colors(), kGenderSymbolIndex), ColorValue(0x00FF00));
+}
+
+// The GEDCOM writer's cross-references: "@" around the ID.
+class AtWriter final : public ICrossReferenceWriter {
+ public:
+  void AppendCrossReference(IRuntimeObject&, const char* id, TextBuffer& packedOut) override {
+    AppendPacked8Bit(packedOut, (std::string("@") + id + "@").c_str());
+  }
+};
+
+TEST_F(DocumentModelTest, FamilyCrossReferencesOnlyForTheGedcomWriter) {
+  namespace P = Props::Individual;
+  CGlobal doc;
+  CIndividual* parent = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 100);
+  family->SetPropertyText(kPropId, "F1");
+  auto* link = new CPedigreeLink;
+  link->SetEnds(parent, family, kLinkTypeParent);
+  doc.AddObjectUndoable(link, nullptr);
+  CIndividual* child = doc.NewChildOf(nullptr, 0, 200, family, kLinkTypeBiological, kGenderFemale, "Kim");
+  doc.UpdateReferences();
+  auto text = [](CIndividual& p, int32_t id, uint32_t flags) {
+    PropertyValue value;
+    p.GetProperty(id, value, flags);
+    return value.ToText().ToUtf8();
+  };
+  EXPECT_EQ(text(*child, P::kFAMC, 0x100000), "");  // no writer
+  AtWriter writer;
+  ScopedCrossReferenceWriter scope(&writer);
+  EXPECT_EQ(text(*child, P::kFAMC, 0), "");  // not asked for the cross-reference form
+  EXPECT_EQ(text(*child, P::kFAMC, 0x100000), "@F1@");
+  EXPECT_EQ(text(*child, P::kFAMS, 0x100000), "");
+  EXPECT_EQ(text(*parent, P::kFAMS, 0x100000), "@F1@");
+  EXPECT_EQ(text(*parent, P::kFAMC, 0x100000), "");
+}
+
+bool g_godparentIds = false;
+
+// Early files name godparents by the IDs of other individuals; after the
+// load their names stand there, also for a pair naming each other.
+TEST_F(DocumentModelTest, GodparentIdsBecomeNames) {
+  namespace P = Props::Individual;
+  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  hooks.godparentIdsInFile = [] { return g_godparentIds; };
+  SetIndividualDocumentHooks(hooks);
+  CGlobal doc;
+  ScopedActiveGlobal active(&doc);
+  CIndividual* ann = doc.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+  CIndividual* bob = doc.NewIndividualAt(nullptr, 100, 0, kGenderMale);
+  CIndividual* cid = doc.NewIndividualAt(nullptr, 200, 0, kGenderMale);
+  ann->SetPropertyText(kPropId, "I1");
+  bob->SetPropertyText(kPropId, "I2");
+  cid->SetPropertyText(kPropId, "I3");
+  g_godparentIds = true;
+  ann->SetNamePart(kNameItemFirst, "Ann");
+  bob->SetNamePart(kNameItemFirst, "Bob");
+  SetText(*ann, P::kBirthBaptismGodfather, "I2");
+  SetText(*bob, P::kBirthBaptismGodmother, "I1");
+  SetText(*cid, P::kBirthBaptismGodmother, "I9");  // nobody: the text stays
+  g_godparentIds = false;
+  CIndividual* dan = doc.NewIndividualAt(nullptr, 300, 0, kGenderMale);
+  SetText(*dan, P::kBirthBaptismGodfather, "I1");  // a later file: a name, not an ID
+  PropertyValue end;
+  for (CIndividual* p : {ann, bob, cid, dan}) p->SetProperty(kPropEndOfLoad, end, 0);
+  EXPECT_EQ(TextOf(*ann, P::kBirthBaptismGodfather), "Bob");
+  EXPECT_EQ(TextOf(*bob, P::kBirthBaptismGodmother), "Ann");
+  EXPECT_EQ(TextOf(*cid, P::kBirthBaptismGodmother), "I9");
+  EXPECT_EQ(TextOf(*dan, P::kBirthBaptismGodfather), "I1");
+}
+
+TEST(RowWidth, FromTheLayoutRecords) {
+  // Three objects at x 100, 200, 300, each 20 left and right of its x with
+  // a margin of 5; one more without a record.
+  std::vector<std::unique_ptr<CIndividual>> people;
+  PtrArray row;
+  auto add = [&](int32_t x, intptr_t group, bool record) {
+    auto person = std::make_unique<CIndividual>();
+    person->MoveBy(x - person->GetX(), 0);
+    if (record) {
+      auto* layout = static_cast<CChildHolder*>(person->GetOrCreateChild(278));
+      layout->words[3] = x - 20;
+      layout->words[5] = x + 20;
+      layout->words[7] = 5;
+      layout->words[11] = group;
+    }
+    row.Add(person.get());
+    people.push_back(std::move(person));
+  };
+  add(100, 0, true);
+  add(150, 0, false);
+  add(200, 1, true);
+  add(300, 0, true);
+  struct Case {
+    bool first, last;
+    int32_t width;
+  };
+  // Whole: 3 x (40 + 10) = 150. The first counts 20 + 5, the last 20 + 5.
+  for (const Case& c : {Case{true, true, 150}, Case{false, true, 125}, Case{true, false, 125}, Case{false, false, 100}})
+    EXPECT_EQ(GetRowWidth(row, c.first, c.last), c.width) << c.first << c.last;
+  // One object: only the first rule.
+  PtrArray one;
+  one.Add(people[0].get());
+  EXPECT_EQ(GetRowWidth(one, false, false), 25);
+  EXPECT_EQ(GetRowWidth(one, true, false), 50);
+  // All of one non-zero group: nothing to add.
+  static_cast<CChildHolder*>(people[0]->GetChildOfType(278))->words[11] = 1;
+  static_cast<CChildHolder*>(people[3]->GetChildOfType(278))->words[11] = 1;
+  EXPECT_EQ(GetRowWidth(row, true, true), 0);
+  EXPECT_EQ(GetRowWidth(PtrArray(), true, true), 0);
+}
+
+TEST(IndividualSort, ByMatchScore) {
+  struct Hit {
+    intptr_t score;
+    const char* text;  // null: no search record
+    bool label;
+  };
+  // Expected order: higher scores first; persons before labels; at 1000
+  // the shorter text first, then the exact one.
+  const Hit hits[] = {{1000, "Annabel", false}, {5, "x", false},     {1000, "Ann", true}, {1000, "Anne", false},
+                      {1000, "Ann", false},     {0, nullptr, false}, {1000, "Ane", false}};
+  std::vector<std::unique_ptr<CIndividual>> people;
+  std::vector<std::unique_ptr<TextBuffer>> texts;
+  PtrArray list;
+  for (const Hit& h : hits) {
+    auto person = std::make_unique<CIndividual>();
+    if (h.text) {
+      auto* record = static_cast<CChildHolder*>(person->GetOrCreateChild(273));
+      ASSERT_NE(record, nullptr);
+      record->words[1] = h.score;
+      texts.push_back(std::make_unique<TextBuffer>());
+      SetPackedFromUtf8(*texts.back(), h.text);
+      record->words[3] = reinterpret_cast<intptr_t>(texts.back().get());
+    }
+    if (h.label) {
+      PropertyValue yes;
+      yes.SetBool(true);
+      person->SetProperty(Props::Individual::kIsLabel, yes, 0);
+    }
+    list.Add(person.get());
+    people.push_back(std::move(person));
+  }
+  const char* search = "Ann";
+  list.SortAscending(&CompareIndividualsByMatchScore, const_cast<char*>(search));
+  auto at = [&](int32_t i) { return static_cast<CIndividual*>(list.GetAt(i)); };
+  // 1000 persons: "Ann" (3, exact), "Ane" (3), "Anne" (4), "Annabel" (7);
+  // then the 1000 label; then 5; then the one without a record.
+  EXPECT_EQ(at(0), people[4].get());
+  EXPECT_EQ(at(1), people[6].get());
+  EXPECT_EQ(at(2), people[3].get());
+  EXPECT_EQ(at(3), people[0].get());
+  EXPECT_EQ(at(4), people[2].get());
+  EXPECT_EQ(at(5), people[1].get());
+  EXPECT_EQ(at(6), people[5].get());
+}
+
+// --- objects freed while others still name them -----------------------------
+
+// Two parents with their family and links, a child with a copy on a second
+// page, and an emotional relationship between the parents.
+struct Tree {
+  CGlobal doc;
+  CIndividual* father = nullptr;
+  CIndividual* mother = nullptr;
+  CIndividual* child = nullptr;
+  CIndividual* copy = nullptr;
+  CFamily* family = nullptr;
+  CPedigreeLink* fatherLink = nullptr;
+  CPedigreeLink* motherLink = nullptr;
+  CEmotionalRelationship* relationship = nullptr;
+
+  Tree() {
+    father = doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+    mother = doc.NewIndividualAt(nullptr, 200, 0, kGenderFemale);
+    family = doc.NewFamilyAt(nullptr, 20, 60);
+    fatherLink = Link(father);
+    motherLink = Link(mother);
+    child = doc.NewChildOf(nullptr, 100, 160, family, kLinkTypeBiological, kGenderFemale, "Ann");
+    CZarqMap* second = doc.AddPage(1, u"Second");
+    copy = child->CreateDuplicate();
+    copy->SetPageIndex(doc.Pages().GetIndexOf(second));
+    doc.AddObjectUndoable(copy, nullptr);
+    relationship = CreateEmotionalRelationship(doc, nullptr, father, mother, 1);
+    doc.UpdateReferences();
+  }
+  CPedigreeLink* Link(CIndividual* parent) {
+    auto* link = new CPedigreeLink;
+    link->SetEnds(parent, family, kLinkTypeParent);
+    doc.AddObjectUndoable(link, nullptr);
+    return link;
+  }
+  void Delete(std::initializer_list<IRuntimeObject*> objects) {
+    PtrArray list;
+    for (IRuntimeObject* o : objects) list.Add(o);
+    doc.DeleteObjects(list, nullptr);
+  }
+  void Undo() {
+    PtrArray affected;
+    doc.History().Undo(nullptr, affected);
+  }
+  void Redo() {
+    PtrArray affected;
+    doc.History().Redo(nullptr, affected);
+  }
+};
+
+TEST_F(DocumentModelTest, FreedObjectsAreNeverReadAgain) {
+  // Each script edits a tree and frees objects on the way; ASan watches
+  // every step, and the tree is destroyed at the end with what is left.
+  struct Script {
+    const char* name;
+    std::function<void(Tree&)> run;
+  };
+  const Script scripts[] = {
+      {"delete a parent, undo, redo, free the history",
+       [](Tree& t) {
+         t.Delete({t.father});
+         t.Undo();
+         t.Redo();
+         t.doc.History().Clear();
+       }},
+      {"delete the links first, then the individuals",
+       [](Tree& t) {
+         t.Delete({t.fatherLink, t.motherLink});
+         t.Delete({t.father, t.mother});
+         t.Delete({t.family});
+         t.doc.History().Clear();
+       }},
+      {"delete the family, then its links' individuals, free in reverse by undo and a new step",
+       [](Tree& t) {
+         t.Delete({t.family});
+         t.Delete({t.child});
+         t.Undo();
+         t.Undo();
+         t.Delete({t.relationship});  // drops the undone steps
+         t.doc.History().Clear();
+       }},
+      {"the person's holder goes while its copy stays",
+       [](Tree& t) {
+         t.Delete({t.child});
+         t.doc.History().Clear();
+         EXPECT_EQ(t.copy->GetNamePart(kNameItemFirst), "Ann");
+         EXPECT_TRUE(t.copy->IsHolder());
+       }},
+      {"the copy goes first, then the holder",
+       [](Tree& t) {
+         t.Delete({t.copy});
+         t.Delete({t.child});
+         t.doc.History().Clear();
+       }},
+      {"the holder goes first, then the copy, both steps freed",
+       [](Tree& t) {
+         t.Delete({t.child});
+         t.Delete({t.copy});
+         t.doc.History().Clear();
+       }},
+      {"a link in the history, its family removed for good",
+       [](Tree& t) {
+         t.Delete({t.fatherLink});
+         PtrArray list;
+         list.Add(t.family);
+         t.doc.RemoveObjects(list);
+         t.doc.History().Clear();
+       }},
+      {"an individual removed for good with its links and copy",
+       [](Tree& t) {
+         PtrArray list;
+         list.Add(t.child);
+         t.doc.RemoveObjects(list);
+         EXPECT_EQ(t.copy->GetNamePart(kNameItemFirst), "Ann");
+         t.Undo();  // the child's insert step: nothing of it is left to take out
+         t.doc.History().Clear();
+       }},
+      {"the parents removed for good, the relationship in the history",
+       [](Tree& t) {
+         t.Delete({t.relationship});
+         PtrArray list;
+         list.Add(t.father);
+         list.Add(t.mother);
+         t.doc.RemoveObjects(list);
+         t.Undo();
+         t.Redo();
+         t.doc.History().Clear();
+       }},
+      {"the holder's deletion falls off a short history, then a later edit of its copy is undone",
+       [](Tree& t) {
+         t.doc.History().SetStepLimit(2);
+         t.Delete({t.child});
+         Edit(t.doc, {t.copy}, [&] { t.copy->SetDisplayLines(5); });
+         Edit(t.doc, {t.father}, [&] { t.father->SetDeceased(true); });  // the deletion goes
+         t.Undo();
+         t.Undo();
+         EXPECT_EQ(t.copy->GetNamePart(kNameItemFirst), "Ann");
+         t.Redo();
+       }},
+      {"everything undone, then a new step drops every insert",
+       [](Tree& t) {
+         while (t.doc.History().CanUndo()) t.Undo();
+         t.doc.NewIndividualAt(nullptr, 0, 0, kGenderMale);
+         t.doc.History().Clear();
+       }},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    Tree tree;
+    script.run(tree);
+    tree.doc.UpdateReferences();
+  }
+}
+
+}  // namespace
