@@ -22,6 +22,7 @@
 #include "foundation/text/Ansel.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/xml/TagAliases.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
@@ -38,17 +39,6 @@ constexpr char kMakerAddress[] = "https://www.zarquel.org/";
 // makes missing zqIDs, so that an export never changes the document and
 // references reach the writer, which forms them as cross-references.
 constexpr uint32_t kGetterFlags = kPropFlagsGedcomForm & ~static_cast<uint32_t>(kPropFlagCreateZqId);
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string UpperAscii(std::string_view name) {
   std::string out(name);
@@ -161,9 +151,9 @@ std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
 void SetGedcomName(Line& name) {
   const std::u16string* parts[3] = {nullptr, nullptr, nullptr};
   for (const auto& part : name.children) {
-    if (EqualNoCase(part->tag, "First")) parts[0] = &part->value;
-    else if (EqualNoCase(part->tag, "Middle")) parts[1] = &part->value;
-    else if (EqualNoCase(part->tag, "Last")) parts[2] = &part->value;
+    if (EqualNoCaseA(part->tag, "First")) parts[0] = &part->value;
+    else if (EqualNoCaseA(part->tag, "Middle")) parts[1] = &part->value;
+    else if (EqualNoCaseA(part->tag, "Last")) parts[2] = &part->value;
   }
   if (!parts[0] && !parts[1] && !parts[2]) return;
   std::u16string text;
@@ -341,13 +331,13 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
         const char* event = GedcomTagFromName(child->tag.c_str(), kGedcomEventTags);
         if (event != child->tag.c_str()) {
           child->Rename(event);
-        } else if (EqualNoCase(child->tag, "Name")) {
+        } else if (EqualNoCaseA(child->tag, "Name")) {
           SetGedcomName(*child);
           for (auto& part : child->children) {
             const char* tag = GedcomTagFromName(part->tag.c_str(), kGedcomNameTags);
             if (tag != part->tag.c_str()) part->Rename(tag);
           }
-        } else if (EqualNoCase(child->tag, "Gender")) {
+        } else if (EqualNoCaseA(child->tag, "Gender")) {
           // The gender's key: "M" and "F" are the sexes GEDCOM knows.
           const int32_t gender = individual ? individual->GetGender() : 0;
           if (gender == kGenderMale) child->value = u"M";
@@ -359,19 +349,19 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
   } else if (type == kTypeFamily) {
     record.Rename("FAM");
     for (auto& child : record.children) {
-      if (EqualNoCase(child->tag, "marriage")) {
+      if (EqualNoCaseA(child->tag, "marriage")) {
         child->Rename("MARR");
         // The religious ceremony's details belong to the marriage itself.
         std::vector<std::unique_ptr<Line>> merged;
         for (auto& detail : child->children) {
-          if (EqualNoCase(detail->tag, "religious")) {
+          if (EqualNoCaseA(detail->tag, "religious")) {
             for (auto& inner : detail->children) merged.push_back(std::move(inner));
           } else {
             merged.push_back(std::move(detail));
           }
         }
         child->children = std::move(merged);
-      } else if (EqualNoCase(child->tag, "divorce")) {
+      } else if (EqualNoCaseA(child->tag, "divorce")) {
         child->Rename("DIV");
       }
     }
@@ -398,9 +388,9 @@ void GedcomWriter::WriteValueLine(std::u16string& text, int32_t level, std::stri
 void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& line) {
   std::string tag = line.tag;
   if (!line.renamed) {
-    if (EqualNoCase(tag, "Place")) tag = "PLAC";
-    else if (EqualNoCase(tag, "Comment")) tag = "NOTE";
-    else if (EqualNoCase(tag, "Title")) tag = "TITL";
+    if (EqualNoCaseA(tag, "Place")) tag = "PLAC";
+    else if (EqualNoCaseA(tag, "Comment")) tag = "NOTE";
+    else if (EqualNoCaseA(tag, "Title")) tag = "TITL";
   }
   WriteValueLine(text, level, UpperAscii(tag), line.value, !line.crossReference);
   for (const auto& attribute : line.attributes) WriteLine(text, level + 1, *attribute);
@@ -486,7 +476,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       text += u"0 @";
       text += id;
       text += u"@ ";
-      AppendAscii(text, record.tag == "PLAC" || EqualNoCase(record.tag, "Place") ? "PLAC" : record.tag);
+      AppendAscii(text, record.tag == "PLAC" || EqualNoCaseA(record.tag, "Place") ? "PLAC" : record.tag);
       text += u"\r\n";
       for (const auto& attribute : record.attributes) WriteLine(text, 1, *attribute);
       for (const auto& child : record.children) WriteLine(text, 1, *child);

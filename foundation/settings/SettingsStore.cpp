@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/containers/ByteOrder.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
@@ -51,20 +52,9 @@ constexpr char kFileName[] = "settings.xml";
 
 bool IsRoot(HKEY key) { return key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_USERS; }
 
-bool NamesEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 SettingsKeyNode* FindSubKey(const SettingsKeyNode& key, std::string_view name) {
   for (const auto& sub : key.subkeys)
-    if (NamesEqual(sub->name, name)) return sub.get();
+    if (EqualNoCaseA(sub->name, name)) return sub.get();
   return nullptr;
 }
 
@@ -80,7 +70,7 @@ SettingsKeyNode* AddSubKey(SettingsKeyNode& key, std::string_view name) {
 
 SettingsValue* FindValue(SettingsKeyNode& key, std::string_view name) {
   for (SettingsValue& v : key.values)
-    if (NamesEqual(v.name, name)) return &v;
+    if (EqualNoCaseA(v.name, name)) return &v;
   return nullptr;
 }
 
@@ -117,7 +107,7 @@ bool ParseDecimal(const char* text, uint64_t limit, uint64_t& out) {
 bool TextToType(const char* text, uint32_t& type) {
   if (!text) return false;
   for (const TypeName& t : kTypeNames)
-    if (NamesEqual(t.name, text)) {
+    if (EqualNoCaseA(t.name, text)) {
       type = t.type;
       return true;
     }
@@ -252,7 +242,7 @@ bool Decode(const XmlNode* element, uint32_t type, SettingsValue& v) {
   const char* encoding = element->GetAttribute(kEncodingAttribute);
   const char* text = element->value;
   if (encoding) {
-    if (!NamesEqual(encoding, kHexEncoding)) return false;
+    if (!EqualNoCaseA(encoding, kHexEncoding)) return false;
     return FromHex(text, v.data);
   }
   switch (type) {
@@ -644,7 +634,7 @@ HKEY OpenSettingsKey(HKEY parent, std::string_view path, bool create) {
   if (parent == HKEY_USERS) {
     while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
     size_t end = path.find('\\');
-    if (!NamesEqual(path.substr(0, end), ".DEFAULT")) return nullptr;
+    if (!EqualNoCaseA(path.substr(0, end), ".DEFAULT")) return nullptr;
     path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
   }
   SettingsStore* store = SettingsStore::Of(parent);

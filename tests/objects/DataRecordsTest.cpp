@@ -2,6 +2,7 @@
 // texts, fix-ups and archives (memory snapshots and saved graphs).
 
 #include "objects/DataRecords.h"
+#include "tests/objects/ArchiveRoundTrip.h"
 
 #include "document/ObjectFactory.h"
 
@@ -55,47 +56,6 @@ uint32_t SetObjects(IRuntimeObject& o, int32_t id, std::initializer_list<IRuntim
   return o.SetProperty(id, v, 0);
 }
 
-class FactoryScope {
- public:
-  FactoryScope() : m_previous(SetArchiveObjectFactory(&CreateObjectByType)) {}
-  ~FactoryScope() { SetArchiveObjectFactory(m_previous); }
-
- private:
-  ArchiveObjectFactory m_previous;
-};
-
-// Saves the objects as a graph and loads it back; the loaded objects in the
-// order of `roots`, found by their IDs.
-std::vector<std::unique_ptr<IRuntimeObject>> SaveAndLoad(std::initializer_list<CDocObject*> roots) {
-  FactoryScope factory;
-  CObjectArchive out;
-  for (CDocObject* o : roots) out.AddRoot(o);
-  const uint8_t* block = out.SaveGraphToBlock(true);
-  EXPECT_NE(block, nullptr);
-  std::vector<std::unique_ptr<IRuntimeObject>> result;
-  if (!block) return result;
-  const std::vector<uint8_t> bytes(block, block + out.GetSize());
-  CObjectArchive in;
-  PtrArray* loaded = in.LoadGraphFromBlock(bytes.data(), bytes.size());
-  EXPECT_NE(loaded, nullptr);
-  if (!loaded) return result;
-  std::vector<std::unique_ptr<IRuntimeObject>> all;
-  for (void* item : *loaded) all.emplace_back(static_cast<IRuntimeObject*>(static_cast<IArchiveObject*>(item)));
-  for (CDocObject* root : roots) {
-    for (auto& o : all) {
-      if (!o) continue;
-      auto* doc = static_cast<CDocObject*>(o->QueryKind(kKindDocObject));
-      if (doc && std::string(doc->GetId()) == root->GetId() && o->GetTypeCode() == root->GetTypeCode()) {
-        result.push_back(std::move(o));
-        break;
-      }
-    }
-  }
-  for (auto& o : all) {
-    if (o) result.push_back(std::move(o));  // kept alive, after the roots
-  }
-  return result;
-}
 
 // A table of text properties: set each, read it back, then through a
 // memory snapshot and a saved graph.

@@ -3,6 +3,7 @@
 // that attaches a new citation to objects.
 
 #include "objects/SourceCitations.h"
+#include "tests/objects/ArchiveRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -44,46 +45,6 @@ uint32_t SetObject(IRuntimeObject& o, int32_t id, IRuntimeObject* target) {
   return o.SetProperty(id, v, 0);
 }
 
-class FactoryScope {
- public:
-  FactoryScope() : m_previous(SetArchiveObjectFactory(&CreateObjectByType)) {}
-  ~FactoryScope() { SetArchiveObjectFactory(m_previous); }
-
- private:
-  ArchiveObjectFactory m_previous;
-};
-
-// Saves the roots as a graph and loads it back; every loaded object, the
-// roots' copies first in their order.
-std::vector<std::unique_ptr<IRuntimeObject>> SaveAndLoad(std::initializer_list<CDocObject*> roots) {
-  FactoryScope factory;
-  CObjectArchive out;
-  for (CDocObject* o : roots) out.AddRoot(o);
-  const uint8_t* block = out.SaveGraphToBlock(true);
-  EXPECT_NE(block, nullptr);
-  std::vector<std::unique_ptr<IRuntimeObject>> result;
-  if (!block) return result;
-  const std::vector<uint8_t> bytes(block, block + out.GetSize());
-  CObjectArchive in;
-  PtrArray* loaded = in.LoadGraphFromBlock(bytes.data(), bytes.size());
-  EXPECT_NE(loaded, nullptr);
-  if (!loaded) return result;
-  std::vector<std::unique_ptr<IRuntimeObject>> all;
-  for (void* item : *loaded) all.emplace_back(static_cast<IRuntimeObject*>(static_cast<IArchiveObject*>(item)));
-  for (CDocObject* root : roots) {
-    for (auto& o : all) {
-      auto* doc = o ? static_cast<CDocObject*>(o->QueryKind(kKindDocObject)) : nullptr;
-      if (doc && std::string(doc->GetId()) == root->GetId()) {
-        result.push_back(std::move(o));
-        break;
-      }
-    }
-  }
-  for (auto& o : all) {
-    if (o) result.push_back(std::move(o));
-  }
-  return result;
-}
 
 struct Case {
   int32_t id;
