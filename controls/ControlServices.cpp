@@ -24,8 +24,8 @@
 
 #include "controls/DialogBase.h"
 #include "controls/WindowHandle.h"
-#include "document/DocumentServices.h"
-#include "document/RuntimeObject.h"
+#include "document/base/DocumentServices.h"
+#include "document/base/RuntimeObject.h"
 #include "foundation/services/ControlSeam.h"
 #include "foundation/services/DialogHelpers.h"
 #include "foundation/services/ListMenuSeam.h"

@@ -24,7 +24,7 @@
 #include "localisation/Translation.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
-#include "document/RuntimeObject.h"
+#include "document/base/RuntimeObject.h"
 #include "foundation/services/DialogHelpers.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"

@@ -16,11 +16,11 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
-#include "document/DocumentWriter.h"
-#include "document/GedcomExport.h"
+#include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
 #include "document/Global.h"
-#include "document/PropertyCatalogue.h"
-#include "document/TextExport.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/files/TextExport.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "controls/DialogBase.h"
-#include "document/ExportSettings.h"
+#include "document/files/ExportSettings.h"
 
 class CGlobal;
 class wxCheckBox;

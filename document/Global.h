@@ -47,14 +47,14 @@
 #include <string_view>
 #include <vector>
 
-#include "document/DisplaySettings.h"
-#include "document/DocumentServices.h"
-#include "document/DrawObject.h"
-#include "document/ObjectContainer.h"
-#include "document/ObjectStore.h"
-#include "document/RuntimeObject.h"
-#include "document/UndoHistory.h"
-#include "document/ZarqMap.h"
+#include "document/pages/DisplaySettings.h"
+#include "document/base/DocumentServices.h"
+#include "document/drawn/DrawObject.h"
+#include "document/base/ObjectContainer.h"
+#include "document/editing/ObjectStore.h"
+#include "document/base/RuntimeObject.h"
+#include "document/editing/UndoHistory.h"
+#include "document/pages/ZarqMap.h"
 
 class CCollection;
 class CCollectionSet;

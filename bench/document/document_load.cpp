@@ -31,20 +31,20 @@
 #include <string>
 #include <vector>
 
-#include "document/DocumentImporter.h"
-#include "document/DocumentWriter.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
-#include "document/KindCodes.h"
-#include "document/PropertyIds.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "localisation/Dictionary.h"
-#include "objects/Family.h"
-#include "objects/Individual.h"
-#include "objects/PedigreeLink.h"
+#include "objects/families/Family.h"
+#include "objects/individuals/Individual.h"
+#include "objects/families/PedigreeLink.h"
 
 namespace {
 

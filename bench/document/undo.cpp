@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "document/ObjectStore.h"
-#include "document/RuntimeObject.h"
-#include "document/UndoHistory.h"
+#include "document/editing/ObjectStore.h"
+#include "document/base/RuntimeObject.h"
+#include "document/editing/UndoHistory.h"
 #include "foundation/text/PackedText.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "document/PropertyCatalogue.h"
+#include "document/catalogue/PropertyCatalogue.h"
 #include "foundation/storage/ObjectArchive.h"
 
 namespace {

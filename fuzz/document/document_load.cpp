@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "document/DocumentImporter.h"
-#include "document/DocumentWriter.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "foundation/storage/ZipPackage.h"
 

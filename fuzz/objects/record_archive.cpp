@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/ObjectFactory.h"
+#include "document/base/ObjectFactory.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectArchive.h"
-#include "objects/DataRecords.h"
+#include "objects/records/DataRecords.h"
 #include "platform/WinTypes.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "localisation/DialogTable.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
-#include "document/RuntimeObject.h"
+#include "document/base/RuntimeObject.h"
 #include "support/FakeLanguagePack.h"
 #include "support/WxTest.h"
 

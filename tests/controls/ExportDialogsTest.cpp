@@ -15,15 +15,15 @@
 #include <memory>
 #include <string>
 
-#include "document/DocumentWriter.h"
+#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
-#include "document/PropertyCatalogue.h"
-#include "document/PropertyIds.h"
-#include "document/TextExport.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/files/TextExport.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
-#include "objects/Individual.h"
+#include "objects/individuals/Individual.h"
 #include "platform/WinTypes.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"

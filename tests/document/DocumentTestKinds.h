@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "document/DocumentServices.h"
-#include "document/RuntimeObject.h"
+#include "document/base/DocumentServices.h"
+#include "document/base/RuntimeObject.h"
 #include "foundation/text/PackedText.h"
 
 namespace testkinds {

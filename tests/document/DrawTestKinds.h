@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "document/BoxObject.h"
-#include "document/LinkObject.h"
+#include "document/drawn/BoxObject.h"
+#include "document/drawn/LinkObject.h"
 
 namespace drawkinds {
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "DocumentTestKinds.h"
-#include "document/ObjectStore.h"
-#include "document/PropertyValue.h"
+#include "tests/document/DocumentTestKinds.h"
+#include "document/editing/ObjectStore.h"
+#include "document/values/PropertyValue.h"
 
 namespace testkinds {
 

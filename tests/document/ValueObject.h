@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "document/PropertyValue.h"
-#include "document/RuntimeObject.h"
+#include "document/values/PropertyValue.h"
+#include "document/base/RuntimeObject.h"
 
 namespace testkinds {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/ObjectFactory.h"
-#include "document/RuntimeObject.h"
+#include "document/base/ObjectFactory.h"
+#include "document/base/RuntimeObject.h"
 #include "foundation/storage/ObjectArchive.h"
 
 class FactoryScope {

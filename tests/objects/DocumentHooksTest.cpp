@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "document/Global.h"
-#include "objects/Family.h"
-#include "objects/Individual.h"
-#include "objects/PersonFamilies.h"
-#include "objects/Union.h"
+#include "objects/families/Family.h"
+#include "objects/individuals/Individual.h"
+#include "objects/individuals/PersonFamilies.h"
+#include "objects/families/Union.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "document/DrawObject.h"
-#include "document/ObjectFactory.h"
-#include "document/PropertyIds.h"
-#include "document/PropertyValue.h"
+#include "document/drawn/DrawObject.h"
+#include "document/base/ObjectFactory.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/text/PackedText.h"
-#include "objects/Family.h"
-#include "objects/PedigreeLink.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
 
 namespace genealogytest {
 

@@ -2,7 +2,7 @@
 // dotted names as nested elements, attribute properties first, reference
 // lists left out, zqIDs made on request, and the builder's thread pointer.
 
-#include "document/PropertyTree.h"
+#include "document/editing/PropertyTree.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "document/Global.h"
-#include "document/PropertyIds.h"
-#include "document/PropertyValue.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/xml/XmlDocument.h"
-#include "objects/Family.h"
-#include "objects/PedigreeLink.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
 #include "tests/objects/GenealogyFixture.h"
 
 namespace {

@@ -1,0 +1,770 @@
+#include "document/files/DocumentImporter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/files/DocumentWriter.h"
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/base/ObjectContainer.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/files/PropertyNameCache.h"
+#include "document/values/PropertyValue.h"
+#include "document/base/RuntimeObject.h"
+#include "document/pages/ZarqMap.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/dates/DateSettings.h"
+#include "objects/individuals/Individual.h"
+#include "foundation/services/ErrorInfo.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
+#include "foundation/storage/ZipPackage.h"
+#include "foundation/text/Ansel.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlNode.h"
+
+namespace {
+
+thread_local bool t_gedcomImport = false;
+
+constexpr char kCompoundSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+// Class names longer than this are no class names.
+constexpr size_t kMaxClassName = 99;
+
+
+bool HasHighBytes(const char* text) {
+  for (; *text; ++text)
+    if (static_cast<unsigned char>(*text) > 127) return true;
+  return false;
+}
+
+// The form the property setters take: plain ASCII as it is, anything else
+// behind the UTF-8 marker.
+std::string PackedOfUtf8(const char* utf8) {
+  if (!HasHighBytes(utf8)) return utf8;
+  std::string packed = "\xFE";
+  packed += utf8;
+  return packed;
+}
+
+std::string KeyOf(const char* packed) { return PackedTextToNarrow(packed); }
+
+bool Answers(IRuntimeObject& object, int32_t typeCode) {
+  return typeCode == 0 || object.GetTypeCode() == typeCode || object.QueryKind(typeCode) != nullptr;
+}
+
+// "major.minor..." as major * 1024 + minor; -1 when it does not start with
+// a number.
+int64_t VersionRank(std::string_view text) {
+  int64_t major = 0, minor = 0;
+  size_t i = 0;
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && major < 1000000) major = major * 10 + (text[i++] - '0');
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && minor < 1000000)
+      minor = minor * 10 + (text[i++] - '0');
+  }
+  return major * 1024 + minor;
+}
+
+// The whole file; 0 or the system's error number.
+int ReadWholeFile(const char* nativePath, std::string& out) {
+  FILE* file = std::fopen(nativePath, "rb");
+  if (!file) return errno ? errno : EIO;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.append(chunk, n);
+  const int error = std::ferror(file) ? EIO : 0;
+  std::fclose(file);
+  return error;
+}
+
+}  // namespace
+
+CDocumentImporter::CDocumentImporter(LogControl* log, uint32_t flags) : m_log(log), m_flags(flags & ~kImportFormatMask) {}
+
+CDocumentImporter::~CDocumentImporter() = default;
+
+namespace {
+
+// The text of a message key in the current language; the key itself when
+// no language knows it.
+std::string_view MessageText(const char* key) {
+  const char* text = GetDictionaryText("Messages", key);
+  return text ? std::string_view(text) : std::string_view(key);
+}
+
+void AppendFilled(std::string& line, std::string_view text, std::string_view arg0, std::string_view arg1) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && (text[i + 1] == '0' || text[i + 1] == '1')) {
+      line += text[i + 1] == '0' ? arg0 : arg1;
+      i += 2;
+      continue;
+    }
+    line += text[i];
+  }
+}
+
+}  // namespace
+
+void CDocumentImporter::Log(int32_t level, const char* key, std::string_view arg0, std::string_view arg1) {
+  const bool withLine = (static_cast<uint32_t>(level) & kLogWithLine) != 0;
+  level &= 0xFF;
+  if (level >= kLogError) ++m_errors;
+  // Without a log only the count matters: a file full of invalid values
+  // is not formatted line by line for nobody.
+  if (!m_log) return;
+  std::string line;
+  if (withLine && m_current)
+    AppendFilled(line, MessageText(level >= kLogError ? "logErrorAtLine0" : "logLine0"),
+                 std::to_string(m_current->GetLine()), {});
+  const std::string_view text = MessageText(key);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && (text[i + 1] == '0' || text[i + 1] == '1')) {
+      line += text[i + 1] == '0' ? arg0 : arg1;
+      i += 2;
+      continue;
+    }
+    line += text[i];
+  }
+  line += '\n';
+  std::u16string wide = Utf8ToU16(line);
+  // A message equal to the one before it says nothing new.
+  if (wide == m_lastMessage) return;
+  m_lastMessage = wide;
+  if (m_log) m_log->AppendText(LogColourOfKind(level), wide);
+}
+
+bool CDocumentImporter::LoadFile(const char* nativePath, int32_t codePage) {
+  m_sourcePath = nativePath ? nativePath : "";
+  Log(kLogProgress, "logImportReadingFile0", m_sourcePath);
+  std::string bytes;
+  const int error = nativePath ? ReadWholeFile(nativePath, bytes) : ENOENT;
+  if (error) {
+    Log(kLogError, "logImportReadError0", std::strerror(error));
+    return false;
+  }
+  return LoadText(bytes.data(), bytes.size(), codePage);
+}
+
+bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codePage) {
+  if (length > static_cast<size_t>(INT32_MAX - 4)) {
+    Log(kLogError, "logImportFileTooLarge");
+    return false;
+  }
+  m_text.Assign(bytes, static_cast<int32_t>(length));
+  if (!DetectAndParse(codePage)) return false;
+  DateSettings saved;
+  UseFixedDateSettings(saved, false);
+  // Individuals read their names in the GEDCOM form ("given /surname/")
+  // while a GEDCOM file is built.
+  const bool gedcom = GetFormat() == kImportGedcom;
+  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  SetIndividualDocumentHooks(hooks);
+  const IndividualDocumentHooks previous = hooks;
+  const bool wasGedcom = t_gedcomImport;
+  if (gedcom) {
+    if (!hooks.gedcomImport) hooks.gedcomImport = [] { return t_gedcomImport; };
+    SetIndividualDocumentHooks(hooks);
+    t_gedcomImport = true;
+  }
+  const bool built = BuildObjects();
+  if (gedcom) {
+    t_gedcomImport = wasGedcom;
+    SetIndividualDocumentHooks(previous);
+  }
+  SetDateSettings(saved);
+  return built;
+}
+
+bool CDocumentImporter::DetectAndParse(int32_t codePage) {
+  (void)codePage;
+  const char* data = m_text.CStr();
+  int32_t length = m_text.GetLength();
+  if (length > 7 && std::memcmp(data, kCompoundSignature, 8) == 0) {
+    m_flags = (m_flags & ~kImportFormatMask) | kImportCompoundFile;
+    Log(kLogError, "logImportVersion1Unavailable");
+    return false;
+  }
+  if (IsZipPackage(m_text)) {
+    ErrorInfo errors;
+    if (ExtractPackageEntry(m_text, "Data.xml", errors) != 0) {
+      Log(kLogError, "logImportPackageError0", U16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(errors.Message().CStr()),
+                                                           static_cast<size_t>(errors.Message().GetLength() / 2))));
+      return false;
+    }
+    m_flags = (m_flags & ~kImportFormatMask) | kImportPackage;
+  }
+  // Byte-order marks alone decide the encoding; the XML declaration is not
+  // asked.
+  std::string text(m_text.CStr(), static_cast<size_t>(m_text.GetLength()));
+  if (text.size() >= 2 && (static_cast<unsigned char>(text[0]) == 0xFF || static_cast<unsigned char>(text[0]) == 0xFE) &&
+      static_cast<unsigned char>(text[1]) == (static_cast<unsigned char>(text[0]) ^ 0x01)) {
+    const bool little = static_cast<unsigned char>(text[0]) == 0xFF;
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+      const auto lo = static_cast<unsigned char>(text[little ? i : i + 1]);
+      const auto hi = static_cast<unsigned char>(text[little ? i + 1 : i]);
+      wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    text = U16ToUtf8(wide);
+    m_signatureCodePage = little ? 1200 : 1201;
+  } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);
+    m_signatureCodePage = 65001;
+  }
+  size_t start = 0;
+  while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
+    ++start;
+  if (start < text.size() && text[start] == '<') {
+    m_text.Assign(text.data() + start, static_cast<int32_t>(text.size() - start));
+    m_text.TerminateNarrow();
+    if (!m_xml.ParseAndReport(m_log, m_text.GetChars())) {
+      ++m_errors;
+      return false;
+    }
+    Log(kLogProgress, "logImportValidating");
+    XmlNode* root = m_xml.Root();
+    while (root && (root->IsComment() || !root->HasName())) root = root->HasName() ? root->next : root->firstChild;
+    if (!root || std::strcmp(root->name, "Zarquel") != 0) {
+      Log(kLogError, "logImportWrongRoot0",
+          root ? root->name : "");
+      return false;
+    }
+    m_root = root;
+    if ((m_flags & kImportFormatMask) != kImportPackage) m_flags = (m_flags & ~kImportFormatMask) | kImportXmlText;
+    return true;
+  }
+  if (start < text.size() && text[start] == '0') return ParseGedcom(text.substr(start), codePage);
+  Log(kLogError,
+      "logImportFormatUnknown");
+  return false;
+}
+
+namespace {
+
+// One GEDCOM line: level, tag and the rest, each cut to its limit.
+struct GedcomLine {
+  std::string_view level, tag, rest;
+};
+
+GedcomLine SplitGedcomLine(std::string_view line) {
+  GedcomLine out;
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  size_t start = i;
+  while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+  out.level = line.substr(start, i - start);
+  while (i < line.size() && line[i] == ' ') ++i;
+  start = i;
+  while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+  out.tag = line.substr(start, i - start);
+  out.rest = line.substr(std::min(i, line.size()));
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualNoCaseA(text.substr(0, prefix.size()), prefix);
+}
+
+// The GEDCOM tags the document elements know by their own names.
+void MapGedcomTags(XmlNode* node, const std::unordered_map<std::string, std::string>& notes, int32_t depth) {
+  if (depth > kImportMaxDepth) return;
+  for (XmlNode* child = node->firstChild; child; child = child->next) {
+    if (!child->HasName()) continue;
+    // The line reader may already have named a note a comment.
+    if (EqualNoCaseA(child->name, "NOTE") || EqualNoCaseA(child->name, "Comment")) {
+      child->name = "Comment";
+      std::string_view value = child->value ? child->value : "";
+      if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
+        auto found = notes.find(std::string(value.substr(1, value.size() - 2)));
+        if (found != notes.end()) child->value = found->second.c_str();
+      }
+    } else if (EqualNoCaseA(child->name, "PLAC")) {
+      child->name = "Place";
+    } else if (EqualNoCaseA(child->name, "SOUR")) {
+      child->name = "Source";
+    } else if (EqualNoCaseA(child->name, "TITL") && !EqualNoCaseA(node->name, "School")) {
+      child->name = "Title";
+    }
+    MapGedcomTags(child, notes, depth + 1);
+  }
+}
+
+}  // namespace
+
+bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
+  uint32_t readerFlags = 0;
+  bool sawHead = false;
+  std::string charset;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    const GedcomLine parts = SplitGedcomLine(line);
+    if (!sawHead) {
+      if (!StartsWithNoCase(parts.tag, "HEAD")) continue;
+      sawHead = true;
+      m_flags = (m_flags & ~kImportFormatMask) | kImportGedcom;
+      const std::string_view rest = parts.rest;
+      if (rest.find('\t') != std::string_view::npos || (rest.size() > 1 && rest[0] == ' ')) readerFlags |= 0x20000;
+      else if (rest == " ") readerFlags |= 0x10000;
+      continue;
+    }
+    if (parts.level == "0") break;
+    if (parts.level != "1") continue;
+    if (EqualNoCaseA(parts.tag.substr(0, 10), "CHAR")) {
+      std::string_view value = parts.rest;
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+      charset.assign(value.substr(0, 80));
+      break;
+    }
+  }
+  if (!sawHead) {
+    Log(kLogError,
+        "logImportFormatUnknown");
+    return false;
+  }
+  uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
+  int32_t level = codePage > 0 ? kLogWarning : kLogInformation;
+  bool alreadyUtf8 = m_signatureCodePage != 0;
+  if (!charset.empty()) {
+    const uint32_t named = CodePageFromName(charset.c_str());
+    Log(kLogInformation, "logImportGedcomCharset1", charset,
+        std::to_string(named));
+    if (!m_signatureCodePage) {
+      if (EqualNoCaseA(charset, "ANSEL")) {
+        Log(kLogInformation, "logImportGedcomAnsel");
+        text.push_back('\0');
+        const int32_t length = AnselToAnsi(text.data());
+        text.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+        // What the conversion made is Windows-1252, whatever code page the
+        // caller asked for.
+        page = 1252;
+      } else if (!page) {
+        page = named;
+      }
+    } else if (named != m_signatureCodePage) {
+      Log(kLogError, "logImportGedcomContradiction1", charset,
+          CodePageName(m_signatureCodePage));
+      level = kLogWarning;
+    }
+  } else {
+    Log(kLogInformation, "logImportGedcomNoCharset");
+  }
+  if (alreadyUtf8) page = m_signatureCodePage;
+  if (!page) page = GetAnsiCodePage();
+  TextBuffer buffer;
+  buffer.Assign(text.data(), static_cast<int32_t>(text.size()));
+  if (!alreadyUtf8 && page != 65001 && ConvertTextFromCodePage(buffer, page) != 0) {
+    Log(kLogError, "logImportCodePageUnavailable0", std::to_string(page));
+    return false;
+  }
+  Log(level, "logImportCodePage1", std::to_string(page), CodePageName(page));
+  m_xml.TakeText(buffer);
+  m_errors += m_xml.ReadGedcom(m_log, readerFlags);
+  Log(kLogProgress, "logImportValidating");
+  // The notes that records refer to by id.
+  std::unordered_map<std::string, std::string> notes;
+  for (XmlNode* record = m_xml.Root()->firstChild; record; record = record->next) {
+    if (!record->HasName() || (!EqualNoCaseA(record->name, "NOTE") && !EqualNoCaseA(record->name, "Comment")))
+      continue;
+    const char* id = record->GetAttribute("ID");
+    std::string_view key = id ? id : "";
+    if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
+    if (!key.empty() && key.size() < 200) notes.emplace(std::string(key), record->value ? record->value : "");
+  }
+  m_notes = std::move(notes);
+  MapGedcomTags(m_xml.Root(), m_notes, 0);
+  m_root = m_xml.Root();
+  return true;
+}
+
+bool CDocumentImporter::BuildObjects() {
+  m_global = std::make_unique<CGlobal>();
+  ScopedLoaderLookup lookup(this);
+  if (!CreateObjects(m_root, 0)) return false;
+  if (!CheckVersion()) return false;
+  IObjectContainer& container = *m_global;
+  CCollectionSet& set = m_global->Collections();
+  for (int32_t i = 0; i < m_pending.GetCount(); ++i) {
+    auto* element = static_cast<XmlNode*>(m_pending.GetAt(i));
+    auto* object = static_cast<IRuntimeObject*>(m_pendingObjects.GetAt(i));
+    CCollection* collection = set.GetCollection(object->GetTypeCode());
+    if (!collection) continue;
+    m_created.Add(object);
+    m_path.clear();
+    m_current = element;
+    if (element->value && *element->value) SetFromText(*collection, container, *object, kPropName, element->value);
+    // The object's own attributes and children, with an empty path prefix.
+    if (!ReadProperties(*collection, element, container, *object, 0)) return false;
+  }
+  m_current = nullptr;
+  m_global->UpdateReferences();
+  for (void* item : m_created) {
+    PropertyValue none;
+    static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, none, kPropFlagFromFile);
+  }
+  m_global->ForceUpdateReferences();
+  m_global->MergeDuplicates();
+  // A tree whose individuals mostly came without positions needs a layout.
+  int32_t individuals = 0;
+  for (void* item : m_created)
+    if (static_cast<IRuntimeObject*>(item)->GetTypeCode() == kTypeIndividual) ++individuals;
+  if (individuals > 0 && individuals < 2 * (individuals - m_positioned)) m_flags |= kImportLayoutNeeded;
+  return true;
+}
+
+bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
+  if (depth > kImportMaxDepth) {
+    m_current = element;
+    Log(kLogError | kLogWithLine, "logImportNestedTooDeep");
+    return false;
+  }
+  CCollectionSet& set = m_global->Collections();
+  IObjectContainer& container = *m_global;
+  for (XmlNode* child = element->firstChild; child; child = child->next) {
+    if (child->IsComment() || !child->HasName()) continue;
+    m_current = child;
+    CCollection* collection = set.FindCollectionByName(child->name);
+    const int32_t type = collection ? collection->GetTypeId() : 0;
+    // The tag collections travel inside the data object's element only.
+    if (!collection || (type >= 110 && type <= 113)) {
+      if (!CreateObjects(child, depth + 1)) return false;
+      continue;
+    }
+    IRuntimeObject* object = type == kTypeZarqMap ? MakePage(child) : container.CreateObject(type, child->name);
+    if (!object) {
+      Log(kLogError | kLogWithLine, "logImportCannotCreate0", child->name);
+      continue;
+    }
+    auto* doc = dynamic_cast<CDocObject*>(object);
+    const char* zqId = nullptr;
+    const char* id = nullptr;
+    for (XmlNode* attribute = child->firstAttribute; attribute; attribute = attribute->next) {
+      if (std::strcmp(attribute->name, "zqID") == 0) zqId = attribute->value;
+      else if (EqualNoCaseA(attribute->name, "ID")) id = attribute->value;
+    }
+    if (zqId && !*zqId) zqId = nullptr;
+    if (id && !*id) id = nullptr;
+    if (doc && (zqId || id)) {
+      if (zqId) {
+        m_flags |= kImportHadZqIds;
+        SetFromText(*collection, container, *object, kPropZqId, zqId);
+      }
+      if (id) m_flags |= kImportHadIds;
+      if (id && (!zqId || std::strcmp(id, zqId) != 0)) doc->SetIdText(PackedOfUtf8(id).c_str());
+      const std::string key = zqId ? zqId : id;
+      IRuntimeObject* taken = FindByKey(key, type);
+      if (taken && taken != object && taken->GetTypeCode() == type) {
+        doc->SetIdText("");
+        PropertyValue empty;
+        empty.SetText("", kPvTextRaw);
+        doc->SetProperty(kPropZqId, empty, kPropFlagFromFile);
+        Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
+      } else if (!taken) {
+        m_ids.Add(key, object);
+      }
+    }
+    if (type == kTypeFamily) m_flags |= kImportHadFamilies;
+    if (type == kTypePedigreeLink) m_flags |= kImportHadPedigreeLinks;
+    m_pending.Add(child);
+    m_pendingObjects.Add(object);
+  }
+  return true;
+}
+
+// A new data object starts with one page; the file's first page takes its
+// place, every further one is added behind it. Pages are named uniquely.
+IRuntimeObject* CDocumentImporter::MakePage(XmlNode* element) {
+  const char* name = element->GetAttribute("Name");
+  std::u16string wide = Utf8ToU16(name ? name : "");
+  if (!wide.empty()) {
+    if (!m_pageNames.insert(wide).second) {
+      Log(kLogError | kLogWithLine, "logImportDuplicatePageName0", name);
+    }
+  }
+  CZarqMapList& pages = m_global->Pages();
+  if (!m_firstPageTaken && pages.GetCount() == 1) {
+    m_firstPageTaken = true;
+    return pages.GetPageAt(0);
+  }
+  m_firstPageTaken = true;
+  return m_global->AddPage(pages.GetCount(), wide);
+}
+
+bool CDocumentImporter::CheckVersion() {
+  const char* version = m_root->GetPathValue("Software.Version");
+  if (!version || !*version) return true;
+  std::string_view text(version);
+  if (text.size() > 3 && text.compare(0, 3, "2.b") == 0) return true;
+  if (VersionRank(text) > VersionRank(kDocumentVersionText)) {
+    // Data of a newer version may be lost: the window layer shows this as
+    // its warning box too.
+    Log(kLogWarning, "logImportNewerVersion1", text, m_sourcePath);
+  }
+  return true;
+}
+
+void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
+                                    int32_t propertyId, const char* utf8) {
+  // Most values are plain ASCII and go to the setter as they stand in the
+  // parsed text; only the others are copied behind the UTF-8 marker.
+  std::string marked;
+  const char* packed = utf8;
+  if (HasHighBytes(utf8)) {
+    marked = PackedOfUtf8(utf8);
+    packed = marked.c_str();
+  }
+  const uint32_t result = container.SetPropertyFromText(object, propertyId, packed);
+  if (result == kPropOk) return;
+  // The reference resolver reports its own misses (bit 0x8000000); any other
+  // refusal, a custom tag the object cannot keep included, is logged here.
+  const CPropertyDef* definition = collection.GetDefinition(propertyId);
+  if ((result & 0x8000000) && definition && definition->IsReference()) return;
+  if (!m_log) {
+    // Counted; there is no line to write.
+    Log(kLogError | kLogWithLine, "logImportInvalidData1");
+    return;
+  }
+  std::string where = collection.GetSingularElement();
+  where += '.';
+  where += m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")
+                          : m_path;
+  Log(kLogError | kLogWithLine, "logImportInvalidData1", utf8, where);
+}
+
+bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
+                                       IRuntimeObject& object, int32_t depth) {
+  if (depth > kImportMaxDepth) {
+    m_current = element;
+    Log(kLogError | kLogWithLine, "logImportNestedTooDeep");
+    return false;
+  }
+  const size_t pathLength = m_path.size();
+  // The slot of the element enclosing this one (none for the object's own).
+  const CPropertyNameCache::Slot* const outerSlot = depth > 0 ? m_pathSlot : nullptr;
+  if (depth == 1 && object.GetTypeCode() == kTypeGlobal) {
+    // The custom tags of a collection travel in the data object's element,
+    // under the collection's element name.
+    CCollection* owner = m_global->Collections().FindCollectionByName(element->name);
+    if (owner && !collection.FindDefinitionByName(element->name)) {
+      ReadTagDefinitions(*owner, element);
+      return true;
+    }
+  }
+  if (depth > 0) {
+    m_current = element;
+    const char* value = element->value ? element->value : "";
+    m_path += element->name;
+    const CPropertyNameCache::Slot* slot = m_names.Find(collection, outerSlot, element->name, m_path.c_str());
+    const CPropertyDef* definition = slot->definition;
+    if (!definition && *value) {
+      Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
+          collection.GetSingularElement());
+      definition = collection.AddCustomTag(m_path.c_str());
+    }
+    if (definition && !definition->IsGroup()) {
+      if (definition->GetId() == kPropId) {
+        m_path.resize(pathLength);
+        return true;
+      }
+      if (definition->GetTypeWord() & kTypeSubObject) {
+        // The data object's tag definitions: nothing else has sub-objects.
+        m_path.resize(pathLength);
+        return true;
+      }
+      if (*value) SetFromText(collection, container, object, definition->GetId(), value);
+      if (depth == 1 && object.GetTypeCode() == kTypeIndividual && std::strcmp(element->name, "Position") == 0 && *value)
+        ++m_positioned;
+    }
+    m_path += '.';
+    m_pathSlot = slot;
+  } else {
+    m_pathSlot = nullptr;
+  }
+  const CPropertyNameCache::Slot* const slot = m_pathSlot;
+  const size_t prefix = m_path.size();
+  for (XmlNode* attribute = element->firstAttribute; attribute; attribute = attribute->next) {
+    if (!attribute->HasName()) continue;
+    m_path += attribute->name;
+    const CPropertyDef* definition = m_names.Find(collection, slot, attribute->name, m_path.c_str())->definition;
+    if (definition && !definition->IsGroup() && definition->GetId() >= 3 && attribute->value && *attribute->value)
+      SetFromText(collection, container, object, definition->GetId(), attribute->value);
+    m_path.resize(prefix);
+  }
+  bool read = true;
+  for (XmlNode* child = element->firstChild; child && read; child = child->next) {
+    if (child->IsComment() || !child->HasName()) continue;
+    // A GEDCOM cross-reference belongs to the reference above it.
+    if (GetFormat() == kImportGedcom && EqualNoCaseA(child->name, "_XREF")) continue;
+    read = ReadProperties(collection, child, container, object, depth + 1);
+    m_pathSlot = slot;
+  }
+  m_path.resize(pathLength);
+  m_pathSlot = outerSlot;
+  return read;
+}
+
+void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element) {
+  for (XmlNode* child = element->firstChild; child; child = child->next) {
+    if (child->IsComment() || !child->HasName()) continue;
+    m_current = child;
+    const char* name = child->GetAttribute("Name");
+    if (!name || !*name) continue;
+    if (child->NameIs("TagData")) {
+      const CPropertyDef* existing = owner.FindDefinitionByName(name);
+      if (existing && !existing->IsCustom()) {
+        Log(kLogError | kLogWithLine, "logImportReservedTag0", name);
+        continue;
+      }
+      CPropertyDef* tag = existing ? owner.GetCustomTag(existing->GetId()) : owner.AddCustomTag(name);
+      if (!tag) continue;
+      if (const char* display = child->GetChildValue("DisplayName"); display && *display)
+        owner.SetCustomTagDisplayName(tag->GetId(), display);
+      if (const char* description = child->GetChildValue("Description"); description && *description)
+        owner.SetCustomTagDescription(*tag, description);
+    } else if (child->NameIs("DialogLayout")) {
+      TagGroup& group = owner.AddTagGroup();
+      SetPacked(group.name, PackedOfUtf8(name).c_str());
+      if (const char* description = child->GetChildValue("Description"); description && *description)
+        SetPacked(group.description, PackedOfUtf8(description).c_str());
+      std::string_view tags = child->GetChildValue("Tags") ? child->GetChildValue("Tags") : "";
+      while (!tags.empty()) {
+        const size_t comma = tags.find(',');
+        std::string tagName(tags.substr(0, comma));
+        tags = comma == std::string_view::npos ? std::string_view() : tags.substr(comma + 1);
+        if (tagName.empty()) continue;
+        const CPropertyDef* tag = owner.FindDefinitionByName(tagName.c_str());
+        if (tag && tag->IsCustom()) group.ids.push_back(tag->GetId());
+        else Log(kLogError | kLogWithLine, "logImportLayoutUnknownTag1", tagName, name);
+      }
+    }
+  }
+}
+
+IRuntimeObject* CDocumentImporter::FindByKey(std::string_view key, int32_t typeCode) {
+  return m_ids.Find(key, [typeCode](IRuntimeObject* object) { return Answers(*object, typeCode); });
+}
+
+void CDocumentImporter::RebuildTableFromIds() {
+  m_tableRebuilt = true;
+  for (void* item : m_pendingObjects) {
+    auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
+    if (!doc) continue;
+    const std::string id = KeyOf(doc->GetId());
+    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.Add(id, doc);
+  }
+}
+
+IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32_t typeCode) {
+  if (GetFormat() == kImportGedcom) {
+    // A place or source cited with details names its record in "_XREF".
+    if (m_current && m_current->firstChild && m_current->firstChild->HasName() &&
+        EqualNoCaseA(m_current->firstChild->name, "_XREF") && m_current->firstChild->value)
+      text = m_current->firstChild->value;
+    if (text.size() > 2 && text.size() < 100 && text.front() == '@') text = text.substr(1, text.size() - 2);
+  }
+  int32_t searchType = typeCode;
+  std::string_view key = text;
+  const size_t stop = text.find_first_of(" :");
+  if (stop != std::string_view::npos && text[stop] == ':' && text.find(' ', stop) == std::string_view::npos) {
+    const std::string className(text.substr(0, std::min(stop, kMaxClassName)));
+    const std::string id(text.substr(stop + 1));
+    CCollection* collection = m_global ? m_global->Collections().FindCollectionByName(className.c_str()) : nullptr;
+    if (!collection) {
+      Log(kLogError | kLogWithLine, "logImportUnknownClass1", className, id);
+      return nullptr;
+    }
+    if (typeCode != kKindAnyDrawObject && typeCode != 0 && collection->GetTypeId() != typeCode) {
+      const char* wanted = CCollectionSet::ElementNameOfType(typeCode);
+      Log(kLogError | kLogWithLine, "logImportClassNotAllowed1",
+          className, wanted ? wanted : "");
+      return nullptr;
+    }
+    searchType = collection->GetTypeId();
+    if (m_flags & kImportHadIds) key = text.substr(stop + 1);
+  }
+  IRuntimeObject* found = FindByKey(key, searchType);
+  if (!found && (m_flags & kImportHadZqIds) && !m_tableRebuilt) {
+    RebuildTableFromIds();
+    found = FindByKey(key, searchType);
+  }
+  if (!found) {
+    const char* element = CCollectionSet::ElementNameOfType(typeCode);
+    const std::string_view className =
+        typeCode == kKindAnyDrawObject ? MessageText("logImportDrawingObject") : std::string_view(element ? element : "");
+    Log(kLogError | kLogWithLine, "logImportObjectNotFound1", className,
+        key);
+  }
+  return found;
+}
+
+IRuntimeObject* CDocumentImporter::FindObjectById(const char* id, int32_t typeCode) {
+  if (!id) return nullptr;
+  const std::string text = PackedTextToNarrow(id);
+  return ResolveObjectRef(text, typeCode);
+}
+
+std::unique_ptr<CGlobal> CDocumentImporter::HandOver() { return std::move(m_global); }
+
+void CDocumentImporter::WriteSummary() {
+  if (m_log) m_log->AppendText(0, Utf8ToU16(std::string(MessageText("logImportSummary")) + "\n"));
+  if (m_global) {
+    // The kinds the tree holds, found in one walk: the other collections
+    // have nothing to count.
+    std::vector<int32_t> present;
+    PtrArray all;
+    m_global->GetAllObjects(all);
+    for (void* item : all) {
+      const int32_t type = static_cast<IRuntimeObject*>(item)->GetTypeCode();
+      if (std::find(present.begin(), present.end(), type) == present.end()) present.push_back(type);
+    }
+    for (CCollection& collection : m_global->Collections()) {
+      const int32_t type = collection.GetTypeId();
+      if (type == kTypeGlobal || type == kTypeZarqMap) continue;
+      if (std::find(present.begin(), present.end(), type) == present.end()) continue;
+      // Links the file did not give were made from the family references.
+      if (type == kTypePedigreeLink && !(m_flags & kImportHadPedigreeLinks)) continue;
+      PtrArray objects;
+      m_global->GetObjectsOfType(objects, type);
+      if (objects.IsEmpty()) continue;
+      const char* name = collection.GetPluralDisplayName();
+      std::string line = "   " + std::to_string(objects.GetCount()) + " " + (name ? name : collection.GetPluralElement());
+      if (type == kTypeFamily && !(m_flags & kImportHadFamilies)) line += MessageText("logImportByDeduction");
+      line += "\n";
+      if (m_log) m_log->AppendText(0, Utf8ToU16(line));
+    }
+  }
+  m_lastMessage.clear();
+  const int32_t errors = m_errors;
+  Log(kLogProgress, "logImportComplete0", std::to_string(errors));
+  m_errors = errors;
+}
+
+std::unique_ptr<CGlobal> LoadDocumentText(const void* bytes, size_t length, LogControl* log, uint32_t flags) {
+  if (!bytes || length < 2) return nullptr;
+  CDocumentImporter importer(log, flags);
+  if (!importer.LoadText(bytes, length)) return nullptr;
+  importer.WriteSummary();
+  return importer.HandOver();
+}
+
+std::unique_ptr<CGlobal> LoadDocumentFile(const char* nativePath, LogControl* log, uint32_t flags) {
+  CDocumentImporter importer(log, flags);
+  if (!importer.LoadFile(nativePath)) return nullptr;
+  importer.WriteSummary();
+  return importer.HandOver();
+}

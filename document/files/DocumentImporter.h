@@ -1,0 +1,143 @@
+#pragma once
+// The document loader: one input (a document package, a document XML text,
+// later a GEDCOM file or a 1.x compound file) becomes a new, complete
+// family-tree data object. The format is detected from the first bytes; the
+// text is parsed into an element tree; pass 1 makes one object per
+// collection element and enters its key (zqID, else ID) in the ID table;
+// pass 2 reads every property by its dotted name, so that references find
+// objects that stand later in the file. Unknown elements with text become
+// custom tags; invalid values and unknown references are logged and the
+// load goes on. What was done is written to a log, each line in the colour
+// of its level, a line equal to the one before left out.
+//
+// One importer is active on a thread at a time; while it loads, references
+// read by property setters are resolved through it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "document/base/DocumentServices.h"
+#include "document/files/ObjectKeyTable.h"
+#include "document/files/PropertyNameCache.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/xml/XmlDocument.h"
+
+class CCollection;
+class CCollectionSet;
+class CGlobal;
+class IObjectContainer;
+class IRuntimeObject;
+class LogControl;
+struct XmlNode;
+
+// The format (low byte of the format and flag word).
+inline constexpr uint32_t kImportFormatMask = 0xFF;
+inline constexpr uint32_t kImportCompoundFile = 1;
+inline constexpr uint32_t kImportPackage = 2;
+inline constexpr uint32_t kImportXmlText = 3;
+inline constexpr uint32_t kImportGedcom = 4;
+// What the file held, and how to load it.
+inline constexpr uint32_t kImportHadIds = 0x100;
+inline constexpr uint32_t kImportHadZqIds = 0x200;
+inline constexpr uint32_t kImportHadFamilies = 0x400;
+inline constexpr uint32_t kImportHadPedigreeLinks = 0x800;
+inline constexpr uint32_t kImportLayoutNeeded = 0x2000;
+inline constexpr uint32_t kImportNoLayout = 0x4000;
+
+// Log levels.
+inline constexpr int32_t kLogInformation = 2;
+inline constexpr int32_t kLogProgress = 3;
+inline constexpr int32_t kLogWarning = 4;
+inline constexpr int32_t kLogError = 5;
+// With a level: the line number of the current element goes in front.
+inline constexpr uint32_t kLogWithLine = 0x80000000;
+
+// Nested elements deeper than this end the load with an error: the readers
+// recurse once per level.
+inline constexpr int32_t kImportMaxDepth = 256;
+
+class CDocumentImporter final : public IObjectLookup {
+ public:
+  // `log` may be null (nothing is written).
+  explicit CDocumentImporter(LogControl* log, uint32_t flags = 0);
+  ~CDocumentImporter() override;
+  CDocumentImporter(const CDocumentImporter&) = delete;
+  CDocumentImporter& operator=(const CDocumentImporter&) = delete;
+
+  // The whole file, then DetectAndParse and BuildObjects.
+  bool LoadFile(const char* nativePath, int32_t codePage = 0);
+  // A text in memory (its bytes as they would stand in a file).
+  bool LoadText(const void* bytes, size_t length, int32_t codePage = 0);
+
+  // The new data object, owned by the caller from now on; null when the
+  // load failed or it was already taken.
+  std::unique_ptr<CGlobal> HandOver();
+
+  uint32_t GetFlags() const noexcept { return m_flags; }
+  uint32_t GetFormat() const noexcept { return m_flags & kImportFormatMask; }
+  int32_t GetErrorCount() const noexcept { return m_errors; }
+  // Writes "[Import Summary]" and the counts of what was made.
+  void WriteSummary();
+
+  // Resolves a reference text: "Class:ID" names the collection, else the
+  // whole text is the key. Null when nothing matches (logged).
+  IRuntimeObject* ResolveObjectRef(std::string_view text, int32_t typeCode);
+
+  // IObjectLookup (property setters while the load runs)
+  IRuntimeObject* FindObjectById(const char* id, int32_t typeCode) override;
+
+  // Writes one line: the text of the message key, its "{0}" and "{1}"
+  // replaced by the arguments.
+  void Log(int32_t level, const char* key, std::string_view arg0 = {}, std::string_view arg1 = {});
+
+ private:
+  bool DetectAndParse(int32_t codePage);
+  bool ParseGedcom(std::string text, int32_t codePage);
+  bool BuildObjects();
+  bool CreateObjects(XmlNode* element, int32_t depth);
+  bool ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
+                      IRuntimeObject& object, int32_t depth);
+  void SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
+                   int32_t propertyId, const char* utf8);
+  void ReadTagDefinitions(CCollection& owner, XmlNode* element);
+  IRuntimeObject* MakePage(XmlNode* element);
+  bool CheckVersion();
+  IRuntimeObject* FindByKey(std::string_view key, int32_t typeCode);
+  void RebuildTableFromIds();
+
+  LogControl* m_log;
+  uint32_t m_flags;
+  int32_t m_errors = 0;
+  XmlDocument m_xml;
+  XmlNode* m_root = nullptr;
+  TextBuffer m_text;
+  std::string m_path;  // the dotted name being read
+  CPropertyNameCache m_names;  // the definitions the element names name
+  const CPropertyNameCache::Slot* m_pathSlot = nullptr;  // the slot of m_path's last element
+  CObjectKeyTable m_ids;
+  bool m_tableRebuilt = false;
+  bool m_firstPageTaken = false;
+  int32_t m_positioned = 0;
+  uint32_t m_signatureCodePage = 0;  // from a byte-order mark
+  std::unordered_map<std::string, std::string> m_notes;  // GEDCOM note records by id  // individuals whose position the file gave
+  std::string m_sourcePath;
+  std::unordered_set<std::u16string> m_pageNames;
+  PtrArray m_pending;  // XmlNode*, in file order
+  PtrArray m_pendingObjects;
+  PtrArray m_created;
+  std::unique_ptr<CGlobal> m_global;
+  XmlNode* m_current = nullptr;
+  std::u16string m_lastMessage;
+  ScopedLoaderLookup* m_lookupScope = nullptr;
+};
+
+// Loads a file (package, document XML) into a new data object, logging to
+// `log`; null on failure.
+std::unique_ptr<CGlobal> LoadDocumentFile(const char* nativePath, LogControl* log, uint32_t flags = 0);
+// The same for a text in memory; a text of 0 or 1 bytes yields null.
+std::unique_ptr<CGlobal> LoadDocumentText(const void* bytes, size_t length, LogControl* log, uint32_t flags = 0);

@@ -1,0 +1,517 @@
+#include "document/files/GedcomExport.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "document/base/DocumentServices.h"
+#include "document/files/DocumentWriter.h"
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/base/ObjectContainer.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/values/PropertyValue.h"
+#include "document/base/RuntimeObject.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/dates/DateValue.h"
+#include "foundation/text/Ansel.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/xml/TagAliases.h"
+#include "objects/families/Family.h"
+#include "objects/individuals/Individual.h"
+#include "objects/families/PedigreeLink.h"
+
+namespace {
+
+constexpr char kProductName[] = "Zarquel";
+constexpr uint32_t kValueTypeDate = 0x207;
+constexpr char kProductFullName[] = "Zarquel - family diagrams that tell the whole story";
+constexpr char kMakerAddress[] = "https://www.zarquel.org/";
+
+// The property forms of the export: the GEDCOM form without the bit that
+// makes missing zqIDs, so that an export never changes the document and
+// references reach the writer, which forms them as cross-references.
+constexpr uint32_t kGetterFlags = kPropFlagsGedcomForm & ~static_cast<uint32_t>(kPropFlagCreateZqId);
+
+std::string UpperAscii(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+void AppendAscii(std::u16string& out, std::string_view text) {
+  for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+}
+
+std::u16string WideOfPacked(const char* packed) {
+  std::u16string wide;
+  if (packed) AppendPackedToWide(wide, packed);
+  return wide;
+}
+
+// One line of the output before it is written: its tag (the element name
+// until the mapping renames it) and value, its attribute lines and its
+// child lines.
+struct Line {
+  std::string tag;
+  std::u16string value;
+  bool renamed = false;  // a record's own mapping chose the tag: the general rules leave it
+  bool crossReference = false;  // the value is cross-references ("@ID@"): its "@" stay single
+  std::vector<std::unique_ptr<Line>> attributes;
+  std::vector<std::unique_ptr<Line>> children;
+
+  Line* Child(std::string_view name) {
+    for (auto& child : children)
+      if (child->tag == name) return child.get();
+    children.push_back(std::make_unique<Line>());
+    children.back()->tag = name;
+    return children.back().get();
+  }
+  Line* Attribute(std::string_view name) {
+    for (auto& attribute : attributes)
+      if (attribute->tag == name) return attribute.get();
+    attributes.push_back(std::make_unique<Line>());
+    attributes.back()->tag = name;
+    return attributes.back().get();
+  }
+  void Rename(const char* newTag) {
+    tag = newTag;
+    renamed = true;
+  }
+};
+
+// The value pieces of one line: a break (CR, LF, CR LF, LF CR) starts a
+// CONT piece; a piece longer than the limit goes on in CONC pieces, cut
+// where no surrogate pair and no doubled "@" is split. Every "@" is doubled.
+struct Piece {
+  bool cont;
+  std::u16string text;
+};
+
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
+  std::vector<Piece> pieces;
+  std::vector<std::u16string> lines(1);
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char16_t c = value[i];
+    if (c == u'\r' || c == u'\n') {
+      const char16_t pair = c == u'\r' ? u'\n' : u'\r';
+      if (i + 1 < value.size() && value[i + 1] == pair) ++i;
+      lines.emplace_back();
+    } else {
+      // Other control characters have no place in a GEDCOM line (readers
+      // take them for blanks): a blank is what they become.
+      lines.back().push_back(c < 0x20 && c != u'\t' ? u' ' : c);
+    }
+  }
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::u16string& line = lines[n];
+    size_t start = 0;
+    do {
+      // As many characters as the limit takes (a doubled "@" counts twice).
+      size_t end = start;
+      int32_t used = 0;
+      while (end < line.size()) {
+        const int32_t width = doubleAt && line[end] == u'@' ? 2 : 1;
+        if (used + width > kGedcomValueLimit) break;
+        used += width;
+        end += end + 1 < line.size() && IsLowSurrogate(line[end + 1]) ? 2 : 1;
+      }
+      if (end < line.size()) {
+        // Readers drop blanks at the ends of lines: a cut is moved back to
+        // where neither side is a blank, when the piece has such a place.
+        size_t cut = end;
+        while (cut > start + 1 && (line[cut - 1] == u' ' || line[cut] == u' ' || IsLowSurrogate(line[cut]))) --cut;
+        if (line[cut - 1] != u' ' && line[cut] != u' ' && !IsLowSurrogate(line[cut])) end = cut;
+      }
+      std::u16string piece;
+      for (size_t i = start; i < end; ++i) {
+        piece.push_back(line[i]);
+        if (doubleAt && line[i] == u'@') piece.push_back(u'@');
+      }
+      pieces.push_back({n > 0 && start == 0, std::move(piece)});
+      start = end;
+    } while (start < line.size());
+  }
+  return pieces;
+}
+
+// The personal name as GEDCOM gives it: the first name, the middle name
+// and a blank when there is one, the last name between slashes. A name
+// without parts keeps its full text.
+void SetGedcomName(Line& name) {
+  const std::u16string* parts[3] = {nullptr, nullptr, nullptr};
+  for (const auto& part : name.children) {
+    if (EqualNoCaseA(part->tag, "First")) parts[0] = &part->value;
+    else if (EqualNoCaseA(part->tag, "Middle")) parts[1] = &part->value;
+    else if (EqualNoCaseA(part->tag, "Last")) parts[2] = &part->value;
+  }
+  if (!parts[0] && !parts[1] && !parts[2]) return;
+  std::u16string text;
+  if (parts[0]) text += *parts[0];
+  text.push_back(u' ');
+  if (parts[1]) {
+    text += *parts[1];
+    text.push_back(u' ');
+  }
+  text.push_back(u'/');
+  if (parts[2]) text += *parts[2];
+  text.push_back(u'/');
+  name.value = std::move(text);
+}
+
+class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWriter {
+ public:
+  explicit GedcomWriter(CGlobal& global) : m_global(global) {}
+
+  void Write(std::u16string& text, uint32_t codePage);
+
+  // IReferenceTextWriter
+  void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) override;
+  // ICrossReferenceWriter
+  void AppendCrossReference(IRuntimeObject& object, const char* id, TextBuffer& packedOut) override;
+
+ private:
+  void AssignIds();
+  const std::u16string& IdOf(IRuntimeObject* object);
+  std::u16string CrossReference(IRuntimeObject* object) { return u"@" + IdOf(object) + u"@"; }
+  void BuildRecord(IRuntimeObject& object, CCollection& collection, Line& record);
+  void MapRecord(IRuntimeObject& object, Line& record);
+  void WriteLine(std::u16string& text, int32_t level, const Line& line);
+  void WriteValueLine(std::u16string& text, int32_t level, std::string_view tag, const std::u16string& value,
+                      bool doubleAt);
+  void WriteLinks(std::u16string& text, IRuntimeObject& object);
+
+  CGlobal& m_global;
+  // IDs of this file: the object's own, or an export-only one.
+  std::unordered_map<IRuntimeObject*, std::u16string> m_ids;
+  std::vector<IRuntimeObject*> m_referenced;  // what the property being read referred to
+  std::unordered_map<IRuntimeObject*, std::vector<CPedigreeLink*>> m_links;  // by individual and by family
+};
+
+void GedcomWriter::AssignIds() {
+  PtrArray all;
+  m_global.GetAllObjects(all);
+  // IDs as readers compare them: ASCII letters case-blind.
+  const auto key = [](std::u16string id) {
+    for (char16_t& c : id)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return id;
+  };
+  std::unordered_set<std::u16string> taken;
+  std::vector<IRuntimeObject*> missing;
+  for (void* item : all) {
+    auto* object = static_cast<IRuntimeObject*>(item);
+    auto* doc = dynamic_cast<CDocObject*>(object);
+    if (!doc) continue;
+    if (auto* link = dynamic_cast<CPedigreeLink*>(object)) {
+      if (link->GetIndividual()) m_links[link->GetIndividual()].push_back(link);
+      if (link->GetFamily()) m_links[link->GetFamily()].push_back(link);
+    }
+    std::u16string id = WideOfPacked(doc->GetId());
+    // A record every other one can name: an object without an ID, or whose
+    // ID an earlier record already carries (a cross-reference names one
+    // record of the whole file), gets one for this file. Only kinds that
+    // carry IDs do; pages, for one, go by their names.
+    if (id.empty() || !taken.insert(key(id)).second) {
+      CCollection* collection = m_global.GetCollection(object->GetTypeCode());
+      if (collection && collection->GetDefinition(kPropId)) missing.push_back(object);
+      continue;
+    }
+    m_ids.emplace(object, std::move(id));
+  }
+  uint32_t next = 1;
+  for (IRuntimeObject* object : missing) {
+    std::u16string id;
+    do {
+      std::string candidate = "X" + std::to_string(next++);
+      while (candidate.size() < 6) candidate.insert(1, "0");
+      id.clear();
+      AppendAscii(id, candidate);
+    } while (!taken.insert(key(id)).second);
+    m_ids.emplace(object, std::move(id));
+  }
+}
+
+const std::u16string& GedcomWriter::IdOf(IRuntimeObject* object) {
+  static const std::u16string kNone;
+  auto found = m_ids.find(object);
+  return found == m_ids.end() ? kNone : found->second;
+}
+
+void GedcomWriter::AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) {
+  (void)query;
+  m_referenced.push_back(&object);
+  const std::u16string& id = IdOf(&object);
+  if (id.empty()) return;
+  TextBuffer packed;
+  SetPackedFromWide(packed, CrossReference(&object).c_str());
+  AppendPacked(packedOut, GetPacked(packed));
+}
+
+void GedcomWriter::AppendCrossReference(IRuntimeObject& object, const char* id, TextBuffer& packedOut) {
+  (void)id;
+  TextBuffer packed;
+  SetPackedFromWide(packed, CrossReference(&object).c_str());
+  AppendPacked(packedOut, GetPacked(packed));
+}
+
+void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, Line& record) {
+  IObjectContainer& container = m_global;
+  PtrArray definitions;
+  collection.ListPersistent(definitions);
+  for (void* item : definitions) {
+    const auto& definition = *static_cast<const CPropertyDef*>(item);
+    // The ID stands in the record's first line; sub-objects (the custom
+    // tag definitions) have no GEDCOM form the importer reads.
+    if (definition.GetId() == kPropId || (definition.GetTypeWord() & kTypeSubObject)) continue;
+    m_referenced.clear();
+    TextBuffer text;
+    container.GetPropertyText(object, definition.GetId(), kGetterFlags, text);
+    const char* packed = GetPacked(text);
+    if (IsPackedTextEmpty(packed)) continue;
+    std::string_view name = definition.GetName();
+    Line* current = &record;
+    for (size_t point; (point = name.find('.')) != std::string_view::npos; name.remove_prefix(point + 1))
+      current = current->Child(name.substr(0, point));
+    Line* line = (definition.GetTypeWord() & kTypeAttribute) ? current->Attribute(name) : current->Child(name);
+    line->value = WideOfPacked(packed);
+    // Dates in the file's one form (capital months), whatever form the
+    // object kept their text in.
+    if (definition.GetValueType() == kValueTypeDate) {
+      DateValue date;
+      if (date.Parse(line->value)) {
+        std::u16string formatted;
+        date.FormatInCalendar(formatted);
+        if (!formatted.empty()) line->value = std::move(formatted);
+      }
+    }
+    line->crossReference = definition.IsReference() && !m_referenced.empty();
+    // A place is cited by its name, its record named by a cross-reference
+    // below it.
+    if (!definition.IsList() && definition.GetReferencedKind() == kTypePlace && m_referenced.size() == 1) {
+      IRuntimeObject* place = m_referenced.front();
+      TextBuffer name;
+      if (CCollection* places = m_global.GetCollection(kTypePlace)) {
+        const int32_t nameId = places->GetPropertyIdByName("Name");
+        if (nameId > 0) container.GetPropertyText(*place, nameId, kGetterFlags, name);
+      }
+      line->value = WideOfPacked(GetPacked(name));
+      line->crossReference = false;
+      Line* xref = line->Child("_XREF");
+      xref->value = CrossReference(place);
+      xref->renamed = true;
+      xref->crossReference = true;
+    }
+  }
+  m_referenced.clear();
+}
+
+// The renaming of step by step: the record's own tables first, then the
+// names every level shares, then upper case for the rest.
+void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
+  const int32_t type = object.GetTypeCode();
+  if (type == kTypeIndividual) {
+    auto* individual = dynamic_cast<CIndividual*>(&object);
+    if (individual && !individual->IsHolder()) {
+      // A further appearance: its own element names, upper-cased.
+      record.Rename("_INDI");
+    } else {
+      record.Rename("INDI");
+      for (auto& child : record.children) {
+        const char* event = GedcomTagFromName(child->tag.c_str(), kGedcomEventTags);
+        if (event != child->tag.c_str()) {
+          child->Rename(event);
+        } else if (EqualNoCaseA(child->tag, "Name")) {
+          SetGedcomName(*child);
+          for (auto& part : child->children) {
+            const char* tag = GedcomTagFromName(part->tag.c_str(), kGedcomNameTags);
+            if (tag != part->tag.c_str()) part->Rename(tag);
+          }
+        } else if (EqualNoCaseA(child->tag, "Gender")) {
+          // The gender's key: "M" and "F" are the sexes GEDCOM knows.
+          const int32_t gender = individual ? individual->GetGender() : 0;
+          if (gender == kGenderMale) child->value = u"M";
+          else if (gender == kGenderFemale) child->value = u"F";
+          if (!child->value.empty() && (child->value[0] == u'M' || child->value[0] == u'F')) child->Rename("SEX");
+        }
+      }
+    }
+  } else if (type == kTypeFamily) {
+    record.Rename("FAM");
+    for (auto& child : record.children) {
+      if (EqualNoCaseA(child->tag, "marriage")) {
+        child->Rename("MARR");
+        // The religious ceremony's details belong to the marriage itself.
+        std::vector<std::unique_ptr<Line>> merged;
+        for (auto& detail : child->children) {
+          if (EqualNoCaseA(detail->tag, "religious")) {
+            for (auto& inner : detail->children) merged.push_back(std::move(inner));
+          } else {
+            merged.push_back(std::move(detail));
+          }
+        }
+        child->children = std::move(merged);
+      } else if (EqualNoCaseA(child->tag, "divorce")) {
+        child->Rename("DIV");
+      }
+    }
+  } else if (type == kTypeSourceCitation) {
+    record.Rename("SOUR");
+  }
+}
+
+void GedcomWriter::WriteValueLine(std::u16string& text, int32_t level, std::string_view tag,
+                                  const std::u16string& value, bool doubleAt) {
+  const std::vector<Piece> pieces = SplitValue(value, doubleAt);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const int32_t at = i == 0 ? level : level + 1;
+    AppendAscii(text, std::to_string(at));
+    text.push_back(u' ');
+    if (i == 0) AppendAscii(text, tag);
+    else AppendAscii(text, pieces[i].cont ? "CONT" : "CONC");
+    text.push_back(u' ');
+    text += pieces[i].text;
+    text += u"\r\n";
+  }
+}
+
+void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& line) {
+  std::string tag = line.tag;
+  if (!line.renamed) {
+    if (EqualNoCaseA(tag, "Place")) tag = "PLAC";
+    else if (EqualNoCaseA(tag, "Comment")) tag = "NOTE";
+    else if (EqualNoCaseA(tag, "Title")) tag = "TITL";
+  }
+  WriteValueLine(text, level, UpperAscii(tag), line.value, !line.crossReference);
+  for (const auto& attribute : line.attributes) WriteLine(text, level + 1, *attribute);
+  for (const auto& child : line.children) WriteLine(text, level + 1, *child);
+}
+
+void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object) {
+  auto found = m_links.find(&object);
+  if (found == m_links.end()) return;
+  const auto line = [&](const char* tag, IRuntimeObject* target) {
+    if (!target) return;
+    text += u"1 ";
+    AppendAscii(text, tag);
+    text.push_back(u' ');
+    text += CrossReference(target);
+    text += u"\r\n";
+  };
+  const int32_t type = object.GetTypeCode();
+  if (type == kTypeIndividual) {
+    for (CPedigreeLink* link : found->second)
+      if (link->GetIndividual() == &object) line(link->IsParentLink() ? "FAMS" : "FAMC", link->GetFamily());
+  } else if (type == kTypeFamily) {
+    for (CPedigreeLink* link : found->second) {
+      if (link->GetFamily() != &object || !link->IsParentLink()) continue;
+      auto* parent = dynamic_cast<CIndividual*>(link->GetIndividual());
+      if (parent) line(parent->GetGender() == kGenderMale ? "HUSB" : "WIFE", parent);
+    }
+    for (CPedigreeLink* link : found->second) {
+      if (link->GetFamily() != &object || link->IsParentLink()) continue;
+      if (auto* child = dynamic_cast<CIndividual*>(link->GetIndividual())) line("CHIL", child);
+    }
+  }
+}
+
+void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
+  AssignIds();
+  ScopedReferenceTextWriter references(this);
+  ScopedCrossReferenceWriter crossReferences(this);
+  DateValue today;
+  today.SetToday();
+  std::u16string date;
+  today.FormatInCalendar(date);
+  const auto header = [&](const char* line, std::u16string_view value) {
+    AppendAscii(text, line);
+    text += value;
+    text += u"\r\n";
+  };
+  std::u16string name, address, charset;
+  AppendAscii(name, kProductFullName);
+  AppendAscii(address, kMakerAddress);
+  AppendAscii(charset, GedcomCharsetName(codePage));
+  text += u"0 HEAD\r\n1 SOUR ";
+  AppendAscii(text, kProductName);
+  text += u"\r\n";
+  header("2 NAME ", name);
+  header("2 VERS ", u"3.0.0.7");
+  header("2 CORP ", u"Zarquel");
+  header("2 ADDR ", address);
+  header("1 DATE ", date);
+  header("1 CHAR ", charset);
+  text += u"1 GEDC\r\n2 VERS 5.5\r\n2 FORM LINAGE-LINKED\r\n";
+
+  IObjectContainer& container = m_global;
+  for (CCollection& collection : m_global.Collections()) {
+    PtrArray objects;
+    container.GetObjectsOfKind(objects, collection.GetTypeId());
+    for (void* item : objects) {
+      auto* object = static_cast<IRuntimeObject*>(item);
+      if (!object) continue;
+      Line record;
+      record.tag = collection.GetSingularElement();
+      BuildRecord(*object, collection, record);
+      MapRecord(*object, record);
+      const std::u16string& id = IdOf(object);
+      const bool hasId = !id.empty() && dynamic_cast<CDocObject*>(object) != nullptr &&
+                         object->GetTypeCode() != kTypeGlobal;
+      if (!hasId) {
+        // Like any line: upper case, comments and titles by their tags.
+        WriteLine(text, 0, record);
+        WriteLinks(text, *object);
+        continue;
+      }
+      text += u"0 @";
+      text += id;
+      text += u"@ ";
+      AppendAscii(text, record.tag == "PLAC" || EqualNoCaseA(record.tag, "Place") ? "PLAC" : record.tag);
+      text += u"\r\n";
+      for (const auto& attribute : record.attributes) WriteLine(text, 1, *attribute);
+      for (const auto& child : record.children) WriteLine(text, 1, *child);
+      WriteLinks(text, *object);
+    }
+  }
+  text += u"0 TRLR\r\n";
+}
+
+}  // namespace
+
+std::string GedcomCharsetName(uint32_t codePage) {
+  if (codePage == kCodePageAnsel) return "ANSEL";
+  if (codePage == 1252) return "ANSI";
+  return CodePageName(codePage == 0 ? 65001 : codePage);
+}
+
+uint32_t WriteGedcom(CGlobal& global, TextBuffer& out, uint32_t mode, bool ansel) {
+  uint32_t codePage = mode & kWriteCodePageMask;
+  if (codePage == 0) codePage = 65001;
+  // ANSEL asked for with another code page would convert bytes of that code
+  // page as if they were Windows-1252: ANSEL is the code page then.
+  if (ansel) codePage = kCodePageAnsel;
+  DateSettings saved;
+  UseFixedDateSettings(saved, true);
+  std::u16string text;
+  {
+    GedcomWriter writer(global);
+    writer.Write(text, codePage);
+  }
+  SetDateSettings(saved);
+  out.Clear();
+  out.Assign(text.data(), static_cast<int32_t>(text.size() * sizeof(char16_t)));
+  const uint32_t target = codePage == kCodePageAnsel ? 1252 : codePage;
+  const uint32_t result = ConvertTextToCodePage(out, target | (mode & kWriteByteOrderMark));
+  if (codePage == kCodePageAnsel) AnsiToAnsel(out);
+  return result;
+}

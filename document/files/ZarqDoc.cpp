@@ -1,0 +1,481 @@
+#include "document/files/ZarqDoc.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/base/ObjectFactory.h"
+#include "document/pages/ZarqMap.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
+#include "foundation/storage/FileUtils.h"
+#include "foundation/storage/ObjectArchive.h"
+#include "foundation/storage/ZipPackage.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
+#include "platform/CompoundFile.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/FileReplace.h"
+
+namespace {
+
+// The message of the key with its arguments, as one line of the log.
+void WriteLine(LogControl* log, int32_t kind, const char* key, const std::string& arg0 = {},
+               const std::string& arg1 = {}) {
+  if (!log) return;
+  const char* text = GetDictionaryText("Messages", key);
+  std::string line = text ? text : key;
+  if (const size_t at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, arg0);
+  if (const size_t at = line.find("{1}"); at != std::string::npos) line.replace(at, 3, arg1);
+  log->AppendText(LogColourOfKind(kind), Utf8ToU16(line + "\n"));
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+CZarqDoc::SaveStepHook g_saveHook = nullptr;
+void* g_saveHookContext = nullptr;
+
+bool SaveStepReached(CZarqDoc::SaveStep step) { return !g_saveHook || g_saveHook(step, g_saveHookContext); }
+
+bool g_stoppedBeforeMove = false;
+bool BeforeMove(const char*, const char*, void*) {
+  g_stoppedBeforeMove = !SaveStepReached(CZarqDoc::SaveStep::kBeforeMove);
+  return !g_stoppedBeforeMove;
+}
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The first bytes of a file (fewer when it is shorter); empty when it
+// cannot be read.
+std::string FirstBytes(const char* nativePath, size_t n) {
+  fileio::FileHandle file;
+  if (fileio::OpenForReading(nativePath, file) != err::Success) return {};
+  std::string out(n, '\0');
+  size_t got = 0;
+  if (fileio::ReadAt(file, 0, out.data(), n, got) != err::Success) return {};
+  out.resize(got);
+  return out;
+}
+
+// False for a file its owner marked read-only (or that vanished).
+bool IsWritableFile(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR);
+}
+
+// The largest document stream taken from a compound file.
+constexpr uint64_t kMaxContents = uint64_t{1} << 30;
+
+}  // namespace
+
+void CZarqDoc::SetSaveStepHookForTests(SaveStepHook hook, void* context) {
+  g_saveHook = hook;
+  g_saveHookContext = context;
+}
+
+CZarqDoc::CZarqDoc(LogControl* log)
+    : m_log(log), m_global(std::make_unique<CGlobal>()), m_viewSettings(std::make_unique<CViewSettings>()) {}
+
+CZarqDoc::~CZarqDoc() = default;
+
+void CZarqDoc::SetGlobal(std::unique_ptr<CGlobal> global) {
+  m_global = global ? std::move(global) : std::make_unique<CGlobal>();
+  // An older document keeps its view state among the tree's objects.
+  if (IRuntimeObject* carried = m_global->TakeViewSettings()) {
+    std::unique_ptr<IRuntimeObject> owned(carried);
+    if (auto* settings = dynamic_cast<CViewSettings*>(carried)) m_viewSettings->CopyFrom(*settings);
+  }
+}
+
+void CZarqDoc::SetPath(const char* nativePath) {
+  m_path = nativePath ? nativePath : "";
+  m_baseFolder = FolderOf(m_path);
+}
+
+std::string CZarqDoc::GetFileName() const {
+  const size_t slash = m_path.find_last_of('/');
+  return slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+}
+
+std::string CZarqDoc::GetFileTitle() const {
+  std::string name = GetFileName();
+  const size_t point = name.find_last_of('.');
+  if (point != std::string::npos && point > 0) name.resize(point);
+  return name;
+}
+
+std::string CZarqDoc::GetTitle() const { return m_global->GetPropertyText(CGlobal::kPropTitle).ToUtf8(); }
+
+std::string CZarqDoc::GetDescription() const {
+  return m_global->GetPropertyText(CGlobal::kPropDescription).ToUtf8();
+}
+
+std::string CZarqDoc::GetTitleText(std::string_view pageName) const {
+  std::string title = GetFileTitle();
+  if (IsModified()) title += " *";
+  if (!pageName.empty()) {
+    title += " @ ";
+    title += pageName;
+  }
+  // Cut at 200 characters, never inside one.
+  constexpr size_t kMost = 200;
+  size_t count = 0;
+  for (size_t i = 0; i < title.size(); ++i) {
+    if ((static_cast<unsigned char>(title[i]) & 0xC0) == 0x80) continue;
+    if (++count > kMost) {
+      title.resize(i);
+      break;
+    }
+  }
+  return title;
+}
+
+HRESULT CZarqDoc::ResolvePageArgument(const Variant& argument, int32_t& page) const {
+  page = 0;
+  const Variant& value = argument.Dereferenced();
+  CZarqMapList& pages = m_global->Pages();
+  int64_t index = 0;
+  if (value.IsIntegerType()) {
+    index = value.IntegerValue();
+  } else if (value.Type() == VT_R4 || value.Type() == VT_R8) {
+    const double real = value.RealValue();
+    if (!(real >= 0 && real < 2147483648.0) || real != static_cast<double>(static_cast<int64_t>(real))) {
+      return DISP_E_BADINDEX;
+    }
+    index = static_cast<int64_t>(real);
+  } else if (value.Type() == VT_BSTR) {
+    // A name no page has is a missing page, not the first one.
+    index = -1;
+    for (int32_t i = 0; i < pages.GetCount(); ++i) {
+      const CZarqMap* map = pages.GetPageOrNull(i);
+      if (map && map->GetPageNameWide() == value.TextValue().View()) {
+        index = i;
+        break;
+      }
+    }
+  } else if (value.Type() == VT_DISPATCH) {
+    index = -1;
+    for (int32_t i = 0; i < pages.GetCount(); ++i) {
+      if (static_cast<const void*>(pages.GetPageOrNull(i)) == value.ObjectValue()) {
+        index = i;
+        break;
+      }
+    }
+  }
+  if (index < 0 || index >= pages.GetCount()) return DISP_E_BADINDEX;
+  page = static_cast<int32_t>(index);
+  return S_OK;
+}
+
+bool CZarqDoc::OpenDocument(const char* nativePath) {
+  if (!nativePath || !*nativePath) return false;
+  WriteLine(m_log, 0, "logDocumentOpening0", nativePath);
+  // A name starting with ':' is a document of the online storage, never a
+  // file on this disk.
+  if (nativePath[0] == ':') {
+    WriteLine(m_log, 5, "logDocumentOnlineUnavailable0", nativePath + 1);
+    return false;
+  }
+  const std::string head = FirstBytes(nativePath, sizeof compound::kSignature);
+  if (compound::HasSignature(head.data(), head.size())) return OpenCompoundFile(nativePath);
+  return OpenWithLoader(nativePath);
+}
+
+bool CZarqDoc::OpenWithLoader(const char* nativePath) {
+  CDocumentImporter importer(m_log);
+  if (!importer.LoadFile(nativePath)) return false;
+  importer.WriteSummary();
+  std::unique_ptr<CGlobal> loaded = importer.HandOver();
+  if (!loaded) return false;
+  SetPath(nativePath);
+  SetFlag(kFlagReadOnly, !IsWritableFile(m_path));
+  SetGlobal(std::move(loaded));
+  switch (importer.GetFormat()) {
+    case kImportXmlText: m_sourceFormat = kSourceXmlText; break;
+    case kImportGedcom: m_sourceFormat = kSourceGedcom; break;
+    default: m_sourceFormat = kSourceNative; break;
+  }
+  SetModified(false);
+  return true;
+}
+
+bool CZarqDoc::OpenCompoundFile(const char* nativePath) {
+  auto refuse = [&](const char* reasonKey) {
+    const char* reason = GetDictionaryText("Messages", reasonKey);
+    WriteLine(m_log, 5, "msgStorageUnableToRead1", nativePath, reason ? reason : reasonKey);
+    return false;
+  };
+  compound::Reader reader;
+  if (const uint32_t error = reader.OpenFile(nativePath)) {
+    if (error == err::InvalidData) return refuse("msgStorageCorruptedData");
+    WriteLine(m_log, 5, "msgFileErrorRead0", nativePath);
+    return false;
+  }
+  std::vector<uint8_t> contents;
+  if (reader.ReadStream(kContentsStream, contents, kMaxContents) != err::Success || contents.size() < 2) {
+    return refuse("msgStorageCorruptedData");
+  }
+  // The first byte is the document's state, the rest one object archive.
+  CObjectArchive archive;
+  archive.SetFileName(nativePath);
+  archive.SetObjectFactory(&CreateObjectByType);
+  PtrArray* loaded = archive.LoadGraphFromBlock(contents.data() + 1, contents.size() - 1);
+  if (!loaded) {
+    const uint8_t* header = contents.data() + 1;
+    const bool oldHeader = contents.size() >= 9 && header[4] == 0 && header[5] == 0 && header[6] == 1 && header[7] == 0;
+    if (archive.GetLastError() == CStorageException::kWrongVersion && oldHeader) {
+      // A 1.x document whose records this version cannot read byte for
+      // byte: refused, never guessed.
+      WriteLine(m_log, 5, "logDocumentVersion1Unreadable0", nativePath);
+      return false;
+    }
+    if (archive.GetLastError() == CStorageException::kWrongVersion) {
+      // Written by a build that knows more: the document XML saved beside it
+      // is opened instead.
+      WriteLine(m_log, 4, "logDocumentUnknownData0", nativePath);
+      WriteLine(m_log, 4, "logDocumentUnknownDataHint");
+      std::string sibling = nativePath;
+      const size_t point = sibling.find_last_of('.');
+      if (point != std::string::npos && sibling.find('/', point) == std::string::npos) sibling.resize(point);
+      sibling += ".xml";
+      if (sibling == nativePath || FirstBytes(sibling.c_str(), 1).empty()) return false;
+      return OpenWithLoader(sibling.c_str());
+    }
+    return refuse("msgStorageCorruptedData");
+  }
+  const bool version1 = archive.IsOldFormat();
+  // The view settings are the document's, never the tree's.
+  std::unique_ptr<CViewSettings> settings;
+  for (int32_t i = 0; i < loaded->GetCount(); ++i) {
+    auto* object = static_cast<IArchiveObject*>(loaded->GetAt(i));
+    if (object && object->GetTypeCode() == kTypeDocumentSettings && !settings) {
+      settings.reset(dynamic_cast<CViewSettings*>(object));
+      if (settings) loaded->RemoveAt(i);
+      break;
+    }
+  }
+  std::unique_ptr<CGlobal> global = TakeLoadedDataObject(*loaded);
+  if (!global) return refuse("msgStorageCorruptedData");
+  if (version1) WriteLine(m_log, 2, "logDocumentVersion1Converting0", nativePath);
+  global->ForceUpdateReferences();
+  // Hidden emotional relationships keep that state in their own flags.
+  SetPath(nativePath);
+  SetFlag(kFlagReadOnly, !IsWritableFile(m_path));
+  SetGlobal(std::move(global));
+  if (settings) m_viewSettings->CopyFrom(*settings);
+  m_sourceFormat = version1 ? kSourceVersion1 : kSourceNative;
+  SetModified(false);
+  return true;
+}
+
+bool CZarqDoc::BuildCompoundFile(bool version1, std::string& out) {
+  CGlobal& global = *m_global;
+  global.CompactLists();
+  global.ClearScratchWords();
+  // The view state goes with the tree; only selected objects of this tree
+  // are kept, and the older form keeps no selection.
+  CViewSettings settings;
+  ViewState state;
+  m_viewSettings->Apply(state, &global.DrawnObjects());
+  settings.Capture(state);
+  if (version1) settings.ClearSelection();
+  CObjectArchive archive;
+  if (version1) archive.SetFormatVersion(kArchiveFormatOld);
+  archive.AddRoot(&settings);
+  archive.AddRoot(&global);
+  for (void* item : global.DrawnObjects()) archive.AddRoot(static_cast<IArchiveObject*>(item));
+  // The older form is stored plain: neither compressed nor scrambled.
+  const uint8_t* block = archive.SaveGraphToBlock(!version1);
+  if (!block) return false;
+  std::string contents(1, '\0');
+  contents.append(reinterpret_cast<const char*>(block), static_cast<size_t>(archive.GetSize()));
+  std::vector<uint8_t> file;
+  if (compound::Write({{kContentsStream, contents.data(), contents.size()}}, file) != err::Success) return false;
+  out.assign(file.begin(), file.end());
+  return true;
+}
+
+void CZarqDoc::MakeVersion1Backup() {
+  const std::string backup = m_baseFolder + kVersion1Backup;
+  if (fileio::GetPathKind(backup.c_str()) != fileio::PathKind::Missing) return;
+  WriteLine(m_log, 2, "logDocumentBackupCreating0", backup);
+  const uint32_t error = fileio::CopyFileExclusive(m_path.c_str(), backup.c_str(), 0444);
+  if (error && error != err::AlreadyExists) {
+    WriteLine(m_log, 5, "logDocumentBackupFailed1", m_path, backup);
+    WriteLine(m_log, 5, "logDocumentErrorText0", err::DescribeError(error));
+  }
+}
+
+bool CZarqDoc::WriteTarget(const std::string& target, const std::string& bytes) {
+  g_stoppedBeforeMove = false;
+  if (g_saveHook) fileio::SetReplaceHookForTests(&BeforeMove, nullptr);
+  m_lastSaveError = WriteFileBytes(target.c_str(), bytes.data(), bytes.size());
+  if (g_saveHook) fileio::SetReplaceHookForTests(nullptr, nullptr);
+  if (g_stoppedBeforeMove) m_lastSaveError = err::Cancelled;
+  if (m_lastSaveError) {
+    WriteLine(m_log, 5, "msgFileErrorWrite0", target);
+    WriteLine(m_log, 5, "logDocumentErrorText0", err::DescribeError(m_lastSaveError));
+    return false;
+  }
+  return true;
+}
+
+bool CZarqDoc::SaveDocument(const char* nativePath) {
+  m_lastSaveError = 0;
+  m_needsNewName = false;
+  std::string target = nativePath && *nativePath ? nativePath : "";
+  if (target.empty()) {
+    // An imported text keeps its own format: the package needs a new name.
+    if (m_sourceFormat == kSourceXmlText || m_sourceFormat == kSourceGedcom || m_path.empty()) {
+      m_needsNewName = true;
+      return false;
+    }
+    target = m_path;
+  }
+  const int64_t started = NowNs();
+  // A 1.x file is kept as it was before the first save replaces it.
+  if (m_sourceFormat == kSourceVersion1 && !m_path.empty()) MakeVersion1Backup();
+  auto abandoned = [this]() {
+    m_lastSaveError = err::Cancelled;
+    return false;
+  };
+  if (!SaveStepReached(SaveStep::kBackupMade)) return abandoned();
+  // The move would replace a file its owner marked read-only.
+  struct stat info{};
+  if (stat(target.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR)) {
+    m_lastSaveError = err::AccessDenied;
+    WriteLine(m_log, 5, "msgFileErrorWrite0", target);
+    return false;
+  }
+  std::string bytes;
+  if (m_global->GetOptions() & kOptionFastSave) {
+    if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
+    if (!BuildCompoundFile(false, bytes)) {
+      m_lastSaveError = err::InvalidData;
+      WriteLine(m_log, 5, "msgFileErrorWrite0", target);
+      return false;
+    }
+  } else {
+    m_flags |= kFlagSaving;
+    TextBuffer xml;
+    const bool written = m_global->WriteXml(xml);
+    m_flags &= ~kFlagSaving;
+    if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
+    TextBuffer package;
+    if (!written || !MakeDocumentPackage(package, xml)) {
+      m_lastSaveError = 29;
+      WriteLine(m_log, 5, "msgFileErrorWrite0", target);
+      return false;
+    }
+    bytes.assign(package.CStr(), static_cast<size_t>(package.GetLength()));
+  }
+  if (!SaveStepReached(SaveStep::kFileBuilt)) return abandoned();
+  // A temporary file beside the target, flushed, then moved over it.
+  if (!WriteTarget(target, bytes)) return false;
+  // What saves of this file interrupted earlier left beside it goes now.
+  fileio::RemoveInterruptedReplacements(target.c_str(), started);
+  SetPath(target.c_str());
+  m_sourceFormat = kSourceNative;
+  m_flags &= ~kFlagReadOnly;
+  SetModified(false);
+  return true;
+}
+
+bool CZarqDoc::SaveVersion1Copy(const char* nativePath) {
+  if (!nativePath || !*nativePath) return false;
+  // The 1.x record of an individual is not known well enough to be read
+  // back, so a copy holding one would be a file nobody can open.
+  for (void* item : m_global->DrawnObjects()) {
+    if (static_cast<IArchiveObject*>(item)->GetTypeCode() == kTypeIndividual) {
+      m_lastSaveError = err::NotSupported;
+      WriteLine(m_log, 5, "logDocumentVersion1Individuals0", nativePath);
+      return false;
+    }
+  }
+  const uint32_t previous = m_sourceFormat;
+  m_sourceFormat = kSourceVersion1Save;
+  std::string bytes;
+  const bool built = BuildCompoundFile(true, bytes);
+  m_sourceFormat = previous;
+  if (!built) {
+    m_lastSaveError = err::InvalidData;
+    WriteLine(m_log, 5, "msgFileErrorWrite0", nativePath);
+    return false;
+  }
+  return WriteTarget(nativePath, bytes);
+}
+
+bool CZarqDoc::FileSave() {
+  m_needsNewName = false;
+  m_flags = (m_flags & ~kFlagXmlTaken) | kFlagSaving;
+  FireEventNoArgs(m_events, kEventSaving);
+  const bool taken = (m_flags & kFlagXmlTaken) != 0;
+  m_flags &= ~(kFlagXmlTaken | kFlagSaving);
+  if (taken) {
+    // Scripts rely on this; the log says why the file did not change.
+    WriteLine(m_log, 2, "logDocumentSavedByScript");
+    return true;
+  }
+  // A vanished or read-only file is saved under a name the user gives.
+  if (m_path.empty() || !IsWritableFile(m_path)) {
+    m_needsNewName = true;
+    return false;
+  }
+  return SaveDocument(nullptr);
+}
+
+void CZarqDoc::CloseDocument() {
+  FireEventNoArgs(m_events, kEventClosing);
+  SetGlobal(nullptr);
+  SetPath(nullptr);
+  m_viewSettings = std::make_unique<CViewSettings>();
+  m_sourceFormat = kSourceNative;
+  m_modified = false;
+}
+
+bool CZarqDoc::IsModified() const { return m_modified || m_global->History().IsModifiedSinceSave(); }
+
+void CZarqDoc::SetModified(bool modified) {
+  m_modified = modified;
+  if (!modified) m_global->History().MarkSaved();
+}
+
+std::u16string CZarqDoc::GetTextXml() {
+  if (m_flags & kFlagInvisible) return {};
+  m_flags |= kFlagXmlTaken;
+  m_global->UpdateReferences();
+  TextBuffer out;
+  WriteDocument(*m_global, out, 1200);
+  // A script that takes the text while the document saves has saved it.
+  if (m_flags & kFlagSaving) SetModified(false);
+  return std::u16string(reinterpret_cast<const char16_t*>(out.CStr()), static_cast<size_t>(out.GetLength()) / 2);
+}
+
+bool CZarqDoc::SetTextXml(std::u16string_view text) {
+  if (m_flags & kFlagInvisible) return false;
+  // The loader decides the encoding by the byte-order mark alone.
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  std::unique_ptr<CGlobal> loaded = LoadDocumentText(bytes.data(), bytes.size(), m_log);
+  if (!loaded) return false;
+  SetGlobal(std::move(loaded));
+  SetModified(false);
+  return true;
+}

@@ -1,0 +1,207 @@
+#include "objects/annotations/Symbols.h"
+
+#include <algorithm>
+
+#include "document/pages/GridGeometry.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/values/PropertyValue.h"
+#include "foundation/drawing/PenBrushCache.h"
+#include "foundation/drawing/SymbolSize.h"
+#include "foundation/services/EnumTables.h"
+#include "foundation/storage/ObjectArchive.h"
+#include "foundation/text/PackedText.h"
+
+namespace S = Props::Secret;
+namespace Y = Props::SpecialSymbol;
+
+namespace {
+
+bool Near(POINT p, int32_t x, int32_t y) { return std::abs(p.x - x) <= 4 && std::abs(p.y - y) <= 4; }
+
+void AppendToolTip(TextBuffer& out, const char* head, const char* comment) {
+  AppendPackedUtf8(out, head);
+  AppendPackedUtf8(out, ": ");
+  if (comment) AppendPacked(out, comment);
+}
+
+uint32_t SetComment(TextBuffer& comment, const PropertyValue& value) {
+  const PropertyText t = value.ToText();
+  comment.AssignString(t.GetOrEmpty());
+  return kPropOk;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The secret
+
+CSecret::CSecret() { SetZOrder(170); }
+
+SecretTriangle CSecret::GetTriangle(int32_t s) const noexcept {
+  const int32_t x = m_position.x, y = m_position.y;
+  return {{x, y - s / 2}, {x - s / 2, y + s / 4}, {x + s / 2, y + s / 4}};
+}
+
+int32_t CSecret::HitSize() const noexcept { return std::max(SymbolSizeFromCode(GetSizeCode()), kSecretMinimumHitSize); }
+
+uint32_t CSecret::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
+  switch (id) {
+    case S::kColor: value.SetColor(m_color); return kPropOk;
+    case S::kComment: value.SetText(m_comment.CStr()); return kPropOk;
+    case kPropName:
+    case kPropComment: value.Clear(); return kPropOk;
+    case kPropDataLevel: value.SetInteger(IsPackedTextEmpty(m_comment.CStr()) ? 0 : 1); return kPropOk;
+    default: return CNodeObject::GetProperty(id, value, flags);
+  }
+}
+
+uint32_t CSecret::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {
+  switch (id) {
+    case S::kColor: return value.ToColorOrZero(m_color);
+    case S::kComment: return SetComment(m_comment, value);
+    default: return CNodeObject::SetProperty(id, value, flags);
+  }
+}
+
+void CSecret::Serialize(CObjectArchive& archive) {
+  CNodeObject::Serialize(archive);
+  archive.TransferInt32(m_extra);
+  TransferColor(archive, m_color);
+  archive.TransferText(m_comment);
+}
+
+void CSecret::UpdateLayout(CDrawContext&) {
+  if (HasFlags(kDrawBoundsValid)) return;
+  const int32_t s = HitSize();
+  const int32_t x = m_position.x, y = m_position.y;
+  m_bounds = HandleRect(RECT{x - s / 2, y - s / 2, x + s / 2, y + s / 4});
+  m_flags |= kDrawGeometryValid;
+}
+
+void CSecret::Draw(CDrawContext& context) {
+  IDrawDevice* dc = context.Device();
+  if (!dc) return;
+  const SecretTriangle t = GetTriangle(SymbolSizeFromCode(GetSizeCode()));
+  ScopedBrush brush(*dc, GetCachedBrush(m_color));
+  ScopedPen pen(*dc, GetPenForStyle(m_color, 3));
+  const POINT corners[3] = {t.apex, t.left, t.right};
+  dc->Polygon(corners, 3);
+}
+
+int32_t CSecret::HitTestRect(const RECT& rect) {
+  const RECT& b = m_bounds;
+  if (b.right <= rect.left || b.left >= rect.right || b.bottom <= rect.top || b.top >= rect.bottom) return kRectOutside;
+  if (b.left >= rect.left && b.right <= rect.right && b.top >= rect.top && b.bottom <= rect.bottom)
+    return kRectWhollyInside;
+  return kRectPartly;
+}
+
+int32_t CSecret::HitTestPoint(int32_t x, int32_t y, uint32_t) {
+  const RECT& b = m_bounds;
+  if (x < b.left || x >= b.right || y < b.top || y >= b.bottom) return kHitNone;
+  const SecretTriangle t = GetTriangle(HitSize());
+  if (Near(t.apex, x, y)) return kSecretHitApex;
+  if (Near(t.left, x, y)) return kSecretHitLeft;
+  if (Near(t.right, x, y)) return kSecretHitRight;
+  return (y >= t.apex.y && y <= t.left.y) ? kHitBody : kHitNone;
+}
+
+bool CSecret::GetHandlePoint(POINT& out, int32_t handle) {
+  if (handle == -1) {
+    out = m_position;
+    return true;
+  }
+  out = {0, 0};
+  return false;
+}
+
+void CSecret::DrawSelection(IDrawDevice& dc) {
+  const SecretTriangle t = GetTriangle(HitSize());
+  const HBRUSH brush = GetCachedBrush(0x800000);
+  for (POINT c : {t.apex, t.left, t.right}) dc.FillRect(RECT{c.x - 4, c.y - 4, c.x + 5, c.y + 5}, brush);
+}
+
+void CSecret::GetToolTipText(TextBuffer& packedOut, void*, int32_t, int32_t) {
+  if (!IsPackedTextEmpty(m_comment.CStr())) AppendPacked(packedOut, m_comment.CStr());
+}
+
+// ---------------------------------------------------------------------------
+// The special symbol
+
+CSpecialSymbol::CSpecialSymbol(int32_t symbol) : m_symbol(symbol) { SetZOrder(170); }
+
+uint32_t CSpecialSymbol::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
+  switch (id) {
+    case Y::kSymbol: value.SetEnumWithTable(m_symbol, Enums::Immigration); return kPropOk;
+    case Y::kColor: value.SetColor(m_color); return kPropOk;
+    case Y::kComment: value.SetText(m_comment.CStr()); return kPropOk;
+    case kPropName:
+    case kPropComment: value.Clear(); return kPropOk;
+    case kPropDataLevel: value.SetInteger(IsPackedTextEmpty(m_comment.CStr()) ? 0 : 1); return kPropOk;
+    default: return CNodeObject::GetProperty(id, value, flags);
+  }
+}
+
+uint32_t CSpecialSymbol::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {
+  switch (id) {
+    case Y::kSymbol: {
+      if (value.IsEmpty()) return kPropOk;
+      // Only the table's rows have a drawing: anything else is refused so
+      // that a stored value always reads back as one of them.
+      const int32_t n = EnumValueIn(value, Enums::Immigration);
+      if (n < kSymbolImmigration || n > kSymbolMultipleCultures) return kPropWrongType;
+      SetSymbol(n);
+      return kPropOk;
+    }
+    case Y::kColor: return value.ToColorOrZero(m_color);
+    case Y::kComment: return SetComment(m_comment, value);
+    default: return CNodeObject::SetProperty(id, value, flags);
+  }
+}
+
+void CSpecialSymbol::Serialize(CObjectArchive& archive) {
+  CNodeObject::Serialize(archive);
+  archive.TransferInt32(m_symbol);
+  TransferColor(archive, m_color);
+  archive.TransferText(m_comment);
+}
+
+void CSpecialSymbol::UpdateLayout(CDrawContext&) {
+  if (HasFlags(kDrawBoundsValid)) return;
+  const int32_t h = 2 * SymbolSizeFromCode(GetSizeCode()) + 4;
+  m_bounds = {m_position.x - h, m_position.y - h, m_position.x + h, m_position.y + h};
+  m_flags |= kDrawGeometryValid;
+}
+
+void DrawWave(IDrawDevice& dc, int32_t x, int32_t y, int32_t r) {
+  // The device's arcs run counter-clockwise (y down, as on the screen): the
+  // clockwise right half is the counter-clockwise arc with its ends swapped.
+  dc.Arc(RECT{x, y - r, x + 2 * r, y + r}, POINT{x + 2 * r, y}, POINT{x, y});
+  dc.Arc(RECT{x - 2 * r, y - r, x, y + r}, POINT{x - 2 * r, y}, POINT{x, y});
+}
+
+void CSpecialSymbol::Draw(CDrawContext& context) {
+  IDrawDevice* dc = context.Device();
+  if (!dc) return;
+  const int32_t size = GetSizeCode();
+  ScopedPen pen(*dc, GetPenForStyle(m_color, size));
+  const int32_t r = SymbolSizeFromCode(size) / 2 + 1;
+  if (m_symbol == kSymbolMultipleCultures) {
+    DrawWave(*dc, m_position.x, m_position.y - r, r);
+    DrawWave(*dc, m_position.x, m_position.y + r, r);
+  } else {
+    DrawWave(*dc, m_position.x, m_position.y, r);
+  }
+}
+
+bool CSpecialSymbol::GetHandlePoint(POINT& out, int32_t handle) {
+  if (handle == -1) {
+    out = m_position;
+    return true;
+  }
+  return CNodeObject::GetHandlePoint(out, handle);
+}
+
+void CSpecialSymbol::GetToolTipText(TextBuffer& packedOut, void*, int32_t, int32_t) {
+  AppendToolTip(packedOut, EnumTextFromId(m_symbol, Enums::Immigration), m_comment.CStr());
+}

@@ -1,0 +1,117 @@
+#include "objects/individuals/PersonFamilies.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "objects/families/Family.h"
+#include "objects/individuals/Individual.h"
+#include "objects/families/PedigreeLink.h"
+
+namespace {
+
+CFamily* AsFamily(IRuntimeObject* object) {
+  return object && object->GetTypeCode() == kTypeFamily ? static_cast<CFamily*>(object) : nullptr;
+}
+
+IRuntimeObject* AsRuntime(CNodeObject* node) { return static_cast<IRuntimeObject*>(node); }
+
+// The pedigree links of a document whose individual end is one of the
+// given appearances.
+void LinksOfAppearances(CGlobal& owner, const std::vector<const CNodeObject*>& appearances,
+                        std::vector<CPedigreeLink*>& out) {
+  PtrArray families;
+  owner.GetObjectsOfType(families, kTypeFamily);
+  for (void* f : families) {
+    CFamily* family = AsFamily(static_cast<IRuntimeObject*>(f));
+    if (!family) continue;
+    for (void* l : family->GetLinks()) {
+      auto* link = static_cast<CPedigreeLink*>(l);
+      CNodeObject* end = link ? link->GetIndividual() : nullptr;
+      if (end && std::find(appearances.begin(), appearances.end(), end) != appearances.end()) out.push_back(link);
+    }
+  }
+}
+
+class DocumentPersonFamilies final : public IPersonFamilies {
+ public:
+  void CollectFamilies(CIndividual& person, bool asChild, PtrArray& families, std::vector<int32_t>* linkTypes) override {
+    families.RemoveAll();
+    if (linkTypes) linkTypes->clear();
+    // Every appearance, holder included, whichever page it is on; the
+    // appearances of one person may belong to one document only.
+    PtrArray duplicates;
+    person.CollectDuplicates(duplicates);
+    std::vector<const CNodeObject*> appearances{&person};
+    for (void* d : duplicates) appearances.push_back(static_cast<CIndividual*>(d));
+    CGlobal* owner = person.GetOwnerDocument();
+    if (!owner) return;
+    std::vector<CPedigreeLink*> links;
+    LinksOfAppearances(*owner, appearances, links);
+    for (CPedigreeLink* link : links) {
+      if (link->IsParentLink() == asChild || !link->GetFamily()) continue;
+      auto* family = static_cast<IRuntimeObject*>(link->GetFamily());
+      if (families.Find(family) >= 0) continue;  // a person twice in one family counts once
+      families.Add(family);
+      if (linkTypes) linkTypes->push_back(link->GetLinkType());
+    }
+  }
+
+  void GetParents(IRuntimeObject* family, PtrArray& out) override {
+    out.RemoveAll();
+    if (CFamily* f = AsFamily(family)) {
+      std::vector<CNodeObject*> parents;
+      f->GetParents(parents);
+      for (CNodeObject* p : parents) out.Add(AsRuntime(p));
+    }
+  }
+
+  void GetChildren(IRuntimeObject* family, PtrArray& out) override {
+    out.RemoveAll();
+    if (CFamily* f = AsFamily(family)) {
+      std::vector<CNodeObject*> children;
+      f->GetChildren(children);
+      for (CNodeObject* c : children) out.Add(AsRuntime(c));
+    }
+  }
+
+  bool IsLabelFamily(IRuntimeObject* family) override {
+    const CFamily* f = AsFamily(family);
+    return f && (f->GetFamilyFlags() & kFamilyIsLabel) != 0;
+  }
+};
+
+DocumentPersonFamilies g_personFamilies;
+
+}  // namespace
+
+void CollectImmediateKin(CDrawObject& from, bool towardsAncestors, PtrArray& kin, PtrArray& connections) {
+  if (CFamily* family = AsFamily(&from)) {
+    // Up: the partners over parent links; down: the children.
+    for (void* l : family->GetLinks()) {
+      auto* link = static_cast<CPedigreeLink*>(l);
+      if (!link || !link->GetIndividual() || link->IsParentLink() != towardsAncestors) continue;
+      kin.AddUnique(AsRuntime(link->GetIndividual()));
+      connections.AddUnique(static_cast<IRuntimeObject*>(link));
+    }
+    return;
+  }
+  if (from.GetTypeCode() != kTypeIndividual) return;
+  CGlobal* owner = from.GetOwnerDocument();
+  auto* node = dynamic_cast<CNodeObject*>(&from);
+  if (!owner || !node) return;
+  std::vector<CPedigreeLink*> links;
+  LinksOfAppearances(*owner, {node}, links);
+  // Up: the families the individual is a child of; down: its own families.
+  for (CPedigreeLink* link : links) {
+    if (link->IsParentLink() == towardsAncestors || !link->GetFamily()) continue;
+    kin.AddUnique(static_cast<IRuntimeObject*>(link->GetFamily()));
+    connections.AddUnique(static_cast<IRuntimeObject*>(link));
+  }
+}
+
+void InstallFamilyTreeSeams() {
+  SetPersonFamilies(&g_personFamilies);
+  SetKinshipFunc(&CollectImmediateKin);
+}
