@@ -21,6 +21,7 @@
 #include "document/Global.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/files/TextExport.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
@@ -34,6 +35,12 @@ std::string ToUtf8(const wxString& text) {
 }
 
 constexpr uint32_t kAnselCodePage = 1;
+
+// A text of the text export dialog that no control binding carries.
+std::string ExportDialogText(const char* key) {
+  const char* text = GetDialogText(190, key);
+  return text ? text : key;
+}
 
 }  // namespace
 
@@ -93,7 +100,7 @@ bool CExportDialogBase::OnInitDialog() {
   // An empty path: the documents folder and the document's title.
   if (m_settings.GetPath().empty()) {
     std::string title = U16ToUtf8(m_documentTitle);
-    if (title.empty()) title = "Untitled";
+    if (title.empty()) title = ExportDialogText("txtUntitled");
     const std::string folder = ToUtf8(wxStandardPaths::Get().GetDocumentsDir());
     m_settings.SetPath(Utf8ToU16(folder + "/" + title + "." + m_extension));
   }
@@ -208,15 +215,15 @@ void CTextExportDialog::CreateControls() {
   m_types = new wxCheckListBox(general, kExportTypeListId, wxDefaultPosition, wxSize(-1, 160));
   generalSizer->Add(m_types, 1, wxEXPAND | wxALL, 5);
   general->SetSizer(generalSizer);
-  m_pages->AddPage(general, "General");
+  m_pages->AddPage(general, FromUtf8(ExportDialogText("tabGeneral")));
   for (int n = 0; n < kTextExportTypeCount; ++n) {
     CCollection* collection = m_global.GetCollection(kTextExportTypes[n]);
     const char* title = collection ? collection->GetPluralDisplayName() : nullptr;
     const wxString name = FromUtf8(title ? title : (collection ? collection->GetPluralElement() : "?"));
-    m_types->Append(name + " (unsorted)");
+    m_types->Append(name + " " + FromUtf8(ExportDialogText("txtUnsorted")));
     auto* page = new wxPanel(m_pages);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
-    auto* include = new wxCheckBox(page, kExportTypeIncludeId + n, "Include, unsorted");
+    auto* include = new wxCheckBox(page, kExportTypeIncludeId + n, FromUtf8(ExportDialogText("chkIncludeUnsorted")));
     auto* columns = new wxListBox(page, kExportTypeColumnsId + n, wxDefaultPosition, wxSize(-1, 160));
     pageSizer->Add(include, 0, wxALL, 5);
     pageSizer->Add(columns, 1, wxEXPAND | wxALL, 5);
