@@ -1,5 +1,6 @@
 #include "document/DocumentImporter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +14,14 @@
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyValue.h"
 #include "document/RuntimeObject.h"
+#include "document/TagNames.h"
 #include "document/ZarqMap.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/dates/DateSettings.h"
+#include "objects/Family.h"
 #include "objects/Individual.h"
+#include "objects/PedigreeLink.h"
+#include "objects/SimpleArrangement.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
@@ -82,6 +87,32 @@ int ReadWholeFile(const char* nativePath, std::string& out) {
   const int error = std::ferror(file) ? EIO : 0;
   std::fclose(file);
   return error;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool little) {
+  std::u16string wide;
+  wide.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+    wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  return U16ToUtf8(wide);
+}
+
+// UTF-16 without a byte-order mark: a file of ours or a GEDCOM file starts
+// with ASCII ("<", "0 HEAD"), so one byte of every pair is zero and the
+// other is not. 1 little-endian, -1 big-endian, 0 neither.
+int Utf16OrderWithoutMark(std::string_view bytes) {
+  if (bytes.size() < 4 || bytes.size() % 2) return 0;
+  const size_t pairs = std::min<size_t>(bytes.size() / 2, 32);
+  bool little = true, big = true;
+  for (size_t i = 0; i < pairs; ++i) {
+    const char even = bytes[2 * i], odd = bytes[2 * i + 1];
+    little = little && even != 0 && odd == 0;
+    big = big && even == 0 && odd != 0;
+  }
+  return little ? 1 : big ? -1 : 0;
 }
 
 }  // namespace
@@ -203,14 +234,11 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
   if (text.size() >= 2 && (static_cast<unsigned char>(text[0]) == 0xFF || static_cast<unsigned char>(text[0]) == 0xFE) &&
       static_cast<unsigned char>(text[1]) == (static_cast<unsigned char>(text[0]) ^ 0x01)) {
     const bool little = static_cast<unsigned char>(text[0]) == 0xFF;
-    std::u16string wide;
-    for (size_t i = 2; i + 1 < text.size(); i += 2) {
-      const auto lo = static_cast<unsigned char>(text[little ? i : i + 1]);
-      const auto hi = static_cast<unsigned char>(text[little ? i + 1 : i]);
-      wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    text = U16ToUtf8(wide);
+    text = Utf16ToUtf8(std::string_view(text).substr(2), little);
     m_signatureCodePage = little ? 1200 : 1201;
+  } else if (const int order = Utf16OrderWithoutMark(text); order != 0) {
+    text = Utf16ToUtf8(text, order > 0);
+    m_signatureCodePage = order > 0 ? 1200 : 1201;
   } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text.erase(0, 3);
     m_signatureCodePage = 65001;
@@ -293,6 +321,13 @@ void MapGedcomTags(XmlNode* node, const std::unordered_map<std::string, std::str
   }
 }
 
+// A charset named UTF-16 ("UNICODE") says nothing about the byte order:
+// either mark agrees with it.
+bool SameEncoding(uint32_t named, uint32_t signature) {
+  const auto utf16 = [](uint32_t page) { return page == 1200 || page == 1201; };
+  return named == signature || (utf16(named) && utf16(signature));
+}
+
 }  // namespace
 
 bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
@@ -350,7 +385,7 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
       } else if (!page) {
         page = named;
       }
-    } else if (named != m_signatureCodePage) {
+    } else if (!SameEncoding(named, m_signatureCodePage)) {
       Log(kLogError, "logImportGedcomContradiction1", charset,
           CodePageName(m_signatureCodePage));
       level = kLogWarning;
@@ -406,6 +441,7 @@ bool CDocumentImporter::BuildObjects() {
     if (!ReadProperties(*collection, element, container, *object, 0)) return false;
   }
   m_current = nullptr;
+  ValidateCustomTags();
   m_global->UpdateReferences();
   for (void* item : m_created) {
     PropertyValue none;
@@ -418,7 +454,17 @@ bool CDocumentImporter::BuildObjects() {
   for (void* item : m_created)
     if (static_cast<IRuntimeObject*>(item)->GetTypeCode() == kTypeIndividual) ++individuals;
   if (individuals > 0 && individuals < 2 * (individuals - m_positioned)) m_flags |= kImportLayoutNeeded;
+  if ((m_flags & kImportLayoutNeeded) && !(m_flags & kImportNoLayout)) Arrange(individuals);
   return true;
+}
+
+// The automatic layout is not part of this build: every tree that needs a
+// layout gets the simple arrangement, a big one after the warning that
+// says so.
+void CDocumentImporter::Arrange(int32_t individuals) {
+  if (individuals > kImportMaxAutoArrange) Log(kLogWarning, "logImportTooBigToArrange0", std::to_string(individuals));
+  Log(kLogProgress, "logImportSortingNames");
+  ArrangeByGenerations(*m_global);
 }
 
 bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
@@ -468,6 +514,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         empty.SetText("", kPvTextRaw);
         doc->SetProperty(kPropZqId, empty, kPropFlagFromFile);
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
+        if (GetFormat() == kImportGedcom) KeepGedcomError(*collection, *object, "ID", key.c_str());
       } else if (!taken) {
         m_ids.emplace(key, object);
       }
@@ -520,12 +567,24 @@ void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& c
   // The reference resolver reports its own misses (bit 0x8000000); any other
   // refusal, a custom tag the object cannot keep included, is logged here.
   const CPropertyDef* definition = collection.GetDefinition(propertyId);
-  if ((result & 0x8000000) && definition && definition->IsReference()) return;
-  std::string where = collection.GetSingularElement();
-  where += '.';
-  where += m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")
-                          : m_path;
-  Log(kLogError | kLogWithLine, "logImportInvalidData1", utf8, where);
+  const std::string field =
+      m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")
+                     : m_path;
+  // GEDCOM cross-references (FAMC, CHIL...) are resolved by the same resolver.
+  const bool resolved =
+      (result & 0x8000000) && definition && (definition->IsReference() || (definition->GetTypeWord() & kTypeGedcom));
+  if (!resolved) Log(kLogError | kLogWithLine, "logImportInvalidData1", utf8, std::string(collection.GetSingularElement()) + '.' + field);
+  if (GetFormat() == kImportGedcom) KeepGedcomError(collection, object, field, utf8);
+}
+
+void CDocumentImporter::KeepGedcomError(CCollection& collection, IRuntimeObject& object, const std::string& field,
+                                        const char* utf8) {
+  const CPropertyDef* tag = collection.GetOrAddGedcomErrorTag(field.c_str());
+  if (!tag) return;
+  PropertyValue value;
+  const std::string packed = PackedOfUtf8(utf8);
+  value.SetText(packed.c_str(), kPvTextRaw);
+  object.SetProperty(tag->GetId(), value, kPropFlagFromFile);
 }
 
 bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
@@ -550,6 +609,10 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     const char* value = element->value ? element->value : "";
     m_path += element->name;
     const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
+    if (!definition && *value && EqualNoCaseA(element->name, "Source") && CiteSource(object, value)) {
+      m_path.resize(pathLength);
+      return true;
+    }
     if (!definition && *value) {
       Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
           collection.GetSingularElement());
@@ -609,20 +672,101 @@ void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element)
       if (const char* description = child->GetChildValue("Description"); description && *description)
         owner.SetCustomTagDescription(*tag, description);
     } else if (child->NameIs("DialogLayout")) {
-      TagGroup& group = owner.AddTagGroup();
-      SetPacked(group.name, PackedOfUtf8(name).c_str());
-      if (const char* description = child->GetChildValue("Description"); description && *description)
-        SetPacked(group.description, PackedOfUtf8(description).c_str());
-      std::string_view tags = child->GetChildValue("Tags") ? child->GetChildValue("Tags") : "";
-      while (!tags.empty()) {
-        const size_t comma = tags.find(',');
-        std::string tagName(tags.substr(0, comma));
-        tags = comma == std::string_view::npos ? std::string_view() : tags.substr(comma + 1);
-        if (tagName.empty()) continue;
-        const CPropertyDef* tag = owner.FindDefinitionByName(tagName.c_str());
-        if (tag && tag->IsCustom()) group.ids.push_back(tag->GetId());
-        else Log(kLogError | kLogWithLine, "logImportLayoutUnknownTag1", tagName, name);
+      ReadTagLayout(owner, child, name);
+    }
+  }
+}
+
+void CDocumentImporter::ReadTagLayout(CCollection& owner, XmlNode* element, const char* name) {
+  // Layouts of one name are one layout: the first takes the later ones' tags.
+  const std::string packedName = PackedOfUtf8(name);
+  TagGroup* group = nullptr;
+  for (int32_t i = 0; i < owner.GetTagGroupCount() && !group; ++i) {
+    TagGroup* other = owner.GetTagGroup(i);
+    if (other && std::strcmp(other->name.CStr(), packedName.c_str()) == 0) group = other;
+  }
+  if (!group) {
+    group = &owner.AddTagGroup();
+    SetPacked(group->name, packedName.c_str());
+    if (const char* description = element->GetChildValue("Description"); description && *description)
+      SetPacked(group->description, PackedOfUtf8(description).c_str());
+  }
+  // Names separated by commas; a note in parentheses is no name.
+  std::string list;
+  int32_t parentheses = 0;
+  for (const char* p = element->GetChildValue("Tags") ? element->GetChildValue("Tags") : ""; *p; ++p) {
+    if (*p == '(') ++parentheses;
+    else if (*p == ')' && parentheses > 0) --parentheses;
+    else if (parentheses == 0) list += *p;
+  }
+  std::string_view tags = list;
+  while (!tags.empty()) {
+    const size_t comma = tags.find(',');
+    std::string_view item = tags.substr(0, comma);
+    tags = comma == std::string_view::npos ? std::string_view() : tags.substr(comma + 1);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (item.empty()) continue;
+    const std::string tagName(item);
+    const CPropertyDef* tag = owner.FindDefinitionByName(tagName.c_str());
+    if (!tag || !tag->IsCustom()) {
+      Log(kLogError | kLogWithLine, "logImportLayoutUnknownTag1", tagName, name);
+      continue;
+    }
+    if (std::find(group->ids.begin(), group->ids.end(), tag->GetId()) == group->ids.end())
+      group->ids.push_back(tag->GetId());
+  }
+  if (group->ids.empty()) Log(kLogWarning | kLogWithLine, "logImportLayoutNoTags1", name, owner.GetSingularElement());
+}
+
+namespace {
+
+bool MayStartTag(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool MayFollowTag(char c) { return MayStartTag(c) || (c >= '0' && c <= '9') || c == '.'; }
+
+// The name without the characters a tag name may not hold where they stand.
+std::string WithoutInvalidCharacters(std::string_view name) {
+  std::string out;
+  for (const char c : name)
+    if (out.empty() ? MayStartTag(c) : MayFollowTag(c)) out += c;
+  return out;
+}
+
+const char* TagNameRuleKey(uint32_t rule) {
+  switch (rule) {
+    case kTagNameEmpty: return "msgTagNameEmpty";
+    case kTagNameAlphaStart: return "msgTagNameAlphaStart";
+    default: return "msgTagNameAlphaNumeric";
+  }
+}
+
+}  // namespace
+
+void CDocumentImporter::ValidateCustomTags() {
+  for (CCollection& collection : m_global->Collections()) {
+    PtrArray tags;
+    collection.ListCustomTags(tags);
+    for (void* item : tags) {
+      auto* tag = static_cast<CPropertyDef*>(item);
+      const std::string old = tag->GetName() ? tag->GetName() : "";
+      const uint32_t rule = CheckTagName(old.c_str());
+      if (rule == 0) continue;
+      Log(kLogWarning, "logImportTagInvalid1", old, collection.GetSingularElement());
+      Log(kLogWarning, TagNameRuleKey(rule));
+      // Removing what is invalid, else replacing it, else numbering.
+      const auto free = [&collection](const std::string& name) {
+        return CheckTagName(name.c_str()) == 0 && !collection.FindDefinitionByName(name.c_str());
+      };
+      std::string name = WithoutInvalidCharacters(old);
+      if (!free(name)) {
+        std::string replaced = old;
+        MakeTagName(replaced);
+        if (free(replaced) || CheckTagName(name.c_str()) != 0) name = std::move(replaced);
+        const std::string stem = name;
+        for (int32_t n = 2; !free(name); ++n) name = stem + "_" + std::to_string(n);
       }
+      if (!collection.RenameCustomTag(tag->GetId(), name.c_str())) continue;
+      Log(kLogInformation, "logImportTagRenamed1", old, name);
     }
   }
 }
@@ -645,12 +789,21 @@ void CDocumentImporter::RebuildTableFromIds() {
 }
 
 IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32_t typeCode) {
+  const bool record = typeCode == kTypePlace || typeCode == kTypeSourceCitation;
   if (GetFormat() == kImportGedcom) {
     // A place or source cited with details names its record in "_XREF".
-    if (m_current && m_current->firstChild && m_current->firstChild->HasName() &&
-        EqualNoCaseA(m_current->firstChild->name, "_XREF") && m_current->firstChild->value)
-      text = m_current->firstChild->value;
+    XmlNode* first = m_current ? m_current->firstChild : nullptr;
+    while (first && !first->HasName()) first = first->next;
+    const bool xref = first && EqualNoCaseA(first->name, "_XREF") && first->value;
+    if (xref) text = first->value;
     if (text.size() > 2 && text.size() < 100 && text.front() == '@') text = text.substr(1, text.size() - 2);
+    // Details under the citation (a page, a date) belong to the citation,
+    // not to the cited record: the citation is a record of its own.
+    XmlNode* details = xref ? first->next : first;
+    while (details && !details->HasName()) details = details->next;
+    if (record && details) {
+      if (IRuntimeObject* cited = FindByKey(text, typeCode)) return MakeCitationOf(*cited);
+    }
   }
   int32_t searchType = typeCode;
   std::string_view key = text;
@@ -660,6 +813,8 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     const std::string id(text.substr(stop + 1));
     CCollection* collection = m_global ? m_global->Collections().FindCollectionByName(className.c_str()) : nullptr;
     if (!collection) {
+      // "Paris: Ile-de-France" names a place, not a class.
+      if (record) return MakeRecordOnDemand(text, typeCode);
       Log(kLogError | kLogWithLine, "logImportUnknownClass1", className, id);
       return nullptr;
     }
@@ -673,6 +828,7 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     if (m_flags & kImportHadIds) key = text.substr(stop + 1);
   }
   IRuntimeObject* found = FindByKey(key, searchType);
+  if (!found && record) return MakeRecordOnDemand(key, typeCode);
   if (!found && (m_flags & kImportHadZqIds) && !m_tableRebuilt) {
     RebuildTableFromIds();
     found = FindByKey(key, searchType);
@@ -685,6 +841,59 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
         key);
   }
   return found;
+}
+
+bool CDocumentImporter::CiteSource(IRuntimeObject& object, const char* value) {
+  auto* citing = dynamic_cast<CZarqObject*>(object.QueryKind(kKindZarqObject));
+  if (!citing) return false;
+  IRuntimeObject* source = ResolveObjectRef(value, kTypeSourceCitation);
+  if (!source) return false;
+  citing->GetOrCreateReferenceList(kRefSlotSources).AddUnique(source);
+  return true;
+}
+
+IRuntimeObject* CDocumentImporter::MakeRecordOnDemand(std::string_view text, int32_t typeCode) {
+  if (!m_global || text.empty()) return nullptr;
+  const char* element = CCollectionSet::ElementNameOfType(typeCode);
+  IRuntimeObject* made = m_global->CreateObject(typeCode, element ? element : "");
+  if (!made) {
+    Log(kLogError | kLogWithLine, "logImportCannotCreate0", element ? element : "");
+    return nullptr;
+  }
+  const std::string name(text);
+  IObjectContainer& container = *m_global;
+  container.SetPropertyFromText(*made, kPropName, PackedOfUtf8(name.c_str()).c_str());
+  m_ids.emplace(name, made);
+  m_created.Add(made);
+  return made;
+}
+
+IRuntimeObject* CDocumentImporter::MakeCitationOf(IRuntimeObject& cited) {
+  auto* parent = dynamic_cast<CHierarchicalRecord*>(&cited);
+  if (!m_global || !parent) return &cited;
+  const int32_t type = cited.GetTypeCode();
+  const char* element = CCollectionSet::ElementNameOfType(type);
+  auto* made = dynamic_cast<CHierarchicalRecord*>(m_global->CreateObject(type, element ? element : ""));
+  if (!made) return &cited;
+  made->SetParentRecord(parent);
+  m_created.Add(made);
+  return made;
+}
+
+bool CDocumentImporter::LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) {
+  if (GetFormat() != kImportGedcom || !m_global) return false;
+  // A file that gives its links needs none made from the references.
+  if (m_flags & kImportHadPedigreeLinks) return true;
+  auto* person = dynamic_cast<CNodeObject*>(&individual);
+  auto* group = dynamic_cast<CFamily*>(&family);
+  if (!person || !group) return false;
+  // The family names its members and each member its families: one link.
+  if (!m_familyLinks.emplace(&individual, &family).second) return true;
+  auto* link = dynamic_cast<CPedigreeLink*>(m_global->CreateObject(kTypePedigreeLink, "PedigreeLink"));
+  if (!link) return false;
+  link->SetEnds(person, group, linkType);
+  m_created.Add(link);
+  return true;
 }
 
 IRuntimeObject* CDocumentImporter::FindObjectById(const char* id, int32_t typeCode) {

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "document/DocumentServices.h"
 #include "foundation/containers/PtrArray.h"
@@ -58,6 +60,9 @@ inline constexpr uint32_t kLogWithLine = 0x80000000;
 // Nested elements deeper than this end the load with an error: the readers
 // recurse once per level.
 inline constexpr int32_t kImportMaxDepth = 256;
+// Trees with more individuals than this are too big for the automatic
+// layout and get the simple arrangement.
+inline constexpr int32_t kImportMaxAutoArrange = 5000;
 
 class CDocumentImporter final : public IObjectLookup {
  public:
@@ -88,6 +93,8 @@ class CDocumentImporter final : public IObjectLookup {
 
   // IObjectLookup (property setters while the load runs)
   IRuntimeObject* FindObjectById(const char* id, int32_t typeCode) override;
+  // A GEDCOM read only: one pedigree link per individual and family.
+  bool LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) override;
 
   // Writes one line: the text of the message key, its "{0}" and "{1}"
   // replaced by the arguments.
@@ -103,10 +110,26 @@ class CDocumentImporter final : public IObjectLookup {
   void SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
                    int32_t propertyId, const char* utf8);
   void ReadTagDefinitions(CCollection& owner, XmlNode* element);
+  void ReadTagLayout(CCollection& owner, XmlNode* element, const char* name);
   IRuntimeObject* MakePage(XmlNode* element);
   bool CheckVersion();
   IRuntimeObject* FindByKey(std::string_view key, int32_t typeCode);
   void RebuildTableFromIds();
+  // A place or source named by a reference that matches none: made with the
+  // text as its name and entered under it, so later references share it.
+  IRuntimeObject* MakeRecordOnDemand(std::string_view text, int32_t typeCode);
+  // A GEDCOM record cited with details of its own: a new record of the same
+  // kind whose parent is the cited one.
+  IRuntimeObject* MakeCitationOf(IRuntimeObject& cited);
+  // An element "Source" that names no property cites a source record (made
+  // on demand); false when the object keeps no citations or none resolves.
+  bool CiteSource(IRuntimeObject& object, const char* value);
+  // A GEDCOM value the object refused is kept in its "_GEDCOM_ERROR." tag.
+  void KeepGedcomError(CCollection& collection, IRuntimeObject& object, const std::string& field, const char* utf8);
+  // Every custom tag of the new document gets a valid name that no other
+  // property of its collection has.
+  void ValidateCustomTags();
+  void Arrange(int32_t individuals);
 
   LogControl* m_log;
   uint32_t m_flags;
@@ -130,6 +153,7 @@ class CDocumentImporter final : public IObjectLookup {
   XmlNode* m_current = nullptr;
   std::u16string m_lastMessage;
   ScopedLoaderLookup* m_lookupScope = nullptr;
+  std::set<std::pair<const void*, const void*>> m_familyLinks;  // individual, family
 };
 
 // Loads a file (package, document XML) into a new data object, logging to

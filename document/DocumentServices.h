@@ -33,6 +33,14 @@ class IObjectLookup {
   // Every object of that type code, in the document's order (for the ID
   // checks); the default has none.
   virtual void CollectObjectsOfType(int32_t typeCode, class PtrArray& out) { (void)typeCode, (void)out; }
+  // While a GEDCOM file is read, the records name the members of a family
+  // by reference: the individual is linked to the family as a parent (link
+  // type 1) or a child (2) unless a link between the two exists. False
+  // when this lookup makes no links (any other time than a GEDCOM read).
+  virtual bool LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) {
+    (void)individual, (void)family, (void)linkType;
+    return false;
+  }
 };
 
 // The document loader's table on this thread while a load runs.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/DocumentServices.h"
+#include "document/PropertyCatalogue.h"
 #include "document/UndoHistory.h"
 #include "foundation/services/DialogHelpers.h"
 #include "foundation/services/EnumTables.h"
@@ -389,8 +390,22 @@ uint32_t CZarqObject::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
       value.SetListElement(&m_refLists, kRefSlotPrivacy, this, id);
       value.AddFlags(kPvPassFlags);
       return kPropOk;
-    default: return COwnerObject::GetProperty(id, value, flags);
+    default: break;
   }
+  if (const int32_t item = CustomTagItem(id); item >= 0) {
+    value.SetTextItem(m_customValues, item);
+    return kPropOk;
+  }
+  return COwnerObject::GetProperty(id, value, flags);
+}
+
+int32_t CZarqObject::CustomTagItem(int32_t id) const {
+  // The built-in schema knows every kind's bound; a kind it does not know
+  // has no custom tags.
+  const CCollection* collection = CCollectionSet::Static().GetCollection(GetTypeCode());
+  const int32_t bound = collection ? collection->GetBuiltInBound() : 0;
+  if (bound <= 0 || id < bound || id - bound >= kMaxCustomTagsPerKind) return -1;
+  return id - bound;
 }
 
 uint32_t SetReferenceList(PtrArrayOfArrays& refs, int32_t slot, const PropertyValue& value, int32_t typeCode) {
@@ -440,8 +455,13 @@ uint32_t CZarqObject::SetProperty(int32_t id, const PropertyValue& value, uint32
     }
     case kPropSources: return SetReferenceSlot(kRefSlotSources, value, kTypeSourceCitation);
     case kPropPrivacyProfiles: return kPropOk;
-    default: return COwnerObject::SetProperty(id, value, flags);
+    default: break;
   }
+  if (const int32_t item = CustomTagItem(id); item >= 0) {
+    SetItem(m_customValues, item, value.ToText().GetOrEmpty());
+    return kPropOk;
+  }
+  return COwnerObject::SetProperty(id, value, flags);
 }
 
 namespace {
@@ -503,6 +523,7 @@ void CZarqObject::Serialize(CObjectArchive& archive) {
   archive.TransferRefArray(m_refList2);
   archive.TransferArrayOfRefArrays(m_refLists2);
   ArchiveTransferTextInDataPass(archive, m_dataBlock);
+  ArchiveTransferItems(archive, m_customValues);
 }
 
 int CZarqObject::ShowProperties(uint32_t flags, void* parentWindow, void* inOut) {
@@ -524,7 +545,8 @@ int CZarqObject::ShowProperties(uint32_t flags, void* parentWindow, void* inOut)
 
 int32_t CZarqObject::GetEnumValue(const PropertyValue& value, int32_t propertyId) {
   if (value.IsEnumerated()) return value.GetWord1();
-  if (value.GetKind() != kPvText) return -1;
+  // A text read from a file arrives as raw text: it names its value too.
+  if (!value.IsTextKind()) return -1;
   const IPropertyDefinition* definition = FindPropertyDefinition(this, propertyId);
   const EnumEntry* table = definition ? definition->GetEnumTable() : nullptr;
   if (!table) return -1;

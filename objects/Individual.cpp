@@ -16,6 +16,7 @@
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/ObjectColors.h"
+#include "objects/PedigreeLink.h"
 
 namespace P = Props::Individual;
 
@@ -1110,6 +1111,19 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
   };
   switch (id) {
     case P::kID: return CZarqObject::SetProperty(id, value, flags);
+    case P::kFAMC:
+    case P::kFAMS:
+      // A GEDCOM record names the person's families by reference; the loader
+      // reading it links them (a parent of FAMS, a child of FAMC).
+      if (IObjectLookup* loader = GetLoaderLookup()) {
+        const PropertyText text = value.ToText();
+        if (IsPackedTextEmpty(text.GetOrEmpty())) return kPropOk;
+        IRuntimeObject* family = loader->FindObjectById(text.GetOrEmpty(), kTypeFamily);
+        if (!family) return kPropNotFound;
+        if (loader->LinkToFamily(*this, *family, id == P::kFAMS ? kLinkTypeParent : kLinkTypeBiological))
+          return kPropOk;
+      }
+      return CZarqObject::SetProperty(id, value, flags);
     case P::kNameDisplay:
       SetItem(m_displayName, 0, value.ToText().GetOrEmpty());
       Mark(kMarkDisplayName);

@@ -9,6 +9,7 @@
 #include "document/KindCodes.h"
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyIds.h"
+#include "document/PropertyValue.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/Unicode.h"
 #include "objects/Family.h"
@@ -28,6 +29,7 @@ class DocumentImporterTest : public ::testing::Test {
   void SetUp() override {
     InstallGlobalServices();
     InstallDocumentWriter();
+    InstallPropertyCatalogue();
   }
   static std::string Write(CGlobal& global, uint32_t mode = kWriteNoHeader) {
     TextBuffer out;
@@ -254,6 +256,110 @@ TEST_F(DocumentImporterTest, GedcomCharsetsAndRecords) {
   log.Clear();
   EXPECT_FALSE(Load("0 @I1@ INDI\r\n0 TRLR\r\n"));
   EXPECT_NE(LogText(log).find("format is unknown"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Utf16(const std::string& utf8, bool little, bool mark) {
+  std::string out = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+  for (const char16_t unit : Utf8ToU16(utf8)) {
+    const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  }
+  return out;
+}
+
+// The log from its start up to "Validating data...": the charset lines.
+std::string CharsetLines(const std::string& log) {
+  const size_t end = log.find("Validating data...");
+  return log.substr(0, end);
+}
+
+std::string FirstNameOf(CDocumentImporter& importer, const char* id) {
+  IRuntimeObject* person = importer.ResolveObjectRef(id, kTypeIndividual);
+  if (!person) return "<none>";
+  PropertyValue first;
+  person->GetProperty(Props::Individual::kNameFirst, first, 0);
+  return first.ToText().ToUtf8();
+}
+
+TEST_F(DocumentImporterTest, GedcomCharsetMatrix) {
+  // A GEDCOM file with its CHAR line and one name, "{}" standing for the
+  // name's bytes.
+  const auto gedcom = [](const char* charset, const std::string& name, const char* lineEnd = "\r\n") {
+    std::string text = std::string("0 HEAD") + lineEnd;
+    if (*charset) text += std::string("1 CHAR ") + charset + lineEnd;
+    return text + "0 @I1@ INDI" + lineEnd + "1 NAME " + name + " /X/" + lineEnd + "0 TRLR" + lineEnd;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string rene = "Ren\xC3\xA9";  // UTF-8
+  const char* const ansi1252 = "   Importing using Code Page 1252 known as 'windows-1252'\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t codePage;  // the caller's
+    std::string lines;
+    std::string name;
+    int32_t errors;
+  } cases[] = {
+      {"ANSEL without mark is converted and read as Windows-1252", gedcom("ANSEL", "Ren\xE2" "e"), 0,
+       std::string("   Detected Gedcom document with Charset='ANSEL' (Code Page=0)\n"
+                   "   Converting ANSEL to ANSI / MBCS\n") + ansi1252, rene, 0},
+      {"ANSEL read as Windows-1252 whatever the caller asks", gedcom("ANSEL", "Ren\xE2" "e"), 1250,
+       std::string("   Detected Gedcom document with Charset='ANSEL' (Code Page=0)\n"
+                   "   Converting ANSEL to ANSI / MBCS\n") + ansi1252, rene, 0},
+      {"ANSI", gedcom("ANSI", "Ren\xE9"), 0,
+       std::string("   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n") + ansi1252, rene, 0},
+      {"the caller's code page over the charset's", gedcom("ANSI", "\xA5ngel"), 1250,
+       "   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n"
+       "   Importing using Code Page 1250 known as 'windows-1250'\n", "\xC4\x84ngel", 0},
+      {"ASCII", gedcom("ASCII", "Rene"), 0,
+       std::string("   Detected Gedcom document with Charset='ASCII' (Code Page=1252)\n") + ansi1252, "Rene", 0},
+      {"UTF-8", gedcom("UTF-8", rene), 0,
+       "   Detected Gedcom document with Charset='UTF-8' (Code Page=65001)\n"
+       "   Importing using Code Page 65001 known as 'UTF-8'\n", rene, 0},
+      {"UTF-8 with mark", bom + gedcom("UTF-8", rene), 0,
+       "   Detected Gedcom document with Charset='UTF-8' (Code Page=65001)\n"
+       "   Importing using Code Page 65001 known as 'UTF-8'\n", rene, 0},
+      {"a UTF-8 mark against CHAR ANSI: the mark wins", bom + gedcom("ANSI", rene), 0,
+       "   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n"
+       "   The Charset 'ANSI' is contradictory to the signature 'UTF-8'\n"
+       "   Importing using Code Page 65001 known as 'UTF-8'\n", rene, 1},
+      {"UTF-16 little-endian with mark", Utf16(gedcom("UNICODE", rene), true, true), 0,
+       "   Detected Gedcom document with Charset='UNICODE' (Code Page=1200)\n"
+       "   Importing using Code Page 1200 known as 'utf-16'\n", rene, 0},
+      {"UTF-16 big-endian with mark", Utf16(gedcom("UNICODE", rene), false, true), 0,
+       "   Detected Gedcom document with Charset='UNICODE' (Code Page=1200)\n"
+       "   Importing using Code Page 1201 known as 'utf-16BE'\n", rene, 0},
+      {"UTF-16 little-endian without mark", Utf16(gedcom("UNICODE", rene), true, false), 0,
+       "   Detected Gedcom document with Charset='UNICODE' (Code Page=1200)\n"
+       "   Importing using Code Page 1200 known as 'utf-16'\n", rene, 0},
+      {"UTF-16 big-endian without mark", Utf16(gedcom("UNICODE", rene), false, false), 0,
+       "   Detected Gedcom document with Charset='UNICODE' (Code Page=1200)\n"
+       "   Importing using Code Page 1201 known as 'utf-16BE'\n", rene, 0},
+      {"a UTF-16 mark against CHAR ANSI", Utf16(gedcom("ANSI", rene), true, true), 0,
+       "   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n"
+       "   The Charset 'ANSI' is contradictory to the signature 'utf-16'\n"
+       "   Importing using Code Page 1200 known as 'utf-16'\n", rene, 1},
+      {"lines ended by CR alone", gedcom("ANSI", "Ren\xE9", "\r"), 0,
+       std::string("   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n") + ansi1252, rene, 0},
+      {"an unknown charset", gedcom("KLINGON", "Rene"), 0,
+       std::string("   Detected Gedcom document with Charset='KLINGON' (Code Page=0)\n") + ansi1252, "Rene", 0},
+      {"no CHAR line", gedcom("", "Rene"), 0, std::string("   Detected Gedcom document without charset...\n") + ansi1252,
+       "Rene", 0},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    CDocumentImporter importer(&log);
+    ASSERT_TRUE(importer.LoadText(c.bytes.data(), c.bytes.size(), c.codePage)) << c.what << "\n" << LogText(log);
+    EXPECT_EQ(importer.GetFormat(), kImportGedcom) << c.what;
+    EXPECT_EQ(CharsetLines(LogText(log)), c.lines) << c.what;
+    EXPECT_EQ(FirstNameOf(importer, "I1"), c.name) << c.what;
+    EXPECT_EQ(importer.GetErrorCount(), c.errors) << c.what << "\n" << LogText(log);
+  }
 }
 
 }  // namespace
