@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/DocumentWriter.h"
 #include "document/Global.h"
+#include "foundation/dates/DateSettings.h"
+#include "document/ObjectFactory.h"
 #include "document/KindCodes.h"
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyIds.h"
@@ -15,6 +19,7 @@
 #include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/PedigreeLink.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -360,6 +365,85 @@ TEST_F(DocumentImporterTest, GedcomCharsetMatrix) {
     EXPECT_EQ(FirstNameOf(importer, "I1"), c.name) << c.what;
     EXPECT_EQ(importer.GetErrorCount(), c.errors) << c.what << "\n" << LogText(log);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string TextOf(IRuntimeObject& object, int32_t id) {
+  PropertyValue value;
+  object.GetProperty(id, value, 0);
+  return value.ToText().ToUtf8();
+}
+
+TEST_F(DocumentImporterTest, AHandWrittenGedcomFileImportsCompletely) {
+  std::unique_ptr<CGlobal> tree = LoadDocumentFile(testsupport::DataPath("document/family.ged").c_str(), &log);
+  ASSERT_TRUE(tree) << LogText(log);
+  namespace P = Props::Individual;
+  struct Person {
+    const char* id;
+    const char* first;
+    const char* last;
+    int32_t gender;
+    const char* born;
+    const char* died;
+    const char* comment;  // notes, CONC joined, CONT on a new line
+  } people[] = {
+      {"I1", "John", "Smith", kGenderMale, "1 Jan 1900", "2 Feb 1970",
+       "Apprenticed at fourteen; master carpenter from 1925.\nRetired to the coast."},
+      {"I2", "Mary", "Brown", kGenderFemale, "3 Mar 1905", "",
+       "Came to the city in 1924 with her sister.\nMarried four years later."},
+      {"I3", "Peter", "Smith", kGenderMale, "4 Apr 1930", "", ""},
+      {"I4", "Anne", "Smith", kGenderFemale, "5 May 1932", "", ""},
+  };
+  CIndividual* found[4] = {};
+  // Dates in the form the file gives them (day, month name, year).
+  DateSettings user;
+  UseFixedDateSettings(user, false);
+  for (size_t i = 0; i < std::size(people); ++i) {
+    const Person& p = people[i];
+    found[i] = dynamic_cast<CIndividual*>(tree->FindObjectById(p.id, kTypeIndividual));
+    ASSERT_NE(found[i], nullptr) << p.id;
+    CIndividual& person = *found[i];
+    EXPECT_EQ(TextOf(person, P::kNameFirst), p.first) << p.id;
+    EXPECT_EQ(TextOf(person, P::kNameLast), p.last) << p.id;
+    EXPECT_EQ(person.GetGender(), p.gender) << p.id;
+    EXPECT_EQ(TextOf(person, P::kBirthDate), p.born) << p.id;
+    EXPECT_EQ(TextOf(person, P::kDeathDate), p.died) << p.id;
+    EXPECT_EQ(TextOf(person, P::kComment), p.comment) << p.id;
+  }
+  SetDateSettings(user);
+  // The family from both sides: HUSB, WIFE and CHIL, FAMS and FAMC name the
+  // same four links.
+  auto* family = dynamic_cast<CFamily*>(tree->FindObjectById("F1", kTypeFamily));
+  ASSERT_NE(family, nullptr);
+  PtrArray links;
+  tree->GetObjectsOfType(links, kTypePedigreeLink);
+  EXPECT_EQ(links.GetCount(), 4);
+  for (const auto& [id, person] : {std::pair{Props::Family::kHusband, found[0]}, {Props::Family::kWife, found[1]}}) {
+    PropertyValue value;
+    family->GetProperty(id, value, 0);
+    IRuntimeObject* partner = nullptr;
+    EXPECT_EQ(value.ToObject(partner, kTypeIndividual), kPropOk);
+    EXPECT_EQ(partner, person) << id;
+  }
+  std::vector<CNodeObject*> children;
+  family->GetChildren(children);
+  EXPECT_EQ(children, (std::vector<CNodeObject*>{found[2], found[3]}));
+  // Nothing of the file is lost, whether or not a property took it: places,
+  // the occupation, the marriage, the source named by the person.
+  const std::string text = Write(*tree);
+  for (const char* kept : {"London", "Paris", "Carpenter", "6 JUN 1928", "S1"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+  // Source records, when this build has them.
+  if (std::unique_ptr<IArchiveObject>(CreateObjectByType(kTypeSourceCitation))) {
+    EXPECT_NE(text.find("Parish register of St Mary"), std::string::npos);
+  }
+  // Written and read again, the document is the same.
+  std::unique_ptr<CGlobal> again = Load(text);
+  ASSERT_TRUE(again) << LogText(log);
+  EXPECT_EQ(Write(*again), text);
 }
 
 }  // namespace
