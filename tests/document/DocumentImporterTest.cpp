@@ -447,3 +447,140 @@ TEST_F(DocumentImporterTest, AHandWrittenGedcomFileImportsCompletely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, CustomTagValuesLiveOnTheObjects) {
+  CGlobal doc;
+  auto* person = new CIndividual;
+  person->SetIdText("I1");
+  doc.AddToLists(person);
+  CCollection& people = *doc.Collections().GetCollection(kTypeIndividual);
+  const int32_t hobby = people.AddCustomTag("Hobby")->GetId();
+  const int32_t pet = people.AddCustomTag("Pet")->GetId();
+  EXPECT_EQ(hobby, Props::Individual::kBuiltInBound);
+  // A later tag first: the values are kept by id, not in the order given.
+  ASSERT_EQ(doc.SetPropertyFromText(*person, pet, "Rex"), kPropOk);
+  ASSERT_EQ(doc.SetPropertyFromText(*person, hobby, "\xFE" "\xC3\x89" "checs"), kPropOk);
+  EXPECT_EQ(TextOf(*person, hobby), "\xC3\x89" "checs");
+  EXPECT_EQ(TextOf(*person, pet), "Rex");
+  // Beyond the range of custom tags nothing is stored.
+  PropertyValue stray;
+  stray.SetText("x", kPvTextRaw);
+  EXPECT_NE(person->SetProperty(hobby + kMaxCustomTagsPerKind, stray, 0), kPropOk);
+
+  // The values travel in the object's snapshot: undo brings them back.
+  doc.History().BeginTransaction(u"Edit");
+  doc.History().NoteChange(person);
+  ASSERT_EQ(doc.SetPropertyFromText(*person, hobby, "Go"), kPropOk);
+  ASSERT_EQ(doc.SetPropertyFromText(*person, pet, ""), kPropOk);
+  doc.History().EndTransaction(nullptr);
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_EQ(TextOf(*person, hobby), "\xC3\x89" "checs");
+  EXPECT_EQ(TextOf(*person, pet), "Rex");
+
+  // Written with the document and read back to the same tags.
+  const std::string text = Write(doc);
+  EXPECT_NE(text.find("<Hobby>\xC3\x89" "checs</Hobby>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<Pet>Rex</Pet>"), std::string::npos) << text;
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  EXPECT_EQ(LogText(log).find("Created custom tag"), std::string::npos) << LogText(log);
+  IRuntimeObject* again = loaded->FindObjectById("I1", kTypeIndividual);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(TextOf(*again, hobby), "\xC3\x89" "checs");
+  EXPECT_EQ(TextOf(*again, pet), "Rex");
+}
+
+TEST_F(DocumentImporterTest, TagNamesAreCheckedRenamedAndLayoutsResolved) {
+  const std::string text =
+      "<Zarquel><Global><Individual>"
+      "<TagData Name=\"Hobby\"><DisplayName>Pastime</DisplayName></TagData>"
+      "<TagData Name=\"Birth\"/>"
+      "<TagData Name=\"a_b\"/><TagData Name=\"ab\"/><TagData Name=\"a-b\"/>"
+      "<TagData Name=\"x-y\"/>"
+      "<TagData Name=\"Gr\xC3\xB6\xC3\x9F" "e\"/>"
+      "<DialogLayout Name=\"Extras\"><Tags>Hobby (main), Missing</Tags></DialogLayout>"
+      "<DialogLayout Name=\"Extras\"><Tags>x-y, Hobby</Tags></DialogLayout>"
+      "<DialogLayout Name=\"Empty\"><Description>nothing</Description></DialogLayout>"
+      "</Individual></Global>"
+      "<Individuals><Individual ID=\"I1\"><Hobby>Chess</Hobby><a-b>one</a-b><x-y>two</x-y>"
+      "<Birth><Date>1 Jan 1900</Date></Birth></Individual></Individuals></Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string messages = LogText(log);
+  for (const char* line : {
+           "Error at line 1: The tag name 'Birth' is reserved by Zarquel\n",
+           "Error at line 1: The dialog layout 'Extras' contains an undefined custom tag named 'Missing'\n",
+           "Line 1: Dialog Layout 'Empty' for Individual does not have any tags!\n",
+           // Removing the hyphen gives a free name.
+           "Tag name 'x-y' for Individual is not valid!\n"
+           "A tag name may hold only letters, digits, underscores and points.\n"
+           "Renamed tag 'x-y' to 'xy'\n",
+           // "ab" and "a_b" are taken: numbered.
+           "Renamed tag 'a-b' to 'ab_2'\n",
+           "Renamed tag 'Gr\xC3\xB6\xC3\x9F" "e' to 'Gre'\n",
+       })
+    EXPECT_NE(messages.find(line), std::string::npos) << line << "\n" << messages;
+  CCollection& people = *loaded->Collections().GetCollection(kTypeIndividual);
+  EXPECT_EQ(people.CountCustomTags(), 6);
+  ASSERT_EQ(people.GetTagGroupCount(), 2);
+  const TagGroup& extras = *people.GetTagGroup(0);
+  const CPropertyDef* hobby = people.FindDefinitionByName("Hobby");
+  const CPropertyDef* xy = people.FindDefinitionByName("xy");
+  ASSERT_TRUE(hobby && xy);
+  EXPECT_EQ(extras.ids, (std::vector<int32_t>{hobby->GetId(), xy->GetId()}));
+  // The values follow their tags to the new names.
+  IRuntimeObject* person = loaded->FindObjectById("I1", kTypeIndividual);
+  ASSERT_NE(person, nullptr);
+  EXPECT_EQ(TextOf(*person, xy->GetId()), "two");
+  EXPECT_EQ(TextOf(*person, people.FindDefinitionByName("ab_2")->GetId()), "one");
+  const std::string again = Write(*loaded);
+  EXPECT_NE(again.find("<xy>two</xy>"), std::string::npos) << again;
+  EXPECT_EQ(again.find("a-b"), std::string::npos) << again;
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Write(*third), again);
+}
+
+TEST_F(DocumentImporterTest, RefusedGedcomValuesAreKept) {
+  const std::string text =
+      "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME First /X/\r\n0 @I1@ INDI\r\n1 NAME Second /X/\r\n1 SEX Q\r\n0 TRLR\r\n";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string messages = LogText(log);
+  EXPECT_NE(messages.find("Duplicate ID 'I1' for object Individual"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Invalid data 'Q' for 'Individual.Gender'"), std::string::npos) << messages;
+  const std::string written = Write(*loaded);
+  EXPECT_NE(written.find("<_GEDCOM_ERROR>\r\n    <ID>I1</ID>\r\n    <Gender>Q</Gender>"), std::string::npos) << written;
+}
+
+TEST_F(DocumentImporterTest, PlacesAreMadeOnDemand) {
+  const std::string text =
+      "<Zarquel><Places><Place ID=\"P1\"><Parent>France</Parent></Place>"
+      "<Place ID=\"P2\"><Parent>France</Parent></Place>"
+      "<Place ID=\"P3\"><Parent>Paris: Ile-de-France</Parent></Place>"
+      "<Place ID=\"P4\"><Parent>P1</Parent></Place></Places></Zarquel>";
+  CDocumentImporter importer(&log);
+  ASSERT_TRUE(importer.LoadText(text.data(), text.size())) << LogText(log);
+  EXPECT_EQ(importer.GetErrorCount(), 0) << LogText(log);
+  std::unique_ptr<CGlobal> loaded = importer.HandOver();
+  PtrArray places;
+  loaded->GetObjectsOfType(places, kTypePlace);
+  ASSERT_EQ(places.GetCount(), 6);
+  const auto parentOf = [&loaded](const char* id) {
+    auto* place = dynamic_cast<CHierarchicalRecord*>(loaded->FindObjectById(id, kTypePlace));
+    return place ? place->GetParentRecord() : nullptr;
+  };
+  // One "France" for both; a colon after a name that is no class is part of
+  // the name; an ID still finds its place.
+  ASSERT_NE(parentOf("P1"), nullptr);
+  EXPECT_EQ(parentOf("P1"), parentOf("P2"));
+  EXPECT_EQ(TextOf(*parentOf("P1"), kPropName), "France");
+  ASSERT_NE(parentOf("P3"), nullptr);
+  EXPECT_EQ(TextOf(*parentOf("P3"), kPropName), "Paris: Ile-de-France");
+  EXPECT_EQ(parentOf("P4"), loaded->FindObjectById("P1", kTypePlace));
+}
+
+}  // namespace
