@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/PedigreeLink.h"
+#include "objects/SimpleArrangement.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -581,6 +585,101 @@ TEST_F(DocumentImporterTest, PlacesAreMadeOnDemand) {
   ASSERT_NE(parentOf("P3"), nullptr);
   EXPECT_EQ(TextOf(*parentOf("P3"), kPropName), "Paris: Ile-de-France");
   EXPECT_EQ(parentOf("P4"), loaded->FindObjectById("P1", kTypePlace));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, TheSimpleArrangementPutsGenerationsInRows) {
+  CGlobal doc;
+  const auto person = [&doc](const char* id, const char* first, int32_t gender) {
+    auto* p = new CIndividual;
+    p->SetIdText(id);
+    doc.AddToLists(p);
+    EXPECT_EQ(doc.SetPropertyFromText(*p, Props::Individual::kNameFirst, first), kPropOk);
+    p->SetGender(gender);
+    return p;
+  };
+  const auto family = [&doc](const char* id) {
+    auto* f = new CFamily;
+    f->SetIdText(id);
+    doc.AddToLists(f);
+    return f;
+  };
+  const auto link = [&doc](CIndividual* p, CFamily* f, int32_t type) {
+    auto* l = new CPedigreeLink;
+    l->SetEnds(p, f, type);
+    doc.AddToLists(l);
+  };
+  // Grandparents, their son, his wife from outside, their two children
+  // (given in the reverse of name order); a man who is his own father.
+  CIndividual* grandfather = person("G1", "Gus", kGenderMale);
+  CIndividual* grandmother = person("G2", "Gwen", kGenderFemale);
+  CIndividual* son = person("P1", "Paul", kGenderMale);
+  CIndividual* wife = person("W1", "Wilma", kGenderFemale);
+  CIndividual* younger = person("C2", "Zoe", kGenderFemale);
+  CIndividual* elder = person("C1", "Adam", kGenderMale);
+  CIndividual* loop = person("X1", "Xavier", kGenderMale);
+  CFamily* old = family("F1");
+  CFamily* young = family("F2");
+  CFamily* knot = family("F3");
+  CFamily* empty = family("F4");
+  link(grandfather, old, kLinkTypeParent);
+  link(grandmother, old, kLinkTypeParent);
+  link(son, old, kLinkTypeBiological);
+  link(son, young, kLinkTypeParent);
+  link(wife, young, kLinkTypeParent);
+  link(younger, young, kLinkTypeBiological);
+  link(elder, young, kLinkTypeBiological);
+  link(loop, knot, kLinkTypeParent);
+  link(loop, knot, kLinkTypeBiological);
+
+  EXPECT_EQ(ArrangeByGenerations(doc), 7);
+  const auto row = [](CNodeObject* node) { return node->GetPosition().y; };
+  const auto x = [](CNodeObject* node) { return node->GetPosition().x; };
+  EXPECT_EQ(row(grandfather), 0);
+  EXPECT_EQ(row(grandmother), 0);
+  EXPECT_EQ(row(son), kArrangeRowHeight);
+  EXPECT_EQ(row(wife), kArrangeRowHeight);  // beside her husband, not above him
+  EXPECT_EQ(row(elder), 2 * kArrangeRowHeight);
+  EXPECT_EQ(row(younger), 2 * kArrangeRowHeight);
+  EXPECT_LT(x(elder), x(younger));  // by name within a family
+  EXPECT_EQ(std::abs(x(son) - x(wife)), kArrangeColumnWidth);  // partners side by side
+  // Each family half a row below its parents, between them.
+  for (auto [group, a, b] : {std::tuple{old, grandfather, grandmother}, std::tuple{young, son, wife}}) {
+    EXPECT_EQ(row(group), row(a) + kArrangeRowHeight / 2);
+    EXPECT_EQ(x(group), (x(a) + x(b)) / 2);
+  }
+  // Nobody shares a place; the loop ended.
+  std::set<std::pair<int32_t, int32_t>> places;
+  for (CIndividual* p : {grandfather, grandmother, son, wife, younger, elder, loop})
+    EXPECT_TRUE(places.emplace(x(p), row(p)).second) << x(p) << "," << row(p);
+  EXPECT_TRUE(places.emplace(x(empty), row(empty)).second);
+  // The same tree gives the same picture.
+  std::vector<POINT> before;
+  for (CNodeObject* n : std::initializer_list<CNodeObject*>{grandfather, son, wife, elder, younger, loop, old, young, knot, empty})
+    before.push_back(n->GetPosition());
+  ArrangeByGenerations(doc);
+  size_t i = 0;
+  for (CNodeObject* n : std::initializer_list<CNodeObject*>{grandfather, son, wife, elder, younger, loop, old, young, knot, empty}) {
+    EXPECT_EQ(n->GetPosition().x, before[i].x);
+    EXPECT_EQ(n->GetPosition().y, before[i++].y);
+  }
+}
+
+TEST_F(DocumentImporterTest, ATreeWithoutPositionsIsArrangedUnlessTheCallerSaysNo) {
+  const std::string path = testsupport::DataPath("document/family.ged");
+  for (const uint32_t flags : {0u, kImportNoLayout}) {
+    log.Clear();
+    std::unique_ptr<CGlobal> tree = LoadDocumentFile(path.c_str(), &log, flags);
+    ASSERT_TRUE(tree);
+    const auto at = [&tree](const char* id) {
+      return dynamic_cast<CNodeObject*>(tree->FindObjectById(id, kTypeIndividual))->GetPosition().y;
+    };
+    EXPECT_EQ(LogText(log).find("Sorting Names...") != std::string::npos, flags == 0) << LogText(log);
+    EXPECT_EQ(at("I3") - at("I1"), flags == 0 ? kArrangeRowHeight : 0);
+  }
 }
 
 }  // namespace
