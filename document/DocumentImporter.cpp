@@ -1,6 +1,7 @@
 #include "document/DocumentImporter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "document/ZarqMap.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/dates/DateSettings.h"
+#include "objects/ColorValue.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
 #include "objects/PedigreeLink.h"
@@ -426,6 +428,8 @@ bool CDocumentImporter::BuildObjects() {
   ScopedLoaderLookup lookup(this);
   if (!CreateObjects(m_root, 0)) return false;
   if (!CheckVersion()) return false;
+  // A file of the beta 7 holds its colour numbers as they stand.
+  ColorrefOrderScope colours((m_compatibility & kLoadBeta7) != 0);
   IObjectContainer& container = *m_global;
   CCollectionSet& set = m_global->Collections();
   for (int32_t i = 0; i < m_pending.GetCount(); ++i) {
@@ -546,17 +550,48 @@ IRuntimeObject* CDocumentImporter::MakePage(XmlNode* element) {
   return m_global->AddPage(pages.GetCount(), wide);
 }
 
+namespace {
+
+std::atomic<bool> g_documentClosed{false};
+
+// "2.b<N>...": the compatibility bits of the beta build N; 0 for any other
+// version text.
+uint32_t BetaCompatibility(std::string_view version) {
+  if (version.size() < 4 || version.compare(0, 3, "2.b") != 0) return 0;
+  size_t i = 3;
+  uint32_t n = 0;
+  while (i < version.size() && version[i] >= '0' && version[i] <= '9' && n < 1000000) n = n * 10 + (version[i++] - '0');
+  if (i == 3) return 0;
+  const bool alone = i == version.size();
+  uint32_t flags = 0;
+  if (n == 7) flags |= kLoadBeta7;
+  if (n < 10) flags |= kLoadBeforeBeta10;
+  if (n < 20) flags |= kLoadBeforeBeta20;
+  if (n < 20 || (n == 20 && alone)) flags |= kLoadUpToBeta20;
+  return flags;
+}
+
+}  // namespace
+
+void SignalDocumentClosed() noexcept { g_documentClosed = true; }
+
 bool CDocumentImporter::CheckVersion() {
   const char* version = m_root->GetPathValue("Software.Version");
   if (!version || !*version) return true;
   std::string_view text(version);
-  if (text.size() > 3 && text.compare(0, 3, "2.b") == 0) return true;
-  if (VersionRank(text) > VersionRank(kDocumentVersionText)) {
-    // Data of a newer version may be lost: the window layer shows this as
-    // its warning box too.
-    Log(kLogWarning, "logImportNewerVersion1", text, m_sourcePath);
-  }
-  return true;
+  if (text.size() > 3 && text.compare(0, 3, "2.b") == 0 && (m_compatibility = BetaCompatibility(text)) != 0)
+    return true;
+  if (VersionRank(text) <= VersionRank(kDocumentVersionText)) return true;
+  // Data of a newer version may be lost: the user is told, and the log
+  // keeps the line.
+  Log(kLogWarning, "logImportNewerVersion1", text, m_sourcePath);
+  g_documentClosed = false;
+  std::string message(MessageText("logImportNewerVersion1"));
+  std::string filled;
+  AppendFilled(filled, message, text, m_sourcePath);
+  AppMessageBox(MB_OK | MB_ICONWARNING, Utf8ToU16(filled));
+  // The document this load was for was closed while the box stood.
+  return !g_documentClosed.exchange(false);
 }
 
 void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,

@@ -95,6 +95,7 @@ class CDocumentImporter final : public IObjectLookup {
   IRuntimeObject* FindObjectById(const char* id, int32_t typeCode) override;
   // A GEDCOM read only: one pedigree link per individual and family.
   bool LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) override;
+  uint32_t GetCompatibilityFlags() const override { return m_compatibility; }
 
   // Writes one line: the text of the message key, its "{0}" and "{1}"
   // replaced by the arguments.
@@ -153,8 +154,14 @@ class CDocumentImporter final : public IObjectLookup {
   XmlNode* m_current = nullptr;
   std::u16string m_lastMessage;
   ScopedLoaderLookup* m_lookupScope = nullptr;
+  uint32_t m_compatibility = 0;  // kLoadBeta... bits of a beta build's file
   std::set<std::pair<const void*, const void*>> m_familyLinks;  // individual, family
 };
+
+// Closing a document while a load waits for the user (the newer-version
+// warning) ends that load: the flag is cleared before the warning and read
+// after it.
+void SignalDocumentClosed() noexcept;
 
 // Loads a file (package, document XML) into a new data object, logging to
 // `log`; null on failure.

@@ -18,6 +18,7 @@
 #include "document/PropertyIds.h"
 #include "document/PropertyValue.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "objects/Family.h"
 #include "objects/Individual.h"
@@ -204,17 +205,51 @@ TEST_F(DocumentImporterTest, DuplicateIdsKeepTheFirstObject) {
 }
 
 TEST_F(DocumentImporterTest, OnlyANewerMajorOrMinorVersionWarns) {
+  const uint32_t all = kLoadBeta7 | kLoadBeforeBeta10 | kLoadBeforeBeta20 | kLoadUpToBeta20;
   struct Case {
     const char* version;
     bool warns;
-  } cases[] = {{"3.1.0.0", true}, {"3.0.0.9", false}, {"4.0", true}, {"2.b20", false}, {"x", false}};
+    uint32_t compatibility;  // what a beta build's file needs of the readers
+  } cases[] = {
+      {"3.1.0.0", true, 0},
+      {"3.0.0.9", false, 0},  // only major and minor count
+      {"3.0", false, 0},
+      {"4.0", true, 0},
+      {"2.b7", false, all},
+      {"2.b9", false, kLoadBeforeBeta10 | kLoadBeforeBeta20 | kLoadUpToBeta20},
+      {"2.b19", false, kLoadBeforeBeta20 | kLoadUpToBeta20},
+      {"2.b20", false, kLoadUpToBeta20},
+      {"2.b20.1", false, 0},
+      {"2.b21", false, 0},
+      {"2.b", false, 0},
+      {"x", false, 0},
+  };
   for (const Case& c : cases) {
     log.Clear();
+    MessageBoxRecorder boxes;
     const std::string text = std::string("<Zarquel><Software>Zarquel<Version>") + c.version +
                              "</Version></Software><Individuals><Individual ID=\"I1\"/></Individuals></Zarquel>";
-    EXPECT_TRUE(Load(text)) << c.version;
-    EXPECT_EQ(LogText(log).find("You should upgrade") != std::string::npos, c.warns) << c.version;
+    CDocumentImporter importer(&log);
+    EXPECT_TRUE(importer.LoadText(text.data(), text.size())) << c.version;
+    EXPECT_EQ(importer.GetCompatibilityFlags(), c.compatibility) << c.version;
+    EXPECT_EQ(LogText(log).find("You should upgrade to Zarquel version") != std::string::npos, c.warns) << c.version;
+    ASSERT_EQ(boxes.boxes().size(), c.warns ? 1u : 0u) << c.version;
+    if (c.warns) {
+      EXPECT_EQ(boxes.LastText(), std::string("You should upgrade to Zarquel version ") + c.version + " to open file ''.");
+    }
   }
+  // The document closed while the warning stood: the load ends, and the
+  // next one is not stopped by it.
+  const std::string newer =
+      "<Zarquel><Software>Zarquel<Version>9.0</Version></Software><Individuals><Individual ID=\"I1\"/></Individuals></Zarquel>";
+  MessageBoxSink previous = SetMessageBoxSink([](uint32_t, const std::u16string&) {
+    SignalDocumentClosed();
+    return IDOK;
+  });
+  EXPECT_FALSE(Load(newer));
+  SetMessageBoxSink(std::move(previous));
+  MessageBoxRecorder quiet;
+  EXPECT_TRUE(Load(newer));
 }
 
 TEST_F(DocumentImporterTest, ATreeWithoutPositionsAsksForALayout) {
