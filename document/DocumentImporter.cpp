@@ -447,10 +447,10 @@ bool CDocumentImporter::BuildObjects() {
   m_current = nullptr;
   ValidateCustomTags();
   m_global->UpdateReferences();
-  for (void* item : m_created) {
-    PropertyValue none;
-    static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, none, kPropFlagFromFile);
-  }
+  // The end of the load; pedigree links of the early betas turn their points.
+  PropertyValue fixUp;
+  if (m_compatibility & kLoadBeforeBeta10) fixUp.SetInteger(kFixupEarlyBeta);
+  for (void* item : m_created) static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, fixUp, kPropFlagFromFile);
   m_global->ForceUpdateReferences();
   m_global->MergeDuplicates();
   // A tree whose individuals mostly came without positions needs a layout.

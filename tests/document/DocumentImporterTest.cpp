@@ -718,3 +718,28 @@ TEST_F(DocumentImporterTest, ATreeWithoutPositionsIsArrangedUnlessTheCallerSaysN
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, EarlyBetaLinksTurnTheirPoints) {
+  const auto points = [this](const char* version) {
+    const std::string text =
+        std::string("<Zarquel><Software>Zarquel<Version>") + version +
+        "</Version></Software><Individuals><Individual ID=\"I1\"><Position>0,0</Position></Individual></Individuals>"
+        "<Families><Family ID=\"F1\"/></Families><PedigreeLinks><PedigreeLink Individual=\"I1\" Family=\"F1\">"
+        "<Position><Points>10,20, 30,40, 50,60</Points></Position></PedigreeLink></PedigreeLinks></Zarquel>";
+    std::unique_ptr<CGlobal> loaded = Load(text);
+    EXPECT_TRUE(loaded) << LogText(log);
+    PtrArray links;
+    if (loaded) loaded->GetObjectsOfType(links, kTypePedigreeLink);
+    return links.GetCount() == 1 ? TextOf(*static_cast<IRuntimeObject*>(links.GetAt(0)), Props::PedigreeLink::kPositionPoints)
+                                 : std::string("<no link>");
+  };
+  const std::string now = points("3.0.0.7");
+  EXPECT_NE(now.find("10,20, 30,40, 50,60"), std::string::npos) << now;
+  const std::string early = points("2.b9");
+  EXPECT_NE(early.find("50,60, 30,40, 10,20"), std::string::npos) << early;
+  EXPECT_EQ(points("2.b10"), now);
+}
+
+}  // namespace
