@@ -743,3 +743,33 @@ TEST_F(DocumentImporterTest, EarlyBetaLinksTurnTheirPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, EarlyBetaEducationLevelsAreKeys) {
+  struct Case {
+    const char* version;
+    const char* level;
+    const char* kept;  // null: refused and logged
+  } cases[] = {
+      {"2.b15", "Elementary", "Primary / Elementary"},
+      {"2.b15", "Nonsense", nullptr},
+      {"2.b20", "Elementary", "Elementary"},
+      {"3.0.0.7", "Elementary", "Elementary"},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    const std::string text = std::string("<Zarquel><Software>Zarquel<Version>") + c.version +
+                             "</Version></Software><Education ID=\"E1\"><Level>" + c.level +
+                             "</Level></Education></Zarquel>";
+    std::unique_ptr<CGlobal> loaded = Load(text);
+    ASSERT_TRUE(loaded) << LogText(log);
+    IRuntimeObject* record = loaded->FindObjectById("E1", kTypeEducation);
+    ASSERT_NE(record, nullptr) << c.version;
+    EXPECT_EQ(TextOf(*record, Props::Education::kLevel), c.kept ? c.kept : "") << c.version << " " << c.level;
+    EXPECT_EQ(LogText(log).find("Invalid data 'Nonsense' for 'Education.Level'") != std::string::npos, !c.kept)
+        << LogText(log);
+  }
+}
+
+}  // namespace
