@@ -1163,7 +1163,13 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
       uint32_t result = kPropOk;
       for (char c : letters) {
         switch (c) {
-          case 'b': m_displayA |= kIndBorder; break;
+          case 'b':
+            m_displayA |= kIndBorder;
+            // Up to the beta 20 the letter also made the labels transparent.
+            if (const IObjectLookup* loader = GetLoaderLookup();
+                loader && (loader->GetCompatibilityFlags() & kLoadUpToBeta20))
+              Mark(kMarkTransparentLabels);
+            break;
           case 'd': m_displayB |= kIndBorderBox; break;
           case 'O': m_displayB |= kIndHalo; break;
           case 'p': m_displayB |= kIndPregnancy; break;

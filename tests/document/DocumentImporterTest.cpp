@@ -773,3 +773,30 @@ TEST_F(DocumentImporterTest, EarlyBetaEducationLevelsAreKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loader that answers only the compatibility bits.
+class BetaLoader final : public IObjectLookup {
+ public:
+  explicit BetaLoader(uint32_t flags) : m_flags(flags) {}
+  IRuntimeObject* FindObjectById(const char*, int32_t) override { return nullptr; }
+  uint32_t GetCompatibilityFlags() const override { return m_flags; }
+
+ private:
+  uint32_t m_flags;
+};
+
+TEST_F(DocumentImporterTest, UpToBeta20BorderLetterAlsoMeansTransparentLabels) {
+  for (const uint32_t flags : {0u, kLoadUpToBeta20}) {
+    BetaLoader loader(flags);
+    ScopedLoaderLookup scope(&loader);
+    CIndividual person;
+    PropertyValue letters;
+    letters.SetText("b", kPvTextRaw);
+    ASSERT_EQ(person.SetProperty(Props::Individual::kDisplayFlagsEnable, letters, kPropFlagFromFile), kPropOk);
+    EXPECT_EQ((person.GetScratch() & kMarkTransparentLabels) != 0, flags != 0) << flags;
+  }
+}
+
+}  // namespace
