@@ -800,3 +800,33 @@ TEST_F(DocumentImporterTest, UpToBeta20BorderLetterAlsoMeansTransparentLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
+  const std::string text =
+      "0 HEAD\r\n0 @P1@ PLAC Paris\r\n"
+      "0 @P2@ PLAC Montmartre\r\n1 Parent @P1@\r\n2 PAGE 5\r\n"
+      "0 @P3@ PLAC Belleville\r\n1 Parent the capital\r\n2 _XREF @P1@\r\n2 PAGE 6\r\n"
+      "0 @P4@ PLAC Batignolles\r\n1 Parent @P1@\r\n0 TRLR\r\n";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const auto place = [&loaded](const char* id) {
+    return dynamic_cast<CHierarchicalRecord*>(loaded->FindObjectById(id, kTypePlace));
+  };
+  CHierarchicalRecord* paris = place("P1");
+  ASSERT_NE(paris, nullptr);
+  // Without details the record itself; with details a new record under it.
+  EXPECT_EQ(place("P4")->GetParentRecord(), paris);
+  for (const char* id : {"P2", "P3"}) {
+    CHierarchicalRecord* citation = place(id)->GetParentRecord();
+    ASSERT_NE(citation, nullptr) << id;
+    EXPECT_NE(citation, paris) << id;
+    EXPECT_EQ(citation->GetParentRecord(), paris) << id;
+  }
+  PtrArray places;
+  loaded->GetObjectsOfType(places, kTypePlace);
+  EXPECT_EQ(places.GetCount(), 6);
+}
+
+}  // namespace
