@@ -830,3 +830,22 @@ TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, OnlyTreesAboveFiveThousandAreTooBigForTheAutomaticLayout) {
+  for (const int32_t count : {kImportMaxAutoArrange, kImportMaxAutoArrange + 1}) {
+    std::string text = "0 HEAD\r\n";
+    for (int32_t i = 0; i < count; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\r\n";
+    text += "0 TRLR\r\n";
+    log.Clear();
+    ASSERT_TRUE(Load(text));
+    const std::string messages = LogText(log);
+    const std::string tooBig = "The family tree has " + std::to_string(count) +
+                               " individuals and is too big for the AutoArrange!\n\tUse the Import dialog";
+    EXPECT_EQ(messages.find(tooBig) != std::string::npos, count > kImportMaxAutoArrange) << count;
+    EXPECT_NE(messages.find("Sorting Names..."), std::string::npos);
+  }
+}
+
+}  // namespace
