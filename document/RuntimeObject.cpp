@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/DocumentServices.h"
+#include "document/Global.h"
 #include "document/PropertyCatalogue.h"
 #include "document/UndoHistory.h"
 #include "foundation/services/DialogHelpers.h"
@@ -392,11 +393,24 @@ uint32_t CZarqObject::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
       return kPropOk;
     default: break;
   }
-  if (const int32_t item = CustomTagItem(id); item >= 0) {
+  // A value answers while its tag is defined, and a value the object still
+  // holds answers even after its tag went (merging documents reads the old
+  // ids once more).
+  if (const int32_t item = CustomTagItem(id);
+      item >= 0 && (HasCustomTag(id) || !IsPackedTextEmpty(GetItem(m_customValues, item)))) {
     value.SetTextItem(m_customValues, item);
     return kPropOk;
   }
   return COwnerObject::GetProperty(id, value, flags);
+}
+
+bool CZarqObject::HasCustomTag(int32_t id) const {
+  // The document's tags through its container interface: the data object's
+  // class itself stays out of this file's link.
+  IObjectContainer* document = GetOwnerDocument();
+  auto* set = document ? dynamic_cast<CCollectionSet*>(document->GetSubObject(CGlobal::kPropTags)) : nullptr;
+  const CCollection* collection = set ? set->GetCollection(GetTypeCode()) : nullptr;
+  return collection && collection->GetCustomTag(id) != nullptr;
 }
 
 int32_t CZarqObject::CustomTagItem(int32_t id) const {
@@ -457,9 +471,14 @@ uint32_t CZarqObject::SetProperty(int32_t id, const PropertyValue& value, uint32
     case kPropPrivacyProfiles: return kPropOk;
     default: break;
   }
+  // Values of defined tags; an object outside a document keeps any; clearing
+  // a value is always allowed.
   if (const int32_t item = CustomTagItem(id); item >= 0) {
-    SetItem(m_customValues, item, value.ToText().GetOrEmpty());
-    return kPropOk;
+    const PropertyText text = value.ToText();
+    if (HasCustomTag(id) || !GetOwnerDocument() || IsPackedTextEmpty(text.GetOrEmpty())) {
+      SetItem(m_customValues, item, text.GetOrEmpty());
+      return kPropOk;
+    }
   }
   return COwnerObject::SetProperty(id, value, flags);
 }

@@ -285,8 +285,10 @@ class CZarqObject : public COwnerObject {
   // is the kind's built-in bound plus i. GetProperty and SetProperty reach
   // them by tag id once the class has answered its own ids.
   const TextBuffer& GetCustomTagValues() const noexcept { return m_customValues; }
-  // The item of a custom tag id of this kind, or -1 for any other id.
+  // The item of an id in the custom tag range of this kind, or -1.
   int32_t CustomTagItem(int32_t id) const;
+  // Whether the document holding the object defines the custom tag.
+  bool HasCustomTag(int32_t id) const;
   // The carried fields.
   PtrArray& GetSecondReferenceList() noexcept { return m_refList2; }
   PtrArrayOfArrays& GetSecondReferenceLists() noexcept { return m_refLists2; }

@@ -507,6 +507,9 @@ TEST_F(DocumentImporterTest, CustomTagValuesLiveOnTheObjects) {
   PropertyValue stray;
   stray.SetText("x", kPvTextRaw);
   EXPECT_NE(person->SetProperty(hobby + kMaxCustomTagsPerKind, stray, 0), kPropOk);
+  // Nor for a tag the document does not define.
+  EXPECT_NE(person->SetProperty(pet + 1, stray, 0), kPropOk);
+  EXPECT_EQ(TextOf(*person, pet + 1), "");
 
   // The values travel in the object's snapshot: undo brings them back.
   doc.History().BeginTransaction(u"Edit");
