@@ -14,7 +14,9 @@
 #include "objects/PictureRecord.h"
 #include "objects/Relationships.h"
 #include "objects/Shapes.h"
+#include "objects/SourceCitations.h"
 #include "objects/Symbols.h"
+#include "objects/Twins.h"
 #include "objects/Union.h"
 
 namespace {
@@ -42,12 +44,12 @@ constexpr FactoryRow kFactory[] = {
     {kTypePedigreeLink, &Make<CPedigreeLink>},
     {kTypePicture, &Make<CPicture>},
     {kTypeEmotionalRelationship, &Make<CEmotionalRelationship>},
-    {kTypeTwin, nullptr},                   // CTwin
+    {kTypeTwin, &Make<CTwin>},
     {kTypeLabel, &Make<CLabel>},
     {kTypeShape, &Make<CShape>},
     {kTypeSocialEntity, &Make<CSocialEntity>},
     {kTypePlace, &Make<CPlace>},
-    {kTypeSourceCitation, nullptr},         // CSourceCitation
+    {kTypeSourceCitation, &Make<CSourceCitation>},
     {kTypeEducation, &Make<CEducation>},
     {kTypeOccupation, &Make<COccupation>},
     {kTypeContact, &Make<CContact>},

@@ -1,6 +1,7 @@
 #include "objects/PedigreeLink.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "foundation/text/PackedText.h"
 #include "objects/Family.h"
 #include "objects/PatternLine.h"
+#include "objects/Twins.h"
 
 namespace P = Props::PedigreeLink;
 
@@ -40,6 +42,7 @@ CPedigreeLink::CPedigreeLink() { InitZOrder(); }
 
 CPedigreeLink::~CPedigreeLink() {
   if (m_family) m_family->RemoveLink(this);
+  if (m_twin) m_twin->RemoveLink(this);
   m_adoptionRefs.DeleteAll();
 }
 
@@ -107,7 +110,7 @@ int32_t CPedigreeLink::FamilyLineY() const noexcept {
 int32_t CPedigreeLink::GetIndividualX() const noexcept { return m_individual ? m_individual->GetX() : 0; }
 
 int32_t CPedigreeLink::GetStartX() const noexcept {
-  if (m_hasTwin) return m_twinX;
+  if (m_twin) return m_twin->GetX();
   if (!m_points.IsEmpty()) return m_points.GetAt(0).x;
   return GetIndividualX();
 }
@@ -253,8 +256,8 @@ void CPedigreeLink::DragHandle(int32_t& handle, POINT point, uint32_t flags) {
   m_options &= ~kLinkAutoRoute;
   const bool finished = (flags & kDragFinished) != 0;
   if (handle == kHandleStart) {
-    if (m_hasTwin) {
-      m_twinX = point.x;
+    if (m_twin) {
+      m_twin->SetX(point.x);
     } else if (!m_points.IsEmpty()) {
       const int32_t nextX = m_points.GetCount() > 1 ? m_points.GetAt(1).x : GetIndividualX();
       if (finished && point.x == m_points.GetAt(0).x && point.x == nextX) {
@@ -280,7 +283,7 @@ void CPedigreeLink::DragHandle(int32_t& handle, POINT point, uint32_t flags) {
     }
   }
   if (finished) {
-    const int32_t startX = m_hasTwin ? m_twinX : (m_points.IsEmpty() ? GetIndividualX() : m_points.GetAt(0).x);
+    const int32_t startX = m_twin ? m_twin->GetX() : (m_points.IsEmpty() ? GetIndividualX() : m_points.GetAt(0).x);
     m_points.TrimCollinearEnds(startX, GetIndividualX());
     const int32_t n = m_points.GetCount();
     if (n == 0) {
@@ -332,7 +335,14 @@ int32_t CPedigreeLink::SettleFlags(uint32_t mode) {
     changed = 1;
     (void)this;
   };
-  auto markFamily = [&](uintptr_t v) { markOne(fam, v); };
+  // A family that is reached takes its twin bar along.
+  auto markTwin = [this] {
+    if (m_twin) m_twin->SetScratch(kSpreadSecond);
+  };
+  auto markFamily = [&](uintptr_t v) {
+    if (fam && fam->GetScratch() == 0) markTwin();
+    markOne(fam, v);
+  };
   auto reached = [](CDrawObject* o) { return o && (o->GetScratch() & kSpreadReached); };
   const bool anyReached = (m & kSpreadReached) != 0;
   const bool parent = IsParentLink();
@@ -371,8 +381,12 @@ int32_t CPedigreeLink::SettleFlags(uint32_t mode) {
     case kSpreadChildGeneration:
       if (!parent) {
         if (mode == kSpreadDownward) {
-          if (!famReached) markOne(ind, kSpreadReached);
-          else markOne(this, kSpreadReached), markOne(ind, kSpreadReached);
+          if (!famReached) {
+            markOne(ind, kSpreadReached);
+          } else {
+            markTwin();
+            markOne(this, kSpreadReached), markOne(ind, kSpreadReached);
+          }
         } else {
           markOne(ind, kSpreadSecond);
           if (famReached) markOne(this, kSpreadSecond);
@@ -427,7 +441,10 @@ const char* CPedigreeLink::GetLinkTypeText() const noexcept {
 
 void CPedigreeLink::BuildContextMenu(IObjectMenu& menu) {
   CLinkObject::BuildContextMenu(menu);
-  if (m_hasTwin || m_twin) menu.RemoveCommand(824);
+  if (m_twin) {
+    m_twin->BuildContextMenu(menu);
+    menu.RemoveCommand(824);
+  }
 }
 
 void CPedigreeLink::GetToolTipText(TextBuffer& packedOut, void*, int32_t, int32_t) {
@@ -544,11 +561,12 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
     case P::kTwin: {
       IRuntimeObject* o = nullptr;
       if (value.IsEmpty()) {
-        m_twin = nullptr;
+        SetTwin(nullptr);
         return kPropOk;
       }
       if (const uint32_t r = value.ToObject(o, kTypeTwin)) return r;
-      m_twin = o;
+      if (o && o->GetTypeCode() != kTypeTwin) return kPropWrongType;
+      SetTwin(static_cast<CTwin*>(o));
       return kPropOk;
     }
     case P::kFamily: {
@@ -629,6 +647,7 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
 void CPedigreeLink::Serialize(CObjectArchive& archive) {
   const bool reading = archive.IsReading();
   CFamily* oldFamily = m_family;
+  CTwin* oldTwin = m_twin;
   if (archive.IsOldFormat()) {
     CDrawObject::Serialize(archive);
     uint8_t skipped[8] = {};
@@ -663,8 +682,52 @@ void CPedigreeLink::Serialize(CObjectArchive& archive) {
       if (oldFamily) oldFamily->RemoveLink(this);
       if (m_family) m_family->AddLink(this);
     }
+    if (m_twin != oldTwin) {
+      if (oldTwin) oldTwin->RemoveLink(this);
+      if (m_twin) m_twin->AddLink(this);
+    }
     CLinkObject::SetEnds(m_individual, m_family);
   }
+}
+
+// --- twins ------------------------------------------------------------------
+
+void CPedigreeLink::SetTwin(CTwin* twin) {
+  if (m_twin == twin) return;
+  if (m_twin) m_twin->RemoveLink(this);
+  m_twin = twin;
+  if (twin) twin->AddLink(this);
+  InvalidateGeometry();
+}
+
+POINT CPedigreeLink::GetPointAtFraction(int32_t ratio) const {
+  LinkEnds ends;
+  const_cast<CPedigreeLink*>(this)->GetEndPoints(ends);
+  std::vector<POINT> route;
+  if (ends.hasStart) route.push_back(ends.start);
+  for (int32_t i = 0; i < m_points.GetCount(); ++i) route.push_back(m_points.GetAt(i));
+  if (ends.hasEnd) route.push_back(ends.end);
+  if (route.empty()) return POINT{0, 0};
+  if (ratio >= 1000 || route.size() < 2) return route.back();
+  auto length = [](POINT a, POINT b) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  double total = 0;
+  for (size_t i = 1; i < route.size(); ++i) total += length(route[i - 1], route[i]);
+  const double target = total * std::max(ratio, 0) / 1000.0;
+  double run = 0;
+  for (size_t i = 1; i < route.size(); ++i) {
+    const double segment = length(route[i - 1], route[i]);
+    if (segment > 0 && run + segment >= target) {
+      const double t = (target - run) / segment;
+      const POINT a = route[i - 1], b = route[i];
+      return POINT{static_cast<int32_t>(std::lround(a.x + (static_cast<double>(b.x) - a.x) * t)),
+                   static_cast<int32_t>(std::lround(a.y + (static_cast<double>(b.y) - a.y) * t))};
+    }
+    run += segment;
+  }
+  return route.back();
 }
 
 // --- link arrays ------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "objects/ColorValue.h"
 
 class CFamily;
+class CTwin;
 
 enum : int32_t {
   kLinkTypeParent = 1,
@@ -121,12 +122,15 @@ class CPedigreeLink : public CLinkObject {
   CFamily* GetFamilyOfChild(const CDrawObject* individual) const noexcept;
   CNodeObject* GetParentOfFamily(const CDrawObject* family) const noexcept;
   CNodeObject* GetChildOfFamily(const CDrawObject* family) const noexcept;
-  // The x of a twin bar the link hangs from (the twin kind arrives later);
-  // unset without one.
-  void SetTwinX(bool hasTwin, int32_t x) noexcept {
-    m_hasTwin = hasTwin;
-    m_twinX = x;
-  }
+  // The twin bar the link hangs from (its start x is the bar's anchor x),
+  // or null. Setting registers the link with the twin.
+  CTwin* GetTwin() const noexcept { return m_twin; }
+  void SetTwin(CTwin* twin);
+  // The twin is going away: the link keeps nothing of it.
+  void ForgetTwin() noexcept { m_twin = nullptr; }
+  // The point of the route at ratio per mille of its length; the end point
+  // for a ratio of 1000 or more or a route of fewer than two points.
+  POINT GetPointAtFraction(int32_t ratio) const;
 
   uint32_t GetOptions() const noexcept { return m_options; }
   void SetOptions(uint32_t options) noexcept { m_options = options; }
@@ -161,9 +165,7 @@ class CPedigreeLink : public CLinkObject {
   bool m_typeGiven = false;
   CNodeObject* m_individual = nullptr;
   CFamily* m_family = nullptr;
-  IRuntimeObject* m_twin = nullptr;
-  bool m_hasTwin = false;
-  int32_t m_twinX = 0;
+  CTwin* m_twin = nullptr;
   TextBuffer m_comment;
   TextBuffer m_adoption;
   PtrArrayOfArrays m_adoptionRefs;
