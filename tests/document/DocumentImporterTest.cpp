@@ -12,7 +12,6 @@
 #include "document/DocumentWriter.h"
 #include "document/Global.h"
 #include "foundation/dates/DateSettings.h"
-#include "document/ObjectFactory.h"
 #include "document/KindCodes.h"
 #include "document/PropertyCatalogue.h"
 #include "document/PropertyIds.h"
@@ -470,15 +469,18 @@ TEST_F(DocumentImporterTest, AHandWrittenGedcomFileImportsCompletely) {
   std::vector<CNodeObject*> children;
   family->GetChildren(children);
   EXPECT_EQ(children, (std::vector<CNodeObject*>{found[2], found[3]}));
+  // The source record, and the person citing it.
+  IRuntimeObject* source = tree->FindObjectById("S1", kTypeSourceCitation);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(TextOf(*source, Props::SourceCitation::kTitle), "Parish register of St Mary");
+  const PtrArray* cited = found[0]->GetReferenceList(kRefSlotSources);
+  ASSERT_NE(cited, nullptr);
+  EXPECT_GE(cited->Find(source), 0);
   // Nothing of the file is lost, whether or not a property took it: places,
-  // the occupation, the marriage, the source named by the person.
+  // the occupation, the marriage.
   const std::string text = Write(*tree);
-  for (const char* kept : {"London", "Paris", "Carpenter", "6 JUN 1928", "S1"})
+  for (const char* kept : {"London", "Paris", "Carpenter", "6 JUN 1928"})
     EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
-  // Source records, when this build has them.
-  if (std::unique_ptr<IArchiveObject>(CreateObjectByType(kTypeSourceCitation))) {
-    EXPECT_NE(text.find("Parish register of St Mary"), std::string::npos);
-  }
   // Written and read again, the document is the same.
   std::unique_ptr<CGlobal> again = Load(text);
   ASSERT_TRUE(again) << LogText(log);
@@ -623,6 +625,31 @@ TEST_F(DocumentImporterTest, PlacesAreMadeOnDemand) {
   ASSERT_NE(parentOf("P3"), nullptr);
   EXPECT_EQ(TextOf(*parentOf("P3"), kPropName), "Paris: Ile-de-France");
   EXPECT_EQ(parentOf("P4"), loaded->FindObjectById("P1", kTypePlace));
+}
+
+TEST_F(DocumentImporterTest, ASourceElementCitesASourceMadeOnDemand) {
+  const std::string text =
+      "<Zarquel><Individuals><Individual ID=\"I1\"><Source>Parish book, vol. 2</Source></Individual>"
+      "<Individual ID=\"I2\"><Source>Parish book, vol. 2</Source></Individual></Individuals></Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  EXPECT_EQ(LogText(log).find("Created custom tag"), std::string::npos) << LogText(log);
+  PtrArray sources;
+  loaded->GetObjectsOfType(sources, kTypeSourceCitation);
+  ASSERT_EQ(sources.GetCount(), 1);
+  auto* source = static_cast<IRuntimeObject*>(sources.GetAt(0));
+  EXPECT_EQ(TextOf(*source, kPropName), "Parish book, vol. 2");
+  for (const char* id : {"I1", "I2"}) {
+    auto* person = dynamic_cast<CZarqObject*>(loaded->FindObjectById(id, kTypeIndividual));
+    ASSERT_NE(person, nullptr);
+    const PtrArray* cited = person->GetReferenceList(kRefSlotSources);
+    EXPECT_TRUE(cited && cited->Find(source) >= 0) << id;
+  }
+  // Written and read again: the same citations.
+  const std::string again = Write(*loaded);
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Write(*third), again);
 }
 
 }  // namespace
