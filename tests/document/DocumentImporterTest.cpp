@@ -590,14 +590,26 @@ TEST_F(DocumentImporterTest, TagNamesAreCheckedRenamedAndLayoutsResolved) {
 
 TEST_F(DocumentImporterTest, RefusedGedcomValuesAreKept) {
   const std::string text =
-      "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME First /X/\r\n0 @I1@ INDI\r\n1 NAME Second /X/\r\n1 SEX Q\r\n0 TRLR\r\n";
+      "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME First /X/\r\n0 @I1@ INDI\r\n1 NAME Second /X/\r\n1 SEX Q\r\n"
+      "1 FAMC @F9@\r\n0 TRLR\r\n";
   std::unique_ptr<CGlobal> loaded = Load(text);
   ASSERT_TRUE(loaded) << LogText(log);
   const std::string messages = LogText(log);
   EXPECT_NE(messages.find("Duplicate ID 'I1' for object Individual"), std::string::npos) << messages;
   EXPECT_NE(messages.find("Invalid data 'Q' for 'Individual.Gender'"), std::string::npos) << messages;
+  // A family that is not there: the resolver says so, once.
+  EXPECT_NE(messages.find("Unable to find object of class 'Family' matching ID 'F9'"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("Invalid data '@F9@'"), std::string::npos) << messages;
   const std::string written = Write(*loaded);
-  EXPECT_NE(written.find("<_GEDCOM_ERROR>\r\n    <ID>I1</ID>\r\n    <Gender>Q</Gender>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<_GEDCOM_ERROR>\r\n    <ID>I1</ID>\r\n    <Gender>Q</Gender>\r\n    <FAMC>@F9@</FAMC>"),
+            std::string::npos)
+      << written;
+  // Hostile nesting in GEDCOM ends the load with an error too.
+  std::string deep = "0 HEAD\r\n0 @I1@ INDI\r\n";
+  for (int i = 1; i < 5000; ++i) deep += std::to_string(i) + " _X" + std::to_string(i) + " v\r\n";
+  log.Clear();
+  EXPECT_FALSE(Load(deep + "0 TRLR\r\n"));
+  EXPECT_NE(LogText(log).find("The data is nested too deeply."), std::string::npos) << LogText(log).substr(0, 500);
 }
 
 TEST_F(DocumentImporterTest, PlacesAreMadeOnDemand) {
