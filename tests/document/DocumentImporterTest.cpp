@@ -891,3 +891,26 @@ TEST_F(DocumentImporterTest, OnlyTreesAboveFiveThousandAreTooBigForTheAutomaticL
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, XmlInUtf16IsReadWithOrWithoutAMark) {
+  const std::string xml = "<Zarquel><Individuals><Individual ID=\"I1\"><Name><First>Ren\xC3\xA9</First></Name>"
+                          "</Individual></Individuals></Zarquel>";
+  for (const bool little : {true, false}) {
+    for (const bool mark : {true, false}) {
+      const std::string bytes = Utf16(xml, little, mark);
+      CDocumentImporter importer(&log);
+      ASSERT_TRUE(importer.LoadText(bytes.data(), bytes.size())) << little << mark << LogText(log);
+      EXPECT_EQ(importer.GetFormat(), kImportXmlText);
+      EXPECT_EQ(FirstNameOf(importer, "I1"), "Ren\xC3\xA9") << little << mark;
+    }
+  }
+  // Pairs of bytes that are no text are still no document.
+  const std::string binary("\x01\0\x02\0\x03\0\x04\0", 8);
+  log.Clear();
+  EXPECT_FALSE(Load(binary));
+  EXPECT_NE(LogText(log).find("format is unknown"), std::string::npos);
+}
+
+}  // namespace
