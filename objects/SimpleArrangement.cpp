@@ -90,9 +90,11 @@ int32_t ArrangeByGenerations(CGlobal& global) {
 
   // Children one row below their lowest parent; a partner who has no parents
   // of their own stands in the row of the other. Generations only grow, and
-  // a tree that makes someone their own ancestor stops after as many rounds
-  // as there are people.
-  for (size_t round = 0; round <= people.size(); ++round) {
+  // a tree is done when a round changes nothing. One that makes someone
+  // their own ancestor would grow for ever: rows stop at the last one any
+  // real line of descent could need, and so do the rounds.
+  const int32_t lastRow = static_cast<int32_t>(std::min<size_t>(people.size(), kArrangeMaxGenerations));
+  for (int32_t round = 0; round <= lastRow + 1; ++round) {
     bool changed = false;
     for (const Group& group : groups) {
       int32_t top = -1;
@@ -104,9 +106,10 @@ int32_t ArrangeByGenerations(CGlobal& global) {
           changed = true;
         }
       }
+      const int32_t below = std::min(top + 1, lastRow);
       for (size_t c : group.children) {
-        if (people[c].generation < top + 1) {
-          people[c].generation = top + 1;
+        if (people[c].generation < below) {
+          people[c].generation = below;
           changed = true;
         }
       }

@@ -13,6 +13,9 @@ class CGlobal;
 // Distances between the places of the grid, in document units.
 inline constexpr int32_t kArrangeColumnWidth = 200;
 inline constexpr int32_t kArrangeRowHeight = 300;
+// Lines of descent longer than this are taken for loops in the data (a
+// person made their own ancestor); the rows stop growing there.
+inline constexpr int32_t kArrangeMaxGenerations = 1024;
 
 // Arranges every individual and family of the tree; answers the number of
 // individuals placed.

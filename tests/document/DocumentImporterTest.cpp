@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -743,6 +744,33 @@ TEST_F(DocumentImporterTest, TheSimpleArrangementPutsGenerationsInRows) {
     EXPECT_EQ(n->GetPosition().x, before[i].x);
     EXPECT_EQ(n->GetPosition().y, before[i++].y);
   }
+}
+
+TEST_F(DocumentImporterTest, ALoopOfDescentStopsTheRowsFromGrowing) {
+  // Each person the child of the family before and a parent of the next; the
+  // last family's child is the first person.
+  CGlobal doc;
+  constexpr int32_t kPeople = 2 * kArrangeMaxGenerations;
+  std::vector<CIndividual*> people;
+  std::vector<CFamily*> families;
+  for (int32_t i = 0; i < kPeople; ++i) {
+    people.push_back(new CIndividual);
+    doc.AddToLists(people.back());
+    families.push_back(new CFamily);
+    doc.AddToLists(families.back());
+  }
+  for (int32_t i = 0; i < kPeople; ++i) {
+    auto* parent = new CPedigreeLink;
+    parent->SetEnds(people[i], families[i], kLinkTypeParent);
+    doc.AddToLists(parent);
+    auto* child = new CPedigreeLink;
+    child->SetEnds(people[(i + 1) % kPeople], families[i], kLinkTypeBiological);
+    doc.AddToLists(child);
+  }
+  EXPECT_EQ(ArrangeByGenerations(doc), kPeople);
+  int32_t lowest = 0;
+  for (CIndividual* person : people) lowest = std::max(lowest, person->GetPosition().y);
+  EXPECT_LE(lowest, (kArrangeMaxGenerations + 2) * kArrangeRowHeight);
 }
 
 TEST_F(DocumentImporterTest, ATreeWithoutPositionsIsArrangedUnlessTheCallerSaysNo) {
