@@ -1,14 +1,18 @@
 #pragma once
 // The document loader: one input (a document package, a document XML text,
-// later a GEDCOM file or a 1.x compound file) becomes a new, complete
+// a GEDCOM file; later a 1.x compound file) becomes a new, complete
 // family-tree data object. The format is detected from the first bytes; the
 // text is parsed into an element tree; pass 1 makes one object per
 // collection element and enters its key (zqID, else ID) in the ID table;
 // pass 2 reads every property by its dotted name, so that references find
 // objects that stand later in the file. Unknown elements with text become
-// custom tags; invalid values and unknown references are logged and the
-// load goes on. What was done is written to a log, each line in the colour
-// of its level, a line equal to the one before left out.
+// custom tags whose values the objects keep; places and sources named by
+// references that match none are made on demand; a GEDCOM value an object
+// refuses is kept in a "_GEDCOM_ERROR." tag. Invalid values and unknown
+// references are logged and the load goes on: nothing read is dropped. A
+// tree whose individuals mostly lack positions is arranged. What was done
+// is written to a log, each line in the colour of its level, a line equal
+// to the one before left out.
 //
 // One importer is active on a thread at a time; while it loads, references
 // read by property setters are resolved through it.

@@ -942,3 +942,33 @@ TEST_F(DocumentImporterTest, XmlInUtf16IsReadWithOrWithoutAMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, EveryKindKeepsItsCustomTagValues) {
+  struct Case {
+    const char* element;  // as the file gives it, holding "<Extra>kept</Extra>"
+  } cases[] = {
+      {"<Global>@</Global>"},
+      {"<Individuals><Individual ID=\"I1\">@</Individual></Individuals>"},
+      {"<Families><Family ID=\"F1\">@</Family></Families>"},
+      {"<Places><Place ID=\"P1\">@</Place></Places>"},
+      {"<SourcesAndCitations><SourceCitation ID=\"S1\">@</SourceCitation></SourcesAndCitations>"},
+      {"<Education ID=\"E1\">@</Education>"},
+  };
+  for (const Case& c : cases) {
+    std::string element = c.element;
+    element.replace(element.find('@'), 1, "<Extra>kept</Extra>");
+    log.Clear();
+    std::unique_ptr<CGlobal> loaded = Load("<Zarquel>" + element + "</Zarquel>");
+    ASSERT_TRUE(loaded) << c.element << LogText(log);
+    EXPECT_EQ(LogText(log).find("Invalid data"), std::string::npos) << c.element << LogText(log);
+    const std::string text = Write(*loaded);
+    EXPECT_NE(text.find("<Extra>kept</Extra>"), std::string::npos) << c.element << "\n" << text;
+    std::unique_ptr<CGlobal> again = Load(text);
+    ASSERT_TRUE(again) << c.element;
+    EXPECT_EQ(Write(*again), text) << c.element;
+  }
+}
+
+}  // namespace
