@@ -9,8 +9,8 @@
 // custom tags whose values the objects keep; places and sources named by
 // references that match none are made on demand; a GEDCOM value an object
 // refuses is kept in a "_GEDCOM_ERROR." tag. Invalid values and unknown
-// references are logged and the load goes on: nothing read is dropped. A
-// tree whose individuals mostly lack positions is arranged. What was done
+// references are logged and the load goes on. A tree whose individuals
+// mostly lack positions is arranged. What was done
 // is written to a log, each line in the colour of its level, a line equal
 // to the one before left out.
 //
