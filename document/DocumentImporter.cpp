@@ -674,7 +674,15 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     if (!attribute->HasName()) continue;
     m_path += attribute->name;
     const CPropertyDef* definition = collection.FindDefinitionByName(m_path.c_str());
-    if (definition && !definition->IsGroup() && definition->GetId() >= 3 && attribute->value && *attribute->value)
+    const bool given = attribute->value && *attribute->value;
+    // An attribute the schema does not know keeps its value in a custom tag,
+    // as an element would.
+    if (!definition && given && CheckTagName(attribute->name) == 0) {
+      m_current = element;
+      Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path, collection.GetSingularElement());
+      definition = collection.AddCustomTag(m_path.c_str());
+    }
+    if (definition && !definition->IsGroup() && definition->GetId() >= 3 && given)
       SetFromText(collection, container, object, definition->GetId(), attribute->value);
     m_path.resize(prefix);
   }

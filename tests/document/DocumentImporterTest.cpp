@@ -972,3 +972,21 @@ TEST_F(DocumentImporterTest, EveryKindKeepsItsCustomTagValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, UnknownAttributesKeepTheirValuesToo) {
+  const std::string text = "<Zarquel><Individuals><Individual ID=\"I1\" Mood=\"calm\"><Name First=\"Ann\" Origin=\"Norse\"/>"
+                           "</Individual></Individuals></Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string messages = LogText(log);
+  EXPECT_NE(messages.find("Created custom tag 'Mood' for object Individual"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Created custom tag 'Name.Origin' for object Individual"), std::string::npos) << messages;
+  const std::string again = Write(*loaded);
+  EXPECT_NE(again.find("<Mood>calm</Mood>"), std::string::npos) << again;
+  EXPECT_NE(again.find("<Origin>Norse</Origin>"), std::string::npos) << again;
+  EXPECT_NE(again.find("<First>Ann</First>"), std::string::npos) << again;
+}
+
+}  // namespace
