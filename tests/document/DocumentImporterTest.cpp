@@ -638,6 +638,11 @@ TEST_F(DocumentImporterTest, PlacesAreMadeOnDemand) {
   ASSERT_NE(parentOf("P3"), nullptr);
   EXPECT_EQ(TextOf(*parentOf("P3"), kPropName), "Paris: Ile-de-France");
   EXPECT_EQ(parentOf("P4"), loaded->FindObjectById("P1", kTypePlace));
+  // Written and read again: the same places and parents.
+  const std::string again = Write(*loaded);
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third) << LogText(log);
+  EXPECT_EQ(Write(*third), again);
 }
 
 TEST_F(DocumentImporterTest, ASourceElementCitesASourceMadeOnDemand) {
@@ -897,6 +902,10 @@ TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
   PtrArray places;
   loaded->GetObjectsOfType(places, kTypePlace);
   EXPECT_EQ(places.GetCount(), 6);
+  const std::string again = Write(*loaded);
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third) << LogText(log);
+  EXPECT_EQ(Write(*third), again);
 }
 
 }  // namespace
