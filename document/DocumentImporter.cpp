@@ -767,11 +767,35 @@ namespace {
 bool MayStartTag(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool MayFollowTag(char c) { return MayStartTag(c) || (c >= '0' && c <= '9') || c == '.'; }
 
+// The writer nests a tag's value one element per part between points, so
+// beyond the rules of every tag name each part must be a name of its own:
+// not empty, beginning with a letter or '_'.
+uint32_t CheckCustomTagName(const std::string& name) {
+  if (const uint32_t rule = CheckTagName(name.c_str())) return rule;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (name[i] == '.' && (i + 1 == name.size() || !MayStartTag(name[i + 1]))) return kTagNameAlphaStart;
+  return 0;
+}
+
 // The name without the characters a tag name may not hold where they stand.
 std::string WithoutInvalidCharacters(std::string_view name) {
   std::string out;
   for (const char c : name)
-    if (out.empty() ? MayStartTag(c) : MayFollowTag(c)) out += c;
+    if (out.empty() || out.back() == '.' ? MayStartTag(c) : MayFollowTag(c)) out += c;
+  while (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+// The name with each invalid character replaced, and '_' opening every part
+// that does not begin as a name.
+std::string WithInvalidCharactersReplaced(const std::string& name) {
+  std::string replaced = name;
+  MakeTagName(replaced);
+  std::string out;
+  for (size_t i = 0; i < replaced.size(); ++i) {
+    out += replaced[i];
+    if (replaced[i] == '.' && (i + 1 == replaced.size() || !MayStartTag(replaced[i + 1]))) out += '_';
+  }
   return out;
 }
 
@@ -792,19 +816,18 @@ void CDocumentImporter::ValidateCustomTags() {
     for (void* item : tags) {
       auto* tag = static_cast<CPropertyDef*>(item);
       const std::string old = tag->GetName() ? tag->GetName() : "";
-      const uint32_t rule = CheckTagName(old.c_str());
+      const uint32_t rule = CheckCustomTagName(old);
       if (rule == 0) continue;
       Log(kLogWarning, "logImportTagInvalid1", old, collection.GetSingularElement());
       Log(kLogWarning, TagNameRuleKey(rule));
       // Removing what is invalid, else replacing it, else numbering.
       const auto free = [&collection](const std::string& name) {
-        return CheckTagName(name.c_str()) == 0 && !collection.FindDefinitionByName(name.c_str());
+        return CheckCustomTagName(name) == 0 && !collection.FindDefinitionByName(name.c_str());
       };
       std::string name = WithoutInvalidCharacters(old);
       if (!free(name)) {
-        std::string replaced = old;
-        MakeTagName(replaced);
-        if (free(replaced) || CheckTagName(name.c_str()) != 0) name = std::move(replaced);
+        std::string replaced = WithInvalidCharactersReplaced(old);
+        if (free(replaced) || CheckCustomTagName(name) != 0) name = std::move(replaced);
         const std::string stem = name;
         for (int32_t n = 2; !free(name); ++n) name = stem + "_" + std::to_string(n);
       }

@@ -546,6 +546,7 @@ TEST_F(DocumentImporterTest, TagNamesAreCheckedRenamedAndLayoutsResolved) {
       "<TagData Name=\"a_b\"/><TagData Name=\"ab\"/><TagData Name=\"a-b\"/>"
       "<TagData Name=\"x-y\"/>"
       "<TagData Name=\"Gr\xC3\xB6\xC3\x9F" "e\"/>"
+      "<TagData Name=\"Note.\"/><TagData Name=\"Note\"/><TagData Name=\"Ref.\"/>"
       "<DialogLayout Name=\"Extras\"><Tags>Hobby (main), Missing</Tags></DialogLayout>"
       "<DialogLayout Name=\"Extras\"><Tags>x-y, Hobby</Tags></DialogLayout>"
       "<DialogLayout Name=\"Empty\"><Description>nothing</Description></DialogLayout>"
@@ -566,10 +567,13 @@ TEST_F(DocumentImporterTest, TagNamesAreCheckedRenamedAndLayoutsResolved) {
            // "ab" and "a_b" are taken: numbered.
            "Renamed tag 'a-b' to 'ab_2'\n",
            "Renamed tag 'Gr\xC3\xB6\xC3\x9F" "e' to 'Gre'\n",
+           // Every part between points is an element of its own when written.
+           "Renamed tag 'Ref.' to 'Ref'\n",
+           "Renamed tag 'Note.' to 'Note._'\n",
        })
     EXPECT_NE(messages.find(line), std::string::npos) << line << "\n" << messages;
   CCollection& people = *loaded->Collections().GetCollection(kTypeIndividual);
-  EXPECT_EQ(people.CountCustomTags(), 6);
+  EXPECT_EQ(people.CountCustomTags(), 9);
   ASSERT_EQ(people.GetTagGroupCount(), 2);
   const TagGroup& extras = *people.GetTagGroup(0);
   const CPropertyDef* hobby = people.FindDefinitionByName("Hobby");
