@@ -879,6 +879,9 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     const std::string id(text.substr(stop + 1));
     CCollection* collection = m_global ? m_global->Collections().FindCollectionByName(className.c_str()) : nullptr;
     if (!collection) {
+      // An ID may hold a colon ("F1:" of a GEDCOM file): the whole text is
+      // tried as a key before the class is called unknown.
+      if (IRuntimeObject* whole = FindByKey(text, typeCode)) return whole;
       // "Paris: Ile-de-France" names a place, not a class.
       if (record) return MakeRecordOnDemand(text, typeCode);
       Log(kLogError | kLogWithLine, "logImportUnknownClass1", className, id);

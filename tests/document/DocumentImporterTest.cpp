@@ -155,6 +155,16 @@ TEST_F(DocumentImporterTest, ReferencesByClassAndId) {
   EXPECT_NE(messages.find("Unknown object class 'Nothing' for ID 'X1'"), std::string::npos) << messages;
   EXPECT_NE(messages.find("Unable to find object of class 'Family' matching ID 'X9'"), std::string::npos) << messages;
   EXPECT_NE(Write(*loaded).find("Individual:X1"), std::string::npos);
+  // An ID with a colon is no class form.
+  const std::string colon =
+      "<Zarquel><Individuals><Individual ID=\"I:1\"/></Individuals><Families><Family ID=\"F1:\"/></Families>"
+      "<PedigreeLinks><PedigreeLink Individual=\"I:1\" Family=\"F1:\"/></PedigreeLinks></Zarquel>";
+  log.Clear();
+  loaded = Load(colon);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(LogText(log).find("Unknown object class"), std::string::npos) << LogText(log);
+  const std::string again = Write(*loaded);
+  EXPECT_NE(again.find("Family=\"F1:\" Individual=\"I:1\""), std::string::npos) << again;
 }
 
 TEST_F(DocumentImporterTest, ZqIdsAreTheKeysAndIdsStillFindTheirObjects) {
