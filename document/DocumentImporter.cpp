@@ -188,6 +188,9 @@ bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codeP
     return false;
   }
   m_text.Assign(bytes, static_cast<int32_t>(length));
+  // Enumerated values ("M", "Religious") are read by the catalogue's tables:
+  // a load never runs without one.
+  if (!GetPropertyCatalogue()) InstallPropertyCatalogue();
   if (!DetectAndParse(codePage)) return false;
   DateSettings saved;
   UseFixedDateSettings(saved, false);

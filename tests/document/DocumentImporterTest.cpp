@@ -39,7 +39,6 @@ class DocumentImporterTest : public ::testing::Test {
   void SetUp() override {
     InstallGlobalServices();
     InstallDocumentWriter();
-    InstallPropertyCatalogue();
   }
   static std::string Write(CGlobal& global, uint32_t mode = kWriteNoHeader) {
     TextBuffer out;
