@@ -1338,7 +1338,13 @@ uint32_t CGlobal::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     case kPropDescription: value.SetText(m_settings.GetText(DisplaySettings::kItemDescription)); return kPropOk;
     case kPropComment: value.SetText(m_settings.GetText(DisplaySettings::kItemComment)); return kPropOk;
     case kPropPrivacyReport: value.Clear(); return kPropOk;
-    case kPropActiveZarqMap: value.SetInteger(static_cast<int32_t>(ReadViewFlags() & kViewPageMask)); return kPropOk;
+    case kPropActiveZarqMap: {
+      // Named, as the setter and the loader take it.
+      const int32_t index = static_cast<int32_t>(ReadViewFlags() & kViewPageMask);
+      if (const char* name = GetPageName(index)) value.SetText(name);
+      else value.SetInteger(index);
+      return kPropOk;
+    }
     case kPropHideEmotional: value.SetBool((m_options & kOptionHideEmotional) != 0); return kPropOk;
     case kPropHideGridlines: value.SetBool((ReadViewFlags() & kViewGridlines) == 0); return kPropOk;
     default: break;
@@ -1395,7 +1401,11 @@ uint32_t CGlobal::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
     case kPropPrivacyReport: return kPropOk;
     case kPropActiveZarqMap: {
       // The page is named; it becomes the active page of the next view.
-      const int32_t index = FindPageIndex(value.ToText().GetOrEmpty());
+      const PropertyText text = value.ToText();
+      int32_t index = FindPageIndex(text.GetOrEmpty());
+      // Files written before the page was named carry its index.
+      int32_t number = -1;
+      if (index < 0 && value.ToInteger(number) == kPropOk && m_pages.GetPageOrNull(number)) index = number;
       if (index < 0) return kPropWrongType;
       m_viewFlags = (m_viewFlags & ~kViewPageMask) | static_cast<uint32_t>(index);
       return kPropOk;

@@ -33,7 +33,29 @@ class IObjectLookup {
   // Every object of that type code, in the document's order (for the ID
   // checks); the default has none.
   virtual void CollectObjectsOfType(int32_t typeCode, class PtrArray& out) { (void)typeCode, (void)out; }
+  // While a GEDCOM file is read, the records name the members of a family
+  // by reference: the individual is linked to the family as a parent (link
+  // type 1) or a child (2) unless a link between the two exists. False
+  // when this lookup makes no links (any other time than a GEDCOM read).
+  virtual bool LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) {
+    (void)individual, (void)family, (void)linkType;
+    return false;
+  }
+  // What the file being read needs of the property readers because a beta
+  // build wrote it (the kLoadBeta... bits); 0 for any other file.
+  virtual uint32_t GetCompatibilityFlags() const { return 0; }
 };
+
+// Files of the beta builds "2.b<N>".
+// N = 7: colour numbers stand as they are, without the red-blue swap.
+inline constexpr uint32_t kLoadBeta7 = 0x1;
+// N below 10: a pedigree link's points run the other way.
+inline constexpr uint32_t kLoadBeforeBeta10 = 0x2;
+// N below 20: an education level is a key of the level enumeration; a
+// baptism's godparents mark the individual.
+inline constexpr uint32_t kLoadBeforeBeta20 = 0x4;
+// N below 20, or exactly 20: the display flag letter 'b' also means 't'.
+inline constexpr uint32_t kLoadUpToBeta20 = 0x8;
 
 // The document loader's table on this thread while a load runs.
 IObjectLookup* GetLoaderLookup();

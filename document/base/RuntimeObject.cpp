@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "document/base/DocumentServices.h"
 #include "document/Global.h"
+#include "document/base/DocumentServices.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/services/DialogHelpers.h"
@@ -391,8 +391,35 @@ uint32_t CZarqObject::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
       value.SetListElement(&m_refLists, kRefSlotPrivacy, this, id);
       value.AddFlags(kPvPassFlags);
       return kPropOk;
-    default: return COwnerObject::GetProperty(id, value, flags);
+    default: break;
   }
+  // A value answers while its tag is defined, and a value the object still
+  // holds answers even after its tag went (merging documents reads the old
+  // ids once more).
+  if (const int32_t item = CustomTagItem(id);
+      item >= 0 && (HasCustomTag(id) || !IsPackedTextEmpty(GetItem(m_customValues, item)))) {
+    value.SetTextItem(m_customValues, item);
+    return kPropOk;
+  }
+  return COwnerObject::GetProperty(id, value, flags);
+}
+
+bool CZarqObject::HasCustomTag(int32_t id) const {
+  // The document's tags through its container interface: the data object's
+  // class itself stays out of this file's link.
+  IObjectContainer* document = GetOwnerDocument();
+  auto* set = document ? dynamic_cast<CCollectionSet*>(document->GetSubObject(CGlobal::kPropTags)) : nullptr;
+  const CCollection* collection = set ? set->GetCollection(GetTypeCode()) : nullptr;
+  return collection && collection->GetCustomTag(id) != nullptr;
+}
+
+int32_t CZarqObject::CustomTagItem(int32_t id) const {
+  // The built-in schema knows every kind's bound; a kind it does not know
+  // has no custom tags.
+  const CCollection* collection = CCollectionSet::Static().GetCollection(GetTypeCode());
+  const int32_t bound = collection ? collection->GetBuiltInBound() : 0;
+  if (bound <= 0 || id < bound || id - bound >= kMaxCustomTagsPerKind) return -1;
+  return id - bound;
 }
 
 uint32_t SetReferenceList(PtrArrayOfArrays& refs, int32_t slot, const PropertyValue& value, int32_t typeCode) {
@@ -442,8 +469,18 @@ uint32_t CZarqObject::SetProperty(int32_t id, const PropertyValue& value, uint32
     }
     case kPropSources: return SetReferenceSlot(kRefSlotSources, value, kTypeSourceCitation);
     case kPropPrivacyProfiles: return kPropOk;
-    default: return COwnerObject::SetProperty(id, value, flags);
+    default: break;
   }
+  // Values of defined tags; an object outside a document keeps any; clearing
+  // a value is always allowed.
+  if (const int32_t item = CustomTagItem(id); item >= 0) {
+    const PropertyText text = value.ToText();
+    if (HasCustomTag(id) || !GetOwnerDocument() || IsPackedTextEmpty(text.GetOrEmpty())) {
+      SetItem(m_customValues, item, text.GetOrEmpty());
+      return kPropOk;
+    }
+  }
+  return COwnerObject::SetProperty(id, value, flags);
 }
 
 namespace {
@@ -505,6 +542,7 @@ void CZarqObject::Serialize(CObjectArchive& archive) {
   archive.TransferRefArray(m_refList2);
   archive.TransferArrayOfRefArrays(m_refLists2);
   ArchiveTransferTextInDataPass(archive, m_dataBlock);
+  ArchiveTransferItems(archive, m_customValues);
 }
 
 IDocumentHost* CZarqObject::GetDocument() const { return m_owner ? m_owner->GetDocument() : nullptr; }
@@ -551,7 +589,8 @@ int CZarqObject::ShowProperties(uint32_t flags, void* parentWindow, void* inOut)
 
 int32_t CZarqObject::GetEnumValue(const PropertyValue& value, int32_t propertyId) {
   if (value.IsEnumerated()) return value.GetWord1();
-  if (value.GetKind() != kPvText) return -1;
+  // A text read from a file arrives as raw text: it names its value too.
+  if (!value.IsTextKind()) return -1;
   const IPropertyDefinition* definition = FindPropertyDefinition(this, propertyId);
   const EnumEntry* table = definition ? definition->GetEnumTable() : nullptr;
   if (!table) return -1;

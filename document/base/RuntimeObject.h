@@ -257,6 +257,9 @@ class CTextHolder final : public IRuntimeObject {
 // list conversion's error.
 uint32_t SetReferenceList(PtrArrayOfArrays& refs, int32_t slot, const PropertyValue& value, int32_t typeCode);
 
+// Custom tag ids of one kind run from its built-in bound up to this many.
+inline constexpr int32_t kMaxCustomTagsPerKind = 0x10000;
+
 class CZarqObject : public COwnerObject {
  public:
   CZarqObject() noexcept = default;
@@ -282,6 +285,14 @@ class CZarqObject : public COwnerObject {
 
   // --- class text properties (item = id - base)
   TextBuffer& GetTextProperties() noexcept { return m_textProps; }
+  // --- custom tag values: item i holds the value of the custom tag whose id
+  // is the kind's built-in bound plus i. GetProperty and SetProperty reach
+  // them by tag id once the class has answered its own ids.
+  const TextBuffer& GetCustomTagValues() const noexcept { return m_customValues; }
+  // The item of an id in the custom tag range of this kind, or -1.
+  int32_t CustomTagItem(int32_t id) const;
+  // Whether the document holding the object defines the custom tag.
+  bool HasCustomTag(int32_t id) const;
   // The carried fields.
   PtrArray& GetSecondReferenceList() noexcept { return m_refList2; }
   PtrArrayOfArrays& GetSecondReferenceLists() noexcept { return m_refLists2; }
@@ -327,6 +338,7 @@ class CZarqObject : public COwnerObject {
   PtrArray m_primary;
   PtrArrayOfArrays m_refLists;
   TextBuffer m_textProps;
+  TextBuffer m_customValues;
   PtrArray m_refList2;
   PtrArrayOfArrays m_refLists2;
   TextBuffer m_dataBlock;

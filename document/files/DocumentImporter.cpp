@@ -1,6 +1,7 @@
 #include "document/files/DocumentImporter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,14 +13,19 @@
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectContainer.h"
-#include "document/catalogue/PropertyCatalogue.h"
-#include "document/files/PropertyNameCache.h"
-#include "document/values/PropertyValue.h"
 #include "document/base/RuntimeObject.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/catalogue/TagNames.h"
+#include "document/files/PropertyNameCache.h"
 #include "document/pages/ZarqMap.h"
-#include "foundation/text/StringUtils.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/dates/DateSettings.h"
+#include "foundation/text/StringUtils.h"
+#include "objects/SimpleArrangement.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "objects/lines/ColorValue.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
@@ -85,6 +91,32 @@ int ReadWholeFile(const char* nativePath, std::string& out) {
   const int error = std::ferror(file) ? EIO : 0;
   std::fclose(file);
   return error;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool little) {
+  std::u16string wide;
+  wide.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+    wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  return U16ToUtf8(wide);
+}
+
+// UTF-16 without a byte-order mark: a file of ours or a GEDCOM file starts
+// with ASCII ("<", "0 HEAD"), so one byte of every pair is zero and the
+// other is not. 1 little-endian, -1 big-endian, 0 neither.
+int Utf16OrderWithoutMark(std::string_view bytes) {
+  if (bytes.size() < 4 || bytes.size() % 2) return 0;
+  const size_t pairs = std::min<size_t>(bytes.size() / 2, 32);
+  bool little = true, big = true;
+  for (size_t i = 0; i < pairs; ++i) {
+    const char even = bytes[2 * i], odd = bytes[2 * i + 1];
+    little = little && even != 0 && odd == 0;
+    big = big && even == 0 && odd != 0;
+  }
+  return little ? 1 : big ? -1 : 0;
 }
 
 }  // namespace
@@ -161,6 +193,9 @@ bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codeP
     return false;
   }
   m_text.Assign(bytes, static_cast<int32_t>(length));
+  // Enumerated values ("M", "Religious") are read by the catalogue's tables:
+  // a load never runs without one.
+  if (!GetPropertyCatalogue()) InstallPropertyCatalogue();
   if (!DetectAndParse(codePage)) return false;
   DateSettings saved;
   UseFixedDateSettings(saved, false);
@@ -209,14 +244,11 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
   if (text.size() >= 2 && (static_cast<unsigned char>(text[0]) == 0xFF || static_cast<unsigned char>(text[0]) == 0xFE) &&
       static_cast<unsigned char>(text[1]) == (static_cast<unsigned char>(text[0]) ^ 0x01)) {
     const bool little = static_cast<unsigned char>(text[0]) == 0xFF;
-    std::u16string wide;
-    for (size_t i = 2; i + 1 < text.size(); i += 2) {
-      const auto lo = static_cast<unsigned char>(text[little ? i : i + 1]);
-      const auto hi = static_cast<unsigned char>(text[little ? i + 1 : i]);
-      wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    text = U16ToUtf8(wide);
+    text = Utf16ToUtf8(std::string_view(text).substr(2), little);
     m_signatureCodePage = little ? 1200 : 1201;
+  } else if (const int order = Utf16OrderWithoutMark(text); order != 0) {
+    text = Utf16ToUtf8(text, order > 0);
+    m_signatureCodePage = order > 0 ? 1200 : 1201;
   } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text.erase(0, 3);
     m_signatureCodePage = 65001;
@@ -299,6 +331,13 @@ void MapGedcomTags(XmlNode* node, const std::unordered_map<std::string, std::str
   }
 }
 
+// A charset named UTF-16 ("UNICODE") says nothing about the byte order:
+// either mark agrees with it.
+bool SameEncoding(uint32_t named, uint32_t signature) {
+  const auto utf16 = [](uint32_t page) { return page == 1200 || page == 1201; };
+  return named == signature || (utf16(named) && utf16(signature));
+}
+
 }  // namespace
 
 bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
@@ -356,7 +395,7 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
       } else if (!page) {
         page = named;
       }
-    } else if (named != m_signatureCodePage) {
+    } else if (!SameEncoding(named, m_signatureCodePage)) {
       Log(kLogError, "logImportGedcomContradiction1", charset,
           CodePageName(m_signatureCodePage));
       level = kLogWarning;
@@ -397,6 +436,8 @@ bool CDocumentImporter::BuildObjects() {
   ScopedLoaderLookup lookup(this);
   if (!CreateObjects(m_root, 0)) return false;
   if (!CheckVersion()) return false;
+  // A file of the beta 7 holds its colour numbers as they stand.
+  ColorrefOrderScope colours((m_compatibility & kLoadBeta7) != 0);
   IObjectContainer& container = *m_global;
   CCollectionSet& set = m_global->Collections();
   for (int32_t i = 0; i < m_pending.GetCount(); ++i) {
@@ -412,11 +453,12 @@ bool CDocumentImporter::BuildObjects() {
     if (!ReadProperties(*collection, element, container, *object, 0)) return false;
   }
   m_current = nullptr;
+  ValidateCustomTags();
   m_global->UpdateReferences();
-  for (void* item : m_created) {
-    PropertyValue none;
-    static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, none, kPropFlagFromFile);
-  }
+  // The end of the load; pedigree links of the early betas turn their points.
+  PropertyValue fixUp;
+  if (m_compatibility & kLoadBeforeBeta10) fixUp.SetInteger(kFixupEarlyBeta);
+  for (void* item : m_created) static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, fixUp, kPropFlagFromFile);
   m_global->ForceUpdateReferences();
   m_global->MergeDuplicates();
   // A tree whose individuals mostly came without positions needs a layout.
@@ -424,7 +466,17 @@ bool CDocumentImporter::BuildObjects() {
   for (void* item : m_created)
     if (static_cast<IRuntimeObject*>(item)->GetTypeCode() == kTypeIndividual) ++individuals;
   if (individuals > 0 && individuals < 2 * (individuals - m_positioned)) m_flags |= kImportLayoutNeeded;
+  if ((m_flags & kImportLayoutNeeded) && !(m_flags & kImportNoLayout)) Arrange(individuals);
   return true;
+}
+
+// The automatic layout is not part of this build: every tree that needs a
+// layout gets the simple arrangement, a big one after the warning that
+// says so.
+void CDocumentImporter::Arrange(int32_t individuals) {
+  if (individuals > kImportMaxAutoArrange) Log(kLogWarning, "logImportTooBigToArrange0", std::to_string(individuals));
+  Log(kLogProgress, "logImportSortingNames");
+  ArrangeByGenerations(*m_global);
 }
 
 bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
@@ -474,6 +526,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         empty.SetText("", kPvTextRaw);
         doc->SetProperty(kPropZqId, empty, kPropFlagFromFile);
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
+        if (GetFormat() == kImportGedcom) KeepGedcomError(*collection, *object, "ID", key.c_str());
       } else if (!taken) {
         m_ids.Add(key, object);
       }
@@ -505,17 +558,48 @@ IRuntimeObject* CDocumentImporter::MakePage(XmlNode* element) {
   return m_global->AddPage(pages.GetCount(), wide);
 }
 
+namespace {
+
+std::atomic<bool> g_documentClosed{false};
+
+// "2.b<N>...": the compatibility bits of the beta build N; 0 for any other
+// version text.
+uint32_t BetaCompatibility(std::string_view version) {
+  if (version.size() < 4 || version.compare(0, 3, "2.b") != 0) return 0;
+  size_t i = 3;
+  uint32_t n = 0;
+  while (i < version.size() && version[i] >= '0' && version[i] <= '9' && n < 1000000) n = n * 10 + (version[i++] - '0');
+  if (i == 3) return 0;
+  const bool alone = i == version.size();
+  uint32_t flags = 0;
+  if (n == 7) flags |= kLoadBeta7;
+  if (n < 10) flags |= kLoadBeforeBeta10;
+  if (n < 20) flags |= kLoadBeforeBeta20;
+  if (n < 20 || (n == 20 && alone)) flags |= kLoadUpToBeta20;
+  return flags;
+}
+
+}  // namespace
+
+void SignalDocumentClosed() noexcept { g_documentClosed = true; }
+
 bool CDocumentImporter::CheckVersion() {
   const char* version = m_root->GetPathValue("Software.Version");
   if (!version || !*version) return true;
   std::string_view text(version);
-  if (text.size() > 3 && text.compare(0, 3, "2.b") == 0) return true;
-  if (VersionRank(text) > VersionRank(kDocumentVersionText)) {
-    // Data of a newer version may be lost: the window layer shows this as
-    // its warning box too.
-    Log(kLogWarning, "logImportNewerVersion1", text, m_sourcePath);
-  }
-  return true;
+  if (text.size() > 3 && text.compare(0, 3, "2.b") == 0 && (m_compatibility = BetaCompatibility(text)) != 0)
+    return true;
+  if (VersionRank(text) <= VersionRank(kDocumentVersionText)) return true;
+  // Data of a newer version may be lost: the user is told, and the log
+  // keeps the line.
+  Log(kLogWarning, "logImportNewerVersion1", text, m_sourcePath);
+  g_documentClosed = false;
+  std::string message(MessageText("logImportNewerVersion1"));
+  std::string filled;
+  AppendFilled(filled, message, text, m_sourcePath);
+  AppMessageBox(MB_OK | MB_ICONWARNING, Utf8ToU16(filled));
+  // The document this load was for was closed while the box stood.
+  return !g_documentClosed.exchange(false);
 }
 
 void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
@@ -533,17 +617,31 @@ void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& c
   // The reference resolver reports its own misses (bit 0x8000000); any other
   // refusal, a custom tag the object cannot keep included, is logged here.
   const CPropertyDef* definition = collection.GetDefinition(propertyId);
-  if ((result & 0x8000000) && definition && definition->IsReference()) return;
-  if (!m_log) {
+  // GEDCOM cross-references (FAMC, CHIL...) are resolved by the same resolver.
+  const bool resolved =
+      (result & 0x8000000) && definition && (definition->IsReference() || (definition->GetTypeWord() & kTypeGedcom));
+  const bool gedcom = GetFormat() == kImportGedcom;
+  if (!resolved && !m_log) {
     // Counted; there is no line to write.
     Log(kLogError | kLogWithLine, "logImportInvalidData1");
-    return;
+    if (!gedcom) return;
   }
-  std::string where = collection.GetSingularElement();
-  where += '.';
-  where += m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")
-                          : m_path;
-  Log(kLogError | kLogWithLine, "logImportInvalidData1", utf8, where);
+  const std::string field =
+      m_path.empty() ? std::string(collection.GetPropertyName(propertyId) ? collection.GetPropertyName(propertyId) : "")
+                     : m_path;
+  if (!resolved && m_log)
+    Log(kLogError | kLogWithLine, "logImportInvalidData1", utf8, std::string(collection.GetSingularElement()) + '.' + field);
+  if (gedcom) KeepGedcomError(collection, object, field, utf8);
+}
+
+void CDocumentImporter::KeepGedcomError(CCollection& collection, IRuntimeObject& object, const std::string& field,
+                                        const char* utf8) {
+  const CPropertyDef* tag = collection.GetOrAddGedcomErrorTag(field.c_str());
+  if (!tag) return;
+  PropertyValue value;
+  const std::string packed = PackedOfUtf8(utf8);
+  value.SetText(packed.c_str(), kPvTextRaw);
+  object.SetProperty(tag->GetId(), value, kPropFlagFromFile);
 }
 
 bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
@@ -571,6 +669,10 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_path += element->name;
     const CPropertyNameCache::Slot* slot = m_names.Find(collection, outerSlot, element->name, m_path.c_str());
     const CPropertyDef* definition = slot->definition;
+    if (!definition && *value && EqualNoCaseA(element->name, "Source") && CiteSource(object, value)) {
+      m_path.resize(pathLength);
+      return true;
+    }
     if (!definition && *value) {
       Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
           collection.GetSingularElement());
@@ -587,7 +689,7 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
         return true;
       }
       if (*value) SetFromText(collection, container, object, definition->GetId(), value);
-      if (depth == 1 && object.GetTypeCode() == kTypeIndividual && std::strcmp(element->name, "Position") == 0 && *value)
+      if (depth == 1 && object.GetTypeCode() == kTypeIndividual && EqualNoCaseA(element->name, "Position") && *value)
         ++m_positioned;
     }
     m_path += '.';
@@ -601,7 +703,15 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     if (!attribute->HasName()) continue;
     m_path += attribute->name;
     const CPropertyDef* definition = m_names.Find(collection, slot, attribute->name, m_path.c_str())->definition;
-    if (definition && !definition->IsGroup() && definition->GetId() >= 3 && attribute->value && *attribute->value)
+    const bool given = attribute->value && *attribute->value;
+    // An attribute the schema does not know keeps its value in a custom tag,
+    // as an element would.
+    if (!definition && given && CheckTagName(attribute->name) == 0) {
+      m_current = element;
+      Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path, collection.GetSingularElement());
+      definition = collection.AddCustomTag(m_path.c_str());
+    }
+    if (definition && !definition->IsGroup() && definition->GetId() >= 3 && given)
       SetFromText(collection, container, object, definition->GetId(), attribute->value);
     m_path.resize(prefix);
   }
@@ -637,20 +747,124 @@ void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element)
       if (const char* description = child->GetChildValue("Description"); description && *description)
         owner.SetCustomTagDescription(*tag, description);
     } else if (child->NameIs("DialogLayout")) {
-      TagGroup& group = owner.AddTagGroup();
-      SetPacked(group.name, PackedOfUtf8(name).c_str());
-      if (const char* description = child->GetChildValue("Description"); description && *description)
-        SetPacked(group.description, PackedOfUtf8(description).c_str());
-      std::string_view tags = child->GetChildValue("Tags") ? child->GetChildValue("Tags") : "";
-      while (!tags.empty()) {
-        const size_t comma = tags.find(',');
-        std::string tagName(tags.substr(0, comma));
-        tags = comma == std::string_view::npos ? std::string_view() : tags.substr(comma + 1);
-        if (tagName.empty()) continue;
-        const CPropertyDef* tag = owner.FindDefinitionByName(tagName.c_str());
-        if (tag && tag->IsCustom()) group.ids.push_back(tag->GetId());
-        else Log(kLogError | kLogWithLine, "logImportLayoutUnknownTag1", tagName, name);
+      ReadTagLayout(owner, child, name);
+    }
+  }
+}
+
+void CDocumentImporter::ReadTagLayout(CCollection& owner, XmlNode* element, const char* name) {
+  // Layouts of one name are one layout: the first takes the later ones' tags.
+  const std::string packedName = PackedOfUtf8(name);
+  TagGroup* group = nullptr;
+  for (int32_t i = 0; i < owner.GetTagGroupCount() && !group; ++i) {
+    TagGroup* other = owner.GetTagGroup(i);
+    if (other && std::strcmp(other->name.CStr(), packedName.c_str()) == 0) group = other;
+  }
+  if (!group) {
+    group = &owner.AddTagGroup();
+    SetPacked(group->name, packedName.c_str());
+    if (const char* description = element->GetChildValue("Description"); description && *description)
+      SetPacked(group->description, PackedOfUtf8(description).c_str());
+  }
+  // Names separated by commas; a note in parentheses is no name.
+  std::string list;
+  int32_t parentheses = 0;
+  for (const char* p = element->GetChildValue("Tags") ? element->GetChildValue("Tags") : ""; *p; ++p) {
+    if (*p == '(') ++parentheses;
+    else if (*p == ')' && parentheses > 0) --parentheses;
+    else if (parentheses == 0) list += *p;
+  }
+  std::string_view tags = list;
+  while (!tags.empty()) {
+    const size_t comma = tags.find(',');
+    std::string_view item = tags.substr(0, comma);
+    tags = comma == std::string_view::npos ? std::string_view() : tags.substr(comma + 1);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (item.empty()) continue;
+    const std::string tagName(item);
+    const CPropertyDef* tag = owner.FindDefinitionByName(tagName.c_str());
+    if (!tag || !tag->IsCustom()) {
+      Log(kLogError | kLogWithLine, "logImportLayoutUnknownTag1", tagName, name);
+      continue;
+    }
+    if (std::find(group->ids.begin(), group->ids.end(), tag->GetId()) == group->ids.end())
+      group->ids.push_back(tag->GetId());
+  }
+  if (group->ids.empty()) Log(kLogWarning | kLogWithLine, "logImportLayoutNoTags1", name, owner.GetSingularElement());
+}
+
+namespace {
+
+bool MayStartTag(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool MayFollowTag(char c) { return MayStartTag(c) || (c >= '0' && c <= '9') || c == '.'; }
+
+// The writer nests a tag's value one element per part between points, so
+// beyond the rules of every tag name each part must be a name of its own:
+// not empty, beginning with a letter or '_'.
+uint32_t CheckCustomTagName(const std::string& name) {
+  if (const uint32_t rule = CheckTagName(name.c_str())) return rule;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (name[i] == '.' && (i + 1 == name.size() || !MayStartTag(name[i + 1]))) return kTagNameAlphaStart;
+  return 0;
+}
+
+// The name without the characters a tag name may not hold where they stand.
+std::string WithoutInvalidCharacters(std::string_view name) {
+  std::string out;
+  for (const char c : name)
+    if (out.empty() || out.back() == '.' ? MayStartTag(c) : MayFollowTag(c)) out += c;
+  while (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+// The name with each invalid character replaced, and '_' opening every part
+// that does not begin as a name.
+std::string WithInvalidCharactersReplaced(const std::string& name) {
+  std::string replaced = name;
+  MakeTagName(replaced);
+  std::string out;
+  for (size_t i = 0; i < replaced.size(); ++i) {
+    out += replaced[i];
+    if (replaced[i] == '.' && (i + 1 == replaced.size() || !MayStartTag(replaced[i + 1]))) out += '_';
+  }
+  return out;
+}
+
+const char* TagNameRuleKey(uint32_t rule) {
+  switch (rule) {
+    case kTagNameEmpty: return "msgTagNameEmpty";
+    case kTagNameAlphaStart: return "msgTagNameAlphaStart";
+    default: return "msgTagNameAlphaNumeric";
+  }
+}
+
+}  // namespace
+
+void CDocumentImporter::ValidateCustomTags() {
+  for (CCollection& collection : m_global->Collections()) {
+    PtrArray tags;
+    collection.ListCustomTags(tags);
+    for (void* item : tags) {
+      auto* tag = static_cast<CPropertyDef*>(item);
+      const std::string old = tag->GetName() ? tag->GetName() : "";
+      const uint32_t rule = CheckCustomTagName(old);
+      if (rule == 0) continue;
+      Log(kLogWarning, "logImportTagInvalid1", old, collection.GetSingularElement());
+      Log(kLogWarning, TagNameRuleKey(rule));
+      // Removing what is invalid, else replacing it, else numbering.
+      const auto free = [&collection](const std::string& name) {
+        return CheckCustomTagName(name) == 0 && !collection.FindDefinitionByName(name.c_str());
+      };
+      std::string name = WithoutInvalidCharacters(old);
+      if (!free(name)) {
+        std::string replaced = WithInvalidCharactersReplaced(old);
+        if (free(replaced) || CheckCustomTagName(name) != 0) name = std::move(replaced);
+        const std::string stem = name;
+        for (int32_t n = 2; !free(name); ++n) name = stem + "_" + std::to_string(n);
       }
+      if (!collection.RenameCustomTag(tag->GetId(), name.c_str())) continue;
+      Log(kLogInformation, "logImportTagRenamed1", old, name);
     }
   }
 }
@@ -670,12 +884,21 @@ void CDocumentImporter::RebuildTableFromIds() {
 }
 
 IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32_t typeCode) {
+  const bool record = typeCode == kTypePlace || typeCode == kTypeSourceCitation;
   if (GetFormat() == kImportGedcom) {
     // A place or source cited with details names its record in "_XREF".
-    if (m_current && m_current->firstChild && m_current->firstChild->HasName() &&
-        EqualNoCaseA(m_current->firstChild->name, "_XREF") && m_current->firstChild->value)
-      text = m_current->firstChild->value;
+    XmlNode* first = m_current ? m_current->firstChild : nullptr;
+    while (first && !first->HasName()) first = first->next;
+    const bool xref = first && EqualNoCaseA(first->name, "_XREF") && first->value;
+    if (xref) text = first->value;
     if (text.size() > 2 && text.size() < 100 && text.front() == '@') text = text.substr(1, text.size() - 2);
+    // Details under the citation (a page, a date) belong to the citation,
+    // not to the cited record: the citation is a record of its own.
+    XmlNode* details = xref ? first->next : first;
+    while (details && !details->HasName()) details = details->next;
+    if (record && details) {
+      if (IRuntimeObject* cited = FindByKey(text, typeCode)) return MakeCitationOf(*cited);
+    }
   }
   int32_t searchType = typeCode;
   std::string_view key = text;
@@ -685,6 +908,11 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     const std::string id(text.substr(stop + 1));
     CCollection* collection = m_global ? m_global->Collections().FindCollectionByName(className.c_str()) : nullptr;
     if (!collection) {
+      // An ID may hold a colon ("F1:" of a GEDCOM file): the whole text is
+      // tried as a key before the class is called unknown.
+      if (IRuntimeObject* whole = FindByKey(text, typeCode)) return whole;
+      // "Paris: Ile-de-France" names a place, not a class.
+      if (record) return MakeRecordOnDemand(text, typeCode);
       Log(kLogError | kLogWithLine, "logImportUnknownClass1", className, id);
       return nullptr;
     }
@@ -698,6 +926,7 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     if (m_flags & kImportHadIds) key = text.substr(stop + 1);
   }
   IRuntimeObject* found = FindByKey(key, searchType);
+  if (!found && record) return MakeRecordOnDemand(key, typeCode);
   if (!found && (m_flags & kImportHadZqIds) && !m_tableRebuilt) {
     RebuildTableFromIds();
     found = FindByKey(key, searchType);
@@ -710,6 +939,63 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
         key);
   }
   return found;
+}
+
+bool CDocumentImporter::CiteSource(IRuntimeObject& object, const char* value) {
+  auto* citing = dynamic_cast<CZarqObject*>(object.QueryKind(kKindZarqObject));
+  if (!citing) return false;
+  IRuntimeObject* source = ResolveObjectRef(value, kTypeSourceCitation);
+  if (!source) return false;
+  citing->GetOrCreateReferenceList(kRefSlotSources).AddUnique(source);
+  return true;
+}
+
+IRuntimeObject* CDocumentImporter::MakeRecordOnDemand(std::string_view text, int32_t typeCode) {
+  if (!m_global || text.empty()) return nullptr;
+  const char* element = CCollectionSet::ElementNameOfType(typeCode);
+  IRuntimeObject* made = m_global->CreateObject(typeCode, element ? element : "");
+  if (!made) {
+    Log(kLogError | kLogWithLine, "logImportCannotCreate0", element ? element : "");
+    return nullptr;
+  }
+  // A record the file only names has neither ID nor zqID; the objects that
+  // refer to it are written with its key, so it gets a zqID at once.
+  if (auto* record = dynamic_cast<CZarqObject*>(made->QueryKind(kKindZarqObject))) record->GetOrCreateUniqueId();
+  const std::string name(text);
+  IObjectContainer& container = *m_global;
+  container.SetPropertyFromText(*made, kPropName, PackedOfUtf8(name.c_str()).c_str());
+  m_ids.Add(name, made);
+  m_created.Add(made);
+  return made;
+}
+
+IRuntimeObject* CDocumentImporter::MakeCitationOf(IRuntimeObject& cited) {
+  auto* parent = dynamic_cast<CHierarchicalRecord*>(&cited);
+  if (!m_global || !parent) return &cited;
+  const int32_t type = cited.GetTypeCode();
+  const char* element = CCollectionSet::ElementNameOfType(type);
+  auto* made = dynamic_cast<CHierarchicalRecord*>(m_global->CreateObject(type, element ? element : ""));
+  if (!made) return &cited;
+  made->SetParentRecord(parent);
+  made->GetOrCreateUniqueId();
+  m_created.Add(made);
+  return made;
+}
+
+bool CDocumentImporter::LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) {
+  if (GetFormat() != kImportGedcom || !m_global) return false;
+  // A file that gives its links needs none made from the references.
+  if (m_flags & kImportHadPedigreeLinks) return true;
+  auto* person = dynamic_cast<CNodeObject*>(&individual);
+  auto* group = dynamic_cast<CFamily*>(&family);
+  if (!person || !group) return false;
+  // The family names its members and each member its families: one link.
+  if (!m_familyLinks.emplace(&individual, &family).second) return true;
+  auto* link = dynamic_cast<CPedigreeLink*>(m_global->CreateObject(kTypePedigreeLink, "PedigreeLink"));
+  if (!link) return false;
+  link->SetEnds(person, group, linkType);
+  m_created.Add(link);
+  return true;
 }
 
 IRuntimeObject* CDocumentImporter::FindObjectById(const char* id, int32_t typeCode) {

@@ -1,24 +1,30 @@
 #pragma once
 // The document loader: one input (a document package, a document XML text,
-// later a GEDCOM file or a 1.x compound file) becomes a new, complete
+// a GEDCOM file; later a 1.x compound file) becomes a new, complete
 // family-tree data object. The format is detected from the first bytes; the
 // text is parsed into an element tree; pass 1 makes one object per
 // collection element and enters its key (zqID, else ID) in the ID table;
 // pass 2 reads every property by its dotted name, so that references find
 // objects that stand later in the file. Unknown elements with text become
-// custom tags; invalid values and unknown references are logged and the
-// load goes on. What was done is written to a log, each line in the colour
-// of its level, a line equal to the one before left out.
+// custom tags whose values the objects keep; places and sources named by
+// references that match none are made on demand; a GEDCOM value an object
+// refuses is kept in a "_GEDCOM_ERROR." tag. Invalid values and unknown
+// references are logged and the load goes on. A tree whose individuals
+// mostly lack positions is arranged. What was done
+// is written to a log, each line in the colour of its level, a line equal
+// to the one before left out.
 //
 // One importer is active on a thread at a time; while it loads, references
 // read by property setters are resolved through it.
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "document/base/DocumentServices.h"
 #include "document/files/ObjectKeyTable.h"
@@ -60,6 +66,9 @@ inline constexpr uint32_t kLogWithLine = 0x80000000;
 // Nested elements deeper than this end the load with an error: the readers
 // recurse once per level.
 inline constexpr int32_t kImportMaxDepth = 256;
+// Trees with more individuals than this are too big for the automatic
+// layout and get the simple arrangement.
+inline constexpr int32_t kImportMaxAutoArrange = 5000;
 
 class CDocumentImporter final : public IObjectLookup {
  public:
@@ -90,6 +99,9 @@ class CDocumentImporter final : public IObjectLookup {
 
   // IObjectLookup (property setters while the load runs)
   IRuntimeObject* FindObjectById(const char* id, int32_t typeCode) override;
+  // A GEDCOM read only: one pedigree link per individual and family.
+  bool LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) override;
+  uint32_t GetCompatibilityFlags() const override { return m_compatibility; }
 
   // Writes one line: the text of the message key, its "{0}" and "{1}"
   // replaced by the arguments.
@@ -105,10 +117,26 @@ class CDocumentImporter final : public IObjectLookup {
   void SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
                    int32_t propertyId, const char* utf8);
   void ReadTagDefinitions(CCollection& owner, XmlNode* element);
+  void ReadTagLayout(CCollection& owner, XmlNode* element, const char* name);
   IRuntimeObject* MakePage(XmlNode* element);
   bool CheckVersion();
   IRuntimeObject* FindByKey(std::string_view key, int32_t typeCode);
   void RebuildTableFromIds();
+  // A place or source named by a reference that matches none: made with the
+  // text as its name and entered under it, so later references share it.
+  IRuntimeObject* MakeRecordOnDemand(std::string_view text, int32_t typeCode);
+  // A GEDCOM record cited with details of its own: a new record of the same
+  // kind whose parent is the cited one.
+  IRuntimeObject* MakeCitationOf(IRuntimeObject& cited);
+  // An element "Source" that names no property cites a source record (made
+  // on demand); false when the object keeps no citations or none resolves.
+  bool CiteSource(IRuntimeObject& object, const char* value);
+  // A GEDCOM value the object refused is kept in its "_GEDCOM_ERROR." tag.
+  void KeepGedcomError(CCollection& collection, IRuntimeObject& object, const std::string& field, const char* utf8);
+  // Every custom tag of the new document gets a valid name that no other
+  // property of its collection has.
+  void ValidateCustomTags();
+  void Arrange(int32_t individuals);
 
   LogControl* m_log;
   uint32_t m_flags;
@@ -134,7 +162,14 @@ class CDocumentImporter final : public IObjectLookup {
   XmlNode* m_current = nullptr;
   std::u16string m_lastMessage;
   ScopedLoaderLookup* m_lookupScope = nullptr;
+  uint32_t m_compatibility = 0;  // kLoadBeta... bits of a beta build's file
+  std::set<std::pair<const void*, const void*>> m_familyLinks;  // individual, family
 };
+
+// Closing a document while a load waits for the user (the newer-version
+// warning) ends that load: the flag is cleared before the warning and read
+// after it.
+void SignalDocumentClosed() noexcept;
 
 // Loads a file (package, document XML) into a new data object, logging to
 // `log`; null on failure.

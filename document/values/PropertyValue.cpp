@@ -699,7 +699,16 @@ uint32_t PropertyValue::ToObject(IRuntimeObject*& out, int32_t typeCode) const {
   std::string narrow = PackedTextToNarrow(GetText());
   const char* p = narrow.c_str();
   std::string token;
-  if (!NextIdToken(p, token)) return kPropNoValue;
+  if (lookup == GetLoaderLookup()) {
+    // The loader knows every form a file gives a reference in, names of
+    // places with blanks and commas included: it takes the whole text.
+    const size_t first = narrow.find_first_not_of(" \t\r\n");
+    const size_t last = narrow.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos) return kPropNoValue;
+    token = narrow.substr(first, last - first + 1);
+  } else if (!NextIdToken(p, token)) {
+    return kPropNoValue;
+  }
   IRuntimeObject* found = LookUp(lookup, token.c_str(), typeCode);
   if (!found) return kPropNotFound;
   out = found;

@@ -9,8 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "document/pages/GridGeometry.h"
+#include "document/base/DocumentServices.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/pages/GridGeometry.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/dates/DateValue.h"
@@ -18,9 +19,10 @@
 #include "foundation/drawing/TextDrawing.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
-#include "objects/lines/PatternLine.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/families/Union.h"
+#include "objects/individuals/Individual.h"
+#include "objects/lines/PatternLine.h"
 
 namespace P = Props::Family;
 
@@ -606,6 +608,42 @@ void ArrangeFamilyLine(CFamily& moved, const PtrArray& candidates) {
 
 // --- properties -------------------------------------------------------------
 
+namespace {
+
+int32_t GenderOf(const CNodeObject* node) {
+  const auto* person = dynamic_cast<const CIndividual*>(node);
+  return person ? person->GetGender() : 0;
+}
+
+}  // namespace
+
+// Of two parents, a male second one is the husband and the first the wife;
+// else a female first one is the wife and the other the husband; else the
+// first is the husband. A single parent is the wife when female.
+CNodeObject* CFamily::GetPartner(bool wife) const {
+  std::vector<CNodeObject*> parents;
+  GetParents(parents);
+  if (parents.empty()) return nullptr;
+  if (parents.size() == 1) return (GenderOf(parents[0]) == kGenderFemale) == wife ? parents[0] : nullptr;
+  CNodeObject* husband = parents[0];
+  CNodeObject* other = parents[1];
+  if (GenderOf(parents[1]) == kGenderMale || GenderOf(parents[0]) == kGenderFemale) std::swap(husband, other);
+  return wife ? other : husband;
+}
+
+// A GEDCOM family record names its members ("HUSB", "WIFE", "CHIL") by
+// reference; only the loader reading such a file can link them.
+uint32_t CFamily::LinkMemberByReference(const PropertyValue& value, int32_t linkType) {
+  IObjectLookup* loader = GetLoaderLookup();
+  if (!loader) return kPropNotHandled;
+  const PropertyText text = value.ToText();
+  if (IsPackedTextEmpty(text.GetOrEmpty())) return kPropOk;
+  IRuntimeObject* member = loader->FindObjectById(text.GetOrEmpty(), kTypeIndividual);
+  // The loader has logged the miss.
+  if (!member) return kPropNotFound;
+  return loader->LinkToFamily(*member, *this, linkType) ? kPropOk : kPropNotHandled;
+}
+
 uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
   const int32_t x = m_position.x, y = m_position.y;
   switch (id) {
@@ -637,6 +675,10 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
       value.SetInteger(static_cast<int32_t>(children.size()));
       return kPropOk;
     }
+    case P::kHusband:
+    case P::kWife:
+      if (CNodeObject* partner = GetPartner(id == P::kWife)) value.SetObject(partner);
+      return kPropOk;
     case P::kParents:
     case P::kChildren: {
       std::vector<CNodeObject*> list;
@@ -814,6 +856,9 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       (id == P::kDisplayColor ? m_lineColor : id == P::kDisplayColorLabel ? m_labelColor : m_labelFill) = c;
       return kPropOk;
     }
+    case P::kHusband:
+    case P::kWife:
+    case P::kCHIL: return LinkMemberByReference(value, id == P::kCHIL ? kLinkTypeBiological : kLinkTypeParent);
     case P::kChildrenOrder: {
       m_childrenOrder.RemoveAll();
       if (value.IsEmpty()) return kPropOk;

@@ -189,6 +189,8 @@ class CFamily : public CNodeObject {
 
   // --- links
   const PtrArray& GetLinks() const noexcept { return m_links; }
+  // The husband or the wife among the parents, or null.
+  CNodeObject* GetPartner(bool wife) const;
   void AddLink(CPedigreeLink* link);
   void RemoveLink(CPedigreeLink* link);
   // Parents: the individuals of parent links, the left one first;
@@ -245,6 +247,7 @@ class CFamily : public CNodeObject {
   void SerializeOld(CObjectArchive& archive);
   int32_t LabelRaise() const noexcept;
   void DrawLines(IDrawDevice& dc, PatternPen& pen, int32_t gap);
+  uint32_t LinkMemberByReference(const PropertyValue& value, int32_t linkType);
 
   uint32_t m_familyFlags = 0;
   ColorValue m_lineColor = 0;

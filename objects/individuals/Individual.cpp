@@ -17,8 +17,9 @@
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
-#include "objects/records/DataRecords.h"
+#include "objects/families/PedigreeLink.h"
 #include "objects/lines/ObjectColors.h"
+#include "objects/records/DataRecords.h"
 
 namespace P = Props::Individual;
 
@@ -1162,7 +1163,9 @@ uint32_t CIndividual::SetRecordShortcut(int32_t id, const PropertyValue& value, 
     // An empty text makes no record.
     const bool empty = value.ToText().IsEmpty();
     IRuntimeObject* record = LastRecord(shortcut.list, shortcut.contactKind, !empty);
-    if (!record) return kPropOk;
+    // Outside a document no record can be made: the text is refused, never
+    // dropped in silence (a loader keeps what a property refuses).
+    if (!record) return empty ? kPropOk : kPropNotHandled;
     NoteObjectChange(record);
     return record->SetProperty(shortcut.property, value, flags);
   }
@@ -1339,6 +1342,15 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     }
     case P::kIsDead:
     case P::kIs_dead: SetDeceased(value.IsTrue()); return kPropOk;
+    // GEDCOM's "1 DEAT Y" (or a DEAT line with any other word): deceased
+    // unless the value reads as false; a DEAT line without a word only
+    // carries the event's details.
+    case P::kDeath: {
+      const std::string word = text.ToUtf8();
+      if (word.find_first_not_of(" \t") == std::string::npos) return kPropOk;
+      SetDeceased(!value.IsFalse());
+      return kPropOk;
+    }
     case P::kIsLabel:
     case P::kExclude_from_report:
     case P::kIs_alias:
@@ -1430,6 +1442,19 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
   };
   switch (id) {
     case P::kID: return CZarqObject::SetProperty(id, value, flags);
+    case P::kFAMC:
+    case P::kFAMS:
+      // A GEDCOM record names the person's families by reference; the loader
+      // reading it links them (a parent of FAMS, a child of FAMC).
+      if (IObjectLookup* loader = GetLoaderLookup()) {
+        const PropertyText text = value.ToText();
+        if (IsPackedTextEmpty(text.GetOrEmpty())) return kPropOk;
+        IRuntimeObject* family = loader->FindObjectById(text.GetOrEmpty(), kTypeFamily);
+        if (!family) return kPropNotFound;
+        if (loader->LinkToFamily(*this, *family, id == P::kFAMS ? kLinkTypeParent : kLinkTypeBiological))
+          return kPropOk;
+      }
+      return CZarqObject::SetProperty(id, value, flags);
     case P::kNameDisplay:
       SetItem(m_displayName, 0, value.ToText().GetOrEmpty());
       Mark(kMarkDisplayName);
@@ -1469,7 +1494,13 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
       uint32_t result = kPropOk;
       for (char c : letters) {
         switch (c) {
-          case 'b': m_displayA |= kIndBorder; break;
+          case 'b':
+            m_displayA |= kIndBorder;
+            // Up to the beta 20 the letter also made the labels transparent.
+            if (const IObjectLookup* loader = GetLoaderLookup();
+                loader && (loader->GetCompatibilityFlags() & kLoadUpToBeta20))
+              Mark(kMarkTransparentLabels);
+            break;
           case 'd': m_displayB |= kIndBorderBox; break;
           case 'O': m_displayB |= kIndHalo; break;
           case 'p': m_displayB |= kIndPregnancy; break;

@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
+#include "document/base/DocumentServices.h"
+#include "foundation/services/EnumTables.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
@@ -386,7 +390,19 @@ uint32_t CEducation::SetProperty(int32_t id, const PropertyValue& value, uint32_
     case kEducationPropPlace:
     case kEducationPropSchool: return SetRefSlotProperty(m_refs, kRefPlaces, value, kTypePlace);
     case kEducationPropSource: return SetRefSlotProperty(m_refs, kRefSources, value, kTypeSourceCitation);
-    case kEducationPropLevel: return SetItemProperty(m_items, 2, value);
+    case kEducationPropLevel: {
+      // The betas before 20 stored the key of the level; its text is kept.
+      const IObjectLookup* loader = GetLoaderLookup();
+      if (!loader || !(loader->GetCompatibilityFlags() & kLoadBeforeBeta20) || !value.IsTextKind())
+        return SetItemProperty(m_items, 2, value);
+      const std::string key = value.ToText().ToUtf8();
+      if (key.empty()) return SetItemProperty(m_items, 2, value);
+      const char* text = EnumTextFromKey(key.c_str(), Enums::EducationLevel);
+      if (!text) return kPropWrongType;
+      PropertyValue display;
+      display.SetPooledText(std::string_view(text));
+      return SetItemProperty(m_items, 2, display);
+    }
     case kEducationPropYears: return SetIntegerItemProperty(m_items, 3, value);
     case kEducationPropAchievement: return SetItemProperty(m_items, 9, value);
     case kEducationPropTermination: return SetEnumItemProperty(*this, m_items, 8, id, value);

@@ -513,9 +513,11 @@ TEST_F(DocumentModelTest, ShortcutsMakeTheRecordTheyNeed) {
   EXPECT_EQ(TextOf(*copy, P::kOccupation), "Baker");
   // The records make a hyperlink of the homepage.
   EXPECT_TRUE(person->IsBottomLabelHyperlink());
-  // Outside a document nothing owns a record: nothing is made.
+  // Outside a document nothing owns a record: nothing is made, and the
+  // text is refused rather than dropped.
   CIndividual loose;
-  EXPECT_EQ(SetText(loose, P::kOccupation, "Smith"), kPropOk);
+  EXPECT_EQ(SetText(loose, P::kOccupation, "Smith"), kPropNotHandled);
+  EXPECT_EQ(SetText(loose, P::kOccupation, ""), kPropOk);
   EXPECT_EQ(TextOf(loose, P::kOccupation), "");
 
   // The records live for the person: they go with it and come back with it.

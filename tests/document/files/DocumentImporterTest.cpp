@@ -2,18 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/values/PropertyValue.h"
+#include "foundation/dates/DateSettings.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
+#include "objects/DocumentHooks.h"
+#include "objects/SimpleArrangement.h"
 #include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -25,10 +37,8 @@ std::string LogText(const LogControl& log) {
 
 class DocumentImporterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InstallGlobalServices();
-    InstallDocumentWriter();
-  }
+  // The model as the program starts it.
+  void SetUp() override { InstallDocumentModel(); }
   static std::string Write(CGlobal& global, uint32_t mode = kWriteNoHeader) {
     TextBuffer out;
     EXPECT_EQ(WriteDocument(global, out, mode), kWriteOk);
@@ -143,6 +153,16 @@ TEST_F(DocumentImporterTest, ReferencesByClassAndId) {
   EXPECT_NE(messages.find("Unknown object class 'Nothing' for ID 'X1'"), std::string::npos) << messages;
   EXPECT_NE(messages.find("Unable to find object of class 'Family' matching ID 'X9'"), std::string::npos) << messages;
   EXPECT_NE(Write(*loaded).find("Individual:X1"), std::string::npos);
+  // An ID with a colon is no class form.
+  const std::string colon =
+      "<Zarquel><Individuals><Individual ID=\"I:1\"/></Individuals><Families><Family ID=\"F1:\"/></Families>"
+      "<PedigreeLinks><PedigreeLink Individual=\"I:1\" Family=\"F1:\"/></PedigreeLinks></Zarquel>";
+  log.Clear();
+  loaded = Load(colon);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(LogText(log).find("Unknown object class"), std::string::npos) << LogText(log);
+  const std::string again = Write(*loaded);
+  EXPECT_NE(again.find("Family=\"F1:\" Individual=\"I:1\""), std::string::npos) << again;
 }
 
 TEST_F(DocumentImporterTest, ZqIdsAreTheKeysAndIdsStillFindTheirObjects) {
@@ -210,17 +230,51 @@ TEST_F(DocumentImporterTest, DuplicateIdsKeepTheFirstObject) {
 }
 
 TEST_F(DocumentImporterTest, OnlyANewerMajorOrMinorVersionWarns) {
+  const uint32_t all = kLoadBeta7 | kLoadBeforeBeta10 | kLoadBeforeBeta20 | kLoadUpToBeta20;
   struct Case {
     const char* version;
     bool warns;
-  } cases[] = {{"3.1.0.0", true}, {"3.0.0.9", false}, {"4.0", true}, {"2.b20", false}, {"x", false}};
+    uint32_t compatibility;  // what a beta build's file needs of the readers
+  } cases[] = {
+      {"3.1.0.0", true, 0},
+      {"3.0.0.9", false, 0},  // only major and minor count
+      {"3.0", false, 0},
+      {"4.0", true, 0},
+      {"2.b7", false, all},
+      {"2.b9", false, kLoadBeforeBeta10 | kLoadBeforeBeta20 | kLoadUpToBeta20},
+      {"2.b19", false, kLoadBeforeBeta20 | kLoadUpToBeta20},
+      {"2.b20", false, kLoadUpToBeta20},
+      {"2.b20.1", false, 0},
+      {"2.b21", false, 0},
+      {"2.b", false, 0},
+      {"x", false, 0},
+  };
   for (const Case& c : cases) {
     log.Clear();
+    MessageBoxRecorder boxes;
     const std::string text = std::string("<Zarquel><Software>Zarquel<Version>") + c.version +
                              "</Version></Software><Individuals><Individual ID=\"I1\"/></Individuals></Zarquel>";
-    EXPECT_TRUE(Load(text)) << c.version;
-    EXPECT_EQ(LogText(log).find("You should upgrade") != std::string::npos, c.warns) << c.version;
+    CDocumentImporter importer(&log);
+    EXPECT_TRUE(importer.LoadText(text.data(), text.size())) << c.version;
+    EXPECT_EQ(importer.GetCompatibilityFlags(), c.compatibility) << c.version;
+    EXPECT_EQ(LogText(log).find("You should upgrade to Zarquel version") != std::string::npos, c.warns) << c.version;
+    ASSERT_EQ(boxes.boxes().size(), c.warns ? 1u : 0u) << c.version;
+    if (c.warns) {
+      EXPECT_EQ(boxes.LastText(), std::string("You should upgrade to Zarquel version ") + c.version + " to open file ''.");
+    }
   }
+  // The document closed while the warning stood: the load ends, and the
+  // next one is not stopped by it.
+  const std::string newer =
+      "<Zarquel><Software>Zarquel<Version>9.0</Version></Software><Individuals><Individual ID=\"I1\"/></Individuals></Zarquel>";
+  MessageBoxSink previous = SetMessageBoxSink([](uint32_t, const std::u16string&) {
+    SignalDocumentClosed();
+    return IDOK;
+  });
+  EXPECT_FALSE(Load(newer));
+  SetMessageBoxSink(std::move(previous));
+  MessageBoxRecorder quiet;
+  EXPECT_TRUE(Load(newer));
 }
 
 TEST_F(DocumentImporterTest, ATreeWithoutPositionsAsksForALayout) {
@@ -271,6 +325,706 @@ TEST_F(DocumentImporterTest, GedcomCharsetsAndRecords) {
   log.Clear();
   EXPECT_FALSE(Load("0 @I1@ INDI\r\n0 TRLR\r\n"));
   EXPECT_NE(LogText(log).find("format is unknown"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Utf16(const std::string& utf8, bool little, bool mark) {
+  std::string out = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+  for (const char16_t unit : Utf8ToU16(utf8)) {
+    const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  }
+  return out;
+}
+
+// The log from its start up to "Validating data...": the charset lines.
+std::string CharsetLines(const std::string& log) {
+  const size_t end = log.find("Validating data...");
+  return log.substr(0, end);
+}
+
+std::string FirstNameOf(CDocumentImporter& importer, const char* id) {
+  IRuntimeObject* person = importer.ResolveObjectRef(id, kTypeIndividual);
+  if (!person) return "<none>";
+  PropertyValue first;
+  person->GetProperty(Props::Individual::kNameFirst, first, 0);
+  return first.ToText().ToUtf8();
+}
+
+TEST_F(DocumentImporterTest, GedcomCharsetMatrix) {
+  // A GEDCOM file with its CHAR line and one name, "{}" standing for the
+  // name's bytes.
+  const auto gedcom = [](const char* charset, const std::string& name, const char* lineEnd = "\r\n") {
+    std::string text = std::string("0 HEAD") + lineEnd;
+    if (*charset) text += std::string("1 CHAR ") + charset + lineEnd;
+    return text + "0 @I1@ INDI" + lineEnd + "1 NAME " + name + " /X/" + lineEnd + "0 TRLR" + lineEnd;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string rene = "Ren\xC3\xA9";  // UTF-8
+  const char* const ansi1252 = "   Importing using Code Page 1252 known as 'windows-1252'\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t codePage;  // the caller's
+    std::string lines;
+    std::string name;
+    int32_t errors;
+  } cases[] = {
+      {"ANSEL without mark is converted and read as Windows-1252", gedcom("ANSEL", "Ren\xE2" "e"), 0,
+       std::string("   Detected Gedcom document with Charset='ANSEL' (Code Page=0)\n"
+                   "   Converting ANSEL to ANSI / MBCS\n") + ansi1252, rene, 0},
+      {"ANSEL read as Windows-1252 whatever the caller asks", gedcom("ANSEL", "Ren\xE2" "e"), 1250,
+       std::string("   Detected Gedcom document with Charset='ANSEL' (Code Page=0)\n"
+                   "   Converting ANSEL to ANSI / MBCS\n") + ansi1252, rene, 0},
+      {"ANSI", gedcom("ANSI", "Ren\xE9"), 0,
+       std::string("   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n") + ansi1252, rene, 0},
+      {"the caller's code page over the charset's", gedcom("ANSI", "\xA5ngel"), 1250,
+       "   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n"
+       "   Importing using Code Page 1250 known as 'windows-1250'\n", "\xC4\x84ngel", 0},
+      {"ASCII", gedcom("ASCII", "Rene"), 0,
+       std::string("   Detected Gedcom document with Charset='ASCII' (Code Page=1252)\n") + ansi1252, "Rene", 0},
+      {"UTF-8", gedcom("UTF-8", rene), 0,
+       "   Detected Gedcom document with Charset='UTF-8' (Code Page=65001)\n"
+       "   Importing using Code Page 65001 known as 'UTF-8'\n", rene, 0},
+      {"UTF-8 with mark", bom + gedcom("UTF-8", rene), 0,
+       "   Detected Gedcom document with Charset='UTF-8' (Code Page=65001)\n"
+       "   Importing using Code Page 65001 known as 'UTF-8'\n", rene, 0},
+      {"a UTF-8 mark against CHAR ANSI: the mark wins", bom + gedcom("ANSI", rene), 0,
+       "   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n"
+       "   The Charset 'ANSI' is contradictory to the signature 'UTF-8'\n"
+       "   Importing using Code Page 65001 known as 'UTF-8'\n", rene, 1},
+      {"UTF-16 little-endian with mark", Utf16(gedcom("UNICODE", rene), true, true), 0,
+       "   Detected Gedcom document with Charset='UNICODE' (Code Page=1200)\n"
+       "   Importing using Code Page 1200 known as 'utf-16'\n", rene, 0},
+      {"UTF-16 big-endian with mark", Utf16(gedcom("UNICODE", rene), false, true), 0,
+       "   Detected Gedcom document with Charset='UNICODE' (Code Page=1200)\n"
+       "   Importing using Code Page 1201 known as 'utf-16BE'\n", rene, 0},
+      {"UTF-16 little-endian without mark", Utf16(gedcom("UNICODE", rene), true, false), 0,
+       "   Detected Gedcom document with Charset='UNICODE' (Code Page=1200)\n"
+       "   Importing using Code Page 1200 known as 'utf-16'\n", rene, 0},
+      {"UTF-16 big-endian without mark", Utf16(gedcom("UNICODE", rene), false, false), 0,
+       "   Detected Gedcom document with Charset='UNICODE' (Code Page=1200)\n"
+       "   Importing using Code Page 1201 known as 'utf-16BE'\n", rene, 0},
+      {"a UTF-16 mark against CHAR ANSI", Utf16(gedcom("ANSI", rene), true, true), 0,
+       "   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n"
+       "   The Charset 'ANSI' is contradictory to the signature 'utf-16'\n"
+       "   Importing using Code Page 1200 known as 'utf-16'\n", rene, 1},
+      {"lines ended by CR alone", gedcom("ANSI", "Ren\xE9", "\r"), 0,
+       std::string("   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n") + ansi1252, rene, 0},
+      {"an unknown charset", gedcom("KLINGON", "Rene"), 0,
+       std::string("   Detected Gedcom document with Charset='KLINGON' (Code Page=0)\n") + ansi1252, "Rene", 0},
+      {"no CHAR line", gedcom("", "Rene"), 0, std::string("   Detected Gedcom document without charset...\n") + ansi1252,
+       "Rene", 0},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    CDocumentImporter importer(&log);
+    ASSERT_TRUE(importer.LoadText(c.bytes.data(), c.bytes.size(), c.codePage)) << c.what << "\n" << LogText(log);
+    EXPECT_EQ(importer.GetFormat(), kImportGedcom) << c.what;
+    EXPECT_EQ(CharsetLines(LogText(log)), c.lines) << c.what;
+    EXPECT_EQ(FirstNameOf(importer, "I1"), c.name) << c.what;
+    EXPECT_EQ(importer.GetErrorCount(), c.errors) << c.what << "\n" << LogText(log);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string TextOf(IRuntimeObject& object, int32_t id) {
+  PropertyValue value;
+  object.GetProperty(id, value, 0);
+  return value.ToText().ToUtf8();
+}
+
+TEST_F(DocumentImporterTest, AHandWrittenGedcomFileImportsCompletely) {
+  std::unique_ptr<CGlobal> tree = LoadDocumentFile(testsupport::DataPath("document/family.ged").c_str(), &log);
+  ASSERT_TRUE(tree) << LogText(log);
+  namespace P = Props::Individual;
+  struct Person {
+    const char* id;
+    const char* first;
+    const char* last;
+    int32_t gender;
+    const char* born;
+    const char* died;
+    const char* comment;  // notes, CONC joined, CONT on a new line
+  } people[] = {
+      {"I1", "John", "Smith", kGenderMale, "1 Jan 1900", "2 Feb 1970",
+       "Apprenticed at fourteen; master carpenter from 1925.\nRetired to the coast."},
+      {"I2", "Mary", "Brown", kGenderFemale, "3 Mar 1905", "",
+       "Came to the city in 1924 with her sister.\nMarried four years later."},
+      {"I3", "Peter", "Smith", kGenderMale, "4 Apr 1930", "", ""},
+      {"I4", "Anne", "Smith", kGenderFemale, "5 May 1932", "", ""},
+  };
+  CIndividual* found[4] = {};
+  // Dates in the form the file gives them (day, month name, year).
+  DateSettings user;
+  UseFixedDateSettings(user, false);
+  for (size_t i = 0; i < std::size(people); ++i) {
+    const Person& p = people[i];
+    found[i] = dynamic_cast<CIndividual*>(tree->FindObjectById(p.id, kTypeIndividual));
+    ASSERT_NE(found[i], nullptr) << p.id;
+    CIndividual& person = *found[i];
+    EXPECT_EQ(TextOf(person, P::kNameFirst), p.first) << p.id;
+    EXPECT_EQ(TextOf(person, P::kNameLast), p.last) << p.id;
+    EXPECT_EQ(person.GetGender(), p.gender) << p.id;
+    EXPECT_EQ(TextOf(person, P::kBirthDate), p.born) << p.id;
+    EXPECT_EQ(TextOf(person, P::kDeathDate), p.died) << p.id;
+    EXPECT_EQ(TextOf(person, P::kComment), p.comment) << p.id;
+  }
+  SetDateSettings(user);
+  // The family from both sides: HUSB, WIFE and CHIL, FAMS and FAMC name the
+  // same four links.
+  auto* family = dynamic_cast<CFamily*>(tree->FindObjectById("F1", kTypeFamily));
+  ASSERT_NE(family, nullptr);
+  PtrArray links;
+  tree->GetObjectsOfType(links, kTypePedigreeLink);
+  EXPECT_EQ(links.GetCount(), 4);
+  for (const auto& [id, person] : {std::pair{Props::Family::kHusband, found[0]}, {Props::Family::kWife, found[1]}}) {
+    PropertyValue value;
+    family->GetProperty(id, value, 0);
+    IRuntimeObject* partner = nullptr;
+    EXPECT_EQ(value.ToObject(partner, kTypeIndividual), kPropOk);
+    EXPECT_EQ(partner, person) << id;
+  }
+  std::vector<CNodeObject*> children;
+  family->GetChildren(children);
+  EXPECT_EQ(children, (std::vector<CNodeObject*>{found[2], found[3]}));
+  // The source record, and the person citing it.
+  IRuntimeObject* source = tree->FindObjectById("S1", kTypeSourceCitation);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(TextOf(*source, Props::SourceCitation::kTitle), "Parish register of St Mary");
+  const PtrArray* cited = found[0]->GetReferenceList(kRefSlotSources);
+  ASSERT_NE(cited, nullptr);
+  EXPECT_GE(cited->Find(source), 0);
+  // Nothing of the file is lost, whether or not a property took it: places,
+  // the occupation, the marriage.
+  const std::string text = Write(*tree);
+  for (const char* kept : {"London", "Paris", "Carpenter", "6 Jun 1928"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+  // Written and read again, the document is the same.
+  std::unique_ptr<CGlobal> again = Load(text);
+  ASSERT_TRUE(again) << LogText(log);
+  EXPECT_EQ(Write(*again), text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, CustomTagValuesLiveOnTheObjects) {
+  CGlobal doc;
+  auto* person = new CIndividual;
+  person->SetIdText("I1");
+  doc.AddToLists(person);
+  CCollection& people = *doc.Collections().GetCollection(kTypeIndividual);
+  const int32_t hobby = people.AddCustomTag("Hobby")->GetId();
+  const int32_t pet = people.AddCustomTag("Pet")->GetId();
+  EXPECT_EQ(hobby, Props::Individual::kBuiltInBound);
+  // A later tag first: the values are kept by id, not in the order given.
+  ASSERT_EQ(doc.SetPropertyFromText(*person, pet, "Rex"), kPropOk);
+  ASSERT_EQ(doc.SetPropertyFromText(*person, hobby, "\xFE" "\xC3\x89" "checs"), kPropOk);
+  EXPECT_EQ(TextOf(*person, hobby), "\xC3\x89" "checs");
+  EXPECT_EQ(TextOf(*person, pet), "Rex");
+  // Beyond the range of custom tags nothing is stored.
+  PropertyValue stray;
+  stray.SetText("x", kPvTextRaw);
+  EXPECT_NE(person->SetProperty(hobby + kMaxCustomTagsPerKind, stray, 0), kPropOk);
+  // Nor for a tag the document does not define.
+  EXPECT_NE(person->SetProperty(pet + 1, stray, 0), kPropOk);
+  EXPECT_EQ(TextOf(*person, pet + 1), "");
+
+  // The values travel in the object's snapshot: undo brings them back.
+  doc.History().BeginTransaction(u"Edit");
+  doc.History().NoteChange(person);
+  ASSERT_EQ(doc.SetPropertyFromText(*person, hobby, "Go"), kPropOk);
+  ASSERT_EQ(doc.SetPropertyFromText(*person, pet, ""), kPropOk);
+  doc.History().EndTransaction(nullptr);
+  PtrArray affected;
+  doc.History().Undo(nullptr, affected);
+  EXPECT_EQ(TextOf(*person, hobby), "\xC3\x89" "checs");
+  EXPECT_EQ(TextOf(*person, pet), "Rex");
+
+  // Written with the document and read back to the same tags.
+  const std::string text = Write(doc);
+  EXPECT_NE(text.find("<Hobby>\xC3\x89" "checs</Hobby>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<Pet>Rex</Pet>"), std::string::npos) << text;
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  EXPECT_EQ(LogText(log).find("Created custom tag"), std::string::npos) << LogText(log);
+  IRuntimeObject* again = loaded->FindObjectById("I1", kTypeIndividual);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(TextOf(*again, hobby), "\xC3\x89" "checs");
+  EXPECT_EQ(TextOf(*again, pet), "Rex");
+}
+
+TEST_F(DocumentImporterTest, TagNamesAreCheckedRenamedAndLayoutsResolved) {
+  const std::string text =
+      "<Zarquel><Global><Individual>"
+      "<TagData Name=\"Hobby\"><DisplayName>Pastime</DisplayName></TagData>"
+      "<TagData Name=\"Birth\"/>"
+      "<TagData Name=\"a_b\"/><TagData Name=\"ab\"/><TagData Name=\"a-b\"/>"
+      "<TagData Name=\"x-y\"/>"
+      "<TagData Name=\"Gr\xC3\xB6\xC3\x9F" "e\"/>"
+      "<TagData Name=\"Note.\"/><TagData Name=\"Note\"/><TagData Name=\"Ref.\"/>"
+      "<DialogLayout Name=\"Extras\"><Tags>Hobby (main), Missing</Tags></DialogLayout>"
+      "<DialogLayout Name=\"Extras\"><Tags>x-y, Hobby</Tags></DialogLayout>"
+      "<DialogLayout Name=\"Empty\"><Description>nothing</Description></DialogLayout>"
+      "</Individual></Global>"
+      "<Individuals><Individual ID=\"I1\"><Hobby>Chess</Hobby><a-b>one</a-b><x-y>two</x-y>"
+      "<Birth><Date>1 Jan 1900</Date></Birth></Individual></Individuals></Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string messages = LogText(log);
+  for (const char* line : {
+           "Error at line 1: The tag name 'Birth' is reserved by Zarquel\n",
+           "Error at line 1: The dialog layout 'Extras' contains an undefined custom tag named 'Missing'\n",
+           "Line 1: Dialog Layout 'Empty' for Individual does not have any tags!\n",
+           // Removing the hyphen gives a free name.
+           "Tag name 'x-y' for Individual is not valid!\n"
+           "A tag name may hold only letters, digits, underscores and points.\n"
+           "Renamed tag 'x-y' to 'xy'\n",
+           // "ab" and "a_b" are taken: numbered.
+           "Renamed tag 'a-b' to 'ab_2'\n",
+           "Renamed tag 'Gr\xC3\xB6\xC3\x9F" "e' to 'Gre'\n",
+           // Every part between points is an element of its own when written.
+           "Renamed tag 'Ref.' to 'Ref'\n",
+           "Renamed tag 'Note.' to 'Note._'\n",
+       })
+    EXPECT_NE(messages.find(line), std::string::npos) << line << "\n" << messages;
+  CCollection& people = *loaded->Collections().GetCollection(kTypeIndividual);
+  EXPECT_EQ(people.CountCustomTags(), 9);
+  ASSERT_EQ(people.GetTagGroupCount(), 2);
+  const TagGroup& extras = *people.GetTagGroup(0);
+  const CPropertyDef* hobby = people.FindDefinitionByName("Hobby");
+  const CPropertyDef* xy = people.FindDefinitionByName("xy");
+  ASSERT_TRUE(hobby && xy);
+  EXPECT_EQ(extras.ids, (std::vector<int32_t>{hobby->GetId(), xy->GetId()}));
+  // The values follow their tags to the new names.
+  IRuntimeObject* person = loaded->FindObjectById("I1", kTypeIndividual);
+  ASSERT_NE(person, nullptr);
+  EXPECT_EQ(TextOf(*person, xy->GetId()), "two");
+  EXPECT_EQ(TextOf(*person, people.FindDefinitionByName("ab_2")->GetId()), "one");
+  const std::string again = Write(*loaded);
+  EXPECT_NE(again.find("<xy>two</xy>"), std::string::npos) << again;
+  EXPECT_EQ(again.find("a-b"), std::string::npos) << again;
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Write(*third), again);
+}
+
+TEST_F(DocumentImporterTest, RefusedGedcomValuesAreKept) {
+  const std::string text =
+      "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME First /X/\r\n0 @I1@ INDI\r\n1 NAME Second /X/\r\n1 SEX Q\r\n"
+      "1 FAMC @F9@\r\n0 TRLR\r\n";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string messages = LogText(log);
+  EXPECT_NE(messages.find("Duplicate ID 'I1' for object Individual"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Invalid data 'Q' for 'Individual.Gender'"), std::string::npos) << messages;
+  // A family that is not there: the resolver says so, once.
+  EXPECT_NE(messages.find("Unable to find object of class 'Family' matching ID 'F9'"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("Invalid data '@F9@'"), std::string::npos) << messages;
+  const std::string written = Write(*loaded);
+  EXPECT_NE(written.find("<_GEDCOM_ERROR>\r\n    <ID>I1</ID>\r\n    <Gender>Q</Gender>\r\n    <FAMC>@F9@</FAMC>"),
+            std::string::npos)
+      << written;
+  // Hostile nesting in GEDCOM ends the load with an error too.
+  std::string deep = "0 HEAD\r\n0 @I1@ INDI\r\n";
+  for (int i = 1; i < 5000; ++i) deep += std::to_string(i) + " _X" + std::to_string(i) + " v\r\n";
+  log.Clear();
+  EXPECT_FALSE(Load(deep + "0 TRLR\r\n"));
+  EXPECT_NE(LogText(log).find("The data is nested too deeply."), std::string::npos) << LogText(log).substr(0, 500);
+}
+
+TEST_F(DocumentImporterTest, PlacesAreMadeOnDemand) {
+  const std::string text =
+      "<Zarquel><Places><Place ID=\"P1\"><Parent>France</Parent></Place>"
+      "<Place ID=\"P2\"><Parent>France</Parent></Place>"
+      "<Place ID=\"P3\"><Parent>Paris: Ile-de-France</Parent></Place>"
+      "<Place ID=\"P4\"><Parent>P1</Parent></Place></Places></Zarquel>";
+  CDocumentImporter importer(&log);
+  ASSERT_TRUE(importer.LoadText(text.data(), text.size())) << LogText(log);
+  EXPECT_EQ(importer.GetErrorCount(), 0) << LogText(log);
+  std::unique_ptr<CGlobal> loaded = importer.HandOver();
+  PtrArray places;
+  loaded->GetObjectsOfType(places, kTypePlace);
+  ASSERT_EQ(places.GetCount(), 6);
+  const auto parentOf = [&loaded](const char* id) {
+    auto* place = dynamic_cast<CHierarchicalRecord*>(loaded->FindObjectById(id, kTypePlace));
+    return place ? place->GetParentRecord() : nullptr;
+  };
+  // One "France" for both; a colon after a name that is no class is part of
+  // the name; an ID still finds its place.
+  ASSERT_NE(parentOf("P1"), nullptr);
+  EXPECT_EQ(parentOf("P1"), parentOf("P2"));
+  EXPECT_EQ(TextOf(*parentOf("P1"), kPropName), "France");
+  ASSERT_NE(parentOf("P3"), nullptr);
+  EXPECT_EQ(TextOf(*parentOf("P3"), kPropName), "Paris: Ile-de-France");
+  EXPECT_EQ(parentOf("P4"), loaded->FindObjectById("P1", kTypePlace));
+  // Written and read again: the same places and parents.
+  const std::string again = Write(*loaded);
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third) << LogText(log);
+  EXPECT_EQ(Write(*third), again);
+}
+
+TEST_F(DocumentImporterTest, ASourceElementCitesASourceMadeOnDemand) {
+  const std::string text =
+      "<Zarquel><Individuals><Individual ID=\"I1\"><Source>Parish book, vol. 2</Source></Individual>"
+      "<Individual ID=\"I2\"><Source>Parish book, vol. 2</Source></Individual></Individuals></Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  EXPECT_EQ(LogText(log).find("Created custom tag"), std::string::npos) << LogText(log);
+  PtrArray sources;
+  loaded->GetObjectsOfType(sources, kTypeSourceCitation);
+  ASSERT_EQ(sources.GetCount(), 1);
+  auto* source = static_cast<IRuntimeObject*>(sources.GetAt(0));
+  EXPECT_EQ(TextOf(*source, kPropName), "Parish book, vol. 2");
+  for (const char* id : {"I1", "I2"}) {
+    auto* person = dynamic_cast<CZarqObject*>(loaded->FindObjectById(id, kTypeIndividual));
+    ASSERT_NE(person, nullptr);
+    const PtrArray* cited = person->GetReferenceList(kRefSlotSources);
+    EXPECT_TRUE(cited && cited->Find(source) >= 0) << id;
+  }
+  // Written and read again: the same citations.
+  const std::string again = Write(*loaded);
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Write(*third), again);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, TheSimpleArrangementPutsGenerationsInRows) {
+  CGlobal doc;
+  const auto person = [&doc](const char* id, const char* first, int32_t gender) {
+    auto* p = new CIndividual;
+    p->SetIdText(id);
+    doc.AddToLists(p);
+    EXPECT_EQ(doc.SetPropertyFromText(*p, Props::Individual::kNameFirst, first), kPropOk);
+    p->SetGender(gender);
+    return p;
+  };
+  const auto family = [&doc](const char* id) {
+    auto* f = new CFamily;
+    f->SetIdText(id);
+    doc.AddToLists(f);
+    return f;
+  };
+  const auto link = [&doc](CIndividual* p, CFamily* f, int32_t type) {
+    auto* l = new CPedigreeLink;
+    l->SetEnds(p, f, type);
+    doc.AddToLists(l);
+  };
+  // Grandparents, their son, his wife from outside, their two children
+  // (given in the reverse of name order); a man who is his own father.
+  CIndividual* grandfather = person("G1", "Gus", kGenderMale);
+  CIndividual* grandmother = person("G2", "Gwen", kGenderFemale);
+  CIndividual* son = person("P1", "Paul", kGenderMale);
+  CIndividual* wife = person("W1", "Wilma", kGenderFemale);
+  CIndividual* younger = person("C2", "Zoe", kGenderFemale);
+  CIndividual* elder = person("C1", "Adam", kGenderMale);
+  CIndividual* loop = person("X1", "Xavier", kGenderMale);
+  CFamily* old = family("F1");
+  CFamily* young = family("F2");
+  CFamily* knot = family("F3");
+  CFamily* empty = family("F4");
+  link(grandfather, old, kLinkTypeParent);
+  link(grandmother, old, kLinkTypeParent);
+  link(son, old, kLinkTypeBiological);
+  link(son, young, kLinkTypeParent);
+  link(wife, young, kLinkTypeParent);
+  link(younger, young, kLinkTypeBiological);
+  link(elder, young, kLinkTypeBiological);
+  link(loop, knot, kLinkTypeParent);
+  link(loop, knot, kLinkTypeBiological);
+
+  EXPECT_EQ(ArrangeByGenerations(doc), 7);
+  const auto row = [](CNodeObject* node) { return node->GetPosition().y; };
+  const auto x = [](CNodeObject* node) { return node->GetPosition().x; };
+  EXPECT_EQ(row(grandfather), 0);
+  EXPECT_EQ(row(grandmother), 0);
+  EXPECT_EQ(row(son), kArrangeRowHeight);
+  EXPECT_EQ(row(wife), kArrangeRowHeight);  // beside her husband, not above him
+  EXPECT_EQ(row(elder), 2 * kArrangeRowHeight);
+  EXPECT_EQ(row(younger), 2 * kArrangeRowHeight);
+  EXPECT_LT(x(elder), x(younger));  // by name within a family
+  EXPECT_EQ(std::abs(x(son) - x(wife)), kArrangeColumnWidth);  // partners side by side
+  // Each family half a row below its parents, between them.
+  for (auto [group, a, b] : {std::tuple{old, grandfather, grandmother}, std::tuple{young, son, wife}}) {
+    EXPECT_EQ(row(group), row(a) + kArrangeRowHeight / 2);
+    EXPECT_EQ(x(group), (x(a) + x(b)) / 2);
+  }
+  // Nobody shares a place; the loop ended.
+  std::set<std::pair<int32_t, int32_t>> places;
+  for (CIndividual* p : {grandfather, grandmother, son, wife, younger, elder, loop})
+    EXPECT_TRUE(places.emplace(x(p), row(p)).second) << x(p) << "," << row(p);
+  EXPECT_TRUE(places.emplace(x(empty), row(empty)).second);
+  // The same tree gives the same picture.
+  std::vector<POINT> before;
+  for (CNodeObject* n : std::initializer_list<CNodeObject*>{grandfather, son, wife, elder, younger, loop, old, young, knot, empty})
+    before.push_back(n->GetPosition());
+  ArrangeByGenerations(doc);
+  size_t i = 0;
+  for (CNodeObject* n : std::initializer_list<CNodeObject*>{grandfather, son, wife, elder, younger, loop, old, young, knot, empty}) {
+    EXPECT_EQ(n->GetPosition().x, before[i].x);
+    EXPECT_EQ(n->GetPosition().y, before[i++].y);
+  }
+}
+
+TEST_F(DocumentImporterTest, ALoopOfDescentStopsTheRowsFromGrowing) {
+  // Each person the child of the family before and a parent of the next; the
+  // last family's child is the first person.
+  CGlobal doc;
+  constexpr int32_t kPeople = 2 * kArrangeMaxGenerations;
+  std::vector<CIndividual*> people;
+  std::vector<CFamily*> families;
+  for (int32_t i = 0; i < kPeople; ++i) {
+    people.push_back(new CIndividual);
+    doc.AddToLists(people.back());
+    families.push_back(new CFamily);
+    doc.AddToLists(families.back());
+  }
+  for (int32_t i = 0; i < kPeople; ++i) {
+    auto* parent = new CPedigreeLink;
+    parent->SetEnds(people[i], families[i], kLinkTypeParent);
+    doc.AddToLists(parent);
+    auto* child = new CPedigreeLink;
+    child->SetEnds(people[(i + 1) % kPeople], families[i], kLinkTypeBiological);
+    doc.AddToLists(child);
+  }
+  EXPECT_EQ(ArrangeByGenerations(doc), kPeople);
+  int32_t lowest = 0;
+  for (CIndividual* person : people) lowest = std::max(lowest, person->GetPosition().y);
+  EXPECT_LE(lowest, (kArrangeMaxGenerations + 2) * kArrangeRowHeight);
+}
+
+TEST_F(DocumentImporterTest, ATreeWithoutPositionsIsArrangedUnlessTheCallerSaysNo) {
+  const std::string path = testsupport::DataPath("document/family.ged");
+  for (const uint32_t flags : {0u, kImportNoLayout}) {
+    log.Clear();
+    std::unique_ptr<CGlobal> tree = LoadDocumentFile(path.c_str(), &log, flags);
+    ASSERT_TRUE(tree);
+    const auto at = [&tree](const char* id) {
+      return dynamic_cast<CNodeObject*>(tree->FindObjectById(id, kTypeIndividual))->GetPosition().y;
+    };
+    EXPECT_EQ(LogText(log).find("Sorting Names...") != std::string::npos, flags == 0) << LogText(log);
+    EXPECT_EQ(at("I3") - at("I1"), flags == 0 ? kArrangeRowHeight : 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, EarlyBetaLinksTurnTheirPoints) {
+  const auto points = [this](const char* version) {
+    const std::string text =
+        std::string("<Zarquel><Software>Zarquel<Version>") + version +
+        "</Version></Software><Individuals><Individual ID=\"I1\"><Position>0,0</Position></Individual></Individuals>"
+        "<Families><Family ID=\"F1\"/></Families><PedigreeLinks><PedigreeLink Individual=\"I1\" Family=\"F1\">"
+        "<Position><Points>10,20, 30,40, 50,60</Points></Position></PedigreeLink></PedigreeLinks></Zarquel>";
+    std::unique_ptr<CGlobal> loaded = Load(text);
+    EXPECT_TRUE(loaded) << LogText(log);
+    PtrArray links;
+    if (loaded) loaded->GetObjectsOfType(links, kTypePedigreeLink);
+    return links.GetCount() == 1 ? TextOf(*static_cast<IRuntimeObject*>(links.GetAt(0)), Props::PedigreeLink::kPositionPoints)
+                                 : std::string("<no link>");
+  };
+  const std::string now = points("3.0.0.7");
+  EXPECT_NE(now.find("10,20, 30,40, 50,60"), std::string::npos) << now;
+  const std::string early = points("2.b9");
+  EXPECT_NE(early.find("50,60, 30,40, 10,20"), std::string::npos) << early;
+  EXPECT_EQ(points("2.b10"), now);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, EarlyBetaEducationLevelsAreKeys) {
+  struct Case {
+    const char* version;
+    const char* level;
+    const char* kept;  // null: refused and logged
+  } cases[] = {
+      {"2.b15", "Elementary", "Primary / Elementary"},
+      {"2.b15", "Nonsense", nullptr},
+      {"2.b20", "Elementary", "Elementary"},
+      {"3.0.0.7", "Elementary", "Elementary"},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    const std::string text = std::string("<Zarquel><Software>Zarquel<Version>") + c.version +
+                             "</Version></Software><Education ID=\"E1\"><Level>" + c.level +
+                             "</Level></Education></Zarquel>";
+    std::unique_ptr<CGlobal> loaded = Load(text);
+    ASSERT_TRUE(loaded) << LogText(log);
+    IRuntimeObject* record = loaded->FindObjectById("E1", kTypeEducation);
+    ASSERT_NE(record, nullptr) << c.version;
+    EXPECT_EQ(TextOf(*record, Props::Education::kLevel), c.kept ? c.kept : "") << c.version << " " << c.level;
+    EXPECT_EQ(LogText(log).find("Invalid data 'Nonsense' for 'Education.Level'") != std::string::npos, !c.kept)
+        << LogText(log);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A loader that answers only the compatibility bits.
+class BetaLoader final : public IObjectLookup {
+ public:
+  explicit BetaLoader(uint32_t flags) : m_flags(flags) {}
+  IRuntimeObject* FindObjectById(const char*, int32_t) override { return nullptr; }
+  uint32_t GetCompatibilityFlags() const override { return m_flags; }
+
+ private:
+  uint32_t m_flags;
+};
+
+TEST_F(DocumentImporterTest, UpToBeta20BorderLetterAlsoMeansTransparentLabels) {
+  for (const uint32_t flags : {0u, kLoadUpToBeta20}) {
+    BetaLoader loader(flags);
+    ScopedLoaderLookup scope(&loader);
+    CIndividual person;
+    PropertyValue letters;
+    letters.SetText("b", kPvTextRaw);
+    ASSERT_EQ(person.SetProperty(Props::Individual::kDisplayFlagsEnable, letters, kPropFlagFromFile), kPropOk);
+    EXPECT_EQ((person.GetScratch() & kMarkTransparentLabels) != 0, flags != 0) << flags;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
+  const std::string text =
+      "0 HEAD\r\n0 @P1@ PLAC Paris\r\n"
+      "0 @P2@ PLAC Montmartre\r\n1 Parent @P1@\r\n2 PAGE 5\r\n"
+      "0 @P3@ PLAC Belleville\r\n1 Parent the capital\r\n2 _XREF @P1@\r\n2 PAGE 6\r\n"
+      "0 @P4@ PLAC Batignolles\r\n1 Parent @P1@\r\n0 TRLR\r\n";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const auto place = [&loaded](const char* id) {
+    return dynamic_cast<CHierarchicalRecord*>(loaded->FindObjectById(id, kTypePlace));
+  };
+  CHierarchicalRecord* paris = place("P1");
+  ASSERT_NE(paris, nullptr);
+  // Without details the record itself; with details a new record under it.
+  EXPECT_EQ(place("P4")->GetParentRecord(), paris);
+  for (const char* id : {"P2", "P3"}) {
+    CHierarchicalRecord* citation = place(id)->GetParentRecord();
+    ASSERT_NE(citation, nullptr) << id;
+    EXPECT_NE(citation, paris) << id;
+    EXPECT_EQ(citation->GetParentRecord(), paris) << id;
+  }
+  PtrArray places;
+  loaded->GetObjectsOfType(places, kTypePlace);
+  EXPECT_EQ(places.GetCount(), 6);
+  const std::string again = Write(*loaded);
+  std::unique_ptr<CGlobal> third = Load(again);
+  ASSERT_TRUE(third) << LogText(log);
+  EXPECT_EQ(Write(*third), again);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, OnlyTreesAboveFiveThousandAreTooBigForTheAutomaticLayout) {
+  for (const int32_t count : {kImportMaxAutoArrange, kImportMaxAutoArrange + 1}) {
+    std::string text = "0 HEAD\r\n";
+    for (int32_t i = 0; i < count; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\r\n";
+    text += "0 TRLR\r\n";
+    log.Clear();
+    ASSERT_TRUE(Load(text));
+    const std::string messages = LogText(log);
+    const std::string tooBig = "The family tree has " + std::to_string(count) +
+                               " individuals and is too big for the AutoArrange!\n\tUse the Import dialog";
+    EXPECT_EQ(messages.find(tooBig) != std::string::npos, count > kImportMaxAutoArrange) << count;
+    EXPECT_NE(messages.find("Sorting Names..."), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, XmlInUtf16IsReadWithOrWithoutAMark) {
+  const std::string xml = "<Zarquel><Individuals><Individual ID=\"I1\"><Name><First>Ren\xC3\xA9</First></Name>"
+                          "</Individual></Individuals></Zarquel>";
+  for (const bool little : {true, false}) {
+    for (const bool mark : {true, false}) {
+      const std::string bytes = Utf16(xml, little, mark);
+      CDocumentImporter importer(&log);
+      ASSERT_TRUE(importer.LoadText(bytes.data(), bytes.size())) << little << mark << LogText(log);
+      EXPECT_EQ(importer.GetFormat(), kImportXmlText);
+      EXPECT_EQ(FirstNameOf(importer, "I1"), "Ren\xC3\xA9") << little << mark;
+    }
+  }
+  // Pairs of bytes that are no text are still no document.
+  const std::string binary("\x01\0\x02\0\x03\0\x04\0", 8);
+  log.Clear();
+  EXPECT_FALSE(Load(binary));
+  EXPECT_NE(LogText(log).find("format is unknown"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, EveryKindKeepsItsCustomTagValues) {
+  struct Case {
+    const char* element;  // as the file gives it, holding "<Extra>kept</Extra>"
+  } cases[] = {
+      {"<Global>@</Global>"},
+      {"<Individuals><Individual ID=\"I1\">@</Individual></Individuals>"},
+      {"<Families><Family ID=\"F1\">@</Family></Families>"},
+      {"<Places><Place ID=\"P1\">@</Place></Places>"},
+      {"<SourcesAndCitations><SourceCitation ID=\"S1\">@</SourceCitation></SourcesAndCitations>"},
+      {"<Education ID=\"E1\">@</Education>"},
+  };
+  for (const Case& c : cases) {
+    std::string element = c.element;
+    element.replace(element.find('@'), 1, "<Extra>kept</Extra>");
+    log.Clear();
+    std::unique_ptr<CGlobal> loaded = Load("<Zarquel>" + element + "</Zarquel>");
+    ASSERT_TRUE(loaded) << c.element << LogText(log);
+    EXPECT_EQ(LogText(log).find("Invalid data"), std::string::npos) << c.element << LogText(log);
+    const std::string text = Write(*loaded);
+    EXPECT_NE(text.find("<Extra>kept</Extra>"), std::string::npos) << c.element << "\n" << text;
+    std::unique_ptr<CGlobal> again = Load(text);
+    ASSERT_TRUE(again) << c.element;
+    EXPECT_EQ(Write(*again), text) << c.element;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentImporterTest, UnknownAttributesKeepTheirValuesToo) {
+  const std::string text = "<Zarquel><Individuals><Individual ID=\"I1\" Mood=\"calm\"><Name First=\"Ann\" Origin=\"Norse\"/>"
+                           "</Individual></Individuals></Zarquel>";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string messages = LogText(log);
+  EXPECT_NE(messages.find("Created custom tag 'Mood' for object Individual"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Created custom tag 'Name.Origin' for object Individual"), std::string::npos) << messages;
+  const std::string again = Write(*loaded);
+  EXPECT_NE(again.find("<Mood>calm</Mood>"), std::string::npos) << again;
+  EXPECT_NE(again.find("<Origin>Norse</Origin>"), std::string::npos) << again;
+  EXPECT_NE(again.find("<First>Ann</First>"), std::string::npos) << again;
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+#include "objects/SimpleArrangement.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/values/PropertyValue.h"
+#include "objects/families/Family.h"
+#include "objects/individuals/Individual.h"
+#include "objects/families/PedigreeLink.h"
+
+namespace {
+
+struct Person {
+  CIndividual* individual = nullptr;
+  int32_t generation = 0;
+  bool hasParents = false;
+  size_t birthFamily = SIZE_MAX;  // the first family the person is a child of
+  std::string last, first;
+  int32_t x = 0;
+  bool placed = false;
+};
+
+struct Group {
+  CFamily* family = nullptr;
+  std::vector<size_t> parents, children;
+  int32_t x = 0;
+  bool placed = false;
+};
+
+std::string TextOf(IRuntimeObject& object, int32_t id) {
+  PropertyValue value;
+  object.GetProperty(id, value, 0);
+  return value.ToText().ToUtf8();
+}
+
+void AddOnce(std::vector<size_t>& list, size_t item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+}  // namespace
+
+int32_t ArrangeByGenerations(CGlobal& global) {
+  PtrArray individuals, families, links;
+  global.GetObjectsOfType(individuals, kTypeIndividual);
+  global.GetObjectsOfType(families, kTypeFamily);
+  global.GetObjectsOfType(links, kTypePedigreeLink);
+
+  std::vector<Person> people;
+  std::unordered_map<const CIndividual*, size_t> personAt;
+  for (void* item : individuals) {
+    auto* individual = dynamic_cast<CIndividual*>(static_cast<IRuntimeObject*>(item));
+    if (!individual || personAt.count(individual)) continue;
+    personAt.emplace(individual, people.size());
+    Person& person = people.emplace_back();
+    person.individual = individual;
+    person.last = TextOf(*individual, Props::Individual::kNameLast);
+    person.first = TextOf(*individual, Props::Individual::kNameFirst);
+  }
+  std::vector<Group> groups;
+  std::unordered_map<const CFamily*, size_t> groupAt;
+  for (void* item : families) {
+    auto* family = dynamic_cast<CFamily*>(static_cast<IRuntimeObject*>(item));
+    if (!family || groupAt.count(family)) continue;
+    groupAt.emplace(family, groups.size());
+    groups.emplace_back().family = family;
+  }
+  for (void* item : links) {
+    auto* link = dynamic_cast<CPedigreeLink*>(static_cast<IRuntimeObject*>(item));
+    if (!link) continue;
+    const auto person = personAt.find(dynamic_cast<const CIndividual*>(link->GetIndividual()));
+    const auto group = groupAt.find(link->GetFamily());
+    if (person == personAt.end() || group == groupAt.end()) continue;
+    if (link->IsParentLink()) {
+      AddOnce(groups[group->second].parents, person->second);
+    } else {
+      AddOnce(groups[group->second].children, person->second);
+      Person& child = people[person->second];
+      child.hasParents = true;
+      child.birthFamily = std::min(child.birthFamily, group->second);
+    }
+  }
+
+  // Children one row below their lowest parent; a partner who has no parents
+  // of their own stands in the row of the other. Generations only grow, and
+  // a tree is done when a round changes nothing. One that makes someone
+  // their own ancestor would grow for ever: rows stop at the last one any
+  // real line of descent could need, and so do the rounds.
+  const int32_t lastRow = static_cast<int32_t>(std::min<size_t>(people.size(), kArrangeMaxGenerations));
+  for (int32_t round = 0; round <= lastRow + 1; ++round) {
+    bool changed = false;
+    for (const Group& group : groups) {
+      int32_t top = -1;
+      for (size_t p : group.parents) top = std::max(top, people[p].generation);
+      if (top < 0) continue;
+      for (size_t p : group.parents) {
+        if (!people[p].hasParents && people[p].generation < top) {
+          people[p].generation = top;
+          changed = true;
+        }
+      }
+      const int32_t below = std::min(top + 1, lastRow);
+      for (size_t c : group.children) {
+        if (people[c].generation < below) {
+          people[c].generation = below;
+          changed = true;
+        }
+      }
+    }
+    if (!changed) break;
+  }
+  const auto familyRow = [&people](const Group& group) {
+    int32_t row = INT32_MIN;
+    for (size_t p : group.parents) row = std::max(row, people[p].generation);
+    if (row != INT32_MIN) return row;
+    row = INT32_MAX;
+    for (size_t c : group.children) row = std::min(row, people[c].generation - 1);
+    return row == INT32_MAX ? 0 : row;
+  };
+
+  std::map<int32_t, std::vector<size_t>> rows;
+  for (size_t i = 0; i < people.size(); ++i) rows[people[i].generation].push_back(i);
+  for (auto& [generation, members] : rows) {
+    // A unit is a couple (the parents of a family of this row) or a single
+    // person; units stand under their birth family, then by name.
+    std::vector<std::vector<size_t>> units;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (familyRow(groups[g]) != generation) continue;
+      std::vector<size_t> couple;
+      for (size_t p : groups[g].parents)
+        if (people[p].generation == generation && !people[p].placed) couple.push_back(p);
+      for (size_t p : couple) people[p].placed = true;
+      if (!couple.empty()) units.push_back(std::move(couple));
+    }
+    for (size_t p : members) {
+      if (people[p].placed) continue;
+      people[p].placed = true;
+      units.push_back({p});
+    }
+    const auto anchor = [&](const std::vector<size_t>& unit) {
+      int64_t x = INT64_MAX;
+      for (size_t p : unit) {
+        const size_t family = people[p].birthFamily;
+        if (family != SIZE_MAX && groups[family].placed) x = std::min<int64_t>(x, groups[family].x);
+      }
+      return x;
+    };
+    std::stable_sort(units.begin(), units.end(), [&](const std::vector<size_t>& a, const std::vector<size_t>& b) {
+      const Person& pa = people[a.front()];
+      const Person& pb = people[b.front()];
+      const int64_t xa = anchor(a), xb = anchor(b);
+      return std::tie(xa, pa.last, pa.first) < std::tie(xb, pb.last, pb.first);
+    });
+    int32_t column = 0;
+    const int64_t y = static_cast<int64_t>(generation) * kArrangeRowHeight;
+    for (const std::vector<size_t>& unit : units) {
+      for (size_t p : unit) {
+        people[p].x = column * kArrangeColumnWidth;
+        people[p].individual->MoveTo(people[p].x, static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
+        ++column;
+      }
+    }
+    // The families of this row, between their parents, half a row lower;
+    // a family without parents over its children once those stand.
+    for (Group& group : groups) {
+      if (group.placed) continue;
+      const bool byParents = !group.parents.empty();
+      if (byParents ? familyRow(group) != generation : group.children.empty()) continue;
+      const std::vector<size_t>& around = byParents ? group.parents : group.children;
+      if (!byParents && std::any_of(around.begin(), around.end(), [&](size_t c) { return !people[c].placed; }))
+        continue;
+      int32_t left = INT32_MAX, right = INT32_MIN;
+      for (size_t p : around) {
+        left = std::min(left, people[p].x);
+        right = std::max(right, people[p].x);
+      }
+      group.x = left + (right - left) / 2;
+      group.placed = true;
+      const int64_t familyY = static_cast<int64_t>(familyRow(group)) * kArrangeRowHeight + kArrangeRowHeight / 2;
+      group.family->MoveTo(group.x, static_cast<int32_t>(std::clamp<int64_t>(familyY, INT32_MIN, INT32_MAX)));
+      if (byParents && right > left) group.family->SetWidth(right - left);
+    }
+  }
+  // Families with nobody linked keep a place of their own, in one row above.
+  int32_t column = 0;
+  for (Group& group : groups) {
+    if (group.placed) continue;
+    group.family->MoveTo(column++ * kArrangeColumnWidth, -kArrangeRowHeight / 2);
+    group.placed = true;
+  }
+  return static_cast<int32_t>(people.size());
+}
