@@ -212,17 +212,9 @@ TEST_F(GedcomExportTest, ReadBackByTheLoaderTheTreeIsTheSame) {
   ASSERT_EQ(CheckGedcomLines(gedcom), "") << gedcom;
   std::unique_ptr<CGlobal> loaded = LoadDocumentText(gedcom.data(), gedcom.size(), &log);
   ASSERT_TRUE(loaded) << LogText(log);
-  // Every individual, family, link, event, date, place, note and the
-  // program's own records come back as they were. The sex line ("1 SEX F")
-  // is not read back yet: the loader refuses the letters of the gender
-  // enumeration, so the gender is left out of the comparison.
-  const auto withoutGender = [](const std::string& xml) {
-    std::string out;
-    for (const std::string& line : SplitLines(xml))
-      if (line.find("<Gender>") == std::string::npos) out += line + "\r\n";
-    return out;
-  };
-  EXPECT_EQ(withoutGender(Xml(*loaded)), withoutGender(before)) << gedcom << "\n" << LogText(log);
+  // Every individual, family, link, event, date, place, note, the gender
+  // and the program's own records come back as they were.
+  EXPECT_EQ(Xml(*loaded), before) << gedcom << "\n" << LogText(log);
 }
 
 TEST_F(GedcomExportTest, HeaderAndRecordsTakeTheirTags) {
