@@ -223,8 +223,13 @@ IRuntimeObject* CGlobal::FindObjectById(const char* id, int32_t typeCode) {
       if (IRuntimeObject* found = FindByIdNoCase(*list, id, nullptr)) return found;
       continue;
     }
+    // An abstract kind (a node, any drawn object) takes every object that
+    // answers it, as the loader's lookup does.
     PtrArray ofType;
-    AppendOfType(ofType, *list, typeCode);
+    for (void* item : *list) {
+      auto* object = static_cast<IRuntimeObject*>(item);
+      if (object && (object->GetTypeCode() == typeCode || object->QueryKind(typeCode))) ofType.Add(object);
+    }
     if (IRuntimeObject* found = FindByIdNoCase(ofType, id, nullptr)) return found;
   }
   return nullptr;

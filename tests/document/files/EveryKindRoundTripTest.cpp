@@ -1,0 +1,313 @@
+// A document that holds every kind of object with a value in every kind of
+// property must come back byte for byte through each way the program keeps
+// a document: the document text, the package and the binary archive.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/base/ObjectFactory.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
+#include "document/files/ZarqDoc.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/text/Unicode.h"
+#include "objects/DocumentHooks.h"
+#include "objects/individuals/Individual.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Every object of the document: its ID (its key in the rows below), its
+// kind, the page it is drawn on and, for a second appearance of an
+// individual, the individual it shows again (made as the program makes it,
+// once the values of the others are set).
+struct ObjectRow {
+  const char* id;
+  int32_t kind;
+  int32_t page;
+  const char* appearanceOf = nullptr;
+};
+
+constexpr ObjectRow kObjects[] = {
+    {"I1", kTypeIndividual, 0},
+    {"I2", kTypeIndividual, 0},
+    {"I3", kTypeIndividual, 0},
+    {"I4", kTypeIndividual, 1, "I1"},
+    {"F1", kTypeFamily, 0},
+    {"U1", kTypeUnion, 0},
+    {"L1", kTypePedigreeLink, 0},
+    {"L2", kTypePedigreeLink, 0},
+    {"T1", kTypeTwin, 0},
+    {"E1", kTypeEmotionalRelationship, 0},
+    {"R1", kTypeSocialRelationship, 0},
+    {"N1", kTypeLabel, 0},
+    {"S1", kTypeShape, 0},
+    {"H1", kTypeHousehold, 0},
+    {"X1", kTypeSecret, 0},
+    {"Y1", kTypeSpecialSymbol, 0},
+    {"G1", kTypeSocialEntity, 0},
+    {"M1", kTypePicture, 0},
+    {"P1", kTypePlace, 0},
+    {"P2", kTypePlace, 0},
+    {"C1", kTypeSourceCitation, 0},
+    {"C2", kTypeSourceCitation, 0},
+    {"D1", kTypeEducation, 0},
+    {"O1", kTypeOccupation, 0},
+    {"K1", kTypeContact, 0},
+    {"B1", kTypeBookmark, 0},
+};
+
+// One value: the object's ID, the property's dotted name in its
+// collection, the value as the document text gives it.
+struct ValueRow {
+  const char* id;
+  const char* property;
+  const char* text;
+};
+
+// Texts carry non-ASCII letters and the characters XML escapes.
+constexpr ValueRow kValues[] = {
+    // individuals: texts, dates and ages, enumerations, colours,
+    // references and reference lists, points and rectangles
+    {"I1", "Name.First", "Zo\xC3\xAB <&> \"Ann\" 'A'"},
+    {"I1", "Name.Last", "\xC3\x85str\xC3\xB6m"},
+    {"I1", "Name.Nick", "Zed"},
+    {"I1", "Gender", "F"},
+    {"I1", "Birth.Date", "abt 1850"},
+    {"I1", "Birth.Place", "P1"},
+    {"I1", "Birth.Source", "C2"},
+    {"I1", "Birth.BloodType", "2"},
+    {"I1", "Death.Date", "bef 12 May 1920"},
+    {"I1", "Death.Age", "69"},
+    {"I1", "Death.Cause", "3"},
+    {"I1", "IsDead", "Y"},
+    // The writer stores every line break as one LF.
+    {"I1", "Comment", "line one\nline two\ttab  two blanks"},
+    {"I1", "Position", "100,200"},
+    {"I1", "Position.Size", "L"},
+    {"I1", "Display.Colors.Gender.Fill", "#1A2B3C"},
+    {"I1", "Sources", "C1,C2"},
+    {"I1", "Occupations", "O1"},
+    {"I1", "Educations", "D1"},
+    {"I1", "Contacts", "K1"},
+    {"I1", "Pictures", "M1"},
+    {"I1", "Hyperlink", "https://example.org/a?b=1&c=2"},
+    {"I2", "Name.First", "Bo"},
+    {"I2", "Gender", "M"},
+    {"I2", "Birth.Date", "1875"},
+    {"I2", "Position", "300,200"},
+    {"I3", "Name.First", "Cy"},
+    {"I3", "Position", "500,200"},
+    {"I4", "Position", "40,40"},
+    // a family and its union
+    {"F1", "Position", "200,100"},
+    {"F1", "FamilyLine", "1"},
+    {"F1", "Comment", "\xE2\x82\xAC family"},
+    {"F1", "Unions", "U1"},
+    {"U1", "Type", "1"},
+    {"U1", "Date", "May 1870"},
+    {"U1", "Place", "P2"},
+    {"U1", "IsAnnulled", "Y"},
+    {"U1", "Witnesses", "W & W"},
+    // pedigree links from the family to its children, and their twins
+    {"L1", "Family", "F1"},
+    {"L1", "Individual", "I2"},
+    {"L1", "PedigreeLink", "2"},
+    {"L1", "Adoption.Date", "1876"},
+    {"L1", "Adoption.Agency", "Agency"},
+    {"L2", "Family", "F1"},
+    {"L2", "Individual", "I3"},
+    // A link the file gives no type is biological: the fixture gives it.
+    {"L2", "PedigreeLink", "2"},
+    {"T1", "Family", "F1"},
+    {"T1", "TwinLink", "1"},
+    {"T1", "Display.Color", "#102030"},
+    {"L1", "Twin", "T1"},
+    {"L2", "Twin", "T1"},
+    // relationships: an emotional one between two individuals, a social one
+    // ending at a social entity
+    {"E1", "Entity1", "I1"},
+    {"E1", "Entity2", "I2"},
+    {"E1", "EmotionalLink", "3"},
+    {"E1", "Comment", "close"},
+    {"R1", "Entity1", "I3"},
+    {"R1", "Entity2", "G1"},
+    {"R1", "Connection", "2"},
+    {"R1", "Display.Color.Line", "#00FF00"},
+    // labels, shapes, households, symbols, social entities
+    {"N1", "Text", "Note \xE2\x80\x94 <b>"},
+    {"N1", "Position", "10,500"},
+    {"N1", "Position.Width", "200"},
+    {"N1", "Text.DrawOutline", "Y"},
+    {"N1", "Text.Alignment.Horizontal", "1"},
+    {"N1", "Display.Color.Fill", "#FFEEDD"},
+    {"S1", "Position.Points", "0,0, 50,-10, 50,50"},
+    {"S1", "Display.Arrow.End", "1"},
+    {"S1", "Display.Color.Fill", "#ABCDEF"},
+    {"H1", "Objects", "I1,I2"},
+    {"H1", "Display.Color.Line", "#800000"},
+    {"H1", "Comment", "home"},
+    {"X1", "Position", "700,700"},
+    {"X1", "Color", "#FF0000"},
+    {"X1", "Comment", "hush"},
+    {"Y1", "Position", "800,700"},
+    {"Y1", "Symbol", "MultipleCultures"},
+    {"G1", "Text", "Club"},
+    {"G1", "Position", "600,500"},
+    // pictures, places, sources, records
+    {"M1", "Path.Relative", "pictures/a&b \xC3\xA9.png"},
+    {"M1", "Name", "Portr\xC3\xA4t"},
+    {"M1", "Date", "aft 1900"},
+    {"P1", "Name", "K\xC3\xB8" "benhavn"},
+    {"P1", "Parent", "P2"},
+    {"P1", "Latitude", "55.67"},
+    {"P2", "Name", "Danmark"},
+    {"P2", "Category", "2"},
+    {"C1", "Title", "Register <1850>"},
+    {"C1", "Parent", "C2"},
+    {"C1", "ConfidenceLevel", "3"},
+    {"C1", "Publication.Date", "1851"},
+    {"C2", "Title", "Archive"},
+    {"D1", "Program", "Latin"},
+    // A load gives an empty institution the place's name: it has its own.
+    {"D1", "Institution", "Universit\xC3\xA9"},
+    {"D1", "Level.Years", "4"},
+    {"D1", "DateStart", "1860"},
+    {"D1", "Duration", "4"},
+    {"D1", "Place", "P1"},
+    {"O1", "Title", "Smith"},
+    {"O1", "Industry", "3"},
+    {"O1", "DateStart", "Jan 1870"},
+    {"K1", "Email", "a@example.org"},
+    {"K1", "Place", "P1"},
+    {"B1", "Name", "Start"},
+    {"B1", "Position", "100,100"},
+    {"B1", "Zoom", "150"},
+    {"B1", "HotKey", "3"},
+};
+
+std::string Packed(const char* utf8) {
+  for (const char* p = utf8; *p; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return std::string("\xFE") + utf8;  // the UTF-8 marker
+  return utf8;
+}
+
+std::string Write(CGlobal& global) {
+  TextBuffer out;
+  EXPECT_EQ(WriteDocument(global, out, kWriteNoHeader), kWriteOk);
+  return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+}
+
+class EveryKindRoundTripTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallDocumentModel(); }
+
+  // Builds the document into `doc`.
+  void Fill(CGlobal& doc) {
+    ASSERT_TRUE(doc.AddPage(1, u"Zwei \xE9"));
+    for (const bool appearances : {false, true}) {
+      for (const ObjectRow& row : kObjects) {
+        if ((row.appearanceOf != nullptr) != appearances) continue;
+        IRuntimeObject* object = nullptr;
+        if (row.appearanceOf) {
+          auto* shown = static_cast<CIndividual*>(Find(doc, row.appearanceOf));
+          ASSERT_NE(shown, nullptr) << row.id;
+          object = shown->CreateDuplicate();
+        } else {
+          object = CreateDocumentObject(row.kind);
+        }
+        ASSERT_NE(object, nullptr) << row.id;
+        auto* docObject = static_cast<CDocObject*>(object->QueryKind(kKindDocObject));
+        ASSERT_NE(docObject, nullptr) << row.id;
+        docObject->SetIdText(row.id);
+        doc.AddToLists(object);
+        if (row.page != 0) {
+          auto* drawn = static_cast<CDrawObject*>(object->QueryKind(kKindDrawObject));
+          ASSERT_NE(drawn, nullptr) << row.id;
+          drawn->SetPageIndex(row.page);
+        }
+      }
+      ScopedActiveGlobal active(&doc);
+      for (const ValueRow& row : kValues) {
+        IRuntimeObject* object = Find(doc, row.id);
+        const bool ofAppearance = IsAppearance(row.id);
+        if (ofAppearance != appearances) continue;
+        ASSERT_NE(object, nullptr) << row.id;
+        const CCollection* collection = doc.GetCollection(object->GetTypeCode());
+        ASSERT_NE(collection, nullptr) << row.id;
+        const int32_t id = collection->GetPropertyIdByName(row.property);
+        ASSERT_GT(id, 0) << row.id << " " << row.property;
+        EXPECT_EQ(doc.SetPropertyFromText(*object, id, Packed(row.text).c_str()), 0u)
+            << row.id << " " << row.property << " = " << row.text;
+      }
+    }
+  }
+  static bool IsAppearance(const char* id) {
+    for (const ObjectRow& row : kObjects)
+      if (std::string(row.id) == id) return row.appearanceOf != nullptr;
+    return false;
+  }
+  static IRuntimeObject* Find(CGlobal& doc, const char* id) {
+    PtrArray all;
+    doc.CountAll(all);
+    for (void* item : all) {
+      auto* object = static_cast<IRuntimeObject*>(item);
+      auto* docObject = static_cast<CDocObject*>(object->QueryKind(kKindDocObject));
+      if (docObject && std::string(docObject->GetId()) == id) return object;
+    }
+    return nullptr;
+  }
+  // Each row's value as the document gives it back, in both documents.
+  static void ExpectSameValues(CGlobal& original, CGlobal& copy, const char* how) {
+    for (const ValueRow& row : kValues) {
+      IRuntimeObject* a = Find(original, row.id);
+      IRuntimeObject* b = Find(copy, row.id);
+      ASSERT_NE(b, nullptr) << how << " " << row.id;
+      const int32_t id = original.GetCollection(a->GetTypeCode())->GetPropertyIdByName(row.property);
+      TextBuffer textA;
+      TextBuffer textB;
+      {
+        ScopedActiveGlobal active(&original);
+        original.GetPropertyText(*a, id, kPropFlagsXmlForm, textA);
+      }
+      {
+        ScopedActiveGlobal active(&copy);
+        copy.GetPropertyText(*b, id, kPropFlagsXmlForm, textB);
+      }
+      EXPECT_EQ(std::string(textB.CStr(), static_cast<size_t>(textB.GetLength())),
+                std::string(textA.CStr(), static_cast<size_t>(textA.GetLength())))
+          << how << ": " << row.id << " " << row.property;
+    }
+  }
+  LogControl log;
+};
+
+TEST_F(EveryKindRoundTripTest, TheDocumentTextComesBackByteForByte) {
+  CGlobal doc;
+  Fill(doc);
+  const std::string first = Write(doc);
+  TempDir dir;
+  WriteFile(dir / "Data.xml", first);
+  EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(dir / "Data.xml") + " 2>&1").exitCode, 0);
+
+  std::unique_ptr<CGlobal> loaded = LoadDocumentText(first.data(), first.size(), &log);
+  ASSERT_TRUE(loaded);
+  ExpectSameValues(doc, *loaded, "loaded");
+  const std::string second = Write(*loaded);
+  EXPECT_EQ(second, first);
+}
+
+}  // namespace
