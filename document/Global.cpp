@@ -1382,9 +1382,15 @@ uint32_t CGlobal::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       return kPropOk;
     }
     case kPropDateReference: {
-      if (const DateValue* date = value.GetDateValue()) m_settings.SetReferenceDate(*date);
-      else if (value.IsEmpty()) m_settings.SetReferenceDate(DateValue());
-      else return kPropWrongType;
+      // A file gives the date as its text, which is read as a page's is.
+      DateValue date;
+      if (const DateValue* given = value.GetDateValue()) {
+        date = *given;
+      } else if (!value.IsEmpty()) {
+        const PropertyText text = value.ToText();
+        if (!text.IsEmpty() && !date.Parse(text.ToWide())) return kPropWrongType;
+      }
+      m_settings.SetReferenceDate(date);
       return kPropOk;
     }
     case kPropDisplayTag:

@@ -189,10 +189,17 @@ uint32_t CZarqMap::SetProperty(int32_t id, const PropertyValue& value, uint32_t 
       return kPropOk;
     }
     case kPropPosition: {
-      POINT p;
-      const uint32_t result = value.ToPair(p);
-      if (result != kPropOk) return result;
-      m_x = p.x, m_y = p.y;
+      // The y axis as the getter gives it: the file's sign undone, so that a
+      // page's position does not turn over at every load.
+      POINT p{};
+      if (value.IsKind(kPvPoint)) {
+        p = {value.GetWord1(), value.GetWord2()};
+      } else if (const uint32_t result = value.ToPair(p); result != kPropOk) {
+        return result;
+      }
+      const int64_t y = static_cast<int64_t>(p.y) * GetYSign();
+      if (y < INT32_MIN || y > INT32_MAX) return kPropWrongType;
+      m_x = p.x, m_y = static_cast<int32_t>(y);
       return kPropOk;
     }
     case kPropSelection: {

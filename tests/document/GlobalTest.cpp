@@ -557,6 +557,10 @@ TEST_F(GlobalTest, FindObjectByIdIsCaseBlindAndByType) {
   EXPECT_EQ(doc.FindObjectById("s1"), nullptr);  // drawn objects only
   EXPECT_EQ(doc.FindObjectById("s1", kTypeSourceCitation), source);
   EXPECT_EQ(doc.FindObjectById("ind7", kTypeFamily), nullptr);
+  // A reference to an abstract kind takes any object that answers it.
+  EXPECT_EQ(doc.FindObjectById("ind7", kKindNodeObject), a);
+  EXPECT_EQ(doc.FindObjectById("ind7", kKindDrawObject), a);
+  EXPECT_EQ(doc.FindObjectById("s1", kKindDrawObject), nullptr);
   {
     ScopedActiveGlobal active(&doc);
     EXPECT_EQ(GetActiveDocumentLookup(), &doc);
@@ -728,6 +732,12 @@ TEST_F(GlobalTest, ContainerAndEndOfLoad) {
   TextBuffer text;
   doc.GetPropertyText(doc, CGlobal::kPropTitle, 0, text);
   EXPECT_STREQ(GetPacked(text), "From file");
+  // The reference date as a file gives it.
+  EXPECT_EQ(doc.SetPropertyFromText(doc, CGlobal::kPropDateReference, "12 May 1950"), kPropOk);
+  EXPECT_FALSE(doc.Settings().GetReferenceDate().IsEmpty());
+  EXPECT_EQ(doc.SetPropertyFromText(doc, CGlobal::kPropDateReference, "no date"), kPropWrongType);
+  EXPECT_EQ(doc.SetPropertyFromText(doc, CGlobal::kPropDateReference, ""), kPropOk);
+  EXPECT_TRUE(doc.Settings().GetReferenceDate().IsEmpty());
 
   // The display tag given by name is resolved when the load ends.
   CCollection* individuals = doc.GetCollection(kTypeIndividual);

@@ -17,6 +17,7 @@
 #include "document/files/DocumentWriter.h"
 #include "document/files/ZarqDoc.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/individuals/Individual.h"
@@ -197,6 +198,45 @@ constexpr ValueRow kValues[] = {
     {"B1", "Position", "100,100"},
     {"B1", "Zoom", "150"},
     {"B1", "HotKey", "3"},
+    {"B1", "Comment", "back <here>"},
+    {"B1", "ZarqMap", "Zwei \xC3\xA9"},
+    // small integers, numeric texts, the other yes/no
+    {"T1", "Display.Vertical", "1"},
+    {"C1", "Edition", "2"},
+    {"M1", "Path.Preserve", "Y"},
+    // the data object and the second page
+    {"Global", "Document.Title", "Stammbaum \xC3\x9F & more"},
+    {"Global", "Document.Description", "<all kinds>"},
+    {"Global", "DateReference", "1 Jan 2000"},
+    {"Global", "Display.Lines", "2"},
+    {"Global", "Options.HideGridlines", "Y"},
+    {"Global", "Display.Colors.Gender.Text", "#336699"},
+    {"Page2", "Description", "second \xC3\xA9"},
+    {"Page2", "Title", "Title <2>"},
+    {"Page2", "Zoom", "75"},
+    {"Page2", "Position", "30,40"},
+    {"Page2", "BoundaryRect", "0,0,800,600"},
+    {"Page2", "DateReference", "abt Mar 1900"},
+    {"Page2", "Print.Landscape", "Y"},
+    {"Page2", "Print.Scale", "80"},
+    // custom tags (defined below) on a drawn object and on a record
+    {"I1", "Hobby.Main", "Schach & Go \xE2\x99\x9F"},
+    {"I2", "Hobby.Main", "Go"},
+    {"P1", "Archive", "<box 7>"},
+};
+
+// Custom tags of the document: the collection, the tag's name, its display
+// name and its description.
+struct TagRow {
+  int32_t kind;
+  const char* name;
+  const char* display;
+  const char* description;
+};
+
+constexpr TagRow kTags[] = {
+    {kTypeIndividual, "Hobby.Main", "Hobby \xC3\xA9", "What <they> do & why"},
+    {kTypePlace, "Archive", "Archiv", ""},
 };
 
 std::string Packed(const char* utf8) {
@@ -218,6 +258,22 @@ class EveryKindRoundTripTest : public ::testing::Test {
   // Builds the document into `doc`.
   void Fill(CGlobal& doc) {
     ASSERT_TRUE(doc.AddPage(1, u"Zwei \xE9"));
+    for (const TagRow& row : kTags) {
+      CCollection* collection = doc.GetCollection(row.kind);
+      ASSERT_NE(collection, nullptr) << row.name;
+      CPropertyDef* tag = collection->AddCustomTag(row.name);
+      ASSERT_NE(tag, nullptr) << row.name;
+      EXPECT_TRUE(collection->SetCustomTagDisplayName(tag->GetId(), row.display)) << row.name;
+      if (*row.description) {
+        EXPECT_TRUE(collection->SetCustomTagDescription(*tag, row.description)) << row.name;
+      }
+    }
+    // A tag group of the individuals' tags.
+    CCollection* individuals = doc.GetCollection(kTypeIndividual);
+    TagGroup& group = individuals->AddTagGroup();
+    SetPacked(group.name, Packed("Freizeit \xC3\xA9").c_str());
+    SetPacked(group.description, "after <work>");
+    group.ids.push_back(individuals->FindDefinitionByName("Hobby.Main")->GetId());
     for (const bool appearances : {false, true}) {
       for (const ObjectRow& row : kObjects) {
         if ((row.appearanceOf != nullptr) != appearances) continue;
@@ -248,12 +304,16 @@ class EveryKindRoundTripTest : public ::testing::Test {
         ASSERT_NE(object, nullptr) << row.id;
         const CCollection* collection = doc.GetCollection(object->GetTypeCode());
         ASSERT_NE(collection, nullptr) << row.id;
-        const int32_t id = collection->GetPropertyIdByName(row.property);
+        const int32_t id = PropertyId(*collection, row.property);
         ASSERT_GT(id, 0) << row.id << " " << row.property;
         EXPECT_EQ(doc.SetPropertyFromText(*object, id, Packed(row.text).c_str()), 0u)
             << row.id << " " << row.property << " = " << row.text;
       }
     }
+  }
+  static int32_t PropertyId(const CCollection& collection, const char* name) {
+    const CPropertyDef* definition = collection.FindDefinitionByName(name);
+    return definition ? definition->GetId() : 0;
   }
   static bool IsAppearance(const char* id) {
     for (const ObjectRow& row : kObjects)
@@ -261,6 +321,8 @@ class EveryKindRoundTripTest : public ::testing::Test {
     return false;
   }
   static IRuntimeObject* Find(CGlobal& doc, const char* id) {
+    if (std::string(id) == "Global") return &doc;
+    if (std::string(id) == "Page2") return doc.GetPage(1);
     PtrArray all;
     doc.CountAll(all);
     for (void* item : all) {
@@ -276,7 +338,7 @@ class EveryKindRoundTripTest : public ::testing::Test {
       IRuntimeObject* a = Find(original, row.id);
       IRuntimeObject* b = Find(copy, row.id);
       ASSERT_NE(b, nullptr) << how << " " << row.id;
-      const int32_t id = original.GetCollection(a->GetTypeCode())->GetPropertyIdByName(row.property);
+      const int32_t id = PropertyId(*original.GetCollection(a->GetTypeCode()), row.property);
       TextBuffer textA;
       TextBuffer textB;
       {
@@ -287,6 +349,8 @@ class EveryKindRoundTripTest : public ::testing::Test {
         ScopedActiveGlobal active(&copy);
         copy.GetPropertyText(*b, id, kPropFlagsXmlForm, textB);
       }
+      // A value the object silently dropped would compare equal: none may.
+      EXPECT_FALSE(IsPackedTextBlank(textA.CStr())) << row.id << " " << row.property << " was not kept";
       EXPECT_EQ(std::string(textB.CStr(), static_cast<size_t>(textB.GetLength())),
                 std::string(textA.CStr(), static_cast<size_t>(textA.GetLength())))
           << how << ": " << row.id << " " << row.property;

@@ -215,6 +215,20 @@ TEST_F(ZarqMapTest, EveryPagePropertyIsInTheImageButTheSelection) {
   page.Selection().RemoveAll();
 }
 
+TEST_F(ZarqMapTest, APagePositionReadsBackAsItWasWrittenInEitherYSign) {
+  for (const int32_t sign : {-1, 1}) {
+    ScopedYSign scope(sign);
+    CZarqMap page;
+    ASSERT_EQ(page.SetProperty(CZarqMap::kPropPosition, Text("30,40"), 0), kPropOk);
+    EXPECT_EQ(page.GetPropertyText(CZarqMap::kPropPosition).ToUtf8(), "30,40") << sign;
+    CZarqMap copy;
+    PropertyValue value;
+    page.GetProperty(CZarqMap::kPropPosition, value, 0);
+    ASSERT_EQ(copy.SetProperty(CZarqMap::kPropPosition, value, 0), kPropOk);
+    EXPECT_EQ(copy.GetPropertyText(CZarqMap::kPropPosition).ToUtf8(), "30,40") << sign;
+  }
+}
+
 TEST_F(ZarqMapTest, AThousandPagesAtMostAndNeverTheLastOne) {
   while (list.GetCount() < kMaxPages) ASSERT_NE(Add(u""), nullptr);
   EXPECT_EQ(Add(u""), nullptr);
