@@ -864,6 +864,14 @@ const DateValue& CGlobal::GetReferenceDate() const {
   return own.IsEmpty() ? DateValue::Today() : own;
 }
 
+void CGlobal::CopyViewStateFrom(const CGlobal& other) {
+  if (&other == this) return;
+  m_displayTag = other.m_displayTag;
+  m_pendingTagName.CopyFrom(other.m_pendingTagName);
+  m_displayLines = other.m_displayLines;
+  m_viewFlags = other.m_viewFlags;
+}
+
 IRuntimeObject* CGlobal::TakeViewSettings() {
   return TakeByType(m_remaining, kTypeDocumentSettings);
 }
@@ -1566,5 +1574,7 @@ std::unique_ptr<CGlobal> CloneDataObject(CGlobal& source) {
   CObjectArchive reader;
   PtrArray* loaded = reader.LoadGraphFromBlock(block, static_cast<size_t>(archive.GetSize()));
   if (!loaded) return nullptr;
-  return TakeLoadedDataObject(*loaded);
+  std::unique_ptr<CGlobal> copy = TakeLoadedDataObject(*loaded);
+  if (copy) copy->CopyViewStateFrom(source);
+  return copy;
 }

@@ -392,6 +392,10 @@ class CGlobal final : public CZarqObject,
   // The view state a 1.x archive left among the remaining objects (taken
   // out of the list; the caller owns it), or null.
   IRuntimeObject* TakeViewSettings();
+  // The view state of another document (display tag and lines, view flags),
+  // which its archive leaves to the view settings: a copy of the tree
+  // shows what the original shows.
+  void CopyViewStateFrom(const CGlobal& other);
   void ClearScratchWords();
   // Objects of one type that share an ID are one object: references to the
   // later ones go to the first, and the later ones are deleted (not

@@ -21,6 +21,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/individuals/Individual.h"
+#include "objects/records/DataRecords.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -69,6 +70,7 @@ constexpr ObjectRow kObjects[] = {
     {"O1", kTypeOccupation, 0},
     {"K1", kTypeContact, 0},
     {"B1", kTypeBookmark, 0},
+    {"V1", kTypePrivacyProfile, 0},  // no collection: kept by the binary forms only
 };
 
 // One value: the object's ID, the property's dotted name in its
@@ -311,6 +313,30 @@ class EveryKindRoundTripTest : public ::testing::Test {
       }
     }
   }
+  // The privacy profile's values, which no collection names.
+  static constexpr struct {
+    int32_t id;
+    const char* text;
+  } kPrivacyValues[] = {
+      {kPrivacyPropName, "Familie \xC3\xA9"},
+      {kPrivacyPropDescription, "only <close> kin"},
+      {kPrivacyPropLevel, "7"},
+  };
+  static void FillPrivacy(CGlobal& doc) {
+    IRuntimeObject* profile = Find(doc, "V1");
+    ASSERT_NE(profile, nullptr);
+    for (const auto& row : kPrivacyValues)
+      EXPECT_EQ(doc.SetPropertyFromText(*profile, row.id, Packed(row.text).c_str()), 0u) << row.text;
+  }
+  static void ExpectSamePrivacy(CGlobal& original, CGlobal& copy) {
+    auto* a = static_cast<CDocObject*>(Find(original, "V1"));
+    auto* b = static_cast<CDocObject*>(Find(copy, "V1"));
+    ASSERT_NE(b, nullptr) << "the privacy profile";
+    for (const auto& row : kPrivacyValues) {
+      EXPECT_EQ(b->GetPropertyText(row.id).ToUtf8(), a->GetPropertyText(row.id).ToUtf8()) << row.text;
+      EXPECT_FALSE(a->GetPropertyText(row.id).ToUtf8().empty()) << row.text;
+    }
+  }
   static int32_t PropertyId(const CCollection& collection, const char* name) {
     const CPropertyDef* definition = collection.FindDefinitionByName(name);
     return definition ? definition->GetId() : 0;
@@ -333,7 +359,8 @@ class EveryKindRoundTripTest : public ::testing::Test {
     return nullptr;
   }
   // Each row's value as the document gives it back, in both documents.
-  static void ExpectSameValues(CGlobal& original, CGlobal& copy, const char* how) {
+  // `cleared`: a row the test emptied on purpose after the fill.
+  static void ExpectSameValues(CGlobal& original, CGlobal& copy, const char* how, const char* cleared = "") {
     for (const ValueRow& row : kValues) {
       IRuntimeObject* a = Find(original, row.id);
       IRuntimeObject* b = Find(copy, row.id);
@@ -350,7 +377,9 @@ class EveryKindRoundTripTest : public ::testing::Test {
         copy.GetPropertyText(*b, id, kPropFlagsXmlForm, textB);
       }
       // A value the object silently dropped would compare equal: none may.
-      EXPECT_FALSE(IsPackedTextBlank(textA.CStr())) << row.id << " " << row.property << " was not kept";
+      if (std::string(row.id) + " " + row.property != cleared) {
+        EXPECT_FALSE(IsPackedTextBlank(textA.CStr())) << row.id << " " << row.property << " was not kept";
+      }
       EXPECT_EQ(std::string(textB.CStr(), static_cast<size_t>(textB.GetLength())),
                 std::string(textA.CStr(), static_cast<size_t>(textA.GetLength())))
           << how << ": " << row.id << " " << row.property;
@@ -372,6 +401,58 @@ TEST_F(EveryKindRoundTripTest, TheDocumentTextComesBackByteForByte) {
   ExpectSameValues(doc, *loaded, "loaded");
   const std::string second = Write(*loaded);
   EXPECT_EQ(second, first);
+}
+
+// The package's Data.xml, its save date blanked.
+std::string DataXmlOfPackage(const TempDir& dir, const std::string& name) {
+  const std::string folder = dir / (name + ".out");
+  EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(dir / name) + " >/dev/null 2>&1").exitCode, 0) << name;
+  EXPECT_EQ(RunCommand("mkdir -p " + ShellQuote(folder) + " && cd " + ShellQuote(folder) + " && unzip -q ../" +
+                       ShellQuote(name) + " Data.xml")
+                .exitCode,
+            0)
+      << name;
+  EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(folder + "/Data.xml") + " 2>&1").exitCode, 0) << name;
+  std::string text = ReadFile(folder + "/Data.xml");
+  const size_t begin = text.find("<Date>");
+  const size_t end = text.find("</Date>");
+  EXPECT_TRUE(begin != std::string::npos && end != std::string::npos && begin < end) << text.substr(0, 400);
+  if (begin != std::string::npos && end != std::string::npos && begin < end) text.erase(begin, end - begin);
+  return text;
+}
+
+TEST_F(EveryKindRoundTripTest, ThePackageOpensToTheSameDataXml) {
+  TempDir dir;
+  CZarqDoc doc(&log);
+  Fill(doc.Global());
+  ASSERT_TRUE(doc.SaveDocument((dir / "Every.zql").c_str()));
+  CZarqDoc reopened(&log);
+  ASSERT_TRUE(reopened.OpenDocument((dir / "Every.zql").c_str()));
+  ExpectSameValues(doc.Global(), reopened.Global(), "reopened");
+  ASSERT_TRUE(reopened.SaveDocument((dir / "Again.zql").c_str()));
+  const std::string first = DataXmlOfPackage(dir, "Every.zql");
+  EXPECT_NE(first.find("<Individual ID=\"I4\""), std::string::npos);
+  EXPECT_EQ(DataXmlOfPackage(dir, "Again.zql"), first);
+}
+
+TEST_F(EveryKindRoundTripTest, TheArchiveCloneWritesTheSameText) {
+  CGlobal doc;
+  Fill(doc);
+  FillPrivacy(doc);
+  // The binary form of a page keeps no print flags (they stay with the
+  // text form and the undo snapshots): the copy's page has none to lose.
+  ASSERT_EQ(doc.SetPropertyFromText(*doc.GetPage(1), PropertyId(*doc.GetCollection(kTypeZarqMap), "Print.Landscape"), "N"),
+            0u);
+  const std::string first = Write(doc);
+  std::unique_ptr<CGlobal> clone = CloneDataObject(doc);
+  ASSERT_TRUE(clone);
+  ExpectSameValues(doc, *clone, "cloned", "Page2 Print.Landscape");
+  ExpectSamePrivacy(doc, *clone);
+  EXPECT_EQ(Write(*clone), first);
+  // And the clone of the clone.
+  std::unique_ptr<CGlobal> again = CloneDataObject(*clone);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Write(*again), first);
 }
 
 }  // namespace
