@@ -104,4 +104,8 @@ std::vector<int32_t> MissingFactoryCodes() {
   return codes;
 }
 
-void InstallObjectFactory() { SetArchiveObjectFactory(&CreateObjectByType); }
+void InstallObjectFactory() {
+  SetArchiveObjectFactory(&CreateObjectByType);
+  // The catalogue asks a prototype of each kind what its objects answer.
+  SetPrototypeFactory(&CreateDocumentObject);
+}

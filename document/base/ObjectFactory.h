@@ -29,5 +29,6 @@ std::vector<int32_t> FactoryCodes();
 // The codes whose class is not there yet.
 std::vector<int32_t> MissingFactoryCodes();
 
-// Installs CreateObjectByType as the object archive's factory.
+// Installs CreateObjectByType as the object archive's factory and
+// CreateDocumentObject as the catalogue's prototype factory.
 void InstallObjectFactory();

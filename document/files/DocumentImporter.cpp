@@ -916,7 +916,10 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
       Log(kLogError | kLogWithLine, "logImportUnknownClass1", className, id);
       return nullptr;
     }
-    if (typeCode != kKindAnyDrawObject && typeCode != 0 && collection->GetTypeId() != typeCode) {
+    // A reference to an abstract kind (a node of a relationship) takes any
+    // class whose objects answer it.
+    if (typeCode != kKindAnyDrawObject && typeCode != 0 && collection->GetTypeId() != typeCode &&
+        !collection->IsKindOf(typeCode)) {
       const char* wanted = CCollectionSet::ElementNameOfType(typeCode);
       Log(kLogError | kLogWithLine, "logImportClassNotAllowed1",
           className, wanted ? wanted : "");

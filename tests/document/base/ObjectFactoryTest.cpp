@@ -7,7 +7,9 @@
 #include <string>
 #include <memory>
 
+#include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
+#include "document/catalogue/PropertyCatalogue.h"
 
 // Every code of the table either makes an unowned object of exactly that
 // code or is listed as still missing; the list is printed so that the day
@@ -54,4 +56,12 @@ TEST(ObjectFactory, ServesTheArchive) {
   EXPECT_EQ(colours->GetTypeCode(), kTypeObjectColors);
   EXPECT_EQ(CreateDocumentObject(kTypeObjectColors), nullptr);  // a record of its own, not a document object
   SetArchiveObjectFactory(previous);
+}
+
+TEST(ObjectFactory, TellsTheCatalogueWhatEachKindAnswers) {
+  InstallObjectFactory();
+  std::unique_ptr<CCollectionSet> set = CCollectionSet::MakeDocumentSet();
+  EXPECT_TRUE(set->GetCollection(kTypeSocialEntity)->IsKindOf(kKindNodeObject));
+  EXPECT_TRUE(set->GetCollection(kTypeIndividual)->IsKindOf(kKindDrawObject));
+  EXPECT_FALSE(set->GetCollection(kTypePlace)->IsKindOf(kKindNodeObject));
 }

@@ -64,6 +64,7 @@ constexpr ObjectRow kObjects[] = {
     {"M1", kTypePicture, 0},
     {"P1", kTypePlace, 0},
     {"P2", kTypePlace, 0},
+    {"G1", kTypePlace, 0},  // the social entity's key too: references name the class
     {"C1", kTypeSourceCitation, 0},
     {"C2", kTypeSourceCitation, 0},
     {"D1", kTypeEducation, 0},
@@ -179,6 +180,7 @@ constexpr ValueRow kValues[] = {
     {"P1", "Latitude", "55.67"},
     {"P2", "Name", "Danmark"},
     {"P2", "Category", "2"},
+    {"Place:G1", "Name", "Vereinsheim"},
     {"C1", "Title", "Register <1850>"},
     {"C1", "Parent", "C2"},
     {"C1", "ConfidenceLevel", "3"},
@@ -349,12 +351,20 @@ class EveryKindRoundTripTest : public ::testing::Test {
   static IRuntimeObject* Find(CGlobal& doc, const char* id) {
     if (std::string(id) == "Global") return &doc;
     if (std::string(id) == "Page2") return doc.GetPage(1);
+    // "Class:ID" for a key two kinds share.
+    int32_t kind = 0;
+    std::string key = id;
+    if (const size_t colon = key.find(':'); colon != std::string::npos) {
+      kind = CCollectionSet::TypeOfElementName(key.substr(0, colon).c_str());
+      key.erase(0, colon + 1);
+    }
     PtrArray all;
     doc.CountAll(all);
     for (void* item : all) {
       auto* object = static_cast<IRuntimeObject*>(item);
       auto* docObject = static_cast<CDocObject*>(object->QueryKind(kKindDocObject));
-      if (docObject && std::string(docObject->GetId()) == id) return object;
+      if (docObject && std::string(docObject->GetId()) == key && (kind == 0 || object->GetTypeCode() == kind))
+        return object;
     }
     return nullptr;
   }
@@ -453,6 +463,52 @@ TEST_F(EveryKindRoundTripTest, TheArchiveCloneWritesTheSameText) {
   std::unique_ptr<CGlobal> again = CloneDataObject(*clone);
   ASSERT_TRUE(again);
   EXPECT_EQ(Write(*again), first);
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture grows with the model: a kind the factory makes, or a kind of
+// value a stored property has, that the document above leaves out fails
+// here until it gets a row.
+TEST_F(EveryKindRoundTripTest, TheFixtureHoldsEveryKindAndEveryKindOfValue) {
+  std::set<int32_t> kinds;
+  for (const ObjectRow& row : kObjects) kinds.insert(row.kind);
+  kinds.insert(kTypeGlobal);                // the "Global" rows
+  kinds.insert(kTypeZarqMap);               // the "Page2" rows
+  kinds.insert(CCollectionSet::kTypeCode);  // the custom tags
+  kinds.insert(kTypeObjectColors);          // the data object's own colours
+  kinds.insert(kTypeDocumentSettings);      // the view settings: a document's, not a tree's
+  for (int32_t code : FactoryCodes()) EXPECT_TRUE(kinds.count(code)) << "kind " << code << " has no object";
+
+  // A value's kind: its plain type, or a single reference, a reference
+  // list, a sub-object.
+  auto classOf = [](const CPropertyDef& definition) -> uint32_t {
+    if (definition.GetTypeWord() & kTypeSubObject) return 1;
+    if (definition.IsReference()) return definition.IsList() ? 3 : 2;
+    return definition.GetValueType();
+  };
+  CGlobal doc;
+  Fill(doc);
+  std::set<uint32_t> covered = {1};  // the tags and tag groups under the data object
+  for (const ValueRow& row : kValues) {
+    IRuntimeObject* object = Find(doc, row.id);
+    ASSERT_NE(object, nullptr) << row.id;
+    const CCollection* collection = doc.GetCollection(object->GetTypeCode());
+    covered.insert(classOf(*collection->FindDefinitionByName(row.property)));
+  }
+  for (const CCollection& collection : doc.Collections()) {
+    PtrArray definitions;
+    collection.ListPersistent(definitions);
+    for (void* item : definitions) {
+      const auto& definition = *static_cast<const CPropertyDef*>(item);
+      if (definition.IsRetired() || definition.IsGedcomRow()) continue;
+      EXPECT_TRUE(covered.count(classOf(definition)))
+          << collection.GetSingularElement() << "." << definition.GetName() << " type " << std::hex
+          << definition.GetTypeWord();
+    }
+  }
 }
 
 }  // namespace
