@@ -872,6 +872,12 @@ void CGlobal::CopyViewStateFrom(const CGlobal& other) {
   m_viewFlags = other.m_viewFlags;
 }
 
+void CGlobal::SetViewState(int32_t displayTag, int32_t displayLines, uint32_t viewFlags) {
+  m_displayTag = displayTag;
+  m_displayLines = displayLines;
+  m_viewFlags = (viewFlags & ~(kViewPageMask | kViewTagNamePending)) | (m_viewFlags & kViewPageMask) | kViewExplicit;
+}
+
 IRuntimeObject* CGlobal::TakeViewSettings() {
   return TakeByType(m_remaining, kTypeDocumentSettings);
 }

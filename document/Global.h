@@ -396,6 +396,9 @@ class CGlobal final : public CZarqObject,
   // which its archive leaves to the view settings: a copy of the tree
   // shows what the original shows.
   void CopyViewStateFrom(const CGlobal& other);
+  // The view state a document file kept beside the tree (the page index in
+  // the low bits of the flags is left as it is).
+  void SetViewState(int32_t displayTag, int32_t displayLines, uint32_t viewFlags);
   void ClearScratchWords();
   // Objects of one type that share an ID are one object: references to the
   // later ones go to the first, and the later ones are deleted (not

@@ -276,7 +276,10 @@ bool CZarqDoc::OpenCompoundFile(const char* nativePath) {
   SetPath(nativePath);
   SetFlag(kFlagReadOnly, !IsWritableFile(m_path));
   SetGlobal(std::move(global));
-  if (settings) m_viewSettings->CopyFrom(*settings);
+  if (settings) {
+    m_viewSettings->CopyFrom(*settings);
+    m_global->SetViewState(settings->GetDisplayTag(), settings->GetDisplayLines(), settings->GetViewFlags());
+  }
   m_sourceFormat = version1 ? kSourceVersion1 : kSourceNative;
   SetModified(false);
   return true;
@@ -291,6 +294,13 @@ bool CZarqDoc::BuildCompoundFile(bool version1, std::string& out) {
   CViewSettings settings;
   ViewState state;
   m_viewSettings->Apply(state, &global.DrawnObjects());
+  // Without a window the tree's own view state (from its file or a script)
+  // is the one to keep.
+  if (!global.GetActiveView() && (global.GetViewFlags() & kViewExplicit)) {
+    state.displayTag = global.GetDisplayTag();
+    state.displayLines = global.GetDisplayLines();
+    state.viewFlags = global.GetViewFlags() & ~(kViewPageMask | kViewTagNamePending);
+  }
   settings.Capture(state);
   if (version1) settings.ClearSelection();
   CObjectArchive archive;

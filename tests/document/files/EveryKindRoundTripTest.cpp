@@ -445,6 +445,28 @@ TEST_F(EveryKindRoundTripTest, ThePackageOpensToTheSameDataXml) {
   EXPECT_EQ(DataXmlOfPackage(dir, "Again.zql"), first);
 }
 
+TEST_F(EveryKindRoundTripTest, AFastSaveOpensToTheSameText) {
+  TempDir dir;
+  CZarqDoc doc(&log);
+  Fill(doc.Global());
+  FillPrivacy(doc.Global());
+  // The binary form of a page keeps no print flags (see the clone below),
+  // and its view state keeps the view flags but not the display lines.
+  CGlobal& global = doc.Global();
+  ASSERT_EQ(global.SetPropertyFromText(*global.GetPage(1), PropertyId(*global.GetCollection(kTypeZarqMap), "Print.Landscape"),
+                                       "N"),
+            0u);
+  ASSERT_EQ(global.SetPropertyFromText(global, PropertyId(*global.GetCollection(kTypeGlobal), "Display.Lines"), "0"), 0u);
+  global.SetFastSave(true);
+  const std::string path = dir / "Every.zql";
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  CZarqDoc reopened(&log);
+  ASSERT_TRUE(reopened.OpenDocument(path.c_str()));
+  ExpectSameValues(global, reopened.Global(), "fast saved", "Page2 Print.Landscape");
+  ExpectSamePrivacy(global, reopened.Global());
+  EXPECT_EQ(Write(reopened.Global()), Write(global));
+}
+
 TEST_F(EveryKindRoundTripTest, TheArchiveCloneWritesTheSameText) {
   CGlobal doc;
   Fill(doc);
