@@ -336,10 +336,18 @@ void CGlobal::UpdateReferences() {
   for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
     for (void* item : *list) {
       PtrArray& refs = Obj(item)->BackReferences();
-      if (refs.GetCount() < 2) continue;
-      PtrArray unique;
-      for (void* r : refs) unique.AddUnique(r);
-      refs.Swap(unique);
+      const int32_t count = refs.GetCount();
+      if (count < 2) continue;
+      // In place, the first of each kept: these lists are short, and a
+      // load runs this over every object.
+      void** items = refs.GetItems();
+      int32_t kept = 1;
+      for (int32_t i = 1; i < count; ++i) {
+        int32_t j = 0;
+        while (j < kept && items[j] != items[i]) ++j;
+        if (j == kept) items[kept++] = items[i];
+      }
+      if (kept < count) refs.TruncateTo(kept);
     }
   }
 }
@@ -871,14 +879,26 @@ void CGlobal::ClearScratchWords() {
 
 int32_t CGlobal::MergeDuplicates() {
   std::unordered_map<std::string, IRuntimeObject*> first;
+  first.reserve(static_cast<size_t>(m_drawn.GetCount() + m_other.GetCount() + m_remaining.GetCount()));
   ReferenceRedirect redirect;
   PtrArray duplicates;
+  std::string key;
   for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
     for (void* item : *list) {
       CDocObject* doc = AsDoc(item);
       if (!doc || doc->GetTypeCode() == kTypeZarqMap || IsPackedTextEmpty(doc->GetId())) continue;
-      std::string key = std::to_string(doc->GetTypeCode()) + '\t' + PropertyText::FromPacked(doc->GetId()).ToUtf8();
-      const auto [it, added] = first.emplace(std::move(key), doc);
+      // The kind, then the ID as UTF-8 (the same ID may be held in either
+      // 8-bit form): most IDs are short ASCII, kept without a conversion.
+      const int32_t type = doc->GetTypeCode();
+      key.assign(reinterpret_cast<const char*>(&type), sizeof type);
+      const char* id = doc->GetId();
+      const auto lead = static_cast<uint8_t>(id[0]);
+      const char* end = id;
+      while (*end && static_cast<uint8_t>(*end) < 0x80) ++end;
+      if (lead == kPackedUtf8) key += id + 1;
+      else if (lead < kPackedEscaped && !*end) key.append(id, static_cast<size_t>(end - id));
+      else key += PropertyText::FromPacked(id).ToUtf8();
+      const auto [it, added] = first.emplace(key, doc);
       if (added) continue;
       redirect.Map(doc, it->second);
       duplicates.Add(doc);
