@@ -1358,7 +1358,18 @@ uint32_t CGlobal::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     case kPropDescription: value.SetText(m_settings.GetText(DisplaySettings::kItemDescription)); return kPropOk;
     case kPropComment: value.SetText(m_settings.GetText(DisplaySettings::kItemComment)); return kPropOk;
     case kPropPrivacyReport: value.Clear(); return kPropOk;
-    case kPropActiveZarqMap: value.SetInteger(static_cast<int32_t>(ReadViewFlags() & kViewPageMask)); return kPropOk;
+    case kPropActiveZarqMap: {
+      const auto index = static_cast<int32_t>(ReadViewFlags() & kViewPageMask);
+      // A file names the page, as the setter reads it; the first page is
+      // where a view starts anyway.
+      if (flags & kPropFlagStorage) {
+        const char* name = index ? GetPageName(index) : nullptr;
+        if (name && !IsPackedTextEmpty(name)) value.SetPooledText(name);
+        return kPropOk;
+      }
+      value.SetInteger(index);
+      return kPropOk;
+    }
     case kPropHideEmotional: value.SetBool((m_options & kOptionHideEmotional) != 0); return kPropOk;
     case kPropHideGridlines: value.SetBool((ReadViewFlags() & kViewGridlines) == 0); return kPropOk;
     default: break;
@@ -1415,8 +1426,10 @@ uint32_t CGlobal::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
     case kPropPrivacyReport: return kPropOk;
     case kPropActiveZarqMap: {
       // The page is named; it becomes the active page of the next view.
-      const int32_t index = FindPageIndex(value.ToText().GetOrEmpty());
-      if (index < 0) return kPropWrongType;
+      int32_t index = FindPageIndex(value.ToText().GetOrEmpty());
+      // Files written before named the page by its number: a number that no
+      // page has as its name is read as one.
+      if (index < 0 && value.ToIntegerInRange(index, 0, m_pages.GetCount() - 1) != kPropOk) return kPropWrongType;
       m_viewFlags = (m_viewFlags & ~kViewPageMask) | static_cast<uint32_t>(index);
       return kPropOk;
     }

@@ -112,6 +112,12 @@ enum : uint32_t {
   kPropFlagsGedcomForm = 0x88300001,
 };
 
+// True when a getter asked for the storage form holds its default: the value
+// is left empty, and a read of the file without it gives the same object.
+constexpr bool IsStoredDefault(uint32_t flags, bool isDefault) noexcept {
+  return isDefault && (flags & kPropFlagStorage) != 0;
+}
+
 // The colour that draws nothing is the drawing device's kColorTransparent.
 
 // ---------------------------------------------------------------------------

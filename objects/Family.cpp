@@ -630,10 +630,10 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     case P::kEndOfFamily: value.SetBool(GetFamilyLineCode() == kFamilyLineNoMoreChildren); return kPropOk;
     // None (0) is each one's default: the storage form leaves it out.
     case P::kFamilyLine:
-      if (GetFamilyLineCode() || !(flags & kPropFlagStorage)) value.SetEnum(GetFamilyLineCode());
+      if (!IsStoredDefault(flags, GetFamilyLineCode() == 0)) value.SetEnum(GetFamilyLineCode());
       return kPropOk;
     case P::kRelation:
-      if (GetRelationType() || !(flags & kPropFlagStorage)) value.SetEnum(GetRelationType());
+      if (!IsStoredDefault(flags, GetRelationType() == 0)) value.SetEnum(GetRelationType());
       return kPropOk;
     case P::kComment: value.SetTextItem(m_familyTexts, 1); return kPropOk;
     case P::kChildrenCount: {

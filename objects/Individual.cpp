@@ -66,7 +66,7 @@ std::string ItemUtf8(const TextBuffer& list, int32_t n) { return Utf8Of(GetItemI
 // An enumeration at its first value (none, unknown, automatic) is the
 // default: the storage form leaves it out.
 void SetEnumUnlessStoredDefault(PropertyValue& value, int32_t index, uint32_t flags) {
-  if (index == 0 && (flags & kPropFlagStorage)) return;
+  if (IsStoredDefault(flags, index == 0)) return;
   value.SetEnum(index);
 }
 

@@ -1069,6 +1069,32 @@ TEST_F(DocumentModelTest, StoredFormLeavesDefaultsAndFormattedNamesOut) {
   some->SetPropertyText(kPropId, "F2");
   some->SetFamilyLineCode(2);
   some->SetRelationType(3);
+  // A link on the page of both its ends, and one whose individual lies on
+  // another page than its family: only that one keeps its page.
+  ASSERT_NE(doc.AddPage(-1, u"Second"), nullptr);
+  const int32_t second = doc.Pages().GetCount() - 1;
+  CIndividual* away = doc.NewIndividualAt(nullptr, 300, 0, kGenderMale);
+  away->SetPropertyText(kPropId, "I3");
+  away->SetNamePart(kNameItemFirst, "Cy");
+  away->SetPageIndex(second);
+  auto* together = new CPedigreeLink;
+  together->SetEnds(plain, none, kLinkTypeParent);
+  doc.AddToLists(together);
+  auto* apart = new CPedigreeLink;
+  apart->SetEnds(away, some, kLinkTypeParent);
+  doc.AddToLists(apart);
+  apart->SetPage(-1);
+  ASSERT_TRUE(apart->IsMisplaced());
+  const std::string apartPage = PackedTextToNarrow(apart->GetPageName());
+  const std::string awayPage = PackedTextToNarrow(away->GetPageName());
+  ASSERT_NE(apartPage, awayPage);
+  {
+    PropertyValue stored;
+    together->GetProperty(Props::PedigreeLink::kPositionZarqMap, stored, kPropFlagStorage);
+    EXPECT_TRUE(stored.IsEmpty());
+    apart->GetProperty(Props::PedigreeLink::kPositionZarqMap, stored, kPropFlagStorage);
+    EXPECT_FALSE(stored.IsEmpty());
+  }
 
   // Asked for the stored form, the defaults and formatted names are empty;
   // asked plainly, they are there.
@@ -1118,6 +1144,15 @@ TEST_F(DocumentModelTest, StoredFormLeavesDefaultsAndFormattedNamesOut) {
     for (const int32_t id : {F::kFamilyLine, F::kRelation}) {
       EXPECT_EQ(TextOf(*f1, id), TextOf(*none, id)) << id;
       EXPECT_EQ(TextOf(*f2, id), TextOf(*some, id)) << id;
+    }
+    PtrArray links;
+    read->CollectObjectsOfType(kTypePedigreeLink, links);
+    ASSERT_EQ(links.GetCount(), 2);
+    for (void* item : links) {
+      auto* link = static_cast<CPedigreeLink*>(item);
+      const bool isApart = PackedTextToNarrow(link->GetIndividual()->GetPageName()) == awayPage;
+      EXPECT_EQ(PackedTextToNarrow(link->GetPageName()),
+                isApart ? apartPage : PackedTextToNarrow(link->GetFamily()->GetPageName()));
     }
     TextBuffer again;
     ASSERT_EQ(WriteDocument(*read, again, 0), kWriteOk);
