@@ -912,7 +912,7 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     case P::kName:
       // A full name made by its format from the parts is made again when
       // the file is read: stored, only a name of its own is kept.
-      if ((flags & kPropFlagStorage) && h.m_fullFormat != kNameFormatCustom &&
+      if (IsFileForm(flags) && h.m_fullFormat != kNameFormatCustom &&
           ItemUtf8(h.m_names, 0) == ExpandNameTemplate(NameFormatTemplate(h.m_fullFormat), CollectNameParts()))
         return kPropOk;
       value.SetTextItem(h.m_names, 0);
@@ -1234,7 +1234,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
     case P::kPositionIsHidden:
       return CNodeObject::GetProperty(id, value, flags);
     case P::kNameDisplay:
-      if ((flags & kPropFlagStorage) && m_displayFormat != kNameFormatCustom &&
+      if (IsFileForm(flags) && m_displayFormat != kNameFormatCustom &&
           ItemUtf8(m_displayName, 0) == ExpandNameTemplate(NameFormatTemplate(m_displayFormat), CollectNameParts()))
         return kPropOk;
       value.SetTextItem(m_displayName, 0);

@@ -14,6 +14,7 @@
 #include "document/ObjectFactory.h"
 #include "document/PageObjects.h"
 #include "document/PropertyCatalogue.h"
+#include "document/TextExport.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/text/PackedText.h"
 #include "objects/DataRecords.h"
@@ -1101,7 +1102,7 @@ TEST_F(DocumentModelTest, StoredFormLeavesDefaultsAndFormattedNamesOut) {
   for (const int32_t id : {P::kDisplayMedicalSymbol, P::kDeathCause, P::kDeathChildless, P::kSexualOrientation,
                            P::kTransgender, P::kHyperlinkAction, P::kName, P::kNameDisplay}) {
     PropertyValue stored, shown;
-    plain->GetProperty(id, stored, kPropFlagStorage);
+    plain->GetProperty(id, stored, kPropFlagsXmlForm);
     plain->GetProperty(id, shown, 0);
     EXPECT_TRUE(stored.IsEmpty()) << id;
     EXPECT_FALSE(shown.IsEmpty()) << id;
@@ -1112,6 +1113,14 @@ TEST_F(DocumentModelTest, StoredFormLeavesDefaultsAndFormattedNamesOut) {
     none->GetProperty(id, shown, 0);
     EXPECT_TRUE(stored.IsEmpty()) << id;
     EXPECT_FALSE(shown.IsEmpty()) << id;
+  }
+
+  // The names are made again by a read of the file, not by a reader of an
+  // exported column: the text export's display form keeps them.
+  for (const int32_t id : {P::kName, P::kNameDisplay}) {
+    PropertyValue exported;
+    plain->GetProperty(id, exported, kTextExportDisplayFlags);
+    EXPECT_EQ(exported.ToText().ToUtf8(), "Ann Berg") << id;
   }
 
   TextBuffer xml;
