@@ -338,13 +338,31 @@ void CGlobal::UpdateReferences() {
       if (AsDrawn(item)->GetPageIndex() == index) Obj(item)->BackReferences().Add(page);
     }
   }
+  constexpr int32_t kShortReferenceList = 16;
+  std::unordered_set<void*> seen;
   for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
     for (void* item : *list) {
       PtrArray& refs = Obj(item)->BackReferences();
-      if (refs.GetCount() < 2) continue;
-      PtrArray unique;
-      for (void* r : refs) unique.AddUnique(r);
-      refs.Swap(unique);
+      const int32_t count = refs.GetCount();
+      if (count < 2) continue;
+      // In place, the first of each kept. A load runs this over every
+      // object: most lists are short, but a source or note that thousands
+      // cite has as many referrers.
+      void** items = refs.GetItems();
+      int32_t kept = 1;
+      if (count <= kShortReferenceList) {
+        for (int32_t i = 1; i < count; ++i) {
+          int32_t j = 0;
+          while (j < kept && items[j] != items[i]) ++j;
+          if (j == kept) items[kept++] = items[i];
+        }
+      } else {
+        seen.clear();
+        seen.insert(items[0]);
+        for (int32_t i = 1; i < count; ++i)
+          if (seen.insert(items[i]).second) items[kept++] = items[i];
+      }
+      if (kept < count) refs.TruncateTo(kept);
     }
   }
 }
@@ -890,14 +908,26 @@ void CGlobal::ClearScratchWords() {
 
 int32_t CGlobal::MergeDuplicates() {
   std::unordered_map<std::string, IRuntimeObject*> first;
+  first.reserve(static_cast<size_t>(m_drawn.GetCount() + m_other.GetCount() + m_remaining.GetCount()));
   ReferenceRedirect redirect;
   PtrArray duplicates;
+  std::string key;
   for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
     for (void* item : *list) {
       CDocObject* doc = AsDoc(item);
       if (!doc || doc->GetTypeCode() == kTypeZarqMap || IsPackedTextEmpty(doc->GetId())) continue;
-      std::string key = std::to_string(doc->GetTypeCode()) + '\t' + PropertyText::FromPacked(doc->GetId()).ToUtf8();
-      const auto [it, added] = first.emplace(std::move(key), doc);
+      // The kind, then the ID as UTF-8 (the same ID may be held in either
+      // 8-bit form): most IDs are short ASCII, kept without a conversion.
+      const int32_t type = doc->GetTypeCode();
+      key.assign(reinterpret_cast<const char*>(&type), sizeof type);
+      const char* id = doc->GetId();
+      const auto lead = static_cast<uint8_t>(id[0]);
+      const char* end = id;
+      while (*end && static_cast<uint8_t>(*end) < 0x80) ++end;
+      if (lead == kPackedUtf8) key += id + 1;
+      else if (lead < kPackedEscaped && !*end) key.append(id, static_cast<size_t>(end - id));
+      else key += PropertyText::FromPacked(id).ToUtf8();
+      const auto [it, added] = first.emplace(key, doc);
       if (added) continue;
       redirect.Map(doc, it->second);
       duplicates.Add(doc);
@@ -1358,10 +1388,15 @@ uint32_t CGlobal::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     case kPropComment: value.SetText(m_settings.GetText(DisplaySettings::kItemComment)); return kPropOk;
     case kPropPrivacyReport: value.Clear(); return kPropOk;
     case kPropActiveZarqMap: {
-      // Named, as the setter and the loader take it.
-      const int32_t index = static_cast<int32_t>(ReadViewFlags() & kViewPageMask);
-      if (const char* name = GetPageName(index)) value.SetText(name);
-      else value.SetInteger(index);
+      const auto index = static_cast<int32_t>(ReadViewFlags() & kViewPageMask);
+      // A file names the page, as the setter reads it; the first page is
+      // where a view starts anyway.
+      if (flags & kPropFlagStorage) {
+        const char* name = index ? GetPageName(index) : nullptr;
+        if (name && !IsPackedTextEmpty(name)) value.SetPooledText(name);
+        return kPropOk;
+      }
+      value.SetInteger(index);
       return kPropOk;
     }
     case kPropHideEmotional: value.SetBool((m_options & kOptionHideEmotional) != 0); return kPropOk;
@@ -1426,12 +1461,10 @@ uint32_t CGlobal::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
     case kPropPrivacyReport: return kPropOk;
     case kPropActiveZarqMap: {
       // The page is named; it becomes the active page of the next view.
-      const PropertyText text = value.ToText();
-      int32_t index = FindPageIndex(text.GetOrEmpty());
-      // Files written before the page was named carry its index.
-      int32_t number = -1;
-      if (index < 0 && value.ToInteger(number) == kPropOk && m_pages.GetPageOrNull(number)) index = number;
-      if (index < 0) return kPropWrongType;
+      int32_t index = FindPageIndex(value.ToText().GetOrEmpty());
+      // Files written before named the page by its number: a number that no
+      // page has as its name is read as one.
+      if (index < 0 && value.ToIntegerInRange(index, 0, m_pages.GetCount() - 1) != kPropOk) return kPropWrongType;
       m_viewFlags = (m_viewFlags & ~kViewPageMask) | static_cast<uint32_t>(index);
       return kPropOk;
     }

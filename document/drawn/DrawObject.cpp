@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "document/base/DocumentServices.h"
+#include "foundation/drawing/Geometry.h"
 #include "document/drawn/PointList.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/drawing/SymbolSize.h"
@@ -187,10 +188,11 @@ void CDrawObject::Serialize(CObjectArchive& archive) {
 }
 
 void CDrawObject::MoveBy(int32_t dx, int32_t dy) {
-  m_bounds.left += dx;
-  m_bounds.right += dx;
-  m_bounds.top += dy;
-  m_bounds.bottom += dy;
+  // A move past the edge of the coordinate space stops there.
+  m_bounds.left = ClampToInt32(int64_t{m_bounds.left} + dx);
+  m_bounds.right = ClampToInt32(int64_t{m_bounds.right} + dx);
+  m_bounds.top = ClampToInt32(int64_t{m_bounds.top} + dy);
+  m_bounds.bottom = ClampToInt32(int64_t{m_bounds.bottom} + dy);
 }
 
 void CDrawObject::UpdateLayout(CDrawContext&) { m_flags |= kDrawGeometryValid; }
@@ -431,8 +433,8 @@ void CNodeObject::Serialize(CObjectArchive& archive) {
 
 void CNodeObject::MoveBy(int32_t dx, int32_t dy) {
   CDrawObject::MoveBy(dx, dy);
-  m_position.x += dx;
-  m_position.y += dy;
+  m_position.x = ClampToInt32(int64_t{m_position.x} + dx);
+  m_position.y = ClampToInt32(int64_t{m_position.y} + dy);
 }
 
 void CNodeObject::SnapToGrid() {

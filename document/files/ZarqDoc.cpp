@@ -450,6 +450,8 @@ bool CZarqDoc::FileSave() {
 
 void CZarqDoc::CloseDocument() {
   FireEventNoArgs(m_events, kEventClosing);
+  // A load still waiting on the user's answer to its warning ends.
+  SignalDocumentClosed();
   SetGlobal(nullptr);
   SetPath(nullptr);
   m_viewSettings = std::make_unique<CViewSettings>();

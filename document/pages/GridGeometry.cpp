@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "foundation/drawing/Geometry.h"
+
 namespace {
 
 // Read by report workers that lay out pages, written by the user-interface
@@ -14,7 +16,6 @@ std::atomic<bool> g_snapToggle{false};
 // Floor division for a positive divisor.
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -24,12 +25,12 @@ int32_t NearestMultiple(int32_t v, int32_t step) {
   if (step <= 0) return v;
   const int64_t magnitude = std::llabs(static_cast<int64_t>(v));
   const int64_t snapped = (2 * magnitude + step) / (2 * static_cast<int64_t>(step)) * step;
-  return Clamp32(v < 0 ? -snapped : snapped);
+  return ClampToInt32(v < 0 ? -snapped : snapped);
 }
 
 int32_t SnapToGrid(int32_t v) { return NearestMultiple(v, kGridStep); }
 
-int32_t CeilToGrid(int32_t v) { return Clamp32(-FloorDiv(-static_cast<int64_t>(v), kGridStep) * kGridStep); }
+int32_t CeilToGrid(int32_t v) { return ClampToInt32(-FloorDiv(-static_cast<int64_t>(v), kGridStep) * kGridStep); }
 
 POINT SnapPointToGrid(int32_t x, int32_t y) { return {SnapToGrid(x), SnapToGrid(y)}; }
 

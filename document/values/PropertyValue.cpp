@@ -1,5 +1,6 @@
 #include "document/values/PropertyValue.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -27,9 +28,20 @@ std::string HeldBytes(const char* packed) {
   return std::string(packed, static_cast<size_t>(size > 0 ? size : 1));
 }
 
+// Numbers are written for every property of every object a save writes: no
+// formatting engine on the way.
 void AppendDecimal(TextBuffer& buffer, int64_t n) {
   char text[24];
-  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+  *std::to_chars(text, text + sizeof text - 1, n).ptr = '\0';
+  AppendPacked8Bit(buffer, text);
+}
+
+// "x<separator>y" of two integers.
+void AppendPairText(TextBuffer& buffer, int32_t a, char separator, int32_t b) {
+  char text[32];
+  char* end = std::to_chars(text, text + 12, a).ptr;
+  *end++ = separator;
+  *std::to_chars(end, end + 12, b).ptr = '\0';
   AppendPacked8Bit(buffer, text);
 }
 
@@ -265,9 +277,21 @@ void PropertyValue::SetCount(int32_t n, uint32_t flags) noexcept {
   else Clear();
 }
 
-void PropertyValue::SetYCoordinate(int32_t n) noexcept { Set(kPvInteger, n * GetYSign(), 0); }
+namespace {
 
-void PropertyValue::SetPoint(int32_t x, int32_t y) noexcept { Set(kPvPoint, x, y * GetYSign()); }
+// y turned by the Y sign; the lowest value has no opposite and becomes the
+// highest rather than overflowing.
+int32_t SignedY(int32_t y) noexcept {
+  const int64_t turned = static_cast<int64_t>(y) * GetYSign();
+  return turned > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                      : static_cast<int32_t>(turned);
+}
+
+}  // namespace
+
+void PropertyValue::SetYCoordinate(int32_t n) noexcept { Set(kPvInteger, SignedY(n), 0); }
+
+void PropertyValue::SetPoint(int32_t x, int32_t y) noexcept { Set(kPvPoint, x, SignedY(y)); }
 
 void PropertyValue::SetIntegerFromItem(const TextBuffer& list, int32_t index) {
   PropertyValue text;
@@ -951,18 +975,8 @@ void PropertyValue::AppendText(TextBuffer& buffer, uint32_t flags) const {
         AppendColorText(buffer, static_cast<uint32_t>(m_int1));
       return;
     case kPvPair:
-    case kPvPoint: {
-      char text[32];
-      std::snprintf(text, sizeof text, "%d,%d", m_int1, m_int2);
-      AppendPacked8Bit(buffer, text);
-      return;
-    }
-    case kPvDimension: {
-      char text[32];
-      std::snprintf(text, sizeof text, "%dx%d", m_int1, m_int2);
-      AppendPacked8Bit(buffer, text);
-      return;
-    }
+    case kPvPoint: AppendPairText(buffer, m_int1, ',', m_int2); return;
+    case kPvDimension: AppendPairText(buffer, m_int1, 'x', m_int2); return;
     case kPvGuid: AppendPacked8Bit(buffer, GuidBytesText(m_inline).c_str()); return;
     case kPvRuntimeObject:
     case kPvRuntimeObjectAlt:

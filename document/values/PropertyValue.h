@@ -112,6 +112,20 @@ enum : uint32_t {
   kPropFlagsGedcomForm = 0x88300001,
 };
 
+// True when a getter asked for the storage form holds its default: the value
+// is left empty, and a read of the file without it gives the same object.
+constexpr bool IsStoredDefault(uint32_t flags, bool isDefault) noexcept {
+  return isDefault && (flags & kPropFlagStorage) != 0;
+}
+
+// True for the forms a file is written in (the XML and GEDCOM forms), not
+// for the display form of the text export: a value that reading the file
+// makes again (a name its format makes of the parts) is left out of a file
+// only, never out of an exported column.
+constexpr bool IsFileForm(uint32_t flags) noexcept {
+  return (flags & (kPropFlagStorage | kPropFlagOmitFalse)) == (kPropFlagStorage | kPropFlagOmitFalse);
+}
+
 // The colour that draws nothing is the drawing device's kColorTransparent.
 
 // ---------------------------------------------------------------------------

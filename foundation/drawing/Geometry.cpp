@@ -7,13 +7,12 @@
 
 namespace {
 
-inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 void Offset(RECT& r, int64_t dx, int64_t dy) {
-  r.left = Clamp32(r.left + dx);
-  r.right = Clamp32(r.right + dx);
-  r.top = Clamp32(r.top + dy);
-  r.bottom = Clamp32(r.bottom + dy);
+  r.left = ClampToInt32(r.left + dx);
+  r.right = ClampToInt32(r.right + dx);
+  r.top = ClampToInt32(r.top + dy);
+  r.bottom = ClampToInt32(r.bottom + dy);
 }
 
 // One point of the point text: spaces, an optional '(', a number, up to the
@@ -40,10 +39,10 @@ inline int32_t Negate(int32_t v) { return static_cast<int32_t>(0u - static_cast<
 }  // namespace
 
 void IncludePointInRect(RECT& rect, int32_t x, int32_t y, int32_t r) {
-  rect.left = Clamp32(std::min<int64_t>(rect.left, int64_t{x} - r));
-  rect.top = Clamp32(std::min<int64_t>(rect.top, int64_t{y} - r));
-  rect.right = Clamp32(std::max<int64_t>(rect.right, int64_t{x} + r + 1));
-  rect.bottom = Clamp32(std::max<int64_t>(rect.bottom, int64_t{y} + r + 1));
+  rect.left = ClampToInt32(std::min<int64_t>(rect.left, int64_t{x} - r));
+  rect.top = ClampToInt32(std::min<int64_t>(rect.top, int64_t{y} - r));
+  rect.right = ClampToInt32(std::max<int64_t>(rect.right, int64_t{x} + r + 1));
+  rect.bottom = ClampToInt32(std::max<int64_t>(rect.bottom, int64_t{y} + r + 1));
 }
 
 bool RectsOverlapWithMargin(const RECT& a, const RECT& b, int32_t margin) {
@@ -76,8 +75,8 @@ void PlaceRectNear(RECT& out, const RECT& bounds, const RECT& anchor, uint32_t f
   if (flags & kPlaceCentred) left = int64_t{anchor.left} + ((int64_t{anchor.right} - anchor.left) - width) / 2;
   if (left + width > bounds.right) left = int64_t{bounds.right} - width;
   if (left < bounds.left) left = bounds.left;
-  out.left = Clamp32(left);
-  out.top = Clamp32(top);
+  out.left = ClampToInt32(left);
+  out.top = ClampToInt32(top);
 }
 
 int64_t RectArea(const RECT& rect) {

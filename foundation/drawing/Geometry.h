@@ -3,9 +3,17 @@
 // right, bottom). Products and sums that could leave the 32-bit range are
 // computed in 64 bits; results placed back into a RECT are clamped to it.
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "platform/WinTypes.h"
+
+// Coordinates are 32-bit; a sum or product worked out in 64 bits comes back
+// to the nearest coordinate that exists instead of wrapping.
+inline int32_t ClampToInt32(int64_t v) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // left := min(left, x - r), top := min(top, y - r), right := max(right,
 // x + r + 1), bottom := max(bottom, y + r + 1).

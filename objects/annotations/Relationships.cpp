@@ -569,9 +569,16 @@ uint32_t CSocialRelationship::GetProperty(int32_t id, PropertyValue& value, uint
     case SR::kConnection: value.SetEnumWithTable(m_connection, Enums::SocialConnection); return kPropOk;
     case SR::kEntity1: value.SetObject(m_first); return kPropOk;
     case SR::kEntity2: value.SetObject(m_second); return kPropOk;
-    case SR::kDisplayPattern: value.SetEnumWithTable(m_pattern, Enums::PatternLine); return kPropOk;
-    case SR::kDisplayArrowBegin: value.SetInteger(m_arrowBegin); return kPropOk;
-    case SR::kDisplayArrowEnd: value.SetInteger(m_arrowEnd); return kPropOk;
+    // None (0) is each one's default: the storage form leaves it out.
+    case SR::kDisplayPattern:
+      if (!IsStoredDefault(flags, m_pattern == 0)) value.SetEnumWithTable(m_pattern, Enums::PatternLine);
+      return kPropOk;
+    case SR::kDisplayArrowBegin:
+      if (!IsStoredDefault(flags, m_arrowBegin == 0)) value.SetInteger(m_arrowBegin);
+      return kPropOk;
+    case SR::kDisplayArrowEnd:
+      if (!IsStoredDefault(flags, m_arrowEnd == 0)) value.SetInteger(m_arrowEnd);
+      return kPropOk;
     case SR::kDisplayColorLine:
       if ((flags & kPropFlagStorage) && m_lineColor == kColorExplicitBlack) value.Clear();
       else value.SetColor(m_lineColor);

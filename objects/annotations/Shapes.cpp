@@ -72,12 +72,23 @@ const char* CShape::GetComment() const { return GetItem(m_comment, 0); }
 
 uint32_t CShape::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
   switch (id) {
-    case SP::kDisplayPattern: value.SetEnumWithTable(m_pattern, Enums::PatternLine); return kPropOk;
-    case SP::kDisplayArrowBegin: value.SetInteger(m_arrowBegin); return kPropOk;
-    case SP::kDisplayArrowEnd: value.SetInteger(m_arrowEnd); return kPropOk;
+    // The stored form leaves out what a new shape already has.
+    case SP::kDisplayPattern:
+      if (!IsStoredDefault(flags, m_pattern == 0)) value.SetEnumWithTable(m_pattern, Enums::PatternLine);
+      return kPropOk;
+    case SP::kDisplayArrowBegin:
+      if (!IsStoredDefault(flags, m_arrowBegin == 0)) value.SetInteger(m_arrowBegin);
+      return kPropOk;
+    case SP::kDisplayArrowEnd:
+      if (!IsStoredDefault(flags, m_arrowEnd == 0)) value.SetInteger(m_arrowEnd);
+      return kPropOk;
     case SP::kDisplayIsClosed: value.SetBool(IsClosed()); return kPropOk;
-    case SP::kDisplayColorLine: value.SetColor(m_lineColor); return kPropOk;
-    case SP::kDisplayColorFill: value.SetColor(m_fillColor); return kPropOk;
+    case SP::kDisplayColorLine:
+      if (!IsStoredDefault(flags, m_lineColor == kColorExplicitBlack)) value.SetColor(m_lineColor);
+      return kPropOk;
+    case SP::kDisplayColorFill:
+      if (!IsStoredDefault(flags, m_fillColor == kShapeDefaultFill)) value.SetColor(m_fillColor);
+      return kPropOk;
     case SP::kComment:
     case kPropName:
     case kPropComment: value.SetTextItem(m_comment, 0); return kPropOk;
@@ -222,9 +233,20 @@ uint32_t CHousehold::GetProperty(int32_t id, PropertyValue& value, uint32_t flag
       else value.SetHeldText(text);
       return kPropOk;
     }
-    case HP::kDisplayPattern: value.SetEnumWithTable(GetPattern(), Enums::PatternLine); return kPropOk;
-    case HP::kDisplayColorLine: value.SetColor(m_lineColor); return kPropOk;
-    case HP::kDisplayColorFill: value.SetColor(m_fillColor); return kPropOk;
+    // The stored form leaves out what a new household already has.
+    case HP::kDisplayPattern:
+      if (IsStoredDefault(flags, GetPattern() == kHouseholdDefaultPattern)) return kPropOk;
+      // The solid line (0) has no text in the table: as a number, so that a
+      // file keeps it rather than the default.
+      if (GetPattern() == 0) value.SetInteger(0);
+      else value.SetEnumWithTable(GetPattern(), Enums::PatternLine);
+      return kPropOk;
+    case HP::kDisplayColorLine:
+      if (!IsStoredDefault(flags, m_lineColor == kHouseholdDefaultLine)) value.SetColor(m_lineColor);
+      return kPropOk;
+    case HP::kDisplayColorFill:
+      if (!IsStoredDefault(flags, m_fillColor == kColorTransparent)) value.SetColor(m_fillColor);
+      return kPropOk;
     case HP::kComment:
     case kPropName:
     case kPropComment: value.SetTextItem(m_comment, 0); return kPropOk;

@@ -20,6 +20,8 @@ enum : int32_t {
   kShapePolygon = 2,
 };
 inline constexpr ColorValue kShapeDefaultFill = 0xDCFFDC;
+inline constexpr int32_t kHouseholdDefaultPattern = 2;
+inline constexpr ColorValue kHouseholdDefaultLine = 0x8000;
 inline constexpr int32_t kShapeArrowMargin = 15;
 
 class CShape : public CLinkObject {
@@ -108,8 +110,8 @@ class CHousehold : public CDrawObject {
   PtrArray m_members;   // not owned
   PtrArray m_excluded;  // not owned; recomputed by the layout
   PointList m_outline;
-  int32_t m_pattern = 2;
-  ColorValue m_lineColor = 0x8000;
+  int32_t m_pattern = kHouseholdDefaultPattern;
+  ColorValue m_lineColor = kHouseholdDefaultLine;
   ColorValue m_fillColor = kColorTransparent;
   TextBuffer m_comment;  // item 0
 };

@@ -666,8 +666,13 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     case P::kDisplayTextDimension: value.SetDimension(m_labelSize.cx, m_labelSize.cy); return kPropOk;
     case P::kIsLabel: value.SetBool((m_familyFlags & kFamilyIsLabel) != 0); return kPropOk;
     case P::kEndOfFamily: value.SetBool(GetFamilyLineCode() == kFamilyLineNoMoreChildren); return kPropOk;
-    case P::kFamilyLine: value.SetEnum(GetFamilyLineCode()); return kPropOk;
-    case P::kRelation: value.SetEnum(GetRelationType()); return kPropOk;
+    // None (0) is each one's default: the storage form leaves it out.
+    case P::kFamilyLine:
+      if (!IsStoredDefault(flags, GetFamilyLineCode() == 0)) value.SetEnum(GetFamilyLineCode());
+      return kPropOk;
+    case P::kRelation:
+      if (!IsStoredDefault(flags, GetRelationType() == 0)) value.SetEnum(GetRelationType());
+      return kPropOk;
     case P::kComment: value.SetTextItem(m_familyTexts, 1); return kPropOk;
     case P::kChildrenCount: {
       std::vector<CNodeObject*> children;

@@ -624,6 +624,15 @@ uint32_t CPedigreeLink::GetProperty(int32_t id, PropertyValue& value, uint32_t f
       return kPropOk;
     }
     case P::kDataLevel: value.SetInteger(GetDataLevel()); return kPropOk;
+    case P::kPositionZarqMap:
+      // A read puts the link on the page of its family and individual: only
+      // a link whose ends lie apart keeps a page of its own in the file.
+      if ((flags & kPropFlagStorage) && !m_misplaced && m_family && m_individual &&
+          GetPageIndex() == m_family->GetPageIndex() && m_individual->GetPageIndex() == GetPageIndex()) {
+        value.Clear();
+        return kPropOk;
+      }
+      return CLinkObject::GetProperty(id, value, flags);
     case P::kPositionPoints: {
       if (m_points.IsEmpty()) {
         value.Clear();

@@ -7,6 +7,7 @@
 #include "document/pages/GridGeometry.h"
 #include "document/drawn/PointList.h"
 #include "document/catalogue/PropertyIds.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/storage/ObjectStream.h"
@@ -48,7 +49,6 @@ bool ChildBefore(CNodeObject* a, CNodeObject* b, int32_t* tieBreak) {
 
 int64_t Scale(int64_t a, int64_t b, int64_t c) { return c == 0 ? 0 : a * b / c; }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 void DrawSquare(IDrawDevice& dc, POINT p, COLORREF colour) {
   dc.FillSolidRect(RECT{p.x - 4, p.y - 4, p.x + 5, p.y + 5}, colour);
@@ -303,7 +303,7 @@ void CTwin::GetBarPoints(std::vector<POINT>& out, const POINT* dragPoint) {
       // FindLowest only finds e below c, so the division is safe; the
       // layout clamps the ratio.
       if (e > c) {
-        m_ratio = std::clamp(Clamp32(Scale(static_cast<int64_t>(dragPoint->y) - c, 1000, static_cast<int64_t>(e) - c)),
+        m_ratio = std::clamp(ClampToInt32(Scale(static_cast<int64_t>(dragPoint->y) - c, 1000, static_cast<int64_t>(e) - c)),
                              kTwinRatioMin, kTwinRatioMax);
       }
       m_flags |= kDrawLinkHighlight;
@@ -311,7 +311,7 @@ void CTwin::GetBarPoints(std::vector<POINT>& out, const POINT* dragPoint) {
       UpdateLayoutNow();
       return;
     }
-    const int32_t f = Clamp32(c + Scale(static_cast<int64_t>(e) - c, m_ratio, 1000));
+    const int32_t f = ClampToInt32(c + Scale(static_cast<int64_t>(e) - c, m_ratio, 1000));
     int32_t minX = INT32_MAX, maxX = INT32_MIN;
     for (CPedigreeLink* link : links) {
       const int32_t x = link->GetXAtY(f);
@@ -386,7 +386,7 @@ void CTwin::DrawSelection(IDrawDevice& dc) {
 }
 
 void CTwin::MoveBy(int32_t dx, int32_t dy) {
-  m_x = Clamp32(static_cast<int64_t>(m_x) + dx);
+  m_x = ClampToInt32(static_cast<int64_t>(m_x) + dx);
   CDrawObject::MoveBy(dx, dy);
 }
 
@@ -421,8 +421,8 @@ int32_t CTwin::GetHandleCursor(int32_t handle, uint32_t flags) {
 
 bool CTwin::GetHandlePoint(POINT& out, int32_t handle) {
   if (handle == -1) {
-    out = {Clamp32((static_cast<int64_t>(m_bounds.left) + m_bounds.right) / 2),
-           Clamp32((static_cast<int64_t>(m_bounds.top) + m_bounds.bottom) / 2)};
+    out = {ClampToInt32((static_cast<int64_t>(m_bounds.left) + m_bounds.right) / 2),
+           ClampToInt32((static_cast<int64_t>(m_bounds.top) + m_bounds.bottom) / 2)};
     return true;
   }
   if (handle == kTwinHandleAnchor) {

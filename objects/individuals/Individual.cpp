@@ -43,6 +43,15 @@ IndividualDocumentHooks g_documentHooks;
 
 std::string Utf8Of(const char* packed) {
   if (IsPackedTextNullOrEmpty(packed)) return {};
+  // UTF-8 and plain ASCII items are already their UTF-8 form; only 8-bit
+  // text with high bytes and UTF-16 need converting.
+  const auto first = static_cast<uint8_t>(packed[0]);
+  if (first == kPackedUtf8) return std::string(packed + 1);
+  if (first < kPackedEscaped) {
+    const char* p = packed;
+    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
+    if (!*p) return std::string(packed, static_cast<size_t>(p - packed));
+  }
   return PropertyText::FromPacked(packed).ToUtf8();
 }
 
@@ -54,6 +63,13 @@ void SetUtf8Value(PropertyValue& value, const std::string& utf8) {
 }
 
 std::string ItemUtf8(const TextBuffer& list, int32_t n) { return Utf8Of(GetItemIfNotEmpty(list, n)); }
+
+// An enumeration at its first value (none, unknown, automatic) is the
+// default: the storage form leaves it out.
+void SetEnumUnlessStoredDefault(PropertyValue& value, int32_t index, uint32_t flags) {
+  if (IsStoredDefault(flags, index == 0)) return;
+  value.SetEnum(index);
+}
 
 // At most max bytes of UTF-8, never cutting a character.
 std::string CutUtf8(std::string text, size_t max) {
@@ -424,10 +440,14 @@ void CIndividual::UpdateFormattedNames() {
   CIndividual& holder = *m_holder;
   if (m_displayFormat == kNameFormatCustom && holder.m_fullFormat == kNameFormatCustom) return;
   const NameParts parts = CollectNameParts();
-  if (m_displayFormat != kNameFormatCustom)
-    SetItemUtf8(m_displayName, 0, ExpandNameTemplate(NameFormatTemplate(m_displayFormat), parts).c_str());
-  if (holder.m_fullFormat != kNameFormatCustom)
-    SetItemUtf8(holder.m_names, 0, ExpandNameTemplate(NameFormatTemplate(holder.m_fullFormat), parts).c_str());
+  // A name that is already what its format makes is left as it is (loading
+  // formats every name once more at the end).
+  auto update = [&parts](TextBuffer& list, int32_t format) {
+    const std::string name = ExpandNameTemplate(NameFormatTemplate(format), parts);
+    if (ItemUtf8(list, 0) != name) SetItemUtf8(list, 0, name.c_str());
+  };
+  if (m_displayFormat != kNameFormatCustom) update(m_displayName, m_displayFormat);
+  if (holder.m_fullFormat != kNameFormatCustom) update(holder.m_names, holder.m_fullFormat);
   InvalidateGeometry();
 }
 
@@ -890,11 +910,23 @@ TextBuffer* CIndividual::ItemListOf(int32_t id, int32_t& item, bool& isDate) {
 uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32_t flags) {
   CIndividual& h = *m_holder;
   switch (id) {
-    case P::kName: value.SetTextItem(h.m_names, 0); return kPropOk;
-    case P::kNameFormat:
-    case P::kNameFullFormat:
-      if (h.m_fullFormat != kDefaultFullNameFormat) SetUtf8Value(value, NameFormatTemplate(h.m_fullFormat));
+    case P::kName:
+      // A full name made by its format from the parts is made again when
+      // the file is read: stored, only a name of its own is kept.
+      if (IsFileForm(flags) && h.m_fullFormat != kNameFormatCustom &&
+          ItemUtf8(h.m_names, 0) == ExpandNameTemplate(NameFormatTemplate(h.m_fullFormat), CollectNameParts()))
+        return kPropOk;
+      value.SetTextItem(h.m_names, 0);
       return kPropOk;
+    case P::kNameFormat:
+    case P::kNameFullFormat: {
+      // Left out when it is the one a file without it gets: the document's.
+      CGlobal* owner = GetOwnerDocument();
+      const int32_t fallback = g_documentHooks.fullNameFormat && owner ? g_documentHooks.fullNameFormat(owner)
+                                                                       : kDefaultFullNameFormat;
+      if (h.m_fullFormat != fallback) SetUtf8Value(value, NameFormatTemplate(h.m_fullFormat));
+      return kPropOk;
+    }
     case P::kNameFirstAndMiddle:
     case P::kNameFirstAndLast: {
       std::string a = GetNamePart(kNameItemFirst);
@@ -933,10 +965,16 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     case P::kGender: value.SetEnum(GetGender()); return kPropOk;
     case P::kIsDead:
     case P::kIs_dead: value.SetBool(IsDeceased()); return kPropOk;
-    case P::kDeathCause: value.SetEnum(h.m_cause); return kPropOk;
-    case P::kDeathChildless: value.SetEnum((h.m_person & kPersonChildlessMask) >> 4); return kPropOk;
-    case P::kSexualOrientation: value.SetEnum(h.m_personD & kPersonOrientationMask); return kPropOk;
-    case P::kTransgender: value.SetEnum(h.m_personD & (kPersonManToWoman | kPersonWomanToMan)); return kPropOk;
+    case P::kDeathCause: SetEnumUnlessStoredDefault(value, h.m_cause, flags); return kPropOk;
+    case P::kDeathChildless:
+      SetEnumUnlessStoredDefault(value, (h.m_person & kPersonChildlessMask) >> 4, flags);
+      return kPropOk;
+    case P::kSexualOrientation:
+      SetEnumUnlessStoredDefault(value, h.m_personD & kPersonOrientationMask, flags);
+      return kPropOk;
+    case P::kTransgender:
+      SetEnumUnlessStoredDefault(value, h.m_personD & (kPersonManToWoman | kPersonWomanToMan), flags);
+      return kPropOk;
     case P::kIsLabel: value.SetBool(IsLabel()); return kPropOk;
     case P::kExclude_from_report:
     case P::kIs_alias:
@@ -1198,7 +1236,12 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
     case P::kPositionZarqMap:
     case P::kPositionIsHidden:
       return CNodeObject::GetProperty(id, value, flags);
-    case P::kNameDisplay: value.SetTextItem(m_displayName, 0); return kPropOk;
+    case P::kNameDisplay:
+      if (IsFileForm(flags) && m_displayFormat != kNameFormatCustom &&
+          ItemUtf8(m_displayName, 0) == ExpandNameTemplate(NameFormatTemplate(m_displayFormat), CollectNameParts()))
+        return kPropOk;
+      value.SetTextItem(m_displayName, 0);
+      return kPropOk;
     case P::kNameDisplayFormat: {
       const int32_t fallback = g_documentHooks.displayFormat && GetOwnerDocument()
                                    ? g_documentHooks.displayFormat(GetOwnerDocument())
@@ -1238,7 +1281,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
     case P::kDisplayColorsGenderFillMask:
       if (GetFillMask()) value.SetInteger(GetFillMask());
       return kPropOk;
-    case P::kDisplayMedicalSymbol: value.SetEnum(GetMedicalSymbol()); return kPropOk;
+    case P::kDisplayMedicalSymbol: SetEnumUnlessStoredDefault(value, GetMedicalSymbol(), flags); return kPropOk;
     case P::kPositionBoundaryRect: value.SetRect(m_bounds); return kPropOk;
     case P::kDisplayLabelTopText:
     case P::kDisplayLabelBottomText:
@@ -1272,7 +1315,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
     }
     case P::kHyperlinkInternal: value.SetBool(IsShownTwice()); return kPropOk;
     case P::kHyperlink: value.SetTextItem(m_displayName, 1); return kPropOk;
-    case P::kHyperlinkAction: value.SetEnum(GetHyperlinkAction()); return kPropOk;
+    case P::kHyperlinkAction: SetEnumUnlessStoredDefault(value, GetHyperlinkAction(), flags); return kPropOk;
     case P::kHyperlinkTarget: {
       const std::string text = GetHyperlinkText();
       if (!text.empty()) SetUtf8Value(value, text);
@@ -1292,9 +1335,11 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
 
 uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, uint32_t flags) {
   CIndividual& h = *m_holder;
-  const PropertyText text = value.ToText();
+  // The text form only where a case stores text: enumerations, flags and
+  // references (most of what a file sets) never need it.
   switch (id) {
     case P::kName: {
+      const PropertyText text = value.ToText();
       Mark(kMarkName);
       if (g_documentHooks.gedcomImport && g_documentHooks.gedcomImport()) {
         // "given names /surname/": no length limit on either part.
@@ -1321,7 +1366,7 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
       // The template is looked up only while a file is read; outside a read
       // the text is informative and the format stays.
       if (g_documentHooks.importNameFormat) {
-        const int32_t index = g_documentHooks.importNameFormat(text.ToUtf8().c_str());
+        const int32_t index = g_documentHooks.importNameFormat(value.ToText().ToUtf8().c_str());
         h.m_fullFormat = static_cast<uint8_t>(index > 0 && index < kNameFormatCount ? index : 0);
       }
       Mark(kMarkFullFormat);
@@ -1346,7 +1391,7 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     // unless the value reads as false; a DEAT line without a word only
     // carries the event's details.
     case P::kDeath: {
-      const std::string word = text.ToUtf8();
+      const std::string word = value.ToText().ToUtf8();
       if (word.find_first_not_of(" \t") == std::string::npos) return kPropOk;
       SetDeceased(!value.IsFalse());
       return kPropOk;
@@ -1357,14 +1402,14 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
       h.m_person = static_cast<uint8_t>(value.IsTrue() ? (h.m_person | kPersonIsLabel) : (h.m_person & ~kPersonIsLabel));
       return kPropOk;
     case P::kDeathAge: {
-      const std::string utf8 = text.ToUtf8();
+      const std::string utf8 = value.ToText().ToUtf8();
       StoreDateTextItem(h.m_death, 1, utf8.c_str(), true);
       InvalidateGeometry();
       return kPropOk;
     }
     case P::kBirthPregnancyLength:
     case P::kBirthPregnancy_length:
-      StoreDateTextItem(h.m_birth, 1, text.ToUtf8().c_str(), true);
+      StoreDateTextItem(h.m_birth, 1, value.ToText().ToUtf8().c_str(), true);
       return kPropOk;
     case P::kSources: return h.CNodeObject::SetProperty(id, value, flags);
     default: break;
@@ -1399,12 +1444,14 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
   bool isDate = false;
   if (TextBuffer* list = ItemListOf(id, item, isDate)) {
     if (isDate) {
+      // Only a date the user typed may be refused and put back.
+      const bool mayRefuse = (id == P::kBirthDate || id == P::kDeathDate) && (flags & kPropFlagTyped);
       TextBuffer saved;
-      saved.CopyFrom(*list);
+      if (mayRefuse) saved.CopyFrom(*list);
       const uint32_t kind = value.GetKind();
       if (kind == kPvCompactDate || kind == kPvCompactDateRef) StoreEncodedDateItem(*list, item, value.GetDateData());
-      else StoreDateTextItem(*list, item, text.ToUtf8().c_str(), false);
-      if ((id == P::kBirthDate || id == P::kDeathDate) && (flags & kPropFlagTyped)) {
+      else StoreDateTextItem(*list, item, value.ToText().ToUtf8().c_str(), false);
+      if (mayRefuse) {
         const char* birth = GetItemIfNotEmpty(h.m_birth, 0);
         const char* death = GetItemIfNotEmpty(h.m_death, 0);
         if (birth && death && !GetFreeTextOfEncoded(birth) && !GetFreeTextOfEncoded(death) &&
@@ -1416,7 +1463,7 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
       }
       if (id == P::kDeathDate && !IsItemEmpty(h.m_death, 0)) SetDeceased(true);
     } else {
-      SetItem(*list, item, text.GetOrEmpty());
+      SetItem(*list, item, value.ToText().GetOrEmpty());
     }
     if ((id == P::kBirthBaptismGodfather || id == P::kBirthBaptismGodmother) && g_documentHooks.godparentIdsInFile &&
         g_documentHooks.godparentIdsInFile())

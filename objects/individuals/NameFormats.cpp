@@ -261,7 +261,10 @@ std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts)
   // Groups "{=...}" first: kept (without the braces) when a part inside is
   // given, else dropped.
   std::string templ;
-  for (const char* s = utf8Template; *s;) {
+  // Most templates have no group: taken whole.
+  const char* firstGroup = std::strstr(utf8Template, "{=");
+  if (!firstGroup) templ = utf8Template;
+  for (const char* s = firstGroup ? utf8Template : ""; *s;) {
     if (s[0] == '{' && s[1] == '=') {
       const char* end = std::strchr(s, '}');
       if (!end) {

@@ -1046,3 +1046,26 @@ TEST_F(GlobalTest, UnreferencedRecordsLeaveOutPagesAndBookmarks) {
   doc.History().Undo(&view, affected);
   EXPECT_EQ(a->GetPrimaryPicture(), used);
 }
+
+// The active page is stored by name (the first page, where a view starts,
+// not at all) and read back by name; files that gave its number still read.
+TEST_F(GlobalTest, TheActivePageIsStoredByNameAndReadByNameOrNumber) {
+  ASSERT_NE(doc.AddPage(-1, u"Second"), nullptr);
+  ASSERT_EQ(doc.Pages().GetCount(), 2);
+  const struct {
+    const char* given;
+    uint32_t result;
+    int32_t page;        // the active page after it
+    const char* stored;  // what the file gets then
+  } kCases[] = {
+      {"Second", kPropOk, 1, "Second"}, {"0", kPropOk, 0, ""},           {"1", kPropOk, 1, "Second"},
+      {"2", kPropWrongType, 1, "Second"}, {"Nowhere", kPropWrongType, 1, "Second"}, {"-1", kPropWrongType, 1, "Second"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(doc.SetPropertyFromText(doc, CGlobal::kPropActiveZarqMap, c.given), c.result) << c.given;
+    EXPECT_EQ(static_cast<int32_t>(doc.GetViewFlags() & kViewPageMask), c.page) << c.given;
+    TextBuffer text;
+    doc.GetPropertyText(doc, CGlobal::kPropActiveZarqMap, kPropFlagsXmlForm, text);
+    EXPECT_EQ(PropertyText::FromPacked(GetPacked(text)).ToUtf8(), c.stored) << c.given;
+  }
+}

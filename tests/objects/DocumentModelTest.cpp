@@ -12,8 +12,9 @@
 #include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/base/ObjectFactory.h"
-#include "document/drawn/PageObjects.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/drawn/PageObjects.h"
+#include "document/files/TextExport.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/text/PackedText.h"
 #include "objects/records/DataRecords.h"
@@ -1041,3 +1042,146 @@ TEST_F(DocumentModelTest, FreedObjectsAreNeverReadAgain) {
 }
 
 }  // namespace
+
+// The stored form leaves out what a read makes again: enumerations at their
+// first value and names their formats make; anything else is kept, and a
+// file that still carries the defaults reads the same.
+TEST_F(DocumentModelTest, StoredFormLeavesDefaultsAndFormattedNamesOut) {
+  namespace P = Props::Individual;
+  namespace F = Props::Family;
+  CGlobal doc;
+  CIndividual* plain = doc.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+  CIndividual* marked = doc.NewIndividualAt(nullptr, 100, 0, kGenderMale);
+  plain->SetPropertyText(kPropId, "I1");
+  marked->SetPropertyText(kPropId, "I2");
+  plain->SetNamePart(kNameItemFirst, "Ann");
+  plain->SetNamePart(kNameItemLast, "Berg");
+  marked->SetNamePart(kNameItemFirst, "Bob");
+  // Each value that is not the default, as the property page sets it.
+  const struct {
+    int32_t id;
+    const char* text;
+  } kMarks[] = {{P::kDisplayMedicalSymbol, "4"}, {P::kDeathCause, "2"},   {P::kDeathChildless, "1"},
+                {P::kSexualOrientation, "1"},    {P::kTransgender, "16"}, {P::kHyperlinkAction, "2"}};
+  for (const auto& mark : kMarks) ASSERT_EQ(SetText(*marked, mark.id, mark.text), kPropOk) << mark.id;
+  marked->SetCustomFullName("Robert the Elder");
+  marked->SetCustomDisplayName("Uncle Bob");
+  CFamily* none = doc.NewFamilyAt(nullptr, 0, 100);
+  CFamily* some = doc.NewFamilyAt(nullptr, 100, 100);
+  none->SetPropertyText(kPropId, "F1");
+  some->SetPropertyText(kPropId, "F2");
+  some->SetFamilyLineCode(2);
+  some->SetRelationType(3);
+  // A link on the page of both its ends, and one whose individual lies on
+  // another page than its family: only that one keeps its page.
+  ASSERT_NE(doc.AddPage(-1, u"Second"), nullptr);
+  const int32_t second = doc.Pages().GetCount() - 1;
+  CIndividual* away = doc.NewIndividualAt(nullptr, 300, 0, kGenderMale);
+  away->SetPropertyText(kPropId, "I3");
+  away->SetNamePart(kNameItemFirst, "Cy");
+  away->SetPageIndex(second);
+  auto* together = new CPedigreeLink;
+  together->SetEnds(plain, none, kLinkTypeParent);
+  doc.AddToLists(together);
+  auto* apart = new CPedigreeLink;
+  apart->SetEnds(away, some, kLinkTypeParent);
+  doc.AddToLists(apart);
+  apart->SetPage(-1);
+  ASSERT_TRUE(apart->IsMisplaced());
+  const std::string apartPage = PackedTextToNarrow(apart->GetPageName());
+  const std::string awayPage = PackedTextToNarrow(away->GetPageName());
+  ASSERT_NE(apartPage, awayPage);
+  {
+    PropertyValue stored;
+    together->GetProperty(Props::PedigreeLink::kPositionZarqMap, stored, kPropFlagStorage);
+    EXPECT_TRUE(stored.IsEmpty());
+    apart->GetProperty(Props::PedigreeLink::kPositionZarqMap, stored, kPropFlagStorage);
+    EXPECT_FALSE(stored.IsEmpty());
+  }
+
+  // Asked for the stored form, the defaults and formatted names are empty;
+  // asked plainly, they are there.
+  for (const int32_t id : {P::kDisplayMedicalSymbol, P::kDeathCause, P::kDeathChildless, P::kSexualOrientation,
+                           P::kTransgender, P::kHyperlinkAction, P::kName, P::kNameDisplay}) {
+    PropertyValue stored, shown;
+    plain->GetProperty(id, stored, kPropFlagsXmlForm);
+    plain->GetProperty(id, shown, 0);
+    EXPECT_TRUE(stored.IsEmpty()) << id;
+    EXPECT_FALSE(shown.IsEmpty()) << id;
+  }
+  for (const int32_t id : {F::kFamilyLine, F::kRelation}) {
+    PropertyValue stored, shown;
+    none->GetProperty(id, stored, kPropFlagStorage);
+    none->GetProperty(id, shown, 0);
+    EXPECT_TRUE(stored.IsEmpty()) << id;
+    EXPECT_FALSE(shown.IsEmpty()) << id;
+  }
+
+  // The names are made again by a read of the file, not by a reader of an
+  // exported column: the text export's display form keeps them.
+  for (const int32_t id : {P::kName, P::kNameDisplay}) {
+    PropertyValue exported;
+    plain->GetProperty(id, exported, kTextExportDisplayFlags);
+    EXPECT_EQ(exported.ToText().ToUtf8(), "Ann Berg") << id;
+  }
+
+  TextBuffer xml;
+  ASSERT_EQ(WriteDocument(doc, xml, 0), kWriteOk);
+  const std::string text(xml.GetChars(), static_cast<size_t>(xml.GetLength()));
+  for (const char* left : {"Symbol=\"0\"", "<Cause>0<", "Childless=\"0\"", "Action=\"0\"", "<SexualOrientation>0<",
+                           "<Transgender>0<", "<FamilyLine>0<", "<Relation>0<", "Ann Berg"})
+    EXPECT_EQ(text.find(left), std::string::npos) << left;
+  for (const char* kept : {"Robert the Elder", "Uncle Bob", "<First>Ann</First>"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
+
+  // Read back, every value is there and the document writes the same bytes.
+  auto check = [&](const std::string& file) {
+    std::unique_ptr<CGlobal> read = LoadDocumentText(file.data(), file.size(), nullptr);
+    ASSERT_NE(read, nullptr);
+    auto* ann = static_cast<CIndividual*>(read->FindObjectById("I1", kTypeIndividual));
+    auto* bob = static_cast<CIndividual*>(read->FindObjectById("I2", kTypeIndividual));
+    auto* f1 = read->FindObjectById("F1", kTypeFamily);
+    auto* f2 = read->FindObjectById("F2", kTypeFamily);
+    ASSERT_TRUE(ann && bob && f1 && f2);
+    EXPECT_EQ(ann->GetFullName(), "Ann Berg");
+    EXPECT_EQ(ann->GetDisplayName(), plain->GetDisplayName());
+    EXPECT_EQ(bob->GetFullName(), "Robert the Elder");
+    EXPECT_EQ(bob->GetDisplayName(), "Uncle Bob");
+    for (const int32_t id : {P::kDisplayMedicalSymbol, P::kDeathCause, P::kDeathChildless, P::kSexualOrientation,
+                             P::kTransgender, P::kHyperlinkAction}) {
+      EXPECT_EQ(TextOf(*ann, id), TextOf(*plain, id)) << id;
+      EXPECT_EQ(TextOf(*bob, id), TextOf(*marked, id)) << id;
+    }
+    for (const int32_t id : {F::kFamilyLine, F::kRelation}) {
+      EXPECT_EQ(TextOf(*f1, id), TextOf(*none, id)) << id;
+      EXPECT_EQ(TextOf(*f2, id), TextOf(*some, id)) << id;
+    }
+    PtrArray links;
+    read->CollectObjectsOfType(kTypePedigreeLink, links);
+    ASSERT_EQ(links.GetCount(), 2);
+    for (void* item : links) {
+      auto* link = static_cast<CPedigreeLink*>(item);
+      const bool isApart = PackedTextToNarrow(link->GetIndividual()->GetPageName()) == awayPage;
+      EXPECT_EQ(PackedTextToNarrow(link->GetPageName()),
+                isApart ? apartPage : PackedTextToNarrow(link->GetFamily()->GetPageName()));
+    }
+    TextBuffer again;
+    ASSERT_EQ(WriteDocument(*read, again, 0), kWriteOk);
+    EXPECT_EQ(std::string(again.GetChars(), static_cast<size_t>(again.GetLength())), text);
+  };
+  check(text);
+  // A file written before carries the defaults and the formatted names.
+  std::string old = text;
+  const std::string person = "<Individual ID=\"I1\">";
+  const size_t at = old.find(person);
+  ASSERT_NE(at, std::string::npos);
+  old.insert(at + person.size(),
+             "<Name>Ann Berg<Display>Ann Berg</Display></Name><Display><Medical Symbol=\"0\"/></Display>"
+             "<Death Childless=\"0\"><Cause>0</Cause></Death><Hyperlink Action=\"0\"/>"
+             "<SexualOrientation>0</SexualOrientation><Transgender>0</Transgender>");
+  const std::string family = "<Family ID=\"F1\">";
+  const size_t familyAt = old.find(family);
+  ASSERT_NE(familyAt, std::string::npos);
+  old.insert(familyAt + family.size(), "<FamilyLine>0</FamilyLine><Relation>0</Relation>");
+  check(old);
+}

@@ -422,3 +422,17 @@ TEST(BoxHelpers, CountLabelAndMenu) {
   label.BuildContextMenu(menu);
   EXPECT_EQ(menu.parts, std::vector<int32_t>{kMenuPartBox});
 }
+
+// A move past the edge of the coordinate space stops there: no coordinate
+// wraps round to the other side of the diagram.
+TEST(DrawObjectMove, StopsAtTheEdgeOfTheCoordinateSpace) {
+  struct Plain : CNodeObject {
+    int32_t GetTypeCode() const override { return kTypeIndividual; }
+  };
+  Plain node;
+  for (int i = 0; i < 2; ++i) node.MoveBy(INT32_MAX, INT32_MIN);
+  EXPECT_EQ(node.GetX(), INT32_MAX);
+  EXPECT_EQ(node.GetY(), INT32_MIN);
+  EXPECT_EQ(node.GetBounds().right, INT32_MAX);
+  EXPECT_EQ(node.GetBounds().top, INT32_MIN);
+}

@@ -64,9 +64,12 @@ TEST_F(DocumentWriterTest, LayoutOfTheDocumentText) {
   EXPECT_NE(text.find("  </Software>\r\n  <Date>"), std::string::npos);
   EXPECT_NE(text.find("</Date>\r\n\r\n<Global"), std::string::npos) << text;
   // Wrapped collections, objects at the start of a line, Name.First and
-  // Name.Last sharing one Name element.
-  EXPECT_NE(text.find("<Individuals>\r\n<Individual ID=\"I1\">\r\n  <Name>"), std::string::npos) << text;
-  EXPECT_NE(text.find("\r\n    <First>Ada</First>\r\n    <Last>Byron</Last>\r\n  </Name>\r\n"), std::string::npos);
+  // Name.Last sharing one Name element (the name the format makes of them
+  // is not stored, so the element has no text of its own and comes after
+  // the position).
+  EXPECT_NE(text.find("<Individuals>\r\n<Individual ID=\"I1\">\r\n  <Position"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n  <Name>\r\n    <First>Ada</First>\r\n    <Last>Byron</Last>\r\n  </Name>\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find("<Families>\r\n<Family ID=\"F1\""), std::string::npos) << text;
   EXPECT_NE(text.find("<PedigreeLinks>\r\n<PedigreeLink"), std::string::npos) << text;
   EXPECT_EQ(text.size() - text.rfind("</Zarquel>"), 10u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -410,4 +411,30 @@ TEST(PropertyValueTest, GuidAndSizeTexts) {
   EXPECT_EQ(GuidText(&zero), made);
   EXPECT_EQ(FormatSizePair(640, 480, false), "640 x 480");
   EXPECT_EQ(FormatSizePair(640, 480, true), "480 x 640");
+}
+
+// Numbers, points and sizes at the ends of their range write every digit
+// and the sign; a point's y is turned by the Y sign (-1), the lowest value
+// becoming the highest.
+TEST(PropertyValueText, NumbersPointsAndSizesAtTheEndsOfTheirRange) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const struct {
+    int32_t a, b;
+    const char *integer, *point, *size;
+  } kCases[] = {
+      {0, 0, "0", "0,0", "0x0"},
+      {-7, 12, "-7", "-7,-12", "-7x12"},
+      {kMin, kMax, "-2147483648", "-2147483648,-2147483647", "-2147483648x2147483647"},
+      {kMax, kMin, "2147483647", "2147483647,2147483647", "2147483647x-2147483648"},
+  };
+  for (const auto& c : kCases) {
+    PropertyValue v;
+    v.SetInteger(c.a);
+    EXPECT_EQ(Text(v), c.integer);
+    v.SetPoint(c.a, c.b);
+    EXPECT_EQ(Text(v), c.point);
+    v.SetDimension(c.a, c.b);
+    EXPECT_EQ(Text(v), c.size);
+  }
 }

@@ -19,6 +19,7 @@
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/text/PackedText.h"
 #include "objects/annotations/HouseholdOutline.h"
+#include "objects/annotations/Relationships.h"
 #include "support/RecordingDevice.h"
 #include "tests/objects/GenealogyFixture.h"
 
@@ -122,6 +123,60 @@ TEST(Shape, PresetsValidityAndProperties) {
   EXPECT_EQ(arrow.GetPattern(), 3);
   EXPECT_EQ(arrow.GetProperty(Props::Shape::kPositionPointsCount, v, 0), kPropOk);
   EXPECT_EQ(v.GetWord1(), 2);
+}
+
+// The stored form leaves out what a new object already has; a value set to
+// anything else (the default of another kind too) is kept.
+TEST(Shape, StoredFormLeavesEachKindsDefaultsOut) {
+  // A new object of each kind: 0 shape, 1 household, 2 social relationship.
+  auto make = [](int kind) -> std::unique_ptr<IRuntimeObject> {
+    if (kind == 0) return std::make_unique<CShape>();
+    if (kind == 1) return std::make_unique<CHousehold>();
+    return std::make_unique<CSocialRelationship>();
+  };
+  const struct {
+    int kind;
+    int32_t id;
+    int32_t other;  // a value that is not this kind's default
+    bool colour;
+  } kRows[] = {
+      {0, Props::Shape::kDisplayPattern, 2, false},
+      {0, Props::Shape::kDisplayArrowBegin, 1, false},
+      {0, Props::Shape::kDisplayArrowEnd, 1, false},
+      {0, Props::Shape::kDisplayColorLine, 0x8000, true},
+      {0, Props::Shape::kDisplayColorFill, static_cast<int32_t>(kColorTransparent), true},
+      {1, Props::Household::kDisplayPattern, 0, false},  // the solid line has no name
+      {1, Props::Household::kDisplayPattern, 1, false},
+      {1, Props::Household::kDisplayColorLine, 0x0000FF, true},
+      {1, Props::Household::kDisplayColorFill, static_cast<int32_t>(kShapeDefaultFill), true},
+      {2, Props::SocialRelationship::kDisplayPattern, 2, false},
+      {2, Props::SocialRelationship::kDisplayArrowBegin, 1, false},
+      {2, Props::SocialRelationship::kDisplayArrowEnd, 1, false},
+  };
+  for (const auto& row : kRows) {
+    std::unique_ptr<IRuntimeObject> object = make(row.kind);
+    PropertyValue stored;
+    object->GetProperty(row.id, stored, kPropFlagStorage);
+    EXPECT_TRUE(stored.ToText().IsEmpty()) << row.id;
+    PropertyValue v;
+    if (row.colour) v.SetColor(static_cast<ColorValue>(row.other));
+    else v.SetInteger(row.other);
+    ASSERT_EQ(object->SetProperty(row.id, v, 0), kPropOk) << row.id;
+    stored.Clear();
+    object->GetProperty(row.id, stored, kPropFlagStorage);
+    const std::string text = stored.ToText().ToUtf8();
+    EXPECT_FALSE(text.empty()) << row.id;
+    // The text a file gets gives a new object the same value.
+    std::unique_ptr<IRuntimeObject> read = make(row.kind);
+    TextBuffer packed;
+    SetPackedFromUtf8(packed, text.c_str());
+    PropertyValue fromFile;
+    fromFile.SetText(GetPacked(packed));
+    ASSERT_EQ(read->SetProperty(row.id, fromFile, 0), kPropOk) << row.id << " " << text;
+    PropertyValue again;
+    read->GetProperty(row.id, again, kPropFlagStorage);
+    EXPECT_EQ(again.ToText().ToUtf8(), text) << row.id;
+  }
 }
 
 TEST(Shape, DrawingDecisions) {
