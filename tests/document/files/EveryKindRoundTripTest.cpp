@@ -406,6 +406,11 @@ TEST_F(EveryKindRoundTripTest, TheDocumentTextComesBackByteForByte) {
   WriteFile(dir / "Data.xml", first);
   EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(dir / "Data.xml") + " 2>&1").exitCode, 0);
 
+  // The parts that have no row of their own are in the text too.
+  for (const char* part : {"<TagData Name=\"Hobby.Main\"", "<DialogLayout", "Freizeit \xC3\xA9", "<ZarqMap Name=\"Zwei \xC3\xA9\"",
+                           "<Individual ID=\"I4\"", "Entity2=\"SocialEntity:G1\"", "<Place ID=\"G1\""})
+    EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
+
   std::unique_ptr<CGlobal> loaded = LoadDocumentText(first.data(), first.size(), &log);
   ASSERT_TRUE(loaded);
   ExpectSameValues(doc, *loaded, "loaded");
