@@ -7,7 +7,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
@@ -18,7 +17,6 @@
 #include "document/files/ZarqDoc.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/PackedText.h"
-#include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/individuals/Individual.h"
 #include "objects/records/DataRecords.h"
