@@ -163,6 +163,17 @@ TEST_F(DocumentImporterTest, ReferencesByClassAndId) {
   EXPECT_EQ(LogText(log).find("Unknown object class"), std::string::npos) << LogText(log);
   const std::string again = Write(*loaded);
   EXPECT_NE(again.find("Family=\"F1:\" Individual=\"I:1\""), std::string::npos) << again;
+  // A relationship ends at any node: a class of nodes may be named.
+  const std::string node =
+      "<Zarquel><Individuals><Individual ID=\"X1\"/></Individuals><SocialEntities><SocialEntity ID=\"X1\"/>"
+      "</SocialEntities><SocialRelationships><SocialRelationship ID=\"R1\" Entity1=\"Individual:X1\" "
+      "Entity2=\"SocialEntity:X1\"/></SocialRelationships></Zarquel>";
+  log.Clear();
+  loaded = Load(node);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(LogText(log).find("not allowed"), std::string::npos) << LogText(log);
+  EXPECT_NE(Write(*loaded).find("Entity1=\"Individual:X1\" Entity2=\"SocialEntity:X1\""), std::string::npos)
+      << Write(*loaded);
 }
 
 TEST_F(DocumentImporterTest, ZqIdsAreTheKeysAndIdsStillFindTheirObjects) {
