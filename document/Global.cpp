@@ -953,7 +953,15 @@ void CGlobal::FinishLoad() {
   if (m_viewFlags & kViewTagNamePending) {
     const CCollection* individuals = m_collections->GetCollection(kTypeIndividual);
     const std::u16string name = PropertyText::FromPacked(GetPendingTagName()).ToWide();
-    const int32_t id = individuals ? individuals->FindPropertyId(name.c_str()) : -1;
+    int32_t id = individuals ? individuals->FindPropertyId(name.c_str()) : -1;
+    // The writer gives the tag as its number: a number of a property the
+    // individuals have is that property.
+    if (id <= 0 && individuals && !name.empty() && name.size() < 10 &&
+        std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+      int32_t number = 0;
+      for (char16_t c : name) number = number * 10 + (c - u'0');
+      if (individuals->GetDefinition(number)) id = number;
+    }
     // A name nothing knows leaves the document's tag as it was.
     if (id > 0) m_displayTag = id;
     m_viewFlags &= ~kViewTagNamePending;

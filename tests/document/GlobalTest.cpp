@@ -759,6 +759,19 @@ TEST_F(GlobalTest, ContainerAndEndOfLoad) {
   doc.ToggleEmotionalRelationships();
   EXPECT_FALSE(feeling->IsHidden());
   EXPECT_FALSE(doc.GetOptions() & kOptionHideEmotional);
+  // The tag as the writer gives it, by number; a number no property has
+  // leaves the tag as it was.
+  const std::string tagNumber = std::to_string(tagId);
+  for (const auto& [text, expected] : {std::pair{"121", 121}, std::pair{"99999", tagId}, std::pair{"", tagId}}) {
+    value.SetText(tagNumber.c_str());  // the value keeps the pointer
+    doc.SetProperty(CGlobal::kPropDisplayTag, value, 0);
+    doc.SetProperty(kPropFixUp, value, 0);
+    EXPECT_EQ(doc.GetDisplayTag(), tagId);
+    value.SetText(text);
+    doc.SetProperty(CGlobal::kPropDisplayTag, value, 0);
+    doc.SetProperty(kPropFixUp, value, 0);
+    EXPECT_EQ(doc.GetDisplayTag(), expected) << text;
+  }
 }
 
 TEST_F(GlobalTest, CutArchivesLoadNothingAndLeakNothing) {

@@ -211,6 +211,7 @@ constexpr ValueRow kValues[] = {
     {"Global", "Document.Description", "<all kinds>"},
     {"Global", "DateReference", "1 Jan 2000"},
     {"Global", "Display.Lines", "2"},
+    {"Global", "Display.Tag", "Hobby.Main"},
     {"Global", "Options.HideGridlines", "Y"},
     {"Global", "Display.Colors.Gender.Text", "#336699"},
     {"Page2", "Description", "second \xC3\xA9"},
@@ -312,6 +313,10 @@ class EveryKindRoundTripTest : public ::testing::Test {
             << row.id << " " << row.property << " = " << row.text;
       }
     }
+    // The values were given as a file gives them: the end of a load
+    // resolves what a load resolves (the display tag given by name).
+    PropertyValue end;
+    doc.SetProperty(kPropFixUp, end, kPropFlagFromFile);
   }
   // The privacy profile's values, which no collection names.
   static constexpr struct {
@@ -454,12 +459,15 @@ TEST_F(EveryKindRoundTripTest, AFastSaveOpensToTheSameText) {
   Fill(doc.Global());
   FillPrivacy(doc.Global());
   // The binary form of a page keeps no print flags (see the clone below),
-  // and its view state keeps the view flags but not the display lines.
+  // and its view state keeps the view flags but not the display tag and
+  // lines.
   CGlobal& global = doc.Global();
   ASSERT_EQ(global.SetPropertyFromText(*global.GetPage(1), PropertyId(*global.GetCollection(kTypeZarqMap), "Print.Landscape"),
                                        "N"),
             0u);
   ASSERT_EQ(global.SetPropertyFromText(global, PropertyId(*global.GetCollection(kTypeGlobal), "Display.Lines"), "0"), 0u);
+  ASSERT_EQ(global.SetPropertyFromText(global, PropertyId(*global.GetCollection(kTypeGlobal), "Display.Tag"), "121"), 0u);
+  global.SetProperty(kPropFixUp, PropertyValue(), kPropFlagFromFile);
   global.SetFastSave(true);
   const std::string path = dir / "Every.zql";
   ASSERT_TRUE(doc.SaveDocument(path.c_str()));
