@@ -127,6 +127,14 @@ CDocumentImporter::~CDocumentImporter() = default;
 
 namespace {
 
+std::string TrimmedKey(const char* text) {
+  if (!text) return {};
+  const std::string_view all(text);
+  const size_t first = all.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return std::string(all.substr(first, all.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 // The text of a message key in the current language; the key itself when
 // no language knows it.
 std::string_view MessageText(const char* key) {
@@ -509,8 +517,11 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
       if (std::strcmp(attribute->name, "zqID") == 0) zqId = attribute->value;
       else if (EqualNoCaseA(attribute->name, "ID")) id = attribute->value;
     }
-    if (zqId && !*zqId) zqId = nullptr;
-    if (id && !*id) id = nullptr;
+    // Keys are taken as references read them: without the blanks and line
+    // breaks around them.
+    const std::string zqIdText = TrimmedKey(zqId), idText = TrimmedKey(id);
+    zqId = zqIdText.empty() ? nullptr : zqIdText.c_str();
+    id = idText.empty() ? nullptr : idText.c_str();
     if (doc && (zqId || id)) {
       if (zqId) {
         m_flags |= kImportHadZqIds;
@@ -525,6 +536,9 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         PropertyValue empty;
         empty.SetText("", kPvTextRaw);
         doc->SetProperty(kPropZqId, empty, kPropFlagFromFile);
+        // The object stays, under a key of its own, so that what the load
+        // links to it (a GEDCOM FAMC, FAMS) is written with it.
+        if (auto* record = dynamic_cast<CZarqObject*>(object->QueryKind(kKindZarqObject))) record->GetOrCreateUniqueId();
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
         if (GetFormat() == kImportGedcom) KeepGedcomError(*collection, *object, "ID", key.c_str());
       } else if (!taken) {
@@ -604,6 +618,12 @@ bool CDocumentImporter::CheckVersion() {
 
 void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& container, IRuntimeObject& object,
                                     int32_t propertyId, const char* utf8) {
+  std::string key;
+  if (propertyId == kPropZqId) {
+    if (ClaimsTakenKey(collection, object, utf8)) return;
+    key = TrimmedKey(utf8);
+    utf8 = key.c_str();
+  }
   // Most values are plain ASCII and go to the setter as they stand in the
   // parsed text; only the others are copied behind the UTF-8 marker.
   std::string marked;
@@ -632,6 +652,22 @@ void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& c
   if (!resolved && m_log)
     Log(kLogError | kLogWithLine, "logImportInvalidData1", utf8, std::string(collection.GetSingularElement()) + '.' + field);
   if (gedcom) KeepGedcomError(collection, object, field, utf8);
+}
+
+bool CDocumentImporter::ClaimsTakenKey(CCollection& collection, IRuntimeObject& object, const char* utf8) {
+  // A zqID given as a line of its own (GEDCOM) follows the rule of one given
+  // as an attribute: a key another object holds stays with that object.
+  const std::string key = TrimmedKey(utf8);
+  if (key.empty()) return true;
+  IRuntimeObject* taken = FindByKey(key, object.GetTypeCode());
+  if (taken == &object) return false;
+  if (!taken) {
+    m_ids.Add(key, &object);
+    return false;
+  }
+  Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection.GetSingularElement());
+  if (GetFormat() == kImportGedcom) KeepGedcomError(collection, object, "zqID", key.c_str());
+  return true;
 }
 
 void CDocumentImporter::KeepGedcomError(CCollection& collection, IRuntimeObject& object, const std::string& field,
@@ -996,6 +1032,12 @@ bool CDocumentImporter::LinkToFamily(IRuntimeObject& individual, IRuntimeObject&
   if (!m_familyLinks.emplace(&individual, &family).second) return true;
   auto* link = dynamic_cast<CPedigreeLink*>(m_global->CreateObject(kTypePedigreeLink, "PedigreeLink"));
   if (!link) return false;
+  // A record without an ID ("0 INDI") is written with the link only under a
+  // key of its own.
+  for (IRuntimeObject* end : {&individual, &family}) {
+    auto* record = dynamic_cast<CZarqObject*>(end->QueryKind(kKindZarqObject));
+    if (record && !*record->GetKeyText()) record->GetOrCreateUniqueId();
+  }
   link->SetEnds(person, group, linkType);
   m_created.Add(link);
   return true;

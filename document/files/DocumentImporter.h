@@ -132,6 +132,9 @@ class CDocumentImporter final : public IObjectLookup {
   // on demand); false when the object keeps no citations or none resolves.
   bool CiteSource(IRuntimeObject& object, const char* value);
   // A GEDCOM value the object refused is kept in its "_GEDCOM_ERROR." tag.
+  // Whether a zqID read as a property is already another object's key (then
+  // logged and kept aside); a free one is entered as this object's key.
+  bool ClaimsTakenKey(CCollection& collection, IRuntimeObject& object, const char* utf8);
   void KeepGedcomError(CCollection& collection, IRuntimeObject& object, const std::string& field, const char* utf8);
   // Every custom tag of the new document gets a valid name that no other
   // property of its collection has.

@@ -20,6 +20,7 @@
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
 #include "document/Global.h"
+#include "objects/DocumentHooks.h"
 #include "foundation/storage/ZipPackage.h"
 
 namespace {
@@ -39,8 +40,8 @@ std::string Write(CGlobal& global, uint32_t mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InstallGlobalServices();
-  InstallDocumentWriter();
+  // The model as the program starts it.
+  InstallDocumentModel();
   return 0;
 }
 
