@@ -1391,7 +1391,7 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     // unless the value reads as false; a DEAT line without a word only
     // carries the event's details.
     case P::kDeath: {
-      const std::string word = text.ToUtf8();
+      const std::string word = value.ToText().ToUtf8();
       if (word.find_first_not_of(" \t") == std::string::npos) return kPropOk;
       SetDeceased(!value.IsFalse());
       return kPropOk;
