@@ -109,7 +109,7 @@ class CDocumentImporter final : public IObjectLookup {
 
  private:
   bool DetectAndParse(int32_t codePage);
-  bool ParseGedcom(std::string text, int32_t codePage);
+  bool ParseGedcom(std::string_view text, int32_t codePage);
   bool BuildObjects();
   bool CreateObjects(XmlNode* element, int32_t depth);
   bool ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
