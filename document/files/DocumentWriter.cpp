@@ -1,5 +1,6 @@
 #include "document/files/DocumentWriter.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -199,6 +200,29 @@ std::string IndexKeyOf(const char* packed) {
   return key;
 }
 
+// The document's text, appended straight into the caller's buffer: a
+// tree of tens of thousands of people makes megabytes that are not built
+// aside and copied again.
+class TextSink {
+ public:
+  explicit TextSink(TextBuffer& out) : m_out(out) {}
+  void reserve(size_t room) { m_out.EnsureRoom(static_cast<int32_t>(std::min<size_t>(room, INT32_MAX / 2))); }
+  TextSink& operator+=(std::string_view text) {
+    m_out.Append(text.data(), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)));
+    return *this;
+  }
+  TextSink& operator+=(char byte) {
+    m_out.AppendByte(byte);
+    return *this;
+  }
+  void push_back(char byte) { m_out.AppendByte(byte); }
+  void append(size_t count, char byte) { m_out.AppendByteRepeated(byte, static_cast<int32_t>(count)); }
+  std::string_view View() const { return {m_out.GetChars(), static_cast<size_t>(m_out.GetLength())}; }
+
+ private:
+  TextBuffer& m_out;
+};
+
 // The elements of one top-level object, built before they are written:
 // the properties come in id order, and the parts of their dotted names
 // gather under one element per distinct name in first-use order. Names are
@@ -258,7 +282,7 @@ class OutTree {
     m_values += escaped;
     m_nodes[static_cast<size_t>(node)].value = range;
   }
-  void Write(std::string& out, int32_t node, int depth) const;
+  void Write(TextSink& out, int32_t node, int depth) const;
 
  private:
   struct Range {
@@ -288,7 +312,7 @@ class OutTree {
   std::string m_values;
 };
 
-void OutTree::Write(std::string& out, int32_t index, int depth) const {
+void OutTree::Write(TextSink& out, int32_t index, int depth) const {
   const Node& node = m_nodes[static_cast<size_t>(index)];
   out.append(static_cast<size_t>(2 * depth), ' ');
   out.push_back('<');
@@ -330,7 +354,7 @@ class DocumentWriter final : public IReferenceTextWriter {
  public:
   DocumentWriter(CGlobal& global, uint32_t mode) : m_global(global), m_mode(mode) {}
 
-  void Write(std::string& text);
+  void Write(TextSink& text);
 
   // IReferenceTextWriter
   void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) override;
@@ -430,8 +454,17 @@ void DocumentWriter::WriteObject(IRuntimeObject& object, CCollection& collection
       WriteSubObject(object, OutTree::Root());
       continue;
     }
-    container.GetPropertyText(object, slot.definition->GetId(), m_propertyFlags, m_text);
-    const char* packed = GetPacked(m_text);
+    // Asked of every property of every object: a text value is escaped into
+    // the tree from where it lies; only other kinds are made text first.
+    PropertyValue value;
+    object.GetProperty(slot.definition->GetId(), value, m_propertyFlags);
+    const char* packed = value.GetText();
+    if (!packed) {
+      if (value.GetKind() == kPvEmpty) continue;
+      m_text.Clear();
+      value.AppendText(m_text, m_propertyFlags | kPropFlagNoCopy);
+      packed = GetPacked(m_text);
+    }
     if (IsPackedTextEmpty(packed)) continue;
     SetValue(OutTree::Root(), slot, packed);
   }
@@ -526,11 +559,13 @@ void DocumentWriter::WriteHeader(std::string& text) {
   text += "</Date>\r\n\r\n";
 }
 
-void DocumentWriter::Write(std::string& text) {
+void DocumentWriter::Write(TextSink& text) {
   // Room for 512 bytes per object, so that the text rarely moves.
-  text.reserve(text.size() + static_cast<size_t>(512) * (IndexObjects() + 1));
+  text.reserve(static_cast<size_t>(512) * (IndexObjects() + 1));
   ScopedReferenceTextWriter references(this);
-  WriteHeader(text);
+  std::string header;
+  WriteHeader(header);
+  text += header;
   CCollectionSet& set = m_global.Collections();
   IObjectContainer& container = m_global;
   for (CCollection& collection : set) {
@@ -572,19 +607,16 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode) {
   // Dates in the one form every reader of the document understands.
   DateSettings saved;
   UseFixedDateSettings(saved, (mode & kWriteGedcom) != 0);
-  std::string text;
+  out.Clear();
+  TextSink text(out);
   {
     DocumentWriter writer(global, mode);
     writer.Write(text);
   }
   SetDateSettings(saved);
   const uint32_t codePage = (mode & kWriteCodePageMask) ? (mode & kWriteCodePageMask) : 65001;
-  out.Clear();
-  if (codePage == 65001 && !(mode & kWriteByteOrderMark)) {
-    out.Assign(text.data(), static_cast<int32_t>(text.size()));
-    return kWriteOk;
-  }
-  const std::u16string wide = Utf8ToU16(text);
+  if (codePage == 65001 && !(mode & kWriteByteOrderMark)) return kWriteOk;
+  const std::u16string wide = Utf8ToU16(text.View());
   out.Assign(wide.data(), static_cast<int32_t>(wide.size() * sizeof(char16_t)));
   return ConvertTextToCodePage(out, codePage | (mode & kWriteByteOrderMark));
 }
