@@ -1,6 +1,8 @@
 #include "document/files/DocumentWriter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -205,22 +207,52 @@ std::string IndexKeyOf(const char* packed) {
 // aside and copied again.
 class TextSink {
  public:
-  explicit TextSink(TextBuffer& out) : m_out(out) {}
-  void reserve(size_t room) { m_out.EnsureRoom(static_cast<int32_t>(std::min<size_t>(room, INT32_MAX / 2))); }
+  explicit TextSink(TextBuffer& out) : m_out(out) { MakeRoom(0); }
+  void reserve(size_t room) { MakeRoom(room); }
   TextSink& operator+=(std::string_view text) {
-    m_out.Append(text.data(), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)));
+    Put(text.data(), text.size());
     return *this;
   }
   TextSink& operator+=(char byte) {
-    m_out.AppendByte(byte);
+    push_back(byte);
     return *this;
   }
-  void push_back(char byte) { m_out.AppendByte(byte); }
-  void append(size_t count, char byte) { m_out.AppendByteRepeated(byte, static_cast<int32_t>(count)); }
-  std::string_view View() const { return {m_out.GetChars(), static_cast<size_t>(m_out.GetLength())}; }
+  void push_back(char byte) {
+    if (m_at == m_end) MakeRoom(1);
+    *m_at++ = byte;
+  }
+  void append(size_t count, char byte) {
+    if (static_cast<size_t>(m_end - m_at) < count) MakeRoom(count);
+    std::memset(m_at, static_cast<unsigned char>(byte), count);
+    m_at += count;
+  }
+  // The buffer's length made what was written; the text as it stands.
+  std::string_view Finish() {
+    Commit();
+    return {m_out.GetChars(), static_cast<size_t>(m_out.GetLength())};
+  }
 
  private:
+  void Put(const char* bytes, size_t count) {
+    if (static_cast<size_t>(m_end - m_at) < count) MakeRoom(count);
+    if (count) std::memcpy(m_at, bytes, count);
+    m_at += count;
+  }
+  void Commit() { m_out.AddLength(static_cast<int32_t>(m_at - (m_out.GetChars() + m_out.GetLength()))); }
+  // Room for `need` more bytes past the written ones, and one for the
+  // buffer's terminator; the buffer grows by its own (doubling) rule.
+  void MakeRoom(size_t need) {
+    if (m_at) Commit();
+    if (need > static_cast<size_t>(INT32_MAX / 2)) throw std::bad_alloc();
+    m_out.EnsureRoom(static_cast<int32_t>(need) + 1);
+    char* begin = m_out.GetChars();
+    m_at = begin + m_out.GetLength();
+    m_end = begin + m_out.GetCapacity() - 1;
+  }
+
   TextBuffer& m_out;
+  char* m_at = nullptr;
+  char* m_end = nullptr;
 };
 
 // The elements of one top-level object, built before they are written:
@@ -615,8 +647,9 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode) {
   }
   SetDateSettings(saved);
   const uint32_t codePage = (mode & kWriteCodePageMask) ? (mode & kWriteCodePageMask) : 65001;
+  const std::string_view written = text.Finish();
   if (codePage == 65001 && !(mode & kWriteByteOrderMark)) return kWriteOk;
-  const std::u16string wide = Utf8ToU16(text.View());
+  const std::u16string wide = Utf8ToU16(written);
   out.Assign(wide.data(), static_cast<int32_t>(wide.size() * sizeof(char16_t)));
   return ConvertTextToCodePage(out, codePage | (mode & kWriteByteOrderMark));
 }
