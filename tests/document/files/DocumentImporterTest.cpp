@@ -838,8 +838,9 @@ TEST_F(DocumentImporterTest, ALongLineOfDescentListedYoungestFirstGetsOneRowAGen
   EXPECT_EQ(ArrangeByGenerations(doc), kPeople);
   for (int32_t i = 0; i < kPeople; ++i) {
     ASSERT_EQ(people[i]->GetPosition().y, i * kArrangeRowHeight) << i;
-    if (i + 1 < kPeople)
+    if (i + 1 < kPeople) {
       ASSERT_EQ(families[i]->GetPosition().y, i * kArrangeRowHeight + kArrangeRowHeight / 2) << i;
+    }
   }
   EXPECT_EQ(foundlings->GetPosition().y, 9 * kArrangeRowHeight + kArrangeRowHeight / 2);
   EXPECT_EQ(foundlings->GetPosition().x, (people[10]->GetPosition().x + people[kPeople - 1]->GetPosition().x) / 2);
