@@ -89,32 +89,47 @@ int32_t ArrangeByGenerations(CGlobal& global) {
   }
 
   // Children one row below their lowest parent; a partner who has no parents
-  // of their own stands in the row of the other. Generations only grow, and
-  // a tree is done when a round changes nothing. One that makes someone
-  // their own ancestor would grow for ever: rows stop at the last one any
-  // real line of descent could need, and so do the rounds.
+  // of their own stands in the row of the other. Generations only grow: a
+  // family is looked at again only when one of its parents moved down, so a
+  // long line of descent costs its length, not its length times the
+  // families. One that makes someone their own ancestor would grow for ever:
+  // rows stop at the last one any real line of descent could need.
   const int32_t lastRow = static_cast<int32_t>(std::min<size_t>(people.size(), kArrangeMaxGenerations));
-  for (int32_t round = 0; round <= lastRow + 1; ++round) {
-    bool changed = false;
-    for (const Group& group : groups) {
-      int32_t top = -1;
-      for (size_t p : group.parents) top = std::max(top, people[p].generation);
-      if (top < 0) continue;
-      for (size_t p : group.parents) {
-        if (!people[p].hasParents && people[p].generation < top) {
-          people[p].generation = top;
-          changed = true;
-        }
-      }
-      const int32_t below = std::min(top + 1, lastRow);
-      for (size_t c : group.children) {
-        if (people[c].generation < below) {
-          people[c].generation = below;
-          changed = true;
-        }
+  std::vector<std::vector<size_t>> parentIn(people.size());
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t p : groups[g].parents) parentIn[p].push_back(g);
+  std::vector<size_t> pending;
+  std::vector<char> queued(groups.size(), 1);
+  pending.reserve(groups.size());
+  for (size_t g = groups.size(); g-- > 0;) pending.push_back(g);  // taken from the back: first family first
+  const auto moved = [&](size_t p) {
+    for (size_t g : parentIn[p]) {
+      if (queued[g]) continue;
+      queued[g] = 1;
+      pending.push_back(g);
+    }
+  };
+  while (!pending.empty()) {
+    const size_t g = pending.back();
+    pending.pop_back();
+    queued[g] = 0;
+    const Group& group = groups[g];
+    int32_t top = -1;
+    for (size_t p : group.parents) top = std::max(top, people[p].generation);
+    if (top < 0) continue;
+    for (size_t p : group.parents) {
+      if (!people[p].hasParents && people[p].generation < top) {
+        people[p].generation = top;
+        moved(p);
       }
     }
-    if (!changed) break;
+    const int32_t below = std::min(top + 1, lastRow);
+    for (size_t c : group.children) {
+      if (people[c].generation < below) {
+        people[c].generation = below;
+        moved(c);
+      }
+    }
   }
   const auto familyRow = [&people](const Group& group) {
     int32_t row = INT32_MIN;
@@ -124,6 +139,27 @@ int32_t ArrangeByGenerations(CGlobal& global) {
     for (size_t c : group.children) row = std::min(row, people[c].generation - 1);
     return row == INT32_MAX ? 0 : row;
   };
+  // Each family's row, and the row in which it is placed: that of its
+  // parents, or for one without parents, the row of its lowest child (all
+  // its children stand by then). Looked up per row, not searched for.
+  std::vector<int32_t> rowOf(groups.size());
+  std::map<int32_t, std::vector<size_t>> groupsInRow, groupsPlacedInRow;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    rowOf[g] = familyRow(groups[g]);
+    groupsInRow[rowOf[g]].push_back(g);
+    if (!groups[g].parents.empty()) {
+      groupsPlacedInRow[rowOf[g]].push_back(g);
+    } else if (!groups[g].children.empty()) {
+      int32_t lowest = INT32_MIN;
+      for (size_t c : groups[g].children) lowest = std::max(lowest, people[c].generation);
+      groupsPlacedInRow[lowest].push_back(g);
+    }
+  }
+  const std::vector<size_t> none;
+  const auto inRow = [&none](const std::map<int32_t, std::vector<size_t>>& map, int32_t row) -> const std::vector<size_t>& {
+    const auto found = map.find(row);
+    return found == map.end() ? none : found->second;
+  };
 
   std::map<int32_t, std::vector<size_t>> rows;
   for (size_t i = 0; i < people.size(); ++i) rows[people[i].generation].push_back(i);
@@ -131,8 +167,7 @@ int32_t ArrangeByGenerations(CGlobal& global) {
     // A unit is a couple (the parents of a family of this row) or a single
     // person; units stand under their birth family, then by name.
     std::vector<std::vector<size_t>> units;
-    for (size_t g = 0; g < groups.size(); ++g) {
-      if (familyRow(groups[g]) != generation) continue;
+    for (size_t g : inRow(groupsInRow, generation)) {
       std::vector<size_t> couple;
       for (size_t p : groups[g].parents)
         if (people[p].generation == generation && !people[p].placed) couple.push_back(p);
@@ -169,10 +204,10 @@ int32_t ArrangeByGenerations(CGlobal& global) {
     }
     // The families of this row, between their parents, half a row lower;
     // a family without parents over its children once those stand.
-    for (Group& group : groups) {
+    for (size_t g : inRow(groupsPlacedInRow, generation)) {
+      Group& group = groups[g];
       if (group.placed) continue;
       const bool byParents = !group.parents.empty();
-      if (byParents ? familyRow(group) != generation : group.children.empty()) continue;
       const std::vector<size_t>& around = byParents ? group.parents : group.children;
       if (!byParents && std::any_of(around.begin(), around.end(), [&](size_t c) { return !people[c].placed; }))
         continue;
@@ -183,7 +218,7 @@ int32_t ArrangeByGenerations(CGlobal& global) {
       }
       group.x = left + (right - left) / 2;
       group.placed = true;
-      const int64_t familyY = static_cast<int64_t>(familyRow(group)) * kArrangeRowHeight + kArrangeRowHeight / 2;
+      const int64_t familyY = static_cast<int64_t>(rowOf[g]) * kArrangeRowHeight + kArrangeRowHeight / 2;
       group.family->MoveTo(group.x, static_cast<int32_t>(std::clamp<int64_t>(familyY, INT32_MIN, INT32_MAX)));
       if (byParents && right > left) group.family->SetWidth(right - left);
     }

@@ -258,6 +258,28 @@ void BM_SavePackage(benchmark::State& state) {
 }
 BENCHMARK(BM_SavePackage)->Unit(benchmark::kMillisecond);
 
+// The two halves of a save, apart: the XML text, then its package.
+void BM_WriteDataXml(benchmark::State& state) {
+  Fixture& fixture = TheFixture();
+  auto doc = LoadDocumentText(fixture.package.CStr(), static_cast<size_t>(fixture.package.GetLength()), nullptr);
+  for (auto _ : state) {
+    TextBuffer xml;
+    WriteDocument(*doc, xml, 0);
+    benchmark::DoNotOptimize(xml.GetLength());
+  }
+}
+BENCHMARK(BM_WriteDataXml)->Unit(benchmark::kMillisecond);
+
+void BM_PackDataXml(benchmark::State& state) {
+  Fixture& fixture = TheFixture();
+  for (auto _ : state) {
+    TextBuffer package;
+    MakeDocumentPackage(package, fixture.xml);
+    benchmark::DoNotOptimize(package.GetLength());
+  }
+}
+BENCHMARK(BM_PackDataXml)->Unit(benchmark::kMillisecond);
+
 void BM_LoadedMemory(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   double perIndividual = 0;

@@ -247,27 +247,35 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
     m_flags = (m_flags & ~kImportFormatMask) | kImportPackage;
   }
   // Byte-order marks alone decide the encoding; the XML declaration is not
-  // asked.
-  std::string text(m_text.CStr(), static_cast<size_t>(m_text.GetLength()));
+  // asked. UTF-8 is read where it lies (a mark and leading white space are
+  // stepped over, not cut off); only UTF-16 is converted into a new text.
+  std::string_view text(m_text.CStr(), static_cast<size_t>(m_text.GetLength()));
+  bool wide = false;
   if (text.size() >= 2 && (static_cast<unsigned char>(text[0]) == 0xFF || static_cast<unsigned char>(text[0]) == 0xFE) &&
       static_cast<unsigned char>(text[1]) == (static_cast<unsigned char>(text[0]) ^ 0x01)) {
     const bool little = static_cast<unsigned char>(text[0]) == 0xFF;
-    text = Utf16ToUtf8(std::string_view(text).substr(2), little);
+    const std::string converted = Utf16ToUtf8(text.substr(2), little);
+    m_text.Assign(converted.data(), static_cast<int32_t>(converted.size()));
     m_signatureCodePage = little ? 1200 : 1201;
+    wide = true;
   } else if (const int order = Utf16OrderWithoutMark(text); order != 0) {
-    text = Utf16ToUtf8(text, order > 0);
+    const std::string converted = Utf16ToUtf8(text, order > 0);
+    m_text.Assign(converted.data(), static_cast<int32_t>(converted.size()));
     m_signatureCodePage = order > 0 ? 1200 : 1201;
-  } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text.erase(0, 3);
+    wide = true;
+  }
+  m_text.TerminateNarrow();
+  text = std::string_view(m_text.CStr(), static_cast<size_t>(m_text.GetLength()));
+  size_t start = 0;
+  if (!wide && text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    start = 3;
     m_signatureCodePage = 65001;
   }
-  size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
     ++start;
   if (start < text.size() && text[start] == '<') {
-    m_text.Assign(text.data() + start, static_cast<int32_t>(text.size() - start));
-    m_text.TerminateNarrow();
-    if (!m_xml.ParseAndReport(m_log, m_text.GetChars())) {
+    // Parsed in place: the tree's names and values point into m_text.
+    if (!m_xml.ParseAndReport(m_log, m_text.GetChars() + start)) {
       ++m_errors;
       return false;
     }
@@ -348,7 +356,11 @@ bool SameEncoding(uint32_t named, uint32_t signature) {
 
 }  // namespace
 
-bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
+bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
+  // The one copy of the text: the line reader takes it over, and ANSEL and
+  // code pages are converted in it.
+  TextBuffer buffer;
+  buffer.Assign(text.data(), static_cast<int32_t>(text.size()));
   uint32_t readerFlags = 0;
   bool sawHead = false;
   std::string charset;
@@ -394,9 +406,8 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
     if (!m_signatureCodePage) {
       if (EqualNoCaseA(charset, "ANSEL")) {
         Log(kLogInformation, "logImportGedcomAnsel");
-        text.push_back('\0');
-        const int32_t length = AnselToAnsi(text.data());
-        text.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+        const int32_t length = AnselToAnsi(buffer.CStrTerminated());
+        buffer.Truncate(length > 0 ? length - 1 : 0);
         // What the conversion made is Windows-1252, whatever code page the
         // caller asked for.
         page = 1252;
@@ -413,8 +424,6 @@ bool CDocumentImporter::ParseGedcom(std::string text, int32_t codePage) {
   }
   if (alreadyUtf8) page = m_signatureCodePage;
   if (!page) page = GetAnsiCodePage();
-  TextBuffer buffer;
-  buffer.Assign(text.data(), static_cast<int32_t>(text.size()));
   if (!alreadyUtf8 && page != 65001 && ConvertTextFromCodePage(buffer, page) != 0) {
     Log(kLogError, "logImportCodePageUnavailable0", std::to_string(page));
     return false;

@@ -109,7 +109,7 @@ class CDocumentImporter final : public IObjectLookup {
 
  private:
   bool DetectAndParse(int32_t codePage);
-  bool ParseGedcom(std::string text, int32_t codePage);
+  bool ParseGedcom(std::string_view text, int32_t codePage);
   bool BuildObjects();
   bool CreateObjects(XmlNode* element, int32_t depth);
   bool ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
@@ -166,7 +166,16 @@ class CDocumentImporter final : public IObjectLookup {
   std::u16string m_lastMessage;
   ScopedLoaderLookup* m_lookupScope = nullptr;
   uint32_t m_compatibility = 0;  // kLoadBeta... bits of a beta build's file
-  std::set<std::pair<const void*, const void*>> m_familyLinks;  // individual, family
+  // The individual and family of each link made from GEDCOM references: the
+  // family names its members and each member its families, one link.
+  struct PairHash {
+    size_t operator()(const std::pair<const void*, const void*>& key) const noexcept {
+      const auto a = reinterpret_cast<uintptr_t>(key.first);
+      const auto b = reinterpret_cast<uintptr_t>(key.second);
+      return static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) ^ (b + (a >> 7)));
+    }
+  };
+  std::unordered_set<std::pair<const void*, const void*>, PairHash> m_familyLinks;
 };
 
 // Closing a document while a load waits for the user (the newer-version

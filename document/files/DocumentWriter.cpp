@@ -1,5 +1,8 @@
 #include "document/files/DocumentWriter.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -199,6 +202,59 @@ std::string IndexKeyOf(const char* packed) {
   return key;
 }
 
+// The document's text, appended straight into the caller's buffer: a
+// tree of tens of thousands of people makes megabytes that are not built
+// aside and copied again.
+class TextSink {
+ public:
+  explicit TextSink(TextBuffer& out) : m_out(out) { MakeRoom(0); }
+  void reserve(size_t room) { MakeRoom(room); }
+  TextSink& operator+=(std::string_view text) {
+    Put(text.data(), text.size());
+    return *this;
+  }
+  TextSink& operator+=(char byte) {
+    push_back(byte);
+    return *this;
+  }
+  void push_back(char byte) {
+    if (m_at == m_end) MakeRoom(1);
+    *m_at++ = byte;
+  }
+  void append(size_t count, char byte) {
+    if (static_cast<size_t>(m_end - m_at) < count) MakeRoom(count);
+    std::memset(m_at, static_cast<unsigned char>(byte), count);
+    m_at += count;
+  }
+  // The buffer's length made what was written; the text as it stands.
+  std::string_view Finish() {
+    Commit();
+    return {m_out.GetChars(), static_cast<size_t>(m_out.GetLength())};
+  }
+
+ private:
+  void Put(const char* bytes, size_t count) {
+    if (static_cast<size_t>(m_end - m_at) < count) MakeRoom(count);
+    if (count) std::memcpy(m_at, bytes, count);
+    m_at += count;
+  }
+  void Commit() { m_out.AddLength(static_cast<int32_t>(m_at - (m_out.GetChars() + m_out.GetLength()))); }
+  // Room for `need` more bytes past the written ones, and one for the
+  // buffer's terminator; the buffer grows by its own (doubling) rule.
+  void MakeRoom(size_t need) {
+    if (m_at) Commit();
+    if (need > static_cast<size_t>(INT32_MAX / 2)) throw std::bad_alloc();
+    m_out.EnsureRoom(static_cast<int32_t>(need) + 1);
+    char* begin = m_out.GetChars();
+    m_at = begin + m_out.GetLength();
+    m_end = begin + m_out.GetCapacity() - 1;
+  }
+
+  TextBuffer& m_out;
+  char* m_at = nullptr;
+  char* m_end = nullptr;
+};
+
 // The elements of one top-level object, built before they are written:
 // the properties come in id order, and the parts of their dotted names
 // gather under one element per distinct name in first-use order. Names are
@@ -258,7 +314,7 @@ class OutTree {
     m_values += escaped;
     m_nodes[static_cast<size_t>(node)].value = range;
   }
-  void Write(std::string& out, int32_t node, int depth) const;
+  void Write(TextSink& out, int32_t node, int depth) const;
 
  private:
   struct Range {
@@ -288,7 +344,7 @@ class OutTree {
   std::string m_values;
 };
 
-void OutTree::Write(std::string& out, int32_t index, int depth) const {
+void OutTree::Write(TextSink& out, int32_t index, int depth) const {
   const Node& node = m_nodes[static_cast<size_t>(index)];
   out.append(static_cast<size_t>(2 * depth), ' ');
   out.push_back('<');
@@ -330,7 +386,7 @@ class DocumentWriter final : public IReferenceTextWriter {
  public:
   DocumentWriter(CGlobal& global, uint32_t mode) : m_global(global), m_mode(mode) {}
 
-  void Write(std::string& text);
+  void Write(TextSink& text);
 
   // IReferenceTextWriter
   void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) override;
@@ -430,8 +486,17 @@ void DocumentWriter::WriteObject(IRuntimeObject& object, CCollection& collection
       WriteSubObject(object, OutTree::Root());
       continue;
     }
-    container.GetPropertyText(object, slot.definition->GetId(), m_propertyFlags, m_text);
-    const char* packed = GetPacked(m_text);
+    // Asked of every property of every object: a text value is escaped into
+    // the tree from where it lies; only other kinds are made text first.
+    PropertyValue value;
+    object.GetProperty(slot.definition->GetId(), value, m_propertyFlags);
+    const char* packed = value.GetText();
+    if (!packed) {
+      if (value.GetKind() == kPvEmpty) continue;
+      m_text.Clear();
+      value.AppendText(m_text, m_propertyFlags | kPropFlagNoCopy);
+      packed = GetPacked(m_text);
+    }
     if (IsPackedTextEmpty(packed)) continue;
     SetValue(OutTree::Root(), slot, packed);
   }
@@ -526,11 +591,13 @@ void DocumentWriter::WriteHeader(std::string& text) {
   text += "</Date>\r\n\r\n";
 }
 
-void DocumentWriter::Write(std::string& text) {
+void DocumentWriter::Write(TextSink& text) {
   // Room for 512 bytes per object, so that the text rarely moves.
-  text.reserve(text.size() + static_cast<size_t>(512) * (IndexObjects() + 1));
+  text.reserve(static_cast<size_t>(512) * (IndexObjects() + 1));
   ScopedReferenceTextWriter references(this);
-  WriteHeader(text);
+  std::string header;
+  WriteHeader(header);
+  text += header;
   CCollectionSet& set = m_global.Collections();
   IObjectContainer& container = m_global;
   for (CCollection& collection : set) {
@@ -572,19 +639,17 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode) {
   // Dates in the one form every reader of the document understands.
   DateSettings saved;
   UseFixedDateSettings(saved, (mode & kWriteGedcom) != 0);
-  std::string text;
+  out.Clear();
+  TextSink text(out);
   {
     DocumentWriter writer(global, mode);
     writer.Write(text);
   }
   SetDateSettings(saved);
   const uint32_t codePage = (mode & kWriteCodePageMask) ? (mode & kWriteCodePageMask) : 65001;
-  out.Clear();
-  if (codePage == 65001 && !(mode & kWriteByteOrderMark)) {
-    out.Assign(text.data(), static_cast<int32_t>(text.size()));
-    return kWriteOk;
-  }
-  const std::u16string wide = Utf8ToU16(text);
+  const std::string_view written = text.Finish();
+  if (codePage == 65001 && !(mode & kWriteByteOrderMark)) return kWriteOk;
+  const std::u16string wide = Utf8ToU16(written);
   out.Assign(wide.data(), static_cast<int32_t>(wide.size() * sizeof(char16_t)));
   return ConvertTextToCodePage(out, codePage | (mode & kWriteByteOrderMark));
 }

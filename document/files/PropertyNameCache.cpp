@@ -22,11 +22,16 @@ const CPropertyNameCache::Slot* CPropertyNameCache::Find(const CCollection& coll
   auto& children = owner.children;
   Slot* slot = nullptr;
   const size_t count = children.size();
-  for (size_t k = 0; k < count && !slot; ++k) {
-    const size_t at = (owner.lastFound + k) % count;
+  // Siblings come in the order met before: the name is most often the one
+  // after the last found, then that one again (a repeated element); the
+  // rest are tried in turn, wrapping around, without a division per step.
+  size_t at = owner.lastFound + 1;
+  for (size_t k = 0; k < count; ++k, ++at) {
+    if (at >= count) at = 0;
     if (children[at].first == name) {
       slot = children[at].second;
       owner.lastFound = at;
+      break;
     }
   }
   if (!slot) {

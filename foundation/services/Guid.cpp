@@ -1,9 +1,11 @@
 #include "foundation/services/Guid.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -94,9 +96,48 @@ std::string GuidToHexString(const GUID& guid) {
   return std::string(text, kGuidHexLength);
 }
 
+namespace {
+
+// A loader that makes thousands of records gives each an identity: the
+// kernel is asked for a few hundred bytes at a time, not sixteen. Each
+// thread draws from a pool of its own; a forked child starts a new pool, so
+// parent and child never hand out the same bytes.
+constexpr size_t kRandomPoolSize = 512;
+std::atomic<uint32_t> g_forkGeneration{0};
+
+void StartNewPoolsAfterFork() { g_forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+struct RandomPool {
+  uint8_t bytes[kRandomPoolSize];
+  size_t used = kRandomPoolSize;
+  uint32_t generation = 0;
+};
+thread_local RandomPool t_randomPool;
+
+uint32_t TakeRandom(uint8_t* out, size_t n) {
+  static const bool watchingForks = pthread_atfork(nullptr, nullptr, &StartNewPoolsAfterFork) == 0;
+  if (!watchingForks || n > kRandomPoolSize) return FillRandom(out, n);
+  RandomPool& pool = t_randomPool;
+  const uint32_t generation = g_forkGeneration.load(std::memory_order_relaxed);
+  if (pool.generation != generation) {
+    pool.used = kRandomPoolSize;
+    pool.generation = generation;
+  }
+  if (kRandomPoolSize - pool.used < n) {
+    if (const uint32_t result = FillRandom(pool.bytes, kRandomPoolSize)) return result;
+    pool.used = 0;
+  }
+  std::memcpy(out, pool.bytes + pool.used, n);
+  std::memset(pool.bytes + pool.used, 0, n);  // handed out once only
+  pool.used += n;
+  return err::Success;
+}
+
+}  // namespace
+
 uint32_t NewGuid(GUID& out) {
   uint8_t bytes[16];
-  uint32_t result = FillRandom(bytes, sizeof bytes);
+  uint32_t result = TakeRandom(bytes, sizeof bytes);
   if (result != err::Success) {
     out = GUID{};
     return result;

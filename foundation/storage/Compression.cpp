@@ -47,6 +47,26 @@ bool CompressBuffer(const void* source, size_t sourceLength, void* destination, 
   return true;
 }
 
+bool DeflateRawBuffer(const void* source, size_t sourceLength, void* destination, size_t* destinationLength) {
+  if (!destinationLength || !destination) return false;
+  if (!source && sourceLength != 0) return false;
+  if (sourceLength > kMaxChunk || *destinationLength > kMaxChunk) return false;
+  z_stream zs{};
+  // The settings compress() uses, less the wrapper.
+  if (::deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  static const Bytef kNothing = 0;
+  zs.next_in = source ? const_cast<Bytef*>(static_cast<const Bytef*>(source)) : const_cast<Bytef*>(&kNothing);
+  zs.avail_in = static_cast<uInt>(sourceLength);
+  zs.next_out = static_cast<Bytef*>(destination);
+  zs.avail_out = static_cast<uInt>(*destinationLength);
+  const int rc = ::deflate(&zs, Z_FINISH);
+  const size_t written = static_cast<size_t>(zs.total_out);
+  ::deflateEnd(&zs);
+  if (rc != Z_STREAM_END) return false;
+  *destinationLength = written;
+  return true;
+}
+
 size_t CompressBufferBound(size_t sourceLength) { return static_cast<size_t>(::compressBound(sourceLength)); }
 
 uint32_t UncompressBuffer(void* destination, size_t* destinationLength, const void* source, size_t sourceLength) {

@@ -28,6 +28,12 @@ inline constexpr size_t kMaxInflatedBody = size_t(1) << 30;
 // or zlib fails (the length is then unspecified).
 bool CompressBuffer(const void* source, size_t sourceLength, void* destination, size_t* destinationLength);
 
+// The same deflate data without the zlib header and Adler-32 (what a ZIP
+// entry holds), at the same default level: nothing is computed that the
+// caller throws away. Same room, length and failure rules as CompressBuffer;
+// the room CompressBufferBound gives always suffices.
+bool DeflateRawBuffer(const void* source, size_t sourceLength, void* destination, size_t* destinationLength);
+
 // The room CompressBuffer needs at most for `sourceLength` bytes.
 size_t CompressBufferBound(size_t sourceLength);
 

@@ -60,12 +60,12 @@ class ZipWriter {
     if (need > INT32_MAX - static_cast<int64_t>(offset)) return err::NotEnoughMemory;
     m_package.EnsureRoom(static_cast<int32_t>(need));
     uint8_t* header = m_package.GetBytes() + offset;
-    // zlib's output begins two bytes before the deflate data's place.
-    uint8_t* zlibAt = header + kLocalSize + nameLength - 2;
-    size_t zlibSize = static_cast<size_t>(m_package.GetCapacity() - offset - (kLocalSize + nameLength - 2));
+    // The deflate data goes straight to its place behind the header.
+    uint8_t* deflateAt = header + kLocalSize + nameLength;
+    size_t deflateSize = static_cast<size_t>(m_package.GetCapacity() - offset - (kLocalSize + nameLength));
     static const char kNothing = 0;
-    if (!CompressBuffer(data ? data : &kNothing, size, zlibAt, &zlibSize) || zlibSize < 6) return err::OutOfMemory;
-    const uint32_t compressed = static_cast<uint32_t>(zlibSize - 6);
+    if (!DeflateRawBuffer(data ? data : &kNothing, size, deflateAt, &deflateSize)) return err::OutOfMemory;
+    const uint32_t compressed = static_cast<uint32_t>(deflateSize);
     const uint16_t flags = IsAscii(name) ? 0 : kFlagUtf8;
 
     StoreLe32(header, kLocalSignature);
@@ -79,7 +79,7 @@ class ZipWriter {
     StoreLe32(header + 22, static_cast<uint32_t>(size));
     StoreLe16(header + 26, static_cast<uint32_t>(nameLength));
     StoreLe16(header + 28, 0);
-    std::memcpy(header + kLocalSize, name.data(), name.size());  // over zlib's header
+    std::memcpy(header + kLocalSize, name.data(), name.size());
     m_package.AddLength(kLocalSize + nameLength + static_cast<int32_t>(compressed));
 
     uint8_t* c = reinterpret_cast<uint8_t*>(m_directory.AppendRoom(kCentralSize + nameLength));

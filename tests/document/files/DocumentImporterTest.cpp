@@ -818,6 +818,45 @@ TEST_F(DocumentImporterTest, ALoopOfDescentStopsTheRowsFromGrowing) {
   EXPECT_LE(lowest, (kArrangeMaxGenerations + 2) * kArrangeRowHeight);
 }
 
+TEST_F(DocumentImporterTest, ALongLineOfDescentListedYoungestFirstGetsOneRowAGeneration) {
+  // Each person the only child of the family of the one before; the families
+  // come youngest first, so a generation learns its row only after every
+  // family listed before it has learnt its own. A family without parents
+  // holds two of them far apart and stands over them once both stand.
+  CGlobal doc;
+  constexpr int32_t kPeople = kArrangeMaxGenerations - 24;
+  std::vector<CIndividual*> people;
+  std::vector<CFamily*> families(kPeople - 1);
+  for (int32_t i = 0; i < kPeople; ++i) {
+    people.push_back(new CIndividual);
+    doc.AddToLists(people.back());
+  }
+  const auto link = [&doc](CIndividual* p, CFamily* f, int32_t type) {
+    auto* l = new CPedigreeLink;
+    l->SetEnds(p, f, type);
+    doc.AddToLists(l);
+  };
+  for (int32_t i = kPeople - 2; i >= 0; --i) {
+    families[i] = new CFamily;
+    doc.AddToLists(families[i]);
+    link(people[i], families[i], kLinkTypeParent);
+    link(people[i + 1], families[i], kLinkTypeBiological);
+  }
+  auto* foundlings = new CFamily;
+  doc.AddToLists(foundlings);
+  link(people[10], foundlings, kLinkTypeBiological);
+  link(people[kPeople - 1], foundlings, kLinkTypeBiological);
+  EXPECT_EQ(ArrangeByGenerations(doc), kPeople);
+  for (int32_t i = 0; i < kPeople; ++i) {
+    ASSERT_EQ(people[i]->GetPosition().y, i * kArrangeRowHeight) << i;
+    if (i + 1 < kPeople) {
+      ASSERT_EQ(families[i]->GetPosition().y, i * kArrangeRowHeight + kArrangeRowHeight / 2) << i;
+    }
+  }
+  EXPECT_EQ(foundlings->GetPosition().y, 9 * kArrangeRowHeight + kArrangeRowHeight / 2);
+  EXPECT_EQ(foundlings->GetPosition().x, (people[10]->GetPosition().x + people[kPeople - 1]->GetPosition().x) / 2);
+}
+
 TEST_F(DocumentImporterTest, ATreeWithoutPositionsIsArrangedUnlessTheCallerSaysNo) {
   const std::string path = testsupport::DataPath("document/family.ged");
   for (const uint32_t flags : {0u, kImportNoLayout}) {

@@ -12,6 +12,7 @@
 #include "objects/families/Family.h"
 #include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "foundation/text/Unicode.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -201,6 +202,37 @@ TEST_F(DocumentWriterTest, OtherCodePagesAndTheirLosses) {
   Set(*person, Props::Individual::kNameFirst, "\xFE" "\xE5\xB1\xB1");  // a character 1252 lacks
   TextBuffer out;
   EXPECT_EQ(WriteDocument(doc, out, kWriteNoHeader | 1252), kWriteCharactersLost);
+}
+
+TEST_F(DocumentWriterTest, ALargeTextReplacesWhatTheBufferHeldAndReadsAlikeInUtf16) {
+  // Thousands of people with names of every length and a comment of tens of
+  // kilobytes: the text grows its buffer many times over, a piece at a time.
+  std::string comment;
+  for (int i = 0; comment.size() < 70000; ++i) comment += "Z\xC3\xBC" "rich " + std::to_string(i) + " & <" + std::string(i % 40, 'x') + ">";
+  for (int i = 0; i < 3000; ++i) {
+    CIndividual* person = Add<CIndividual>(("I" + std::to_string(i + 1)).c_str());
+    Set(*person, Props::Individual::kNameFirst, ("\xFE" + std::string(static_cast<size_t>(i % 97), 'a') + "\xC5\x81" + std::to_string(i)).c_str());
+    if (i == 1500) Set(*person, Props::Individual::kComment, ("\xFE" + comment).c_str());
+  }
+  const std::string plain = Write(kWriteNoHeader);
+  for (const std::string& name : {std::string("<First>") + std::string(89, 'a') + "\xC5\x81" "2999</First>",
+                                  std::string(">Z\xC3\xBC" "rich 0 &amp; &lt;&gt;Z")})
+    EXPECT_NE(plain.find(name), std::string::npos) << name;
+  EXPECT_EQ(plain.substr(plain.size() - 10), "</Zarquel>");
+  // Whatever the buffer held before is replaced, not added to.
+  TextBuffer out;
+  out.AssignString("left over from before");
+  ASSERT_EQ(WriteDocument(doc, out, kWriteNoHeader), kWriteOk);
+  EXPECT_EQ(std::string(out.CStr(), static_cast<size_t>(out.GetLength())), plain);
+  // The same text in UTF-16 with its mark, but for the declaration.
+  ASSERT_EQ(WriteDocument(doc, out, kWriteNoHeader | 1200 | kWriteByteOrderMark), kWriteOk);
+  ASSERT_GT(out.GetLength(), 2);
+  ASSERT_EQ(out.GetLength() % 2, 0);
+  EXPECT_EQ(std::string(out.CStr(), 2), "\xFF\xFE");
+  const std::string wide = U16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(out.CStr() + 2),
+                                                          static_cast<size_t>(out.GetLength() - 2) / 2));
+  ASSERT_NE(wide.find("?>"), std::string::npos);
+  EXPECT_EQ(wide.substr(wide.find("?>")), plain.substr(plain.find("?>")));
 }
 
 }  // namespace

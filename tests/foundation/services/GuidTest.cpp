@@ -7,7 +7,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/Errors.h"
 #include "support/TestSupport.h"
@@ -98,6 +102,54 @@ TEST(GuidTest, NewIdentitiesAreRandomVersion4) {
   std::vector<std::string> lines = Lines(r.output);
   ASSERT_EQ(lines.size(), sample.size());
   for (const std::string& line : lines) EXPECT_EQ(line, "4 True");
+}
+
+TEST(GuidTest, ThreadsAndForkedChildrenNeverShareAnIdentity) {
+  // Identities drawn side by side in threads, then in a parent and the child
+  // it forked just after drawing one (its random bytes then lie in hand).
+  constexpr int kEach = 3000;
+  std::vector<std::vector<std::string>> made(4);
+  std::vector<std::thread> threads;
+  for (auto& list : made)
+    threads.emplace_back([&list] {
+      for (int i = 0; i < kEach; ++i) list.push_back(NewGuidHexString());
+    });
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> seen;
+  for (const auto& list : made)
+    for (const std::string& s : list) {
+      ASSERT_EQ(s.size(), 32u);
+      EXPECT_TRUE(seen.insert(s).second) << "repeated identity " << s;
+    }
+  ASSERT_FALSE(NewGuidHexString().empty());
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string mine;
+    for (int i = 0; i < 40; ++i) mine += NewGuidHexString();
+    const ssize_t wrote = write(pipeEnds[1], mine.data(), mine.size());
+    _exit(wrote == static_cast<ssize_t>(mine.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string theirs(40 * 32, '\0');
+  size_t got = 0;
+  while (got < theirs.size()) {
+    const ssize_t n = read(pipeEnds[0], theirs.data() + got, theirs.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(got, theirs.size());
+  for (int i = 0; i < 40; ++i) {
+    const std::string parent = NewGuidHexString();
+    EXPECT_TRUE(seen.insert(parent).second) << parent;
+    EXPECT_TRUE(seen.insert(theirs.substr(static_cast<size_t>(i) * 32, 32)).second) << "child repeats " << i;
+  }
 }
 
 TEST(GuidTest, ParseRefusesAnythingButThirtyTwoDigits) {

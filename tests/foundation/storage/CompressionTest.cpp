@@ -72,6 +72,38 @@ TEST(CompressBuffer, TooLittleRoomFails) {
   EXPECT_FALSE(CompressBuffer(data.data(), data.size(), nullptr, &n));
 }
 
+TEST(DeflateRawBuffer, IsTheZlibStreamWithoutItsWrapper) {
+  for (size_t n : {size_t(0), size_t(1), size_t(100), size_t(70000), size_t(300000)}) {
+    for (bool random : {false, true}) {
+      const std::string data = random ? testsupport::RandomBytes(n, static_cast<uint32_t>(n + 1)) : Compressible(n);
+      std::vector<char> room(CompressBufferBound(n));
+      size_t got = room.size();
+      ASSERT_TRUE(DeflateRawBuffer(data.data(), n, room.data(), &got)) << n;
+      const std::string raw(room.data(), got);
+      // The same level: the very bytes between zlib's header and check.
+      const std::string wrapped = Compress(data);
+      ASSERT_GE(wrapped.size(), 6u);
+      EXPECT_EQ(raw, wrapped.substr(2, wrapped.size() - 6)) << n << (random ? " random" : "");
+      std::string back(n, '\0');
+      size_t consumed = 0;
+      ASSERT_EQ(InflateRaw(back.data(), n, raw.data(), raw.size(), &consumed), 0u) << n;
+      EXPECT_EQ(consumed, raw.size());
+      EXPECT_EQ(back, data);
+    }
+  }
+  // Too little room, no room, no source with a length: refused, never written past.
+  const std::string data = testsupport::RandomBytes(1000, 5);
+  std::vector<char> room(101, '\x5A');
+  size_t n = 100;
+  EXPECT_FALSE(DeflateRawBuffer(data.data(), data.size(), room.data(), &n));
+  EXPECT_EQ(room[100], '\x5A');
+  n = 100;
+  EXPECT_FALSE(DeflateRawBuffer(data.data(), data.size(), nullptr, &n));
+  EXPECT_FALSE(DeflateRawBuffer(data.data(), data.size(), room.data(), nullptr));
+  n = room.size();
+  EXPECT_FALSE(DeflateRawBuffer(nullptr, 10, room.data(), &n));
+}
+
 TEST(UncompressBuffer, ErrorNumbers) {
   std::string data = Compressible(5000);
   std::string packed = Compress(data);
