@@ -884,6 +884,17 @@ const char* TagNameRuleKey(uint32_t rule) {
   }
 }
 
+// Whether the writer's nesting of the name would be read back as the ID or a
+// sub-object, whose elements are not read as properties: the value would be
+// lost at the next load.
+bool HiddenUnderProperty(const CCollection& collection, const std::string& name) {
+  for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1)) {
+    const CPropertyDef* definition = collection.FindDefinitionByName(name.substr(0, dot).c_str());
+    if (definition && (definition->GetId() == kPropId || (definition->GetTypeWord() & kTypeSubObject))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void CDocumentImporter::ValidateCustomTags() {
@@ -894,16 +905,22 @@ void CDocumentImporter::ValidateCustomTags() {
       auto* tag = static_cast<CPropertyDef*>(item);
       const std::string old = tag->GetName() ? tag->GetName() : "";
       const uint32_t rule = CheckCustomTagName(old);
-      if (rule == 0) continue;
+      if (rule == 0 && !HiddenUnderProperty(collection, old)) continue;
       Log(kLogWarning, "logImportTagInvalid1", old, collection.GetSingularElement());
-      Log(kLogWarning, TagNameRuleKey(rule));
-      // Removing what is invalid, else replacing it, else numbering.
+      if (rule) Log(kLogWarning, TagNameRuleKey(rule));
+      // Removing what is invalid, else replacing it, else numbering; a name
+      // under the ID or a sub-object moves out from under it.
       const auto free = [&collection](const std::string& name) {
-        return CheckCustomTagName(name) == 0 && !collection.FindDefinitionByName(name.c_str());
+        return CheckCustomTagName(name) == 0 && !HiddenUnderProperty(collection, name) &&
+               !collection.FindDefinitionByName(name.c_str());
       };
-      std::string name = WithoutInvalidCharacters(old);
+      const auto outside = [&collection](std::string name) {
+        if (HiddenUnderProperty(collection, name)) name.insert(0, "_");
+        return name;
+      };
+      std::string name = outside(WithoutInvalidCharacters(old));
       if (!free(name)) {
-        std::string replaced = WithInvalidCharactersReplaced(old);
+        std::string replaced = outside(WithInvalidCharactersReplaced(old));
         if (free(replaced) || CheckCustomTagName(name) != 0) name = std::move(replaced);
         const std::string stem = name;
         for (int32_t n = 2; !free(name); ++n) name = stem + "_" + std::to_string(n);

@@ -1078,3 +1078,28 @@ TEST_F(DocumentImporterTest, UnknownAttributesKeepTheirValuesToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts the fuzzer found changing on their second load: a tag nested under
+// the ID, a zqID given twice as a GEDCOM line, keys with blanks around them,
+// a record without an ID that a family links.
+TEST_F(DocumentImporterTest, WhatALoadKeepsComesBackTheSame) {
+  const char* const texts[] = {
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 ID... @F1@\n0 TRLR\n",
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 zqID K1\n0 @I2@ INDI\n1 zqID K1\n1 FAMC @F1@\n0 @F1@ FAM\n0 TRLR\n",
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 zqID  K2 \n1 FAMC @F1@\n0 @F1@ FAM\n0 TRLR\n",
+      "0 HEAD\n1 CHAR UTF-8\n0 INDI\n1 NAME Ann /King/\n1 FAMC @F1@\n0 @F1@ FAM\n0 TRLR\n",
+  };
+  for (const char* text : texts) {
+    log.Clear();
+    std::unique_ptr<CGlobal> first = Load(text);
+    ASSERT_TRUE(first) << text << LogText(log);
+    const std::string once = Write(*first);
+    std::unique_ptr<CGlobal> second = Load(once);
+    ASSERT_TRUE(second) << once;
+    EXPECT_EQ(Write(*second), once) << text;
+  }
+}
+
+}  // namespace
