@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "foundation/containers/ByteOrder.h"
-#include "foundation/text/PackedText.h"
 #include "foundation/settings/Settings.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"

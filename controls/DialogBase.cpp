@@ -20,8 +20,6 @@
 #include <strings.h>
 
 #include "controls/DialogHooks.h"
-#include "localisation/DialogTable.h"
-#include "localisation/Translation.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "document/base/RuntimeObject.h"
@@ -33,6 +31,8 @@
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "localisation/DialogTable.h"
+#include "localisation/Translation.h"
 
 // ---------------------------------------------------------------------------
 // Layout direction and the open-window list

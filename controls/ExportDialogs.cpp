@@ -16,10 +16,10 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
-#include "document/files/DocumentWriter.h"
-#include "document/files/GedcomExport.h"
 #include "document/Global.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
 #include "document/files/TextExport.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/CodePages.h"

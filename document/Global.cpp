@@ -6,23 +6,23 @@
 #include <unordered_set>
 #include <vector>
 
-#include "document/pages/GridGeometry.h"
-#include "document/drawn/LinkObject.h"
-#include "document/base/ObjectLists.h"
 #include "document/base/ObjectArrays.h"
 #include "document/base/ObjectFactory.h"
-#include "document/drawn/PageObjects.h"
+#include "document/base/ObjectLists.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/drawn/LinkObject.h"
+#include "document/drawn/PageObjects.h"
+#include "document/pages/GridGeometry.h"
+#include "foundation/drawing/SymbolSize.h"
 #include "foundation/services/Guid.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/drawing/SymbolSize.h"
 #include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "objects/lines/ObjectColors.h"
-#include "objects/families/PedigreeLink.h"
 #include "objects/pictures/PictureCache.h"
 
 namespace {

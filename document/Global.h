@@ -47,13 +47,13 @@
 #include <string_view>
 #include <vector>
 
-#include "document/pages/DisplaySettings.h"
 #include "document/base/DocumentServices.h"
-#include "document/drawn/DrawObject.h"
 #include "document/base/ObjectContainer.h"
-#include "document/editing/ObjectStore.h"
 #include "document/base/RuntimeObject.h"
+#include "document/drawn/DrawObject.h"
+#include "document/editing/ObjectStore.h"
 #include "document/editing/UndoHistory.h"
+#include "document/pages/DisplaySettings.h"
 #include "document/pages/ZarqMap.h"
 
 class CCollection;

@@ -1,22 +1,22 @@
 #include "objects/DocumentHooks.h"
 
-#include "document/files/DocumentWriter.h"
-#include "document/base/DocumentServices.h"
 #include "document/Global.h"
+#include "document/base/DocumentServices.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/files/DocumentWriter.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
-#include "objects/records/DataRecords.h"
+#include "objects/annotations/Symbols.h"
 #include "objects/families/Family.h"
+#include "objects/families/Union.h"
 #include "objects/individuals/Individual.h"
 #include "objects/individuals/PersonFamilies.h"
 #include "objects/pictures/PictureRecord.h"
-#include "objects/annotations/Symbols.h"
-#include "objects/families/Union.h"
+#include "objects/records/DataRecords.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/values/PropertyValue.h"
 #include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 
 namespace {
 

@@ -31,11 +31,11 @@
 #include <string>
 #include <vector>
 
-#include "document/files/DocumentImporter.h"
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
@@ -43,8 +43,8 @@
 #include "foundation/xml/XmlDocument.h"
 #include "localisation/Dictionary.h"
 #include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 
 namespace {
 

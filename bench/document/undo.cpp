@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "document/editing/ObjectStore.h"
 #include "document/base/RuntimeObject.h"
+#include "document/editing/ObjectStore.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/text/PackedText.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/TextBuffer.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/TextDrawing.h"
 #include "foundation/drawing/TextLayout.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlWriter.h"
-#include "foundation/services/ErrorInfo.h"
 
 #ifdef ZQ_HAVE_PUGIXML
 #include <pugixml.hpp>

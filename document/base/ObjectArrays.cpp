@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/text/StringUtils.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/text/TextCounters.h"
 
 namespace {

@@ -3,23 +3,23 @@
 #include <new>
 
 #include "document/Global.h"
-#include "document/catalogue/PropertyCatalogue.h"
 #include "document/base/RuntimeObject.h"
+#include "document/catalogue/PropertyCatalogue.h"
 #include "document/pages/ViewSettings.h"
 #include "document/pages/ZarqMap.h"
-#include "objects/records/DataRecords.h"
-#include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/annotations/Labels.h"
-#include "objects/lines/ObjectColors.h"
-#include "objects/families/PedigreeLink.h"
-#include "objects/pictures/PictureRecord.h"
 #include "objects/annotations/Relationships.h"
 #include "objects/annotations/Shapes.h"
-#include "objects/records/SourceCitations.h"
 #include "objects/annotations/Symbols.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
 #include "objects/families/Twins.h"
 #include "objects/families/Union.h"
+#include "objects/individuals/Individual.h"
+#include "objects/lines/ObjectColors.h"
+#include "objects/pictures/PictureRecord.h"
+#include "objects/records/DataRecords.h"
+#include "objects/records/SourceCitations.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "foundation/services/DialogHelpers.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/Guid.h"
-#include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectStream.h"
+#include "foundation/text/PackedText.h"
 #include "platform/WinTypes.h"
 
 // ---------------------------------------------------------------------------

@@ -31,8 +31,8 @@
 #include "document/base/KindCodes.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/containers/IdIndex.h"
-#include "foundation/storage/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/WindowHandle.h"
 

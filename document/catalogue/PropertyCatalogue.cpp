@@ -5,8 +5,8 @@
 #include <list>
 #include <mutex>
 
-#include "document/catalogue/AutomationNames.h"
 #include "document/Global.h"
+#include "document/catalogue/AutomationNames.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/Messages.h"

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "document/base/DocumentServices.h"
-#include "document/catalogue/PropertyTables.h"
 #include "document/base/RuntimeObject.h"
+#include "document/catalogue/PropertyTables.h"
 #include "foundation/containers/HashTable.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "document/base/DocumentServices.h"
-#include "foundation/drawing/Geometry.h"
 #include "document/drawn/PointList.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/services/EnumTables.h"

@@ -7,8 +7,8 @@
 #include "document/editing/UndoHistory.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/text/PackedText.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "document/Global.h"
 #include "document/base/ObjectFactory.h"
-#include "document/drawn/PageObjects.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/PageObjects.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/services/Messages.h"

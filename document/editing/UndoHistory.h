@@ -40,8 +40,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "document/editing/ObjectStore.h"
 #include "document/base/RuntimeObject.h"
+#include "document/editing/ObjectStore.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/FormatArgs.h"
 

@@ -9,23 +9,17 @@
 #include <utility>
 #include <vector>
 
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectContainer.h"
 #include "document/base/RuntimeObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/TagNames.h"
+#include "document/files/DocumentWriter.h"
 #include "document/files/PropertyNameCache.h"
 #include "document/pages/ZarqMap.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/DateSettings.h"
-#include "foundation/text/StringUtils.h"
-#include "objects/SimpleArrangement.h"
-#include "objects/families/Family.h"
-#include "objects/families/PedigreeLink.h"
-#include "objects/individuals/Individual.h"
-#include "objects/lines/ColorValue.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
@@ -33,8 +27,14 @@
 #include "foundation/text/Ansel.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
+#include "objects/SimpleArrangement.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+#include "objects/lines/ColorValue.h"
 
 namespace {
 

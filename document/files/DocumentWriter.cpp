@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "document/base/DocumentServices.h"
-#include "document/files/ObjectKeyTable.h"
 #include "document/Global.h"
+#include "document/base/DocumentServices.h"
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectContainer.h"
-#include "document/catalogue/PropertyCatalogue.h"
-#include "document/values/PropertyValue.h"
 #include "document/base/RuntimeObject.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/files/ObjectKeyTable.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/dates/DateValue.h"

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "document/base/DocumentServices.h"
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
+#include "document/base/DocumentServices.h"
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectContainer.h"
-#include "document/catalogue/PropertyCatalogue.h"
-#include "document/values/PropertyValue.h"
 #include "document/base/RuntimeObject.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/files/DocumentWriter.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/dates/DateValue.h"
@@ -25,8 +25,8 @@
 #include "foundation/text/StringUtils.h"
 #include "foundation/xml/TagAliases.h"
 #include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/files/DocumentWriter.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/text/Ansel.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "document/files/ExportSettings.h"
 #include "document/catalogue/PropertyTables.h"
+#include "document/files/ExportSettings.h"
 #include "foundation/text/TextBuffer.h"
 
 class CCollection;

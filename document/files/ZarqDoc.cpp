@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "document/files/DocumentImporter.h"
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectFactory.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
 #include "document/pages/ZarqMap.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "document/values/DateArchive.h"
 #include "document/base/ObjectLists.h"
 #include "document/editing/UndoHistory.h"
+#include "document/values/DateArchive.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
 

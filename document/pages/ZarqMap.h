@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/editing/ObjectStore.h"
 #include "document/base/RuntimeObject.h"
+#include "document/editing/ObjectStore.h"
 #include "foundation/dates/DateValue.h"
 
 class CZarqMapList;

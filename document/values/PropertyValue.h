@@ -26,9 +26,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/containers/PtrArray.h"
 #include "foundation/dates/DateValue.h"
 #include "foundation/drawing/DrawDevice.h"
-#include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"
 

@@ -13,8 +13,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "platform/IcuCollation.h"
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "foundation/containers/HashTable.h"
-#include "foundation/storage/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/TextBuffer.h"
 
 // What the indexes need of a document object besides IArchiveObject. An

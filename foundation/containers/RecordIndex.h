@@ -12,8 +12,8 @@
 
 #include "foundation/containers/HashTable.h"
 #include "foundation/containers/IdIndex.h"
-#include "foundation/storage/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/storage/ObjectArchive.h"
 
 class RecordIndex {
  public:

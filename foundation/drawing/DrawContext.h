@@ -24,9 +24,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/text/TextBuffer.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawDevice.h"
+#include "foundation/text/TextBuffer.h"
 
 class CGlobal;        // the document's data object
 class CObjectColors;  // the document's default colour record

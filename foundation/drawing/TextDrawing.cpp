@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/text/Unicode.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

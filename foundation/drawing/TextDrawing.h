@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-#include "foundation/text/TextBuffer.h"
 #include "foundation/drawing/DrawDevice.h"
 #include "foundation/drawing/TextLayout.h"
+#include "foundation/text/TextBuffer.h"
 
 uint32_t GetRightToLeftTextAlign();
 // Returns the previous word.

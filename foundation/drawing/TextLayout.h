@@ -29,8 +29,8 @@
 
 #include <cstdint>
 
-#include "foundation/text/TextBuffer.h"
 #include "foundation/drawing/DrawDevice.h"
+#include "foundation/text/TextBuffer.h"
 
 // Flags of BuildTextLayout.
 enum : uint32_t {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/services/ControlSeam.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/Encoders.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/StringUtils.h"
@@ -14,7 +15,6 @@
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNames.h"
 #include "foundation/xml/XmlNode.h"
-#include "foundation/services/Messages.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "foundation/text/TextBuffer.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/TextBuffer.h"
 
 class LogControl;
 

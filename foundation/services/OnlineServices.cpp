@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "foundation/text/TextBuffer.h"
 #include "foundation/services/ErrorInfo.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/Errors.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "foundation/containers/ByteOrder.h"
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlNode.h"
 #include "foundation/xml/XmlWriter.h"
-#include "foundation/services/ErrorInfo.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/UserFolders.h"

@@ -8,17 +8,17 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/services/MessageLog.h"
-#include "foundation/storage/FileUtils.h"
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MD5.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
+#include "foundation/services/OnlineServices.h"
+#include "foundation/storage/FileUtils.h"
+#include "foundation/storage/ZipPackage.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlNode.h"
-#include "foundation/storage/ZipPackage.h"
-#include "foundation/services/Messages.h"
-#include "foundation/services/ErrorInfo.h"
-#include "foundation/services/OnlineServices.h"
 #include "platform/Errors.h"
 #include "platform/PosixFileCalls.h"
 

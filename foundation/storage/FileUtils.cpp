@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "foundation/dates/DateValue.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/Messages.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileReplace.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "foundation/storage/ObjectArchive.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/TextBuffer.h"
 
 // Kind code of drawn objects: member lists hold only those.

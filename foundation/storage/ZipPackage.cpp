@@ -7,11 +7,11 @@
 
 #include "foundation/containers/ByteOrder.h"
 #include "foundation/dates/Calendars.h"
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/storage/Compression.h"
 #include "foundation/storage/FileStorage.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/ErrorInfo.h"
 #include "platform/Errors.h"
 #include "platform/LocaleDates.h"
 

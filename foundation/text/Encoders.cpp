@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/text/CodePages.h"
 #include "foundation/text/HtmlText.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/text/CodePages.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "foundation/services/DeveloperReport.h"
+#include "foundation/services/ReportSeam.h"
 #include "foundation/text/Encoders.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlWriter.h"
-#include "foundation/services/ReportSeam.h"
 
 namespace {
 

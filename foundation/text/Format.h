@@ -29,9 +29,9 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/services/Messages.h"
 #include "foundation/text/FormatArgs.h"
 #include "foundation/text/TextBuffer.h"
-#include "foundation/services/Messages.h"
 #include "platform/WinTypes.h"
 #include "platform/WindowHandle.h"
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/automation/Variant.h"
 #include "foundation/services/DeveloperReport.h"
+#include "foundation/services/ReportSeam.h"
 #include "foundation/text/Encoders.h"
 #include "foundation/text/Format.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/ReportSeam.h"
-#include "foundation/automation/Variant.h"
 
 namespace {
 

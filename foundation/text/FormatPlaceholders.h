@@ -33,9 +33,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/services/Messages.h"
 #include "foundation/text/FormatArgs.h"
 #include "foundation/text/TextBuffer.h"
-#include "foundation/services/Messages.h"
 
 class SafeArray;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/text/MarkupScan.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/text/MarkupScan.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 

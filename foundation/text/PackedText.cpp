@@ -7,10 +7,10 @@
 #include <string>
 
 #include "foundation/services/ControlSeam.h"
+#include "foundation/services/WindowTexts.h"
 #include "foundation/text/Format.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/WindowTexts.h"
 #include "platform/IcuConverter.h"
 
 namespace {

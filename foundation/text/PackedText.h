@@ -33,8 +33,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "foundation/text/TextBuffer.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/Bstr.h"
 #include "platform/WindowHandle.h"
 

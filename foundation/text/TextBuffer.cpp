@@ -6,12 +6,12 @@
 #include <string>
 
 #include "foundation/containers/ByteOrder.h"
+#include "foundation/services/Messages.h"
 #include "foundation/storage/Compression.h"
 #include "foundation/storage/FileUtils.h"
+#include "foundation/storage/StreamScrambler.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/Messages.h"
-#include "foundation/storage/StreamScrambler.h"
 #include "platform/Bstr.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"

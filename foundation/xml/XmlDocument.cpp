@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/HtmlText.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlWriter.h"
-#include "foundation/services/ErrorInfo.h"
 
 namespace {
 

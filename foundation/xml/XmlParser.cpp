@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/ErrorInfo.h"
+#include "foundation/text/CodePages.h"
 #include "foundation/text/HtmlText.h"
 #include "foundation/text/MarkupScan.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
-#include "foundation/text/CodePages.h"
-#include "foundation/services/ErrorInfo.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/services/OnlineServices.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNames.h"
-#include "foundation/services/OnlineServices.h"
 
 namespace {
 

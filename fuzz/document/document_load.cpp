@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
+#include "document/Global.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
-#include "document/Global.h"
-#include "objects/DocumentHooks.h"
 #include "foundation/storage/ZipPackage.h"
+#include "objects/DocumentHooks.h"
 
 namespace {
 

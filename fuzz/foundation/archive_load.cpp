@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/storage/ObjectArchive.h"
 #include "foundation/services/Messages.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "platform/WinTypes.h"
 #include "tests/support/ArchiveTestKinds.h"
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlWriter.h"
-#include "foundation/services/ErrorInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (size_t{1} << 20)) return 0;

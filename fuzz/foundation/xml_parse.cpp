@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlWriter.h"
-#include "foundation/services/ErrorInfo.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/storage/FileStorage.h"
-#include "foundation/text/TextBuffer.h"
-#include "foundation/storage/ZipPackage.h"
 #include "foundation/services/ErrorInfo.h"
+#include "foundation/storage/FileStorage.h"
+#include "foundation/storage/ZipPackage.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace {
 

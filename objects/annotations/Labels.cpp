@@ -1,7 +1,7 @@
 #include "objects/annotations/Labels.h"
 
-#include "document/drawn/LinkObject.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/LinkObject.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/storage/ObjectStream.h"

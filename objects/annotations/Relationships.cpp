@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "document/Global.h"
-#include "document/editing/LinkCreation.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/editing/LinkCreation.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "document/Global.h"
-#include "document/pages/GridGeometry.h"
-#include "document/drawn/PageObjects.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/PageObjects.h"
+#include "document/pages/GridGeometry.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"

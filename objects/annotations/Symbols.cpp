@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "document/pages/GridGeometry.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/pages/GridGeometry.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/SymbolSize.h"

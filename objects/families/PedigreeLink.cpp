@@ -6,10 +6,10 @@
 #include <string>
 
 #include "document/Global.h"
-#include "document/pages/GridGeometry.h"
-#include "document/editing/LinkCreation.h"
-#include "document/drawn/PageObjects.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/PageObjects.h"
+#include "document/editing/LinkCreation.h"
+#include "document/pages/GridGeometry.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/drawing/StockObjects.h"
@@ -17,9 +17,9 @@
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
 #include "objects/families/Family.h"
+#include "objects/families/Twins.h"
 #include "objects/lines/PatternLine.h"
 #include "platform/WinTypes.h"
-#include "objects/families/Twins.h"
 
 namespace P = Props::PedigreeLink;
 

@@ -4,17 +4,17 @@
 #include <climits>
 #include <string>
 
-#include "document/pages/GridGeometry.h"
-#include "document/drawn/PointList.h"
 #include "document/catalogue/PropertyIds.h"
-#include "foundation/drawing/Geometry.h"
+#include "document/drawn/PointList.h"
+#include "document/pages/GridGeometry.h"
 #include "foundation/dates/CompactDate.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
 #include "objects/families/Family.h"
-#include "objects/lines/PatternLine.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/lines/PatternLine.h"
 #include "objects/records/RecordFields.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "document/drawn/BitmapStrip.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/BitmapStrip.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/drawing/PenBrushCache.h"
@@ -21,9 +21,9 @@
 #include "foundation/drawing/TextDrawing.h"
 #include "foundation/drawing/TextLayout.h"
 #include "foundation/text/PackedText.h"
+#include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "objects/lines/ObjectColors.h"
-#include "objects/families/PedigreeLink.h"
 
 namespace P = Props::Individual;
 

@@ -6,8 +6,8 @@
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "foundation/text/Numbers.h"
 #include "foundation/drawing/PenBrushCache.h"
+#include "foundation/text/Numbers.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "foundation/storage/ObjectArchive.h"
 #include "foundation/drawing/DrawDevice.h"
+#include "foundation/storage/ObjectArchive.h"
 
 using ColorValue = uint32_t;
 

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/WinTypes.h"
 #include "foundation/drawing/DrawDevice.h"
 #include "foundation/services/MD5.h"
 #include "platform/ImageCodecs.h"
+#include "platform/WinTypes.h"
 
 class TextBuffer;
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "foundation/services/OnlineServices.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/TextBuffer.h"
-#include "foundation/services/OnlineServices.h"
 
 namespace {
 

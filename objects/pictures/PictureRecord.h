@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "document/catalogue/PropertyIds.h"
 #include "document/base/RuntimeObject.h"
+#include "document/catalogue/PropertyIds.h"
 #include "objects/pictures/ImageCache.h"
 #include "objects/pictures/PictureCache.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "document/values/PropertyValue.h"
 #include "document/base/RuntimeObject.h"
+#include "document/values/PropertyValue.h"
 
 // Item n as a borrowed text.
 inline uint32_t GetItemProperty(const TextBuffer& list, int32_t n, PropertyValue& value) {

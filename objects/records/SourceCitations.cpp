@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "document/base/DocumentServices.h"
 #include "document/Global.h"
+#include "document/base/DocumentServices.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/RecordingAppShell.h"
-#include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/settings/Settings.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/Errors.h"
 #include "support/DeveloperReports.h"

@@ -18,10 +18,10 @@
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
-#include "localisation/DialogTable.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "document/base/RuntimeObject.h"
+#include "localisation/DialogTable.h"
 #include "support/FakeLanguagePack.h"
 #include "support/WxTest.h"
 

@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/files/DocumentWriter.h"
 #include "document/files/TextExport.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/SettingsStore.h"

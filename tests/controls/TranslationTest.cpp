@@ -4,9 +4,9 @@
 // tool-tip map.
 #include <gtest/gtest.h>
 
-#include "localisation/DialogTable.h"
 #include "controls/Translation.h"
 #include "foundation/services/ControlSeam.h"
+#include "localisation/DialogTable.h"
 #include "support/FakeLanguagePack.h"
 #include "support/FakeWindowTexts.h"
 #include "support/FakeWindows.h"

@@ -9,14 +9,14 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/document/DocumentTestKinds.h"
-#include "tests/document/DrawTestKinds.h"
 #include "document/base/ObjectArrays.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "objects/lines/ObjectColors.h"
+#include "tests/document/DocumentTestKinds.h"
+#include "tests/document/DrawTestKinds.h"
 #include "tests/support/RecordingDevice.h"
 #include "tests/support/TestSupport.h"
 

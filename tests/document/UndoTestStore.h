@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "tests/document/DocumentTestKinds.h"
 #include "document/editing/ObjectStore.h"
 #include "document/values/PropertyValue.h"
+#include "tests/document/DocumentTestKinds.h"
 
 namespace testkinds {
 

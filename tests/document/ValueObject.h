@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "document/values/PropertyValue.h"
 #include "document/base/RuntimeObject.h"
+#include "document/values/PropertyValue.h"
 
 namespace testkinds {
 

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "foundation/text/Unicode.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <string>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
-#include "foundation/storage/FileStorage.h"
+#include "foundation/services/OnlineServices.h"
 #include "foundation/services/ScopedInstall.h"
+#include "foundation/storage/FileStorage.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
-#include "foundation/services/ErrorInfo.h"
-#include "foundation/services/OnlineServices.h"
 #include "platform/Errors.h"
 #include "support/FakeLanguagePack.h"
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "foundation/services/MessageLog.h"
+#include "foundation/services/ReportSeam.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/Dictionary.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
-#include "foundation/services/ReportSeam.h"
 #include "support/DeveloperReports.h"
 #include "support/FakeLanguagePack.h"
 #include "support/FakeReportRun.h"

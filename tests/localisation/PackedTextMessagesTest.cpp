@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/text/Format.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/Format.h"
 #include "support/PackedTexts.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/Unicode.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 #include "support/TestSupport.h"
 

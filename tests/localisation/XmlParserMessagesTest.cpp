@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "foundation/text/Unicode.h"
-#include "foundation/xml/XmlDocument.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlDocument.h"
 #include "support/XmlNodes.h"
 #include "support/XmlParsing.h"
 

@@ -5,9 +5,9 @@
 
 #include "document/Global.h"
 #include "objects/families/Family.h"
+#include "objects/families/Union.h"
 #include "objects/individuals/Individual.h"
 #include "objects/individuals/PersonFamilies.h"
-#include "objects/families/Union.h"
 
 namespace {
 

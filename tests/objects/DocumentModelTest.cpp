@@ -7,26 +7,26 @@
 #include <functional>
 #include <string>
 
-#include "document/files/DocumentImporter.h"
-#include "document/base/DocumentServices.h"
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
+#include "document/base/DocumentServices.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/PageObjects.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
 #include "document/files/TextExport.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/text/PackedText.h"
-#include "objects/records/DataRecords.h"
 #include "objects/DocumentHooks.h"
+#include "objects/annotations/Relationships.h"
+#include "objects/annotations/Symbols.h"
 #include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "objects/lines/ObjectColors.h"
-#include "objects/families/PedigreeLink.h"
 #include "objects/pictures/PictureRecord.h"
-#include "objects/annotations/Relationships.h"
+#include "objects/records/DataRecords.h"
 #include "objects/records/SourceCitations.h"
-#include "objects/annotations/Symbols.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "document/drawn/DrawObject.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/DrawObject.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/text/PackedText.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/containers/PtrArray.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
-#include "foundation/containers/PtrArray.h"
 #include "support/ArchiveTestKinds.h"
 #include "support/Bytes.h"
 

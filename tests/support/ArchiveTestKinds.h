@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/containers/PtrArray.h"
 #include "foundation/services/MD5.h"
 #include "foundation/storage/ObjectArchive.h"
-#include "foundation/text/PackedText.h"
-#include "foundation/containers/PtrArray.h"
-#include "foundation/text/TextBuffer.h"
 #include "foundation/storage/ObjectStream.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace archivetest {
 

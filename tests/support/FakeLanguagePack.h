@@ -14,8 +14,8 @@
 #include <string>
 
 #include "foundation/services/ErrorInfo.h"
-#include "localisation/LanguagePacks.h"
 #include "localisation/DialogTable.h"
+#include "localisation/LanguagePacks.h"
 
 namespace testsupport {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "foundation/services/ScopedInstall.h"
 #include "foundation/services/Messages.h"
+#include "foundation/services/ScopedInstall.h"
 
 namespace testsupport {
 

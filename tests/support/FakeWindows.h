@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/ControlSeam.h"
 #include "foundation/services/DialogHelpers.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/ControlSeam.h"
 
 namespace testsupport {
 

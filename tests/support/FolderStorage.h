@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/services/MessageLog.h"
 #include "foundation/storage/FileStorage.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/MessageLog.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/Unicode.h"
 #include "foundation/drawing/DrawDevice.h"
+#include "foundation/text/Unicode.h"
 
 namespace testsupport {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
-#include "foundation/services/ErrorInfo.h"
 
 namespace testsupport {
 

@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/document/DocumentTestKinds.h"
-#include "support/FakeWindowTexts.h"
 #include "document/base/ObjectLists.h"
+#include "foundation/containers/IdIndex.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/Guid.h"
-#include "foundation/containers/IdIndex.h"
-#include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
 #include "platform/WinTypes.h"
+#include "support/FakeWindowTexts.h"
+#include "tests/document/DocumentTestKinds.h"
 
 using namespace testkinds;
 

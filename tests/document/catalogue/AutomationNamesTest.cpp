@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/document/ValueObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
 #include "foundation/containers/PtrArray.h"
+#include "tests/document/ValueObject.h"
 
 using testkinds::ValueObject;
 namespace Ind = Props::Individual;

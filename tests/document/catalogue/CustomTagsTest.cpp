@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/document/ValueObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "support/TestSupport.h"
+#include "tests/document/ValueObject.h"
 
 using testkinds::ValueObject;
 

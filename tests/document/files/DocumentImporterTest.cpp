@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/files/DocumentWriter.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/services/MessageLog.h"

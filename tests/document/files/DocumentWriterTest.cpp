@@ -9,10 +9,10 @@
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
-#include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
-#include "objects/families/PedigreeLink.h"
 #include "foundation/text/Unicode.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -8,20 +8,20 @@
 #include <vector>
 #include <string>
 
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
-#include "document/Global.h"
-#include "document/catalogue/PropertyIds.h"
-#include "objects/records/DataRecords.h"
-#include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
-#include "objects/families/PedigreeLink.h"
-#include "objects/records/SourceCitations.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
-#include "document/base/KindCodes.h"
-#include "document/values/PropertyValue.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+#include "objects/records/DataRecords.h"
+#include "objects/records/SourceCitations.h"
 
 namespace {
 

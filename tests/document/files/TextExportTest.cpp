@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "document/files/DocumentWriter.h"
-#include "document/files/ExportSettings.h"
 #include "document/Global.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/files/DocumentWriter.h"
+#include "document/files/ExportSettings.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
-#include "objects/records/DataRecords.h"
 #include "objects/families/Family.h"
 #include "objects/individuals/Individual.h"
+#include "objects/records/DataRecords.h"
 #include "platform/WinTypes.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "document/files/DocumentWriter.h"
 #include "document/Global.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/files/DocumentWriter.h"
+#include "document/pages/ZarqMap.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/Unicode.h"
-#include "document/pages/ZarqMap.h"
 #include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 #include "platform/CompoundFile.h"
 #include "platform/Errors.h"
 #include "tests/support/TestSupport.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/document/DocumentTestKinds.h"
-#include "tests/document/UndoTestStore.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/text/PackedText.h"
+#include "tests/document/DocumentTestKinds.h"
+#include "tests/document/UndoTestStore.h"
 
 using namespace testkinds;
 

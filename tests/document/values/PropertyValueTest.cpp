@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "tests/document/DocumentTestKinds.h"
 #include "foundation/dates/CompactDate.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/Guid.h"
 #include "foundation/text/PackedText.h"
+#include "tests/document/DocumentTestKinds.h"
 
 using namespace testkinds;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/PackedText.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "platform/IcuCollation.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/PackedText.h"
 #include "foundation/containers/RecordIndex.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
 
 namespace {
 

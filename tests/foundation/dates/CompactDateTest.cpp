@@ -17,11 +17,11 @@
 
 #include "foundation/dates/Calendars.h"
 #include "foundation/dates/DateSettings.h"
+#include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/Messages.h"
 #include "platform/LocaleDates.h"
 #include "support/Bytes.h"
 #include "support/DateFixture.h"

@@ -17,9 +17,9 @@
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/drawing/TextDrawing.h"
-#include "support/ReferencePicture.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
+#include "support/ReferencePicture.h"
 #include "support/TestSupport.h"
 
 namespace {

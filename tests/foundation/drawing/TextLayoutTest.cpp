@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/Unicode.h"
 #include "foundation/drawing/CairoDevice.h"
+#include "foundation/text/Unicode.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/text/TextBuffer.h"
-#include "support/FakeWindows.h"
 #include "foundation/text/Unicode.h"
 #include "support/DeveloperReports.h"
+#include "support/FakeWindows.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/automation/Variant.h"
 #include "foundation/dates/DateValue.h"
 #include "foundation/text/Format.h"
-#include "foundation/automation/Variant.h"
 #include "support/FakeReportRun.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "foundation/dates/DateSettings.h"
-#include "foundation/settings/DateSettingsStore.h"
 #include "foundation/dates/DateValue.h"
+#include "foundation/settings/DateSettingsStore.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/text/Unicode.h"
 #include "support/TestSupport.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "foundation/services/MessageLog.h"
-#include "foundation/text/Unicode.h"
 #include "foundation/storage/ZipPackage.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 #include "support/FolderStorage.h"
 #include "support/TestSupport.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/Messages.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileReplace.h"

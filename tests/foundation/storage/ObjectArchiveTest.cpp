@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "foundation/services/MD5.h"
-#include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/StreamScrambler.h"
+#include "foundation/text/PackedText.h"
 #include "platform/WinTypes.h"
 #include "support/ArchiveGraph.h"
 #include "support/ArchiveTestKinds.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/PackedText.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
 #include "support/ArchiveTestKinds.h"
 
 using namespace archivetest;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/storage/Compression.h"
 #include "foundation/storage/FileStorage.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/ErrorInfo.h"
 #include "platform/Errors.h"
 #include "support/Buffers.h"
 #include "support/Bytes.h"

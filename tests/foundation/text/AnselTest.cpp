@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "foundation/xml/TagAliases.h"
 #include "foundation/text/TextBuffer.h"
+#include "foundation/xml/TagAliases.h"
 
 namespace {
 

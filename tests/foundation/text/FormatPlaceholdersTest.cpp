@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/automation/Variant.h"
+#include "foundation/services/ReportSeam.h"
 #include "foundation/text/Encoders.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/ReportSeam.h"
-#include "foundation/automation/Variant.h"
 #include "support/Buffers.h"
 #include "support/DeveloperReports.h"
 #include "support/FakeReportRun.h"

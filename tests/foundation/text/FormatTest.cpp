@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "foundation/services/MessageLog.h"
+#include "foundation/services/ReportSeam.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
-#include "foundation/services/ReportSeam.h"
 #include "support/Buffers.h"
 #include "support/DeveloperReports.h"
 #include "support/FakeWindowTexts.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlWriter.h"
-#include "foundation/services/ErrorInfo.h"
 #include "support/TestSupport.h"
 #include "support/XmlNodes.h"
 

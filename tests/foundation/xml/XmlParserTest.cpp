@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/HtmlText.h"
 #include "foundation/xml/XmlDocument.h"
-#include "foundation/services/ErrorInfo.h"
 #include "support/XmlNodes.h"
 #include "support/XmlParsing.h"
 

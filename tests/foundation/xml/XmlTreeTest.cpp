@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlIdIndex.h"
 #include "foundation/xml/XmlWriter.h"
-#include "foundation/services/ErrorInfo.h"
 #include "support/XmlNodes.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
-#include "foundation/services/ErrorInfo.h"
 #include "support/FakeWindowTexts.h"
 #include "support/TestSupport.h"
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "document/drawn/LinkObject.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/LinkObject.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/text/PackedText.h"

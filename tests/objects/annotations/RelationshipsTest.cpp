@@ -15,17 +15,17 @@
 #include <string>
 
 #include "document/Global.h"
-#include "document/editing/LinkCreation.h"
 #include "document/base/ObjectFactory.h"
-#include "document/drawn/ObjectMenu.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/ObjectMenu.h"
+#include "document/editing/LinkCreation.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "objects/annotations/Labels.h"
-#include "support/ReferencePicture.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
+#include "support/ReferencePicture.h"
 #include "tests/objects/GenealogyFixture.h"
 
 namespace {

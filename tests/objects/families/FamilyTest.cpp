@@ -15,9 +15,9 @@
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "objects/families/Union.h"
-#include "support/ReferencePicture.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
+#include "support/ReferencePicture.h"
 #include "support/TestSupport.h"
 #include "tests/objects/GenealogyFixture.h"
 

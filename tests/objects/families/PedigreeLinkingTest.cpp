@@ -11,14 +11,14 @@
 #include <string>
 
 #include "document/Global.h"
-#include "foundation/drawing/DrawContext.h"
-#include "document/editing/LinkCreation.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/editing/LinkCreation.h"
 #include "document/values/PropertyValue.h"
+#include "foundation/drawing/DrawContext.h"
 #include "foundation/services/Messages.h"
+#include "objects/annotations/Relationships.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
-#include "objects/annotations/Relationships.h"
 #include "platform/WinTypes.h"
 #include "support/RecordingDevice.h"
 

@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "document/Global.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
-#include "document/Global.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
-#include "objects/records/SourceCitations.h"
 #include "objects/families/Twins.h"
+#include "objects/individuals/Individual.h"
+#include "objects/records/SourceCitations.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "foundation/text/PackedText.h"
 #include "objects/individuals/Individual.h"
 #include "objects/lines/ObjectColors.h"
-#include "support/ReferencePicture.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
+#include "support/ReferencePicture.h"
 #include "support/TestSupport.h"
 
 namespace P = Props::Individual;

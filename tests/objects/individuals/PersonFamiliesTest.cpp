@@ -9,8 +9,8 @@
 
 #include "document/Global.h"
 #include "objects/families/Family.h"
-#include "objects/individuals/Individual.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 
 namespace {
 

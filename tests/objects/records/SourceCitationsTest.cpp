@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "document/base/DocumentServices.h"
 #include "document/Global.h"
+#include "document/base/DocumentServices.h"
 #include "document/base/ObjectFactory.h"
 #include "foundation/text/PackedText.h"
 #include "objects/records/DataRecords.h"
