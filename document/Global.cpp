@@ -1,6 +1,7 @@
 #include "document/Global.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -1525,6 +1526,21 @@ void CGlobal::Serialize(CObjectArchive& archive) {
     before.Append(m_other);
     before.Append(m_remaining);
   }
+  // A load that fails part way (the archive throws) must not lose them
+  // either: what the lists no longer hold goes back to them, for the
+  // destructor to delete once.
+  struct KeepBefore {
+    CGlobal& global;
+    const PtrArray& before;
+    const int exceptions = std::uncaught_exceptions();
+    ~KeepBefore() {
+      if (std::uncaught_exceptions() <= exceptions) return;
+      for (void* item : before) {
+        if (global.m_drawn.Find(item) < 0 && global.m_other.Find(item) < 0 && global.m_remaining.Find(item) < 0)
+          global.m_other.Add(item);
+      }
+    }
+  } keepBefore{*this, before};
   archive.TransferRefArray(m_drawn);
   archive.TransferRefArray(m_other);
   archive.TransferRefArray(m_remaining);
