@@ -541,8 +541,9 @@ TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
   auto* place = new CPlace;
   place->SetPropertyText(kPropId, "place1");
   doc.AddObjectUndoable(place, nullptr);
-  // A person with only a name; a birth place; a birth date (the spec's
-  // example); a picture; a comment; a death item; a contact.
+  // Each kind of data a person holds raises the level by one: a name alone,
+  // then a birth place, a birth date, a comment, a death item, a contact,
+  // an education and an occupation.
   person->SetNamePart(kNameItemFirst, "Ann");
   EXPECT_EQ(person->GetDataLevel(), 1);
   PropertyValue ref;
