@@ -119,6 +119,20 @@ void CLinkObject::ComputeBounds(RECT& out) {
   out = m_points.GetBoundsWithEnds(ends.Start(), ends.End());
 }
 
+void CLinkObject::DrawFreeEndRings(IDrawDevice& dc, const LinkEnds& ends) const {
+  // A free end shows a small ring at its last bend point.
+  if (m_points.IsEmpty()) return;
+  ScopedBrush brush(dc, GetStockObjects().nullBrush);
+  if (!ends.hasStart) {
+    const POINT p = m_points.GetAt(0);
+    dc.Ellipse(RECT{p.x - 3, p.y - 3, p.x + 4, p.y + 4});
+  }
+  if (!ends.hasEnd) {
+    const POINT p = m_points.GetAt(m_points.GetCount() - 1);
+    dc.Ellipse(RECT{p.x - 3, p.y - 3, p.x + 4, p.y + 4});
+  }
+}
+
 void CLinkObject::Draw(CDrawContext& context) {
   IDrawDevice* device = context.Device();
   if (!device) return;
@@ -135,16 +149,7 @@ void CLinkObject::Draw(CDrawContext& context) {
   if (ends.hasEnd && (ends.hasStart || m_points.GetCount() > 0)) {
     dc.LineTo(ends.end.x, ends.end.y);
   }
-  // A free end shows a small ring at its last bend point.
-  ScopedBrush brush(dc, GetStockObjects().nullBrush);
-  if (!ends.hasStart && !m_points.IsEmpty()) {
-    const POINT p = m_points.GetAt(0);
-    dc.Ellipse(RECT{p.x - 3, p.y - 3, p.x + 4, p.y + 4});
-  }
-  if (!ends.hasEnd && !m_points.IsEmpty()) {
-    const POINT p = m_points.GetAt(m_points.GetCount() - 1);
-    dc.Ellipse(RECT{p.x - 3, p.y - 3, p.x + 4, p.y + 4});
-  }
+  DrawFreeEndRings(dc, ends);
 }
 
 void CLinkObject::SnapToGrid() {

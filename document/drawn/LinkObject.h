@@ -88,6 +88,8 @@ class CLinkObject : public CDrawObject {
   bool IsFreeEndHandle(int32_t code) const noexcept;
 
  protected:
+  // The small rings that mark a free end at its last bend point.
+  void DrawFreeEndRings(IDrawDevice& dc, const LinkEnds& ends) const;
   // The pen colour of the route (black unless a class says otherwise).
   virtual uint32_t GetRouteColor() const { return kColorExplicitBlack; }
   // Moves an end object so that its anchor lands on the point.

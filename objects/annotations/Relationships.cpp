@@ -619,13 +619,7 @@ uint32_t CSocialRelationship::SetProperty(int32_t id, const PropertyValue& value
 
 void CSocialRelationship::Serialize(CObjectArchive& archive) {
   CLinkObject::Serialize(archive);
-  uint32_t word = m_pattern | (static_cast<uint32_t>(m_arrowBegin) << 8) | (static_cast<uint32_t>(m_arrowEnd) << 16);
-  archive.TransferUInt32(word);
-  if (archive.IsReading()) {
-    m_pattern = static_cast<uint8_t>(word);
-    m_arrowBegin = static_cast<uint8_t>(word >> 8);
-    m_arrowEnd = static_cast<uint8_t>(word >> 16);
-  }
+  TransferLineStyle(archive, m_pattern, m_arrowBegin, m_arrowEnd);
   archive.TransferInt32(m_connection);
   TransferColor(archive, m_lineColor);
   archive.TransferInt32(m_extra);

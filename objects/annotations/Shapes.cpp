@@ -117,13 +117,7 @@ uint32_t CShape::SetProperty(int32_t id, const PropertyValue& value, uint32_t fl
 
 void CShape::Serialize(CObjectArchive& archive) {
   CLinkObject::Serialize(archive);
-  uint32_t word = m_pattern | (static_cast<uint32_t>(m_arrowBegin) << 8) | (static_cast<uint32_t>(m_arrowEnd) << 16);
-  archive.TransferUInt32(word);
-  if (archive.IsReading()) {
-    m_pattern = static_cast<uint8_t>(word);
-    m_arrowBegin = static_cast<uint8_t>(word >> 8);
-    m_arrowEnd = static_cast<uint8_t>(word >> 16);
-  }
+  TransferLineStyle(archive, m_pattern, m_arrowBegin, m_arrowEnd);
   TransferColor(archive, m_lineColor);
   TransferColor(archive, m_fillColor);
   ArchiveTransferItems(archive, m_comment);

@@ -249,16 +249,7 @@ void CPedigreeLink::Draw(CDrawContext& context) {
   } else {
     pen.SetPattern((m_options & kLinkSolidLine) ? 0 : GetPedigreeLineStyle(m_linkType), w);
     m_points.DrawPolyline(pen, ends.Start(), ends.End());
-    // A free end shows a small ring at its last bend point.
-    ScopedBrush brush(dc, GetStockObjects().nullBrush);
-    if (!ends.hasStart && !m_points.IsEmpty()) {
-      const POINT p = m_points.GetAt(0);
-      dc.Ellipse(RECT{p.x - 3, p.y - 3, p.x + 4, p.y + 4});
-    }
-    if (!ends.hasEnd && !m_points.IsEmpty()) {
-      const POINT p = m_points.GetAt(m_points.GetCount() - 1);
-      dc.Ellipse(RECT{p.x - 3, p.y - 3, p.x + 4, p.y + 4});
-    }
+    DrawFreeEndRings(dc, ends);
   }
   if (m_flags & kLinkInverted) {
     dc.SetBkColor(255);

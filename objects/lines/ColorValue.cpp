@@ -128,3 +128,13 @@ void DrawColorEllipse(IDrawDevice& dc, const RECT& rect, ColorValue colour) {
 void DrawColorEllipse(ColorEllipse ellipse) {
   if (ellipse.dc) DrawColorEllipse(*ellipse.dc, ellipse.rect, ellipse.colour);
 }
+
+void TransferLineStyle(CObjectArchive& archive, uint8_t& pattern, uint8_t& arrowBegin, uint8_t& arrowEnd) {
+  uint32_t word = pattern | (static_cast<uint32_t>(arrowBegin) << 8) | (static_cast<uint32_t>(arrowEnd) << 16);
+  archive.TransferUInt32(word);
+  if (archive.IsReading()) {
+    pattern = static_cast<uint8_t>(word);
+    arrowBegin = static_cast<uint8_t>(word >> 8);
+    arrowEnd = static_cast<uint8_t>(word >> 16);
+  }
+}

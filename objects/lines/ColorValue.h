@@ -52,6 +52,9 @@ class ColorrefOrderScope {
 
 // Moves one colour value as 4 bytes in the archive's direction.
 void TransferColor(CObjectArchive& archive, ColorValue& value);
+// A line's pattern and its two arrow styles as one stored word (pattern in
+// bits 0-7, the first arrow in bits 8-15, the second in bits 16-23).
+void TransferLineStyle(CObjectArchive& archive, uint8_t& pattern, uint8_t& arrowBegin, uint8_t& arrowEnd);
 
 // Colour arithmetic: per channel on bits 0-23, integer division truncating,
 // results without flag bits.
