@@ -1,8 +1,7 @@
 // Opening and saving a generated document of 10,000 individuals (names,
-// genders, birth and death dates, comments as notes, 3,334 families with a
-// comment, one pedigree link per parent and child; places and marriage dates
-// are set too but the individual and the family keep them only once places
-// and unions are held by the model), beside what our XML parser alone takes
+// genders, birth and death dates and places, comments as notes, 3,334
+// families with a marriage date and a comment, one pedigree link per parent
+// and child), beside what our XML parser alone takes
 // for the same Data.xml. Loading the package (unpacking, parsing, making the
 // objects, reading every property, resolving the links) should stay within
 // 3x the parse; saving (writing the XML and packing it) within the load.
@@ -42,6 +41,7 @@
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "localisation/Dictionary.h"
+#include "objects/DocumentHooks.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
@@ -159,8 +159,7 @@ struct Fixture {
   TextBuffer package;
   std::string gedcom;
   Fixture() {
-    InstallGlobalServices();
-    InstallDocumentWriter();
+    InstallDocumentModel();
     auto doc = MakeDocument();
     WriteDocument(*doc, xml, 0);
     MakeDocumentPackage(package, xml);

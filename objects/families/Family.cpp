@@ -882,6 +882,13 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       if (!u) return kPropNotHandled;
       return u->SetProperty(Props::Marriage::kDate, value, flags);
     }
+    case P::kMarriage: {
+      // An imported file's bare "married" event: the couple is married and
+      // has a union for the details that follow it.
+      if (value.IsEmpty() || value.IsFalse()) return kPropOk;
+      if (GetRelationType() == 0) SetRelationType(1);
+      return FindUnion(0, true) ? kPropOk : kPropNotHandled;
+    }
     case P::kDivorce:
       // A divorce named by an imported file: the relation becomes a divorce
       // unless the file already gave a separation of its own.

@@ -506,6 +506,13 @@ TEST_F(DocumentImporterTest, AHandWrittenGedcomFileImportsCompletely) {
   std::vector<CNodeObject*> children;
   family->GetChildren(children);
   EXPECT_EQ(children, (std::vector<CNodeObject*>{found[2], found[3]}));
+  // The marriage event makes the couple married, with its date on a union.
+  EXPECT_EQ(family->GetRelationType(), 1);
+  ASSERT_EQ(family->GetUnions().GetCount(), 1);
+  UseFixedDateSettings(user, false);
+  EXPECT_EQ(TextOf(*family, Props::Family::kMarriageDate), "6 Jun 1928");
+  SetDateSettings(user);
+  EXPECT_EQ(LogText(log).find("Error"), std::string::npos) << LogText(log);
   // The source record, and the person citing it.
   IRuntimeObject* source = tree->FindObjectById("S1", kTypeSourceCitation);
   ASSERT_NE(source, nullptr);

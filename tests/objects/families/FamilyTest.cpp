@@ -584,6 +584,15 @@ TEST(FamilyWedding, DateAgesAndTheDivorceFlag) {
   EXPECT_EQ(f.GetUnions().GetCount(), 2);
   EXPECT_NE(Text(f, Props::Family::kMarriageDate).find("1971"), std::string::npos);
 
+  // An imported bare marriage event marries an unrelated couple and keeps
+  // the union it already has.
+  PropertyValue married;
+  married.SetPooledText(std::string_view("Y"));
+  f.SetRelationType(0);
+  ASSERT_EQ(f.SetProperty(Props::Family::kMarriage, married, 0), kPropOk);
+  EXPECT_EQ(f.GetRelationType(), 1);
+  EXPECT_EQ(f.GetUnions().GetCount(), 2);
+
   // The divorce flag: "Y" in the GEDCOM form of a divorced family only.
   EXPECT_EQ(Text(f, Props::Family::kDivorce, kPropFlagsGedcomForm), "");
   PropertyValue yes;
