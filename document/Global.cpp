@@ -326,9 +326,17 @@ void CGlobal::UpdateReferences() {
   if (!m_referencesStale) return;
   InvalidateReferences();
   m_referencesStale = false;
+  // One archive walks every object: the pass keeps no state of its own
+  // between objects but the one it names as the referrer.
+  CObjectArchive archive;
+  archive.SetMode(kArchivePassBackReferences);
   for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
-    for (void* item : *list) Obj(item)->RunPass(kArchivePassBackReferences);
+    for (void* item : *list) {
+      archive.SetCurrentObject(Obj(item));
+      Obj(item)->Serialize(archive);
+    }
   }
+  archive.SetCurrentObject(nullptr);
   // Each page is among the referrers of the objects that lie on it, last
   // page first.
   const PtrArray& order = m_pages.DisplayOrder();

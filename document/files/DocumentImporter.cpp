@@ -471,8 +471,10 @@ bool CDocumentImporter::BuildObjects() {
   }
   m_current = nullptr;
   ValidateCustomTags();
-  m_global->UpdateReferences();
   // The end of the load; pedigree links of the early betas turn their points.
+  // The fix-ups follow references forwards only, and the data object's
+  // places its objects on their pages: the back references are made once,
+  // after them.
   PropertyValue fixUp;
   if (m_compatibility & kLoadBeforeBeta10) fixUp.SetInteger(kFixupEarlyBeta);
   for (void* item : m_created) static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, fixUp, kPropFlagFromFile);

@@ -64,6 +64,21 @@ void SetUtf8Value(PropertyValue& value, const std::string& utf8) {
 
 std::string ItemUtf8(const TextBuffer& list, int32_t n) { return Utf8Of(GetItemIfNotEmpty(list, n)); }
 
+// Whether item n reads as that UTF-8 text, without converting it when it is
+// stored as it reads (ASCII or UTF-8).
+bool ItemEqualsUtf8(const TextBuffer& list, int32_t n, std::string_view utf8) {
+  const char* packed = GetItemIfNotEmpty(list, n);
+  if (!packed) return utf8.empty();
+  const auto first = static_cast<uint8_t>(packed[0]);
+  if (first == kPackedUtf8) return utf8 == std::string_view(packed + 1);
+  if (first < 0x80) {
+    const char* p = packed;
+    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
+    if (!*p) return utf8 == std::string_view(packed, static_cast<size_t>(p - packed));
+  }
+  return Utf8Of(packed) == utf8;
+}
+
 // An enumeration at its first value (none, unknown, automatic) is the
 // default: the storage form leaves it out.
 void SetEnumUnlessStoredDefault(PropertyValue& value, int32_t index, uint32_t flags) {
@@ -422,8 +437,11 @@ bool CIndividual::SetDisplayLines(int32_t lines) {
 }
 
 NameParts CIndividual::CollectNameParts() const {
+  // One walk over the list: a load formats every person's names.
+  const char* items[kNameItemCount];
+  SplitItems(m_holder->m_names, items, kNameItemCount, nullptr);
   NameParts parts;
-  for (int32_t i = 1; i < kNameItemCount; ++i) parts[static_cast<size_t>(i)] = ItemUtf8(m_holder->m_names, i);
+  for (int32_t i = 1; i < kNameItemCount; ++i) parts[static_cast<size_t>(i)] = Utf8Of(items[i]);
   return parts;
 }
 
@@ -441,10 +459,16 @@ void CIndividual::UpdateFormattedNames() {
   if (m_displayFormat == kNameFormatCustom && holder.m_fullFormat == kNameFormatCustom) return;
   const NameParts parts = CollectNameParts();
   // A name that is already what its format makes is left as it is (loading
-  // formats every name once more at the end).
-  auto update = [&parts](TextBuffer& list, int32_t format) {
-    const std::string name = ExpandNameTemplate(NameFormatTemplate(format), parts);
-    if (ItemUtf8(list, 0) != name) SetItemUtf8(list, 0, name.c_str());
+  // formats every name once more at the end); both names of one format are
+  // expanded once.
+  std::string name;
+  int32_t expanded = -1;
+  auto update = [&](TextBuffer& list, int32_t format) {
+    if (format != expanded) {
+      name = ExpandNameTemplate(NameFormatTemplate(format), parts);
+      expanded = format;
+    }
+    if (!ItemEqualsUtf8(list, 0, name)) SetItemUtf8(list, 0, name.c_str());
   };
   if (m_displayFormat != kNameFormatCustom) update(m_displayName, m_displayFormat);
   if (holder.m_fullFormat != kNameFormatCustom) update(holder.m_names, holder.m_fullFormat);

@@ -233,12 +233,22 @@ std::vector<TemplateWord> SplitTemplate(std::string_view templ) {
 // templates: each template is split into words once per thread, not once
 // per person. Custom texts are never templates, so the set stays small; it
 // is emptied should a caller pass many distinct ones.
-const std::vector<TemplateWord>& SplitTemplateOnce(const std::string& templ) {
+const std::vector<TemplateWord>& SplitTemplateOnce(std::string_view templ) {
   constexpr size_t kMaxTemplates = 256;
   thread_local std::unordered_map<std::string, std::vector<TemplateWord>> split;
-  if (auto found = split.find(templ); found != split.end()) return found->second;
-  if (split.size() >= kMaxTemplates) split.clear();
-  return split.emplace(templ, SplitTemplate(templ)).first->second;
+  // The template of the previous call, by far the most frequent one.
+  thread_local std::string lastText;
+  thread_local const std::vector<TemplateWord>* last = nullptr;
+  if (last && templ == lastText) return *last;
+  std::string key(templ);
+  auto found = split.find(key);
+  if (found == split.end()) {
+    if (split.size() >= kMaxTemplates) split.clear();
+    found = split.emplace(key, SplitTemplate(templ)).first;
+  }
+  lastText = std::move(key);
+  last = &found->second;
+  return *last;
 }
 
 bool IsDangling(char c) { return c == ' ' || c == ',' || c == '-'; }
@@ -261,9 +271,8 @@ std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts)
   // Groups "{=...}" first: kept (without the braces) when a part inside is
   // given, else dropped.
   std::string templ;
-  // Most templates have no group: taken whole.
+  // Most templates have no group: taken whole, where they stand.
   const char* firstGroup = std::strstr(utf8Template, "{=");
-  if (!firstGroup) templ = utf8Template;
   for (const char* s = firstGroup ? utf8Template : ""; *s;) {
     if (s[0] == '{' && s[1] == '=') {
       const char* end = std::strchr(s, '}');
@@ -281,23 +290,21 @@ std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts)
     templ += *s++;
   }
   // Words; a plain word (no part) stays only between two kept words.
-  const std::vector<TemplateWord>& split = SplitTemplateOnce(templ);
-  std::vector<std::string> words;
-  std::vector<bool> plain;
-  words.reserve(split.size());
-  plain.reserve(split.size());
-  for (const TemplateWord& word : split) {
-    words.push_back(ExpandWord(word, parts));
-    plain.push_back(word.plain);
-  }
+  const std::vector<TemplateWord>& split =
+      SplitTemplateOnce(firstGroup ? std::string_view(templ) : std::string_view(utf8Template));
+  // Reused by every call of the thread: no allocation per person once the
+  // words are as long as a name's.
+  thread_local std::vector<std::string> words;
+  words.resize(split.size());
+  for (size_t i = 0; i < split.size(); ++i) words[i] = ExpandWord(split[i], parts);
   std::string out;
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i].empty()) continue;
-    if (plain[i]) {
+    if (split[i].plain) {
       bool before = false;
       bool after = false;
-      for (size_t j = 0; j < i; ++j) before |= !words[j].empty() && !plain[j];
-      for (size_t j = i + 1; j < words.size(); ++j) after |= !words[j].empty() && !plain[j];
+      for (size_t j = 0; j < i; ++j) before |= !words[j].empty() && !split[j].plain;
+      for (size_t j = i + 1; j < words.size(); ++j) after |= !words[j].empty() && !split[j].plain;
       if (!before || !after) continue;
     }
     if (!out.empty()) out += ' ';
