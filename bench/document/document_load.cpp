@@ -35,6 +35,7 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
@@ -45,6 +46,7 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "objects/records/DataRecords.h"
 
 namespace {
 
@@ -62,8 +64,23 @@ std::string Key(char prefix, int number) {
   return text;
 }
 
+void SetRecord(IRuntimeObject& object, int32_t id, IRuntimeObject* record) {
+  PropertyValue value;
+  value.SetObject(record);
+  object.SetProperty(id, value, 0);
+}
+
 std::unique_ptr<CGlobal> MakeDocument() {
   auto doc = std::make_unique<CGlobal>();
+  // The places are records of their own, which the people refer to.
+  std::vector<CPlace*> places;
+  for (size_t k = 0; k < std::size(kPlaces); ++k) {
+    auto* place = new CPlace;
+    place->SetIdText(Key('P', static_cast<int>(k) + 1).c_str());
+    doc->AddToLists(place);
+    Set(*doc, *place, Props::Place::kName, kPlaces[k]);
+    places.push_back(place);
+  }
   std::vector<CIndividual*> people(kIndividuals);
   for (int i = 0; i < kIndividuals; ++i) {
     auto* person = new CIndividual;
@@ -74,10 +91,10 @@ std::unique_ptr<CGlobal> MakeDocument() {
     Set(*doc, *person, Props::Individual::kGender, i % 2 ? "1" : "2");
     Set(*doc, *person, Props::Individual::kBirthDate,
         std::to_string(1 + i % 28) + " MAR " + std::to_string(1700 + i % 250));
-    Set(*doc, *person, Props::Individual::kBirthPlace, kPlaces[i % 5]);
+    SetRecord(*person, Props::Individual::kBirthPlace, places[static_cast<size_t>(i % 5)]);
     if (i % 4 == 0) {
       Set(*doc, *person, Props::Individual::kDeathDate, std::to_string(1760 + i % 250));
-      Set(*doc, *person, Props::Individual::kDeathPlace, kPlaces[(i + 2) % 5]);
+      SetRecord(*person, Props::Individual::kDeathPlace, places[static_cast<size_t>((i + 2) % 5)]);
     }
     Set(*doc, *person, Props::Individual::kComment,
         "Moved to the city in " + std::to_string(1720 + i % 250) + ".\r\nWorked  as a weaver.");
