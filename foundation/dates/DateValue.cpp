@@ -1,5 +1,7 @@
 #include "foundation/dates/DateValue.h"
 
+#include <iterator>
+
 #include "foundation/dates/Calendars.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/text/TextBuffer.h"
@@ -148,9 +150,30 @@ bool DateValue::FormatSpanInWords(TextBuffer& out) const {
   return true;
 }
 
-bool DateValue::ParseUtf8(const char* text) { return Parse(Utf8ToU16(text ? text : "")); }
+namespace {
 
-bool DateValue::ParseSpanUtf8(const char* text) { return ParseSpan(Utf8ToU16(text ? text : "")); }
+// A short ASCII text widened on the stack: a load parses every date of the
+// tree, nearly all of them a few ASCII characters.
+template <class Parse>
+bool ParseNarrow(const char* text, Parse parse) {
+  if (!text) text = "";
+  char16_t units[64];
+  size_t n = 0;
+  for (; n < std::size(units) && text[n] && static_cast<unsigned char>(text[n]) < 0x80; ++n) units[n] = text[n];
+  if (!text[n] && n < std::size(units)) return parse(std::u16string_view(units, n));
+  const std::u16string wide = Utf8ToU16(text);
+  return parse(std::u16string_view(wide));
+}
+
+}  // namespace
+
+bool DateValue::ParseUtf8(const char* text) {
+  return ParseNarrow(text, [this](std::u16string_view t) { return Parse(t); });
+}
+
+bool DateValue::ParseSpanUtf8(const char* text) {
+  return ParseNarrow(text, [this](std::u16string_view t) { return ParseSpan(t); });
+}
 
 const char16_t* QualifierText(uint32_t flags) {
   if (flags & DateValue::kAbout) return u"~";

@@ -1787,11 +1787,13 @@ void CIndividual::CompleteAfterLoad() {
   if (!Marked(kMarkFullFormat) && !h.Marked(kMarkFullFormat))
     h.m_fullFormat = static_cast<uint8_t>(g_documentHooks.fullNameFormat && owner ? g_documentHooks.fullNameFormat(owner)
                                                                                    : kDefaultFullNameFormat);
-  const std::string keptDisplay = ItemUtf8(m_displayName, 0);
-  const std::string keptFull = ItemUtf8(h.m_names, 0);
+  // Names the file gave as they read stay so when their format makes
+  // others (most files give none: nothing to keep).
+  const std::string keptDisplay = IsItemEmpty(m_displayName, 0) ? std::string() : ItemUtf8(m_displayName, 0);
+  const std::string keptFull = IsItemEmpty(h.m_names, 0) ? std::string() : ItemUtf8(h.m_names, 0);
   UpdateFormattedNames();
-  if (!keptDisplay.empty() && keptDisplay != ItemUtf8(m_displayName, 0)) SetCustomDisplayName(keptDisplay.c_str());
-  if (!keptFull.empty() && keptFull != ItemUtf8(h.m_names, 0)) SetCustomFullName(keptFull.c_str());
+  if (!keptDisplay.empty() && !ItemEqualsUtf8(m_displayName, 0, keptDisplay)) SetCustomDisplayName(keptDisplay.c_str());
+  if (!keptFull.empty() && !ItemEqualsUtf8(h.m_names, 0, keptFull)) SetCustomFullName(keptFull.c_str());
   if (h.Marked(kMarkGodparentIds)) {
     h.SetScratch(h.GetScratch() & ~static_cast<uintptr_t>(kMarkGodparentIds));
     IObjectLookup* lookup = GetLoaderLookup() ? GetLoaderLookup() : GetActiveDocumentLookup();
