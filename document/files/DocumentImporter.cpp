@@ -1073,6 +1073,11 @@ bool CDocumentImporter::LinkToFamily(IRuntimeObject& individual, IRuntimeObject&
 
 IRuntimeObject* CDocumentImporter::FindObjectById(const char* id, int32_t typeCode) {
   if (!id) return nullptr;
+  // Every reference of a file comes here: an ASCII key is its own narrow
+  // form, looked up where it stands.
+  const char* end = id;
+  while (*end && static_cast<uint8_t>(*end) < 0x80) ++end;
+  if (!*end) return ResolveObjectRef(std::string_view(id, static_cast<size_t>(end - id)), typeCode);
   const std::string text = PackedTextToNarrow(id);
   return ResolveObjectRef(text, typeCode);
 }

@@ -885,6 +885,24 @@ const PropertyValue& PropertyValue::MergeEqual(PropertyValue& other) {
 // ---------------------------------------------------------------------------
 // Text forms
 
+const char* PropertyValue::TextForm(PropertyText& scratch) const {
+  if (IsTextPayload()) return GetText() ? GetText() : kEmptyText;
+  scratch = ToText();
+  return scratch.GetOrEmpty();
+}
+
+const char* PropertyValue::Utf8Form(std::string& scratch) const {
+  if (const char* packed = IsTextPayload() ? GetText() : nullptr) {
+    const auto first = static_cast<uint8_t>(packed[0]);
+    if (first == kPackedUtf8) return packed + 1;
+    const char* p = packed;
+    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
+    if (!*p) return packed;
+  }
+  scratch = ToText().ToUtf8();
+  return scratch.c_str();
+}
+
 PropertyText PropertyValue::ToText(uint32_t flags) const {
   if (GetKind() == kPvEmpty) return {};
   if (IsTextPayload()) return PropertyText::FromPacked(GetText() ? GetText() : kEmptyText);

@@ -312,6 +312,13 @@ class PropertyValue {
   // --- text forms
   // The text form (null for an empty value); always owned by the result.
   PropertyText ToText(uint32_t flags = 0) const;
+  // The PackedText form without a copy when the value is a text (valid as
+  // long as the value's text is); other kinds are made text in `scratch`.
+  // Never null.
+  const char* TextForm(PropertyText& scratch) const;
+  // The UTF-8 form without a copy when the text is ASCII or UTF-8 already;
+  // other texts and kinds are converted into `scratch`. Never null.
+  const char* Utf8Form(std::string& scratch) const;
   // Appends the text form to a PackedText buffer (terminator counted).
   void AppendText(TextBuffer& buffer, uint32_t flags = 0) const;
 

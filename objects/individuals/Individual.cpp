@@ -1473,8 +1473,9 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
       TextBuffer saved;
       if (mayRefuse) saved.CopyFrom(*list);
       const uint32_t kind = value.GetKind();
+      std::string scratch;
       if (kind == kPvCompactDate || kind == kPvCompactDateRef) StoreEncodedDateItem(*list, item, value.GetDateData());
-      else StoreDateTextItem(*list, item, value.ToText().ToUtf8().c_str(), false);
+      else StoreDateTextItem(*list, item, value.Utf8Form(scratch), false);
       if (mayRefuse) {
         const char* birth = GetItemIfNotEmpty(h.m_birth, 0);
         const char* death = GetItemIfNotEmpty(h.m_death, 0);
@@ -1487,7 +1488,8 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
       }
       if (id == P::kDeathDate && !IsItemEmpty(h.m_death, 0)) SetDeceased(true);
     } else {
-      SetItem(*list, item, value.ToText().GetOrEmpty());
+      PropertyText scratch;
+      SetItem(*list, item, value.TextForm(scratch));
     }
     if ((id == P::kBirthBaptismGodfather || id == P::kBirthBaptismGodmother) && g_documentHooks.godparentIdsInFile &&
         g_documentHooks.godparentIdsInFile())
