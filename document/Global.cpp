@@ -344,36 +344,14 @@ void CGlobal::UpdateReferences() {
     auto* page = order.At<CZarqMap>(i);
     const int32_t index = m_pages.GetIndexOf(page);
     for (void* item : m_drawn) {
-      if (AsDrawn(item)->GetPageIndex() == index) Obj(item)->BackReferences().Add(page);
+      if (AsDrawn(item)->GetPageIndex() != index) continue;
+      // The page may have named the object itself in the pass.
+      PtrArray& referrers = Obj(item)->BackReferences();
+      if (referrers.Find(page) < 0) referrers.Add(page);
     }
   }
-  constexpr int32_t kShortReferenceList = 16;
-  std::unordered_set<void*> seen;
-  for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
-    for (void* item : *list) {
-      PtrArray& refs = Obj(item)->BackReferences();
-      const int32_t count = refs.GetCount();
-      if (count < 2) continue;
-      // In place, the first of each kept. A load runs this over every
-      // object: most lists are short, but a source or note that thousands
-      // cite has as many referrers.
-      void** items = refs.GetItems();
-      int32_t kept = 1;
-      if (count <= kShortReferenceList) {
-        for (int32_t i = 1; i < count; ++i) {
-          int32_t j = 0;
-          while (j < kept && items[j] != items[i]) ++j;
-          if (j == kept) items[kept++] = items[i];
-        }
-      } else {
-        seen.clear();
-        seen.insert(items[0]);
-        for (int32_t i = 1; i < count; ++i)
-          if (seen.insert(items[i]).second) items[kept++] = items[i];
-      }
-      if (kept < count) refs.TruncateTo(kept);
-    }
-  }
+  // Each referrer is listed once: the archive skips a referrer already last
+  // in the target's list, and the pass serializes one referrer at a time.
 }
 
 void CGlobal::ForceUpdateReferences() {

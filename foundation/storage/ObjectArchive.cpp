@@ -900,10 +900,20 @@ void CObjectArchive::TransferObjectRef(IArchiveObject*& ref) {
     case kArchivePassCollectReferenced: Collect(ref, false); break;
     case kArchivePassReplaceReferences: ReferencePass(ref); break;
     case kArchivePassBackReferences:
-      if (ref && m_current) ref->BackReferences().Add(m_current);
+      if (ref && m_current) AddBackReference(*ref);
       break;
     default: break;
   }
+}
+
+void CObjectArchive::AddBackReference(IArchiveObject& target) {
+  // A pass serializes one referrer after the other, so a referrer naming a
+  // target more than once finds itself last in the target's list: each
+  // referrer is listed once without a search.
+  PtrArray& referrers = target.BackReferences();
+  const int32_t count = referrers.GetCount();
+  if (count > 0 && referrers.GetAt(count - 1) == m_current) return;
+  referrers.Add(m_current);
 }
 
 void CObjectArchive::TransferRefArray(PtrArray& array, int32_t kind) {
@@ -958,7 +968,7 @@ void CObjectArchive::TransferRefArray(PtrArray& array, int32_t kind) {
     case kArchivePassBackReferences:
       if (m_current) {
         for (int32_t i = 0; i < array.GetCount(); ++i) {
-          if (auto* ref = static_cast<IArchiveObject*>(array.GetAt(i))) ref->BackReferences().Add(m_current);
+          if (auto* ref = static_cast<IArchiveObject*>(array.GetAt(i))) AddBackReference(*ref);
         }
       }
       break;

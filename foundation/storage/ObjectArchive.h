@@ -459,6 +459,7 @@ class CObjectArchive {
   uint32_t SavedIdentity(const IArchiveObject* object) const;
   IArchiveObject* ResolveIdentity(uint32_t number) const;
   void ReferencePass(IArchiveObject*& ref);
+  void AddBackReference(IArchiveObject& target);
   static void CheckKind(const IArchiveObject* object, int32_t kind);
   void WriteObjectChunk(IArchiveObject* object);
   // A root chunk (mayDelete false) must not be the null object.

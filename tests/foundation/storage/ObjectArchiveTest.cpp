@@ -649,11 +649,14 @@ TEST(ObjectArchivePasses, BackReferencesAndTexts) {
     o->Serialize(ar);
   }
   // a refers to b (next, friends, lists), c (friends, lists) and d (friends,
-  // drawn); b refers to c (next) and a (friends).
-  EXPECT_EQ(g.b->BackReferences().GetCount(), 3);
+  // drawn); b refers to c (next) and a (friends). Each referrer is listed
+  // once, however often it names the target.
+  EXPECT_EQ(g.b->BackReferences().GetCount(), 1);
   EXPECT_EQ(g.b->BackReferences().GetAt(0), Ptr(g.a.get()));
-  EXPECT_EQ(g.c->BackReferences().GetCount(), 3);
-  EXPECT_EQ(g.d->BackReferences().GetCount(), 2);
+  ASSERT_EQ(g.c->BackReferences().GetCount(), 2);
+  EXPECT_EQ(g.c->BackReferences().GetAt(0), Ptr(g.a.get()));
+  EXPECT_EQ(g.c->BackReferences().GetAt(1), Ptr(g.b.get()));
+  EXPECT_EQ(g.d->BackReferences().GetCount(), 1);
   EXPECT_EQ(g.a->BackReferences().GetCount(), 2) << "from its own list and from b";
 
   ar.SetMode(kArchivePassTexts);
