@@ -13,6 +13,7 @@
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/LinkObject.h"
 #include "document/drawn/PageObjects.h"
+#include "document/files/ObjectKeyTable.h"
 #include "document/pages/GridGeometry.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/services/Guid.h"
@@ -894,8 +895,9 @@ void CGlobal::ClearScratchWords() {
 }
 
 int32_t CGlobal::MergeDuplicates() {
-  std::unordered_map<std::string, IRuntimeObject*> first;
-  first.reserve(static_cast<size_t>(m_drawn.GetCount() + m_other.GetCount() + m_remaining.GetCount()));
+  // Every object of a loaded tree passes here: the open-addressing table
+  // keeps the keys in its own blocks, without a node per object.
+  CObjectKeyTable first;
   ReferenceRedirect redirect;
   PtrArray duplicates;
   std::string key;
@@ -914,9 +916,12 @@ int32_t CGlobal::MergeDuplicates() {
       if (lead == kPackedUtf8) key += id + 1;
       else if (lead < kPackedEscaped && !*end) key.append(id, static_cast<size_t>(end - id));
       else key += PropertyText::FromPacked(id).ToUtf8();
-      const auto [it, added] = first.emplace(key, doc);
-      if (added) continue;
-      redirect.Map(doc, it->second);
+      IRuntimeObject* earlier = first.Find(key, [](IRuntimeObject*) { return true; });
+      if (!earlier) {
+        first.Add(key, doc);
+        continue;
+      }
+      redirect.Map(doc, earlier);
       duplicates.Add(doc);
     }
   }
