@@ -313,5 +313,6 @@ std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts)
   while (!out.empty() && IsDangling(out.back())) out.pop_back();
   size_t lead = 0;
   while (lead < out.size() && IsDangling(out[lead])) ++lead;
-  return out.substr(lead);
+  out.erase(0, lead);
+  return out;
 }
