@@ -175,19 +175,28 @@ struct TemplateWord {
   bool plain = false;  // no part code: kept only between two kept words
 };
 
-// One blank-separated word: empty when none of its parts is given.
-std::string ExpandWord(const TemplateWord& word, const NameParts& parts) {
-  const std::vector<Piece>& pieces = word.pieces;
+// Whether a word expands to a text: a plain word always does, a word of
+// parts when one of its parts is given.
+bool WordIsGiven(const TemplateWord& word, const NameParts& parts) {
   bool anyPart = false;
-  bool anyGiven = false;
-  for (const Piece& p : pieces) {
+  for (const Piece& p : word.pieces) {
     if (!p.isPart) continue;
     anyPart = true;
-    if (!parts[static_cast<size_t>(p.item)].empty()) anyGiven = true;
+    if (!parts[static_cast<size_t>(p.item)].empty()) return true;
   }
-  if (!anyPart) return word.text;  // plain words ("o.s.") stay when a neighbour stays
-  if (!anyGiven) return {};
-  std::string out;
+  return !anyPart;
+}
+
+// Appends one blank-separated word (given, as above) to `out`.
+void AppendWord(std::string& out, const TemplateWord& word, const NameParts& parts) {
+  const std::vector<Piece>& pieces = word.pieces;
+  bool anyPart = false;
+  for (const Piece& p : pieces) anyPart = anyPart || p.isPart;
+  if (!anyPart) {  // plain words ("o.s.") stay when a neighbour stays
+    out += word.text;
+    return;
+  }
+  const size_t start = out.size();
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
     if (p.isPart) {
@@ -203,11 +212,17 @@ std::string ExpandWord(const TemplateWord& word, const NameParts& parts) {
       const Piece& b = pieces[i + 1];
       const bool aGiven = !a.isPart || !parts[static_cast<size_t>(a.item)].empty();
       const bool bGiven = !b.isPart || !parts[static_cast<size_t>(b.item)].empty();
-      if (aGiven && bGiven && !out.empty()) out += p.literal;
+      if (aGiven && bGiven && out.size() > start) out += p.literal;
     } else {
       out += p.literal;
     }
   }
+}
+
+// One blank-separated word: empty when none of its parts is given.
+std::string ExpandWord(const TemplateWord& word, const NameParts& parts) {
+  std::string out;
+  if (WordIsGiven(word, parts)) AppendWord(out, word, parts);
   return out;
 }
 
@@ -292,23 +307,24 @@ std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts)
   // Words; a plain word (no part) stays only between two kept words.
   const std::vector<TemplateWord>& split =
       SplitTemplateOnce(firstGroup ? std::string_view(templ) : std::string_view(utf8Template));
-  // Reused by every call of the thread: no allocation per person once the
-  // words are as long as a name's.
-  thread_local std::vector<std::string> words;
-  words.resize(split.size());
-  for (size_t i = 0; i < split.size(); ++i) words[i] = ExpandWord(split[i], parts);
+  // Which words stay, then the kept ones appended straight to the result:
+  // no text per word.
+  const size_t count = split.size();
+  thread_local std::vector<uint8_t> given;
+  given.assign(count, 0);
+  for (size_t i = 0; i < count; ++i) given[i] = WordIsGiven(split[i], parts) ? 1 : 0;
   std::string out;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (words[i].empty()) continue;
+  for (size_t i = 0; i < count; ++i) {
+    if (!given[i]) continue;
     if (split[i].plain) {
       bool before = false;
       bool after = false;
-      for (size_t j = 0; j < i; ++j) before |= !words[j].empty() && !split[j].plain;
-      for (size_t j = i + 1; j < words.size(); ++j) after |= !words[j].empty() && !split[j].plain;
+      for (size_t j = 0; j < i; ++j) before |= given[j] && !split[j].plain;
+      for (size_t j = i + 1; j < count; ++j) after |= given[j] && !split[j].plain;
       if (!before || !after) continue;
     }
     if (!out.empty()) out += ' ';
-    out += words[i];
+    AppendWord(out, split[i], parts);
   }
   while (!out.empty() && IsDangling(out.back())) out.pop_back();
   size_t lead = 0;
