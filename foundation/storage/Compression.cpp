@@ -139,8 +139,9 @@ bool DeflateRawWithCrc(const void* source, size_t sourceLength, void* destinatio
   std::unique_ptr<DeflatedBlock[]> out(new (std::nothrow) DeflatedBlock[blocks]);
   if (!out) return false;
   const auto deflateOne = [&](size_t i) { DeflateBlock(in, sourceLength, i, blocks, out[i]); };
-  WorkerPool* pool = workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
   try {
+    // The shared pool starts on first use: that may run out of memory too.
+    WorkerPool* pool = workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
     if (pool) {
       pool->RunEach(blocks, deflateOne);
     } else {

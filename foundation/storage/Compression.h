@@ -56,8 +56,8 @@ inline constexpr size_t kDeflateBlocksFrom = 4 * kDeflateBlockSize;
 // and all but the last end with a flush to a byte boundary, the last with
 // the end of the stream; their concatenation is one deflate stream that
 // any inflater reads. Its bytes depend only on the source, never on the
-// threads that made it, and its size stays within a few bytes per block of
-// the one-piece stream. False, with nothing of the source lost, when the
+// threads that made it, and its size stays close to the one-piece stream's
+// (a flush costs a few bytes, a block's fresh codes a few more). False, with nothing of the source lost, when the
 // room (*destinationLength; DeflateRawBound always suffices) is too small,
 // memory runs out or zlib fails; *destinationLength and *crc are then
 // unspecified, as is the room.
