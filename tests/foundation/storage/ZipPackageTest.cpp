@@ -263,6 +263,13 @@ TEST(ZipPackageWrite, LargeEntriesDeflatedInBlocksAreValidEverywhere) {
     std::string reason;
     ASSERT_EQ(ZipPackage::ReadAll(back, pkg, &reason), 1) << reason;
     EXPECT_TRUE(Contents(back)["Data.xml"] == xmlText) << n;
+    // A wrong CRC-32 is found in a large entry too.
+    std::string wrong = p;
+    SetLe32At(wrong, 14, Le32At(p, 14) ^ 0x00800000u);
+    SetLe32At(wrong, directory + 16, Le32At(p, 14) ^ 0x00800000u);
+    CFileStorage refused;
+    EXPECT_EQ(ZipPackage::ReadAll(refused, Buffer(wrong), &reason), 0) << n;
+    EXPECT_EQ(reason, "The entry 'Data.xml' fails its CRC-32 check.") << n;
 
     const std::string file = dir / (std::to_string(n) + ".zql");
     testsupport::WriteFile(file, p);
