@@ -113,8 +113,10 @@ WorkerPool* WorkerPool::Shared() {
   static WorkerPool* const shared = []() -> WorkerPool* {
     const unsigned cores = std::thread::hardware_concurrency();  // 0 when unknown
     if (cores <= 1) return nullptr;
-    static WorkerPool pool(std::min(cores - 1, kMaxSharedWorkers));
-    return &pool;
+    // Never destroyed: its idle workers end with the process. Ending them
+    // from a static destructor could race with another static's last save,
+    // and would hang in a forked child, where those threads do not exist.
+    return new WorkerPool(std::min(cores - 1, kMaxSharedWorkers));
   }();
   return shared;
 }

@@ -47,8 +47,8 @@ class WorkerPool {
   // still runs and the first exception caught is thrown again here.
   void RunEach(size_t count, const std::function<void(size_t)>& task);
 
-  // The pool of the process, started on first use; null on a machine with
-  // one core.
+  // The pool of the process, started on first use and kept until the
+  // process ends; null on a machine with one core.
   static WorkerPool* Shared();
 
  private:
