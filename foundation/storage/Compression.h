@@ -50,17 +50,18 @@ inline constexpr size_t kDeflateBlocksFrom = 4 * kDeflateBlockSize;
 // Raw deflate data at the default level, as DeflateRawBuffer, with the
 // CRC-32 of the source in *crc. Below kDeflateBlocksFrom bytes the data is
 // DeflateRawBuffer's, made on the calling thread. From there on the source
-// is cut into blocks of kDeflateBlockSize (the last one shorter), deflated
+// is cut into blocks of kDeflateBlockSize (the last may be shorter), deflated
 // side by side: each block is primed with the 32 KB before it as its
 // dictionary, so that matches reach back across the cut as in one stream,
 // and all but the last end with a flush to a byte boundary, the last with
 // the end of the stream; their concatenation is one deflate stream that
 // any inflater reads. Its bytes depend only on the source, never on the
 // threads that made it, and its size stays close to the one-piece stream's
-// (a flush costs a few bytes, a block's fresh codes a few more). False, with nothing of the source lost, when the
-// room (*destinationLength; DeflateRawBound always suffices) is too small,
-// memory runs out or zlib fails; *destinationLength and *crc are then
-// unspecified, as is the room.
+// (a flush costs a few bytes, a block's fresh codes a few more).
+// False when the room (*destinationLength; DeflateRawBound always
+// suffices) is too small, memory runs out or zlib fails: nothing is then
+// written past the room, whose bytes, *destinationLength and *crc are
+// unspecified.
 bool DeflateRawWithCrc(const void* source, size_t sourceLength, void* destination, size_t* destinationLength,
                        uint32_t* crc, DeflateWorkers workers = DeflateWorkers::kShared);
 
