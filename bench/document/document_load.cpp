@@ -13,8 +13,14 @@
 // in full, beside what our GEDCOM line reader alone takes to make its
 // element tree from the file: at most 3x.
 // Each benchmark reports its time per round; the ratios are printed at the
-// end of the run, over the CPU times of the rounds (the machine is shared:
-// the wall times carry the other processes' share).
+// end of the run, over the time each benchmark reports: the CPU time of
+// the rounds for work done on the calling thread alone (the machine is
+// shared: wall times carry the other processes' share), the wall time for
+// the save and the packing (marked /real_time), whose large entries are
+// deflated in blocks on worker threads, so that their CPU time would leave
+// the workers' share out. BM_PackDataXmlOneThread packs on the calling
+// thread alone, for comparison; the size of Data.xml deflated in blocks
+// and in one piece (as small entries are) is printed beside the ratios.
 // Before measuring, the fixture checks that the loaded package saves to the
 // bytes it was made from. ZQ_BENCH_DUMP=<folder> keeps the generated
 // Data.xml and GEDCOM file there, with what their loads logged.
@@ -37,6 +43,7 @@
 #include "document/files/DocumentWriter.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/storage/Compression.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
@@ -272,7 +279,7 @@ void BM_SavePackage(benchmark::State& state) {
     benchmark::DoNotOptimize(package.GetLength());
   }
 }
-BENCHMARK(BM_SavePackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePackage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two halves of a save, apart: the XML text, then its package.
 void BM_WriteDataXml(benchmark::State& state) {
@@ -294,7 +301,35 @@ void BM_PackDataXml(benchmark::State& state) {
     benchmark::DoNotOptimize(package.GetLength());
   }
 }
-BENCHMARK(BM_PackDataXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackDataXml)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PackDataXmlOneThread(benchmark::State& state) {
+  Fixture& fixture = TheFixture();
+  for (auto _ : state) {
+    TextBuffer package;
+    MakeDocumentPackage(package, fixture.xml, DeflateWorkers::kCallerOnly);
+    benchmark::DoNotOptimize(package.GetLength());
+  }
+}
+BENCHMARK(BM_PackDataXmlOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The deflated size of Data.xml as a share of its size: in blocks (what a
+// save writes) and in one piece (what small entries get).
+struct DeflatedShares {
+  double blocks = 0, onePiece = 0;
+};
+DeflatedShares MeasureDeflatedShares() {
+  const TextBuffer& xml = TheFixture().xml;
+  const auto size = static_cast<size_t>(xml.GetLength());
+  std::vector<char> room(DeflateRawBound(size));
+  DeflatedShares shares;
+  size_t blocks = room.size();
+  uint32_t crc = 0;
+  if (DeflateRawWithCrc(xml.CStr(), size, room.data(), &blocks, &crc)) shares.blocks = double(blocks) / double(size);
+  size_t onePiece = room.size();
+  if (DeflateRawBuffer(xml.CStr(), size, room.data(), &onePiece)) shares.onePiece = double(onePiece) / double(size);
+  return shares;
+}
 
 void BM_LoadedMemory(benchmark::State& state) {
   Fixture& fixture = TheFixture();
@@ -342,11 +377,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double perRound = run.GetAdjustedCPUTime();
       const std::string name = run.benchmark_name();
+      const double perRound =
+          name.find("/real_time") != std::string::npos ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
       if (name.find("ParseDataXml") != std::string::npos) m_parse = perRound;
       if (name.find("LoadPackage") != std::string::npos) m_load = perRound;
       if (name.find("SavePackage") != std::string::npos) m_save = perRound;
+      if (name.find("PackDataXml/") != std::string::npos) m_pack = perRound;
+      if (name.find("PackDataXmlOneThread") != std::string::npos) m_packOneThread = perRound;
       if (name.find("ReadGedcomLines") != std::string::npos) m_lines = perRound;
       if (name.find("ImportGedcom") != std::string::npos) m_import = perRound;
       if (name.find("LoadedMemory") != std::string::npos) {
@@ -360,6 +398,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (m_parse > 0 && m_load > 0)
       std::printf("load / parse = %.2f (target at most 3)\n", m_load / m_parse);
     if (m_load > 0 && m_save > 0) std::printf("save / load = %.2f (target at most 1)\n", m_save / m_load);
+    if (m_pack > 0 || m_packOneThread > 0) {
+      const DeflatedShares shares = MeasureDeflatedShares();
+      std::printf("packing: %.1f ms on the workers, %.1f ms on one thread; Data.xml deflated to %.2f%% in blocks, "
+                  "%.2f%% in one piece\n",
+                  m_pack, m_packOneThread, shares.blocks * 100, shares.onePiece * 100);
+    }
     if (m_bytesPerIndividual > 0)
       std::printf("memory per individual = %.0f bytes (target at most 2048)\n", m_bytesPerIndividual);
     if (m_lines > 0 && m_import > 0)
@@ -368,6 +412,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   double m_parse = 0, m_load = 0, m_save = 0, m_lines = 0, m_import = 0, m_bytesPerIndividual = 0;
+  double m_pack = 0, m_packOneThread = 0;
 };
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <new>
 
+#include "foundation/services/WorkerPool.h"
 #include "platform/Errors.h"
 
 // zlib is the program's named dependency for deflate; this file is the only
@@ -68,6 +71,102 @@ bool DeflateRawBuffer(const void* source, size_t sourceLength, void* destination
 }
 
 size_t CompressBufferBound(size_t sourceLength) { return static_cast<size_t>(::compressBound(sourceLength)); }
+
+namespace {
+
+// How far back deflate looks for a match: the dictionary a block is primed with.
+constexpr size_t kDeflateWindow = size_t(32) << 10;
+// deflateBound counts a stream that is finished, not the empty stored block
+// (5 bytes) that a sync flush ends a block with, nor the bits it pads.
+constexpr size_t kFlushRoom = 16;
+
+// One block of a blocked stream, made by whichever thread took it; read by
+// the caller once all have run.
+struct DeflatedBlock {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  uint32_t crc = 0;
+  bool ok = false;
+};
+
+size_t BlockLength(size_t sourceLength, size_t index) {
+  return std::min(kDeflateBlockSize, sourceLength - index * kDeflateBlockSize);
+}
+
+// Touches only its own block of the source (and the window before it) and
+// its own result.
+void DeflateBlock(const uint8_t* source, size_t sourceLength, size_t index, size_t blocks, DeflatedBlock& out) {
+  const size_t start = index * kDeflateBlockSize;
+  const size_t length = BlockLength(sourceLength, index);
+  const uint8_t* in = source + start;
+  out.crc = static_cast<uint32_t>(::crc32_z(0, in, length));
+  z_stream zs{};
+  if (::deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  const size_t room = static_cast<size_t>(::deflateBound(&zs, static_cast<uLong>(length))) + kFlushRoom;
+  out.bytes.reset(new (std::nothrow) uint8_t[room]);
+  const size_t window = std::min(kDeflateWindow, start);
+  if (out.bytes && (window == 0 || ::deflateSetDictionary(&zs, in - window, static_cast<uInt>(window)) == Z_OK)) {
+    zs.next_in = const_cast<Bytef*>(in);
+    zs.avail_in = static_cast<uInt>(length);
+    zs.next_out = out.bytes.get();
+    zs.avail_out = static_cast<uInt>(room);
+    const bool last = index + 1 == blocks;
+    const int rc = ::deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    // A flush is complete only when it left room unused.
+    out.ok = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK && zs.avail_out > 0);
+    out.size = room - zs.avail_out;
+  }
+  ::deflateEnd(&zs);
+}
+
+}  // namespace
+
+size_t DeflateRawBound(size_t sourceLength) {
+  return CompressBufferBound(sourceLength) + (sourceLength / kDeflateBlockSize + 1) * kFlushRoom * 2;
+}
+
+bool DeflateRawWithCrc(const void* source, size_t sourceLength, void* destination, size_t* destinationLength,
+                       uint32_t* crc, DeflateWorkers workers) {
+  if (!destinationLength || !destination || !crc) return false;
+  if (!source && sourceLength != 0) return false;
+  if (sourceLength < kDeflateBlocksFrom) {
+    if (!DeflateRawBuffer(source, sourceLength, destination, destinationLength)) return false;
+    *crc = Crc32Update(source, sourceLength);
+    return true;
+  }
+  const auto* in = static_cast<const uint8_t*>(source);
+  const size_t blocks = (sourceLength + kDeflateBlockSize - 1) / kDeflateBlockSize;
+  std::unique_ptr<DeflatedBlock[]> out(new (std::nothrow) DeflatedBlock[blocks]);
+  if (!out) return false;
+  const auto deflateOne = [&](size_t i) { DeflateBlock(in, sourceLength, i, blocks, out[i]); };
+  try {
+    // The shared pool starts on first use: that may run out of memory too.
+    WorkerPool* pool = workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
+    if (pool) {
+      pool->RunEach(blocks, deflateOne);
+    } else {
+      for (size_t i = 0; i < blocks; ++i) deflateOne(i);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;  // the job could not be handed over
+  }
+  size_t total = 0;
+  uint32_t whole = 0;
+  for (size_t i = 0; i < blocks; ++i) {
+    if (!out[i].ok) return false;
+    total += out[i].size;
+    whole = static_cast<uint32_t>(::crc32_combine(whole, out[i].crc, static_cast<z_off_t>(BlockLength(sourceLength, i))));
+  }
+  if (total > *destinationLength) return false;
+  auto* at = static_cast<uint8_t*>(destination);
+  for (size_t i = 0; i < blocks; ++i) {
+    std::memcpy(at, out[i].bytes.get(), out[i].size);
+    at += out[i].size;
+  }
+  *destinationLength = total;
+  *crc = whole;
+  return true;
+}
 
 uint32_t UncompressBuffer(void* destination, size_t* destinationLength, const void* source, size_t sourceLength) {
   if (!destinationLength) return err::InvalidParameter;

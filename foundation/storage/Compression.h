@@ -1,6 +1,7 @@
 #pragma once
 // Deflate for the whole program: whole-buffer compression (the binary object
-// archive, stored blocks), the CRC-32 of ZIP and gzip, raw inflation of
+// archive, stored blocks; large package entries in blocks on worker
+// threads), the CRC-32 of ZIP and gzip, raw inflation of
 // package entries and a streaming inflater for downloaded bodies. zlib is
 // the named dependency; its calls are made in Compression.cpp only, so that
 // the package, gzip and archive code never sees a z_stream.
@@ -36,6 +37,36 @@ bool DeflateRawBuffer(const void* source, size_t sourceLength, void* destination
 
 // The room CompressBuffer needs at most for `sourceLength` bytes.
 size_t CompressBufferBound(size_t sourceLength);
+
+// Who deflates the blocks of a large buffer: the shared workers with the
+// calling thread (WorkerPool::Shared), or the calling thread alone. Both
+// give the same bytes; the choice only changes the time it takes.
+enum class DeflateWorkers { kShared, kCallerOnly };
+
+// Large buffers are deflated in blocks of this size, from this size on.
+inline constexpr size_t kDeflateBlockSize = size_t(128) << 10;
+inline constexpr size_t kDeflateBlocksFrom = 4 * kDeflateBlockSize;
+
+// Raw deflate data at the default level, as DeflateRawBuffer, with the
+// CRC-32 of the source in *crc. Below kDeflateBlocksFrom bytes the data is
+// DeflateRawBuffer's, made on the calling thread. From there on the source
+// is cut into blocks of kDeflateBlockSize (the last may be shorter), deflated
+// side by side: each block is primed with the 32 KB before it as its
+// dictionary, so that matches reach back across the cut as in one stream,
+// and all but the last end with a flush to a byte boundary, the last with
+// the end of the stream; their concatenation is one deflate stream that
+// any inflater reads. Its bytes depend only on the source, never on the
+// threads that made it, and its size stays close to the one-piece stream's
+// (a flush costs a few bytes, a block's fresh codes a few more).
+// False when the room (*destinationLength; DeflateRawBound always
+// suffices) is too small, memory runs out or zlib fails: nothing is then
+// written past the room, whose bytes, *destinationLength and *crc are
+// unspecified.
+bool DeflateRawWithCrc(const void* source, size_t sourceLength, void* destination, size_t* destinationLength,
+                       uint32_t* crc, DeflateWorkers workers = DeflateWorkers::kShared);
+
+// The room DeflateRawWithCrc needs at most for `sourceLength` bytes.
+size_t DeflateRawBound(size_t sourceLength);
 
 // zlib's uncompress: the zlib stream at `source` inflated into `destination`,
 // whose room *destinationLength gives and which receives the size produced.

@@ -49,12 +49,12 @@ class ZipWriter {
     m_directory.ResetWithCapacity(std::max(directoryRoom, 64));
   }
 
-  uint32_t Add(const std::string& name, const void* data, size_t size, uint16_t dosDate, uint16_t dosTime) {
+  uint32_t Add(const std::string& name, const void* data, size_t size, uint16_t dosDate, uint16_t dosTime,
+              DeflateWorkers workers) {
     if (name.size() > 0xFFFF || size > static_cast<size_t>(INT32_MAX)) return err::InvalidParameter;
     if (m_count >= 0xFFFF) return err::InvalidParameter;  // the end record counts in 16 bits
     const int32_t nameLength = static_cast<int32_t>(name.size());
-    const uint32_t crc = Crc32Update(data, size);
-    const size_t bound = CompressBufferBound(size);
+    const size_t bound = DeflateRawBound(size);
     const int32_t offset = m_package.GetLength();
     const int64_t need = static_cast<int64_t>(kLocalSize) + nameLength + static_cast<int64_t>(bound) + 8;
     if (need > INT32_MAX - static_cast<int64_t>(offset)) return err::NotEnoughMemory;
@@ -64,7 +64,10 @@ class ZipWriter {
     uint8_t* deflateAt = header + kLocalSize + nameLength;
     size_t deflateSize = static_cast<size_t>(m_package.GetCapacity() - offset - (kLocalSize + nameLength));
     static const char kNothing = 0;
-    if (!DeflateRawBuffer(data ? data : &kNothing, size, deflateAt, &deflateSize)) return err::OutOfMemory;
+    uint32_t crc = 0;
+    if (!DeflateRawWithCrc(data ? data : &kNothing, size, deflateAt, &deflateSize, &crc, workers)) {
+      return err::OutOfMemory;
+    }
     const uint32_t compressed = static_cast<uint32_t>(deflateSize);
     const uint16_t flags = IsAscii(name) ? 0 : kFlagUtf8;
 
@@ -394,7 +397,8 @@ uint32_t ZipPackage::WriteAll(CFileStorage& storage, TextBuffer& out) {
     if (!data) return error ? error : err::FileNotFound;
     uint16_t dosDate = 0, dosTime = 0;
     FileTimeToDosDateTime(f.entry->lastWriteTime, &dosDate, &dosTime);
-    uint32_t rc = writer.Add(f.name, data->GetChars(), static_cast<size_t>(data->GetLength()), dosDate, dosTime);
+    uint32_t rc = writer.Add(f.name, data->GetChars(), static_cast<size_t>(data->GetLength()), dosDate, dosTime,
+                             DeflateWorkers::kShared);
     if (rc != err::Success) return rc;
   }
   writer.Finish();
@@ -402,7 +406,8 @@ uint32_t ZipPackage::WriteAll(CFileStorage& storage, TextBuffer& out) {
   return err::Success;
 }
 
-bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, const char* name) {
+bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, const char* name,
+                        DeflateWorkers workers) {
   if (length < 0 || (!data && length > 0)) length = 0;
   std::string entryName = name ? name : "";
   const int64_t room = static_cast<int64_t>(length) + length / 256 + 344 + 2 * static_cast<int64_t>(entryName.size());
@@ -411,7 +416,7 @@ bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, co
   SYSTEMTIME today = GetLocalSystemTime();
   const int year = std::clamp<int>(today.wYear, 1980, 2107);
   const auto dosDate = static_cast<uint16_t>(((year - 1980) << 9) | (today.wMonth << 5) | today.wDay);
-  if (writer.Add(entryName, data, static_cast<size_t>(length), dosDate, 0) != err::Success) {
+  if (writer.Add(entryName, data, static_cast<size_t>(length), dosDate, 0, workers) != err::Success) {
     buffer.Clear();
     return false;
   }
@@ -420,8 +425,8 @@ bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, co
   return true;
 }
 
-bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml) {
-  return MakeZipSingleEntry(buffer, xml.GetChars(), xml.GetLength(), "Data.xml");
+bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml, DeflateWorkers workers) {
+  return MakeZipSingleEntry(buffer, xml.GetChars(), xml.GetLength(), "Data.xml", workers);
 }
 
 bool IsZipPackage(const TextBuffer& buffer) {

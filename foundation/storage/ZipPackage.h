@@ -16,10 +16,10 @@
 // at 42, the name at 46) and the 22-byte end record (counts, directory size
 // and offset, no comment). Nothing follows it.
 //
-// Each entry is deflated straight into its place in the package: zlib's
-// output begins two bytes before the deflate data, so that its 2-byte
-// header falls on the name's last bytes (copied afterwards) and its
-// Adler-32 where the next item is written.
+// Each entry is raw deflate data at the default level (DeflateRawWithCrc):
+// a small entry is deflated straight into its place in the package, a large
+// one in blocks side by side on the worker threads, joined behind its
+// header; the sizes and CRC-32 in the headers are those of the data written.
 //
 // Reading checks every offset, length and count against the image before
 // using it, caps what it allocates, requires each entry to inflate to
@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/storage/Compression.h"
 #include "platform/WinTypes.h"
 
 class CFileStorage;
@@ -72,10 +73,12 @@ bool IsZipPackage(const TextBuffer& buffer);
 // The buffer becomes a complete one-entry package (local header, central
 // directory entry, end record) of the data under the UTF-8 name, dated with
 // today's local date. False when compression failed (the buffer is then
-// empty).
-bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, const char* name);
+// empty). `workers` says who deflates a large entry; the package's bytes
+// are the same either way.
+bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, const char* name,
+                        DeflateWorkers workers = DeflateWorkers::kShared);
 // The same with the name "Data.xml".
-bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml);
+bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml, DeflateWorkers workers = DeflateWorkers::kShared);
 
 // The buffer holds a package image; it is replaced by the data of the entry
 // of that name (UTF-8). 0; or 13 with "Unable to decompress data - the

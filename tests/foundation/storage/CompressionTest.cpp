@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +103,112 @@ TEST(DeflateRawBuffer, IsTheZlibStreamWithoutItsWrapper) {
   EXPECT_FALSE(DeflateRawBuffer(data.data(), data.size(), room.data(), nullptr));
   n = room.size();
   EXPECT_FALSE(DeflateRawBuffer(nullptr, 10, room.data(), &n));
+}
+
+// Text with stretches of random bytes, so that blocks which compress well,
+// blocks which do not, and blocks mixing both meet at the cuts.
+std::string Mixed(size_t n, uint32_t seed) {
+  std::string s = Compressible(n);
+  const std::string noise = testsupport::RandomBytes(std::min<size_t>(n, 90000), seed);
+  for (size_t at = 50000; at < n; at += 300000) s.replace(at, std::min(noise.size(), n - at), noise, 0, n - at);
+  return s;
+}
+
+// Large buffers are deflated in blocks on the workers: whatever the size
+// around the cuts, the result is one stream that zlib and Python read back
+// whole, with the CRC-32 of the source, the same bytes whoever made them,
+// within the stated room, and barely larger than the one-piece stream.
+TEST(DeflateRawWithCrc, BlocksMakeOneStreamWhateverTheThreads) {
+  const size_t block = kDeflateBlockSize;
+  const size_t from = kDeflateBlocksFrom;
+  enum Kind { kText, kMixed, kRandom };
+  const struct {
+    size_t size;
+    Kind kind;
+  } cases[] = {
+      {0, kText},         {1, kText},
+      {from - 1, kMixed},  // the last size deflated in one piece
+      {from, kMixed},      // exactly a number of blocks
+      {from + 1, kMixed},  // one byte past a block
+      {5 * block - 1, kMixed}, {5 * block + 1, kText}, {13 * block + 777, kMixed}, {8 * block, kRandom},
+  };
+  testsupport::TempDir dir;
+  std::string files;
+  for (const auto& c : cases) {
+    const size_t n = c.size;
+    const auto seed = static_cast<uint32_t>(n);
+    const std::string data = c.kind == kText ? Compressible(n) : c.kind == kMixed ? Mixed(n, seed)
+                                                                                  : testsupport::RandomBytes(n, seed);
+    const size_t room = DeflateRawBound(n);
+    EXPECT_GE(room, CompressBufferBound(n));
+    std::string shared(room, '\0');
+    size_t sharedSize = room;
+    uint32_t crc = 0;
+    ASSERT_TRUE(DeflateRawWithCrc(data.data(), n, shared.data(), &sharedSize, &crc)) << n;
+    shared.resize(sharedSize);
+    EXPECT_EQ(crc, Crc32Update(data.data(), n)) << n;
+
+    std::string alone(room, '\0');
+    size_t aloneSize = room;
+    uint32_t aloneCrc = 0;
+    ASSERT_TRUE(DeflateRawWithCrc(data.data(), n, alone.data(), &aloneSize, &aloneCrc, DeflateWorkers::kCallerOnly));
+    alone.resize(aloneSize);
+    EXPECT_EQ(alone, shared) << n << ": the bytes depend on the threads";
+    EXPECT_EQ(aloneCrc, crc);
+
+    std::string back(n, '\0');
+    size_t consumed = 0;
+    ASSERT_EQ(InflateRaw(back.data(), n, shared.data(), shared.size(), &consumed), 0u) << n;
+    EXPECT_EQ(consumed, shared.size());
+    EXPECT_TRUE(back == data) << n;
+
+    std::string onePiece(CompressBufferBound(n), '\0');
+    size_t onePieceSize = onePiece.size();
+    ASSERT_TRUE(DeflateRawBuffer(data.data(), n, onePiece.data(), &onePieceSize));
+    onePiece.resize(onePieceSize);
+    if (n < from) {
+      EXPECT_EQ(shared, onePiece) << n << ": small buffers are deflated as before";
+    } else {
+      EXPECT_LE(shared.size(), onePiece.size() + onePiece.size() / 100 + 64) << n;
+    }
+
+    const std::string name = std::to_string(n);
+    testsupport::WriteFile(dir / (name + ".bin"), data);
+    testsupport::WriteFile(dir / (name + ".raw"), shared);
+    files += " " + name;
+  }
+  // An inflater nobody here wrote reads each stream to its end, and nothing
+  // follows the end.
+  auto py = testsupport::RunCommand(
+      "cd " + testsupport::ShellQuote(dir.path()) +
+      " && python3 -c \"import sys,zlib\nfor n in sys.argv[1:]:\n d=zlib.decompressobj(-15)\n"
+      " out=d.decompress(open(n+'.raw','rb').read())\n"
+      " print(n, d.eof and not d.unused_data and out==open(n+'.bin','rb').read())\"" +
+      files);
+  ASSERT_EQ(py.exitCode, 0);
+  std::string expected;
+  for (const auto& c : cases) expected += std::to_string(c.size) + " True\n";
+  EXPECT_EQ(py.output, expected);
+}
+
+TEST(DeflateRawWithCrc, RefusesTooLittleRoomWithoutWritingPastIt) {
+  for (size_t n : {size_t(1000), kDeflateBlocksFrom + 5}) {
+    const std::string data = Mixed(n, 9);
+    std::string out(DeflateRawBound(n), '\0');
+    size_t need = out.size();
+    uint32_t crc = 0;
+    ASSERT_TRUE(DeflateRawWithCrc(data.data(), n, out.data(), &need, &crc));
+    std::string room(need, '\x5A');
+    size_t given = need - 1;
+    EXPECT_FALSE(DeflateRawWithCrc(data.data(), n, room.data(), &given, &crc)) << n;
+    EXPECT_EQ(room[need - 1], '\x5A') << n;
+    // Missing pieces are refused.
+    given = room.size();
+    EXPECT_FALSE(DeflateRawWithCrc(data.data(), n, room.data(), &given, nullptr));
+    EXPECT_FALSE(DeflateRawWithCrc(data.data(), n, nullptr, &given, &crc));
+    EXPECT_FALSE(DeflateRawWithCrc(data.data(), n, room.data(), nullptr, &crc));
+    EXPECT_FALSE(DeflateRawWithCrc(nullptr, n, room.data(), &given, &crc));
+  }
 }
 
 TEST(UncompressBuffer, ErrorNumbers) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/services/ErrorInfo.h"
@@ -213,6 +214,108 @@ TEST(ZipPackageWrite, OtherToolsReadOurPackagesWithTheSameNamesAndBytes) {
   auto x = RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -q p.zql -d out && cat " +
                       ShellQuote("out/Pictures/Ünïcödé Ωmega.txt"));
   EXPECT_EQ(x.output, "non-ASCII name");
+}
+
+// A package's bytes without its date and time (local header and the first
+// directory entry), to compare packages made a moment apart.
+std::string WithoutDate(std::string p) {
+  if (p.size() < 22 + 30) return p;
+  const size_t directory = Le32At(p, p.size() - 22 + 16);
+  for (size_t at : {size_t(10), directory + 12}) p.replace(at, 4, 4, '\0');
+  return p;
+}
+
+// A Data.xml large enough to be deflated in blocks, with stretches of
+// bytes that do not compress in its text.
+std::string LargeXml(size_t n, uint32_t seed) {
+  std::string xml = "<?xml version='1.0' encoding='utf-8'?>\n<Zarquel>";
+  for (int i = 0; xml.size() < n; ++i) {
+    xml += "<Individual ID='I" + std::to_string(i) + "' Name='Ann " + std::to_string(i * 7919 % 1000) + "'/>\n";
+  }
+  xml.resize(n);
+  const std::string noise = testsupport::RandomBytes(std::min<size_t>(n, 100000), seed);
+  for (size_t at = 20000; at < n; at += 400000) xml.replace(at, std::min(noise.size(), n - at), noise, 0, n - at);
+  return xml;
+}
+
+// Large entries are deflated in blocks on worker threads: the packages stay
+// valid for other tools at the sizes around the cuts, read back to the same
+// bytes, state the sizes of the data they hold, and do not depend on the
+// threads that made them.
+TEST(ZipPackageWrite, LargeEntriesDeflatedInBlocksAreValidEverywhere) {
+  const size_t sizes[] = {0, kDeflateBlocksFrom, kDeflateBlocksFrom + 1, 3 * 1000 * 1000 + 17};
+  TempDir dir;
+  testsupport::WriteFile(dir / "list.py", kPyList);
+  for (size_t n : sizes) {
+    const std::string xmlText = LargeXml(n, static_cast<uint32_t>(n));
+    Buffer xml(xmlText);
+    TextBuffer pkg, alone;
+    ASSERT_TRUE(MakeDocumentPackage(pkg, xml));
+    ASSERT_TRUE(MakeDocumentPackage(alone, xml, DeflateWorkers::kCallerOnly));
+    const std::string p = BytesOf(pkg);
+    EXPECT_EQ(WithoutDate(p), WithoutDate(BytesOf(alone))) << n;
+    // The directory follows the data at the compressed size the headers state.
+    const size_t directory = Le32At(p, p.size() - 22 + 16);
+    EXPECT_EQ(Le32At(p, 18), directory - 38) << n;
+    EXPECT_EQ(Le32At(p, directory + 20), directory - 38) << n;
+    EXPECT_EQ(Le32At(p, 14), Crc32Update(xmlText.data(), n)) << n;
+    CFileStorage back;
+    std::string reason;
+    ASSERT_EQ(ZipPackage::ReadAll(back, pkg, &reason), 1) << reason;
+    EXPECT_TRUE(Contents(back)["Data.xml"] == xmlText) << n;
+    // A wrong CRC-32 is found in a large entry too.
+    std::string wrong = p;
+    SetLe32At(wrong, 14, Le32At(p, 14) ^ 0x00800000u);
+    SetLe32At(wrong, directory + 16, Le32At(p, 14) ^ 0x00800000u);
+    CFileStorage refused;
+    EXPECT_EQ(ZipPackage::ReadAll(refused, Buffer(wrong), &reason), 0) << n;
+    EXPECT_EQ(reason, "The entry 'Data.xml' fails its CRC-32 check.") << n;
+
+    const std::string file = dir / (std::to_string(n) + ".zql");
+    testsupport::WriteFile(file, p);
+    auto unzip = RunCommand("unzip -tq " + ShellQuote(file) + " 2>&1");
+    EXPECT_EQ(unzip.exitCode, 0) << n << unzip.output;
+    auto py = RunCommand("python3 " + ShellQuote(dir / "list.py") + " " + ShellQuote(file));
+    EXPECT_EQ(py.output, "None\nData.xml|0|" + std::to_string(n) + "|" + Md5Hex(xmlText) + "\n") << n;
+  }
+  // A storage of several large entries beside small ones.
+  auto files = Sample();
+  files["Large/one.xml"] = LargeXml(kDeflateBlocksFrom * 2 + 3, 1);
+  files["Large/two.bin"] = testsupport::RandomBytes(kDeflateBlocksFrom + kDeflateBlockSize, 2);
+  testsupport::WriteFile(dir / "all.zql", WritePackage(files));
+  auto unzip = RunCommand("unzip -tq " + ShellQuote(dir / "all.zql") + " 2>&1");
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+  CFileStorage back;
+  Buffer image(testsupport::ReadFile(dir / "all.zql"));
+  ASSERT_EQ(ZipPackage::ReadAll(back, image), 1);
+  EXPECT_EQ(Contents(back), files);
+}
+
+// Documents saved on several threads at once share the workers: each
+// package is still the one its thread would have made alone.
+TEST(ZipPackageWrite, SeveralThreadsPackAtOnce) {
+  constexpr size_t kThreads = 4;
+  std::vector<std::string> inputs, expected;
+  for (size_t t = 0; t < kThreads; ++t) {
+    inputs.push_back(LargeXml(kDeflateBlocksFrom + t * 300001, static_cast<uint32_t>(t + 100)));
+    Buffer xml(inputs.back());
+    TextBuffer pkg;
+    ASSERT_TRUE(MakeDocumentPackage(pkg, xml, DeflateWorkers::kCallerOnly));
+    expected.push_back(WithoutDate(BytesOf(pkg)));
+  }
+  std::vector<int> same(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Buffer xml(inputs[t]);
+      for (int round = 0; round < 3; ++round) {
+        TextBuffer pkg;
+        if (MakeDocumentPackage(pkg, xml) && WithoutDate(BytesOf(pkg)) == expected[t]) ++same[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < kThreads; ++t) EXPECT_EQ(same[t], 3) << "thread " << t;
 }
 
 TEST(ZipPackageRead, RoundTripKeepsNamesBytesAndTimes) {
