@@ -1086,30 +1086,30 @@ std::unique_ptr<CGlobal> CDocumentImporter::HandOver() { return std::move(m_glob
 
 void CDocumentImporter::WriteSummary() {
   if (m_log) m_log->AppendText(0, Utf8ToU16(std::string(MessageText("logImportSummary")) + "\n"));
-  if (m_global) {
-    // The kinds the tree holds, found in one walk: the other collections
+  if (m_global && m_log) {
+    // Each kind the tree holds, counted in one walk: the other collections
     // have nothing to count.
-    std::vector<int32_t> present;
-    PtrArray all;
-    m_global->GetAllObjects(all);
-    for (void* item : all) {
-      const int32_t type = static_cast<IRuntimeObject*>(item)->GetTypeCode();
-      if (std::find(present.begin(), present.end(), type) == present.end()) present.push_back(type);
+    std::vector<std::pair<int32_t, int32_t>> counts;  // kind, objects
+    for (const PtrArray* list : {&m_global->DrawnObjects(), &m_global->OtherObjects()}) {
+      for (void* item : *list) {
+        const int32_t type = static_cast<IRuntimeObject*>(item)->GetTypeCode();
+        auto found = std::find_if(counts.begin(), counts.end(), [type](const auto& c) { return c.first == type; });
+        if (found == counts.end()) counts.emplace_back(type, 1);
+        else ++found->second;
+      }
     }
     for (CCollection& collection : m_global->Collections()) {
       const int32_t type = collection.GetTypeId();
       if (type == kTypeGlobal || type == kTypeZarqMap) continue;
-      if (std::find(present.begin(), present.end(), type) == present.end()) continue;
+      auto found = std::find_if(counts.begin(), counts.end(), [type](const auto& c) { return c.first == type; });
+      if (found == counts.end()) continue;
       // Links the file did not give were made from the family references.
       if (type == kTypePedigreeLink && !(m_flags & kImportHadPedigreeLinks)) continue;
-      PtrArray objects;
-      m_global->GetObjectsOfType(objects, type);
-      if (objects.IsEmpty()) continue;
       const char* name = collection.GetPluralDisplayName();
-      std::string line = "   " + std::to_string(objects.GetCount()) + " " + (name ? name : collection.GetPluralElement());
+      std::string line = "   " + std::to_string(found->second) + " " + (name ? name : collection.GetPluralElement());
       if (type == kTypeFamily && !(m_flags & kImportHadFamilies)) line += MessageText("logImportByDeduction");
       line += "\n";
-      if (m_log) m_log->AppendText(0, Utf8ToU16(line));
+      m_log->AppendText(0, Utf8ToU16(line));
     }
   }
   m_lastMessage.clear();
