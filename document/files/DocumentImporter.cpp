@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -200,7 +201,9 @@ bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codeP
     Log(kLogError, "logImportFileTooLarge");
     return false;
   }
-  m_text.Assign(bytes, static_cast<int32_t>(length));
+  // Room for the terminator the format detection puts behind the text, so
+  // that it needs no second copy.
+  m_text.AssignPadded(bytes, static_cast<int32_t>(length), 1);
   // Enumerated values ("M", "Religious") are read by the catalogue's tables:
   // a load never runs without one.
   if (!GetPropertyCatalogue()) InstallPropertyCatalogue();
@@ -323,27 +326,43 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && EqualNoCaseA(text.substr(0, prefix.size()), prefix);
 }
 
+// The note records by id (without the "@"s): views into the element tree,
+// which outlives every use.
+using GedcomNotes = std::unordered_map<std::string_view, const char*>;
+
+// Whether a name may be one the mapping below renames: only names that start
+// like "NOTE", "Comment", "PLAC", "SOUR" or "TITL" are compared in full, so
+// most elements cost one look at one letter.
+bool MayBeMapped(const char* name) {
+  switch (static_cast<unsigned char>(*name) | 0x20) {
+    case 'c': case 'n': case 'p': case 's': case 't': return true;
+    default: return false;
+  }
+}
+
 // The GEDCOM tags the document elements know by their own names.
-void MapGedcomTags(XmlNode* node, const std::unordered_map<std::string, std::string>& notes, int32_t depth) {
+void MapGedcomTags(XmlNode* node, const GedcomNotes& notes, int32_t depth) {
   if (depth > kImportMaxDepth) return;
   for (XmlNode* child = node->firstChild; child; child = child->next) {
     if (!child->HasName()) continue;
-    // The line reader may already have named a note a comment.
-    if (EqualNoCaseA(child->name, "NOTE") || EqualNoCaseA(child->name, "Comment")) {
-      child->name = "Comment";
-      std::string_view value = child->value ? child->value : "";
-      if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
-        auto found = notes.find(std::string(value.substr(1, value.size() - 2)));
-        if (found != notes.end()) child->value = found->second.c_str();
+    if (MayBeMapped(child->name)) {
+      // The line reader may already have named a note a comment.
+      if (EqualNoCaseA(child->name, "NOTE") || EqualNoCaseA(child->name, "Comment")) {
+        child->name = "Comment";
+        std::string_view value = child->value ? child->value : "";
+        if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
+          auto found = notes.find(value.substr(1, value.size() - 2));
+          if (found != notes.end()) child->value = found->second;
+        }
+      } else if (EqualNoCaseA(child->name, "PLAC")) {
+        child->name = "Place";
+      } else if (EqualNoCaseA(child->name, "SOUR")) {
+        child->name = "Source";
+      } else if (EqualNoCaseA(child->name, "TITL") && !EqualNoCaseA(node->name, "School")) {
+        child->name = "Title";
       }
-    } else if (EqualNoCaseA(child->name, "PLAC")) {
-      child->name = "Place";
-    } else if (EqualNoCaseA(child->name, "SOUR")) {
-      child->name = "Source";
-    } else if (EqualNoCaseA(child->name, "TITL") && !EqualNoCaseA(node->name, "School")) {
-      child->name = "Title";
     }
-    MapGedcomTags(child, notes, depth + 1);
+    if (child->firstChild) MapGedcomTags(child, notes, depth + 1);
   }
 }
 
@@ -357,10 +376,6 @@ bool SameEncoding(uint32_t named, uint32_t signature) {
 }  // namespace
 
 bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
-  // The one copy of the text: the line reader takes it over, and ANSEL and
-  // code pages are converted in it.
-  TextBuffer buffer;
-  buffer.Assign(text.data(), static_cast<int32_t>(text.size()));
   uint32_t readerFlags = 0;
   bool sawHead = false;
   std::string charset;
@@ -395,6 +410,17 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
     Log(kLogError,
         "logImportFormatUnknown");
     return false;
+  }
+  // The text the line reader takes over, and in which ANSEL and code pages
+  // are converted: the loaded bytes themselves when the GEDCOM text is all
+  // of them, or all of them but the UTF-8 mark the reader steps over; a
+  // copy only when blank lines before the first one are to be cut off.
+  TextBuffer buffer;
+  const bool markOnly = text.data() == m_text.CStr() + 3 && m_signatureCodePage == 65001;
+  if (text.data() == m_text.CStr() || markOnly) {
+    buffer.TakeOver(m_text);
+  } else {
+    buffer.AssignPadded(text.data(), static_cast<int32_t>(text.size()), 1);
   }
   uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
   int32_t level = codePage > 0 ? kLogWarning : kLogInformation;
@@ -432,18 +458,17 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   m_xml.TakeText(buffer);
   m_errors += m_xml.ReadGedcom(m_log, readerFlags);
   Log(kLogProgress, "logImportValidating");
-  // The notes that records refer to by id.
-  std::unordered_map<std::string, std::string> notes;
+  // The notes that records refer to by id; the first of an id counts.
+  GedcomNotes notes;
   for (XmlNode* record = m_xml.Root()->firstChild; record; record = record->next) {
     if (!record->HasName() || (!EqualNoCaseA(record->name, "NOTE") && !EqualNoCaseA(record->name, "Comment")))
       continue;
     const char* id = record->GetAttribute("ID");
     std::string_view key = id ? id : "";
     if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
-    if (!key.empty() && key.size() < 200) notes.emplace(std::string(key), record->value ? record->value : "");
+    if (!key.empty() && key.size() < 200) notes.emplace(key, record->value ? record->value : "");
   }
-  m_notes = std::move(notes);
-  MapGedcomTags(m_xml.Root(), m_notes, 0);
+  MapGedcomTags(m_xml.Root(), notes, 0);
   m_root = m_xml.Root();
   return true;
 }
@@ -1055,7 +1080,7 @@ bool CDocumentImporter::LinkToFamily(IRuntimeObject& individual, IRuntimeObject&
   auto* group = dynamic_cast<CFamily*>(&family);
   if (!person || !group) return false;
   // The family names its members and each member its families: one link.
-  if (!m_familyLinks.emplace(&individual, &family).second) return true;
+  if (!m_familyLinks.Insert(&individual, &family).second) return true;
   auto* link = dynamic_cast<CPedigreeLink*>(m_global->CreateObject(kTypePedigreeLink, "PedigreeLink"));
   if (!link) return false;
   // A record without an ID ("0 INDI") is written with the link only under a
