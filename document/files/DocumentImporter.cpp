@@ -95,13 +95,13 @@ int ReadWholeFile(const char* nativePath, std::string& out) {
 }
 
 std::string Utf16ToUtf8(std::string_view bytes, bool little) {
-  std::u16string wide;
-  wide.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
-    const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
-    wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
-  }
+  // Sized once and filled by index: a file of megabytes is a few million
+  // units, each not worth a check for room.
+  std::u16string wide(bytes.size() / 2, u'\0');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t low = little ? 0 : 1;
+  for (size_t i = 0; i < wide.size(); ++i)
+    wide[i] = static_cast<char16_t>(in[2 * i + low] | (in[2 * i + (1 - low)] << 8));
   return U16ToUtf8(wide);
 }
 
@@ -258,12 +258,12 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
       static_cast<unsigned char>(text[1]) == (static_cast<unsigned char>(text[0]) ^ 0x01)) {
     const bool little = static_cast<unsigned char>(text[0]) == 0xFF;
     const std::string converted = Utf16ToUtf8(text.substr(2), little);
-    m_text.Assign(converted.data(), static_cast<int32_t>(converted.size()));
+    m_text.AssignPadded(converted.data(), static_cast<int32_t>(converted.size()), 1);
     m_signatureCodePage = little ? 1200 : 1201;
     wide = true;
   } else if (const int order = Utf16OrderWithoutMark(text); order != 0) {
     const std::string converted = Utf16ToUtf8(text, order > 0);
-    m_text.Assign(converted.data(), static_cast<int32_t>(converted.size()));
+    m_text.AssignPadded(converted.data(), static_cast<int32_t>(converted.size()), 1);
     m_signatureCodePage = order > 0 ? 1200 : 1201;
     wide = true;
   }
