@@ -436,6 +436,17 @@ bool MakeByteTable(uint32_t codePage, ByteTable& table) {
   return true;
 }
 
+// The length of the run of ASCII bytes at p (before end), eight at a time.
+size_t AsciiRun(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* start = p;
+  for (uint64_t word; end - p >= 8; p += 8) {
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (p < end && *p < 0x80) ++p;
+  return static_cast<size_t>(p - start);
+}
+
 // False when the code page has no byte table.
 bool ConvertSingleByteText(TextBuffer& buffer, uint32_t codePage) {
   thread_local uint32_t t_tablePage = 0;
@@ -445,16 +456,20 @@ bool ConvertSingleByteText(TextBuffer& buffer, uint32_t codePage) {
     t_tablePage = codePage;
   }
   const ByteTable& table = t_table;
-  const auto* in = buffer.GetBytes();
-  const int32_t n = buffer.GetLength();
+  const uint8_t* const in = buffer.GetBytes();
+  const uint8_t* const end = in + buffer.GetLength();
+  // In a code page that keeps ASCII, runs of ASCII are copied as they are
+  // and only the other bytes are looked up; text that is all ASCII is
+  // already its own UTF-8.
+  const size_t step = table.identity ? 1 : 0;
   int64_t size = 0;
-  bool plain = table.identity;
-  for (int32_t i = 0; i < n; ++i) {
-    size += table.length[in[i]];
-    plain = plain && in[i] < 0x80;
+  for (const uint8_t* p = in; p < end;) {
+    const size_t run = step ? AsciiRun(p, end) : 0;
+    size += static_cast<int64_t>(run);
+    p += run;
+    if (p < end) size += table.length[*p++];
   }
-  // Text that is ASCII in a code page that keeps ASCII is its own UTF-8.
-  if (plain) {
+  if (table.identity && size == end - in && AsciiRun(in, end) == static_cast<size_t>(end - in)) {
     buffer.TerminateNarrow();
     return true;
   }
@@ -462,11 +477,15 @@ bool ConvertSingleByteText(TextBuffer& buffer, uint32_t codePage) {
   TextBuffer out;
   // Room for the terminator and for the whole last entry.
   char* o = out.Allocate(static_cast<int32_t>(size) + 4);
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t b = in[i];
-    const uint8_t k = table.length[b];
-    std::memcpy(o, table.utf8[b], 4);  // a whole entry: the next one overwrites what is beyond k
-    o += k;
+  for (const uint8_t* p = in; p < end;) {
+    if (const size_t run = step ? AsciiRun(p, end) : 0) {
+      std::memcpy(o, p, run);
+      o += run;
+      p += run;
+      if (p == end) break;
+    }
+    std::memcpy(o, table.utf8[*p], 4);  // a whole entry: the next one overwrites what is beyond its length
+    o += table.length[*p++];
   }
   out.Truncate(static_cast<int32_t>(size));
   buffer.TakeOver(out);

@@ -205,7 +205,8 @@ TEST(CodePagesTest, ConvertFromCodePage) {
 // Every code page converts as its converter decodes, whichever way the text
 // takes (a table of bytes for single-byte pages, the converter for the
 // others): all bytes in order and reversed, byte pairs a double-byte page
-// reads as characters, random text, ASCII alone, and an empty text.
+// reads as characters, runs of ASCII, random text, ASCII alone, and an
+// empty text.
 TEST(CodePagesTest, EveryCodePageConvertsAsItsConverterDecodes) {
   std::string all, reversed;
   for (int b = 0; b < 256; ++b) {
@@ -214,7 +215,11 @@ TEST(CodePagesTest, EveryCodePageConvertsAsItsConverterDecodes) {
   }
   std::string pairs;
   for (int b = 0x81; b < 0xFF; b += 3) pairs += {static_cast<char>(b), static_cast<char>(0x40 + b % 0x3F), 'a'};
-  const std::string texts[] = {all, reversed, pairs, testsupport::RandomBytes(4000, 7), "plain ASCII only", ""};
+  // ASCII runs of every length around a word of eight, between other bytes.
+  std::string runs;
+  for (size_t n = 0; n <= 17; ++n) runs += std::string(n, static_cast<char>('a' + n)) + "\xE9";
+  const std::string texts[] = {all, reversed, pairs, runs, runs.substr(0, runs.size() - 1),
+                               testsupport::RandomBytes(4000, 7), "plain ASCII only", ""};
   std::vector<uint32_t> pages{0, 20127, 28591, 37, 500, 1026, 20866, 21866};  // also EBCDIC and KOI8
   for (const CharsetInfo& row : CodePageTable()) pages.push_back(row.codePage);
   int converted = 0;
