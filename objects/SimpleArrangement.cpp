@@ -179,7 +179,8 @@ int32_t ArrangeByGenerations(CGlobal& global) {
       units.push_back({p});
     }
     // Each unit's anchor is found once, not once per comparison.
-    std::vector<std::pair<int64_t, size_t>> order(units.size());
+    using Anchored = std::pair<int64_t, size_t>;  // the anchor, the unit
+    std::vector<Anchored> order(units.size());
     for (size_t u = 0; u < units.size(); ++u) {
       int64_t x = INT64_MAX;
       for (size_t p : units[u]) {
@@ -188,7 +189,7 @@ int32_t ArrangeByGenerations(CGlobal& global) {
       }
       order[u] = {x, u};
     }
-    std::stable_sort(order.begin(), order.end(), [&](const std::pair<int64_t, size_t>& a, const std::pair<int64_t, size_t>& b) {
+    std::stable_sort(order.begin(), order.end(), [&](const Anchored& a, const Anchored& b) {
       if (a.first != b.first) return a.first < b.first;
       const Person& pa = people[units[a.second].front()];
       const Person& pb = people[units[b.second].front()];
