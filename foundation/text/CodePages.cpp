@@ -449,12 +449,16 @@ size_t AsciiRun(const uint8_t* p, const uint8_t* end) {
 
 // False when the code page has no byte table.
 bool ConvertSingleByteText(TextBuffer& buffer, uint32_t codePage) {
+  // The table of the last code page asked for, or the answer that it has
+  // none.
   thread_local uint32_t t_tablePage = 0;
+  thread_local bool t_hasTable = false;
   thread_local ByteTable t_table;
   if (t_tablePage != codePage) {
-    if (!MakeByteTable(codePage, t_table)) return false;
+    t_hasTable = MakeByteTable(codePage, t_table);
     t_tablePage = codePage;
   }
+  if (!t_hasTable) return false;
   const ByteTable& table = t_table;
   const uint8_t* const in = buffer.GetBytes();
   const uint8_t* const end = in + buffer.GetLength();
