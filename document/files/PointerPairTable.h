@@ -21,8 +21,10 @@ class CPointerPairTable {
  public:
   CPointerPairTable() = default;
 
-  // Room for `count` entries without growing.
+  // Room for `count` entries without growing; std::bad_alloc for a count
+  // no memory could hold.
   void Reserve(size_t count) {
+    if (count > kMaximumSlots / 2) throw std::bad_alloc();
     size_t size = kMinimumSlots;
     while (size / 2 < count) size *= 2;
     if (size > m_slots.size()) Rehash(size);
@@ -52,6 +54,7 @@ class CPointerPairTable {
 
  private:
   static constexpr size_t kMinimumSlots = 16;
+  static constexpr size_t kMaximumSlots = size_t{1} << 40;  // far beyond any document, and no overflow
   struct Slot {
     const void* first = nullptr;
     const void* second = nullptr;
@@ -81,7 +84,7 @@ class CPointerPairTable {
   }
 
   void Rehash(size_t size) {
-    if (size > (SIZE_MAX / 2) / sizeof(Slot)) throw std::bad_alloc();
+    if (size > kMaximumSlots) throw std::bad_alloc();
     std::vector<Slot> old(size);
     old.swap(m_slots);
     for (Slot& slot : old)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ TEST(PointerPairTableTest, TheNullPairIsNoKeyAndOneNullHalfIs) {
   for (uintptr_t i = 2; i < 600; ++i) table.Insert(At(i * 0x1000), At(0x1000), std::to_string(i));
   EXPECT_EQ(*table.Find(At(0x1000), nullptr), "first only");
   EXPECT_EQ(*table.Find(At(599 * 0x1000), At(0x1000)), "599");
+  EXPECT_EQ(table.GetCount(), 600u);
+  // A count no memory could hold is refused, and the table stays as it was.
+  EXPECT_THROW(table.Reserve(SIZE_MAX), std::bad_alloc);
+  EXPECT_THROW(table.Reserve(SIZE_MAX / 2 + 1), std::bad_alloc);
+  EXPECT_EQ(*table.Find(At(0x1000), nullptr), "first only");
   EXPECT_EQ(table.GetCount(), 600u);
 }
 
