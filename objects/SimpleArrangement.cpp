@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -27,15 +28,33 @@ struct Person {
   bool placed = false;
 };
 
+// The persons a family's parents or children are once they are many.
+using HeldMembers = std::unique_ptr<CPointerPairTable<bool>>;
+
 struct Group {
   CFamily* family = nullptr;
   std::vector<size_t> parents, children;
+  HeldMembers heldParents, heldChildren;
   int32_t x = 0;
   bool placed = false;
 };
 
-void AddOnce(std::vector<size_t>& list, size_t item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+// Adds a person to a family's parents or children once. A short list is
+// searched; a long one (thousands of children in a file made to be slow)
+// is kept free of repeats by a table of the persons it holds, so that a
+// family costs the number of its links, not that number squared.
+void AddOnce(std::vector<size_t>& list, HeldMembers& held, size_t person, const std::vector<Person>& people) {
+  constexpr size_t kSearched = 16;
+  if (list.size() >= kSearched) {
+    if (held->Insert(people[person].individual, nullptr).second) list.push_back(person);
+    return;
+  }
+  if (std::find(list.begin(), list.end(), person) != list.end()) return;
+  list.push_back(person);
+  if (list.size() == kSearched) {
+    held = std::make_unique<CPointerPairTable<bool>>();
+    for (size_t p : list) held->Insert(people[p].individual, nullptr);
+  }
 }
 
 }  // namespace
@@ -78,9 +97,9 @@ int32_t ArrangeByGenerations(CGlobal& global) {
     const size_t* group = family ? groupAt.Find(family, nullptr) : nullptr;
     if (!person || !group) continue;
     if (link->IsParentLink()) {
-      AddOnce(groups[*group].parents, *person);
+      AddOnce(groups[*group].parents, groups[*group].heldParents, *person, people);
     } else {
-      AddOnce(groups[*group].children, *person);
+      AddOnce(groups[*group].children, groups[*group].heldChildren, *person, people);
       Person& child = people[*person];
       child.hasParents = true;
       child.birthFamily = std::min(child.birthFamily, *group);

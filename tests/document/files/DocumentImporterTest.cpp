@@ -1188,3 +1188,53 @@ TEST_F(DocumentImporterTest, GedcomCrossReferencesMakeOneLinkPerPairInAnyOrder) 
 }
 
 }  // namespace
+
+namespace {
+
+// A family of many parents and children, each linked twice (a file that
+// gives its own links may repeat them): everyone stands once, parents in one
+// row and children in the next, side by side, the family between its
+// parents; past the first few, repeats are found by a table, not a search.
+TEST_F(DocumentImporterTest, AFamilyOfManyMembersLinkedTwiceStandsOnceEach) {
+  CGlobal doc;
+  auto* family = new CFamily;
+  doc.AddToLists(family);
+  constexpr int32_t kParents = 40, kChildren = 400;
+  std::vector<CIndividual*> parents, children;
+  for (int32_t i = 0; i < kParents + kChildren; ++i) {
+    auto* person = new CIndividual;
+    doc.AddToLists(person);
+    (i < kParents ? parents : children).push_back(person);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (CIndividual* parent : parents) {
+      auto* link = new CPedigreeLink;
+      link->SetEnds(parent, family, kLinkTypeParent);
+      doc.AddToLists(link);
+    }
+    for (CIndividual* child : children) {
+      auto* link = new CPedigreeLink;
+      link->SetEnds(child, family, kLinkTypeBiological);
+      doc.AddToLists(link);
+    }
+  }
+  EXPECT_EQ(ArrangeByGenerations(doc), kParents + kChildren);
+  std::set<int32_t> parentColumns, childColumns;
+  for (CIndividual* parent : parents) {
+    EXPECT_EQ(parent->GetPosition().y, 0);
+    parentColumns.insert(parent->GetPosition().x);
+  }
+  for (CIndividual* child : children) {
+    EXPECT_EQ(child->GetPosition().y, kArrangeRowHeight);
+    childColumns.insert(child->GetPosition().x);
+  }
+  // One column each, none left empty between them.
+  ASSERT_EQ(parentColumns.size(), static_cast<size_t>(kParents));
+  ASSERT_EQ(childColumns.size(), static_cast<size_t>(kChildren));
+  EXPECT_EQ(*parentColumns.rbegin(), (kParents - 1) * kArrangeColumnWidth);
+  EXPECT_EQ(*childColumns.rbegin() - *childColumns.begin(), (kChildren - 1) * kArrangeColumnWidth);
+  EXPECT_EQ(family->GetPosition().x, (kParents - 1) * kArrangeColumnWidth / 2);
+  EXPECT_EQ(family->GetPosition().y, kArrangeRowHeight / 2);
+}
+
+}  // namespace
