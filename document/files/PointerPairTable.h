@@ -3,9 +3,10 @@
 // for a key of one address): one open-addressing array, at most half full.
 // A GEDCOM import asks it once per cross-reference (tens of thousands of
 // times) whether an individual and a family are already linked, and the
-// arrangement once per link for an object's place in its own lists; a
-// node-based map costs an allocation per entry and a chain of cache misses
-// per lookup, this costs one or two misses and no allocation but growth.
+// arrangement once per link for an object's place in its own lists and
+// whether a large family already counts a person. A node-based map costs an
+// allocation per entry and a chain of cache misses per lookup; this costs
+// one or two misses and no allocation but growth.
 //
 // The addresses are kept and compared, never followed. The pair of two
 // null addresses is no key: Insert refuses it and Find answers null.
