@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
-#include "document/catalogue/PropertyIds.h"
-#include "document/values/PropertyValue.h"
+#include "document/files/PointerPairTable.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
@@ -28,21 +28,33 @@ struct Person {
   bool placed = false;
 };
 
+// The persons a family's parents or children are once they are many.
+using HeldMembers = std::unique_ptr<CPointerPairTable<bool>>;
+
 struct Group {
   CFamily* family = nullptr;
   std::vector<size_t> parents, children;
+  HeldMembers heldParents, heldChildren;
   int32_t x = 0;
   bool placed = false;
 };
 
-std::string TextOf(IRuntimeObject& object, int32_t id) {
-  PropertyValue value;
-  object.GetProperty(id, value, 0);
-  return value.ToText().ToUtf8();
-}
-
-void AddOnce(std::vector<size_t>& list, size_t item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+// Adds a person to a family's parents or children once. A short list is
+// searched; a long one (thousands of children in a file made to be slow)
+// is kept free of repeats by a table of the persons it holds, so that a
+// family costs the number of its links, not that number squared.
+void AddOnce(std::vector<size_t>& list, HeldMembers& held, size_t person, const std::vector<Person>& people) {
+  constexpr size_t kSearched = 16;
+  if (list.size() >= kSearched) {
+    if (held->Insert(people[person].individual, nullptr).second) list.push_back(person);
+    return;
+  }
+  if (std::find(list.begin(), list.end(), person) != list.end()) return;
+  list.push_back(person);
+  if (list.size() == kSearched) {
+    held = std::make_unique<CPointerPairTable<bool>>();
+    for (size_t p : list) held->Insert(people[p].individual, nullptr);
+  }
 }
 
 }  // namespace
@@ -53,38 +65,44 @@ int32_t ArrangeByGenerations(CGlobal& global) {
   global.GetObjectsOfType(families, kTypeFamily);
   global.GetObjectsOfType(links, kTypePedigreeLink);
 
+  // Each object's place in the lists below, found without a node per entry
+  // or a chain of misses per link.
   std::vector<Person> people;
-  std::unordered_map<const CIndividual*, size_t> personAt;
+  people.reserve(static_cast<size_t>(individuals.GetCount()));
+  CPointerPairTable<size_t> personAt;
+  personAt.Reserve(static_cast<size_t>(individuals.GetCount()));
   for (void* item : individuals) {
     auto* individual = dynamic_cast<CIndividual*>(static_cast<IRuntimeObject*>(item));
-    if (!individual || personAt.count(individual)) continue;
-    personAt.emplace(individual, people.size());
+    if (!individual || !personAt.Insert(individual, nullptr, people.size()).second) continue;
     Person& person = people.emplace_back();
     person.individual = individual;
-    person.last = TextOf(*individual, Props::Individual::kNameLast);
-    person.first = TextOf(*individual, Props::Individual::kNameFirst);
+    person.last = individual->GetNamePart(kNameItemLast);
+    person.first = individual->GetNamePart(kNameItemFirst);
   }
   std::vector<Group> groups;
-  std::unordered_map<const CFamily*, size_t> groupAt;
+  groups.reserve(static_cast<size_t>(families.GetCount()));
+  CPointerPairTable<size_t> groupAt;
+  groupAt.Reserve(static_cast<size_t>(families.GetCount()));
   for (void* item : families) {
     auto* family = dynamic_cast<CFamily*>(static_cast<IRuntimeObject*>(item));
-    if (!family || groupAt.count(family)) continue;
-    groupAt.emplace(family, groups.size());
+    if (!family || !groupAt.Insert(family, nullptr, groups.size()).second) continue;
     groups.emplace_back().family = family;
   }
   for (void* item : links) {
     auto* link = dynamic_cast<CPedigreeLink*>(static_cast<IRuntimeObject*>(item));
     if (!link) continue;
-    const auto person = personAt.find(dynamic_cast<const CIndividual*>(link->GetIndividual()));
-    const auto group = groupAt.find(link->GetFamily());
-    if (person == personAt.end() || group == groupAt.end()) continue;
+    const CIndividual* individual = dynamic_cast<const CIndividual*>(link->GetIndividual());
+    const CFamily* family = link->GetFamily();
+    const size_t* person = individual ? personAt.Find(individual, nullptr) : nullptr;
+    const size_t* group = family ? groupAt.Find(family, nullptr) : nullptr;
+    if (!person || !group) continue;
     if (link->IsParentLink()) {
-      AddOnce(groups[group->second].parents, person->second);
+      AddOnce(groups[*group].parents, groups[*group].heldParents, *person, people);
     } else {
-      AddOnce(groups[group->second].children, person->second);
-      Person& child = people[person->second];
+      AddOnce(groups[*group].children, groups[*group].heldChildren, *person, people);
+      Person& child = people[*person];
       child.hasParents = true;
-      child.birthFamily = std::min(child.birthFamily, group->second);
+      child.birthFamily = std::min(child.birthFamily, *group);
     }
   }
 
@@ -179,24 +197,27 @@ int32_t ArrangeByGenerations(CGlobal& global) {
       people[p].placed = true;
       units.push_back({p});
     }
-    const auto anchor = [&](const std::vector<size_t>& unit) {
+    // Each unit's anchor is found once, not once per comparison.
+    using Anchored = std::pair<int64_t, size_t>;  // the anchor, the unit
+    std::vector<Anchored> order(units.size());
+    for (size_t u = 0; u < units.size(); ++u) {
       int64_t x = INT64_MAX;
-      for (size_t p : unit) {
+      for (size_t p : units[u]) {
         const size_t family = people[p].birthFamily;
         if (family != SIZE_MAX && groups[family].placed) x = std::min<int64_t>(x, groups[family].x);
       }
-      return x;
-    };
-    std::stable_sort(units.begin(), units.end(), [&](const std::vector<size_t>& a, const std::vector<size_t>& b) {
-      const Person& pa = people[a.front()];
-      const Person& pb = people[b.front()];
-      const int64_t xa = anchor(a), xb = anchor(b);
-      return std::tie(xa, pa.last, pa.first) < std::tie(xb, pb.last, pb.first);
+      order[u] = {x, u};
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const Anchored& a, const Anchored& b) {
+      if (a.first != b.first) return a.first < b.first;
+      const Person& pa = people[units[a.second].front()];
+      const Person& pb = people[units[b.second].front()];
+      return std::tie(pa.last, pa.first) < std::tie(pb.last, pb.first);
     });
     int32_t column = 0;
     const int64_t y = static_cast<int64_t>(generation) * kArrangeRowHeight;
-    for (const std::vector<size_t>& unit : units) {
-      for (size_t p : unit) {
+    for (const auto& [x, u] : order) {
+      for (size_t p : units[u]) {
         people[p].x = column * kArrangeColumnWidth;
         people[p].individual->MoveTo(people[p].x, static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
         ++column;

@@ -11,7 +11,8 @@
 // The same tree as a GEDCOM 5.5.1 file (UTF-8, notes as records and
 // inline with CONT and CONC lines, sources cited with pages) is imported
 // in full, beside what our GEDCOM line reader alone takes to make its
-// element tree from the file: at most 3x.
+// element tree from the file: at most 3x. The same file in a Windows code
+// page shows what converting its text adds.
 // Each benchmark reports its time per round; the ratios are printed at the
 // end of the run, over the time each benchmark reports: the CPU time of
 // the rounds for work done on the calling thread alone (the machine is
@@ -369,6 +370,37 @@ void BM_ImportGedcom(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImportGedcom)->Unit(benchmark::kMillisecond);
+
+// The same file in the Windows code page 1252 ("1 CHAR ANSI"), as older
+// programs write it: the import converts the whole text first. Every
+// character of the tree is in that code page.
+std::string AnsiOf(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  const size_t charset = out.find("1 CHAR UTF-8");
+  if (charset != std::string::npos) out.replace(charset, 12, "1 CHAR ANSI");
+  return out;
+}
+
+void BM_ImportAnsiGedcom(benchmark::State& state) {
+  static const std::string ansi = AnsiOf(TheFixture().gedcom);
+  for (auto _ : state) {
+    auto doc = LoadDocumentText(ansi.data(), ansi.size(), nullptr);
+    benchmark::DoNotOptimize(doc.get());
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportAnsiGedcom)->Unit(benchmark::kMillisecond);
 
 // Collects the mean time per round of each benchmark and prints the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {

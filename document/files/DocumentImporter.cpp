@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,13 +95,13 @@ int ReadWholeFile(const char* nativePath, std::string& out) {
 }
 
 std::string Utf16ToUtf8(std::string_view bytes, bool little) {
-  std::u16string wide;
-  wide.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
-    const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
-    wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
-  }
+  // Sized once and filled by index: a file of megabytes is a few million
+  // units, each not worth a check for room.
+  std::u16string wide(bytes.size() / 2, u'\0');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t low = little ? 0 : 1;
+  for (size_t i = 0; i < wide.size(); ++i)
+    wide[i] = static_cast<char16_t>(in[2 * i + low] | (in[2 * i + (1 - low)] << 8));
   return U16ToUtf8(wide);
 }
 
@@ -200,7 +201,9 @@ bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codeP
     Log(kLogError, "logImportFileTooLarge");
     return false;
   }
-  m_text.Assign(bytes, static_cast<int32_t>(length));
+  // Room for the terminator the format detection puts behind the text, so
+  // that it needs no second copy.
+  m_text.AssignPadded(bytes, static_cast<int32_t>(length), 1);
   // Enumerated values ("M", "Religious") are read by the catalogue's tables:
   // a load never runs without one.
   if (!GetPropertyCatalogue()) InstallPropertyCatalogue();
@@ -255,12 +258,12 @@ bool CDocumentImporter::DetectAndParse(int32_t codePage) {
       static_cast<unsigned char>(text[1]) == (static_cast<unsigned char>(text[0]) ^ 0x01)) {
     const bool little = static_cast<unsigned char>(text[0]) == 0xFF;
     const std::string converted = Utf16ToUtf8(text.substr(2), little);
-    m_text.Assign(converted.data(), static_cast<int32_t>(converted.size()));
+    m_text.AssignPadded(converted.data(), static_cast<int32_t>(converted.size()), 1);
     m_signatureCodePage = little ? 1200 : 1201;
     wide = true;
   } else if (const int order = Utf16OrderWithoutMark(text); order != 0) {
     const std::string converted = Utf16ToUtf8(text, order > 0);
-    m_text.Assign(converted.data(), static_cast<int32_t>(converted.size()));
+    m_text.AssignPadded(converted.data(), static_cast<int32_t>(converted.size()), 1);
     m_signatureCodePage = order > 0 ? 1200 : 1201;
     wide = true;
   }
@@ -323,27 +326,43 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && EqualNoCaseA(text.substr(0, prefix.size()), prefix);
 }
 
+// The note records by id (without the "@"s): views into the element tree,
+// which outlives every use.
+using GedcomNotes = std::unordered_map<std::string_view, const char*>;
+
+// Whether a name may be one the mapping below renames: only names that start
+// like "NOTE", "Comment", "PLAC", "SOUR" or "TITL" are compared in full, so
+// most elements cost one look at one letter.
+bool MayBeMapped(const char* name) {
+  switch (static_cast<unsigned char>(*name) | 0x20) {
+    case 'c': case 'n': case 'p': case 's': case 't': return true;
+    default: return false;
+  }
+}
+
 // The GEDCOM tags the document elements know by their own names.
-void MapGedcomTags(XmlNode* node, const std::unordered_map<std::string, std::string>& notes, int32_t depth) {
+void MapGedcomTags(XmlNode* node, const GedcomNotes& notes, int32_t depth) {
   if (depth > kImportMaxDepth) return;
   for (XmlNode* child = node->firstChild; child; child = child->next) {
     if (!child->HasName()) continue;
-    // The line reader may already have named a note a comment.
-    if (EqualNoCaseA(child->name, "NOTE") || EqualNoCaseA(child->name, "Comment")) {
-      child->name = "Comment";
-      std::string_view value = child->value ? child->value : "";
-      if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
-        auto found = notes.find(std::string(value.substr(1, value.size() - 2)));
-        if (found != notes.end()) child->value = found->second.c_str();
+    if (MayBeMapped(child->name)) {
+      // The line reader may already have named a note a comment.
+      if (EqualNoCaseA(child->name, "NOTE") || EqualNoCaseA(child->name, "Comment")) {
+        child->name = "Comment";
+        std::string_view value = child->value ? child->value : "";
+        if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
+          auto found = notes.find(value.substr(1, value.size() - 2));
+          if (found != notes.end()) child->value = found->second;
+        }
+      } else if (EqualNoCaseA(child->name, "PLAC")) {
+        child->name = "Place";
+      } else if (EqualNoCaseA(child->name, "SOUR")) {
+        child->name = "Source";
+      } else if (EqualNoCaseA(child->name, "TITL") && !EqualNoCaseA(node->name, "School")) {
+        child->name = "Title";
       }
-    } else if (EqualNoCaseA(child->name, "PLAC")) {
-      child->name = "Place";
-    } else if (EqualNoCaseA(child->name, "SOUR")) {
-      child->name = "Source";
-    } else if (EqualNoCaseA(child->name, "TITL") && !EqualNoCaseA(node->name, "School")) {
-      child->name = "Title";
     }
-    MapGedcomTags(child, notes, depth + 1);
+    if (child->firstChild) MapGedcomTags(child, notes, depth + 1);
   }
 }
 
@@ -357,10 +376,6 @@ bool SameEncoding(uint32_t named, uint32_t signature) {
 }  // namespace
 
 bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
-  // The one copy of the text: the line reader takes it over, and ANSEL and
-  // code pages are converted in it.
-  TextBuffer buffer;
-  buffer.Assign(text.data(), static_cast<int32_t>(text.size()));
   uint32_t readerFlags = 0;
   bool sawHead = false;
   std::string charset;
@@ -395,6 +410,17 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
     Log(kLogError,
         "logImportFormatUnknown");
     return false;
+  }
+  // The text the line reader takes over, and in which ANSEL and code pages
+  // are converted: the loaded bytes themselves when the GEDCOM text is all
+  // of them, or all of them but the UTF-8 mark the reader steps over; a
+  // copy only when blank lines before the first one are to be cut off.
+  TextBuffer buffer;
+  const bool markOnly = text.data() == m_text.CStr() + 3 && m_signatureCodePage == 65001;
+  if (text.data() == m_text.CStr() || markOnly) {
+    buffer.TakeOver(m_text);
+  } else {
+    buffer.AssignPadded(text.data(), static_cast<int32_t>(text.size()), 1);
   }
   uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
   int32_t level = codePage > 0 ? kLogWarning : kLogInformation;
@@ -432,18 +458,17 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   m_xml.TakeText(buffer);
   m_errors += m_xml.ReadGedcom(m_log, readerFlags);
   Log(kLogProgress, "logImportValidating");
-  // The notes that records refer to by id.
-  std::unordered_map<std::string, std::string> notes;
+  // The notes that records refer to by id; the first of an id counts.
+  GedcomNotes notes;
   for (XmlNode* record = m_xml.Root()->firstChild; record; record = record->next) {
     if (!record->HasName() || (!EqualNoCaseA(record->name, "NOTE") && !EqualNoCaseA(record->name, "Comment")))
       continue;
     const char* id = record->GetAttribute("ID");
     std::string_view key = id ? id : "";
     if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
-    if (!key.empty() && key.size() < 200) notes.emplace(std::string(key), record->value ? record->value : "");
+    if (!key.empty() && key.size() < 200) notes.emplace(key, record->value ? record->value : "");
   }
-  m_notes = std::move(notes);
-  MapGedcomTags(m_xml.Root(), m_notes, 0);
+  MapGedcomTags(m_xml.Root(), notes, 0);
   m_root = m_xml.Root();
   return true;
 }
@@ -1057,7 +1082,7 @@ bool CDocumentImporter::LinkToFamily(IRuntimeObject& individual, IRuntimeObject&
   auto* group = dynamic_cast<CFamily*>(&family);
   if (!person || !group) return false;
   // The family names its members and each member its families: one link.
-  if (!m_familyLinks.emplace(&individual, &family).second) return true;
+  if (!m_familyLinks.Insert(&individual, &family).second) return true;
   auto* link = dynamic_cast<CPedigreeLink*>(m_global->CreateObject(kTypePedigreeLink, "PedigreeLink"));
   if (!link) return false;
   // A record without an ID ("0 INDI") is written with the link only under a

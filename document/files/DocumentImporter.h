@@ -28,6 +28,7 @@
 
 #include "document/base/DocumentServices.h"
 #include "document/files/ObjectKeyTable.h"
+#include "document/files/PointerPairTable.h"
 #include "document/files/PropertyNameCache.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
@@ -153,9 +154,8 @@ class CDocumentImporter final : public IObjectLookup {
   CObjectKeyTable m_ids;
   bool m_tableRebuilt = false;
   bool m_firstPageTaken = false;
-  int32_t m_positioned = 0;
+  int32_t m_positioned = 0;  // individuals whose position the file gave
   uint32_t m_signatureCodePage = 0;  // from a byte-order mark
-  std::unordered_map<std::string, std::string> m_notes;  // GEDCOM note records by id  // individuals whose position the file gave
   std::string m_sourcePath;
   std::unordered_set<std::u16string> m_pageNames;
   PtrArray m_pending;  // XmlNode*, in file order
@@ -168,14 +168,7 @@ class CDocumentImporter final : public IObjectLookup {
   uint32_t m_compatibility = 0;  // kLoadBeta... bits of a beta build's file
   // The individual and family of each link made from GEDCOM references: the
   // family names its members and each member its families, one link.
-  struct PairHash {
-    size_t operator()(const std::pair<const void*, const void*>& key) const noexcept {
-      const auto a = reinterpret_cast<uintptr_t>(key.first);
-      const auto b = reinterpret_cast<uintptr_t>(key.second);
-      return static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) ^ (b + (a >> 7)));
-    }
-  };
-  std::unordered_set<std::pair<const void*, const void*>, PairHash> m_familyLinks;
+  CPointerPairTable<bool> m_familyLinks;
 };
 
 // Closing a document while a load waits for the user (the newer-version

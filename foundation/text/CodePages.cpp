@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "foundation/text/TextBuffer.h"
@@ -398,6 +399,106 @@ uint32_t ConvertTextFromCharset(TextBuffer& buffer, const char* name, uint32_t c
   return codePage | CHARSET_UNAVAILABLE;
 }
 
+namespace {
+
+// The UTF-8 form of each byte of a single-byte code page, so that a long
+// text (a GEDCOM file of megabytes) is converted in one pass over it, into
+// one buffer of the right size, instead of through a UTF-16 copy and two
+// more of UTF-8. The converter is asked for all 256 bytes in one text and
+// then in the reverse order: a code page whose bytes give other characters
+// beside other bytes, or more than one unit each, has no table, and its
+// texts take the general way.
+struct ByteTable {
+  char utf8[256][4];
+  uint8_t length[256];
+  bool identity;  // every byte stands for itself (ASCII only)
+};
+
+bool MakeByteTable(uint32_t codePage, ByteTable& table) {
+  if (IcuMaxCharSize(codePage) != 1) return false;
+  char bytes[256], reversed[256];
+  for (int b = 0; b < 256; ++b) {
+    bytes[b] = static_cast<char>(b);
+    reversed[b] = static_cast<char>(255 - b);
+  }
+  std::u16string forward, backward;
+  if (!IcuDecode(codePage, bytes, 256, forward) || !IcuDecode(codePage, reversed, 256, backward)) return false;
+  if (forward.size() != 256 || backward.size() != 256) return false;
+  table.identity = true;
+  for (int b = 0; b < 256; ++b) {
+    const char16_t unit = forward[static_cast<size_t>(b)];
+    if (unit != backward[static_cast<size_t>(255 - b)] || (unit >= 0xD800 && unit <= 0xDFFF)) return false;
+    const int32_t n = Utf8EncodeN(table.utf8[b], &unit, 1);
+    if (n < 1 || n > 3) return false;
+    table.length[b] = static_cast<uint8_t>(n);
+    if (b < 0x80 && (n != 1 || table.utf8[b][0] != static_cast<char>(b))) table.identity = false;
+  }
+  return true;
+}
+
+// The length of the run of ASCII bytes at p (before end), eight at a time.
+size_t AsciiRun(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* start = p;
+  for (uint64_t word; end - p >= 8; p += 8) {
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (p < end && *p < 0x80) ++p;
+  return static_cast<size_t>(p - start);
+}
+
+// False when the code page has no byte table.
+bool ConvertSingleByteText(TextBuffer& buffer, uint32_t codePage) {
+  // The table of the last code page asked for, or the answer that it has
+  // none.
+  thread_local uint32_t t_tablePage = 0;
+  thread_local bool t_hasTable = false;
+  thread_local ByteTable t_table;
+  if (t_tablePage != codePage) {
+    t_hasTable = MakeByteTable(codePage, t_table);
+    t_tablePage = codePage;
+  }
+  if (!t_hasTable) return false;
+  const ByteTable& table = t_table;
+  const uint8_t* const in = buffer.GetBytes();
+  const uint8_t* const end = in + buffer.GetLength();
+  // In a code page that keeps ASCII, runs of ASCII are copied as they are
+  // and only the other bytes are looked up; text that is all ASCII is
+  // already its own UTF-8.
+  const size_t step = table.identity ? 1 : 0;
+  int64_t size = 0;
+  for (const uint8_t* p = in; p < end;) {
+    const size_t run = step ? AsciiRun(p, end) : 0;
+    size += static_cast<int64_t>(run);
+    p += run;
+    if (p < end) size += table.length[*p++];
+  }
+  if (table.identity && size == end - in && AsciiRun(in, end) == static_cast<size_t>(end - in)) {
+    buffer.TerminateNarrow();
+    return true;
+  }
+  if (size > INT32_MAX - 8) throw std::bad_alloc();
+  TextBuffer out;
+  // Room for the terminator and for the whole last entry.
+  char* o = out.Allocate(static_cast<int32_t>(size) + 4);
+  for (const uint8_t* p = in; p < end;) {
+    if (const size_t run = step ? AsciiRun(p, end) : 0) {
+      std::memcpy(o, p, run);
+      o += run;
+      p += run;
+      if (p == end) break;
+    }
+    std::memcpy(o, table.utf8[*p], 4);  // a whole entry: the next one overwrites what is beyond its length
+    o += table.length[*p++];
+  }
+  out.Truncate(static_cast<int32_t>(size));
+  buffer.TakeOver(out);
+  buffer.TerminateNarrow();
+  return true;
+}
+
+}  // namespace
+
 uint32_t ConvertTextFromCodePage(TextBuffer& buffer, uint32_t codePage) {
   if (codePage == 0) codePage = GetAnsiCodePage();
   if (codePage == 65001) return 0;
@@ -405,6 +506,7 @@ uint32_t ConvertTextFromCodePage(TextBuffer& buffer, uint32_t codePage) {
     AssignText(buffer, FileTextToUtf8(WideOf(buffer, codePage == 1201, 0)));
     return 0;
   }
+  if (ConvertSingleByteText(buffer, codePage)) return 0;
   std::u16string wide;
   int32_t n = buffer.GetLength();
   if (!IcuDecode(codePage, buffer.GetChars(), n, wide)) return err::NoUnicodeTranslation;

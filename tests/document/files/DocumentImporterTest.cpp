@@ -19,6 +19,7 @@
 #include "foundation/dates/DateSettings.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/SimpleArrangement.h"
@@ -1107,6 +1108,133 @@ TEST_F(DocumentImporterTest, WhatALoadKeepsComesBackTheSame) {
     ASSERT_TRUE(second) << once;
     EXPECT_EQ(Write(*second), once) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An object's key (zqID, else ID) as the references name it.
+std::string KeyTextOf(IRuntimeObject& object) {
+  auto* doc = dynamic_cast<CDocObject*>(&object);
+  return doc ? PackedTextToNarrow(doc->GetKeyText()) : std::string();
+}
+
+// The cross-references of a GEDCOM file in every order a file may give them:
+// a family before the people it names, a pair named from both sides and
+// twice from one, a family that does not exist, a person without an ID, a
+// note shared by many records and defined after them, twice.
+TEST_F(DocumentImporterTest, GedcomCrossReferencesMakeOneLinkPerPairInAnyOrder) {
+  std::string text = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+  constexpr int kSharing = 40;
+  for (int f = 1; f <= kSharing; ++f) text += "0 @F" + std::to_string(f) + "@ FAM\r\n1 NOTE @N1@\r\n";
+  text +=
+      "0 @F41@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n1 CHIL @I3@\r\n1 CHIL @I3@\r\n1 NOTE @N1@\r\n"
+      "0 @F42@ FAM\r\n1 CHIL @I4@\r\n"
+      "0 @I1@ INDI\r\n1 NAME Jean /Dupont/\r\n1 FAMS @F41@\r\n1 FAMS @F41@\r\n1 FAMC @F99@\r\n"
+      "0 @I2@ INDI\r\n1 NAME Marie /Martin/\r\n1 FAMS @F41@\r\n1 NOTE @N2@\r\n"
+      "0 @I3@ INDI\r\n1 NAME Paul /Dupont/\r\n1 FAMC @F41@\r\n1 FAMS @F42@\r\n"
+      "0 @I4@ INDI\r\n1 NAME Lucie /Dupont/\r\n1 FAMC @F42@\r\n1 FAMC @F42@\r\n"
+      "0 INDI\r\n1 NAME Anon /Dupont/\r\n1 FAMC @F41@\r\n"
+      "0 @N1@ NOTE Shared\r\n1 CONC  note\r\n1 CONT line two\r\n"
+      "0 @N2@ NOTE @N1@\r\n"
+      "0 @N1@ NOTE a second N1\r\n0 TRLR\r\n";
+  CDocumentImporter importer(&log);
+  ASSERT_TRUE(importer.LoadText(text.data(), text.size())) << LogText(log);
+  importer.WriteSummary();
+  std::unique_ptr<CGlobal> tree = importer.HandOver();
+  ASSERT_TRUE(tree);
+  const std::string messages = LogText(log);
+  EXPECT_EQ(importer.GetErrorCount(), 1) << messages;
+  EXPECT_NE(messages.find("Unable to find object of class 'Family' matching ID 'F99'"), std::string::npos) << messages;
+
+  // Every link once, whichever side named it and how often.
+  PtrArray links;
+  tree->GetObjectsOfType(links, kTypePedigreeLink);
+  std::set<std::string> made;
+  for (void* item : links) {
+    auto* link = static_cast<CPedigreeLink*>(item);
+    ASSERT_NE(link->GetIndividual(), nullptr);
+    ASSERT_NE(link->GetFamily(), nullptr);
+    made.insert(TextOf(*link->GetIndividual(), Props::Individual::kNameFirst) + " " +
+                KeyTextOf(*link->GetFamily()) + (link->IsParentLink() ? " parent" : " child"));
+  }
+  EXPECT_EQ(links.GetCount(), 6);
+  EXPECT_EQ(made, (std::set<std::string>{"Jean F41 parent", "Marie F41 parent", "Paul F41 child",
+                                         "Paul F42 parent", "Lucie F42 child", "Anon F41 child"}));
+  // The person without an ID is written with a key of its own, so that its
+  // link comes back.
+  PtrArray people;
+  tree->GetObjectsOfType(people, kTypeIndividual);
+  EXPECT_EQ(people.GetCount(), 5);
+  for (void* item : people) EXPECT_FALSE(KeyTextOf(*static_cast<IRuntimeObject*>(item)).empty());
+
+  // Each family has the whole first note of its id; a note's own text that
+  // looks like a reference is text.
+  for (int f = 1; f <= kSharing + 1; ++f) {
+    IRuntimeObject* family = tree->FindObjectById(("F" + std::to_string(f)).c_str(), kTypeFamily);
+    ASSERT_NE(family, nullptr) << f;
+    EXPECT_EQ(TextOf(*family, Props::Family::kComment), "Shared note\nline two") << f;
+  }
+  EXPECT_EQ(TextOf(*tree->FindObjectById("I2", kTypeIndividual), Props::Individual::kComment), "@N1@");
+
+  // The reference that found nothing is kept with the person, and the whole
+  // comes back the same.
+  const std::string written = Write(*tree);
+  EXPECT_NE(written.find("<FAMC>@F99@</FAMC>"), std::string::npos) << written;
+  std::unique_ptr<CGlobal> again = Load(written);
+  ASSERT_TRUE(again) << LogText(log);
+  EXPECT_EQ(Write(*again), written);
+}
+
+}  // namespace
+
+namespace {
+
+// A family of many parents and children, each linked twice (a file that
+// gives its own links may repeat them): everyone stands once, parents in one
+// row and children in the next, side by side, the family between its
+// parents; past the first few, repeats are found by a table, not a search.
+TEST_F(DocumentImporterTest, AFamilyOfManyMembersLinkedTwiceStandsOnceEach) {
+  CGlobal doc;
+  auto* family = new CFamily;
+  doc.AddToLists(family);
+  constexpr int32_t kParents = 40, kChildren = 400;
+  std::vector<CIndividual*> parents, children;
+  for (int32_t i = 0; i < kParents + kChildren; ++i) {
+    auto* person = new CIndividual;
+    doc.AddToLists(person);
+    (i < kParents ? parents : children).push_back(person);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (CIndividual* parent : parents) {
+      auto* link = new CPedigreeLink;
+      link->SetEnds(parent, family, kLinkTypeParent);
+      doc.AddToLists(link);
+    }
+    for (CIndividual* child : children) {
+      auto* link = new CPedigreeLink;
+      link->SetEnds(child, family, kLinkTypeBiological);
+      doc.AddToLists(link);
+    }
+  }
+  EXPECT_EQ(ArrangeByGenerations(doc), kParents + kChildren);
+  std::set<int32_t> parentColumns, childColumns;
+  for (CIndividual* parent : parents) {
+    EXPECT_EQ(parent->GetPosition().y, 0);
+    parentColumns.insert(parent->GetPosition().x);
+  }
+  for (CIndividual* child : children) {
+    EXPECT_EQ(child->GetPosition().y, kArrangeRowHeight);
+    childColumns.insert(child->GetPosition().x);
+  }
+  // One column each, none left empty between them.
+  ASSERT_EQ(parentColumns.size(), static_cast<size_t>(kParents));
+  ASSERT_EQ(childColumns.size(), static_cast<size_t>(kChildren));
+  EXPECT_EQ(*parentColumns.rbegin(), (kParents - 1) * kArrangeColumnWidth);
+  EXPECT_EQ(*childColumns.rbegin() - *childColumns.begin(), (kChildren - 1) * kArrangeColumnWidth);
+  EXPECT_EQ(family->GetPosition().x, (kParents - 1) * kArrangeColumnWidth / 2);
+  EXPECT_EQ(family->GetPosition().y, kArrangeRowHeight / 2);
 }
 
 }  // namespace

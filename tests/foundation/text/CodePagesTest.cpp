@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
+#include "platform/IcuConverter.h"
 #include "support/Buffers.h"
 #include "support/Bytes.h"
 #include "support/TestSupport.h"
@@ -198,6 +200,48 @@ TEST(CodePagesTest, ConvertFromCodePage) {
   Load(b, "\xE9");
   EXPECT_EQ(ConvertTextFromCodePageLogged(b, 54321), 1252u);
   EXPECT_EQ(BytesOf(b), "\xC3\xA9");
+}
+
+// Every code page converts as its converter decodes, whichever way the text
+// takes (a table of bytes for single-byte pages, the converter for the
+// others): all bytes in order and reversed, byte pairs a double-byte page
+// reads as characters, runs of ASCII, random text, ASCII alone, and an
+// empty text.
+TEST(CodePagesTest, EveryCodePageConvertsAsItsConverterDecodes) {
+  std::string all, reversed;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+    reversed += static_cast<char>(255 - b);
+  }
+  std::string pairs;
+  for (int b = 0x81; b < 0xFF; b += 3) pairs += {static_cast<char>(b), static_cast<char>(0x40 + b % 0x3F), 'a'};
+  // ASCII runs of every length around a word of eight, between other bytes.
+  std::string runs;
+  for (size_t n = 0; n <= 17; ++n) runs += std::string(n, static_cast<char>('a' + n)) + "\xE9";
+  const std::string texts[] = {all, reversed, pairs, runs, runs.substr(0, runs.size() - 1),
+                               testsupport::RandomBytes(4000, 7), "plain ASCII only", ""};
+  std::vector<uint32_t> pages{0, 20127, 28591, 37, 500, 1026, 20866, 21866};  // also EBCDIC and KOI8
+  for (const CharsetInfo& row : CodePageTable()) pages.push_back(row.codePage);
+  int converted = 0;
+  for (uint32_t page : pages) {
+    const uint32_t resolved = page ? page : GetAnsiCodePage();
+    if (resolved == 1200 || resolved == 1201 || resolved == 65001 || !IcuHasCodePage(resolved)) continue;
+    for (const std::string& text : texts) {
+      std::u16string wide;
+      ASSERT_TRUE(IcuDecode(resolved, text.data(), static_cast<int32_t>(text.size()), wide)) << page;
+      const std::string expected = U16ToUtf8(wide);
+      // Twice: the second conversion of a page reuses what the first made.
+      for (int round = 0; round < 2; ++round) {
+        TextBuffer b;
+        Load(b, text);
+        ASSERT_EQ(ConvertTextFromCodePage(b, page), 0u) << page;
+        ASSERT_EQ(BytesOf(b), expected) << "code page " << page << ", text of " << text.size() << " bytes";
+        EXPECT_EQ(std::strlen(b.CStr()), expected.find('\0') == std::string::npos ? expected.size() : expected.find('\0'));
+      }
+    }
+    ++converted;
+  }
+  EXPECT_GT(converted, 40);
 }
 
 TEST(CodePagesTest, EncodeToCodePages) {
