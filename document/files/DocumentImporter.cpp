@@ -942,8 +942,7 @@ void CDocumentImporter::ValidateCustomTags() {
                !collection.FindDefinitionByName(name.c_str());
       };
       const auto outside = [&collection](std::string name) {
-        if (HiddenUnderProperty(collection, name)) name.insert(0, "_");
-        return name;
+        return HiddenUnderProperty(collection, name) ? "_" + name : name;
       };
       std::string name = outside(WithoutInvalidCharacters(old));
       if (!free(name)) {
