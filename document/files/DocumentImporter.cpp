@@ -741,9 +741,15 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_path += element->name;
     const CPropertyNameCache::Slot* slot = m_names.Find(collection, outerSlot, element->name, m_path.c_str());
     const CPropertyDef* definition = slot->definition;
-    if (!definition && *value && EqualNoCaseA(element->name, "Source") && CiteSource(object, value)) {
-      m_path.resize(pathLength);
-      return true;
+    if (!definition && *value && EqualNoCaseA(element->name, "Source")) {
+      m_madeCitation = nullptr;
+      if (CiteSource(object, value)) {
+        bool read = true;
+        if (m_madeCitation) read = ReadCitationDetails(element, container, *std::exchange(m_madeCitation, nullptr), depth);
+        m_path.resize(pathLength);
+        m_pathSlot = outerSlot;
+        return read;
+      }
     }
     if (!definition && *value) {
       Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
@@ -760,7 +766,17 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
         m_path.resize(pathLength);
         return true;
       }
+      m_madeCitation = nullptr;
       if (*value) SetFromText(collection, container, object, definition->GetId(), value);
+      if (m_madeCitation) {
+        // The details under a GEDCOM citation (its page, its date, a note)
+        // describe the citation the reference made, not the object citing.
+        IRuntimeObject& citation = *std::exchange(m_madeCitation, nullptr);
+        const bool read = ReadCitationDetails(element, container, citation, depth);
+        m_path.resize(pathLength);
+        m_pathSlot = outerSlot;
+        return read;
+      }
       if (depth == 1 && object.GetTypeCode() == kTypeIndividual && EqualNoCaseA(element->name, "Position") && *value)
         ++m_positioned;
     }
@@ -796,6 +812,26 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_pathSlot = slot;
   }
   m_path.resize(pathLength);
+  m_pathSlot = outerSlot;
+  return read;
+}
+
+bool CDocumentImporter::ReadCitationDetails(XmlNode* element, IObjectContainer& container, IRuntimeObject& citation,
+                                            int32_t depth) {
+  CCollection* collection = m_global->Collections().GetCollection(citation.GetTypeCode());
+  if (!collection) return true;
+  // Read as the citation's own properties: a path of their own.
+  std::string outerPath;
+  outerPath.swap(m_path);
+  const CPropertyNameCache::Slot* const outerSlot = m_pathSlot;
+  m_pathSlot = nullptr;
+  bool read = true;
+  for (XmlNode* child = element->firstChild; child && read; child = child->next) {
+    if (child->IsComment() || !child->HasName() || EqualNoCaseA(child->name, "_XREF")) continue;
+    read = ReadProperties(*collection, child, container, citation, depth + 1);
+    m_pathSlot = nullptr;
+  }
+  m_path.swap(outerPath);
   m_pathSlot = outerSlot;
   return read;
 }
@@ -971,6 +1007,12 @@ void CDocumentImporter::RebuildTableFromIds() {
   }
 }
 
+bool CDocumentImporter::IsClassPrefix(std::string_view name) {
+  if (!m_global || name.empty() || name.size() >= kMaxClassName) return false;
+  const std::string className(name);
+  return m_global->Collections().FindCollectionByName(className.c_str()) != nullptr;
+}
+
 IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32_t typeCode) {
   const bool record = typeCode == kTypePlace || typeCode == kTypeSourceCitation;
   if (GetFormat() == kImportGedcom) {
@@ -990,8 +1032,11 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
   }
   int32_t searchType = typeCode;
   std::string_view key = text;
+  // "Class:ID": a class name has no blank, an ID may have some (the writer
+  // names an object so when another kind shares its key, whatever the key).
   const size_t stop = text.find_first_of(" :");
-  if (stop != std::string_view::npos && text[stop] == ':' && text.find(' ', stop) == std::string_view::npos) {
+  if (stop != std::string_view::npos && text[stop] == ':' &&
+      (text.find(' ', stop) == std::string_view::npos || IsClassPrefix(text.substr(0, stop)))) {
     const std::string className(text.substr(0, std::min(stop, kMaxClassName)));
     const std::string id(text.substr(stop + 1));
     CCollection* collection = m_global ? m_global->Collections().FindCollectionByName(className.c_str()) : nullptr;
@@ -1070,6 +1115,7 @@ IRuntimeObject* CDocumentImporter::MakeCitationOf(IRuntimeObject& cited) {
   made->SetParentRecord(parent);
   made->GetOrCreateUniqueId();
   m_created.Add(made);
+  m_madeCitation = made;
   return made;
 }
 

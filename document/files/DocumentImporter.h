@@ -129,6 +129,12 @@ class CDocumentImporter final : public IObjectLookup {
   // A GEDCOM record cited with details of its own: a new record of the same
   // kind whose parent is the cited one.
   IRuntimeObject* MakeCitationOf(IRuntimeObject& cited);
+  // Whether the text names a collection of the document (the part before
+  // the colon of "Class:ID").
+  bool IsClassPrefix(std::string_view name);
+  // The children of `element` read as properties of the citation made for
+  // it; false when the input nests too deep.
+  bool ReadCitationDetails(XmlNode* element, IObjectContainer& container, IRuntimeObject& citation, int32_t depth);
   // An element "Source" that names no property cites a source record (made
   // on demand); false when the object keeps no citations or none resolves.
   bool CiteSource(IRuntimeObject& object, const char* value);
@@ -163,6 +169,9 @@ class CDocumentImporter final : public IObjectLookup {
   PtrArray m_created;
   std::unique_ptr<CGlobal> m_global;
   XmlNode* m_current = nullptr;
+  // The citation record the last reference made for a GEDCOM citation with
+  // details; the reader hands those details to it.
+  IRuntimeObject* m_madeCitation = nullptr;
   std::u16string m_lastMessage;
   ScopedLoaderLookup* m_lookupScope = nullptr;
   uint32_t m_compatibility = 0;  // kLoadBeta... bits of a beta build's file

@@ -965,14 +965,50 @@ TEST_F(DocumentImporterTest, UpToBeta20BorderLetterAlsoMeansTransparentLabels) {
 
 namespace {
 
+TEST_F(DocumentImporterTest, AClassReferenceKeepsAnIdWithBlanks) {
+  // An individual and a family share a key with a blank: the writer names
+  // each end with its class, and reading that back must find both ends.
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 zqID A B\n1 FAMC @F1@\n0 @F1@ FAM\n1 zqID A B\n0 TRLR\n";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  const std::string written = Write(*loaded);
+  EXPECT_NE(written.find("Individual:A B"), std::string::npos) << written;
+  std::unique_ptr<CGlobal> again = Load(written);
+  ASSERT_TRUE(again) << LogText(log);
+  PtrArray links;
+  again->GetObjectsOfType(links, kTypePedigreeLink);
+  ASSERT_EQ(links.GetCount(), 1);
+  auto* link = static_cast<CPedigreeLink*>(links.GetAt(0));
+  EXPECT_NE(link->GetFamily(), nullptr);
+  EXPECT_NE(link->GetIndividual(), nullptr);
+  EXPECT_EQ(Write(*again), written);
+}
+
 TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
   const std::string text =
       "0 HEAD\r\n0 @P1@ PLAC Paris\r\n"
       "0 @P2@ PLAC Montmartre\r\n1 Parent @P1@\r\n2 PAGE 5\r\n"
       "0 @P3@ PLAC Belleville\r\n1 Parent the capital\r\n2 _XREF @P1@\r\n2 PAGE 6\r\n"
-      "0 @P4@ PLAC Batignolles\r\n1 Parent @P1@\r\n0 TRLR\r\n";
+      "0 @P4@ PLAC Batignolles\r\n1 Parent @P1@\r\n"
+      "0 @S1@ SOUR\r\n1 TITL Parish register\r\n"
+      "0 @I1@ INDI\r\n1 BIRT\r\n2 SOUR @S1@\r\n3 PAGE p. 12\r\n3 NOTE Faded ink.\r\n0 TRLR\r\n";
   std::unique_ptr<CGlobal> loaded = Load(text);
   ASSERT_TRUE(loaded) << LogText(log);
+  // The details of a source citation are the citation's: its page and note,
+  // not a custom tag of the person.
+  EXPECT_EQ(LogText(log).find("Source.PAGE"), std::string::npos) << LogText(log);
+  IRuntimeObject* person = loaded->FindObjectById("I1", kTypeIndividual);
+  ASSERT_NE(person, nullptr);
+  PropertyValue cited;
+  person->GetProperty(Props::Individual::kBirthSource, cited, 0);
+  IRuntimeObject* citationObject = nullptr;
+  ASSERT_EQ(cited.ToObject(citationObject, kTypeSourceCitation), kPropOk);
+  auto* sourceCitation = dynamic_cast<CHierarchicalRecord*>(citationObject);
+  ASSERT_NE(sourceCitation, nullptr);
+  EXPECT_EQ(sourceCitation->GetParentRecord(), loaded->FindObjectById("S1", kTypeSourceCitation));
+  EXPECT_EQ(TextOf(*sourceCitation, Props::SourceCitation::kWhereInSource), "p. 12");
+  EXPECT_EQ(TextOf(*sourceCitation, Props::SourceCitation::kComment), "Faded ink.");
   const auto place = [&loaded](const char* id) {
     return dynamic_cast<CHierarchicalRecord*>(loaded->FindObjectById(id, kTypePlace));
   };
@@ -990,6 +1026,7 @@ TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
   loaded->GetObjectsOfType(places, kTypePlace);
   EXPECT_EQ(places.GetCount(), 6);
   const std::string again = Write(*loaded);
+  EXPECT_NE(again.find("p. 12"), std::string::npos) << again;
   std::unique_ptr<CGlobal> third = Load(again);
   ASSERT_TRUE(third) << LogText(log);
   EXPECT_EQ(Write(*third), again);
