@@ -992,7 +992,8 @@ TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
       "0 @P3@ PLAC Belleville\r\n1 Parent the capital\r\n2 _XREF @P1@\r\n2 PAGE 6\r\n"
       "0 @P4@ PLAC Batignolles\r\n1 Parent @P1@\r\n"
       "0 @S1@ SOUR\r\n1 TITL Parish register\r\n"
-      "0 @I1@ INDI\r\n1 BIRT\r\n2 SOUR @S1@\r\n3 PAGE p. 12\r\n3 NOTE Faded ink.\r\n0 TRLR\r\n";
+      "0 @S2@ SOUR\r\n1 TITL Family bible\r\n"
+      "0 @I1@ INDI\r\n1 BIRT\r\n2 SOUR @S1@\r\n3 PAGE p. 12\r\n3 NOTE Faded ink.\r\n2 SOUR @S2@\r\n0 TRLR\r\n";
   std::unique_ptr<CGlobal> loaded = Load(text);
   ASSERT_TRUE(loaded) << LogText(log);
   // The details of a source citation are the citation's: its page and note,
@@ -1009,6 +1010,10 @@ TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
   EXPECT_EQ(sourceCitation->GetParentRecord(), loaded->FindObjectById("S1", kTypeSourceCitation));
   EXPECT_EQ(TextOf(*sourceCitation, Props::SourceCitation::kWhereInSource), "p. 12");
   EXPECT_EQ(TextOf(*sourceCitation, Props::SourceCitation::kComment), "Faded ink.");
+  // A second source of the same event is kept among the person's sources.
+  const PtrArray* sources = dynamic_cast<CZarqObject*>(person)->GetReferenceList(kRefSlotSources);
+  ASSERT_NE(sources, nullptr);
+  EXPECT_GE(sources->Find(loaded->FindObjectById("S2", kTypeSourceCitation)), 0);
   const auto place = [&loaded](const char* id) {
     return dynamic_cast<CHierarchicalRecord*>(loaded->FindObjectById(id, kTypePlace));
   };
