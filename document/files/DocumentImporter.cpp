@@ -978,7 +978,10 @@ void CDocumentImporter::ValidateCustomTags() {
                !collection.FindDefinitionByName(name.c_str());
       };
       const auto outside = [&collection](std::string name) {
-        return HiddenUnderProperty(collection, name) ? "_" + name : name;
+        if (!HiddenUnderProperty(collection, name)) return name;
+        std::string moved(1, '_');
+        moved += name;
+        return moved;
       };
       std::string name = outside(WithoutInvalidCharacters(old));
       if (!free(name)) {
