@@ -128,12 +128,34 @@ CDocumentImporter::~CDocumentImporter() = default;
 
 namespace {
 
+bool IsWrittenAsReplacement(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 && c != '\t' && c != '\r' && c != '\n';
+}
+
+// A key as the writer will write it: the control characters XML cannot
+// hold become U+FFFD there, so they do here, or two keys that differ only
+// in them would fall together at the next load.
+std::string KeyAsWritten(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  for (char c : key) {
+    if (IsWrittenAsReplacement(c)) out += "\xEF\xBF\xBD";
+    else out.push_back(c);
+  }
+  return out;
+}
+
+bool NeedsReplacement(std::string_view key) {
+  return std::any_of(key.begin(), key.end(), IsWrittenAsReplacement);
+}
+
 std::string TrimmedKey(const char* text) {
   if (!text) return {};
   const std::string_view all(text);
   const size_t first = all.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
-  return std::string(all.substr(first, all.find_last_not_of(" \t\r\n") - first + 1));
+  return KeyAsWritten(all.substr(first, all.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 // The text of a message key in the current language; the key itself when
@@ -997,7 +1019,9 @@ void CDocumentImporter::ValidateCustomTags() {
 }
 
 IRuntimeObject* CDocumentImporter::FindByKey(std::string_view key, int32_t typeCode) {
-  return m_ids.Find(key, [typeCode](IRuntimeObject* object) { return Answers(*object, typeCode); });
+  const auto accept = [typeCode](IRuntimeObject* object) { return Answers(*object, typeCode); };
+  if (NeedsReplacement(key)) return m_ids.Find(KeyAsWritten(key), accept);
+  return m_ids.Find(key, accept);
 }
 
 void CDocumentImporter::RebuildTableFromIds() {
@@ -1006,7 +1030,7 @@ void CDocumentImporter::RebuildTableFromIds() {
     auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
     if (!doc) continue;
     const std::string id = KeyOf(doc->GetId());
-    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.Add(id, doc);
+    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.Add(KeyAsWritten(id), doc);
   }
 }
 
@@ -1103,7 +1127,7 @@ IRuntimeObject* CDocumentImporter::MakeRecordOnDemand(std::string_view text, int
   const std::string name(text);
   IObjectContainer& container = *m_global;
   container.SetPropertyFromText(*made, kPropName, PackedOfUtf8(name.c_str()).c_str());
-  m_ids.Add(name, made);
+  m_ids.Add(KeyAsWritten(name), made);
   m_created.Add(made);
   return made;
 }

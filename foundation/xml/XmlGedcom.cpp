@@ -153,7 +153,11 @@ void GedcomReader::ReadLine(char* p, char* end) {
   if (level < 0) value = p;
   else value = q < end ? q + 1 : end;
   char* valueEnd = end;
+  // Control characters become blanks, in a record's cross-reference as in
+  // the values that name it, so that the two still match.
   for (char* v = value; v < valueEnd; ++v)
+    if (static_cast<unsigned char>(*v) < 32 && *v != '\t') *v = ' ';
+  for (char* v = xref; v && v < xrefEnd; ++v)
     if (static_cast<unsigned char>(*v) < 32 && *v != '\t') *v = ' ';
   if (m_flags & kGedcomStripTrailingWhiteSpace) {
     while (valueEnd > value && IsBlank(valueEnd[-1])) --valueEnd;

@@ -965,6 +965,39 @@ TEST_F(DocumentImporterTest, UpToBeta20BorderLetterAlsoMeansTransparentLabels) {
 
 namespace {
 
+TEST_F(DocumentImporterTest, IdsDifferingOnlyInControlCharactersAreOneKey) {
+  // Control characters of a GEDCOM cross-reference read as blanks, as they
+  // do in the values that name it: two IDs that differ only in them are one
+  // key from the first load on, and what is written loads back the same.
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I\x19\x1d" "1@ INDI\n1 NAME Ada\n0 @I\x19\x19" "1@ INDI\n1 NAME Bea\n"
+      "0 @F1@ FAM\n1 HUSB @I\x19\x1d" "1@\n0 TRLR\n";
+  std::unique_ptr<CGlobal> loaded = Load(text);
+  ASSERT_TRUE(loaded) << LogText(log);
+  EXPECT_NE(LogText(log).find("Duplicate ID 'I  1'"), std::string::npos) << LogText(log);
+  PtrArray links;
+  loaded->GetObjectsOfType(links, kTypePedigreeLink);
+  ASSERT_EQ(links.GetCount(), 1) << LogText(log);
+  EXPECT_EQ(TextOf(*static_cast<CPedigreeLink*>(links.GetAt(0))->GetIndividual(), Props::Individual::kNameFirst), "Ada");
+  const std::string written = Write(*loaded);
+  std::unique_ptr<CGlobal> again = Load(written);
+  ASSERT_TRUE(again) << LogText(log);
+  EXPECT_EQ(Write(*again), written);
+  // A document text holding the controls: they are written as U+FFFD, so
+  // they are one key already as they are read.
+  const std::string xml =
+      "<Zarquel><Individuals><Individual ID=\"I\x01\"><Name><First>Ada</First></Name></Individual>"
+      "<Individual ID=\"I\x02\"><Name><First>Bea</First></Name></Individual></Individuals>"
+      "<PedigreeLinks><PedigreeLink Individual=\"I\x02\" Family=\"F1\"/></PedigreeLinks>"
+      "<Families><Family ID=\"F1\"/></Families></Zarquel>";
+  std::unique_ptr<CGlobal> fromXml = Load(xml);
+  ASSERT_TRUE(fromXml) << LogText(log);
+  const std::string first = Write(*fromXml);
+  std::unique_ptr<CGlobal> reread = Load(first);
+  ASSERT_TRUE(reread) << LogText(log);
+  EXPECT_EQ(Write(*reread), first);
+}
+
 TEST_F(DocumentImporterTest, AClassReferenceKeepsAnIdWithBlanks) {
   // An individual and a family share a key with a blank: the writer names
   // each end with its class, and reading that back must find both ends.
