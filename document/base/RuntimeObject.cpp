@@ -37,6 +37,8 @@ bool IRuntimeObject::IsUnnumbered() const { return true; }
 bool IRuntimeObject::IsMergeable() const { return false; }
 int IRuntimeObject::AddPropertyPages(void*, bool) { return 0; }
 
+void IRuntimeObject::MarkUnstoredProperties(UnstoredProperties&, uint32_t) {}
+
 SnapshotBytes IRuntimeObject::MakeImage() {
   CObjectArchive archive;
   try {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "document/base/DocumentServices.h"
 #include "document/catalogue/PropertyIds.h"
@@ -891,20 +892,34 @@ std::string CIndividual::DateLabelText(int32_t mode) const {
 // ---------------------------------------------------------------------------
 // Properties
 
-TextBuffer* CIndividual::ItemListOf(int32_t id, int32_t& item, bool& isDate) {
-  for (const ItemSlot& slot : kItemSlots) {
-    if (slot.id != id) continue;
-    item = slot.item;
-    isDate = slot.date;
-    CIndividual& h = *m_holder;
-    switch (slot.list) {
-      case 0: return &h.m_names;
-      case 1: return &h.m_birth;
-      case 2: return &h.m_death;
-      default: return &h.m_other;
-    }
+namespace {
+
+// The first item slot of each id below the individuals' bound, or -1: the
+// getters ask by id for every property written.
+struct ItemSlotIndex {
+  int8_t of[P::kBuiltInBound];
+  constexpr ItemSlotIndex() : of() {
+    for (int8_t& index : of) index = -1;
+    for (int32_t i = static_cast<int32_t>(std::size(kItemSlots)) - 1; i >= 0; --i)
+      of[kItemSlots[i].id] = static_cast<int8_t>(i);
   }
-  return nullptr;
+};
+constexpr ItemSlotIndex kItemSlotIndex;
+
+}  // namespace
+
+TextBuffer* CIndividual::ItemListOf(int32_t id, int32_t& item, bool& isDate) {
+  if (id < 0 || id >= P::kBuiltInBound || kItemSlotIndex.of[id] < 0) return nullptr;
+  const ItemSlot& slot = kItemSlots[kItemSlotIndex.of[id]];
+  item = slot.item;
+  isDate = slot.date;
+  CIndividual& h = *m_holder;
+  switch (slot.list) {
+    case 0: return &h.m_names;
+    case 1: return &h.m_birth;
+    case 2: return &h.m_death;
+    default: return &h.m_other;
+  }
 }
 
 uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32_t flags) {
@@ -1141,6 +1156,128 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     return kPropOk;
   }
   return CNodeObject::GetProperty(id, value, flags);
+}
+
+namespace {
+
+// The item lists as MarkUnstoredProperties reads them: 0 names, 1 birth,
+// 2 death, 3 other, and how many items of each the properties use.
+constexpr int32_t kItemLists = 4;
+constexpr int32_t kItemsUsed[kItemLists] = {kNameItemCount, 11, 8, 3};
+constexpr int32_t kMostItemsUsed = 11;
+
+// The ids each item answers, and each whole list, as marks: made once from
+// the table of item slots.
+struct ItemMarks {
+  UnstoredProperties ofItem[kItemLists][kMostItemsUsed];
+  UnstoredProperties ofList[kItemLists];
+  UnstoredProperties birthRefs, deathRefs;  // the events' places and sources
+};
+
+const ItemMarks& TheItemMarks() {
+  static const ItemMarks marks = [] {
+    ItemMarks made;
+    for (const ItemSlot& slot : kItemSlots) {
+      made.ofItem[slot.list][slot.item].Set(slot.id);
+      made.ofList[slot.list].Set(slot.id);
+    }
+    for (const EventRef& ref : kEventRefs) (ref.list ? made.deathRefs : made.birthRefs).Set(ref.id);
+    return made;
+  }();
+  return marks;
+}
+
+// An item whose every reading is empty: missing, or no byte at all (a
+// date's empty form too).
+bool IsBareItem(const char* item) { return !item || !*item; }
+
+bool IsEmptyList(const PtrArray* list) { return !list || list->IsEmpty(); }
+
+}  // namespace
+
+// Mirrors the getters: whatever they answer from a field, the field is
+// looked at here, once per object; what they compute from other objects is
+// left to be asked.
+void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) {
+  if (!(flags & kPropFlagStorage)) return;
+  const CIndividual& h = *m_holder;
+  const ItemMarks& marks = TheItemMarks();
+  auto mark = [&empty](int32_t id) { empty.Set(id); };
+
+  // The item lists, each read once instead of once per item. The dates and
+  // the age of death among them: the stored form gives them as stored,
+  // never computed from one another.
+  const TextBuffer* lists[kItemLists] = {&h.m_names, &h.m_birth, &h.m_death, &h.m_other};
+  const char* names[kNameItemCount] = {};
+  for (int32_t l = 0; l < kItemLists; ++l) {
+    if (lists[l]->GetLength() == 0) {
+      empty.Add(marks.ofList[l]);
+      continue;
+    }
+    const char* items[kMostItemsUsed] = {};
+    SplitItems(*lists[l], items, kItemsUsed[l], nullptr);
+    for (int32_t i = 0; i < kItemsUsed[l]; ++i)
+      if (IsBareItem(items[i])) empty.Add(marks.ofItem[l][i]);
+    if (l == 0) std::copy(items, items + kNameItemCount, names);
+  }
+
+  // A full or display name is left out when empty, or when it is what its
+  // format makes of the parts (the parts gathered once for both).
+  const bool fileForm = IsFileForm(flags);
+  NameParts parts;
+  bool partsRead = false;
+  auto madeByFormat = [&](const char* stored, int32_t format) {
+    if (!fileForm || format == kNameFormatCustom) return false;
+    if (!partsRead) {
+      for (size_t i = 1; i < parts.size(); ++i) parts[i] = Utf8Of(names[i]);
+      partsRead = true;
+    }
+    return Utf8Of(stored) == ExpandNameTemplate(NameFormatTemplate(format), parts);
+  };
+  if (IsBareItem(names[0]) || madeByFormat(names[0], h.m_fullFormat)) mark(P::kName);
+  const char* display[2] = {};
+  SplitItems(m_displayName, display, 2, nullptr);
+  if (IsBareItem(display[0]) || madeByFormat(display[0], m_displayFormat)) mark(P::kNameDisplay);
+  if (IsBareItem(display[1])) mark(P::kHyperlink);
+
+  // Places and sources of the events, the record lists and their shortcuts.
+  bool eventSources = false;
+  for (const PtrArrayOfArrays* refs : {&h.m_birthRefs, &h.m_deathRefs}) {
+    if (refs->IsEmpty()) {
+      empty.Add(refs == &h.m_birthRefs ? marks.birthRefs : marks.deathRefs);
+      continue;
+    }
+    for (const EventRef& ref : kEventRefs) {
+      if ((ref.list ? &h.m_deathRefs : &h.m_birthRefs) != refs) continue;
+      if (IsEmptyList(refs->GetNested(ref.slot))) mark(ref.id);
+      else if (ref.type == kTypeSourceCitation) eventSources = true;
+    }
+  }
+  if (!eventSources && IsEmptyList(h.GetReferenceList(kRefSlotSources))) mark(P::kSources);
+  if (h.m_records.IsEmpty()) {
+    for (const RecordList& records : kRecordLists) mark(records.id);
+    for (const RecordShortcut& shortcut : kRecordShortcuts) mark(shortcut.id);
+    mark(P::kContactAddress);
+  } else {
+    for (const RecordList& records : kRecordLists)
+      if (IsEmptyList(h.m_records.GetNested(records.slot))) mark(records.id);
+    for (const RecordShortcut& shortcut : kRecordShortcuts)
+      if (IsEmptyList(h.m_records.GetNested(shortcut.list))) mark(shortcut.id);
+    if (IsEmptyList(h.m_records.GetNested(kListContacts))) mark(P::kContactAddress);
+  }
+
+  // Enumerations at their first value, flags unset, no colours.
+  if (h.m_cause == 0) mark(P::kDeathCause);
+  if (((h.m_person & kPersonChildlessMask) >> 4) == 0) mark(P::kDeathChildless);
+  if ((h.m_personD & kPersonOrientationMask) == 0) mark(P::kSexualOrientation);
+  if ((h.m_personD & (kPersonManToWoman | kPersonWomanToMan)) == 0) mark(P::kTransgender);
+  if (GetMedicalSymbol() == 0) mark(P::kDisplayMedicalSymbol);
+  if (GetHyperlinkAction() == 0) mark(P::kHyperlinkAction);
+  if (GetFillMask() == 0) mark(P::kDisplayColorsGenderFillMask);
+  if (GetDisplayLines() == 3) mark(P::kNameDisplayLines);
+  if (IsHolder()) mark(P::kIndividualInternalHyperlink);
+  if (!m_colors)
+    for (int32_t id = P::kDisplayColorsGenderSymbol; id <= P::kDisplayColorsLabelFillBottom; ++id) mark(id);
 }
 
 IRuntimeObject* CIndividual::LastRecord(int32_t list, int32_t contactKind, bool make) {
