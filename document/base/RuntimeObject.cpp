@@ -371,6 +371,18 @@ int32_t CZarqObject::GetPictureCount() const {
   return pictures ? pictures->GetCount() : 0;
 }
 
+void CZarqObject::MarkUnstoredBaseProperties(UnstoredProperties& empty, uint32_t flags, bool sources) const {
+  if (!(flags & kPropFlagStorage)) return;
+  auto none = [](const PtrArray* list) { return !list || list->IsEmpty(); };
+  if (IsPackedTextEmpty(GetId())) empty.Set(kPropId);
+  if (!(flags & kPropFlagCreateZqId) && IsPackedTextEmpty(GetZqId())) empty.Set(kPropZqId);
+  if (none(GetReferenceList(kRefSlotPictures))) {
+    empty.Set(kPropPictures);
+    if (m_primary.IsEmpty()) empty.Set(kPropPrimaryPicture);
+  }
+  if (sources && none(GetReferenceList(kRefSlotSources))) empty.Set(kPropSources);
+}
+
 uint32_t CZarqObject::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
   switch (id) {
     case kPropPictures: value.SetListElement(&m_refLists, kRefSlotPictures, this, id); return kPropOk;

@@ -376,6 +376,10 @@ class CZarqObject : public COwnerObject {
  protected:
   // Stores a list value into a reference slot (objects of the type only).
   uint32_t SetReferenceSlot(int32_t slot, const PropertyValue& value, int32_t typeCode);
+  // For a kind whose getter leaves them to these classes: marks the ID, the
+  // zqID, the pictures and, with `sources`, the sources when the object
+  // holds none (see MarkUnstoredProperties).
+  void MarkUnstoredBaseProperties(UnstoredProperties& empty, uint32_t flags, bool sources) const;
 
  private:
   PtrArray m_primary;

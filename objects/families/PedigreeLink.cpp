@@ -708,6 +708,13 @@ void CPedigreeLink::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t f
   if (!items[5] || !*items[5]) mark(P::kAdoptionAgency);
   if (noRecords(0)) mark(P::kAdoptionPlace);
   if (noRecords(2)) mark(P::kAdoptionSource);
+  // Yes-or-no values a file leaves out when false.
+  if (flags & kPropFlagOmitFalse) {
+    if (!(m_options & kLinkAutoRoute)) mark(P::kPositionAuto);
+    if (!(m_options & kLinkSolidLine)) mark(P::kDisplaySolidLine);
+    if (!IsHidden()) mark(P::kPositionIsHidden);
+  }
+  MarkUnstoredBaseProperties(empty, flags, true);
 }
 
 uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {

@@ -94,6 +94,8 @@ void CUnion::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) {
     if (none) empty.Set(s.id);
   }
   if (GetUnionType() == 0) empty.Set(M::kType);
+  if ((flags & kPropFlagOmitFalse) && !(m_unionFlags & kUnionAnnulled)) empty.Set(M::kIsAnnulled);
+  MarkUnstoredBaseProperties(empty, flags, true);
 }
 
 uint32_t CUnion::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {

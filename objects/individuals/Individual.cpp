@@ -906,6 +906,21 @@ struct ItemSlotIndex {
 };
 constexpr ItemSlotIndex kItemSlotIndex;
 
+// No item slot shares its id with a place or source of an event, a record
+// list or a record shortcut: the getter may look for the items first.
+constexpr bool ItemSlotsStandAlone() {
+  for (const ItemSlot& slot : kItemSlots) {
+    for (const EventRef& ref : kEventRefs)
+      if (ref.id == slot.id) return false;
+    for (const RecordList& records : kRecordLists)
+      if (records.id == slot.id) return false;
+    for (const RecordShortcut& shortcut : kRecordShortcuts)
+      if (shortcut.id == slot.id) return false;
+  }
+  return true;
+}
+static_assert(ItemSlotsStandAlone());
+
 }  // namespace
 
 TextBuffer* CIndividual::ItemListOf(int32_t id, int32_t& item, bool& isDate) {
@@ -1130,6 +1145,14 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     }
     default: break;
   }
+  // Most of what a file holds are items of the lists: looked for first.
+  int32_t item = 0;
+  bool isDate = false;
+  if (TextBuffer* list = ItemListOf(id, item, isDate)) {
+    if (isDate) value.SetCompactDateFromItem(*list, item);
+    else value.SetTextItem(*list, item);
+    return kPropOk;
+  }
   for (const EventRef& ref : kEventRefs) {
     if (ref.id != id) continue;
     const PtrArray* slot = (ref.list ? h.m_deathRefs : h.m_birthRefs).GetNested(ref.slot);
@@ -1148,13 +1171,6 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
   bool handled = false;
   const uint32_t shortcut = GetRecordShortcut(id, value, flags, handled);
   if (handled) return shortcut;
-  int32_t item = 0;
-  bool isDate = false;
-  if (TextBuffer* list = ItemListOf(id, item, isDate)) {
-    if (isDate) value.SetCompactDateFromItem(*list, item);
-    else value.SetTextItem(*list, item);
-    return kPropOk;
-  }
   return CNodeObject::GetProperty(id, value, flags);
 }
 
@@ -1193,6 +1209,20 @@ bool IsBareItem(const char* item) { return !item || !*item; }
 
 bool IsEmptyList(const PtrArray* list) { return !list || list->IsEmpty(); }
 
+// Utf8Of(packed) == utf8, without a copy when the text is stored as it
+// reads (ASCII or UTF-8).
+bool PackedReadsAsUtf8(const char* packed, std::string_view utf8) {
+  if (IsPackedTextNullOrEmpty(packed)) return utf8.empty();
+  const auto first = static_cast<uint8_t>(packed[0]);
+  if (first == kPackedUtf8) return utf8 == std::string_view(packed + 1);
+  if (first < kPackedEscaped) {
+    const char* p = packed;
+    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
+    if (!*p) return utf8 == std::string_view(packed, static_cast<size_t>(p - packed));
+  }
+  return Utf8Of(packed) == utf8;
+}
+
 }  // namespace
 
 // Mirrors the getters: whatever they answer from a field, the field is
@@ -1226,13 +1256,19 @@ void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t fla
   const bool fileForm = IsFileForm(flags);
   NameParts parts;
   bool partsRead = false;
+  std::string made;
+  int32_t madeFormat = kNameFormatCustom;
   auto madeByFormat = [&](const char* stored, int32_t format) {
     if (!fileForm || format == kNameFormatCustom) return false;
     if (!partsRead) {
       for (size_t i = 1; i < parts.size(); ++i) parts[i] = Utf8Of(names[i]);
       partsRead = true;
     }
-    return Utf8Of(stored) == ExpandNameTemplate(NameFormatTemplate(format), parts);
+    if (format != madeFormat) {
+      made = ExpandNameTemplate(NameFormatTemplate(format), parts);
+      madeFormat = format;
+    }
+    return PackedReadsAsUtf8(stored, made);
   };
   if (IsBareItem(names[0]) || madeByFormat(names[0], h.m_fullFormat)) mark(P::kName);
   const char* display[2] = {};
@@ -1276,6 +1312,22 @@ void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t fla
   if (GetFillMask() == 0) mark(P::kDisplayColorsGenderFillMask);
   if (GetDisplayLines() == 3) mark(P::kNameDisplayLines);
   if (IsHolder()) mark(P::kIndividualInternalHyperlink);
+  if (!IsLabel()) {
+    mark(P::kExclude_from_report);
+    mark(P::kIs_alias);
+  }
+  // Yes-or-no values a file leaves out when false.
+  if (flags & kPropFlagOmitFalse) {
+    if (!IsLabel()) mark(P::kIsLabel);
+    if (!IsDeceased()) {
+      mark(P::kIsDead);
+      mark(P::kIs_dead);
+    }
+    if (!IsHidden()) mark(P::kPositionIsHidden);
+  }
+  // The ID, zqID and pictures are the base classes' (the sources are the
+  // person's own, above).
+  MarkUnstoredBaseProperties(empty, flags, false);
   if (!m_colors)
     for (int32_t id = P::kDisplayColorsGenderSymbol; id <= P::kDisplayColorsLabelFillBottom; ++id) mark(id);
 }
