@@ -90,9 +90,12 @@ class UnstoredProperties {
   void Clear() noexcept {
     for (uint64_t& word : m_words) word = 0;
   }
-  // Marks every id the other set marks.
+  // Marks every id the other set marks, or unmarks them.
   void Add(const UnstoredProperties& other) noexcept {
     for (size_t i = 0; i < kWords; ++i) m_words[i] |= other.m_words[i];
+  }
+  void Remove(const UnstoredProperties& other) noexcept {
+    for (size_t i = 0; i < kWords; ++i) m_words[i] &= ~other.m_words[i];
   }
   bool IsEmpty() const noexcept {
     for (uint64_t word : m_words)

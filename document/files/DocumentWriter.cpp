@@ -468,8 +468,12 @@ const SlotPlan& DocumentWriter::SlotsOf(const CCollection& collection) {
 size_t DocumentWriter::IndexObjects() {
   PtrArray all;
   m_global.GetAllObjects(all);
+  int32_t lastType = 0;
   for (void* item : all) {
-    m_typesPresent.insert(static_cast<IRuntimeObject*>(item)->GetTypeCode());
+    // Objects mostly come grouped by kind: the set is asked once per run.
+    const int32_t type = static_cast<IRuntimeObject*>(item)->GetTypeCode();
+    if (type != lastType || m_typesPresent.empty()) m_typesPresent.insert(type);
+    lastType = type;
     auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
     if (!doc) continue;
     const std::string key = IndexKeyOf(doc->GetKeyText());

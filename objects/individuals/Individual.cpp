@@ -921,6 +921,15 @@ constexpr bool ItemSlotsStandAlone() {
 }
 static_assert(ItemSlotsStandAlone());
 
+// Each id has one item slot: an item's marks are its ids alone.
+constexpr bool ItemSlotIdsUnique() {
+  for (size_t i = 0; i < std::size(kItemSlots); ++i)
+    for (size_t j = i + 1; j < std::size(kItemSlots); ++j)
+      if (kItemSlots[i].id == kItemSlots[j].id) return false;
+  return true;
+}
+static_assert(ItemSlotIdsUnique());
+
 }  // namespace
 
 TextBuffer* CIndividual::ItemListOf(int32_t id, int32_t& item, bool& isDate) {
@@ -1188,6 +1197,7 @@ struct ItemMarks {
   UnstoredProperties ofItem[kItemLists][kMostItemsUsed];
   UnstoredProperties ofList[kItemLists];
   UnstoredProperties birthRefs, deathRefs;  // the events' places and sources
+  UnstoredProperties ofRecords;             // the record lists and shortcuts
 };
 
 const ItemMarks& TheItemMarks() {
@@ -1198,6 +1208,9 @@ const ItemMarks& TheItemMarks() {
       made.ofList[slot.list].Set(slot.id);
     }
     for (const EventRef& ref : kEventRefs) (ref.list ? made.deathRefs : made.birthRefs).Set(ref.id);
+    for (const RecordList& records : kRecordLists) made.ofRecords.Set(records.id);
+    for (const RecordShortcut& shortcut : kRecordShortcuts) made.ofRecords.Set(shortcut.id);
+    made.ofRecords.Set(P::kContactAddress);
     return made;
   }();
   return marks;
@@ -1237,17 +1250,17 @@ void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t fla
   // The item lists, each read once instead of once per item. The dates and
   // the age of death among them: the stored form gives them as stored,
   // never computed from one another.
+  // Most items are empty: a list's ids are marked whole, then those of the
+  // items it holds unmarked (no id belongs to two items).
   const TextBuffer* lists[kItemLists] = {&h.m_names, &h.m_birth, &h.m_death, &h.m_other};
   const char* names[kNameItemCount] = {};
   for (int32_t l = 0; l < kItemLists; ++l) {
-    if (lists[l]->GetLength() == 0) {
-      empty.Add(marks.ofList[l]);
-      continue;
-    }
+    empty.Add(marks.ofList[l]);
+    if (lists[l]->GetLength() == 0) continue;
     const char* items[kMostItemsUsed] = {};
     SplitItems(*lists[l], items, kItemsUsed[l], nullptr);
     for (int32_t i = 0; i < kItemsUsed[l]; ++i)
-      if (IsBareItem(items[i])) empty.Add(marks.ofItem[l][i]);
+      if (!IsBareItem(items[i])) empty.Remove(marks.ofItem[l][i]);
     if (l == 0) std::copy(items, items + kNameItemCount, names);
   }
 
@@ -1291,9 +1304,7 @@ void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t fla
   }
   if (!eventSources && IsEmptyList(h.GetReferenceList(kRefSlotSources))) mark(P::kSources);
   if (h.m_records.IsEmpty()) {
-    for (const RecordList& records : kRecordLists) mark(records.id);
-    for (const RecordShortcut& shortcut : kRecordShortcuts) mark(shortcut.id);
-    mark(P::kContactAddress);
+    empty.Add(marks.ofRecords);
   } else {
     for (const RecordList& records : kRecordLists)
       if (IsEmptyList(h.m_records.GetNested(records.slot))) mark(records.id);
