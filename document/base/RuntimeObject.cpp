@@ -129,8 +129,13 @@ const char* CDocObject::GetOrCreateUniqueId() {
 }
 
 const char* CDocObject::GetKeyText() const {
-  const char* zqId = GetZqId();
-  return IsPackedTextEmpty(zqId) ? GetId() : zqId;
+  // Both items from one walk of the list: a save asks the key of every
+  // object referred to.
+  static_assert(kTextItemId == 0 && kTextItemIdentity == 1);
+  const char* items[2] = {};
+  SplitItems(m_texts, items, 2, nullptr);
+  if (items[1] && !IsPackedTextEmpty(items[1])) return items[1];
+  return items[0] ? items[0] : GetId();
 }
 
 uint32_t CDocObject::GetIdNumber() const { return LargestNumberInPackedText(GetId()); }

@@ -569,7 +569,9 @@ class WriterAsksOnlyWhatIsStored : public EveryKindRoundTripTest {
     int32_t marked = 0;
     for (void* item : all) {
       auto* object = static_cast<IRuntimeObject*>(item);
-      for (const uint32_t flags : {static_cast<uint32_t>(kPropFlagsXmlForm), static_cast<uint32_t>(kPropFlagStorage)}) {
+      for (const uint32_t flags : {static_cast<uint32_t>(kPropFlagsXmlForm), static_cast<uint32_t>(kPropFlagStorage),
+                                    static_cast<uint32_t>(kPropFlagsXmlForm | kPropFlagCreateZqId),
+                                    static_cast<uint32_t>(kPropFlagsGedcomForm)}) {
         UnstoredProperties empty;
         object->MarkUnstoredProperties(empty, flags);
         for (int32_t id = 0; id < kUnstoredIdLimit; ++id) {
