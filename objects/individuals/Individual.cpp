@@ -1191,6 +1191,15 @@ constexpr int32_t kItemLists = 4;
 constexpr int32_t kItemsUsed[kItemLists] = {kNameItemCount, 11, 8, 3};
 constexpr int32_t kMostItemsUsed = 11;
 
+constexpr bool ItemsWithinUse() {
+  for (const ItemSlot& slot : kItemSlots)
+    if (slot.list < 0 || slot.list >= kItemLists || slot.item < 0 || slot.item >= kItemsUsed[slot.list]) return false;
+  for (const int32_t used : kItemsUsed)
+    if (used > kMostItemsUsed) return false;
+  return true;
+}
+static_assert(ItemsWithinUse());
+
 // The ids each item answers, and each whole list, as marks: made once from
 // the table of item slots.
 struct ItemMarks {
@@ -1247,11 +1256,11 @@ void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t fla
   const ItemMarks& marks = TheItemMarks();
   auto mark = [&empty](int32_t id) { empty.Set(id); };
 
-  // The item lists, each read once instead of once per item. The dates and
-  // the age of death among them: the stored form gives them as stored,
-  // never computed from one another.
-  // Most items are empty: a list's ids are marked whole, then those of the
-  // items it holds unmarked (no id belongs to two items).
+  // The item lists, each read once instead of once per item. Most items are
+  // empty: a list's ids are marked whole, then those of the items that hold
+  // something unmarked (no id belongs to two items). The dates and the age
+  // of death among them: the stored form gives them as stored, never
+  // computed from one another.
   const TextBuffer* lists[kItemLists] = {&h.m_names, &h.m_birth, &h.m_death, &h.m_other};
   const char* names[kNameItemCount] = {};
   for (int32_t l = 0; l < kItemLists; ++l) {
