@@ -286,6 +286,16 @@ BENCHMARK(BM_SavePackage)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WriteDataXml(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   auto doc = LoadDocumentText(fixture.package.CStr(), static_cast<size_t>(fixture.package.GetLength()), nullptr);
+  // The writer asks each object only what it may hold: the text must be the
+  // one asking every property gives.
+  TextBuffer quick, asked;
+  WriteDocument(*doc, quick, kWriteNoHeader);
+  WriteDocument(*doc, asked, kWriteNoHeader | kWriteAskEveryProperty);
+  if (quick.GetLength() != asked.GetLength() ||
+      std::memcmp(quick.CStr(), asked.CStr(), static_cast<size_t>(quick.GetLength())) != 0) {
+    state.SkipWithError("the writer's text differs from the one asking every property");
+    return;
+  }
   for (auto _ : state) {
     TextBuffer xml;
     WriteDocument(*doc, xml, 0);

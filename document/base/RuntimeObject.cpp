@@ -37,6 +37,8 @@ bool IRuntimeObject::IsUnnumbered() const { return true; }
 bool IRuntimeObject::IsMergeable() const { return false; }
 int IRuntimeObject::AddPropertyPages(void*, bool) { return 0; }
 
+void IRuntimeObject::MarkUnstoredProperties(UnstoredProperties&, uint32_t) {}
+
 SnapshotBytes IRuntimeObject::MakeImage() {
   CObjectArchive archive;
   try {
@@ -127,8 +129,13 @@ const char* CDocObject::GetOrCreateUniqueId() {
 }
 
 const char* CDocObject::GetKeyText() const {
-  const char* zqId = GetZqId();
-  return IsPackedTextEmpty(zqId) ? GetId() : zqId;
+  // Both items from one walk of the list: a save asks the key of every
+  // object referred to.
+  static_assert(kTextItemId == 0 && kTextItemIdentity == 1);
+  const char* items[2] = {};
+  SplitItems(m_texts, items, 2, nullptr);
+  if (items[1] && !IsPackedTextEmpty(items[1])) return items[1];
+  return items[0] ? items[0] : GetId();
 }
 
 uint32_t CDocObject::GetIdNumber() const { return LargestNumberInPackedText(GetId()); }
@@ -367,6 +374,18 @@ void CZarqObject::AddPrimaryPicture(IRuntimeObject* picture) { m_primary.SetSing
 int32_t CZarqObject::GetPictureCount() const {
   const PtrArray* pictures = GetReferenceList(kRefSlotPictures);
   return pictures ? pictures->GetCount() : 0;
+}
+
+void CZarqObject::MarkUnstoredBaseProperties(UnstoredProperties& empty, uint32_t flags, bool sources) const {
+  if (!(flags & kPropFlagStorage)) return;
+  auto none = [](const PtrArray* list) { return !list || list->IsEmpty(); };
+  if (IsPackedTextEmpty(GetId())) empty.Set(kPropId);
+  if (!(flags & kPropFlagCreateZqId) && IsPackedTextEmpty(GetZqId())) empty.Set(kPropZqId);
+  if (none(GetReferenceList(kRefSlotPictures))) {
+    empty.Set(kPropPictures);
+    if (m_primary.IsEmpty()) empty.Set(kPropPrimaryPicture);
+  }
+  if (sources && none(GetReferenceList(kRefSlotSources))) empty.Set(kPropSources);
 }
 
 uint32_t CZarqObject::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {

@@ -15,7 +15,8 @@
 // callers use as a tested downcast. Every class has the same ten virtual
 // operations in this order: destructor, GetTypeCode, QueryKind, GetProperty,
 // SetProperty, Serialize, IsValid, IsUnnumbered, IsMergeable,
-// AddPropertyPages; the drawn classes continue the list.
+// AddPropertyPages; the drawn classes continue the list. One more, for the
+// writers of the stored form, follows them: MarkUnstoredProperties.
 //
 // The scratch state is the archive object's pointer-sized word: it belongs
 // to whichever operation runs over a list of objects (numbering from 1,
@@ -73,6 +74,42 @@ inline constexpr uintptr_t kScratchXRead = 0x10000000;
 inline constexpr uintptr_t kScratchYRead = 0x20000000;
 inline constexpr uintptr_t kScratchSeen = 0x40000000;
 
+// The property ids a writer of the stored form need not ask one object, a
+// bit each; an id outside 0 to kUnstoredIdLimit - 1 is never marked, and so
+// always asked.
+inline constexpr int32_t kUnstoredIdLimit = 512;
+class UnstoredProperties {
+ public:
+  static constexpr size_t kWords = kUnstoredIdLimit / 64;
+  void Set(int32_t id) noexcept {
+    if (InRange(id)) m_words[static_cast<uint32_t>(id) / 64] |= uint64_t{1} << (static_cast<uint32_t>(id) % 64);
+  }
+  bool Has(int32_t id) const noexcept {
+    return InRange(id) && (m_words[static_cast<uint32_t>(id) / 64] >> (static_cast<uint32_t>(id) % 64) & 1) != 0;
+  }
+  void Clear() noexcept {
+    for (uint64_t& word : m_words) word = 0;
+  }
+  // Marks every id the other set marks, or unmarks them.
+  void Add(const UnstoredProperties& other) noexcept {
+    for (size_t i = 0; i < kWords; ++i) m_words[i] |= other.m_words[i];
+  }
+  void Remove(const UnstoredProperties& other) noexcept {
+    for (size_t i = 0; i < kWords; ++i) m_words[i] &= ~other.m_words[i];
+  }
+  bool IsEmpty() const noexcept {
+    for (uint64_t word : m_words)
+      if (word) return false;
+    return true;
+  }
+  // Ids 64 * i to 64 * i + 63, the lowest in bit 0.
+  uint64_t Word(size_t i) const noexcept { return m_words[i]; }
+
+ private:
+  static constexpr bool InRange(int32_t id) noexcept { return id >= 0 && id < kUnstoredIdLimit; }
+  uint64_t m_words[kWords] = {};
+};
+
 // A serialised image of one object in the memory form.
 using SnapshotBytes = std::vector<uint8_t>;
 
@@ -101,6 +138,15 @@ class IRuntimeObject : public IArchiveObject {
   virtual bool IsMergeable() const;
   // 9: non-zero when pages were added.
   virtual int AddPropertyPages(void* sheet, bool firstPage);
+  // For a writer of the stored form (`flags` as it passes them to
+  // GetProperty, kPropFlagStorage among them): sets the bit of each id
+  // whose value GetProperty would certainly give as an empty text, judged
+  // from the object's own fields without building any value, so that the
+  // writer asks only the others. A large document asks hundreds of
+  // properties of each object and most are empty. Setting a bit is a
+  // promise; leaving one clear costs only the question. Sets none here;
+  // without kPropFlagStorage a class sets none either.
+  virtual void MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags);
 
   // --- snapshots (the memory form of the object archive)
   const SnapshotBytes& GetSnapshot() const noexcept { return m_snapshot; }
@@ -333,6 +379,10 @@ class CZarqObject : public COwnerObject {
  protected:
   // Stores a list value into a reference slot (objects of the type only).
   uint32_t SetReferenceSlot(int32_t slot, const PropertyValue& value, int32_t typeCode);
+  // For a kind whose getter leaves them to these classes: marks the ID, the
+  // zqID, the pictures and, with `sources`, the sources when the object
+  // holds none (see MarkUnstoredProperties).
+  void MarkUnstoredBaseProperties(UnstoredProperties& empty, uint32_t flags, bool sources) const;
 
  private:
   PtrArray m_primary;

@@ -1,6 +1,7 @@
 #include "document/files/DocumentWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <memory>
@@ -382,6 +383,17 @@ struct PropertySlot {
   bool subObject;
 };
 
+// The persistent properties of a collection, in the order they are asked.
+// When they come in rising id order below kUnstoredIdLimit, as a
+// collection lists them, the ones an object may hold are found a word of
+// ids at a time, instead of testing every property of the kind.
+struct SlotPlan {
+  std::vector<PropertySlot> slots;
+  bool byId = false;
+  uint64_t persistent[UnstoredProperties::kWords] = {};
+  std::vector<uint16_t> slotOfId;  // by id, when byId
+};
+
 class DocumentWriter final : public IReferenceTextWriter {
  public:
   DocumentWriter(CGlobal& global, uint32_t mode) : m_global(global), m_mode(mode) {}
@@ -395,11 +407,12 @@ class DocumentWriter final : public IReferenceTextWriter {
   // The number of objects indexed.
   size_t IndexObjects();
   void WriteHeader(std::string& text);
-  void WriteObject(IRuntimeObject& object, CCollection& collection, IObjectContainer& container);
+  void WriteObject(IRuntimeObject& object, const SlotPlan& plan);
+  void WriteSlot(IRuntimeObject& object, const PropertySlot& slot);
   void WriteSubObject(IRuntimeObject& object, int32_t node);
   void WriteTagDefinitions(CCollectionSet& set, int32_t node);
   void SetValue(int32_t node, const PropertySlot& slot, const char* packed);
-  const std::vector<PropertySlot>& SlotsOf(const CCollection& collection);
+  const SlotPlan& SlotsOf(const CCollection& collection);
 
   CGlobal& m_global;
   uint32_t m_mode;
@@ -408,15 +421,17 @@ class DocumentWriter final : public IReferenceTextWriter {
   // apart.
   CObjectKeyTable m_byKey;
   IRuntimeObject* m_writingSubObject = nullptr;
+  UnstoredProperties m_unstored;  // of the object being written
   OutTree m_tree;
   TextBuffer m_text;  // one property's text, reused
-  std::unordered_map<const CCollection*, std::vector<PropertySlot>> m_slots;
+  std::unordered_map<const CCollection*, SlotPlan> m_slots;
   std::unordered_set<int32_t> m_typesPresent;  // the kinds of the tree's objects
 };
 
-const std::vector<PropertySlot>& DocumentWriter::SlotsOf(const CCollection& collection) {
+const SlotPlan& DocumentWriter::SlotsOf(const CCollection& collection) {
   auto [it, added] = m_slots.try_emplace(&collection);
   if (!added) return it->second;
+  SlotPlan& plan = it->second;
   PtrArray definitions;
   collection.ListPersistent(definitions);
   for (void* item : definitions) {
@@ -430,16 +445,35 @@ const std::vector<PropertySlot>& DocumentWriter::SlotsOf(const CCollection& coll
       if (point == std::string_view::npos) break;
       name.remove_prefix(point + 1);
     }
-    it->second.push_back(std::move(slot));
+    plan.slots.push_back(std::move(slot));
   }
-  return it->second;
+  plan.byId = true;
+  int32_t previous = -1;
+  for (const PropertySlot& slot : plan.slots) {
+    const int32_t id = slot.definition->GetId();
+    if (id <= previous || id >= kUnstoredIdLimit) plan.byId = false;
+    previous = id;
+  }
+  if (plan.byId) {
+    plan.slotOfId.assign(static_cast<size_t>(kUnstoredIdLimit), 0);
+    for (size_t i = 0; i < plan.slots.size(); ++i) {
+      const auto id = static_cast<uint32_t>(plan.slots[i].definition->GetId());
+      plan.persistent[id / 64] |= uint64_t{1} << (id % 64);
+      plan.slotOfId[id] = static_cast<uint16_t>(i);
+    }
+  }
+  return plan;
 }
 
 size_t DocumentWriter::IndexObjects() {
   PtrArray all;
   m_global.GetAllObjects(all);
+  int32_t lastType = 0;
   for (void* item : all) {
-    m_typesPresent.insert(static_cast<IRuntimeObject*>(item)->GetTypeCode());
+    // Objects mostly come grouped by kind: the set is asked once per run.
+    const int32_t type = static_cast<IRuntimeObject*>(item)->GetTypeCode();
+    if (type != lastType || m_typesPresent.empty()) m_typesPresent.insert(type);
+    lastType = type;
     auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
     if (!doc) continue;
     const std::string key = IndexKeyOf(doc->GetKeyText());
@@ -480,26 +514,43 @@ void DocumentWriter::SetValue(int32_t node, const PropertySlot& slot, const char
   else m_tree.SetValue(m_tree.Child(current, slot.parts.back()), packed);
 }
 
-void DocumentWriter::WriteObject(IRuntimeObject& object, CCollection& collection, IObjectContainer& container) {
-  for (const PropertySlot& slot : SlotsOf(collection)) {
-    if (slot.subObject) {
-      WriteSubObject(object, OutTree::Root());
-      continue;
+void DocumentWriter::WriteObject(IRuntimeObject& object, const SlotPlan& plan) {
+  // The object tells once which of its properties are empty, from its own
+  // fields: most of the hundreds a kind has are, and asking each builds a
+  // value only to find it empty.
+  m_unstored.Clear();
+  if (!(m_mode & kWriteAskEveryProperty)) object.MarkUnstoredProperties(m_unstored, m_propertyFlags);
+  if (plan.byId) {
+    for (size_t w = 0; w < UnstoredProperties::kWords; ++w) {
+      for (uint64_t ask = plan.persistent[w] & ~m_unstored.Word(w); ask != 0; ask &= ask - 1) {
+        const size_t id = 64 * w + static_cast<size_t>(std::countr_zero(ask));
+        WriteSlot(object, plan.slots[plan.slotOfId[id]]);
+      }
     }
-    // Asked of every property of every object: a text value is escaped into
-    // the tree from where it lies; only other kinds are made text first.
-    PropertyValue value;
-    object.GetProperty(slot.definition->GetId(), value, m_propertyFlags);
-    const char* packed = value.GetText();
-    if (!packed) {
-      if (value.GetKind() == kPvEmpty) continue;
-      m_text.Clear();
-      value.AppendText(m_text, m_propertyFlags | kPropFlagNoCopy);
-      packed = GetPacked(m_text);
-    }
-    if (IsPackedTextEmpty(packed)) continue;
-    SetValue(OutTree::Root(), slot, packed);
+    return;
   }
+  for (const PropertySlot& slot : plan.slots)
+    if (!m_unstored.Has(slot.definition->GetId())) WriteSlot(object, slot);
+}
+
+void DocumentWriter::WriteSlot(IRuntimeObject& object, const PropertySlot& slot) {
+  if (slot.subObject) {
+    WriteSubObject(object, OutTree::Root());
+    return;
+  }
+  // A text value is escaped into the tree from where it lies; only other
+  // kinds are made text first.
+  PropertyValue value;
+  object.GetProperty(slot.definition->GetId(), value, m_propertyFlags);
+  const char* packed = value.GetText();
+  if (!packed) {
+    if (value.GetKind() == kPvEmpty) return;
+    m_text.Clear();
+    value.AppendText(m_text, m_propertyFlags | kPropFlagNoCopy);
+    packed = GetPacked(m_text);
+  }
+  if (IsPackedTextEmpty(packed)) return;
+  SetValue(OutTree::Root(), slot, packed);
 }
 
 void DocumentWriter::WriteSubObject(IRuntimeObject& object, int32_t node) {
@@ -521,8 +572,8 @@ void DocumentWriter::WriteTagDefinitions(CCollectionSet& set, int32_t node) {
   CCollection* tagData = set.GetCollection(112);
   CCollection* layouts = set.GetCollection(113);
   if (!tagData || !layouts) return;
-  const std::vector<PropertySlot>& tagRows = SlotsOf(*tagData);
-  const std::vector<PropertySlot>& layoutRows = SlotsOf(*layouts);
+  const std::vector<PropertySlot>& tagRows = SlotsOf(*tagData).slots;
+  const std::vector<PropertySlot>& layoutRows = SlotsOf(*layouts).slots;
   for (CCollection& collection : set) {
     if (collection.CountCustomTags() == 0 && collection.GetTagGroupCount() == 0) continue;
     PtrArray tags;
@@ -615,11 +666,12 @@ void DocumentWriter::Write(TextSink& text) {
       text += plural;
       text += ">\r\n";
     }
+    const SlotPlan& plan = SlotsOf(collection);
     for (void* item : objects) {
       auto* object = static_cast<IRuntimeObject*>(item);
       if (!object) continue;
       m_tree.Reset(element);
-      WriteObject(*object, collection, container);
+      WriteObject(*object, plan);
       m_tree.Write(text, OutTree::Root(), 0);
     }
     if (wrapped) {

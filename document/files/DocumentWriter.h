@@ -20,6 +20,10 @@ inline constexpr uint32_t kWriteCodePageMask = 0xFFFF;
 inline constexpr uint32_t kWriteByteOrderMark = 0x10000;
 inline constexpr uint32_t kWriteGedcom = 0x40000;
 inline constexpr uint32_t kWriteNoHeader = 0x400000;
+// Every persistent property of every object is asked, also those the
+// object marks as empty (MarkUnstoredProperties): the same text, slower;
+// what the quick way is checked against.
+inline constexpr uint32_t kWriteAskEveryProperty = 0x1000000;
 
 // Results of a write.
 inline constexpr uint32_t kWriteOk = 0;

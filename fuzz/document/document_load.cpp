@@ -9,6 +9,9 @@
 // resolved to objects). What the writer writes is already in the model's
 // form, so loading it may change nothing more. The comparison leaves the
 // header out: its Date element is the time of the write.
+//
+// The writer asks each object only the properties it does not mark as
+// empty: each write must be the one asking every property gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CGlobal> first = LoadDocumentText(data, size, nullptr);
   if (!first) return 0;
   const std::string firstText = Write(*first, kWriteNoHeader);
+  if (Write(*first, kWriteNoHeader | kWriteAskEveryProperty) != firstText)
+    Fail("asking every property writes another text", firstText, Write(*first, kWriteNoHeader | kWriteAskEveryProperty));
 
   // The second load goes through the package, as a saved file would, with
   // the header the loader checks.
@@ -60,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       LoadDocumentText(package.CStr(), static_cast<size_t>(package.GetLength()), nullptr);
   if (!second) Fail("the written document does not load again", firstText, "");
   const std::string secondText = Write(*second, kWriteNoHeader);
+  if (Write(*second, kWriteNoHeader | kWriteAskEveryProperty) != secondText)
+    Fail("asking every property writes another text after a load", secondText,
+         Write(*second, kWriteNoHeader | kWriteAskEveryProperty));
   if (secondText != firstText) Fail("the document changed on its second load", firstText, secondText);
   return 0;
 }

@@ -774,6 +774,39 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
   }
 }
 
+void CFamily::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) {
+  if (!(flags & kPropFlagStorage)) return;
+  auto mark = [&empty](int32_t id) { empty.Set(id); };
+  // The texts read once; an item with no byte at all reads as empty.
+  const char* texts[3] = {};
+  SplitItems(m_familyTexts, texts, 3, nullptr);
+  if (!texts[0] || !*texts[0]) mark(P::kDisplayText);
+  if (!texts[1] || !*texts[1]) mark(P::kComment);
+  if (!texts[2] || !*texts[2]) mark(P::kRelationships);
+  if (GetFamilyLineCode() == 0) mark(P::kFamilyLine);
+  if (GetRelationType() == 0) mark(P::kRelation);
+  if (m_unions.IsEmpty()) {
+    mark(P::kUnions);
+    mark(P::kMarriages);
+  }
+  if (!HasChildLine()) {
+    for (const int32_t id : {P::kPositionBottom, P::kPositionBottomLeft, P::kPositionBottomRight, P::kPositionBottomWidth})
+      mark(id);
+  }
+  if (m_connector.IsEmpty()) mark(P::kPositionPoints);
+  if (m_labelColor == kColorExplicitBlack) mark(P::kDisplayColorLabel);
+  if (m_labelFill == 0xFFFFFF) mark(P::kDisplayColorLabelFill);
+  if (m_lineColor == 0) mark(P::kDisplayColor);
+  // Yes-or-no values a file leaves out when false.
+  if (flags & kPropFlagOmitFalse) {
+    if (!(m_familyFlags & kFamilyIsLabel)) mark(P::kIsLabel);
+    if (!(m_familyFlags & kFamilySolidLine)) mark(P::kDisplaySolidLine);
+    if (GetFamilyLineCode() != kFamilyLineNoMoreChildren) mark(P::kEndOfFamily);
+    if (!IsHidden()) mark(P::kPositionIsHidden);
+  }
+  MarkUnstoredBaseProperties(empty, flags, true);
+}
+
 uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {
   if (id == -10 && !m_pendingWedding.empty()) {
     // The wedding date of an old file goes to a union once the document is

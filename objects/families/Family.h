@@ -129,6 +129,7 @@ class CFamily : public CNodeObject {
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;
   bool IsValid() override { return true; }
+  void MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) override;
 
   void MoveBy(int32_t dx, int32_t dy) override;
   void UpdateLayout(CDrawContext& dc) override;

@@ -665,6 +665,12 @@ uint32_t CPedigreeLink::GetProperty(int32_t id, PropertyValue& value, uint32_t f
         return kPropOk;
       }
       if (id == P::kBirthDate) return m_individual->GetProperty(Props::Individual::kBirthDate, value, flags);
+      // No age without the date of the adoption: the individual's birth is
+      // not looked up for nothing.
+      if (IsEncodedDateEmpty(GetItem(m_adoption, 0))) {
+        value.Clear();
+        return kPropOk;
+      }
       {
         PropertyValue birth;
         m_individual->GetProperty(Props::Individual::kBirthDate, birth, 0);
@@ -675,6 +681,40 @@ uint32_t CPedigreeLink::GetProperty(int32_t id, PropertyValue& value, uint32_t f
       if (id < P::kBuiltInBound && id >= 50) return kPropNotHandled;
       return CLinkObject::GetProperty(id, value, flags);
   }
+}
+
+void CPedigreeLink::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) {
+  if (!(flags & kPropFlagStorage)) return;
+  auto mark = [&empty](int32_t id) { empty.Set(id); };
+  auto noRecords = [this](int32_t slot) {
+    const PtrArray* list = m_adoptionRefs.GetNested(slot);
+    return !list || list->IsEmpty();
+  };
+  if (m_points.IsEmpty()) mark(P::kPositionPoints);
+  if (m_linkType <= 0) {
+    mark(P::kPedigreeLink);
+    mark(P::kPedigree_link);
+  }
+  if (!m_twin) mark(P::kTwin);
+  if (m_color == 0) mark(P::kDisplayColor);
+  if (m_comment.GetLength() == 0) mark(P::kComment);
+  // An item with no byte at all reads as empty whether a date or a text.
+  const char* items[6] = {};
+  SplitItems(m_adoption, items, 6, nullptr);
+  if (!items[0] || !*items[0]) {
+    mark(P::kAdoptionDate);
+    mark(P::kAdoptionAge);
+  }
+  if (!items[5] || !*items[5]) mark(P::kAdoptionAgency);
+  if (noRecords(0)) mark(P::kAdoptionPlace);
+  if (noRecords(2)) mark(P::kAdoptionSource);
+  // Yes-or-no values a file leaves out when false.
+  if (flags & kPropFlagOmitFalse) {
+    if (!(m_options & kLinkAutoRoute)) mark(P::kPositionAuto);
+    if (!(m_options & kLinkSolidLine)) mark(P::kDisplaySolidLine);
+    if (!IsHidden()) mark(P::kPositionIsHidden);
+  }
+  MarkUnstoredBaseProperties(empty, flags, true);
 }
 
 uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {

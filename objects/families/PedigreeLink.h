@@ -105,6 +105,7 @@ class CPedigreeLink : public CLinkObject {
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;
   bool IsValid() override;
+  void MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) override;
 
   void Draw(CDrawContext& dc) override;
   void Transform(const CScaleTransform&) override {}

@@ -74,6 +74,30 @@ uint32_t CUnion::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
   return CDataRecord::GetProperty(id, value, flags);
 }
 
+void CUnion::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) {
+  if (!(flags & kPropFlagStorage)) return;
+  // Each list read once; an item with no byte at all reads as empty
+  // whether a date or a text.
+  const char* unionItems[6] = {};
+  const char* separationItems[6] = {};
+  SplitItems(m_unionTexts, unionItems, 6, nullptr);
+  SplitItems(m_separationTexts, separationItems, 6, nullptr);
+  for (const Slot& s : kSlots) {
+    bool none = false;
+    if (s.list == 3) {
+      const PtrArray* list = m_records.GetNested(s.index);
+      none = !list || list->IsEmpty();
+    } else {
+      const char* item = (s.list == 1 ? unionItems : separationItems)[s.index];
+      none = !item || !*item;
+    }
+    if (none) empty.Set(s.id);
+  }
+  if (GetUnionType() == 0) empty.Set(M::kType);
+  if ((flags & kPropFlagOmitFalse) && !(m_unionFlags & kUnionAnnulled)) empty.Set(M::kIsAnnulled);
+  MarkUnstoredBaseProperties(empty, flags, true);
+}
+
 uint32_t CUnion::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {
   if (id == M::kType) {
     int32_t n = 0;

@@ -29,6 +29,7 @@ class CUnion : public CDataRecord {
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;
+  void MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) override;
   const char* GetIdPrefix() const override { return "marr"; }
 
   int32_t GetUnionType() const noexcept { return static_cast<int32_t>(m_unionFlags & kUnionTypeMask); }

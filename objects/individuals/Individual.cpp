@@ -4,6 +4,7 @@
 #include <climits>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "document/base/DocumentServices.h"
 #include "document/catalogue/PropertyIds.h"
@@ -915,20 +916,58 @@ std::string CIndividual::DateLabelText(int32_t mode) const {
 // ---------------------------------------------------------------------------
 // Properties
 
-TextBuffer* CIndividual::ItemListOf(int32_t id, int32_t& item, bool& isDate) {
-  for (const ItemSlot& slot : kItemSlots) {
-    if (slot.id != id) continue;
-    item = slot.item;
-    isDate = slot.date;
-    CIndividual& h = *m_holder;
-    switch (slot.list) {
-      case 0: return &h.m_names;
-      case 1: return &h.m_birth;
-      case 2: return &h.m_death;
-      default: return &h.m_other;
-    }
+namespace {
+
+// The first item slot of each id below the individuals' bound, or -1: the
+// getters ask by id for every property written.
+struct ItemSlotIndex {
+  int8_t of[P::kBuiltInBound];
+  constexpr ItemSlotIndex() : of() {
+    for (int8_t& index : of) index = -1;
+    for (int32_t i = static_cast<int32_t>(std::size(kItemSlots)) - 1; i >= 0; --i)
+      of[kItemSlots[i].id] = static_cast<int8_t>(i);
   }
-  return nullptr;
+};
+constexpr ItemSlotIndex kItemSlotIndex;
+
+// No item slot shares its id with a place or source of an event, a record
+// list or a record shortcut: the getter may look for the items first.
+constexpr bool ItemSlotsStandAlone() {
+  for (const ItemSlot& slot : kItemSlots) {
+    for (const EventRef& ref : kEventRefs)
+      if (ref.id == slot.id) return false;
+    for (const RecordList& records : kRecordLists)
+      if (records.id == slot.id) return false;
+    for (const RecordShortcut& shortcut : kRecordShortcuts)
+      if (shortcut.id == slot.id) return false;
+  }
+  return true;
+}
+static_assert(ItemSlotsStandAlone());
+
+// Each id has one item slot: an item's marks are its ids alone.
+constexpr bool ItemSlotIdsUnique() {
+  for (size_t i = 0; i < std::size(kItemSlots); ++i)
+    for (size_t j = i + 1; j < std::size(kItemSlots); ++j)
+      if (kItemSlots[i].id == kItemSlots[j].id) return false;
+  return true;
+}
+static_assert(ItemSlotIdsUnique());
+
+}  // namespace
+
+TextBuffer* CIndividual::ItemListOf(int32_t id, int32_t& item, bool& isDate) {
+  if (id < 0 || id >= P::kBuiltInBound || kItemSlotIndex.of[id] < 0) return nullptr;
+  const ItemSlot& slot = kItemSlots[kItemSlotIndex.of[id]];
+  item = slot.item;
+  isDate = slot.date;
+  CIndividual& h = *m_holder;
+  switch (slot.list) {
+    case 0: return &h.m_names;
+    case 1: return &h.m_birth;
+    case 2: return &h.m_death;
+    default: return &h.m_other;
+  }
 }
 
 uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32_t flags) {
@@ -1139,6 +1178,14 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     }
     default: break;
   }
+  // Most of what a file holds are items of the lists: looked for first.
+  int32_t item = 0;
+  bool isDate = false;
+  if (TextBuffer* list = ItemListOf(id, item, isDate)) {
+    if (isDate) value.SetCompactDateFromItem(*list, item);
+    else value.SetTextItem(*list, item);
+    return kPropOk;
+  }
   for (const EventRef& ref : kEventRefs) {
     if (ref.id != id) continue;
     const PtrArray* slot = (ref.list ? h.m_deathRefs : h.m_birthRefs).GetNested(ref.slot);
@@ -1157,14 +1204,176 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
   bool handled = false;
   const uint32_t shortcut = GetRecordShortcut(id, value, flags, handled);
   if (handled) return shortcut;
-  int32_t item = 0;
-  bool isDate = false;
-  if (TextBuffer* list = ItemListOf(id, item, isDate)) {
-    if (isDate) value.SetCompactDateFromItem(*list, item);
-    else value.SetTextItem(*list, item);
-    return kPropOk;
-  }
   return CNodeObject::GetProperty(id, value, flags);
+}
+
+namespace {
+
+// The item lists as MarkUnstoredProperties reads them: 0 names, 1 birth,
+// 2 death, 3 other, and how many items of each the properties use.
+constexpr int32_t kItemLists = 4;
+constexpr int32_t kItemsUsed[kItemLists] = {kNameItemCount, 11, 8, 3};
+constexpr int32_t kMostItemsUsed = 11;
+
+constexpr bool ItemsWithinUse() {
+  for (const ItemSlot& slot : kItemSlots)
+    if (slot.list < 0 || slot.list >= kItemLists || slot.item < 0 || slot.item >= kItemsUsed[slot.list]) return false;
+  for (const int32_t used : kItemsUsed)
+    if (used > kMostItemsUsed) return false;
+  return true;
+}
+static_assert(ItemsWithinUse());
+
+// The ids each item answers, and each whole list, as marks: made once from
+// the table of item slots.
+struct ItemMarks {
+  UnstoredProperties ofItem[kItemLists][kMostItemsUsed];
+  UnstoredProperties ofList[kItemLists];
+  UnstoredProperties birthRefs, deathRefs;  // the events' places and sources
+  UnstoredProperties ofRecords;             // the record lists and shortcuts
+};
+
+const ItemMarks& TheItemMarks() {
+  static const ItemMarks marks = [] {
+    ItemMarks made;
+    for (const ItemSlot& slot : kItemSlots) {
+      made.ofItem[slot.list][slot.item].Set(slot.id);
+      made.ofList[slot.list].Set(slot.id);
+    }
+    for (const EventRef& ref : kEventRefs) (ref.list ? made.deathRefs : made.birthRefs).Set(ref.id);
+    for (const RecordList& records : kRecordLists) made.ofRecords.Set(records.id);
+    for (const RecordShortcut& shortcut : kRecordShortcuts) made.ofRecords.Set(shortcut.id);
+    made.ofRecords.Set(P::kContactAddress);
+    return made;
+  }();
+  return marks;
+}
+
+// An item whose every reading is empty: missing, or no byte at all (a
+// date's empty form too).
+bool IsBareItem(const char* item) { return !item || !*item; }
+
+bool IsEmptyList(const PtrArray* list) { return !list || list->IsEmpty(); }
+
+// Utf8Of(packed) == utf8, without a copy when the text is stored as it
+// reads (ASCII or UTF-8).
+bool PackedReadsAsUtf8(const char* packed, std::string_view utf8) {
+  if (IsPackedTextNullOrEmpty(packed)) return utf8.empty();
+  const auto first = static_cast<uint8_t>(packed[0]);
+  if (first == kPackedUtf8) return utf8 == std::string_view(packed + 1);
+  if (first < kPackedEscaped) {
+    const char* p = packed;
+    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
+    if (!*p) return utf8 == std::string_view(packed, static_cast<size_t>(p - packed));
+  }
+  return Utf8Of(packed) == utf8;
+}
+
+}  // namespace
+
+// Mirrors the getters: whatever they answer from a field, the field is
+// looked at here, once per object; what they compute from other objects is
+// left to be asked.
+void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) {
+  if (!(flags & kPropFlagStorage)) return;
+  const CIndividual& h = *m_holder;
+  const ItemMarks& marks = TheItemMarks();
+  auto mark = [&empty](int32_t id) { empty.Set(id); };
+
+  // The item lists, each read once instead of once per item. Most items are
+  // empty: a list's ids are marked whole, then those of the items that hold
+  // something unmarked (no id belongs to two items). The dates and the age
+  // of death among them: the stored form gives them as stored, never
+  // computed from one another.
+  const TextBuffer* lists[kItemLists] = {&h.m_names, &h.m_birth, &h.m_death, &h.m_other};
+  const char* names[kNameItemCount] = {};
+  for (int32_t l = 0; l < kItemLists; ++l) {
+    empty.Add(marks.ofList[l]);
+    if (lists[l]->GetLength() == 0) continue;
+    const char* items[kMostItemsUsed] = {};
+    SplitItems(*lists[l], items, kItemsUsed[l], nullptr);
+    for (int32_t i = 0; i < kItemsUsed[l]; ++i)
+      if (!IsBareItem(items[i])) empty.Remove(marks.ofItem[l][i]);
+    if (l == 0) std::copy(items, items + kNameItemCount, names);
+  }
+
+  // A full or display name is left out when empty, or when it is what its
+  // format makes of the parts (the parts gathered once for both).
+  const bool fileForm = IsFileForm(flags);
+  NameParts parts;
+  bool partsRead = false;
+  std::string made;
+  int32_t madeFormat = kNameFormatCustom;
+  auto madeByFormat = [&](const char* stored, int32_t format) {
+    if (!fileForm || format == kNameFormatCustom) return false;
+    if (!partsRead) {
+      for (size_t i = 1; i < parts.size(); ++i) parts[i] = Utf8Of(names[i]);
+      partsRead = true;
+    }
+    if (format != madeFormat) {
+      made = ExpandNameTemplate(NameFormatTemplate(format), parts);
+      madeFormat = format;
+    }
+    return PackedReadsAsUtf8(stored, made);
+  };
+  if (IsBareItem(names[0]) || madeByFormat(names[0], h.m_fullFormat)) mark(P::kName);
+  const char* display[2] = {};
+  SplitItems(m_displayName, display, 2, nullptr);
+  if (IsBareItem(display[0]) || madeByFormat(display[0], m_displayFormat)) mark(P::kNameDisplay);
+  if (IsBareItem(display[1])) mark(P::kHyperlink);
+
+  // Places and sources of the events, the record lists and their shortcuts.
+  bool eventSources = false;
+  for (const PtrArrayOfArrays* refs : {&h.m_birthRefs, &h.m_deathRefs}) {
+    if (refs->IsEmpty()) {
+      empty.Add(refs == &h.m_birthRefs ? marks.birthRefs : marks.deathRefs);
+      continue;
+    }
+    for (const EventRef& ref : kEventRefs) {
+      if ((ref.list ? &h.m_deathRefs : &h.m_birthRefs) != refs) continue;
+      if (IsEmptyList(refs->GetNested(ref.slot))) mark(ref.id);
+      else if (ref.type == kTypeSourceCitation) eventSources = true;
+    }
+  }
+  if (!eventSources && IsEmptyList(h.GetReferenceList(kRefSlotSources))) mark(P::kSources);
+  if (h.m_records.IsEmpty()) {
+    empty.Add(marks.ofRecords);
+  } else {
+    for (const RecordList& records : kRecordLists)
+      if (IsEmptyList(h.m_records.GetNested(records.slot))) mark(records.id);
+    for (const RecordShortcut& shortcut : kRecordShortcuts)
+      if (IsEmptyList(h.m_records.GetNested(shortcut.list))) mark(shortcut.id);
+    if (IsEmptyList(h.m_records.GetNested(kListContacts))) mark(P::kContactAddress);
+  }
+
+  // Enumerations at their first value, flags unset, no colours.
+  if (h.m_cause == 0) mark(P::kDeathCause);
+  if (((h.m_person & kPersonChildlessMask) >> 4) == 0) mark(P::kDeathChildless);
+  if ((h.m_personD & kPersonOrientationMask) == 0) mark(P::kSexualOrientation);
+  if ((h.m_personD & (kPersonManToWoman | kPersonWomanToMan)) == 0) mark(P::kTransgender);
+  if (GetMedicalSymbol() == 0) mark(P::kDisplayMedicalSymbol);
+  if (GetHyperlinkAction() == 0) mark(P::kHyperlinkAction);
+  if (GetFillMask() == 0) mark(P::kDisplayColorsGenderFillMask);
+  if (GetDisplayLines() == 3) mark(P::kNameDisplayLines);
+  if (IsHolder()) mark(P::kIndividualInternalHyperlink);
+  if (!IsLabel()) {
+    mark(P::kExclude_from_report);
+    mark(P::kIs_alias);
+  }
+  // Yes-or-no values a file leaves out when false.
+  if (flags & kPropFlagOmitFalse) {
+    if (!IsLabel()) mark(P::kIsLabel);
+    if (!IsDeceased()) {
+      mark(P::kIsDead);
+      mark(P::kIs_dead);
+    }
+    if (!IsHidden()) mark(P::kPositionIsHidden);
+  }
+  // The ID, zqID and pictures are the base classes' (the sources are the
+  // person's own, above).
+  MarkUnstoredBaseProperties(empty, flags, false);
+  if (!m_colors)
+    for (int32_t id = P::kDisplayColorsGenderSymbol; id <= P::kDisplayColorsLabelFillBottom; ++id) mark(id);
 }
 
 IRuntimeObject* CIndividual::LastRecord(int32_t list, int32_t contactKind, bool make) {

@@ -217,6 +217,7 @@ class CIndividual final : public CNodeObject {
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;
   bool IsValid() override { return true; }
+  void MarkUnstoredProperties(UnstoredProperties& empty, uint32_t flags) override;
   const char* GetIdPrefix() const override { return "ind"; }
 
   void UpdateLayout(CDrawContext& dc) override;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -614,3 +617,46 @@ TEST(RuntimeObjectTest, TextFromAControlCountsAsTyped) {
   EXPECT_EQ(c.SetPropertyFromControl(kPropId, edit), kPropOk);
   EXPECT_EQ(IdOf(c), "Name_2");
 }
+
+namespace {
+
+// The marks a writer skips properties by: an id outside the set is never
+// marked, whatever is asked of it, so such a property is always asked.
+TEST(RuntimeObjectTest, UnstoredMarksHoldOnlyIdsInsideTheSet) {
+  UnstoredProperties marks;
+  for (const int32_t outside : {-1, INT32_MIN, kUnstoredIdLimit, kUnstoredIdLimit + 1, INT32_MAX}) {
+    marks.Set(outside);
+    EXPECT_FALSE(marks.Has(outside)) << outside;
+  }
+  EXPECT_TRUE(marks.IsEmpty());
+
+  // The first and last id of each word land in their own bit.
+  const int32_t inside[] = {0, 1, 63, 64, 127, 128, 300, kUnstoredIdLimit - 1};
+  for (const int32_t id : inside) marks.Set(id);
+  for (int32_t id = -2; id < kUnstoredIdLimit + 2; ++id)
+    EXPECT_EQ(marks.Has(id), std::find(std::begin(inside), std::end(inside), id) != std::end(inside)) << id;
+  EXPECT_EQ(marks.Word(0), 0x8000000000000003u);
+  EXPECT_EQ(marks.Word(UnstoredProperties::kWords - 1), 0x8000000000000000u);
+
+  UnstoredProperties some;
+  some.Set(63);
+  some.Set(300);
+  marks.Remove(some);
+  EXPECT_FALSE(marks.Has(63));
+  EXPECT_FALSE(marks.Has(300));
+  EXPECT_TRUE(marks.Has(64));
+  marks.Add(some);
+  EXPECT_TRUE(marks.Has(63));
+  marks.Clear();
+  EXPECT_TRUE(marks.IsEmpty());
+}
+
+// A class that knows nothing better marks nothing: every property is asked.
+TEST(RuntimeObjectTest, AnObjectMarksNothingUnlessItsClassKnows) {
+  Source object;
+  UnstoredProperties marks;
+  object.MarkUnstoredProperties(marks, kPropFlagsXmlForm);
+  EXPECT_TRUE(marks.IsEmpty());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <set>
+#include <iterator>
 #include <string>
 
 #include "document/Global.h"
@@ -501,6 +502,152 @@ TEST_F(EveryKindRoundTripTest, TheArchiveCloneWritesTheSameText) {
 }  // namespace
 
 namespace {
+
+// Objects may tell the writer which properties they leave empty, so that it
+// does not ask them: the text must be the one asking every property gives,
+// whatever was set, cleared or left at its default.
+struct EditRow {
+  const char* id;
+  const char* property;
+  const char* text;  // "" clears
+};
+
+// Each group of edits is applied to a fresh copy of the document above.
+constexpr EditRow kSetThenCleared[] = {
+    {"I2", "Name.Nick", "Nicky"},     {"I2", "Name.Nick", ""},
+    {"I2", "Death.Date", "1950"},     {"I2", "Death.Date", ""},
+    {"I1", "Occupations", ""},        {"I1", "Contacts", ""},
+    {"I1", "Educations", ""},         {"I1", "Sources", ""},
+    {"I1", "Birth.Place", ""},        {"I1", "Birth.Source", ""},
+    {"I1", "Comment", ""},            {"I1", "Hobby.Main", ""},
+    {"I1", "Death.Age", ""},          {"I1", "Death.Date", ""},
+    {"L1", "Adoption.Date", ""},      {"L1", "Adoption.Agency", ""},
+    {"F1", "Comment", ""},            {"U1", "Date", ""},
+    {"U1", "Place", ""},              {"U1", "Witnesses", ""},
+};
+// Items set far down a list whose earlier items stay empty.
+constexpr EditRow kGapsInLists[] = {
+    {"I2", "Name.Suffix", "Jr."},     {"I2", "Birth.Doctor", "Dr <No>"},
+    {"I3", "Death.Age", "40"},        {"I3", "Death.Comment", "at sea"},
+    {"I3", "Birth.Baptism.Godfather", "Ed"},
+    {"I3", "Immigration.Date", "1901"},
+    {"I2", "Occupation", "Miller"},   {"I3", "Contact.Email", "c@example.org"},
+    {"L2", "Adoption.Agency", "Home"},
+    {"U1", "IsAnnulled", "N"},
+};
+// A middle name changes what the formats make of the parts; the names of
+// their own are given below as the person's dialog gives them.
+constexpr EditRow kOwnNames[] = {
+    {"I3", "Name.Middle", "Middle"},
+};
+
+class WriterAsksOnlyWhatIsStored : public EveryKindRoundTripTest {
+ protected:
+  static std::string WriteAskingAll(CGlobal& global) {
+    TextBuffer out;
+    EXPECT_EQ(WriteDocument(global, out, kWriteNoHeader | kWriteAskEveryProperty), kWriteOk);
+    return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+  }
+  void Apply(CGlobal& doc, const EditRow* rows, size_t count) {
+    ScopedActiveGlobal active(&doc);
+    for (size_t i = 0; i < count; ++i) {
+      const EditRow& row = rows[i];
+      IRuntimeObject* object = Find(doc, row.id);
+      ASSERT_NE(object, nullptr) << row.id;
+      const int32_t id = PropertyId(*doc.GetCollection(object->GetTypeCode()), row.property);
+      ASSERT_GT(id, 0) << row.id << " " << row.property;
+      EXPECT_EQ(doc.SetPropertyFromText(*object, id, Packed(row.text).c_str()), 0u) << row.id << " " << row.property;
+    }
+  }
+  // What every object of the document marks as empty is empty: each
+  // marked id is asked as the writer would ask it.
+  static void ExpectMarksHold(CGlobal& doc, const char* how) {
+    ScopedActiveGlobal active(&doc);
+    PtrArray all;
+    doc.GetAllObjects(all);
+    all.Add(&doc);
+    int32_t marked = 0;
+    for (void* item : all) {
+      auto* object = static_cast<IRuntimeObject*>(item);
+      for (const uint32_t flags : {static_cast<uint32_t>(kPropFlagsXmlForm), static_cast<uint32_t>(kPropFlagStorage),
+                                    static_cast<uint32_t>(kPropFlagsXmlForm | kPropFlagCreateZqId),
+                                    static_cast<uint32_t>(kPropFlagsGedcomForm)}) {
+        UnstoredProperties empty;
+        object->MarkUnstoredProperties(empty, flags);
+        for (int32_t id = 0; id < kUnstoredIdLimit; ++id) {
+          if (!empty.Has(id)) continue;
+          ++marked;
+          PropertyValue value;
+          object->GetProperty(id, value, flags);
+          TextBuffer text;
+          value.AppendText(text, flags | kPropFlagNoCopy);
+          EXPECT_TRUE(IsPackedTextEmpty(GetPacked(text)))
+              << how << ": kind " << object->GetTypeCode() << " id " << id << " flags " << std::hex << flags;
+        }
+      }
+      // Outside the stored form nothing is marked.
+      UnstoredProperties none;
+      object->MarkUnstoredProperties(none, 0);
+      EXPECT_TRUE(none.IsEmpty()) << how << ": kind " << object->GetTypeCode();
+    }
+    EXPECT_GT(marked, 0) << how;
+  }
+  // Both ways write the same text, before and after a load; the loaded
+  // text writes back to itself.
+  void ExpectSameBothWays(CGlobal& doc, const char* how) {
+    ExpectMarksHold(doc, how);
+    const std::string quick = Write(doc);
+    EXPECT_EQ(quick, WriteAskingAll(doc)) << how;
+    std::unique_ptr<CGlobal> loaded = LoadDocumentText(quick.data(), quick.size(), &log);
+    ASSERT_TRUE(loaded) << how;
+    ExpectMarksHold(*loaded, how);
+    EXPECT_EQ(Write(*loaded), quick) << how;
+    EXPECT_EQ(WriteAskingAll(*loaded), quick) << how;
+  }
+};
+
+TEST_F(WriterAsksOnlyWhatIsStored, TheTextIsTheOneEveryQuestionGives) {
+  struct Case {
+    const char* how;
+    const EditRow* rows;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"as filled", nullptr, 0},
+      {"set then cleared", kSetThenCleared, std::size(kSetThenCleared)},
+      {"gaps in lists", kGapsInLists, std::size(kGapsInLists)},
+      {"own names", kOwnNames, std::size(kOwnNames)},
+  };
+  for (const Case& c : cases) {
+    CGlobal doc;
+    Fill(doc);
+    Apply(doc, c.rows, c.count);
+    if (c.rows == kOwnNames) {
+      static_cast<CIndividual*>(Find(doc, "I2"))->SetCustomFullName("Robert the Bold");
+      static_cast<CIndividual*>(Find(doc, "I3"))->SetCustomDisplayName("Cy (shown)");
+      const std::string text = Write(doc);
+      EXPECT_NE(text.find("Robert the Bold"), std::string::npos) << text;
+      EXPECT_NE(text.find("Cy (shown)"), std::string::npos) << text;
+    }
+    ExpectSameBothWays(doc, c.how);
+  }
+  // A full name set to exactly what its format makes is left out again.
+  CGlobal doc;
+  Fill(doc);
+  auto* bo = static_cast<CIndividual*>(Find(doc, "I2"));
+  const std::string formatted = bo->GetFullName();
+  const EditRow same[] = {{"I2", "Name", formatted.c_str()}};
+  Apply(doc, same, 1);
+  ExpectSameBothWays(doc, "name as its format makes it");
+  EXPECT_FALSE(formatted.empty());
+  EXPECT_EQ(Write(doc).find("<Name>" + formatted), std::string::npos) << Write(doc);
+}
+
+TEST_F(WriterAsksOnlyWhatIsStored, AnImportedTreeIsWrittenTheSameBothWays) {
+  std::unique_ptr<CGlobal> tree = LoadDocumentFile(testsupport::DataPath("document/family.ged").c_str(), &log);
+  ASSERT_TRUE(tree);
+  ExpectSameBothWays(*tree, "imported");
+}
 
 // The fixture grows with the model: a kind the factory makes, or a kind of
 // value a stored property has, that the document above leaves out fails
