@@ -65,19 +65,23 @@ void SetUtf8Value(PropertyValue& value, const std::string& utf8) {
 
 std::string ItemUtf8(const TextBuffer& list, int32_t n) { return Utf8Of(GetItemIfNotEmpty(list, n)); }
 
-// Whether item n reads as that UTF-8 text, without converting it when it is
-// stored as it reads (ASCII or UTF-8).
-bool ItemEqualsUtf8(const TextBuffer& list, int32_t n, std::string_view utf8) {
-  const char* packed = GetItemIfNotEmpty(list, n);
-  if (!packed) return utf8.empty();
+// Utf8Of(packed) == utf8, without a copy when the text is stored as it
+// reads (ASCII or UTF-8).
+bool PackedReadsAsUtf8(const char* packed, std::string_view utf8) {
+  if (IsPackedTextNullOrEmpty(packed)) return utf8.empty();
   const auto first = static_cast<uint8_t>(packed[0]);
   if (first == kPackedUtf8) return utf8 == std::string_view(packed + 1);
-  if (first < 0x80) {
+  if (first < kPackedEscaped) {
     const char* p = packed;
     while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
     if (!*p) return utf8 == std::string_view(packed, static_cast<size_t>(p - packed));
   }
   return Utf8Of(packed) == utf8;
+}
+
+// Whether item n reads as that UTF-8 text.
+bool ItemEqualsUtf8(const TextBuffer& list, int32_t n, std::string_view utf8) {
+  return PackedReadsAsUtf8(GetItemIfNotEmpty(list, n), utf8);
 }
 
 // An enumeration at its first value (none, unknown, automatic) is the
@@ -1255,19 +1259,6 @@ bool IsBareItem(const char* item) { return !item || !*item; }
 
 bool IsEmptyList(const PtrArray* list) { return !list || list->IsEmpty(); }
 
-// Utf8Of(packed) == utf8, without a copy when the text is stored as it
-// reads (ASCII or UTF-8).
-bool PackedReadsAsUtf8(const char* packed, std::string_view utf8) {
-  if (IsPackedTextNullOrEmpty(packed)) return utf8.empty();
-  const auto first = static_cast<uint8_t>(packed[0]);
-  if (first == kPackedUtf8) return utf8 == std::string_view(packed + 1);
-  if (first < kPackedEscaped) {
-    const char* p = packed;
-    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
-    if (!*p) return utf8 == std::string_view(packed, static_cast<size_t>(p - packed));
-  }
-  return Utf8Of(packed) == utf8;
-}
 
 }  // namespace
 
@@ -1592,6 +1583,12 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
         return kPropOk;
       }
       SetItem(h.m_names, 0, text.GetOrEmpty());
+      // A full name given outside a load (a script, the property sheet)
+      // other than what its format makes is the person's own: the format
+      // no longer makes it. A load decides once every part is read.
+      if (!GetLoaderLookup() && h.m_fullFormat != kNameFormatCustom &&
+          !ItemEqualsUtf8(h.m_names, 0, ExpandNameTemplate(NameFormatTemplate(h.m_fullFormat), CollectNameParts())))
+        h.m_fullFormat = kNameFormatCustom;
       return kPropOk;
     }
     case P::kNameFormat:

@@ -251,19 +251,27 @@ std::vector<TemplateWord> SplitTemplate(std::string_view templ) {
 const std::vector<TemplateWord>& SplitTemplateOnce(std::string_view templ) {
   constexpr size_t kMaxTemplates = 256;
   thread_local std::unordered_map<std::string, std::vector<TemplateWord>> split;
-  // The template of the previous call, by far the most frequent one.
-  thread_local std::string lastText;
-  thread_local const std::vector<TemplateWord>* last = nullptr;
-  if (last && templ == lastText) return *last;
+  // The two templates of the latest calls: a load or a save formats each
+  // person's display name and full name in turn.
+  struct Recent {
+    std::string text;
+    const std::vector<TemplateWord>* split = nullptr;
+  };
+  thread_local Recent recent[2];
+  for (const Recent& r : recent)
+    if (r.split && templ == r.text) return *r.split;
   std::string key(templ);
   auto found = split.find(key);
   if (found == split.end()) {
-    if (split.size() >= kMaxTemplates) split.clear();
+    if (split.size() >= kMaxTemplates) {
+      split.clear();
+      recent[0] = recent[1] = Recent{};
+    }
     found = split.emplace(key, SplitTemplate(templ)).first;
   }
-  lastText = std::move(key);
-  last = &found->second;
-  return *last;
+  recent[1] = std::move(recent[0]);
+  recent[0] = Recent{std::move(key), &found->second};
+  return *recent[0].split;
 }
 
 bool IsDangling(char c) { return c == ' ' || c == ',' || c == '-'; }

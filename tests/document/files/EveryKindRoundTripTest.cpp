@@ -539,6 +539,9 @@ constexpr EditRow kGapsInLists[] = {
 // their own are given below as the person's dialog gives them.
 constexpr EditRow kOwnNames[] = {
     {"I3", "Name.Middle", "Middle"},
+    // A full name of the person's own, given as a script would: written
+    // as such, and read back the same.
+    {"I1", "Name", "Lady Zo\xC3\xAB of the Fens"},
 };
 
 class WriterAsksOnlyWhatIsStored : public EveryKindRoundTripTest {
@@ -628,6 +631,7 @@ TEST_F(WriterAsksOnlyWhatIsStored, TheTextIsTheOneEveryQuestionGives) {
       const std::string text = Write(doc);
       EXPECT_NE(text.find("Robert the Bold"), std::string::npos) << text;
       EXPECT_NE(text.find("Cy (shown)"), std::string::npos) << text;
+      EXPECT_NE(text.find("Lady Zo\xC3\xAB of the Fens"), std::string::npos) << text;
     }
     ExpectSameBothWays(doc, c.how);
   }
