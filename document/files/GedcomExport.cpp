@@ -233,8 +233,10 @@ void GedcomWriter::AssignIds() {
   for (IRuntimeObject* object : missing) {
     std::u16string id;
     do {
-      std::string candidate = "X" + std::to_string(next++);
-      while (candidate.size() < 6) candidate.insert(1, "0");
+      const std::string digits = std::to_string(next++);
+      std::string candidate(1, 'X');
+      if (digits.size() < 5) candidate.append(5 - digits.size(), '0');
+      candidate += digits;
       id.clear();
       AppendAscii(id, candidate);
     } while (!taken.insert(key(id)).second);
@@ -340,8 +342,8 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
         } else if (EqualNoCaseA(child->tag, "Gender")) {
           // The gender's key: "M" and "F" are the sexes GEDCOM knows.
           const int32_t gender = individual ? individual->GetGender() : 0;
-          if (gender == kGenderMale) child->value = u"M";
-          else if (gender == kGenderFemale) child->value = u"F";
+          if (gender == kGenderMale) child->value.assign(1, u'M');
+          else if (gender == kGenderFemale) child->value.assign(1, u'F');
           if (!child->value.empty() && (child->value[0] == u'M' || child->value[0] == u'F')) child->Rename("SEX");
         }
       }

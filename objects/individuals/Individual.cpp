@@ -806,7 +806,13 @@ std::string CIndividual::ParentAgesAtBirth(bool fathers) {
     ++count;
   }
   // Two entries or more carry their count in front.
-  if (count >= 2) text = "[" + std::to_string(count) + "] " + text;
+  if (count >= 2) {
+    std::string counted(1, '[');
+    counted += std::to_string(count);
+    counted += "] ";
+    counted += text;
+    text = std::move(counted);
+  }
   return text;
 }
 
