@@ -137,8 +137,9 @@ bool IsWrittenAsReplacement(char c) {
 // hold become U+FFFD there, so they do here, or two keys that differ only
 // in them would fall together at the next load.
 std::string KeyAsWritten(std::string_view key) {
+  if (std::none_of(key.begin(), key.end(), IsWrittenAsReplacement)) return std::string(key);
   std::string out;
-  out.reserve(key.size());
+  out.reserve(key.size() + 8);
   for (char c : key) {
     if (IsWrittenAsReplacement(c)) out += "\xEF\xBF\xBD";
     else out.push_back(c);
