@@ -48,6 +48,12 @@ class DocumentImporterTest : public ::testing::Test {
   std::unique_ptr<CGlobal> Load(const std::string& text) {
     return LoadDocumentText(text.data(), text.size(), &log);
   }
+  // What was written loads back to a document that writes the same text.
+  void ExpectReadsBackTheSame(const std::string& written) {
+    std::unique_ptr<CGlobal> again = Load(written);
+    ASSERT_TRUE(again) << LogText(log);
+    EXPECT_EQ(Write(*again), written);
+  }
   LogControl log;
 };
 
@@ -106,9 +112,7 @@ TEST_F(DocumentImporterTest, UnknownElementsBecomeCustomTagsLoggedOnce) {
   const std::string again = Write(*loaded);
   // The tag definition travels with the document.
   EXPECT_NE(again.find("<TagData Name=\"Hobby.Main\""), std::string::npos) << again;
-  std::unique_ptr<CGlobal> third = Load(again);
-  ASSERT_TRUE(third) << LogText(log);
-  EXPECT_EQ(Write(*third), again);
+  ExpectReadsBackTheSame(again);
 }
 
 TEST_F(DocumentImporterTest, RefusedInputsAreLoggedAndGiveNoTree) {
@@ -199,9 +203,7 @@ TEST_F(DocumentImporterTest, ZqIdsAreTheKeysAndIdsStillFindTheirObjects) {
   EXPECT_NE(again.find("<Individual ID=\"I1\" zqID=\"Q1\""), std::string::npos) << again;
   // ID equal to the zqID is not kept twice.
   EXPECT_NE(again.find("<Individual zqID=\"Q2\""), std::string::npos) << again;
-  std::unique_ptr<CGlobal> third = Load(again);
-  ASSERT_TRUE(third);
-  EXPECT_EQ(Write(*third), again);
+  ExpectReadsBackTheSame(again);
 }
 
 TEST_F(DocumentImporterTest, TheSummaryCountsWhatWasMade) {
@@ -527,9 +529,7 @@ TEST_F(DocumentImporterTest, AHandWrittenGedcomFileImportsCompletely) {
   for (const char* kept : {"London", "Paris", "Carpenter", "6 Jun 1928"})
     EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
   // Written and read again, the document is the same.
-  std::unique_ptr<CGlobal> again = Load(text);
-  ASSERT_TRUE(again) << LogText(log);
-  EXPECT_EQ(Write(*again), text);
+  ExpectReadsBackTheSame(text);
 }
 
 }  // namespace
@@ -632,9 +632,7 @@ TEST_F(DocumentImporterTest, TagNamesAreCheckedRenamedAndLayoutsResolved) {
   const std::string again = Write(*loaded);
   EXPECT_NE(again.find("<xy>two</xy>"), std::string::npos) << again;
   EXPECT_EQ(again.find("a-b"), std::string::npos) << again;
-  std::unique_ptr<CGlobal> third = Load(again);
-  ASSERT_TRUE(third);
-  EXPECT_EQ(Write(*third), again);
+  ExpectReadsBackTheSame(again);
 }
 
 TEST_F(DocumentImporterTest, RefusedGedcomValuesAreKept) {
@@ -688,9 +686,7 @@ TEST_F(DocumentImporterTest, PlacesAreMadeOnDemand) {
   EXPECT_EQ(parentOf("P4"), loaded->FindObjectById("P1", kTypePlace));
   // Written and read again: the same places and parents.
   const std::string again = Write(*loaded);
-  std::unique_ptr<CGlobal> third = Load(again);
-  ASSERT_TRUE(third) << LogText(log);
-  EXPECT_EQ(Write(*third), again);
+  ExpectReadsBackTheSame(again);
 }
 
 TEST_F(DocumentImporterTest, ASourceElementCitesASourceMadeOnDemand) {
@@ -713,9 +709,7 @@ TEST_F(DocumentImporterTest, ASourceElementCitesASourceMadeOnDemand) {
   }
   // Written and read again: the same citations.
   const std::string again = Write(*loaded);
-  std::unique_ptr<CGlobal> third = Load(again);
-  ASSERT_TRUE(third);
-  EXPECT_EQ(Write(*third), again);
+  ExpectReadsBackTheSame(again);
 }
 
 }  // namespace
@@ -993,9 +987,7 @@ TEST_F(DocumentImporterTest, IdsDifferingOnlyInControlCharactersAreOneKey) {
   std::unique_ptr<CGlobal> fromXml = Load(xml);
   ASSERT_TRUE(fromXml) << LogText(log);
   const std::string first = Write(*fromXml);
-  std::unique_ptr<CGlobal> reread = Load(first);
-  ASSERT_TRUE(reread) << LogText(log);
-  EXPECT_EQ(Write(*reread), first);
+  ExpectReadsBackTheSame(first);
 }
 
 TEST_F(DocumentImporterTest, AClassReferenceKeepsAnIdWithBlanks) {
@@ -1065,9 +1057,7 @@ TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
   EXPECT_EQ(places.GetCount(), 6);
   const std::string again = Write(*loaded);
   EXPECT_NE(again.find("p. 12"), std::string::npos) << again;
-  std::unique_ptr<CGlobal> third = Load(again);
-  ASSERT_TRUE(third) << LogText(log);
-  EXPECT_EQ(Write(*third), again);
+  ExpectReadsBackTheSame(again);
 }
 
 }  // namespace
@@ -1257,9 +1247,7 @@ TEST_F(DocumentImporterTest, GedcomCrossReferencesMakeOneLinkPerPairInAnyOrder) 
   // comes back the same.
   const std::string written = Write(*tree);
   EXPECT_NE(written.find("<FAMC>@F99@</FAMC>"), std::string::npos) << written;
-  std::unique_ptr<CGlobal> again = Load(written);
-  ASSERT_TRUE(again) << LogText(log);
-  EXPECT_EQ(Write(*again), written);
+  ExpectReadsBackTheSame(written);
 }
 
 }  // namespace
