@@ -5,6 +5,8 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/ThreadPriority.h"
+
 // One call of RunEach. It lives on the caller's stack: the caller leaves
 // only when no worker holds it any more (visitors 0), so nothing refers to
 // it after the call.
@@ -111,7 +113,9 @@ void WorkerPool::RunEach(size_t count, const std::function<void(size_t)>& task) 
 
 WorkerPool* WorkerPool::Shared() {
   static WorkerPool* const shared = []() -> WorkerPool* {
-    const unsigned cores = std::thread::hardware_concurrency();  // 0 when unknown
+    // The processors the process may use, not those the machine has: a
+    // container allowed two of eight would otherwise run seven workers on two.
+    const unsigned cores = UsableProcessorCount();
     if (cores <= 1) return nullptr;
     // Never destroyed: its idle workers end with the process. Ending them
     // from a static destructor could race with another static's last save,

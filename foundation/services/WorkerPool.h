@@ -14,8 +14,8 @@
 // when every worker is busy with another caller's task or the pool has no
 // worker at all; calls from several threads at once, and from inside a
 // task, are allowed. The pool of the process (Shared) starts on first use
-// with one worker fewer than the machine has cores (at most
-// kMaxSharedWorkers); on a one-core machine there is none, and callers run
+// with one worker fewer than the process may use processors (at most
+// kMaxSharedWorkers); with one processor there is none, and callers run
 // their pieces themselves.
 
 #include <condition_variable>

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ThreadPriority.h"
+
 namespace {
 
 // Each index counts its own runs in its own slot: a slot run twice, or
@@ -100,7 +102,7 @@ TEST(WorkerPool, AThrowingTaskLetsTheOthersRunAndReachesTheCaller) {
 TEST(WorkerPool, SharedPoolIsOneAndFitsTheMachine) {
   WorkerPool* shared = WorkerPool::Shared();
   EXPECT_EQ(WorkerPool::Shared(), shared);
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = UsableProcessorCount();
   if (cores <= 1) {
     EXPECT_EQ(shared, nullptr);
     return;
