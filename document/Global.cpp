@@ -1311,9 +1311,9 @@ const char* CGlobal::GetCollaborationPageName() const { return GetPacked(m_colla
 // ---------------------------------------------------------------------------
 // Exports
 
-bool CGlobal::WriteXml(TextBuffer& out) {
+bool CGlobal::WriteXml(TextBuffer& out, BlockDeflateStream* stream) {
   UpdateReferences();
-  return g_xmlWriter && g_xmlWriter(*this, out);
+  return g_xmlWriter && g_xmlWriter(*this, out, stream);
 }
 
 uint32_t CGlobal::SaveXmlFile(const char* nativePath) {

@@ -56,6 +56,7 @@
 #include "document/pages/DisplaySettings.h"
 #include "document/pages/ZarqMap.h"
 
+class BlockDeflateStream;
 class CCollection;
 class CCollectionSet;
 class CFamily;
@@ -142,7 +143,9 @@ inline constexpr int32_t kHintPageBounds = 4;
 
 // The writer of the document text (Data.xml), installed by the writer;
 // until then the XML export has nothing to write and answers false.
-using DocumentXmlWriter = bool (*)(CGlobal& global, TextBuffer& out);
+// A stream given is offered the text as it is written (a save deflates it
+// meanwhile); null for none.
+using DocumentXmlWriter = bool (*)(CGlobal& global, TextBuffer& out, BlockDeflateStream* stream);
 DocumentXmlWriter SetDocumentXmlWriter(DocumentXmlWriter writer);
 // The picture export of a page (the controls write it through a Cairo
 // surface); null means no export.
@@ -422,7 +425,7 @@ class CGlobal final : public CZarqObject,
   const char* GetCollaborationPageName() const;
 
   // --- exports
-  bool WriteXml(TextBuffer& out);
+  bool WriteXml(TextBuffer& out, BlockDeflateStream* stream = nullptr);
   // 0, or the error of the file write (the file is replaced in one step).
   uint32_t SaveXmlFile(const char* nativePath);
   // False when there is nothing to export or no exporter.

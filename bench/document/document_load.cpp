@@ -4,7 +4,8 @@
 // and child), beside what our XML parser alone takes
 // for the same Data.xml. Loading the package (unpacking, parsing, making the
 // objects, reading every property, resolving the links) should stay within
-// 3x the parse; saving (writing the XML and packing it) within the load.
+// 3x the parse; saving (writing the XML and packing it, as a save does: the
+// text deflated on other processors while it is written) within the load.
 // The memory the loaded tree holds (the heap in use after the load, less
 // before it; the importer is gone by then) is counted per individual: at
 // most 2 KB.
@@ -273,10 +274,13 @@ void BM_SavePackage(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   auto doc = LoadDocumentText(fixture.package.CStr(), static_cast<size_t>(fixture.package.GetLength()), nullptr);
   for (auto _ : state) {
+    // As a save does it: the text deflated on another processor while it
+    // is written.
     TextBuffer xml;
     TextBuffer package;
-    WriteDocument(*doc, xml, 0);
-    MakeDocumentPackage(package, xml);
+    BlockDeflateStream deflate;
+    WriteDocument(*doc, xml, 0, &deflate);
+    MakeDocumentPackage(package, xml, deflate);
     benchmark::DoNotOptimize(package.GetLength());
   }
 }

@@ -23,6 +23,7 @@
 #include "foundation/containers/PtrArray.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/dates/DateValue.h"
+#include "foundation/storage/Compression.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/Encoders.h"
 #include "foundation/text/PackedText.h"
@@ -232,6 +233,8 @@ class TextSink {
     Commit();
     return {m_out.GetChars(), static_cast<size_t>(m_out.GetLength())};
   }
+  // What is written so far, without ending the writing.
+  std::string_view View() { return Finish(); }
 
  private:
   void Put(const char* bytes, size_t count) {
@@ -399,6 +402,7 @@ class DocumentWriter final : public IReferenceTextWriter {
   DocumentWriter(CGlobal& global, uint32_t mode) : m_global(global), m_mode(mode) {}
 
   void Write(TextSink& text);
+  void SetStream(BlockDeflateStream* stream) noexcept { m_stream = stream; }
 
   // IReferenceTextWriter
   void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) override;
@@ -416,6 +420,7 @@ class DocumentWriter final : public IReferenceTextWriter {
 
   CGlobal& m_global;
   uint32_t m_mode;
+  BlockDeflateStream* m_stream = nullptr;
   uint32_t m_propertyFlags = kPropFlagsXmlForm;
   // The objects by key, for references that need their class to be told
   // apart.
@@ -673,6 +678,10 @@ void DocumentWriter::Write(TextSink& text) {
       m_tree.Reset(element);
       WriteObject(*object, plan);
       m_tree.Write(text, OutTree::Root(), 0);
+      if (m_stream) {
+        const std::string_view written = text.View();
+        m_stream->Offer(written.data(), written.size());
+      }
     }
     if (wrapped) {
       text += "</";
@@ -683,11 +692,13 @@ void DocumentWriter::Write(TextSink& text) {
   text += "</Zarquel>";
 }
 
-bool WriteForGlobal(CGlobal& global, TextBuffer& out) { return WriteDocument(global, out, 0) == kWriteOk; }
+bool WriteForGlobal(CGlobal& global, TextBuffer& out, BlockDeflateStream* stream) {
+  return WriteDocument(global, out, 0, stream) == kWriteOk;
+}
 
 }  // namespace
 
-uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode) {
+uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode, BlockDeflateStream* stream) {
   // Dates in the one form every reader of the document understands.
   DateSettings saved;
   UseFixedDateSettings(saved, (mode & kWriteGedcom) != 0);
@@ -695,6 +706,9 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode) {
   TextSink text(out);
   {
     DocumentWriter writer(global, mode);
+    // Only the text that is the result is worth deflating early.
+    const bool utf8 = (mode & kWriteCodePageMask) == 0 || (mode & kWriteCodePageMask) == 65001;
+    if (utf8 && !(mode & kWriteByteOrderMark)) writer.SetStream(stream);
     writer.Write(text);
   }
   SetDateSettings(saved);

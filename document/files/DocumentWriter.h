@@ -13,6 +13,7 @@
 
 #include "foundation/text/TextBuffer.h"
 
+class BlockDeflateStream;
 class CGlobal;
 
 // The mode word of a write: the low 16 bits the output code page (0 UTF-8).
@@ -35,8 +36,10 @@ inline constexpr uint32_t kWriteCharactersLost = 10002;
 inline constexpr char kDocumentVersionText[] = "3.0.0.7";
 
 // The text replaces `out`'s content (UTF-8 for code page 0 or 65001, not
-// counting a terminator). The writer itself cannot fail.
-uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode);
+// counting a terminator). The writer itself cannot fail. A stream given is
+// offered the UTF-8 text after each object, so that a save deflates it
+// while it is written (the package is then finished from it).
+uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode, BlockDeflateStream* stream = nullptr);
 
 // Installs the writer behind CGlobal::WriteXml.
 void InstallDocumentWriter();

@@ -15,6 +15,7 @@
 #include "document/pages/ZarqMap.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
+#include "foundation/storage/Compression.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/storage/ZipPackage.h"
@@ -382,11 +383,13 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
   } else {
     m_flags |= kFlagSaving;
     TextBuffer xml;
-    const bool written = m_global->WriteXml(xml);
+    // The text is deflated on another processor while it is written.
+    BlockDeflateStream deflate;
+    const bool written = m_global->WriteXml(xml, &deflate);
     m_flags &= ~kFlagSaving;
     if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
     TextBuffer package;
-    if (!written || !MakeDocumentPackage(package, xml)) {
+    if (!written || !MakeDocumentPackage(package, xml, deflate)) {
       m_lastSaveError = 29;
       WriteLine(m_log, 5, "msgFileErrorWrite0", target);
       return false;

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "foundation/services/WorkerPool.h"
 #include "platform/Errors.h"
+#include "platform/ThreadPriority.h"
 
 // zlib is the program's named dependency for deflate; this file is the only
 // one that calls it, so the rest of the program deals in the error numbers
@@ -93,30 +98,54 @@ size_t BlockLength(size_t sourceLength, size_t index) {
   return std::min(kDeflateBlockSize, sourceLength - index * kDeflateBlockSize);
 }
 
-// Touches only its own block of the source (and the window before it) and
-// its own result.
-void DeflateBlock(const uint8_t* source, size_t sourceLength, size_t index, size_t blocks, DeflatedBlock& out) {
-  const size_t start = index * kDeflateBlockSize;
-  const size_t length = BlockLength(sourceLength, index);
-  const uint8_t* in = source + start;
+// Deflates `length` bytes at `in`, primed with the `window` bytes before
+// them; touches only those bytes and its own result.
+void DeflateBytes(const uint8_t* in, size_t length, size_t window, bool last, DeflatedBlock& out) {
   out.crc = static_cast<uint32_t>(::crc32_z(0, in, length));
   z_stream zs{};
   if (::deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
   const size_t room = static_cast<size_t>(::deflateBound(&zs, static_cast<uLong>(length))) + kFlushRoom;
   out.bytes.reset(new (std::nothrow) uint8_t[room]);
-  const size_t window = std::min(kDeflateWindow, start);
   if (out.bytes && (window == 0 || ::deflateSetDictionary(&zs, in - window, static_cast<uInt>(window)) == Z_OK)) {
     zs.next_in = const_cast<Bytef*>(in);
     zs.avail_in = static_cast<uInt>(length);
     zs.next_out = out.bytes.get();
     zs.avail_out = static_cast<uInt>(room);
-    const bool last = index + 1 == blocks;
     const int rc = ::deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
     // A flush is complete only when it left room unused.
     out.ok = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK && zs.avail_out > 0);
     out.size = room - zs.avail_out;
   }
   ::deflateEnd(&zs);
+}
+
+// Block `index` of `blocks` of the source.
+void DeflateBlock(const uint8_t* source, size_t sourceLength, size_t index, size_t blocks, DeflatedBlock& out) {
+  const size_t start = index * kDeflateBlockSize;
+  DeflateBytes(source + start, BlockLength(sourceLength, index), std::min(kDeflateWindow, start), index + 1 == blocks,
+               out);
+}
+
+// The blocks' data one after the other at `destination`, and the CRC-32 of
+// the whole source; false when one failed or the room is too small.
+bool JoinBlocks(const DeflatedBlock* out, size_t blocks, size_t sourceLength, void* destination,
+                size_t* destinationLength, uint32_t* crc) {
+  size_t total = 0;
+  uint32_t whole = 0;
+  for (size_t i = 0; i < blocks; ++i) {
+    if (!out[i].ok) return false;
+    total += out[i].size;
+    whole = static_cast<uint32_t>(::crc32_combine(whole, out[i].crc, static_cast<z_off_t>(BlockLength(sourceLength, i))));
+  }
+  if (total > *destinationLength) return false;
+  auto* at = static_cast<uint8_t*>(destination);
+  for (size_t i = 0; i < blocks; ++i) {
+    std::memcpy(at, out[i].bytes.get(), out[i].size);
+    at += out[i].size;
+  }
+  *destinationLength = total;
+  *crc = whole;
+  return true;
 }
 
 }  // namespace
@@ -150,22 +179,127 @@ bool DeflateRawWithCrc(const void* source, size_t sourceLength, void* destinatio
   } catch (const std::bad_alloc&) {
     return false;  // the job could not be handed over
   }
-  size_t total = 0;
-  uint32_t whole = 0;
-  for (size_t i = 0; i < blocks; ++i) {
-    if (!out[i].ok) return false;
-    total += out[i].size;
-    whole = static_cast<uint32_t>(::crc32_combine(whole, out[i].crc, static_cast<z_off_t>(BlockLength(sourceLength, i))));
+  return JoinBlocks(out.get(), blocks, sourceLength, destination, destinationLength, crc);
+}
+
+struct BlockDeflateStream::State {
+  // Block i of the buffer as offered: the window before it, then the block.
+  struct Job {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t window = 0;
+    DeflatedBlock result;
+    bool done = false;  // set by the packer; read once it has ended
+  };
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  // Appended by the caller only, under the mutex; a job does not move.
+  std::vector<std::unique_ptr<Job>> jobs;
+  size_t next = 0;  // the packer's next job (under the mutex)
+  bool stopping = false;
+  bool failed = false;  // no more head start (memory, or no thread)
+  std::thread packer;
+
+  void Loop() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return stopping || next < jobs.size(); });
+      if (stopping) return;
+      Job& job = *jobs[next++];
+      lock.unlock();
+      DeflateBytes(job.bytes.get() + job.window, kDeflateBlockSize, job.window, false, job.result);
+      lock.lock();
+      job.done = true;
+    }
   }
-  if (total > *destinationLength) return false;
-  auto* at = static_cast<uint8_t*>(destination);
-  for (size_t i = 0; i < blocks; ++i) {
-    std::memcpy(at, out[i].bytes.get(), out[i].size);
-    at += out[i].size;
+
+  void Stop() noexcept {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    if (packer.joinable()) packer.join();
   }
-  *destinationLength = total;
-  *crc = whole;
-  return true;
+};
+
+BlockDeflateStream::BlockDeflateStream() {
+  // With one processor the packer would only take turns with the writer.
+  if (UsableProcessorCount() > 1) m_state.reset(new (std::nothrow) State);
+}
+
+BlockDeflateStream::~BlockDeflateStream() {
+  if (m_state) m_state->Stop();
+}
+
+void BlockDeflateStream::Offer(const void* written, size_t length) noexcept {
+  State* state = m_state.get();
+  // A buffer this short may yet end in one piece.
+  if (!state || state->failed || state->stopping || !written || length < kDeflateBlocksFrom) return;
+  const auto* bytes = static_cast<const uint8_t*>(written);
+  // Block i is complete and not the last once a byte follows it.
+  for (size_t i = state->jobs.size(); (i + 1) * kDeflateBlockSize < length; ++i) {
+    auto job = std::unique_ptr<State::Job>(new (std::nothrow) State::Job);
+    const size_t start = i * kDeflateBlockSize;
+    if (job) {
+      job->window = std::min(kDeflateWindow, start);
+      job->bytes.reset(new (std::nothrow) uint8_t[job->window + kDeflateBlockSize]);
+    }
+    if (!job || !job->bytes) {
+      state->failed = true;
+      return;
+    }
+    std::memcpy(job->bytes.get(), bytes + start - job->window, job->window + kDeflateBlockSize);
+    try {
+      {
+        std::lock_guard lock(state->mutex);
+        state->jobs.push_back(std::move(job));
+      }
+      if (!state->packer.joinable()) state->packer = std::thread([state] { state->Loop(); });
+    } catch (...) {  // no room for the job, or no thread: Finish makes the blocks
+      state->failed = true;
+      return;
+    }
+    state->wake.notify_one();
+  }
+}
+
+bool BlockDeflateStream::Finish(const void* source, size_t sourceLength, void* destination,
+                                size_t* destinationLength, uint32_t* crc, DeflateWorkers workers) {
+  if (m_state) m_state->Stop();
+  if (!m_state || m_state->jobs.empty() || sourceLength < kDeflateBlocksFrom || !source)
+    return DeflateRawWithCrc(source, sourceLength, destination, destinationLength, crc, workers);
+  if (!destinationLength || !destination || !crc) return false;
+  const auto* in = static_cast<const uint8_t*>(source);
+  const size_t blocks = (sourceLength + kDeflateBlockSize - 1) / kDeflateBlockSize;
+  std::unique_ptr<DeflatedBlock[]> out(new (std::nothrow) DeflatedBlock[blocks]);
+  if (!out) return false;
+  std::vector<size_t> missing;
+  try {
+    missing.reserve(blocks);
+    for (size_t i = 0; i < blocks; ++i) {
+      State::Job* job = i < m_state->jobs.size() ? m_state->jobs[i].get() : nullptr;
+      // A block deflated early counts only as the buffer now holds it, and
+      // never as the last one (that one ends the stream).
+      const size_t start = i * kDeflateBlockSize;
+      const bool same = job && job->done && job->result.ok && i + 1 < blocks &&
+                        start + kDeflateBlockSize <= sourceLength &&
+                        std::memcmp(job->bytes.get(), in + start - job->window, job->window + kDeflateBlockSize) == 0;
+      if (same) out[i] = std::move(job->result);
+      else missing.push_back(i);
+    }
+    m_state->jobs.clear();
+    const auto deflateOne = [&](size_t k) { DeflateBlock(in, sourceLength, missing[k], blocks, out[missing[k]]); };
+    WorkerPool* pool = workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
+    if (pool) {
+      pool->RunEach(missing.size(), deflateOne);
+    } else {
+      for (size_t k = 0; k < missing.size(); ++k) deflateOne(k);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return JoinBlocks(out.get(), blocks, sourceLength, destination, destinationLength, crc);
 }
 
 uint32_t UncompressBuffer(void* destination, size_t* destinationLength, const void* source, size_t sourceLength) {

@@ -68,6 +68,37 @@ bool DeflateRawWithCrc(const void* source, size_t sourceLength, void* destinatio
 // The room DeflateRawWithCrc needs at most for `sourceLength` bytes.
 size_t DeflateRawBound(size_t sourceLength);
 
+// DeflateRawWithCrc for a buffer that is still being written (a document's
+// text while it is made): the writer offers what it has written so far,
+// and each block that is complete, and not the last, is copied with the
+// 32 KB before it to a packer thread that deflates it meanwhile. Finish
+// takes the whole buffer and gives exactly the bytes DeflateRawWithCrc
+// gives for it: a block deflated early is used only when its copy still
+// matches the buffer, every other block is made then. Offers are only a
+// head start: none at all, a shorter buffer than offered or other bytes
+// give the right result too. One thread uses an object; the packer sees
+// only its copies (never the buffer, which may move while it grows). With
+// one processor nothing is done early.
+class BlockDeflateStream {
+ public:
+  BlockDeflateStream();
+  // Stops the packer; a stream never finished leaves nothing behind.
+  ~BlockDeflateStream();
+  BlockDeflateStream(const BlockDeflateStream&) = delete;
+  BlockDeflateStream& operator=(const BlockDeflateStream&) = delete;
+
+  // The `length` bytes written so far at `written` (the same buffer each
+  // time, grown). Running out of memory only ends the head start.
+  void Offer(const void* written, size_t length) noexcept;
+  // As DeflateRawWithCrc for the whole source; once per stream.
+  bool Finish(const void* source, size_t sourceLength, void* destination, size_t* destinationLength, uint32_t* crc,
+              DeflateWorkers workers = DeflateWorkers::kShared);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
 // zlib's uncompress: the zlib stream at `source` inflated into `destination`,
 // whose room *destinationLength gives and which receives the size produced.
 // 0, or 122 when the room is too small, 14 out of memory, 13 damaged or cut

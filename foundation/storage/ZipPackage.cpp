@@ -50,7 +50,7 @@ class ZipWriter {
   }
 
   uint32_t Add(const std::string& name, const void* data, size_t size, uint16_t dosDate, uint16_t dosTime,
-              DeflateWorkers workers) {
+              DeflateWorkers workers, BlockDeflateStream* stream = nullptr) {
     if (name.size() > 0xFFFF || size > static_cast<size_t>(INT32_MAX)) return err::InvalidParameter;
     if (m_count >= 0xFFFF) return err::InvalidParameter;  // the end record counts in 16 bits
     const int32_t nameLength = static_cast<int32_t>(name.size());
@@ -65,9 +65,9 @@ class ZipWriter {
     size_t deflateSize = static_cast<size_t>(m_package.GetCapacity() - offset - (kLocalSize + nameLength));
     static const char kNothing = 0;
     uint32_t crc = 0;
-    if (!DeflateRawWithCrc(data ? data : &kNothing, size, deflateAt, &deflateSize, &crc, workers)) {
-      return err::OutOfMemory;
-    }
+    const bool deflated = stream ? stream->Finish(data ? data : &kNothing, size, deflateAt, &deflateSize, &crc, workers)
+                                 : DeflateRawWithCrc(data ? data : &kNothing, size, deflateAt, &deflateSize, &crc, workers);
+    if (!deflated) return err::OutOfMemory;
     const uint32_t compressed = static_cast<uint32_t>(deflateSize);
     const uint16_t flags = IsAscii(name) ? 0 : kFlagUtf8;
 
@@ -406,8 +406,10 @@ uint32_t ZipPackage::WriteAll(CFileStorage& storage, TextBuffer& out) {
   return err::Success;
 }
 
-bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, const char* name,
-                        DeflateWorkers workers) {
+namespace {
+
+bool MakeSingleEntry(TextBuffer& buffer, const void* data, int32_t length, const char* name, DeflateWorkers workers,
+                     BlockDeflateStream* stream) {
   if (length < 0 || (!data && length > 0)) length = 0;
   std::string entryName = name ? name : "";
   const int64_t room = static_cast<int64_t>(length) + length / 256 + 344 + 2 * static_cast<int64_t>(entryName.size());
@@ -416,7 +418,7 @@ bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, co
   SYSTEMTIME today = GetLocalSystemTime();
   const int year = std::clamp<int>(today.wYear, 1980, 2107);
   const auto dosDate = static_cast<uint16_t>(((year - 1980) << 9) | (today.wMonth << 5) | today.wDay);
-  if (writer.Add(entryName, data, static_cast<size_t>(length), dosDate, 0, workers) != err::Success) {
+  if (writer.Add(entryName, data, static_cast<size_t>(length), dosDate, 0, workers, stream) != err::Success) {
     buffer.Clear();
     return false;
   }
@@ -425,8 +427,19 @@ bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, co
   return true;
 }
 
+}  // namespace
+
+bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, const char* name,
+                        DeflateWorkers workers) {
+  return MakeSingleEntry(buffer, data, length, name, workers, nullptr);
+}
+
 bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml, DeflateWorkers workers) {
-  return MakeZipSingleEntry(buffer, xml.GetChars(), xml.GetLength(), "Data.xml", workers);
+  return MakeSingleEntry(buffer, xml.GetChars(), xml.GetLength(), "Data.xml", workers, nullptr);
+}
+
+bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml, BlockDeflateStream& stream) {
+  return MakeSingleEntry(buffer, xml.GetChars(), xml.GetLength(), "Data.xml", DeflateWorkers::kShared, &stream);
 }
 
 bool IsZipPackage(const TextBuffer& buffer) {

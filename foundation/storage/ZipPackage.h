@@ -79,6 +79,9 @@ bool MakeZipSingleEntry(TextBuffer& buffer, const void* data, int32_t length, co
                         DeflateWorkers workers = DeflateWorkers::kShared);
 // The same with the name "Data.xml".
 bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml, DeflateWorkers workers = DeflateWorkers::kShared);
+// The same, finishing the stream the text was offered to while it was
+// written (the same bytes, sooner).
+bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml, BlockDeflateStream& stream);
 
 // The buffer holds a package image; it is replaced by the data of the entry
 // of that name (UTF-8). 0; or 13 with "Unable to decompress data - the

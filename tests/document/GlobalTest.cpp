@@ -945,7 +945,7 @@ TEST_F(GlobalTest, SaveXmlFileWritesThroughTheInstalledWriter) {
   DocumentXmlWriter previous = SetDocumentXmlWriter(nullptr);
   EXPECT_NE(doc.SaveXmlFile(path.c_str()), 0u);
   EXPECT_EQ(testsupport::ReadFile(path), "old contents");
-  SetDocumentXmlWriter([](CGlobal& global, TextBuffer& out) {
+  SetDocumentXmlWriter([](CGlobal& global, TextBuffer& out, BlockDeflateStream*) {
     // The writer reads back references that are up to date.
     EXPECT_FALSE(global.AreReferencesStale());
     out.AssignString(global.DrawnObjects().IsEmpty() ? "<Global/>" : "<Global>objects</Global>");

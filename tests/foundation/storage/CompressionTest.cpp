@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -309,6 +311,91 @@ TEST(InflateStream, PiecesAndWrappers) {
   size_t left = bad.size();
   size_t produced = 0;
   EXPECT_EQ(stream.Inflate(&in, &left, room, sizeof room, &produced), InflateStream::kDamaged);
+}
+
+}  // namespace
+
+namespace {
+
+// What DeflateRawWithCrc makes of a buffer, as the reference.
+std::pair<std::string, uint32_t> DeflatedAtOnce(const std::string& data) {
+  std::string out(DeflateRawBound(data.size()), '\0');
+  size_t size = out.size();
+  uint32_t crc = 0;
+  EXPECT_TRUE(DeflateRawWithCrc(data.data(), data.size(), out.data(), &size, &crc));
+  out.resize(size);
+  return {out, crc};
+}
+
+std::pair<std::string, uint32_t> Finished(BlockDeflateStream& stream, const std::string& data) {
+  std::string out(DeflateRawBound(data.size()), '\0');
+  size_t size = out.size();
+  uint32_t crc = 0;
+  EXPECT_TRUE(stream.Finish(data.data(), data.size(), out.data(), &size, &crc)) << data.size();
+  out.resize(size);
+  return {out, crc};
+}
+
+// A buffer deflated while it is written gives the bytes of one deflated at
+// once, however it was offered: in small steps, in steps of more than a
+// block, whole before the end, not at all; around the sizes where blocks
+// begin and end.
+TEST(BlockDeflateStream, GivesTheBytesOfTheWholeBufferHoweverItWasOffered) {
+  const size_t block = kDeflateBlockSize;
+  const size_t sizes[] = {0, 1, kDeflateBlocksFrom - 1, kDeflateBlocksFrom, kDeflateBlocksFrom + 1,
+                          5 * block,  5 * block + 1, 13 * block + 777};
+  const size_t steps[] = {1000, 200000, SIZE_MAX, 0};  // SIZE_MAX: all at once; 0: never
+  for (const size_t n : sizes) {
+    const std::string data = Mixed(n, static_cast<uint32_t>(n) + 3);
+    const auto expected = DeflatedAtOnce(data);
+    for (const size_t step : steps) {
+      BlockDeflateStream stream;
+      if (step == SIZE_MAX) stream.Offer(data.data(), n);
+      for (size_t at = step; step && step != SIZE_MAX && at < n; at += step) stream.Offer(data.data(), at);
+      const auto got = Finished(stream, data);
+      EXPECT_TRUE(got.first == expected.first) << n << " in steps of " << step;
+      EXPECT_EQ(got.second, expected.second) << n << " in steps of " << step;
+    }
+  }
+}
+
+// Offers are only a head start: bytes changed after they were offered, and
+// a buffer that ends shorter than offered, still give the bytes of the
+// buffer as it is at the end; a stream never finished leaves nothing.
+TEST(BlockDeflateStream, TheBufferAtTheEndIsWhatCounts) {
+  const size_t block = kDeflateBlockSize;
+  std::string data = Mixed(9 * block + 5, 11);
+  BlockDeflateStream changed;
+  changed.Offer(data.data(), data.size());
+  data[3 * block + 17] ^= 0x55;  // inside a block offered earlier
+  data[40] ^= 0x22;              // inside the window of none, the first block
+  EXPECT_TRUE(Finished(changed, data) == DeflatedAtOnce(data));
+
+  const std::string longer = Mixed(12 * block, 12);
+  const std::string shorter = longer.substr(0, 7 * block + 3);
+  BlockDeflateStream cut;
+  cut.Offer(longer.data(), longer.size());
+  EXPECT_TRUE(Finished(cut, shorter) == DeflatedAtOnce(shorter));
+
+  BlockDeflateStream abandoned;
+  abandoned.Offer(longer.data(), longer.size());
+}
+
+// Saves on several threads at once each have their own stream and packer.
+TEST(BlockDeflateStream, StreamsOnSeveralThreadsAtOnce) {
+  const std::string data = Mixed(11 * kDeflateBlockSize + 9, 21);
+  const auto expected = DeflatedAtOnce(data);
+  std::vector<std::pair<std::string, uint32_t>> results(3);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&data, &results, t] {
+      BlockDeflateStream stream;
+      for (size_t at = 4096; at < data.size(); at += 4096 * (t + 1)) stream.Offer(data.data(), at);
+      results[t] = Finished(stream, data);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& result : results) EXPECT_TRUE(result == expected);
 }
 
 }  // namespace

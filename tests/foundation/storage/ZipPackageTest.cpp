@@ -254,6 +254,12 @@ TEST(ZipPackageWrite, LargeEntriesDeflatedInBlocksAreValidEverywhere) {
     ASSERT_TRUE(MakeDocumentPackage(alone, xml, DeflateWorkers::kCallerOnly));
     const std::string p = BytesOf(pkg);
     EXPECT_EQ(WithoutDate(p), WithoutDate(BytesOf(alone))) << n;
+    // Deflated while it was written, as a save does: the same package.
+    BlockDeflateStream stream;
+    for (size_t at = 7000; at < n; at += 7000) stream.Offer(xmlText.data(), at);
+    TextBuffer streamed;
+    ASSERT_TRUE(MakeDocumentPackage(streamed, xml, stream));
+    EXPECT_EQ(WithoutDate(p), WithoutDate(BytesOf(streamed))) << n;
     // The directory follows the data at the compressed size the headers state.
     const size_t directory = Le32At(p, p.size() - 22 + 16);
     EXPECT_EQ(Le32At(p, 18), directory - 38) << n;
