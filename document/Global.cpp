@@ -910,11 +910,7 @@ int32_t CGlobal::MergeDuplicates() {
       const int32_t type = doc->GetTypeCode();
       key.assign(reinterpret_cast<const char*>(&type), sizeof type);
       const char* id = doc->GetId();
-      const auto lead = static_cast<uint8_t>(id[0]);
-      const char* end = id;
-      while (*end && static_cast<uint8_t>(*end) < 0x80) ++end;
-      if (lead == kPackedUtf8) key += id + 1;
-      else if (lead < kPackedEscaped && !*end) key.append(id, static_cast<size_t>(end - id));
+      if (const char* utf8 = PackedUtf8View(id)) key += utf8;
       else key += PropertyText::FromPacked(id).ToUtf8();
       IRuntimeObject* earlier = first.Find(key, [](IRuntimeObject*) { return true; });
       if (!earlier) {

@@ -4,11 +4,12 @@
 // names in the document XML. One namespace per collection, named after its
 // object element. The rows every record collection shares (ID, zqID, the
 // references, pictures and sources) are RecordBase's, which each of those
-// collections brings in, so Props::Place::kID names them too; other shared
-// rows (Position, the display colours, the label rows) appear in each
-// collection that has them. Retired names that only older documents carry keep their own ids
-// (their constants spell the old name, underscores and all); they are read,
-// never written. kTypeId is the kind code of the objects, kBuiltInBound the
+// collections brings in, so Props::Place::kID names them too; the rows of
+// a text in a box are TextBox's, which labels and social entities bring in;
+// other shared rows (Position, the display colours) appear in each
+// collection that has them. Retired names that only older documents carry
+// keep their own ids (their constants spell the old name, underscores and
+// all); they are read, never written. kTypeId is the kind code of the objects, kBuiltInBound the
 // first id after the built-in rows (custom tags start there).
 //
 // The catalogue's tables are the one source of these numbers; a test checks
@@ -693,10 +694,9 @@ inline constexpr int32_t kSiblingsZarqMap = 61;
 inline constexpr int32_t kTwin_link = 62;  // retired; now TwinLink
 }  // namespace Twin
 
-namespace Label {
-inline constexpr int32_t kTypeId = 213;
-inline constexpr int32_t kBuiltInBound = 67;
-using namespace RecordBase;
+// The rows of the collections drawn as a text in a box (labels, social
+// entities): position, text, box and comment.
+namespace TextBox {
 inline constexpr int32_t kPosition = 31;
 inline constexpr int32_t kPositionX = 32;  // Position.x
 inline constexpr int32_t kPositionY = 33;  // Position.y
@@ -720,6 +720,13 @@ inline constexpr int32_t kTextAlignmentVertical = 62;
 inline constexpr int32_t kDisplayBorderPattern = 63;
 inline constexpr int32_t kDisplayBorderWidth = 64;
 inline constexpr int32_t kComment = 65;
+}  // namespace TextBox
+
+namespace Label {
+inline constexpr int32_t kTypeId = 213;
+inline constexpr int32_t kBuiltInBound = 67;
+using namespace RecordBase;
+using namespace TextBox;
 }  // namespace Label
 
 namespace Shape {
@@ -776,29 +783,7 @@ inline constexpr int32_t kTypeId = 216;
 inline constexpr int32_t kBuiltInBound = 67;
 using namespace RecordBase;
 inline constexpr int32_t kContacts = 18;
-inline constexpr int32_t kPosition = 31;
-inline constexpr int32_t kPositionX = 32;  // Position.x
-inline constexpr int32_t kPositionY = 33;  // Position.y
-inline constexpr int32_t kPositionZ = 34;  // Position.z
-inline constexpr int32_t kPositionSize = 35;
-inline constexpr int32_t kPositionZarqMap = 36;
-inline constexpr int32_t kPositionIsHidden = 37;
-inline constexpr int32_t kText = 50;
-inline constexpr int32_t kTextDisplay = 51;
-inline constexpr int32_t kTextDimension = 52;
-inline constexpr int32_t kSlack = 53;
-inline constexpr int32_t kPositionWidth = 54;
-inline constexpr int32_t kPositionHeight = 55;
-inline constexpr int32_t kDisplayColorText = 56;
-inline constexpr int32_t kDisplayColorFill = 57;
-inline constexpr int32_t kDisplayColorBorder = 58;
-inline constexpr int32_t kTextDrawOutline = 59;
-inline constexpr int32_t kTextPadding = 60;
-inline constexpr int32_t kTextAlignmentHorizontal = 61;
-inline constexpr int32_t kTextAlignmentVertical = 62;
-inline constexpr int32_t kDisplayBorderPattern = 63;
-inline constexpr int32_t kDisplayBorderWidth = 64;
-inline constexpr int32_t kComment = 65;
+using namespace TextBox;
 }  // namespace SocialEntity
 
 namespace SocialRelationship {

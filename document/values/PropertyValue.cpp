@@ -892,13 +892,7 @@ const char* PropertyValue::TextForm(PropertyText& scratch) const {
 }
 
 const char* PropertyValue::Utf8Form(std::string& scratch) const {
-  if (const char* packed = IsTextPayload() ? GetText() : nullptr) {
-    const auto first = static_cast<uint8_t>(packed[0]);
-    if (first == kPackedUtf8) return packed + 1;
-    const char* p = packed;
-    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
-    if (!*p) return packed;
-  }
+  if (const char* utf8 = PackedUtf8View(IsTextPayload() ? GetText() : nullptr)) return utf8;
   scratch = ToText().ToUtf8();
   return scratch.c_str();
 }

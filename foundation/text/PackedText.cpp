@@ -228,6 +228,14 @@ bool IsPackedTextEmpty(const char* text) {
 
 bool IsPackedTextNullOrEmpty(const char* text) { return !text || IsPackedTextEmpty(text); }
 
+const char* PackedUtf8View(const char* text) {
+  if (!text) return nullptr;
+  if (Byte(text) == kPackedUtf8) return text + 1;
+  const char* p = text;
+  while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
+  return *p ? nullptr : text;
+}
+
 bool IsPackedTextBlank(const char* text) {
   if (IsPackedTextNullOrEmpty(text)) return true;
   if (Byte(text) == kPackedWide) {

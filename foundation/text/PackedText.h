@@ -62,6 +62,10 @@ void StorePackedUnit(char* at, char16_t unit);
 // byte. Null reads as empty.
 bool IsPackedTextEmpty(const char* text);
 bool IsPackedTextNullOrEmpty(const char* text);
+// The text's UTF-8 bytes where they lie, when it is stored as it reads in
+// UTF-8 (the UTF-8 marker, or ASCII only); null for null and for texts that
+// need converting (8-bit with high bytes, escaped, UTF-16).
+const char* PackedUtf8View(const char* text);
 // Null, empty, or only spaces (units or bytes of value 32 after the marker).
 bool IsPackedTextBlank(const char* text);
 // The first character as a byte: a UTF-16 unit of 256 or above gives 255;

@@ -825,6 +825,16 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
     p.y = static_cast<int32_t>(y);
     return kPropOk;
   };
+  // A point of the family's lines handed to `store`; an empty value changes
+  // nothing.
+  const auto setPoint = [&](auto store) -> uint32_t {
+    if (value.IsEmpty()) return kPropOk;
+    POINT p{};
+    if (const uint32_t r = point(p)) return r;
+    store(p);
+    InvalidateGeometry();
+    return kPropOk;
+  };
   switch (id) {
     case P::kDisplayText: {
       const PropertyText t = value.ToText();
@@ -852,33 +862,18 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       return kPropOk;
     }
     case P::kPositionTopLeft:
-    case P::kPositionTopRight: {
-      POINT p{};
-      if (value.IsEmpty()) return kPropOk;
-      if (const uint32_t r = point(p)) return r;
-      (id == P::kPositionTopLeft ? m_left : m_right) = p.x - m_position.x;
-      m_position.y = p.y;
-      InvalidateGeometry();
-      return kPropOk;
-    }
-    case P::kPositionBottom: {
-      POINT p{};
-      if (value.IsEmpty()) return kPropOk;
-      if (const uint32_t r = point(p)) return r;
-      m_childPoint = p;
-      InvalidateGeometry();
-      return kPropOk;
-    }
+    case P::kPositionTopRight:
+      return setPoint([&](POINT p) {
+        (id == P::kPositionTopLeft ? m_left : m_right) = p.x - m_position.x;
+        m_position.y = p.y;
+      });
+    case P::kPositionBottom: return setPoint([&](POINT p) { m_childPoint = p; });
     case P::kPositionBottomLeft:
-    case P::kPositionBottomRight: {
-      POINT p{};
-      if (value.IsEmpty()) return kPropOk;
-      if (const uint32_t r = point(p)) return r;
-      (id == P::kPositionBottomLeft ? m_childLeft : m_childRight) = p.x - m_childPoint.x;
-      m_childPoint.y = p.y;
-      InvalidateGeometry();
-      return kPropOk;
-    }
+    case P::kPositionBottomRight:
+      return setPoint([&](POINT p) {
+        (id == P::kPositionBottomLeft ? m_childLeft : m_childRight) = p.x - m_childPoint.x;
+        m_childPoint.y = p.y;
+      });
     case P::kPositionPoints: {
       const PropertyText t = value.ToText();
       const uint32_t r = m_connector.FromText(t.Get(), GetYSign());

@@ -46,13 +46,7 @@ std::string Utf8Of(const char* packed) {
   if (IsPackedTextNullOrEmpty(packed)) return {};
   // UTF-8 and plain ASCII items are already their UTF-8 form; only 8-bit
   // text with high bytes and UTF-16 need converting.
-  const auto first = static_cast<uint8_t>(packed[0]);
-  if (first == kPackedUtf8) return std::string(packed + 1);
-  if (first < kPackedEscaped) {
-    const char* p = packed;
-    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
-    if (!*p) return std::string(packed, static_cast<size_t>(p - packed));
-  }
+  if (const char* utf8 = PackedUtf8View(packed)) return utf8;
   return PropertyText::FromPacked(packed).ToUtf8();
 }
 
@@ -69,13 +63,7 @@ std::string ItemUtf8(const TextBuffer& list, int32_t n) { return Utf8Of(GetItemI
 // reads (ASCII or UTF-8).
 bool PackedReadsAsUtf8(const char* packed, std::string_view utf8) {
   if (IsPackedTextNullOrEmpty(packed)) return utf8.empty();
-  const auto first = static_cast<uint8_t>(packed[0]);
-  if (first == kPackedUtf8) return utf8 == std::string_view(packed + 1);
-  if (first < kPackedEscaped) {
-    const char* p = packed;
-    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
-    if (!*p) return utf8 == std::string_view(packed, static_cast<size_t>(p - packed));
-  }
+  if (const char* view = PackedUtf8View(packed)) return utf8 == view;
   return Utf8Of(packed) == utf8;
 }
 

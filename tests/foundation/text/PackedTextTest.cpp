@@ -208,6 +208,15 @@ TEST(PackedTextTest, TestsAndSizes) {
   EXPECT_EQ(LargestNumberInPackedText(B({0xFF, '1', 0, 0x60, 0x06, '2', 0, '3', 0, 0, 0}).c_str()), 23u);
   EXPECT_EQ(LargestNumberInPackedText("\xFE" "I042"), 42u);
   EXPECT_EQ(LargestNumberInPackedText(nullptr), 0u);
+
+  // The UTF-8 bytes where they lie: ASCII and the UTF-8 form only.
+  EXPECT_STREQ(PackedUtf8View("abc"), "abc");
+  EXPECT_STREQ(PackedUtf8View(""), "");
+  EXPECT_STREQ(PackedUtf8View("\xFE\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(PackedUtf8View("caf\xE9"), nullptr);  // 8-bit with a high byte
+  EXPECT_EQ(PackedUtf8View("\xFD\xFE"), nullptr);
+  EXPECT_EQ(PackedUtf8View(B({0xFF, 'a', 0, 0, 0}).c_str()), nullptr);
+  EXPECT_EQ(PackedUtf8View(nullptr), nullptr);
 }
 
 TEST(PackedTextTest, CopyTruncatedNeverCutsACharacter) {
