@@ -11,7 +11,7 @@
 
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
-#include "document/files/PointerPairTable.h"
+#include "foundation/containers/PointerPairTable.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"

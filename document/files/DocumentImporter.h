@@ -28,8 +28,8 @@
 
 #include "document/base/DocumentServices.h"
 #include "document/files/ObjectKeyTable.h"
-#include "document/files/PointerPairTable.h"
 #include "document/files/PropertyNameCache.h"
+#include "foundation/containers/PointerPairTable.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/xml/XmlDocument.h"

@@ -1,5 +1,5 @@
-#include "foundation/text/TextBuffer.h"
 #include "foundation/storage/StreamScrambler.h"
+#include "foundation/text/TextBuffer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

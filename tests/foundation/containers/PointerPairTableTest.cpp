@@ -1,4 +1,4 @@
-#include "document/files/PointerPairTable.h"
+#include "foundation/containers/PointerPairTable.h"
 
 #include <gtest/gtest.h>
 
