@@ -764,15 +764,18 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_path += element->name;
     const CPropertyNameCache::Slot* slot = m_names.Find(collection, outerSlot, element->name, m_path.c_str());
     const CPropertyDef* definition = slot->definition;
-    if (!definition && *value && EqualNoCaseA(element->name, "Source")) {
-      m_madeCitation = nullptr;
-      if (CiteSource(object, value)) {
-        bool read = true;
-        if (m_madeCitation) read = ReadCitationDetails(element, container, *std::exchange(m_madeCitation, nullptr), depth);
-        m_path.resize(pathLength);
-        m_pathSlot = outerSlot;
-        return read;
-      }
+    // The details under a GEDCOM citation (its page, its date, a note)
+    // describe the citation the reference made, not the object citing.
+    const auto readCitationDetails = [&] {
+      const bool read = ReadCitationDetails(element, container, *std::exchange(m_madeCitation, nullptr), depth);
+      m_path.resize(pathLength);
+      return read;
+    };
+    m_madeCitation = nullptr;
+    if (!definition && *value && EqualNoCaseA(element->name, "Source") && CiteSource(object, value)) {
+      if (m_madeCitation) return readCitationDetails();
+      m_path.resize(pathLength);
+      return true;
     }
     if (!definition && *value) {
       Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
@@ -789,17 +792,8 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
         m_path.resize(pathLength);
         return true;
       }
-      m_madeCitation = nullptr;
       if (*value) SetFromText(collection, container, object, definition->GetId(), value);
-      if (m_madeCitation) {
-        // The details under a GEDCOM citation (its page, its date, a note)
-        // describe the citation the reference made, not the object citing.
-        IRuntimeObject& citation = *std::exchange(m_madeCitation, nullptr);
-        const bool read = ReadCitationDetails(element, container, citation, depth);
-        m_path.resize(pathLength);
-        m_pathSlot = outerSlot;
-        return read;
-      }
+      if (m_madeCitation) return readCitationDetails();
       if (depth == 1 && object.GetTypeCode() == kTypeIndividual && EqualNoCaseA(element->name, "Position") && *value)
         ++m_positioned;
     }

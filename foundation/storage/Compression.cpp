@@ -148,6 +148,29 @@ bool JoinBlocks(const DeflatedBlock* out, size_t blocks, size_t sourceLength, vo
   return true;
 }
 
+// Deflates every block `out` does not hold yet, on the shared workers with
+// the calling thread or on the calling thread alone, then joins them all.
+bool DeflateRestAndJoin(const uint8_t* in, size_t sourceLength, size_t blocks, DeflatedBlock* out,
+                        DeflateWorkers workers, void* destination, size_t* destinationLength, uint32_t* crc) {
+  try {
+    std::vector<size_t> missing;
+    missing.reserve(blocks);
+    for (size_t i = 0; i < blocks; ++i)
+      if (!out[i].ok) missing.push_back(i);
+    const auto deflateOne = [&](size_t k) { DeflateBlock(in, sourceLength, missing[k], blocks, out[missing[k]]); };
+    // The shared pool starts on first use: that may run out of memory too.
+    WorkerPool* pool = workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
+    if (pool) {
+      pool->RunEach(missing.size(), deflateOne);
+    } else {
+      for (size_t k = 0; k < missing.size(); ++k) deflateOne(k);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;  // the job could not be handed over
+  }
+  return JoinBlocks(out, blocks, sourceLength, destination, destinationLength, crc);
+}
+
 }  // namespace
 
 size_t DeflateRawBound(size_t sourceLength) {
@@ -167,19 +190,7 @@ bool DeflateRawWithCrc(const void* source, size_t sourceLength, void* destinatio
   const size_t blocks = (sourceLength + kDeflateBlockSize - 1) / kDeflateBlockSize;
   std::unique_ptr<DeflatedBlock[]> out(new (std::nothrow) DeflatedBlock[blocks]);
   if (!out) return false;
-  const auto deflateOne = [&](size_t i) { DeflateBlock(in, sourceLength, i, blocks, out[i]); };
-  try {
-    // The shared pool starts on first use: that may run out of memory too.
-    WorkerPool* pool = workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
-    if (pool) {
-      pool->RunEach(blocks, deflateOne);
-    } else {
-      for (size_t i = 0; i < blocks; ++i) deflateOne(i);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;  // the job could not be handed over
-  }
-  return JoinBlocks(out.get(), blocks, sourceLength, destination, destinationLength, crc);
+  return DeflateRestAndJoin(in, sourceLength, blocks, out.get(), workers, destination, destinationLength, crc);
 }
 
 struct BlockDeflateStream::State {
@@ -274,32 +285,17 @@ bool BlockDeflateStream::Finish(const void* source, size_t sourceLength, void* d
   const size_t blocks = (sourceLength + kDeflateBlockSize - 1) / kDeflateBlockSize;
   std::unique_ptr<DeflatedBlock[]> out(new (std::nothrow) DeflatedBlock[blocks]);
   if (!out) return false;
-  std::vector<size_t> missing;
-  try {
-    missing.reserve(blocks);
-    for (size_t i = 0; i < blocks; ++i) {
-      State::Job* job = i < m_state->jobs.size() ? m_state->jobs[i].get() : nullptr;
-      // A block deflated early counts only as the buffer now holds it, and
-      // never as the last one (that one ends the stream).
-      const size_t start = i * kDeflateBlockSize;
-      const bool same = job && job->done && job->result.ok && i + 1 < blocks &&
-                        start + kDeflateBlockSize <= sourceLength &&
-                        std::memcmp(job->bytes.get(), in + start - job->window, job->window + kDeflateBlockSize) == 0;
-      if (same) out[i] = std::move(job->result);
-      else missing.push_back(i);
-    }
-    m_state->jobs.clear();
-    const auto deflateOne = [&](size_t k) { DeflateBlock(in, sourceLength, missing[k], blocks, out[missing[k]]); };
-    WorkerPool* pool = workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
-    if (pool) {
-      pool->RunEach(missing.size(), deflateOne);
-    } else {
-      for (size_t k = 0; k < missing.size(); ++k) deflateOne(k);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
+  for (size_t i = 0; i < blocks && i < m_state->jobs.size(); ++i) {
+    State::Job& job = *m_state->jobs[i];
+    // A block deflated early counts only as the buffer now holds it, and
+    // never as the last one (that one ends the stream).
+    const size_t start = i * kDeflateBlockSize;
+    if (job.done && job.result.ok && i + 1 < blocks && start + kDeflateBlockSize <= sourceLength &&
+        std::memcmp(job.bytes.get(), in + start - job.window, job.window + kDeflateBlockSize) == 0)
+      out[i] = std::move(job.result);
   }
-  return JoinBlocks(out.get(), blocks, sourceLength, destination, destinationLength, crc);
+  m_state->jobs.clear();
+  return DeflateRestAndJoin(in, sourceLength, blocks, out.get(), workers, destination, destinationLength, crc);
 }
 
 uint32_t UncompressBuffer(void* destination, size_t* destinationLength, const void* source, size_t sourceLength) {
