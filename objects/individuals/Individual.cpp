@@ -438,6 +438,11 @@ NameParts CIndividual::CollectNameParts() const {
   return parts;
 }
 
+bool CIndividual::IsNameMadeByFormat(const TextBuffer& list, int32_t format) const {
+  return format != kNameFormatCustom &&
+         ItemEqualsUtf8(list, 0, ExpandNameTemplate(NameFormatTemplate(format), CollectNameParts()));
+}
+
 std::string CIndividual::GetNamePart(int32_t item) const { return ItemUtf8(m_holder->m_names, item); }
 
 void CIndividual::SetNamePart(int32_t item, const char* utf8) {
@@ -974,9 +979,7 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     case P::kName:
       // A full name made by its format from the parts is made again when
       // the file is read: stored, only a name of its own is kept.
-      if (IsFileForm(flags) && h.m_fullFormat != kNameFormatCustom &&
-          ItemUtf8(h.m_names, 0) == ExpandNameTemplate(NameFormatTemplate(h.m_fullFormat), CollectNameParts()))
-        return kPropOk;
+      if (IsFileForm(flags) && IsNameMadeByFormat(h.m_names, h.m_fullFormat)) return kPropOk;
       value.SetTextItem(h.m_names, 0);
       return kPropOk;
     case P::kNameFormat:
@@ -1455,9 +1458,7 @@ uint32_t CIndividual::GetProperty(int32_t id, PropertyValue& value, uint32_t fla
     case P::kPositionIsHidden:
       return CNodeObject::GetProperty(id, value, flags);
     case P::kNameDisplay:
-      if (IsFileForm(flags) && m_displayFormat != kNameFormatCustom &&
-          ItemUtf8(m_displayName, 0) == ExpandNameTemplate(NameFormatTemplate(m_displayFormat), CollectNameParts()))
-        return kPropOk;
+      if (IsFileForm(flags) && IsNameMadeByFormat(m_displayName, m_displayFormat)) return kPropOk;
       value.SetTextItem(m_displayName, 0);
       return kPropOk;
     case P::kNameDisplayFormat: {
@@ -1580,8 +1581,7 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
       // A full name given outside a load (a script, the property sheet)
       // other than what its format makes is the person's own: the format
       // no longer makes it. A load decides once every part is read.
-      if (!GetLoaderLookup() && h.m_fullFormat != kNameFormatCustom &&
-          !ItemEqualsUtf8(h.m_names, 0, ExpandNameTemplate(NameFormatTemplate(h.m_fullFormat), CollectNameParts())))
+      if (!GetLoaderLookup() && h.m_fullFormat != kNameFormatCustom && !IsNameMadeByFormat(h.m_names, h.m_fullFormat))
         h.m_fullFormat = kNameFormatCustom;
       return kPropOk;
     }

@@ -349,6 +349,9 @@ class CIndividual final : public CNodeObject {
   uint32_t SetPersonProperty(int32_t id, const PropertyValue& value, uint32_t flags);
   TextBuffer* ItemListOf(int32_t id, int32_t& item, bool& isDate);
   NameParts CollectNameParts() const;
+  // Whether item 0 of the list (a full or display name) is what the format
+  // makes of the name's parts; a custom format never is.
+  bool IsNameMadeByFormat(const TextBuffer& list, int32_t format) const;
   void Register(CIndividual* holder);
   void Mark(uint32_t bits) { SetScratch(GetScratch() | bits); }
   bool Marked(uint32_t bits) const { return (GetScratch() & bits) != 0; }
