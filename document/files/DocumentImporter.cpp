@@ -128,10 +128,7 @@ CDocumentImporter::~CDocumentImporter() = default;
 
 namespace {
 
-bool IsWrittenAsReplacement(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 && c != '\t' && c != '\r' && c != '\n';
-}
+bool IsWrittenAsReplacement(char c) { return IsControlWrittenAsReplacement(static_cast<unsigned char>(c)); }
 
 // A key as the writer will write it: the control characters XML cannot
 // hold become U+FFFD there, so they do here, or two keys that differ only

@@ -158,7 +158,7 @@ void AppendEscapedWide(std::string& out, const std::u16string& value) {
   if (value.empty()) return;
   std::u16string safe(value);
   for (char16_t& c : safe) {
-    if ((c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
+    if (IsControlWrittenAsReplacement(c) || c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
   }
   std::u16string escaped;
   HtmlEncodeTo(escaped, safe, 0);

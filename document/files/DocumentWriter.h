@@ -26,6 +26,13 @@ inline constexpr uint32_t kWriteNoHeader = 0x400000;
 // what the quick way is checked against.
 inline constexpr uint32_t kWriteAskEveryProperty = 0x1000000;
 
+// The control characters the document text cannot hold (all below 32 but
+// tab, line feed and carriage return): the writer writes U+FFFD for them,
+// and the loader takes keys as the writer will write them.
+constexpr bool IsControlWrittenAsReplacement(uint32_t c) noexcept {
+  return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
 // Results of a write.
 inline constexpr uint32_t kWriteOk = 0;
 inline constexpr uint32_t kWriteAlphabetMissing = 10001;
