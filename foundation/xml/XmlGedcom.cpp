@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/services/MessageLog.h"
@@ -155,10 +156,9 @@ void GedcomReader::ReadLine(char* p, char* end) {
   char* valueEnd = end;
   // Control characters become blanks, in a record's cross-reference as in
   // the values that name it, so that the two still match.
-  for (char* v = value; v < valueEnd; ++v)
-    if (static_cast<unsigned char>(*v) < 32 && *v != '\t') *v = ' ';
-  for (char* v = xref; v && v < xrefEnd; ++v)
-    if (static_cast<unsigned char>(*v) < 32 && *v != '\t') *v = ' ';
+  for (auto [from, to] : {std::pair{value, valueEnd}, std::pair{xref, xrefEnd}})
+    for (char* v = from; v && v < to; ++v)
+      if (static_cast<unsigned char>(*v) < 32 && *v != '\t') *v = ' ';
   if (m_flags & kGedcomStripTrailingWhiteSpace) {
     while (valueEnd > value && IsBlank(valueEnd[-1])) --valueEnd;
   } else if (m_flags & kGedcomStripOneTrailingBlank) {
