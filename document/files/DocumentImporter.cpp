@@ -789,7 +789,14 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
         m_path.resize(pathLength);
         return true;
       }
-      if (*value) SetFromText(collection, container, object, definition->GetId(), value);
+      if (*value && IsFurtherCitation(*definition, object)) {
+        // A file citing a second source where the object holds one (two
+        // SOUR lines under one event): the first stays, the others join
+        // the object's sources, so that no citation of the file is lost.
+        if (CiteSource(object, value) && m_madeCitation) return readCitationDetails();
+      } else if (*value) {
+        SetFromText(collection, container, object, definition->GetId(), value);
+      }
       if (m_madeCitation) return readCitationDetails();
       if (depth == 1 && object.GetTypeCode() == kTypeIndividual && EqualNoCaseA(element->name, "Position") && *value)
         ++m_positioned;
@@ -828,6 +835,15 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
   m_path.resize(pathLength);
   m_pathSlot = outerSlot;
   return read;
+}
+
+bool CDocumentImporter::IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object) {
+  if (GetFormat() != kImportGedcom || !definition.IsReference() || definition.IsList() ||
+      definition.GetValueType() != static_cast<uint32_t>(kTypeSourceCitation))
+    return false;
+  PropertyValue held;
+  object.GetProperty(definition.GetId(), held, 0);
+  return !held.IsEmpty();
 }
 
 bool CDocumentImporter::ReadCitationDetails(XmlNode* element, IObjectContainer& container, IRuntimeObject& citation,

@@ -132,6 +132,9 @@ class CDocumentImporter final : public IObjectLookup {
   // Whether the text names a collection of the document (the part before
   // the colon of "Class:ID").
   bool IsClassPrefix(std::string_view name);
+  // Whether the value of a GEDCOM source reference is a further citation:
+  // the object already holds a source in that single reference.
+  bool IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object);
   // The children of `element` read as properties of the citation made for
   // it; false when the input nests too deep.
   bool ReadCitationDetails(XmlNode* element, IObjectContainer& container, IRuntimeObject& citation, int32_t depth);

@@ -1653,13 +1653,6 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     if (r != kPropOk) return r;
     if (record->GetTypeCode() != ref.type) return kPropWrongType;
     PtrArray* slot = refs.GetOrCreate(ref.slot);
-    if (ref.type == kTypeSourceCitation && GetLoaderLookup() && !slot->IsEmpty() && slot->GetAt(0) != record) {
-      // A file citing a second source for one event: the first stays the
-      // event's, the others join the person's sources, so that no citation
-      // of the file is left without the person who cited it.
-      h.GetOrCreateReferenceList(kRefSlotSources).AddUnique(record);
-      return kPropOk;
-    }
     slot->RemoveAll();
     slot->Add(record);
     return kPropOk;
