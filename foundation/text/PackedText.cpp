@@ -1148,13 +1148,21 @@ void SetItemUtf8(TextBuffer& buffer, int32_t n, const char* utf8) {
     return;
   }
   const size_t length = std::strlen(utf8);
-  TextBuffer item;
-  item.ResetWithCapacity(CheckedBufferSize(static_cast<int64_t>(length) + 2));
   const char* p = utf8;
   while (*p && Byte(p) < 0x80) ++p;
-  if (*p) item.AppendByte(static_cast<char>(kPackedUtf8));
-  item.Append(utf8, static_cast<int32_t>(length + 1));
-  SetItem(buffer, n, item.GetChars());
+  const bool marked = *p != 0;
+  // Names and dates are short: their packed form is made on the stack (a
+  // load stores tens of thousands of them).
+  char near[256];
+  TextBuffer far;
+  char* item = near;
+  if (length + 2 > sizeof near) {
+    far.ResetWithCapacity(CheckedBufferSize(static_cast<int64_t>(length) + 2));
+    item = far.GetChars();
+  }
+  if (marked) *item = static_cast<char>(kPackedUtf8);
+  std::memcpy(item + (marked ? 1 : 0), utf8, length + 1);
+  SetItem(buffer, n, item);
 }
 
 void SetItemFromWindow(TextBuffer& buffer, int32_t n, HWND window) {

@@ -459,11 +459,11 @@ void CIndividual::UpdateFormattedNames() {
   // A name that is already what its format makes is left as it is (loading
   // formats every name once more at the end); both names of one format are
   // expanded once.
-  std::string name;
+  thread_local std::string name;
   int32_t expanded = -1;
   auto update = [&](TextBuffer& list, int32_t format) {
     if (format != expanded) {
-      name = ExpandNameTemplate(NameFormatTemplate(format), parts);
+      ExpandNameTemplate(name, NameFormatTemplate(format), parts);
       expanded = format;
     }
     if (!ItemEqualsUtf8(list, 0, name)) SetItemUtf8(list, 0, name.c_str());

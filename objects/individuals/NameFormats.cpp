@@ -290,7 +290,14 @@ int32_t FindNameFormat(const char* utf8Template) {
 }
 
 std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts) {
-  if (!utf8Template) return {};
+  std::string out;
+  ExpandNameTemplate(out, utf8Template, parts);
+  return out;
+}
+
+void ExpandNameTemplate(std::string& out, const char* utf8Template, const NameParts& parts) {
+  out.clear();
+  if (!utf8Template) return;
   // Groups "{=...}" first: kept (without the braces) when a part inside is
   // given, else dropped.
   std::string templ;
@@ -321,7 +328,6 @@ std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts)
   thread_local std::vector<uint8_t> given;
   given.assign(count, 0);
   for (size_t i = 0; i < count; ++i) given[i] = WordIsGiven(split[i], parts) ? 1 : 0;
-  std::string out;
   for (size_t i = 0; i < count; ++i) {
     if (!given[i]) continue;
     if (split[i].plain) {
@@ -338,5 +344,4 @@ std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts)
   size_t lead = 0;
   while (lead < out.size() && IsDangling(out[lead])) ++lead;
   out.erase(0, lead);
-  return out;
 }

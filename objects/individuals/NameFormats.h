@@ -43,3 +43,5 @@ const char* NameFormatTemplate(int32_t index);
 int32_t FindNameFormat(const char* utf8Template);
 // The expansion of a UTF-8 template with the parts (UTF-8).
 std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts);
+// The same into `out` (its room kept: a load expands every person's names).
+void ExpandNameTemplate(std::string& out, const char* utf8Template, const NameParts& parts);

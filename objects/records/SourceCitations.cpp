@@ -194,22 +194,23 @@ bool CSourceCitation::OpenUrl() {
 
 void CSourceCitation::FixTitleAfterLoad() {
   if (!IsItemEmpty(m_a, 1)) return;
+  // In UTF-8: an imported tree completes tens of thousands of citations.
   CSourceCitation* parent = GetParentSource();
-  const std::u16string where = ItemWideText(m_k, 4);
+  const std::string where = PropertyText::FromPacked(GetItem(m_k, 4)).ToUtf8();
   // The description as read: this citation's own, else the parent chain's.
-  const std::u16string description = TextOf(*this, kSourcePropDescription);
-  std::u16string title;
+  const std::string description = GetPropertyText(kSourcePropDescription).ToUtf8();
+  std::string title;
   if (!where.empty()) {
-    const std::u16string parentTitle = parent ? TextOf(*parent, kSourcePropTitle) : std::u16string();
-    if (!parentTitle.empty()) title = parentTitle + u" @ " + where;
-    else if (!description.empty()) title = u"{" + description + u"} @ " + where;
-    else title = u"Citation: " + where;
+    const std::string parentTitle = parent ? parent->GetPropertyText(kSourcePropTitle).ToUtf8() : std::string();
+    if (!parentTitle.empty()) title = parentTitle + " @ " + where;
+    else if (!description.empty()) title = "{" + description + "} @ " + where;
+    else title = "Citation: " + where;
   } else if (!description.empty()) {
-    title = u"{" + description + u"}";
+    title = "{" + description + "}";
   } else {
     return;
   }
-  SetItemWide(m_a, 1, title.c_str());
+  SetItemUtf8(m_a, 1, title.c_str());
 }
 
 void CSourceCitation::Serialize(CObjectArchive& archive) {

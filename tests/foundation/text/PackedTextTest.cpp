@@ -338,6 +338,24 @@ TEST(ItemListTest, GetAndSetByNumber) {
   EXPECT_STREQ(GetItem(list, 0), "ascii");
   SetItemUtf8(list, 0, "\xC3\xA9");
   EXPECT_EQ(static_cast<uint8_t>(GetItem(list, 0)[0]), 0xFE);
+  // Around the length whose packed form no longer fits the setter's own
+  // room, plain and marked; and a text taken from the list itself.
+  for (size_t length : {253u, 254u, 255u, 256u, 1000u}) {
+    for (const char* last : {"a", "\xC3\xA9"}) {
+      const std::string text = std::string(length - std::strlen(last), 'x') + last;
+      TextBuffer items;
+      SetItem(items, 0, "before");
+      SetItemUtf8(items, 1, text.c_str());
+      SetItem(items, 2, "after");
+      const char* stored = GetItem(items, 1);
+      const bool marked = static_cast<uint8_t>(stored[0]) == 0xFE;
+      EXPECT_EQ(marked, std::strlen(last) > 1) << length;
+      EXPECT_EQ(std::string(stored + (marked ? 1 : 0)), text) << length;
+      EXPECT_STREQ(GetItem(items, 2), "after");
+      SetItemUtf8(items, 0, GetItem(items, 2));
+      EXPECT_STREQ(GetItem(items, 0), "after");
+    }
+  }
   SetItemInteger(list, 1, -17);
   EXPECT_STREQ(GetItem(list, 1), "-17");
   SetItemInteger(list, 1, 0);

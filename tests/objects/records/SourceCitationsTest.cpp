@@ -252,6 +252,11 @@ TEST(SourceCitations, TitleMadeAfterLoading) {
       {"Census 1881", "parent desc", nullptr, nullptr, nullptr, "{parent desc}"},
       {"Census 1881", nullptr, nullptr, nullptr, nullptr, ""},
       {"Census 1881", nullptr, "desc", "p. 4", "Kept", "Kept"},
+      // Letters beyond ASCII and beyond Latin-1 come through whole.
+      {"Registre de Gen\xC3\xA8ve", nullptr, nullptr, "f\xC2\xB0 12 \xE2\x80\x93 verso", nullptr,
+       "Registre de Gen\xC3\xA8ve @ f\xC2\xB0 12 \xE2\x80\x93 verso"},
+      {nullptr, nullptr, "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C", nullptr, nullptr,
+       "{\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C}"},
   };
   for (const TitleCase& c : cases) {
     CSourceCitation parent, citation;
