@@ -1,6 +1,7 @@
 #include "document/base/ObjectArrays.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "foundation/text/PackedText.h"
@@ -242,8 +243,9 @@ const char* DescribeObjectArray(const PtrArray& array, TextBuffer& out, uint32_t
   }
   const bool tabs = (flags & 0x40000000) != 0;
   if (!(flags & 0x80000000) && static_cast<uint32_t>(count) >= (limit & 0xFFFF)) {
-    const std::string header = tabs ? "\t[" + std::to_string(count) + "] \t" : "[" + std::to_string(count) + "] ";
-    AppendPacked8Bit(out, header.c_str());
+    char header[32];
+    std::snprintf(header, sizeof header, tabs ? "\t[%d] \t" : "[%d] ", static_cast<int>(count));
+    AppendPacked8Bit(out, header);
   }
   const int32_t property = (flags & 0x7FFF) ? static_cast<int32_t>(flags & 0x7FFF) : kPropName;
   const uint32_t passOn = ((flags & 0x7FFF) ? (flags | 0x10000000) : (flags | 0x14000000)) & ~0x7FFFu;

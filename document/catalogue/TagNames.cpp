@@ -30,6 +30,6 @@ void MakeTagName(std::string& name) {
     const bool ok = out.empty() ? MayStart(c) : MayFollow(c);
     out.push_back(ok ? static_cast<char>(c) : '_');
   }
-  if (out.empty()) out = "_";
+  if (out.empty()) out.push_back('_');
   name.swap(out);
 }

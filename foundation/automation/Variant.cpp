@@ -44,7 +44,8 @@ bool DateText(double days, std::string& out) {
 std::string CurrencyText(int64_t scaled) {
   const bool negative = scaled < 0;
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  std::string text = std::to_string(magnitude / 10000);
+  if (negative) text.insert(text.begin(), '-');
   uint64_t fraction = magnitude % 10000;
   if (fraction) {
     char digits[8];

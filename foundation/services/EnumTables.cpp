@@ -46,7 +46,10 @@ const char* Intern(std::string text) {
 const char* AsDisplayText(const char* utf8) {
   bool ascii = true;
   for (const char* p = utf8; *p; ++p) ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
-  return ascii ? utf8 : Intern("\xFE" + std::string(utf8));
+  if (ascii) return utf8;
+  std::string marked(1, '\xFE');
+  marked += utf8;
+  return Intern(marked);
 }
 
 // The dictionary text of a key of a named table (the empty key as

@@ -482,17 +482,17 @@ uint32_t XmlBufferSink::Finish() {
 uint32_t XmlEscapingSink::Write(const char* text, int32_t length) {
   if (length <= 0) return 0;
   // A character cut at the end of this piece is escaped with the next one.
-  std::string pending;
-  if (m_carry.GetLength() > 0) pending.assign(m_carry.GetChars(), static_cast<size_t>(m_carry.GetLength()));
+  // The carried bytes, then the new ones: copied into room made first.
+  const auto carried = static_cast<size_t>(m_carry.GetLength());
+  std::string pending(carried + static_cast<size_t>(length), '\0');
+  if (carried) std::memcpy(pending.data(), m_carry.GetChars(), carried);
+  std::memcpy(pending.data() + carried, text, static_cast<size_t>(length));
   m_carry.Clear();
-  pending.append(text, static_cast<size_t>(length));
   const size_t keep = IncompleteTail(pending.data(), pending.size());
-  if (keep) {
-    m_carry.Append(pending.data() + pending.size() - keep, static_cast<int32_t>(keep));
-    pending.resize(pending.size() - keep);
-  }
+  const size_t complete = pending.size() - keep;
+  if (keep) m_carry.Append(pending.data() + complete, static_cast<int32_t>(keep));
   if (m_buffer.GetCapacity() == 0) m_buffer.ResetWithCapacity(2000);
-  AppendEscaped(m_buffer, pending.data(), pending.size());
+  AppendEscaped(m_buffer, pending.data(), complete);
   if (m_buffer.GetLength() < 301) return 0;
   const uint32_t error = m_inner.Write(m_buffer.GetChars(), m_buffer.GetLength());
   m_buffer.Clear();
@@ -513,13 +513,15 @@ uint32_t XmlEscapingSink::Finish() {
 
 uint32_t XmlWideSink::Write(const char* text, int32_t length) {
   if (length <= 0) return 0;
-  std::string pending(m_carry, static_cast<size_t>(m_carryLength));
-  pending.append(text, static_cast<size_t>(length));
+  const auto carried = static_cast<size_t>(m_carryLength);
+  std::string pending(carried + static_cast<size_t>(length), '\0');
+  std::memcpy(pending.data(), m_carry, carried);
+  std::memcpy(pending.data() + carried, text, static_cast<size_t>(length));
   const size_t keep = IncompleteTail(pending.data(), pending.size());
-  std::memcpy(m_carry, pending.data() + pending.size() - keep, keep);
+  const size_t complete = pending.size() - keep;
+  std::memcpy(m_carry, pending.data() + complete, keep);
   m_carryLength = static_cast<int32_t>(keep);
-  pending.resize(pending.size() - keep);
-  if (!pending.empty()) m_out.AppendRangeAsWide(pending.data(), pending.data() + pending.size());
+  if (complete) m_out.AppendRangeAsWide(pending.data(), pending.data() + complete);
   return 0;
 }
 
