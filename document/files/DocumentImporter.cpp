@@ -598,7 +598,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
         if (GetFormat() == kImportGedcom) KeepGedcomError(*collection, *object, "ID", key.c_str());
       } else if (!taken) {
-        m_ids.Add(key, object);
+        m_ids.Add(key, object, type);
       }
     }
     if (type == kTypeFamily) m_flags |= kImportHadFamilies;
@@ -718,7 +718,7 @@ bool CDocumentImporter::ClaimsTakenKey(CCollection& collection, IRuntimeObject& 
   IRuntimeObject* taken = FindByKey(key, object.GetTypeCode());
   if (taken == &object) return false;
   if (!taken) {
-    m_ids.Add(key, &object);
+    m_ids.Add(key, &object, object.GetTypeCode());
     return false;
   }
   Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection.GetSingularElement());
@@ -1027,9 +1027,11 @@ void CDocumentImporter::ValidateCustomTags() {
 }
 
 IRuntimeObject* CDocumentImporter::FindByKey(std::string_view key, int32_t typeCode) {
+  // Keys are added with their object's kind: most lookups ask for that kind
+  // and are answered without reaching the object.
   const auto accept = [typeCode](IRuntimeObject* object) { return Answers(*object, typeCode); };
-  if (NeedsReplacement(key)) return m_ids.Find(KeyAsWritten(key), accept);
-  return m_ids.Find(key, accept);
+  if (NeedsReplacement(key)) return m_ids.Find(KeyAsWritten(key), typeCode, accept);
+  return m_ids.Find(key, typeCode, accept);
 }
 
 void CDocumentImporter::RebuildTableFromIds() {
@@ -1038,7 +1040,7 @@ void CDocumentImporter::RebuildTableFromIds() {
     auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
     if (!doc) continue;
     const std::string id = KeyOf(doc->GetId());
-    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.Add(KeyAsWritten(id), doc);
+    if (!id.empty() && !FindByKey(id, doc->GetTypeCode())) m_ids.Add(KeyAsWritten(id), doc, doc->GetTypeCode());
   }
 }
 
@@ -1135,7 +1137,7 @@ IRuntimeObject* CDocumentImporter::MakeRecordOnDemand(std::string_view text, int
   const std::string name(text);
   IObjectContainer& container = *m_global;
   container.SetPropertyFromText(*made, kPropName, PackedOfUtf8(name.c_str()).c_str());
-  m_ids.Add(KeyAsWritten(name), made);
+  m_ids.Add(KeyAsWritten(name), made, made->GetTypeCode());
   m_created.Add(made);
   return made;
 }

@@ -18,8 +18,16 @@ uint32_t CObjectKeyTable::Hash(std::string_view key) noexcept {
   return static_cast<uint32_t>(h);
 }
 
-const char* CObjectKeyTable::Keep(std::string_view key) {
-  if (key.empty()) return "";
+CObjectKeyTable::Entry CObjectKeyTable::MakeEntry(std::string_view key, IRuntimeObject* object, int32_t tag) {
+  Entry entry{};
+  entry.length = static_cast<uint32_t>(key.size());
+  entry.hash = Hash(key);
+  entry.object = object;
+  entry.tag = tag;
+  if (key.size() <= kInlineKey) {
+    std::memcpy(entry.near, key.data(), key.size());
+    return entry;
+  }
   if (m_blocks.empty() || m_blockSize - m_blockUsed < key.size()) {
     m_blockSize = std::max(kBlockBytes, key.size());
     m_blocks.push_back(std::make_unique<char[]>(m_blockSize));
@@ -28,7 +36,8 @@ const char* CObjectKeyTable::Keep(std::string_view key) {
   char* at = m_blocks.back().get() + m_blockUsed;
   std::memcpy(at, key.data(), key.size());
   m_blockUsed += key.size();
-  return at;
+  entry.kept = at;
+  return entry;
 }
 
 void CObjectKeyTable::Place(uint32_t entryIndex) {
@@ -45,13 +54,12 @@ void CObjectKeyTable::Grow() {
   for (uint32_t i = 0; i < m_entries.size(); ++i) Place(i);
 }
 
-void CObjectKeyTable::Add(std::string_view key, IRuntimeObject* object) {
-  if (m_entries.size() >= UINT32_MAX - 1) return;  // beyond any document
-  if ((m_entries.size() + 1) * 2 > m_slots.size()) {
-    m_entries.push_back({Keep(key), static_cast<uint32_t>(key.size()), Hash(key), object});
+void CObjectKeyTable::Add(std::string_view key, IRuntimeObject* object, int32_t tag) {
+  if (m_entries.size() >= UINT32_MAX - 1 || key.size() >= UINT32_MAX) return;  // beyond any document
+  m_entries.push_back(MakeEntry(key, object, tag));
+  if (m_entries.size() * 2 > m_slots.size()) {
     Grow();
     return;
   }
-  m_entries.push_back({Keep(key), static_cast<uint32_t>(key.size()), Hash(key), object});
   Place(static_cast<uint32_t>(m_entries.size() - 1));
 }

@@ -99,10 +99,10 @@ std::string GuidToHexString(const GUID& guid) {
 namespace {
 
 // A loader that makes thousands of records gives each an identity: the
-// kernel is asked for a few hundred bytes at a time, not sixteen. Each
+// kernel is asked for a few thousand bytes at a time, not sixteen. Each
 // thread draws from a pool of its own; a forked child starts a new pool, so
 // parent and child never hand out the same bytes.
-constexpr size_t kRandomPoolSize = 512;
+constexpr size_t kRandomPoolSize = 4096;
 std::atomic<uint32_t> g_forkGeneration{0};
 
 void StartNewPoolsAfterFork() { g_forkGeneration.fetch_add(1, std::memory_order_relaxed); }

@@ -77,4 +77,41 @@ TEST(ObjectKeyTableTest, KeysAreKeptAndTellApartThroughGrowth) {
   EXPECT_EQ(table.Find("I7", [](IRuntimeObject*) { return false; }), nullptr);
 }
 
+TEST(ObjectKeyTableTest, ShortAndLongKeysAlike) {
+  // Keys around the length kept in the entry itself, and keys that share
+  // their first bytes with a longer one.
+  const std::string keys[] = {"12345678", "123456789", "1234567", "abcdefgh", "abcdefghijklmnopqrstuvwxyz012345",
+                              std::string("\0\0\0\0\0\0\0\0", 8), std::string("\0\0\0\0\0\0\0\0\0", 9)};
+  Objects objects(std::size(keys));
+  CObjectKeyTable table;
+  for (size_t i = 0; i < std::size(keys); ++i) table.Add(keys[i], objects[i]);
+  for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(table.Find(keys[i], kAny), objects[i]) << i;
+  for (const char* absent : {"12345679", "1234567890", "abcdefg", "abcdefghi"})
+    EXPECT_EQ(table.Find(absent, kAny), nullptr) << absent;
+}
+
+TEST(ObjectKeyTableTest, AnObjectOfTheTagAskedForIsTakenUnaskedInItsTurn) {
+  Objects objects(3);
+  CObjectKeyTable table;
+  table.Add("X1", objects[0], 10);
+  table.Add("X1", objects[1], 20);
+  table.Add("X1", objects[2], 20);
+  int asked = 0;
+  const auto refuse = [&](IRuntimeObject*) {
+    ++asked;
+    return false;
+  };
+  // The first added comes first when it has the tag; else the newest of
+  // the tag, the others asked in between.
+  EXPECT_EQ(table.Find("X1", 10, refuse), objects[0]);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(table.Find("X1", 20, refuse), objects[2]);
+  EXPECT_EQ(asked, 1) << "only the one before it in the order";
+  asked = 0;
+  EXPECT_EQ(table.Find("X1", 30, refuse), nullptr);
+  EXPECT_EQ(asked, 3);
+  // What `accept` takes still counts for an object of another tag.
+  EXPECT_EQ(table.Find("X1", 30, [&](IRuntimeObject* object) { return object == objects[1]; }), objects[1]);
+}
+
 }  // namespace
