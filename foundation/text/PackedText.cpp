@@ -1111,29 +1111,31 @@ void SetItem(TextBuffer& buffer, int32_t n, const char* packed) {
   } else {
     size = PackedTextSize(text);
   }
-  DropIncompleteTail(buffer);
+  // One walk finds item n and the end of the complete items (a truncated
+  // last item is dropped).
   const char* d = buffer.GetChars();
   const int32_t len = buffer.GetLength();
-  int32_t off = 0;
-  int32_t i = 0;
-  for (; i < n && off < len; ++i) {
-    const int32_t s = PackedTextSizeIn(d + off, len - off);
+  int32_t end = 0;
+  int32_t count = 0;
+  int32_t at = -1;
+  int32_t atSize = 0;
+  while (end < len) {
+    const int32_t s = PackedTextSizeIn(d + end, len - end);
     if (s < 0) break;
-    off += s;
+    if (count == n) {
+      at = end;
+      atSize = s;
+    }
+    end += s;
+    ++count;
   }
-  if (i < n) {
-    buffer.Truncate(off);
-    buffer.AppendByteRepeated(0, n - i);
-    buffer.Append(text, size);
+  buffer.Truncate(end);
+  if (at >= 0) {
+    buffer.ReplaceBytes(at, atSize, text, size);
     return;
   }
-  const int32_t s = off < len ? PackedTextSizeIn(d + off, len - off) : -1;
-  if (s < 0) {
-    buffer.Truncate(off);
-    buffer.Append(text, size);
-  } else {
-    buffer.ReplaceBytes(off, s, text, size);
-  }
+  buffer.AppendByteRepeated(0, n - count);
+  buffer.Append(text, size);
 }
 
 void SetItemWide(TextBuffer& buffer, int32_t n, const char16_t* text) {

@@ -504,8 +504,16 @@ TEST(ItemListTest, ArbitraryBytesAreWalkedSafely) {
 
     TextBuffer edited;
     SetBytes(edited, bytes);
-    SetItem(edited, static_cast<int32_t>(gen() % 6), "set");
+    const auto item = static_cast<int32_t>(gen() % 6);
+    SetItem(edited, item, "set");
     EXPECT_TRUE(wellFormed(edited));
+    // The item set, the complete ones before it as they were, empty ones
+    // where the list was shorter.
+    EXPECT_STREQ(GetItem(edited, item), "set");
+    for (int32_t i = 0; i < item; ++i) {
+      if (i < CountItems(list)) EXPECT_TRUE(EqualPackedTexts(GetItem(edited, i), GetItem(list, i))) << "item " << i;
+      else EXPECT_TRUE(IsItemEmpty(edited, i)) << "item " << i;
+    }
     SetBytes(edited, bytes);
     PushRecentItem(edited, "\xFE" "recent", 4);
     EXPECT_TRUE(wellFormed(edited));
