@@ -598,7 +598,7 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
         if (GetFormat() == kImportGedcom) KeepGedcomError(*collection, *object, "ID", key.c_str());
       } else if (!taken) {
-        m_ids.Add(key, object, type);
+        m_ids.Add(key, object, object->GetTypeCode());
       }
     }
     if (type == kTypeFamily) m_flags |= kImportHadFamilies;
