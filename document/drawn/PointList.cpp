@@ -299,6 +299,20 @@ bool ReadCoordinate(const char*& p, int32_t& out) {
   return true;
 }
 
+// "x,y" or "(x,y)", blanks allowed around each number; false when malformed.
+bool ReadPoint(const char*& p, int32_t& x, int32_t& y) {
+  const bool paren = *p == '(';
+  if (paren) ++p;
+  if (!ReadCoordinate(p, x) || *p != ',') return false;
+  ++p;
+  if (!ReadCoordinate(p, y)) return false;
+  if (paren) {
+    if (*p != ')') return false;
+    ++p;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t PointList::FromText(const char* text, int32_t ySign) {
@@ -309,16 +323,8 @@ uint32_t PointList::FromText(const char* text, int32_t ySign) {
   for (;;) {
     while (*p == ' ' || *p == '\t') ++p;
     if (!*p) return 0;
-    const bool paren = *p == '(';
-    if (paren) ++p;
     int32_t x = 0, y = 0;
-    if (!ReadCoordinate(p, x) || *p != ',') return 13;
-    ++p;
-    if (!ReadCoordinate(p, y)) return 13;
-    if (paren) {
-      if (*p != ')') return 13;
-      ++p;
-    }
+    if (!ReadPoint(p, x, y)) return 13;
     Append(x, ySign < 0 ? (y == INT32_MIN ? INT32_MAX : -y) : y);
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == ',') ++p;
@@ -455,16 +461,8 @@ uint32_t ParsePoint(const char* text, POINT& out) {
   const char* p = text;
   SkipBlanks(p);
   if (!*p) return 4306;
-  const bool paren = *p == '(';
-  if (paren) ++p;
   int32_t x = 0, y = 0;
-  if (!ReadCoordinate(p, x) || *p != ',') return 13;
-  ++p;
-  if (!ReadCoordinate(p, y)) return 13;
-  if (paren) {
-    if (*p != ')') return 13;
-    ++p;
-  }
+  if (!ReadPoint(p, x, y)) return 13;
   SkipBlanks(p);
   if (*p) return 13;
   out = {x, y};

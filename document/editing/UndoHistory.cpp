@@ -297,36 +297,28 @@ void UndoHistory::DropUnchangedListChange() {
 // Undo and redo
 
 intptr_t UndoHistory::Undo(IUndoView* view, PtrArray& affected) {
-  if (!CanUndo()) return 0;
-  intptr_t result = 0;
-  int32_t i = m_position - 1;
-  const uint32_t group = m_actions[static_cast<size_t>(i)]->GetGroup();
-  for (; i >= 0 && m_actions[static_cast<size_t>(i)]->GetGroup() == group; --i) {
-    UndoAction* action = m_actions[static_cast<size_t>(i)].get();
-    action->Undo(view, affected);
-    if (action->GetTypeCode() == kTypeUndoDescription) result = static_cast<UndoDescription*>(action)->GetCallerValue();
-  }
-  m_position = i + 1;
-  if (m_store) m_store->ContentChanged(true);
-  RemoveDuplicateObjects(affected);
-  if (m_store) m_store->MarkReferencesStale();
-  if (view) view->SelectAndShow(affected);
-  if (m_store) m_store->AfterChange();
-  return result;
+  return CanUndo() ? Step(view, affected, true) : 0;
 }
 
 intptr_t UndoHistory::Redo(IUndoView* view, PtrArray& affected) {
-  if (!CanRedo()) return 0;
+  return CanRedo() ? Step(view, affected, false) : 0;
+}
+
+intptr_t UndoHistory::Step(IUndoView* view, PtrArray& affected, bool back) {
+  // The actions of one group, newest first going back, oldest first going
+  // forward.
   intptr_t result = 0;
   const int32_t end = static_cast<int32_t>(m_actions.size());
-  int32_t i = m_position;
+  const int32_t step = back ? -1 : 1;
+  int32_t i = back ? m_position - 1 : m_position;
   const uint32_t group = m_actions[static_cast<size_t>(i)]->GetGroup();
-  for (; i < end && m_actions[static_cast<size_t>(i)]->GetGroup() == group; ++i) {
+  for (; i >= 0 && i < end && m_actions[static_cast<size_t>(i)]->GetGroup() == group; i += step) {
     UndoAction* action = m_actions[static_cast<size_t>(i)].get();
-    action->Redo(view, affected);
+    if (back) action->Undo(view, affected);
+    else action->Redo(view, affected);
     if (action->GetTypeCode() == kTypeUndoDescription) result = static_cast<UndoDescription*>(action)->GetCallerValue();
   }
-  m_position = i;
+  m_position = back ? i + 1 : i;
   if (m_store) m_store->ContentChanged(true);
   RemoveDuplicateObjects(affected);
   if (m_store) m_store->MarkReferencesStale();

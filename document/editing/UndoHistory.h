@@ -260,6 +260,8 @@ class UndoHistory {
   const UndoAction* GetAction(int32_t i) const { return m_actions.at(static_cast<size_t>(i)).get(); }
 
  private:
+  // Undoes (back) or redoes the next group of actions; the caller checked there is one.
+  intptr_t Step(IUndoView* view, PtrArray& affected, bool back);
   using ActionPtr = std::unique_ptr<UndoAction>;
   void TakeFirstSnapshots();
   void CollectChanges(bool refresh);

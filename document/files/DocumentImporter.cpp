@@ -187,21 +187,13 @@ void CDocumentImporter::Log(int32_t level, const char* key, std::string_view arg
   if (withLine && m_current)
     AppendFilled(line, MessageText(level >= kLogError ? "logErrorAtLine0" : "logLine0"),
                  std::to_string(m_current->GetLine()), {});
-  const std::string_view text = MessageText(key);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && (text[i + 1] == '0' || text[i + 1] == '1')) {
-      line += text[i + 1] == '0' ? arg0 : arg1;
-      i += 2;
-      continue;
-    }
-    line += text[i];
-  }
+  AppendFilled(line, MessageText(key), arg0, arg1);
   line += '\n';
   std::u16string wide = Utf8ToU16(line);
   // A message equal to the one before it says nothing new.
   if (wide == m_lastMessage) return;
   m_lastMessage = wide;
-  if (m_log) m_log->AppendText(LogColourOfKind(level), wide);
+  m_log->AppendText(LogColourOfKind(level), wide);
 }
 
 bool CDocumentImporter::LoadFile(const char* nativePath, int32_t codePage) {

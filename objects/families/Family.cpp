@@ -98,6 +98,17 @@ std::string MakePackedLatin1(const std::string& text) {
   return text;
 }
 
+// A horizontal line from x1 to x2, open for `gap` on each side of `centre`
+// (where a house mark stands).
+void LineWithGap(PatternPen& pen, int32_t x1, int32_t x2, int32_t y, int32_t centre, int32_t gap) {
+  pen.MoveTo(x1, y);
+  if (gap > 0) {
+    pen.LineTo(centre - gap, y);
+    pen.MoveTo(centre + gap, y);
+  }
+  pen.LineTo(x2, y);
+}
+
 }  // namespace
 
 UnionRecordSink SetUnionRecordSink(UnionRecordSink sink) {
@@ -183,15 +194,7 @@ void DrawFamilyRelation(IDrawDevice& dc, int32_t kind, int32_t x1, int32_t x2, i
     pen.SetPattern(0, 2);
     y += 2;
   }
-  if (gap > 0) {
-    pen.MoveTo(x1, y);
-    pen.LineTo(cx - gap, y);
-    pen.MoveTo(cx + gap, y);
-    pen.LineTo(x2, y);
-  } else {
-    pen.MoveTo(x1, y);
-    pen.LineTo(x2, y);
-  }
+  LineWithGap(pen, x1, x2, y, cx, gap);
   if (!style.house) DrawRelationMarks(dc, kind, x1, x2, y, 7);
 }
 
@@ -1141,15 +1144,7 @@ void CFamily::UpdateLayout(CDrawContext& dc) {
 void CFamily::DrawLines(IDrawDevice& dc, PatternPen& pen, int32_t gap) {
   const int32_t y = m_position.y;
   const int32_t l = GetLeftEnd(), r = GetRightEnd(), mid = (l + r) / 2;
-  if (gap > 0) {
-    pen.MoveTo(l, y);
-    pen.LineTo(mid - gap, y);
-    pen.MoveTo(mid + gap, y);
-    pen.LineTo(r, y);
-  } else {
-    pen.MoveTo(l, y);
-    pen.LineTo(r, y);
-  }
+  LineWithGap(pen, l, r, y, mid, gap);
   if (HasChildLine()) {
     m_connector.DrawPolyline(pen, &m_position, &m_childPoint);
     pen.MoveTo(m_childPoint.x + m_childLeft, m_childPoint.y);
