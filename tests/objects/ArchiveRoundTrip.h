@@ -55,3 +55,19 @@ inline std::vector<std::unique_ptr<IRuntimeObject>> SaveAndLoad(std::initializer
   }
   return result;
 }
+
+// One object saved alone and loaded back through the factory; null when
+// the graph does not come back as exactly one object.
+template <class T>
+std::unique_ptr<T> Reload(T& object) {
+  CObjectArchive out;
+  out.AddRoot(&object);
+  const uint8_t* data = out.SaveGraphToBlock(false);
+  if (!data) return nullptr;
+  std::vector<uint8_t> block(data, data + out.GetSize());
+  CObjectArchive in;
+  in.SetObjectFactory(CreateObjectByType);
+  PtrArray* objects = in.LoadGraphFromBlock(block.data(), block.size());
+  if (!objects || objects->GetCount() != 1) return nullptr;
+  return std::unique_ptr<T>(static_cast<T*>(static_cast<IArchiveObject*>(objects->GetAt(0))));
+}

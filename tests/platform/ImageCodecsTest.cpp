@@ -13,12 +13,7 @@
 
 namespace {
 
-using testsupport::TestImageFolder;
-
-const TestImageFolder& Images() {
-  static TestImageFolder folder;
-  return folder;
-}
+using testsupport::Images;
 
 uint32_t Decode(const std::string& bytes, ImageDecodeRequest& request) {
   return DecodeImageBySignature(request, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -57,4 +57,10 @@ class TestImageFolder {
   std::string m_error;
 };
 
+// The images made once for a whole test program.
+inline const TestImageFolder& Images() {
+  static TestImageFolder folder;
+  return folder;
+}
+
 }  // namespace testsupport

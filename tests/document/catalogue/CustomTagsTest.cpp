@@ -43,6 +43,17 @@ Bytes Write(uint32_t mode, std::function<void(CObjectArchive&)> transfer) {
   return Bytes(archive.GetData(), archive.GetData() + archive.GetSize());
 }
 
+// The head the set and each collection store: a word, two texts (both
+// empty here), then the count of what follows (collections, tags).
+void WriteTagsHead(CObjectArchive& a, int32_t count) {
+  uint32_t word = 0;
+  TextBuffer empty;
+  a.TransferUInt32(word);
+  a.TransferText(empty);
+  a.TransferText(empty);
+  a.TransferInt(count);
+}
+
 void Read(uint32_t mode, const Bytes& block, std::function<void(CObjectArchive&)> transfer) {
   Chunk chunk(std::move(transfer));
   CObjectArchive archive;
@@ -227,15 +238,7 @@ TEST(CustomTags, FileFormKeepsHiddenTagsSoLaterIdsStay) {
 
 TEST(CustomTags, HostileStoredDataIsRefusedOrDropped) {
   // A tag count far beyond the bytes present.
-  Bytes block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) {
-    uint32_t word = 0;
-    TextBuffer empty;
-    a.TransferUInt32(word);
-    a.TransferText(empty);
-    a.TransferText(empty);
-    int32_t count = 0x7FFFFFF0;
-    a.TransferInt(count);
-  });
+  Bytes block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) { WriteTagsHead(a, 0x7FFFFFF0); });
   Document doc;
   EXPECT_THROW(Read(kArchiveModeReadMemory, block, [&](CObjectArchive& a) { doc.individuals().SerializeCustomTags(a); }),
                CStorageException);
@@ -245,11 +248,7 @@ TEST(CustomTags, HostileStoredDataIsRefusedOrDropped) {
     uint32_t word = 0;
     TextBuffer empty, name;
     name.AssignString("One");
-    a.TransferUInt32(word);
-    a.TransferText(empty);
-    a.TransferText(empty);
-    int32_t count = 1;
-    a.TransferInt(count);
+    WriteTagsHead(a, 1);
     uint8_t hidden = 0;
     a.TransferUInt8(hidden);
     a.TransferText(name);
@@ -270,14 +269,10 @@ TEST(CustomTags, HostileStoredDataIsRefusedOrDropped) {
 
   // A stored tag with a built-in name is kept under a free name.
   block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) {
-    uint32_t word = 0;
     TextBuffer empty, name;
     name.AssignString("Gender");
-    a.TransferUInt32(word);
-    a.TransferText(empty);
-    a.TransferText(empty);
-    int32_t count = 1, groups = 0;
-    a.TransferInt(count);
+    WriteTagsHead(a, 1);
+    int32_t groups = 0;
     uint8_t hidden = 0;
     a.TransferUInt8(hidden);
     a.TransferText(name);
@@ -392,15 +387,7 @@ TEST(CustomTags, ItemPropertiesForTheWriter) {
 
 // A stored count of collections beyond those the program has is refused.
 TEST(CustomTags, TheSetRefusesAHostileCollectionCount) {
-  const Bytes block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) {
-    uint32_t word = 0;
-    TextBuffer empty;
-    a.TransferUInt32(word);
-    a.TransferText(empty);
-    a.TransferText(empty);
-    int32_t count = 1000;
-    a.TransferInt(count);
-  });
+  const Bytes block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) { WriteTagsHead(a, 1000); });
   Document doc;
   EXPECT_THROW(Read(kArchiveModeReadMemory, block, [&](CObjectArchive& a) { doc.set->Serialize(a); }),
                CStorageException);

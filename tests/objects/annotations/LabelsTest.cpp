@@ -15,25 +15,12 @@
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/text/PackedText.h"
+#include "tests/objects/ArchiveRoundTrip.h"
 #include "support/RecordingDevice.h"
 
 namespace {
 
 using testsupport::RecordingDevice;
-
-template <class T>
-std::unique_ptr<T> Reload(T& object) {
-  CObjectArchive out;
-  out.AddRoot(&object);
-  const uint8_t* data = out.SaveGraphToBlock(false);
-  if (!data) return nullptr;
-  std::vector<uint8_t> block(data, data + out.GetSize());
-  CObjectArchive in;
-  in.SetObjectFactory(CreateObjectByType);
-  PtrArray* objects = in.LoadGraphFromBlock(block.data(), block.size());
-  if (!objects || objects->GetCount() != 1) return nullptr;
-  return std::unique_ptr<T>(static_cast<T*>(static_cast<IArchiveObject*>(objects->GetAt(0))));
-}
 
 std::string Packed(const char* utf8) {
   TextBuffer b;

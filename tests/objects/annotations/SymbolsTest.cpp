@@ -15,26 +15,12 @@
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/text/PackedText.h"
+#include "tests/objects/ArchiveRoundTrip.h"
 #include "support/RecordingDevice.h"
 
 namespace {
 
 using testsupport::RecordingDevice;
-
-// Saves one object and loads it back through the factory.
-template <class T>
-std::unique_ptr<T> Reload(T& object) {
-  CObjectArchive out;
-  out.AddRoot(&object);
-  const uint8_t* data = out.SaveGraphToBlock(false);
-  if (!data) return nullptr;
-  std::vector<uint8_t> block(data, data + out.GetSize());
-  CObjectArchive in;
-  in.SetObjectFactory(CreateObjectByType);
-  PtrArray* objects = in.LoadGraphFromBlock(block.data(), block.size());
-  if (!objects || objects->GetCount() != 1) return nullptr;
-  return std::unique_ptr<T>(static_cast<T*>(static_cast<IArchiveObject*>(objects->GetAt(0))));
-}
 
 std::string Utf8(const TextBuffer& packed) { return PackedTextToNarrow(packed.CStr()); }
 

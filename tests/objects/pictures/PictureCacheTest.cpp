@@ -20,12 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::TempDir;
-using testsupport::TestImageFolder;
-
-const TestImageFolder& Images() {
-  static TestImageFolder folder;
-  return folder;
-}
+using testsupport::Images;
 
 std::u16string W(const std::string& s) { return Utf8ToU16(s); }
 

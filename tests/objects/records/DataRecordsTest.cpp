@@ -3,6 +3,7 @@
 
 #include "objects/records/DataRecords.h"
 #include "tests/objects/ArchiveRoundTrip.h"
+#include "tests/objects/PropertyAccess.h"
 
 #include "document/base/ObjectFactory.h"
 
@@ -21,32 +22,7 @@
 namespace {
 
 using testsupport::TempDir;
-using testsupport::TestImageFolder;
-
-const TestImageFolder& Images() {
-  static TestImageFolder folder;
-  return folder;
-}
-
-std::string TextOf(IRuntimeObject& o, int32_t id, uint32_t flags = 0) {
-  PropertyValue v;
-  o.GetProperty(id, v, flags);
-  return PackedTextToNarrow(v.ToText().GetOrEmpty());
-}
-
-uint32_t SetText(IRuntimeObject& o, int32_t id, const char* utf8, uint32_t flags = 0) {
-  TextBuffer packed;
-  SetPackedFromUtf8(packed, utf8);
-  PropertyValue v;
-  v.SetText(GetPacked(packed));
-  return o.SetProperty(id, v, flags);
-}
-
-uint32_t SetInt(IRuntimeObject& o, int32_t id, int32_t n, uint32_t flags = 0) {
-  PropertyValue v;
-  v.SetInteger(n);
-  return o.SetProperty(id, v, flags);
-}
+using testsupport::Images;
 
 uint32_t SetObjects(IRuntimeObject& o, int32_t id, std::initializer_list<IRuntimeObject*> objects) {
   PtrArray list;
@@ -55,7 +31,6 @@ uint32_t SetObjects(IRuntimeObject& o, int32_t id, std::initializer_list<IRuntim
   v.SetList(&list);
   return o.SetProperty(id, v, 0);
 }
-
 
 // A table of text properties: set each, read it back, then through a
 // memory snapshot and a saved graph.

@@ -4,6 +4,7 @@
 
 #include "objects/records/SourceCitations.h"
 #include "tests/objects/ArchiveRoundTrip.h"
+#include "tests/objects/PropertyAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,6 @@
 #include "objects/records/DataRecords.h"
 
 namespace {
-
-std::string TextOf(IRuntimeObject& o, int32_t id, uint32_t flags = 0) {
-  PropertyValue v;
-  o.GetProperty(id, v, flags);
-  return PackedTextToNarrow(v.ToText().GetOrEmpty());
-}
-
-uint32_t SetText(IRuntimeObject& o, int32_t id, const char* utf8, uint32_t flags = 0) {
-  TextBuffer packed;
-  SetPackedFromUtf8(packed, utf8);
-  PropertyValue v;
-  v.SetText(GetPacked(packed));
-  return o.SetProperty(id, v, flags);
-}
-
-uint32_t SetInt(IRuntimeObject& o, int32_t id, int32_t n) {
-  PropertyValue v;
-  v.SetInteger(n);
-  return o.SetProperty(id, v, 0);
-}
 
 uint32_t SetObject(IRuntimeObject& o, int32_t id, IRuntimeObject* target) {
   PropertyValue v;
