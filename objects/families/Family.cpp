@@ -960,13 +960,7 @@ void CFamily::SerializeOld(CObjectArchive& archive) {
     if (GetFamilyLineCode() == kFamilyLineNoMoreChildren) word |= 0x80000;
   }
   archive.TransferUInt32(word);
-  archive.TransferInt32(m_left);
-  archive.TransferInt32(m_right);
-  archive.TransferInt32(m_childPoint.x);
-  archive.TransferInt32(m_childPoint.y);
-  archive.TransferInt32(m_childLeft);
-  archive.TransferInt32(m_childRight);
-  m_connector.Serialize(archive);
+  SerializeLines(archive);
   int32_t code = RelationKindTo1x(GetRelationType());
   archive.TransferInt32(code);
   // The pictures of a family follow as picture records; none are written
@@ -1013,6 +1007,17 @@ void CFamily::SerializeOld(CObjectArchive& archive) {
   InvalidateGeometry();
 }
 
+// The parents' line and the children's line, stored alike in both forms.
+void CFamily::SerializeLines(CObjectArchive& archive) {
+  archive.TransferInt32(m_left);
+  archive.TransferInt32(m_right);
+  archive.TransferInt32(m_childPoint.x);
+  archive.TransferInt32(m_childPoint.y);
+  archive.TransferInt32(m_childLeft);
+  archive.TransferInt32(m_childRight);
+  m_connector.Serialize(archive);
+}
+
 void CFamily::Serialize(CObjectArchive& archive) {
   CNodeObject::Serialize(archive);
   if (archive.IsOldFormat()) {
@@ -1023,13 +1028,7 @@ void CFamily::Serialize(CObjectArchive& archive) {
   TransferColor(archive, m_lineColor);
   TransferColor(archive, m_labelColor);
   TransferColor(archive, m_labelFill);
-  archive.TransferInt32(m_left);
-  archive.TransferInt32(m_right);
-  archive.TransferInt32(m_childPoint.x);
-  archive.TransferInt32(m_childPoint.y);
-  archive.TransferInt32(m_childLeft);
-  archive.TransferInt32(m_childRight);
-  m_connector.Serialize(archive);
+  SerializeLines(archive);
   ArchiveTransferItems(archive, m_familyTexts);
   archive.TransferRefArray(m_unions, kTypeUnion);
   archive.TransferRefArray(m_links, kTypePedigreeLink);

@@ -243,6 +243,7 @@ class CFamily : public CNodeObject {
   RECT GetLabelRect() const noexcept;
 
  private:
+  void SerializeLines(CObjectArchive& archive);
   void ComputeBounds();
   // The record of the old file format (after the node part).
   void SerializeOld(CObjectArchive& archive);
