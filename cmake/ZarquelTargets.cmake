@@ -96,8 +96,6 @@ function(zq_add_library folder)
   # The empty unit keeps a folder that holds only headers a valid library.
   add_library(zq_${folder} STATIC ${_src} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(zq_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(zq_${folder} PUBLIC
-    ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # Each test file tests/<folder>/[<concept>/]<Name>.cpp becomes its own
@@ -120,6 +118,7 @@ function(zq_add_tests folder)
     target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${_exe} PRIVATE zq_${folder} ${_main} GTest::gtest GTest::gmock)
     target_compile_definitions(${_exe} PRIVATE
+      ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
     file(STRINGS ${_file} _threads REGEX "std::(thread|jthread|async)")
