@@ -98,40 +98,86 @@ function(zq_add_library folder)
   target_include_directories(zq_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# Each test file tests/<folder>/[<concept>/]<Name>.cpp becomes its own
-# executable (test_<folder>_<Name>), so that one file's tests build and run on
-# their own; it links only its folder's library (and what lies below). Every
-# test case is registered with CTest by name.
-# A test program whose source starts threads is also one of the
-# `thread-tests` (label "threads"), which tools/test.sh builds and runs again
-# under ThreadSanitizer.
+# The test files of a folder, tests/<folder>/[<concept>/]<Name>.cpp, make one
+# test program, test_<folder>: linking a sanitizer-built program costs far
+# more than compiling a test file, so a program per file made the build slow.
+# Files that start threads make a second program, test_<folder>_threads,
+# one of the `thread-tests` (label "threads") that tools/test.sh builds and
+# runs again under ThreadSanitizer without building the rest. Each program
+# links only its folder's library (and what lies below), and every test case
+# is registered with CTest by name, so one case still runs alone
+# (`ctest -R Suite.Case` or the program with --gtest_filter).
+# The programs of the window layers carry the label "windows" and ask CTest
+# for one X display each (resource "displays"), so that window tests running
+# side by side never see each other's windows; tools/test.sh starts the
+# displays.
 function(zq_add_tests folder)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   zq_test_main(${folder} _main)
   if(NOT TARGET thread-tests)
     add_custom_target(thread-tests)
   endif()
+  set(_plain "")
+  set(_threaded "")
   foreach(_file ${_files})
-    get_filename_component(_name ${_file} NAME_WE)
-    set(_exe test_${folder}_${_name})
-    add_executable(${_exe} ${_file})
+    file(STRINGS ${_file} _threads REGEX "std::(thread|jthread|async)")
+    if(_threads)
+      list(APPEND _threaded ${_file})
+    else()
+      list(APPEND _plain ${_file})
+    endif()
+  endforeach()
+  set(_windows OFF)
+  if(TARGET zq_controls AND NOT ZQ_LAYER_${folder} LESS ZQ_LAYER_controls AND NOT ZQ_ONLY_${folder})
+    set(_windows ON)
+  endif()
+  foreach(_kind plain threaded)
+    if(NOT _${_kind})
+      continue()
+    endif()
+    set(_exe test_${folder})
+    set(_labels "")
+    if(_kind STREQUAL "threaded")
+      set(_exe test_${folder}_threads)
+      list(APPEND _labels threads)
+    endif()
+    add_executable(${_exe} ${_${_kind}})
     target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${_exe} PRIVATE zq_${folder} ${_main} GTest::gtest GTest::gmock)
     target_compile_definitions(${_exe} PRIVATE
       ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
-    file(STRINGS ${_file} _threads REGEX "std::(thread|jthread|async)")
-    set(_labels "")
-    if(_threads)
+    zq_test_precompiled_headers(${_exe} ${_windows})
+    if(ZQ_SANITIZE OR ZQ_TSAN)
+      # Test files are mostly GoogleTest's macros, which the optimiser makes
+      # three times slower to compile; the code under test keeps -O1 and
+      # every sanitizer check stays on.
+      target_compile_options(${_exe} PRIVATE -O0)
+    endif()
+    if(_kind STREQUAL "threaded")
       add_dependencies(thread-tests ${_exe})
-      set(_labels threads)
+    endif()
+    set(_properties TIMEOUT 600)
+    if(_windows)
+      list(APPEND _labels windows)
+      list(APPEND _properties RESOURCE_GROUPS displays:1)
     endif()
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 600 LABELS "${_labels}")
+      PROPERTIES ${_properties} LABELS "${_labels}")
   endforeach()
+endfunction()
+
+# GoogleTest's headers (and wx's, for the window layers) are most of what a
+# test file makes the compiler read: each test program compiles them once
+# (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns this off).
+function(zq_test_precompiled_headers exe windows)
+  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(windows)
+    target_precompile_headers(${exe} PRIVATE <wx/wx.h>)
+  endif()
 endfunction()
 
 # bench/<folder>/<name>.cpp becomes bench_<name>, linking its folder's

@@ -1,10 +1,37 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Zarquel with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test, then runs each fuzzer for a
-# bounded time. Any failure or sanitizer report fails the run.
+# bounded time. Any failure or sanitizer report fails the run. At the end it
+# prints how long each phase took, so that a slow phase shows at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Phase times, printed at the end whether the run passed or failed.
+phase_names=()
+phase_seconds=()
+phase_started=$SECONDS
+run_started=$SECONDS
+end_phase() {
+  phase_names+=("$1")
+  phase_seconds+=($((SECONDS - phase_started)))
+  phase_started=$SECONDS
+}
+print_phases() {
+  local status=$? i
+  echo
+  echo "== Phase times"
+  for i in "${!phase_names[@]}"; do
+    printf '  %-44s %3dm%02ds\n' "${phase_names[$i]}" $((phase_seconds[i] / 60)) $((phase_seconds[i] % 60))
+  done
+  if [ "$status" -ne 0 ] && [ $((SECONDS - phase_started)) -gt 0 ]; then
+    printf '  %-44s %3dm%02ds\n' "(failed in the next phase)" $(((SECONDS - phase_started) / 60)) $(((SECONDS - phase_started) % 60))
+  fi
+  printf '  %-44s %3dm%02ds\n' "total" $(((SECONDS - run_started) / 60)) $(((SECONDS - run_started) % 60))
+}
+trap print_phases EXIT
+
 tools/install-deps.sh
+end_phase "dependencies"
 
 jobs=$(nproc)
 fuzz_seconds=${ZQ_FUZZ_SECONDS:-30}
@@ -14,41 +41,93 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # An include that reaches a higher layer fails the run before anything builds.
 python3 tools/check-layers.py
+end_phase "layer check"
 
-# ccache, when present, keeps compiled units between runs (a CI machine keeps
-# its cache).
+# The compiler cache keeps compiled units between runs. Paths under the
+# checkout are taken relative to it, so a fresh clone in another folder
+# finds what an earlier clone compiled. CCACHE_DISABLE=1 turns it off.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # The controls' units share a precompiled header; ccache keeps them only
-  # with these allowances.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+  # Units with a precompiled header are kept only with these allowances.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_WERROR=ON "${launcher[@]}"
+# The sanitizer build builds what the run uses: the libraries and the test
+# programs. Benchmarks are built and run in Release by their own command
+# (README.md), fuzzers by their own configuration below.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_WERROR=ON \
+  -DZQ_BENCH=OFF "${launcher[@]}"
 cmake --build build/asan -j "$jobs"
-# Window tests need an X server: without a display the whole test run goes
-# under a virtual one. Only when none can be started do the window tests skip
-# (each says so).
-with_display() {
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+end_phase "sanitizer build (ASan+UBSan)"
+
+# Window tests need X. Each window test program gets a display of its own
+# (a CTest resource), so window tests running side by side never see each
+# other's windows or share the pointer. With Xvfb there are as many virtual
+# displays as jobs; without it, the tests use $DISPLAY one at a time; with
+# neither, the window tests say so and skip.
+display_pids=()
+stop_displays() {
+  local pid
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  display_pids=()
+  rm -f build/displays.json
+}
+trap 'stop_displays; print_phases' EXIT
+# Starts $1 virtual displays and writes the CTest resource file $2 naming them.
+start_displays() {
+  local count=$1 spec=$2 i fifo number entries=""
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  for ((i = 0; i < count; i++)); do
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    display_pids+=($!)
+    if read -r number <"$fifo" && [ -n "$number" ]; then
+      entries+="${entries:+, }{\"id\": \"x$number\", \"slots\": 1}"
+    else
+      echo "A virtual display did not start."
+    fi
+  done
+  rm -f "$fifo"
+  [ -n "$entries" ] || return 1
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "$entries" >"$spec"
+}
+# Runs ctest ($1: the build folder, then ctest's arguments) for window tests.
+ctest_windows() {
+  local dir=$1
+  shift
+  if [ ${#display_pids[@]} -gt 0 ]; then
+    ctest --test-dir "$dir" --resource-spec-file "$PWD/build/displays.json" -j "$jobs" "$@"
+  elif command -v Xvfb >/dev/null 2>&1 && start_displays "$jobs" build/displays.json; then
+    ctest --test-dir "$dir" --resource-spec-file "$PWD/build/displays.json" -j "$jobs" "$@"
   else
-    [ -n "${DISPLAY:-}" ] || echo "No X server and no xvfb-run: the window tests will be skipped."
-    "$@"
+    [ -n "${DISPLAY:-}" ] || echo "No X server and no Xvfb: the window tests will be skipped."
+    ctest --test-dir "$dir" -j 1 "$@"
   fi
 }
-with_display ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
-# The tests that start threads run again under ThreadSanitizer. fontconfig and
-# glib are not instrumented: their own synchronisation is invisible to it, so
-# races inside them are suppressed (tests/support/tsan.supp).
+ctest --test-dir build/asan -LE windows --output-on-failure -j "$jobs" --timeout 600
+end_phase "tests"
+ctest_windows build/asan -L windows --output-on-failure --timeout 600
+end_phase "window tests"
+
+# The tests that start threads run again under ThreadSanitizer; only their
+# programs and the libraries they link are built. fontconfig and glib are not
+# instrumented: their own synchronisation is invisible to it, so races inside
+# them are suppressed (tests/support/tsan.supp).
 if [ "${ZQ_TSAN_TESTS:-1}" -ne 0 ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_TSAN=ON -DZQ_WERROR=ON -DZQ_BENCH=OFF "${launcher[@]}"
   cmake --build build/tsan -j "$jobs" --target thread-tests
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp" \
-    with_display ctest --test-dir build/tsan -L threads --output-on-failure -j "$jobs" --timeout 600
+  end_phase "thread-sanitizer build"
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp"
+  ctest --test-dir build/tsan -L threads -LE windows --output-on-failure -j "$jobs" --timeout 600
+  ctest_windows build/tsan -L "threads" -L windows --output-on-failure --timeout 600
+  unset TSAN_OPTIONS
+  end_phase "thread-sanitizer tests"
 fi
+stop_displays
 
 # Each fuzzer runs for a bounded time on one core; as many run at once as
 # there are cores. Only the fuzzers and the libraries they use are built.
@@ -70,6 +149,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZQ_FUZZ=ON -DZQ_TESTS=OFF -DZQ_BENCH=OFF "${launcher[@]}"
   cmake --build build/fuzz -j "$jobs" --target fuzzers
+  end_phase "fuzzer build"
   shopt -s nullglob
   results=$(mktemp -d)
   for fuzzer in build/fuzz/fuzz_*; do
@@ -93,6 +173,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     fi
   done
   rm -rf "$results"
+  end_phase "fuzzers"
   [ "$failed" -eq 0 ] || exit 1
 fi
 echo "All tests passed."

@@ -19,7 +19,10 @@
 #include <wx/window.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "controls/ControlServices.h"
 #include "foundation/services/Messages.h"
@@ -120,7 +123,28 @@ std::string SaveScreenshot(wxWindow& window, const std::string& name) {
 
 }  // namespace testsupport
 
+namespace {
+
+// tools/test.sh starts one virtual X display per job and hands them out as
+// the CTest resource "displays" ("id:x<display number>,slots:1"): a window
+// test then never sees another test's windows, pointer or focus. Programs
+// started by a test inherit the display.
+void UseDisplayGivenByCTest() {
+  const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS");
+  if (!given) return;
+  std::string_view text(given);
+  const auto id = text.find("id:x");
+  if (id == std::string_view::npos) return;
+  std::string_view number = text.substr(id + 4);
+  number = number.substr(0, number.find(','));
+  if (number.empty()) return;
+  setenv("DISPLAY", (":" + std::string(number)).c_str(), 1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  UseDisplayGivenByCTest();
   testing::InitGoogleTest(&argc, argv);
   InstallLocalisation();
   InstallControls();

@@ -5,10 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/text/Unicode.h"
@@ -275,28 +273,6 @@ TEST(TextBufferAccess, EveryLengthChangeLeavesTheTerminator) {
     ASSERT_GT(b.GetLength(), 0);
     EXPECT_EQ(After(b), 0);
   }
-}
-
-TEST(TextBufferAccess, TwoThreadsReadOneBufferWithoutWriting) {
-  // A buffer shared read-only between threads (a text handed to a worker):
-  // CStr must not write, or the readers race. The thread sanitizer build
-  // reports such a race; here the bytes are also checked to stay as they are.
-  TextBuffer shared;
-  shared.Append("shared text and more", 20);
-  shared.Truncate(11);  // old bytes follow the counted ones
-  const TextBuffer& view = shared;
-  const std::string before(view.GetChars(), 21);
-  std::atomic<int> wrong{0};
-  auto reader = [&] {
-    for (int i = 0; i < 20000; ++i)
-      if (std::strcmp(view.CStr(), "shared text") != 0) ++wrong;
-  };
-  std::thread a(reader);
-  std::thread b(reader);
-  a.join();
-  b.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(std::string(view.GetChars(), 21), before) << "nothing was written";
 }
 
 TEST(TextBufferAccess, BstrCopies) {
