@@ -166,6 +166,22 @@ TEST_F(DrawnTree, AnImportedFamilyDrawsInTheDefaultColoursWithWholeWordsOverItsL
   defaults.SetDefaults();
   for (int32_t i = 0; i < kObjectColorCount; ++i) EXPECT_EQ(tree->Colors().Get(i), defaults.Get(i)) << i;
 
+  // So does a new document, the tree saved and loaded again, and a stored
+  // document that names no colours (as every file written while the record
+  // started empty).
+  CGlobal fresh;
+  TextBuffer saved;
+  ASSERT_EQ(WriteDocument(*tree, saved, 0), kWriteOk);
+  std::unique_ptr<CGlobal> reloaded =
+      LoadDocumentText(saved.GetChars(), static_cast<size_t>(saved.GetLength()), nullptr);
+  ASSERT_TRUE(reloaded);
+  const std::string older = "<?xml version='1.0' encoding='UTF-8'?>\r\n<Zarquel>\r\n<Individuals>\r\n"
+                            "<Individual ID=\"I1\"/>\r\n</Individuals>\r\n</Zarquel>\r\n";
+  std::unique_ptr<CGlobal> stored = LoadDocumentText(older.data(), older.size(), nullptr);
+  ASSERT_TRUE(stored);
+  for (CGlobal* other : {&fresh, reloaded.get(), stored.get()})
+    for (int32_t i = 0; i < kObjectColorCount; ++i) EXPECT_EQ(other->Colors().Get(i), defaults.Get(i)) << i;
+
   // The drawn list is in draw-layer order: the lines under the people.
   int32_t previous = 0;
   for (void* item : tree->DrawnObjects()) {
