@@ -644,10 +644,10 @@ void CPropertySheetBase::SetTitleFromMessage(uint32_t id, uint32_t options, cons
 }
 
 void CPropertySheetBase::SetTitleForObject(const CDocObject& object) {
-  SetTitleFromMessage(15, 64, object.GetCollectionName(), "");
+  SetTitleFromMessage(15, 64, object.GetKindDisplayName(), "");
 }
 void CPropertySheetBase::SetTitleForNewObject(const CDocObject& object) {
-  SetTitleFromMessage(16, 64, object.GetCollectionName(), "");
+  SetTitleFromMessage(16, 64, object.GetKindDisplayName(), "");
 }
 void CPropertySheetBase::SetTitleForDocument(const char* packedName, const char* packedFallback) {
   SetTitleFromMessage(15, 128, packedName, packedFallback);

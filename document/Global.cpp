@@ -71,6 +71,8 @@ CGlobal::CGlobal()
       m_collections(CCollectionSet::MakeDocumentSet()),
       m_pictureCache(std::make_unique<CPictureCache>()) {
   m_owner = this;
+  // Individuals without colours of their own are drawn in these.
+  m_colors->SetDefaults();
   m_pages.SetStore(this);
   // A document always has a page to draw on.
   AddPage(0, u"");
@@ -613,6 +615,13 @@ void CGlobal::DrawPage(CDrawContext& dc, int32_t page) {
     RecomputeAllGeometry();
   }
   DrawObjectsOnPage(m_drawn, dc, page);
+}
+
+DrawDocument CGlobal::GetDrawDocument() {
+  DrawDocument document;
+  document.data = this;
+  document.colors = m_colors.get();
+  return document;
 }
 
 void CGlobal::RecomputeAllGeometry() {

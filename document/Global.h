@@ -328,6 +328,9 @@ class CGlobal final : public CZarqObject,
   // Back references first; when the display settings changed (a new
   // font), every drawn object lays itself out again. Then the page.
   void DrawPage(CDrawContext& dc, int32_t page);
+  // What a drawing pass of this document carries: the document and its
+  // default colour record.
+  DrawDocument GetDrawDocument();
   // Every drawn object lays itself out again at the next drawing.
   void RecomputeAllGeometry();
 

@@ -337,7 +337,9 @@ void SetLanguageHooks(LanguageHooks hooks) { Globals().hooks = std::move(hooks);
 int32_t SelectLanguage(const char* code, int mode) {
   State& s = Globals();
   const std::string wanted = UpperCode(code);
-  if (mode != kSelectReload && !wanted.empty() && SameCode(s.code, wanted.c_str())) return 0;
+  // The language in force stays; the answer is still its direction, which
+  // callers apply to their windows.
+  if (mode != kSelectReload && !wanted.empty() && SameCode(s.code, wanted.c_str())) return s.rightToLeft.load();
   auto dictionary = std::make_unique<CLanguageDictionary>(&DefaultDictionary());
   ErrorInfo errors;
   if (!LoadLanguagePack(*dictionary, wanted.c_str(), errors)) {

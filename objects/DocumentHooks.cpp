@@ -42,6 +42,16 @@ void JoinDocument(CGlobal* owner, IRuntimeObject* object) {
 }
 
 void AddDocumentSymbol(CGlobal* owner, int32_t page, int32_t x, int32_t y, int32_t symbol) {
+  // Asked again (a script setting the flag twice, a file that carries it
+  // beside the symbol it made), the symbol already there answers.
+  for (void* item : owner->DrawnObjects()) {
+    auto* there = static_cast<IRuntimeObject*>(item);
+    if (!there || there->GetTypeCode() != kTypeSpecialSymbol) continue;
+    auto* existing = static_cast<CSpecialSymbol*>(there);
+    if (existing->GetSymbol() == symbol && existing->GetPageIndex() == page && existing->GetX() == x &&
+        existing->GetY() == y)
+      return;
+  }
   auto* special = new CSpecialSymbol(symbol);
   special->SetOwnerDocument(owner);
   special->MoveBy(x - special->GetX(), y - special->GetY());

@@ -103,6 +103,9 @@ class IPropertyCatalogue {
   virtual const char* GetDisplayNameFor(IRuntimeObject& owner, int32_t propertyId);
   // The collection name of a type code ("Individuals"), or "".
   virtual const char* GetCollectionName(int32_t typeCode) { (void)typeCode; return ""; }
+  // What the user calls one object of a type code ("Individual"), in the
+  // current language (UTF-8); "" when the kind has no collection.
+  virtual const char* GetKindDisplayName(int32_t typeCode) { (void)typeCode; return ""; }
   // The element name of a property id of a type code ("Pictures.Primary"),
   // or "".
   virtual const char* GetPropertyName(int32_t typeCode, int32_t propertyId) {

@@ -117,6 +117,11 @@ const char* CDocObject::GetCollectionName() const {
   return catalogue ? catalogue->GetCollectionName(GetTypeCode()) : "";
 }
 
+const char* CDocObject::GetKindDisplayName() const {
+  IPropertyCatalogue* catalogue = GetPropertyCatalogue();
+  return catalogue ? catalogue->GetKindDisplayName(GetTypeCode()) : "";
+}
+
 const char* CDocObject::GetId() const { return GetItem(m_texts, kTextItemId); }
 const char* CDocObject::GetZqId() const { return GetItem(m_texts, kTextItemIdentity); }
 

@@ -204,6 +204,8 @@ class CDocObject : public IRuntimeObject, public IIndexedObject {
   // IIndexedObject
   TextBuffer& GetTextList() override { return m_texts; }
   const char* GetCollectionName() const override;
+  // One object's kind as the user reads it ("Individual"), for titles.
+  const char* GetKindDisplayName() const;
 
   const TextBuffer& GetTextList() const noexcept { return m_texts; }
   // The ID and the zqID (the shared empty text when none).

@@ -794,6 +794,12 @@ class BuiltInCatalogue final : public IPropertyCatalogue {
     const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
     return collection ? collection->GetPluralElement() : "";
   }
+  const char* GetKindDisplayName(int32_t typeCode) override {
+    const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
+    if (!collection) return "";
+    const char* name = collection->GetSingularDisplayName();
+    return name ? name : collection->GetSingularElement();
+  }
   const char* GetPropertyName(int32_t typeCode, int32_t propertyId) override {
     const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
     const char* name = collection ? collection->GetPropertyName(propertyId) : nullptr;

@@ -74,6 +74,8 @@ class CBoxObject : public CNodeObject {
   explicit CBoxObject(Style style = kStyleLabel);
   ~CBoxObject() override;
   IRuntimeObject* QueryKind(int32_t kind) override;
+  // Labels carry no ID number; the social entity (a box too) does.
+  bool IsUnnumbered() const override { return true; }
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;

@@ -54,7 +54,7 @@ HFONT GetObjectFont(CDrawContext* dc, int32_t sizeCode) {
   thread_local bool made[16] = {};
   const int32_t code = sizeCode & 0xF;
   if (!made[code]) {
-    fonts[code].height = std::max(8, SymbolSizeFromCode(code) * 13 / 8);
+    fonts[code].height = FontHeightFromCode(code);
     made[code] = true;
   }
   return &fonts[code];

@@ -279,7 +279,8 @@ class CNodeObject : public CDrawObject {
 };
 
 // The font of an object's size code; the display settings install the
-// document's fonts, until then DejaVu Sans scaled with the symbol size.
+// document's fonts, until then DejaVu Sans in the height of the size code
+// (FontHeightFromCode).
 using ObjectFontFunc = HFONT (*)(CDrawContext* dc, int32_t sizeCode);
 ObjectFontFunc SetObjectFontFunc(ObjectFontFunc func);
 HFONT GetObjectFont(CDrawContext* dc, int32_t sizeCode);

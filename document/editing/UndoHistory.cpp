@@ -128,7 +128,7 @@ void UndoHistory::BeginTransactionFormatV(intptr_t callerValue, const char* key,
   std::u16string text;
   const uint32_t id = key ? GetMessageIdByKey(key) : 0;
   if (id != 0) text = FormatMessageText(id, formatFlags, args);
-  if (text.size() > kUndoDescriptionMax) text.resize(kUndoDescriptionMax);
+  text.resize(CodePointCutLength(text, kUndoDescriptionMax));
   BeginTransaction(text, callerValue);
 }
 

@@ -516,6 +516,10 @@ bool CDocumentImporter::BuildObjects() {
   if (m_compatibility & kLoadBeforeBeta10) fixUp.SetInteger(kFixupEarlyBeta);
   for (void* item : m_created) static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, fixUp, kPropFlagFromFile);
   m_global->ForceUpdateReferences();
+  // The file lists the kinds one after the other (individuals before the
+  // lines that join them); drawn so, a line would cross the names it
+  // passes. The list is kept in draw-layer order.
+  m_global->SortDrawList();
   m_global->MergeDuplicates();
   // A tree whose individuals mostly came without positions needs a layout.
   int32_t individuals = 0;

@@ -580,9 +580,11 @@ void DocumentWriter::WriteTagDefinitions(CCollectionSet& set, int32_t node) {
   const std::vector<PropertySlot>& tagRows = SlotsOf(*tagData).slots;
   const std::vector<PropertySlot>& layoutRows = SlotsOf(*layouts).slots;
   for (CCollection& collection : set) {
-    if (collection.CountCustomTags() == 0 && collection.GetTagGroupCount() == 0) continue;
+    // Hidden tags (the placeholders of a default group among them) stay in
+    // the program; the groups travel only beside a tag the file shows.
     PtrArray tags;
-    collection.ListCustomTags(tags);
+    collection.ListVisibleCustomTags(tags);
+    if (tags.IsEmpty()) continue;
     int32_t owner = OutTree::kNone;
     // A collection element is opened by its first tag or layout: a new one
     // each time, never merged with an element of the same name.

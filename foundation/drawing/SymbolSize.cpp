@@ -34,3 +34,8 @@ int32_t NextSmallerSizeCode(int32_t code) {
   if (code == 13) return 12;
   return 13;
 }
+
+int32_t FontHeightFromCode(int32_t code) {
+  static constexpr int32_t kHeights[16] = {6, 6, 6, 6, 8, 8, 11, 11, 11, 16, 16, 22, 32, 48, 96, 96};
+  return kHeights[static_cast<uint32_t>(code) & kSymbolSizeMask];
+}

@@ -15,3 +15,8 @@ int32_t SymbolSizeFromCode(int32_t code);
 // The next code up or down the ladder; 0 stays 0.
 int32_t NextLargerSizeCode(int32_t code);
 int32_t NextSmallerSizeCode(int32_t code);
+// The character height, in pixels, of the text drawn with an object of a
+// size code: 0-3 -> 6, 4-5 -> 8, 6-8 -> 11, 9-10 -> 16, 11 -> 22, 12 -> 32,
+// 13 -> 48, 14-15 -> 96. Names under a symbol of the usual code 7 (16
+// units across) are thus 11 pixels high.
+int32_t FontHeightFromCode(int32_t code);

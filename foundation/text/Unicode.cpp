@@ -385,8 +385,7 @@ void EnsureInit() { InitTextLayer(); }
 // character that does not fit; returns the units without terminator.
 int32_t CopyCut(char16_t* out, int32_t size, const char16_t* text, size_t length) {
   if (!out || size <= 0) return 0;
-  size_t n = std::min(length, static_cast<size_t>(size - 1));
-  if (n > 0 && n < length && IsHighSurrogate(text[n - 1]) && IsLowSurrogate(text[n])) --n;
+  const size_t n = CodePointCutLength(std::u16string_view(text, length), static_cast<size_t>(size - 1));
   std::memmove(out, text, n * sizeof(char16_t));
   out[n] = 0;
   return static_cast<int32_t>(n);
@@ -1055,3 +1054,10 @@ void FindCloseW(FindFileHandle* handle) {
 }
 
 IWindowTextHost* GetWindowTextHost() { return Host(); }
+
+size_t CodePointCutLength(std::u16string_view text, size_t max) {
+  if (text.size() <= max) return text.size();
+  size_t n = max;
+  if (n > 0 && IsHighSurrogate(text[n - 1]) && IsLowSurrogate(text[n])) --n;
+  return n;
+}

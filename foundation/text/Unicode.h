@@ -99,6 +99,9 @@ constexpr bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 constexpr uint32_t CombineSurrogates(char16_t high, char16_t low) {
   return 0x10000u + ((static_cast<uint32_t>(high) - 0xD800u) << 10) + (static_cast<uint32_t>(low) - 0xDC00u);
 }
+// The length of text cut to at most max units between code points: a
+// surrogate pair that the cut would split goes as a whole.
+size_t CodePointCutLength(std::u16string_view text, size_t max);
 // Copies one unit, or a surrogate pair as a whole; returns 1 or 2.
 int CopyCodePoint(char16_t* dst, const char16_t* src);
 // The code point at src (a pair as one); advance tells how many units it took.

@@ -33,6 +33,7 @@ class CSocialEntity : public CBoxObject {
  public:
   CSocialEntity() : CBoxObject(kStyleSocialEntity) { SetZOrder(90); }
   int32_t GetTypeCode() const override { return kTypeSocialEntity; }
+  bool IsUnnumbered() const override { return false; }
   IRuntimeObject* QueryKind(int32_t kind) override;
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;

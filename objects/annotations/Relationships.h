@@ -61,6 +61,7 @@ class CEmotionalRelationship : public CLinkObject {
  public:
   CEmotionalRelationship() { SetZOrder(115); }
   int32_t GetTypeCode() const override { return kTypeEmotionalRelationship; }
+  bool IsUnnumbered() const override { return true; }
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;
@@ -102,6 +103,7 @@ class CSocialRelationship : public CLinkObject {
  public:
   CSocialRelationship() { SetZOrder(80); }
   int32_t GetTypeCode() const override { return kTypeSocialRelationship; }
+  bool IsUnnumbered() const override { return true; }
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;

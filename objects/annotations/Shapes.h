@@ -28,6 +28,7 @@ class CShape : public CLinkObject {
  public:
   CShape();
   int32_t GetTypeCode() const override { return kTypeShape; }
+  bool IsUnnumbered() const override { return true; }
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;
@@ -77,6 +78,7 @@ class CHousehold : public CDrawObject {
   CHousehold();
   ~CHousehold() override;
   int32_t GetTypeCode() const override { return kTypeHousehold; }
+  bool IsUnnumbered() const override { return true; }
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;

@@ -101,6 +101,7 @@ class CPedigreeLink : public CLinkObject {
   CPedigreeLink();
   ~CPedigreeLink() override;
   int32_t GetTypeCode() const override { return kTypePedigreeLink; }
+  bool IsUnnumbered() const override { return true; }
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override;
   uint32_t SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) override;
   void Serialize(CObjectArchive& archive) override;

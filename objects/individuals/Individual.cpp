@@ -250,8 +250,12 @@ CIndividual::~CIndividual() {
   }
 }
 
+bool IsIndividualKind(int32_t kind) {
+  return kind == kTypeIndividual || kind == kKindPersonNode || kind == kKindGenealogyNode;
+}
+
 IRuntimeObject* CIndividual::QueryKind(int32_t kind) {
-  return kind == kTypeIndividual ? this : CNodeObject::QueryKind(kind);
+  return IsIndividualKind(kind) ? this : CNodeObject::QueryKind(kind);
 }
 
 // The holder is going: its person data moves to the last surviving
@@ -764,22 +768,56 @@ std::string AgeBetween(const char* earlier, const char* later) {
 
 }  // namespace
 
-std::string CIndividual::AgesAtChildBirths() {
-  PtrArray children;
-  GetChildren(children);
-  children.SortAscending(CompareIndividualsByBirth, nullptr);
+namespace {
+
+// The entries of a person list as one text: ", " between them ("\t, \t"
+// with flag 0x40000000), and the count as "[n] " ("\t[n] \t") in front when
+// the flags are negative and there are at least as many entries as their
+// low 16 bits.
+std::string JoinPersonListEntries(const std::vector<std::string>& entries, uint32_t flags) {
+  if (entries.empty()) return {};
+  const bool tabs = (flags & 0x40000000) != 0;
   std::string text;
-  const char* birth = GetItem(m_holder->m_birth, 0);
-  for (void* c : children) {
-    const std::string age = AgeBetween(birth, GetItem(static_cast<CIndividual*>(c)->Holder().m_birth, 0));
-    if (age.empty()) continue;
-    if (!text.empty()) text += ", ";
-    text += age;
+  if ((flags & 0x80000000) && entries.size() >= (flags & 0xFFFF)) {
+    text += tabs ? "\t[" : "[";
+    text += std::to_string(entries.size());
+    text += tabs ? "] \t" : "] ";
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) text += tabs ? "\t, \t" : ", ";
+    text += entries[i];
   }
   return text;
 }
 
-std::string CIndividual::ParentAgesAtBirth(bool fathers) {
+}  // namespace
+
+std::string CIndividual::ChildrenAges(uint32_t flags) {
+  PtrArray children;
+  GetChildren(children);
+  children.SortAscending(CompareIndividualsByBirth, nullptr);
+  std::vector<std::string> ages;
+  for (void* c : children) {
+    std::string age = static_cast<CIndividual*>(c)->ComputeAgeText();
+    if (!age.empty()) ages.push_back(std::move(age));
+  }
+  return JoinPersonListEntries(ages, flags);
+}
+
+std::string CIndividual::AgesAtChildBirths(uint32_t flags) {
+  PtrArray children;
+  GetChildren(children);
+  children.SortAscending(CompareIndividualsByBirth, nullptr);
+  std::vector<std::string> ages;
+  const char* birth = GetItem(m_holder->m_birth, 0);
+  for (void* c : children) {
+    std::string age = AgeBetween(birth, GetItem(static_cast<CIndividual*>(c)->Holder().m_birth, 0));
+    if (!age.empty()) ages.push_back(std::move(age));
+  }
+  return JoinPersonListEntries(ages, flags);
+}
+
+std::string CIndividual::ParentAgesAtBirth(bool fathers, uint32_t flags) {
   PtrArray parents;
   // With an adoption, only the biological family's parents count.
   if (IsAdopted()) {
@@ -787,26 +825,16 @@ std::string CIndividual::ParentAgesAtBirth(bool fathers) {
   } else {
     GetParents(parents);
   }
-  std::string text;
-  int32_t count = 0;
+  std::vector<std::string> ages;
   for (void* p : parents) {
     auto* parent = AsIndividual(p);
     if (!parent || (parent->GetGender() == kGenderMale) != fathers) continue;
-    const std::string age = AgeBetween(GetItem(parent->Holder().m_birth, 0), GetItem(m_holder->m_birth, 0));
-    if (age.empty()) continue;
-    if (!text.empty()) text += ", ";
-    text += age;
-    ++count;
+    std::string age = AgeBetween(GetItem(parent->Holder().m_birth, 0), GetItem(m_holder->m_birth, 0));
+    if (!age.empty()) ages.push_back(std::move(age));
   }
-  // Two entries or more carry their count in front.
-  if (count >= 2) {
-    std::string counted(1, '[');
-    counted += std::to_string(count);
-    counted += "] ";
-    counted += text;
-    text = std::move(counted);
-  }
-  return text;
+  // The count stands in front from two entries on, whatever the request
+  // asks; only the separators follow it.
+  return JoinPersonListEntries(ages, 0x80000002 | (flags & 0x40000000));
 }
 
 std::string CIndividual::GetParentsText() {
@@ -1118,11 +1146,14 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     case P::kIsAdopted:
       if (IsAdopted()) SetUtf8Value(value, "Y");
       return kPropOk;
+    case P::kChildrenAge:
     case P::kAgeAtChildBirths:
     case P::kMothersAgeAtBirth:
     case P::kFathersAgeAtBirth: {
       if (IsLabel()) return kPropOk;
-      const std::string text = id == P::kAgeAtChildBirths ? AgesAtChildBirths() : ParentAgesAtBirth(id == P::kFathersAgeAtBirth);
+      const std::string text = id == P::kChildrenAge        ? ChildrenAges(flags)
+                               : id == P::kAgeAtChildBirths ? AgesAtChildBirths(flags)
+                                                            : ParentAgesAtBirth(id == P::kFathersAgeAtBirth, flags);
       if (!text.empty()) SetUtf8Value(value, text);
       return kPropOk;
     }

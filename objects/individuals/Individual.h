@@ -206,6 +206,12 @@ int32_t GetRowWidth(const PtrArray& objects, bool includeFirst, bool includeLast
 // "<NoName>": how an empty name reads wherever a name is shown.
 extern const char* const kNoNameText;
 
+// The kinds an individual answers beyond those of every node: its own
+// (200), the persons (271, with the social entities) and the genealogy
+// nodes (302, with the families). Stand-ins of an individual in tests
+// answer the same.
+bool IsIndividualKind(int32_t kind);
+
 class CIndividual final : public CNodeObject {
  public:
   CIndividual();
@@ -322,8 +328,10 @@ class CIndividual final : public CNodeObject {
   bool IsAdopted();
   // "age, age": the person's age at each child's birth; the age of the
   // mothers (or fathers) at the person's birth.
-  std::string AgesAtChildBirths();
-  std::string ParentAgesAtBirth(bool fathers);
+  // The list texts of 222-225, shaped by the request flags.
+  std::string ChildrenAges(uint32_t flags);
+  std::string AgesAtChildBirths(uint32_t flags);
+  std::string ParentAgesAtBirth(bool fathers, uint32_t flags);
   // "parents: A and B", "single parent: A", "no parents", "%d parents: ...".
   std::string GetParentsText();
 

@@ -141,6 +141,13 @@ RECT CIndividual::GetBottomLabelRect() const {
   return r;
 }
 
+// The labels wrap at 4h only between words: a name of the usual size code
+// (4h = 32 units, 11-pixel text) breaks "Thomas" (43 pixels in DejaVu Sans,
+// 40 in Arial) when lines are cut where they overflow, and a word cut in two
+// no longer reads as a name. A word wider than the label stands on a line
+// of its own, which the label widens to hold.
+constexpr uint32_t kLabelBreaks = kTextLayoutBreakForward;
+
 void CIndividual::UpdateLayout(CDrawContext& dc) {
   const int32_t mode = static_cast<int32_t>(dc.Option(0));
   if (mode >= 121 && mode <= 126 && mode != m_dateMode) m_flags &= ~kDrawBoundsValid;
@@ -162,7 +169,8 @@ void CIndividual::UpdateLayout(CDrawContext& dc) {
         uint32_t lines = 0;
         if (m_dateMode == P::kDoB_DoD_2lines) lines = 2;
         if (m_dateMode == P::kYoB_YoD) lines = 1;
-        BuildTextLayoutPacked(*device, m_topLines, top.Get(), m_dateMode == P::kYoB_YoD ? 0xFFFF : 4 * h, lines);
+        BuildTextLayoutPacked(*device, m_topLines, top.Get(), m_dateMode == P::kYoB_YoD ? 0xFFFF : 4 * h,
+                              lines | kLabelBreaks);
       }
       const std::string name = GetDisplayNameRaw();
       TextBuffer packed;
@@ -170,7 +178,8 @@ void CIndividual::UpdateLayout(CDrawContext& dc) {
       if ((m_displayA & kIndOneLine) == kIndOneLine)
         BuildTextLayoutPacked(*device, m_bottomLines, GetPacked(packed), 0xFFFF, 1);
       else
-        BuildTextLayoutPacked(*device, m_bottomLines, GetPacked(packed), 4 * h, static_cast<uint32_t>(GetDisplayLines()));
+        BuildTextLayoutPacked(*device, m_bottomLines, GetPacked(packed), 4 * h,
+                              static_cast<uint32_t>(GetDisplayLines()) | kLabelBreaks);
     }
     m_ageText = ComputeAgeText();
   }

@@ -156,6 +156,12 @@ TEST_F(LanguagePacksTest, RightToLeftLanguages) {
   EXPECT_EQ(GetRightToLeft(), kRightToLeft);
   EXPECT_EQ(SelectLanguage("FA", kSelectFromMenu), kRightToLeft);
   EXPECT_EQ(SelectLanguage("AR", kSelectFromMenu), kRightToLeft);
+  // The language in force chosen again: nothing reloads, and the answer is
+  // still its direction (callers mirror their windows by it).
+  EXPECT_EQ(SelectLanguage("ar", kSelectFromMenu), kRightToLeft);
+  EXPECT_EQ(SelectLanguage("AR", kSelectAtStartUp), kRightToLeft);
+  EXPECT_EQ(GetRightToLeft(), kRightToLeft);
+  EXPECT_EQ(SelectLanguage("FR", kSelectFromMenu), 0);
   EXPECT_EQ(SelectLanguage("FR", kSelectFromMenu), 0);
   EXPECT_EQ(GetRightToLeft(), 0);
   EXPECT_EQ(IsRightToLeftCode("Ar"), 1);

@@ -10,12 +10,14 @@
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
 #include "document/base/ObjectFactory.h"
+#include "document/base/ObjectLists.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/PageObjects.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
 #include "document/files/TextExport.h"
 #include "foundation/dates/CompactDate.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "objects/DocumentHooks.h"
 #include "objects/annotations/Relationships.h"
@@ -675,6 +677,15 @@ TEST_F(DocumentModelTest, ColoursSymbolsAndRank) {
   PropertyValue stored;
   person->GetProperty(P::kDisplayImmigration, stored, 0);
   EXPECT_FALSE(stored.IsTrue());
+  // Asked again, each finds its symbol there instead of stacking a second;
+  // moved elsewhere, the individual gets a symbol at its new place.
+  person->SetProperty(P::kDisplayImmigration, yes, 0);
+  person->SetProperty(P::kDisplayMultipleCultures, yes, 0);
+  EXPECT_EQ(CountOfType(doc, kTypeSpecialSymbol), 2);
+  person->MoveBy(40, 0);
+  person->SetProperty(P::kDisplayImmigration, yes, 0);
+  EXPECT_EQ(CountOfType(doc, kTypeSpecialSymbol), 3);
+  person->MoveBy(-40, 0);
 
   // Family rank: the place among the family's children; 0 without one.
   CFamily* family = doc.NewFamilyAt(nullptr, 0, 300);
@@ -1186,3 +1197,112 @@ TEST_F(DocumentModelTest, StoredFormLeavesDefaultsAndFormattedNamesOut) {
   old.insert(familyAt + family.size(), "<FamilyLine>0</FamilyLine><Relation>0</Relation>");
   check(old);
 }
+
+namespace {
+
+// Which kinds carry ID numbers: the people, families, records and twins do;
+// the connections, labels, shapes and households do not (the social
+// entity, a box like the label, does).
+TEST_F(DocumentModelTest, OnlyNumberedKindsGetIdNumbers) {
+  struct Kind {
+    int32_t code;
+    bool unnumbered;
+  };
+  const Kind kinds[] = {
+      {kTypeIndividual, false},          {kTypeFamily, false},
+      {kTypePedigreeLink, true},         {kTypeEmotionalRelationship, true},
+      {kTypeTwin, false},                {kTypeLabel, true},
+      {kTypeShape, true},                {kTypeSocialEntity, false},
+      {kTypeSocialRelationship, true},   {kTypeHousehold, true},
+      {kTypePlace, false},               {kTypeSpecialSymbol, false},
+  };
+  for (const Kind& kind : kinds) {
+    std::unique_ptr<IArchiveObject> made(CreateObjectByType(kind.code));
+    ASSERT_NE(made, nullptr) << kind.code;
+    EXPECT_EQ(static_cast<IRuntimeObject*>(made.get())->IsUnnumbered(), kind.unnumbered) << kind.code;
+  }
+
+  CGlobal doc;
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 300);
+  CIndividual* child = doc.NewChildOf(nullptr, 0, 400, family, kLinkTypeBiological, kGenderMale, "First");
+  ASSERT_NE(child, nullptr);
+  doc.UpdateReferences();
+  PtrArray all;
+  for (const PtrArray* list : {&doc.DrawnObjects(), &doc.OtherObjects()}) all.Append(*list);
+  for (void* item : all) SetItem(static_cast<CDocObject*>(item)->GetTextList(), 0, "");
+  EXPECT_GT(AssignMissingIds(all), 0);
+  int32_t links = 0;
+  for (void* item : all) {
+    auto* object = static_cast<CDocObject*>(item);
+    if (object->GetTypeCode() == kTypePedigreeLink) {
+      ++links;
+      EXPECT_STREQ(object->GetId(), "");
+    } else if (object->GetTypeCode() == kTypeIndividual || object->GetTypeCode() == kTypeFamily) {
+      EXPECT_STRNE(object->GetId(), "") << object->GetTypeCode();
+    }
+  }
+  EXPECT_EQ(links, 1);
+
+  // A stored file whose link has an ID (as older files have) keeps it: the
+  // loader takes what the file says.
+  PtrArray linkList;
+  doc.CollectObjectsOfType(kTypePedigreeLink, linkList);
+  ASSERT_EQ(linkList.GetCount(), 1);
+  SetItem(static_cast<CDocObject*>(linkList.GetAt(0))->GetTextList(), 0, "pl00007");
+  TextBuffer xml;
+  ASSERT_EQ(WriteDocument(doc, xml, 0), kWriteOk);
+  std::unique_ptr<CGlobal> read = LoadDocumentText(xml.GetChars(), static_cast<size_t>(xml.GetLength()), nullptr);
+  ASSERT_NE(read, nullptr);
+  PtrArray readLinks;
+  read->CollectObjectsOfType(kTypePedigreeLink, readLinks);
+  ASSERT_EQ(readLinks.GetCount(), 1);
+  EXPECT_STREQ(static_cast<CDocObject*>(readLinks.GetAt(0))->GetId(), "pl00007");
+  auto* readLink = static_cast<CPedigreeLink*>(readLinks.GetAt(0));
+  EXPECT_NE(readLink->GetFamily(), nullptr);
+  EXPECT_NE(readLink->GetIndividual(), nullptr);
+}
+
+// The real individual answers the person and genealogy-node kinds, so the
+// commands that act on a selected person find it.
+TEST_F(DocumentModelTest, IndividualsAreSelectedPersonNodes) {
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 100, 100, kGenderFemale);
+  ASSERT_NE(person, nullptr);
+  EXPECT_EQ(person->QueryKind(kKindPersonNode), person);
+  EXPECT_EQ(person->QueryKind(kKindGenealogyNode), person);
+  EXPECT_EQ(person->QueryKind(kKindNodeObject), person);
+  EXPECT_EQ(person->QueryKind(kTypeFamily), nullptr);
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 300);
+  EXPECT_EQ(family->QueryKind(kKindPersonNode), nullptr);
+  PtrArray selection;
+  selection.Add(person);
+  EXPECT_EQ(GetSelectedPersonNode(selection), person);
+  selection.Add(doc.NewIndividualAt(nullptr, 200, 100, kGenderMale));
+  CDrawObject* second = nullptr;
+  EXPECT_EQ(GetSelectedPersonNodes(selection, &second), person);
+  EXPECT_EQ(second, selection.GetAt(1));
+}
+
+}  // namespace
+
+namespace {
+
+// Sheet titles name one object's kind as the user reads it: "Individual
+// Properties", "New Union", never the element names of the file.
+TEST_F(DocumentModelTest, KindDisplayNamesTitleTheSheets) {
+  CGlobal doc;
+  CIndividual* person = doc.NewIndividualAt(nullptr, 100, 100, kGenderFemale);
+  CFamily* family = doc.NewFamilyAt(nullptr, 0, 300);
+  std::unique_ptr<IArchiveObject> marriage(CreateObjectByType(kTypeUnion));
+  std::unique_ptr<IArchiveObject> source(CreateObjectByType(kTypeSourceCitation));
+  EXPECT_STREQ(person->GetKindDisplayName(), "Individual");
+  EXPECT_STREQ(family->GetKindDisplayName(), "Family");
+  EXPECT_STREQ(static_cast<CDocObject*>(marriage.get())->GetKindDisplayName(), "Union");
+  EXPECT_STREQ(static_cast<CDocObject*>(source.get())->GetKindDisplayName(), "Source / Citation");
+  EXPECT_STREQ(doc.GetPage(0)->GetKindDisplayName(), "ZarqMap");  // no display name: the element
+  const FormatArg name[] = {FormatArg(person->GetKindDisplayName())};
+  EXPECT_EQ(FormatMessageText(15, 0x41, FormatArgs(name, 1)), u"Individual Properties");
+  EXPECT_EQ(FormatMessageText(16, 0x41, FormatArgs(name, 1)), u"New Individual");
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "foundation/text/PackedText.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 
 namespace genealogytest {
 
@@ -23,8 +24,7 @@ class Person final : public CNodeObject {
  public:
   int32_t GetTypeCode() const override { return kTypeIndividual; }
   IRuntimeObject* QueryKind(int32_t kind) override {
-    if (kind == kTypeIndividual || kind == kKindGenealogyNode || kind == kKindPersonNode) return this;
-    return CNodeObject::QueryKind(kind);
+    return IsIndividualKind(kind) ? this : CNodeObject::QueryKind(kind);
   }
   uint32_t GetProperty(int32_t id, PropertyValue& value, uint32_t flags) override {
     if (id == 3) {

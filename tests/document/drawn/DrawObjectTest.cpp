@@ -4,6 +4,7 @@
 
 #include "document/drawn/BoxObject.h"
 #include "document/drawn/LinkObject.h"
+#include "foundation/drawing/SymbolSize.h"
 #include "foundation/text/PackedText.h"
 #include "tests/document/DrawTestKinds.h"
 #include "tests/support/RecordingDevice.h"
@@ -435,4 +436,16 @@ TEST(DrawObjectMove, StopsAtTheEdgeOfTheCoordinateSpace) {
   EXPECT_EQ(node.GetY(), INT32_MIN);
   EXPECT_EQ(node.GetBounds().right, INT32_MAX);
   EXPECT_EQ(node.GetBounds().top, INT32_MIN);
+}
+
+// The text of an object is as high as its size code says: 11 pixels for
+// the usual code 7, whatever the symbol's half-size.
+TEST(DrawObjectFonts, HeightsFollowTheSizeCodes) {
+  for (int32_t code = 0; code < 16; ++code) {
+    HFONT font = GetObjectFont(nullptr, code);
+    ASSERT_NE(font, nullptr) << code;
+    EXPECT_EQ(font->height, FontHeightFromCode(code)) << code;
+  }
+  EXPECT_EQ(GetObjectFont(nullptr, 7)->height, 11);
+  EXPECT_EQ(GetObjectFont(nullptr, 11)->height, 22);
 }

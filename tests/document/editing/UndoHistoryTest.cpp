@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/text/Unicode.h"
 #include "tests/document/DocumentTestKinds.h"
 #include "tests/document/UndoTestStore.h"
 
@@ -276,6 +277,26 @@ TEST_F(UndoHistoryTest, ListSwapsAndDescriptions) {
   ASSERT_TRUE(history.UpdateUndoRedoCommand(kCommandRedo, enabled, nullptr));
   EXPECT_FALSE(enabled);
   EXPECT_FALSE(history.UpdateUndoRedoCommand(1, enabled, nullptr));
+}
+
+// A formatted description is cut at 200 units between characters: a
+// character outside the basic plane (two units) that would straddle the cut
+// goes as a whole.
+TEST_F(UndoHistoryTest, LongDescriptionsAreCutBetweenCharacters) {
+  checkNotes = false;
+  const std::u16string face = u"\U0001F600";
+  for (size_t before : {197u, 198u, 199u}) {
+    const std::u16string name = std::u16string(before, u'a') + face;
+    history.BeginTransactionFormat("txtChildren0", MSGF_KIND_WIDE | 1, name.c_str());
+    Rename(records[0], before % 2 ? "Odd" : "Even");
+    history.EndTransaction(&view);
+    std::u16string description;
+    ASSERT_TRUE(history.GetUndoDescription(description));
+    const std::u16string whole = name + u" children";
+    const size_t expected = before + 2 <= 200 ? 200 : before;
+    EXPECT_EQ(description, whole.substr(0, expected)) << before;
+    EXPECT_FALSE(IsHighSurrogate(description.back())) << before;
+  }
 }
 
 TEST_F(UndoHistoryTest, NotesGoToTheInnermostOpenDocument) {

@@ -236,3 +236,39 @@ TEST_F(DocumentWriterTest, ALargeTextReplacesWhatTheBufferHeldAndReadsAlikeInUtf
 }
 
 }  // namespace
+
+namespace {
+
+// The file names the tags the user sees: a hidden tag (the placeholders of
+// a default group among them) and a group of only hidden tags stay out.
+TEST_F(DocumentWriterTest, HiddenCustomTagsAreNotWritten) {
+  Add<CIndividual>("I1");
+  CCollection* people = doc.GetCollection(kTypeIndividual);
+  ASSERT_NE(people, nullptr);
+  CPropertyDef* hobby = people->AddCustomTag("Hobby");
+  CPropertyDef* secret = people->AddCustomTag("Secret");
+  ASSERT_TRUE(hobby && secret);
+  people->SetCustomTagHidden(secret->GetId(), true);
+  TagGroup& group = people->AddTagGroup();
+  group.name.AssignString("Leisure");
+  group.ids.push_back(hobby->GetId());
+  group.ids.push_back(secret->GetId());
+  std::string text = Write();
+  EXPECT_NE(text.find("<TagData Name=\"Hobby\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+  EXPECT_NE(text.find("<DialogLayout Name=\"Leisure\">"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Hobby,"), std::string::npos) << text;  // the group lists the visible tag alone
+
+  // A kind whose only tags are hidden (as a default group leaves them)
+  // writes neither tags nor groups.
+  CCollection* families = doc.GetCollection(kTypeFamily);
+  ASSERT_NE(families, nullptr);
+  ASSERT_GE(families->CreateDefaultTagGroup(), 0);
+  ASSERT_GT(families->CountCustomTags(), 0);
+  ASSERT_EQ(families->CountVisibleCustomTags(), 0);
+  text = Write();
+  EXPECT_EQ(text.find("<Family>"), std::string::npos) << text;
+  EXPECT_EQ(text.find("custom_tag"), std::string::npos) << text;
+}
+
+}  // namespace

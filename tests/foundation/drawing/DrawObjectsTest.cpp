@@ -109,13 +109,15 @@ TEST(StockObjects, CursorsGoThroughTheInstalledSetter) {
 
 TEST(SymbolSize, HalfSizesAndLadder) {
   const struct {
-    int32_t code, half, larger, smaller;
+    int32_t code, half, larger, smaller, font;
   } cases[] = {
-      {0, 8, 0, 0},    {1, 8, 5, 3},    {3, 4, 5, 3},    {4, 8, 5, 3},    {5, 6, 7, 3},
-      {6, 8, 7, 5},    {7, 8, 9, 5},    {8, 8, 9, 7},    {9, 12, 11, 7},  {10, 8, 11, 9},
-      {11, 16, 12, 9}, {12, 24, 13, 11}, {13, 36, 14, 12}, {14, 72, 14, 13}, {15, 8, 14, 13},
+      {0, 8, 0, 0, 6},      {1, 8, 5, 3, 6},      {3, 4, 5, 3, 6},      {4, 8, 5, 3, 8},
+      {5, 6, 7, 3, 8},      {6, 8, 7, 5, 11},     {7, 8, 9, 5, 11},     {8, 8, 9, 7, 11},
+      {9, 12, 11, 7, 16},   {10, 8, 11, 9, 16},   {11, 16, 12, 9, 22},  {12, 24, 13, 11, 32},
+      {13, 36, 14, 12, 48}, {14, 72, 14, 13, 96}, {15, 8, 14, 13, 96},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(FontHeightFromCode(c.code), c.font) << c.code;
     EXPECT_EQ(SymbolSizeFromCode(c.code), c.half) << c.code;
     EXPECT_EQ(NextLargerSizeCode(c.code), c.larger) << c.code;
     EXPECT_EQ(NextSmallerSizeCode(c.code), c.smaller) << c.code;

@@ -19,6 +19,7 @@
 #include "objects/annotations/Relationships.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
 #include "platform/WinTypes.h"
 #include "support/RecordingDevice.h"
 
@@ -30,8 +31,7 @@ class Ind final : public CNodeObject {
  public:
   int32_t GetTypeCode() const override { return kTypeIndividual; }
   IRuntimeObject* QueryKind(int32_t kind) override {
-    if (kind == kTypeIndividual || kind == kKindGenealogyNode || kind == kKindPersonNode) return this;
-    return CNodeObject::QueryKind(kind);
+    return IsIndividualKind(kind) ? this : CNodeObject::QueryKind(kind);
   }
   int32_t HitTestLinkTarget(void* tool, POINT& point) override { return IndividualLinkTargetTest(*this, tool, point); }
   void MoveBy(int32_t dx, int32_t dy) override {

@@ -661,6 +661,55 @@ TEST(IndividualRelatives, StepAndAdoptiveSiblingsBirthFamilyAndAges) {
   SetPersonFamilies(previous);
 }
 
+// The age lists follow the request: a count in front when the flags are
+// negative and the list is at least their low 16 bits long, tabs around the
+// separators with 0x40000000; the children's own ages answer as a list too.
+TEST(IndividualAgeLists, RequestFlagsShapeTheListTexts) {
+  CIndividual father, a, b, c;
+  Name(father, "Karl", "Berg");
+  father.SetGender(kGenderMale);
+  SetText(father, P::kBirthDate, "1870");
+  const char* births[] = {"1900", "1905", "1910"};
+  const char* deaths[] = {"1950", "1950", "1950"};
+  CIndividual* children[] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    SetText(*children[i], P::kBirthDate, births[i]);
+    SetText(*children[i], P::kDeathDate, deaths[i]);
+    children[i]->SetDeceased(true);
+  }
+  StandInFamily family;
+  family.parents = {&father};
+  family.children = {&c, &a, &b};  // listed out of birth order
+  StandInFamilies families;
+  families.families = {&family};
+  IPersonFamilies* previous = SetPersonFamilies(&families);
+
+  struct Case {
+    int32_t id;
+    uint32_t flags;
+    const char* text;
+  };
+  const Case cases[] = {
+      {P::kAgeAtChildBirths, 0, "30, 35, 40"},
+      {P::kAgeAtChildBirths, 0x80000002, "[3] 30, 35, 40"},
+      {P::kAgeAtChildBirths, 0x80000003, "[3] 30, 35, 40"},
+      {P::kAgeAtChildBirths, 0x80000004, "30, 35, 40"},
+      {P::kAgeAtChildBirths, 0x00000002, "30, 35, 40"},  // not negative: no count
+      {P::kAgeAtChildBirths, 0x40000000, "30\t, \t35\t, \t40"},
+      {P::kAgeAtChildBirths, 0xC0000000, "\t[3] \t30\t, \t35\t, \t40"},
+      {P::kChildrenAge, 0, "50, 45, 40"},
+      {P::kChildrenAge, 0x80000002, "[3] 50, 45, 40"},
+      {P::kChildrenAge, 0x40000000, "50\t, \t45\t, \t40"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TextOf(father, k.id, k.flags), k.text) << k.id << " " << std::hex << k.flags;
+  // A childless person answers nothing, whatever the flags.
+  EXPECT_EQ(TextOf(a, P::kChildrenAge, 0x80000000), "");
+  EXPECT_EQ(TextOf(a, P::kAgeAtChildBirths, 0x80000000), "");
+  // One parent's age: the parents' lists count from two entries on only.
+  EXPECT_EQ(TextOf(a, P::kFathersAgeAtBirth, 0x80000001), "30");
+  SetPersonFamilies(previous);
+}
+
 TEST(IndividualSorting, ByGenderXAndBirth) {
   CIndividual a, b, c;
   a.SetGender(kGenderUnknown);
