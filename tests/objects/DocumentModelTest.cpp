@@ -1129,7 +1129,8 @@ TEST_F(DocumentModelTest, MergingThenClosingReadsNothingFreed) {
     target->CollectObjectsOfType(kTypeFamily, families);
     ASSERT_EQ(families.GetCount(), 1);
     EXPECT_EQ(ParentsOf(*static_cast<CFamily*>(families.GetAt(0))).size(), 2u);
-    target->UpdateReferences();
+    // Closed straight away: the referrers read on the way are the merged
+    // ones, never refreshed since.
     target.reset();
   }
 }
