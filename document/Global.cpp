@@ -83,20 +83,25 @@ CGlobal::~CGlobal() {
   // The history frees what its steps own (deleted objects, undone inserts)
   // before the lists go; everything goes, so nobody needs to let go of
   // what is freed.
+  ReleaseHeldObjects();
   m_closing = true;
   m_history.Clear();
   if (!(m_flags & kGlobalListsNotOwned)) {
     // The back references name referrers that may be deleted first (a
     // pedigree link before its individual); an object that reads them as it
     // goes (an individual handing its data to another appearance) may only
-    // find referrers of its own kind, which it deletes in step with.
+    // find referrers of its own kind, which it deletes in step with. A
+    // referrer the history has just freed, or a page of a merged document,
+    // is no longer in the lists: only those still there are ever read.
+    std::unordered_set<const void*> living;
+    for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) living.insert(list->begin(), list->end());
     for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
       for (void* item : *list) {
         IRuntimeObject* object = Obj(item);
         PtrArray& refs = object->BackReferences();
         PtrArray same;
         for (void* r : refs)
-          if (r && Obj(r)->GetTypeCode() == object->GetTypeCode()) same.Add(r);
+          if (living.count(r) && Obj(r)->GetTypeCode() == object->GetTypeCode()) same.Add(r);
         refs.Swap(same);
       }
     }
@@ -548,6 +553,27 @@ void CGlobal::ReplaceObject(IUndoView* view, IRuntimeObject* object, IRuntimeObj
   SetModified();
 }
 
+void CGlobal::ReleaseHeldObjects() {
+  // What the history holds goes all at once: first every object, in the
+  // lists or held, lets go of the held ones in one pass, so that whatever
+  // order the steps free them in, none reaches another freed before it.
+  PtrArray held;
+  m_history.GatherHeldObjects(held);
+  RemoveDuplicateObjects(held);
+  if (held.IsEmpty()) return;
+  ReferenceRedirect drop;
+  for (void* item : held) drop.Map(Obj(item), nullptr);
+  PtrArray all;
+  for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) all.Append(*list);
+  all.Append(held);
+  for (void* item : all) {
+    Obj(item)->RunPass(kArchivePassReplaceReferences, &drop);
+    Obj(item)->RunPass(kArchivePassDropReferences, nullptr);
+  }
+  m_colors->BackReferences().RemoveAllOf(nullptr);
+  for (void* item : held) m_colors->BackReferences().RemoveAllOf(item);
+}
+
 void CGlobal::ObjectsFreed(const PtrArray& objects) {
   if (m_closing || objects.IsEmpty()) return;
   const std::unordered_set<const void*> freed(objects.begin(), objects.end());
@@ -654,8 +680,11 @@ void CGlobal::ResetPageCentres() {
   for (void* item : m_pages.DisplayOrder()) {
     auto* page = static_cast<CZarqMap*>(item);
     const RECT& b = page->GetBounds();
-    page->SetScrollPosition(POINT{b.left + (b.right - b.left) / 2, b.top + (b.bottom - b.top) / 2});
-    page->SetZoom(b.right - b.left < 1501 ? 100 : 50);
+    // Worked out in 64 bits: a file's bounds may span the whole coordinate
+    // range.
+    page->SetScrollPosition(POINT{static_cast<int32_t>((int64_t{b.left} + b.right) / 2),
+                                  static_cast<int32_t>((int64_t{b.top} + b.bottom) / 2)});
+    page->SetZoom(int64_t{b.right} - b.left < 1501 ? 100 : 50);
   }
 }
 
@@ -1026,6 +1055,13 @@ void CGlobal::MergeDocument(CGlobal& source, IDocumentView* view, bool arrange) 
   PtrArray pages;
   MoveOfType(pages, source.m_other, kTypeZarqMap);
   for (void* item : pages) source.m_pages.RemovePage(static_cast<CZarqMap*>(item));
+  // The source's objects name their pages among their referrers: those go
+  // now, so none of them travels into this document.
+  for (const PtrArray* list : {&source.m_drawn, &source.m_other, &source.m_remaining}) {
+    for (void* item : *list) {
+      for (void* page : pages) Obj(item)->BackReferences().RemoveAllOf(page);
+    }
+  }
   DeleteAll(pages);
   DeleteOfType(source.m_remaining, kTypeZarqMapList);
   source.m_history.Clear();

@@ -455,6 +455,8 @@ class CGlobal final : public CZarqObject,
   void RunPassOverLiving(uint32_t pass, const ReferenceRedirect* redirect);
   void NoteReferrers(const PtrArray& objects);
   void HandOverDeletedHolders(const PtrArray& list);
+  // On close: every object lets go of what the history holds, in one pass.
+  void ReleaseHeldObjects();
   // The transaction body shared by the deletions.
   void DeleteWithDependents(PtrArray& list, IUndoView* view, const ReferenceRedirect* redirect);
 

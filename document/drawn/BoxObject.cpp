@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "document/base/DocumentServices.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/drawing/TextDrawing.h"
@@ -146,8 +147,8 @@ void CBoxObject::UpdateLayout(CDrawContext& dc) {
 
 void CBoxObject::MoveBy(int32_t dx, int32_t dy) {
   CNodeObject::MoveBy(dx, dy);
-  m_right += dx;
-  m_bottom += dy;
+  m_right = ClampToInt32(int64_t{m_right} + dx);
+  m_bottom = ClampToInt32(int64_t{m_bottom} + dy);
 }
 
 void CBoxObject::Draw(CDrawContext& context) {
@@ -428,8 +429,8 @@ uint32_t CBoxObject::GetProperty(int32_t id, PropertyValue& value, uint32_t flag
       value.SetInteger((inner.bottom - inner.top) - PackedSizeHeight(GetTextLayoutSize(m_layout)));
       return kPropOk;
     }
-    case kPropBoxWidth: value.SetInteger(m_right - m_position.x); return kPropOk;
-    case kPropBoxHeight: value.SetInteger(m_bottom - m_position.y); return kPropOk;
+    case kPropBoxWidth: value.SetInteger(CoordinateDelta(m_right, m_position.x)); return kPropOk;
+    case kPropBoxHeight: value.SetInteger(CoordinateDelta(m_bottom, m_position.y)); return kPropOk;
     case kPropBoxTextColor: value.SetColor(m_textColor); return kPropOk;
     case kPropBoxFillColor: value.SetColor(m_fillColor); return kPropOk;
     case kPropBoxBorderColor: value.SetColor(m_borderColor); return kPropOk;

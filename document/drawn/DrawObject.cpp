@@ -6,6 +6,7 @@
 
 #include "document/base/DocumentServices.h"
 #include "document/drawn/PointList.h"
+#include "document/pages/GridGeometry.h"
 #include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/drawing/SymbolSize.h"
@@ -290,7 +291,7 @@ CDrawObject* CDrawObject::FindDuplicateOnPage(int32_t) { return nullptr; }
 void CDrawObject::MoveTo(int32_t x, int32_t y) {
   POINT anchor{};
   GetHandlePoint(anchor, -1);
-  MoveBy(x - anchor.x, y - anchor.y);
+  MoveBy(CoordinateDelta(x, anchor.x), CoordinateDelta(y, anchor.y));
 }
 
 void CDrawObject::InvalidateBounds(CDrawContext& dc) {
@@ -305,7 +306,7 @@ void CDrawObject::InvalidateLayout(CDrawContext& dc) {
 
 void CDrawObject::InvalidateArea() {
   if (IDrawingDocument* document = Document())
-    document->InvalidateRect({m_bounds.left - 20, m_bounds.top - 20, m_bounds.right + 20, m_bounds.bottom + 20});
+    document->InvalidateRect(InflateRectBy20(m_bounds));
 }
 
 void CDrawObject::UpdateLayoutNow() {
@@ -398,7 +399,7 @@ uint32_t CNodeObject::SetProperty(int32_t id, const PropertyValue& value, uint32
         return kPropWrongType;
       }
       if (!ToStoredY(p.y, y)) return kPropWrongType;
-      MoveBy(p.x - m_position.x, y - m_position.y);
+      MoveBy(CoordinateDelta(p.x, m_position.x), CoordinateDelta(y, m_position.y));
       SetScratch(GetScratch() | kScratchXRead | kScratchYRead);
       return kPropOk;
     }
@@ -407,7 +408,7 @@ uint32_t CNodeObject::SetProperty(int32_t id, const PropertyValue& value, uint32
       const uint32_t r = value.ToInteger(x);
       if (r == kPropNoValue) return kPropOk;
       if (r != kPropOk) return r;
-      MoveBy(x - m_position.x, 0);
+      MoveBy(CoordinateDelta(x, m_position.x), 0);
       SetScratch(GetScratch() | kScratchXRead);
       return kPropOk;
     }
@@ -417,7 +418,7 @@ uint32_t CNodeObject::SetProperty(int32_t id, const PropertyValue& value, uint32
       if (r == kPropNoValue) return kPropOk;
       if (r != kPropOk) return r;
       if (!ToStoredY(n, y)) return kPropWrongType;
-      MoveBy(0, y - m_position.y);
+      MoveBy(0, CoordinateDelta(y, m_position.y));
       SetScratch(GetScratch() | kScratchYRead);
       return kPropOk;
     }
@@ -438,10 +439,11 @@ void CNodeObject::MoveBy(int32_t dx, int32_t dy) {
 }
 
 void CNodeObject::SnapToGrid() {
-  MoveBy(SnapToGridStep(m_position.x) - m_position.x, SnapToGridStep(m_position.y) - m_position.y);
+  MoveBy(CoordinateDelta(SnapToGridStep(m_position.x), m_position.x),
+         CoordinateDelta(SnapToGridStep(m_position.y), m_position.y));
 }
 
 void CNodeObject::Transform(const CScaleTransform& scale) {
   const POINT p = scale.ScalePoint(m_position.x, m_position.y);
-  MoveBy(p.x - m_position.x, p.y - m_position.y);
+  MoveBy(CoordinateDelta(p.x, m_position.x), CoordinateDelta(p.y, m_position.y));
 }

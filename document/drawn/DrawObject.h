@@ -31,6 +31,7 @@
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
 #include "foundation/drawing/DrawContext.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/ScaleTransform.h"
 #include "platform/WinTypes.h"
 
@@ -99,6 +100,11 @@ enum : int32_t {
 };
 
 class CDrawObject;
+
+// The move from one coordinate to another. Worked out in 64 bits and
+// stopped at the edge of the coordinate range: a file may place objects
+// anywhere in it.
+inline int32_t CoordinateDelta(int32_t to, int32_t from) noexcept { return ClampToInt32(int64_t{to} - from); }
 struct EnumEntry;
 
 // What drawn objects need of their document: its pages and the drawn

@@ -5,6 +5,7 @@
 
 #include "document/drawn/BoxObject.h"
 #include "document/editing/UndoHistory.h"
+#include "document/pages/GridGeometry.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/text/PackedText.h"
 #include "objects/families/PedigreeLink.h"
@@ -88,7 +89,7 @@ RECT GetObjectsBoundingRect(const PtrArray& objects) {
   Each(objects, [&](CDrawObject& o) {
     if (first) {
       const RECT b = o.GetBounds();
-      r = {b.left - 20, b.top - 20, b.right + 20, b.bottom + 20};
+      r = InflateRectBy20(b);
       first = false;
     } else {
       Unite(r, o.GetBounds());

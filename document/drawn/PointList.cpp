@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/values/PropertyValue.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/ScaleTransform.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
@@ -84,8 +85,9 @@ bool PointList::IsClosed() const noexcept {
 
 void PointList::Offset(int32_t dx, int32_t dy) noexcept {
   for (int32_t i = 0; i < m_count; ++i) {
-    m_points[i].x += dx;
-    m_points[i].y += dy;
+    // A point a file placed near the edge of the coordinates stops there.
+    m_points[i].x = ClampToInt32(int64_t{m_points[i].x} + dx);
+    m_points[i].y = ClampToInt32(int64_t{m_points[i].y} + dy);
   }
 }
 
@@ -101,14 +103,11 @@ namespace {
 
 void IncludePoint(RECT& r, bool& any, POINT p) {
   if (!any) {
-    r = {p.x, p.y, p.x + 1, p.y + 1};
+    r = {p.x, p.y, ClampToInt32(int64_t{p.x} + 1), ClampToInt32(int64_t{p.y} + 1)};
     any = true;
     return;
   }
-  r.left = std::min(r.left, p.x);
-  r.top = std::min(r.top, p.y);
-  r.right = std::max(r.right, p.x + 1);
-  r.bottom = std::max(r.bottom, p.y + 1);
+  ExtendRectByPoint(r, p);
 }
 
 bool Near(int32_t x, int32_t y, POINT p, int32_t tolerance) {
@@ -365,10 +364,10 @@ void PointList::ToText(TextBuffer& packedOut, const POINT* start, const POINT* e
 
 void PointList::IncludeEndsInRect(RECT& r, int32_t margin, bool first, bool last) const noexcept {
   auto grow = [&r, margin](POINT p) {
-    r.left = std::min(r.left, p.x - margin);
-    r.top = std::min(r.top, p.y - margin);
-    r.right = std::max(r.right, p.x + margin);
-    r.bottom = std::max(r.bottom, p.y + margin);
+    r.left = std::min(r.left, ClampToInt32(int64_t{p.x} - margin));
+    r.top = std::min(r.top, ClampToInt32(int64_t{p.y} - margin));
+    r.right = std::max(r.right, ClampToInt32(int64_t{p.x} + margin));
+    r.bottom = std::max(r.bottom, ClampToInt32(int64_t{p.y} + margin));
   };
   if (first && m_count > 0) grow(m_points[0]);
   if (last && m_count >= 2) grow(m_points[m_count - 1]);
@@ -534,6 +533,7 @@ std::string FormatSize(int32_t cx, int32_t cy, uint32_t flags) {
 void ExtendRectByPoint(RECT& r, POINT p) noexcept {
   r.left = std::min(r.left, p.x);
   r.top = std::min(r.top, p.y);
-  if (p.x >= r.right) r.right = p.x + 1;
-  if (p.y >= r.bottom) r.bottom = p.y + 1;
+  // A point at the edge of the coordinates is included as far as they go.
+  if (p.x >= r.right) r.right = ClampToInt32(int64_t{p.x} + 1);
+  if (p.y >= r.bottom) r.bottom = ClampToInt32(int64_t{p.y} + 1);
 }

@@ -124,6 +124,17 @@ void LowerBottom(RECT& rect, int32_t v) { rect.bottom = std::min(rect.bottom, v)
 
 RECT UnboundedRect() { return {-kUnboundedCoordinate, -kUnboundedCoordinate, kUnboundedCoordinate, kUnboundedCoordinate}; }
 
-RECT HandleRect(const RECT& rect) { return {rect.left - 4, rect.top - 4, rect.right + 5, rect.bottom + 5}; }
+namespace {
 
-RECT InflateRectBy20(const RECT& rect) { return {rect.left - 20, rect.top - 20, rect.right + 20, rect.bottom + 20}; }
+// Grown in 64 bits: the bounds of an object a file placed at the edge of the
+// coordinates stop there.
+RECT Grown(const RECT& rect, int32_t before, int32_t after) {
+  return {ClampToInt32(int64_t{rect.left} - before), ClampToInt32(int64_t{rect.top} - before),
+          ClampToInt32(int64_t{rect.right} + after), ClampToInt32(int64_t{rect.bottom} + after)};
+}
+
+}  // namespace
+
+RECT HandleRect(const RECT& rect) { return Grown(rect, 4, 5); }
+
+RECT InflateRectBy20(const RECT& rect) { return Grown(rect, 20, 20); }

@@ -765,6 +765,16 @@ uint32_t PropertyValue::ToList(PtrArray& out, int32_t typeCode) const {
   return kPropOk;
 }
 
+uint32_t SetReferenceList(PtrArray& list, const PropertyValue& value, int32_t typeCode) {
+  if (value.IsEmpty()) {
+    list.RemoveAll();
+    return kPropOk;
+  }
+  const uint32_t result = value.ToList(list, typeCode);
+  if (result == kPropNoValue) list.RemoveAll();
+  return result;
+}
+
 int32_t PropertyValue::ToIntegerQuick() const {
   if (GetKind() == kPvInteger) return m_int1;
   if (!IsTextPayload()) return 0;
@@ -848,6 +858,9 @@ bool PropertyValue::IsEmpty() const {
   if (k == kPvEmpty) return true;
   if (IsPointerKind(k) && !m_pointer) return true;
   if (IsListKind(k)) return static_cast<const PtrArray*>(m_pointer)->IsEmpty();
+  // A reference holds an object, whatever that object's name says: a record
+  // with no title, or one not read yet while a file loads, is still there.
+  if (k == kPvRuntimeObject || k == kPvRuntimeObjectAlt || k == kPvObject) return false;
   if (k == kPvText || k == kPvTextRaw) return IsPackedTextEmpty(GetText());
   if (k == kPvCompactDateRef || k == kPvCompactAgeRef) return IsEncodedDateEmpty(static_cast<const char*>(m_pointer));
   return ToText(0).IsEmpty();

@@ -355,6 +355,11 @@ class PropertyValue {
   PtrArray m_heldList;        // a list the value holds
 };
 
+// A list of references set from a value: an empty value or a blank text
+// empties the list; a list, or a text of IDs that all resolve, replaces it;
+// anything else leaves the list as it was and answers the converter's error.
+uint32_t SetReferenceList(PtrArray& list, const PropertyValue& value, int32_t typeCode);
+
 // The number parser's options of the converters.
 inline constexpr uint32_t kIntegerParseOptions = 0x4006;
 inline constexpr uint32_t kIntegerRangeParseOptions = 0x4002;

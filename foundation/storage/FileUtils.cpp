@@ -16,6 +16,7 @@
 #include "platform/FileIO.h"
 #include "platform/FileReplace.h"
 #include "platform/LocaleDates.h"
+#include "platform/PosixFileCalls.h"
 
 namespace {
 
@@ -703,6 +704,10 @@ uint32_t CreateParentFolders(const char16_t* path) {
 uint32_t WriteFileBytes(const char* path, const void* data, size_t size, const FILETIME* creation,
                         const FILETIME* lastWrite) {
   (void)creation;
+  // A file marked read-only is never replaced, whichever save or export
+  // reaches it: the caller reports error 5 and the file stays as it was.
+  const uint32_t attributes = PosixGetFileAttributes(path);
+  if (attributes != 0xFFFFFFFF && (attributes & 0x10) == 0 && (attributes & 0x1)) return err::AccessDenied;
   uint32_t error = fileio::ReplaceFileContents(path, data, size, lastWrite);
   switch (error) {
     case err::Success:

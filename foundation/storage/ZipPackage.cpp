@@ -40,6 +40,19 @@ bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
 
+// Folder levels of an entry name (either separator; empty levels, as in
+// "a//b", do not count).
+size_t PathDepth(const std::string& name) {
+  size_t depth = 0;
+  bool inSegment = false;
+  for (char c : name) {
+    const bool separator = c == '/' || c == '\\';
+    if (!separator && !inSegment) ++depth;
+    inSegment = !separator;
+  }
+  return depth;
+}
+
 // Builds a package: local entries into one buffer, the central directory
 // into another, joined by Finish.
 class ZipWriter {
@@ -53,6 +66,9 @@ class ZipWriter {
               DeflateWorkers workers, BlockDeflateStream* stream = nullptr) {
     if (name.size() > 0xFFFF || size > static_cast<size_t>(INT32_MAX)) return err::InvalidParameter;
     if (m_count >= 0xFFFF) return err::InvalidParameter;  // the end record counts in 16 bits
+    // The reader refuses a name nested deeper than this: a package holding
+    // one would be a document nobody can open again.
+    if (PathDepth(name) > kZipMaxPathDepth) return err::BadPathName;
     const int32_t nameLength = static_cast<int32_t>(name.size());
     const size_t bound = DeflateRawBound(size);
     const int32_t offset = m_package.GetLength();
@@ -177,19 +193,6 @@ struct ZipItem {
   size_t dataStart = 0;
   std::string name;
 };
-
-// Folder levels of an entry name (either separator; empty levels, as in
-// "a//b", do not count).
-size_t PathDepth(const std::string& name) {
-  size_t depth = 0;
-  bool inSegment = false;
-  for (char c : name) {
-    const bool separator = c == '/' || c == '\\';
-    if (!separator && !inSegment) ++depth;
-    inSegment = !separator;
-  }
-  return depth;
-}
 
 bool Refuse(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);

@@ -50,7 +50,8 @@ namespace ZipPackage {
 
 // Writes every entry of the storage (folders walked, names joined with '/')
 // as a package into `out`; 0, or 87 when the storage holds more than 65535
-// files (no ZIP64), 14 when compression failed.
+// files (no ZIP64), 14 when compression failed, 161 when an entry lies in
+// folders nested deeper than kZipMaxPathDepth (the reader would refuse it).
 uint32_t WriteAll(CFileStorage& storage, TextBuffer& out);
 
 // Reads a package image into entries of the storage (made an in-memory

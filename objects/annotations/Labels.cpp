@@ -51,9 +51,7 @@ uint32_t CSocialEntity::GetProperty(int32_t id, PropertyValue& value, uint32_t f
 uint32_t CSocialEntity::SetProperty(int32_t id, const PropertyValue& value, uint32_t flags) {
   if (id == E::kContacts) {
     PtrArray& list = Contacts();
-    list.RemoveAll();
-    if (value.IsEmpty()) return kPropOk;
-    return value.ToList(list, kTypeContact);
+    return SetReferenceList(list, value, kTypeContact);
   }
   return CBoxObject::SetProperty(id, value, flags);
 }

@@ -896,15 +896,11 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
     case P::kWife:
     case P::kCHIL: return LinkMemberByReference(value, id == P::kCHIL ? kLinkTypeBiological : kLinkTypeParent);
     case P::kChildrenOrder: {
-      m_childrenOrder.RemoveAll();
-      if (value.IsEmpty()) return kPropOk;
-      return value.ToList(m_childrenOrder, kTypeIndividual);
+      return SetReferenceList(m_childrenOrder, value, kTypeIndividual);
     }
     case P::kMarriages:
     case P::kUnions: {
-      m_unions.RemoveAll();
-      if (value.IsEmpty()) return kPropOk;
-      return value.ToList(m_unions, kTypeUnion);
+      return SetReferenceList(m_unions, value, kTypeUnion);
     }
     case P::kMarriageDate: {
       if (value.IsEmpty()) return kPropOk;
@@ -1035,6 +1031,14 @@ void CFamily::Serialize(CObjectArchive& archive) {
   archive.TransferInt32(m_labelSize.cx);
   archive.TransferInt32(m_labelSize.cy);
   if (archive.IsReading()) {
+    // The links decide which family they end on (each joins its family's
+    // list as its reference is written): a stored list keeps only those that
+    // name this family, so a copy never counts its original's links and a
+    // link read later adds itself.
+    PtrArray mine;
+    for (void* item : m_links)
+      if (static_cast<CPedigreeLink*>(item)->GetFamily() == this) mine.Add(item);
+    m_links.Swap(mine);
     if (m_left > m_right) std::swap(m_left, m_right);
     InvalidateGeometry();
   }
@@ -1044,8 +1048,8 @@ void CFamily::Serialize(CObjectArchive& archive) {
 
 void CFamily::MoveBy(int32_t dx, int32_t dy) {
   CNodeObject::MoveBy(dx, dy);
-  m_childPoint.x += dx;
-  m_childPoint.y += dy;
+  m_childPoint.x = ClampToInt32(int64_t{m_childPoint.x} + dx);
+  m_childPoint.y = ClampToInt32(int64_t{m_childPoint.y} + dy);
   m_connector.Offset(dx, dy);
   InvalidateGeometry();
 }
@@ -1363,23 +1367,23 @@ bool CFamily::GetHandlePoint(POINT& out, int32_t handle) {
 
 void CFamily::DragHandle(int32_t& handle, POINT p, uint32_t flags) {
   switch (handle) {
-    case 10: m_left = p.x - m_position.x; break;
-    case 12: m_right = p.x - m_position.x; break;
+    case 10: m_left = CoordinateDelta(p.x, m_position.x); break;
+    case 12: m_right = CoordinateDelta(p.x, m_position.x); break;
     case 11:
     case 13: {
       POINT anchor{};
       GetHandlePoint(anchor, handle);
-      MoveBy(p.x - anchor.x, p.y - anchor.y);
+      MoveBy(CoordinateDelta(p.x, anchor.x), CoordinateDelta(p.y, anchor.y));
       break;
     }
-    case 15: m_childLeft = p.x - m_childPoint.x; break;
-    case 17: m_childRight = p.x - m_childPoint.x; break;
+    case 15: m_childLeft = CoordinateDelta(p.x, m_childPoint.x); break;
+    case 17: m_childRight = CoordinateDelta(p.x, m_childPoint.x); break;
     case 16:
     case 18: {
       POINT anchor{};
       GetHandlePoint(anchor, handle);
-      m_childPoint.x += p.x - anchor.x;
-      m_childPoint.y += p.y - anchor.y;
+      m_childPoint.x = ClampToInt32(int64_t{m_childPoint.x} + p.x - anchor.x);
+      m_childPoint.y = ClampToInt32(int64_t{m_childPoint.y} + p.y - anchor.y);
       break;
     }
     default:

@@ -83,10 +83,14 @@ void CPedigreeLink::SetIndividual(CNodeObject* individual) {
 }
 
 void CPedigreeLink::SetFamily(CFamily* family) {
-  if (m_family == family) return;
-  if (m_family) m_family->RemoveLink(this);
-  m_family = family;
-  if (family) family->AddLink(this);
+  // The one place the family reference changes: the family's list of links
+  // follows here, whichever path changed it (a property, a file or undo
+  // image read, a pass that redirects or drops references, a copy).
+  if (m_family != family) {
+    if (m_family) m_family->RemoveLink(this);
+    m_family = family;
+    if (family) family->AddLink(this);
+  }
   CLinkObject::SetEnds(m_individual, m_family);
 }
 
@@ -820,9 +824,7 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
     case P::kAdoptionPlace:
     case P::kAdoptionSource: {
       PtrArray& list = *m_adoptionRefs.GetOrCreate(id == P::kAdoptionPlace ? 0 : 2);
-      list.RemoveAll();
-      if (value.IsEmpty()) return kPropOk;
-      return value.ToList(list, id == P::kAdoptionPlace ? kTypePlace : kTypeSourceCitation);
+      return SetReferenceList(list, value, id == P::kAdoptionPlace ? kTypePlace : kTypeSourceCitation);
     }
     default:
       if (id < P::kBuiltInBound && id >= 50) return kPropNotHandled;
@@ -834,7 +836,9 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
 
 void CPedigreeLink::Serialize(CObjectArchive& archive) {
   const bool reading = archive.IsReading();
-  CFamily* oldFamily = m_family;
+  // The archive writes the family into this copy; SetFamily below takes it,
+  // so that the family's list agrees after every kind of pass.
+  CFamily* family = m_family;
   CTwin* oldTwin = m_twin;
   if (archive.IsOldFormat()) {
     CDrawObject::Serialize(archive);
@@ -850,12 +854,12 @@ void CPedigreeLink::Serialize(CObjectArchive& archive) {
     if (reading) m_linkType = type;
     archive.TransferObjectRef(m_individual);
     archive.Transfer(skipped, 4);
-    archive.TransferObjectRef(m_family);
+    archive.TransferObjectRef(family);
   } else {
     CDrawObject::Serialize(archive);
     m_points.Serialize(archive);
     archive.TransferObjectRef(m_individual);
-    archive.TransferObjectRef(m_family);
+    archive.TransferObjectRef(family);
     archive.TransferObjectRef(m_twin);
     archive.TransferUInt32(m_options);
     TransferColor(archive, m_color);
@@ -864,14 +868,10 @@ void CPedigreeLink::Serialize(CObjectArchive& archive) {
     ArchiveTransferItems(archive, m_adoption);
     archive.TransferArrayOfRefArrays(m_adoptionRefs);
   }
-  if (reading) {
-    if (m_linkType > 0) m_typeGiven = true;
-    if (m_family != oldFamily) {
-      if (oldFamily) oldFamily->RemoveLink(this);
-      if (m_family) m_family->AddLink(this);
-    }
-    CLinkObject::SetEnds(m_individual, m_family);
-  }
+  if (reading && m_linkType > 0) m_typeGiven = true;
+  // Any pass may change the ends (a read, or a pass that redirects or drops
+  // references): the generic ends follow too, never naming a freed object.
+  SetFamily(family);
   // Any pass may change the twin (reading, or a pass that redirects or
   // drops references): the twins' lists follow, so that none keeps a link
   // that no longer hangs from it.

@@ -116,10 +116,8 @@ uint32_t CUnion::SetProperty(int32_t id, const PropertyValue& value, uint32_t fl
   if (const Slot* s = FindSlot(id)) {
     if (s->list == 3) {
       PtrArray& list = *m_records.GetOrCreate(s->index);
-      list.RemoveAll();
-      if (value.IsEmpty()) return kPropOk;
       const bool place = id == M::kPlace || id == M::kDivorcePlace;
-      return value.ToList(list, place ? kTypePlace : kTypeSourceCitation);
+      return SetReferenceList(list, value, place ? kTypePlace : kTypeSourceCitation);
     }
     TextBuffer& list = s->list == 1 ? m_unionTexts : m_separationTexts;
     const PropertyText t = value.ToText();

@@ -339,9 +339,27 @@ void CIndividual::BecomeHolder() {
   InvalidateGeometry();
 }
 
-void CIndividual::Register(CIndividual* holder) {
+bool CIndividual::Register(CIndividual* holder) {
   if (!holder) holder = this;
-  if (holder == m_holder) return;
+  // A chain (an appearance of an appearance) would read stale data, escape
+  // undo and outlive the one in the middle: it is folded into one level.
+  bool asNamed = true;
+  if (!holder->IsHolder()) {
+    holder = holder->m_holder;
+    asNamed = false;
+  }
+  if (holder != this && !m_appearances.empty()) {
+    const std::vector<CIndividual*> mine = std::move(m_appearances);
+    m_appearances.clear();
+    m_dup &= static_cast<uint8_t>(~kDupShownTwice);
+    for (CIndividual* other : mine) {
+      BackReferences().RemoveAllOf(other);
+      other->m_holder = other;
+      other->Register(holder);
+    }
+    asNamed = false;
+  }
+  if (holder == m_holder) return asNamed;
   if (!IsHolder()) {
     std::erase(m_holder->m_appearances, this);
     m_holder->BackReferences().RemoveAllOf(this);
@@ -354,6 +372,7 @@ void CIndividual::Register(CIndividual* holder) {
     m_holder->BackReferences().AddUnique(this);
     m_holder->m_dup |= kDupShownTwice;
   }
+  return asNamed;
 }
 
 CIndividual* CIndividual::CreateDuplicate() {
@@ -1785,8 +1804,12 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
     case P::kHyperlink_data_source: {
       IRuntimeObject* object = nullptr;
       value.ToObject(object, kTypeIndividual);
-      Register(object && object->GetTypeCode() == kTypeIndividual ? &static_cast<CIndividual*>(object)->Holder() : nullptr);
-      return kPropOk;
+      // A file naming an appearance, or making this a holder's appearance
+      // while others appear through it, is answered as wrong (the loader
+      // logs it); the individual is kept one level below the holder.
+      const bool asNamed =
+          Register(object && object->GetTypeCode() == kTypeIndividual ? static_cast<CIndividual*>(object) : nullptr);
+      return asNamed ? kPropOk : kPropWrongType;
     }
     case P::kDisplayFlagsEnable: {
       std::string letters;

@@ -360,7 +360,11 @@ class CIndividual final : public CNodeObject {
   // Whether item 0 of the list (a full or display name) is what the format
   // makes of the name's parts; a custom format never is.
   bool IsNameMadeByFormat(const TextBuffer& list, int32_t format) const;
-  void Register(CIndividual* holder);
+  // Makes this an appearance of the holder (null: its own holder). One level
+  // only: an appearance named as holder stands for its own holder, and an
+  // individual that held others hands them on to its new holder. False when
+  // the holder named would have made such a chain.
+  bool Register(CIndividual* holder);
   void Mark(uint32_t bits) { SetScratch(GetScratch() | bits); }
   bool Marked(uint32_t bits) const { return (GetScratch() & bits) != 0; }
   void HandOverPersonData();

@@ -901,6 +901,17 @@ TEST_F(GlobalTest, PageBoundsAreCachedAgainstTheChangeCounter) {
   doc.AttachDocument(nullptr, nullptr);
 }
 
+TEST_F(GlobalTest, PageCentresOfBoundsSpanningTheWholeRange) {
+  // A file may place objects at both ends of the coordinates: the centre and
+  // the zoom are worked out without overflow.
+  CGlobal doc;
+  doc.GetPage(0)->SetBounds(RECT{INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX}, 0);
+  doc.ResetPageCentres();
+  EXPECT_EQ(doc.GetPage(0)->GetZoom(), 50);
+  EXPECT_EQ(doc.GetPage(0)->GetScrollPosition().x, 0);
+  EXPECT_EQ(doc.GetPage(0)->GetScrollPosition().y, 0);
+}
+
 TEST_F(GlobalTest, TheDocumentIsModifiedUntilUndoneToTheSavedState) {
   TestHost host;
   doc.AttachDocument(&host, "/tmp");

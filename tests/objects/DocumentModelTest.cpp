@@ -24,6 +24,7 @@
 #include "objects/annotations/Symbols.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
+#include "objects/families/Twins.h"
 #include "objects/individuals/Individual.h"
 #include "objects/lines/ObjectColors.h"
 #include "objects/pictures/PictureRecord.h"
@@ -1051,6 +1052,230 @@ TEST_F(DocumentModelTest, FreedObjectsAreNeverReadAgain) {
     script.run(tree);
     tree.doc.UpdateReferences();
   }
+}
+
+// Each family lists exactly the links of the document that end on it.
+void ExpectFamiliesListTheirLinks(CGlobal& doc) {
+  PtrArray families, links;
+  doc.CollectObjectsOfType(kTypeFamily, families);
+  doc.CollectObjectsOfType(kTypePedigreeLink, links);
+  for (void* f : families) {
+    auto* family = static_cast<CFamily*>(f);
+    PtrArray ending;
+    for (void* l : links)
+      if (static_cast<CPedigreeLink*>(l)->GetFamily() == family) ending.Add(l);
+    EXPECT_EQ(family->GetLinks().GetCount(), ending.GetCount()) << family->GetId();
+    for (void* l : ending) EXPECT_GE(family->GetLinks().Find(l), 0) << family->GetId();
+  }
+  for (void* l : links) {
+    auto* link = static_cast<CPedigreeLink*>(l);
+    EXPECT_EQ(link->GetSecond(), link->GetFamily());
+    EXPECT_EQ(link->GetFirst(), link->GetIndividual());
+  }
+}
+
+std::vector<CNodeObject*> ParentsOf(const CFamily& family) {
+  std::vector<CNodeObject*> parents;
+  family.GetParents(parents);
+  return parents;
+}
+
+TEST_F(DocumentModelTest, ClosingAfterEditsReadsNothingFreed) {
+  // The document closes with its history still holding what the edits took
+  // out: nothing freed on the way may be read again (ASan watches).
+  struct Script {
+    const char* name;
+    std::function<void(Tree&)> run;
+  };
+  const Script scripts[] = {
+      {"delete a parent, then close", [](Tree& t) { t.Delete({t.father}); }},
+      {"delete the links, then the family, then close",
+       [](Tree& t) {
+         t.Delete({t.fatherLink});
+         t.Delete({t.family});
+       }},
+      {"delete the holder, then its copy, then close",
+       [](Tree& t) {
+         t.Delete({t.child});
+         t.Delete({t.copy});
+       }},
+      {"delete everything, undo half, then close",
+       [](Tree& t) {
+         t.Delete({t.relationship});
+         t.Delete({t.mother, t.child});
+         t.Delete({t.family});
+         t.Undo();
+       }},
+      {"delete a page's objects with the page, then close",
+       [](Tree& t) {
+         PtrArray objects;
+         objects.Add(t.doc.Pages().GetPageOrNull(t.copy->GetPageIndex()));
+         t.doc.DeleteObjectsAndPages(nullptr, objects);
+       }},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    Tree tree;
+    script.run(tree);
+    ExpectFamiliesListTheirLinks(tree.doc);
+  }
+}
+
+TEST_F(DocumentModelTest, MergingThenClosingReadsNothingFreed) {
+  // The source's pages go with the merge; its objects named them among
+  // their referrers.
+  for (const bool withDeletion : {false, true}) {
+    SCOPED_TRACE(withDeletion);
+    auto target = std::make_unique<CGlobal>();
+    target->NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+    {
+      Tree source;
+      if (withDeletion) source.Delete({source.relationship});
+      source.doc.UpdateReferences();
+      target->MergeDocument(source.doc, nullptr, true);
+    }
+    ExpectFamiliesListTheirLinks(*target);
+    PtrArray families;
+    target->CollectObjectsOfType(kTypeFamily, families);
+    ASSERT_EQ(families.GetCount(), 1);
+    EXPECT_EQ(ParentsOf(*static_cast<CFamily*>(families.GetAt(0))).size(), 2u);
+    // Closed straight away: the referrers read on the way are the merged
+    // ones, never refreshed since.
+    target.reset();
+  }
+}
+
+TEST_F(DocumentModelTest, AFamilysLinksFollowEveryPathThatWritesTheirReference) {
+  // Copy to page: the copies end on the copied family, the original keeps
+  // its own three; undone, the copies go.
+  {
+    Tree t;
+    PtrArray objects, copies;
+    objects.Add(t.family);
+    objects.Add(t.fatherLink);
+    objects.Add(t.motherLink);
+    t.doc.CopyObjectsToPage(objects, t.copy->GetPageIndex(), copies, nullptr);
+    EXPECT_EQ(t.family->GetLinks().GetCount(), 3);
+    CFamily* copiedFamily = nullptr;
+    for (void* item : copies)
+      if (static_cast<IRuntimeObject*>(item)->GetTypeCode() == kTypeFamily) copiedFamily = static_cast<CFamily*>(item);
+    ASSERT_NE(copiedFamily, nullptr);
+    EXPECT_EQ(copiedFamily->GetLinks().GetCount(), 2);
+    EXPECT_EQ(ParentsOf(*copiedFamily).size(), 2u);
+    ExpectFamiliesListTheirLinks(t.doc);
+    t.Undo();
+    ExpectFamiliesListTheirLinks(t.doc);
+    EXPECT_EQ(t.family->GetLinks().GetCount(), 3);
+    t.Redo();
+    ExpectFamiliesListTheirLinks(t.doc);
+  }
+  // A reference pass: the family replaced by another, undone and redone.
+  {
+    Tree t;
+    CFamily* other = t.doc.NewFamilyAt(nullptr, 300, 60);
+    t.doc.ReplaceObject(nullptr, t.family, other);
+    EXPECT_EQ(t.fatherLink->GetFamily(), other);
+    EXPECT_EQ(ParentsOf(*other).size(), 2u);
+    EXPECT_EQ(other->GetLinks().GetCount(), 3);
+    ExpectFamiliesListTheirLinks(t.doc);
+    t.Undo();
+    EXPECT_EQ(t.fatherLink->GetFamily(), t.family);
+    EXPECT_EQ(t.family->GetLinks().GetCount(), 3);
+    EXPECT_TRUE(other->GetLinks().IsEmpty());
+    ExpectFamiliesListTheirLinks(t.doc);
+    t.Redo();
+    EXPECT_EQ(ParentsOf(*other).size(), 2u);
+    ExpectFamiliesListTheirLinks(t.doc);
+  }
+  // A link set to another family and back by its property, as an undo step.
+  {
+    Tree t;
+    CFamily* other = t.doc.NewFamilyAt(nullptr, 300, 60);
+    PropertyValue value;
+    value.SetObject(other);
+    Edit(t.doc, {t.fatherLink}, [&] {
+      EXPECT_EQ(t.fatherLink->SetProperty(Props::PedigreeLink::kFamily, value, 0), kPropOk);
+    });
+    EXPECT_EQ(other->GetLinks().GetCount(), 1);
+    EXPECT_EQ(t.family->GetLinks().GetCount(), 2);
+    t.Undo();
+    EXPECT_TRUE(other->GetLinks().IsEmpty());
+    ExpectFamiliesListTheirLinks(t.doc);
+  }
+  // A load: written and read back, every family lists what ends on it.
+  {
+    Tree t;
+    AssignMissingIds(t.doc.DrawnObjects());  // as a save does
+    TextBuffer xml;
+    ASSERT_EQ(WriteDocument(t.doc, xml, 0), kWriteOk);
+    std::unique_ptr<CGlobal> read = LoadDocumentText(xml.GetChars(), static_cast<size_t>(xml.GetLength()), nullptr);
+    ASSERT_NE(read, nullptr);
+    ExpectFamiliesListTheirLinks(*read);
+    PtrArray families;
+    read->CollectObjectsOfType(kTypeFamily, families);
+    ASSERT_EQ(families.GetCount(), 1);
+    EXPECT_EQ(static_cast<CFamily*>(families.GetAt(0))->GetLinks().GetCount(), 3)
+        << std::string(xml.GetChars(), static_cast<size_t>(xml.GetLength()));
+    // And a clone of the whole document, as the report worker makes.
+    std::unique_ptr<CGlobal> clone = CloneDataObject(*read);
+    ASSERT_NE(clone, nullptr);
+    ExpectFamiliesListTheirLinks(*clone);
+  }
+}
+
+TEST_F(DocumentModelTest, AReferenceToAnObjectWithoutANameIsKept) {
+  // Objects whose name is empty: a family without parents, an individual
+  // without a name, a twin bar without links. Setting them is setting them.
+  Tree t;
+  CFamily* bare = t.doc.NewFamilyAt(nullptr, 300, 60);
+  CIndividual* nameless = t.doc.NewIndividualAt(nullptr, 400, 0, kGenderMale);
+  ASSERT_TRUE(PropertyValue().IsEmpty());
+  const auto set = [](IRuntimeObject& object, int32_t id, IRuntimeObject* target) {
+    PropertyValue value;
+    value.SetObject(target);
+    EXPECT_TRUE(value.ToText(0).IsEmpty());
+    return object.SetProperty(id, value, 0);
+  };
+  EXPECT_EQ(set(*t.fatherLink, Props::PedigreeLink::kFamily, bare), kPropOk);
+  EXPECT_EQ(t.fatherLink->GetFamily(), bare);
+  EXPECT_EQ(set(*t.fatherLink, Props::PedigreeLink::kIndividual, nameless), kPropOk);
+  EXPECT_EQ(t.fatherLink->GetIndividual(), nameless);
+  EXPECT_EQ(set(*t.relationship, Props::EmotionalRelationship::kEntity2, nameless), kPropOk);
+  EXPECT_EQ(t.relationship->GetSecond(), nameless);
+  ExpectFamiliesListTheirLinks(t.doc);
+
+  std::unique_ptr<IArchiveObject> family(CreateObjectByType(kTypeFamily));
+  std::unique_ptr<IArchiveObject> twinObject(CreateObjectByType(kTypeTwin));
+  auto* twin = dynamic_cast<CTwin*>(twinObject.get());
+  ASSERT_NE(twin, nullptr);
+  auto* familyObject = dynamic_cast<CFamily*>(family.get());
+  EXPECT_EQ(set(*twin, Props::Twin::kFamily, familyObject), kPropOk);
+  EXPECT_EQ(twin->GetFamily(), familyObject);
+  twinObject.reset();
+
+  // A union's place list: a list holding a place without a name is taken;
+  // a lone object is no list and changes nothing; an empty value empties it.
+  std::unique_ptr<IArchiveObject> unionObject(CreateObjectByType(kTypeUnion));
+  std::unique_ptr<IArchiveObject> place(CreateObjectByType(kTypePlace));
+  auto* marriage = dynamic_cast<IRuntimeObject*>(unionObject.get());
+  auto* unnamed = dynamic_cast<IRuntimeObject*>(place.get());
+  ASSERT_TRUE(marriage && unnamed);
+  PtrArray one;
+  one.Add(unnamed);
+  PropertyValue list;
+  list.SetList(&one);
+  ASSERT_EQ(marriage->SetProperty(Props::Marriage::kPlace, list, 0), kPropOk);
+  const auto places = [&] {
+    PropertyValue value;
+    marriage->GetProperty(Props::Marriage::kPlace, value, 0);
+    const PtrArray* held = value.GetObjectList();
+    return held ? held->GetCount() : 0;
+  };
+  EXPECT_EQ(places(), 1);
+  EXPECT_NE(set(*marriage, Props::Marriage::kPlace, unnamed), kPropOk);
+  EXPECT_EQ(places(), 1);
+  EXPECT_EQ(marriage->SetProperty(Props::Marriage::kPlace, PropertyValue(), 0), kPropOk);
+  EXPECT_EQ(places(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "document/drawn/BoxObject.h"
 #include "document/drawn/LinkObject.h"
+#include "document/drawn/PointList.h"
+#include "document/pages/GridGeometry.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/text/PackedText.h"
 #include "tests/document/DrawTestKinds.h"
@@ -448,4 +450,42 @@ TEST(DrawObjectFonts, HeightsFollowTheSizeCodes) {
   }
   EXPECT_EQ(GetObjectFont(nullptr, 7)->height, 11);
   EXPECT_EQ(GetObjectFont(nullptr, 11)->height, 22);
+}
+
+TEST(DrawObjectMove, CoordinatesAFilePlacesAtTheLimitsStayDefined) {
+  // Positions, box corners and points read from a file may lie anywhere in
+  // the 32-bit range; every move and bound worked out from them stops at
+  // the edge (UBSan checks that nothing overflows on the way).
+  Label box;
+  PropertyValue corner;
+  corner.SetPoint(INT32_MAX - 10, 0);
+  ASSERT_EQ(box.SetProperty(kPropPosition, corner, 0), kPropOk);
+  box.MoveBy(INT32_MAX, INT32_MIN);
+  EXPECT_EQ(box.GetX(), INT32_MAX);
+  EXPECT_EQ(box.GetRect().right, INT32_MAX);
+  EXPECT_EQ(box.GetY(), INT32_MIN);
+  EXPECT_LE(box.GetRect().top, box.GetRect().bottom);
+  // From one end of the range to the other, by property and by MoveTo.
+  corner.SetPoint(INT32_MIN, 0);
+  EXPECT_EQ(box.SetProperty(kPropPosition, corner, 0), kPropOk);
+  box.MoveTo(INT32_MIN, INT32_MAX);
+  PropertyValue width;
+  box.GetProperty(kPropBoxWidth, width, 0);
+  EXPECT_GE(width.ToIntegerQuick(), 0);
+  const RECT grown = InflateRectBy20(RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  EXPECT_EQ(grown.left, INT32_MIN);
+  EXPECT_EQ(grown.right, INT32_MAX);
+  EXPECT_EQ(HandleRect(RECT{0, 0, INT32_MAX - 1, 1}).right, INT32_MAX);
+  box.InvalidateArea();
+
+  PointList points;
+  points.Append(INT32_MAX, INT32_MIN);
+  points.Append(INT32_MIN, INT32_MAX);
+  points.Offset(INT32_MAX, INT32_MAX);
+  EXPECT_EQ(points.GetAt(0).x, INT32_MAX);
+  EXPECT_EQ(points.GetAt(1).y, INT32_MAX);
+  points.Offset(INT32_MIN, INT32_MIN);
+  EXPECT_EQ(points.GetAt(1).x, INT32_MIN);
+  const RECT around = points.GetBounds();
+  EXPECT_LE(around.left, around.right);
 }

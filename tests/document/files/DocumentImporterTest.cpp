@@ -1060,6 +1060,89 @@ TEST_F(DocumentImporterTest, AGedcomCitationWithDetailsIsARecordOfItsOwn) {
   ExpectReadsBackTheSame(again);
 }
 
+TEST_F(DocumentImporterTest, AFileCannotMakeAnAppearanceTheHolderOfAnother) {
+  // I2 appears for I1; the file then names I2 as the holder of I3 (read
+  // after it) or of I1 (read before it, while I2 names I3). Either way the
+  // load says so and keeps one level: every appearance's holder holds.
+  CGlobal doc;
+  auto* first = new CIndividual;
+  first->SetIdText("I1");
+  doc.AddToLists(first);
+  ASSERT_EQ(doc.SetPropertyFromText(*first, Props::Individual::kNameFirst, "Ann"), 0u);
+  CIndividual* second = first->CreateDuplicate();
+  second->SetIdText("I2");
+  doc.AddToLists(second);
+  auto* third = new CIndividual;
+  third->SetIdText("I3");
+  doc.AddToLists(third);
+  ASSERT_EQ(doc.SetPropertyFromText(*third, Props::Individual::kNameFirst, "Bea"), 0u);
+  const std::string written = Write(doc);
+  const auto naming = [](std::string text, const char* id, const char* holder) {
+    const std::string open = std::string("<Individual ID=\"") + id + "\"";
+    const size_t at = text.find(open);
+    EXPECT_NE(at, std::string::npos) << open;
+    const std::string attribute = std::string(" IndividualInternalHyperlink=\"") + holder + "\"";
+    const size_t end = text.find('>', at);
+    const size_t given = text.find(" IndividualInternalHyperlink=", at);
+    if (given < end) text.replace(given, text.find('"', text.find('"', given) + 1) + 1 - given, attribute);
+    else text.insert(at + open.size(), attribute);
+    return text;
+  };
+  ASSERT_NE(written.find(" IndividualInternalHyperlink=\"I1\""), std::string::npos) << written;
+  const std::string later = naming(written, "I3", "I2");
+  const std::string earlier = naming(naming(written, "I2", "I3"), "I1", "I2");
+  ASSERT_NE(earlier.find("<Individual ID=\"I2\" IndividualInternalHyperlink=\"I3\""), std::string::npos) << earlier;
+  for (const std::string& text : {later, earlier}) {
+    log.Clear();
+    std::unique_ptr<CGlobal> loaded = Load(text);
+    ASSERT_TRUE(loaded) << LogText(log);
+    EXPECT_NE(LogText(log).find("IndividualInternalHyperlink"), std::string::npos) << LogText(log);
+    std::vector<CIndividual*> people;
+    for (const char* id : {"I1", "I2", "I3"}) {
+      people.push_back(static_cast<CIndividual*>(loaded->FindObjectById(id, kTypeIndividual)));
+      ASSERT_NE(people.back(), nullptr) << id;
+    }
+    int32_t holders = 0;
+    for (CIndividual* person : people) {
+      EXPECT_TRUE(person->Holder().IsHolder());
+      holders += person->IsHolder();
+    }
+    EXPECT_EQ(holders, 1);
+    // The one in the middle goes for good: the others still read their
+    // person (ASan watches), and the document writes and closes.
+    PtrArray middle;
+    middle.Add(people[1]);
+    loaded->DeleteObjects(middle, nullptr);
+    loaded->History().Clear();
+    for (CIndividual* person : {people[0], people[2]}) EXPECT_FALSE(person->Holder().GetNamePart(kNameItemFirst).empty());
+    Write(*loaded);
+  }
+}
+
+TEST_F(DocumentImporterTest, ASecondGedcomCitationKeepsTheFirstWhateverTheRecordOrder) {
+  // The person's event holds the first source even when the source record
+  // comes later in the file (its title not read yet) or has no title at all:
+  // a reference is there whatever its object's name says.
+  const char* const sourcesFirstUntitled = "0 @S1@ SOUR\r\n0 @S2@ SOUR\r\n1 TITL Family bible\r\n";
+  const char* const person = "0 @I1@ INDI\r\n1 BIRT\r\n2 SOUR @S1@\r\n2 SOUR @S2@\r\n";
+  const char* const sourcesAfter = "0 @S1@ SOUR\r\n1 TITL Parish register\r\n0 @S2@ SOUR\r\n1 TITL Family bible\r\n";
+  for (const std::string& text : {std::string("0 HEAD\r\n") + sourcesFirstUntitled + person + "0 TRLR\r\n",
+                                   std::string("0 HEAD\r\n") + person + sourcesAfter + "0 TRLR\r\n"}) {
+    std::unique_ptr<CGlobal> loaded = Load(text);
+    ASSERT_TRUE(loaded) << LogText(log);
+    IRuntimeObject* individual = loaded->FindObjectById("I1", kTypeIndividual);
+    ASSERT_NE(individual, nullptr);
+    PropertyValue cited;
+    individual->GetProperty(Props::Individual::kBirthSource, cited, 0);
+    IRuntimeObject* first = nullptr;
+    ASSERT_EQ(cited.ToObject(first, kTypeSourceCitation), kPropOk) << text;
+    EXPECT_EQ(first, loaded->FindObjectById("S1", kTypeSourceCitation)) << text;
+    const PtrArray* sources = dynamic_cast<CZarqObject*>(individual)->GetReferenceList(kRefSlotSources);
+    ASSERT_NE(sources, nullptr) << text;
+    EXPECT_GE(sources->Find(loaded->FindObjectById("S2", kTypeSourceCitation)), 0) << text;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -145,6 +145,16 @@ TEST_F(ZarqDocTest, AReadOnlyFileIsNotReplaced) {
   EXPECT_FALSE(doc.SaveDocument(path.c_str()));
   EXPECT_EQ(doc.GetLastSaveError(), 5u);
   EXPECT_EQ(ReadFile(path), "kept");
+  // The document's text saved over it, itself or through a link, is refused
+  // the same way: the user hears why and nothing changes.
+  const std::string link = dir / "Link.xml";
+  ASSERT_EQ(symlink("Tree.zql", link.c_str()), 0);
+  for (const std::string& target : {path, link}) {
+    EXPECT_EQ(doc.Global().SaveXmlFile(target.c_str()), 5u) << target;
+    EXPECT_FALSE(doc.SaveDocument(target.c_str())) << target;
+    EXPECT_EQ(doc.GetLastSaveError(), 5u) << target;
+  }
+  EXPECT_EQ(ReadFile(path), "kept");
 }
 
 TEST_F(ZarqDocTest, OpeningAFileTheLoaderRefusesKeepsTheTree) {

@@ -207,6 +207,12 @@ TEST(PropertyValueTest, IsEmptyPerFamily) {
   Contact c;
   list.Add(&c);
   EXPECT_FALSE(v.IsEmpty());
+  // A reference to an object with no name is a reference all the same.
+  for (const uint32_t kind : {kPvObject, kPvRuntimeObject, kPvRuntimeObjectAlt}) {
+    v.SetObject(&c, kind);
+    EXPECT_TRUE(v.ToText(0).IsEmpty());
+    EXPECT_FALSE(v.IsEmpty()) << kind;
+  }
   v.SetText("");
   EXPECT_TRUE(v.IsEmpty());
   v.SetText("\xFF\0\0");

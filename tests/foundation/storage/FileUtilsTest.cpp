@@ -539,6 +539,28 @@ TEST(FileUtilsFiles, ReplacingKeepsModesLinksAndLeavesNoTemporaryFiles) {
   }
 }
 
+TEST(FileUtilsFiles, AReadOnlyFileIsNeverReplaced) {
+  // Whoever runs the program (root too): a file marked read-only, named
+  // itself or through a link, keeps its bytes and its mode, and the write
+  // answers error 5.
+  testsupport::TempDir dir;
+  const std::string target = dir / "doc.zql";
+  testsupport::WriteFile(target, "kept");
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  ASSERT_EQ(symlink("doc.zql", (dir / "link.zql").c_str()), 0);
+  for (const std::string& path : {target, dir / "link.zql"}) {
+    EXPECT_EQ(WriteFileBytes(path.c_str(), "new", 3), 5u) << path;
+    TextBuffer text;
+    text.Append("new", 3);
+    EXPECT_EQ(text.SaveToFile(path.c_str()), 5u) << path;
+  }
+  EXPECT_EQ(testsupport::ReadFile(target), "kept");
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"doc.zql", "link.zql"}));
+}
+
 namespace {
 
 bool StopBeforeRename(const char* temporaryPath, const char*, void* context) {

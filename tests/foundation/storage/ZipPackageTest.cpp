@@ -613,25 +613,23 @@ TEST(ZipPackageRead, RefusesNamesThatLeaveTheStorage) {
 
 // Folders nested far deeper than any thread's stack could follow by
 // recursion: writing walks them with its own stack, and the storage frees
-// them the same way. Reading refuses names nested beyond the cap.
-TEST(ZipPackageRead, DeeplyNestedFoldersAreWrittenAndTheirDepthIsCappedWhenRead) {
+// them the same way. The writer refuses a name nested beyond what the reader
+// opens, so no package it makes is one that cannot be read again; a package
+// made elsewhere with such a name is refused when read.
+TEST(ZipPackageRead, NamesNestedBeyondTheCapAreNeitherWrittenNorRead) {
   std::string deep;
   for (int i = 0; i < 30000; ++i) deep += "d/";
   deep += "leaf.txt";
-  std::string image;
   {
     CFileStorage storage;
     storage.SetMemoryMode();
     ASSERT_EQ(storage.PutFileUtf8(deep.c_str(), "x", 1, kPutKeepInMemory), 0u);
     ASSERT_EQ(storage.PutFileUtf8("top.txt", "y", 1, kPutKeepInMemory), 0u);
     TextBuffer out;
-    ASSERT_EQ(ZipPackage::WriteAll(storage, out), 0u);
-    image = BytesOf(out);
+    EXPECT_EQ(ZipPackage::WriteAll(storage, out), err::BadPathName);
   }
-  EXPECT_NE(image.find(deep), std::string::npos);
-  EXPECT_NE(Refused(image).find("nested too deep"), std::string::npos);
 
-  // At the cap a name is read like any other; one level more is refused.
+  // At the cap a name is written and read like any other.
   std::string atCap;
   for (size_t i = 1; i < kZipMaxPathDepth; ++i) atCap += "f/";
   atCap += "leaf.txt";
@@ -640,7 +638,22 @@ TEST(ZipPackageRead, DeeplyNestedFoldersAreWrittenAndTheirDepthIsCappedWhenRead)
   std::string reason;
   ASSERT_EQ(ZipPackage::ReadAll(storage, package.data(), package.size(), &reason), 1) << reason;
   EXPECT_NE(ZipPackage::GetEntryData(storage, atCap.c_str()), nullptr);
-  EXPECT_NE(Refused(WritePackage({{"f/" + atCap, "z"}})).find("nested too deep"), std::string::npos);
+  // One level more is refused by the writer...
+  {
+    CFileStorage deeper;
+    deeper.SetMemoryMode();
+    ASSERT_EQ(deeper.PutFileUtf8(("f/" + atCap).c_str(), "z", 1, kPutKeepInMemory), 0u);
+    TextBuffer out;
+    EXPECT_EQ(ZipPackage::WriteAll(deeper, out), err::BadPathName);
+  }
+  // ...and by the reader, in a package whose name was made deeper in place
+  // (same length, so every offset still holds).
+  std::string deeperName = atCap;
+  deeperName.replace(deeperName.size() - 8, 8, "l/e/a.tx");
+  std::string image = package;
+  for (size_t at = image.find(atCap); at != std::string::npos; at = image.find(atCap, at + 1))
+    image.replace(at, atCap.size(), deeperName);
+  EXPECT_NE(Refused(image).find("nested too deep"), std::string::npos);
 }
 
 TEST(ZipPackageRead, OverlappingEntriesAreRefused) {
