@@ -289,6 +289,16 @@ DocumentCounts CountDocument(CGlobal& global) {
 CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent)
     : wxDocMDIChildFrame(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) {
   if (CMainFrame* main = CMainFrame::Get()) SetMenuBar(main->CreateDocumentMenuBar(&m_recentFiles));
+  // The status-bar prompt of the document's menus, as the main window's.
+  Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& event) {
+    const int id = event.GetMenuId();
+    wxMenuItem* item = id >= 0 && GetMenuBar() ? GetMenuBar()->FindItem(id) : nullptr;
+    if (!item) {
+      ClearStatusText();
+      return;
+    }
+    ShowCommandPrompt(static_cast<uint32_t>(ProgramCommandId(id)), 0, FromWxString(item->GetItemLabel()));
+  });
   Bind(wxEVT_ACTIVATE, [](wxActivateEvent& event) {
     if (CMainFrame* main = CMainFrame::Get()) main->CallAfter([main] { main->UpdateFrameTitle(); });
     event.Skip();

@@ -129,6 +129,8 @@ bool Editor::Start(const CommandLine& line) {
   m_manager->SetMaxDocsOpen(1000);
   LoadRecentFiles();
 
+  // The controls' shared fonts (InitFonts) are made here, before the first
+  // window, once the windows toolkit provides them.
   m_frame = new CMainFrame(m_manager.get());
   wxTheApp->SetTopWindow(m_frame);
   m_frame->RestoreBarLayout(U16ToUtf8(GetProfileString(kToolbarSection, kToolbarLayoutValue, u"")));

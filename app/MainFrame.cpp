@@ -23,6 +23,8 @@
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
+#include "localisation/Translation.h"
+#include "document/pages/ZarqMap.h"
 
 const char* const kToolbarPaneNames[kBarCount] = {"Standard", "Navigation", "EmotionalRelationships",
                                                   "SocialRelationships", "Zarqgram", "Bookmarks"};
@@ -207,6 +209,34 @@ class CBackgroundPanel : public wxWindow {
 };
 
 // ---------------------------------------------------------------------------
+// Prompts
+
+bool ShowCommandPrompt(uint32_t commandId, uint32_t flags, const std::u16string& menuItemText) {
+  CommandPromptContext context;
+  context.menuItemText = menuItemText;
+  Editor* editor = GetEditor();
+  context.recentFile = [editor](int32_t n, std::u16string& path) {
+    if (!editor) return false;
+    const std::string file = editor->GetRecentFile(kCmdFileMruFirst + n);
+    path = Utf8ToU16(file);
+    return !file.empty();
+  };
+  context.pageName = [editor](int32_t n, std::u16string& name) {
+    wxDocManager* manager = editor ? editor->DocManager() : nullptr;
+    auto* doc = manager ? dynamic_cast<CZarqDocument*>(manager->GetCurrentDocument()) : nullptr;
+    if (!doc || n < 0 || n >= doc->Global().Pages().GetCount()) return false;
+    CZarqMap* page = doc->Global().GetPage(n);
+    if (!page) return false;
+    name = page->GetPageNameWide();
+    return true;
+  };
+  std::u16string text;
+  const bool shown = CommandPromptText(commandId, flags, context, text);
+  SetStatusText(shown ? text.c_str() : nullptr);
+  return shown;
+}
+
+// ---------------------------------------------------------------------------
 // The frame
 
 CMainFrame* CMainFrame::Get() { return g_mainFrame; }
@@ -238,6 +268,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateToggleBar, this, id);
   }
   Bind(wxEVT_MENU, &CMainFrame::OnMru, this, kCmdFileMruFirst, kCmdFileMruLast);
+  Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
   const int commands[] = {kCmdFileNew,    kCmdFileOpen,    kCmdAppExit,       kCmdStatusBar,    kCmdMessageLog,
                           kCmdAutomaticUpdates, kCmdHelpIndex, kCmdAbout,   kCmdTipOfTheDay,  kCmdGedcomToHtml,
                           kCmdPreferences, kCmdNavigateBack, kCmdNavigateForward, kCmdLanguageAuto};
@@ -530,6 +561,18 @@ void CMainFrame::OnToggleBar(wxCommandEvent& event) {
 void CMainFrame::OnUpdateToggleBar(wxUpdateUIEvent& event) {
   for (int i = 0; i < kBarCount; ++i)
     if (kBarToggleIds[i] == event.GetId()) event.Check(m_aui.GetPane(m_bars[i]).IsShown());
+}
+
+void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
+  const int id = event.GetMenuId();
+  if (id == wxID_NONE || id == wxID_SEPARATOR) {
+    ClearStatusText();
+    return;
+  }
+  std::u16string label;
+  if (wxMenuItem* item = GetMenuBar() ? GetMenuBar()->FindItem(id) : nullptr)
+    label = FromWxString(item->GetItemLabel());
+  ShowCommandPrompt(static_cast<uint32_t>(ProgramCommandId(id)), 0, label);
 }
 
 void CMainFrame::OnMru(wxCommandEvent& event) {

@@ -61,6 +61,10 @@ int HitTestLinkText(const LinkTextLayout& layout, const wxPoint& point);
 inline constexpr char kVersionText[] = "Zarquel 2016 (version 3.0.0.7)";
 inline constexpr char kMainTitle[] = "Zarquel 2016";
 
+// The status-bar text of a highlighted menu item (the program's command
+// number); false, and the pane cleared, when the command has none.
+bool ShowCommandPrompt(uint32_t commandId, uint32_t flags, const std::u16string& menuItemText);
+
 class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
  public:
   explicit CMainFrame(wxDocManager* manager);
@@ -106,6 +110,7 @@ class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
   void OnMru(wxCommandEvent& event);
+  void OnMenuHighlight(wxMenuEvent& event);
 
   wxAuiManager m_aui;
   std::array<wxAuiToolBar*, kBarCount> m_bars{};

@@ -1,5 +1,6 @@
 // The application's bookkeeping without windows: the timer's cadence, the
-// command line, help addresses and the window rectangle.
+// command line, help addresses, the window rectangle and the links of the
+// background page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/AppTimer.h"
 #include "app/CommandLine.h"
 #include "app/HelpTopics.h"
+#include "app/MainFrame.h"
 #include "app/WindowPlacement.h"
 
 namespace {
@@ -137,4 +139,24 @@ TEST(AppWindowPlacement, OverhangShrinksAndLostWindowsComeBack) {
   // On a second display it stays.
   r = RestoredWindowRect(RECT{1400, 100, 2000, 700}, {RECT{0, 0, 1280, 1024}, RECT{1280, 0, 2560, 1024}});
   EXPECT_EQ(r.left, 1400);
+}
+
+TEST(AppBackgroundLinks, TheVersionTextGivesWayToTheBannerWhenNarrow) {
+  const wxSize banner(200, 15), version(180, 15), logo(64, 64);
+  LinkTextLayout wide = MeasureLinkText(wxSize(800, 600), banner, version, logo);
+  EXPECT_EQ(wide.version, wxRect(800 - 4 - 180, 600 - 4 - 15, 180, 15));
+  EXPECT_EQ(wide.logo, wxRect(4, 600 - 4 - 64, 64, 64));
+  EXPECT_EQ(wide.banner.GetBottom(), wide.logo.GetTop() - 5);
+  EXPECT_EQ(HitTestLinkText(wide, wide.version.GetTopLeft()), 1);
+  EXPECT_EQ(HitTestLinkText(wide, wide.banner.GetTopLeft()), 2);
+  EXPECT_EQ(HitTestLinkText(wide, wxPoint(10, 590)), 3);
+  EXPECT_EQ(HitTestLinkText(wide, wxPoint(400, 300)), 0);
+  // Both fit with 10 pixels to spare, or the version text is left out.
+  EXPECT_FALSE(MeasureLinkText(wxSize(200 + 180 + 10 + 8, 600), banner, version, logo).version.IsEmpty());
+  LinkTextLayout narrow = MeasureLinkText(wxSize(200 + 180 + 9 + 8, 600), banner, version, logo);
+  EXPECT_TRUE(narrow.version.IsEmpty());
+  EXPECT_FALSE(narrow.banner.IsEmpty());
+  EXPECT_EQ(HitTestLinkText(narrow, wxPoint(395, 590)), 0);
+  // Without a banner there is no banner text to hit.
+  EXPECT_TRUE(MeasureLinkText(wxSize(800, 600), wxSize(), version, logo).banner.IsEmpty());
 }

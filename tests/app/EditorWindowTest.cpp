@@ -20,6 +20,7 @@
 #include "app/Editor.h"
 #include "app/MainFrame.h"
 #include "app/StartUp.h"
+#include "document/files/ZarqDoc.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
@@ -152,6 +153,9 @@ TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
   EXPECT_EQ(doc->TitleText(), "Smith family");
   EXPECT_EQ(editor->Frame()->GetTitle(), "Zarquel 2016 - Smith family");
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-document-reopened").empty());
+  // Pointing at the recent file in the menu names it in the status bar.
+  EXPECT_TRUE(ShowCommandPrompt(57616, 0, u"1 Smith family.zql"));
+  EXPECT_NE(U16ToUtf8(GetStatusText()).find(saved), std::string::npos) << U16ToUtf8(GetStatusText());
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
 }
 
@@ -210,4 +214,53 @@ TEST_F(EditorWindows, ToolbarLayoutIsKeptAndADamagedOneGivesTheDefault) {
             std::string::npos);
   int32_t rect[4];
   EXPECT_TRUE(GetProfileBinary(kProfileSettings, "WindowPosition", rect, sizeof rect));
+}
+
+TEST_F(EditorWindows, TheLastDocumentComesBackOnlyWhenItExistsAndIsWanted) {
+  // A document of the program's own, saved by an earlier run.
+  const std::string gedcom = dir.path() + "/family.ged";
+  fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
+  const std::string last = dir.path() + "/last.zql";
+  {
+    CZarqDoc doc;
+    ASSERT_TRUE(doc.OpenDocument(gedcom.c_str()));
+    ASSERT_TRUE(doc.SaveDocument(last.c_str()));
+  }
+  MessageBoxRecorder boxes(IDNO);
+  ASSERT_TRUE(WriteProfileString("LastFile", "LastFile", Utf8ToU16(last).c_str()));
+  Start({});
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  EXPECT_EQ(editor->GetOpenDocuments()[0]->Model().GetPath(), last);
+  // Read once: the value is cleared until the main window closes.
+  EXPECT_EQ(GetProfileString("LastFile", "LastFile", u"unset"), u"");
+  // The status bar's panes: the message and the coordinates with y turned.
+  SetStatusTextA("Ready");
+  POINT p{10, 20};
+  SetCoordinatesPane(&p);
+  EXPECT_EQ(editor->Frame()->GetStatusBar()->GetStatusText(0), "Ready");
+  EXPECT_EQ(editor->Frame()->GetStatusBar()->GetStatusText(2), "10,-20");
+  // Closing with the document in front names it again.
+  editor->Frame()->Close(true);
+  testsupport::PumpEvents(200);
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(GetProfileString("LastFile", "LastFile", u""), Utf8ToU16(last));
+  editor.reset();
+
+  // A last document that is gone is not opened: a new one is.
+  fs::remove(last);
+  Start({});
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  EXPECT_TRUE(editor->GetOpenDocuments()[0]->Model().GetPath().empty());
+  EXPECT_EQ(GetProfileString("LastFile", "LastFile", u"unset"), u"");
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+}
+
+TEST_F(EditorWindows, WithTheOptionOffTheLastDocumentIsNeitherReadNorCleared) {
+  ASSERT_TRUE(WriteProfileInt(kProfileSettings, "Flags", 3 | kAppFlagNoLastFile));
+  ASSERT_TRUE(WriteProfileString("LastFile", "LastFile", u"/nowhere/tree.zql"));
+  MessageBoxRecorder boxes(IDNO);
+  Start({});
+  EXPECT_EQ(GetProfileString("LastFile", "LastFile", u""), u"/nowhere/tree.zql");
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+  SetAppFlags(kDefaultAppFlags);
 }

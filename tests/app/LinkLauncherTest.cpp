@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HelpTopics.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
@@ -126,4 +127,15 @@ TEST(LinkLaunching, LocalFilesFoldersAndProgramsThatWouldRun) {
   EXPECT_EQ(boxes.boxes().size(), shown);
   EXPECT_EQ(ShellOpenReport(u"http://x.org"), 2u);
   EXPECT_EQ(boxes.boxes().size(), shown + 1);
+}
+
+TEST(LinkLaunching, HelpOpensOnePagePerTickInTheUsersBrowser) {
+  RecordingLauncher launcher;
+  EXPECT_TRUE(OpenHelpForId(161, 100));
+  EXPECT_FALSE(OpenHelpForId(203, 100));  // the same tick: a second press
+  EXPECT_TRUE(OpenHelpForId(1750, 101));
+  EXPECT_TRUE(OpenHelpForId(99999, 102));
+  EXPECT_EQ(launcher.calls, (std::vector<std::string>{std::string("address ") + kHelpSiteRoot + "help/families/",
+                                                      std::string("address ") + kHelpSiteRoot + "introduction/",
+                                                      std::string("address ") + kHelpSiteRoot + "help/"}));
 }
