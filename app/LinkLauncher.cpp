@@ -111,9 +111,9 @@ bool CouldRunAsProgram(const std::string& path) {
 }
 
 bool UserAgreesToRun(const std::string& path) {
-  const std::u16string text = u"'" + Utf8ToU16(path) +
-                              u"' is a program or a launcher, not a document. Opening it may run it.\n\n"
-                              u"Do you want to open it?";
+  std::u16string text = u"'";
+  text += Utf8ToU16(path);
+  text += u"' is a program or a launcher, not a document. Opening it may run it.\n\nDo you want to open it?";
   return AppMessageBox(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, text) == IDYES;
 }
 
