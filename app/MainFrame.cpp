@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -132,6 +133,17 @@ int HitTestLinkText(const LinkTextLayout& layout, const wxPoint& point) {
   return 0;
 }
 
+// Files dropped on the main window open as documents.
+class CDocumentDropTarget : public wxFileDropTarget {
+ public:
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    Editor* editor = GetEditor();
+    if (!editor) return false;
+    for (const wxString& file : files) editor->OpenDocumentFile(std::string(file.utf8_str()));
+    return true;
+  }
+};
+
 class CBackgroundPanel : public wxWindow {
  public:
   explicit CBackgroundPanel(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
@@ -260,6 +272,8 @@ CMainFrame::CMainFrame(wxDocManager* manager)
   m_aui.AddPane(m_background, wxAuiPaneInfo().Name("Background").CenterPane().PaneBorder(false));
   CreateBars();
   m_defaultLayout = m_aui.SavePerspective().utf8_string();
+  SetDropTarget(new CDocumentDropTarget);
+  m_background->SetDropTarget(new CDocumentDropTarget);
   UpdateBackground();
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);

@@ -5,6 +5,7 @@
 // photographed.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
@@ -139,6 +140,22 @@ TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
   EXPECT_TRUE(editor->GetOpenDocuments().empty());
   EXPECT_EQ(editor->Frame()->GetTitle(), "Zarquel 2016");
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-empty-main-window").empty());
+
+  // Dropped on the main window, the file opens (and closes again).
+  {
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(saved.c_str()));
+    ASSERT_NE(editor->Frame()->GetDropTarget(), nullptr);
+    static_cast<wxFileDropTarget*>(editor->Frame()->GetDropTarget())->OnDropFiles(10, 10, files);
+    testsupport::PumpEvents(200);
+    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+    EXPECT_EQ(editor->GetOpenDocuments()[0]->Model().GetPath(), saved);
+    wxCommandEvent closeAgain(wxEVT_MENU, kCmdFileClose);
+    editor->GetOpenDocuments()[0]->ProcessEvent(closeAgain);
+    testsupport::PumpEvents(200);
+    wxTheApp->ProcessIdle();
+    ASSERT_TRUE(editor->GetOpenDocuments().empty());
+  }
 
   // Reopened from the recent files: the same people and families.
   EXPECT_EQ(editor->GetRecentFile(kCmdFileMruFirst), saved);
