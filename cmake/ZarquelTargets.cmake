@@ -93,6 +93,8 @@ function(zq_add_library folder)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${folder}/*.cpp
        ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  # A folder's main.cpp is its program's entry, not part of its library.
+  list(FILTER _src EXCLUDE REGEX "/${folder}/main\\.cpp$")
   # The empty unit keeps a folder that holds only headers a valid library.
   add_library(zq_${folder} STATIC ${_src} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(zq_${folder} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -15,6 +15,8 @@
 #include "objects/families/Union.h"
 #include "objects/individuals/Individual.h"
 #include "objects/individuals/PersonFamilies.h"
+#include "objects/lines/ColorValue.h"
+#include "document/pages/ZarqMap.h"
 #include "objects/pictures/PictureRecord.h"
 #include "objects/records/DataRecords.h"
 
@@ -133,6 +135,52 @@ std::string ResolveAgainstDocumentFolder(CGlobal* owner, const std::string& targ
   return U16ToUtf8(GetWide(out));
 }
 
+namespace {
+
+// Colours in the document's text: "Automatic", "Transparent", or the
+// colour red first ("#000000" is black chosen explicitly).
+void AppendKindColorText(TextBuffer& packed, uint32_t colour) {
+  char buffer[kColorTextSize];
+  const char* text = ColorToText(colour, buffer);
+  AppendPacked8Bit(packed, text ? text : "Automatic");
+}
+
+uint32_t ParseKindColorText(const char* packed, uint32_t& colour) {
+  if (IsPackedTextNullOrEmpty(packed)) return kPropNoValue;
+  std::u16string wide;
+  AppendPackedToWide(wide, packed);
+  std::string narrow;
+  for (char16_t c : wide) {
+    if (c > 0x7F) return kPropWrongType;
+    narrow += static_cast<char>(c);
+  }
+  ColorValue value = 0;
+  const int result = ParseColor(value, narrow.c_str());
+  if (result == kColorNoValue) return kPropNoValue;
+  if (result != 0) return kPropWrongType;
+  colour = value;
+  return kPropOk;
+}
+
+uint32_t DrawnObjectFlags(IRuntimeObject* object) {
+  auto* drawn = dynamic_cast<CDrawObject*>(object);
+  return drawn ? drawn->GetFlags() : 0;
+}
+
+// What an object counts as in its page's statistics: a person shown on
+// several pages counts once as an individual (at its holder) and every
+// appearance as a hyperlinked copy.
+PageObjectCategory ClassifyPageObject(IRuntimeObject* object) {
+  if (auto* person = dynamic_cast<CIndividual*>(object)) {
+    if (person->GetAppearances().empty()) return PageObjectCategory::kIndividual;
+    return person->IsHolder() ? PageObjectCategory::kPrincipalHyperlinkCopy : PageObjectCategory::kHyperlinkCopy;
+  }
+  if (dynamic_cast<CFamily*>(object)) return PageObjectCategory::kFamily;
+  return PageObjectCategory::kOther;
+}
+
+}  // namespace
+
 void InstallKindDocumentHooks() {
   IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
   hooks.resolvePath = &ResolveAgainstDocumentFolder;
@@ -148,6 +196,9 @@ void InstallKindDocumentHooks() {
   SetRecordDocumentHost(&g_recordHost);
   SetPictureDocumentHost(&g_pictureHost);
   InstallFamilyTreeSeams();
+  SetColorTextHooks(ColorTextHooks{&AppendKindColorText, &ParseKindColorText});
+  SetDrawnFlagsReader(&DrawnObjectFlags);
+  SetPageObjectClassifier(&ClassifyPageObject);
 }
 
 void InstallDocumentModel() {

@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
   # independent tools the tests check our formats with
   python3 python3-pil libgsf-bin zip unzip gzip libxml2-utils coreutils poppler-utils
+  # the desktop's MIME cache, and window titles for the test of the program
+  shared-mime-info x11-utils
   # an X server for the window tests when none is running
   xvfb xauth
   # stable text metrics in drawing tests

@@ -2,22 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <map>
 #include <string>
-#include <vector>
 
-#include "app/RecordingAppShell.h"
-#include "foundation/containers/PtrArray.h"
-#include "foundation/settings/Settings.h"
-#include "foundation/text/PackedText.h"
-#include "foundation/text/TextBuffer.h"
-#include "platform/Errors.h"
+#include "foundation/settings/Profile.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/text/Unicode.h"
 #include "support/DeveloperReports.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-class AppShellTest : public ::testing::Test {
+class RecordingStatusBar final : public IStatusBar {
+ public:
+  RecordingStatusBar() : m_previous(InstallStatusBar(this)) {}
+  ~RecordingStatusBar() override { InstallStatusBar(m_previous); }
+  void SetPaneText(int pane, const std::u16string& text) override { panes[pane] = U16ToUtf8(text); }
+  std::u16string GetPaneText(int pane) override { return Utf8ToU16(panes[pane]); }
+  void RefreshPane(int pane) override { ++refreshed[pane]; }
+  std::map<int, std::string> panes;
+  std::map<int, int> refreshed;
+
+ private:
+  IStatusBar* m_previous;
+};
+
+class AppSettingsTable : public ::testing::Test {
  protected:
   void SetUp() override {
     SetSettingsFolder(dir.path() + "/user");
@@ -26,8 +36,6 @@ class AppShellTest : public ::testing::Test {
   void TearDown() override { FlushSettings(); }
   testsupport::TempDir dir;
 };
-
-CZarqView* const kView = reinterpret_cast<CZarqView*>(0x1000);
 
 }  // namespace
 
@@ -42,136 +50,66 @@ TEST(AppShellTicks, TheCounterAdvancesAndAgesSurviveTheWrap) {
   SetProgramTickCounter(UINT32_MAX);
   EXPECT_EQ(AdvanceProgramTickCounter(), 0u);
   EXPECT_EQ(ProgramTickAge(UINT32_MAX), UINT32_MAX);
-
-  SetAppFlags(kAppFlagPlainRelationMarks | kAppFlagGridOffByDefault);
-  EXPECT_EQ(GetAppFlags() & kAppFlagPlainRelationMarks, kAppFlagPlainRelationMarks);
-  SetAppFlags(0);
-  EXPECT_EQ(GetAppFlags(), 0u);
 }
 
-TEST_F(AppShellTest, CustomColorsAreReadOnlyWhenTheyHaveExactlyTheirSize) {
-  uint8_t colours[kCustomColorsSize];
-  std::memset(colours, 0x5A, sizeof colours);
-  EXPECT_FALSE(GetProfileBinary(kProfileSettings, kProfileCustomColors, colours, kCustomColorsSize));
-  EXPECT_EQ(colours[0], 0x5A);
-
-  uint8_t mine[kCustomColorsSize];
-  for (uint32_t i = 0; i < kCustomColorsSize; ++i) mine[i] = static_cast<uint8_t>(i);
-  ASSERT_TRUE(WriteProfileBinary(kProfileSettings, kProfileCustomColors, mine, kCustomColorsSize));
-  SetSettingsFolder(dir.path() + "/user");  // a new start
-  ASSERT_TRUE(GetProfileBinary(kProfileSettings, kProfileCustomColors, colours, kCustomColorsSize));
-  EXPECT_EQ(std::memcmp(colours, mine, sizeof mine), 0);
-
-  ASSERT_TRUE(WriteProfileBinary(kProfileSettings, kProfileCustomColors, mine, 60));
-  std::memset(colours, 0x5A, sizeof colours);
-  EXPECT_FALSE(GetProfileBinary(kProfileSettings, kProfileCustomColors, colours, kCustomColorsSize));
-  EXPECT_EQ(colours[0], 0x5A);
-  EXPECT_EQ(colours[63], 0x5A);
-}
-
-TEST_F(AppShellTest, ProfileNumbersAndTexts) {
-  EXPECT_EQ(GetProfileInt("Print", "Orientation", 7), 7);
-  EXPECT_EQ(GetProfileString("Print", "Printer", u"none"), u"none");
-  ASSERT_TRUE(WriteProfileInt("Print", "Orientation", -2));
-  ASSERT_TRUE(WriteProfileString("Print", "Printer", u"Laser \u00E9"));
-  SetSettingsFolder(dir.path() + "/user");
-  EXPECT_EQ(GetProfileInt("Print", "Orientation", 7), -2);
-  EXPECT_EQ(GetProfileString("Print", "Printer", u"none"), u"Laser \u00E9");
-  EXPECT_EQ(GetProfileInt("Print", "Printer", 3), 3);  // a text is not a number
-}
-
-TEST(AppShellCalls, WithoutAShellEveryCallIsAnsweredNeutrally) {
-  IAppShell& shell = AppShell();
-  EXPECT_EQ(shell.IsReadOnlyRefused(kView), 0);
-  EXPECT_TRUE(shell.CheckDiagramExtents(nullptr, 0));
-  EXPECT_EQ(shell.GetData(kView), nullptr);
-  EXPECT_EQ(shell.GetActiveDocumentWebBrowser(), nullptr);
-  EXPECT_FALSE(shell.IsShiftDown());
-  EXPECT_TRUE(shell.EndInPlaceEditing(kView));
-  EXPECT_EQ(shell.GetClientCenter(kView), POINT{});
-  EXPECT_EQ(OpenUrlMarked("www.example.org"), err::NotSupported);
-  SetStatusTextA("nobody listens");
-  shell.SaveTableLayoutColumns();
-}
-
-TEST(AppShellCalls, TheRecordingShellInstallsItselfAndAnswers) {
-  RecordingAppShell outer;
-  {
-    RecordingAppShell inner;
-    inner.readOnlyRefused = 1;
-    inner.clientCenter = POINT{40, 50};
-    EXPECT_EQ(&AppShell(), &inner);
-    EXPECT_EQ(AppShell().IsReadOnlyRefused(kView), 1);
-    EXPECT_EQ(AppShell().GetClientCenter(kView), (POINT{40, 50}));
-    AppShell().InvalidateLogicalRect(kView, RECT{1, 2, 3, 4});
-    PtrArray objects;
-    int a = 0, b = 0;
-    objects.Add(&a);
-    objects.Add(&b);
-    AppShell().SelectAffected(kView, objects);
-    EXPECT_EQ(inner.calls(), (std::vector<std::string>{"IsReadOnlyRefused view", "GetClientCenter view",
-                                                       "InvalidateLogicalRect view 1,2,3,4",
-                                                       "SelectAffected view 2"}));
-  }
-  EXPECT_EQ(&AppShell(), &outer);
-  EXPECT_TRUE(outer.calls().empty());
-}
-
-TEST(AppShellCalls, LinksMailAndStatusTexts) {
-  RecordingAppShell shell;
-  shell.hyperlinkResult = 0;
-  TextBuffer wide;
-  SetPackedFromWide(wide, u"  www.\u00E9xample.org/a b ");
-  struct Case {
-    const char* packed;
-    const char* opened;  // null: nothing opened
-  } cases[] = {
-      {"www.example.org", "http://www.example.org"},
-      {"https://x.org/?q=1", "https://x.org/?q=1"},
-      {"ftp://files", "ftp://files"},
-      {"file:///tmp/a.zql", "file:///tmp/a.zql"},
-      {"C:\\Docs\\a.html", "http://C:\\Docs\\a.html"},
-      {GetPacked(wide), "http://www.\xC3\xA9xample.org/a b"},
-      {"", nullptr},
-      {"   ", nullptr},
-      {nullptr, nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.opened ? c.opened : "nothing");
-    shell.ClearCalls();
-    EXPECT_EQ(OpenUrlMarked(c.packed), 0u);
-    if (c.opened) EXPECT_EQ(shell.calls(), std::vector<std::string>{std::string("OpenHyperlink ") + c.opened + " 0 null null"});
-    else EXPECT_TRUE(shell.calls().empty());
-  }
-
-  shell.ClearCalls();
-  SendMailTo("ann@example.org");
-  SendMailTo("MailTo:bob@example.org");
-  SendMailTo("");
-  OpenHyperlinkFrom("C:\\Docs\\tree.zql?I00012", 2, kView, "Ann Smith");
-  OpenHyperlinkFrom("back.zql", 4, nullptr, nullptr);
-  EXPECT_EQ(shell.calls(), (std::vector<std::string>{"OpenHyperlink mailto:ann@example.org 0 null null",
-                                                     "OpenHyperlink MailTo:bob@example.org 0 null null",
-                                                     "OpenHyperlink C:\\Docs\\tree.zql?I00012 2 view Ann Smith",
-                                                     "OpenHyperlink back.zql 4 null null"}));
-
-  shell.ClearCalls();
-  SetStatusTextA(nullptr);
+TEST(AppShellStatus, TextsGoToTheInstalledBarAndNowhereWithoutOne) {
+  SetStatusTextA("nobody listens");  // no bar: nothing happens
+  EXPECT_EQ(GetStatusText(), u"");
+  RecordingStatusBar bar;
   SetStatusTextA("Caf\xC3\xA9");
+  EXPECT_EQ(bar.panes[0], "Caf\xC3\xA9");
+  EXPECT_EQ(GetStatusText(), u"Caf\u00E9");
   StatusPrintf("#W: %d of %d", u"Loading", 3, 7);
+  EXPECT_EQ(bar.panes[0], "Loading: 3 of 7");
   {
     testsupport::RecordedDeveloperReports reports;
     StatusPrintf("#W and %d", 5);  // a wrong argument ends the text
     EXPECT_EQ(reports.Take().size(), 1u);
   }
-  EXPECT_EQ(shell.calls(), (std::vector<std::string>{"SetStatusText ", "SetStatusText Caf\xC3\xA9",
-                                                     "SetStatusText Loading: 3 of 7", "SetStatusText "}));
+  SetStatusText(nullptr);
+  EXPECT_EQ(bar.panes[0], "");
+
+  // The coordinates pane shows y with its sign turned.
+  POINT p{10, 20};
+  SetCoordinatesPane(&p);
+  EXPECT_EQ(bar.panes[2], "10,-20");
+  p = POINT{-5, -2147483647 - 1};
+  SetCoordinatesPane(&p);
+  EXPECT_EQ(bar.panes[2], "-5,2147483648");
+  SetCoordinatesPane(nullptr);
+  EXPECT_EQ(bar.panes[2], "");
+  RefreshProblemPane();
+  EXPECT_EQ(bar.refreshed[1], 1);
 }
 
-TEST_F(AppShellTest, TableLayoutColumnsAreWrittenUnderTheirTypeLetter) {
-  ASSERT_EQ(WriteTableLayoutColumns('I', "abc", 3), 0u);
-  TextBuffer out;
-  ASSERT_TRUE(RegReadPathValue("TableLayout\\Columns.I", out));
-  EXPECT_EQ(std::string(out.GetChars(), static_cast<size_t>(out.GetLength())), "abc");
-  EXPECT_FALSE(RegReadPathValue("TableLayout\\Columns.F", out));
+TEST_F(AppSettingsTable, DefaultsRangesAndExactlyTheEightValuesAtExit) {
+  ReadAppSettings();
+  EXPECT_EQ(GetAppFlags(), kDefaultAppFlags);
+  EXPECT_EQ(GetAppSettings().memoryPageFilePercent, 300u);
+  EXPECT_EQ(GetAppSettings().sessions, 1u);
+
+  ASSERT_TRUE(WriteProfileInt(kProfileSettings, "Memory.PageFilePercent", 1001));
+  ASSERT_TRUE(WriteProfileInt(kProfileSettings, "cSessions", 41));
+  ASSERT_TRUE(WriteProfileInt(kProfileSettings, "Flags", 0x2004));
+  ASSERT_TRUE(WriteProfileInt(kProfileSettings, "BackgroundImage", 0));
+  ReadAppSettings();
+  EXPECT_EQ(GetAppSettings().memoryPageFilePercent, 300u);  // out of range: the default
+  EXPECT_EQ(GetAppSettings().sessions, 42u);
+  EXPECT_EQ(GetAppFlags(), 0x2004u);
+  EXPECT_EQ(GetAppSettings().backgroundImage, 0u);
+
+  CountUsage(kUsageOpened);
+  CountUsage(kUsageOpened);
+  CountUsage(kUsageSaved);
+  GetAppSettings().backgroundImage = 1;  // the Options dialog writes it, not the exit
+  WriteAppSettings();
+  SetSettingsFolder(dir.path() + "/user");  // a new start
+  EXPECT_EQ(GetProfileInt(kProfileSettings, "cSessions", 0), 42);
+  EXPECT_EQ(GetProfileInt(kProfileSettings, "cFO", 0), 2);
+  EXPECT_EQ(GetProfileInt(kProfileSettings, "cFS", 0), 1);
+  EXPECT_EQ(GetProfileInt(kProfileSettings, "cFN", -1), 0);
+  EXPECT_EQ(GetProfileInt(kProfileSettings, "Memory.PageFilePercent", 0), 300);
+  EXPECT_EQ(GetProfileInt(kProfileSettings, "BackgroundImage", 7), 0);
+  EXPECT_EQ(GetProfileInt(kProfileSettings, "Flags", 0), 0x2004);
+  SetAppFlags(kDefaultAppFlags);
 }

@@ -1,0 +1,668 @@
+#include "app/MainFrame.h"
+
+#include <wx/artprov.h>
+#include <wx/dcbuffer.h>
+#include <wx/display.h>
+#include <wx/dnd.h>
+#include <wx/docview.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/DocumentWindows.h"
+#include "app/LinkLauncher.h"
+#include "app/Editor.h"
+#include "app/WindowPlacement.h"
+#include "controls/ControlServices.h"
+#include "controls/Translation.h"
+#include "controls/WindowHandle.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/Profile.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/text/Unicode.h"
+#include "localisation/Translation.h"
+#include "document/pages/ZarqMap.h"
+
+const char* const kToolbarPaneNames[kBarCount] = {"Standard", "Navigation", "EmotionalRelationships",
+                                                  "SocialRelationships", "Zarqgram", "Bookmarks"};
+const char* const kToolbarTitles[kBarCount] = {"Standard", "Navigation", "Emotional Relationships",
+                                               "Social Relationships", "Zarqgram", "Bookmarks"};
+
+namespace {
+
+CMainFrame* g_mainFrame = nullptr;
+
+constexpr int kBarToggleIds[kBarCount] = {kCmdStandardToolbar, kCmdNavigationToolbar, kCmdEmotionalToolbar,
+                                          kCmdSocialToolbar,   kCmdZarqgramToolbar,   kCmdBookmarkToolbar};
+
+wxString FromU16(const std::u16string& text) { return ToWxString(text); }
+
+// The program's mark at a size: a square and a circle joined by a line,
+// with a child below.
+void DrawLogo(wxDC& dc, const wxRect& r) {
+  const double s = r.width / 64.0;
+  auto x = [&](double v) { return r.x + static_cast<int>(v * s); };
+  auto y = [&](double v) { return r.y + static_cast<int>(v * s); };
+  auto n = [&](double v) { return std::max(1, static_cast<int>(v * s)); };
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxColour(0x2f, 0x6f, 0x9f)));
+  dc.DrawRoundedRectangle(x(2), y(2), n(60), n(60), 10 * s);
+  dc.SetPen(wxPen(*wxWHITE, n(3)));
+  dc.DrawLine(x(17), y(27), x(17), y(34));
+  dc.DrawLine(x(17), y(34), x(47), y(34));
+  dc.DrawLine(x(47), y(34), x(47), y(27));
+  dc.DrawLine(x(32), y(34), x(32), y(44));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(*wxWHITE_BRUSH);
+  dc.DrawRectangle(x(8), y(9), n(18), n(18));
+  dc.DrawCircle(x(47), y(18), n(9.5));
+  dc.SetBrush(wxBrush(wxColour(0xff, 0xd2, 0x4a)));
+  dc.DrawCircle(x(32), y(52), n(7));
+}
+
+// A small toolbar picture of our own: a coloured line (relationships), a
+// digit (bookmarks) or a symbol (diagram objects).
+wxBitmap GlyphBitmap(int kind, const wxColour& colour, const wxString& label) {
+  wxBitmap bitmap(16, 16, 32);
+  bitmap.UseAlpha();
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(255, 255, 255)));
+    dc.Clear();
+    switch (kind) {
+      case 0:
+        dc.SetPen(wxPen(colour, 2));
+        dc.DrawLine(1, 8, 15, 8);
+        dc.DrawLine(1, 5, 15, 5);
+        dc.DrawLine(1, 11, 15, 11);
+        break;
+      case 1:
+        dc.SetPen(wxPen(colour, 2, wxPENSTYLE_SHORT_DASH));
+        dc.DrawLine(1, 8, 15, 8);
+        break;
+      case 2:
+        dc.SetPen(wxPen(*wxBLACK, 1));
+        dc.SetBrush(wxBrush(colour));
+        dc.DrawRectangle(2, 2, 12, 12);
+        break;
+      case 3:
+        dc.SetPen(wxPen(*wxBLACK, 1));
+        dc.SetBrush(wxBrush(colour));
+        dc.DrawCircle(8, 8, 6);
+        break;
+      default: {
+        dc.SetFont(wxFont(wxFontInfo(8).Bold()));
+        dc.SetTextForeground(colour);
+        const wxSize extent = dc.GetTextExtent(label);
+        dc.DrawText(label, (16 - extent.x) / 2, (16 - extent.y) / 2);
+      }
+    }
+  }
+  return bitmap;
+}
+
+wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(16, 16)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The background page
+
+LinkTextLayout MeasureLinkText(const wxSize& client, const wxSize& bannerText, const wxSize& versionText,
+                               const wxSize& logo) {
+  LinkTextLayout layout;
+  // Inside the client less 4 pixels at the left, right and bottom.
+  const int left = 4;
+  const int right = client.x - 4;
+  const int bottom = client.y - 4;
+  layout.logo = wxRect(left, bottom - logo.y, logo.x, logo.y);
+  if (bannerText.x > 0) layout.banner = wxRect(left, layout.logo.y - 4 - bannerText.y, bannerText.x, bannerText.y);
+  if (bannerText.x + versionText.x + 10 <= right - left)
+    layout.version = wxRect(right - versionText.x, bottom - versionText.y, versionText.x, versionText.y);
+  return layout;
+}
+
+int HitTestLinkText(const LinkTextLayout& layout, const wxPoint& point) {
+  if (!layout.version.IsEmpty() && layout.version.Contains(point)) return 1;
+  if (!layout.banner.IsEmpty() && layout.banner.Contains(point)) return 2;
+  if (!layout.logo.IsEmpty() && layout.logo.Contains(point)) return 3;
+  return 0;
+}
+
+// Files dropped on the main window open as documents.
+class CDocumentDropTarget : public wxFileDropTarget {
+ public:
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    Editor* editor = GetEditor();
+    if (!editor) return false;
+    for (const wxString& file : files) editor->OpenDocumentFile(std::string(file.utf8_str()));
+    return true;
+  }
+};
+
+class CBackgroundPanel : public wxWindow {
+ public:
+  explicit CBackgroundPanel(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CBackgroundPanel::OnPaint, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) { Refresh(false); e.Skip(); });
+    Bind(wxEVT_MOTION, &CBackgroundPanel::OnMotion, this);
+    Bind(wxEVT_LEFT_DOWN, &CBackgroundPanel::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CBackgroundPanel::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_pressed = 0; });
+  }
+
+  LinkTextLayout CurrentLayout() {
+    wxClientDC dc(this);
+    dc.SetFont(TextFont());
+    const wxSize banner = m_banner.empty() ? wxSize() : dc.GetTextExtent(m_banner);
+    return MeasureLinkText(GetClientSize(), banner, dc.GetTextExtent(kVersionText), wxSize(64, 64));
+  }
+  // The banner (text and address); none is built in.
+  void SetBanner(const wxString& text, const wxString& address) {
+    m_banner = text;
+    m_address = address;
+    Refresh();
+  }
+
+ private:
+  static wxFont TextFont() { return wxFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS)); }
+
+  void OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.GradientFillLinear(wxRect(size), wxColour(0xe9, 0xef, 0xf5), wxColour(0xc8, 0xd6, 0xe4), wxSOUTH);
+    const LinkTextLayout layout = CurrentLayout();
+    dc.SetFont(TextFont());
+    dc.SetTextForeground(wxColour(0x20, 0x30, 0x50));
+    DrawLogo(dc, layout.logo);
+    if (!layout.banner.IsEmpty()) dc.DrawText(m_banner, layout.banner.GetTopLeft());
+    if (!layout.version.IsEmpty()) dc.DrawText(kVersionText, layout.version.GetTopLeft());
+  }
+
+  void OnMotion(wxMouseEvent& event) {
+    const int item = HitTestLinkText(CurrentLayout(), event.GetPosition());
+    SetCursor(item ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+    if (item == m_hover) return;
+    m_hover = item;
+    if (item == 1) SetToolTip("Check if a newer version of Zarquel is available");
+    else if (item) SetToolTip(m_banner.empty() ? wxString("About Zarquel 2016") : m_banner);
+    else {
+      UnsetToolTip();
+      ClearStatusText();
+    }
+  }
+
+  void OnLeftDown(wxMouseEvent& event) {
+    m_pressed = HitTestLinkText(CurrentLayout(), event.GetPosition());
+    if (m_pressed && !HasCapture()) CaptureMouse();
+  }
+
+  void OnLeftUp(wxMouseEvent& event) {
+    if (HasCapture()) ReleaseMouse();
+    const int item = HitTestLinkText(CurrentLayout(), event.GetPosition());
+    if (!m_pressed || item != m_pressed) {
+      m_pressed = 0;
+      return;
+    }
+    m_pressed = 0;
+    if (item == 1) CheckForUpdates();
+    else if (!m_address.empty()) OpenUrl(FromWxString(m_address));
+  }
+
+  wxString m_banner;
+  wxString m_address;
+  int m_hover = 0;
+  int m_pressed = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Prompts
+
+bool ShowCommandPrompt(uint32_t commandId, uint32_t flags, const std::u16string& menuItemText) {
+  CommandPromptContext context;
+  context.menuItemText = menuItemText;
+  Editor* editor = GetEditor();
+  context.recentFile = [editor](int32_t n, std::u16string& path) {
+    if (!editor) return false;
+    const std::string file = editor->GetRecentFile(kCmdFileMruFirst + n);
+    path = Utf8ToU16(file);
+    return !file.empty();
+  };
+  context.pageName = [editor](int32_t n, std::u16string& name) {
+    wxDocManager* manager = editor ? editor->DocManager() : nullptr;
+    auto* doc = manager ? dynamic_cast<CZarqDocument*>(manager->GetCurrentDocument()) : nullptr;
+    if (!doc || n < 0 || n >= doc->Global().Pages().GetCount()) return false;
+    CZarqMap* page = doc->Global().GetPage(n);
+    if (!page) return false;
+    name = page->GetPageNameWide();
+    return true;
+  };
+  std::u16string text;
+  const bool shown = CommandPromptText(commandId, flags, context, text);
+  SetStatusText(shown ? text.c_str() : nullptr);
+  return shown;
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+CMainFrame* CMainFrame::Get() { return g_mainFrame; }
+
+CMainFrame::CMainFrame(wxDocManager* manager)
+    : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, kMainTitle, wxDefaultPosition, wxSize(1000, 700)) {
+  g_mainFrame = this;
+  SetMenuBar(CreateFrameMenuBar());
+  CreateStatusBar(3);
+  {
+    wxClientDC dc(this);
+    dc.SetFont(GetStatusBar()->GetFont());
+    const int widths[3] = {-1, dc.GetTextExtent("999,999,999").x + 24, dc.GetTextExtent("-999,999, -999,999").x + 16};
+    SetStatusWidths(3, widths);
+  }
+  InstallStatusBar(this);
+
+  m_aui.SetManagedWindow(this);
+  m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("Documents").CenterPane().PaneBorder(false));
+  m_background = new CBackgroundPanel(this);
+  m_aui.AddPane(m_background, wxAuiPaneInfo().Name("Background").CenterPane().PaneBorder(false));
+  CreateBars();
+  m_defaultLayout = m_aui.SavePerspective().utf8_string();
+  SetDropTarget(new CDocumentDropTarget);
+  m_background->SetDropTarget(new CDocumentDropTarget);
+  UpdateBackground();
+
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  for (int id : kBarToggleIds) {
+    Bind(wxEVT_MENU, &CMainFrame::OnToggleBar, this, id);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateToggleBar, this, id);
+  }
+  Bind(wxEVT_MENU, &CMainFrame::OnMru, this, kCmdFileMruFirst, kCmdFileMruLast);
+  Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
+  const int commands[] = {kCmdFileNew,    kCmdFileOpen,    kCmdAppExit,       kCmdStatusBar,    kCmdMessageLog,
+                          kCmdAutomaticUpdates, kCmdHelpIndex, kCmdAbout,   kCmdTipOfTheDay,  kCmdGedcomToHtml,
+                          kCmdPreferences, kCmdNavigateBack, kCmdNavigateForward, kCmdLanguageAuto};
+  for (int id : commands) {
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, id);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
+  }
+}
+
+CMainFrame::~CMainFrame() {
+  InstallStatusBar(nullptr);
+  if (wxFileHistory* history = GetDocumentManager() ? GetDocumentManager()->GetFileHistory() : nullptr)
+    if (m_recentFiles) history->RemoveMenu(m_recentFiles);
+  m_aui.UnInit();
+  if (g_mainFrame == this) g_mainFrame = nullptr;
+}
+
+wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
+  auto* menu = new wxMenu;
+  menu->Append(kCmdFileNew, "&New\tCtrl+N");
+  menu->Append(kCmdFileOpen, "&Open...\tCtrl+O");
+  if (withDocument) {
+    menu->Append(kCmdFileClose, "&Close\tCtrl+W");
+    menu->Append(kCmdFileSave, "&Save\tCtrl+S");
+    menu->Append(kCmdFileSaveAs, "Save &As...\tCtrl+Shift+S");
+  }
+  menu->AppendSeparator();
+  auto* recent = new wxMenu;
+  menu->AppendSubMenu(recent, "Recent &Files");
+  if (wxFileHistory* history = GetDocumentManager()->GetFileHistory()) {
+    history->UseMenu(recent);
+    history->AddFilesToMenu(recent);
+  }
+  *recentFiles = recent;
+  menu->AppendSeparator();
+  menu->Append(kCmdAppExit, "E&xit\tCtrl+Q");
+  return menu;
+}
+
+wxMenu* CMainFrame::CreateViewMenu() {
+  auto* menu = new wxMenu;
+  menu->AppendCheckItem(kCmdStandardToolbar, "&Toolbar");
+  menu->AppendCheckItem(kCmdNavigationToolbar, "&Navigation Toolbar");
+  menu->AppendCheckItem(kCmdEmotionalToolbar, "&Emotional Relationships Toolbar");
+  menu->AppendCheckItem(kCmdSocialToolbar, "&Social Relationships Toolbar");
+  menu->AppendCheckItem(kCmdZarqgramToolbar, "&Zarqgram Toolbar");
+  menu->AppendCheckItem(kCmdBookmarkToolbar, "&Bookmark Toolbar");
+  menu->AppendCheckItem(kCmdStatusBar, "Status &Bar");
+  menu->AppendSeparator();
+  menu->AppendCheckItem(kCmdMessageLog, "&Message Log");
+  return menu;
+}
+
+wxMenu* CMainFrame::CreateHelpMenu() {
+  auto* menu = new wxMenu;
+  menu->Append(kCmdHelpIndex, "&Help Topics\tF1");
+  menu->Append(kCmdTipOfTheDay, "&Tip of the Day...");
+  menu->AppendCheckItem(kCmdAutomaticUpdates, "Enable Automatic &Updates");
+  menu->AppendSeparator();
+  menu->Append(kCmdAbout, "&About Zarquel...");
+  return menu;
+}
+
+wxMenuBar* CMainFrame::CreateFrameMenuBar() {
+  auto* bar = new wxMenuBar;
+  bar->Append(CreateFileMenu(false, &m_recentFiles), "&File");
+  bar->Append(CreateViewMenu(), "&View");
+  bar->Append(CreateHelpMenu(), "&Help");
+  TranslateMenuBar(*bar, "File View Help");
+  return bar;
+}
+
+wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
+  auto* bar = new wxMenuBar;
+  bar->Append(CreateFileMenu(true, recentFiles), "&File");
+  auto* edit = new wxMenu;
+  edit->Append(wxID_UNDO, "&Undo\tCtrl+Z");
+  edit->Append(wxID_REDO, "&Redo\tCtrl+Y");
+  bar->Append(edit, "&Edit");
+  wxMenu* view = CreateViewMenu();
+  bar->Append(view, "&View");
+  auto* display = new wxMenu;
+  display->AppendCheckItem(kCmdViewEmotionalRelationships, "&Emotional Relationships");
+  display->Append(kCmdRefreshAll, "&Refresh");
+  bar->Append(display, "&Display");
+  auto* table = new wxMenu;
+  table->Append(wxID_ANY, "Table Layout (not built yet)")->Enable(false);
+  bar->Append(table, "T&able Layout");
+  auto* tools = new wxMenu;
+  tools->Append(kCmdTagEditor, "&Tag Editor...");
+  tools->Append(kCmdTagDefinitions, "Tag &Definitions...");
+  tools->AppendSeparator();
+  tools->Append(kCmdPreferences, "&Options...");
+  bar->Append(tools, "&Tools");
+  auto* language = new wxMenu;
+  language->AppendCheckItem(kCmdLanguageAuto, "&Auto Select");
+  bar->Append(language, "&Language");
+  auto* window = new wxMenu;
+  window->Append(wxID_MDI_WINDOW_NEXT, "&Next Document\tCtrl+PgDn");
+  window->Append(wxID_MDI_WINDOW_PREV, "&Previous Document\tCtrl+PgUp");
+  bar->Append(window, "&Window");
+  bar->Append(CreateHelpMenu(), "&Help");
+  TranslateMenuBar(*bar, "File Edit View Display TableLayout Tools Language Window Help");
+  return bar;
+}
+
+void CMainFrame::CreateBars() {
+  const long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER;
+  auto make = [&](ToolbarIndex index) {
+    auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    bar->SetName(kToolbarPaneNames[index]);
+    m_bars[index] = bar;
+    return bar;
+  };
+  wxAuiToolBar* standard = make(kBarStandard);
+  standard->AddTool(kCmdFileNew, "New", Art(wxART_NEW), "New document");
+  standard->AddTool(kCmdFileOpen, "Open", Art(wxART_FILE_OPEN), "Open a document");
+  standard->AddTool(kCmdFileSave, "Save", Art(wxART_FILE_SAVE), "Save the document");
+  standard->AddSeparator();
+  standard->AddTool(wxID_UNDO, "Undo", Art(wxART_UNDO), "Undo");
+  standard->AddTool(wxID_REDO, "Redo", Art(wxART_REDO), "Redo");
+  standard->AddSeparator();
+  standard->AddTool(kCmdHelpIndex, "Help", Art(wxART_HELP), "Help Topics");
+
+  wxAuiToolBar* navigation = make(kBarNavigation);
+  navigation->AddTool(kCmdNavigateBack, "Back", Art(wxART_GO_BACK), "Back");
+  navigation->AddTool(kCmdNavigateForward, "Forward", Art(wxART_GO_FORWARD), "Forward");
+
+  // The relationship tools belong to the diagram view: their buttons are
+  // shown and stay disabled until it exists.
+  const wxColour colours[] = {wxColour(0xc0, 0, 0), wxColour(0, 0x80, 0), wxColour(0, 0, 0xc0),
+                              wxColour(0xe0, 0x60, 0), wxColour(0x60, 0, 0x90)};
+  wxAuiToolBar* emotional = make(kBarEmotional);
+  for (int i = 0; i < 5; ++i) emotional->AddTool(851 + i, wxString(), GlyphBitmap(0, colours[i], {}));
+  wxAuiToolBar* social = make(kBarSocial);
+  for (int i = 0; i < 5; ++i) social->AddTool(871 + i, wxString(), GlyphBitmap(1, colours[i], {}));
+  wxAuiToolBar* zarqgram = make(kBarZarqgram);
+  zarqgram->AddTool(700, "Male", GlyphBitmap(2, wxColour(0xd8, 0xe8, 0xff), {}), "New male");
+  zarqgram->AddTool(701, "Female", GlyphBitmap(3, wxColour(0xff, 0xe0, 0xe8), {}), "New female");
+  wxAuiToolBar* bookmarks = make(kBarBookmarks);
+  bookmarks->AddTool(4200, wxString(), Art(wxART_GO_UP), "Previous bookmark");
+  for (int i = 1; i <= 9; ++i)
+    bookmarks->AddTool(4200 + i, wxString(), GlyphBitmap(9, wxColour(0, 0x40, 0x80), wxString::Format("%d", i)));
+
+  const bool symbols = (GetAppFlags() & kAppFlagPlainRelationMarks) != 0;
+  auto pane = [&](ToolbarIndex index) {
+    return wxAuiPaneInfo().Name(kToolbarPaneNames[index]).Caption(kToolbarTitles[index]).ToolbarPane();
+  };
+  m_aui.AddPane(standard, pane(kBarStandard).Top().Row(0).Position(0));
+  m_aui.AddPane(navigation, pane(kBarNavigation).Top().Row(0).Position(1));
+  m_aui.AddPane(emotional, pane(kBarEmotional).Top().Row(0).Position(2).Show(!symbols));
+  m_aui.AddPane(social, pane(kBarSocial).Bottom().Hide());
+  m_aui.AddPane(zarqgram, pane(kBarZarqgram).Top().Row(0).Position(3));
+  m_aui.AddPane(bookmarks, pane(kBarBookmarks).Right().Hide());
+  // Their commands are the diagram view's: until it exists they are shown
+  // disabled.
+  for (ToolbarIndex index : {kBarEmotional, kBarSocial, kBarZarqgram, kBarBookmarks})
+    for (size_t i = 0; i < m_bars[index]->GetToolCount(); ++i)
+      m_bars[index]->EnableTool(m_bars[index]->FindToolByIndex(static_cast<int>(i))->GetId(), false);
+  for (wxAuiToolBar* bar : m_bars) bar->Realize();
+  m_aui.Update();
+}
+
+void CMainFrame::UpdateBackground() {
+  const bool empty = GetDocumentManager()->GetDocumentsVector().empty();
+  wxAuiPaneInfo& documents = m_aui.GetPane("Documents");
+  wxAuiPaneInfo& background = m_aui.GetPane("Background");
+  if (documents.IsShown() == !empty && background.IsShown() == empty) return;
+  documents.Show(!empty);
+  background.Show(empty);
+  m_aui.Update();
+  if (empty) SetTitle(kMainTitle);
+}
+
+void CMainFrame::UpdateFrameTitle() {
+  wxString title = kMainTitle;
+  if (wxDocument* doc = GetDocumentManager()->GetCurrentDocument())
+    if (auto* zarq = dynamic_cast<CZarqDocument*>(doc)) title << " - " << wxString::FromUTF8(zarq->TitleText());
+  SetTitle(title);
+}
+
+bool CMainFrame::RestoreBarLayout(const std::string& perspective) {
+  // Only a layout of wx's form, in plain text, is taken; any other text
+  // leaves the default layout.
+  const bool plain = std::all_of(perspective.begin(), perspective.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; });
+  if (perspective.rfind("layout2|", 0) != 0 || !plain ||
+      !m_aui.LoadPerspective(wxString::FromUTF8(perspective.c_str()), false)) {
+    m_aui.LoadPerspective(wxString::FromUTF8(m_defaultLayout.c_str()), false);
+    UpdateBackground();
+    m_aui.Update();
+    return false;
+  }
+  // The centre shows what the document list says, whatever was saved; a
+  // floating bar that no display shows comes back docked.
+  for (int i = 0; i < kBarCount; ++i) {
+    wxAuiPaneInfo& pane = m_aui.GetPane(kToolbarPaneNames[i]);
+    if (pane.IsFloating() && wxDisplay::GetFromPoint(pane.floating_pos) == wxNOT_FOUND) pane.Dock();
+    pane.ToolbarPane().Caption(kToolbarTitles[i]);
+  }
+  m_aui.GetPane("Documents").CenterPane();
+  m_aui.GetPane("Background").CenterPane();
+  m_aui.GetPane("Documents").Show(false);
+  m_aui.GetPane("Background").Show(false);
+  UpdateBackground();
+  m_aui.Update();
+  return true;
+}
+
+std::string CMainFrame::SaveBarLayout() { return std::string(m_aui.SavePerspective().utf8_str()); }
+
+void CMainFrame::SaveWindowState() {
+  WriteProfileInt(kProfileSettings, "WindowPosition.Flags", IsMaximized() ? 3 : 0);
+  if (!IsMaximized() && !IsIconized()) {
+    const wxRect r = GetRect();
+    int32_t rect[4] = {r.x, r.y, r.x + r.width, r.y + r.height};
+    WriteProfileBinary(kProfileSettings, "WindowPosition", rect, sizeof rect);
+  }
+  // The active document, when it is a document file of the program's own.
+  std::u16string last;
+  if (auto* doc = dynamic_cast<CZarqDocument*>(GetDocumentManager()->GetCurrentDocument())) {
+    const std::string& path = doc->Model().GetPath();
+    if (doc->Model().GetSourceFormat() == CZarqDoc::kSourceNative && path.size() > 4 &&
+        path.compare(path.size() - 4, 4, ".zql") == 0)
+      last = Utf8ToU16(path);
+  }
+  WriteProfileString("LastFile", "LastFile", last.c_str());
+  WriteProfileString(kToolbarSection, kToolbarLayoutValue, Utf8ToU16(SaveBarLayout()).c_str());
+}
+
+void CMainFrame::RestoreWindowPlacement() {
+  if (GetProfileInt(kProfileSettings, "WindowPosition.Flags", 0) != 0) {
+    Maximize(true);
+    return;
+  }
+  int32_t rect[4] = {};
+  if (!GetProfileBinary(kProfileSettings, "WindowPosition", rect, sizeof rect)) return;
+  std::vector<RECT> areas;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect a = wxDisplay(i).GetClientArea();
+    areas.push_back(RECT{a.x, a.y, a.x + a.width, a.y + a.height});
+  }
+  const RECT r = RestoredWindowRect(RECT{rect[0], rect[1], rect[2], rect[3]}, areas);
+  SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// --- status bar
+
+void CMainFrame::SetPaneText(int pane, const std::u16string& text) {
+  if (wxStatusBar* bar = GetStatusBar())
+    if (pane >= 0 && pane < bar->GetFieldsCount()) bar->SetStatusText(FromU16(text), pane);
+}
+
+std::u16string CMainFrame::GetPaneText(int pane) {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar || pane < 0 || pane >= bar->GetFieldsCount()) return {};
+  return FromWxString(bar->GetStatusText(pane));
+}
+
+void CMainFrame::RefreshPane(int pane) {
+  if (wxStatusBar* bar = GetStatusBar()) {
+    wxRect rect;
+    if (bar->GetFieldRect(pane, rect)) bar->RefreshRect(rect);
+  }
+}
+
+// --- commands
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  SaveWindowState();
+  // The documents ask to be saved; one that is kept open keeps the program.
+  if (!GetDocumentManager()->Clear(!event.CanVeto())) {
+    event.Veto();
+    return;
+  }
+  FlushSettings();
+  if (Editor* editor = GetEditor()) editor->OnMainFrameClosing();
+  event.Skip();
+}
+
+void CMainFrame::OnToggleBar(wxCommandEvent& event) {
+  for (int i = 0; i < kBarCount; ++i) {
+    if (kBarToggleIds[i] != event.GetId()) continue;
+    wxAuiPaneInfo& pane = m_aui.GetPane(m_bars[i]);
+    pane.Show(!pane.IsShown());
+    m_aui.Update();
+  }
+}
+
+void CMainFrame::OnUpdateToggleBar(wxUpdateUIEvent& event) {
+  for (int i = 0; i < kBarCount; ++i)
+    if (kBarToggleIds[i] == event.GetId()) event.Check(m_aui.GetPane(m_bars[i]).IsShown());
+}
+
+void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
+  const int id = event.GetMenuId();
+  if (id == wxID_NONE || id == wxID_SEPARATOR) {
+    ClearStatusText();
+    return;
+  }
+  std::u16string label;
+  if (wxMenuItem* item = GetMenuBar() ? GetMenuBar()->FindItem(id) : nullptr)
+    label = FromWxString(item->GetItemLabel());
+  ShowCommandPrompt(static_cast<uint32_t>(ProgramCommandId(id)), 0, label);
+}
+
+void CMainFrame::OnMru(wxCommandEvent& event) {
+  wxFileHistory* history = GetDocumentManager()->GetFileHistory();
+  const size_t n = static_cast<size_t>(event.GetId() - kCmdFileMruFirst);
+  if (!history || n >= history->GetCount()) return;
+  if (Editor* editor = GetEditor()) editor->OpenDocumentFile(std::string(history->GetHistoryFile(n).utf8_str()));
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+  Editor* editor = GetEditor();
+  switch (event.GetId()) {
+    case kCmdFileNew:
+      GetDocumentManager()->CreateNewDocument();
+      break;
+    case kCmdFileOpen: {
+      wxFileDialog dialog(this, "Open", wxString(), wxString(),
+                          "Zarquel Files (*.zql)|*.zql|GEDCOM Files (*.ged)|*.ged;*.GED|XML Files (*.xml)|*.xml|"
+                          "All Files|*",
+                          wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+      if (dialog.ShowModal() != wxID_OK) break;
+      wxArrayString paths;
+      dialog.GetPaths(paths);
+      for (const wxString& path : paths)
+        if (editor) editor->OpenDocumentFile(std::string(path.utf8_str()));
+      break;
+    }
+    case kCmdAppExit:
+      Close();
+      break;
+    case kCmdStatusBar:
+      GetStatusBar()->Show(!GetStatusBar()->IsShown());
+      SendSizeEvent();
+      break;
+    case kCmdMessageLog:
+      if (wxWindow* log = GetMessageLogWindow()) log->Show(!log->IsShown());
+      break;
+    case kCmdAutomaticUpdates:
+      SetOptionalDialogs(GetOptionalDialogs() ^ kOptionalAutomaticUpdates);
+      break;
+    case kCmdHelpIndex:
+      if (editor) editor->OpenHelp(0);
+      break;
+    case kCmdAbout:
+      AppMessageBox(MB_ICONINFORMATION, u"Zarquel 2016 (version 3.0.0.7)\n\nAn editor for family diagrams.");
+      break;
+    case kCmdLanguageAuto:
+      break;
+    default:
+      // Dialogs and windows that later parts of the program provide.
+      AppMessageBox(MB_ICONINFORMATION, u"This command is not part of this version of Zarquel yet.");
+  }
+}
+
+void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+  switch (event.GetId()) {
+    case kCmdStatusBar:
+      event.Check(GetStatusBar() && GetStatusBar()->IsShown());
+      break;
+    case kCmdMessageLog: {
+      wxWindow* log = GetMessageLogWindow();
+      event.Check(log && log->IsShown());
+      break;
+    }
+    case kCmdAutomaticUpdates:
+      event.Check((GetOptionalDialogs() & kOptionalAutomaticUpdates) != 0);
+      break;
+    case kCmdLanguageAuto:
+      event.Check(true);
+      event.Enable(false);
+      break;
+    case kCmdNavigateBack:
+    case kCmdNavigateForward:
+      event.Enable(false);
+      break;
+    default:
+      break;
+  }
+}

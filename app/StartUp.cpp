@@ -1,0 +1,359 @@
+#include "app/StartUp.h"
+
+#include <wx/app.h>
+#include <wx/cursor.h>
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/settings.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/AppShell.h"
+#include "app/CommandLine.h"
+#include "app/DocumentWindows.h"
+#include "app/Editor.h"
+#include "app/LinkLauncher.h"
+#include "app/MainFrame.h"
+#include "app/ShellTypes.h"
+#include "app/SingleInstance.h"
+#include "app/ZarqApp.h"
+#include "controls/ControlServices.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/drawn/BitmapStrip.h"
+#include "document/drawn/BoxObject.h"
+#include "document/drawn/DrawObject.h"
+#include "document/editing/LinkCreation.h"
+#include "document/Global.h"
+#include "document/pages/DisplaySettings.h"
+#include "foundation/drawing/CairoDevice.h"
+#include "foundation/drawing/DrawDevice.h"
+#include "foundation/drawing/DrawContext.h"
+#include "foundation/drawing/GlobalLock.h"
+#include "foundation/drawing/StockObjects.h"
+#include "foundation/services/DeveloperReport.h"
+#include "foundation/services/Messages.h"
+#include "foundation/services/NavigationHistory.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/storage/ObjectArchive.h"
+#include "foundation/text/Unicode.h"
+#include "localisation/Dictionary.h"
+#include "localisation/LanguagePacks.h"
+#include "objects/DocumentHooks.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+#include "objects/pictures/ImageCache.h"
+#include "objects/pictures/PictureCache.h"
+#include "objects/records/SourceCitations.h"
+#include "platform/CairoCanvas.h"
+#include "platform/Errors.h"
+#include "platform/WinTypes.h"
+
+namespace {
+
+// --- links
+
+// Places reached by a link: the program's own documents open (or come to
+// the front) in the editor; everything else goes to the desktop.
+class AppHyperlinkOpener final : public IHyperlinkOpener {
+ public:
+  bool OpenHyperlinkFrom(const std::u16string& place, const std::u16string& linkText, uint32_t openFlags,
+                         INavigationView* source, INavigationView*& arrived) override {
+    arrived = nullptr;
+    if (place.empty()) return false;
+    const std::string text = U16ToUtf8(place);
+    if (!(ClassifyLinkTarget(text) & kLinkUrlMask)) {
+      const std::string path = text.substr(0, text.find('?'));
+      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".zql") == 0) {
+        Editor* editor = GetEditor();
+        return editor && editor->OpenDocumentFile(path) != nullptr;
+      }
+    }
+    return ShellOpenReport(place) == err::Success;
+  }
+};
+
+bool OpenSourceUrl(const std::u16string& url) { return OpenUrl(url) == err::Success; }
+
+// --- drawing
+
+uint32_t ProgramTick() { return GetProgramTickCounter(); }
+
+// The device of the active window for drawing outside a paint event: the
+// window's client DC and the Cairo device over its context, kept until it
+// is released.
+struct ScreenDevice {
+  std::unique_ptr<wxClientDC> dc;
+  std::unique_ptr<CCairoDevice> device;
+};
+std::map<IDrawDevice*, ScreenDevice>& ScreenDevices() {
+  static std::map<IDrawDevice*, ScreenDevice> devices;
+  return devices;
+}
+
+IDrawDevice* AcquireScreenDevice() {
+  if (!wxTheApp) return nullptr;
+  wxWindow* window = nullptr;
+  if (CMainFrame* frame = CMainFrame::Get()) {
+    window = frame->GetActiveChild();
+    if (!window) window = frame;
+  }
+  if (!window) return nullptr;
+  ScreenDevice screen;
+  screen.dc = std::make_unique<wxClientDC>(window);
+  wxGraphicsContext* context = screen.dc->GetGraphicsContext();
+  auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+  if (!cr) return nullptr;
+  std::unique_ptr<CairoCanvas> canvas = CairoCanvas::Wrap(cr);
+  if (!canvas) return nullptr;
+  screen.device = std::make_unique<CCairoDevice>(std::move(canvas));
+  IDrawDevice* device = screen.device.get();
+  ScreenDevices().emplace(device, std::move(screen));
+  return device;
+}
+
+void ReleaseScreenDevice(IDrawDevice* device) { ScreenDevices().erase(device); }
+
+void SetProgramCursor(int32_t cursorId) {
+  if (!wxTheApp) return;
+  if (cursorId == kCursorWait) {
+    wxBeginBusyCursor();
+    return;
+  }
+  if (wxIsBusy()) wxEndBusyCursor();
+  wxWindow* target = CMainFrame::Get();
+  if (!target) return;
+  // The program's own cursors are drawn by the diagram view; until it
+  // exists they show as the nearest standard cursors.
+  wxStockCursor stock = wxCURSOR_ARROW;
+  if (cursorId >= 300 && cursorId != kCursorDefaultResource) stock = wxCURSOR_CROSS;
+  target->SetCursor(wxCursor(stock));
+}
+
+// --- status texts from workers and the model
+
+class StatusImageLoads final : public IImageLoadStatus {
+ public:
+  void OnImageLoadStatus(const char16_t* path, uint32_t status) override {
+    std::u16string text;
+    if (status == kImageStatusDownloading) text = u"Downloading " + std::u16string(path ? path : u"") + u"...";
+    else if (status == kImageStatusReading) text = u"Reading " + std::u16string(path ? path : u"") + u"...";
+    // Loads run on workers too: the status bar is the main thread's.
+    if (wxTheApp) wxTheApp->CallAfter([text] { SetStatusText(text.c_str()); });
+  }
+};
+
+void ShowIconStatus(int32_t iconId) {
+  if (iconId == 0) ClearStatusText();
+  else SetStatusMessage(static_cast<uint32_t>(iconId));
+}
+
+void ShowIncorrectFileVersion(const char* fileName, const ArchiveVersionInfo& version) {
+  const std::u16string text = u"The file '" + Utf8ToU16(fileName ? fileName : "") +
+                              u"' was written by a newer version of Zarquel (" + Utf8ToU16(version.text) +
+                              u") and cannot be read by this version.";
+  AppMessageBox(MB_ICONERROR, text);
+}
+
+// Developer mistakes are in the Message Log already; the editor goes on.
+void KeepGoingAfterDeveloperReport(const char* line) {}
+
+// --- stand-ins for windows later parts of the program provide
+
+bool ExportPageStandIn(CGlobal&, int32_t) {
+  AppMessageBox(MB_ICONINFORMATION, u"Exporting a page as a picture is not part of this version of Zarquel yet.");
+  return false;
+}
+
+bool PasswordPromptStandIn(const char* documentName, const uint8_t (&)[32], uint32_t, const char*) {
+  AppMessageBox(MB_ICONWARNING, u"The document '" + Utf8ToU16(documentName ? documentName : "") +
+                                    u"' is protected by a password, and the password dialog is not part of this "
+                                    u"version of Zarquel yet.");
+  return false;
+}
+
+// Without the diagram view no tool starts a link, so a new link keeps what
+// its source gave it.
+void LinkStartStandIn(CLinkObject&, CDrawObject&, intptr_t) {}
+
+// Grids and the custom tag menus are the controls' windows of a later part;
+// until then the catalogue's windows have nothing to set up.
+class CatalogueWindowsStandIn final : public ICatalogueWindows {
+ public:
+  void SetupGrid(CCollection&, void*, const char*, const ColumnDef*, uint32_t) override {}
+  void SetCurrentColumnClass(void*) override {}
+  void AddCustomTagMenus(CCollection&, void*) override {}
+  void BuildIndividualPropertyMenu(CCollection&, void*) override {}
+};
+
+// The program has no bitmap resources of its own yet, nor the view's icon
+// strips.
+bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { return false; }
+bool NoIconStrip(int32_t, CBitmapStrip*&, uint32_t&) { return false; }
+
+// The table layout view keeps no column sets yet: nothing to write.
+void WriteNoTableLayoutColumns() {}
+
+// The name of the desktop's interface font.
+const char* DesktopFontName() {
+  static std::string name;
+  if (name.empty() && wxTheApp) name = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName().utf8_string();
+  return name.empty() ? "Sans" : name.c_str();
+}
+
+// One shared record per font name.
+DisplayFontRef SharedDisplayFont(const char* utf8Name) {
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<const DisplayFont>> fonts;
+  const std::string name = utf8Name ? utf8Name : "";
+  std::lock_guard<std::mutex> guard(lock);
+  if (DisplayFontRef existing = fonts[name].lock()) return existing;
+  auto font = std::make_shared<DisplayFont>();
+  font->name = name;
+  fonts[name] = font;
+  return font;
+}
+
+// The diagram's own drawing of pictures and fonts comes with the picture
+// windows and the view: until then pictures draw as pictures that are not
+// ready (the symbol, or the box's cross) and objects use the built-in fonts.
+HFONT BuiltInObjectFont(CDrawContext*, int32_t) { return nullptr; }
+int32_t PictureNotPlaced(IRuntimeObject*, const RECT&, int32_t, int32_t) { return -1; }
+bool PictureNotReady(IRuntimeObject*, CDrawContext&, const RECT&) { return false; }
+bool PictureSizeUnknown(IRuntimeObject*, int32_t&, int32_t&) { return false; }
+bool PersonPictureNotReady(CIndividual&, CDrawContext&, const RECT&) { return false; }
+// Forming a family by dropping a link is a command of the diagram view.
+bool NoFamilyFromLink(CGlobal&, CPedigreeLink&, CNodeObject&, CNodeObject&) { return false; }
+
+// The texts of the catalogue's tables follow the language: the family
+// relations are the one table built from the dictionary.
+void ApplyCatalogueTexts() { RefreshFamilyRelationTexts((GetAppFlags() & kAppFlagPlainRelationMarks) != 0); }
+
+// Text measured by the drawing device a query names.
+bool MeasureTextExtentEx(TextExtentQuery& query) {
+  auto* device = static_cast<IDrawDevice*>(query.dc);
+  if (!device || !query.text || query.length < 0) return false;
+  std::vector<int32_t> extents;
+  device->GetTextExtentExPoint(query.text, query.length, extents);
+  int32_t fit = 0;
+  for (int32_t i = 0; i < query.length && i < static_cast<int32_t>(extents.size()); ++i) {
+    if (query.maxExtent >= 0 && extents[static_cast<size_t>(i)] > query.maxExtent) break;
+    if (query.extents) query.extents[i] = extents[static_cast<size_t>(i)];
+    ++fit;
+  }
+  if (query.fit) *query.fit = fit;
+  query.size = device->GetTextExtent(query.text, query.length);
+  return true;
+}
+
+bool MeasureTextExtent(TextExtentQuery& query) {
+  auto* device = static_cast<IDrawDevice*>(query.dc);
+  if (!device || !query.text || query.length < 0) return false;
+  query.size = device->GetTextExtent(query.text, query.length);
+  return true;
+}
+
+// --- memory
+
+// Called by the allocator when a request cannot be met: the pictures are
+// let go and the request is tried again; when nothing could be freed the
+// request fails (std::bad_alloc) and the main loop tells the user.
+void OnOutOfMemory() {
+  if (FlushImageCache()) return;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+bool IsSystemMemoryLow() {
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  uint64_t value = 0;
+  std::string unit;
+  uint64_t total = 0;
+  uint64_t available = 0;
+  while (info >> key >> value >> unit) {
+    if (key == "MemTotal:") total = value;
+    else if (key == "MemAvailable:") available = value;
+  }
+  if (total == 0 || available == 0) return false;
+  return available < total / 20 || available < 64 * 1024;
+}
+
+void InstallProgramServices() {
+  static AppHyperlinkOpener hyperlinks;
+  static StatusImageLoads imageLoads;
+  static CatalogueWindowsStandIn catalogueWindows;
+
+  EnableGlobalLock(true);
+  InstallLocalisation();
+  InstallControls();
+  InstallDocumentModel();
+
+  // Links
+  SetHyperlinkOpener(&hyperlinks);
+  SetSourceUrlOpener(&OpenSourceUrl);
+  // Drawing
+  SetDrawTickSource(&ProgramTick);
+  SetScreenDeviceSource(ScreenDeviceSource{&AcquireScreenDevice, &ReleaseScreenDevice});
+  SetCursorSetter(&SetProgramCursor);
+  SetDefaultFontNameFunc(&DesktopFontName);
+  SetDisplayFontCache(&SharedDisplayFont);
+  SetBitmapResourceLoader(&NoBitmapResource);
+  SetIconStripLookup(&NoIconStrip);
+  SetIconStatusSink(&ShowIconStatus);
+  // Pictures
+  SetImageCacheClock(&ProgramTick);
+  SetImageLoadStatus(&imageLoads);
+  SetLowMemoryProbe(&IsSystemMemoryLow);
+  // Files, settings and mistakes
+  SetIncorrectFileVersionHandler(&ShowIncorrectFileVersion);
+  SetTableLayoutColumnsWriter(&WriteNoTableLayoutColumns);
+  SetDeveloperReportHook(&KeepGoingAfterDeveloperReport);
+  // Windows of later parts
+  SetPageImageExporter(&ExportPageStandIn);
+  SetPasswordPrompt(&PasswordPromptStandIn);
+  SetLinkStartHook(&LinkStartStandIn);
+  SetCatalogueWindows(&catalogueWindows);
+  SetObjectFontFunc(&BuiltInObjectFont);
+  SetBoxPictureHooks(BoxPictureHooks{&PictureNotPlaced, &PictureNotReady, &PictureSizeUnknown});
+  SetIndividualPictureHook(&PersonPictureNotReady);
+  SetFamilyFormer(&NoFamilyFromLink);
+  // Language: the catalogue's texts follow it. Asking the web service for a
+  // newer pack and translating open windows come with the pack exchange.
+  LanguageHooks language;
+  language.applyCatalogueTexts = &ApplyCatalogueTexts;
+  SetLanguageHooks(language);
+  SetTextExtentFunctions(&MeasureTextExtentEx, &MeasureTextExtent);
+
+  std::set_new_handler(&OnOutOfMemory);
+}
+
+int RunZarquel(int argc, char** argv) {
+  InstallProgramServices();
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const CommandLine line = ParseCommandLine(arguments);
+
+  // The switches that end at once need no display.
+  if (line.action != CommandLine::Action::kStart) {
+    std::string error;
+    const bool ok = line.action == CommandLine::Action::kInstall
+                        ? InstallShellTypes(UserDataHome(), MakeProgramFolderPath("zarquel"), error)
+                        : UninstallShellTypes(UserDataHome(), error);
+    if (!ok) std::fprintf(stderr, "zarquel: %s\n", error.c_str());
+    return ok ? 0 : 1;
+  }
+  // One editor per user and display: a later start hands its files over.
+  if (HandOverToRunningEditor(InstanceSocketPath(), line.files)) return 0;
+
+  wxApp::SetInstance(new CZarqApp(line));
+  return wxEntry(argc, argv);
+}

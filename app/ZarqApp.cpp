@@ -1,0 +1,39 @@
+#include "app/ZarqApp.h"
+
+#include <new>
+
+#include "app/Editor.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/SettingsStore.h"
+#include "platform/WinTypes.h"
+
+CZarqApp::CZarqApp(CommandLine line) : m_line(std::move(line)) {}
+CZarqApp::~CZarqApp() = default;
+
+bool CZarqApp::OnInit() {
+  // The command line was read before wx started; wx must not read it again.
+  SetAppName("zarquel");
+  SetAppDisplayName("Zarquel");
+  m_editor = std::make_unique<Editor>();
+  return m_editor->Start(m_line);
+}
+
+int CZarqApp::OnExit() {
+  m_editor.reset();
+  FlushSettings();
+  return wxApp::OnExit();
+}
+
+bool CZarqApp::OnExceptionInMainLoop() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    AppMessageBox(MB_ICONERROR, u"Zarquel needs more memory to perform the operation.\n\n"
+                                u"Please close some programs to free some memory for Zarquel.");
+    return true;
+  } catch (...) {
+    return wxApp::OnExceptionInMainLoop();
+  }
+}
+
+void CZarqApp::OnUnhandledException() { FlushSettings(); }

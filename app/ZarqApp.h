@@ -1,0 +1,26 @@
+#pragma once
+// The wx application of the editor: it starts the Editor when wx is up
+// and tells the user about failures the main loop catches.
+
+#include <wx/app.h>
+
+#include <memory>
+
+#include "app/CommandLine.h"
+
+class Editor;
+
+class CZarqApp : public wxApp {
+ public:
+  explicit CZarqApp(CommandLine line);
+  ~CZarqApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+  bool OnExceptionInMainLoop() override;
+  void OnUnhandledException() override;
+
+ private:
+  CommandLine m_line;
+  std::unique_ptr<Editor> m_editor;
+};

@@ -1,0 +1,283 @@
+// The editor's windows driven as a user drives them, through the start-up
+// the program runs: a GEDCOM file named on the command line opens in a tab,
+// is saved as a document under a new name, closed and opened again with the
+// same people and families; the empty main window and the open document are
+// photographed.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dnd.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/AppShell.h"
+#include "app/DocumentWindows.h"
+#include "app/Editor.h"
+#include "app/MainFrame.h"
+#include "app/StartUp.h"
+#include "document/files/ZarqDoc.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/Profile.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/text/Unicode.h"
+#include "support/TestSupport.h"
+#include "support/WxTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the file dialogs the way a user would: with the name given.
+class FileDialogAnswer final : public wxModalDialogHook {
+ public:
+  explicit FileDialogAnswer(std::string path) : m_path(std::move(path)) { Register(); }
+  ~FileDialogAnswer() override { Unregister(); }
+  int Enter(wxDialog* dialog) override {
+    auto* files = dynamic_cast<wxFileDialog*>(dialog);
+    if (!files) return wxID_NONE;
+    ++asked;
+    if (m_path.empty()) return wxID_CANCEL;
+    files->SetPath(wxString::FromUTF8(m_path.c_str()));
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+  int asked = 0;
+
+ private:
+  std::string m_path;
+};
+
+class EditorWindows : public testsupport::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    SetSettingsFolder(dir.path() + "/config");
+    SetMachineSettingsFolder(dir.path() + "/machine");
+    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    InstallProgramServices();
+  }
+  void TearDown() override {
+    if (editor) {
+      if (CMainFrame* frame = editor->Frame()) {
+        frame->Close(true);
+        testsupport::PumpEvents(200);
+      }
+      // Windows that were closed are deleted when the program is idle.
+      wxTheApp->ProcessIdle();
+      editor.reset();
+      testsupport::PumpEvents(100);
+    }
+    FlushSettings();
+  }
+  void Start(std::vector<std::string> files) {
+    editor = std::make_unique<Editor>();
+    CommandLine line;
+    line.files = std::move(files);
+    ASSERT_TRUE(editor->Start(line));
+    testsupport::PumpEvents(300);
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<Editor> editor;
+};
+
+}  // namespace
+
+TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
+  const std::string gedcom = dir.path() + "/family.ged";
+  fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
+  MessageBoxRecorder boxes(IDNO);
+  Start({gedcom});
+
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  CZarqDocument* doc = editor->GetOpenDocuments()[0];
+  const DocumentCounts before = CountDocument(doc->Global());
+  EXPECT_GT(before.individuals, 2);
+  EXPECT_GE(before.families, 1);
+  EXPECT_EQ(doc->TitleText(), "family");
+  EXPECT_EQ(editor->Frame()->GetTitle(), "Zarquel 2016 - family");
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-document-open").empty());
+
+  // Saving an imported file always asks for a name: the file dialog
+  // answers with the new document's.
+  const std::string saved = dir.path() + "/Smith family.zql";
+  {
+    FileDialogAnswer answer(saved);
+    wxCommandEvent save(wxEVT_MENU, kCmdFileSave);
+    doc->ProcessEvent(save);
+    testsupport::PumpEvents(100);
+    EXPECT_EQ(answer.asked, 1);
+  }
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_TRUE(fs::exists(gedcom));  // the import stays as it was
+  EXPECT_EQ(doc->Model().GetPath(), saved);
+  EXPECT_EQ(doc->TitleText(), "Smith family");
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(GetUsageCount(kUsageSaved) > 0, true);
+
+  // Saved once more: to its own name now, without a question.
+  {
+    FileDialogAnswer answer("");
+    wxCommandEvent save(wxEVT_MENU, kCmdFileSave);
+    doc->ProcessEvent(save);
+    EXPECT_EQ(answer.asked, 0);
+  }
+
+  // Close: the tab goes, the background comes back.
+  wxCommandEvent close(wxEVT_MENU, kCmdFileClose);
+  doc->ProcessEvent(close);
+  testsupport::PumpEvents(300);
+  wxTheApp->ProcessIdle();
+  testsupport::PumpEvents(100);
+  EXPECT_TRUE(editor->GetOpenDocuments().empty());
+  EXPECT_EQ(editor->Frame()->GetTitle(), "Zarquel 2016");
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-empty-main-window").empty());
+
+  // Dropped on the main window, the file opens (and closes again).
+  {
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(saved.c_str()));
+    ASSERT_NE(editor->Frame()->GetDropTarget(), nullptr);
+    static_cast<wxFileDropTarget*>(editor->Frame()->GetDropTarget())->OnDropFiles(10, 10, files);
+    testsupport::PumpEvents(200);
+    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+    EXPECT_EQ(editor->GetOpenDocuments()[0]->Model().GetPath(), saved);
+    wxCommandEvent closeAgain(wxEVT_MENU, kCmdFileClose);
+    editor->GetOpenDocuments()[0]->ProcessEvent(closeAgain);
+    testsupport::PumpEvents(200);
+    wxTheApp->ProcessIdle();
+    ASSERT_TRUE(editor->GetOpenDocuments().empty());
+  }
+
+  // Reopened from the recent files: the same people and families.
+  EXPECT_EQ(editor->GetRecentFile(kCmdFileMruFirst), saved);
+  wxCommandEvent recent(wxEVT_MENU, kCmdFileMruFirst);
+  editor->Frame()->ProcessWindowEvent(recent);
+  testsupport::PumpEvents(300);
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  doc = editor->GetOpenDocuments()[0];
+  const DocumentCounts after = CountDocument(doc->Global());
+  EXPECT_EQ(after.individuals, before.individuals);
+  EXPECT_EQ(after.families, before.families);
+  EXPECT_EQ(doc->TitleText(), "Smith family");
+  EXPECT_EQ(editor->Frame()->GetTitle(), "Zarquel 2016 - Smith family");
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-document-reopened").empty());
+  // Pointing at the recent file in the menu names it in the status bar.
+  EXPECT_TRUE(ShowCommandPrompt(57616, 0, u"1 Smith family.zql"));
+  EXPECT_NE(U16ToUtf8(GetStatusText()).find(saved), std::string::npos) << U16ToUtf8(GetStatusText());
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+}
+
+TEST_F(EditorWindows, ADamagedDocumentIsReportedAndTheEditorOpens) {
+  const std::string damaged = dir.path() + "/damaged.zql";
+  std::ofstream(damaged) << "PK\x03\x04 this is not a document";
+  // Settings that are not settings: the defaults apply.
+  FlushSettings();
+  fs::create_directories(dir.path() + "/config");
+  std::ofstream(dir.path() + "/config/settings.xml") << "<?xml version=\"1.0\"?><Settings><Key";
+  SetSettingsFolder(dir.path() + "/config");
+  MessageBoxRecorder boxes(IDOK);
+  Start({damaged});
+  ASSERT_GE(boxes.boxes().size(), 2u);
+  EXPECT_NE(U16ToUtf8(boxes.boxes()[0].text).find("settings.xml' is damaged"), std::string::npos);
+  ASSERT_NE(editor->Frame(), nullptr);
+  EXPECT_TRUE(editor->Frame()->IsShown());
+  EXPECT_TRUE(editor->GetOpenDocuments().empty());
+  ASSERT_FALSE(boxes.boxes().empty());
+  EXPECT_NE(boxes.LastText().find("damaged.zql"), std::string::npos);
+  EXPECT_EQ(editor->Frame()->GetTitle(), "Zarquel 2016");
+}
+
+TEST_F(EditorWindows, ToolbarLayoutIsKeptAndADamagedOneGivesTheDefault) {
+  MessageBoxRecorder boxes(IDNO);
+  Start({});
+  CMainFrame& frame = *editor->Frame();
+  // A plain start opens a new document.
+  EXPECT_EQ(editor->GetOpenDocuments().size(), 1u);
+  wxAuiPaneInfo& bookmarks = frame.AuiManager().GetPane(kToolbarPaneNames[kBarBookmarks]);
+  EXPECT_FALSE(bookmarks.IsShown());
+  wxCommandEvent toggle(wxEVT_MENU, kCmdBookmarkToolbar);
+  frame.ProcessWindowEvent(toggle);
+  EXPECT_TRUE(frame.AuiManager().GetPane(kToolbarPaneNames[kBarBookmarks]).IsShown());
+  const std::string layout = frame.SaveBarLayout();
+
+  for (const std::string& damaged : {std::string("garbage"), std::string("layout2|name=\x01"), std::string()}) {
+    EXPECT_FALSE(frame.RestoreBarLayout(damaged));
+    EXPECT_FALSE(frame.AuiManager().GetPane(kToolbarPaneNames[kBarBookmarks]).IsShown());
+    EXPECT_TRUE(frame.AuiManager().GetPane(kToolbarPaneNames[kBarStandard]).IsShown());
+  }
+  // A layout that names a bar that does not exist keeps the others.
+  EXPECT_TRUE(frame.RestoreBarLayout(layout + "name=NoSuchBar;caption=;state=0;dir=1;layer=0;row=0;pos=0;prop=1;"
+                                               "bestw=1;besth=1;minw=1;minh=1;maxw=1;maxh=1;floatx=1;floaty=1;"
+                                               "floatw=1;floath=1|"));
+  EXPECT_TRUE(frame.AuiManager().GetPane(kToolbarPaneNames[kBarBookmarks]).IsShown());
+  // The document tabs are shown whatever was saved.
+  EXPECT_TRUE(frame.AuiManager().GetPane("Documents").IsShown());
+  EXPECT_FALSE(frame.AuiManager().GetPane("Background").IsShown());
+
+  // Closing the main window writes the layout and the window's place.
+  frame.Close(true);
+  testsupport::PumpEvents(200);
+  wxTheApp->ProcessIdle();
+  EXPECT_NE(U16ToUtf8(GetProfileString(kToolbarSection, kToolbarLayoutValue, u"")).find("Bookmarks"),
+            std::string::npos);
+  int32_t rect[4];
+  EXPECT_TRUE(GetProfileBinary(kProfileSettings, "WindowPosition", rect, sizeof rect));
+}
+
+TEST_F(EditorWindows, TheLastDocumentComesBackOnlyWhenItExistsAndIsWanted) {
+  // A document of the program's own, saved by an earlier run.
+  const std::string gedcom = dir.path() + "/family.ged";
+  fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
+  const std::string last = dir.path() + "/last.zql";
+  {
+    CZarqDoc doc;
+    ASSERT_TRUE(doc.OpenDocument(gedcom.c_str()));
+    ASSERT_TRUE(doc.SaveDocument(last.c_str()));
+  }
+  MessageBoxRecorder boxes(IDNO);
+  ASSERT_TRUE(WriteProfileString("LastFile", "LastFile", Utf8ToU16(last).c_str()));
+  Start({});
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  EXPECT_EQ(editor->GetOpenDocuments()[0]->Model().GetPath(), last);
+  // Read once: the value is cleared until the main window closes.
+  EXPECT_EQ(GetProfileString("LastFile", "LastFile", u"unset"), u"");
+  // The status bar's panes: the message and the coordinates with y turned.
+  SetStatusTextA("Ready");
+  POINT p{10, 20};
+  SetCoordinatesPane(&p);
+  EXPECT_EQ(editor->Frame()->GetStatusBar()->GetStatusText(0), "Ready");
+  EXPECT_EQ(editor->Frame()->GetStatusBar()->GetStatusText(2), "10,-20");
+  // Closing with the document in front names it again.
+  editor->Frame()->Close(true);
+  testsupport::PumpEvents(200);
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(GetProfileString("LastFile", "LastFile", u""), Utf8ToU16(last));
+  editor.reset();
+
+  // A last document that is gone is not opened: a new one is.
+  fs::remove(last);
+  Start({});
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  EXPECT_TRUE(editor->GetOpenDocuments()[0]->Model().GetPath().empty());
+  EXPECT_EQ(GetProfileString("LastFile", "LastFile", u"unset"), u"");
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+}
+
+TEST_F(EditorWindows, WithTheOptionOffTheLastDocumentIsNeitherReadNorCleared) {
+  ASSERT_TRUE(WriteProfileInt(kProfileSettings, "Flags", 3 | kAppFlagNoLastFile));
+  ASSERT_TRUE(WriteProfileString("LastFile", "LastFile", u"/nowhere/tree.zql"));
+  MessageBoxRecorder boxes(IDNO);
+  Start({});
+  EXPECT_EQ(GetProfileString("LastFile", "LastFile", u""), u"/nowhere/tree.zql");
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+  SetAppFlags(kDefaultAppFlags);
+}

@@ -1,0 +1,134 @@
+// The program itself, started as a user starts it: "--install" and
+// "--uninstall" write and remove the desktop files under the data folder
+// given and nowhere else; a GEDCOM file named on the command line opens in
+// the main window; a second start hands its file to the running editor and
+// ends. The windows are found by their titles on the X server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env = {"HOME=" + dir.path() + "/home", "XDG_DATA_HOME=" + dir.path() + "/data",
+           "XDG_CONFIG_HOME=" + dir.path() + "/config", "XDG_RUNTIME_DIR=" + dir.path(),
+           "ZARQUEL_SETTINGS_DIR=" + dir.path() + "/settings", "PATH=/usr/bin:/bin"};
+    if (const char* display = std::getenv("DISPLAY")) env.push_back(std::string("DISPLAY=") + display);
+    if (const char* xauth = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + xauth);
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+    fs::create_directories(dir.path() + "/home");
+  }
+  void TearDown() override {
+    for (pid_t pid : running) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ZQ_ZARQUEL_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> av, ev;
+    for (std::string& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    for (std::string& e : env) ev.push_back(e.data());
+    ev.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, av[0], nullptr, nullptr, av.data(), ev.data()) != 0) return -1;
+    return pid;
+  }
+  // The exit code, or -1 when it did not end within the time.
+  int Wait(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  // The titles of the windows on the X server.
+  static std::string WindowTitles() {
+    std::string titles;
+    if (FILE* pipe = popen("xwininfo -root -tree 2>/dev/null", "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) titles.append(buffer, n);
+      pclose(pipe);
+    }
+    return titles;
+  }
+  bool WaitForTitle(const std::string& title, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (WindowTitles().find("\"" + title + "\"") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  testsupport::TempDir dir;
+  std::vector<std::string> env;
+  std::vector<pid_t> running;
+};
+
+}  // namespace
+
+TEST_F(ProgramRun, InstallAndUninstallTouchOnlyTheirFiles) {
+  const pid_t install = Spawn({"--install"});
+  ASSERT_GT(install, 0);
+  EXPECT_EQ(Wait(install, 60), 0);
+  EXPECT_TRUE(fs::exists(dir.path() + "/data/applications/zarquel.desktop"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/data/mime/packages/zarquel.xml"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/data/icons/hicolor/scalable/apps/zarquel.svg"));
+  // Nothing in the home folder, the configuration or the settings.
+  EXPECT_TRUE(fs::is_empty(dir.path() + "/home"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/config"));
+
+  const pid_t uninstall = Spawn({"/UNINSTALL"});
+  ASSERT_GT(uninstall, 0);
+  EXPECT_EQ(Wait(uninstall, 60), 0);
+  EXPECT_FALSE(fs::exists(dir.path() + "/data/applications/zarquel.desktop"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/data/mime/packages/zarquel.xml"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/data/icons/hicolor/scalable/apps/zarquel.svg"));
+}
+
+TEST_F(ProgramRun, AGedcomFileOpensAndASecondStartHandsItsFileOver) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
+  if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
+  const std::string gedcom = dir.path() + "/family.ged";
+  const std::string other = dir.path() + "/relatives.ged";
+  fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
+  fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", other);
+
+  const pid_t first = Spawn({gedcom});
+  ASSERT_GT(first, 0);
+  running.push_back(first);
+  EXPECT_TRUE(WaitForTitle("Zarquel 2016 - family", 60)) << WindowTitles();
+  // The first start registered the document type for the user.
+  EXPECT_TRUE(fs::exists(dir.path() + "/data/applications/zarquel.desktop"));
+
+  // The second start ends at once; the first opens its file.
+  const pid_t second = Spawn({other});
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(Wait(second, 30), 0);
+  EXPECT_TRUE(WaitForTitle("Zarquel 2016 - relatives", 30)) << WindowTitles();
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // still running
+}
