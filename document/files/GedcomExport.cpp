@@ -612,10 +612,14 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
   header("2 NAME ", name);
   header("2 VERS ", u"3.0.0.7");
   header("2 CORP ", u"Zarquel");
-  header("2 ADDR ", address);
+  // The address belongs to the corporation, a level below it: readers
+  // ignore it anywhere else.
+  header("3 ADDR ", address);
   header("1 DATE ", date);
   header("1 CHAR ", charset);
-  text += u"1 GEDC\r\n2 VERS 5.5\r\n2 FORM LINAGE-LINKED\r\n";
+  // The form as GEDCOM spells it: readers refuse the misspelt
+  // "LINAGE-LINKED" as a form they do not support.
+  text += u"1 GEDC\r\n2 VERS 5.5\r\n2 FORM LINEAGE-LINKED\r\n";
 
   IObjectContainer& container = m_global;
   for (CCollection& collection : m_global.Collections()) {

@@ -328,6 +328,27 @@ Counts CountRecords(const std::string& text) {
   return counts;
 }
 
+// The reasons of the entries of Gramps' import report: each entry is the
+// reason, blanks, "Line", blanks, the line number and a colon.
+std::vector<std::string> ReportReasons(const std::string& output) {
+  std::vector<std::string> reasons;
+  for (size_t at = output.find("  Line "); at != std::string::npos; at = output.find("  Line ", at + 1)) {
+    size_t digits = at + 7;
+    while (digits < output.size() && output[digits] == ' ') ++digits;
+    const size_t number = digits;
+    while (digits < output.size() && output[digits] >= '0' && output[digits] <= '9') ++digits;
+    if (digits == number || digits >= output.size() || output[digits] != ':') continue;
+    size_t start = output.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (const size_t report = output.find("detected ", start); report != std::string::npos && report < at)
+      start = report + 9;
+    size_t end = at;
+    while (end > start && output[end - 1] == ' ') --end;
+    reasons.push_back(output.substr(start, end - start));
+  }
+  return reasons;
+}
+
 // A genealogy program nobody here wrote reads the export: without an error
 // and with as many people, families and events.
 TEST_F(GedcomInteropTest, AnotherProgramReadsTheExport) {
@@ -344,8 +365,20 @@ TEST_F(GedcomInteropTest, AnotherProgramReadsTheExport) {
       RunCommand("HOME=" + ShellQuote(home) + " LANG=C.UTF-8 timeout 120 gramps -y -i " + ShellQuote(in) +
                  " -e " + ShellQuote(back) + " 2>&1; echo \"exit=$?\"");
   ASSERT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Traceback"), std::string::npos) << run.output;
+  ASSERT_NE(run.output.find("GEDCOM import report"), std::string::npos) << run.output;
+  // Its report lists each line it did not take, with the reason. The
+  // program's own records and custom tags are lines it does not know;
+  // any other reason (a form, a date or a link it cannot read) is an error.
+  const std::vector<std::string> reasons = ReportReasons(run.output);
+  // A report without entries says so.
+  if (reasons.empty()) {
+    EXPECT_NE(run.output.find("No errors detected"), std::string::npos) << run.output;
+  }
+  for (const std::string& reason : reasons)
+    EXPECT_TRUE(reason == "Line ignored as not understood" || reason == "Skipped subordinate line" ||
+                reason == "Unknown tag")
+        << reason << "\n" << run.output;
   const std::string read = ReadFile(back);
   const Counts ours = CountRecords(exported);
   const Counts theirs = CountRecords(read);
