@@ -241,7 +241,6 @@ void GedcomReader::RenameRecords() {
       for (XmlNode* c = record->firstChild; c; c = c->next) {
         if (EqualsNoCase(c->name, "MARR")) {
           c->name = "Marriage";
-          SetYesWhenEmpty(c);
           // "2 TYPE Civil" (as the export writes a civil marriage) puts the
           // details on the civil union; "Religious" is what MARR means alone.
           const char* kind = "religious.";
@@ -254,6 +253,11 @@ void GedcomReader::RenameRecords() {
             *at = type->next;
             break;
           }
+          // A bare MARR says "married" and makes the union its details
+          // fill; a civil marriage's details make the civil union
+          // themselves, and a "married" before them would make a second,
+          // empty one.
+          if (kind[0] == 'r' || !c->firstChild) SetYesWhenEmpty(c);
           for (XmlNode* detail = c->firstChild; detail; detail = detail->next) {
             if (EqualsNoCase(detail->name, "NOTE") || EqualsNoCase(detail->name, "civil")) continue;
             NormalizeTag(detail);

@@ -272,6 +272,28 @@ TEST_F(GedcomInteropTest, TheExportUsesGedcomsOwnForms) {
   EXPECT_NE(Digest(*doc).find("occupation[Farmer|"), std::string::npos) << Digest(*doc);
 }
 
+// Files written by the export before it used GEDCOM's own forms, with
+// unions and occupations as records of their own, still read the same.
+TEST_F(GedcomInteropTest, TheEarlierFormOfUnionsAndOccupationsStillReads) {
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John /Smith/\n1 OCCUPATIONS @O1@\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 UNIONS @M1@\n1 HUSB @I1@\n"
+      "0 @M1@ Marriage\n1 TYPE 2\n1 DATE 1 JAN 1900\n1 PLAC Lyon\n"
+      "0 @O1@ Occupation\n1 TITLE Smith\n1 DATESTART 1890\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  const std::string digest = Digest(*doc);
+  EXPECT_NE(digest.find("I I1: John|Smith|"), std::string::npos) << digest;
+  EXPECT_NE(digest.find("occupation[Smith|1890|]"), std::string::npos) << digest;
+  EXPECT_NE(digest.find("|Lyon|]"), std::string::npos) << digest;
+  // Written again in the GEDCOM forms, it reads back the same.
+  const std::string exported = Gedcom(*doc);
+  EXPECT_NE(exported.find("\r\n2 TYPE Civil\r\n"), std::string::npos) << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Digest(*again), digest) << exported;
+}
+
 // A file of two marriages of one man, notes on people, events and
 // families, places cited with sources, custom sub-lines and every date form
 // the model holds.
