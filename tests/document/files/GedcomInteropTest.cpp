@@ -214,9 +214,12 @@ TEST_F(GedcomInteropTest, SeveralNotesAreAllKept) {
 // A place cited with a source is still that place, by its name, in the
 // document and in the export.
 TEST_F(GedcomInteropTest, APlaceCitedWithASourceKeepsItsName) {
+  // The place is named before it is cited: the citation is a place within
+  // the named one.
   const std::string text =
-      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 DATE 1900\n2 PLAC Paris\n3 SOUR @S1@\n"
-      "4 PAGE p. 4\n0 @I2@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 PLAC Paris\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
+      "0 HEAD\n1 CHAR UTF-8\n0 @I2@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 PLAC Paris\n"
+      "0 @I1@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 DATE 1900\n2 PLAC Paris\n3 SOUR @S1@\n4 PAGE p. 4\n"
+      "0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
   std::unique_ptr<CGlobal> doc = Load(text);
   ASSERT_TRUE(doc);
   PtrArray people;
