@@ -26,6 +26,10 @@ namespace {
 // family only refers to it.
 bool TakeUnionRecord(CGlobal* owner, CUnion* record) {
   if (!owner || !record) return false;
+  // The family names its unions by their keys: a union made on demand (a
+  // marriage read from a file, an edit of a wedding date) needs one, or
+  // the family loses it at the next save.
+  if (!*record->GetKeyText()) record->GetOrCreateUniqueId();
   owner->AddToLists(record);
   return true;
 }

@@ -23,6 +23,10 @@ packages=(
   xvfb xauth
   # stable text metrics in drawing tests
   fonts-dejavu-core
+  # TEST ONLY: a genealogy program nobody here wrote, whose command-line
+  # import reads our GEDCOM export back in the tests; the program itself
+  # never calls it
+  gramps
 )
 
 missing=()

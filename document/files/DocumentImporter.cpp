@@ -15,6 +15,7 @@
 #include "document/base/ObjectContainer.h"
 #include "document/base/RuntimeObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/catalogue/PropertyIds.h"
 #include "document/catalogue/TagNames.h"
 #include "document/files/DocumentWriter.h"
 #include "document/files/PropertyNameCache.h"
@@ -352,10 +353,33 @@ bool MayBeMapped(const char* name) {
   }
 }
 
+// A record or event with several notes: the later ones join the first, a
+// line break between each two, and their details (a source of the note)
+// follow the first's; a property holds one comment, and a second note
+// would otherwise replace the first.
+void JoinNote(XmlDocument& xml, XmlNode* first, XmlNode* later) {
+  const std::string_view a = first->value ? first->value : "";
+  const std::string_view b = later->value ? later->value : "";
+  if (!b.empty()) {
+    std::string joined(a);
+    if (!joined.empty()) joined += '\n';
+    joined += b;
+    xml.SetValue(first, joined.c_str());
+  }
+  if (!later->firstChild) return;
+  XmlNode** end = &first->firstChild;
+  while (*end) end = &(*end)->next;
+  *end = later->firstChild;
+  for (XmlNode* moved = later->firstChild; moved; moved = moved->next) moved->parent = first;
+  later->firstChild = nullptr;
+}
+
 // The GEDCOM tags the document elements know by their own names.
-void MapGedcomTags(XmlNode* node, const GedcomNotes& notes, int32_t depth) {
+void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, int32_t depth) {
   if (depth > kImportMaxDepth) return;
-  for (XmlNode* child = node->firstChild; child; child = child->next) {
+  XmlNode* firstNote = nullptr;
+  XmlNode* previous = nullptr;
+  for (XmlNode* child = node->firstChild; child; previous = child, child = child->next) {
     if (!child->HasName()) continue;
     if (MayBeMapped(child->name)) {
       // The line reader may already have named a note a comment.
@@ -366,6 +390,15 @@ void MapGedcomTags(XmlNode* node, const GedcomNotes& notes, int32_t depth) {
           auto found = notes.find(value.substr(1, value.size() - 2));
           if (found != notes.end()) child->value = found->second;
         }
+        // Notes of the records themselves are the note records: kept apart.
+        if (depth > 0 && firstNote && previous) {
+          if (child->firstChild) MapGedcomTags(xml, child, notes, depth + 1);
+          JoinNote(xml, firstNote, child);
+          previous->next = child->next;
+          child = previous;
+          continue;
+        }
+        if (depth > 0) firstNote = child;
       } else if (EqualNoCaseA(child->name, "PLAC")) {
         child->name = "Place";
       } else if (EqualNoCaseA(child->name, "SOUR")) {
@@ -374,7 +407,7 @@ void MapGedcomTags(XmlNode* node, const GedcomNotes& notes, int32_t depth) {
         child->name = "Title";
       }
     }
-    if (child->firstChild) MapGedcomTags(child, notes, depth + 1);
+    if (child->firstChild) MapGedcomTags(xml, child, notes, depth + 1);
   }
 }
 
@@ -480,7 +513,7 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
     if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
     if (!key.empty() && key.size() < 200) notes.emplace(key, record->value ? record->value : "");
   }
-  MapGedcomTags(m_xml.Root(), notes, 0);
+  MapGedcomTags(m_xml, m_xml.Root(), notes, 0);
   m_root = m_xml.Root();
   return true;
 }
@@ -785,6 +818,12 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
         m_path.resize(pathLength);
         return true;
       }
+      if (GetFormat() == kImportGedcom && depth == 1 && object.GetTypeCode() == kTypeIndividual &&
+          definition->GetId() == Props::Individual::kOccupation) {
+        const bool read = ReadOccupation(element, container, object, depth);
+        m_path.resize(pathLength);
+        return read;
+      }
       if (*value && IsFurtherCitation(*definition, object)) {
         // A file citing a second source where the object holds one (two
         // SOUR lines under one event): the first stays, the others join
@@ -860,6 +899,30 @@ bool CDocumentImporter::ReadCitationDetails(XmlNode* element, IObjectContainer& 
   m_path.swap(outerPath);
   m_pathSlot = outerSlot;
   return read;
+}
+
+bool CDocumentImporter::ReadOccupation(XmlNode* element, IObjectContainer& container, IRuntimeObject& person,
+                                       int32_t depth) {
+  const char* title = element->value ? element->value : "";
+  if (!*title && !element->firstChild) return true;
+  IRuntimeObject* record = m_global->CreateObject(kTypeOccupation, "Occupation");
+  if (!record) return true;
+  if (auto* doc = dynamic_cast<CDocObject*>(record)) doc->GetOrCreateUniqueId();
+  m_created.Add(record);
+  PtrArray occupations;
+  PropertyValue held;
+  person.GetProperty(Props::Individual::kOccupations, held, 0);
+  if (!held.IsEmpty()) held.ToList(occupations, kTypeOccupation);
+  occupations.Add(record);
+  PropertyValue list;
+  list.SetList(&occupations);
+  person.SetProperty(Props::Individual::kOccupations, list, 0);
+  CCollection* collection = m_global->Collections().GetCollection(kTypeOccupation);
+  if (*title && collection) SetFromText(*collection, container, *record, Props::Occupation::kTitle, title);
+  // GEDCOM dates an occupation by one DATE: when it began.
+  for (XmlNode* child = element->firstChild; child; child = child->next)
+    if (child->HasName() && EqualNoCaseA(child->name, "DATE")) child->name = "DateStart";
+  return ReadCitationDetails(element, container, *record, depth);
 }
 
 void CDocumentImporter::ReadTagDefinitions(CCollection& owner, XmlNode* element) {

@@ -138,6 +138,10 @@ class CDocumentImporter final : public IObjectLookup {
   // The children of `element` read as properties of the citation made for
   // it; false when the input nests too deep.
   bool ReadCitationDetails(XmlNode* element, IObjectContainer& container, IRuntimeObject& citation, int32_t depth);
+  // A GEDCOM OCCU line of a person: an occupation record of its own (a
+  // second OCCU must not rename the first), the line's value its title, its
+  // details (DATE the start, PLAC, NOTE, SOUR...) the record's.
+  bool ReadOccupation(XmlNode* element, IObjectContainer& container, IRuntimeObject& person, int32_t depth);
   // An element "Source" that names no property cites a source record (made
   // on demand); false when the object keeps no citations or none resolves.
   bool CiteSource(IRuntimeObject& object, const char* value);

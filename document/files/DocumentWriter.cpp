@@ -204,13 +204,18 @@ std::string IndexKeyOf(const char* packed) {
   return key;
 }
 
+size_t g_textLimit = 0;  // SetDocumentTextLimitForTests
+
 // The document's text, appended straight into the caller's buffer: a
 // tree of tens of thousands of people makes megabytes that are not built
 // aside and copied again.
 class TextSink {
  public:
   explicit TextSink(TextBuffer& out) : m_out(out) { MakeRoom(0); }
-  void reserve(size_t room) { MakeRoom(room); }
+  // A hint: an estimate beyond what one request may ask is cut to that,
+  // and the text grows from there as far as it needs (a large tree's
+  // estimate is no reason to give up before a byte is written).
+  void reserve(size_t room) { MakeRoom(std::min(room, kLargestRequest)); }
   TextSink& operator+=(std::string_view text) {
     Put(text.data(), text.size());
     return *this;
@@ -247,12 +252,15 @@ class TextSink {
   // buffer's terminator; the buffer grows by its own (doubling) rule.
   void MakeRoom(size_t need) {
     if (m_at) Commit();
-    if (need > static_cast<size_t>(INT32_MAX / 2)) throw std::bad_alloc();
+    if (need > kLargestRequest) throw std::bad_alloc();
+    if (g_textLimit && static_cast<size_t>(m_out.GetLength()) + need > g_textLimit) throw std::bad_alloc();
     m_out.EnsureRoom(static_cast<int32_t>(need) + 1);
     char* begin = m_out.GetChars();
     m_at = begin + m_out.GetLength();
     m_end = begin + m_out.GetCapacity() - 1;
   }
+
+  static constexpr size_t kLargestRequest = static_cast<size_t>(INT32_MAX / 2);
 
   TextBuffer& m_out;
   char* m_at = nullptr;
@@ -481,6 +489,11 @@ size_t DocumentWriter::IndexObjects() {
     lastType = type;
     auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
     if (!doc) continue;
+    // A record without a drawing is reached only through references, and a
+    // reference names the key: one without a key would be written cut off
+    // from everything that points at it. It gets its zqID before anything
+    // is written (the second save then writes the same bytes).
+    if (IsPackedTextEmpty(doc->GetKeyText()) && doc->QueryKind(kKindDataRecord)) doc->GetOrCreateUniqueId();
     const std::string key = IndexKeyOf(doc->GetKeyText());
     if (!key.empty()) m_byKey.Add(key, doc);
   }
@@ -723,3 +736,5 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode, BlockDef
 }
 
 void InstallDocumentWriter() { SetDocumentXmlWriter(&WriteForGlobal); }
+
+void SetDocumentTextLimitForTests(size_t bytes) { g_textLimit = bytes; }

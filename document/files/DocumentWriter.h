@@ -9,6 +9,7 @@
 // Only one writer runs on a thread at a time; while it runs, references
 // written by property getters take the writer's form (IReferenceTextWriter).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/text/TextBuffer.h"
@@ -50,3 +51,8 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode, BlockDef
 
 // Installs the writer behind CGlobal::WriteXml.
 void InstallDocumentWriter();
+
+// For tests: the most bytes a document text may take (0: only the text
+// buffer's own limit). A write that needs more throws std::bad_alloc, as one
+// that outgrows memory or the buffer does.
+void SetDocumentTextLimitForTests(size_t bytes);

@@ -14,6 +14,7 @@
 #include "document/base/ObjectContainer.h"
 #include "document/base/RuntimeObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/catalogue/PropertyIds.h"
 #include "document/files/DocumentWriter.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/containers/PtrArray.h"
@@ -169,6 +170,35 @@ void SetGedcomName(Line& name) {
   name.value = std::move(text);
 }
 
+// A date in GEDCOM's own form: the qualifier as its keyword ("ABT 1084",
+// "BEF 3 MAR 1900", "AFT 1850"), never the program's signs ("~1084").
+std::u16string GedcomDate(const DateValue& date) {
+  DateValue plain = date;
+  plain.flags &= ~DateValue::kQualifierMask;
+  std::u16string text;
+  switch (date.GetQualifier()) {
+    case DateValue::kAbout: text = u"ABT "; break;
+    case DateValue::kBefore: text = u"BEF "; break;
+    case DateValue::kAfter: text = u"AFT "; break;
+    default: break;
+  }
+  std::u16string formatted;
+  plain.FormatInCalendar(formatted);
+  if (formatted.empty()) return {};
+  return text + formatted;
+}
+
+// The tags whose value GEDCOM reads as a cross-reference: a line of one of
+// them without "@ID@" (a custom detail kept under such a name, "CHIL" with
+// "_PREF" below it) would be a broken link to every other reader.
+bool IsPointerTag(std::string_view tag) {
+  static constexpr std::string_view kPointers[] = {"HUSB", "WIFE", "CHIL", "FAMC", "FAMS", "ASSO", "SUBM", "SUBN",
+                                                   "REPO", "ANCI", "DESI"};
+  for (std::string_view pointer : kPointers)
+    if (EqualNoCaseA(tag, pointer)) return true;
+  return false;
+}
+
 class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWriter {
  public:
   explicit GedcomWriter(CGlobal& global) : m_global(global) {}
@@ -190,13 +220,141 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   void WriteValueLine(std::u16string& text, int32_t level, std::string_view tag, const std::u16string& value,
                       bool doubleAt);
   void WriteLinks(std::u16string& text, IRuntimeObject& object);
+  // Unions and occupations are events of their family and person in
+  // GEDCOM: MARR (and DIV) under FAM, OCCU under INDI.
+  void FindEmbeddedRecords();
+  void AddEmbeddedEvents(IRuntimeObject& owner, Line& record);
+  void AddMarriage(IRuntimeObject& marriage, Line& family);
+  void AddOccupation(IRuntimeObject& occupation, Line& person);
 
   CGlobal& m_global;
   // IDs of this file: the object's own, or an export-only one.
   std::unordered_map<IRuntimeObject*, std::u16string> m_ids;
   std::vector<IRuntimeObject*> m_referenced;  // what the property being read referred to
   std::unordered_map<IRuntimeObject*, std::vector<CPedigreeLink*>> m_links;  // by individual and by family
+  // The unions of each family, the occupations of each person, and all of
+  // them: written inside their owners' records, not as records of their own.
+  std::unordered_map<IRuntimeObject*, std::vector<IRuntimeObject*>> m_embedded;
+  std::unordered_set<IRuntimeObject*> m_isEmbedded;
 };
+
+void GedcomWriter::FindEmbeddedRecords() {
+  IObjectContainer& container = m_global;
+  const auto collect = [&](int32_t ownerKind, int32_t listId, int32_t recordKind) {
+    PtrArray owners;
+    container.GetObjectsOfKind(owners, ownerKind);
+    for (void* item : owners) {
+      auto* owner = static_cast<IRuntimeObject*>(item);
+      if (!owner) continue;
+      if (auto* individual = dynamic_cast<CIndividual*>(owner); individual && !individual->IsHolder()) continue;
+      PropertyValue value;
+      owner->GetProperty(listId, value, 0);
+      PtrArray records;
+      if (value.IsEmpty() || value.ToList(records, recordKind) != kPropOk) continue;
+      for (void* record : records) {
+        auto* embedded = static_cast<IRuntimeObject*>(record);
+        if (!embedded || !m_isEmbedded.insert(embedded).second) continue;
+        m_embedded[owner].push_back(embedded);
+      }
+    }
+  };
+  collect(kTypeFamily, Props::Family::kUnions, kTypeUnion);
+  collect(kTypeIndividual, Props::Individual::kOccupations, kTypeOccupation);
+}
+
+void GedcomWriter::AddEmbeddedEvents(IRuntimeObject& owner, Line& record) {
+  auto found = m_embedded.find(&owner);
+  if (found == m_embedded.end()) return;
+  // The list line itself would name records the file does not hold.
+  const char* listName = owner.GetTypeCode() == kTypeFamily ? "Unions" : "Occupations";
+  std::erase_if(record.children, [&](const std::unique_ptr<Line>& line) { return EqualNoCaseA(line->tag, listName); });
+  for (IRuntimeObject* embedded : found->second) {
+    if (embedded->GetTypeCode() == kTypeUnion) AddMarriage(*embedded, record);
+    else AddOccupation(*embedded, record);
+  }
+}
+
+// Details of an event as GEDCOM names them; the rest keep their element
+// names (upper-cased), which the program's importer reads back.
+void RenameEventDetails(Line& event) {
+  for (auto& detail : event.children) {
+    if (detail->renamed) continue;
+    if (EqualNoCaseA(detail->tag, "Date")) detail->Rename("DATE");
+    else if (EqualNoCaseA(detail->tag, "Source")) detail->Rename("SOUR");
+  }
+}
+
+void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family) {
+  CCollection* collection = m_global.GetCollection(kTypeUnion);
+  if (!collection) return;
+  auto line = std::make_unique<Line>();
+  line->tag = "MARR";
+  BuildRecord(marriage, *collection, *line);
+  line->attributes.clear();  // its zqID: the family holds it
+  line->renamed = true;
+  std::unique_ptr<Line> divorce;
+  for (auto it = line->children.begin(); it != line->children.end();) {
+    Line& detail = **it;
+    if (EqualNoCaseA(detail.tag, "Divorce")) {
+      divorce = std::move(*it);
+      it = line->children.erase(it);
+      continue;
+    }
+    if (EqualNoCaseA(detail.tag, "Type")) {
+      // A religious marriage is what a bare MARR means; the others are
+      // named in words, "Civil" as the importer reads it.
+      static const char16_t* const kTypes[] = {nullptr, nullptr, u"Civil", u"ReligiousCivil", u"CommitmentCeremony",
+                                               u"Other"};
+      const std::u16string& type = detail.value;
+      if (type == u"1" || type.empty()) {
+        it = line->children.erase(it);
+        continue;
+      }
+      if (type.size() == 1 && type[0] >= u'2' && type[0] <= u'5') detail.value = kTypes[type[0] - u'0'];
+      detail.Rename("TYPE");
+    }
+    ++it;
+  }
+  RenameEventDetails(*line);
+  // An event without details says it took place.
+  if (line->children.empty()) line->value = u"Y";
+  family.children.push_back(std::move(line));
+  if (divorce) {
+    RenameEventDetails(*divorce);
+    Line* div = nullptr;
+    for (auto& child : family.children)
+      if (EqualNoCaseA(child->tag, "DIV") || EqualNoCaseA(child->tag, "Divorce")) div = child.get();
+    if (!div) {
+      family.children.push_back(std::make_unique<Line>());
+      div = family.children.back().get();
+    }
+    div->Rename("DIV");
+    if (div->value == u"Y" && !divorce->children.empty()) div->value.clear();
+    for (auto& detail : divorce->children) div->children.push_back(std::move(detail));
+  }
+}
+
+void GedcomWriter::AddOccupation(IRuntimeObject& occupation, Line& person) {
+  CCollection* collection = m_global.GetCollection(kTypeOccupation);
+  if (!collection) return;
+  auto line = std::make_unique<Line>();
+  line->tag = "OCCU";
+  BuildRecord(occupation, *collection, *line);
+  line->attributes.clear();
+  line->renamed = true;
+  // The title is the value of the line; the start its date.
+  for (auto it = line->children.begin(); it != line->children.end();) {
+    if (EqualNoCaseA((*it)->tag, "Title")) {
+      line->value = std::move((*it)->value);
+      it = line->children.erase(it);
+      continue;
+    }
+    if (EqualNoCaseA((*it)->tag, "DateStart")) (*it)->Rename("DATE");
+    ++it;
+  }
+  RenameEventDetails(*line);
+  person.children.push_back(std::move(line));
+}
 
 void GedcomWriter::AssignIds() {
   PtrArray all;
@@ -292,8 +450,7 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
     if (definition.GetValueType() == kValueTypeDate) {
       DateValue date;
       if (date.Parse(line->value)) {
-        std::u16string formatted;
-        date.FormatInCalendar(formatted);
+        std::u16string formatted = GedcomDate(date);
         if (!formatted.empty()) line->value = std::move(formatted);
       }
     }
@@ -305,7 +462,9 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
       TextBuffer name;
       if (CCollection* places = m_global.GetCollection(kTypePlace)) {
         const int32_t nameId = places->GetPropertyIdByName("Name");
-        if (nameId > 0) container.GetPropertyText(*place, nameId, kGetterFlags, name);
+        // As a reader sees it: a place within another without a name of
+        // its own goes by the enclosing place's.
+        if (nameId > 0) container.GetPropertyText(*place, nameId, 0, name);
       }
       line->value = WideOfPacked(GetPacked(name));
       line->crossReference = false;
@@ -394,7 +553,9 @@ void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& li
     else if (EqualNoCaseA(tag, "Comment")) tag = "NOTE";
     else if (EqualNoCaseA(tag, "Title")) tag = "TITL";
   }
-  WriteValueLine(text, level, UpperAscii(tag), line.value, !line.crossReference);
+  std::string written = UpperAscii(tag);
+  if (!line.crossReference && IsPointerTag(written)) written.insert(0, 1, '_');
+  WriteValueLine(text, level, written, line.value, !line.crossReference);
   for (const auto& attribute : line.attributes) WriteLine(text, level + 1, *attribute);
   for (const auto& child : line.children) WriteLine(text, level + 1, *child);
 }
@@ -429,6 +590,7 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object) {
 
 void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
   AssignIds();
+  FindEmbeddedRecords();
   ScopedReferenceTextWriter references(this);
   ScopedCrossReferenceWriter crossReferences(this);
   DateValue today;
@@ -450,10 +612,14 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
   header("2 NAME ", name);
   header("2 VERS ", u"3.0.0.7");
   header("2 CORP ", u"Zarquel");
-  header("2 ADDR ", address);
+  // The address belongs to the corporation, a level below it: readers
+  // ignore it anywhere else.
+  header("3 ADDR ", address);
   header("1 DATE ", date);
   header("1 CHAR ", charset);
-  text += u"1 GEDC\r\n2 VERS 5.5\r\n2 FORM LINAGE-LINKED\r\n";
+  // The form as GEDCOM spells it: readers refuse the misspelt
+  // "LINAGE-LINKED" as a form they do not support.
+  text += u"1 GEDC\r\n2 VERS 5.5\r\n2 FORM LINEAGE-LINKED\r\n";
 
   IObjectContainer& container = m_global;
   for (CCollection& collection : m_global.Collections()) {
@@ -462,10 +628,12 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
     for (void* item : objects) {
       auto* object = static_cast<IRuntimeObject*>(item);
       if (!object) continue;
+      if (m_isEmbedded.count(object)) continue;
       Line record;
       record.tag = collection.GetSingularElement();
       BuildRecord(*object, collection, record);
       MapRecord(*object, record);
+      AddEmbeddedEvents(*object, record);
       const std::u16string& id = IdOf(object);
       const bool hasId = !id.empty() && dynamic_cast<CDocObject*>(object) != nullptr &&
                          object->GetTypeCode() != kTypeGlobal;

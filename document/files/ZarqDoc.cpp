@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -331,7 +334,7 @@ void CZarqDoc::MakeVersion1Backup() {
   }
 }
 
-bool CZarqDoc::WriteTarget(const std::string& target, const std::string& bytes) {
+bool CZarqDoc::WriteTarget(const std::string& target, std::string_view bytes) {
   g_stoppedBeforeMove = false;
   if (g_saveHook) fileio::SetReplaceHookForTests(&BeforeMove, nullptr);
   m_lastSaveError = WriteFileBytes(target.c_str(), bytes.data(), bytes.size());
@@ -380,25 +383,46 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
       WriteLine(m_log, 5, "msgFileErrorWrite0", target);
       return false;
     }
-  } else {
-    m_flags |= kFlagSaving;
-    TextBuffer xml;
-    // The text is deflated on another processor while it is written.
-    BlockDeflateStream deflate;
-    const bool written = m_global->WriteXml(xml, &deflate);
-    m_flags &= ~kFlagSaving;
-    if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
-    TextBuffer package;
-    if (!written || !MakeDocumentPackage(package, xml, deflate)) {
-      m_lastSaveError = 29;
+  }
+  TextBuffer package;
+  if (!(m_global->GetOptions() & kOptionFastSave)) {
+    // A tree too large for memory (or for the package's sizes) ends the
+    // save here, before the target is touched: the document stays open and
+    // as it was, the file as it was, and the log says why.
+    try {
+      m_flags |= kFlagSaving;
+      TextBuffer xml;
+      // The text is deflated on another processor while it is written.
+      BlockDeflateStream deflate;
+      const bool written = m_global->WriteXml(xml, &deflate);
+      m_flags &= ~kFlagSaving;
+      if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
+      if (!written || !MakeDocumentPackage(package, xml, deflate)) {
+        m_lastSaveError = 29;
+        WriteLine(m_log, 5, "msgFileErrorWrite0", target);
+        return false;
+      }
+    } catch (const std::bad_alloc&) {
+      m_flags &= ~kFlagSaving;
+      m_lastSaveError = err::OutOfMemory;
+    } catch (const std::length_error&) {
+      m_flags &= ~kFlagSaving;
+      m_lastSaveError = err::OutOfMemory;
+    }
+    if (m_lastSaveError) {
       WriteLine(m_log, 5, "msgFileErrorWrite0", target);
+      WriteLine(m_log, 5, "logDocumentTooLargeToSave0", err::DescribeError(m_lastSaveError));
       return false;
     }
-    bytes.assign(package.CStr(), static_cast<size_t>(package.GetLength()));
   }
   if (!SaveStepReached(SaveStep::kFileBuilt)) return abandoned();
-  // A temporary file beside the target, flushed, then moved over it.
-  if (!WriteTarget(target, bytes)) return false;
+  // A temporary file beside the target, flushed, then moved over it. The
+  // package is written from where it was built: a copy would double the
+  // memory a large tree needs at its peak.
+  const bool packaged = !(m_global->GetOptions() & kOptionFastSave);
+  if (!WriteTarget(target, packaged ? std::string_view(package.CStr(), static_cast<size_t>(package.GetLength()))
+                                    : std::string_view(bytes)))
+    return false;
   // What saves of this file interrupted earlier left beside it goes now.
   fileio::RemoveInterruptedReplacements(target.c_str(), started);
   SetPath(target.c_str());

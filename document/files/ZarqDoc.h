@@ -145,7 +145,7 @@ class CZarqDoc {
   bool OpenWithLoader(const char* nativePath);
   bool BuildCompoundFile(bool version1, std::string& out);
   void MakeVersion1Backup();
-  bool WriteTarget(const std::string& target, const std::string& bytes);
+  bool WriteTarget(const std::string& target, std::string_view bytes);
 
   LogControl* m_log;
   std::unique_ptr<CGlobal> m_global;

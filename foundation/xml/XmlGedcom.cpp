@@ -241,11 +241,27 @@ void GedcomReader::RenameRecords() {
       for (XmlNode* c = record->firstChild; c; c = c->next) {
         if (EqualsNoCase(c->name, "MARR")) {
           c->name = "Marriage";
-          SetYesWhenEmpty(c);
+          // "2 TYPE Civil" (as the export writes a civil marriage) puts the
+          // details on the civil union; "Religious" is what MARR means alone.
+          const char* kind = "religious.";
+          for (XmlNode** at = &c->firstChild; *at; at = &(*at)->next) {
+            XmlNode* type = *at;
+            if (!EqualsNoCase(type->name, "TYPE") || type->firstChild) continue;
+            const bool civil = EqualsNoCase(type->value, "Civil");
+            if (!civil && !EqualsNoCase(type->value, "Religious")) continue;
+            if (civil) kind = "civil.";
+            *at = type->next;
+            break;
+          }
+          // A bare MARR says "married" and makes the union its details
+          // fill; a civil marriage's details make the civil union
+          // themselves, and a "married" before them would make a second,
+          // empty one.
+          if (kind[0] == 'r' || !c->firstChild) SetYesWhenEmpty(c);
           for (XmlNode* detail = c->firstChild; detail; detail = detail->next) {
             if (EqualsNoCase(detail->name, "NOTE") || EqualsNoCase(detail->name, "civil")) continue;
             NormalizeTag(detail);
-            const std::string name = std::string("religious.") + detail->name;
+            const std::string name = std::string(kind) + detail->name;
             detail->name = m_document.m_arena.CopyString(name.c_str());
           }
         } else if (EqualsNoCase(c->name, "DIV")) {

@@ -625,9 +625,14 @@ void CPlace::FixNameAfterLoad() {
     const std::u16string parentName = parent ? NameOf(parent) : std::u16string();
     name = parentName.empty() ? u"Address: " + street : parentName + u" @ " + street;
   } else {
+    // A place within another (a citation of it, with its own source) is
+    // known by the enclosing place's name, which an empty name inherits;
+    // a place of its own shows its ID. Without either there is nothing to
+    // show, and braces around nothing would read as a name.
+    if (parent) return;
     std::u16string id;
     AppendPackedToWide(id, GetId());
-    if (id.empty() && parent) AppendPackedToWide(id, parent->GetId());
+    if (id.empty()) return;
     name = u"{" + id + u"}";
   }
   SetItemWide(m_items, 1, name.c_str());

@@ -225,8 +225,8 @@ TEST_F(GedcomExportTest, HeaderAndRecordsTakeTheirTags) {
   const std::vector<std::string> head(lines.begin(), lines.begin() + 11);
   const std::vector<std::string> expected = {
       "0 HEAD", "1 SOUR Zarquel", "2 NAME Zarquel - family diagrams that tell the whole story", "2 VERS 3.0.0.7",
-      "2 CORP Zarquel", "2 ADDR https://www.zarquel.org/", head[6], "1 CHAR UTF-8", "1 GEDC", "2 VERS 5.5",
-      "2 FORM LINAGE-LINKED"};
+      "2 CORP Zarquel", "3 ADDR https://www.zarquel.org/", head[6], "1 CHAR UTF-8", "1 GEDC", "2 VERS 5.5",
+      "2 FORM LINEAGE-LINKED"};
   EXPECT_EQ(head, expected);
   // Today in the fixed form with capital months.
   ASSERT_GT(head[6].size(), 7u);

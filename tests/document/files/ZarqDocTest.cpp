@@ -122,6 +122,47 @@ TEST_F(ZarqDocTest, AFailedSaveLeavesThePreviousFileWhole) {
   EXPECT_EQ(ReadFile(path), before);
 }
 
+// A tree whose text outgrows what memory (or the text buffer) can take:
+// the save says so and fails, the file stays as it was, the document stays
+// open with its changes, and once there is room the same save works.
+TEST_F(ZarqDocTest, ASaveThatRunsOutOfMemoryKeepsTheFileAndTheDocument) {
+  CZarqDoc doc(&log);
+  Fill(doc);
+  const std::string path = dir / "Tree.zql";
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  const std::string before = ReadFile(path);
+  auto* more = new CIndividual;
+  more->SetIdText("I3");
+  doc.Global().AddToLists(more);
+  ASSERT_EQ(doc.Global().SetPropertyFromText(*more, Props::Individual::kComment, std::string(5000, 'x').c_str()), 0u);
+  doc.SetModified(true);
+  const std::string changed = DataXmlOf(doc.Global());
+  log.Clear();
+  SetDocumentTextLimitForTests(changed.size() / 2);
+  const bool saved = doc.SaveDocument(path.c_str());
+  SetDocumentTextLimitForTests(0);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(doc.GetLastSaveError(), err::OutOfMemory);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(DataXmlOf(doc.Global()), changed);
+  std::u16string logged;
+  for (const LogRun& run : log.Runs()) logged += run.text;
+  // In words when the dictionary is loaded, else by its key.
+  const std::string said = U16ToUtf8(logged);
+  EXPECT_TRUE(said.find("too large to be saved") != std::string::npos ||
+              said.find("logDocumentTooLargeToSave0") != std::string::npos)
+      << said;
+  // Nothing of the failed attempt is left beside the file.
+  EXPECT_EQ(RunCommand("ls -A " + ShellQuote(dir.path()) + " | wc -l").output, "1\n");
+
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  EXPECT_FALSE(doc.IsModified());
+  CZarqDoc reopened(&log);
+  ASSERT_TRUE(reopened.OpenDocument(path.c_str()));
+  EXPECT_EQ(DataXmlOf(reopened.Global()), changed);
+}
+
 TEST_F(ZarqDocTest, TheTextOfTheDocumentForScripts) {
   CZarqDoc doc(&log);
   Fill(doc);

@@ -247,6 +247,16 @@ TEST(Places, AddressesAndNames) {
   bare.SetIdText("place00007");
   bare.FixNameAfterLoad();
   EXPECT_EQ(TextOf(bare, kPlacePropName), "{place00007}");
+  // A place within another without a name of its own (a citation of it)
+  // goes by the enclosing one's; one with no ID either gets no name made
+  // of empty braces.
+  CPlace cited;
+  cited.SetParentRecord(&city);
+  cited.FixNameAfterLoad();
+  EXPECT_EQ(TextOf(cited, kPlacePropName), "Paris");
+  CPlace nameless;
+  nameless.FixNameAfterLoad();
+  EXPECT_EQ(TextOf(nameless, kPlacePropName), "");
   EXPECT_EQ(city.GetSummary(), u"Paris (Paris, France)");
 
   // A chain longer than 21 places is not followed to its end.

@@ -1,0 +1,144 @@
+// Importing, saving and reopening generated GEDCOM trees of growing size
+// (tests/support/LargeTree.h): 10,000 and 100,000 individuals by default,
+// 1,000,000 when ZQ_BENCH_MILLION=1 is set (by hand: it needs several
+// gigabytes and minutes). Each step is timed once per size (a round is a
+// whole import, save or reopen), and its peak memory is the peak resident
+// size of the process during the step, less the resident size before it
+// (the peak is reset before each step through /proc/self/clear_refs). Both
+// are printed per individual at the end: time and memory per individual
+// that stay level from size to size mean linear growth.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/files/ZarqDoc.h"
+#include "foundation/containers/PtrArray.h"
+#include "objects/DocumentHooks.h"
+#include "tests/support/LargeTree.h"
+
+namespace {
+
+// "VmRSS" or "VmHWM" of the process, in bytes.
+int64_t StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(prefix, 0) == 0) return std::atoll(line.c_str() + prefix.size()) * 1024;
+  return 0;
+}
+
+void ResetPeak() {
+  // Gives back what earlier steps freed, so that the peak is this step's.
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Step {
+  double seconds = 0;
+  int64_t peakBytes = 0;
+};
+
+struct SizeResult {
+  int32_t individuals = 0;
+  Step import, save, reopen;
+  int64_t fileBytes = 0;
+  bool ok = false;
+};
+
+std::vector<SizeResult>& Results() {
+  static std::vector<SizeResult> results;
+  return results;
+}
+
+template <typename Work>
+Step Measure(Work&& work) {
+  ResetPeak();
+  const int64_t before = StatusBytes("VmRSS");
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  Step step;
+  step.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  step.peakBytes = StatusBytes("VmHWM") - before;
+  return step;
+}
+
+void BM_ImportSaveReopen(benchmark::State& state) {
+  InstallDocumentModel();
+  const auto individuals = static_cast<int32_t>(state.range(0));
+  char pattern[] = "/tmp/zq-largetree-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string folder = pattern;
+  const std::string gedcomPath = folder + "/tree.ged";
+  const std::string savedPath = folder + "/tree.zql";
+  {
+    const std::string text = testsupport::LargeTreeGedcom(individuals);
+    std::ofstream(gedcomPath, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  SizeResult result;
+  result.individuals = individuals;
+  for (auto _ : state) {
+    auto doc = std::make_unique<CZarqDoc>();
+    bool ok = true;
+    result.import = Measure([&] { ok = doc->OpenDocument(gedcomPath.c_str()) && ok; });
+    result.save = Measure([&] { ok = doc->SaveDocument(savedPath.c_str()) && ok; });
+    doc.reset();
+    auto reopened = std::make_unique<CZarqDoc>();
+    result.reopen = Measure([&] { ok = reopened->OpenDocument(savedPath.c_str()) && ok; });
+    PtrArray people;
+    reopened->Global().GetObjectsOfType(people, kTypeIndividual);
+    result.ok = ok && people.GetCount() == individuals;
+    if (!result.ok) state.SkipWithError("the tree did not import, save and reopen whole");
+  }
+  std::error_code error;
+  result.fileBytes = static_cast<int64_t>(std::filesystem::file_size(savedPath, error));
+  std::filesystem::remove_all(folder, error);
+  Results().push_back(result);
+}
+
+void Sizes(benchmark::internal::Benchmark* bench) {
+  bench->Arg(10000)->Arg(100000);
+  if (const char* million = std::getenv("ZQ_BENCH_MILLION"); million && *million == '1') bench->Arg(1000000);
+}
+BENCHMARK(BM_ImportSaveReopen)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void PrintPerIndividual() {
+  std::printf("\n%12s %10s | %22s | %22s | %22s | %s\n", "individuals", "file", "import us, bytes /ind",
+              "save us, bytes /ind", "reopen us, bytes /ind", "whole");
+  for (const SizeResult& r : Results()) {
+    const double n = r.individuals;
+    const auto cell = [&](const Step& s) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%9.1f, %10.0f", s.seconds * 1e6 / n, static_cast<double>(s.peakBytes) / n);
+      return std::string(text);
+    };
+    std::printf("%12d %9.1fM | %22s | %22s | %22s | %s\n", r.individuals, static_cast<double>(r.fileBytes) / 1e6,
+                cell(r.import).c_str(), cell(r.save).c_str(), cell(r.reopen).c_str(), r.ok ? "yes" : "NO");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintPerIndividual();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,421 @@
+// GEDCOM files as other programs write them, through import, save, reopen
+// and export, and the export as another program reads it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
+#include "document/files/ZarqDoc.h"
+#include "document/values/PropertyValue.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
+#include "objects/DocumentHooks.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+std::string LogText(const LogControl& log) {
+  std::u16string all;
+  for (const LogRun& run : log.Runs()) all += run.text;
+  return U16ToUtf8(all);
+}
+
+std::string Bytes(const TextBuffer& buffer) { return std::string(buffer.CStr(), static_cast<size_t>(buffer.GetLength())); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = text.find_first_not_of("\r\n", end);
+    if (at == std::string::npos) break;
+  }
+  return lines;
+}
+
+// The property as a user reads it (places and sources by their names).
+std::string Text(CGlobal& doc, IRuntimeObject& object, int32_t id) {
+  TextBuffer out;
+  static_cast<IObjectContainer&>(doc).GetPropertyText(object, id, 0, out);
+  std::u16string wide;
+  AppendPackedToWide(wide, GetPacked(out));
+  return U16ToUtf8(wide);
+}
+
+std::vector<IRuntimeObject*> ListOf(IRuntimeObject& object, int32_t id, int32_t kind) {
+  PropertyValue value;
+  object.GetProperty(id, value, 0);
+  PtrArray list;
+  if (!value.IsEmpty()) value.ToList(list, kind);
+  std::vector<IRuntimeObject*> out;
+  for (void* item : list) out.push_back(static_cast<IRuntimeObject*>(item));
+  return out;
+}
+
+std::string IdOf(IRuntimeObject* object) {
+  auto* doc = dynamic_cast<CDocObject*>(object);
+  return doc ? PackedTextToNarrow(doc->GetId()) : std::string("?");
+}
+
+// A source as a reader sees it: the title of the record (of the cited one
+// for a citation) and where in it.
+std::string SourceText(CGlobal& doc, IRuntimeObject* source) {
+  namespace S = Props::SourceCitation;
+  std::string text = Text(doc, *source, S::kTitle);
+  PropertyValue parent;
+  source->GetProperty(S::kParent, parent, 0);
+  if (IRuntimeObject* cited = parent.GetObject(); cited && text.empty()) text = Text(doc, *cited, S::kTitle);
+  const std::string where = Text(doc, *source, S::kWhereInSource);
+  return where.empty() ? text : text + " / " + where;
+}
+
+// Everything a genealogy reader cares about, each thing under its owner:
+// people with names, gender, events (date and place), notes, occupations
+// and sources; families with their members, notes and unions.
+std::string Digest(CGlobal& doc) {
+  namespace I = Props::Individual;
+  namespace F = Props::Family;
+  namespace M = Props::Marriage;
+  namespace O = Props::Occupation;
+  std::map<std::string, std::string> entries;
+  IObjectContainer& container = doc;
+  PtrArray people;
+  container.GetObjectsOfKind(people, kTypeIndividual);
+  for (void* item : people) {
+    auto& person = *static_cast<CIndividual*>(item);
+    std::string e;
+    for (int32_t id : {I::kNameFirst, I::kNameLast, I::kGender, I::kBirthDate, I::kBirthPlace, I::kDeathDate,
+                       I::kDeathPlace, I::kComment})
+      e += Text(doc, person, id) + "|";
+    for (IRuntimeObject* job : ListOf(person, I::kOccupations, kTypeOccupation))
+      e += " occupation[" + Text(doc, *job, O::kTitle) + "|" + Text(doc, *job, O::kDateStart) + "|" +
+           Text(doc, *job, O::kPlace) + "]";
+    std::vector<std::string> sources;
+    for (IRuntimeObject* source : ListOf(person, I::kSources, kTypeSourceCitation))
+      sources.push_back(SourceText(doc, source));
+    std::sort(sources.begin(), sources.end());
+    for (const std::string& source : sources) e += " source[" + source + "]";
+    entries["I " + IdOf(&person)] = e;
+  }
+  PtrArray families;
+  container.GetObjectsOfKind(families, kTypeFamily);
+  for (void* item : families) {
+    auto& family = *static_cast<CFamily*>(item);
+    std::string e = Text(doc, family, F::kComment) + "|";
+    for (void* u : family.GetUnions()) {
+      auto* marriage = static_cast<IRuntimeObject*>(u);
+      e += " union[" + Text(doc, *marriage, M::kType) + "|" + Text(doc, *marriage, M::kDate) + "|" +
+           Text(doc, *marriage, M::kPlace) + "|" + Text(doc, *marriage, M::kComment) + "]";
+    }
+    entries["F " + IdOf(&family)] = e;
+  }
+  PtrArray links;
+  container.GetObjectsOfKind(links, kTypePedigreeLink);
+  std::vector<std::string> pairs;
+  for (void* item : links) {
+    auto& link = *static_cast<CPedigreeLink*>(item);
+    pairs.push_back(IdOf(link.GetFamily()) + (link.IsParentLink() ? " parent " : " child ") + IdOf(link.GetIndividual()));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::string out;
+  for (const auto& [key, value] : entries) out += key + ": " + value + "\n";
+  for (const std::string& pair : pairs) out += pair + "\n";
+  return out;
+}
+
+class GedcomInteropTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallDocumentModel(); }
+  std::unique_ptr<CGlobal> Load(const std::string& text) {
+    log.Clear();
+    auto doc = LoadDocumentText(text.data(), text.size(), &log);
+    EXPECT_TRUE(doc) << LogText(log);
+    return doc;
+  }
+  static std::string Gedcom(CGlobal& doc) {
+    TextBuffer out;
+    EXPECT_EQ(WriteGedcom(doc, out, 65001), kWriteOk);
+    return Bytes(out);
+  }
+  // Import from a file, save as a package, open the package again.
+  std::unique_ptr<CZarqDoc> ImportSaveReopen(const std::string& gedcom) {
+    WriteFile(dir.path() + "/in.ged", gedcom);
+    CZarqDoc imported(&log);
+    EXPECT_TRUE(imported.OpenDocument((dir.path() + "/in.ged").c_str())) << LogText(log);
+    EXPECT_TRUE(imported.SaveDocument((dir.path() + "/saved.zql").c_str())) << LogText(log);
+    auto reopened = std::make_unique<CZarqDoc>(&log);
+    EXPECT_TRUE(reopened->OpenDocument((dir.path() + "/saved.zql").c_str())) << LogText(log);
+    return reopened;
+  }
+  TempDir dir;
+  LogControl log;
+};
+
+// The union a GEDCOM marriage makes is named by its family by key: saved
+// and opened again, the family still has it, with its date and place.
+TEST_F(GedcomInteropTest, AMarriageStaysWithItsFamilyThroughSaveAndReopen) {
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 FAMS @F1@\n"
+      "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1 JAN 1910\n2 PLAC London\n0 TRLR\n";
+  std::unique_ptr<CZarqDoc> reopened = ImportSaveReopen(text);
+  PtrArray families;
+  static_cast<IObjectContainer&>(reopened->Global()).GetObjectsOfKind(families, kTypeFamily);
+  ASSERT_EQ(families.GetCount(), 1);
+  auto& family = *static_cast<CFamily*>(families.GetAt(0));
+  ASSERT_EQ(family.GetUnions().GetCount(), 1) << LogText(log);
+  auto& marriage = *static_cast<IRuntimeObject*>(family.GetUnions().GetAt(0));
+  EXPECT_EQ(Text(reopened->Global(), marriage, Props::Marriage::kPlace), "London");
+  EXPECT_FALSE(Text(reopened->Global(), marriage, Props::Marriage::kDate).empty());
+  // No union stands apart from a family.
+  PtrArray unions;
+  static_cast<IObjectContainer&>(reopened->Global()).GetObjectsOfKind(unions, kTypeUnion);
+  EXPECT_EQ(unions.GetCount(), 1);
+}
+
+// Every note of a person, of an event and of a family is kept, in order;
+// a note record named twice is taken twice.
+TEST_F(GedcomInteropTest, SeveralNotesAreAllKept) {
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John /Smith/\n1 NOTE first note\n1 NOTE second\n2 CONT line\n"
+      "1 NOTE @N1@\n1 BIRT\n2 DATE 1900\n2 NOTE born\n2 NOTE at home\n0 @N1@ NOTE shared text\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  PtrArray people;
+  static_cast<IObjectContainer&>(*doc).GetObjectsOfKind(people, kTypeIndividual);
+  ASSERT_EQ(people.GetCount(), 1);
+  auto& person = *static_cast<IRuntimeObject*>(people.GetAt(0));
+  EXPECT_EQ(Text(*doc, person, Props::Individual::kComment), "first note\nsecond\nline\nshared text");
+  EXPECT_EQ(Text(*doc, person, Props::Individual::kBirthComment), "born\nat home");
+}
+
+// A place cited with a source is still that place, by its name, in the
+// document and in the export.
+TEST_F(GedcomInteropTest, APlaceCitedWithASourceKeepsItsName) {
+  // The place is named before it is cited: the citation is a place within
+  // the named one.
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I2@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 PLAC Paris\n"
+      "0 @I1@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 DATE 1900\n2 PLAC Paris\n3 SOUR @S1@\n4 PAGE p. 4\n"
+      "0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  PtrArray people;
+  static_cast<IObjectContainer&>(*doc).GetObjectsOfKind(people, kTypeIndividual);
+  ASSERT_EQ(people.GetCount(), 2);
+  for (void* item : people)
+    EXPECT_EQ(Text(*doc, *static_cast<IRuntimeObject*>(item), Props::Individual::kBirthPlace), "Paris");
+  const std::string exported = Gedcom(*doc);
+  EXPECT_EQ(exported.find("{}"), std::string::npos) << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Digest(*again), Digest(*doc)) << exported;
+}
+
+// What other programs read: no link line without its cross-reference,
+// dates in GEDCOM's words, a marriage under its family and an occupation
+// under its person, never as records of their own.
+TEST_F(GedcomInteropTest, TheExportUsesGedcomsOwnForms) {
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n"
+      "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE ABT 1084\n1 DEAT\n2 DATE BEF 3 MAR 1150\n"
+      "1 OCCU Smith\n2 DATE AFT 1110\n2 PLAC York\n1 OCCU Farmer\n1 FAMS @F1@\n"
+      "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 FAMS @F1@\n"
+      "0 @I3@ INDI\n1 NAME Tom /Smith/\n1 FAMC @F1@\n2 _PREF Y\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n2 _PREF Y\n1 CHIL @I3@\n2 _PREF Y\n1 MARR\n2 DATE MAY 1100\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  const std::string exported = Gedcom(*doc);
+  const std::vector<std::string> lines = Lines(exported);
+  const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  for (const std::string& line : lines) {
+    // A link tag is followed by a cross-reference, always.
+    for (const char* tag : {"HUSB", "WIFE", "CHIL", "FAMC", "FAMS"}) {
+      const std::string prefix = "1 " + std::string(tag);
+      if (line.rfind(prefix, 0) == 0) {
+        EXPECT_EQ(line.substr(prefix.size(), 2), " @") << line << "\n" << exported;
+      }
+    }
+    EXPECT_EQ(line.find('~'), std::string::npos) << line;
+    EXPECT_EQ(line.find(" MARRIAGE"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" OCCUPATION"), std::string::npos) << line;
+  }
+  for (const char* line : {"2 DATE ABT 1084", "2 DATE BEF 3 MAR 1150", "1 OCCU Smith", "2 DATE AFT 1110",
+                           "2 PLAC York", "1 OCCU Farmer", "1 MARR ", "2 DATE MAY 1100"})
+    EXPECT_TRUE(has(line)) << line << "\n" << exported;
+  // The custom detail is kept under a tag of its own.
+  EXPECT_TRUE(has("2 _PREF Y")) << exported;
+  // Both occupations come back as two records, each with its own details.
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Digest(*again), Digest(*doc)) << exported;
+  EXPECT_NE(Digest(*doc).find("occupation[Smith|"), std::string::npos) << Digest(*doc);
+  EXPECT_NE(Digest(*doc).find("occupation[Farmer|"), std::string::npos) << Digest(*doc);
+}
+
+// Files written by the export before it used GEDCOM's own forms, with
+// unions and occupations as records of their own, still read the same.
+TEST_F(GedcomInteropTest, TheEarlierFormOfUnionsAndOccupationsStillReads) {
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John /Smith/\n1 OCCUPATIONS @O1@\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 UNIONS @M1@\n1 HUSB @I1@\n"
+      "0 @M1@ Marriage\n1 TYPE 2\n1 DATE 1 JAN 1900\n1 PLAC Lyon\n"
+      "0 @O1@ Occupation\n1 TITLE Smith\n1 DATESTART 1890\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  const std::string digest = Digest(*doc);
+  EXPECT_NE(digest.find("I I1: John|Smith|"), std::string::npos) << digest;
+  EXPECT_NE(digest.find("occupation[Smith|1890|]"), std::string::npos) << digest;
+  EXPECT_NE(digest.find("|Lyon|]"), std::string::npos) << digest;
+  // Written again in the GEDCOM forms, it reads back the same.
+  const std::string exported = Gedcom(*doc);
+  EXPECT_NE(exported.find("\r\n2 TYPE Civil\r\n"), std::string::npos) << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Digest(*again), digest) << exported;
+}
+
+// A file of two marriages of one man, notes on people, events and
+// families, places cited with sources, custom sub-lines and every date form
+// the model holds.
+const char kRichGedcom[] =
+    "0 HEAD\n1 SOUR TEST\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n"
+    "1 BIRT\n2 DATE ABT 1084\n2 PLAC Paris\n3 SOUR @S1@\n4 PAGE p. 4\n"
+    "1 DEAT\n2 DATE BEF 3 MAR 1150\n2 PLAC London\n"
+    "1 OCCU Blacksmith\n2 DATE 1110\n2 PLAC York\n"
+    "1 NOTE First note of John\n1 NOTE Second note\n2 CONT with a second line\n"
+    "1 SOUR @S1@\n2 PAGE folio 9\n1 FAMS @F1@\n1 FAMS @F2@\n"
+    "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 BIRT\n2 DATE 12 MAY 1090\n2 PLAC Paris\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Anne /Brown/\n1 SEX F\n1 BIRT\n2 DATE AFT 1095\n1 FAMS @F2@\n"
+    "0 @I4@ INDI\n1 NAME Tom /Smith/\n1 SEX M\n1 BIRT\n2 DATE JUN 1112\n1 FAMC @F1@\n2 _PREF Y\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n2 _PREF Y\n1 CHIL @I4@\n2 _PREF Y\n"
+    "1 MARR\n2 DATE 1 JAN 1110\n2 PLAC London\n1 NOTE Family note\n"
+    "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n1 MARR\n2 DATE ABT 1130\n2 PLAC York\n3 SOUR @S2@\n"
+    "0 @S1@ SOUR\n1 TITL Parish register\n0 @S2@ SOUR\n1 TITL Chronicle\n0 TRLR\n";
+
+TEST_F(GedcomInteropTest, ARichFileComesBackWholeThroughEveryStep) {
+  std::unique_ptr<CGlobal> imported = Load(kRichGedcom);
+  ASSERT_TRUE(imported);
+  const std::string expected = Digest(*imported);
+  // What the fixture holds, so that an import losing it fails here.
+  for (const char* part : {"I I1: John|Smith|", "Paris|", "London|", "First note of John\nSecond note\nwith a second line",
+                           "occupation[Blacksmith|", "|York]", "source[Parish register @ folio 9",
+                           "F F1: Family note| union[", "F F2: | union[", "F1 parent I1", "F2 parent I3", "F1 child I4"})
+    EXPECT_NE(expected.find(part), std::string::npos) << part << "\n" << expected;
+
+  std::unique_ptr<CZarqDoc> reopened = ImportSaveReopen(kRichGedcom);
+  EXPECT_EQ(Digest(reopened->Global()), expected);
+  const std::string exported = Gedcom(reopened->Global());
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Digest(*again), expected) << exported;
+}
+
+// The counts of a GEDCOM file as a reader counts them: records of people
+// and families, and the events among their lines.
+struct Counts {
+  int people = 0, families = 0, events = 0;
+};
+Counts CountRecords(const std::string& text) {
+  Counts counts;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("0 @", 0) == 0 && line.size() >= 5) {
+      const std::string tag = line.substr(line.rfind(' ') + 1);
+      counts.people += tag == "INDI";
+      counts.families += tag == "FAM";
+    }
+    for (const char* event : {"1 BIRT", "1 DEAT", "1 MARR", "1 OCCU", "1 DIV"})
+      if (line.rfind(event, 0) == 0) ++counts.events;
+  }
+  return counts;
+}
+
+// The reasons of the entries of Gramps' import report: each entry is the
+// reason, blanks, "Line", blanks, the line number and a colon.
+std::vector<std::string> ReportReasons(const std::string& output) {
+  std::vector<std::string> reasons;
+  for (size_t at = output.find("  Line "); at != std::string::npos; at = output.find("  Line ", at + 1)) {
+    size_t digits = at + 7;
+    while (digits < output.size() && output[digits] == ' ') ++digits;
+    const size_t number = digits;
+    while (digits < output.size() && output[digits] >= '0' && output[digits] <= '9') ++digits;
+    if (digits == number || digits >= output.size() || output[digits] != ':') continue;
+    size_t start = output.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (const size_t report = output.find("detected ", start); report != std::string::npos && report < at)
+      start = report + 9;
+    size_t end = at;
+    while (end > start && output[end - 1] == ' ') --end;
+    reasons.push_back(output.substr(start, end - start));
+  }
+  return reasons;
+}
+
+// A genealogy program nobody here wrote reads the export: without an error
+// and with as many people, families and events.
+TEST_F(GedcomInteropTest, AnotherProgramReadsTheExport) {
+  if (RunCommand("command -v gramps >/dev/null 2>&1 && echo yes").output.find("yes") == std::string::npos)
+    GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
+  std::unique_ptr<CZarqDoc> reopened = ImportSaveReopen(kRichGedcom);
+  const std::string exported = Gedcom(reopened->Global());
+  const std::string in = dir.path() + "/export.ged";
+  const std::string back = dir.path() + "/back.ged";
+  WriteFile(in, exported);
+  // A home of its own: the program keeps its databases and settings there.
+  const std::string home = dir.path() + "/home";
+  const testsupport::CommandResult run =
+      RunCommand("HOME=" + ShellQuote(home) + " LANG=C.UTF-8 timeout 120 gramps -y -i " + ShellQuote(in) +
+                 " -e " + ShellQuote(back) + " 2>&1; echo \"exit=$?\"");
+  ASSERT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Traceback"), std::string::npos) << run.output;
+  ASSERT_NE(run.output.find("GEDCOM import report"), std::string::npos) << run.output;
+  // Its report lists each line it did not take, with the reason. The
+  // program's own records and custom tags are lines it does not know;
+  // any other reason (a form, a date or a link it cannot read) is an error.
+  const std::vector<std::string> reasons = ReportReasons(run.output);
+  // A report without entries says so.
+  if (reasons.empty()) {
+    EXPECT_NE(run.output.find("No errors detected"), std::string::npos) << run.output;
+  }
+  for (const std::string& reason : reasons)
+    EXPECT_TRUE(reason == "Line ignored as not understood" || reason == "Skipped subordinate line" ||
+                reason == "Unknown tag")
+        << reason << "\n" << run.output;
+  const std::string read = ReadFile(back);
+  const Counts ours = CountRecords(exported);
+  const Counts theirs = CountRecords(read);
+  EXPECT_EQ(ours.people, 4);
+  EXPECT_EQ(ours.families, 2);
+  EXPECT_EQ(theirs.people, ours.people) << read;
+  EXPECT_EQ(theirs.families, ours.families) << read;
+  EXPECT_EQ(theirs.events, ours.events) << read;
+  // Dates, places, notes and sources reached it.
+  for (const char* part : {"ABT 1084", "BEF 3 MAR 1150", "London", "York", "First note of John", "Parish register",
+                           "Chronicle", "Blacksmith"})
+    EXPECT_NE(read.find(part), std::string::npos) << part << "\n" << read;
+}
+
+}  // namespace
