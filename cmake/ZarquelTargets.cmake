@@ -143,7 +143,7 @@ function(zq_add_tests folder)
       set(_exe test_${folder}_threads)
       list(APPEND _labels threads)
     endif()
-    add_executable(${_exe} ${_${_kind}})
+    add_executable(${_exe} ${_${_kind}} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
     target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${_exe} PRIVATE zq_${folder} ${_main} GTest::gtest GTest::gmock)
     target_compile_definitions(${_exe} PRIVATE

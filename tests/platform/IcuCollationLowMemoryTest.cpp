@@ -1,6 +1,7 @@
 // Comparison when ICU cannot open a collator. ICU takes its memory functions
-// only before its first allocation, so this is a program of its own that
-// installs them while it starts.
+// only before its first allocation, so they are installed while the test
+// program starts, before any test reaches ICU; they fail only while this
+// test asks them to.
 #include "platform/IcuCollation.h"
 
 #include <gtest/gtest.h>

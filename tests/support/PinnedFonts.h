@@ -35,13 +35,3 @@ inline void PinDejaVuFonts() {
 }
 
 }  // namespace testsupport
-
-// The font libraries keep their caches (fontconfig patterns, Cairo's scaled
-// fonts, GLib's type system) until the process ends; the leak check is kept
-// to our own allocations. A test program includes this header from its one
-// source file.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangocairo-1.0.so\nleak:libpangoft2-1.0.so\n"
-         "leak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\n"
-         "leak:libfreetype.so\n";
-}

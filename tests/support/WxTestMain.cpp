@@ -29,28 +29,6 @@
 #include "localisation/Dictionary.h"
 #include "support/WxTest.h"
 
-// GTK, GLib and fontconfig keep caches for the life of the process that they
-// never free; they are not ours to report.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libgtk-3.so\n"
-         "leak:libgdk-3.so\n"
-         "leak:libglib-2.0.so\n"
-         "leak:libgobject-2.0.so\n"
-         "leak:libgio-2.0.so\n"
-         "leak:libfontconfig.so\n"
-         "leak:libpango-1.0.so\n"
-         "leak:libpangoft2-1.0.so\n"
-         "leak:libcairo.so\n"
-         "leak:libatk-1.0.so\n"
-         "leak:libatk-bridge-2.0.so\n"
-         "leak:libatspi.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:libX11.so\n"
-         "leak:libharfbuzz.so\n"
-         "leak:libgdk_pixbuf-2.0.so\n"
-         "leak:libepoxy.so\n";
-}
-
 namespace {
 
 bool g_windows = false;
