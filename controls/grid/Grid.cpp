@@ -55,9 +55,7 @@ char* BuildTexts(const char* const* texts, int32_t count) {
 void SetPackedUtf8(TextBuffer& buffer, const char* utf8) {
   bool marked = false;
   int32_t size = PackedSizeOfUtf8(utf8, marked);
-  buffer.Clear();
-  char* at = buffer.AppendRoom(size);
-  WritePackedUtf8(at, utf8, size, marked);
+  WritePackedUtf8(buffer.Allocate(size), utf8, size, marked);
 }
 
 bool SameNameIgnoringCase(const char* a, const char* b) {
