@@ -526,7 +526,10 @@ int32_t CGrid::GetColumn(int32_t number, GridColumnDesc* desc) const {
 }
 
 int32_t CGrid::GetColumnById(int32_t id, GridColumnDesc* desc) const {
-  return GetColumn(ColumnNumberById(id) < 0 ? GetColumnCount() : ColumnNumberById(id), desc);
+  const GridColumn* column = ColumnAt(ColumnNumberById(id));
+  if (!column || !desc) return 0;
+  FillColumnDesc(*column, *desc);
+  return 1;
 }
 
 int32_t CGrid::GetColumnByValue(int32_t value1, GridColumnDesc* desc) const {
@@ -711,7 +714,7 @@ int32_t CGrid::AddComboItem(uintptr_t data, const char* text) {
 }
 
 int32_t CGrid::SetCallbackRows(const uintptr_t* data, int32_t count) {
-  DeleteAllRows(false);
+  ClearRows(false);
   m_master.Reserve(count);
   m_visible.Reserve(count);
   for (int32_t i = 0; i < count; ++i) {
@@ -780,7 +783,14 @@ int32_t CGrid::RemoveRow(int32_t index, uintptr_t data) {
 }
 
 int32_t CGrid::DeleteAllRows(bool clearHistory) {
-  if (m_style & kGridStyleNotifyEachDeleted) {
+  ClearRows((m_style & kGridStyleNotifyEachDeleted) != 0);
+  if (clearHistory) ClearHistory();
+  if (m_style & kGridStyleWholeRow) m_layoutPending = true;
+  return 0;
+}
+
+void CGrid::ClearRows(bool notifyEach) {
+  if (notifyEach) {
     // Each row is reported while it still exists; a copy of the list keeps
     // the walk safe from a callback that changes the grid.
     PtrArray rows;
@@ -802,10 +812,7 @@ int32_t CGrid::DeleteAllRows(bool clearHistory) {
   m_selCount = 0;
   m_firstRow = 0;
   m_newRowData = 0;
-  if (clearHistory) ClearHistory();
-  if (m_style & kGridStyleWholeRow) m_layoutPending = true;
   Repaint(-1);
-  return 0;
 }
 
 bool CGrid::SetCellText(GridRow& row, int32_t column, const char* packed) {

@@ -113,7 +113,9 @@ class CGrid : public CGridCallback {
   int32_t GetControlId() const noexcept { return m_controlId; }
   HWND GetOwner() const noexcept { return m_owner; }
   bool IsDropDown() const noexcept { return m_dropDown; }
-  // GM_SETCALLBACK: null restores the grid itself. The caller keeps it alive.
+  // GM_SETCALLBACK: null restores the grid itself. The caller keeps it alive
+  // as long as the grid (a grid with style 0x20 reports its rows to it as it
+  // is destroyed), or installs null first.
   void SetCallback(CGridCallback* callback) noexcept { m_callback = callback ? callback : this; }
   CGridCallback* GetCallback() const noexcept { return m_callback; }
   // GM_SENDNOTIFY: a notification with the record's code; mask 2 takes the
@@ -303,6 +305,8 @@ class CGrid : public CGridCallback {
   void Renumber() noexcept;
   void RebuildFilterChain();
   int32_t RemoveAt(int32_t index, bool notify);
+  // Frees every row; with notifyEach the owner hears of each first.
+  void ClearRows(bool notifyEach);
   void AfterRowRemoved(int32_t index);
   void Repaint(int32_t rowIndex) { if (onRepaint) onRepaint(rowIndex); }
   void ScrollIntoView(int32_t row) noexcept;

@@ -567,6 +567,39 @@ TEST(GridModelNotify, ClearingWithStyleReportsEveryRow) {
   EXPECT_EQ(grid.GetCurRow(), -1);
 }
 
+TEST(GridModelNotify, CallbacksThatEmptyTheGridMidwayAreSurvived) {
+  // The callback outlives the grid: with style 0x20 the grid reports its
+  // rows as it is destroyed.
+  RecordingCallback callback;
+  CGrid grid;
+  grid.SetCallback(&callback);
+  GridEnsureColumns(grid, 1);
+  for (uintptr_t i = 1; i <= 4; ++i) AddRow(grid, {"r"}, i);
+  grid.SetCurRow(2);
+  // Asked whether row 3 may go, the owner deletes it itself and agrees.
+  callback.onNotify = [&grid](GridNotify& n) -> intptr_t {
+    if (n.code == GN_MAYDELETEROW) grid.DeleteRow(-1, n.rowData);
+    return 1;
+  };
+  EXPECT_EQ(GridRemoveCurRow(grid), -1) << "the row is gone: nothing more to remove";
+  EXPECT_EQ(Data(grid), (std::vector<uintptr_t>{1, 2, 4}));
+  // Told a sort begins, the owner empties the grid.
+  callback.onNotify = [&grid](GridNotify& n) -> intptr_t {
+    if (n.code == GN_BEFORESORT) grid.DeleteAllRows(true);
+    return 0;
+  };
+  GridSortByColumn(grid, 0);
+  EXPECT_EQ(grid.GetRowCount(), 0);
+  EXPECT_EQ(grid.GetCurRow(), -1);
+  // Callback rows replace everything without reporting deletions.
+  grid.SetStyle(kGridStyleNotifyEachDeleted, kGridStyleNotifyEachDeleted);
+  for (uintptr_t i = 1; i <= 2; ++i) AddRow(grid, {"r"}, i);
+  callback.seen.clear();
+  GridSetCallbackRows(grid, {5, 6, 7});
+  EXPECT_TRUE(callback.seen.empty());
+  EXPECT_EQ(Cell(grid, 2, 0), "cb7");
+}
+
 TEST(GridModelHistory, UndoAndRedoSwapTheCellText) {
   CGrid grid;
   GridEnsureColumns(grid, 2);
