@@ -7,6 +7,7 @@
 #include "controls/grid/GridEditors.h"
 #include "foundation/storage/FileStorage.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
 
 namespace {
@@ -56,17 +57,6 @@ void SetPackedUtf8(TextBuffer& buffer, const char* utf8) {
   bool marked = false;
   int32_t size = PackedSizeOfUtf8(utf8, marked);
   WritePackedUtf8(buffer.Allocate(size), utf8, size, marked);
-}
-
-bool SameNameIgnoringCase(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return *a == *b;
 }
 
 uint32_t ClampCheck(uint32_t state) { return state > 3 ? 1 : state; }
@@ -549,7 +539,7 @@ int32_t CGrid::ColumnNumberById(int32_t id) const noexcept {
 int32_t CGrid::FindColumn(const char* keyName, int32_t id) const {
   if (!keyName) return ColumnNumberById(id);
   for (int32_t i = 0, n = GetColumnCount(); i < n; ++i) {
-    if (SameNameIgnoringCase(ColumnAt(i)->keyName, keyName)) return i;
+    if (ColumnAt(i)->keyName && EqualNoCaseA(ColumnAt(i)->keyName, keyName)) return i;
   }
   return -1;
 }

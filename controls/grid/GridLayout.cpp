@@ -25,6 +25,7 @@
 
 #include "controls/grid/Grid.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
 
 namespace {
 
@@ -62,17 +63,6 @@ const char* KeyNameOf(const TextBuffer& item) {
   if (first == kPackedWide) return "";
   if (first == kPackedUtf8 || first == kPackedEscaped) return packed + 1;
   return packed;
-}
-
-bool SameName(const char* a, const char* b) {
-  if (!a || !b || !*a) return false;
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return *a == *b;
 }
 
 struct StoredColumn {
@@ -182,7 +172,8 @@ struct GridLayoutCodec {
         if (foreign) {
           const char* key = KeyNameOf(name);
           for (int32_t i = 0; i < columns && !byName; ++i) {
-            if (SameName(grid.ColumnAt(i)->keyName, key)) byName = grid.ColumnAt(i);
+            const char* own = grid.ColumnAt(i)->keyName;
+            if (own && *own && EqualNoCaseA(own, key)) byName = grid.ColumnAt(i);
           }
         }
       }
