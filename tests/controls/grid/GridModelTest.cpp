@@ -279,6 +279,10 @@ TEST(GridModelRows, CallbackRowsAndTransformsGiveTheShownText) {
   GridSetNumberColumn(grid, 0);
   EXPECT_EQ(Cell(grid, 3, 0), "1,234,567");
   EXPECT_EQ(Cell(grid, 1, 0), "cb8") << "not a number: shown as stored";
+  GridSetDateColumn(grid, 1);
+  EXPECT_NE(Cell(grid, 3, 1).find("2024"), std::string::npos) << Cell(grid, 3, 1);
+  GridSetCellText(grid, 3, 1, "sometime");
+  EXPECT_EQ(Cell(grid, 3, 1), "sometime") << "not a date: shown as stored";
   int32_t placeholder = GridAddPlaceholderRow(grid);
   EXPECT_TRUE(grid.GetRowRecord(placeholder)->IsPlaceholder());
   std::vector<uintptr_t> all;
