@@ -1275,3 +1275,49 @@ void CGrid::ClearHistory() noexcept {
   m_history.clear();
   m_undoPos = 0;
 }
+
+// ---------------------------------------------------------------------------
+// Type-ahead
+
+int32_t CGrid::TypeAheadSearch(std::u16string_view typed) {
+  const int32_t count = GetRowCount();
+  if (typed.empty() || count == 0) return m_curRow;
+  const GridColumn* column = ColumnAtPosition(m_curCol);
+  const int32_t number = column ? column->number : 0;
+  const std::u16string wanted = LowerCase(typed);
+  const bool repeated = std::all_of(wanted.begin(), wanted.end(), [&](char16_t c) { return c == wanted[0]; });
+  TextBuffer scratch;
+  std::u16string text;
+  auto cellAt = [&](int32_t row) -> const std::u16string& {
+    text.clear();
+    AppendPackedToWide(text, GetCellText(row, number, scratch));
+    size_t tabs = text.find_first_not_of(u'\t');
+    text.erase(0, tabs == std::u16string::npos ? text.size() : tabs);
+    text = LowerCase(text);
+    return text;
+  };
+  const int32_t start = std::max(m_curRow, 0);
+  int32_t found = -1;
+  if (repeated) {
+    for (int32_t step = 1; step <= count && found < 0; ++step) {
+      const int32_t row = (m_curRow + step + count) % count;
+      const std::u16string& cell = cellAt(row);
+      if (!cell.empty() && cell[0] == wanted[0]) found = row;
+    }
+  } else {
+    size_t best = 0;
+    for (int32_t step = 0; step < count; ++step) {
+      const int32_t row = (start + step) % count;
+      const std::u16string& cell = cellAt(row);
+      size_t shared = 0;
+      while (shared < cell.size() && shared < wanted.size() && cell[shared] == wanted[shared]) ++shared;
+      if (shared > best) {
+        best = shared;
+        found = row;
+        if (shared == wanted.size()) break;
+      }
+    }
+  }
+  if (found >= 0 && found != m_curRow) SetCurRow(found);
+  return m_curRow;
+}

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "controls/grid/GridTypes.h"
@@ -238,6 +239,13 @@ class CGrid : public CGridCallback {
   bool SetCellText(GridRow& row, int32_t column, const char* packed);
   // 0x726: a text row with that data.
   int32_t AddComboItem(uintptr_t data, const char* text);
+
+  // GM_TYPEAHEAD with the typed text: one character repeated cycles through
+  // the rows after the current one whose cell in the current column starts
+  // with it (leading tabs skipped); otherwise the row sharing the longest
+  // prefix with the text (ignoring case), from the current row down, then
+  // from the top, becomes current. The current row.
+  int32_t TypeAheadSearch(std::u16string_view typed);
 
   // --- current cell and selection
   int32_t GetCurRow() const noexcept { return m_curRow; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/grid/Grid.h"
+#include "foundation/text/TypeAhead.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ intptr_t CGrid::Dispatch(uint32_t message, intptr_t wparam, intptr_t lparam) {
     case GM_RESERVED: return -1;
     case GM_SHOWCOLUMN: return ShowColumn(w, lparam != 0);
     case GM_REVERSECOLUMNS: return ReverseColumns();
+    case GM_TYPEAHEAD: {
+      const TypeAhead& typed = SharedTypeAhead();
+      return TypeAheadSearch(std::u16string_view(typed.Text(), static_cast<size_t>(typed.Length())));
+    }
     case GM_GETPAGEROWS: return GetPageRows();
     case GM_SORT: return Sort(w, static_cast<int32_t>(lparam));
     case GM_RESORT: return Resort(w);

@@ -694,3 +694,19 @@ TEST(GridModelColumns, HitTestOverTheMeasuredLayout) {
   EXPECT_EQ(hit.area, 0u);
   EXPECT_EQ(grid.GetPageRows(), 3);
 }
+
+TEST(GridModelRows, TypeAheadCyclesOnARepeatedCharacterElseTakesTheLongestPrefix) {
+  CGrid grid;
+  GridEnsureColumns(grid, 1);
+  const char* names[] = {"Baker", "\tbrown", "Adams", "Bell", "Carter", "Bellamy"};
+  for (uintptr_t i = 0; i < 6; ++i) AddRow(grid, {names[i]}, i);
+  grid.SetCurRow(0);
+  EXPECT_EQ(grid.TypeAheadSearch(u"b"), 1) << "leading tabs skipped, case ignored";
+  EXPECT_EQ(grid.TypeAheadSearch(u"bb"), 3) << "a repeated character cycles on";
+  EXPECT_EQ(grid.TypeAheadSearch(u"bbb"), 5);
+  EXPECT_EQ(grid.TypeAheadSearch(u"b"), 0) << "past the end to the top";
+  EXPECT_EQ(grid.TypeAheadSearch(u"bella"), 5);
+  EXPECT_EQ(grid.TypeAheadSearch(u"Ca"), 4);
+  EXPECT_EQ(grid.TypeAheadSearch(u"zz"), 4) << "nothing matches: the current row stays";
+  EXPECT_EQ(grid.TypeAheadSearch(u""), 4);
+}
