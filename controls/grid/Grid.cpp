@@ -1321,3 +1321,50 @@ int32_t CGrid::TypeAheadSearch(std::u16string_view typed) {
   if (found >= 0 && found != m_curRow) SetCurRow(found);
   return m_curRow;
 }
+
+// ---------------------------------------------------------------------------
+// Copying as text
+
+namespace {
+
+void AppendCellForCopy(std::u16string& out, const char* packed, bool keepTabs) {
+  const size_t start = out.size();
+  AppendPackedToWide(out, packed);
+  for (size_t i = start; i < out.size(); ++i) {
+    if (out[i] == u'\r' || out[i] == u'\n' || (out[i] == u'\t' && !keepTabs)) out[i] = u' ';
+  }
+  if (out.size() > start && out[start] == u'"' && (out.size() == start + 1 || out.back() != u'"')) out += u'"';
+}
+
+}  // namespace
+
+int32_t CGrid::CopyTableText(TextBuffer& out) {
+  std::vector<const GridColumn*> shown;
+  for (void* item : m_display) {
+    const auto* column = static_cast<const GridColumn*>(item);
+    if (!column->IsHidden()) shown.push_back(column);
+  }
+  std::u16string text;
+  bool firstLine = true;
+  if (!(m_style & kGridStyleNoHeader)) {
+    for (size_t c = 0; c < shown.size(); ++c) {
+      if (c) text += u'\t';
+      AppendCellForCopy(text, GetPacked(shown[c]->header), false);
+    }
+    firstLine = false;
+  }
+  int32_t rows = GetRowCount();
+  if (rows > 0 && GetRowRecord(rows - 1)->IsPlaceholder()) --rows;
+  TextBuffer scratch;
+  for (int32_t r = 0; r < rows; ++r) {
+    if (!firstLine) text += u"\r\n";
+    firstLine = false;
+    for (size_t c = 0; c < shown.size(); ++c) {
+      if (c) text += u'\t';
+      const char* cell = GetCellText(r, shown[c]->number, scratch);
+      AppendCellForCopy(text, cell ? cell : kEmptyText, shown[c]->Kind() == kGridCellMultiLink);
+    }
+  }
+  AppendWideText(out, text.c_str());
+  return 0;
+}

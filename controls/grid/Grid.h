@@ -240,6 +240,14 @@ class CGrid : public CGridCallback {
   // 0x726: a text row with that data.
   int32_t AddComboItem(uintptr_t data, const char* text);
 
+  // GM_COPYTEXT with 0x40000000: appends the whole table as tab-separated
+  // UTF-16 text (terminator counted) — the visible columns' headers (unless
+  // the style hides the header), then each row (a trailing placeholder
+  // excluded), lines ended by CR LF between them. Within a cell CR, LF and
+  // (except in multi-link columns) TAB become spaces; a text opening a
+  // double quote it does not close gets the closing one. 0.
+  int32_t CopyTableText(TextBuffer& out);
+
   // GM_TYPEAHEAD with the typed text: one character repeated cycles through
   // the rows after the current one whose cell in the current column starts
   // with it (leading tabs skipped); otherwise the row sharing the longest

@@ -63,6 +63,10 @@ intptr_t CGrid::Dispatch(uint32_t message, intptr_t wparam, intptr_t lparam) {
     case GM_RESERVED: return -1;
     case GM_SHOWCOLUMN: return ShowColumn(w, lparam != 0);
     case GM_REVERSECOLUMNS: return ReverseColumns();
+    case GM_COPYTEXT:
+      // Into a buffer; the clipboard is the window's.
+      if ((wparam & 0x40000000) && lparam) return CopyTableText(*As<TextBuffer>(lparam));
+      return 0;
     case GM_TYPEAHEAD: {
       const TypeAhead& typed = SharedTypeAhead();
       return TypeAheadSearch(std::u16string_view(typed.Text(), static_cast<size_t>(typed.Length())));

@@ -710,3 +710,20 @@ TEST(GridModelRows, TypeAheadCyclesOnARepeatedCharacterElseTakesTheLongestPrefix
   EXPECT_EQ(grid.TypeAheadSearch(u"zz"), 4) << "nothing matches: the current row stays";
   EXPECT_EQ(grid.TypeAheadSearch(u""), 4);
 }
+
+TEST(GridModelRows, TableTextIsTabSeparatedWithCellsCleaned) {
+  CGrid grid;
+  GridAddColumn(grid, "Name", 60, 0);
+  GridAddColumn(grid, "Links", (kGridCellMultiLink << kGridColKindShift) | 60, 0);
+  GridAddColumn(grid, "Hidden", kGridColHidden | 60, 0);
+  AddRow(grid, {"two\r\nlines", "a\tb", "secret"}, 1);
+  AddRow(grid, {"\"quoted", "tab\there"}, 2);
+  GridAddPlaceholderRow(grid);
+  TextBuffer out;
+  EXPECT_EQ(grid.Dispatch(GM_COPYTEXT, 0x60000000, reinterpret_cast<intptr_t>(&out)), 0);
+  EXPECT_EQ(std::u16string(GetWide(out)), u"Name\tLinks\r\ntwo  lines\ta\tb\r\n\"quoted\"\ttab\there");
+  grid.SetStyle(kGridStyleNoHeader, kGridStyleNoHeader);
+  TextBuffer bare;
+  grid.CopyTableText(bare);
+  EXPECT_EQ(std::u16string(GetWide(bare)).substr(0, 9), u"two  line");
+}
