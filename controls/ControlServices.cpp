@@ -24,6 +24,7 @@
 
 #include "controls/DialogBase.h"
 #include "controls/WindowHandle.h"
+#include "controls/grid/Grid.h"
 #include "document/base/DocumentServices.h"
 #include "document/base/RuntimeObject.h"
 #include "foundation/services/ControlSeam.h"
@@ -402,6 +403,9 @@ int ShowWxMessageBox(uint32_t type, const std::u16string& text) {
 wxWindow* GetMessageLogWindow() { return g_logFrame; }
 
 void InstallControls() {
+  // Saved grid layouts carry the moment the program started: a layout of
+  // this run matches its columns by id, one of another run by key name.
+  GridStartupStamp();
   static WxWindowTextHost texts;
   static WxDialogHost dialogs;
   static WxControlSeam controls;

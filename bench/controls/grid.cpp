@@ -1,0 +1,209 @@
+// The grid against wxGrid, part 1: building a grid of 100,000 rows x 10
+// columns of texts of 6 to 20 characters. Ours takes the UTF-8 texts row by
+// row as the program's lists do; wxGrid gets a virtual wxGridTableBase that
+// holds the same texts (as wxStrings, which is what its GetValue answers)
+// and is attached with SetTable. Both sides start from the same UTF-8 texts
+// and end with a grid that can show them; both tear their grid down inside
+// the timed loop. The memory each of our rows costs is printed for text rows
+// and for callback rows (whose cells come from the owner).
+//
+// wxGrid is a window: it needs wx started with a display (run under
+// xvfb-run when there is none). No window is shown.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "controls/grid/Grid.h"
+#include "controls/grid/GridWrappers.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kColumns = 10;
+
+// Names, places and dates as the program's lists show them.
+const std::vector<std::string>& Texts() {
+  static const std::vector<std::string> texts = [] {
+    const char* pieces[] = {"Anderson", "Marie", "Lyon", "1887-04-12", "Kowalski", "Farmer", "Ottawa", "Nurse",
+                            "Hildegard", "Boston", "Teacher", "Nguyen", "Sao Paulo", "Baker", "1923", "Lisbon"};
+    std::mt19937 gen(43);
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(kRows) * kColumns);
+    for (int i = 0; i < kRows * kColumns; ++i) {
+      const size_t length = 6 + gen() % 15;  // 6 to 20
+      std::string text;
+      while (text.size() < length) {
+        if (!text.empty()) text += ' ';
+        text += pieces[gen() % 16];
+      }
+      text.resize(length);
+      if (text.back() == ' ') text.back() = 'x';
+      out.push_back(std::move(text));
+    }
+    return out;
+  }();
+  return texts;
+}
+
+const std::vector<const char*>& TextPointers() {
+  static const std::vector<const char*> pointers = [] {
+    std::vector<const char*> out;
+    for (const std::string& s : Texts()) out.push_back(s.c_str());
+    return out;
+  }();
+  return pointers;
+}
+
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void FillZq(CGrid& grid) {
+  GridEnsureColumns(grid, kColumns);
+  const char* const* texts = TextPointers().data();
+  for (int r = 0; r < kRows; ++r) grid.AddRowTexts(texts + static_cast<size_t>(r) * kColumns, kColumns, r + 1);
+}
+
+// The peer: a virtual table holding the texts, as a program over wxGrid
+// would keep them.
+class TextTable : public wxGridTableBase {
+ public:
+  explicit TextTable(const std::vector<std::string>& texts) {
+    m_cells.reserve(texts.size());
+    for (const std::string& s : texts) m_cells.push_back(wxString::FromUTF8(s.data(), s.size()));
+  }
+  int GetNumberRows() override { return kRows; }
+  int GetNumberCols() override { return kColumns; }
+  wxString GetValue(int row, int col) override { return m_cells[static_cast<size_t>(row) * kColumns + col]; }
+  void SetValue(int row, int col, const wxString& value) override {
+    m_cells[static_cast<size_t>(row) * kColumns + col] = value;
+  }
+  bool IsEmptyCell(int row, int col) override { return m_cells[static_cast<size_t>(row) * kColumns + col].empty(); }
+
+ private:
+  std::vector<wxString> m_cells;
+};
+
+wxFrame* Parent() {
+  static wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "grid bench");  // never shown
+  return frame;
+}
+
+void BM_BuildZqGrid(benchmark::State& state) {
+  TextPointers();
+  for (auto _ : state) {
+    CGrid grid;
+    FillZq(grid);
+    benchmark::DoNotOptimize(grid.GetRowCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_BuildZqGrid)->Unit(benchmark::kMillisecond);
+
+void BM_BuildWxGrid(benchmark::State& state) {
+  Texts();
+  wxFrame* parent = Parent();
+  for (auto _ : state) {
+    auto* grid = new wxGrid(parent, wxID_ANY);
+    grid->SetTable(new TextTable(Texts()), true);
+    benchmark::DoNotOptimize(grid->GetNumberRows());
+    delete grid;
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_BuildWxGrid)->Unit(benchmark::kMillisecond);
+
+void BM_MemoryPerRow(benchmark::State& state) {
+  TextPointers();
+  double textRow = 0, callbackRow = 0, wxRow = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    size_t before = HeapInUse();
+    {
+      CGrid grid;
+      FillZq(grid);
+      textRow = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / kRows;
+    }
+    malloc_trim(0);
+    before = HeapInUse();
+    {
+      CGrid grid;
+      GridEnsureColumns(grid, kColumns);
+      std::vector<uintptr_t> data(kRows);
+      for (int r = 0; r < kRows; ++r) data[static_cast<size_t>(r)] = static_cast<uintptr_t>(r + 1);
+      const size_t withData = HeapInUse();
+      grid.SetCallbackRows(data.data(), kRows);
+      callbackRow = (static_cast<double>(HeapInUse()) - static_cast<double>(withData)) / kRows;
+    }
+    malloc_trim(0);
+    before = HeapInUse();
+    {
+      auto* grid = new wxGrid(Parent(), wxID_ANY);
+      grid->SetTable(new TextTable(Texts()), true);
+      wxRow = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / kRows;
+      delete grid;
+    }
+  }
+  state.counters["text_row_bytes"] = textRow;
+  state.counters["callback_row_bytes"] = callbackRow;
+  state.counters["wx_row_bytes"] = wxRow;
+}
+BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const std::string name = run.benchmark_name();
+      if (name.find("BuildZqGrid") != std::string::npos) m_zq = run.GetAdjustedRealTime();
+      if (name.find("BuildWxGrid") != std::string::npos) m_wx = run.GetAdjustedRealTime();
+      for (const char* key : {"text_row_bytes", "callback_row_bytes", "wx_row_bytes"}) {
+        auto found = run.counters.find(key);
+        if (found != run.counters.end()) m_memory.emplace_back(key, found->second.value);
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (m_zq > 0 && m_wx > 0)
+      std::printf("build 100,000 x 10: ours / wxGrid = %.2f (target at most 1)\n", m_zq / m_wx);
+    for (const auto& [key, value] : m_memory) std::printf("memory per row, %s = %.1f\n", key.c_str(), value);
+  }
+
+ private:
+  double m_zq = 0, m_wx = 0;
+  std::vector<std::pair<std::string, double>> m_memory;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // A GUI application object, so that wx starts GTK (a bare initializer
+  // would start wx without its windows).
+  wxApp::SetInstance(new wxApp);
+  wxInitializer wx(argc, argv);
+  if (!wx.IsOk()) {
+    std::fprintf(stderr, "wx could not start (no display?): run under xvfb-run\n");
+    return 1;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  Parent()->Destroy();
+  return 0;
+}

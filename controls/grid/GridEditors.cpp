@@ -1,0 +1,47 @@
+#include "controls/grid/GridEditors.h"
+
+namespace {
+
+GridEditorMaker g_maker = nullptr;
+
+CGridEditor* Make(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+  return g_maker ? g_maker(kind, grid, rowIndex, columnNumber) : nullptr;
+}
+
+}  // namespace
+
+CGridEditor* GridEditEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+  return Make(GridEditorKind::kEdit, grid, rowIndex, columnNumber);
+}
+CGridEditor* GridSuggestEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+  return Make(GridEditorKind::kSuggest, grid, rowIndex, columnNumber);
+}
+CGridEditor* GridCheckEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+  return Make(GridEditorKind::kCheck, grid, rowIndex, columnNumber);
+}
+CGridEditor* GridComboEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+  return Make(GridEditorKind::kCombo, grid, rowIndex, columnNumber);
+}
+
+void SetGridEditorMaker(GridEditorMaker maker) { g_maker = maker; }
+
+GridEditorFactory DefaultEditorOfKind(uint32_t kind, GridEditorFactory current) {
+  switch (kind) {
+    case kGridCellText:
+    case kGridCellKeep:
+      return current;
+    case kGridCellEdit:
+      return &GridEditEditorFactory;
+    case kGridCellEditSuggest:
+      return &GridSuggestEditorFactory;
+    case kGridCellCheck:
+      return &GridCheckEditorFactory;
+    case kGridCellList:
+    case kGridCellListFilled:
+    case kGridCellCombo:
+    case kGridCellComboFilled:
+      return &GridComboEditorFactory;
+    default:
+      return nullptr;
+  }
+}
