@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "controls/DialogBase.h"
+#include "controls/TreeSizeDialogs.h"
 #include "controls/WindowHandle.h"
 #include "document/base/DocumentServices.h"
 #include "document/base/RuntimeObject.h"
@@ -416,4 +417,5 @@ void InstallControls() {
   SetMessageBoxSink(&ShowWxMessageBox);
   SetMessageLogVisibilityObserver(&OnMessageLogVisibility);
   if (LogControl* log = GetMessageLogEdit()) log->SetChangeObserver(&OnMessageLogChanged);
+  InstallTreeSizeAsker();
 }
