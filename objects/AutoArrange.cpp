@@ -21,6 +21,7 @@
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/drawing/SymbolSize.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/Translation.h"
@@ -37,6 +38,13 @@ std::unique_ptr<IDrawDevice> DefaultMeasurer() { return CCairoDevice::CreateImag
 std::atomic<ArrangeMeasurerFactory> g_measurer{nullptr};
 std::atomic<ArrangeStatusSink> g_status{nullptr};
 std::atomic<ITreeSizeAsker*> g_asker{nullptr};
+
+// Within an open undo step, the page's bounds change with its objects.
+void NotePage(CGlobal& global, int32_t page) {
+  UndoHistory& history = global.History();
+  if (!history.IsTransactionOpen()) return;
+  if (CZarqMap* map = global.GetPage(page)) history.NoteChange(map);
+}
 
 void ShowStatus(const char* key) {
   ArrangeStatusSink sink = g_status.load();
@@ -402,6 +410,15 @@ void Arranger::PlaceChildren(Record& f, Record* lastChildWithOthers) {
   const int32_t lineY = family.GetChildLineY();
   int64_t x = static_cast<int64_t>(a[2].x) + d;
   if (family.GetY() >= lineY) x += h / 2;
+  // One row: every child as low as the one that needs most room above it.
+  int64_t below = 0;
+  for (CNodeObject* child : f.children) {
+    if (const Record* c = RecordOf(child)) {
+      const int32_t margin = c->Margin();
+      below = std::max<int64_t>({below, 2LL * margin + child->GetY() - c->Rect().top, 6LL * margin});
+    }
+  }
+  const int64_t y = lineY + below;
   const Record* previous = nullptr;
   for (CNodeObject* child : f.children) {
     Record* c = RecordOf(child);
@@ -409,9 +426,6 @@ void Arranger::PlaceChildren(Record& f, Record* lastChildWithOthers) {
     if (previous) {
       x = static_cast<int64_t>(child->GetX()) + previous->Rect().right + previous->Margin() + c->Margin() - c->Rect().left;
     }
-    const int32_t margin = c->Margin();
-    const int64_t below = std::max<int64_t>(2LL * margin + child->GetY() - c->Rect().top, 6LL * margin);
-    const int64_t y = lineY + below;
     Move(*c, static_cast<int32_t>(std::clamp<int64_t>(x - child->GetX(), INT32_MIN / 4, INT32_MAX / 4)),
          static_cast<int32_t>(std::clamp<int64_t>(y - child->GetY(), INT32_MIN / 4, INT32_MAX / 4)));
     Merge(f, *c);
@@ -559,8 +573,10 @@ int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
   int32_t level = 1;
   while (!list.empty()) {
     if (++passes > cap) {
-      std::fprintf(stderr, "AutoArrange: stopped after %lld passes over %zu families\n", static_cast<long long>(cap),
-                   list.size());
+      const std::string line = "AutoArrange stopped after " + std::to_string(cap) + " passes with " +
+                               std::to_string(list.size()) + " families still waiting.";
+      if (LogControl* log = GetMessageLogEdit()) LogAppendUtf8Line(log, LogColourOfKind(4), line.c_str());
+      else std::fprintf(stderr, "%s\n", line.c_str());
       break;
     }
     bool progress = false;
@@ -839,6 +855,7 @@ int32_t AutoArrange(CGlobal& global, const PtrArray& objects, int32_t page, uint
     }
   } finish{global, page};
   global.UpdateReferences();
+  NotePage(global, page);
   RemoveAllLayoutRecords(global);
   Arranger arranger(global, page);
   return arranger.Run(objects, options);
@@ -878,6 +895,7 @@ void AutoArrangePage(CGlobal& global, int32_t page, uint32_t options) {
 }
 
 int32_t TrivialAutoArrange(CGlobal& global, int32_t page) {
+  NotePage(global, page);
   UndoHistory& history = global.History();
   const bool noting = history.IsTransactionOpen();
   std::vector<CIndividual*> people;
@@ -949,6 +967,7 @@ RECT MeasuredPageBounds(CGlobal& global, int32_t page) {
 }  // namespace
 
 POINT BalanceTreeAtOrigin(CGlobal& global, int32_t page) {
+  NotePage(global, page);
   const RECT r = MeasuredPageBounds(global, page);
   const int32_t dx = SnapToGrid(static_cast<int32_t>(-(static_cast<int64_t>(r.left) + r.right) / 2));
   const int32_t dy = SnapToGrid(static_cast<int32_t>(-(static_cast<int64_t>(r.top) + r.bottom) / 2));
