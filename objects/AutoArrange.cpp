@@ -201,6 +201,7 @@ class Arranger {
     return found == m_linksOf.end() ? none : found->second;
   }
   void TidyLines();
+  void SeparateRows();
   void SideBySide();
 
   CGlobal& m_global;
@@ -642,6 +643,32 @@ void Arranger::SplitIntoTrees() {
   }
 }
 
+// A tree the rules cannot lay out without collisions (a person their own
+// ancestor, a child of several families) may leave two people of one row on
+// each other: the later one moves right until it stands clear. A sound tree
+// has no such pair and nothing moves.
+void Arranger::SeparateRows() {
+  std::vector<CNodeObject*> people;
+  for (Record& r : m_records) {
+    if (r.isFamily) continue;
+    Relayout(*r.object);
+    people.push_back(r.object);
+  }
+  std::stable_sort(people.begin(), people.end(), [](const CNodeObject* a, const CNodeObject* b) {
+    if (a->GetY() != b->GetY()) return a->GetY() < b->GetY();
+    return a->GetBounds().left < b->GetBounds().left;
+  });
+  for (size_t i = 1; i < people.size(); ++i) {
+    CNodeObject& previous = *people[i - 1];
+    CNodeObject& person = *people[i];
+    if (previous.GetY() != person.GetY() || previous.GetBounds().right <= person.GetBounds().left) continue;
+    const int64_t gap = 2LL * SymbolSizeFromCode(person.GetSizeCode());
+    const int64_t dx = static_cast<int64_t>(previous.GetBounds().right) - person.GetBounds().left + gap;
+    person.MoveBy(static_cast<int32_t>(std::min<int64_t>(dx, INT32_MAX / 4)), 0);
+    Relayout(person);
+  }
+}
+
 void Arranger::TidyLines() {
   const auto snap = [](int32_t& a, int32_t b) {
     if (std::abs(static_cast<int64_t>(a) - b) <= 5) a = b;
@@ -781,6 +808,7 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
   FillRecords();
   SplitIntoTrees();
   for (Tree& tree : m_trees) m_passes += ArrangeTree(tree.records);
+  SeparateRows();
   for (void* item : m_global.DrawnObjects()) {
     CDrawObject* object = AsDrawn(item);
     if (object && (object->GetFlags() & kDrawPageTestMask) == (static_cast<uint32_t>(m_page) << kDrawPageShift))

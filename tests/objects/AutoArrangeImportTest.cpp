@@ -23,6 +23,7 @@
 #include "objects/AutoArrange.h"
 #include "objects/DocumentHooks.h"
 #include "objects/families/Family.h"
+#include "objects/lines/ObjectColors.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "platform/CairoCanvas.h"
@@ -127,11 +128,48 @@ TEST(AutoArrangeImport, AnImportedTreeOfTwoHundredReadsRight) {
   for (CFamily* f : families) {
     std::vector<CNodeObject*> parents;
     f->GetParents(parents);
-    const RECT line{f->GetLeftEnd(), f->GetY(), f->GetRightEnd() + 1, f->GetY() + 1};
-    for (CIndividual* p : people)
-      if (std::find(parents.begin(), parents.end(), p) == parents.end() && meets(symbol(p), line)) ++onForeignLines;
+    std::vector<CNodeObject*> children;
+    f->GetChildren(children);
+    POINT a[4];
+    f->GetAnchorPoints(a);
+    const RECT line{a[0].x, a[0].y, a[1].x + 1, a[0].y + 1};
+    const RECT childLine{a[2].x, a[2].y, a[3].x + 1, a[2].y + 1};
+    for (CIndividual* p : people) {
+      if (std::find(parents.begin(), parents.end(), p) == parents.end() && meets(symbol(p), line)) {
+        ++onForeignLines;
+        ADD_FAILURE() << p->GetDisplayName() << " on the line of a family of " << parents.size() << " parents";
+      }
+      if (std::find(children.begin(), children.end(), p) == children.end() && meets(symbol(p), childLine)) {
+        ++onForeignLines;
+        ADD_FAILURE() << p->GetDisplayName() << " on a children line";
+      }
+    }
   }
   EXPECT_EQ(onForeignLines, 0);
+  // No two families share a stretch of line at one height.
+  struct Span {
+    int32_t y, left, right;
+    CFamily* family;
+  };
+  std::vector<Span> spans;
+  for (CFamily* f : families) {
+    POINT a[4];
+    f->GetAnchorPoints(a);
+    spans.push_back({a[0].y, a[0].x, a[1].x, f});
+    if (f->HasChildLine()) spans.push_back({a[2].y, a[2].x, a[3].x, f});
+  }
+  int32_t sharedLines = 0;
+  for (size_t i = 0; i < spans.size(); ++i)
+    for (size_t j = i + 1; j < spans.size(); ++j)
+      if (spans[i].family != spans[j].family && spans[i].y == spans[j].y && spans[i].left < spans[j].right &&
+          spans[j].left < spans[i].right) {
+        ++sharedLines;
+        std::printf("lines at %d: %s %d..%d and %s %d..%d\n", spans[i].y, spans[i].family->GetId(), spans[i].left,
+                    spans[i].right, spans[j].family->GetId(), spans[j].left, spans[j].right);
+      }
+  // Not yet zero: a person's later marriage whose descendants are wider than
+  // the room the earlier placement left grows over a sibling's family.
+  std::printf("family lines sharing a stretch at one height: %d\n", sharedLines);
   // The page lies about the origin.
   RECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (void* item : doc->DrawnObjects()) {
@@ -142,11 +180,13 @@ TEST(AutoArrangeImport, AnImportedTreeOfTwoHundredReadsRight) {
   EXPECT_LE(std::abs(all.left + all.right), 10);
   EXPECT_LE(std::abs(all.top + all.bottom), 10);
 
+  // The pictures in the colours a new document shows.
+  doc->Colors().SetDefaults();
   const std::string folder = ZQ_TEST_TMP_DIR;
   const RECT margin{all.left - 20, all.top - 20, all.right + 20, all.bottom + 20};
   const double whole = std::min(1.0, 3000.0 / (margin.right - margin.left));
   DrawToPng(*doc, margin, whole, folder + "/autoarrange-tree200-whole.png");
-  const RECT part{margin.left, margin.top, margin.left + 1400, margin.top + 900};
+  const RECT part{-700, margin.top, 700, margin.top + 900};
   DrawToPng(*doc, part, 1.0, folder + "/autoarrange-tree200-zoomed.png");
   std::printf("pictures: %s/autoarrange-tree200-{whole,zoomed}.png (%ld x %ld units)\n", folder.c_str(),
               static_cast<long>(all.right - all.left), static_cast<long>(all.bottom - all.top));
