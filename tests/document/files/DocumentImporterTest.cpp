@@ -26,6 +26,7 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "objects/individuals/Individual.h"
 #include "platform/CompoundFile.h"
 #include "platform/Errors.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
