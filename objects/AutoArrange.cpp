@@ -190,8 +190,9 @@ class Arranger {
   static void Attach(Record& f, Record& c);
   RECT GroupRect(const Record& r) const;
   int32_t ParentY(const Record& f, CNodeObject& parent, const Record& pr);
+  // The bounds again; texts are measured again only when they changed.
   void Relayout(CDrawObject& object) {
-    object.InvalidateGeometry();
+    object.SetFlagBits(kDrawBoundsValid, false);
     object.UpdateLayout(m_dc);
   }
   CPedigreeLink* LinkBetween(const CNodeObject* individual, const CFamily& family) const;
@@ -723,7 +724,7 @@ void Arranger::SideBySide() {
       object->MoveBy(static_cast<int32_t>(std::clamp<int64_t>(dx, INT32_MIN / 4, INT32_MAX / 4)),
                      static_cast<int32_t>(std::clamp<int64_t>(dy, INT32_MIN / 4, INT32_MAX / 4)));
     }
-    for (CDrawObject* object : tree.objects) object->InvalidateGeometry();
+    for (CDrawObject* object : tree.objects) object->SetFlagBits(kDrawBoundsValid, false);
     previous = boundsOf(tree);
   }
 }

@@ -211,7 +211,7 @@ std::string RunDot(const std::string& input) {
   if (!mkdtemp(dir)) return {};
   const std::string in = std::string(dir) + "/tree.dot", out = std::string(dir) + "/tree.plain";
   std::ofstream(in) << input;
-  const std::string command = "dot -Tplain -o " + out + " " + in;
+  const std::string command = "dot -Tplain -o " + out + " " + in + " 2>/dev/null";
   const int rc = std::system(command.c_str());
   std::stringstream text;
   if (rc == 0) text << std::ifstream(out).rdbuf();
@@ -233,7 +233,7 @@ void BM_GraphvizDot(benchmark::State& state) {
   // margins between neighbours and a parent distance between ranks.
   std::ostringstream dot;
   dot << "digraph tree {\n nodesep=" << 16.0 / 72 << "; ranksep=" << 64.0 / 72 << ";\n";
-  dot << " node [shape=box, fixedsize=true];\n";
+  dot << " node [shape=box, fixedsize=true, label=\"\"];\n";
   for (size_t i = 0; i < t.gender.size(); ++i) dot << " i" << i << " [width=" << 60.0 / 72 << ", height=" << 48.0 / 72 << "];\n";
   for (int f = 0; f < t.families; ++f) dot << " f" << f << " [width=" << 60.0 / 72 << ", height=" << 8.0 / 72 << "];\n";
   for (const Edge& e : t.parents) dot << " i" << e.individual << " -> f" << e.family << ";\n";

@@ -26,6 +26,7 @@
 #include "objects/individuals/Individual.h"
 #include "platform/WinTypes.h"
 #include "support/TestSupport.h"
+#include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 
 namespace {

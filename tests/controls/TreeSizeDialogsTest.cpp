@@ -15,6 +15,7 @@
 #include "objects/AutoArrange.h"
 #include "platform/WinTypes.h"
 #include "support/TestSupport.h"
+#include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -493,6 +494,38 @@ TEST_F(AutoArrangeTest, TheCursorComesBackEvenWhenTheRunFindsNothing) {
   TreeDoc t;
   SetResourceCursor();
   AutoArrangePage(t.doc, 0, 0);
+  EXPECT_EQ(GetCurrentCursor(), kCursorDefaultResource);
+  SetArrowCursor();
+}
+
+// A family whose layout runs out of memory on its second layout.
+class FailingFamily final : public CFamily {
+ public:
+  void UpdateLayout(CDrawContext& dc) override {
+    if (armed && !HasFlags(kDrawBoundsValid) && ++layouts == 2) throw std::bad_alloc();
+    CFamily::UpdateLayout(dc);
+  }
+  bool armed = false;
+  int layouts = 0;
+};
+
+TEST_F(AutoArrangeTest, AFailureMidwayLeavesNothingOfTheRunBehind) {
+  TreeDoc t;
+  CFamily* f = t.Family();
+  t.Link(t.Person("A", kGenderMale), f, kLinkTypeParent);
+  t.Link(t.Person("B", kGenderFemale), f, kLinkTypeBiological);
+  auto* failing = new FailingFamily;
+  t.doc.AddToLists(failing);
+  t.Link(t.Person("C", kGenderMale), failing, kLinkTypeParent);
+  PtrArray before;
+  before.Append(t.doc.DrawnObjects());
+  failing->armed = true;
+  SetResourceCursor();
+  EXPECT_THROW(AutoArrangePage(t.doc, 0, kArrangeSideBySide), std::bad_alloc);
+  EXPECT_EQ(failing->layouts, 2);
+  EXPECT_FALSE(t.AnyLayoutRecord());
+  EXPECT_FALSE(t.doc.GetGlobalFlags() & kGlobalArranging);
+  EXPECT_TRUE(t.doc.DrawnObjects().IsEqual(before));
   EXPECT_EQ(GetCurrentCursor(), kCursorDefaultResource);
   SetArrowCursor();
 }

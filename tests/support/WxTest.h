@@ -8,9 +8,6 @@
 
 #include <string>
 
-#include "foundation/settings/SettingsStore.h"
-#include "support/TestSupport.h"
-
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -32,20 +29,6 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     if (!WindowsAvailable()) GTEST_SKIP() << "no X server could be started: window test skipped";
   }
-};
-
-// A window test whose settings (user and machine) live in a folder of its
-// own, written out at its end.
-class SettingsWindowTest : public WindowTest {
- protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/user");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-  }
-  void TearDown() override { FlushSettings(); }
-  TempDir dir;
 };
 
 }  // namespace testsupport
