@@ -18,14 +18,13 @@ constexpr uint32_t kNotCentredMessage = 82;
 
 // "65,536": the size with its thousands grouped, as the warning writes it.
 std::string Grouped(int32_t value) {
-  std::string digits = std::to_string(value);
+  const std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
   std::string out;
-  const size_t lead = digits.size() % 3;
   for (size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (i - lead) % 3 == 0 && digits[0] != '-') out += ',';
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
     out += digits[i];
   }
-  return out;
+  return value < 0 ? "-" + out : out;
 }
 
 wxWindow* TopWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
@@ -38,7 +37,9 @@ class WxTreeSizeAsker final : public ITreeSizeAsker {
     dialog.DoModal();
   }
   int32_t AskNotCentred(const std::string& pathName) override {
-    const int answer = ShowMessage(MB_YESNOCANCEL | MB_ICONQUESTION, kNotCentredMessage, 0, pathName.c_str());
+    const FormatArg args[] = {FormatArg::Utf8(pathName.c_str())};
+    const int answer =
+        ShowMessageV(MB_YESNOCANCEL | MB_ICONQUESTION, kNotCentredMessage, MSGF_KIND_UTF8 | 1, FormatArgs(args, 1));
     if (answer == IDYES) return kAnswerCentre;
     if (answer == IDNO) return kAnswerLeave;
     return kAnswerCancel;

@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -37,9 +38,9 @@ TEST_F(TreeSizeDialogs, TheSizeWarningNamesTheFileAndTheSizeAndCanBeTurnedOff) {
   auto* size = dynamic_cast<wxStaticText*>(dialog->GetItem(2095));
   ASSERT_TRUE(title && size);
   EXPECT_EQ(title->GetLabel().utf8_string(), "The zarqgram /home/ann/Smith family.zql is too wide!");
-  EXPECT_NE(size->GetLabel().utf8_string().find("81,234 units wide, exceeding the limit of 65,536 units"),
-            std::string::npos)
-      << size->GetLabel().utf8_string();
+  std::string sizeText = size->GetLabel().utf8_string();
+  std::replace(sizeText.begin(), sizeText.end(), '\n', ' ');  // wrapped to the dialog's width
+  EXPECT_NE(sizeText.find("81,234 units wide, exceeding the limit of 65,536 units"), std::string::npos) << sizeText;
   testsupport::PumpEvents(100);
   testsupport::SaveScreenshot(*dialog, "zarqgram-too-large-dialog");
   EXPECT_EQ(GetOptionalDialogs() & kOptionalNoSizeWarning, 0u);
