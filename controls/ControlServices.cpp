@@ -417,5 +417,5 @@ void InstallControls() {
   SetMessageBoxSink(&ShowWxMessageBox);
   SetMessageLogVisibilityObserver(&OnMessageLogVisibility);
   if (LogControl* log = GetMessageLogEdit()) log->SetChangeObserver(&OnMessageLogChanged);
-  InstallTreeSizeAsker();
+  InstallArrangeServices();
 }

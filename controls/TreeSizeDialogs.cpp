@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -137,7 +138,18 @@ void ShowAutoArrangeInfoOnce() {
   dialog.DoModal();
 }
 
-void InstallTreeSizeAsker() {
+namespace {
+
+// The arrangement's progress in the main window's status bar.
+void ShowArrangeStatus(const char* utf8) {
+  auto* frame = wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+  if (frame && frame->GetStatusBar()) frame->SetStatusText(wxString::FromUTF8(utf8 ? utf8 : ""));
+}
+
+}  // namespace
+
+void InstallArrangeServices() {
   static WxTreeSizeAsker asker;
   SetTreeSizeAsker(&asker);
+  SetArrangeStatusSink(&ShowArrangeStatus);
 }

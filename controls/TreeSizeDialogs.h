@@ -5,8 +5,8 @@
 // before an arrangement. Each may be turned off by a bit of the setting
 // "OptionalDialogs": 0x1 the size warning, 0x4 the information.
 //
-// The model asks its questions through the tree-size asker; InstallControls
-// installs the one of this file.
+// The model asks its questions through the tree-size asker and shows its
+// progress through the status sink; InstallControls installs both.
 
 #include <cstdint>
 #include <string>
@@ -52,5 +52,6 @@ class CAutoArrangeInfoDialog : public CDialogBase {
 // before the page and selection arrangements.
 void ShowAutoArrangeInfoOnce();
 
-// Installs the windows' answers to the model's questions before a save.
-void InstallTreeSizeAsker();
+// Installs the windows' answers to the model's questions before a save and
+// the status bar text of a running arrangement.
+void InstallArrangeServices();

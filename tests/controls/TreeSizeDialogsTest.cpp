@@ -53,9 +53,12 @@ TEST_F(TreeSizeDialogs, TheSizeWarningNamesTheFileAndTheSizeAndCanBeTurnedOff) {
 }
 
 TEST_F(TreeSizeDialogs, TheCentringQuestionAnswersYesNoAndCancel) {
-  InstallTreeSizeAsker();
+  InstallArrangeServices();
   ITreeSizeAsker* asker = SetTreeSizeAsker(nullptr);
   ASSERT_NE(asker, nullptr);
+  ArrangeStatusSink status = SetArrangeStatusSink(nullptr);
+  EXPECT_NE(status, nullptr);
+  SetArrangeStatusSink(status);
   MessageBoxRecorder boxes;
   boxes.QueueAnswer(IDYES);
   boxes.QueueAnswer(IDNO);
