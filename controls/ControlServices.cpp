@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "controls/DialogBase.h"
+#include "controls/TreeSizeDialogs.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/Grid.h"
 #include "document/base/DocumentServices.h"
@@ -420,4 +421,5 @@ void InstallControls() {
   SetMessageBoxSink(&ShowWxMessageBox);
   SetMessageLogVisibilityObserver(&OnMessageLogVisibility);
   if (LogControl* log = GetMessageLogEdit()) log->SetChangeObserver(&OnMessageLogChanged);
+  InstallArrangeServices();
 }

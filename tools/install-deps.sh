@@ -15,6 +15,8 @@ packages=(
   libwxgtk3.2-dev
   # tests, benchmarks and the peers they measure against
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
+  # the layout peer of the AutoArrange benchmark (never used by the program)
+  graphviz
   # independent tools the tests check our formats with
   python3 python3-pil libgsf-bin zip unzip gzip libxml2-utils coreutils poppler-utils
   # the desktop's MIME cache, and window titles for the test of the program

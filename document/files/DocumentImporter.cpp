@@ -32,7 +32,7 @@
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
-#include "objects/SimpleArrangement.h"
+#include "objects/AutoArrange.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
@@ -563,13 +563,17 @@ bool CDocumentImporter::BuildObjects() {
   return true;
 }
 
-// The automatic layout is not part of this build: every tree that needs a
-// layout gets the simple arrangement, a big one after the warning that
-// says so.
+// A tree small enough gets the family-tree layout; a larger one only its
+// individuals on a grid, sorted by name, after the warning that says so.
 void CDocumentImporter::Arrange(int32_t individuals) {
-  if (individuals > kImportMaxAutoArrange) Log(kLogWarning, "logImportTooBigToArrange0", std::to_string(individuals));
-  Log(kLogProgress, "logImportSortingNames");
-  ArrangeByGenerations(*m_global);
+  if (individuals > kImportMaxAutoArrange) {
+    Log(kLogWarning, "logImportTooBigToArrange0", std::to_string(individuals));
+    Log(kLogProgress, "logImportSortingNames");
+    TrivialAutoArrange(*m_global, 0);
+    return;
+  }
+  Log(kLogProgress, "logAutoArranging");
+  AutoArrangePage(*m_global, 0, kArrangeImportOptions);
 }
 
 bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {

@@ -68,7 +68,7 @@ inline constexpr uint32_t kLogWithLine = 0x80000000;
 // recurse once per level.
 inline constexpr int32_t kImportMaxDepth = 256;
 // Trees with more individuals than this are too big for the automatic
-// layout and get the simple arrangement.
+// layout: their individuals are only put on a grid.
 inline constexpr int32_t kImportMaxAutoArrange = 5000;
 
 class CDocumentImporter final : public IObjectLookup {

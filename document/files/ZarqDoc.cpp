@@ -24,6 +24,7 @@
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
+#include "objects/AutoArrange.h"
 #include "platform/CompoundFile.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -359,6 +360,13 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
       return false;
     }
     target = m_path;
+  }
+  // The user may first centre a tree that lies away from the origin, or
+  // keep the file as it is on disk.
+  IDocumentView* view = m_global->GetActiveView();
+  if (!CheckTreeCentredBeforeSave(*m_global, view ? view->GetCurrentPage() : 0, target)) {
+    m_lastSaveError = err::Cancelled;
+    return false;
   }
   const int64_t started = NowNs();
   // A 1.x file is kept as it was before the first save replaces it.

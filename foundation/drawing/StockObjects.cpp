@@ -23,8 +23,10 @@ std::atomic<COLORREF> g_windowColor{0xFFFFFF};
 std::atomic<COLORREF> g_windowTextColor{0};
 std::atomic<COLORREF> g_buttonFaceColor{0xF0F0F0};
 std::atomic<CursorSetter> g_cursorSetter{nullptr};
+std::atomic<int32_t> g_currentCursor{kCursorArrow};
 
 void ApplyCursor(int32_t id) {
+  g_currentCursor.store(id);
   if (CursorSetter setter = g_cursorSetter.load()) setter(id);
 }
 
@@ -48,6 +50,8 @@ CursorSetter SetCursorSetter(CursorSetter setter) { return g_cursorSetter.exchan
 void SetArrowCursor() { ApplyCursor(kCursorArrow); }
 void SetWaitCursor() { ApplyCursor(kCursorWait); }
 void SetResourceCursor() { ApplyCursor(kCursorDefaultResource); }
+int32_t GetCurrentCursor() { return g_currentCursor.load(); }
+void CursorGuard::Restore() { ApplyCursor(m_saved); }
 
 int RealizeAppPalette(HWND) { return 1; }
 void OnPaletteChangedFrom(HWND, HWND) {}

@@ -55,6 +55,23 @@ CursorSetter SetCursorSetter(CursorSetter setter);
 void SetArrowCursor();
 void SetWaitCursor();
 void SetResourceCursor();
+// The cursor last asked for (the arrow until anything else was).
+int32_t GetCurrentCursor();
+
+// Keeps the cursor of a long operation: the cursor shown when the guard was
+// made is set again when it goes, whichever way the operation ends.
+class CursorGuard {
+ public:
+  CursorGuard() noexcept : m_saved(GetCurrentCursor()) {}
+  ~CursorGuard() { Restore(); }
+  CursorGuard(const CursorGuard&) = delete;
+  CursorGuard& operator=(const CursorGuard&) = delete;
+  // Sets the saved cursor again (the guard may go on).
+  void Restore();
+
+ private:
+  int32_t m_saved;
+};
 
 // ---------------------------------------------------------------------------
 // Palettes belong to 256-colour displays, which no longer exist: realising

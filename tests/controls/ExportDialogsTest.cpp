@@ -26,32 +26,29 @@
 #include "objects/individuals/Individual.h"
 #include "platform/WinTypes.h"
 #include "support/TestSupport.h"
+#include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 
 namespace {
 
 using testsupport::ReadFile;
 
-class ExportDialogs : public testsupport::WindowTest {
+class ExportDialogs : public testsupport::SettingsWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    SettingsWindowTest::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/user");
-    SetMachineSettingsFolder(dir.path() + "/machine");
     InstallGlobalServices();
     auto* person = new CIndividual;
     person->SetIdText("I1");
     doc.AddToLists(person);
     ASSERT_EQ(doc.SetPropertyFromText(*person, Props::Individual::kNameFirst, "\xFE\xC5\x81ukasz"), 0u);
   }
-  void TearDown() override { FlushSettings(); }
   static void PressOk(wxDialog& dialog) {
     wxCommandEvent event(wxEVT_BUTTON, wxID_OK);
     event.SetEventObject(dialog.FindWindow(wxID_OK));
     dialog.GetEventHandler()->ProcessEvent(event);
   }
-  testsupport::TempDir dir;
   CGlobal doc;
 };
 

@@ -22,10 +22,11 @@
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
-#include "objects/SimpleArrangement.h"
+#include "objects/AutoArrange.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -716,149 +717,6 @@ TEST_F(DocumentImporterTest, ASourceElementCitesASourceMadeOnDemand) {
 
 namespace {
 
-TEST_F(DocumentImporterTest, TheSimpleArrangementPutsGenerationsInRows) {
-  CGlobal doc;
-  const auto person = [&doc](const char* id, const char* first, int32_t gender) {
-    auto* p = new CIndividual;
-    p->SetIdText(id);
-    doc.AddToLists(p);
-    EXPECT_EQ(doc.SetPropertyFromText(*p, Props::Individual::kNameFirst, first), kPropOk);
-    p->SetGender(gender);
-    return p;
-  };
-  const auto family = [&doc](const char* id) {
-    auto* f = new CFamily;
-    f->SetIdText(id);
-    doc.AddToLists(f);
-    return f;
-  };
-  const auto link = [&doc](CIndividual* p, CFamily* f, int32_t type) {
-    auto* l = new CPedigreeLink;
-    l->SetEnds(p, f, type);
-    doc.AddToLists(l);
-  };
-  // Grandparents, their son, his wife from outside, their two children
-  // (given in the reverse of name order); a man who is his own father.
-  CIndividual* grandfather = person("G1", "Gus", kGenderMale);
-  CIndividual* grandmother = person("G2", "Gwen", kGenderFemale);
-  CIndividual* son = person("P1", "Paul", kGenderMale);
-  CIndividual* wife = person("W1", "Wilma", kGenderFemale);
-  CIndividual* younger = person("C2", "Zoe", kGenderFemale);
-  CIndividual* elder = person("C1", "Adam", kGenderMale);
-  CIndividual* loop = person("X1", "Xavier", kGenderMale);
-  CFamily* old = family("F1");
-  CFamily* young = family("F2");
-  CFamily* knot = family("F3");
-  CFamily* empty = family("F4");
-  link(grandfather, old, kLinkTypeParent);
-  link(grandmother, old, kLinkTypeParent);
-  link(son, old, kLinkTypeBiological);
-  link(son, young, kLinkTypeParent);
-  link(wife, young, kLinkTypeParent);
-  link(younger, young, kLinkTypeBiological);
-  link(elder, young, kLinkTypeBiological);
-  link(loop, knot, kLinkTypeParent);
-  link(loop, knot, kLinkTypeBiological);
-
-  EXPECT_EQ(ArrangeByGenerations(doc), 7);
-  const auto row = [](CNodeObject* node) { return node->GetPosition().y; };
-  const auto x = [](CNodeObject* node) { return node->GetPosition().x; };
-  EXPECT_EQ(row(grandfather), 0);
-  EXPECT_EQ(row(grandmother), 0);
-  EXPECT_EQ(row(son), kArrangeRowHeight);
-  EXPECT_EQ(row(wife), kArrangeRowHeight);  // beside her husband, not above him
-  EXPECT_EQ(row(elder), 2 * kArrangeRowHeight);
-  EXPECT_EQ(row(younger), 2 * kArrangeRowHeight);
-  EXPECT_LT(x(elder), x(younger));  // by name within a family
-  EXPECT_EQ(std::abs(x(son) - x(wife)), kArrangeColumnWidth);  // partners side by side
-  // Each family half a row below its parents, between them.
-  for (auto [group, a, b] : {std::tuple{old, grandfather, grandmother}, std::tuple{young, son, wife}}) {
-    EXPECT_EQ(row(group), row(a) + kArrangeRowHeight / 2);
-    EXPECT_EQ(x(group), (x(a) + x(b)) / 2);
-  }
-  // Nobody shares a place; the loop ended.
-  std::set<std::pair<int32_t, int32_t>> places;
-  for (CIndividual* p : {grandfather, grandmother, son, wife, younger, elder, loop})
-    EXPECT_TRUE(places.emplace(x(p), row(p)).second) << x(p) << "," << row(p);
-  EXPECT_TRUE(places.emplace(x(empty), row(empty)).second);
-  // The same tree gives the same picture.
-  std::vector<POINT> before;
-  for (CNodeObject* n : std::initializer_list<CNodeObject*>{grandfather, son, wife, elder, younger, loop, old, young, knot, empty})
-    before.push_back(n->GetPosition());
-  ArrangeByGenerations(doc);
-  size_t i = 0;
-  for (CNodeObject* n : std::initializer_list<CNodeObject*>{grandfather, son, wife, elder, younger, loop, old, young, knot, empty}) {
-    EXPECT_EQ(n->GetPosition().x, before[i].x);
-    EXPECT_EQ(n->GetPosition().y, before[i++].y);
-  }
-}
-
-TEST_F(DocumentImporterTest, ALoopOfDescentStopsTheRowsFromGrowing) {
-  // Each person the child of the family before and a parent of the next; the
-  // last family's child is the first person.
-  CGlobal doc;
-  constexpr int32_t kPeople = 2 * kArrangeMaxGenerations;
-  std::vector<CIndividual*> people;
-  std::vector<CFamily*> families;
-  for (int32_t i = 0; i < kPeople; ++i) {
-    people.push_back(new CIndividual);
-    doc.AddToLists(people.back());
-    families.push_back(new CFamily);
-    doc.AddToLists(families.back());
-  }
-  for (int32_t i = 0; i < kPeople; ++i) {
-    auto* parent = new CPedigreeLink;
-    parent->SetEnds(people[i], families[i], kLinkTypeParent);
-    doc.AddToLists(parent);
-    auto* child = new CPedigreeLink;
-    child->SetEnds(people[(i + 1) % kPeople], families[i], kLinkTypeBiological);
-    doc.AddToLists(child);
-  }
-  EXPECT_EQ(ArrangeByGenerations(doc), kPeople);
-  int32_t lowest = 0;
-  for (CIndividual* person : people) lowest = std::max(lowest, person->GetPosition().y);
-  EXPECT_LE(lowest, (kArrangeMaxGenerations + 2) * kArrangeRowHeight);
-}
-
-TEST_F(DocumentImporterTest, ALongLineOfDescentListedYoungestFirstGetsOneRowAGeneration) {
-  // Each person the only child of the family of the one before; the families
-  // come youngest first, so a generation learns its row only after every
-  // family listed before it has learnt its own. A family without parents
-  // holds two of them far apart and stands over them once both stand.
-  CGlobal doc;
-  constexpr int32_t kPeople = kArrangeMaxGenerations - 24;
-  std::vector<CIndividual*> people;
-  std::vector<CFamily*> families(kPeople - 1);
-  for (int32_t i = 0; i < kPeople; ++i) {
-    people.push_back(new CIndividual);
-    doc.AddToLists(people.back());
-  }
-  const auto link = [&doc](CIndividual* p, CFamily* f, int32_t type) {
-    auto* l = new CPedigreeLink;
-    l->SetEnds(p, f, type);
-    doc.AddToLists(l);
-  };
-  for (int32_t i = kPeople - 2; i >= 0; --i) {
-    families[i] = new CFamily;
-    doc.AddToLists(families[i]);
-    link(people[i], families[i], kLinkTypeParent);
-    link(people[i + 1], families[i], kLinkTypeBiological);
-  }
-  auto* foundlings = new CFamily;
-  doc.AddToLists(foundlings);
-  link(people[10], foundlings, kLinkTypeBiological);
-  link(people[kPeople - 1], foundlings, kLinkTypeBiological);
-  EXPECT_EQ(ArrangeByGenerations(doc), kPeople);
-  for (int32_t i = 0; i < kPeople; ++i) {
-    ASSERT_EQ(people[i]->GetPosition().y, i * kArrangeRowHeight) << i;
-    if (i + 1 < kPeople) {
-      ASSERT_EQ(families[i]->GetPosition().y, i * kArrangeRowHeight + kArrangeRowHeight / 2) << i;
-    }
-  }
-  EXPECT_EQ(foundlings->GetPosition().y, 9 * kArrangeRowHeight + kArrangeRowHeight / 2);
-  EXPECT_EQ(foundlings->GetPosition().x, (people[10]->GetPosition().x + people[kPeople - 1]->GetPosition().x) / 2);
-}
-
 TEST_F(DocumentImporterTest, ATreeWithoutPositionsIsArrangedUnlessTheCallerSaysNo) {
   const std::string path = testsupport::DataPath("document/family.ged");
   for (const uint32_t flags : {0u, kImportNoLayout}) {
@@ -868,8 +726,10 @@ TEST_F(DocumentImporterTest, ATreeWithoutPositionsIsArrangedUnlessTheCallerSaysN
     const auto at = [&tree](const char* id) {
       return dynamic_cast<CNodeObject*>(tree->FindObjectById(id, kTypeIndividual))->GetPosition().y;
     };
-    EXPECT_EQ(LogText(log).find("Sorting Names...") != std::string::npos, flags == 0) << LogText(log);
-    EXPECT_EQ(at("I3") - at("I1"), flags == 0 ? kArrangeRowHeight : 0);
+    EXPECT_EQ(LogText(log).find("AutoArranging...") != std::string::npos, flags == 0) << LogText(log);
+    // Arranged: the children stand below their parents.
+    if (flags == 0) EXPECT_GT(at("I3"), at("I1"));
+    else EXPECT_EQ(at("I3"), at("I1"));
   }
 }
 
@@ -1157,8 +1017,10 @@ TEST_F(DocumentImporterTest, OnlyTreesAboveFiveThousandAreTooBigForTheAutomaticL
     const std::string messages = LogText(log);
     const std::string tooBig = "The family tree has " + std::to_string(count) +
                                " individuals and is too big for the AutoArrange!\n\tUse the Import dialog";
-    EXPECT_EQ(messages.find(tooBig) != std::string::npos, count > kImportMaxAutoArrange) << count;
-    EXPECT_NE(messages.find("Sorting Names..."), std::string::npos);
+    const bool big = count > kImportMaxAutoArrange;
+    EXPECT_EQ(messages.find(tooBig) != std::string::npos, big) << count;
+    EXPECT_EQ(messages.find("Sorting Names...") != std::string::npos, big) << count;
+    EXPECT_EQ(messages.find("AutoArranging...") != std::string::npos, !big) << count;
   }
 }
 
@@ -1336,51 +1198,5 @@ TEST_F(DocumentImporterTest, GedcomCrossReferencesMakeOneLinkPerPairInAnyOrder) 
 }  // namespace
 
 namespace {
-
-// A family of many parents and children, each linked twice (a file that
-// gives its own links may repeat them): everyone stands once, parents in one
-// row and children in the next, side by side, the family between its
-// parents; past the first few, repeats are found by a table, not a search.
-TEST_F(DocumentImporterTest, AFamilyOfManyMembersLinkedTwiceStandsOnceEach) {
-  CGlobal doc;
-  auto* family = new CFamily;
-  doc.AddToLists(family);
-  constexpr int32_t kParents = 40, kChildren = 400;
-  std::vector<CIndividual*> parents, children;
-  for (int32_t i = 0; i < kParents + kChildren; ++i) {
-    auto* person = new CIndividual;
-    doc.AddToLists(person);
-    (i < kParents ? parents : children).push_back(person);
-  }
-  for (int round = 0; round < 2; ++round) {
-    for (CIndividual* parent : parents) {
-      auto* link = new CPedigreeLink;
-      link->SetEnds(parent, family, kLinkTypeParent);
-      doc.AddToLists(link);
-    }
-    for (CIndividual* child : children) {
-      auto* link = new CPedigreeLink;
-      link->SetEnds(child, family, kLinkTypeBiological);
-      doc.AddToLists(link);
-    }
-  }
-  EXPECT_EQ(ArrangeByGenerations(doc), kParents + kChildren);
-  std::set<int32_t> parentColumns, childColumns;
-  for (CIndividual* parent : parents) {
-    EXPECT_EQ(parent->GetPosition().y, 0);
-    parentColumns.insert(parent->GetPosition().x);
-  }
-  for (CIndividual* child : children) {
-    EXPECT_EQ(child->GetPosition().y, kArrangeRowHeight);
-    childColumns.insert(child->GetPosition().x);
-  }
-  // One column each, none left empty between them.
-  ASSERT_EQ(parentColumns.size(), static_cast<size_t>(kParents));
-  ASSERT_EQ(childColumns.size(), static_cast<size_t>(kChildren));
-  EXPECT_EQ(*parentColumns.rbegin(), (kParents - 1) * kArrangeColumnWidth);
-  EXPECT_EQ(*childColumns.rbegin() - *childColumns.begin(), (kChildren - 1) * kArrangeColumnWidth);
-  EXPECT_EQ(family->GetPosition().x, (kParents - 1) * kArrangeColumnWidth / 2);
-  EXPECT_EQ(family->GetPosition().y, kArrangeRowHeight / 2);
-}
 
 }  // namespace

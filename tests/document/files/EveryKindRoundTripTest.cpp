@@ -21,6 +21,7 @@
 #include "objects/DocumentHooks.h"
 #include "objects/individuals/Individual.h"
 #include "objects/records/DataRecords.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -21,11 +21,13 @@
 #include "foundation/services/MessageLog.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/Unicode.h"
+#include "objects/AutoArrange.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "platform/CompoundFile.h"
 #include "platform/Errors.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -643,6 +645,42 @@ TEST_F(ZarqDocTest, WhatScriptsReadOfTheDocument) {
   opened.SetInvisible(true);
   EXPECT_TRUE(opened.GetTextXml().empty());
   EXPECT_FALSE(opened.SetTextXml(doc.GetTextXml()));
+}
+
+}  // namespace
+
+namespace {
+
+// The user's answers to the questions before a save.
+struct CountingAsker : ITreeSizeAsker {
+  void WarnTooLarge(const std::string&, int32_t, bool) override {}
+  int32_t AskNotCentred(const std::string& path) override {
+    asked.push_back(path);
+    return kAnswerCancel;
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(ZarqDocTest, CancellingTheCentringQuestionKeepsTheFileAndItIsAskedOnce) {
+  CountingAsker asker;
+  ITreeSizeAsker* previous = SetTreeSizeAsker(&asker);
+  CZarqDoc doc(&log);
+  Fill(doc);
+  auto* far = new CFamily;
+  far->MoveTo(30000, -20000);
+  doc.Global().AddToLists(far);
+  const std::string path = dir / "Away.zql";
+  WriteFile(path, "the file as it was");
+  EXPECT_FALSE(doc.SaveDocument(path.c_str()));
+  EXPECT_EQ(doc.GetLastSaveError(), err::Cancelled);
+  EXPECT_EQ(ReadFile(path), "the file as it was");
+  EXPECT_EQ(far->GetX(), 30000);
+  ASSERT_EQ(asker.asked, std::vector<std::string>{path});
+  // The next save of the same document does not ask again.
+  EXPECT_TRUE(doc.SaveDocument(path.c_str()));
+  EXPECT_EQ(asker.asked.size(), 1u);
+  EXPECT_NE(ReadFile(path), "the file as it was");
+  SetTreeSizeAsker(previous);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,31 @@ TEST(StockObjects, CursorsGoThroughTheInstalledSetter) {
   SetResourceCursor();
   SetCursorSetter(previous);
   EXPECT_EQ(g_cursors, (std::vector<int32_t>{kCursorArrow, kCursorWait, 317}));
+}
+
+TEST(StockObjects, ACursorGuardSetsTheCursorBackHoweverItsScopeEnds) {
+  g_cursors.clear();
+  const CursorSetter previous = SetCursorSetter([](int32_t id) { g_cursors.push_back(id); });
+  SetResourceCursor();
+  try {
+    CursorGuard guard;
+    SetWaitCursor();
+    throw std::runtime_error("out of memory");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(GetCurrentCursor(), 317);
+  {
+    CursorGuard outer;
+    SetWaitCursor();
+    {
+      CursorGuard inner;  // nested long operations keep the wait cursor
+      SetArrowCursor();
+    }
+    EXPECT_EQ(GetCurrentCursor(), kCursorWait);
+  }
+  SetCursorSetter(previous);
+  EXPECT_EQ(g_cursors, (std::vector<int32_t>{317, kCursorWait, 317, kCursorWait, kCursorArrow, kCursorWait, 317}));
+  SetArrowCursor();
 }
 
 TEST(SymbolSize, HalfSizesAndLadder) {

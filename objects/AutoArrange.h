@@ -1,0 +1,127 @@
+#pragma once
+// AutoArrange: the family-tree layout of one diagram page. Parents stand
+// above their family line, children below it in one row (in the family's
+// children order: the explicit order, then birth date, then x), and the
+// several families of one person are chained side by side along one line.
+//
+// A run works on a set of objects of one page. Every arranged individual
+// and family carries a layout record (a child object of type 278) for the
+// duration of the run: its rectangle (the object's bounds, grown by every
+// record merged into it), its margin (the symbol's half-size), the
+// neighbours still to be placed relative to it and the group of records
+// that move together. Families are visited in level passes: a family is
+// ready once the neighbours it waits for have few enough families of their
+// own still pending; the level climbs while nothing is ready and drops back
+// to 1 after every placement. The number of passes is capped, so a fault in
+// the data never hangs the program.
+//
+// The run leaves the document's object lists as they were, clears the
+// arranging flag and removes every layout record on every exit, exceptions
+// included; the cursor shown before the run is shown again.
+//
+// Labels are measured on the arranging device: Pango on an image surface in
+// the program; tests install a device of fixed-width letters.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/containers/PtrArray.h"
+#include "platform/WinTypes.h"
+
+class CDrawObject;
+class CGlobal;
+class IDrawDevice;
+class IPageCommandHost;
+
+// Option bit 0: lay the separate trees side by side and centre the page on
+// the origin afterwards.
+inline constexpr uint32_t kArrangeSideBySide = 1;
+// The options an import arranges with.
+inline constexpr uint32_t kArrangeImportOptions = 3;
+// The grid step that the moves of a whole tree keep to.
+inline constexpr int32_t kArrangeGridStep = 5;
+// The layout record's type code.
+inline constexpr int32_t kLayoutRecordType = 278;
+// Trees of more individuals than this are only put on a grid by an import.
+inline constexpr int32_t kArrangeMaxIndividuals = 5000;
+// Half the side of the square around the origin a saved tree should lie in.
+inline constexpr int32_t kCentredLimit = 5000;
+// Sizes from which the size warning speaks.
+inline constexpr int32_t kTooLargeSize = 65536;
+
+// The device that family labels are measured on; null restores the default
+// (a Cairo image surface measuring through Pango).
+using ArrangeMeasurerFactory = std::unique_ptr<IDrawDevice> (*)();
+ArrangeMeasurerFactory SetArrangeMeasurer(ArrangeMeasurerFactory factory);
+
+// The status bar's text while a run lasts (empty: cleared); the view
+// installs it. The text is the UTF-8 of the current language.
+using ArrangeStatusSink = void (*)(const char* utf8);
+ArrangeStatusSink SetArrangeStatusSink(ArrangeStatusSink sink);
+
+// Arranges the objects (of the page) that the set holds, with the families
+// and pedigree links a trivial arrangement took off the page. Answers the
+// number of passes made over families (0 when there was nothing to do).
+int32_t AutoArrange(CGlobal& global, const PtrArray& objects, int32_t page, uint32_t options);
+// Arranges and then moves the objects back by a grid-snapped offset, so
+// that the anchor (its handle point -1) ends where it was. Null: no anchor.
+void AutoArrangeKeepingAnchor(CGlobal& global, const PtrArray& objects, int32_t page, CDrawObject* anchor);
+// Every object of the page.
+void AutoArrangePage(CGlobal& global, int32_t page, uint32_t options);
+// The page's individuals on a square grid of 200 sorted by their names;
+// the page's families and pedigree links leave the page (a later AutoArrange
+// brings them back). Answers the number of individuals placed.
+int32_t TrivialAutoArrange(CGlobal& global, int32_t page);
+// Moves every object of the page so that the middle of the page's bounds
+// comes to the origin (snapped to the grid step); answers the offset.
+POINT BalanceTreeAtOrigin(CGlobal& global, int32_t page);
+
+// The checks before a save ask the user through the windows, which install
+// the asker; without one nothing is shown and nothing moves.
+class ITreeSizeAsker {
+ public:
+  virtual ~ITreeSizeAsker() = default;
+  // The tree is larger than 65535 units in one direction: the warning
+  // (the size and "wide" or "tall") unless the user turned it off.
+  virtual void WarnTooLarge(const std::string& pathName, int32_t size, bool tall) = 0;
+  // The tree is not centred: 0 cancel the save, 1 centre it, 2 save as it is.
+  virtual int32_t AskNotCentred(const std::string& pathName) = 0;
+};
+ITreeSizeAsker* SetTreeSizeAsker(ITreeSizeAsker* asker);
+enum : int32_t {
+  kAnswerCancel = 0,
+  kAnswerCentre = 1,
+  kAnswerLeave = 2,
+};
+// Once for each loaded document: warns of a tree too large and offers to
+// centre one that lies away from the origin. 0 when the save is to stop.
+int32_t CheckTreeCentredBeforeSave(CGlobal& global, int32_t page, const std::string& pathName);
+
+// --- the view's commands (each one undo step; refused on a read-only
+// document). The page is the view's current page.
+enum : uint32_t {
+  kCommandMoveFamilyHere = 849,
+  kCommandBalanceTree = 967,
+  kCommandArrangePage = 968,
+  kCommandArrangeSelection = 969,
+  kCommandArrangeTrivial = 970,
+};
+// 967. False when refused.
+bool BalanceTreeCommand(CGlobal& global, IPageCommandHost& host, int32_t page);
+// 968: the page with options 0.
+bool AutoArrangePageCommand(CGlobal& global, IPageCommandHost& host, int32_t page);
+// 969: the selection with the pedigree links between selected objects; the
+// object a link joins to one outside the selection stays where it is (when
+// there is exactly one).
+bool AutoArrangeSelectionCommand(CGlobal& global, IPageCommandHost& host, int32_t page, const PtrArray& selection);
+// 970.
+bool TrivialArrangeCommand(CGlobal& global, IPageCommandHost& host, int32_t page);
+// 849: the selected family (an individual's family when an individual is
+// selected) with its relatives comes to the page; when anything came, what
+// came is arranged around the family. False when refused or nothing came.
+bool MoveFamilyToPageCommand(CGlobal& global, IPageCommandHost& host, int32_t page, const PtrArray& selection);
+// The anchor of an arranged selection: the one selected object that a
+// pedigree link joins to an object outside the selection; null for none or
+// several.
+CDrawObject* FindSelectionAnchor(CGlobal& global, const PtrArray& selection);

@@ -1,0 +1,594 @@
+// The family-tree layout on real documents, measured with letters of fixed
+// width: hand-worked fixtures, the trivial arrangement, centring, the check
+// before a save, the commands and a randomised run over hostile graphs.
+#include "objects/AutoArrange.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/drawn/PageObjects.h"
+#include "foundation/drawing/DrawContext.h"
+#include "foundation/drawing/StockObjects.h"
+#include "objects/DocumentHooks.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+#include "objects/individuals/NameFormats.h"
+#include "tests/support/RecordingDevice.h"
+
+namespace {
+
+using testsupport::RecordingDevice;
+
+std::unique_ptr<IDrawDevice> FixedWidthMeasurer() { return std::make_unique<RecordingDevice>(); }
+
+// A document built by hand; every object on page 0.
+struct TreeDoc {
+  CGlobal doc;
+  CIndividual* Person(const char* first, int32_t gender, int32_t x = 0, int32_t y = 0, const char* birth = nullptr) {
+    auto* p = new CIndividual;
+    doc.AddToLists(p);
+    p->SetNamePart(kNameItemFirst, first);
+    p->SetGender(gender);
+    if (birth) {
+      EXPECT_EQ(doc.SetPropertyFromText(*p, Props::Individual::kBirthDate, birth), kPropOk);
+    }
+    p->MoveTo(x, y);
+    return p;
+  }
+  CFamily* Family(int32_t x = 0, int32_t y = 0) {
+    auto* f = new CFamily;
+    doc.AddToLists(f);
+    f->MoveTo(x, y);
+    return f;
+  }
+  CPedigreeLink* Link(CNodeObject* p, CFamily* f, int32_t type) {
+    auto* l = new CPedigreeLink;
+    l->SetEnds(p, f, type);
+    doc.AddToLists(l);
+    return l;
+  }
+  bool AnyLayoutRecord() {
+    for (void* item : doc.DrawnObjects()) {
+      auto* owner = static_cast<COwnerObject*>(static_cast<IRuntimeObject*>(item)->QueryKind(kKindOwnerObject));
+      if (owner && owner->GetChildOfType(kLayoutRecordType)) return true;
+    }
+    return false;
+  }
+};
+
+// The bounds of an individual relative to its position, as the run
+// measures them.
+RECT Offsets(CDrawObject& node) {
+  RecordingDevice device;
+  CDrawContext dc;
+  dc.Init(DrawDocument{}, &device, nullptr);
+  node.InvalidateGeometry();
+  node.UpdateLayout(dc);
+  POINT p{};
+  node.GetHandlePoint(p, -1);
+  const RECT& b = node.GetBounds();
+  return RECT{b.left - p.x, b.top - p.y, b.right - p.x, b.bottom - p.y};
+}
+
+class AutoArrangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDocumentModel();
+    previous = SetArrangeMeasurer(FixedWidthMeasurer);
+  }
+  void TearDown() override { SetArrangeMeasurer(previous); }
+  ArrangeMeasurerFactory previous = nullptr;
+};
+
+TEST_F(AutoArrangeTest, ACoupleWithThreeChildrenWorkedByHand) {
+  TreeDoc t;
+  CFamily* f = t.Family(0, 0);
+  CIndividual* father = t.Person("Al", kGenderMale, 500, 500);
+  CIndividual* mother = t.Person("Bea", kGenderFemale, 900, 300);
+  // Linked in another order than their births; the last has no date.
+  CIndividual* b1950 = t.Person("Cy", kGenderMale, 50, 800, "12 DEC 1950");
+  CIndividual* b1940 = t.Person("Di", kGenderFemale, 70, 900, "3 MAR 1940");
+  CIndividual* unknown = t.Person("Ed", kGenderMale, 90, 700);
+  t.Link(father, f, kLinkTypeParent);
+  t.Link(mother, f, kLinkTypeParent);
+  t.Link(b1950, f, kLinkTypeBiological);
+  t.Link(unknown, f, kLinkTypeBiological);
+  t.Link(b1940, f, kLinkTypeBiological);
+  const RECT fo = Offsets(*father), mo = Offsets(*mother);
+  const RECT c0 = Offsets(*b1940), c1 = Offsets(*b1950), c2 = Offsets(*unknown);
+  PtrArray before;
+  before.Append(t.doc.DrawnObjects());
+
+  AutoArrangePage(t.doc, 0, 0);
+
+  // The line starts at its minimum width, 60, about the family's x. The
+  // first parent stands at its left end, high enough to clear the line's
+  // top (14 above it) by one margin; the second right of the first's
+  // record by both margins, at least one minimum width along.
+  constexpr int32_t m = 8;
+  EXPECT_EQ(father->GetX(), -30);
+  EXPECT_EQ(father->GetY(), -std::max(8 * m, fo.bottom + m + 14));
+  const int32_t motherX = std::max(-30 + 60, -30 + fo.right + 2 * m - mo.left);
+  EXPECT_EQ(mother->GetX(), motherX);
+  EXPECT_EQ(mother->GetY(), -std::max(8 * m, mo.bottom + m + 14));
+  EXPECT_EQ(f->GetLeftEnd(), -30);
+  EXPECT_EQ(f->GetRightEnd(), motherX);
+  // The children: birth order, the unknown date last, in one row, each
+  // record right of the one before by both margins.
+  const int32_t w = (c0.right + m) + (c1.right - c1.left + 2 * m) + (m - c2.left);
+  const int32_t length = motherX + 30;
+  const int32_t h = 6 * m;
+  ASSERT_GT(w + h, length);  // the children line opens below the family line
+  const int32_t left = -30 - (w - length) / 2;
+  EXPECT_TRUE(f->HasChildLine());
+  EXPECT_EQ(f->GetChildPoint().y, 30);
+  EXPECT_EQ(b1940->GetX(), left);
+  EXPECT_EQ(b1950->GetX(), left + c0.right + 2 * m - c1.left);
+  EXPECT_EQ(unknown->GetX(), b1950->GetX() + c1.right + 2 * m - c2.left);
+  for (auto [child, o] : {std::pair{b1940, c0}, std::pair{b1950, c1}, std::pair{unknown, c2}})
+    EXPECT_EQ(child->GetY(), 30 + std::max(2 * m - o.top, h));
+  POINT a[4];
+  f->GetAnchorPoints(a);
+  EXPECT_EQ(a[2].x, b1940->GetX());
+  // Nothing of the run stays behind.
+  EXPECT_FALSE(t.AnyLayoutRecord());
+  EXPECT_FALSE(t.doc.GetGlobalFlags() & kGlobalArranging);
+  EXPECT_TRUE(t.doc.DrawnObjects().IsEqual(before));
+}
+
+// One person married twice: the two families share one line, the second
+// continuing the first; a woman's families run to the left.
+TEST_F(AutoArrangeTest, TwoMarriagesChainAlongOneLineMirroredForAWoman) {
+  for (const int32_t gender : {kGenderMale, kGenderFemale}) {
+    SCOPED_TRACE(gender);
+    TreeDoc t;
+    const int32_t other = gender == kGenderMale ? kGenderFemale : kGenderMale;
+    CIndividual* person = t.Person("Pat", gender, 300, 300);
+    CIndividual* first = t.Person("Fay", other, 700, 100);
+    CIndividual* second = t.Person("Sal", other, -400, 200);
+    CFamily* f1 = t.Family(100, 100);
+    CFamily* f2 = t.Family(-100, 400);
+    CIndividual* c1 = t.Person("One", kGenderMale, 0, 900);
+    CIndividual* c2 = t.Person("Two", kGenderFemale, 0, 950);
+    t.Link(person, f1, kLinkTypeParent);
+    t.Link(first, f1, kLinkTypeParent);
+    t.Link(c1, f1, kLinkTypeBiological);
+    t.Link(person, f2, kLinkTypeParent);
+    t.Link(second, f2, kLinkTypeParent);
+    t.Link(c2, f2, kLinkTypeBiological);
+
+    AutoArrangePage(t.doc, 0, 0);
+
+    EXPECT_EQ(f1->GetY(), f2->GetY());
+    if (gender == kGenderMale) {
+      EXPECT_EQ(person->GetX(), f1->GetLeftEnd());
+      EXPECT_EQ(first->GetX(), f1->GetRightEnd());
+      EXPECT_EQ(f2->GetLeftEnd(), f1->GetRightEnd());
+      EXPECT_EQ(second->GetX(), f2->GetRightEnd());
+    } else {
+      EXPECT_EQ(person->GetX(), f1->GetRightEnd());
+      EXPECT_EQ(first->GetX(), f1->GetLeftEnd());
+      EXPECT_EQ(f2->GetRightEnd(), f1->GetLeftEnd());
+      EXPECT_EQ(second->GetX(), f2->GetLeftEnd());
+    }
+    for (CIndividual* parent : {person, first, second}) EXPECT_LT(parent->GetY(), f1->GetY());
+    // Each child under its own family's line.
+    EXPECT_GT(c1->GetY(), f1->GetY());
+    EXPECT_GT(c2->GetY(), f2->GetY());
+    EXPECT_GE(c1->GetX(), f1->GetLeftEnd());
+    EXPECT_LE(c1->GetX(), f1->GetRightEnd());
+    EXPECT_GE(c2->GetX(), f2->GetLeftEnd());
+    EXPECT_LE(c2->GetX(), f2->GetRightEnd());
+    EXPECT_FALSE(t.AnyLayoutRecord());
+  }
+}
+
+TEST_F(AutoArrangeTest, AFemaleOnlyParentStandsAtTheRightEnd) {
+  TreeDoc t;
+  CFamily* f = t.Family(0, 0);
+  CIndividual* mother = t.Person("Ma", kGenderFemale, 300, 300);
+  CIndividual* child = t.Person("Kid", kGenderMale, 500, 500);
+  t.Link(mother, f, kLinkTypeParent);
+  t.Link(child, f, kLinkTypeBiological);
+  AutoArrangePage(t.doc, 0, 0);
+  EXPECT_EQ(mother->GetX(), f->GetRightEnd());
+  EXPECT_LT(mother->GetY(), f->GetY());
+  EXPECT_GT(child->GetY(), f->GetY());
+}
+
+TEST_F(AutoArrangeTest, ASingleChildNeverNarrowsItsLine) {
+  TreeDoc t;
+  CFamily* f = t.Family(0, 0);
+  // A long name makes the child's record wider than the family line.
+  CIndividual* child = t.Person("Maximiliana Wilhelmina", kGenderFemale, 400, 400);
+  t.Link(t.Person("A", kGenderMale), f, kLinkTypeParent);
+  t.Link(t.Person("B", kGenderFemale), f, kLinkTypeParent);
+  t.Link(child, f, kLinkTypeBiological);
+  AutoArrangePage(t.doc, 0, 0);
+  EXPECT_FALSE(f->HasChildLine());
+  EXPECT_GE(f->GetRightEnd() - f->GetLeftEnd(), 60);
+  EXPECT_EQ(child->GetX(), f->GetLeftEnd() + 24);  // half a symbol in from the line's end
+}
+
+TEST_F(AutoArrangeTest, SeparateTreesStandSideBySideTouchingAndCentred) {
+  TreeDoc t;
+  CFamily* fa = t.Family(0, 0);
+  std::vector<CDrawObject*> a{fa}, b;
+  for (auto [name, gender, type] : {std::tuple{"A1", kGenderMale, kLinkTypeParent},
+                                    std::tuple{"A2", kGenderFemale, kLinkTypeParent},
+                                    std::tuple{"A3", kGenderMale, kLinkTypeBiological}}) {
+    CIndividual* p = t.Person(name, gender, 100, 100);
+    a.push_back(p);
+    a.push_back(t.Link(p, fa, type));
+  }
+  CFamily* fb = t.Family(5000, 5000);
+  b.push_back(fb);
+  for (auto [name, gender] : {std::pair{"B1", kGenderMale}, std::pair{"B2", kGenderFemale}}) {
+    CIndividual* p = t.Person(name, gender, 5000, 5000);
+    b.push_back(p);
+    b.push_back(t.Link(p, fb, kLinkTypeParent));
+  }
+  AutoArrangePage(t.doc, 0, kArrangeSideBySide);
+  RecordingDevice device;
+  CDrawContext dc;
+  dc.Init(DrawDocument{}, &device, nullptr);
+  const auto bounds = [&dc](const std::vector<CDrawObject*>& objects) {
+    RECT r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (CDrawObject* o : objects) {
+      o->UpdateLayout(dc);
+      const RECT& ob = o->GetBounds();
+      r = {std::min(r.left, ob.left), std::min(r.top, ob.top), std::max(r.right, ob.right), std::max(r.bottom, ob.bottom)};
+    }
+    return r;
+  };
+  const RECT ra = bounds(a), rb = bounds(b);
+  EXPECT_EQ(rb.left, ra.right);  // touching
+  EXPECT_LE(std::abs((rb.top + rb.bottom) - (ra.top + ra.bottom)), 2);  // centred on each other
+  const RECT all{ra.left, std::min(ra.top, rb.top), rb.right, std::max(ra.bottom, rb.bottom)};
+  EXPECT_LE(std::abs(all.left + all.right), 5);  // the page centred on the origin
+  EXPECT_LE(std::abs(all.top + all.bottom), 5);
+}
+
+TEST_F(AutoArrangeTest, ASetOfOneObjectIsLeftAlone) {
+  TreeDoc t;
+  CIndividual* p = t.Person("Solo", kGenderMale, 123, 456);
+  CFamily* f = t.Family(700, 800);
+  t.Link(p, f, kLinkTypeParent);
+  PtrArray one;
+  one.Add(static_cast<IRuntimeObject*>(p));
+  EXPECT_EQ(AutoArrange(t.doc, one, 0, kArrangeSideBySide), 0);
+  EXPECT_EQ(p->GetX(), 123);
+  EXPECT_EQ(p->GetY(), 456);
+  EXPECT_EQ(f->GetX(), 700);
+  EXPECT_FALSE(t.AnyLayoutRecord());
+  EXPECT_FALSE(t.doc.GetGlobalFlags() & kGlobalArranging);
+}
+
+TEST_F(AutoArrangeTest, TrivialArrangementPutsNamesOnAGridAndKeepsDrawings) {
+  TreeDoc t;
+  const char* lasts[9] = {"Ivy", "Hale", "Gray", "Fox", "Eddy", "Dunn", "Cole", "Bell", "Abel"};
+  std::vector<CIndividual*> people;
+  for (const char* last : lasts) {
+    CIndividual* p = t.Person("X", kGenderMale, 3, 7);
+    p->SetNamePart(kNameItemLast, last);
+    people.push_back(p);
+  }
+  CFamily* f = t.Family();
+  CPedigreeLink* link = t.Link(people[0], f, kLinkTypeParent);
+  EXPECT_EQ(TrivialAutoArrange(t.doc, 0), 9);
+  // s = 3, half = 400: five to a row from (-400, -400).
+  const POINT expected[9] = {{-400, -400}, {-200, -400}, {0, -400}, {200, -400}, {400, -400},
+                             {-400, -200}, {-200, -200}, {0, -200}, {200, -200}};
+  for (int i = 0; i < 9; ++i) {
+    CIndividual* p = people[static_cast<size_t>(8 - i)];  // "Abel" first
+    EXPECT_EQ(p->GetX(), expected[i].x) << i;
+    EXPECT_EQ(p->GetY(), expected[i].y) << i;
+  }
+  EXPECT_TRUE(f->IsHidden());
+  EXPECT_TRUE(link->IsHidden());
+  // AutoArrange brings the family and its link back onto the page.
+  AutoArrangePage(t.doc, 0, 0);
+  EXPECT_TRUE(f->IsOnPage(0));
+  EXPECT_TRUE(link->IsOnPage(0));
+}
+
+TEST_F(AutoArrangeTest, TheAnchorEndsWhereItWas) {
+  TreeDoc t;
+  CFamily* f = t.Family(1000, 1000);
+  CIndividual* dad = t.Person("D", kGenderMale, 1200, 900);
+  CIndividual* kid = t.Person("K", kGenderMale, 1235, 1415);
+  t.Link(dad, f, kLinkTypeParent);
+  t.Link(kid, f, kLinkTypeBiological);
+  PtrArray all;
+  for (void* item : t.doc.DrawnObjects()) all.Add(item);
+  AutoArrangeKeepingAnchor(t.doc, all, 0, kid);
+  // Snapped to the grid step: at most half a step away.
+  EXPECT_LE(std::abs(kid->GetX() - 1235), 2);
+  EXPECT_LE(std::abs(kid->GetY() - 1415), 2);
+  EXPECT_LT(dad->GetY(), f->GetY());
+  EXPECT_GT(kid->GetY(), f->GetY());
+}
+
+TEST_F(AutoArrangeTest, BalancingMovesThePageMiddleToTheOriginOnTheGrid) {
+  TreeDoc t;
+  CFamily* f = t.Family(10003, -20001);
+  RECT b = Offsets(*f);
+  const int32_t cx = 10003 + (b.left + b.right) / 2, cy = -20001 + (b.top + b.bottom) / 2;
+  const POINT moved = BalanceTreeAtOrigin(t.doc, 0);
+  EXPECT_EQ(moved.x % 5, 0);
+  EXPECT_EQ(moved.y % 5, 0);
+  EXPECT_LE(std::abs(moved.x + cx), 3);
+  EXPECT_LE(std::abs(moved.y + cy), 3);
+  EXPECT_EQ(f->GetX(), 10003 + moved.x);
+}
+
+// The windows' questions, recorded.
+struct FakeAsker : ITreeSizeAsker {
+  void WarnTooLarge(const std::string& path, int32_t size, bool tall) override {
+    warnings.push_back(path + " " + std::to_string(size) + (tall ? " tall" : " wide"));
+  }
+  int32_t AskNotCentred(const std::string& path) override {
+    asked.push_back(path);
+    return answer;
+  }
+  std::vector<std::string> warnings, asked;
+  int32_t answer = kAnswerCancel;
+};
+
+TEST_F(AutoArrangeTest, TheSaveCheckAsksOnceAndOnlyForATreeAwayFromTheOrigin) {
+  FakeAsker asker;
+  ITreeSizeAsker* before = SetTreeSizeAsker(&asker);
+  {
+    TreeDoc near;
+    near.Family(100, 100);
+    EXPECT_EQ(CheckTreeCentredBeforeSave(near.doc, 0, "near.zqm"), 1);
+    EXPECT_TRUE(asker.asked.empty());
+  }
+  {
+    TreeDoc away;
+    CFamily* f = away.Family(20000, 0);
+    EXPECT_EQ(CheckTreeCentredBeforeSave(away.doc, 0, "away.zqm"), 0);  // Cancel
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.asked[0], "away.zqm");
+    EXPECT_EQ(f->GetX(), 20000);
+    EXPECT_EQ(CheckTreeCentredBeforeSave(away.doc, 0, "away.zqm"), 1);  // once per document
+    EXPECT_EQ(asker.asked.size(), 1u);
+  }
+  {
+    // Wide and centred elsewhere: the warning, then Yes centres in one undo step.
+    TreeDoc wide;
+    wide.Family(-70000, 0);
+    CFamily* f = wide.Family(9000, 20000);
+    asker.answer = kAnswerCentre;
+    EXPECT_EQ(CheckTreeCentredBeforeSave(wide.doc, 0, "wide.zqm"), 1);
+    ASSERT_EQ(asker.warnings.size(), 1u);
+    EXPECT_NE(asker.warnings[0].find(" wide"), std::string::npos) << asker.warnings[0];
+    EXPECT_LT(f->GetY(), 20000);
+    EXPECT_TRUE(wide.doc.History().CanUndo());
+  }
+  {
+    TreeDoc tall;
+    tall.Family(0, -40000);
+    tall.Family(0, 40000);
+    asker.answer = kAnswerLeave;
+    EXPECT_EQ(CheckTreeCentredBeforeSave(tall.doc, 0, "tall.zqm"), 1);
+    ASSERT_EQ(asker.warnings.size(), 2u);
+    EXPECT_NE(asker.warnings[1].find(" tall"), std::string::npos) << asker.warnings[1];
+  }
+  SetTreeSizeAsker(before);
+}
+
+// The view's side of the commands, recorded.
+struct FakeHost : IPageCommandHost {
+  explicit FakeHost(CGlobal& g) : global(g) {}
+  bool IsReadOnlyRefused() override { return readOnly; }
+  void SelectObject(CDrawObject*) override {}
+  void BeginTransaction(uint32_t id) override {
+    ids.push_back(id);
+    global.History().BeginTransaction(u"step", id);
+  }
+  void EndTransaction() override { global.History().EndTransaction(nullptr); }
+  IDrawDevice* MeasuringDevice() override { return &device; }
+  CGlobal& global;
+  RecordingDevice device;
+  bool readOnly = false;
+  std::vector<uint32_t> ids;
+};
+
+TEST_F(AutoArrangeTest, EachCommandIsOneUndoStepAndRefusedWhenReadOnly) {
+  TreeDoc t;
+  CFamily* f = t.Family(0, 0);
+  CIndividual* dad = t.Person("D", kGenderMale, 800, 800);
+  CIndividual* kid = t.Person("K", kGenderMale, -800, 800);
+  t.Link(dad, f, kLinkTypeParent);
+  t.Link(kid, f, kLinkTypeBiological);
+  t.doc.History().SetVerifyNotes(true);
+  FakeHost host(t.doc);
+  host.readOnly = true;
+  PtrArray selection;
+  selection.Add(static_cast<IRuntimeObject*>(dad));
+  selection.Add(static_cast<IRuntimeObject*>(f));
+  selection.Add(static_cast<IRuntimeObject*>(kid));
+  EXPECT_FALSE(AutoArrangePageCommand(t.doc, host, 0));
+  EXPECT_FALSE(BalanceTreeCommand(t.doc, host, 0));
+  EXPECT_FALSE(TrivialArrangeCommand(t.doc, host, 0));
+  EXPECT_FALSE(AutoArrangeSelectionCommand(t.doc, host, 0, selection));
+  EXPECT_TRUE(host.ids.empty());
+  EXPECT_EQ(dad->GetX(), 800);
+
+  host.readOnly = false;
+  const POINT start = dad->GetPosition();
+  ASSERT_TRUE(AutoArrangePageCommand(t.doc, host, 0));
+  const POINT arranged = dad->GetPosition();
+  EXPECT_TRUE(arranged.x != start.x || arranged.y != start.y);
+  PtrArray affected;
+  EXPECT_NE(t.doc.History().Undo(nullptr, affected), 0);
+  EXPECT_EQ(dad->GetX(), start.x);
+  EXPECT_EQ(dad->GetY(), start.y);
+  EXPECT_NE(t.doc.History().Redo(nullptr, affected), 0);
+  EXPECT_EQ(dad->GetX(), arranged.x);
+  ASSERT_TRUE(TrivialArrangeCommand(t.doc, host, 0));
+  ASSERT_TRUE(AutoArrangeSelectionCommand(t.doc, host, 0, selection));
+  ASSERT_TRUE(BalanceTreeCommand(t.doc, host, 0));
+  EXPECT_EQ(host.ids, (std::vector<uint32_t>{kCommandArrangePage, kCommandArrangeTrivial, kCommandArrangeSelection,
+                                             kCommandBalanceTree}));
+  // Four steps back lead to where the tree started.
+  for (int i = 0; i < 4; ++i) EXPECT_NE(t.doc.History().Undo(nullptr, affected), 0) << i;
+  EXPECT_EQ(dad->GetX(), start.x);
+  EXPECT_EQ(dad->GetY(), start.y);
+  EXPECT_EQ(t.doc.History().GetUnnotedChangeCount(), 0);
+}
+
+TEST_F(AutoArrangeTest, TheSelectionAnchorIsTheOneObjectLinkedOutside) {
+  TreeDoc t;
+  CFamily* f = t.Family();
+  CIndividual* dad = t.Person("D", kGenderMale);
+  CIndividual* kid = t.Person("K", kGenderMale);
+  CIndividual* mum = t.Person("M", kGenderFemale);
+  t.Link(dad, f, kLinkTypeParent);
+  t.Link(kid, f, kLinkTypeBiological);
+  t.Link(mum, f, kLinkTypeParent);
+  PtrArray selection;
+  selection.Add(static_cast<IRuntimeObject*>(f));
+  selection.Add(static_cast<IRuntimeObject*>(kid));
+  selection.Add(static_cast<IRuntimeObject*>(dad));
+  EXPECT_EQ(FindSelectionAnchor(t.doc, selection), f);  // only the family reaches the mother
+  selection.Remove(static_cast<IRuntimeObject*>(kid));
+  EXPECT_EQ(FindSelectionAnchor(t.doc, selection), f);
+  PtrArray two;
+  two.Add(static_cast<IRuntimeObject*>(kid));
+  two.Add(static_cast<IRuntimeObject*>(dad));
+  EXPECT_EQ(FindSelectionAnchor(t.doc, two), nullptr);  // both link outside
+}
+
+TEST_F(AutoArrangeTest, MovingAFamilyBringsItsPeopleToThePage) {
+  TreeDoc t;
+  t.doc.AddPage(1, u"Second");
+  CFamily* f = t.Family();
+  CIndividual* dad = t.Person("D", kGenderMale);
+  CIndividual* kid = t.Person("K", kGenderMale);
+  t.Link(dad, f, kLinkTypeParent);
+  t.Link(kid, f, kLinkTypeBiological);
+  for (CDrawObject* o : {static_cast<CDrawObject*>(f), static_cast<CDrawObject*>(kid)}) o->SetPageIndex(1);
+  FakeHost host(t.doc);
+  PtrArray selection;
+  selection.Add(static_cast<IRuntimeObject*>(dad));
+  EXPECT_TRUE(MoveFamilyToPageCommand(t.doc, host, 0, selection));
+  EXPECT_TRUE(f->IsOnPage(0));
+  EXPECT_TRUE(kid->IsOnPage(0));
+  EXPECT_LT(dad->GetY(), kid->GetY());
+  EXPECT_FALSE(MoveFamilyToPageCommand(t.doc, host, 0, selection));  // nothing left to bring
+}
+
+TEST_F(AutoArrangeTest, TheCursorComesBackEvenWhenTheRunFindsNothing) {
+  TreeDoc t;
+  SetResourceCursor();
+  AutoArrangePage(t.doc, 0, 0);
+  EXPECT_EQ(GetCurrentCursor(), kCursorDefaultResource);
+  SetArrowCursor();
+}
+
+// A family whose layout runs out of memory on its second layout.
+class FailingFamily final : public CFamily {
+ public:
+  void UpdateLayout(CDrawContext& dc) override {
+    if (armed && !HasFlags(kDrawBoundsValid) && ++layouts == 2) throw std::bad_alloc();
+    CFamily::UpdateLayout(dc);
+  }
+  bool armed = false;
+  int layouts = 0;
+};
+
+TEST_F(AutoArrangeTest, AFailureMidwayLeavesNothingOfTheRunBehind) {
+  TreeDoc t;
+  CFamily* f = t.Family();
+  t.Link(t.Person("A", kGenderMale), f, kLinkTypeParent);
+  t.Link(t.Person("B", kGenderFemale), f, kLinkTypeBiological);
+  auto* failing = new FailingFamily;
+  t.doc.AddToLists(failing);
+  t.Link(t.Person("C", kGenderMale), failing, kLinkTypeParent);
+  PtrArray before;
+  before.Append(t.doc.DrawnObjects());
+  failing->armed = true;
+  SetResourceCursor();
+  EXPECT_THROW(AutoArrangePage(t.doc, 0, kArrangeSideBySide), std::bad_alloc);
+  EXPECT_EQ(failing->layouts, 2);
+  EXPECT_FALSE(t.AnyLayoutRecord());
+  EXPECT_FALSE(t.doc.GetGlobalFlags() & kGlobalArranging);
+  EXPECT_TRUE(t.doc.DrawnObjects().IsEqual(before));
+  EXPECT_EQ(GetCurrentCursor(), kCursorDefaultResource);
+  SetArrowCursor();
+}
+
+// Hostile graphs: cycles (a person their own ancestor), a person both parent
+// and child of one family, families without parents or children, label
+// individuals and empty names. Every run ends, leaves nothing behind, and
+// the children of one family never stand on each other.
+TEST_F(AutoArrangeTest, RandomGraphsAlwaysEndCleanly) {
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    TreeDoc t;
+    const int people = 5 + static_cast<int>(random() % 60);
+    const int families = 1 + static_cast<int>(random() % 30);
+    std::vector<CIndividual*> persons;
+    std::vector<CFamily*> groups;
+    for (int i = 0; i < people; ++i) {
+      const bool nameless = random() % 5 == 0;
+      persons.push_back(t.Person(nameless ? "" : "P", static_cast<int32_t>(random() % 4),
+                                 static_cast<int32_t>(random() % 2000), static_cast<int32_t>(random() % 2000)));
+    }
+    for (int i = 0; i < families; ++i)
+      groups.push_back(t.Family(static_cast<int32_t>(random() % 2000), static_cast<int32_t>(random() % 2000)));
+    const int links = static_cast<int>(random() % static_cast<unsigned>(3 * people));
+    for (int i = 0; i < links; ++i) {
+      CIndividual* p = persons[random() % persons.size()];
+      CFamily* f = groups[random() % groups.size()];
+      t.Link(p, f, random() % 3 == 0 ? kLinkTypeParent : static_cast<int32_t>(2 + random() % 3));
+      if (random() % 10 == 0) t.Link(p, f, kLinkTypeParent);  // own parent
+    }
+    PtrArray before;
+  before.Append(t.doc.DrawnObjects());
+    const uint32_t options = random() % 2;
+    if (round % 3 == 2) {
+      PtrArray some;
+      for (void* item : before)
+        if (random() % 2) some.Add(item);
+      AutoArrange(t.doc, some, 0, options);
+    } else {
+      AutoArrangePage(t.doc, 0, options);
+    }
+    EXPECT_FALSE(t.AnyLayoutRecord());
+    EXPECT_FALSE(t.doc.GetGlobalFlags() & kGlobalArranging);
+    EXPECT_TRUE(t.doc.DrawnObjects().IsEqual(before));
+    RecordingDevice device;
+    CDrawContext dc;
+    dc.Init(DrawDocument{}, &device, nullptr);
+    for (CFamily* f : groups) {
+      std::vector<CNodeObject*> children;
+      f->GetChildren(children);
+      for (size_t i = 0; i < children.size(); ++i) {
+        for (size_t j = i + 1; j < children.size(); ++j) {
+          if (children[i] == children[j] || children[i]->GetY() != children[j]->GetY()) continue;
+          children[i]->UpdateLayout(dc);
+          children[j]->UpdateLayout(dc);
+          const RECT& a = children[i]->GetBounds();
+          const RECT& b = children[j]->GetBounds();
+          EXPECT_TRUE(a.right <= b.left || b.right <= a.left) << i << " " << j;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
