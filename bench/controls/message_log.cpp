@@ -74,6 +74,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 double Ours(int lines) {
   LogControl log;
+  log.SetTrimLimit(0);  // both sides hold every line
   auto* edit = new CEditW(Frame(), wxID_ANY, wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2, wxPoint(0, 0),
                           wxSize(700, 500));
   edit->ShowLog(&log);
@@ -82,6 +83,10 @@ double Ours(int lines) {
   for (int i = 0; i < lines; ++i) LogAppendKind(&log, 1 + i % 7, Line(i).c_str());
   Settle();  // the window catches up, scrolled to the end
   const double seconds = Seconds(start);
+  if (edit->GetNumberOfLines() < lines) {
+    std::fprintf(stderr, "the window shows %d of %d lines\n", edit->GetNumberOfLines(), lines);
+    std::exit(1);
+  }
   edit->ShowLog(nullptr);
   delete edit;
   return seconds;
