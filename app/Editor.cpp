@@ -17,6 +17,8 @@
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "controls/ControlServices.h"
+#include "controls/Fonts.h"
+#include "controls/MemoryWatch.h"
 #include "controls/WindowHandle.h"
 #include "foundation/dates/DateValue.h"
 #include "foundation/services/Messages.h"
@@ -42,9 +44,6 @@ Editor* g_editor = nullptr;
 
 constexpr char kRecentSection[] = "Recent File List";
 constexpr int kRecentFiles = 9;
-// Pictures unused for this many ticks (a minute) are let go by the
-// housekeeping.
-constexpr uint32_t kImageIdleTicks = 240;
 
 // The document manager of the program: a file of a type no template names
 // is still offered to the loader, which knows its contents better than its
@@ -129,8 +128,8 @@ bool Editor::Start(const CommandLine& line) {
   m_manager->SetMaxDocsOpen(1000);
   LoadRecentFiles();
 
-  // The controls' shared fonts (InitFonts) are made here, before the first
-  // window, once the windows toolkit provides them.
+  // The controls' shared fonts, before the first window.
+  InitFonts();
   m_frame = new CMainFrame(m_manager.get());
   wxTheApp->SetTopWindow(m_frame);
   m_frame->RestoreBarLayout(U16ToUtf8(GetProfileString(kToolbarSection, kToolbarLayoutValue, u"")));
@@ -282,12 +281,12 @@ void Editor::FlushRepaint() {
   m_repaintWindow = nullptr;
 }
 
-bool Editor::IsMemoryLow() { return IsSystemMemoryLow(); }
+bool Editor::IsMemoryLow() { return ::IsMemoryLow(); }
 
 void Editor::MemoryHousekeeping() {
-  // The memory watch of the controls releases the off-screen bitmap here as
-  // well once it exists (MemoryHousekeeping); the pictures are let go now.
-  TrimImageCache(kImageIdleTicks);
+  // The memory watch trims the pictures and the off-screen bitmap as far as
+  // the free memory asks.
+  ::MemoryHousekeeping();
 }
 
 void Editor::RefreshToday() { DateValue::RefreshToday(); }

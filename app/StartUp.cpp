@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -200,30 +199,9 @@ bool NoIconStrip(int32_t, CBitmapStrip*&, uint32_t&) { return false; }
 // The table layout view keeps no column sets yet: nothing to write.
 void WriteNoTableLayoutColumns() {}
 
-// The name of the desktop's interface font.
-const char* DesktopFontName() {
-  static std::string name;
-  if (name.empty() && wxTheApp) name = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName().utf8_string();
-  return name.empty() ? "Sans" : name.c_str();
-}
-
-// One shared record per font name.
-DisplayFontRef SharedDisplayFont(const char* utf8Name) {
-  static std::mutex lock;
-  static std::map<std::string, std::weak_ptr<const DisplayFont>> fonts;
-  const std::string name = utf8Name ? utf8Name : "";
-  std::lock_guard<std::mutex> guard(lock);
-  if (DisplayFontRef existing = fonts[name].lock()) return existing;
-  auto font = std::make_shared<DisplayFont>();
-  font->name = name;
-  fonts[name] = font;
-  return font;
-}
-
-// The diagram's own drawing of pictures and fonts comes with the picture
-// windows and the view: until then pictures draw as pictures that are not
-// ready (the symbol, or the box's cross) and objects use the built-in fonts.
-HFONT BuiltInObjectFont(CDrawContext*, int32_t) { return nullptr; }
+// The diagram's own drawing of pictures comes with the picture windows and
+// the view: until then pictures draw as pictures that are not ready (the
+// symbol, or the box's cross).
 int32_t PictureNotPlaced(IRuntimeObject*, const RECT&, int32_t, int32_t) { return -1; }
 bool PictureNotReady(IRuntimeObject*, CDrawContext&, const RECT&) { return false; }
 bool PictureSizeUnknown(IRuntimeObject*, int32_t&, int32_t&) { return false; }
@@ -272,21 +250,6 @@ void OnOutOfMemory() {
 
 }  // namespace
 
-bool IsSystemMemoryLow() {
-  std::ifstream info("/proc/meminfo");
-  std::string key;
-  uint64_t value = 0;
-  std::string unit;
-  uint64_t total = 0;
-  uint64_t available = 0;
-  while (info >> key >> value >> unit) {
-    if (key == "MemTotal:") total = value;
-    else if (key == "MemAvailable:") available = value;
-  }
-  if (total == 0 || available == 0) return false;
-  return available < total / 20 || available < 64 * 1024;
-}
-
 void InstallProgramServices() {
   static AppHyperlinkOpener hyperlinks;
   static StatusImageLoads imageLoads;
@@ -294,6 +257,8 @@ void InstallProgramServices() {
 
   EnableGlobalLock(true);
   InstallLocalisation();
+  // The controls install the fonts (object, display and default font
+  // names) and the memory watch (the pictures' low-memory probe).
   InstallControls();
   InstallDocumentModel();
 
@@ -304,15 +269,12 @@ void InstallProgramServices() {
   SetDrawTickSource(&ProgramTick);
   SetScreenDeviceSource(ScreenDeviceSource{&AcquireScreenDevice, &ReleaseScreenDevice});
   SetCursorSetter(&SetProgramCursor);
-  SetDefaultFontNameFunc(&DesktopFontName);
-  SetDisplayFontCache(&SharedDisplayFont);
   SetBitmapResourceLoader(&NoBitmapResource);
   SetIconStripLookup(&NoIconStrip);
   SetIconStatusSink(&ShowIconStatus);
   // Pictures
   SetImageCacheClock(&ProgramTick);
   SetImageLoadStatus(&imageLoads);
-  SetLowMemoryProbe(&IsSystemMemoryLow);
   // Files, settings and mistakes
   SetIncorrectFileVersionHandler(&ShowIncorrectFileVersion);
   SetTableLayoutColumnsWriter(&WriteNoTableLayoutColumns);
@@ -322,7 +284,6 @@ void InstallProgramServices() {
   SetPasswordPrompt(&PasswordPromptStandIn);
   SetLinkStartHook(&LinkStartStandIn);
   SetCatalogueWindows(&catalogueWindows);
-  SetObjectFontFunc(&BuiltInObjectFont);
   SetBoxPictureHooks(BoxPictureHooks{&PictureNotPlaced, &PictureNotReady, &PictureSizeUnknown});
   SetIndividualPictureHook(&PersonPictureNotReady);
   SetFamilyFormer(&NoFamilyFromLink);

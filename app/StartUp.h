@@ -11,10 +11,6 @@
 // changes nothing.
 void InstallProgramServices();
 
-// Whether the system is short of memory (below about 5% or 64 MB
-// available).
-bool IsSystemMemoryLow();
-
 // The whole program: the services, the switches that end at once
 // ("/install", "/uninstall"), the hand-over to an editor already running,
 // then the windows. The process's exit code.

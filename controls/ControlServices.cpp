@@ -23,6 +23,11 @@
 #include <mutex>
 
 #include "controls/DialogBase.h"
+#include "controls/EditW.h"
+#include "controls/Fonts.h"
+#include "controls/MemoryWatch.h"
+#include "controls/MessageLogWindow.h"
+#include "controls/SmallControls.h"
 #include "controls/TreeSizeDialogs.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/Grid.h"
@@ -40,6 +45,8 @@
 // Texts of wx windows
 
 std::u16string GetWxWindowText(const wxWindow& window) {
+  if (auto* own = dynamic_cast<const CEditW*>(&window)) return own->GetTextW();
+  if (auto* label = dynamic_cast<const CStaticW*>(&window)) return label->GetTextW();
   wxString text;
   if (auto* edit = dynamic_cast<const wxTextCtrl*>(&window)) text = edit->GetValue();
   else if (auto* combo = dynamic_cast<const wxComboBox*>(&window)) text = combo->GetValue();
@@ -49,6 +56,8 @@ std::u16string GetWxWindowText(const wxWindow& window) {
 }
 
 void SetWxWindowText(wxWindow& window, const std::u16string& text) {
+  if (auto* own = dynamic_cast<CEditW*>(&window)) return own->SetTextW(text);
+  if (auto* label = dynamic_cast<CStaticW*>(&window)) return label->SetTextW(text);
   const wxString value = ToWxString(text);
   if (auto* edit = dynamic_cast<wxTextCtrl*>(&window)) edit->ChangeValue(value);
   else if (auto* combo = dynamic_cast<wxComboBox*>(&window)) combo->ChangeValue(value);
@@ -281,79 +290,6 @@ class WxPropertySheetHost final : public IPropertySheetHost {
   }
 };
 
-// ---------------------------------------------------------------------------
-// The Message Log window
-
-class MessageLogFrame final : public wxFrame {
- public:
-  MessageLogFrame()
-      : wxFrame(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, wxString::FromUTF8("Message Log"),
-                wxDefaultPosition, wxSize(640, 320),
-                wxDEFAULT_FRAME_STYLE | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT) {
-    m_text = new wxTextCtrl(this, kLogControlId, wxString(), wxDefaultPosition, wxDefaultSize,
-                            wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_text, 1, wxEXPAND);
-    SetSizer(sizer);
-    Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent&) { HideMessageLog(); });
-    Refill();
-  }
-  void Refill() {
-    LogControl* log = GetMessageLogEdit();
-    if (!log || log->Revision() == m_shown) return;
-    m_shown = log->Revision();
-    m_text->Freeze();
-    m_text->Clear();
-    for (const LogRun& run : log->Runs()) {
-      wxTextAttr attr(ToWxColour(run.colour));
-      if (run.bold) attr.SetFontWeight(wxFONTWEIGHT_BOLD);
-      m_text->SetDefaultStyle(attr);
-      std::u16string text = run.text;
-      text.erase(std::remove(text.begin(), text.end(), u'\r'), text.end());
-      m_text->AppendText(ToWxString(text));
-    }
-    m_text->Thaw();
-    m_text->ShowPosition(m_text->GetLastPosition());
-  }
-
- private:
-  wxTextCtrl* m_text;
-  uint64_t m_shown = ~uint64_t{0};
-};
-
-MessageLogFrame* g_logFrame = nullptr;
-
-void OnMessageLogVisibility(bool visible) {
-  if (!wxTheApp) return;
-  wxTheApp->CallAfter([visible] {
-    if (visible) {
-      if (!g_logFrame) {
-        g_logFrame = new MessageLogFrame;
-        g_logFrame->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& e) {
-          if (e.GetEventObject() == g_logFrame) g_logFrame = nullptr;
-          e.Skip();
-        });
-      }
-      g_logFrame->Refill();
-      g_logFrame->ShowWithoutActivating();
-    } else if (g_logFrame) {
-      g_logFrame->Hide();
-    }
-  });
-}
-
-// Lines may be written by workers: the window refills on the main thread,
-// once for however many lines arrived meanwhile.
-std::atomic<bool> g_logRefillQueued{false};
-
-void OnMessageLogChanged() {
-  if (!wxTheApp || g_logRefillQueued.exchange(true)) return;
-  wxTheApp->CallAfter([] {
-    g_logRefillQueued = false;
-    if (g_logFrame && g_logFrame->IsShown()) g_logFrame->Refill();
-  });
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -393,16 +329,6 @@ int MessageBoxAnswer(uint32_t type, int wxAnswer) {
   }
 }
 
-int ShowWxMessageBox(uint32_t type, const std::u16string& text) {
-  if (!wxTheApp) return DefaultMessageBoxAnswer(type);
-  wxMessageDialog box(wxTheApp->GetTopWindow(), ToWxString(text), wxString::FromUTF8("Zarquel"),
-                      MessageBoxStyle(type));
-  if ((type & 0xF) == MB_RETRYCANCEL) box.SetOKCancelLabels(wxID_RETRY, wxID_CANCEL);
-  return MessageBoxAnswer(type, box.ShowModal());
-}
-
-wxWindow* GetMessageLogWindow() { return g_logFrame; }
-
 void InstallControls() {
   // Saved grid layouts carry the moment the program started: a layout of
   // this run matches its columns by id, one of another run by key name.
@@ -419,7 +345,10 @@ void InstallControls() {
   SetDialogItemResolver(&ResolveDialogItem);
   SetPropertySheetHost(&sheets);
   SetMessageBoxSink(&ShowWxMessageBox);
-  SetMessageLogVisibilityObserver(&OnMessageLogVisibility);
-  if (LogControl* log = GetMessageLogEdit()) log->SetChangeObserver(&OnMessageLogChanged);
+  SetMessageBoxRightToLeftProbe(&IsRightToLeftLayout);
+  InstallMessageLogWindow();
+  InstallEditWHooks();
+  InstallFonts();
+  InstallMemoryWatch();
   InstallArrangeServices();
 }

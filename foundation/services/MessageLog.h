@@ -32,11 +32,44 @@ struct LogRun {
   friend bool operator==(const LogRun&, const LogRun&) = default;
 };
 
+// Where a window showing a log stands. Since the last Clear, the log's text
+// is a stream of appended units of which the trims dropped a prefix: the
+// text is the "[...]" mark (once anything was dropped) followed by the stream
+// from `start` to `end`. Positions are counted twice: in UTF-16 units, and
+// in shown characters (code points, carriage returns not counted), which is
+// how a text window counts them.
+struct LogPosition {
+  uint64_t generation = ~uint64_t{0};  // raised by Clear; the default matches no log
+  int64_t start = 0;
+  int64_t end = 0;
+  int64_t startChars = 0;
+  int64_t endChars = 0;
+  bool marked = false;
+};
+
+// What a window must do to show a log again, from where it stood.
+struct LogUpdate {
+  // Redraw everything: the log was cleared, or the window fell so far behind
+  // that the text it lacks was already trimmed away. `appended` then holds
+  // the whole log (the mark included) and `cutChars` is 0.
+  bool refill = false;
+  // Shown characters to remove from the window's front (its old mark
+  // included); when non-zero the window then puts `mark` in front.
+  int64_t cutChars = 0;
+  LogRun mark;
+  // The runs to add at the end, in order.
+  std::vector<LogRun> appended;
+  LogPosition now;
+};
+
 class LogControl {
  public:
   // When the log holds more characters than the limit before an append, its
-  // first limit / 4 characters give way to "[...]". The default of 1000000
-  // is the program's limit on current systems; 0 or less never trims.
+  // first limit / 4 characters give way to "[...]"; when that cut would still
+  // leave more than the limit, the cut keeps only the last three quarters of
+  // the limit, so no log grows without end. The mark itself is never cut in
+  // half. The default of 1000000 is the program's limit on current systems;
+  // 0 or less never trims.
   static constexpr int32_t kDefaultTrimLimit = 1000000;
 
   LogControl() = default;
@@ -58,6 +91,11 @@ class LogControl {
   // Raised by every change, so that a window showing the log can tell it
   // must repaint.
   uint64_t Revision() const;
+  LogPosition Position() const;
+  // The changes since a window stood at `shown`: only what was appended and
+  // what the trims cut at the front, so a window keeps up without redrawing
+  // a long log.
+  LogUpdate ChangesSince(const LogPosition& shown) const;
   // Called after every change (outside the log's lock), e.g. by the window
   // that shows the log; an empty function removes it.
   void SetChangeObserver(std::function<void()> observer);
@@ -65,9 +103,12 @@ class LogControl {
  private:
   void Notify();
 
+  void TrimLocked();
+
   mutable std::mutex m_lock;
   std::vector<LogRun> m_runs;
   int64_t m_length = 0;
+  LogPosition m_position{0};
   int32_t m_trimLimit = kDefaultTrimLimit;
   uint64_t m_revision = 0;
   std::function<void()> m_observer;
@@ -83,6 +124,10 @@ int32_t LogAppendTab(LogControl* log);
 int32_t LogAppendKind(LogControl* log, int32_t kind, const char16_t* text);
 int32_t LogAppendUtf8(LogControl* log, int32_t colourWord, const char* utf8);
 int32_t LogAppendUtf8Line(LogControl* log, int32_t colourWord, const char* utf8);
+// Copies the whole text of another log, run by run in its formats, to the
+// end of log (trimming as any append does). A log copied into itself copies
+// what it held before.
+int32_t LogAppendRichEdit(LogControl* log, const LogControl* source);
 
 // Format with the program's 8-bit directives ("#A", "#U", "#W", "#X", "%d"...;
 // see AppendFormatToWide) and append. A directive whose argument is missing
@@ -128,6 +173,7 @@ int32_t MessageLogAppend(int32_t colourWord, const char16_t* text);
 int32_t MessageLogAppendKind(int32_t kind, const char16_t* text);
 int32_t MessageLogAppendNewLine();
 int32_t MessageLogAppendTab();
+int32_t MessageLogAppendRichEdit(const LogControl* source);
 template <class... Args>
 int32_t MessageLogPrintfColor(int32_t colourWord, const char* format, const Args&... args) {
   return LogPrintfColor(GetMessageLogEdit(), colourWord, format, args...);

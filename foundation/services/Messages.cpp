@@ -8,6 +8,7 @@
 #include "foundation/services/DeveloperReport.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/FormatPlaceholders.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
@@ -221,7 +222,21 @@ int DefaultMessageBoxAnswer(uint32_t type) {
   }
 }
 
+namespace {
+std::atomic<RightToLeftProbe> g_rightToLeft{nullptr};
+}  // namespace
+
+void SetMessageBoxRightToLeftProbe(RightToLeftProbe probe) { g_rightToLeft = probe; }
+
+int AppMessageBoxFormatV(uint32_t type, const char* format, FormatArgs args) {
+  TextBuffer text;
+  AppendFormatToWideV(text, format, args);
+  return AppMessageBox(type, text.GetLength() ? std::u16string(text.GetWideChars(), text.GetLength() / 2) : u"");
+}
+
 int AppMessageBox(uint32_t type, const std::u16string& text) {
+  if (RightToLeftProbe rightToLeft = g_rightToLeft.load())
+    if (rightToLeft() && ContainsRightToLeftText(text.c_str(), static_cast<int32_t>(text.size()))) type |= MB_RTLREADING;
   MessageBoxSink sink;
   {
     std::lock_guard<std::mutex> lock(g_sinkLock);

@@ -194,7 +194,22 @@ MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 // The button a box of this type answers when nobody presses one (its default
 // button).
 int DefaultMessageBoxAnswer(uint32_t type);
+// When the language is written right to left and the text holds a
+// right-to-left character, the box gets MB_RTLREADING and reads right to left.
 int AppMessageBox(uint32_t type, const std::u16string& text);
+inline constexpr uint32_t MB_RTLREADING = 0x100000;
+// Tells whether the current language is written right to left (the
+// controls install it; without it, never).
+using RightToLeftProbe = bool (*)();
+void SetMessageBoxRightToLeftProbe(RightToLeftProbe probe);
+// Formats with the program's 8-bit directives ("#U", "%d"...) into a text of
+// its own and shows it.
+int AppMessageBoxFormatV(uint32_t type, const char* format, FormatArgs args);
+template <typename... Args>
+int AppMessageBoxFormat(uint32_t type, const char* format, const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return AppMessageBoxFormatV(type, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+}
 
 // Records the boxes shown while it lives and answers them: with the queued
 // answers in order, then with fallbackAnswer (0: each box's default button).

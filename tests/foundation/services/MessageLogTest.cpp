@@ -74,6 +74,113 @@ TEST(MessageLogTest, TrimRule) {
   EXPECT_EQ(small.Length(), 114) << "no limit, no trimming";
 }
 
+TEST(MessageLogTest, OneLongAppendIsBroughtBackUnderTheLimitByTheNextCut) {
+  LogControl log;
+  log.SetTrimLimit(1000);
+  LogAppendKind(&log, 2, std::u16string(5000, u'a').c_str());
+  EXPECT_EQ(log.Length(), 5000) << "text is never refused";
+  LogAppendKind(&log, 3, u"b");
+  EXPECT_EQ(log.Text(), u"[...]" + std::u16string(750, u'a') + u"b") << "the last three quarters of the limit stay";
+  for (int i = 0; i < 200; ++i) LogAppendKind(&log, 1 + i % 6, std::u16string(97, u'x').c_str());
+  EXPECT_LE(log.Length(), 1000 + 97 + 5);
+  EXPECT_EQ(log.Text().substr(0, 5), u"[...]") << "the mark is never cut in half";
+  EXPECT_EQ(log.Text().find(u"[...]", 1), std::u16string::npos);
+}
+
+// A window's mirror of a log, kept up to date only from the changes: shown
+// characters without carriage returns, surrogate pairs as one.
+std::u32string Shown(std::u16string_view text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c == U'\r') continue;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    out.push_back(c);
+  }
+  return out;
+}
+
+struct Mirror {
+  std::u32string text;
+  std::vector<uint32_t> colours;  // one per character
+  LogPosition at;
+  int refills = 0;
+  void Apply(const LogUpdate& u) {
+    if (u.refill) {
+      ++refills;
+      text.clear();
+      colours.clear();
+    }
+    if (u.cutChars > 0 || u.now.marked != at.marked || u.now.start != at.start) {
+      if (!u.refill) {
+        ASSERT_LE(static_cast<size_t>(u.cutChars), text.size());
+        text.erase(0, static_cast<size_t>(u.cutChars));
+        colours.erase(colours.begin(), colours.begin() + u.cutChars);
+        text.insert(0, U"[...]");
+        colours.insert(colours.begin(), 5, u.mark.colour);
+      }
+    }
+    for (const LogRun& run : u.appended) {
+      const std::u32string add = Shown(run.text);
+      text += add;
+      colours.insert(colours.end(), add.size(), run.colour);
+    }
+    at = u.now;
+  }
+};
+
+TEST(MessageLogTest, AWindowKeepsUpFromTheChangesAlone) {
+  LogControl log;
+  log.SetTrimLimit(1000);
+  Mirror mirror;
+  mirror.Apply(log.ChangesSince(mirror.at));
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 8) & 0xFFFF; };
+  for (int step = 0; step < 3000; ++step) {
+    std::u16string line;
+    const int length = 1 + static_cast<int>(next() % 40);
+    for (int i = 0; i < length; ++i) {
+      switch (next() % 8) {
+        case 0: line += u"\r\n"; break;
+        case 1: line += u"\U0001F333"; break;
+        case 2: line += u"\u05D0"; break;
+        default: line += static_cast<char16_t>(u'a' + next() % 26);
+      }
+    }
+    LogAppendKind(&log, 1 + static_cast<int>(next() % 7), line.c_str());
+    if (step % 500 == 499) log.Clear();
+    if (step % 3 == 0) mirror.Apply(log.ChangesSince(mirror.at));
+  }
+  mirror.Apply(log.ChangesSince(mirror.at));
+  EXPECT_EQ(mirror.text, Shown(log.Text()));
+  std::vector<uint32_t> colours;
+  for (const LogRun& run : log.Runs()) colours.insert(colours.end(), Shown(run.text).size(), run.colour);
+  EXPECT_EQ(mirror.colours, colours);
+  EXPECT_EQ(mirror.refills, 7) << "only the first showing and each Clear redraw everything";
+  const LogUpdate none = log.ChangesSince(mirror.at);
+  EXPECT_FALSE(none.refill);
+  EXPECT_TRUE(none.appended.empty());
+
+  // A window that fell behind further than the log keeps is redrawn whole.
+  LogPosition old = log.Position();
+  for (int i = 0; i < 200; ++i) LogAppendKind(&log, 2, u"0123456789");
+  EXPECT_TRUE(log.ChangesSince(old).refill);
+}
+
+TEST(MessageLogTest, CopyingAnotherLogKeepsItsFormats) {
+  LogControl source;
+  LogAppendKind(&source, 2, u"green ");
+  LogAppendKind(&source, 6, u"red");
+  LogControl log;
+  LogAppendKind(&log, 3, u"blue ");
+  EXPECT_EQ(LogAppendRichEdit(&log, &source), 9);
+  const std::vector<LogRun> expected = {{0xC40000, false, u"blue "}, {0x8000, false, u"green "}, {0xFF, true, u"red"}};
+  EXPECT_EQ(log.Runs(), expected);
+  EXPECT_EQ(LogAppendRichEdit(&log, &log), 14) << "a log copied into itself copies what it held";
+  EXPECT_EQ(log.Text(), u"blue green redblue green red");
+  EXPECT_EQ(LogAppendRichEdit(&log, nullptr), 0);
+}
+
 TEST(MessageLogTest, PrintfWithTypedArguments) {
   LogControl log;
   const std::u16string expected = u"Unable to find root node named <Zarquel\u00E9>\n";

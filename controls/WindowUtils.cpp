@@ -1,0 +1,372 @@
+#include "controls/WindowUtils.h"
+
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/spinctrl.h>
+#include <wx/thread.h>
+#include <wx/toolbar.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "controls/ControlServices.h"
+#include "controls/DialogBase.h"
+#include "controls/WindowHandle.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
+#include "platform/UserFolders.h"
+
+// ---------------------------------------------------------------------------
+// Texts and keys
+
+bool SetWindowTextFormatV(wxWindow& window, const char* format, FormatArgs args) {
+  TextBuffer text;
+  const bool ok = AppendFormatToWideV(text, format, args);
+  SetWxWindowText(window, text.GetLength() ? std::u16string(text.GetWideChars(), text.GetLength() / 2) : u"");
+  return ok;
+}
+
+void ClearWindowText(wxWindow& window) { SetWxWindowText(window, u""); }
+
+bool IsKeyDown(int key) { return wxGetKeyState(static_cast<wxKeyCode>(key)); }
+bool IsShiftDown() { return wxGetKeyState(WXK_SHIFT); }
+bool IsControlDown() { return wxGetKeyState(WXK_CONTROL); }
+bool IsAltDown() { return wxGetKeyState(WXK_ALT); }
+
+// ---------------------------------------------------------------------------
+// Threads
+
+namespace {
+
+struct PendingWindow {
+  std::mutex lock;
+  std::condition_variable made;
+  bool done = false;
+  bool cancelled = false;
+  wxWindow* window = nullptr;
+};
+
+}  // namespace
+
+wxWindow* CreateWindowInThread(std::function<wxWindow*()> make, int timeoutMs) {
+  if (!make) return nullptr;
+  if (wxIsMainThread()) return make();
+  if (!wxTheApp) return nullptr;
+  auto pending = std::make_shared<PendingWindow>();
+  wxTheApp->CallAfter([pending, make = std::move(make)] {
+    std::lock_guard<std::mutex> hold(pending->lock);
+    if (pending->cancelled) return;
+    pending->window = make();
+    pending->done = true;
+    pending->made.notify_all();
+  });
+  std::unique_lock<std::mutex> hold(pending->lock);
+  if (!pending->made.wait_for(hold, std::chrono::milliseconds(std::max(0, timeoutMs)), [&] { return pending->done; })) {
+    pending->cancelled = true;
+    return nullptr;
+  }
+  return pending->window;
+}
+
+void EndWindowThread(wxWindow* window) {
+  if (!window) return;
+  if (wxIsMainThread()) {
+    window->Destroy();
+    return;
+  }
+  if (wxTheApp) wxTheApp->CallAfter([window] { window->Destroy(); });
+}
+
+bool StartThread(void (*procedure)(void*), void* parameter) {
+  if (!procedure) return false;
+  try {
+    std::thread(procedure, parameter).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Folders
+
+std::string ReadXdgUserFolder(const std::string& configFolder, const std::string& home, const char* name) {
+  std::ifstream file(configFolder + "/user-dirs.dirs");
+  const std::string key = std::string("XDG_") + name + "_DIR=";
+  std::string line;
+  while (std::getline(file, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value = line.substr(start + key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    else if (!value.empty() && value.front() != '/') value = home + "/" + value;
+    // The file's own rule: a folder equal to the home folder means "none".
+    if (value == home || value == home + "/") return {};
+    return value;
+  }
+  return {};
+}
+
+namespace {
+
+std::u16string UserFolder(const char* name, const char* fallback) {
+  const std::string home = userfolders::HomeFolder();
+  if (home.empty()) return {};
+  std::string folder = ReadXdgUserFolder(userfolders::UserConfigFolder(), home, name);
+  if (folder.empty()) folder = fallback ? home + "/" + fallback : home;
+  return Utf8ToU16(folder);
+}
+
+}  // namespace
+
+std::u16string GetDesktopFolderPath() { return UserFolder("DESKTOP", "Desktop"); }
+std::u16string GetDocumentsFolderPath() { return UserFolder("DOCUMENTS", nullptr); }
+
+// ---------------------------------------------------------------------------
+// File dialogs
+
+wxString BuildFileFilter(std::u16string_view filterName, std::u16string_view extension) {
+  std::u16string name(filterName);
+  name.erase(std::remove(name.begin(), name.end(), u'|'), name.end());
+  std::u16string ext(extension);
+  ext.erase(std::remove(ext.begin(), ext.end(), u'|'), ext.end());
+  wxString filter;
+  if (!ext.empty()) {
+    const wxString n = ToWxString(name), e = ToWxString(ext);
+    if (ext.front() == u'*') filter << n << " (" << e << ")|" << e << "|";
+    else filter << n << " (*." << e << ")|*." << e << "|";
+  }
+  filter << "All Files (*.*)|*.*";
+  return filter;
+}
+
+bool IsUsableInitialFileName(std::u16string_view path) {
+  if (path.empty()) return false;
+  for (char16_t c : path)
+    if (c < 0x20 || c == 0x7F) return false;
+  const std::filesystem::path p(U16ToUtf8(path));
+  if (!p.has_parent_path()) return true;
+  std::error_code error;
+  return std::filesystem::is_directory(p.parent_path(), error);
+}
+
+wxWindow* GetActiveOwnerWindow() {
+  wxWindow* newest = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    if (!top || !top->IsShown() || top->IsBeingDeleted()) continue;
+    if (top->IsActive()) return top;
+    if (top != GetMessageLogWindow()) newest = top;
+  }
+  if (newest) return newest;
+  return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+bool FileDialog(bool save, std::u16string& path, std::u16string_view title, std::u16string_view extension,
+                std::u16string_view filterName) {
+  // A name GTK's chooser cannot start from opens it empty, not failing.
+  const std::u16string initial = IsUsableInitialFileName(path) ? path : std::u16string();
+  const std::filesystem::path p(U16ToUtf8(initial));
+  const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  wxFileDialog dialog(GetActiveOwnerWindow(), ToWxString(title), wxString::FromUTF8(p.parent_path().string()),
+                      wxString::FromUTF8(p.filename().string()), BuildFileFilter(filterName, extension), style);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  wxString chosen = dialog.GetPath();
+  // The default extension goes to a name typed without one.
+  if (save && !extension.empty() && extension.front() != u'*' && !chosen.empty() &&
+      wxString(chosen).AfterLast('/').Find('.') == wxNOT_FOUND)
+    chosen << "." << ToWxString(extension);
+  path = FromWxString(chosen);
+  return true;
+}
+
+bool BrowseOpenGedcomFile(std::u16string& path, std::u16string_view title) {
+  path.clear();
+  return FileDialog(false, path, title, u"ged", u"GEDCOM Files");
+}
+
+bool BrowseForFolder(std::u16string& path, std::u16string_view title) {
+  wxDirDialog dialog(GetActiveOwnerWindow(), ToWxString(title), ToWxString(path),
+                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  path = FromWxString(dialog.GetPath());
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Toolbars
+
+wxSize ToolbarFillSize(int buttonWidth, int buttonHeight, const int32_t* ids, int count, int extra) {
+  int width = extra * (buttonWidth + 7);
+  for (int i = 0; ids && i < count; ++i) width += ids[i] == 0 ? 6 : buttonWidth + 7;
+  return wxSize(width, buttonHeight + 7);
+}
+
+void ToolbarEnableButton(wxToolBar& toolbar, int id, bool enable) { toolbar.EnableTool(id, enable); }
+void ToolbarCheckButton(wxToolBar& toolbar, int id, bool check) { toolbar.ToggleTool(id, check); }
+void ToolbarUncheckRange(wxToolBar& toolbar, int first, int last) {
+  for (int id = first; id <= last; ++id)
+    if (toolbar.FindById(id)) toolbar.ToggleTool(id, false);
+}
+bool ToolbarIsButtonEnabled(const wxToolBar& toolbar, int id) { return toolbar.GetToolEnabled(id); }
+bool ToolbarIsButtonChecked(const wxToolBar& toolbar, int id) { return toolbar.GetToolState(id); }
+void SpinSetRange(wxSpinCtrl& spin, int minimum, int maximum) { spin.SetRange(minimum, maximum); }
+
+// ---------------------------------------------------------------------------
+// Placing controls
+
+namespace {
+
+wxSize ParentClientSize(const wxWindow& window) {
+  const wxWindow* parent = window.GetParent();
+  return parent ? parent->GetClientSize() : wxSize();
+}
+
+// A control by the program's id (IDOK is wx's OK button).
+wxWindow* FindControl(wxWindow& dialog, int id) {
+  if (wxWindow* control = dialog.FindWindow(id)) return control;
+  return ToWxId(id) != id ? dialog.FindWindow(ToWxId(id)) : nullptr;
+}
+
+void ForEachControl(wxWindow& dialog, const int* ids, const std::function<void(wxWindow&)>& f) {
+  for (; ids && *ids; ++ids)
+    if (wxWindow* control = FindControl(dialog, *ids)) f(*control);
+}
+
+}  // namespace
+
+wxRect GetWindowRectInParent(const wxWindow& window) { return window.GetRect(); }
+void SetWindowRect(wxWindow& window, const wxRect& rect) { window.SetSize(rect); }
+
+WindowMargins GetWindowMargins(const wxWindow& window) {
+  const wxRect r = window.GetRect();
+  const wxSize parent = ParentClientSize(window);
+  return WindowMargins{r.x, r.y, parent.x - r.GetRight() - 1, parent.y - r.GetBottom() - 1};
+}
+
+int GetRightMargin(const wxWindow& window) { return GetWindowMargins(window).right; }
+
+wxSize GetSizeToParentCorner(const wxWindow& window) {
+  const wxRect r = window.GetRect();
+  const wxSize parent = ParentClientSize(window);
+  return wxSize(parent.x - r.x, parent.y - r.y);
+}
+
+void ResizeWindowToFit(wxWindow& window, const WindowMargins& m, int width, int height) {
+  window.SetSize(width - m.left - m.right, height - m.top - m.bottom);
+}
+
+int StretchToParentRight(wxWindow& window, int margin) {
+  const wxRect r = window.GetRect();
+  const int width = ParentClientSize(window).x - margin - r.x;
+  window.SetSize(r.x, r.y, width, r.height);
+  return width - r.width;
+}
+
+void StretchControlsToParentRight(wxWindow& dialog, const int* ids, int margin) {
+  ForEachControl(dialog, ids, [margin](wxWindow& c) { StretchToParentRight(c, margin); });
+}
+
+void OffsetControls(wxWindow& dialog, const int* ids, int dx) {
+  ForEachControl(dialog, ids, [dx](wxWindow& c) { OffsetWindow(c, dx, 0); });
+}
+
+void MoveButtonRow(wxWindow& dialog, const int* ids, int rightMargin, int height, int dialogWidth, int bottom) {
+  int dx = 0;
+  if (dialogWidth > 600)
+    if (wxWindow* ok = FindControl(dialog, wxID_OK))
+      for (const int* id = ids; id && *id; ++id)
+        if (*id == 1) dx = dialogWidth - rightMargin - (ok->GetRect().x + ok->GetRect().width);
+  ForEachControl(dialog, ids, [&](wxWindow& c) {
+    const wxRect r = c.GetRect();
+    c.SetSize(r.x + dx, bottom - height, r.width, r.height);
+  });
+}
+
+void MoveWindowTo(wxWindow& window, int x, int y) { window.Move(x, y); }
+
+int OffsetWindow(wxWindow& window, int dx, int dy) {
+  const wxRect r = window.GetRect();
+  window.Move(r.x + dx, r.y + dy);
+  return r.x + dx + r.width;
+}
+
+void SetWindowLeft(wxWindow& window, int left) {
+  const wxRect r = window.GetRect();
+  window.SetSize(left, r.y, r.x + r.width - left, r.height);
+}
+
+void SetWindowLeftRight(wxWindow& window, int left, int right) {
+  const wxRect r = window.GetRect();
+  window.SetSize(left, r.y, right - left, r.height);
+}
+
+void SetWindowRight(wxWindow& window, int right) {
+  const wxRect r = window.GetRect();
+  window.SetSize(r.x, r.y, right - r.x, r.height);
+}
+
+void SetWindowRightBottom(wxWindow& window, int right, int bottom) {
+  const wxRect r = window.GetRect();
+  window.SetSize(r.x, r.y, right - r.x, bottom - r.y);
+}
+
+int MoveWindowLeftTo(wxWindow& window, int x) {
+  const wxRect r = window.GetRect();
+  window.Move(x, r.y);
+  return x + r.width;
+}
+
+int MoveWindowRightTo(wxWindow& window, int x) {
+  const wxRect r = window.GetRect();
+  window.Move(x - r.width, r.y);
+  return x - r.width;
+}
+
+void MoveWindowTopLeftTo(wxWindow& window, int x, int y) { window.Move(x, y); }
+
+void MoveWindowTopRightTo(wxWindow& window, int right, int y) { window.Move(right - window.GetRect().width, y); }
+
+void MoveWindowBottomRightTo(wxWindow& window, int right, int bottom) {
+  const wxRect r = window.GetRect();
+  window.Move(right - r.width, bottom - r.height);
+}
+
+int MoveWindowBottomTo(wxWindow& window, int x, int bottom, int* top) {
+  const wxRect r = window.GetRect();
+  window.Move(x, bottom - r.height);
+  if (top) *top = bottom - r.height;
+  return x + r.width;
+}
+
+void SetWindowHorizontalAndBottom(wxWindow& window, int bottom, int left, int right) {
+  const wxRect r = window.GetRect();
+  window.SetSize(left, bottom - r.height, right - left, r.height);
+}
+
+int MoveWindowAndNext(wxWindow& window, int x) {
+  const int dx = x - window.GetRect().x;
+  OffsetWindow(window, dx, 0);
+  wxWindow* next = window.GetNextSibling();
+  return next ? OffsetWindow(*next, dx, 0) : 0;
+}
+
+void PlaceAfterFittedControl(wxWindow& dialog, int firstId, int secondId) {
+  wxWindow* first = FindControl(dialog, firstId);
+  wxWindow* second = FindControl(dialog, secondId);
+  if (!first || !second) return;
+  const wxRect r = first->GetRect();
+  const int width = first->GetTextExtent(first->GetLabel()).x + 20;
+  first->SetSize(r.x, r.y, width, r.height);
+  MoveWindowAndNext(*second, r.x + width + 5);
+}

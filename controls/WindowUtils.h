@@ -1,0 +1,144 @@
+#pragma once
+// Small window, thread and shell helpers that many windows share: key state,
+// windows made for other threads, detached threads, the user's special
+// folders, the open and save file dialogs with the program's filter format,
+// the folder picker, toolbar buttons, and the placing of dialog controls by
+// rectangle arithmetic (rectangles in the parent's client coordinates).
+//
+// GTK windows live on the main thread: a window "made in a thread" is made
+// on the main thread for the thread that asks, which may then write to it
+// through the thread-safe models the window follows (a log, for one).
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/text/FormatArgs.h"
+
+class wxToolBar;
+class wxSpinCtrl;
+class wxWindow;
+
+// --- window texts
+
+// Formats with the program's 8-bit directives ("#U", "%d"...) and sets the
+// window's text; false when a directive did not match its argument (the
+// text before it is still set).
+bool SetWindowTextFormatV(wxWindow& window, const char* format, FormatArgs args);
+template <class... Args>
+bool SetWindowTextFormat(wxWindow& window, const char* format, const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return SetWindowTextFormatV(window, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+}
+void ClearWindowText(wxWindow& window);
+
+// --- key state at the moment of the call
+
+bool IsKeyDown(int key);  // a wxKeyCode
+bool IsShiftDown();
+bool IsControlDown();
+bool IsAltDown();
+
+// --- threads
+
+// Makes a window for the calling thread: on the main thread at once, from
+// another thread on the main thread while the caller waits at most
+// timeoutMs. Null when it was not made or the wait ran out; a making that
+// has not started when the wait runs out never happens.
+wxWindow* CreateWindowInThread(std::function<wxWindow*()> make, int timeoutMs = 60000);
+// Ends such a window (from any thread; the window must still exist).
+void EndWindowThread(wxWindow* window);
+// Runs procedure(parameter) on a detached thread; false when no thread
+// could be started.
+bool StartThread(void (*procedure)(void*), void* parameter);
+
+// --- the user's folders (from the XDG user folders; empty when unknown)
+
+std::u16string GetDesktopFolderPath();
+std::u16string GetDocumentsFolderPath();
+// The folder of an XDG user-folder name ("DESKTOP", "DOCUMENTS") as the
+// configuration file in configFolder gives it, "$HOME" expanded; empty when
+// it names none.
+std::string ReadXdgUserFolder(const std::string& configFolder, const std::string& home, const char* name);
+
+// --- file dialogs
+
+// The wildcard of a file dialog: "Name (*.ext)|*.ext|" for an extension,
+// "Name (pattern)|pattern|" for an extension that starts with '*' (a
+// pattern), nothing without one; then always "All Files (*.*)|*.*". A '|'
+// in the filter name would split the list and is dropped.
+wxString BuildFileFilter(std::u16string_view filterName, std::u16string_view extension);
+// Whether a path can start a file dialog: a name without control
+// characters whose folder, when it names one, exists. A dialog whose
+// initial name cannot is opened with an empty name instead.
+bool IsUsableInitialFileName(std::u16string_view path);
+// The open or save dialog, owned by the active window; path in: the initial
+// name, out: the chosen file. True when a file was chosen.
+bool FileDialog(bool save, std::u16string& path, std::u16string_view title, std::u16string_view extension,
+                std::u16string_view filterName);
+inline bool BrowseOpenFile(std::u16string& path, std::u16string_view title, std::u16string_view extension,
+                           std::u16string_view filterName) {
+  return FileDialog(false, path, title, extension, filterName);
+}
+inline bool BrowseSaveFile(std::u16string& path, std::u16string_view title, std::u16string_view extension,
+                           std::u16string_view filterName) {
+  return FileDialog(true, path, title, extension, filterName);
+}
+bool BrowseOpenGedcomFile(std::u16string& path, std::u16string_view title);
+bool BrowseForFolder(std::u16string& path, std::u16string_view title);
+// The window a dialog of the program is owned by: the active top-level
+// window, else the newest shown one, else the application's main window.
+wxWindow* GetActiveOwnerWindow();
+
+// --- toolbars
+
+// The size a toolbar takes for its items (0 a separator, 6 pixels wide):
+// extra spare buttons, each button width + 7, each separator 6; height
+// button height + 7.
+wxSize ToolbarFillSize(int buttonWidth, int buttonHeight, const int32_t* ids, int count, int extra);
+void ToolbarEnableButton(wxToolBar& toolbar, int id, bool enable);
+void ToolbarCheckButton(wxToolBar& toolbar, int id, bool check);
+void ToolbarUncheckRange(wxToolBar& toolbar, int first, int last);
+bool ToolbarIsButtonEnabled(const wxToolBar& toolbar, int id);
+bool ToolbarIsButtonChecked(const wxToolBar& toolbar, int id);
+void SpinSetRange(wxSpinCtrl& spin, int minimum, int maximum);
+
+// --- placing controls (rectangles in the parent's client coordinates)
+
+struct WindowMargins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+WindowMargins GetWindowMargins(const wxWindow& window);
+int GetRightMargin(const wxWindow& window);
+wxSize GetSizeToParentCorner(const wxWindow& window);
+void ResizeWindowToFit(wxWindow& window, const WindowMargins& margins, int width, int height);
+int StretchToParentRight(wxWindow& window, int margin);  // the change of width
+// Lists of control ids end at 0.
+void StretchControlsToParentRight(wxWindow& dialog, const int* ids, int margin);
+void OffsetControls(wxWindow& dialog, const int* ids, int dx);
+// Puts the controls at y = bottom - height; with the OK button (id 1) among
+// them and a dialog wider than 600, the row moves so OK ends at the margin.
+void MoveButtonRow(wxWindow& dialog, const int* ids, int rightMargin, int height, int dialogWidth, int bottom);
+wxRect GetWindowRectInParent(const wxWindow& window);
+void SetWindowRect(wxWindow& window, const wxRect& rect);
+void MoveWindowTo(wxWindow& window, int x, int y);
+int OffsetWindow(wxWindow& window, int dx, int dy);  // the new right edge
+void SetWindowLeft(wxWindow& window, int left);
+void SetWindowLeftRight(wxWindow& window, int left, int right);
+void SetWindowRight(wxWindow& window, int right);
+void SetWindowRightBottom(wxWindow& window, int right, int bottom);
+int MoveWindowLeftTo(wxWindow& window, int x);   // the new right edge
+int MoveWindowRightTo(wxWindow& window, int x);  // the new left edge
+void MoveWindowTopLeftTo(wxWindow& window, int x, int y);
+void MoveWindowTopRightTo(wxWindow& window, int right, int y);
+void MoveWindowBottomRightTo(wxWindow& window, int right, int bottom);
+int MoveWindowBottomTo(wxWindow& window, int x, int bottom, int* top);  // the right edge
+void SetWindowHorizontalAndBottom(wxWindow& window, int bottom, int left, int right);
+int MoveWindowAndNext(wxWindow& window, int x);  // the sibling's right edge
+// Fits the first control to its text (+20 for its box) and puts the second
+// and the control after it 5 pixels to its right.
+void PlaceAfterFittedControl(wxWindow& dialog, int firstId, int secondId);
