@@ -12,7 +12,6 @@ namespace {
 
 std::atomic<uint32_t> g_tickCounter{0};
 std::atomic<uint32_t> g_appFlags{kDefaultAppFlags};
-std::atomic<uint32_t> g_optionalDialogs{0};
 std::atomic<uint32_t> g_usage[3] = {};
 AppSettings g_settings;
 IStatusBar* g_statusBar = nullptr;
@@ -39,8 +38,6 @@ uint32_t ProgramTickAge(uint32_t stamp) {
 
 uint32_t GetAppFlags() { return g_appFlags.load(std::memory_order_relaxed); }
 void SetAppFlags(uint32_t flags) { g_appFlags.store(flags, std::memory_order_relaxed); }
-uint32_t GetOptionalDialogs() { return g_optionalDialogs.load(std::memory_order_relaxed); }
-void SetOptionalDialogs(uint32_t bits) { g_optionalDialogs.store(bits, std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
 // Settings
@@ -53,7 +50,6 @@ void ReadAppSettings() {
   g_settings.memoryPageFilePercent = percent <= 1000 ? percent : 300;
   g_settings.backgroundImage = ReadNumber("BackgroundImage", 1);
   SetAppFlags(ReadNumber("Flags", kDefaultAppFlags));
-  SetOptionalDialogs(ReadNumber("OptionalDialogs", 0));
   g_settings.sessions = ReadNumber("cSessions", 0) + 1;
   for (int i = 0; i < 3; ++i) g_usage[i] = ReadNumber(kUsageNames[i], 0);
 }
@@ -62,7 +58,6 @@ void WriteAppSettings() {
   WriteProfileInt(kProfileSettings, "Memory.DisplayDebugInfo", static_cast<int32_t>(g_settings.memoryDisplayDebugInfo));
   WriteProfileInt(kProfileSettings, "Memory.PageFilePercent", static_cast<int32_t>(g_settings.memoryPageFilePercent));
   WriteProfileInt(kProfileSettings, "Flags", static_cast<int32_t>(GetAppFlags()));
-  WriteProfileInt(kProfileSettings, "OptionalDialogs", static_cast<int32_t>(GetOptionalDialogs()));
   WriteProfileInt(kProfileSettings, "cSessions", static_cast<int32_t>(g_settings.sessions));
   for (int i = 0; i < 3; ++i) WriteProfileInt(kProfileSettings, kUsageNames[i], static_cast<int32_t>(g_usage[i].load()));
 }

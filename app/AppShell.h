@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/settings/Profile.h"
 #include "foundation/text/FormatArgs.h"
 #include "platform/WinTypes.h"
 
@@ -45,11 +46,9 @@ inline constexpr uint32_t kDefaultAppFlags = 3;
 uint32_t GetAppFlags();
 void SetAppFlags(uint32_t flags);
 
-// "OptionalDialogs": bit 5 the family-diagram dialog, bit 9 automatic
-// updates.
+// "OptionalDialogs" (GetOptionalDialogs, foundation/settings/Profile.h):
+// bit 5 the family-diagram dialog, bit 9 automatic updates.
 inline constexpr uint32_t kOptionalAutomaticUpdates = 0x200;
-uint32_t GetOptionalDialogs();
-void SetOptionalDialogs(uint32_t bits);
 
 struct AppSettings {
   uint32_t memoryDisplayDebugInfo = 0;
@@ -62,7 +61,7 @@ AppSettings& GetAppSettings();
 // wrong type or out of its range keeps its default.
 void ReadAppSettings();
 // Writes "Memory.DisplayDebugInfo", "Memory.PageFilePercent", "Flags",
-// "OptionalDialogs", "cSessions", "cFN", "cFO", "cFS" (never
+// "cSessions", "cFN", "cFO", "cFS" (never
 // "BackgroundImage", which the Options dialog writes).
 void WriteAppSettings();
 

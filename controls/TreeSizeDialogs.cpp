@@ -49,22 +49,7 @@ class WxTreeSizeAsker final : public ITreeSizeAsker {
 
 }  // namespace
 
-uint32_t GetOptionalDialogs() {
-  uint32_t value = 0;
-  if (HKEY key = GetSettingsKey(false)) {
-    if (!RegReadDword(key, "OptionalDialogs", value)) value = 0;
-    RegCloseKey(key);
-  }
-  return value;
-}
-
-void SetOptionalDialogsBit(uint32_t bit) {
-  const uint32_t value = GetOptionalDialogs() | bit;
-  if (HKEY key = GetSettingsKey(true)) {
-    RegWriteDword(key, "OptionalDialogs", value);
-    RegCloseKey(key);
-  }
-}
+void SetOptionalDialogsBit(uint32_t bit) { SetOptionalDialogs(GetOptionalDialogs() | bit); }
 
 CTooLargeDialog::CTooLargeDialog(std::string pathName, int32_t size, bool tall, wxWindow* parent)
     : CDialogBase(244, parent), m_pathName(std::move(pathName)), m_size(size), m_tall(tall) {}

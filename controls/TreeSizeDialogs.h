@@ -12,13 +12,13 @@
 #include <string>
 
 #include "controls/DialogBase.h"
+#include "foundation/settings/Profile.h"
 
 inline constexpr uint32_t kOptionalNoSizeWarning = 0x1;
 inline constexpr uint32_t kOptionalNoArrangeInfo = 0x4;
 inline constexpr int32_t kNeverDisplayAgainId = 2093;
 
 // The setting "OptionalDialogs" of the section "Settings" (0 when unset).
-uint32_t GetOptionalDialogs();
 void SetOptionalDialogsBit(uint32_t bit);
 
 class CTooLargeDialog : public CDialogBase {

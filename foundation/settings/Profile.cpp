@@ -53,3 +53,11 @@ bool WriteProfileString(const char* section, const char* entry, const char16_t* 
   if (!key || RegWriteTextW(key, entry, value) != err::Success) return false;
   return RegCloseKey(key) == err::Success;
 }
+
+uint32_t GetOptionalDialogs() {
+  return static_cast<uint32_t>(GetProfileInt(kProfileSettings, "OptionalDialogs", 0));
+}
+
+void SetOptionalDialogs(uint32_t bits) {
+  WriteProfileInt(kProfileSettings, "OptionalDialogs", static_cast<int32_t>(bits));
+}

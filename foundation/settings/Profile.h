@@ -22,3 +22,9 @@ bool WriteProfileInt(const char* section, const char* entry, int32_t value);
 // A text; the default when missing.
 std::u16string GetProfileString(const char* section, const char* entry, const char16_t* defaultValue);
 bool WriteProfileString(const char* section, const char* entry, const char16_t* value);
+
+// "OptionalDialogs" of "Settings" (default 0): the dialogs the user chose not
+// to see again and the online permissions. Every window reads and writes the
+// stored word itself, so no copy kept elsewhere can undo a change at exit.
+uint32_t GetOptionalDialogs();
+void SetOptionalDialogs(uint32_t bits);
