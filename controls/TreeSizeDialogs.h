@@ -18,7 +18,7 @@ inline constexpr uint32_t kOptionalNoSizeWarning = 0x1;
 inline constexpr uint32_t kOptionalNoArrangeInfo = 0x4;
 inline constexpr int32_t kNeverDisplayAgainId = 2093;
 
-// The setting "OptionalDialogs" of the section "Settings" (0 when unset).
+// Sets one bit of the stored "OptionalDialogs" (GetOptionalDialogs).
 void SetOptionalDialogsBit(uint32_t bit);
 
 class CTooLargeDialog : public CDialogBase {
