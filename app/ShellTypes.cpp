@@ -44,7 +44,7 @@ constexpr char kMimeXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 // A desktop entry's Exec value quotes a path that holds blanks or the
-// characters the specification reserves.
+// characters the desktop entry format reserves.
 std::string ExecQuoted(const std::string& path) {
   if (path.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos) return path;
   std::string out = "\"";
