@@ -162,7 +162,10 @@ function(zq_add_tests folder)
     endif()
     set(_properties TIMEOUT 600)
     if(_windows)
-      list(APPEND _labels windows)
+      # One label per program (a list would not pass through the discovery):
+      # "windows-threads" is matched by both -L windows and -L threads.
+      set(_labels windows${_labels})
+      string(REPLACE "windowsthreads" "windows-threads" _labels "${_labels}")
       list(APPEND _properties RESOURCE_GROUPS displays:1)
     endif()
     gtest_discover_tests(${_exe}

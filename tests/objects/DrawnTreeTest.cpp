@@ -179,8 +179,12 @@ TEST_F(DrawnTree, AnImportedFamilyDrawsInTheDefaultColoursWithWholeWordsOverItsL
                             "<Individual ID=\"I1\"/>\r\n</Individuals>\r\n</Zarquel>\r\n";
   std::unique_ptr<CGlobal> stored = LoadDocumentText(older.data(), older.size(), nullptr);
   ASSERT_TRUE(stored);
-  for (CGlobal* other : {&fresh, reloaded.get(), stored.get()})
+  for (CGlobal* other : {&fresh, stored.get()})
     for (int32_t i = 0; i < kObjectColorCount; ++i) EXPECT_EQ(other->Colors().Get(i), defaults.Get(i)) << i;
+  // A colour's text keeps what drawing reads (the colour and bit 24); the
+  // other flag bits of a stored value are not written.
+  for (int32_t i = 0; i < kObjectColorCount; ++i)
+    EXPECT_EQ(reloaded->Colors().Get(i) & 0x1FFFFFF, defaults.Get(i) & 0x1FFFFFF) << i;
 
   // The drawn list is in draw-layer order: the lines under the people.
   int32_t previous = 0;
@@ -191,6 +195,8 @@ TEST_F(DrawnTree, AnImportedFamilyDrawsInTheDefaultColoursWithWholeWordsOverItsL
   }
 
   testsupport::RecordingDevice device;
+  // The import arranges the tree around the origin.
+  device.clipBox = RECT{-100000, -100000, 100000, 100000};
   CDrawContext dc;
   DrawViewState state;
   state.document = tree->GetDrawDocument();
