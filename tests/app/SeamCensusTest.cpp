@@ -39,6 +39,7 @@
 #include "foundation/settings/Settings.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/Unicode.h"
+#include "objects/AutoArrange.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
@@ -122,6 +123,8 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetIndividualPictureHook),
       POINTER_SLOT(SetUnionRecordSink),
       POINTER_SLOT(SetFamilyFormer),
+      POINTER_SLOT(SetArrangeStatusSink),
+      POINTER_SLOT(SetTreeSizeAsker),
       STRUCT_SLOT(SetScreenDeviceSource, ScreenDeviceSource, acquire),
       STRUCT_SLOT(SetColorTextHooks, ColorTextHooks, parseText),
       STRUCT_SLOT(SetBoxPictureHooks, BoxPictureHooks, draw),
@@ -153,6 +156,8 @@ const std::map<std::string, std::string> kUnreadableSlots = {
     {"SetActiveDocumentLookup", "the active document: the document windows set it while a document is active"},
     {"SetTextLayerDebugLog", "a debugging aid: its lines are dropped unless a developer installs a sink"},
     {"SetReplaceHookForTests", "tests only"},
+    {"SetArrangeMeasurer", "its empty state is the program's own: labels measured through Pango, in the "
+                           "document's fonts"},
 };
 
 // Slots whose implementation is not part of this program yet.
@@ -166,6 +171,7 @@ const std::map<std::string, std::string> kExcludedSlots = {
     {"SetDialogHooks", "the dialog windows of the controls (caption button, EditW, URL and colour controls, "
                        "custom tag pages) come with the windows toolkit"},
     {"SetDateSettingsChangeHook", "the open date fields of the controls come with the windows toolkit"},
+    {"SetEditWFontSubstitution", "the language's font for its alphabet comes with the code pages and alphabets"},
 };
 
 std::string Squeezed(std::string text) {

@@ -242,7 +242,7 @@ TEST_F(MessageLogWindow, BytesThatAreNotUtf8ShowByteForByte) {
 }
 
 // A box of the program with the real window: its owner, its direction.
-class MessageBoxes : public testsupport::WindowTest {
+class MessageBoxWindows : public testsupport::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -263,7 +263,7 @@ class MessageBoxes : public testsupport::WindowTest {
   wxFrame* frame = nullptr;
 };
 
-TEST_F(MessageBoxes, AHebrewBoxReadsRightToLeftUnderARightToLeftLanguage) {
+TEST_F(MessageBoxWindows, AHebrewBoxReadsRightToLeftUnderARightToLeftLanguage) {
   const std::u16string hebrew = u"\u05D4\u05E7\u05D5\u05D1\u05E5 \u05E0\u05E9\u05DE\u05E8 (Zarquel)";
   testsupport::ModalDialogs dialogs;
   std::string screenshot;
@@ -303,7 +303,7 @@ TEST_F(MessageBoxes, AHebrewBoxReadsRightToLeftUnderARightToLeftLanguage) {
   EXPECT_EQ(recorder.boxes()[2].type, static_cast<uint32_t>(MB_OK));
 }
 
-TEST_F(MessageBoxes, TheOwnerIsTheNewestWindowTheUserIsIn) {
+TEST_F(MessageBoxWindows, TheOwnerIsTheNewestWindowTheUserIsIn) {
   auto* child = new wxFrame(frame, wxID_ANY, "A dialog in front", wxPoint(40, 40), wxSize(300, 200));
   child->Show();
   PumpEvents(50);
