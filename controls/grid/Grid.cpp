@@ -1237,9 +1237,12 @@ GridRow* EntryRow(const CGrid& grid, const GridUndoEntry& entry) {
 
 }  // namespace
 
-int32_t CGrid::Undo() {
-  while (m_undoPos > 0) {
-    GridUndoEntry& entry = *m_history[static_cast<size_t>(--m_undoPos)];
+// Undo and redo differ only in the direction they walk the history: each
+// puts the entry's text back in its cell and keeps the cell's text for the
+// way back. Entries whose row is gone are passed over.
+int32_t CGrid::StepHistory(bool back) {
+  while (back ? m_undoPos > 0 : m_undoPos < static_cast<int32_t>(m_history.size())) {
+    GridUndoEntry& entry = *m_history[static_cast<size_t>(back ? --m_undoPos : m_undoPos++)];
     GridRow* row = EntryRow(*this, entry);
     if (!row) continue;
     TextBuffer now;
@@ -1254,22 +1257,9 @@ int32_t CGrid::Undo() {
   return -1;
 }
 
-int32_t CGrid::Redo() {
-  while (m_undoPos < static_cast<int32_t>(m_history.size())) {
-    GridUndoEntry& entry = *m_history[static_cast<size_t>(m_undoPos++)];
-    GridRow* row = EntryRow(*this, entry);
-    if (!row) continue;
-    TextBuffer now;
-    SetPacked(now, row->Text(entry.column));
-    SetCellText(*row, entry.column, GetPacked(entry.before));
-    entry.before.Swap(now);
-    entry.row = row;
-    int32_t index = GetRowIndex(row);
-    Repaint(index);
-    return index;
-  }
-  return -1;
-}
+int32_t CGrid::Undo() { return StepHistory(true); }
+
+int32_t CGrid::Redo() { return StepHistory(false); }
 
 void CGrid::ClearHistory() noexcept {
   m_history.clear();

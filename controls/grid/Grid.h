@@ -307,6 +307,7 @@ class CGrid : public CGridCallback {
   bool RowPassesFilters(const GridRow& row) const;
 
  private:
+  int32_t StepHistory(bool back);
   friend struct GridLayoutCodec;
 
   GridNotify MakeNotify(int32_t code, int32_t rowIndex, GridRow* row, const GridColumn* column) const;
