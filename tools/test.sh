@@ -17,7 +17,7 @@ end_phase() {
   phase_started=$SECONDS
 }
 print_phases() {
-  local status=$? i
+  local status=${1:-$?} i
   echo
   echo "== Phase times"
   for i in "${!phase_names[@]}"; do
@@ -77,7 +77,7 @@ stop_displays() {
   display_pids=()
   rm -f build/displays.json
 }
-trap 'stop_displays; print_phases' EXIT
+trap 'status=$?; stop_displays; print_phases "$status"' EXIT
 # Starts $1 virtual displays and writes the CTest resource file $2 naming them.
 start_displays() {
   local count=$1 spec=$2 i fifo number entries=""
