@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "controls/MemoryWatch.h"
 #include "controls/WindowHandle.h"
 #include "foundation/dates/DateValue.h"
+#include "foundation/drawing/StockObjects.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/Settings.h"
@@ -128,8 +130,12 @@ bool Editor::Start(const CommandLine& line) {
   m_manager->SetMaxDocsOpen(1000);
   LoadRecentFiles();
 
-  // The controls' shared fonts, before the first window.
+  // The controls' shared fonts and the desktop's colours, before the first
+  // window.
   InitFonts();
+  SetSystemColors(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW).GetRGB(),
+                  wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT).GetRGB(),
+                  wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).GetRGB());
   m_frame = new CMainFrame(m_manager.get());
   wxTheApp->SetTopWindow(m_frame);
   m_frame->RestoreBarLayout(U16ToUtf8(GetProfileString(kToolbarSection, kToolbarLayoutValue, u"")));
