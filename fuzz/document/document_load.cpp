@@ -26,6 +26,14 @@
 #include "foundation/storage/ZipPackage.h"
 #include "objects/DocumentHooks.h"
 
+// An imported tree is arranged, which measures its labels through Pango:
+// fontconfig, Pango and Cairo keep their caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangocairo-1.0.so\nleak:libpangoft2-1.0.so\n"
+         "leak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\n"
+         "leak:libfreetype.so\n";
+}
+
 namespace {
 
 std::string Write(CGlobal& global, uint32_t mode) {
