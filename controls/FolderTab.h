@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+class CCairoDevice;
 class CEditW;
 class CFolderTab;
 class wxMenu;
@@ -206,7 +207,7 @@ class CFolderTab : public wxWindow {
   };
   class Painter;
 
-  void Layout(int32_t position);
+  void PlaceSplit(int32_t position);
   void Measure();
   int32_t ClientWidth() const;
   int32_t StripX(int32_t clientX) const;
@@ -234,7 +235,8 @@ class CFolderTab : public wxWindow {
   void OnScroll(wxScrollEvent& event);
   void OnEditorText(wxCommandEvent& event);
   void OnEditorChar(wxKeyEvent& event);
-  void OnEditorWheel(wxCommandEvent& event);
+  void OnWheel(wxMouseEvent& event);
+  void OnLeave(wxMouseEvent& event);
 
   wxScrollBar* m_scrollBar = nullptr;
   CEditW* m_editor = nullptr;
@@ -256,6 +258,8 @@ class CFolderTab : public wxWindow {
   int32_t m_ratio = kFolderTabDefaultRatio;
   bool m_buttons = false;
   wxTimer m_repeat;
+  std::unique_ptr<CCairoDevice> m_measure;  // measures texts outside painting
+  bool m_splitCursor = false;
 };
 
 // 0x155B by data alone.
