@@ -22,6 +22,9 @@ FolderTabEvent::FolderTabEvent(wxEventType type, int id, FolderTabNotify* record
 
 namespace {
 
+// What the toolkit's entry adds around its text (padding, frame, caret).
+constexpr int32_t kEditorPadding = 22;
+
 // The general message shown when a tab is given an empty name.
 constexpr uint32_t kMsgEmptyName = 71;
 
@@ -570,23 +573,35 @@ void CFolderTab::OnPaint(wxPaintEvent&) {
   Measure();
   wxGraphicsContext* context = dc.GetGraphicsContext();
   if (!context) return;
-  // A right-to-left window hands over a mirrored context, which would
-  // mirror the letters too: draw unmirrored and mirror the strip's
-  // geometry here instead.
-  const wxGraphicsMatrix shown = context->GetTransform();
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-  shown.Get(&a, &b, &c, &d, &tx, &ty);
-  const bool mirrored = a < 0;
-  context->SetTransform(context->CreateMatrix());
-  {
-    std::unique_ptr<CairoCanvas> canvas = CairoCanvas::Wrap(static_cast<cairo_t*>(context->GetNativeContext()));
-    if (canvas) {
-      CCairoDevice device(std::move(canvas));
-      StripDevice strip(device, ClientWidth(), mirrored);
-      Painter(*this, strip).Paint();
-    }
+  std::unique_ptr<CairoCanvas> canvas = CairoCanvas::Wrap(static_cast<cairo_t*>(context->GetNativeContext()));
+  if (!canvas) return;
+  CCairoDevice screen(std::move(canvas));
+  const int32_t width = ClientWidth(), height = GetClientSize().y;
+  if (!IsMirrored()) {
+    StripDevice strip(screen, width, false);
+    Painter(*this, strip).Paint();
+    return;
   }
-  context->SetTransform(shown);
+  // Right to left wx hands over a context that mirrors everything drawn,
+  // the letters too. The strip is drawn as it must look into an image,
+  // and the image goes over reversed, so that the context's mirror puts
+  // it back the right way round.
+  std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(width, height);
+  if (!image) return;
+  {
+    StripDevice strip(*image, width, true);
+    Painter(*this, strip).Paint();
+  }
+  const std::vector<COLORREF> pixels = image->Canvas().GetPixels();
+  std::vector<uint32_t> reversed(pixels.size());
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const COLORREF c = pixels[static_cast<size_t>(y * width + (width - 1 - x))];
+      reversed[static_cast<size_t>(y * width + x)] =
+          0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+          GetBValue(c);
+    }
+  screen.DrawImage({reversed.data(), width, height}, RECT{0, 0, width, height}, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -742,7 +757,16 @@ void CFolderTab::UpdateEditorPlace() {
   const wxRect tab = GetTabRect(m_selected);
   if (tab.IsEmpty()) return;
   const int32_t H = m_height;
-  m_editor->SetSize(tab.x + H / 4, 1, std::max(1, tab.width - H / 2 + 2), std::max(1, H - 2));
+  int32_t left = tab.x + H / 4, width = std::max(1, tab.width - H / 2 + 2);
+  // The toolkit's entry pads its text: widen the editor, around the tab's
+  // centre, until the name shows whole.
+  const int32_t needed = m_editor->GetTextExtent(ToWxString(m_tabs[static_cast<size_t>(m_selected)].text)).x +
+                         kEditorPadding;
+  if (needed > width) {
+    left -= (needed - width) / 2;
+    width = needed;
+  }
+  m_editor->SetSize(left, 1, width, std::max(1, H - 2));
 }
 
 void CFolderTab::BeginRename() {
@@ -766,6 +790,8 @@ void CFolderTab::BeginRename() {
   }
   editor->SetLayoutDirection(GetLayoutDirection());
   editor->SetTextW(m_tabs[static_cast<size_t>(m_selected)].text);
+  m_editor = editor;
+  UpdateEditorPlace();
   // The whole name, however long, comes back on a cancel.
   m_oldText = m_tabs[static_cast<size_t>(m_selected)].text;
   m_editor = editor;

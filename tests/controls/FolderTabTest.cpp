@@ -297,8 +297,10 @@ TEST_F(FolderTabWindow, ClicksSelectAndTheRightButtonAsksTheParent) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].code, kFolderTabSelChanged);
   EXPECT_EQ(seen[0].data, 101u);
+  PumpEvents(600);  // no double click
   Click(Centre(tab->GetTabRect(1)));
   EXPECT_EQ(seen.size(), 1u) << "the selected tab again: no change to tell";
+  PumpEvents(600);
 
   // The right button selects the tab under it first.
   seen.clear();
@@ -394,7 +396,10 @@ TEST_F(FolderTabRename, EscapeRestoresTheWholeOldNameWithoutAWarning) {
   ASSERT_GT(longName.size(), 200u);
   tab->SetTab(1, longName, 101);
   MessageBoxRecorder boxes;
-  StartByDoubleClick();
+  tab->BeginRename();  // the tab reaches past the split: no place to click
+  ASSERT_TRUE(tab->IsRenaming());
+  tab->GetRenameEditor()->SetFocus();
+  PumpEvents(50);
   Keys("x");
   EXPECT_EQ(tab->GetTabText(1), u"x");
   Key(WXK_ESCAPE);
@@ -460,18 +465,30 @@ TEST_F(FolderTabRename, ScreenshotsInEnglishAndHebrew) {
   frame->SendSizeEvent();
   PumpEvents(80);
   ASSERT_TRUE(tab->IsMirrored());
-  // Mirrored: the first tab at the right edge, the bar on the left.
-  const wxRect strip = tab->GetScreenRect();
-  const wxRect bar = tab->GetScrollBar()->GetScreenRect();
-  EXPECT_EQ(bar.x, strip.x) << "the bar sits on the left";
-  const wxPoint first = Centre(tab->GetTabRect(0));
-  const wxPoint second = Centre(tab->GetTabRect(1));
-  EXPECT_GT(first.x, second.x) << "tabs run from the right";
-  EXPECT_GT(first.x, strip.x + strip.width / 2);
-  Click(second);
-  EXPECT_EQ(tab->GetSelectedTab(), 1) << "a click lands on the tab shown under it";
+  // Mirrored: the first tab at the right edge, the bar on the left. wx
+  // gives a right-to-left window's coordinates from its right edge, so the
+  // user's clicks go to places reckoned from the frame, which is placed on
+  // the screen as it is.
+  const wxPoint origin = frame->GetScreenPosition();
+  const int panelWidth = panel->GetClientSize().x;
+  const int stripRight = origin.x + panelWidth - 10, stripLeft = stripRight - 600;
+  int scrolled = 0;
+  panel->Bind(wxEVT_SCROLL_PAGEDOWN, [&scrolled](wxScrollEvent&) { ++scrolled; });
+  panel->Bind(wxEVT_SCROLL_PAGEUP, [&scrolled](wxScrollEvent&) { ++scrolled; });
+  panel->Bind(wxEVT_SCROLL_CHANGED, [&scrolled](wxScrollEvent&) { ++scrolled; });
+  tab->GetScrollBar()->SetScrollbar(50, 10, 100, 10);
+  Click(wxPoint(stripLeft + 20, origin.y + 20 + 12));
+  EXPECT_GT(scrolled, 0) << "the bar is at the strip's left";
+  const int firstWidth = tab->GetTabRect(0).width;
+  Click(wxPoint(stripRight - 24 / 4 - firstWidth / 2, origin.y + 20 + 12));
+  EXPECT_EQ(tab->GetSelectedTab(), 0) << "the first tab is at the strip's right";
+  PumpEvents(600);
+  Click(wxPoint(stripRight - 24 / 4 - firstWidth - tab->GetTabRect(1).width / 2, origin.y + 20 + 12));
+  EXPECT_EQ(tab->GetSelectedTab(), 1) << "the second one left of it";
+  PumpEvents(600);
   seen.clear();
   StartByDoubleClick();
+  Key(WXK_END);
   Keys(" 2");
   EXPECT_FALSE(testsupport::SaveScreenshot(*frame, "foldertab-rename-hebrew").empty());
   Key(WXK_RETURN);
