@@ -322,12 +322,15 @@ void CFolderTab::InvalidateTabs() {
 void CFolderTab::RemoveAllTabs() {
   m_tabs.clear();
   m_firstVisible = 0;
+  m_selected = 0;
   InvalidateLayout();
   RefreshTabs();
 }
 
 void CFolderTab::SetTabCount(int32_t count) {
   m_tabs.resize(static_cast<size_t>(std::max(0, count)));
+  // A selection past the end would name a tab that is gone.
+  m_selected = std::clamp(m_selected, 0, std::max(0, GetTabCount() - 1));
   InvalidateLayout();
   RefreshTabs();
 }

@@ -42,6 +42,7 @@ class FolderTabWindow : public testsupport::WindowTest {
       FolderTabNotify& record = event.GetNotify();
       if (record.code == kFolderTabPrePaint) return;
       seen.push_back({record.code, record.index, record.data, record.text, record.editor != nullptr});
+      if (record.code == kFolderTabMenuCommand) commandSeen = record.command;
       if (onNotify) onNotify(record);
     });
     tab = CreateFolderTab(panel, 0, 10, 20, 600, 24, 7001);
@@ -126,6 +127,7 @@ class FolderTabWindow : public testsupport::WindowTest {
   std::vector<SeenNotify> seen;
   std::function<void(FolderTabNotify&)> onNotify;
   std::vector<int32_t> widths;
+  int32_t commandSeen = 0;
 };
 
 TEST_F(FolderTabWindow, SplitRatioIsClampedAndPlacesTheBar) {
@@ -181,8 +183,13 @@ TEST_F(FolderTabWindow, ButtonsAppearOnlyWhenTheTabsOverflow) {
   tab->RemoveAllTabs();
   AddTabs({u"Alone"});
   EXPECT_FALSE(tab->HasNavigationButtons());
+  AddNumberedTabs(4);
+  tab->SelectTab(4);
+  tab->SetTabCount(2);
+  EXPECT_EQ(tab->GetSelectedTab(), 1) << "the selection stays on a tab that exists";
   tab->SetTabCount(-3);
   EXPECT_EQ(tab->GetTabCount(), 0) << "a negative count is none";
+  EXPECT_EQ(tab->GetSelectedTab(), 0);
 }
 
 TEST_F(FolderTabWindow, NextStopsWhenTheLastTabIsFullyVisible) {
@@ -319,6 +326,33 @@ TEST_F(FolderTabWindow, ClicksSelectAndTheRightButtonAsksTheParent) {
   ASSERT_EQ(Codes(), (std::vector<int32_t>{kFolderTabRightButton}));
   EXPECT_EQ(seen[0].index, 3);
   EXPECT_EQ(tab->GetSelectedTab(), 2);
+}
+
+TEST_F(FolderTabWindow, AChoiceFromTheParentsMenuComesBack) {
+  AddTabs({u"Family", u"Clinic"});
+  wxMenu menu;
+  menu.Append(4242, "Rename");
+  menu.Append(4243, "Delete");
+  onNotify = [&menu](FolderTabNotify& record) {
+    if (record.code == kFolderTabRightButton) record.menu = &menu;
+  };
+  // The menu holds the pointer until the user picks: pick its first item.
+  wxTimer pick;
+  pick.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
+    wxMilliSleep(50);
+    keys.Char(WXK_RETURN);
+  });
+  pick.StartOnce(400);
+  Click(Centre(tab->GetTabRect(1)), wxMOUSE_BTN_RIGHT);
+  PumpEvents(300);
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{kFolderTabSelChanged, kFolderTabRightButton, kFolderTabMenuCommand}));
+  if (!seen.empty()) {
+    EXPECT_EQ(seen.back().code, kFolderTabMenuCommand);
+    EXPECT_EQ(seen.back().index, 1);
+  }
+  EXPECT_EQ(commandSeen, 4242);
 }
 
 TEST_F(FolderTabWindow, TheScrollBarSpeaksToTheParent) {
