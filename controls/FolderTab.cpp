@@ -320,6 +320,7 @@ void CFolderTab::InvalidateTabs() {
 }
 
 void CFolderTab::RemoveAllTabs() {
+  CancelRenameForChange();
   m_tabs.clear();
   m_firstVisible = 0;
   m_selected = 0;
@@ -328,6 +329,7 @@ void CFolderTab::RemoveAllTabs() {
 }
 
 void CFolderTab::SetTabCount(int32_t count) {
+  if (std::max(0, count) != GetTabCount()) CancelRenameForChange();
   m_tabs.resize(static_cast<size_t>(std::max(0, count)));
   // A selection past the end would name a tab that is gone.
   m_selected = std::clamp(m_selected, 0, std::max(0, GetTabCount() - 1));
@@ -358,6 +360,7 @@ int32_t CFolderTab::FindTab(int32_t index, uint32_t data) const {
 int32_t CFolderTab::RemoveTab(int32_t index, uint32_t data) {
   const int32_t found = FindTab(index, data);
   if (found < 0) return -1;
+  CancelRenameForChange();
   m_tabs.erase(m_tabs.begin() + found);
   // The same tab stays selected when one before it goes; the selected last
   // tab hands over to the one before it.
@@ -372,6 +375,7 @@ int32_t CFolderTab::RemoveTab(int32_t index, uint32_t data) {
 int32_t CFolderTab::SelectTab(int32_t index, uint32_t data) {
   const int32_t found = FindTab(index, data);
   if (found < 0) return -1;
+  if (found != m_selected) CancelRenameForChange();
   m_selected = found;
   ScrollIntoView(found);
   RefreshTabs();
@@ -839,9 +843,15 @@ void CFolderTab::OnEditorChar(wxKeyEvent& event) {
 
 bool CFolderTab::EndRename(bool cancel) {
   if (!m_editor) return true;
+  // The parent may call back while it hears how the rename ends (end it
+  // itself, change the tabs): the first ending goes on alone.
+  if (m_ending) return false;
+  m_ending = true;
   CEditW* editor = m_editor;
   const std::u16string text = editor->GetTextW();
-  const bool valid = m_selected >= 0 && m_selected < GetTabCount();
+  auto renamed = [this]() -> Tab* {
+    return m_selected >= 0 && m_selected < GetTabCount() ? &m_tabs[static_cast<size_t>(m_selected)] : nullptr;
+  };
   if (!cancel && text.empty()) ShowMessage(MB_ICONWARNING, kMsgEmptyName, 0);
   if (cancel || text.empty() || text == m_oldText) {
     FolderTabNotify record;
@@ -850,10 +860,9 @@ bool CFolderTab::EndRename(bool cancel) {
     record.data = GetSelectedData();
     record.text = m_oldText;
     Notify(record);
-    if (valid) {
-      Tab& tab = m_tabs[static_cast<size_t>(m_selected)];
-      tab.text = m_oldText;
-      tab.width = 0;
+    if (Tab* tab = renamed()) {
+      tab->text = m_oldText;
+      tab->width = 0;
     }
   } else {
     FolderTabNotify record;
@@ -863,13 +872,13 @@ bool CFolderTab::EndRename(bool cancel) {
     record.text = text;
     const int32_t answer = Notify(record);
     if (answer == kFolderTabKeepEditing) {
+      m_ending = false;
       if (m_editor == editor) editor->SetFocus();
       return false;
     }
-    if (answer == kFolderTabAcceptName && valid) {
-      Tab& tab = m_tabs[static_cast<size_t>(m_selected)];
-      tab.text = text;
-      tab.width = 0;
+    if (Tab* tab = renamed(); tab && answer == kFolderTabAcceptName) {
+      tab->text = text;
+      tab->width = 0;
     }
   }
   m_oldText.clear();
@@ -879,6 +888,7 @@ bool CFolderTab::EndRename(bool cancel) {
   editor->Unbind(wxEVT_CHAR_HOOK, &CFolderTab::OnEditorChar, this);
   EndEditWThread(editor);
   m_buttonsForced = false;
+  m_ending = false;
   InvalidateLayout();
   RefreshTabs();
   FolderTabNotify ended;
@@ -887,6 +897,12 @@ bool CFolderTab::EndRename(bool cancel) {
   ended.data = GetSelectedData();
   Notify(ended);
   return true;
+}
+
+void CFolderTab::CancelRenameForChange() {
+  // The owner changes the tabs under an open editor: the name typed so far
+  // would land on another tab, so the rename gives way first.
+  if (m_editor && !m_ending) EndRename(true);
 }
 
 // ---------------------------------------------------------------------------

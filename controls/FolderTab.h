@@ -161,7 +161,9 @@ class CFolderTab : public wxWindow {
   // 0x155E: renames the selected tab in place.
   void BeginRename();
   // 0x155F: ends an open rename (cancel: without taking the new name);
-  // true when no rename is open afterwards.
+  // true when no rename is open afterwards. Changing the tabs under an
+  // open rename (another selection, a removal, a new count) cancels it
+  // first, so that the typed name never lands on another tab.
   bool EndRename(bool cancel);
   // 0x921: the mouse wheel offered by a neighbour (an EditW's
   // EVT_EDITW_WHEEL, the view): when not renaming and the screen point
@@ -220,6 +222,7 @@ class CFolderTab : public wxWindow {
   void RefreshButtons();
   int32_t Notify(FolderTabNotify& record);
   bool CanEndOpenRename();
+  void CancelRenameForChange();
   void UpdateEditorPlace();
   void SelectByUser(int32_t index);
 
@@ -260,6 +263,7 @@ class CFolderTab : public wxWindow {
   wxTimer m_repeat;
   std::unique_ptr<CCairoDevice> m_measure;  // measures texts outside painting
   bool m_splitCursor = false;
+  bool m_ending = false;  // a rename is ending
 };
 
 // 0x155B by data alone.

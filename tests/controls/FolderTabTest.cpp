@@ -468,6 +468,38 @@ TEST_F(FolderTabRename, TheParentCanKeepTheEditorOpen) {
   EXPECT_TRUE(tab->EndRename(true)) << "nothing open: nothing to end";
 }
 
+TEST_F(FolderTabRename, TheOwnerChangingTheTabsNeverRenamesAnother) {
+  StartByDoubleClick();
+  Keys("Typed");
+  EXPECT_EQ(tab->SelectTab(0), 0);
+  EXPECT_FALSE(tab->IsRenaming()) << "another selection cancels the rename first";
+  EXPECT_EQ(tab->GetTabText(0), u"Family");
+  EXPECT_EQ(tab->GetTabText(1), u"Clinic");
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{kFolderTabRenameBegan, kFolderTabRenameCancelled, kFolderTabRenameEnded}));
+
+  // A parent that rebuilds the tabs, and ends the rename itself, while it
+  // hears of the new name.
+  seen.clear();
+  tab->SelectTab(1);
+  bool nestedEnd = true;
+  onNotify = [&](FolderTabNotify& record) {
+    if (record.code != kFolderTabRenameConfirm) return;
+    nestedEnd = tab->EndRename(false);
+    tab->RemoveAllTabs();
+    AddTabs({u"Family", record.text, u"School"});
+    tab->SelectTab(1);
+  };
+  PumpEvents(600);  // not a triple click
+  StartByDoubleClick();
+  Keys("Rebuilt");
+  Key(WXK_RETURN);
+  EXPECT_FALSE(nestedEnd) << "the first ending goes on alone";
+  EXPECT_FALSE(tab->IsRenaming());
+  EXPECT_EQ(tab->GetTabCount(), 3);
+  EXPECT_EQ(tab->GetTabText(1), u"Rebuilt");
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{kFolderTabRenameBegan, kFolderTabRenameConfirm, kFolderTabRenameEnded}));
+}
+
 TEST_F(FolderTabRename, UnchangedOrDisabled) {
   StartByDoubleClick();
   EXPECT_TRUE(tab->EndRename(false));
