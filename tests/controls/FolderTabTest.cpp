@@ -213,6 +213,8 @@ TEST_F(FolderTabWindow, NextStopsWhenTheLastTabIsFullyVisible) {
   EXPECT_EQ(tab->GetFirstVisibleTab(), stop) << "last: the lowest first tab from which the rest fit";
   Click(Centre(tab->GetZoneRect(kFolderTabZonePrevious)));
   EXPECT_EQ(tab->GetFirstVisibleTab(), stop - 1);
+  tab->SelectTab(stop + 1);
+  EXPECT_FALSE(testsupport::SaveScreenshot(*frame, "foldertab-scrolled").empty());
 
   // The wheel over the strip steps the same way; over the bar it is not ours.
   EXPECT_TRUE(tab->HandleWheel(-120, Centre(tab->GetTabRect(stop))));
