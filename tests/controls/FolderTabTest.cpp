@@ -146,6 +146,31 @@ TEST_F(FolderTabWindow, SplitRatioIsClampedAndPlacesTheBar) {
   }
 }
 
+TEST_F(FolderTabWindow, TheMakersPlaceTheStrip) {
+  panel->SetSize(500, 300);
+  CFolderTab* bottom = CreateFolderTabAtBottom(panel);
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_EQ(bottom->GetId(), 0);
+  EXPECT_TRUE(bottom->IsShown());
+  const wxRect place = bottom->GetRect();
+  EXPECT_EQ(place.GetBottom() + 1, panel->GetClientSize().y) << "across the bottom";
+  EXPECT_EQ(place.width, panel->GetClientSize().x);
+  EXPECT_GT(place.height, 0);
+
+  // Made with an empty rectangle, it lays itself out once the owner places it.
+  CFolderTab* child = CreateFolderTabChild(panel, 7002);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->GetId(), 7002);
+  EXPECT_EQ(child->GetScrollBar()->GetId(), 7002) << "the bar carries the strip's identifier";
+  child->SetTabCount(2);
+  EXPECT_FALSE(child->HasNavigationButtons() && child->GetTabRect(0).width > 0) << "no room, no tab shown";
+  child->SetSize(0, 100, 400, 20);
+  testsupport::PumpEvents(30);
+  EXPECT_EQ(child->GetSplitPosition(), 200);
+  EXPECT_EQ(child->GetScrollBar()->GetRect(), wxRect(205, 0, 195, 20));
+  EXPECT_EQ(CreateFolderTab(nullptr, 0, 0, 0, 10, 10, 1), nullptr);
+}
+
 TEST_F(FolderTabWindow, DraggingTheSplitStoresTheRatioAndAResizeKeepsIt) {
   AddTabs({u"One", u"Two"});
   PumpEvents(30);
