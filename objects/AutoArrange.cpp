@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -201,6 +202,7 @@ class Arranger {
     const auto found = m_linksOf.find(individual);
     return found == m_linksOf.end() ? none : found->second;
   }
+  static void OrderFromTheLeaves(std::vector<Record*>& families);
   void TidyLines();
   void SeparateRows();
   void SideBySide();
@@ -641,7 +643,44 @@ void Arranger::SplitIntoTrees() {
       tree.objects.push_back(r->object);
       if (r->isFamily) tree.records.push_back(r);
     }
+    OrderFromTheLeaves(tree.records);
   }
+}
+
+// Once a pass without progress raises the level, the families ready at it
+// are placed in the order of the list. Taken from the top of the tree, a
+// family could set its children in a row before their own families had
+// placed them with their spouses and descendants: the row was measured
+// without them, a spouse placed later went past the whole row of siblings,
+// and people of one row ended on each other. The walk lists the families
+// from the leaves up instead (the fewest generations below first, in the
+// order of the run's records among equals), so a family's row is measured
+// once the families below it stand.
+void Arranger::OrderFromTheLeaves(std::vector<Record*>& families) {
+  std::unordered_map<const Record*, int32_t> below;
+  std::unordered_set<const Record*> open;
+  // Generations below a family: through its children to their own families.
+  // A loop of records (a person their own ancestor) counts no further.
+  const std::function<int32_t(const Record*)> depth = [&](const Record* f) -> int32_t {
+    const auto known = below.find(f);
+    if (known != below.end()) return known->second;
+    if (!open.insert(f).second) return 0;
+    int32_t most = 0;
+    for (CNodeObject* child : f->children) {
+      const Record* c = RecordOf(child);
+      if (!c) continue;
+      for (CFamily* own : c->unions) {
+        const Record* g = RecordOf(own);
+        if (g && g != f) most = std::max(most, depth(g) + 1);
+      }
+    }
+    open.erase(f);
+    below[f] = most;
+    return most;
+  };
+  for (const Record* f : families) depth(f);
+  std::stable_sort(families.begin(), families.end(),
+                   [&below](const Record* a, const Record* b) { return below[a] < below[b]; });
 }
 
 // A tree the rules cannot lay out without collisions (a person their own

@@ -21,6 +21,10 @@ namespace {
 BoxPictureHooks g_pictureHooks;
 thread_local bool t_layoutSwitch = true;
 
+// A box read from a file may stand anywhere in the coordinate range: sums
+// over its corners are worked out in 64 bits and stop at the edge.
+int32_t Shift(int32_t v, int64_t by) { return ClampToInt32(int64_t{v} + by); }
+
 void SetEnumValue(PropertyValue& value, int32_t index, const EnumEntry* table, IRuntimeObject* owner, int32_t id) {
   value.SetEnumWithTable(index, table);
   value.SetBinding(owner, id);
@@ -79,19 +83,19 @@ void CBoxObject::SetRect(const RECT& r) {
 }
 
 void CBoxObject::SetRectCentredTop(int32_t x, int32_t y, int32_t w, int32_t h) {
-  SetRect({x - w / 2, y, x + w / 2, y + h});
+  SetRect({Shift(x, -(w / 2)), y, Shift(x, w / 2), Shift(y, h)});
   m_textFlags = static_cast<uint8_t>((m_textFlags & ~kBoxAlignVMask) | kBoxAlignTop);
   m_padding = 0;
 }
 
 void CBoxObject::SetRectCentredBottom(int32_t x, int32_t y, int32_t w, int32_t h) {
-  SetRect({x - w / 2, y - h, x + w / 2, y});
+  SetRect({Shift(x, -(w / 2)), Shift(y, -int64_t{h}), Shift(x, w / 2), y});
   m_textFlags = static_cast<uint8_t>((m_textFlags & ~kBoxAlignVMask) | kBoxAlignBottom);
   m_padding = 15;
 }
 
 void CBoxObject::SetRectLeftMiddle(int32_t x, int32_t y, int32_t w, int32_t h) {
-  SetRect({x, y - h / 2, x + w, y + h / 2});
+  SetRect({x, Shift(y, -(h / 2)), Shift(x, w), Shift(y, h / 2)});
   m_textFlags = static_cast<uint8_t>((m_textFlags & ~kBoxAlignHMask) | kBoxAlignLeft);
   m_padding = 0;
 }
@@ -103,7 +107,8 @@ void CBoxObject::SetRectTopLeft(int32_t x, int32_t y, int32_t right, int32_t bot
 }
 
 bool CBoxObject::InnerRect(RECT& out) const {
-  out = {m_position.x + m_padding, m_position.y + m_padding, m_right - m_padding, m_bottom - m_padding};
+  out = {Shift(m_position.x, m_padding), Shift(m_position.y, m_padding), Shift(m_right, -int64_t{m_padding}),
+         Shift(m_bottom, -int64_t{m_padding})};
   return out.right > out.left && out.bottom > out.top;
 }
 
@@ -174,7 +179,7 @@ void CBoxObject::Draw(CDrawContext& context) {
     if (IsSelected()) {
       const int32_t cx = static_cast<int32_t>((static_cast<int64_t>(box.left) + box.right) / 2);
       const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(box.top) + box.bottom) / 2);
-      dc.FillSolidRect(RECT{cx - 4, cy - 4, cx + 5, cy + 5}, 0x800000);
+      dc.FillSolidRect(RECT{Shift(cx, -4), Shift(cy, -4), Shift(cx, 5), Shift(cy, 5)}, 0x800000);
     }
   }
   // 3. Border.
@@ -194,18 +199,19 @@ void CBoxObject::Draw(CDrawContext& context) {
     dc.SetTextColor(previousColour);
     dc.SetBkMode(previousMode);
     const int32_t height = PackedSizeHeight(GetTextLayoutSize(m_layout));
-    if (height > inner.bottom - inner.top && !context.IsPrinting()) {
+    if (height > int64_t{inner.bottom} - inner.top && !context.IsPrinting()) {
       // The text does not fit: a red mark under the inner rectangle.
-      const int32_t quarter = (inner.right - inner.left) / 4;
-      const int32_t y = inner.bottom + 1;
+      const int64_t quarter = (int64_t{inner.right} - inner.left) / 4;
+      const int32_t y = Shift(inner.bottom, 1);
+      const int32_t from = Shift(inner.left, quarter), to = Shift(inner.right, -quarter);
       ScopedPen pen(dc, GetCachedPen(0x0000FF, 1));
-      dc.MoveTo(inner.left + quarter, y);
-      dc.LineTo(inner.right - quarter, y);
+      dc.MoveTo(from, y);
+      dc.LineTo(to, y);
       if (quarter > 5) {
-        dc.MoveTo(inner.left + quarter, y - 3);
-        dc.LineTo(inner.left + quarter, y + 1);
-        dc.MoveTo(inner.right - quarter, y - 3);
-        dc.LineTo(inner.right - quarter, y + 1);
+        dc.MoveTo(from, Shift(y, -3));
+        dc.LineTo(from, Shift(y, 1));
+        dc.MoveTo(to, Shift(y, -3));
+        dc.LineTo(to, Shift(y, 1));
       }
     }
   }
@@ -245,7 +251,8 @@ int32_t CBoxObject::HitTestPoint(int32_t x, int32_t y, uint32_t flags) {
   const bool inText = TextRect(text) && x >= text.left && x < text.right && y >= text.top && y < text.bottom;
   const int64_t area = (static_cast<int64_t>(box.right) - box.left) * (static_cast<int64_t>(box.bottom) - box.top);
   if (area < kBoxSmallArea) return inText ? kHitBody : kHitWeak;
-  const bool nearBorder = x - box.left <= 4 || box.right - 1 - x <= 4 || y - box.top <= 4 || box.bottom - 1 - y <= 4;
+  const bool nearBorder = int64_t{x} - box.left <= 4 || int64_t{box.right} - 1 - x <= 4 ||
+                          int64_t{y} - box.top <= 4 || int64_t{box.bottom} - 1 - y <= 4;
   if (nearBorder || inText) return kHitBody;
   return kHitNone;  // the interior of a large box lets clicks through
 }
@@ -285,13 +292,13 @@ void CBoxObject::DragHandle(int32_t& handle, POINT p, uint32_t) {
   // The moving edge (after any swap) keeps the minimum size from the fixed one.
   const bool leftMoves = moveLeft != swapX && (moveLeft || moveRight);
   const bool topMoves = moveTop != swapY && (moveTop || moveBottom);
-  if ((moveLeft || moveRight) && r.right - r.left < kBoxMinimumSize) {
-    if (leftMoves) r.left = r.right - kBoxMinimumSize;
-    else r.right = r.left + kBoxMinimumSize;
+  if ((moveLeft || moveRight) && int64_t{r.right} - r.left < kBoxMinimumSize) {
+    if (leftMoves) r.left = Shift(r.right, -kBoxMinimumSize);
+    else r.right = Shift(r.left, kBoxMinimumSize);
   }
-  if ((moveTop || moveBottom) && r.bottom - r.top < kBoxMinimumSize) {
-    if (topMoves) r.top = r.bottom - kBoxMinimumSize;
-    else r.bottom = r.top + kBoxMinimumSize;
+  if ((moveTop || moveBottom) && int64_t{r.bottom} - r.top < kBoxMinimumSize) {
+    if (topMoves) r.top = Shift(r.bottom, -kBoxMinimumSize);
+    else r.bottom = Shift(r.top, kBoxMinimumSize);
   }
   static constexpr int32_t kMirrorX[9] = {0, 3, 2, 1, 8, 7, 6, 5, 4};
   static constexpr int32_t kMirrorY[9] = {0, 7, 6, 5, 4, 3, 2, 1, 8};
@@ -314,8 +321,8 @@ void CBoxObject::FitToText(IDrawDevice& dc) {
   TextBuffer layout;
   BuildTextLayoutPacked(dc, layout, GetText(), 0x7FFF, kTextLayoutMultiLine);
   const uint64_t size = GetTextLayoutSize(layout);
-  SetRect({m_position.x, m_position.y, m_position.x + PackedSizeWidth(size) + 2 * m_padding + 4,
-           m_position.y + PackedSizeHeight(size) + 2 * m_padding});
+  SetRect({m_position.x, m_position.y, Shift(m_position.x, int64_t{PackedSizeWidth(size)} + 2 * m_padding + 4),
+           Shift(m_position.y, int64_t{PackedSizeHeight(size)} + 2 * m_padding)});
 }
 
 void CBoxObject::FitToPicture() {
@@ -324,12 +331,12 @@ void CBoxObject::FitToPicture() {
   RECT inner{};
   if (!picture || !g_pictureHooks.size || !g_pictureHooks.size(picture, pw, ph) || pw <= 0 || ph <= 0) return;
   if (!InnerRect(inner)) return;
-  const int32_t iw = inner.right - inner.left, ih = inner.bottom - inner.top;
+  const int64_t iw = int64_t{inner.right} - inner.left, ih = int64_t{inner.bottom} - inner.top;
   RECT r = GetRect();
   if (iw <= ih) {  // the width stays, the height follows the picture
-    r.bottom = r.top + 2 * m_padding + static_cast<int32_t>(std::lround(static_cast<double>(iw) * ph / pw));
+    r.bottom = Shift(r.top, 2LL * m_padding + std::llround(static_cast<double>(iw) * ph / pw));
   } else {
-    r.right = r.left + 2 * m_padding + static_cast<int32_t>(std::lround(static_cast<double>(ih) * pw / ph));
+    r.right = Shift(r.left, 2LL * m_padding + std::llround(static_cast<double>(ih) * pw / ph));
   }
   SetRect(r);
 }
@@ -357,7 +364,7 @@ void CBoxObject::SetColours(uint32_t fill, uint32_t border) {
 
 void CBoxObject::StyleAsPictureBox(IRuntimeObject* picture) {
   StyleAsPlainText();
-  SetRect({m_position.x, m_position.y, m_position.x + 100, m_position.y + 100});
+  SetRect({m_position.x, m_position.y, Shift(m_position.x, 100), Shift(m_position.y, 100)});
   if (picture) AddPrimaryPicture(picture);
 }
 
@@ -379,7 +386,7 @@ void CBoxObject::StyleAsLegendTitle(IDrawDevice& dc, uint32_t messageId, bool wi
   m_flags = (m_flags & ~0xFFFu) | 0x28B;  // size 11, z-order 40
   if (widen) {
     const int32_t least = TextWidth(dc, GetText()) + 40;
-    if (m_right - m_position.x < least) SetRect({m_position.x, m_position.y, m_position.x + least, m_bottom});
+    if (int64_t{m_right} - m_position.x < least) SetRect({m_position.x, m_position.y, Shift(m_position.x, least), m_bottom});
   }
 }
 

@@ -218,15 +218,19 @@ int32_t CDrawObject::HitTestRect(const RECT& r) {
 POINT CDrawObject::HandleOfRect(const RECT& r, int32_t handle) {
   const int32_t cx = static_cast<int32_t>((static_cast<int64_t>(r.left) + r.right) / 2);
   const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(r.top) + r.bottom) / 2);
+  // Bounds that stopped at the edge of the coordinate range keep their
+  // handles inside it.
+  const int32_t left = ClampToInt32(int64_t{r.left} + 4), top = ClampToInt32(int64_t{r.top} + 4);
+  const int32_t right = ClampToInt32(int64_t{r.right} - 5), bottom = ClampToInt32(int64_t{r.bottom} - 5);
   switch (handle) {
-    case 1: return {r.left + 4, r.top + 4};
-    case 2: return {cx, r.top + 4};
-    case 3: return {r.right - 5, r.top + 4};
-    case 4: return {r.right - 5, cy};
-    case 5: return {r.right - 5, r.bottom - 5};
-    case 6: return {cx, r.bottom - 5};
-    case 7: return {r.left + 4, r.bottom - 5};
-    case 8: return {r.left + 4, cy};
+    case 1: return {left, top};
+    case 2: return {cx, top};
+    case 3: return {right, top};
+    case 4: return {right, cy};
+    case 5: return {right, bottom};
+    case 6: return {cx, bottom};
+    case 7: return {left, bottom};
+    case 8: return {left, cy};
     default: return {cx, cy};
   }
 }
@@ -270,7 +274,7 @@ void CDrawObject::DrawHandles(IDrawDevice& dc) {
   const COLORREF colour = dc.GetBkColor();
   for (int32_t h = 1; h <= 8; ++h) {
     const POINT p = HandleOfRect(m_bounds, h);
-    dc.FillSolidRect(RECT{p.x - 4, p.y - 4, p.x + 5, p.y + 5}, colour);
+    dc.FillSolidRect(HandleRect(RECT{p.x, p.y, p.x, p.y}), colour);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/text/PackedText.h"
@@ -30,6 +31,14 @@ bool SegmentMeetsRect(POINT a, POINT b, const RECT& rect) {
 }
 
 namespace {
+
+// The ring drawn at a free end; a point at the edge of the coordinate range
+// keeps it inside.
+RECT RingAround(POINT p) {
+  return RECT{ClampToInt32(int64_t{p.x} - 3), ClampToInt32(int64_t{p.y} - 3), ClampToInt32(int64_t{p.x} + 4),
+              ClampToInt32(int64_t{p.y} + 4)};
+}
+
 
 bool PointInRect(const POINT* p, const RECT& r) {
   return !p || (p->x >= r.left && p->x < r.right && p->y >= r.top && p->y < r.bottom);
@@ -125,11 +134,11 @@ void CLinkObject::DrawFreeEndRings(IDrawDevice& dc, const LinkEnds& ends) const 
   ScopedBrush brush(dc, GetStockObjects().nullBrush);
   if (!ends.hasStart) {
     const POINT p = m_points.GetAt(0);
-    dc.Ellipse(RECT{p.x - 3, p.y - 3, p.x + 4, p.y + 4});
+    dc.Ellipse(RingAround(p));
   }
   if (!ends.hasEnd) {
     const POINT p = m_points.GetAt(m_points.GetCount() - 1);
-    dc.Ellipse(RECT{p.x - 3, p.y - 3, p.x + 4, p.y + 4});
+    dc.Ellipse(RingAround(p));
   }
 }
 

@@ -137,7 +137,9 @@ bool InGrownBox(int32_t x, int32_t y, POINT a, POINT b) {
 }
 
 void DrawHandleSquare(IDrawDevice& dc, POINT p, COLORREF colour) {
-  dc.FillSolidRect(RECT{p.x - 4, p.y - 4, p.x + 5, p.y + 5}, colour);
+  dc.FillSolidRect(RECT{ClampToInt32(int64_t{p.x} - 4), ClampToInt32(int64_t{p.y} - 4), ClampToInt32(int64_t{p.x} + 5),
+                        ClampToInt32(int64_t{p.y} + 5)},
+                   colour);
 }
 
 }  // namespace

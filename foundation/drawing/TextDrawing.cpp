@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/text/Unicode.h"
@@ -95,7 +96,7 @@ int32_t DrawTextLayout(IDrawDevice& dc, const TextBuffer& layout, const RECT& re
       break;
     case 2:
       dc.SetTextAlign(TA_CENTER | TA_TOP);
-      x = (rect.left + rect.right) / 2;
+      x = static_cast<int32_t>((int64_t{rect.left} + rect.right) / 2);  // a box at the edge of the range
       break;
     default:
       if (rtl) {
@@ -106,12 +107,15 @@ int32_t DrawTextLayout(IDrawDevice& dc, const TextBuffer& layout, const RECT& re
       }
       break;
   }
-  int32_t y = rect.top;
+  // A box at the edge of the coordinate range: the sums are 64-bit and the
+  // lines past the edge are not drawn.
+  int64_t y = rect.top;
   int32_t lines = view.lineCount;
+  const int64_t boxHeight = int64_t{rect.bottom} - rect.top;
   if (flags & (kTextVCenter | kTextBottom)) {
-    const int32_t free = (rect.bottom - rect.top) - view.lineCount * view.lineHeight;
+    const int64_t free = boxHeight - int64_t{view.lineCount} * view.lineHeight;
     if (free < 0) {
-      if (view.lineHeight > 0) lines = std::min(lines, (rect.bottom - rect.top) / view.lineHeight + 1);
+      if (view.lineHeight > 0) lines = static_cast<int32_t>(std::min<int64_t>(lines, boxHeight / view.lineHeight + 1));
     } else {
       y += (flags & kTextVCenter) ? free / 2 : free;
     }
@@ -119,8 +123,8 @@ int32_t DrawTextLayout(IDrawDevice& dc, const TextBuffer& layout, const RECT& re
   uint32_t options = 0;
   RECT clip = rect;
   if (flags & kTextClipWidened) {
-    clip.left -= 3;
-    clip.right += 3;
+    clip.left = ClampToInt32(int64_t{clip.left} - 3);
+    clip.right = ClampToInt32(int64_t{clip.right} + 3);
     options |= ETO_CLIPPED;
   }
   const HPEN halo = PrepareBackground(dc, flags, colour);
@@ -128,24 +132,25 @@ int32_t DrawTextLayout(IDrawDevice& dc, const TextBuffer& layout, const RECT& re
   const char16_t* at = view.chars;
   for (int32_t i = 0; i < view.lineCount; ++i) {
     const int32_t n = view.lineLengths[i];
-    if (i < lines) {
+    if (i < lines && y <= INT32_MAX) {
       if (n > 0 && at[0] != u'\n') {
         uint32_t lineOptions = options;
         if (rtl && ContainsRightToLeftText(at, n)) lineOptions |= ETO_RTLREADING;
-        TextWithHalo(dc, halo, x, y, lineOptions, (options & ETO_CLIPPED) ? &clip : nullptr, at, n);
+        TextWithHalo(dc, halo, x, static_cast<int32_t>(y), lineOptions, (options & ETO_CLIPPED) ? &clip : nullptr, at,
+                     n);
       }
       y += view.lineHeight;
     }
     at += n;
   }
-  return y;
+  return ClampToInt32(y);
 }
 
 void DrawTextAligned(IDrawDevice& dc, const char16_t* text, int32_t x, int32_t y, uint32_t flags, COLORREF colour) {
   const int32_t length = WideLength(text);
   if (length == 0) return;
   TextStateScope state(dc);
-  if (flags & kTextVCenter) y -= (dc.GetTextMetrics().tmHeight + 1) / 2;
+  if (flags & kTextVCenter) y = ClampToInt32(int64_t{y} - (dc.GetTextMetrics().tmHeight + 1) / 2);
   uint32_t align = TA_LEFT;
   switch ((flags & kTextAlignMask) >> kTextAlignShift) {
     case 1: align = TA_RIGHT; break;

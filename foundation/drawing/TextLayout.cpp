@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drawing/Geometry.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 
@@ -319,25 +320,23 @@ uint64_t GetTextLayoutSize(const TextBuffer& layout) {
   return (static_cast<uint64_t>(height) << 32) | static_cast<uint32_t>(view.width);
 }
 
+// Worked out in 64 bits: a box at the edge of the coordinate range gives a
+// rectangle that stops there.
 bool GetTextLayoutRectAt(RECT& rect, const TextBuffer& layout, int32_t x, int32_t y, uint32_t flags) {
   rect = RECT();
   TextLayoutView view;
   if (!ReadTextLayout(layout, view)) return false;
-  const int32_t width = view.width;
-  const int32_t height = view.lineCount * view.lineHeight;
+  const int64_t width = view.width;
+  const int64_t height = int64_t{view.lineCount} * view.lineHeight;
+  int64_t left = x, top = y;
   switch ((flags & kTextAlignMask) >> kTextAlignShift) {
-    case 1: rect.left = x - width; break;
-    case 2: rect.left = x - (width + 1) / 2; break;
-    default: rect.left = x; break;
+    case 1: left = x - width; break;
+    case 2: left = x - (width + 1) / 2; break;
+    default: break;
   }
-  if (flags & kTextVCenter) y -= height / 2;
-  if (flags & kTextBottom) {
-    rect.top = y - height;
-  } else {
-    rect.top = y;
-  }
-  rect.right = rect.left + width;
-  rect.bottom = rect.top + height;
+  if (flags & kTextVCenter) top -= height / 2;
+  if (flags & kTextBottom) top -= height;
+  rect = {ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + width), ClampToInt32(top + height)};
   return true;
 }
 
@@ -345,24 +344,22 @@ bool GetTextLayoutRectIn(RECT& rect, const TextBuffer& layout, const RECT& box, 
   rect = RECT();
   TextLayoutView view;
   if (!ReadTextLayout(layout, view)) return false;
-  const int32_t width = view.width;
-  const int32_t height = view.lineCount * view.lineHeight;
+  const int64_t width = view.width;
+  const int64_t height = int64_t{view.lineCount} * view.lineHeight;
+  int64_t left = box.left, top = box.top;
   switch ((flags & kTextAlignMask) >> kTextAlignShift) {
-    case 1: rect.left = box.right - width; break;
-    case 2: rect.left = box.left + (box.right - box.left - width) / 2; break;
-    default: rect.left = box.left; break;
+    case 1: left = box.right - width; break;
+    case 2: left = box.left + (int64_t{box.right} - box.left - width) / 2; break;
+    default: break;
   }
   if (flags & kTextVCenter) {
-    rect.top = box.top + (box.bottom - box.top - height) / 2;
+    top = box.top + (int64_t{box.bottom} - box.top - height) / 2;
   } else if (flags & kTextBottom) {
-    rect.top = box.bottom - height;
-  } else {
-    rect.top = box.top;
+    top = box.bottom - height;
   }
-  rect.left = std::max(rect.left, box.left);
-  rect.top = std::max(rect.top, box.top);
-  rect.right = rect.left + width;
-  rect.bottom = rect.top + height;
+  left = std::max<int64_t>(left, box.left);
+  top = std::max<int64_t>(top, box.top);
+  rect = {ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + width), ClampToInt32(top + height)};
   return true;
 }
 

@@ -6,9 +6,12 @@
 
 namespace {
 
-int64_t Cross(POINT o, POINT a, POINT b) {
-  return (static_cast<int64_t>(a.x) - o.x) * (static_cast<int64_t>(b.y) - o.y) -
-         (static_cast<int64_t>(a.y) - o.y) * (static_cast<int64_t>(b.x) - o.x);
+// Points a file places at opposite edges of the coordinate range differ by
+// 33 bits: their products need more than 64.
+using Wide = __int128;
+
+Wide Cross(POINT o, POINT a, POINT b) {
+  return Wide{int64_t{a.x} - o.x} * (int64_t{b.y} - o.y) - Wide{int64_t{a.y} - o.y} * (int64_t{b.x} - o.x);
 }
 
 // A chain that turns only clockwise on the screen (y down): over the top
@@ -38,8 +41,8 @@ bool InsidePolygon(const std::vector<POINT>& poly, POINT p) {
     const POINT a = poly[i], b = poly[j];
     if ((a.y > p.y) != (b.y > p.y)) {
       // x of the edge at p.y, compared without division.
-      const int64_t lhs = (static_cast<int64_t>(p.x) - a.x) * (static_cast<int64_t>(b.y) - a.y);
-      const int64_t rhs = (static_cast<int64_t>(b.x) - a.x) * (static_cast<int64_t>(p.y) - a.y);
+      const Wide lhs = Wide{int64_t{p.x} - a.x} * (int64_t{b.y} - a.y);
+      const Wide rhs = Wide{int64_t{b.x} - a.x} * (int64_t{p.y} - a.y);
       if ((b.y > a.y) ? lhs < rhs : lhs > rhs) inside = !inside;
     }
   }

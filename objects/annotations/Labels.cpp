@@ -14,7 +14,8 @@ namespace E = Props::SocialEntity;
 // Labels
 
 void CLabel::SetPictureFile(IRuntimeObject* picture) {
-  SetRect({m_position.x, m_position.y, m_position.x + 100, m_position.y + 100});
+  SetRect({m_position.x, m_position.y, ClampToInt32(int64_t{m_position.x} + 100),
+           ClampToInt32(int64_t{m_position.y} + 100)});
   m_padding = 0;
   m_fillColor = kColorTransparent;
   m_borderColor = kColorExplicitBlack;

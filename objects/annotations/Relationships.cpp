@@ -8,6 +8,7 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/editing/LinkCreation.h"
 #include "document/values/PropertyValue.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/services/EnumTables.h"
@@ -45,9 +46,16 @@ void Line(IDrawDevice& dc, POINT a, POINT b) {
   dc.LineTo(b.x, b.y);
 }
 
+// A route read from a file may lie anywhere in the coordinate range: the
+// marks along it are worked out in 64 bits and stop at the edge of the range.
+int32_t Shift(int32_t v, int64_t by) { return ClampToInt32(int64_t{v} + by); }
+POINT Middle(POINT a, POINT b) {
+  return {static_cast<int32_t>((int64_t{a.x} + b.x) / 2), static_cast<int32_t>((int64_t{a.y} + b.y) / 2)};
+}
+
 void Circle(IDrawDevice& dc, POINT c, int32_t r) {
   ScopedBrush hollow(dc, GetStockObjects().nullBrush);
-  dc.Ellipse(RECT{c.x - r, c.y - r, c.x + r, c.y + r});
+  dc.Ellipse(RECT{Shift(c.x, -int64_t{r}), Shift(c.y, -int64_t{r}), Shift(c.x, r), Shift(c.y, r)});
 }
 
 // The looks are assembled from these pieces, all at line weight w.
@@ -108,7 +116,7 @@ struct LookPainter {
           const COLORREF oldColor = dc.SetTextColor(Rgb(kEmotionalGrey));
           const uint32_t oldAlign = dc.SetTextAlign(TA_CENTER);
           const TEXTMETRIC tm = dc.GetTextMetrics();
-          dc.ExtTextOut(P.x, P.y - tm.tmHeight / 2, 0, nullptr, u"?", 1);
+          dc.ExtTextOut(P.x, Shift(P.y, -(tm.tmHeight / 2)), 0, nullptr, u"?", 1);
           dc.SetTextAlign(oldAlign);
           dc.SetTextColor(oldColor);
           break;
@@ -125,14 +133,13 @@ struct LookPainter {
       case kFan: Circle(dc, P, h); break;
       case kInLove:
       case kLimerence: {
-        const POINT d{7 * (E.x - S.x) / 34, 7 * (E.y - S.y) / 34};
-        Circle(dc, {P.x + d.x, P.y + d.y}, h);
-        Circle(dc, {P.x - d.x, P.y - d.y}, h);
+        const int64_t dx = 7 * (int64_t{E.x} - S.x) / 34, dy = 7 * (int64_t{E.y} - S.y) / 34;
+        Circle(dc, {Shift(P.x, dx), Shift(P.y, dy)}, h);
+        Circle(dc, {Shift(P.x, -dx), Shift(P.y, -dy)}, h);
         break;
       }
       case kJealous: {
-        const POINT diamond[5] = {S, {(c[0].x + c[3].x) / 2, (c[0].y + c[3].y) / 2}, E,
-                                  {(c[1].x + c[2].x) / 2, (c[1].y + c[2].y) / 2}, S};
+        const POINT diamond[5] = {S, Middle(c[0], c[3]), E, Middle(c[1], c[2]), S};
         dc.Polyline(diamond, 5);
         break;
       }

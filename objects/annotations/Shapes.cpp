@@ -8,6 +8,7 @@
 #include "document/drawn/PageObjects.h"
 #include "document/pages/GridGeometry.h"
 #include "document/values/PropertyValue.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/services/EnumTables.h"
@@ -133,7 +134,9 @@ void CShape::SetClosed(bool closed) {
     } else if (!IsClosed()) {
       if (n == 2) {
         const POINT a = m_points.GetAt(0), b = m_points.GetAt(1);
-        m_points.Append(b.x + b.y - a.y, a.x + b.y - b.x);
+        // The corner that squares the segment, stopped at the edge of the
+        // coordinates for points a file placed near it.
+        m_points.Append(ClampToInt32(int64_t{b.x} + b.y - a.y), ClampToInt32(int64_t{a.x} + b.y - b.x));
       }
       const POINT first = m_points.GetAt(0);
       m_points.Append(first.x, first.y);

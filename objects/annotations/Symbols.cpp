@@ -1,10 +1,12 @@
 #include "objects/annotations/Symbols.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "document/catalogue/PropertyIds.h"
 #include "document/pages/GridGeometry.h"
 #include "document/values/PropertyValue.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/services/EnumTables.h"
@@ -16,7 +18,13 @@ namespace Y = Props::SpecialSymbol;
 
 namespace {
 
-bool Near(POINT p, int32_t x, int32_t y) { return std::abs(p.x - x) <= 4 && std::abs(p.y - y) <= 4; }
+// A symbol read from a file may stand anywhere in the coordinate range: its
+// sums are worked out in 64 bits and stop at the edge of the range.
+int32_t Shift(int32_t v, int64_t by) { return ClampToInt32(int64_t{v} + by); }
+
+bool Near(POINT p, int32_t x, int32_t y) {
+  return std::llabs(int64_t{p.x} - x) <= 4 && std::llabs(int64_t{p.y} - y) <= 4;
+}
 
 void AppendToolTip(TextBuffer& out, const char* head, const char* comment) {
   AppendPackedUtf8(out, head);
@@ -39,7 +47,7 @@ CSecret::CSecret() { SetZOrder(170); }
 
 SecretTriangle CSecret::GetTriangle(int32_t s) const noexcept {
   const int32_t x = m_position.x, y = m_position.y;
-  return {{x, y - s / 2}, {x - s / 2, y + s / 4}, {x + s / 2, y + s / 4}};
+  return {{x, Shift(y, -(s / 2))}, {Shift(x, -(s / 2)), Shift(y, s / 4)}, {Shift(x, s / 2), Shift(y, s / 4)}};
 }
 
 int32_t CSecret::HitSize() const noexcept { return std::max(SymbolSizeFromCode(GetSizeCode()), kSecretMinimumHitSize); }
@@ -74,7 +82,7 @@ void CSecret::UpdateLayout(CDrawContext&) {
   if (HasFlags(kDrawBoundsValid)) return;
   const int32_t s = HitSize();
   const int32_t x = m_position.x, y = m_position.y;
-  m_bounds = HandleRect(RECT{x - s / 2, y - s / 2, x + s / 2, y + s / 4});
+  m_bounds = HandleRect(RECT{Shift(x, -(s / 2)), Shift(y, -(s / 2)), Shift(x, s / 2), Shift(y, s / 4)});
   m_flags |= kDrawGeometryValid;
 }
 
@@ -118,7 +126,7 @@ bool CSecret::GetHandlePoint(POINT& out, int32_t handle) {
 void CSecret::DrawSelection(IDrawDevice& dc) {
   const SecretTriangle t = GetTriangle(HitSize());
   const HBRUSH brush = GetCachedBrush(0x800000);
-  for (POINT c : {t.apex, t.left, t.right}) dc.FillRect(RECT{c.x - 4, c.y - 4, c.x + 5, c.y + 5}, brush);
+  for (POINT c : {t.apex, t.left, t.right}) dc.FillRect(HandleRect(RECT{c.x, c.y, c.x, c.y}), brush);
 }
 
 void CSecret::GetToolTipText(TextBuffer& packedOut, void*, int32_t, int32_t) {
@@ -169,15 +177,16 @@ void CSpecialSymbol::Serialize(CObjectArchive& archive) {
 void CSpecialSymbol::UpdateLayout(CDrawContext&) {
   if (HasFlags(kDrawBoundsValid)) return;
   const int32_t h = 2 * SymbolSizeFromCode(GetSizeCode()) + 4;
-  m_bounds = {m_position.x - h, m_position.y - h, m_position.x + h, m_position.y + h};
+  m_bounds = {Shift(m_position.x, -h), Shift(m_position.y, -h), Shift(m_position.x, h), Shift(m_position.y, h)};
   m_flags |= kDrawGeometryValid;
 }
 
 void DrawWave(IDrawDevice& dc, int32_t x, int32_t y, int32_t r) {
   // The device's arcs run counter-clockwise (y down, as on the screen): the
   // clockwise right half is the counter-clockwise arc with its ends swapped.
-  dc.Arc(RECT{x, y - r, x + 2 * r, y + r}, POINT{x + 2 * r, y}, POINT{x, y});
-  dc.Arc(RECT{x - 2 * r, y - r, x, y + r}, POINT{x - 2 * r, y}, POINT{x, y});
+  const int32_t top = Shift(y, -r), bottom = Shift(y, r), right = Shift(x, 2LL * r), left = Shift(x, -2LL * r);
+  dc.Arc(RECT{x, top, right, bottom}, POINT{right, y}, POINT{x, y});
+  dc.Arc(RECT{left, top, x, bottom}, POINT{left, y}, POINT{x, y});
 }
 
 void CSpecialSymbol::Draw(CDrawContext& context) {
@@ -187,8 +196,8 @@ void CSpecialSymbol::Draw(CDrawContext& context) {
   ScopedPen pen(*dc, GetPenForStyle(m_color, size));
   const int32_t r = SymbolSizeFromCode(size) / 2 + 1;
   if (m_symbol == kSymbolMultipleCultures) {
-    DrawWave(*dc, m_position.x, m_position.y - r, r);
-    DrawWave(*dc, m_position.x, m_position.y + r, r);
+    DrawWave(*dc, m_position.x, Shift(m_position.y, -r), r);
+    DrawWave(*dc, m_position.x, Shift(m_position.y, r), r);
   } else {
     DrawWave(*dc, m_position.x, m_position.y, r);
   }

@@ -64,7 +64,17 @@ constexpr RelationStyle kStyles[32] = {
     {0x808080, 12, false, kMarkNone},     {0xFF0000, 1, false, kMarkNone},
 };
 
-bool Near(int32_t x, int32_t y, int32_t px, int32_t py) { return std::abs(x - px) <= 4 && std::abs(y - py) <= 4; }
+// A family read from a file may stand anywhere in the coordinate range: the
+// sums of its drawing, bounds and hit tests are worked out in 64 bits and a
+// result beyond the range stops at its edge.
+int32_t Shift(int32_t v, int64_t by) { return ClampToInt32(int64_t{v} + by); }
+int32_t Middle(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} + b) / 2); }
+// The square a handle or mark fills around a point.
+RECT SquareAt(int32_t x, int32_t y) { return HandleRect(RECT{x, y, x, y}); }
+
+bool Near(int32_t x, int32_t y, int32_t px, int32_t py) {
+  return std::llabs(int64_t{x} - px) <= 4 && std::llabs(int64_t{y} - py) <= 4;
+}
 
 void Stroke(IDrawDevice& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   dc.MoveTo(x1, y1);
@@ -72,8 +82,9 @@ void Stroke(IDrawDevice& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void DrawHouse(IDrawDevice& dc, int32_t cx, int32_t y, int32_t b) {
-  const POINT pts[6] = {{cx - 2 * b + 1, y + b}, {cx - 2 * b + 1, y - b}, {cx, y - 2 * b},
-                        {cx + 2 * b - 1, y - b}, {cx + 2 * b - 1, y + b}, {cx - 2 * b + 1, y + b}};
+  const int32_t left = Shift(cx, -2LL * b + 1), right = Shift(cx, 2LL * b - 1);
+  const int32_t low = Shift(y, b), high = Shift(y, -int64_t{b});
+  const POINT pts[6] = {{left, low}, {left, high}, {cx, Shift(y, -2LL * b)}, {right, high}, {right, low}, {left, low}};
   dc.MoveTo(pts[0].x, pts[0].y);
   for (int i = 1; i < 6; ++i) dc.LineTo(pts[i].x, pts[i].y);
 }
@@ -103,8 +114,8 @@ std::string MakePackedLatin1(const std::string& text) {
 void LineWithGap(PatternPen& pen, int32_t x1, int32_t x2, int32_t y, int32_t centre, int32_t gap) {
   pen.MoveTo(x1, y);
   if (gap > 0) {
-    pen.LineTo(centre - gap, y);
-    pen.MoveTo(centre + gap, y);
+    pen.LineTo(Shift(centre, -int64_t{gap}), y);
+    pen.MoveTo(Shift(centre, gap), y);
   }
   pen.LineTo(x2, y);
 }
@@ -148,11 +159,12 @@ std::vector<StatusEntry> ParseStatusEntries(const char* text) {
 void DrawRelationMarks(IDrawDevice& dc, int32_t kind, int32_t x1, int32_t x2, int32_t y, int32_t size) {
   const int32_t m = size / 2 + 2;
   const int32_t cx = static_cast<int32_t>((static_cast<int64_t>(x1) + x2) / 2);
-  auto back = [&] { Stroke(dc, cx + m, y + m, cx - m, y - m); };
-  auto slash = [&] { Stroke(dc, cx - m, y + m, cx + m, y - m); };
+  const int32_t low = Shift(y, m), high = Shift(y, -int64_t{m});
+  auto back = [&] { Stroke(dc, Shift(cx, m), low, Shift(cx, -int64_t{m}), high); };
+  auto slash = [&] { Stroke(dc, Shift(cx, -int64_t{m}), low, Shift(cx, m), high); };
   auto twin = [&] {
-    Stroke(dc, cx - 2 * m + 1, y + m, cx + 1, y - m);
-    Stroke(dc, cx - 1, y + m, cx + 2 * m - 1, y - m);
+    Stroke(dc, Shift(cx, -2LL * m + 1), low, Shift(cx, 1), high);
+    Stroke(dc, Shift(cx, -1), low, Shift(cx, 2LL * m - 1), high);
   };
   int32_t mark = kind;
   if (kind >= 0) {
@@ -167,7 +179,8 @@ void DrawRelationMarks(IDrawDevice& dc, int32_t kind, int32_t x1, int32_t x2, in
     case kMarkDivorce: twin(); break;
     case kMarkDivorceReconciled: twin(); back(); break;
     case kMarkTriple:
-      for (int32_t c : {cx - 2 * m, cx, cx + 2 * m}) Stroke(dc, c - m, y + m, c + m, y - m);
+      for (int32_t c : {Shift(cx, -2LL * m), cx, Shift(cx, 2LL * m)})
+        Stroke(dc, Shift(c, -int64_t{m}), low, Shift(c, m), high);
       break;
     case kMarkCross:
     case kMarkSeparationReconciled: back(); slash(); break;
@@ -181,7 +194,7 @@ void DrawFamilyRelation(IDrawDevice& dc, int32_t kind, int32_t x1, int32_t x2, i
   ScopedPen selected(dc, GetPenForStyle(style.colour, 7));
   PatternPen pen(dc);
   pen.SetPattern(style.pattern, 2);
-  const int32_t cx = static_cast<int32_t>((static_cast<int64_t>(x1) + x2) / 2);
+  const int32_t cx = Middle(x1, x2);
   int32_t gap = 0;
   if (style.house) {
     DrawHouse(dc, cx, y, 7 / 2 + 2);
@@ -189,10 +202,10 @@ void DrawFamilyRelation(IDrawDevice& dc, int32_t kind, int32_t x1, int32_t x2, i
   }
   if ((kind & 31) == 21) {
     pen.SetPattern(1, 2);
-    pen.MoveTo(x1, y - 3);
-    pen.LineTo(x2, y - 3);
+    pen.MoveTo(x1, Shift(y, -3));
+    pen.LineTo(x2, Shift(y, -3));
     pen.SetPattern(0, 2);
-    y += 2;
+    y = Shift(y, 2);
   }
   LineWithGap(pen, x1, x2, y, cx, gap);
   if (!style.house) DrawRelationMarks(dc, kind, x1, x2, y, 7);
@@ -438,8 +451,8 @@ int32_t CFamily::HitTestLinkTarget(void* linkTool, POINT& point) {
   if (FindHitCode(point.x, point.y) == 0) return kHitNone;
   const bool children = !link->IsParentLink() && HasChildLine();
   m_linkTargetOnChildren = children;
-  const int32_t left = children ? m_childPoint.x + m_childLeft : GetLeftEnd();
-  const int32_t right = children ? m_childPoint.x + m_childRight : GetRightEnd();
+  const int32_t left = children ? GetChildLeftEnd() : GetLeftEnd();
+  const int32_t right = children ? GetChildRightEnd() : GetRightEnd();
   point.x = std::clamp(point.x, std::min(left, right), std::max(left, right));
   point.y = children ? m_childPoint.y : m_position.y;
   return kHitBody;
@@ -486,8 +499,8 @@ void CFamily::GetAnchorPoints(POINT out[4]) const noexcept {
   out[0] = {GetLeftEnd(), m_position.y};
   out[1] = {GetRightEnd(), m_position.y};
   if (HasChildLine()) {
-    out[2] = {m_childPoint.x + m_childLeft, m_childPoint.y};
-    out[3] = {m_childPoint.x + m_childRight, m_childPoint.y};
+    out[2] = {GetChildLeftEnd(), m_childPoint.y};
+    out[3] = {GetChildRightEnd(), m_childPoint.y};
   } else {
     out[2] = out[0];
     out[3] = out[1];
@@ -495,20 +508,20 @@ void CFamily::GetAnchorPoints(POINT out[4]) const noexcept {
 }
 
 void CFamily::SetAnchorPoints(const POINT in[4]) noexcept {
-  m_left = in[0].x - m_position.x;
-  m_right = in[1].x - m_position.x;
+  m_left = CoordinateDelta(in[0].x, m_position.x);
+  m_right = CoordinateDelta(in[1].x, m_position.x);
   m_position.y = in[0].y;
   if (in[2].y > m_position.y) {
     m_childPoint.y = in[2].y;
-    m_childLeft = in[2].x - m_childPoint.x;
-    m_childRight = in[3].x - m_childPoint.x;
+    m_childLeft = CoordinateDelta(in[2].x, m_childPoint.x);
+    m_childRight = CoordinateDelta(in[3].x, m_childPoint.x);
   }
   InvalidateGeometry();
 }
 
 void CFamily::SetLineEnds(int32_t leftEnd, int32_t rightEnd) noexcept {
-  m_left = leftEnd - m_position.x;
-  m_right = rightEnd - m_position.x;
+  m_left = CoordinateDelta(leftEnd, m_position.x);
+  m_right = CoordinateDelta(rightEnd, m_position.x);
   InvalidateGeometry();
 }
 
@@ -525,8 +538,8 @@ void CFamily::UpdateAfterArrange(bool firstOfGroup, bool lastOfGroup) {
     hi = std::max(hi, x);
   }
   if (HasChildLine()) {
-    m_childLeft = lo - m_childPoint.x;
-    m_childRight = hi - m_childPoint.x;
+    m_childLeft = CoordinateDelta(lo, m_childPoint.x);
+    m_childRight = CoordinateDelta(hi, m_childPoint.x);
     // The reference point stays over the children point; the ends stay.
     const int32_t target = m_childPoint.x;
     if (target >= GetLeftEnd() && target <= GetRightEnd()) {
@@ -543,10 +556,10 @@ void CFamily::UpdateAfterArrange(bool firstOfGroup, bool lastOfGroup) {
       PointList& points = link->Points();
       const int32_t column = link->GetColumnX();
       if (column < GetLeftEnd()) {
-        if (firstOfGroup) m_left = column - m_position.x;
+        if (firstOfGroup) m_left = CoordinateDelta(column, m_position.x);
         else if (!points.IsEmpty()) points.SetAt(0, GetLeftEnd(), points.GetAt(0).y);
       } else if (column > GetRightEnd()) {
-        if (lastOfGroup) m_right = column - m_position.x;
+        if (lastOfGroup) m_right = CoordinateDelta(column, m_position.x);
         else if (!points.IsEmpty()) points.SetAt(0, GetRightEnd(), points.GetAt(0).y);
       }
     }
@@ -699,9 +712,9 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     case P::kUnions:
     case P::kMarriages: value.SetList(&m_unions); return kPropOk;
     case P::kRelationships: value.SetTextItem(m_familyTexts, 2); return kPropOk;
-    case P::kPositionTopLeft: value.SetPoint(x + m_left, y); return kPropOk;
-    case P::kPositionTopRight: value.SetPoint(x + m_right, y); return kPropOk;
-    case P::kPositionWidth: value.SetInteger(m_right - m_left); return kPropOk;
+    case P::kPositionTopLeft: value.SetPoint(GetLeftEnd(), y); return kPropOk;
+    case P::kPositionTopRight: value.SetPoint(GetRightEnd(), y); return kPropOk;
+    case P::kPositionWidth: value.SetInteger(CoordinateDelta(m_right, m_left)); return kPropOk;
     case P::kPositionBottom:
       if (HasChildLine() && m_childPoint.x != x) value.SetPoint(m_childPoint.x, m_childPoint.y);
       else value.Clear();
@@ -710,9 +723,9 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     case P::kPositionBottomRight:
     case P::kPositionBottomWidth:
       if (!HasChildLine()) value.Clear();
-      else if (id == P::kPositionBottomLeft) value.SetPoint(m_childPoint.x + m_childLeft, m_childPoint.y);
-      else if (id == P::kPositionBottomRight) value.SetPoint(m_childPoint.x + m_childRight, m_childPoint.y);
-      else value.SetInteger(m_childRight - m_childLeft);
+      else if (id == P::kPositionBottomLeft) value.SetPoint(GetChildLeftEnd(), m_childPoint.y);
+      else if (id == P::kPositionBottomRight) value.SetPoint(GetChildRightEnd(), m_childPoint.y);
+      else value.SetInteger(CoordinateDelta(m_childRight, m_childLeft));
       return kPropOk;
     case P::kPositionPoints: {
       if (m_connector.IsEmpty()) {
@@ -867,14 +880,14 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
     case P::kPositionTopLeft:
     case P::kPositionTopRight:
       return setPoint([&](POINT p) {
-        (id == P::kPositionTopLeft ? m_left : m_right) = p.x - m_position.x;
+        (id == P::kPositionTopLeft ? m_left : m_right) = CoordinateDelta(p.x, m_position.x);
         m_position.y = p.y;
       });
     case P::kPositionBottom: return setPoint([&](POINT p) { m_childPoint = p; });
     case P::kPositionBottomLeft:
     case P::kPositionBottomRight:
       return setPoint([&](POINT p) {
-        (id == P::kPositionBottomLeft ? m_childLeft : m_childRight) = p.x - m_childPoint.x;
+        (id == P::kPositionBottomLeft ? m_childLeft : m_childRight) = CoordinateDelta(p.x, m_childPoint.x);
         m_childPoint.y = p.y;
       });
     case P::kPositionPoints: {
@@ -1055,26 +1068,20 @@ void CFamily::MoveBy(int32_t dx, int32_t dy) {
 }
 
 void CFamily::SnapToGrid() {
-  if (m_left > 0) {
-    m_position.x += m_left;
-    m_right -= m_left;
-    m_left = 0;
-  }
-  if (m_right < 0) {
-    m_position.x += m_right;
-    m_left -= m_right;
-    m_right = 0;
-  }
-  const int32_t leftEnd = ::SnapToGrid(m_position.x + m_left);
-  const int32_t rightEnd = ::SnapToGrid(m_position.x + m_right);
+  // The position moves onto the line, its ends staying where they are.
+  const int32_t left = GetLeftEnd(), right = GetRightEnd();
+  if (m_left > 0) m_position.x = left;
+  if (m_right < 0) m_position.x = right;
+  const int32_t leftEnd = ::SnapToGrid(left);
+  const int32_t rightEnd = ::SnapToGrid(right);
   CNodeObject::SnapToGrid();
-  m_left = leftEnd - m_position.x;
-  m_right = rightEnd - m_position.x;
-  const int32_t childLeft = ::SnapToGrid(m_childPoint.x + m_childLeft);
-  const int32_t childRight = ::SnapToGrid(m_childPoint.x + m_childRight);
+  m_left = CoordinateDelta(leftEnd, m_position.x);
+  m_right = CoordinateDelta(rightEnd, m_position.x);
+  const int32_t childLeft = ::SnapToGrid(GetChildLeftEnd());
+  const int32_t childRight = ::SnapToGrid(GetChildRightEnd());
   m_childPoint = SnapPointToGridInRect(m_childPoint.x, m_childPoint.y, nullptr);
-  m_childLeft = childLeft - m_childPoint.x;
-  m_childRight = childRight - m_childPoint.x;
+  m_childLeft = CoordinateDelta(childLeft, m_childPoint.x);
+  m_childRight = CoordinateDelta(childRight, m_childPoint.x);
   m_connector.SnapToGrid();
   InvalidateGeometry();
 }
@@ -1090,31 +1097,34 @@ int32_t CFamily::LabelRaise() const noexcept {
 
 RECT CFamily::GetLabelRect() const noexcept {
   if (m_labelSize.cx <= 0 && m_labelSize.cy <= 0) return RECT{0, 0, 0, 0};
-  const int32_t ax = m_position.x + (m_left + m_right) / 2;
-  const int32_t ay = m_position.y - LabelRaise();
-  const int32_t half = (m_labelSize.cx + 1) / 2;
-  return RECT{ax - half, ay - m_labelSize.cy, ax + half, ay};
+  const int32_t ax = LabelX();
+  const int32_t ay = Shift(m_position.y, -int64_t{LabelRaise()});
+  const int64_t half = (int64_t{m_labelSize.cx} + 1) / 2;
+  return RECT{Shift(ax, -half), Shift(ay, -int64_t{m_labelSize.cy}), Shift(ax, half), ay};
+}
+
+int32_t CFamily::LabelX() const noexcept { return Shift(m_position.x, (int64_t{m_left} + m_right) / 2); }
+int32_t CFamily::ChildMiddle() const noexcept {
+  return Shift(m_childPoint.x, (int64_t{m_childLeft} + m_childRight) / 2);
 }
 
 void CFamily::ComputeBounds() {
-  const int32_t x = m_position.x, y = m_position.y;
-  RECT r{x + m_left - 10, y - 10, x + m_right + 10, m_childPoint.y};
+  const int64_t x = m_position.x, y = m_position.y;
+  int64_t left = x + m_left - 10, top = y - 10, right = x + m_right + 10, bottom = m_childPoint.y;
   if (HasChildLine()) {
-    r.left = std::min(r.left, m_childPoint.x + m_childLeft);
-    r.right = std::max(r.right, m_childPoint.x + m_childRight);
+    left = std::min<int64_t>(left, GetChildLeftEnd());
+    right = std::max<int64_t>(right, GetChildRightEnd());
     if (!m_connector.IsEmpty()) {
       const RECT c = m_connector.GetBounds();
-      r = {std::min(r.left, c.left), std::min(r.top, c.top), std::max(r.right, c.right), std::max(r.bottom, c.bottom)};
+      left = std::min<int64_t>(left, c.left);
+      top = std::min<int64_t>(top, c.top);
+      right = std::max<int64_t>(right, c.right);
+      bottom = std::max<int64_t>(bottom, c.bottom);
     }
   }
-  r.bottom = std::max(r.bottom, r.top);
-  r.right += 1;
-  r.bottom += 10;
-  r.left -= 4;
-  r.top -= 4;
-  r.right += 5;
-  r.bottom += 5;
-  m_bounds = r;
+  bottom = std::max(bottom, top);
+  m_bounds = {ClampToInt32(left - 4), ClampToInt32(top - 4), ClampToInt32(right + 1 + 5),
+              ClampToInt32(bottom + 10 + 5)};
 }
 
 void CFamily::UpdateLayout(CDrawContext& dc) {
@@ -1132,9 +1142,9 @@ void CFamily::UpdateLayout(CDrawContext& dc) {
   }
   m_endMarkArea = {0, 0, 0, 0};
   if (GetFamilyLineCode() != 0) {
-    const int32_t c = HasChildLine() ? m_childPoint.x + m_childRight : GetRightEnd();
+    const int32_t c = HasChildLine() ? GetChildRightEnd() : GetRightEnd();
     const int32_t b = HasChildLine() ? m_childPoint.y : m_position.y;
-    m_endMarkArea = {c - 15, b, c, b + 15};
+    m_endMarkArea = {Shift(c, -15), b, c, Shift(b, 15)};
   }
   const RECT label = GetLabelRect();
   if (label.right > label.left || label.bottom > label.top) {
@@ -1146,12 +1156,12 @@ void CFamily::UpdateLayout(CDrawContext& dc) {
 
 void CFamily::DrawLines(IDrawDevice& dc, PatternPen& pen, int32_t gap) {
   const int32_t y = m_position.y;
-  const int32_t l = GetLeftEnd(), r = GetRightEnd(), mid = (l + r) / 2;
+  const int32_t l = GetLeftEnd(), r = GetRightEnd(), mid = Middle(l, r);
   LineWithGap(pen, l, r, y, mid, gap);
   if (HasChildLine()) {
     m_connector.DrawPolyline(pen, &m_position, &m_childPoint);
-    pen.MoveTo(m_childPoint.x + m_childLeft, m_childPoint.y);
-    pen.LineTo(m_childPoint.x + m_childRight, m_childPoint.y);
+    pen.MoveTo(GetChildLeftEnd(), m_childPoint.y);
+    pen.LineTo(GetChildRightEnd(), m_childPoint.y);
   }
   (void)dc;
 }
@@ -1170,8 +1180,8 @@ void CFamily::Draw(CDrawContext& context) {
   const int32_t d = kLineWeights[s];
   const int32_t kind = GetRelationType();
   const RelationStyle& style = GetRelationStyle(kind);
-  const int32_t x = m_position.x, y = m_position.y;
-  const int32_t l = GetLeftEnd(), r = GetRightEnd(), mid = (l + r) / 2;
+  const int32_t y = m_position.y;
+  const int32_t l = GetLeftEnd(), r = GetRightEnd(), mid = Middle(l, r);
 
   // The label, centred over the line.
   const char* text = GetItem(m_familyTexts, 0);
@@ -1180,7 +1190,7 @@ void CFamily::Draw(CDrawContext& context) {
     AppendPackedToWide(wide, text);
     ScopedFont font(dc, GetObjectFont(&context, s));
     const COLORREF previous = dc.SetTextColor(m_labelColor & kColorMask);
-    DrawTextAligned(dc, wide.c_str(), x + (m_left + m_right) / 2, y - LabelRaise(), 0xA000000, m_labelFill);
+    DrawTextAligned(dc, wide.c_str(), LabelX(), Shift(y, -int64_t{LabelRaise()}), 0xA000000, m_labelFill);
     dc.SetTextColor(previous);
   }
 
@@ -1198,14 +1208,15 @@ void CFamily::Draw(CDrawContext& context) {
   }
   if (kind == 21) {
     pen.SetPattern(1, d);
+    const int32_t above = Shift(y, -2LL * d);
     if (gap > 0) {
-      pen.MoveTo(l, y - 2 * d);
-      pen.LineTo(mid - gap, y - 2 * d);
-      pen.MoveTo(mid + gap, y - 2 * d);
-      pen.LineTo(r, y - 2 * d);
+      pen.MoveTo(l, above);
+      pen.LineTo(Shift(mid, -int64_t{gap}), above);
+      pen.MoveTo(Shift(mid, gap), above);
+      pen.LineTo(r, above);
     } else {
-      pen.MoveTo(l, y - 2 * d);
-      pen.LineTo(r, y - 2 * d);
+      pen.MoveTo(l, above);
+      pen.LineTo(r, above);
     }
     pen.SetPattern(0, d);
   }
@@ -1231,26 +1242,30 @@ void CFamily::Draw(CDrawContext& context) {
   if (!statusDrawn && !style.house) DrawRelationMarks(dc, kind, l, r, y, s);
 
   if ((context.Option(2) & kDisplayShowMarkers) && HasHyperlink())
-    dc.FillSolidRect(RECT{mid - 10, y - 7, mid - 5, y - 2}, 0x0000FF);
+    dc.FillSolidRect(RECT{Shift(mid, -10), Shift(y, -7), Shift(mid, -5), Shift(y, -2)}, 0x0000FF);
 
   // End-of-family marks below the right end of the lowest line.
   const int32_t code = GetFamilyLineCode();
   if (code != 0) {
-    int32_t xe = HasChildLine() ? m_childPoint.x + m_childRight : r;
-    int32_t ye = HasChildLine() ? m_childPoint.y : y;
+    int64_t xe = HasChildLine() ? GetChildRightEnd() : r;
+    int64_t ye = HasChildLine() ? m_childPoint.y : y;
+    const auto stroke = [&dc](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+      Stroke(dc, ClampToInt32(x1), ClampToInt32(y1), ClampToInt32(x2), ClampToInt32(y2));
+    };
     if (code == kFamilyLineNoMoreChildren) {
       if (s >= 9) --xe;
       ScopedPen none(dc, nullptr);
-      dc.FillRect(RECT{xe - 7, ye + 3, xe - 2, ye + 8}, GetCachedBrush(colour));
+      dc.FillRect(RECT{ClampToInt32(xe - 7), ClampToInt32(ye + 3), ClampToInt32(xe - 2), ClampToInt32(ye + 8)},
+                  GetCachedBrush(colour));
     } else {
       if (s == 9 || s == 10) --xe, ++ye;
       else if (s >= 11) xe -= 2, ye += 2;
       if (code == kFamilyLinePossiblyMore) {
-        Stroke(dc, xe - 6, ye + 10, xe - 6, ye + 2);
-        Stroke(dc, xe - 10, ye + 6, xe - 2, ye + 6);
+        stroke(xe - 6, ye + 10, xe - 6, ye + 2);
+        stroke(xe - 10, ye + 6, xe - 2, ye + 6);
       } else if (code == kFamilyLineToComplete) {
-        Stroke(dc, xe - 9, ye + 3, xe - 3, ye + 9);
-        Stroke(dc, xe - 3, ye + 3, xe - 9, ye + 9);
+        stroke(xe - 9, ye + 3, xe - 3, ye + 9);
+        stroke(xe - 3, ye + 3, xe - 9, ye + 9);
       }
     }
   }
@@ -1261,9 +1276,9 @@ void CFamily::Draw(CDrawContext& context) {
     dc.SetBkColor(0x0000FF);
     const bool children = HasChildLine() && m_linkTargetOnChildren;
     const int32_t ly = children ? m_childPoint.y : y;
-    const int32_t a = children ? m_childPoint.x + m_childLeft : l;
-    const int32_t b = children ? m_childPoint.x + m_childRight : r;
-    for (int32_t hx : {a, (a + b) / 2, b}) dc.FillSolidRect(RECT{hx - 4, ly - 4, hx + 5, ly + 5}, 0x0000FF);
+    const int32_t a = children ? GetChildLeftEnd() : l;
+    const int32_t b = children ? GetChildRightEnd() : r;
+    for (int32_t hx : {a, Middle(a, b), b}) dc.FillSolidRect(SquareAt(hx, ly), 0x0000FF);
   }
 }
 
@@ -1271,17 +1286,17 @@ int32_t CFamily::FindHitCode(int32_t x, int32_t y) {
   const RECT& b = m_bounds;
   if (x < b.left || x >= b.right || y < b.top || y >= b.bottom) return 0;
   const int32_t fy = m_position.y;
-  const int32_t l = GetLeftEnd(), r = GetRightEnd(), mid = (l + r) / 2;
+  const int32_t l = GetLeftEnd(), r = GetRightEnd(), mid = Middle(l, r);
   if (Near(x, y, l, fy)) return 10;
   int32_t deferred = Near(x, y, r, fy) ? 12 : 0;
   if (!deferred) {
     if (HasChildLine()) {
       const int32_t cy = m_childPoint.y;
-      const int32_t cl = m_childPoint.x + m_childLeft, cr = m_childPoint.x + m_childRight;
+      const int32_t cl = GetChildLeftEnd(), cr = GetChildRightEnd();
       if (Near(x, y, cr, cy)) return 17;
       if (Near(x, y, cl, cy)) return 15;
       if (Near(x, y, mid, fy)) return 11;
-      if (Near(x, y, m_childPoint.x + (m_childLeft + m_childRight) / 2, cy)) return 16;
+      if (Near(x, y, ChildMiddle(), cy)) return 16;
       const int32_t hit = m_connector.HitTestHandle(x, y, &m_position, &m_childPoint);
       if (hit == kHandleStart) return 13;
       if (hit == kHandleEnd) return 18;
@@ -1292,17 +1307,17 @@ int32_t CFamily::FindHitCode(int32_t x, int32_t y) {
   }
   const int32_t s = GetSizeCode();
   const std::vector<StatusEntry> entries = ParseStatusEntries(PackedTextToNarrow(GetStatusString()).c_str());
-  if (!entries.empty() && std::abs(y - fy) <= s + 2) {
+  if (!entries.empty() && std::llabs(int64_t{y} - fy) <= s + 2) {
     for (size_t n = 0; n < entries.size(); ++n) {
       if (entries[n].position < 0) continue;
       const int64_t at = static_cast<int64_t>(l) + entries[n].position;
-      if (std::abs(x - at) <= s + 2 || at >= r) return 20 + static_cast<int32_t>(n);
+      if (std::llabs(x - at) <= s + 2 || at >= r) return 20 + static_cast<int32_t>(n);
     }
   }
   if (deferred) return deferred;
   if (HitTestSegment(x, y, l, fy, r, fy)) return kHitBody;
-  if (HasChildLine() && HitTestSegment(x, y, m_childPoint.x + m_childLeft, m_childPoint.y,
-                                       m_childPoint.x + m_childRight, m_childPoint.y))
+  if (HasChildLine() && HitTestSegment(x, y, GetChildLeftEnd(), m_childPoint.y,
+                                       GetChildRightEnd(), m_childPoint.y))
     return kHitBody;
   auto inside = [x, y](const RECT& rc) { return x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom; };
   if (inside(GetLabelRect()) || inside(m_endMarkArea)) return kHitBody;
@@ -1312,12 +1327,12 @@ int32_t CFamily::FindHitCode(int32_t x, int32_t y) {
 std::vector<IconItem> CFamily::GetIconList() const {
   std::vector<IconItem> icons;
   const RECT label = GetLabelRect();
-  const int32_t ix = GetRightEnd() - 20;
+  const int32_t ix = Shift(GetRightEnd(), -20);
   const bool labelBeyond = label.right > label.left && label.right > ix;
-  icons.push_back({ix, labelBeyond ? m_bounds.top - 16 : m_position.y - 18, kFamilyIcon});
-  if (m_right - m_left >= 100) {
-    icons.push_back({GetRightEnd() - 40, m_position.y + 4, kFamilyIconChildren});
-    icons.push_back({GetRightEnd() - 20, m_position.y + 4, kFamilyIconUnions});
+  icons.push_back({ix, labelBeyond ? Shift(m_bounds.top, -16) : Shift(m_position.y, -18), kFamilyIcon});
+  if (int64_t{m_right} - m_left >= 100) {
+    icons.push_back({Shift(GetRightEnd(), -40), Shift(m_position.y, 4), kFamilyIconChildren});
+    icons.push_back({ix, Shift(m_position.y, 4), kFamilyIconUnions});
   }
   return icons;
 }
@@ -1343,17 +1358,17 @@ bool CFamily::GetHandlePoint(POINT& out, int32_t handle) {
     case 10: out = {l, y}; return true;
     case 12: out = {r, y}; return true;
     case 11:
-    case -1: out = {(l + r) / 2, y}; return true;
-    case 15: out = {m_childPoint.x + m_childLeft, m_childPoint.y}; return true;
-    case 17: out = {m_childPoint.x + m_childRight, m_childPoint.y}; return true;
-    case 16: out = {m_childPoint.x + (m_childLeft + m_childRight) / 2, m_childPoint.y}; return true;
+    case -1: out = {Middle(l, r), y}; return true;
+    case 15: out = {GetChildLeftEnd(), m_childPoint.y}; return true;
+    case 17: out = {GetChildRightEnd(), m_childPoint.y}; return true;
+    case 16: out = {ChildMiddle(), m_childPoint.y}; return true;
     case 18: out = m_childPoint; return true;
     default: break;
   }
   if (handle >= 20 && handle < 90) {
     const int32_t position = GetStatusEntryPosition(handle - 20);
     if (position >= 0) {
-      out = {l + position, y};
+      out = {Shift(l, position), y};
       return true;
     }
   }
@@ -1388,7 +1403,7 @@ void CFamily::DragHandle(int32_t& handle, POINT p, uint32_t flags) {
     }
     default:
       if (handle >= 20 && handle < 90) {
-        SetStatusEntryPosition(handle - 20, std::max(0, p.x - GetLeftEnd()));
+        SetStatusEntryPosition(handle - 20, std::max(0, CoordinateDelta(p.x, GetLeftEnd())));
       } else if (handle > kHandleEnd || handle == kHandleStartMid || handle == kHandleEndMid) {
         m_connector.MoveHandle(handle, p.x, p.y);
         if ((flags & kDragFinished) && m_connector.FindMergeNeighbour(handle, &m_position, &m_childPoint) != 0) {
@@ -1400,12 +1415,12 @@ void CFamily::DragHandle(int32_t& handle, POINT p, uint32_t flags) {
   }
   InvalidateGeometry();
   ComputeBounds();
-  if (m_labelSize.cy > 0) m_bounds.top = std::min(m_bounds.top, m_position.y - m_labelSize.cy - 8);
+  if (m_labelSize.cy > 0) m_bounds.top = std::min(m_bounds.top, Shift(m_position.y, -int64_t{m_labelSize.cy} - 8));
 }
 
 void CFamily::DrawSelection(IDrawDevice& dc) {
   const COLORREF colour = 0x800000;
-  auto square = [&dc, colour](POINT p) { dc.FillRect(RECT{p.x - 4, p.y - 4, p.x + 5, p.y + 5}, GetCachedBrush(colour)); };
+  auto square = [&dc, colour](POINT p) { dc.FillRect(SquareAt(p.x, p.y), GetCachedBrush(colour)); };
   POINT p{};
   for (int32_t h : {10, 11, 12}) {
     GetHandlePoint(p, h);

@@ -25,6 +25,7 @@
 #include "document/drawn/BitmapStrip.h"
 #include "document/drawn/DrawObject.h"
 #include "document/drawn/PointList.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "objects/lines/ColorValue.h"
@@ -159,13 +160,17 @@ class CFamily : public CNodeObject {
   void SetWidth(int32_t width) noexcept;
   int32_t GetLeft() const noexcept { return m_left; }
   int32_t GetRight() const noexcept { return m_right; }
-  int32_t GetLeftEnd() const noexcept { return m_position.x + m_left; }
-  int32_t GetRightEnd() const noexcept { return m_position.x + m_right; }
+  // The ends of the lines, worked out in 64 bits: a file may place a family
+  // anywhere in the coordinate range, and an end beyond it stops at its edge.
+  int32_t GetLeftEnd() const noexcept { return ClampToInt32(int64_t{m_position.x} + m_left); }
+  int32_t GetRightEnd() const noexcept { return ClampToInt32(int64_t{m_position.x} + m_right); }
   bool HasChildLine() const noexcept { return m_childPoint.y > m_position.y; }
   POINT GetChildPoint() const noexcept { return m_childPoint; }
   void SetChildLine(POINT point, int32_t left, int32_t right) noexcept;
   int32_t GetChildLeft() const noexcept { return m_childLeft; }
   int32_t GetChildRight() const noexcept { return m_childRight; }
+  int32_t GetChildLeftEnd() const noexcept { return ClampToInt32(int64_t{m_childPoint.x} + m_childLeft); }
+  int32_t GetChildRightEnd() const noexcept { return ClampToInt32(int64_t{m_childPoint.x} + m_childRight); }
   // The y the child links start from: the children line's when there is
   // one, else the family line's.
   int32_t GetChildLineY() const noexcept { return HasChildLine() ? m_childPoint.y : m_position.y; }
@@ -248,6 +253,9 @@ class CFamily : public CNodeObject {
   // The record of the old file format (after the node part).
   void SerializeOld(CObjectArchive& archive);
   int32_t LabelRaise() const noexcept;
+  // The x the label is centred on and the middle of the children line.
+  int32_t LabelX() const noexcept;
+  int32_t ChildMiddle() const noexcept;
   void DrawLines(IDrawDevice& dc, PatternPen& pen, int32_t gap);
   uint32_t LinkMemberByReference(const PropertyValue& value, int32_t linkType);
 

@@ -12,6 +12,7 @@
 #include "document/pages/GridGeometry.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectStream.h"
@@ -171,8 +172,11 @@ int32_t CPedigreeLink::GetXAtY(int32_t y) const noexcept {
     const POINT a = route[i - 1], b = route[i];
     if (y < std::min(a.y, b.y) || y > std::max(a.y, b.y)) continue;
     if (a.y == b.y) return Mid(a.x, b.x);
-    return static_cast<int32_t>(a.x + (static_cast<int64_t>(b.x) - a.x) * (static_cast<int64_t>(y) - a.y) /
-                                          (static_cast<int64_t>(b.y) - a.y));
+    // Each difference takes 33 bits: their product can leave 64 bits when a
+    // file places the ends at opposite edges of the range.
+    const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(y) - a.y;
+    const int64_t run = static_cast<int64_t>(b.y) - a.y;
+    return ClampToInt32(a.x + static_cast<int64_t>(static_cast<__int128>(dx) * dy / run));
   }
   return route.back().x;
 }
@@ -245,11 +249,12 @@ void CPedigreeLink::Draw(CDrawContext& context) {
       (GetAppDisplayFlags() & kAppDisplayTraditional) && m_points.IsEmpty() && ends.hasStart && ends.hasEnd) {
     const int32_t x = ends.end.x;
     pen.SetPattern(0, w);
-    pen.MoveTo(x - w, ends.start.y);
-    pen.LineTo(x - w, ends.end.y);
+    const int32_t left = ClampToInt32(int64_t{x} - w), right = ClampToInt32(int64_t{x} + w);
+    pen.MoveTo(left, ends.start.y);
+    pen.LineTo(left, ends.end.y);
     pen.SetPattern(1, w);
-    pen.MoveTo(x + w, ends.start.y);
-    pen.LineTo(x + w, ends.end.y);
+    pen.MoveTo(right, ends.start.y);
+    pen.LineTo(right, ends.end.y);
   } else {
     pen.SetPattern((m_options & kLinkSolidLine) ? 0 : GetPedigreeLineStyle(m_linkType), w);
     m_points.DrawPolyline(pen, ends.Start(), ends.End());
@@ -265,7 +270,7 @@ void CPedigreeLink::Draw(CDrawContext& context) {
 
 void CPedigreeLink::MoveIndividual(POINT to) {
   if (!m_individual) return;
-  m_individual->MoveBy(to.x - m_individual->GetX(), to.y - m_individual->GetY());
+  m_individual->MoveBy(CoordinateDelta(to.x, m_individual->GetX()), CoordinateDelta(to.y, m_individual->GetY()));
   const RECT& e = m_individual->GetBounds();
   m_bounds = {std::min(m_bounds.left, e.left), std::min(m_bounds.top, e.top), std::max(m_bounds.right, e.right),
               std::max(m_bounds.bottom, e.bottom)};

@@ -51,7 +51,7 @@ int64_t Scale(int64_t a, int64_t b, int64_t c) { return c == 0 ? 0 : a * b / c; 
 
 
 void DrawSquare(IDrawDevice& dc, POINT p, COLORREF colour) {
-  dc.FillSolidRect(RECT{p.x - 4, p.y - 4, p.x + 5, p.y + 5}, colour);
+  dc.FillSolidRect(HandleRect(RECT{p.x, p.y, p.x, p.y}), colour);
 }
 
 // The individual's link that makes it a child (this appearance only),
@@ -346,7 +346,9 @@ void CTwin::UpdateLayout(CDrawContext&) {
       r = {std::min(r.left, b.left), std::min(r.top, b.top), std::max(r.right, b.right), std::max(r.bottom, b.bottom)};
     }
     // The anchor's handle stays inside.
-    r = {std::min(r.left, m_x - 4), std::min(r.top, c - 4), std::max(r.right, m_x + 5), std::max(r.bottom, c + 5)};
+    const RECT handle = HandleRect(RECT{m_x, c, m_x, c});
+    r = {std::min(r.left, handle.left), std::min(r.top, handle.top), std::max(r.right, handle.right),
+         std::max(r.bottom, handle.bottom)};
     m_bounds = r;
   }
   m_flags |= kDrawGeometryValid;

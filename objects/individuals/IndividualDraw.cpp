@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "document/catalogue/PropertyIds.h"
 #include "document/drawn/BitmapStrip.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
+#include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/drawing/SymbolSize.h"
@@ -32,7 +34,29 @@ namespace {
 IndividualPictureHook g_pictureHook = nullptr;
 
 
-RECT Grow(const RECT& r, int32_t d) { return RECT{r.left - d, r.top - d, r.right + d, r.bottom + d}; }
+// An individual read from a file may stand anywhere in the coordinate
+// range: its bounds, labels, hit tests and marks are worked out in 64 bits
+// and stop at the edge of the range.
+int32_t Shift(int32_t v, int64_t by) { return ClampToInt32(int64_t{v} + by); }
+
+RECT Grow(const RECT& r, int32_t d) {
+  return RECT{Shift(r.left, -int64_t{d}), Shift(r.top, -int64_t{d}), Shift(r.right, d), Shift(r.bottom, d)};
+}
+
+// The square of half-size h around a point.
+RECT SquareAround(int32_t x, int32_t y, int32_t h) {
+  return RECT{Shift(x, -int64_t{h}), Shift(y, -int64_t{h}), Shift(x, h), Shift(y, h)};
+}
+
+// A label's lines centred on x, hanging from y (or standing on it).
+RECT LabelRectAt(const TextBuffer& layout, int32_t x, int32_t y, bool standing) {
+  TextLayoutView view;
+  if (!ReadTextLayout(layout, view)) return RECT{};
+  const int64_t height = int64_t{view.lineCount} * view.lineHeight;
+  const int64_t left = int64_t{x} - (int64_t{view.width} + 1) / 2;
+  const int64_t top = standing ? int64_t{y} - height : y;
+  return RECT{ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + view.width), ClampToInt32(top + height)};
+}
 
 RECT Union(const RECT& a, const RECT& b) {
   if (a.right <= a.left || a.bottom <= a.top) return b;
@@ -60,12 +84,12 @@ Poly ClipToRect(const Poly& shape, const RECT& r) {
     }
   };
   auto lerpX = [](POINT a, POINT b, int32_t x) {
-    const double t = (b.x == a.x) ? 0 : double(x - a.x) / double(b.x - a.x);
-    return POINT{x, static_cast<int32_t>(std::lround(a.y + t * (b.y - a.y)))};
+    const double t = (b.x == a.x) ? 0 : (double(x) - a.x) / (double(b.x) - a.x);
+    return POINT{x, static_cast<int32_t>(std::lround(a.y + t * (double(b.y) - a.y)))};
   };
   auto lerpY = [](POINT a, POINT b, int32_t y) {
-    const double t = (b.y == a.y) ? 0 : double(y - a.y) / double(b.y - a.y);
-    return POINT{static_cast<int32_t>(std::lround(a.x + t * (b.x - a.x))), y};
+    const double t = (b.y == a.y) ? 0 : (double(y) - a.y) / (double(b.y) - a.y);
+    return POINT{static_cast<int32_t>(std::lround(a.x + t * (double(b.x) - a.x))), y};
   };
   clipEdge([&](POINT p) { return p.x >= r.left; }, [&](POINT a, POINT b) { return lerpX(a, b, r.left); });
   if (out.empty()) return out;
@@ -79,10 +103,10 @@ Poly ClipToRect(const Poly& shape, const RECT& r) {
 
 Poly EllipsePoly(const RECT& r) {
   Poly p;
-  const double cx = (r.left + r.right) / 2.0;
-  const double cy = (r.top + r.bottom) / 2.0;
-  const double rx = (r.right - r.left) / 2.0;
-  const double ry = (r.bottom - r.top) / 2.0;
+  const double cx = (double(r.left) + r.right) / 2.0;
+  const double cy = (double(r.top) + r.bottom) / 2.0;
+  const double rx = (double(r.right) - r.left) / 2.0;
+  const double ry = (double(r.bottom) - r.top) / 2.0;
   for (int i = 0; i < 48; ++i) {
     const double a = i * 3.14159265358979323846 / 24.0;
     p.push_back(POINT{static_cast<int32_t>(std::lround(cx + rx * std::cos(a))),
@@ -126,19 +150,15 @@ ColorValue IndividualPainter::Colour(int32_t index) const {
 // Layout
 
 RECT CIndividual::GetTopLabelRect() const {
-  RECT r{};
-  if (m_displayA & kIndTopHidden) return r;
+  if (m_displayA & kIndTopHidden) return RECT{};
   const int32_t h = SymbolSizeFromCode(GetSizeCode());
-  GetTextLayoutRectAt(r, m_topLines, m_position.x, m_position.y + h / 4 - h / 2 - h - 1, kTextAlignCenter | kTextBottom);
-  return r;
+  return LabelRectAt(m_topLines, m_position.x, Shift(m_position.y, h / 4 - h / 2 - h - 1), true);
 }
 
 RECT CIndividual::GetBottomLabelRect() const {
-  RECT r{};
-  if (m_displayA & kIndBottomHidden) return r;
+  if (m_displayA & kIndBottomHidden) return RECT{};
   const int32_t h = SymbolSizeFromCode(GetSizeCode());
-  GetTextLayoutRectAt(r, m_bottomLines, m_position.x, m_position.y + h / 2 + h, kTextAlignCenter);
-  return r;
+  return LabelRectAt(m_bottomLines, m_position.x, Shift(m_position.y, h / 2 + h), false);
 }
 
 // The labels wrap at 4h only between words: a name of the usual size code
@@ -183,7 +203,7 @@ void CIndividual::UpdateLayout(CDrawContext& dc) {
     }
     m_ageText = ComputeAgeText();
   }
-  RECT bounds = Grow(RECT{m_position.x - h, m_position.y - h, m_position.x + h, m_position.y + h}, h + 3);
+  RECT bounds = Grow(SquareAround(m_position.x, m_position.y, h), h + 3);
   bounds = Union(bounds, GetTopLabelRect());
   bounds = Union(bounds, GetBottomLabelRect());
   m_bounds = Grow(bounds, (m_displayA & kIndBorder) ? 9 : 7);
@@ -194,12 +214,12 @@ int32_t CIndividual::GetCommandIcons(IconItem* out) {
   const int32_t x = m_position.x;
   const int32_t bottom = m_bounds.bottom;
   int32_t n = 0;
-  out[n++] = IconItem{GetGender() == kGenderFemale ? x - 40 : x + 24, bottom + 1, 816};
-  out[n++] = IconItem{x - 20, bottom, 817};
-  out[n++] = IconItem{x + 4, bottom, 818};
+  out[n++] = IconItem{GetGender() == kGenderFemale ? Shift(x, -40) : Shift(x, 24), Shift(bottom, 1), 816};
+  out[n++] = IconItem{Shift(x, -20), bottom, 817};
+  out[n++] = IconItem{Shift(x, 4), bottom, 818};
   PtrArray parents;
   GetParents(parents);
-  if (parents.GetCount() == 0) out[n++] = IconItem{x - 8, m_bounds.top - 16, 815};
+  if (parents.GetCount() == 0) out[n++] = IconItem{Shift(x, -8), Shift(m_bounds.top, -16), 815};
   return n;
 }
 
@@ -218,7 +238,7 @@ int32_t CIndividual::HitTestPoint(int32_t x, int32_t y, uint32_t flags) {
   if (Inside(GetTopLabelRect(), x, y)) return kHitBody;
   if (Inside(GetBottomLabelRect(), x, y)) return IsBottomLabelHyperlink() ? kHitHyperlink : kHitBody;
   const int32_t h = SymbolSizeFromCode(GetSizeCode()) + 3;
-  if (x >= m_position.x - h && x <= m_position.x + h && y >= m_position.y - h && y <= m_position.y + h) return kHitBody;
+  if (std::llabs(int64_t{x} - m_position.x) <= h && std::llabs(int64_t{y} - m_position.y) <= h) return kHitBody;
   return kHitWeak;
 }
 
@@ -303,11 +323,28 @@ void IndividualPainter::PaintLabels(bool pictureDrawn, bool borderDrawn) {
     return d & (kColorMask | kColorTransparent);
   };
   const uint32_t opaque = halo ? kTextThinHalo : kTextOpaque;
+  // An opaque label is one box filled behind all its lines: filled line by
+  // line, each fill is only as wide as its line and as high as the font's own
+  // line box, which the device rounds apart from the layout's line step, so
+  // thin gaps showed between the lines and at the box's edges.
+  const auto paintLayout = [&](const TextBuffer& layout, const RECT& r, uint32_t flags, COLORREF fill) {
+    // A label that runs past the edge of the coordinate range (its box
+    // stopped there) has lines no device can reach: it is left out.
+    const uint64_t size = GetTextLayoutSize(layout);
+    if (int64_t{r.left} + PackedSizeWidth(size) != r.right || int64_t{r.top} + PackedSizeHeight(size) != r.bottom)
+      return;
+    if (!halo && !IsTransparentColor(fill)) {
+      dev.FillSolidRect(r, fill & kColorMask);
+      flags &= ~kTextOpaque;
+      fill = kColorTransparent;
+    }
+    DrawTextLayout(dev, layout, r, flags, fill);
+  };
   if (!pictureDrawn && !(p.m_displayA & kIndTopHidden)) {
     const COLORREF old = dev.SetTextColor(Colour(1) & kColorMask);
     const RECT r = p.GetTopLabelRect();
     if (r.right > r.left) {
-      DrawTextLayout(dev, p.m_topLines, r, kTextAlignCenter | kTextBottom | opaque, background(5));
+      paintLayout(p.m_topLines, r, kTextAlignCenter | kTextBottom | opaque, background(5));
     } else if (p.m_dateMode == P::kYoB_YoD && (ctx.Option(2) & kIndDrawYearsBeside)) {
       // The years left and right of a "-" above the symbol.
       PropertyValue v;
@@ -319,11 +356,12 @@ void IndividualPainter::PaintLabels(bool pictureDrawn, bool borderDrawn) {
       const int32_t h = SymbolSizeFromCode(p.GetSizeCode());
       const uint64_t size = MeasureTextWide(dev, u"-");
       const int32_t height = PackedSizeHeight(size);
-      const int32_t top = p.m_position.y + h / 4 - h / 2 - h - 1 - height;
+      const int32_t top = Shift(p.m_position.y, int64_t{h / 4 - h / 2 - h - 1} - height);
       const int32_t f = std::max(2, height / 4);
       DrawTextAligned(dev, u"-", p.m_position.x, top, kTextAlignCenter | opaque, background(5));
-      if (!born.empty()) DrawTextAligned(dev, born.c_str(), p.m_position.x - f, top, kTextAlignRight | opaque, background(5));
-      if (!died.empty()) DrawTextAligned(dev, died.c_str(), p.m_position.x + f, top, opaque, background(5));
+      if (!born.empty())
+        DrawTextAligned(dev, born.c_str(), Shift(p.m_position.x, -f), top, kTextAlignRight | opaque, background(5));
+      if (!died.empty()) DrawTextAligned(dev, died.c_str(), Shift(p.m_position.x, f), top, opaque, background(5));
     }
     dev.SetTextColor(old);
   }
@@ -334,7 +372,7 @@ void IndividualPainter::PaintLabels(bool pictureDrawn, bool borderDrawn) {
     const COLORREF old = dev.SetTextColor(colour & kColorMask);
     const RECT r = p.GetBottomLabelRect();
     if (pictureDrawn && !halo) dev.FillSolidRect(r, 0xFFFFFF);
-    if (r.right > r.left) DrawTextLayout(dev, p.m_bottomLines, r, kTextAlignCenter | opaque, background(6));
+    if (r.right > r.left) paintLayout(p.m_bottomLines, r, kTextAlignCenter | opaque, background(6));
     dev.SetTextColor(old);
   }
   dev.SetBkMode(previousMode);
@@ -347,7 +385,7 @@ void IndividualPainter::PaintSymbol() {
   const int32_t y = p.m_position.y;
   const int32_t s = p.GetSizeCode();
   const int32_t h = SymbolSizeFromCode(s);
-  RECT S{x - h, y - h, x + h, y + h};
+  RECT S = SquareAround(x, y, h);
   const RECT E = Grow(S, 1);
   int32_t w = kLineWeights[s];
   int32_t w2 = std::max(1, w / 2);
@@ -365,9 +403,9 @@ void IndividualPainter::PaintSymbol() {
   auto drawCross = [&](const RECT& r, int32_t width) {
     ScopedPen pen(dev, GetCachedPen(sc, width));
     if (flags & (kIndDrawSingleStroke | kIndDrawSingleStroke2)) {
-      const int32_t q = (r.right - r.left) / 4;
-      dev.MoveTo(r.right + q, r.top - q);
-      dev.LineTo(r.left - q, r.bottom + q);
+      const int64_t q = (int64_t{r.right} - r.left) / 4;
+      dev.MoveTo(Shift(r.right, q), Shift(r.top, -q));
+      dev.LineTo(Shift(r.left, -q), Shift(r.bottom, q));
     } else {
       dev.MoveTo(r.left, r.top);
       dev.LineTo(r.right, r.bottom);
@@ -375,8 +413,8 @@ void IndividualPainter::PaintSymbol() {
       dev.LineTo(r.left, r.bottom);
     }
     if (t == kCauseAbortion) {
-      dev.MoveTo(r.left - 2, y);
-      dev.LineTo(r.right + 2, y);
+      dev.MoveTo(Shift(r.left, -2), y);
+      dev.LineTo(Shift(r.right, 2), y);
     }
   };
   if (p.m_displayB & kIndPregnancy) {
@@ -441,8 +479,8 @@ void IndividualPainter::PaintSymbol() {
     case 3: shape = {{E.left, y}, {x, E.top}, {E.right, y}, {x, E.bottom}}; break;
     case 4:
     case 5:
-      shape = {{x, E.top - i}, {E.right, E.bottom}, {E.left, E.bottom}};
-      yc = y + i;
+      shape = {{x, Shift(E.top, -int64_t{i})}, {E.right, E.bottom}, {E.left, E.bottom}};
+      yc = Shift(y, i);
       break;
     default: shape = {{S.left, S.top}, {S.right, S.top}, {S.right, S.bottom}, {S.left, S.bottom}}; break;
   }
@@ -470,7 +508,7 @@ void IndividualPainter::PaintSymbol() {
     };
     if (medical == 1) chord(RECT{S.left, yc, S.right, yc});
     if (medical == 1 || medical == 3) chord(RECT{x, S.top, x, S.bottom});
-    if (medical == 4) DrawColorEllipse(dev, RECT{x - i - k, yc - i - k, x + i + k, yc + i + k}, SC);
+    if (medical == 4) DrawColorEllipse(dev, SquareAround(x, yc, i + k), SC);
   }
   {
     ScopedPen pen(dev, GetCachedPen(sc, w));
@@ -487,7 +525,9 @@ void IndividualPainter::PaintSymbol() {
   if ((d & kPersonOrientationMask) > 1) {
     const int32_t m = w + k + (state == 1 ? 0 : 1);
     ScopedPen pen(dev, GetCachedPen(AverageColor(SC, 0xFFFFFF) & kColorMask, w));
-    const POINT tri[4] = {{S.left + m, S.top + m}, {S.right - m, S.top + m}, {x, S.bottom - (w + k)}, {S.left + m, S.top + m}};
+    const RECT inner = Grow(S, -m);
+    const POINT tri[4] = {{inner.left, inner.top}, {inner.right, inner.top}, {x, Shift(S.bottom, -(int64_t{w} + k))},
+                          {inner.left, inner.top}};
     dev.Polyline(tri, 4);
   }
   if (d & (kPersonLineH | kPersonLineV)) {
@@ -505,8 +545,8 @@ void IndividualPainter::PaintSymbol() {
     crossRect = state == 2 ? Grow(S, k) : S;
     drawCross(crossRect, w2);
   }
-  const int32_t top = (state == 4 || state == 5) ? y - i : S.top;
-  const int32_t cy = (top + S.bottom) / 2;
+  const int32_t top = (state == 4 || state == 5) ? Shift(y, -int64_t{i}) : S.top;
+  const int32_t cy = static_cast<int32_t>((int64_t{top} + S.bottom) / 2);
   const COLORREF oldColour = dev.SetTextColor(Colour(3) & kColorMask);
   if (ageShown && !medical) {
     ScopedFont font(dev, GetObjectFont(&ctx, NextSmallerSizeCode(textSize)));
@@ -523,6 +563,6 @@ void IndividualPainter::PaintSymbol() {
   dev.SetTextColor(oldColour);
   if (p.GetPersonByte() & kPersonChildless) {
     const COLORREF dot = (p.GetPersonByte() & 0x20) ? 0x808080 : 0;
-    dev.FillSolidRect(RECT{S.right + 4, S.bottom - 2, S.right + 9, S.bottom + 3}, dot);
+    dev.FillSolidRect(RECT{Shift(S.right, 4), Shift(S.bottom, -2), Shift(S.right, 9), Shift(S.bottom, 3)}, dot);
   }
 }

@@ -57,27 +57,127 @@ void PatternPen::MoveTo(int32_t x, int32_t y) {
   m_dc.MoveTo(x, y);
 }
 
+namespace {
+
+// A line that runs this many steps is walked only where it can be seen: a
+// file may draw lines across the whole coordinate range, four billion steps.
+constexpr int64_t kWalkAllUpTo = 4096;
+// How far outside the visible box the walk starts and stops: wider than any
+// pen, so the dashes there are never seen.
+constexpr int64_t kWalkMargin = 64;
+
+// The steps k in [first, last] whose coordinate start + sign * k lies within
+// [lo, hi].
+void Within(int64_t start, int64_t sign, int64_t lo, int64_t hi, int64_t& first, int64_t& last) {
+  if (sign > 0) {
+    first = std::max(first, lo - start);
+    last = std::min(last, hi - start);
+  } else if (sign < 0) {
+    first = std::max(first, start - hi);
+    last = std::min(last, start - lo);
+  } else if (start < lo || start > hi) {
+    last = first - 1;
+  }
+}
+
+}  // namespace
+
+void PatternPen::Skip(int64_t steps) noexcept {
+  if (m_pattern.count <= 0 || steps <= 0) return;
+  if (steps < m_remaining) {
+    m_remaining -= static_cast<int32_t>(steps);
+    return;
+  }
+  steps -= m_remaining;
+  LoadSegment((m_segment + 1) % m_pattern.count);
+  int64_t period = 0;
+  for (int32_t i = 0; i < m_pattern.count; ++i) period += m_pattern.lengths[static_cast<size_t>(i)];
+  steps %= period;
+  while (steps >= m_remaining) {
+    steps -= m_remaining;
+    LoadSegment((m_segment + 1) % m_pattern.count);
+  }
+  m_remaining -= static_cast<int32_t>(steps);
+}
+
 void PatternPen::LineTo(int32_t x, int32_t y) {
   if (m_pattern.count == 0) {
     m_dc.LineTo(x, y);
     m_current = {x, y};
     return;
   }
-  const int32_t dx = x - m_current.x, dy = y - m_current.y;
-  const bool xMajor = std::abs(dx) >= std::abs(dy);
-  const int32_t steps = xMajor ? std::abs(dx) : std::abs(dy);
-  const int32_t minor = xMajor ? std::abs(dy) : std::abs(dx);
-  const int32_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
-  const int32_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-  int32_t error = steps;
-  POINT p = m_current;
-  for (int32_t step = 1; step <= steps; ++step) {
-    if (xMajor) p.x += sx;
-    else p.y += sy;
+  // Differences of coordinates at opposite edges of the range take 33 bits.
+  const int64_t dx = int64_t{x} - m_current.x, dy = int64_t{y} - m_current.y;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const int64_t steps = xMajor ? std::llabs(dx) : std::llabs(dy);
+  const int64_t minor = xMajor ? std::llabs(dy) : std::llabs(dx);
+  const int64_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+  const int64_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+  // The point k steps along: the major coordinate moves every step, the
+  // minor one each time the error falls below 1, floor(k * minor / steps)
+  // times in all.
+  const POINT start = m_current;
+  const auto minorSteps = [&](int64_t k) {
+    return static_cast<int64_t>(static_cast<__int128>(k) * minor / std::max<int64_t>(steps, 1));
+  };
+  const auto pointAt = [&](int64_t k) {
+    const int64_t m = minorSteps(k);
+    return xMajor ? POINT{static_cast<int32_t>(start.x + sx * k), static_cast<int32_t>(start.y + sy * m)}
+                  : POINT{static_cast<int32_t>(start.x + sx * m), static_cast<int32_t>(start.y + sy * k)};
+  };
+  int64_t first = 1, last = steps;
+  RECT box{};
+  if (steps > kWalkAllUpTo && m_dc.GetClipBox(box) != 0) {
+    // The steps near the visible box: exact along the major axis, along the
+    // minor one within a step of the line's slope.
+    const int64_t left = int64_t{box.left} - kWalkMargin, right = int64_t{box.right} + kWalkMargin;
+    const int64_t top = int64_t{box.top} - kWalkMargin, bottom = int64_t{box.bottom} + kWalkMargin;
+    const int64_t majorStart = xMajor ? start.x : start.y, majorSign = xMajor ? sx : sy;
+    Within(majorStart, majorSign, xMajor ? left : top, xMajor ? right : bottom, first, last);
+    if (minor > 0) {
+      const int64_t minorStart = xMajor ? start.y : start.x, minorSign = xMajor ? sy : sx;
+      int64_t lo = 0, hi = 0;
+      // m(k) within [lo, hi] for the minor coordinate to be near the box.
+      const int64_t a = xMajor ? top : left, b = xMajor ? bottom : right;
+      if (minorSign > 0) lo = a - minorStart, hi = b - minorStart;
+      else lo = minorStart - b, hi = minorStart - a;
+      lo = std::max<int64_t>(lo, 0);
+      if (hi < lo) {
+        last = first - 1;
+      } else {
+        const auto stepsFor = [&](int64_t m) {
+          return static_cast<int64_t>(static_cast<__int128>(m) * steps / minor);
+        };
+        first = std::max(first, stepsFor(lo) - 1);
+        last = std::min(last, stepsFor(hi + 1) + 1);
+      }
+    } else if (!(xMajor ? (start.y >= top && start.y <= bottom) : (start.x >= left && start.x <= right))) {
+      last = first - 1;
+    }
+    first = std::max<int64_t>(first, 1);
+    if (last < first) {
+      // Nothing of it can be seen.
+      Skip(steps);
+      m_dc.MoveTo(x, y);
+      m_current = {x, y};
+      return;
+    }
+    if (first > 1) {
+      Skip(first - 1);
+      const POINT from = pointAt(first - 1);
+      m_dc.MoveTo(from.x, from.y);
+    }
+  }
+  int64_t error = steps;
+  if (first > 1) error -= static_cast<int64_t>(static_cast<__int128>(first - 1) * minor % steps);
+  POINT p = pointAt(first - 1);
+  for (int64_t step = first; step <= last; ++step) {
+    if (xMajor) p.x = static_cast<int32_t>(p.x + sx);
+    else p.y = static_cast<int32_t>(p.y + sy);
     error -= minor;
     if (error < 1) {
-      if (xMajor) p.y += sy;
-      else p.x += sx;
+      if (xMajor) p.y = static_cast<int32_t>(p.y + sy);
+      else p.x = static_cast<int32_t>(p.x + sx);
       error += steps;
     }
     if (--m_remaining > 0) continue;
@@ -89,7 +189,11 @@ void PatternPen::LineTo(int32_t x, int32_t y) {
       return;
     }
   }
+  // Past the visible part the rest of the line is never seen: its pattern
+  // moves on and a dash under way runs straight to the end.
+  if (last < steps) Skip(steps - last);
   if (!(m_segment & 1)) m_dc.LineTo(x, y);
+  else if (last < steps) m_dc.MoveTo(x, y);
   m_current = {x, y};
 }
 

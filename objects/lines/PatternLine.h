@@ -47,6 +47,8 @@ class PatternPen {
 
  private:
   void LoadSegment(int32_t index) noexcept;
+  // The pattern moved on by that many steps without drawing.
+  void Skip(int64_t steps) noexcept;
 
   IDrawDevice& m_dc;
   POINT m_current{0, 0};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -206,7 +207,9 @@ TEST_F(DrawnTree, AnImportedFamilyDrawsInTheDefaultColoursWithWholeWordsOverItsL
 
   // Fills: white behind the labels and in the symbols, black outlines and
   // text; nothing filled black. (The age inside a symbol stands on the
-  // symbol's own fill.)
+  // symbol's own fill.) Each label stands on one white box, filled before
+  // its lines, that covers the whole text block: no gap between the lines
+  // nor at the edges.
   std::vector<RECT> labels;
   for (CIndividual* person : People(*tree)) {
     labels.push_back(person->GetTopLabelRect());
@@ -217,17 +220,40 @@ TEST_F(DrawnTree, AnImportedFamilyDrawsInTheDefaultColoursWithWholeWordsOverItsL
       return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
     });
   };
+  std::vector<RECT> whiteFills;
   int32_t texts = 0;
   for (const std::string& call : device.calls) {
     if (call.rfind("FillSolidRect ", 0) == 0 || call.rfind("FillRect ", 0) == 0 ||
         call.rfind("SelectBrush ", 0) == 0) {
       EXPECT_EQ(call.find("#000000"), std::string::npos) << call;
     }
+    if (call.rfind("FillSolidRect (", 0) == 0 && call.find(" #FFFFFF") != std::string::npos) {
+      RECT r{};
+      std::sscanf(call.c_str(), "FillSolidRect (%d,%d,%d,%d)", &r.left, &r.top, &r.right, &r.bottom);
+      whiteFills.push_back(r);
+    }
     if (call.rfind("TextOut ", 0) == 0) {
       EXPECT_NE(call.find(" text=#000000"), std::string::npos) << call;
-      if (!inLabel(ParsePoint(call.substr(8)))) continue;
+      const POINT at = ParsePoint(call.substr(8));
+      if (!inLabel(at)) continue;
       ++texts;
-      EXPECT_NE(call.find(" opaque=#FFFFFF"), std::string::npos) << call;
+      // Every point of the label the line stands in is under a white fill
+      // made before the line.
+      for (const RECT& label : labels) {
+        if (at.x < label.left || at.x > label.right || at.y < label.top || at.y >= label.bottom) continue;
+        for (int32_t y = label.top; y < label.bottom; ++y) {
+          for (int32_t x = label.left; x < label.right; ++x) {
+            const bool covered = std::any_of(whiteFills.begin(), whiteFills.end(), [&](const RECT& f) {
+              return x >= f.left && x < f.right && y >= f.top && y < f.bottom;
+            });
+            if (!covered) {
+              ADD_FAILURE() << "no fill under " << x << "," << y << " of the label of " << call;
+              y = label.bottom;
+              break;
+            }
+          }
+        }
+      }
     }
   }
   EXPECT_GE(texts, 12);  // a name and dates for every one
@@ -244,7 +270,8 @@ TEST_F(DrawnTree, AnImportedFamilyDrawsInTheDefaultColoursWithWholeWordsOverItsL
       const std::string& c = device.calls[i];
       if (c.rfind("TextOut ", 0) != 0) continue;
       const POINT p = ParsePoint(c.substr(8));
-      if (p.x == person->GetX() && p.y >= label.top && p.y < label.bottom) {
+      // Centred on the person: an odd width's middle rounds towards zero.
+      if (std::abs(p.x - person->GetX()) <= 1 && p.y >= label.top && p.y < label.bottom) {
         painted = i;
         break;
       }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,55 @@ TEST(PatternPen, SlopedLinesFollowTheIntegerLineRule) {
     EXPECT_LE(std::abs(2 * y - x), 1) << s;
   }
   EXPECT_EQ(Strokes(dc).back(), "MoveTo 6,3");
+}
+
+// A line far longer than the view is walked only near the visible box: the
+// dashes that can be seen are the very ones of the whole walk, for sloped
+// lines both ways, and a line across the whole coordinate range ends at once.
+TEST(PatternPen, LongLinesDrawTheSameDashesWhereTheyCanBeSeen) {
+  const RECT view{4000, 3000, 4400, 3300};
+  const auto inView = [&view](const std::string& call) {
+    int32_t x = 0, y = 0;
+    std::sscanf(call.c_str() + 7, "%d,%d", &x, &y);
+    return x >= view.left && x <= view.right && y >= view.top && y <= view.bottom;
+  };
+  const struct {
+    POINT from, to;
+  } lines[] = {
+      {{-5000, 3100}, {15000, 3100}}, {{15000, 3100}, {-5000, 3100}}, {{-3000, -2000}, {11000, 8000}},
+      {{4200, -9000}, {4100, 12000}}, {{11000, 8000}, {-3000, -2000}}, {{-6000, 3299}, {20000, 3000}},
+  };
+  for (const auto& line : lines) {
+    for (int32_t code : {1, 3, 12}) {
+      SCOPED_TRACE(code);
+      RecordingDevice whole, clipped;
+      whole.clipBox = RECT{-100000, -100000, 100000, 100000};
+      clipped.clipBox = view;
+      for (RecordingDevice* dc : {&whole, &clipped}) {
+        PatternPen pen(*dc);
+        pen.SetPattern(code, 2);
+        pen.MoveTo(line.from.x, line.from.y);
+        pen.LineTo(line.to.x, line.to.y);
+        pen.LineTo(line.to.x + 7, line.to.y);  // the phase carries on
+      }
+      std::vector<std::string> seen, shown;
+      for (const std::string& c : Strokes(whole))
+        if (inView(c)) seen.push_back(c);
+      for (const std::string& c : Strokes(clipped))
+        if (inView(c)) shown.push_back(c);
+      EXPECT_FALSE(seen.empty());
+      EXPECT_EQ(shown, seen);
+      EXPECT_LT(clipped.calls.size(), whole.calls.size() / 4);
+      EXPECT_EQ(Strokes(clipped).back(), Strokes(whole).back());
+    }
+  }
+  RecordingDevice dc;
+  PatternPen pen(dc);
+  pen.SetPattern(1, 2);
+  pen.MoveTo(INT32_MIN, 5);
+  pen.LineTo(INT32_MAX, 5);
+  pen.LineTo(INT32_MIN, INT32_MAX);
+  EXPECT_LT(dc.calls.size(), 10000u);
 }
 
 TEST(PatternPen, RectAndPolylineCarryOnePhase) {
