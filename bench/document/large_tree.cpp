@@ -8,7 +8,11 @@
 // are printed per individual at the end: time and memory per individual
 // that stay level from size to size mean linear growth. Beside the time on
 // the clock stands the processor time of the thread that ran the step: on
-// a shared machine the clock also counts the time others took.
+// a shared machine the clock also counts the time others took. A million
+// individuals spread the tree over gigabytes of 4 KiB pages, whose address
+// translations no longer stay cached: run it once more with
+// GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (the heap in huge pages) to tell
+// that cost from the program's own.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
