@@ -73,6 +73,7 @@ std::string DescribeError(uint32_t code) {
     case BadPathName: return "The specified path is invalid.";
     case AlreadyExists: return "Cannot create a file when that file already exists.";
     case FilenameTooLong: return "The filename or extension is too long.";
+    case FileTooLarge: return "The file size exceeds the limit allowed and cannot be saved.";
     case MoreData: return "More data is available.";
     case NoMoreItems: return "No more data is available.";
     case OperationAborted: return "The I/O operation has been aborted because of either a thread exit or an application request.";

@@ -42,6 +42,7 @@ inline constexpr uint32_t DirNotEmpty = 145;
 inline constexpr uint32_t BadPathName = 161;
 inline constexpr uint32_t AlreadyExists = 183;
 inline constexpr uint32_t FilenameTooLong = 206;
+inline constexpr uint32_t FileTooLarge = 223;
 inline constexpr uint32_t MoreData = 234;
 inline constexpr uint32_t NoMoreItems = 259;
 inline constexpr uint32_t OperationAborted = 995;

@@ -6,11 +6,18 @@
 // size of the process during the step, less the resident size before it
 // (the peak is reset before each step through /proc/self/clear_refs). Both
 // are printed per individual at the end: time and memory per individual
-// that stay level from size to size mean linear growth.
+// that stay level from size to size mean linear growth. Beside the time on
+// the clock stands the processor time of the thread that ran the step: on
+// a shared machine the clock also counts the time others took. A million
+// individuals spread the tree over gigabytes of 4 KiB pages, whose address
+// translations no longer stay cached: run it once more with
+// GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (the heap in huge pages) to tell
+// that cost from the program's own.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,8 +56,15 @@ void ResetPeak() {
 
 struct Step {
   double seconds = 0;
+  double cpuSeconds = 0;  // of the thread that runs the step: what a loaded machine does not inflate
   int64_t peakBytes = 0;
 };
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 struct SizeResult {
   int32_t individuals = 0;
@@ -69,8 +83,10 @@ Step Measure(Work&& work) {
   ResetPeak();
   const int64_t before = StatusBytes("VmRSS");
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ThreadCpuSeconds();
   work();
   Step step;
+  step.cpuSeconds = ThreadCpuSeconds() - cpuStart;
   step.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   step.peakBytes = StatusBytes("VmHWM") - before;
   return step;
@@ -119,16 +135,17 @@ void Sizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_ImportSaveReopen)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void PrintPerIndividual() {
-  std::printf("\n%12s %10s | %22s | %22s | %22s | %s\n", "individuals", "file", "import us, bytes /ind",
-              "save us, bytes /ind", "reopen us, bytes /ind", "whole");
+  std::printf("\n%12s %10s | %30s | %30s | %30s | %s\n", "individuals", "file", "import us (cpu us), bytes /ind",
+              "save us (cpu us), bytes /ind", "reopen us (cpu us), bytes /ind", "whole");
   for (const SizeResult& r : Results()) {
     const double n = r.individuals;
     const auto cell = [&](const Step& s) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%9.1f, %10.0f", s.seconds * 1e6 / n, static_cast<double>(s.peakBytes) / n);
+      char text[96];
+      std::snprintf(text, sizeof text, "%8.1f (%7.1f), %10.0f", s.seconds * 1e6 / n, s.cpuSeconds * 1e6 / n,
+                    static_cast<double>(s.peakBytes) / n);
       return std::string(text);
     };
-    std::printf("%12d %9.1fM | %22s | %22s | %22s | %s\n", r.individuals, static_cast<double>(r.fileBytes) / 1e6,
+    std::printf("%12d %9.1fM | %30s | %30s | %30s | %s\n", r.individuals, static_cast<double>(r.fileBytes) / 1e6,
                 cell(r.import).c_str(), cell(r.save).c_str(), cell(r.reopen).c_str(), r.ok ? "yes" : "NO");
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -252,7 +253,10 @@ class TextSink {
   // buffer's terminator; the buffer grows by its own (doubling) rule.
   void MakeRoom(size_t need) {
     if (m_at) Commit();
-    if (need > kLargestRequest) throw std::bad_alloc();
+    // A text longer than a buffer holds is a limit of the format, not of
+    // memory: said apart, so that a save names it rightly.
+    if (need > kLargestRequest || static_cast<int64_t>(m_out.GetLength()) + static_cast<int64_t>(need) >= INT32_MAX)
+      throw std::length_error("document text");
     if (g_textLimit && static_cast<size_t>(m_out.GetLength()) + need > g_textLimit) throw std::bad_alloc();
     m_out.EnsureRoom(static_cast<int32_t>(need) + 1);
     char* begin = m_out.GetChars();

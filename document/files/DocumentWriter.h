@@ -44,7 +44,7 @@ inline constexpr uint32_t kWriteCharactersLost = 10002;
 inline constexpr char kDocumentVersionText[] = "3.0.0.7";
 
 // The text replaces `out`'s content (UTF-8 for code page 0 or 65001, not
-// counting a terminator). The writer itself cannot fail. A stream given is
+// counting a terminator). The writer fails only by the exceptions below. A stream given is
 // offered the UTF-8 text after each object, so that a save deflates it
 // while it is written (the package is then finished from it).
 uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode, BlockDeflateStream* stream = nullptr);
@@ -54,5 +54,6 @@ void InstallDocumentWriter();
 
 // For tests: the most bytes a document text may take (0: only the text
 // buffer's own limit). A write that needs more throws std::bad_alloc, as one
-// that outgrows memory or the buffer does.
+// that outgrows memory does; one that outgrows the text buffer (2 GiB)
+// throws std::length_error.
 void SetDocumentTextLimitForTests(size_t bytes);

@@ -226,6 +226,11 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   void AddEmbeddedEvents(IRuntimeObject& owner, Line& record);
   void AddMarriage(IRuntimeObject& marriage, Line& family);
   void AddOccupation(IRuntimeObject& occupation, Line& person);
+  // Witnesses and officiators who are people of the file are named by
+  // associations of their events, each line below the record's own.
+  void AddAssociationsBelow(Line& line);
+  void AddAssociations(Line& event);
+  IRuntimeObject* PersonNamed(const std::u16string& name);
 
   CGlobal& m_global;
   // IDs of this file: the object's own, or an export-only one.
@@ -236,7 +241,137 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   // them: written inside their owners' records, not as records of their own.
   std::unordered_map<IRuntimeObject*, std::vector<IRuntimeObject*>> m_embedded;
   std::unordered_set<IRuntimeObject*> m_isEmbedded;
+  // The people of the file by their names (null for a name two of them
+  // share), made when an event first names a witness or an officiator.
+  std::unordered_map<std::u16string, IRuntimeObject*> m_peopleByName;
+  bool m_peopleNamed = false;
 };
+
+// A name as words with single blanks between them.
+std::u16string NameWords(std::u16string_view text) {
+  std::u16string out;
+  bool blank = false;
+  for (char16_t c : text) {
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'/') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out.push_back(u' ');
+    blank = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The names a witnesses text lists: parted by commas, semicolons,
+// ampersands or line breaks.
+std::vector<std::u16string> ListedNames(const std::u16string& text) {
+  std::vector<std::u16string> names;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u',' && text[i] != u';' && text[i] != u'&' && text[i] != u'\n' &&
+        text[i] != u'\r')
+      continue;
+    std::u16string name = NameWords(std::u16string_view(text).substr(start, i - start));
+    if (!name.empty()) names.push_back(std::move(name));
+    start = i + 1;
+  }
+  return names;
+}
+
+IRuntimeObject* GedcomWriter::PersonNamed(const std::u16string& name) {
+  if (!m_peopleNamed) {
+    m_peopleNamed = true;
+    IObjectContainer& container = m_global;
+    PtrArray people;
+    container.GetObjectsOfKind(people, kTypeIndividual);
+    for (void* item : people) {
+      auto* person = dynamic_cast<CIndividual*>(static_cast<IRuntimeObject*>(item));
+      // Only a person's record can be named; further appearances are not.
+      if (!person || !person->IsHolder() || IdOf(person).empty()) continue;
+      std::u16string full;
+      namespace I = Props::Individual;
+      for (int32_t part : {I::kNameFirst, I::kNameMiddle, I::kNameLast}) {
+        TextBuffer text;
+        container.GetPropertyText(*person, part, 0, text);
+        full += WideOfPacked(GetPacked(text));
+        full.push_back(u' ');
+      }
+      std::u16string key = NameWords(full);
+      if (key.empty()) continue;
+      auto [at, added] = m_peopleByName.emplace(std::move(key), person);
+      if (!added) at->second = nullptr;
+    }
+  }
+  auto found = m_peopleByName.find(name);
+  return found == m_peopleByName.end() ? nullptr : found->second;
+}
+
+void GedcomWriter::AddAssociationsBelow(Line& line) {
+  for (auto& child : line.children) {
+    AddAssociations(*child);
+    AddAssociationsBelow(*child);
+  }
+}
+
+void GedcomWriter::AddAssociations(Line& event) {
+  for (size_t i = 0; i < event.children.size(); ++i) {
+    Line& detail = *event.children[i];
+    if (detail.renamed || detail.value.empty()) continue;
+    const bool witnesses = EqualNoCaseA(detail.tag, "Witnesses");
+    if (!witnesses && !EqualNoCaseA(detail.tag, "Officiator")) continue;
+    const std::vector<std::u16string> names =
+        witnesses ? ListedNames(detail.value) : std::vector<std::u16string>{NameWords(detail.value)};
+    std::vector<IRuntimeObject*> people;
+    bool anyone = false;
+    for (const std::u16string& name : names) {
+      people.push_back(name.empty() ? nullptr : PersonNamed(name));
+      anyone = anyone || people.back();
+    }
+    if (!anyone) continue;
+    // The lines in the order of the names: an association for a person of
+    // the file, the text for the names between them. A detail with details
+    // of its own (the officiator's title) stays, without its value, first.
+    std::vector<std::unique_ptr<Line>> lines;
+    std::u16string text;
+    const auto flush = [&] {
+      if (text.empty()) return;
+      lines.push_back(std::make_unique<Line>());
+      lines.back()->tag = detail.tag;
+      lines.back()->value = std::move(text);
+      text.clear();
+    };
+    for (size_t n = 0; n < names.size(); ++n) {
+      if (!people[n]) {
+        if (!text.empty()) text += u", ";
+        text += names[n];
+        continue;
+      }
+      flush();
+      auto association = std::make_unique<Line>();
+      association->Rename("ASSO");
+      association->value = CrossReference(people[n]);
+      association->crossReference = true;
+      Line* role = association->Child("RELA");
+      role->renamed = true;
+      AppendAscii(role->value, witnesses ? "Witness" : "Officiator");
+      lines.push_back(std::move(association));
+    }
+    flush();
+    const size_t count = lines.size();
+    if (!detail.children.empty()) {
+      detail.value.clear();
+      event.children.insert(event.children.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+      i += count;
+    } else {
+      event.children.erase(event.children.begin() + static_cast<std::ptrdiff_t>(i));
+      event.children.insert(event.children.begin() + static_cast<std::ptrdiff_t>(i),
+                            std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+      i += count - 1;
+    }
+  }
+}
 
 void GedcomWriter::FindEmbeddedRecords() {
   IObjectContainer& container = m_global;
@@ -634,6 +769,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       BuildRecord(*object, collection, record);
       MapRecord(*object, record);
       AddEmbeddedEvents(*object, record);
+      AddAssociationsBelow(record);
       const std::u16string& id = IdOf(object);
       const bool hasId = !id.empty() && dynamic_cast<CDocObject*>(object) != nullptr &&
                          object->GetTypeCode() != kTypeGlobal;

@@ -37,7 +37,9 @@ void WriteLine(LogControl* log, int32_t kind, const char* key, const std::string
                const std::string& arg1 = {}) {
   if (!log) return;
   const char* text = GetDictionaryText("Messages", key);
-  std::string line = text ? text : key;
+  // Without the dictionary the key stands for the message, its arguments
+  // after it: what went wrong is still said.
+  std::string line = text ? text : std::string(key) + (arg0.empty() ? "" : " {0}") + (arg1.empty() ? "" : " {1}");
   if (const size_t at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, arg0);
   if (const size_t at = line.find("{1}"); at != std::string::npos) line.replace(at, 3, arg1);
   log->AppendText(LogColourOfKind(kind), Utf8ToU16(line + "\n"));
@@ -85,7 +87,14 @@ bool IsWritableFile(const std::string& path) {
 // The largest document stream taken from a compound file.
 constexpr uint64_t kMaxContents = uint64_t{1} << 30;
 
+uint64_t g_packageTextLimit = 0;  // SetPackageTextLimitForTests
+
+// The most bytes of text a package takes: what its reader reads back.
+uint64_t PackageTextLimit() { return g_packageTextLimit ? g_packageTextLimit : kZipMaxEntrySize; }
+
 }  // namespace
+
+void CZarqDoc::SetPackageTextLimitForTests(uint64_t bytes) { g_packageTextLimit = bytes; }
 
 void CZarqDoc::SetSaveStepHookForTests(SaveStepHook hook, void* context) {
   g_saveHook = hook;
@@ -405,6 +414,10 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
       const bool written = m_global->WriteXml(xml, &deflate);
       m_flags &= ~kFlagSaving;
       if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
+      // A text the package reader would refuse makes a file that never
+      // opens again: the save stops here, as a text too large for memory
+      // does.
+      if (written && static_cast<uint64_t>(xml.GetLength()) > PackageTextLimit()) throw std::length_error("package");
       if (!written || !MakeDocumentPackage(package, xml, deflate)) {
         m_lastSaveError = 29;
         WriteLine(m_log, 5, "msgFileErrorWrite0", target);
@@ -414,8 +427,10 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
       m_flags &= ~kFlagSaving;
       m_lastSaveError = err::OutOfMemory;
     } catch (const std::length_error&) {
+      // The text is longer than a package holds (the text buffer's own
+      // limit included): no memory would change that.
       m_flags &= ~kFlagSaving;
-      m_lastSaveError = err::OutOfMemory;
+      m_lastSaveError = err::FileTooLarge;
     }
     if (m_lastSaveError) {
       WriteLine(m_log, 5, "msgFileErrorWrite0", target);

@@ -137,6 +137,9 @@ class CZarqDoc {
   enum class SaveStep { kBackupMade, kDataWritten, kFileBuilt, kBeforeMove };
   using SaveStepHook = bool (*)(SaveStep step, void* context);
   static void SetSaveStepHookForTests(SaveStepHook hook, void* context);
+  // For tests: the most bytes of document text a save packages (0: what
+  // the package reader reads back, kZipMaxEntrySize).
+  static void SetPackageTextLimitForTests(uint64_t bytes);
 
  private:
   void SetPath(const char* nativePath);

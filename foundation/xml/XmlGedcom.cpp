@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,39 @@ void NormalizeBelow(XmlNode* top) {
   }
 }
 
+// A personal name as words: "John Paul /Smith/" is "John Paul Smith".
+std::string PlainName(const char* gedcomName) {
+  std::string out;
+  bool blank = false;
+  for (const char* p = gedcomName ? gedcomName : ""; *p; ++p) {
+    if (*p == '/' || IsBlank(*p)) {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out.push_back(' ');
+    blank = false;
+    out.push_back(*p);
+  }
+  return out;
+}
+
+// The role an association below an event gives its person: the event's
+// witnesses or its officiator, or none the document keeps apart.
+enum class EventRole { kNone, kWitness, kOfficiator };
+
+EventRole RoleOfAssociation(const XmlNode* association) {
+  if (!EqualsNoCase(association->name, "ASSO")) return EventRole::kNone;
+  const char* value = association->value;
+  if (!value || value[0] != '@') return EventRole::kNone;
+  for (const XmlNode* c = association->firstChild; c; c = c->next) {
+    if (!EqualsNoCase(c->name, "RELA") && !EqualsNoCase(c->name, "ROLE")) continue;
+    if (EqualsNoCase(c->value, "Witness") || EqualsNoCase(c->value, "Witnesses") || EqualsNoCase(c->value, "WITN"))
+      return EventRole::kWitness;
+    if (EqualsNoCase(c->value, "Officiator") || EqualsNoCase(c->value, "OFFICIATOR")) return EventRole::kOfficiator;
+  }
+  return EventRole::kNone;
+}
+
 }  // namespace
 
 class GedcomReader {
@@ -78,6 +113,8 @@ class GedcomReader {
   void ReadLine(char* p, char* end);
   void Append(Level& level, const char* text, size_t length, bool lineFeed);
   void RenameRecords();
+  void ReadEventAssociations();
+  void ReadEventAssociations(XmlNode* event, std::unordered_map<std::string_view, std::string>& names);
   const char* ElementName(char* tag, char* tagEnd);
 
   XmlDocument& m_document;
@@ -261,12 +298,18 @@ void GedcomReader::RenameRecords() {
           for (XmlNode* detail = c->firstChild; detail; detail = detail->next) {
             if (EqualsNoCase(detail->name, "NOTE") || EqualsNoCase(detail->name, "civil")) continue;
             NormalizeTag(detail);
+            // The officiator of the export's marriages is the priest of a
+            // religious one, the notary of a civil one.
+            if (EqualsNoCase(detail->name, "OFFICIATOR")) detail->name = kind[0] == 'r' ? "priest" : "notary";
             const std::string name = std::string(kind) + detail->name;
             detail->name = m_document.m_arena.CopyString(name.c_str());
           }
         } else if (EqualsNoCase(c->name, "DIV")) {
           c->name = "Divorce";
           SetYesWhenEmpty(c);
+          // The divorce's officiator is the agency that granted it.
+          for (XmlNode* detail = c->firstChild; detail; detail = detail->next)
+            if (EqualsNoCase(detail->name, "OFFICIATOR")) detail->name = "agency";
         } else if (EqualsNoCase(c->name, "ANUL")) {
           c->name = "marriage.religious.annulled";
           SetYesWhenEmpty(c);
@@ -281,6 +324,111 @@ void GedcomReader::RenameRecords() {
     }
     NormalizeBelow(record);
   }
+}
+
+// The witnesses and the officiator of an event named by associations
+// ("2 ASSO @I5@" with "3 RELA Witness") become the event's texts, as an
+// earlier export wrote them ("2 WITNESSES ...", "2 OFFICIATOR ..."): the
+// person's name, witnesses one after the other in the order of the lines.
+// An association of a person's record itself is left to the record.
+void GedcomReader::ReadEventAssociations() {
+  std::unordered_map<std::string_view, std::string> names;
+  bool named = false;
+  std::vector<XmlNode*> pending;
+  for (XmlNode* record = m_document.m_root.firstChild; record; record = record->next)
+    for (XmlNode* c = record->firstChild; c; c = c->next) pending.push_back(c);
+  while (!pending.empty()) {
+    XmlNode* node = pending.back();
+    pending.pop_back();
+    bool any = false;
+    for (XmlNode* c = node->firstChild; c; c = c->next) {
+      if (!any && RoleOfAssociation(c) != EventRole::kNone) any = true;
+      if (c->firstChild) pending.push_back(c);
+    }
+    if (!any) continue;
+    if (!named) {
+      // The names of the people, by their records' IDs, once a file has
+      // such an association at all.
+      named = true;
+      for (XmlNode* record = m_document.m_root.firstChild; record; record = record->next) {
+        if (!EqualsNoCase(record->name, "INDI") || !record->firstAttribute || !record->firstAttribute->value) continue;
+        for (XmlNode* c = record->firstChild; c; c = c->next) {
+          if (!EqualsNoCase(c->name, "NAME")) continue;
+          names.emplace(record->firstAttribute->value, PlainName(c->value));
+          break;
+        }
+      }
+    }
+    ReadEventAssociations(node, names);
+  }
+}
+
+void GedcomReader::ReadEventAssociations(XmlNode* event,
+                                         std::unordered_map<std::string_view, std::string>& names) {
+  XmlNode* witnesses = nullptr;
+  XmlNode* officiator = nullptr;
+  std::string witnessText, officiatorText;
+  const auto add = [](std::string& text, std::string_view part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += ", ";
+    text += part;
+  };
+  // The person's name, or the cross-reference itself when the file has no
+  // such person: nothing of the line is lost.
+  const auto nameOf = [&](const char* xref) -> std::string {
+    std::string_view id(xref);
+    if (id.size() > 2 && id.front() == '@' && id.back() == '@') id = id.substr(1, id.size() - 2);
+    auto found = names.find(id);
+    if (found != names.end() && !found->second.empty()) return found->second;
+    return xref;
+  };
+  // The first line of each role keeps the joined text; the later ones go,
+  // their other details (a note, a source) moved to it.
+  const auto isRoleDetail = [](const XmlNode* c) {
+    return EqualsNoCase(c->name, "RELA") || EqualsNoCase(c->name, "ROLE");
+  };
+  XmlNode** at = &event->firstChild;
+  while (XmlNode* c = *at) {
+    const EventRole role = RoleOfAssociation(c);
+    const bool isWitness =
+        role == EventRole::kWitness || (role == EventRole::kNone && EqualsNoCase(c->name, "WITNESSES"));
+    const bool isOfficiator =
+        role == EventRole::kOfficiator || (role == EventRole::kNone && EqualsNoCase(c->name, "OFFICIATOR"));
+    if (!isWitness && !isOfficiator) {
+      at = &c->next;
+      continue;
+    }
+    add(isWitness ? witnessText : officiatorText,
+        role == EventRole::kNone ? std::string(c->value ? c->value : "") : nameOf(c->value));
+    XmlNode*& kept = isWitness ? witnesses : officiator;
+    // The details but the role line.
+    XmlNode* details = nullptr;
+    XmlNode** tail = &details;
+    for (XmlNode* d = c->firstChild; d;) {
+      XmlNode* next = d->next;
+      if (role == EventRole::kNone || !isRoleDetail(d)) {
+        *tail = d;
+        tail = &d->next;
+      }
+      d = next;
+    }
+    *tail = nullptr;
+    if (!kept) {
+      kept = c;
+      c->name = isWitness ? "WITNESSES" : "OFFICIATOR";
+      c->firstChild = details;
+      at = &c->next;
+      continue;
+    }
+    XmlNode** end = &kept->firstChild;
+    while (*end) end = &(*end)->next;
+    *end = details;
+    for (XmlNode* d = details; d; d = d->next) d->parent = kept;
+    *at = c->next;
+  }
+  if (witnesses) witnesses->value = witnessText.empty() ? nullptr : m_document.m_arena.CopyString(witnessText.c_str());
+  if (officiator)
+    officiator->value = officiatorText.empty() ? nullptr : m_document.m_arena.CopyString(officiatorText.c_str());
 }
 
 int32_t GedcomReader::Run() {
@@ -318,6 +466,7 @@ int32_t GedcomReader::Run() {
     ReadLine(p, lineEnd);
     p = lineEnd + 1;
   }
+  ReadEventAssociations();
   RenameRecords();
   return m_errors;
 }

@@ -45,6 +45,13 @@ constexpr FlatUnionId kFlatUnionIds[] = {
     {133, 2, Props::Marriage::kOfficiator},  {134, 2, Props::Marriage::kWitnesses},
     {135, 2, Props::Marriage::kSource},      {136, 2, Props::Marriage::kIsAnnulled},
     {137, 2, Props::Marriage::kIsAnnulled},
+    // A divorce (or separation) ends the couple's first union, whatever its
+    // type: type 0 below.
+    {142, 0, Props::Marriage::kDivorceDate},   {143, 0, Props::Marriage::kDivorcePlace},
+    {144, 0, Props::Marriage::kDivorceSource}, {145, 0, Props::Marriage::kDivorceDate},
+    {146, 0, Props::Marriage::kDivorcePlace},  {147, 0, Props::Marriage::kDivorceSource},
+    {148, 0, Props::Marriage::kDivorceRequestedBy}, {149, 0, Props::Marriage::kDivorceOfficiator},
+    {150, 0, Props::Marriage::kDivorceAttorneyHusband}, {151, 0, Props::Marriage::kDivorceAttorneyWife},
 };
 
 enum : int32_t { kMarkNone = 0, kMarkBack = 1, kMarkSlash = 2, kMarkTriple = 3, kMarkCross = 4, kMarkDouble = 5,
@@ -947,8 +954,8 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
       for (const FlatUnionId& flat : kFlatUnionIds) {
         if (flat.id != id) continue;
         if (value.IsEmpty()) return kPropOk;
-        // The comment goes to the first union of any type, the rest to the
-        // union of their own type.
+        // The comment and the divorce go to the first union of any type,
+        // the rest to the union of their own type.
         CUnion* u = id == P::kMarriageComment ? FindUnion(0, false) : FindUnion(flat.type, false);
         if (!u) u = FindUnion(flat.type, true);
         if (!u) return kPropNotHandled;

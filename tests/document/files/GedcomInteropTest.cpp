@@ -297,6 +297,113 @@ TEST_F(GedcomInteropTest, TheEarlierFormOfUnionsAndOccupationsStillReads) {
   EXPECT_EQ(Digest(*again), digest) << exported;
 }
 
+// The witnesses and officiators of events as the file's earlier export
+// wrote them (texts), among people of whom some have records of the file.
+const char kWitnessedGedcom[] =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 CHR\n2 DATE 1880\n2 OFFICIATOR Paul Martin\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Paul /Martin/\n1 SEX M\n"
+    "0 @I4@ INDI\n1 NAME Ann   /Smith/\n1 SEX F\n"
+    "0 @I5@ INDI\n1 NAME Carl /Jones/\n1 SEX M\n"
+    "0 @I6@ INDI\n1 NAME Eve /Black/\n1 SEX F\n"
+    "0 @I7@ INDI\n1 NAME Eve /Black/\n1 SEX F\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1 JAN 1900\n2 OFFICIATOR Paul Martin\n"
+    "2 WITNESSES Ann Smith, Bob Stranger & Carl Jones; Eve Black\n1 DIV\n2 OFFICIATOR Carl Jones\n0 TRLR\n";
+
+// Who officiated and witnessed, as a reader sees it, for each person and
+// family.
+std::string Roles(CGlobal& doc) {
+  namespace I = Props::Individual;
+  namespace M = Props::Marriage;
+  std::string out;
+  IObjectContainer& container = doc;
+  PtrArray people;
+  container.GetObjectsOfKind(people, kTypeIndividual);
+  for (void* item : people) {
+    auto& person = *static_cast<IRuntimeObject*>(item);
+    const std::string officiator = Text(doc, person, I::kBirthBaptismOfficiator);
+    if (!officiator.empty()) out += IdOf(&person) + " baptised by [" + officiator + "]\n";
+  }
+  PtrArray families;
+  container.GetObjectsOfKind(families, kTypeFamily);
+  for (void* item : families)
+    for (void* u : static_cast<CFamily*>(item)->GetUnions()) {
+      auto& marriage = *static_cast<IRuntimeObject*>(u);
+      out += IdOf(static_cast<CFamily*>(item)) + " married by [" + Text(doc, marriage, M::kOfficiator) + "] before [" +
+             Text(doc, marriage, M::kWitnesses) + "], divorced by [" + Text(doc, marriage, M::kDivorceOfficiator) +
+             "]\n";
+    }
+  return out;
+}
+
+// Witnesses and officiators who are people of the file are written as
+// associations of the event ("ASSO" with "RELA"), the names no record has
+// (or two records share) as text; both forms read back to the same texts.
+TEST_F(GedcomInteropTest, WitnessesAndOfficiatorsWhoArePeopleOfTheFileAreAssociations) {
+  std::unique_ptr<CGlobal> doc = Load(kWitnessedGedcom);
+  ASSERT_TRUE(doc);
+  const std::string roles = Roles(*doc);
+  // The earlier form reads as it was written.
+  EXPECT_NE(roles.find("I1 baptised by [Paul Martin]"), std::string::npos) << roles;
+  EXPECT_NE(roles.find("F1 married by [Paul Martin] before [Ann Smith, Bob Stranger & Carl Jones; Eve Black], divorced by "
+                       "[Carl Jones]"),
+            std::string::npos)
+      << roles;
+  const std::string exported = Gedcom(*doc);
+  const std::vector<std::string> lines = Lines(exported);
+  const auto at = [&](const std::string& line) {
+    return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+  };
+  // The marriage: the officiator is an association; the witnesses in their
+  // order, each person of the file an association, the others text between
+  // them; the divorce's officiator an association of the divorce.
+  const size_t marriage = at("1 MARR ");
+  ASSERT_LT(marriage, lines.size()) << exported;
+  const std::vector<std::string> expected = {"2 ASSO @I3@",    "3 RELA Officiator", "2 ASSO @I4@",
+                                             "3 RELA Witness", "2 WITNESSES Bob Stranger", "2 ASSO @I5@",
+                                             "3 RELA Witness", "2 WITNESSES Eve Black",    "1 DIV ",
+                                             "2 ASSO @I5@",    "3 RELA Officiator"};
+  std::vector<std::string> details;
+  for (size_t i = marriage + 1; i < lines.size() && (lines[i][0] != '1' || lines[i] == "1 DIV "); ++i)
+    if (lines[i].find("DATE") == std::string::npos) details.push_back(lines[i]);
+  EXPECT_EQ(details, expected) << exported;
+  // The baptism's officiator too, below the baptism.
+  const size_t baptism = at("2 BAPTISM ");
+  ASSERT_LT(baptism + 3, lines.size()) << exported;
+  EXPECT_EQ(lines[baptism + 1] + "|" + lines[baptism + 2] + "|" + lines[baptism + 3],
+            "3 DATE 1880|3 ASSO @I3@|4 RELA Officiator")
+      << exported;
+  EXPECT_EQ(exported.find("OFFICIATOR Paul"), std::string::npos) << exported;
+
+  // Read back: the same people, the witnesses parted by commas.
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Roles(*again), "I1 baptised by [Paul Martin]\n"
+                           "F1 married by [Paul Martin] before [Ann Smith, Bob Stranger, Carl Jones, Eve Black], divorced "
+                           "by [Carl Jones]\n")
+      << exported;
+  EXPECT_EQ(Digest(*again), Digest(*doc));
+  // A second export writes the same associations.
+  EXPECT_EQ(Gedcom(*again).substr(exported.find("0 @")), exported.substr(exported.find("0 @")));
+}
+
+// Associations of events as other programs write them: the role's word in
+// any case, a person the file does not hold kept by the cross-reference,
+// associations of other roles and of the person's record left as they are.
+TEST_F(GedcomInteropTest, EventAssociationsOfOtherFilesRead) {
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n"
+      "0 @I1@ INDI\n1 NAME John /Smith/\n1 FAMS @F1@\n1 ASSO @I2@\n2 RELA Godfather\n"
+      "0 @I2@ INDI\n1 NAME Paul /Martin/\n"
+      "0 @I3@ INDI\n1 NAME  Ann  Marie  /Smith/ \n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 ASSO @I2@\n3 RELA OFFICIATOR\n2 ASSO @I3@\n3 RELA witness\n"
+      "2 ASSO @I9@\n3 RELA Witness\n2 ASSO @I2@\n3 RELA Best man\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Roles(*doc), "F1 married by [Paul Martin] before [Ann Marie Smith, @I9@], divorced by []\n") << LogText(log);
+}
+
 // A file of two marriages of one man, notes on people, events and
 // families, places cited with sources, custom sub-lines and every date form
 // the model holds.
@@ -376,19 +483,27 @@ std::vector<std::string> ReportReasons(const std::string& output) {
 
 // A genealogy program nobody here wrote reads the export: without an error
 // and with as many people, families and events.
+bool HasGramps() {
+  return RunCommand("command -v gramps >/dev/null 2>&1 && echo yes").output.find("yes") != std::string::npos;
+}
+
+// Gramps' command-line import of the text into a throw-away database of a
+// home of its own (where it keeps its databases and settings), exported
+// again as GEDCOM to `back`: its output.
+testsupport::CommandResult RunGramps(const std::string& folder, const std::string& text, const std::string& back) {
+  const std::string in = folder + "/export.ged";
+  WriteFile(in, text);
+  const std::string home = folder + "/home";
+  return RunCommand("HOME=" + ShellQuote(home) + " LANG=C.UTF-8 timeout 120 gramps -y -i " + ShellQuote(in) + " -e " +
+                    ShellQuote(back) + " 2>&1; echo \"exit=$?\"");
+}
+
 TEST_F(GedcomInteropTest, AnotherProgramReadsTheExport) {
-  if (RunCommand("command -v gramps >/dev/null 2>&1 && echo yes").output.find("yes") == std::string::npos)
-    GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
+  if (!HasGramps()) GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
   std::unique_ptr<CZarqDoc> reopened = ImportSaveReopen(kRichGedcom);
   const std::string exported = Gedcom(reopened->Global());
-  const std::string in = dir.path() + "/export.ged";
   const std::string back = dir.path() + "/back.ged";
-  WriteFile(in, exported);
-  // A home of its own: the program keeps its databases and settings there.
-  const std::string home = dir.path() + "/home";
-  const testsupport::CommandResult run =
-      RunCommand("HOME=" + ShellQuote(home) + " LANG=C.UTF-8 timeout 120 gramps -y -i " + ShellQuote(in) +
-                 " -e " + ShellQuote(back) + " 2>&1; echo \"exit=$?\"");
+  const testsupport::CommandResult run = RunGramps(dir.path(), exported, back);
   ASSERT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Traceback"), std::string::npos) << run.output;
   ASSERT_NE(run.output.find("GEDCOM import report"), std::string::npos) << run.output;
@@ -416,6 +531,33 @@ TEST_F(GedcomInteropTest, AnotherProgramReadsTheExport) {
   for (const char* part : {"ABT 1084", "BEF 3 MAR 1150", "London", "York", "First note of John", "Parish register",
                            "Chronicle", "Blacksmith"})
     EXPECT_NE(read.find(part), std::string::npos) << part << "\n" << read;
+}
+
+// The witnesses and officiators as associations: the other program takes
+// the file with every person, family and event, and refuses no line; the
+// associations below events, which GEDCOM 5.5.1 gives no place of their own,
+// are at most lines it passes over.
+TEST_F(GedcomInteropTest, AnotherProgramReadsTheAssociations) {
+  if (!HasGramps()) GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
+  std::unique_ptr<CGlobal> doc = Load(kWitnessedGedcom);
+  ASSERT_TRUE(doc);
+  const std::string exported = Gedcom(*doc);
+  ASSERT_NE(exported.find("2 ASSO @I3@"), std::string::npos) << exported;
+  const std::string back = dir.path() + "/back.ged";
+  const testsupport::CommandResult run = RunGramps(dir.path(), exported, back);
+  ASSERT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Traceback"), std::string::npos) << run.output;
+  for (const std::string& reason : ReportReasons(run.output))
+    EXPECT_TRUE(reason == "Line ignored as not understood" || reason == "Skipped subordinate line" ||
+                reason == "Unknown tag" || reason == "Tag recognized but not supported")
+        << reason << "\n" << run.output;
+  const std::string read = ReadFile(back);
+  const Counts ours = CountRecords(exported);
+  const Counts theirs = CountRecords(read);
+  EXPECT_EQ(ours.people, 7);
+  EXPECT_EQ(theirs.people, ours.people) << read;
+  EXPECT_EQ(theirs.families, ours.families) << read;
+  EXPECT_EQ(theirs.events, ours.events) << read;
 }
 
 }  // namespace

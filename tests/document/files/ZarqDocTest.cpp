@@ -165,6 +165,48 @@ TEST_F(ZarqDocTest, ASaveThatRunsOutOfMemoryKeepsTheFileAndTheDocument) {
   EXPECT_EQ(DataXmlOf(reopened.Global()), changed);
 }
 
+// A document whose text is longer than a package is read back (the
+// reader's limit stands in smaller here, as gigabytes would): the save says
+// the file would be too large, the file and the document stay as they
+// were; a text of exactly the limit still saves and opens.
+TEST_F(ZarqDocTest, ASaveBeyondWhatThePackageHoldsFailsAndSaysSo) {
+  CZarqDoc doc(&log);
+  Fill(doc);
+  const std::string path = dir / "Tree.zql";
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  const std::string before = ReadFile(path);
+  auto* more = new CIndividual;
+  more->SetIdText("I3");
+  doc.Global().AddToLists(more);
+  ASSERT_EQ(doc.Global().SetPropertyFromText(*more, Props::Individual::kComment, std::string(5000, 'y').c_str()), 0u);
+  doc.SetModified(true);
+  const std::string changed = DataXmlOf(doc.Global());
+  log.Clear();
+  CZarqDoc::SetPackageTextLimitForTests(changed.size() - 1);
+  const bool saved = doc.SaveDocument(path.c_str());
+  const uint32_t error = doc.GetLastSaveError();
+  CZarqDoc::SetPackageTextLimitForTests(0);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(error, err::FileTooLarge);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(DataXmlOf(doc.Global()), changed);
+  std::u16string logged;
+  for (const LogRun& run : log.Runs()) logged += run.text;
+  const std::string said = U16ToUtf8(logged);
+  EXPECT_NE(said.find(err::DescribeError(err::FileTooLarge)), std::string::npos) << said;
+  EXPECT_EQ(said.find(err::DescribeError(err::OutOfMemory)), std::string::npos) << said;
+  EXPECT_EQ(RunCommand("ls -A " + ShellQuote(dir.path()) + " | wc -l").output, "1\n");
+
+  CZarqDoc::SetPackageTextLimitForTests(changed.size());
+  const bool savedAtTheLimit = doc.SaveDocument(path.c_str());
+  CZarqDoc::SetPackageTextLimitForTests(0);
+  ASSERT_TRUE(savedAtTheLimit);
+  CZarqDoc reopened(&log);
+  ASSERT_TRUE(reopened.OpenDocument(path.c_str()));
+  EXPECT_EQ(DataXmlOf(reopened.Global()), changed);
+}
+
 TEST_F(ZarqDocTest, TheTextOfTheDocumentForScripts) {
   CZarqDoc doc(&log);
   Fill(doc);
