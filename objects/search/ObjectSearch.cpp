@@ -4,7 +4,9 @@
 #include <unordered_set>
 
 #include "document/base/RuntimeObject.h"
+#include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/drawn/PageObjects.h"
 #include "document/files/TextExport.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/services/EnumTables.h"
@@ -335,6 +337,22 @@ FindResults& GetFindResults(CGlobal& global) {
     global.SetAttachment(GlobalAttachment::kFindResults, std::move(made));
   }
   return *results;
+}
+
+void CollectFindScope(CGlobal& global, FindScope scope, int32_t page, const PtrArray& selection, PtrArray& out) {
+  out.RemoveAll();
+  switch (scope) {
+    case FindScope::kDocument:
+      if (page < 0) global.GetAllObjects(out);
+      else CollectOnPage(global.DrawnObjects(), page, out);
+      return;
+    case FindScope::kCurrentPage: CollectOnPage(global.DrawnObjects(), page, out); return;
+    case FindScope::kSelection:
+      for (void* item : selection)
+        if (item && static_cast<IRuntimeObject*>(item)->QueryKind(kKindZarqObject)) out.AddUnique(item);
+      return;
+    case FindScope::kPreviousResults: GetFindResults(global).GetObjects(global, out); return;
+  }
 }
 
 int32_t RunFind(CGlobal& global, const PtrArray& scope, std::u16string_view text, const SearchOptions& options,

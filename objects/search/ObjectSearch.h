@@ -184,6 +184,14 @@ bool IsSameLivingObject(CGlobal& global, IRuntimeObject* object, int32_t typeCod
 // The ID an identity check compares (empty for objects without one).
 std::u16string ObjectIdText(IRuntimeObject* object);
 
+// Where the Find command looks: the whole document (or, with a page, the
+// objects drawn on it), the objects of the view's page, the selection (its
+// family-tree objects), or the document's find results.
+enum class FindScope { kDocument, kCurrentPage, kSelection, kPreviousResults };
+// The objects of the scope; `page` limits the whole document to one page
+// (-1: every page) and names the view's page for kCurrentPage.
+void CollectFindScope(CGlobal& global, FindScope scope, int32_t page, const PtrArray& selection, PtrArray& out);
+
 // The Find command once the scope is known: an empty text or "*" takes the
 // whole scope (logged as "\n[scopeLabel]\n"), any other text is searched;
 // with results the document's find results take them by the mode and the

@@ -254,6 +254,28 @@ TEST_F(ObjectSearchTest, TheLogTellsWhatWasSearchedAndFound) {
   EXPECT_NE(U16ToUtf8(GetMessageLogEdit()->Text()).find("\n[<All ZarqMaps>]\n"), std::string::npos);
 }
 
+TEST_F(ObjectSearchTest, TheScopeIsTheDocumentAPageTheSelectionOrThePreviousResults) {
+  CZarqMap* second = doc.AddPage(1, u"Second");
+  const int32_t page = doc.Pages().GetIndexOf(second);
+  sean->SetPageIndex(page);
+  PtrArray scope, none;
+  CollectFindScope(doc, FindScope::kDocument, -1, none, scope);
+  EXPECT_EQ(scope.GetCount(), doc.DrawnObjects().GetCount() + doc.OtherObjects().GetCount());
+  CollectFindScope(doc, FindScope::kDocument, page, none, scope);
+  EXPECT_EQ(Labels(scope), (std::set<std::string>{"sean"}));
+  CollectFindScope(doc, FindScope::kCurrentPage, 0, none, scope);
+  EXPECT_EQ(scope.Find(sean), -1);
+  EXPECT_GE(scope.Find(jose), 0);
+  PtrArray selection;
+  selection.Add(joanna);
+  selection.Add(joanna);
+  CollectFindScope(doc, FindScope::kSelection, 0, selection, scope);
+  EXPECT_EQ(scope.GetCount(), 1);
+  GetFindResults(doc).Apply(doc, selection, FindResultMode::kNew);
+  CollectFindScope(doc, FindScope::kPreviousResults, 0, none, scope);
+  EXPECT_EQ(Labels(scope), (std::set<std::string>{"joanna"}));
+}
+
 // --- the text side
 
 TEST(ObjectSearchText, AsciiFoldingAgreesWithTheFullFolding) {
