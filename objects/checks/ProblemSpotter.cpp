@@ -18,6 +18,7 @@
 #include "objects/families/PedigreeLink.h"
 #include "objects/families/Twins.h"
 #include "objects/individuals/Individual.h"
+#include "objects/individuals/PersonFamilies.h"
 #include "objects/search/ObjectSearch.h"
 
 namespace {
@@ -109,6 +110,7 @@ class Checker {
 
   void Run() {
     m_global.UpdateReferences();
+    const ScopedPersonLinkTable links(m_global);
     for (PtrArray* list : {&m_global.DrawnObjects(), &m_global.OtherObjects()})
       for (void* item : *list)
         if (item) CheckObject(*static_cast<IRuntimeObject*>(item));

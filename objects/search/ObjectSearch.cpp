@@ -13,6 +13,7 @@
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "objects/individuals/PersonFamilies.h"
 #include "objects/search/FindSettings.h"
 #include "objects/search/SearchText.h"
 
@@ -111,7 +112,10 @@ bool IsCategorySearched(SearchCategory category, uint32_t flags) {
 
 void SearchIndex::Invalidate() {
   m_objects.clear();
+  m_order.clear();
+  m_orderValues.clear();
   m_values.clear();
+  m_categories.clear();
   m_texts.clear();
   for (Folded& folded : m_folded) folded = Folded{};
 }
@@ -125,6 +129,7 @@ void SearchIndex::Refresh() {
 }
 
 void SearchIndex::Prepare(const PtrArray& objects) {
+  const ScopedPersonLinkTable links(m_global);
   for (void* item : objects)
     if (item) ValuesOf(*static_cast<IRuntimeObject*>(item));
 }
@@ -144,10 +149,13 @@ const SearchIndex::ObjectValues& SearchIndex::ValuesOf(IRuntimeObject& object) {
       // An empty value matches no text: it is not kept.
       if (text.empty()) continue;
       m_values.push_back({id, category, static_cast<uint32_t>(m_texts.size()), static_cast<uint32_t>(text.size())});
+      m_categories.push_back(static_cast<uint8_t>(category));
       m_texts += text;
     }
   }
   values.count = static_cast<uint32_t>(m_values.size()) - values.first;
+  m_order.push_back(static_cast<const void*>(&object));
+  m_orderValues.push_back(values);
   return m_objects.emplace(&object, values).first->second;
 }
 
@@ -166,6 +174,12 @@ std::u16string_view SearchIndex::FoldedText(uint32_t index, int fold) {
   if (index >= folded.ends.size()) BuildFolded(fold);
   const uint32_t begin = index == 0 ? 0 : folded.ends[index - 1];
   return std::u16string_view(folded.texts).substr(begin, folded.ends[index] - begin);
+}
+
+SearchIndex::FoldedView SearchIndex::GetFolded(int fold) {
+  Folded& folded = m_folded[fold];
+  if (folded.ends.size() < m_values.size()) BuildFolded(fold);
+  return FoldedView{folded.texts.data(), folded.ends.data()};
 }
 
 SearchIndex& GetSearchIndex(CGlobal& global) {
@@ -220,23 +234,51 @@ int32_t SearchObjects(CGlobal& global, const PtrArray& objects, PtrArray& found,
   }
 
   SearchIndex& index = GetSearchIndex(global);
+  // The objects' values, read now when they were not read before (asking
+  // for relatives often then). A list the index read in the same order is
+  // taken as it stands.
+  const std::vector<const void*>& order = index.ReadOrder();
+  const bool sameOrder = order.size() == static_cast<size_t>(objects.GetCount()) &&
+                         std::equal(order.begin(), order.end(), objects.begin());
+  std::vector<SearchIndex::ObjectValues> ranges;
+  if (!sameOrder) {
+    const ScopedPersonLinkTable links(global);
+    ranges.reserve(static_cast<size_t>(objects.GetCount()));
+    for (void* item : objects)
+      ranges.push_back(item ? index.ValuesOf(*static_cast<IRuntimeObject*>(item)) : SearchIndex::ObjectValues{});
+  }
+  const std::vector<SearchIndex::ObjectValues>& values = sameOrder ? index.ReadOrderValues() : ranges;
+  const SearchIndex::FoldedView folded = index.GetFolded(static_cast<int>(fold));
+  uint32_t categories = 0;
+  for (int c = 0; c <= static_cast<int>(SearchCategory::kRelatedText); ++c)
+    if (IsCategorySearched(static_cast<SearchCategory>(c), flags)) categories |= 1u << c;
+
+  const uint8_t* kinds = index.Categories();
+  const bool plainPhrase = !fuzzy && words.size() == 1 && !wholeWord;
   std::unordered_set<const void*> already(found.begin(), found.end());
+  already.reserve(already.size() + values.size() / 16);
   int32_t added = 0;
-  const int foldIndex = static_cast<int>(fold);
-  for (void* item : objects) {
+  for (size_t n = 0; n < values.size(); ++n) {
+    void* item = objects.GetAt(static_cast<int32_t>(n));
     if (!item) continue;
-    auto& object = *static_cast<IRuntimeObject*>(item);
-    const SearchIndex::ObjectValues values = index.ValuesOf(object);
-    for (uint32_t i = values.first; i < values.first + values.count; ++i) {
-      const SearchIndex::Value& value = index.GetValue(i);
-      if (!IsCategorySearched(value.category, flags)) continue;
-      const std::u16string_view folded = index.FoldedText(i, foldIndex);
+    const SearchIndex::ObjectValues range = values[n];
+    for (uint32_t i = range.first; i < range.first + range.count; ++i) {
+      if (!(categories & (1u << kinds[i]))) continue;
+      const uint32_t begin = i == 0 ? 0 : folded.ends[i - 1];
+      const std::u16string_view text(folded.texts + begin, folded.ends[i] - begin);
       bool match;
       if (fuzzy) {
-        match = FuzzyScore(pattern, folded) >= threshold;
+        match = FuzzyScore(pattern, text) >= threshold;
+      } else if (plainPhrase) {
+        match = text.find(words.front()) != std::u16string_view::npos;
       } else {
-        match = std::all_of(words.begin(), words.end(),
-                            [&](const std::u16string& word) { return ContainsSearchWord(folded, word, wholeWord); });
+        match = true;
+        for (const std::u16string& word : words) {
+          if (!ContainsSearchWord(text, word, wholeWord)) {
+            match = false;
+            break;
+          }
+        }
       }
       if (!match) continue;
       if (already.insert(item).second) {
@@ -244,6 +286,8 @@ int32_t SearchObjects(CGlobal& global, const PtrArray& objects, PtrArray& found,
         ++added;
       }
       if (!detailed) break;
+      const SearchIndex::Value& value = index.GetValue(i);
+      auto& object = *static_cast<IRuntimeObject*>(item);
       CCollection* collection = global.GetCollection(object.GetTypeCode());
       const std::u16string shown = CutAtCharacters(index.DisplayText(value), kFoundValueChars);
       const std::u16string property = Utf8Or(collection ? collection->GetDisplayName(value.propertyId) : nullptr, "");

@@ -113,11 +113,24 @@ class SearchIndex final : public IGlobalAttachment {
   // The object's values (read now when not yet read).
   const ObjectValues& ValuesOf(IRuntimeObject& object);
   const Value& GetValue(uint32_t index) const { return m_values[index]; }
+  // The categories of the values, one byte each (what a search reads most).
+  const uint8_t* Categories() const noexcept { return m_categories.data(); }
   std::u16string_view DisplayText(const Value& value) const {
     return std::u16string_view(m_texts).substr(value.offset, value.length);
   }
   // The folded text of a value; fold is a SearchFold.
   std::u16string_view FoldedText(uint32_t index, int fold);
+  // Every value read so far folded (fold a SearchFold): the texts back to
+  // back and, per value, where its text ends.
+  struct FoldedView {
+    const char16_t* texts;
+    const uint32_t* ends;
+  };
+  FoldedView GetFolded(int fold);
+  // The values of the objects read so far, in the order they were read:
+  // a search over the same list in the same order needs no lookups.
+  const std::vector<const void*>& ReadOrder() const noexcept { return m_order; }
+  const std::vector<ObjectValues>& ReadOrderValues() const noexcept { return m_orderValues; }
   size_t ObjectCount() const noexcept { return m_objects.size(); }
   size_t ValueCount() const noexcept { return m_values.size(); }
 
@@ -133,7 +146,10 @@ class SearchIndex final : public IGlobalAttachment {
   uint32_t m_stamp = 0;
   DateValue m_today;
   std::unordered_map<const IRuntimeObject*, ObjectValues> m_objects;
+  std::vector<const void*> m_order;
+  std::vector<ObjectValues> m_orderValues;
   std::vector<Value> m_values;
+  std::vector<uint8_t> m_categories;
   std::u16string m_texts;
   Folded m_folded[3];
 };
