@@ -129,6 +129,7 @@ void SearchIndex::Refresh() {
 }
 
 void SearchIndex::Prepare(const PtrArray& objects) {
+  m_global.UpdateReferences();
   const ScopedPersonLinkTable links(m_global);
   for (void* item : objects)
     if (item) ValuesOf(*static_cast<IRuntimeObject*>(item));
@@ -242,6 +243,8 @@ int32_t SearchObjects(CGlobal& global, const PtrArray& objects, PtrArray& found,
                          std::equal(order.begin(), order.end(), objects.begin());
   std::vector<SearchIndex::ObjectValues> ranges;
   if (!sameOrder) {
+    // Values such as reference counts read the back references.
+    global.UpdateReferences();
     const ScopedPersonLinkTable links(global);
     ranges.reserve(static_cast<size_t>(objects.GetCount()));
     for (void* item : objects)
