@@ -25,7 +25,9 @@
 //   0x10000000  set at birth (kept so that stored images stay as they are)
 // The problem list keeps its state (list current, window visible) in a word
 // of its own (GetProblemFlags), and the view state a document carries lives
-// in the view flags below: neither shares this word.
+// in the view flags below: neither shares this word. The list-current bit
+// reads as clear once anything changed after it was set: every change moves
+// the change counter, so no edit path has to remember to clear it.
 //
 // The view flags are the initial display options of the next view opened on
 // the document: 0x10000 gridlines, 0x100000 nameless bookmarks, 0x200000
@@ -94,6 +96,11 @@ enum : uint32_t {
   kViewPageMask = 0xFFFF,
   kViewFlagsAtBirth = 0x1010000,
 };
+// The problem list's word (GetProblemFlags).
+enum : uint32_t {
+  kProblemListCurrent = 0x4000000,
+  kProblemWindowVisible = 0x8000000,
+};
 inline constexpr int32_t kDefaultDisplayTag = 121;  // YoB_YoD
 inline constexpr int32_t kCollaborationBlockSize = 48;
 
@@ -151,6 +158,15 @@ DocumentXmlWriter SetDocumentXmlWriter(DocumentXmlWriter writer);
 // surface); null means no export.
 using PageImageExporter = bool (*)(CGlobal& global, int32_t page);
 PageImageExporter SetPageImageExporter(PageImageExporter exporter);
+
+// State the object kinds work out from a document and keep beside it (the
+// problem list, the find results, the search's folded texts): owned by the
+// data object and dropped with it, never written to a file.
+class IGlobalAttachment {
+ public:
+  virtual ~IGlobalAttachment() = default;
+};
+enum class GlobalAttachment : int32_t { kProblemList, kFindResults, kSearchIndex, kCount };
 
 class CGlobal final : public CZarqObject,
                       public IObjectContainer,
@@ -242,8 +258,13 @@ class CGlobal final : public CZarqObject,
   int32_t GetDisplayTag() const noexcept { return m_displayTag; }
   const char* GetPendingTagName() const;
   int32_t GetDisplayLines() const noexcept { return m_displayLines; }
-  uint32_t GetProblemFlags() const noexcept { return m_problemFlags; }
-  void SetProblemFlags(uint32_t flags) noexcept { m_problemFlags = flags; }
+  uint32_t GetProblemFlags() const noexcept {
+    return m_problemStamp == m_changeCounter ? m_problemFlags : (m_problemFlags & ~kProblemListCurrent);
+  }
+  void SetProblemFlags(uint32_t flags) noexcept {
+    m_problemFlags = flags;
+    m_problemStamp = m_changeCounter;
+  }
   uint32_t GetChangeCounter() const noexcept { return m_changeCounter; }
   uint32_t GetFontGeneration() const noexcept { return m_fontGeneration; }
   PtrArray& DrawnObjects() noexcept { return m_drawn; }
@@ -260,6 +281,14 @@ class CGlobal final : public CZarqObject,
   bool IsEmpty() const noexcept { return m_drawn.IsEmpty() && m_history.GetActionCount() == 0; }
   bool IsModified() const noexcept { return m_modified; }
   void SetModifiedFlag(bool on) noexcept { m_modified = on; }
+
+  // --- attachments (null until set)
+  IGlobalAttachment* GetAttachment(GlobalAttachment key) const noexcept {
+    return m_attachments[static_cast<size_t>(key)].get();
+  }
+  void SetAttachment(GlobalAttachment key, std::unique_ptr<IGlobalAttachment> attachment) noexcept {
+    m_attachments[static_cast<size_t>(key)] = std::move(attachment);
+  }
 
   // --- the document
   // The document from now on (null while the loader builds the object);
@@ -467,6 +496,7 @@ class CGlobal final : public CZarqObject,
   int32_t m_displayLines = 0;
   uint32_t m_viewFlags = kViewFlagsAtBirth;
   uint32_t m_problemFlags = 0;
+  uint32_t m_problemStamp = 0;
   PtrArray m_drawn;
   PtrArray m_other;
   PtrArray m_remaining;
@@ -491,6 +521,7 @@ class CGlobal final : public CZarqObject,
   IDocumentHost* m_host = nullptr;
   std::string m_baseFolder;
   UndoHistory m_history;
+  std::array<std::unique_ptr<IGlobalAttachment>, static_cast<size_t>(GlobalAttachment::kCount)> m_attachments;
 };
 
 // The data object's lookups and pages serve the drawn objects and the

@@ -30,6 +30,12 @@ const DialogBinding kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
                                        {"logArgumentNotText1", 0x104B2},
                                        {nullptr, 0}};
 
+// The messages of the object search (the Find dialog's controls join them
+// with the dialog).
+const DialogBinding kFind[] = {{"msgNoMatchFound", 0x10500},   {"logSearchResults0", 0x10501},
+                               {"logSearching0", 0x10502},     {"logSearchFound3", 0x10503},
+                               {"logSearchSummary0", 0x10504}, {nullptr, 0}};
+
 // The messages of the XML reader's error codes 0x48000C9-0x48000DC, which
 // double as message identifiers of dialog 72.
 const DialogBinding kErrorCodes[] = {
@@ -62,7 +68,7 @@ const DialogTableRow kDialogs[] = {
     {1774, "ChangeChildOrder", nullptr},
     {1773, "ChangeSpouseOrder", nullptr},
     {1788, "Wizard", nullptr},
-    {215, "Find", nullptr},
+    {215, "Find", kFind},
     {1544, "FindResults", nullptr},
     {102, "FileImport", kFileImport},
     {1748, "FileImportSummary", nullptr},

@@ -203,8 +203,8 @@ bool GetDefaultSaveFolder(char16_t* out, int32_t size = 260);
 struct SavedSettingsBlock {
   uint32_t zarqMapsWidth = 0;            // "ZarqMapsWidth"
   TextBuffer findWhat;                   // "Find.What" (item list)
-  uint32_t findSearchWhere = 0;          // "Find.SearchWhere"
-  uint32_t findFuzzyMatchPercent = 0;    // "Find.FuzzyMatchPercent"
+  uint32_t findSearchWhere = 255;        // "Find.SearchWhere"
+  uint32_t findFuzzyMatchPercent = 70;   // "Find.FuzzyMatchPercent"
   RECT tableLayoutWindowPosition;        // "TableLayout.WindowPosition" (16 bytes)
   TextBuffer familyWizardColumnsChildren;  // "FamilyWizard.ColumnsChildren" (raw bytes)
 };

@@ -673,16 +673,23 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     case P::kName: {
       std::vector<CNodeObject*> parents;
       GetParents(parents);
+      // Joined as UTF-8: names outside Latin-1 (and those stored as UTF-8)
+      // keep their characters.
       std::string name;
       for (size_t i = 0; i < parents.size() && i < 2; ++i) {
         PropertyValue n;
         parents[i]->GetProperty(3, n, 0);
         const PropertyText t = n.ToText();
         if (!name.empty()) name += " & ";
-        name += PackedTextToNarrow(t.GetOrEmpty());
+        name += t.ToUtf8();
       }
-      if (name.empty()) value.Clear();
-      else value.SetPooledText(std::string_view(name));
+      if (name.empty()) {
+        value.Clear();
+      } else {
+        TextBuffer packed;
+        SetPackedFromUtf8(packed, name.c_str());
+        value.SetPooledText(GetPacked(packed));
+      }
       return kPropOk;
     }
     case P::kDisplayText: value.SetTextItem(m_familyTexts, 0); return kPropOk;

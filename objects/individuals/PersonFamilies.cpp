@@ -1,6 +1,8 @@
 #include "objects/individuals/PersonFamilies.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/Global.h"
@@ -17,21 +19,54 @@ CFamily* AsFamily(IRuntimeObject* object) {
 
 IRuntimeObject* AsRuntime(CNodeObject* node) { return static_cast<IRuntimeObject*>(node); }
 
-// The pedigree links of a document whose individual end is one of the
-// given appearances.
-void LinksOfAppearances(CGlobal& owner, const std::vector<const CNodeObject*>& appearances,
-                        std::vector<CPedigreeLink*>& out) {
+}  // namespace
+
+struct ScopedPersonLinkTable::Table {
+  CGlobal* owner = nullptr;
+  uint32_t stamp = 0;
+  // Each individual end's links, with their place in the walk's order.
+  std::unordered_map<const CNodeObject*, std::vector<std::pair<size_t, CPedigreeLink*>>> links;
+};
+
+namespace {
+
+thread_local ScopedPersonLinkTable::Table* t_linkTable = nullptr;
+
+// Every pedigree link of the document, in the order of its families.
+template <class F>
+void WalkLinks(CGlobal& owner, F&& visit) {
   PtrArray families;
   owner.GetObjectsOfType(families, kTypeFamily);
+  size_t ordinal = 0;
   for (void* f : families) {
     CFamily* family = AsFamily(static_cast<IRuntimeObject*>(f));
     if (!family) continue;
     for (void* l : family->GetLinks()) {
       auto* link = static_cast<CPedigreeLink*>(l);
-      CNodeObject* end = link ? link->GetIndividual() : nullptr;
-      if (end && std::find(appearances.begin(), appearances.end(), end) != appearances.end()) out.push_back(link);
+      if (link) visit(ordinal++, link);
     }
   }
+}
+
+// The pedigree links of a document whose individual end is one of the
+// given appearances.
+void LinksOfAppearances(CGlobal& owner, const std::vector<const CNodeObject*>& appearances,
+                        std::vector<CPedigreeLink*>& out) {
+  ScopedPersonLinkTable::Table* table = t_linkTable;
+  if (table && table->owner == &owner && table->stamp == owner.GetChangeCounter()) {
+    std::vector<std::pair<size_t, CPedigreeLink*>> found;
+    for (const CNodeObject* appearance : appearances) {
+      auto it = table->links.find(appearance);
+      if (it != table->links.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+    }
+    if (appearances.size() > 1) std::sort(found.begin(), found.end());
+    for (const auto& entry : found) out.push_back(entry.second);
+    return;
+  }
+  WalkLinks(owner, [&](size_t, CPedigreeLink* link) {
+    CNodeObject* end = link->GetIndividual();
+    if (end && std::find(appearances.begin(), appearances.end(), end) != appearances.end()) out.push_back(link);
+  });
 }
 
 class DocumentPersonFamilies final : public IPersonFamilies {
@@ -110,6 +145,19 @@ void CollectImmediateKin(CDrawObject& from, bool towardsAncestors, PtrArray& kin
     connections.AddUnique(static_cast<IRuntimeObject*>(link));
   }
 }
+
+ScopedPersonLinkTable::ScopedPersonLinkTable(CGlobal& global) : m_previous(t_linkTable) {
+  if (m_previous && m_previous->owner == &global && m_previous->stamp == global.GetChangeCounter()) return;
+  m_table = std::make_unique<Table>();
+  m_table->owner = &global;
+  m_table->stamp = global.GetChangeCounter();
+  WalkLinks(global, [this](size_t ordinal, CPedigreeLink* link) {
+    if (CNodeObject* end = link->GetIndividual()) m_table->links[end].emplace_back(ordinal, link);
+  });
+  t_linkTable = m_table.get();
+}
+
+ScopedPersonLinkTable::~ScopedPersonLinkTable() { t_linkTable = m_previous; }
 
 void InstallFamilyTreeSeams() {
   SetPersonFamilies(&g_personFamilies);
