@@ -21,7 +21,6 @@
 #include "platform/WinTypes.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CZarqDocument, wxDocument);
-wxIMPLEMENT_DYNAMIC_CLASS(CZarqView, wxView);
 
 wxBEGIN_EVENT_TABLE(CZarqDocument, wxDocument)
   EVT_MENU(kCmdRefreshAll, CZarqDocument::OnCommand)
@@ -225,7 +224,13 @@ void CZarqDocument::SetDocumentModified(bool modified) {
   RefreshTitles();
 }
 
-void CZarqDocument::UpdateAllViews(int32_t hint, const RECT* rect) { wxDocument::UpdateAllViews(nullptr, nullptr); }
+void CZarqDocument::UpdateAllViews(int32_t hint, const RECT* rect) {
+  // The model's hints keep their numbers on the way to the views.
+  for (wxView* view : GetViewsVector()) {
+    if (auto* diagram = dynamic_cast<CZarqView*>(view)) diagram->OnModelHint(hint, rect, nullptr);
+    else view->OnUpdate(nullptr, nullptr);
+  }
+}
 
 void CZarqDocument::RefreshTitles() {
   const wxString title = FromUtf8(TitleText());
@@ -311,65 +316,3 @@ CChildFrame::~CChildFrame() {
     if (wxFileHistory* history = manager->GetFileHistory(); history && m_recentFiles) history->RemoveMenu(m_recentFiles);
 }
 
-bool CZarqView::OnCreate(wxDocument* doc, long flags) {
-  if (!wxView::OnCreate(doc, flags)) return false;
-  auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp->GetTopWindow());
-  if (!parent) parent = CMainFrame::Get();
-  if (!parent) return false;
-  auto* frame = new CChildFrame(doc, this, parent);
-  auto* panel = new wxPanel(frame);
-  panel->SetBackgroundColour(*wxWHITE);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  m_summary = new wxStaticText(panel, wxID_ANY, wxString());
-  auto* missing = new wxStaticText(panel, wxID_ANY,
-                                   "The diagram view is not built yet: the document is open and can be saved, "
-                                   "but its pages cannot be shown or edited here.");
-  missing->SetForegroundColour(wxColour(0x60, 0x60, 0x60));
-  sizer->Add(m_summary, 0, wxALL, 16);
-  sizer->Add(missing, 0, wxLEFT | wxRIGHT | wxBOTTOM, 16);
-  panel->SetSizer(sizer);
-  SetFrame(frame);
-  OnUpdate(nullptr, nullptr);
-  frame->Show(true);
-  frame->Activate();
-  return true;
-}
-
-void CZarqView::OnUpdate(wxView*, wxObject*) {
-  auto* doc = dynamic_cast<CZarqDocument*>(GetDocument());
-  if (!doc || !m_summary) return;
-  const DocumentCounts counts = CountDocument(doc->Global());
-  wxString text;
-  text << FromUtf8(doc->TitleText()) << "\n\n"
-       << counts.individuals << (counts.individuals == 1 ? " individual, " : " individuals, ") << counts.families
-       << (counts.families == 1 ? " family, " : " families, ") << counts.pages
-       << (counts.pages == 1 ? " page" : " pages");
-  if (!doc->Model().GetPath().empty()) text << "\n" << FromUtf8(doc->Model().GetPath());
-  m_summary->SetLabel(text);
-  m_summary->GetParent()->Layout();
-  if (wxWindow* frame = GetFrame()) frame->SetLabel(FromUtf8(doc->TitleText()));
-}
-
-void CZarqView::OnActivateView(bool activate, wxView*, wxView*) {
-  // Ids typed or pasted resolve in the document in front.
-  if (auto* doc = dynamic_cast<CZarqDocument*>(GetDocument()); doc && activate)
-    SetActiveDocumentLookup(&doc->Global());
-}
-
-bool CZarqView::OnClose(bool deleteWindow) {
-  if (!wxView::OnClose(deleteWindow)) return false;
-  Activate(false);
-  m_summary = nullptr;
-  if (deleteWindow && GetFrame()) {
-    GetFrame()->Destroy();
-    SetFrame(nullptr);
-  }
-  // The document leaves the list after its views: the main window looks
-  // again once it has.
-  if (CMainFrame* main = CMainFrame::Get())
-    main->CallAfter([main] {
-      main->UpdateBackground();
-      main->UpdateFrameTitle();
-    });
-  return true;
-}

@@ -3,9 +3,7 @@
 // document (CZarqDoc) and answers for it to the data object (IDocumentHost),
 // its view, and the child frame (a tab of the main window) that shows it.
 //
-// The diagram view is not part of this file: until it exists the child
-// frame shows what the document holds and says that the diagram view is
-// missing. Opening, saving and closing are complete.
+// The diagram view itself is app/ZarqView.h.
 
 #include <wx/docmdi.h>
 #include <wx/docview.h>
@@ -15,8 +13,8 @@
 
 #include "document/Global.h"
 #include "document/files/ZarqDoc.h"
+#include "app/ZarqView.h"
 
-class wxStaticText;
 
 // Command ids of the document: the program's numbers, which the translation
 // tables know the items by. wx takes window and menu ids below 0x7FFF only,
@@ -81,22 +79,6 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
 
   wxDECLARE_DYNAMIC_CLASS(CZarqDocument);
   wxDECLARE_EVENT_TABLE();
-};
-
-// Until the diagram view is built: a page that names the document and what
-// it holds, and says that the diagram cannot be shown yet.
-class CZarqView : public wxView {
- public:
-  bool OnCreate(wxDocument* doc, long flags) override;
-  void OnDraw(wxDC*) override {}
-  void OnUpdate(wxView* sender, wxObject* hint) override;
-  bool OnClose(bool deleteWindow) override;
-  void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
-
- private:
-  wxStaticText* m_summary = nullptr;
-
-  wxDECLARE_DYNAMIC_CLASS(CZarqView);
 };
 
 class CChildFrame : public wxDocMDIChildFrame {
