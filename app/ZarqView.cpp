@@ -312,7 +312,7 @@ bool CZarqView::IsReadOnlyRefusedQuietly() {
 
 void CZarqView::SetStatusText(const std::u16string& text) { ::SetStatusText(text.c_str()); }
 
-wxSize CZarqView::GetClientSizeDevice() const { return m_canvas ? m_canvas->GetClientSize() : wxSize(0, 0); }
+wxSize CZarqView::GetClientSizeDevice() const { return m_canvas ? m_canvas->GetClientSize() : m_detachedSize; }
 
 RECT CZarqView::GetClientLogicalRect() const {
   const wxSize size = GetClientSizeDevice();
@@ -719,7 +719,7 @@ void CZarqView::HandlePaint() {
   DrawInto(device, area);
 }
 
-void CZarqView::DrawInto(IDrawDevice& device, const RECT& deviceRect) {
+void CZarqView::DrawInto(IDrawDevice& device, const RECT& deviceRect, bool direct) {
   if (!GetZarqDocument()) return;
   if (!m_extentKnown) RecomputeExtent();
   device.SaveDC();
@@ -737,7 +737,7 @@ void CZarqView::DrawInto(IDrawDevice& device, const RECT& deviceRect) {
   {
     CDrawContext dc;
     dc.SetBackground(GetSystemWindowColor());
-    dc.BeginView(state, device, true);
+    dc.BeginView(state, device, !direct);
     if (m_displayFlags & kDisplayGridLines) DrawGrid(dc);
     CMouseTool* tool = GetCurrentTool();
     tool->Draw(*this, dc, false);
@@ -846,6 +846,8 @@ void CZarqView::UpdateModifiers(bool shift, bool ctrl, bool alt) {
   const bool changed = shift != s_shift || ctrl != s_ctrl;
   const bool altChanged = alt != s_alt;
   s_shift = shift, s_ctrl = ctrl, s_alt = alt;
+  // Shift held turns grid snapping the other way for as long as it is held.
+  SetSnapToggle(shift);
   if (altChanged) {
     if (alt) BeginPanning();
     else if (!s_middle) EndPanning();
@@ -866,6 +868,7 @@ void CZarqView::HandleMouse(wxMouseEvent& event) {
   if (event.MiddleIsDown()) flags |= kToolButtonMiddle;
   if (event.ShiftDown()) flags |= kToolButtonShift;
   if (event.ControlDown()) flags |= kToolButtonCtrl;
+  SetSnapToggle(event.ShiftDown());
   CMouseTool* tool = GetCurrentTool();
   const wxEventType type = event.GetEventType();
   const bool active = g_activeView == this;

@@ -202,9 +202,13 @@ class CZarqView : public wxView,
   // Runs a view command as the menu does; false when it is not the view's.
   bool RunCommand(int id);
 
-  // Draws the view's client area (or the rectangle) through the device, as
-  // a paint does: the tests and the benchmark draw into images with it.
-  void DrawInto(IDrawDevice& device, const RECT& deviceRect);
+  // Draws the rectangle of the client (device pixels) through the device,
+  // as a paint does (through the off-screen buffer unless `direct`): the
+  // tests and the benchmark draw into images with it.
+  void DrawInto(IDrawDevice& device, const RECT& deviceRect, bool direct = false);
+  // A view without a window (a benchmark, a picture of the view) takes its
+  // client size from here.
+  void SetDetachedClientSize(int32_t width, int32_t height) { m_detachedSize = wxSize(width, height); }
 
   // --- wxView
   bool OnCreate(wxDocument* doc, long flags) override;
@@ -291,7 +295,7 @@ class CZarqView : public wxView,
   bool m_mouseSeen = false;
   int m_swallowedButton = 0;
   POINT m_lastMove{-1000000, -1000000};
-  int32_t m_transaction = 0;
+  wxSize m_detachedSize{0, 0};
 
   wxDECLARE_DYNAMIC_CLASS(CZarqView);
 };

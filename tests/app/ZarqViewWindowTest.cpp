@@ -26,7 +26,11 @@
 #include "app/ZarqView.h"
 #include "app/ZoomDialog.h"
 #include "document/base/KindCodes.h"
+#include "document/drawn/BitmapStrip.h"
 #include "document/drawn/DrawObject.h"
+#include "document/pages/GridGeometry.h"
+#include "foundation/drawing/DrawContext.h"
+#include "foundation/drawing/StockObjects.h"
 #include "document/drawn/PageObjects.h"
 #include "document/files/DocumentWriter.h"
 #include "foundation/services/Messages.h"
@@ -486,4 +490,60 @@ TEST_F(ZarqViewWindow, TheZoomDialogAppliesAsTypedAndCancelRestores) {
   testsupport::PumpEvents(100);
   EXPECT_EQ(view->GetZoom(), 333);
   EXPECT_TRUE(Checked(1940));
+}
+
+// The seams the view fills for the layers below: the program's cursors on
+// the view (the wait cursor for the whole program, put back by a guard),
+// the screen device with the view's own mapping, the icon strips of the
+// diagram's command icons, and the temporary snap toggle.
+TEST_F(ZarqViewWindow, TheViewServesTheLowerLayersSeams) {
+  view->SetZoom(200);
+  {
+    CursorGuard guard;
+    SetWaitCursor();
+    EXPECT_TRUE(wxIsBusy());
+  }
+  EXPECT_FALSE(wxIsBusy());
+  for (int32_t id : kResourceCursorIds) EXPECT_TRUE(GetProgramCursor(id).IsOk()) << id;
+
+  // Drawing outside a paint lands where the view draws: its mapping.
+  {
+    CDrawContext dc;
+    const uint32_t options[3] = {121, 0, view->GetDisplayFlags()};
+    ASSERT_TRUE(dc.BeginScreen(doc->Global().GetDrawDocument(), options));
+    const POINT logical{137, -59};
+    const POINT expected = view->LogicalToDevice(logical);
+    const POINT drawn = dc.Device()->LogicalToDevice(logical);
+    EXPECT_NEAR(drawn.x, expected.x, 1);
+    EXPECT_NEAR(drawn.y, expected.y, 1);
+  }
+
+  // Every command icon of families and individuals has its cell.
+  const IconStripLookup lookup = SetIconStripLookup(nullptr);
+  SetIconStripLookup(lookup);
+  ASSERT_NE(lookup, nullptr);
+  for (int32_t id = 814; id <= 818; ++id) {
+    CBitmapStrip* strip = nullptr;
+    uint32_t cell = 99;
+    ASSERT_TRUE(lookup(id, strip, cell)) << id;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_LT(static_cast<int32_t>(cell), strip->GetCellCount());
+    EXPECT_EQ(strip->GetHeight(), 16);
+  }
+  CBitmapStrip* none = nullptr;
+  uint32_t cell = 0;
+  EXPECT_FALSE(lookup(813, none, cell));
+  EXPECT_FALSE(lookup(-1, none, cell));
+
+  // Shift held turns snapping the other way while it is held.
+  const bool snapping = IsSnapActive();
+  wxKeyEvent shift(wxEVT_KEY_DOWN);
+  shift.m_keyCode = WXK_SHIFT;
+  shift.m_shiftDown = true;
+  view->Canvas()->GetEventHandler()->ProcessEvent(shift);
+  EXPECT_NE(IsSnapActive(), snapping);
+  wxKeyEvent up(wxEVT_KEY_UP);
+  up.m_keyCode = WXK_SHIFT;
+  view->Canvas()->GetEventHandler()->ProcessEvent(up);
+  EXPECT_EQ(IsSnapActive(), snapping);
 }
