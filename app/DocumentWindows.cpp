@@ -27,6 +27,7 @@ wxBEGIN_EVENT_TABLE(CZarqDocument, wxDocument)
   EVT_MENU(kCmdFileSave, CZarqDocument::OnCommand)
   EVT_MENU(kCmdFileSaveAs, CZarqDocument::OnCommand)
   EVT_MENU(kCmdFileClose, CZarqDocument::OnCommand)
+  EVT_MENU(kCmdWindowNew, CZarqDocument::OnCommand)
   EVT_MENU(kCmdViewEmotionalRelationships, CZarqDocument::OnCommand)
   EVT_MENU(kCmdTagEditor, CZarqDocument::OnCommand)
   EVT_MENU(kCmdTagDefinitions, CZarqDocument::OnCommand)
@@ -232,10 +233,22 @@ void CZarqDocument::UpdateAllViews(int32_t hint, const RECT* rect) {
   }
 }
 
+std::string CZarqDocument::FrameTitleText(const wxView* view) const {
+  std::string title = m_model->GetPath().empty() ? std::string(GetTitle().utf8_str()) : m_model->GetFileTitle();
+  int number = 0, frames = 0;
+  for (wxView* other : GetViewsVector()) {
+    if (!other->GetFrame()) continue;
+    ++frames;
+    if (other == view) number = frames;
+  }
+  if (frames > 1 && number > 0) title += ":" + std::to_string(number);
+  if (IsModified()) title += " *";
+  return title;
+}
+
 void CZarqDocument::RefreshTitles() {
-  const wxString title = FromUtf8(TitleText());
   for (wxView* view : GetViewsVector())
-    if (wxWindow* frame = view->GetFrame()) frame->SetLabel(title);
+    if (wxWindow* frame = view->GetFrame()) frame->SetLabel(FromUtf8(FrameTitleText(view)));
   if (CMainFrame* main = CMainFrame::Get()) main->UpdateFrameTitle();
 }
 
@@ -249,6 +262,11 @@ void CZarqDocument::OnCommand(wxCommandEvent& event) {
       break;
     case kCmdFileClose:
       if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocument(this);
+      break;
+    case kCmdWindowNew:
+      // Another frame on the same document, with a view of its own.
+      if (wxDocTemplate* docTemplate = GetDocumentTemplate()) docTemplate->CreateView(this);
+      RefreshTitles();
       break;
     case kCmdRefreshAll:
       Global().UpdateReferences();

@@ -27,6 +27,7 @@ enum : int {
   kCmdFileNew = WxCommandId(57600),
   kCmdFileOpen = WxCommandId(57601),
   kCmdFileClose = WxCommandId(57602),
+  kCmdWindowNew = WxCommandId(57648),
   kCmdFileSave = WxCommandId(57603),
   kCmdFileSaveAs = WxCommandId(57604),
   kCmdFileMruFirst = WxCommandId(57616),
@@ -47,6 +48,11 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
 
   // The window title: the file title, " *" when modified.
   std::string TitleText() const;
+  // The title of one of the document's frames: with more than one, each
+  // is numbered (":1", ":2"...) in the order the frames were opened.
+  std::string FrameTitleText(const wxView* view) const;
+  // Every frame of the document shows its title again.
+  void RefreshTitles();
 
   // --- wxDocument
   bool OnNewDocument() override;
@@ -73,7 +79,6 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   bool SaveTo(const std::string& path);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
-  void RefreshTitles();
 
   std::unique_ptr<CZarqDoc> m_model;
 

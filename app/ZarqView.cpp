@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
 #include "app/ZoomDialog.h"
+#include "controls/FolderTab.h"
 #include "document/drawn/BitmapStrip.h"
 #include "document/drawn/DrawObject.h"
 #include "document/editing/UndoHistory.h"
@@ -49,6 +50,9 @@ CZarqView* g_activeView = nullptr;
 // has been initialised (or it went away).
 CZarqView* g_firstView = nullptr;
 bool g_firstDocumentChecked = false;
+// The share of the tab strip beside the horizontal scroll bar, kept from
+// the last view closed for the next one opened.
+int32_t g_tabAreaRatio = kFolderTabDefaultRatio;
 
 // The grid lines' spacing: every tenth grid step.
 constexpr int32_t kGridLineSpacing = 10 * kGridStep;
@@ -127,7 +131,15 @@ bool CZarqView::OnCreate(wxDocument* doc, long flags) {
   m_pane = new wxWindow(frame, wxID_ANY);
   m_canvas = new CViewCanvas(m_pane, *this);
   m_vbar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
-  m_hbar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+  // The page tabs share the horizontal bar's row: the strip's own bar is
+  // the view's horizontal scroll bar.
+  m_pageTabs = CreateFolderTabChild(m_pane, wxID_ANY);
+  m_pageTabs->SetRenameDisabled(true);
+  m_pageTabs->SetSplitRatio(g_tabAreaRatio);
+  m_pageTabs->SetMinSize(wxSize(-1, std::max(17, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, m_pane))));
+  m_pageTabs->SetCursor(wxCursor(wxCURSOR_ARROW));
+  m_hbar = m_pageTabs->GetScrollBar();
+  m_pane->Bind(EVT_FOLDERTAB_NOTIFY, [this](FolderTabEvent& event) { HandleTabNotify(event); });
   // The bars always show the arrow, whatever the tool shows over the page.
   m_vbar->SetCursor(wxCursor(wxCURSOR_ARROW));
   m_hbar->SetCursor(wxCursor(wxCURSOR_ARROW));
@@ -136,7 +148,7 @@ bool CZarqView::OnCreate(wxDocument* doc, long flags) {
   grid->AddGrowableRow(0);
   grid->Add(m_canvas, 1, wxEXPAND);
   grid->Add(m_vbar, 0, wxEXPAND);
-  grid->Add(m_hbar, 0, wxEXPAND);
+  grid->Add(m_pageTabs, 0, wxEXPAND);
   grid->AddSpacer(0);
   m_pane->SetSizer(grid);
   auto* frameSizer = new wxBoxSizer(wxVERTICAL);
@@ -158,9 +170,11 @@ bool CZarqView::OnCreate(wxDocument* doc, long flags) {
   SetFrame(frame);
   BindCommands();
   OnInitialUpdate();
+  FillPageTabs();
   frame->Show(true);
   frame->Activate();
   frame->Layout();
+  if (CZarqDocument* zarq = GetZarqDocument()) zarq->RefreshTitles();
   return true;
 }
 
@@ -215,10 +229,14 @@ bool CZarqView::OnClose(bool deleteWindow) {
   Activate(false);
   if (g_activeView == this) g_activeView = nullptr;
   if (g_firstView == this) g_firstView = nullptr;
+  if (m_pageTabs) g_tabAreaRatio = m_pageTabs->GetSplitRatio();
   if (deleteWindow && GetFrame()) {
     GetFrame()->Destroy();
     SetFrame(nullptr);
   }
+  // The frames left are numbered again.
+  if (CZarqDocument* zarq = GetZarqDocument()) zarq->RefreshTitles();
+  m_pageTabs = nullptr;
   m_canvas = nullptr;
   m_hbar = m_vbar = nullptr;
   m_pane = nullptr;
@@ -253,8 +271,9 @@ void CZarqView::OnUpdate(wxView*, wxObject*) {
   if (!m_canvas) return;
   RecomputeExtent();
   InvalidateAll();
+  FillPageTabs();
   if (wxWindow* frame = GetFrame(); frame && GetZarqDocument())
-    frame->SetLabel(wxString::FromUTF8(GetZarqDocument()->TitleText().c_str()));
+    frame->SetLabel(wxString::FromUTF8(GetZarqDocument()->FrameTitleText(this).c_str()));
 }
 
 void CZarqView::OnModelHint(int32_t hint, const RECT* rect, const PtrArray* objects) {
@@ -387,7 +406,11 @@ void CZarqView::UpdateScrollBars() {
   bool relayout = false;
   auto set = [&](wxScrollBar* bar, const ScrollAxis& axis, int32_t position) {
     const bool show = !axis.Fits();
-    if (bar->IsShown() != show) {
+    if (bar == m_hbar && m_pageTabs) {
+      // Beside the page tabs the bar keeps its place, idle while the page
+      // fits.
+      bar->Enable(show);
+    } else if (bar->IsShown() != show) {
       bar->Show(show);
       relayout = true;
     }
@@ -690,6 +713,43 @@ IDrawDevice* CZarqView::MeasuringDevice() {
   // the same on it as on the window.
   static std::unique_ptr<CCairoDevice> device = CCairoDevice::CreateImage(8, 8);
   return device.get();
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void CZarqView::SwitchToPage(int32_t page) {
+  if (!GetZarqDocument() || page == m_page || !GetData().Pages().GetPageOrNull(page)) return;
+  SaveViewStateToZarqMap();
+  SelectObject(nullptr, false);
+  m_page = page;
+  m_hasSavedZoom = false;
+  RestoreViewStateFromZarqMap();
+  if (m_pageTabs) FolderTabSelectByData(*m_pageTabs, static_cast<uint32_t>(m_page + 1));
+  ShowSelectionStatus();
+}
+
+void CZarqView::FillPageTabs() {
+  if (!m_pageTabs || !GetZarqDocument()) return;
+  CZarqMapList& pages = GetData().Pages();
+  const int32_t count = pages.GetCount();
+  m_pageTabs->SetTabCount(count);
+  // The data of a tab is its page's index + 1: 0 means no tab.
+  for (int32_t position = 0; position < count; ++position) {
+    CZarqMap* page = pages.GetPageAt(position);
+    if (!page) continue;
+    m_pageTabs->SetTab(position, page->GetPageNameWide(), static_cast<uint32_t>(pages.GetIndexOf(page) + 1));
+  }
+  FolderTabSelectByData(*m_pageTabs, static_cast<uint32_t>(m_page + 1));
+}
+
+void CZarqView::HandleTabNotify(FolderTabEvent& event) {
+  FolderTabNotify& notify = event.GetNotify();
+  if (notify.code == kFolderTabSelChanged) {
+    const uint32_t data = notify.control ? notify.control->GetSelectedData() : notify.data;
+    if (data > 0) SwitchToPage(static_cast<int32_t>(data) - 1);
+    if (m_canvas) m_canvas->SetFocus();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,8 @@
 
 class CDrawContext;
 class CDrawObject;
+class CFolderTab;
+class FolderTabEvent;
 class CZarqDocument;
 class CZarqView;
 class UndoHistory;
@@ -220,6 +222,18 @@ class CZarqView : public wxView,
   void OnModelHint(int32_t hint, const RECT* rect, const PtrArray* objects);
   void OnInitialUpdate();
 
+  // --- pages
+  // Shows another page: the view state of the current one is kept in its
+  // ZarqMap, the new one's is restored (a zoom of 0 or less is 100 %).
+  void SwitchToPage(int32_t page);
+  // The page tabs again from the document's pages, the current selected.
+  void FillPageTabs();
+  // The page tab strip beside the horizontal scroll bar (whose bar is the
+  // view's), null without a window.
+  CFolderTab* PageTabs() const { return m_pageTabs; }
+  // A notification of a page tab strip of the view's frame.
+  void HandleTabNotify(FolderTabEvent& event);
+
   CViewCanvas* Canvas() const { return m_canvas; }
   wxScrollBar* HorizontalBar() const { return m_hbar; }
   wxScrollBar* VerticalBar() const { return m_vbar; }
@@ -272,6 +286,7 @@ class CZarqView : public wxView,
 
   wxWindow* m_pane = nullptr;
   CViewCanvas* m_canvas = nullptr;
+  CFolderTab* m_pageTabs = nullptr;
   wxScrollBar* m_hbar = nullptr;
   wxScrollBar* m_vbar = nullptr;
 

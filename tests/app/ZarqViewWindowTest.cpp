@@ -25,6 +25,7 @@
 #include "app/StartUp.h"
 #include "app/ZarqView.h"
 #include "app/ZoomDialog.h"
+#include "controls/FolderTab.h"
 #include "document/base/KindCodes.h"
 #include "document/drawn/BitmapStrip.h"
 #include "document/drawn/DrawObject.h"
@@ -87,6 +88,8 @@ class ZarqViewWindow : public testsupport::WindowTest {
   }
   void TearDown() override {
     SetAppFlags(savedFlags);
+    // A document a test changed is not saved.
+    MessageBoxRecorder boxes(IDNO);
     if (editor) {
       if (CMainFrame* frame = editor->Frame()) {
         frame->Close(true);
@@ -546,4 +549,66 @@ TEST_F(ZarqViewWindow, TheViewServesTheLowerLayersSeams) {
   up.m_keyCode = WXK_SHIFT;
   view->Canvas()->GetEventHandler()->ProcessEvent(up);
   EXPECT_EQ(IsSnapActive(), snapping);
+}
+
+// A second window on the document numbers both frames; the page tabs
+// beside the horizontal scroll bar switch the page, each page keeping its
+// own zoom.
+TEST_F(ZarqViewWindow, FramesAreNumberedAndThePageTabsSwitchPages) {
+  wxWindow* first = view->GetFrame();
+  EXPECT_EQ(first->GetLabel(), "Generated tree");
+  Menu(kCmdWindowNew);
+  testsupport::PumpEvents(200);
+  ASSERT_EQ(doc->GetViewsVector().size(), 2u);
+  auto* second = dynamic_cast<CZarqView*>(doc->GetViewsVector()[1]);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second->GetFrame(), nullptr);
+  EXPECT_EQ(first->GetLabel(), "Generated tree:1");
+  EXPECT_EQ(second->GetFrame()->GetLabel(), "Generated tree:2");
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-view-second-window").empty());
+  // Closing one leaves the other unnumbered.
+  ASSERT_TRUE(second->Close(true));
+  delete second;
+  testsupport::PumpEvents(200);
+  wxTheApp->ProcessIdle();
+  ASSERT_EQ(doc->GetViewsVector().size(), 1u);
+  EXPECT_EQ(first->GetLabel(), "Generated tree");
+
+  // The tabs name the pages; a second page is added for the switch.
+  CZarqMapList& pages = doc->Global().Pages();
+  if (pages.GetCount() < 2) {
+    ASSERT_NE(pages.InsertPageUndoable(doc->Global().History(), view, pages.GetCount(), u"Second page"), nullptr);
+  }
+  view->FillPageTabs();
+  CFolderTab* tabs = view->PageTabs();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->GetTabCount(), pages.GetCount());
+  EXPECT_EQ(tabs->GetScrollBar(), view->HorizontalBar());
+  const int32_t firstPage = view->GetPageIndex();
+  view->SetZoom(150);
+  testsupport::PumpEvents(100);
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-view-page-tabs").empty());
+
+  const int32_t other = tabs->GetSelectedTab() == 0 ? 1 : 0;
+  const wxRect rect = tabs->GetTabRect(other);
+  ASSERT_FALSE(rect.IsEmpty());
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.m_x = rect.x + rect.width / 2;
+  down.m_y = rect.y + rect.height / 2;
+  down.m_leftDown = true;
+  down.SetEventObject(tabs);
+  tabs->GetEventHandler()->ProcessEvent(down);
+  wxMouseEvent up(wxEVT_LEFT_UP);
+  up.m_x = down.m_x;
+  up.m_y = down.m_y;
+  up.SetEventObject(tabs);
+  tabs->GetEventHandler()->ProcessEvent(up);
+  testsupport::PumpEvents(100);
+  EXPECT_NE(view->GetPageIndex(), firstPage);
+  EXPECT_EQ(tabs->GetSelectedTab(), other);
+  EXPECT_EQ(view->GetZoom(), 100);
+  // Back: the first page's zoom again.
+  view->SwitchToPage(firstPage);
+  EXPECT_EQ(view->GetZoom(), 150);
+  EXPECT_EQ(tabs->GetSelectedData(), static_cast<uint32_t>(firstPage + 1));
 }
