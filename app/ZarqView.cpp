@@ -776,7 +776,10 @@ void CZarqView::HandlePaint() {
   const wxSize size = GetClientSizeDevice();
   RECT area{0, 0, size.x, size.y};
   if (!box.IsEmpty()) area = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
-  DrawInto(device, area);
+  // GTK hands every paint a context of its own back buffer: drawing
+  // straight into it cannot flicker, and a second buffer of ours would only
+  // add a copy of the client.
+  DrawInto(device, area, true);
 }
 
 void CZarqView::DrawInto(IDrawDevice& device, const RECT& deviceRect, bool direct) {
@@ -793,6 +796,8 @@ void CZarqView::DrawInto(IDrawDevice& device, const RECT& deviceRect, bool direc
   // The small markers (hyperlinks, persons shown twice) are a help on the
   // screen; printing and pictures leave them out.
   state.options[2] = m_displayFlags | kDisplayMarkers;
+  // The active view shows its selection's marks.
+  if (m_viewFlags & kViewStateActive) state.options[2] |= kDisplayForOutput;
   state.zoom = m_transform.Zoom();
   {
     CDrawContext dc;

@@ -1,8 +1,8 @@
 // Redrawing the whole client (1920 x 1080) of a diagram view that shows a
 // page of about 5,000 symbols (a generated tree of 3,334 individuals and
 // their 1,667 families, arranged by its import), at 100 % and at 25 %,
-// through the view as a paint does (the view's transform, the page
-// drawing of every object, the off-screen buffer copied to the target),
+// through the view as a paint does (the view's transform, the grid, the
+// page drawing of every object, straight into the paint's context),
 // beside replaying the same view's Cairo calls, recorded once, straight
 // onto an image surface. The ratio is what the view and the model add over
 // Cairo itself; the design allows 1.5.
@@ -14,6 +14,7 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,21 +66,39 @@ struct Fixture {
   }
 };
 
-Fixture& TheFixture() {
-  static Fixture fixture;
+std::unique_ptr<Fixture>& FixtureSlot() {
+  static std::unique_ptr<Fixture> fixture;
   return fixture;
+}
+Fixture& TheFixture() {
+  if (!FixtureSlot()) FixtureSlot() = std::make_unique<Fixture>();
+  return *FixtureSlot();
 }
 
 const RECT kClient{0, 0, kWidth, kHeight};
 
+// As the window paints: straight into the paint's context, which GTK
+// already double-buffers.
 void BM_RedrawThroughView(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   fixture.Show(static_cast<int32_t>(state.range(0)));
   std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(kWidth, kHeight);
-  fixture.view->DrawInto(*image, kClient);  // the page's objects laid out once, as on the screen
-  for (auto _ : state) fixture.view->DrawInto(*image, kClient);
+  fixture.view->DrawInto(*image, kClient, true);  // the page's objects laid out once, as on the screen
+  for (auto _ : state) fixture.view->DrawInto(*image, kClient, true);
 }
 BENCHMARK(BM_RedrawThroughView)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+
+// Through the program's own off-screen buffer as well (what a toolkit
+// without double-buffered painting needs), for comparison: one copy of
+// the whole client more.
+void BM_RedrawThroughBuffer(benchmark::State& state) {
+  Fixture& fixture = TheFixture();
+  fixture.Show(static_cast<int32_t>(state.range(0)));
+  std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(kWidth, kHeight);
+  fixture.view->DrawInto(*image, kClient);
+  for (auto _ : state) fixture.view->DrawInto(*image, kClient);
+}
+BENCHMARK(BM_RedrawThroughBuffer)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
 
 void BM_ReplayRecordedCairoCalls(benchmark::State& state) {
   Fixture& fixture = TheFixture();
@@ -131,5 +150,9 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  // The measuring is done: the process ends without tearing the document,
+  // the view and the toolkit down in an order wx never promised.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
 }

@@ -401,7 +401,9 @@ TEST_F(ZarqViewWindow, TheFirstClickIntoAViewJustActivatedIsSwallowed) {
   Mouse(wxEVT_LEFT_UP, pixel.x + 30, pixel.y + 30);
   EXPECT_FALSE(view->HasCapture());
 
-  // The next click is the tool's: it selects the person.
+  // The next click is the tool's: it selects the person, whose marks
+  // then show.
+  const int inkBefore = InkedPixels();
   Mouse(wxEVT_MOTION, pixel.x, pixel.y);
   Mouse(wxEVT_LEFT_DOWN, pixel.x, pixel.y, true);
   EXPECT_TRUE(view->HasCapture());  // held while the button is
@@ -410,6 +412,7 @@ TEST_F(ZarqViewWindow, TheFirstClickIntoAViewJustActivatedIsSwallowed) {
   ASSERT_EQ(view->GetSelection().GetCount(), 1);
   EXPECT_EQ(static_cast<CDrawObject*>(view->GetSelection().GetAt(0))->GetTypeCode(), kTypeIndividual);
   EXPECT_FALSE(GetStatusText().empty());
+  EXPECT_GT(InkedPixels(), inkBefore);
   EXPECT_FALSE(Shot("app-view-selected").empty());
 }
 
