@@ -122,6 +122,11 @@ CZarqView::~CZarqView() {
 
 CZarqView* CZarqView::GetActive() { return g_activeView; }
 
+void CZarqView::StartRun() {
+  g_firstView = nullptr;
+  g_firstDocumentChecked = false;
+}
+
 bool CZarqView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp->GetTopWindow());

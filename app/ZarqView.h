@@ -114,6 +114,9 @@ class CZarqView : public wxView,
 
   // The view of the active child frame, or null.
   static CZarqView* GetActive();
+  // A new run of the editor: the first document opened from now on is the
+  // one that may make way for the next (when nobody touched it).
+  static void StartRun();
 
   // --- accessors for the rest of the program
   CZarqDocument* GetZarqDocument() const;

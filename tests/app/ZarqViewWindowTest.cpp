@@ -615,3 +615,72 @@ TEST_F(ZarqViewWindow, FramesAreNumberedAndThePageTabsSwitchPages) {
   EXPECT_EQ(view->GetZoom(), 150);
   EXPECT_EQ(tabs->GetSelectedData(), static_cast<uint32_t>(firstPage + 1));
 }
+
+namespace {
+
+// An editor started without a file: its new, untouched document is the
+// first of the run.
+class ZarqViewFirstDocument : public testsupport::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    SetSettingsFolder(dir.path() + "/config");
+    SetMachineSettingsFolder(dir.path() + "/machine");
+    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    fs::create_directories(dir.path() + "/data");
+    InstallProgramServices();
+    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(20);
+    ASSERT_TRUE(tree);
+    TextBuffer xml, package;
+    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
+    ASSERT_TRUE(MakeDocumentPackage(package, xml));
+    path = dir.path() + "/Small tree.zql";
+    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
+    editor = std::make_unique<Editor>();
+    ASSERT_TRUE(editor->Start(CommandLine{}));
+    testsupport::PumpEvents(300);
+    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+    first = editor->GetOpenDocuments()[0];
+    ASSERT_TRUE(first->Model().GetPath().empty());
+  }
+  void TearDown() override {
+    MessageBoxRecorder boxes(IDNO);
+    if (editor) {
+      if (CMainFrame* frame = editor->Frame()) {
+        frame->Close(true);
+        testsupport::PumpEvents(200);
+      }
+      wxTheApp->ProcessIdle();
+      editor.reset();
+      testsupport::PumpEvents(100);
+    }
+    FlushSettings();
+  }
+
+  testsupport::TempDir dir;
+  std::string path;
+  std::unique_ptr<Editor> editor;
+  CZarqDocument* first = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ZarqViewFirstDocument, AnUntouchedFirstDocumentMakesWayForTheNext) {
+  ASSERT_NE(editor->OpenDocumentFile(path), nullptr);
+  testsupport::PumpEvents(300);
+  wxTheApp->ProcessIdle();
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  EXPECT_EQ(editor->GetOpenDocuments()[0]->Model().GetPath(), path);
+}
+
+TEST_F(ZarqViewFirstDocument, AFirstDocumentChangedBeforeItsTurnStays) {
+  // Changed after the next one opened, before the close came round: the
+  // check is made again at the moment of closing.
+  ASSERT_NE(editor->OpenDocumentFile(path), nullptr);
+  first->Modify(true);
+  testsupport::PumpEvents(300);
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(editor->GetOpenDocuments().size(), 2u);
+}
