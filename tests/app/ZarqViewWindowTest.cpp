@@ -225,6 +225,30 @@ TEST_F(ZarqViewWindow, AGeneratedTreeIsScrolledZoomedAndPanned) {
   view->VerticalBar()->GetEventHandler()->ProcessEvent(page);
   EXPECT_EQ(view->Transform().Origin().y - before.y,
             (logical.bottom - logical.top) / 25 + (logical.bottom - logical.top) * 8 / 10);
+  // Dragging the thumbs to another family of the tree brings it into sight.
+  POINT target = FamilyCentre();
+  int seen = 0;
+  for (void* item : doc->Global().DrawnObjects()) {
+    auto* object = static_cast<CDrawObject*>(item);
+    if (object->GetTypeCode() == kTypeFamily && ++seen == 40) {
+      const RECT b = object->GetBounds();
+      target = POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    }
+  }
+  const RECT shownArea = view->GetClientLogicalRect();
+  const RECT ext = view->GetScrollExtent();
+  for (bool horizontal : {true, false}) {
+    wxScrollBar* bar = horizontal ? view->HorizontalBar() : view->VerticalBar();
+    const int thumb = horizontal ? target.x - (shownArea.right - shownArea.left) / 2 - ext.left
+                                 : target.y - (shownArea.bottom - shownArea.top) / 2 - ext.top;
+    wxScrollEvent track(wxEVT_SCROLL_THUMBTRACK, bar->GetId(), thumb, horizontal ? wxHORIZONTAL : wxVERTICAL);
+    track.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(track);
+  }
+  const POINT shown = view->LogicalToDevice(target);
+  EXPECT_NEAR(shown.x, client.x / 2, 2);
+  EXPECT_NEAR(shown.y, client.y / 2, 2);
+  EXPECT_GT(InkedPixels(), 200);
   EXPECT_FALSE(Shot("app-view-100-percent-scrolled").empty());
 
   // 25 %: the whole tree.
