@@ -21,13 +21,13 @@
 #include "platform/WinTypes.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CZarqDocument, wxDocument);
-wxIMPLEMENT_DYNAMIC_CLASS(CZarqView, wxView);
 
 wxBEGIN_EVENT_TABLE(CZarqDocument, wxDocument)
   EVT_MENU(kCmdRefreshAll, CZarqDocument::OnCommand)
   EVT_MENU(kCmdFileSave, CZarqDocument::OnCommand)
   EVT_MENU(kCmdFileSaveAs, CZarqDocument::OnCommand)
   EVT_MENU(kCmdFileClose, CZarqDocument::OnCommand)
+  EVT_MENU(kCmdWindowNew, CZarqDocument::OnCommand)
   EVT_MENU(kCmdViewEmotionalRelationships, CZarqDocument::OnCommand)
   EVT_MENU(kCmdTagEditor, CZarqDocument::OnCommand)
   EVT_MENU(kCmdTagDefinitions, CZarqDocument::OnCommand)
@@ -225,12 +225,30 @@ void CZarqDocument::SetDocumentModified(bool modified) {
   RefreshTitles();
 }
 
-void CZarqDocument::UpdateAllViews(int32_t hint, const RECT* rect) { wxDocument::UpdateAllViews(nullptr, nullptr); }
+void CZarqDocument::UpdateAllViews(int32_t hint, const RECT* rect) {
+  // The model's hints keep their numbers on the way to the views.
+  for (wxView* view : GetViewsVector()) {
+    if (auto* diagram = dynamic_cast<CZarqView*>(view)) diagram->OnModelHint(hint, rect, nullptr);
+    else view->OnUpdate(nullptr, nullptr);
+  }
+}
+
+std::string CZarqDocument::FrameTitleText(const wxView* view) const {
+  std::string title = m_model->GetPath().empty() ? std::string(GetTitle().utf8_str()) : m_model->GetFileTitle();
+  int number = 0, frames = 0;
+  for (wxView* other : GetViewsVector()) {
+    if (!other->GetFrame()) continue;
+    ++frames;
+    if (other == view) number = frames;
+  }
+  if (frames > 1 && number > 0) title += ":" + std::to_string(number);
+  if (IsModified()) title += " *";
+  return title;
+}
 
 void CZarqDocument::RefreshTitles() {
-  const wxString title = FromUtf8(TitleText());
   for (wxView* view : GetViewsVector())
-    if (wxWindow* frame = view->GetFrame()) frame->SetLabel(title);
+    if (wxWindow* frame = view->GetFrame()) frame->SetLabel(FromUtf8(FrameTitleText(view)));
   if (CMainFrame* main = CMainFrame::Get()) main->UpdateFrameTitle();
 }
 
@@ -244,6 +262,11 @@ void CZarqDocument::OnCommand(wxCommandEvent& event) {
       break;
     case kCmdFileClose:
       if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocument(this);
+      break;
+    case kCmdWindowNew:
+      // Another frame on the same document, with a view of its own.
+      if (wxDocTemplate* docTemplate = GetDocumentTemplate()) docTemplate->CreateView(this);
+      RefreshTitles();
       break;
     case kCmdRefreshAll:
       Global().UpdateReferences();
@@ -311,65 +334,3 @@ CChildFrame::~CChildFrame() {
     if (wxFileHistory* history = manager->GetFileHistory(); history && m_recentFiles) history->RemoveMenu(m_recentFiles);
 }
 
-bool CZarqView::OnCreate(wxDocument* doc, long flags) {
-  if (!wxView::OnCreate(doc, flags)) return false;
-  auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp->GetTopWindow());
-  if (!parent) parent = CMainFrame::Get();
-  if (!parent) return false;
-  auto* frame = new CChildFrame(doc, this, parent);
-  auto* panel = new wxPanel(frame);
-  panel->SetBackgroundColour(*wxWHITE);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  m_summary = new wxStaticText(panel, wxID_ANY, wxString());
-  auto* missing = new wxStaticText(panel, wxID_ANY,
-                                   "The diagram view is not built yet: the document is open and can be saved, "
-                                   "but its pages cannot be shown or edited here.");
-  missing->SetForegroundColour(wxColour(0x60, 0x60, 0x60));
-  sizer->Add(m_summary, 0, wxALL, 16);
-  sizer->Add(missing, 0, wxLEFT | wxRIGHT | wxBOTTOM, 16);
-  panel->SetSizer(sizer);
-  SetFrame(frame);
-  OnUpdate(nullptr, nullptr);
-  frame->Show(true);
-  frame->Activate();
-  return true;
-}
-
-void CZarqView::OnUpdate(wxView*, wxObject*) {
-  auto* doc = dynamic_cast<CZarqDocument*>(GetDocument());
-  if (!doc || !m_summary) return;
-  const DocumentCounts counts = CountDocument(doc->Global());
-  wxString text;
-  text << FromUtf8(doc->TitleText()) << "\n\n"
-       << counts.individuals << (counts.individuals == 1 ? " individual, " : " individuals, ") << counts.families
-       << (counts.families == 1 ? " family, " : " families, ") << counts.pages
-       << (counts.pages == 1 ? " page" : " pages");
-  if (!doc->Model().GetPath().empty()) text << "\n" << FromUtf8(doc->Model().GetPath());
-  m_summary->SetLabel(text);
-  m_summary->GetParent()->Layout();
-  if (wxWindow* frame = GetFrame()) frame->SetLabel(FromUtf8(doc->TitleText()));
-}
-
-void CZarqView::OnActivateView(bool activate, wxView*, wxView*) {
-  // Ids typed or pasted resolve in the document in front.
-  if (auto* doc = dynamic_cast<CZarqDocument*>(GetDocument()); doc && activate)
-    SetActiveDocumentLookup(&doc->Global());
-}
-
-bool CZarqView::OnClose(bool deleteWindow) {
-  if (!wxView::OnClose(deleteWindow)) return false;
-  Activate(false);
-  m_summary = nullptr;
-  if (deleteWindow && GetFrame()) {
-    GetFrame()->Destroy();
-    SetFrame(nullptr);
-  }
-  // The document leaves the list after its views: the main window looks
-  // again once it has.
-  if (CMainFrame* main = CMainFrame::Get())
-    main->CallAfter([main] {
-      main->UpdateBackground();
-      main->UpdateFrameTitle();
-    });
-  return true;
-}

@@ -3,9 +3,7 @@
 // document (CZarqDoc) and answers for it to the data object (IDocumentHost),
 // its view, and the child frame (a tab of the main window) that shows it.
 //
-// The diagram view is not part of this file: until it exists the child
-// frame shows what the document holds and says that the diagram view is
-// missing. Opening, saving and closing are complete.
+// The diagram view itself is app/ZarqView.h.
 
 #include <wx/docmdi.h>
 #include <wx/docview.h>
@@ -15,8 +13,8 @@
 
 #include "document/Global.h"
 #include "document/files/ZarqDoc.h"
+#include "app/ZarqView.h"
 
-class wxStaticText;
 
 // Command ids of the document: the program's numbers, which the translation
 // tables know the items by. wx takes window and menu ids below 0x7FFF only,
@@ -29,6 +27,7 @@ enum : int {
   kCmdFileNew = WxCommandId(57600),
   kCmdFileOpen = WxCommandId(57601),
   kCmdFileClose = WxCommandId(57602),
+  kCmdWindowNew = WxCommandId(57648),
   kCmdFileSave = WxCommandId(57603),
   kCmdFileSaveAs = WxCommandId(57604),
   kCmdFileMruFirst = WxCommandId(57616),
@@ -49,6 +48,11 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
 
   // The window title: the file title, " *" when modified.
   std::string TitleText() const;
+  // The title of one of the document's frames: with more than one, each
+  // is numbered (":1", ":2"...) in the order the frames were opened.
+  std::string FrameTitleText(const wxView* view) const;
+  // Every frame of the document shows its title again.
+  void RefreshTitles();
 
   // --- wxDocument
   bool OnNewDocument() override;
@@ -75,28 +79,11 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   bool SaveTo(const std::string& path);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
-  void RefreshTitles();
 
   std::unique_ptr<CZarqDoc> m_model;
 
   wxDECLARE_DYNAMIC_CLASS(CZarqDocument);
   wxDECLARE_EVENT_TABLE();
-};
-
-// Until the diagram view is built: a page that names the document and what
-// it holds, and says that the diagram cannot be shown yet.
-class CZarqView : public wxView {
- public:
-  bool OnCreate(wxDocument* doc, long flags) override;
-  void OnDraw(wxDC*) override {}
-  void OnUpdate(wxView* sender, wxObject* hint) override;
-  bool OnClose(bool deleteWindow) override;
-  void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
-
- private:
-  wxStaticText* m_summary = nullptr;
-
-  wxDECLARE_DYNAMIC_CLASS(CZarqView);
 };
 
 class CChildFrame : public wxDocMDIChildFrame {

@@ -1,4 +1,5 @@
 #include "app/Editor.h"
+#include "app/ZarqView.h"
 
 #include <unistd.h>
 #include <wx/app.h>
@@ -117,6 +118,8 @@ bool Editor::Start(const CommandLine& line) {
   LoadSettingsBlock();
   InitLanguages(GetProgramDataFolder());
   m_server = line.server;
+  // A run of the editor starts with no first document yet.
+  CZarqView::StartRun();
 
   m_manager = std::make_unique<CZarqDocManager>();
   // Made here, not in the constructor, so that our recent-file list is the

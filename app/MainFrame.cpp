@@ -362,7 +362,27 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   edit->Append(wxID_UNDO, "&Undo\tCtrl+Z");
   edit->Append(wxID_REDO, "&Redo\tCtrl+Y");
   bar->Append(edit, "&Edit");
+  edit->AppendSeparator();
+  edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-Only Protect");
   wxMenu* view = CreateViewMenu();
+  // The diagram view's own items (its Ctrl+G is the view's key, not an
+  // accelerator, so that the key and the menu never both toggle).
+  view->AppendSeparator();
+  view->AppendCheckItem(kCmdGridLines, "&Grid Lines");
+  view->AppendCheckItem(kCmdDataTips, "Data &Tips");
+  auto* zoom = new wxMenu;
+  zoom->Append(kCmdZoomIn, "Zoom &In");
+  zoom->Append(kCmdZoomOut, "Zoom &Out");
+  zoom->AppendSeparator();
+  for (int i = 0; i < 10; ++i) {
+    const wxString label = wxString::Format("&%d%%", kZoomPresets[i]);
+    zoom->AppendCheckItem(kCmdZoomPresetFirst + i, label);
+  }
+  zoom->AppendCheckItem(kCmdZoomCustom, "&Custom...");
+  zoom->AppendSeparator();
+  zoom->Append(kCmdPreviousZoom, "&Previous Zoom");
+  zoom->Append(kCmdSetZoom, "Set &Zoom...");
+  view->AppendSubMenu(zoom, "&Zoom");
   bar->Append(view, "&View");
   auto* display = new wxMenu;
   display->AppendCheckItem(kCmdViewEmotionalRelationships, "&Emotional Relationships");
@@ -381,6 +401,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   language->AppendCheckItem(kCmdLanguageAuto, "&Auto Select");
   bar->Append(language, "&Language");
   auto* window = new wxMenu;
+  window->Append(kCmdWindowNew, "&New Window");
   window->Append(wxID_MDI_WINDOW_NEXT, "&Next Document\tCtrl+PgDn");
   window->Append(wxID_MDI_WINDOW_PREV, "&Previous Document\tCtrl+PgUp");
   bar->Append(window, "&Window");

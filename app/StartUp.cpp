@@ -20,6 +20,7 @@
 #include "app/Editor.h"
 #include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
+#include "app/ZarqView.h"
 #include "app/ShellTypes.h"
 #include "app/SingleInstance.h"
 #include "app/ZarqApp.h"
@@ -84,57 +85,6 @@ bool OpenSourceUrl(const std::u16string& url) { return OpenUrl(url) == err::Succ
 
 uint32_t ProgramTick() { return GetProgramTickCounter(); }
 
-// The device of the active window for drawing outside a paint event: the
-// window's client DC and the Cairo device over its context, kept until it
-// is released.
-struct ScreenDevice {
-  std::unique_ptr<wxClientDC> dc;
-  std::unique_ptr<CCairoDevice> device;
-};
-std::map<IDrawDevice*, ScreenDevice>& ScreenDevices() {
-  static std::map<IDrawDevice*, ScreenDevice> devices;
-  return devices;
-}
-
-IDrawDevice* AcquireScreenDevice() {
-  if (!wxTheApp) return nullptr;
-  wxWindow* window = nullptr;
-  if (CMainFrame* frame = CMainFrame::Get()) {
-    window = frame->GetActiveChild();
-    if (!window) window = frame;
-  }
-  if (!window) return nullptr;
-  ScreenDevice screen;
-  screen.dc = std::make_unique<wxClientDC>(window);
-  wxGraphicsContext* context = screen.dc->GetGraphicsContext();
-  auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
-  if (!cr) return nullptr;
-  std::unique_ptr<CairoCanvas> canvas = CairoCanvas::Wrap(cr);
-  if (!canvas) return nullptr;
-  screen.device = std::make_unique<CCairoDevice>(std::move(canvas));
-  IDrawDevice* device = screen.device.get();
-  ScreenDevices().emplace(device, std::move(screen));
-  return device;
-}
-
-void ReleaseScreenDevice(IDrawDevice* device) { ScreenDevices().erase(device); }
-
-void SetProgramCursor(int32_t cursorId) {
-  if (!wxTheApp) return;
-  if (cursorId == kCursorWait) {
-    wxBeginBusyCursor();
-    return;
-  }
-  if (wxIsBusy()) wxEndBusyCursor();
-  wxWindow* target = CMainFrame::Get();
-  if (!target) return;
-  // The program's own cursors are drawn by the diagram view; until it
-  // exists they show as the nearest standard cursors.
-  wxStockCursor stock = wxCURSOR_ARROW;
-  if (cursorId >= 300 && cursorId != kCursorDefaultResource) stock = wxCURSOR_CROSS;
-  target->SetCursor(wxCursor(stock));
-}
-
 // --- status texts from workers and the model
 
 class StatusImageLoads final : public IImageLoadStatus {
@@ -191,10 +141,8 @@ class CatalogueWindowsStandIn final : public ICatalogueWindows {
   void BuildIndividualPropertyMenu(CCollection&, void*) override {}
 };
 
-// The program has no bitmap resources of its own yet, nor the view's icon
-// strips.
+// The program has no bitmap resources of its own yet.
 bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { return false; }
-bool NoIconStrip(int32_t, CBitmapStrip*&, uint32_t&) { return false; }
 
 // The table layout view keeps no column sets yet: nothing to write.
 void WriteNoTableLayoutColumns() {}
@@ -267,10 +215,9 @@ void InstallProgramServices() {
   SetSourceUrlOpener(&OpenSourceUrl);
   // Drawing
   SetDrawTickSource(&ProgramTick);
-  SetScreenDeviceSource(ScreenDeviceSource{&AcquireScreenDevice, &ReleaseScreenDevice});
-  SetCursorSetter(&SetProgramCursor);
+  // The diagram view: the cursors, the screen device, the icon strips.
+  InstallViewServices();
   SetBitmapResourceLoader(&NoBitmapResource);
-  SetIconStripLookup(&NoIconStrip);
   SetIconStatusSink(&ShowIconStatus);
   // Pictures
   SetImageCacheClock(&ProgramTick);

@@ -56,123 +56,15 @@
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "objects/records/DataRecords.h"
+#include "tests/support/GeneratedDocuments.h"
 
 namespace {
 
 constexpr int kIndividuals = 10000;
 
-const char* const kPlaces[] = {"Lyon, Rh\xC3\xB4ne", "Bristol", "Gen\xC3\xA8ve", "Porto", "Krak\xC3\xB3w"};
-
-void Set(CGlobal& doc, IRuntimeObject& object, int32_t id, const std::string& text) {
-  doc.SetPropertyFromText(object, id, text.c_str());
-}
-
-std::string Key(char prefix, int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%c%d", prefix, number);
-  return text;
-}
-
-void SetRecord(IRuntimeObject& object, int32_t id, IRuntimeObject* record) {
-  PropertyValue value;
-  value.SetObject(record);
-  object.SetProperty(id, value, 0);
-}
-
-std::unique_ptr<CGlobal> MakeDocument() {
-  auto doc = std::make_unique<CGlobal>();
-  // The places are records of their own, which the people refer to.
-  std::vector<CPlace*> places;
-  for (size_t k = 0; k < std::size(kPlaces); ++k) {
-    auto* place = new CPlace;
-    place->SetIdText(Key('P', static_cast<int>(k) + 1).c_str());
-    doc->AddToLists(place);
-    Set(*doc, *place, Props::Place::kName, kPlaces[k]);
-    places.push_back(place);
-  }
-  std::vector<CIndividual*> people(kIndividuals);
-  for (int i = 0; i < kIndividuals; ++i) {
-    auto* person = new CIndividual;
-    person->SetIdText(Key('I', i + 1).c_str());
-    doc->AddToLists(person);
-    Set(*doc, *person, Props::Individual::kNameFirst, "Jean-" + std::to_string(i));
-    Set(*doc, *person, Props::Individual::kNameLast, i % 3 ? "Dupont" : "Martin & Fils");
-    Set(*doc, *person, Props::Individual::kGender, i % 2 ? "1" : "2");
-    Set(*doc, *person, Props::Individual::kBirthDate,
-        std::to_string(1 + i % 28) + " MAR " + std::to_string(1700 + i % 250));
-    SetRecord(*person, Props::Individual::kBirthPlace, places[static_cast<size_t>(i % 5)]);
-    if (i % 4 == 0) {
-      Set(*doc, *person, Props::Individual::kDeathDate, std::to_string(1760 + i % 250));
-      SetRecord(*person, Props::Individual::kDeathPlace, places[static_cast<size_t>((i + 2) % 5)]);
-    }
-    Set(*doc, *person, Props::Individual::kComment,
-        "Moved to the city in " + std::to_string(1720 + i % 250) + ".\r\nWorked  as a weaver.");
-    people[i] = person;
-  }
-  // Families of a father, a mother and a child each, the child the parent of
-  // a later family: the links reach across the whole file.
-  for (int f = 0; f * 3 + 2 < kIndividuals + 2 && f * 3 < kIndividuals; ++f) {
-    auto* family = new CFamily;
-    family->SetIdText(Key('F', f + 1).c_str());
-    doc->AddToLists(family);
-    Set(*doc, *family, Props::Family::kMarriageDate, std::to_string(1750 + f % 200));
-    Set(*doc, *family, Props::Family::kComment, "Married in the parish church.");
-    for (int k = 0; k < 3 && f * 3 + k < kIndividuals; ++k) {
-      auto* link = new CPedigreeLink;
-      link->SetEnds(people[(f * 3 + k * 7) % kIndividuals], family, k < 2 ? kLinkTypeParent : kLinkTypeBiological);
-      doc->AddToLists(link);
-    }
-  }
-  return doc;
-}
-
-// The same people, families and links as a GEDCOM file. Each person's
-// comment is an inline note whose second line is a CONT line and whose
-// first line is split by a CONC line; each family's comment is a note
-// record shared by all families; every birth cites one of five sources.
-std::string MakeGedcom() {
-  std::string text;
-  text.reserve(static_cast<size_t>(kIndividuals) * 400);
-  text += "0 HEAD\r\n1 SOUR Bench\r\n1 SUBM @U1@\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n"
-          "1 CHAR UTF-8\r\n0 @U1@ SUBM\r\n1 NAME Bench\r\n";
-  const int families = (kIndividuals + 2) / 3;
-  // The families each person belongs to, as parent and as child.
-  std::vector<std::vector<std::string>> asSpouse(kIndividuals), asChild(kIndividuals);
-  std::string familyRecords;
-  for (int f = 0; f < families && f * 3 < kIndividuals; ++f) {
-    const std::string family = Key('F', f + 1);
-    familyRecords += "0 @" + family + "@ FAM\r\n";
-    for (int k = 0; k < 3 && f * 3 + k < kIndividuals; ++k) {
-      const int person = (f * 3 + k * 7) % kIndividuals;
-      const std::string id = Key('I', person + 1);
-      familyRecords += std::string(k == 0 ? "1 HUSB @" : k == 1 ? "1 WIFE @" : "1 CHIL @") + id + "@\r\n";
-      (k < 2 ? asSpouse : asChild)[static_cast<size_t>(person)].push_back(family);
-    }
-    familyRecords += "1 MARR\r\n2 DATE " + std::to_string(1750 + f % 200) + "\r\n1 NOTE @N1@\r\n";
-  }
-  for (int i = 0; i < kIndividuals; ++i) {
-    text += "0 @" + Key('I', i + 1) + "@ INDI\r\n";
-    text += "1 NAME Jean-" + std::to_string(i) + (i % 3 ? " /Dupont/\r\n" : " /Martin & Fils/\r\n");
-    text += i % 2 ? "1 SEX M\r\n" : "1 SEX F\r\n";
-    text += "1 BIRT\r\n2 DATE " + std::to_string(1 + i % 28) + " MAR " + std::to_string(1700 + i % 250) + "\r\n";
-    text += std::string("2 PLAC ") + kPlaces[i % 5] + "\r\n";
-    text += "2 SOUR @S" + std::to_string(1 + i % 5) + "@\r\n3 PAGE p. " + std::to_string(1 + i % 300) + "\r\n";
-    if (i % 4 == 0) {
-      text += "1 DEAT\r\n2 DATE " + std::to_string(1760 + i % 250) + "\r\n";
-      text += std::string("2 PLAC ") + kPlaces[(i + 2) % 5] + "\r\n";
-    }
-    text += "1 NOTE Moved to the city\r\n2 CONC  in " + std::to_string(1720 + i % 250) +
-            ".\r\n2 CONT Worked  as a weaver.\r\n";
-    for (const std::string& family : asSpouse[static_cast<size_t>(i)]) text += "1 FAMS @" + family + "@\r\n";
-    for (const std::string& family : asChild[static_cast<size_t>(i)]) text += "1 FAMC @" + family + "@\r\n";
-  }
-  text += familyRecords;
-  text += "0 @N1@ NOTE Married in the parish\r\n1 CONC  church.\r\n";
-  for (int s = 1; s <= 5; ++s)
-    text += "0 @S" + std::to_string(s) + "@ SOUR\r\n1 TITL Parish register " + std::to_string(s) + "\r\n";
-  text += "0 TRLR\r\n";
-  return text;
-}
+// The tree and its GEDCOM file are the generator the tests share.
+std::unique_ptr<CGlobal> MakeDocument() { return testsupport::MakeGeneratedDocument(kIndividuals); }
+std::string MakeGedcom() { return testsupport::MakeGeneratedGedcom(kIndividuals); }
 
 // The heap in use, in bytes.
 size_t HeapInUse() {
