@@ -282,7 +282,7 @@ class CGridCanvas final : public wxWindow {
       : wxWindow(&owner, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
         m_owner(owner) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetLayoutDirection(wxLayout_LeftToRight);
+    wxWindow::SetLayoutDirection(wxLayout_LeftToRight);
     Bind(wxEVT_PAINT, &CGridCanvas::OnPaint, this);
     Bind(wxEVT_KEY_DOWN, &CGridCanvas::OnKeyDown, this);
     Bind(wxEVT_CHAR, &CGridCanvas::OnChar, this);
@@ -299,6 +299,8 @@ class CGridCanvas final : public wxWindow {
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_owner.m_capture = 0; });
   }
   bool AcceptsFocus() const override { return true; }
+  // Never mirrored by the toolkit: the grid mirrors what it draws.
+  void SetLayoutDirection(wxLayoutDirection) override {}
 
  private:
   void OnPaint(wxPaintEvent&) {
@@ -347,23 +349,32 @@ class CGridCanvas final : public wxWindow {
   CGridWindow& m_owner;
 };
 
+// The scroll bars run as the grid sets them, whatever the direction of the
+// window around.
+class CGridScrollBar final : public wxScrollBar {
+ public:
+  CGridScrollBar(wxWindow* parent, long style) : wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {
+    wxScrollBar::SetLayoutDirection(wxLayout_LeftToRight);
+  }
+  void SetLayoutDirection(wxLayoutDirection) override {}
+  bool AcceptsFocus() const override { return false; }
+};
+
 // ---------------------------------------------------------------------------
 // Construction
 
 CGridWindow::CGridWindow(wxWindow* parent, wxWindowID id, uint32_t createFlags, HWND owner, const wxPoint& pos,
                          const wxSize& size)
     : wxWindow(parent, id, pos, size, wxBORDER_THEME | wxTAB_TRAVERSAL) {
-  SetLayoutDirection(wxLayout_LeftToRight);
+  wxWindow::SetLayoutDirection(wxLayout_LeftToRight);
   m_grid = std::make_unique<CGrid>(ToHandle(this), id, owner, createFlags);
   m_grid->onRepaint = [this](int32_t row) {
     if (row < 0) RepaintAll();
     else RepaintRow(row);
   };
   m_canvas = new CGridCanvas(*this);
-  m_vbar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
-  m_hbar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
-  m_vbar->SetLayoutDirection(wxLayout_LeftToRight);
-  m_hbar->SetLayoutDirection(wxLayout_LeftToRight);
+  m_vbar = new CGridScrollBar(this, wxSB_VERTICAL);
+  m_hbar = new CGridScrollBar(this, wxSB_HORIZONTAL);
   m_vbar->Hide();
   m_hbar->Hide();
   m_painter.colours = GridColoursFromSystem();
@@ -420,6 +431,17 @@ void CGridWindow::SetRightToLeft(bool rtl) {
   m_rtl = rtl;
   m_painter.rightToLeft = rtl;
   LayoutChildren();
+  RepaintAll();
+}
+
+void CGridWindow::SetLayoutDirection(wxLayoutDirection dir) {
+  if (dir == wxLayout_Default || m_rtlExplicit) return;
+  const bool rtl = dir == wxLayout_RightToLeft;
+  if (rtl == m_rtl) return;
+  m_rtl = rtl;
+  m_painter.rightToLeft = rtl;
+  LayoutChildren();
+  if (m_laidOut) UpdateScrollBars();
   RepaintAll();
 }
 
@@ -680,9 +702,11 @@ void CGridWindow::PaintTo(IDrawDevice& dc, const RECT& update) {
     dc.SetTextColor(0x404040);
     dc.SetBkMode(TRANSPARENT);
     const int32_t length = static_cast<int32_t>(std::char_traits<char16_t>::length(empty));
-    DrawTextEllipsis(dc, empty, length, RECT{2, m_headerHeight + 2, m_clientWidth - 2, m_headerHeight + 2 + m_rowHeight},
+    // Centred at the top of the data area.
+    const int32_t width = dc.GetTextExtent(empty, length).cx;
+    const int32_t left = std::max(2, (m_clientWidth - width) / 2);
+    DrawTextEllipsis(dc, empty, length, RECT{left, m_headerHeight + 2, m_clientWidth - 2, m_headerHeight + 2 + m_rowHeight},
                      false);
-    // Centred: the ellipsis drawer aligns left, so place by measure.
   } else {
     const int32_t first = grid.GetFirstVisibleRow();
     const int32_t rowCount = grid.GetRowCount();

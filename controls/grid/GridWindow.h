@@ -134,6 +134,11 @@ class CGridWindow : public wxWindow {
   wxScrollBar* VerticalBar() const noexcept { return m_vbar; }
   wxScrollBar* HorizontalBar() const noexcept { return m_hbar; }
 
+  // The grid mirrors itself; the toolkit's mirroring stays off.
+  void SetLayoutDirection(wxLayoutDirection dir) override;
+  wxLayoutDirection GetLayoutDirection() const override {
+    return m_rtl ? wxLayout_RightToLeft : wxLayout_LeftToRight;
+  }
   void SetFocus() override;
   bool AcceptsFocus() const override { return false; }
   bool AcceptsFocusFromKeyboard() const override { return false; }
