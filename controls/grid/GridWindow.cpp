@@ -221,7 +221,7 @@ GridLayoutResult RunGridColumnLayout(CGrid& grid, const GridLayoutEnv& env) {
       if (WidthModeOf(column.widthWord) != kGridWidthProportional) continue;
       const int64_t value = WidthValueOf(column.widthWord);
       int64_t width;
-      if (!share) width = value;
+      if (!share || column.IsHidden()) width = value;
       else if (p == last) width = free - given;
       else width = value * free / weights;
       column.width = ClampWidth(width);
@@ -247,14 +247,16 @@ GridDropDownPlace ComputeGridDropDown(uint32_t word, const RECT& anchor, const R
   GridDropDownPlace place;
   rowHeight = std::max(rowHeight, 1);
   int32_t rows = static_cast<int32_t>(word & 0x0FFFFFFF);
+  const int32_t below = std::max(0, work.bottom - anchor.bottom);
+  const int32_t above = std::max(0, anchor.top - work.top);
   if (rows == 0) {
-    const int32_t below = std::max(0, work.bottom - anchor.bottom);
-    const int32_t above = std::max(0, anchor.top - work.top);
     rows = std::max(below, above) / 2 / rowHeight - 1;
-    if (word & kPlaceNeverBelow) rows = std::min(rows, above / rowHeight);
+    // Above only: no more rows than fit there with the border.
+    if (word & kPlaceNeverBelow) rows = std::min(rows, (above - 2) / rowHeight);
   }
-  // The work area bounds any count asked for.
-  rows = std::min(rows, std::max(2, (work.bottom - work.top - 2) / rowHeight));
+  // Any count asked for is bounded by the larger side of the anchor, so the
+  // list always fits beside it.
+  rows = std::min(rows, std::max(2, (std::max(below, above) - 2) / rowHeight));
   rows = std::max(rows, 2);
   const int32_t shown = std::max(1, std::min(rows, rowCount));
   place.rows = shown;
