@@ -2,6 +2,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
@@ -82,16 +83,19 @@ const GridMenuItem* FindItem(int command) {
 wxString MenuText(const GridMenuItem& item) {
   const char* accelerator = nullptr;
   const char* text = GetMenuItemTextAndHint(item.key, &accelerator);
-  if (!text || !*text) return wxString::FromUTF8(item.text);
-  wxString out = wxString::FromUTF8(text);
-  if (accelerator && *accelerator) out += wxS("\t") + wxString::FromUTF8(accelerator);
+  wxString out = wxString::FromUTF8(text && *text ? text : item.text);
+  if (text && *text) {
+    if (accelerator && *accelerator) out += wxS("\t") + wxString::FromUTF8(accelerator);
+  }
+  // The toolkit reads the arrow keys by their plain names.
+  for (const char* side : {"Up", "Down", "Left", "Right"}) out.Replace(wxString(side) + " Arrow", wxString(side));
   return out;
 }
 
 void AppendItems(wxMenu& menu, const GridMenuItem* items, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (!items[i].command) menu.AppendSeparator();
-    else menu.Append(items[i].command, MenuText(items[i]));
+    else menu.Append(GridMenuIdOf(items[i].command), MenuText(items[i]));
   }
 }
 
@@ -115,7 +119,7 @@ void TidySeparators(wxMenu& menu) {
 }
 
 void RemoveCommand(wxMenu& menu, int command) {
-  while (wxMenuItem* item = menu.FindItem(command)) {
+  while (wxMenuItem* item = menu.FindItem(GridMenuIdOf(command))) {
     wxMenu* owner = item->GetMenu();
     if (!owner) break;
     owner->Destroy(item);
@@ -306,15 +310,35 @@ class CGridCanvas final : public wxWindow {
 
  private:
   void OnPaint(wxPaintEvent&) {
+    // The toolkit keeps nothing of what was shown between frames, so the
+    // grid keeps its own picture: the parts that changed are painted into
+    // it (after a scroll, the rows that came into view), then it is shown.
+    const wxSize size = GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    wxBitmap& back = m_owner.m_back[m_owner.m_backIndex];
+    if (!back.IsOk() || back.GetWidth() != size.x || back.GetHeight() != size.y) {
+      for (wxBitmap& b : m_owner.m_back) b.Create(size, 24);
+      m_owner.m_backValid = false;
+    }
+    {
+      wxMemoryDC memory(back);
+      wxGraphicsContext* context = memory.GetGraphicsContext();
+      auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+      std::unique_ptr<CairoCanvas> canvas = cr ? CairoCanvas::Wrap(cr) : nullptr;
+      if (canvas) {
+        CCairoDevice device(std::move(canvas));
+        if (!m_owner.m_backValid) {
+          const RECT all{0, 0, size.x, size.y};
+          m_owner.PaintTo(device, &all, 1);
+          m_owner.m_backValid = true;
+        } else {
+          m_owner.PaintTo(device, m_owner.m_dirty.data(), static_cast<int32_t>(m_owner.m_dirty.size()));
+        }
+        m_owner.m_dirty.clear();
+      }
+    }
     wxPaintDC dc(this);
-    wxGraphicsContext* context = dc.GetGraphicsContext();
-    auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
-    if (!cr) return;
-    std::unique_ptr<CairoCanvas> canvas = CairoCanvas::Wrap(cr);
-    if (!canvas) return;
-    CCairoDevice device(std::move(canvas));
-    const wxRect box = GetUpdateRegion().GetBox();
-    m_owner.PaintTo(device, RECT{box.x, box.y, box.x + box.width, box.y + box.height});
+    dc.DrawBitmap(back, 0, 0);
   }
   void OnKeyDown(wxKeyEvent& event) {
     if (!m_owner.OnKey(event.GetKeyCode(), event.ShiftDown(), event.ControlDown(), event.AltDown())) event.Skip();
@@ -325,10 +349,35 @@ class CGridCanvas final : public wxWindow {
     if (!m_owner.OnCharacter(c, event.ShiftDown(), event.ControlDown())) event.Skip();
   }
   void OnCharHook(wxKeyEvent& event) {
-    // The dialog sees Escape, Enter and Tab first unless the grid wants
-    // them; then they come as ordinary keys.
-    if (m_owner.WantsKey(event.GetKeyCode())) event.DoAllowNextEvent();
-    else event.Skip();
+    // Every key of the grid is taken here, before a dialog sees it; Escape,
+    // Enter and Tab go on to the dialog when the grid does not want them.
+    const int key = event.GetKeyCode();
+    if (!m_owner.WantsKey(key)) {
+      event.Skip();
+      return;
+    }
+    if (m_owner.OnKey(key, event.ShiftDown(), event.ControlDown(), event.AltDown())) return;
+    // The key as the character it types: letters by the Shift key, Ctrl
+    // with a letter as its control character.
+    int c = static_cast<int>(event.GetUnicodeKey());
+    if (c == WXK_NONE) {
+      event.Skip();
+      return;
+    }
+    if (event.AltDown()) {
+      event.Skip();
+      return;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      if (event.ControlDown()) c = c - 'A' + 1;
+      else if (!event.ShiftDown()) c = c - 'A' + 'a';
+    } else if (event.ControlDown()) {
+      event.Skip();
+      return;
+    } else if (c < 0x80 && !event.ShiftDown()) {
+      c = wxTolower(c);
+    }
+    if (!m_owner.OnCharacter(c, event.ShiftDown(), event.ControlDown())) event.Skip();
   }
   void OnLeft(wxMouseEvent& event) {
     m_owner.OnButtonDown(event.GetX(), event.GetY(), event.GetEventType() == wxEVT_LEFT_DCLICK, event.ShiftDown(),
@@ -367,7 +416,7 @@ class CGridScrollBar final : public wxScrollBar {
 
 CGridWindow::CGridWindow(wxWindow* parent, wxWindowID id, uint32_t createFlags, HWND owner, const wxPoint& pos,
                          const wxSize& size)
-    : wxWindow(parent, id, pos, size, wxBORDER_THEME | wxTAB_TRAVERSAL) {
+    : wxWindow(parent, id, pos, size, wxBORDER_THEME) {
   wxWindow::SetLayoutDirection(wxLayout_LeftToRight);
   m_grid = std::make_unique<CGrid>(ToHandle(this), id, owner, createFlags);
   m_grid->onRepaint = [this](int32_t row) {
@@ -645,7 +694,15 @@ bool CGridWindow::IsRowDrawnSelected(int32_t row) const {
 // Painting
 
 void CGridWindow::RepaintAll() {
+  m_backValid = false;
+  m_dirty.clear();
   if (m_canvas) m_canvas->Refresh(false);
+}
+
+void CGridWindow::RepaintStrip(int32_t top, int32_t bottom) {
+  if (!m_canvas) return;
+  m_dirty.push_back(RECT{0, std::max(top, 0), m_clientWidth, bottom});
+  m_canvas->RefreshRect(wxRect(0, top, m_clientWidth, bottom - top), false);
 }
 
 void CGridWindow::RepaintRow(int32_t row) {
@@ -657,10 +714,13 @@ void CGridWindow::RepaintRow(int32_t row) {
     return;
   }
   const int32_t top = m_headerHeight + (row - first) * m_rowHeight;
-  m_canvas->RefreshRect(wxRect(0, top - 2, m_clientWidth, m_rowHeight + 4), false);
+  // The row and the marks around it.
+  RepaintStrip(top - 2, top + m_rowHeight + 2);
 }
 
-void CGridWindow::PaintTo(IDrawDevice& dc, const RECT& update) {
+void CGridWindow::PaintTo(IDrawDevice& dc, const RECT& update) { PaintTo(dc, &update, 1); }
+
+void CGridWindow::PaintTo(IDrawDevice& dc, const RECT* rects, int32_t count) {
   if (!m_laidOut || m_grid->IsLayoutPending() || !m_measured) UpdateLayout();
   CGrid& grid = *m_grid;
   CGridCellPainter& painter = m_painter;
@@ -679,7 +739,9 @@ void CGridWindow::PaintTo(IDrawDevice& dc, const RECT& update) {
   const int32_t positions = grid.GetColumnCount();
 
   // Header.
-  if (m_headerHeight > 0 && update.top < m_headerHeight) {
+  bool header = false;
+  for (int32_t i = 0; i < count; ++i) header = header || rects[i].top < m_headerHeight;
+  if (m_headerHeight > 0 && header) {
     int32_t left = -grid.GetScrollX();
     for (int32_t p = 0; p < positions; ++p) {
       const GridColumn* column = grid.ColumnAtPosition(p);
@@ -712,10 +774,19 @@ void CGridWindow::PaintTo(IDrawDevice& dc, const RECT& update) {
   } else {
     const int32_t first = grid.GetFirstVisibleRow();
     const int32_t rowCount = grid.GetRowCount();
-    const int32_t fromRow = first + std::max(0, (update.top - m_headerHeight) / std::max(1, m_rowHeight));
-    const int32_t toRow = first + std::max(0, (update.bottom - m_headerHeight + m_rowHeight - 1) / std::max(1, m_rowHeight));
+    // The rows under the parts to paint, in order, each once.
+    m_rowRanges.clear();
+    const int32_t rowHeight = std::max(1, m_rowHeight);
+    for (int32_t i = 0; i < count; ++i) {
+      if (rects[i].bottom <= m_headerHeight || rects[i].bottom <= rects[i].top) continue;
+      m_rowRanges.emplace_back(first + std::max(0, (rects[i].top - m_headerHeight) / rowHeight),
+                               first + std::max(0, (rects[i].bottom - m_headerHeight - 1) / rowHeight));
+    }
+    std::sort(m_rowRanges.begin(), m_rowRanges.end());
     CGridCallback* callback = grid.GetCallback();
-    for (int32_t r = fromRow; r <= toRow; ++r) {
+    int32_t done = first - 1;
+    for (const auto& range : m_rowRanges)
+    for (int32_t r = std::max(range.first, done + 1); r <= range.second; done = r, ++r) {
       const int32_t top = m_headerHeight + (r - first) * m_rowHeight;
       if (top >= m_clientHeight) break;
       int32_t left = -grid.GetScrollX();
@@ -732,7 +803,6 @@ void CGridWindow::PaintTo(IDrawDevice& dc, const RECT& update) {
         if (column->IsHidden()) continue;
         const RECT cell{left, top, left + column->width, top + m_rowHeight};
         left = cell.right;
-        if (cell.right <= update.left && !m_rtl) continue;
         if (cell.right <= 0 || cell.left >= m_clientWidth) continue;
         painter.Prepare(grid, real ? r : -1, column, MirrorRect(cell), real && IsRowDrawnSelected(r));
         if (!real) painter.cellText = kEmptyText;
@@ -819,16 +889,28 @@ void CGridWindow::ScrollToRow(int32_t first) {
 
 void CGridWindow::ScrollRowsBy(int32_t delta) {
   const int64_t pixels = int64_t{delta} * m_rowHeight;
-  if (std::abs(pixels) >= m_dataHeight) {
-    m_canvas->RefreshRect(wxRect(0, m_headerHeight, m_clientWidth, m_dataHeight), false);
+  if (!m_backValid || std::abs(pixels) >= m_dataHeight || !m_back[m_backIndex].IsOk()) {
+    RepaintAll();
     return;
   }
-  // The painted rows move; the rows that came into view and the header
-  // (which the move disturbed) are painted anew.
+  // The painted rows move in the grid's picture; only the rows that came
+  // into view are painted anew (and the marks of the current row, which
+  // moved with it).
   const int dy = static_cast<int>(-pixels);
-  m_canvas->ScrollWindow(0, dy);
-  m_canvas->RefreshRect(wxRect(0, 0, m_clientWidth, m_headerHeight + (dy > 0 ? dy : 0)), false);
-  if (dy < 0) m_canvas->RefreshRect(wxRect(0, m_clientHeight + dy - m_rowHeight, m_clientWidth, -dy + m_rowHeight), false);
+  const int width = m_back[m_backIndex].GetWidth();
+  const int height = m_back[m_backIndex].GetHeight();
+  const int moved = m_dataHeight - std::abs(dy);
+  {
+    wxMemoryDC from(m_back[m_backIndex]);
+    wxMemoryDC to(m_back[1 - m_backIndex]);
+    to.Blit(0, 0, width, std::min(m_headerHeight, height), &from, 0, 0);
+    const int sourceTop = m_headerHeight + (dy < 0 ? -dy : 0);
+    const int targetTop = m_headerHeight + (dy > 0 ? dy : 0);
+    to.Blit(0, targetTop, width, moved, &from, 0, sourceTop);
+  }
+  m_backIndex = 1 - m_backIndex;
+  if (dy < 0) RepaintStrip(m_headerHeight + moved - m_rowHeight, m_clientHeight);
+  else RepaintStrip(m_headerHeight, m_headerHeight + dy + m_rowHeight);
 }
 
 void CGridWindow::ScrollToX(int32_t x) {
@@ -987,6 +1069,30 @@ bool CGridWindow::IsCellEditable(int32_t row, int32_t position) {
   return !m_painter.readOnly;
 }
 
+void CGridWindow::LeaveByTab(int direction) {
+  // To the next or previous control of the dialog, counted from the grid
+  // itself (not from its canvas, which the dialog does not know).
+  wxWindow* parent = GetParent();
+  if (!parent) return;
+  const wxWindowList& siblings = parent->GetChildren();
+  std::vector<wxWindow*> order(siblings.begin(), siblings.end());
+  auto at = std::find(order.begin(), order.end(), static_cast<wxWindow*>(this));
+  if (at == order.end()) return;
+  const ptrdiff_t self = at - order.begin();
+  const ptrdiff_t n = static_cast<ptrdiff_t>(order.size());
+  for (ptrdiff_t step = 1; step < n; ++step) {
+    wxWindow* next = order[static_cast<size_t>(((self + direction * step) % n + n) % n)];
+    if (next->IsTopLevel() || !next->IsShown() || !next->IsEnabled()) continue;
+    if (next->AcceptsFocusFromKeyboard()) {
+      next->SetFocus();
+      return;
+    }
+    if (next->AcceptsFocusRecursively() &&
+        next->NavigateIn(direction > 0 ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward))
+      return;
+  }
+}
+
 bool CGridWindow::BeginEditFromKey(int) {
   // In-place editors come with the grid's editing; until a column's editor
   // factory makes an editor, no editor opens.
@@ -1022,7 +1128,7 @@ void CGridWindow::MoveToEditable(int direction, bool wrap, bool rows) {
   if (!CommitEdit()) return;
   if (target < 0 || (wrap && !tabCells)) {
     // Tab leaves the grid: no editable cell ahead, or no style 4.
-    if (wrap) Navigate(direction > 0 ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+    if (wrap) LeaveByTab(direction);
     return;
   }
   GoToCell(targetRow, target, kGridMoveScrollCell);
@@ -1475,7 +1581,7 @@ std::unique_ptr<wxMenu> CGridWindow::BuildCellMenu(int32_t row, int32_t position
     RemoveCommand(*menu, kGridCmdEraseColumn);
   }
   for (int command : {kGridCmdFind, kGridCmdFindReplace, kGridCmdEraseColumn})
-    if (wxMenuItem* item = menu->FindItem(command)) item->Enable(rows > 0);
+    if (wxMenuItem* item = menu->FindItem(GridMenuIdOf(command))) item->Enable(rows > 0);
   options = grid.Notify(GN_CELLMENU, reinterpret_cast<intptr_t>(menu.get()), 0, options);
   if (!(options & kGridMenuPaste)) RemoveCommand(*menu, kGridCmdPaste);
   if (!(options & kGridMenuDeleteRow)) RemoveCommand(*menu, kGridCmdDeleteRow);
@@ -1484,8 +1590,8 @@ std::unique_ptr<wxMenu> CGridWindow::BuildCellMenu(int32_t row, int32_t position
     RemoveCommand(*menu, kGridCmdMoveUp);
     RemoveCommand(*menu, kGridCmdMoveDown);
   } else {
-    if (wxMenuItem* up = menu->FindItem(kGridCmdMoveUp)) up->Enable(grid.GetCurRow() > 0);
-    if (wxMenuItem* down = menu->FindItem(kGridCmdMoveDown)) down->Enable(grid.GetCurRow() < rows - 1);
+    if (wxMenuItem* up = menu->FindItem(GridMenuIdOf(kGridCmdMoveUp))) up->Enable(grid.GetCurRow() > 0);
+    if (wxMenuItem* down = menu->FindItem(GridMenuIdOf(kGridCmdMoveDown))) down->Enable(grid.GetCurRow() < rows - 1);
   }
   // The column's header menu as the submenu "Column".
   if (column) {
@@ -1504,9 +1610,9 @@ std::unique_ptr<wxMenu> CGridWindow::BuildHeaderMenu(int32_t position) {
   if (column && column->filter) {
     // The filter items: the program ships none of its own texts for them,
     // so they read as the commands they run.
-    menu->Append(kGridCmdEditFilter, wxString::FromUTF8("Filter..."));
-    menu->Append(kGridCmdClearFilter, wxString::FromUTF8("Clear Filter"));
-    menu->Append(kGridCmdClearAllFilters, wxString::FromUTF8("Clear All Filters"));
+    menu->Append(GridMenuIdOf(kGridCmdEditFilter), wxString::FromUTF8("Filter..."));
+    menu->Append(GridMenuIdOf(kGridCmdClearFilter), wxString::FromUTF8("Clear Filter"));
+    menu->Append(GridMenuIdOf(kGridCmdClearAllFilters), wxString::FromUTF8("Clear All Filters"));
     menu->AppendSeparator();
   }
   AppendItems(*menu, kHeaderItems, std::size(kHeaderItems));
@@ -1515,8 +1621,8 @@ std::unique_ptr<wxMenu> CGridWindow::BuildHeaderMenu(int32_t position) {
       if (!grid.ColumnAtPosition(p)->IsHidden()) return true;
     return false;
   };
-  if (wxMenuItem* left = menu->FindItem(kGridCmdMoveColumnLeft)) left->Enable(visibleOnSide(-1));
-  if (wxMenuItem* right = menu->FindItem(kGridCmdMoveColumnRight)) right->Enable(visibleOnSide(1));
+  if (wxMenuItem* left = menu->FindItem(GridMenuIdOf(kGridCmdMoveColumnLeft))) left->Enable(visibleOnSide(-1));
+  if (wxMenuItem* right = menu->FindItem(GridMenuIdOf(kGridCmdMoveColumnRight))) right->Enable(visibleOnSide(1));
   if (!column || !column->compare) {
     RemoveCommand(*menu, kGridCmdSortAscending);
     RemoveCommand(*menu, kGridCmdSortDescending);
@@ -1526,9 +1632,9 @@ std::unique_ptr<wxMenu> CGridWindow::BuildHeaderMenu(int32_t position) {
     RemoveCommand(*menu, kGridCmdFind);
     const GridMenuItem* replace = FindItem(kGridCmdFindReplace);
     const GridMenuItem* erase = FindItem(kGridCmdEraseColumn);
-    menu->Append(replace->command, MenuText(*replace))->Enable(rows > 0);
-    menu->Append(erase->command, MenuText(*erase))->Enable(rows > 0);
-  } else if (wxMenuItem* find = menu->FindItem(kGridCmdFind)) {
+    menu->Append(GridMenuIdOf(replace->command), MenuText(*replace))->Enable(rows > 0);
+    menu->Append(GridMenuIdOf(erase->command), MenuText(*erase))->Enable(rows > 0);
+  } else if (wxMenuItem* find = menu->FindItem(GridMenuIdOf(kGridCmdFind))) {
     find->Enable(rows > 0);
   }
   intptr_t options = grid.Notify(GN_HEADERMENU, reinterpret_cast<intptr_t>(menu.get()), 0, 0);
@@ -1546,7 +1652,7 @@ void CGridWindow::OpenContextMenu(int32_t row, int32_t position, bool header, wx
   } else {
     command = m_canvas->GetPopupMenuSelectionFromUser(*menu, at);
   }
-  if (command != wxID_NONE && command > 0) RunCommand(command, row, position);
+  if (command != wxID_NONE && command > 0) RunCommand(GridCommandOfMenuId(command), row, position);
 }
 
 void CGridWindow::RunCommand(int command, int32_t row, int32_t position) {

@@ -20,6 +20,7 @@
 //
 // Main thread only.
 
+#include <wx/bitmap.h>
 #include <wx/popupwin.h>
 #include <wx/scrolbar.h>
 #include <wx/window.h>
@@ -118,6 +119,12 @@ enum GridCommand : int {
   kGridCmdFind = 40056,
 };
 
+// The toolkit's menus take identifiers below 0x7FFF: a command's item in a
+// grid menu carries command - 20000 (40001 is item 20001), and back. The
+// callbacks that change a menu (7, 8, 9) find the items that way.
+constexpr int GridMenuIdOf(int command) { return command >= 40000 && command < 41000 ? command - 20000 : command; }
+constexpr int GridCommandOfMenuId(int id) { return id >= 20000 && id < 21000 ? id + 20000 : id; }
+
 class CGridCanvas;
 
 class CGridWindow : public wxWindow {
@@ -140,6 +147,11 @@ class CGridWindow : public wxWindow {
     return m_rtl ? wxLayout_RightToLeft : wxLayout_LeftToRight;
   }
   void SetFocus() override;
+  // A refresh from outside paints the whole picture anew.
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override {
+    m_backValid = false;
+    wxWindow::Refresh(eraseBackground, rect);
+  }
   bool AcceptsFocus() const override { return false; }
   bool AcceptsFocusFromKeyboard() const override { return false; }
   bool SetFont(const wxFont& font) override;
@@ -213,6 +225,7 @@ class CGridWindow : public wxWindow {
   // header, the rows between the update rectangle's top and bottom, and
   // the marks of the current cell and row.
   void PaintTo(IDrawDevice& dc, const RECT& update);
+  void PaintTo(IDrawDevice& dc, const RECT* rects, int32_t count);
 
   // The link part under the mouse at button down (-1 none), and what the
   // last type-ahead search started from: for the tests.
@@ -230,6 +243,7 @@ class CGridWindow : public wxWindow {
   IDrawDevice& MeasureDevice();
   void RepaintRow(int32_t row);
   void RepaintAll();
+  void RepaintStrip(int32_t top, int32_t bottom);
   void ScrollRowsBy(int32_t delta);
   RECT CellRect(int32_t row, int32_t position) const;
   int32_t ColumnLeft(int32_t position) const;
@@ -241,6 +255,7 @@ class CGridWindow : public wxWindow {
   int32_t NextNonEmptyColumn(int32_t row, int32_t from, int direction) const;
   bool IsCellEditable(int32_t row, int32_t position);
   void MoveToEditable(int direction, bool wrap, bool rows);
+  void LeaveByTab(int direction);
   bool BeginEditFromKey(int key);
   bool CommitEdit() { return true; }
   void ShowTip(const std::u16string& text, wxPoint at);
@@ -273,6 +288,13 @@ class CGridWindow : public wxWindow {
   int32_t m_dragLeft = 0;
   int32_t m_paintedRows = 0;
   TipRequest m_tip;
+  std::vector<std::pair<int32_t, int32_t>> m_rowRanges;
+  // The grid's own picture of the canvas (two, for moving rows between
+  // them), whether it is whole, and the strips to paint anew.
+  wxBitmap m_back[2];
+  int m_backIndex = 0;
+  bool m_backValid = false;
+  std::vector<RECT> m_dirty;  // kept: painting allocates nothing per row
 };
 
 // A grid in drop-down mode inside a popup, as the combo boxes show their
