@@ -17,6 +17,7 @@
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/init.h>
+#include <wx/evtloop.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -196,9 +197,15 @@ double TimeMs(Step step) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Lets the window system map and expose the windows.
 void Pump() {
-  for (int i = 0; i < 5 && wxTheApp->Pending(); ++i) wxTheApp->Dispatch();
-  wxTheApp->ProcessIdle();
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  for (int round = 0; round < 30 && loop; ++round) {
+    while (loop->Pending()) loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
+    wxMilliSleep(10);
+  }
 }
 
 std::vector<int> Positions(int pageRows) {
@@ -208,7 +215,7 @@ std::vector<int> Positions(int pageRows) {
   return out;
 }
 
-Timings TimeZqWindow() {
+Timings TimeZqWindow(int& rowHeight) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "ours", wxPoint(0, 0), wxSize(1920, 1080));
   auto* window = new CGridWindow(frame, wxID_ANY, 0, nullptr, wxDefaultPosition, frame->GetClientSize());
   CGrid& grid = window->Grid();
@@ -229,6 +236,8 @@ Timings TimeZqWindow() {
   Pump();
   Timings t;
   const int page = window->PageRows();
+  rowHeight = window->RowHeight();
+  long paintedRows = 0;
   for (int row : Positions(page)) {
     window->ScrollToRow(row);
     window->Canvas()->Update();
@@ -240,18 +249,22 @@ Timings TimeZqWindow() {
       window->Refresh();
       window->Canvas()->Update();
     }));
+    paintedRows += window->PaintedRowCount();
   }
-  std::printf("ours: %d rows a page\n", page);
+  std::printf("ours: %d rows a page, %.1f rows painted by each repaint\n", page,
+              static_cast<double>(paintedRows) / 200.0);
   frame->Destroy();
   Pump();
   return t;
 }
 
-Timings TimeWxWindow() {
+Timings TimeWxWindow(int ourRowHeight) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "wxGrid", wxPoint(0, 0), wxSize(1920, 1080));
   auto* grid = new wxGrid(frame, wxID_ANY, wxDefaultPosition, frame->GetClientSize());
   grid->SetTable(new TextTable(Texts()), true);
   grid->SetRowLabelSize(0);
+  // The same rows a screen as ours.
+  grid->SetDefaultRowSize(ourRowHeight, true);
   for (int c = 0; c < kColumns; ++c) grid->SetColSize(c, 190);
   frame->Show();
   Pump();
@@ -264,6 +277,11 @@ Timings TimeWxWindow() {
   const int rowHeight = std::max(grid->GetDefaultRowSize(), 1);
   const int page = grid->GetGridWindow()->GetClientSize().y / rowHeight;
   Timings t;
+  long paints = 0;
+  grid->GetGridWindow()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  });
   for (int row : Positions(page)) {
     grid->Scroll(0, row * rowHeight / unitY);
     grid->Update();
@@ -276,16 +294,20 @@ Timings TimeWxWindow() {
       grid->Update();
     }));
   }
-  std::printf("wxGrid: %d rows a page\n", page);
+  std::printf("wxGrid: %d rows a page, %ld paints of its cells\n", page, paints);
   frame->Destroy();
   Pump();
   return t;
 }
 
 void RunWindowComparison() {
+  // The windows need a running event loop to be mapped and painted.
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
   TextPointers();
-  const Timings ours = TimeZqWindow();
-  const Timings theirs = TimeWxWindow();
+  int rowHeight = 0;
+  const Timings ours = TimeZqWindow(rowHeight);
+  const Timings theirs = TimeWxWindow(rowHeight);
   std::printf("scroll by a page, mean: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n", Mean(ours.page),
               Mean(theirs.page), Mean(ours.page) / Mean(theirs.page));
   std::printf("scroll by a page, p99: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n",

@@ -434,6 +434,11 @@ CGridWindow::CGridWindow(wxWindow* parent, wxWindowID id, uint32_t createFlags, 
   if (parent && !m_rtlExplicit) m_rtl = parent->GetLayoutDirection() == wxLayout_RightToLeft;
   m_painter.rightToLeft = m_rtl;
   Bind(wxEVT_SIZE, &CGridWindow::OnSize, this);
+  Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+    m_painter.colours = GridColoursFromSystem();
+    RepaintAll();
+    event.Skip();
+  });
   m_vbar->Bind(wxEVT_SCROLL_THUMBTRACK, &CGridWindow::OnScroll, this);
   m_vbar->Bind(wxEVT_SCROLL_CHANGED, &CGridWindow::OnScroll, this);
   m_vbar->Bind(wxEVT_SCROLL_LINEUP, &CGridWindow::OnScroll, this);
@@ -725,7 +730,6 @@ void CGridWindow::PaintTo(IDrawDevice& dc, const RECT* rects, int32_t count) {
   CGrid& grid = *m_grid;
   CGridCellPainter& painter = m_painter;
   painter.dc = &dc;
-  painter.colours = GridColoursFromSystem();
   painter.rightToLeft = m_rtl;
   painter.disabledLook = grid.IsDisabledLook();
   uint32_t style = grid.GetStyle();
