@@ -128,6 +128,10 @@ class CGrid : public CGridCallback {
   intptr_t Notify(int32_t code, intptr_t argA = 0, intptr_t argB = 0, intptr_t preset = 0);
   intptr_t NotifyCell(int32_t code, int32_t rowIndex, GridRow* row, const GridColumn* column, intptr_t argA = 0,
                       intptr_t argB = 0, intptr_t preset = 0);
+  // The same with the record left to the caller, who reads what the
+  // callback put in it (GN_TOOLTIP: a UTF-16 text pointer in argA).
+  intptr_t NotifyCellRecord(GridNotify& record, int32_t code, int32_t rowIndex, GridRow* row,
+                            const GridColumn* column);
 
   // --- style and layout
   // GM_SETSTYLE: style = bits | (style & ~mask).

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/DataTip.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridLinkText.h"
 #include "foundation/drawing/CairoDevice.h"
@@ -1459,8 +1460,10 @@ void CGridWindow::OnMouseMove(int32_t x, int32_t y, bool) {
     const int32_t textWidth = m_painter.MeasureText();
     m_painter.dc = nullptr;
     GridNotify asked{};
-    if (grid.NotifyCell(GN_TOOLTIP, row, hit.row, hit.column, 0, 0, 0) == 1) {
-      // The callback's text is shown where it put it (its own record).
+    if (grid.NotifyCellRecord(asked, GN_TOOLTIP, row, hit.row, hit.column) == 1) {
+      // The callback's own text, at the cell's right - 2, top + 5.
+      const auto* own = reinterpret_cast<const char16_t*>(asked.argA);
+      ShowTip(own ? std::u16string(own) : std::u16string(), wxPoint(cell.right - 2, cell.top + 5));
     } else if (textWidth > (cell.right - cell.left) - 4 || cell.bottom > m_clientHeight || cell.left < 0 ||
                cell.right > m_clientWidth) {
       std::u16string text = m_painter.WideText();
@@ -1473,7 +1476,6 @@ void CGridWindow::OnMouseMove(int32_t x, int32_t y, bool) {
     } else {
       HideTip();
     }
-    (void)asked;
     if (hit.column->flags & kGridColHover) grid.NotifyCell(GN_HOVERMOVE, row, hit.row, hit.column, reinterpret_cast<intptr_t>(&hit));
   }
   m_canvas->SetCursor(wxCursor(cursor));
@@ -1543,13 +1545,23 @@ void CGridWindow::OnRightButtonDown(int32_t x, int32_t y) {
 // Tool tips
 
 void CGridWindow::ShowTip(const std::u16string& text, wxPoint at) {
-  // The DataTip control shows the text once it exists; the request is kept
-  // for it (and for the tests) meanwhile.
+  // In the DataTip, at the place given in the canvas (mirrored right to
+  // left); the request is kept for the tests.
   m_tip.text = text;
   m_tip.at = m_rtl ? wxPoint(MirrorX(at.x), at.y) : at;
+  if (text.empty()) {
+    HideTip();
+    return;
+  }
+  const wxPoint screen = m_canvas->ClientToScreen(m_tip.at);
+  const POINT point{screen.x, screen.y};
+  ShowDataTip(text.c_str(), &point, &m_painter.GetBaseFont(), 0);
 }
 
-void CGridWindow::HideTip() { m_tip.text.clear(); }
+void CGridWindow::HideTip() {
+  if (!m_tip.text.empty() && IsDataTipShown()) HideDataTip();
+  m_tip.text.clear();
+}
 
 // ---------------------------------------------------------------------------
 // Context menus

@@ -212,9 +212,8 @@ class CGridWindow : public wxWindow {
   // --- drop-down mode: sizes and places the popup that holds the grid.
   GridDropDownPlace SizeToContent(uint32_t word, const RECT& anchor);
 
-  // --- tool tips: the text to show over a cell or header cell at a point
-  // (screen place in the grid's canvas); empty hides. The DataTip control
-  // shows it once it exists; see ShowTip.
+  // --- tool tips: the text shown in the DataTip over a cell or header cell
+  // and where (canvas coordinates); empty when none shows.
   struct TipRequest {
     std::u16string text;
     wxPoint at;

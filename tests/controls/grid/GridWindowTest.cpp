@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/DataTip.h"
 #include "controls/DialogBase.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/Grid.h"
@@ -406,6 +407,25 @@ TEST_F(GridWindowUi, StandInsFillTheGrid) {
   EXPECT_EQ(text, u"\u05D0 one");
   EXPECT_EQ(Model().GetRowData(0), reinterpret_cast<uintptr_t>(&data));
   EXPECT_EQ(GridAddRowTexts(ToHandle(before), {u"x"}, nullptr), -1) << "not a grid";
+}
+
+TEST_F(GridWindowUi, ACutCellShowsItsWholeTextInTheDataTip) {
+  AddGridColumn(Model(), "Name", 0, 80);
+  AddGridRow(Model(), {"Cleo Marchetti-Rossi of the long name"}, 1);
+  AddGridRow(Model(), {"Dora"}, 2);
+  Focus();
+  const ForegroundProbe previous = SetDataTipForegroundProbe([] { return true; });
+  wxUIActionSimulator sim;
+  sim.MouseMove(CellPoint(0, 0));
+  PumpEvents(80);
+  EXPECT_EQ(grid->LastTip().text, u"Cleo Marchetti-Rossi of the long name");
+  EXPECT_EQ(GetDataTipText(), u"Cleo Marchetti-Rossi of the long name");
+  EXPECT_TRUE(IsDataTipShown());
+  sim.MouseMove(CellPoint(1, 0));
+  PumpEvents(80);
+  EXPECT_TRUE(grid->LastTip().text.empty()) << "a text that fits has no tip";
+  HideDataTip();
+  SetDataTipForegroundProbe(previous);
 }
 
 // Every cell kind, a filter mark, a sort arrow and a selection, in English
