@@ -20,6 +20,7 @@
 #include "app/StartUp.h"
 #include "controls/ControlServices.h"
 #include "controls/Fonts.h"
+#include "controls/HoverTracker.h"
 #include "controls/MemoryWatch.h"
 #include "controls/WindowHandle.h"
 #include "foundation/dates/DateValue.h"
@@ -281,9 +282,7 @@ void Editor::OnIdle(wxIdleEvent& event) {
 
 // --- the timer's work
 
-void Editor::HoverTick() {
-  // The hover tracker of the controls takes its tick here once it exists.
-}
+void Editor::HoverTick() { HoverTrackerTick(); }
 
 void Editor::FlushRepaint() {
   if (wxWindow* window = m_repaintWindow.get()) window->Refresh(false);

@@ -7,7 +7,6 @@
 #include <wx/ctrlsub.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
-#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -21,6 +20,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "controls/DialogBase.h"
 #include "controls/EditW.h"
@@ -31,6 +32,7 @@
 #include "controls/TreeSizeDialogs.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/Grid.h"
+#include "controls/grid/GridWindow.h"
 #include "document/base/DocumentServices.h"
 #include "document/base/RuntimeObject.h"
 #include "foundation/services/ControlSeam.h"
@@ -234,20 +236,19 @@ class WxControlSeam final : public IControlSeam {
     if (auto* items = dynamic_cast<wxItemContainer*>(ToWindow(combo))) items->Clear();
   }
   int32_t GridAddRowTexts(HWND grid, const char16_t* const* cells, int32_t count, const void* rowData) override {
-    // Until the program's grid exists, a report-mode list control stands in.
-    auto* list = dynamic_cast<wxListCtrl*>(ToWindow(grid));
-    if (!list || count <= 0 || !cells) return -1;
-    const long row = list->InsertItem(list->GetItemCount(), ToWxString(cells[0]));
-    if (row < 0) return -1;
-    for (int32_t c = 1; c < count && c < list->GetColumnCount(); ++c)
-      list->SetItem(row, c, ToWxString(cells[c]));
-    list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(rowData));
-    return static_cast<int32_t>(row);
+    CGridWindow* window = CGridWindow::FromHandle(grid);
+    if (!window || count <= 0 || !cells) return -1;
+    // The grid keeps UTF-8; the cells arrive as UTF-16.
+    std::vector<std::string> utf8(static_cast<size_t>(count));
+    std::vector<const char*> texts(static_cast<size_t>(count));
+    for (int32_t c = 0; c < count; ++c) {
+      utf8[static_cast<size_t>(c)] = U16ToUtf8(cells[c] ? std::u16string_view(cells[c]) : std::u16string_view());
+      texts[static_cast<size_t>(c)] = utf8[static_cast<size_t>(c)].c_str();
+    }
+    return window->Grid().AddRowTexts(texts.data(), count, reinterpret_cast<uintptr_t>(rowData));
   }
-  void GridEnsureColumns(HWND grid, int32_t n, int32_t) override {
-    auto* list = dynamic_cast<wxListCtrl*>(ToWindow(grid));
-    if (!list) return;
-    while (list->GetColumnCount() < n) list->AppendColumn(wxString());
+  void GridEnsureColumns(HWND grid, int32_t n, int32_t flag) override {
+    if (CGridWindow* window = CGridWindow::FromHandle(grid)) window->Grid().EnsureColumns(std::max(n, 1), flag != 0);
   }
   HWND GetDialogItem(HWND dialog, int32_t controlId) override { return FindDialogItem(dialog, controlId); }
 };

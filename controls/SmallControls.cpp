@@ -9,9 +9,12 @@
 #include <functional>
 #include <vector>
 
+#include "controls/DataTip.h"
 #include "controls/Fonts.h"
 #include "localisation/Translation.h"
 #include "controls/WindowHandle.h"
+
+wxDEFINE_EVENT(EVT_STATICW_HOVER, wxCommandEvent);
 
 std::u16string StripMnemonic(std::u16string_view text, int* markedIndex) {
   std::u16string out;
@@ -33,7 +36,29 @@ CStaticW::CStaticW(wxWindow* parent, wxWindowID id, std::u16string_view text, ui
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   if (const wxFont* font = GetDocumentEditFont()) SetFont(*font);
   Bind(wxEVT_PAINT, &CStaticW::OnPaint, this);
+  Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+    GetHoverTracker().SetWindow(ToHandle(this));
+    event.Skip();
+  });
   SetInitialSize(size);
+}
+
+CStaticW::~CStaticW() { GetHoverTracker().Forget(ToHandle(this)); }
+
+void CStaticW::OnHoverLeave(intptr_t, intptr_t) { HideDataTip(); }
+
+void CStaticW::OnHoverShowTip(intptr_t, intptr_t) {
+  wxWindow* parent = GetParent();
+  if (!parent) return;
+  wxCommandEvent notice(EVT_STATICW_HOVER, GetId());
+  notice.SetEventObject(this);
+  parent->GetEventHandler()->ProcessEvent(notice);
+}
+
+void CStaticW::OnHoverHideTip(intptr_t, intptr_t) {
+  // A tip whose time is over goes as well as one the mouse moved away from.
+  HideDataTip();
+  GetHoverTracker().SetWindowAndParams(ToHandle(this), 0, 0);
 }
 
 void CStaticW::SetTextW(std::u16string_view text) {

@@ -4,7 +4,9 @@
 // "StaticW": the program's label. It shows UTF-16 text whole, with "&"
 // marking the mnemonic letter ("&&" shows one "&"), on the button face or
 // transparent over its parent, wrapped to its width or on one line ending
-// with an ellipsis.
+// with an ellipsis. Resting the mouse on it asks its parent for a tip
+// (EVT_STATICW_HOVER, the hover notice 0x928: the event's id is the label's,
+// its object the label); the parent shows it in the DataTip.
 
 #include <wx/control.h>
 #include <wx/notebook.h>
@@ -13,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "controls/HoverTracker.h"
 
 // Styles of the label (the program's numbers).
 inline constexpr uint32_t kStaticNoPrefix = 0x80;      // "&" is shown as it is
@@ -23,10 +27,19 @@ inline constexpr uint32_t kStaticEndEllipsis = 0x4000; // one line, cut with "..
 // character (-1 when none).
 std::u16string StripMnemonic(std::u16string_view text, int* markedIndex);
 
-class CStaticW : public wxControl {
+wxDECLARE_EVENT(EVT_STATICW_HOVER, wxCommandEvent);
+
+class CStaticW : public wxControl, public IHoverTarget {
  public:
   CStaticW(wxWindow* parent, wxWindowID id, std::u16string_view text, uint32_t styles = 0,
            const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+  ~CStaticW() override;
+
+  // The hover messages: 0x845 asks the parent for its tip; 0x843 hides the
+  // DataTip; 0x846 hides it too and waits for the next rest.
+  void OnHoverLeave(intptr_t wParam, intptr_t lParam) override;
+  void OnHoverShowTip(intptr_t wParam, intptr_t lParam) override;
+  void OnHoverHideTip(intptr_t wParam, intptr_t lParam) override;
 
   // 0x91B, 0x91C: the text as UTF-16.
   void SetTextW(std::u16string_view text);

@@ -17,7 +17,11 @@
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/init.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "controls/grid/Grid.h"
+#include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
 
 namespace {
@@ -162,6 +167,159 @@ void BM_MemoryPerRow(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Part 2: the grids as windows. Both show the same 100,000 x 10 texts in a
+// shown 1920 x 1080 window (ten columns of 190 pixels, a header, no row
+// labels). At 200 random rows each grid is first placed there (not
+// timed), then two things are timed until the screen is painted: scrolling
+// down by a page, and repainting the whole screenful. The mean and the
+// 99th percentile of each are printed as ours / wxGrid.
+struct Timings {
+  std::vector<double> page, repaint;
+};
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+  return values[at];
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+template <class Step>
+double TimeMs(Step step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Lets the window system map and expose the windows.
+void Pump() {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  for (int round = 0; round < 30 && loop; ++round) {
+    while (loop->Pending()) loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
+    wxMilliSleep(10);
+  }
+}
+
+std::vector<int> Positions(int pageRows) {
+  std::mt19937 gen(7);
+  std::vector<int> out;
+  for (int i = 0; i < 200; ++i) out.push_back(static_cast<int>(gen() % static_cast<unsigned>(kRows - 3 * pageRows)));
+  return out;
+}
+
+Timings TimeZqWindow(int& rowHeight) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "ours", wxPoint(0, 0), wxSize(1920, 1080));
+  auto* window = new CGridWindow(frame, wxID_ANY, 0, nullptr, wxDefaultPosition, frame->GetClientSize());
+  CGrid& grid = window->Grid();
+  for (int c = 0; c < kColumns; ++c) {
+    GridColumnDesc desc;
+    desc.mask = kGridColDescWidth | kGridColDescHeader;
+    desc.widthWord = 190;
+    desc.header = "Column";
+    grid.InsertColumn(-1, &desc);
+  }
+  const char* const* texts = TextPointers().data();
+  for (int r = 0; r < kRows; ++r) grid.AddRowTexts(texts + static_cast<size_t>(r) * kColumns, kColumns, r + 1);
+  frame->Show();
+  Pump();
+  window->UpdateLayout();
+  window->Refresh();
+  window->Canvas()->Update();
+  Pump();
+  Timings t;
+  const int page = window->PageRows();
+  rowHeight = window->RowHeight();
+  long paintedRows = 0;
+  for (int row : Positions(page)) {
+    window->ScrollToRow(row);
+    window->Canvas()->Update();
+    t.page.push_back(TimeMs([&] {
+      window->ScrollToRow(row + page);
+      window->Canvas()->Update();
+    }));
+    t.repaint.push_back(TimeMs([&] {
+      window->Refresh();
+      window->Canvas()->Update();
+    }));
+    paintedRows += window->PaintedRowCount();
+  }
+  std::printf("ours: %d rows a page, %.1f rows painted by each repaint\n", page,
+              static_cast<double>(paintedRows) / 200.0);
+  frame->Destroy();
+  Pump();
+  return t;
+}
+
+Timings TimeWxWindow(int ourRowHeight) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "wxGrid", wxPoint(0, 0), wxSize(1920, 1080));
+  auto* grid = new wxGrid(frame, wxID_ANY, wxDefaultPosition, frame->GetClientSize());
+  grid->SetTable(new TextTable(Texts()), true);
+  grid->SetRowLabelSize(0);
+  // The same rows a screen as ours.
+  grid->SetDefaultRowSize(ourRowHeight, true);
+  for (int c = 0; c < kColumns; ++c) grid->SetColSize(c, 190);
+  frame->Show();
+  Pump();
+  grid->ForceRefresh();
+  grid->Update();
+  Pump();
+  int unitX = 0, unitY = 0;
+  grid->GetScrollPixelsPerUnit(&unitX, &unitY);
+  unitY = std::max(unitY, 1);
+  const int rowHeight = std::max(grid->GetDefaultRowSize(), 1);
+  const int page = grid->GetGridWindow()->GetClientSize().y / rowHeight;
+  Timings t;
+  long paints = 0;
+  grid->GetGridWindow()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  });
+  for (int row : Positions(page)) {
+    grid->Scroll(0, row * rowHeight / unitY);
+    grid->Update();
+    t.page.push_back(TimeMs([&] {
+      grid->Scroll(0, (row + page) * rowHeight / unitY);
+      grid->Update();
+    }));
+    t.repaint.push_back(TimeMs([&] {
+      grid->ForceRefresh();
+      grid->Update();
+    }));
+  }
+  std::printf("wxGrid: %d rows a page, %ld paints of its cells\n", page, paints);
+  frame->Destroy();
+  Pump();
+  return t;
+}
+
+void RunWindowComparison() {
+  // The windows need a running event loop to be mapped and painted.
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  TextPointers();
+  int rowHeight = 0;
+  const Timings ours = TimeZqWindow(rowHeight);
+  const Timings theirs = TimeWxWindow(rowHeight);
+  std::printf("scroll by a page, mean: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n", Mean(ours.page),
+              Mean(theirs.page), Mean(ours.page) / Mean(theirs.page));
+  std::printf("scroll by a page, p99: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n",
+              Percentile(ours.page, 0.99), Percentile(theirs.page, 0.99),
+              Percentile(ours.page, 0.99) / Percentile(theirs.page, 0.99));
+  std::printf("repaint a screenful, mean: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n",
+              Mean(ours.repaint), Mean(theirs.repaint), Mean(ours.repaint) / Mean(theirs.repaint));
+  std::printf("repaint a screenful, p99: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n",
+              Percentile(ours.repaint, 0.99), Percentile(theirs.repaint, 0.99),
+              Percentile(ours.repaint, 0.99) / Percentile(theirs.repaint, 0.99));
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -204,6 +362,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  RunWindowComparison();
   Parent()->Destroy();
   return 0;
 }

@@ -189,6 +189,12 @@ intptr_t CGrid::NotifyCell(int32_t code, int32_t rowIndex, GridRow* row, const G
   return Deliver(n);
 }
 
+intptr_t CGrid::NotifyCellRecord(GridNotify& record, int32_t code, int32_t rowIndex, GridRow* row,
+                                 const GridColumn* column) {
+  record = MakeNotify(code, rowIndex, row, column);
+  return Deliver(record);
+}
+
 intptr_t CGrid::Notify(int32_t code, intptr_t argA, intptr_t argB, intptr_t preset) {
   return NotifyCell(code, m_curRow, GetRowRecord(m_curRow), ColumnAtPosition(m_curCol), argA, argB, preset);
 }

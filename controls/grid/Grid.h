@@ -114,6 +114,8 @@ class CGrid : public CGridCallback {
   int32_t GetControlId() const noexcept { return m_controlId; }
   HWND GetOwner() const noexcept { return m_owner; }
   bool IsDropDown() const noexcept { return m_dropDown; }
+  bool IsDisabledLook() const noexcept { return m_disabledLook; }
+  void SetDisabledLook(bool disabled) noexcept { m_disabledLook = disabled; }
   // GM_SETCALLBACK: null restores the grid itself. The caller keeps it alive
   // as long as the grid (a grid with style 0x20 reports its rows to it as it
   // is destroyed), or installs null first.
@@ -126,6 +128,10 @@ class CGrid : public CGridCallback {
   intptr_t Notify(int32_t code, intptr_t argA = 0, intptr_t argB = 0, intptr_t preset = 0);
   intptr_t NotifyCell(int32_t code, int32_t rowIndex, GridRow* row, const GridColumn* column, intptr_t argA = 0,
                       intptr_t argB = 0, intptr_t preset = 0);
+  // The same with the record left to the caller, who reads what the
+  // callback put in it (GN_TOOLTIP: a UTF-16 text pointer in argA).
+  intptr_t NotifyCellRecord(GridNotify& record, int32_t code, int32_t rowIndex, GridRow* row,
+                            const GridColumn* column);
 
   // --- style and layout
   // GM_SETSTYLE: style = bits | (style & ~mask).
@@ -279,6 +285,14 @@ class CGrid : public CGridCallback {
   bool HasSelection() const noexcept;
   void SelectRow(GridRow& row, bool selected) noexcept;
   uintptr_t GetPendingNewRowData() const noexcept { return m_newRowData; }
+  // The window's moves: the current and anchor cells as they are, without
+  // notifying or scrolling (positions are display positions, -1 none).
+  void SetCurrentState(int32_t row, int32_t anchorRow, int32_t position, int32_t anchorPosition) noexcept {
+    m_curRow = row;
+    m_anchorRow = anchorRow;
+    m_curCol = position;
+    m_anchorCol = anchorPosition;
+  }
 
   // --- saved column layouts
   int32_t SaveLayout(uint32_t mask, TextBuffer& out);

@@ -20,6 +20,7 @@
 
 class CGrid;
 class CGridEditor;
+class CGridCellPainter;
 struct GridRow;
 struct GridColumn;
 
@@ -301,6 +302,9 @@ struct GridCellContext {
   bool bold = false;        // code 2
   uint32_t background = 0xFFFFFFFF;  // code 2: COLORREF, 0xFFFFFFFF none
   uint32_t foreground = 0xFFFFFFFF;
+  // The painter when the window asks (fonts, cursor, rectangle); null when
+  // the model asks without a window.
+  CGridCellPainter* painter = nullptr;
 };
 enum GridCellDataCode : int32_t {
   kGridCellDataText = 1,

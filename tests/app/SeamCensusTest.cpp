@@ -158,6 +158,8 @@ const std::map<std::string, std::string> kUnreadableSlots = {
     {"SetReplaceHookForTests", "tests only"},
     {"SetArrangeMeasurer", "its empty state is the program's own: labels measured through Pango, in the "
                            "document's fonts"},
+    {"SetHoverClock", "its empty state is the program's own: the hover tracker on the steady clock"},
+    {"SetDataTipForegroundProbe", "its empty state is the program's own: whether a window of ours is active"},
 };
 
 // Slots whose implementation is not part of this program yet.
