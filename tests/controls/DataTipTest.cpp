@@ -257,18 +257,20 @@ TEST_F(DataTipWindows, LongTextsWrapAndSetTheDisplayTime) {
   // Wrapped near 450 pixels, widened in steps for long texts, never beyond
   // what the screen holds.
   EXPECT_GE(TipRect().width, 300);
-  EXPECT_LE(TipRect().width, 1920);
+  EXPECT_LE(TipRect().width, wxGetDisplaySize().x);
   EXPECT_GT(TipRect().height, 40);
-  EXPECT_LE(TipRect().GetBottom(), 1079);
+  EXPECT_LE(TipRect().GetBottom(), wxGetDisplaySize().y - 1);
 }
 
 TEST_F(DataTipWindows, NearTheScreensCornerTheTipStaysOnScreenAboveTheCursor) {
-  const wxPoint corner(1915, 1075);
+  // The virtual display's size differs between machines and runs.
+  const wxSize display = wxGetDisplaySize();
+  const wxPoint corner(display.x - 5, display.y - 5);
   MovePointer(corner);
   ShowDataTipWide(u"In the corner of the screen");
   ASSERT_TRUE(IsDataTipShown());
   const wxRect rect = TipRect();
-  EXPECT_LE(rect.GetRight(), 1919);
+  EXPECT_LE(rect.GetRight(), display.x - 1);
   EXPECT_LE(rect.GetBottom(), corner.y - 1) << "above the cursor, not over it";
   EXPECT_GE(rect.x, 0);
 }
