@@ -151,6 +151,11 @@ function(zq_add_tests folder)
       ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
     zq_test_precompiled_headers(${_exe} ${_windows})
+    if(ZQ_UNITY_TESTS)
+      set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZQ_UNITY_TESTS})
+      target_compile_options(${_exe} PRIVATE -Wno-subobject-linkage)
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
     if(ZQ_SANITIZE OR ZQ_TSAN)
       # Test files are mostly GoogleTest's macros, which the optimiser makes
       # three times slower to compile; the code under test keeps -O1 and
