@@ -43,7 +43,8 @@ TEST(ErrorInfoTest, CodesTheirTextsAndSeverities) {
   EXPECT_EQ(MessageText(error.GetDetail()),
             "The Code Page 874 (encoding 'windows-874') is not available on this computer; therefore UTF-8 encoding "
             "will be assumed");
-  EXPECT_EQ(MessageText(error.GetMessage()), "The closing element </b> does not match its opening element <a> from line 4");
+  EXPECT_EQ(MessageText(error.GetMessage()),
+            "The closing element </b> does not match its opening element <a> from line 4");
   error.SetCode(kXmlErrClosingMismatch);  // the same code: nothing changes
   EXPECT_FALSE(MessageText(error.GetMessage()).empty());
 

@@ -62,7 +62,9 @@ TEST(PtrArrayLowMemory, SortWithoutScratchMemoryStillSortsStably) {
       g_failNothrow = false;
       std::vector<LowMemRec> expected = recs;
       std::stable_sort(expected.begin(), expected.end(),
-                       [&](const LowMemRec& x, const LowMemRec& y) { return ascending ? x.key < y.key : x.key > y.key; });
+                       [&](const LowMemRec& x, const LowMemRec& y) {
+                         return ascending ? x.key < y.key : x.key > y.key;
+                       });
       ASSERT_EQ(a.GetCount(), n);
       for (int i = 0; i < n; ++i) {
         const LowMemRec* got = static_cast<const LowMemRec*>(a.GetAt(i));

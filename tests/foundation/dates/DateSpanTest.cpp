@@ -50,7 +50,8 @@ TEST_F(DateSpanTest, DifferencesBorrowAndKeepTheirSign) {
     DateValue span;
     span.flags = 0xFFFF;
     span.SetDifference(c.earlier, c.later);
-    EXPECT_EQ(span, c.expected) << DescribeDate(c.earlier) << " to " << DescribeDate(c.later) << " -> " << DescribeDate(span);
+    EXPECT_EQ(span, c.expected) << DescribeDate(c.earlier) << " to " << DescribeDate(c.later) << " -> "
+                                << DescribeDate(span);
     EXPECT_TRUE(span.IsComputed());
   }
   // The result may be one of its own inputs.

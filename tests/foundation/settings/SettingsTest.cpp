@@ -258,7 +258,8 @@ TEST_F(SettingsTest, StringListsRoundTrip) {
   ASSERT_EQ(RegWriteStringList(reread, "Find.What", list), 0u);
   TextBuffer again;
   ASSERT_TRUE(RegReadStringList(reread, "Find.What", again));
-  EXPECT_EQ(ItemTexts(again), (std::vector<std::string>{"\xD7\xA9\xD7\xA8\xD7\x94", "first", "M\xC3\xBCller", "plain"}));
+  EXPECT_EQ(ItemTexts(again),
+            (std::vector<std::string>{"\xD7\xA9\xD7\xA8\xD7\x94", "first", "M\xC3\xBCller", "plain"}));
 
   // A single text reads as a list of one; other types are not lists.
   ASSERT_EQ(RegWriteTextW(reread, "One", u"only"), 0u);

@@ -23,7 +23,9 @@ using testsupport::TempDir;
 using testsupport::W;
 using testsupport::WriteFile;
 
-std::string StoredText(const TextBuffer* b) { return b && b->GetChars() ? std::string(b->GetChars(), b->GetLength()) : ""; }
+std::string StoredText(const TextBuffer* b) {
+  return b && b->GetChars() ? std::string(b->GetChars(), b->GetLength()) : "";
+}
 
 TEST(FileStorageMemory, ListedEntryWithoutDataGivesEmptyData) {
   CFileStorage s;

@@ -694,7 +694,8 @@ TEST(IndividualAgeLists, RequestFlagsShapeTheListTexts) {
       {P::kChildrenAge, 0x80000002, "[3] 50, 45, 40"},
       {P::kChildrenAge, 0x40000000, "50\t, \t45\t, \t40"},
   };
-  for (const Case& k : cases) EXPECT_EQ(PersonTextOf(father, k.id, k.flags), k.text) << k.id << " " << std::hex << k.flags;
+  for (const Case& k : cases)
+    EXPECT_EQ(PersonTextOf(father, k.id, k.flags), k.text) << k.id << " " << std::hex << k.flags;
   // A childless person answers nothing, whatever the flags.
   EXPECT_EQ(PersonTextOf(a, P::kChildrenAge, 0x80000000), "");
   EXPECT_EQ(PersonTextOf(a, P::kAgeAtChildBirths, 0x80000000), "");
