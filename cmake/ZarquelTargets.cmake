@@ -114,6 +114,8 @@ endfunction()
 # side by side never see each other's windows; tools/test.sh starts the
 # displays.
 function(zq_add_tests folder)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold ZQ_HAVE_GOLD)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   zq_test_main(${folder} _main)
   if(NOT TARGET thread-tests)
@@ -151,6 +153,30 @@ function(zq_add_tests folder)
       ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
     zq_test_precompiled_headers(${_exe} ${_windows})
+    if(ZQ_UNITY_TESTS)
+      # ZQ_UNITY_TESTS files of a program compile as one unit, in the order
+      # of the glob, so which files meet depends on how many there are: every
+      # file-local name (in the unnamed namespace, static, a using
+      # declaration or alias, a macro) must be unique among the test files of
+      # the folder, and a test header must hold #pragma once and only inline
+      # definitions. A helper two files need goes into the folder's shared
+      # test header or tests/support/ rather than into both. A batch of 8
+      # compiles in little more than half the time of its files alone.
+      # GCC warns of a class in a unit's unnamed namespace that a header's
+      # class derives from, as in every batch; it is one unit, not a leak.
+      set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZQ_UNITY_TESTS})
+      target_compile_options(${_exe} PRIVATE -Wno-subobject-linkage)
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+    # A test program starts once per test case under CTest: not being
+    # position-independent spares the loader some 900,000 relocations (a
+    # third of the start-up) each time; the sanitizers' stacks still name
+    # file and line.
+    target_link_options(${_exe} PRIVATE -no-pie)
+    if(ZQ_HAVE_GOLD)
+      # gold links a sanitizer-built test program in half the time of ld.bfd.
+      target_link_options(${_exe} PRIVATE -fuse-ld=gold)
+    endif()
     if(ZQ_SANITIZE OR ZQ_TSAN)
       # Test files are mostly GoogleTest's macros, which the optimiser makes
       # three times slower to compile; the code under test keeps -O1 and

@@ -74,9 +74,9 @@ TEST_F(StaticWWindow, LabelsInEnglishAndHebrew) {
   PumpEvents(20);
 }
 
-class Page final : public CTabPage {
+class SmallTabPage final : public CTabPage {
  public:
-  Page(wxWindow* parent, const char* label) : CTabPage(parent) {
+  SmallTabPage(wxWindow* parent, const char* label) : CTabPage(parent) {
     SetLabel(label);
     field = new wxTextCtrl(this, 6001, "", wxPoint(10, 10));
     field->Bind(EVT_TAB_PAGE_SHOWN, [this](wxCommandEvent&) { ++refreshed; });
@@ -92,8 +92,8 @@ class Page final : public CTabPage {
 TEST_F(StaticWWindow, TabPagesGiveWayOrStay) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "tabs", wxDefaultPosition, wxSize(400, 300));
   auto* host = new CTabHost(frame, wxID_ANY);
-  auto* first = new Page(host, "First page");
-  auto* second = new Page(host, std::string(150, 'x').c_str());
+  auto* first = new SmallTabPage(host, "First page");
+  auto* second = new SmallTabPage(host, std::string(150, 'x').c_str());
   EXPECT_EQ(host->AddTabChild(first, "Gen\xC3\xA9ral"), 0);
   EXPECT_EQ(host->AddTabChild(second, nullptr), 1);
   EXPECT_EQ(host->GetPageText(0), wxString::FromUTF8("Gen\xC3\xA9ral"));

@@ -14,45 +14,46 @@
 
 namespace {
 
-std::string Text(const char16_t* text) { return U16ToUtf8(text ? text : u""); }
+std::string MessageText(const char16_t* text) { return U16ToUtf8(text ? text : u""); }
 
 TEST(ErrorInfoTest, LinePrefixIsPutInFrontOnce) {
   ErrorInfo error;
   error.SetXmlParseError(kXmlErrMissingValue, "Name");
   error.SetLine(12);
-  EXPECT_EQ(Text(error.GetMessage()), "Error at line 12: The attribute 'Name' is missing a value");
+  EXPECT_EQ(MessageText(error.GetMessage()), "Error at line 12: The attribute 'Name' is missing a value");
   EXPECT_EQ(error.GetLine(), -12);
-  EXPECT_EQ(Text(error.GetMessage()), "Error at line 12: The attribute 'Name' is missing a value");
+  EXPECT_EQ(MessageText(error.GetMessage()), "Error at line 12: The attribute 'Name' is missing a value");
 
   ErrorInfo lead;
   lead.SetXmlParseError(kXmlErrBadAttributeName, "x y");
   lead.SetLine(3);
-  EXPECT_EQ(Text(lead.GetMessage(false)), "Line 3: The attribute name 'x y' is invalid");
+  EXPECT_EQ(MessageText(lead.GetMessage(false)), "Line 3: The attribute name 'x y' is invalid");
 }
 
 TEST(ErrorInfoTest, CodesTheirTextsAndSeverities) {
   ErrorInfo error;
   error.SetXmlParseError(kXmlErrCodePageUnavailable, 874, "windows-874");
   EXPECT_EQ(error.GetSeverity(), 4);
-  EXPECT_EQ(Text(error.GetMessage()),
+  EXPECT_EQ(MessageText(error.GetMessage()),
             "The Code Page 874 (encoding 'windows-874') is not available on this computer; therefore UTF-8 encoding "
             "will be assumed");
   // A new code keeps what was said before as its detail.
   error.SetXmlParseError(kXmlErrClosingMismatch, "/b", "a", 4);
   EXPECT_EQ(error.GetSeverity(), 5);
-  EXPECT_EQ(Text(error.GetDetail()),
+  EXPECT_EQ(MessageText(error.GetDetail()),
             "The Code Page 874 (encoding 'windows-874') is not available on this computer; therefore UTF-8 encoding "
             "will be assumed");
-  EXPECT_EQ(Text(error.GetMessage()), "The closing element </b> does not match its opening element <a> from line 4");
+  EXPECT_EQ(MessageText(error.GetMessage()),
+            "The closing element </b> does not match its opening element <a> from line 4");
   error.SetCode(kXmlErrClosingMismatch);  // the same code: nothing changes
-  EXPECT_FALSE(Text(error.GetMessage()).empty());
+  EXPECT_FALSE(MessageText(error.GetMessage()).empty());
 
   ErrorInfo described;
   described.SetCode(kXmlErrRootMissing);
-  EXPECT_EQ(Text(described.GetMessage()), "The root element is missing");
+  EXPECT_EQ(MessageText(described.GetMessage()), "The root element is missing");
   described.Clear();
   EXPECT_EQ(described.GetCode(), 0u);
-  EXPECT_EQ(Text(described.GetMessage()), "");
+  EXPECT_EQ(MessageText(described.GetMessage()), "");
 
   EXPECT_EQ(U16ToUtf8(DescribeErrorCode(0)), "");
   EXPECT_EQ(U16ToUtf8(DescribeErrorCode(0x5000000 | 404)), "HTTP Error 404: file not found");
@@ -63,7 +64,7 @@ TEST(ErrorInfoTest, CodesTheirTextsAndSeverities) {
 
   ErrorInfo formatted;
   EXPECT_EQ(ReportError(formatted, 5, "Cannot open '#U' (%d)", "file.xml", 5), 5u);
-  EXPECT_EQ(Text(formatted.GetMessage()), "Cannot open 'file.xml' (5)");
+  EXPECT_EQ(MessageText(formatted.GetMessage()), "Cannot open 'file.xml' (5)");
 }
 
 TEST(ErrorInfoTest, ReportedOnceToTheLogAndTheMessageLog) {

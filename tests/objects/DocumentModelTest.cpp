@@ -449,13 +449,13 @@ TEST_F(DocumentModelTest, RecordsGoWithTheirLastReferrer) {
 
 // --- the person's records, places and sources -------------------------------
 
-std::string TextOf(IRuntimeObject& o, int32_t id) {
+std::string ModelTextOf(IRuntimeObject& o, int32_t id) {
   PropertyValue value;
   o.GetProperty(id, value, 0);
   return value.ToText().ToUtf8();
 }
 
-uint32_t SetText(IRuntimeObject& o, int32_t id, const char* utf8) {
+uint32_t SetModelText(IRuntimeObject& o, int32_t id, const char* utf8) {
   PropertyValue value;
   value.SetPooledText(std::string_view(utf8));
   return o.SetProperty(id, value, 0);
@@ -478,7 +478,7 @@ TEST_F(DocumentModelTest, ShortcutsMakeTheRecordTheyNeed) {
   CGlobal doc;
   CIndividual* person = doc.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
   // An empty text makes nothing.
-  EXPECT_EQ(SetText(*person, P::kOccupation, ""), kPropOk);
+  EXPECT_EQ(SetModelText(*person, P::kOccupation, ""), kPropOk);
   EXPECT_EQ(CountOfType(doc, kTypeOccupation), 0);
   struct Case {
     int32_t id;
@@ -493,9 +493,9 @@ TEST_F(DocumentModelTest, ShortcutsMakeTheRecordTheyNeed) {
                         Case{P::kHomepage, "http://a.b", kTypeContact},
                         Case{P::kContactTelephoneMobile, "555-3", kTypeContact}}) {
     uint32_t result = 0;
-    Edit(doc, {person}, [&] { result = SetText(*person, c.id, c.text); });
+    Edit(doc, {person}, [&] { result = SetModelText(*person, c.id, c.text); });
     EXPECT_EQ(result, kPropOk) << c.id;
-    EXPECT_EQ(TextOf(*person, c.id), c.text) << c.id;
+    EXPECT_EQ(ModelTextOf(*person, c.id), c.text) << c.id;
   }
   // One occupation, one education, and two contacts: the work place's and
   // the other one.
@@ -504,25 +504,25 @@ TEST_F(DocumentModelTest, ShortcutsMakeTheRecordTheyNeed) {
   EXPECT_EQ(CountOfType(doc, kTypeContact), 2);
   ASSERT_NE(person->GetRecords(2), nullptr);
   EXPECT_EQ(person->GetRecords(2)->GetCount(), 2);
-  EXPECT_EQ(TextOf(*person, P::kContactHomepage), "http://a.b");  // the retired and current names agree
-  EXPECT_EQ(TextOf(*person, P::kEmail), "a@b.c");
+  EXPECT_EQ(ModelTextOf(*person, P::kContactHomepage), "http://a.b");  // the retired and current names agree
+  EXPECT_EQ(ModelTextOf(*person, P::kEmail), "a@b.c");
   // The work telephone is not the private one, and the reverse.
-  EXPECT_EQ(TextOf(*person, P::kContactTelephoneWork), "555-1");
-  EXPECT_EQ(TextOf(*person, P::kContactTelephone), "555-2");
+  EXPECT_EQ(ModelTextOf(*person, P::kContactTelephoneWork), "555-1");
+  EXPECT_EQ(ModelTextOf(*person, P::kContactTelephone), "555-2");
   auto* work = static_cast<IRuntimeObject*>(person->GetRecords(2)->GetAt(0));
-  EXPECT_EQ(TextOf(*work, Props::Contact::kTelephone), "555-1");
+  EXPECT_EQ(ModelTextOf(*work, Props::Contact::kTelephone), "555-1");
   // A copy of the person answers the same records.
   CIndividual* copy = person->CreateDuplicate();
   doc.AddObjectUndoable(copy, nullptr);
-  EXPECT_EQ(TextOf(*copy, P::kOccupation), "Baker");
+  EXPECT_EQ(ModelTextOf(*copy, P::kOccupation), "Baker");
   // The records make a hyperlink of the homepage.
   EXPECT_TRUE(person->IsBottomLabelHyperlink());
   // Outside a document nothing owns a record: nothing is made, and the
   // text is refused rather than dropped.
   CIndividual loose;
-  EXPECT_EQ(SetText(loose, P::kOccupation, "Smith"), kPropNotHandled);
-  EXPECT_EQ(SetText(loose, P::kOccupation, ""), kPropOk);
-  EXPECT_EQ(TextOf(loose, P::kOccupation), "");
+  EXPECT_EQ(SetModelText(loose, P::kOccupation, "Smith"), kPropNotHandled);
+  EXPECT_EQ(SetModelText(loose, P::kOccupation, ""), kPropOk);
+  EXPECT_EQ(ModelTextOf(loose, P::kOccupation), "");
 
   // The records live for the person: they go with it and come back with it.
   PtrArray gone;
@@ -534,7 +534,7 @@ TEST_F(DocumentModelTest, ShortcutsMakeTheRecordTheyNeed) {
   PtrArray affected;
   doc.History().Undo(nullptr, affected);
   EXPECT_EQ(CountOfType(doc, kTypeContact), 2);
-  EXPECT_EQ(TextOf(*person, P::kEmployer), "Mill");
+  EXPECT_EQ(ModelTextOf(*person, P::kEmployer), "Mill");
 }
 
 TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
@@ -553,13 +553,13 @@ TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
   ref.SetObject(place);
   ASSERT_EQ(person->SetProperty(P::kBirthPlace, ref, 0), kPropOk);
   EXPECT_EQ(person->GetDataLevel(), 2);
-  SetText(*person, P::kBirthDate, "1900");
+  SetModelText(*person, P::kBirthDate, "1900");
   EXPECT_EQ(person->GetDataLevel(), 3);
-  SetText(*person, P::kComment, "note");
-  SetText(*person, P::kDeathFuneralsAgency, "Grey & Sons");
-  SetText(*person, P::kContactEmail, "x@y.z");
-  SetText(*person, P::kEducationDiscipline, "Law");
-  SetText(*person, P::kOccupation, "Baker");
+  SetModelText(*person, P::kComment, "note");
+  SetModelText(*person, P::kDeathFuneralsAgency, "Grey & Sons");
+  SetModelText(*person, P::kContactEmail, "x@y.z");
+  SetModelText(*person, P::kEducationDiscipline, "Law");
+  SetModelText(*person, P::kOccupation, "Baker");
   EXPECT_EQ(person->GetDataLevel(), 8);
   PropertyValue got;
   person->GetProperty(P::kBirthPlace, got, 0);
@@ -608,8 +608,8 @@ TEST_F(DocumentModelTest, EventPlacesAndSourcesCountAndTravel) {
   ASSERT_EQ(people.GetCount(), 1);
   auto* again = static_cast<CIndividual*>(people.GetAt(0));
   EXPECT_EQ(again->GetDataLevel(), 9);
-  EXPECT_EQ(TextOf(*again, P::kOccupation), "Baker");
-  EXPECT_EQ(TextOf(*again, P::kContactEmail), "x@y.z");
+  EXPECT_EQ(ModelTextOf(*again, P::kOccupation), "Baker");
+  EXPECT_EQ(ModelTextOf(*again, P::kContactEmail), "x@y.z");
   got.Clear();
   again->GetProperty(P::kBirthPlace, got, 0);
   ASSERT_NE(ObjectOf(got), nullptr);
@@ -800,18 +800,18 @@ TEST_F(DocumentModelTest, GodparentIdsBecomeNames) {
   g_godparentIds = true;
   ann->SetNamePart(kNameItemFirst, "Ann");
   bob->SetNamePart(kNameItemFirst, "Bob");
-  SetText(*ann, P::kBirthBaptismGodfather, "I2");
-  SetText(*bob, P::kBirthBaptismGodmother, "I1");
-  SetText(*cid, P::kBirthBaptismGodmother, "I9");  // nobody: the text stays
+  SetModelText(*ann, P::kBirthBaptismGodfather, "I2");
+  SetModelText(*bob, P::kBirthBaptismGodmother, "I1");
+  SetModelText(*cid, P::kBirthBaptismGodmother, "I9");  // nobody: the text stays
   g_godparentIds = false;
   CIndividual* dan = doc.NewIndividualAt(nullptr, 300, 0, kGenderMale);
-  SetText(*dan, P::kBirthBaptismGodfather, "I1");  // a later file: a name, not an ID
+  SetModelText(*dan, P::kBirthBaptismGodfather, "I1");  // a later file: a name, not an ID
   PropertyValue end;
   for (CIndividual* p : {ann, bob, cid, dan}) p->SetProperty(kPropEndOfLoad, end, 0);
-  EXPECT_EQ(TextOf(*ann, P::kBirthBaptismGodfather), "Bob");
-  EXPECT_EQ(TextOf(*bob, P::kBirthBaptismGodmother), "Ann");
-  EXPECT_EQ(TextOf(*cid, P::kBirthBaptismGodmother), "I9");
-  EXPECT_EQ(TextOf(*dan, P::kBirthBaptismGodfather), "I1");
+  EXPECT_EQ(ModelTextOf(*ann, P::kBirthBaptismGodfather), "Bob");
+  EXPECT_EQ(ModelTextOf(*bob, P::kBirthBaptismGodmother), "Ann");
+  EXPECT_EQ(ModelTextOf(*cid, P::kBirthBaptismGodmother), "I9");
+  EXPECT_EQ(ModelTextOf(*dan, P::kBirthBaptismGodfather), "I1");
 }
 
 TEST(RowWidth, FromTheLayoutRecords) {
@@ -1300,7 +1300,7 @@ TEST_F(DocumentModelTest, StoredFormLeavesDefaultsAndFormattedNamesOut) {
     const char* text;
   } kMarks[] = {{P::kDisplayMedicalSymbol, "4"}, {P::kDeathCause, "2"},   {P::kDeathChildless, "1"},
                 {P::kSexualOrientation, "1"},    {P::kTransgender, "16"}, {P::kHyperlinkAction, "2"}};
-  for (const auto& mark : kMarks) ASSERT_EQ(SetText(*marked, mark.id, mark.text), kPropOk) << mark.id;
+  for (const auto& mark : kMarks) ASSERT_EQ(SetModelText(*marked, mark.id, mark.text), kPropOk) << mark.id;
   marked->SetCustomFullName("Robert the Elder");
   marked->SetCustomDisplayName("Uncle Bob");
   CFamily* none = doc.NewFamilyAt(nullptr, 0, 100);
@@ -1386,12 +1386,12 @@ TEST_F(DocumentModelTest, StoredFormLeavesDefaultsAndFormattedNamesOut) {
     EXPECT_EQ(bob->GetDisplayName(), "Uncle Bob");
     for (const int32_t id : {P::kDisplayMedicalSymbol, P::kDeathCause, P::kDeathChildless, P::kSexualOrientation,
                              P::kTransgender, P::kHyperlinkAction}) {
-      EXPECT_EQ(TextOf(*ann, id), TextOf(*plain, id)) << id;
-      EXPECT_EQ(TextOf(*bob, id), TextOf(*marked, id)) << id;
+      EXPECT_EQ(ModelTextOf(*ann, id), ModelTextOf(*plain, id)) << id;
+      EXPECT_EQ(ModelTextOf(*bob, id), ModelTextOf(*marked, id)) << id;
     }
     for (const int32_t id : {F::kFamilyLine, F::kRelation}) {
-      EXPECT_EQ(TextOf(*f1, id), TextOf(*none, id)) << id;
-      EXPECT_EQ(TextOf(*f2, id), TextOf(*some, id)) << id;
+      EXPECT_EQ(ModelTextOf(*f1, id), ModelTextOf(*none, id)) << id;
+      EXPECT_EQ(ModelTextOf(*f2, id), ModelTextOf(*some, id)) << id;
     }
     PtrArray links;
     read->CollectObjectsOfType(kTypePedigreeLink, links);

@@ -35,7 +35,7 @@
 
 namespace {
 
-struct Seams {
+struct DrawnTreeSeams {
   ArchiveObjectFactory factory = GetArchiveObjectFactory();
   IPropertyCatalogue* catalogue = GetPropertyCatalogue();
   DocumentXmlWriter writer = SetDocumentXmlWriter(nullptr);
@@ -69,7 +69,7 @@ class DrawnTree : public ::testing::Test {
     return tree;
   }
 
-  Seams saved;
+  DrawnTreeSeams saved;
 };
 
 std::vector<CIndividual*> People(CGlobal& tree) {

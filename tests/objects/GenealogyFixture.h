@@ -81,4 +81,11 @@ struct SmallFamily {
   CPedigreeLink& LinkOf(size_t i) { return *links[i]; }
 };
 
+// Points as "(x,y)(x,y)...", to compare outlines in one line.
+inline std::string PointsText(const std::vector<POINT>& points) {
+  std::string s;
+  for (const POINT& p : points) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+  return s;
+}
+
 }  // namespace genealogytest

@@ -17,17 +17,13 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "tests/objects/GenealogyFixture.h"
+#include "tests/objects/AtBirthView.h"
 
 namespace {
 
-class View : public IUndoView, public IDocumentView {
- public:
-  int32_t GetCurrentPage() override { return 0; }
-  uint32_t GetViewFlags() override { return kViewFlagsAtBirth; }
-  IUndoView* GetUndoView() override { return this; }
-};
+using genealogytest::AtBirthView;
 
-void SetText(IRuntimeObject& o, int32_t id, const char* text) {
+void SetTreeText(IRuntimeObject& o, int32_t id, const char* text) {
   PropertyValue v;
   v.SetPooledText(std::string_view(text));
   ASSERT_EQ(o.SetProperty(id, v, 0), kPropOk) << id;
@@ -42,12 +38,12 @@ std::string Written(const XmlDocument& tree) {
 TEST(PropertyTree, DottedNamesNestAndAttributesComeFirst) {
   InstallGlobalServices();
   CGlobal doc;
-  View view;
+  AtBirthView view;
   auto* family = new CFamily;
   doc.AddObjectUndoable(family, &view);
   family->MoveBy(100, 100);
-  SetText(*family, Props::Family::kDisplayText, "The Smiths \xE9");  // 8-bit e-acute
-  SetText(*family, Props::Family::kDisplayColor, "255");
+  SetTreeText(*family, Props::Family::kDisplayText, "The Smiths \xE9");  // 8-bit e-acute
+  SetTreeText(*family, Props::Family::kDisplayColor, "255");
   auto* child = new genealogytest::Person;
   doc.AddObjectUndoable(child, &view);
   auto* link = new CPedigreeLink;

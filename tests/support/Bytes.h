@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace testsupport {
 
@@ -50,6 +51,14 @@ inline std::string Utf16BeBytes(std::u16string_view text) {
   std::string out;
   for (char16_t u : text) out += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
   return out;
+}
+
+// A UTF-16 text as a stored string value holds it: little-endian, with the
+// terminator unless told otherwise.
+inline std::vector<uint8_t> Utf16LeValue(std::u16string_view text, bool terminator = true) {
+  std::string bytes = Utf16LeBytes(text);
+  if (terminator) bytes.append(2, '\0');
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace testsupport

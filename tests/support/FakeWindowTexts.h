@@ -12,11 +12,9 @@
 #include "foundation/services/ScopedInstall.h"
 #include "foundation/text/Unicode.h"
 #include "platform/WindowHandle.h"
+#include "support/WindowIds.h"
 
 namespace testsupport {
-
-// A window handle that is only a number.
-inline HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
 
 class FakeWindowTexts : public IWindowTextHost {
  public:

@@ -56,7 +56,7 @@ int32_t AddRow(CGrid& grid, std::initializer_list<const char*> texts, uintptr_t 
 }
 
 // Display order as column ids.
-std::vector<int32_t> Order(const CGrid& grid) {
+std::vector<int32_t> ModelOrder(const CGrid& grid) {
   std::vector<int32_t> ids;
   for (int32_t p = 0; p < grid.GetColumnCount(); ++p) ids.push_back(grid.ColumnAtPosition(p)->id);
   return ids;
@@ -116,27 +116,27 @@ TEST(GridModelColumns, NumbersFollowCreationAndPositionsFollowDisplay) {
   EXPECT_EQ(AddColumn(grid, 15, "AB", 1), 1);
   EXPECT_EQ(grid.ColumnAt(2)->id, 20);
   EXPECT_EQ(grid.ColumnAt(2)->number, 2);
-  EXPECT_EQ(Order(grid), (std::vector<int32_t>{10, 20, 30, 15})) << "a new column is appended to the display";
+  EXPECT_EQ(ModelOrder(grid), (std::vector<int32_t>{10, 20, 30, 15})) << "a new column is appended to the display";
   EXPECT_EQ(Cell(grid, 0, 1), "");
   EXPECT_EQ(Cell(grid, 0, 2), "b");
   EXPECT_EQ(Cell(grid, 0, 3), "c");
 
   // Move C to the front: numbers stay, positions change.
   EXPECT_EQ(grid.MoveColumn(2, 0), 0);
-  EXPECT_EQ(Order(grid), (std::vector<int32_t>{30, 10, 20, 15}));
+  EXPECT_EQ(ModelOrder(grid), (std::vector<int32_t>{30, 10, 20, 15}));
   EXPECT_EQ(grid.ColumnAtPosition(0)->number, 3);
 
   // Delete A (number 0): the others are renumbered, texts follow.
   EXPECT_EQ(grid.DeleteColumn(0, 10), 0);
   EXPECT_EQ(grid.GetColumnCount(), 3);
-  EXPECT_EQ(Order(grid), (std::vector<int32_t>{30, 20, 15}));
+  EXPECT_EQ(ModelOrder(grid), (std::vector<int32_t>{30, 20, 15}));
   EXPECT_EQ(grid.ColumnAt(0)->id, 15);
   EXPECT_EQ(Cell(grid, 0, grid.FindColumn("B", 0)), "b");
   EXPECT_EQ(Cell(grid, 0, grid.FindColumn("c", 0)), "c") << "key names compare ignoring case";
 
   // Reverse: display order reversed, display position 1 current.
   grid.ReverseColumns();
-  EXPECT_EQ(Order(grid), (std::vector<int32_t>{15, 20, 30}));
+  EXPECT_EQ(ModelOrder(grid), (std::vector<int32_t>{15, 20, 30}));
   EXPECT_EQ(grid.GetCurColumn(), 1);
   EXPECT_EQ(grid.DeleteColumn(7), -1);
   EXPECT_EQ(grid.DeleteColumn(0, 99), -1);

@@ -9,16 +9,15 @@
 #include "foundation/text/TextCounters.h"
 #include "tests/document/DocumentTestKinds.h"
 
-using testkinds::Record;
-
 namespace {
 
-using Individual = Record<kTypeIndividual>;
-using Label = Record<kTypeLabel>;
-using Source = Record<kTypeSourceCitation>;
+using testkinds::Record;
+using ListedIndividual = Record<kTypeIndividual>;
+using ListedLabel = Record<kTypeLabel>;
+using ListedSource = Record<kTypeSourceCitation>;
 
 // A list that owns its objects unless a test hands them over.
-struct Objects {
+struct OwnedObjects {
   std::vector<std::unique_ptr<IRuntimeObject>> owned;
   PtrArray array;
   template <class T>
@@ -40,11 +39,11 @@ struct Objects {
 }  // namespace
 
 TEST(ObjectArrays, FindAndFilterByTypeAndKind) {
-  Objects o;
-  IRuntimeObject* i1 = o.Add<Individual>();
+  OwnedObjects o;
+  IRuntimeObject* i1 = o.Add<ListedIndividual>();
   o.array.Add(nullptr);
-  IRuntimeObject* s1 = o.Add<Source>();
-  IRuntimeObject* i2 = o.Add<Individual>();
+  IRuntimeObject* s1 = o.Add<ListedSource>();
+  IRuntimeObject* i2 = o.Add<ListedIndividual>();
   EXPECT_EQ(FindByType(o.array, kTypeIndividual), i1);
   EXPECT_EQ(FindSingleByType(o.array, kTypeIndividual), nullptr);  // two of them
   EXPECT_EQ(FindSingleByType(o.array, kTypeSourceCitation), s1);
@@ -78,10 +77,10 @@ TEST(ObjectArrays, FindAndFilterByTypeAndKind) {
 
 TEST(ObjectArrays, DeletingKeepsNullsUnlessTwoWent) {
   {
-    Objects o;
-    o.Add<Source>();
+    OwnedObjects o;
+    o.Add<ListedSource>();
     o.array.Add(nullptr);
-    o.Add<Individual>();
+    o.Add<ListedIndividual>();
     o.Release();
     EXPECT_EQ(DeleteOfType(o.array, kTypeSourceCitation), 1);
     ASSERT_EQ(o.array.GetCount(), 2);
@@ -90,11 +89,11 @@ TEST(ObjectArrays, DeletingKeepsNullsUnlessTwoWent) {
     EXPECT_EQ(o.array.GetCount(), 0);
   }
   {
-    Objects o;
-    o.Add<Source>();
+    OwnedObjects o;
+    o.Add<ListedSource>();
     o.array.Add(nullptr);
-    o.Add<Source>();
-    IRuntimeObject* keep = o.Add<Individual>();
+    o.Add<ListedSource>();
+    IRuntimeObject* keep = o.Add<ListedIndividual>();
     o.Release();
     EXPECT_EQ(DeleteOfType(o.array, kTypeSourceCitation), 2);
     ASSERT_EQ(o.array.GetCount(), 1);
@@ -105,46 +104,46 @@ TEST(ObjectArrays, DeletingKeepsNullsUnlessTwoWent) {
 }
 
 TEST(ObjectArrays, IdsAreFoundCaseBlindAndNumbered) {
-  Objects o;
-  IRuntimeObject* a = o.Add<Label>("lbl00004");
-  IRuntimeObject* b = o.Add<Individual>("Ind00002");
-  IRuntimeObject* c = o.Add<Individual>("ind00001");
+  OwnedObjects o;
+  IRuntimeObject* a = o.Add<ListedLabel>("lbl00004");
+  IRuntimeObject* b = o.Add<ListedIndividual>("Ind00002");
+  IRuntimeObject* c = o.Add<ListedIndividual>("ind00001");
   EXPECT_EQ(FindByIdNoCase(o.array, "IND00002", nullptr), b);
   EXPECT_EQ(FindByIdNoCase(o.array, "ind00002", b), nullptr);  // except
   EXPECT_EQ(FindByIdNoCase(o.array, "", nullptr), nullptr);
   // Non-ASCII letters are not folded.
-  IRuntimeObject* umlaut = o.Add<Label>("\xC4x");
+  IRuntimeObject* umlaut = o.Add<ListedLabel>("\xC4x");
   EXPECT_EQ(FindByIdNoCase(o.array, "\xE4X", nullptr), nullptr);
   EXPECT_EQ(FindByIdNoCase(o.array, "\xC4X", nullptr), umlaut);
 
-  IRuntimeObject* d = o.Add<Label>("x4");
+  IRuntimeObject* d = o.Add<ListedLabel>("x4");
   EXPECT_EQ(FindByIdNumber(o.array, "number 4", nullptr), d);  // the last match
-  o.Add<Individual>("i4");
+  o.Add<ListedIndividual>("i4");
   EXPECT_EQ(FindByIdNumber(o.array, "4", nullptr), o.owned.back().get());  // an individual first
   (void)a, (void)c;
 
-  Objects n;
-  n.Add<Label>("a1");
-  n.Add<Label>("a2");
-  n.Add<Label>("a4");
-  n.Add<Label>("");
+  OwnedObjects n;
+  n.Add<ListedLabel>("a1");
+  n.Add<ListedLabel>("a2");
+  n.Add<ListedLabel>("a4");
+  n.Add<ListedLabel>("");
   EXPECT_EQ(NextFreeIdNumber(n.array, 0, false), 5u);
   EXPECT_EQ(NextFreeIdNumber(n.array, 2, false), 3u);
   EXPECT_EQ(NextFreeIdNumber(n.array, 4, true), 3u);
   EXPECT_EQ(NextFreeIdNumber(n.array, 3, true), 3u);  // 1 and 2 are used
-  Objects none;
-  none.Add<Label>("nothing");
+  OwnedObjects none;
+  none.Add<ListedLabel>("nothing");
   EXPECT_EQ(NextFreeIdNumber(none.array, 7, false), 1u);
-  Objects full;
-  full.Add<Label>("a2147483647");
+  OwnedObjects full;
+  full.Add<ListedLabel>("a2147483647");
   EXPECT_EQ(NextFreeIdNumber(full.array, 0, false), 0u);  // no number left
 }
 
 TEST(ObjectArrays, NamesAndDescriptions) {
-  Objects o;
-  IRuntimeObject* ann = o.Add<Label>("l1", "Ann");
-  o.Add<Label>("l2", "Bob");
-  o.Add<Label>("l3", "Cy");
+  OwnedObjects o;
+  IRuntimeObject* ann = o.Add<ListedLabel>("l1", "Ann");
+  o.Add<ListedLabel>("l2", "Bob");
+  o.Add<ListedLabel>("l3", "Cy");
   EXPECT_EQ(FindByName(o.array, u"Ann"), ann);
   EXPECT_EQ(FindByName(o.array, u""), nullptr);
   TextBuffer out;
@@ -168,9 +167,9 @@ TEST(ObjectArrays, NamesAndDescriptions) {
 }
 
 TEST(ObjectArrays, PointersMoveOnlyThroughTheMemoryForm) {
-  Objects o;
-  o.Add<Label>();
-  o.Add<Label>();
+  OwnedObjects o;
+  o.Add<ListedLabel>();
+  o.Add<ListedLabel>();
   CObjectArchive writer;
   writer.SetMode(kArchiveModeWriteMemory);
   const int32_t start = writer.GetPosition();
@@ -197,8 +196,8 @@ TEST(ObjectArrays, PointersMoveOnlyThroughTheMemoryForm) {
 }
 
 TEST(ObjectArrays, KindFiltersAndIdentityChecks) {
-  Objects o;
-  o.Add<Individual>("i1");
+  OwnedObjects o;
+  o.Add<ListedIndividual>("i1");
   o.array.Add(nullptr);
   o.Add<testkinds::Place>("p1");
   testkinds::Plain plain;

@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Text(const TextBuffer& packed) {
+std::string TagText(const TextBuffer& packed) {
   return packed.GetLength() ? PropertyText::FromPacked(packed.CStr()).ToUtf8() : std::string();
 }
 
@@ -34,7 +34,7 @@ class Chunk : public IArchiveObject {
   std::function<void(CObjectArchive&)> m_transfer;
 };
 
-Bytes Write(uint32_t mode, std::function<void(CObjectArchive&)> transfer) {
+Bytes WriteTags(uint32_t mode, std::function<void(CObjectArchive&)> transfer) {
   Chunk chunk(std::move(transfer));
   CObjectArchive archive;
   archive.SetMode(mode);
@@ -162,8 +162,8 @@ TEST(CustomTags, TheDefaultGroup) {
   EXPECT_EQ(c.CountVisibleCustomTags(), 0);
   EXPECT_STREQ(c.GetDefinition(288)->GetName(), "custom_tag1");
   ASSERT_EQ(c.GetTagGroupCount(), 1);
-  EXPECT_EQ(Text(c.GetTagGroup(0)->name), "Custom Tags");
-  EXPECT_EQ(Text(c.GetTagGroup(0)->description), "Description");
+  EXPECT_EQ(TagText(c.GetTagGroup(0)->name), "Custom Tags");
+  EXPECT_EQ(TagText(c.GetTagGroup(0)->description), "Description");
   EXPECT_EQ(c.GetTagGroup(0)->ids, (std::vector<int32_t>{288, 289, 290, 291, 292}));
   EXPECT_TRUE(c.GetFlags() & kCollectionDefaultGroup);
   EXPECT_EQ(c.CreateDefaultTagGroup(), 1) << "groups exist: their number";
@@ -200,7 +200,7 @@ TEST(CustomTags, MemoryFormRoundTrip) {
   group.value = 9;
   group.name.AssignString("Mine");
   group.ids = {289, 288};
-  const Bytes image = Write(kArchiveModeWriteMemory, [&](CObjectArchive& a) { c.SerializeCustomTags(a); });
+  const Bytes image = WriteTags(kArchiveModeWriteMemory, [&](CObjectArchive& a) { c.SerializeCustomTags(a); });
 
   Document back;
   CCollection& r = back.individuals();
@@ -214,7 +214,7 @@ TEST(CustomTags, MemoryFormRoundTrip) {
   EXPECT_EQ(r.FindDefinitionByName("Stale"), nullptr);
   ASSERT_EQ(r.GetTagGroupCount(), 1);
   EXPECT_EQ(r.GetTagGroup(0)->value, 9u);
-  EXPECT_EQ(Text(r.GetTagGroup(0)->name), "Mine");
+  EXPECT_EQ(TagText(r.GetTagGroup(0)->name), "Mine");
   EXPECT_EQ(r.GetTagGroup(0)->ids, (std::vector<int32_t>{289, 288}));
   EXPECT_TRUE(r.TestAndClearMark());
   EXPECT_FALSE(r.TestAndClearMark());
@@ -228,7 +228,7 @@ TEST(CustomTags, FileFormKeepsHiddenTagsSoLaterIdsStay) {
   c.CreateDefaultTagGroup();  // five hidden placeholders, 288-292
   c.AddCustomTag("Hobby");    // 293
   c.GetTagGroup(0)->ids.push_back(293);
-  const Bytes file = Write(kArchiveModeSave, [&](CObjectArchive& a) { c.SerializeCustomTags(a); });
+  const Bytes file = WriteTags(kArchiveModeSave, [&](CObjectArchive& a) { c.SerializeCustomTags(a); });
   Document back;
   Read(kArchiveModeLoad, file, [&](CObjectArchive& a) { back.individuals().SerializeCustomTags(a); });
   EXPECT_EQ(back.individuals().GetPropertyIdByName("Hobby"), 293);
@@ -238,13 +238,13 @@ TEST(CustomTags, FileFormKeepsHiddenTagsSoLaterIdsStay) {
 
 TEST(CustomTags, HostileStoredDataIsRefusedOrDropped) {
   // A tag count far beyond the bytes present.
-  Bytes block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) { WriteTagsHead(a, 0x7FFFFFF0); });
+  Bytes block = WriteTags(kArchiveModeWriteMemory, [](CObjectArchive& a) { WriteTagsHead(a, 0x7FFFFFF0); });
   Document doc;
   EXPECT_THROW(Read(kArchiveModeReadMemory, block, [&](CObjectArchive& a) { doc.individuals().SerializeCustomTags(a); }),
                CStorageException);
 
   // A group that lists ids outside the tags read: those ids are dropped.
-  block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) {
+  block = WriteTags(kArchiveModeWriteMemory, [](CObjectArchive& a) {
     uint32_t word = 0;
     TextBuffer empty, name;
     name.AssignString("One");
@@ -268,7 +268,7 @@ TEST(CustomTags, HostileStoredDataIsRefusedOrDropped) {
   EXPECT_EQ(doc.individuals().GetTagGroup(0)->ids, (std::vector<int32_t>{288}));
 
   // A stored tag with a built-in name is kept under a free name.
-  block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) {
+  block = WriteTags(kArchiveModeWriteMemory, [](CObjectArchive& a) {
     TextBuffer empty, name;
     name.AssignString("Gender");
     WriteTagsHead(a, 1);
@@ -293,7 +293,7 @@ TEST(CustomTags, TheSetStoresEveryCollectionsTags) {
   doc.individuals().AddCustomTag("Hobby");
   doc.set->GetCollection(217)->AddCustomTag("Parish");
   doc.set->GetCollection(112)->AddCustomTag("NotStored");  // not an object collection
-  const Bytes image = Write(kArchiveModeWriteMemory, [&](CObjectArchive& a) { doc.set->Serialize(a); });
+  const Bytes image = WriteTags(kArchiveModeWriteMemory, [&](CObjectArchive& a) { doc.set->Serialize(a); });
   Document back;
   Read(kArchiveModeReadMemory, image, [&](CObjectArchive& a) { back.set->Serialize(a); });
   EXPECT_EQ(back.set->GetValue(), 3u);
@@ -387,7 +387,7 @@ TEST(CustomTags, ItemPropertiesForTheWriter) {
 
 // A stored count of collections beyond those the program has is refused.
 TEST(CustomTags, TheSetRefusesAHostileCollectionCount) {
-  const Bytes block = Write(kArchiveModeWriteMemory, [](CObjectArchive& a) { WriteTagsHead(a, 1000); });
+  const Bytes block = WriteTags(kArchiveModeWriteMemory, [](CObjectArchive& a) { WriteTagsHead(a, 1000); });
   Document doc;
   EXPECT_THROW(Read(kArchiveModeReadMemory, block, [&](CObjectArchive& a) { doc.set->Serialize(a); }),
                CStorageException);
@@ -405,7 +405,7 @@ TEST(CustomTagsSeeds, DISABLED_WriteFuzzSeeds) {
   TagGroup& group = doc.individuals().AddTagGroup();
   group.name.AssignString("Mine");
   group.ids = {289, 288};
-  const Bytes block = Write(kArchiveModeSave, [&](CObjectArchive& a) { doc.set->Serialize(a); });
+  const Bytes block = WriteTags(kArchiveModeSave, [&](CObjectArchive& a) { doc.set->Serialize(a); });
   testsupport::WriteFile(std::string(dir) + "/two-collections", std::string(block.begin(), block.end()));
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Text(const PointList& list, const POINT* start, const POINT* end, int32_t ySign = -1) {
+std::string PointListText(const PointList& list, const POINT* start, const POINT* end, int32_t ySign = -1) {
   TextBuffer out;
   list.ToText(out, start, end, ySign);
   return PackedTextToNarrow(out.CStr());
@@ -27,11 +27,11 @@ TEST(PointListText, BothWaysWithTheYSign) {
   EXPECT_EQ(list.GetAt(0).y, -20);
   EXPECT_EQ(list.GetAt(1).x, 30);
   const POINT start{10, 0}, end{30, -90};
-  EXPECT_EQ(Text(list, &start, &end), "10,0, 10,20, 30,40, 30,90");
-  EXPECT_EQ(Text(list, nullptr, nullptr), "10,20, 30,40");
+  EXPECT_EQ(PointListText(list, &start, &end), "10,0, 10,20, 30,40, 30,90");
+  EXPECT_EQ(PointListText(list, nullptr, nullptr), "10,20, 30,40");
   // The text of the whole route reads back as start, bends and end.
   PointList back;
-  ASSERT_EQ(back.FromText(Text(list, &start, &end).c_str()), 0u);
+  ASSERT_EQ(back.FromText(PointListText(list, &start, &end).c_str()), 0u);
   ASSERT_EQ(back.GetCount(), 4);
   EXPECT_EQ(back.GetAt(3).y, -90);
   // Rounding of a first decimal, and a bad point keeps what was read.

@@ -26,16 +26,13 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "tests/support/LogTexts.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-std::string LogText(const LogControl& log) {
-  std::u16string all;
-  for (const LogRun& run : log.Runs()) all += run.text;
-  return U16ToUtf8(all);
-}
+using testsupport::LogText;
 
 class DocumentImporterTest : public ::testing::Test {
  protected:

@@ -250,7 +250,7 @@ std::string Packed(const char* utf8) {
   return utf8;
 }
 
-std::string Write(CGlobal& global) {
+std::string WriteDocumentText(CGlobal& global) {
   TextBuffer out;
   EXPECT_EQ(WriteDocument(global, out, kWriteNoHeader), kWriteOk);
   return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
@@ -406,7 +406,7 @@ class EveryKindRoundTripTest : public ::testing::Test {
 TEST_F(EveryKindRoundTripTest, TheDocumentTextComesBackByteForByte) {
   CGlobal doc;
   Fill(doc);
-  const std::string first = Write(doc);
+  const std::string first = WriteDocumentText(doc);
   TempDir dir;
   WriteFile(dir / "Data.xml", first);
   EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(dir / "Data.xml") + " 2>&1").exitCode, 0);
@@ -419,7 +419,7 @@ TEST_F(EveryKindRoundTripTest, TheDocumentTextComesBackByteForByte) {
   std::unique_ptr<CGlobal> loaded = LoadDocumentText(first.data(), first.size(), &log);
   ASSERT_TRUE(loaded);
   ExpectSameValues(doc, *loaded, "loaded");
-  const std::string second = Write(*loaded);
+  const std::string second = WriteDocumentText(*loaded);
   EXPECT_EQ(second, first);
 }
 
@@ -477,7 +477,7 @@ TEST_F(EveryKindRoundTripTest, AFastSaveOpensToTheSameText) {
   ASSERT_TRUE(reopened.OpenDocument(path.c_str()));
   ExpectSameValues(global, reopened.Global(), "fast saved", "Page2 Print.Landscape");
   ExpectSamePrivacy(global, reopened.Global());
-  EXPECT_EQ(Write(reopened.Global()), Write(global));
+  EXPECT_EQ(WriteDocumentText(reopened.Global()), WriteDocumentText(global));
 }
 
 TEST_F(EveryKindRoundTripTest, TheArchiveCloneWritesTheSameText) {
@@ -488,16 +488,16 @@ TEST_F(EveryKindRoundTripTest, TheArchiveCloneWritesTheSameText) {
   // text form and the undo snapshots): the copy's page has none to lose.
   ASSERT_EQ(doc.SetPropertyFromText(*doc.GetPage(1), PropertyId(*doc.GetCollection(kTypeZarqMap), "Print.Landscape"), "N"),
             0u);
-  const std::string first = Write(doc);
+  const std::string first = WriteDocumentText(doc);
   std::unique_ptr<CGlobal> clone = CloneDataObject(doc);
   ASSERT_TRUE(clone);
   ExpectSameValues(doc, *clone, "cloned", "Page2 Print.Landscape");
   ExpectSamePrivacy(doc, *clone);
-  EXPECT_EQ(Write(*clone), first);
+  EXPECT_EQ(WriteDocumentText(*clone), first);
   // And the clone of the clone.
   std::unique_ptr<CGlobal> again = CloneDataObject(*clone);
   ASSERT_TRUE(again);
-  EXPECT_EQ(Write(*again), first);
+  EXPECT_EQ(WriteDocumentText(*again), first);
 }
 
 }  // namespace
@@ -600,12 +600,12 @@ class WriterAsksOnlyWhatIsStored : public EveryKindRoundTripTest {
   // text writes back to itself.
   void ExpectSameBothWays(CGlobal& doc, const char* how) {
     ExpectMarksHold(doc, how);
-    const std::string quick = Write(doc);
+    const std::string quick = WriteDocumentText(doc);
     EXPECT_EQ(quick, WriteAskingAll(doc)) << how;
     std::unique_ptr<CGlobal> loaded = LoadDocumentText(quick.data(), quick.size(), &log);
     ASSERT_TRUE(loaded) << how;
     ExpectMarksHold(*loaded, how);
-    EXPECT_EQ(Write(*loaded), quick) << how;
+    EXPECT_EQ(WriteDocumentText(*loaded), quick) << how;
     EXPECT_EQ(WriteAskingAll(*loaded), quick) << how;
   }
 };
@@ -629,7 +629,7 @@ TEST_F(WriterAsksOnlyWhatIsStored, TheTextIsTheOneEveryQuestionGives) {
     if (c.rows == kOwnNames) {
       static_cast<CIndividual*>(Find(doc, "I2"))->SetCustomFullName("Robert the Bold");
       static_cast<CIndividual*>(Find(doc, "I3"))->SetCustomDisplayName("Cy (shown)");
-      const std::string text = Write(doc);
+      const std::string text = WriteDocumentText(doc);
       EXPECT_NE(text.find("Robert the Bold"), std::string::npos) << text;
       EXPECT_NE(text.find("Cy (shown)"), std::string::npos) << text;
       EXPECT_NE(text.find("Lady Zo\xC3\xAB of the Fens"), std::string::npos) << text;
@@ -645,7 +645,7 @@ TEST_F(WriterAsksOnlyWhatIsStored, TheTextIsTheOneEveryQuestionGives) {
   Apply(doc, same, 1);
   ExpectSameBothWays(doc, "name as its format makes it");
   EXPECT_FALSE(formatted.empty());
-  EXPECT_EQ(Write(doc).find("<Name>" + formatted), std::string::npos) << Write(doc);
+  EXPECT_EQ(WriteDocumentText(doc).find("<Name>" + formatted), std::string::npos) << WriteDocumentText(doc);
 }
 
 TEST_F(WriterAsksOnlyWhatIsStored, AnImportedTreeIsWrittenTheSameBothWays) {

@@ -22,14 +22,12 @@
 #include "objects/individuals/Individual.h"
 #include "objects/records/DataRecords.h"
 #include "objects/records/SourceCitations.h"
+#include "support/LogTexts.h"
 
 namespace {
 
-std::string LogText(const LogControl& log) {
-  std::u16string all;
-  for (const LogRun& run : log.Runs()) all += run.text;
-  return U16ToUtf8(all);
-}
+using testsupport::LogText;
+using testsupport::BufferBytes;
 
 // A small family with the data a GEDCOM file carries: names, events with
 // dates and a place record, notes, links of parents and a child.
@@ -98,8 +96,6 @@ std::unique_ptr<CGlobal> MakeRichDocument() {
   doc->UpdateReferences();
   return doc;
 }
-
-std::string Bytes(const TextBuffer& buffer) { return std::string(buffer.CStr(), static_cast<size_t>(buffer.GetLength())); }
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -179,12 +175,12 @@ class GedcomExportTest : public ::testing::Test {
   static std::string Xml(CGlobal& global) {
     TextBuffer out;
     EXPECT_EQ(WriteDocument(global, out, kWriteNoHeader), kWriteOk);
-    return Bytes(out);
+    return BufferBytes(out);
   }
   static std::string Gedcom(CGlobal& global, uint32_t mode = 65001, uint32_t expected = kWriteOk) {
     TextBuffer out;
     EXPECT_EQ(WriteGedcom(global, out, mode), expected);
-    return Bytes(out);
+    return BufferBytes(out);
   }
   // The lines of the record with that ID, its first line included.
   static std::vector<std::string> Record(const std::string& text, const std::string& id) {
@@ -379,8 +375,8 @@ TEST_F(GedcomExportTest, CodePagesAndWhatTheyCannotHold) {
   // ANSEL asked for by the flag, whatever the code page.
   TextBuffer out;
   EXPECT_EQ(WriteGedcom(doc, out, 65001, true), kWriteOk);
-  EXPECT_NE(Bytes(out).find("\r\n1 CHAR ANSEL\r\n"), std::string::npos);
-  EXPECT_NE(Bytes(out).find("Zo\xE8" "e"), std::string::npos);
+  EXPECT_NE(BufferBytes(out).find("\r\n1 CHAR ANSEL\r\n"), std::string::npos);
+  EXPECT_NE(BufferBytes(out).find("Zo\xE8" "e"), std::string::npos);
 }
 
 TEST_F(GedcomExportTest, ObjectsWithoutIdGetOnesForTheFileOnly) {

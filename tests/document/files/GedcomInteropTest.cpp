@@ -24,23 +24,19 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using testsupport::LogText;
+using testsupport::BufferBytes;
 
 using testsupport::ReadFile;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-std::string LogText(const LogControl& log) {
-  std::u16string all;
-  for (const LogRun& run : log.Runs()) all += run.text;
-  return U16ToUtf8(all);
-}
-
-std::string Bytes(const TextBuffer& buffer) { return std::string(buffer.CStr(), static_cast<size_t>(buffer.GetLength())); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -56,7 +52,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The property as a user reads it (places and sources by their names).
-std::string Text(CGlobal& doc, IRuntimeObject& object, int32_t id) {
+std::string PropertyText(CGlobal& doc, IRuntimeObject& object, int32_t id) {
   TextBuffer out;
   static_cast<IObjectContainer&>(doc).GetPropertyText(object, id, 0, out);
   std::u16string wide;
@@ -83,11 +79,11 @@ std::string IdOf(IRuntimeObject* object) {
 // for a citation) and where in it.
 std::string SourceText(CGlobal& doc, IRuntimeObject* source) {
   namespace S = Props::SourceCitation;
-  std::string text = Text(doc, *source, S::kTitle);
+  std::string text = PropertyText(doc, *source, S::kTitle);
   PropertyValue parent;
   source->GetProperty(S::kParent, parent, 0);
-  if (IRuntimeObject* cited = parent.GetObject(); cited && text.empty()) text = Text(doc, *cited, S::kTitle);
-  const std::string where = Text(doc, *source, S::kWhereInSource);
+  if (IRuntimeObject* cited = parent.GetObject(); cited && text.empty()) text = PropertyText(doc, *cited, S::kTitle);
+  const std::string where = PropertyText(doc, *source, S::kWhereInSource);
   return where.empty() ? text : text + " / " + where;
 }
 
@@ -108,10 +104,10 @@ std::string Digest(CGlobal& doc) {
     std::string e;
     for (int32_t id : {I::kNameFirst, I::kNameLast, I::kGender, I::kBirthDate, I::kBirthPlace, I::kDeathDate,
                        I::kDeathPlace, I::kComment})
-      e += Text(doc, person, id) + "|";
+      e += PropertyText(doc, person, id) + "|";
     for (IRuntimeObject* job : ListOf(person, I::kOccupations, kTypeOccupation))
-      e += " occupation[" + Text(doc, *job, O::kTitle) + "|" + Text(doc, *job, O::kDateStart) + "|" +
-           Text(doc, *job, O::kPlace) + "]";
+      e += " occupation[" + PropertyText(doc, *job, O::kTitle) + "|" + PropertyText(doc, *job, O::kDateStart) + "|" +
+           PropertyText(doc, *job, O::kPlace) + "]";
     std::vector<std::string> sources;
     for (IRuntimeObject* source : ListOf(person, I::kSources, kTypeSourceCitation))
       sources.push_back(SourceText(doc, source));
@@ -123,11 +119,11 @@ std::string Digest(CGlobal& doc) {
   container.GetObjectsOfKind(families, kTypeFamily);
   for (void* item : families) {
     auto& family = *static_cast<CFamily*>(item);
-    std::string e = Text(doc, family, F::kComment) + "|";
+    std::string e = PropertyText(doc, family, F::kComment) + "|";
     for (void* u : family.GetUnions()) {
       auto* marriage = static_cast<IRuntimeObject*>(u);
-      e += " union[" + Text(doc, *marriage, M::kType) + "|" + Text(doc, *marriage, M::kDate) + "|" +
-           Text(doc, *marriage, M::kPlace) + "|" + Text(doc, *marriage, M::kComment) + "]";
+      e += " union[" + PropertyText(doc, *marriage, M::kType) + "|" + PropertyText(doc, *marriage, M::kDate) + "|" +
+           PropertyText(doc, *marriage, M::kPlace) + "|" + PropertyText(doc, *marriage, M::kComment) + "]";
     }
     entries["F " + IdOf(&family)] = e;
   }
@@ -157,7 +153,7 @@ class GedcomInteropTest : public ::testing::Test {
   static std::string Gedcom(CGlobal& doc) {
     TextBuffer out;
     EXPECT_EQ(WriteGedcom(doc, out, 65001), kWriteOk);
-    return Bytes(out);
+    return BufferBytes(out);
   }
   // Import from a file, save as a package, open the package again.
   std::unique_ptr<CZarqDoc> ImportSaveReopen(const std::string& gedcom) {
@@ -187,8 +183,8 @@ TEST_F(GedcomInteropTest, AMarriageStaysWithItsFamilyThroughSaveAndReopen) {
   auto& family = *static_cast<CFamily*>(families.GetAt(0));
   ASSERT_EQ(family.GetUnions().GetCount(), 1) << LogText(log);
   auto& marriage = *static_cast<IRuntimeObject*>(family.GetUnions().GetAt(0));
-  EXPECT_EQ(Text(reopened->Global(), marriage, Props::Marriage::kPlace), "London");
-  EXPECT_FALSE(Text(reopened->Global(), marriage, Props::Marriage::kDate).empty());
+  EXPECT_EQ(PropertyText(reopened->Global(), marriage, Props::Marriage::kPlace), "London");
+  EXPECT_FALSE(PropertyText(reopened->Global(), marriage, Props::Marriage::kDate).empty());
   // No union stands apart from a family.
   PtrArray unions;
   static_cast<IObjectContainer&>(reopened->Global()).GetObjectsOfKind(unions, kTypeUnion);
@@ -207,8 +203,8 @@ TEST_F(GedcomInteropTest, SeveralNotesAreAllKept) {
   static_cast<IObjectContainer&>(*doc).GetObjectsOfKind(people, kTypeIndividual);
   ASSERT_EQ(people.GetCount(), 1);
   auto& person = *static_cast<IRuntimeObject*>(people.GetAt(0));
-  EXPECT_EQ(Text(*doc, person, Props::Individual::kComment), "first note\nsecond\nline\nshared text");
-  EXPECT_EQ(Text(*doc, person, Props::Individual::kBirthComment), "born\nat home");
+  EXPECT_EQ(PropertyText(*doc, person, Props::Individual::kComment), "first note\nsecond\nline\nshared text");
+  EXPECT_EQ(PropertyText(*doc, person, Props::Individual::kBirthComment), "born\nat home");
 }
 
 // A place cited with a source is still that place, by its name, in the
@@ -226,7 +222,7 @@ TEST_F(GedcomInteropTest, APlaceCitedWithASourceKeepsItsName) {
   static_cast<IObjectContainer&>(*doc).GetObjectsOfKind(people, kTypeIndividual);
   ASSERT_EQ(people.GetCount(), 2);
   for (void* item : people)
-    EXPECT_EQ(Text(*doc, *static_cast<IRuntimeObject*>(item), Props::Individual::kBirthPlace), "Paris");
+    EXPECT_EQ(PropertyText(*doc, *static_cast<IRuntimeObject*>(item), Props::Individual::kBirthPlace), "Paris");
   const std::string exported = Gedcom(*doc);
   EXPECT_EQ(exported.find("{}"), std::string::npos) << exported;
   std::unique_ptr<CGlobal> again = Load(exported);

@@ -8,8 +8,8 @@
 namespace {
 
 // Stand-ins: the table keeps and compares the pointers, never follows them.
-struct Objects {
-  explicit Objects(size_t count) : storage(count) {}
+struct StandIns {
+  explicit StandIns(size_t count) : storage(count) {}
   IRuntimeObject* operator[](size_t i) { return reinterpret_cast<IRuntimeObject*>(&storage[i]); }
   std::vector<long long> storage;
 };
@@ -17,7 +17,7 @@ struct Objects {
 const auto kAny = [](IRuntimeObject*) { return true; };
 
 // The order the objects under one key are offered in, by their numbers.
-std::vector<size_t> OfferedOrder(const CObjectKeyTable& table, std::string_view key, Objects& objects, size_t count) {
+std::vector<size_t> OfferedOrder(const CObjectKeyTable& table, std::string_view key, StandIns& objects, size_t count) {
   std::vector<size_t> order;
   std::vector<bool> refused(count, false);
   for (;;) {
@@ -48,7 +48,7 @@ TEST(ObjectKeyTableTest, ObjectsSharingAKeyComeFirstAddedThenNewestFirst) {
       {11, {0, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
   };
   for (const Case& c : cases) {
-    Objects objects(c.sharing + 1);
+    StandIns objects(c.sharing + 1);
     CObjectKeyTable table;
     table.Add("other", objects[c.sharing]);
     for (size_t i = 0; i < c.sharing; ++i) table.Add("X1", objects[i]);
@@ -58,7 +58,7 @@ TEST(ObjectKeyTableTest, ObjectsSharingAKeyComeFirstAddedThenNewestFirst) {
 
 TEST(ObjectKeyTableTest, KeysAreKeptAndTellApartThroughGrowth) {
   constexpr size_t kCount = 20000;
-  Objects objects(kCount + 1);
+  StandIns objects(kCount + 1);
   CObjectKeyTable table;
   EXPECT_EQ(table.Find("I1", kAny), nullptr);  // empty table
   for (size_t i = 0; i < kCount; ++i) {
@@ -82,7 +82,7 @@ TEST(ObjectKeyTableTest, ShortAndLongKeysAlike) {
   // their first bytes with a longer one.
   const std::string keys[] = {"12345678", "123456789", "1234567", "abcdefgh", "abcdefghijklmnopqrstuvwxyz012345",
                               std::string("\0\0\0\0\0\0\0\0", 8), std::string("\0\0\0\0\0\0\0\0\0", 9)};
-  Objects objects(std::size(keys));
+  StandIns objects(std::size(keys));
   CObjectKeyTable table;
   for (size_t i = 0; i < std::size(keys); ++i) table.Add(keys[i], objects[i]);
   for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(table.Find(keys[i], kAny), objects[i]) << i;
@@ -91,7 +91,7 @@ TEST(ObjectKeyTableTest, ShortAndLongKeysAlike) {
 }
 
 TEST(ObjectKeyTableTest, AnObjectOfTheTagAskedForIsTakenUnaskedInItsTurn) {
-  Objects objects(3);
+  StandIns objects(3);
   CObjectKeyTable table;
   table.Add("X1", objects[0], 10);
   table.Add("X1", objects[1], 20);

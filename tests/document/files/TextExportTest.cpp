@@ -23,11 +23,12 @@
 #include "objects/records/DataRecords.h"
 #include "platform/WinTypes.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-std::string Bytes(const TextBuffer& buffer) { return std::string(buffer.CStr(), static_cast<size_t>(buffer.GetLength())); }
+using testsupport::BufferBytes;
 
 std::vector<std::string> Rows(const std::u16string& table) {
   std::vector<std::string> rows;
@@ -129,7 +130,7 @@ TEST_F(TextExportTest, WholeTextInPageOrderAndCodePages) {
   settings.flags = kExportTypeMask & ~1u & ~(1u << 4);  // individuals and places only
   TextBuffer out;
   ASSERT_EQ(WriteTextExport(doc, settings, out), kWriteOk);
-  std::string text = Bytes(out);
+  std::string text = BufferBytes(out);
   ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);  // the byte-order mark unless the flags say no
   text.erase(0, 3);
   const size_t individuals = text.find("\r\n[Individuals]\r\n");
@@ -143,13 +144,13 @@ TEST_F(TextExportTest, WholeTextInPageOrderAndCodePages) {
 
   settings.flags |= kExportNoByteOrderMark;
   ASSERT_EQ(WriteTextExport(doc, settings, out), kWriteOk);
-  EXPECT_EQ(Bytes(out).rfind("\r\n[Individuals]", 0), 0u);
+  EXPECT_EQ(BufferBytes(out).rfind("\r\n[Individuals]", 0), 0u);
 
   settings.codePage = 1252;
   settings.flags &= ~kExportNoByteOrderMark;  // no mark in 1252 whatever the flags say
   ASSERT_EQ(WriteTextExport(doc, settings, out), kWriteCharactersLost);
-  EXPECT_EQ(Bytes(out).rfind("\r\n[Individuals]", 0), 0u);
-  EXPECT_NE(Bytes(out).find("?ukasz"), std::string::npos);
+  EXPECT_EQ(BufferBytes(out).rfind("\r\n[Individuals]", 0), 0u);
+  EXPECT_NE(BufferBytes(out).find("?ukasz"), std::string::npos);
 
   // Every type left out: an empty file, not even a mark.
   settings.codePage = 65001;

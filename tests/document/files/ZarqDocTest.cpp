@@ -272,7 +272,7 @@ bool IsCompoundFile(const std::string& path) {
   return compound::HasSignature(bytes.data(), bytes.size());
 }
 
-std::string LogText(LogControl& log) { return U16ToUtf8(log.Text()); }
+std::string DocLogText(LogControl& log) { return U16ToUtf8(log.Text()); }
 
 TEST_F(ZarqDocTest, FastSaveWritesACompoundFileThatOpensToTheSameDocumentAndView) {
   CZarqDoc doc(&log);
@@ -293,7 +293,7 @@ TEST_F(ZarqDocTest, FastSaveWritesACompoundFileThatOpensToTheSameDocumentAndView
   EXPECT_NE(listed.output.find("Contents"), std::string::npos) << listed.output;
 
   CZarqDoc reopened(&log);
-  ASSERT_TRUE(reopened.OpenDocument(path.c_str())) << LogText(log);
+  ASSERT_TRUE(reopened.OpenDocument(path.c_str())) << DocLogText(log);
   EXPECT_EQ(reopened.GetSourceFormat(), CZarqDoc::kSourceNative);
   EXPECT_FALSE(reopened.IsModified());
   EXPECT_EQ(DataXmlOf(reopened.Global()), DataXmlOf(doc.Global()));
@@ -333,9 +333,9 @@ TEST_F(ZarqDocTest, AVersion1DocumentIsBackedUpOnceAndThenSavedAsAPackage) {
   const std::string old = ReadFile(path);
 
   CZarqDoc opened(&log);
-  ASSERT_TRUE(opened.OpenDocument(path.c_str())) << LogText(log);
+  ASSERT_TRUE(opened.OpenDocument(path.c_str())) << DocLogText(log);
   EXPECT_EQ(opened.GetSourceFormat(), CZarqDoc::kSourceVersion1);
-  EXPECT_NE(LogText(log).find("Detected version 1.x; converting data from file '" + path + "'"), std::string::npos);
+  EXPECT_NE(DocLogText(log).find("Detected version 1.x; converting data from file '" + path + "'"), std::string::npos);
   EXPECT_EQ(opened.Global().DrawnObjects().GetCount(), 2);
   ViewState back;
   opened.ViewSettings().Apply(back);
@@ -348,7 +348,7 @@ TEST_F(ZarqDocTest, AVersion1DocumentIsBackedUpOnceAndThenSavedAsAPackage) {
   struct stat info{};
   ASSERT_EQ(stat(backup.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0444u);
-  EXPECT_NE(LogText(log).find("Creating backup copy '" + backup + "'..."), std::string::npos);
+  EXPECT_NE(DocLogText(log).find("Creating backup copy '" + backup + "'..."), std::string::npos);
   EXPECT_EQ(opened.GetSourceFormat(), CZarqDoc::kSourceNative);
   EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(path) + " >/dev/null 2>&1").exitCode, 0);
   // Neither a second save nor another 1.x file in the folder touches it.
@@ -415,14 +415,14 @@ TEST_F(ZarqDocTest, CompoundFilesThatCannotBeReadWholeAreRefused) {
     WriteFile(dir / "Person.xml", DataXmlOf(source.Global()));
     CZarqDoc doc(&log);
     EXPECT_FALSE(doc.OpenDocument((dir / "Person.zql").c_str()));
-    EXPECT_NE(LogText(log).find("is a document of version 1.x holding records"), std::string::npos);
+    EXPECT_NE(DocLogText(log).find("is a document of version 1.x holding records"), std::string::npos);
   }
   // Data of another version: the XML file beside it is opened instead.
   WriteFile(dir / "Newer.zql", compoundWith("Contents", wrongVersion));
   WriteFile(dir / "Newer.xml", DataXmlOf(source.Global()));
   CZarqDoc doc(&log);
   ASSERT_TRUE(doc.OpenDocument((dir / "Newer.zql").c_str()));
-  EXPECT_NE(LogText(log).find("contains data unknown to Zarquel"), std::string::npos);
+  EXPECT_NE(DocLogText(log).find("contains data unknown to Zarquel"), std::string::npos);
   EXPECT_EQ(doc.GetSourceFormat(), CZarqDoc::kSourceXmlText);
   EXPECT_EQ(DataXmlOf(doc.Global()), DataXmlOf(source.Global()));
   // A file of that kind named ".xml" is not taken for its own sibling.

@@ -16,7 +16,7 @@ using namespace testkinds;
 
 namespace {
 
-std::string Text(const PropertyValue& v, uint32_t flags = 0) { return v.ToText(flags).ToUtf8(); }
+std::string ValueText(const PropertyValue& v, uint32_t flags = 0) { return v.ToText(flags).ToUtf8(); }
 
 std::string Appended(const PropertyValue& v, uint32_t flags) {
   TextBuffer buffer;
@@ -42,7 +42,7 @@ TEST(PropertyValueTest, YSignRoundTripIsPerThread) {
   EXPECT_EQ(p.y, 20);
   ASSERT_EQ(v.ToPointInternal(p), kPropOk);
   EXPECT_EQ(p.y, -20);
-  EXPECT_EQ(Text(v), "10,-20");
+  EXPECT_EQ(ValueText(v), "10,-20");
 
   // A report worker that flips its sign leaves the main thread's alone.
   std::thread worker([] {
@@ -62,7 +62,7 @@ TEST(PropertyValueTest, CountsAndZeros) {
   EXPECT_TRUE(v.IsEmpty());
   v.SetCount(0, kPropFlagCountZero);
   EXPECT_EQ(v.GetKind(), kPvInteger);
-  EXPECT_EQ(Text(v), "0");
+  EXPECT_EQ(ValueText(v), "0");
   v.SetIntegerOrEmpty(0);
   EXPECT_EQ(v.GetKind(), kPvEmpty);
   v.SetTenths(-25);
@@ -137,7 +137,7 @@ TEST(PropertyValueTest, AppendTextPerKind) {
   RECT r{1, -2, 3, -4};
   v.SetRect(r);
   RECT back{};
-  ASSERT_EQ(TextValue(Text(v).c_str()).ToRect(back), kPropOk);
+  ASSERT_EQ(TextValue(ValueText(v).c_str()).ToRect(back), kPropOk);
   EXPECT_EQ(back.left, 1);
   EXPECT_EQ(back.top, -2);
   EXPECT_EQ(back.bottom, -4);
@@ -351,14 +351,14 @@ TEST(PropertyValueTest, DatesComputedOnlyWhenNotStored) {
   v.SetDateOrComputed("", date, age, 0);
   EXPECT_EQ(v.GetKindWord(), kPvComputedDate);
   EXPECT_TRUE(v.IsComputed());
-  EXPECT_NE(Text(v).find("1930"), std::string::npos);
+  EXPECT_NE(ValueText(v).find("1930"), std::string::npos);
   v.SetDateOrComputed("", date, age, kPropFlagStorage);
   EXPECT_EQ(v.GetKindWord(), kPvCompactDateRef);
   EXPECT_TRUE(v.IsEmpty());
   v.SetDateOrComputed(date, date, age, 0);
-  EXPECT_NE(Text(v).find("1900"), std::string::npos);
+  EXPECT_NE(ValueText(v).find("1900"), std::string::npos);
   v.SetDateOrComputedBack(date, "", age, 0);
-  EXPECT_NE(Text(v).find("1870"), std::string::npos);
+  EXPECT_NE(ValueText(v).find("1870"), std::string::npos);
 }
 
 TEST(PropertyValueTest, SettersFromListsAndItems) {
@@ -405,7 +405,7 @@ TEST(PropertyValueTest, SettersFromListsAndItems) {
 
   const int32_t points[] = {1, 2, 30, -4};
   v.SetPointListText(points, 2);
-  EXPECT_EQ(Text(v), "1,2, 30,-4");
+  EXPECT_EQ(ValueText(v), "1,2, 30,-4");
   EXPECT_EQ(v.GetKindWord(), kPvPooledText);
 }
 
@@ -437,10 +437,10 @@ TEST(PropertyValueText, NumbersPointsAndSizesAtTheEndsOfTheirRange) {
   for (const auto& c : kCases) {
     PropertyValue v;
     v.SetInteger(c.a);
-    EXPECT_EQ(Text(v), c.integer);
+    EXPECT_EQ(ValueText(v), c.integer);
     v.SetPoint(c.a, c.b);
-    EXPECT_EQ(Text(v), c.point);
+    EXPECT_EQ(ValueText(v), c.point);
     v.SetDimension(c.a, c.b);
-    EXPECT_EQ(Text(v), c.size);
+    EXPECT_EQ(ValueText(v), c.size);
   }
 }

@@ -38,34 +38,36 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-struct Rec {
+struct LowMemRec {
   int key;
   int seq;
 };
 
-int CompareRecs(const void* a, const void* b, void*) {
-  int ka = static_cast<const Rec*>(a)->key, kb = static_cast<const Rec*>(b)->key;
+int CompareLowMemRecs(const void* a, const void* b, void*) {
+  int ka = static_cast<const LowMemRec*>(a)->key, kb = static_cast<const LowMemRec*>(b)->key;
   return ka < kb ? -1 : (ka > kb ? 1 : 0);
 }
 
 TEST(PtrArrayLowMemory, SortWithoutScratchMemoryStillSortsStably) {
   std::mt19937 gen(7);
   for (int n : {2, 3, 17, 1000, 5000}) {
-    std::vector<Rec> recs(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) recs[static_cast<size_t>(i)] = Rec{static_cast<int>(gen() % 40), i};
+    std::vector<LowMemRec> recs(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) recs[static_cast<size_t>(i)] = LowMemRec{static_cast<int>(gen() % 40), i};
     for (bool ascending : {true, false}) {
       SCOPED_TRACE(testing::Message() << n << " items, ascending " << ascending);
       PtrArray a;
-      for (Rec& r : recs) a.Add(&r);
+      for (LowMemRec& r : recs) a.Add(&r);
       g_failNothrow = true;
-      a.Sort(ascending, CompareRecs, nullptr);
+      a.Sort(ascending, CompareLowMemRecs, nullptr);
       g_failNothrow = false;
-      std::vector<Rec> expected = recs;
+      std::vector<LowMemRec> expected = recs;
       std::stable_sort(expected.begin(), expected.end(),
-                       [&](const Rec& x, const Rec& y) { return ascending ? x.key < y.key : x.key > y.key; });
+                       [&](const LowMemRec& x, const LowMemRec& y) {
+                         return ascending ? x.key < y.key : x.key > y.key;
+                       });
       ASSERT_EQ(a.GetCount(), n);
       for (int i = 0; i < n; ++i) {
-        const Rec* got = static_cast<const Rec*>(a.GetAt(i));
+        const LowMemRec* got = static_cast<const LowMemRec*>(a.GetAt(i));
         ASSERT_EQ(got->key, expected[static_cast<size_t>(i)].key) << "at " << i;
         ASSERT_EQ(got->seq, expected[static_cast<size_t>(i)].seq) << "at " << i;
       }

@@ -31,7 +31,7 @@ struct Arr : PtrArray {
   }
 };
 
-using V = std::vector<intptr_t>;
+using IntItems = std::vector<intptr_t>;
 
 // A block whose header claims a capacity near the 32-bit limit; only its
 // header is real, so only operations that fail before touching items may run.
@@ -64,19 +64,19 @@ TEST(PtrArrayGrowth, AddAndInsertFollowTheCapacityRules) {
   EXPECT_EQ(capacities[4], 12);   // the fifth Add
   EXPECT_EQ(capacities[11], 12);
   EXPECT_EQ(capacities[12], 28);  // the thirteenth
-  EXPECT_EQ(Items(a), (V{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(Items(a), (IntItems{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 
   PtrArray b;
   b.InsertAt(5, P(10));  // the index plays no part on an empty handle
   EXPECT_EQ(b.GetCapacity(), 1);
-  EXPECT_EQ(Items(b), (V{10}));
+  EXPECT_EQ(Items(b), (IntItems{10}));
   b.InsertAt(0, P(20));
   EXPECT_EQ(b.GetCapacity(), 4);  // 2 x 1 + 2
-  EXPECT_EQ(Items(b), (V{20, 10}));
+  EXPECT_EQ(Items(b), (IntItems{20, 10}));
   b.InsertAt(-1, P(30));
   b.InsertAt(99, P(40));  // past the end appends
   b.InsertAt(1, P(50));
-  EXPECT_EQ(Items(b), (V{20, 50, 10, 30, 40}));
+  EXPECT_EQ(Items(b), (IntItems{20, 50, 10, 30, 40}));
   EXPECT_EQ(b.GetCapacity(), 10);
 }
 
@@ -84,11 +84,11 @@ TEST(PtrArrayGrowth, SizingOperations) {
   PtrArray a;
   a.SetSize(3, true);
   EXPECT_EQ(a.GetCapacity(), 3);
-  EXPECT_EQ(Items(a), (V{0, 0, 0}));
+  EXPECT_EQ(Items(a), (IntItems{0, 0, 0}));
   a.GetItems()[0] = P(7);
   a.SetSize(5, true);  // new capacity n + old capacity
   EXPECT_EQ(a.GetCapacity(), 8);
-  EXPECT_EQ(Items(a), (V{7, 0, 0, 0, 0}));
+  EXPECT_EQ(Items(a), (IntItems{7, 0, 0, 0, 0}));
   a.SetSize(2, true);
   EXPECT_EQ(a.GetCount(), 2);
   a.SetSize(-1, true);
@@ -97,13 +97,13 @@ TEST(PtrArrayGrowth, SizingOperations) {
 
   PtrArray s;
   s.SetAtGrow(3, P(9));
-  EXPECT_EQ(Items(s), (V{0, 0, 0, 9}));
+  EXPECT_EQ(Items(s), (IntItems{0, 0, 0, 9}));
   s.SetAtGrow(-1, P(1));  // ignored
   s.SetAtOrSkipNull(6, nullptr);
   EXPECT_EQ(s.GetCount(), 4);
   s.SetAtOrSkipNull(1, nullptr);
   s.SetAtOrSkipNull(5, P(2));
-  EXPECT_EQ(Items(s), (V{0, 0, 0, 9, 0, 2}));
+  EXPECT_EQ(Items(s), (IntItems{0, 0, 0, 9, 0, 2}));
 
   PtrArray r;
   EXPECT_EQ(r.ResetWithCapacity(0), nullptr);
@@ -127,7 +127,7 @@ TEST(PtrArrayGrowth, SizingOperations) {
   for (int i = 0; i < 4; ++i) v.Add(P(i + 1));
   v.Reserve(3);  // count + n + max(count, n)
   EXPECT_EQ(v.GetCapacity(), 11);
-  EXPECT_EQ(Items(v), (V{1, 2, 3, 4}));
+  EXPECT_EQ(Items(v), (IntItems{1, 2, 3, 4}));
   v.TruncateTo(-4);
   EXPECT_EQ(v.GetCount(), 0);
   PtrArray none;
@@ -136,7 +136,7 @@ TEST(PtrArrayGrowth, SizingOperations) {
 
   Arr z{1, 2};
   z.SetSizeZeroed(3);
-  EXPECT_EQ(Items(z), (V{0, 0, 0}));
+  EXPECT_EQ(Items(z), (IntItems{0, 0, 0}));
 }
 
 TEST(PtrArrayGrowth, CapacityBeyond32BitsThrowsBadAlloc) {
@@ -154,7 +154,7 @@ TEST(PtrArrayGrowth, CapacityBeyond32BitsThrowsBadAlloc) {
   PtrArrayTestAccess::Attach(big, FakeHugeBlock(0x7FFFFFFF, 0x7FFFFFFF));
   EXPECT_THROW(some.Append(big), std::bad_alloc);
   EXPECT_THROW(some.PrependArray(big), std::bad_alloc);
-  EXPECT_EQ(Items(some), (V{1, 2}));
+  EXPECT_EQ(Items(some), (IntItems{1, 2}));
   ::operator delete(PtrArrayTestAccess::Detach(big));
 }
 
@@ -236,39 +236,39 @@ TEST(PtrArrayStoring, AddingVariants) {
   EXPECT_EQ(a.AddUnique(P(5)), 4);
   EXPECT_EQ(a.AddIfAbsent(P(5)), 0);
   EXPECT_EQ(a.AddIfAbsent(P(6)), 1);
-  EXPECT_EQ(Items(a), (V{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Items(a), (IntItems{1, 2, 3, 4, 5, 6}));
 
   a.SetSingle(P(9));
-  EXPECT_EQ(Items(a), (V{9}));
+  EXPECT_EQ(Items(a), (IntItems{9}));
   PtrArray s;
   s.SetSingle(P(8));
   EXPECT_EQ(s.GetCapacity(), 4);
 
   Arr f{1, 2};
   f.PutFirst(P(3));
-  EXPECT_EQ(Items(f), (V{3, 2, 1}));
+  EXPECT_EQ(Items(f), (IntItems{3, 2, 1}));
 
   Arr n{1, 2, 3, 4};
   n.InsertNullsAtFront(2);  // capacity 2 x (count + n) + 2
   EXPECT_EQ(n.GetCapacity(), 14);
-  EXPECT_EQ(Items(n), (V{0, 0, 1, 2, 3, 4}));
+  EXPECT_EQ(Items(n), (IntItems{0, 0, 1, 2, 3, 4}));
   n.InsertNullsAtFront(1);
   EXPECT_EQ(n.GetCapacity(), 14);
-  EXPECT_EQ(Items(n), (V{0, 0, 0, 1, 2, 3, 4}));
+  EXPECT_EQ(Items(n), (IntItems{0, 0, 0, 1, 2, 3, 4}));
   PtrArray e;
   e.InsertNullsAtFront(2);
-  EXPECT_EQ(Items(e), (V{0, 0}));
+  EXPECT_EQ(Items(e), (IntItems{0, 0}));
 
   Arr u{1, 2};
   u.AppendUnique(Arr{2, 3, 3, 1, 4});
-  EXPECT_EQ(Items(u), (V{1, 2, 3, 4}));
+  EXPECT_EQ(Items(u), (IntItems{1, 2, 3, 4}));
 }
 
 TEST(PtrArrayStoring, BulkOperationsAndTheirGrowth) {
   Arr a{1, 2, 3};  // capacity 4
   a.Append(Arr{4, 5});          // total 5: capacity 2 x 5 + 4
   EXPECT_EQ(a.GetCapacity(), 14);
-  EXPECT_EQ(Items(a), (V{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Items(a), (IntItems{1, 2, 3, 4, 5}));
 
   PtrArray empty;
   empty.Append(Arr{7, 8});  // an empty array copies: exact capacity
@@ -277,13 +277,13 @@ TEST(PtrArrayStoring, BulkOperationsAndTheirGrowth) {
   Arr p{3, 4, 5};
   p.PrependArray(Arr{1, 2});  // capacity 2 x total
   EXPECT_EQ(p.GetCapacity(), 10);
-  EXPECT_EQ(Items(p), (V{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Items(p), (IntItems{1, 2, 3, 4, 5}));
   p.PrependArray(Arr{0});
-  EXPECT_EQ(Items(p), (V{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Items(p), (IntItems{0, 1, 2, 3, 4, 5}));
 
   Arr c{1, 2, 3, 4, 5};
   c.Copy(Arr{9});
-  EXPECT_EQ(Items(c), (V{9}));
+  EXPECT_EQ(Items(c), (IntItems{9}));
   EXPECT_EQ(c.GetCapacity(), 12);
   c.Copy(PtrArray());
   EXPECT_EQ(c.GetCount(), 0);
@@ -291,9 +291,9 @@ TEST(PtrArrayStoring, BulkOperationsAndTheirGrowth) {
   PtrArray g;
   void* src[] = {P(1), P(2), P(3)};
   g.AssignItems(src, 3);
-  EXPECT_EQ(Items(g), (V{1, 2, 3}));
+  EXPECT_EQ(Items(g), (IntItems{1, 2, 3}));
   g.AssignItems(nullptr, 2);  // slots keep what they held
-  EXPECT_EQ(Items(g), (V{1, 2}));
+  EXPECT_EQ(Items(g), (IntItems{1, 2}));
   g.AssignItems(src, 0);
   EXPECT_EQ(g.GetCount(), 0);
 }
@@ -301,31 +301,31 @@ TEST(PtrArrayStoring, BulkOperationsAndTheirGrowth) {
 TEST(PtrArrayStoring, SourcesThatAreTheArrayItself) {
   Arr a{1, 2, 3};  // capacity 4: appending grows
   a.Append(a);
-  EXPECT_EQ(Items(a), (V{1, 2, 3, 1, 2, 3}));
+  EXPECT_EQ(Items(a), (IntItems{1, 2, 3, 1, 2, 3}));
   a.Append(a);  // room now: no growth
-  EXPECT_EQ(Items(a), (V{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}));
+  EXPECT_EQ(Items(a), (IntItems{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}));
 
   Arr c{1, 2};
   c.Copy(c);
-  EXPECT_EQ(Items(c), (V{1, 2}));
+  EXPECT_EQ(Items(c), (IntItems{1, 2}));
 
   Arr p{1, 2, 3};  // grows
   p.PrependArray(p);
-  EXPECT_EQ(Items(p), (V{1, 2, 3, 1, 2, 3}));
+  EXPECT_EQ(Items(p), (IntItems{1, 2, 3, 1, 2, 3}));
   Arr q{1, 2};
   q.Reserve(10);  // in place
   q.PrependArray(q);
-  EXPECT_EQ(Items(q), (V{1, 2, 1, 2}));
+  EXPECT_EQ(Items(q), (IntItems{1, 2, 1, 2}));
 
   Arr g{1, 2, 3, 4};  // capacity 4
   g.AssignItems(g.GetItems() + 1, 3);
-  EXPECT_EQ(Items(g), (V{2, 3, 4}));
+  EXPECT_EQ(Items(g), (IntItems{2, 3, 4}));
   g.AssignItems(g.GetItems(), 4);  // the slot past the count still holds 4
-  EXPECT_EQ(Items(g), (V{2, 3, 4, 4}));
+  EXPECT_EQ(Items(g), (IntItems{2, 3, 4, 4}));
 
   Arr m{1, 3};
   m.MergeSorted(m, CompareIntegers, nullptr);
-  EXPECT_EQ(Items(m), (V{1, 1, 3, 3}));
+  EXPECT_EQ(Items(m), (IntItems{1, 1, 3, 3}));
 }
 
 TEST(PtrArrayRemoving, RemovalsAndReordering) {
@@ -333,14 +333,14 @@ TEST(PtrArrayRemoving, RemovalsAndReordering) {
   a.RemoveAt(1);
   a.RemoveAt(-1);
   a.RemoveAt(4);
-  EXPECT_EQ(Items(a), (V{1, 3, 4, 5}));
+  EXPECT_EQ(Items(a), (IntItems{1, 3, 4, 5}));
   EXPECT_EQ(a.RemoveAtFast(0), 3);
-  EXPECT_EQ(Items(a), (V{5, 3, 4}));
+  EXPECT_EQ(Items(a), (IntItems{5, 3, 4}));
   EXPECT_EQ(a.RemoveAtFast(3), 3);
   EXPECT_EQ(a.RemoveAtFast(-2), 3);
   EXPECT_EQ(a.Remove(P(3)), 1);
   EXPECT_EQ(a.Remove(P(3)), -1);
-  EXPECT_EQ(Items(a), (V{5, 4}));
+  EXPECT_EQ(Items(a), (IntItems{5, 4}));
   PtrArray empty;
   empty.RemoveAt(0);
   EXPECT_EQ(empty.RemoveAtFast(0), 0);
@@ -349,31 +349,31 @@ TEST(PtrArrayRemoving, RemovalsAndReordering) {
   Arr f{1, 2, 3, 4};
   EXPECT_EQ(f.RemoveFast(P(2)), 1);
   EXPECT_EQ(f.RemoveFast(P(9)), 0);
-  EXPECT_EQ(Items(f), (V{1, 4, 3}));
+  EXPECT_EQ(Items(f), (IntItems{1, 4, 3}));
   EXPECT_EQ(f.Replace(P(4), P(8)), 1);
   EXPECT_EQ(f.Replace(P(4), P(8)), -1);
   EXPECT_EQ(f.Pop(), P(3));
-  EXPECT_EQ(Items(f), (V{1, 8}));
+  EXPECT_EQ(Items(f), (IntItems{1, 8}));
 
   Arr n{0, 1, 0, 2, 0, 0};
   EXPECT_EQ(n.TrimTrailingNulls(), 2);
   EXPECT_EQ(n.RemoveAllOf(nullptr), 2);
-  EXPECT_EQ(Items(n), (V{1, 2}));
+  EXPECT_EQ(Items(n), (IntItems{1, 2}));
   EXPECT_EQ(empty.RemoveAllOf(nullptr), 0);
 
   Arr r{1, 2, 3, 4, 5};
   r.Reverse(3);
-  EXPECT_EQ(Items(r), (V{3, 2, 1, 4, 5}));
+  EXPECT_EQ(Items(r), (IntItems{3, 2, 1, 4, 5}));
   r.Reverse();
-  EXPECT_EQ(Items(r), (V{5, 4, 1, 2, 3}));
+  EXPECT_EQ(Items(r), (IntItems{5, 4, 1, 2, 3}));
   r.Reverse(99);
-  EXPECT_EQ(Items(r), (V{3, 2, 1, 4, 5}));
+  EXPECT_EQ(Items(r), (IntItems{3, 2, 1, 4, 5}));
 }
 
 TEST(PtrArrayRemoving, MoveItemClampsTheTarget) {
   struct Case {
     int32_t index, offset, result;
-    V items;
+    IntItems items;
   } cases[] = {
       {0, 99, 2, {2, 3, 1}},
       {2, 5, -1, {1, 2, 3}},
@@ -413,7 +413,7 @@ std::vector<std::pair<int, int>> Keys(const PtrArray& a) {
 }  // namespace
 
 TEST(PtrArraySort, OrderTestAndEqualRuns) {
-  auto test = [](V values) {
+  auto test = [](IntItems values) {
     PtrArray a;
     for (intptr_t v : values) a.Add(P(v));
     return SortOrderTest(a.GetItems(), a.GetCount(), CompareIntegers, nullptr);
@@ -479,10 +479,10 @@ TEST(PtrArraySort, PresortedInputTakesTheShortCut) {
 
   Arr ints{3, 1, 2};
   ints.SortAscendingIfNeeded(CompareIntegers, nullptr);
-  EXPECT_EQ(Items(ints), (V{1, 2, 3}));
+  EXPECT_EQ(Items(ints), (IntItems{1, 2, 3}));
   Arr desc{3, 2, 1};
   desc.SortAscending(CompareIntegers, nullptr);
-  EXPECT_EQ(Items(desc), (V{1, 2, 3}));
+  EXPECT_EQ(Items(desc), (IntItems{1, 2, 3}));
   PtrArray none;
   none.Sort(true, CompareIntegers, nullptr);
   EXPECT_FALSE(none.HasBlock());
@@ -519,7 +519,7 @@ TEST(PtrArrayOfArraysTest, NestedArraysAreOwnedAndFreed) {
 
   PtrArray copy;
   copy.CopyNested(outer, 2);
-  EXPECT_EQ(Items(copy), (V{1, 2}));
+  EXPECT_EQ(Items(copy), (IntItems{1, 2}));
   copy.CopyNested(outer, 0);
   EXPECT_EQ(copy.GetCount(), 0);
 
@@ -581,8 +581,8 @@ TEST(PtrArrayOfArraysTest, TypedTransfersMoveWholeContainers) {
   Arr x{1, 2};
   Arr y{3};
   x.Swap(y);
-  EXPECT_EQ(Items(x), (V{3}));
-  EXPECT_EQ(Items(y), (V{1, 2}));
+  EXPECT_EQ(Items(x), (IntItems{3}));
+  EXPECT_EQ(Items(y), (IntItems{1, 2}));
 }
 
 namespace {

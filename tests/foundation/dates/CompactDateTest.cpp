@@ -29,17 +29,16 @@
 
 namespace {
 
-constexpr uint32_t Y = DateValue::kYear, M = DateValue::kMonth, D = DateValue::kDay, YMD = DateValue::kFullDate;
-constexpr uint32_t ABT = DateValue::kAbout, BEF = DateValue::kBefore, AFT = DateValue::kAfter, NEG = DateValue::kNegative;
+using namespace testsupport::dateflags;
 
 class CompactDateTest : public testsupport::FixedDateSettingsTest {};
 
-using Bytes = std::vector<int>;
+using DateBytes = std::vector<int>;
 
-Bytes Encoded(const DateValue& v) {
+DateBytes Encoded(const DateValue& v) {
   char out[kMaxEncodedDate];
   int32_t n = v.Encode(out);
-  Bytes b;
+  DateBytes b;
   for (int32_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(out[i]));
   return b;
 }
@@ -50,7 +49,7 @@ std::string Form(const DateValue& v) {
   return std::string(out, static_cast<size_t>(n > 0 ? n - 1 : 0));
 }
 
-std::string Chars(const Bytes& b) {
+std::string Chars(const DateBytes& b) {
   std::string s;
   for (int v : b) s.push_back(static_cast<char>(v));
   return s;
@@ -66,12 +65,12 @@ DateValue Normal(DateValue v) {
   return v;
 }
 
-std::string Text(const char* packed) {
+std::string CompactText(const char* packed) {
   std::vector<char16_t> wide(static_cast<size_t>(PackedTextDecodedSize(packed)) / 2 + 2);
   return U16ToUtf8(DecodePackedText(wide.data(), packed));
 }
 
-std::string InCalendar(const DateValue& v) {
+std::string CompactInCalendar(const DateValue& v) {
   std::u16string out;
   v.FormatInCalendar(out);
   return U16ToUtf8(out);
@@ -80,7 +79,7 @@ std::string InCalendar(const DateValue& v) {
 TEST_F(CompactDateTest, ExactBytes) {
   struct Case {
     DateValue value;
-    Bytes bytes;
+    DateBytes bytes;
   };
   const Case cases[] = {
       {DateValue{}, {0}},
@@ -149,12 +148,12 @@ TEST_F(CompactDateTest, RoundTripOfPresenceQualifierAndSign) {
   // Computed values, values without parts and the parts the form does not
   // keep (time of day, the week mark) are left out.
   const DateValue computed{YMD | DateValue::kComputed, 1850, 5, 12};
-  EXPECT_EQ(Encoded(computed), Bytes{0});
-  EXPECT_EQ(Encoded(DateValue{ABT | NEG, 5, 5, 5}), Bytes{0});
-  EXPECT_EQ(Encoded(DateValue{Y, 0, 0, 0}), Bytes{0});
+  EXPECT_EQ(Encoded(computed), DateBytes{0});
+  EXPECT_EQ(Encoded(DateValue{ABT | NEG, 5, 5, 5}), DateBytes{0});
+  EXPECT_EQ(Encoded(DateValue{Y, 0, 0, 0}), DateBytes{0});
   const DateValue stamp{YMD | DateValue::kHour | DateValue::kMinute | 9 | (30u << DateValue::kMinuteShift), 2016, 1, 21};
   EXPECT_EQ(Encoded(stamp), Encoded(DateValue{YMD, 2016, 1, 21}));
-  EXPECT_EQ(Encoded(DateValue{D | DateValue::kWeek, 0, 0, 14}), (Bytes{1, 1, 126, 15, 0}));
+  EXPECT_EQ(Encoded(DateValue{D | DateValue::kWeek, 0, 0, 14}), (DateBytes{1, 1, 126, 15, 0}));
   EXPECT_TRUE(computed.IsSame(DateValue{}));
   EXPECT_FALSE((DateValue{ABT | Y, 1850, 0, 0}).IsSame(DateValue{Y, 1850, 0, 0}));
 
@@ -178,7 +177,7 @@ TEST_F(CompactDateTest, RoundTripInEveryCalendar) {
   for (int32_t calendar : {kCalendarGregorian, kCalendarJulian, kCalendarHebrew, kCalendarKorean, kCalendarThai}) {
     SelectDateSetting(kDateCmdCalendarFirst + calendar);
     for (const DateValue& date : dates) {
-      const std::string text = InCalendar(date);
+      const std::string text = CompactInCalendar(date);
       DateValue typed;
       ASSERT_TRUE(typed.Parse(Utf8ToU16(text))) << calendar << ": " << text;
       char out[kMaxEncodedDate];
@@ -187,10 +186,10 @@ TEST_F(CompactDateTest, RoundTripInEveryCalendar) {
       DateValue back;
       ASSERT_GT(back.Decode(out), 0);
       EXPECT_EQ(back, Normal(typed)) << calendar << ": " << text;
-      const std::string shownTyped = InCalendar(typed);
-      EXPECT_EQ(InCalendar(back), shownTyped) << calendar;
+      const std::string shownTyped = CompactInCalendar(typed);
+      EXPECT_EQ(CompactInCalendar(back), shownTyped) << calendar;
       TextBuffer shown;
-      EXPECT_EQ(Text(EncodedDateToText(shown, out)), shownTyped);
+      EXPECT_EQ(CompactText(EncodedDateToText(shown, out)), shownTyped);
       if (date.HasYear()) {
         EXPECT_EQ(shownTyped, text);
       }
@@ -249,12 +248,12 @@ TEST_F(CompactDateTest, SortsInDateOrder) {
       *v = probe;
     }
     const int32_t na = a.GetDayNumber(), nb = b.GetDayNumber();
-    ASSERT_EQ(cmp(a, b), (na > nb) - (na < nb)) << InCalendar(a) << " / " << InCalendar(b);
+    ASSERT_EQ(cmp(a, b), (na > nb) - (na < nb)) << CompactInCalendar(a) << " / " << CompactInCalendar(b);
   }
 }
 
 TEST_F(CompactDateTest, MalformedBytesAreRefused) {
-  const Bytes bad[] = {
+  const DateBytes bad[] = {
       {8},                        // no terminator
       {8, 101},                   //
       {8, 101, 6},                //
@@ -284,7 +283,7 @@ TEST_F(CompactDateTest, MalformedBytesAreRefused) {
       {8, 101, 6, 13, 'x'},       // a trailing text without its end
       {0xF0, 'a', 'b'},           // free text without its end
   };
-  for (const Bytes& b : bad) {
+  for (const DateBytes& b : bad) {
     SCOPED_TRACE(::testing::PrintToString(b));
     // Exactly the bytes, on the heap, so that a read past them is caught.
     std::vector<char> heap(b.begin(), b.end());
@@ -342,14 +341,14 @@ TEST_F(CompactDateTest, TrailingTextAfterTheDayIsSkipped) {
 TEST_F(CompactDateTest, FreeText) {
   struct Case {
     std::string packed;
-    Bytes form;
+    DateBytes form;
   };
   const Case cases[] = {
-      {"spring 1850", Bytes{0xF0, 's', 'p', 'r', 'i', 'n', 'g', ' ', '1', '8', '5', '0', 0}},
-      {"\xE9t\xE9", Bytes{0xF0, 0xC3, 0xA9, 't', 0xC3, 0xA9, 0}},        // 8-bit text widened to UTF-8
-      {"\xFE\xC3\xA9t\xC3\xA9", Bytes{0xF0, 0xC3, 0xA9, 't', 0xC3, 0xA9, 0}},  // UTF-8 form
-      {std::string("\xFF\xE9\x00t\x00\x00\x00", 7), Bytes{0xF0, 0xC3, 0xA9, 't', 0}},  // UTF-16 form
-      {"", Bytes{0}},
+      {"spring 1850", DateBytes{0xF0, 's', 'p', 'r', 'i', 'n', 'g', ' ', '1', '8', '5', '0', 0}},
+      {"\xE9t\xE9", DateBytes{0xF0, 0xC3, 0xA9, 't', 0xC3, 0xA9, 0}},        // 8-bit text widened to UTF-8
+      {"\xFE\xC3\xA9t\xC3\xA9", DateBytes{0xF0, 0xC3, 0xA9, 't', 0xC3, 0xA9, 0}},  // UTF-8 form
+      {std::string("\xFF\xE9\x00t\x00\x00\x00", 7), DateBytes{0xF0, 0xC3, 0xA9, 't', 0}},  // UTF-16 form
+      {"", DateBytes{0}},
   };
   for (const Case& c : cases) {
     TextBuffer out;
@@ -365,8 +364,8 @@ TEST_F(CompactDateTest, FreeText) {
   EXPECT_STREQ(GetFreeTextOfEncoded(form), "\xC3\xA9t\xC3\xA9 1850");
   EXPECT_EQ(GetFreeTextOfEncoded(Form(DateValue{Y, 1850, 0, 0}).c_str()), nullptr);
   TextBuffer shown;
-  EXPECT_EQ(Text(EncodedDateToText(shown, form)), "\u00e9t\u00e9 1850");
-  EXPECT_EQ(Text(EncodedSpanToText(shown, form)), "\u00e9t\u00e9 1850");
+  EXPECT_EQ(CompactText(EncodedDateToText(shown, form)), "\u00e9t\u00e9 1850");
+  EXPECT_EQ(CompactText(EncodedSpanToText(shown, form)), "\u00e9t\u00e9 1850");
   char stripped[kMaxEncodedDate];
   EXPECT_EQ(EncodeWithoutQualifier(stripped, form), 1);
   EXPECT_EQ(stripped[0], 0);
@@ -424,12 +423,12 @@ TEST_F(CompactDateTest, DisplayTexts) {
   const std::string may = Form(DateValue{ABT | YMD, 1850, 5, 12});
   const char* text = EncodedDateToText(out, may.c_str());
   EXPECT_EQ(static_cast<uint8_t>(text[0]), kPackedWide);
-  EXPECT_EQ(Text(text), "~12 May 1850");
+  EXPECT_EQ(CompactText(text), "~12 May 1850");
   text = EncodedDateToText(out, may.c_str(), kEncodedTextEnglish);
   EXPECT_STREQ(text, "~12 May 1850");
   EXPECT_EQ(EncodedDateToText(out, ""), kEmptyText);
   EXPECT_EQ(EncodedDateToText(out, Chars({8, 251, 0}).c_str()), kEmptyText);
-  EXPECT_EQ(Text(EncodedSpanToText(out, Form(DateValue{Y | M, 30, 2, 0}).c_str())), "30y 2m");
+  EXPECT_EQ(CompactText(EncodedSpanToText(out, Form(DateValue{Y | M, 30, 2, 0}).c_str())), "30y 2m");
   EXPECT_EQ(EncodedSpanToText(out, nullptr), kEmptyText);
 
   std::u16string age;
@@ -451,14 +450,14 @@ TEST_F(CompactDateTest, TimeStampsInLocalTime) {
   tzset();
 
   TextBuffer out;
-  EXPECT_EQ(Text(TimestampTextToDateText(out, "2016-01-21T22:45:00Z")), "22 Jan 2016 @ 4:15");
-  EXPECT_EQ(Text(TimestampTextToDateText(out, "2016-01-21")), "21 Jan 2016");  // a day, not a moment
-  EXPECT_EQ(Text(TimestampTextToDateText(out, "Sun, 06 Nov 1994 08:49:37 GMT")), "6 Nov 1994 @ 14:19");
-  EXPECT_EQ(Text(TimestampTextToDateText(out, "when the war ended")), "when the war ended");
+  EXPECT_EQ(CompactText(TimestampTextToDateText(out, "2016-01-21T22:45:00Z")), "22 Jan 2016 @ 4:15");
+  EXPECT_EQ(CompactText(TimestampTextToDateText(out, "2016-01-21")), "21 Jan 2016");  // a day, not a moment
+  EXPECT_EQ(CompactText(TimestampTextToDateText(out, "Sun, 06 Nov 1994 08:49:37 GMT")), "6 Nov 1994 @ 14:19");
+  EXPECT_EQ(CompactText(TimestampTextToDateText(out, "when the war ended")), "when the war ended");
   EXPECT_EQ(TimestampTextToDateText(out, nullptr), kEmptyText);
 
   DateValue noon{YMD | DateValue::kHour | DateValue::kMinute | 12, 2000, 2, 29};
-  EXPECT_EQ(Text(FileTimeToDateText(out, noon.ToFileTime())), "29 Feb 2000 @ 17:30");
+  EXPECT_EQ(CompactText(FileTimeToDateText(out, noon.ToFileTime())), "29 Feb 2000 @ 17:30");
   EXPECT_EQ(FileTimeToDateText(out, FILETIME{}), kEmptyText);
 
   if (oldZone) {

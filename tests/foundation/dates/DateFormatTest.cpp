@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr uint32_t Y = DateValue::kYear, M = DateValue::kMonth, D = DateValue::kDay, YMD = DateValue::kFullDate;
-constexpr uint32_t ABT = DateValue::kAbout, BEF = DateValue::kBefore, AFT = DateValue::kAfter, NEG = DateValue::kNegative;
+using namespace testsupport::dateflags;
 
 class DateFormatTest : public testsupport::FixedDateSettingsTest {
  protected:
@@ -46,7 +45,7 @@ std::string Span(const DateValue& v, bool shortForm = false) {
   return U16ToUtf8(out);
 }
 
-std::string Words(const DateValue& v) {
+std::string DateInWords(const DateValue& v) {
   std::u16string out;
   EXPECT_TRUE(v.FormatSpanInWords(out));
   return U16ToUtf8(out);
@@ -381,11 +380,11 @@ TEST_F(DateFormatTest, SpanTexts) {
 }
 
 TEST_F(DateFormatTest, SpansInWords) {
-  EXPECT_EQ(Words(DateValue{Y | M | D, 1, 2, 3}), "1 year, 2 months and 3 days");
-  EXPECT_EQ(Words(DateValue{Y, 2, 0, 0}), "2 years");
-  EXPECT_EQ(Words(DateValue{Y | M, 2, 1, 0}), "2 years and 1 month");
-  EXPECT_EQ(Words(DateValue{Y | D, 1, 0, 5}), "1 year and 5 days");
-  EXPECT_EQ(Words(DateValue{M | D, 0, 3, 1}), "3 months and 1 day");
+  EXPECT_EQ(DateInWords(DateValue{Y | M | D, 1, 2, 3}), "1 year, 2 months and 3 days");
+  EXPECT_EQ(DateInWords(DateValue{Y, 2, 0, 0}), "2 years");
+  EXPECT_EQ(DateInWords(DateValue{Y | M, 2, 1, 0}), "2 years and 1 month");
+  EXPECT_EQ(DateInWords(DateValue{Y | D, 1, 0, 5}), "1 year and 5 days");
+  EXPECT_EQ(DateInWords(DateValue{M | D, 0, 3, 1}), "3 months and 1 day");
   std::u16string out;
   EXPECT_FALSE((DateValue{NEG | Y, 2, 0, 0}).FormatSpanInWords(out));
   EXPECT_FALSE(DateValue{}.FormatSpanInWords(out));
@@ -402,15 +401,15 @@ TEST_F(DateFormatTest, SpansInWords) {
   phrases.span.joinMD = u"{1} + {0}";
   phrases.span.joinYD = u"{{}} {} et {}";
   SetDatePhrases(phrases);
-  EXPECT_EQ(Words(DateValue{D, 0, 0, 12}), "twelve jours {}");
-  EXPECT_EQ(Words(DateValue{D, 0, 0, 13}), "13 jours {}");
-  EXPECT_EQ(Words(DateValue{M | D, 0, 3, 12}), "twelve jours {}");
-  EXPECT_EQ(Words(DateValue{Y | D, 1, 0, 12}), "{}} 1 year et twelve jours {}");
+  EXPECT_EQ(DateInWords(DateValue{D, 0, 0, 12}), "twelve jours {}");
+  EXPECT_EQ(DateInWords(DateValue{D, 0, 0, 13}), "13 jours {}");
+  EXPECT_EQ(DateInWords(DateValue{M | D, 0, 3, 12}), "twelve jours {}");
+  EXPECT_EQ(DateInWords(DateValue{Y | D, 1, 0, 12}), "{}} 1 year et twelve jours {}");
   phrases.span.numbersInDigits = true;
   SetDatePhrases(phrases);
-  EXPECT_EQ(Words(DateValue{D, 0, 0, 12}), "12 jours {}");
+  EXPECT_EQ(DateInWords(DateValue{D, 0, 0, 12}), "12 jours {}");
   ResetDatePhrases();
-  EXPECT_EQ(Words(DateValue{D, 0, 0, 12}), "12 days");
+  EXPECT_EQ(DateInWords(DateValue{D, 0, 0, 12}), "12 days");
 
   // The largest unit the span knows.
   const struct {

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint32_t Y = DateValue::kYear, M = DateValue::kMonth, D = DateValue::kDay, YMD = DateValue::kFullDate;
-constexpr uint32_t ABT = DateValue::kAbout, BEF = DateValue::kBefore, AFT = DateValue::kAfter, NEG = DateValue::kNegative;
+using namespace testsupport::dateflags;
+using testsupport::DescribeDate;
 
 // Runs each test in the fixed English settings (template "d MMM y") with
 // 2026 as the current year, and puts the settings back afterwards.
@@ -37,12 +37,6 @@ class DateParseTest : public testsupport::FixedDateSettingsTest {
     SetDateSettings(s);
   }
 };
-
-std::string Describe(const DateValue& v) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "flags %08X year %d month %d day %d", v.flags, v.year, v.month, v.day);
-  return buffer;
-}
 
 struct ParseCase {
   const char16_t* text;
@@ -164,10 +158,10 @@ TEST_F(DateParseTest, CaseTable) {
     v.flags = 0x12345;  // the parse starts from nothing
     bool ok = v.Parse(c.text);
     std::string text = U16ToUtf8(c.text);
-    ASSERT_EQ(ok, c.ok) << text << " -> " << Describe(v);
+    ASSERT_EQ(ok, c.ok) << text << " -> " << DescribeDate(v);
     DateValue expected;
     if (c.ok) expected = DateValue{c.flags, c.year, c.month, c.day};
-    EXPECT_EQ(v, expected) << text << " -> " << Describe(v);
+    EXPECT_EQ(v, expected) << text << " -> " << DescribeDate(v);
   }
 }
 
@@ -262,7 +256,7 @@ TEST_F(DateParseTest, KoreanAndThaiLeapDays) {
     DateValue v;
     EXPECT_EQ(v.Parse(c.text), c.ok) << U16ToUtf8(c.text);
     if (c.ok) {
-      EXPECT_EQ(v, c.expected) << U16ToUtf8(c.text) << ": " << Describe(v);
+      EXPECT_EQ(v, c.expected) << U16ToUtf8(c.text) << ": " << DescribeDate(v);
     }
   }
 }
@@ -341,8 +335,8 @@ TEST_F(DateParseTest, EveryCalendarReadsBackWhatItShows) {
       DateValue back;
       const bool ok = back.Parse(text);
       if ((!ok || back != stored) && ++failures <= 5)
-        ADD_FAILURE() << where << ": " << Describe(stored) << " shows as \"" << U16ToUtf8(text) << "\", read as "
-                      << (ok ? Describe(back) : "nothing");
+        ADD_FAILURE() << where << ": " << DescribeDate(stored) << " shows as \"" << U16ToUtf8(text) << "\", read as "
+                      << (ok ? DescribeDate(back) : "nothing");
     }
     EXPECT_EQ(failures, 0) << where;
     EXPECT_GT(shown, 15000) << where;
@@ -363,10 +357,10 @@ TEST_F(DateParseTest, SimpleReader) {
   };
   for (const ParseCase& c : cases) {
     DateValue v;
-    ASSERT_EQ(v.ParseSimple(c.text), c.ok) << U16ToUtf8(c.text) << " -> " << Describe(v);
+    ASSERT_EQ(v.ParseSimple(c.text), c.ok) << U16ToUtf8(c.text) << " -> " << DescribeDate(v);
     DateValue expected;
     if (c.ok) expected = DateValue{c.flags, c.year, c.month, c.day};
-    EXPECT_EQ(v, expected) << U16ToUtf8(c.text) << " -> " << Describe(v);
+    EXPECT_EQ(v, expected) << U16ToUtf8(c.text) << " -> " << DescribeDate(v);
   }
 }
 
@@ -397,10 +391,10 @@ TEST_F(DateParseTest, Spans) {
   };
   for (const ParseCase& c : cases) {
     DateValue v;
-    ASSERT_EQ(v.ParseSpan(c.text), c.ok) << U16ToUtf8(c.text) << " -> " << Describe(v);
+    ASSERT_EQ(v.ParseSpan(c.text), c.ok) << U16ToUtf8(c.text) << " -> " << DescribeDate(v);
     DateValue expected;
     if (c.ok) expected = DateValue{c.flags, c.year, c.month, c.day};
-    EXPECT_EQ(v, expected) << U16ToUtf8(c.text) << " -> " << Describe(v);
+    EXPECT_EQ(v, expected) << U16ToUtf8(c.text) << " -> " << DescribeDate(v);
   }
   DateValue v;
   EXPECT_TRUE(v.ParseSpanUtf8("1y 1d"));
@@ -432,10 +426,10 @@ TEST_F(DateParseTest, IsoTimestamps) {
   };
   for (const auto& c : cases) {
     DateValue v;
-    ASSERT_EQ(v.ParseIsoTimestamp(std::string_view(c.text)), c.ok) << c.text << " -> " << Describe(v);
+    ASSERT_EQ(v.ParseIsoTimestamp(std::string_view(c.text)), c.ok) << c.text << " -> " << DescribeDate(v);
     DateValue expected;
     if (c.ok) expected = DateValue{c.flags, c.year, c.month, c.day};
-    EXPECT_EQ(v, expected) << c.text << " -> " << Describe(v);
+    EXPECT_EQ(v, expected) << c.text << " -> " << DescribeDate(v);
   }
   // A time stamp with an odd hour is not a computed value for all its bit 0.
   DateValue v;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t YMD = DateValue::kFullDate;
+using testsupport::dateflags::YMD;
 
 class DateSettingsTest : public testsupport::FixedDateSettingsTest {
  protected:

@@ -11,15 +11,9 @@
 
 namespace {
 
-constexpr uint32_t Y = DateValue::kYear, M = DateValue::kMonth, D = DateValue::kDay, YMD = DateValue::kFullDate;
-constexpr uint32_t ABT = DateValue::kAbout, BEF = DateValue::kBefore, AFT = DateValue::kAfter, NEG = DateValue::kNegative;
+using namespace testsupport::dateflags;
+using testsupport::DescribeDate;
 constexpr uint32_t CMP = DateValue::kComputed;
-
-std::string Describe(const DateValue& v) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "flags %08X year %d month %d day %d", v.flags, v.year, v.month, v.day);
-  return buffer;
-}
 
 class DateSpanTest : public testsupport::FixedDateSettingsTest {};
 
@@ -56,7 +50,8 @@ TEST_F(DateSpanTest, DifferencesBorrowAndKeepTheirSign) {
     DateValue span;
     span.flags = 0xFFFF;
     span.SetDifference(c.earlier, c.later);
-    EXPECT_EQ(span, c.expected) << Describe(c.earlier) << " to " << Describe(c.later) << " -> " << Describe(span);
+    EXPECT_EQ(span, c.expected) << DescribeDate(c.earlier) << " to " << DescribeDate(c.later) << " -> "
+                                << DescribeDate(span);
     EXPECT_TRUE(span.IsComputed());
   }
   // The result may be one of its own inputs.
@@ -114,9 +109,9 @@ TEST_F(DateSpanTest, AddingSpans) {
   };
   for (const auto& c : cases) {
     DateValue v = c.date;
-    ASSERT_TRUE(v.AddSpan(c.years, c.months, c.days, c.qualifier)) << Describe(c.date);
-    EXPECT_EQ(v, c.expected) << Describe(c.date) << " + " << c.years << "y " << c.months << "m " << c.days
-                             << "d -> " << Describe(v);
+    ASSERT_TRUE(v.AddSpan(c.years, c.months, c.days, c.qualifier)) << DescribeDate(c.date);
+    EXPECT_EQ(v, c.expected) << DescribeDate(c.date) << " + " << c.years << "y " << c.months << "m " << c.days
+                             << "d -> " << DescribeDate(v);
   }
   DateValue noYear{M | D, 0, 5, 12};
   EXPECT_FALSE(noYear.AddSpan(1, 0, 0));
@@ -175,9 +170,9 @@ TEST_F(DateSpanTest, LengthTests) {
       {{Y | M, 2, 3, 0}, 820, true, true, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.span.IsAtMost(c.days), c.atMost) << Describe(c.span) << " " << c.days;
-    EXPECT_EQ(c.span.IsAtLeast(c.days), c.atLeast) << Describe(c.span) << " " << c.days;
-    EXPECT_EQ(c.span.IsLongerThan(c.days), c.longer) << Describe(c.span) << " " << c.days;
+    EXPECT_EQ(c.span.IsAtMost(c.days), c.atMost) << DescribeDate(c.span) << " " << c.days;
+    EXPECT_EQ(c.span.IsAtLeast(c.days), c.atLeast) << DescribeDate(c.span) << " " << c.days;
+    EXPECT_EQ(c.span.IsLongerThan(c.days), c.longer) << DescribeDate(c.span) << " " << c.days;
   }
   DateValue span{Y, 3, 0, 0};
   span.Negate();

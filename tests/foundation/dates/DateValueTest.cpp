@@ -11,10 +11,11 @@
 #include "foundation/dates/DateSettings.h"
 #include "foundation/dates/DateValue.h"
 #include "platform/LocaleDates.h"
+#include "support/DateFixture.h"
 
 namespace {
 
-constexpr uint32_t Y = DateValue::kYear, M = DateValue::kMonth, D = DateValue::kDay, YMD = DateValue::kFullDate;
+using namespace testsupport::dateflags;
 
 // Sets the time zone of the process for one test and puts the old one back.
 class ZoneGuard {

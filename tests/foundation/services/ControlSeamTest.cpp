@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WindowIds.h"
+
 namespace {
 
-HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+using testsupport::Window;
 
 TEST(ControlSeamTest, WithoutAnImplementationNothingHappens) {
   ASSERT_EQ(GetControlSeam(), nullptr);

@@ -19,10 +19,11 @@
 #include "foundation/xml/XmlNode.h"
 #include "support/FakeMessageTexts.h"
 #include "support/TestSupport.h"
+#include "support/WindowIds.h"
 
 namespace {
 
-HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+using testsupport::Window;
 
 std::string Utf8OfWide(const TextBuffer& b) {
   return U16ToUtf8(std::u16string_view(b.GetWideChars(), static_cast<size_t>(b.GetLength() / 2)));

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Hex(const uint8_t digest[16]) {
+std::string DigestHex(const uint8_t digest[16]) {
   char text[33];
   Md5ToHexLower(text, digest);
   return text;
@@ -19,7 +19,7 @@ std::string Hex(const uint8_t digest[16]) {
 std::string HexOf(const std::string& bytes) {
   uint8_t digest[16];
   Md5OfBuffer(digest, bytes.data(), bytes.size());
-  return Hex(digest);
+  return DigestHex(digest);
 }
 
 TEST(Md5Test, Rfc1321TestSuite) {
@@ -40,16 +40,16 @@ TEST(Md5Test, Rfc1321TestSuite) {
   for (const Case& c : cases) {
     uint8_t digest[16];
     Md5OfText(digest, c.text);
-    EXPECT_EQ(Hex(digest), c.digest) << '"' << c.text << '"';
+    EXPECT_EQ(DigestHex(digest), c.digest) << '"' << c.text << '"';
     CMD5::Digest d = CMD5::Of(c.text, std::strlen(c.text));
-    EXPECT_EQ(Hex(d.data()), c.digest);
+    EXPECT_EQ(DigestHex(d.data()), c.digest);
   }
 }
 
 TEST(Md5Test, NullTextDigestsAsEmpty) {
   uint8_t digest[16];
   Md5OfText(digest, nullptr);
-  EXPECT_EQ(Hex(digest), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(DigestHex(digest), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 // Lengths around the padding boundaries: 55 bytes still take the length in
@@ -107,7 +107,7 @@ TEST(Md5Test, StreamingEqualsOneShot) {
       }
       uint8_t digest[16];
       Md5Final(context, digest);
-      EXPECT_EQ(Hex(digest), whole) << "first " << first << " piece " << piece;
+      EXPECT_EQ(DigestHex(digest), whole) << "first " << first << " piece " << piece;
     }
   }
 }
@@ -116,10 +116,10 @@ TEST(Md5Test, ObjectResetsAfterFinal) {
   CMD5 md5;
   md5.Update("ab", 2);
   md5.Update("c", 1);
-  EXPECT_EQ(Hex(md5.Final().data()), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(DigestHex(md5.Final().data()), "900150983cd24fb0d6963f7d28e17f72");
   md5.Update("a", 1);
-  EXPECT_EQ(Hex(md5.Final().data()), "0cc175b9c0f1b6a831c399e269772661");
-  EXPECT_EQ(Hex(md5.Final().data()), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(DigestHex(md5.Final().data()), "0cc175b9c0f1b6a831c399e269772661");
+  EXPECT_EQ(DigestHex(md5.Final().data()), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(Md5Test, TextBufferDigestAndEmptyBufferIsZero) {
@@ -127,18 +127,18 @@ TEST(Md5Test, TextBufferDigestAndEmptyBufferIsZero) {
   uint8_t digest[16];
   std::memset(digest, 0xAA, sizeof digest);
   Md5OfTextBuffer(digest, empty);
-  EXPECT_EQ(Hex(digest), std::string(32, '0'));
+  EXPECT_EQ(DigestHex(digest), std::string(32, '0'));
 
   TextBuffer buffer;
   buffer.Assign("message digest", 14);
   Md5OfTextBuffer(digest, buffer);
-  EXPECT_EQ(Hex(digest), "f96b697d7cb7938d525a2f31aaf161d0");
+  EXPECT_EQ(DigestHex(digest), "f96b697d7cb7938d525a2f31aaf161d0");
 }
 
 TEST(Md5Test, FromHex) {
   uint8_t digest[16];
   ASSERT_EQ(Md5FromHex(digest, "900150983CD24FB0d6963f7d28e17f72"), 1);
-  EXPECT_EQ(Hex(digest), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(DigestHex(digest), "900150983cd24fb0d6963f7d28e17f72");
 
   const char* bad[] = {
       "900150983cd24fb0d6963f7d28e17f7",    // 31 digits
@@ -151,7 +151,7 @@ TEST(Md5Test, FromHex) {
   for (const char* text : bad) {
     std::memset(digest, 0xAA, sizeof digest);
     EXPECT_EQ(Md5FromHex(digest, text), 0) << (text ? text : "(null)");
-    EXPECT_EQ(Hex(digest), std::string(32, '0'));
+    EXPECT_EQ(DigestHex(digest), std::string(32, '0'));
   }
 }
 

@@ -20,12 +20,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes StoreBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes Utf16(const std::u16string& text, bool terminator = true) {
-  const std::string bytes = testsupport::Utf16LeBytes(terminator ? text + u'\0' : text);
-  return Bytes(bytes.begin(), bytes.end());
-}
+using testsupport::Utf16LeValue;
 
 struct Stored {
   uint32_t type = 0;
@@ -71,25 +68,25 @@ TEST_F(SettingsStoreTest, ValuesOfEveryTypeSurviveARestart) {
   Bytes binary;
   for (int i = 0; i < 64; ++i) binary.push_back(static_cast<uint8_t>(i * 37));
   const std::vector<Case> cases = {
-      {"Path.Output", REG_SZ, Utf16(u"C:\\Reports\\Family tree")},
-      {"Spaces", REG_SZ, Utf16(u"  two  blanks\tand a\nline\r\nend  ")},
-      {"Markup", REG_SZ, Utf16(u"<a href=\"x\">&amp;</a> 'q'")},
-      {"Unicode", REG_SZ, Utf16(u"M\u00FCller \u05E9\u05E8\u05D4 \u5BB6 \U0001F600")},
+      {"Path.Output", REG_SZ, Utf16LeValue(u"C:\\Reports\\Family tree")},
+      {"Spaces", REG_SZ, Utf16LeValue(u"  two  blanks\tand a\nline\r\nend  ")},
+      {"Markup", REG_SZ, Utf16LeValue(u"<a href=\"x\">&amp;</a> 'q'")},
+      {"Unicode", REG_SZ, Utf16LeValue(u"M\u00FCller \u05E9\u05E8\u05D4 \u5BB6 \U0001F600")},
       {"Empty", REG_SZ, Bytes{0}},
       {"EmptyTerminated", REG_SZ, Bytes{0, 0}},
-      {"NoTerminator", REG_SZ, Utf16(u"abc", false)},
+      {"NoTerminator", REG_SZ, Utf16LeValue(u"abc", false)},
       {"OddSize", REG_SZ, Bytes{'a', 0, 'b'}},
-      {"Control", REG_SZ, Utf16(u"bell\u0007")},
-      {"LoneSurrogate", REG_SZ, Utf16(u"x\xD800y")},
-      {"Expand", REG_EXPAND_SZ, Utf16(u"%HOME%/x")},
+      {"Control", REG_SZ, Utf16LeValue(u"bell\u0007")},
+      {"LoneSurrogate", REG_SZ, Utf16LeValue(u"x\xD800y")},
+      {"Expand", REG_EXPAND_SZ, Utf16LeValue(u"%HOME%/x")},
       {"Date.Calendar", REG_DWORD, Bytes{5, 0, 0, 0}},
       {"Big", REG_DWORD, Bytes{0xFF, 0xFF, 0xFF, 0xFF}},
       {"ShortDword", REG_DWORD, Bytes{1, 2}},
       {"CustomColors", REG_BINARY, binary},
       {"EmptyBinary", REG_BINARY, Bytes{}},
       {"Find.What", REG_MULTI_SZ, [] {
-         Bytes b = Utf16(u"first");
-         Bytes c = Utf16(u" second\u00E9 ");
+         Bytes b = Utf16LeValue(u"first");
+         Bytes c = Utf16LeValue(u" second\u00E9 ");
          b.insert(b.end(), c.begin(), c.end());
          b.insert(b.end(), {0, 0});
          return b;
@@ -97,8 +94,8 @@ TEST_F(SettingsStoreTest, ValuesOfEveryTypeSurviveARestart) {
       {"EmptyList", REG_MULTI_SZ, Bytes{0, 0}},
       {"ListWithHole", REG_MULTI_SZ, Bytes{'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0}},
       {"Quad", REG_QWORD, Bytes{1, 2, 3, 4, 5, 6, 7, 8}},
-      {"Odd type", 77, B("raw")},
-      {"", REG_SZ, Utf16(u"the default value")},
+      {"Odd type", 77, StoreBytes("raw")},
+      {"", REG_SZ, Utf16LeValue(u"the default value")},
   };
   {
     SettingsStore store(path);
@@ -106,7 +103,7 @@ TEST_F(SettingsStoreTest, ValuesOfEveryTypeSurviveARestart) {
     ASSERT_NE(settings, nullptr);
     for (const Case& c : cases) Set(store, settings, c.name, c.type, c.bytes);
     HKEY deep = store.OpenKey(settings, "TableLayout\\Deeper\\Still", true);
-    Set(store, deep, "Columns.I", REG_BINARY, B("cols"));
+    Set(store, deep, "Columns.I", REG_BINARY, StoreBytes("cols"));
     ASSERT_EQ(store.Flush(), 0u);
     EXPECT_FALSE(store.HasPendingChanges());
   }
@@ -132,7 +129,7 @@ TEST_F(SettingsStoreTest, ValuesOfEveryTypeSurviveARestart) {
   EXPECT_TRUE(Get(again, settings, "date.calendar").found);
   HKEY deep = again.OpenKey(nullptr, "Software\\zarquel.org\\Zarquel\\Settings\\TableLayout\\Deeper\\Still", false);
   ASSERT_NE(deep, nullptr);
-  EXPECT_EQ(Get(again, deep, "Columns.I").bytes, B("cols"));
+  EXPECT_EQ(Get(again, deep, "Columns.I").bytes, StoreBytes("cols"));
   EXPECT_EQ(again.OpenKey(nullptr, "Software\\Missing", false), nullptr);
   // Names keep the spelling they were made with, in the order they were made.
   EXPECT_EQ(again.SubKeyNames(again.OpenKey(nullptr, "software", false)), std::vector<std::string>{"zarquel.org"});
@@ -156,7 +153,7 @@ TEST_F(SettingsStoreTest, KeysAreLimitedInDepthAndHandlesBelongToTheirStore) {
 
 namespace {
 
-bool StopBeforeRename(const char*, const char*, void*) { return false; }
+bool RefuseEveryRename(const char*, const char*, void*) { return false; }
 
 }  // namespace
 
@@ -168,7 +165,7 @@ TEST_F(SettingsStoreTest, ASaveInterruptedBeforeItsRenameLeavesTheOldSettings) {
     ASSERT_EQ(store.Flush(), 0u);
 
     Set(store, key, "Value", REG_DWORD, Bytes{2, 0, 0, 0});
-    fileio::SetReplaceHookForTests(StopBeforeRename, nullptr);
+    fileio::SetReplaceHookForTests(RefuseEveryRename, nullptr);
     EXPECT_EQ(store.Flush(), err::Cancelled);
     EXPECT_TRUE(store.HasPendingChanges());  // kept for the next save
     SettingsStore reader(path);
@@ -206,7 +203,7 @@ TEST_F(SettingsStoreTest, ChangesOfAnotherProcessAreKeptWhenSaving) {
   theirs.EnsureLoaded();
   HKEY b = theirs.OpenKey(nullptr, "Software\\App", false);
   ASSERT_NE(b, nullptr);
-  Set(theirs, b, "Theirs", REG_SZ, Utf16(u"installer"));
+  Set(theirs, b, "Theirs", REG_SZ, Utf16LeValue(u"installer"));
   Set(theirs, b, "Shared", REG_DWORD, Bytes{2, 0, 0, 0});
   HKEY other = theirs.OpenKey(nullptr, "Software\\Other", true);
   Set(theirs, other, "X", REG_DWORD, Bytes{7, 0, 0, 0});
@@ -222,14 +219,14 @@ TEST_F(SettingsStoreTest, ChangesOfAnotherProcessAreKeptWhenSaving) {
 
   Set(mine, a, "Mine", REG_DWORD, Bytes{3, 0, 0, 0});
   ASSERT_EQ(mine.Flush(), 0u);
-  EXPECT_EQ(Get(mine, a, "Theirs").bytes, Utf16(u"installer"));
+  EXPECT_EQ(Get(mine, a, "Theirs").bytes, Utf16LeValue(u"installer"));
   EXPECT_EQ(Get(mine, a, "Shared").bytes, (Bytes{2, 0, 0, 0}));  // not changed here: theirs
   EXPECT_FALSE(Get(mine, a, "Doomed").found);
 
   SettingsStore reader(path);
   HKEY r = reader.OpenKey(nullptr, "Software\\App", false);
   EXPECT_EQ(Get(reader, r, "Mine").bytes, (Bytes{3, 0, 0, 0}));
-  EXPECT_EQ(Get(reader, r, "Theirs").bytes, Utf16(u"installer"));
+  EXPECT_EQ(Get(reader, r, "Theirs").bytes, Utf16LeValue(u"installer"));
   EXPECT_EQ(Get(reader, reader.OpenKey(nullptr, "Software\\Other", false), "X").bytes, (Bytes{7, 0, 0, 0}));
   EXPECT_FALSE(Get(reader, r, "Doomed").found);
 

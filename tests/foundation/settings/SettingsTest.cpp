@@ -26,13 +26,10 @@ Bytes Raw(HKEY key, const char* name, uint32_t* type = nullptr) {
   return data ? Bytes(data.get(), data.get() + size) : Bytes();
 }
 
-Bytes Utf16(const std::u16string& text) {
-  const std::string bytes = testsupport::Utf16LeBytes(text + u'\0');
-  return Bytes(bytes.begin(), bytes.end());
-}
+using testsupport::Utf16LeValue;
 
 // The texts of an item list, as UTF-8.
-std::vector<std::string> Items(const TextBuffer& list) {
+std::vector<std::string> ItemTexts(const TextBuffer& list) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < CountItems(list); ++i) {
     const char* item = GetItem(list, i);
@@ -171,8 +168,8 @@ TEST_F(SettingsTest, TextsAreTerminatedAndNeverCut) {
   EXPECT_EQ(type, static_cast<uint32_t>(REG_SZ));
   EXPECT_EQ(Raw(key, "Null"), Bytes{0});
   EXPECT_EQ(Raw(key, "StringA"), (Bytes{0, 0}));
-  EXPECT_EQ(Raw(key, "Name"), Utf16(u"M\u00FCller \u05E9"));
-  EXPECT_EQ(Raw(key, "Ansi"), Utf16(u"Caf\u00E9 \u20AC"));
+  EXPECT_EQ(Raw(key, "Name"), Utf16LeValue(u"M\u00FCller \u05E9"));
+  EXPECT_EQ(Raw(key, "Ansi"), Utf16LeValue(u"Caf\u00E9 \u20AC"));
 
   auto store = Restart();
   key = SettingsIn(*store);
@@ -210,7 +207,7 @@ TEST_F(SettingsTest, TextsAreTerminatedAndNeverCut) {
   EXPECT_STREQ(utf8, "Caf\xC3\xA9");
 
   // A text kept as raw UTF-16 in a binary value reads the same.
-  Bytes raw = Utf16(u"\u4E2D\u6587");
+  Bytes raw = Utf16LeValue(u"\u4E2D\u6587");
   ASSERT_EQ(store->SetValue(key, "Binary", REG_BINARY, raw.data(), raw.size()), 0u);
   EXPECT_TRUE(RegReadTextW(key, "Binary", wide, 9));
   EXPECT_EQ(std::u16string(wide), u"\u4E2D\u6587");
@@ -242,8 +239,8 @@ TEST_F(SettingsTest, StringListsRoundTrip) {
   TextBuffer utf8;
   utf8.Assign("first\0M\xC3\xBCller\0\0ignored\0", 23);
   ASSERT_EQ(RegWriteStringList(key, "Find.What", utf8), 0u);
-  Bytes expected = Utf16(u"first");
-  Bytes second = Utf16(u"M\u00FCller");
+  Bytes expected = Utf16LeValue(u"first");
+  Bytes second = Utf16LeValue(u"M\u00FCller");
   expected.insert(expected.end(), second.begin(), second.end());
   expected.insert(expected.end(), {0, 0});
   EXPECT_EQ(Raw(key, "Find.What"), expected);
@@ -252,7 +249,7 @@ TEST_F(SettingsTest, StringListsRoundTrip) {
   HKEY reread = SettingsIn(*store);
   TextBuffer list;
   ASSERT_TRUE(RegReadStringList(reread, "Find.What", list));
-  EXPECT_EQ(Items(list), (std::vector<std::string>{"first", "M\xC3\xBCller"}));
+  EXPECT_EQ(ItemTexts(list), (std::vector<std::string>{"first", "M\xC3\xBCller"}));
   EXPECT_EQ(static_cast<uint8_t>(list.GetChars()[0]), 0xFF);  // UTF-16 items
 
   // What was read is written back unchanged (items in their packed forms).
@@ -261,15 +258,16 @@ TEST_F(SettingsTest, StringListsRoundTrip) {
   ASSERT_EQ(RegWriteStringList(reread, "Find.What", list), 0u);
   TextBuffer again;
   ASSERT_TRUE(RegReadStringList(reread, "Find.What", again));
-  EXPECT_EQ(Items(again), (std::vector<std::string>{"\xD7\xA9\xD7\xA8\xD7\x94", "first", "M\xC3\xBCller", "plain"}));
+  EXPECT_EQ(ItemTexts(again),
+            (std::vector<std::string>{"\xD7\xA9\xD7\xA8\xD7\x94", "first", "M\xC3\xBCller", "plain"}));
 
   // A single text reads as a list of one; other types are not lists.
   ASSERT_EQ(RegWriteTextW(reread, "One", u"only"), 0u);
   ASSERT_TRUE(RegReadStringList(reread, "One", list));
-  EXPECT_EQ(Items(list), std::vector<std::string>{"only"});
+  EXPECT_EQ(ItemTexts(list), std::vector<std::string>{"only"});
   ASSERT_EQ(RegWriteDword(reread, "Number", 1), 0u);
   EXPECT_FALSE(RegReadStringList(reread, "Number", list));
-  EXPECT_EQ(Items(list), std::vector<std::string>{"only"});
+  EXPECT_EQ(ItemTexts(list), std::vector<std::string>{"only"});
 
   // The profile lists of the combo boxes.
   TextBuffer recent;
@@ -278,7 +276,7 @@ TEST_F(SettingsTest, StringListsRoundTrip) {
   ASSERT_EQ(SaveItemsToProfile(recent, "Find.Replace.With"), 0u);
   TextBuffer loaded;
   EXPECT_TRUE(LoadItemsFromProfile(loaded, "Find.Replace.With"));
-  EXPECT_EQ(Items(loaded), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ItemTexts(loaded), (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(LoadItemsFromProfile(loaded, "Missing"));
 }
 
@@ -340,7 +338,7 @@ TEST_F(SettingsTest, TheSavedSettingsBlockGoesOutInOneSave) {
   loaded.findFuzzyMatchPercent = 1;
   LoadSettingsBlock(loaded);
   EXPECT_EQ(loaded.zarqMapsWidth, 140u);
-  EXPECT_EQ(Items(loaded.findWhat), (std::vector<std::string>{"J\xC3\xB6rg", "Smith"}));
+  EXPECT_EQ(ItemTexts(loaded.findWhat), (std::vector<std::string>{"J\xC3\xB6rg", "Smith"}));
   EXPECT_EQ(loaded.findSearchWhere, 3u);
   EXPECT_EQ(loaded.findFuzzyMatchPercent, 80u);
   EXPECT_EQ(loaded.tableLayoutWindowPosition, (RECT{-10, 20, 830, 640}));

@@ -23,7 +23,9 @@ using testsupport::TempDir;
 using testsupport::W;
 using testsupport::WriteFile;
 
-std::string Text(const TextBuffer* b) { return b && b->GetChars() ? std::string(b->GetChars(), b->GetLength()) : ""; }
+std::string StoredText(const TextBuffer* b) {
+  return b && b->GetChars() ? std::string(b->GetChars(), b->GetLength()) : "";
+}
 
 TEST(FileStorageMemory, ListedEntryWithoutDataGivesEmptyData) {
   CFileStorage s;
@@ -65,7 +67,7 @@ TEST(FileStorageMemory, LookupAndInsertionFoldNamesAlike) {
       EXPECT_EQ(e, nullptr) << c.path;
     } else {
       ASSERT_NE(e, nullptr) << c.path;
-      EXPECT_EQ(Text(&e->data), c.data) << c.path;
+      EXPECT_EQ(StoredText(&e->data), c.data) << c.path;
     }
   }
   // Insertion folds the same way: another spelling is the same entry.
@@ -74,7 +76,7 @@ TEST(FileStorageMemory, LookupAndInsertionFoldNamesAlike) {
   EXPECT_EQ(s.CreateEntryUtf8("ärger/STRAßE.txt", &error), original);
   ASSERT_EQ(Put(s, "ÄRGER/straße.txt", "three"), 0u);
   EXPECT_EQ(s.FindFolder(u"ärger")->GetCount(), 1);
-  EXPECT_EQ(Text(&original->data), "three");
+  EXPECT_EQ(StoredText(&original->data), "three");
   EXPECT_EQ(U16ToUtf8(original->name), "Straße.TXT") << "the first spelling stays";
   EXPECT_EQ(U16ToUtf8(original->GetPath()), "Ärger/Straße.TXT");
 }
@@ -140,7 +142,7 @@ TEST(FileStorageMemory, PutFileSkipsUnchangedDataUnlessForced) {
   EXPECT_EQ(*s.GetEntryTime(u"X.TXT"), t2);
   EXPECT_EQ(s.GetEntryTime(u"y.txt"), nullptr);
   ASSERT_EQ(Put(s, "x.txt", "different"), 0u);
-  EXPECT_EQ(Text(&e->data), "different");
+  EXPECT_EQ(StoredText(&e->data), "different");
   EXPECT_EQ(e->lastWriteTime, s.GetDefaultTime()) << "no time given: the storage's time stamp";
   EXPECT_EQ(e->data.GetChars()[9], 0);
   EXPECT_EQ(e->data.GetChars()[10], 0);
@@ -156,7 +158,7 @@ TEST(FileStorageMemory, ListingFromAPackage) {
   CFileStorage s;
   ASSERT_EQ(s.LoadListing(image), 1);
   EXPECT_EQ(s.GetMode(), kStorageMemory);
-  EXPECT_EQ(Text(s.GetEntryData(u"skin\\config.xml")), "<Config/>");
+  EXPECT_EQ(StoredText(s.GetEntryData(u"skin\\config.xml")), "<Config/>");
   DirectoryListing* skin = s.FindFolder(u"SKIN");
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->GetCount(), 1);
@@ -225,7 +227,7 @@ TEST_F(FolderStorage, ListsLazilyAndLoadsCheckedData) {
   StorageEntry* skin = m_s.FindEntryUtf8("SKIN");
   ASSERT_NE(skin, nullptr);
   EXPECT_TRUE(skin->flags & kEntryListPending);
-  EXPECT_EQ(Text(m_s.GetEntryDataUtf8("skin/images/A.PNG")), "PNG");
+  EXPECT_EQ(StoredText(m_s.GetEntryDataUtf8("skin/images/A.PNG")), "PNG");
   EXPECT_FALSE(skin->flags & kEntryListPending);
   EXPECT_EQ(m_s.FindEntryUtf8("skin/#private.txt"), nullptr) << "the filter decided";
   // A file that changed size since it was listed is not the entry listed.
@@ -234,10 +236,10 @@ TEST_F(FolderStorage, ListsLazilyAndLoadsCheckedData) {
   EXPECT_EQ(m_s.GetEntryDataUtf8("Config.xml", &error), nullptr);
   EXPECT_EQ(error, 2u);
   ASSERT_EQ(m_s.Refresh(), 1);
-  EXPECT_EQ(Text(m_s.GetEntryDataUtf8("Config.xml", &error)), "<Config version='2'/>");
+  EXPECT_EQ(StoredText(m_s.GetEntryDataUtf8("Config.xml", &error)), "<Config version='2'/>");
   // Data read once is kept.
   fs::remove(m_dir / "out/Config.xml");
-  EXPECT_EQ(Text(m_s.GetEntryDataUtf8("Config.xml", &error)), "<Config version='2'/>");
+  EXPECT_EQ(StoredText(m_s.GetEntryDataUtf8("Config.xml", &error)), "<Config version='2'/>");
 }
 
 TEST_F(FolderStorage, PackagingReadsFoldersNotListedYetAndPassesTheirErrorsOn) {
@@ -353,7 +355,7 @@ TEST(FileStorageRemote, FtpGoesThroughTheInstalledTransfers) {
     ASSERT_EQ(ftp.PublishReportBegin(u"/family\\report", "t", "n", "s", "1"), 0u);
     EXPECT_EQ(fake.calls, "mkdir(family) mkdir(family/report) list() ");
     fake.calls.clear();
-    EXPECT_EQ(Text(ftp.GetEntryDataUtf8("old.html")), "old");
+    EXPECT_EQ(StoredText(ftp.GetEntryDataUtf8("old.html")), "old");
     ASSERT_EQ(Put(ftp, "pages/a.html", "A"), 0u);
     // Another spelling replaces the file, even with the same data: the old
     // spelling's file is deleted, so the data must be written again.

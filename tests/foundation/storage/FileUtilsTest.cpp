@@ -25,7 +25,7 @@ namespace {
 std::u16string U(const std::string& s) { return Utf8ToU16(s); }
 std::string S(const char16_t* s) { return s ? U16ToUtf8(s) : std::string("<null>"); }
 std::string S(const std::u16string& s) { return U16ToUtf8(s); }
-std::string Wide(const TextBuffer& b) { return U16ToUtf8(GetWide(b)); }
+std::string WideUtf8(const TextBuffer& b) { return U16ToUtf8(GetWide(b)); }
 
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -285,7 +285,7 @@ TEST(FileUtilsRelative, MakeRelativePathOnWindowsForms) {
     SCOPED_TRACE(std::string(c.base) + " -> " + c.target);
     TextBuffer out;
     EXPECT_EQ(MakeRelativePath(U(c.base).c_str(), U(c.target).c_str(), out), c.made);
-    EXPECT_EQ(Wide(out), c.result);
+    EXPECT_EQ(WideUtf8(out), c.result);
   }
 }
 
@@ -311,13 +311,13 @@ TEST(FileUtilsRelative, MakeRelativePathAgreesWithRealpathOnPosixPaths) {
                                             testsupport::ShellQuote(c.target));
     ASSERT_EQ(expected.exitCode, 0);
     while (!expected.output.empty() && expected.output.back() == '\n') expected.output.pop_back();
-    EXPECT_EQ(Wide(out), expected.output);
+    EXPECT_EQ(WideUtf8(out), expected.output);
     // And back again.
     TextBuffer resolved;
     ResolveRelativePath(U(c.base).c_str(), GetWide(out), resolved);
     auto canonical = testsupport::RunCommand("realpath -m " + testsupport::ShellQuote(c.target));
     while (!canonical.output.empty() && canonical.output.back() == '\n') canonical.output.pop_back();
-    std::string back = Wide(resolved);
+    std::string back = WideUtf8(resolved);
     while (back.size() > 1 && back.back() == '/') back.pop_back();
     EXPECT_EQ(back, canonical.output);
   }
@@ -350,7 +350,7 @@ TEST(FileUtilsRelative, ResolveRelativePath) {
     SCOPED_TRACE(std::string(c.base) + " + " + c.path);
     TextBuffer out;
     EXPECT_EQ(ResolveRelativePath(U(c.base).c_str(), U(c.path).c_str(), out), c.resolved);
-    EXPECT_EQ(Wide(out), c.result);
+    EXPECT_EQ(WideUtf8(out), c.result);
   }
 }
 
@@ -563,7 +563,7 @@ TEST(FileUtilsFiles, AReadOnlyFileIsNeverReplaced) {
 
 namespace {
 
-bool StopBeforeRename(const char* temporaryPath, const char*, void* context) {
+bool KeepTemporaryAndRefuse(const char* temporaryPath, const char*, void* context) {
   *static_cast<std::string*>(context) = testsupport::ReadFile(temporaryPath);
   return false;
 }
@@ -577,7 +577,7 @@ TEST(FileUtilsFiles, AnInterruptedSaveLeavesTheOldFile) {
   testsupport::WriteFile(target, "old contents");
 
   std::string seen;
-  fileio::SetReplaceHookForTests(StopBeforeRename, &seen);
+  fileio::SetReplaceHookForTests(KeepTemporaryAndRefuse, &seen);
   EXPECT_EQ(WriteFileBytes(target.c_str(), "new contents", 12), 29u);  // not saved
   fileio::SetReplaceHookForTests(nullptr, nullptr);
   EXPECT_EQ(seen, "new contents");  // the new file was complete before the rename

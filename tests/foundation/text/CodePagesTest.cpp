@@ -19,7 +19,7 @@ using testsupport::BytesOf;
 using testsupport::Utf16BeBytes;
 using testsupport::Utf16LeBytes;
 
-void Load(TextBuffer& b, const std::string& bytes) {
+void LoadCodePageBytes(TextBuffer& b, const std::string& bytes) {
   b.Clear();
   if (!bytes.empty()) b.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
@@ -105,7 +105,7 @@ TEST(CodePagesTest, DecodeTextFileByteOrderMarkMatrix) {
   };
   for (const Case& c : cases) {
     TextBuffer b;
-    Load(b, c.bytes);
+    LoadCodePageBytes(b, c.bytes);
     uint32_t cp = 99;
     const char* out = DecodeTextFileToUtf8(b, &cp);
     EXPECT_EQ(cp, c.codePage) << c.name;
@@ -156,12 +156,12 @@ TEST(CodePagesTest, UnicodeTestRejectsEightBitAndBinary) {
 TEST(CodePagesTest, ConvertFromCharset) {
   TextBuffer b;
   CharsetError error;
-  Load(b, "\xCF\xF0\xE8\xE2\xE5\xF2");  // Windows-1251
+  LoadCodePageBytes(b, "\xCF\xF0\xE8\xE2\xE5\xF2");  // Windows-1251
   EXPECT_EQ(ConvertTextFromCharset(b, "windows-1251", 0, &error), 1251u);
   EXPECT_EQ(error.code, 0u);
   EXPECT_EQ(BytesOf(b), U16ToUtf8(u"\u041F\u0440\u0438\u0432\u0435\u0442"));
 
-  Load(b, "keep \xE9");
+  LoadCodePageBytes(b, "keep \xE9");
   EXPECT_EQ(ConvertTextFromCharset(b, "x-no-such-charset", 0, &error), 0x2000000u);
   EXPECT_EQ(error.code, 0x48000C9u);
   EXPECT_EQ(error.name, "x-no-such-charset");
@@ -177,7 +177,7 @@ TEST(CodePagesTest, ConvertFromCharset) {
   EXPECT_EQ(error.name, "x-IA5");
   EXPECT_EQ(BytesOf(b), "keep \xE9");
 
-  Load(b, "\x82\xA0");
+  LoadCodePageBytes(b, "\x82\xA0");
   EXPECT_EQ(ConvertTextFromCharset(b, nullptr, 932, nullptr), 932u);
   EXPECT_EQ(BytesOf(b), "\xE3\x81\x82");
 }
@@ -191,13 +191,13 @@ TEST(CodePagesTest, ConvertFromCodePage) {
   EXPECT_EQ(BytesOf(b), "x\xC3\xA9\xE2\x82\xAC");
   EXPECT_STREQ(b.CStr(), "x\xC3\xA9\xE2\x82\xAC");
 
-  Load(b, "\x80");
+  LoadCodePageBytes(b, "\x80");
   EXPECT_EQ(ConvertTextFromCodePage(b, 0), 0u);  // the ANSI code page
   EXPECT_EQ(BytesOf(b), "\xE2\x82\xAC");
-  Load(b, "abc");
+  LoadCodePageBytes(b, "abc");
   EXPECT_EQ(ConvertTextFromCodePage(b, 54321), 1113u);
   EXPECT_EQ(BytesOf(b), "abc");
-  Load(b, "\xE9");
+  LoadCodePageBytes(b, "\xE9");
   EXPECT_EQ(ConvertTextFromCodePageLogged(b, 54321), 1252u);
   EXPECT_EQ(BytesOf(b), "\xC3\xA9");
 }
@@ -233,7 +233,7 @@ TEST(CodePagesTest, EveryCodePageConvertsAsItsConverterDecodes) {
       // Twice: the second conversion of a page reuses what the first made.
       for (int round = 0; round < 2; ++round) {
         TextBuffer b;
-        Load(b, text);
+        LoadCodePageBytes(b, text);
         ASSERT_EQ(ConvertTextFromCodePage(b, page), 0u) << page;
         ASSERT_EQ(BytesOf(b), expected) << "code page " << page << ", text of " << text.size() << " bytes";
         EXPECT_EQ(std::strlen(b.CStr()), expected.find('\0') == std::string::npos ? expected.size() : expected.find('\0'));
@@ -286,7 +286,7 @@ TEST(CodePagesTest, ReadTextAsWide) {
   EXPECT_EQ(ReadTextAsWide(b, nullptr, 0), 65001u);
   EXPECT_EQ(b.GetLength(), 0);
 
-  Load(b, "\xC6\xE8");
+  LoadCodePageBytes(b, "\xC6\xE8");
   EXPECT_EQ(ConvertToWide(b, 1251), 0u);
   EXPECT_EQ(std::u16string(b.GetWideChars()), u"\u0416\u0438");
   EXPECT_EQ(ConvertToWide(b, 54321), 1113u);
@@ -298,7 +298,7 @@ TEST(CodePagesTest, RandomFilesDecodeSafely) {
     if (seed % 3 == 0) bytes = "\xFF\xFE" + bytes;
     if (seed % 3 == 1) bytes = "\xFE\xFF" + bytes;
     TextBuffer b;
-    Load(b, bytes);
+    LoadCodePageBytes(b, bytes);
     uint32_t cp = 0;
     const char* text = DecodeTextFileToUtf8(b, &cp);
     ASSERT_NE(text, nullptr);

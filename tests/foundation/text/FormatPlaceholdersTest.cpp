@@ -19,7 +19,7 @@ namespace {
 using testsupport::FakeReportRun;
 using testsupport::WideOf;
 
-struct Case {
+struct PlaceholderCase {
   uint32_t flags;
   const char16_t* format;
   std::vector<FormatArg> args;
@@ -28,7 +28,7 @@ struct Case {
 };
 
 TEST(PlaceholderFormatTest, Table) {
-  const Case cases[] = {
+  const PlaceholderCase cases[] = {
       {0x12, u"{1} {0}", {u"a", u"b"}, u"b a", true},
       {0x12, u"{{0}", {u"a", u"b"}, u"{0}", true},
       {0x12, u"<{2}>tail", {u"a", u"b"}, u"<", false},     // an index at the count ends the output
@@ -63,7 +63,7 @@ TEST(PlaceholderFormatTest, Table) {
       {0x11, u"<{0&T>", {u"a"}, u"<>", true},              // not closed: nothing
       {0x11, u"{0&", {u"a"}, u"", false},
   };
-  for (const Case& c : cases) {
+  for (const PlaceholderCase& c : cases) {
     TextBuffer b;
     b.AppendWideString(u"");
     const bool ok = AppendFormatV(b, c.flags, c.format, FormatArgs(c.args.data(), static_cast<int>(c.args.size())));
@@ -160,10 +160,10 @@ TEST(PlaceholderFormatTest, ClearingAndUtf8Forms) {
 // ---------------------------------------------------------------------------
 // Script output
 
-Variant V(const char16_t* text) { return Variant::Text(text); }
+Variant TextVariant(const char16_t* text) { return Variant::Text(text); }
 
 TEST(VariantFormatTest, ValuesAndPlaceholders) {
-  std::vector<Variant> values = {V(u"zero"),
+  std::vector<Variant> values = {TextVariant(u"zero"),
                                  Variant::Integer(VT_I2, -2),
                                  Variant::Integer(VT_I4, 40000),
                                  Variant::Integer(VT_INT, 7),
@@ -173,7 +173,7 @@ TEST(VariantFormatTest, ValuesAndPlaceholders) {
                                  Variant::Real(2.5),
                                  Variant::Currency(123450),
                                  Variant::Date(36526.5),
-                                 V(u"ten")};
+                                 TextVariant(u"ten")};
   const SafeArray array(values);
   TextBuffer b;
   // "{}" after "{10}" asks for value 11: beyond the arguments, the end.
@@ -196,15 +196,15 @@ TEST(VariantFormatTest, ValuesAndPlaceholders) {
 }
 
 TEST(VariantFormatTest, ErrorsEndTheOutputAndReachTheLog) {
-  const SafeArray array(std::vector<Variant>{V(u"a"), Variant::Null(), Variant::Object(nullptr)});
+  const SafeArray array(std::vector<Variant>{TextVariant(u"a"), Variant::Null(), Variant::Object(nullptr)});
   FakeReportRun run;
   TextBuffer b;
-  struct Case {
+  struct PlaceholderCase {
     const char16_t* format;
     std::u16string output;
     std::u16string log;
   };
-  const Case cases[] = {
+  const PlaceholderCase cases[] = {
       {u"x{3}y", u"x", u"Placeholder 3 is beyond the arguments of message x{3}y."},
       {u"x{99999999999}y", u"x", u"Placeholder 100000000 is beyond the arguments of message x{99999999999}y."},
       {u"x{1}y", u"x", u"Argument 1 of message x{1}y cannot be converted to text."},
@@ -212,7 +212,7 @@ TEST(VariantFormatTest, ErrorsEndTheOutputAndReachTheLog) {
       {u"x{0&q}y", u"x", u"Invalid encoding 'q' in placeholder 0 of message x{0&q}y."},
       {u"x{\\t}y", u"x", u"Invalid escape sequence '\\t' in message x{\\t}y."},
   };
-  for (const Case& c : cases) {
+  for (const PlaceholderCase& c : cases) {
     run.lines.clear();
     b.Clear();
     EXPECT_FALSE(AppendFormatVariants(b, c.format, &array)) << U16ToUtf8(c.format);

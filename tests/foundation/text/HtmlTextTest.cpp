@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Decode(const std::string& html, uint32_t flags = 0) {
+std::string DecodeHtml(const std::string& html, uint32_t flags = 0) {
   std::vector<char> out(html.size() + 1);
   const int32_t length = HtmlToTextN(out.data(), html.data(), html.size(), flags);
   EXPECT_EQ(out[static_cast<size_t>(length)], '\0');
@@ -63,7 +63,7 @@ TEST(HtmlToTextTest, Cases) {
       {" a  b ", kHtmlKeepWhiteSpace, " a  b "},
       {" a <br> b ", kHtmlKeepWhiteSpace, " a \n b "},
   };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.html, c.flags), c.text) << '"' << c.html << '"';
+  for (const Case& c : cases) EXPECT_EQ(DecodeHtml(c.html, c.flags), c.text) << '"' << c.html << '"';
 }
 
 TEST(HtmlToTextTest, InPlaceAndTerminated) {
@@ -91,7 +91,7 @@ TEST(HtmlToTextTest, ReadsBackWhatTheXmlWriterEscapes) {
       else if (c < 33) escaped += "&#" + std::to_string(c) + ";";
       else escaped += static_cast<char>(c);
     }
-    EXPECT_EQ(Decode(escaped), value) << escaped;
+    EXPECT_EQ(DecodeHtml(escaped), value) << escaped;
   }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct ParseCase {
+struct NumberParseCase {
   const char* text;
   uint32_t flags;
   bool ok;
@@ -24,7 +24,7 @@ struct ParseCase {
 };
 
 TEST(ParseNumberTest, IntegerTable) {
-  const ParseCase cases[] = {
+  const NumberParseCase cases[] = {
       {" 42 ", 0, true, 0, 42, 4},
       {"42x", 0, false, 2, 0, -1},
       {"42x", 8, true, 0, 42, 2},
@@ -62,7 +62,7 @@ TEST(ParseNumberTest, IntegerTable) {
       {"x1F", 8, true, 0, 0, 0},  // without it the 'x' is text that may follow
       {"x1F", 0, false, 2, 0, 0},
   };
-  for (const ParseCase& c : cases) {
+  for (const NumberParseCase& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\" flags " + std::to_string(c.flags));
     NumberParse r;
     EXPECT_EQ(ParseNumber(r, c.text, c.flags), c.ok);

@@ -11,10 +11,10 @@
 
 namespace {
 
-using Bytes = std::string;
+using ByteText = std::string;
 
-Bytes B(std::initializer_list<int> bytes) {
-  Bytes out;
+ByteText B(std::initializer_list<int> bytes) {
+  ByteText out;
   for (int b : bytes) out.push_back(static_cast<char>(b));
   return out;
 }
@@ -71,30 +71,30 @@ TEST(StringUtilsTest, RewritesInPlace) {
 
 TEST(StringUtilsTest, PackedRewritesKeepTheirForm) {
   const struct {
-    Bytes in;
+    ByteText in;
     char16_t c;
-    Bytes out;
+    ByteText out;
   } removals[] = {
-      {Bytes("a-b-c\0", 6), u'-', Bytes("abc\0", 4)},
-      {Bytes("a\xFE" "b\0", 4), u'a', B({0xFD, 0xFE, 'b', 0})},
+      {ByteText("a-b-c\0", 6), u'-', ByteText("abc\0", 4)},
+      {ByteText("a\xFE" "b\0", 4), u'a', B({0xFD, 0xFE, 'b', 0})},
       {B({0xFD, 0xFE, 'x', 0xFE, 0}), u'\u00FE', B({0xFD, 'x', 0})},
       {B({0xFE, 'a', 0xC3, 0xA9, 'b', 0}), u'\u00E9', B({0xFE, 'a', 'b', 0})},
       {B({0xFE, 'a', 0xC3, 0xA9, 'a', 0}), u'a', B({0xFE, 0xC3, 0xA9, 0})},
       {B({0xFF, 'a', 0, 0xAC, 0x20, 'a', 0, 0, 0}), u'a', B({0xFF, 0xAC, 0x20, 0, 0})},
       {B({0xFF, 'a', 0, 0xAC, 0x20, 0, 0}), u'\u20AC', B({0xFF, 'a', 0, 0, 0})},
-      {Bytes("aaa\0", 4), u'a', Bytes("\0", 1)},
+      {ByteText("aaa\0", 4), u'a', ByteText("\0", 1)},
   };
   for (const auto& r : removals) {
-    Bytes text = r.in;
+    ByteText text = r.in;
     RemoveCharPacked(text.data(), r.c);
     text.resize(static_cast<size_t>(PackedTextSize(text.data())));
     EXPECT_EQ(text, r.out);
   }
-  Bytes wide = B({0xFF, 'a', 0, ' ', 0, ' ', 0, 'b', 0, 0, 0});
+  ByteText wide = B({0xFF, 'a', 0, ' ', 0, ' ', 0, 'b', 0, 0, 0});
   CollapseSpacesPacked(wide.data());
-  EXPECT_EQ(Bytes(wide.data(), 7), B({0xFF, 'a', 0, ' ', 0, 'b', 0}));
+  EXPECT_EQ(ByteText(wide.data(), 7), B({0xFF, 'a', 0, ' ', 0, 'b', 0}));
   EXPECT_EQ(PackedTextSize(wide.data()), 9);
-  Bytes utf8 = B({0xFE, ' ', ' ', 0xC3, 0xA9, 0});
+  ByteText utf8 = B({0xFE, ' ', ' ', 0xC3, 0xA9, 0});
   CollapseSpacesPacked(utf8.data());
   EXPECT_STREQ(utf8.c_str(), "\xFE \xC3\xA9");
 }
@@ -131,7 +131,7 @@ TEST(StringUtilsTest, CopiesAndLists) {
   char padded[6];
   std::memset(padded, 'z', sizeof padded);
   EXPECT_EQ(CopyPadded(padded, "ab", sizeof padded), 0);
-  EXPECT_EQ(Bytes(padded, 6), Bytes("ab\0\0\0\0", 6));
+  EXPECT_EQ(ByteText(padded, 6), ByteText("ab\0\0\0\0", 6));
   EXPECT_EQ(CopyPadded(padded, "abcdefgh", sizeof padded), 'f') << "the first character left out";
   EXPECT_STREQ(padded, "abcde");
 

@@ -8,10 +8,11 @@
 #include "foundation/services/ControlSeam.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
+#include "support/WindowIds.h"
 
 namespace {
 
-HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+using testsupport::Window;
 
 TEST(StringCounterTest, CountsExactTexts) {
   CStringCounter counter;

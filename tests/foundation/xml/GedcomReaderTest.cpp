@@ -17,7 +17,7 @@ using testsupport::Compact;
 using testsupport::Names;
 using testsupport::Value;
 
-int32_t Read(XmlDocument& doc, const std::string& text, uint32_t flags = 0, LogControl* log = nullptr) {
+int32_t ReadGedcom(XmlDocument& doc, const std::string& text, uint32_t flags = 0, LogControl* log = nullptr) {
   doc.SetTextCopy(text.data(), static_cast<int32_t>(text.size()));
   return doc.ReadGedcom(log, flags);
 }
@@ -27,7 +27,7 @@ TEST(GedcomReaderTest, RecordsAndTheirRenames) {
   LogControl log;
   const std::string text = testsupport::ReadFile(testsupport::DataPath("xml/Sample.ged"));
   ASSERT_FALSE(text.empty());
-  EXPECT_EQ(Read(doc, text, 0, &log), 0);
+  EXPECT_EQ(ReadGedcom(doc, text, 0, &log), 0);
   EXPECT_TRUE(log.Text().empty());
   const XmlNode* root = doc.Root();
   EXPECT_FALSE(root->HasName());  // the records stay under the unnamed root
@@ -63,7 +63,7 @@ TEST(GedcomReaderTest, RecordsAndTheirRenames) {
 
 TEST(GedcomReaderTest, UnknownSexIsAnEmptyGenderNotAMissingOne) {
   XmlDocument doc;
-  Read(doc, "0 @I1@ INDI\n1 SEX U\n0 @I2@ INDI\n1 SEX unknown\n0 @I3@ INDI\n1 SEX F\n0 @I4@ INDI\n1 NAME X\n");
+  ReadGedcom(doc, "0 @I1@ INDI\n1 SEX U\n0 @I2@ INDI\n1 SEX unknown\n0 @I3@ INDI\n1 SEX F\n0 @I4@ INDI\n1 NAME X\n");
   const XmlNode* person = doc.Root()->firstChild;
   for (const char* id : {"I1", "I2"}) {
     ASSERT_NE(person, nullptr);
@@ -89,7 +89,7 @@ TEST(GedcomReaderTest, ContinuationsAndHierarchyErrors) {
       "1 SEX M\n"
       "3 DEEP\n"
       "free text without level\n";
-  EXPECT_EQ(Read(doc, text, 0, &log), 3);
+  EXPECT_EQ(ReadGedcom(doc, text, 0, &log), 3);
   const XmlNode* person = doc.Root()->firstChild;
   EXPECT_EQ(Value(person->FindChild("NAME")), "Jean\nsecond line\nlost");
   EXPECT_EQ(Value(person->FindChild("Gender")), "M\nDEEP\nfree text without level");
@@ -105,12 +105,12 @@ TEST(GedcomReaderTest, LineEndsSpacingAndOddInput) {
   for (const char* eol : {"\n", "\r\n", "\r", "\n\r"}) {
     XmlDocument doc;
     const std::string text = std::string("0 @N1@ NOTE text  ") + eol + "1 CONT more\t " + eol + eol + "0 TRLR" + eol;
-    EXPECT_EQ(Read(doc, text), 0) << eol;
+    EXPECT_EQ(ReadGedcom(doc, text), 0) << eol;
     EXPECT_EQ(Value(doc.Root()->firstChild), "text  \nmore\t ");
     EXPECT_EQ(doc.Root()->firstChild->next->GetLine(), 4u);
-    EXPECT_EQ(Read(doc, text, kGedcomStripTrailingWhiteSpace), 0);
+    EXPECT_EQ(ReadGedcom(doc, text, kGedcomStripTrailingWhiteSpace), 0);
     EXPECT_EQ(Value(doc.Root()->firstChild), "text\nmore");
-    EXPECT_EQ(Read(doc, text, kGedcomStripOneTrailingBlank), 0);
+    EXPECT_EQ(ReadGedcom(doc, text, kGedcomStripOneTrailingBlank), 0);
     EXPECT_EQ(Value(doc.Root()->firstChild), "text \nmore\t");
   }
   XmlDocument doc;
@@ -118,7 +118,7 @@ TEST(GedcomReaderTest, LineEndsSpacingAndOddInput) {
   // no XML names are made names.
   const std::string odd = std::string("\xEF\xBB\xBF") + "0 @X1@ 1BAD a\x01" + "b" + std::string(1, '\0') + "c\n" +
                           "1 a<b&c v\n" + "99999999999999999999999 HUGE x\n" + "0 @@ EMPTYREF\n" + "0 @X2@\n";
-  EXPECT_EQ(Read(doc, odd), 1);
+  EXPECT_EQ(ReadGedcom(doc, odd), 1);
   const XmlNode* first = doc.Root()->firstChild;
   EXPECT_STREQ(first->name, "_1BAD");
   EXPECT_EQ(Value(first), "a b c");
@@ -134,7 +134,7 @@ TEST(GedcomReaderTest, TreesWriteAndReadBack) {
   XmlDocument doc;
   const std::string text = testsupport::ReadFile(testsupport::DataPath("xml/Sample.ged")) +
                            "0 @Z@ _ODD:TAG <&>\n1 9X \x01 \xE9 \"quoted\"\n2 CONC -- end\n";
-  Read(doc, text);
+  ReadGedcom(doc, text);
   TextBuffer out;
   out.Append("<Gedcom>", 8);
   XmlWriter::WriteNode(doc.Root(), out, kXmlWriteFormatted | 1);

@@ -32,7 +32,7 @@ std::string WrittenNode(const XmlNode* node, uint32_t flags) {
   return std::string(out.GetChars() ? out.GetChars() : "", static_cast<size_t>(out.GetLength()));
 }
 
-void Parse(XmlDocument& doc, const std::string& text, uint32_t expected = 0) {
+void ParseWritten(XmlDocument& doc, const std::string& text, uint32_t expected = 0) {
   doc.SetTextCopy(text.data(), static_cast<int32_t>(text.size()));
   ErrorInfo errors;
   ASSERT_EQ(doc.Parse(errors), expected) << text << "\n" << U16ToUtf8(errors.GetMessage());
@@ -86,7 +86,7 @@ TEST(XmlWriterTest, ValuesComeBackThroughTheParser) {
     doc.SetValue(element, value.c_str());
     const std::string text = Written(doc, 0);
     XmlDocument back;
-    Parse(back, text);
+    ParseWritten(back, text);
     EXPECT_EQ(std::string(back.Root()->GetAttribute("a")), value) << text;
     EXPECT_EQ(std::string(back.Root()->value ? back.Root()->value : ""), value) << text;
   }
@@ -94,7 +94,7 @@ TEST(XmlWriterTest, ValuesComeBackThroughTheParser) {
 
 TEST(XmlWriterTest, ExactBytesOfEveryShape) {
   XmlDocument doc;
-  Parse(doc,
+  ParseWritten(doc,
         "<Root a='1' empty=''><Text>v</Text><Empty/><Parent k='x'>lead<Child/></Parent></Root>");
   EXPECT_EQ(Written(doc, 1),
             "<?xml version='1.0' encoding='utf-8'?>\r\n"
@@ -118,7 +118,7 @@ TEST(XmlWriterTest, ExactBytesOfEveryShape) {
 
 TEST(XmlWriterTest, ModifiedOnlyWritesTheChangedChains) {
   XmlDocument doc;
-  Parse(doc, "<R a='1'><S b='2' c='3'><T d='4'/><U/></S><V e='5'/></R>");
+  ParseWritten(doc, "<R a='1'><S b='2' c='3'><T d='4'/><U/></S><V e='5'/></R>");
   doc.Root()->ClearModified();
   XmlNode* t = doc.Root()->FindPath("S.T");
   doc.SetAttribute(t, "d", "changed");
@@ -147,19 +147,19 @@ TEST(XmlWriterTest, OwnDocumentsRoundTripByteForByte) {
   built.Root()->UnwrapUnnamed();
   const std::string first = Written(built, 1);
   XmlDocument again;
-  Parse(again, first);
+  ParseWritten(again, first);
   EXPECT_EQ(Written(again, 1), first);
 }
 
 TEST(XmlWriterTest, KeptCommentsAreWrittenAsComments) {
   XmlDocument doc;
   doc.SetFlags(kXmlKeepComments);
-  Parse(doc, "<!-- head --><Doc><!-- a -- b- --><x/></Doc>");
+  ParseWritten(doc, "<!-- head --><Doc><!-- a -- b- --><x/></Doc>");
   const std::string text = Written(doc, kXmlWriteNoDeclaration | 1);
   EXPECT_EQ(text, "<!--head-->\r\n<Doc>\r\n\t<!--a - - b- -->\r\n\t<x/>\r\n</Doc>\r\n");
   XmlDocument back;
   back.SetFlags(kXmlKeepComments);
-  Parse(back, text);
+  ParseWritten(back, text);
   EXPECT_TRUE(back.Root()->IsComment());
   EXPECT_STREQ(back.Root()->next->name, "Doc");
 }
@@ -207,7 +207,7 @@ TEST(XmlWriterTest, XmllintAcceptsTrickyTrees) {
 
   // And it reads back: the first of each repeated attribute, repaired names.
   XmlDocument back;
-  Parse(back, text);
+  ParseWritten(back, text);
   const XmlNode* first = back.Root()->FindChild("_1st");
   ASSERT_NE(first, nullptr);
   // The attribute every lookup finds is the one kept.
@@ -280,7 +280,7 @@ TEST(XmlWriterTest, WideSinkJoinsCutCharacters) {
 
 TEST(XmlWriterTest, TreeEmbeddedAsElementText) {
   XmlDocument inner;
-  Parse(inner, "<Delta id=\"7\"><Change v=\"a &amp; b\"/></Delta>");
+  ParseWritten(inner, "<Delta id=\"7\"><Change v=\"a &amp; b\"/></Delta>");
   TextBuffer out;
   out.Append("<Request>", 9);
   XmlWriter::WriteElementWithTree(out, "Data", inner.Root());
@@ -288,9 +288,9 @@ TEST(XmlWriterTest, TreeEmbeddedAsElementText) {
   const std::string text = out.CStr();
   EXPECT_EQ(text.substr(0, 25), "<Request> <Data>&lt;Delta");
   XmlDocument outer;
-  Parse(outer, text);
+  ParseWritten(outer, text);
   XmlDocument again;
-  Parse(again, outer.Root()->GetChildValue("Data"));
+  ParseWritten(again, outer.Root()->GetChildValue("Data"));
   EXPECT_STREQ(again.Root()->name, "Delta");
   EXPECT_STREQ(again.Root()->GetPathValue("Change.v"), "a & b");
 

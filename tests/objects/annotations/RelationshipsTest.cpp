@@ -27,6 +27,7 @@
 #include "support/RecordingDevice.h"
 #include "support/ReferencePicture.h"
 #include "tests/objects/GenealogyFixture.h"
+#include "tests/objects/AtBirthView.h"
 
 namespace {
 
@@ -433,18 +434,12 @@ TEST(Relationships, EndsAtSocialEntitiesReload) {
 // Linking with the mouse, on a data object with a page.
 namespace {
 
-class View : public IUndoView, public IDocumentView {
- public:
-  int32_t GetCurrentPage() override { return 0; }
-  uint32_t GetViewFlags() override { return kViewFlagsAtBirth; }
-  IUndoView* GetUndoView() override { return this; }
-  void ClearSelection() override {}
-};
+using genealogytest::AtBirthView;
 
 TEST(LinkCreation, HighlightFollowsTheMouseAndReleaseLinks) {
   InstallGlobalServices();
   CGlobal doc;
-  View view;
+  AtBirthView view;
   auto* person = new Person;
   person->Place(0, 0);
   doc.AddObjectUndoable(person, &view);

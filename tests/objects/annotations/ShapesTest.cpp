@@ -22,6 +22,7 @@
 #include "objects/annotations/Relationships.h"
 #include "support/RecordingDevice.h"
 #include "tests/objects/GenealogyFixture.h"
+#include "tests/objects/AtBirthView.h"
 
 namespace {
 
@@ -32,13 +33,10 @@ std::vector<POINT> PointsOf(const PointList& list) {
   return std::vector<POINT>(list.GetData(), list.GetData() + list.GetCount());
 }
 
-std::string Text(const std::vector<POINT>& points) {
-  std::string s;
-  for (POINT p : points) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
-  return s;
-}
+using genealogytest::PointsText;
 
-std::string Text(const PointList& list) { return Text(PointsOf(list)); }
+std::string ShapePoints(const std::vector<POINT>& points) { return PointsText(points); }
+std::string ShapePoints(const PointList& list) { return PointsText(PointsOf(list)); }
 
 void SetPoints(CShape& shape, std::initializer_list<POINT> points) {
   std::vector<POINT> v(points);
@@ -62,22 +60,22 @@ TEST(Shape, ClosingAndOpening) {
     CShape shape;
     shape.Points().SetPoints(c.points.data(), static_cast<int32_t>(c.points.size()));
     shape.SetClosed(true);
-    EXPECT_EQ(Text(shape.Points()), c.closed) << Text(c.points);
+    EXPECT_EQ(ShapePoints(shape.Points()), c.closed) << ShapePoints(c.points);
     EXPECT_TRUE(shape.IsClosed());
   }
   CShape shape;
   SetPoints(shape, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
   shape.SetClosed(false);
-  EXPECT_EQ(Text(shape.Points()), "(0,0)(10,0)(10,10)");
+  EXPECT_EQ(ShapePoints(shape.Points()), "(0,0)(10,0)(10,10)");
   shape.SetClosed(false);  // open stays as it is
-  EXPECT_EQ(Text(shape.Points()), "(0,0)(10,0)(10,10)");
+  EXPECT_EQ(ShapePoints(shape.Points()), "(0,0)(10,0)(10,10)");
   shape.ToggleClosed();
-  EXPECT_EQ(Text(shape.Points()), "(0,0)(10,0)(10,10)(0,0)");
+  EXPECT_EQ(ShapePoints(shape.Points()), "(0,0)(10,0)(10,10)(0,0)");
 
   // A single point counts as closed, yet toggling it must not lose it.
   SetPoints(shape, {{3, 4}});
   shape.ToggleClosed();
-  EXPECT_EQ(Text(shape.Points()), kOctagonText);
+  EXPECT_EQ(ShapePoints(shape.Points()), kOctagonText);
 
   PropertyValue v;
   v.SetBool(false);
@@ -96,11 +94,11 @@ TEST(Shape, PresetsValidityAndProperties) {
   arrow.MakePreset(kShapeArrowLine);
   line.MakePreset(kShapeStraightLine);
   polygon.MakePreset(kShapePolygon);
-  EXPECT_EQ(Text(arrow.Points()), "(-100,50)(100,-50)");
+  EXPECT_EQ(ShapePoints(arrow.Points()), "(-100,50)(100,-50)");
   EXPECT_EQ(arrow.GetArrowEnd(), 1);
-  EXPECT_EQ(Text(line.Points()), "(-100,0)(100,0)");
+  EXPECT_EQ(ShapePoints(line.Points()), "(-100,0)(100,0)");
   EXPECT_EQ(line.GetPattern(), 2);
-  EXPECT_EQ(Text(polygon.Points()), kOctagonText);
+  EXPECT_EQ(ShapePoints(polygon.Points()), kOctagonText);
   EXPECT_EQ(polygon.GetZOrder(), 60);
   EXPECT_TRUE(arrow.IsValid());
 
@@ -235,7 +233,7 @@ TEST(HouseholdOutline, HullAndObstacles) {
 
   // Two members side by side: the hull of their corners.
   BuildHouseholdOutline({{0, 0, 40, 40}, {100, 0, 140, 40}}, {}, out);
-  EXPECT_EQ(Text(out), "(0,0)(140,0)(140,40)(0,40)(0,0)");
+  EXPECT_EQ(ShapePoints(out), "(0,0)(140,0)(140,40)(0,40)(0,0)");
 
   // Three members, two of them at negative coordinates; a non-member in
   // the middle pulls its far corner into the nearest edge (the overshoot
@@ -244,9 +242,9 @@ TEST(HouseholdOutline, HullAndObstacles) {
   const std::vector<RECT> members = {{-220, -120, -179, -79}, {-20, -120, 21, -79}, {-120, 30, -79, 71}};
   BuildHouseholdOutline(members, {{500, 500, 541, 541}}, out);
   const std::string hull = "(-220,-120)(21,-120)(21,-79)(-79,71)(-120,71)(-220,-79)(-220,-120)";
-  EXPECT_EQ(Text(out), hull);
+  EXPECT_EQ(ShapePoints(out), hull);
   BuildHouseholdOutline(members, {{-120, -80, -80, -40}}, out);
-  EXPECT_EQ(Text(out), "(-220,-120)(21,-120)(21,-79)(-79,71)(-120,71)(-80,-80)(-220,-79)(-220,-120)");
+  EXPECT_EQ(ShapePoints(out), "(-220,-120)(21,-120)(21,-79)(-79,71)(-120,71)(-80,-80)(-220,-79)(-220,-120)");
 
   // Far out on a large page the same figure keeps its shape: no product
   // overflows.
@@ -260,13 +258,7 @@ TEST(HouseholdOutline, HullAndObstacles) {
 }
 
 // A view for the data object's undoable commands.
-class View : public IUndoView, public IDocumentView {
- public:
-  int32_t GetCurrentPage() override { return 0; }
-  uint32_t GetViewFlags() override { return kViewFlagsAtBirth; }
-  IUndoView* GetUndoView() override { return this; }
-  void ClearSelection() override {}
-};
+using genealogytest::AtBirthView;
 
 IArchiveObject* MakeKind(int32_t type) {
   if (type == kTypeIndividual) return new Person;
@@ -296,7 +288,7 @@ class HouseholdTest : public ::testing::Test {
 
   ArchiveObjectFactory previous = nullptr;
   CGlobal doc;
-  View view;
+  AtBirthView view;
   RecordingDevice device;
 };
 
@@ -318,7 +310,7 @@ TEST_F(HouseholdTest, OutlineAroundThreeIndividualsAvoidsOthers) {
   Layout(*household);
   EXPECT_EQ(household->Excluded().GetCount(), 1);
   EXPECT_EQ(household->Excluded().GetAt(0), lodger);
-  EXPECT_EQ(Text(household->Outline()),
+  EXPECT_EQ(ShapePoints(household->Outline()),
             "(-220,-120)(21,-120)(21,-79)(-120,-80)(-79,71)(-120,71)(-220,-79)(-220,-120)");
   EXPECT_EQ(household->GetBounds().left, -224);
   EXPECT_EQ(household->GetBounds().bottom, 77);  // the outline's bounds end after its last row
@@ -328,7 +320,7 @@ TEST_F(HouseholdTest, OutlineAroundThreeIndividualsAvoidsOthers) {
   EXPECT_FALSE(household->HasFlags(kDrawBoundsValid));
   b->Place(100, -100);
   Layout(*household);
-  EXPECT_EQ(household->Outline().GetBounds().right, 122) << Text(household->Outline());
+  EXPECT_EQ(household->Outline().GetBounds().right, 122) << ShapePoints(household->Outline());
 
   // Drawn as the pattern line only (transparent fill), hit on its outline.
   RecordingDevice d;
@@ -390,7 +382,7 @@ TEST_F(HouseholdTest, PatternChangesUndoAndEverythingReloads) {
   doc.History().EndTransaction(&view);
   EXPECT_EQ(shape->Points().GetCount(), 8);
   doc.History().Undo(&view, affected);
-  EXPECT_EQ(Text(shape->Points()), kOctagonText);
+  EXPECT_EQ(ShapePoints(shape->Points()), kOctagonText);
 
   // Through the archive: members, outline, colours and the shape's fields.
   Layout(*household);
@@ -416,10 +408,10 @@ TEST_F(HouseholdTest, PatternChangesUndoAndEverythingReloads) {
   ASSERT_TRUE(h2 && s2);
   EXPECT_EQ(h2->Members().GetCount(), 2);
   EXPECT_EQ(h2->Members().GetAt(0), owned[0].get());
-  EXPECT_EQ(Text(h2->Outline()), Text(household->Outline()));
+  EXPECT_EQ(ShapePoints(h2->Outline()), ShapePoints(household->Outline()));
   EXPECT_EQ(h2->GetLineColor(), 0x0000FFu);
   EXPECT_EQ(PackedTextToNarrow(h2->GetComment()), "the Rivers house");
-  EXPECT_EQ(Text(s2->Points()), kOctagonText);
+  EXPECT_EQ(ShapePoints(s2->Points()), kOctagonText);
   EXPECT_EQ(s2->GetPattern(), 4);
   EXPECT_EQ(s2->GetZOrder(), 60);
   // The household goes before its members: it holds them by reference only.

@@ -518,7 +518,7 @@ struct Couple {
   std::vector<std::unique_ptr<CPedigreeLink>> links;
 };
 
-std::string Text(CFamily& f, int32_t id, uint32_t flags = 0) {
+std::string FamilyText(CFamily& f, int32_t id, uint32_t flags = 0) {
   PropertyValue v;
   EXPECT_EQ(f.GetProperty(id, v, flags), kPropOk);
   return PackedTextToNarrow(v.ToText().GetOrEmpty());
@@ -559,8 +559,8 @@ TEST(FamilyWedding, DateAgesAndTheDivorceFlag) {
   Couple couple(std::move(people));
   CFamily& f = couple.family;
   // Without a union there is no date and no age.
-  EXPECT_EQ(Text(f, Props::Family::kMarriageDate), "");
-  EXPECT_EQ(Text(f, Props::Family::kAgeAtWeddingHusband), "");
+  EXPECT_EQ(FamilyText(f, Props::Family::kMarriageDate), "");
+  EXPECT_EQ(FamilyText(f, Props::Family::kAgeAtWeddingHusband), "");
   static std::vector<std::unique_ptr<CUnion>> owned;
   const UnionRecordSink before = SetUnionRecordSink([](CGlobal*, CUnion* u) {
     owned.emplace_back(u);
@@ -570,11 +570,11 @@ TEST(FamilyWedding, DateAgesAndTheDivorceFlag) {
   date.SetPooledText(std::string_view("12 MAY 1970"));
   ASSERT_EQ(f.SetProperty(Props::Family::kMarriageDate, date, 0), kPropOk);
   ASSERT_EQ(f.GetUnions().GetCount(), 1);
-  EXPECT_NE(Text(f, Props::Family::kMarriageDate).find("1970"), std::string::npos);
-  EXPECT_NE(Text(f, Props::Family::kAgeAtWeddingHusband).find("30"), std::string::npos)
-      << Text(f, Props::Family::kAgeAtWeddingHusband);
-  EXPECT_NE(Text(f, Props::Family::kAgeAtWeddingWife).find("24"), std::string::npos)
-      << Text(f, Props::Family::kAgeAtWeddingWife);
+  EXPECT_NE(FamilyText(f, Props::Family::kMarriageDate).find("1970"), std::string::npos);
+  EXPECT_NE(FamilyText(f, Props::Family::kAgeAtWeddingHusband).find("30"), std::string::npos)
+      << FamilyText(f, Props::Family::kAgeAtWeddingHusband);
+  EXPECT_NE(FamilyText(f, Props::Family::kAgeAtWeddingWife).find("24"), std::string::npos)
+      << FamilyText(f, Props::Family::kAgeAtWeddingWife);
   // A dateless union in front does not hide the dated one; setting the
   // date again changes that union, no new one is made.
   f.Unions().InsertAt(0, new CUnion);
@@ -582,7 +582,7 @@ TEST(FamilyWedding, DateAgesAndTheDivorceFlag) {
   date.SetPooledText(std::string_view("1971"));
   ASSERT_EQ(f.SetProperty(Props::Family::kMarriageDate, date, 0), kPropOk);
   EXPECT_EQ(f.GetUnions().GetCount(), 2);
-  EXPECT_NE(Text(f, Props::Family::kMarriageDate).find("1971"), std::string::npos);
+  EXPECT_NE(FamilyText(f, Props::Family::kMarriageDate).find("1971"), std::string::npos);
 
   // An imported bare marriage event marries an unrelated couple and keeps
   // the union it already has.
@@ -594,13 +594,13 @@ TEST(FamilyWedding, DateAgesAndTheDivorceFlag) {
   EXPECT_EQ(f.GetUnions().GetCount(), 2);
 
   // The divorce flag: "Y" in the GEDCOM form of a divorced family only.
-  EXPECT_EQ(Text(f, Props::Family::kDivorce, kPropFlagsGedcomForm), "");
+  EXPECT_EQ(FamilyText(f, Props::Family::kDivorce, kPropFlagsGedcomForm), "");
   PropertyValue yes;
   yes.SetPooledText(std::string_view("Y"));
   ASSERT_EQ(f.SetProperty(Props::Family::kDivorce, yes, 0), kPropOk);
   EXPECT_EQ(f.GetRelationType(), 4);
-  EXPECT_EQ(Text(f, Props::Family::kDivorce, kPropFlagsGedcomForm), "Y");
-  EXPECT_EQ(Text(f, Props::Family::kDivorce, kPropFlagsXmlForm), "");
+  EXPECT_EQ(FamilyText(f, Props::Family::kDivorce, kPropFlagsGedcomForm), "Y");
+  EXPECT_EQ(FamilyText(f, Props::Family::kDivorce, kPropFlagsXmlForm), "");
   f.SetRelationType(3);  // a legal separation stays what it is
   ASSERT_EQ(f.SetProperty(Props::Family::kDivorce, yes, 0), kPropOk);
   EXPECT_EQ(f.GetRelationType(), 3);

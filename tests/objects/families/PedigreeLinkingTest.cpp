@@ -22,6 +22,7 @@
 #include "objects/individuals/Individual.h"
 #include "platform/WinTypes.h"
 #include "support/RecordingDevice.h"
+#include "tests/objects/AtBirthView.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ class Ind final : public CNodeObject {
   void Place(int32_t x, int32_t y) { MoveBy(x - GetX(), y - GetY()); }
 };
 
-class View : public IUndoView, public IDocumentView {
- public:
-  int32_t GetCurrentPage() override { return 0; }
-  uint32_t GetViewFlags() override { return kViewFlagsAtBirth; }
-  IUndoView* GetUndoView() override { return this; }
-};
+using genealogytest::AtBirthView;
 
 class Tool : public ILinkTool {
  public:
@@ -103,7 +99,7 @@ struct Page {
   CPedigreeLink* Drawing() { return static_cast<CPedigreeLink*>(&tool.creation->Link()); }
 
   CGlobal doc;
-  View view;
+  AtBirthView view;
   Tool tool;
   CFamily* family = nullptr;
   Ind* father = nullptr;

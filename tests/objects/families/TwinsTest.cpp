@@ -50,11 +50,7 @@ struct TwinFamily {
   }
 };
 
-std::string Text(const std::vector<POINT>& points) {
-  std::string s;
-  for (const POINT& p : points) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
-  return s;
-}
+using genealogytest::PointsText;
 
 TEST(Twins, BarLiesBetweenTheChildrenLineAndTheTwins) {
   struct Case {
@@ -81,7 +77,7 @@ TEST(Twins, BarLiesBetweenTheChildrenLineAndTheTwins) {
     tf.twin->CenterOnTwins();
     tf.twin->SetRatio(c.ratio);
     tf.Layout();
-    EXPECT_EQ(Text(tf.Bar()), c.bar) << "ratio " << c.ratio << ", " << c.xs.size() << " twins";
+    EXPECT_EQ(PointsText(tf.Bar()), c.bar) << "ratio " << c.ratio << ", " << c.xs.size() << " twins";
     EXPECT_EQ(tf.twin->GetTwinCount(), static_cast<int32_t>(c.xs.size()));
   }
   // The links start from the bar's anchor, which sits over the twins.
@@ -109,7 +105,7 @@ TEST(Twins, FarCoordinatesDoNotOverflow) {
   tf.twin->CenterOnTwins();
   EXPECT_EQ(tf.twin->GetX(), 0);
   tf.Layout();
-  EXPECT_EQ(Text(tf.Bar()), "(-1000000000,1000000080)(1000000000,1000000080)");
+  EXPECT_EQ(PointsText(tf.Bar()), "(-1000000000,1000000080)(1000000000,1000000080)");
   int32_t handle = kTwinHandleBarBase;
   tf.twin->DragHandle(handle, {0, 2100000000}, 0);
   EXPECT_EQ(tf.twin->GetRatio(), kTwinRatioMax);
@@ -123,7 +119,7 @@ TEST(Twins, ALinkThatDoesNotReachBelowTheLineGivesABarAlongTheRoutes) {
   // The second twin stands above the children line: no level bar fits, so
   // each link gives its own point at the ratio.
   tf.sf.people[1]->Place(140, 150);
-  EXPECT_EQ(Text(tf.Bar()), "(80,210)(120,155)");
+  EXPECT_EQ(PointsText(tf.Bar()), "(80,210)(120,155)");
   // No link below the line at all: no bar.
   tf.sf.people[0]->Place(60, 150);
   EXPECT_TRUE(tf.Bar().empty());
@@ -170,7 +166,7 @@ TEST(Twins, DraggingTheBarAndTheAnchor) {
   tf.twin->DragHandle(handle, {90, 235}, 0);
   EXPECT_EQ(tf.twin->GetRatio(), 750);
   EXPECT_TRUE(tf.twin->HasFlags(kDrawLinkHighlight));
-  EXPECT_EQ(Text(tf.Bar()), "(70,235)(130,235)");
+  EXPECT_EQ(PointsText(tf.Bar()), "(70,235)(130,235)");
   // Above the line the layout keeps the bar at its lowest ratio.
   tf.twin->DragHandle(handle, {90, 100}, kDragFinished);
   EXPECT_EQ(tf.twin->GetRatio(), 50);

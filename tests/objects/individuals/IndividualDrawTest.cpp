@@ -22,18 +22,11 @@
 #include "support/RecordingDevice.h"
 #include "support/ReferencePicture.h"
 #include "support/TestSupport.h"
+#include "tests/objects/PropertyAccess.h"
 
 namespace P = Props::Individual;
 
 namespace {
-
-void SetText(CIndividual& person, int32_t id, const char* utf8) {
-  TextBuffer packed;
-  SetPackedFromUtf8(packed, utf8);
-  PropertyValue v;
-  v.SetText(GetPacked(packed));
-  person.SetProperty(id, v, 0);
-}
 
 // The calls of drawing the person's symbol alone (labels hidden).
 std::vector<std::string> DrawSymbol(CIndividual& person, uint32_t contextFlags = 0) {
@@ -48,7 +41,7 @@ std::vector<std::string> DrawSymbol(CIndividual& person, uint32_t contextFlags =
   return device.calls;
 }
 
-bool Has(const std::vector<std::string>& calls, const std::string& line) {
+bool HasCall(const std::vector<std::string>& calls, const std::string& line) {
   return std::find(calls.begin(), calls.end(), line) != calls.end();
 }
 
@@ -93,7 +86,7 @@ TEST(IndividualDrawing, ShapeOfEachGenderAndState) {
     person.SetGender(c.gender);
     if (*c.enable) SetText(person, P::kDisplayFlagsEnable, c.enable);
     const std::vector<std::string> calls = DrawSymbol(person, c.flags);
-    EXPECT_TRUE(Has(calls, c.expected)) << c.gender << " " << c.enable << "\n" << testing::PrintToString(calls);
+    EXPECT_TRUE(HasCall(calls, c.expected)) << c.gender << " " << c.enable << "\n" << testing::PrintToString(calls);
   }
   // The question mark of a gender not given, unless hidden.
   CIndividual unknown;
@@ -135,7 +128,7 @@ TEST(IndividualDrawing, QuarterFillsAreClippedToTheShape) {
   for (const std::string& c : plain) fills += c.compare(0, 8, "Polygon ") == 0;
   EXPECT_EQ(fills, 1) << testing::PrintToString(plain);
   EXPECT_EQ(plain[static_cast<size_t>(IndexOf(plain, "Polygon ")) - 1], "SelectBrush #00FFFF");
-  EXPECT_TRUE(Has(plain, "Polygon 92,92 108,92 108,108 92,108"));
+  EXPECT_TRUE(HasCall(plain, "Polygon 92,92 108,92 108,108 92,108"));
 }
 
 TEST(IndividualDrawing, MedicalMarksAndTheDeceasedCross) {
@@ -144,14 +137,14 @@ TEST(IndividualDrawing, MedicalMarksAndTheDeceasedCross) {
   affected.SetGender(kGenderMale);
   affected.SetMedicalSymbol(1);
   std::vector<std::string> calls = DrawSymbol(affected);
-  EXPECT_TRUE(Has(calls, "MoveTo 92,100") && Has(calls, "LineTo 108,100")) << testing::PrintToString(calls);
-  EXPECT_TRUE(Has(calls, "MoveTo 100,92") && Has(calls, "LineTo 100,108"));
+  EXPECT_TRUE(HasCall(calls, "MoveTo 92,100") && HasCall(calls, "LineTo 108,100")) << testing::PrintToString(calls);
+  EXPECT_TRUE(HasCall(calls, "MoveTo 100,92") && HasCall(calls, "LineTo 100,108"));
   CIndividual carrier;
   carrier.SetPosition(100, 100);
   carrier.SetGender(kGenderMale);
   carrier.SetMedicalSymbol(4);
   calls = DrawSymbol(carrier);
-  EXPECT_TRUE(Has(calls, "Ellipse (96,96,104,104)")) << testing::PrintToString(calls);  // radius i + k = 4
+  EXPECT_TRUE(HasCall(calls, "Ellipse (96,96,104,104)")) << testing::PrintToString(calls);  // radius i + k = 4
 
   // A cross over the symbol comes after the outline when the fill differs
   // from the symbol colour, and before the fill when it equals it.
@@ -178,7 +171,7 @@ TEST(IndividualDrawing, MedicalMarksAndTheDeceasedCross) {
   CDrawContext dc;
   dc.Init(DrawDocument{}, &device, nullptr);
   deceased.Draw(dc);
-  EXPECT_FALSE(Has(device.calls, "MoveTo 92,92"));
+  EXPECT_FALSE(HasCall(device.calls, "MoveTo 92,92"));
 }
 
 TEST(IndividualDrawing, StillbirthShrinksTheSymbolAndThinsThePen) {
@@ -188,7 +181,7 @@ TEST(IndividualDrawing, StillbirthShrinksTheSymbolAndThinsThePen) {
   person.SetCauseOfDeath(kCauseStillbirth);
   const std::vector<std::string> calls = DrawSymbol(person);
   // E is (91,91)-(109,109), 18 wide; v = i + k = 4: the symbol is 10 wide.
-  EXPECT_TRUE(Has(calls, "MoveTo 91,91") && Has(calls, "LineTo 109,109")) << testing::PrintToString(calls);
+  EXPECT_TRUE(HasCall(calls, "MoveTo 91,91") && HasCall(calls, "LineTo 109,109")) << testing::PrintToString(calls);
   const int outline = IndexOf(calls, "Rectangle (95,95,105,105)");
   ASSERT_GE(outline, 0);
   int pen = outline;

@@ -20,23 +20,16 @@
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/PackedText.h"
 #include "support/RecordingDevice.h"
+#include "tests/objects/PropertyAccess.h"
 
 namespace P = Props::Individual;
 
 namespace {
 
-std::string TextOf(CIndividual& person, int32_t id, uint32_t flags = 0) {
+std::string PersonTextOf(CIndividual& person, int32_t id, uint32_t flags = 0) {
   PropertyValue v;
   person.GetProperty(id, v, flags);
   return v.ToText().ToUtf8();
-}
-
-uint32_t SetText(CIndividual& person, int32_t id, const char* utf8, uint32_t flags = 0) {
-  TextBuffer packed;
-  SetPackedFromUtf8(packed, utf8);
-  PropertyValue v;
-  v.SetText(GetPacked(packed));
-  return person.SetProperty(id, v, flags);
 }
 
 void Name(CIndividual& person, const char* first, const char* last) {
@@ -146,14 +139,14 @@ TEST(Individual, DisplayAndFullNamesFollowTheirFormatsUnlessCustom) {
   Name(person, "Anna", "Berg");
   person.SetNamePart(kNameItemLast2, "Lind");
   EXPECT_EQ(person.GetDisplayName(), "Anna Berg (Lind)");
-  EXPECT_EQ(TextOf(person, P::kName), "Anna Berg (Lind)");
-  EXPECT_EQ(TextOf(person, P::kNameFirstAndLast), "Anna Berg");
-  EXPECT_EQ(TextOf(person, P::kNameShort), "Anna");
-  EXPECT_EQ(TextOf(person, P::kNameLastOrLast2), "Berg");
+  EXPECT_EQ(PersonTextOf(person, P::kName), "Anna Berg (Lind)");
+  EXPECT_EQ(PersonTextOf(person, P::kNameFirstAndLast), "Anna Berg");
+  EXPECT_EQ(PersonTextOf(person, P::kNameShort), "Anna");
+  EXPECT_EQ(PersonTextOf(person, P::kNameLastOrLast2), "Berg");
   // Property 66 is empty while the format is the document default.
-  EXPECT_EQ(TextOf(person, P::kNameDisplayFormat), "");
+  EXPECT_EQ(PersonTextOf(person, P::kNameDisplayFormat), "");
   person.SetDisplayNameFormat(39);
-  EXPECT_EQ(TextOf(person, P::kNameDisplayFormat), "%L, %F");
+  EXPECT_EQ(PersonTextOf(person, P::kNameDisplayFormat), "%L, %F");
   EXPECT_EQ(person.GetDisplayName(), "Berg, Anna");
   person.SetCustomDisplayName("Granny");
   EXPECT_EQ(person.GetDisplayNameFormat(), 0);
@@ -171,22 +164,22 @@ TEST(Individual, DisplayAndFullNamesFollowTheirFormatsUnlessCustom) {
 TEST(Individual, FlagLettersClearTheirBitsFirstAndReportStrangeLetters) {
   CIndividual person;
   EXPECT_EQ(SetText(person, P::kDisplayFlagsEnable, "bpH"), 0u);
-  EXPECT_EQ(TextOf(person, P::kDisplayFlagsEnable), "bpH");
+  EXPECT_EQ(PersonTextOf(person, P::kDisplayFlagsEnable), "bpH");
   EXPECT_EQ(SetText(person, P::kDisplayFlagsEnable, "dzV"), 13u);  // z is unknown, the rest applies
-  EXPECT_EQ(TextOf(person, P::kDisplayFlagsEnable), "dpV");  // p is not among the cleared bits
+  EXPECT_EQ(PersonTextOf(person, P::kDisplayFlagsEnable), "dpV");  // p is not among the cleared bits
   EXPECT_EQ(SetText(person, P::kDisplayFlagsEnable, "ot"), 0u);
   EXPECT_EQ(SetText(person, P::kDisplayFlagsDisable, "gxLl"), 0u);
-  EXPECT_EQ(TextOf(person, P::kDisplayFlagsDisable), "gxLl");
+  EXPECT_EQ(PersonTextOf(person, P::kDisplayFlagsDisable), "gxLl");
   EXPECT_EQ(SetText(person, P::kDisplayFlagsDisable, "a?m"), 13u);  // stops at '?'
-  EXPECT_EQ(TextOf(person, P::kDisplayFlagsDisable), "a");
+  EXPECT_EQ(PersonTextOf(person, P::kDisplayFlagsDisable), "a");
   PropertyValue number;
   number.SetInteger(3);
   EXPECT_EQ(person.SetProperty(P::kDisplayFlagsDisable, number, 0), 87u);  // text only
   EXPECT_EQ(SetText(person, P::kDisplayFlagsDisable, ""), 0u);             // nothing changes
-  EXPECT_EQ(TextOf(person, P::kDisplayFlagsDisable), "a");
-  EXPECT_EQ(TextOf(person, P::kDisplayColorsGenderFillMask), "");
+  EXPECT_EQ(PersonTextOf(person, P::kDisplayFlagsDisable), "a");
+  EXPECT_EQ(PersonTextOf(person, P::kDisplayColorsGenderFillMask), "");
   EXPECT_EQ(SetText(person, P::kDisplayColorsGenderFillMask, "15"), 0u);
-  EXPECT_EQ(TextOf(person, P::kDisplayColorsGenderFillMask), "15");
+  EXPECT_EQ(PersonTextOf(person, P::kDisplayColorsGenderFillMask), "15");
   EXPECT_EQ(SetText(person, P::kDisplayColorsGenderFillMask, "16"), 13u);
 }
 
@@ -236,8 +229,8 @@ TEST(Individual, DatesAndAgesFromBirthAndDeath) {
   EXPECT_FALSE(back.IsDeceased());
   CIndividual living;
   SetText(living, P::kBirthDate, "2000");
-  EXPECT_FALSE(TextOf(living, P::kAge).empty());
-  EXPECT_EQ(TextOf(living, P::kAgeOfDeath), "");
+  EXPECT_FALSE(PersonTextOf(living, P::kAge).empty());
+  EXPECT_EQ(PersonTextOf(living, P::kAgeOfDeath), "");
 }
 
 TEST(Individual, AgeTextIsCutAtACharacterBoundary) {
@@ -286,7 +279,7 @@ TEST(Individual, RelativesOfASmallFamily) {
   EXPECT_EQ(Names(list), (std::vector<std::string>{"Ulla Berg"}));
   EXPECT_EQ(anna.GetParentsText(), "parents: Eva Berg and Karl Berg");
   EXPECT_EQ(father.GetParentsText(), "no parents");
-  EXPECT_EQ(TextOf(father, P::kChildrenCount), "3");
+  EXPECT_EQ(PersonTextOf(father, P::kChildrenCount), "3");
   // A label answers nothing about relatives.
   PropertyValue yes;
   yes.SetBool(true);
@@ -309,9 +302,9 @@ TEST(Individual, SecondAppearanceSharesThePersonAndSurvivesTheHolder) {
   EXPECT_EQ(second->GetFullName(), "Anna Berg");
   // Person data written through either appearance is the same data.
   SetText(*second, P::kBirthDate, "1900");
-  EXPECT_EQ(TextOf(*holder, P::kBirthDate), "1900");
+  EXPECT_EQ(PersonTextOf(*holder, P::kBirthDate), "1900");
   // A duplicate repeats no person data in the export modes; 77 names the holder.
-  EXPECT_EQ(TextOf(*second, P::kBirthDate, 0x100000), "");
+  EXPECT_EQ(PersonTextOf(*second, P::kBirthDate, 0x100000), "");
   PropertyValue ref;
   second->GetProperty(P::kIndividualInternalHyperlink, ref, 0);
   EXPECT_EQ(ref.GetObject(), holder.get());
@@ -327,7 +320,7 @@ TEST(Individual, SecondAppearanceSharesThePersonAndSurvivesTheHolder) {
   EXPECT_FALSE(second->IsShownTwice());
   EXPECT_EQ(second->GetFullName(), "Anna Berg");
   EXPECT_EQ(second->GetGender(), kGenderFemale);
-  EXPECT_EQ(TextOf(*second, P::kBirthDate), "1900");
+  EXPECT_EQ(PersonTextOf(*second, P::kBirthDate), "1900");
 }
 
 TEST(Individual, DeletingOneOfThreeAppearancesKeepsTheOthersTogether) {
@@ -393,7 +386,7 @@ TEST(Individual, ArchiveRoundTripKeepsEveryField) {
                      P::kDisplayFlagsDisable, P::kDisplayColorsGenderFillMask, P::kHyperlink, P::kHyperlinkAction,
                      P::kDisplayMedicalSymbol, P::kNameFormat, P::kSexualOrientation, P::kPositionX,
                      P::kPositionY, P::kPositionSize})
-    EXPECT_EQ(TextOf(*a, id), TextOf(holder, id)) << "property " << id;
+    EXPECT_EQ(PersonTextOf(*a, id), PersonTextOf(holder, id)) << "property " << id;
   EXPECT_EQ(a->GetPersonByteD(), holder.GetPersonByteD());
   EXPECT_TRUE(a->IsDeceased());
   EXPECT_EQ(&b->Holder(), a);
@@ -432,7 +425,7 @@ TEST(Individual, LayoutBoundsLabelsAndHitTests) {
   EXPECT_EQ(top.bottom, 100 + h / 4 - h / 2 - h - 1);
   EXPECT_EQ(bottom.top, 100 + h / 2 + h);
   EXPECT_EQ((top.left + top.right) / 2, 100);
-  EXPECT_EQ(TextOf(named, P::kYoB_YoD), "1900 - 1980");
+  EXPECT_EQ(PersonTextOf(named, P::kYoB_YoD), "1900 - 1980");
   EXPECT_EQ(named.HitTestPoint(100, 100, 0), kHitBody);
   EXPECT_EQ(named.HitTestPoint(100 + h + 3, 100, 0), kHitBody);  // the grown square is inclusive
   EXPECT_EQ(named.HitTestPoint(100, top.top + 1, 0), kHitBody);
@@ -536,7 +529,7 @@ TEST(IndividualHyperlinks, DecisionsTargetsAndTheIdQuery) {
   none.SetInteger(kHyperlinkNone);
   person.SetProperty(P::kHyperlinkAction, none, 0);
   EXPECT_FALSE(person.IsBottomLabelHyperlink());
-  EXPECT_EQ(TextOf(person, P::kHyperlinkTarget), "");
+  EXPECT_EQ(PersonTextOf(person, P::kHyperlinkTarget), "");
 }
 
 TEST(IndividualDuplicates, ReferencesToADeletedAppearanceGoToASurvivingOne) {
@@ -562,13 +555,13 @@ TEST(IndividualDuplicates, ReferencesToADeletedAppearanceGoToASurvivingOne) {
 
 TEST(Individual, SummaryToolTipAndDataLevel) {
   CIndividual person;
-  EXPECT_EQ(TextOf(person, P::kDataLevel), "0");
+  EXPECT_EQ(PersonTextOf(person, P::kDataLevel), "0");
   SetText(person, P::kNameFirst, "Anna");
-  EXPECT_EQ(TextOf(person, P::kDataLevel), "1");
+  EXPECT_EQ(PersonTextOf(person, P::kDataLevel), "1");
   SetText(person, P::kBirthDate, "1900");
   SetText(person, P::kComment, "Teacher");
-  EXPECT_EQ(TextOf(person, P::kDataLevel), "3");
-  EXPECT_EQ(TextOf(person, kPropSummary), "no parents");
+  EXPECT_EQ(PersonTextOf(person, P::kDataLevel), "3");
+  EXPECT_EQ(PersonTextOf(person, kPropSummary), "no parents");
   TextBuffer tip;
   person.GetToolTipText(tip, nullptr, -1000, -1000);
   const std::string text = PropertyText::FromPacked(GetPacked(tip)).ToUtf8();
@@ -648,12 +641,12 @@ TEST(IndividualRelatives, StepAndAdoptiveSiblingsBirthFamilyAndAges) {
   EXPECT_EQ(Names(list), (std::vector<std::string>{"Lisa Dahl"}));
   EXPECT_EQ(anna.GetBirthFamily(), &birth);
   EXPECT_TRUE(anna.IsAdopted());
-  EXPECT_EQ(TextOf(anna, P::kIsAdopted), "Y");
+  EXPECT_EQ(PersonTextOf(anna, P::kIsAdopted), "Y");
   EXPECT_FALSE(fosterSister.IsAdopted());
   // Only the biological parents count for an adopted person.
-  EXPECT_EQ(TextOf(anna, P::kFathersAgeAtBirth), "30");
-  EXPECT_EQ(TextOf(anna, P::kMothersAgeAtBirth), "25");
-  EXPECT_EQ(TextOf(father, P::kAgeAtChildBirths), "30");
+  EXPECT_EQ(PersonTextOf(anna, P::kFathersAgeAtBirth), "30");
+  EXPECT_EQ(PersonTextOf(anna, P::kMothersAgeAtBirth), "25");
+  EXPECT_EQ(PersonTextOf(father, P::kAgeAtChildBirths), "30");
   PropertyValue fathers;
   anna.GetProperty(P::kFathers, fathers, 0);
   ASSERT_TRUE(fathers.GetObjectList());
@@ -701,12 +694,13 @@ TEST(IndividualAgeLists, RequestFlagsShapeTheListTexts) {
       {P::kChildrenAge, 0x80000002, "[3] 50, 45, 40"},
       {P::kChildrenAge, 0x40000000, "50\t, \t45\t, \t40"},
   };
-  for (const Case& k : cases) EXPECT_EQ(TextOf(father, k.id, k.flags), k.text) << k.id << " " << std::hex << k.flags;
+  for (const Case& k : cases)
+    EXPECT_EQ(PersonTextOf(father, k.id, k.flags), k.text) << k.id << " " << std::hex << k.flags;
   // A childless person answers nothing, whatever the flags.
-  EXPECT_EQ(TextOf(a, P::kChildrenAge, 0x80000000), "");
-  EXPECT_EQ(TextOf(a, P::kAgeAtChildBirths, 0x80000000), "");
+  EXPECT_EQ(PersonTextOf(a, P::kChildrenAge, 0x80000000), "");
+  EXPECT_EQ(PersonTextOf(a, P::kAgeAtChildBirths, 0x80000000), "");
   // One parent's age: the parents' lists count from two entries on only.
-  EXPECT_EQ(TextOf(a, P::kFathersAgeAtBirth, 0x80000001), "30");
+  EXPECT_EQ(PersonTextOf(a, P::kFathersAgeAtBirth, 0x80000001), "30");
   SetPersonFamilies(previous);
 }
 
@@ -745,12 +739,12 @@ TEST(IndividualDates, ATypedBirthAfterTheDeathAsksAndNoKeepsTheFormerDate) {
     EXPECT_EQ(SetText(person, P::kBirthDate, "1960", kPropFlagTyped), 0x80007D0u);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_NE(boxes.LastText().find("The date of birth must be prior the date of death."), std::string::npos);
-    EXPECT_EQ(TextOf(person, P::kBirthDate), "1900");
+    EXPECT_EQ(PersonTextOf(person, P::kBirthDate), "1900");
   }
   {
     MessageBoxRecorder boxes(IDYES);
     EXPECT_EQ(SetText(person, P::kBirthDate, "1960", kPropFlagTyped), 0u);
-    EXPECT_EQ(TextOf(person, P::kBirthDate), "1960");
+    EXPECT_EQ(PersonTextOf(person, P::kBirthDate), "1960");
   }
   // A file being read never asks.
   MessageBoxRecorder boxes(IDNO);
@@ -768,22 +762,22 @@ TEST(Individual, TextsOutsideLatin1AndTheUndoImage) {
   person.SetNamePart(kNameItemNick, "\xE2\x98\x85");   // ★
   person.SetNamePart(kNameItemLast, "Nowak");
   person.SetDisplayNameFormat(15);                     // %N %L “%L2”
-  EXPECT_EQ(TextOf(person, P::kNameDisplayFormat), "%N %L \u201C%L2\u201D");
-  EXPECT_EQ(TextOf(person, P::kNameShort), "\xE2\x98\x85");
-  EXPECT_EQ(TextOf(person, P::kNameFirstAndLast), "\xC5\x81ukasz Nowak");
+  EXPECT_EQ(PersonTextOf(person, P::kNameDisplayFormat), "%N %L \u201C%L2\u201D");
+  EXPECT_EQ(PersonTextOf(person, P::kNameShort), "\xE2\x98\x85");
+  EXPECT_EQ(PersonTextOf(person, P::kNameFirstAndLast), "\xC5\x81ukasz Nowak");
   // The memory image (undo) brings every field back.
   SetText(person, P::kBirthDate, "1 Feb 1901");
   SetText(person, P::kDisplayFlagsEnable, "dV");
   const SnapshotBytes image = person.MakeImage();
-  const std::string birth = TextOf(person, P::kBirthDate);
+  const std::string birth = PersonTextOf(person, P::kBirthDate);
   person.SetNamePart(kNameItemFirst, "X");
   SetText(person, P::kBirthDate, "1950");
   SetText(person, P::kDisplayFlagsEnable, "b");
   ASSERT_TRUE(person.ReadImage(image));
   EXPECT_EQ(person.GetNamePart(kNameItemFirst), "\xC5\x81ukasz");
-  EXPECT_EQ(TextOf(person, P::kBirthDate), birth);
+  EXPECT_EQ(PersonTextOf(person, P::kBirthDate), birth);
   EXPECT_FALSE(birth.empty());
-  EXPECT_EQ(TextOf(person, P::kDisplayFlagsEnable), "dV");
+  EXPECT_EQ(PersonTextOf(person, P::kDisplayFlagsEnable), "dV");
   EXPECT_EQ(person.MakeImage(), image);
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Text(ColorValue value) {
+std::string ColorText(ColorValue value) {
   char buffer[kColorTextSize];
   const char* text = ColorToText(value, buffer);
   return text ? text : "<none>";
@@ -33,7 +33,7 @@ TEST(ColorValue, TextOfEveryKindOfValue) {
       {0x1FFFFFF, "#FFFFFF"},         // bit 24 with a colour is not "Transparent"
       {0x480FFFF, "#FFFF80"},         // other flag bits are not in the text
   };
-  for (const auto& c : cases) EXPECT_EQ(Text(c.value), c.text) << std::hex << c.value;
+  for (const auto& c : cases) EXPECT_EQ(ColorText(c.value), c.text) << std::hex << c.value;
 }
 
 TEST(ColorValue, ParsingTextsAndSpecialValues) {
@@ -62,7 +62,7 @@ TEST(ColorValue, ParsingTextsAndSpecialValues) {
 TEST(ColorValue, TextRoundTripsKeepTheSpecialValues) {
   for (ColorValue value : {0x1000000u, 0x2000000u, 0x0000FFu, 0x123456u, 0xFFFFFFu, 0x010000u}) {
     ColorValue back = 0;
-    ASSERT_EQ(ParseColor(back, Text(value).c_str()), 0);
+    ASSERT_EQ(ParseColor(back, ColorText(value).c_str()), 0);
     EXPECT_EQ(back, value);
   }
 }

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using testsupport::TempDir;
 using testsupport::Images;
 
-std::u16string W(const std::string& s) { return Utf8ToU16(s); }
+std::u16string Wide(const std::string& s) { return Utf8ToU16(s); }
 
 // ---------------------------------------------------------------------------
 // The queue with jobs of its own.
@@ -275,7 +275,7 @@ TEST(PictureCache, SynchronousReadsAndTexts) {
   ASSERT_TRUE(Images().Ok()) << Images().Error();
   CPictureCache cache;
   cache.SetComputeMd5(true);
-  CPictureFileInfo* png = cache.GetInfo(W(Images().Path("rgb-dpi.png")).c_str());
+  CPictureFileInfo* png = cache.GetInfo(Wide(Images().Path("rgb-dpi.png")).c_str());
   png->SetStateBits(kPictureNamed | kPictureReading | 0x100);
   int32_t w = 0, h = 0;
   EXPECT_FALSE(png->GetDimensions(w, h));
@@ -308,7 +308,7 @@ TEST(PictureCache, SynchronousReadsAndTexts) {
   png->GetSizeText(text, 0);
   EXPECT_EQ(text.back(), '@');
 
-  CPictureFileInfo* jpeg = cache.GetInfo(W(Images().Path("baseline.jpg")).c_str());
+  CPictureFileInfo* jpeg = cache.GetInfo(Wide(Images().Path("baseline.jpg")).c_str());
   jpeg->ReadImage(false);
   jpeg->GetResolutionText(text);
   EXPECT_EQ(text, "*96");
@@ -328,7 +328,7 @@ TEST(PictureCache, SizeAndMegapixelTexts) {
   CPictureCache cache;
   TempDir dir;
   testsupport::WriteFile(dir / "one.bin", std::string(1025, 'x'));
-  CPictureFileInfo* record = cache.GetInfo(W(dir / "one.bin").c_str());
+  CPictureFileInfo* record = cache.GetInfo(Wide(dir / "one.bin").c_str());
   record->ReadImage(false);  // unknown type: size known, state 3
   std::string text;
   record->GetSizeText(text, 0);
@@ -354,7 +354,7 @@ TEST(PictureCache, AsyncThumbnailsShareOneJobAndApplyOnThisThread) {
   CBackgroundJobQueue queue;
   CPictureCache cache;
   PictureClient client(queue);
-  CPictureFileInfo* record = cache.GetInfo(W(Images().Path("baseline.jpg")).c_str());
+  CPictureFileInfo* record = cache.GetInfo(Wide(Images().Path("baseline.jpg")).c_str());
   // Every worker the queue may start is held, so the picture job waits in
   // the pending list while it is asked for twice.
   RecordingClient other;
@@ -377,7 +377,7 @@ TEST(PictureCache, AsyncThumbnailsShareOneJobAndApplyOnThisThread) {
   EXPECT_EQ(client.reads.size(), 1u);
 
   // A finished read waiting for delivery is not asked for again.
-  CPictureFileInfo* second = cache.GetInfo(W(Images().Path("rgb.png")).c_str());
+  CPictureFileInfo* second = cache.GetInfo(Wide(Images().Path("rgb.png")).c_str());
   second->GetThumbnailAsync(client);
   queue.WaitIdle();
   EXPECT_EQ(second->GetThumbnailAsync(client), nullptr);
@@ -402,7 +402,7 @@ TEST(PictureCache, ResultsForADestroyedCacheAreDropped) {
   PictureClient client(queue);
   {
     CPictureCache cache;
-    cache.GetInfo(W(Images().Path("rgb.png")).c_str())->QueueRead(client);
+    cache.GetInfo(Wide(Images().Path("rgb.png")).c_str())->QueueRead(client);
     queue.WaitIdle();
   }
   EXPECT_EQ(client.DeliverResults(), 1u);
@@ -421,14 +421,14 @@ TEST(PictureCache, TwoHundredPicturesFromTenWorkers) {
   }
   CBackgroundJobQueue queue;
   CPictureCache cache;
-  cache.SetBasePath(W(dir.path()).c_str());
+  cache.SetBasePath(Wide(dir.path()).c_str());
   cache.SetComputeMd5(true);
   PictureClient client(queue);
   std::atomic<int> wakes{0};
   client.SetWake([](CMainThreadJobClient*, void* context) { ++*static_cast<std::atomic<int>*>(context); }, &wakes);
   std::vector<CPictureFileInfo*> records;
   for (int i = 0; i < kPictures; ++i) {
-    records.push_back(cache.GetInfo(W("p" + std::to_string(i) + "." + sources[i % 7]).c_str()));
+    records.push_back(cache.GetInfo(Wide("p" + std::to_string(i) + "." + sources[i % 7]).c_str()));
   }
   // Memory pressure may flush the cached images from any thread at any time
   // (the allocation-failure handler does); drawing keeps what it holds.
