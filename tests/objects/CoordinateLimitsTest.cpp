@@ -21,6 +21,7 @@
 #include "objects/annotations/Symbols.h"
 #include "objects/families/Family.h"
 #include "objects/individuals/Individual.h"
+#include "support/PackedTexts.h"
 #include "support/RecordingDevice.h"
 
 namespace {
@@ -42,11 +43,7 @@ constexpr Corner kCorners[] = {
     {"at the largest", kMax, kMax},
 };
 
-std::string Packed(const char* utf8) {
-  TextBuffer text;
-  AppendPackedUtf8(text, utf8);
-  return std::string(text.CStr(), static_cast<size_t>(text.GetLength()));
-}
+using testsupport::Packed;
 
 // What every kind goes through: laid out, drawn (with its selection),
 // hit at its own place and at the far corners, its handles read, and

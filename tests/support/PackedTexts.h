@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
 
 namespace testsupport {
 
@@ -19,6 +20,13 @@ inline std::u16string Decode(const char* packed) {
   DecodePackedText(out.data(), packed, &units);
   EXPECT_EQ(units, static_cast<int32_t>(std::char_traits<char16_t>::length(out.data())));
   return std::u16string(out.data(), static_cast<size_t>(units));
+}
+
+// A UTF-8 text in the packed form the model's setters take.
+inline std::string Packed(const char* utf8) {
+  TextBuffer text;
+  AppendPackedUtf8(text, utf8);
+  return std::string(text.CStr(), static_cast<size_t>(text.GetLength()));
 }
 
 }  // namespace testsupport

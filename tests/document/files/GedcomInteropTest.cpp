@@ -318,7 +318,7 @@ std::string Roles(CGlobal& doc) {
   container.GetObjectsOfKind(people, kTypeIndividual);
   for (void* item : people) {
     auto& person = *static_cast<IRuntimeObject*>(item);
-    const std::string officiator = Text(doc, person, I::kBirthBaptismOfficiator);
+    const std::string officiator = PropertyText(doc, person, I::kBirthBaptismOfficiator);
     if (!officiator.empty()) out += IdOf(&person) + " baptised by [" + officiator + "]\n";
   }
   PtrArray families;
@@ -326,8 +326,8 @@ std::string Roles(CGlobal& doc) {
   for (void* item : families)
     for (void* u : static_cast<CFamily*>(item)->GetUnions()) {
       auto& marriage = *static_cast<IRuntimeObject*>(u);
-      out += IdOf(static_cast<CFamily*>(item)) + " married by [" + Text(doc, marriage, M::kOfficiator) + "] before [" +
-             Text(doc, marriage, M::kWitnesses) + "], divorced by [" + Text(doc, marriage, M::kDivorceOfficiator) +
+      out += IdOf(static_cast<CFamily*>(item)) + " married by [" + PropertyText(doc, marriage, M::kOfficiator) + "] before [" +
+             PropertyText(doc, marriage, M::kWitnesses) + "], divorced by [" + PropertyText(doc, marriage, M::kDivorceOfficiator) +
              "]\n";
     }
   return out;

@@ -16,17 +16,14 @@
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/text/PackedText.h"
 #include "tests/objects/ArchiveRoundTrip.h"
+#include "support/PackedTexts.h"
 #include "support/RecordingDevice.h"
 
 namespace {
 
 using testsupport::RecordingDevice;
 
-std::string Packed(const char* utf8) {
-  TextBuffer b;
-  AppendPackedUtf8(b, utf8);
-  return b.CStr();
-}
+using testsupport::Packed;
 
 // Where the label's one line of text lands for an alignment.
 std::string TextOutOf(CLabel& label) {
