@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "controls/DataTip.h"
+#include "controls/Menus.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridLinkText.h"
 #include "foundation/drawing/CairoDevice.h"
@@ -97,25 +98,6 @@ void AppendItems(wxMenu& menu, const GridMenuItem* items, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (!items[i].command) menu.AppendSeparator();
     else menu.Append(GridMenuIdOf(items[i].command), MenuText(items[i]));
-  }
-}
-
-// Separators at the ends and doubled ones go.
-void TidySeparators(wxMenu& menu) {
-  bool previousSeparator = true;
-  for (size_t i = 0; i < menu.GetMenuItemCount();) {
-    wxMenuItem* item = menu.FindItemByPosition(i);
-    if (item->IsSeparator() && previousSeparator) {
-      menu.Destroy(item);
-      continue;
-    }
-    previousSeparator = item->IsSeparator();
-    ++i;
-  }
-  while (menu.GetMenuItemCount() > 0) {
-    wxMenuItem* last = menu.FindItemByPosition(menu.GetMenuItemCount() - 1);
-    if (!last->IsSeparator()) break;
-    menu.Destroy(last);
   }
 }
 
@@ -1615,7 +1597,7 @@ std::unique_ptr<wxMenu> CGridWindow::BuildCellMenu(int32_t row, int32_t position
     menu->AppendSeparator();
     menu->AppendSubMenu(header.release(), wxString::FromUTF8("Column"));
   }
-  TidySeparators(*menu);
+  TrimMenuSeparators(*menu);
   return menu;
 }
 
@@ -1655,7 +1637,7 @@ std::unique_ptr<wxMenu> CGridWindow::BuildHeaderMenu(int32_t position) {
   }
   intptr_t options = grid.Notify(GN_HEADERMENU, reinterpret_cast<intptr_t>(menu.get()), 0, 0);
   (void)options;
-  TidySeparators(*menu);
+  TrimMenuSeparators(*menu);
   return menu;
 }
 
