@@ -17,6 +17,7 @@
 #include "app/Editor.h"
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
+#include "app/PageTabs.h"
 #include "app/ZoomDialog.h"
 #include "controls/FolderTab.h"
 #include "document/drawn/BitmapStrip.h"
@@ -113,7 +114,7 @@ CViewCanvas::CViewCanvas(wxWindow* parent, CZarqView& view)
 // ---------------------------------------------------------------------------
 // Creation and lifetime
 
-CZarqView::CZarqView() = default;
+CZarqView::CZarqView() : m_viewPages(std::make_unique<CViewPages>(*this)) {}
 
 CZarqView::~CZarqView() {
   if (g_activeView == this) g_activeView = nullptr;
@@ -174,6 +175,7 @@ bool CZarqView::OnCreate(wxDocument* doc, long flags) {
   }
   SetFrame(frame);
   BindCommands();
+  m_viewPages->Attach(m_pageTabs, frame);
   OnInitialUpdate();
   FillPageTabs();
   frame->Show(true);
@@ -725,12 +727,15 @@ IDrawDevice* CZarqView::MeasuringDevice() {
 
 void CZarqView::SwitchToPage(int32_t page) {
   if (!GetZarqDocument() || page == m_page || !GetData().Pages().GetPageOrNull(page)) return;
+  const int32_t from = m_page;
+  m_viewPages->LeavingPage(from);
   SaveViewStateToZarqMap();
   SelectObject(nullptr, false);
   m_page = page;
   m_hasSavedZoom = false;
   RestoreViewStateFromZarqMap();
   if (m_pageTabs) FolderTabSelectByData(*m_pageTabs, static_cast<uint32_t>(m_page + 1));
+  m_viewPages->EnteredPage(from, m_page);
   ShowSelectionStatus();
 }
 
@@ -749,6 +754,7 @@ void CZarqView::FillPageTabs() {
 }
 
 void CZarqView::HandleTabNotify(FolderTabEvent& event) {
+  if (m_viewPages->HandleTabNotify(event)) return;
   FolderTabNotify& notify = event.GetNotify();
   if (notify.code == kFolderTabSelChanged) {
     const uint32_t data = notify.control ? notify.control->GetSelectedData() : notify.data;
@@ -1023,6 +1029,7 @@ void CZarqView::HandleWheel(wxMouseEvent& event) {
 
 void CZarqView::HandleKeyDown(wxKeyEvent& event) {
   if (!GetZarqDocument()) return;
+  if (m_viewPages->HandleKey(event)) return;
   const int key = event.GetKeyCode();
   switch (key) {
     case WXK_SHIFT:

@@ -39,6 +39,7 @@
 class CDrawContext;
 class CDrawObject;
 class CFolderTab;
+class CViewPages;
 class FolderTabEvent;
 class CZarqDocument;
 class CZarqView;
@@ -236,6 +237,8 @@ class CZarqView : public wxView,
   CFolderTab* PageTabs() const { return m_pageTabs; }
   // A notification of a page tab strip of the view's frame.
   void HandleTabNotify(FolderTabEvent& event);
+  // The page operations: history, tab menu and page commands.
+  CViewPages& ViewPages() { return *m_viewPages; }
 
   CViewCanvas* Canvas() const { return m_canvas; }
   wxScrollBar* HorizontalBar() const { return m_hbar; }
@@ -314,6 +317,7 @@ class CZarqView : public wxView,
   int m_swallowedButton = 0;
   POINT m_lastMove{-1000000, -1000000};
   wxSize m_detachedSize{0, 0};
+  std::unique_ptr<CViewPages> m_viewPages;
 
   wxDECLARE_DYNAMIC_CLASS(CZarqView);
 };
