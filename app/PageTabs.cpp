@@ -463,7 +463,7 @@ bool CViewPages::MoveOrCopySelection(int command) {
   if (named) {
     for (void* item : objects) {
       if (static_cast<CDrawObject*>(item)->GetTypeCode() != kTypeIndividual) continue;
-      name = FreePageName(pages, Utf8ToU16(static_cast<CIndividual*>(item)->GetDisplayNameRaw()));
+      name = FreePageName(pages, Utf8ToU16(static_cast<CIndividual*>(static_cast<CDrawObject*>(item))->GetDisplayNameRaw()));
       break;
     }
   }

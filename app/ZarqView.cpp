@@ -630,7 +630,12 @@ void CZarqView::SelectObject(CDrawObject* object, bool add) {
   ShowSelectionStatus();
 }
 
-void CZarqView::SelectObjects(const PtrArray& objects, bool reveal) {
+void CZarqView::SelectObjects(const PtrArray& given, bool reveal) {
+  // An undo hands over whatever it restored, pages among the drawn objects.
+  PtrArray objects;
+  for (void* item : given)
+    if (IRuntimeObject* drawn = item ? static_cast<IRuntimeObject*>(item)->QueryKind(kKindDrawObject) : nullptr)
+      objects.Add(drawn);
   SelectObject(nullptr, false);
   // Objects of the current page; when none lies on it, the page of the
   // first one that lies on a page.
