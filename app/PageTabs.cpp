@@ -517,6 +517,8 @@ void CViewPages::ShowPageList() {
   }
   wxSingleChoiceDialog dialog(m_view.Canvas() ? static_cast<wxWindow*>(m_view.Canvas()) : nullptr, "ZarqMaps of the document",
                               "ZarqMap List", rows);
+  // Room for a dozen pages before the list scrolls.
+  dialog.SetSize(dialog.FromDIP(wxSize(440, 400)));
   dialog.SetSelection(std::max(0, CurrentPosition()));
   if (dialog.ShowModal() != wxID_OK) return;
   if (CZarqMap* page = pages.GetPageAt(dialog.GetSelection())) m_view.SwitchToPage(pages.GetIndexOf(page));

@@ -7,6 +7,7 @@
 // most pages a document holds.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/choicdlg.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/graphics.h>
@@ -44,6 +45,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/individuals/Individual.h"
 #include "support/GeneratedDocuments.h"
+#include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
 
@@ -568,4 +570,37 @@ TEST_F(PageTabsWindow, RenameSortAndTheViewMenuReachThePages) {
   EXPECT_NE(view->ViewPages().MoveMenu()->FindItem(kCmdMoveToPageFirst + 1), nullptr);
   EXPECT_EQ(view->ViewPages().MoveMenu()->FindItem(kCmdMoveToPageFirst + Position()), nullptr);
   EXPECT_NE(view->ViewPages().CopyMenu()->FindItem(kCmdCopyToPageFirst + 2), nullptr);
+}
+
+TEST_F(PageTabsWindow, ThePageListAndTheRealTabKeyReachThePages) {
+  MakePages(3);
+  ASSERT_TRUE(view->ViewPages().RenamePage(Pages().GetPageAt(2), u"Third"));
+  // A page whose kept zoom is 0 shows at 100 %.
+  Pages().GetPageAt(2)->SetZoom(0);
+  // The list names every page with its counts; the one chosen is shown.
+  testsupport::ModalDialogs dialogs;
+  dialogs.Queue([this](wxDialog& dialog) {
+    auto& list = dynamic_cast<wxSingleChoiceDialog&>(dialog);
+    EXPECT_EQ(list.GetSelection(), 0);
+    EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "app-page-list").empty());
+    list.SetSelection(2);
+    dialog.EndModal(wxID_OK);
+  });
+  Menu(kCmdPageList);
+  ASSERT_EQ(dialogs.Dialogs().size(), 1u);
+  EXPECT_EQ(Position(), 2);
+  EXPECT_EQ(view->GetZoom(), 100);
+  // Tab typed on the keyboard, in the view with the focus: back to the
+  // first page (history: third, first, second), then Shift+Tab on to the
+  // next entry, the second page.
+  view->Canvas()->SetFocus();
+  testsupport::PumpEvents(100);
+  if (!view->Canvas()->HasFocus()) GTEST_SKIP() << "the view did not get the keyboard focus";
+  wxUIActionSimulator sim;
+  sim.Char(WXK_TAB);
+  testsupport::PumpEvents(150);
+  EXPECT_EQ(Position(), 0);
+  sim.Char(WXK_TAB, wxMOD_SHIFT);
+  testsupport::PumpEvents(150);
+  EXPECT_EQ(Position(), 1);
 }
