@@ -227,9 +227,9 @@ void CViewPages::LeavingPage(int32_t page) {
   CZarqMap* map = pages.GetPageOrNull(page);
   if (!map) return;
   if (m_history.Entries().empty()) m_history.Visit(page, map);
-  PtrArray& kept = map->Selection();
-  kept.RemoveAll();
-  for (void* item : m_view.GetSelection()) kept.Add(item);
+  std::vector<void*>& kept = m_kept[map];
+  kept.clear();
+  for (void* item : m_view.GetSelection()) kept.push_back(item);
 }
 
 void CViewPages::EnteredPage(int32_t from, int32_t to) {
@@ -238,10 +238,16 @@ void CViewPages::EnteredPage(int32_t from, int32_t to) {
   CZarqMapList& pages = data.Pages();
   CZarqMap* map = pages.GetPageOrNull(to);
   if (!map) return;
-  // The selection made on the page, of the objects still on it (objects
-  // deleted or moved away meanwhile are not selected again).
-  const PtrArray& kept = map->Selection();
-  if (!kept.IsEmpty()) {
+  // The selection made on the page in this view (before that, the one the
+  // document kept with the page), of the objects still on it: objects
+  // deleted or moved away meanwhile are not selected again, and nothing is
+  // touched before it is found among the document's objects.
+  std::vector<void*> kept;
+  if (auto found = m_kept.find(map); found != m_kept.end())
+    kept = found->second;
+  else
+    for (void* item : map->Selection()) kept.push_back(item);
+  if (!kept.empty()) {
     std::unordered_set<void*> drawn;
     for (void* item : data.DrawnObjects()) drawn.insert(item);
     PtrArray live;

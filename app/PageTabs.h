@@ -1,9 +1,9 @@
 #pragma once
 // The diagram view's page operations: what each page remembers of the view
-// (zoom and centre in the page itself, and the selection made on it), the
-// history of the pages visited, the context menu of the page tabs and its
-// commands (insert, delete, rename, move, sort, the page list), and moving
-// or copying the selection to another page.
+// (zoom and centre in the page itself, the selection made on it in the
+// view), the history of the pages visited, the context menu of the page
+// tabs and its commands (insert, delete, rename, move, sort, the page
+// list), and moving or copying the selection to another page.
 //
 // A page is named by its index, which its objects carry in their flags and
 // which never changes while the page lives: moving and sorting only change
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CFolderTab;
@@ -194,4 +195,8 @@ class CViewPages {
   // The tab the open context menu belongs to (-1: none open).
   int32_t m_menuPosition = -1;
   bool m_walkSwitch = false;
+  // The selection each page had when the view left it. Kept by the view,
+  // not in the page: two windows of a document keep their own, and the
+  // document never holds pointers to objects that may since have gone.
+  std::unordered_map<const CZarqMap*, std::vector<void*>> m_kept;
 };

@@ -1097,6 +1097,7 @@ void CZarqView::OnMenu(wxCommandEvent& event) {
 
 bool CZarqView::RunCommand(int id) {
   if (!GetZarqDocument()) return false;
+  if (m_viewPages->RunCommand(id)) return true;
   if (id >= kCmdZoomPresetFirst && id < kCmdZoomCustom) {
     SetZoom(kZoomPresets[id - kCmdZoomPresetFirst]);
     return true;

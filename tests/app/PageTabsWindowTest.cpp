@@ -275,11 +275,13 @@ TEST_F(PageTabsWindow, EachPageKeepsItsZoomCentreAndSelection) {
   EXPECT_EQ(view->GetZoom(), 75);
   EXPECT_TRUE(view->GetSelection().IsEmpty());
   EXPECT_FALSE(a->IsSelected());
-  // An object deleted while its page is not shown is not selected again.
+  // An object deleted while its page is not shown, and freed once the
+  // history lets go of it, is neither selected again nor touched.
   {
     PtrArray gone;
     gone.Add(a);
     Data().DeleteObjects(gone, view);
+    History().Clear();
   }
   ClickTab(0);
   ASSERT_EQ(view->GetSelection().GetCount(), 1);
