@@ -223,6 +223,7 @@ void CZarqView::OnInitialUpdate() {
   const int32_t named = static_cast<int32_t>(data.GetViewFlags() & kViewPageMask);
   m_page = pages.GetPageOrNull(named) ? named : pages.GetIndexAt(0);
   if (m_page < 0) m_page = 0;
+  TakeDisplayStateFromDocument();
   RestoreViewStateFromZarqMap();
 }
 
@@ -274,6 +275,7 @@ void CZarqView::OnDraw(wxDC*) {}
 
 void CZarqView::OnUpdate(wxView*, wxObject*) {
   if (!m_canvas) return;
+  if (GetZarqDocument() && &GetData() != m_displayStateSource) TakeDisplayStateFromDocument();
   RecomputeExtent();
   InvalidateAll();
   FillPageTabs();
@@ -629,6 +631,15 @@ void CZarqView::SelectObject(CDrawObject* object, bool add) {
 }
 
 void CZarqView::SelectObjects(const PtrArray& objects, bool reveal) {
+  // Only drawn objects can be selected: an undo hands over records (a
+  // bookmark, a page) among what it brought back.
+  PtrArray drawnOnly;
+  for (void* item : objects)
+    if (item && static_cast<IRuntimeObject*>(item)->QueryKind(kKindDrawObject)) drawnOnly.Add(item);
+  if (drawnOnly.GetCount() != objects.GetCount()) {
+    SelectObjects(drawnOnly, reveal);
+    return;
+  }
   SelectObject(nullptr, false);
   // Objects of the current page; when none lies on it, the page of the
   // first one that lies on a page.
@@ -1077,6 +1088,7 @@ void CZarqView::BindCommands() {
   }
   Bind(wxEVT_MENU, &CZarqView::OnMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
   Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
+  BindDisplayCommands();
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {
@@ -1119,7 +1131,7 @@ bool CZarqView::RunCommand(int id) {
       }
       return true;
     default:
-      return false;
+      return RunDisplayCommand(id);
   }
 }
 
