@@ -483,6 +483,8 @@ void CZarqView::ShowSelectionProperties() {
   CZarqObject* object = m_selection.IsEmpty() ? static_cast<CZarqObject*>(&GetData())
                                               : static_cast<CDrawObject*>(m_selection.GetAt(0));
   const int answer = object->ShowProperties(0, GetFrame(), nullptr);
+  // Object kinds whose pages are not there yet say so rather than nothing.
+  if (answer == 0 || answer == kNoPropertySheet) SetStatusText(u"There are no properties to show for this object.");
   if (answer == kSheetOk) {
     if (CZarqDocument* doc = GetZarqDocument()) doc->Modify(true);
     RecomputeExtent();

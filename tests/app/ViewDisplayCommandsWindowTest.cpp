@@ -38,6 +38,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/records/DataRecords.h"
 #include "support/GeneratedDocuments.h"
+#include "support/ModalDialogs.h"
 #include "support/PackedTexts.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
@@ -179,6 +180,14 @@ class ViewDisplayCommands : public testsupport::WindowTest {
     bookmarks.RemoveAll();
     doc->Global().GetObjectsOfType(bookmarks, kTypeBookmark);
     return bookmarks;
+  }
+  // The editor's text as typed: the change is announced as the keys do.
+  static void Type(CEditW& editor, const std::u16string& text) {
+    editor.SetTextW(text);
+    wxCommandEvent changed(wxEVT_TEXT, editor.GetId());
+    changed.SetEventObject(&editor);
+    editor.GetEventHandler()->ProcessEvent(changed);
+    testsupport::PumpEvents(50);
   }
   void Undo() {
     PtrArray affected;
@@ -440,10 +449,15 @@ TEST_F(ViewDisplayCommands, RenameFromTheMenuRenamesThePageAsOneUndoStep) {
   ASSERT_TRUE(Enabled(kCmdRenamePage));
   Menu(kCmdRenamePage);
   ASSERT_TRUE(tabs->IsRenaming());
-  tabs->GetRenameEditor()->SetTextW(u"Mother's side");
+  Type(*tabs->GetRenameEditor(), u"Mother's side");
   EXPECT_FALSE(Shot("app-view-rename-page").empty());
-  EXPECT_TRUE(tabs->EndRename(false));
+  // Enter confirms, as it does for the user.
+  wxKeyEvent enter(wxEVT_CHAR_HOOK);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(tabs->GetRenameEditor());
+  tabs->GetRenameEditor()->GetEventHandler()->ProcessEvent(enter);
   testsupport::PumpEvents(100);
+  EXPECT_FALSE(tabs->IsRenaming());
   EXPECT_EQ(page->GetPageNameWide(), u"Mother's side");
   EXPECT_EQ(tabs->GetTabText(tabs->GetSelectedTab()), u"Mother's side");
   Undo();
@@ -464,7 +478,7 @@ TEST_F(ViewDisplayCommands, TheRenameRefusesANameAnotherPageHas) {
   const std::u16string before = page->GetPageNameWide();
   Menu(kCmdRenamePage);
   ASSERT_TRUE(tabs->IsRenaming());
-  tabs->GetRenameEditor()->SetTextW(other->GetPageNameWide());
+  Type(*tabs->GetRenameEditor(), other->GetPageNameWide());
   // The editor stays open for another name.
   EXPECT_FALSE(tabs->EndRename(false));
   EXPECT_TRUE(tabs->IsRenaming());
@@ -490,4 +504,27 @@ TEST_F(ViewDisplayCommands, ALinkToTheDocumentOpenedByTheProgramSelectsItsObject
     EXPECT_EQ(view->GetSelection().GetAt(0), wanted);
     EXPECT_TRUE(Shows(*wanted));
   }
+}
+
+TEST_F(ViewDisplayCommands, PropertiesOpenForTheSelectionAndChangeNothingWhenCancelled) {
+  CDrawObject* person = Individuals().front();
+  view->SelectObject(person, false);
+  const int32_t steps = doc->Global().History().GetStepCount();
+  {
+    // Whatever sheet the object has is cancelled.
+    testsupport::ModalDialogs dialogs;
+    Menu(kCmdProperties);
+    testsupport::PumpEvents(100);
+    EXPECT_LE(dialogs.Dialogs().size(), 1u);
+  }
+  EXPECT_EQ(doc->Global().History().GetStepCount(), steps);
+  EXPECT_FALSE(doc->IsModified());
+  // A protected document opens no sheet: message 68 says why.
+  Menu(kCmdReadOnlyProtect);
+  testsupport::ModalDialogs dialogs;
+  MessageBoxRecorder boxes(IDOK);
+  Menu(kCmdProperties);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, FormatMessageText(kMsgReadOnly, 0, FormatArgs(nullptr, 0)));
+  EXPECT_TRUE(dialogs.Dialogs().empty());
 }
