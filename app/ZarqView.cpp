@@ -1059,7 +1059,13 @@ void CZarqView::HandleKeyDown(wxKeyEvent& event) {
   }
   s_ctrl = event.ControlDown();
   s_shift = event.ShiftDown();
-  if (!GetCurrentTool()->OnKeyDown(*this, key, 1, 0)) event.Skip();
+  if (GetCurrentTool()->OnKeyDown(*this, key, 1, 0)) return;
+  // Enter shows the properties of the selection, as the menu item does.
+  if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+    RunDisplayCommand(kCmdProperties);
+    return;
+  }
+  event.Skip();
 }
 
 void CZarqView::HandleKeyUp(wxKeyEvent& event) {

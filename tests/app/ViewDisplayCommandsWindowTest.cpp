@@ -526,5 +526,11 @@ TEST_F(ViewDisplayCommands, PropertiesOpenForTheSelectionAndChangeNothingWhenCan
   Menu(kCmdProperties);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].text, FormatMessageText(kMsgReadOnly, 0, FormatArgs(nullptr, 0)));
+  // Enter in the page is the same command.
+  wxKeyEvent enter(wxEVT_KEY_DOWN);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(view->Canvas());
+  view->Canvas()->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_EQ(boxes.boxes().size(), 2u);
   EXPECT_TRUE(dialogs.Dialogs().empty());
 }
