@@ -364,6 +364,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(edit, "&Edit");
   edit->AppendSeparator();
   edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-Only Protect");
+  AppendEditMenuItems(*edit);
   wxMenu* view = CreateViewMenu();
   // The diagram view's own items (its Ctrl+G is the view's key, not an
   // accelerator, so that the key and the menu never both toggle).
@@ -387,6 +388,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* display = new wxMenu;
   display->AppendCheckItem(kCmdViewEmotionalRelationships, "&Emotional Relationships");
   display->Append(kCmdRefreshAll, "&Refresh");
+  AppendDisplayMenuItems(*display);
   bar->Append(display, "&Display");
   auto* table = new wxMenu;
   table->Append(wxID_ANY, "Table Layout (not built yet)")->Enable(false);

@@ -72,7 +72,14 @@ class AppHyperlinkOpener final : public IHyperlinkOpener {
       const std::string path = text.substr(0, text.find('?'));
       if (path.size() > 4 && path.compare(path.size() - 4, 4, ".zql") == 0) {
         Editor* editor = GetEditor();
-        return editor && editor->OpenDocumentFile(path) != nullptr;
+        CZarqDocument* doc = editor ? editor->OpenDocumentFile(path) : nullptr;
+        if (!doc) return false;
+        // "?id=" after the name, or a bookmark's name after "#", names the
+        // place in it.
+        const size_t hash = place.find(u'#');
+        const std::u16string target = hash == std::u16string::npos ? std::u16string() : place.substr(hash + 1);
+        if (auto* view = dynamic_cast<CZarqView*>(doc->GetFirstView())) view->NavigateHyperlink(place, target);
+        return true;
       }
     }
     return ShellOpenReport(place) == err::Success;

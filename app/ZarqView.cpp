@@ -225,6 +225,7 @@ void CZarqView::OnInitialUpdate() {
   const int32_t named = static_cast<int32_t>(data.GetViewFlags() & kViewPageMask);
   m_page = pages.GetPageOrNull(named) ? named : pages.GetIndexAt(0);
   if (m_page < 0) m_page = 0;
+  TakeDisplayStateFromDocument();
   RestoreViewStateFromZarqMap();
 }
 
@@ -276,6 +277,7 @@ void CZarqView::OnDraw(wxDC*) {}
 
 void CZarqView::OnUpdate(wxView*, wxObject*) {
   if (!m_canvas) return;
+  if (GetZarqDocument() && &GetData() != m_displayStateSource) TakeDisplayStateFromDocument();
   RecomputeExtent();
   InvalidateAll();
   FillPageTabs();
@@ -1060,7 +1062,13 @@ void CZarqView::HandleKeyDown(wxKeyEvent& event) {
   }
   s_ctrl = event.ControlDown();
   s_shift = event.ShiftDown();
-  if (!GetCurrentTool()->OnKeyDown(*this, key, 1, 0)) event.Skip();
+  if (GetCurrentTool()->OnKeyDown(*this, key, 1, 0)) return;
+  // Enter shows the properties of the selection, as the menu item does.
+  if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+    RunDisplayCommand(kCmdProperties);
+    return;
+  }
+  event.Skip();
 }
 
 void CZarqView::HandleKeyUp(wxKeyEvent& event) {
@@ -1089,6 +1097,7 @@ void CZarqView::BindCommands() {
   }
   Bind(wxEVT_MENU, &CZarqView::OnMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
   Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
+  BindDisplayCommands();
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {
@@ -1132,7 +1141,7 @@ bool CZarqView::RunCommand(int id) {
       }
       return true;
     default:
-      return false;
+      return RunDisplayCommand(id);
   }
 }
 

@@ -63,6 +63,23 @@ enum : int {
   kCmdReadOnlyProtect = 1082,
   kCmdZoomIn = 1925,
   kCmdZoomOut = 1926,
+  // Display symbols, formats and bookmarks (ViewDisplayCommands.cpp).
+  kCmdProperties = 1038,
+  kCmdRenamePage = 4027,
+  kCmdKinshipDiagram = 4119,
+  kCmdSingleDiagonal = 4120,
+  kCmdDiamondUnknown = 4121,
+  kCmdAdoptedBrackets = 4122,
+  kCmdMedicalPedigree = 4123,
+  kCmdBookmarkPrevious = 4200,
+  kCmdBookmarkGoFirst = 4201,  // to 4209: go to bookmark 1-9
+  kCmdBookmarkSetFirst = 4211,  // to 4219: set bookmark 1-9
+  kCmdBookmarkAskName = 4220,
+  kCmdDisplayPictures = 4898,
+  kCmdDisplayDates = 4899,
+  kCmdDisplayModeFirst = 4900,  // to 4909
+  kCmdDisplayFormatFirst = 5000,  // to 6000: 5000 + the property shown
+  kCmdDisplayFormatLast = 6000,
 };
 
 // Display-flag bits of the view (the third option word of its drawing).
@@ -71,6 +88,14 @@ enum : uint32_t {
   kDisplayDataTipsOff = 0x20000,
   kDisplayReadOnly = 0x200000,
   kDisplayDates = 0x400000,
+  kDisplayNamelessBookmarks = 0x100000,
+  kDisplayPictures = 0x800000,
+  kDisplayKinship = 0x2000000,
+  kDisplaySingleDiagonal = 0x10000000,
+  kDisplayDiamondUnknown = 0x20000000,
+  kDisplayAdoptedBrackets = 0x40000000,
+  // All four symbols of a medical pedigree.
+  kDisplayMedicalPedigree = 0xF0000000,
   kDisplayMarkers = 0x80000000,
 };
 
@@ -185,6 +210,38 @@ class CZarqView : public wxView,
   uint32_t GetDisplayFlags() const { return m_displayFlags; }
   void SetDisplayFlags(uint32_t flags);
   uint32_t GetViewState() const { return m_viewFlags; }
+  // The property shown above the individuals (5000-6000 less 5000) and the
+  // display-mode index (4900-4909 less 4900).
+  uint32_t GetDisplayFormat() const { return m_displayFormat; }
+  uint32_t GetDisplayMode() const { return m_displayMode; }
+  void SetDisplayFormat(uint32_t format);
+  void SetDisplayMode(uint32_t mode);
+  // The display switches, format and mode go to the document (its data
+  // object and the view state it saves), so that a save keeps them.
+  void StoreDisplayStateInDocument();
+  // The display switches, format and mode the document carries (a file
+  // that named them), taken by a new view and again when the document's
+  // data object was replaced (a file read after the view was made).
+  void TakeDisplayStateFromDocument();
+
+  // --- links and bookmarks
+  // Selects the object (on its page, switching to it) and scrolls it into
+  // view.
+  void SelectAndReveal(CDrawObject* object);
+  // A link's location with "?id=<ID>" (either case) selects and reveals
+  // that object; otherwise the target names a bookmark, an object's ID or
+  // name. False when nothing was found.
+  bool NavigateHyperlink(const std::u16string& location, const std::u16string& target);
+  // Bookmark 1-9 set at the selection (one undo step), gone to; key 0
+  // goes back to the place before the last jump.
+  bool SetBookmark(int32_t key);
+  bool GoToBookmark(int32_t key);
+  bool HasPreviousLocation() const { return m_hasPreviousLocation; }
+  // The page tab of the current page in rename (the page is renamed as one
+  // undo step when the new name is confirmed).
+  void BeginRenamePage();
+  // The properties of the selection, else of the document.
+  void ShowSelectionProperties();
 
   // --- input (the canvas and the tests call these)
   void HandleMouse(wxMouseEvent& event);
@@ -248,6 +305,7 @@ class CZarqView : public wxView,
   int32_t GetCurrentPage() override { return m_page; }
   uint32_t GetViewFlags() override { return m_displayFlags; }
   int32_t GetDisplayTag() override { return static_cast<int32_t>(m_displayFormat); }
+  int32_t GetDisplayLines() override { return static_cast<int32_t>(m_displayMode); }
   IUndoView* GetUndoView() override { return this; }
   // --- IUndoView
   void ExtendPageBounds(const PtrArray& objects) override;
@@ -276,6 +334,13 @@ class CZarqView : public wxView,
   void BindCommands();
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
+  void BindDisplayCommands();
+  bool RunDisplayCommand(int id);
+  void OnDisplayMenu(wxCommandEvent& event);
+  void OnUpdateDisplayMenu(wxUpdateUIEvent& event);
+  void HandleRenameNotify(FolderTabEvent& event);
+  void ToggleDisplayFlags(uint32_t bits);
+  void RememberLocation();
   void UpdateScrollBars();
   POINT GetClientCenterLogical() const;
   void SaveZoomForReturn();
@@ -318,6 +383,13 @@ class CZarqView : public wxView,
   POINT m_lastMove{-1000000, -1000000};
   wxSize m_detachedSize{0, 0};
   std::unique_ptr<CViewPages> m_viewPages;
+  // The data object the display state was last taken from.
+  const CGlobal* m_displayStateSource = nullptr;
+  // The place before the last bookmark jump.
+  bool m_hasPreviousLocation = false;
+  int32_t m_previousPage = 0;
+  int32_t m_previousZoom = 100;
+  POINT m_previousCentre{};
 
   wxDECLARE_DYNAMIC_CLASS(CZarqView);
 };
@@ -325,6 +397,12 @@ class CZarqView : public wxView,
 // The window-level switch of a displayed cursor (the program's cursor ids
 // as wx cursors).
 const wxCursor& GetProgramCursor(int32_t cursorId);
+// The Display menu's items of the view: the symbols, the property shown
+// above the individuals (a submenu from the individuals' property menu,
+// "<Nothing>" first) and the display lines.
+void AppendDisplayMenuItems(wxMenu& menu);
+// The Edit menu's bookmark and properties items.
+void AppendEditMenuItems(wxMenu& menu);
 // Installs the view's seams for the model and the foundation: the cursors,
 // the screen device, the icon strips, the snap toggle.
 void InstallViewServices();
