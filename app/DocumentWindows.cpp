@@ -233,6 +233,18 @@ void CZarqDocument::UpdateAllViews(int32_t hint, const RECT* rect) {
   }
 }
 
+bool CZarqDocument::BeginLayoutContext(CDrawContext& dc) {
+  // The views of a document share its display settings closely enough for
+  // measuring; the first diagram view answers.
+  for (wxView* view : GetViewsVector()) {
+    if (auto* diagram = dynamic_cast<CZarqView*>(view)) {
+      diagram->InitLayoutContext(dc);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string CZarqDocument::FrameTitleText(const wxView* view) const {
   std::string title = m_model->GetPath().empty() ? std::string(GetTitle().utf8_str()) : m_model->GetFileTitle();
   int number = 0, frames = 0;

@@ -69,6 +69,7 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   // --- IDocumentHost
   void SetDocumentModified(bool modified) override;
   void UpdateAllViews(int32_t hint, const RECT* rect) override;
+  bool BeginLayoutContext(CDrawContext& dc) override;
 
   // Asks for the name to save under (a file dialog in the document's folder,
   // the file title as the default name); empty when cancelled.

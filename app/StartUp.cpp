@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/cursor.h>
+#include <wx/docview.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
@@ -36,6 +37,7 @@
 #include "foundation/drawing/DrawDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/drawing/GlobalLock.h"
+#include "foundation/dates/DateSettings.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/services/DeveloperReport.h"
 #include "foundation/services/Messages.h"
@@ -51,6 +53,7 @@
 #include "objects/pictures/ImageCache.h"
 #include "objects/pictures/PictureCache.h"
 #include "objects/records/SourceCitations.h"
+#include "objects/search/ObjectSearch.h"
 #include "platform/CairoCanvas.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
@@ -203,6 +206,21 @@ void OnOutOfMemory() {
   throw std::bad_alloc();
 }
 
+// --- dates
+// A new calendar or date language changes every date the diagrams
+// show and the texts Find matches, without changing any document.
+void OnDateSettingsChanged(bool after, void*) {
+  if (!after) return;
+  wxDocManager* manager = wxDocManager::GetDocumentManager();
+  if (!manager) return;
+  for (wxDocument* document : manager->GetDocumentsVector()) {
+    auto* zarq = dynamic_cast<CZarqDocument*>(document);
+    if (!zarq) continue;
+    GetSearchIndex(zarq->Global()).Invalidate();
+    zarq->wxDocument::UpdateAllViews(nullptr, nullptr);
+  }
+}
+
 }  // namespace
 
 void InstallProgramServices() {
@@ -233,6 +251,7 @@ void InstallProgramServices() {
   SetIncorrectFileVersionHandler(&ShowIncorrectFileVersion);
   SetTableLayoutColumnsWriter(&WriteNoTableLayoutColumns);
   SetDeveloperReportHook(&KeepGoingAfterDeveloperReport);
+  SetDateSettingsChangeHook(&OnDateSettingsChanged, nullptr);
   // Windows of later parts
   SetPageImageExporter(&ExportPageStandIn);
   SetPasswordPrompt(&PasswordPromptStandIn);

@@ -385,15 +385,18 @@ void CZarqView::InvalidateAll() {
 // ---------------------------------------------------------------------------
 // Extent and scroll bars
 
-RECT CZarqView::PageBounds() {
-  CDrawContext dc;
-  IDrawDevice* measure = MeasuringDevice();
+void CZarqView::InitLayoutContext(CDrawContext& dc) {
   DrawViewState state;
   state.document = GetData().GetDrawDocument();
   state.options[0] = m_displayFormat;
   state.options[1] = m_displayMode;
   state.options[2] = m_displayFlags | kDisplayMarkers;
-  dc.Init(state.document, measure, &state);
+  dc.Init(state.document, MeasuringDevice(), &state);
+}
+
+RECT CZarqView::PageBounds() {
+  CDrawContext dc;
+  InitLayoutContext(dc);
   return GetData().GetPageBounds(m_page, dc);
 }
 

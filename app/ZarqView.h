@@ -45,14 +45,8 @@ class CZarqDocument;
 class CZarqView;
 class UndoHistory;
 
-// Update hints of the model, as the document passes them on.
-enum : int32_t {
-  kHintInvalidateRect = 1,
-  kHintDeselect = 2,
-  kHintClearSelection = 3,
-  kHintNewPageBounds = 4,
-  kHintCentre = 5,
-};
+// The model's hints (document/Global.h) as the view reads them.
+inline constexpr int32_t kHintNewPageBounds = kHintPageBounds;
 
 // The view's commands (the program's numbers).
 enum : int {
@@ -281,6 +275,9 @@ class CZarqView : public wxView,
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   // The model's hint with its rectangle or objects.
   void OnModelHint(int32_t hint, const RECT* rect, const PtrArray* objects);
+  // A context measuring as this view draws (its display format, mode and
+  // flags), for objects that lay themselves out outside a paint.
+  void InitLayoutContext(CDrawContext& dc);
   void OnInitialUpdate();
 
   // --- pages

@@ -145,14 +145,7 @@ function(zq_add_tests folder)
       set(_exe test_${folder}_threads)
       list(APPEND _labels threads)
     endif()
-    add_executable(${_exe} ${_${_kind}} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
-    target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${_exe} PRIVATE zq_${folder} ${_main} GTest::gtest GTest::gmock)
-    target_compile_definitions(${_exe} PRIVATE
-      ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      ZQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-      ZQ_TEST_TMP_DIR="${CMAKE_BINARY_DIR}/test-tmp")
-    zq_test_precompiled_headers(${_exe} ${_windows})
+    set(_units ${_${_kind}})
     if(ZQ_UNITY_TESTS)
       # ZQ_UNITY_TESTS files of a program compile as one unit, in the order
       # of the glob, so which files meet depends on how many there are: every
@@ -164,10 +157,21 @@ function(zq_add_tests folder)
       # compiles in little more than half the time of its files alone.
       # GCC warns of a class in a unit's unnamed namespace that a header's
       # class derives from, as in every batch; it is one unit, not a leak.
-      set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZQ_UNITY_TESTS})
-      target_compile_options(${_exe} PRIVATE -Wno-subobject-linkage)
-      set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      zq_unity_units(${_exe} "${_units}" _units)
     endif()
+    # The folders of this checkout reach the tests through TestPaths.cpp
+    # alone (tests/support/TestPaths.h), never as definitions on every unit.
+    add_executable(${_exe} ${_units} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp
+                   ${PROJECT_SOURCE_DIR}/tests/support/TestPaths.cpp)
+    target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${_exe} PRIVATE zq_${folder} ${_main} GTest::gtest GTest::gmock)
+    zq_test_precompiled_headers(${_exe} ${_windows})
+    if(ZQ_UNITY_TESTS)
+      target_compile_options(${_exe} PRIVATE -Wno-subobject-linkage)
+    endif()
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/TestPaths.cpp PROPERTIES
+      SKIP_PRECOMPILE_HEADERS ON
+      COMPILE_DEFINITIONS "ZQ_CONFIGURED_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";ZQ_CONFIGURED_BINARY_DIR=\"${CMAKE_BINARY_DIR}\"")
     # A test program starts once per test case under CTest: not being
     # position-independent spares the loader some 900,000 relocations (a
     # third of the start-up) each time; the sanitizers' stacks still name
@@ -204,6 +208,36 @@ endfunction()
 # GoogleTest's headers (and wx's, for the window layers) are most of what a
 # test file makes the compiler read: each test program compiles them once
 # (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns this off).
+# Writes the unity units of a test program, each including ZQ_UNITY_TESTS of
+# its files by their path in the checkout. CMake's own unity units name the
+# files by absolute path, which made every test unit a different text in
+# each clone and kept the compiler cache from serving a fresh checkout.
+function(zq_unity_units exe files out)
+  set(_units "")
+  set(_text "")
+  set(_count 0)
+  set(_index 0)
+  list(LENGTH files _total)
+  set(_seen 0)
+  foreach(_file ${files})
+    file(RELATIVE_PATH _relative ${PROJECT_SOURCE_DIR} ${_file})
+    string(APPEND _text "#include \"${_relative}\"\n")
+    math(EXPR _count "${_count} + 1")
+    math(EXPR _seen "${_seen} + 1")
+    if(_count EQUAL ZQ_UNITY_TESTS OR _seen EQUAL _total)
+      set(_unit ${CMAKE_BINARY_DIR}/unity/${exe}_${_index}.cpp)
+      # Written only when its text changes, so that a new configure does not
+      # rebuild every unit.
+      file(CONFIGURE OUTPUT ${_unit} CONTENT "${_text}" @ONLY)
+      list(APPEND _units ${_unit})
+      set(_text "")
+      set(_count 0)
+      math(EXPR _index "${_index} + 1")
+    endif()
+  endforeach()
+  set(${out} ${_units} PARENT_SCOPE)
+endfunction()
+
 function(zq_test_precompiled_headers exe windows)
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   if(windows)

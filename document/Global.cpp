@@ -643,6 +643,12 @@ void CGlobal::DrawPage(CDrawContext& dc, int32_t page) {
   DrawObjectsOnPage(m_drawn, dc, page);
 }
 
+void CGlobal::InvalidateRect(const RECT& rect) {
+  if (m_host) m_host->UpdateAllViews(kHintInvalidateRect, &rect);
+}
+
+bool CGlobal::BeginLayoutContext(CDrawContext& dc) { return m_host && m_host->BeginLayoutContext(dc); }
+
 DrawDocument CGlobal::GetDrawDocument() {
   DrawDocument document;
   document.data = this;

@@ -144,9 +144,17 @@ class IDocumentHost {
   virtual ~IDocumentHost() = default;
   virtual void SetDocumentModified(bool modified) = 0;
   virtual void UpdateAllViews(int32_t hint, const RECT* rect) = 0;
+  // Opens a context on one of the document's views for measuring; false
+  // while the document has no view.
+  virtual bool BeginLayoutContext(CDrawContext& dc) { (void)dc; return false; }
 };
+// The hints the model passes to the views, with their numbers.
 inline constexpr int32_t kHintRedrawAll = 0;
+inline constexpr int32_t kHintInvalidateRect = 1;  // the rectangle, in page units
+inline constexpr int32_t kHintDeselect = 2;
+inline constexpr int32_t kHintClearSelection = 3;
 inline constexpr int32_t kHintPageBounds = 4;
+inline constexpr int32_t kHintCentre = 5;
 
 // The writer of the document text (Data.xml), installed by the writer;
 // until then the XML export has nothing to write and answers false.
@@ -247,6 +255,10 @@ class CGlobal final : public CZarqObject,
   IRuntimeObject* GetPageObject(int32_t pageIndex) override { return m_pages.GetPageOrNull(pageIndex); }
   const PtrArray* GetPageList() override { return &m_pages.DisplayOrder(); }
   void CollectDependents(CDrawObject& object, PtrArray& out) override;
+  // Both go to the document's views: an object that changes alone redraws
+  // its rectangle and measures itself as the views draw it.
+  void InvalidateRect(const RECT& rect) override;
+  bool BeginLayoutContext(CDrawContext& dc) override;
 
   // --- members
   uint32_t GetGlobalFlags() const noexcept { return m_flags; }

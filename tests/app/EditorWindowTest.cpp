@@ -21,11 +21,14 @@
 #include "app/Editor.h"
 #include "app/MainFrame.h"
 #include "app/StartUp.h"
+#include "document/base/KindCodes.h"
 #include "document/files/ZarqDoc.h"
+#include "foundation/dates/DateSettings.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
+#include "objects/search/ObjectSearch.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
 
@@ -280,4 +283,26 @@ TEST_F(EditorWindows, WithTheOptionOffTheLastDocumentIsNeitherReadNorCleared) {
   EXPECT_EQ(GetProfileString("LastFile", "LastFile", u""), u"/nowhere/tree.zql");
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
   SetAppFlags(kDefaultAppFlags);
+}
+
+TEST_F(EditorWindows, ANewDateLanguageDropsTheSearchTextsOfOpenDocuments) {
+  const std::string gedcom = dir.path() + "/dates.ged";
+  fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
+  MessageBoxRecorder boxes(IDNO);
+  Start({gedcom});
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  CGlobal& global = editor->GetOpenDocuments()[0]->Global();
+  PtrArray people;
+  global.GetObjectsOfType(people, kTypeIndividual);
+  SearchIndex& index = GetSearchIndex(global);
+  index.Prepare(people);
+  ASSERT_GT(index.ObjectCount(), 0u);
+
+  // The month names Find matched were the old language's.
+  DateSettings saved;
+  CopyDateSettings(saved);
+  const int32_t other = CurrentDateLanguageId() == 4 ? 2 : 4;
+  SelectDateSetting(kDateCmdLanguageFirst + other);
+  EXPECT_EQ(index.ObjectCount(), 0u);
+  SetDateSettings(saved);
 }

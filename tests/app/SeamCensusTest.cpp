@@ -48,6 +48,7 @@
 #include "objects/pictures/PictureRecord.h"
 #include "objects/records/DataRecords.h"
 #include "objects/records/SourceCitations.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -151,6 +152,8 @@ std::map<std::string, Slot> CheckedSlots() {
 const std::map<std::string, std::string> kUnreadableSlots = {
     {"SetLanguageHooks", "InstallProgramServices: the catalogue's texts follow the language"},
     {"SetTextExtentFunctions", "InstallProgramServices: text measured by the drawing device"},
+    {"SetDateSettingsChangeHook", "InstallProgramServices: the open documents' dates and search texts follow "
+                                  "the date settings"},
     {"SetDialogItemResolver", "InstallControls"},
     {"SetMessageLogVisibilityObserver", "InstallControls"},
     {"SetActiveDocumentLookup", "the active document: the document windows set it while a document is active"},
@@ -172,7 +175,6 @@ const std::map<std::string, std::string> kExcludedSlots = {
     {"SetImageLoadCallback", "report generator (its picture status while a report runs)"},
     {"SetDialogHooks", "the dialog windows of the controls (caption button, EditW, URL and colour controls, "
                        "custom tag pages) come with the windows toolkit"},
-    {"SetDateSettingsChangeHook", "the open date fields of the controls come with the windows toolkit"},
     {"SetEditWFontSubstitution", "the language's font for its alphabet comes with the code pages and alphabets"},
 };
 

@@ -859,6 +859,35 @@ TEST_F(GlobalTest, DeletingACustomTagColumnShiftsValuesAfterAsking) {
   TaggedIndividual::bound = 0;
 }
 
+TEST_F(GlobalTest, AnObjectChangedAloneRedrawsItsAreaAndMeasuresThroughTheViews) {
+  // Without a document window nothing is told and nothing is measured.
+  Individual* person = Add(new Individual(40, 30));
+  person->RedrawAfterChange();
+
+  struct MeasuringHost final : TestHost {
+    testsupport::RecordingDevice device;
+    CGlobal* data = nullptr;
+    int layouts = 0;
+    bool BeginLayoutContext(CDrawContext& dc) override {
+      ++layouts;
+      dc.Init(data->GetDrawDocument(), &device, nullptr);
+      return true;
+    }
+  } host;
+  host.data = &doc;
+  doc.AttachDocument(&host, "/tmp");
+  host.hints.clear();
+  person->RedrawAfterChange();
+  EXPECT_EQ(host.layouts, 1);
+  ASSERT_EQ(host.hints, std::vector<int32_t>{kHintInvalidateRect});
+  const RECT& bounds = person->GetBounds();
+  EXPECT_LE(host.lastRect.left, bounds.left);
+  EXPECT_LE(host.lastRect.top, bounds.top);
+  EXPECT_GE(host.lastRect.right, bounds.right);
+  EXPECT_GE(host.lastRect.bottom, bounds.bottom);
+  EXPECT_GT(bounds.right, bounds.left);
+}
+
 TEST_F(GlobalTest, PageBoundsAreCachedAgainstTheChangeCounter) {
   TestHost host;
   doc.AttachDocument(&host, "/tmp");

@@ -17,6 +17,7 @@
 #include "foundation/services/Messages.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/TranslationTables.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "platform/CairoCanvas.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
+#include "support/TestPaths.h"
 
 namespace {
 

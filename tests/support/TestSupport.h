@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPaths.h"
+
 namespace testsupport {
 
 // A fresh folder that is removed with everything in it when the object dies.

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "support/TestPaths.h"
+
 class wxTopLevelWindow;
 class wxWindow;
 
