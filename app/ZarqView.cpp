@@ -17,6 +17,7 @@
 #include "app/Editor.h"
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
+#include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
 #include "controls/FolderTab.h"
 #include "document/drawn/BitmapStrip.h"
@@ -1077,6 +1078,7 @@ void CZarqView::BindCommands() {
   }
   Bind(wxEVT_MENU, &CZarqView::OnMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
   Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
+  BindClipboardCommands(*this);
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {
