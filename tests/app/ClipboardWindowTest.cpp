@@ -28,6 +28,7 @@
 #include "app/StartUp.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
+#include "controls/Clipboard.h"
 #include "document/base/KindCodes.h"
 #include "document/drawn/DrawObject.h"
 #include "document/drawn/LinkObject.h"
@@ -389,4 +390,63 @@ TEST_F(ClipboardWindow, DamagedBytesAndProtectedDocumentsAreRefused) {
   EXPECT_EQ(Names(viewOne->GetSelection()), Names(family));
   EXPECT_EQ(one->Global().History().GetStepCount(), steps + 1);
   EXPECT_FALSE(Shot(viewOne, "app-clipboard-duplicated").empty());
+}
+
+namespace {
+
+// The desktop's clipboard on its own, without the editor.
+class WxClipboardWindow : public testsupport::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    previous = SetClipboard(&clipboard);
+  }
+  void TearDown() override { SetClipboard(previous); }
+  CWxClipboard clipboard;
+  IClipboard* previous = nullptr;
+};
+
+}  // namespace
+
+// Named formats come back byte for byte (zeros and all), a format added
+// without emptying joins what is there, text of any alphabet round-trips,
+// and another program's replacement is not offered again as ours.
+TEST_F(WxClipboardWindow, FormatsAndTextsComeBackExactly) {
+  std::vector<uint8_t> bytes(100003);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 7919) >> 3);
+  bytes[0] = 0;
+  bytes[bytes.size() - 1] = 0;
+  ASSERT_EQ(ClipboardSetData(kClipboardFormatZarqMap, bytes.data(), bytes.size(), true), kClipboardDone);
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+  ASSERT_EQ(ClipboardSetData(kClipboardFormatSvg, svg.data(), svg.size(), false), kClipboardDone);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(ClipboardGetData(kClipboardFormatZarqMap, out), kClipboardDone);
+  EXPECT_EQ(out.size(), bytes.size());
+  EXPECT_TRUE(out == bytes);
+  ASSERT_EQ(ClipboardGetData(kClipboardFormatSvg, out), kClipboardDone);
+  EXPECT_EQ(std::string(out.begin(), out.end()), svg);
+  EXPECT_FALSE(ClipboardHasData(kClipboardFormatPng));
+  EXPECT_EQ(ClipboardGetData(kClipboardFormatPng, out), kClipboardNoData);
+  EXPECT_TRUE(out.empty());
+
+  const std::u16string mixed = u"Zo\u00EB \u4E2D\u6587 \U0001F600 \u05E9\u05DC\u05D5\u05DD\ttab";
+  ASSERT_EQ(ClipboardSetText(mixed.c_str()), kClipboardDone);
+  EXPECT_TRUE(ClipboardHasText());
+  EXPECT_FALSE(ClipboardHasData(kClipboardFormatZarqMap));
+  std::u16string text;
+  ASSERT_TRUE(ClipboardGetText(text));
+  EXPECT_EQ(text, mixed);
+
+  // Another program (here the toolkit directly) replaces the clipboard: a
+  // later addition does not bring back what this program had there.
+  ASSERT_EQ(ClipboardSetData(kClipboardFormatZarqMap, bytes.data(), 16, true), kClipboardDone);
+  {
+    wxClipboardLocker locker;
+    ASSERT_TRUE(!!locker);
+    wxTheClipboard->SetData(new wxTextDataObject("someone else"));
+  }
+  ASSERT_EQ(ClipboardSetData(kClipboardFormatSvg, svg.data(), svg.size(), false), kClipboardDone);
+  EXPECT_FALSE(ClipboardHasData(kClipboardFormatZarqMap));
+  EXPECT_TRUE(ClipboardHasData(kClipboardFormatSvg));
 }
