@@ -26,6 +26,9 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "objects/records/DataRecords.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/values/PropertyValue.h"
 
 namespace {
 
@@ -271,4 +274,54 @@ TEST_F(ClipboardPackage, DamagedBytesAreRefusedAndChangeNothing) {
   const int individuals = CountByType(target)[kTypeIndividual];
   EXPECT_TRUE(expectUnchanged(good, "good"));
   EXPECT_EQ(CountByType(target)[kTypeIndividual], individuals + 3);
+}
+
+TEST_F(ClipboardPackage, RecordsTheListsLeaveOutArriveInsteadOfBeingFreed) {
+  // The father names a place: a record of its own that travels with him.
+  auto* place = new CPlace;
+  doc.AddToLists(place);
+  doc.SetPropertyFromText(*place, Props::Place::kName, "Gen\xC3\xA8ve");
+  PropertyValue value;
+  value.SetObject(place);
+  father->SetProperty(Props::Individual::kBirthPlace, value, 0);
+  doc.UpdateReferences();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(CopyToArchive(doc, WholeFamily(), 0, bytes));
+  std::unique_ptr<CGlobal> normal = ReadArchivePackage(bytes.data(), bytes.size());
+  ASSERT_TRUE(normal);
+  const int32_t others = normal->OtherObjects().GetCount();
+  // The page the objects came from and at least one record they name.
+  ASSERT_GT(others, 1);
+
+  // A package written by someone else: its data object names the drawn
+  // objects only, while they still refer to their records.
+  std::vector<uint8_t> crafted;
+  {
+    CGlobal carrier;
+    carrier.DrawnObjects().Append(WholeFamily());
+    CObjectArchive archive;
+    archive.AddRoot(&carrier);
+    for (void* item : WholeFamily()) archive.AddRoot(static_cast<IRuntimeObject*>(item));
+    const uint8_t* block = archive.SaveGraphToBlock(true);
+    ASSERT_NE(block, nullptr);
+    crafted.assign(block, block + archive.GetSize());
+    carrier.DrawnObjects().RemoveAll();
+    carrier.MarkReferencesStale();
+  }
+  std::unique_ptr<CGlobal> package = ReadArchivePackage(crafted.data(), crafted.size());
+  ASSERT_TRUE(package);
+  EXPECT_EQ(package->OtherObjects().GetCount(), others);
+  // Pasted and drawn, nothing it names has gone.
+  CGlobal target;
+  PtrArray pasted;
+  ASSERT_TRUE(PastePackage(target, *package, nullptr, false, &pasted));
+  EXPECT_EQ(Names(target), Names(doc));
+  ExpectLinksStayInside(target);
+  target.UpdateReferences();
+  PtrArray places;
+  target.CollectObjectsOfType(kTypePlace, places);
+  ASSERT_EQ(places.GetCount(), 1);
+  TextBuffer name;
+  target.GetPropertyText(*static_cast<IRuntimeObject*>(places.GetAt(0)), Props::Place::kName, 0, name);
+  EXPECT_STREQ(name.CStr(), "Gen\xC3\xA8ve");
 }
