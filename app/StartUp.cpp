@@ -25,6 +25,7 @@
 #include "app/ShellTypes.h"
 #include "app/SingleInstance.h"
 #include "app/ZarqApp.h"
+#include "controls/Clipboard.h"
 #include "controls/ControlServices.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/BitmapStrip.h"
@@ -240,6 +241,8 @@ void InstallProgramServices() {
   SetSourceUrlOpener(&OpenSourceUrl);
   // Drawing
   SetDrawTickSource(&ProgramTick);
+  // The desktop's clipboard under Copy, Cut and Paste.
+  InstallClipboard();
   // The diagram view: the cursors, the screen device, the icon strips.
   InstallViewServices();
   SetBitmapResourceLoader(&NoBitmapResource);

@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
 #include "app/PageTabs.h"
+#include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
 #include "controls/FolderTab.h"
 #include "document/drawn/BitmapStrip.h"
@@ -1101,6 +1102,7 @@ void CZarqView::BindCommands() {
   Bind(wxEVT_MENU, &CZarqView::OnMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
   Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
   BindDisplayCommands();
+  BindClipboardCommands(*this);
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {

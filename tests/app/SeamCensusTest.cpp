@@ -25,6 +25,7 @@
 #include "document/drawn/BitmapStrip.h"
 #include "document/drawn/BoxObject.h"
 #include "document/drawn/DrawObject.h"
+#include "document/editing/Clipboard.h"
 #include "document/editing/LinkCreation.h"
 #include "document/pages/DisplaySettings.h"
 #include "document/pages/ZarqMap.h"
@@ -126,6 +127,7 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetFamilyFormer),
       POINTER_SLOT(SetArrangeStatusSink),
       POINTER_SLOT(SetTreeSizeAsker),
+      POINTER_SLOT(SetClipboard),
       STRUCT_SLOT(SetScreenDeviceSource, ScreenDeviceSource, acquire),
       STRUCT_SLOT(SetColorTextHooks, ColorTextHooks, parseText),
       STRUCT_SLOT(SetBoxPictureHooks, BoxPictureHooks, draw),
