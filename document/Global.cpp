@@ -1659,6 +1659,15 @@ std::unique_ptr<CGlobal> TakeLoadedDataObject(PtrArray& loaded) {
       global->AdoptColorRecord(std::unique_ptr<CObjectColors>(static_cast<CObjectColors*>(object)));
       continue;
     }
+    // A file or package whose data object leaves objects out of its lists
+    // may still have listed objects naming them: deleting them would leave
+    // those references pointing at freed memory, so they join the lists.
+    if (global && object->GetTypeCode() != kTypeGlobal && object->GetTypeCode() != kTypeObjectColors) {
+      if (IArchiveObject* runtime = object->QueryKind(kKindRuntime)) {
+        global->AddToLists(static_cast<IRuntimeObject*>(runtime));
+        continue;
+      }
+    }
     delete object;
   }
   loaded.RemoveAll();

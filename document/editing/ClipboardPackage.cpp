@@ -122,27 +122,6 @@ std::unique_ptr<CGlobal> ReadArchivePackage(const void* bytes, size_t size) {
   archive.SetObjectFactory(&CreateObjectByType);
   PtrArray* loaded = archive.LoadGraphFromBlock(bytes, size);
   if (!loaded) return nullptr;  // reported by the archive
-  // Objects the data object's lists leave out would be deleted while the
-  // listed ones may still name them: they join the lists instead, so that
-  // no reference of what arrives points at freed memory.
-  CGlobal* global = nullptr;
-  for (void* item : *loaded) {
-    if (Arc(item)->GetTypeCode() == kTypeGlobal) {
-      global = static_cast<CGlobal*>(Arc(item));
-      break;
-    }
-  }
-  if (global) {
-    PtrArray listed;
-    global->CountAll(listed);
-    std::unordered_set<const void*> held(listed.begin(), listed.end());
-    for (void* item : *loaded) {
-      const int32_t type = Arc(item)->GetTypeCode();
-      if (held.count(item) || type == kTypeGlobal || type == kTypeObjectColors) continue;
-      if (IArchiveObject* runtime = Arc(item)->QueryKind(kKindRuntime))
-        global->AddToLists(static_cast<IRuntimeObject*>(runtime));
-    }
-  }
   std::unique_ptr<CGlobal> package = TakeLoadedDataObject(*loaded);
   if (!package) {
     // An archive, but not of diagram objects.
