@@ -153,6 +153,36 @@ class CComboBase::Callback final : public CGridCallback {
 };
 
 // ---------------------------------------------------------------------------
+// Presses outside an open list close it.
+
+class CComboBase::OutsideClicks final : public wxEventFilter {
+ public:
+  explicit OutsideClicks(CComboBase& combo) : m_combo(combo) { wxEvtHandler::AddFilter(this); }
+  ~OutsideClicks() override { wxEvtHandler::RemoveFilter(this); }
+  OutsideClicks(const OutsideClicks&) = delete;
+  OutsideClicks& operator=(const OutsideClicks&) = delete;
+
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type != wxEVT_LEFT_DOWN && type != wxEVT_RIGHT_DOWN && type != wxEVT_MIDDLE_DOWN) return Event_Skip;
+    const auto* window = dynamic_cast<const wxWindow*>(event.GetEventObject());
+    if (window && !m_combo.IsPartOfCombo(window) && !m_pending) {
+      m_pending = true;
+      CComboBase* combo = &m_combo;
+      combo->CallAfter([combo] {
+        if (combo->m_outside) combo->m_outside->m_pending = false;
+        combo->CloseDropDown(true);
+      });
+    }
+    return Event_Skip;
+  }
+
+ private:
+  CComboBase& m_combo;
+  bool m_pending = false;
+};
+
+// ---------------------------------------------------------------------------
 // Making and ending
 
 CComboBase::CComboBase(wxWindow* parent, wxWindowID id, uint32_t style, const wxPoint& pos, const wxSize& size)
@@ -165,7 +195,7 @@ CComboBase::CComboBase(wxWindow* parent, wxWindowID id, uint32_t style, const wx
   const uint32_t mode = style & 3;
   if (mode == CBS_SIMPLE) m_flags |= kComboAutoListMode | kComboNoButton;
   if ((style & CBS_OWNERDRAWVARIABLE) && mode != CBS_SIMPLE) m_flags |= kComboWantsAllKeys;
-  if (parent) SetFont(parent->GetFont());
+  if (parent) wxControl::SetFont(parent->GetFont());
   if (mode != CBS_DROPDOWNLIST) {
     m_edit = new CEditW(this, id, wxBORDER_NONE | wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB);
     m_edit->SetFont(GetFont());
@@ -211,6 +241,7 @@ CComboBase::CComboBase(wxWindow* parent, wxWindowID id, uint32_t style, const wx
 CComboBase::~CComboBase() {
   // The popup goes before its combo: nothing of the grid may call back
   // into a half-destroyed combo.
+  m_outside.reset();
   if (m_dropDown) {
     if (m_dropDown->GridWindow().Canvas() && m_dropDown->GridWindow().Canvas()->HasCapture())
       m_dropDown->GridWindow().Canvas()->ReleaseMouse();
@@ -465,6 +496,7 @@ void CComboBase::PlaceList(bool automatic) {
   const int32_t current = Grid().GetCurRow();
   if (current >= 0) GridWindow().EnsureRowVisible(current);
   if (!m_dropDown->IsShown()) m_dropDown->Show();
+  if (!m_outside) m_outside = std::make_unique<OutsideClicks>(*this);
   GridWindow().Refresh();
   FocusFace();
   m_flags |= kComboOpen;
@@ -472,6 +504,7 @@ void CComboBase::PlaceList(bool automatic) {
 }
 
 void CComboBase::CloseSilently() {
+  m_outside.reset();
   m_flags &= ~(kComboOpen | kComboFiltering | kComboButtonPressed | kComboMouseOverRow);
   if (m_dropDown->IsShown()) m_dropDown->Hide();
   wxWindow* canvas = GridWindow().Canvas();
@@ -480,6 +513,7 @@ void CComboBase::CloseSilently() {
 
 void CComboBase::CloseDropDown(bool leaveFocus) {
   if (!(m_flags & kComboOpen)) return;
+  m_outside.reset();
   m_flags &= ~(kComboOpen | kComboFiltering | kComboButtonPressed | kComboMouseOverRow);
   if (!leaveFocus) FocusFace();
   m_dropDown->Hide();
@@ -906,10 +940,15 @@ void CComboBase::RunCommand(int command) {
     case kComboCmdAutoAbove: SetComboAutoListPosition(kComboAutoAbove); break;
     case kComboCmdAutoNever: SetComboAutoListPosition(kComboAutoNever); break;
     default:
-      if (command) {
-        if (m_edit && command >= 0xE100) m_edit->CarryOutCommand(command);
-        else Notice(kComboNoticeCommand, command);
+      if (!command) break;
+      for (int edit : {ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL, ID_EDIT_UNDO,
+                       ID_EDIT_REDO}) {
+        if (m_edit && command == edit) {
+          m_edit->CarryOutCommand(command);
+          return;
+        }
       }
+      Notice(kComboNoticeCommand, command);
       break;
   }
 }
@@ -923,6 +962,27 @@ void CComboBase::OnContextMenu(wxContextMenuEvent& event) {
 
 // ---------------------------------------------------------------------------
 // The face
+
+bool CComboBase::SetFont(const wxFont& font) {
+  const bool changed = wxControl::SetFont(font);
+  if (m_edit) m_edit->SetFont(font);
+  if (m_dropDown) GridWindow().SetFont(font);
+  Repaint();
+  return changed;
+}
+
+void CComboBase::SetFaceFont(const wxFont& font) {
+  wxControl::SetFont(font);
+  if (m_edit) m_edit->SetFont(font);
+  Repaint();
+}
+
+bool CComboBase::Enable(bool enable) {
+  if (!enable) CloseDropDown(true);
+  const bool changed = wxControl::Enable(enable);
+  Repaint();
+  return changed;
+}
 
 void CComboBase::SetRightToLeft(bool rtl) {
   m_rtl = rtl;

@@ -260,6 +260,12 @@ class CComboBase : public wxControl {
   void PaintFace(IDrawDevice& dc);
   // The drop button (empty without one).
   RECT ButtonRect() const;
+  // The font of the face, the edit and the list (0x91E for the face and
+  // the edit alone: SetFaceFont).
+  bool SetFont(const wxFont& font) override;
+  void SetFaceFont(const wxFont& font);
+  // Disabling closes the list.
+  bool Enable(bool enable = true) override;
   // The face is drawn right to left (the language's direction by default).
   void SetRightToLeft(bool rtl);
   bool IsRightToLeft() const noexcept { return m_rtl; }
@@ -281,6 +287,7 @@ class CComboBase : public wxControl {
   class Callback;
   friend class Callback;
   class RowFilter;
+  class OutsideClicks;
 
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
@@ -309,6 +316,9 @@ class CComboBase : public wxControl {
   CEditW* m_edit = nullptr;
   CGridDropDown* m_dropDown = nullptr;
   std::unique_ptr<Callback> m_callback;
+  // While the list is open: a press anywhere outside the combo and its
+  // list closes it (the list does not hold the mouse).
+  std::unique_ptr<OutsideClicks> m_outside;
   CGridCallback* m_delegate = nullptr;
   ComboItemStore m_store;
   int32_t m_textOffset = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -261,6 +263,18 @@ TEST_F(ComboUi, NeverDisplayStopsAutomaticListsButNotTheButton) {
   EXPECT_TRUE(combo->DropDown().IsShown());
   Key(WXK_ESCAPE);
 
+  // The copy item opens the list and copies every row.
+  combo->RunCommand(kComboCmdCopyList);
+  EXPECT_TRUE(combo->IsDropped());
+  wxString copied;
+  if (wxTheClipboard->Open()) {
+    wxTextDataObject data;
+    if (wxTheClipboard->GetData(data)) copied = data.GetText();
+    wxTheClipboard->Close();
+  }
+  EXPECT_EQ(copied.utf8_string(), "Oak\r\nAsh\r\nElm");
+  Key(WXK_ESCAPE);
+
   // A list-mode combo offers only the copy item.
   CComboBase* list = CreateComboGrid(panel, 7002, CBS_DROPDOWNLIST, wxPoint(10, 60), wxSize(200, 28));
   std::unique_ptr<wxMenu> listMenu = list->BuildContextMenu();
@@ -351,6 +365,34 @@ TEST_F(ComboUi, KeysInAnOpenListMoveAndEnterChooses) {
   EXPECT_TRUE(combo->IsDropped());
   Key(WXK_UP, wxMOD_ALT);
   EXPECT_FALSE(combo->IsDropped()) << "Alt+Up closes";
+}
+
+TEST_F(ComboUi, APressOutsideTheComboClosesItsList) {
+  CComboBase* combo = Add(CreateComboGrid, CBS_DROPDOWNLIST);
+  ClickButton(*combo);
+  ASSERT_TRUE(combo->IsDropped());
+  // A press inside the list does not close it.
+  wxUIActionSimulator sim;
+  wxWindow* canvas = combo->GridWindow().Canvas();
+  sim.MouseMove(canvas->ClientToScreen(wxPoint(10, 2)));
+  PumpEvents(40);
+  sim.MouseDown();
+  PumpEvents(60);
+  EXPECT_TRUE(combo->IsDropped());
+  sim.MouseUp();
+  PumpEvents(60);
+  // The list chose the row under the mouse; open it again.
+  if (!combo->IsDropped()) ClickButton(*combo);
+  ASSERT_TRUE(combo->IsDropped());
+  notices.clear();
+  sim.MouseMove(panel->ClientToScreen(wxPoint(150, 380)));
+  PumpEvents(40);
+  sim.MouseClick();
+  PumpEvents(100);
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_FALSE(combo->DropDown().IsShown());
+  EXPECT_EQ(Count(CBN_CLOSEUP), 1);
+  EXPECT_EQ(Count(CBN_SELCHANGE), 0);
 }
 
 TEST_F(ComboUi, DestroyingAnOpenComboLeavesNothingBehind) {
