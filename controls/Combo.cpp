@@ -239,6 +239,13 @@ CComboBase::CComboBase(wxWindow* parent, wxWindowID id, uint32_t style, const wx
 }
 
 CComboBase::~CComboBase() {
+  // The children go after this body: nothing they report may reach the
+  // combo any more.
+  m_dying = true;
+  if (m_edit) {
+    m_edit->Unbind(wxEVT_KILL_FOCUS, &CComboBase::OnFocusLost, this);
+    m_edit->Unbind(wxEVT_TEXT, &CComboBase::OnEditText, this);
+  }
   // The popup goes before its combo: nothing of the grid may call back
   // into a half-destroyed combo.
   m_outside.reset();
@@ -792,7 +799,7 @@ void CComboBase::OnEditKey(wxKeyEvent& event) {
   if (OnKey(key, event.ShiftDown(), event.ControlDown())) return;
   // Tab, Enter and Escape go no further than the combo, which handled them.
   if (key == WXK_TAB) {
-    Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+    MoveFocusOn(event.ShiftDown());
     return;
   }
   if (key == WXK_ESCAPE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
@@ -838,6 +845,11 @@ void CComboBase::OnFaceKey(wxKeyEvent& event) {
     return;
   }
   if (OnKey(key, event.ShiftDown(), event.ControlDown())) return;
+  // The face wants every key; Tab still moves on.
+  if (key == WXK_TAB) {
+    MoveFocusOn(event.ShiftDown());
+    return;
+  }
   event.Skip();
 }
 
@@ -867,6 +879,13 @@ void CComboBase::OnFaceDown(wxMouseEvent&) {
   Repaint();
 }
 
+void CComboBase::MoveFocusOn(bool backward) {
+  // Once the key is done with: the toolkit would otherwise keep the focus
+  // in the edit that had the key.
+  const int flags = backward ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward;
+  CallAfter([this, flags] { Navigate(flags); });
+}
+
 bool CComboBase::IsPartOfCombo(const wxWindow* window) const {
   for (const wxWindow* w = window; w; w = w->GetParent())
     if (w == this || w == m_dropDown) return true;
@@ -875,6 +894,7 @@ bool CComboBase::IsPartOfCombo(const wxWindow* window) const {
 
 void CComboBase::OnFocusLost(wxFocusEvent& event) {
   event.Skip();
+  if (m_dying) return;
   Repaint();
   auto settle = [this](wxWindow* to) {
     if (IsPartOfCombo(to)) return;

@@ -302,6 +302,7 @@ class CComboBase : public wxControl {
   void OnFocusLost(wxFocusEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
   bool IsPartOfCombo(const wxWindow* window) const;
+  void MoveFocusOn(bool backward);
   void CloseSilently();
   void FocusFace();
   void RemoveTypingFilter();
@@ -331,6 +332,7 @@ class CComboBase : public wxControl {
   int32_t m_rowsShown = 0, m_rowsHidden = 0;
   GridRow* m_showAll = nullptr;
   bool m_rtl = false;
+  bool m_dying = false;
 };
 
 // The classes "ComboGrid" and "ComboW" (one class), "EditLB" (always

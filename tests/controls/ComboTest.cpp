@@ -47,6 +47,7 @@ class ComboUi : public testsupport::WindowTest {
     other = new wxButton(panel, 7100, "Other", wxPoint(300, 50), wxSize(100, 30));
     panel->Bind(EVT_ZQ_COMBO, [this](CComboEvent& event) {
       notices.push_back(event.code);
+      if (event.code == kComboNoticeKey) keys.push_back(static_cast<int>(event.value));
       if (event.code == kComboNoticeFill) {
         ++fillAsks;
         for (const char* item : fillWith) event.fill->store->Add(item, fillAsks * 100 + event.fill->store->Count());
@@ -112,6 +113,7 @@ class ComboUi : public testsupport::WindowTest {
   wxButton* cancel = nullptr;
   wxButton* other = nullptr;
   std::vector<int32_t> notices;
+  std::vector<int> keys;  // the keys offered to the owner
   std::vector<const char*> fillWith = {"Oak", "Ash", "Elm"};
   int fillAsks = 0;
 };
@@ -334,6 +336,32 @@ TEST_F(ComboUi, UpAndDownInAClosedSortedComboStepTheSortedRows) {
   EXPECT_EQ(combo->GetTextW(), u"Pear");
   PumpEvents(50);
   SaveScreenshot(*frame, "combo-list-face-focused");
+}
+
+TEST_F(ComboUi, TabInAFullListIsConsumedAndInAnAutomaticListMovesOn) {
+  CComboBase* combo = Add(CreateComboGrid, CBS_DROPDOWN);
+  Focus(*combo->Edit());
+  ClickButton(*combo);
+  ASSERT_TRUE(combo->IsDropped());
+  Key(WXK_TAB);
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(wxWindow::FindFocus(), combo->Edit()) << "consumed: the focus stays";
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), WXK_TAB), 0);
+
+  Type("e");
+  ASSERT_TRUE(combo->IsDropped());
+  ASSERT_TRUE(combo->Flags() & kComboAutoListShown);
+  Key(WXK_TAB);
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), WXK_TAB), 1) << "the owner heard it";
+
+  // A list-mode face passes Tab on too.
+  CComboBase* list = CreateComboGrid(panel, 7002, CBS_DROPDOWNLIST, wxPoint(10, 60), wxSize(200, 28));
+  Focus(*list);
+  ASSERT_EQ(wxWindow::FindFocus(), list);
+  keys.clear();
+  Key(WXK_TAB);
+  EXPECT_NE(wxWindow::FindFocus(), list);
 }
 
 TEST_F(ComboUi, SettingTheTextSendsNoChangeNotice) {
