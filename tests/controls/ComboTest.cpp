@@ -526,9 +526,13 @@ TEST_F(ComboUi, RightToLeftDrawsTheTextNotTheButtonMirrored) {
   EXPECT_TRUE(combo->GridWindow().IsRightToLeft()) << "its list follows the language";
   EXPECT_EQ(combo->ButtonRect().right, combo->GetClientSize().x) << "the drop button stays at the right";
   ComboAddItemWide(ToHandle(combo), u"\u05E9\u05DC\u05D5\u05DD", 1);
+  ComboAddItemWide(ToHandle(combo), u"\u05E2\u05D5\u05DC\u05DD", 2);
   combo->SetCurSel(0);
   PumpEvents(50);
+  ClickButton(*combo);
+  ASSERT_TRUE(combo->IsDropped());
   SaveScreenshot(*frame, "combo-right-to-left");
+  Key(WXK_ESCAPE);
 }
 
 }  // namespace
