@@ -3,6 +3,7 @@
 #include <wx/combobox.h>
 #include <wx/ctrlsub.h>
 
+#include "controls/Combo.h"
 #include "controls/WindowHandle.h"
 
 namespace {
@@ -19,12 +20,19 @@ intptr_t ItemData(wxItemContainer& items, unsigned index) {
 }  // namespace
 
 int32_t ComboAddItem(HWND combo, std::u16string_view text, intptr_t data) {
+  if (CComboBase::FromHandle(combo)) return ComboAddItemWide(combo, text, static_cast<uintptr_t>(data));
   wxItemContainer* items = Items(combo);
   if (!items || items->HasClientObjectData()) return -1;
   return items->Append(ToWxString(text), reinterpret_cast<void*>(data));
 }
 
 int32_t ComboDeleteString(HWND combo, int32_t index) {
+  if (CComboBase* own = CComboBase::FromHandle(combo)) {
+    if (index < 0 || index >= own->GetCount() || own->Grid().GetRowRecord(index)->IsPlaceholder()) return -1;
+    if (own->GetCurSel() == index) own->SetCurSel(-1);
+    own->Grid().DeleteRow(index);
+    return own->GetCount();
+  }
   wxItemContainer* items = Items(combo);
   if (!items || index < 0 || static_cast<unsigned>(index) >= items->GetCount()) return -1;
   items->Delete(static_cast<unsigned>(index));
@@ -32,6 +40,11 @@ int32_t ComboDeleteString(HWND combo, int32_t index) {
 }
 
 int32_t ComboFindItemData(HWND combo, intptr_t data) {
+  if (CComboBase* own = CComboBase::FromHandle(combo)) {
+    for (int32_t i = own->GetCount(); i-- > 0;)
+      if (!own->Grid().GetRowRecord(i)->IsPlaceholder() && own->GetItemData(i) == static_cast<uintptr_t>(data)) return i;
+    return -1;
+  }
   wxItemContainer* items = Items(combo);
   if (!items) return -1;
   for (unsigned i = items->GetCount(); i-- > 0;)
@@ -40,6 +53,11 @@ int32_t ComboFindItemData(HWND combo, intptr_t data) {
 }
 
 int32_t ComboSelectItemData(HWND combo, intptr_t data) {
+  if (CComboBase* own = CComboBase::FromHandle(combo)) {
+    const int32_t index = ComboFindItemData(combo, data);
+    own->SetCurSel(index);
+    return index;
+  }
   wxItemContainer* items = Items(combo);
   if (!items) return -1;
   const int32_t index = ComboFindItemData(combo, data);
@@ -48,6 +66,8 @@ int32_t ComboSelectItemData(HWND combo, intptr_t data) {
 }
 
 intptr_t ComboGetSelectedData(HWND combo) {
+  if (CComboBase* own = CComboBase::FromHandle(combo))
+    return own->GetCurSel() < 0 ? 0 : static_cast<intptr_t>(own->GetItemData(own->GetCurSel()));
   wxItemContainer* items = Items(combo);
   if (!items) return 0;
   const int selected = items->GetSelection();
@@ -56,6 +76,10 @@ intptr_t ComboGetSelectedData(HWND combo) {
 }
 
 void ComboShowDropDown(HWND combo) {
+  if (CComboBase* own = CComboBase::FromHandle(combo)) {
+    own->CloseDropDown(false);
+    return;
+  }
   if (auto* box = dynamic_cast<wxComboBox*>(ToWindow(combo))) box->Dismiss();
 }
 

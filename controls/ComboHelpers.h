@@ -1,6 +1,7 @@
 #pragma once
 // The small combo-box and window operations of the program's dialogs, over
-// wx's item containers (wxComboBox, wxChoice, wxListBox...). Adding,
+// the program's own combos (controls/Combo.h) and wx's item containers
+// (wxComboBox, wxChoice, wxListBox...). Adding,
 // emptying and selecting go through the control seam that code below the
 // controls already uses (foundation/services/ControlSeam.h and
 // ListMenuSeam.h: ComboAddItem, ComboResetContent, ComboSetCurSel), so that

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/Combo.h"
 #include "controls/DialogBase.h"
 #include "controls/EditW.h"
 #include "controls/Fonts.h"
@@ -228,11 +229,18 @@ std::u16string PackedToWide(const char* packed) {
 class WxControlSeam final : public IControlSeam {
  public:
   int32_t ComboAddItem(HWND combo, const char* packed, intptr_t data) override {
+    if (CComboBase* own = CComboBase::FromHandle(combo))
+      return own->AddItem(static_cast<uintptr_t>(data), U16ToUtf8(PackedToWide(packed)));
+    // Dialogs not yet moved onto the program's combos keep wx's lists.
     auto* items = dynamic_cast<wxItemContainer*>(ToWindow(combo));
     if (!items) return -1;
     return items->Append(ToWxString(PackedToWide(packed)), reinterpret_cast<void*>(data));
   }
   void ComboResetContent(HWND combo) override {
+    if (CComboBase* own = CComboBase::FromHandle(combo)) {
+      own->ResetContent(false);
+      return;
+    }
     if (auto* items = dynamic_cast<wxItemContainer*>(ToWindow(combo))) items->Clear();
   }
   int32_t GridAddRowTexts(HWND grid, const char16_t* const* cells, int32_t count, const void* rowData) override {
@@ -256,6 +264,11 @@ class WxControlSeam final : public IControlSeam {
 class WxListMenuSeam final : public IListMenuSeam {
  public:
   bool ComboSetCurSel(HWND combo, int32_t index) override {
+    if (CComboBase* own = CComboBase::FromHandle(combo)) {
+      if (index < -1 || index >= own->GetCount()) return false;
+      own->SetCurSel(index);
+      return true;
+    }
     auto* items = dynamic_cast<wxItemContainerImmutable*>(ToWindow(combo));
     if (!items) return false;
     if (index < -1 || index >= static_cast<int32_t>(items->GetCount())) return false;

@@ -155,6 +155,7 @@ std::span<const EnumTableInfo> AllEnumTables() {
       {"EducationCompletion", Enums::EducationCompletion, false},
       {"Industry", Enums::Industry, false},
       {"LetterCode", Enums::LetterCode, false},
+      {"ArrowStyle", Enums::ArrowStyle, false},
   };
   return tables;
 }

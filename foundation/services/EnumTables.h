@@ -55,6 +55,7 @@ extern const EnumEntry TwinLink[];
 extern const EnumEntry TextAlignmentHorizontal[];
 extern const EnumEntry TextAlignmentVertical[];
 extern const EnumEntry PatternLine[];
+extern const EnumEntry ArrowStyle[];            // the heads of DrawArrowStyle; no dictionary name
 extern const EnumEntry LetterCode[];             // "Y", "D", "S", "E"; no dictionary name
 extern const EnumEntry SocialConnection[];
 extern const EnumEntry Immigration[];            // no dictionary name

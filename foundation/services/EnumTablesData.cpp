@@ -305,6 +305,16 @@ const EnumEntry PatternLine[] = {
     {0, nullptr, "PatternLine"},
 };
 
+// The arrow heads a line may carry at either end (0, no head, is the value
+// left out). The ids are the styles the arrow drawing knows.
+const EnumEntry ArrowStyle[] = {
+    {1, "Open", "Open arrow"},
+    {2, "Double", "Double arrow"},
+    {3, "Filled", "Filled arrow"},
+    {4, "Hollow", "Hollow arrow"},
+    {0, nullptr, nullptr},
+};
+
 const EnumEntry LetterCode[] = {
     {1, "Y", "Y"},
     {2, "D", "D"},

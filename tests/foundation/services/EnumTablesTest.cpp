@@ -64,7 +64,7 @@ TEST(EnumTableDataTest, RowCountsNamesAndKeys) {
       {"EducationCompletion", 19}, {"EducationTermination", 8}, {"StudyType", 5},
       {"Industry", 62},        {"IndustrySector", 16},       {"WorkType", 9},
       {"OccupationTermination", 13}, {"OccupancyType", 6},   {"Country", 249},
-      {"CollaborationPermission", 7},
+      {"CollaborationPermission", 7}, {"ArrowStyle", 4},
   };
   EXPECT_EQ(AllEnumTables().size(), counts.size());
   // The dictionary enumerations in use, each named by its table's end row
