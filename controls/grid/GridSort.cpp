@@ -3,6 +3,7 @@
 // without a text keep their previous order after the sorted ones in both
 // directions, and placeholder rows stay last.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -123,7 +124,33 @@ int GridNumericCompare(uintptr_t, uintptr_t, const GridSortRecord& record) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-int32_t CGrid::Sort(int32_t number, int32_t direction) {
+int32_t CGrid::Sort(int32_t number, int32_t direction) { return SortByColumn(number, direction); }
+
+namespace {
+
+// The wait cursor for a long sort, taken down however the sort ends.
+class BusyScope {
+ public:
+  BusyScope(const std::function<void(bool)>& busy, bool on) : m_busy(on ? &busy : nullptr) {
+    if (m_busy && *m_busy) (*m_busy)(true);
+  }
+  ~BusyScope() {
+    if (m_busy && *m_busy) (*m_busy)(false);
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  const std::function<void(bool)>* m_busy;
+};
+
+constexpr int32_t kBusySortRows = 5000;
+
+}  // namespace
+
+int32_t CGrid::SortByColumn(int32_t number, int32_t direction) {
+  // An open edit lands first; a refused one keeps the rows as they are.
+  if (m_editor && !EndEdit(kGridEndCommit, true)) return 0;
   GridColumn* column = ColumnAt(number);
   // A column without a comparison is not sortable: nothing changes.
   if (!column || !column->compare) return 0;
@@ -137,18 +164,23 @@ int32_t CGrid::Sort(int32_t number, int32_t direction) {
   const uint32_t kind = static_cast<uint32_t>(before.argB) & kGridColSortKeyMask;
 
   const int32_t count = GetRowCount();
+  BusyScope busy(onBusy, count > kBusySortRows);
   GridRow* current = GetRowRecord(m_curRow);
   const bool currentShown = m_curRow >= m_firstRow && m_curRow <= m_firstRow + GetPageRows();
   CMemoryArena arena;
   std::vector<SortItem> items;
   items.reserve(static_cast<size_t>(count));
-  std::vector<GridRow*> empty, last;
+  std::vector<GridRow*> empty, pending, placeholders;
   TextBuffer scratch;
   std::u16string wide;
   for (int32_t i = 0; i < count; ++i) {
     GridRow* row = GetRowRecord(i);
-    if (row->IsPlaceholder() || (m_newRowData != 0 && row->data == m_newRowData)) {
-      last.push_back(row);
+    if (row->IsPlaceholder()) {
+      placeholders.push_back(row);
+      continue;
+    }
+    if (m_newRowData != 0 && row->data == m_newRowData) {
+      pending.push_back(row);
       continue;
     }
     GridSortKey key;
@@ -188,7 +220,8 @@ int32_t CGrid::Sort(int32_t number, int32_t direction) {
   order.Reserve(count);
   for (void* item : keyed) order.Add(static_cast<SortItem*>(item)->row);
   for (GridRow* row : empty) order.Add(row);
-  for (GridRow* row : last) order.Add(row);
+  for (GridRow* row : pending) order.Add(row);
+  for (GridRow* row : placeholders) order.Add(row);
   if (!order.IsEqual(m_visible)) {
     // With no row hidden by a filter the master list takes the order too.
     if (m_visible.GetCount() == m_master.GetCount()) m_master.Copy(order);
