@@ -95,6 +95,12 @@ class CGridCallback {
 // 1601, UTC): taken once, on the first call; the program takes it at start-up.
 FILETIME GridStartupStamp();
 
+// The sort key of a date (GetCellData code 4 of a date column): bytes that
+// compare in the order of the dates, earliest first (years before Christ
+// first); an empty date gives the empty key, which sorts last.
+struct DateValue;
+void GridDateSortKey(const DateValue& date, TextBuffer& out);
+
 class CGrid : public CGridCallback {
  public:
   // Create parameters: an owner window makes a drop-down grid; flags are the
@@ -335,7 +341,7 @@ class CGrid : public CGridCallback {
   // Pastes tab-separated text cell by cell from the current cell (TAB: next
   // column, LF, CR LF or a lone CR: next row at the starting column). A
   // refused cell with text still to come asks the user whether to go on.
-  // The cells set.
+  // The cells taken (those that cannot be edited are passed over as taken).
   int32_t PasteText(std::u16string_view text);
   // As many empty lines as there are rows from `row` down `position`.
   int32_t EraseColumn(int32_t row, int32_t position);

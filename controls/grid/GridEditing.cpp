@@ -196,6 +196,11 @@ int32_t CGrid::BeginEdit(const GridEditRequest& request, GridEditorFactory facto
   }
   if (result & (kGridEditShow | kGridEditKeep)) return 1;
   // Not wanted: closed at once, and the history forgets it.
+  if (m_editUndoPushed && m_undoPos > 0 && m_undoPos == static_cast<int32_t>(m_history.size())) {
+    m_history.pop_back();
+    m_undoPos = static_cast<int32_t>(m_history.size());
+  }
+  m_editUndoPushed = false;
   DropEditor(false);
   return 0;
 }

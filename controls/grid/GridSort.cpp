@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/grid/Grid.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/containers/MemoryArena.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
@@ -100,6 +101,23 @@ GridSortKey MakeKey(CMemoryArena& arena, uint32_t kind, const char* packed, std:
 }
 
 }  // namespace
+
+void GridDateSortKey(const DateValue& date, TextBuffer& out) {
+  out.Clear();
+  if (date.IsEmpty()) return;
+  // Year with its sign, month, day, then the qualifier (before < plain <
+  // about < after), big-endian with the sign bit flipped so that the bytes
+  // compare as the numbers do.
+  const uint32_t qualifier = date.GetQualifier();
+  const int64_t rank = qualifier & DateValue::kBefore ? 0 : qualifier & DateValue::kAfter ? 3 : qualifier & DateValue::kAbout ? 2 : 1;
+  const int64_t value = ((static_cast<int64_t>(date.GetSignedYear()) * 13 + (date.HasMonth() ? date.month : 0)) * 32 +
+                         (date.HasDay() ? date.day : 0)) * 4 + rank;
+  const uint64_t bits = static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
+  uint8_t bytes[9];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  bytes[8] = 1;  // never a trailing zero, which a callback key would lose
+  out.Append(bytes, sizeof bytes);
+}
 
 int GridDefaultCompare(uintptr_t, uintptr_t, const GridSortRecord& record) {
   const GridSortKey& a = record.key1;

@@ -47,14 +47,14 @@ TEST(GridWindowMetrics, RowHeaderAndPageFormulas) {
   EXPECT_EQ(grid.GetPageRows(), 0);
 }
 
-struct ColumnSpec {
+struct WindowColumnSpec {
   uint32_t widthWord;
   uint32_t flags = 0;
 };
 
 struct LayoutCase {
   const char* name;
-  std::vector<ColumnSpec> columns;
+  std::vector<WindowColumnSpec> columns;
   int32_t dataWidth;
   int32_t rows;          // rows the grid holds
   int32_t widest;        // what measuring a best-fit column gives
@@ -65,7 +65,7 @@ struct LayoutCase {
 };
 
 void Build(CGrid& grid, const LayoutCase& c) {
-  for (const ColumnSpec& spec : c.columns) {
+  for (const WindowColumnSpec& spec : c.columns) {
     GridColumnDesc desc;
     desc.mask = kGridColDescWidth | kGridColDescFlags;
     desc.widthWord = spec.widthWord;
