@@ -44,7 +44,9 @@ int32_t GridClipboardSetText(std::u16string_view text, const std::u16string* cel
     auto all = std::make_unique<wxDataObjectComposite>();
     all->Add(new wxTextDataObject(ToWxString(text)), true);
     if (cellRaw) {
-      const wxScopedCharBuffer utf8 = ToWxString(*cellRaw).utf8_str();
+      // The buffer may point into the string: both live to the copy.
+      const wxString raw = ToWxString(*cellRaw);
+      const wxScopedCharBuffer utf8 = raw.utf8_str();
       auto* cell = new wxCustomDataObject(GridCellClipboardFormat());
       cell->SetData(utf8.length(), utf8.data());
       all->Add(cell);

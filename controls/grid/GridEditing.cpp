@@ -58,6 +58,18 @@ void CGridEditor::GetSelection(int32_t& from, int32_t& to) const {
   to = m_selTo;
 }
 
+void CGridEditor::TypeChar(char16_t c) {
+  std::u16string text = GetText();
+  int32_t from = 0, to = 0;
+  GetSelection(from, to);
+  const auto n = static_cast<int32_t>(text.size());
+  from = std::clamp(std::min(from, to), 0, n);
+  to = std::clamp(std::max(from, to), from, n);
+  text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), 1, c);
+  SetText(text);
+  SetSelection(from + 1, from + 1);
+}
+
 CGridEditor* GridHeadlessEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
   const GridColumn* column = grid.ColumnAt(columnNumber);
   return new CGridEditor(grid, rowIndex, columnNumber, column ? column->Kind() : kGridCellEdit);
@@ -191,8 +203,10 @@ int32_t CGrid::BeginEdit(const GridEditRequest& request, GridEditorFactory facto
   if (result & kGridEditShow) {
     m_editor->Enable(true);
     m_editor->Show(true);
-    m_editor->SetSelection(clear ? 0 : at, clear ? 0 : at);
+    // The focus first: a text control may select all of its text as it
+    // takes the focus, which would override the caret.
     m_editor->Focus();
+    m_editor->SetSelection(clear ? 0 : at, clear ? 0 : at);
   }
   if (result & (kGridEditShow | kGridEditKeep)) return 1;
   // Not wanted: closed at once, and the history forgets it.

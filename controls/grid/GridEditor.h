@@ -53,6 +53,10 @@ class CGridEditor {
   virtual void Show(bool show) { m_shown = show; }
   virtual void Enable(bool enable) { m_enabled = enable; }
   virtual void Focus() { m_focused = true; }
+  // A character typed while the grid still had the keyboard (keys typed
+  // fast follow the first before the editor has the focus): it replaces
+  // the selection.
+  virtual void TypeChar(char16_t c);
   // Message 0x724: a typed key handed on to the editor for its own
   // handling (completion, the list's type-ahead).
   virtual void PostKey(char16_t key) { m_postedKey = key; }

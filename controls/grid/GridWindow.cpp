@@ -1267,6 +1267,9 @@ bool CGridWindow::WantsKey(int keyCode) const {
 
 bool CGridWindow::OnKey(int key, bool shift, bool ctrl, bool alt) {
   CGrid& grid = *m_grid;
+  // Keys that reach the grid while its editor is open (typed before the
+  // editor took the focus) act as in the editor.
+  if (grid.IsEditing() && !ctrl && !alt && OnEditorKey(key, shift)) return true;
   const bool afterPaste = m_lastKeyPaste;
   m_lastKeyPaste = false;
   const int32_t rows = grid.GetRowCount();
@@ -1358,6 +1361,10 @@ bool CGridWindow::OnKey(int key, bool shift, bool ctrl, bool alt) {
 
 bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
   CGrid& grid = *m_grid;
+  if (CGridEditor* editor = grid.GetEditor(); editor && !ctrl && c >= 32 && c < 0x10000) {
+    editor->TypeChar(static_cast<char16_t>(c));
+    return true;
+  }
   SharedTypeAhead().OnChar(static_cast<char16_t>(c));
   const int32_t cur = grid.GetCurRow();
   const int32_t col = grid.GetCurColumn();
