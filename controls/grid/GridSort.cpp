@@ -38,29 +38,29 @@ uint32_t LargestNumber(const GridSortKey& key) {
   return static_cast<uint32_t>(best);
 }
 
+// The row's data word travels with its key: a comparison then reads one
+// item rather than reaching into the row records, scattered over the grid's
+// row blocks.
 struct SortItem {
   GridRow* row;
+  uintptr_t data;
   GridSortKey key;
 };
 
+// The record the comparison receives: the column's part is filled once per
+// sort, only the two keys change between comparisons.
 struct SortContext {
   const GridColumn* column;
+  GridSortRecord record;
 };
 
 int CompareItems(const void* a, const void* b, void* context) {
   const auto* x = static_cast<const SortItem*>(a);
   const auto* y = static_cast<const SortItem*>(b);
-  const GridColumn* column = static_cast<SortContext*>(context)->column;
-  GridSortRecord record;
-  record.key1 = x->key;
-  record.key2 = y->key;
-  record.columnId = column->id;
-  record.columnNumber = column->number;
-  record.value1 = column->value1;
-  record.value2 = column->value2;
-  record.columnFlags = column->flags;
-  record.context = column->compareContext;
-  return column->compare(x->row->data, y->row->data, record);
+  auto* sort = static_cast<SortContext*>(context);
+  sort->record.key1 = x->key;
+  sort->record.key2 = y->key;
+  return sort->column->compare(x->data, y->data, sort->record);
 }
 
 // The key of one text in the arena, by the column's sort-key kind.
@@ -226,12 +226,18 @@ int32_t CGrid::SortByColumn(int32_t number, int32_t direction) {
       }
       key = MakeKey(arena, kind, text, wide);
     }
-    items.push_back(SortItem{row, key});
+    items.push_back(SortItem{row, row->data, key});
   }
   PtrArray keyed;
   keyed.Reserve(static_cast<int32_t>(items.size()));
   for (SortItem& item : items) keyed.Add(&item);
-  SortContext context{column};
+  SortContext context{column, GridSortRecord{}};
+  context.record.columnId = column->id;
+  context.record.columnNumber = column->number;
+  context.record.value1 = column->value1;
+  context.record.value2 = column->value2;
+  context.record.columnFlags = column->flags;
+  context.record.context = column->compareContext;
   keyed.Sort(ascending, &CompareItems, &context);
 
   PtrArray order;
