@@ -1392,6 +1392,8 @@ bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
       grid.Undo();
       return true;
     case 27:  // Escape
+      // The Escape that stopped a paste or a search was the grid's to take.
+      m_escapePressed = false;
       grid.SelectRows(0, nullptr, 0);
       grid.SetCurrentState(cur, cur, col, col);
       grid.Notify(GN_CURCELLCHANGED);
