@@ -341,6 +341,14 @@ class CGridCanvas final : public wxWindow {
     // Every key of the grid is taken here, before a dialog sees it; Escape,
     // Enter and Tab go on to the dialog when the grid does not want them.
     const int key = event.GetKeyCode();
+    if (event.GetEventObject() != this) {
+      // A key of the open editor: the grid takes those that end or leave
+      // the edit (before a dialog would take Escape or Enter); the rest are
+      // the editor's own.
+      if (!event.ControlDown() && !event.AltDown() && m_owner.OnEditorKey(key, event.ShiftDown())) return;
+      event.Skip();
+      return;
+    }
     if (!m_owner.WantsKey(key)) {
       event.Skip();
       return;

@@ -218,4 +218,27 @@ TEST_F(GridEditUi, CopyAndPasteThroughTheClipboardAndEndAfterPasteEdits) {
   EXPECT_EQ(text, u"Anna");
 }
 
+TEST_F(GridEditUi, ArrowsLeaveTheEditBoxOnlyAtTheTextsEnds) {
+  Model().SetCurrent(0, 0);
+  Key(WXK_F2);
+  ASSERT_NE(EditBox(), nullptr);
+  Key(WXK_LEFT);
+  ASSERT_NE(EditBox(), nullptr) << "the caret moves inside the text";
+  EXPECT_EQ(EditBox()->GetInsertionPoint(), 3);
+  Key(WXK_RIGHT);
+  ASSERT_NE(EditBox(), nullptr);
+  Type("s");
+  Key(WXK_RIGHT);
+  EXPECT_EQ(EditBox(), nullptr) << "at the end: the edit is committed and the next cell is current";
+  EXPECT_EQ(EditUiCell(Model(), 0, 0), "Annas");
+  EXPECT_EQ(Model().GetCurColumn(), 1);
+  // With style 8, Enter commits and moves down to the next editable cell.
+  Model().SetStyle(kGridStyleEnterMovesDown, kGridStyleEnterMovesDown);
+  Type("Q");
+  Key(WXK_RETURN);
+  EXPECT_EQ(EditUiCell(Model(), 0, 1), "Q");
+  EXPECT_EQ(Model().GetCurRow(), 1);
+  EXPECT_EQ(EditBox(), nullptr);
+}
+
 }  // namespace
