@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "controls/Combo.h"
+#include "controls/ControlClasses.h"
 #include "controls/DialogBase.h"
 #include "controls/EditW.h"
 #include "controls/Fonts.h"
@@ -347,6 +348,7 @@ void InstallControls() {
   // Saved grid layouts carry the moment the program started: a layout of
   // this run matches its columns by id, one of another run by key name.
   GridStartupStamp();
+  RegisterControlClasses();
   static WxWindowTextHost texts;
   static WxDialogHost dialogs;
   static WxControlSeam controls;

@@ -135,6 +135,7 @@ void CGrid::FreeRow(GridRow* row) noexcept {
   for (auto& entry : m_history) {
     if (entry->row == row) entry->row = nullptr;
   }
+  if (m_editRow == row) m_editRow = nullptr;
   delete[] row->texts;
   row->flags = 0;
   row->texts = reinterpret_cast<char*>(m_freeRows);
@@ -747,8 +748,19 @@ int32_t CGrid::RemoveAt(int32_t index, bool notify) {
   GridRow* row = GetRowRecord(index);
   if (!row) return -1;
   if (notify) {
-    if (!NotifyCell(GN_MAYDELETEROW, index, row, ColumnAtPosition(m_curCol))) return -1;
-    // The callback may have changed the rows: find the record again.
+    if (m_editRow == row && m_editor) EndEdit(kGridEndCancel, true);
+    // A row with data must be allowed to go; the owner then hears of it
+    // while the record still holds its data, and may remove it itself.
+    if (row->data != 0 && !NotifyCell(GN_MAYDELETEROW, index, row, ColumnAtPosition(m_curCol))) return -1;
+    index = GetRowIndex(row);
+    if (index < 0) return -1;
+    const int32_t before = GetRowCount();
+    NotifyCell(GN_ROWDELETED, index, row, ColumnAtPosition(m_curCol), static_cast<intptr_t>(row->data));
+    if (GetRowCount() != before) {
+      Repaint(-1);
+      return index;
+    }
+    // The callback may have reordered the rows: find the record again.
     index = GetRowIndex(row);
     if (index < 0) return -1;
   }
@@ -756,8 +768,6 @@ int32_t CGrid::RemoveAt(int32_t index, bool notify) {
   m_master.Remove(row);
   if (row->IsSelected()) --m_selCount;
   AfterRowRemoved(index);
-  // The owner hears of the row while its record still holds its data.
-  if (notify) NotifyCell(GN_ROWDELETED, index, row, ColumnAtPosition(m_curCol));
   FreeRow(row);
   Repaint(-1);
   return index;
@@ -798,6 +808,7 @@ void CGrid::ClearRows(bool notifyEach) {
     }
   }
   for (auto& entry : m_history) entry->row = nullptr;
+  m_editRow = nullptr;
   for (void* item : m_master) delete[] static_cast<GridRow*>(item)->texts;
   m_master.RemoveAll();
   m_visible.RemoveAll();
@@ -1229,40 +1240,6 @@ void CGrid::PushUndo(GridRow& row, int32_t column, const char* before) {
   m_undoPos = static_cast<int32_t>(m_history.size());
 }
 
-namespace {
-
-// The entry's row, by record while it lives, else by its data word.
-GridRow* EntryRow(const CGrid& grid, const GridUndoEntry& entry) {
-  if (entry.row) return entry.row;
-  for (void* item : grid.MasterRows()) {
-    auto* row = static_cast<GridRow*>(item);
-    if (row->data == entry.data && entry.data != 0) return row;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-// Undo and redo differ only in the direction they walk the history: each
-// puts the entry's text back in its cell and keeps the cell's text for the
-// way back. Entries whose row is gone are passed over.
-int32_t CGrid::StepHistory(bool back) {
-  while (back ? m_undoPos > 0 : m_undoPos < static_cast<int32_t>(m_history.size())) {
-    GridUndoEntry& entry = *m_history[static_cast<size_t>(back ? --m_undoPos : m_undoPos++)];
-    GridRow* row = EntryRow(*this, entry);
-    if (!row) continue;
-    TextBuffer now;
-    SetPacked(now, row->Text(entry.column));
-    SetCellText(*row, entry.column, GetPacked(entry.before));
-    entry.before.Swap(now);
-    entry.row = row;
-    int32_t index = GetRowIndex(row);
-    Repaint(index);
-    return index;
-  }
-  return -1;
-}
-
 int32_t CGrid::Undo() { return StepHistory(true); }
 
 int32_t CGrid::Redo() { return StepHistory(false); }
@@ -1321,46 +1298,9 @@ int32_t CGrid::TypeAheadSearch(std::u16string_view typed) {
 // ---------------------------------------------------------------------------
 // Copying as text
 
-namespace {
-
-void AppendCellForCopy(std::u16string& out, const char* packed, bool keepTabs) {
-  const size_t start = out.size();
-  AppendPackedToWide(out, packed);
-  for (size_t i = start; i < out.size(); ++i) {
-    if (out[i] == u'\r' || out[i] == u'\n' || (out[i] == u'\t' && !keepTabs)) out[i] = u' ';
-  }
-  if (out.size() > start && out[start] == u'"' && (out.size() == start + 1 || out.back() != u'"')) out += u'"';
-}
-
-}  // namespace
-
 int32_t CGrid::CopyTableText(TextBuffer& out) {
-  std::vector<const GridColumn*> shown;
-  for (void* item : m_display) {
-    const auto* column = static_cast<const GridColumn*>(item);
-    if (!column->IsHidden()) shown.push_back(column);
-  }
   std::u16string text;
-  bool firstLine = true;
-  if (!(m_style & kGridStyleNoHeader)) {
-    for (size_t c = 0; c < shown.size(); ++c) {
-      if (c) text += u'\t';
-      AppendCellForCopy(text, GetPacked(shown[c]->header), false);
-    }
-    firstLine = false;
-  }
-  int32_t rows = GetRowCount();
-  if (rows > 0 && GetRowRecord(rows - 1)->IsPlaceholder()) --rows;
-  TextBuffer scratch;
-  for (int32_t r = 0; r < rows; ++r) {
-    if (!firstLine) text += u"\r\n";
-    firstLine = false;
-    for (size_t c = 0; c < shown.size(); ++c) {
-      if (c) text += u'\t';
-      const char* cell = GetCellText(r, shown[c]->number, scratch);
-      AppendCellForCopy(text, cell ? cell : kEmptyText, shown[c]->Kind() == kGridCellMultiLink);
-    }
-  }
+  CopyRange(0, GetRowCount() - 1, 0, GetColumnCount() - 1, true, text);
   AppendWideText(out, text.c_str());
   return 0;
 }

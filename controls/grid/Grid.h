@@ -25,9 +25,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "controls/grid/GridEditor.h"
 #include "controls/grid/GridTypes.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
@@ -92,6 +94,12 @@ class CGridCallback {
 // The start-up time stamp that saved layouts carry (FILETIME ticks since
 // 1601, UTC): taken once, on the first call; the program takes it at start-up.
 FILETIME GridStartupStamp();
+
+// The sort key of a date (GetCellData code 4 of a date column): bytes that
+// compare in the order of the dates, earliest first (years before Christ
+// first); an empty date gives the empty key, which sorts last.
+struct DateValue;
+void GridDateSortKey(const DateValue& date, TextBuffer& out);
 
 class CGrid : public CGridCallback {
  public:
@@ -200,8 +208,8 @@ class CGrid : public CGridCallback {
   int32_t ColumnNumberById(int32_t id) const noexcept;
 
   // --- sorting
-  // GM_SORT: descending when direction is -1. The column must have a
-  // comparison; 0.
+  // GM_SORT (SortByColumn): descending when direction is -1. The column
+  // must have a comparison; 0.
   int32_t Sort(int32_t number, int32_t direction);
   int32_t Resort(int32_t number);
   int32_t ClearSortMarks();
@@ -310,6 +318,60 @@ class CGrid : public CGridCallback {
   void ClearHistory() noexcept;
   int32_t HistorySize() const noexcept { return static_cast<int32_t>(m_history.size()); }
 
+  // --- editing in place (at most one editor is open)
+  // Opens the editor of a cell: the request's row (mask 1), the pending new
+  // row (mask 4) or the current row; the column by id (mask 0x10) or the
+  // current one. A forced factory skips the editable check. 1 when the
+  // editor stays open, else 0.
+  int32_t BeginEdit(const GridEditRequest& request, GridEditorFactory factory = nullptr);
+  // Ends the open edit: kGridEndCommit or kGridEndCancel. 1 when no editor
+  // is left open; 0 when the owner refused the commit (the editor stays open
+  // with its text and the focus) or an end is already running.
+  int32_t EndEdit(int32_t code, bool focusGrid);
+  CGridEditor* GetEditor() const noexcept { return m_editor.get(); }
+  bool IsEditing() const noexcept { return m_editor != nullptr; }
+  // WM_COMMAND of the open or the previous editor: a check box's click
+  // (29, argA the checked state), a list's selection change (27) or close
+  // (28); false for an editor the grid does not know.
+  bool OnEditorCommand(const CGridEditor* editor, int32_t command, intptr_t checked = 0);
+  // A cell changed as if typed: a cell that cannot be edited is skipped
+  // (1); otherwise an editor opens on it, takes the text and is committed.
+  // The commit's result.
+  int32_t SetCellText(int32_t rowIndex, int32_t position, std::u16string_view text);
+  // Pastes tab-separated text cell by cell from the current cell (TAB: next
+  // column, LF, CR LF or a lone CR: next row at the starting column). A
+  // refused cell with text still to come asks the user whether to go on.
+  // The cells taken (those that cannot be edited are passed over as taken).
+  int32_t PasteText(std::u16string_view text);
+  // As many empty lines as there are rows from `row` down `position`.
+  int32_t EraseColumn(int32_t row, int32_t position);
+  // The range as tab-separated lines (CR LF between lines): positions are
+  // display positions (hidden columns left out), a trailing placeholder row
+  // left out; with the header first unless the style hides it.
+  void CopyRange(int32_t firstRow, int32_t lastRow, int32_t firstPosition, int32_t lastPosition, bool withHeader,
+                 std::u16string& out);
+  // Find and replace down a column (or, with column -1, across every shown
+  // column, cell by cell), wrapping once; the matches counted.
+  int32_t FindReplace(GridSearch& search);
+  // Sorts by a column as the user asks (header click, menu, GM_SORT): the
+  // open edit is committed first, a refusal stops (0).
+  int32_t SortByColumn(int32_t number, int32_t direction);
+
+  // --- what the window lends the model (each has a headless default)
+  // Makes the cell current with scrolling; true when its rectangle shows.
+  std::function<bool(int32_t row, int32_t position)> onGoToCell;
+  // True while the user holds Escape (paste and search stop).
+  std::function<bool()> isEscapeHeld;
+  // The wait cursor around long work (true on, false off).
+  std::function<void(bool busy)> onBusy;
+  // The grid takes the focus back from its editor.
+  std::function<void()> onFocusGrid;
+  // Escape stopped the last paste or search.
+  bool EscapeStopped() const noexcept { return m_escapeStopped; }
+  void ClearEscapeStopped() noexcept { m_escapeStopped = false; }
+  // The editor closed last (its commands are still accepted).
+  const CGridEditor* PreviousEditor() const noexcept { return m_previousEditor.get(); }
+
   // --- the message interface by number (wparam, lparam as the records'
   // pointers or values); -1/0 for a message the model does not answer.
   intptr_t Dispatch(uint32_t message, intptr_t wparam, intptr_t lparam);
@@ -322,6 +384,10 @@ class CGrid : public CGridCallback {
 
  private:
   int32_t StepHistory(bool back);
+  bool IsCellEditable(int32_t rowIndex, GridColumn* column);
+  GridRow* HistoryRow(const GridUndoEntry& entry) const;
+  bool EscapeHeld();
+  void DropEditor(bool focusGrid);
   friend struct GridLayoutCodec;
 
   GridNotify MakeNotify(int32_t code, int32_t rowIndex, GridRow* row, const GridColumn* column) const;
@@ -372,6 +438,13 @@ class CGrid : public CGridCallback {
   OwnerSink m_ownerSink;
   std::vector<std::unique_ptr<GridUndoEntry>> m_history;
   int32_t m_undoPos = 0;
+  bool m_replaying = false;
+  std::unique_ptr<CGridEditor> m_editor;
+  std::unique_ptr<CGridEditor> m_previousEditor;
+  GridRow* m_editRow = nullptr;  // the open editor's row (null once freed)
+  bool m_editUndoPushed = false;
+  bool m_ending = false;
+  bool m_escapeStopped = false;
   // Rows come from chunks of the grid's own: a row costs its record and
   // nothing more, and clearing a large grid frees a few blocks.
   std::vector<std::unique_ptr<GridRow[]>> m_rowChunks;

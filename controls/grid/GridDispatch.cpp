@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/grid/Grid.h"
+#include "controls/grid/GridEditors.h"
 #include "foundation/text/TypeAhead.h"
 
 namespace {
@@ -141,6 +142,13 @@ intptr_t CGrid::Dispatch(uint32_t message, intptr_t wparam, intptr_t lparam) {
       return reinterpret_cast<intptr_t>(GetCellText(w, static_cast<int32_t>(lparam), scratch));
     }
     case GM_SETCURCELL: return static_cast<intptr_t>(SetCurCell(w, static_cast<int32_t>(lparam)));
+    case GM_BEGINEDIT: {
+      // The message always opens an edit box, whatever the column's kind.
+      GridEditRequest none;
+      const auto* request = As<const GridEditRequest>(lparam);
+      return BeginEdit(request ? *request : none, &GridEditEditorFactory);
+    }
+    case GM_ENDEDIT: return EndEdit(w ? w : kGridEndCommit, lparam != 0);
     case GM_SETSORTKEYKIND: return SetSortKeyKind(static_cast<uint32_t>(wparam));
     case GM_SETCURBYDATA: return SetCurByData(w, static_cast<uintptr_t>(lparam));
     case GM_SETCURBYINDEX: return SetCurByIndex(w, static_cast<int32_t>(lparam));

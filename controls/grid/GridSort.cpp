@@ -3,11 +3,13 @@
 // without a text keep their previous order after the sorted ones in both
 // directions, and placeholder rows stay last.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "controls/grid/Grid.h"
+#include "foundation/dates/DateValue.h"
 #include "foundation/containers/MemoryArena.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
@@ -36,29 +38,29 @@ uint32_t LargestNumber(const GridSortKey& key) {
   return static_cast<uint32_t>(best);
 }
 
+// The row's data word travels with its key: a comparison then reads one
+// item rather than reaching into the row records, scattered over the grid's
+// row blocks.
 struct SortItem {
   GridRow* row;
+  uintptr_t data;
   GridSortKey key;
 };
 
+// The record the comparison receives: the column's part is filled once per
+// sort, only the two keys change between comparisons.
 struct SortContext {
   const GridColumn* column;
+  GridSortRecord record;
 };
 
 int CompareItems(const void* a, const void* b, void* context) {
   const auto* x = static_cast<const SortItem*>(a);
   const auto* y = static_cast<const SortItem*>(b);
-  const GridColumn* column = static_cast<SortContext*>(context)->column;
-  GridSortRecord record;
-  record.key1 = x->key;
-  record.key2 = y->key;
-  record.columnId = column->id;
-  record.columnNumber = column->number;
-  record.value1 = column->value1;
-  record.value2 = column->value2;
-  record.columnFlags = column->flags;
-  record.context = column->compareContext;
-  return column->compare(x->row->data, y->row->data, record);
+  auto* sort = static_cast<SortContext*>(context);
+  sort->record.key1 = x->key;
+  sort->record.key2 = y->key;
+  return sort->column->compare(x->data, y->data, sort->record);
 }
 
 // The key of one text in the arena, by the column's sort-key kind.
@@ -100,6 +102,23 @@ GridSortKey MakeKey(CMemoryArena& arena, uint32_t kind, const char* packed, std:
 
 }  // namespace
 
+void GridDateSortKey(const DateValue& date, TextBuffer& out) {
+  out.Clear();
+  if (date.IsEmpty()) return;
+  // Year with its sign, month, day, then the qualifier (before < plain <
+  // about < after), big-endian with the sign bit flipped so that the bytes
+  // compare as the numbers do.
+  const uint32_t qualifier = date.GetQualifier();
+  const int64_t rank = qualifier & DateValue::kBefore ? 0 : qualifier & DateValue::kAfter ? 3 : qualifier & DateValue::kAbout ? 2 : 1;
+  const int64_t value = ((static_cast<int64_t>(date.GetSignedYear()) * 13 + (date.HasMonth() ? date.month : 0)) * 32 +
+                         (date.HasDay() ? date.day : 0)) * 4 + rank;
+  const uint64_t bits = static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
+  uint8_t bytes[9];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  bytes[8] = 1;  // never a trailing zero, which a callback key would lose
+  out.Append(bytes, sizeof bytes);
+}
+
 int GridDefaultCompare(uintptr_t, uintptr_t, const GridSortRecord& record) {
   const GridSortKey& a = record.key1;
   const GridSortKey& b = record.key2;
@@ -123,7 +142,33 @@ int GridNumericCompare(uintptr_t, uintptr_t, const GridSortRecord& record) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-int32_t CGrid::Sort(int32_t number, int32_t direction) {
+int32_t CGrid::Sort(int32_t number, int32_t direction) { return SortByColumn(number, direction); }
+
+namespace {
+
+// The wait cursor for a long sort, taken down however the sort ends.
+class BusyScope {
+ public:
+  BusyScope(const std::function<void(bool)>& busy, bool on) : m_busy(on ? &busy : nullptr) {
+    if (m_busy && *m_busy) (*m_busy)(true);
+  }
+  ~BusyScope() {
+    if (m_busy && *m_busy) (*m_busy)(false);
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  const std::function<void(bool)>* m_busy;
+};
+
+constexpr int32_t kBusySortRows = 5000;
+
+}  // namespace
+
+int32_t CGrid::SortByColumn(int32_t number, int32_t direction) {
+  // An open edit lands first; a refused one keeps the rows as they are.
+  if (m_editor && !EndEdit(kGridEndCommit, true)) return 0;
   GridColumn* column = ColumnAt(number);
   // A column without a comparison is not sortable: nothing changes.
   if (!column || !column->compare) return 0;
@@ -137,18 +182,23 @@ int32_t CGrid::Sort(int32_t number, int32_t direction) {
   const uint32_t kind = static_cast<uint32_t>(before.argB) & kGridColSortKeyMask;
 
   const int32_t count = GetRowCount();
+  BusyScope busy(onBusy, count > kBusySortRows);
   GridRow* current = GetRowRecord(m_curRow);
   const bool currentShown = m_curRow >= m_firstRow && m_curRow <= m_firstRow + GetPageRows();
   CMemoryArena arena;
   std::vector<SortItem> items;
   items.reserve(static_cast<size_t>(count));
-  std::vector<GridRow*> empty, last;
+  std::vector<GridRow*> empty, pending, placeholders;
   TextBuffer scratch;
   std::u16string wide;
   for (int32_t i = 0; i < count; ++i) {
     GridRow* row = GetRowRecord(i);
-    if (row->IsPlaceholder() || (m_newRowData != 0 && row->data == m_newRowData)) {
-      last.push_back(row);
+    if (row->IsPlaceholder()) {
+      placeholders.push_back(row);
+      continue;
+    }
+    if (m_newRowData != 0 && row->data == m_newRowData) {
+      pending.push_back(row);
       continue;
     }
     GridSortKey key;
@@ -176,19 +226,26 @@ int32_t CGrid::Sort(int32_t number, int32_t direction) {
       }
       key = MakeKey(arena, kind, text, wide);
     }
-    items.push_back(SortItem{row, key});
+    items.push_back(SortItem{row, row->data, key});
   }
   PtrArray keyed;
   keyed.Reserve(static_cast<int32_t>(items.size()));
   for (SortItem& item : items) keyed.Add(&item);
-  SortContext context{column};
+  SortContext context{column, GridSortRecord{}};
+  context.record.columnId = column->id;
+  context.record.columnNumber = column->number;
+  context.record.value1 = column->value1;
+  context.record.value2 = column->value2;
+  context.record.columnFlags = column->flags;
+  context.record.context = column->compareContext;
   keyed.Sort(ascending, &CompareItems, &context);
 
   PtrArray order;
   order.Reserve(count);
   for (void* item : keyed) order.Add(static_cast<SortItem*>(item)->row);
   for (GridRow* row : empty) order.Add(row);
-  for (GridRow* row : last) order.Add(row);
+  for (GridRow* row : pending) order.Add(row);
+  for (GridRow* row : placeholders) order.Add(row);
   if (!order.IsEqual(m_visible)) {
     // With no row hidden by a filter the master list takes the order too.
     if (m_visible.GetCount() == m_master.GetCount()) m_master.Copy(order);

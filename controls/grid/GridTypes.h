@@ -505,6 +505,51 @@ struct GridEditRequest {
   uint32_t key = 0;            // mask 0x1000
 };
 
+// GridEditRequest mask bits.
+inline constexpr uint32_t kGridEditRow = 0x1;
+inline constexpr uint32_t kGridEditNewRow = 0x4;
+inline constexpr uint32_t kGridEditColumn = 0x10;
+inline constexpr uint32_t kGridEditText = 0x100;
+inline constexpr uint32_t kGridEditCellText = 0x200;
+inline constexpr uint32_t kGridEditKey = 0x1000;
+// Keys of a request (mask 0x1000): below 0x10000 a typed character, else
+// one of these.
+inline constexpr uint32_t kGridKeyBackspace = 0x10008;
+inline constexpr uint32_t kGridKeyEnd = 0x10023;
+inline constexpr uint32_t kGridKeyHome = 0x10024;
+inline constexpr uint32_t kGridKeyDelete = 0x1002E;
+inline constexpr uint32_t kGridKeyF2 = 0x10071;
+// EndEdit codes.
+inline constexpr int32_t kGridEndCommit = 31;
+inline constexpr int32_t kGridEndCancel = 32;
+// Editor commands the grid turns into notifications.
+inline constexpr int32_t kGridEditorClicked = 0;        // BN_CLICKED
+inline constexpr int32_t kGridEditorDoubleClicked = 5;  // BN_DOUBLECLICKED
+inline constexpr int32_t kGridEditorSelChange = 1;      // CBN_SELCHANGE
+inline constexpr int32_t kGridEditorCloseUp = 8;        // CBN_CLOSEUP
+
+// FindReplace: the search record.
+inline constexpr uint32_t kGridFindMatchCase = 1;
+inline constexpr uint32_t kGridFindEntireCells = 2;
+inline constexpr uint32_t kGridFindReplaceAll = 4;
+struct GridSearch {
+  int32_t startRow = 0;             // in: where to begin; out: where it stopped
+  int32_t column = 0;               // column number; -1 every shown column
+  int32_t startPosition = -1;       // across the grid: the display position to begin after
+  uint32_t options = 0;
+  const char16_t* find = nullptr;
+  const char16_t* replacement = nullptr;  // null: find only
+};
+
+// The questions of paste and search, by message identifier.
+inline constexpr uint32_t kMsgGridCellRefused = 0x60810435;
+inline constexpr uint32_t kMsgGridNotFound = 0x60810436;
+
+// The menu commands that reach the owner as notification arguments.
+inline constexpr intptr_t kGridArgPaste = 40007;
+inline constexpr intptr_t kGridArgFindReplace = 40054;
+inline constexpr intptr_t kGridArgEraseColumn = 40055;
+
 // One step of the edit history.
 struct GridUndoEntry {
   TextBuffer before;   // the cell's PackedText before the edit

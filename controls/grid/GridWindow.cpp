@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/ControlClasses.h"
 #include "controls/DataTip.h"
 #include "controls/Menus.h"
 #include "controls/WindowHandle.h"
+#include "controls/grid/GridClipboard.h"
+#include "controls/grid/GridEditor.h"
 #include "controls/grid/GridLinkText.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/Geometry.h"
@@ -32,12 +35,7 @@ int32_t ClampWidth(int64_t w) { return static_cast<int32_t>(std::clamp<int64_t>(
 uint32_t WidthModeOf(uint32_t word) { return (word & kGridWidthModeMask) >> kGridWidthModeShift; }
 int32_t WidthValueOf(uint32_t word) { return static_cast<int32_t>(word & 0x0FFFFFFF); }
 
-// The menu items: command, English text, dictionary key.
-struct GridMenuItem {
-  int command;
-  const char* text;
-  const char* key;
-};
+using GridMenuItem = GridMenuEntry;
 constexpr GridMenuItem kCellItems[] = {
     {kGridCmdFind, "Find...", "GridFindText"},
     {kGridCmdFindReplace, "Find && Replace...", "GridFindAndReplaceText"},
@@ -124,6 +122,14 @@ DrawFont DrawFontOf(const wxFont& font) {
 }
 
 }  // namespace
+
+std::span<const GridMenuEntry> GridMenuTable(int submenu) {
+  switch (submenu) {
+    case 0: return kCellItems;
+    case 1: return kHeaderItems;
+    default: return {};
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The pure parts
@@ -335,6 +341,14 @@ class CGridCanvas final : public wxWindow {
     // Every key of the grid is taken here, before a dialog sees it; Escape,
     // Enter and Tab go on to the dialog when the grid does not want them.
     const int key = event.GetKeyCode();
+    if (event.GetEventObject() != this) {
+      // A key of the open editor: the grid takes those that end or leave
+      // the edit (before a dialog would take Escape or Enter); the rest are
+      // the editor's own.
+      if (!event.ControlDown() && !event.AltDown() && m_owner.OnEditorKey(key, event.ShiftDown())) return;
+      event.Skip();
+      return;
+    }
     if (!m_owner.WantsKey(key)) {
       event.Skip();
       return;
@@ -407,6 +421,18 @@ CGridWindow::CGridWindow(wxWindow* parent, wxWindowID id, uint32_t createFlags, 
     else RepaintRow(row);
   };
   m_canvas = new CGridCanvas(*this);
+  m_grid->onGoToCell = [this](int32_t row, int32_t position) {
+    GoToCell(row, position, kGridMoveScrollCell);
+    EnsureCellVisible(row, position);
+    const RECT cell = CellRect(row, position);
+    return cell.bottom > m_headerHeight && cell.top < m_clientHeight && cell.right > 0 && cell.left < m_clientWidth;
+  };
+  m_grid->onBusy = [](bool busy) {
+    if (busy) wxBeginBusyCursor();
+    else wxEndBusyCursor();
+  };
+  m_grid->isEscapeHeld = [] { return wxGetKeyState(WXK_ESCAPE); };
+  m_grid->onFocusGrid = [this] { m_canvas->SetFocus(); };
   m_vbar = new CGridScrollBar(this, wxSB_VERTICAL);
   m_hbar = new CGridScrollBar(this, wxSB_HORIZONTAL);
   m_vbar->Hide();
@@ -1080,10 +1106,120 @@ void CGridWindow::LeaveByTab(int direction) {
   }
 }
 
-bool CGridWindow::BeginEditFromKey(int) {
-  // In-place editors come with the grid's editing; until a column's editor
-  // factory makes an editor, no editor opens.
-  return false;
+bool CGridWindow::BeginEditFromKey(int key) {
+  GridEditRequest request;
+  request.mask = kGridEditKey;
+  switch (key) {
+    case 0: request.key = 0; break;  // a click on the current cell
+    case WXK_BACK: request.key = kGridKeyBackspace; break;
+    case WXK_END: request.key = kGridKeyEnd; break;
+    case WXK_HOME: request.key = kGridKeyHome; break;
+    case WXK_DELETE: request.key = kGridKeyDelete; break;
+    case WXK_F2: case WXK_RETURN: case WXK_NUMPAD_ENTER: request.key = kGridKeyF2; break;
+    default:
+      if (key < 32 || key >= 0x10000) return false;
+      request.key = static_cast<uint32_t>(key);
+      break;
+  }
+  if (m_canvas->HasCapture()) m_canvas->ReleaseMouse();
+  return m_grid->BeginEdit(request) != 0;
+}
+
+RECT CGridWindow::EditorRect(int32_t row, int32_t position) const {
+  RECT cell = CellRect(row, position);
+  cell.right -= 1;
+  cell.bottom -= 1;
+  return MirrorRect(cell);
+}
+
+bool CGridWindow::OnEditorKey(int key, bool shift) {
+  CGrid& grid = *m_grid;
+  CGridEditor* editor = grid.GetEditor();
+  if (!editor) return false;
+  const int32_t row = grid.GetCurRow();
+  const int32_t col = grid.GetCurColumn();
+  switch (key) {
+    case WXK_TAB:
+      MoveToEditable(shift ? -1 : 1, true, false);
+      return true;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+      if (!grid.EndEdit(kGridEndCommit, true)) return true;
+      if (grid.GetStyle() & kGridStyleEnterMovesDown) MoveToEditable(1, false, true);
+      return true;
+    case WXK_ESCAPE:
+      grid.EndEdit(kGridEndCancel, true);
+      return true;
+    case WXK_LEFT:
+    case WXK_RIGHT: {
+      if (editor->IsEditBox()) {
+        int32_t from = 0, to = 0;
+        editor->GetSelection(from, to);
+        const auto length = static_cast<int32_t>(editor->GetText().size());
+        // The caret moves inside the text until it stands at the end it
+        // moves towards (right to left the keys swap their sides).
+        const bool towardsStart = (key == WXK_LEFT) != m_rtl;
+        if (from != to || (towardsStart ? from != 0 : to != length)) return false;
+      }
+      if (!CommitEdit()) return true;
+      const int direction = key == WXK_LEFT ? -1 : 1;
+      const int32_t target = NearestVisibleColumn(col + direction, direction);
+      if (target >= 0) GoToCell(row, target, kGridMoveScrollCell);
+      return true;
+    }
+    case WXK_UP:
+    case WXK_DOWN: {
+      if (editor->IsDropDown()) return false;
+      if (!CommitEdit()) return true;
+      const int32_t target = std::clamp(row + (key == WXK_UP ? -1 : 1), 0, std::max(0, grid.GetRowCount() - 1));
+      GoToCell(target, col, kGridMoveScrollCell);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+int32_t CGridWindow::CopyCells(int32_t firstRow, int32_t lastRow, int32_t firstPosition, int32_t lastPosition,
+                               bool withHeader) {
+  std::u16string text;
+  m_grid->CopyRange(firstRow, lastRow, firstPosition, lastPosition, withHeader, text);
+  if (firstRow == lastRow && firstPosition == lastPosition && !withHeader) {
+    // One cell also goes as it is, so that pasting it back gives it whole.
+    const GridColumn* column = m_grid->ColumnAtPosition(firstPosition);
+    TextBuffer scratch;
+    const char* packed = column ? m_grid->GetCellText(firstRow, column->number, scratch) : nullptr;
+    std::u16string raw;
+    if (packed) AppendPackedToWide(raw, packed);
+    return GridClipboardSetText(text, &raw);
+  }
+  return GridClipboardSetText(text);
+}
+
+int32_t CGridWindow::Paste() {
+  CGrid& grid = *m_grid;
+  if (!CommitEdit()) return 0;
+  std::u16string text;
+  int32_t code = GridClipboardGetCell(text);
+  if (code == 0 && !text.empty()) {
+    grid.SetCellText(grid.GetCurRow(), grid.GetCurColumn(), text);
+  } else {
+    code = GridClipboardGetText(text);
+    if (code != 0) return code;
+    grid.PasteText(text);
+  }
+  if (grid.EscapeStopped()) m_escapePressed = true;
+  m_lastKeyPaste = true;
+  RepaintAll();
+  return 0;
+}
+
+int32_t CGridWindow::Cut() {
+  CGrid& grid = *m_grid;
+  const int32_t row = grid.GetCurRow(), col = grid.GetCurColumn();
+  if (row < 0 || col < 0) return 0;
+  const int32_t code = CopyCells(row, row, col, col, false);
+  if (code == 0) grid.SetCellText(row, col, u"");
+  return code;
 }
 
 void CGridWindow::MoveToEditable(int direction, bool wrap, bool rows) {
@@ -1139,6 +1275,9 @@ bool CGridWindow::WantsKey(int keyCode) const {
 
 bool CGridWindow::OnKey(int key, bool shift, bool ctrl, bool alt) {
   CGrid& grid = *m_grid;
+  // Keys that reach the grid while its editor is open (typed before the
+  // editor took the focus) act as in the editor.
+  if (grid.IsEditing() && !ctrl && !alt && OnEditorKey(key, shift)) return true;
   const bool afterPaste = m_lastKeyPaste;
   m_lastKeyPaste = false;
   const int32_t rows = grid.GetRowCount();
@@ -1230,6 +1369,10 @@ bool CGridWindow::OnKey(int key, bool shift, bool ctrl, bool alt) {
 
 bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
   CGrid& grid = *m_grid;
+  if (CGridEditor* editor = grid.GetEditor(); editor && !ctrl && c >= 32 && c < 0x10000) {
+    editor->TypeChar(static_cast<char16_t>(c));
+    return true;
+  }
   SharedTypeAhead().OnChar(static_cast<char16_t>(c));
   const int32_t cur = grid.GetCurRow();
   const int32_t col = grid.GetCurColumn();
@@ -1244,11 +1387,11 @@ bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
     case 9:  // Tab (when the key did not take it)
       MoveToEditable(shift ? -1 : 1, true, false);
       return true;
-    case 22:  // Ctrl+V: pasting comes with the grid's editing
-      m_lastKeyPaste = true;
+    case 22:  // Ctrl+V
+      Paste();
       return true;
     case 24:  // Ctrl+X
-      CopyCell(cur, col);
+      Cut();
       return true;
     case 25:  // Ctrl+Y
       grid.Redo();
@@ -1257,6 +1400,8 @@ bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
       grid.Undo();
       return true;
     case 27:  // Escape
+      // The Escape that stopped a paste or a search was the grid's to take.
+      m_escapePressed = false;
       grid.SelectRows(0, nullptr, 0);
       grid.SetCurrentState(cur, cur, col, col);
       grid.Notify(GN_CURCELLCHANGED);
@@ -1273,6 +1418,9 @@ bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
         grid.Notify(GN_IMAGEACTIVATED);
       if (BeginEditFromKey(c)) return true;
       break;
+    case 8:  // Backspace
+      BeginEditFromKey(WXK_BACK);
+      return true;
     default:
       if (ctrl || c < 32) return false;
       if (BeginEditFromKey(c)) return true;
@@ -1305,16 +1453,9 @@ void CGridWindow::MoveColumnBy(int32_t position, int direction) {
 }
 
 void CGridWindow::CopyCell(int32_t row, int32_t position) {
-  const GridColumn* column = m_grid->ColumnAtPosition(position);
-  TextBuffer scratch;
-  const char* text = m_grid->GetCellText(row, column ? column->number : 0, scratch);
-  if (!text) return;
-  std::u16string wide;
-  AppendPackedToWide(wide, text);
-  if (wxTheClipboard->Open()) {
-    wxTheClipboard->SetData(new wxTextDataObject(ToWxString(wide)));
-    wxTheClipboard->Close();
-  }
+  // With no current column the whole row goes, from the first column.
+  if (position < 0) CopyCells(row, row, 0, m_grid->GetColumnCount() - 1, false);
+  else CopyCells(row, row, position, position, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1379,7 +1520,8 @@ void CGridWindow::OnButtonDown(int32_t x, int32_t y, bool doubleClick, bool shif
       BeginEditFromKey(0);
   }
   const bool hadFocus = wxWindow::FindFocus() == m_canvas;
-  m_canvas->SetFocus();
+  // An editor opened by the click keeps the focus.
+  if (!grid.IsEditing()) m_canvas->SetFocus();
   if (!hadFocus || true) {
     if (row >= 0 && !doubleClick) {
       grid.Notify(GN_CLICK, reinterpret_cast<intptr_t>(&hit), 0);
@@ -1416,9 +1558,10 @@ void CGridWindow::OnMouseMove(int32_t x, int32_t y, bool) {
     if (row >= 0 && row != grid.GetCurRow()) GoToCell(row, grid.GetCurColumn(), 0);
     return;
   }
-  wxStockCursor cursor = wxCURSOR_ARROW;
+  wxCursor cursor = GetGridCursor(GridCursor::kArrow);
   if (hit.area & kGridHitHeader) {
-    if ((hit.area & kGridHitBorder) && hit.column && !(hit.column->flags & kGridColFixedWidth)) cursor = wxCURSOR_SIZEWE;
+    if ((hit.area & kGridHitBorder) && hit.column && !(hit.column->flags & kGridColFixedWidth))
+      cursor = GetGridCursor(GridCursor::kColumnResize);
     else if (hit.column) {
       // A header text that does not fit shows whole in a tip.
       std::u16string text;
@@ -1434,9 +1577,9 @@ void CGridWindow::OnMouseMove(int32_t x, int32_t y, bool) {
     IDrawDevice& dc = MeasureDevice();
     m_painter.dc = &dc;
     PrepareCell(row, position);
-    if (m_painter.cursor) cursor = static_cast<wxStockCursor>(m_painter.cursor);
-    else if (hit.column->editor) cursor = hit.column->Kind() == kGridCellCheck ? wxCURSOR_ARROW : wxCURSOR_IBEAM;
-    if (m_painter.IsOverLinkText(lx) || m_painter.HitTestLinkPart(lx) >= 0) cursor = wxCURSOR_HAND;
+    if (m_painter.cursor) cursor = wxCursor(static_cast<wxStockCursor>(m_painter.cursor));
+    else if (hit.column->editor && hit.column->Kind() != kGridCellCheck) cursor = GetGridCursor(GridCursor::kCellEdit);
+    if (m_painter.IsOverLinkText(lx) || m_painter.HitTestLinkPart(lx) >= 0) cursor = wxCursor(wxCURSOR_HAND);
     // The tip: the callback's first, else the whole text of a cut cell.
     const RECT cell = CellRect(row, position);
     const int32_t textWidth = m_painter.MeasureText();
@@ -1460,7 +1603,7 @@ void CGridWindow::OnMouseMove(int32_t x, int32_t y, bool) {
     }
     if (hit.column->flags & kGridColHover) grid.NotifyCell(GN_HOVERMOVE, row, hit.row, hit.column, reinterpret_cast<intptr_t>(&hit));
   }
-  m_canvas->SetCursor(wxCursor(cursor));
+  m_canvas->SetCursor(cursor);
 }
 
 void CGridWindow::OnButtonUp(int32_t x, int32_t y) {
@@ -1665,15 +1808,12 @@ void CGridWindow::RunCommand(int command, int32_t row, int32_t position) {
       if (grid.GetCurRow() >= 0) grid.RemoveRow(grid.GetCurRow());
       break;
     case kGridCmdCopyCell: CopyCell(row, position); break;
-    case kGridCmdCopyFullTable: {
-      TextBuffer text;
-      grid.CopyTableText(text);
-      if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxTextDataObject(ToWxString(GetWide(text))));
-        wxTheClipboard->Close();
-      }
-      break;
-    }
+    case kGridCmdCopyRow: CopyCells(row, row, 0, grid.GetColumnCount() - 1, false); break;
+    case kGridCmdCopyColumn: CopyCells(0, grid.GetRowCount() - 1, position, position, false); break;
+    case kGridCmdCopyTable: CopyCells(0, grid.GetRowCount() - 1, 0, grid.GetColumnCount() - 1, false); break;
+    case kGridCmdCopyFullTable: CopyCells(0, grid.GetRowCount() - 1, 0, grid.GetColumnCount() - 1, true); break;
+    case kGridCmdPaste: Paste(); break;
+    case kGridCmdEraseColumn: grid.EraseColumn(row, position); break;
     case kGridCmdMoveUp: grid.MoveCurRow(-1); break;
     case kGridCmdMoveDown: grid.MoveCurRow(1); break;
     case kGridCmdHideColumn:

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,15 @@ enum GridCommand : int {
 constexpr int GridMenuIdOf(int command) { return command >= 40000 && command < 41000 ? command - 20000 : command; }
 constexpr int GridCommandOfMenuId(int id) { return id >= 20000 && id < 21000 ? id + 20000 : id; }
 
+// The grid's context menus as data: submenu 0 "GridCell", 1 "Header", 2 the
+// filter popup (empty: the program ships none). Separators have command 0.
+struct GridMenuEntry {
+  int command;
+  const char* text;  // English, with its accelerator after a TAB
+  const char* key;   // dictionary key
+};
+std::span<const GridMenuEntry> GridMenuTable(int submenu);
+
 class CGridCanvas;
 
 class CGridWindow : public wxWindow {
@@ -184,6 +194,19 @@ class CGridWindow : public wxWindow {
   // --- the current cell and the selection
   void SetCurCell(int32_t row, int32_t position, uint32_t flags);
   void GoToCell(int32_t row, int32_t position, uint32_t flags);
+
+  // --- editing in place
+  // Where a cell's editor goes: the cell less one pixel right and bottom,
+  // in canvas coordinates (mirrored right to left).
+  RECT EditorRect(int32_t row, int32_t position) const;
+  // A key the open editor hands on (Enter, Escape, Tab, the arrows); true
+  // when the grid took it.
+  bool OnEditorKey(int keyCode, bool shift);
+  // Copy (the cell alone also in the grid's own clipboard format), paste
+  // and cut through the clipboard; the clipboard's code (0, 14, 30).
+  int32_t CopyCells(int32_t firstRow, int32_t lastRow, int32_t firstPosition, int32_t lastPosition, bool withHeader);
+  int32_t Paste();
+  int32_t Cut();
 
   // --- keys as the toolkit delivers them (true: handled)
   bool OnKey(int keyCode, bool shift, bool ctrl, bool alt);
@@ -256,7 +279,7 @@ class CGridWindow : public wxWindow {
   void MoveToEditable(int direction, bool wrap, bool rows);
   void LeaveByTab(int direction);
   bool BeginEditFromKey(int key);
-  bool CommitEdit() { return true; }
+  bool CommitEdit() { return m_grid->EndEdit(kGridEndCommit, true) != 0; }
   void ShowTip(const std::u16string& text, wxPoint at);
   void HideTip();
   void OpenContextMenu(int32_t row, int32_t position, bool header, wxPoint at);
