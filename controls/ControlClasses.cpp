@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/Combo.h"
+#include "controls/ComboClasses.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridEditWindow.h"
 #include "controls/grid/GridEditors.h"
@@ -104,6 +106,12 @@ int RegisterControlClasses() {
   // catches a broken table at start-up rather than at the first right click.
   for (int submenu = 0; submenu < 3; ++submenu) (void)GridMenuTable(submenu);
 
+  using ComboMaker = CComboBase* (*)(wxWindow*, int, uint32_t, const wxPoint&, const wxSize&);
+  auto Combo = [](ComboMaker make) -> ControlFactory {
+    return [make](wxWindow* parent, int id, uint32_t style) -> wxWindow* {
+      return make(parent, id, style, wxDefaultPosition, wxDefaultSize);
+    };
+  };
   auto grid = [](wxWindow* parent, int id, uint32_t style) -> wxWindow* {
     return new CGridWindow(parent, id, style);
   };
@@ -118,12 +126,12 @@ int RegisterControlClasses() {
   Add("ComboGridDropDown", kClassStyle | kSaveBits, 4, false, dropDown);
   Add("ColorPalette", 0x180B, 4, false);
   Add("ColorPicker", kClassStyle, 4, true);
-  Add("ComboGrid", kClassStyle, 4, true);
-  Add("ComboW", kClassStyle, 4, true);
-  Add("EditLB", kClassStyle, 4, true);
-  Add("Country", kClassStyle, 4, true);
-  Add("LineStyle", kClassStyle, 4, true);
-  Add("ArrowStyle", kClassStyle, 4, true);
+  Add("ComboGrid", kClassStyle, 4, true, Combo(&CreateComboGrid));
+  Add("ComboW", kClassStyle, 4, true, Combo(&CreateComboW));
+  Add("EditLB", kClassStyle, 4, true, Combo(&CreateEditLB));
+  Add("Country", kClassStyle, 4, true, Combo(&CreateCountryCombo));
+  Add("LineStyle", kClassStyle, 4, true, Combo(&CreateLineStyleCombo));
+  Add("ArrowStyle", kClassStyle, 4, true, Combo(&CreateArrowStyleCombo));
   Add("Picker", kClassStyle, 4, true);
   Add("EditPlace", kClassStyle, 4, true);
   Add("EditSource", kClassStyle, 4, true);

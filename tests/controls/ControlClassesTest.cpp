@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "controls/Combo.h"
 #include "controls/ControlClasses.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridEditors.h"
@@ -95,6 +96,13 @@ TEST_F(ControlClassesUi, MissingCursorResourcesFallBackToTheSystemsAndAGridComes
   ASSERT_NE(made, nullptr);
   EXPECT_NE(dynamic_cast<CGridWindow*>(made), nullptr);
   EXPECT_EQ(made->GetId(), 55);
+  // Every combo class makes the program's own combo.
+  int id = 60;
+  for (const char* name : {"ComboGrid", "ComboW", "EditLB", "Country", "LineStyle", "ArrowStyle"}) {
+    wxWindow* combo = CreateControlOfClass(name, frame, id, 0);
+    EXPECT_NE(dynamic_cast<CComboBase*>(combo), nullptr) << name;
+    EXPECT_EQ(combo ? combo->GetId() : 0, id++) << name;
+  }
   frame->Destroy();
   testsupport::PumpEvents(10);
 }
