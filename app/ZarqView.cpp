@@ -75,15 +75,23 @@ bool IsUntouched(CZarqDocument& doc) {
 
 CViewCanvas::CViewCanvas(wxWindow* parent, CZarqView& view)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE),
-      m_view(view) {
+      m_view(&view) {
   // Everything is painted by the view; nothing is erased first (no flicker).
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  Bind(wxEVT_PAINT, [this](wxPaintEvent&) { m_view.HandlePaint(); });
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    if (m_view) {
+      m_view->HandlePaint();
+      return;
+    }
+    wxPaintDC done(this);
+  });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    m_view.HandleSize();
+    if (m_view) m_view->HandleSize();
     event.Skip();
   });
-  auto mouse = [this](wxMouseEvent& event) { m_view.HandleMouse(event); };
+  auto mouse = [this](wxMouseEvent& event) {
+    if (m_view) m_view->HandleMouse(event);
+  };
   Bind(wxEVT_LEFT_DOWN, mouse);
   Bind(wxEVT_LEFT_UP, mouse);
   Bind(wxEVT_LEFT_DCLICK, mouse);
@@ -93,19 +101,29 @@ CViewCanvas::CViewCanvas(wxWindow* parent, CZarqView& view)
   Bind(wxEVT_MIDDLE_DOWN, mouse);
   Bind(wxEVT_MIDDLE_UP, mouse);
   Bind(wxEVT_MOTION, mouse);
-  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { m_view.HandleWheel(event); });
-  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) { m_view.HandleKeyDown(event); });
-  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) { m_view.HandleKeyUp(event); });
-  Bind(wxEVT_CHAR, [this](wxKeyEvent& event) { m_view.HandleChar(event); });
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+    if (m_view) m_view->HandleWheel(event);
+  });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    if (m_view) m_view->HandleKeyDown(event);
+  });
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
+    if (m_view) m_view->HandleKeyUp(event);
+  });
+  Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+    if (m_view) m_view->HandleChar(event);
+  });
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-    m_view.HandleFocus(true);
+    if (m_view) m_view->HandleFocus(true);
     event.Skip();
   });
   Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-    m_view.HandleFocus(false);
+    if (m_view) m_view->HandleFocus(false);
     event.Skip();
   });
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_view.HandleCaptureLost(); });
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    if (m_view) m_view->HandleCaptureLost();
+  });
   // A new screen depth: the off-screen image is made again for it.
   Bind(wxEVT_DISPLAY_CHANGED, [](wxDisplayChangedEvent& event) {
     ThreadOffscreenDC().OnDisplayChange(wxDisplayDepth());
@@ -118,9 +136,15 @@ CViewCanvas::~CViewCanvas() {
   GetHoverTracker().Forget(ToHandle(this));
 }
 
-void CViewCanvas::OnHoverLeave(intptr_t, intptr_t) { m_view.HandleHoverLeave(); }
-void CViewCanvas::OnHoverShowTip(intptr_t, intptr_t) { m_view.HandleHoverShowTip(); }
-void CViewCanvas::OnHoverHideTip(intptr_t, intptr_t) { m_view.HandleHoverHideTip(); }
+void CViewCanvas::OnHoverLeave(intptr_t, intptr_t) {
+    if (m_view) m_view->HandleHoverLeave();
+  }
+void CViewCanvas::OnHoverShowTip(intptr_t, intptr_t) {
+    if (m_view) m_view->HandleHoverShowTip();
+  }
+void CViewCanvas::OnHoverHideTip(intptr_t, intptr_t) {
+    if (m_view) m_view->HandleHoverHideTip();
+  }
 
 // ---------------------------------------------------------------------------
 // Creation and lifetime
@@ -241,6 +265,7 @@ void CZarqView::SetPanePlace(int row, int column, bool showsTabs) {
 void CZarqView::DetachPane() {
   SaveViewStateToZarqMap();
   if (m_canvas && m_canvas->HasCapture()) m_canvas->ReleaseMouse();
+  if (m_canvas) m_canvas->DetachView();
   if (auto* doc = GetZarqDocument(); doc && doc->Global().GetActiveView() == this) doc->Global().SetActiveView(nullptr);
   if (g_activeView == this) g_activeView = nullptr;
   if (g_firstView == this) g_firstView = nullptr;

@@ -108,14 +108,17 @@ class CViewCanvas : public wxWindow, public IHoverTarget {
  public:
   CViewCanvas(wxWindow* parent, CZarqView& view);
   ~CViewCanvas() override;
-  CZarqView& View() { return m_view; }
+  CZarqView& View() { return *m_view; }
+  // The view goes before the canvas: the events the canvas still receives
+  // while it is taken down reach nobody.
+  void DetachView() { m_view = nullptr; }
 
   void OnHoverLeave(intptr_t wParam, intptr_t lParam) override;
   void OnHoverShowTip(intptr_t wParam, intptr_t lParam) override;
   void OnHoverHideTip(intptr_t wParam, intptr_t lParam) override;
 
  private:
-  CZarqView& m_view;
+  CZarqView* m_view;
 };
 
 class CZarqView : public wxView,
