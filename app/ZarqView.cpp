@@ -239,6 +239,7 @@ bool CZarqView::CreatePane(CChildFrame& frame, wxWindow* parent, const CZarqView
     // the same logical point at its top left corner.
     if (GetData().Pages().GetPageOrNull(like->m_page)) m_page = like->m_page;
     m_transform = like->m_transform;
+    m_lastClientSize = like->GetClientSizeDevice();
     m_displayFlags = like->m_displayFlags;
     RecomputeExtent();
   }
@@ -1000,6 +1001,12 @@ void CZarqView::HandleHoverHideTip() { HideDataTip(); }
 
 void CZarqView::HandleSize() {
   if (!m_canvas) return;
+  // The point at the centre of the client stays there: a window made
+  // larger or a pane split off shows around what was in the middle.
+  const wxSize size = GetClientSizeDevice();
+  if (m_lastClientSize.x > 0 && m_lastClientSize.y > 0 && size.x > 0 && size.y > 0 && size != m_lastClientSize)
+    m_transform.ScrollDevice((int64_t{m_lastClientSize.x} - size.x) / 2, (int64_t{m_lastClientSize.y} - size.y) / 2);
+  if (size.x > 0 && size.y > 0) m_lastClientSize = size;
   UpdateScrollBars();
 }
 

@@ -354,6 +354,8 @@ class CZarqView : public wxView,
   int m_swallowedButton = 0;
   POINT m_lastMove{-1000000, -1000000};
   wxSize m_detachedSize{0, 0};
+  // The client's size at the last resize, whose centre a new size keeps.
+  wxSize m_lastClientSize{0, 0};
 
   wxDECLARE_DYNAMIC_CLASS(CZarqView);
 };

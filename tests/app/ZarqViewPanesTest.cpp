@@ -132,11 +132,12 @@ class ZarqViewPanes : public testsupport::WindowTest {
     return p.x >= 0 && p.y >= 0 && p.x < size.x && p.y < size.y;
   }
   // Individuals of a page.
-  std::vector<CDrawObject*> IndividualsOn(int32_t page) {
-    std::vector<CDrawObject*> found;
+  std::vector<CIndividual*> IndividualsOn(int32_t page) {
+    std::vector<CIndividual*> found;
     for (void* item : doc->Global().DrawnObjects()) {
       auto* object = static_cast<CDrawObject*>(item);
-      if (object->GetTypeCode() == kTypeIndividual && object->IsOnPage(page)) found.push_back(object);
+      if (object->GetTypeCode() == kTypeIndividual && object->IsOnPage(page))
+        found.push_back(static_cast<CIndividual*>(object));
     }
     return found;
   }
@@ -169,6 +170,12 @@ class ZarqViewPanes : public testsupport::WindowTest {
 TEST_F(ZarqViewPanes, TheFrameSplitsIntoFourViewsWithTabsPerColumn) {
   const int32_t far = AddFarPage(3);
   ASSERT_GE(far, 0);
+  // An individual in the middle: every pane split off keeps it there.
+  std::vector<CIndividual*> people = IndividualsOn(view->GetPageIndex());
+  ASSERT_FALSE(people.empty());
+  const POINT middle = people[people.size() / 2]->GetPosition();
+  view->CenterOn(middle);
+  testsupport::PumpEvents(50);
   Menu(kCmdWindowSplit);
   ASSERT_EQ(frame->GetRowCount(), 2);
   ASSERT_EQ(frame->GetColumnCount(), 2);
@@ -188,6 +195,9 @@ TEST_F(ZarqViewPanes, TheFrameSplitsIntoFourViewsWithTabsPerColumn) {
       EXPECT_GT(size.x, 100) << r << "," << c;
       EXPECT_GT(size.y, 100) << r << "," << c;
       EXPECT_EQ(pane->PaneWindow()->GetId(), WxCommandId(kFirstPaneId + 16 * r + c));
+      const POINT centre = pane->DeviceToLogical(pane->GetClientCenter());
+      EXPECT_NEAR(centre.x, middle.x, 2) << r << "," << c;
+      EXPECT_NEAR(centre.y, middle.y, 2) << r << "," << c;
       // The lowest pane of each column carries the column's page tabs.
       ASSERT_NE(pane->PageTabs(), nullptr);
       EXPECT_EQ(pane->PageTabs()->IsShown(), r == 1) << r << "," << c;
@@ -273,7 +283,7 @@ TEST_F(ZarqViewPanes, AChosenPageShowsItsObjectsHoweverFarApartThePagesAre) {
   CFolderTab* tabs = view->PageTabs();
   ASSERT_NE(tabs, nullptr);
   // The first page at 150 % on one of its individuals.
-  std::vector<CDrawObject*> home = IndividualsOn(first);
+  std::vector<CIndividual*> home = IndividualsOn(first);
   ASSERT_FALSE(home.empty());
   view->SetZoom(150);
   const RECT b = home[0]->GetBounds();
@@ -284,7 +294,7 @@ TEST_F(ZarqViewPanes, AChosenPageShowsItsObjectsHoweverFarApartThePagesAre) {
   ClickTab(*tabs, TabOf(*tabs, far));
   ASSERT_EQ(view->GetPageIndex(), far);
   EXPECT_EQ(view->GetZoom(), 100);
-  for (CDrawObject* person : IndividualsOn(far)) EXPECT_TRUE(OnScreen(*view, *person));
+  for (CIndividual* person : IndividualsOn(far)) EXPECT_TRUE(OnScreen(*view, *person));
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-view-far-page").empty());
 
   // Back: the first page as it was left.
@@ -303,20 +313,14 @@ TEST_F(ZarqViewPanes, AChosenPageShowsItsObjectsHoweverFarApartThePagesAre) {
 }
 
 TEST_F(ZarqViewPanes, ThePointerRestingOverAnIndividualShowsItsDataTip) {
-  // An individual in the client, away from the edges.
-  CDrawObject* person = nullptr;
-  POINT pixel{};
-  const wxSize size = view->GetClientSizeDevice();
-  for (CDrawObject* candidate : IndividualsOn(view->GetPageIndex())) {
-    const RECT b = candidate->GetBounds();
-    const POINT p = view->LogicalToDevice(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-    if (p.x < 60 || p.y < 60 || p.x > size.x - 500 || p.y > size.y - 200) continue;
-    if (view->HitTest(view->DeviceToLogical(p)) != candidate) continue;
-    person = candidate;
-    pixel = p;
-    break;
-  }
-  ASSERT_NE(person, nullptr);
+  // An individual in the middle of the client.
+  std::vector<CIndividual*> people = IndividualsOn(view->GetPageIndex());
+  ASSERT_FALSE(people.empty());
+  CIndividual* person = people[people.size() / 2];
+  view->CenterOn(person->GetPosition());
+  testsupport::PumpEvents(50);
+  const POINT pixel = view->LogicalToDevice(person->GetPosition());
+  ASSERT_EQ(view->HitTest(person->GetPosition()), person);
   const std::u16string expected = view->TipTextAt(pixel);
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(view->TipTextAt(POINT{-5, -5}), u"") << "no object, no tip";
@@ -339,6 +343,9 @@ TEST_F(ZarqViewPanes, ThePointerRestingOverAnIndividualShowsItsDataTip) {
     g_paneClock += ms;
     HoverTrackerTick();
   };
+  // The rest is counted from here (the moves before were seen already or
+  // not, as the window system delivered them).
+  GetHoverTracker().SetWindowAndParams(ToHandle(view->Canvas()), 0, 0);
   tick(250);
   EXPECT_FALSE(IsDataTipShown()) << "resting, not yet long enough";
   tick(250);
@@ -358,10 +365,11 @@ TEST_F(ZarqViewPanes, ThePointerRestingOverAnIndividualShowsItsDataTip) {
   tick(250);
   tick(250);
   EXPECT_FALSE(IsDataTipShown());
-  // On again: the tip comes back.
+  // On again: the tip comes back (a tip is not shown twice for a pointer
+  // that never moved, so it rests a pixel beside the last place).
   Menu(kCmdDataTips);
   movePointer(screen + wxPoint(6, 0));
-  movePointer(screen);
+  movePointer(screen + wxPoint(1, 1));
   tick(250);
   tick(250);
   tick(250);
