@@ -8,6 +8,9 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/AppShell.h"
 #include "app/MainFrame.h"
 #include "controls/ControlServices.h"
@@ -235,13 +238,18 @@ void CZarqDocument::UpdateAllViews(int32_t hint, const RECT* rect) {
 
 std::string CZarqDocument::FrameTitleText(const wxView* view) const {
   std::string title = m_model->GetPath().empty() ? std::string(GetTitle().utf8_str()) : m_model->GetFileTitle();
-  int number = 0, frames = 0;
+  // Frames are counted, not views: the panes of a split frame share one
+  // number.
+  int number = 0;
+  std::vector<wxWindow*> frames;
   for (wxView* other : GetViewsVector()) {
-    if (!other->GetFrame()) continue;
-    ++frames;
-    if (other == view) number = frames;
+    wxWindow* frame = other->GetFrame();
+    if (!frame) continue;
+    if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+    if (other == view) number = static_cast<int>(std::find(frames.begin(), frames.end(), frame) - frames.begin()) + 1;
   }
-  if (frames > 1 && number > 0) title += ":" + std::to_string(number);
+  const size_t frameCount = frames.size();
+  if (frameCount > 1 && number > 0) title += ":" + std::to_string(number);
   if (IsModified()) title += " *";
   return title;
 }

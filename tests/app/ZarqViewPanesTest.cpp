@@ -34,6 +34,7 @@
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/storage/ZipPackage.h"
+#include "foundation/text/Unicode.h"
 #include "objects/individuals/Individual.h"
 #include "support/GeneratedDocuments.h"
 #include "support/ModalDialogs.h"
@@ -218,6 +219,9 @@ TEST_F(ZarqViewPanes, TheFrameSplitsIntoFourViewsWithTabsPerColumn) {
     EXPECT_TRUE(tabs->IsShownOnScreen());
   }
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-view-split-2x2").empty());
+  // Four views, one frame: the title is not numbered.
+  doc->RefreshTitles();
+  EXPECT_EQ(frame->GetLabel().Find(':'), wxNOT_FOUND) << frame->GetLabel();
 
   // The right column's tabs choose the far page for that column only.
   const int32_t first = view->GetPageIndex();
@@ -264,10 +268,20 @@ TEST_F(ZarqViewPanes, TheFrameSplitsIntoFourViewsWithTabsPerColumn) {
   EXPECT_EQ(last->PageTabs()->GetScrollBar()->GetId(), WxCommandId(kFirstHScrollId));
   EXPECT_EQ(last->PaneWindow()->GetId(), WxCommandId(kFirstPaneId));
 
-  // Split again and close the document with four panes open: every view
-  // goes with the frame.
+  // Split again; the user drags the left column's row sash to the edge:
+  // the lower row goes from both columns.
   Menu(kCmdWindowSplit);
   EXPECT_EQ(doc->GetViewsVector().size(), 4u);
+  CZarqView* upperRight = frame->GetPaneView(0, 1);
+  ASSERT_TRUE(frame->RowSplitter(0)->Unsplit(frame->GetPaneView(1, 0)->PaneWindow()));
+  testsupport::PumpEvents(100);
+  EXPECT_EQ(frame->GetRowCount(), 1);
+  EXPECT_EQ(frame->GetColumnCount(), 2);
+  EXPECT_EQ(doc->GetViewsVector().size(), 2u);
+  EXPECT_EQ(frame->GetPaneView(0, 1), upperRight);
+  EXPECT_TRUE(upperRight->PageTabs()->IsShownOnScreen()) << "the lowest pane of its column now";
+  // Close the document with two panes open: every view goes with the
+  // frame.
   MessageBoxRecorder boxes(IDNO);
   ASSERT_TRUE(frame->Close(true));
   testsupport::PumpEvents(200);
@@ -361,15 +375,17 @@ TEST_F(ZarqViewPanes, ThePointerRestingOverAnIndividualShowsItsDataTip) {
   ASSERT_TRUE(view->GetDisplayFlags() & kDisplayDataTipsOff);
   movePointer(screen + wxPoint(5, 0));
   movePointer(screen);
+  GetHoverTracker().SetWindowAndParams(ToHandle(view->Canvas()), 0, 0);
   tick(250);
   tick(250);
   tick(250);
-  EXPECT_FALSE(IsDataTipShown());
+  EXPECT_FALSE(IsDataTipShown()) << U16ToUtf8(GetDataTipText());
   // On again: the tip comes back (a tip is not shown twice for a pointer
   // that never moved, so it rests a pixel beside the last place).
   Menu(kCmdDataTips);
   movePointer(screen + wxPoint(6, 0));
   movePointer(screen + wxPoint(1, 1));
+  GetHoverTracker().SetWindowAndParams(ToHandle(view->Canvas()), 0, 0);
   tick(250);
   tick(250);
   tick(250);
