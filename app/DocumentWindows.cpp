@@ -8,6 +8,9 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/AppShell.h"
 #include "app/MainFrame.h"
 #include "controls/ControlServices.h"
@@ -247,13 +250,18 @@ bool CZarqDocument::BeginLayoutContext(CDrawContext& dc) {
 
 std::string CZarqDocument::FrameTitleText(const wxView* view) const {
   std::string title = m_model->GetPath().empty() ? std::string(GetTitle().utf8_str()) : m_model->GetFileTitle();
-  int number = 0, frames = 0;
+  // Frames are counted, not views: the panes of a split frame share one
+  // number.
+  int number = 0;
+  std::vector<wxWindow*> frames;
   for (wxView* other : GetViewsVector()) {
-    if (!other->GetFrame()) continue;
-    ++frames;
-    if (other == view) number = frames;
+    wxWindow* frame = other->GetFrame();
+    if (!frame) continue;
+    if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+    if (other == view) number = static_cast<int>(std::find(frames.begin(), frames.end(), frame) - frames.begin()) + 1;
   }
-  if (frames > 1 && number > 0) title += ":" + std::to_string(number);
+  const size_t frameCount = frames.size();
+  if (frameCount > 1 && number > 0) title += ":" + std::to_string(number);
   if (IsModified()) title += " *";
   return title;
 }
@@ -321,6 +329,34 @@ DocumentCounts CountDocument(CGlobal& global) {
 // ---------------------------------------------------------------------------
 // The view and its frame
 
+// A splitter of the panes: tells its frame when the user dragged a sash
+// to the edge, which removes that column or row.
+class CPaneSplitter final : public wxSplitterWindow {
+ public:
+  CPaneSplitter(wxWindow* parent, CChildFrame& frame)
+      : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                         wxSP_LIVE_UPDATE | wxSP_NOBORDER | wxSP_PERMIT_UNSPLIT),
+        m_frame(frame) {
+    SetMinimumPaneSize(CChildFrame::kMinPaneSize);
+    SetSashGravity(0.5);
+  }
+
+ protected:
+  void OnUnsplit(wxWindow* removed) override {
+    wxSplitterWindow::OnUnsplit(removed);
+    // Not while the splitter is still handling the drag.
+    wxWeakRef<wxWindow> gone(removed);
+    wxWeakRef<wxSplitterWindow> self(this);
+    CChildFrame* frame = &m_frame;
+    CallAfter([frame, self, gone] {
+      if (self && gone) frame->PaneUnsplitByUser(self.get(), gone.get());
+    });
+  }
+
+ private:
+  CChildFrame& m_frame;
+};
+
 CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent)
     : wxDocMDIChildFrame(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) {
   if (CMainFrame* main = CMainFrame::Get()) SetMenuBar(main->CreateDocumentMenuBar(&m_recentFiles));
@@ -338,6 +374,24 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent
     if (CMainFrame* main = CMainFrame::Get()) main->CallAfter([main] { main->UpdateFrameTitle(); });
     event.Skip();
   });
+  // The panes: a splitter of the columns, one of the rows in each column.
+  m_columns = new CPaneSplitter(this, *this);
+  m_rows[0] = new CPaneSplitter(m_columns, *this);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_columns, 1, wxEXPAND);
+  SetSizer(sizer);
+  Bind(wxEVT_MENU, &CChildFrame::OnSplitCommand, this, kCmdWindowSplit);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(m_rowCount > 1 || m_columnCount > 1); },
+       kCmdWindowSplit);
+  // The frame's own view goes last (with the frame): the other panes' views
+  // go first, while their windows still stand.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    m_closing = true;
+    while (m_columnCount > 1) RemoveColumn(m_columnCount - 1);
+    while (m_rowCount > 1) RemoveRow(m_rowCount - 1);
+    m_closing = false;
+    event.Skip();
+  });
 }
 
 CChildFrame::~CChildFrame() {
@@ -345,4 +399,182 @@ CChildFrame::~CChildFrame() {
   if (wxDocManager* manager = wxDocManager::GetDocumentManager())
     if (wxFileHistory* history = manager->GetFileHistory(); history && m_recentFiles) history->RemoveMenu(m_recentFiles);
 }
+
+wxWindow* CChildFrame::PaneParent(int column) const {
+  return column >= 0 && column < kMaxPanes ? m_rows[column] : nullptr;
+}
+
+void CChildFrame::AttachFirstPane(CZarqView& view) {
+  m_panes[0][0] = &view;
+  m_rows[0]->Initialize(view.PaneWindow());
+  m_columns->Initialize(m_rows[0]);
+  PlacePanes();
+}
+
+CZarqView* CChildFrame::GetPaneView(int row, int column) const {
+  if (row < 0 || column < 0 || row >= m_rowCount || column >= m_columnCount) return nullptr;
+  return m_panes[row][column];
+}
+
+wxSplitterWindow* CChildFrame::RowSplitter(int column) const {
+  return column >= 0 && column < m_columnCount ? m_rows[column] : nullptr;
+}
+
+CZarqView* CChildFrame::NewPane(int row, int column, const CZarqView* like) {
+  auto* view = new CZarqView;
+  view->SetDocument(GetDocument());
+  view->CreatePane(*this, m_rows[column], like);
+  m_panes[row][column] = view;
+  return view;
+}
+
+bool CChildFrame::SplitColumns() {
+  if (m_columnCount >= kMaxPanes || !m_panes[0][0]) return false;
+  m_rows[1] = new CPaneSplitter(m_columns, *this);
+  for (int r = 0; r < m_rowCount; ++r) NewPane(r, 1, m_panes[r][0]);
+  if (m_rowCount > 1)
+    m_rows[1]->SplitHorizontally(m_panes[0][1]->PaneWindow(), m_panes[1][1]->PaneWindow(), m_rows[0]->GetSashPosition());
+  else
+    m_rows[1]->Initialize(m_panes[0][1]->PaneWindow());
+  m_columnCount = 2;
+  m_columns->SplitVertically(m_rows[0], m_rows[1]);
+  PlacePanes();
+  return true;
+}
+
+bool CChildFrame::SplitRows() {
+  if (m_rowCount >= kMaxPanes || !m_panes[0][0]) return false;
+  for (int c = 0; c < m_columnCount; ++c) {
+    NewPane(1, c, m_panes[0][c]);
+    m_rows[c]->SplitHorizontally(m_panes[0][c]->PaneWindow(), m_panes[1][c]->PaneWindow());
+  }
+  m_rowCount = 2;
+  PlacePanes();
+  return true;
+}
+
+void CChildFrame::DropPaneView(CZarqView* view) {
+  if (!view) return;
+  // The frame's own view goes with the frame only: another pane takes its
+  // place first.
+  if (GetView() == view) {
+    for (int r = 0; r < m_rowCount; ++r)
+      for (int c = 0; c < m_columnCount; ++c)
+        if (m_panes[r][c] && m_panes[r][c] != view) {
+          SetActivePane(*m_panes[r][c]);
+          r = m_rowCount;
+          break;
+        }
+  }
+  view->DetachPane();
+  delete view;
+}
+
+bool CChildFrame::RemoveColumn(int column) {
+  if (m_columnCount < 2 || column < 0 || column >= m_columnCount) return false;
+  wxSplitterWindow* rows = m_rows[column];
+  CZarqView* going[kMaxPanes] = {m_panes[0][column], m_panes[1][column]};
+  m_panes[0][column] = m_panes[1][column] = nullptr;
+  // The removed panes' views go before their windows.
+  for (CZarqView* view : going) DropPaneView(view);
+  if (m_columns->IsSplit()) m_columns->Unsplit(rows);
+  rows->Destroy();
+  if (column == 0) {
+    m_rows[0] = m_rows[1];
+    m_panes[0][0] = m_panes[0][1];
+    m_panes[1][0] = m_panes[1][1];
+  }
+  m_rows[1] = nullptr;
+  m_panes[0][1] = m_panes[1][1] = nullptr;
+  m_columnCount = 1;
+  if (!m_columns->IsSplit() && m_columns->GetWindow1() != m_rows[0]) m_columns->Initialize(m_rows[0]);
+  PlacePanes();
+  return true;
+}
+
+bool CChildFrame::RemoveRow(int row) {
+  if (m_rowCount < 2 || row < 0 || row >= m_rowCount) return false;
+  for (int c = 0; c < m_columnCount; ++c) {
+    CZarqView* view = m_panes[row][c];
+    if (!view) continue;
+    wxWindow* pane = view->PaneWindow();
+    m_panes[row][c] = nullptr;
+    DropPaneView(view);
+    if (m_rows[c]->IsSplit()) m_rows[c]->Unsplit(pane);
+    if (pane) pane->Destroy();
+    if (row == 0) {
+      m_panes[0][c] = m_panes[1][c];
+      m_panes[1][c] = nullptr;
+    }
+  }
+  m_rowCount = 1;
+  PlacePanes();
+  return true;
+}
+
+void CChildFrame::PaneUnsplitByUser(wxSplitterWindow* splitter, wxWindow* removed) {
+  if (m_closing) return;
+  if (splitter == m_columns) {
+    for (int c = 0; c < m_columnCount; ++c)
+      if (m_rows[c] == removed) {
+        RemoveColumn(c);
+        return;
+      }
+    return;
+  }
+  for (int c = 0; c < m_columnCount; ++c) {
+    if (m_rows[c] != splitter) continue;
+    for (int r = 0; r < m_rowCount; ++r)
+      if (m_panes[r][c] && m_panes[r][c]->PaneWindow() == removed) {
+        // The rows are shared by the columns: the row goes from all of them.
+        RemoveRow(r);
+        return;
+      }
+  }
+}
+
+void CChildFrame::SetActivePane(CZarqView& view) {
+  wxView* old = GetView();
+  if (old == &view) return;
+  // The frame's own view is the one wx routes the commands to and closes
+  // with the frame; the others only know the frame as theirs.
+  if (old) {
+    old->SetDocChildFrame(nullptr);
+    old->SetFrame(this);
+  }
+  SetView(&view);
+  view.SetDocChildFrame(this);
+  view.SetFrame(this);
+  if (wxMDIParentFrame* parent = GetMDIParent(); parent && parent->GetActiveChild() == this) view.Activate(true);
+}
+
+void CChildFrame::PageChosenInColumn(CZarqView& view, int32_t page) {
+  for (int c = 0; c < m_columnCount; ++c)
+    for (int r = 0; r < m_rowCount; ++r) {
+      if (m_panes[r][c] != &view) continue;
+      for (int other = 0; other < m_rowCount; ++other)
+        if (other != r && m_panes[other][c]) m_panes[other][c]->SwitchToPage(page);
+      return;
+    }
+}
+
+void CChildFrame::PlacePanes() {
+  for (int r = 0; r < m_rowCount; ++r)
+    for (int c = 0; c < m_columnCount; ++c)
+      if (m_panes[r][c]) m_panes[r][c]->SetPanePlace(r, c, r == m_rowCount - 1);
+  Layout();
+  if (m_columns) m_columns->Layout();
+}
+
+void CChildFrame::OnSplitCommand(wxCommandEvent&) {
+  // One pane: four; split: one again (the first pane stays).
+  if (m_rowCount == 1 && m_columnCount == 1) {
+    SplitColumns();
+    SplitRows();
+    return;
+  }
+  while (m_columnCount > 1) RemoveColumn(m_columnCount - 1);
+  while (m_rowCount > 1) RemoveRow(m_rowCount - 1);
+}
+
 

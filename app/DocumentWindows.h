@@ -7,6 +7,7 @@
 
 #include <wx/docmdi.h>
 #include <wx/docview.h>
+#include <wx/splitter.h>
 
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ enum : int {
   kCmdFileOpen = WxCommandId(57601),
   kCmdFileClose = WxCommandId(57602),
   kCmdWindowNew = WxCommandId(57648),
+  kCmdWindowSplit = WxCommandId(57653),
   kCmdFileSave = WxCommandId(57603),
   kCmdFileSaveAs = WxCommandId(57604),
   kCmdFileMruFirst = WxCommandId(57616),
@@ -87,13 +89,59 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   wxDECLARE_EVENT_TABLE();
 };
 
+// The frame of one window on a document. Its client splits into up to two
+// rows and two columns of panes, each a view of the document: a splitter of
+// the columns holds one splitter of the rows per column. The lowest pane of
+// each column shows the page tabs beside its horizontal bar; the tabs
+// choose the page of every pane in the column. The frame's commands go to
+// the pane last focused.
 class CChildFrame : public wxDocMDIChildFrame {
  public:
+  static constexpr int kMaxPanes = 2;
+  // The panes' minimum size in pixels.
+  static constexpr int kMinPaneSize = 10;
+
   CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent);
   ~CChildFrame() override;
 
+  // Where the views of a column build their panes.
+  wxWindow* PaneParent(int column) const;
+  // The view given to the constructor, in pane (0, 0).
+  void AttachFirstPane(CZarqView& view);
+
+  int GetRowCount() const { return m_rowCount; }
+  int GetColumnCount() const { return m_columnCount; }
+  CZarqView* GetPaneView(int row, int column) const;
+  wxSplitterWindow* ColumnSplitter() const { return m_columns; }
+  wxSplitterWindow* RowSplitter(int column) const;
+  // A second column or row of panes (false when there are two already).
+  bool SplitColumns();
+  bool SplitRows();
+  // Removes a column or row with its views (false for the last one).
+  bool RemoveColumn(int column);
+  bool RemoveRow(int row);
+  // The view the frame's commands go to from now on.
+  void SetActivePane(CZarqView& view);
+  // The page tabs of the view's column chose a page: the column's other
+  // panes show it too.
+  void PageChosenInColumn(CZarqView& view, int32_t page);
+
  private:
+  friend class CPaneSplitter;
+  CZarqView* NewPane(int row, int column, const CZarqView* like);
+  void DropPaneView(CZarqView* view);
+  void PlacePanes();
+  // A splitter was unsplit by the user dragging its sash to an edge.
+  void PaneUnsplitByUser(wxSplitterWindow* splitter, wxWindow* removed);
+  void OnSplitCommand(wxCommandEvent& event);
+
   wxMenu* m_recentFiles = nullptr;
+  wxSplitterWindow* m_columns = nullptr;
+  wxSplitterWindow* m_rows[kMaxPanes] = {};
+  CZarqView* m_panes[kMaxPanes][kMaxPanes] = {};
+  int m_rowCount = 1;
+  int m_columnCount = 1;
+  bool m_closing = false;
 };
 
 // The counts a document's page shows (and the tests compare).

@@ -404,6 +404,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(language, "&Language");
   auto* window = new wxMenu;
   window->Append(kCmdWindowNew, "&New Window");
+  window->AppendCheckItem(kCmdWindowSplit, "&Split");
   window->Append(wxID_MDI_WINDOW_NEXT, "&Next Document\tCtrl+PgDn");
   window->Append(wxID_MDI_WINDOW_PREV, "&Previous Document\tCtrl+PgUp");
   bar->Append(window, "&Window");

@@ -20,7 +20,9 @@
 #include "app/PageTabs.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
+#include "controls/DataTip.h"
 #include "controls/FolderTab.h"
+#include "controls/WindowHandle.h"
 #include "document/drawn/BitmapStrip.h"
 #include "document/drawn/DrawObject.h"
 #include "document/editing/UndoHistory.h"
@@ -33,6 +35,7 @@
 #include "foundation/drawing/TextDrawing.h"
 #include "foundation/drawing/TextLayout.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "platform/CairoCanvas.h"
@@ -74,15 +77,23 @@ bool IsUntouched(CZarqDocument& doc) {
 
 CViewCanvas::CViewCanvas(wxWindow* parent, CZarqView& view)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE),
-      m_view(view) {
+      m_view(&view) {
   // Everything is painted by the view; nothing is erased first (no flicker).
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  Bind(wxEVT_PAINT, [this](wxPaintEvent&) { m_view.HandlePaint(); });
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    if (m_view) {
+      m_view->HandlePaint();
+      return;
+    }
+    wxPaintDC done(this);
+  });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    m_view.HandleSize();
+    if (m_view) m_view->HandleSize();
     event.Skip();
   });
-  auto mouse = [this](wxMouseEvent& event) { m_view.HandleMouse(event); };
+  auto mouse = [this](wxMouseEvent& event) {
+    if (m_view) m_view->HandleMouse(event);
+  };
   Bind(wxEVT_LEFT_DOWN, mouse);
   Bind(wxEVT_LEFT_UP, mouse);
   Bind(wxEVT_LEFT_DCLICK, mouse);
@@ -92,25 +103,50 @@ CViewCanvas::CViewCanvas(wxWindow* parent, CZarqView& view)
   Bind(wxEVT_MIDDLE_DOWN, mouse);
   Bind(wxEVT_MIDDLE_UP, mouse);
   Bind(wxEVT_MOTION, mouse);
-  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { m_view.HandleWheel(event); });
-  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) { m_view.HandleKeyDown(event); });
-  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) { m_view.HandleKeyUp(event); });
-  Bind(wxEVT_CHAR, [this](wxKeyEvent& event) { m_view.HandleChar(event); });
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+    if (m_view) m_view->HandleWheel(event);
+  });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    if (m_view) m_view->HandleKeyDown(event);
+  });
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
+    if (m_view) m_view->HandleKeyUp(event);
+  });
+  Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+    if (m_view) m_view->HandleChar(event);
+  });
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-    m_view.HandleFocus(true);
+    if (m_view) m_view->HandleFocus(true);
     event.Skip();
   });
   Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-    m_view.HandleFocus(false);
+    if (m_view) m_view->HandleFocus(false);
     event.Skip();
   });
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_view.HandleCaptureLost(); });
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    if (m_view) m_view->HandleCaptureLost();
+  });
   // A new screen depth: the off-screen image is made again for it.
   Bind(wxEVT_DISPLAY_CHANGED, [](wxDisplayChangedEvent& event) {
     ThreadOffscreenDC().OnDisplayChange(wxDisplayDepth());
     event.Skip();
   });
 }
+
+CViewCanvas::~CViewCanvas() {
+  // The tracker must not send to a canvas that is gone.
+  GetHoverTracker().Forget(ToHandle(this));
+}
+
+void CViewCanvas::OnHoverLeave(intptr_t, intptr_t) {
+    if (m_view) m_view->HandleHoverLeave();
+  }
+void CViewCanvas::OnHoverShowTip(intptr_t, intptr_t) {
+    if (m_view) m_view->HandleHoverShowTip();
+  }
+void CViewCanvas::OnHoverHideTip(intptr_t, intptr_t) {
+    if (m_view) m_view->HandleHoverHideTip();
+  }
 
 // ---------------------------------------------------------------------------
 // Creation and lifetime
@@ -135,35 +171,54 @@ bool CZarqView::OnCreate(wxDocument* doc, long flags) {
   if (!parent) parent = CMainFrame::Get();
   if (!parent) return false;
   auto* frame = new CChildFrame(doc, this, parent);
-  m_pane = new wxWindow(frame, wxID_ANY);
+  BuildPane(*frame, frame->PaneParent(0));
+  frame->AttachFirstPane(*this);
+  OnInitialUpdate();
+  FillPageTabs();
+  frame->Show(true);
+  frame->Activate();
+  frame->Layout();
+  if (CZarqDocument* zarq = GetZarqDocument()) zarq->RefreshTitles();
+  return true;
+}
+
+void CZarqView::BuildPane(wxWindow& frame, wxWindow* parent) {
+  m_pane = new wxWindow(parent, wxID_ANY);
   m_canvas = new CViewCanvas(m_pane, *this);
   m_vbar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
   // The page tabs share the horizontal bar's row: the strip's own bar is
-  // the view's horizontal scroll bar.
+  // the view's horizontal scroll bar. A pane above another one in its
+  // column shows a plain bar there instead: the column's tabs are below.
   m_pageTabs = CreateFolderTabChild(m_pane, wxID_ANY);
   m_pageTabs->SetRenameDisabled(true);
   m_pageTabs->SetSplitRatio(g_tabAreaRatio);
-  m_pageTabs->SetMinSize(wxSize(-1, std::max(17, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, m_pane))));
+  const int barHeight = std::max(17, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, m_pane));
+  m_pageTabs->SetMinSize(wxSize(-1, barHeight));
   m_pageTabs->SetCursor(wxCursor(wxCURSOR_ARROW));
+  m_plainHBar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+  m_plainHBar->SetMinSize(wxSize(-1, barHeight));
+  m_plainHBar->Hide();
   m_hbar = m_pageTabs->GetScrollBar();
   m_pane->Bind(EVT_FOLDERTAB_NOTIFY, [this](FolderTabEvent& event) { HandleTabNotify(event); });
   // The bars always show the arrow, whatever the tool shows over the page.
   m_vbar->SetCursor(wxCursor(wxCURSOR_ARROW));
   m_hbar->SetCursor(wxCursor(wxCURSOR_ARROW));
+  m_plainHBar->SetCursor(wxCursor(wxCURSOR_ARROW));
   auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
   grid->AddGrowableCol(0);
   grid->AddGrowableRow(0);
   grid->Add(m_canvas, 1, wxEXPAND);
   grid->Add(m_vbar, 0, wxEXPAND);
-  grid->Add(m_pageTabs, 0, wxEXPAND);
+  auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+  bottom->Add(m_pageTabs, 1, wxEXPAND);
+  bottom->Add(m_plainHBar, 1, wxEXPAND);
+  grid->Add(bottom, 0, wxEXPAND);
   grid->AddSpacer(0);
   m_pane->SetSizer(grid);
-  auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-  frameSizer->Add(m_pane, 1, wxEXPAND);
-  frame->SetSizer(frameSizer);
   auto horizontal = [this](wxScrollEvent& e) { HandleScrollEvent(e, true); };
   auto vertical = [this](wxScrollEvent& e) { HandleScrollEvent(e, false); };
   for (auto [bar, handler] : {std::pair<wxScrollBar*, std::function<void(wxScrollEvent&)>>{m_hbar, horizontal},
+                              {m_plainHBar, horizontal},
                               {m_vbar, vertical}}) {
     bar->Bind(wxEVT_SCROLL_THUMBTRACK, handler);
     bar->Bind(wxEVT_SCROLL_THUMBRELEASE, handler);
@@ -174,16 +229,56 @@ bool CZarqView::OnCreate(wxDocument* doc, long flags) {
     bar->Bind(wxEVT_SCROLL_TOP, handler);
     bar->Bind(wxEVT_SCROLL_BOTTOM, handler);
   }
-  SetFrame(frame);
+  SetFrame(&frame);
   BindCommands();
-  m_viewPages->Attach(m_pageTabs, frame);
+  m_viewPages->Attach(m_pageTabs, dynamic_cast<wxFrame*>(&frame));
+}
+
+bool CZarqView::CreatePane(CChildFrame& frame, wxWindow* parent, const CZarqView* like) {
+  BuildPane(frame, parent);
   OnInitialUpdate();
+  if (like) {
+    // A new pane starts as the pane it was split from: its page, its zoom,
+    // the same logical point at its top left corner.
+    if (GetData().Pages().GetPageOrNull(like->m_page)) m_page = like->m_page;
+    m_transform = like->m_transform;
+    m_lastClientSize = like->GetClientSizeDevice();
+    m_displayFlags = like->m_displayFlags;
+    RecomputeExtent();
+  }
   FillPageTabs();
-  frame->Show(true);
-  frame->Activate();
-  frame->Layout();
-  if (CZarqDocument* zarq = GetZarqDocument()) zarq->RefreshTitles();
   return true;
+}
+
+void CZarqView::SetPanePlace(int row, int column, bool showsTabs) {
+  if (!m_pane) return;
+  m_pane->SetId(WxCommandId(kFirstPaneId + row * 16 + column));
+  m_vbar->SetId(WxCommandId(kFirstVScrollId + row));
+  // The strip and its bar take the column's horizontal bar id, so that the
+  // first column's bar is found by the first id again after a column went.
+  m_pageTabs->SetId(WxCommandId(kFirstHScrollId + column));
+  m_pageTabs->GetScrollBar()->SetId(WxCommandId(kFirstHScrollId + column));
+  m_plainHBar->SetId(WxCommandId(kFirstHScrollId + column));
+  m_pageTabs->Show(showsTabs);
+  m_plainHBar->Show(!showsTabs);
+  m_hbar = showsTabs ? m_pageTabs->GetScrollBar() : m_plainHBar;
+  m_pane->Layout();
+  UpdateScrollBars();
+}
+
+void CZarqView::DetachPane() {
+  SaveViewStateToZarqMap();
+  if (m_canvas && m_canvas->HasCapture()) m_canvas->ReleaseMouse();
+  if (m_canvas) m_canvas->DetachView();
+  if (auto* doc = GetZarqDocument(); doc && doc->Global().GetActiveView() == this) doc->Global().SetActiveView(nullptr);
+  if (g_activeView == this) g_activeView = nullptr;
+  if (g_firstView == this) g_firstView = nullptr;
+  if (m_pageTabs && m_pageTabs->IsShown()) g_tabAreaRatio = m_pageTabs->GetSplitRatio();
+  m_pageTabs = nullptr;
+  m_canvas = nullptr;
+  m_hbar = m_vbar = m_plainHBar = nullptr;
+  m_pane = nullptr;
+  SetFrame(nullptr);
 }
 
 void CZarqView::OnInitialUpdate() {
@@ -238,8 +333,10 @@ bool CZarqView::OnClose(bool deleteWindow) {
   Activate(false);
   if (g_activeView == this) g_activeView = nullptr;
   if (g_firstView == this) g_firstView = nullptr;
-  if (m_pageTabs) g_tabAreaRatio = m_pageTabs->GetSplitRatio();
-  if (deleteWindow && GetFrame()) {
+  if (m_pageTabs && m_pageTabs->IsShown()) g_tabAreaRatio = m_pageTabs->GetSplitRatio();
+  // Only the frame's own view takes the frame with it; the other panes'
+  // windows go with the frame.
+  if (deleteWindow && GetFrame() && GetDocChildFrame()) {
     GetFrame()->Destroy();
     SetFrame(nullptr);
   }
@@ -247,7 +344,7 @@ bool CZarqView::OnClose(bool deleteWindow) {
   if (CZarqDocument* zarq = GetZarqDocument()) zarq->RefreshTitles();
   m_pageTabs = nullptr;
   m_canvas = nullptr;
-  m_hbar = m_vbar = nullptr;
+  m_hbar = m_vbar = m_plainHBar = nullptr;
   m_pane = nullptr;
   if (CMainFrame* main = CMainFrame::Get())
     main->CallAfter([main] {
@@ -269,6 +366,7 @@ void CZarqView::OnActivateView(bool activate, wxView*, wxView*) {
     // The first click into a view just activated only activates it.
     m_mouseSeen = false;
     ShowSelectionStatus();
+    HideDataTip();
   } else {
     m_viewFlags &= ~kViewStateActive;
   }
@@ -532,6 +630,8 @@ void CZarqView::SaveZoomForReturn() {
 void CZarqView::SetZoom(int32_t zoom, const POINT* devicePoint) {
   zoom = ViewTransform::ClampZoom(zoom);
   if (zoom == m_transform.Zoom()) return;
+  // A tip would stand beside an object that moved away under it.
+  HideDataTip();
   SaveZoomForReturn();
   const wxSize size = GetClientSizeDevice();
   POINT at = GetClientCenter();
@@ -585,9 +685,22 @@ void CZarqView::RestoreViewStateFromZarqMap() {
   if (zoom <= 0) zoom = 100;
   m_transform.SetZoom(zoom);
   RecomputeExtent();
-  // The page keeps its centre; a new page shows its bounds' centre.
-  POINT centre = page ? page->GetScrollPosition() : POINT{0, 0};
+  // The page keeps its centre; a page never shown (no centre kept) and one
+  // whose kept centre would show none of its objects show the middle of its
+  // objects instead: choosing a page must never show an empty area.
+  const RECT bounds = PageBounds();
   const wxSize size = GetClientSizeDevice();
+  POINT centre = page ? page->GetScrollPosition() : POINT{0, 0};
+  if (bounds.right > bounds.left && bounds.bottom > bounds.top) {
+    const int64_t halfWidth = int64_t{m_transform.LengthToLogical(size.x)} / 2 + 1;
+    const int64_t halfHeight = int64_t{m_transform.LengthToLogical(size.y)} / 2 + 1;
+    const bool kept = centre.x != 0 || centre.y != 0;
+    const bool showsObjects = centre.x + halfWidth > bounds.left && centre.x - halfWidth < bounds.right &&
+                              centre.y + halfHeight > bounds.top && centre.y - halfHeight < bounds.bottom;
+    if (!kept || !showsObjects)
+      centre = POINT{static_cast<int32_t>((int64_t{bounds.left} + bounds.right) / 2),
+                     static_cast<int32_t>((int64_t{bounds.top} + bounds.bottom) / 2)};
+  }
   m_transform.SetOffset(int64_t{centre.x} * m_transform.Zoom() / 100 - size.x / 2,
                         int64_t{centre.y} * m_transform.Zoom() / 100 - size.y / 2);
   UpdateScrollBars();
@@ -769,7 +882,11 @@ void CZarqView::HandleTabNotify(FolderTabEvent& event) {
   FolderTabNotify& notify = event.GetNotify();
   if (notify.code == kFolderTabSelChanged) {
     const uint32_t data = notify.control ? notify.control->GetSelectedData() : notify.data;
-    if (data > 0) SwitchToPage(static_cast<int32_t>(data) - 1);
+    if (data > 0) {
+      SwitchToPage(static_cast<int32_t>(data) - 1);
+      // The column's tabs choose the page of every pane of the column.
+      if (auto* frame = dynamic_cast<CChildFrame*>(GetFrame())) frame->PageChosenInColumn(*this, m_page);
+    }
     if (m_canvas) m_canvas->SetFocus();
   }
 }
@@ -865,16 +982,56 @@ void CZarqView::DrawEmptyDocumentText(CDrawContext& dc) {
 }
 
 // ---------------------------------------------------------------------------
+// Hover tips
+
+std::u16string CZarqView::TipTextAt(POINT devicePoint) const {
+  if (!GetZarqDocument()) return {};
+  const POINT logical = m_transform.DeviceToLogical(devicePoint);
+  CDrawObject* object = HitTest(logical);
+  if (!object) return {};
+  TextBuffer packed;
+  object->GetToolTipText(packed, const_cast<CZarqView*>(this), logical.x, logical.y);
+  if (packed.GetLength() == 0) return {};
+  std::u16string text;
+  AppendPackedToWide(text, GetPacked(packed));
+  return text;
+}
+
+void CZarqView::HandleHoverLeave() { HideDataTip(); }
+
+void CZarqView::HandleHoverShowTip() {
+  if (!m_canvas || !GetZarqDocument() || IsPanning()) return;
+  if (m_displayFlags & kDisplayDataTipsOff) return;
+  if (!GetCurrentTool()->AllowsDataTips(*this)) return;
+  // Where the pointer rests now: the tracker only ticks while it rests.
+  const wxPoint at = m_canvas->ScreenToClient(wxGetMousePosition());
+  const wxSize size = GetClientSizeDevice();
+  if (at.x < 0 || at.y < 0 || at.x >= size.x || at.y >= size.y) return;
+  const std::u16string text = TipTextAt(POINT{at.x, at.y});
+  if (!text.empty()) ShowDataTipWide(text.c_str());
+}
+
+void CZarqView::HandleHoverHideTip() { HideDataTip(); }
+
+// ---------------------------------------------------------------------------
 // Sizes, focus and capture
 
 void CZarqView::HandleSize() {
   if (!m_canvas) return;
+  // The point at the centre of the client stays there: a window made
+  // larger or a pane split off shows around what was in the middle.
+  const wxSize size = GetClientSizeDevice();
+  if (m_lastClientSize.x > 0 && m_lastClientSize.y > 0 && size.x > 0 && size.y > 0 && size != m_lastClientSize)
+    m_transform.ScrollDevice((int64_t{m_lastClientSize.x} - size.x) / 2, (int64_t{m_lastClientSize.y} - size.y) / 2);
+  if (size.x > 0 && size.y > 0) m_lastClientSize = size;
   UpdateScrollBars();
 }
 
 void CZarqView::HandleFocus(bool gained) {
   if (!GetZarqDocument()) return;
   if (gained) {
+    // Commands of the frame go to the pane that has the focus.
+    if (auto* frame = dynamic_cast<CChildFrame*>(GetFrame())) frame->SetActivePane(*this);
     g_activeView = this;
     GetData().SetActiveView(this);
     GetCurrentTool()->OnViewFocus(*this);
@@ -981,6 +1138,8 @@ void CZarqView::HandleMouse(wxMouseEvent& event) {
       tool->OnPanMove(*this, flags, at.x, at.y);
       return;
     }
+    // The tracker watches the pointer rest over the canvas from now on.
+    if (m_canvas) GetHoverTracker().SetWindow(ToHandle(m_canvas));
     tool->OnMouseMove(*this, flags, at.x, at.y);
     return;
   }
@@ -1006,8 +1165,12 @@ void CZarqView::HandleMouse(wxMouseEvent& event) {
       if (m_swallowedButton == button) m_swallowedButton = 0;
       return;
     }
-    if (button == 1) tool->OnLButtonUp(*this, flags, at.x, at.y);
-    else tool->OnRButtonUp(*this, flags, at.x, at.y);
+    if (button == 1) {
+      tool->OnLButtonUp(*this, flags, at.x, at.y);
+    } else {
+      HideDataTip();
+      tool->OnRButtonUp(*this, flags, at.x, at.y);
+    }
     return;
   }
   if (type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DCLICK) {

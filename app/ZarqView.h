@@ -29,6 +29,7 @@
 #include <string>
 
 #include "app/ViewTransform.h"
+#include "controls/HoverTracker.h"
 #include "document/Global.h"
 #include "document/drawn/PageObjects.h"
 #include "document/editing/ObjectStore.h"
@@ -36,6 +37,7 @@
 #include "foundation/services/NavigationHistory.h"
 #include "platform/WinTypes.h"
 
+class CChildFrame;
 class CDrawContext;
 class CDrawObject;
 class CFolderTab;
@@ -103,6 +105,14 @@ enum : uint32_t {
   kViewStateNoAutoScroll = 0x800000,
 };
 
+// The window ids of the panes of a child frame: pane (row, column) is
+// kFirstPaneId + 16 x row + column; the horizontal bars of column c (the
+// page tab strip and its bar) kFirstHScrollId + c, the vertical bars of row
+// r kFirstVScrollId + r (the program's numbers; see WxCommandId).
+inline constexpr int kFirstPaneId = 0xE900;
+inline constexpr int kFirstHScrollId = 0xEA00;
+inline constexpr int kFirstVScrollId = 0xEA10;
+
 // The general message of a refused edit on a protected document.
 inline constexpr uint32_t kMsgReadOnly = 68;
 // The text drawn on an empty document.
@@ -112,15 +122,23 @@ inline constexpr int32_t kCursorPan = 322;
 // The pan threshold: the pointer must leave this square (pixels) first.
 inline constexpr int32_t kPanThreshold = 5;
 
-// The drawing surface of a view: paints, and passes every input event to
-// its view.
-class CViewCanvas : public wxWindow {
+// The drawing surface of a view: paints, and passes every input event and
+// the hover tracker's messages to its view.
+class CViewCanvas : public wxWindow, public IHoverTarget {
  public:
   CViewCanvas(wxWindow* parent, CZarqView& view);
-  CZarqView& View() { return m_view; }
+  ~CViewCanvas() override;
+  CZarqView& View() { return *m_view; }
+  // The view goes before the canvas: the events the canvas still receives
+  // while it is taken down reach nobody.
+  void DetachView() { m_view = nullptr; }
+
+  void OnHoverLeave(intptr_t wParam, intptr_t lParam) override;
+  void OnHoverShowTip(intptr_t wParam, intptr_t lParam) override;
+  void OnHoverHideTip(intptr_t wParam, intptr_t lParam) override;
 
  private:
-  CZarqView& m_view;
+  CZarqView* m_view;
 };
 
 class CZarqView : public wxView,
@@ -248,6 +266,14 @@ class CZarqView : public wxView,
   void HandlePaint();
   void HandleSize();
   void HandleScrollEvent(wxScrollEvent& event, bool horizontal);
+  // The hover messages: the mouse left, the tip of the object under the
+  // pointer (when the tool allows tips and they are on), the tip's time is
+  // over.
+  void HandleHoverLeave();
+  void HandleHoverShowTip();
+  void HandleHoverHideTip();
+  // The tip text of the object under a client point (empty: none).
+  std::u16string TipTextAt(POINT devicePoint) const;
   bool IsPanning() const { return (m_viewFlags & kViewStatePanning) != 0; }
   bool IsPanCaptured() const { return (m_viewFlags & kViewStatePanCaptured) != 0; }
   // Mouse capture for the tools: only while a button is held.
@@ -266,6 +292,18 @@ class CZarqView : public wxView,
   // A view without a window (a benchmark, a picture of the view) takes its
   // client size from here.
   void SetDetachedClientSize(int32_t width, int32_t height) { m_detachedSize = wxSize(width, height); }
+
+  // --- panes of a split frame
+  // Builds the view's window in a pane of the frame (a view made for a
+  // split, `like` the pane it was split from); the frame places it.
+  bool CreatePane(CChildFrame& frame, wxWindow* parent, const CZarqView* like);
+  // The pane's place: its ids, and whether it shows its column's page tabs
+  // (the lowest pane of a column) or a plain horizontal bar.
+  void SetPanePlace(int row, int column, bool showsTabs);
+  // Before a pane view is deleted: its state is kept, nothing points to
+  // it, and its window is left to the frame to destroy.
+  void DetachPane();
+  wxWindow* PaneWindow() const { return m_pane; }
 
   // --- wxView
   bool OnCreate(wxDocument* doc, long flags) override;
@@ -328,6 +366,7 @@ class CZarqView : public wxView,
   static POINT s_cursor;
 
  private:
+  void BuildPane(wxWindow& frame, wxWindow* parent);
   void BindCommands();
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
@@ -357,6 +396,7 @@ class CZarqView : public wxView,
   CFolderTab* m_pageTabs = nullptr;
   wxScrollBar* m_hbar = nullptr;
   wxScrollBar* m_vbar = nullptr;
+  wxScrollBar* m_plainHBar = nullptr;
 
   ViewTransform m_transform;
   int32_t m_page = 0;
@@ -387,6 +427,8 @@ class CZarqView : public wxView,
   int32_t m_previousPage = 0;
   int32_t m_previousZoom = 100;
   POINT m_previousCentre{};
+  // The client's size at the last resize, whose centre a new size keeps.
+  wxSize m_lastClientSize{0, 0};
 
   wxDECLARE_DYNAMIC_CLASS(CZarqView);
 };

@@ -202,8 +202,11 @@ void CFolderTab::Measure() {
   }
   m_totalWidth = 0;
   for (const Tab& tab : m_tabs) m_totalWidth += tab.width;
-  m_tabStart = h4;
-  if (h4 + m_totalWidth <= m_split && !m_buttonsForced) {
+  // The first tab's slanted side reaches h4 to the left of its start: a
+  // margin of its own keeps that side whole instead of cut at the edge.
+  const int32_t inset = h4 + std::max(2, h4 / 2);
+  m_tabStart = h4 + inset;
+  if (m_tabStart + m_totalWidth <= m_split && !m_buttonsForced) {
     m_firstVisible = 0;
     m_buttons = false;
   } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "document/drawn/BoxObject.h"
 #include "document/editing/UndoHistory.h"
@@ -47,19 +48,25 @@ void DrawObjectsOnPage(const PtrArray& objects, CDrawContext& dc, int32_t page) 
     update = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     if (dc.Device()) dc.Device()->GetClipBox(update);
   }
+  // One walk over the whole array: every object of the page is laid out
+  // (its bounds follow the context), and those meeting the update rectangle
+  // are kept, so that the second pass visits only what a paint shows (a
+  // small part of a large page) instead of the whole document again.
+  std::vector<CDrawObject*> shown;
   Each(objects, [&](CDrawObject& o) {
     if (!o.IsOnPage(page)) return;
     o.UpdateLayout(dc);
-    if (Meets(o.GetBounds(), update)) o.DrawBackground(dc);
+    if (!Meets(o.GetBounds(), update)) return;
+    o.DrawBackground(dc);
+    shown.push_back(&o);
   });
   // The context's first flag (set from the view's show-handles flag or the
   // document's state) decides whether selections are marked.
   const bool marks = dc.IsOutputQuality() && dc.Device();
-  Each(objects, [&](CDrawObject& o) {
-    if (!o.IsOnPage(page) || !Meets(o.GetBounds(), update)) return;
-    o.Draw(dc);
-    if (marks && o.IsSelected()) o.DrawSelection(*dc.Device());
-  });
+  for (CDrawObject* o : shown) {
+    o->Draw(dc);
+    if (marks && o->IsSelected()) o->DrawSelection(*dc.Device());
+  }
 }
 
 void UpdateLayoutOnPage(const PtrArray& objects, CDrawContext& dc, int32_t page) {

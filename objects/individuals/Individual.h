@@ -98,6 +98,8 @@ enum : uint32_t {
   kIndDrawSingleStroke2 = 0x10000000,
   kIndDrawUnknownDiamond = 0x20000000,
   kIndDrawMarker = 0x40000000,
+  // The screen's small squares: a link on the label, a person shown twice.
+  kIndDrawLinkMarkers = 0x80000000,
   kIndDrawYearsBeside = 0x400000,
 };
 

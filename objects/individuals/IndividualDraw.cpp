@@ -565,4 +565,14 @@ void IndividualPainter::PaintSymbol() {
     const COLORREF dot = (p.GetPersonByte() & 0x20) ? 0x808080 : 0;
     dev.FillSolidRect(RECT{Shift(S.right, 4), Shift(S.bottom, -2), Shift(S.right, 9), Shift(S.bottom, 3)}, dot);
   }
+  if (flags & kIndDrawLinkMarkers) {
+    // Red at the top right: the label leads somewhere. Blue at the bottom
+    // right: the person is shown elsewhere too, while no label here says so.
+    if (p.IsBottomLabelHyperlink())
+      dev.FillSolidRect(RECT{Shift(S.right, -2), Shift(S.top, -3), Shift(S.right, 3), Shift(S.top, 2)}, 0x0000FF);
+    const RECT label = p.GetBottomLabelRect();
+    const bool noLabel = (p.m_displayA & kIndBottomHidden) || label.right <= label.left || label.bottom <= label.top;
+    if (noLabel && p.IsShownTwice())
+      dev.FillSolidRect(RECT{Shift(S.right, -2), Shift(S.bottom, -1), Shift(S.right, 3), Shift(S.bottom, 4)}, 0xFF0000);
+  }
 }

@@ -200,7 +200,10 @@ TEST_F(FolderTabWindow, ButtonsAppearOnlyWhenTheTabsOverflow) {
   AddTabs({u"One", u"Two", u"Three"});
   EXPECT_FALSE(tab->HasNavigationButtons());
   EXPECT_TRUE(tab->GetZoneRect(kFolderTabZoneNext).IsEmpty());
-  EXPECT_EQ(tab->GetTabRect(0).x, 24 / 4) << "the first tab starts a quarter of the height in";
+  // The first tab's top corner lies a quarter of the height left of its
+  // start: that side must stay whole inside the window.
+  EXPECT_GE(tab->GetTabRect(0).x - 24 / 4, 2) << "the first tab's slanted side is not cut at the edge";
+  EXPECT_LE(tab->GetTabRect(0).x, 24) << "and the inset stays small";
   AddNumberedTabs(30);
   EXPECT_TRUE(tab->HasNavigationButtons());
   EXPECT_EQ(tab->GetTabRect(0).x, 24 / 4 + 4 * 24) << "after the four buttons";

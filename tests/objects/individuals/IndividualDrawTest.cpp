@@ -234,6 +234,61 @@ TEST(IndividualDrawing, YearsBesideTheSymbolAndIconMode) {
   EXPECT_EQ(person.HitTestPoint(100 - 8 + 8, bounds.top - 16 + 8, 0), kHitIcon);  // 815: no parents
 }
 
+// The screen's small squares beside the symbol (S is (92,92)-(108,108)): red
+// at the top right for a label that links, blue at the bottom right for a
+// person shown twice whose label is hidden. Without the context's marker
+// flag (printing, pictures) neither is drawn.
+TEST(IndividualDrawing, LinkAndDuplicateMarkersFollowTheMarkerFlag) {
+  const std::string red = "FillSolidRect (106,89,111,94) #0000FF";
+  const std::string blue = "FillSolidRect (106,107,111,112) #FF0000";
+  CIndividual single;
+  single.SetPosition(100, 100);
+  CIndividual linked;
+  linked.SetPosition(100, 100);
+  SetText(linked, P::kHyperlink, "https://example.org/anna");
+  CIndividual person;
+  person.SetPosition(100, 100);
+  person.SetNamePart(kNameItemFirst, "Anna");
+  std::unique_ptr<CIndividual> dup(person.CreateDuplicate());
+  CIndividual noAction;  // shown twice, but its label links nowhere
+  noAction.SetPosition(100, 100);
+  std::unique_ptr<CIndividual> other(noAction.CreateDuplicate());
+  SetInt(noAction, P::kHyperlinkAction, kHyperlinkNone);
+  struct Case {
+    const char* name;
+    CIndividual* who;
+    uint32_t flags;
+    bool red, blue;
+  } cases[] = {
+      {"a person alone", &single, kIndDrawLinkMarkers, false, false},
+      {"an external link", &linked, kIndDrawLinkMarkers, true, false},
+      {"a duplicate, label hidden", dup.get(), kIndDrawLinkMarkers, true, true},
+      {"the holder, label hidden", &person, kIndDrawLinkMarkers, true, true},
+      {"shown twice, no link", &noAction, kIndDrawLinkMarkers, false, true},
+      {"printing: no flag", dup.get(), 0, false, false},
+      {"the marker brackets' flag is another", dup.get(), kIndDrawMarker, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> calls = DrawSymbol(*c.who, c.flags);
+    EXPECT_EQ(HasCall(calls, red), c.red) << c.name << testing::PrintToString(calls);
+    EXPECT_EQ(HasCall(calls, blue), c.blue) << c.name << testing::PrintToString(calls);
+  }
+  // A shown label says it itself: no blue square, the red one stays.
+  testsupport::RecordingDevice device;
+  DrawViewState view;
+  view.options[2] = kIndDrawLinkMarkers;
+  CDrawContext dc;
+  dc.Init(view.document, &device, &view);
+  CIndividual shown;
+  shown.SetPosition(100, 100);
+  shown.SetNamePart(kNameItemFirst, "Berta");
+  std::unique_ptr<CIndividual> again(shown.CreateDuplicate());
+  again->UpdateLayout(dc);
+  again->Draw(dc);
+  EXPECT_TRUE(HasCall(device.calls, red)) << device.Joined();
+  EXPECT_FALSE(HasCall(device.calls, blue)) << device.Joined();
+}
+
 // One page of symbols drawn with Cairo, compared with the reference picture
 // pixel by pixel with a tolerance for antialiasing differences.
 TEST(IndividualDrawing, PageOfSymbolsMatchesTheReferencePicture) {
