@@ -662,10 +662,7 @@ bool CViewPages::RunCommand(int id) {
     }
     case kCmdPageDelete: DeletePage(PageAtMenuPosition()); break;
     case kCmdPageRename:
-      if (CFolderTab* tabs = m_view.PageTabs()) {
-        FolderTabSelectByData(*tabs, static_cast<uint32_t>(m_view.GetPageIndex() + 1));
-        tabs->BeginRename();
-      }
+      m_view.BeginRenamePage();
       break;
     case kCmdPageMoveLeft: MovePage(PageAtMenuPosition(), -1); break;
     case kCmdPageMoveRight: MovePage(PageAtMenuPosition(), 1); break;

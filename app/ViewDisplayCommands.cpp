@@ -134,9 +134,6 @@ void CZarqView::BindDisplayCommands() {
   bind(kCmdBookmarkPrevious, kCmdBookmarkAskName);
   bind(kCmdDisplayPictures, kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode));
   bind(kCmdDisplayFormatFirst, kCmdDisplayFormatLast);
-  // The rename of a page tab ends here; the strip's other news goes on to
-  // the page handling.
-  if (m_pane) m_pane->Bind(EVT_FOLDERTAB_NOTIFY, &CZarqView::HandleRenameNotify, this);
 }
 
 void CZarqView::OnDisplayMenu(wxCommandEvent& event) {
@@ -496,42 +493,8 @@ void CZarqView::BeginRenamePage() {
   if (!m_pageTabs || !GetCurrentZarqMap()) return;
   if (IsReadOnlyRefused()) return;
   FolderTabSelectByData(*m_pageTabs, static_cast<uint32_t>(m_page + 1));
-  // The strip renames only when asked from here: a double click on a tab
-  // stays the page handling's.
-  m_pageTabs->SetRenameDisabled(false);
+  // The page handling takes the typed name (ViewPages).
   m_pageTabs->BeginRename();
-  m_pageTabs->SetRenameDisabled(true);
-}
-
-void CZarqView::HandleRenameNotify(FolderTabEvent& event) {
-  FolderTabNotify& notify = event.GetNotify();
-  if (notify.code != kFolderTabRenameConfirm || notify.control != m_pageTabs || !GetZarqDocument()) {
-    event.Skip();
-    return;
-  }
-  CZarqMapList& pages = GetData().Pages();
-  CZarqMap* page = notify.data > 0 ? pages.GetPageOrNull(static_cast<int32_t>(notify.data) - 1) : nullptr;
-  const std::u16string name = Trimmed(notify.text);
-  if (!page || name.empty() || IsReadOnly()) {
-    notify.answer = kFolderTabKeepEditing + 1;  // the rename ends, nothing changes
-    FillPageTabs();
-    return;
-  }
-  if (!pages.IsNameFree(name, page)) {
-    // Two pages of one name could not be told apart in links and lists.
-    SetStatusText(u"A ZarqMap named '" + name + u"' already exists.");
-    notify.answer = kFolderTabKeepEditing;
-    return;
-  }
-  if (pages.RenamePageUndoable(GetUndoHistory(), this, page, name)) {
-    notify.answer = kFolderTabAcceptName;
-    if (CZarqDocument* doc = GetZarqDocument()) doc->Modify(true);
-  } else {
-    notify.answer = kFolderTabKeepEditing + 1;
-  }
-  wxTheApp->CallAfter([weak = wxWeakRef<wxWindow>(m_canvas), this] {
-    if (weak) FillPageTabs();
-  });
 }
 
 // ---------------------------------------------------------------------------

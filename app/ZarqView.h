@@ -374,7 +374,6 @@ class CZarqView : public wxView,
   bool RunDisplayCommand(int id);
   void OnDisplayMenu(wxCommandEvent& event);
   void OnUpdateDisplayMenu(wxUpdateUIEvent& event);
-  void HandleRenameNotify(FolderTabEvent& event);
   void ToggleDisplayFlags(uint32_t bits);
   void RememberLocation();
   void UpdateScrollBars();

@@ -462,7 +462,6 @@ TEST_F(ViewDisplayCommands, RenameFromTheMenuRenamesThePageAsOneUndoStep) {
   EXPECT_EQ(tabs->GetTabText(tabs->GetSelectedTab()), u"Mother's side");
   Undo();
   EXPECT_EQ(page->GetPageNameWide(), before);
-  // A double click on a tab does not rename: only the command does.
   EXPECT_FALSE(tabs->IsRenaming());
 }
 
@@ -479,12 +478,12 @@ TEST_F(ViewDisplayCommands, TheRenameRefusesANameAnotherPageHas) {
   Menu(kCmdRenamePage);
   ASSERT_TRUE(tabs->IsRenaming());
   Type(*tabs->GetRenameEditor(), other->GetPageNameWide());
-  // The editor stays open for another name.
-  EXPECT_FALSE(tabs->EndRename(false));
-  EXPECT_TRUE(tabs->IsRenaming());
+  // The user is told which name is taken; the tab shows the old name.
+  MessageBoxRecorder boxes(IDOK);
+  tabs->EndRename(false);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(page->GetPageNameWide(), before);
-  EXPECT_TRUE(tabs->EndRename(true));
-  EXPECT_EQ(page->GetPageNameWide(), before);
+  EXPECT_EQ(tabs->GetTabText(tabs->GetSelectedTab()), before);
 }
 
 TEST_F(ViewDisplayCommands, ALinkToTheDocumentOpenedByTheProgramSelectsItsObject) {
