@@ -1077,6 +1077,7 @@ void CZarqView::BindCommands() {
   }
   Bind(wxEVT_MENU, &CZarqView::OnMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
   Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
+  BindExportCommands();
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {

@@ -184,6 +184,7 @@ class CZarqView : public wxView,
   uint32_t GetDisplayFlags() const { return m_displayFlags; }
   void SetDisplayFlags(uint32_t flags);
   uint32_t GetViewState() const { return m_viewFlags; }
+  uint32_t GetDisplayMode() const { return m_displayMode; }
 
   // --- input (the canvas and the tests call these)
   void HandleMouse(wxMouseEvent& event);
@@ -206,6 +207,8 @@ class CZarqView : public wxView,
 
   // Runs a view command as the menu does; false when it is not the view's.
   bool RunCommand(int id);
+  // The same for the export and picture commands.
+  bool RunExportCommand(int id);
 
   // Draws the rectangle of the client (device pixels) through the device,
   // as a paint does (through the off-screen buffer unless `direct`): the
@@ -271,6 +274,10 @@ class CZarqView : public wxView,
 
  private:
   void BindCommands();
+  // The export and picture commands (app/ViewExportCommands.cpp).
+  void BindExportCommands();
+  void OnExportCommand(wxCommandEvent& event);
+  void OnUpdateExportCommand(wxUpdateUIEvent& event);
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
   void UpdateScrollBars();
