@@ -21,6 +21,7 @@
 #include "controls/WindowUtils.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/editing/UndoHistory.h"
 #include "document/files/ZarqDoc.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
@@ -82,6 +83,9 @@ size_t MovePictureFiles(CGlobal& global, const std::u16string& from, const std::
   const bool every = source == u"*";
   if (!every && !source.empty() && source.back() != u'/') source += u'/';
   size_t count = 0;
+  // One undo step (inside the dialog's, which Cancel takes back).
+  UndoHistory& history = global.History();
+  history.BeginTransaction(u"Rename Files / Move Pictures", 0);
   for (CPictureBase* picture : PicturesOf(global)) {
     const std::u16string path = picture->GetStoredPath();
     if (path.empty()) continue;
@@ -95,10 +99,12 @@ size_t MovePictureFiles(CGlobal& global, const std::u16string& from, const std::
       continue;
     }
     if (moved == path) continue;
+    history.NoteChange(picture);
     picture->SetPath(moved.c_str());
     if (renamed) renamed->push_back(u"Renamed '" + path + u"' to '" + moved + u"'");
     ++count;
   }
+  history.EndTransactionIf(nullptr, count > 0);
   if (count) {
     global.SetModified();
     global.RecomputeAllGeometry();
@@ -154,11 +160,19 @@ class MovePicturesDialog final : public wxDialog {
     });
     for (CPictureBase* picture : PicturesOf(global)) m_before.push_back({picture, picture->GetStoredPath()});
   }
+  ~MovePicturesDialog() override {
+    // Closed any other way than Cancel: the renaming stays, one undo step.
+    if (m_open) m_global.History().EndTransaction(nullptr);
+  }
 
   wxTextCtrl* From() const { return m_from; }
   wxTextCtrl* To() const { return m_to; }
   wxTextCtrl* Log() const { return m_log; }
   void Run() {
+    if (!m_open) {
+      m_global.History().BeginTransaction(u"Rename Files / Move Pictures", 0);
+      m_open = true;
+    }
     WriteSetting("PathSrc", m_from->GetValue());
     WriteSetting("PathDst", m_to->GetValue());
     std::vector<std::u16string> lines;
@@ -182,6 +196,10 @@ class MovePicturesDialog final : public wxDialog {
     WriteProfileString("RenameFiles", entry, FromWx(value).c_str());
   }
   void Restore() {
+    if (m_open) {
+      m_global.History().CancelTransaction(nullptr);
+      m_open = false;
+    }
     if (!m_moved) return;
     for (const Before& before : m_before) {
       if (before.picture->GetStoredPath() != before.path) before.picture->SetPath(before.path.c_str());
@@ -196,6 +214,7 @@ class MovePicturesDialog final : public wxDialog {
   wxTextCtrl* m_log;
   std::vector<Before> m_before;
   size_t m_moved = 0;
+  bool m_open = false;
 };
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "app/ZarqView.h"
 #include "document/base/KindCodes.h"
 #include "document/drawn/PageObjects.h"
+#include "document/editing/UndoHistory.h"
 #include "document/files/DocumentWriter.h"
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/services/Messages.h"
@@ -156,9 +157,11 @@ class PageExportWindow : public testsupport::WindowTest {
   CGlobal& Data() { return doc->Global(); }
 
   CPicture* NewPicture(const std::string& file) {
+    // Made whole before it enters the document, as the history images it
+    // then.
     auto* picture = new CPicture;
-    Data().AddObjectUndoable(picture, nullptr);
     picture->SetFile(Utf8ToU16(file).c_str(), true);
+    Data().AddObjectUndoable(picture, nullptr);
     pictures.push_back(picture);
     return picture;
   }
@@ -535,6 +538,10 @@ TEST_F(PageExportWindow, MovingPicturesIsUndoneByCancelAndKeptByClose) {
   }
   EXPECT_EQ(pictures[0]->GetStoredPath(), u"/moved/pictures/photo.png") << "Close keeps the paths";
   EXPECT_TRUE(Data().IsModified());
+  // One undo step takes the whole renaming back.
+  PtrArray affected;
+  Data().History().Undo(nullptr, affected);
+  for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(pictures[i]->GetStoredPath(), before[i]) << "undone";
 }
 
 }  // namespace
