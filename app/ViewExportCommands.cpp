@@ -5,6 +5,8 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -50,6 +52,23 @@ std::vector<CPictureBase*> PicturesOf(CGlobal& global) {
   }
   std::erase(pictures, nullptr);
   return pictures;
+}
+
+// A save dialog in the document's folder; empty when cancelled.
+std::u16string AskExportName(CZarqView& view, const char* title, const std::u16string& name, const char* wildcard,
+                             const char* extension) {
+  CZarqDocument* document = view.GetZarqDocument();
+  const std::string folder = document ? document->Model().GetBaseFolder() : std::string();
+  wxFileDialog dialog(view.GetFrame(), title, wxString::FromUTF8(folder.c_str()),
+                      wxString::FromUTF8(U16ToUtf8(name).c_str()), wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dialog.ShowModal() != wxID_OK) return {};
+  // GTK gives the full path only of a chooser it showed.
+  wxString chosen = dialog.GetPath();
+  if (chosen.empty() && !dialog.GetFilename().empty())
+    chosen = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+  if (chosen.empty()) return {};
+  if (wxFileName(chosen).GetExt().empty()) chosen << "." << extension;
+  return Utf8ToU16(std::string(chosen.utf8_str()));
 }
 
 std::u16string DocumentTitle(CZarqView& view) {
@@ -249,10 +268,11 @@ bool CZarqView::RunExportCommand(int id) {
     case kCmdSaveVersion1: {
       if (data.DrawnObjects().GetCount() == 0) return true;
       const bool xml = id == kCmdExportXml;
-      std::u16string path = DocumentTitle(*this) + (xml ? u".xml" : u".zql");
-      if (!FileDialog(true, path, xml ? u"Export XML" : u"Save As Zarquel v1.x", xml ? u"xml" : u"zql",
-                      xml ? u"XML Documents" : u"Zarquel v1.x Documents"))
-        return true;
+      const std::u16string path =
+          xml ? AskExportName(*this, "Export XML", DocumentTitle(*this) + u".xml", "XML Documents (*.xml)|*.xml", "xml")
+              : AskExportName(*this, "Save As Zarquel v1.x", DocumentTitle(*this) + u".zql",
+                              "Zarquel v1.x Documents (*.zql)|*.zql", "zql");
+      if (path.empty()) return true;
       wxBusyCursor wait;
       const std::string native = U16ToUtf8(path);
       const bool written = xml ? data.SaveXmlFile(native.c_str()) == 0 : document->Model().SaveVersion1Copy(native.c_str());

@@ -484,6 +484,28 @@ TEST_F(PageExportWindow, TheDocumentDrawsItsPagesAsPicturesAndRefusesAPageItLack
   EXPECT_EQ(bitmap.GetBitmap().GetWidth(), expected.width);
 }
 
+// The document's XML export from the same submenu, under the name the
+// dialog gives.
+TEST_F(PageExportWindow, TheXmlExportWritesItsFile) {
+  const std::string xml = dir.path() + "/Family.xml";
+  {
+    ExportFileAnswer answer(xml);
+    Menu(kCmdExportXml);
+    EXPECT_EQ(answer.title, "Export XML");
+  }
+  ASSERT_TRUE(fs::exists(xml));
+  const testsupport::CommandResult lint = testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(xml) + " 2>&1");
+  EXPECT_EQ(lint.exitCode, 0) << lint.output;
+  // A failed write says so.
+  MessageBoxRecorder boxes(IDOK);
+  std::ofstream(dir.path() + "/blocker") << "x";
+  {
+    ExportFileAnswer answer(dir.path() + "/blocker/Family.xml");
+    Menu(kCmdExportXml);
+  }
+  EXPECT_EQ(boxes.LastText(), "Unable to write file '" + dir.path() + "/blocker/Family.xml'.");
+}
+
 // Rename Files / Move Pictures: the paths under the source folder move to
 // the destination when Rename is pressed; Cancel puts them back, Close
 // keeps them; the folders are remembered.
