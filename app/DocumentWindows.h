@@ -40,6 +40,8 @@ enum : int {
   kCmdTagDefinitions = 4021,
 };
 
+enum class PagePictureFormat : int;
+
 class CZarqDocument : public wxDocument, public IDocumentHost {
  public:
   CZarqDocument();
@@ -76,6 +78,13 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   // Asks for the name to save under (a file dialog in the document's folder,
   // the file title as the default name); empty when cancelled.
   std::string AskSaveName();
+
+  // Pictures of a page (app/PageExport.cpp): in memory, written to a file
+  // by its extension (0 or the error), or on the clipboard as a bitmap with
+  // an SVG beside it. A page that does not exist gives no picture.
+  bool GetPictureOfZarqMap(int32_t page, PagePictureFormat format, std::string& bytes);
+  uint32_t SavePictureOfZarqMap(int32_t page, const std::string& path);
+  bool CopyPictureOfZarqMapToClipboard(int32_t page);
 
  private:
   void Attach();

@@ -15,6 +15,7 @@
 #include "app/DocumentWindows.h"
 #include "app/LinkLauncher.h"
 #include "app/Editor.h"
+#include "app/ViewExportCommands.h"
 #include "app/WindowPlacement.h"
 #include "controls/ControlServices.h"
 #include "controls/Translation.h"
@@ -308,6 +309,7 @@ wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
     menu->Append(kCmdFileClose, "&Close\tCtrl+W");
     menu->Append(kCmdFileSave, "&Save\tCtrl+S");
     menu->Append(kCmdFileSaveAs, "Save &As...\tCtrl+Shift+S");
+    AppendExportMenu(*menu);
   }
   menu->AppendSeparator();
   auto* recent = new wxMenu;

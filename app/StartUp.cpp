@@ -21,6 +21,8 @@
 #include "app/Editor.h"
 #include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
+#include "app/PageExport.h"
+#include "app/PictureDrawing.h"
 #include "app/ZarqView.h"
 #include "app/ShellTypes.h"
 #include "app/SingleInstance.h"
@@ -126,11 +128,6 @@ void KeepGoingAfterDeveloperReport(const char* line) {}
 
 // --- stand-ins for windows later parts of the program provide
 
-bool ExportPageStandIn(CGlobal&, int32_t) {
-  AppMessageBox(MB_ICONINFORMATION, u"Exporting a page as a picture is not part of this version of Zarquel yet.");
-  return false;
-}
-
 bool PasswordPromptStandIn(const char* documentName, const uint8_t (&)[32], uint32_t, const char*) {
   AppMessageBox(MB_ICONWARNING, u"The document '" + Utf8ToU16(documentName ? documentName : "") +
                                     u"' is protected by a password, and the password dialog is not part of this "
@@ -158,13 +155,6 @@ bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { ret
 // The table layout view keeps no column sets yet: nothing to write.
 void WriteNoTableLayoutColumns() {}
 
-// The diagram's own drawing of pictures comes with the picture windows and
-// the view: until then pictures draw as pictures that are not ready (the
-// symbol, or the box's cross).
-int32_t PictureNotPlaced(IRuntimeObject*, const RECT&, int32_t, int32_t) { return -1; }
-bool PictureNotReady(IRuntimeObject*, CDrawContext&, const RECT&) { return false; }
-bool PictureSizeUnknown(IRuntimeObject*, int32_t&, int32_t&) { return false; }
-bool PersonPictureNotReady(CIndividual&, CDrawContext&, const RECT&) { return false; }
 // Forming a family by dropping a link is a command of the diagram view.
 bool NoFamilyFromLink(CGlobal&, CPedigreeLink&, CNodeObject&, CNodeObject&) { return false; }
 
@@ -256,12 +246,13 @@ void InstallProgramServices() {
   SetDeveloperReportHook(&KeepGoingAfterDeveloperReport);
   SetDateSettingsChangeHook(&OnDateSettingsChanged, nullptr);
   // Windows of later parts
-  SetPageImageExporter(&ExportPageStandIn);
+  // A page as a PNG, SVG or PDF picture.
+  InstallPageExport();
   SetPasswordPrompt(&PasswordPromptStandIn);
   SetLinkStartHook(&LinkStartStandIn);
   SetCatalogueWindows(&catalogueWindows);
-  SetBoxPictureHooks(BoxPictureHooks{&PictureNotPlaced, &PictureNotReady, &PictureSizeUnknown});
-  SetIndividualPictureHook(&PersonPictureNotReady);
+  // Labels' pictures and persons' photos on the diagram.
+  InstallPictureDrawing();
   SetFamilyFormer(&NoFamilyFromLink);
   // Language: the catalogue's texts follow it. Asking the web service for a
   // newer pack and translating open windows come with the pack exchange.

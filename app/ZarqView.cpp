@@ -1266,6 +1266,7 @@ void CZarqView::BindCommands() {
   Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
   BindDisplayCommands();
   BindClipboardCommands(*this);
+  BindExportCommands();
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {

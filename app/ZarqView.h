@@ -284,6 +284,8 @@ class CZarqView : public wxView,
 
   // Runs a view command as the menu does; false when it is not the view's.
   bool RunCommand(int id);
+  // The same for the export and picture commands.
+  bool RunExportCommand(int id);
 
   // Draws the rectangle of the client (device pixels) through the device,
   // as a paint does (through the off-screen buffer unless `direct`): the
@@ -368,6 +370,10 @@ class CZarqView : public wxView,
  private:
   void BuildPane(wxWindow& frame, wxWindow* parent);
   void BindCommands();
+  // The export and picture commands (app/ViewExportCommands.cpp).
+  void BindExportCommands();
+  void OnExportCommand(wxCommandEvent& event);
+  void OnUpdateExportCommand(wxUpdateUIEvent& event);
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
   void BindDisplayCommands();

@@ -843,17 +843,20 @@ void CairoCanvas::GetCharacterLefts(const char16_t* text, int32_t length, bool r
   }
 }
 
-void CairoCanvas::DrawPixels(const uint32_t* pixels, int32_t width, int32_t height, const RECT& source,
-                             int32_t x, int32_t y) {
-  if (m_finished || !pixels || width <= 0 || height <= 0) return;
+namespace {
+
+// The source rectangle of 0xAARRGGBB pixels as a premultiplied Cairo image;
+// null when the rectangle is empty or Cairo cannot make the image.
+cairo_surface_t* MakePixelSurface(const uint32_t* pixels, int32_t width, int32_t height, const RECT& source) {
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
   const int32_t left = std::max<int32_t>(source.left, 0), top = std::max<int32_t>(source.top, 0);
   const int32_t right = std::min(source.right, width), bottom = std::min(source.bottom, height);
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top) return nullptr;
   const int32_t w = right - left, h = bottom - top;
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image);
-    return;
+    return nullptr;
   }
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
@@ -869,12 +872,48 @@ void CairoCanvas::DrawPixels(const uint32_t* pixels, int32_t width, int32_t heig
     }
   }
   cairo_surface_mark_dirty(image);
+  return image;
+}
+
+}  // namespace
+
+void CairoCanvas::DrawPixels(const uint32_t* pixels, int32_t width, int32_t height, const RECT& source,
+                             int32_t x, int32_t y) {
+  if (m_finished) return;
+  cairo_surface_t* image = MakePixelSurface(pixels, width, height, source);
+  if (!image) return;
+  const int32_t w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
   cairo_t* cr = m_impl->cr;
   cairo_save(cr);
   cairo_set_source_surface(cr, image, x, y);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_rectangle(cr, x, y, w, h);
   cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
+void CairoCanvas::DrawPixelsScaled(const uint32_t* pixels, int32_t width, int32_t height, const RECT& source,
+                                   const RECT& destination) {
+  if (m_finished) return;
+  const double dw = static_cast<double>(destination.right) - destination.left;
+  const double dh = static_cast<double>(destination.bottom) - destination.top;
+  if (dw <= 0 || dh <= 0) return;
+  cairo_surface_t* image = MakePixelSurface(pixels, width, height, source);
+  if (!image) return;
+  const int32_t w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  cairo_t* cr = m_impl->cr;
+  cairo_save(cr);
+  cairo_rectangle(cr, destination.left, destination.top, dw, dh);
+  cairo_clip(cr);
+  cairo_translate(cr, destination.left, destination.top);
+  cairo_scale(cr, dw / w, dh / h);
+  cairo_set_source_surface(cr, image, 0, 0);
+  // The edge pixels repeat outwards, so a smoothed edge does not fade into
+  // whatever lies beside the frame.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(image);
 }

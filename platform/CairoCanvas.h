@@ -171,6 +171,10 @@ class CairoCanvas {
   // premultiplied, rows of `width` pixels) with its top-left at (x, y), one
   // pixel per logical unit, blended by alpha; sharp when scaled.
   void DrawPixels(const uint32_t* pixels, int32_t width, int32_t height, const RECT& source, int32_t x, int32_t y);
+  // The same, the source rectangle scaled into the destination rectangle
+  // (logical units), smoothed: photographs shrunk or grown to a frame.
+  void DrawPixelsScaled(const uint32_t* pixels, int32_t width, int32_t height, const RECT& source,
+                        const RECT& destination);
 
  private:
   struct Impl;

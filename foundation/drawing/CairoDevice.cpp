@@ -148,6 +148,10 @@ void CCairoDevice::DrawImage(const DrawImageData& image, const RECT& source, int
   m_canvas->DrawPixels(image.pixels, image.width, image.height, source, x, y);
 }
 
+void CCairoDevice::DrawImageScaled(const DrawImageData& image, const RECT& source, const RECT& destination) {
+  m_canvas->DrawPixelsScaled(image.pixels, image.width, image.height, source, destination);
+}
+
 void CCairoDevice::CopyFrom(IDrawDevice& source, const RECT& rect) {
   if (CairoCanvas* canvas = source.GetCanvas()) m_canvas->CopyFrom(*canvas, rect);
 }

@@ -58,6 +58,7 @@ class CCairoDevice final : public IDrawDevice {
   CairoCanvas* GetCanvas() override { return m_canvas.get(); }
   void CopyFrom(IDrawDevice& source, const RECT& rect) override;
   void DrawImage(const DrawImageData& image, const RECT& source, int32_t x, int32_t y) override;
+  void DrawImageScaled(const DrawImageData& image, const RECT& source, const RECT& destination) override;
 
  private:
   struct Selection {

@@ -106,6 +106,12 @@ class IDrawDevice {
   virtual void DrawImage(const DrawImageData& image, const RECT& source, int32_t x, int32_t y) {
     (void)image, (void)source, (void)x, (void)y;
   }
+  // Paints the source rectangle of the image scaled into the destination
+  // rectangle (logical units), smoothed and blended by alpha. A device that
+  // shows no images draws nothing.
+  virtual void DrawImageScaled(const DrawImageData& image, const RECT& source, const RECT& destination) {
+    (void)image, (void)source, (void)destination;
+  }
 
   virtual void BeginPath() = 0;
   virtual void EndPath() = 0;

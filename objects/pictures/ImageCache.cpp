@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/drawing/ImageTiling.h"
+#include "foundation/drawing/StockObjects.h"
 #include "foundation/services/OnlineServices.h"
 #include "foundation/services/ReportSeam.h"
 #include "foundation/storage/FileUtils.h"
@@ -350,17 +352,7 @@ bool CImageCacheEntry::Draw(IDrawDevice& device, int32_t x, int32_t y, const REC
 bool CImageCacheEntry::DrawTiled(IDrawDevice& device, const RECT& rect) {
   SharedImage image = GetBitmap();
   if (!image) return false;
-  const DrawImageData data = ImageDataOf(*image);
-  if (!data.pixels || rect.right <= rect.left || rect.bottom <= rect.top) return false;
-  device.SaveDC();
-  device.IntersectClipRect(rect);
-  for (int32_t y = rect.top; y < rect.bottom; y += data.height) {
-    for (int32_t x = rect.left; x < rect.right; x += data.width) {
-      device.DrawImage(data, RECT{0, 0, data.width, data.height}, x, y);
-    }
-  }
-  device.RestoreDC();
-  return true;
+  return TileBitmap(device, ImageDataOf(*image), rect);
 }
 
 static bool ScaledFit(const RECT& box, int32_t w, int32_t h, RECT& out, bool& scaled) {
@@ -390,6 +382,40 @@ bool CImageCacheEntry::GetFittedRect(const RECT& box, RECT& out, bool& scaled) {
     h = m_height;
   }
   return ScaledFit(box, w, h, out, scaled);
+}
+
+bool CImageCacheEntry::DrawFitted(IDrawDevice& device, const RECT& box, bool& scaled) {
+  scaled = false;
+  SharedImage image = GetBitmap();
+  if (!image) return false;
+  const DrawImageData data = ImageDataOf(*image);
+  RECT place{};
+  if (!data.pixels || !ScaledFit(box, data.width, data.height, place, scaled)) return false;
+  if (place.right <= place.left || place.bottom <= place.top) return false;
+  const RECT whole{0, 0, data.width, data.height};
+  if (scaled) device.DrawImageScaled(data, whole, place);
+  else device.DrawImage(data, whole, place.left, place.top);
+  const RECT frame{place.left - 1, place.top - 1, place.right + 1, place.bottom + 1};
+  ScopedPen pen(device, GetStockObjects().blackPen);
+  ScopedBrush brush(device, GetStockObjects().nullBrush);
+  device.Rectangle(frame);
+  return true;
+}
+
+bool CImageCacheEntry::DrawStretched(IDrawDevice& device, const RECT& box) {
+  SharedImage image = GetBitmap();
+  if (!image && !(GetFlags() & kLoadFailed)) {
+    Load();
+    image = GetBitmap();
+  }
+  if (!image) return false;
+  const DrawImageData data = ImageDataOf(*image);
+  if (!data.pixels || data.width <= 0 || data.height <= 0) return false;
+  RECT place = box;
+  if (!ShrinkRectToAspect(data.width, data.height, place)) return false;
+  if (place.right <= place.left || place.bottom <= place.top) return false;
+  device.DrawImageScaled(data, RECT{0, 0, data.width, data.height}, place);
+  return true;
 }
 
 bool CImageCacheEntry::GetStretchedRect(const RECT& box, RECT& out) {

@@ -131,8 +131,18 @@ class CImageCacheEntry {
   // negative offset becomes 0), loading it when due; false when there is no
   // image to draw.
   bool Draw(IDrawDevice& device, int32_t x, int32_t y, const RECT* box = nullptr);
-  // Repeats the image over the rectangle, clipped to it.
+  // Repeats the image over the rectangle, clipped to it, the copies on a
+  // grid anchored at the origin (TileBitmap).
   bool DrawTiled(IDrawDevice& device, const RECT& rect);
+  // The image centred in the box inset by 2, shrunk with its aspect ratio
+  // when it is larger than that (scaled tells), with a black frame one unit
+  // outside it. The device cannot take the frame out of the clip, so a
+  // caller that fills around the image does so before drawing it.
+  bool DrawFitted(IDrawDevice& device, const RECT& box, bool& scaled);
+  // The image in the largest centred rectangle of its aspect ratio in the
+  // box, smoothed. An image let go meanwhile (a flush from another thread)
+  // is loaded once more before the draw gives up.
+  bool DrawStretched(IDrawDevice& device, const RECT& box);
 
   // Where the image goes when it is stretched into a box: the largest
   // centred rectangle of its aspect ratio.

@@ -151,6 +151,11 @@ class RecordingDevice final : public IDrawDevice {
     Record("DrawImage " + std::to_string(image.width) + "x" + std::to_string(image.height) + " " + Rc(source) +
            " at " + Pt(x, y) + " first=" + first);
   }
+  // The same with the destination rectangle of a scaled image.
+  void DrawImageScaled(const DrawImageData& image, const RECT& source, const RECT& destination) override {
+    Record("DrawImageScaled " + std::to_string(image.width) + "x" + std::to_string(image.height) + " " + Rc(source) +
+           " into " + Rc(destination));
+  }
 
   static std::string Hex(COLORREF c) {
     char buf[16];
