@@ -47,6 +47,7 @@
 #include "document/files/DocumentWriter.h"
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/services/Messages.h"
+#include "objects/DocumentHooks.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/storage/ZipPackage.h"
@@ -595,6 +596,8 @@ TEST(PageExportPictureMaintenance, MovingPicturesRewritesThePathsInTheFolderOnly
 }
 
 TEST(PageExportPictureMaintenance, FlushingForgetsTheFactsAndTheImages) {
+  // The pictures find their document's cache through the model's hooks.
+  InstallDocumentModel();
   testsupport::TempDir dir;
   const std::string file = dir.path() + "/p.png";
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
