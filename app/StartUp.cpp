@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DiagramPrintout.h"
 #include "app/AppShell.h"
 #include "app/CommandLine.h"
 #include "app/DocumentWindows.h"
@@ -209,6 +210,8 @@ void InstallProgramServices() {
   // names) and the memory watch (the pictures' low-memory probe).
   InstallControls();
   InstallDocumentModel();
+  // The page layout lays pages out on the framework's printer.
+  InstallPrinting();
 
   // Links
   SetHyperlinkOpener(&hyperlinks);

@@ -811,6 +811,7 @@ void CZarqView::DrawInto(IDrawDevice& device, const RECT& deviceRect, bool direc
     if (m_displayFlags & kDisplayGridLines) DrawGrid(dc);
     CMouseTool* tool = GetCurrentTool();
     tool->Draw(*this, dc, false);
+    if (m_viewFlags & kViewStatePageLayout) DrawPageLayout(dc);
     data.DrawPage(dc, m_page);
     if (data.DrawnObjects().GetCount() == 0) DrawEmptyDocumentText(dc);
     tool->Draw(*this, dc, true);
@@ -1077,6 +1078,7 @@ void CZarqView::BindCommands() {
   }
   Bind(wxEVT_MENU, &CZarqView::OnMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
   Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
+  BindPrintCommands();
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {

@@ -81,6 +81,7 @@ enum : uint32_t {
   kViewStatePanCaptured = 0x200000,
   kViewStateScrolled = 0x400000,
   kViewStateNoAutoScroll = 0x800000,
+  kViewStatePageLayout = 0x1000000,
 };
 
 // The general message of a refused edit on a protected document.
@@ -237,6 +238,16 @@ class CZarqView : public wxView,
   // A notification of a page tab strip of the view's frame.
   void HandleTabNotify(FolderTabEvent& event);
 
+  // --- printing and the page layout (app/ViewPrinting.cpp)
+  RECT GetPrintPageBounds() { return PageBounds(); }
+  // The page's objects for paper: no grid, no marks of the screen.
+  void DrawPageForOutput(IDrawDevice& device);
+  bool IsPageLayoutShown() const { return (m_viewFlags & kViewStatePageLayout) != 0; }
+  void ShowPageLayout(bool on);
+  void PrintPage(bool preview);
+  void ShowPrintSetup();
+  void ShowPageSetup();
+
   CViewCanvas* Canvas() const { return m_canvas; }
   wxScrollBar* HorizontalBar() const { return m_hbar; }
   wxScrollBar* VerticalBar() const { return m_vbar; }
@@ -271,6 +282,10 @@ class CZarqView : public wxView,
 
  private:
   void BindCommands();
+  void BindPrintCommands();
+  void OnPrintCommand(wxCommandEvent& event);
+  void OnUpdatePrintCommand(wxUpdateUIEvent& event);
+  void DrawPageLayout(CDrawContext& dc);
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
   void UpdateScrollBars();
