@@ -310,6 +310,11 @@ wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
     menu->Append(kCmdFileSave, "&Save\tCtrl+S");
     menu->Append(kCmdFileSaveAs, "Save &As...\tCtrl+Shift+S");
     AppendExportMenu(*menu);
+    menu->AppendSeparator();
+    menu->Append(1044, "Page Set&up...");
+    menu->Append(WxCommandId(57606), "P&rint Setup...");
+    menu->Append(WxCommandId(57609), "Print Pre&view");
+    menu->Append(WxCommandId(57607), "&Print...\tCtrl+P");
   }
   menu->AppendSeparator();
   auto* recent = new wxMenu;
@@ -373,6 +378,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   view->AppendSeparator();
   view->AppendCheckItem(kCmdGridLines, "&Grid Lines");
   view->AppendCheckItem(kCmdDataTips, "Data &Tips");
+  view->AppendCheckItem(4168, "Display &Page Layout");
   auto* zoom = new wxMenu;
   zoom->Append(kCmdZoomIn, "Zoom &In");
   zoom->Append(kCmdZoomOut, "Zoom &Out");

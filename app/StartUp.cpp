@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DiagramPrintout.h"
 #include "app/AppShell.h"
 #include "app/CommandLine.h"
 #include "app/DocumentWindows.h"
@@ -225,6 +226,8 @@ void InstallProgramServices() {
   // names) and the memory watch (the pictures' low-memory probe).
   InstallControls();
   InstallDocumentModel();
+  // The page layout lays pages out on the framework's printer.
+  InstallPrinting();
 
   // Links
   SetHyperlinkOpener(&hyperlinks);

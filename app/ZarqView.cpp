@@ -945,6 +945,7 @@ void CZarqView::DrawInto(IDrawDevice& device, const RECT& deviceRect, bool direc
     if (m_displayFlags & kDisplayGridLines) DrawGrid(dc);
     CMouseTool* tool = GetCurrentTool();
     tool->Draw(*this, dc, false);
+    if (m_viewFlags & kViewStatePageLayout) DrawPageLayout(dc);
     data.DrawPage(dc, m_page);
     if (data.DrawnObjects().GetCount() == 0) DrawEmptyDocumentText(dc);
     tool->Draw(*this, dc, true);
@@ -1267,6 +1268,7 @@ void CZarqView::BindCommands() {
   BindDisplayCommands();
   BindClipboardCommands(*this);
   BindExportCommands();
+  BindPrintCommands();
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {

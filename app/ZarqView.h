@@ -103,6 +103,7 @@ enum : uint32_t {
   kViewStatePanCaptured = 0x200000,
   kViewStateScrolled = 0x400000,
   kViewStateNoAutoScroll = 0x800000,
+  kViewStatePageLayout = 0x1000000,
 };
 
 // The window ids of the panes of a child frame: pane (row, column) is
@@ -334,6 +335,16 @@ class CZarqView : public wxView,
   // The page operations: history, tab menu and page commands.
   CViewPages& ViewPages() { return *m_viewPages; }
 
+  // --- printing and the page layout (app/ViewPrinting.cpp)
+  RECT GetPrintPageBounds() { return PageBounds(); }
+  // The page's objects for paper: no grid, no marks of the screen.
+  void DrawPageForOutput(IDrawDevice& device);
+  bool IsPageLayoutShown() const { return (m_viewFlags & kViewStatePageLayout) != 0; }
+  void ShowPageLayout(bool on);
+  void PrintPage(bool preview);
+  void ShowPrintSetup();
+  void ShowPageSetup();
+
   CViewCanvas* Canvas() const { return m_canvas; }
   wxScrollBar* HorizontalBar() const { return m_hbar; }
   wxScrollBar* VerticalBar() const { return m_vbar; }
@@ -374,6 +385,10 @@ class CZarqView : public wxView,
   void BindExportCommands();
   void OnExportCommand(wxCommandEvent& event);
   void OnUpdateExportCommand(wxUpdateUIEvent& event);
+  void BindPrintCommands();
+  void OnPrintCommand(wxCommandEvent& event);
+  void OnUpdatePrintCommand(wxUpdateUIEvent& event);
+  void DrawPageLayout(CDrawContext& dc);
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
   void BindDisplayCommands();

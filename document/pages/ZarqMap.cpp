@@ -5,6 +5,7 @@
 
 #include "document/base/ObjectLists.h"
 #include "document/editing/UndoHistory.h"
+#include "document/pages/PrintTiles.h"
 #include "document/values/DateArchive.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
@@ -84,6 +85,21 @@ CPagePrintLayout& CZarqMap::GetOrCreatePrintLayout() {
   return *layout;
 }
 
+CZarqMap::PrintCounts CZarqMap::CurrentPrintLayout() const {
+  // With a printer the layout is worked out afresh; without one, what the
+  // last print job left stands, else one tile.
+  if (GetPrinterMetrics().valid || !GetPrintLayout()) {
+    const TileGrid grid = ComputeTiles(*this);
+    PrintCounts layout;
+    layout.scale = grid.scale, layout.pagesAcross = grid.across, layout.pagesDown = grid.down;
+    return layout;
+  }
+  const CPagePrintLayout* kept = GetPrintLayout();
+  PrintCounts layout;
+  layout.scale = kept->scale, layout.pagesAcross = kept->pagesAcross, layout.pagesDown = kept->pagesDown;
+  return layout;
+}
+
 IObjectStore* CZarqMap::Store() const { return m_list ? m_list->GetStore() : nullptr; }
 
 uint32_t CZarqMap::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) {
@@ -100,7 +116,17 @@ uint32_t CZarqMap::GetProperty(int32_t id, PropertyValue& value, uint32_t flags)
     }
     case kPropDescription: value.SetTextItem(m_texts, kItemDescription); return kPropOk;
     case kPropTitle: value.SetTextItem(m_texts, kItemTitle); return kPropOk;
-    case kPropPrintDimensionPaper: value.SetTextItem(m_texts, kItemPaper); return kPropOk;
+    case kPropPrintDimensionPaper:
+      value.SetTextItem(m_texts, kItemPaper);
+      // Without a dimension of its own the page prints on the printer's paper.
+      if (value.IsEmpty() && !storage) {
+        const std::string paper = PaperSizeText(GetPrinterMetrics());
+        if (!paper.empty()) {
+          value.SetPooledText(std::string_view(paper));
+          value.AddFlags(kPvComputed);
+        }
+      }
+      return kPropOk;
     case kPropZoom:
       if (m_zoom != 100) value.SetInteger(m_zoom);
       return kPropOk;
@@ -124,28 +150,37 @@ uint32_t CZarqMap::GetProperty(int32_t id, PropertyValue& value, uint32_t flags)
       const int32_t item = kItemPrintScale + (id - kPropPrintScale);
       value.SetTextItem(m_texts, item);
       if (!value.IsEmpty() || storage) return kPropOk;
-      if (const CPagePrintLayout* layout = GetPrintLayout()) {
-        const int32_t n = id == kPropPrintScale ? layout->scale
-                          : id == kPropPrintPagesHorizontal ? layout->pagesAcross
-                                                             : layout->pagesDown;
-        value.SetInteger(n);
-        value.AddFlags(kPvComputed);
-      }
+      const PrintCounts layout = CurrentPrintLayout();
+      const int32_t n = id == kPropPrintScale ? layout.scale
+                        : id == kPropPrintPagesHorizontal ? layout.pagesAcross
+                                                           : layout.pagesDown;
+      value.SetInteger(n);
+      value.AddFlags(kPvComputed);
       return kPropOk;
     }
-    case kPropPrintPagesTotal:
-      if (const CPagePrintLayout* layout = GetPrintLayout()) value.SetInteger(layout->pagesAcross * layout->pagesDown);
+    case kPropPrintPagesTotal: {
+      if (storage) return kPropOk;
+      const PrintCounts layout = CurrentPrintLayout();
+      value.SetInteger(static_cast<int32_t>(std::min<int64_t>(int64_t{layout.pagesAcross} * layout.pagesDown, INT32_MAX)));
       return kPropOk;
+    }
     case kPropPrintIndividualsPerPage: {
-      const CPagePrintLayout* layout = GetPrintLayout();
+      if (storage) return kPropOk;
+      const PrintCounts layout = CurrentPrintLayout();
       const CPageStatistics* stats = GetStatistics();
-      const int32_t pages = layout ? layout->pagesAcross * layout->pagesDown : 0;
+      const int64_t pages = int64_t{layout.pagesAcross} * layout.pagesDown;
       const int32_t individuals = stats ? stats->individuals : 0;
-      value.SetInteger(pages > 0 ? (individuals + pages - 1) / pages : 0);
+      value.SetInteger(pages > 0 ? static_cast<int32_t>((individuals + pages - 1) / pages) : 0);
       return kPropOk;
     }
     case kPropPrintArea:
-    case kPropHardwareMargins: return kPropOk;
+    case kPropHardwareMargins: {
+      if (storage) return kPropOk;
+      const PrinterMetrics& metrics = GetPrinterMetrics();
+      const std::string text = id == kPropPrintArea ? PrintableAreaText(metrics) : HardwareMarginsText(metrics);
+      if (!text.empty()) value.SetPooledText(std::string_view(text));
+      return kPropOk;
+    }
     case kPropFamilies:
     case kPropIndividuals:
     case kPropHyperlinks:
@@ -175,8 +210,8 @@ uint32_t CZarqMap::SetProperty(int32_t id, const PropertyValue& value, uint32_t 
     case kPropPrintDimensionPaper: {
       const PropertyText text = value.ToText();
       if (!text.IsEmpty()) {
-        SIZE size;
-        if (value.ToDimension(size) != kPropOk) return kPropWrongType;
+        double w = 0, h = 0;
+        if (!ParsePaperDimension(PackedTextToNarrow(text.GetOrEmpty()), w, h)) return kPropWrongType;
       }
       SetItem(m_texts, kItemPaper, text.GetOrEmpty());
       return kPropOk;
@@ -275,7 +310,31 @@ void CZarqMap::Serialize(CObjectArchive& archive) {
     int32_t* words[] = {&m_reserved, &m_zoom, &m_x, &m_y, &m_bounds.left, &m_bounds.top, &m_bounds.right, &m_bounds.bottom};
     for (int32_t* word : words) archive.TransferInt32(*word);
   }
-  ArchiveTransferItems(archive, m_texts);
+  if (archive.IsFileForm() && !archive.IsFullPass()) {
+    // The compact file form has no word for the print flags; they ride in a
+    // spare item of the text list, which older readers keep as an unknown
+    // item and older files simply lack.
+    if (archive.IsWriting()) {
+      TextBuffer texts;
+      texts.Assign(m_texts.GetData(), m_texts.GetLength());
+      std::string flags;
+      if (m_flags & kFlagLandscape) flags += 'L';
+      if (m_flags & kFlagSinglePage) flags += 'S';
+      if (!flags.empty()) SetItem(texts, kItemPrintFlags, flags.c_str());
+      ArchiveTransferItems(archive, texts);
+    } else {
+      ArchiveTransferItems(archive, m_texts);
+      const std::string flags = GetItem(m_texts, kItemPrintFlags) ? GetItem(m_texts, kItemPrintFlags) : "";
+      if (!flags.empty()) {
+        m_flags &= ~(kFlagLandscape | kFlagSinglePage);
+        if (flags.find('L') != std::string::npos) m_flags |= kFlagLandscape;
+        if (flags.find('S') != std::string::npos) m_flags |= kFlagSinglePage;
+        ClearItem(m_texts, kItemPrintFlags);
+      }
+    }
+  } else {
+    ArchiveTransferItems(archive, m_texts);
+  }
   const uint32_t mode = archive.GetMode();
   if ((mode & kArchiveFullPass) == 0 && mode != kArchivePassBackReferences) ArchiveTransferMemberList(archive, m_selection);
   ArchiveTransferDateValue(archive, m_date);

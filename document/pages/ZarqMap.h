@@ -118,6 +118,8 @@ class CZarqMap final : public CZarqObject {
     kItemPrintDown = 4,
     kItemTitle = 5,
     kItemPaper = 8,
+    // The print flags in the compact file form only (see Serialize).
+    kItemPrintFlags = 9,
   };
   static constexpr uint32_t kFlagLandscape = 1u << 16;
   static constexpr uint32_t kFlagSinglePage = 1u << 17;
@@ -136,6 +138,7 @@ class CZarqMap final : public CZarqObject {
   std::u16string GetPageNameWide() const;
   void SetPageName(std::u16string_view name);
   TextBuffer& Texts() noexcept { return m_texts; }
+  const TextBuffer& GetTexts() const noexcept { return m_texts; }
 
   uint32_t GetFlags() const noexcept { return m_flags; }
   int32_t GetZoom() const noexcept { return m_zoom; }
@@ -157,6 +160,13 @@ class CZarqMap final : public CZarqObject {
   CPageIndexRecord* GetIndexRecord() const;
   CPagePrintLayout* GetPrintLayout() const;
   CPagePrintLayout& GetOrCreatePrintLayout();
+  // The page's tiles for the default printer (not kept).
+  struct PrintCounts {
+    int32_t scale = 100;
+    int32_t pagesAcross = 1;
+    int32_t pagesDown = 1;
+  };
+  PrintCounts CurrentPrintLayout() const;
 
  private:
   template <typename T>

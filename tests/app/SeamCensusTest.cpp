@@ -28,6 +28,7 @@
 #include "document/editing/Clipboard.h"
 #include "document/editing/LinkCreation.h"
 #include "document/pages/DisplaySettings.h"
+#include "document/pages/PrintTiles.h"
 #include "document/pages/ZarqMap.h"
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/drawing/StockObjects.h"
@@ -94,6 +95,7 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetDeveloperReportHook),
       POINTER_SLOT(SetDialogHost),
       POINTER_SLOT(SetDrawTickSource),
+      POINTER_SLOT(SetPrinterSource),
       POINTER_SLOT(SetCursorSetter),
       POINTER_SLOT(SetTableLayoutColumnsWriter),
       POINTER_SLOT(SetArchiveObjectFactory),

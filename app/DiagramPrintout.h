@@ -1,0 +1,89 @@
+#pragma once
+// Printing a diagram page: one printed sheet per tile of the page's mosaic
+// (document/pages/PrintTiles.h), each tile scaled to fill the sheet's
+// usable area, with the optional overlap, cut marks, tile and page labels
+// and the printed-on line of the program's page settings. The same
+// printout serves the printer, the print preview and printing to a PDF
+// file; all of them draw through the program's Cairo device.
+//
+// The program's print data (paper, orientation, printer) lives here too,
+// and the printer source that lays pages out on it: the framework's
+// default printer, or, on a machine without printers, the framework's
+// default paper at 600 dots per inch.
+
+#include <wx/cmndata.h>
+#include <wx/print.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "document/pages/PrintTiles.h"
+#include "foundation/drawing/DrawDevice.h"
+
+class CZarqView;
+class CZarqMap;
+
+// The program's print data (one for the run).
+wxPrintData& ProgramPrintData();
+// Installs the printer source over ProgramPrintData and loads the page
+// settings (start-up).
+void InstallPrinting();
+
+// The tile labels and the printed-on line.
+std::string TileLabelText(int32_t column, int32_t row, int32_t columns, int32_t rows);
+std::string PageNumberText(int32_t page, int32_t pages);
+// "#W Printed #A": the document's path (its title when unsaved) and the
+// time as "%A, %B %d, %Y at %H:%M" with English names.
+std::string PrintedOnText(const std::string& documentPath, std::time_t when);
+
+class CDiagramPrintout : public wxPrintout {
+ public:
+  explicit CDiagramPrintout(CZarqView& view);
+  ~CDiagramPrintout() override;
+
+  // True while any job (print or preview) is under way.
+  static bool IsPrinting();
+
+  void OnPreparePrinting() override;
+  void OnBeginPrinting() override;
+  bool OnBeginDocument(int startPage, int endPage) override;
+  void OnEndPrinting() override;
+  void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+  bool HasPage(int page) override;
+  bool OnPrintPage(int page) override;
+
+  // A page drawn on a device of the caller's (the PDF writer).
+  void PrintPageOn(IDrawDevice& device, int page);
+
+  const TileGrid& Grid() const { return m_grid; }
+  // Pages printed blank because their tile held nothing.
+  int SkippedPages() const { return m_skipped; }
+  // The job was refused (more tiles than the program prints).
+  bool Refused() const { return m_refused; }
+
+ private:
+  bool TileHasObjects(const RECT& tile) const;
+  void DrawPage(IDrawDevice& device, int page);
+
+  CZarqView& m_view;
+  CZarqMap* m_page = nullptr;
+  int32_t m_pageIndex = 0;
+  TileGrid m_grid;
+  PrinterMetrics m_metrics;
+  uint32_t m_flags = 0;
+  int32_t m_threshold = 0;
+  bool m_refused = false;
+  bool m_begun = false;
+  int m_skipped = 0;
+  std::string m_printedOn;
+  std::unique_ptr<DrawFont> m_font;
+  std::unique_ptr<DrawPen> m_cutPen;
+};
+
+// The view's page as a PDF file, one page of the paper per tile.
+bool PrintViewToPdf(CZarqView& view, const std::string& path, wxPaperSize paperId, wxPrintOrientation orientation);
+// Runs a print job of the view's page to the printer of the print data
+// without a dialog (a PDF file for wxPRINT_MODE_FILE); false when nothing
+// was printed.
+bool PrintViewWithoutDialog(CZarqView& view, wxPrintData& data);

@@ -1,0 +1,274 @@
+// Printing a page as a mosaic through the framework's printing, to a PDF
+// file (no dialog), checked with poppler's tools; the print area on the
+// view, the print preview and Page Setup driven as a user drives them.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/DiagramPrintout.h"
+#include "app/DocumentWindows.h"
+#include "app/Editor.h"
+#include "app/MainFrame.h"
+#include "app/PageSetupDialog.h"
+#include "app/StartUp.h"
+#include "app/ZarqView.h"
+#include "document/Global.h"
+#include "document/files/DocumentWriter.h"
+#include "document/pages/PrintTiles.h"
+#include "document/pages/ZarqMap.h"
+#include "foundation/settings/Profile.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/storage/ZipPackage.h"
+#include "support/GeneratedDocuments.h"
+#include "foundation/services/Messages.h"
+#include "support/ModalDialogs.h"
+#include "support/TestSupport.h"
+#include "support/WxTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+PropertyValue PrintoutText(const char* text) {
+  PropertyValue v;
+  v.SetText(text);
+  return v;
+}
+
+class DiagramPrintoutWindow : public testsupport::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    SetSettingsFolder(dir.path() + "/config");
+    SetMachineSettingsFolder(dir.path() + "/machine");
+    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    fs::create_directories(dir.path() + "/data");
+    InstallProgramServices();
+    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(60);
+    ASSERT_TRUE(tree);
+    TextBuffer xml, package;
+    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
+    ASSERT_TRUE(MakeDocumentPackage(package, xml));
+    path = dir.path() + "/Printed tree.zql";
+    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
+    editor = std::make_unique<Editor>();
+    CommandLine line;
+    line.files = {path};
+    ASSERT_TRUE(editor->Start(line));
+    editor->Frame()->SetSize(1100, 760);
+    testsupport::PumpEvents(300);
+    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+    doc = editor->GetOpenDocuments()[0];
+    view = dynamic_cast<CZarqView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    testsupport::PumpEvents(200);
+  }
+  void TearDown() override {
+    GetPageSettings() = PageSettings{};
+    MessageBoxRecorder boxes(IDNO);
+    if (editor) {
+      if (CMainFrame* frame = editor->Frame()) {
+        frame->Close(true);
+        testsupport::PumpEvents(200);
+      }
+      wxTheApp->ProcessIdle();
+      editor.reset();
+      testsupport::PumpEvents(100);
+    }
+    FlushSettings();
+  }
+  // The page's drawing made square, so that n tiles across give n down.
+  void SquarePage(int32_t across) {
+    CZarqMap* page = view->GetCurrentZarqMap();
+    const RECT b = view->GetPrintPageBounds();
+    const int32_t side = ((std::max(b.right - b.left, b.bottom - b.top) + 99) / 100) * 100;
+    page->SetBounds({b.left, b.top, b.left + side, b.top + side}, page->GetBoundsStamp());
+    ASSERT_EQ(page->SetProperty(CZarqMap::kPropPrintDimensionPaper, PrintoutText("10 x 10"), 0), kPropOk);
+    ASSERT_EQ(page->SetProperty(CZarqMap::kPropPrintPagesHorizontal, PrintoutText(std::to_string(across).c_str()), 0),
+              kPropOk);
+  }
+  bool PrintToPdf(const std::string& pdf, int* pages = nullptr) {
+    wxPrintData data;
+    data.SetPaperId(wxPAPER_A4);
+    data.SetPrintMode(wxPRINT_MODE_FILE);
+    data.SetFilename(pdf);
+    const bool ok = PrintViewWithoutDialog(*view, data);
+    testsupport::PumpEvents(100);
+    if (pages) {
+      const std::string info = testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(pdf) + " 2>&1").output;
+      const size_t at = info.find("Pages:");
+      *pages = at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    }
+    return ok;
+  }
+  // Pixels of exactly the cut marks' grey in a page rendered by poppler.
+  int GreyPixels(const std::string& pdf, int page, const std::string& png) {
+    const std::string stem = png.substr(0, png.size() - 4);
+    const std::string command = "pdftoppm -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                " -r 60 -png -singlefile " + testsupport::ShellQuote(pdf) + " " +
+                                testsupport::ShellQuote(stem);
+    if (testsupport::RunCommand(command).exitCode != 0) return -1;
+    wxLogNull quiet;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    if (!image.LoadFile(png, wxBITMAP_TYPE_PNG)) return -1;
+    int grey = 0;
+    const unsigned char* p = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, p += 3)
+      if (p[0] >= 120 && p[0] <= 136 && p[1] == p[0] && p[2] == p[0]) ++grey;
+    return grey;
+  }
+
+  testsupport::TempDir dir;
+  std::string path;
+  std::unique_ptr<Editor> editor;
+  CZarqDocument* doc = nullptr;
+  CZarqView* view = nullptr;
+};
+
+TEST_F(DiagramPrintoutWindow, AHundredTileMosaicPrintsAHundredPagesOfThePaper) {
+  if (testsupport::RunCommand("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null").exitCode != 0)
+    GTEST_SKIP() << "poppler-utils missing (tools/install-deps.sh installs them)";
+  PageSettings& settings = GetPageSettings();
+  settings.marginLeft = settings.marginRight = settings.marginTop = settings.marginBottom = 0;
+  settings.flags = kPageSettingsDefaultFlags & ~kPageSkipBlankPages;
+  SquarePage(10);
+  const std::string pdf = dir / "mosaic.pdf";
+  int pages = 0;
+  ASSERT_TRUE(PrintToPdf(pdf, &pages));
+  EXPECT_EQ(pages, 100);
+  const std::string info = testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(pdf)).output;
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+  EXPECT_FALSE(CDiagramPrintout::IsPrinting()) << "the job is over";
+
+  // One tile kept with the test output, to look at.
+  const fs::path out = fs::path(ZQ_TEST_TMP_DIR) / "print-mosaic-tile-12.png";
+  fs::create_directories(out.parent_path());
+  EXPECT_GE(GreyPixels(pdf, 12, out.string()), 0);
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST_F(DiagramPrintoutWindow, CutMarksOnlyWithTheirFlagAndBlankTilesSkipped) {
+  if (testsupport::RunCommand("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null").exitCode != 0)
+    GTEST_SKIP() << "poppler-utils missing";
+  PageSettings& settings = GetPageSettings();
+  settings.flags = kPageNoCenterHorizontally | kPageNoCenterVertically;
+  SquarePage(2);
+  const std::string plain = dir / "plain.pdf", marked = dir / "marked.pdf";
+  int pages = 0;
+  ASSERT_TRUE(PrintToPdf(plain, &pages));
+  EXPECT_EQ(pages, 4);
+  settings.flags |= kPagePrintMarginLines;
+  ASSERT_TRUE(PrintToPdf(marked, &pages));
+  EXPECT_EQ(pages, 4);
+  const std::string tmp = ZQ_TEST_TMP_DIR;
+  const int without = GreyPixels(plain, 1, tmp + "/print-no-cut-marks.png");
+  const int with = GreyPixels(marked, 1, tmp + "/print-cut-marks.png");
+  ASSERT_GE(without, 0);
+  EXPECT_GT(with, without + 50) << "the grey cut marks are drawn only with their flag";
+
+  // Skipping blank tiles keeps the page count: a page is still a sheet.
+  settings.flags = kPageSkipBlankPages;
+  CZarqMap* page = view->GetCurrentZarqMap();
+  ASSERT_EQ(page->SetProperty(CZarqMap::kPropPrintPagesHorizontal, PrintoutText("6"), 0), kPropOk);
+  ASSERT_TRUE(PrintToPdf(dir / "skipped.pdf", &pages));
+  EXPECT_EQ(pages, 36);
+}
+
+TEST_F(DiagramPrintoutWindow, LabelsAndThePrintedOnLine) {
+  EXPECT_EQ(TileLabelText(2, 2, 3, 4), "Tile[2,2] of Mosaic[3,4]");
+  EXPECT_EQ(PageNumberText(5, 12), "Page 5 of 12");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(PrintedOnText("/tmp/Tree.zql", 1797151500), "/tmp/Tree.zql Printed Sunday, December 13, 2026 at 08:45");
+}
+
+TEST_F(DiagramPrintoutWindow, PrintAreaOnTheViewAndThePrintPreview) {
+  SquarePage(3);
+  const int layout = 4168;
+  wxCommandEvent toggle(wxEVT_MENU, layout);
+  view->GetFrame()->GetEventHandler()->ProcessEvent(toggle);
+  testsupport::PumpEvents(100);
+  EXPECT_TRUE(view->IsPageLayoutShown());
+  view->SetZoom(25);
+  view->CenterOn({view->GetPrintPageBounds().left + 500, view->GetPrintPageBounds().top + 500});
+  view->Canvas()->Refresh(false);
+  view->Canvas()->Update();
+  testsupport::PumpEvents(200);
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "print-area-on-view").empty());
+
+  view->PrintPage(true);
+  testsupport::PumpEvents(500);
+  wxWindow* preview = wxWindow::FindWindowByName("PrintPreview");
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(CDiagramPrintout::IsPrinting()) << "Print is disabled while the preview is open";
+  wxUpdateUIEvent update(WxCommandId(57607));
+  view->ProcessEvent(update);
+  EXPECT_FALSE(update.GetEnabled());
+  EXPECT_FALSE(testsupport::SaveScreenshot(*preview, "print-preview").empty());
+  preview->Close(true);
+  testsupport::PumpEvents(200);
+  EXPECT_FALSE(CDiagramPrintout::IsPrinting());
+}
+
+TEST_F(DiagramPrintoutWindow, PageSetupValidatesRestoresAndKeeps) {
+  GetPageSettings() = PageSettings{};
+  {
+    CPageSetupDialog dialog(view->GetFrame(), view);
+    dialog.Show();
+    testsupport::PumpEvents(200);
+    auto* left = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPageSetupDialog::kIdMarginLeft));
+    auto* threshold = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPageSetupDialog::kIdThreshold));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_EQ(left->GetValue(), "0.500");
+    EXPECT_EQ(threshold->GetValue(), "0.100");
+    EXPECT_TRUE(view->IsPageLayoutShown()) << "the print area shows while the dialog is open";
+    EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "page-setup-view").empty());
+    EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "page-setup").empty());
+
+    MessageBoxRecorder boxes(IDOK);
+    left->SetValue("4.001");
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(dialog.LastRefusal(), u"Please enter a number between 0.000 and 4.000.");
+    left->SetValue("4.000");
+    threshold->SetValue("0.501");
+    EXPECT_FALSE(dialog.Accept());
+    threshold->SetValue("0.500");
+    EXPECT_TRUE(dialog.Accept());
+    EXPECT_EQ(GetPageSettings().marginLeft, 4000);
+    EXPECT_EQ(GetPageSettings().threshold, 500);
+    EXPECT_EQ(GetProfileInt(kPrintSection, "Margin.Left", 0), 4000) << "kept in the settings";
+    dialog.Hide();
+  }
+  {
+    const PageSettings before = GetPageSettings();
+    CPageSetupDialog dialog(view->GetFrame(), view);
+    dialog.Show();
+    testsupport::PumpEvents(100);
+    auto* centre = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CPageSetupDialog::kIdCenterHorizontally));
+    ASSERT_NE(centre, nullptr);
+    EXPECT_TRUE(centre->GetValue());
+    centre->SetValue(false);
+    wxCommandEvent click(wxEVT_CHECKBOX, CPageSetupDialog::kIdCenterHorizontally);
+    click.SetEventObject(centre);
+    centre->GetEventHandler()->ProcessEvent(click);
+    EXPECT_NE(GetPageSettings().flags & kPageNoCenterHorizontally, 0u) << "applied live";
+    dialog.Close();  // the window's close box is Cancel
+    testsupport::PumpEvents(50);
+    EXPECT_EQ(GetPageSettings(), before);
+    EXPECT_FALSE(view->IsPageLayoutShown());
+  }
+}
+
+}  // namespace
