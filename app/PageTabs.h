@@ -75,8 +75,6 @@ inline constexpr int32_t kNewPagePosition = 1000;
 inline constexpr uint32_t kMsgPageDelete = 73 | 0x20000;
 inline constexpr uint32_t kMsgPageNameEmpty = 71;
 inline constexpr uint32_t kMsgPageNameTaken = 72;
-// View flag: the page layout is shown.
-inline constexpr uint32_t kViewStatePageLayout = 0x2000000;
 
 // The pages visited, most recent first. Each entry is a page index with the
 // page object it named when it was recorded; an entry whose index now holds

@@ -103,7 +103,8 @@ enum : uint32_t {
   kViewStatePanCaptured = 0x200000,
   kViewStateScrolled = 0x400000,
   kViewStateNoAutoScroll = 0x800000,
-  kViewStatePageLayout = 0x1000000,
+  kViewStatePageTabBar = 0x1000000,
+  kViewStatePageLayout = 0x2000000,
 };
 
 // The window ids of the panes of a child frame: pane (row, column) is
