@@ -45,6 +45,10 @@ const DialogBinding kErrorCodes[] = {
     {"errCDataNotClosed", 0xD8},        {"errElementNotClosed", 0xD9},    {"errInvalidText", 0xDA},
     {"errNestedTooDeep", 0xDB},         {"errRootMissing", 0xDC},         {nullptr, 0}};
 
+// The grid's questions and notices, messages of the table layout's dialog.
+const DialogBinding kFindResults[] = {
+    {"msgGridCellRefused1", 0x10435}, {"msgGridNoMatch2", 0x10436}, {nullptr, 0}};
+
 const DialogTableRow kDialogs[] = {
     {0, "Fallback", kSharedTexts},
     {1556, "CustomTags", nullptr},
@@ -69,7 +73,7 @@ const DialogTableRow kDialogs[] = {
     {1773, "ChangeSpouseOrder", nullptr},
     {1788, "Wizard", nullptr},
     {215, "Find", kFind},
-    {1544, "FindResults", nullptr},
+    {1544, "FindResults", kFindResults},
     {102, "FileImport", kFileImport},
     {1748, "FileImportSummary", nullptr},
     {1749, "FileImportOptions", nullptr},

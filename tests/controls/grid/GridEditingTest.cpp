@@ -317,6 +317,9 @@ TEST(GridEditingPaste, ReadOnlyCellsAreSkippedAndARefusalAsks) {
   g.grid.SetCurrent(1, 0);
   EXPECT_EQ(g.grid.PasteText(u"ok\tbad\tlater"), 1);
   ASSERT_EQ(boxes.boxes().size(), 1u);
+  // The question names the refused text in words the user can answer.
+  EXPECT_NE(boxes.LastText().find("'bad'"), std::string::npos) << boxes.LastText();
+  EXPECT_NE(boxes.LastText().find("pasting"), std::string::npos) << boxes.LastText();
   EXPECT_EQ(boxes.boxes()[0].type & 0xF, static_cast<uint32_t>(MB_YESNOCANCEL));
   EXPECT_TRUE(boxes.boxes()[0].type & MB_ICONQUESTION);
   EXPECT_EQ(CellOf(g.grid, 1, 2), "r1c2") << "No stops the paste";
