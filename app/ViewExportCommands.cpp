@@ -30,6 +30,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/pictures/PictureCache.h"
 #include "objects/pictures/PictureRecord.h"
+#include "platform/Errors.h"
 #include "platform/WinTypes.h"
 
 namespace {
@@ -276,7 +277,20 @@ bool CZarqView::RunExportCommand(int id) {
       wxBusyCursor wait;
       const std::string native = U16ToUtf8(path);
       const bool written = xml ? data.SaveXmlFile(native.c_str()) == 0 : document->Model().SaveVersion1Copy(native.c_str());
-      if (!written) ShowWriteFailure(path);
+      if (!written) {
+        // The older form has no room for individuals: saying so beats a
+        // write failure the user can do nothing about.
+        const char* why = !xml && document->Model().GetLastSaveError() == err::NotSupported
+                              ? GetDictionaryText("Messages", "logDocumentVersion1Individuals0")
+                              : nullptr;
+        if (why) {
+          std::u16string text = Utf8ToU16(why);
+          if (const size_t at = text.find(u"{0}"); at != std::u16string::npos) text.replace(at, 3, path);
+          AppMessageBox(MB_ICONWARNING, text);
+        } else {
+          ShowWriteFailure(path);
+        }
+      }
       return true;
     }
     case kCmdExportGedcom:

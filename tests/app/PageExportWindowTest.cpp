@@ -507,6 +507,21 @@ TEST_F(PageExportWindow, TheXmlExportWritesItsFile) {
   EXPECT_EQ(boxes.LastText(), "Unable to write file '" + dir.path() + "/blocker/Family.xml'.");
 }
 
+// The older form cannot hold individuals: the user is told why, and no file
+// is written.
+TEST_F(PageExportWindow, TheOlderFormRefusesADocumentWithIndividualsAndSaysWhy) {
+  const std::string old = dir.path() + "/Family v1.zql";
+  MessageBoxRecorder boxes(IDOK);
+  {
+    ExportFileAnswer answer(old);
+    Menu(kCmdSaveVersion1);
+  }
+  EXPECT_FALSE(fs::exists(old));
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.LastText().find("version 1.x"), std::string::npos) << boxes.LastText();
+  EXPECT_NE(boxes.LastText().find("individuals"), std::string::npos) << boxes.LastText();
+}
+
 // Rename Files / Move Pictures: the paths under the source folder move to
 // the destination when Rename is pressed; Cancel puts them back, Close
 // keeps them; the folders are remembered.
