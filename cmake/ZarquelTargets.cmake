@@ -22,7 +22,7 @@ function(zq_setup_flags)
       message(FATAL_ERROR "ZQ_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
-                        -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+                        -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
     # The fuzzers are built and run by clang; the warning set is tuned for the
     # compiler the tests run with.

@@ -148,7 +148,11 @@ run_fuzzer() {
 }
 
 if [ "$fuzz_seconds" -gt 0 ]; then
+  # -O1 with line tables: the fuzzers' stacks still name file and line, and
+  # the build takes far less than at -O2 with full debug information.
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DZQ_FUZZ=ON -DZQ_TESTS=OFF -DZQ_BENCH=OFF "${launcher[@]}"
   cmake --build build/fuzz -j "$jobs" --target fuzzers
   end_phase "fuzzer build"
