@@ -88,12 +88,7 @@ class ClipboardWindow : public apptest::EditorFixture {
     testsupport::PumpEvents(100);
   }
   // A command as the menu sends it: to the document's frame.
-  void Menu(CZarqView* view, int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(50);
-  }
+  void Menu(CZarqView* target, int id) { MenuOf(*target, id); }
   bool Enabled(CZarqView* view, int id) {
     wxUpdateUIEvent event(id);
     view->ProcessEvent(event);

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +118,30 @@ class EditorFixture : public testsupport::WindowTest {
     ASSERT_FALSE(path.empty());
     ASSERT_NO_FATAL_FAILURE(StartEditor({path}, frameSize));
     ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+  }
+
+  // A command as the menus send it: to the frame of `target`.
+  void MenuOf(CZarqView& target, int id, int settleMilliseconds = 50) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(target.GetFrame());
+    target.GetFrame()->GetEventHandler()->ProcessEvent(event);
+    testsupport::PumpEvents(settleMilliseconds);
+  }
+  void Menu(int id) { MenuOf(*view, id); }
+
+  // What the canvas of the view shows, freshly painted.
+  wxImage CanvasImage() {
+    view->Canvas()->Refresh(false);
+    view->Canvas()->Update();
+    testsupport::PumpEvents(100);
+    const wxSize size = view->GetClientSizeDevice();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+      wxClientDC client(view->Canvas());
+      wxMemoryDC memory(bitmap);
+      memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    return bitmap.ConvertToImage();
   }
 
   testsupport::TempDir dir;

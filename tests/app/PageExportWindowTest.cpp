@@ -192,25 +192,7 @@ class PageExportWindow : public apptest::EditorFixture {
     return false;
   }
   // What the canvas shows.
-  wxImage Screen() {
-    view->Canvas()->Refresh(false);
-    view->Canvas()->Update();
-    testsupport::PumpEvents(100);
-    const wxSize size = view->GetClientSizeDevice();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-      wxClientDC client(view->Canvas());
-      wxMemoryDC memory(bitmap);
-      memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-  }
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(50);
-  }
+  wxImage Screen() { return CanvasImage(); }
   static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
   // Where a person's photo goes: its bounds above the bottom label.
   static RECT PhotoRect(CIndividual& person) {

@@ -91,12 +91,7 @@ class PageTabsWindow : public apptest::EditorFixture {
   UndoHistory& History() { return Data().History(); }
 
   // A command as the menus send it: to the document's frame.
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(30);
-  }
+  void Menu(int id) { MenuOf(*view, id, 30); }
   bool Enabled(int id) {
     wxUpdateUIEvent event(id);
     event.SetEventObject(view->GetFrame());

@@ -73,13 +73,6 @@ class ViewDisplayCommands : public apptest::EditorFixture {
     view->CenterOn(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
     testsupport::PumpEvents(50);
   }
-  // A command as the menu sends it: to the document's frame.
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(50);
-  }
   wxUpdateUIEvent Update(int id) {
     wxUpdateUIEvent event(id);
     view->GetFrame()->GetEventHandler()->ProcessEvent(event);
@@ -93,19 +86,7 @@ class ViewDisplayCommands : public apptest::EditorFixture {
     const wxUpdateUIEvent event = Update(id);
     return !event.GetSetEnabled() || event.GetEnabled();
   }
-  wxImage Picture() {
-    view->Canvas()->Refresh(false);
-    view->Canvas()->Update();
-    testsupport::PumpEvents(100);
-    const wxSize size = view->GetClientSizeDevice();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-      wxClientDC client(view->Canvas());
-      wxMemoryDC memory(bitmap);
-      memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-  }
+  wxImage Picture() { return CanvasImage(); }
   static int DifferentPixels(const wxImage& a, const wxImage& b) {
     if (a.GetSize() != b.GetSize()) return a.GetWidth() * a.GetHeight();
     int different = 0;

@@ -88,13 +88,6 @@ class ZarqViewWindow : public apptest::EditorFixture {
     event.SetEventObject(view->Canvas());
     view->Canvas()->GetEventHandler()->ProcessEvent(event);
   }
-  // A command as the menu sends it: to the document's frame.
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(50);
-  }
   bool Checked(int id) {
     wxUpdateUIEvent event(id);
     view->ProcessEvent(event);
