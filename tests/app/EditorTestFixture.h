@@ -134,6 +134,10 @@ class EditorFixture : public testsupport::WindowTest {
     view->Canvas()->Refresh(false);
     view->Canvas()->Update();
     testsupport::PumpEvents(100);
+    return GrabCanvas();
+  }
+  // What the canvas of the view shows now, as it is.
+  wxImage GrabCanvas() {
     const wxSize size = view->GetClientSizeDevice();
     wxBitmap bitmap(size.x, size.y, 24);
     {

@@ -135,13 +135,7 @@ class ZarqViewWindow : public apptest::EditorFixture {
     view->Canvas()->Update();
     testsupport::PumpEvents(50);
     const wxSize size = view->GetClientSizeDevice();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-      wxClientDC client(view->Canvas());
-      wxMemoryDC memory(bitmap);
-      memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxImage image = GrabCanvas();
     int inked = 0;
     for (int y = 0; y < size.y; y += 2)
       for (int x = 0; x < size.x; x += 2)
