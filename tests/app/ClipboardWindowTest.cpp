@@ -46,31 +46,21 @@
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ClipboardWindow : public testsupport::WindowTest {
+class ClipboardWindow : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
     ForgetLastCut();
     const std::string first = WriteTree("Family one.zql", 14, true);
     const std::string second = WriteTree("Family two.zql", 5, false);
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = {first, second};
-    ASSERT_TRUE(editor->Start(line));
-    editor->Frame()->SetSize(1100, 760);
-    testsupport::PumpEvents(300);
+    ASSERT_NO_FATAL_FAILURE(StartEditor({first, second}, wxSize(1100, 760)));
     ASSERT_EQ(editor->GetOpenDocuments().size(), 2u);
     one = editor->FindOpenDocument(first);
     two = editor->FindOpenDocument(second);
@@ -81,30 +71,16 @@ class ClipboardWindow : public testsupport::WindowTest {
     Activate(viewOne);
   }
   void TearDown() override {
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
+    CloseEditor();
     ForgetLastCut();
-    FlushSettings();
+    EditorFixture::TearDown();
   }
 
   std::string WriteTree(const std::string& name, int individuals, bool twoPages) {
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(individuals);
-    if (!tree) return {};
-    tree->GetPage(0)->SetPageName(u"First");
-    if (twoPages) tree->AddPage(1, u"Second");
-    TextBuffer xml, package;
-    if (WriteDocument(*tree, xml, 0) != kWriteOk || !MakeDocumentPackage(package, xml)) return {};
-    const std::string path = dir.path() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-    return path;
+    return WriteTreeDocument(name, individuals, [twoPages](CGlobal& tree) {
+      tree.GetPage(0)->SetPageName(u"First");
+      if (twoPages) tree.AddPage(1, u"Second");
+    });
   }
   void Activate(CZarqView* view) {
     view->GetFrame()->Raise();
@@ -112,12 +88,7 @@ class ClipboardWindow : public testsupport::WindowTest {
     testsupport::PumpEvents(100);
   }
   // A command as the menu sends it: to the document's frame.
-  void Menu(CZarqView* view, int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(50);
-  }
+  void Menu(CZarqView* target, int id) { MenuOf(*target, id); }
   bool Enabled(CZarqView* view, int id) {
     wxUpdateUIEvent event(id);
     view->ProcessEvent(event);
@@ -191,8 +162,6 @@ class ClipboardWindow : public testsupport::WindowTest {
     return testsupport::SaveScreenshot(*editor->Frame(), name);
   }
 
-  testsupport::TempDir dir;
-  std::unique_ptr<Editor> editor;
   CZarqDocument* one = nullptr;
   CZarqDocument* two = nullptr;
   CZarqView* viewOne = nullptr;

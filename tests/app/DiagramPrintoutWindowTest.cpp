@@ -33,6 +33,7 @@
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
@@ -44,48 +45,17 @@ PropertyValue PrintoutText(const char* text) {
   return v;
 }
 
-class DiagramPrintoutWindow : public testsupport::WindowTest {
+class DiagramPrintoutWindow : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(60);
-    ASSERT_TRUE(tree);
-    TextBuffer xml, package;
-    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
-    ASSERT_TRUE(MakeDocumentPackage(package, xml));
-    path = dir.path() + "/Printed tree.zql";
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = {path};
-    ASSERT_TRUE(editor->Start(line));
-    editor->Frame()->SetSize(1100, 760);
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    doc = editor->GetOpenDocuments()[0];
-    view = dynamic_cast<CZarqView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Printed tree.zql", 60, wxSize(1100, 760)));
     testsupport::PumpEvents(200);
   }
   void TearDown() override {
     GetPageSettings() = PageSettings{};
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
+    EditorFixture::TearDown();
   }
   // The page's drawing made square, so that n tiles across give n down.
   void SquarePage(int32_t across) {
@@ -128,12 +98,6 @@ class DiagramPrintoutWindow : public testsupport::WindowTest {
       if (p[0] >= 120 && p[0] <= 136 && p[1] == p[0] && p[2] == p[0]) ++grey;
     return grey;
   }
-
-  testsupport::TempDir dir;
-  std::string path;
-  std::unique_ptr<Editor> editor;
-  CZarqDocument* doc = nullptr;
-  CZarqView* view = nullptr;
 };
 
 TEST_F(DiagramPrintoutWindow, AHundredTileMosaicPrintsAHundredPagesOfThePaper) {

@@ -31,6 +31,7 @@
 #include "objects/search/ObjectSearch.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
@@ -56,41 +57,7 @@ class FileDialogAnswer final : public wxModalDialogHook {
   std::string m_path;
 };
 
-class EditorWindows : public testsupport::WindowTest {
- protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    InstallProgramServices();
-  }
-  void TearDown() override {
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      // Windows that were closed are deleted when the program is idle.
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
-  }
-  void Start(std::vector<std::string> files) {
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = std::move(files);
-    ASSERT_TRUE(editor->Start(line));
-    testsupport::PumpEvents(300);
-  }
-
-  testsupport::TempDir dir;
-  std::unique_ptr<Editor> editor;
-};
+class EditorWindows : public apptest::EditorFixture {};
 
 }  // namespace
 
@@ -98,7 +65,7 @@ TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
   const std::string gedcom = dir.path() + "/family.ged";
   fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
   MessageBoxRecorder boxes(IDNO);
-  Start({gedcom});
+  StartEditor({gedcom});
 
   ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
   CZarqDocument* doc = editor->GetOpenDocuments()[0];
@@ -188,7 +155,7 @@ TEST_F(EditorWindows, ADamagedDocumentIsReportedAndTheEditorOpens) {
   std::ofstream(dir.path() + "/config/settings.xml") << "<?xml version=\"1.0\"?><Settings><Key";
   SetSettingsFolder(dir.path() + "/config");
   MessageBoxRecorder boxes(IDOK);
-  Start({damaged});
+  StartEditor({damaged});
   ASSERT_GE(boxes.boxes().size(), 2u);
   EXPECT_NE(U16ToUtf8(boxes.boxes()[0].text).find("settings.xml' is damaged"), std::string::npos);
   ASSERT_NE(editor->Frame(), nullptr);
@@ -201,7 +168,7 @@ TEST_F(EditorWindows, ADamagedDocumentIsReportedAndTheEditorOpens) {
 
 TEST_F(EditorWindows, ToolbarLayoutIsKeptAndADamagedOneGivesTheDefault) {
   MessageBoxRecorder boxes(IDNO);
-  Start({});
+  StartEditor({});
   CMainFrame& frame = *editor->Frame();
   // A plain start opens a new document.
   EXPECT_EQ(editor->GetOpenDocuments().size(), 1u);
@@ -248,7 +215,7 @@ TEST_F(EditorWindows, TheLastDocumentComesBackOnlyWhenItExistsAndIsWanted) {
   }
   MessageBoxRecorder boxes(IDNO);
   ASSERT_TRUE(WriteProfileString("LastFile", "LastFile", Utf8ToU16(last).c_str()));
-  Start({});
+  StartEditor({});
   ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
   EXPECT_EQ(editor->GetOpenDocuments()[0]->Model().GetPath(), last);
   // Read once: the value is cleared until the main window closes.
@@ -268,7 +235,7 @@ TEST_F(EditorWindows, TheLastDocumentComesBackOnlyWhenItExistsAndIsWanted) {
 
   // A last document that is gone is not opened: a new one is.
   fs::remove(last);
-  Start({});
+  StartEditor({});
   ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
   EXPECT_TRUE(editor->GetOpenDocuments()[0]->Model().GetPath().empty());
   EXPECT_EQ(GetProfileString("LastFile", "LastFile", u"unset"), u"");
@@ -279,7 +246,7 @@ TEST_F(EditorWindows, WithTheOptionOffTheLastDocumentIsNeitherReadNorCleared) {
   ASSERT_TRUE(WriteProfileInt(kProfileSettings, "Flags", 3 | kAppFlagNoLastFile));
   ASSERT_TRUE(WriteProfileString("LastFile", "LastFile", u"/nowhere/tree.zql"));
   MessageBoxRecorder boxes(IDNO);
-  Start({});
+  StartEditor({});
   EXPECT_EQ(GetProfileString("LastFile", "LastFile", u""), u"/nowhere/tree.zql");
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
   SetAppFlags(kDefaultAppFlags);
@@ -289,7 +256,7 @@ TEST_F(EditorWindows, ANewDateLanguageDropsTheSearchTextsOfOpenDocuments) {
   const std::string gedcom = dir.path() + "/dates.ged";
   fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
   MessageBoxRecorder boxes(IDNO);
-  Start({gedcom});
+  StartEditor({gedcom});
   ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
   CGlobal& global = editor->GetOpenDocuments()[0]->Global();
   PtrArray people;

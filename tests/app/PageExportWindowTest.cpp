@@ -59,6 +59,7 @@
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
@@ -110,51 +111,14 @@ void WriteImage(const std::string& path, int width, int height, const unsigned c
   ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(path.c_str()), type)) << path;
 }
 
-class PageExportWindow : public testsupport::WindowTest {
+class PageExportWindow : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(7);
-    ASSERT_TRUE(tree);
-    TextBuffer xml, package;
-    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
-    ASSERT_TRUE(MakeDocumentPackage(package, xml));
-    path = dir.path() + "/Family.zql";
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = {path};
-    ASSERT_TRUE(editor->Start(line));
-    editor->Frame()->SetSize(1100, 760);
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    doc = editor->GetOpenDocuments()[0];
-    view = dynamic_cast<CZarqView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Family.zql", 7, wxSize(1100, 760)));
     testsupport::PumpEvents(100);
   }
-  void TearDown() override {
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
-  }
-
   CGlobal& Data() { return doc->Global(); }
 
   CPicture* NewPicture(const std::string& file) {
@@ -228,25 +192,7 @@ class PageExportWindow : public testsupport::WindowTest {
     return false;
   }
   // What the canvas shows.
-  wxImage Screen() {
-    view->Canvas()->Refresh(false);
-    view->Canvas()->Update();
-    testsupport::PumpEvents(100);
-    const wxSize size = view->GetClientSizeDevice();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-      wxClientDC client(view->Canvas());
-      wxMemoryDC memory(bitmap);
-      memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-  }
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(50);
-  }
+  wxImage Screen() { return CanvasImage(); }
   static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
   // Where a person's photo goes: its bounds above the bottom label.
   static RECT PhotoRect(CIndividual& person) {
@@ -256,11 +202,7 @@ class PageExportWindow : public testsupport::WindowTest {
     return r;
   }
 
-  testsupport::TempDir dir;
-  std::string path, photo, jpeg, labelPicture;
-  std::unique_ptr<Editor> editor;
-  CZarqDocument* doc = nullptr;
-  CZarqView* view = nullptr;
+  std::string photo, jpeg, labelPicture;
   std::vector<CPicture*> pictures;
   std::vector<CIndividual*> photographed;
   CLabel* label = nullptr;

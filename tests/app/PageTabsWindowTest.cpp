@@ -48,6 +48,7 @@
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
@@ -70,50 +71,18 @@ std::string SavePageTabsScreen(const wxRect& area, const std::string& name) {
   return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
 }
 
-class PageTabsWindow : public testsupport::WindowTest {
+class PageTabsWindow : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(30);
-    ASSERT_TRUE(tree);
-    TextBuffer xml, package;
-    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
-    ASSERT_TRUE(MakeDocumentPackage(package, xml));
-    path = dir.path() + "/Pages.zql";
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = {path};
-    ASSERT_TRUE(editor->Start(line));
-    editor->Frame()->SetSize(1000, 700);
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    doc = editor->GetOpenDocuments()[0];
-    view = dynamic_cast<CZarqView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Pages.zql", 30, wxSize(1000, 700)));
     ASSERT_NE(view->PageTabs(), nullptr);
     testsupport::PumpEvents(100);
   }
   void TearDown() override {
     timer.reset();
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
+    EditorFixture::TearDown();
   }
 
   CGlobal& Data() { return doc->Global(); }
@@ -122,12 +91,7 @@ class PageTabsWindow : public testsupport::WindowTest {
   UndoHistory& History() { return Data().History(); }
 
   // A command as the menus send it: to the document's frame.
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(30);
-  }
+  void Menu(int id) { MenuOf(*view, id, 30); }
   bool Enabled(int id) {
     wxUpdateUIEvent event(id);
     event.SetEventObject(view->GetFrame());
@@ -229,11 +193,6 @@ class PageTabsWindow : public testsupport::WindowTest {
     view->SwitchToPage(page);
   }
 
-  testsupport::TempDir dir;
-  std::string path;
-  std::unique_ptr<Editor> editor;
-  CZarqDocument* doc = nullptr;
-  CZarqView* view = nullptr;
   std::unique_ptr<wxTimer> timer;
   std::function<void()> onOpen;
   std::string shotPath;

@@ -42,53 +42,25 @@
 #include "support/PackedTexts.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ViewDisplayCommands : public testsupport::WindowTest {
+class ViewDisplayCommands : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
     savedFlags = GetAppFlags();
     SetAppFlags(savedFlags & ~kAppFlagDiagramDates);
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(30);
-    ASSERT_TRUE(tree);
-    TextBuffer xml, package;
-    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
-    ASSERT_TRUE(MakeDocumentPackage(package, xml));
-    path = dir.path() + "/Display tree.zql";
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = {path};
-    ASSERT_TRUE(editor->Start(line));
-    editor->Frame()->SetSize(1000, 700);
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    Attach(editor->GetOpenDocuments()[0]);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Display tree.zql", 30, wxSize(1000, 700)));
+    Attach(doc);
   }
   void TearDown() override {
     SetAppFlags(savedFlags);
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
+    EditorFixture::TearDown();
   }
   void Attach(CZarqDocument* document) {
     doc = document;
@@ -99,13 +71,6 @@ class ViewDisplayCommands : public testsupport::WindowTest {
     // The tree in the middle of the window, for the pictures.
     const RECT b = GetObjectsUnionRect(doc->Global().DrawnObjects());
     view->CenterOn(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-    testsupport::PumpEvents(50);
-  }
-  // A command as the menu sends it: to the document's frame.
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
     testsupport::PumpEvents(50);
   }
   wxUpdateUIEvent Update(int id) {
@@ -121,19 +86,7 @@ class ViewDisplayCommands : public testsupport::WindowTest {
     const wxUpdateUIEvent event = Update(id);
     return !event.GetSetEnabled() || event.GetEnabled();
   }
-  wxImage Picture() {
-    view->Canvas()->Refresh(false);
-    view->Canvas()->Update();
-    testsupport::PumpEvents(100);
-    const wxSize size = view->GetClientSizeDevice();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-      wxClientDC client(view->Canvas());
-      wxMemoryDC memory(bitmap);
-      memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-  }
+  wxImage Picture() { return CanvasImage(); }
   static int DifferentPixels(const wxImage& a, const wxImage& b) {
     if (a.GetSize() != b.GetSize()) return a.GetWidth() * a.GetHeight();
     int different = 0;
@@ -195,11 +148,6 @@ class ViewDisplayCommands : public testsupport::WindowTest {
     testsupport::PumpEvents(50);
   }
 
-  testsupport::TempDir dir;
-  std::string path;
-  std::unique_ptr<Editor> editor;
-  CZarqDocument* doc = nullptr;
-  CZarqView* view = nullptr;
   uint32_t savedFlags = 0;
   PtrArray bookmarks;
 };

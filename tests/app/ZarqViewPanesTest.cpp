@@ -40,6 +40,7 @@
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
@@ -49,34 +50,12 @@ uint32_t g_paneClock = 0;
 uint32_t PaneFakeClock() { return g_paneClock; }
 bool PaneInForeground() { return true; }
 
-class ZarqViewPanes : public testsupport::WindowTest {
+class ZarqViewPanes : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(120);
-    ASSERT_TRUE(tree);
-    TextBuffer xml, package;
-    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
-    ASSERT_TRUE(MakeDocumentPackage(package, xml));
-    path = dir.path() + "/Panes.zql";
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = {path};
-    ASSERT_TRUE(editor->Start(line));
-    editor->Frame()->SetSize(1100, 760);
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    doc = editor->GetOpenDocuments()[0];
-    view = dynamic_cast<CZarqView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Panes.zql", 120, wxSize(1100, 760)));
     frame = dynamic_cast<CChildFrame*>(view->GetFrame());
     ASSERT_NE(frame, nullptr);
     testsupport::PumpEvents(200);
@@ -86,17 +65,7 @@ class ZarqViewPanes : public testsupport::WindowTest {
     HideDataTip();
     SetHoverClock(nullptr);
     SetDataTipForegroundProbe(previousProbe);
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* main = editor->Frame()) {
-        main->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
+    EditorFixture::TearDown();
   }
 
   // A command as the menu sends it: to the document's frame.
@@ -159,11 +128,6 @@ class ZarqViewPanes : public testsupport::WindowTest {
     return page;
   }
 
-  testsupport::TempDir dir;
-  std::string path;
-  std::unique_ptr<Editor> editor;
-  CZarqDocument* doc = nullptr;
-  CZarqView* view = nullptr;
   CChildFrame* frame = nullptr;
   ForegroundProbe previousProbe = nullptr;
 };

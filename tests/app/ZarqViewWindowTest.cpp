@@ -43,6 +43,7 @@
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
@@ -50,37 +51,14 @@ namespace fs = std::filesystem;
 
 constexpr int kTreeIndividuals = 400;
 
-class ZarqViewWindow : public testsupport::WindowTest {
+class ZarqViewWindow : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
     savedFlags = GetAppFlags();
     // The generated tree, arranged by its import, saved as a document.
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(kTreeIndividuals);
-    ASSERT_TRUE(tree);
-    TextBuffer xml, package;
-    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
-    ASSERT_TRUE(MakeDocumentPackage(package, xml));
-    path = dir.path() + "/Generated tree.zql";
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = {path};
-    ASSERT_TRUE(editor->Start(line));
-    editor->Frame()->SetSize(1100, 760);
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    doc = editor->GetOpenDocuments()[0];
-    view = dynamic_cast<CZarqView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Generated tree.zql", kTreeIndividuals, wxSize(1100, 760)));
     ASSERT_NE(view->Canvas(), nullptr);
     testsupport::PumpEvents(200);
     // Moving over it first: a click is a click, not an activation.
@@ -88,18 +66,7 @@ class ZarqViewWindow : public testsupport::WindowTest {
   }
   void TearDown() override {
     SetAppFlags(savedFlags);
-    // A document a test changed is not saved.
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
+    EditorFixture::TearDown();
   }
 
   void Mouse(wxEventType type, int x, int y, bool left = false, bool middle = false) {
@@ -120,13 +87,6 @@ class ZarqViewWindow : public testsupport::WindowTest {
     event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
     event.SetEventObject(view->Canvas());
     view->Canvas()->GetEventHandler()->ProcessEvent(event);
-  }
-  // A command as the menu sends it: to the document's frame.
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->GetFrame());
-    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
-    testsupport::PumpEvents(50);
   }
   bool Checked(int id) {
     wxUpdateUIEvent event(id);
@@ -175,13 +135,7 @@ class ZarqViewWindow : public testsupport::WindowTest {
     view->Canvas()->Update();
     testsupport::PumpEvents(50);
     const wxSize size = view->GetClientSizeDevice();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-      wxClientDC client(view->Canvas());
-      wxMemoryDC memory(bitmap);
-      memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxImage image = GrabCanvas();
     int inked = 0;
     for (int y = 0; y < size.y; y += 2)
       for (int x = 0; x < size.x; x += 2)
@@ -189,11 +143,6 @@ class ZarqViewWindow : public testsupport::WindowTest {
     return inked;
   }
 
-  testsupport::TempDir dir;
-  std::string path;
-  std::unique_ptr<Editor> editor;
-  CZarqDocument* doc = nullptr;
-  CZarqView* view = nullptr;
   uint32_t savedFlags = 0;
 };
 
@@ -644,48 +593,19 @@ namespace {
 
 // An editor started without a file: its new, untouched document is the
 // first of the run.
-class ZarqViewFirstDocument : public testsupport::WindowTest {
+class ZarqViewFirstDocument : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(20);
-    ASSERT_TRUE(tree);
-    TextBuffer xml, package;
-    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
-    ASSERT_TRUE(MakeDocumentPackage(package, xml));
-    path = dir.path() + "/Small tree.zql";
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-    editor = std::make_unique<Editor>();
-    ASSERT_TRUE(editor->Start(CommandLine{}));
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    first = editor->GetOpenDocuments()[0];
+    path = WriteTreeDocument("Small tree.zql", 20);
+    ASSERT_FALSE(path.empty());
+    ASSERT_NO_FATAL_FAILURE(StartEditor({}));
+    ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+    first = doc;
     ASSERT_TRUE(first->Model().GetPath().empty());
   }
-  void TearDown() override {
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
-  }
 
-  testsupport::TempDir dir;
-  std::string path;
-  std::unique_ptr<Editor> editor;
   CZarqDocument* first = nullptr;
 };
 
