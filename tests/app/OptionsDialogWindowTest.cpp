@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/eventfilter.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -127,6 +128,18 @@ class OptionsTestLauncher final : public ILinkLauncher {
     return 0;
   }
   std::vector<std::string> targets;
+};
+
+// Counts the refresh commands dispatched anywhere in the program.
+class OptionsRefreshCounter final : public wxEventFilter {
+ public:
+  OptionsRefreshCounter() { wxEvtHandler::AddFilter(this); }
+  ~OptionsRefreshCounter() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_MENU && event.GetId() == kCmdRefreshAll) ++count;
+    return Event_Skip;
+  }
+  int count = 0;
 };
 
 class OptionsDialogWindow : public testsupport::WindowTest {
@@ -258,7 +271,12 @@ TEST_F(OptionsDialogWindow, GridDatesAndBackgroundFollowOk) {
   view->SetDisplayFlags(view->GetDisplayFlags() | kDisplayGridLines);
   const bool datesBefore = (view->GetDisplayFlags() & kDisplayDates) != 0;
   GetAppSettings().backgroundImage = 1;
+  // OK asks the documents to refresh (1002 to the main window); Cancel not.
+  OptionsRefreshCounter refreshes;
   testsupport::ModalDialogs dialogs;
+  dialogs.Queue([&](wxDialog& dialog) { Press(dialog, wxID_CANCEL); });
+  Menu(kCmdPreferences);
+  EXPECT_EQ(refreshes.count, 0);
   dialogs.Queue([&](wxDialog& dialog) {
     EXPECT_TRUE(Box(dialog, kOptionsGridLinesId).GetValue());
     EXPECT_EQ(Box(dialog, kOptionsDatesId).GetValue(), false);
@@ -268,6 +286,8 @@ TEST_F(OptionsDialogWindow, GridDatesAndBackgroundFollowOk) {
     Press(dialog, wxID_OK);
   });
   Menu(kCmdPreferences);
+  testsupport::PumpEvents(50);
+  EXPECT_GE(refreshes.count, 1);
   EXPECT_EQ(GetAppFlags() & kAppFlagGridOffByDefault, kAppFlagGridOffByDefault);
   EXPECT_EQ(view->GetDisplayFlags() & kDisplayGridLines, 0u);
   EXPECT_NE(view->GetDisplayFlags() & kDisplayDates, 0u);
