@@ -18,6 +18,7 @@
 #include "app/ShellTypes.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
+#include "app/TipOfTheDay.h"
 #include "controls/ControlServices.h"
 #include "controls/Fonts.h"
 #include "controls/HoverTracker.h"
@@ -160,6 +161,9 @@ bool Editor::Start(const CommandLine& line) {
     std::error_code ec;
     if (!last.empty() && std::filesystem::is_regular_file(last, ec)) files.push_back(last);
   }
+
+  // The tip itself is shown once the main window runs (CZarqApp::OnInit).
+  LoadTipSettings();
 
   m_wxTimer.Start(static_cast<int>(kProgramTickMilliseconds));
   wxTheApp->Bind(wxEVT_IDLE, &Editor::OnIdle, this);

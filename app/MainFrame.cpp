@@ -14,6 +14,8 @@
 
 #include "app/DocumentWindows.h"
 #include "app/LinkLauncher.h"
+#include "app/OptionsDialog.h"
+#include "app/TipOfTheDay.h"
 #include "app/Editor.h"
 #include "app/ViewExportCommands.h"
 #include "app/WindowPlacement.h"
@@ -666,6 +668,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       AppMessageBox(MB_ICONINFORMATION, u"Zarquel 2016 (version 3.0.0.7)\n\nAn editor for family diagrams.");
       break;
     case kCmdLanguageAuto:
+      break;
+    case kCmdPreferences:
+      ShowOptionsDialog();
+      break;
+    case kCmdTipOfTheDay:
+      ShowTipOfTheDay(false);
       break;
     default:
       // Dialogs and windows that later parts of the program provide.

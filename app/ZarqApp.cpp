@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/Editor.h"
+#include "app/TipOfTheDay.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/WinTypes.h"
@@ -15,7 +16,11 @@ bool CZarqApp::OnInit() {
   SetAppName("zarquel");
   SetAppDisplayName("Zarquel");
   m_editor = std::make_unique<Editor>();
-  return m_editor->Start(m_line);
+  if (!m_editor->Start(m_line)) return false;
+  // The tip of the day waits until the main window and its documents are on
+  // screen; the user can switch it off in the tip itself.
+  CallAfter([] { ShowTipOfTheDay(true); });
+  return true;
 }
 
 int CZarqApp::OnExit() {

@@ -30,6 +30,14 @@ const DialogBinding kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
                                        {"logArgumentNotText1", 0x104B2},
                                        {nullptr, 0}};
 
+// The Options dialog: the boxes and groups that have dictionary texts (the
+// labels' identifiers are the program's own).
+const DialogBinding kOptionsAndPreferences[] = {
+    {"chkAutomaticReload", 2092},    {"chkDisplayGridLines", 2093},  {"chkDisplayBackgroundImage", 2011},
+    {"chkMouseWheelReverse", 2090},  {"chkMemoryStatistics", 2023},  {"txtMouseZoom", 2600},
+    {"txtMemoryMonitor", 2601},      {"txtMemoryDescription", 2602}, {"txtMemoryPercent", 2603},
+    {"btnOK", 1},                    {"btnCancel", 2},               {nullptr, 0}};
+
 // The messages of the object search (the Find dialog's controls join them
 // with the dialog).
 const DialogBinding kFind[] = {{"msgNoMatchFound", 0x10500},   {"logSearchResults0", 0x10501},
@@ -110,7 +118,7 @@ const DialogTableRow kDialogs[] = {
     {213, "CheckForUpdates", nullptr},
     {1799, "Download", nullptr},
     {172, "PrintPageSetup", nullptr},
-    {203, "OptionsAndPreferences", nullptr},
+    {203, "OptionsAndPreferences", kOptionsAndPreferences},
     {202, "SampleFiles", nullptr},
     {1549, "AutoArrange", nullptr},
     {1560, "WarningCutAndPaste", nullptr},
