@@ -15,6 +15,7 @@
 #include "app/DocumentWindows.h"
 #include "app/LinkLauncher.h"
 #include "app/Editor.h"
+#include "app/FindDialog.h"
 #include "app/ViewExportCommands.h"
 #include "app/WindowPlacement.h"
 #include "controls/ControlServices.h"
@@ -372,6 +373,8 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   edit->AppendSeparator();
   edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-Only Protect");
   AppendEditMenuItems(*edit);
+  edit->AppendSeparator();
+  edit->Append(kCmdFind, "&Find...\tCtrl+F");
   wxMenu* view = CreateViewMenu();
   // The diagram view's own items (its Ctrl+G is the view's key, not an
   // accelerator, so that the key and the menu never both toggle).
