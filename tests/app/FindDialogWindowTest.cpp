@@ -8,6 +8,8 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -223,6 +225,18 @@ class FindDialogWindow : public testsupport::WindowTest {
 TEST_F(FindDialogWindow, TypedNameSelectsTheMatchingIndividuals) {
   const std::set<std::string> quixleys = PeopleNamed({"Quixley", "Qu\xC3\xADxley"});
   ASSERT_EQ(quixleys.size(), 3u);
+  // The command sits in the Edit menu under Ctrl+F.
+  wxMenuBar* bar = view->GetFrame() ? dynamic_cast<wxFrame*>(view->GetFrame())->GetMenuBar() : nullptr;
+  if (!bar) bar = editor->Frame()->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  wxMenu* menu = nullptr;
+  wxMenuItem* item = bar->FindItem(kCmdFind, &menu);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(menu, bar->GetMenu(bar->FindMenu("Edit")));
+  std::unique_ptr<wxAcceleratorEntry> key(item->GetAccel());
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->GetFlags(), wxACCEL_CTRL);
+  EXPECT_EQ(key->GetKeyCode(), 'F');
   std::string dialogShot;
   RunDialog([&](CFindDialog& dialog) {
     Type(dialog, u"quixley");
