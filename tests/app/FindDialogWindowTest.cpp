@@ -33,6 +33,7 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/drawn/DrawObject.h"
 #include "document/files/DocumentWriter.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/Settings.h"
@@ -42,6 +43,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/search/ObjectSearch.h"
 #include "support/GeneratedDocuments.h"
+#include "support/LogTexts.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
@@ -247,6 +249,13 @@ TEST_F(FindDialogWindow, TypedNameSelectsTheMatchingIndividuals) {
   // Case and accents folded: all three, and nobody else.
   EXPECT_EQ(Selected(), quixleys);
   ExpectSelectionIsTheResults();
+  // The summary log: the search and the count per collection.
+  LogControl* log = GetMessageLogEdit();
+  ASSERT_NE(log, nullptr);
+  const std::string logged = testsupport::LogText(*log);
+  EXPECT_NE(logged.find("[Search Results for 'quixley']"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("   3 Individuals"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("Found match"), std::string::npos) << "no detailed lines in a summary";
   // The found people are in sight.
   const RECT client = view->GetClientLogicalRect();
   for (void* item : view->GetSelection()) {
