@@ -308,6 +308,45 @@ TEST_F(FindDialogWindow, AppendAndSubtractChangeTheFoundSelection) {
   EXPECT_EQ(Selected(), brindles);
 }
 
+TEST_F(FindDialogWindow, StarTakesTheScopeAndTheZarqMapComboLimitsIt) {
+  // "<Current ZarqMap>": what is drawn on the view's page, nothing else.
+  std::string label;
+  RunDialog([&](CFindDialog& dialog) {
+    CComboBase& pages = *dialog.PageCombo();
+    ASSERT_GE(pages.GetCount(), 3);
+    EXPECT_EQ(pages.GetItemText(0), "<All ZarqMaps>");
+    EXPECT_EQ(pages.GetItemText(1), "<Current ZarqMap>");
+    pages.SetCurSel(1);
+    label = pages.GetSelectedText();
+    Type(dialog, u"*");
+    PressFind(dialog);
+  });
+  EXPECT_EQ(label, "<Current ZarqMap>");
+  PtrArray results;
+  GetFindResults(doc->Global()).GetObjects(doc->Global(), results);
+  int32_t drawn = 0;
+  for (void* item : doc->Global().DrawnObjects())
+    if (static_cast<CDrawObject*>(item)->IsOnPage(view->GetPageIndex())) ++drawn;
+  EXPECT_EQ(results.GetCount(), drawn);
+  for (void* item : results) {
+    ASSERT_NE(static_cast<IRuntimeObject*>(item)->QueryKind(kKindDrawObject), nullptr);
+    EXPECT_TRUE(static_cast<CDrawObject*>(item)->IsOnPage(view->GetPageIndex()));
+  }
+  const std::string logged = testsupport::LogText(*GetMessageLogEdit());
+  EXPECT_NE(logged.find("[<Current ZarqMap>]"), std::string::npos) << logged;
+  // "<All ZarqMaps>": every object of the document, the records too.
+  RunDialog([&](CFindDialog& dialog) {
+    Click(dialog, kFindScopeDocumentId);
+    dialog.PageCombo()->SetCurSel(0);
+    Type(dialog, u"");
+    PressFind(dialog);
+  });
+  PtrArray all;
+  doc->Global().GetAllObjects(all);
+  EXPECT_EQ(GetFindResults(doc->Global()).GetCount(doc->Global()), all.GetCount());
+  EXPECT_GT(all.GetCount(), drawn);
+}
+
 TEST_F(FindDialogWindow, NoMatchTellsTheUserAndKeepsTheDialog) {
   Find(u"brindle");
   MessageBoxRecorder boxes(IDOK);
