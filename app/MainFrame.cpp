@@ -17,6 +17,7 @@
 #include "app/OptionsDialog.h"
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
+#include "app/FindDialog.h"
 #include "app/ViewExportCommands.h"
 #include "app/WindowPlacement.h"
 #include "controls/ControlServices.h"
@@ -374,6 +375,8 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   edit->AppendSeparator();
   edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-Only Protect");
   AppendEditMenuItems(*edit);
+  edit->AppendSeparator();
+  edit->Append(kCmdFind, "&Find...\tCtrl+F");
   wxMenu* view = CreateViewMenu();
   // The diagram view's own items (its Ctrl+G is the view's key, not an
   // accelerator, so that the key and the menu never both toggle).

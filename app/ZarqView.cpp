@@ -20,6 +20,7 @@
 #include "app/PageTabs.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
+#include "app/FindDialog.h"
 #include "controls/DataTip.h"
 #include "controls/FolderTab.h"
 #include "controls/WindowHandle.h"
@@ -1269,6 +1270,7 @@ void CZarqView::BindCommands() {
   BindClipboardCommands(*this);
   BindExportCommands();
   BindPrintCommands();
+  BindFindCommand(*this);
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {

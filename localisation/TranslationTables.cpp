@@ -42,7 +42,20 @@ const DialogBinding kOptionsAndPreferences[] = {
 // with the dialog).
 const DialogBinding kFind[] = {{"msgNoMatchFound", 0x10500},   {"logSearchResults0", 0x10501},
                                {"logSearching0", 0x10502},     {"logSearchFound3", 0x10503},
-                               {"logSearchSummary0", 0x10504}, {nullptr, 0}};
+                               {"logSearchSummary0", 0x10504}, {"txtFind", 2026},
+                               {"chkSearchNames", 2379},       {"chkSearchOther", 1016},
+                               {"chkSearchDates", 2033},       {"chkSearchIDs", 2380},
+                               {"chkSearchEnumerations", 2381}, {"chkSearchRelatedText", 2382},
+                               {"chkEntireDocument", 2027},    {"chkCurrentZarqMap", 2028},
+                               {"chkSelectedObjects", 2029},   {"chkPreviousSearchResults", 2030},
+                               {"chkSearchResultNew", 2034},   {"chkSearchResultAppend", 2035},
+                               {"chkSearchResultSubtract", 2036}, {"chkExactPhrase", 2046},
+                               {"chkMatchEachWord", 1009},     {"chkFuzzyMatch", 2044},
+                               {"chkMatchWholeWordOnly", 2045}, {"chkMatchCase", 2043},
+                               {"chkIgnorePunctuation", 2383}, {"chkMessageLogSummary", 2031},
+                               {"chkMessageLogDetailed", 2032}, {"chkMessageLogNone", 2037},
+                               {"btnOK", 1},                   {"btnCancel", 2},
+                               {nullptr, 0}};
 
 // The messages of the XML reader's error codes 0x48000C9-0x48000DC, which
 // double as message identifiers of dialog 72.
