@@ -47,6 +47,7 @@
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
@@ -68,55 +69,24 @@ void ResetFindSettings() {
   block.findFuzzyMatchPercent = kFindDefaultFuzzyPercent;
 }
 
-class FindDialogWindow : public testsupport::WindowTest {
+class FindDialogWindow : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
     ResetFindSettings();
-    std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(30);
-    ASSERT_TRUE(tree);
-    PtrArray people;
-    tree->GetObjectsOfType(people, kTypeIndividual);
-    ASSERT_GT(people.GetCount(), 20);
-    for (const Renamed& r : kRenamed)
-      tree->SetPropertyFromText(*static_cast<IRuntimeObject*>(people.GetAt(r.index)), Props::Individual::kNameLast,
-                                ("\xFE" + std::string(r.last)).c_str());
-    TextBuffer xml, package;
-    ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
-    ASSERT_TRUE(MakeDocumentPackage(package, xml));
-    path = dir.path() + "/Find tree.zql";
-    std::ofstream(path, std::ios::binary).write(package.CStr(), package.GetLength());
-    editor = std::make_unique<Editor>();
-    CommandLine line;
-    line.files = {path};
-    ASSERT_TRUE(editor->Start(line));
-    editor->Frame()->SetSize(1000, 700);
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    doc = editor->GetOpenDocuments()[0];
-    view = dynamic_cast<CZarqView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    path = WriteTreeDocument("Find tree.zql", 30, [](CGlobal& tree) {
+      PtrArray people;
+      tree.GetObjectsOfType(people, kTypeIndividual);
+      ASSERT_GT(people.GetCount(), 20);
+      for (const Renamed& r : kRenamed)
+        tree.SetPropertyFromText(*static_cast<IRuntimeObject*>(people.GetAt(r.index)), Props::Individual::kNameLast,
+                                 ("\xFE" + std::string(r.last)).c_str());
+    });
+    ASSERT_FALSE(path.empty());
+    ASSERT_NO_FATAL_FAILURE(StartEditor({path}, wxSize(1000, 700)));
+    ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
     testsupport::PumpEvents(200);
-  }
-  void TearDown() override {
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
-    FlushSettings();
   }
 
   // The individuals whose last name is one of the names, as selected.
@@ -217,11 +187,6 @@ class FindDialogWindow : public testsupport::WindowTest {
     });
   }
 
-  testsupport::TempDir dir;
-  std::string path;
-  std::unique_ptr<Editor> editor;
-  CZarqDocument* doc = nullptr;
-  CZarqView* view = nullptr;
 };
 
 TEST_F(FindDialogWindow, TypedNameSelectsTheMatchingIndividuals) {

@@ -36,6 +36,7 @@
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
 
 namespace {
 
@@ -142,45 +143,25 @@ class OptionsRefreshCounter final : public wxEventFilter {
   int count = 0;
 };
 
-class OptionsDialogWindow : public testsupport::WindowTest {
+class OptionsDialogWindow : public apptest::EditorFixture {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    EditorFixture::SetUp();
     if (IsSkipped()) return;
-    SetSettingsFolder(dir.path() + "/config");
-    SetMachineSettingsFolder(dir.path() + "/machine");
-    setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    fs::create_directories(dir.path() + "/data");
-    InstallProgramServices();
     savedFlags = GetAppFlags();
     savedOptional = GetOptionalDialogs();
     savedSettings = GetAppSettings();
     previousLauncher = SetLinkLauncher(&launcher);
-    editor = std::make_unique<Editor>();
-    ASSERT_TRUE(editor->Start(CommandLine{}));
-    editor->Frame()->SetSize(1000, 700);
-    testsupport::PumpEvents(300);
-    ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
-    view = dynamic_cast<CZarqView*>(editor->GetOpenDocuments()[0]->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartEditor({}, wxSize(1000, 700)));
+    ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
   }
   void TearDown() override {
-    MessageBoxRecorder boxes(IDNO);
-    if (editor) {
-      if (CMainFrame* frame = editor->Frame()) {
-        frame->Close(true);
-        testsupport::PumpEvents(200);
-      }
-      wxTheApp->ProcessIdle();
-      editor.reset();
-      testsupport::PumpEvents(100);
-    }
+    CloseEditor();
     SetLinkLauncher(previousLauncher);
     SetAppFlags(savedFlags);
     SetOptionalDialogs(savedOptional);
     GetAppSettings() = savedSettings;
-    FlushSettings();
+    EditorFixture::TearDown();
   }
 
   void Menu(int id) {
@@ -218,9 +199,6 @@ class OptionsDialogWindow : public testsupport::WindowTest {
     return edit ? edit->GetValue() : wxString();
   }
 
-  testsupport::TempDir dir;
-  std::unique_ptr<Editor> editor;
-  CZarqView* view = nullptr;
   OptionsTestLauncher launcher;
   ILinkLauncher* previousLauncher = nullptr;
   uint32_t savedFlags = 0;
