@@ -191,11 +191,29 @@ bool CDiagramPrintout::OnPrintPage(int page) {
     owned.reset(wxGraphicsContext::Create(*printer));
     if (owned) cr = static_cast<cairo_t*>(owned->GetNativeContext());
   }
-  std::unique_ptr<CairoCanvas> canvas = cr ? CairoCanvas::Wrap(cr) : nullptr;
-  if (!canvas) return false;
-  CCairoDevice device(std::move(canvas));
-  DrawPage(device, page);
-  return true;
+  if (!cr) return false;
+  // The preview's DC is a bitmap a fraction of the sheet's size while the
+  // printout lays out in the printer's pixels: the bitmap is scaled to the
+  // sheet here, or the whole drawing would land beyond its edges.
+  double previewScale = 1.0;
+  if (IsPreview()) {
+    int pageWidth = 0, pageHeight = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    wxCoord dcWidth = 0, dcHeight = 0;
+    dc->GetSize(&dcWidth, &dcHeight);
+    if (pageWidth <= 0 || pageHeight <= 0 || dcWidth <= 0 || dcHeight <= 0) return false;
+    previewScale = std::min(static_cast<double>(dcWidth) / pageWidth, static_cast<double>(dcHeight) / pageHeight);
+  }
+  cairo_save(cr);
+  if (previewScale != 1.0) cairo_scale(cr, previewScale, previewScale);
+  bool drawn = false;
+  if (std::unique_ptr<CairoCanvas> canvas = CairoCanvas::Wrap(cr)) {
+    CCairoDevice device(std::move(canvas));
+    DrawPage(device, page);
+    drawn = true;
+  }
+  cairo_restore(cr);
+  return drawn;
 }
 
 void CDiagramPrintout::PrintPageOn(IDrawDevice& device, int page) {

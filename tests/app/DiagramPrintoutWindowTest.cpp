@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/gtk/print.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include "app/StartUp.h"
 #include "app/ZarqView.h"
 #include "document/Global.h"
+#include "document/drawn/DrawObject.h"
 #include "document/files/DocumentWriter.h"
 #include "document/pages/PrintTiles.h"
 #include "document/pages/ZarqMap.h"
@@ -43,6 +47,23 @@ PropertyValue PrintoutText(const char* text) {
   PropertyValue v;
   v.SetText(text);
   return v;
+}
+
+// The framework's preview renders each page into a bitmap of its own;
+// this one hands that bitmap to the test.
+class PreviewIntoBitmap : public wxGtkPrintPreview {
+ public:
+  using wxGtkPrintPreview::wxGtkPrintPreview;
+  bool Render(wxBitmap& bitmap, int page) { return RenderPageIntoBitmap(bitmap, page); }
+};
+
+int NonWhitePixels(const wxImage& image, const wxRect& area) {
+  const wxRect r = area.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
+  int count = 0;
+  for (int y = r.y; y < r.GetBottom(); ++y)
+    for (int x = r.x; x < r.GetRight(); ++x)
+      if (image.GetRed(x, y) < 200 || image.GetGreen(x, y) < 200 || image.GetBlue(x, y) < 200) ++count;
+  return count;
 }
 
 class DiagramPrintoutWindow : public apptest::EditorFixture {
@@ -183,6 +204,74 @@ TEST_F(DiagramPrintoutWindow, PrintAreaOnTheViewAndThePrintPreview) {
   preview->Close(true);
   testsupport::PumpEvents(200);
   EXPECT_FALSE(CDiagramPrintout::IsPrinting());
+}
+
+TEST_F(DiagramPrintoutWindow, ThePreviewBitmapShowsTheTreeWhereItsTileIs) {
+  SquarePage(2);
+  SetPrinterOrientation(PageOrientation(*view->GetCurrentZarqMap()));
+  wxPrintDialogData data(ProgramPrintData());
+  auto* printout = new CDiagramPrintout(*view);
+  PreviewIntoBitmap preview(printout, nullptr, &data);
+  ASSERT_TRUE(preview.IsOk());
+  ASSERT_TRUE(printout->IsPreview());
+  int pageWidth = 0, pageHeight = 0;
+  printout->GetPageSizePixels(&pageWidth, &pageHeight);
+  ASSERT_GT(pageWidth, 0);
+  // Far smaller than the sheet in printer pixels, as the preview shows it.
+  const int bitmapWidth = 400;
+  const int bitmapHeight = static_cast<int>(static_cast<int64_t>(bitmapWidth) * pageHeight / pageWidth);
+  wxBitmap first(bitmapWidth, bitmapHeight, 24);
+  ASSERT_TRUE(preview.Render(first, 1));  // lays the job out
+
+  const TileGrid& grid = printout->Grid();
+  ASSERT_EQ(grid.across, 2);
+  const uint32_t flags = GetPageSettings().flags;
+  const PrinterMetrics& metrics = GetPrinterMetrics();
+  const int32_t pageIndex = view->GetPageIndex();
+  int checked = 0;
+  for (int page = 1; page <= static_cast<int>(grid.TileCount()); ++page) {
+    const int column = (page - 1) % grid.across, row = (page - 1) / grid.across;
+    const RECT tile = TileRect(grid, flags, column, row);
+    wxBitmap bitmap(bitmapWidth, bitmapHeight, 24);
+    ASSERT_TRUE(preview.Render(bitmap, page));
+    const wxImage image = bitmap.ConvertToImage();
+    // Where the page's boxes fall on the sheet: the tile scaled into the
+    // margins, the sheet scaled into the bitmap.
+    const double areaW = pageWidth - metrics.marginLeft - metrics.marginRight;
+    const double areaH = pageHeight - metrics.marginTop - metrics.marginBottom;
+    const double s = std::min(areaW / grid.tileWidth, areaH / grid.tileHeight);
+    const double toBitmap = static_cast<double>(bitmapWidth) / pageWidth;
+    int inside = 0, inked = 0;
+    for (void* item : view->GetData().DrawnObjects()) {
+      auto* object = static_cast<CDrawObject*>(item);
+      if (!object || !object->IsOnPage(pageIndex)) continue;
+      const RECT& b = object->GetBounds();
+      if (b.left < tile.left || b.right > tile.right || b.top < tile.top || b.bottom > tile.bottom) continue;
+      // Boxes only: a line's one-unit bounds need not hold its ink.
+      if (b.right - b.left < 10 || b.bottom - b.top < 10) continue;
+      ++inside;
+      const wxRect where(static_cast<int>((metrics.marginLeft + (b.left - tile.left) * s) * toBitmap) - 1,
+                         static_cast<int>((metrics.marginTop + (b.top - tile.top) * s) * toBitmap) - 1,
+                         static_cast<int>((b.right - b.left) * s * toBitmap) + 3,
+                         static_cast<int>((b.bottom - b.top) * s * toBitmap) + 3);
+      if (NonWhitePixels(image, where) > 0) ++inked;
+    }
+    // The first tile holds the tree's top-left: its boxes are drawn where
+    // they lie (a faint small text may stay lighter than the ink test);
+    // every other tile with boxes shows ink where they are.
+    if (page == 1) {
+      EXPECT_GE(inked * 10, inside * 9) << "the first tile's boxes are drawn where they lie";
+    }
+    if (inside > 0) {
+      EXPECT_GT(inked, 0) << "page " << page;
+    }
+    checked += inside;
+    if (page == 1) {
+      EXPECT_GT(NonWhitePixels(image, wxRect(0, 0, bitmapWidth, bitmapHeight)), 0);
+      image.SaveFile(std::string(ZQ_TEST_TMP_DIR) + "/print-preview-page-1.png", wxBITMAP_TYPE_PNG);
+    }
+  }
+  EXPECT_GT(checked, 10) << "the tree's boxes lie whole inside some tile";
 }
 
 TEST_F(DiagramPrintoutWindow, PageSetupValidatesRestoresAndKeeps) {
