@@ -5,6 +5,7 @@
 // and the others still run.
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
+#include <wx/log.h>
 #include <wx/graphics.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -54,6 +55,11 @@ bool WindowsAvailable() {
     wxApp::SetInstance(new TestApp);
     g_windows = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
     if (!g_windows) std::fprintf(stderr, "No X server could be started: the window tests are skipped.\n");
+    // wx's own error log would show a modal box at the next idle time and
+    // stop an unattended run: its messages go to the test's output.
+    if (g_windows) delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Tests save and read images whether or not a screenshot came first.
+    if (g_windows) wxInitAllImageHandlers();
   }
   return g_windows;
 }
@@ -75,8 +81,6 @@ void PumpEvents(int milliseconds) {
 
 std::string SaveScreenshot(wxWindow& window, const std::string& name) {
   if (!g_windows) return {};
-  static const bool handlers = (wxInitAllImageHandlers(), true);
-  (void)handlers;
   // What the screen shows is what was last painted: paint now.
   window.Refresh();
   window.Update();
