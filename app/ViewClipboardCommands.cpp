@@ -1,5 +1,7 @@
 #include "app/ViewClipboardCommands.h"
 
+#include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/utils.h>
@@ -124,7 +126,34 @@ CutPasteSource DescribeCut(CZarqView& view, const PtrArray& selection) {
   return source;
 }
 
-bool CanPaste() { return ClipboardHasData(kClipboardFormatZarqMap); }
+// Asking the desktop's clipboard what it holds waits for its owner's
+// answer, and the menus ask on every update: the answer is kept while the
+// clipboard's generation stays the same. Main thread only.
+bool CanPaste() {
+  static uint32_t askedAt = 0;
+  static bool asked = false, answer = false;
+  const uint32_t now = ClipboardGeneration();
+  if (!asked || askedAt != now) {
+    answer = ClipboardHasData(kClipboardFormatZarqMap);
+    askedAt = now;
+    asked = true;
+  }
+  return answer;
+}
+
+void WatchClipboardChanges() {
+  static bool watching = false;
+  if (watching || !wxTheApp) return;
+  watching = true;
+  wxTheApp->Bind(wxEVT_CLIPBOARD_CHANGED, [](wxClipboardEvent& event) {
+    NoteClipboardChanged();
+    event.Skip();
+  });
+  wxTheApp->Bind(wxEVT_ACTIVATE_APP, [](wxActivateEvent& event) {
+    NoteClipboardChanged();
+    event.Skip();
+  });
+}
 
 }  // namespace
 
@@ -286,6 +315,7 @@ bool DuplicateSelection(CZarqView& view, PtrArray* copies) {
 }
 
 void BindClipboardCommands(CZarqView& view) {
+  WatchClipboardChanges();
   view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CopySelectionToClipboard(view); }, kCmdEditCopy);
   view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CutSelectionToClipboard(view); }, kCmdEditCut);
   view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { PasteClipboardIntoView(view); }, kCmdEditPaste);

@@ -280,13 +280,8 @@ bool CZarqView::RunExportCommand(int id) {
       if (!written) {
         // The older form has no room for individuals: saying so beats a
         // write failure the user can do nothing about.
-        const char* why = !xml && document->Model().GetLastSaveError() == err::NotSupported
-                              ? GetDictionaryText("Messages", "logDocumentVersion1Individuals0")
-                              : nullptr;
-        if (why) {
-          std::u16string text = Utf8ToU16(why);
-          if (const size_t at = text.find(u"{0}"); at != std::u16string::npos) text.replace(at, 3, path);
-          AppMessageBox(MB_ICONWARNING, text);
+        if (!xml && document->Model().GetLastSaveError() == err::NotSupported) {
+          AppMessageBox(MB_ICONWARNING, FormatKeyedMessage("logDocumentVersion1Individuals0", path));
         } else {
           ShowWriteFailure(path);
         }

@@ -400,7 +400,7 @@ void CZarqView::OnModelHint(int32_t hint, const RECT* rect, const PtrArray* obje
       ShowSelectionStatus();
       InvalidateAll();
       return;
-    case kHintNewPageBounds:
+    case kHintPageBounds:
       RecomputeExtent();
       m_hasSavedZoom = false;
       InvalidateAll();

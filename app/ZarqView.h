@@ -47,9 +47,6 @@ class CZarqDocument;
 class CZarqView;
 class UndoHistory;
 
-// The model's hints (document/Global.h) as the view reads them.
-inline constexpr int32_t kHintNewPageBounds = kHintPageBounds;
-
 // The view's commands (the program's numbers).
 enum : int {
   kCmdGridLines = 1019,

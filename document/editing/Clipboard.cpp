@@ -1,5 +1,6 @@
 #include "document/editing/Clipboard.h"
 
+#include <atomic>
 #include <new>
 
 #include "foundation/text/Unicode.h"
@@ -7,20 +8,27 @@
 namespace {
 
 IClipboard* g_clipboard = nullptr;
+std::atomic<uint32_t> g_generation{0};
 
 }  // namespace
 
 IClipboard* SetClipboard(IClipboard* clipboard) {
   IClipboard* previous = g_clipboard;
   g_clipboard = clipboard;
+  NoteClipboardChanged();
   return previous;
 }
+
+uint32_t ClipboardGeneration() { return g_generation.load(std::memory_order_acquire); }
+
+void NoteClipboardChanged() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
 
 IClipboard* GetClipboard() { return g_clipboard; }
 
 int32_t ClipboardSetData(const char* format, const void* bytes, size_t size, bool emptyFirst) {
   if (!g_clipboard || !format || !*format || (!bytes && size)) return kClipboardNoData;
   if (size > kClipboardMaxBytes) return kClipboardOutOfMemory;
+  NoteClipboardChanged();
   return g_clipboard->SetData(format, bytes, size, emptyFirst);
 }
 
@@ -52,6 +60,7 @@ int32_t ClipboardSetText(const char16_t* text, int32_t count) {
   size_t length = 0;
   while (text[length] && (count <= 0 || length < static_cast<size_t>(count))) ++length;
   if (!g_clipboard) return kClipboardNoData;
+  NoteClipboardChanged();
   return g_clipboard->SetText(std::u16string_view(text, length));
 }
 

@@ -63,6 +63,13 @@ int32_t ClipboardSetText(const char16_t* text, int32_t count = 0);
 bool ClipboardGetText(std::u16string& out);
 bool ClipboardHasText();
 
+// A number that changes whenever the clipboard may hold something else:
+// every write through the calls above, a new implementation, and each
+// NoteClipboardChanged (the windows call it on the desktop's change
+// notice). What was learnt of the clipboard stays true while it is equal.
+uint32_t ClipboardGeneration();
+void NoteClipboardChanged();
+
 // Everything in memory: formats by name, and the text.
 class MemoryClipboard final : public IClipboard {
  public:

@@ -36,13 +36,9 @@ namespace {
 void WriteLine(LogControl* log, int32_t kind, const char* key, const std::string& arg0 = {},
                const std::string& arg1 = {}) {
   if (!log) return;
-  const char* text = GetDictionaryText("Messages", key);
-  // Without the dictionary the key stands for the message, its arguments
-  // after it: what went wrong is still said.
-  std::string line = text ? text : std::string(key) + (arg0.empty() ? "" : " {0}") + (arg1.empty() ? "" : " {1}");
-  if (const size_t at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, arg0);
-  if (const size_t at = line.find("{1}"); at != std::string::npos) line.replace(at, 3, arg1);
-  log->AppendText(LogColourOfKind(kind), Utf8ToU16(line + "\n"));
+  std::u16string line = arg1.empty() ? (arg0.empty() ? FormatKeyedMessage(key) : FormatKeyedMessage(key, arg0))
+                                      : FormatKeyedMessage(key, arg0, arg1);
+  log->AppendText(LogColourOfKind(kind), line + u"\n");
 }
 
 std::string FolderOf(const std::string& path) {

@@ -1,9 +1,11 @@
 #include "foundation/services/Messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <string>
 
 #include "foundation/services/DeveloperReport.h"
 #include "foundation/services/MessageLog.h"
@@ -156,6 +158,16 @@ void FormatTemplate(std::u16string& out, std::u16string_view text, uint32_t flag
   const uint32_t placeholderFlags =
       (flags & ~(MSGF_COUNT_MASK | MSGF_TAB_BEFORE | MSGF_NEWLINE_AFTER | MSGF_TAB_AFTER)) | static_cast<uint32_t>(count);
   AppendFormatToString(out, placeholderFlags, text, args);
+}
+
+std::u16string FormatKeyedMessageV(const char* key, FormatArgs args) {
+  const char* text = GetDictionaryText("Messages", key);
+  std::string pattern = text ? text : std::string(key ? key : "");
+  if (!text)
+    for (int i = 0; i < args.count && i < 10; ++i) pattern += " {" + std::to_string(i) + "}";
+  std::u16string out;
+  FormatTemplate(out, Utf8ToU16(pattern), static_cast<uint32_t>(std::min(args.count, 15)), args);
+  return out;
 }
 
 const char16_t* AppendMessageV(TextBuffer& buffer, uint32_t flags, uint32_t id, FormatArgs args) {

@@ -171,6 +171,16 @@ std::u16string FormatMessageText(uint32_t id, uint32_t flags, FormatArgs args);
 void FormatTemplate(std::u16string& out, std::u16string_view text, uint32_t flags, FormatArgs args,
                     bool directiveForm = false);
 
+// The "Messages" text of a key formatted with its "{n}" arguments. Without
+// the dictionary the key stands for the message, its arguments after it, so
+// what went wrong is still said. An argument's own braces stay as they are.
+std::u16string FormatKeyedMessageV(const char* key, FormatArgs args);
+template <typename... Args>
+std::u16string FormatKeyedMessage(const char* key, const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return FormatKeyedMessageV(key, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+}
+
 template <typename... Args>
 const char16_t* FormatMessageToBuffer(TextBuffer& buffer, uint32_t id, uint32_t flags, const Args&... args) {
   const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
