@@ -166,7 +166,8 @@ std::u16string FormatKeyedMessageV(const char* key, FormatArgs args) {
   if (!text)
     for (int i = 0; i < args.count && i < 10; ++i) pattern += " {" + std::to_string(i) + "}";
   std::u16string out;
-  FormatTemplate(out, Utf8ToU16(pattern), static_cast<uint32_t>(std::min(args.count, 15)), args);
+  // 8-bit arguments are UTF-8; a brace that opens no placeholder is text.
+  FormatTemplate(out, Utf8ToU16(pattern), 0x100040u | static_cast<uint32_t>(std::min(args.count, 15)), args);
   return out;
 }
 
