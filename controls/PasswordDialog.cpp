@@ -14,6 +14,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "localisation/DialogTable.h"
 
 namespace {
 
@@ -26,6 +27,22 @@ constexpr int kTextWidth = 360;
 
 wxWindow* TopWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
+// The dialog's texts in the language packs ("PasswordConfirmation"), with
+// its own messages: the notice without a hint and the package question.
+const DialogBinding kPasswordBindings[] = {
+    {"txtNotice", kPasswordNoticeId}, {"txtFileName", kFileNameLabelId}, {"txtPassword", kPasswordLabelId},
+    {"btnOK", 1},                     {"btnCancel", 2},                  {"msgPasswordNoHint", 0x10001},
+    {"msgProtectedPackage0", 0x10002}, {nullptr, 0}};
+const DialogTableRow kPasswordRow{kPasswordDialogId, "PasswordConfirmation", kPasswordBindings};
+
+void RegisterPasswordDialog() {
+  static const bool registered = [] {
+    RegisterDialogRow(&kPasswordRow);
+    return true;
+  }();
+  (void)registered;
+}
+
 std::string HintOf(const char* packed) {
   if (!packed || !*packed) return {};
   std::u16string wide;
@@ -36,7 +53,9 @@ std::string HintOf(const char* packed) {
 }  // namespace
 
 CPasswordDialog::CPasswordDialog(std::string fileName, std::string hint, wxWindow* parent)
-    : CDialogBase(kPasswordDialogId, parent), m_fileName(std::move(fileName)), m_hint(std::move(hint)) {}
+    : CDialogBase(kPasswordDialogId, parent), m_fileName(std::move(fileName)), m_hint(std::move(hint)) {
+  RegisterPasswordDialog();
+}
 
 void CPasswordDialog::CreateControls() {
   SetTitle("Password Confirmation");
@@ -121,6 +140,7 @@ bool PromptDocumentPassword(const char* documentName, const uint8_t (&digests)[3
 }
 
 CZarqDoc::ProtectedPackageAnswer AskProtectedPackageSave(const char* nativePath) {
+  RegisterPasswordDialog();
   const int answer = ShowMessage(MB_YESNOCANCEL | MB_ICONQUESTION, kProtectedPackageMessage, MSGF_KIND_UTF8 | 1,
                                  nativePath ? nativePath : "");
   if (answer == IDYES) return CZarqDoc::ProtectedPackageAnswer::kKeepWithFastSave;
@@ -129,6 +149,7 @@ CZarqDoc::ProtectedPackageAnswer AskProtectedPackageSave(const char* nativePath)
 }
 
 void InstallPasswordDialogs() {
+  RegisterPasswordDialog();
   SetPasswordPrompt(&PromptDocumentPassword);
   SetProtectedPackageAsker(&AskProtectedPackageSave);
 }

@@ -70,13 +70,6 @@ const DialogBinding kErrorCodes[] = {
 const DialogBinding kFindResults[] = {
     {"msgGridCellRefused1", 0x10435}, {"msgGridNoMatch2", 0x10436}, {nullptr, 0}};
 
-// The password asked before a protected document opens, and the question
-// before it is saved as a package, which cannot keep the password.
-const DialogBinding kPasswordConfirmation[] = {
-    {"txtNotice", 4021},         {"txtFileName", 2391},         {"txtPassword", 2071},
-    {"btnOK", 1},                {"btnCancel", 2},
-    {"msgPasswordNoHint", 0x10001}, {"msgProtectedPackage0", 0x10002}, {nullptr, 0}};
-
 const DialogTableRow kDialogs[] = {
     {0, "Fallback", kSharedTexts},
     {1556, "CustomTags", nullptr},
@@ -146,7 +139,7 @@ const DialogTableRow kDialogs[] = {
     {1767, "PicturesPickSource", nullptr},
     {1558, "TagEditor", nullptr},
     {1768, "Document", nullptr},
-    {500, "PasswordConfirmation", kPasswordConfirmation},
+    {500, "PasswordConfirmation", nullptr},
     {201, "Zoom", nullptr},
     {108, "GridFindAndReplace", nullptr},
     {103, "GridColumnProperties", nullptr},
