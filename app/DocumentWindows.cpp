@@ -21,6 +21,7 @@
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
+#include "platform/Errors.h"
 #include "platform/WinTypes.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CZarqDocument, wxDocument);
@@ -49,6 +50,17 @@ void ReportFileFailure(uint32_t message, const std::string& path) {
   const std::u16string text = FormatMessageText(message, MSGF_KIND_UTF8 | 1, FormatArgs(args, 1));
   ShowMessageLog();
   AppMessageBox(MB_ICONWARNING, text);
+}
+
+// A protected document the user did not give the password for: said
+// plainly, not as a file that cannot be read.
+void ReportPasswordNotGiven(const std::string& path) {
+  const char* text = GetDictionaryText("Messages", "logDocumentPasswordNotGiven0");
+  if (!text) return;
+  const FormatArg args[] = {FormatArg::Utf8(path.c_str())};
+  std::u16string message;
+  FormatTemplate(message, Utf8ToU16(text), MSGF_KIND_UTF8 | 1, FormatArgs(args, 1));
+  AppMessageBox(MB_ICONINFORMATION, message);
 }
 
 }  // namespace
@@ -91,7 +103,8 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
   wxBusyCursor wait;
   if (!m_model->OpenDocument(file.c_str())) {
     SetStatusTextA(nullptr);
-    ReportFileFailure(MSG_FILE_ERROR_READ, file);
+    if (m_model->GetFlags() & CZarqDoc::kFlagOpenCancelled) ReportPasswordNotGiven(file);
+    else ReportFileFailure(MSG_FILE_ERROR_READ, file);
     return false;
   }
   Attach();
@@ -115,7 +128,9 @@ bool CZarqDocument::SaveTo(const std::string& path) {
   const bool saved = m_model->SaveDocument(path.c_str());
   SetStatusTextA(nullptr);
   if (!saved) {
-    if (!m_model->NeedsNewName()) ReportFileFailure(MSG_FILE_ERROR_WRITE, path);
+    // A save the user cancelled failed nowhere.
+    if (!m_model->NeedsNewName() && m_model->GetLastSaveError() != err::Cancelled)
+      ReportFileFailure(MSG_FILE_ERROR_WRITE, path);
     return false;
   }
   Attach();

@@ -30,6 +30,7 @@
 #include "app/ZarqApp.h"
 #include "controls/Clipboard.h"
 #include "controls/ControlServices.h"
+#include "controls/PasswordDialog.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/BitmapStrip.h"
 #include "document/drawn/BoxObject.h"
@@ -128,13 +129,6 @@ void ShowIncorrectFileVersion(const char* fileName, const ArchiveVersionInfo& ve
 void KeepGoingAfterDeveloperReport(const char* line) {}
 
 // --- stand-ins for windows later parts of the program provide
-
-bool PasswordPromptStandIn(const char* documentName, const uint8_t (&)[32], uint32_t, const char*) {
-  AppMessageBox(MB_ICONWARNING, u"The document '" + Utf8ToU16(documentName ? documentName : "") +
-                                    u"' is protected by a password, and the password dialog is not part of this "
-                                    u"version of Zarquel yet.");
-  return false;
-}
 
 // Without the diagram view no tool starts a link, so a new link keeps what
 // its source gave it.
@@ -251,7 +245,9 @@ void InstallProgramServices() {
   // Windows of later parts
   // A page as a PNG, SVG or PDF picture.
   InstallPageExport();
-  SetPasswordPrompt(&PasswordPromptStandIn);
+  // The password of a protected document, and the question before it is
+  // saved as a package.
+  InstallPasswordDialogs();
   SetLinkStartHook(&LinkStartStandIn);
   SetCatalogueWindows(&catalogueWindows);
   // Labels' pictures and persons' photos on the diagram.

@@ -139,6 +139,7 @@ const DialogTableRow kDialogs[] = {
     {1767, "PicturesPickSource", nullptr},
     {1558, "TagEditor", nullptr},
     {1768, "Document", nullptr},
+    {500, "PasswordConfirmation", nullptr},
     {201, "Zoom", nullptr},
     {108, "GridFindAndReplace", nullptr},
     {103, "GridColumnProperties", nullptr},

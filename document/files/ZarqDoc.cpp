@@ -51,6 +51,8 @@ void* g_saveHookContext = nullptr;
 
 bool SaveStepReached(CZarqDoc::SaveStep step) { return !g_saveHook || g_saveHook(step, g_saveHookContext); }
 
+CZarqDoc::ProtectedPackageAsker g_protectedPackageAsker = nullptr;
+
 bool g_stoppedBeforeMove = false;
 bool BeforeMove(const char*, const char*, void*) {
   g_stoppedBeforeMove = !SaveStepReached(CZarqDoc::SaveStep::kBeforeMove);
@@ -91,6 +93,12 @@ uint64_t PackageTextLimit() { return g_packageTextLimit ? g_packageTextLimit : k
 }  // namespace
 
 void CZarqDoc::SetPackageTextLimitForTests(uint64_t bytes) { g_packageTextLimit = bytes; }
+
+CZarqDoc::ProtectedPackageAsker SetProtectedPackageAsker(CZarqDoc::ProtectedPackageAsker asker) {
+  const CZarqDoc::ProtectedPackageAsker previous = g_protectedPackageAsker;
+  g_protectedPackageAsker = asker;
+  return previous;
+}
 
 void CZarqDoc::SetSaveStepHookForTests(SaveStepHook hook, void* context) {
   g_saveHook = hook;
@@ -192,6 +200,7 @@ HRESULT CZarqDoc::ResolvePageArgument(const Variant& argument, int32_t& page) co
 }
 
 bool CZarqDoc::OpenDocument(const char* nativePath) {
+  SetFlag(kFlagOpenCancelled, false);
   if (!nativePath || !*nativePath) return false;
   WriteLine(m_log, 0, "logDocumentOpening0", nativePath);
   // A name starting with ':' is a document of the online storage, never a
@@ -280,6 +289,13 @@ bool CZarqDoc::OpenCompoundFile(const char* nativePath) {
   }
   std::unique_ptr<CGlobal> global = TakeLoadedDataObject(*loaded);
   if (!global) return refuse("msgStorageCorruptedData");
+  // A protected tree is installed, and so shown, only once its password
+  // was given; a refusal leaves the open document and the file as they were.
+  if (!global->Settings().CheckPassword(nativePath)) {
+    WriteLine(m_log, 4, "logDocumentPasswordNotGiven0", nativePath);
+    SetFlag(kFlagOpenCancelled, true);
+    return false;
+  }
   if (version1) WriteLine(m_log, 2, "logDocumentVersion1Converting0", nativePath);
   global->ForceUpdateReferences();
   // Hidden emotional relationships keep that state in their own flags.
@@ -365,6 +381,17 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
       return false;
     }
     target = m_path;
+  }
+  // The package cannot hold the password: the user decides before anything
+  // is written.
+  if (!(m_global->GetOptions() & kOptionFastSave) && m_global->Settings().HasPassword()) {
+    const ProtectedPackageAnswer answer = g_protectedPackageAsker ? g_protectedPackageAsker(target.c_str())
+                                                                  : ProtectedPackageAnswer::kKeepWithFastSave;
+    if (answer == ProtectedPackageAnswer::kCancel) {
+      m_lastSaveError = err::Cancelled;
+      return false;
+    }
+    if (answer == ProtectedPackageAnswer::kKeepWithFastSave) m_global->SetFastSave(true);
   }
   // The user may first centre a tree that lies away from the origin, or
   // keep the file as it is on disk.

@@ -131,6 +131,14 @@ class CZarqDoc {
   CViewSettings& ViewSettings() noexcept { return *m_viewSettings; }
   CConnectionPoint& Events() noexcept { return m_events; }
 
+  // Saving a password-protected tree as a package, which has no place for
+  // the password: the windows ask the user whether to keep the protection
+  // (the tree is then saved with Fast Save from now on), to save the
+  // package without it, or to save nothing. Without an asker the protection
+  // is kept.
+  enum class ProtectedPackageAnswer { kKeepWithFastSave, kSaveUnprotected, kCancel };
+  using ProtectedPackageAsker = ProtectedPackageAnswer (*)(const char* nativePath);
+
   // For tests: the save calls the hook at each of its steps; false there
   // abandons the save as a crash at that moment would (the previous file
   // stays; the error is Cancelled, 1223). Null removes it.
@@ -162,3 +170,7 @@ class CZarqDoc {
   bool m_needsNewName = false;
   uint32_t m_lastSaveError = 0;
 };
+
+// Installs the question asked before a protected tree is saved as a package
+// (the windows install theirs); gives back the one it replaces.
+CZarqDoc::ProtectedPackageAsker SetProtectedPackageAsker(CZarqDoc::ProtectedPackageAsker asker);

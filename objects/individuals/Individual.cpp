@@ -463,7 +463,7 @@ NameParts CIndividual::CollectNameParts() const {
 
 bool CIndividual::IsNameMadeByFormat(const TextBuffer& list, int32_t format) const {
   return format != kNameFormatCustom &&
-         ItemEqualsUtf8(list, 0, ExpandNameTemplate(NameFormatTemplate(format), CollectNameParts()));
+         ItemEqualsUtf8(list, 0, FormatPersonName(CollectNameParts(), format));
 }
 
 std::string CIndividual::GetNamePart(int32_t item) const { return ItemUtf8(m_holder->m_names, item); }
@@ -486,7 +486,7 @@ void CIndividual::UpdateFormattedNames() {
   int32_t expanded = -1;
   auto update = [&](TextBuffer& list, int32_t format) {
     if (format != expanded) {
-      ExpandNameTemplate(name, NameFormatTemplate(format), parts);
+      FormatPersonName(parts, name, format);
       expanded = format;
     }
     if (!ItemEqualsUtf8(list, 0, name)) SetItemUtf8(list, 0, name.c_str());
@@ -1349,7 +1349,7 @@ void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t fla
       partsRead = true;
     }
     if (format != madeFormat) {
-      made = ExpandNameTemplate(NameFormatTemplate(format), parts);
+      FormatPersonName(parts, made, format);
       madeFormat = format;
     }
     return PackedReadsAsUtf8(stored, made);

@@ -1,14 +1,12 @@
 #include "objects/individuals/NameFormats.h"
 
-#include <cstring>
-#include <string_view>
 #include <unordered_map>
-#include <vector>
+#include <unordered_set>
 
 namespace {
 
 // Entries with typographic quotes are UTF-8; every entry is read as UTF-8.
-const char* const kNameFormats[kNameFormatCount] = {
+constexpr const char* kNameFormats[kNameFormatCount] = {
     "Custom",
     "%F",
     "%F.",
@@ -118,163 +116,132 @@ const char* const kNameFormats[kNameFormatCount] = {
     "%F %M %L",
 };
 
-struct Piece {
-  bool isPart = false;
-  int32_t item = 0;     // name item of a part
-  std::string literal;  // text of a literal
-};
+// 1 to 106, the similar ones side by side.
+constexpr std::array<uint8_t, kNameFormatPresetCount> MakePreviewOrder() {
+  std::array<uint8_t, kNameFormatPresetCount> order{};
+  size_t n = 0;
+  auto one = [&](int v) { order[n++] = static_cast<uint8_t>(v); };
+  auto run = [&](int from, int to) {
+    for (int v = from; v <= to; ++v) one(v);
+  };
+  for (int v : {1, 2, 3, 4, 5, 6, 104, 7, 8, 105, 88, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 89, 106, 19, 90, 20,
+                21, 22, 23, 101, 24, 103, 102})
+    one(v);
+  run(25, 30);
+  for (int v : {84, 31, 32, 82, 83, 85, 86, 87}) one(v);
+  run(33, 38);
+  run(94, 100);
+  run(39, 81);
+  for (int v : {91, 92, 93}) one(v);
+  return order;
+}
+constexpr std::array<uint8_t, kNameFormatPresetCount> kPreviewOrder = MakePreviewOrder();
 
-// The part code at s (after '%'): the name item and the code's length.
-bool ParsePartCode(const char* s, int32_t& item, int32_t& length) {
-  length = 1;
-  switch (*s) {
-    case 'F': item = kNameItemFirst; return true;
-    case 'M': item = kNameItemMiddle; return true;
-    case 'L':
-      if (s[1] == '2') {
-        item = kNameItemLast2;
-        length = 2;
-      } else {
-        item = kNameItemLast;
-      }
-      return true;
-    case 'N': item = kNameItemNick; return true;
-    case 'A': item = kNameItemAlternative; return true;
-    case 'T': item = kNameItemTitle; return true;
-    case 'S': item = kNameItemSuffix; return true;
+// The length of the UTF-8 sequence at `s` (at least 1, at most what is
+// left): a broken sequence counts byte by byte so nothing is read past the end.
+size_t SequenceLength(std::string_view s, size_t at) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+  if (at + n > s.size()) return 1;
+  for (size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+uint32_t CodePointAt(std::string_view s, size_t at, size_t length) {
+  const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[at + i])); };
+  switch (length) {
+    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    case 4: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    default: return b(0);
+  }
+}
+
+bool IsOpeningMark(uint32_t c) {
+  switch (c) {
+    case 0x28: case 0x3C: case 0x5B: case 0x7B: case 0xAB: case 0x2018: case 0x201C: case 0x2039: return true;
     default: return false;
   }
 }
 
-std::vector<Piece> SplitWord(std::string_view word) {
-  std::vector<Piece> pieces;
-  std::string literal;
-  for (size_t i = 0; i < word.size();) {
-    int32_t item = 0;
-    int32_t length = 0;
-    // The code parser looks one byte past a '%': the word's own bytes, or
-    // the terminator of a copy.
-    if (word[i] == '%' && i + 1 < word.size() &&
-        ParsePartCode(std::string(word.substr(i + 1, 2)).c_str(), item, length)) {
-      if (!literal.empty()) pieces.push_back({false, 0, literal});
-      literal.clear();
-      pieces.push_back({true, item, {}});
-      i += 1 + static_cast<size_t>(length);
-    } else {
-      literal += word[i++];
-    }
+bool IsClosingMark(uint32_t c) {
+  switch (c) {
+    case 0x29: case 0x3E: case 0x5D: case 0x7D: case 0xBB: case 0x2019: case 0x201A: case 0x201D: case 0x201E:
+    case 0x203A: return true;
+    default: return false;
   }
-  if (!literal.empty()) pieces.push_back({false, 0, literal});
-  return pieces;
 }
 
-// One blank-separated word of a template, split once.
-struct TemplateWord {
-  std::string text;
-  std::vector<Piece> pieces;
-  bool plain = false;  // no part code: kept only between two kept words
+constexpr char kIfNextPresent = 1;
+constexpr char kIfPreviousPresent = 2;
+constexpr char kAlways = 3;
+
+// Which of the held-back characters may be written now.
+struct SeparatorState {
+  bool nextPresent = false;
+  bool previousPresent = false;
+  bool between = false;
 };
 
-// Whether a word expands to a text: a plain word always does, a word of
-// parts when one of its parts is given.
-bool WordIsGiven(const TemplateWord& word, const NameParts& parts) {
-  bool anyPart = false;
-  for (const Piece& p : word.pieces) {
-    if (!p.isPart) continue;
-    anyPart = true;
-    if (!parts[static_cast<size_t>(p.item)].empty()) return true;
-  }
-  return !anyPart;
-}
-
-// Appends one blank-separated word (given, as above) to `out`.
-void AppendWord(std::string& out, const TemplateWord& word, const NameParts& parts) {
-  const std::vector<Piece>& pieces = word.pieces;
-  bool anyPart = false;
-  for (const Piece& p : pieces) anyPart = anyPart || p.isPart;
-  if (!anyPart) {  // plain words ("o.s.") stay when a neighbour stays
-    out += word.text;
-    return;
-  }
-  const size_t start = out.size();
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    if (p.isPart) {
-      out += parts[static_cast<size_t>(p.item)];
+void WritePending(std::string& out, std::string_view pending, const SeparatorState& state) {
+  for (size_t i = 0; i < pending.size();) {
+    const char c = pending[i];
+    if (c == kIfNextPresent || c == kIfPreviousPresent || c == kAlways) {
+      if (++i >= pending.size()) break;
+      const size_t n = SequenceLength(pending, i);
+      if (c == kAlways || (c == kIfNextPresent ? state.nextPresent : state.previousPresent)) out.append(pending, i, n);
+      i += n;
       continue;
     }
-    // A literal between two parts stays only when both are given; one
-    // before the first part or after the last belongs to the whole word.
-    const bool hasBefore = i > 0;
-    const bool hasAfter = i + 1 < pieces.size();
-    if (hasBefore && hasAfter) {
-      const Piece& a = pieces[i - 1];
-      const Piece& b = pieces[i + 1];
-      const bool aGiven = !a.isPart || !parts[static_cast<size_t>(a.item)].empty();
-      const bool bGiven = !b.isPart || !parts[static_cast<size_t>(b.item)].empty();
-      if (aGiven && bGiven && out.size() > start) out += p.literal;
-    } else {
-      out += p.literal;
-    }
+    const size_t n = SequenceLength(pending, i);
+    const uint32_t cp = CodePointAt(pending, i, n);
+    const bool write = IsOpeningMark(cp) ? state.nextPresent : IsClosingMark(cp) ? state.previousPresent : state.between;
+    if (write) out.append(pending, i, n);
+    i += n;
   }
 }
 
-// One blank-separated word: empty when none of its parts is given.
-std::string ExpandWord(const TemplateWord& word, const NameParts& parts) {
-  std::string out;
-  if (WordIsGiven(word, parts)) AppendWord(out, word, parts);
-  return out;
-}
+bool IsCombiningMark(uint32_t c) { return (c >= 0x300 && c <= 0x36F) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF); }
 
-std::vector<TemplateWord> SplitTemplate(std::string_view templ) {
-  std::vector<TemplateWord> words;
-  size_t start = 0;
-  while (start <= templ.size()) {
-    size_t end = templ.find(' ', start);
-    if (end == std::string_view::npos) end = templ.size();
-    const std::string_view text = templ.substr(start, end - start);
-    if (!text.empty()) {
-      TemplateWord& word = words.emplace_back();
-      word.text = text;
-      word.pieces = SplitWord(text);
-      word.plain = word.pieces.size() == 1 && !word.pieces[0].isPart;
-    }
-    start = end + 1;
+// The initial of a part: its first character with the marks that belong to
+// it (an "E" and its accent typed apart), or nothing for an empty part. A
+// character beyond the 16-bit range is one character, kept whole.
+std::string_view InitialOf(std::string_view part) {
+  if (part.empty()) return {};
+  size_t end = SequenceLength(part, 0);
+  while (end < part.size()) {
+    const size_t n = SequenceLength(part, end);
+    if (!IsCombiningMark(CodePointAt(part, end, n))) break;
+    end += n;
   }
-  return words;
+  return part.substr(0, end);
 }
 
-// Loading a document formats every person's names with the same one or two
-// templates: each template is split into words once per thread, not once
-// per person. Custom texts are never templates, so the set stays small; it
-// is emptied should a caller pass many distinct ones.
-const std::vector<TemplateWord>& SplitTemplateOnce(std::string_view templ) {
-  constexpr size_t kMaxTemplates = 256;
-  thread_local std::unordered_map<std::string, std::vector<TemplateWord>> split;
-  // The two templates of the latest calls: a load or a save formats each
-  // person's display name and full name in turn.
-  struct Recent {
-    std::string text;
-    const std::vector<TemplateWord>* split = nullptr;
-  };
-  thread_local Recent recent[2];
-  for (const Recent& r : recent)
-    if (r.split && templ == r.text) return *r.split;
-  std::string key(templ);
-  auto found = split.find(key);
-  if (found == split.end()) {
-    if (split.size() >= kMaxTemplates) {
-      split.clear();
-      recent[0] = recent[1] = Recent{};
-    }
-    found = split.emplace(key, SplitTemplate(templ)).first;
+// The part a code after "%" reads and the code's length, or -1 when the
+// character is not a code (it then stands for itself).
+int32_t PartOfCode(std::string_view code, size_t& length) {
+  length = 1;
+  switch (code[0]) {
+    case 'F': return kNameItemFirst;
+    case 'M': return kNameItemMiddle;
+    case 'N': return kNameItemNick;
+    case 'A': return kNameItemAlternative;
+    case 'T': return kNameItemTitle;
+    case 'S': return kNameItemSuffix;
+    case 'L':
+      if (code.size() > 1 && code[1] == '2') {
+        length = 2;
+        return kNameItemLast2;
+      }
+      if (code.size() > 1 && code[1] == 'P') {
+        length = 2;
+        return kNameItemSpare;
+      }
+      return kNameItemLast;
+    default: return -1;
   }
-  recent[1] = std::move(recent[0]);
-  recent[0] = Recent{std::move(key), &found->second};
-  return *recent[0].split;
 }
-
-bool IsDangling(char c) { return c == ' ' || c == ',' || c == '-'; }
 
 }  // namespace
 
@@ -282,66 +249,102 @@ const char* NameFormatTemplate(int32_t index) {
   return index >= 0 && index < kNameFormatCount ? kNameFormats[index] : nullptr;
 }
 
-int32_t FindNameFormat(const char* utf8Template) {
-  if (!utf8Template) return -1;
-  for (int32_t i = 0; i < kNameFormatCount; ++i)
-    if (std::strcmp(kNameFormats[i], utf8Template) == 0) return i;
-  return -1;
+int32_t FindNameFormat(std::string_view utf8Template) {
+  static const std::unordered_map<std::string_view, int32_t> lookup = [] {
+    std::unordered_map<std::string_view, int32_t> map;
+    for (int32_t i = 0; i < kNameFormatCount; ++i) map.emplace(kNameFormats[i], i);
+    return map;
+  }();
+  const auto found = lookup.find(utf8Template);
+  return found == lookup.end() ? -1 : found->second;
 }
 
-std::string ExpandNameTemplate(const char* utf8Template, const NameParts& parts) {
+void FormatPersonName(const NameParts& parts, std::string& out, int32_t index) {
+  const bool preset = index >= 1 && index < kNameFormatCount;
+  FormatPersonName(parts, out, std::string_view(kNameFormats[preset ? index : kFallbackNameFormat]));
+}
+
+void FormatPersonName(const NameParts& parts, std::string& out, std::string_view templ) {
+  out.clear();
+  // Literal text waits here until the parts on both sides are known. Most
+  // of it is one or two characters, within the string's own room.
+  std::string pending;
+  SeparatorState state;
+  bool written = false;
+  for (size_t i = 0; i < templ.size();) {
+    if (templ[i] != '%') {
+      const size_t next = templ.find('%', i);
+      const size_t end = next == std::string_view::npos ? templ.size() : next;
+      pending.append(templ, i, end - i);
+      i = end;
+      continue;
+    }
+    if (++i >= templ.size()) {  // a "%" at the very end is text
+      pending += '%';
+      break;
+    }
+    size_t length = 1;
+    const int32_t item = PartOfCode(templ.substr(i), length);
+    if (item < 0) {
+      const size_t n = SequenceLength(templ, i);
+      pending.append(templ, i, n);
+      i += n;
+      continue;
+    }
+    i += length;
+    std::string_view text = parts[static_cast<size_t>(item)];
+    bool initial = false;
+    if ((item == kNameItemFirst || item == kNameItemMiddle) && i < templ.size() && templ[i] == '.') {
+      ++i;
+      text = InitialOf(text);
+      initial = true;
+    }
+    if (text.empty()) {
+      WritePending(out, pending, state);
+      state.previousPresent = false;
+    } else {
+      if (written) state.between = true;
+      state.nextPresent = true;
+      WritePending(out, pending, state);
+      state = SeparatorState{};
+      state.previousPresent = true;
+      written = true;
+      out += text;
+      if (initial) out += '.';
+    }
+    pending.clear();
+  }
+  state.between = false;
+  WritePending(out, pending, state);
+}
+
+std::string FormatPersonName(const NameParts& parts, int32_t index) {
   std::string out;
-  ExpandNameTemplate(out, utf8Template, parts);
+  FormatPersonName(parts, out, index);
   return out;
 }
 
-void ExpandNameTemplate(std::string& out, const char* utf8Template, const NameParts& parts) {
-  out.clear();
-  if (!utf8Template) return;
-  // Groups "{=...}" first: kept (without the braces) when a part inside is
-  // given, else dropped.
-  std::string templ;
-  // Most templates have no group: taken whole, where they stand.
-  const char* firstGroup = std::strstr(utf8Template, "{=");
-  for (const char* s = firstGroup ? utf8Template : ""; *s;) {
-    if (s[0] == '{' && s[1] == '=') {
-      const char* end = std::strchr(s, '}');
-      if (!end) {
-        templ += s;
-        break;
-      }
-      TemplateWord inner;
-      inner.text.assign(s + 2, end);
-      inner.pieces = SplitWord(inner.text);
-      if (!ExpandWord(inner, parts).empty()) templ += inner.text;
-      s = end + 1;
-      continue;
-    }
-    templ += *s++;
+std::string FormatPersonName(const NameParts& parts, std::string_view utf8Template) {
+  std::string out;
+  FormatPersonName(parts, out, utf8Template);
+  return out;
+}
+
+const std::array<uint8_t, kNameFormatPresetCount>& NameFormatPreviewOrder() { return kPreviewOrder; }
+
+const NameParts& NameFormatSampleParts() {
+  static const NameParts samples = {"Full", "First", "Middle", "Last", "Last2", "Nick", "Alternative", "Title", "Suffix", ""};
+  return samples;
+}
+
+std::vector<NameFormatPreview> NameFormatPreviews(const NameParts& parts) {
+  std::vector<NameFormatPreview> previews;
+  std::unordered_set<std::string> seen;
+  std::string text;
+  for (const uint8_t index : kPreviewOrder) {
+    FormatPersonName(parts, text, index);
+    if (text.empty() || !seen.insert(text).second) continue;
+    previews.push_back({index, text});
   }
-  // Words; a plain word (no part) stays only between two kept words.
-  const std::vector<TemplateWord>& split =
-      SplitTemplateOnce(firstGroup ? std::string_view(templ) : std::string_view(utf8Template));
-  // Which words stay, then the kept ones appended straight to the result:
-  // no text per word.
-  const size_t count = split.size();
-  thread_local std::vector<uint8_t> given;
-  given.assign(count, 0);
-  for (size_t i = 0; i < count; ++i) given[i] = WordIsGiven(split[i], parts) ? 1 : 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (!given[i]) continue;
-    if (split[i].plain) {
-      bool before = false;
-      bool after = false;
-      for (size_t j = 0; j < i; ++j) before |= given[j] && !split[j].plain;
-      for (size_t j = i + 1; j < count; ++j) after |= given[j] && !split[j].plain;
-      if (!before || !after) continue;
-    }
-    if (!out.empty()) out += ' ';
-    AppendWord(out, split[i], parts);
-  }
-  while (!out.empty() && IsDangling(out.back())) out.pop_back();
-  size_t lead = 0;
-  while (lead < out.size() && IsDangling(out[lead])) ++lead;
-  out.erase(0, lead);
+  return previews;
 }

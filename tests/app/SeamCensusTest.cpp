@@ -27,6 +27,7 @@
 #include "document/drawn/DrawObject.h"
 #include "document/editing/Clipboard.h"
 #include "document/editing/LinkCreation.h"
+#include "document/files/ZarqDoc.h"
 #include "document/pages/DisplaySettings.h"
 #include "document/pages/PrintTiles.h"
 #include "document/pages/ZarqMap.h"
@@ -113,6 +114,7 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetDisplayFontCache),
       POINTER_SLOT(SetDefaultFontNameFunc),
       POINTER_SLOT(SetPasswordPrompt),
+      POINTER_SLOT(SetProtectedPackageAsker),
       POINTER_SLOT(SetBitmapResourceLoader),
       POINTER_SLOT(SetIconStripLookup),
       POINTER_SLOT(SetIconStatusSink),

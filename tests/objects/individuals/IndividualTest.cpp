@@ -125,11 +125,12 @@ TEST(NameFormats, TableEntriesAndTheirExpansion) {
       {91, &full, "Anna Lind o.s. Berg"},
       {91, &lastOnly, "Berg"},                  // "o.s." only between two names
       {73, &firstLast, "AnnaBerg"},             // written without blanks
-      {100, &full, "Dr. Anna Maria \u201CAnn\u201D Berg (Lind) Jr."},
+      // Braces are marks like any other: the suffix shows inside them.
+      {100, &full, "Dr. Anna Maria \u201CAnn\u201D Berg (Lind) {=Jr.}"},
       {100, &firstLast, "Anna Berg"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ExpandNameTemplate(NameFormatTemplate(c.format), *c.parts), c.expected) << "format " << c.format;
+    EXPECT_EQ(FormatPersonName(*c.parts, c.format), c.expected) << "format " << c.format;
 }
 
 TEST(Individual, DisplayAndFullNamesFollowTheirFormatsUnlessCustom) {
