@@ -110,7 +110,7 @@ TEST(GridEditingCommit, TheOwnerSeesEveryCommitAndARefusalKeepsTheTypedText) {
   EditGrid g(2, 2);
   g.grid.SetCurrent(1, 1);
   ASSERT_EQ(g.grid.BeginEdit(KeyRequest(kGridKeyF2)), 1);
-  CGridEditor* editor = g.grid.GetEditor();
+  CGridCellEditor* editor = g.grid.GetEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetText(), u"r1c1");
   EXPECT_TRUE(editor->IsShown());
@@ -168,7 +168,7 @@ TEST(GridEditingCommit, KeysChooseTheStartingTextAndTheCaret) {
     GridSetCellText(g.grid, 0, 0, "Lyon");
     g.grid.SetCurrent(0, 0);
     ASSERT_EQ(g.grid.BeginEdit(KeyRequest(c.key)), 1) << c.key;
-    CGridEditor& editor = *g.grid.GetEditor();
+    CGridCellEditor& editor = *g.grid.GetEditor();
     EXPECT_EQ(editor.GetText(), c.text) << c.key;
     EXPECT_EQ(editor.InitialText(), u"Lyon") << "the editor knows the cell's text: " << c.key;
     int32_t from = -1, to = -1;
