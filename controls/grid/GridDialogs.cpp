@@ -190,7 +190,7 @@ CGridColumnPropertiesDialog::CGridColumnPropertiesDialog(CGridWindow& target, in
                               DialogText(d, "txtColumnsSelect", "Check the columns to show; select a column to move it:")),
              0, wxALL, 6);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  m_grid = new CGridWindow(this, kGridColumnsGrid, 0, nullptr, wxDefaultPosition, wxSize(520, 240));
+  m_grid = new CGridWindow(this, kGridColumnsGrid, 0, nullptr, wxDefaultPosition, wxSize(660, 240));
   row->Add(m_grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
   auto* moves = new wxBoxSizer(wxVERTICAL);
   const struct {
@@ -218,12 +218,18 @@ CGridColumnPropertiesDialog::CGridColumnPropertiesDialog(CGridWindow& target, in
   CGrid& list = m_grid->Grid();
   m_callback = std::make_unique<Callback>(*this);
   list.SetCallback(m_callback.get());
-  AddDialogColumn(list, DialogTextUtf8(d, "colVisible", "Visible"), 0x3000000, "");
+  // The check boxes' column as wide as its title (the automatic 17 pixels
+  // would cut it to a letter).
+  const std::string visible = DialogTextUtf8(d, "colVisible", "Visible");
+  const uint32_t visibleWidth =
+      static_cast<uint32_t>(std::clamp(m_grid->GetTextExtent(wxString::FromUTF8(visible)).x + 12, 17, 0x1FF));
+  AddDialogColumn(list, visible, 0x3000000 | visibleWidth, "");
   AddDialogColumn(list, DialogTextUtf8(d, "colName", "Name"), 0x30000064, "");
   const char* altCaption = grid.GetAltNameCaption();
   const std::string alt = altCaption ? U16ToUtf8(WideOf(altCaption)) : std::string();
   AddDialogColumn(list, alt, alt.empty() ? 0x30040064u : 0x30000064u, "");
-  AddDialogColumn(list, DialogTextUtf8(d, "colWidth", "Width"), 0x30000032, "");
+  // Wider than 50 of 500: "100 prop" is cut at 50.
+  AddDialogColumn(list, DialogTextUtf8(d, "colWidth", "Width"), 0x30000046, "");
   AddDialogColumn(list, DialogTextUtf8(d, "colDescription", "Description"), 0x3000015E, "");
   list.SetStyle(kGridStyleEnterMovesDown, kGridStyleEnterMovesDown);
   Fill();
@@ -507,7 +513,8 @@ CGridPickTextDialog::CGridPickTextDialog(wxWindow* parent, CGrid& target, int32_
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   constexpr uint32_t d = kGridPickTextTemplate;
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  m_grid = new CGridWindow(this, kGridPickGrid, 0, nullptr, wxDefaultPosition, wxSize(380, 260));
+  // Wide enough for the proportional widths to share it.
+  m_grid = new CGridWindow(this, kGridPickGrid, 0, nullptr, wxDefaultPosition, wxSize(620, 260));
   sizer->Add(m_grid, 1, wxEXPAND | wxALL, 8);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->AddStretchSpacer();
@@ -521,7 +528,8 @@ CGridPickTextDialog::CGridPickTextDialog(wxWindow* parent, CGrid& target, int32_
   list.SetStyle(kGridStyleFullRow | kGridStyleWholeRow, kGridStyleFullRow | kGridStyleWholeRow);
   AddDialogColumn(list, DialogTextUtf8(d, "colText", "Text"), 0x300001F4,
                   DialogTextUtf8(d, "colTextDescription", "Text to select"));
-  AddDialogColumn(list, DialogTextUtf8(d, "colInstances", "# Instances"), 0x30000032 | kGridColRightAligned,
+  // 100 of 600 rather than 50 of 550: the title fits.
+  AddDialogColumn(list, DialogTextUtf8(d, "colInstances", "# Instances"), 0x30000064 | kGridColRightAligned,
                   DialogTextUtf8(d, "colInstancesDescription", "Number of instances the string is found"),
                   &GridNumericCompare);
   // Every text of the column, counted.
