@@ -80,6 +80,10 @@ void CGridCheckBoxEditor::SetText(std::u16string_view text) {
 
 bool CGridCheckBoxEditor::IsUnchanged() const { return GetText() == NormalisedCheckText(InitialText()); }
 
+void CGridCheckBoxEditor::TypeChar(char16_t c) {
+  if (c == u' ' && m_box) m_box->Click(!m_box->GetCheck());
+}
+
 void CGridCheckBoxEditor::Show(bool show) {
   CGridCellEditor::Show(show);
   if (m_box) m_box->Show(show);

@@ -40,6 +40,9 @@ class CGridCheckBoxEditor final : public CGridCellEditor {
   // The state and the label against the opening text's (a stored "Tyes"
   // reads back as "1yes" and is the same box).
   bool IsUnchanged() const override;
+  // Space typed on the grid as the box opened: the box toggles (other
+  // characters change nothing).
+  void TypeChar(char16_t c) override;
   void Show(bool show) override;
   void Enable(bool enable) override;
   void Focus() override;

@@ -1459,7 +1459,11 @@ bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
       }
       if (const GridColumn* column = grid.ColumnAtPosition(col); column && column->Kind() == kGridCellImage)
         grid.Notify(GN_IMAGEACTIVATED);
-      if (BeginEditFromKey(c)) return true;
+      if (BeginEditFromKey(c)) {
+        // Space on a check box cell toggles it as the box opens.
+        if (CGridCellEditor* editor = grid.GetEditor(); editor && editor->Kind() == kGridCellCheck) editor->TypeChar(u' ');
+        return true;
+      }
       break;
     case 8:  // Backspace
       BeginEditFromKey(WXK_BACK);

@@ -306,6 +306,14 @@ TEST_F(GridCellEditorsUi, CheckBoxCellTogglesOnOneClickAndCommitsItsState) {
   Key(WXK_RETURN);
   EXPECT_EQ(CellEditorsText(Model(), 0, 1), "Tyes");
   EXPECT_EQ(Model().HistorySize(), history);
+  // Space on the grid opens a check cell's box and toggles it at once.
+  Model().SetCurrent(2, 1);
+  Key(WXK_SPACE);
+  ASSERT_NE(dynamic_cast<CGridCheckBoxEditor*>(Model().GetEditor()), nullptr);
+  EXPECT_EQ(Model().GetEditor()->GetText(), u"0");
+  Key(WXK_RETURN);
+  EXPECT_EQ(CellEditorsText(Model(), 2, 1), "0");
+  Model().SetCurrent(0, 1);
   // Keys other than Space go to the grid: Down commits and moves.
   Key(WXK_F2);
   ASSERT_NE(Model().GetEditor(), nullptr);

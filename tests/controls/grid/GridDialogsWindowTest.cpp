@@ -442,3 +442,22 @@ TEST_F(GridDialogsUi, TheThreeDialogsInHebrew) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridDialogsWidthText, EachModeWithItsUnit) {
+  const struct {
+    uint32_t word;
+    const char16_t* text;
+  } table[] = {{120, u"120"},
+               {GridWidthWord(kGridWidthPixels1, 50), u"50 px"},
+               {GridWidthWord(kGridWidthPercent, 3333), u"33.33 %"},
+               {GridWidthWord(kGridWidthPercent, 5), u"0.05 %"},
+               {GridWidthWord(kGridWidthProportional, 100), u"100 prop"},
+               {GridWidthWord(kGridWidthDialogUnits, 40), u"40 DLU"},
+               {GridWidthWord(kGridWidthBestFit, 20), u"20 BF"},
+               {0, u"0"}};
+  for (const auto& row : table) EXPECT_EQ(GridWidthText(row.word), row.text) << row.word;
+}
+
+}  // namespace

@@ -412,6 +412,49 @@ TEST(GridEditingFind, ReplaceWithoutReplaceAllReplacesThisMatchAndShowsTheNext) 
   EXPECT_EQ(g.grid.GetCurRow(), 3);
 }
 
+// A replace-all is one step of the history; groups nest, and the edits
+// around a group stay steps of their own.
+TEST(GridEditingHistory, AReplaceAllAndAGroupAreUndoneAndRedoneInOneStep) {
+  EditGrid g(0, 1);
+  for (const char* name : {"red", "blue", "red sky", "Red"}) AddTextRow(g.grid, {name}, 1);
+  ASSERT_EQ(g.grid.SetCellText(1, 0, u"green"), 1);
+  GridSearch search;
+  search.column = 0;
+  search.find = u"red";
+  search.replacement = u"pink";
+  search.options = kGridFindReplaceAll;
+  EXPECT_EQ(g.grid.FindReplace(search), 3);
+  const std::vector<std::string> replaced = {"pink", "green", "pink sky", "pink"};
+  EXPECT_EQ(ColumnOf(g.grid, 0), replaced);
+  g.grid.BeginUndoGroup();
+  g.grid.BeginUndoGroup();
+  ASSERT_EQ(g.grid.SetCellText(0, 0, u"a"), 1);
+  g.grid.EndUndoGroup();
+  ASSERT_EQ(g.grid.SetCellText(2, 0, u"b"), 1);
+  g.grid.EndUndoGroup();
+  g.grid.EndUndoGroup();  // one end too many changes nothing
+  ASSERT_EQ(g.grid.SetCellText(3, 0, u"c"), 1);
+  EXPECT_EQ(ColumnOf(g.grid, 0), (std::vector<std::string>{"a", "green", "b", "c"}));
+  g.grid.Undo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), (std::vector<std::string>{"a", "green", "b", "pink"}));
+  g.grid.Undo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), replaced) << "the nested group as one step";
+  g.grid.Undo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), (std::vector<std::string>{"red", "green", "red sky", "Red"}));
+  g.grid.Undo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), (std::vector<std::string>{"red", "blue", "red sky", "Red"}));
+  EXPECT_FALSE(g.grid.CanUndo());
+  g.grid.Redo();
+  g.grid.Redo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), replaced);
+  // Through the message interface: a dialog of the grid marks it.
+  EXPECT_EQ(g.grid.Dispatch(GM_ISDIALOGOPEN, 0, 0), 0);
+  g.grid.SetDialogOpen(kGridDialogFindReplace, true);
+  EXPECT_EQ(g.grid.Dispatch(GM_ISDIALOGOPEN, kGridDialogFindReplace, 0), 1);
+  EXPECT_EQ(g.grid.Dispatch(GM_ISDIALOGOPEN, kGridDialogColumnProperties, 0), 0);
+  EXPECT_EQ(g.grid.Dispatch(GM_COLUMNPROPERTIES, 0, 0), 0) << "no window, no dialog";
+}
+
 TEST(GridEditingFind, ASearchAcrossTheGridWalksRowsAndColumnsAndWraps) {
   EditGrid g(0, 3);
   AddTextRow(g.grid, {"Lyon", "-", "Oslo"}, 1);
