@@ -10,6 +10,7 @@
 #include "controls/Combo.h"
 #include "controls/ComboClasses.h"
 #include "controls/grid/Grid.h"
+#include "controls/grid/GridCheckBox.h"
 #include "controls/grid/GridEditWindow.h"
 #include "controls/grid/GridEditors.h"
 #include "controls/grid/GridWindow.h"
@@ -137,7 +138,9 @@ int RegisterControlClasses() {
   Add("EditSource", kClassStyle, 4, true);
   Add("EditDate", kClassStyle, kEditWWindowExtra + 8, true);
   Add("EditTime", kClassStyle, kEditWWindowExtra + 8, true);
-  Add("CheckBox", kClassStyle, 8, true);
+  Add("CheckBox", kClassStyle, 8, true, [](wxWindow* parent, int id, uint32_t style) -> wxWindow* {
+    return CreateCheckBox(parent, id, style);
+  });
   for (ControlClassInfo& info : earlier) {
     if (ControlClassInfo* known = FindMutable(info.name)) {
       if (info.factory) known->factory = std::move(info.factory);

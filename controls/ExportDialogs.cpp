@@ -3,11 +3,9 @@
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
-#include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -16,6 +14,10 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
+#include "controls/grid/GridWindow.h"
+#include "controls/grid/GridWrappers.h"
 #include "document/Global.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/files/DocumentWriter.h"
@@ -196,6 +198,25 @@ void CGedcomExportDialog::OnOk(wxCommandEvent&) {
 CTextExportDialog::CTextExportDialog(CGlobal& global, std::u16string documentTitle, wxWindow* parent)
     : CExportDialogBase(190, global, kTextExportSection, "txt", "Text Files", std::move(documentTitle), parent) {}
 
+namespace {
+
+// The grids' check-box columns keep "1" or "0" in their first text.
+bool IsRowChecked(CGrid& grid, int32_t row) {
+  TextBuffer scratch;
+  const char* packed = grid.GetCellText(row, 0, scratch);
+  std::u16string text;
+  if (packed) AppendPackedToWide(text, packed);
+  return !text.empty() && (text[0] == u'1' || text[0] == u'Y' || text[0] == u'T' || text[0] == u'y' || text[0] == u't');
+}
+
+void AddGridColumnOf(CGrid& grid, const std::string& header, uint32_t flagsAndWidth) {
+  const GridColumnTableRow table[] = {{header.c_str(), flagsAndWidth, nullptr, &GridDefaultCompare},
+                                      {nullptr, 0, nullptr, nullptr}};
+  GridInsertColumns(grid, table);
+}
+
+}  // namespace
+
 void CTextExportDialog::CreateControls() {
   SetTitle("Export Text");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -212,7 +233,12 @@ void CTextExportDialog::CreateControls() {
   for (wxWindow* radio : {static_cast<wxWindow*>(m_headingsFirst), static_cast<wxWindow*>(m_headingsSecond),
                           static_cast<wxWindow*>(m_valuesShown), static_cast<wxWindow*>(m_valuesRaw)})
     generalSizer->Add(radio, 0, wxALL, 3);
-  m_types = new wxCheckListBox(general, kExportTypeListId, wxDefaultPosition, wxSize(-1, 160));
+  // The types: a check box each, in a grid of their own.
+  m_types = new CGridWindow(general, kExportTypeListId, 0, nullptr, wxDefaultPosition, wxSize(-1, 180));
+  CGrid& types = m_types->Grid();
+  AddGridColumnOf(types, ExportDialogText("colExport"), 0x3000000 | 0x1D);
+  AddGridColumnOf(types, ExportDialogText("colType"), 0x30000064);
+  types.SetStyle(kGridStyleNoHeader, kGridStyleNoHeader);
   generalSizer->Add(m_types, 1, wxEXPAND | wxALL, 5);
   general->SetSizer(generalSizer);
   m_pages->AddPage(general, FromUtf8(ExportDialogText("tabGeneral")));
@@ -220,26 +246,39 @@ void CTextExportDialog::CreateControls() {
     CCollection* collection = m_global.GetCollection(kTextExportTypes[n]);
     const char* title = collection ? collection->GetPluralDisplayName() : nullptr;
     const wxString name = FromUtf8(title ? title : (collection ? collection->GetPluralElement() : "?"));
-    m_types->Append(name + " " + FromUtf8(ExportDialogText("txtUnsorted")));
+    const std::string row = (name + " " + FromUtf8(ExportDialogText("txtUnsorted"))).utf8_string();
+    const char* texts[] = {"1", row.c_str(), nullptr};
+    GridAddRowTexts(types, texts, static_cast<uintptr_t>(n + 1));
     auto* page = new wxPanel(m_pages);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
     auto* include = new wxCheckBox(page, kExportTypeIncludeId + n, FromUtf8(ExportDialogText("chkIncludeUnsorted")));
-    auto* columns = new wxListBox(page, kExportTypeColumnsId + n, wxDefaultPosition, wxSize(-1, 160));
+    // The type's columns: checked ones are written, in the grid's order.
+    auto* columns = new CGridWindow(page, kExportTypeColumnsId + n, 0, nullptr, wxDefaultPosition, wxSize(-1, 180));
+    CGrid& grid = columns->Grid();
+    AddGridColumnOf(grid, ExportDialogText("colExport"), 0x3000000 | 0x3C);
+    AddGridColumnOf(grid, ExportDialogText("colColumn"), 0x30000064);
+    AddGridColumnOf(grid, ExportDialogText("colTag"), 0x30000064);
+    auto* moves = new wxBoxSizer(wxHORIZONTAL);
+    moves->Add(new wxButton(page, kExportColumnUpId + n, FromUtf8(ExportDialogText("btnMoveUp"))), 0, wxRIGHT, 5);
+    moves->Add(new wxButton(page, kExportColumnDownId + n, FromUtf8(ExportDialogText("btnMoveDown"))), 0);
     pageSizer->Add(include, 0, wxALL, 5);
-    pageSizer->Add(columns, 1, wxEXPAND | wxALL, 5);
+    pageSizer->Add(columns, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    pageSizer->Add(moves, 0, wxALL, 5);
     page->SetSizer(pageSizer);
     m_pages->AddPage(page, name);
     m_include.push_back(include);
     m_columns.push_back(columns);
     include->Bind(wxEVT_CHECKBOX, &CTextExportDialog::OnTypeInclude, this);
+    columns->Bind(EVT_ZQ_GRID, &CTextExportDialog::OnColumnGrid, this);
   }
   sizer->Add(m_pages, 1, wxEXPAND | wxALL, 5);
   sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
   SetSizerAndFit(sizer);
   Bind(wxEVT_BUTTON, &CTextExportDialog::OnOk, this, wxID_OK);
+  Bind(wxEVT_BUTTON, &CTextExportDialog::OnMoveColumn, this, kExportColumnUpId, kExportColumnDownId + kTextExportTypeCount);
   m_headingsFirst->Bind(wxEVT_RADIOBUTTON, &CTextExportDialog::OnHeadings, this);
   m_headingsSecond->Bind(wxEVT_RADIOBUTTON, &CTextExportDialog::OnHeadings, this);
-  m_types->Bind(wxEVT_CHECKLISTBOX, &CTextExportDialog::OnTypeList, this);
+  m_types->Bind(EVT_ZQ_GRID, &CTextExportDialog::OnTypeGrid, this);
 }
 
 bool CTextExportDialog::OnInitDialog() {
@@ -251,27 +290,60 @@ bool CTextExportDialog::OnInitDialog() {
   for (int n = 0; n < kTextExportTypeCount; ++n) {
     const bool included = !(m_settings.flags & (1u << n));
     m_include[static_cast<size_t>(n)]->SetValue(included);
-    m_types->Check(static_cast<unsigned>(n), included);
+    SetTypeChecked(n, included);
   }
   FillColumns();
   return true;
 }
 
+void CTextExportDialog::SetTypeChecked(int type, bool included) {
+  CGrid& grid = m_types->Grid();
+  const int32_t row = grid.FindRowByData(nullptr, static_cast<uintptr_t>(type + 1));
+  if (GridRow* record = grid.GetRowRecord(row)) {
+    grid.SetCellText(*record, 0, included ? "1" : "0");
+    m_types->Refresh();
+  }
+}
+
 void CTextExportDialog::FillColumns() {
-  const bool tagNames = m_headingsSecond->GetValue();
+  m_known.assign(static_cast<size_t>(kTextExportTypeCount), {});
   for (int n = 0; n < kTextExportTypeCount; ++n) {
-    wxListBox* list = m_columns[static_cast<size_t>(n)];
-    list->Clear();
+    CGrid& grid = m_columns[static_cast<size_t>(n)]->Grid();
+    grid.DeleteAllRows(true);
     CCollection* collection = m_global.GetCollection(kTextExportTypes[n]);
     if (!collection) continue;
-    std::vector<ColumnDef> stored = LoadTextExportColumns(*collection);
-    if (!stored.empty()) stored.push_back({0, 0});
-    const GridPlan plan = PlanGridColumns(*collection, stored.empty() ? nullptr : stored.data(),
-                                          kGridNoPermanentName | kGridNoSavedLayout);
+    std::vector<ColumnDef>& known = m_known[static_cast<size_t>(n)];
+    known = LoadTextExportColumns(*collection);
+    if (known.empty())
+      for (const ColumnDef* c = collection->GetDefaultColumns(); c && c->id; ++c) known.push_back(*c);
+    std::vector<ColumnDef> planned = known;
+    planned.push_back({0, 0});
+    const GridPlan plan = PlanGridColumns(*collection, planned.data(), kGridNoPermanentName | kGridNoSavedLayout);
+    std::vector<int32_t> shown;
+    auto add = [&](int32_t id, const std::string& title, const char* tag, bool checked) {
+      const char* texts[] = {checked ? "1" : "0", title.c_str(), tag, nullptr};
+      GridAddRowTexts(grid, texts, static_cast<uintptr_t>(id));
+      shown.push_back(id);
+    };
+    // The exported columns first, in their order; then every other
+    // property of the type, to be chosen.
     for (const GridColumnPlan& column : plan.columns) {
       if (!column.definition) continue;
-      list->Append(FromUtf8(tagNames ? std::string(column.definition->GetName()) : column.title));
+      const int32_t id = column.definition->GetId();
+      if (id <= 0 || std::find(shown.begin(), shown.end(), id) != shown.end()) continue;
+      add(id, column.title, column.definition->GetName(), true);
     }
+    PtrArray all;
+    collection->ListBuiltIn(all);
+    for (void* item : all) {
+      const auto* definition = static_cast<const CPropertyDef*>(item);
+      const int32_t id = definition->GetId();
+      if (id <= 0 || definition->IsGroup() || std::find(shown.begin(), shown.end(), id) != shown.end()) continue;
+      const char* display = collection->GetDisplayName(id);
+      add(id, display && *display ? display : definition->GetName(), definition->GetName(), false);
+    }
+    if (grid.GetRowCount() > 0) grid.SetCurrent(0, 1);
+    m_columns[static_cast<size_t>(n)]->Refresh();
   }
 }
 
@@ -282,24 +354,85 @@ uint32_t CTextExportDialog::GetTypeFlags() const {
   return flags;
 }
 
+CGridWindow* CTextExportDialog::ColumnGrid(int type) const {
+  return type >= 0 && type < kTextExportTypeCount ? m_columns[static_cast<size_t>(type)] : nullptr;
+}
+
+std::vector<ColumnDef> CTextExportDialog::GetChosenColumns(int type) const {
+  std::vector<ColumnDef> chosen;
+  CGridWindow* window = ColumnGrid(type);
+  if (!window) return chosen;
+  CGrid& grid = window->Grid();
+  // What the user checked but has not left yet counts too.
+  grid.EndEdit(kGridEndCommit, false);
+  const std::vector<ColumnDef>& known = m_known.size() > static_cast<size_t>(type) ? m_known[static_cast<size_t>(type)]
+                                                                                   : std::vector<ColumnDef>{};
+  for (int32_t r = 0; r < grid.GetRowCount(); ++r) {
+    if (!IsRowChecked(grid, r)) continue;
+    const auto id = static_cast<int32_t>(grid.GetRowData(r));
+    uint32_t flags = 0;
+    for (const ColumnDef& k : known)
+      if (k.id == id) flags = k.flags;
+    chosen.push_back({id, flags});
+  }
+  return chosen;
+}
+
 std::vector<std::string> CTextExportDialog::GetColumnTitles(int type) const {
   std::vector<std::string> titles;
-  if (type < 0 || type >= kTextExportTypeCount) return titles;
-  const wxListBox* list = m_columns[static_cast<size_t>(type)];
-  for (unsigned i = 0; i < list->GetCount(); ++i) titles.push_back(ToUtf8(list->GetString(i)));
+  CGridWindow* window = ColumnGrid(type);
+  if (!window) return titles;
+  CGrid& grid = window->Grid();
+  const int32_t column = m_headingsSecond->GetValue() ? 2 : 1;
+  TextBuffer scratch;
+  for (int32_t r = 0; r < grid.GetRowCount(); ++r) {
+    if (!IsRowChecked(grid, r)) continue;
+    std::u16string text;
+    if (const char* packed = grid.GetCellText(r, column, scratch)) AppendPackedToWide(text, packed);
+    titles.push_back(U16ToUtf8(text));
+  }
   return titles;
 }
 
-void CTextExportDialog::OnHeadings(wxCommandEvent&) { FillColumns(); }
+void CTextExportDialog::OnHeadings(wxCommandEvent&) {
+  // Both names show in the grids; the headings choose the one written.
+  for (CGridWindow* grid : m_columns) grid->Refresh();
+}
 
-void CTextExportDialog::OnTypeList(wxCommandEvent& event) {
-  const int n = event.GetInt();
-  if (n >= 0 && n < kTextExportTypeCount) m_include[static_cast<size_t>(n)]->SetValue(m_types->IsChecked(static_cast<unsigned>(n)));
+void CTextExportDialog::OnTypeGrid(CGridEvent& event) {
+  GridNotify& n = *event.notify;
+  if (n.code == GN_ENDEDITCOMMIT) event.result = kGridEditStoreText;
+  if (n.code == GN_CHECKCLICKED) {
+    const int type = static_cast<int>(n.rowData) - 1;
+    if (type >= 0 && type < kTextExportTypeCount) m_include[static_cast<size_t>(type)]->SetValue(n.argA != 0);
+  }
+}
+
+void CTextExportDialog::OnColumnGrid(CGridEvent& event) {
+  GridNotify& n = *event.notify;
+  switch (n.code) {
+    case GN_ENDEDITCOMMIT: event.result = kGridEditStoreText; break;
+    case GN_MAYMOVEROW: event.result = n.argB; break;  // the order is the user's
+    case GN_CELLMENU: event.result = n.result | kGridMenuMove; break;
+    default: break;
+  }
+}
+
+void CTextExportDialog::OnMoveColumn(wxCommandEvent& event) {
+  const int id = event.GetId();
+  const bool up = id < kExportColumnDownId;
+  const int type = id - (up ? kExportColumnUpId : kExportColumnDownId);
+  CGridWindow* window = ColumnGrid(type);
+  if (!window) return;
+  window->Grid().EndEdit(kGridEndCommit, false);
+  window->Grid().MoveCurRow(up ? -1 : 1);
+  window->Refresh();
+  window->SetFocus();
 }
 
 void CTextExportDialog::OnTypeInclude(wxCommandEvent& event) {
   const int n = event.GetId() - kExportTypeIncludeId;
-  if (n >= 0 && n < kTextExportTypeCount) m_types->Check(static_cast<unsigned>(n), m_include[static_cast<size_t>(n)]->GetValue());
+  if (n >= 0 && n < kTextExportTypeCount) SetTypeChecked(n, m_include[static_cast<size_t>(n)]->GetValue());
 }
 
 void CTextExportDialog::OnOk(wxCommandEvent&) {
@@ -310,15 +443,12 @@ void CTextExportDialog::OnOk(wxCommandEvent&) {
                        GetTypeFlags() | (m_headingsSecond->GetValue() ? kExportSecondHeadings : 0) |
                        (m_valuesRaw->GetValue() ? kExportRawValues : 0);
     const std::string path = StoreSettings();
-    // Each page's columns stay what the next export shows.
+    // Each page's chosen columns, in their order: this export writes them
+    // and the next one shows them.
     for (int n = 0; n < kTextExportTypeCount; ++n) {
       CCollection* collection = m_global.GetCollection(kTextExportTypes[n]);
       if (!collection) continue;
-      std::vector<ColumnDef> columns = LoadTextExportColumns(*collection);
-      if (columns.empty()) {
-        for (const ColumnDef* c = collection->GetDefaultColumns(); c && c->id; ++c) columns.push_back(*c);
-      }
-      SaveTextExportColumns(*collection, columns);
+      SaveTextExportColumns(*collection, GetChosenColumns(n));
     }
     TextBuffer bytes;
     const uint32_t result = WriteTextExport(m_global, m_settings, bytes);

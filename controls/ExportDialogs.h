@@ -1,8 +1,11 @@
 #pragma once
 // The two export dialogs: GEDCOM (one page: path with its history, code
 // page, byte-order mark) and text (a general page with the code page, the
-// byte-order mark, the heading and value forms and the list of the nine
-// types; then one page per type with its inclusion box and its columns).
+// byte-order mark, the heading and value forms and the grid of the nine
+// types with their inclusion boxes; then one page per type with its
+// inclusion box and the grid of its columns: every property of the type,
+// the exported ones checked, in the order they are written, which the
+// page's buttons (or Alt+Up and Alt+Down) change).
 // Both remember their settings (document/ExportSettings.h), build the text
 // headless (document/GedcomExport.h, document/TextExport.h) and leave the
 // code-page questions and the writing to FinishExport.
@@ -11,14 +14,15 @@
 #include <vector>
 
 #include "controls/DialogBase.h"
+#include "document/catalogue/PropertyTables.h"
 #include "document/files/ExportSettings.h"
 
 class CGlobal;
+class CGridEvent;
+class CGridWindow;
 class wxCheckBox;
-class wxCheckListBox;
 class wxChoice;
 class wxComboBox;
-class wxListBox;
 class wxNotebook;
 class wxRadioButton;
 
@@ -37,6 +41,8 @@ enum : int32_t {
   kExportCodePageLabelId = 1011,
   kExportTypeIncludeId = 1100,  // + the type's page number
   kExportTypeColumnsId = 1200,  // + the type's page number
+  kExportColumnUpId = 1300,     // + the type's page number
+  kExportColumnDownId = 1400,   // + the type's page number
 };
 
 // What both dialogs share: the data object, the settings section, the path
@@ -96,8 +102,14 @@ class CTextExportDialog final : public CExportDialogBase {
 
   // The type pages' inclusion as the flags say (bit n set: left out).
   uint32_t GetTypeFlags() const;
-  // The column titles a type page shows.
+  // The titles of the columns a type page exports, in their order (display
+  // names, or tag names when the headings say so).
   std::vector<std::string> GetColumnTitles(int type) const;
+  // The columns a type page exports, in their order.
+  std::vector<ColumnDef> GetChosenColumns(int type) const;
+  // The grids: of the types (general page), of a type's columns.
+  CGridWindow* TypeGrid() const noexcept { return m_types; }
+  CGridWindow* ColumnGrid(int type) const;
 
  protected:
   void CreateControls() override;
@@ -107,17 +119,22 @@ class CTextExportDialog final : public CExportDialogBase {
   void FillColumns();
   void OnOk(wxCommandEvent& event);
   void OnHeadings(wxCommandEvent& event);
-  void OnTypeList(wxCommandEvent& event);
+  void OnTypeGrid(CGridEvent& event);
+  void OnColumnGrid(CGridEvent& event);
   void OnTypeInclude(wxCommandEvent& event);
+  void OnMoveColumn(wxCommandEvent& event);
+  void SetTypeChecked(int type, bool included);
 
   wxNotebook* m_pages = nullptr;
   wxRadioButton* m_headingsSecond = nullptr;
   wxRadioButton* m_headingsFirst = nullptr;
   wxRadioButton* m_valuesShown = nullptr;
   wxRadioButton* m_valuesRaw = nullptr;
-  wxCheckListBox* m_types = nullptr;
+  CGridWindow* m_types = nullptr;
   std::vector<wxCheckBox*> m_include;
-  std::vector<wxListBox*> m_columns;
+  std::vector<CGridWindow*> m_columns;
+  // Each type's column flags by property id (as stored or by default).
+  std::vector<std::vector<ColumnDef>> m_known;
 };
 
 // Runs the dialogs modally over the document (the view's data object and

@@ -70,6 +70,17 @@ const DialogBinding kErrorCodes[] = {
 const DialogBinding kFindResults[] = {
     {"msgGridCellRefused1", 0x10435}, {"msgGridNoMatch2", 0x10436}, {nullptr, 0}};
 
+// The grid's own dialogs (their grids' column titles are looked up by key).
+const DialogBinding kGridColumnProperties[] = {
+    {"txtColumnsSelect", 1043}, {"txtColumnsMove", 1044}, {"btnMoveFirst", 1027}, {"btnMoveBefore", 1025},
+    {"btnMoveAfter", 1026},     {"btnMoveLast", 1028},    {"btnResetLayout", 1029}, {"btnOK", 1},
+    {"btnCancel", 2},           {nullptr, 0}};
+const DialogBinding kGridFindAndReplace[] = {
+    {"txtFind", 2650},      {"txtPickText", 2323},    {"txtReplaceWith", 1042}, {"chkMatchCase", 2043},
+    {"chkEntireCells", 1041}, {"btnFindNext", 1},     {"btnClose", 2},          {"btnReplace", 1039},
+    {"btnReplaceAll", 1040}, {nullptr, 0}};
+const DialogBinding kGridPickText[] = {{"btnOK", 1}, {"btnCancel", 2}, {nullptr, 0}};
+
 const DialogTableRow kDialogs[] = {
     {0, "Fallback", kSharedTexts},
     {1556, "CustomTags", nullptr},
@@ -141,9 +152,9 @@ const DialogTableRow kDialogs[] = {
     {1768, "Document", nullptr},
     {500, "PasswordConfirmation", nullptr},
     {201, "Zoom", nullptr},
-    {108, "GridFindAndReplace", nullptr},
-    {103, "GridColumnProperties", nullptr},
-    {109, "GridPickText", nullptr},
+    {108, "GridFindAndReplace", kGridFindAndReplace},
+    {103, "GridColumnProperties", kGridColumnProperties},
+    {109, "GridPickText", kGridPickText},
     {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
 };
 

@@ -1237,7 +1237,16 @@ void CGrid::PushUndo(GridRow& row, int32_t column, const char* before) {
   entry.data = row.data;
   entry.row = &row;
   entry.column = column;
+  entry.group = m_undoGroup;
   m_undoPos = static_cast<int32_t>(m_history.size());
+}
+
+void CGrid::BeginUndoGroup() noexcept {
+  if (m_undoGroupDepth++ == 0) m_undoGroup = ++m_lastUndoGroup;
+}
+
+void CGrid::EndUndoGroup() noexcept {
+  if (m_undoGroupDepth > 0 && --m_undoGroupDepth == 0) m_undoGroup = 0;
 }
 
 int32_t CGrid::Undo() { return StepHistory(true); }

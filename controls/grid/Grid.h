@@ -317,6 +317,21 @@ class CGrid : public CGridCallback {
   int32_t Redo();
   void ClearHistory() noexcept;
   int32_t HistorySize() const noexcept { return static_cast<int32_t>(m_history.size()); }
+  // The edits pushed between these two are one step of the history (they
+  // nest: the outermost pair counts).
+  void BeginUndoGroup() noexcept;
+  void EndUndoGroup() noexcept;
+
+  // --- the grid's dialogs (Column Properties, Find & Replace) mark the
+  // grid while they run over it; GM_ISDIALOGOPEN asks.
+  void SetDialogOpen(uint32_t dialog, bool open) noexcept {
+    m_dialogsOpen = open ? (m_dialogsOpen | dialog) : (m_dialogsOpen & ~dialog);
+  }
+  bool IsDialogOpen(uint32_t dialog) const noexcept { return (m_dialogsOpen & dialog) != 0; }
+  // Column Properties ended with OK after a change: the layout is the
+  // user's own now (the owner stores it rather than its default).
+  void MarkLayoutChangedByUser(bool changed = true) noexcept { m_layoutChangedByUser = changed; }
+  bool IsLayoutChangedByUser() const noexcept { return m_layoutChangedByUser; }
 
   // --- editing in place (at most one editor is open)
   // Opens the editor of a cell: the request's row (mask 1), the pending new
@@ -328,12 +343,12 @@ class CGrid : public CGridCallback {
   // is left open; 0 when the owner refused the commit (the editor stays open
   // with its text and the focus) or an end is already running.
   int32_t EndEdit(int32_t code, bool focusGrid);
-  CGridEditor* GetEditor() const noexcept { return m_editor.get(); }
+  CGridCellEditor* GetEditor() const noexcept { return m_editor.get(); }
   bool IsEditing() const noexcept { return m_editor != nullptr; }
   // WM_COMMAND of the open or the previous editor: a check box's click
   // (29, argA the checked state), a list's selection change (27) or close
   // (28); false for an editor the grid does not know.
-  bool OnEditorCommand(const CGridEditor* editor, int32_t command, intptr_t checked = 0);
+  bool OnEditorCommand(const CGridCellEditor* editor, int32_t command, intptr_t checked = 0);
   // A cell changed as if typed: a cell that cannot be edited is skipped
   // (1); otherwise an editor opens on it, takes the text and is committed.
   // The commit's result.
@@ -366,11 +381,14 @@ class CGrid : public CGridCallback {
   std::function<void(bool busy)> onBusy;
   // The grid takes the focus back from its editor.
   std::function<void()> onFocusGrid;
+  // GM_COLUMNPROPERTIES: the window runs its Column Properties dialog on
+  // the column at that display position (-1 the current one); its result.
+  std::function<intptr_t(int32_t position)> onColumnProperties;
   // Escape stopped the last paste or search.
   bool EscapeStopped() const noexcept { return m_escapeStopped; }
   void ClearEscapeStopped() noexcept { m_escapeStopped = false; }
   // The editor closed last (its commands are still accepted).
-  const CGridEditor* PreviousEditor() const noexcept { return m_previousEditor.get(); }
+  const CGridCellEditor* PreviousEditor() const noexcept { return m_previousEditor.get(); }
 
   // --- the message interface by number (wparam, lparam as the records'
   // pointers or values); -1/0 for a message the model does not answer.
@@ -384,6 +402,7 @@ class CGrid : public CGridCallback {
 
  private:
   int32_t StepHistory(bool back);
+  int32_t StepHistoryOnce(bool back, int32_t& group);
   bool IsCellEditable(int32_t rowIndex, GridColumn* column);
   GridRow* HistoryRow(const GridUndoEntry& entry) const;
   bool EscapeHeld();
@@ -438,9 +457,14 @@ class CGrid : public CGridCallback {
   OwnerSink m_ownerSink;
   std::vector<std::unique_ptr<GridUndoEntry>> m_history;
   int32_t m_undoPos = 0;
+  int32_t m_undoGroup = 0;       // the open group's number, 0 none
+  int32_t m_undoGroupDepth = 0;
+  int32_t m_lastUndoGroup = 0;
+  uint32_t m_dialogsOpen = 0;
+  bool m_layoutChangedByUser = false;
   bool m_replaying = false;
-  std::unique_ptr<CGridEditor> m_editor;
-  std::unique_ptr<CGridEditor> m_previousEditor;
+  std::unique_ptr<CGridCellEditor> m_editor;
+  std::unique_ptr<CGridCellEditor> m_previousEditor;
   GridRow* m_editRow = nullptr;  // the open editor's row (null once freed)
   bool m_editUndoPushed = false;
   bool m_ending = false;

@@ -50,6 +50,8 @@ intptr_t CGrid::Dispatch(uint32_t message, intptr_t wparam, intptr_t lparam) {
     case GM_LOADLAYOUT: return lparam ? LoadLayout(*As<const GridLayoutSource>(lparam)) : 0;
     case GM_SETLAYOUTVERSION: return SetLayoutVersion(static_cast<int32_t>(lparam));
     case GM_SETALTNAMECAPTION: return SetAltNameCaption(As<const char>(lparam));
+    case GM_COLUMNPROPERTIES: return onColumnProperties ? onColumnProperties(w < 0 ? m_curCol : w) : 0;
+    case GM_ISDIALOGOPEN: return (m_dialogsOpen & (wparam ? static_cast<uint32_t>(wparam) : ~0u)) != 0;
     case GM_SETROWHEIGHT: return SetRowHeightPercent(w);
     case GM_SETALLCOLUMNS: return SetAllColumns(As<const GridColumnDesc>(lparam));
     case GM_INSERTCOLUMN: return InsertColumn(w, As<const GridColumnDesc>(lparam));

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "controls/WindowHandle.h"
+#include "controls/grid/GridCellEditors.h"
 #include "controls/grid/GridWindow.h"
 
 CGridEditBox::CGridEditBox(CGridWindow& window, int32_t rowIndex, int32_t columnNumber, uint32_t kind)
-    : CGridEditor(window.Grid(), rowIndex, columnNumber, kind), m_window(window) {
+    : CGridCellEditor(window.Grid(), rowIndex, columnNumber, kind), m_window(window) {
   const GridColumn* column = window.Grid().ColumnAt(columnNumber);
   const int32_t position = column ? window.Grid().PositionOf(column) : -1;
   const RECT cell = window.EditorRect(rowIndex, position);
@@ -35,24 +36,24 @@ CGridEditBox::~CGridEditBox() {
 }
 
 std::u16string CGridEditBox::GetText() const {
-  return m_control ? FromWxString(m_control->GetValue()) : CGridEditor::GetText();
+  return m_control ? FromWxString(m_control->GetValue()) : CGridCellEditor::GetText();
 }
 
 void CGridEditBox::SetText(std::u16string_view text) {
-  CGridEditor::SetText(text);
+  CGridCellEditor::SetText(text);
   // ChangeValue: no text event, as no key was typed.
   if (m_control) m_control->ChangeValue(ToWxString(text));
 }
 
 void CGridEditBox::SetSelection(int32_t from, int32_t to) {
-  CGridEditor::SetSelection(from, to);
+  CGridCellEditor::SetSelection(from, to);
   if (!m_control) return;
   const long last = m_control->GetLastPosition();
   m_control->SetSelection(from < 0 ? last : std::min<long>(from, last), to < 0 ? last : std::min<long>(to, last));
 }
 
 void CGridEditBox::GetSelection(int32_t& from, int32_t& to) const {
-  if (!m_control) return CGridEditor::GetSelection(from, to);
+  if (!m_control) return CGridCellEditor::GetSelection(from, to);
   long a = 0, b = 0;
   m_control->GetSelection(&a, &b);
   from = static_cast<int32_t>(a);
@@ -60,23 +61,23 @@ void CGridEditBox::GetSelection(int32_t& from, int32_t& to) const {
 }
 
 void CGridEditBox::Show(bool show) {
-  CGridEditor::Show(show);
+  CGridCellEditor::Show(show);
   if (m_control) m_control->Show(show);
 }
 
 void CGridEditBox::Enable(bool enable) {
-  CGridEditor::Enable(enable);
+  CGridCellEditor::Enable(enable);
   if (m_control) m_control->Enable(enable);
 }
 
 void CGridEditBox::Focus() {
-  CGridEditor::Focus();
+  CGridCellEditor::Focus();
   if (m_control) m_control->SetFocus();
 }
 
 HWND CGridEditBox::Window() const { return m_control ? ToHandle(m_control.get()) : nullptr; }
 
-CGridEditor* MakeGridEditorWindow(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+CGridCellEditor* MakeGridEditorWindow(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
   CGridWindow* window = CGridWindow::FromHandle(grid.GetWindow());
   if (!window) return GridHeadlessEditorFactory(grid, rowIndex, columnNumber);
   const GridColumn* column = grid.ColumnAt(columnNumber);
@@ -84,6 +85,10 @@ CGridEditor* MakeGridEditorWindow(GridEditorKind kind, CGrid& grid, int32_t rowI
     case GridEditorKind::kEdit:
     case GridEditorKind::kSuggest:
       return new CGridEditBox(*window, rowIndex, columnNumber, column ? column->Kind() : kGridCellEdit);
+    case GridEditorKind::kCheck:
+      return NewCheckBoxEditor(grid, rowIndex, columnNumber);
+    case GridEditorKind::kCombo:
+      return NewComboEditor(grid, rowIndex, columnNumber);
     default:
       return nullptr;
   }

@@ -14,7 +14,7 @@
 
 class CGridWindow;
 
-class CGridEditBox : public CGridEditor {
+class CGridEditBox : public CGridCellEditor {
  public:
   CGridEditBox(CGridWindow& window, int32_t rowIndex, int32_t columnNumber, uint32_t kind);
   ~CGridEditBox() override;
@@ -34,7 +34,8 @@ class CGridEditBox : public CGridEditor {
   wxWeakRef<wxTextCtrl> m_control;
 };
 
-// The editor maker of the grid windows (SetGridEditorMaker): edit boxes for
-// the edit kinds over a grid with a window, the headless editor for a grid
-// without one; check boxes and drop-down lists come with their controls.
-CGridEditor* MakeGridEditorWindow(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber);
+// The editor maker of the grid windows (SetGridEditorMaker): over a grid
+// with a window, edit boxes for the edit kinds, the "CheckBox" editor for
+// check boxes and the "ComboGrid" editor for the drop-downs; the headless
+// editor for a grid without one.
+CGridCellEditor* MakeGridEditorWindow(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber);

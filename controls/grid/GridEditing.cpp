@@ -31,21 +31,21 @@ std::u16string Upper(std::u16string_view text) {
 // ---------------------------------------------------------------------------
 // The editor base
 
-CGridEditor::CGridEditor(CGrid& grid, int32_t rowIndex, int32_t columnNumber, uint32_t kind)
+CGridCellEditor::CGridCellEditor(CGrid& grid, int32_t rowIndex, int32_t columnNumber, uint32_t kind)
     : m_grid(grid), m_rowIndex(rowIndex), m_columnNumber(columnNumber), m_kind(kind) {
   if (kind == kGridCellList || kind == kGridCellListFilled || kind == kGridCellCheck) m_leftInset = 0;
 }
 
-CGridEditor::~CGridEditor() = default;
+CGridCellEditor::~CGridCellEditor() = default;
 
-void CGridEditor::SetText(std::u16string_view text) {
+void CGridCellEditor::SetText(std::u16string_view text) {
   m_text.assign(text);
   const auto n = static_cast<int32_t>(m_text.size());
   m_selFrom = std::min(m_selFrom, n);
   m_selTo = std::min(m_selTo, n);
 }
 
-void CGridEditor::SetSelection(int32_t from, int32_t to) {
+void CGridCellEditor::SetSelection(int32_t from, int32_t to) {
   const auto n = static_cast<int32_t>(GetText().size());
   if (from < 0 || from > n) from = n;
   if (to < 0 || to > n) to = n;
@@ -53,12 +53,12 @@ void CGridEditor::SetSelection(int32_t from, int32_t to) {
   m_selTo = to;
 }
 
-void CGridEditor::GetSelection(int32_t& from, int32_t& to) const {
+void CGridCellEditor::GetSelection(int32_t& from, int32_t& to) const {
   from = m_selFrom;
   to = m_selTo;
 }
 
-void CGridEditor::TypeChar(char16_t c) {
+void CGridCellEditor::TypeChar(char16_t c) {
   std::u16string text = GetText();
   int32_t from = 0, to = 0;
   GetSelection(from, to);
@@ -70,9 +70,9 @@ void CGridEditor::TypeChar(char16_t c) {
   SetSelection(from + 1, from + 1);
 }
 
-CGridEditor* GridHeadlessEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+CGridCellEditor* GridHeadlessEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
   const GridColumn* column = grid.ColumnAt(columnNumber);
-  return new CGridEditor(grid, rowIndex, columnNumber, column ? column->Kind() : kGridCellEdit);
+  return new CGridCellEditor(grid, rowIndex, columnNumber, column ? column->Kind() : kGridCellEdit);
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +159,7 @@ int32_t CGrid::BeginEdit(const GridEditRequest& request, GridEditorFactory facto
         break;
     }
   }
-  std::unique_ptr<CGridEditor> editor(factory(*this, rowIndex, column->number));
+  std::unique_ptr<CGridCellEditor> editor(factory(*this, rowIndex, column->number));
   if (!editor) return 0;
   editor->SetInitialText(cellText);
   editor->SetText(start);
@@ -234,7 +234,7 @@ int32_t CGrid::EndEdit(int32_t code, bool focusGrid) {
   if (!m_editor) return 1;
   if (m_ending) return 0;
   m_ending = true;
-  CGridEditor& editor = *m_editor;
+  CGridCellEditor& editor = *m_editor;
   GridRow* row = m_editRow;
   GridColumn* column = ColumnAt(editor.ColumnNumber());
   if (code != kGridEndCommit) {
@@ -280,7 +280,7 @@ int32_t CGrid::EndEdit(int32_t code, bool focusGrid) {
   return 1;
 }
 
-bool CGrid::OnEditorCommand(const CGridEditor* editor, int32_t command, intptr_t checked) {
+bool CGrid::OnEditorCommand(const CGridCellEditor* editor, int32_t command, intptr_t checked) {
   if (!editor || (editor != m_editor.get() && editor != m_previousEditor.get())) return false;
   const uint32_t kind = editor->Kind();
   if (kind == kGridCellCheck && (command == kGridEditorClicked || command == kGridEditorDoubleClicked)) {
@@ -346,10 +346,26 @@ GridRow* CGrid::HistoryRow(const GridUndoEntry& entry) const {
   return recordShown ? entry.row : nullptr;
 }
 
+// A step of the history is one entry, or every entry of its group.
+int32_t CGrid::StepHistory(bool back) {
+  int32_t group = 0;
+  int32_t index = StepHistoryOnce(back, group);
+  while (index >= 0 && group != 0) {
+    const int32_t next = back ? m_undoPos - 1 : m_undoPos;
+    if (next < 0 || next >= static_cast<int32_t>(m_history.size()) || m_history[static_cast<size_t>(next)]->group != group)
+      break;
+    int32_t nextGroup = 0;
+    const int32_t stepped = StepHistoryOnce(back, nextGroup);
+    if (stepped < 0) break;
+    index = stepped;
+  }
+  return index;
+}
+
 // Undo and redo differ only in the direction they walk the history: each
 // puts the entry's text back in its cell and keeps the cell's text for the
 // way back. Entries whose row is gone are passed over.
-int32_t CGrid::StepHistory(bool back) {
+int32_t CGrid::StepHistoryOnce(bool back, int32_t& group) {
   if (m_editor && !EndEdit(kGridEndCommit, true)) return -1;
   while (back ? m_undoPos > 0 : m_undoPos < static_cast<int32_t>(m_history.size())) {
     const int32_t at = back ? m_undoPos - 1 : m_undoPos;
@@ -377,6 +393,7 @@ int32_t CGrid::StepHistory(bool back) {
     m_undoPos += back ? -1 : 1;
     entry.before.Swap(now);
     entry.row = row;
+    group = entry.group;
     index = GetRowIndex(row);
     Repaint(index);
     return index;
@@ -532,6 +549,9 @@ int32_t CGrid::FindReplace(GridSearch& search) {
   }
   int32_t count = 0;
   int32_t stopRow = search.startRow;
+  // Every cell a replace-all changes is undone in one step.
+  const bool grouped = search.replacement && (search.options & kGridFindReplaceAll);
+  if (grouped) BeginUndoGroup();
   if (!positions.empty()) {
     const auto width = static_cast<int64_t>(positions.size());
     const int64_t cells = width * rows;
@@ -584,6 +604,7 @@ int32_t CGrid::FindReplace(GridSearch& search) {
       if (EscapeHeld()) break;
     }
   }
+  if (grouped) EndUndoGroup();
   Notify(GN_MULTICHANGEEND, kGridArgFindReplace);
   search.startRow = stopRow;
   return count;

@@ -1,5 +1,5 @@
 #pragma once
-// CGridEditor: the in-place editor of one grid cell, as a column's editor
+// CGridCellEditor: the in-place editor of one grid cell, as a column's editor
 // factory makes it. The grid opens at most one (CGrid::BeginEdit), hands it
 // the cell's text and reads the typed text back when the edit ends
 // (CGrid::EndEdit). This base keeps the text and the caret range itself, so
@@ -17,12 +17,12 @@
 #include "controls/grid/GridTypes.h"
 #include "platform/WinTypes.h"
 
-class CGridEditor {
+class CGridCellEditor {
  public:
-  CGridEditor(CGrid& grid, int32_t rowIndex, int32_t columnNumber, uint32_t kind);
-  virtual ~CGridEditor();
-  CGridEditor(const CGridEditor&) = delete;
-  CGridEditor& operator=(const CGridEditor&) = delete;
+  CGridCellEditor(CGrid& grid, int32_t rowIndex, int32_t columnNumber, uint32_t kind);
+  virtual ~CGridCellEditor();
+  CGridCellEditor(const CGridCellEditor&) = delete;
+  CGridCellEditor& operator=(const CGridCellEditor&) = delete;
 
   CGrid& Grid() const noexcept { return m_grid; }
   int32_t RowIndex() const noexcept { return m_rowIndex; }
@@ -40,9 +40,25 @@ class CGridEditor {
   // cancel.
   const std::u16string& InitialText() const noexcept { return m_initial; }
   void SetInitialText(std::u16string_view text) { m_initial.assign(text); }
-  // Two empty texts are equal; otherwise unit by unit.
-  bool IsUnchanged() const { return GetText() == m_initial; }
+  // Two empty texts are equal; otherwise unit by unit. A check box
+  // compares its state and label only (a stored "Tyes" is the same box as
+  // the "1yes" it reads back).
+  virtual bool IsUnchanged() const { return GetText() == m_initial; }
   void RestoreText() { SetText(m_initial); }
+  // A drop-down whose list is open keeps Enter and Escape for the list.
+  virtual bool IsListOpen() const { return false; }
+  // Whether the arrow keys move a caret inside the editor's text (edit
+  // boxes, and combos with an edit field).
+  virtual bool HasCaret() const { return IsEditBox(); }
+  // Places the window over the cell (the editor keeps its insets), without
+  // repainting first.
+  virtual void Move(const RECT& cell) { (void)cell; }
+  // The press of the click that opened the editor, at that canvas point:
+  // true when the editor takes it (a check box toggles on its release).
+  // The grid then hands on the moves and the release of that press.
+  virtual bool TakePress(int32_t x, int32_t y) { (void)x, (void)y; return false; }
+  virtual void MovePress(int32_t x, int32_t y) { (void)x, (void)y; }
+  virtual void EndPress(int32_t x, int32_t y) { (void)x, (void)y; }
 
   // The text shown in the editor (UTF-16).
   virtual std::u16string GetText() const { return m_text; }
@@ -91,6 +107,9 @@ class CGridEditor {
   char16_t m_postedKey = 0;
 };
 
+// The name older callers know.
+using CGridEditor = CGridCellEditor;
+
 // The factory of the headless editor: any column can carry it, and the
 // grid's own programmatic edits work without a window with it.
-CGridEditor* GridHeadlessEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
+CGridCellEditor* GridHeadlessEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);

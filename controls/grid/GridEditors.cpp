@@ -4,22 +4,22 @@ namespace {
 
 GridEditorMaker g_maker = nullptr;
 
-CGridEditor* Make(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+CGridCellEditor* Make(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
   return g_maker ? g_maker(kind, grid, rowIndex, columnNumber) : nullptr;
 }
 
 }  // namespace
 
-CGridEditor* GridEditEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+CGridCellEditor* GridEditEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
   return Make(GridEditorKind::kEdit, grid, rowIndex, columnNumber);
 }
-CGridEditor* GridSuggestEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+CGridCellEditor* GridSuggestEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
   return Make(GridEditorKind::kSuggest, grid, rowIndex, columnNumber);
 }
-CGridEditor* GridCheckEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+CGridCellEditor* GridCheckEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
   return Make(GridEditorKind::kCheck, grid, rowIndex, columnNumber);
 }
-CGridEditor* GridComboEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
+CGridCellEditor* GridComboEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber) {
   return Make(GridEditorKind::kCombo, grid, rowIndex, columnNumber);
 }
 

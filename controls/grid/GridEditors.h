@@ -8,13 +8,13 @@
 
 #include "controls/grid/GridTypes.h"
 
-CGridEditor* GridEditEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
-CGridEditor* GridSuggestEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
-CGridEditor* GridCheckEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
-CGridEditor* GridComboEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
+CGridCellEditor* GridEditEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
+CGridCellEditor* GridSuggestEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
+CGridCellEditor* GridCheckEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
+CGridCellEditor* GridComboEditorFactory(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
 
 enum class GridEditorKind { kEdit, kSuggest, kCheck, kCombo };
-using GridEditorMaker = CGridEditor* (*)(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber);
+using GridEditorMaker = CGridCellEditor* (*)(GridEditorKind kind, CGrid& grid, int32_t rowIndex, int32_t columnNumber);
 // Installed by the editor windows; null uninstalls.
 void SetGridEditorMaker(GridEditorMaker maker);
 

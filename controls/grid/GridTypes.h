@@ -19,7 +19,7 @@
 #include "platform/WindowHandle.h"
 
 class CGrid;
-class CGridEditor;
+class CGridCellEditor;
 class CGridCellPainter;
 struct GridRow;
 struct GridColumn;
@@ -272,7 +272,7 @@ struct GridNotify {
   int32_t value1 = 0;
   int32_t value2 = 0;
   uint32_t columnFlags = 0;
-  CGridEditor* editor = nullptr;
+  CGridCellEditor* editor = nullptr;
   HWND editorWindow = nullptr;
   intptr_t argA = 0;
   intptr_t argB = 0;
@@ -345,7 +345,7 @@ using GridTextTransform = void (*)(const char* stored, TextBuffer& shown);
 
 // Creates the in-place editor of a cell (the editor windows build on it);
 // null refuses.
-using GridEditorFactory = CGridEditor* (*)(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
+using GridEditorFactory = CGridCellEditor* (*)(CGrid& grid, int32_t rowIndex, int32_t columnNumber);
 
 // A column's row filter, owned by the column.
 class GridFilter {
@@ -556,4 +556,11 @@ struct GridUndoEntry {
   uintptr_t data = 0;  // the row's data word
   GridRow* row = nullptr;
   int32_t column = -1;
+  // Entries of one group (a replace-all) are undone and redone together;
+  // 0 stands alone.
+  int32_t group = 0;
 };
+
+// The grid's own dialogs, while one of them runs over it (GM_ISDIALOGOPEN).
+inline constexpr uint32_t kGridDialogColumnProperties = 0x1;
+inline constexpr uint32_t kGridDialogFindReplace = 0x2;

@@ -16,6 +16,7 @@
 #include "controls/Menus.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridClipboard.h"
+#include "controls/grid/GridDialogs.h"
 #include "controls/grid/GridEditor.h"
 #include "controls/grid/GridLinkText.h"
 #include "foundation/drawing/CairoDevice.h"
@@ -107,7 +108,9 @@ void RemoveCommand(wxMenu& menu, int command) {
   }
 }
 
-DrawFont DrawFontOf(const wxFont& font) {
+}  // namespace
+
+DrawFont GridDrawFontOf(const wxFont& font) {
   DrawFont out;
   if (!font.IsOk()) return out;
   out.face = font.GetFaceName().utf8_string();
@@ -121,7 +124,7 @@ DrawFont DrawFontOf(const wxFont& font) {
   return out;
 }
 
-}  // namespace
+wxDEFINE_EVENT(EVT_ZQ_GRID, CGridEvent);
 
 std::span<const GridMenuEntry> GridMenuTable(int submenu) {
   switch (submenu) {
@@ -433,13 +436,25 @@ CGridWindow::CGridWindow(wxWindow* parent, wxWindowID id, uint32_t createFlags, 
   };
   m_grid->isEscapeHeld = [] { return wxGetKeyState(WXK_ESCAPE); };
   m_grid->onFocusGrid = [this] { m_canvas->SetFocus(); };
+  m_grid->onColumnProperties = [this](int32_t position) -> intptr_t { return RunGridColumnProperties(*this, position); };
+  // The owner hears the grid through the window system: one event that
+  // rises to the parents (a callback of the owner's own replaces it).
+  m_grid->SetOwnerSink([this](GridNotify& notify) -> intptr_t {
+    CGridEvent event(EVT_ZQ_GRID, GetId());
+    event.SetEventObject(this);
+    event.SetInt(notify.code);
+    event.notify = &notify;
+    event.result = notify.result;
+    GetEventHandler()->ProcessEvent(event);
+    return event.result;
+  });
   m_vbar = new CGridScrollBar(this, wxSB_VERTICAL);
   m_hbar = new CGridScrollBar(this, wxSB_HORIZONTAL);
   m_vbar->Hide();
   m_hbar->Hide();
   m_painter.colours = GridColoursFromSystem();
   m_painter.disabledLook = m_grid->IsDisabledLook();
-  m_painter.SetBaseFont(DrawFontOf(parent ? parent->GetFont() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)));
+  m_painter.SetBaseFont(GridDrawFontOf(parent ? parent->GetFont() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)));
   if (parent && !m_rtlExplicit) m_rtl = parent->GetLayoutDirection() == wxLayout_RightToLeft;
   m_painter.rightToLeft = m_rtl;
   Bind(wxEVT_SIZE, &CGridWindow::OnSize, this);
@@ -464,8 +479,10 @@ CGridWindow::CGridWindow(wxWindow* parent, wxWindowID id, uint32_t createFlags, 
 }
 
 CGridWindow::~CGridWindow() {
-  // The grid may notify its owner while it goes; nothing may repaint then.
+  // The grid may notify its owner while it goes; nothing may repaint then,
+  // and no event may go to parents that are going too.
   m_grid->onRepaint = nullptr;
+  m_grid->SetOwnerSink(nullptr);
   m_grid.reset();
 }
 
@@ -477,7 +494,7 @@ void CGridWindow::SetFocus() { m_canvas->SetFocus(); }
 
 bool CGridWindow::SetFont(const wxFont& font) {
   const bool changed = wxWindow::SetFont(font);
-  m_painter.SetBaseFont(DrawFontOf(font));
+  m_painter.SetBaseFont(GridDrawFontOf(font));
   m_measured = false;
   m_grid->Relayout();
   return changed;
@@ -1134,7 +1151,7 @@ RECT CGridWindow::EditorRect(int32_t row, int32_t position) const {
 
 bool CGridWindow::OnEditorKey(int key, bool shift) {
   CGrid& grid = *m_grid;
-  CGridEditor* editor = grid.GetEditor();
+  CGridCellEditor* editor = grid.GetEditor();
   if (!editor) return false;
   const int32_t row = grid.GetCurRow();
   const int32_t col = grid.GetCurColumn();
@@ -1144,15 +1161,18 @@ bool CGridWindow::OnEditorKey(int key, bool shift) {
       return true;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
+      // An open list takes its row first.
+      if (editor->IsListOpen()) return false;
       if (!grid.EndEdit(kGridEndCommit, true)) return true;
       if (grid.GetStyle() & kGridStyleEnterMovesDown) MoveToEditable(1, false, true);
       return true;
     case WXK_ESCAPE:
+      if (editor->IsListOpen()) return false;
       grid.EndEdit(kGridEndCancel, true);
       return true;
     case WXK_LEFT:
     case WXK_RIGHT: {
-      if (editor->IsEditBox()) {
+      if (editor->HasCaret()) {
         int32_t from = 0, to = 0;
         editor->GetSelection(from, to);
         const auto length = static_cast<int32_t>(editor->GetText().size());
@@ -1177,6 +1197,29 @@ bool CGridWindow::OnEditorKey(int key, bool shift) {
     }
     default: return false;
   }
+}
+
+bool CGridWindow::OnForwardedEditorKey(int key, bool shift, bool ctrl, bool alt) {
+  if (!ctrl && !alt && OnEditorKey(key, shift)) return true;
+  // Keys that would move away or act on the grid end the edit first.
+  if (m_grid->IsEditing() && !CommitEdit()) return true;
+  const bool handled = OnKey(key, shift, ctrl, alt);
+  if (handled && !m_grid->IsEditing()) m_canvas->SetFocus();
+  return handled;
+}
+
+bool CGridWindow::PrepareCellAt(int32_t row, int32_t position) {
+  IDrawDevice& dc = MeasureDevice();
+  IDrawDevice* previous = m_painter.dc;
+  m_painter.dc = &dc;
+  const bool prepared = PrepareCell(row, position);
+  m_painter.dc = previous;
+  return prepared;
+}
+
+COLORREF CGridWindow::CurrentCellColour() {
+  if (!PrepareCellAt(m_grid->GetCurRow(), m_grid->GetCurColumn())) return m_painter.colours.window;
+  return m_painter.background & 0xFFFFFF;
 }
 
 int32_t CGridWindow::CopyCells(int32_t firstRow, int32_t lastRow, int32_t firstPosition, int32_t lastPosition,
@@ -1369,7 +1412,7 @@ bool CGridWindow::OnKey(int key, bool shift, bool ctrl, bool alt) {
 
 bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
   CGrid& grid = *m_grid;
-  if (CGridEditor* editor = grid.GetEditor(); editor && !ctrl && c >= 32 && c < 0x10000) {
+  if (CGridCellEditor* editor = grid.GetEditor(); editor && !ctrl && c >= 32 && c < 0x10000) {
     editor->TypeChar(static_cast<char16_t>(c));
     return true;
   }
@@ -1416,7 +1459,11 @@ bool CGridWindow::OnCharacter(int c, bool shift, bool ctrl) {
       }
       if (const GridColumn* column = grid.ColumnAtPosition(col); column && column->Kind() == kGridCellImage)
         grid.Notify(GN_IMAGEACTIVATED);
-      if (BeginEditFromKey(c)) return true;
+      if (BeginEditFromKey(c)) {
+        // Space on a check box cell toggles it as the box opens.
+        if (CGridCellEditor* editor = grid.GetEditor(); editor && editor->Kind() == kGridCellCheck) editor->TypeChar(u' ');
+        return true;
+      }
       break;
     case 8:  // Backspace
       BeginEditFromKey(WXK_BACK);
@@ -1471,6 +1518,7 @@ int32_t CGridWindow::HitTest(int32_t x, int32_t y, GridHitInfo& info) {
 void CGridWindow::OnButtonDown(int32_t x, int32_t y, bool doubleClick, bool shift, bool ctrl) {
   CGrid& grid = *m_grid;
   m_capture = 0;
+  m_pressToEditor = false;
   HideTip();
   GridHitInfo hit;
   const int32_t row = HitTest(x, y, hit);
@@ -1499,6 +1547,7 @@ void CGridWindow::OnButtonDown(int32_t x, int32_t y, bool doubleClick, bool shif
     return;
   }
   if (!CommitEdit()) return;
+  bool editorTookPress = false;
   if (row >= 0) {
     if (grid.GetStyle() & kGridStyleMultiSelectCounted) ctrl = true;
     m_linkPartDown = -1;
@@ -1516,8 +1565,12 @@ void CGridWindow::OnButtonDown(int32_t x, int32_t y, bool doubleClick, bool shif
     if (onLink) GoToCell(row, position, 0);
     else GoToCell(row, position, kGridMoveScrollCell | (shift ? kGridMoveExtend : 0) | (ctrl ? kGridMoveToggle : 0));
     if (!shift && !ctrl && hit.column &&
-        (wasCurrent || (hit.row && hit.row->IsCallback()) || hit.column->Kind() == kGridCellCheck))
+        (wasCurrent || (hit.row && hit.row->IsCallback()) || hit.column->Kind() == kGridCellCheck)) {
       BeginEditFromKey(0);
+      // A check box opened under the mouse takes this very press: it
+      // toggles when the button is released over it.
+      if (CGridCellEditor* editor = grid.GetEditor(); editor && editor->TakePress(x, y)) editorTookPress = true;
+    }
   }
   const bool hadFocus = wxWindow::FindFocus() == m_canvas;
   // An editor opened by the click keeps the focus.
@@ -1529,12 +1582,18 @@ void CGridWindow::OnButtonDown(int32_t x, int32_t y, bool doubleClick, bool shif
     }
   }
   if (doubleClick && row >= 0) grid.Notify(GN_DBLCLICK, 0);
+  m_pressToEditor = editorTookPress;
+  if (editorTookPress) return;
   if (!m_canvas->HasCapture()) m_canvas->CaptureMouse();
   m_capture = m_capture ? m_capture : 1;
 }
 
 void CGridWindow::OnMouseMove(int32_t x, int32_t y, bool) {
   CGrid& grid = *m_grid;
+  if (m_pressToEditor) {
+    if (CGridCellEditor* editor = grid.GetEditor()) editor->MovePress(x, y);
+    return;
+  }
   const int32_t lx = MirrorX(x);
   if (m_capture == 0x10020001) {
     const GridColumn* column = grid.ColumnAtPosition(m_columnDown);
@@ -1608,6 +1667,13 @@ void CGridWindow::OnMouseMove(int32_t x, int32_t y, bool) {
 
 void CGridWindow::OnButtonUp(int32_t x, int32_t y) {
   CGrid& grid = *m_grid;
+  if (m_pressToEditor) {
+    // The release of the press the editor took is the editor's.
+    m_pressToEditor = false;
+    if (m_canvas->HasCapture()) m_canvas->ReleaseMouse();
+    if (CGridCellEditor* editor = grid.GetEditor()) editor->EndPress(x, y);
+    return;
+  }
   const uint32_t before = m_capture;
   if (m_capture == 0x20001) {
     GridColumn* column = grid.ColumnAtPosition(m_columnDown);
@@ -1845,6 +1911,15 @@ void CGridWindow::RunCommand(int command, int32_t row, int32_t position) {
       grid.Relayout();
       grid.RunLayoutPass();
       grid.ApplyFilter();
+      break;
+    case kGridCmdFind:
+    case kGridCmdFindReplace:
+      // Both open Find & Replace: over a column that cannot be edited it
+      // shows only the find controls.
+      if (column) RunGridFindReplace(*this, row, position);
+      break;
+    case kGridCmdColumnProperties:
+      RunGridColumnProperties(*this, position);
       break;
     case kGridCmdColourColumn:
       if (column) {

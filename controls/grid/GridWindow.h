@@ -37,6 +37,24 @@
 class CCairoDevice;
 class wxMenu;
 
+// The drawing font of a toolkit font (the face, the pixel height at the
+// screen's resolution, weight, italic, underline).
+DrawFont GridDrawFontOf(const wxFont& font);
+
+// What a grid tells its owner, as one event that rises from the grid's
+// window to its parents (the grid installs the sink that sends it while no
+// callback of the owner's own is set): the notification record, and the
+// handler's answer in `result` (the record's pre-set result unless a
+// handler sets it). The event's id is the grid's.
+class CGridEvent : public wxCommandEvent {
+ public:
+  CGridEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
+  wxEvent* Clone() const override { return new CGridEvent(*this); }
+  GridNotify* notify = nullptr;
+  intptr_t result = 0;
+};
+wxDECLARE_EVENT(EVT_ZQ_GRID, CGridEvent);
+
 // ---------------------------------------------------------------------------
 // The pure parts, tested without a window.
 
@@ -202,6 +220,15 @@ class CGridWindow : public wxWindow {
   // A key the open editor hands on (Enter, Escape, Tab, the arrows); true
   // when the grid took it.
   bool OnEditorKey(int keyCode, bool shift);
+  // Message 10927: any other key an editor does not use itself (a check
+  // box's keys but Space). The open edit is committed before the key moves
+  // the grid. True when the grid took it.
+  bool OnForwardedEditorKey(int keyCode, bool shift, bool ctrl, bool alt);
+  // GM_GETCURCELLCOLOUR: the background the current cell is painted with.
+  COLORREF CurrentCellColour();
+  // Prepares the painter for a cell (display position), as for measuring;
+  // false for a cell that is not there.
+  bool PrepareCellAt(int32_t row, int32_t position);
   // Copy (the cell alone also in the grid's own clipboard format), paste
   // and cut through the clipboard; the clipboard's code (0, 14, 30).
   int32_t CopyCells(int32_t firstRow, int32_t lastRow, int32_t firstPosition, int32_t lastPosition, bool withHeader);
@@ -300,6 +327,7 @@ class CGridWindow : public wxWindow {
   bool m_measured = false;
   bool m_vbarShown = false, m_hbarShown = false;
   bool m_lastKeyPaste = false;
+  bool m_pressToEditor = false;  // the editor took the last press
   bool m_escapePressed = false;
   int32_t m_clientWidth = 0, m_clientHeight = 0;
   int32_t m_textHeight = 1, m_rowHeight = 1, m_headerHeight = 0;

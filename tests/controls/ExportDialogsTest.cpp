@@ -11,10 +11,16 @@
 #include <wx/radiobut.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include <wx/uiaction.h>
+
+#include "controls/grid/GridEditWindow.h"
+#include "controls/grid/GridEditors.h"
+#include "controls/grid/GridWindow.h"
 #include "document/Global.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
@@ -163,6 +169,94 @@ TEST_F(ExportDialogs, TextHasItsPagesColumnsAndTypes) {
   ExportSettings stored;
   ASSERT_TRUE(stored.Load(kTextExportSection));
   EXPECT_EQ(stored.flags & (kExportTypeMask | kExportSecondHeadings), kExportTypeMask | kExportSecondHeadings);
+}
+
+// The type pages' grids: the user picks the columns with their check boxes
+// and orders them with the page's buttons; OK stores that choice and the
+// export writes it. The types' grid follows the inclusion boxes.
+TEST_F(ExportDialogs, TypePagesChooseAndOrderColumnsInAGrid) {
+  SetGridEditorMaker(&MakeGridEditorWindow);
+  auto dialog = std::make_unique<CTextExportDialog>(doc, u"Family");
+  ASSERT_TRUE(dialog->CreateModeless());
+  auto* pages = dynamic_cast<wxNotebook*>(dialog->GetItem(kExportPagesId));
+  ASSERT_NE(pages, nullptr);
+  CCollection& individuals = *doc.GetCollection(kTypeIndividual);
+  const std::vector<std::string> defaults = dialog->GetColumnTitles(0);
+  ASSERT_GE(defaults.size(), 3u);
+  CGridWindow* columns = dialog->ColumnGrid(0);
+  ASSERT_NE(columns, nullptr);
+  CGrid& grid = columns->Grid();
+  EXPECT_GT(grid.GetRowCount(), static_cast<int32_t>(defaults.size())) << "the other properties offered too";
+  pages->SetSelection(1);
+  dialog->Raise();
+  testsupport::PumpEvents(120);
+
+  auto cellPoint = [&](int32_t row, int32_t dx) {
+    columns->UpdateLayout();
+    int32_t x = dx;
+    if (columns->IsRightToLeft()) x = columns->Canvas()->GetClientSize().x - 1 - x;
+    const int32_t y = columns->HeaderHeight() + (row - grid.GetFirstVisibleRow()) * columns->RowHeight() + columns->RowHeight() / 2;
+    return columns->Canvas()->ClientToScreen(wxPoint(x, y));
+  };
+  auto click = [](wxPoint at) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    testsupport::PumpEvents(40);
+    sim.MouseClick();
+    testsupport::PumpEvents(80);
+  };
+  // Uncheck the second column: one click on its box.
+  click(cellPoint(1, 8));
+  // Check the first property that is not exported: its row goes with the
+  // rest at its place.
+  const int32_t offered = static_cast<int32_t>(defaults.size());
+  TextBuffer scratch;
+  std::u16string added;
+  AppendPackedToWide(added, grid.GetCellText(offered, 1, scratch));
+  click(cellPoint(offered, 8));
+  // Move the third column to the top (the page's button, twice).
+  grid.SetCurrent(2, 1);
+  auto* up = dynamic_cast<wxButton*>(dialog->FindWindow(kExportColumnUpId));
+  ASSERT_NE(up, nullptr);
+  const wxRect r = up->GetScreenRect();
+  click(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+  click(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+  EXPECT_EQ(grid.GetCurRow(), 0);
+  testsupport::SaveScreenshot(*dialog, "text-export-type-grid");
+  std::vector<std::string> expected = {defaults[2], defaults[0]};
+  for (size_t i = 3; i < defaults.size(); ++i) expected.push_back(defaults[i]);
+  expected.push_back(U16ToUtf8(added));
+  EXPECT_EQ(dialog->GetColumnTitles(0), expected);
+
+  // The general page's types grid and the inclusion boxes follow each other.
+  auto* include = dynamic_cast<wxCheckBox*>(dialog->FindWindow(kExportTypeIncludeId + 1));
+  ASSERT_NE(include, nullptr);
+  include->SetValue(false);
+  wxCommandEvent toggled(wxEVT_CHECKBOX, kExportTypeIncludeId + 1);
+  toggled.SetEventObject(include);
+  include->GetEventHandler()->ProcessEvent(toggled);
+  std::u16string typeCell;
+  AppendPackedToWide(typeCell, dialog->TypeGrid()->Grid().GetCellText(1, 0, scratch));
+  EXPECT_EQ(typeCell, u"0");
+  EXPECT_EQ(dialog->GetTypeFlags(), 2u);
+
+  // OK: the choice is stored and written in that order.
+  const std::string path = dir.path() + "/columns.txt";
+  dialog->SetPathText(path);
+  ASSERT_TRUE(dialog->SelectCodePage(65001));
+  {
+    MessageBoxRecorder boxes;
+    PressOk(*dialog);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+  }
+  const std::vector<ColumnDef> stored = LoadTextExportColumns(individuals);
+  ASSERT_EQ(stored.size(), expected.size());
+  EXPECT_EQ(individuals.GetDisplayName(stored[0].id), defaults[2]);
+  const std::string text = ReadFile(path);
+  std::string heading;
+  for (size_t i = 0; i < expected.size(); ++i) heading += (i ? "\t" : "") + expected[i];
+  EXPECT_NE(text.find(heading + "\r\n"), std::string::npos) << text.substr(0, 300);
+  SetGridEditorMaker(nullptr);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(GridEditingCommit, TheOwnerSeesEveryCommitAndARefusalKeepsTheTypedText) {
   EditGrid g(2, 2);
   g.grid.SetCurrent(1, 1);
   ASSERT_EQ(g.grid.BeginEdit(KeyRequest(kGridKeyF2)), 1);
-  CGridEditor* editor = g.grid.GetEditor();
+  CGridCellEditor* editor = g.grid.GetEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetText(), u"r1c1");
   EXPECT_TRUE(editor->IsShown());
@@ -168,7 +168,7 @@ TEST(GridEditingCommit, KeysChooseTheStartingTextAndTheCaret) {
     GridSetCellText(g.grid, 0, 0, "Lyon");
     g.grid.SetCurrent(0, 0);
     ASSERT_EQ(g.grid.BeginEdit(KeyRequest(c.key)), 1) << c.key;
-    CGridEditor& editor = *g.grid.GetEditor();
+    CGridCellEditor& editor = *g.grid.GetEditor();
     EXPECT_EQ(editor.GetText(), c.text) << c.key;
     EXPECT_EQ(editor.InitialText(), u"Lyon") << "the editor knows the cell's text: " << c.key;
     int32_t from = -1, to = -1;
@@ -410,6 +410,49 @@ TEST(GridEditingFind, ReplaceWithoutReplaceAllReplacesThisMatchAndShowsTheNext) 
   GridSetCellText(g.grid, 3, 0, "");
   EXPECT_EQ(g.grid.FindReplace(search), 1);
   EXPECT_EQ(g.grid.GetCurRow(), 3);
+}
+
+// A replace-all is one step of the history; groups nest, and the edits
+// around a group stay steps of their own.
+TEST(GridEditingHistory, AReplaceAllAndAGroupAreUndoneAndRedoneInOneStep) {
+  EditGrid g(0, 1);
+  for (const char* name : {"red", "blue", "red sky", "Red"}) AddTextRow(g.grid, {name}, 1);
+  ASSERT_EQ(g.grid.SetCellText(1, 0, u"green"), 1);
+  GridSearch search;
+  search.column = 0;
+  search.find = u"red";
+  search.replacement = u"pink";
+  search.options = kGridFindReplaceAll;
+  EXPECT_EQ(g.grid.FindReplace(search), 3);
+  const std::vector<std::string> replaced = {"pink", "green", "pink sky", "pink"};
+  EXPECT_EQ(ColumnOf(g.grid, 0), replaced);
+  g.grid.BeginUndoGroup();
+  g.grid.BeginUndoGroup();
+  ASSERT_EQ(g.grid.SetCellText(0, 0, u"a"), 1);
+  g.grid.EndUndoGroup();
+  ASSERT_EQ(g.grid.SetCellText(2, 0, u"b"), 1);
+  g.grid.EndUndoGroup();
+  g.grid.EndUndoGroup();  // one end too many changes nothing
+  ASSERT_EQ(g.grid.SetCellText(3, 0, u"c"), 1);
+  EXPECT_EQ(ColumnOf(g.grid, 0), (std::vector<std::string>{"a", "green", "b", "c"}));
+  g.grid.Undo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), (std::vector<std::string>{"a", "green", "b", "pink"}));
+  g.grid.Undo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), replaced) << "the nested group as one step";
+  g.grid.Undo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), (std::vector<std::string>{"red", "green", "red sky", "Red"}));
+  g.grid.Undo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), (std::vector<std::string>{"red", "blue", "red sky", "Red"}));
+  EXPECT_FALSE(g.grid.CanUndo());
+  g.grid.Redo();
+  g.grid.Redo();
+  EXPECT_EQ(ColumnOf(g.grid, 0), replaced);
+  // Through the message interface: a dialog of the grid marks it.
+  EXPECT_EQ(g.grid.Dispatch(GM_ISDIALOGOPEN, 0, 0), 0);
+  g.grid.SetDialogOpen(kGridDialogFindReplace, true);
+  EXPECT_EQ(g.grid.Dispatch(GM_ISDIALOGOPEN, kGridDialogFindReplace, 0), 1);
+  EXPECT_EQ(g.grid.Dispatch(GM_ISDIALOGOPEN, kGridDialogColumnProperties, 0), 0);
+  EXPECT_EQ(g.grid.Dispatch(GM_COLUMNPROPERTIES, 0, 0), 0) << "no window, no dialog";
 }
 
 TEST(GridEditingFind, ASearchAcrossTheGridWalksRowsAndColumnsAndWraps) {
