@@ -70,6 +70,9 @@ const DialogBinding kErrorCodes[] = {
 const DialogBinding kFindResults[] = {
     {"msgGridCellRefused1", 0x10435}, {"msgGridNoMatch2", 0x10436}, {nullptr, 0}};
 
+// The Pick dialog: its buttons; the texts it formats are read by key.
+const DialogBinding kObjectPick[] = {{"btnOK", 1}, {"btnCancel", 2}, {nullptr, 0}};
+
 const DialogTableRow kDialogs[] = {
     {0, "Fallback", kSharedTexts},
     {1556, "CustomTags", nullptr},
@@ -143,6 +146,7 @@ const DialogTableRow kDialogs[] = {
     {108, "GridFindAndReplace", nullptr},
     {103, "GridColumnProperties", nullptr},
     {109, "GridPickText", nullptr},
+    {1747, "ObjectPick", kObjectPick, kDialogDirectiveTexts},
     {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
 };
 
