@@ -20,6 +20,9 @@
 
 namespace {
 
+// The second text of an object (a place's address, a source's summary).
+constexpr int32_t kPickSecondText = 5;
+
 // The "Pick" column's boxes are characters: the grid's own check cells are
 // editors, and nothing is edited here.
 constexpr const char* kUnchecked = "\xE2\x98\x90";  // U+2610
@@ -125,15 +128,15 @@ class CPickDialog final : public CDialogBase {
     uint32_t style = kGridStyleWholeRow | kGridStyleFullRow;
     if (IsMulti()) style |= kGridStyleMultiSelect;
     grid.SetStyle(style, kGridStyleWholeRow | kGridStyleFullRow | kGridStyleMultiSelect);
-    auto add = [&](PickColumn column, const std::string& title, const std::string& tip, uint32_t kind) {
+    auto add = [&](PickColumn column, const std::string& title, const std::string& tip, uint32_t width) {
       GridColumnDesc desc;
       desc.mask = kGridColDescHeader | kGridColDescFlags | kGridColDescWidth | kGridColDescEditor |
                   (tip.empty() ? 0 : kGridColDescDescription);
       desc.header = title.c_str();
       desc.description = tip.c_str();
       desc.flagsMask = kGridColKindMask | kGridColReadOnly;
-      desc.flagsValue = (kind << kGridColKindShift) | kGridColReadOnly;
-      desc.widthWord = kGridBestFitWidth;
+      desc.flagsValue = kGridColReadOnly;
+      desc.widthWord = GridWidthWord(kGridWidthPixels, width);
       // Picking is no edit: nothing of the objects changes in this grid.
       desc.editor = nullptr;
       grid.InsertColumn(grid.GetColumnCount(), &desc);
@@ -141,23 +144,17 @@ class CPickDialog final : public CDialogBase {
     };
     if (IsMulti())
       add({PickColumn::What::kCheck, 0}, PickText("txtPickColumn", "Pick"),
-          PickText("tipPickColumn", "Check the objects you want to pick"), kGridCellText);
-    if (m_request.kind == kPickAnyRecordKind) {
-      add({PickColumn::What::kCollection, 0}, PickText("txtKind", "Kind"), {}, kGridCellText);
-      add({PickColumn::What::kProperty, kPropName}, PickText("txtName", "Name"), {}, kGridCellText);
-      add({PickColumn::What::kProperty, 5}, PickText("txtDescription", "Description"), {}, kGridCellText);
-      add({PickColumn::What::kProperty, kPropId}, "ID", {}, kGridCellText);
-      return;
-    }
-    if (CCollection* collection = document.GetCollection(m_request.kind)) {
-      const GridPlan plan = PlanGridColumns(*collection, nullptr, kGridNoCustomTags);
-      for (const GridColumnPlan& column : plan.columns) {
-        if (!column.definition) continue;
-        add({PickColumn::What::kProperty, column.definition->GetId()}, column.title, column.tip, kGridCellText);
-      }
-    }
-    if (m_columns.empty() || (IsMulti() && m_columns.size() == 1))
-      add({PickColumn::What::kProperty, kPropName}, PickText("txtName", "Name"), {}, kGridCellText);
+          PickText("tipPickColumn", "Check the objects you want to pick"), 50);
+    // The name and the second text tell the objects apart for the user, the
+    // identifier where those repeat; the kind of each row when every kind
+    // is listed.
+    if (m_request.kind == kPickAnyRecordKind)
+      add({PickColumn::What::kCollection, 0}, PickText("txtKind", "Kind"), {}, 110);
+    add({PickColumn::What::kProperty, kPropName}, PickText("txtName", "Name"), {}, 220);
+    add({PickColumn::What::kProperty, kPickSecondText}, PickText("txtDescription", "Description"), {}, 220);
+    add({PickColumn::What::kProperty, kPropId}, "ID", {}, 70);
+    (void)document;
+    m_grid->SetStretchLastColumn(true);
   }
 
   void FillRows(CGlobal& document) {

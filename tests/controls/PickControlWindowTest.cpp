@@ -127,10 +127,10 @@ class PickControlUi : public testsupport::WindowTest {
       auto* place = new CPlace;
       place->SetIdText(("P" + std::to_string(++n)).c_str());
       doc->AddToLists(place);
-      doc->SetPropertyFromText(*place, Props::Place::kName, name);
+      place->SetPropertyTextMarked(Props::Place::kName, name);
       places.push_back(place);
     }
-    doc->SetPropertyFromText(*places[1], Props::Place::kCity, "Rh\xC3\xB4ne");
+    places[1]->SetPropertyTextMarked(Props::Place::kCity, "Rh\xC3\xB4ne");
     person = NewPerson("I1", places[0]);
     second = NewPerson("I2", nullptr);
     withUrl = NewSource("S1", "Parish register", "https://example.org/a&b");
@@ -456,7 +456,7 @@ TEST_F(PickControlUi, OpenPlacePickerScreenshots) {
     }
     places.clear();
     MakeDocument();
-    doc->SetPropertyFromText(*places[2], Props::Place::kName, "\xD7\x99\xD7\xA8\xD7\x95\xD7\xA9\xD7\x9C\xD7\x99\xD7\x9D");
+    places[2]->SetPropertyTextMarked(Props::Place::kName, "\xD7\x99\xD7\xA8\xD7\x95\xD7\xA9\xD7\x9C\xD7\x99\xD7\x9D");
     OpenFrame(hebrew);
     CPickControl* picker = AddPicker(kPickerId, CBS_DROPDOWN, person, Props::Individual::kBirthPlace);
     if (hebrew) picker->SetKindDisplayName("\xD7\x9E\xD7\xA7\xD7\x95\xD7\x9D");
