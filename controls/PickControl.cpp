@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "controls/EditW.h"
@@ -48,6 +47,12 @@ IRuntimeObject* ReferencedObjectOf(const PropertyValue& value) {
     if (IRuntimeObject* primary = value.GetPrimary()) return primary;
   const PtrArray* list = value.GetObjectList();
   return list && !list->IsEmpty() ? static_cast<IRuntimeObject*>(list->GetAt(0)) : nullptr;
+}
+
+std::string PackedUtf8(const char* packed) {
+  std::u16string wide;
+  if (packed) AppendPackedToWide(wide, packed);
+  return U16ToUtf8(wide);
 }
 
 // The second text of a row (property 5: a place's address, a source's
@@ -217,45 +222,53 @@ void CPickControl::FillList() {
   PtrArray objects;
   m_document->CollectObjectsOfType(m_kind, objects);
 
+  // The rows go in sorted: the names' collation keys are made once, in one
+  // arena, and the rows are added in their order (the grid's own sort would
+  // make the same keys again through its notifications).
   struct Entry {
     IRuntimeObject* object;
     std::string name;  // UTF-8
-    std::string second;
-    bool ambiguous = false;
+    size_t key = 0;
+    int32_t keyLength = 0;
   };
   std::vector<Entry> entries;
   entries.reserve(static_cast<size_t>(objects.GetCount()));
-  std::unordered_map<std::string, std::vector<size_t>> byName;
-  byName.reserve(static_cast<size_t>(objects.GetCount()));
-  int32_t comparisons = 0;
+  std::vector<uint8_t> arena;
+  uint8_t small[256];
   for (void* item : objects) {
     auto* object = static_cast<IRuntimeObject*>(item);
     CDocObject* doc = AsDocObject(object);
     if (!doc || object == bound) continue;
-    Entry entry{object, doc->GetPropertyText(kPropName).ToUtf8(), doc->GetPropertyText(kPickSecondTextProperty).ToUtf8()};
-    std::vector<size_t>& same = byName[entry.name];
-    for (size_t other : same) {
-      if (++comparisons > kPickNameComparisonLimit || entries[other].second == entry.second) {
-        entries[other].ambiguous = true;
-        entry.ambiguous = true;
-      }
+    const std::u16string name = doc->GetPropertyText(kPropName).ToWide();
+    Entry entry{object, U16ToUtf8(name)};
+    int32_t size = MakeSortKeyW(small, sizeof small, name.c_str());
+    if (size == 1 && !name.empty()) {
+      // Too long for the small buffer: measured, then made in the arena.
+      size = MakeSortKeyW(nullptr, 0, name.c_str());
+      const size_t at = arena.size();
+      arena.resize(at + static_cast<size_t>(std::max(size, 1)));
+      MakeSortKeyW(arena.data() + at, size, name.c_str());
+      arena.resize(at + static_cast<size_t>(std::max(size - 1, 0)));
+      entry.key = at;
+    } else {
+      entry.key = arena.size();
+      arena.insert(arena.end(), small, small + std::max(size - 1, 0));
     }
-    same.push_back(entries.size());
+    entry.keyLength = std::max(size - 1, 0);
     entries.push_back(std::move(entry));
   }
+  std::stable_sort(entries.begin(), entries.end(), [&arena](const Entry& a, const Entry& b) {
+    GridSortRecord record;
+    record.key1 = GridSortKey{arena.data() + a.key, a.keyLength, false};
+    record.key2 = GridSortKey{arena.data() + b.key, b.keyLength, false};
+    return GridDefaultCompare(0, 0, record) < 0;
+  });
   for (const Entry& entry : entries) {
-    std::string second = entry.second;
-    if (entry.ambiguous) {
-      const CDocObject* doc = AsDocObject(entry.object);
-      std::u16string key;
-      AppendPackedToWide(key, doc->GetKeyText());
-      second = U16ToUtf8(key);
-    }
+    const std::string second = AsDocObject(entry.object)->GetPropertyText(kPickSecondTextProperty).ToUtf8();
     const char* texts[] = {entry.name.c_str(), second.c_str()};
     grid.AddRowTexts(texts, 2, reinterpret_cast<uintptr_t>(entry.object));
   }
-  grid.Sort(0, 1);
-  grid.ClearSortMarks();
+  MarkAmbiguousRows();
 
   // The owner's marked objects first, in its order.
   CComboEvent ask;
@@ -292,6 +305,44 @@ void CPickControl::FillList() {
   if (m_canCreate) command("ObjectNew0", kPickRowNew, -1);
   SelectReferenceRow();
   GridWindow().Refresh();
+}
+
+void CPickControl::MarkAmbiguousRows() {
+  // Sorted by name, equal names stand together: each run of them is
+  // compared pair by pair, and objects that share the second text as well
+  // show their identifiers instead.
+  CGrid& grid = Grid();
+  const int32_t rows = grid.GetRowCount();
+  int32_t comparisons = 0;
+  std::vector<char> ambiguous;
+  TextBuffer nameA, nameB, secondA, secondB;
+  for (int32_t first = 0; first < rows;) {
+    const char* name = grid.GetCellText(first, 0, nameA);
+    if (!name) name = "";
+    int32_t end = first + 1;
+    for (const char* next; end < rows; ++end) {
+      next = grid.GetCellText(end, 0, nameB);
+      if (!EqualPackedTexts(next ? next : "", name)) break;
+    }
+    if (end - first > 1) {
+      ambiguous.assign(static_cast<size_t>(end - first), 0);
+      for (int32_t b = first + 1; b < end; ++b) {
+        const std::string secondOfB = PackedUtf8(grid.GetCellText(b, 1, secondB));
+        for (int32_t a = first; a < b; ++a) {
+          if (++comparisons > kPickNameComparisonLimit || PackedUtf8(grid.GetCellText(a, 1, secondA)) == secondOfB) {
+            ambiguous[static_cast<size_t>(a - first)] = 1;
+            ambiguous[static_cast<size_t>(b - first)] = 1;
+          }
+        }
+      }
+      for (int32_t row = first; row < end; ++row) {
+        if (!ambiguous[static_cast<size_t>(row - first)]) continue;
+        const auto* doc = AsDocObject(reinterpret_cast<IRuntimeObject*>(grid.GetRowData(row)));
+        if (GridRow* record = grid.GetRowRecord(row); record && doc) grid.SetCellText(*record, 1, doc->GetKeyText());
+      }
+    }
+    first = end;
+  }
 }
 
 void CPickControl::SelectReferenceRow() {

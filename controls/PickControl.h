@@ -145,6 +145,7 @@ class CPickControl final : public CComboBase {
 
  private:
   void FillList();
+  void MarkAmbiguousRows();
   void ShowReference();
   void SetReference(IRuntimeObject* object, bool notify);
   void ApplyFont(bool typing);
