@@ -329,7 +329,12 @@ void CPickControl::MarkAmbiguousRows() {
       for (int32_t b = first + 1; b < end; ++b) {
         const std::string secondOfB = PackedUtf8(grid.GetCellText(b, 1, secondB));
         for (int32_t a = first; a < b; ++a) {
-          if (++comparisons > kPickNameComparisonLimit || PackedUtf8(grid.GetCellText(a, 1, secondA)) == secondOfB) {
+          // Past the limit the object is ambiguous without looking further.
+          if (++comparisons > kPickNameComparisonLimit) {
+            ambiguous[static_cast<size_t>(b - first)] = 1;
+            break;
+          }
+          if (PackedUtf8(grid.GetCellText(a, 1, secondA)) == secondOfB) {
             ambiguous[static_cast<size_t>(a - first)] = 1;
             ambiguous[static_cast<size_t>(b - first)] = 1;
           }

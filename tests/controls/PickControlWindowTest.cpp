@@ -443,6 +443,34 @@ TEST_F(PickControlUi, UnbindingRemovesUnusedCreations) {
   EXPECT_TRUE(IsObjectInDocument(*doc, used));
 }
 
+// 400 places of one name with different addresses: none is ambiguous by
+// its texts, but once 50,000 comparisons of the name are spent, the rest are
+// told apart by their identifiers.
+TEST_F(PickControlUi, NameComparisonsAreCapped) {
+  constexpr int kSame = 400;
+  for (int i = 0; i < kSame; ++i) {
+    auto* place = new CPlace;
+    place->SetIdText(("Q" + std::to_string(i)).c_str());
+    doc->AddToLists(place);
+    place->SetPropertyTextMarked(Props::Place::kName, "Springfield");
+    place->SetPropertyTextMarked(Props::Place::kCity, ("Street " + std::to_string(i)).c_str());
+  }
+  OpenFrame();
+  CPickControl* picker = AddPicker(kPickerId, CBS_DROPDOWN, person, Props::Individual::kBirthPlace);
+  picker->FillOnDropDown(false);
+  int withAddress = 0, withId = 0;
+  for (int32_t row = 0; row < picker->GetCount(); ++row) {
+    if (CellText(picker->Grid(), row, 0) != "Springfield") continue;
+    const std::string second = CellText(picker->Grid(), row, 1);
+    if (second.rfind("Q", 0) == 0) ++withId;
+    else if (second.find("Street") != std::string::npos) ++withAddress;
+  }
+  EXPECT_EQ(withAddress + withId, kSame);
+  // Pairs among the first n rows: n (n - 1) / 2 <= 50,000 for n up to 316.
+  EXPECT_GT(withAddress, 250);
+  EXPECT_GT(withId, 50);
+}
+
 TEST_F(PickControlUi, OpenPlacePickerScreenshots) {
   for (bool hebrew : {false, true}) {
     SCOPED_TRACE(hebrew ? "Hebrew" : "English");
