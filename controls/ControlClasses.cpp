@@ -9,6 +9,7 @@
 
 #include "controls/Combo.h"
 #include "controls/ComboClasses.h"
+#include "controls/PickControl.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridCheckBox.h"
 #include "controls/grid/GridEditWindow.h"
@@ -133,9 +134,9 @@ int RegisterControlClasses() {
   Add("Country", kClassStyle, 4, true, Combo(&CreateCountryCombo));
   Add("LineStyle", kClassStyle, 4, true, Combo(&CreateLineStyleCombo));
   Add("ArrowStyle", kClassStyle, 4, true, Combo(&CreateArrowStyleCombo));
-  Add("Picker", kClassStyle, 4, true);
-  Add("EditPlace", kClassStyle, 4, true);
-  Add("EditSource", kClassStyle, 4, true);
+  Add("Picker", kClassStyle, 4, true, Combo(&CreatePickControl));
+  Add("EditPlace", kClassStyle, 4, true, Combo(&CreatePickControl));
+  Add("EditSource", kClassStyle, 4, true, Combo(&CreatePickControl));
   Add("EditDate", kClassStyle, kEditWWindowExtra + 8, true);
   Add("EditTime", kClassStyle, kEditWWindowExtra + 8, true);
   Add("CheckBox", kClassStyle, 8, true, [](wxWindow* parent, int id, uint32_t style) -> wxWindow* {

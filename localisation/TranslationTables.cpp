@@ -80,6 +80,8 @@ const DialogBinding kGridFindAndReplace[] = {
     {"chkEntireCells", 1041}, {"btnFindNext", 1},     {"btnClose", 2},          {"btnReplace", 1039},
     {"btnReplaceAll", 1040}, {nullptr, 0}};
 const DialogBinding kGridPickText[] = {{"btnOK", 1}, {"btnCancel", 2}, {nullptr, 0}};
+// The Pick dialog: its buttons; the texts it formats are read by key.
+const DialogBinding kObjectPick[] = {{"btnOK", 1}, {"btnCancel", 2}, {nullptr, 0}};
 
 const DialogTableRow kDialogs[] = {
     {0, "Fallback", kSharedTexts},
@@ -155,6 +157,7 @@ const DialogTableRow kDialogs[] = {
     {108, "GridFindAndReplace", kGridFindAndReplace},
     {103, "GridColumnProperties", kGridColumnProperties},
     {109, "GridPickText", kGridPickText},
+    {1747, "ObjectPick", kObjectPick, kDialogDirectiveTexts},
     {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
 };
 

@@ -1,0 +1,172 @@
+// Opening the list of a place picker in a document of 20,000 places, against
+// sorting the same names alone in the same run. Ours fills the list as the
+// first drop-down does: every place's name and second text read from the
+// document, the repeated names told apart, the rows added to the list's
+// grid and sorted by the locale's collation, the command rows added. The
+// peer takes the 20,000 names already in hand (UTF-16), makes the same
+// collation keys and sorts them with std::stable_sort and the grid's own
+// comparison. Target: ours at most 2x the peer.
+//
+// The control is a window: wx must start with a display (run under
+// xvfb-run when there is none). No window is shown.
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "controls/PickControl.h"
+#include "controls/grid/Grid.h"
+#include "document/Global.h"
+#include "document/catalogue/PropertyIds.h"
+#include "foundation/text/Unicode.h"
+#include "objects/DocumentHooks.h"
+#include "objects/individuals/Individual.h"
+#include "objects/records/DataRecords.h"
+
+namespace {
+
+constexpr int kPlaces = 20000;
+
+struct Fixture {
+  std::unique_ptr<CGlobal> doc;
+  std::vector<std::u16string> names;
+  wxFrame* frame = nullptr;
+  CPickControl* picker = nullptr;
+};
+
+Fixture& TheFixture() {
+  static Fixture* fixture = [] {
+    auto* f = new Fixture;
+    InstallDocumentModel();
+    f->doc = std::make_unique<CGlobal>();
+    std::mt19937 gen(47);
+    const char* stems[] = {"Saint-", "Bad ", "Nieder", "Ober", "San ", "Port ", "New ", "\xC3\x89glise-", "",
+                           "Sankt "};
+    const char* roots[] = {"bourg", "Lyon", "M\xC3\xBCnchen", "Wald", "Pedro", "Hafen", "Haven", "Z\xC3\xBCrich",
+                           "Krak\xC3\xB3w", "Orlea"};
+    CPlace* first = nullptr;
+    for (int i = 0; i < kPlaces; ++i) {
+      auto* place = new CPlace;
+      place->SetIdText(("P" + std::to_string(i + 1)).c_str());
+      f->doc->AddToLists(place);
+      // Some names repeat, as real documents' do.
+      const std::string name = std::string(stems[gen() % 10]) + roots[gen() % 10] + " " + std::to_string(gen() % 5000);
+      place->SetPropertyTextMarked(Props::Place::kName, name.c_str());
+      if (i % 3 == 0) place->SetPropertyTextMarked(Props::Place::kCity, "Region");
+      f->names.push_back(Utf8ToU16(name));
+      if (!first) first = place;
+    }
+    auto* person = new CIndividual;
+    person->SetIdText("I1");
+    f->doc->AddToLists(person);
+    PropertyValue value;
+    value.SetObject(first);
+    person->SetProperty(Props::Individual::kBirthPlace, value, 0);
+    f->frame = new wxFrame(nullptr, wxID_ANY, "bench");
+    f->picker = static_cast<CPickControl*>(CreatePickControl(f->frame, 100, CBS_DROPDOWN));
+    f->picker->BindProperty(person, Props::Individual::kBirthPlace);
+    return f;
+  }();
+  return *fixture;
+}
+
+void BM_PlacePickerListOpens(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  for (auto _ : state) {
+    f.picker->MarkListUnfilled();
+    f.picker->FillOnDropDown(false);
+    benchmark::DoNotOptimize(f.picker->GetCount());
+  }
+  if (f.picker->GetCount() < kPlaces) state.SkipWithError("the list lacks places");
+}
+
+struct PeerItem {
+  uintptr_t data;
+  GridSortKey key;
+};
+
+void BM_SortTheNamesAlone(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  std::vector<uint8_t> arena;
+  std::vector<PeerItem> items;
+  std::vector<size_t> offsets;
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    arena.clear();
+    items.clear();
+    offsets.clear();
+    for (size_t i = 0; i < f.names.size(); ++i) {
+      const int32_t size = MakeSortKeyW(nullptr, 0, f.names[i].c_str());
+      size_t length = 0;
+      if (size > 1) {
+        bytes.resize(static_cast<size_t>(size));
+        MakeSortKeyW(bytes.data(), size, f.names[i].c_str());
+        arena.insert(arena.end(), bytes.begin(), bytes.end() - 1);
+        length = static_cast<size_t>(size - 1);
+      }
+      offsets.push_back(arena.size() - length);
+      items.push_back(PeerItem{i, GridSortKey{nullptr, static_cast<int32_t>(length), false}});
+    }
+    for (size_t i = 0; i < items.size(); ++i) items[i].key.data = arena.data() + offsets[i];
+    std::stable_sort(items.begin(), items.end(), [](const PeerItem& a, const PeerItem& b) {
+      GridSortRecord record;
+      record.key1 = a.key;
+      record.key2 = b.key;
+      return GridDefaultCompare(a.data, b.data, record) < 0;
+    });
+    benchmark::DoNotOptimize(items.data());
+  }
+}
+
+BENCHMARK(BM_PlacePickerListOpens)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SortTheNamesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const std::string name = run.benchmark_name();
+      if (name.find("PlacePickerListOpens") != std::string::npos) m_ours = run.GetAdjustedRealTime();
+      if (name.find("SortTheNamesAlone") != std::string::npos) m_peer = run.GetAdjustedRealTime();
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (m_ours > 0 && m_peer > 0)
+      std::printf("place picker list of 20,000 / sorting the names alone = %.2f (target at most 2)\n",
+                  m_ours / m_peer);
+  }
+
+ private:
+  double m_ours = 0, m_peer = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // A GUI application object, so that wx starts GTK.
+  wxApp::SetInstance(new wxApp);
+  wxInitializer wx(argc, argv);
+  if (!wx.IsOk()) {
+    std::fprintf(stderr, "wx could not start (no display?): run under xvfb-run\n");
+    return 1;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  Fixture& f = TheFixture();
+  f.frame->Destroy();
+  return 0;
+}
