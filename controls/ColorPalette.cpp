@@ -89,11 +89,21 @@ void ColourBox(IDrawDevice& dc, const RECT& r, uint32_t value) {
   FrameBox(dc, r, kDarkGrey);
 }
 
-void TextIn(IDrawDevice& dc, const std::u16string& text, const RECT& r, bool centred) {
-  const SIZE extent = dc.GetTextExtent(text.c_str(), static_cast<int32_t>(text.size()));
+// The text centred in r; a text wider than r is drawn in a smaller size of
+// the font (the rows keep the palette's fixed width).
+void TextIn(IDrawDevice& dc, const DrawFont& base, const std::u16string& text, const RECT& r, bool centred) {
+  DrawFont font = base;
+  dc.SelectFont(&font);
+  SIZE extent = dc.GetTextExtent(text.c_str(), static_cast<int32_t>(text.size()));
+  while (extent.cx > r.right - r.left && font.height > 7) {
+    --font.height;
+    dc.SelectFont(&font);
+    extent = dc.GetTextExtent(text.c_str(), static_cast<int32_t>(text.size()));
+  }
   const int32_t x = centred ? r.left + (r.right - r.left - extent.cx) / 2 : r.left;
   const int32_t y = r.top + (r.bottom - r.top - extent.cy) / 2;
   dc.ExtTextOut(x, y, 0, nullptr, text.c_str(), static_cast<int32_t>(text.size()));
+  dc.SelectFont(nullptr);
 }
 
 uint32_t ColourFromWx(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
@@ -571,8 +581,7 @@ void CColorPalette::Paint(IDrawDevice& dc) {
     FrameBox(dc, box, kDarkGrey);
   }
 
-  DrawFont font = ToDrawFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  dc.SelectFont(&font);
+  const DrawFont font = ToDrawFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(PaletteSystemColour(wxSYS_COLOUR_BTNTEXT));
   const uint32_t align = dc.SetTextAlign(IsRightToLeftLayout() ? TA_RTLREADING : 0);
@@ -580,28 +589,27 @@ void CColorPalette::Paint(IDrawDevice& dc) {
   if (m_state.IsItemShown(kPaletteItemAutomatic)) {
     FrameBox(dc, RECT{6, 6, 144, 24}, kDarkGrey);
     ColourBox(dc, RECT{10, 9, 22, 21}, m_state.automatic);
-    TextIn(dc, PaletteText("txtColorAutomatic", "Automatic"), RECT{24, 6, 144, 24}, true);
+    TextIn(dc, font, PaletteText("txtColorAutomatic", "Automatic"), RECT{24, 6, 144, 24}, true);
   }
   if (m_state.IsItemShown(kPaletteItemMore)) {
     const RECT more = m_state.ItemRect(kPaletteItemMore);
     const RECT box = m_state.ItemRect(kPaletteItemCustom);
     ColourBox(dc, RECT{box.left + 3, box.top + 3, box.left + 15, box.top + 15},
               m_state.custom ? m_state.custom : m_state.automatic);
-    TextIn(dc, PaletteText("txtColorMore", "More Colors..."), RECT{box.right, more.top, more.right, more.bottom}, true);
+    TextIn(dc, font, PaletteText("txtColorMore", "More Colors..."), RECT{box.right, more.top, more.right, more.bottom}, true);
   }
   if (m_state.IsItemShown(kPaletteItemTransparent)) {
     const RECT r = m_state.ItemRect(kPaletteItemTransparent);
     DottedBox(dc, RECT{r.left + 3, r.top + 3, r.left + 15, r.top + 15});
-    TextIn(dc, PaletteText("txtColorTransparent", "Transparent / No Color"), RECT{r.left + 18, r.top, r.right, r.bottom},
+    TextIn(dc, font, PaletteText("txtColorTransparent", "Transparent / No Color"), RECT{r.left + 18, r.top, r.right, r.bottom},
            true);
   }
   if (m_state.IsItemShown(kPaletteItemRestore)) {
     const RECT r = m_state.ItemRect(kPaletteItemRestore);
     ColourBox(dc, RECT{r.left + 3, r.top + 3, r.left + 15, r.top + 15}, kPaletteValueRestore);
-    TextIn(dc, PaletteText("txtColorRestore", "Restore"), RECT{r.left + 18, r.top, r.right, r.bottom}, true);
+    TextIn(dc, font, PaletteText("txtColorRestore", "Restore"), RECT{r.left + 18, r.top, r.right, r.bottom}, true);
   }
   dc.SetTextAlign(align);
-  dc.SelectFont(nullptr);
 }
 
 void CColorPalette::OnPaint(wxPaintEvent&) {

@@ -1,6 +1,9 @@
 #include "controls/ColorPicker.h"
 
+#include <wx/display.h>
 #include <wx/settings.h>
+
+#include <algorithm>
 
 #include "controls/ControlClasses.h"
 #include "controls/DataTip.h"
@@ -37,6 +40,7 @@ void PickerDottedBox(IDrawDevice& dc, const RECT& r) {
 CColorPicker::CColorPicker(wxWindow* parent, wxWindowID id, uint32_t style, const wxPoint& pos, const wxSize& size)
     : CComboBase(parent, id, CBS_DROPDOWNLIST | (style & ~3u), pos, size) {
   m_popup = new wxPopupWindow(this, wxBORDER_SIMPLE);
+  m_popup->SetLayoutDirection(wxLayout_LeftToRight);
   m_palette = new CColorPalette(m_popup, wxID_ANY, style & 0xF0, this);
   m_palette->Move(0, 0);
   Bind(EVT_ZQ_COLOR_PALETTE, &CColorPicker::OnPaletteEvent, this);
@@ -70,7 +74,17 @@ void CColorPicker::OpenDropDown() {
   const wxSize inner = m_palette->GetSize();
   m_popup->SetClientSize(inner);
   m_palette->Move(0, 0);
-  m_popup->Position(GetScreenPosition(), wxSize(0, GetSize().y));
+  // Below the face, at its left edge (its right edge right to left), kept
+  // on the display; above the face when there is no room below.
+  const wxRect face = GetScreenRect();
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxSize outer = m_popup->GetSize();
+  int x = IsRightToLeft() ? face.GetRight() + 1 - outer.x : face.x;
+  int y = face.GetBottom() + 1;
+  if (y + outer.y > area.GetBottom() + 1 && face.y - outer.y >= area.y) y = face.y - outer.y;
+  x = std::clamp(x, area.x, std::max(area.x, area.GetRight() + 1 - outer.x));
+  m_popup->Move(x, y);
   m_palette->State().hot = m_palette->State().selected;
   m_open = true;
   m_popup->Show();

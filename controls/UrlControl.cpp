@@ -58,6 +58,11 @@ wxFrame* MainFrame() { return wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTop
 
 UrlTargetOpener SetUrlTargetOpener(UrlTargetOpener opener) { return g_opener.exchange(opener); }
 
+const wxCursor& CUrlControl::HandCursor() {
+  static const wxCursor hand(wxCURSOR_HAND);
+  return hand;
+}
+
 CUrlControl::CUrlControl(wxWindow* parent, wxWindowID id, const std::u16string& text, uint32_t style,
                          const wxPoint& pos, const wxSize& size)
     : wxControl(parent, id, pos, size, wxBORDER_NONE | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
@@ -190,11 +195,11 @@ void CUrlControl::OnHoverHideTip(intptr_t, intptr_t) { HideDataTip(); }
 
 void CUrlControl::OnMotion(wxMouseEvent& event) {
   if (IsOverLink(POINT{event.GetX(), event.GetY()})) {
-    SetCursor(wxCursor(wxCURSOR_HAND));
+    SetCursor(HandCursor());
     GetHoverTracker().SetWindow(ToHandle(this));
     ShowStatus(true);
   } else {
-    SetCursor(wxCursor(wxCURSOR_ARROW));
+    SetCursor(*wxSTANDARD_CURSOR);
     if (GetHoverTracker().GetWindow() == ToHandle(this)) GetHoverTracker().Forget(ToHandle(this));
     OnHoverLeave(0, 0);
   }
@@ -207,7 +212,7 @@ void CUrlControl::OnLeave(wxMouseEvent& event) {
 
 void CUrlControl::OnLeftDown(wxMouseEvent& event) {
   if (!IsOverLink(POINT{event.GetX(), event.GetY()})) return;
-  SetCursor(wxCursor(wxCURSOR_HAND));
+  SetCursor(HandCursor());
   if (!HasCapture()) CaptureMouse();
 }
 
@@ -236,7 +241,9 @@ void CUrlControl::OnFocus(wxFocusEvent& event) {
 
 void CUrlControl::Paint(IDrawDevice& dc) {
   const wxSize client = GetClientSize();
-  const wxColour back = GetParent() ? GetParent()->GetBackgroundColour() : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  // The dialog's own face colour, unless the parent chose one.
+  const wxColour back = GetParent() && GetParent()->UseBgCol() ? GetParent()->GetBackgroundColour()
+                                                                : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
   dc.FillSolidRect(RECT{0, 0, client.x, client.y}, RGB(back.Red(), back.Green(), back.Blue()));
   if (m_picture.IsOk()) return;  // drawn by the window over the device's picture
   const std::u16string shown = m_text.substr(0, kUrlPaintedChars);

@@ -12,6 +12,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/control.h>
+#include <wx/cursor.h>
 
 #include <cstdint>
 #include <string>
@@ -76,6 +77,8 @@ class CUrlControl final : public wxControl, public IHoverTarget {
   bool IsOverLink(POINT point);
   // Callback, then the opener.
   void Activate();
+  // The cursor over the link.
+  static const wxCursor& HandCursor();
   void Paint(IDrawDevice& dc);
 
   // IHoverTarget
