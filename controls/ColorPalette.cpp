@@ -161,6 +161,10 @@ uint32_t ColorPaletteState::DisplayedValue(int32_t item) const {
   return ItemValue(item);
 }
 
+uint32_t ColorPaletteState::SelectedValue() const {
+  return selected >= kPaletteItemFirstUsed ? custom : ItemValue(selected);
+}
+
 int32_t ColorPaletteState::SelectValue(uint32_t value) {
   if (value == 0) {
     options |= kPaletteShowAutomatic;
@@ -397,7 +401,7 @@ void CColorPalette::LinkColorWindows(wxWindow* a, wxWindow* b) {
   }
 }
 
-uint32_t CColorPalette::GetColorValue() const { return m_state.ItemValue(m_state.selected); }
+uint32_t CColorPalette::GetColorValue() const { return m_state.SelectedValue(); }
 
 void CColorPalette::Measure(SIZE edges) {
   const SIZE size = m_state.WindowSize(edges);
@@ -547,7 +551,9 @@ void CColorPalette::OnLeftUp(wxMouseEvent& event) { MouseUp(POINT{event.GetX(), 
 void CColorPalette::OnKeyDown(wxKeyEvent& event) {
   if (!Key(event.GetKeyCode())) event.Skip();
 }
-void CColorPalette::OnCaptureLost(wxMouseCaptureLostEvent&) {}
+// Another window took the mouse (a menu, a switch to another program): the
+// pop-up could no longer see a click outside it, so it counts as one.
+void CColorPalette::OnCaptureLost(wxMouseCaptureLostEvent&) { Notify(kMsgColorPaletteCancelled, GetColorValue()); }
 
 // ---------------------------------------------------------------------------
 // Painting

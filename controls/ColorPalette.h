@@ -80,6 +80,10 @@ class ColorPaletteState {
   uint32_t UsedColour(int32_t index) const;
   uint32_t ItemValue(int32_t item) const;
   uint32_t DisplayedValue(int32_t item) const;
+  // The selected item's value. A used colour is kept by value (in custom):
+  // the shared list may be rebuilt for another document while a palette
+  // still shows its choice, and an index would then name another colour.
+  uint32_t SelectedValue() const;
   // Message 2356 without the links: the item that shows the value (the
   // rows of the special values are shown); the new selected item.
   int32_t SelectValue(uint32_t value);

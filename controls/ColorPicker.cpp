@@ -70,6 +70,9 @@ uint32_t CColorPicker::GetColorValue() const { return m_palette->GetColorValue()
 void CColorPicker::OpenDropDown() {
   if (m_open) return;
   RefreshUsedColors(GetActiveColorDocument());
+  // The list may have changed since the choice: its cell is found again.
+  ColorPaletteState& state = m_palette->State();
+  if (state.selected >= kPaletteItemFirstUsed) state.SelectValue(state.custom);
   m_palette->Measure();
   const wxSize inner = m_palette->GetSize();
   m_popup->SetClientSize(inner);
@@ -147,7 +150,7 @@ bool CColorPicker::DrawFace(ComboFaceRecord& record) {
   const RECT box{face.left + 1, face.top + 1, face.right - 1, face.bottom - 1};
   if (box.right <= box.left || box.bottom <= box.top) return true;
   const ColorPaletteState& state = m_palette->State();
-  uint32_t colour = state.DisplayedValue(state.selected);
+  uint32_t colour = state.selected == kPaletteItemAutomatic ? state.automatic : state.SelectedValue();
   if (colour == kPaletteValueRestore) {
     PickerFourColours(dc, box);
   } else if (colour & kPaletteValueTransparent) {

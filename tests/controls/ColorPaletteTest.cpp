@@ -359,8 +359,21 @@ TEST_F(ColorPaletteWindows, PaletteListsTheUsedColoursOfALargeDocument) {
   EXPECT_EQ(GetColorPaletteValue(picker), listed[5]);
 
   // The same document: the list is not collected again; the picker's end
-  // forgets it.
+  // forgets it. A choice among the used colours survives a new list.
   EXPECT_FALSE(RefreshUsedColors(doc.get()));
+  const uint32_t chosen = listed[5];
+  ResetUsedColors();
+  EXPECT_EQ(GetColorPaletteValue(picker), chosen);
+  ClickFace(*picker);
+  EXPECT_EQ(picker->Palette().State().selected, 22 + 5) << "the same colour's cell in the list made again";
+  picker->CloseDropDown(false);
+  g_paletteDocument = nullptr;
+  ResetUsedColors();
+  picker->OpenDropDown();
+  ASSERT_TRUE(picker->IsPaletteOpen());
+  EXPECT_EQ(picker->Palette().State().selected, kPaletteItemCustom) << "no longer listed: the custom colour";
+  EXPECT_EQ(GetColorPaletteValue(picker), chosen);
+  picker->CloseDropDown(false);
   picker->Destroy();
   PumpEvents(20);
   EXPECT_TRUE(GetUsedColorList().empty());
@@ -539,21 +552,33 @@ TEST_F(ColorPaletteWindows, ScreenshotsInEnglishAndHebrew) {
                   {"Messages|txtColorMore", "\xD7\xA6\xD7\x91\xD7\xA2\xD7\x99\xD7\x9D \xD7\xA0\xD7\x95\xD7\xA1\xD7\xA4\xD7\x99\xD7\x9D..."},
                   {"Messages|txtColorTransparent", "\xD7\xA9\xD7\xA7\xD7\x95\xD7\xA3 / \xD7\x9C\xD7\x9C\xD7\x90 \xD7\xA6\xD7\x91\xD7\xA2"},
                   {"Messages|txtColorRestore", "\xD7\xA9\xD7\x97\xD7\x96\xD7\xA8"}};
+  palette.State().used = &GetUsedColorList();
   SetRightToLeftLayout(true);
   ApplyRtlLayout(*frame);
   automatic->Refresh();
-  picker->SetFocus();
+  // Made right to left, as a dialog of the language makes it: the list
+  // drops from the face's right edge.
+  auto* hebrewPicker = new CColorPicker(panel, 7033, 0, wxPoint(10, 60), wxSize(140, 26));
+  CColorPalette& hebrewPalette = hebrewPicker->Palette();
+  SetColorPaletteOptions(hebrewPicker, kPaletteShowAutomatic | kPaletteShowTransparent | kPaletteShowRestore, 0x00AA00);
+  SelectColorPaletteValue(hebrewPicker, 0x3366CC);
+  hebrewPicker->SetFocus();
   PumpEvents(60);
   Key(WXK_DOWN);
-  ASSERT_TRUE(picker->IsPaletteOpen());
-  palette.State().used = &used;
-  palette.Measure();
-  picker->PopupWindow()->SetClientSize(palette.GetSize());
-  palette.Refresh();
+  ASSERT_TRUE(hebrewPicker->IsPaletteOpen());
+  hebrewPalette.State().used = &used;
+  hebrewPalette.Measure();
+  hebrewPicker->PopupWindow()->SetClientSize(hebrewPalette.GetSize());
+  hebrewPalette.State().SelectValue(0x3366CC);
+  hebrewPalette.Refresh();
   PumpEvents(80);
-  EXPECT_FALSE(testsupport::SaveScreenshot(*picker->PopupWindow(), "colorpalette-hebrew").empty());
+  const wxRect face = hebrewPicker->GetScreenRect(), list = hebrewPicker->PopupWindow()->GetScreenRect();
+  EXPECT_EQ(list.GetRight(), face.GetRight()) << "face " << face.x << "+" << face.width << ", list " << list.x << "+"
+                                              << list.width << ", frame " << frame->GetScreenRect().x;
+  EXPECT_FALSE(testsupport::SaveScreenshot(*hebrewPicker->PopupWindow(), "colorpalette-hebrew").empty());
   EXPECT_FALSE(testsupport::SaveScreenshot(*frame, "colorpicker-hebrew").empty());
   Key(WXK_ESCAPE);
+  EXPECT_FALSE(hebrewPicker->IsPaletteOpen());
+  hebrewPalette.State().used = &GetUsedColorList();
   SetRightToLeftLayout(false);
-  palette.State().used = &GetUsedColorList();
 }
