@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>
@@ -69,8 +70,9 @@ CUrlControl::CUrlControl(wxWindow* parent, wxWindowID id, const std::u16string& 
       m_style(style),
       m_text(text),
       m_font(UnderlinedFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT))) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
   wxControl::SetFont(m_font);
+  m_rtl = parent && parent->GetLayoutDirection() == wxLayout_RightToLeft;
+  wxControl::SetLayoutDirection(wxLayout_LeftToRight);
   SetLabel(wxString::FromUTF8(U16ToUtf8(text)));
   Bind(wxEVT_PAINT, &CUrlControl::OnPaint, this);
   Bind(wxEVT_MOTION, &CUrlControl::OnMotion, this);
@@ -88,6 +90,11 @@ CUrlControl::~CUrlControl() {
   if (HasCapture()) ReleaseMouse();
   GetHoverTracker().Forget(ToHandle(this));
   ShowStatus(false);
+}
+
+void CUrlControl::SetLayoutDirection(wxLayoutDirection direction) {
+  m_rtl = direction == wxLayout_RightToLeft;
+  Refresh(false);
 }
 
 void CUrlControl::SetTextW(const std::u16string& text) {
@@ -150,9 +157,18 @@ RECT CUrlControl::LinkRect() {
   if (m_picture.IsOk()) return RECT{0, 0, std::min(client.x, m_picture.GetWidth()), std::min(client.y, m_picture.GetHeight())};
   const SIZE extent = MeasureText(m_text);
   const bool centred = (m_style & kUrlCentreHorizontally) != 0;
-  const int32_t left = centred ? (client.x - extent.cx) / 2 : 2;
+  const int32_t left = centred ? (client.x - extent.cx) / 2 : TextLeft(client.x, extent.cx);
   const int32_t top = (m_style & kUrlCentreVertically) ? (client.y - extent.cy) / 2 : 0;
   return RECT{left, top, left + extent.cx + (centred ? 2 : 4), top + extent.cy + 1};
+}
+
+// Right to left the text starts at the right end.
+int32_t CUrlControl::TextLeft(int32_t clientWidth, int32_t textWidth) const {
+  return m_rtl ? clientWidth - 2 - textWidth : 2;
+}
+
+POINT CUrlControl::EventPoint(const wxMouseEvent& event) const {
+  return POINT{event.GetX(), event.GetY()};
 }
 
 bool CUrlControl::IsOverLink(POINT p) {
@@ -194,7 +210,7 @@ void CUrlControl::OnHoverShowTip(intptr_t, intptr_t) {
 void CUrlControl::OnHoverHideTip(intptr_t, intptr_t) { HideDataTip(); }
 
 void CUrlControl::OnMotion(wxMouseEvent& event) {
-  if (IsOverLink(POINT{event.GetX(), event.GetY()})) {
+  if (IsOverLink(EventPoint(event))) {
     SetCursor(HandCursor());
     GetHoverTracker().SetWindow(ToHandle(this));
     ShowStatus(true);
@@ -211,7 +227,7 @@ void CUrlControl::OnLeave(wxMouseEvent& event) {
 }
 
 void CUrlControl::OnLeftDown(wxMouseEvent& event) {
-  if (!IsOverLink(POINT{event.GetX(), event.GetY()})) return;
+  if (!IsOverLink(EventPoint(event))) return;
   SetCursor(HandCursor());
   if (!HasCapture()) CaptureMouse();
 }
@@ -221,7 +237,7 @@ void CUrlControl::OnLeftUp(wxMouseEvent& event) {
   ReleaseMouse();
   HideDataTip();
   SetFocus();
-  if (IsOverLink(POINT{event.GetX(), event.GetY()})) Activate();
+  if (IsOverLink(EventPoint(event))) Activate();
 }
 
 void CUrlControl::OnCaptureLost(wxMouseCaptureLostEvent&) {}
@@ -241,10 +257,13 @@ void CUrlControl::OnFocus(wxFocusEvent& event) {
 
 void CUrlControl::Paint(IDrawDevice& dc) {
   const wxSize client = GetClientSize();
-  // The dialog's own face colour, unless the parent chose one.
-  const wxColour back = GetParent() && GetParent()->UseBgCol() ? GetParent()->GetBackgroundColour()
-                                                                : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
   dc.FillSolidRect(RECT{0, 0, client.x, client.y}, RGB(back.Red(), back.Green(), back.Blue()));
+  PaintLink(dc);
+}
+
+void CUrlControl::PaintLink(IDrawDevice& dc) {
+  const wxSize client = GetClientSize();
   if (m_picture.IsOk()) return;  // drawn by the window over the device's picture
   const std::u16string shown = m_text.substr(0, kUrlPaintedChars);
   DrawFont font = ToDrawFont(m_font);
@@ -253,14 +272,14 @@ void CUrlControl::Paint(IDrawDevice& dc) {
   dc.SetTextColor(kLinkBlue);
   const SIZE extent = dc.GetTextExtent(shown.c_str(), static_cast<int32_t>(shown.size()));
   const bool centred = (m_style & kUrlCentreHorizontally) != 0;
-  const int32_t x = centred ? (client.x - extent.cx) / 2 : 2;
+  const int32_t x = centred ? (client.x - extent.cx) / 2 : TextLeft(client.x, extent.cx);
   const int32_t y = (m_style & kUrlCentreVertically) ? (client.y - extent.cy) / 2 : 0;
-  const uint32_t align = dc.SetTextAlign(GetLayoutDirection() == wxLayout_RightToLeft ? TA_RTLREADING : 0);
+  const uint32_t align = dc.SetTextAlign(m_rtl ? TA_RTLREADING : 0);
   dc.ExtTextOut(x, y, 0, nullptr, shown.c_str(), static_cast<int32_t>(shown.size()));
   dc.SetTextAlign(align);
   dc.SelectFont(nullptr);
   if (HasFocus()) {
-    const int32_t left = centred ? std::max(1, (client.x - extent.cx) / 2 - 1) : 0;
+    const int32_t left = centred ? std::max(1, (client.x - extent.cx) / 2 - 1) : x - 2;
     const int32_t width = std::min(centred ? extent.cx + 4 : extent.cx + 5, client.x - 1);
     const RECT r{left, y, left + width, y + extent.cy + 2};
     for (int32_t px = r.left; px < r.right; px += 2) {
@@ -278,9 +297,18 @@ void CUrlControl::OnPaint(wxPaintEvent&) {
   wxPaintDC paint(this);
   const wxSize size = GetClientSize();
   if (size.x <= 0 || size.y <= 0) return;
-  wxBitmap back(size, 24);
-  WithDevice(back, [&](IDrawDevice& dc) { Paint(dc); });
-  paint.DrawBitmap(back, 0, 0);
+  // Straight onto the window, over the dialog's own background (whatever
+  // the theme paints there).
+  {
+    wxGCDC gc(paint);
+    wxGraphicsContext* context = gc.GetGraphicsContext();
+    auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+    std::unique_ptr<CairoCanvas> canvas = cr ? CairoCanvas::Wrap(cr) : nullptr;
+    if (canvas) {
+      CCairoDevice device(std::move(canvas));
+      PaintLink(device);
+    }
+  }
   if (m_picture.IsOk()) paint.DrawBitmap(m_picture, 0, 0, true);
 }
 

@@ -71,6 +71,10 @@ class CUrlControl final : public wxControl, public IHoverTarget {
   void SizeToText();
   // WM_SETFONT: an underlined copy of the font is used.
   bool SetFont(const wxFont& font) override;
+  // The window itself is never mirrored (its device would mirror the
+  // glyphs); right to left the text reads and aligns right to left.
+  void SetLayoutDirection(wxLayoutDirection direction) override;
+  bool IsRightToLeft() const noexcept { return m_rtl; }
 
   // The link's area in client coordinates.
   RECT LinkRect();
@@ -79,6 +83,7 @@ class CUrlControl final : public wxControl, public IHoverTarget {
   void Activate();
   // The cursor over the link.
   static const wxCursor& HandCursor();
+  // The face colour, then the link.
   void Paint(IDrawDevice& dc);
 
   // IHoverTarget
@@ -90,6 +95,9 @@ class CUrlControl final : public wxControl, public IHoverTarget {
   wxSize DoGetBestSize() const override;
 
  private:
+  void PaintLink(IDrawDevice& dc);
+  int32_t TextLeft(int32_t clientWidth, int32_t textWidth) const;
+  POINT EventPoint(const wxMouseEvent& event) const;
   SIZE MeasureText(const std::u16string& text) const;
   bool TargetIsAddress() const;
   void ShowStatus(bool show);
@@ -111,6 +119,7 @@ class CUrlControl final : public wxControl, public IHoverTarget {
   UrlCallback m_callback = nullptr;
   void* m_context = nullptr;
   bool m_statusShown = false;
+  bool m_rtl = false;
 };
 
 // Registers the "URL" class's factory and fills the dialogs' URL hook;
