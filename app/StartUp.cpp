@@ -19,6 +19,7 @@
 #include "app/AppShell.h"
 #include "app/CommandLine.h"
 #include "app/DocumentWindows.h"
+#include "app/ControlLinks.h"
 #include "app/Editor.h"
 #include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
@@ -226,6 +227,8 @@ void InstallProgramServices() {
   // Links
   SetHyperlinkOpener(&hyperlinks);
   SetSourceUrlOpener(&OpenSourceUrl);
+  // The URL control's targets and the colour palette's document.
+  InstallControlLinks();
   // Drawing
   SetDrawTickSource(&ProgramTick);
   // The desktop's clipboard under Copy, Cut and Paste.

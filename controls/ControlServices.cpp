@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ColorPicker.h"
 #include "controls/Combo.h"
 #include "controls/ControlClasses.h"
 #include "controls/DialogBase.h"
@@ -31,6 +32,7 @@
 #include "controls/MemoryWatch.h"
 #include "controls/MessageLogWindow.h"
 #include "controls/SmallControls.h"
+#include "controls/UrlControl.h"
 #include "controls/TreeSizeDialogs.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/Grid.h"
@@ -364,6 +366,8 @@ void InstallControls() {
   SetMessageBoxRightToLeftProbe(&IsRightToLeftLayout);
   InstallMessageLogWindow();
   InstallEditWHooks();
+  InstallColorControls();
+  RegisterUrlControl();
   InstallFonts();
   InstallMemoryWatch();
   InstallArrangeServices();

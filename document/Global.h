@@ -64,6 +64,7 @@ class CCollectionSet;
 class CFamily;
 class CIndividual;
 class CObjectColors;
+class CUsedColorStats;
 class CPictureCache;
 
 enum : uint32_t {
@@ -318,6 +319,9 @@ class CGlobal final : public CZarqObject,
   int32_t GetAllObjects(PtrArray& out);
   // Drawn, other and remaining objects; the count.
   int32_t CountAll(PtrArray& out);
+  // Counts every colour the document's records and drawn objects use
+  // (objects/lines/UsedColors.h).
+  void CollectUsedColors(CUsedColorStats& stats);
   // Drawn objects of the type, or the other objects when none is drawn.
   void GetObjectsOfType(PtrArray& out, int32_t typeCode);
   // The drawn object with that ID (case-blind), or null.

@@ -19,6 +19,7 @@
 #include "app/AppShell.h"
 #include "app/StartUp.h"
 #include "controls/DialogHooks.h"
+#include "controls/UrlControl.h"
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
 #include "document/catalogue/PropertyCatalogue.h"
@@ -46,6 +47,7 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "objects/lines/UsedColors.h"
 #include "objects/pictures/ImageCache.h"
 #include "objects/pictures/PictureCache.h"
 #include "objects/pictures/PictureRecord.h"
@@ -132,6 +134,8 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetArrangeStatusSink),
       POINTER_SLOT(SetTreeSizeAsker),
       POINTER_SLOT(SetClipboard),
+      POINTER_SLOT(SetUrlTargetOpener),
+      POINTER_SLOT(SetActiveColorDocumentSource),
       STRUCT_SLOT(SetScreenDeviceSource, ScreenDeviceSource, acquire),
       STRUCT_SLOT(SetColorTextHooks, ColorTextHooks, parseText),
       STRUCT_SLOT(SetBoxPictureHooks, BoxPictureHooks, draw),
@@ -169,6 +173,7 @@ const std::map<std::string, std::string> kUnreadableSlots = {
                            "document's fonts"},
     {"SetHoverClock", "its empty state is the program's own: the hover tracker on the steady clock"},
     {"SetDataTipForegroundProbe", "its empty state is the program's own: whether a window of ours is active"},
+    {"SetColorDialogRunner", "its empty state is the program's own: the desktop's colour dialog"},
 };
 
 // Slots whose implementation is not part of this program yet.
