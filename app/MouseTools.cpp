@@ -381,6 +381,7 @@ bool BeginSpecialRelationshipTool(CZarqView& view, int32_t command) {
 // The household tool
 
 int32_t CHouseholdTool::Activate(CZarqView& view) {
+  m_view = &view;
   view.BeginTransaction(kUndoHouseholdMembers);
   m_open = true;
   m_individual = nullptr;
@@ -417,7 +418,7 @@ void CHouseholdTool::Preview(CZarqView& view, CIndividual* individual) {
 
 void CHouseholdTool::OnMouseMove(CZarqView& view, uint32_t, int32_t x, int32_t y) {
   view.SetToolCursor(GetProgramCursor(kCursorHouseholdTool));
-  if (!PreviewOpen(*this, view, m_open)) return;
+  if (&view != m_view || !PreviewOpen(*this, view, m_open)) return;
   const POINT point = SnappedLogical(view, x, y);
   s_current = point;
   Preview(view, IndividualAt(view, point));
@@ -426,19 +427,23 @@ void CHouseholdTool::OnMouseMove(CZarqView& view, uint32_t, int32_t x, int32_t y
 void CHouseholdTool::OnLButtonUp(CZarqView& view, uint32_t, int32_t, int32_t) {
   view.ReleaseMouse();
   RestoreDefaultTool(view);
-  if (!m_open) return;
+  if (!m_open || !m_view) return;
   m_open = false;
-  UndoHistory& history = view.GetUndoHistory();
-  if (m_individual) {
+  // The transaction is the document's the tool started in.
+  CZarqView& owner = *m_view;
+  UndoHistory& history = owner.GetUndoHistory();
+  if (m_individual && &view == &owner) {
     SetHighlight(m_individual, false);
-    history.EndTransaction(&view);
-    view.GetData().SetModified();
+    history.EndTransaction(&owner);
+    owner.GetData().SetModified();
   } else {
     // A click on nothing: no change and no empty undo step.
-    history.CancelTransaction(&view);
+    SetHighlight(m_individual, false);
+    history.CancelTransaction(&owner);
   }
   m_individual = nullptr;
-  view.InvalidateAll();
+  m_view = nullptr;
+  owner.InvalidateAll();
 }
 
 void CHouseholdTool::Cancel(CZarqView& view) {
@@ -446,9 +451,11 @@ void CHouseholdTool::Cancel(CZarqView& view) {
   m_individual = nullptr;
   const bool open = m_open;
   m_open = false;
+  CZarqView& owner = m_view ? *m_view : view;
+  m_view = nullptr;
   RestoreDefaultTool(view);
-  if (open) view.GetUndoHistory().CancelTransaction(&view);
-  view.InvalidateAll();
+  if (open) owner.GetUndoHistory().CancelTransaction(&owner);
+  owner.InvalidateAll();
 }
 
 bool BeginHouseholdTool(CZarqView& view, CHousehold* household, int32_t value) {
@@ -569,6 +576,7 @@ struct CFormatPainterTool::Sample {
 };
 
 int32_t CFormatPainterTool::Activate(CZarqView& view) {
+  m_view = &view;
   view.BeginTransaction(static_cast<uint32_t>(m_format));
   m_open = true;
   m_individual = nullptr;
@@ -598,7 +606,7 @@ void CFormatPainterTool::Preview(CZarqView& view, CIndividual* individual) {
 
 void CFormatPainterTool::OnMouseMove(CZarqView& view, uint32_t, int32_t x, int32_t y) {
   view.SetToolCursor(GetProgramCursor(kCursorFormatPainter));
-  if (!PreviewOpen(*this, view, m_open)) return;
+  if (&view != m_view || !PreviewOpen(*this, view, m_open)) return;
   const POINT above = view.DeviceToLogical(POINT{x, y - 5});
   m_point = IsSnapActive() ? SnapPointToGrid(above.x, above.y) : above;
   s_current = m_point;
@@ -609,18 +617,20 @@ void CFormatPainterTool::OnMouseMove(CZarqView& view, uint32_t, int32_t x, int32
 void CFormatPainterTool::OnLButtonUp(CZarqView& view, uint32_t, int32_t, int32_t) {
   view.ReleaseMouse();
   RestoreDefaultTool(view);
-  if (!m_open) return;
+  if (!m_open || !m_view) return;
   m_open = false;
-  UndoHistory& history = view.GetUndoHistory();
-  if (m_individual) {
-    SetHighlight(m_individual, false);
-    history.EndTransaction(&view);
-    view.GetData().SetModified();
+  CZarqView& owner = *m_view;
+  UndoHistory& history = owner.GetUndoHistory();
+  SetHighlight(m_individual, false);
+  if (m_individual && &view == &owner) {
+    history.EndTransaction(&owner);
+    owner.GetData().SetModified();
   } else {
-    history.CancelTransaction(&view);
+    history.CancelTransaction(&owner);
   }
   m_individual = nullptr;
-  view.InvalidateAll();
+  m_view = nullptr;
+  owner.InvalidateAll();
 }
 
 void CFormatPainterTool::Cancel(CZarqView& view) {
@@ -628,9 +638,11 @@ void CFormatPainterTool::Cancel(CZarqView& view) {
   m_individual = nullptr;
   const bool open = m_open;
   m_open = false;
+  CZarqView& owner = m_view ? *m_view : view;
+  m_view = nullptr;
   RestoreDefaultTool(view);
-  if (open) view.GetUndoHistory().CancelTransaction(&view);
-  view.InvalidateAll();
+  if (open) owner.GetUndoHistory().CancelTransaction(&owner);
+  owner.InvalidateAll();
 }
 
 void CFormatPainterTool::Draw(CZarqView&, CDrawContext& dc, bool after) {
@@ -659,7 +671,7 @@ void CFormatPainterTool::Draw(CZarqView&, CDrawContext& dc, bool after) {
 }
 
 bool ApplyFormatOrBeginPainter(CZarqView& view, int32_t format) {
-  if (view.IsReadOnlyRefused()) return false;
+  if (!FindFormat(format) || view.IsReadOnlyRefused()) return false;
   PtrArray individuals;
   for (void* item : view.GetSelection()) {
     auto* object = static_cast<CDrawObject*>(item);
@@ -710,6 +722,31 @@ CSpecialRelationshipTool& GetSpecialRelationshipTool() { return TheTools().speci
 CFormatPainterTool& GetFormatPainterTool() { return TheTools().painter; }
 
 void InstallMouseTools() { TheTools(); }
+
+void ForgetViewInTools(CZarqView& view) {
+  Tools& tools = TheTools();
+  if (tools.link.Creation() && tools.link.DrawnIn() == &view) tools.link.Cancel(view);
+  CMouseTool* current = GetCurrentTool();
+  if (current == &tools.household && tools.household.View() == &view) tools.household.Cancel(view);
+  if (current == &tools.painter && tools.painter.View() == &view) tools.painter.Cancel(view);
+  CFamily* family = tools.special.GetFamily();
+  if (current == &tools.special && family && family->GetOwnerDocument() == &view.GetData()) tools.special.Cancel(view);
+}
+
+void ForgetDocumentInTools(const CGlobal& data) {
+  Tools& tools = TheTools();
+  if (CZarqView* view = tools.link.DrawnIn(); view && tools.link.Creation() && &tools.link.Creation()->Data() == &data)
+    tools.link.Cancel(*view);
+  CMouseTool* current = GetCurrentTool();
+  if (CZarqView* view = tools.household.View(); current == &tools.household && view && &view->GetData() == &data)
+    tools.household.Cancel(*view);
+  if (CZarqView* view = tools.painter.View(); current == &tools.painter && view && &view->GetData() == &data)
+    tools.painter.Cancel(*view);
+  CFamily* family = tools.special.GetFamily();
+  if (current == &tools.special && family && family->GetOwnerDocument() == &data) {
+    if (CZarqView* view = CZarqView::GetActive()) tools.special.Cancel(*view);
+  }
+}
 
 bool RunToolCommand(CZarqView& view, int id) {
   if (id == kCmdZoomRectangle) {

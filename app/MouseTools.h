@@ -101,8 +101,9 @@ class CLinkTool final : public CMouseTool, public ILinkTool {
   void Begin(std::unique_ptr<CLinkCreation> creation) override;
   POINT GetLastMousePoint() override { return m_lastPoint; }
 
-  // The link being drawn, or null.
+  // The link being drawn, or null, and the view it is drawn in.
   CLinkCreation* Creation() const { return m_creation.get(); }
+  CZarqView* DrawnIn() const { return m_view; }
   // The style the social-relationship links start with (the last one
   // drawn).
   const CSocialRelationship::ToolState& SocialState() const { return m_social; }
@@ -188,6 +189,8 @@ class CHouseholdTool final : public CMouseTool {
   CHousehold* GetHousehold() const { return m_household; }
   int32_t GetValue() const { return m_value; }
   CIndividual* GetIndividual() const { return m_individual; }
+  // The view whose document holds the open transaction.
+  CZarqView* View() const { return m_view; }
 
  private:
   void Preview(CZarqView& view, CIndividual* individual);
@@ -195,6 +198,7 @@ class CHouseholdTool final : public CMouseTool {
   int32_t m_value = 0;
   CIndividual* m_individual = nullptr;
   bool m_open = false;
+  CZarqView* m_view = nullptr;
 };
 
 // Gives one individual a format (a condition symbol's command, 769-798):
@@ -229,6 +233,8 @@ class CFormatPainterTool final : public CMouseTool {
   // The sample drawn at the pointer while no individual is under it; made
   // the first time the painter runs.
   bool HasSample() const { return m_sample != nullptr; }
+  // The view whose document holds the open transaction.
+  CZarqView* View() const { return m_view; }
 
  private:
   struct Sample;
@@ -236,6 +242,7 @@ class CFormatPainterTool final : public CMouseTool {
   int32_t m_format = 0;
   CIndividual* m_individual = nullptr;
   bool m_open = false;
+  CZarqView* m_view = nullptr;
   POINT m_point{0, 0};
   std::unique_ptr<Sample> m_sample;
 };
@@ -248,6 +255,12 @@ CSpecialRelationshipTool& GetSpecialRelationshipTool();
 CFormatPainterTool& GetFormatPainterTool();
 // Makes the tools (the default one first) at start-up.
 void InstallMouseTools();
+// A view is closing: a gesture under way in it (a link being drawn, a
+// preview in an open transaction) is cancelled, so that no tool keeps a
+// document that goes.
+void ForgetViewInTools(CZarqView& view);
+// The same for a document about to close, before its objects go.
+void ForgetDocumentInTools(const CGlobal& data);
 
 // The special relationship of a command: 930 -10, 931 -9, 932 -8, 933 -7,
 // any other command is the kind itself.
@@ -260,7 +273,7 @@ bool BeginSpecialRelationshipTool(CZarqView& view, int32_t command);
 bool BeginHouseholdTool(CZarqView& view, CHousehold* household, int32_t value);
 // With individuals selected on the current page the format goes to each of
 // them in one undo step named by the format; otherwise the painter starts
-// with it. False on a read-only document.
+// with it. False on a read-only document or for an id that is no format.
 bool ApplyFormatOrBeginPainter(CZarqView& view, int32_t format);
 // Starts the link tool from the one selected object of the current page;
 // false when the selection is not one object.

@@ -329,6 +329,7 @@ void CZarqView::OnInitialUpdate() {
 
 bool CZarqView::OnClose(bool deleteWindow) {
   if (!wxView::OnClose(deleteWindow)) return false;
+  ForgetViewInTools(*this);
   SaveViewStateToZarqMap();
   if (m_canvas && m_canvas->HasCapture()) m_canvas->ReleaseMouse();
   if (auto* doc = GetZarqDocument(); doc && doc->Global().GetActiveView() == this) doc->Global().SetActiveView(nullptr);

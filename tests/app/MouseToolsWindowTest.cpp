@@ -671,4 +671,51 @@ TEST_F(MouseToolsWindow, LosingFocusOrCaptureCancels) {
   EXPECT_EQ(view->GetZoom(), 100);
 }
 
+// The document closed in the middle of a gesture: the link being drawn and
+// the painter's open preview go with it, and no tool keeps what is gone.
+TEST_F(MouseToolsWindow, ClosingTheDocumentEndsTheGesture) {
+  std::vector<CIndividual*> people = VisibleIndividuals();
+  ASSERT_GE(people.size(), 2u);
+  MoveTo(Pixel(people[0]->GetPosition()));
+  view->SelectObject(people[0], false);
+  ASSERT_TRUE(BeginLinkFromSelection(*view, kTypeSocialRelationship, 0));
+  MoveTo(Pixel(people[1]->GetPosition()));
+  ASSERT_NE(GetLinkTool().Creation(), nullptr);
+  {
+    MessageBoxRecorder boxes(IDNO);
+    Menu(kCmdFileClose);
+    testsupport::PumpEvents(200);
+  }
+  EXPECT_EQ(GetCurrentTool(), &GetDefaultTool());
+  EXPECT_EQ(GetLinkTool().Creation(), nullptr);
+  EXPECT_EQ(GetLinkTool().DrawnIn(), nullptr);
+  EXPECT_TRUE(editor->GetOpenDocuments().empty());
+  view = nullptr;
+  doc = nullptr;
+
+  // Again with the painter's preview open, in a document of its own.
+  ASSERT_NE(editor->OpenDocumentFile(path), nullptr);
+  testsupport::PumpEvents(200);
+  ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+  view->CenterOn(TreeCentre());
+  testsupport::PumpEvents(100);
+  view->Canvas()->SetFocus();
+  MoveTo(POINT{5, 5});
+  people = VisibleIndividuals();
+  ASSERT_FALSE(people.empty());
+  Menu(772);
+  const POINT on = Pixel(people[0]->GetPosition());
+  MoveTo(POINT{on.x, on.y + 5});
+  ASSERT_EQ(GetFormatPainterTool().GetIndividual(), people[0]);
+  {
+    MessageBoxRecorder boxes(IDNO);
+    Menu(kCmdFileClose);
+    testsupport::PumpEvents(200);
+  }
+  EXPECT_EQ(GetCurrentTool(), &GetDefaultTool());
+  EXPECT_EQ(GetFormatPainterTool().View(), nullptr);
+  view = nullptr;
+  doc = nullptr;
+}
+
 }  // namespace
