@@ -671,6 +671,34 @@ TEST_F(MouseToolsWindow, LosingFocusOrCaptureCancels) {
   EXPECT_EQ(view->GetZoom(), 100);
 }
 
+// A protected document: every way into a tool that edits is refused with
+// the read-only message, and nothing changes.
+TEST_F(MouseToolsWindow, ReadOnlyDocumentRefusesTheEditingTools) {
+  std::vector<CIndividual*> people = VisibleIndividuals();
+  ASSERT_GE(people.size(), 2u);
+  CHousehold* household = MakeHousehold(people[0], people[1]);
+  ASSERT_NE(household, nullptr);
+  Menu(kCmdReadOnlyProtect);
+  ASSERT_TRUE(view->IsReadOnly());
+  const std::string before = SavedText();
+  const int32_t steps = History().GetStepCount();
+  MessageBoxRecorder boxes(IDOK);
+  Menu(930);
+  EXPECT_EQ(GetCurrentTool(), &GetDefaultTool());
+  EXPECT_FALSE(BeginHouseholdTool(*view, household, 0));
+  view->SelectObject(people[0], false);
+  EXPECT_FALSE(ApplyFormatOrBeginPainter(*view, 774));
+  EXPECT_FALSE(BeginLinkFromSelection(*view, kTypePedigreeLink, 2));
+  EXPECT_EQ(GetCurrentTool(), &GetDefaultTool());
+  EXPECT_EQ(boxes.boxes().size(), 4u) << "one message for each refusal";
+  EXPECT_EQ(History().GetStepCount(), steps);
+  EXPECT_TRUE(SavedText() == before);
+  // The zoom rectangle changes no document: it still starts.
+  Menu(kCmdZoomRectangle);
+  EXPECT_EQ(GetCurrentTool(), &GetZoomRectTool());
+  Menu(kCmdZoomRectangle);
+}
+
 // The document closed in the middle of a gesture: the link being drawn and
 // the painter's open preview go with it, and no tool keeps what is gone.
 TEST_F(MouseToolsWindow, ClosingTheDocumentEndsTheGesture) {
