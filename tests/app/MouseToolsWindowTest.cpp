@@ -463,6 +463,7 @@ TEST_F(MouseToolsWindow, SpecialRelationshipGoesOnTheFamilyClicked) {
   MoveTo(Pixel(at));
   EXPECT_EQ(GetSpecialRelationshipTool().GetFamily(), family);
   EXPECT_TRUE(family->HasFlags(kDrawLinkHighlight));
+  EXPECT_FALSE(Shot("app-tools-special-relationship").empty());
   Press();
   Release();
   EXPECT_EQ(GetCurrentTool(), &GetDefaultTool());
@@ -639,23 +640,35 @@ TEST_F(MouseToolsWindow, EscapeLeavesTheDocumentByteIdentical) {
 TEST_F(MouseToolsWindow, LosingFocusOrCaptureCancels) {
   std::vector<CIndividual*> people = VisibleIndividuals();
   ASSERT_GE(people.size(), 3u);
+  CHousehold* household = MakeHousehold(people[0], people[1]);
+  ASSERT_NE(household, nullptr);
   const std::string before = SavedText();
   const int32_t steps = History().GetStepCount();
-  view->ClearSelection();
-  Menu(791);
-  ASSERT_EQ(GetCurrentTool(), &GetFormatPainterTool());
-  const POINT on = Pixel(people[2]->GetPosition());
-  MoveTo(POINT{on.x, on.y + 5});
-  ASSERT_EQ(GetFormatPainterTool().GetIndividual(), people[2]);
-  auto* other = new wxTextCtrl(editor->Frame(), wxID_ANY, "elsewhere", wxPoint(0, 0), wxSize(80, 24));
-  other->SetFocus();
-  testsupport::PumpEvents(100);
-  EXPECT_EQ(GetCurrentTool(), &GetDefaultTool());
-  EXPECT_FALSE(History().IsTransactionOpen());
-  EXPECT_EQ(History().GetStepCount(), steps);
-  EXPECT_TRUE(SavedText() == before);
-  other->Destroy();
-  testsupport::PumpEvents(50);
+  const std::function<void()> starts[] = {
+      [&] { ASSERT_TRUE(BeginHouseholdTool(*view, household, 0)); },
+      [&] {
+        view->ClearSelection();
+        Menu(791);
+      },
+  };
+  for (const auto& start : starts) {
+    view->Canvas()->SetFocus();
+    testsupport::PumpEvents(30);
+    start();
+    ASSERT_NE(GetCurrentTool(), &GetDefaultTool());
+    const POINT on = Pixel(people[2]->GetPosition());
+    MoveTo(POINT{on.x, on.y + 5});
+    ASSERT_FALSE(SavedText() == before) << "the preview is on";
+    auto* other = new wxTextCtrl(editor->Frame(), wxID_ANY, "elsewhere", wxPoint(0, 0), wxSize(80, 24));
+    other->SetFocus();
+    testsupport::PumpEvents(100);
+    EXPECT_EQ(GetCurrentTool(), &GetDefaultTool());
+    EXPECT_FALSE(History().IsTransactionOpen());
+    EXPECT_EQ(History().GetStepCount(), steps);
+    EXPECT_TRUE(SavedText() == before);
+    other->Destroy();
+    testsupport::PumpEvents(50);
+  }
 
   view->Canvas()->SetFocus();
   testsupport::PumpEvents(30);
