@@ -13,6 +13,7 @@
 
 #include "app/AppShell.h"
 #include "app/MainFrame.h"
+#include "app/MouseTools.h"
 #include "controls/ControlServices.h"
 #include "controls/WindowHandle.h"
 #include "document/base/DocumentServices.h"
@@ -224,6 +225,8 @@ bool CZarqDocument::OnSaveModified() {
 }
 
 bool CZarqDocument::OnCloseDocument() {
+  // A gesture under way ends before the objects it holds go.
+  ForgetDocumentInTools(m_model->Global());
   m_model->CloseDocument();
   Attach();
   return wxDocument::OnCloseDocument();

@@ -20,6 +20,7 @@
 #include "app/FindDialog.h"
 #include "app/ViewExportCommands.h"
 #include "app/WindowPlacement.h"
+#include "app/MouseTools.h"
 #include "controls/ControlServices.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
@@ -396,6 +397,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   zoom->AppendSeparator();
   zoom->Append(kCmdPreviousZoom, "&Previous Zoom");
   zoom->Append(kCmdSetZoom, "Set &Zoom...");
+  zoom->AppendCheckItem(kCmdZoomRectangle, "Zoom to &Rectangle");
   view->AppendSubMenu(zoom, "&Zoom");
   bar->Append(view, "&View");
   auto* display = new wxMenu;

@@ -23,6 +23,7 @@
 #include "app/Editor.h"
 #include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
+#include "app/MouseTools.h"
 #include "app/PageExport.h"
 #include "app/PictureDrawing.h"
 #include "app/ZarqView.h"
@@ -131,9 +132,6 @@ void KeepGoingAfterDeveloperReport(const char* line) {}
 
 // --- stand-ins for windows later parts of the program provide
 
-// Without the diagram view no tool starts a link, so a new link keeps what
-// its source gave it.
-void LinkStartStandIn(CLinkObject&, CDrawObject&, intptr_t) {}
 
 // Grids and the custom tag menus are the controls' windows of a later part;
 // until then the catalogue's windows have nothing to set up.
@@ -151,8 +149,13 @@ bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { ret
 // The table layout view keeps no column sets yet: nothing to write.
 void WriteNoTableLayoutColumns() {}
 
-// Forming a family by dropping a link is a command of the diagram view.
-bool NoFamilyFromLink(CGlobal&, CPedigreeLink&, CNodeObject&, CNodeObject&) { return false; }
+// Forming a family by dropping a link from an individual on another comes
+// with the family-building commands; until then the drop is refused, and
+// the status bar says why rather than the link silently staying loose.
+bool NoFamilyFromLink(CGlobal&, CPedigreeLink&, CNodeObject&, CNodeObject&) {
+  SetStatusText(kStatusNoFamilyFromLink);
+  return false;
+}
 
 // The texts of the catalogue's tables follow the language: the family
 // relations are the one table built from the dictionary.
@@ -251,7 +254,9 @@ void InstallProgramServices() {
   // The password of a protected document, and the question before it is
   // saved as a package.
   InstallPasswordDialogs();
-  SetLinkStartHook(&LinkStartStandIn);
+  // The mouse tools, and the link tool's share of a new link.
+  InstallMouseTools();
+  SetLinkStartHook(&StartLinkFromTool);
   SetCatalogueWindows(&catalogueWindows);
   // Labels' pictures and persons' photos on the diagram.
   InstallPictureDrawing();

@@ -17,6 +17,7 @@
 #include "app/Editor.h"
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
+#include "app/MouseTools.h"
 #include "app/PageTabs.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
@@ -328,6 +329,7 @@ void CZarqView::OnInitialUpdate() {
 
 bool CZarqView::OnClose(bool deleteWindow) {
   if (!wxView::OnClose(deleteWindow)) return false;
+  ForgetViewInTools(*this);
   SaveViewStateToZarqMap();
   if (m_canvas && m_canvas->HasCapture()) m_canvas->ReleaseMouse();
   if (auto* doc = GetZarqDocument(); doc && doc->Global().GetActiveView() == this) doc->Global().SetActiveView(nullptr);
@@ -1271,6 +1273,7 @@ void CZarqView::BindCommands() {
   BindExportCommands();
   BindPrintCommands();
   BindFindCommand(*this);
+  BindToolCommands(*this);
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {
