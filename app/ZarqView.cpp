@@ -17,6 +17,7 @@
 #include "app/Editor.h"
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
+#include "app/ViewEditCommands.h"
 #include "app/PageTabs.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
@@ -1271,6 +1272,7 @@ void CZarqView::BindCommands() {
   BindExportCommands();
   BindPrintCommands();
   BindFindCommand(*this);
+  BindEditCommands(*this);
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {
