@@ -26,6 +26,7 @@
 #include "foundation/drawing/DrawDevice.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 
@@ -63,6 +64,34 @@ const wxCursor& HotSpotCursor() {
 }
 
 CDrawObject* Drawn(void* item) { return static_cast<CDrawObject*>(item); }
+
+// The English names of the context menu's commands, for a language pack
+// that names none.
+struct CommandName {
+  uint32_t command;
+  const char16_t* text;
+};
+constexpr CommandName kCommandNames[] = {
+    {701, u"&Restore Layer Order"}, {702, u"Snap to &Grid Again"},  {703, u"Bring &Forward"},
+    {704, u"Send &Backward"},       {705, u"Bring to Fron&t"},      {706, u"Send to Bac&k"},
+    {710, u"&Compress"},            {711, u"&Inflate"},             {717, u"Make All &Equal"},
+    {718, u"&Enlarge"},             {719, u"&Reduce"},              {720, u"&Tiny"},
+    {721, u"&Small"},               {722, u"&Medium"},              {723, u"&Large"},
+    {724, u"&X-Large"},             {725, u"XX-Large"},             {726, u"XXX-Large"},
+    {727, u"XXXX-Large"},           {751, u"Display &Primary Picture"}, {849, u"&Move Family to This ZarqMap"},
+    {4106, u"&Link"},
+};
+
+// The command's item with the dictionary's text, or the English name when
+// the dictionary has none.
+wxMenuItem* AddCommandItem(wxMenu& menu, uint32_t flags) {
+  wxMenuItem* item = InsertMenuItemFromDictionary(menu, flags);
+  if (!item || item->GetItemLabel() != "<Missing Text>") return item;
+  const uint32_t command = flags & 0xFFFFFF;
+  for (const CommandName& name : kCommandNames)
+    if (name.command == command) item->SetItemLabel(wxString::FromUTF8(U16ToUtf8(name.text)));
+  return item;
+}
 
 bool IsHotSpot(int32_t code) { return code >= kHotSpotFirst && code <= kHotSpotLast; }
 
@@ -230,7 +259,22 @@ CDrawObject* CSelectionTool::HitSelected(CZarqView& view, POINT logical) const {
   PtrArray selected;
   SelectionOnPage(view, selected);
   SortByZOrder(selected);
-  return HitTestPage(selected, logical.x, logical.y, view.GetPageIndex());
+  // Asked with the handles counting: the handle squares of a selected
+  // object reach past its body (a large box's interior lets clicks through,
+  // its corner handles do not).
+  const uint32_t mode = selected.GetCount() == 1 ? kHitModeOne : kHitModeSeveral;
+  CDrawObject* weak = nullptr;
+  for (int32_t i = selected.GetCount() - 1; i >= 0; --i) {
+    CDrawObject* object = Drawn(selected.GetAt(i));
+    const int32_t hit = object->HitTestPoint(logical.x, logical.y, mode);
+    if (hit == kHitNone) continue;
+    if (hit == kHitWeak) {
+      if (!weak) weak = object;
+      continue;
+    }
+    return object;
+  }
+  return weak;
 }
 
 POINT CSelectionTool::DragPoint(CZarqView& view, int32_t x, int32_t y, const RECT* within) const {
@@ -418,39 +462,38 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
     AppendPageMenu(*sub, pages);
     if (type == kTypeIndividual || type == kTypeFamily) {
       if (sub->GetMenuItemCount() > 0) sub->AppendSeparator();
-      InsertMenuItemFromDictionary(*sub, kCmdMoveFamilyHere);
+      AddCommandItem(*sub, kCmdMoveFamilyHere);
     }
     if (menu->GetMenuItemCount() > 0) menu->AppendSeparator();
     menu->AppendSubMenu(sub, wxString::FromUTF8("ZarqMaps"));
   }
   if (type != kTypeEmotionalRelationship && !primary->QueryKind(kKindBoxObject))
-    InsertMenuItemFromDictionary(*menu, kMenuSeparatorFirst | kCmdPrimaryPicture);
-  if (const wxMenu* select = GetContextMenu(kContextSelect)) MergeMenu(*menu, *select, kMenuSeparatorFirst);
+    AddCommandItem(*menu, kMenuSeparatorFirst | kCmdPrimaryPicture);
   // Positioning and sizing: the commands of the selection's table rows,
   // named by the dictionary.
   auto* position = new wxMenu;
-  for (uint32_t command : {701u, 702u, 703u, 704u, 705u, 706u}) InsertMenuItemFromDictionary(*position, command);
-  InsertMenuItemFromDictionary(*position, kMenuSeparatorFirst | 710u);
-  InsertMenuItemFromDictionary(*position, 711u);
+  for (uint32_t command : {701u, 702u, 703u, 704u, 705u, 706u}) AddCommandItem(*position, command);
+  AddCommandItem(*position, kMenuSeparatorFirst | 710u);
+  AddCommandItem(*position, 711u);
   menu->AppendSeparator();
   menu->Append(MenuItemId(kCmdPositionMenu), wxString::FromUTF8("Position"), position);
   auto* size = new wxMenu;
   for (uint32_t command = 720; command <= 727; ++command) {
     // Checked when the selection has that size.
-    wxMenuItem* item = InsertMenuItemFromDictionary(*size, command);
+    wxMenuItem* item = AddCommandItem(*size, command);
     const wxString label = item ? item->GetItemLabel() : wxString();
     if (item) size->Destroy(item);
     size->AppendCheckItem(MenuItemId(command), label);
   }
-  InsertMenuItemFromDictionary(*size, kMenuSeparatorFirst | 717u);
-  InsertMenuItemFromDictionary(*size, 718u);
-  InsertMenuItemFromDictionary(*size, 719u);
+  AddCommandItem(*size, kMenuSeparatorFirst | 717u);
+  AddCommandItem(*size, 718u);
+  AddCommandItem(*size, 719u);
   menu->Append(MenuItemId(kCmdSizeMenu), wxString::FromUTF8("Size"), size);
   // Linking the selection needs two individuals or an individual and a
   // family.
   if (HasTwoIndividuals(selection) ||
       (GetSelectedIndividual(selection) && GetSingleOfType(selection, kTypeFamily)))
-    InsertMenuItemFromDictionary(*menu, kMenuSeparatorFirst | kCmdLinkSelection);
+    AddCommandItem(*menu, kMenuSeparatorFirst | kCmdLinkSelection);
   TrimMenuSeparators(*menu);
   return menu;
 }

@@ -94,7 +94,9 @@ class SelectionToolWindow : public apptest::EditorFixture {
     ASSERT_NO_FATAL_FAILURE(StartEditor({path}, wxSize(1100, 800)));
     ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
     view->Canvas()->SetFocus();
-    // The whole tree in view, at a zoom where a few units are a pixel.
+    // The whole tree in view (laid out first, so that every object has its
+    // size).
+    CanvasImage();
     view->ZoomToRect(GetObjectsUnionRect(Data().DrawnObjects()), 100);
     view->CenterOn(GetObjectsCenterPoint(Data().DrawnObjects()));
     CanvasImage();
@@ -169,10 +171,11 @@ class SelectionToolWindow : public apptest::EditorFixture {
   std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> FamilyBounds() {
     CanvasImage();
     std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> out;
-    for (CDrawObject* family : OfType(kTypeFamily)) {
-      const RECT b = family->GetBounds();
-      out.emplace_back(b.left, b.top, b.right, b.bottom);
-    }
+    for (int32_t type : {kTypeFamily, kTypePedigreeLink})
+      for (CDrawObject* line : OfType(type)) {
+        const RECT b = line->GetBounds();
+        out.emplace_back(b.left, b.top, b.right, b.bottom);
+      }
     return out;
   }
   // The undo steps done.
@@ -338,11 +341,15 @@ TEST_F(SelectionToolWindow, AHandleDragMovesTheOtherSelectedObjectsByTheHandlesD
   // The bottom-right handle, grabbed just inside its square.
   POINT handle{};
   ASSERT_TRUE(label->GetHandlePoint(handle, 5));
-  const POINT grab{handle.x - 1, handle.y - 1};
+  // Where the pointer lands on the screen, back in diagram units.
+  const POINT grab = view->DeviceToLogical(view->LogicalToDevice(POINT{handle.x - 2, handle.y - 2}));
   ASSERT_EQ(label->HitTestPoint(grab.x, grab.y, kHitModeSeveral), 5);
   const RECT before = label->GetBounds();
   const int32_t steps = Steps();
-  Drag(grab, POINT{grab.x + 60, grab.y + 40});
+  Drag(grab, POINT{grab.x + 60, grab.y + 40}, [&] {
+    EXPECT_EQ(Tool().GetMode(), CSelectionTool::kHandleDrag);
+    EXPECT_EQ(Tool().GetPhase(), CSelectionTool::kMovingNow);
+  });
   EXPECT_EQ(Steps(), steps + 1);
   POINT after{};
   label->GetHandlePoint(after, 5);
