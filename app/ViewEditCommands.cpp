@@ -153,9 +153,7 @@ bool RunLabelProperties(CZarqView& view, int32_t) {
   PtrArray selected;
   Selected(view, selected);
   CDrawObject* box = GetSelectedBox(selected);
-  if (!box) return false;
-  // The sheet's edits join the command's open step.
-  return box->ShowProperties(CZarqObject::kSheetInCallerStep, view.Canvas(), nullptr) == kSheetOk;
+  return box && EditLabelProperties(view, *box);
 }
 
 bool RunFitBoxes(CZarqView& view, int32_t id) {
@@ -605,6 +603,11 @@ constexpr std::array<uint32_t, 12> kRelationalFlags{0x10000,  1,        0x20000,
 }  // namespace
 
 const std::vector<EditCommandRow>& GetEditCommandTable() { return kTable; }
+
+bool EditLabelProperties(CZarqView& view, CDrawObject& box) {
+  // The sheet's edits join the caller's open step.
+  return box.ShowProperties(CZarqObject::kSheetInCallerStep, view.Canvas(), nullptr) == kSheetOk;
+}
 
 const EditCommandRow* FindEditCommand(int32_t id) {
   for (const EditCommandRow& row : kTable)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+class CDrawObject;
 class CZarqView;
 class wxUpdateUIEvent;
 
@@ -74,6 +75,11 @@ int32_t RelationValueOfCommand(int32_t id);
 int32_t TableLayoutKindOfCommand(int32_t id);
 // The relational-selection flags of commands 949-960, 0 for another id.
 uint32_t RelationalSelectionFlagsOfCommand(int32_t id);
+
+// The properties of a label (or another box) in its sheet, with the view as
+// the sheet's parent; the edits join the undo step open around it. True when
+// the user confirmed the sheet.
+bool EditLabelProperties(CZarqView& view, CDrawObject& box);
 
 // The view's command ranges go to its current mouse tool (the view's
 // start-up calls it once, after its other commands are bound).

@@ -41,6 +41,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "objects/annotations/Labels.h"
+#include "objects/annotations/Shapes.h"
 #include "objects/families/Family.h"
 #include "objects/individuals/Individual.h"
 #include "support/TestSupport.h"
@@ -625,6 +626,79 @@ TEST_F(SelectionToolWindow, TheContextMenuOfASelectionIsShownAndItsCommandsWork)
   EXPECT_EQ(Steps(), steps + 1);
   Menu(wxID_UNDO);
   EXPECT_EQ(individual->GetSizeCode(), size);
+}
+
+TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
+  ASSERT_NO_FATAL_FAILURE(Open(7));
+  std::vector<CDrawObject*> families = OfType(kTypeFamily);
+  ASSERT_FALSE(families.empty());
+  auto* family = static_cast<CFamily*>(families.front());
+  view->SelectObject(family, false);
+
+  // A relation value that fits the five bits is one step; one that does
+  // not is disabled and leaves the field alone.
+  const int32_t relation = family->GetRelationType();
+  const int32_t command = relation == 3 ? 404 : 403;
+  int32_t steps = Steps();
+  EXPECT_TRUE(QueryEditCommand(*view, command).enabled);
+  EXPECT_EQ(RunEditCommand(*view, command), 1);
+  EXPECT_EQ(family->GetRelationType(), command - 400);
+  EXPECT_EQ(Steps(), ++steps);
+  EXPECT_TRUE(QueryEditCommand(*view, command).checked);
+  for (int32_t tooLarge : {432, 499, 582, 600}) {
+    EXPECT_FALSE(QueryEditCommand(*view, tooLarge).enabled) << tooLarge;
+    RunEditCommand(*view, tooLarge);
+    EXPECT_EQ(family->GetRelationType(), command - 400) << tooLarge;
+    EXPECT_EQ(Steps(), steps) << tooLarge;
+  }
+  // The same value again changes nothing and leaves no empty step.
+  RunEditCommand(*view, command);
+  EXPECT_EQ(Steps(), steps);
+  Menu(wxID_UNDO);
+  EXPECT_EQ(family->GetRelationType(), relation);
+
+  // Compress and inflate scale the places about the centre, one step each.
+  PtrArray all;
+  for (CDrawObject* individual : OfType(kTypeIndividual)) all.Add(individual);
+  view->SelectObjects(all, false);
+  steps = Steps();
+  const std::vector<Place> before = Places();
+  const RECT wide = GetObjectsUnionRect(all);
+  RunEditCommand(*view, 710);
+  const RECT narrow = GetObjectsUnionRect(all);
+  EXPECT_LT(narrow.right - narrow.left, wide.right - wide.left);
+  EXPECT_EQ(Steps(), steps + 1);
+  RunEditCommand(*view, 711);
+  EXPECT_EQ(Steps(), steps + 2);
+  Menu(wxID_UNDO);
+  Menu(wxID_UNDO);
+  EXPECT_EQ(Places(), before);
+
+  // A household of the selected individuals, and a new social entity that
+  // is dropped where the pointer is.
+  const size_t households = OfType(kTypeHousehold).size();
+  RunEditCommand(*view, 762);
+  EXPECT_EQ(OfType(kTypeHousehold).size(), households + 1);
+  EXPECT_EQ(Steps(), steps + 1);
+  const RECT area = GetObjectsUnionRect(Data().DrawnObjects());
+  MoveTo(POINT{area.right + 20, area.top + 20});
+  RunEditCommand(*view, 760);
+  EXPECT_EQ(OfType(kTypeSocialEntity).size(), 1u);
+  EXPECT_EQ(Tool().GetMoveState(), CSelectionTool::kMoveInside);
+  Press();
+  Release();
+  EXPECT_FALSE(History().IsTransactionOpen());
+  EXPECT_EQ(Steps(), steps + 2);
+  Menu(wxID_UNDO);
+  EXPECT_TRUE(OfType(kTypeSocialEntity).empty());
+
+  // A digit after the new-bookmark key sets that bookmark; the digit alone
+  // goes there.
+  view->SelectObject(OfType(kTypeIndividual).front(), false);
+  Tool().ArmNewBookmark();
+  wxUIActionSimulator().Char('3');
+  testsupport::PumpEvents(60);
+  EXPECT_TRUE(view->GoToBookmark(3));
 }
 
 // ---------------------------------------------------------------------------
