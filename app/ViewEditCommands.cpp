@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/FindDialog.h"
+#include "app/MainFrame.h"
 #include "app/SelectionTool.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
@@ -496,6 +497,15 @@ bool RunProperties(CZarqView& view, int32_t) {
   return true;
 }
 
+// Back and forward belong to the main window's history of places.
+bool RunNavigation(CZarqView&, int32_t id) {
+  CMainFrame* frame = CMainFrame::Get();
+  if (!frame) return false;
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame);
+  return frame->GetEventHandler()->ProcessEvent(event);
+}
+
 bool RunFind(CZarqView& view, int32_t) {
   ShowFindDialog(view);
   return true;
@@ -584,7 +594,7 @@ const std::vector<EditCommandRow> kTable = {
     {949, 960, "SelectInvert", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
     {967, 970, "BalanceTreeAtOrigin", kEditLater, nullptr, nullptr, "AutoArrange"},
     {971, 971, "Import", kEditLater, nullptr, nullptr, "import"},
-    {978, 979, "NavigateBack", kEditLater | kView, nullptr, nullptr, "navigation history"},
+    {978, 979, "NavigateBack", kView, RunNavigation, nullptr, nullptr},
     {980, 980, "SelectCenter", kView | kSel, RunCentre, nullptr, nullptr},
     {57632, 57632, "Clear", kSel, RunClipboard, nullptr, nullptr},
     {57634, 57634, "Copy", kView | kSel, RunClipboard, nullptr, nullptr},
@@ -700,7 +710,11 @@ void BindEditCommands(CZarqView& view) {
     int32_t id = static_cast<int32_t>(MenuCommand(event.GetId()));
     if (event.GetId() == wxID_UNDO) id = static_cast<int32_t>(kCommandUndo);
     if (event.GetId() == wxID_REDO) id = static_cast<int32_t>(kCommandRedo);
-    if (!view.GetZarqDocument() || !FindEditCommand(id) || !GetCurrentTool()->OnCommand(view, id)) event.Skip();
+    // A row waiting for its window lets whoever else knows the command
+    // have it.
+    if (!view.GetZarqDocument() || !FindEditCommand(id) || LaterEditCommandTarget(id) ||
+        !GetCurrentTool()->OnCommand(view, id))
+      event.Skip();
   };
   auto update = [&view](wxUpdateUIEvent& event) {
     if (!view.GetZarqDocument()) {
@@ -721,10 +735,12 @@ void BindEditCommands(CZarqView& view) {
     }
     GetCurrentTool()->OnUpdateCommandUI(view, event);
   };
-  // The ranges of the table; Copy, Cut, Paste and Find keep the handlers
-  // their own files bind (the table runs the same operations for the tool).
+  // The ranges of the table; Copy, Cut, Paste, Find, Back and Forward keep
+  // the handlers their own files bind (the table runs the same operations
+  // for the tool).
   for (const EditCommandRow& row : kTable) {
-    if (row.first == kCmdFind || row.first == kCmdEditCopy || row.first == kCmdEditCut || row.first == kCmdEditPaste)
+    if (row.first == kCmdFind || row.first == kCmdEditCopy || row.first == kCmdEditCut || row.first == kCmdEditPaste ||
+        row.first == kCmdNavigateBack)
       continue;
     const int first = MenuItemId(static_cast<uint32_t>(row.first));
     const int last = MenuItemId(static_cast<uint32_t>(row.last));
