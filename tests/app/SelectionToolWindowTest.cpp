@@ -438,6 +438,21 @@ TEST_F(SelectionToolWindow, LosingTheFocusCancelsADragAndABand) {
   EXPECT_EQ(Places(), places);
   EXPECT_EQ(Steps(), steps);
 
+  // Esc in the middle of a drag puts everything back as well.
+  MoveTo(start);
+  Press();
+  MoveTo(POINT{start.x + 40, start.y + 40});
+  MoveTo(POINT{start.x + 90, start.y + 50});
+  ASSERT_TRUE(History().IsTransactionOpen());
+  wxUIActionSimulator().Char(WXK_ESCAPE);
+  testsupport::PumpEvents(60);
+  EXPECT_FALSE(History().IsTransactionOpen());
+  EXPECT_EQ(Places(), places);
+  Release();
+  EXPECT_EQ(Places(), places);
+  EXPECT_EQ(Steps(), steps);
+  testsupport::PumpEvents(500);
+
   // A band cut short gives back the selection it started from.
   const RECT all = GetObjectsUnionRect(Data().DrawnObjects());
   Click(start);
