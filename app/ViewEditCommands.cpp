@@ -577,7 +577,7 @@ const std::vector<EditCommandRow> kTable = {
     {765, 768, "NewShape", kEditLater, nullptr, nullptr, "shape commands"},
     {769, 798, "IndexPerson", kEditLater, nullptr, nullptr, "condition symbols"},
     {809, 809, "SelectionProperties", kView, RunProperties, nullptr, nullptr},
-    {811, 813, "NewMale", 0, RunNewIndividual, nullptr, nullptr},
+    {811, 813, "NewMale", kNew, RunNewIndividual, nullptr, nullptr},
     {814, 819, "FamilyWizard", kEditLater, nullptr, nullptr, "Family Wizard"},
     {823, 823, "IndividualsDeceased", kSel, RunDeceased, QueryDeceased, nullptr},
     {824, 824, "NewTwins", kSel, RunNewTwins, QueryNewTwins, nullptr},
