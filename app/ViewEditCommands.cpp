@@ -729,7 +729,15 @@ void BindEditCommands(CZarqView& view) {
       event.Enable(enabled && GetCurrentTool()->IsIdle());
       return;
     }
-    if (!FindEditCommand(static_cast<int32_t>(MenuCommand(wxId)))) {
+    const int32_t id = static_cast<int32_t>(MenuCommand(wxId));
+    if (!FindEditCommand(id)) {
+      event.Skip();
+      return;
+    }
+    // Disabled until its window exists; a handler of that window bound
+    // elsewhere still has the last word.
+    if (LaterEditCommandTarget(id)) {
+      event.Enable(false);
       event.Skip();
       return;
     }

@@ -650,6 +650,14 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   auto* family = static_cast<CFamily*>(families.front());
   view->SelectObject(family, false);
 
+  // The rows still waiting for their windows show disabled in the menus.
+  for (int32_t later : {501, 510, 531, 849, 968}) {
+    EXPECT_FALSE(QueryEditCommand(*view, later).enabled) << later;
+    wxUpdateUIEvent update(MenuItemId(static_cast<uint32_t>(later)));
+    view->ProcessEvent(update);
+    EXPECT_TRUE(update.GetSetEnabled() && !update.GetEnabled()) << later;
+  }
+
   // A relation value that fits the five bits is one step; one that does
   // not is disabled and leaves the field alone.
   const int32_t relation = family->GetRelationType();
