@@ -756,7 +756,7 @@ TEST(SelectionToolCommandTable, TheLaterRowsKeepTheirNamesAndAreDisabled) {
     EXPECT_TRUE((row.flags & kEditLater) ? row.run == nullptr && row.later : row.run != nullptr) << row.first;
     for (int32_t id = row.first; id <= row.last; ++id) EXPECT_TRUE(ids.insert(id).second) << id;
   }
-  // The wired rows the issue names.
+  // Rows whose model operations exist are wired.
   for (int32_t id : {720, 727, 701, 706, 710, 711, 825, 826, 827, 840, 843, 845, 748, 749, 750 + 1, 752, 760, 761, 762,
                      935, 936, 400, 431, 550, 581})
     EXPECT_EQ(LaterEditCommandTarget(id), nullptr) << id;
