@@ -153,30 +153,9 @@ void CMouseTool::OnUpdateCommandUI(CZarqView&, wxUpdateUIEvent& event) { event.E
 int32_t CMouseTool::OnCommand(CZarqView&, int32_t) { return 0; }
 
 // ---------------------------------------------------------------------------
-// The default tool
-
-void CDefaultTool::OnLButtonDown(CZarqView& view, uint32_t flags, int32_t x, int32_t y) {
-  CMouseTool::OnLButtonDown(view, flags, x, y);
-  CDrawObject* hit = view.HitTest(s_start);
-  const bool add = (flags & (kToolButtonShift | kToolButtonCtrl)) != 0;
-  if (hit) view.SelectObject(hit, add);
-  else if (!add) view.ClearSelection();
-}
-
-void CDefaultTool::OnMouseMove(CZarqView& view, uint32_t, int32_t x, int32_t y) {
-  s_current = view.DeviceToLogical(POINT{x, y});
-  view.SetToolCursor(GetProgramCursor(kCursorArrow));
-}
-
-// ---------------------------------------------------------------------------
 // The current tool
 
 const PtrArray& GetToolList() { return ToolList(); }
-
-CMouseTool& GetDefaultTool() {
-  static CDefaultTool tool;
-  return tool;
-}
 
 CMouseTool* GetCurrentTool() {
   if (!CurrentToolSlot()) CurrentToolSlot() = &GetDefaultTool();

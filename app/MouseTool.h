@@ -116,21 +116,10 @@ class CMouseTool {
   static POINT s_panAnchor;  // logical
 };
 
-// The default tool until the selection tool exists: it selects the object
-// under a click (Ctrl or Shift adds), clears the selection on empty space,
-// allows DataTips and is idle between gestures.
-class CDefaultTool final : public CMouseTool {
- public:
-  int32_t GetTypeCode() const override { return kToolSelection; }
-  void OnLButtonDown(CZarqView& view, uint32_t flags, int32_t x, int32_t y) override;
-  void OnMouseMove(CZarqView& view, uint32_t flags, int32_t x, int32_t y) override;
-  bool AllowsDataTips(CZarqView&) override { return true; }
-  bool IsIdle() override { return true; }
-};
-
 // The tools in the order they were made.
 const PtrArray& GetToolList();
 CMouseTool* GetCurrentTool();
+// The selection tool (SelectionTool.cpp).
 CMouseTool& GetDefaultTool();
 // Null restores the default tool. The same tool again: 0 and nothing else;
 // another: it becomes current and its Activate's result is returned. The

@@ -780,8 +780,4 @@ void BindToolCommands(CZarqView& view) {
   };
   view.Bind(wxEVT_MENU, run, kCmdZoomRectangle);
   view.Bind(wxEVT_UPDATE_UI, update, kCmdZoomRectangle);
-  view.Bind(wxEVT_MENU, run, kCmdSpecialRelationshipFirst, kCmdSpecialRelationshipLast);
-  view.Bind(wxEVT_UPDATE_UI, update, kCmdSpecialRelationshipFirst, kCmdSpecialRelationshipLast);
-  view.Bind(wxEVT_MENU, run, kCmdFormatFirst, kCmdFormatLast);
-  view.Bind(wxEVT_UPDATE_UI, update, kCmdFormatFirst, kCmdFormatLast);
 }

@@ -132,7 +132,6 @@ void KeepGoingAfterDeveloperReport(const char* line) {}
 
 // --- stand-ins for windows later parts of the program provide
 
-
 // Grids and the custom tag menus are the controls' windows of a later part;
 // until then the catalogue's windows have nothing to set up.
 class CatalogueWindowsStandIn final : public ICatalogueWindows {

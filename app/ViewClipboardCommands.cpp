@@ -129,7 +129,7 @@ CutPasteSource DescribeCut(CZarqView& view, const PtrArray& selection) {
 // Asking the desktop's clipboard what it holds waits for its owner's
 // answer, and the menus ask on every update: the answer is kept while the
 // clipboard's generation stays the same. Main thread only.
-bool CanPaste() {
+bool CanPasteNow() {
   static uint32_t askedAt = 0;
   static bool asked = false, answer = false;
   const uint32_t now = ClipboardGeneration();
@@ -156,6 +156,8 @@ void WatchClipboardChanges() {
 }
 
 }  // namespace
+
+bool ClipboardOffersPaste() { return CanPasteNow(); }
 
 void ForgetLastCut() {
   LastCut& cut = TheLastCut();
@@ -323,5 +325,5 @@ void BindClipboardCommands(CZarqView& view) {
             kCmdEditCopy);
   view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); },
             kCmdEditCut);
-  view.Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(CanPaste()); }, kCmdEditPaste);
+  view.Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(ClipboardOffersPaste()); }, kCmdEditPaste);
 }

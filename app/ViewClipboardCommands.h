@@ -27,6 +27,9 @@ void BindClipboardCommands(CZarqView& view);
 bool CopySelectionToClipboard(CZarqView& view);
 bool CutSelectionToClipboard(CZarqView& view);
 bool PasteClipboardIntoView(CZarqView& view);
+// Whether the clipboard holds objects to paste; asked of the desktop once
+// per change of the clipboard, so menus may ask as often as they update.
+bool ClipboardOffersPaste();
 // Copies of the selection on the view's page, a grid step away, selected
 // without scrolling; the copies go to `copies` when given.
 bool DuplicateSelection(CZarqView& view, PtrArray* copies = nullptr);

@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
 #include "app/MouseTools.h"
+#include "app/ViewEditCommands.h"
 #include "app/PageTabs.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
@@ -1274,6 +1275,7 @@ void CZarqView::BindCommands() {
   BindPrintCommands();
   BindFindCommand(*this);
   BindToolCommands(*this);
+  BindEditCommands(*this);
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {

@@ -1,0 +1,786 @@
+#include "app/ViewEditCommands.h"
+
+#include <wx/event.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "app/FindDialog.h"
+#include "app/MainFrame.h"
+#include "app/MouseTools.h"
+#include "app/SelectionTool.h"
+#include "app/ViewClipboardCommands.h"
+#include "app/ZarqView.h"
+#include "controls/Menus.h"
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/drawn/BoxObject.h"
+#include "document/drawn/DrawObject.h"
+#include "document/drawn/PageObjects.h"
+#include "document/editing/Clipboard.h"
+#include "document/editing/UndoHistory.h"
+#include "foundation/text/Unicode.h"
+#include "objects/annotations/Labels.h"
+#include "objects/annotations/Relationships.h"
+#include "objects/annotations/Shapes.h"
+#include "objects/annotations/Symbols.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/families/Twins.h"
+#include "objects/individuals/Individual.h"
+#include "objects/pictures/PictureRecord.h"
+#include "objects/records/SourceCitations.h"
+
+namespace {
+
+CDrawObject* Drawn(void* item) { return static_cast<CDrawObject*>(item); }
+
+// The selection's objects on the view's page.
+void Selected(CZarqView& view, PtrArray& out) {
+  out.RemoveAll();
+  for (void* item : view.GetSelection())
+    if (item && Drawn(item)->IsOnPage(view.GetPageIndex())) out.Add(item);
+}
+
+void ObjectsOfType(const PtrArray& selection, int32_t type, PtrArray& out) {
+  for (void* item : selection)
+    if (Drawn(item)->GetTypeCode() == type) out.Add(item);
+}
+
+// Re-lays out what changed and shows it.
+void Relayout(CZarqView& view, const PtrArray& objects) {
+  for (void* item : objects) {
+    Drawn(item)->InvalidateGeometry();
+    Drawn(item)->UpdateLayoutNow();
+  }
+  view.RecomputeExtent();
+  view.InvalidateAll();
+}
+
+// A new object at the centre of the view, on its page, as the only
+// selected object: the dispatcher then hands it to the mouse.
+bool PlaceNew(CZarqView& view, CDrawObject* object) {
+  if (!object) return false;
+  const POINT centre = view.GetCenterLogicalPos();
+  object->MoveTo(centre.x, centre.y);
+  view.GetData().AddObject(object, &view);
+  object->UpdateLayoutNow();
+  view.SelectObject(object, false);
+  return true;
+}
+
+// --- sizes, layers, positions
+
+constexpr std::array<int32_t, 8> kSizeCodes{3, 5, 7, 9, 11, 12, 13, 14};
+
+void ApplySizeToLinks(const PtrArray& selection) {
+  for (void* item : selection) {
+    const int32_t type = Drawn(item)->GetTypeCode();
+    if (type == kTypeIndividual || type == kTypeFamily) Drawn(item)->ApplySizeToPedigreeLinks(Drawn(item)->GetSizeCode());
+  }
+}
+
+bool RunSize(CZarqView& view, int32_t id) {
+  PtrArray selection;
+  Selected(view, selection);
+  switch (id) {
+    case 717: ApplyPredominantSize(selection); break;
+    case 718: GrowSizeAll(selection); break;
+    case 719: ShrinkSizeAll(selection); break;
+    default: SetSizeCodeAll(selection, SizeCodeOfCommand(id)); break;
+  }
+  ApplySizeToLinks(selection);
+  Relayout(view, selection);
+  return true;
+}
+
+void QuerySize(CZarqView& view, int32_t id, EditCommandState& state) {
+  PtrArray selected;
+  Selected(view, selected);
+  if (id >= 720 && id <= 727) state.checked = GetCommonSizeCode(selected) == SizeCodeOfCommand(id);
+}
+
+bool RunLayers(CZarqView& view, int32_t id) {
+  PtrArray selection;
+  Selected(view, selection);
+  CGlobal& data = view.GetData();
+  bool changed = true;
+  switch (id) {
+    case 701: data.ResetLayers(selection, &view); break;
+    case 702:
+      SnapAllToGrid(selection);
+      Relayout(view, selection);
+      break;
+    case 703: changed = data.BringForward(selection, &view); break;
+    case 704: changed = data.SendBackward(selection, &view); break;
+    case 705: changed = data.BringToFront(selection, &view); break;
+    case 706: changed = data.SendToBack(selection, &view); break;
+    default: return false;
+  }
+  view.InvalidateAll();
+  return changed;
+}
+
+bool RunScale(CZarqView& view, int32_t id) {
+  PtrArray selection;
+  Selected(view, selection);
+  // Positions are whole units: the scaling rounds to the nearest one, so a
+  // compress and an inflate need not give back the same places.
+  if (id == 710) ScaleAroundCenter(selection, 100, 110);
+  else ScaleAroundCenter(selection, 110, 100);
+  PtrArray touched;
+  touched.Copy(selection);
+  for (void* item : selection) {
+    PtrArray dependents;
+    view.GetData().CollectDependents(*Drawn(item), dependents);
+    for (void* dependent : dependents) touched.AddUnique(dependent);
+  }
+  Relayout(view, touched);
+  return true;
+}
+
+bool RunCentre(CZarqView& view, int32_t) {
+  PtrArray selected;
+  Selected(view, selected);
+  view.CenterOn(GetObjectsCenterPoint(selected));
+  return true;
+}
+
+// --- labels, pictures and the new objects
+
+bool RunLabelProperties(CZarqView& view, int32_t) {
+  PtrArray selected;
+  Selected(view, selected);
+  CDrawObject* box = GetSelectedBox(selected);
+  return box && EditLabelProperties(view, *box);
+}
+
+bool RunFitBoxes(CZarqView& view, int32_t id) {
+  PtrArray selection;
+  Selected(view, selection);
+  if (id == kCommandToggleOutline) ToggleBoxOutline(selection, view, false);
+  else FitBoxesCommand(selection, view, static_cast<uint32_t>(id));
+  view.InvalidateAll();
+  return true;
+}
+
+void QueryFitBoxes(CZarqView& view, int32_t id, EditCommandState& state) {
+  PtrArray selection;
+  Selected(view, selection);
+  if (id == kCommandToggleOutline) {
+    CommandState outline;
+    QueryBoxOutlineState(selection, outline);
+    state.enabled = outline.enabled;
+    state.checked = outline.checked;
+    return;
+  }
+  state.enabled = GetSelectedBox(selection) != nullptr;
+  if (id == kCommandFitToPicture) state.enabled = state.enabled && AnyBoxWithPicture(selection);
+  if (id == kCommandFitToText) state.enabled = state.enabled && AnyBoxWithText(selection);
+}
+
+bool RunNewLabel(CZarqView& view, int32_t id) {
+  auto* label = new CLabel;
+  MakeTextLabel(*label, id == 747);
+  label->SetRectXYWH(0, 0, 100, 30);
+  return PlaceNew(view, label);
+}
+
+CLabel* NewPictureLabel(IRuntimeObject* picture) {
+  auto* label = new CLabel;
+  label->SetPictureFile(picture);
+  return label;
+}
+
+bool RunNewPicture(CZarqView& view, int32_t) {
+  wxFileDialog dialog(view.Canvas(), "New Picture", wxEmptyString, wxEmptyString,
+                      "Pictures (*.png;*.jpg;*.jpeg;*.gif;*.bmp)|*.png;*.jpg;*.jpeg;*.gif;*.bmp|All files|*",
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  auto* picture = new CPicture;
+  const std::u16string path = Utf8ToU16(dialog.GetPath().utf8_string());
+  picture->SetFile(path.c_str(), false);
+  view.GetData().AddObject(picture, &view);
+  return PlaceNew(view, NewPictureLabel(picture));
+}
+
+IRuntimeObject* PrimaryPictureOfSelection(CZarqView& view) {
+  PtrArray selection;
+  Selected(view, selection);
+  CDrawObject* primary = GetSelectionPrimaryObject(selection);
+  return primary ? primary->GetPrimaryPicture() : nullptr;
+}
+
+bool RunPrimaryPicture(CZarqView& view, int32_t) {
+  IRuntimeObject* picture = PrimaryPictureOfSelection(view);
+  if (!picture) return false;
+  return PlaceNew(view, NewPictureLabel(picture));
+}
+
+void QueryPrimaryPicture(CZarqView& view, int32_t, EditCommandState& state) {
+  state.enabled = PrimaryPictureOfSelection(view) != nullptr;
+}
+
+bool RunNewSocialEntity(CZarqView& view, int32_t) {
+  auto* entity = new CSocialEntity;
+  entity->InitAsNew();
+  entity->SetRectXYWH(0, 0, 160, 90);
+  return PlaceNew(view, entity);
+}
+
+bool RunNewSecret(CZarqView& view, int32_t) { return PlaceNew(view, new CSecret); }
+
+bool RunNewSpecialSymbol(CZarqView& view, int32_t id) {
+  return PlaceNew(view, new CSpecialSymbol(id == 935 ? kSymbolImmigration : kSymbolMultipleCultures));
+}
+
+bool RunNewHousehold(CZarqView& view, int32_t) {
+  PtrArray members;
+  PtrArray selected;
+  Selected(view, selected);
+  ObjectsOfType(selected, kTypeIndividual, members);
+  if (members.GetCount() < 2) return false;
+  auto* household = new CHousehold;
+  household->SetMembers(members);
+  view.GetData().AddObject(household, &view);
+  household->UpdateLayoutNow();
+  view.SelectObject(household, false);
+  view.InvalidateAll();
+  return true;
+}
+
+void QueryTwoIndividuals(CZarqView& view, int32_t, EditCommandState& state) {
+  PtrArray individuals;
+  PtrArray selected;
+  Selected(view, selected);
+  ObjectsOfType(selected, kTypeIndividual, individuals);
+  state.enabled = individuals.GetCount() >= 2;
+}
+
+// The tools' commands: each tool opens and closes its own undo step.
+bool RunToolRow(CZarqView& view, int32_t id) { return RunToolCommand(view, id); }
+
+void QueryFormat(CZarqView&, int32_t id, EditCommandState& state) {
+  FormatLook look;
+  state.enabled = GetFormatLook(id, look);
+}
+
+CHousehold* SelectedHousehold(CZarqView& view) {
+  PtrArray selected, households;
+  Selected(view, selected);
+  ObjectsOfType(selected, kTypeHousehold, households);
+  return households.GetCount() == 1 ? static_cast<CHousehold*>(Drawn(households[0])) : nullptr;
+}
+
+// Members are added (763) or taken out (764) by clicking them.
+bool RunHouseholdMembers(CZarqView& view, int32_t id) {
+  CHousehold* household = SelectedHousehold(view);
+  return household && BeginHouseholdTool(view, household, id);
+}
+
+void QueryHousehold(CZarqView& view, int32_t, EditCommandState& state) { state.enabled = SelectedHousehold(view) != nullptr; }
+
+bool RunNewIndividual(CZarqView& view, int32_t id) {
+  const POINT centre = view.GetCenterLogicalPos();
+  const int32_t gender = id == 811 ? kGenderMale : id == 812 ? kGenderFemale : kGenderUnknown;
+  CIndividual* individual = view.GetData().NewIndividualAt(&view, centre.x, centre.y, gender);
+  if (!individual) return false;
+  individual->UpdateLayoutNow();
+  view.SelectObject(individual, false);
+  return true;
+}
+
+// --- family-tree objects
+
+bool RunDeceased(CZarqView& view, int32_t) {
+  PtrArray selection;
+  Selected(view, selection);
+  ToggleDeceased(selection);
+  Relayout(view, selection);
+  return true;
+}
+
+void QueryDeceased(CZarqView& view, int32_t, EditCommandState& state) {
+  CommandState deceased;
+  PtrArray selected;
+  Selected(view, selected);
+  QueryDeceasedState(selected, deceased);
+  state.enabled = deceased.enabled;
+  state.checked = deceased.checked;
+}
+
+// The child links of the selection: its selected child links, and the
+// child link of each selected individual.
+void ChildLinksOf(CZarqView& view, const PtrArray& selection, PtrArray& out) {
+  CGlobal& data = view.GetData();
+  for (void* item : selection) {
+    CDrawObject* object = Drawn(item);
+    if (object->GetTypeCode() == kTypePedigreeLink) {
+      if (!static_cast<CPedigreeLink*>(object)->IsParentLink()) out.AddUnique(object);
+      continue;
+    }
+    if (object->GetTypeCode() != kTypeIndividual) continue;
+    PtrArray dependents;
+    data.CollectDependents(*object, dependents);
+    for (void* dependent : dependents) {
+      CDrawObject* link = Drawn(dependent);
+      if (link->GetTypeCode() == kTypePedigreeLink && static_cast<CPedigreeLink*>(link)->GetFamilyOfChild(object))
+        out.AddUnique(link);
+    }
+  }
+}
+
+bool RunNewTwins(CZarqView& view, int32_t) {
+  PtrArray selection;
+  Selected(view, selection);
+  if (!CanSelectionBeTwins(selection, 1)) return false;
+  PtrArray links;
+  ChildLinksOf(view, selection, links);
+  if (links.GetCount() < 2) return false;
+  CFamily* family = static_cast<CPedigreeLink*>(links.GetAt(0))->GetFamily();
+  if (!family) return false;
+  UndoHistory& history = view.GetUndoHistory();
+  for (void* item : links) history.NoteChange(Drawn(item));
+  auto* twin = new CTwin;
+  twin->SetFamily(family);
+  view.GetData().AddObject(twin, &view);
+  SetTwinOfLinks(links, twin);
+  twin->CenterOnTwins();
+  links.Add(twin);
+  Relayout(view, links);
+  view.SelectObject(twin, false);
+  return true;
+}
+
+void QueryNewTwins(CZarqView& view, int32_t, EditCommandState& state) {
+  PtrArray selected;
+  Selected(view, selected);
+  state.enabled = CanSelectionBeTwins(selected, 1);
+}
+
+CTwin* SelectedTwin(CZarqView& view) {
+  PtrArray selected;
+  Selected(view, selected);
+  return static_cast<CTwin*>(GetSingleOfType(selected, kTypeTwin));
+}
+
+bool RunTwins(CZarqView& view, int32_t id) {
+  CTwin* twin = SelectedTwin(view);
+  if (!twin) return false;
+  view.GetUndoHistory().NoteChange(twin);
+  PtrArray links;
+  twin->GetLinkList(links);
+  switch (id) {
+    case kCommandTwinIdentical:
+    case kCommandTwinFraternal:
+    case kCommandTwinUnknown:
+      if (twin->GetTwinType() == TwinTypeOfCommand(id)) return false;
+      twin->SetTwinType(TwinTypeOfCommand(id));
+      break;
+    case 828:
+      twin->CenterOnTwins();
+      break;
+    case 829: {
+      for (void* item : links) view.GetUndoHistory().NoteChange(Drawn(item));
+      SetTwinOfLinks(links, nullptr);
+      PtrArray gone;
+      gone.Add(twin);
+      view.GetData().DeleteObjects(gone, &view);
+      Relayout(view, links);
+      return true;
+    }
+    default:
+      return false;
+  }
+  links.Add(twin);
+  Relayout(view, links);
+  return true;
+}
+
+void QueryTwins(CZarqView& view, int32_t id, EditCommandState& state) {
+  CTwin* twin = SelectedTwin(view);
+  state.enabled = twin != nullptr;
+  if (twin && TwinTypeOfCommand(id)) state.checked = twin->GetTwinType() == TwinTypeOfCommand(id);
+}
+
+bool RunPedigreeLinkType(CZarqView& view, int32_t id) {
+  PtrArray links;
+  PtrArray selected;
+  Selected(view, selected);
+  ObjectsOfType(selected, kTypePedigreeLink, links);
+  const int32_t type = PedigreeLinkTypeOfCommand(id);
+  bool changed = false;
+  for (void* item : links) {
+    auto* link = static_cast<CPedigreeLink*>(item);
+    if (link->GetLinkType() == type) continue;
+    view.GetUndoHistory().NoteChange(link);
+    link->SetLinkType(type);
+    changed = true;
+  }
+  Relayout(view, links);
+  return changed;
+}
+
+void QueryPedigreeLinkType(CZarqView& view, int32_t id, EditCommandState& state) {
+  PtrArray links;
+  PtrArray selected;
+  Selected(view, selected);
+  ObjectsOfType(selected, kTypePedigreeLink, links);
+  state.enabled = !links.IsEmpty();
+  state.checked = state.enabled;
+  for (void* item : links)
+    if (static_cast<CPedigreeLink*>(item)->GetLinkType() != PedigreeLinkTypeOfCommand(id)) state.checked = false;
+}
+
+bool RunRelationValue(CZarqView& view, int32_t id) {
+  const int32_t value = RelationValueOfCommand(id);
+  if (value < 0) return false;
+  PtrArray families;
+  PtrArray selected;
+  Selected(view, selected);
+  ObjectsOfType(selected, kTypeFamily, families);
+  bool changed = false;
+  for (void* item : families) {
+    auto* family = static_cast<CFamily*>(item);
+    if (family->GetRelationType() == value) continue;
+    view.GetUndoHistory().NoteChange(family);
+    family->SetRelationType(value);
+    changed = true;
+  }
+  Relayout(view, families);
+  return changed;
+}
+
+void QueryRelationValue(CZarqView& view, int32_t id, EditCommandState& state) {
+  const int32_t value = RelationValueOfCommand(id);
+  PtrArray families;
+  PtrArray selected;
+  Selected(view, selected);
+  ObjectsOfType(selected, kTypeFamily, families);
+  state.enabled = value >= 0 && !families.IsEmpty();
+  state.checked = state.enabled;
+  for (void* item : families)
+    if (static_cast<CFamily*>(item)->GetRelationType() != value) state.checked = false;
+}
+
+bool RunNewSource(CZarqView& view, int32_t) {
+  PtrArray selected;
+  Selected(view, selected);
+  return NewSourceCitation(view.GetData(), &view, kTypeIndividual, selected) != nullptr;
+}
+
+void QueryIndividualSelected(CZarqView& view, int32_t, EditCommandState& state) {
+  PtrArray selected;
+  Selected(view, selected);
+  state.enabled = GetSelectedIndividual(selected) != nullptr;
+}
+
+bool RunEmotionalRelationship(CZarqView& view, int32_t id) {
+  PtrArray selection;
+  Selected(view, selection);
+  const int32_t type = id - kCommandEmotionalTypeBase;
+  if (auto* relationship = static_cast<CEmotionalRelationship*>(GetSingleOfType(selection, kTypeEmotionalRelationship))) {
+    if (relationship->GetLinkType() == type) return false;
+    view.GetUndoHistory().NoteChange(relationship);
+    relationship->SetLinkType(type);
+    PtrArray one;
+    one.Add(relationship);
+    Relayout(view, one);
+    return true;
+  }
+  CDrawObject* second = nullptr;
+  CDrawObject* first = GetSelectedPersonNodes(selection, &second);
+  if (!first || !second) return false;
+  CEmotionalRelationship* made = CreateEmotionalRelationship(view.GetData(), &view, first, second, type);
+  if (!made) return false;
+  made->UpdateLayoutNow();
+  view.SelectObject(made, false);
+  view.InvalidateAll();
+  return true;
+}
+
+void QueryEmotionalRelationship(CZarqView& view, int32_t id, EditCommandState& state) {
+  PtrArray selection;
+  Selected(view, selection);
+  if (auto* relationship = static_cast<CEmotionalRelationship*>(GetSingleOfType(selection, kTypeEmotionalRelationship))) {
+    state.enabled = true;
+    state.checked = relationship->GetLinkType() == id - kCommandEmotionalTypeBase;
+    return;
+  }
+  CDrawObject* second = nullptr;
+  state.enabled = GetSelectedPersonNodes(selection, &second) != nullptr && second != nullptr;
+}
+
+// --- the view's own and the clipboard's
+
+bool RunProperties(CZarqView& view, int32_t) {
+  view.ShowSelectionProperties();
+  return true;
+}
+
+// Back and forward belong to the main window's history of places.
+bool RunNavigation(CZarqView&, int32_t id) {
+  CMainFrame* frame = CMainFrame::Get();
+  if (!frame) return false;
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame);
+  return frame->GetEventHandler()->ProcessEvent(event);
+}
+
+bool RunFind(CZarqView& view, int32_t) {
+  ShowFindDialog(view);
+  return true;
+}
+
+bool RunClipboard(CZarqView& view, int32_t id) {
+  switch (id) {
+    case kCmdEditCopy: return CopySelectionToClipboard(view);
+    case kCmdEditCut: return CutSelectionToClipboard(view);
+    case kCmdEditPaste: return PasteClipboardIntoView(view);
+    default: break;
+  }
+  // Clear: the selection goes, as one step.
+  PtrArray selection;
+  Selected(view, selection);
+  if (selection.IsEmpty()) return false;
+  view.GetData().DeleteObjects(selection, &view);
+  view.ClearSelection();
+  view.InvalidateAll();
+  return true;
+}
+
+void QueryPaste(CZarqView&, int32_t, EditCommandState& state) { state.enabled = ClipboardOffersPaste(); }
+
+bool RunUndoRedo(CZarqView& view, int32_t id) {
+  UndoHistory& history = view.GetUndoHistory();
+  PtrArray affected;
+  const intptr_t done = id == static_cast<int32_t>(kCommandUndo) ? history.Undo(&view, affected) : history.Redo(&view, affected);
+  if (!done) return false;
+  for (void* item : affected)
+    if (IRuntimeObject* drawn = item ? static_cast<IRuntimeObject*>(item)->QueryKind(kKindDrawObject) : nullptr)
+      static_cast<CDrawObject*>(drawn)->InvalidateGeometry();
+  view.RecomputeExtent();
+  view.InvalidateAll();
+  return true;
+}
+
+void QueryUndoRedo(CZarqView& view, int32_t id, EditCommandState& state) {
+  bool enabled = false;
+  view.GetUndoHistory().UpdateUndoRedoCommand(static_cast<uint32_t>(id), enabled, nullptr);
+  state.enabled = enabled;
+}
+
+constexpr uint32_t kNew = kEditBeginsMove;
+constexpr uint32_t kSel = kEditNeedsSelection;
+constexpr uint32_t kView = kEditNoUndo | kEditNoReadOnly;
+
+const std::vector<EditCommandRow> kTable = {
+    {501, 507, "NewLegend", kEditLater, nullptr, nullptr, "New Legend"},
+    {510, 510, "TableLayoutShow", kEditLater | kView, nullptr, nullptr, "table layout view"},
+    {691, 691, "TableLayoutFindResults", kEditLater | kView, nullptr, nullptr, "table layout view"},
+    {511, 530, "TableLayoutIndividuals", kEditLater | kView, nullptr, nullptr, "table layout view"},
+    {531, 532, "ProblemSpotter", kEditLater | kView, nullptr, nullptr, "Problem Spotter"},
+    {690, 690, "Find", kView, RunFind, nullptr, nullptr},
+    {701, 706, "PositionRestoreOrderZ", kSel, RunLayers, nullptr, nullptr},
+    {710, 711, "SelectionCompressTree", kSel | kEditNeedsTwo, RunScale, nullptr, nullptr},
+    {717, 727, "SizeMakeAllEqual", kSel, RunSize, QuerySize, nullptr},
+    {735, 735, "LabelProperties", kSel, RunLabelProperties, QueryFitBoxes, nullptr},
+    {736, 739, "LabelFitToPicture", kSel | kEditNoUndo, RunFitBoxes, QueryFitBoxes, nullptr},
+    {747, 748, "NewTextLabelBorder", kNew, RunNewLabel, nullptr, nullptr},
+    {749, 749, "NewPicture", kNew, RunNewPicture, nullptr, nullptr},
+    {750, 750, "InsertExistingPicture", kEditLater, nullptr, nullptr, "picture pick dialog"},
+    {751, 752, "DisplayPrimaryPicture", kNew, RunPrimaryPicture, QueryPrimaryPicture, nullptr},
+    {759, 759, "SocialRelationshipSwapEntities", kEditLater, nullptr, nullptr, "social relationship commands"},
+    {760, 760, "NewSocialEntity", kNew, RunNewSocialEntity, nullptr, nullptr},
+    {761, 761, "NewSecret", kNew, RunNewSecret, nullptr, nullptr},
+    {762, 762, "NewHousehold", kSel, RunNewHousehold, QueryTwoIndividuals, nullptr},
+    {763, 764, "HouseholdInclude", kEditNoUndo, RunHouseholdMembers, QueryHousehold, nullptr},
+    {765, 768, "NewShape", kEditLater, nullptr, nullptr, "shape commands"},
+    {769, 798, "IndexPerson", kEditNoUndo, RunToolRow, QueryFormat, nullptr},
+    {809, 809, "SelectionProperties", kView, RunProperties, nullptr, nullptr},
+    {811, 813, "NewMale", kNew, RunNewIndividual, nullptr, nullptr},
+    {814, 819, "FamilyWizard", kEditLater, nullptr, nullptr, "Family Wizard"},
+    {823, 823, "IndividualsDeceased", kSel, RunDeceased, QueryDeceased, nullptr},
+    {824, 824, "NewTwins", kSel, RunNewTwins, QueryNewTwins, nullptr},
+    {825, 829, "TwinsIdentical", kSel, RunTwins, QueryTwins, nullptr},
+    {830, 837, "HyperlinkNavigate", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {840, 843, "PedigreeLinkParent", kSel, RunPedigreeLinkType, QueryPedigreeLinkType, nullptr},
+    {845, 845, "SourceAssignNew", kSel | kEditNoUndo, RunNewSource, QueryIndividualSelected, nullptr},
+    {846, 847, "SourceAssignExisting", kEditLater, nullptr, nullptr, "record pick dialog"},
+    {849, 849, "MoveToZarqMapFamily", kEditLater, nullptr, nullptr, "AutoArrange"},
+    {850, 887, "NewEmotionalRelationship", kSel, RunEmotionalRelationship, QueryEmotionalRelationship, nullptr},
+    {890, 891, "NewSocialRelationship", kEditLater, nullptr, nullptr, "link tool"},
+    {930, 933, "NewSeparation", kEditNoUndo, RunToolRow, nullptr, nullptr},
+    {935, 936, "NewSpecialSymbolImmigration", kNew, RunNewSpecialSymbol, nullptr, nullptr},
+    {949, 960, "SelectInvert", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {967, 970, "BalanceTreeAtOrigin", kEditLater, nullptr, nullptr, "AutoArrange"},
+    {971, 971, "Import", kEditLater, nullptr, nullptr, "import"},
+    {978, 979, "NavigateBack", kView, RunNavigation, nullptr, nullptr},
+    {980, 980, "SelectCenter", kView | kSel, RunCentre, nullptr, nullptr},
+    {57632, 57632, "Clear", kSel, RunClipboard, nullptr, nullptr},
+    {57634, 57634, "Copy", kView | kSel, RunClipboard, nullptr, nullptr},
+    {57635, 57635, "Cut", kSel | kEditNoUndo, RunClipboard, nullptr, nullptr},
+    {57637, 57637, "Paste", kEditNoUndo, RunClipboard, QueryPaste, nullptr},
+    {57643, 57644, "Undo", kEditNoUndo, RunUndoRedo, QueryUndoRedo, nullptr},
+    {400, 499, "RelationValue", kSel, RunRelationValue, QueryRelationValue, nullptr},
+    {550, 600, "FamilyRelation", kSel, RunRelationValue, QueryRelationValue, nullptr},
+};
+
+constexpr std::array<int32_t, 20> kTableLayoutKinds{200, 201, 223, 212, 211, 213, 214, 234, 210, 217,
+                                                    222, 220, 221, 219, 119, 230, 216, 235, 236, 202};
+constexpr std::array<uint32_t, 12> kRelationalFlags{0x10000,  1,        0x20000,  0x40000,   0x80000,   0x300000,
+                                                    0x100000, 0x200000, 0x400000, 0x800000, 0x1000000, 0x2000000};
+
+}  // namespace
+
+const std::vector<EditCommandRow>& GetEditCommandTable() { return kTable; }
+
+bool EditLabelProperties(CZarqView& view, CDrawObject& box) {
+  // The sheet's edits join the caller's open step.
+  return box.ShowProperties(CZarqObject::kSheetInCallerStep, view.Canvas(), nullptr) == kSheetOk;
+}
+
+const EditCommandRow* FindEditCommand(int32_t id) {
+  for (const EditCommandRow& row : kTable)
+    if (id >= row.first && id <= row.last) return &row;
+  return nullptr;
+}
+
+const char* LaterEditCommandTarget(int32_t id) {
+  const EditCommandRow* row = FindEditCommand(id);
+  return row && (row->flags & kEditLater) ? row->later : nullptr;
+}
+
+int32_t SizeCodeOfCommand(int32_t id) { return id >= 720 && id <= 727 ? kSizeCodes[static_cast<size_t>(id - 720)] : 0; }
+
+int32_t PedigreeLinkTypeOfCommand(int32_t id) { return id >= 840 && id <= 843 ? id - 839 : 0; }
+
+int32_t RelationValueOfCommand(int32_t id) {
+  int32_t value = -1;
+  if (id >= 400 && id <= 499) value = id - 400;
+  else if (id >= 550 && id <= 600) value = id - 550;
+  // The value lives in five bits: a larger one would be stored as another.
+  return value >= 0 && value <= static_cast<int32_t>(kFamilyRelationMask) ? value : -1;
+}
+
+int32_t TableLayoutKindOfCommand(int32_t id) {
+  return id >= 511 && id <= 530 ? kTableLayoutKinds[static_cast<size_t>(id - 511)] : 0;
+}
+
+uint32_t RelationalSelectionFlagsOfCommand(int32_t id) {
+  return id >= 949 && id <= 960 ? kRelationalFlags[static_cast<size_t>(id - 949)] : 0;
+}
+
+EditCommandState QueryEditCommand(CZarqView& view, int32_t id) {
+  EditCommandState state;
+  const EditCommandRow* row = FindEditCommand(id);
+  if (!row || (row->flags & kEditLater) || !row->run || !view.GetZarqDocument()) return state;
+  PtrArray selection;
+  Selected(view, selection);
+  state.enabled = true;
+  if ((row->flags & kEditNeedsSelection) && selection.IsEmpty()) state.enabled = false;
+  if ((row->flags & kEditNeedsTwo) && selection.GetCount() < 2) state.enabled = false;
+  if (state.enabled && row->query) row->query(view, id, state);
+  if (!state.enabled) state.checked = false;
+  return state;
+}
+
+int32_t RunEditCommand(CZarqView& view, int32_t id) {
+  const EditCommandRow* row = FindEditCommand(id);
+  if (!row) return 0;
+  if (!view.GetZarqDocument() || (row->flags & kEditLater) || !row->run) return 1;
+  if (!(row->flags & kEditNoReadOnly) && view.IsReadOnlyRefused()) return 1;
+  if (!QueryEditCommand(view, id).enabled) return 1;
+  UndoHistory& history = view.GetUndoHistory();
+  const bool ownStep = !(row->flags & kEditNoUndo);
+  if (ownStep) {
+    history.BeginTransactionById(static_cast<uint32_t>(id));
+    // The operations reach objects the selection does not name (links,
+    // families, twins): the step compares them all.
+    history.MarkAllChanged();
+  }
+  const bool done = row->run(view, id);
+  if (!ownStep) return 1;
+  if (done && (row->flags & kEditBeginsMove)) {
+    // The step stays open until the new objects are dropped.
+    CSelectionTool::BeginMove(view);
+    return 1;
+  }
+  history.EndTransactionIf(&view, done);
+  view.InvalidateAll();
+  return 1;
+}
+
+bool UpdateEditCommandUI(CZarqView& view, wxUpdateUIEvent& event) {
+  const int32_t id = static_cast<int32_t>(MenuCommand(event.GetId()));
+  if (!FindEditCommand(id)) return false;
+  const EditCommandState state = QueryEditCommand(view, id);
+  event.Enable(state.enabled);
+  // A pop-up menu's update says every item may be checked: ask the item.
+  bool checkable = event.IsCheckable();
+  if (auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject())) {
+    const wxMenuItem* item = menu->FindItem(event.GetId());
+    checkable = item && item->IsCheckable();
+  }
+  if (checkable) event.Check(state.checked);
+  return true;
+}
+
+void BindEditCommands(CZarqView& view) {
+  auto run = [&view](wxCommandEvent& event) {
+    int32_t id = static_cast<int32_t>(MenuCommand(event.GetId()));
+    if (event.GetId() == wxID_UNDO) id = static_cast<int32_t>(kCommandUndo);
+    if (event.GetId() == wxID_REDO) id = static_cast<int32_t>(kCommandRedo);
+    // A row waiting for its window lets whoever else knows the command
+    // have it.
+    if (!view.GetZarqDocument() || !FindEditCommand(id) || LaterEditCommandTarget(id) ||
+        !GetCurrentTool()->OnCommand(view, id))
+      event.Skip();
+  };
+  auto update = [&view](wxUpdateUIEvent& event) {
+    if (!view.GetZarqDocument()) {
+      event.Skip();
+      return;
+    }
+    const int wxId = event.GetId();
+    if (wxId == wxID_UNDO || wxId == wxID_REDO) {
+      const uint32_t command = wxId == wxID_UNDO ? kCommandUndo : kCommandRedo;
+      bool enabled = false;
+      view.GetUndoHistory().UpdateUndoRedoCommand(command, enabled, nullptr);
+      event.Enable(enabled && GetCurrentTool()->IsIdle());
+      return;
+    }
+    const int32_t id = static_cast<int32_t>(MenuCommand(wxId));
+    if (!FindEditCommand(id)) {
+      event.Skip();
+      return;
+    }
+    // Disabled until its window exists; a handler of that window bound
+    // elsewhere still has the last word.
+    if (LaterEditCommandTarget(id)) {
+      event.Enable(false);
+      event.Skip();
+      return;
+    }
+    GetCurrentTool()->OnUpdateCommandUI(view, event);
+  };
+  // The ranges of the table; Copy, Cut, Paste, Find, Back and Forward keep
+  // the handlers their own files bind (the table runs the same operations
+  // for the tool).
+  for (const EditCommandRow& row : kTable) {
+    if (row.first == kCmdFind || row.first == kCmdEditCopy || row.first == kCmdEditCut || row.first == kCmdEditPaste ||
+        row.first == kCmdNavigateBack)
+      continue;
+    const int first = MenuItemId(static_cast<uint32_t>(row.first));
+    const int last = MenuItemId(static_cast<uint32_t>(row.last));
+    view.Bind(wxEVT_MENU, run, first, last);
+    view.Bind(wxEVT_UPDATE_UI, update, first, last);
+  }
+  view.Bind(wxEVT_MENU, run, wxID_UNDO);
+  view.Bind(wxEVT_MENU, run, wxID_REDO);
+  view.Bind(wxEVT_UPDATE_UI, update, wxID_UNDO);
+  view.Bind(wxEVT_UPDATE_UI, update, wxID_REDO);
+}
