@@ -272,7 +272,7 @@ CHousehold* SelectedHousehold(CZarqView& view) {
   PtrArray selected, households;
   Selected(view, selected);
   ObjectsOfType(selected, kTypeHousehold, households);
-  return households.GetCount() == 1 ? static_cast<CHousehold*>(Drawn(households[0])) : nullptr;
+  return households.GetCount() == 1 ? static_cast<CHousehold*>(Drawn(households.GetAt(0))) : nullptr;
 }
 
 // Members are added (763) or taken out (764) by clicking them.

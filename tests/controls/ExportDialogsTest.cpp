@@ -28,6 +28,7 @@
 #include "document/files/TextExport.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/SettingsStore.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/individuals/Individual.h"
 #include "platform/WinTypes.h"
