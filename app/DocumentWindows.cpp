@@ -1,4 +1,5 @@
 #include "app/DocumentWindows.h"
+#include "app/TableLayoutWindow.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -209,6 +210,8 @@ bool CZarqDocument::OnSaveModified() {
 }
 
 bool CZarqDocument::OnCloseDocument() {
+  // The table and the Problem Spotter hold the document: they go first.
+  CloseDocumentToolWindows(*this);
   m_model->CloseDocument();
   Attach();
   return wxDocument::OnCloseDocument();

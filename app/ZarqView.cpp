@@ -1,4 +1,5 @@
 #include "app/ZarqView.h"
+#include "app/TableLayoutWindow.h"
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
@@ -1271,6 +1272,7 @@ void CZarqView::BindCommands() {
   BindExportCommands();
   BindPrintCommands();
   BindFindCommand(*this);
+  BindTableLayoutCommands(*this);
 }
 
 void CZarqView::OnMenu(wxCommandEvent& event) {
