@@ -328,10 +328,33 @@ void CTableLayoutDlg::BuildColumns() {
   m_rows.clear();
   CCollection* collection = m_global.GetCollection(m_kind);
   if (!collection) return;
+  // The kind's default columns first, as the catalogue plans them, then
+  // every other property of the kind: those the table edits as text show,
+  // the rest start hidden (the header menu shows them).
   const GridPlan plan = PlanGridColumns(*collection, nullptr, kGridNoPermanentName | kGridNoSavedLayout);
+  struct Planned {
+    const CPropertyDef* definition;
+    uint32_t columnFlags;
+    std::string title, tip;
+    bool fromPlan;
+  };
+  std::vector<Planned> planned;
+  std::unordered_set<int32_t> seen;
+  for (const GridColumnPlan& column : plan.columns)
+    if (column.definition && seen.insert(column.definition->GetId()).second)
+      planned.push_back({column.definition, column.columnFlags, column.title, column.tip, true});
+  PtrArray builtIn;
+  collection->ListBuiltIn(builtIn);
+  for (void* item : builtIn) {
+    const auto* definition = static_cast<const CPropertyDef*>(item);
+    if (!definition || definition->IsGroup() || !seen.insert(definition->GetId()).second) continue;
+    const char* display = definition->GetDisplayName();
+    const char* description = definition->GetDescription();
+    planned.push_back({definition, IsEditableAsText(*definition) ? 0u : kGridColHidden,
+                       display ? display : definition->GetName(), description ? description : "", false});
+  }
   int32_t index = 0;
-  for (const GridColumnPlan& column : plan.columns) {
-    if (!column.definition) continue;
+  for (const Planned& column : planned) {
     const CPropertyDef& definition = *column.definition;
     GridColumnDesc desc;
     desc.mask = kGridColDescId | kGridColDescFlags | kGridColDescHeader | kGridColDescWidth | kGridColDescDescription |
@@ -346,16 +369,19 @@ void CTableLayoutDlg::BuildColumns() {
     desc.header = column.title.c_str();
     desc.description = column.tip.c_str();
     desc.value1 = definition.IsCustom() ? 1 : 0;
-    desc.widthWord = GridWidthWord(kGridWidthPixels, 120);
-    desc.flagsMask = kGridColKindMask | kGridColReadOnly | kGridColSortKeyMask;
+    // The plan's words carry a width in dialog units in their low bits.
+    const uint32_t units = column.fromPlan ? (column.columnFlags & 0xFFFF) : 0;
+    desc.widthWord = units ? GridWidthWord(kGridWidthDialogUnits, units) : GridWidthWord(kGridWidthPixels, 110);
+    desc.flagsMask = kGridColKindMask | kGridColReadOnly | kGridColSortKeyMask | kGridColHidden;
+    desc.flagsValue = column.columnFlags & kGridColHidden;
     if (definition.IsReference() && !definition.IsList()) {
-      desc.flagsValue = (kGridCellLink << kGridColKindShift) | kGridColReadOnly;
+      desc.flagsValue |= (kGridCellLink << kGridColKindShift) | kGridColReadOnly;
     } else if (IsEditableAsText(definition)) {
-      desc.flagsValue = kGridCellEdit << kGridColKindShift;
+      desc.flagsValue |= kGridCellEdit << kGridColKindShift;
       desc.mask |= kGridColDescEditor;
       desc.editor = &GridEditEditorFactory;
     } else {
-      desc.flagsValue = kGridColReadOnly;
+      desc.flagsValue |= kGridColReadOnly;
     }
     desc.flagsValue |= kGridSortKeyCallback;
     grid.InsertColumn(index++, &desc);
@@ -387,6 +413,11 @@ void CTableLayoutDlg::SaveColumnSet() {
 void CTableLayoutDlg::WriteColumnSets() {
   for (const auto& [name, bytes] : Sets().sets)
     WriteTableLayoutColumns(name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+void CTableLayoutDlg::ReloadColumnSets() {
+  Sets().loaded = false;
+  Sets().sets.clear();
 }
 
 bool CTableLayoutDlg::SwitchKind(int32_t kind) {
@@ -661,14 +692,14 @@ intptr_t CTableLayoutDlg::OnNotify(GridNotify& notify) {
         menu->AppendSeparator();
         menu->Append(kTableDeleteRows, ToWxString(ReplaceFirst(CommandName("GridSelectionDelete0", u"Delete {0}"),
                                                                u"{0}", several ? plural : singular)));
-        menu->Append(GridMenuIdOf(kTableHideRows), ToWxString(CommandName("GridSelectionHide0", u"Hide")));
+        menu->Append(kTableHideRowsItem, ToWxString(CommandName("GridSelectionHide0", u"Hide")));
         menu->Append(kTableShowInDiagram, ToWxString(CommandName("ShowInDiagram", u"Show in Diagram")));
       }
       return notify.result | kGridMenuPaste;
     case GN_HEADERMENU:
       return notify.result | kGridMenuMove;
     case GN_COMMAND:
-      if (notify.argB == kTableHideRows) HideSelectedRows();
+      if (notify.argB == kTableHideRows || notify.argB == kTableHideRowsItem) HideSelectedRows();
       else if (notify.argB == kTableDeleteRows) DeleteSelectedRows();
       else if (notify.argB == kTableShowInDiagram) ShowSelectedInDiagram();
       return 0;

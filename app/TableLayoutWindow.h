@@ -61,6 +61,9 @@ enum : int {
   kTableShowInDiagram = 1077,
   kTableDeleteRows = 4178,
   kTableHideRows = 40053,
+  // The Hide item of the rows' menu: the grid's own Remove (40053) would
+  // take the rows off the grid only, and a refill would bring them back.
+  kTableHideRowsItem = 4177,
   kTableAutoSelect = 2050,
   kTableGridId = 2042,
   kTableToolbarId = 2041,
@@ -170,6 +173,9 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   // The column sets of every kind as the settings keep them: written with
   // the other settings (the settings' column writer).
   static void WriteColumnSets();
+  // Forgets the column sets kept for the run: the next window reads them
+  // from the settings again.
+  static void ReloadColumnSets();
 
   // --- CGridCallback
   intptr_t OnNotify(GridNotify& notify) override;
