@@ -75,9 +75,10 @@ class ProblemSpotterWindow : public apptest::EditorFixture {
     if (packed) AppendPackedToWide(out, packed);
     return out;
   }
-  int32_t RowOfKind(CProblemSpotterDlg& window, int32_t kind) {
+  // The row of a kind of problem (of that object, when one is given).
+  int32_t RowOfKind(CProblemSpotterDlg& window, int32_t kind, IRuntimeObject* object = nullptr) {
     for (int32_t row = 0; row < window.RowCount(); ++row)
-      if (window.KeyOfRow(row).kind == kind) return row;
+      if (window.KeyOfRow(row).kind == kind && (!object || window.KeyOfRow(row).object == object)) return row;
     return -1;
   }
 
@@ -97,7 +98,7 @@ TEST_F(ProblemSpotterWindow, ListsTheProblemsAndFixesOneInOneStep) {
                 Utf8ToU16(doc->TitleText()));
 
   // The rows: number, name, ID, page, data or display, message, related, fix.
-  const int32_t aged = RowOfKind(window, kProblemOldAndAlive);
+  const int32_t aged = RowOfKind(window, kProblemOldAndAlive, old);
   ASSERT_GE(aged, 0);
   EXPECT_EQ(Cell(window, aged, kProblemColumnRow), Utf8ToU16(std::to_string(aged + 1)));
   EXPECT_EQ(Cell(window, aged, kProblemColumnKind), u"Data");
@@ -128,7 +129,7 @@ TEST_F(ProblemSpotterWindow, ListsTheProblemsAndFixesOneInOneStep) {
   EXPECT_TRUE(window.GridWindow().Grid().ColumnAt(kProblemColumnFix)->IsHidden()) << "nothing left to fix";
 
   // The remembered row whose object is deleted: a click changes nothing.
-  const int32_t agedNow = RowOfKind(window, kProblemOldAndAlive);
+  const int32_t agedNow = RowOfKind(window, kProblemOldAndAlive, old);
   ASSERT_GE(agedNow, 0);
   PtrArray gone;
   gone.Add(old);
@@ -137,7 +138,7 @@ TEST_F(ProblemSpotterWindow, ListsTheProblemsAndFixesOneInOneStep) {
   window.ClickCell(agedNow, kProblemColumnMessage);
   testsupport::PumpEvents(100);
   EXPECT_EQ(view->GetSelection().GetCount(), 0);
-  EXPECT_EQ(RowOfKind(window, kProblemOldAndAlive), -1);
+  EXPECT_EQ(RowOfKind(window, kProblemOldAndAlive, old), -1);
 }
 
 TEST_F(ProblemSpotterWindow, TheSelectionListsOnlyItsProblems) {

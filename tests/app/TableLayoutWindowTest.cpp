@@ -16,6 +16,9 @@
 
 #include "app/DocumentWindows.h"
 #include "app/FindDialog.h"
+#include "controls/Combo.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "support/ModalDialogs.h"
 #include "app/TableLayoutWindow.h"
 #include "app/ZarqView.h"
 #include "controls/grid/GridEditor.h"
@@ -90,7 +93,7 @@ class TableLayoutWindow : public apptest::EditorFixture {
     AppendPackedToWide(out, GetPacked(text));
     return out;
   }
-  int32_t Steps() { return doc->Global().History().GetPosition(); }
+  int32_t Steps() { return doc->Global().History().GetStepCount(); }
   std::u16string UndoName() {
     std::u16string name;
     doc->Global().History().GetUndoDescription(name);
@@ -241,10 +244,11 @@ TEST_F(TableLayoutWindow, DeletingRowsIsOneUndoStep) {
 
   // Hide takes rows off the list, never out of the document.
   table.GridWindow().SetCurCell(0, 0, 0);
+  const int32_t position = doc->Global().History().GetPosition();
   Tool(table, kTableHideRows);
   EXPECT_EQ(table.Grid().GetRowCount(), people - 1);
   EXPECT_EQ(CountOf(kTypeIndividual), people);
-  EXPECT_EQ(Steps(), before);
+  EXPECT_EQ(doc->Global().History().GetPosition(), position);
 }
 
 TEST_F(TableLayoutWindow, PasteAndEraseAreOneStepEachAndEscapeLeavesTheDocument) {
@@ -350,11 +354,17 @@ TEST_F(TableLayoutWindow, HistoryAndFindResultsHoldObjectsByIdentity) {
 TEST_F(TableLayoutWindow, TheFindDialogOpensItsResultsInTheTable) {
   testsupport::ModalDialogs dialogs;
   dialogs.Queue([](wxDialog& dialog) {
-    auto& find = static_cast<CFindDialog&>(dialog);
-    find.TextCombo()->SetText(u"*");
+    auto* find = dynamic_cast<CFindDialog*>(&dialog);
+    ASSERT_NE(find, nullptr);
+    find->TextCombo()->SetTextW(u"*");
+    testsupport::PumpEvents(20);
+    wxWindow* button = dialog.FindWindow(wxID_OK);
+    ASSERT_NE(button, nullptr);
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    ok.SetEventObject(&dialog);
-    dialog.GetEventHandler()->ProcessEvent(ok);
+    ok.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(ok);
+    testsupport::PumpEvents(50);
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
   });
   Menu(kCmdFind, 200);
   CTableLayoutDlg* table = CTableLayoutDlg::Find(*doc);
@@ -388,8 +398,8 @@ TEST_F(TableLayoutWindow, ListsAHundredThousandIndividualsToTheLast) {
   ASSERT_GE(total, kPeople);
   CTableLayoutDlg& table = OpenTable();
   EXPECT_EQ(table.Grid().GetRowCount(), total);
-  // Ctrl+End: the last row, scrolled into sight.
-  Key(table, WXK_END, false, true);
+  // Ctrl+Page Down: the last row, scrolled into sight.
+  Key(table, WXK_PAGEDOWN, false, true);
   table.GridWindow().Update();
   testsupport::PumpEvents(100);
   EXPECT_EQ(table.Grid().GetCurRow(), total - 1);
