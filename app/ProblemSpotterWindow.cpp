@@ -36,14 +36,18 @@ std::u16string Packed(const char* packed) {
   return out;
 }
 
-// The name column: the first default column of the object's collection.
+// The name column: the kind's "Name" property, else its first default
+// column that is not the ID.
 std::u16string NameOf(CGlobal& global, IRuntimeObject* object) {
   if (!object) return {};
   const CCollection* collection = global.GetCollection(object->GetTypeCode());
-  const ColumnDef* columns = collection ? collection->GetDefaultColumns() : nullptr;
-  if (!columns || !columns->id) return {};
+  if (!collection) return {};
+  int32_t id = collection->GetPropertyIdByName("Name");
+  for (const ColumnDef* column = collection->GetDefaultColumns(); id <= 0 && column && column->id; ++column)
+    if (column->id != 1) id = column->id;
+  if (id <= 0) return {};
   TextBuffer text;
-  global.GetPropertyText(*object, columns->id, kTextExportDisplayFlags, text);
+  global.GetPropertyText(*object, id, kTextExportDisplayFlags, text);
   return Packed(GetPacked(text));
 }
 
@@ -102,7 +106,7 @@ CProblemSpotterDlg* CProblemSpotterDlg::Open(CZarqDocument& document) {
 }
 
 CProblemSpotterDlg::CProblemSpotterDlg(CZarqDocument& document, wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, "Problem Spotter", wxDefaultPosition, wxSize(900, 360),
+    : wxFrame(parent, wxID_ANY, "Problem Spotter", wxDefaultPosition, wxSize(1180, 380),
               wxDEFAULT_FRAME_STYLE | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT),
       m_document(&document),
       m_global(&document.Global()) {
@@ -119,7 +123,7 @@ CProblemSpotterDlg::CProblemSpotterDlg(CZarqDocument& document, wxWindow* parent
   const Column columns[kProblemColumnCount] = {
       {"#", GridWidthWord(kGridWidthPixels, 40)},       {"Name", GridWidthWord(kGridWidthPixels, 160)},
       {"ID", GridWidthWord(kGridWidthPixels, 60)},      {"ZarqMap", GridWidthWord(kGridWidthPixels, 90)},
-      {"Kind", GridWidthWord(kGridWidthPixels, 60)},    {"Problem", GridWidthWord(kGridWidthPixels, 380)},
+      {"Kind", GridWidthWord(kGridWidthPixels, 60)},    {"Problem", GridWidthWord(kGridWidthPixels, 460)},
       {"Related", GridWidthWord(kGridWidthPixels, 60)}, {"Fix", GridWidthWord(kGridWidthPixels, 160)},
   };
   for (int32_t i = 0; i < kProblemColumnCount; ++i) {
@@ -128,8 +132,10 @@ CProblemSpotterDlg::CProblemSpotterDlg(CZarqDocument& document, wxWindow* parent
     desc.id = i + 1;
     desc.header = columns[i].header;
     desc.widthWord = columns[i].width;
-    desc.flagsMask = kGridColReadOnly | kGridColRightAligned;
-    desc.flagsValue = kGridColReadOnly | (i == kProblemColumnRow ? kGridColRightAligned : 0);
+    // No editor: the cells are read as they are (and drawn as plain text,
+    // not greyed as refused).
+    desc.flagsMask = kGridColRightAligned;
+    desc.flagsValue = i == kProblemColumnRow ? kGridColRightAligned : 0;
     grid.InsertColumn(i, &desc);
   }
   auto* sizer = new wxBoxSizer(wxVERTICAL);

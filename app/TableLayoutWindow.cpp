@@ -213,7 +213,7 @@ CTableLayoutDlg* CTableLayoutDlg::Open(CZarqDocument& document) {
 }
 
 CTableLayoutDlg::CTableLayoutDlg(CZarqDocument& document, wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(820, 520),
+    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1040, 560),
               wxDEFAULT_FRAME_STYLE | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT),
       m_document(document),
       m_global(document.Global()) {
@@ -350,7 +350,10 @@ void CTableLayoutDlg::BuildColumns() {
     if (!definition || definition->IsGroup() || !seen.insert(definition->GetId()).second) continue;
     const char* display = definition->GetDisplayName();
     const char* description = definition->GetDescription();
-    planned.push_back({definition, IsEditableAsText(*definition) ? 0u : kGridColHidden,
+    // The identity and link address are kept, never read in a table.
+    const std::string_view name = definition->GetName();
+    const bool shown = IsEditableAsText(*definition) && name != "zqID" && name != "Href";
+    planned.push_back({definition, shown ? 0u : kGridColHidden,
                        display ? display : definition->GetName(), description ? description : "", false});
   }
   int32_t index = 0;
