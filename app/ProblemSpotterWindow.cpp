@@ -124,7 +124,7 @@ CProblemSpotterDlg::CProblemSpotterDlg(CZarqDocument& document, wxWindow* parent
       {"#", GridWidthWord(kGridWidthPixels, 40)},       {"Name", GridWidthWord(kGridWidthPixels, 160)},
       {"ID", GridWidthWord(kGridWidthPixels, 60)},      {"ZarqMap", GridWidthWord(kGridWidthPixels, 90)},
       {"Kind", GridWidthWord(kGridWidthPixels, 60)},    {"Problem", GridWidthWord(kGridWidthPixels, 460)},
-      {"Related", GridWidthWord(kGridWidthPixels, 60)}, {"Fix", GridWidthWord(kGridWidthPixels, 160)},
+      {"Related", GridWidthWord(kGridWidthPixels, 60)}, {"Fix", GridWidthWord(kGridWidthPixels, 200)},
   };
   for (int32_t i = 0; i < kProblemColumnCount; ++i) {
     GridColumnDesc desc;
