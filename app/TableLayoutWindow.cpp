@@ -158,6 +158,7 @@ void TableLayoutHistory::Record(IRuntimeObject* object, int32_t kind, int32_t co
 }
 
 void TableLayoutHistory::DropGone(CGlobal& global) {
+  if (m_entries.empty()) return;
   std::unordered_set<const void*> living(global.DrawnObjects().begin(), global.DrawnObjects().end());
   living.insert(global.OtherObjects().begin(), global.OtherObjects().end());
   int32_t position = m_position;
@@ -481,7 +482,7 @@ void CTableLayoutDlg::Refill() {
   rows.reserve(static_cast<size_t>(objects.GetCount()));
   std::unordered_set<const void*> hidden(m_hidden.begin(), m_hidden.end());
   for (void* item : objects)
-    if (item && !hidden.count(item)) rows.push_back(static_cast<IRuntimeObject*>(item));
+    if (item && (hidden.empty() || !hidden.count(item))) rows.push_back(static_cast<IRuntimeObject*>(item));
   m_fillStamp = m_global.GetChangeCounter();
   if (rows != m_rows || Grid().GetRowCount() != static_cast<int32_t>(rows.size())) {
     CGrid& grid = Grid();
@@ -522,7 +523,8 @@ void CTableLayoutDlg::UpdateToolbar() {
   for (const TableKindButton& button : kKindButtons) bar.ToggleTool(button.command, button.kind == m_kind);
   bar.ToggleTool(kCmdTableLayoutShow, !m_findMode);
   bar.ToggleTool(kCmdTableLayoutFindResults, m_findMode);
-  const bool anyResults = GetFindResults(m_global).GetCount(m_global) > 0;
+  // Cheap on purpose: this runs at every refill of a table of any size.
+  const bool anyResults = !GetFindResults(m_global).IsEmpty();
   bar.EnableTool(kTableFindMore, anyResults);
   bar.EnableTool(kTableFindLess, anyResults);
   const bool anyRow = Grid().GetCurRow() >= 0 || Grid().GetSelectionCount() > 0;

@@ -92,14 +92,17 @@ BENCHMARK(BM_GridRowsAlone)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxInitializer wx(argc, argv);
-  if (!wx.IsOk()) {
+  // The benchmark's own options first: the toolkit takes the rest.
+  benchmark::Initialize(&argc, argv);
+  // A GUI application: the table is a window of the toolkit.
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     std::fprintf(stderr, "wx could not start (no display?)\n");
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   FixtureSlot().reset();
+  wxEntryCleanup();
   return 0;
 }
