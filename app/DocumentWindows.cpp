@@ -1,4 +1,5 @@
 #include "app/DocumentWindows.h"
+#include "app/TableLayoutWindow.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -225,6 +226,8 @@ bool CZarqDocument::OnSaveModified() {
 }
 
 bool CZarqDocument::OnCloseDocument() {
+  // The table and the Problem Spotter hold the document: they go first.
+  CloseDocumentToolWindows(*this);
   // A gesture under way ends before the objects it holds go.
   ForgetDocumentInTools(m_model->Global());
   m_model->CloseDocument();

@@ -1,4 +1,5 @@
 #include "app/Editor.h"
+#include "app/ProblemSpotterWindow.h"
 #include "app/ZarqView.h"
 
 #include <unistd.h>
@@ -281,6 +282,7 @@ void Editor::OnTimer(wxTimerEvent&) {
 
 void Editor::OnIdle(wxIdleEvent& event) {
   m_timer.OnIdle();
+  UpdateProblemPane();
   event.Skip();
 }
 

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/DocumentWindows.h"
+#include "app/TableLayoutWindow.h"
 #include "app/ZarqView.h"
 #include "controls/Combo.h"
 #include "document/Global.h"
@@ -337,6 +339,9 @@ void CFindDialog::OnOk(wxCommandEvent&) {
   GetFindResults(global).GetObjects(global, results);
   m_view.SelectObjects(results, true);
   EndDialog(IDOK);
+  // The results show in the table's find-results mode.
+  if (CZarqDocument* document = m_view.GetZarqDocument())
+    if (CTableLayoutDlg* table = CTableLayoutDlg::Open(*document)) table->ShowFindResults(true);
 }
 
 int ShowFindDialog(CZarqView& view) {

@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "app/TableLayoutWindow.h"
 
 #include <wx/artprov.h>
 #include <wx/dcbuffer.h>
@@ -406,7 +407,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   AppendDisplayMenuItems(*display);
   bar->Append(display, "&Display");
   auto* table = new wxMenu;
-  table->Append(wxID_ANY, "Table Layout (not built yet)")->Enable(false);
+  AppendTableLayoutMenuItems(*table);
   bar->Append(table, "T&able Layout");
   auto* tools = new wxMenu;
   tools->Append(kCmdTagEditor, "&Tag Editor...");

@@ -1,4 +1,5 @@
 #include "app/StartUp.h"
+#include "app/TableLayoutWindow.h"
 
 #include <wx/app.h>
 #include <wx/cursor.h>
@@ -145,9 +146,6 @@ class CatalogueWindowsStandIn final : public ICatalogueWindows {
 // The program has no bitmap resources of its own yet.
 bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { return false; }
 
-// The table layout view keeps no column sets yet: nothing to write.
-void WriteNoTableLayoutColumns() {}
-
 // Forming a family by dropping a link from an individual on another comes
 // with the family-building commands; until then the drop is refused, and
 // the status bar says why rather than the link silently staying loose.
@@ -156,9 +154,30 @@ bool NoFamilyFromLink(CGlobal&, CPedigreeLink&, CNodeObject&, CNodeObject&) {
   return false;
 }
 
+// A new language, calendar or date format changes the texts the documents
+// show (dates, enumerations, spans) without changing any document: what
+// was read from those texts is read again, and every window shows them anew.
+void ForgetDisplayTexts() {
+  wxDocManager* manager = wxDocManager::GetDocumentManager();
+  if (!manager) return;
+  for (wxDocument* document : manager->GetDocumentsVector()) {
+    auto* zarq = dynamic_cast<CZarqDocument*>(document);
+    if (!zarq) continue;
+    CGlobal& global = zarq->Global();
+    GetSearchIndex(global).Invalidate();
+    // The problems' texts hold formatted spans.
+    global.SetProblemFlags(global.GetProblemFlags() & ~kProblemListCurrent);
+    if (CTableLayoutDlg* table = CTableLayoutDlg::Find(*zarq)) table->RedrawGrid();
+    zarq->wxDocument::UpdateAllViews(nullptr, nullptr);
+  }
+}
+
 // The texts of the catalogue's tables follow the language: the family
 // relations are the one table built from the dictionary.
-void ApplyCatalogueTexts() { RefreshFamilyRelationTexts((GetAppFlags() & kAppFlagPlainRelationMarks) != 0); }
+void ApplyCatalogueTexts() {
+  RefreshFamilyRelationTexts((GetAppFlags() & kAppFlagPlainRelationMarks) != 0);
+  ForgetDisplayTexts();
+}
 
 // Text measured by the drawing device a query names.
 bool MeasureTextExtentEx(TextExtentQuery& query) {
@@ -199,15 +218,7 @@ void OnOutOfMemory() {
 // A new calendar or date language changes every date the diagrams
 // show and the texts Find matches, without changing any document.
 void OnDateSettingsChanged(bool after, void*) {
-  if (!after) return;
-  wxDocManager* manager = wxDocManager::GetDocumentManager();
-  if (!manager) return;
-  for (wxDocument* document : manager->GetDocumentsVector()) {
-    auto* zarq = dynamic_cast<CZarqDocument*>(document);
-    if (!zarq) continue;
-    GetSearchIndex(zarq->Global()).Invalidate();
-    zarq->wxDocument::UpdateAllViews(nullptr, nullptr);
-  }
+  if (after) ForgetDisplayTexts();
 }
 
 }  // namespace
@@ -244,7 +255,8 @@ void InstallProgramServices() {
   SetImageLoadStatus(&imageLoads);
   // Files, settings and mistakes
   SetIncorrectFileVersionHandler(&ShowIncorrectFileVersion);
-  SetTableLayoutColumnsWriter(&WriteNoTableLayoutColumns);
+  // The table layout view's column sets go out with the other settings.
+  SetTableLayoutColumnsWriter(&CTableLayoutDlg::WriteColumnSets);
   SetDeveloperReportHook(&KeepGoingAfterDeveloperReport);
   SetDateSettingsChangeHook(&OnDateSettingsChanged, nullptr);
   // Windows of later parts

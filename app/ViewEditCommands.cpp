@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
 #include "app/SelectionTool.h"
+#include "app/TableLayoutWindow.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
 #include "controls/Menus.h"
@@ -579,10 +580,10 @@ constexpr uint32_t kView = kEditNoUndo | kEditNoReadOnly;
 
 const std::vector<EditCommandRow> kTable = {
     {501, 507, "NewLegend", kEditLater, nullptr, nullptr, "New Legend"},
-    {510, 510, "TableLayoutShow", kEditLater | kView, nullptr, nullptr, "table layout view"},
-    {691, 691, "TableLayoutFindResults", kEditLater | kView, nullptr, nullptr, "table layout view"},
-    {511, 530, "TableLayoutIndividuals", kEditLater | kView, nullptr, nullptr, "table layout view"},
-    {531, 532, "ProblemSpotter", kEditLater | kView, nullptr, nullptr, "Problem Spotter"},
+    {510, 510, "TableLayoutShow", kView, RunTableLayoutCommand, nullptr, nullptr},
+    {691, 691, "TableLayoutFindResults", kView, RunTableLayoutCommand, nullptr, nullptr},
+    {511, 530, "TableLayoutIndividuals", kView, RunTableLayoutCommand, nullptr, nullptr},
+    {531, 532, "ProblemSpotter", kView, RunTableLayoutCommand, nullptr, nullptr},
     {690, 690, "Find", kView, RunFind, nullptr, nullptr},
     {701, 706, "PositionRestoreOrderZ", kSel, RunLayers, nullptr, nullptr},
     {710, 711, "SelectionCompressTree", kSel | kEditNeedsTwo, RunScale, nullptr, nullptr},

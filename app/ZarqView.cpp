@@ -1,4 +1,5 @@
 #include "app/ZarqView.h"
+#include "app/TableLayoutWindow.h"
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>

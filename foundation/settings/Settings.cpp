@@ -453,10 +453,28 @@ TableLayoutColumnsWriter SetTableLayoutColumnsWriter(TableLayoutColumnsWriter wr
   return g_tableLayoutWriter.exchange(writer);
 }
 
-uint32_t WriteTableLayoutColumns(char typeLetter, const void* layout, uint32_t size) {
-  char path[] = "TableLayout\\Columns.?";
-  path[sizeof path - 2] = typeLetter;
-  return RegWritePathValue(path, layout, size);
+namespace {
+// The value path of a column set; false for a name that cannot stand in one.
+bool TableLayoutColumnsPath(const char* collectionName, std::string& path) {
+  if (!collectionName || !*collectionName) return false;
+  for (const char* c = collectionName; *c; ++c)
+    if (*c == '\\' || static_cast<unsigned char>(*c) < 0x20) return false;
+  path = "TableLayout\\Columns.";
+  path += collectionName;
+  return true;
+}
+}  // namespace
+
+uint32_t WriteTableLayoutColumns(const char* collectionName, const void* layout, uint32_t size) {
+  std::string path;
+  if (!TableLayoutColumnsPath(collectionName, path)) return 87;
+  return RegWritePathValue(path.c_str(), layout, size);
+}
+
+bool ReadTableLayoutColumns(const char* collectionName, TextBuffer& out) {
+  std::string path;
+  if (!TableLayoutColumnsPath(collectionName, path)) return false;
+  return RegReadPathValue(path.c_str(), out);
 }
 
 void LoadSettingsBlock(SavedSettingsBlock& block) {

@@ -224,7 +224,10 @@ uint32_t SaveSettingsBlock(SavedSettingsBlock& block);
 // starts (null: nothing to write).
 using TableLayoutColumnsWriter = void (*)();
 TableLayoutColumnsWriter SetTableLayoutColumnsWriter(TableLayoutColumnsWriter writer);
-// Writes one column set of the table layout under "TableLayout\Columns.%s"
-// with the object type's letter; for the shell's writer.
-uint32_t WriteTableLayoutColumns(char typeLetter, const void* layout, uint32_t size);
+// One column set of the table layout, kept under "TableLayout\Columns.%s"
+// with the name of the kind's collection ("Individuals"). A name that is
+// empty, or holds a '\\' or a control character, names no value: writing
+// it is refused (87) and reading it finds nothing.
+uint32_t WriteTableLayoutColumns(const char* collectionName, const void* layout, uint32_t size);
+bool ReadTableLayoutColumns(const char* collectionName, TextBuffer& out);
 inline uint32_t SaveSettingsBlock() { return SaveSettingsBlock(GetSavedSettingsBlock()); }

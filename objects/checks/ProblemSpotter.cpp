@@ -387,30 +387,54 @@ class Checker {
     return ta != twinOf.end() && tb != twinOf.end() && ta->second == tb->second;
   }
 
+  // A child's birth against each parent: born before the parent, at an
+  // unlikely age of the parent, or too long after the parent's death. One
+  // rule per parent; the ages of both are checked before either death so
+  // that the records keep their order.
+  struct ParentRule {
+    int32_t beforeKind;
+    const char16_t* beforeText;
+    int32_t ageKind;
+    int32_t maxAgeDays;
+    const char16_t* ageText;
+    int32_t diedKind;
+    int32_t diedMinDays;  // 0: any span after the death
+    const char16_t* diedText;
+  };
+  static constexpr ParentRule kFatherRule{
+      kProblemBornBeforeFather,     u"The child was born #W before his/her father",
+      kProblemFatherAge,            kProblemFatherMaxDays,
+      u"The child was born when the father was #W old",
+      kProblemBornAfterFatherDied,  kProblemAfterFatherDeathDays,
+      u"The child was born #W after his/her father died"};
+  static constexpr ParentRule kMotherRule{
+      kProblemBornBeforeMother,     u"The child was born #W before his/her mother",
+      kProblemMotherAge,            kProblemMotherMaxDays,
+      u"The child was born when the mother was #W old",
+      kProblemBornAfterMotherDied,  0,
+      u"The child was born #W after his/her mother died"};
+
   void CheckAgainstParents(CIndividual* child, const DateValue& birth, CIndividual* father,
                            const PersonDates& fatherDates, CIndividual* mother, const PersonDates& motherDates) {
-    const DateValue fatherAge = Span(fatherDates.birth, birth);
-    if (IsBefore(fatherAge))
-      Add(child, father, kProblemBornBeforeFather,
-          Replace(u"The child was born #W before his/her father", u"#W", SpanWords(fatherAge)));
-    else if (fatherAge.IsAtMost(kProblemParentMinDays) || fatherAge.IsAtLeast(kProblemFatherMaxDays))
-      Add(child, father, kProblemFatherAge,
-          Replace(u"The child was born when the father was #W old", u"#W", SpanWords(fatherAge)));
-    const DateValue motherAge = Span(motherDates.birth, birth);
-    if (IsBefore(motherAge))
-      Add(child, mother, kProblemBornBeforeMother,
-          Replace(u"The child was born #W before his/her mother", u"#W", SpanWords(motherAge)));
-    else if (motherAge.IsAtMost(kProblemParentMinDays) || motherAge.IsAtLeast(kProblemMotherMaxDays))
-      Add(child, mother, kProblemMotherAge,
-          Replace(u"The child was born when the mother was #W old", u"#W", SpanWords(motherAge)));
-    const DateValue afterFather = Span(fatherDates.death, birth);
-    if (afterFather.IsAtLeast(kProblemAfterFatherDeathDays))
-      Add(child, father, kProblemBornAfterFatherDied,
-          Replace(u"The child was born #W after his/her father died", u"#W", SpanWords(afterFather)));
-    const DateValue afterMother = Span(motherDates.death, birth);
-    if (IsAfter(afterMother))
-      Add(child, mother, kProblemBornAfterMotherDied,
-          Replace(u"The child was born #W after his/her mother died", u"#W", SpanWords(afterMother)));
+    struct Parent {
+      const ParentRule& rule;
+      CIndividual* person;
+      const PersonDates& dates;
+    };
+    const Parent parents[] = {{kFatherRule, father, fatherDates}, {kMotherRule, mother, motherDates}};
+    for (const Parent& parent : parents) {
+      const DateValue age = Span(parent.dates.birth, birth);
+      if (IsBefore(age))
+        Add(child, parent.person, parent.rule.beforeKind, Replace(parent.rule.beforeText, u"#W", SpanWords(age)));
+      else if (age.IsAtMost(kProblemParentMinDays) || age.IsAtLeast(parent.rule.maxAgeDays))
+        Add(child, parent.person, parent.rule.ageKind, Replace(parent.rule.ageText, u"#W", SpanWords(age)));
+    }
+    for (const Parent& parent : parents) {
+      const DateValue afterDeath = Span(parent.dates.death, birth);
+      const bool late = parent.rule.diedMinDays > 0 ? afterDeath.IsAtLeast(parent.rule.diedMinDays) : IsAfter(afterDeath);
+      if (late)
+        Add(child, parent.person, parent.rule.diedKind, Replace(parent.rule.diedText, u"#W", SpanWords(afterDeath)));
+    }
   }
 
   // --- overlaps

@@ -386,6 +386,30 @@ FindResults& GetFindResults(CGlobal& global) {
   return *results;
 }
 
+namespace {
+
+// Appends the records (objects that are not drawn) that a property of the
+// object refers to, once each.
+void CollectLinkedRecords(CGlobal& global, IRuntimeObject& object, const std::unordered_set<const void*>& records,
+                          PtrArray& out) {
+  const CCollection* collection = global.GetCollection(object.GetTypeCode());
+  if (!collection) return;
+  const auto take = [&](IRuntimeObject* linked) {
+    if (linked && linked != &object && records.count(linked)) out.AddUnique(linked);
+  };
+  for (int32_t id = 1; id < collection->GetIdCount(); ++id) {
+    const CPropertyDef* definition = collection->GetDefinition(id);
+    if (!definition || !definition->IsReference() || definition->IsRetired() || definition->IsGedcomRow()) continue;
+    PropertyValue value;
+    if (object.GetProperty(id, value, 0) != 0) continue;
+    take(value.GetObject());
+    if (const PtrArray* list = value.GetObjectList())
+      for (void* item : *list) take(static_cast<IRuntimeObject*>(item));
+  }
+}
+
+}  // namespace
+
 void CollectFindScope(CGlobal& global, FindScope scope, int32_t page, const PtrArray& selection, PtrArray& out) {
   out.RemoveAll();
   switch (scope) {
@@ -394,10 +418,16 @@ void CollectFindScope(CGlobal& global, FindScope scope, int32_t page, const PtrA
       else CollectOnPage(global.DrawnObjects(), page, out);
       return;
     case FindScope::kCurrentPage: CollectOnPage(global.DrawnObjects(), page, out); return;
-    case FindScope::kSelection:
+    case FindScope::kSelection: {
       for (void* item : selection)
         if (item && static_cast<IRuntimeObject*>(item)->QueryKind(kKindZarqObject)) out.AddUnique(item);
+      // The records the selected objects refer to (places, sources,
+      // pictures...) belong to them: a search of the selection reads them too.
+      std::unordered_set<const void*> records(global.OtherObjects().begin(), global.OtherObjects().end());
+      const int32_t selected = out.GetCount();
+      for (int32_t i = 0; i < selected; ++i) CollectLinkedRecords(global, *static_cast<IRuntimeObject*>(out.GetAt(i)), records, out);
       return;
+    }
     case FindScope::kPreviousResults: GetFindResults(global).GetObjects(global, out); return;
   }
 }

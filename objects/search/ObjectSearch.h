@@ -179,6 +179,9 @@ class FindResults final : public IGlobalAttachment {
   // Counts after dropping the objects that are gone.
   int32_t GetCount(CGlobal& global);
   void Clear() { m_refs.clear(); }
+  // Whether nothing was ever found (or all was taken away); objects gone
+  // since still count until a call above drops them.
+  bool IsEmpty() const noexcept { return m_refs.empty(); }
 
  private:
   struct Ref {

@@ -55,10 +55,19 @@ TEST_F(ProfileValues, ProfileNumbersAndTexts) {
   EXPECT_EQ(GetProfileInt("Print", "Printer", 3), 3);  // a text is not a number
 }
 
-TEST_F(ProfileValues, TableLayoutColumnsAreWrittenUnderTheirTypeLetter) {
-  ASSERT_EQ(WriteTableLayoutColumns('I', "abc", 3), 0u);
+TEST_F(ProfileValues, TableLayoutColumnsAreKeptUnderTheirCollectionName) {
+  ASSERT_EQ(WriteTableLayoutColumns("Individuals", "abc", 3), 0u);
   TextBuffer out;
-  ASSERT_TRUE(RegReadPathValue("TableLayout\\Columns.I", out));
+  ASSERT_TRUE(RegReadPathValue("TableLayout\\Columns.Individuals", out));
   EXPECT_EQ(std::string(out.GetChars(), static_cast<size_t>(out.GetLength())), "abc");
-  EXPECT_FALSE(RegReadPathValue("TableLayout\\Columns.F", out));
+  ASSERT_TRUE(ReadTableLayoutColumns("Individuals", out));
+  EXPECT_EQ(out.GetLength(), 3);
+  EXPECT_FALSE(ReadTableLayoutColumns("Families", out));
+  // A name that would reach another key, or none at all, is refused.
+  for (const char* bad : {"", "..\\Settings", "a\nb"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(WriteTableLayoutColumns(bad, "x", 1), 87u);
+    EXPECT_FALSE(ReadTableLayoutColumns(bad, out));
+  }
+  EXPECT_EQ(WriteTableLayoutColumns(nullptr, "x", 1), 87u);
 }

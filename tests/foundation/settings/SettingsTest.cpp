@@ -323,8 +323,8 @@ TEST_F(SettingsTest, TheSavedSettingsBlockGoesOutInOneSave) {
   shellWrites = 0;
   const TableLayoutColumnsWriter previous = SetTableLayoutColumnsWriter([] {
     ++shellWrites;
-    WriteTableLayoutColumns('I', "individual columns", 18);
-    WriteTableLayoutColumns('F', "family columns", 14);
+    WriteTableLayoutColumns("Individuals", "individual columns", 18);
+    WriteTableLayoutColumns("Families", "family columns", 14);
   });
   testsupport::CountingSaves saves;
   ASSERT_EQ(SaveSettingsBlock(block), 0u);
@@ -344,7 +344,7 @@ TEST_F(SettingsTest, TheSavedSettingsBlockGoesOutInOneSave) {
   EXPECT_EQ(loaded.tableLayoutWindowPosition, (RECT{-10, 20, 830, 640}));
   EXPECT_TRUE(loaded.familyWizardColumnsChildren.Equals(block.familyWizardColumnsChildren));
   TextBuffer columns;
-  ASSERT_TRUE(RegReadPathValue("TableLayout\\Columns.I", columns));
+  ASSERT_TRUE(RegReadPathValue("TableLayout\\Columns.Individuals", columns));
   EXPECT_EQ(std::string(columns.GetChars(), 18), "individual columns");
   HKEY settings = GetSettingsKey(false);
   Bytes rect = Raw(settings, "TableLayout.WindowPosition");

@@ -412,16 +412,23 @@ TEST_F(ProblemSpotterTest, TheLimitsOfTheDateChecks) {
     EXPECT_EQ(tree.Of(c.kind).size(), c.expected);
   }
   // The span test itself at the limits no pair of dates reaches.
-  DateValue span;
-  span.flags = DateValue::kYear | DateValue::kMonth | DateValue::kDay;
-  span.year = 79, span.month = 0, span.day = 364;
-  EXPECT_FALSE(span.IsAtLeast(kProblemFatherMaxDays));
-  span.day = 365;
-  EXPECT_TRUE(span.IsAtLeast(kProblemFatherMaxDays));
-  span.year = 59, span.day = 364;
-  EXPECT_FALSE(span.IsAtLeast(kProblemMotherMaxDays));
-  span.day = 365;
-  EXPECT_TRUE(span.IsAtLeast(kProblemMotherMaxDays));
+  struct SpanLimit {
+    int32_t years, days, limit;
+    bool atLeast;
+  };
+  const SpanLimit limits[] = {
+      {79, 364, kProblemFatherMaxDays, false},
+      {79, 365, kProblemFatherMaxDays, true},
+      {59, 364, kProblemMotherMaxDays, false},
+      {59, 365, kProblemMotherMaxDays, true},
+  };
+  for (const SpanLimit& l : limits) {
+    SCOPED_TRACE(l.years * 365 + l.days);
+    DateValue span;
+    span.flags = DateValue::kYear | DateValue::kMonth | DateValue::kDay;
+    span.year = l.years, span.month = 0, span.day = l.days;
+    EXPECT_EQ(span.IsAtLeast(l.limit), l.atLeast);
+  }
 }
 
 TEST_F(ProblemSpotterTest, AFamilyWithoutMistakesAndTwinsGiveNothing) {

@@ -17,6 +17,7 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "objects/records/DataRecords.h"
 #include "objects/search/ObjectSearch.h"
 #include "objects/search/SearchText.h"
 #include "platform/IcuText.h"
@@ -271,6 +272,26 @@ TEST_F(ObjectSearchTest, TheScopeIsTheDocumentAPageTheSelectionOrThePreviousResu
   selection.Add(joanna);
   CollectFindScope(doc, FindScope::kSelection, 0, selection, scope);
   EXPECT_EQ(scope.GetCount(), 1);
+  // The records the selection refers to come with it, once each; records
+  // nobody selected refers to stay out.
+  auto* lyon = new CPlace;
+  doc.AddToLists(lyon);
+  lyon->SetPropertyTextMarked(Props::Place::kName, "Lyon");
+  auto* porto = new CPlace;
+  doc.AddToLists(porto);
+  porto->SetPropertyTextMarked(Props::Place::kName, "Porto");
+  for (int32_t id : {P::kBirthPlace, P::kDeathPlace}) {
+    PropertyValue value;
+    value.SetObject(lyon);
+    joanna->SetProperty(id, value, 0);
+  }
+  names[lyon] = "lyon";
+  CollectFindScope(doc, FindScope::kSelection, 0, selection, scope);
+  EXPECT_EQ(Labels(scope), (std::set<std::string>{"joanna", "lyon"}));
+  EXPECT_EQ(scope.GetCount(), 2);
+  PtrArray found;
+  SearchObjects(doc, scope, found, u"porto", SearchOptions{kFindNames | kFindOtherText | kFindLogNone, 70});
+  EXPECT_EQ(found.GetCount(), 0);
   GetFindResults(doc).Apply(doc, selection, FindResultMode::kNew);
   CollectFindScope(doc, FindScope::kPreviousResults, 0, none, scope);
   EXPECT_EQ(Labels(scope), (std::set<std::string>{"joanna"}));

@@ -1,0 +1,944 @@
+#include "app/TableLayoutWindow.h"
+
+#include <wx/artprov.h>
+#include <wx/checkbox.h>
+#include <wx/display.h>
+#include <wx/panel.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "app/AppShell.h"
+#include "app/DocumentWindows.h"
+#include "app/FindDialog.h"
+#include "app/MainFrame.h"
+#include "app/ProblemSpotterWindow.h"
+#include "app/ZarqView.h"
+#include "controls/Menus.h"
+#include "controls/WindowHandle.h"
+#include "controls/grid/GridEditors.h"
+#include "controls/grid/GridWindow.h"
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/drawn/DrawObject.h"
+#include "document/editing/UndoHistory.h"
+#include "document/files/TextExport.h"
+#include "document/values/PropertyValue.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
+#include "localisation/Translation.h"
+#include "objects/search/ObjectSearch.h"
+
+namespace {
+
+const std::vector<TableKindButton> kKindButtons = {
+    {1200, 200}, {1201, 201}, {4169, 223}, {1202, 212}, {1203, 211}, {1213, 230}, {1214, 216}, {1210, 213}, {1211, 214},
+    {1212, 234}, {1204, 210}, {1205, 217}, {1206, 222}, {1207, 220}, {1208, 221}, {1209, 219}, {525, 119},
+};
+// The kinds of the view's commands 511-530, in command order.
+constexpr int32_t kKindOfCommand[] = {200, 201, 223, 212, 211, 213, 214, 234, 210, 217,
+                                      222, 220, 221, 219, 119, 230, 216, 235, 236, 202};
+
+std::map<const CZarqDocument*, CTableLayoutDlg*>& Windows() {
+  static std::map<const CZarqDocument*, CTableLayoutDlg*> windows;
+  return windows;
+}
+
+// The column sets of every kind by collection name: read from the settings
+// the first time a table opens, kept for the run and written with the
+// other settings.
+struct ColumnSets {
+  bool loaded = false;
+  std::map<std::string, std::string> sets;
+};
+ColumnSets& Sets() {
+  static ColumnSets sets;
+  return sets;
+}
+
+// A text of the language pack by key, else the English one.
+std::u16string KeyText(const char* key, const char16_t* english) {
+  const uint32_t id = GetMessageIdByKey(key);
+  const char* text = id ? GetMessageText(id) : nullptr;
+  return text && *text ? Utf8ToU16(text) : std::u16string(english);
+}
+
+// A menu command's text without its markup.
+std::u16string CommandName(const char* key, const char16_t* english) {
+  const char* text = GetMenuItemTextAndHint(key, nullptr);
+  if (!text || !*text) return english;
+  std::u16string name;
+  for (char16_t c : Utf8ToU16(text)) {
+    if (c == u'\t') break;
+    if (c != u'&') name.push_back(c);
+  }
+  return name.empty() ? std::u16string(english) : name;
+}
+
+std::u16string ReplaceFirst(std::u16string text, std::u16string_view token, std::u16string_view with) {
+  const size_t at = text.find(token);
+  if (at != std::u16string::npos) text.replace(at, token.size(), with);
+  return text;
+}
+
+std::u16string Utf8Or(const char* text, const char16_t* fallback) {
+  return text && *text ? Utf8ToU16(text) : std::u16string(fallback);
+}
+
+// The cell kinds whose values the table edits as text: plain values that
+// are no list and no enumeration.
+bool IsEditableAsText(const CPropertyDef& definition) {
+  if (!definition.IsPlain() || definition.IsList()) return false;
+  switch (definition.GetValueType()) {
+    case kValueText:
+    case kValueNumericText:
+    case kValueDate:
+    case kValueSmallInteger:
+      return true;
+    default:
+      return definition.IsCustom();
+  }
+}
+
+wxBitmap ButtonBitmap(int command, int fallbackCommand, const std::u16string& name) {
+  wxBitmap bitmap = MakeCommandBitmap(static_cast<uint32_t>(command));
+  if (!bitmap.IsOk() && fallbackCommand) bitmap = MakeCommandBitmap(static_cast<uint32_t>(fallbackCommand));
+  if (bitmap.IsOk()) return bitmap;
+  // A kind without a picture shows its initial.
+  wxBitmap drawn(16, 16, 24);
+  wxMemoryDC dc(drawn);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetPen(*wxGREY_PEN);
+  dc.DrawRectangle(0, 0, 16, 16);
+  wxFont font = *wxSMALL_FONT;
+  font.SetPointSize(8);
+  dc.SetFont(font);
+  const wxString letter = ToWxString(name.substr(0, 1));
+  const wxSize size = dc.GetTextExtent(letter);
+  dc.DrawText(letter, (16 - size.x) / 2, (16 - size.y) / 2);
+  dc.SelectObject(wxNullBitmap);
+  return drawn;
+}
+
+constexpr uintptr_t ObjectWord(IRuntimeObject* object) { return reinterpret_cast<uintptr_t>(object); }
+bool MatchWord(uintptr_t rowData, uintptr_t word) { return rowData == word; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The pure parts
+
+const std::vector<TableKindButton>& TableLayoutKindButtons() { return kKindButtons; }
+
+int32_t TableLayoutKindOfButton(int command) {
+  for (const TableKindButton& button : kKindButtons)
+    if (button.command == command) return button.kind;
+  return 0;
+}
+
+int32_t TableLayoutKindOfCommand(int command) {
+  if (command < kCmdTableLayoutFirstKind || command > kCmdTableLayoutLastKind) return 0;
+  return kKindOfCommand[command - kCmdTableLayoutFirstKind];
+}
+
+void TableLayoutHistory::Record(IRuntimeObject* object, int32_t kind, int32_t column) {
+  if (!object) return;
+  m_entries.resize(static_cast<size_t>(m_position + 1));
+  m_entries.push_back(Entry{object, object->GetTypeCode(), ObjectIdText(object), kind, column});
+  m_position = static_cast<int32_t>(m_entries.size()) - 1;
+}
+
+void TableLayoutHistory::DropGone(CGlobal& global) {
+  if (m_entries.empty()) return;
+  std::unordered_set<const void*> living(global.DrawnObjects().begin(), global.DrawnObjects().end());
+  living.insert(global.OtherObjects().begin(), global.OtherObjects().end());
+  int32_t position = m_position;
+  std::vector<Entry> kept;
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    const Entry& e = m_entries[i];
+    if (living.count(e.object) && e.object->GetTypeCode() == e.typeCode && ObjectIdText(e.object) == e.id) {
+      kept.push_back(e);
+    } else if (static_cast<int32_t>(i) <= m_position) {
+      --position;
+    }
+  }
+  m_entries.swap(kept);
+  m_position = m_entries.empty() ? -1 : std::clamp(position, 0, static_cast<int32_t>(m_entries.size()) - 1);
+}
+
+const TableLayoutHistory::Entry* TableLayoutHistory::Back() {
+  if (!CanBack()) return nullptr;
+  return &m_entries[static_cast<size_t>(--m_position)];
+}
+
+const TableLayoutHistory::Entry* TableLayoutHistory::Forward() {
+  if (!CanForward()) return nullptr;
+  return &m_entries[static_cast<size_t>(++m_position)];
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+CTableLayoutDlg* CTableLayoutDlg::Find(const CZarqDocument& document) {
+  auto found = Windows().find(&document);
+  return found == Windows().end() ? nullptr : found->second;
+}
+
+CTableLayoutDlg* CTableLayoutDlg::Open(CZarqDocument& document) {
+  if (CTableLayoutDlg* window = Find(document)) return window;
+  ColumnSets& sets = Sets();
+  if (!sets.loaded) {
+    sets.loaded = true;
+    for (const CCollection& collection : document.Global().Collections()) {
+      TextBuffer bytes;
+      const char* name = collection.GetPluralElement();
+      if (name && ReadTableLayoutColumns(name, bytes))
+        sets.sets[name] = std::string(bytes.GetChars(), static_cast<size_t>(bytes.GetLength()));
+    }
+  }
+  // The column sets go out with the other settings from now on.
+  SetTableLayoutColumnsWriter(&CTableLayoutDlg::WriteColumnSets);
+  wxWindow* parent = CMainFrame::Get();
+  auto* window = new CTableLayoutDlg(document, parent);
+  Windows()[&document] = window;
+  return window;
+}
+
+CTableLayoutDlg::CTableLayoutDlg(CZarqDocument& document, wxWindow* parent)
+    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1040, 560),
+              wxDEFAULT_FRAME_STYLE | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT),
+      m_document(document),
+      m_global(document.Global()) {
+  SetName("TableLayout");
+  BuildToolbar();
+  auto* panel = new wxPanel(this);
+  m_grid = new CGridWindow(panel, kTableGridId);
+  m_grid->Grid().SetCallback(this);
+  m_grid->Grid().SetStyle(kGridStyleMultiSelect | kGridStyleTabCells, kGridStyleMultiSelect | kGridStyleTabCells);
+  m_autoSelect = new wxCheckBox(panel, kTableAutoSelect, ToWxString(KeyText("chkAutoSelect", u"Auto select")));
+  m_autoSelect->SetValue(true);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_autoSelect, 0, wxLEFT | wxTOP, 4);
+  sizer->Add(m_grid, 1, wxEXPAND | wxALL, 4);
+  panel->SetSizer(sizer);
+
+  const RECT& saved = GetSavedSettingsBlock().tableLayoutWindowPosition;
+  if (saved.right - saved.left >= 200 && saved.bottom - saved.top >= 150 && saved.right - saved.left <= 10000 &&
+      saved.bottom - saved.top <= 10000) {
+    const wxRect rect(saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top);
+    if (wxDisplay::GetFromPoint(rect.GetTopLeft()) != wxNOT_FOUND) SetSize(rect);
+  }
+
+  Bind(wxEVT_TOOL, &CTableLayoutDlg::OnToolbar, this);
+  Bind(wxEVT_MENU, &CTableLayoutDlg::OnToolbar, this);
+  Bind(wxEVT_ACTIVATE, &CTableLayoutDlg::OnActivate, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CTableLayoutDlg::OnClose, this);
+  Bind(wxEVT_CHAR_HOOK, &CTableLayoutDlg::OnCharHook, this);
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    event.Skip();
+    if (!m_detached && m_global.GetChangeCounter() != m_fillStamp && !m_grid->Grid().IsEditing() && !m_operation)
+      Refill();
+  });
+  BuildColumns();
+  Refill();
+}
+
+CTableLayoutDlg::~CTableLayoutDlg() {
+  Detach();
+  m_grid->Grid().SetCallback(nullptr);
+}
+
+void CTableLayoutDlg::Detach() {
+  if (m_detached) return;
+  Grid().EndEdit(kGridEndCancel, false);
+  if (m_editOpen) {
+    m_global.History().CancelTransaction(View());
+    m_editOpen = false;
+  }
+  SaveColumnSet();
+  m_detached = true;
+  Grid().DeleteAllRows(true);
+  m_rows.clear();
+  m_hidden.clear();
+  auto found = Windows().find(&m_document);
+  if (found != Windows().end() && found->second == this) Windows().erase(found);
+}
+
+CGrid& CTableLayoutDlg::Grid() const { return m_grid->Grid(); }
+
+CZarqView* CTableLayoutDlg::View() const {
+  if (CZarqView* active = CZarqView::GetActive(); active && active->GetZarqDocument() == &m_document) return active;
+  return dynamic_cast<CZarqView*>(m_document.GetFirstView());
+}
+
+void CTableLayoutDlg::BuildToolbar() {
+  m_toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, kTableToolbarId);
+  m_toolbar->AddTool(kTableHyperlinkBack, "Back", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("HyperlinkBack", u"Back")));
+  m_toolbar->AddTool(kTableHyperlinkForward, "Forward",
+                     wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("HyperlinkForward", u"Forward")));
+  m_toolbar->AddSeparator();
+  for (size_t i = 0; i < kKindButtons.size(); ++i) {
+    const TableKindButton& button = kKindButtons[i];
+    const CCollection* collection = m_global.GetCollection(button.kind);
+    const std::u16string name =
+        Utf8Or(collection ? collection->GetPluralDisplayName() : nullptr,
+               collection && collection->GetPluralElement() ? Utf8ToU16(collection->GetPluralElement()).c_str() : u"?");
+    int openCommand = 0;
+    for (int c = kCmdTableLayoutFirstKind; c <= kCmdTableLayoutLastKind; ++c)
+      if (TableLayoutKindOfCommand(c) == button.kind) openCommand = c;
+    m_toolbar->AddCheckTool(button.command, ToWxString(name), ButtonBitmap(button.command, openCommand, name),
+                            wxNullBitmap, ToWxString(name));
+  }
+  m_toolbar->AddSeparator();
+  m_toolbar->AddCheckTool(kCmdTableLayoutShow, "Table", wxArtProvider::GetBitmap(wxART_REPORT_VIEW, wxART_TOOLBAR, wxSize(16, 16)),
+                          wxNullBitmap, ToWxString(CommandName("TableLayoutShow", u"Table Layout")));
+  m_toolbar->AddCheckTool(kCmdTableLayoutFindResults, "Results",
+                          wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_TOOLBAR, wxSize(16, 16)), wxNullBitmap,
+                          ToWxString(CommandName("TableLayoutFindResults", u"Find Results")));
+  m_toolbar->AddTool(kTableFind, "Find", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("Find", u"Find")));
+  m_toolbar->AddTool(kTableFindMore, "More", wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("FindMore", u"Find More")));
+  m_toolbar->AddTool(kTableFindLess, "Less", wxArtProvider::GetBitmap(wxART_MINUS, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("FindLess", u"Find Less")));
+  m_toolbar->AddSeparator();
+  m_toolbar->AddTool(kTableShowInDiagram, "Diagram", wxArtProvider::GetBitmap(wxART_GOTO_FIRST, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("ShowInDiagram", u"Show in Diagram")));
+  m_toolbar->AddTool(kTableDeleteRows, "Delete", wxArtProvider::GetBitmap(wxART_DELETE, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("GridSelectionDelete0", u"Delete")));
+  m_toolbar->AddTool(kTableUndo, "Undo", wxArtProvider::GetBitmap(wxART_UNDO, wxART_TOOLBAR, wxSize(16, 16)), "Undo");
+  m_toolbar->AddTool(kTableRedo, "Redo", wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR, wxSize(16, 16)), "Redo");
+  m_toolbar->Realize();
+}
+
+void CTableLayoutDlg::BuildColumns() {
+  CGrid& grid = Grid();
+  grid.DeleteAllRows(true);
+  grid.DeleteAllColumns();
+  m_rows.clear();
+  CCollection* collection = m_global.GetCollection(m_kind);
+  if (!collection) return;
+  // The kind's default columns first, as the catalogue plans them, then
+  // every other property of the kind: those the table edits as text show,
+  // the rest start hidden (the header menu shows them).
+  const GridPlan plan = PlanGridColumns(*collection, nullptr, kGridNoPermanentName | kGridNoSavedLayout);
+  struct Planned {
+    const CPropertyDef* definition;
+    uint32_t columnFlags;
+    std::string title, tip;
+    bool fromPlan;
+  };
+  std::vector<Planned> planned;
+  std::unordered_set<int32_t> seen;
+  for (const GridColumnPlan& column : plan.columns)
+    if (column.definition && seen.insert(column.definition->GetId()).second)
+      planned.push_back({column.definition, column.columnFlags, column.title, column.tip, true});
+  PtrArray builtIn;
+  collection->ListBuiltIn(builtIn);
+  for (void* item : builtIn) {
+    const auto* definition = static_cast<const CPropertyDef*>(item);
+    if (!definition || definition->IsGroup() || !seen.insert(definition->GetId()).second) continue;
+    const char* display = definition->GetDisplayName();
+    const char* description = definition->GetDescription();
+    // The identity and link address are kept, never read in a table.
+    const std::string_view name = definition->GetName();
+    const bool shown = IsEditableAsText(*definition) && name != "zqID" && name != "Href";
+    planned.push_back({definition, shown ? 0u : kGridColHidden,
+                       display ? display : definition->GetName(), description ? description : "", false});
+  }
+  int32_t index = 0;
+  for (const Planned& column : planned) {
+    const CPropertyDef& definition = *column.definition;
+    GridColumnDesc desc;
+    desc.mask = kGridColDescId | kGridColDescFlags | kGridColDescHeader | kGridColDescWidth | kGridColDescDescription |
+                kGridColDescValue1;
+    desc.id = definition.GetId();
+    // Key names point into the built-in tables, which live as long as the
+    // program; a custom tag's name may go while the column stands.
+    if (definition.GetId() < collection->GetBuiltInBound()) {
+      desc.mask |= kGridColDescKeyName;
+      desc.keyName = definition.GetName();
+    }
+    desc.header = column.title.c_str();
+    desc.description = column.tip.c_str();
+    desc.value1 = definition.IsCustom() ? 1 : 0;
+    // The plan's words carry a width in dialog units in their low bits.
+    const uint32_t units = column.fromPlan ? (column.columnFlags & 0xFFFF) : 0;
+    desc.widthWord = units ? GridWidthWord(kGridWidthDialogUnits, units) : GridWidthWord(kGridWidthPixels, 110);
+    desc.flagsMask = kGridColKindMask | kGridColReadOnly | kGridColSortKeyMask | kGridColHidden;
+    desc.flagsValue = column.columnFlags & kGridColHidden;
+    if (definition.IsReference() && !definition.IsList()) {
+      desc.flagsValue |= (kGridCellLink << kGridColKindShift) | kGridColReadOnly;
+    } else if (IsEditableAsText(definition)) {
+      desc.flagsValue |= kGridCellEdit << kGridColKindShift;
+      desc.mask |= kGridColDescEditor;
+      desc.editor = &GridEditEditorFactory;
+    } else {
+      desc.flagsValue |= kGridColReadOnly;
+    }
+    desc.flagsValue |= kGridSortKeyCallback;
+    grid.InsertColumn(index++, &desc);
+  }
+  // The kind's saved set: order, widths, hidden columns. A damaged one
+  // reads as nothing and the defaults stay.
+  const char* name = collection->GetPluralElement();
+  auto saved = name ? Sets().sets.find(name) : Sets().sets.end();
+  if (saved != Sets().sets.end()) {
+    TextBuffer bytes;
+    bytes.Assign(saved->second.data(), static_cast<int32_t>(saved->second.size()));
+    GridLayoutSource source;
+    source.buffer = &bytes;
+    grid.LoadLayout(source);
+  }
+  grid.Relayout();
+  m_grid->Refresh();
+}
+
+void CTableLayoutDlg::SaveColumnSet() {
+  if (m_detached) return;
+  CCollection* collection = m_global.GetCollection(m_kind);
+  if (!collection || !collection->GetPluralElement() || Grid().GetColumnCount() == 0) return;
+  TextBuffer bytes;
+  Grid().SaveLayout(kGridLayoutProgramMask, bytes);
+  Sets().sets[collection->GetPluralElement()] = std::string(bytes.GetChars(), static_cast<size_t>(bytes.GetLength()));
+}
+
+void CTableLayoutDlg::WriteColumnSets() {
+  for (const auto& [name, bytes] : Sets().sets)
+    WriteTableLayoutColumns(name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+void CTableLayoutDlg::ReloadColumnSets() {
+  Sets().loaded = false;
+  Sets().sets.clear();
+}
+
+bool CTableLayoutDlg::SwitchKind(int32_t kind) {
+  if (Grid().IsEditing() || m_operation) return false;
+  if (!m_global.GetCollection(kind)) return false;
+  if (kind == m_kind) return true;
+  SaveColumnSet();
+  m_kind = kind;
+  m_hidden.clear();
+  BuildColumns();
+  Refill();
+  return true;
+}
+
+void CTableLayoutDlg::SetFindResultsMode(bool on) {
+  if (Grid().IsEditing() || m_operation) return;
+  if (on == m_findMode) return;
+  m_findMode = on;
+  m_hidden.clear();
+  Refill();
+}
+
+void CTableLayoutDlg::ShowKind(int32_t kind) {
+  SwitchKind(kind);
+  Iconize(false);
+  Show();
+  Raise();
+}
+
+void CTableLayoutDlg::ShowFindResults(bool on) {
+  if (on != m_findMode) SetFindResultsMode(on);
+  else Refill();
+  // The results show in the first kind that has some.
+  if (on && RowObjects().empty()) {
+    PtrArray results;
+    GetFindResults(m_global).GetObjects(m_global, results);
+    if (!results.IsEmpty()) SwitchKind(static_cast<IRuntimeObject*>(results.GetAt(0))->GetTypeCode());
+  }
+  Iconize(false);
+  Show();
+  Raise();
+}
+
+void CTableLayoutDlg::Refill() {
+  if (m_detached || Grid().IsEditing()) return;
+  m_filling = true;
+  m_global.UpdateReferences();
+  PtrArray objects;
+  if (m_findMode) {
+    PtrArray results;
+    GetFindResults(m_global).GetObjects(m_global, results);
+    for (void* item : results)
+      if (item && static_cast<IRuntimeObject*>(item)->GetTypeCode() == m_kind) objects.Add(item);
+  } else {
+    m_global.GetObjectsOfKind(objects, m_kind);
+  }
+  std::vector<IRuntimeObject*> rows;
+  rows.reserve(static_cast<size_t>(objects.GetCount()));
+  std::unordered_set<const void*> hidden(m_hidden.begin(), m_hidden.end());
+  for (void* item : objects)
+    if (item && (hidden.empty() || !hidden.count(item))) rows.push_back(static_cast<IRuntimeObject*>(item));
+  m_fillStamp = m_global.GetChangeCounter();
+  if (rows != m_rows || Grid().GetRowCount() != static_cast<int32_t>(rows.size())) {
+    CGrid& grid = Grid();
+    const uintptr_t current = grid.GetCurData();
+    const int32_t column = grid.GetCurColumn();
+    m_rows = std::move(rows);
+    std::vector<uintptr_t> words(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i) words[i] = ObjectWord(m_rows[i]);
+    grid.DeleteAllRows(false);
+    grid.SetCallbackRows(words.data(), static_cast<int32_t>(words.size()));
+    const int32_t row = current ? grid.FindRowByData(&MatchWord, current) : -1;
+    if (row >= 0) grid.SetCurrentState(row, row, column, column);
+    grid.Relayout();
+  }
+  m_grid->Refresh();
+  m_filling = false;
+  m_history.DropGone(m_global);
+  UpdateCaption();
+  UpdateToolbar();
+}
+
+void CTableLayoutDlg::RedrawGrid() { m_grid->Refresh(true); }
+
+std::u16string CTableLayoutDlg::CaptionText() const {
+  std::u16string name = m_findMode ? KeyText("FindResults", u"Find Results") : Utf8ToU16(m_document.TitleText());
+  const CCollection* collection = m_global.GetCollection(m_kind);
+  std::u16string kind = Utf8Or(collection ? collection->GetPluralDisplayName() : nullptr,
+                               collection ? Utf8ToU16(collection->GetPluralElement()).c_str() : u"");
+  return name + u": " + Utf8ToU16(std::to_string(m_rows.size())) + u" " + kind;
+}
+
+void CTableLayoutDlg::UpdateCaption() { SetTitle(ToWxString(CaptionText())); }
+
+void CTableLayoutDlg::UpdateToolbar() {
+  wxToolBar& bar = *m_toolbar;
+  bar.EnableTool(kTableHyperlinkBack, m_history.CanBack());
+  bar.EnableTool(kTableHyperlinkForward, m_history.CanForward() || m_history.AtEnd());
+  for (const TableKindButton& button : kKindButtons) bar.ToggleTool(button.command, button.kind == m_kind);
+  bar.ToggleTool(kCmdTableLayoutShow, !m_findMode);
+  bar.ToggleTool(kCmdTableLayoutFindResults, m_findMode);
+  // Cheap on purpose: this runs at every refill of a table of any size.
+  const bool anyResults = !GetFindResults(m_global).IsEmpty();
+  bar.EnableTool(kTableFindMore, anyResults);
+  bar.EnableTool(kTableFindLess, anyResults);
+  const bool anyRow = Grid().GetCurRow() >= 0 || Grid().GetSelectionCount() > 0;
+  bar.EnableTool(kTableShowInDiagram, anyRow);
+  bar.EnableTool(kTableDeleteRows, anyRow);
+  bar.EnableTool(kTableUndo, m_global.History().CanUndo());
+  bar.EnableTool(kTableRedo, m_global.History().CanRedo());
+}
+
+std::vector<IRuntimeObject*> CTableLayoutDlg::RowObjects() const { return m_rows; }
+
+IRuntimeObject* CTableLayoutDlg::LivingRow(uintptr_t data) const {
+  // Rows are made again once the document changed; until then a row whose
+  // object may have gone is not read.
+  if (!data || m_detached || m_global.GetChangeCounter() != m_fillStamp) return nullptr;
+  return reinterpret_cast<IRuntimeObject*>(data);
+}
+
+std::vector<IRuntimeObject*> CTableLayoutDlg::SelectedObjects() const {
+  std::vector<IRuntimeObject*> out;
+  std::vector<uintptr_t> selected;
+  Grid().GetSelected(&selected);
+  if (selected.empty() && Grid().GetCurRow() >= 0) selected.push_back(Grid().GetCurData());
+  for (uintptr_t word : selected)
+    if (IRuntimeObject* object = LivingRow(word)) out.push_back(object);
+  return out;
+}
+
+bool CTableLayoutDlg::AcceleratorsActive() const { return !Grid().IsEditing(); }
+
+// --- cells
+
+void CTableLayoutDlg::GetCellData(int32_t code, GridCellContext& cell) {
+  if (!cell.row || !cell.column) return;
+  IRuntimeObject* object = LivingRow(cell.row->data);
+  if (!object) return;
+  if (code == kGridCellDataText || code == kGridCellDataSortKey) {
+    TextBuffer text;
+    m_global.GetPropertyText(*object, cell.column->id, kTextExportDisplayFlags, text);
+    cell.text.Assign(text.GetChars(), text.GetLength());
+    cell.answered = true;
+  }
+}
+
+// --- editing and the grid's notifications
+
+void CTableLayoutDlg::BeginCellEdit(const GridNotify& notify) {
+  if (m_editOpen) return;
+  const GridColumn* column = Grid().ColumnAt(notify.columnNumber);
+  std::u16string name;
+  if (column) AppendPackedToWide(name, GetPacked(column->header));
+  const std::u16string description =
+      ReplaceFirst(CommandName("GridEditCell0", u"Edit Cell '{0}'"), u"{0}", name);
+  // The step's key: the kind and the property, side by side in one word.
+  const intptr_t key = static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(m_kind)) << 32) |
+                                             static_cast<uint32_t>(notify.columnId));
+  m_global.History().BeginTransaction(description, key);
+  m_editOpen = true;
+}
+
+intptr_t CTableLayoutDlg::EndCellEdit(const GridNotify& notify, bool commit) {
+  bool changed = false;
+  if (commit && notify.editor) {
+    if (IRuntimeObject* object = LivingRow(notify.rowData)) {
+      TextBuffer packed;
+      const std::u16string text = notify.editor->GetText();
+      SetPackedFromWide(packed, text.c_str());
+      PropertyValue value;
+      value.SetText(GetPacked(packed), kPvTextRaw);
+      changed = SetPropertyUndoable(*object, notify.columnId, value, kPropFlagTyped) == 0;
+    }
+  }
+  if (m_editOpen) {
+    m_editOpen = false;
+    m_global.History().EndTransactionIf(View(), changed);
+  }
+  if (changed && !m_operation) m_global.SetModified();
+  // The cell shows the property as the object now holds it.
+  return 0;
+}
+
+void CTableLayoutDlg::BeginOperation(intptr_t command) {
+  if (m_operation) return;
+  m_operation = command;
+  const char16_t* english = u"Find and Replace";
+  if (command == kGridArgPaste) english = u"Paste";
+  else if (command == kGridArgEraseColumn) english = u"Erase Column";
+  const char* key = command == kGridArgPaste ? "GridPaste" : command == kGridArgEraseColumn ? "GridColumnErase" : "GridFindAndReplaceText";
+  const std::u16string name = CommandName(key, english);
+  m_global.History().BeginTransaction(name, command);
+  const std::u16string status =
+      ReplaceFirst(KeyText("msgPressEscapeToAbort", u"Press the Escape key to abort the '#A' operation..."),
+                   u"#A", name);
+  ::SetStatusText(status.c_str());
+}
+
+void CTableLayoutDlg::EndOperation() {
+  if (!m_operation) return;
+  m_operation = 0;
+  const bool aborted = Grid().EscapeStopped();
+  if (aborted) {
+    m_global.History().CancelTransaction(View());
+  } else {
+    m_global.History().EndTransaction(View());
+    m_global.SetModified();
+  }
+  ClearStatusText();
+  m_global.UpdateReferences();
+  m_grid->SetFocus();
+  Refill();
+  OnCurrentRowChanged();
+}
+
+void CTableLayoutDlg::OnCurrentRowChanged() {
+  UpdateToolbar();
+  if (m_filling || m_operation || !m_autoSelect->GetValue()) return;
+  ShowSelectedInDiagram();
+}
+
+intptr_t CTableLayoutDlg::OnNotify(GridNotify& notify) {
+  if (m_detached) return notify.result;
+  switch (notify.code) {
+    case GN_EDITORCREATED:
+      BeginCellEdit(notify);
+      return notify.result;
+    case GN_ENDEDITCOMMIT:
+      return EndCellEdit(notify, true);
+    case GN_ENDEDITCANCEL:
+      return EndCellEdit(notify, false);
+    case GN_MULTICHANGEBEGIN:
+      BeginOperation(notify.argA);
+      return 0;
+    case GN_MULTICHANGEEND:
+      EndOperation();
+      return 0;
+    case GN_CURCELLCHANGED:
+      OnCurrentRowChanged();
+      return 0;
+    case GN_LINKCLICKED: {
+      IRuntimeObject* object = LivingRow(notify.rowData);
+      if (!object) return 0;
+      PropertyValue value;
+      object->GetProperty(notify.columnId, value, 0);
+      IRuntimeObject* target = value.GetObject();
+      if (!target)
+        if (const PtrArray* list = value.GetObjectList(); list && !list->IsEmpty())
+          target = static_cast<IRuntimeObject*>(list->GetAt(std::clamp<int32_t>(static_cast<int32_t>(notify.argA) - 1, 0,
+                                                                                list->GetCount() - 1)));
+      if (!target) return 0;
+      if (m_history.AtEnd() || m_history.Size() == 0) m_history.Record(object, m_kind, Grid().GetCurColumn());
+      CallAfter([this, target, object] {
+        // The target is checked again: the document may have changed.
+        PtrArray living;
+        m_global.GetAllObjects(living);
+        if (living.Find(target) < 0) return;
+        if (GoToObject(target, 0)) {
+          (void)object;
+          m_history.Record(target, m_kind, Grid().GetCurColumn());
+          UpdateToolbar();
+        }
+      });
+      return 0;
+    }
+    case GN_CELLMENU:
+      if (auto* menu = reinterpret_cast<wxMenu*>(notify.argA)) {
+        const CCollection* collection = m_global.GetCollection(m_kind);
+        const std::u16string plural = Utf8Or(collection ? collection->GetPluralDisplayName() : nullptr, u"Objects");
+        const std::u16string singular = Utf8Or(collection ? collection->GetSingularDisplayName() : nullptr, u"Object");
+        const bool several = Grid().GetSelectionCount() > 1;
+        menu->AppendSeparator();
+        menu->Append(kTableDeleteRows, ToWxString(ReplaceFirst(CommandName("GridSelectionDelete0", u"Delete {0}"),
+                                                               u"{0}", several ? plural : singular)));
+        menu->Append(kTableHideRowsItem, ToWxString(CommandName("GridSelectionHide0", u"Hide")));
+        menu->Append(kTableShowInDiagram, ToWxString(CommandName("ShowInDiagram", u"Show in Diagram")));
+      }
+      return notify.result | kGridMenuPaste;
+    case GN_HEADERMENU:
+      return notify.result | kGridMenuMove;
+    case GN_COMMAND:
+      if (notify.argB == kTableHideRows || notify.argB == kTableHideRowsItem) HideSelectedRows();
+      else if (notify.argB == kTableDeleteRows) DeleteSelectedRows();
+      else if (notify.argB == kTableShowInDiagram) ShowSelectedInDiagram();
+      return 0;
+    default:
+      return notify.result;
+  }
+}
+
+// --- row operations
+
+void CTableLayoutDlg::DeleteSelectedRows() {
+  if (Grid().IsEditing() || m_operation) return;
+  const std::vector<IRuntimeObject*> objects = SelectedObjects();
+  if (objects.empty()) return;
+  const CCollection* collection = m_global.GetCollection(m_kind);
+  const std::u16string kindName =
+      objects.size() > 1 ? Utf8Or(collection ? collection->GetPluralDisplayName() : nullptr, u"Objects")
+                         : Utf8Or(collection ? collection->GetSingularDisplayName() : nullptr, u"Object");
+  PtrArray list;
+  for (IRuntimeObject* object : objects) list.Add(object);
+  CZarqView* view = View();
+  UndoHistory& history = m_global.History();
+  history.BeginTransaction(ReplaceFirst(CommandName("GridSelectionDelete0", u"Delete {0}"), u"{0}", kindName),
+                           kTableDeleteRows);
+  m_global.DeleteObjects(list, view);
+  history.EndTransaction(view);
+  m_global.SetModified();
+  Refill();
+}
+
+void CTableLayoutDlg::HideSelectedRows() {
+  if (Grid().IsEditing() || m_operation) return;
+  for (IRuntimeObject* object : SelectedObjects()) m_hidden.push_back(object);
+  m_rows.clear();  // the listing changes though the document did not
+  Refill();
+}
+
+void CTableLayoutDlg::ShowSelectedInDiagram() {
+  CZarqView* view = View();
+  if (!view) return;
+  PtrArray drawn;
+  for (IRuntimeObject* object : SelectedObjects())
+    if (IRuntimeObject* d = object->QueryKind(kKindDrawObject)) drawn.Add(d);
+  if (!drawn.IsEmpty()) view->SelectObjects(drawn, true);
+}
+
+bool CTableLayoutDlg::GoToObject(IRuntimeObject* object, int32_t column) {
+  if (!object || Grid().IsEditing()) return false;
+  if (!SwitchKind(object->GetTypeCode())) return false;
+  Refill();
+  int32_t row = Grid().FindRowByData(&MatchWord, ObjectWord(object));
+  if (row < 0 && m_findMode) {
+    // Not among the results: the whole kind lists it.
+    SetFindResultsMode(false);
+    row = Grid().FindRowByData(&MatchWord, ObjectWord(object));
+  }
+  if (row < 0) return false;
+  m_grid->SetCurCell(row, std::max(column, 0), kGridMoveScrollCell);
+  return true;
+}
+
+void CTableLayoutDlg::GoBack() {
+  m_history.DropGone(m_global);
+  if (const TableLayoutHistory::Entry* entry = m_history.Back()) GoToObject(entry->object, entry->column);
+  UpdateToolbar();
+}
+
+void CTableLayoutDlg::GoForward() {
+  m_history.DropGone(m_global);
+  // At the end, forward first records where the user is.
+  if (m_history.AtEnd()) {
+    if (IRuntimeObject* current = LivingRow(Grid().GetCurData()))
+      m_history.Record(current, m_kind, Grid().GetCurColumn());
+  } else if (const TableLayoutHistory::Entry* entry = m_history.Forward()) {
+    GoToObject(entry->object, entry->column);
+  }
+  UpdateToolbar();
+}
+
+// --- find results
+
+void CTableLayoutDlg::SetFindResults(const PtrArray& objects) {
+  GetFindResults(m_global).Apply(m_global, objects, FindResultMode::kNew);
+  m_rows.clear();
+  ShowFindResults(true);
+}
+
+void CTableLayoutDlg::AppendFindResults(const PtrArray& objects) {
+  GetFindResults(m_global).Apply(m_global, objects, FindResultMode::kAppend);
+  m_rows.clear();
+  ShowFindResults(true);
+}
+
+void CTableLayoutDlg::SubtractFindResults(const PtrArray& objects) {
+  GetFindResults(m_global).Apply(m_global, objects, FindResultMode::kSubtract);
+  m_rows.clear();
+  ShowFindResults(true);
+}
+
+void CTableLayoutDlg::RunFind(int command) {
+  CZarqView* view = View();
+  if (!view || Grid().IsEditing()) return;
+  // The dialog's own result mode decides; "again", "more" and "less" only
+  // preset it.
+  (void)command;
+  ShowFindDialog(*view);
+}
+
+// --- commands
+
+void CTableLayoutDlg::OnToolbar(wxCommandEvent& event) {
+  const int id = GridCommandOfMenuId(event.GetId());
+  if (const int32_t kind = TableLayoutKindOfButton(id)) {
+    SwitchKind(kind);
+    UpdateToolbar();
+    return;
+  }
+  switch (id) {
+    case kTableHyperlinkBack: GoBack(); return;
+    case kTableHyperlinkForward: GoForward(); return;
+    case kCmdTableLayoutShow: SetFindResultsMode(false); UpdateToolbar(); return;
+    case kCmdTableLayoutFindResults: SetFindResultsMode(true); UpdateToolbar(); return;
+    case kTableFind:
+    case kTableFindAgain:
+    case kTableFindMore:
+    case kTableFindLess: RunFind(id); return;
+    case kTableShowInDiagram: ShowSelectedInDiagram(); return;
+    case kTableDeleteRows: DeleteSelectedRows(); return;
+    case kTableHideRows: HideSelectedRows(); return;
+    case kTableUndo:
+    case kTableRedo:
+      if (!Grid().IsEditing() && !m_operation) {
+        PtrArray affected;
+        if (id == kTableUndo && m_global.History().CanUndo()) m_global.History().Undo(View(), affected);
+        if (id == kTableRedo && m_global.History().CanRedo()) m_global.History().Redo(View(), affected);
+        Refill();
+      }
+      return;
+    default: event.Skip();
+  }
+}
+
+void CTableLayoutDlg::OnActivate(wxActivateEvent& event) {
+  event.Skip();
+  if (event.GetActive()) return;
+  SaveColumnSet();
+  if (IsShown() && !IsIconized()) {
+    const wxRect r = GetRect();
+    GetSavedSettingsBlock().tableLayoutWindowPosition = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  }
+}
+
+void CTableLayoutDlg::OnClose(wxCloseEvent& event) {
+  // The window stays with the document: closing hides it.
+  if (event.CanVeto() && !m_detached) {
+    Grid().EndEdit(kGridEndCommit, false);
+    SaveColumnSet();
+    Hide();
+    event.Veto();
+    return;
+  }
+  event.Skip();
+}
+
+void CTableLayoutDlg::OnCharHook(wxKeyEvent& event) {
+  // While a cell is being edited its keys are the editor's.
+  if (!AcceleratorsActive()) {
+    event.Skip();
+    return;
+  }
+  if (event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'Z') {
+    wxCommandEvent undo(wxEVT_MENU, kTableUndo);
+    OnToolbar(undo);
+    return;
+  }
+  if (event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'Y') {
+    wxCommandEvent redo(wxEVT_MENU, kTableRedo);
+    OnToolbar(redo);
+    return;
+  }
+  if (event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'F') {
+    RunFind(kTableFind);
+    return;
+  }
+  if (event.GetKeyCode() == WXK_DELETE && event.GetModifiers() == wxMOD_SHIFT) {
+    DeleteSelectedRows();
+    return;
+  }
+  event.Skip();
+}
+
+// ---------------------------------------------------------------------------
+// The view's commands
+
+bool RunTableLayoutCommand(CZarqView& view, int32_t id) {
+  CZarqDocument* document = view.GetZarqDocument();
+  if (!document) return false;
+  if (id == kCmdProblemSpotter || id == kCmdProblemSpotterSelection) {
+    ShowProblemSpotter(view, id == kCmdProblemSpotterSelection);
+    return true;
+  }
+  CTableLayoutDlg* window = CTableLayoutDlg::Open(*document);
+  if (!window) return false;
+  if (id == kCmdTableLayoutShow) {
+    window->ShowFindResults(false);
+  } else if (id == kCmdTableLayoutFindResults) {
+    window->ShowFindResults(true);
+  } else if (const int32_t kind = TableLayoutKindOfCommand(id)) {
+    window->SetFindResultsMode(false);
+    window->ShowKind(kind);
+  }
+  return true;
+}
+
+void AppendTableLayoutMenuItems(wxMenu& menu) {
+  menu.Append(kCmdTableLayoutShow, ToWxString(CommandName("TableLayoutShow", u"&Table Layout")));
+  menu.Append(kCmdTableLayoutFindResults, ToWxString(CommandName("TableLayoutFindResults", u"Find &Results")));
+  menu.AppendSeparator();
+  const CCollectionSet& set = CCollectionSet::Static();
+  for (int command = kCmdTableLayoutFirstKind; command <= kCmdTableLayoutLastKind; ++command) {
+    const CCollection* collection = set.GetCollection(TableLayoutKindOfCommand(command));
+    if (!collection) continue;
+    menu.Append(command, ToWxString(Utf8Or(collection->GetPluralDisplayName(),
+                                           Utf8ToU16(collection->GetPluralElement() ? collection->GetPluralElement() : "?").c_str())));
+  }
+  menu.AppendSeparator();
+  menu.Append(kCmdProblemSpotter, ToWxString(CommandName("ProblemSpotter", u"&Problem Spotter...")));
+  menu.Append(kCmdProblemSpotterSelection, ToWxString(CommandName("ProblemSpotterSelection", u"Problem Spotter on the &Selection...")));
+}
+
+void CloseDocumentToolWindows(CZarqDocument& document) {
+  if (CTableLayoutDlg* window = CTableLayoutDlg::Find(document)) {
+    window->Detach();
+    window->Destroy();
+  }
+  CloseProblemSpotter(document);
+}

@@ -1,0 +1,234 @@
+#pragma once
+// The table layout view of a document: a window of its own (one per
+// document, made on first use and kept until the document closes) that
+// lists the objects of one kind in a grid, one row per object and one
+// column per property, or the document's find results of that kind. Its
+// toolbar switches the kind, goes back and forward through the objects
+// visited, runs Find and leaves or enters the find results; the rows can be
+// edited in place, deleted, hidden and shown in the diagram.
+//
+// Every change to the document is one undo step: a cell edit ("Edit Cell
+// '<column>'"), a row operation ("Delete <kind>"), and a grid operation that
+// changes many cells (paste, erase column, find and replace), which Escape
+// aborts with the document left as it was.
+//
+// The visited objects and the find results are held by identity (kind and
+// ID): an object deleted since is dropped, never reached. Each kind keeps
+// its own column set (order, widths, hidden columns) under
+// "TableLayout\Columns.<collection>"; a damaged set gives the kind's
+// default columns.
+//
+// Main thread only.
+
+#include <wx/frame.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "controls/grid/Grid.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/text/TextBuffer.h"
+
+class CGlobal;
+class CGridWindow;
+class CZarqDocument;
+class CZarqView;
+class IRuntimeObject;
+class wxCheckBox;
+class wxToolBar;
+
+// Commands of the view that open the table.
+enum : int {
+  kCmdTableLayoutShow = 510,
+  kCmdTableLayoutFirstKind = 511,  // to 530: one per kind
+  kCmdTableLayoutLastKind = 530,
+  kCmdProblemSpotter = 531,
+  kCmdProblemSpotterSelection = 532,
+  kCmdTableLayoutFindResults = 691,
+};
+
+// Commands of the window's toolbar and menus.
+enum : int {
+  kTableHyperlinkBack = 1113,
+  kTableHyperlinkForward = 1114,
+  kTableFind = 2039,
+  kTableFindAgain = 1016,
+  kTableFindMore = 1015,
+  kTableFindLess = 1078,
+  kTableProperties = 809,
+  kTableShowInDiagram = 1077,
+  kTableDeleteRows = 4178,
+  kTableHideRows = 40053,
+  // The Hide item of the rows' menu: the grid's own Remove (40053) would
+  // take the rows off the grid only, and a refill would bring them back.
+  kTableHideRowsItem = 4177,
+  kTableAutoSelect = 2050,
+  kTableGridId = 2042,
+  kTableToolbarId = 2041,
+  kTableUndo = 57643,
+  kTableRedo = 57644,
+};
+inline constexpr uint32_t kTableLayoutTemplate = 1544;
+
+// The kind buttons of the toolbar, in toolbar order.
+struct TableKindButton {
+  int command;
+  int32_t kind;
+};
+const std::vector<TableKindButton>& TableLayoutKindButtons();
+// The kind a toolbar button shows, a view command 511-530 opens; 0 for
+// another command.
+int32_t TableLayoutKindOfButton(int command);
+int32_t TableLayoutKindOfCommand(int command);
+
+// The objects visited, by identity, with a current position.
+class TableLayoutHistory {
+ public:
+  struct Entry {
+    IRuntimeObject* object = nullptr;
+    int32_t typeCode = 0;
+    std::u16string id;
+    int32_t kind = 0;
+    int32_t column = 0;
+  };
+  // Records a visit after the current position (later entries go).
+  void Record(IRuntimeObject* object, int32_t kind, int32_t column);
+  // Drops the entries whose objects are gone from the document.
+  void DropGone(CGlobal& global);
+  bool CanBack() const noexcept { return m_position > 0; }
+  bool CanForward() const noexcept { return m_position + 1 < static_cast<int32_t>(m_entries.size()); }
+  bool AtEnd() const noexcept { return m_position + 1 >= static_cast<int32_t>(m_entries.size()); }
+  // The entry moved to, null when there is none that way.
+  const Entry* Back();
+  const Entry* Forward();
+  int32_t Size() const noexcept { return static_cast<int32_t>(m_entries.size()); }
+  int32_t Position() const noexcept { return m_position; }
+
+ private:
+  std::vector<Entry> m_entries;
+  int32_t m_position = -1;
+};
+
+class CTableLayoutDlg : public wxFrame, public CGridCallback {
+ public:
+  // The document's window, made on first use; null without a document.
+  static CTableLayoutDlg* Open(CZarqDocument& document);
+  static CTableLayoutDlg* Find(const CZarqDocument& document);
+  ~CTableLayoutDlg() override;
+
+  // Switches to the kind and shows the window (restored and raised).
+  void ShowKind(int32_t kind);
+  // Enters (true) or leaves the find-results mode and shows the window.
+  void ShowFindResults(bool on);
+  // Switches kind; refused (false) while a cell is being edited.
+  bool SwitchKind(int32_t kind);
+  // Leaves or enters the find-results mode (the rows are made again).
+  void SetFindResultsMode(bool on);
+  bool IsFindResultsMode() const noexcept { return m_findMode; }
+  int32_t GetKind() const noexcept { return m_kind; }
+  // The rows again from the document (the current row kept when it is
+  // still listed), the caption and the toolbar.
+  void Refill();
+  // Repaints the grid's cells from the document.
+  void RedrawGrid();
+  // The find results: replaced by, added to (once each) or taken from by
+  // the objects, then the window shows them.
+  void SetFindResults(const PtrArray& objects);
+  void AppendFindResults(const PtrArray& objects);
+  void SubtractFindResults(const PtrArray& objects);
+
+  // Goes to the object: its kind, its row (leaving the find results when
+  // it is not among them); false when it is gone or has no row.
+  bool GoToObject(IRuntimeObject* object, int32_t column);
+  void GoBack();
+  void GoForward();
+  const TableLayoutHistory& History() const noexcept { return m_history; }
+
+  // Row operations on the selected rows (else the current row): delete
+  // them in one undo step, or hide them from the list.
+  void DeleteSelectedRows();
+  void HideSelectedRows();
+  // Selects the rows' drawn objects in the diagram.
+  void ShowSelectedInDiagram();
+
+  CGridWindow& GridWindow() const noexcept { return *m_grid; }
+  CGrid& Grid() const;
+  wxToolBar* Toolbar() const noexcept { return m_toolbar; }
+  wxCheckBox* AutoSelectBox() const noexcept { return m_autoSelect; }
+  // The objects of the rows, in row order.
+  std::vector<IRuntimeObject*> RowObjects() const;
+  // The caption as the window shows it ("<name>: <rows> <kind>").
+  std::u16string CaptionText() const;
+  // Whether the program's accelerators apply now (not while a cell is being
+  // edited, whose keys are the editor's).
+  bool AcceleratorsActive() const;
+  // Whether a grid operation (paste, erase, replace) is running.
+  bool IsOperationRunning() const noexcept { return m_operation != 0; }
+
+  // Drops everything that points into the document (it is closing).
+  void Detach();
+
+  // The column sets of every kind as the settings keep them: written with
+  // the other settings (the settings' column writer).
+  static void WriteColumnSets();
+  // Forgets the column sets kept for the run: the next window reads them
+  // from the settings again.
+  static void ReloadColumnSets();
+
+  // --- CGridCallback
+  intptr_t OnNotify(GridNotify& notify) override;
+  void GetCellData(int32_t code, GridCellContext& cell) override;
+
+ private:
+  CTableLayoutDlg(CZarqDocument& document, wxWindow* parent);
+  void BuildToolbar();
+  void BuildColumns();
+  void SaveColumnSet();
+  void UpdateToolbar();
+  void UpdateCaption();
+  void OnToolbar(wxCommandEvent& event);
+  void OnActivate(wxActivateEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnCurrentRowChanged();
+  void RunFind(int command);
+  void BeginCellEdit(const GridNotify& notify);
+  intptr_t EndCellEdit(const GridNotify& notify, bool commit);
+  void BeginOperation(intptr_t command);
+  void EndOperation();
+  CZarqView* View() const;
+  std::vector<IRuntimeObject*> SelectedObjects() const;
+  IRuntimeObject* LivingRow(uintptr_t data) const;
+
+  CZarqDocument& m_document;
+  CGlobal& m_global;
+  wxToolBar* m_toolbar = nullptr;
+  CGridWindow* m_grid = nullptr;
+  wxCheckBox* m_autoSelect = nullptr;
+  int32_t m_kind = 200;
+  bool m_findMode = false;
+  std::vector<IRuntimeObject*> m_rows;
+  // Rows the user hid from this listing of the kind.
+  std::vector<IRuntimeObject*> m_hidden;
+  TableLayoutHistory m_history;
+  // The open cell edit's undo step and the grid operation running.
+  bool m_editOpen = false;
+  intptr_t m_operation = 0;
+  bool m_filling = false;
+  // The document's change counter when the rows were made.
+  uint32_t m_fillStamp = 0xFFFFFFFF;
+  // The document is closing: nothing of it is touched any more.
+  bool m_detached = false;
+};
+
+// The view's commands that open the table (510, 511-530 by kind, 691 its
+// find results) and the Problem Spotter (531, 532 on the selection); rows
+// of the view's command table.
+bool RunTableLayoutCommand(CZarqView& view, int32_t id);
+// The Table Layout menu of the main window.
+class wxMenu;
+void AppendTableLayoutMenuItems(wxMenu& menu);
+// The document's own windows (the table, the Problem Spotter) go with it.
+void CloseDocumentToolWindows(CZarqDocument& document);

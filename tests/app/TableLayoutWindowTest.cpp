@@ -1,0 +1,413 @@
+// The table layout view of the running editor, opened by the view's
+// commands and driven as a user would: toolbar buttons pressed, cells typed
+// into through the grid's keys, rows selected and deleted, text pasted,
+// columns erased (and Escape held to abort). Every change to the document
+// is one undo step; a kind switch during a cell edit does nothing; each kind
+// keeps its own column set; the find results show in the table.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/toolbar.h>
+
+#include <string>
+#include <vector>
+
+#include "app/DocumentWindows.h"
+#include "app/FindDialog.h"
+#include "controls/Combo.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "support/ModalDialogs.h"
+#include "app/TableLayoutWindow.h"
+#include "app/ZarqView.h"
+#include "controls/grid/GridEditor.h"
+#include "controls/grid/GridWindow.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/editing/UndoHistory.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
+#include "app/AppShell.h"
+#include "document/pages/ZarqMap.h"
+#include "objects/individuals/Individual.h"
+#include "objects/search/ObjectSearch.h"
+#include "support/TestSupport.h"
+#include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
+
+namespace {
+
+namespace P = Props::Individual;
+
+class TableLayoutWindow : public apptest::EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    if (IsSkipped()) return;
+    CTableLayoutDlg::ReloadColumnSets();
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Table tree.zql", 24, wxSize(1000, 700)));
+  }
+
+  CTableLayoutDlg& OpenTable(int command = kCmdTableLayoutFirstKind) {
+    Menu(command, 150);
+    CTableLayoutDlg* table = CTableLayoutDlg::Find(*doc);
+    EXPECT_NE(table, nullptr);
+    return *table;
+  }
+  void Menu(int id, int settle = 50) { MenuOf(*view, id, settle); }
+
+  static void Tool(CTableLayoutDlg& table, int id) {
+    wxCommandEvent event(wxEVT_TOOL, id);
+    event.SetEventObject(table.Toolbar());
+    table.Toolbar()->GetEventHandler()->ProcessEvent(event);
+    testsupport::PumpEvents(30);
+  }
+  // A key pressed in the grid, as the canvas hands keys to it.
+  static void Key(CTableLayoutDlg& table, int code, bool shift = false, bool ctrl = false) {
+    table.GridWindow().OnKey(code, shift, ctrl, false);
+    testsupport::PumpEvents(10);
+  }
+  static void Type(CTableLayoutDlg& table, const std::u16string& text) {
+    for (char16_t c : text) table.GridWindow().OnCharacter(c, false, false);
+    testsupport::PumpEvents(10);
+  }
+  // The display position of the column of a property.
+  static int32_t PositionOf(CTableLayoutDlg& table, int32_t propertyId) {
+    CGrid& grid = table.Grid();
+    const int32_t number = grid.ColumnNumberById(propertyId);
+    return number < 0 ? -1 : grid.PositionOf(grid.ColumnAt(number));
+  }
+  static std::u16string CellText(CTableLayoutDlg& table, int32_t row, int32_t propertyId) {
+    TextBuffer scratch;
+    const char* packed = table.Grid().GetCellText(row, table.Grid().ColumnNumberById(propertyId), scratch);
+    std::u16string out;
+    if (packed) AppendPackedToWide(out, packed);
+    return out;
+  }
+  std::u16string Property(IRuntimeObject* object, int32_t id) {
+    TextBuffer text;
+    doc->Global().GetPropertyText(*object, id, 0, text);
+    std::u16string out;
+    AppendPackedToWide(out, GetPacked(text));
+    return out;
+  }
+  int32_t Steps() { return doc->Global().History().GetStepCount(); }
+  std::u16string UndoName() {
+    std::u16string name;
+    doc->Global().History().GetUndoDescription(name);
+    return name;
+  }
+  int32_t CountOf(int32_t kind) {
+    PtrArray list;
+    doc->Global().GetObjectsOfType(list, kind);
+    return list.GetCount();
+  }
+};
+
+TEST_F(TableLayoutWindow, EveryKindButtonShowsItsKind) {
+  // The view's commands 511-530, one kind each.
+  const int32_t commandKinds[] = {200, 201, 223, 212, 211, 213, 214, 234, 210, 217,
+                                  222, 220, 221, 219, 119, 230, 216, 235, 236, 202};
+  for (int c = kCmdTableLayoutFirstKind; c <= kCmdTableLayoutLastKind; ++c)
+    EXPECT_EQ(TableLayoutKindOfCommand(c), commandKinds[c - kCmdTableLayoutFirstKind]) << c;
+  EXPECT_EQ(TableLayoutKindOfCommand(510), 0);
+  EXPECT_EQ(TableLayoutKindOfCommand(531), 0);
+
+  CTableLayoutDlg& table = OpenTable();
+  ASSERT_TRUE(table.IsShown());
+  struct Case {
+    int button;
+    int32_t kind;
+  };
+  const Case cases[] = {{1200, 200}, {1201, 201}, {4169, 223}, {1202, 212}, {1203, 211}, {1213, 230},
+                        {1214, 216}, {1210, 213}, {1211, 214}, {1212, 234}, {1204, 210}, {1205, 217},
+                        {1206, 222}, {1207, 220}, {1208, 221}, {1209, 219}, {525, 119}};
+  ASSERT_EQ(TableLayoutKindButtons().size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    EXPECT_EQ(TableLayoutKindOfButton(c.button), c.kind);
+    Tool(table, c.button);
+    EXPECT_EQ(table.GetKind(), c.kind);
+    EXPECT_EQ(table.Grid().GetRowCount(), CountOf(c.kind));
+    // Only the shown kind's button is down.
+    for (const TableKindButton& other : TableLayoutKindButtons())
+      EXPECT_EQ(table.Toolbar()->GetToolState(other.command), other.kind == c.kind) << other.command;
+    // "<document>: <rows> <kind>".
+    const CCollection* collection = doc->Global().GetCollection(c.kind);
+    ASSERT_NE(collection, nullptr);
+    const std::u16string caption = Utf8ToU16(table.GetTitle().utf8_string());
+    EXPECT_EQ(caption, Utf8ToU16(doc->TitleText()) + u": " + Utf8ToU16(std::to_string(CountOf(c.kind))) + u" " +
+                           Utf8ToU16(collection->GetPluralDisplayName() ? collection->GetPluralDisplayName()
+                                                                         : collection->GetPluralElement()));
+  }
+  Tool(table, 1200);
+  testsupport::SaveScreenshot(table, "TableLayoutIndividuals");
+}
+
+TEST_F(TableLayoutWindow, AKindSwitchDuringACellEditDoesNothing) {
+  CTableLayoutDlg& table = OpenTable();
+  const int32_t column = PositionOf(table, P::kNameFirst);
+  ASSERT_GE(column, 0);
+  table.GridWindow().SetCurCell(0, column, 0);
+  Type(table, u"Zed");
+  ASSERT_TRUE(table.Grid().IsEditing());
+  EXPECT_FALSE(table.AcceleratorsActive());
+  Tool(table, 1201);
+  EXPECT_EQ(table.GetKind(), kTypeIndividual);
+  EXPECT_TRUE(table.Grid().IsEditing()) << "the edit stays open with its text";
+  EXPECT_EQ(table.Toolbar()->GetToolState(1200), true);
+  // The edit ends as one undo step named after the column.
+  IRuntimeObject* person = table.RowObjects()[0];
+  const int32_t before = Steps();
+  // Enter in the editor.
+  EXPECT_TRUE(table.GridWindow().OnEditorKey(WXK_RETURN, false));
+  testsupport::PumpEvents(20);
+  EXPECT_FALSE(table.Grid().IsEditing());
+  EXPECT_TRUE(table.AcceleratorsActive());
+  EXPECT_EQ(Property(person, P::kNameFirst), u"Zed");
+  EXPECT_EQ(Steps(), before + 1);
+  const GridColumn* col = table.Grid().ColumnAtPosition(column);
+  std::u16string header;
+  AppendPackedToWide(header, GetPacked(col->header));
+  EXPECT_EQ(UndoName(), u"Edit Cell '" + header + u"'");
+  // Now the switch is taken.
+  Tool(table, 1201);
+  EXPECT_EQ(table.GetKind(), kTypeFamily);
+}
+
+TEST_F(TableLayoutWindow, EachKindKeepsItsColumnSet) {
+  CTableLayoutDlg& table = OpenTable();
+  CGrid& grid = table.Grid();
+  const int32_t first = PositionOf(table, P::kNameFirst);
+  ASSERT_GT(first, 0);
+  // Individuals: the first-name column moved to the front.
+  grid.MoveColumn(first, 0);
+  EXPECT_EQ(grid.ColumnAtPosition(0)->id, P::kNameFirst);
+  // Families keep their own order.
+  Tool(table, 1201);
+  ASSERT_EQ(table.GetKind(), kTypeFamily);
+  EXPECT_NE(grid.ColumnAtPosition(0)->id, P::kNameFirst);
+  const int32_t familyFirst = grid.ColumnAtPosition(0)->id;
+  grid.MoveColumn(1, 0);
+  const int32_t familyMoved = grid.ColumnAtPosition(0)->id;
+  EXPECT_NE(familyMoved, familyFirst);
+  Tool(table, 1200);
+  EXPECT_EQ(grid.ColumnAtPosition(0)->id, P::kNameFirst);
+  Tool(table, 1201);
+  EXPECT_EQ(grid.ColumnAtPosition(0)->id, familyMoved);
+
+  // Written with the settings under the collections' names.
+  Tool(table, 1200);
+  Tool(table, 1201);
+  CTableLayoutDlg::WriteColumnSets();
+  TextBuffer bytes;
+  ASSERT_TRUE(ReadTableLayoutColumns("Individuals", bytes));
+  EXPECT_GT(bytes.GetLength(), 8);
+  ASSERT_TRUE(ReadTableLayoutColumns("Families", bytes));
+
+  // A damaged set gives the kind's default columns (the ID first).
+  ASSERT_EQ(WriteTableLayoutColumns("Individuals", "\x07garbage", 8), 0u);
+  table.Close();  // hides: the window stays with the document
+  EXPECT_FALSE(table.IsShown());
+  EXPECT_EQ(CTableLayoutDlg::Find(*doc), &table);
+  CloseDocumentToolWindows(*doc);
+  testsupport::PumpEvents(100);
+  CTableLayoutDlg::ReloadColumnSets();
+  CTableLayoutDlg& again = OpenTable();
+  EXPECT_EQ(again.Grid().ColumnAtPosition(0)->id, P::kID);
+  EXPECT_GT(again.Grid().GetRowCount(), 0);
+}
+
+TEST_F(TableLayoutWindow, DeletingRowsIsOneUndoStep) {
+  CTableLayoutDlg& table = OpenTable();
+  const int32_t people = CountOf(kTypeIndividual);
+  ASSERT_GE(people, 6);
+  // Three rows selected as a user does: a click, then shift and ctrl clicks.
+  table.GridWindow().SetCurCell(1, 0, 0);
+  table.GridWindow().SetCurCell(3, 0, kGridMoveExtend);
+  EXPECT_EQ(table.Grid().GetSelectionCount(), 3);
+  std::vector<IRuntimeObject*> rows = table.RowObjects();
+  const int32_t before = Steps();
+  Tool(table, kTableDeleteRows);
+  testsupport::PumpEvents(100);
+  EXPECT_EQ(CountOf(kTypeIndividual), people - 3);
+  EXPECT_EQ(table.Grid().GetRowCount(), people - 3);
+  EXPECT_EQ(Steps(), before + 1);
+  EXPECT_EQ(UndoName(), u"Delete Individuals");
+  // Undo brings all three back, in one step.
+  Tool(table, kTableUndo);
+  testsupport::PumpEvents(100);
+  EXPECT_EQ(CountOf(kTypeIndividual), people);
+  EXPECT_EQ(table.Grid().GetRowCount(), people);
+
+  // Hide takes rows off the list, never out of the document.
+  table.GridWindow().SetCurCell(0, 0, 0);
+  const int32_t position = doc->Global().History().GetPosition();
+  Tool(table, kTableHideRows);
+  EXPECT_EQ(table.Grid().GetRowCount(), people - 1);
+  EXPECT_EQ(CountOf(kTypeIndividual), people);
+  EXPECT_EQ(doc->Global().History().GetPosition(), position);
+}
+
+TEST_F(TableLayoutWindow, PasteAndEraseAreOneStepEachAndEscapeLeavesTheDocument) {
+  CTableLayoutDlg& table = OpenTable();
+  const int32_t column = PositionOf(table, P::kNameLast);
+  ASSERT_GE(column, 0);
+  const std::vector<IRuntimeObject*> rows = table.RowObjects();
+  ASSERT_GE(rows.size(), 4u);
+  std::vector<std::u16string> original;
+  for (IRuntimeObject* row : rows) original.push_back(Property(row, P::kNameLast));
+
+  // Three names pasted down the column: one step.
+  table.GridWindow().SetCurCell(0, column, 0);
+  const int32_t before = Steps();
+  EXPECT_EQ(table.Grid().PasteText(u"Alpha\r\nBeta\r\nGamma"), 3);
+  testsupport::PumpEvents(50);
+  EXPECT_EQ(Property(rows[0], P::kNameLast), u"Alpha");
+  EXPECT_EQ(Property(rows[2], P::kNameLast), u"Gamma");
+  EXPECT_EQ(Steps(), before + 1);
+  EXPECT_EQ(UndoName(), u"Paste");
+  EXPECT_FALSE(table.IsOperationRunning());
+
+  // Erase column from the second row down: one step.
+  EXPECT_GT(table.Grid().EraseColumn(1, column), 0);
+  testsupport::PumpEvents(50);
+  EXPECT_EQ(Steps(), before + 2);
+  EXPECT_EQ(UndoName(), u"Erase Column");
+  EXPECT_EQ(Property(rows[0], P::kNameLast), u"Alpha");
+  EXPECT_EQ(Property(rows[3], P::kNameLast), u"");
+
+  // Escape held from the first cell on: nothing of the paste stays.
+  std::vector<std::u16string> now;
+  for (IRuntimeObject* row : rows) now.push_back(Property(row, P::kNameLast));
+  table.Grid().isEscapeHeld = [] { return true; };
+  table.GridWindow().SetCurCell(0, column, 0);
+  table.Grid().PasteText(u"X1\r\nX2\r\nX3");
+  testsupport::PumpEvents(50);
+  EXPECT_TRUE(table.Grid().EscapeStopped());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(Property(rows[i], P::kNameLast), now[i]) << i;
+  EXPECT_EQ(Steps(), before + 2);
+  table.Grid().isEscapeHeld = nullptr;
+
+  // Undo twice: the names as they were.
+  Tool(table, kTableUndo);
+  Tool(table, kTableUndo);
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(Property(rows[i], P::kNameLast), original[i]) << i;
+}
+
+TEST_F(TableLayoutWindow, HistoryAndFindResultsHoldObjectsByIdentity) {
+  CTableLayoutDlg& table = OpenTable();
+  const std::vector<IRuntimeObject*> rows = table.RowObjects();
+  ASSERT_GE(rows.size(), 5u);
+  // The find results: three people, then one more, then one less.
+  PtrArray three, one;
+  for (int i = 0; i < 3; ++i) three.Add(rows[static_cast<size_t>(i)]);
+  one.Add(rows[4]);
+  table.SetFindResults(three);
+  EXPECT_TRUE(table.IsFindResultsMode());
+  EXPECT_EQ(table.Grid().GetRowCount(), 3);
+  EXPECT_TRUE(table.Toolbar()->GetToolState(kCmdTableLayoutFindResults));
+  table.AppendFindResults(one);
+  table.AppendFindResults(one);
+  EXPECT_EQ(table.Grid().GetRowCount(), 4) << "appended once";
+  PtrArray first;
+  first.Add(rows[0]);
+  table.SubtractFindResults(first);
+  EXPECT_EQ(table.Grid().GetRowCount(), 3);
+  testsupport::SaveScreenshot(table, "TableLayoutFindResults");
+
+  // A jump to an object outside the results leaves the results.
+  ASSERT_TRUE(table.GoToObject(rows[2], 0));
+  EXPECT_TRUE(table.IsFindResultsMode());
+  ASSERT_TRUE(table.GoToObject(rows[3], 0));
+  EXPECT_FALSE(table.IsFindResultsMode());
+  EXPECT_EQ(table.Grid().GetCurData(), reinterpret_cast<uintptr_t>(rows[3]));
+
+  // A result deleted in the diagram leaves the list.
+  table.ShowFindResults(true);
+  const int32_t listed = table.Grid().GetRowCount();
+  PtrArray gone;
+  gone.Add(rows[1]);
+  doc->Global().DeleteObjects(gone, view);
+  testsupport::PumpEvents(100);
+  EXPECT_EQ(table.Grid().GetRowCount(), listed - 1);
+  EXPECT_FALSE(GetFindResults(doc->Global()).Contains(doc->Global(), rows[1]));
+
+  // History: the back and forward buttons follow the visits; a visited
+  // object deleted since is dropped, never reached.
+  TableLayoutHistory history;
+  history.Record(rows[0], kTypeIndividual, 0);
+  history.Record(rows[1], kTypeIndividual, 0);
+  history.Record(rows[2], kTypeIndividual, 0);
+  EXPECT_FALSE(history.CanForward());
+  history.DropGone(doc->Global());
+  EXPECT_EQ(history.Size(), 2);
+  const TableLayoutHistory::Entry* back = history.Back();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->object, rows[0]);
+  EXPECT_FALSE(history.CanBack());
+  EXPECT_TRUE(history.CanForward());
+}
+
+TEST_F(TableLayoutWindow, TheFindDialogOpensItsResultsInTheTable) {
+  testsupport::ModalDialogs dialogs;
+  dialogs.Queue([](wxDialog& dialog) {
+    auto* find = dynamic_cast<CFindDialog*>(&dialog);
+    ASSERT_NE(find, nullptr);
+    find->TextCombo()->SetTextW(u"*");
+    testsupport::PumpEvents(20);
+    wxWindow* button = dialog.FindWindow(wxID_OK);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(ok);
+    testsupport::PumpEvents(50);
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  Menu(kCmdFind, 200);
+  CTableLayoutDlg* table = CTableLayoutDlg::Find(*doc);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->IsShown());
+  EXPECT_TRUE(table->IsFindResultsMode());
+  EXPECT_GT(table->Grid().GetRowCount(), 0);
+}
+
+TEST_F(TableLayoutWindow, ListsAHundredThousandIndividualsToTheLast) {
+  // The people are added to the open document as a generator would, on a
+  // page of their own, each in a place of its own.
+  SetAppFlags(GetAppFlags() | kAppFlagNoAutoProblemSpotter);
+  CGlobal& global = doc->Global();
+  CZarqMap* page = global.AddPage(1, u"Many");
+  ASSERT_NE(page, nullptr);
+  const int32_t pageIndex = global.Pages().GetIndexOf(page);
+  constexpr int kPeople = 100000;
+  PtrArray added;
+  for (int i = 0; i < kPeople; ++i) {
+    auto* person = new CIndividual;
+    person->SetIdText(("\xFE" "T" + std::to_string(i + 1)).c_str());
+    person->SetPageIndex(pageIndex);
+    person->MoveTo((i % 300) * 60, (i / 300) * 60);
+    global.SetPropertyFromText(*person, P::kNameFirst, ("\xFE" "Person " + std::to_string(i + 1)).c_str());
+    added.Add(person);
+  }
+  global.AddList(added);
+  global.ContentChanged(false);
+  const int32_t total = CountOf(kTypeIndividual);
+  ASSERT_GE(total, kPeople);
+  CTableLayoutDlg& table = OpenTable();
+  EXPECT_EQ(table.Grid().GetRowCount(), total);
+  // Ctrl+Page Down: the last row, scrolled into sight.
+  Key(table, WXK_PAGEDOWN, false, true);
+  table.GridWindow().Update();
+  testsupport::PumpEvents(100);
+  EXPECT_EQ(table.Grid().GetCurRow(), total - 1);
+  EXPECT_EQ(table.Grid().GetCurData(), reinterpret_cast<uintptr_t>(table.RowObjects().back()));
+  EXPECT_GE(table.Grid().GetFirstVisibleRow() + table.GridWindow().PageRows(), total - 1);
+  EXPECT_EQ(CellText(table, total - 1, P::kNameFirst), Property(table.RowObjects().back(), P::kNameFirst));
+  EXPECT_LE(table.GridWindow().PaintedRowCount(), 200) << "painting reads only the rows in sight";
+  testsupport::SaveScreenshot(table, "TableLayoutLastOf100000");
+}
+
+}  // namespace
