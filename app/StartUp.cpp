@@ -28,6 +28,7 @@
 #include "app/ShellTypes.h"
 #include "app/SingleInstance.h"
 #include "app/ZarqApp.h"
+#include "controls/CatalogueWindows.h"
 #include "controls/Clipboard.h"
 #include "controls/ControlServices.h"
 #include "document/catalogue/PropertyCatalogue.h"
@@ -140,16 +141,6 @@ bool PasswordPromptStandIn(const char* documentName, const uint8_t (&)[32], uint
 // its source gave it.
 void LinkStartStandIn(CLinkObject&, CDrawObject&, intptr_t) {}
 
-// Grids and the custom tag menus are the controls' windows of a later part;
-// until then the catalogue's windows have nothing to set up.
-class CatalogueWindowsStandIn final : public ICatalogueWindows {
- public:
-  void SetupGrid(CCollection&, void*, const char*, const ColumnDef*, uint32_t) override {}
-  void SetCurrentColumnClass(void*) override {}
-  void AddCustomTagMenus(CCollection&, void*) override {}
-  void BuildIndividualPropertyMenu(CCollection&, void*) override {}
-};
-
 // The program has no bitmap resources of its own yet.
 bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { return false; }
 
@@ -218,7 +209,6 @@ void OnDateSettingsChanged(bool after, void*) {
 void InstallProgramServices() {
   static AppHyperlinkOpener hyperlinks;
   static StatusImageLoads imageLoads;
-  static CatalogueWindowsStandIn catalogueWindows;
 
   EnableGlobalLock(true);
   InstallLocalisation();
@@ -253,7 +243,7 @@ void InstallProgramServices() {
   InstallPageExport();
   SetPasswordPrompt(&PasswordPromptStandIn);
   SetLinkStartHook(&LinkStartStandIn);
-  SetCatalogueWindows(&catalogueWindows);
+  SetCatalogueWindows(&GetGridCatalogueWindows());
   // Labels' pictures and persons' photos on the diagram.
   InstallPictureDrawing();
   SetFamilyFormer(&NoFamilyFromLink);

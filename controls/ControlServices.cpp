@@ -30,6 +30,7 @@
 #include "controls/Fonts.h"
 #include "controls/MemoryWatch.h"
 #include "controls/MessageLogWindow.h"
+#include "controls/PropertyPageFactory.h"
 #include "controls/SmallControls.h"
 #include "controls/TreeSizeDialogs.h"
 #include "controls/WindowHandle.h"
@@ -367,4 +368,5 @@ void InstallControls() {
   InstallFonts();
   InstallMemoryWatch();
   InstallArrangeServices();
+  InstallPropertyPages();
 }
