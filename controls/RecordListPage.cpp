@@ -29,6 +29,24 @@ bool IsEmptyRecord(IRuntimeObject& record) {
   return object && object->GetPropertyBool(kPropIsEmptyRecord);
 }
 
+// Whether a copy still says what its original says: every stored property
+// but the identity. (Their images differ even untouched: the copy has no
+// ID, and saving the page writes every value back in the form typed.)
+bool SaysTheSame(IRuntimeObject& copy, IRuntimeObject& original) {
+  auto* a = dynamic_cast<CZarqObject*>(&copy);
+  auto* b = dynamic_cast<CZarqObject*>(&original);
+  const CCollection* collection = b ? b->GetCollection() : nullptr;
+  if (!a || !collection) return false;
+  PtrArray definitions;
+  collection->ListPersistent(definitions);
+  for (void* item : definitions) {
+    const int32_t id = static_cast<const CPropertyDef*>(item)->GetId();
+    if (id == kPropId || id == kPropZqId) continue;
+    if (a->GetPropertyText(id).ToUtf8() != b->GetPropertyText(id).ToUtf8()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CRecordListPage::CRecordListPage(void* view, CZarqObject& object, uint32_t templateId, int32_t listPropertyId)
@@ -203,7 +221,7 @@ bool CRecordListPage::Apply() {
   for (int32_t i = m_created.GetCount(); i-- > 0;) {
     auto* copy = static_cast<IRuntimeObject*>(m_created.GetAt(i));
     auto* original = static_cast<IRuntimeObject*>(m_originals.GetAt(i));
-    if (!original || !IsLive(original) || !copy->SnapshotEqualsBytes(copy->MakeImage())) continue;
+    if (!original || !IsLive(original) || !SaysTheSame(*copy, *original)) continue;
     const int32_t at = m_working.Find(copy);
     if (at >= 0) m_working.GetItems()[at] = original;
     if (m_current == copy) m_current = original;
@@ -245,6 +263,8 @@ bool CRecordListPage::SelectRecord(int32_t row) {
   }
   m_current = record;
   LoadData();
+  m_grid->Grid().SelectRowByData([](uintptr_t a, uintptr_t b) { return a == b; }, reinterpret_cast<uintptr_t>(record));
+  m_grid->Refresh();
   return true;
 }
 
@@ -275,8 +295,8 @@ bool CRecordListPage::OnInitDialog() {
     const CCollection* collection = m_global ? m_global->GetCollection(m_elementType) : nullptr;
     if (!collection) collection = CCollectionSet::Static().GetCollection(m_elementType);
     if (ICatalogueWindows* windows = GetCatalogueWindows(); windows && collection)
-      windows->SetupGrid(const_cast<CCollection&>(*collection), ToHandle(m_grid), nullptr, nullptr,
-                         kGridRowNumbersPlain | kGridNoPermanentName);
+      windows->SetupGrid(const_cast<CCollection&>(*collection), ToHandle(m_grid), nullptr, GridColumns(),
+                         kGridNoPermanentName);
     // The record's values are edited in the page's controls.
     GridMakeAllColumnsReadOnly(grid);
     if (m_elementType) GridRestoreCollectionLayout(grid, m_elementType, true);

@@ -24,6 +24,7 @@
 class CGridWindow;
 class CZarqObject;
 class CGlobal;
+struct ColumnDef;
 
 class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
  public:
@@ -69,6 +70,8 @@ class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
  protected:
   // Creates the grid and the record buttons into the sizer.
   void AddGridAndButtons(wxWindow* parent, class wxSizer& sizer, int gridHeight);
+  // The grid's columns (null: the collection's own list).
+  virtual const ColumnDef* GridColumns() const { return nullptr; }
   // The controls of the current record.
   virtual void ExchangeRecord(ExchangeContext& context) = 0;
   // A record about to be written into the list: false refuses it (the page

@@ -45,11 +45,31 @@ const SourceField kSourceFields[] = {
     {2331, kSourcePropComment, FieldKind::MultiLine},
 };
 
+// The grid shows what tells the citations apart.
+const ColumnDef kSourceColumns[] = {
+    {kSourcePropTitle, 0x300000C8},     {kSourcePropOriginator, 0x30000078},
+    {kSourcePropWhereInSource, 0x30000078}, {kSourcePropPublicationDate, 0x30000078},
+    {0, 0},
+};
+
+// The property's display name; without one its element name in words
+// ("Publication.Date": "Publication Date").
 wxString PropertyLabel(int32_t typeCode, int32_t id) {
   const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
-  const char* name = collection ? collection->GetDisplayName(id) : nullptr;
-  if (!name || !*name) name = collection ? collection->GetPropertyName(id) : "";
-  return wxString::FromUTF8(name ? name : "");
+  const char* display = collection ? collection->GetDisplayName(id) : nullptr;
+  const char* element = collection ? collection->GetPropertyName(id) : nullptr;
+  if (display && *display && (!element || std::string(display) != element)) return wxString::FromUTF8(display);
+  std::string words;
+  for (const char* c = element ? element : ""; *c; ++c) {
+    if (*c == '.') {
+      words += ' ';
+      continue;
+    }
+    if (*c >= 'A' && *c <= 'Z' && !words.empty() && words.back() != ' ' && !(c[-1] >= 'A' && c[-1] <= 'Z'))
+      words += ' ';
+    words += *c;
+  }
+  return wxString::FromUTF8(words);
 }
 
 }  // namespace
@@ -105,6 +125,8 @@ void CSourcesPage::ExchangeRecord(ExchangeContext&) {
 }
 
 bool CSourcesPage::ValidateRecord(CZarqObject&) { return true; }
+
+const ColumnDef* CSourcesPage::GridColumns() const { return kSourceColumns; }
 
 // ---------------------------------------------------------------------------
 // References

@@ -22,6 +22,7 @@ class CSourcesPage : public CRecordListPage {
   void CreateControls() override;
   void ExchangeRecord(ExchangeContext& context) override;
   bool ValidateRecord(CZarqObject& record) override;
+  const ColumnDef* GridColumns() const override;
 };
 
 class CReferencesPage : public CObjectPropertyPage {
