@@ -25,6 +25,10 @@ CGrid* GridOf(void* grid) {
   return window ? &window->Grid() : nullptr;
 }
 
+// wx takes menu identifiers below 0x7FFF: an item carries its command's low
+// word (5000 + property id); the 0x1000000 flag is the menu's to add back.
+int MenuIdOf(int32_t propertyId) { return static_cast<int>(PropertyMenuCommand(propertyId) & 0xFFFF); }
+
 wxString MenuText(const CCollection& collection, int32_t id) {
   const char* name = collection.GetDisplayName(id);
   if (!name || !*name) name = collection.GetPropertyName(id);
@@ -82,7 +86,7 @@ class GridCatalogueWindows final : public ICatalogueWindows {
       if (!tag || tag->IsHiddenTag()) continue;
       if (!all) all = new wxMenu;
       // "display name  (tag name)"
-      all->Append(static_cast<int>(PropertyMenuCommand(id)),
+      all->Append(MenuIdOf(id),
                   MenuText(collection, id) + wxString::FromUTF8("  (") + wxString::FromUTF8(tag->GetName()) + ")");
     }
     if (all) into->AppendSubMenu(all, "All Custom Tags");
@@ -98,7 +102,7 @@ class GridCatalogueWindows final : public ICatalogueWindows {
         top->AppendSubMenu(into, wxString::FromUTF8(section.title));
       }
       for (int32_t id : section.ids)
-        if (collection.GetDefinition(id)) into->Append(static_cast<int>(PropertyMenuCommand(id)), MenuText(collection, id));
+        if (collection.GetDefinition(id)) into->Append(MenuIdOf(id), MenuText(collection, id));
     }
     AddCustomTagMenus(collection, top);
     auto* lines = new wxMenu;

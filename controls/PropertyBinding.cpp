@@ -39,8 +39,6 @@ namespace {
 
 // A computed value (taken from a parent or worked out) shows greyed, so the
 // user sees it is not stored with this object.
-constexpr uint32_t kValueComputedFlag = 0x40000;
-
 void SetComputedLook(wxWindow& control, bool computed) {
   control.SetForegroundColour(computed ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT) : wxNullColour);
   control.Refresh();
@@ -49,7 +47,7 @@ void SetComputedLook(wxWindow& control, bool computed) {
 bool IsValueComputed(CZarqObject& object, int32_t id) {
   PropertyValue value;
   object.GetProperty(id, value, 0);
-  return (value.GetKindWord() & kValueComputedFlag) != 0;
+  return value.IsComputed();
 }
 
 std::u16string PropertyWideText(CZarqObject& object, int32_t id) {

@@ -1,6 +1,7 @@
 #include "controls/RecordListPage.h"
 
 #include <wx/button.h>
+#include <wx/utils.h>
 #include <wx/sizer.h>
 
 #include <utility>
@@ -13,6 +14,7 @@
 #include "document/base/RuntimeObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/editing/UndoHistory.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/text/PackedText.h"
 #include "controls/WindowHandle.h"
 #include "platform/WindowHandle.h"
@@ -297,8 +299,6 @@ bool CRecordListPage::OnInitDialog() {
     if (ICatalogueWindows* windows = GetCatalogueWindows(); windows && collection)
       windows->SetupGrid(const_cast<CCollection&>(*collection), ToHandle(m_grid), nullptr, GridColumns(),
                          kGridNoPermanentName);
-    // The record's values are edited in the page's controls.
-    GridMakeAllColumnsReadOnly(grid);
     if (m_elementType) GridRestoreCollectionLayout(grid, m_elementType, true);
   }
   CObjectPropertyPage::OnInitDialog();
@@ -339,6 +339,26 @@ void CRecordListPage::OnButton(wxCommandEvent& event) {
   }
 }
 
+intptr_t CRecordListPage::CommitCell(GridNotify& notify) {
+  auto* record = IsLive(AsRecord(notify.rowData)) ? dynamic_cast<CZarqObject*>(AsRecord(notify.rowData)) : nullptr;
+  if (!record || IsReadOnly() || notify.columnId <= 0 || !notify.editor) return -1;
+  TextBuffer packed;
+  AppendPackedWide(packed, notify.editor->GetText().c_str());
+  PropertyValue value;
+  value.SetText(GetPacked(packed));
+  NoteObjectChange(record);
+  const uint32_t result = record->SetProperty(notify.columnId, value, kPropFlagTyped);
+  if (result != kPropOk) {
+    // The object told the user already, or the grid's refusal tells them:
+    // the editor keeps what they typed.
+    if (!(result & kResultReported)) wxBell();
+    return -1;
+  }
+  if (record == GetCurrentRecord()) LoadData();
+  RedrawObject();
+  return kGridEditRowChanged;
+}
+
 void CRecordListPage::GetCellData(int32_t code, GridCellContext& cell) {
   if (code != kGridCellDataText || !cell.row || !cell.column) return;
   IRuntimeObject* record = AsRecord(cell.row->data);
@@ -367,12 +387,23 @@ intptr_t CRecordListPage::OnNotify(GridNotify& notify) {
       NewRecord();
       ShowRows();
       return 0;
-    case GN_CELLMENU: return IsReadOnly() ? 0 : kGridMenuRemove;
+    case GN_CELLMENU: return IsReadOnly() ? notify.result : (notify.result | kGridMenuRemove);
     case GN_COMMAND:
       if (notify.argA == kGridCmdRemove) DeleteCurrentRecord();
       else if (notify.argA == kCmdEdit) EditCurrentRecord();
       return 0;
     case GN_ROWDELETED: DeleteCurrentRecord(); return 0;
-    default: return 0;
+    case GN_ENDEDITCOMMIT: return CommitCell(notify);
+    case GN_CHECKCLICKED: {
+      auto* record = IsLive(AsRecord(notify.rowData)) ? dynamic_cast<CZarqObject*>(AsRecord(notify.rowData)) : nullptr;
+      if (!record || IsReadOnly() || notify.columnId <= 0) return 0;
+      NoteObjectChange(record);
+      record->SetPropertyBool(notify.columnId, notify.argA != 0);
+      if (record == GetCurrentRecord()) LoadData();
+      RedrawObject();
+      return 0;
+    }
+    // Everything else gets the grid's own answer.
+    default: return notify.result;
   }
 }

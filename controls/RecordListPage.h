@@ -87,6 +87,8 @@ class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
 
  private:
   void OnButton(class wxCommandEvent& event);
+  // A cell edited in the grid: the record's property as typed.
+  intptr_t CommitCell(GridNotify& notify);
   void ForgetCreated(IRuntimeObject* record);
   void DeleteCreated(IRuntimeObject* record);
 

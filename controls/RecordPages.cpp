@@ -47,8 +47,8 @@ const SourceField kSourceFields[] = {
 
 // The grid shows what tells the citations apart.
 const ColumnDef kSourceColumns[] = {
-    {kSourcePropTitle, 0x300000C8},     {kSourcePropOriginator, 0x30000078},
-    {kSourcePropWhereInSource, 0x30000078}, {kSourcePropPublicationDate, 0x30000078},
+    {kSourcePropTitle, 0x310000C8},     {kSourcePropOriginator, 0x31000078},
+    {kSourcePropWhereInSource, 0x31000078}, {kSourcePropPublicationDate, 0x31000078},
     {0, 0},
 };
 

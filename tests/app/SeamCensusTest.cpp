@@ -108,6 +108,7 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetPropertySheetHost),
       POINTER_SLOT(SetPrototypeFactory),
       POINTER_SLOT(SetCatalogueWindows),
+      POINTER_SLOT(SetPropertyPageFactory),
       POINTER_SLOT(SetDrawnFlagsReader),
       POINTER_SLOT(SetPageObjectClassifier),
       POINTER_SLOT(SetDisplayFontCache),
@@ -167,6 +168,8 @@ const std::map<std::string, std::string> kUnreadableSlots = {
                            "document's fonts"},
     {"SetHoverClock", "its empty state is the program's own: the hover tracker on the steady clock"},
     {"SetDataTipForegroundProbe", "its empty state is the program's own: whether a window of ours is active"},
+    {"SetPickObjectsFunc", "its empty state is the program's own: a plain list of names until the pick dialog "
+                           "installs itself"},
 };
 
 // Slots whose implementation is not part of this program yet.

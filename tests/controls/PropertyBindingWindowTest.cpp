@@ -32,6 +32,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
+#include "objects/individuals/Individual.h"
 #include "objects/records/DataRecords.h"
 #include "objects/records/SourceCitations.h"
 #include "support/ModalDialogs.h"
@@ -466,6 +467,10 @@ TEST_F(BindingWindow, TheSourcesPageInEnglishAndHebrewAndTheReferencesPageListsR
     page->GetGridWindow()->Grid().SetCurrent(1, 0);
     EXPECT_EQ(U16ToUtf8(GetWxWindowText(*page->GetItem(2353))), "Census 1851");
     EXPECT_EQ(BindingTextOf(*a, kSourcePropOriginator), "Vicar") << "the row left was saved first";
+    // A cell typed in the grid goes to its record.
+    EXPECT_EQ(page->GetGridWindow()->Grid().SetCellText(1, 0, u"Census of 1851"), 1);
+    EXPECT_EQ(BindingTextOf(*b, kSourcePropTitle), "Census of 1851");
+    EXPECT_EQ(U16ToUtf8(GetWxWindowText(*page->GetItem(2353))), "Census of 1851") << "the fields follow";
   });
   SetRightToLeftLayout(true);
   b->SetPropertyTextMarked(kSourcePropTitle, "\xD7\xA8\xD7\x99\xD7\xA9\xD7\x95\xD7\x9D \xD7\x94\xD7\x9C\xD7\x99\xD7\x93\xD7\x95\xD7\xAA");
@@ -495,6 +500,76 @@ TEST_F(BindingWindow, TheSourcesPageInEnglishAndHebrewAndTheReferencesPageListsR
     dialog.EndModal(wxID_CANCEL);
   });
   sheet.DoModal();
+}
+
+// ---------------------------------------------------------------------------
+// The view's commands over the pick
+
+struct BindingPickRecord {
+  int calls = 0;
+  int32_t typeCode = 0;
+  int32_t excluded = 0;
+  PtrArray answer;
+};
+BindingPickRecord* g_bindingPick = nullptr;
+
+bool BindingFakePick(wxWindow*, CGlobal&, int32_t typeCode, const PtrArray& exclude, PtrArray& chosen) {
+  ++g_bindingPick->calls;
+  g_bindingPick->typeCode = typeCode;
+  g_bindingPick->excluded = exclude.GetCount();
+  chosen.Append(g_bindingPick->answer);
+  return !chosen.IsEmpty();
+}
+
+TEST_F(BindingWindow, AddingSourcesAndContactsIsOneStepAndAReadOnlyDocumentRefusesBeforeAnyDialog) {
+  BindingPickRecord pick;
+  g_bindingPick = &pick;
+  const PickObjectsFunc previous = SetPickObjectsFunc(&BindingFakePick);
+  auto* place = Add(new CPlace);
+  CSourceCitation* had = NewSource("Had");
+  CSourceCitation* added = NewSource("Added");
+  SetSources(*place, {had});
+  UndoHistory& history = doc->History();
+  const int32_t steps = history.GetStepCount();
+  pick.answer.Add(added);
+
+  doc->SetViewFlags(kViewReadOnly);
+  EXPECT_FALSE(AddSourcesToObject(frame, *doc, nullptr, *place));
+  EXPECT_EQ(pick.calls, 0) << "refused before the pick";
+  doc->SetViewFlags(0);
+
+  EXPECT_TRUE(AddSourcesToObject(frame, *doc, nullptr, *place));
+  EXPECT_EQ(pick.typeCode, kTypeSourceCitation);
+  EXPECT_EQ(pick.excluded, 1) << "the sources it has are not offered";
+  EXPECT_EQ(SourceCountOf(*place), 2);
+  EXPECT_EQ(history.GetStepCount(), steps + 1);
+
+  CIndividual* first = doc->NewIndividual();
+  Add(first);
+  CIndividual* second = doc->NewIndividual();
+  Add(second);
+  auto* contact = Add(new CContact);
+  pick.answer.RemoveAll();
+  pick.answer.Add(contact);
+  PtrArray selection;
+  selection.Add(first);
+  selection.Add(place);  // not an individual: left alone
+  selection.Add(second);
+  EXPECT_TRUE(AddContactsToSelection(frame, *doc, nullptr, selection));
+  EXPECT_EQ(pick.typeCode, kTypeContact);
+  for (CIndividual* person : {first, second}) {
+    PtrArray contacts;
+    person->GetPropertyList(Props::Individual::kContacts, contacts);
+    EXPECT_EQ(contacts.GetSingle(), contact);
+  }
+  EXPECT_EQ(history.GetStepCount(), steps + 2);
+  PtrArray affected;
+  history.Undo(nullptr, affected);
+  PtrArray contacts;
+  first->GetPropertyList(Props::Individual::kContacts, contacts);
+  EXPECT_TRUE(contacts.IsEmpty()) << "one step for every individual";
+  SetPickObjectsFunc(previous);
+  g_bindingPick = nullptr;
 }
 
 }  // namespace
