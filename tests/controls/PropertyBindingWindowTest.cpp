@@ -22,6 +22,8 @@
 #include "controls/PropertyPageFactory.h"
 #include "controls/RecordListPage.h"
 #include "controls/RecordPages.h"
+#include "controls/grid/GridEditWindow.h"
+#include "controls/grid/GridEditors.h"
 #include "controls/grid/GridWindow.h"
 #include "document/Global.h"
 #include "document/base/ObjectFactory.h"
@@ -69,6 +71,8 @@ class BindingWindow : public testsupport::SettingsWindowTest {
     if (IsSkipped()) return;
     InstallDocumentModel();
     previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
+    // The program's cell editors (another test may have taken them away).
+    SetGridEditorMaker(&MakeGridEditorWindow);
     frame = new wxFrame(nullptr, wxID_ANY, "Bindings", wxDefaultPosition, wxSize(400, 300));
     frame->Show();
     doc = std::make_unique<CGlobal>();
