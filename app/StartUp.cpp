@@ -31,6 +31,7 @@
 #include "app/ShellTypes.h"
 #include "app/SingleInstance.h"
 #include "app/ZarqApp.h"
+#include "controls/CatalogueWindows.h"
 #include "controls/Clipboard.h"
 #include "controls/ControlServices.h"
 #include "controls/PasswordDialog.h"
@@ -133,15 +134,6 @@ void KeepGoingAfterDeveloperReport(const char* line) {}
 
 // --- stand-ins for windows later parts of the program provide
 
-// Grids and the custom tag menus are the controls' windows of a later part;
-// until then the catalogue's windows have nothing to set up.
-class CatalogueWindowsStandIn final : public ICatalogueWindows {
- public:
-  void SetupGrid(CCollection&, void*, const char*, const ColumnDef*, uint32_t) override {}
-  void SetCurrentColumnClass(void*) override {}
-  void AddCustomTagMenus(CCollection&, void*) override {}
-  void BuildIndividualPropertyMenu(CCollection&, void*) override {}
-};
 
 // The program has no bitmap resources of its own yet.
 bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { return false; }
@@ -226,7 +218,6 @@ void OnDateSettingsChanged(bool after, void*) {
 void InstallProgramServices() {
   static AppHyperlinkOpener hyperlinks;
   static StatusImageLoads imageLoads;
-  static CatalogueWindowsStandIn catalogueWindows;
 
   EnableGlobalLock(true);
   InstallLocalisation();
@@ -268,7 +259,7 @@ void InstallProgramServices() {
   // The mouse tools, and the link tool's share of a new link.
   InstallMouseTools();
   SetLinkStartHook(&StartLinkFromTool);
-  SetCatalogueWindows(&catalogueWindows);
+  SetCatalogueWindows(&GetGridCatalogueWindows());
   // Labels' pictures and persons' photos on the diagram.
   InstallPictureDrawing();
   SetFamilyFormer(&NoFamilyFromLink);

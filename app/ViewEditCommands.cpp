@@ -630,8 +630,6 @@ const std::vector<EditCommandRow> kTable = {
     {550, 600, "FamilyRelation", kSel, RunRelationValue, QueryRelationValue, nullptr},
 };
 
-constexpr std::array<int32_t, 20> kTableLayoutKinds{200, 201, 223, 212, 211, 213, 214, 234, 210, 217,
-                                                    222, 220, 221, 219, 119, 230, 216, 235, 236, 202};
 constexpr std::array<uint32_t, 12> kRelationalFlags{0x10000,  1,        0x20000,  0x40000,   0x80000,   0x300000,
                                                     0x100000, 0x200000, 0x400000, 0x800000, 0x1000000, 0x2000000};
 
@@ -665,10 +663,6 @@ int32_t RelationValueOfCommand(int32_t id) {
   else if (id >= 550 && id <= 600) value = id - 550;
   // The value lives in five bits: a larger one would be stored as another.
   return value >= 0 && value <= static_cast<int32_t>(kFamilyRelationMask) ? value : -1;
-}
-
-int32_t TableLayoutKindOfCommand(int32_t id) {
-  return id >= 511 && id <= 530 ? kTableLayoutKinds[static_cast<size_t>(id - 511)] : 0;
 }
 
 uint32_t RelationalSelectionFlagsOfCommand(int32_t id) {

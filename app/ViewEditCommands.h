@@ -71,8 +71,6 @@ int32_t PedigreeLinkTypeOfCommand(int32_t id);
 // The relation value of commands 400-499 and 550-600; -1 for a value that
 // does not fit the 5-bit field (those ids are disabled).
 int32_t RelationValueOfCommand(int32_t id);
-// The object kind of the table layout commands 511-530, 0 for another id.
-int32_t TableLayoutKindOfCommand(int32_t id);
 // The relational-selection flags of commands 949-960, 0 for another id.
 uint32_t RelationalSelectionFlagsOfCommand(int32_t id);
 

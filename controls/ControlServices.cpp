@@ -31,6 +31,8 @@
 #include "controls/Fonts.h"
 #include "controls/MemoryWatch.h"
 #include "controls/MessageLogWindow.h"
+#include "controls/PickDialog.h"
+#include "controls/PropertyPageFactory.h"
 #include "controls/SmallControls.h"
 #include "controls/UrlControl.h"
 #include "controls/TreeSizeDialogs.h"
@@ -371,4 +373,6 @@ void InstallControls() {
   InstallFonts();
   InstallMemoryWatch();
   InstallArrangeServices();
+  InstallPropertyPages();
+  InstallPickDialog();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/DialogBase.h"
+#include "controls/PropertyBinding.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridWindow.h"
 #include "document/Global.h"
@@ -365,3 +366,15 @@ IRuntimeObject* PickObject(wxWindow* parent, CGlobal& document, int32_t kind, IR
   request.single = &slot;
   return PickObjects(parent, request) ? slot : nullptr;
 }
+
+namespace {
+
+// The record pages ask for a choice in their own terms.
+bool PickWithDialog(wxWindow* parent, CGlobal& document, int32_t typeCode, const PtrArray& exclude, PtrArray& chosen) {
+  return PickObjects(parent, document, typeCode, chosen, &exclude);
+}
+
+}  // namespace
+
+void InstallPickDialog() { SetPickObjectsFunc(&PickWithDialog); }
+

@@ -55,5 +55,8 @@ bool PickObjects(wxWindow* parent, CGlobal& document, int32_t kind, PtrArray& pi
 IRuntimeObject* PickObject(wxWindow* parent, CGlobal& document, int32_t kind, IRuntimeObject* current = nullptr,
                            const PtrArray* exclude = nullptr);
 
+// Makes this dialog the choice the record pages offer (Add...).
+void InstallPickDialog();
+
 // The objects the dialog lists for a request, in the document's order.
 void CollectPickCandidates(const PickRequest& request, PtrArray& out);

@@ -116,3 +116,9 @@ void ReportObsoleteTag(const char* collectionName, const char* propertyName) {
 
 IPropertySheetHost* GetPropertySheetHost() { return g_sheetHost.load(); }
 IPropertySheetHost* SetPropertySheetHost(IPropertySheetHost* host) { return g_sheetHost.exchange(host); }
+
+namespace {
+std::atomic<PropertyPageFactory> g_pageFactory{nullptr};
+}  // namespace
+PropertyPageFactory GetPropertyPageFactory() { return g_pageFactory.load(); }
+PropertyPageFactory SetPropertyPageFactory(PropertyPageFactory factory) { return g_pageFactory.exchange(factory); }

@@ -219,3 +219,12 @@ IPropertySheetHost* GetPropertySheetHost();
 IPropertySheetHost* SetPropertySheetHost(IPropertySheetHost* host);
 // The result when no host is installed: no sheet is available.
 inline constexpr int kNoPropertySheet = -1;
+
+// The pages of each kind's sheet: the controls install the factory that
+// answers, for a kind code, the function adding that kind's pages to a
+// sheet (null: the kind has no pages). The function returns the number of
+// pages it added.
+using PropertyPagesFunc = int (*)(void* sheet, CZarqObject& object, bool firstPage);
+using PropertyPageFactory = PropertyPagesFunc (*)(int32_t typeCode);
+PropertyPageFactory GetPropertyPageFactory();
+PropertyPageFactory SetPropertyPageFactory(PropertyPageFactory factory);

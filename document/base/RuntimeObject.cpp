@@ -35,7 +35,14 @@ void IRuntimeObject::Serialize(CObjectArchive&) {}
 bool IRuntimeObject::IsValid() { return true; }
 bool IRuntimeObject::IsUnnumbered() const { return true; }
 bool IRuntimeObject::IsMergeable() const { return false; }
-int IRuntimeObject::AddPropertyPages(void*, bool) { return 0; }
+int IRuntimeObject::AddPropertyPages(void* sheet, bool firstPage) {
+  // Only the document's own objects have sheets; their pages come from the
+  // factory the controls install, by kind.
+  auto* object = dynamic_cast<CZarqObject*>(this);
+  const PropertyPageFactory factory = GetPropertyPageFactory();
+  const PropertyPagesFunc add = object && factory ? factory(GetTypeCode()) : nullptr;
+  return add && sheet ? add(sheet, *object, firstPage) : 0;
+}
 
 void IRuntimeObject::MarkUnstoredProperties(UnstoredProperties&, uint32_t) {}
 

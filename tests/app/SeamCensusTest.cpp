@@ -111,6 +111,8 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetPropertySheetHost),
       POINTER_SLOT(SetPrototypeFactory),
       POINTER_SLOT(SetCatalogueWindows),
+      POINTER_SLOT(SetPropertyPageFactory),
+      POINTER_SLOT(SetPickObjectsFunc),
       POINTER_SLOT(SetDrawnFlagsReader),
       POINTER_SLOT(SetPageObjectClassifier),
       POINTER_SLOT(SetDisplayFontCache),

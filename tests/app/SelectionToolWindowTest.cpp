@@ -30,6 +30,7 @@
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
 #include "app/SelectionTool.h"
+#include "app/TableLayoutWindow.h"
 #include "app/ViewEditCommands.h"
 #include "app/ZarqView.h"
 #include "controls/Menus.h"

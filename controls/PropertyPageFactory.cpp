@@ -1,0 +1,43 @@
+#include "controls/PropertyPageFactory.h"
+
+#include "controls/DialogBase.h"
+#include "controls/DialogHooks.h"
+#include "controls/RecordPages.h"
+#include "document/base/KindCodes.h"
+#include "document/base/RuntimeObject.h"
+
+namespace {
+
+int PageCountAfter(CPropertySheetBase& sheet, int before) { return sheet.GetPageCount() - before; }
+
+// Records that name their sources and are named by others.
+int AddRecordPagesWithReferences(void* sheet, CZarqObject& object, bool) {
+  auto& s = *static_cast<CPropertySheetBase*>(sheet);
+  const int before = s.GetPageCount();
+  s.AddRecordPagesWithReferences(nullptr, object);
+  return PageCountAfter(s, before);
+}
+
+// One row per kind; a kind's later pages are added to its row's function.
+const PropertyPageRow kRows[] = {
+    {kTypePlace, &AddRecordPagesWithReferences},
+    {kTypeEducation, &AddRecordPagesWithReferences},
+    {kTypeOccupation, &AddRecordPagesWithReferences},
+};
+
+}  // namespace
+
+std::span<const PropertyPageRow> PropertyPageRows() { return kRows; }
+
+PropertyPagesFunc FindPropertyPages(int32_t typeCode) {
+  for (const PropertyPageRow& row : kRows)
+    if (row.typeCode == typeCode) return row.addPages;
+  return nullptr;
+}
+
+void InstallPropertyPages() {
+  SetPropertyPageFactory(&FindPropertyPages);
+  DialogHooks hooks = GetDialogHooks();
+  hooks.makeRecordPage = &MakeRecordPage;
+  SetDialogHooks(hooks);
+}

@@ -1,0 +1,409 @@
+#include "controls/RecordListPage.h"
+
+#include <wx/button.h>
+#include <wx/utils.h>
+#include <wx/sizer.h>
+
+#include <utility>
+
+#include "controls/grid/GridWindow.h"
+#include "controls/grid/GridWrappers.h"
+#include "document/Global.h"
+#include "document/base/ObjectFactory.h"
+#include "document/base/ObjectLists.h"
+#include "document/base/RuntimeObject.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/editing/UndoHistory.h"
+#include "document/values/PropertyValue.h"
+#include "foundation/text/PackedText.h"
+#include "controls/WindowHandle.h"
+#include "platform/WindowHandle.h"
+
+namespace {
+
+constexpr int32_t kRowNumberColumnId = -1;
+constexpr int32_t kParentProperty = 32;  // places and sources
+
+IRuntimeObject* AsRecord(uintptr_t data) { return reinterpret_cast<IRuntimeObject*>(data); }
+
+bool IsEmptyRecord(IRuntimeObject& record) {
+  auto* object = dynamic_cast<CZarqObject*>(&record);
+  return object && object->GetPropertyBool(kPropIsEmptyRecord);
+}
+
+// Whether a copy still says what its original says: every stored property
+// but the identity. (Their images differ even untouched: the copy has no
+// ID, and saving the page writes every value back in the form typed.)
+bool SaysTheSame(IRuntimeObject& copy, IRuntimeObject& original) {
+  auto* a = dynamic_cast<CZarqObject*>(&copy);
+  auto* b = dynamic_cast<CZarqObject*>(&original);
+  const CCollection* collection = b ? b->GetCollection() : nullptr;
+  if (!a || !collection) return false;
+  PtrArray definitions;
+  collection->ListPersistent(definitions);
+  for (void* item : definitions) {
+    const int32_t id = static_cast<const CPropertyDef*>(item)->GetId();
+    if (id == kPropId || id == kPropZqId) continue;
+    if (a->GetPropertyText(id).ToUtf8() != b->GetPropertyText(id).ToUtf8()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CRecordListPage::CRecordListPage(void* view, CZarqObject& object, uint32_t templateId, int32_t listPropertyId)
+    : CObjectPropertyPage(view, object, templateId), m_global(object.GetOwnerDocument()), m_listId(listPropertyId) {
+  const CCollection* collection = object.GetCollection();
+  const CPropertyDef* definition = collection ? collection->GetDefinition(listPropertyId) : nullptr;
+  m_elementType = definition ? (definition->GetReferencedKind() & 0x3FF) : 0;
+  FillWorkingList();
+}
+
+CRecordListPage::~CRecordListPage() {
+  if (m_grid) m_grid->Grid().SetCallback(nullptr);
+  // Records never applied go with the page, and nothing keeps pointing at
+  // them.
+  PtrArray created;
+  created.Append(m_created);
+  m_created.RemoveAll();
+  m_originals.RemoveAll();
+  if (m_global && !created.IsEmpty()) m_global->ObjectsFreed(created);
+  for (void* item : created) {
+    auto* record = static_cast<IRuntimeObject*>(item);
+    if (m_global) m_global->History().Forget(record);
+    delete record;
+  }
+}
+
+bool CRecordListPage::IsLive(const IRuntimeObject* record) const {
+  if (!record) return false;
+  void* item = const_cast<IRuntimeObject*>(record);
+  if (m_created.Find(item) >= 0) return true;
+  if (!m_global) return m_working.Find(item) >= 0;
+  return m_global->OtherObjects().Find(item) >= 0 || m_global->DrawnObjects().Find(item) >= 0;
+}
+
+CZarqObject* CRecordListPage::GetCurrentRecord() const {
+  return IsLive(m_current) ? dynamic_cast<CZarqObject*>(m_current) : nullptr;
+}
+
+void CRecordListPage::FillWorkingList() {
+  m_working.RemoveAll();
+  GetObject().GetPropertyList(m_listId, m_working);
+  // Records that no longer belong to the document are not shown.
+  for (int32_t i = m_working.GetCount(); i-- > 0;)
+    if (m_global && !IsLive(static_cast<IRuntimeObject*>(m_working.GetAt(i)))) m_working.RemoveAt(i);
+  m_copied = false;
+  if (m_elementType != kTypePicture) {
+    PtrArray before;
+    before.Append(m_working);
+    PtrArray copies;
+    if (CopySharedRecords(m_working, copies) > 0) {
+      m_copied = true;
+      for (int32_t i = 0; i < m_working.GetCount(); ++i) {
+        void* now = m_working.GetAt(i);
+        if (now == before.GetAt(i)) continue;
+        if (auto* copy = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(now))) copy->SetOwnerDocument(m_global);
+        m_created.Add(now);
+        m_originals.Add(before.GetAt(i));
+      }
+    }
+  }
+  m_current = m_working.IsEmpty() ? nullptr : static_cast<IRuntimeObject*>(m_working.GetAt(0));
+  if (!m_current) NewRecord();
+}
+
+void CRecordListPage::NewRecord() {
+  if (CZarqObject* current = GetCurrentRecord(); current && IsEmptyRecord(*current)) return;
+  IArchiveObject* made = m_elementType ? CreateObjectByType(m_elementType) : nullptr;
+  auto* record = dynamic_cast<CZarqObject*>(made);
+  if (!record) {
+    delete made;
+    return;
+  }
+  record->SetOwnerDocument(m_global);
+  m_created.Add(record);
+  m_originals.Add(nullptr);
+  m_working.Add(record);
+  m_current = record;
+}
+
+void CRecordListPage::ForgetCreated(IRuntimeObject* record) {
+  const int32_t at = m_created.Find(record);
+  if (at < 0) return;
+  m_created.RemoveAt(at);
+  m_originals.RemoveAt(at);
+}
+
+void CRecordListPage::DeleteCreated(IRuntimeObject* record) {
+  ForgetCreated(record);
+  // Other new records of the page that name it as their parent let go.
+  if (m_elementType == kTypePlace || m_elementType == kTypeSourceCitation) {
+    for (void* item : m_created) {
+      auto* other = dynamic_cast<CZarqObject*>(static_cast<IRuntimeObject*>(item));
+      if (other && other->GetPropertyObject(kParentProperty) == record) {
+        PropertyValue none;
+        none.SetObject(nullptr);
+        other->SetProperty(kParentProperty, none, 0);
+      }
+    }
+  }
+  PtrArray one;
+  one.Add(record);
+  if (m_global) {
+    m_global->ObjectsFreed(one);
+    m_global->History().Forget(record);
+  }
+  delete record;
+}
+
+bool CRecordListPage::AddExistingRecords() {
+  if (!m_global || IsReadOnly() || !SaveData()) return false;
+  PtrArray chosen;
+  if (!PickObjects(this, *m_global, m_elementType, m_working, chosen)) return false;
+  if (CZarqObject* current = GetCurrentRecord(); current && IsEmptyRecord(*current)) {
+    m_working.Remove(current);
+    if (m_created.Find(current) >= 0) DeleteCreated(current);
+  }
+  for (void* item : chosen)
+    if (m_working.Find(item) < 0) m_working.Add(item);
+  m_current = chosen.IsEmpty() ? m_current : static_cast<IRuntimeObject*>(chosen.GetAt(0));
+  LoadData();
+  ShowRows();
+  if (m_grid) m_grid->SetFocus();
+  return true;
+}
+
+bool CRecordListPage::EditCurrentRecord() {
+  CZarqObject* current = GetCurrentRecord();
+  if (!current || !SaveData()) return false;
+  int32_t changed = 0;
+  const bool ok = current->EditPropertiesAll(changed) == kSheetOk;
+  if (ok) {
+    LoadData();
+    ShowRows();
+  }
+  return ok;
+}
+
+void CRecordListPage::DeleteCurrentRecord() {
+  if (IsReadOnly() || !m_current) return;
+  const int32_t at = m_working.Find(m_current);
+  if (at >= 0) m_working.RemoveAt(at);
+  if (m_created.Find(m_current) >= 0) DeleteCreated(m_current);
+  m_current = nullptr;
+  if (at >= 0 && at < m_working.GetCount()) m_current = static_cast<IRuntimeObject*>(m_working.GetAt(at));
+  else if (!m_working.IsEmpty()) m_current = static_cast<IRuntimeObject*>(m_working.GetAt(0));
+  else NewRecord();
+  LoadData();
+  ShowRows();
+}
+
+bool CRecordListPage::Apply() {
+  if (IsReadOnly()) return true;
+  if (!SaveData()) return false;
+  for (int32_t i = 0; i < m_working.GetCount();) {
+    auto* record = static_cast<IRuntimeObject*>(m_working.GetAt(i));
+    if (!IsLive(record) || IsEmptyRecord(*record)) {
+      m_working.RemoveAt(i);
+      if (m_created.Find(record) >= 0) DeleteCreated(record);
+      if (m_current == record) m_current = nullptr;
+      continue;
+    }
+    record->ReleaseReferences();
+    if (auto* object = dynamic_cast<CZarqObject*>(record); object && !ValidateRecord(*object)) {
+      m_current = record;
+      LoadData();
+      ShowRows();
+      return false;
+    }
+    ++i;
+  }
+  // A copy the user left as it was goes back to the shared record.
+  for (int32_t i = m_created.GetCount(); i-- > 0;) {
+    auto* copy = static_cast<IRuntimeObject*>(m_created.GetAt(i));
+    auto* original = static_cast<IRuntimeObject*>(m_originals.GetAt(i));
+    if (!original || !IsLive(original) || !SaysTheSame(*copy, *original)) continue;
+    const int32_t at = m_working.Find(copy);
+    if (at >= 0) m_working.GetItems()[at] = original;
+    if (m_current == copy) m_current = original;
+    DeleteCreated(copy);
+  }
+  NoteObjectChange(&GetObject());
+  GetObject().SetPropertyList(m_listId, m_working);
+  if (!m_created.IsEmpty()) {
+    PtrArray inserted;
+    inserted.Append(m_created);
+    m_created.RemoveAll();
+    m_originals.RemoveAll();
+    if (m_global) m_global->RecordInsertedObjects(inserted, nullptr);
+  }
+  m_copied = false;
+  if (!m_current) {
+    if (!m_working.IsEmpty()) m_current = static_cast<IRuntimeObject*>(m_working.GetAt(0));
+    else NewRecord();
+  }
+  return true;
+}
+
+bool CRecordListPage::OnKillActive() {
+  if (m_grid && m_grid->Grid().IsEditing()) m_grid->Grid().EndEdit(kGridEndCommit, false);
+  if (!Apply()) return false;
+  if (m_grid && m_elementType) GridSaveCollectionLayout(m_grid->Grid(), m_elementType, true);
+  ShowRows();
+  return true;
+}
+
+bool CRecordListPage::SelectRecord(int32_t row) {
+  if (!m_grid) return false;
+  auto* record = AsRecord(m_grid->Grid().GetRowData(row));
+  if (!IsLive(record) || record == m_current) return true;
+  if (!SaveData()) {
+    m_grid->Grid().SelectRowByData([](uintptr_t a, uintptr_t b) { return a == b; },
+                                   reinterpret_cast<uintptr_t>(m_current));
+    return false;
+  }
+  m_current = record;
+  LoadData();
+  m_grid->Grid().SelectRowByData([](uintptr_t a, uintptr_t b) { return a == b; }, reinterpret_cast<uintptr_t>(record));
+  m_grid->Refresh();
+  return true;
+}
+
+void CRecordListPage::DoExchange(ExchangeContext& context) {
+  if (GetCurrentRecord()) ExchangeRecord(context);
+  if (!context.IsSaving() && m_grid) m_grid->Grid().RepaintRow(-1);
+  if (context.IsSaving() && m_grid) m_grid->Refresh();
+}
+
+void CRecordListPage::AddGridAndButtons(wxWindow* parent, wxSizer& sizer, int gridHeight) {
+  m_grid = new CGridWindow(parent, kGridId, 0, nullptr, wxDefaultPosition, wxSize(-1, gridHeight));
+  sizer.Add(m_grid, 1, wxEXPAND | wxALL, 4);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(parent, kNewButton, "&New"), 0, wxRIGHT, 4);
+  buttons->Add(new wxButton(parent, kAddButton, "&Add..."), 0, wxRIGHT, 4);
+  buttons->Add(new wxButton(parent, kEditButton, "&Properties..."), 0, wxRIGHT, 4);
+  buttons->Add(new wxButton(parent, kDeleteButton, "&Remove"), 0, wxRIGHT, 4);
+  sizer.Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+  parent->Bind(wxEVT_BUTTON, &CRecordListPage::OnButton, this, kEditButton, kDeleteButton);
+}
+
+bool CRecordListPage::OnInitDialog() {
+  if (m_grid && !m_loaded) {
+    m_loaded = true;
+    CGrid& grid = m_grid->Grid();
+    grid.SetStyle(0x10000000, 0x10000000);
+    grid.SetCallback(this);
+    const CCollection* collection = m_global ? m_global->GetCollection(m_elementType) : nullptr;
+    if (!collection) collection = CCollectionSet::Static().GetCollection(m_elementType);
+    if (ICatalogueWindows* windows = GetCatalogueWindows(); windows && collection)
+      windows->SetupGrid(const_cast<CCollection&>(*collection), ToHandle(m_grid), nullptr, GridColumns(),
+                         kGridNoPermanentName);
+    if (m_elementType) GridRestoreCollectionLayout(grid, m_elementType, true);
+  }
+  CObjectPropertyPage::OnInitDialog();
+  ShowRows();
+  EnableRecordControls();
+  return true;
+}
+
+void CRecordListPage::ShowRows() {
+  if (!m_grid) return;
+  std::vector<uintptr_t> rows;
+  for (void* item : m_working)
+    if (IsLive(static_cast<IRuntimeObject*>(item))) rows.push_back(reinterpret_cast<uintptr_t>(item));
+  CGrid& grid = m_grid->Grid();
+  GridSetCallbackRows(grid, rows);
+  grid.SelectRowByData([](uintptr_t a, uintptr_t b) { return a == b; }, reinterpret_cast<uintptr_t>(m_current));
+  m_grid->Refresh();
+}
+
+void CRecordListPage::EnableRecordControls() {
+  const bool edit = !IsReadOnly();
+  for (int32_t id : {kNewButton, kAddButton, kDeleteButton}) EnableItem(id, edit);
+}
+
+void CRecordListPage::OnButton(wxCommandEvent& event) {
+  switch (FromWxId(event.GetId())) {
+    case kNewButton:
+      if (SaveData()) {
+        NewRecord();
+        LoadData();
+        ShowRows();
+      }
+      break;
+    case kAddButton: AddExistingRecords(); break;
+    case kEditButton: EditCurrentRecord(); break;
+    case kDeleteButton: DeleteCurrentRecord(); break;
+    default: event.Skip(); break;
+  }
+}
+
+intptr_t CRecordListPage::CommitCell(GridNotify& notify) {
+  auto* record = IsLive(AsRecord(notify.rowData)) ? dynamic_cast<CZarqObject*>(AsRecord(notify.rowData)) : nullptr;
+  if (!record || IsReadOnly() || notify.columnId <= 0 || !notify.editor) return -1;
+  TextBuffer packed;
+  AppendPackedWide(packed, notify.editor->GetText().c_str());
+  PropertyValue value;
+  value.SetText(GetPacked(packed));
+  NoteObjectChange(record);
+  const uint32_t result = record->SetProperty(notify.columnId, value, kPropFlagTyped);
+  if (result != kPropOk) {
+    // The object told the user already, or the grid's refusal tells them:
+    // the editor keeps what they typed.
+    if (!(result & kResultReported)) wxBell();
+    return -1;
+  }
+  if (record == GetCurrentRecord()) LoadData();
+  RedrawObject();
+  return kGridEditRowChanged;
+}
+
+void CRecordListPage::GetCellData(int32_t code, GridCellContext& cell) {
+  if (code != kGridCellDataText || !cell.row || !cell.column) return;
+  IRuntimeObject* record = AsRecord(cell.row->data);
+  auto* object = IsLive(record) ? dynamic_cast<CZarqObject*>(record) : nullptr;
+  if (!object) return;
+  cell.text.Clear();
+  if (cell.column->id == kRowNumberColumnId) {
+    AppendPacked8Bit(cell.text, std::to_string(cell.rowIndex + 1).c_str());
+  } else {
+    const PropertyText text = object->GetPropertyText(cell.column->id);
+    AppendPacked(cell.text, text.GetOrEmpty());
+  }
+  cell.answered = true;
+}
+
+intptr_t CRecordListPage::OnNotify(GridNotify& notify) {
+  switch (notify.code) {
+    case GN_CURCELLCHANGED:
+      if (notify.rowIndex >= 0) SelectRecord(notify.rowIndex);
+      return 0;
+    case GN_DBLCLICK:
+    case GN_ENTERREADONLY:
+      EditCurrentRecord();
+      return 0;
+    case GN_CREATENEWROW:
+      NewRecord();
+      ShowRows();
+      return 0;
+    case GN_CELLMENU: return IsReadOnly() ? notify.result : (notify.result | kGridMenuRemove);
+    case GN_COMMAND:
+      if (notify.argA == kGridCmdRemove) DeleteCurrentRecord();
+      else if (notify.argA == kCmdEdit) EditCurrentRecord();
+      return 0;
+    case GN_ROWDELETED: DeleteCurrentRecord(); return 0;
+    case GN_ENDEDITCOMMIT: return CommitCell(notify);
+    case GN_CHECKCLICKED: {
+      auto* record = IsLive(AsRecord(notify.rowData)) ? dynamic_cast<CZarqObject*>(AsRecord(notify.rowData)) : nullptr;
+      if (!record || IsReadOnly() || notify.columnId <= 0) return 0;
+      NoteObjectChange(record);
+      record->SetPropertyBool(notify.columnId, notify.argA != 0);
+      if (record == GetCurrentRecord()) LoadData();
+      RedrawObject();
+      return 0;
+    }
+    // Everything else gets the grid's own answer.
+    default: return notify.result;
+  }
+}
