@@ -19,6 +19,7 @@
 #include "app/AppShell.h"
 #include "app/StartUp.h"
 #include "controls/DialogHooks.h"
+#include "controls/PropertyBinding.h"
 #include "controls/UrlControl.h"
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
