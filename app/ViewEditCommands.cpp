@@ -711,7 +711,8 @@ int32_t RunEditCommand(CZarqView& view, int32_t id) {
 
 bool UpdateEditCommandUI(CZarqView& view, wxUpdateUIEvent& event) {
   const int32_t id = static_cast<int32_t>(MenuCommand(event.GetId()));
-  if (!FindEditCommand(id)) return false;
+  const EditCommandRow* row = FindEditCommand(id);
+  if (!row) return false;
   const EditCommandState state = QueryEditCommand(view, id);
   event.Enable(state.enabled);
   // A pop-up menu's update says every item may be checked: ask the item.
@@ -720,7 +721,9 @@ bool UpdateEditCommandUI(CZarqView& view, wxUpdateUIEvent& event) {
     const wxMenuItem* item = menu->FindItem(event.GetId());
     checkable = item && item->IsCheckable();
   }
-  if (checkable) event.Check(state.checked);
+  // A row without a query has no checked state of its own: a tool window
+  // showing the same command as a toggle keeps its own.
+  if (checkable && row->query) event.Check(state.checked);
   return true;
 }
 
