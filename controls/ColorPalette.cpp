@@ -13,6 +13,7 @@
 #include "controls/ControlClasses.h"
 #include "controls/DataTip.h"
 #include "controls/DialogBase.h"
+#include "controls/WindowUtils.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/text/Unicode.h"
@@ -57,16 +58,7 @@ void Edge(IDrawDevice& dc, const RECT& r, bool sunken) {
   dc.FillSolidRect(RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
 
-void DottedBox(IDrawDevice& dc, const RECT& r) {
-  for (int32_t x = r.left; x < r.right; x += 2) {
-    dc.FillSolidRect(RECT{x, r.top, x + 1, r.top + 1}, 0);
-    dc.FillSolidRect(RECT{x, r.bottom - 1, x + 1, r.bottom}, 0);
-  }
-  for (int32_t y = r.top; y < r.bottom; y += 2) {
-    dc.FillSolidRect(RECT{r.left, y, r.left + 1, y + 1}, 0);
-    dc.FillSolidRect(RECT{r.right - 1, y, r.right, y + 1}, 0);
-  }
-}
+void DottedBox(IDrawDevice& dc, const RECT& r) { DrawDottedFrame(dc, r); }
 
 void FourColourPicture(IDrawDevice& dc, const RECT& r) {
   const int32_t mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
@@ -622,18 +614,7 @@ void CColorPalette::OnPaint(wxPaintEvent&) {
   wxPaintDC paint(this);
   const wxSize size = GetClientSize();
   if (size.x <= 0 || size.y <= 0) return;
-  wxBitmap back(size, 24);
-  {
-    wxMemoryDC memory(back);
-    wxGraphicsContext* context = memory.GetGraphicsContext();
-    auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
-    std::unique_ptr<CairoCanvas> canvas = cr ? CairoCanvas::Wrap(cr) : nullptr;
-    if (canvas) {
-      CCairoDevice device(std::move(canvas));
-      Paint(device);
-    }
-  }
-  paint.DrawBitmap(back, 0, 0);
+  PaintThroughDevice(*this, paint, [this](IDrawDevice& device) { Paint(device); });
 }
 
 void RegisterColorPaletteControl() {

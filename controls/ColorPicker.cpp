@@ -24,16 +24,7 @@ void PickerFourColours(IDrawDevice& dc, const RECT& r) {
   dc.FillSolidRect(RECT{mx, my, r.right, r.bottom}, 0xFFFF);
 }
 
-void PickerDottedBox(IDrawDevice& dc, const RECT& r) {
-  for (int32_t x = r.left; x < r.right; x += 2) {
-    dc.FillSolidRect(RECT{x, r.top, x + 1, r.top + 1}, 0);
-    dc.FillSolidRect(RECT{x, r.bottom - 1, x + 1, r.bottom}, 0);
-  }
-  for (int32_t y = r.top; y < r.bottom; y += 2) {
-    dc.FillSolidRect(RECT{r.left, y, r.left + 1, y + 1}, 0);
-    dc.FillSolidRect(RECT{r.right - 1, y, r.right, y + 1}, 0);
-  }
-}
+void PickerDottedBox(IDrawDevice& dc, const RECT& r) { DrawDottedFrame(dc, r); }
 
 }  // namespace
 

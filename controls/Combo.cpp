@@ -16,6 +16,7 @@
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridCellPainter.h"
 #include "controls/grid/GridWindow.h"
+#include "controls/WindowUtils.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/TextDrawing.h"
 #include "foundation/services/Messages.h"
@@ -1083,14 +1084,7 @@ void CComboBase::PaintFace(IDrawDevice& dc) {
   dc.SelectFont(nullptr);
   if (focusLook && enabled) {
     // The dotted focus frame around the highlight.
-    for (int32_t x = highlight.left; x < highlight.right; x += 2) {
-      dc.FillSolidRect(RECT{x, highlight.top, x + 1, highlight.top + 1}, 0x000000);
-      dc.FillSolidRect(RECT{x, highlight.bottom - 1, x + 1, highlight.bottom}, 0x000000);
-    }
-    for (int32_t y = highlight.top; y < highlight.bottom; y += 2) {
-      dc.FillSolidRect(RECT{highlight.left, y, highlight.left + 1, y + 1}, 0x000000);
-      dc.FillSolidRect(RECT{highlight.right - 1, y, highlight.right, y + 1}, 0x000000);
-    }
+    DrawDottedFrame(dc, highlight);
   }
 }
 
@@ -1098,18 +1092,7 @@ void CComboBase::OnPaint(wxPaintEvent&) {
   wxPaintDC paint(this);
   const wxSize size = GetClientSize();
   if (size.x <= 0 || size.y <= 0) return;
-  wxBitmap back(size, 24);
-  {
-    wxMemoryDC memory(back);
-    wxGraphicsContext* context = memory.GetGraphicsContext();
-    auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
-    std::unique_ptr<CairoCanvas> canvas = cr ? CairoCanvas::Wrap(cr) : nullptr;
-    if (canvas) {
-      CCairoDevice device(std::move(canvas));
-      PaintFace(device);
-    }
-  }
-  paint.DrawBitmap(back, 0, 0);
+  PaintThroughDevice(*this, paint, [this](IDrawDevice& device) { PaintFace(device); });
   if (!(m_flags & kComboNoButton)) {
     const RECT button = ButtonRect();
     int flags = 0;

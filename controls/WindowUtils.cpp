@@ -1,7 +1,9 @@
 #include "controls/WindowUtils.h"
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/dirdlg.h>
+#include <wx/graphics.h>
 #include <wx/filedlg.h>
 #include <wx/spinctrl.h>
 #include <wx/thread.h>
@@ -21,6 +23,8 @@
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/WindowHandle.h"
+#include "foundation/drawing/CairoDevice.h"
+#include "platform/CairoCanvas.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/UserFolders.h"
@@ -370,3 +374,21 @@ void PlaceAfterFittedControl(wxWindow& dialog, int firstId, int secondId) {
   first->SetSize(r.x, r.y, width, r.height);
   MoveWindowAndNext(*second, r.x + width + 5);
 }
+
+void PaintThroughDevice(wxWindow& window, wxDC& target, const std::function<void(IDrawDevice&)>& paint) {
+  const wxSize size = window.GetClientSize();
+  if (size.x <= 0 || size.y <= 0) return;
+  wxBitmap back(size, 24);
+  {
+    wxMemoryDC memory(back);
+    wxGraphicsContext* context = memory.GetGraphicsContext();
+    auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+    std::unique_ptr<CairoCanvas> canvas = cr ? CairoCanvas::Wrap(cr) : nullptr;
+    if (canvas) {
+      CCairoDevice device(std::move(canvas));
+      paint(device);
+    }
+  }
+  target.DrawBitmap(back, 0, 0);
+}
+

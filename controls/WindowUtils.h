@@ -22,6 +22,8 @@
 class wxToolBar;
 class wxSpinCtrl;
 class wxWindow;
+class IDrawDevice;
+class wxDC;
 
 // --- window texts
 
@@ -142,3 +144,8 @@ int MoveWindowAndNext(wxWindow& window, int x);  // the sibling's right edge
 // Fits the first control to its text (+20 for its box) and puts the second
 // and the control after it 5 pixels to its right.
 void PlaceAfterFittedControl(wxWindow& dialog, int firstId, int secondId);
+
+// Paints a window's client through our drawing device into a bitmap and
+// shows the bitmap on the target (the paint handler's DC) at once, so the
+// window never flickers.
+void PaintThroughDevice(wxWindow& window, wxDC& target, const std::function<void(IDrawDevice&)>& paint);

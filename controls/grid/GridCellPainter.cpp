@@ -454,14 +454,7 @@ void CGridCellPainter::DrawFocusFrame() {
   const int32_t right = rect.right - 1;
   const int32_t bottom = (style & kGridStyleNoHorzLines) ? rect.bottom : rect.bottom - 1;
   if (right <= rect.left || bottom <= rect.top) return;
-  for (int32_t x = rect.left; x < right; x += 2) {
-    dc->FillSolidRect(RECT{x, rect.top, x + 1, rect.top + 1}, 0x000000);
-    dc->FillSolidRect(RECT{x, bottom - 1, x + 1, bottom}, 0x000000);
-  }
-  for (int32_t y = rect.top; y < bottom; y += 2) {
-    dc->FillSolidRect(RECT{rect.left, y, rect.left + 1, y + 1}, 0x000000);
-    dc->FillSolidRect(RECT{right - 1, y, right, y + 1}, 0x000000);
-  }
+  DrawDottedFrame(*dc, RECT{rect.left, rect.top, right, bottom});
 }
 
 void CGridCellPainter::DrawHighlightFrame() {

@@ -10,6 +10,7 @@
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridCellPainter.h"
 #include "controls/grid/GridWindow.h"
+#include "controls/WindowUtils.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/text/PackedText.h"
 #include "platform/CairoCanvas.h"
@@ -151,15 +152,7 @@ void CCheckBox::PaintTo(IDrawDevice& dc, bool focused) {
   painter.PaintContent();
   if (focused && size.x > 2 && size.y > 2) {
     // The dotted focus mark, one pixel inside.
-    const RECT r{1, 1, size.x - 1, size.y - 1};
-    for (int32_t x = r.left; x < r.right; x += 2) {
-      dc.FillSolidRect(RECT{x, r.top, x + 1, r.top + 1}, 0x000000);
-      dc.FillSolidRect(RECT{x, r.bottom - 1, x + 1, r.bottom}, 0x000000);
-    }
-    for (int32_t y = r.top; y < r.bottom; y += 2) {
-      dc.FillSolidRect(RECT{r.left, y, r.left + 1, y + 1}, 0x000000);
-      dc.FillSolidRect(RECT{r.right - 1, y, r.right, y + 1}, 0x000000);
-    }
+    DrawDottedFrame(dc, RECT{1, 1, size.x - 1, size.y - 1});
   }
 }
 
@@ -167,18 +160,7 @@ void CCheckBox::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   const wxSize size = GetClientSize();
   if (size.x <= 0 || size.y <= 0) return;
-  wxBitmap back(size, 24);
-  {
-    wxMemoryDC memory(back);
-    wxGraphicsContext* context = memory.GetGraphicsContext();
-    auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
-    std::unique_ptr<CairoCanvas> canvas = cr ? CairoCanvas::Wrap(cr) : nullptr;
-    if (canvas) {
-      CCairoDevice device(std::move(canvas));
-      PaintTo(device, HasFocus());
-    }
-  }
-  dc.DrawBitmap(back, 0, 0);
+  PaintThroughDevice(*this, dc, [this](IDrawDevice& device) { PaintTo(device, HasFocus()); });
 }
 
 // ---------------------------------------------------------------------------

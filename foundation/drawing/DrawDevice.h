@@ -137,6 +137,19 @@ class IDrawDevice {
   virtual void CopyFrom(IDrawDevice& source, const RECT& rect) = 0;
 };
 
+// The dotted focus frame of the controls: every other pixel of the
+// rectangle's outline, in black.
+inline void DrawDottedFrame(IDrawDevice& dc, const RECT& r) {
+  for (int32_t x = r.left; x < r.right; x += 2) {
+    dc.FillSolidRect(RECT{x, r.top, x + 1, r.top + 1}, 0);
+    dc.FillSolidRect(RECT{x, r.bottom - 1, x + 1, r.bottom}, 0);
+  }
+  for (int32_t y = r.top; y < r.bottom; y += 2) {
+    dc.FillSolidRect(RECT{r.left, y, r.left + 1, y + 1}, 0);
+    dc.FillSolidRect(RECT{r.right - 1, y, r.right, y + 1}, 0);
+  }
+}
+
 // Selects a pen, brush or font for one scope and puts the previous one back.
 template <class Handle, Handle (IDrawDevice::*Select)(Handle)>
 class ScopedSelection {
