@@ -3,6 +3,7 @@
 #include <wx/event.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,8 @@
 #include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
 #include "controls/Menus.h"
+#include "controls/PropertyBinding.h"
+#include "controls/TreeSizeDialogs.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/drawn/BoxObject.h"
@@ -24,6 +27,7 @@
 #include "document/editing/Clipboard.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/text/Unicode.h"
+#include "objects/AutoArrange.h"
 #include "objects/annotations/Labels.h"
 #include "objects/annotations/Relationships.h"
 #include "objects/annotations/Shapes.h"
@@ -473,6 +477,53 @@ bool RunNewSource(CZarqView& view, int32_t) {
   return NewSourceCitation(view.GetData(), &view, kTypeIndividual, selected) != nullptr;
 }
 
+// Existing sources (846) or contacts (847) chosen in the Pick dialog; each
+// is its own undo step.
+bool RunAssignExisting(CZarqView& view, int32_t id) {
+  PtrArray selected;
+  Selected(view, selected);
+  wxWindow* parent = view.GetFrame();
+  if (id == 847) return AddContactsToSelection(parent, view.GetData(), &view, selected);
+  CDrawObject* individual = GetSelectedIndividual(selected);
+  return individual && AddSourcesToObject(parent, view.GetData(), &view, *individual);
+}
+
+// The automatic layout; the model makes each command one undo step. The
+// page and the selection arrangements first explain themselves (once,
+// unless the user turned that off).
+bool RunArrange(CZarqView& view, int32_t id) {
+  CGlobal& data = view.GetData();
+  const int32_t page = view.GetPageIndex();
+  PtrArray selected;
+  Selected(view, selected);
+  if (id == kCommandArrangePage || id == kCommandArrangeSelection) ShowAutoArrangeInfoOnce();
+  wxBusyCursor wait;
+  bool done = false;
+  switch (id) {
+    case kCommandMoveFamilyHere: done = MoveFamilyToPageCommand(data, view, page, selected); break;
+    case kCommandBalanceTree: done = BalanceTreeCommand(data, view, page); break;
+    case kCommandArrangePage: done = AutoArrangePageCommand(data, view, page); break;
+    case kCommandArrangeSelection: done = AutoArrangeSelectionCommand(data, view, page, selected); break;
+    case kCommandArrangeTrivial: done = TrivialArrangeCommand(data, view, page); break;
+    default: break;
+  }
+  if (done) {
+    view.RecomputeExtent();
+    view.InvalidateAll();
+  }
+  return done;
+}
+
+void QueryMoveFamily(CZarqView& view, int32_t, EditCommandState& state) {
+  PtrArray selected;
+  Selected(view, selected);
+  state.enabled = false;
+  for (void* item : selected) {
+    const int32_t type = Drawn(item)->GetTypeCode();
+    if (type == kTypeFamily || type == kTypeIndividual) state.enabled = true;
+  }
+}
+
 void QueryIndividualSelected(CZarqView& view, int32_t, EditCommandState& state) {
   PtrArray selected;
   Selected(view, selected);
@@ -610,14 +661,16 @@ const std::vector<EditCommandRow> kTable = {
     {830, 837, "HyperlinkNavigate", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
     {840, 843, "PedigreeLinkParent", kSel, RunPedigreeLinkType, QueryPedigreeLinkType, nullptr},
     {845, 845, "SourceAssignNew", kSel | kEditNoUndo, RunNewSource, QueryIndividualSelected, nullptr},
-    {846, 847, "SourceAssignExisting", kEditLater, nullptr, nullptr, "record pick dialog"},
-    {849, 849, "MoveToZarqMapFamily", kEditLater, nullptr, nullptr, "AutoArrange"},
+    {846, 847, "SourceAssignExisting", kSel | kEditNoUndo, RunAssignExisting, QueryIndividualSelected, nullptr},
+    {849, 849, "MoveToZarqMapFamily", kSel | kEditNoUndo, RunArrange, QueryMoveFamily, nullptr},
     {850, 887, "NewEmotionalRelationship", kSel, RunEmotionalRelationship, QueryEmotionalRelationship, nullptr},
     {890, 891, "NewSocialRelationship", kEditLater, nullptr, nullptr, "link tool"},
     {930, 933, "NewSeparation", kEditNoUndo, RunToolRow, nullptr, nullptr},
     {935, 936, "NewSpecialSymbolImmigration", kNew, RunNewSpecialSymbol, nullptr, nullptr},
     {949, 960, "SelectInvert", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
-    {967, 970, "BalanceTreeAtOrigin", kEditLater, nullptr, nullptr, "AutoArrange"},
+    {967, 968, "BalanceTreeAtOrigin", kEditNoUndo, RunArrange, nullptr, nullptr},
+    {969, 969, "AutoArrangeSelection", kSel | kEditNoUndo, RunArrange, nullptr, nullptr},
+    {970, 970, "AutoArrangeTrivial", kEditNoUndo, RunArrange, nullptr, nullptr},
     {971, 971, "Import", kEditLater, nullptr, nullptr, "import"},
     {978, 979, "NavigateBack", kView, RunNavigation, nullptr, nullptr},
     {980, 980, "SelectCenter", kView | kSel, RunCentre, nullptr, nullptr},

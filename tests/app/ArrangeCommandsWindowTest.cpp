@@ -1,0 +1,116 @@
+// The automatic layout's commands as a user gives them from the menus of the
+// running editor: each changes the page in one undo step that undo takes
+// back whole, and the information shown before an arrangement is skipped
+// once the user said so.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
+
+#include "app/ZarqView.h"
+#include "controls/TreeSizeDialogs.h"
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/drawn/DrawObject.h"
+#include "document/drawn/PageObjects.h"
+#include "document/editing/UndoHistory.h"
+#include "foundation/settings/Profile.h"
+#include "objects/AutoArrange.h"
+#include "tests/app/EditorTestFixture.h"
+
+namespace {
+
+class ArrangeCommandsWindow : public apptest::EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    if (IsSkipped()) return;
+    // The information dialog is modal: the user has turned it off.
+    SetOptionalDialogs(GetOptionalDialogs() | kOptionalNoArrangeInfo);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Arranged tree.zql", 40, wxSize(1100, 760)));
+  }
+  using Places = std::map<const void*, std::tuple<int32_t, int32_t, int32_t, int32_t>>;
+  Places Positions() {
+    Places out;
+    for (void* item : view->GetData().DrawnObjects()) {
+      auto* object = static_cast<CDrawObject*>(item);
+      if (!object || !object->IsOnPage(view->GetPageIndex())) continue;
+      const RECT b = object->GetBounds();
+      out[item] = {b.left, b.top, b.right, b.bottom};
+    }
+    return out;
+  }
+  // The undo steps done (a step may hold several actions of one group).
+  int32_t Position() {
+    UndoHistory& history = view->GetUndoHistory();
+    int32_t steps = 0;
+    for (int32_t i = 0; i < history.GetPosition(); ++i)
+      if (i == 0 || history.GetAction(i)->GetGroup() != history.GetAction(i - 1)->GetGroup()) ++steps;
+    return steps;
+  }
+  void SelectAll() {
+    PtrArray all;
+    CollectOnPage(view->GetData().DrawnObjects(), view->GetPageIndex(), all);
+    view->SelectObjects(all, false);
+  }
+};
+
+TEST_F(ArrangeCommandsWindow, EachCommandIsOneStepThatUndoTakesBack) {
+  // Moved away from the tree's arrangement first, so each command has
+  // something to change.
+  const Places arranged = Positions();
+  SelectAll();
+  struct Case {
+    int command;
+    bool needsSelection;
+  };
+  for (const Case c : {Case{kCommandArrangeTrivial, false}, Case{kCommandArrangePage, false},
+                       Case{kCommandArrangeSelection, true}, Case{kCommandBalanceTree, false}}) {
+    SCOPED_TRACE(c.command);
+    if (c.command == kCommandBalanceTree) {
+      // Off the origin (a move of its own, as a drag makes it), so
+      // balancing moves the tree back.
+      PtrArray all;
+      CollectOnPage(view->GetData().DrawnObjects(), view->GetPageIndex(), all);
+      UndoHistory& history = view->GetUndoHistory();
+      history.BeginTransactionById(31560);
+      history.MarkAllChanged();
+      for (void* item : all) static_cast<CDrawObject*>(item)->MoveBy(5000, 3000);
+      history.EndTransactionIf(view, true);
+    }
+    const Places before = Positions();
+    const int32_t position = Position();
+    Menu(c.command);
+    EXPECT_EQ(Position(), position + 1) << "one undo step";
+    EXPECT_NE(Positions(), before) << "the page changed";
+    Menu(wxID_UNDO);
+    EXPECT_EQ(Position(), position);
+    EXPECT_EQ(Positions(), before) << "undo gives every position back";
+    Menu(wxID_REDO);
+    EXPECT_EQ(Position(), position + 1);
+  }
+  (void)arranged;
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-arrange-commands").empty());
+}
+
+TEST_F(ArrangeCommandsWindow, ARefusedOrEmptyCommandLeavesNoStep) {
+  const Places before = Positions();
+  const int32_t position = Position();
+  // The selection's arrangement and moving a family need a selection.
+  view->ClearSelection();
+  Menu(kCommandArrangeSelection);
+  Menu(kCommandMoveFamilyHere);
+  EXPECT_EQ(Position(), position);
+  // A read-only document refuses every arrangement with its message.
+  view->SetDisplayFlags(view->GetDisplayFlags() | kDisplayReadOnly);
+  for (int command : {kCommandBalanceTree, kCommandArrangePage, kCommandArrangeTrivial}) {
+    MessageBoxRecorder boxes(IDOK);
+    Menu(command);
+    EXPECT_EQ(boxes.boxes().size(), 1u) << command;
+  }
+  EXPECT_EQ(Position(), position);
+  EXPECT_EQ(Positions(), before);
+}
+
+}  // namespace
