@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -111,6 +112,33 @@ TEST_F(ArrangeCommandsWindow, ARefusedOrEmptyCommandLeavesNoStep) {
   }
   EXPECT_EQ(Position(), position);
   EXPECT_EQ(Positions(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A GEDCOM file of 200 people (several marriages, half-siblings, people
+// without families) as the program opens it: arranged on import. Pictures
+// of the whole tree and of a part of it at a readable size.
+class ImportedTreeWindow : public apptest::EditorFixture {};
+
+TEST_F(ImportedTreeWindow, A200PersonTreeIsArrangedOnImport) {
+  const std::string ged = dir.path() + "/tree200.ged";
+  std::filesystem::copy_file(testsupport::DataPath("document/tree200.ged"), ged);
+  ASSERT_NO_FATAL_FAILURE(StartEditor({ged}, wxSize(1280, 900)));
+  ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+  PtrArray all;
+  CollectOnPage(view->GetData().DrawnObjects(), view->GetPageIndex(), all);
+  ASSERT_GT(all.GetCount(), 200);
+  view->ZoomToRect(GetObjectsUnionRect(all), 100);
+  testsupport::PumpEvents(200);
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-imported-tree200-whole").empty());
+  view->SetZoom(100);
+  view->CenterOn(POINT{(GetObjectsUnionRect(all).left + GetObjectsUnionRect(all).right) / 2,
+                       (GetObjectsUnionRect(all).top + GetObjectsUnionRect(all).bottom) / 2});
+  testsupport::PumpEvents(200);
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-imported-tree200-zoomed").empty());
 }
 
 }  // namespace
