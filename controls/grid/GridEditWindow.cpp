@@ -22,7 +22,7 @@ CGridEditBox::CGridEditBox(CGridWindow& window, int32_t rowIndex, int32_t column
   control->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     if (!m_window.OnEditorKey(event.GetKeyCode(), event.ShiftDown())) event.Skip();
   });
-  control->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+  control->Bind(wxEVT_CHAR, [](wxKeyEvent& event) {
     // Enter and Tab were handled as keys; their characters add nothing.
     const int c = event.GetKeyCode();
     if (c == WXK_RETURN || c == WXK_TAB || c == WXK_ESCAPE) return;
