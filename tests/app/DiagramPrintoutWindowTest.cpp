@@ -25,6 +25,7 @@
 #include "app/StartUp.h"
 #include "app/ZarqView.h"
 #include "controls/grid/GridWindow.h"
+#include "controls/grid/GridWrappers.h"
 #include "document/Global.h"
 #include "document/editing/UndoHistory.h"
 #include "document/drawn/DrawObject.h"
@@ -487,6 +488,30 @@ TEST_F(DiagramPrintoutPageGrid, ABadPaperDimensionIsRefusedAndTheCellKeepsItsVal
   EXPECT_TRUE(dialog.Accept());
   EXPECT_EQ(Item(page, CZarqMap::kItemPaper), "8.5 x 11");
   dialog.Hide();
+}
+
+TEST_F(DiagramPrintoutPageGrid, TheColumnLayoutLastsFromOneOkToTheNextOpening) {
+  const auto hiddenIn = [](CPageSetupDialog& dialog) {
+    CGrid& g = dialog.PageGrid()->Grid();
+    return g.ColumnAt(g.ColumnNumberById(CZarqMap::kPropPrintIndividualsPerPage))->IsHidden();
+  };
+  for (const bool hide : {true, false}) {
+    {
+      CPageSetupDialog dialog(view->GetFrame(), view);
+      dialog.Show();
+      testsupport::PumpEvents(50);
+      EXPECT_EQ(hiddenIn(dialog), !hide);
+      CGrid& g = dialog.PageGrid()->Grid();
+      GridSetColumnHidden(g, g.ColumnNumberById(CZarqMap::kPropPrintIndividualsPerPage), hide);
+      ASSERT_TRUE(dialog.Accept());
+      dialog.Hide();
+    }
+    CPageSetupDialog again(view->GetFrame(), view);
+    again.Show();
+    testsupport::PumpEvents(50);
+    EXPECT_EQ(hiddenIn(again), hide) << "kept for the next opening";
+    again.Close();
+  }
 }
 
 }  // namespace
