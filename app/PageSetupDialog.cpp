@@ -10,8 +10,21 @@
 #include <cmath>
 
 #include "app/ZarqView.h"
+#include "controls/CatalogueWindows.h"
+#include "controls/PropertyBinding.h"
+#include "controls/WindowHandle.h"
+#include "controls/grid/GridWindow.h"
+#include "controls/grid/GridWrappers.h"
+#include "document/Global.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/catalogue/PropertyTables.h"
+#include "document/editing/UndoHistory.h"
+#include "document/pages/ZarqMap.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "platform/WindowHandle.h"
 
 namespace {
 
@@ -35,6 +48,62 @@ constexpr BoxRow kBoxes[] = {
 
 wxString Inches(int32_t thousandths) { return wxString::FromUTF8(FormatFixed(thousandths / 1000.0, 3)); }
 
+namespace P = Props::ZarqMap;
+
+constexpr uint32_t kPageSetupCommand = 1044;
+
+constexpr uint32_t kPageCheck = 0x30000000u | (kGridCellCheck << kGridColKindShift);
+constexpr uint32_t kPageEdit = 0x30000000u | (kGridCellEdit << kGridColKindShift);
+constexpr uint32_t kPageShown = 0x30000000u | kGridColReadOnly;
+// The page's name, then its print layout: what the user sets (single page,
+// landscape, scale, pages across and down, paper) and what follows from it.
+// The widths are in pixels.
+const ColumnDef kPageLayoutColumns[] = {
+    {P::kName, kPageShown | 110},
+    {P::kPrintSinglePage, kPageCheck | 85},
+    {P::kPrintLandscape, kPageCheck | 80},
+    {P::kPrintScale, kPageEdit | 65},
+    {P::kPrintPagesHorizontal, kPageEdit | 95},
+    {P::kPrintPagesVertical, kPageEdit | 90},
+    {P::kPrintPagesTotal, kPageShown | 50},
+    {P::kPrintIndividualsPerPage, kPageShown | 150},
+    {P::kPrintDimensionPaper, kPageEdit | 125},
+    {P::kPrintDimensionPrintableArea, kPageShown | 150},
+    {P::kPrinterHardwareMargins, kPageShown | 290},
+    {0, 0},
+};
+// The catalogue's names are the stored ones ("Print.Scale"); the dialog
+// shows words.
+struct PageColumnTitle {
+  int32_t id;
+  const char* title;
+};
+constexpr PageColumnTitle kPageColumnTitles[] = {
+    {P::kName, "Page"},
+    {P::kPrintSinglePage, "Single page"},
+    {P::kPrintLandscape, "Landscape"},
+    {P::kPrintScale, "Scale %"},
+    {P::kPrintPagesHorizontal, "Pages across"},
+    {P::kPrintPagesVertical, "Pages down"},
+    {P::kPrintPagesTotal, "Pages"},
+    {P::kPrintIndividualsPerPage, "Individuals per page"},
+    {P::kPrintDimensionPaper, "Paper"},
+    {P::kPrintDimensionPrintableArea, "Printable area"},
+    {P::kPrinterHardwareMargins, "Printer margins"},
+};
+
+// The grid's column layout lasts while the program runs.
+TextBuffer& KeptPageGridLayout() {
+  static TextBuffer layout;
+  return layout;
+}
+
+CZarqMap* PageOfRow(const std::vector<CZarqMap*>& pages, uintptr_t data) {
+  for (CZarqMap* page : pages)
+    if (reinterpret_cast<uintptr_t>(page) == data) return page;
+  return nullptr;
+}
+
 }  // namespace
 
 CPageSetupDialog::CPageSetupDialog(wxWindow* parent, CZarqView* view)
@@ -43,9 +112,25 @@ CPageSetupDialog::CPageSetupDialog(wxWindow* parent, CZarqView* view)
       m_saved(GetPageSettings()) {
   SetName("PageSetup");
   m_layoutWasShown = view && view->IsPageLayoutShown();
+  if (m_view) {
+    // Everything the grid changes on the pages is one step, undone whole
+    // by Cancel.
+    // Named by the command; the command as the step's value too, so that
+    // Undo reports the step as done and the view redraws.
+    m_view->GetUndoHistory().BeginTransaction(Utf8ToU16(GetMessageText(kPageSetupCommand)), kPageSetupCommand);
+    m_transactionOpen = true;
+    for (void* page : m_view->GetData().Pages().DisplayOrder())
+      if (page) m_pages.push_back(static_cast<CZarqMap*>(page));
+  }
   Build();
   Fill();
   if (m_view) m_view->ShowPageLayout(true);
+}
+
+CPageSetupDialog::~CPageSetupDialog() {
+  if (m_grid) m_grid->Grid().SetCallback(nullptr);
+  // A dialog taken down without OK or Cancel keeps nothing of its edits.
+  if (m_transactionOpen) Restore();
 }
 
 void CPageSetupDialog::Build() {
@@ -77,6 +162,7 @@ void CPageSetupDialog::Build() {
   thresholdRow->Add(m_threshold, 0);
   options->Add(thresholdRow, 0, wxALL, 3);
   top->Add(options, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+  BuildPageGrid(*top);
 
   auto* buttons = new wxStdDialogButtonSizer;
   buttons->AddButton(new wxButton(this, wxID_OK));
@@ -106,6 +192,110 @@ void CPageSetupDialog::Fill() {
   const bool easy = (s.flags & kPageEasyClipping) != 0;
   m_threshold->Enable(easy);
   m_thresholdLabel->Enable(easy);
+}
+
+void CPageSetupDialog::BuildPageGrid(wxSizer& sizer) {
+  m_grid = new CGridWindow(this, kIdPageGrid, 0, nullptr, wxDefaultPosition, wxSize(1000, 130));
+  sizer.Add(m_grid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+  CGrid& grid = m_grid->Grid();
+  grid.SetCallback(this);
+  const CCollection* collection = m_view ? m_view->GetData().GetCollection(kTypeZarqMap) : nullptr;
+  if (!collection) collection = CCollectionSet::Static().GetCollection(kTypeZarqMap);
+  if (ICatalogueWindows* windows = GetCatalogueWindows(); windows && collection)
+    windows->SetupGrid(const_cast<CCollection&>(*collection), ToHandle(m_grid), nullptr, kPageLayoutColumns,
+                       kGridNoPermanentName | kGridNoCustomTags | kGridNoSavedLayout);
+  for (const PageColumnTitle& title : kPageColumnTitles) {
+    const int32_t number = grid.ColumnNumberById(title.id);
+    if (number < 0) continue;
+    GridColumnDesc desc;
+    desc.mask = kGridColDescHeader;
+    desc.header = title.title;
+    GridSetColumn(grid, number, desc);
+  }
+  if (!KeptPageGridLayout().IsEmpty()) GridLoadLayout(grid, KeptPageGridLayout());
+  std::vector<uintptr_t> rows;
+  for (CZarqMap* page : m_pages) rows.push_back(reinterpret_cast<uintptr_t>(page));
+  GridSetCallbackRows(grid, rows);
+}
+
+void CPageSetupDialog::GetCellData(int32_t code, GridCellContext& cell) {
+  if (code != kGridCellDataText || !cell.row || !cell.column) return;
+  CZarqMap* page = PageOfRow(m_pages, cell.row->data);
+  if (!page) return;
+  cell.text.Clear();
+  const int32_t id = cell.column->id;
+  if (id == P::kPrintSinglePage || id == P::kPrintLandscape) {
+    PropertyValue value;
+    page->GetProperty(id, value, 0);
+    AppendPacked8Bit(cell.text, value.IsTrue() ? "1" : "0");
+  } else {
+    const PropertyText text = page->GetPropertyText(id);
+    AppendPacked(cell.text, text.GetOrEmpty());
+  }
+  cell.answered = true;
+}
+
+intptr_t CPageSetupDialog::CommitPageCell(GridNotify& notify) {
+  CZarqMap* page = PageOfRow(m_pages, notify.rowData);
+  if (!page || notify.columnId <= 0 || !notify.editor) return -1;
+  const std::u16string typed = notify.editor->GetText();
+  TextBuffer packed;
+  SetPackedFromWide(packed, typed.c_str());
+  PropertyValue value;
+  value.SetText(GetPacked(packed), kPvTextRaw);
+  if (m_view) m_view->GetUndoHistory().NoteChange(page);
+  const uint32_t result = page->SetProperty(notify.columnId, value, kPropFlagTyped);
+  if (result != kPropOk) {
+    // The editor keeps what was typed; the page keeps its value.
+    if (notify.columnId == P::kPrintDimensionPaper) {
+      m_refusal = PaperDimensionRefusal();
+      AppMessageBox(0x30, m_refusal);
+    } else if (!(result & kResultReported)) {
+      wxBell();
+    }
+    return -1;
+  }
+  m_refusal.clear();
+  ClearPrinterMetrics();
+  m_grid->Grid().RepaintRow(-1);
+  if (m_view) {
+    m_view->ShowPageLayout(m_preview->GetValue());
+    m_view->InvalidateAll();
+  }
+  return kGridEditRowChanged;
+}
+
+intptr_t CPageSetupDialog::OnNotify(GridNotify& notify) {
+  switch (notify.code) {
+    case GN_ENDEDITCOMMIT: return CommitPageCell(notify);
+    case GN_CHECKCLICKED: {
+      CZarqMap* page = PageOfRow(m_pages, notify.rowData);
+      if (!page || notify.columnId <= 0) return 0;
+      if (m_view) m_view->GetUndoHistory().NoteChange(page);
+      page->SetPropertyBool(notify.columnId, notify.argA != 0);
+      ClearPrinterMetrics();
+      m_grid->Grid().RepaintRow(-1);
+      if (m_view) m_view->InvalidateAll();
+      return 0;
+    }
+    default: return notify.result;
+  }
+}
+
+void CPageSetupDialog::CloseTransaction(bool keep) {
+  if (!m_transactionOpen || !m_view) return;
+  m_transactionOpen = false;
+  m_view->GetUndoHistory().EndTransactionIf(m_view, keep);
+  ClearPrinterMetrics();
+  m_view->RecomputeExtent();
+  m_view->InvalidateAll();
+}
+
+void CPageSetupDialog::KeepGridLayout() {
+  if (!m_grid) return;
+  TextBuffer& kept = KeptPageGridLayout();
+  kept.Clear();
+  GridWriteLayout(m_grid->Grid(), kGridLayoutProgramMask, kept);
 }
 
 bool CPageSetupDialog::Collect(PageSettings& out, bool report) {
@@ -161,20 +351,27 @@ void CPageSetupDialog::OnChange() {
 }
 
 bool CPageSetupDialog::Accept() {
+  // A cell still being edited is taken first; a refused cell keeps the
+  // dialog open.
+  if (m_grid && m_grid->Grid().IsEditing() && !m_grid->Grid().EndEdit(kGridEndCommit, false)) return false;
   PageSettings s;
   if (!Collect(s, true)) return false;
   m_refusal.clear();
   GetPageSettings() = s;
   SavePageSettings();
   ClearPrinterMetrics();
+  KeepGridLayout();
   if (m_view) m_view->ShowPageLayout(m_layoutWasShown);
+  CloseTransaction(true);
   return true;
 }
 
 void CPageSetupDialog::Restore() {
+  if (m_grid && m_grid->Grid().IsEditing()) m_grid->Grid().EndEdit(kGridEndCancel, false);
   GetPageSettings() = m_saved;
   ClearPrinterMetrics();
   if (m_view) m_view->ShowPageLayout(m_layoutWasShown);
+  CloseTransaction(false);
 }
 
 void CPageSetupDialog::OnButton(int id) {

@@ -1,23 +1,30 @@
 #pragma once
 // Page Setup: the program's page settings (margins, clipping threshold and
-// the print options) with the print area shown on the view while the
-// dialog is open. OK validates and keeps the settings; Cancel, or closing
-// the window, puts back what was there before.
+// the print options) and, in a grid, the print layout of every page, with
+// the print area shown on the view while the dialog is open. The page edits
+// run inside one undo step: OK validates and keeps the settings and the
+// step; Cancel, or closing the window, puts back what was there before and
+// undoes the page edits.
 
 #include <wx/dialog.h>
 
 #include <string>
+#include <vector>
 
+#include "controls/grid/Grid.h"
 #include "document/pages/PrintTiles.h"
 
+class CGridWindow;
+class CZarqMap;
 class CZarqView;
 class wxCheckBox;
 class wxStaticText;
 class wxTextCtrl;
 
-class CPageSetupDialog : public wxDialog {
+class CPageSetupDialog : public wxDialog, public CGridCallback {
  public:
   CPageSetupDialog(wxWindow* parent, CZarqView* view);
+  ~CPageSetupDialog() override;
 
   // The controls' ids (the dialog's own numbers).
   enum : int {
@@ -36,6 +43,7 @@ class CPageSetupDialog : public wxDialog {
     kIdCenterHorizontally = 1015,
     kIdCenterVertically = 1016,
     kIdPreview = 2440,
+    kIdPageGrid = 2043,
   };
 
   // Validates and keeps the values (false: a value was refused, with its
@@ -45,6 +53,13 @@ class CPageSetupDialog : public wxDialog {
   void Restore();
   // The refusal shown last (for the tests), empty when none.
   const std::u16string& LastRefusal() const { return m_refusal; }
+  // The grid of the pages' print layout (one row per page, display order).
+  CGridWindow* PageGrid() const { return m_grid; }
+  const std::vector<CZarqMap*>& Pages() const { return m_pages; }
+
+  // --- the page grid
+  intptr_t OnNotify(GridNotify& notify) override;
+  void GetCellData(int32_t code, GridCellContext& cell) override;
 
  private:
   void Build();
@@ -54,6 +69,11 @@ class CPageSetupDialog : public wxDialog {
   bool Collect(PageSettings& out, bool report);
   void OnChange();
   void OnButton(int id);
+  void BuildPageGrid(wxSizer& sizer);
+  intptr_t CommitPageCell(GridNotify& notify);
+  // Ends the step the dialog opened: kept (OK) or undone.
+  void CloseTransaction(bool keep);
+  void KeepGridLayout();
 
   CZarqView* m_view;
   PageSettings m_saved;
@@ -64,6 +84,9 @@ class CPageSetupDialog : public wxDialog {
   wxStaticText* m_thresholdLabel = nullptr;
   wxCheckBox* m_preview = nullptr;
   wxCheckBox* m_boxes[8] = {};
+  CGridWindow* m_grid = nullptr;
+  std::vector<CZarqMap*> m_pages;
+  bool m_transactionOpen = false;
 };
 
 // The command: the dialog over the view; true after OK.

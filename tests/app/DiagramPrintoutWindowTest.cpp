@@ -24,7 +24,10 @@
 #include "app/PageSetupDialog.h"
 #include "app/StartUp.h"
 #include "app/ZarqView.h"
+#include "controls/grid/GridWindow.h"
+#include "controls/grid/GridWrappers.h"
 #include "document/Global.h"
+#include "document/editing/UndoHistory.h"
 #include "document/drawn/DrawObject.h"
 #include "document/files/DocumentWriter.h"
 #include "document/pages/PrintTiles.h"
@@ -34,6 +37,8 @@
 #include "foundation/storage/ZipPackage.h"
 #include "support/GeneratedDocuments.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
@@ -321,6 +326,191 @@ TEST_F(DiagramPrintoutWindow, PageSetupValidatesRestoresAndKeeps) {
     testsupport::PumpEvents(50);
     EXPECT_EQ(GetPageSettings(), before);
     EXPECT_FALSE(view->IsPageLayoutShown());
+  }
+}
+
+// The page grid of Page Setup: a cell typed as a user types it, ended with
+// Enter, and what the dialog's end makes of it.
+class DiagramPrintoutPageGrid : public DiagramPrintoutWindow {
+ protected:
+  static int32_t PositionOf(CGridWindow& grid, int32_t propertyId) {
+    CGrid& g = grid.Grid();
+    const int32_t number = g.ColumnNumberById(propertyId);
+    return number < 0 ? -1 : g.PositionOf(g.ColumnAt(number));
+  }
+  // Types text into the page's cell of a column and presses Enter; the
+  // grid's answer (true: the editor closed, the value taken).
+  static bool TypeCell(CPageSetupDialog& dialog, CZarqMap* page, int32_t propertyId, const std::u16string& text) {
+    CGridWindow* grid = dialog.PageGrid();
+    const auto& pages = dialog.Pages();
+    const auto row = std::find(pages.begin(), pages.end(), page);
+    const int32_t column = PositionOf(*grid, propertyId);
+    if (row == pages.end() || column < 0) return false;
+    grid->SetCurCell(static_cast<int32_t>(row - pages.begin()), column, 0);
+    for (char16_t c : text) grid->OnCharacter(c, false, false);
+    testsupport::PumpEvents(10);
+    if (!grid->Grid().IsEditing()) return false;
+    grid->OnEditorKey(WXK_RETURN, false);
+    testsupport::PumpEvents(10);
+    return !grid->Grid().IsEditing();
+  }
+  static std::string Item(CZarqMap* page, int32_t item) {
+    return PackedTextToNarrow(GetItem(page->GetTexts(), item));
+  }
+  std::u16string CellText(CPageSetupDialog& dialog, int32_t row, int32_t propertyId) {
+    CGrid& g = dialog.PageGrid()->Grid();
+    TextBuffer scratch;
+    const char* packed = g.GetCellText(row, g.ColumnNumberById(propertyId), scratch);
+    std::u16string out;
+    if (packed) AppendPackedToWide(out, packed);
+    return out;
+  }
+};
+
+TEST_F(DiagramPrintoutPageGrid, OkKeepsTheGridEditsAsOneUndoStep) {
+  CZarqMap* page = view->GetCurrentZarqMap();
+  ASSERT_NE(page, nullptr);
+  UndoHistory& history = view->GetUndoHistory();
+  const int32_t steps = history.GetStepCount();
+  const std::string acrossBefore = Item(page, CZarqMap::kItemPrintAcross);
+  const std::string scaleBefore = Item(page, CZarqMap::kItemPrintScale);
+  ASSERT_NE(acrossBefore, "3");
+  CPageSetupDialog dialog(view->GetFrame(), view);
+  dialog.Show();
+  testsupport::PumpEvents(200);
+  ASSERT_NE(dialog.PageGrid(), nullptr);
+  EXPECT_EQ(dialog.PageGrid()->GetId(), CPageSetupDialog::kIdPageGrid);
+  const auto& pages = dialog.Pages();
+  ASSERT_EQ(static_cast<int32_t>(pages.size()), view->GetData().Pages().GetCount());
+  const int32_t row = static_cast<int32_t>(std::find(pages.begin(), pages.end(), page) - pages.begin());
+  // Every layout column is there, the page's name in the first.
+  for (int32_t id : {CZarqMap::kPropPrintSinglePage, CZarqMap::kPropPrintLandscape, CZarqMap::kPropPrintScale,
+                     CZarqMap::kPropPrintPagesHorizontal, CZarqMap::kPropPrintPagesVertical,
+                     CZarqMap::kPropPrintPagesTotal, CZarqMap::kPropPrintIndividualsPerPage,
+                     CZarqMap::kPropPrintDimensionPaper, CZarqMap::kPropPrintArea, CZarqMap::kPropHardwareMargins})
+    EXPECT_GE(PositionOf(*dialog.PageGrid(), id), 0) << id;
+
+  ASSERT_TRUE(TypeCell(dialog, page, CZarqMap::kPropPrintPagesHorizontal, u"3"));
+  ASSERT_TRUE(TypeCell(dialog, page, CZarqMap::kPropPrintDimensionPaper, u"216 x 279 mm"));
+  EXPECT_EQ(Item(page, CZarqMap::kItemPrintAcross), "3") << "set while the dialog is open";
+  EXPECT_EQ(CellText(dialog, row, CZarqMap::kPropPrintPagesHorizontal), u"3");
+  EXPECT_EQ(CellText(dialog, row, CZarqMap::kPropPrintDimensionPaper), u"216 x 279 mm");
+  EXPECT_TRUE(view->IsPageLayoutShown());
+  const CZarqMap::PrintCounts counts = page->CurrentPrintLayout();
+  EXPECT_EQ(counts.pagesAcross, 3);
+  testsupport::PumpEvents(100);
+  EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "page-setup-grid").empty());
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "page-setup-grid-view").empty());
+  EXPECT_EQ(history.GetStepCount(), steps) << "nothing is kept before OK";
+
+  ASSERT_TRUE(dialog.Accept());
+  dialog.Hide();
+  EXPECT_EQ(Item(page, CZarqMap::kItemPrintAcross), "3");
+  EXPECT_EQ(history.GetStepCount(), steps + 1) << "both edits are one step";
+  EXPECT_FALSE(history.IsTransactionOpen());
+
+  PtrArray affected;
+  std::u16string name;
+  EXPECT_TRUE(history.GetUndoDescription(name));
+  EXPECT_EQ(name, Utf8ToU16(GetMessageText(1044))) << "the step is named after the command";
+  EXPECT_EQ(history.Undo(view, affected), 1044) << "reported as undone";
+  EXPECT_EQ(Item(page, CZarqMap::kItemPrintAcross), acrossBefore);
+  EXPECT_EQ(Item(page, CZarqMap::kItemPrintScale), scaleBefore);
+  EXPECT_EQ(Item(page, CZarqMap::kItemPaper), "");
+}
+
+TEST_F(DiagramPrintoutPageGrid, CancelAndTheCloseBoxUndoTheGridEdits) {
+  CZarqMap* page = view->GetCurrentZarqMap();
+  ASSERT_NE(page, nullptr);
+  UndoHistory& history = view->GetUndoHistory();
+  const int32_t steps = history.GetStepCount();
+  const std::string acrossBefore = Item(page, CZarqMap::kItemPrintAcross);
+  PropertyValue landscapeBefore;
+  page->GetProperty(CZarqMap::kPropPrintLandscape, landscapeBefore, 0);
+  const int endings[] = {wxID_CANCEL, 0};
+  for (const int how : endings) {
+    SCOPED_TRACE(how == wxID_CANCEL ? "Cancel" : "close box");
+    CPageSetupDialog dialog(view->GetFrame(), view);
+    dialog.Show();
+    testsupport::PumpEvents(100);
+    ASSERT_TRUE(TypeCell(dialog, page, CZarqMap::kPropPrintPagesHorizontal, u"7"));
+    ASSERT_TRUE(TypeCell(dialog, page, CZarqMap::kPropPrintDimensionPaper, u"21.6 x 27.9 cm"));
+    // An edit left open when the dialog ends is dropped with the rest.
+    CGridWindow* grid = dialog.PageGrid();
+    grid->SetCurCell(0, PositionOf(*grid, CZarqMap::kPropPrintPagesVertical), 0);
+    grid->OnCharacter('9', false, false);
+    EXPECT_EQ(Item(page, CZarqMap::kItemPrintAcross), "7");
+    if (how == wxID_CANCEL) {
+      wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+      dialog.FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(click);
+    } else {
+      dialog.Close();
+    }
+    testsupport::PumpEvents(50);
+    EXPECT_EQ(Item(page, CZarqMap::kItemPrintAcross), acrossBefore);
+    EXPECT_EQ(Item(page, CZarqMap::kItemPrintDown), "") << "the open edit is not taken";
+    EXPECT_EQ(Item(page, CZarqMap::kItemPaper), "");
+    EXPECT_EQ(history.GetStepCount(), steps) << "no step";
+    EXPECT_FALSE(history.IsTransactionOpen());
+  }
+  PropertyValue landscapeAfter;
+  page->GetProperty(CZarqMap::kPropPrintLandscape, landscapeAfter, 0);
+  EXPECT_EQ(landscapeAfter.IsTrue(), landscapeBefore.IsTrue());
+}
+
+TEST_F(DiagramPrintoutPageGrid, ABadPaperDimensionIsRefusedAndTheCellKeepsItsValue) {
+  CZarqMap* page = view->GetCurrentZarqMap();
+  ASSERT_NE(page, nullptr);
+  CPageSetupDialog dialog(view->GetFrame(), view);
+  dialog.Show();
+  testsupport::PumpEvents(100);
+  ASSERT_TRUE(TypeCell(dialog, page, CZarqMap::kPropPrintDimensionPaper, u"8.5 x 11"));
+  for (const char16_t* bad : {u"wide", u"0 x 11", u"8.5 by 11", u"-3 x 4 cm"}) {
+    SCOPED_TRACE(U16ToUtf8(bad));
+    MessageBoxRecorder boxes(IDOK);
+    CGridWindow* grid = dialog.PageGrid();
+    EXPECT_FALSE(TypeCell(dialog, page, CZarqMap::kPropPrintDimensionPaper, bad)) << "the editor stays open";
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, PaperDimensionRefusal());
+    EXPECT_NE(boxes.LastText().find("The paper dimension is not valid!"), std::string::npos);
+    EXPECT_NE(boxes.LastText().find("216 x 279 mm"), std::string::npos);
+    EXPECT_EQ(Item(page, CZarqMap::kItemPaper), "8.5 x 11");
+    grid->Grid().EndEdit(kGridEndCancel, false);
+  }
+  // OK with a refused cell still open keeps the dialog open.
+  {
+    MessageBoxRecorder boxes(IDOK);
+    EXPECT_FALSE(TypeCell(dialog, page, CZarqMap::kPropPrintDimensionPaper, u"nonsense"));
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_TRUE(view->GetUndoHistory().IsTransactionOpen());
+    dialog.PageGrid()->Grid().EndEdit(kGridEndCancel, false);
+  }
+  EXPECT_TRUE(dialog.Accept());
+  EXPECT_EQ(Item(page, CZarqMap::kItemPaper), "8.5 x 11");
+  dialog.Hide();
+}
+
+TEST_F(DiagramPrintoutPageGrid, TheColumnLayoutLastsFromOneOkToTheNextOpening) {
+  const auto hiddenIn = [](CPageSetupDialog& dialog) {
+    CGrid& g = dialog.PageGrid()->Grid();
+    return g.ColumnAt(g.ColumnNumberById(CZarqMap::kPropPrintIndividualsPerPage))->IsHidden();
+  };
+  for (const bool hide : {true, false}) {
+    {
+      CPageSetupDialog dialog(view->GetFrame(), view);
+      dialog.Show();
+      testsupport::PumpEvents(50);
+      EXPECT_EQ(hiddenIn(dialog), !hide);
+      CGrid& g = dialog.PageGrid()->Grid();
+      GridSetColumnHidden(g, g.ColumnNumberById(CZarqMap::kPropPrintIndividualsPerPage), hide);
+      ASSERT_TRUE(dialog.Accept());
+      dialog.Hide();
+    }
+    CPageSetupDialog again(view->GetFrame(), view);
+    again.Show();
+    testsupport::PumpEvents(50);
+    EXPECT_EQ(hiddenIn(again), hide) << "kept for the next opening";
+    again.Close();
   }
 }
 
