@@ -609,8 +609,12 @@ void QueryPaste(CZarqView&, int32_t, EditCommandState& state) { state.enabled = 
 bool RunUndoRedo(CZarqView& view, int32_t id) {
   UndoHistory& history = view.GetUndoHistory();
   PtrArray affected;
-  const intptr_t done = id == static_cast<int32_t>(kCommandUndo) ? history.Undo(&view, affected) : history.Redo(&view, affected);
-  if (!done) return false;
+  // A step's caller value may be 0 (steps named by a message id): whether
+  // anything was undone is told by the position.
+  const int32_t before = history.GetPosition();
+  if (id == static_cast<int32_t>(kCommandUndo)) history.Undo(&view, affected);
+  else history.Redo(&view, affected);
+  if (history.GetPosition() == before) return false;
   for (void* item : affected)
     if (IRuntimeObject* drawn = item ? static_cast<IRuntimeObject*>(item)->QueryKind(kKindDrawObject) : nullptr)
       static_cast<CDrawObject*>(drawn)->InvalidateGeometry();
