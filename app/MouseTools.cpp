@@ -446,7 +446,7 @@ void CHouseholdTool::OnLButtonUp(CZarqView& view, uint32_t, int32_t, int32_t) {
   owner.InvalidateAll();
 }
 
-void CHouseholdTool::Cancel(CZarqView& view) {
+void CIndividualPreviewTool::Cancel(CZarqView& view) {
   SetHighlight(m_individual, false);
   m_individual = nullptr;
   const bool open = m_open;
@@ -630,18 +630,6 @@ void CFormatPainterTool::OnLButtonUp(CZarqView& view, uint32_t, int32_t, int32_t
   }
   m_individual = nullptr;
   m_view = nullptr;
-  owner.InvalidateAll();
-}
-
-void CFormatPainterTool::Cancel(CZarqView& view) {
-  SetHighlight(m_individual, false);
-  m_individual = nullptr;
-  const bool open = m_open;
-  m_open = false;
-  CZarqView& owner = m_view ? *m_view : view;
-  m_view = nullptr;
-  RestoreDefaultTool(view);
-  if (open) owner.GetUndoHistory().CancelTransaction(&owner);
   owner.InvalidateAll();
 }
 

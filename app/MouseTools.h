@@ -174,12 +174,28 @@ class CSpecialRelationshipTool final : public CMouseTool {
   CFamily* m_family = nullptr;
 };
 
-class CHouseholdTool final : public CMouseTool {
+// The tools that preview their change on the individual under the pointer
+// inside an undo transaction of their own (the household's members and the
+// format painter): Esc, a lost focus or another tool rolls the preview back
+// whole.
+class CIndividualPreviewTool : public CMouseTool {
+ public:
+  void Cancel(CZarqView& view) override;
+  CIndividual* GetIndividual() const { return m_individual; }
+  // The view whose document holds the open transaction.
+  CZarqView* View() const { return m_view; }
+
+ protected:
+  CIndividual* m_individual = nullptr;
+  bool m_open = false;
+  CZarqView* m_view = nullptr;
+};
+
+class CHouseholdTool final : public CIndividualPreviewTool {
  public:
   int32_t GetTypeCode() const override { return kToolHousehold; }
   // Opens the undo transaction the preview runs in.
   int32_t Activate(CZarqView& view) override;
-  void Cancel(CZarqView& view) override;
   void OnMouseMove(CZarqView& view, uint32_t flags, int32_t x, int32_t y) override;
   // On an individual: its membership changed, one undo step; on nothing:
   // no change and no step.
@@ -188,17 +204,11 @@ class CHouseholdTool final : public CMouseTool {
   void SetHousehold(CHousehold* household, int32_t value) { m_household = household, m_value = value; }
   CHousehold* GetHousehold() const { return m_household; }
   int32_t GetValue() const { return m_value; }
-  CIndividual* GetIndividual() const { return m_individual; }
-  // The view whose document holds the open transaction.
-  CZarqView* View() const { return m_view; }
 
  private:
   void Preview(CZarqView& view, CIndividual* individual);
   CHousehold* m_household = nullptr;
   int32_t m_value = 0;
-  CIndividual* m_individual = nullptr;
-  bool m_open = false;
-  CZarqView* m_view = nullptr;
 };
 
 // Gives one individual a format (a condition symbol's command, 769-798):
@@ -216,33 +226,26 @@ struct FormatLook {
 };
 bool GetFormatLook(int32_t format, FormatLook& look);
 
-class CFormatPainterTool final : public CMouseTool {
+class CFormatPainterTool final : public CIndividualPreviewTool {
  public:
   int32_t GetTypeCode() const override { return kToolFormatPainter; }
   // Opens the undo transaction named by the format; the sample takes the
   // format.
   int32_t Activate(CZarqView& view) override;
-  void Cancel(CZarqView& view) override;
   void OnMouseMove(CZarqView& view, uint32_t flags, int32_t x, int32_t y) override;
   void OnLButtonUp(CZarqView& view, uint32_t flags, int32_t x, int32_t y) override;
   void Draw(CZarqView& view, CDrawContext& dc, bool after) override;
 
   void SetFormat(int32_t format) { m_format = format; }
   int32_t GetFormat() const { return m_format; }
-  CIndividual* GetIndividual() const { return m_individual; }
   // The sample drawn at the pointer while no individual is under it; made
   // the first time the painter runs.
   bool HasSample() const { return m_sample != nullptr; }
-  // The view whose document holds the open transaction.
-  CZarqView* View() const { return m_view; }
 
  private:
   struct Sample;
   void Preview(CZarqView& view, CIndividual* individual);
   int32_t m_format = 0;
-  CIndividual* m_individual = nullptr;
-  bool m_open = false;
-  CZarqView* m_view = nullptr;
   POINT m_point{0, 0};
   std::unique_ptr<Sample> m_sample;
 };
