@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/services/MD5.h"
+#include "foundation/text/Unicode.h"
 
 namespace {
 
@@ -28,33 +29,16 @@ bool ToWindows1252(std::u16string_view text, std::string& out) {
   return true;
 }
 
+// Half a surrogate pair has no UTF-8 form: such a text gives no bytes.
 bool ToUtf8(std::u16string_view text, std::string& out) {
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t error = -1;
+  out.assign(static_cast<size_t>(length) * 3 + 1, '\0');
+  out.resize(static_cast<size_t>(Utf8EncodeN(out.data(), text.data(), length, &error)));
+  if (error < 0) return true;
+  WipeBytes(out.data(), out.size());
   out.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      return false;  // half a pair has no UTF-8 form
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return true;
+  return false;
 }
 
 void ToUtf16Le(std::u16string_view text, std::string& out) {
