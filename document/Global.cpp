@@ -24,6 +24,7 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "objects/individuals/NameFormats.h"
 #include "objects/lines/ObjectColors.h"
 #include "objects/pictures/PictureCache.h"
 
@@ -1518,10 +1519,16 @@ uint32_t CGlobal::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
     case kPropHideEmotional: value.SetBitFromTruth(m_options, kOptionHideEmotional); return kPropOk;
     case kPropHideGridlines: SetViewBit(kViewGridlines, !value.IsTrue()); return kPropOk;
     case kPropFullNameFormat:
-    case kPropDisplayNameFormat:
-      // The presets are named by the loader's table; without a load running
-      // there is nothing to look the name up in.
-      return kPropWrongType;
+    case kPropDisplayNameFormat: {
+      // A file names the preset by its template; outside a load the text is
+      // informative and the document's format stays.
+      if (!GetLoaderLookup()) return kPropWrongType;
+      const int32_t preset = FindNameFormat(value.ToText().ToUtf8());
+      if (preset <= 0) return kPropWrongType;
+      if (id == kPropFullNameFormat) m_settings.SetFullNameFormat(static_cast<uint8_t>(preset));
+      else m_settings.SetDisplayNameFormat(static_cast<uint8_t>(preset));
+      return kPropOk;
+    }
     case kPropFixUp: FinishLoad(); return kPropOk;
     default: break;
   }

@@ -1,5 +1,7 @@
 #include "objects/DocumentHooks.h"
 
+#include <algorithm>
+
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
 #include "document/base/ObjectFactory.h"
@@ -14,6 +16,7 @@
 #include "objects/families/Family.h"
 #include "objects/families/Union.h"
 #include "objects/individuals/Individual.h"
+#include "objects/individuals/NameFormats.h"
 #include "objects/individuals/PersonFamilies.h"
 #include "objects/lines/ColorValue.h"
 #include "document/pages/ZarqMap.h"
@@ -36,6 +39,9 @@ bool TakeUnionRecord(CGlobal* owner, CUnion* record) {
 
 int32_t DocumentDisplayFormat(CGlobal* owner) { return owner->Settings().GetDisplayNameFormat(); }
 int32_t DocumentFullNameFormat(CGlobal* owner) { return owner->Settings().GetFullNameFormat(); }
+// The reader knows the formats by their templates: a file names the preset,
+// never its number. A text no preset has is a format of the person's own.
+int32_t ReaderNameFormat(const char* utf8Template) { return std::max(0, FindNameFormat(utf8Template)); }
 CObjectColors* DocumentColors(CGlobal* owner) { return &owner->Colors(); }
 CObjectColors* NewDocumentColors(CGlobal* owner) { return owner->NewColorRecord(); }
 
@@ -190,6 +196,7 @@ void InstallKindDocumentHooks() {
   hooks.resolvePath = &ResolveAgainstDocumentFolder;
   hooks.displayFormat = &DocumentDisplayFormat;
   hooks.fullNameFormat = &DocumentFullNameFormat;
+  hooks.importNameFormat = &ReaderNameFormat;
   hooks.referenceDate = &DocumentReferenceDate;
   hooks.defaultColors = &DocumentColors;
   hooks.newColors = &NewDocumentColors;

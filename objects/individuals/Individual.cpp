@@ -1639,7 +1639,7 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     case P::kNameFullFormat:
       // The template is looked up only while a file is read; outside a read
       // the text is informative and the format stays.
-      if (g_documentHooks.importNameFormat) {
+      if (g_documentHooks.importNameFormat && GetLoaderLookup()) {
         const int32_t index = g_documentHooks.importNameFormat(value.ToText().ToUtf8().c_str());
         h.m_fullFormat = static_cast<uint8_t>(index > 0 && index < kNameFormatCount ? index : 0);
       }
@@ -1785,7 +1785,7 @@ uint32_t CIndividual::SetProperty(int32_t id, const PropertyValue& value, uint32
       return kPropOk;
     case P::kNameDisplayFormat:
       // Outside a read the format stays (the template is informative).
-      if (g_documentHooks.importNameFormat) {
+      if (g_documentHooks.importNameFormat && GetLoaderLookup()) {
         const int32_t index = g_documentHooks.importNameFormat(value.ToText().ToUtf8().c_str());
         m_displayFormat = static_cast<uint8_t>(index > 0 && index < kNameFormatCount ? index : 0);
       }

@@ -129,9 +129,9 @@ struct IndividualDocumentHooks {
   std::string (*referenceDate)(CGlobal* owner, int32_t pageIndex) = nullptr;
   // The document's default colour record.
   CObjectColors* (*defaultColors)(CGlobal* owner) = nullptr;
-  // While a document is read: the index of a name-format template in the
-  // reader's lookup table (0 for a text it does not hold); null outside
-  // a read.
+  // The index of a name-format template in the reader's lookup table (0
+  // for a text it does not hold). Asked only while a document is read:
+  // outside a read a template is informative and changes no format.
   int32_t (*importNameFormat)(const char* utf8Template) = nullptr;
   // True while a GEDCOM file is read (names arrive as "given /surname/").
   bool (*gedcomImport)() = nullptr;

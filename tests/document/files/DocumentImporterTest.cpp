@@ -26,6 +26,7 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "objects/individuals/NameFormats.h"
 #include "tests/support/LogTexts.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
@@ -1195,5 +1196,42 @@ TEST_F(DocumentImporterTest, GedcomCrossReferencesMakeOneLinkPerPairInAnyOrder) 
 }  // namespace
 
 namespace {
+
+}  // namespace
+
+namespace {
+
+// A person's own name formats, and the document's, are stored as the
+// preset's template: a load must give the same preset back, not the default.
+TEST_F(DocumentImporterTest, NameFormatsComeBackByTheirTemplates) {
+  CGlobal doc;
+  auto* person = new CIndividual;
+  person->SetIdText("I1");
+  doc.AddToLists(person);
+  ASSERT_EQ(doc.SetPropertyFromText(*person, Props::Individual::kNameFirst, "Ada"), 0u);
+  ASSERT_EQ(doc.SetPropertyFromText(*person, Props::Individual::kNameLast, "Berg"), 0u);
+  const int32_t full = doc.Settings().GetFullNameFormat() == 40 ? 41 : 40;
+  const int32_t shown = doc.Settings().GetDisplayNameFormat() == 39 ? 38 : 39;
+  person->SetFullNameFormat(full);
+  person->SetDisplayNameFormat(shown);
+  const std::string written = Write(doc);
+  ASSERT_NE(written.find(NameFormatTemplate(full)), std::string::npos) << written;
+
+  std::unique_ptr<CGlobal> loaded = Load(written);
+  ASSERT_TRUE(loaded) << LogText(log);
+  PtrArray people;
+  loaded->GetObjectsOfType(people, kTypeIndividual);
+  ASSERT_EQ(people.GetCount(), 1);
+  auto* back = people.At<CIndividual>(0);
+  EXPECT_EQ(back->GetFullNameFormat(), full) << LogText(log);
+  EXPECT_EQ(back->GetDisplayNameFormat(), shown) << LogText(log);
+  EXPECT_EQ(Write(*loaded), written);
+
+  // Outside a load a template is informative: the format stays.
+  ASSERT_EQ(loaded->SetPropertyFromText(*back, Props::Individual::kNameDisplayFormat,
+                                        NameFormatTemplate(shown == 39 ? 38 : 39)),
+            0u);
+  EXPECT_EQ(back->GetDisplayNameFormat(), shown);
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/base/DocumentServices.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/values/PropertyValue.h"
@@ -455,8 +456,16 @@ namespace {
 bool g_gedcom = false;
 int32_t ImportFormat(const char* utf8) { return std::max(0, FindNameFormat(utf8)); }
 
+// What a reader shows the objects while a file is read: only that a read
+// runs (names look up their format templates only then).
+struct ReadingLookup : IObjectLookup {
+  IRuntimeObject* FindObjectById(const char*, int32_t) override { return nullptr; }
+};
+
 struct ImportScope {
   IndividualDocumentHooks previous;
+  ReadingLookup reading;
+  ScopedLoaderLookup loader{&reading};
   explicit ImportScope(bool gedcom) {
     g_gedcom = gedcom;
     IndividualDocumentHooks hooks;
