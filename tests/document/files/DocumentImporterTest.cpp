@@ -1232,6 +1232,18 @@ TEST_F(DocumentImporterTest, NameFormatsComeBackByTheirTemplates) {
                                         NameFormatTemplate(shown == 39 ? 38 : 39)),
             0u);
   EXPECT_EQ(back->GetDisplayNameFormat(), shown);
+
+  // The document's own formats, as files of the early versions name them;
+  // a template no preset has is refused with the value in the log.
+  const std::string text = std::string("<Zarquel><Global><Name.Full.Format>") + NameFormatTemplate(full) +
+                           "</Name.Full.Format><Name.Display.Format>%Q</Name.Display.Format></Global></Zarquel>";
+  CDocumentImporter importer(&log);
+  ASSERT_TRUE(importer.LoadText(text.data(), text.size()));
+  std::unique_ptr<CGlobal> global = importer.HandOver();
+  ASSERT_TRUE(global);
+  EXPECT_EQ(global->Settings().GetFullNameFormat(), full);
+  EXPECT_EQ(importer.GetErrorCount(), 1) << LogText(log);
+  EXPECT_NE(LogText(log).find("'%Q'"), std::string::npos) << LogText(log);
 }
 
 }  // namespace
