@@ -41,14 +41,15 @@ class CIndividual;
 class CNodeObject;
 class CPedigreeLink;
 
-// The program's cursor ids of the tools (the images are ours).
+// The program's cursor ids of the tools (the images are ours); ids the model
+// gives its handles (310-315) are not the tools'.
 enum : int32_t {
   kCursorLinkTool = 300,
   kCursorZoomIn = 320,
   kCursorZoomOut = 321,
   kCursorZoomTool = 326,
-  kCursorHouseholdTool = 311,
-  kCursorSpecialRelationshipTool = 313,
+  kCursorHouseholdTool = 301,
+  kCursorSpecialRelationshipTool = 302,
   kCursorFormatPainter = 1120,
 };
 

@@ -2,11 +2,13 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ZarqView.h"
@@ -124,6 +126,21 @@ CPageSetupDialog::CPageSetupDialog(wxWindow* parent, CZarqView* view)
   }
   Build();
   Fill();
+  // The dialog stands beside the diagram, not over it: the print-area
+  // preview it turns on is what the user watches while editing the pages.
+  if (parent) {
+    const wxRect frame = parent->GetScreenRect();
+    const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(parent) == wxNOT_FOUND
+                                        ? 0u
+                                        : static_cast<unsigned>(wxDisplay::GetFromWindow(parent)))
+                              .GetClientArea();
+    const wxSize size = GetSize();
+    int x = GetLayoutDirection() == wxLayout_RightToLeft ? frame.GetLeft() : frame.GetRight() - size.x;
+    int y = frame.GetTop() + (frame.GetHeight() - size.y) / 2;
+    x = std::clamp(x, screen.GetLeft(), std::max(screen.GetLeft(), screen.GetRight() - size.x));
+    y = std::clamp(y, screen.GetTop(), std::max(screen.GetTop(), screen.GetBottom() - size.y));
+    Move(x, y);
+  }
   if (m_view) m_view->ShowPageLayout(true);
 }
 
@@ -195,7 +212,7 @@ void CPageSetupDialog::Fill() {
 }
 
 void CPageSetupDialog::BuildPageGrid(wxSizer& sizer) {
-  m_grid = new CGridWindow(this, kIdPageGrid, 0, nullptr, wxDefaultPosition, wxSize(1000, 130));
+  m_grid = new CGridWindow(this, kIdPageGrid, 0, nullptr, wxDefaultPosition, wxSize(560, 130));
   sizer.Add(m_grid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
   CGrid& grid = m_grid->Grid();
   grid.SetCallback(this);

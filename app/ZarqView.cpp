@@ -1355,24 +1355,34 @@ struct CursorRow {
   wxStockCursor stock;
 };
 // The images are ours to choose: the nearest of the desktop's own cursors.
+// The model names the handle cursors by these ids (a side handle sizes
+// across its side, a corner along its diagonal; a link's point moves, its
+// midpoint makes a bend), so each id shows what dragging there does.
 constexpr CursorRow kCursorRows[] = {
-    {300, wxCURSOR_CROSS},        {301, wxCURSOR_SIZING},       {302, wxCURSOR_SIZEWE},
-    {303, wxCURSOR_SIZENS},       {304, wxCURSOR_SIZENWSE},     {310, wxCURSOR_SIZENESW},
-    {311, wxCURSOR_HAND},         {312, wxCURSOR_PENCIL},       {313, wxCURSOR_BULLSEYE},
-    {314, wxCURSOR_POINT_LEFT},   {315, wxCURSOR_POINT_RIGHT},  {316, wxCURSOR_NO_ENTRY},
-    {317, wxCURSOR_ARROW},        {328, wxCURSOR_QUESTION_ARROW}, {1120, wxCURSOR_PAINT_BRUSH},
-    {324, wxCURSOR_CHAR},         {322, wxCURSOR_SIZING},       {327, wxCURSOR_RIGHT_ARROW},
-    {326, wxCURSOR_SPRAYCAN},     {320, wxCURSOR_MAGNIFIER},    {321, wxCURSOR_MAGNIFIER},
+    {300, wxCURSOR_CROSS},         {301, wxCURSOR_HAND},         {302, wxCURSOR_PENCIL},
+    {303, wxCURSOR_BULLSEYE},      {304, wxCURSOR_POINT_LEFT},   {310, wxCURSOR_SIZENS},
+    {311, wxCURSOR_SIZEWE},        {312, wxCURSOR_SIZENWSE},     {313, wxCURSOR_SIZENESW},
+    {314, wxCURSOR_SIZING},        {315, wxCURSOR_CROSS},        {316, wxCURSOR_NO_ENTRY},
+    {317, wxCURSOR_ARROW},         {328, wxCURSOR_QUESTION_ARROW}, {1120, wxCURSOR_PAINT_BRUSH},
+    {324, wxCURSOR_CHAR},          {322, wxCURSOR_SIZING},       {327, wxCURSOR_RIGHT_ARROW},
+    {326, wxCURSOR_MAGNIFIER},     {320, wxCURSOR_MAGNIFIER},    {321, wxCURSOR_MAGNIFIER},
 };
 
 }  // namespace
+
+wxStockCursor GetProgramCursorImage(int32_t cursorId) {
+  if (cursorId == kCursorWait) return wxCURSOR_WAIT;
+  for (const CursorRow& row : kCursorRows)
+    if (row.id == cursorId) return row.stock;
+  return wxCURSOR_ARROW;
+}
 
 const wxCursor& GetProgramCursor(int32_t cursorId) {
   static std::vector<std::pair<int32_t, wxCursor>> cursors;
   if (cursors.empty()) {
     cursors.emplace_back(kCursorArrow, wxCursor(wxCURSOR_ARROW));
     cursors.emplace_back(kCursorWait, wxCursor(wxCURSOR_WAIT));
-    for (const CursorRow& row : kCursorRows) cursors.emplace_back(row.id, wxCursor(row.stock));
+    for (const CursorRow& row : kCursorRows) cursors.emplace_back(row.id, wxCursor(GetProgramCursorImage(row.id)));
   }
   for (const auto& [id, cursor] : cursors)
     if (id == cursorId) return cursor;

@@ -454,6 +454,8 @@ class CZarqView : public wxView,
 // The window-level switch of a displayed cursor (the program's cursor ids
 // as wx cursors).
 const wxCursor& GetProgramCursor(int32_t cursorId);
+// The desktop cursor shown for a program cursor id (the arrow for an unknown id).
+wxStockCursor GetProgramCursorImage(int32_t cursorId);
 // The Display menu's items of the view: the symbols, the property shown
 // above the individuals (a submenu from the individuals' property menu,
 // "<Nothing>" first) and the display lines.

@@ -292,6 +292,12 @@ TEST_F(DiagramPrintoutWindow, PageSetupValidatesRestoresAndKeeps) {
     EXPECT_EQ(left->GetValue(), "0.500");
     EXPECT_EQ(threshold->GetValue(), "0.100");
     EXPECT_TRUE(view->IsPageLayoutShown()) << "the print area shows while the dialog is open";
+    // The print area it shows is watched while editing: the dialog leaves
+    // the middle of the diagram in sight.
+    const wxRect canvas = view->Canvas()->GetScreenRect();
+    EXPECT_FALSE(dialog.GetScreenRect().Contains(wxPoint(canvas.x + canvas.width / 3, canvas.y + canvas.height / 2)))
+        << "dialog " << dialog.GetScreenRect().x << "," << dialog.GetScreenRect().width << " canvas " << canvas.x
+        << "," << canvas.width;
     EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "page-setup-view").empty());
     EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "page-setup").empty());
 

@@ -22,6 +22,8 @@
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/DrawObject.h"
+#include "document/drawn/LinkObject.h"
 #include "document/drawn/PageObjects.h"
 #include "document/editing/UndoHistory.h"
 #include "document/files/DocumentWriter.h"
@@ -216,6 +218,23 @@ TEST(MouseToolsZoomRectangle, FormulaInEveryDirection) {
   for (const Row& r : rows)
     EXPECT_EQ(ZoomForRectangle(r.from, r.to, r.width, r.height, r.zoom), r.expected)
         << r.from.x << "," << r.from.y << " -> " << r.to.x << "," << r.to.y;
+}
+
+// A handle shows what dragging it does, and no tool borrows a handle's id:
+// the household tool once showed the width arrows of a side handle.
+TEST(MouseToolsCursors, HandlesShowTheirDirectionAndToolsHaveTheirOwn) {
+  const std::pair<int32_t, wxStockCursor> handles[] = {
+      {kCursorSizeNS, wxCURSOR_SIZENS},     {kCursorSizeWE, wxCURSOR_SIZEWE},
+      {kCursorSizeNWSE, wxCURSOR_SIZENWSE}, {kCursorSizeNESW, wxCURSOR_SIZENESW},
+      {kCursorLinkPoint, wxCURSOR_SIZING},  {kCursorLinkMidpoint, wxCURSOR_CROSS},
+  };
+  for (const auto& [id, image] : handles) EXPECT_EQ(GetProgramCursorImage(id), image) << id;
+  for (const int32_t tool : {kCursorLinkTool, kCursorZoomIn, kCursorZoomOut, kCursorZoomTool, kCursorHouseholdTool,
+                             kCursorSpecialRelationshipTool, kCursorFormatPainter}) {
+    for (const auto& handle : handles) EXPECT_NE(tool, handle.first);
+    EXPECT_NE(GetProgramCursorImage(tool), wxCURSOR_ARROW) << tool;
+  }
+  EXPECT_EQ(GetProgramCursorImage(99999), wxCURSOR_ARROW);
 }
 
 TEST(MouseToolsSpecialRelationship, CommandsGiveTheirMarks) {
