@@ -9,12 +9,12 @@ function(zq_setup_flags)
     endif()
   endif()
   if(ZQ_TSAN)
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 ${ZQ_SANITIZE_DEBUG_INFO})
     add_link_options(-fsanitize=thread)
   endif()
   if(ZQ_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer -O1 -g)
+                        -fno-omit-frame-pointer -O1 ${ZQ_SANITIZE_DEBUG_INFO})
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   endif()
   if(ZQ_FUZZ)
@@ -95,9 +95,33 @@ function(zq_add_library folder)
        ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   # A folder's main.cpp is its program's entry, not part of its library.
   list(FILTER _src EXCLUDE REGEX "/${folder}/main\\.cpp$")
+  if(ZQ_UNITY_LIBS)
+    # ZQ_UNITY_LIBS files of a folder compile as one unit, as the test files
+    # do (zq_unity_units): the sanitizer build of the libraries then takes far
+    # less time, most of it having been the same headers read again. A file
+    # that cannot meet others (cmake/unity-alone.txt) compiles alone.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/unity-alone.txt _alone REGEX "^[^#]")
+    set(_batched "")
+    set(_single "")
+    foreach(_file ${_src})
+      file(RELATIVE_PATH _relative ${PROJECT_SOURCE_DIR} ${_file})
+      if(NOT _file MATCHES "\\.cpp$" OR _relative IN_LIST _alone)
+        list(APPEND _single ${_file})
+      else()
+        list(APPEND _batched ${_file})
+      endif()
+    endforeach()
+    zq_unity_units(zq_${folder} "${_batched}" ${ZQ_UNITY_LIBS} _units)
+    set(_src ${_units} ${_single})
+  endif()
   # The empty unit keeps a folder that holds only headers a valid library.
   add_library(zq_${folder} STATIC ${_src} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(zq_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ZQ_UNITY_LIBS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A class of one file's unnamed namespace used by another class of the
+    # same unit is no leak here (see zq_add_tests).
+    target_compile_options(zq_${folder} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # The test files of a folder, tests/<folder>/[<concept>/]<Name>.cpp, make one
@@ -110,9 +134,10 @@ endfunction()
 # is registered with CTest by name, so one case still runs alone
 # (`ctest -R Suite.Case` or the program with --gtest_filter).
 # The programs of the window layers carry the label "windows" and ask CTest
-# for one X display each (resource "displays"), so that window tests running
-# side by side never see each other's windows; tools/test.sh starts the
-# displays.
+# for one X display each (resource "displays", given by a resource spec file
+# to ctest), so that window tests running side by side never see each other's
+# windows. tools/test.sh runs the programs in shards instead
+# (tools/run-tests.py), each window shard on a virtual display of its own.
 function(zq_add_tests folder)
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=gold ZQ_HAVE_GOLD)
@@ -157,7 +182,7 @@ function(zq_add_tests folder)
       # compiles in little more than half the time of its files alone.
       # GCC warns of a class in a unit's unnamed namespace that a header's
       # class derives from, as in every batch; it is one unit, not a leak.
-      zq_unity_units(${_exe} "${_units}" _units)
+      zq_unity_units(${_exe} "${_units}" ${ZQ_UNITY_TESTS} _units)
     endif()
     # The folders of this checkout reach the tests through TestPaths.cpp
     # alone (tests/support/TestPaths.h), never as definitions on every unit.
@@ -198,6 +223,9 @@ function(zq_add_tests folder)
       string(REPLACE "windowsthreads" "windows-threads" _labels "${_labels}")
       list(APPEND _properties RESOURCE_GROUPS displays:1)
     endif()
+    # tools/run-tests.py runs the programs in shards: it reads them, with
+    # their label, from test-programs.txt (zq_write_test_programs).
+    set_property(GLOBAL APPEND PROPERTY ZQ_TEST_PROGRAMS "$<TARGET_FILE:${_exe}> ${_labels}")
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
@@ -205,14 +233,22 @@ function(zq_add_tests folder)
   endforeach()
 endfunction()
 
+# Writes build/<dir>/test-programs.txt: each test program's path and label
+# (none, "threads", "windows" or "windows-threads"), a line each.
+function(zq_write_test_programs)
+  get_property(_programs GLOBAL PROPERTY ZQ_TEST_PROGRAMS)
+  list(JOIN _programs "\n" _text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-programs.txt CONTENT "${_text}\n")
+endfunction()
+
 # GoogleTest's headers (and wx's, for the window layers) are most of what a
 # test file makes the compiler read: each test program compiles them once
 # (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns this off).
-# Writes the unity units of a test program, each including ZQ_UNITY_TESTS of
-# its files by their path in the checkout. CMake's own unity units name the
+# Writes the unity units of a test program or library, each including `size`
+# of its files by their path in the checkout. CMake's own unity units name the
 # files by absolute path, which made every test unit a different text in
 # each clone and kept the compiler cache from serving a fresh checkout.
-function(zq_unity_units exe files out)
+function(zq_unity_units exe files size out)
   set(_units "")
   set(_text "")
   set(_count 0)
@@ -224,7 +260,7 @@ function(zq_unity_units exe files out)
     string(APPEND _text "#include \"${_relative}\"\n")
     math(EXPR _count "${_count} + 1")
     math(EXPR _seen "${_seen} + 1")
-    if(_count EQUAL ZQ_UNITY_TESTS OR _seen EQUAL _total)
+    if(_count EQUAL size OR _seen EQUAL _total)
       set(_unit ${CMAKE_BINARY_DIR}/unity/${exe}_${_index}.cpp)
       # Written only when its text changes, so that a new configure does not
       # rebuild every unit.

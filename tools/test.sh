@@ -65,55 +65,14 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ
 cmake --build build/asan -j "$jobs"
 end_phase "sanitizer build (ASan+UBSan)"
 
-# Window tests need X. Each window test program gets a display of its own
-# (a CTest resource), so window tests running side by side never see each
-# other's windows or share the pointer. With Xvfb there are as many virtual
-# displays as jobs; without it, the tests use $DISPLAY one at a time; with
-# neither, the window tests say so and skip.
-display_pids=()
-stop_displays() {
-  local pid
-  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  display_pids=()
-  rm -f build/displays.json
-}
-trap 'status=$?; stop_displays; print_phases "$status"' EXIT
-# Starts $1 virtual displays and writes the CTest resource file $2 naming them.
-start_displays() {
-  local count=$1 spec=$2 i fifo number entries=""
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  for ((i = 0; i < count; i++)); do
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    display_pids+=($!)
-    if read -r number <"$fifo" && [ -n "$number" ]; then
-      entries+="${entries:+, }{\"id\": \"x$number\", \"slots\": 1}"
-    else
-      echo "A virtual display did not start."
-    fi
-  done
-  rm -f "$fifo"
-  [ -n "$entries" ] || return 1
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "$entries" >"$spec"
-}
-# Runs ctest ($1: the build folder, then ctest's arguments) for window tests.
-ctest_windows() {
-  local dir=$1
-  shift
-  if [ ${#display_pids[@]} -gt 0 ]; then
-    ctest --test-dir "$dir" --resource-spec-file "$PWD/build/displays.json" -j "$jobs" "$@"
-  elif command -v Xvfb >/dev/null 2>&1 && start_displays "$jobs" build/displays.json; then
-    ctest --test-dir "$dir" --resource-spec-file "$PWD/build/displays.json" -j "$jobs" "$@"
-  else
-    [ -n "${DISPLAY:-}" ] || echo "No X server and no Xvfb: the window tests will be skipped."
-    ctest --test-dir "$dir" -j 1 "$@"
-  fi
-}
-
-ctest --test-dir build/asan -LE windows --output-on-failure -j "$jobs" --timeout 600
-end_phase "tests"
-ctest_windows build/asan -L windows --output-on-failure --timeout 600
-end_phase "window tests"
+# Each test program runs in a few shards side by side (tools/run-tests.py):
+# a process per case, as under CTest, spent most of the time starting
+# sanitizer-built programs and GTK. Window shards get a virtual display
+# (Xvfb) each; without Xvfb they use $DISPLAY one at a time, and with neither
+# they say so and skip. The run fails when any case the programs list did not
+# run. `ctest` still runs and lists every case by name.
+python3 tools/run-tests.py build/asan --jobs "$jobs"
+end_phase "tests (window tests under Xvfb)"
 
 # The tests that start threads run again under ThreadSanitizer; only their
 # programs and the libraries they link are built. fontconfig and glib are not
@@ -124,12 +83,10 @@ if [ "${ZQ_TSAN_TESTS:-1}" -ne 0 ]; then
   cmake --build build/tsan -j "$jobs" --target thread-tests
   end_phase "thread-sanitizer build"
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp"
-  ctest --test-dir build/tsan -L threads -LE windows --output-on-failure -j "$jobs" --timeout 600
-  ctest_windows build/tsan -L "threads" -L windows --output-on-failure --timeout 600
+  python3 tools/run-tests.py build/tsan --jobs "$jobs" --label threads
   unset TSAN_OPTIONS
   end_phase "thread-sanitizer tests"
 fi
-stop_displays
 
 # Each fuzzer runs for a bounded time on one core; as many run at once as
 # there are cores. Only the fuzzers and the libraries they use are built.

@@ -26,6 +26,11 @@ const bool g_installed = [] {
 
 TEST(IcuCollationLowMemory, TextsAreNeverEqualForWantOfACollator) {
   ASSERT_TRUE(g_installed);
+  // ICU loads its root collation once per process and keeps a failure to
+  // load it for good: it is loaded here first, so that only the French
+  // collator meets the failing allocations and every later test of the
+  // program, whatever the order, still compares with a collator.
+  ASSERT_LT(IcuCompare(0x409, 0, u"a", -1, u"b", -1), 0);
   g_failAllocations = true;
   // French has not been asked for before: its collator has to be opened now.
   const int less = IcuCompare(0x40C, 0, u"a", -1, u"b", -1);

@@ -101,7 +101,10 @@ TEST_F(GridCheckBoxUi, TextSetsStateAndLabelAndReadsBackNormalised) {
     EXPECT_EQ(box->GetTextW(), row.out);
     EXPECT_EQ(box->GetTextLength(), static_cast<int32_t>(std::u16string(row.label).size()) + 1);
   }
-  EXPECT_TRUE(notices.empty()) << "setting the text is no click";
+  // Only clicks count: the window manager may move the focus away from the
+  // box while the table runs (after other windows of the process closed),
+  // and the box rightly tells its parent so.
+  EXPECT_EQ(Clicks(), 0) << "setting the text is no click";
   // Into a caller's buffer: cut to fit, terminated, the full length + 2.
   box->SetTextW(u"1abc");
   char16_t buffer[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};

@@ -281,10 +281,12 @@ TEST(PropertyCatalogue, ListsLeaveOutWhatTheirReadersMustNotSee) {
   EXPECT_EQ(CCollection::FindInListByName(builtIn, nullptr), nullptr);
   // Position.Size, Relation and FamilyLine; the retired requested_by is left out.
   EXPECT_EQ(enums.GetCount(), 3);
-  // With a filter that takes only the family relation table.
+  // With a filter that takes only the family relation table: the one the
+  // Relation row answers now, which an earlier refresh of its texts (another
+  // test, or the options) may have replaced.
   PtrArray filtered;
   families->ListEnumerations(
-      filtered, [](const EnumEntry* table, void*) { return table == Enums::FamilyRelation; }, nullptr);
+      filtered, [](const EnumEntry* table, void*) { return table == GetFamilyRelationTable(); }, nullptr);
   ASSERT_EQ(filtered.GetCount(), 1);
   EXPECT_EQ(static_cast<const CPropertyDef*>(filtered.GetAt(0))->GetId(), 55);
   PtrArray gedcom;
