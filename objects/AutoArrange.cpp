@@ -222,6 +222,7 @@ class Arranger {
   };
   std::vector<Tree> m_trees;
   int32_t m_passes = 0;
+  bool m_waitForChildren = true;
 };
 
 Record* Arranger::MakeRecord(CNodeObject& node, bool family) {
@@ -348,7 +349,11 @@ void Arranger::PlaceFamily(Record& f, int32_t level) {
       }
     }
   }
-  bool readyForChildren = pendingChildren > 0 && ec <= level;
+  // While any family of the tree can still progress without it, a family
+  // waits for every child's own families: a row of children measured before
+  // a child's later marriage (or its descendants) stood would be too narrow,
+  // and the late family would run over the siblings' families.
+  bool readyForChildren = pendingChildren > 0 && ec <= (m_waitForChildren ? 0 : level);
   if (pendingChildren > 0 && pendingParents > 0) {
     if (ep > 0) {
       if (2LL * ep * ec > static_cast<int64_t>(level) * level) return;
@@ -570,11 +575,13 @@ int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
   int32_t most = 0;
   for (const Record* r : list) most = std::max(most, static_cast<int32_t>(r->pending.size()));
   // Every pass with progress lowers the pending total and a pass without it
-  // raises the level towards the largest count: this many passes are more
-  // than a sound tree ever needs.
-  const int64_t cap = static_cast<int64_t>(std::max<size_t>(list.size(), 1)) * (most + 1) + 1;
+  // raises the level towards the largest count (first with the families
+  // waiting for their children's own families, then without): this many
+  // passes are more than a sound tree ever needs.
+  const int64_t cap = 2 * static_cast<int64_t>(std::max<size_t>(list.size(), 1)) * (most + 1) + 1;
   int64_t passes = 0;
   int32_t level = 1;
+  m_waitForChildren = true;
   while (!list.empty()) {
     if (++passes > cap) {
       const std::string line = "AutoArrange stopped after " + std::to_string(cap) + " passes with " +
@@ -599,9 +606,16 @@ int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
     if (largest == 0) break;
     if (progress) {
       level = 1;
+      m_waitForChildren = true;
       continue;
     }
-    if (++level > largest) break;
+    if (++level > largest) {
+      // Only a loop or a child of several families holds every family back:
+      // the rows are placed as the levels allow.
+      if (!m_waitForChildren) break;
+      m_waitForChildren = false;
+      level = 1;
+    }
   }
   return static_cast<int32_t>(passes);
 }
