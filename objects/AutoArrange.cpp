@@ -571,6 +571,9 @@ void Arranger::PlaceParentsWithPrimary(Record& f, int32_t level, Record* lastPar
   }
 }
 
+// Higher than any count of neighbours, low enough to square.
+constexpr int32_t kForcedLevel = 1 << 15;
+
 int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
   int32_t most = 0;
   for (const Record* r : list) most = std::max(most, static_cast<int32_t>(r->pending.size()));
@@ -578,7 +581,7 @@ int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
   // raises the level towards the largest count (first with the families
   // waiting for their children's own families, then without): this many
   // passes are more than a sound tree ever needs.
-  const int64_t cap = 2 * static_cast<int64_t>(std::max<size_t>(list.size(), 1)) * (most + 1) + 1;
+  const int64_t cap = 3 * static_cast<int64_t>(std::max<size_t>(list.size(), 1)) * (most + 1) + 1;
   int64_t passes = 0;
   int32_t level = 1;
   m_waitForChildren = true;
@@ -609,10 +612,17 @@ int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
       m_waitForChildren = true;
       continue;
     }
+    if (level == kForcedLevel) break;
     if (++level > largest) {
       // Only a loop or a child of several families holds every family back:
-      // the rows are placed as the levels allow.
-      if (!m_waitForChildren) break;
+      // the rows are placed as the levels allow, and a family still waiting
+      // then (for a neighbour with more families than any family has
+      // neighbours) is placed as if the level had climbed that far, rather
+      // than left where it stood away from its people.
+      if (!m_waitForChildren) {
+        level = kForcedLevel;
+        continue;
+      }
       m_waitForChildren = false;
       level = 1;
     }
@@ -702,20 +712,29 @@ void Arranger::OrderFromTheLeaves(std::vector<Record*>& families) {
 // each other: the later one moves right until it stands clear. A sound tree
 // has no such pair and nothing moves.
 void Arranger::SeparateRows() {
-  std::vector<CNodeObject*> people;
+  // Trees arranged where they stood may meet each other: only the people of
+  // one tree are separated.
+  std::unordered_map<const CDrawObject*, size_t> treeOf;
+  for (size_t t = 0; t < m_trees.size(); ++t)
+    for (CDrawObject* object : m_trees[t].objects) treeOf.emplace(object, t);
+  std::vector<std::pair<size_t, CNodeObject*>> people;
   for (Record& r : m_records) {
     if (r.isFamily) continue;
     Relayout(*r.object);
-    people.push_back(r.object);
+    const auto found = treeOf.find(r.object);
+    people.emplace_back(found == treeOf.end() ? SIZE_MAX : found->second, r.object);
   }
-  std::stable_sort(people.begin(), people.end(), [](const CNodeObject* a, const CNodeObject* b) {
-    if (a->GetY() != b->GetY()) return a->GetY() < b->GetY();
-    return a->GetBounds().left < b->GetBounds().left;
+  std::stable_sort(people.begin(), people.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second->GetY() != b.second->GetY()) return a.second->GetY() < b.second->GetY();
+    return a.second->GetBounds().left < b.second->GetBounds().left;
   });
   for (size_t i = 1; i < people.size(); ++i) {
-    CNodeObject& previous = *people[i - 1];
-    CNodeObject& person = *people[i];
-    if (previous.GetY() != person.GetY() || previous.GetBounds().right <= person.GetBounds().left) continue;
+    CNodeObject& previous = *people[i - 1].second;
+    CNodeObject& person = *people[i].second;
+    if (people[i - 1].first != people[i].first || previous.GetY() != person.GetY() ||
+        previous.GetBounds().right <= person.GetBounds().left)
+      continue;
     const int64_t gap = 2LL * SymbolSizeFromCode(person.GetSizeCode());
     const int64_t dx = static_cast<int64_t>(previous.GetBounds().right) - person.GetBounds().left + gap;
     person.MoveBy(static_cast<int32_t>(std::min<int64_t>(dx, INT32_MAX / 4)), 0);
