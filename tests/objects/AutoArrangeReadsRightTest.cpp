@@ -12,11 +12,14 @@
 #include "document/base/KindCodes.h"
 #include "document/files/DocumentImporter.h"
 #include "foundation/services/MessageLog.h"
+#include "document/catalogue/PropertyIds.h"
+#include "foundation/drawing/DrawContext.h"
 #include "objects/AutoArrange.h"
 #include "objects/DocumentHooks.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "objects/individuals/NameFormats.h"
 #include "support/TestPaths.h"
 #include "tests/objects/ArrangedLayoutChecker.h"
 #include "tests/support/PinnedFonts.h"
@@ -49,7 +52,8 @@ TEST_P(ArrangeReadsRight, AnImportedFile) {
 INSTANTIATE_TEST_SUITE_P(Gedcom, ArrangeReadsRight,
                          ::testing::Values("tree200.ged", "remarriages.ged", "halfsiblings.ged", "family.ged"));
 
-std::unique_ptr<IDrawDevice> FixedWidth() { return std::make_unique<testsupport::RecordingDevice>(); }
+using testsupport::RecordingDevice;
+std::unique_ptr<IDrawDevice> FixedWidth() { return std::make_unique<RecordingDevice>(); }
 
 class ArrangeReadsRightGenerated : public ::testing::Test {
  protected:
@@ -174,32 +178,74 @@ TEST_F(ArrangeReadsRightGenerated, HostileGraphs) {
   EXPECT_LE(faults, kHostileFaultsLeft);
 }
 
-// The checker itself finds what it is written for.
-TEST_F(ArrangeReadsRightGenerated, TheCheckerSeesAChildOnAnotherFamilysLine) {
-  Doc t;
-  CIndividual* father = t.Person(kGenderMale);
-  CIndividual* mother = t.Person(kGenderFemale);
-  CIndividual* child = t.Person(kGenderFemale);
-  CFamily* f = t.Family();
-  t.Link(father, f, kLinkTypeParent);
-  t.Link(mother, f, kLinkTypeParent);
-  t.Link(child, f, kLinkTypeBiological);
-  CIndividual* a = t.Person(kGenderMale);
-  CIndividual* b = t.Person(kGenderFemale);
-  CFamily* g = t.Family();
-  t.Link(a, g, kLinkTypeParent);
-  t.Link(b, g, kLinkTypeParent);
-  AutoArrangePage(t.doc, 0, kArrangeImportOptions);
-  ASSERT_TRUE(arrangecheck::CheckArrangedPage(t.doc, 0).faults.empty())
-      << arrangecheck::CheckArrangedPage(t.doc, 0).Text();
-  // The second couple's line dropped onto the child.
-  POINT line[4];
-  g->GetAnchorPoints(line);
-  const int32_t dx = child->GetX() - (line[0].x + line[1].x) / 2;
-  const int32_t dy = child->GetY() - line[0].y;
-  for (CDrawObject* o : std::initializer_list<CDrawObject*>{a, b, g}) o->MoveBy(dx, dy);
-  const arrangecheck::Result moved = arrangecheck::CheckArrangedPage(t.doc, 0);
-  EXPECT_FALSE(moved.faults.empty());
+// The checker itself finds what it is written for: a tidy arrangement is
+// spoiled in one way at a time.
+TEST_F(ArrangeReadsRightGenerated, TheCheckerSeesWhatDoesNotReadRight) {
+  struct Case {
+    const char* fault;
+    int spoil;
+  };
+  for (const Case c : {Case{"on the", 0}, Case{"out of order", 1}, Case{"runs into", 2}, Case{"on each other", 3}}) {
+    SCOPED_TRACE(c.fault);
+    Doc t;
+    CIndividual* father = t.Person(kGenderMale);
+    CIndividual* mother = t.Person(kGenderFemale);
+    CIndividual* older = t.Person(kGenderFemale);
+    CIndividual* younger = t.Person(kGenderMale);
+    EXPECT_EQ(t.doc.SetPropertyFromText(*older, Props::Individual::kBirthDate, "3 MAR 1950"), kPropOk);
+    EXPECT_EQ(t.doc.SetPropertyFromText(*younger, Props::Individual::kBirthDate, "15 DEC 1965"), kPropOk);
+    CFamily* f = t.Family();
+    t.Link(father, f, kLinkTypeParent);
+    t.Link(mother, f, kLinkTypeParent);
+    t.Link(younger, f, kLinkTypeBiological);
+    t.Link(older, f, kLinkTypeBiological);
+    CIndividual* a = t.Person(kGenderMale);
+    CIndividual* b = t.Person(kGenderFemale);
+    CFamily* g = t.Family();
+    t.Link(a, g, kLinkTypeParent);
+    t.Link(b, g, kLinkTypeParent);
+    AutoArrangePage(t.doc, 0, kArrangeImportOptions);
+    const arrangecheck::Result tidy = arrangecheck::CheckArrangedPage(t.doc, 0);
+    ASSERT_TRUE(tidy.faults.empty()) << tidy.Text();
+    EXPECT_LT(older->GetX(), younger->GetX()) << "the older child first";
+    POINT line[4];
+    g->GetAnchorPoints(line);
+    switch (c.spoil) {
+      case 0: {  // the second couple's line dropped onto a child
+        const int32_t dx = older->GetX() - (line[0].x + line[1].x) / 2, dy = older->GetY() - line[0].y;
+        for (CDrawObject* o : std::initializer_list<CDrawObject*>{a, b, g}) o->MoveBy(dx, dy);
+        break;
+      }
+      case 1: {  // the children change places
+        const int32_t dx = younger->GetX() - older->GetX();
+        older->MoveBy(dx, 0);
+        younger->MoveBy(-dx, 0);
+        break;
+      }
+      case 2: {  // the second couple's line amid the children's links
+        POINT l[4];
+        f->GetAnchorPoints(l);
+        const int32_t dx = (older->GetX() + younger->GetX()) / 2 - (line[0].x + line[1].x) / 2;
+        const int32_t dy = (l[2].y + older->GetY()) / 2 - line[0].y;
+        for (CDrawObject* o : std::initializer_list<CDrawObject*>{a, b, g}) o->MoveBy(dx, dy);
+        break;
+      }
+      case 3:  // one child on the other
+        younger->MoveBy(older->GetX() - younger->GetX() + 4, 0);
+        break;
+    }
+    for (CDrawObject* o : std::initializer_list<CDrawObject*>{father, mother, older, younger, a, b, f, g}) {
+      o->InvalidateGeometry();
+    }
+    RecordingDevice device;
+    CDrawContext dc;
+    dc.Init(DrawDocument{}, &device, nullptr);
+    for (void* item : t.doc.DrawnObjects()) static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item))->UpdateLayout(dc);
+    const arrangecheck::Result spoiled = arrangecheck::CheckArrangedPage(t.doc, 0);
+    bool found = false;
+    for (const std::string& fault : spoiled.faults) found = found || fault.find(c.fault) != std::string::npos;
+    EXPECT_TRUE(found) << spoiled.Text();
+  }
 }
 
 }  // namespace
