@@ -170,7 +170,6 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
     std::unordered_map<const CDrawObject*, const CDrawObject*> up;  // in a spanning forest
     std::unordered_map<const CDrawObject*, int32_t>& depth = treeDepth;
     std::unordered_map<const CDrawObject*, std::vector<const CDrawObject*>> next;
-    std::unordered_set<const CPedigreeLink*> seenPair;
     std::vector<std::pair<const CDrawObject*, const CDrawObject*>> closing;
     for (CPedigreeLink* link : links) {
       next[link->GetIndividual()].push_back(link->GetFamily());
@@ -207,7 +206,6 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
       }
       if (a->GetTypeCode() == kTypeIndividual) irregular.insert(a);
     }
-    (void)seenPair;
   }
   // Two objects that may not meet: in one tree, or on a page of trees side by
   // side.
