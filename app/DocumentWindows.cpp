@@ -166,7 +166,8 @@ bool CZarqDocument::Save() {
     return true;
   }
   if (m_model->NeedsNewName()) return SaveAs();
-  ReportFileFailure(MSG_FILE_ERROR_WRITE, m_model->GetPath());
+  // A save the user cancelled failed nowhere.
+  if (m_model->GetLastSaveError() != err::Cancelled) ReportFileFailure(MSG_FILE_ERROR_WRITE, m_model->GetPath());
   return false;
 }
 

@@ -222,6 +222,7 @@ class Arranger {
   };
   std::vector<Tree> m_trees;
   int32_t m_passes = 0;
+  bool m_waitForChildren = true;
 };
 
 Record* Arranger::MakeRecord(CNodeObject& node, bool family) {
@@ -348,7 +349,11 @@ void Arranger::PlaceFamily(Record& f, int32_t level) {
       }
     }
   }
-  bool readyForChildren = pendingChildren > 0 && ec <= level;
+  // While any family of the tree can still progress without it, a family
+  // waits for every child's own families: a row of children measured before
+  // a child's later marriage (or its descendants) stood would be too narrow,
+  // and the late family would run over the siblings' families.
+  bool readyForChildren = pendingChildren > 0 && ec <= (m_waitForChildren ? 0 : level);
   if (pendingChildren > 0 && pendingParents > 0) {
     if (ep > 0) {
       if (2LL * ep * ec > static_cast<int64_t>(level) * level) return;
@@ -566,15 +571,20 @@ void Arranger::PlaceParentsWithPrimary(Record& f, int32_t level, Record* lastPar
   }
 }
 
+// Higher than any count of neighbours, low enough to square.
+constexpr int32_t kForcedLevel = 1 << 15;
+
 int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
   int32_t most = 0;
   for (const Record* r : list) most = std::max(most, static_cast<int32_t>(r->pending.size()));
   // Every pass with progress lowers the pending total and a pass without it
-  // raises the level towards the largest count: this many passes are more
-  // than a sound tree ever needs.
-  const int64_t cap = static_cast<int64_t>(std::max<size_t>(list.size(), 1)) * (most + 1) + 1;
+  // raises the level towards the largest count (first with the families
+  // waiting for their children's own families, then without): this many
+  // passes are more than a sound tree ever needs.
+  const int64_t cap = 3 * static_cast<int64_t>(std::max<size_t>(list.size(), 1)) * (most + 1) + 1;
   int64_t passes = 0;
   int32_t level = 1;
+  m_waitForChildren = true;
   while (!list.empty()) {
     if (++passes > cap) {
       const std::string line = "AutoArrange stopped after " + std::to_string(cap) + " passes with " +
@@ -599,9 +609,23 @@ int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
     if (largest == 0) break;
     if (progress) {
       level = 1;
+      m_waitForChildren = true;
       continue;
     }
-    if (++level > largest) break;
+    if (level == kForcedLevel) break;
+    if (++level > largest) {
+      // Only a loop or a child of several families holds every family back:
+      // the rows are placed as the levels allow, and a family still waiting
+      // then (for a neighbour with more families than any family has
+      // neighbours) is placed as if the level had climbed that far, rather
+      // than left where it stood away from its people.
+      if (!m_waitForChildren) {
+        level = kForcedLevel;
+        continue;
+      }
+      m_waitForChildren = false;
+      level = 1;
+    }
   }
   return static_cast<int32_t>(passes);
 }
@@ -688,20 +712,29 @@ void Arranger::OrderFromTheLeaves(std::vector<Record*>& families) {
 // each other: the later one moves right until it stands clear. A sound tree
 // has no such pair and nothing moves.
 void Arranger::SeparateRows() {
-  std::vector<CNodeObject*> people;
+  // Trees arranged where they stood may meet each other: only the people of
+  // one tree are separated.
+  std::unordered_map<const CDrawObject*, size_t> treeOf;
+  for (size_t t = 0; t < m_trees.size(); ++t)
+    for (CDrawObject* object : m_trees[t].objects) treeOf.emplace(object, t);
+  std::vector<std::pair<size_t, CNodeObject*>> people;
   for (Record& r : m_records) {
     if (r.isFamily) continue;
     Relayout(*r.object);
-    people.push_back(r.object);
+    const auto found = treeOf.find(r.object);
+    people.emplace_back(found == treeOf.end() ? SIZE_MAX : found->second, r.object);
   }
-  std::stable_sort(people.begin(), people.end(), [](const CNodeObject* a, const CNodeObject* b) {
-    if (a->GetY() != b->GetY()) return a->GetY() < b->GetY();
-    return a->GetBounds().left < b->GetBounds().left;
+  std::stable_sort(people.begin(), people.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second->GetY() != b.second->GetY()) return a.second->GetY() < b.second->GetY();
+    return a.second->GetBounds().left < b.second->GetBounds().left;
   });
   for (size_t i = 1; i < people.size(); ++i) {
-    CNodeObject& previous = *people[i - 1];
-    CNodeObject& person = *people[i];
-    if (previous.GetY() != person.GetY() || previous.GetBounds().right <= person.GetBounds().left) continue;
+    CNodeObject& previous = *people[i - 1].second;
+    CNodeObject& person = *people[i].second;
+    if (people[i - 1].first != people[i].first || previous.GetY() != person.GetY() ||
+        previous.GetBounds().right <= person.GetBounds().left)
+      continue;
     const int64_t gap = 2LL * SymbolSizeFromCode(person.GetSizeCode());
     const int64_t dx = static_cast<int64_t>(previous.GetBounds().right) - person.GetBounds().left + gap;
     person.MoveBy(static_cast<int32_t>(std::min<int64_t>(dx, INT32_MAX / 4)), 0);

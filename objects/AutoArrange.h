@@ -12,7 +12,11 @@
 // that move together. Families are visited in level passes: a family is
 // ready once the neighbours it waits for have few enough families of their
 // own still pending; the level climbs while nothing is ready and drops back
-// to 1 after every placement. The number of passes is capped, so a fault in
+// to 1 after every placement. A family sets its children's row only once
+// every child's own families stand, as long as any family of the tree can
+// progress otherwise; only then (a loop in the data, a child of several
+// families) do the levels alone decide, and a family still waiting at the
+// end is placed all the same. The number of passes is capped, so a fault in
 // the data never hangs the program.
 //
 // The run leaves the document's object lists as they were, clears the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -18,6 +19,7 @@
 #include "document/editing/UndoHistory.h"
 #include "foundation/settings/Profile.h"
 #include "objects/AutoArrange.h"
+#include "objects/individuals/Individual.h"
 #include "tests/app/EditorTestFixture.h"
 
 namespace {
@@ -139,6 +141,20 @@ TEST_F(ImportedTreeWindow, A200PersonTreeIsArrangedOnImport) {
                        (GetObjectsUnionRect(all).top + GetObjectsUnionRect(all).bottom) / 2});
   testsupport::PumpEvents(200);
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-imported-tree200-zoomed").empty());
+  // At full size about the people whose rows once ran into other families'.
+  for (const char* name : {"Ellen Lewis", "Edith Taylor", "Peter Harris", "Albert Harris"}) {
+    CIndividual* person = nullptr;
+    for (void* item : all) {
+      auto* p = dynamic_cast<CIndividual*>(static_cast<CDrawObject*>(item));
+      if (p && p->GetDisplayName() == name) person = p;
+    }
+    ASSERT_NE(person, nullptr) << name;
+    view->CenterOn(person->GetPosition());
+    testsupport::PumpEvents(200);
+    std::string file = std::string("app-imported-tree200-") + name;
+    std::replace(file.begin(), file.end(), ' ', '-');
+    EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), file).empty());
+  }
 }
 
 }  // namespace

@@ -168,9 +168,7 @@ TEST(AutoArrangeImport, AnImportedTreeOfTwoHundredReadsRight) {
         std::printf("lines at %d: %s %d..%d and %s %d..%d\n", spans[i].y, spans[i].family->GetId(), spans[i].left,
                     spans[i].right, spans[j].family->GetId(), spans[j].left, spans[j].right);
       }
-  // Not yet zero: a person's later marriage whose descendants are wider than
-  // the room the earlier placement left grows over a sibling's family.
-  std::printf("family lines sharing a stretch at one height: %d\n", sharedLines);
+  EXPECT_EQ(sharedLines, 0);
   // The page lies about the origin.
   RECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (void* item : doc->DrawnObjects()) {

@@ -597,11 +597,11 @@ TEST_F(AutoArrangeTest, RandomGraphsAlwaysEndCleanly) {
 // people married twice or three times (men and women). A tree has room for
 // every family: no family's line runs over another family's line at the
 // same height, nor over the symbol of someone who is not one of its parents
-// or children, and no two symbols meet. Where a person's later marriages
-// chain along one line from the first, the layout's own rules can still
-// let a late chain run over a sibling's family: those are counted, and
-// kept to the count the families placed from the leaves up leave.
-constexpr int32_t kChainedOverlapsLeft = 59;
+// or children, and no two symbols meet. A person's later marriages chain
+// along one line from the first: a family waits with its children's row
+// until every child's own families stand, so no late chain runs over a
+// sibling's family.
+constexpr int32_t kChainedOverlapsLeft = 0;
 TEST_F(AutoArrangeTest, GeneratedTreesKeepEachFamilyLineClearOfOthers) {
   std::mt19937 random(52122);
   int32_t chainedOverlaps = 0;

@@ -1,0 +1,410 @@
+#pragma once
+// Reads an arranged page as a reader of the tree would and lists what does
+// not read right: a child's link that does not start on its own family's
+// children line, siblings out of birth order, symbols on each other or on a
+// line or link of someone else, rows of different generations sharing a
+// band (a children row running into another family's parents row), two
+// families' lines on one stretch, and anything far away from the tree.
+//
+// A person the rules cannot place in one spot exempts the lines and bands of
+// their families (and their own symbol from the line checks): a person who
+// is their own ancestor (a loop through the families), a child of several
+// families (they stand under one line only, the other links run to them
+// from afar), a person linked twice to one family or as parent and child of
+// it. Everything else is checked for every object of the page.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/drawn/LinkObject.h"
+#include "document/values/PropertyValue.h"
+#include "foundation/dates/CompactDate.h"
+#include "foundation/drawing/SymbolSize.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+
+namespace arrangecheck {
+
+struct Result {
+  std::vector<std::string> faults;
+  // People the rules cannot place in one spot (see above).
+  int32_t exemptPeople = 0;
+  std::string Text(size_t most = 25) const {
+    std::string out;
+    for (size_t i = 0; i < faults.size() && i < most; ++i) out += faults[i] + "\n";
+    if (faults.size() > most) out += "... " + std::to_string(faults.size() - most) + " more\n";
+    return out;
+  }
+};
+
+namespace detail {
+
+inline std::string NameOf(CDrawObject* object) {
+  if (auto* person = dynamic_cast<CIndividual*>(object)) {
+    const char* id = person->GetId();
+    return person->GetDisplayName() + " (" + (id ? id : "?") + ")";
+  }
+  const char* id = object->GetId();
+  return std::string(object->GetTypeCode() == kTypeFamily ? "family " : "object ") + (id ? id : "?");
+}
+
+inline bool Meets(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A segment from a to b against a rectangle's inside.
+inline bool SegmentMeets(POINT a, POINT b, const RECT& r) {
+  // Clip the segment to the rectangle (Liang-Barsky on the open box).
+  double t0 = 0, t1 = 1;
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {static_cast<double>(a.x) - r.left, static_cast<double>(r.right) - a.x,
+                       static_cast<double>(a.y) - r.top, static_cast<double>(r.bottom) - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] <= 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 >= t1) return false;
+  }
+  return true;
+}
+
+inline std::string BirthOf(CNodeObject* node) {
+  PropertyValue v;
+  node->GetProperty(Props::Individual::kBirthDate, v, 0);
+  return v.GetDateData() ? v.GetDateData() : "";
+}
+
+}  // namespace detail
+
+// sideBySide: the page was arranged with its separate trees laid side by
+// side (as an import does); without it every tree is arranged where it
+// stood, and two trees (or a person without a family) may meet: only the
+// objects of one tree are checked against each other then.
+inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = true) {
+  using namespace detail;
+  Result result;
+  std::vector<CIndividual*> people;
+  std::vector<CFamily*> families;
+  std::vector<CPedigreeLink*> links;
+  for (void* item : doc.DrawnObjects()) {
+    auto* object = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item));
+    if (!object || !object->IsOnPage(page)) continue;
+    if (object->GetTypeCode() == kTypeIndividual) {
+      if (auto* person = dynamic_cast<CIndividual*>(object)) people.push_back(person);
+    } else if (object->GetTypeCode() == kTypeFamily) {
+      families.push_back(static_cast<CFamily*>(object));
+    } else if (object->GetTypeCode() == kTypePedigreeLink) {
+      auto* link = static_cast<CPedigreeLink*>(object);
+      if (link->GetIndividual() && link->GetFamily() && link->GetIndividual()->IsOnPage(page) &&
+          link->GetFamily()->IsOnPage(page))
+        links.push_back(link);
+    }
+  }
+  const auto fault = [&result](const std::string& text) { result.faults.push_back(text); };
+
+  // The people the rules cannot place in one spot.
+  std::unordered_set<const CDrawObject*> irregular;
+  std::unordered_map<const CNodeObject*, int32_t> childLinks;
+  std::unordered_map<const CNodeObject*, std::vector<CFamily*>> ownFamilies;
+  for (CFamily* f : families) {
+    std::unordered_map<const CNodeObject*, int32_t> seen;
+    for (void* item : f->GetLinks()) {
+      auto* link = static_cast<CPedigreeLink*>(item);
+      if (!link || !link->GetIndividual()) continue;
+      if (++seen[link->GetIndividual()] > 1) irregular.insert(link->GetIndividual());
+      if (link->IsParentLink()) ownFamilies[link->GetIndividual()].push_back(f);
+      else if (++childLinks[link->GetIndividual()] > 1) irregular.insert(link->GetIndividual());
+    }
+  }
+  // A loop through the families: a depth-first walk from parents to children.
+  {
+    std::unordered_map<const CNodeObject*, int32_t> state;  // 1 open, 2 done
+    std::vector<const CNodeObject*> path;
+    const std::function<void(CNodeObject*)> walk = [&](CNodeObject* p) {
+      state[p] = 1;
+      path.push_back(p);
+      for (CFamily* f : ownFamilies[p]) {
+        std::vector<CNodeObject*> children;
+        f->GetChildren(children);
+        for (CNodeObject* c : children) {
+          const int32_t s = state[c];
+          if (s == 1) {
+            // Everyone on the loop.
+            for (auto it = path.rbegin(); it != path.rend(); ++it) {
+              irregular.insert(*it);
+              if (*it == c) break;
+            }
+          } else if (s == 0) {
+            walk(c);
+          }
+        }
+      }
+      path.pop_back();
+      state[p] = 2;
+    };
+    for (CIndividual* p : people)
+      if (state[p] == 0) walk(p);
+  }
+  std::unordered_map<const CDrawObject*, int32_t> treeDepth;
+  std::unordered_map<const CDrawObject*, int32_t> tree;
+  // A loop through people and families in any direction (cousins or
+  // siblings who marry, a couple with two families, one family's parent
+  // and child married): a tree layout draws one way round it, the link
+  // closing the loop runs from afar. Everyone on such a loop is exempted.
+  {
+    std::unordered_map<const CDrawObject*, const CDrawObject*> up;  // in a spanning forest
+    std::unordered_map<const CDrawObject*, int32_t>& depth = treeDepth;
+    std::unordered_map<const CDrawObject*, std::vector<const CDrawObject*>> next;
+    std::vector<std::pair<const CDrawObject*, const CDrawObject*>> closing;
+    for (CPedigreeLink* link : links) {
+      next[link->GetIndividual()].push_back(link->GetFamily());
+      next[link->GetFamily()].push_back(link->GetIndividual());
+    }
+    for (const auto& start : next) {
+      if (depth.count(start.first)) continue;
+      depth[start.first] = 0;
+      up[start.first] = nullptr;
+      const int32_t number = static_cast<int32_t>(tree.size()) + 1;
+      std::vector<const CDrawObject*> queue{start.first};
+      std::unordered_map<const CDrawObject*, std::unordered_map<const CDrawObject*, int32_t>> used;
+      for (size_t q = 0; q < queue.size(); ++q) {
+        const CDrawObject* at = queue[q];
+        tree[at] = number;
+        for (const CDrawObject* to : next[at]) {
+          if (!depth.count(to)) {
+            depth[to] = depth[at] + 1;
+            up[to] = at;
+            queue.push_back(to);
+          } else if (up[at] != to || used[at][to]++ > 0) {
+            // Not the edge it was reached by (a second link along it closes
+            // a loop as well); each closing edge is seen from both ends.
+            if (at < to || up[at] == to) closing.emplace_back(at, to);
+          }
+        }
+      }
+    }
+    for (auto [a, b] : closing) {
+      while (a != b) {
+        if (depth[a] < depth[b]) std::swap(a, b);
+        if (a->GetTypeCode() == kTypeIndividual) irregular.insert(a);
+        a = up[a];
+      }
+      if (a->GetTypeCode() == kTypeIndividual) irregular.insert(a);
+    }
+  }
+  // Two objects that may not meet: in one tree, or on a page of trees side by
+  // side.
+  int32_t alone = 0;
+  const auto treeOf = [&tree, &alone](const CDrawObject* o) {
+    const auto found = tree.find(o);
+    return found == tree.end() ? --alone : found->second;
+  };
+  const auto together = [&](const CDrawObject* a, const CDrawObject* b) {
+    return sideBySide || treeOf(a) == treeOf(b);
+  };
+  result.exemptPeople = static_cast<int32_t>(irregular.size());
+  // Their families, and everyone of those, move with them (a family's
+  // people are merged into one group), so they are exempted as well.
+  std::unordered_set<const CFamily*> irregularFamilies;
+  for (CPedigreeLink* link : links)
+    if (irregular.count(link->GetIndividual())) irregularFamilies.insert(link->GetFamily());
+  for (CPedigreeLink* link : links)
+    if (irregularFamilies.count(link->GetFamily())) irregular.insert(link->GetIndividual());
+  // A family no one is linked to has nothing to be arranged by: it stays
+  // where it was.
+  std::unordered_set<const CFamily*> linked;
+  for (CPedigreeLink* link : links) linked.insert(link->GetFamily());
+
+  const auto symbol = [](CNodeObject* p) {
+    const int32_t s = SymbolSizeFromCode(p->GetSizeCode());
+    return RECT{p->GetX() - s, p->GetY() - s, p->GetX() + s, p->GetY() + s};
+  };
+
+  // Links: a child's starts on its family's children line, below which the
+  // child stands; a parent stands above the family's line.
+  for (CPedigreeLink* link : links) {
+    CFamily* f = link->GetFamily();
+    CNodeObject* p = link->GetIndividual();
+    if (irregular.count(p) || irregularFamilies.count(f)) continue;
+    POINT a[4];
+    f->GetAnchorPoints(a);
+    if (link->IsParentLink()) {
+      if (p->GetY() >= a[0].y) fault("a parent not above the family line: " + NameOf(p) + " of " + NameOf(f));
+      continue;
+    }
+    LinkEnds ends;
+    link->GetEndPoints(ends);
+    if (ends.start.y != a[2].y || ends.start.x < std::min(a[2].x, a[3].x) - 1 ||
+        ends.start.x > std::max(a[2].x, a[3].x) + 1)
+      fault("the link of " + NameOf(p) + " does not start on the children line of " + NameOf(f) + " (at x " +
+            std::to_string(ends.start.x) + ", the line " + std::to_string(a[2].x) + ".." + std::to_string(a[3].x) + ")");
+    if (p->GetY() <= a[2].y) fault("a child not below the children line: " + NameOf(p) + " of " + NameOf(f));
+  }
+
+  // Siblings left to right in the family's order: the explicit order, then
+  // birth (unknown after known).
+  for (CFamily* f : families) {
+    if (irregularFamilies.count(f)) continue;
+    std::vector<CNodeObject*> children;
+    f->GetChildren(children);
+    std::sort(children.begin(), children.end(),
+              [](CNodeObject* x, CNodeObject* y) { return x->GetX() < y->GetX(); });
+    const PtrArray& order = f->ChildrenOrder();
+    const auto rank = [&order](CNodeObject* c) {
+      const int32_t i = order.Find(c);
+      return i < 0 ? INT32_MAX : i;
+    };
+    for (size_t i = 1; i < children.size(); ++i) {
+      const int32_t r0 = rank(children[i - 1]), r1 = rank(children[i]);
+      if (r0 < r1) continue;
+      if (r0 > r1 || CompareEncodedDates(BirthOf(children[i - 1]).c_str(), BirthOf(children[i]).c_str()) > 0)
+        fault("siblings out of order in " + NameOf(f) + ": " + NameOf(children[i - 1]) + " before " +
+              NameOf(children[i]));
+    }
+  }
+
+  // No symbol (with its texts) on another.
+  for (size_t i = 0; i < people.size(); ++i)
+    for (size_t j = i + 1; j < people.size(); ++j)
+      if (!irregular.count(people[i]) && !irregular.count(people[j]) && together(people[i], people[j]) &&
+          (Meets(symbol(people[i]), symbol(people[j])) || Meets(people[i]->GetBounds(), people[j]->GetBounds())))
+        fault(NameOf(people[i]) + " and " + NameOf(people[j]) + " on each other");
+
+  // No symbol on a line or link of someone else.
+  for (CFamily* f : families) {
+    if (irregularFamilies.count(f)) continue;
+    std::vector<CNodeObject*> parents, children;
+    f->GetParents(parents);
+    f->GetChildren(children);
+    POINT a[4];
+    f->GetAnchorPoints(a);
+    for (CIndividual* p : people) {
+      if (irregular.count(p) || !together(p, f)) continue;
+      const RECT s = symbol(p);
+      if (std::find(parents.begin(), parents.end(), p) == parents.end() && SegmentMeets(a[0], a[1], s))
+        fault(NameOf(p) + " on the family line of " + NameOf(f));
+      if (std::find(children.begin(), children.end(), p) == children.end() && SegmentMeets(a[2], a[3], s))
+        fault(NameOf(p) + " on the children line of " + NameOf(f));
+    }
+  }
+  for (CPedigreeLink* link : links) {
+    if (irregular.count(link->GetIndividual()) || irregularFamilies.count(link->GetFamily())) continue;
+    LinkEnds ends;
+    link->GetEndPoints(ends);
+    std::vector<POINT> route{ends.start};
+    for (int32_t i = 0; i < link->Points().GetCount(); ++i) route.push_back(link->Points().GetAt(i));
+    route.push_back(ends.end);
+    for (CIndividual* p : people) {
+      if (p == link->GetIndividual() || irregular.count(p) || !together(p, link->GetFamily())) continue;
+      for (size_t i = 1; i < route.size(); ++i)
+        if (SegmentMeets(route[i - 1], route[i], symbol(p))) {
+          fault(NameOf(p) + " on the link of " + NameOf(link->GetIndividual()) + " to " + NameOf(link->GetFamily()));
+          break;
+        }
+    }
+  }
+
+  // Bands: the stretch a family's parents' links drop through (from the
+  // parents down to the line) and the one its children's links drop through
+  // (from the children line down to the children) belong to one generation
+  // each; another family's stretch must not run into them, and no two
+  // families' lines share a stretch at one height (a person's families
+  // chained along one line only touch end to end).
+  struct Band {
+    RECT area;
+    CFamily* family;
+    const char* what;
+  };
+  std::vector<Band> bands;
+  struct Line {
+    int32_t y, left, right;
+    CFamily* family;
+  };
+  std::vector<Line> lines;
+  for (CFamily* f : families) {
+    if (irregularFamilies.count(f)) continue;
+    std::vector<CNodeObject*> parents, children;
+    f->GetParents(parents);
+    f->GetChildren(children);
+    POINT a[4];
+    f->GetAnchorPoints(a);
+    lines.push_back({a[0].y, std::min(a[0].x, a[1].x), std::max(a[0].x, a[1].x), f});
+    if (f->HasChildLine()) lines.push_back({a[2].y, std::min(a[2].x, a[3].x), std::max(a[2].x, a[3].x), f});
+    if (!parents.empty()) {
+      int32_t lowest = INT32_MIN;
+      for (CNodeObject* p : parents) lowest = std::max(lowest, symbol(p).bottom);
+      bands.push_back({RECT{std::min(a[0].x, a[1].x), lowest, std::max(a[0].x, a[1].x), a[0].y}, f, "parents"});
+    }
+    if (!children.empty()) {
+      int32_t highest = INT32_MAX;
+      int32_t left = std::min(a[2].x, a[3].x), right = std::max(a[2].x, a[3].x);
+      for (CNodeObject* c : children) {
+        highest = std::min(highest, symbol(c).top);
+        left = std::min(left, c->GetX());
+        right = std::max(right, c->GetX());
+      }
+      bands.push_back({RECT{left, a[2].y, right, highest}, f, "children"});
+    }
+  }
+  for (size_t i = 0; i < bands.size(); ++i)
+    for (size_t j = i + 1; j < bands.size(); ++j) {
+      const Band& x = bands[i];
+      const Band& y = bands[j];
+      if (x.family == y.family || !together(x.family, y.family) || x.area.left >= x.area.right || x.area.top >= x.area.bottom ||
+          y.area.left >= y.area.right || y.area.top >= y.area.bottom)
+        continue;
+      if (Meets(x.area, y.area))
+        fault(std::string("the ") + x.what + " row of " + NameOf(x.family) + " runs into the " + y.what +
+              " row of " + NameOf(y.family));
+    }
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t j = i + 1; j < lines.size(); ++j)
+      if (lines[i].family != lines[j].family && together(lines[i].family, lines[j].family) && lines[i].y == lines[j].y && lines[i].left < lines[j].right &&
+          lines[j].left < lines[i].right)
+        fault("the lines of " + NameOf(lines[i].family) + " and " + NameOf(lines[j].family) + " share a stretch");
+
+  // Nothing far from the tree: every object within the people's box and a
+  // margin, and the box no larger than the people's widths side by side
+  // (a person the rules cannot place in one spot unites the room of every
+  // place they are pulled to, so only a tree without them is measured).
+  if (!people.empty() && result.exemptPeople == 0 && sideBySide) {
+    RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    int64_t widths = 0;
+    for (CIndividual* p : people) {
+      const RECT& b = p->GetBounds();
+      box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+             std::max(box.bottom, b.bottom)};
+      widths += static_cast<int64_t>(b.right - b.left) + 4 * SymbolSizeFromCode(p->GetSizeCode());
+    }
+    widths += 200LL * static_cast<int64_t>(families.size()) + 200;
+    if (static_cast<int64_t>(box.right) - box.left > widths)
+      fault("the tree is " + std::to_string(static_cast<int64_t>(box.right) - box.left) + " wide, more than " +
+            std::to_string(widths));
+    const int32_t reach = 500;
+    const RECT near{box.left - reach, box.top - reach, box.right + reach, box.bottom + reach};
+    for (CFamily* f : families) {
+      if (!linked.count(f)) continue;
+      const RECT& b = f->GetBounds();
+      if (b.left < near.left || b.right > near.right || b.top < near.top || b.bottom > near.bottom)
+        fault(NameOf(f) + " far outside the tree");
+    }
+  }
+  return result;
+}
+
+}  // namespace arrangecheck
