@@ -265,7 +265,17 @@ void ExchangePicker(ExchangeContext& context, CZarqObject& object, wxWindow& con
   PropertyValue value;
   value.SetObject(chosen);
   NoteObjectChange(&object);
-  const uint32_t result = object.SetProperty(id, value, context.IsSilent() ? 0u : static_cast<uint32_t>(kPropFlagTyped));
+  const uint32_t flags = context.IsSilent() ? 0u : static_cast<uint32_t>(kPropFlagTyped);
+  uint32_t result = object.SetProperty(id, value, flags);
+  if (result == kPropWrongType) {
+    // A reference kept in a list of its kind takes the object as a list of
+    // one (or none).
+    PtrArray one;
+    if (chosen) one.Add(chosen);
+    PropertyValue list;
+    if (chosen) list.SetList(&one);
+    result = object.SetProperty(id, list, flags);
+  }
   if (result != kPropOk) {
     if (context.IsSilent()) context.Fail(nullptr);
     Refuse(context, control, result, id);

@@ -543,7 +543,9 @@ intptr_t CRecordListPage::PrepareEditor(GridNotify& notify) {
 intptr_t CRecordListPage::StoreComboChoice(GridNotify& notify) {
   CZarqObject* record = RecordOf(notify.rowData);
   const CPropertyDef* definition = ColumnDefinition(notify.columnId);
-  auto* combo = dynamic_cast<CGridComboEditor*>(notify.editor);
+  // The grid tells a change of the list without its editor: it is the one open.
+  CGridCellEditor* open = notify.editor ? notify.editor : (m_grid ? m_grid->Grid().GetEditor() : nullptr);
+  auto* combo = dynamic_cast<CGridComboEditor*>(open);
   if (!record || IsReadOnly() || !definition || definition->GetValueType() != kValueEnumeration || !combo ||
       !combo->Control())
     return 0;

@@ -52,7 +52,7 @@ const SourceField kSourceFields[] = {
 const ColumnDef kSourceColumns[] = {
     {kSourcePropTitle, 0x310000C8},     {kSourcePropOriginator, 0x31000078},
     {kSourcePropWhereInSource, 0x31000078}, {kSourcePropPublicationDate, 0x31000078},
-    {0, 0},
+    {kSourcePropConfidenceLevel, 0x34000078},  {0, 0},
 };
 
 }  // namespace
