@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/menu.h>
@@ -710,6 +711,28 @@ TEST_F(BindingWindow, TheRecordGridSortsChoosesOffersTheLinkAndOpensByThePropert
     }
     SaveScreenshot(sheet, "property-binding-sources-grid");
   });
+}
+
+// The arrows that step through positions: never one that leads nowhere.
+TEST_F(BindingWindow, ScrollArrowsAreGreyedWhereTheyWouldLeadNowhere) {
+  auto* up = new wxButton(frame, wxID_ANY, "Up");
+  auto* down = new wxButton(frame, wxID_ANY, "Down");
+  struct Case {
+    int32_t position, count;
+    bool up, down;
+  };
+  const Case cases[] = {{0, 5, false, true}, {2, 5, true, true}, {4, 5, true, false},
+                        {0, 1, false, false}, {0, 0, false, false}, {7, 5, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.position) + " of " + std::to_string(c.count));
+    up->Enable(!c.up);
+    down->Enable(!c.down);
+    UpdateScrollArrows(up, down, c.position, c.count);
+    EXPECT_EQ(up->IsEnabled(), c.up);
+    EXPECT_EQ(down->IsEnabled(), c.down);
+  }
+  UpdateScrollArrows(nullptr, down, 1, 3);  // one arrow alone
+  EXPECT_TRUE(down->IsEnabled());
 }
 
 // ---------------------------------------------------------------------------
