@@ -2,6 +2,7 @@
 
 #include <wx/menu.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "controls/grid/Grid.h"
@@ -20,6 +21,75 @@ constexpr int32_t kRowNumberColumnId = -1;
 constexpr uint32_t kColumnWidthMask = 0x1FF;
 constexpr uint32_t kCurrentColumnClass = 9;
 
+// A key's unit at i (bytes or UTF-16 units).
+uint32_t KeyUnit(const GridSortKey& key, int32_t i) {
+  return key.wide ? static_cast<const char16_t*>(key.data)[i] : static_cast<const uint8_t*>(key.data)[i];
+}
+bool IsDigitUnit(uint32_t c) { return c >= '0' && c <= '9'; }
+
+// Numbers in text: runs of digits compare by their value, everything else
+// unit by unit ("Box 9" before "Box 10", "2, 14" before "10"); empty keys
+// last.
+int CompareNumbersInText(uintptr_t, uintptr_t, const GridSortRecord& record) {
+  const GridSortKey& a = record.key1;
+  const GridSortKey& b = record.key2;
+  if (a.length <= 0) return b.length > 0 ? 1 : 0;
+  if (b.length <= 0) return -1;
+  int32_t i = 0, j = 0;
+  while (i < a.length && j < b.length) {
+    const uint32_t x = KeyUnit(a, i), y = KeyUnit(b, j);
+    if (IsDigitUnit(x) && IsDigitUnit(y)) {
+      // Leading zeros do not count; then the longer run is the larger
+      // number, and runs of one length compare digit by digit.
+      while (i < a.length && KeyUnit(a, i) == '0') ++i;
+      while (j < b.length && KeyUnit(b, j) == '0') ++j;
+      int32_t endA = i, endB = j;
+      while (endA < a.length && IsDigitUnit(KeyUnit(a, endA))) ++endA;
+      while (endB < b.length && IsDigitUnit(KeyUnit(b, endB))) ++endB;
+      if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
+      for (; i < endA; ++i, ++j)
+        if (KeyUnit(a, i) != KeyUnit(b, j)) return KeyUnit(a, i) < KeyUnit(b, j) ? -1 : 1;
+      continue;
+    }
+    if (x != y) return x < y ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  return (i < a.length) - (j < b.length);
+}
+
+// The first number of a key, with its sign and fraction; false when the
+// key holds none.
+bool FirstNumber(const GridSortKey& key, double& out) {
+  std::string text;
+  for (int32_t i = 0; i < key.length; ++i) {
+    const uint32_t c = KeyUnit(key, i);
+    text.push_back(c < 0x80 ? static_cast<char>(c) : ' ');
+  }
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const bool starts = IsDigitUnit(static_cast<uint8_t>(c)) ||
+                        ((c == '-' || c == '+' || c == '.') && at + 1 < text.size() &&
+                         IsDigitUnit(static_cast<uint8_t>(text[at + 1])));
+    if (!starts) continue;
+    char* end = nullptr;
+    out = std::strtod(text.c_str() + at, &end);
+    return end != text.c_str() + at;
+  }
+  return false;
+}
+
+// Numbers and point lists: by their first number; texts without a number
+// after those with one, then as numbers in text.
+int CompareNumbers(uintptr_t a, uintptr_t b, const GridSortRecord& record) {
+  double x = 0, y = 0;
+  const bool hasX = record.key1.length > 0 && FirstNumber(record.key1, x);
+  const bool hasY = record.key2.length > 0 && FirstNumber(record.key2, y);
+  if (hasX != hasY) return hasX ? -1 : 1;
+  if (hasX && x != y) return x < y ? -1 : 1;
+  return CompareNumbersInText(a, b, record);
+}
+
 CGrid* GridOf(void* grid) {
   CGridWindow* window = CGridWindow::FromHandle(static_cast<HWND>(grid));
   return window ? &window->Grid() : nullptr;
@@ -35,6 +105,31 @@ wxString MenuText(const CCollection& collection, int32_t id) {
   return wxString::FromUTF8(name && *name ? name : std::to_string(id).c_str());
 }
 
+// Each type sorts in its own order: dates by the date (the grid's callback
+// supplies date keys), numbers in text and lists by their numbers among the
+// text, numbers by value, anything else by the text in the user's order.
+void ApplySortMode(const GridColumnPlan& column, GridColumnDesc& desc) {
+  desc.compare = &GridDefaultCompare;
+  desc.addFlags = kGridSortKeyLocale;
+  if (!column.definition) {
+    desc.compare = &CompareNumbers;
+    desc.addFlags = kGridSortKeyStored;
+    return;
+  }
+  switch (column.sortMode) {
+    case GridSortMode::Date: desc.addFlags = kGridSortKeyCallback; break;
+    case GridSortMode::NumbersInText:
+      desc.compare = &CompareNumbersInText;
+      desc.addFlags = kGridSortKeyWide;
+      break;
+    case GridSortMode::Numeric:
+      desc.compare = &CompareNumbers;
+      desc.addFlags = kGridSortKeyStored;
+      break;
+    default: break;
+  }
+}
+
 class GridCatalogueWindows final : public ICatalogueWindows {
  public:
   void SetupGrid(CCollection& collection, void* grid, const char* savedLayout, const ColumnDef* columns,
@@ -46,7 +141,8 @@ class GridCatalogueWindows final : public ICatalogueWindows {
     for (const GridColumnPlan& column : plan.columns) {
       GridColumnDesc desc;
       desc.mask = kGridColDescId | kGridColDescFlags | kGridColDescHeader | kGridColDescDescription |
-                  kGridColDescWidth | kGridColDescValue1;
+                  kGridColDescWidth | kGridColDescValue1 | kGridColDescValue2 | kGridColDescCompare |
+                  kGridColDescAddFlags;
       desc.id = column.definition ? column.definition->GetId() : kRowNumberColumnId;
       desc.flagsValue = column.columnFlags & ~kColumnWidthMask;
       desc.flagsMask = ~kColumnWidthMask;
@@ -54,6 +150,9 @@ class GridCatalogueWindows final : public ICatalogueWindows {
       desc.header = column.title.c_str();
       desc.description = column.tip.c_str();
       desc.value1 = static_cast<int32_t>(column.sortMode);
+      // The row-number column is told by its kind (209, or 213 hidden).
+      desc.value2 = column.columnKind;
+      ApplySortMode(column, desc);
       g->InsertColumn(g->GetColumnCount(), &desc);
     }
     g->SetLayoutVersion(collection.GetTypeId());

@@ -4,6 +4,7 @@
 #include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/renderer.h>
@@ -497,10 +498,12 @@ void CComboBase::PlaceList(bool automatic) {
     return;
   }
   if ((m_style & CBS_SORT) && !(m_flags & kComboSorted)) SortItems();
+  FitColumnsToContent();
   const wxRect screen = GetScreenRect();
   const RECT anchor{screen.x, screen.y, screen.x + screen.width, screen.y + screen.height};
   const uint32_t word = automatic && (g_autoListPosition & kComboAutoAbove) ? 0x50000000u : 0u;
   m_dropDown->SizeToContent(word, anchor);
+  WidenToColumns();
   const int32_t current = Grid().GetCurRow();
   if (current >= 0) GridWindow().EnsureRowVisible(current);
   if (!m_dropDown->IsShown()) m_dropDown->Show();
@@ -509,6 +512,56 @@ void CComboBase::PlaceList(bool automatic) {
   FocusFace();
   m_flags |= kComboOpen;
   Repaint();
+}
+
+void CComboBase::FitColumnsToContent() {
+  CGrid& grid = Grid();
+  const int32_t count = grid.GetColumnCount();
+  if (count < 2) return;  // one column: best fit or the combo's width
+  if (m_columnWords.size() != static_cast<size_t>(count)) {
+    m_columnWords.clear();
+    for (int32_t number = 0; number < count; ++number) m_columnWords.push_back(grid.ColumnAt(number)->widthWord);
+  }
+  const int display = std::max(0, wxDisplay::GetFromWindow(this));
+  const int32_t room = wxDisplay(static_cast<unsigned>(display)).GetClientArea().width * 7 / 8;
+  bool changed = false;
+  for (int32_t number = 0; number < count; ++number) {
+    GridColumn* column = grid.ColumnAt(number);
+    const uint32_t made = m_columnWords[static_cast<size_t>(number)];
+    const uint32_t mode = (made & kGridWidthModeMask) >> kGridWidthModeShift;
+    if (!column || column->IsHidden() || (mode != kGridWidthPixels && mode != kGridWidthPixels1)) continue;
+    // The grid's best fit adds 5 to the widest text; so does this.
+    int32_t width = static_cast<int32_t>(made & 0x0FFFFFFF);
+    if (grid.GetRowCount() > 0) width = std::max(width, GridWindow().BestFitOf(*column) + 5);
+    width = std::min(width, std::max(room, 20));
+    const uint32_t word = GridWidthWord(kGridWidthPixels, static_cast<uint32_t>(width));
+    if (column->widthWord == word) continue;
+    column->widthWord = word;
+    changed = true;
+  }
+  if (changed) grid.Relayout();
+}
+
+void CComboBase::WidenToColumns() {
+  // The list's frame and bars take more of the width than the sizing
+  // reckoned with, or it was held to the combo's own width: widen it until
+  // every column shows whole, on the screen.
+  CGridWindow& window = GridWindow();
+  const int32_t missing = window.TotalWidth() - window.DataWidth();
+  if (missing <= 0) return;
+  const int display = std::max(0, wxDisplay::GetFromWindow(this));
+  const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+  wxRect rect = m_dropDown->GetRect();
+  const int widest = area.width * 7 / 8;
+  const int width = std::min(rect.width + missing, std::max(widest, rect.width));
+  if (width <= rect.width) return;
+  // A list that opens toward the left (right to left) keeps its right edge.
+  if (m_rtl) rect.x -= width - rect.width;
+  rect.width = width;
+  rect.x = std::max(area.x, std::min(rect.x, area.x + area.width - rect.width));
+  m_dropDown->SetSize(rect);
+  window.SetSize(m_dropDown->GetClientSize());
+  window.UpdateLayout();
 }
 
 void CComboBase::CloseSilently() {

@@ -282,6 +282,11 @@ class CComboBase : public wxControl {
   GridRow* GetCurSelRecord() const noexcept;
   void PlaceList(bool automatic);
   void Repaint() { Refresh(false); }
+  // The list's columns of a set width widen to their widest text (never
+  // narrower than they were made, nor wider than the screen allows), so
+  // that a drop-down of several columns shows every text whole.
+  void FitColumnsToContent();
+  void WidenToColumns();
 
  private:
   class Callback;
@@ -333,6 +338,8 @@ class CComboBase : public wxControl {
   GridRow* m_showAll = nullptr;
   bool m_rtl = false;
   bool m_dying = false;
+  // The width words the list's columns were made with (by column number).
+  std::vector<uint32_t> m_columnWords;
 };
 
 // The classes "ComboGrid" and "ComboW" (one class), "EditLB" (always

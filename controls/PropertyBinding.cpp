@@ -18,6 +18,7 @@
 #include <string>
 
 #include "controls/Combo.h"
+#include "controls/PickControl.h"
 #include "controls/ControlServices.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
@@ -245,6 +246,51 @@ void ExchangeColor(ExchangeContext& context, CZarqObject& object, wxWindow& cont
   }
 }
 
+void ExchangePicker(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id) {
+  auto* picker = dynamic_cast<CPickControl*>(&control);
+  if (!picker) return;
+  if (!context.IsSaving()) {
+    picker->BindProperty(&object, id);
+    RememberBinding(context, control, static_cast<uint32_t>(id));
+    return;
+  }
+  if (picker->GetBoundObject() != &object || picker->GetPropertyId() != id) return;  // bound elsewhere
+  IRuntimeObject* chosen = picker->GetReferencedObject(!context.IsSilent());
+  // What the object inherits from its parent stays inherited.
+  if (chosen && chosen == picker->GetFlaggedObject()) return;
+  PropertyValue stored;
+  object.GetProperty(id, stored, 0);
+  if (!stored.IsComputed() && stored.GetObject() == chosen) return;
+  if (stored.IsComputed() && !chosen) return;
+  PropertyValue value;
+  value.SetObject(chosen);
+  NoteObjectChange(&object);
+  const uint32_t flags = context.IsSilent() ? 0u : static_cast<uint32_t>(kPropFlagTyped);
+  uint32_t result = object.SetProperty(id, value, flags);
+  if (result == kPropWrongType) {
+    // A reference kept in a list of its kind takes the object as a list of
+    // one (or none).
+    PtrArray one;
+    if (chosen) one.Add(chosen);
+    PropertyValue list;
+    if (chosen) list.SetList(&one);
+    result = object.SetProperty(id, list, flags);
+  }
+  if (result != kPropOk) {
+    if (context.IsSilent()) context.Fail(nullptr);
+    Refuse(context, control, result, id);
+  }
+}
+
+void UpdateScrollArrows(wxWindow* up, wxWindow* down, int32_t position, int32_t count) {
+  if (up) up->Enable(true);
+  if (down) down->Enable(true);
+  if (up && position <= 0) up->Enable(false);
+  // With nothing to step through the second arrow must not lead past the
+  // end either.
+  if (down && position >= count - 1) down->Enable(false);
+}
+
 // ---------------------------------------------------------------------------
 // CObjectPropertyPage
 
@@ -321,6 +367,10 @@ void CObjectPropertyPage::ExchangeColor(int32_t controlId, int32_t id, uint32_t 
   CZarqObject* object = GetBoundObject();
   if (wxWindow* control = GetItem(controlId); control && object)
     ::ExchangeColor(Context(), *object, *control, id, defaultColor);
+}
+void CObjectPropertyPage::ExchangePicker(int32_t controlId, int32_t id) {
+  CZarqObject* object = GetBoundObject();
+  if (wxWindow* control = GetItem(controlId); control && object) ::ExchangePicker(Context(), *object, *control, id);
 }
 void CObjectPropertyPage::ValidateRequiredText(int32_t controlId, int32_t typeCode, uint32_t messageId,
                                                int32_t uniqueId) {

@@ -109,6 +109,16 @@ void ValidateRequiredText(ExchangeContext& context, CZarqObject& object, wxWindo
                           uint32_t messageId, int32_t uniqueId = 0);
 // A colour picker: the colour (kind 4) of the property, the default first.
 void ExchangeColor(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id, uint32_t defaultColor);
+// An object pick control of a reference property: loading binds the
+// control to the property; saving resolves the typed name (creating the
+// object it names when the control may) and stores the reference. A
+// reference the object only inherits (shown as such) is not stored.
+void ExchangePicker(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id);
+
+// Two arrows that step through `count` positions: both enabled, then the
+// first disabled at position 0 and the second at the last position (and
+// both when there is nothing to step through).
+void UpdateScrollArrows(wxWindow* up, wxWindow* down, int32_t position, int32_t count);
 
 // --- the object property page
 
@@ -159,6 +169,7 @@ class CObjectPropertyPage : public CPropertyPageBase {
   void ExchangeListIndex(int32_t controlId, int32_t id);
   void ExchangeCombo(int32_t controlId, int32_t id, int32_t flags = 0);
   void ExchangeColor(int32_t controlId, int32_t id, uint32_t defaultColor);
+  void ExchangePicker(int32_t controlId, int32_t id);
   void ValidateRequiredText(int32_t controlId, int32_t typeCode, uint32_t messageId, int32_t uniqueId = 0);
 
  private:

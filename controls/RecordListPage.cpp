@@ -1,11 +1,16 @@
 #include "controls/RecordListPage.h"
 
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/sizer.h>
 
 #include <utility>
 
+#include "controls/Combo.h"
+#include "controls/Menus.h"
+#include "controls/PickControl.h"
+#include "controls/grid/GridCellEditors.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
 #include "document/Global.h"
@@ -15,7 +20,12 @@
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
+#include "foundation/dates/CompactDate.h"
+#include "foundation/services/EnumTables.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
+#include "objects/records/SourceCitations.h"
 #include "controls/WindowHandle.h"
 #include "platform/WindowHandle.h"
 
@@ -49,6 +59,58 @@ bool SaysTheSame(IRuntimeObject& copy, IRuntimeObject& original) {
   return true;
 }
 
+// The row-number column of a grid set up from the catalogue.
+bool IsRowNumberKind(int32_t kind) { return kind == 209 || kind == 213; }
+
+// A number as a key that sorts bytewise in the number's order.
+void AppendNumberKey(TextBuffer& out, int64_t number) {
+  const uint64_t biased = static_cast<uint64_t>(number) ^ (uint64_t{1} << 63);
+  char hex[17];
+  for (int i = 15; i >= 0; --i) hex[15 - i] = "0123456789ABCDEF"[(biased >> (i * 4)) & 0xF];
+  hex[16] = 0;
+  out.Append(hex, 16);
+}
+
+// The sort key of a record's value: dates and ages in the order of time,
+// enumerations in the order of their table, numbers and pairs by value. An
+// empty value gives the empty key (sorted last).
+void MakeSortKey(CZarqObject& record, const CPropertyDef* definition, int32_t id, TextBuffer& out) {
+  if (!definition) return;
+  PropertyValue value;
+  record.GetProperty(id, value, 0);
+  if (value.IsEmpty()) return;
+  switch (definition->GetValueType()) {
+    case kValueDate:
+    case kValueAge: {
+      DateValue date;
+      if (const DateValue* full = value.GetDateValue()) date = *full;
+      else if (const char* bytes = value.GetDateData(); bytes && *bytes && date.Decode(bytes) <= 0) return;
+      GridDateSortKey(date, out);
+      return;
+    }
+    case kValueEnumeration: AppendNumberKey(out, record.GetPropertyIndex(id)); return;
+    case kValueBoolean: AppendNumberKey(out, value.IsTrue() ? 1 : 0); return;
+    case kValuePoint:
+    case kValueDimension:
+    case kValueRectangle: {
+      RECT r{};
+      POINT p{};
+      if (value.ToRect(r) == kPropOk) {
+        for (int64_t n : {int64_t{r.left}, int64_t{r.top}, int64_t{r.right}, int64_t{r.bottom}}) AppendNumberKey(out, n);
+      } else if (value.ToPair(p) == kPropOk) {
+        AppendNumberKey(out, p.x);
+        AppendNumberKey(out, p.y);
+      }
+      return;
+    }
+    default: {
+      int32_t number = 0;
+      if (value.ToInteger(number) == kPropOk) AppendNumberKey(out, number);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 CRecordListPage::CRecordListPage(void* view, CZarqObject& object, uint32_t templateId, int32_t listPropertyId)
@@ -70,6 +132,7 @@ CRecordListPage::~CRecordListPage() {
   if (m_global && !created.IsEmpty()) m_global->ObjectsFreed(created);
   for (void* item : created) {
     auto* record = static_cast<IRuntimeObject*>(item);
+    UnbindRecord(record);
     if (m_global) m_global->History().Forget(record);
     delete record;
   }
@@ -137,6 +200,7 @@ void CRecordListPage::ForgetCreated(IRuntimeObject* record) {
 
 void CRecordListPage::DeleteCreated(IRuntimeObject* record) {
   ForgetCreated(record);
+  UnbindRecord(record);
   // Other new records of the page that name it as their parent let go.
   if (m_elementType == kTypePlace || m_elementType == kTypeSourceCitation) {
     for (void* item : m_created) {
@@ -360,12 +424,18 @@ intptr_t CRecordListPage::CommitCell(GridNotify& notify) {
 }
 
 void CRecordListPage::GetCellData(int32_t code, GridCellContext& cell) {
-  if (code != kGridCellDataText || !cell.row || !cell.column) return;
-  IRuntimeObject* record = AsRecord(cell.row->data);
-  auto* object = IsLive(record) ? dynamic_cast<CZarqObject*>(record) : nullptr;
+  if (!cell.row || !cell.column) return;
+  CZarqObject* object = RecordOf(cell.row->data);
   if (!object) return;
+  if (code == kGridCellDataSortKey) {
+    cell.text.Clear();
+    MakeSortKey(*object, ColumnDefinition(cell.column->id), cell.column->id, cell.text);
+    cell.answered = true;
+    return;
+  }
+  if (code != kGridCellDataText) return;
   cell.text.Clear();
-  if (cell.column->id == kRowNumberColumnId) {
+  if (cell.column->id == kRowNumberColumnId || IsRowNumberKind(cell.column->value2)) {
     AppendPacked8Bit(cell.text, std::to_string(cell.rowIndex + 1).c_str());
   } else {
     const PropertyText text = object->GetPropertyText(cell.column->id);
@@ -387,15 +457,30 @@ intptr_t CRecordListPage::OnNotify(GridNotify& notify) {
       NewRecord();
       ShowRows();
       return 0;
-    case GN_CELLMENU: return IsReadOnly() ? notify.result : (notify.result | kGridMenuRemove);
+    case GN_CELLMENU: AddCellMenuItems(notify); return notify.result;
     case GN_COMMAND:
-      if (notify.argA == kGridCmdRemove) DeleteCurrentRecord();
-      else if (notify.argA == kCmdEdit) EditCurrentRecord();
+      // The grid hands on the commands it does not run itself.
+      if (notify.argB == kGridCmdRemove) DeleteCurrentRecord();
+      else if (notify.argB == kCmdEdit) EditCurrentRecord();
+      else if (notify.argB == kCmdOpenSource) OpenSourceLink();
+      else return notify.result;
       return 0;
+    case GN_BEFORESORT: {
+      // Values whose text does not sort as they do (numbers, dates, ages,
+      // enumerations) sort by keys the page makes.
+      const CPropertyDef* definition = ColumnDefinition(notify.columnId);
+      if (definition && !definition->IsList() && definition->GetValueType() >= kValueBoolean &&
+          definition->GetValueType() <= kValueEnumeration)
+        notify.argB = kGridSortKeyCallback;
+      return notify.result;
+    }
+    case GN_EDITORCREATED: return PrepareEditor(notify);
+    case GN_DROPDOWNSELCHANGE: return StoreComboChoice(notify);
+    case GN_LINKCLICKED: OpenListElement(notify); return 0;
     case GN_ROWDELETED: DeleteCurrentRecord(); return 0;
     case GN_ENDEDITCOMMIT: return CommitCell(notify);
     case GN_CHECKCLICKED: {
-      auto* record = IsLive(AsRecord(notify.rowData)) ? dynamic_cast<CZarqObject*>(AsRecord(notify.rowData)) : nullptr;
+      CZarqObject* record = RecordOf(notify.rowData);
       if (!record || IsReadOnly() || notify.columnId <= 0) return 0;
       NoteObjectChange(record);
       record->SetPropertyBool(notify.columnId, notify.argA != 0);
@@ -406,4 +491,117 @@ intptr_t CRecordListPage::OnNotify(GridNotify& notify) {
     // Everything else gets the grid's own answer.
     default: return notify.result;
   }
+}
+
+CZarqObject* CRecordListPage::RecordOf(uintptr_t rowData) const {
+  IRuntimeObject* record = AsRecord(rowData);
+  return IsLive(record) ? dynamic_cast<CZarqObject*>(record) : nullptr;
+}
+
+const CPropertyDef* CRecordListPage::ColumnDefinition(int32_t columnId) const {
+  if (columnId <= 0 || !m_elementType) return nullptr;
+  const CCollection* collection = m_global ? m_global->GetCollection(m_elementType) : nullptr;
+  if (!collection) collection = CCollectionSet::Static().GetCollection(m_elementType);
+  return collection ? collection->GetDefinition(columnId) : nullptr;
+}
+
+intptr_t CRecordListPage::PrepareEditor(GridNotify& notify) {
+  CZarqObject* record = RecordOf(notify.rowData);
+  const CPropertyDef* definition = ColumnDefinition(notify.columnId);
+  if (!record || !definition || !notify.editor) return notify.result;
+  switch (definition->GetValueType()) {
+    case kValueEnumeration:
+      if (auto* combo = dynamic_cast<CGridComboEditor*>(notify.editor); combo && combo->Control()) {
+        CComboBase& control = *combo->Control();
+        if (control.GetCount() == 0)
+          if (const EnumEntry* table = definition->GetEnumTable())
+            FillComboFromEnumWithOption(ToHandle(&control), table, -1, 0);
+        PropertyValue value;
+        record->GetProperty(notify.columnId, value, 0);
+        const int32_t current = record->GetEnumValue(value, notify.columnId);
+        for (int32_t i = 0; i < control.GetCount(); ++i)
+          if (static_cast<int32_t>(control.GetItemData(i)) == current) control.SetCurSel(i);
+      }
+      break;
+    case kValueDate:
+    case kValueAge: {
+      // The date as stored, not as worked out from other dates: what the
+      // user edits is what the record keeps.
+      PropertyValue value;
+      record->GetProperty(notify.columnId, value, kPropFlagStorage);
+      const PropertyText text = value.IsComputed() ? PropertyText() : value.ToText();
+      const std::u16string wide = text.ToWide();
+      notify.editor->SetText(wide);
+      notify.editor->SetSelection(0, static_cast<int32_t>(wide.size()));
+      break;
+    }
+    default: break;
+  }
+  return notify.result;
+}
+
+intptr_t CRecordListPage::StoreComboChoice(GridNotify& notify) {
+  CZarqObject* record = RecordOf(notify.rowData);
+  const CPropertyDef* definition = ColumnDefinition(notify.columnId);
+  // The grid tells a change of the list without its editor: it is the one open.
+  CGridCellEditor* open = notify.editor ? notify.editor : (m_grid ? m_grid->Grid().GetEditor() : nullptr);
+  auto* combo = dynamic_cast<CGridComboEditor*>(open);
+  if (!record || IsReadOnly() || !definition || definition->GetValueType() != kValueEnumeration || !combo ||
+      !combo->Control())
+    return 0;
+  const int32_t at = combo->Control()->GetCurSel();
+  if (at < 0) return 0;
+  NoteObjectChange(record);
+  if (record->SetPropertyEnumIndex(notify.columnId, static_cast<int32_t>(combo->Control()->GetItemData(at))) != kPropOk)
+    return 0;
+  if (record == GetCurrentRecord()) LoadData();
+  // Bit 0 of the notice asks for no redraw.
+  if (!(notify.argA & 1)) RedrawObject();
+  return 0;
+}
+
+void CRecordListPage::AddCellMenuItems(GridNotify& notify) {
+  if (!IsReadOnly()) notify.result |= kGridMenuRemove;
+  auto* menu = reinterpret_cast<wxMenu*>(notify.argA);
+  CZarqObject* record = RecordOf(notify.rowData);
+  if (!menu || !record || record->GetTypeCode() != kTypeSourceCitation) return;
+  const std::u16string link = static_cast<CSourceCitation*>(record)->GetUrl();
+  // The link's ampersands are its own, not access keys.
+  std::u16string shown;
+  for (char16_t c : link) {
+    shown += c;
+    if (c == u'&') shown += u'&';
+  }
+  const char* text = GetMenuItemText("SourceOpenUrl0");
+  std::u16string wide = Utf8ToU16(text && *text ? text : "&Open URL {0}");
+  if (const size_t at = wide.find(u"{0}"); at != std::u16string::npos) wide.replace(at, 3, shown);
+  InsertMenuItemEx(*menu, 0, 0, u"");
+  wxMenuItem* item = InsertMenuItemEx(*menu, 0, kCmdOpenSource, wide);
+  if (item && link.empty()) item->Enable(false);
+  TrimMenuSeparators(*menu);
+}
+
+void CRecordListPage::OpenSourceLink() {
+  CZarqObject* record = GetCurrentRecord();
+  if (record && record->GetTypeCode() == kTypeSourceCitation) static_cast<CSourceCitation*>(record)->OpenUrl();
+}
+
+void CRecordListPage::OpenListElement(GridNotify& notify) {
+  CZarqObject* record = RecordOf(notify.rowData);
+  const CPropertyDef* definition = ColumnDefinition(notify.columnId);
+  if (!record || !definition || !definition->IsList() || notify.argA < 0) return;
+  PtrArray list;
+  record->GetPropertyList(notify.columnId, list);
+  // The page's own object is where the user is already.
+  list.Remove(&GetObject());
+  if (notify.argA >= list.GetCount()) return;
+  auto* element = dynamic_cast<CZarqObject*>(static_cast<IRuntimeObject*>(list.GetAt(static_cast<int32_t>(notify.argA))));
+  if (!element || (m_global && !IsObjectInDocument(*m_global, element))) return;
+  element->ShowProperties(0, GetSheet(), nullptr);
+  ShowRows();
+}
+
+void CRecordListPage::UnbindRecord(IRuntimeObject* record) {
+  for (CPickControl* picker : CPickControl::OpenControls())
+    if (picker->GetBoundObject() == record) picker->BindProperty(nullptr, 0);
 }

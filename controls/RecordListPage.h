@@ -89,6 +89,21 @@ class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
   void OnButton(class wxCommandEvent& event);
   // A cell edited in the grid: the record's property as typed.
   intptr_t CommitCell(GridNotify& notify);
+  // The live record of a notification's row (null when it has gone).
+  CZarqObject* RecordOf(uintptr_t rowData) const;
+  // The definition of a grid column's property among the element's.
+  const class CPropertyDef* ColumnDefinition(int32_t columnId) const;
+  // Editing starts: an enumeration's combo gets its rows, a date or age
+  // its stored text.
+  intptr_t PrepareEditor(GridNotify& notify);
+  // A row chosen in a cell's drop-down is stored at once.
+  intptr_t StoreComboChoice(GridNotify& notify);
+  void AddCellMenuItems(GridNotify& notify);
+  // A link of a list cell: that element's own sheet.
+  void OpenListElement(GridNotify& notify);
+  void OpenSourceLink();
+  // A record leaves the page: controls bound to it let go.
+  void UnbindRecord(IRuntimeObject* record);
   void ForgetCreated(IRuntimeObject* record);
   void DeleteCreated(IRuntimeObject* record);
 

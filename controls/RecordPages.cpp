@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controls/ControlServices.h"
+#include "controls/PickControl.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
 #include "document/Global.h"
@@ -26,51 +27,33 @@ struct SourceField {
   int32_t controlId;
   int32_t propertyId;
   FieldKind kind;
+  const char* labelKey;  // the label's dialog text
+  const char* english;   // its text when no pack has it
 };
 // The Sources page edits the selected citation through the controls of the
 // citation's own page.
 const SourceField kSourceFields[] = {
-    {2353, kSourcePropTitle, FieldKind::Text},
-    {2469, kSourcePropMediaType, FieldKind::Enumeration},
-    {2360, kSourcePropOriginator, FieldKind::Text},
-    {2374, kSourcePropReferenceNumber, FieldKind::Text},
-    {2369, kSourcePropWhereInSource, FieldKind::Text},
-    {2468, kSourcePropConfidenceLevel, FieldKind::Enumeration},
-    {2367, kSourcePropPublisher, FieldKind::Text},
-    {2365, kSourcePropPublicationDate, FieldKind::Text},
-    {2366, kSourcePropPublicationPlace, FieldKind::Reference},
-    {2370, kSourcePropRepository, FieldKind::Reference},
-    {2368, kSourcePropParent, FieldKind::Reference},
-    {2332, kSourcePropQuotedText, FieldKind::MultiLine},
-    {2331, kSourcePropComment, FieldKind::MultiLine},
+    {2353, kSourcePropTitle, FieldKind::Text, "txtTitle", "Title"},
+    {2469, kSourcePropMediaType, FieldKind::Enumeration, "txtMediaType", "Media Type"},
+    {2360, kSourcePropOriginator, FieldKind::Text, "txtOriginator", "Originator"},
+    {2374, kSourcePropReferenceNumber, FieldKind::Text, "txtReferenceNumber", "Reference Number"},
+    {2369, kSourcePropWhereInSource, FieldKind::Text, "txtWhereInSource", "Where in Source"},
+    {2468, kSourcePropConfidenceLevel, FieldKind::Enumeration, "txtConfidenceLevel", "Confidence Level"},
+    {2367, kSourcePropPublisher, FieldKind::Text, "txtPublisher", "Publisher"},
+    {2365, kSourcePropPublicationDate, FieldKind::Text, "txtPublicationDate", "Publication Date"},
+    {2366, kSourcePropPublicationPlace, FieldKind::Reference, "txtPublicationPlace", "Publication Place"},
+    {2370, kSourcePropRepository, FieldKind::Reference, "txtRepository", "Repository"},
+    {2368, kSourcePropParent, FieldKind::Reference, "txtParentSource", "Parent Source"},
+    {2332, kSourcePropQuotedText, FieldKind::MultiLine, "txtQuotedText", "Quoted Text"},
+    {2331, kSourcePropComment, FieldKind::MultiLine, "txtComment", "Comment"},
 };
 
 // The grid shows what tells the citations apart.
 const ColumnDef kSourceColumns[] = {
     {kSourcePropTitle, 0x310000C8},     {kSourcePropOriginator, 0x31000078},
     {kSourcePropWhereInSource, 0x31000078}, {kSourcePropPublicationDate, 0x31000078},
-    {0, 0},
+    {kSourcePropConfidenceLevel, 0x34000078},  {0, 0},
 };
-
-// The property's display name; without one its element name in words
-// ("Publication.Date": "Publication Date").
-wxString PropertyLabel(int32_t typeCode, int32_t id) {
-  const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
-  const char* display = collection ? collection->GetDisplayName(id) : nullptr;
-  const char* element = collection ? collection->GetPropertyName(id) : nullptr;
-  if (display && *display && (!element || std::string(display) != element)) return wxString::FromUTF8(display);
-  std::string words;
-  for (const char* c = element ? element : ""; *c; ++c) {
-    if (*c == '.') {
-      words += ' ';
-      continue;
-    }
-    if (*c >= 'A' && *c <= 'Z' && !words.empty() && words.back() != ' ' && !(c[-1] >= 'A' && c[-1] <= 'Z'))
-      words += ' ';
-    words += *c;
-  }
-  return wxString::FromUTF8(words);
-}
 
 }  // namespace
 
@@ -88,23 +71,25 @@ void CSourcesPage::CreateControls() {
   fields->AddGrowableCol(3, 1);
   auto* notes = new wxFlexGridSizer(2, 4, 8);
   notes->AddGrowableCol(1, 1);
+  auto* probe = new wxTextCtrl(this, wxID_ANY);
+  const int fieldHeight = probe->GetBestSize().y;
+  probe->Destroy();
   for (const SourceField& field : kSourceFields) {
     const bool multi = field.kind == FieldKind::MultiLine;
     wxFlexGridSizer* into = multi ? notes : fields;
-    into->Add(new wxStaticText(this, wxID_ANY, PropertyLabel(kTypeSourceCitation, field.propertyId)), 0,
-              wxALIGN_CENTER_VERTICAL);
+    into->Add(new wxStaticText(this, ToWxId(kSourceLabelBase + field.controlId), wxString::FromUTF8(field.english)),
+              0, wxALIGN_CENTER_VERTICAL);
     wxWindow* control = nullptr;
     switch (field.kind) {
       case FieldKind::Enumeration: control = new wxChoice(this, field.controlId); break;
       case FieldKind::MultiLine:
         control = new wxTextCtrl(this, field.controlId, wxEmptyString, wxDefaultPosition, wxSize(-1, 44), wxTE_MULTILINE);
         break;
-      case FieldKind::Reference:
-        control = new wxTextCtrl(this, field.controlId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
-        break;
+      case FieldKind::Reference: control = CreatePickControl(this, field.controlId, CBS_DROPDOWN); break;
       default: control = new wxTextCtrl(this, field.controlId); break;
     }
-    control->SetMinSize(wxSize(160, -1));
+    // A pick control stands as tall as the text fields beside it.
+    control->SetMinSize(wxSize(160, field.kind == FieldKind::Reference ? fieldHeight : -1));
     into->Add(control, 1, wxEXPAND);
   }
   top->Add(fields, 0, wxEXPAND | wxALL, 6);
@@ -116,8 +101,7 @@ void CSourcesPage::ExchangeRecord(ExchangeContext&) {
   for (const SourceField& field : kSourceFields) {
     switch (field.kind) {
       case FieldKind::Enumeration: ExchangeCombo(field.controlId, field.propertyId); break;
-      // A reference is chosen in the citation's own sheet; here it shows.
-      case FieldKind::Reference: ExchangeControl(field.controlId, field.propertyId, -1); break;
+      case FieldKind::Reference: ExchangePicker(field.controlId, field.propertyId); break;
       case FieldKind::Text: ExchangeControl(field.controlId, field.propertyId, kBindTrim | kBindComputedLook); break;
       default: ExchangeControl(field.controlId, field.propertyId, kBindComputedLook); break;
     }

@@ -13,6 +13,8 @@ class wxStaticText;
 
 inline constexpr uint32_t kSourcesPageTemplate = 1776;
 inline constexpr uint32_t kReferencesPageTemplate = 1753;
+// The Sources page's labels: each field's control identifier plus this.
+inline constexpr int32_t kSourceLabelBase = 20000;
 
 class CSourcesPage : public CRecordListPage {
  public:

@@ -81,13 +81,21 @@ const DialogBinding kGridFindAndReplace[] = {
     {"btnReplaceAll", 1040}, {nullptr, 0}};
 const DialogBinding kGridPickText[] = {{"btnOK", 1}, {"btnCancel", 2}, {nullptr, 0}};
 // The Pick dialog: its buttons; the texts it formats are read by key.
-const DialogBinding kObjectPick[] = {{"btnOK", 1}, {"btnCancel", 2}, {nullptr, 0}};
+const DialogBinding kObjectPick[] = {{"btnOK", 1}, {"btnCancel", 2}, {"btnCheck", 1011}, {nullptr, 0}};
+// The Sources page: its field labels (each its field's identifier + 20000).
+const DialogBinding kSourceList[] = {
+    {"txtTitle", 22353},           {"txtMediaType", 22469},     {"txtOriginator", 22360},
+    {"txtReferenceNumber", 22374}, {"txtWhereInSource", 22369}, {"txtConfidenceLevel", 22468},
+    {"txtPublisher", 22367},       {"txtPublicationDate", 22365}, {"txtPublicationPlace", 22366},
+    {"txtRepository", 22370},      {"txtParentSource", 22368},  {"txtQuotedText", 22332},
+    {"txtComment", 22331},         {"btnNew", 1012},            {"btnAdd", 1013},
+    {"btnProperties", 1011},       {"btnRemove", 1014},         {nullptr, 0}};
 
 const DialogTableRow kDialogs[] = {
     {0, "Fallback", kSharedTexts},
     {1556, "CustomTags", nullptr},
     {1746, "PictureList", nullptr},
-    {1776, "SourceList", nullptr},
+    {1776, "SourceList", kSourceList},
     {1753, "References", nullptr},
     {150, "IndividualGeneral", nullptr},
     {106, "IndividualBirth", nullptr},

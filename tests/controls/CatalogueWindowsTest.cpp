@@ -7,8 +7,10 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridWindow.h"
@@ -71,6 +73,36 @@ TEST_F(CatalogueGridWindows, ColumnsComeFromTheListThenTheCustomTagsAndAnUnknown
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(GridCellKindOf(current->flags), 9u);
   windows.SetupGrid(*places, nullptr, nullptr, nullptr, 0);  // no grid: nothing happens
+}
+
+// Each column sorts in its type's order: numbers by value (a text sort
+// puts "10" before "9"), the row numbers' column is told by its kind.
+TEST_F(CatalogueGridWindows, NumbersSortByValueAndTheRowNumbersColumnCarriesItsKind) {
+  CGlobal doc;
+  CCollection* places = doc.GetCollection(kTypePlace);
+  ASSERT_NE(places, nullptr);
+  const CPropertyDef* counted = places->GetDefinition(11);
+  ASSERT_NE(counted, nullptr);
+  ASSERT_EQ(GridSortModeOf(*counted), GridSortMode::Numeric);
+  const ColumnDef listed[] = {{11, 0x30000064}, {0, 0}};
+  GetGridCatalogueWindows().SetupGrid(*places, ToHandle(grid), nullptr, listed,
+                                      kGridRowNumbers | kGridNoSavedLayout | kGridNoCustomTags);
+  CGrid& g = grid->Grid();
+  ASSERT_EQ(g.GetColumnCount(), 2);
+  EXPECT_EQ(g.ColumnAt(0)->value2, 213) << "row numbers with their style";
+  EXPECT_TRUE(g.ColumnAt(0)->IsHidden());
+  EXPECT_EQ(g.ColumnAt(1)->flags & kGridColSortKeyMask, kGridSortKeyStored);
+  ASSERT_NE(g.ColumnAt(1)->compare, nullptr);
+  EXPECT_NE(g.ColumnAt(1)->compare, &GridDefaultCompare);
+
+  // Rows 1-5: "10", "9", "-2.5", "x", "100 (estimated)".
+  const char* const rows[][3] = {{"", "10", nullptr}, {"", "9", nullptr}, {"", "-2.5", nullptr},
+                                 {"", "x", nullptr},  {"", "100 (estimated)", nullptr}};
+  for (size_t i = 0; i < std::size(rows); ++i) GridAddRowTexts(g, rows[i], i + 1);
+  g.Sort(1, 1);
+  std::vector<uintptr_t> order;
+  for (int32_t r = 0; r < g.GetRowCount(); ++r) order.push_back(g.GetRowData(r));
+  EXPECT_EQ(order, (std::vector<uintptr_t>{3, 2, 1, 5, 4})) << "numbers by value, a text without one last";
 }
 
 TEST_F(CatalogueGridWindows, TheIndividualsMenuCarriesEachPropertyAsItsCommandAndTheDisplayLines) {

@@ -508,7 +508,11 @@ TEST_F(PickControlUi, PickDialogChoosesTwo) {
       pack = std::make_unique<testsupport::FakeLanguagePack>();
       pack->texts = {{"1747|txtCaption", "\xD7\x91\xD7\x97\xD7\xA8 #U"},
                      {"1747|txtHintPick", "\xD7\x9C\xD7\x97\xD7\xA5 \xD7\xA4\xD7\xA2\xD7\x9E\xD7\x99\xD7\x99\xD7\x9D \xD7\xA2\xD7\x9C #U"},
-                     {"1747|txtPickColumn", "\xD7\x91\xD7\x97\xD7\xA8"}};
+                     {"1747|txtPickColumn", "\xD7\x91\xD7\x97\xD7\xA8"},
+                     {"1747|txtHintPickMany", ".  \xD7\x9B\xD7\x93\xD7\x99 \xD7\x9C\xD7\x91\xD7\x97\xD7\x95\xD7\xA8 \xD7\x9B\xD7\x9E\xD7\x94 #U \xD7\xA1\xD7\x9E\xD7\xA0\xD7\x95 \xD7\x90\xD7\xAA \xD7\x94\xD7\xAA\xD7\x99\xD7\x91\xD7\x94 \xD7\x90\xD7\x95 \xD7\x9C\xD7\x97\xD7\xA6\xD7\x95 \xD7\xAA\xD7\x95\xD7\x9A \xD7\x94\xD7\x97\xD7\x96\xD7\xA7\xD7\xAA Ctrl."},
+                     {"1747|btnCheck", "&\xD7\xA1\xD7\x9E\xD7\x9F"},
+                     {"0|btnOK", "\xD7\x90\xD7\x99\xD7\xA9\xD7\x95\xD7\xA8"},
+                     {"0|btnCancel", "\xD7\x91\xD7\x99\xD7\x98\xD7\x95\xD7\x9C"}};
       SetRightToLeftLayout(true);
     }
     OpenFrame(hebrew);
@@ -517,10 +521,12 @@ TEST_F(PickControlUi, PickDialogChoosesTwo) {
     PtrArray picked;
     std::vector<uintptr_t> chosen;
     int32_t listed = -1;
-    std::string title;
+    std::string title, hint, button;
     testsupport::ModalDialogs dialogs;
     dialogs.Queue([&](wxDialog& dialog) {
       title = dialog.GetTitle().utf8_string();
+      hint = dialog.FindWindow(kPickHintId) ? dialog.FindWindow(kPickHintId)->GetLabel().utf8_string() : "";
+      button = dialog.FindWindow(ToWxId(kPickButtonId)) ? dialog.FindWindow(ToWxId(kPickButtonId))->GetLabel().utf8_string() : "";
       auto* grid = dynamic_cast<CGridWindow*>(dialog.FindWindow(kPickGridId));
       if (!grid) {
         dialog.EndModal(wxID_CANCEL);
@@ -545,6 +551,10 @@ TEST_F(PickControlUi, PickDialogChoosesTwo) {
     EXPECT_NE(std::find(chosen.begin(), chosen.end(), reinterpret_cast<uintptr_t>(picked.GetAt(1))), chosen.end());
     EXPECT_EQ(picked.Find(places[3]), -1);
     if (!hebrew) { EXPECT_EQ(title, "Pick Places"); }
+    // Every text of the dialog comes from the language in force.
+    std::replace(hint.begin(), hint.end(), '\n', ' ');
+    EXPECT_EQ(hint.find("multiple") == std::string::npos, hebrew) << hint;
+    EXPECT_EQ(button.find("Check") == std::string::npos, hebrew) << button;
     CloseFrame();
     SetRightToLeftLayout(false);
   }

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <memory>
@@ -19,9 +22,11 @@
 #include "controls/CatalogueWindows.h"
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
+#include "controls/PickControl.h"
 #include "controls/PropertyPageFactory.h"
 #include "controls/RecordListPage.h"
 #include "controls/RecordPages.h"
+#include "controls/grid/GridCellEditors.h"
 #include "controls/grid/GridEditWindow.h"
 #include "controls/grid/GridEditors.h"
 #include "controls/grid/GridWindow.h"
@@ -37,6 +42,7 @@
 #include "objects/individuals/Individual.h"
 #include "objects/records/DataRecords.h"
 #include "objects/records/SourceCitations.h"
+#include "support/FakeLanguagePack.h"
 #include "support/ModalDialogs.h"
 #include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
@@ -476,6 +482,20 @@ TEST_F(BindingWindow, TheSourcesPageInEnglishAndHebrewAndTheReferencesPageListsR
     EXPECT_EQ(BindingTextOf(*b, kSourcePropTitle), "Census of 1851");
     EXPECT_EQ(U16ToUtf8(GetWxWindowText(*page->GetItem(2353))), "Census of 1851") << "the fields follow";
   });
+  testsupport::FakeLanguagePack pack;
+  pack.texts = {{"1776|txtTitle", "\xD7\x9B\xD7\x95\xD7\xAA\xD7\xA8\xD7\xAA"},
+                {"1776|txtMediaType", "\xD7\xA1\xD7\x95\xD7\x92 \xD7\x9E\xD7\x93\xD7\x99\xD7\x94"},
+                {"1776|txtOriginator", "\xD7\x99\xD7\x95\xD7\xA6\xD7\xA8"},
+                {"1776|txtReferenceNumber", "\xD7\x9E\xD7\xA1\xD7\xA4\xD7\xA8 \xD7\xA1\xD7\x99\xD7\x9E\xD7\x95\xD7\x9B\xD7\x99\xD7\x9F"},
+                {"1776|txtWhereInSource", "\xD7\x9E\xD7\x99\xD7\xA7\xD7\x95\xD7\x9D \xD7\x91\xD7\x9E\xD7\xA7\xD7\x95\xD7\xA8"},
+                {"1776|txtConfidenceLevel", "\xD7\xA8\xD7\x9E\xD7\xAA \xD7\x9E\xD7\x94\xD7\x99\xD7\x9E\xD7\xA0\xD7\x95\xD7\xAA"},
+                {"1776|txtPublisher", "\xD7\x9E\xD7\x95\xD7\xA6\xD7\x99\xD7\x90 \xD7\x9C\xD7\x90\xD7\x95\xD7\xA8"},
+                {"1776|txtPublicationDate", "\xD7\xAA\xD7\x90\xD7\xA8\xD7\x99\xD7\x9A \xD7\xA4\xD7\xA8\xD7\xA1\xD7\x95\xD7\x9D"},
+                {"1776|txtPublicationPlace", "\xD7\x9E\xD7\xA7\xD7\x95\xD7\x9D \xD7\xA4\xD7\xA8\xD7\xA1\xD7\x95\xD7\x9D"},
+                {"1776|txtRepository", "\xD7\x9E\xD7\x90\xD7\x92\xD7\xA8"},
+                {"1776|txtParentSource", "\xD7\x9E\xD7\xA7\xD7\x95\xD7\xA8 \xD7\x90\xD7\x91"},
+                {"1776|txtQuotedText", "\xD7\x98\xD7\xA7\xD7\xA1\xD7\x98 \xD7\x9E\xD7\xA6\xD7\x95\xD7\x98\xD7\x98"},
+                {"1776|txtComment", "\xD7\x94\xD7\xA2\xD7\xA8\xD7\x94"}};
   SetRightToLeftLayout(true);
   b->SetPropertyTextMarked(kSourcePropTitle, "\xD7\xA8\xD7\x99\xD7\xA9\xD7\x95\xD7\x9D \xD7\x94\xD7\x9C\xD7\x99\xD7\x93\xD7\x95\xD7\xAA");
   RunSheet(*place, [&](CPropertySheetBase& sheet) {
@@ -485,6 +505,9 @@ TEST_F(BindingWindow, TheSourcesPageInEnglishAndHebrewAndTheReferencesPageListsR
     page->SelectRecord(1);
     PumpEvents(50);
     EXPECT_EQ(sheet.GetLayoutDirection(), wxLayout_RightToLeft);
+    wxWindow* label = page->FindWindow(ToWxId(kSourceLabelBase + 2353));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetLabel().utf8_string(), "\xD7\x9B\xD7\x95\xD7\xAA\xD7\xA8\xD7\xAA") << "the labels are the language's";
     EXPECT_FALSE(SaveScreenshot(sheet, "property-binding-sources-hebrew").empty());
   });
   SetRightToLeftLayout(false);
@@ -504,6 +527,224 @@ TEST_F(BindingWindow, TheSourcesPageInEnglishAndHebrewAndTheReferencesPageListsR
     dialog.EndModal(wxID_CANCEL);
   });
   sheet.DoModal();
+}
+
+
+// ---------------------------------------------------------------------------
+// The Sources page's pick controls and its grid's events, as a user works
+
+void BindingClickAt(const wxPoint& screen, int button = wxMOUSE_BTN_LEFT) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(screen);
+  PumpEvents(20);
+  sim.MouseClick(button);
+  PumpEvents(60);
+}
+
+// The middle of a grid cell on the screen (left to right layout).
+wxPoint BindingCellPoint(CGridWindow& window, int32_t row, int32_t position) {
+  window.EnsureCellVisible(row, position);
+  window.UpdateLayout();
+  PumpEvents(20);
+  CGrid& grid = window.Grid();
+  int32_t x = -grid.GetScrollX();
+  for (int32_t p = 0; p < position; ++p)
+    if (!grid.ColumnAtPosition(p)->IsHidden()) x += grid.ColumnAtPosition(p)->width;
+  x += grid.ColumnAtPosition(position)->width / 2;
+  const int32_t y = window.HeaderHeight() + row * window.RowHeight() + window.RowHeight() / 2;
+  return window.Canvas()->ClientToScreen(wxPoint(x, y));
+}
+
+wxPoint BindingHeaderPoint(CGridWindow& window, int32_t position) {
+  wxPoint cell = BindingCellPoint(window, 0, position);
+  cell.y -= window.RowHeight() / 2 + window.HeaderHeight() / 2;
+  return cell;
+}
+
+void BindingTypeInto(CPickControl& picker, const char* text) {
+  ASSERT_NE(picker.Edit(), nullptr);
+  picker.Edit()->SetFocus();
+  picker.Edit()->SelectAll();
+  PumpEvents(30);
+  wxUIActionSimulator sim;
+  sim.Text(text);
+  PumpEvents(120);
+}
+
+// The object a reference property names, whether kept alone or as a list
+// of one.
+IRuntimeObject* BindingReferenceOf(CZarqObject& object, int32_t id) {
+  if (IRuntimeObject* single = object.GetPropertyObject(id)) return single;
+  PtrArray list;
+  object.GetPropertyList(id, list);
+  return list.IsEmpty() ? nullptr : static_cast<IRuntimeObject*>(list.GetAt(0));
+}
+
+int32_t BindingColumnPosition(CGrid& grid, int32_t id) {
+  for (int32_t p = 0; p < grid.GetColumnCount(); ++p)
+    if (grid.ColumnAtPosition(p)->id == id) return p;
+  return -1;
+}
+
+TEST_F(BindingWindow, TheSourcesPagePicksTypedAndNewReferencesInTheSheetsOneStep) {
+  auto* owner = Add(new CPlace);
+  owner->SetPropertyTextMarked(Props::Place::kName, "Leeds");
+  auto* york = Add(new CPlace);
+  york->SetPropertyTextMarked(Props::Place::kName, "York");
+  CSourceCitation* parent = NewSource("Parish registers");
+  CSourceCitation* source = NewSource("Baptisms 1820");
+  SetSources(*owner, {source});
+  doc->UpdateReferences();
+  PtrArray places;
+  doc->CollectObjectsOfType(kTypePlace, places);
+  const int32_t placesBefore = places.GetCount();
+  UndoHistory& history = doc->History();
+  const int32_t steps = history.GetStepCount();
+  const auto placeCount = [&] {
+    PtrArray now;
+    doc->CollectObjectsOfType(kTypePlace, now);
+    return now.GetCount();
+  };
+
+  // Cancel: a place typed as new leaves nothing behind.
+  RunSheet(*owner, [&](CPropertySheetBase& sheet) {
+    auto* page = FindPage<CSourcesPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    page->ActivateSelf();
+    PumpEvents(30);
+    auto* repository = dynamic_cast<CPickControl*>(page->GetItem(2370));
+    ASSERT_NE(repository, nullptr) << "the repository is picked, not only shown";
+    BindingTypeInto(*repository, "Record Office");
+    BindingPress(sheet, wxID_CANCEL);
+  });
+  EXPECT_EQ(placeCount(), placesBefore);
+  EXPECT_EQ(history.GetStepCount(), steps);
+
+  // OK: an exact name, a new name and a parent source, all in one step.
+  const int answer = RunSheet(*owner, [&](CPropertySheetBase& sheet) {
+    auto* page = FindPage<CSourcesPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    page->ActivateSelf();
+    PumpEvents(30);
+    auto* where = dynamic_cast<CPickControl*>(page->GetItem(2366));
+    auto* repository = dynamic_cast<CPickControl*>(page->GetItem(2370));
+    auto* up = dynamic_cast<CPickControl*>(page->GetItem(2368));
+    ASSERT_TRUE(where && repository && up);
+    EXPECT_EQ(page->GetControlProperty(2366), static_cast<uint32_t>(kSourcePropPublicationPlace));
+    EXPECT_EQ(up->GetReferencedKind(), kTypeSourceCitation);
+    BindingTypeInto(*where, "York");
+    BindingTypeInto(*repository, "County Record Office");
+    BindingTypeInto(*up, "Parish registers");
+    SaveScreenshot(sheet, "property-binding-sources-pickers");
+    BindingPress(sheet, wxID_OK);
+  });
+  EXPECT_EQ(answer, kSheetOk);
+  EXPECT_EQ(BindingReferenceOf(*source, kSourcePropPublicationPlace), york) << "an exact name takes that place";
+  auto* office = dynamic_cast<CZarqObject*>(BindingReferenceOf(*source, kSourcePropRepository));
+  ASSERT_NE(office, nullptr) << "a new name makes a place";
+  EXPECT_EQ(BindingTextOf(*office, Props::Place::kName), "County Record Office");
+  EXPECT_EQ(BindingReferenceOf(*source, kSourcePropParent), parent);
+  EXPECT_EQ(placeCount(), placesBefore + 1) << "exactly one new place";
+  EXPECT_EQ(history.GetStepCount(), steps + 1);
+  PtrArray affected;
+  history.Undo(nullptr, affected);
+  EXPECT_EQ(BindingReferenceOf(*source, kSourcePropPublicationPlace), nullptr);
+  EXPECT_EQ(placeCount(), placesBefore) << "the new place goes with the same step";
+}
+
+TEST_F(BindingWindow, TheRecordGridSortsChoosesOffersTheLinkAndOpensByThePropertysType) {
+  auto* owner = Add(new CPlace);
+  CSourceCitation* primary = NewSource("Will of J. Smith");
+  CSourceCitation* unreliable = NewSource("Family story");
+  // The levels' values: 10 unreliable, 11 questionable, 12 secondary, 13
+  // primary.
+  ASSERT_EQ(primary->SetPropertyEnumIndex(kSourcePropConfidenceLevel, 13), kPropOk);
+  ASSERT_EQ(unreliable->SetPropertyEnumIndex(kSourcePropConfidenceLevel, 10), kPropOk);
+  ASSERT_EQ(primary->SetPropertyTextMarked(kSourcePropUrl, "https://example.org/will"), kPropOk);
+  SetSources(*owner, {primary, unreliable});
+  doc->UpdateReferences();
+  RunSheet(*owner, [&](CPropertySheetBase& sheet) {
+    auto* page = FindPage<CSourcesPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    page->ActivateSelf();
+    PumpEvents(50);
+    CGridWindow& window = *page->GetGridWindow();
+    CGrid& grid = window.Grid();
+    const int32_t confidence = BindingColumnPosition(grid, kSourcePropConfidenceLevel);
+    ASSERT_GE(confidence, 0);
+
+    // A click on the header sorts by the levels' order, not their names
+    // ("Primary" would come first by its text).
+    BindingClickAt(BindingHeaderPoint(window, confidence));
+    EXPECT_EQ(grid.GetRowData(0), reinterpret_cast<uintptr_t>(unreliable));
+    EXPECT_EQ(grid.GetRowData(1), reinterpret_cast<uintptr_t>(primary));
+
+    // The cell's list holds the levels with the record's own chosen; a row
+    // chosen is stored at once.
+    grid.SetCurrent(0, confidence);
+    PumpEvents(30);
+    EXPECT_EQ(page->GetCurrentRecord(), unreliable) << "the row made current is the record shown";
+    window.Canvas()->SetFocus();
+    PumpEvents(30);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_F2);
+    PumpEvents(80);
+    auto* editor = dynamic_cast<CGridComboEditor*>(grid.GetEditor());
+    ASSERT_NE(editor, nullptr);
+    CComboBase& combo = *editor->Control();
+    EXPECT_EQ(combo.GetCount(), 5) << "no level, then the four levels";
+    ASSERT_GE(combo.GetCurSel(), 0);
+    EXPECT_EQ(combo.GetItemData(combo.GetCurSel()), 10u);
+    EXPECT_TRUE(combo.IsDropped());
+    SaveScreenshot(sheet, "property-binding-sources-grid-list");
+    sim.Char(WXK_DOWN);
+    PumpEvents(30);
+    sim.Char(WXK_RETURN);
+    PumpEvents(60);
+    EXPECT_EQ(unreliable->GetPropertyIndex(kSourcePropConfidenceLevel), 11) << "Questionable, stored";
+    if (grid.GetEditor() && grid.GetEditor()->IsShown()) {
+      sim.Char(WXK_ESCAPE);
+      PumpEvents(30);
+    }
+
+    // The cell menu of a source offers its link, greyed without one.
+    for (int32_t row : {0, 1}) {
+      const bool withLink = grid.GetRowData(row) == reinterpret_cast<uintptr_t>(primary);
+      // A right click makes its row current first.
+      grid.SetCurrent(row, 0);
+      PumpEvents(20);
+      std::unique_ptr<wxMenu> menu = window.BuildCellMenu(row, 0);
+      ASSERT_NE(menu, nullptr);
+      wxMenuItem* item = menu->FindItem(CRecordListPage::kCmdOpenSource);
+      ASSERT_NE(item, nullptr) << "row " << row;
+      const std::string label = item->GetItemLabelText().utf8_string();
+      EXPECT_EQ(label.find("https://example.org/will") != std::string::npos, withLink) << label;
+      EXPECT_EQ(item->IsEnabled(), withLink) << "a source without a link greys the item";
+    }
+    SaveScreenshot(sheet, "property-binding-sources-grid");
+  });
+}
+
+// The arrows that step through positions: never one that leads nowhere.
+TEST_F(BindingWindow, ScrollArrowsAreGreyedWhereTheyWouldLeadNowhere) {
+  auto* up = new wxButton(frame, wxID_ANY, "Up");
+  auto* down = new wxButton(frame, wxID_ANY, "Down");
+  struct Case {
+    int32_t position, count;
+    bool up, down;
+  };
+  const Case cases[] = {{0, 5, false, true}, {2, 5, true, true}, {4, 5, true, false},
+                        {0, 1, false, false}, {0, 0, false, false}, {7, 5, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.position) + " of " + std::to_string(c.count));
+    up->Enable(!c.up);
+    down->Enable(!c.down);
+    UpdateScrollArrows(up, down, c.position, c.count);
+    EXPECT_EQ(up->IsEnabled(), c.up);
+    EXPECT_EQ(down->IsEnabled(), c.down);
+  }
+  UpdateScrollArrows(nullptr, down, 1, 3);  // one arrow alone
+  EXPECT_TRUE(down->IsEnabled());
 }
 
 // ---------------------------------------------------------------------------
