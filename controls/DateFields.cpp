@@ -136,16 +136,16 @@ void CDateField::ClearGroup() {
   RefreshValidity();
 }
 
-void CDateField::ReadValue(PropertyValue& value) const {
+void CDateField::ReadValue(PropertyValue& value, DateFieldBytes& storage) const {
   const std::u16string text = TrimmedText();
   value.Clear();
   if (text.empty()) return;
   DateValue parsed;
-  char bytes[kMaxEncodedDate] = {};
   if (ParseAs(m_kind, text, parsed)) {
     parsed.flags &= ~DateValue::kComputed;
-    if (parsed.Encode(bytes) > 0) {
-      value.SetCompactDateHeld(bytes, IsSpanField());
+    if (parsed.Encode(storage.bytes) > 0) {
+      value.SetCompactDateRef(storage.bytes);
+      if (IsSpanField()) value.SetKindWord(kPvCompactAgeRef);
       return;
     }
   }
@@ -364,7 +364,8 @@ void BindDateFields(ExchangeContext& context, CZarqObject& object, wxWindow& pag
       if (!field || !field->IsEditable()) continue;
       field->RefreshValidity();
       PropertyValue value;
-      field->ReadValue(value);
+      DateFieldBytes storage;
+      field->ReadValue(value, storage);
       NoteObjectChange(&object);
       const uint32_t result = object.SetProperty(properties[slot], value,
                                                  context.IsSilent() ? 0u : static_cast<uint32_t>(kPropFlagTyped));
@@ -392,14 +393,17 @@ bool ReformatDateField(wxWindow* window) { return ReformatField(window, DateFiel
 
 bool ReformatSpanField(wxWindow* window) { return ReformatField(window, DateFieldKind::kSpan); }
 
-bool ParseSpanText(PropertyValue& value, const char* packedText, uint32_t options) {
+bool ParseSpanText(PropertyValue& value, const char* packedText, uint32_t options, DateFieldBytes& storage) {
+  static_assert(sizeof storage.bytes >= kMaxEncodedDate, "a compact form fits");
   std::u16string text;
   AppendPackedToWide(text, packedText ? packedText : "");
   DateValue span;
-  char bytes[kMaxEncodedDate] = {};
-  if (ParseAs(DateFieldKind::kSpan, Trimmed(text), span) && (span.IsEmpty() || span.Encode(bytes) > 0)) {
-    if (span.IsEmpty()) value.Clear();
-    else value.SetCompactDateHeld(bytes, true);
+  if (ParseAs(DateFieldKind::kSpan, Trimmed(text), span) && (span.IsEmpty() || span.Encode(storage.bytes) > 0)) {
+    value.Clear();
+    if (!span.IsEmpty()) {
+      value.SetCompactDateRef(storage.bytes);
+      value.SetKindWord(kPvCompactAgeRef);
+    }
     return true;
   }
   if (options & kParseSpanEmptyOnError) value.Clear();

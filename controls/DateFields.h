@@ -36,6 +36,11 @@ class wxFont;
 
 enum class DateFieldKind { kDate, kSpan };
 
+// The bytes of a compact date or span that a property value borrows.
+struct DateFieldBytes {
+  char bytes[16] = {};
+};
+
 // The background of a field whose text does not parse (COLORREF 0xF0C8FF).
 inline constexpr uint32_t kDateFieldInvalidColour = 0xF0C8FF;
 // The longest texts the fields parse; longer texts count as not parsing.
@@ -72,9 +77,10 @@ class CDateField : public CEditW {
   // and this field are emptied.
   void ClearGroup();
 
-  // The field as a property value: the compact date or span, empty for an
-  // empty text, the text itself when it does not parse.
-  void ReadValue(PropertyValue& value) const;
+  // The field as a property value: the compact date or span (borrowing
+  // `storage`), empty for an empty text, the text itself when it does not
+  // parse.
+  void ReadValue(PropertyValue& value, DateFieldBytes& storage) const;
 
   // The calendar change: before it, the field reads its text in the old
   // settings; after it, it shows that value in the new ones.
@@ -148,10 +154,11 @@ void BindDateFields(ExchangeContext& context, CZarqObject& object, wxWindow& pag
 bool ReformatDateField(wxWindow* window);
 bool ReformatSpanField(wxWindow* window);
 
-// The compact span of a PackedText into the value; text that is not a span
-// becomes the text itself (kind 64, borrowing `packedText`), or with
-// kParseSpanEmptyOnError an empty value. True when it parsed.
-bool ParseSpanText(PropertyValue& value, const char* packedText, uint32_t options);
+// The compact span of a PackedText into the value (kind 67, borrowing
+// `storage`); text that is not a span becomes the text itself (kind 64,
+// borrowing `packedText`), or with kParseSpanEmptyOnError an empty value.
+// True when it parsed.
+bool ParseSpanText(PropertyValue& value, const char* packedText, uint32_t options, DateFieldBytes& storage);
 
 // The open date and span fields, in the order they were made.
 int32_t OpenDateFieldCount();

@@ -7,7 +7,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <atomic>
 #include <string>
 
 #include "controls/ControlServices.h"
@@ -20,7 +19,9 @@
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
+#include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/pages/ZarqMap.h"
 #include "document/base/RuntimeObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
@@ -28,6 +29,7 @@
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/DrawDevice.h"
 #include "foundation/services/Messages.h"
+#include "foundation/services/NavigationHistory.h"
 #include "foundation/text/Unicode.h"
 #include "objects/annotations/Shapes.h"
 #include "objects/annotations/Symbols.h"
@@ -37,8 +39,6 @@ namespace {
 
 constexpr uint32_t kPicturesPageTemplate = 1746;
 constexpr uint32_t kReferencesTemplate = 1753;
-
-std::atomic<BookmarkViewLocationFunc> g_viewLocation{nullptr};
 
 // A text of the page's dictionary entry, or the English text.
 wxString PageText(uint32_t templateId, const char* key, const char* english) {
@@ -149,8 +149,15 @@ bool OpenLink(const std::u16string& link) {
 
 }  // namespace
 
-BookmarkViewLocationFunc SetBookmarkViewLocationFunc(BookmarkViewLocationFunc func) {
-  return g_viewLocation.exchange(func);
+std::u16string GetActiveViewLocationText(CGlobal* document) {
+  IDocumentView* view = document ? document->GetActiveView() : nullptr;
+  // The scroll position is what a view keeps for the navigation history.
+  auto* navigation = dynamic_cast<INavigationView*>(view);
+  if (!navigation) return {};
+  CZarqMap* page = document->GetPage(view->GetCurrentPage());
+  const std::u16string name = page ? page->GetPageNameWide() : std::u16string();
+  return u"Position " + Utf8ToU16(std::to_string(navigation->GetScrollX())) + u"," +
+         Utf8ToU16(std::to_string(navigation->GetScrollY())) + u" @ " + name;
 }
 
 // ---------------------------------------------------------------------------
@@ -202,8 +209,7 @@ bool CBookmarkPage::OnInitDialog() {
   if (auto* position = dynamic_cast<wxRadioButton*>(GetItem(kPositionRadio))) position->SetValue(!hasTarget);
   if (bookmark && hasTarget)
     if (wxWindow* text = GetItem(kTargetText)) SetWxWindowText(*text, bookmark->GetTargetText());
-  if (BookmarkViewLocationFunc location = g_viewLocation.load())
-    if (wxWindow* text = GetItem(kViewLocation)) SetWxWindowText(*text, location(GetView()));
+  if (wxWindow* text = GetItem(kViewLocation)) SetWxWindowText(*text, GetActiveViewLocationText(GetObject().GetOwnerDocument()));
   return true;
 }
 
@@ -401,8 +407,13 @@ void CContactFields::ExchangeContact(CObjectPropertyPage& page, ExchangeContext&
                {kMobile, kContactPropMobile, kBindTrim},
                {kFax, kContactPropFax, kBindTrim},
                {kComment, kContactPropComment, 0}};
-  for (const auto& t : texts)
-    if (wxWindow* control = page.FindWindow(t.id)) ::ExchangeControl(context, contact, *control, t.property, t.flags | flags);
+  for (const auto& t : texts) {
+    wxWindow* control = page.FindWindow(t.id);
+    if (!control) continue;
+    // GTK's text view takes no length limit; the limit is for one-line fields.
+    const bool multiLine = control->HasFlag(wxTE_MULTILINE);
+    ::ExchangeControl(context, contact, *control, t.property, t.flags | (multiLine ? 0 : flags));
+  }
   if (!context.IsSaving()) {
     RefreshContactButtons(page);
     RefreshPlaceSummary(page);

@@ -16,6 +16,7 @@
 
 class CBookmark;
 class CContact;
+class CGlobal;
 class CGridWindow;
 class CPickControl;
 class CPropertySheetBase;
@@ -26,10 +27,9 @@ inline constexpr uint32_t kContactListPageTemplate = 1779;
 inline constexpr uint32_t kHouseholdPageTemplate = 1797;
 inline constexpr uint32_t kSpecialSymbolPageTemplate = 1798;
 
-// The view's current location as a bookmark would name it ("Position x,y @
-// ZarqMap"); empty when no view answers. The view installs it.
-using BookmarkViewLocationFunc = std::u16string (*)(void* view);
-BookmarkViewLocationFunc SetBookmarkViewLocationFunc(BookmarkViewLocationFunc func);
+// The location the document's active view shows, as a bookmark names a
+// position ("Position x,y @ ZarqMap"); empty without an active view.
+std::u16string GetActiveViewLocationText(CGlobal* document);
 
 class CBookmarkPage final : public CObjectPropertyPage {
  public:

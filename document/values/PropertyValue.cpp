@@ -358,15 +358,6 @@ void PropertyValue::SetCompactDateParsed(const TextBuffer& list, int32_t index) 
   m_pointer = m_inline;
 }
 
-void PropertyValue::SetCompactDateHeld(const char* encoded, bool span) {
-  Clear();
-  m_kind = span ? kPvCompactAge : kPvCompactDate;
-  std::memset(m_inline, 0, sizeof m_inline);
-  const int32_t length = encoded ? EncodedDateLength(encoded, kMaxEncodedDate) : 0;
-  if (length > 0 && length <= kMaxEncodedDate) std::memcpy(m_inline, encoded, static_cast<size_t>(length));
-  m_pointer = m_inline;
-}
-
 void PropertyValue::SetComputedDate(const DateValue& date, uint32_t kind) {
   Clear();
   m_kind = kind;

@@ -230,9 +230,6 @@ class PropertyValue {
   void SetCompactDateRef(const char* encoded);
   void SetCompactDateFromItem(const TextBuffer& list, int32_t index);
   void SetCompactDateParsed(const TextBuffer& list, int32_t index);
-  // A compact date (kind 11) or span (kind 12) the value holds; malformed
-  // or null bytes give the empty form.
-  void SetCompactDateHeld(const char* encoded, bool span);
   void SetAgeBetween(const DateValue& from, const DateValue& to);
   void SetAgeBetweenTexts(const char* encodedFrom, const char* encodedTo);
   // The age from the date to the reference date (today unless set).

@@ -320,12 +320,12 @@ TEST_F(DateFieldsWindow, SpanTextsBecomeCompactSpansOrStayTextUnlessAskedForNoth
     const char* shown;
   };
   const Case cases[] = {
-      {"2y 3m", 0, true, kPvCompactAge, "2y 3m"},
-      {"  ~40 ", 0, true, kPvCompactAge, "~40"},
+      {"2y 3m", 0, true, kPvCompactAgeRef, "2y 3m"},
+      {"  ~40 ", 0, true, kPvCompactAgeRef, "~40"},
       {"", 0, true, kPvEmpty, ""},
       {"a long while", 0, false, kPvText, "a long while"},
       {"a long while", kParseSpanEmptyOnError, false, kPvEmpty, ""},
-      {"2y 3m", kParseSpanEmptyOnError, true, kPvCompactAge, "2y 3m"},
+      {"2y 3m", kParseSpanEmptyOnError, true, kPvCompactAgeRef, "2y 3m"},
       {"12345678901234567890123456789012345y", 0, false, kPvText, "12345678901234567890123456789012345y"},
   };
   for (const Case& c : cases) {
@@ -334,10 +334,10 @@ TEST_F(DateFieldsWindow, SpanTextsBecomeCompactSpansOrStayTextUnlessAskedForNoth
     AppendPacked8Bit(packed, c.text);
     PropertyValue value;
     value.SetInteger(7);  // whatever was there goes
-    EXPECT_EQ(ParseSpanText(value, GetPacked(packed), c.options), c.parses);
+    DateFieldBytes storage;
+    EXPECT_EQ(ParseSpanText(value, GetPacked(packed), c.options, storage), c.parses);
     EXPECT_EQ(value.GetKind(), c.kind);
-    PropertyValue copy(value);  // a held span survives its copy
-    EXPECT_EQ(copy.ToText().ToUtf8(), c.shown);
+    EXPECT_EQ(value.ToText().ToUtf8(), c.shown);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/dates/DateSettings.h"
+#include "foundation/services/NavigationHistory.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/annotations/Shapes.h"
@@ -351,7 +352,21 @@ TEST_F(SmallRecordPagesWindow, TheContactButtonsOpenMailAndWebAddressesOnly) {
   });
 }
 
+// A view of the document as the model and the navigation history see it.
+class SmallBookmarkView final : public IDocumentView, public INavigationView {
+ public:
+  int32_t GetCurrentPage() override { return 0; }
+  uint32_t GetViewFlags() override { return 0; }
+  std::u16string GetDocumentName() override { return u"Family"; }
+  int32_t GetPageValue() override { return 0; }
+  int32_t GetScrollX() override { return 300; }
+  int32_t GetScrollY() override { return 200; }
+  void RestoreViewState(int32_t, int32_t, int32_t) override {}
+};
+
 TEST_F(SmallRecordPagesWindow, ABookmarkWithATargetCanBeTurnedIntoAPositionAndOneWithoutCannotTakeOne) {
+  SmallBookmarkView view;
+  doc->SetActiveView(&view);
   auto* target = Add(new CSpecialSymbol);
   auto* bookmark = Add(new CBookmark);
   bookmark->SetLocation(target, 150, 0, 120, 80);
@@ -364,6 +379,8 @@ TEST_F(SmallRecordPagesWindow, ABookmarkWithATargetCanBeTurnedIntoAPositionAndOn
     ASSERT_TRUE(onTarget && onPosition);
     EXPECT_TRUE(onTarget->GetValue());
     EXPECT_TRUE(onTarget->IsEnabled());
+    const std::string location = U16ToUtf8(GetWxWindowText(*page->GetItem(CBookmarkPage::kViewLocation)));
+    EXPECT_EQ(location.rfind("Position 300,200 @", 0), 0u) << location;
     SaveScreenshot(sheet, "small-record-bookmark-target");
     onPosition->SetValue(true);
     SmallPress(sheet, wxID_OK);
@@ -384,6 +401,7 @@ TEST_F(SmallRecordPagesWindow, ABookmarkWithATargetCanBeTurnedIntoAPositionAndOn
     EXPECT_FALSE(onTarget->IsEnabled());
     EXPECT_TRUE(onPosition->GetValue());
   });
+  doc->SetActiveView(nullptr);
 }
 
 TEST_F(SmallRecordPagesWindow, TheHouseholdPageListsItsMembers) {
@@ -400,6 +418,41 @@ TEST_F(SmallRecordPagesWindow, TheHouseholdPageListsItsMembers) {
     EXPECT_EQ(page->MemberGrid()->Grid().GetRowCount(), 2);
     SaveScreenshot(sheet, "small-record-household");
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SmallRecordPagesWindow, TheContactListPageShowsTheCurrentContactWithItsDateGroup) {
+  auto* entity = dynamic_cast<CZarqObject*>(CreateObjectByType(kTypeSocialEntity));
+  ASSERT_NE(entity, nullptr);
+  Add(entity);
+  auto* contact = Add(new CContact);
+  ASSERT_EQ(contact->SetPropertyTextMarked(kContactPropDateStart, "1 Mar 1901"), kPropOk);
+  ASSERT_EQ(contact->SetPropertyTextMarked(kContactPropDateEnd, "1 Mar 1911"), kPropOk);
+  contact->TakeSnapshot();
+  PtrArray list;
+  list.Add(contact);
+  ASSERT_EQ(entity->SetPropertyList(Props::SocialEntity::kContacts, list), kPropOk);
+  entity->TakeSnapshot();
+  doc->UpdateReferences();
+
+  CPropertySheetBase sheet(frame);
+  auto* page = new CContactListPage(nullptr, *entity, Props::SocialEntity::kContacts);
+  sheet.AddPageTranslated(page);
+  ModalDialogs dialogs;
+  dialogs.Queue([&](wxDialog& dialog) {
+    PumpEvents(50);
+    EXPECT_EQ(page->WorkingList().GetCount(), 1);
+    auto* duration = dynamic_cast<CDateField*>(page->GetItem(CContactFields::kDuration));
+    ASSERT_NE(duration, nullptr);
+    EXPECT_EQ(U16ToUtf8(duration->GetTextW()), "10");
+    EXPECT_EQ(duration->GetFont().GetStyle(), wxFONTSTYLE_ITALIC);
+    SaveScreenshot(dialog, "small-record-contact-list");
+    dialog.EndModal(wxID_CANCEL);
+  });
+  sheet.DoModal();
 }
 
 }  // namespace
