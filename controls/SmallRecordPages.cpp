@@ -25,6 +25,7 @@
 #include "document/base/RuntimeObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/catalogue/PropertyTables.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/DrawDevice.h"
@@ -80,6 +81,13 @@ CEditW* Field(wxWindow* parent, int id) {
   auto* edit = new CEditW(parent, id);
   edit->SetMinSize(wxSize(160, -1));
   return edit;
+}
+
+// A pick control as tall as a text field beside it.
+int PickHeight(wxWindow& page) {
+  CEditW probe(&page, wxID_ANY);
+  const int height = probe.GetBestSize().GetHeight();
+  return height > 0 ? height : -1;
 }
 
 // A two-column grid of captions and controls that grows with the page.
@@ -274,11 +282,11 @@ void CContactFields::MakeContactControls(wxWindow& page, wxSizer& into, int mail
   fields->Add(new wxChoice(&page, kType), 1, wxEXPAND);
   fields->Add(Label(&page, PropertyCaption(kTypeContact, kContactPropSource)), 0, wxALIGN_CENTER_VERTICAL);
   m_source = static_cast<CPickControl*>(CreatePickControl(&page, kSource, 0));
-  m_source->SetMinSize(wxSize(160, -1));
+  m_source->SetMinSize(wxSize(160, PickHeight(page)));
   fields->Add(m_source, 1, wxEXPAND);
   fields->Add(Label(&page, PropertyCaption(kTypeContact, kContactPropPlace)), 0, wxALIGN_CENTER_VERTICAL);
   m_place = static_cast<CPickControl*>(CreatePickControl(&page, kPlace, 0));
-  m_place->SetMinSize(wxSize(160, -1));
+  m_place->SetMinSize(wxSize(160, PickHeight(page)));
   fields->Add(m_place, 1, wxEXPAND);
   fields->AddSpacer(0);
   fields->Add(new wxStaticText(&page, kPlaceSummary, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -297,7 +305,7 @@ void CContactFields::MakeContactControls(wxWindow& page, wxSizer& into, int mail
   for (const auto& d : dateFields) {
     dates->Add(Label(&page, PropertyCaption(kTypeContact, d.property)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
     auto* field = new CDateField(&page, d.id, d.kind);
-    field->SetMinSize(wxSize(d.kind == DateFieldKind::kSpan ? 90 : 120, -1));
+    field->SetMinSize(wxSize(d.kind == DateFieldKind::kSpan ? 110 : 120, -1));
     dates->Add(field, d.kind == DateFieldKind::kSpan ? 0 : 1, wxALL, 4);
   }
   into.Add(dates, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
@@ -440,6 +448,16 @@ void CContactListPage::CreateControls() {
   // 1014 is the list's Delete button here.
   MakeContactControls(*this, *top, wxID_ANY);
   SetSizer(top);
+}
+
+const ColumnDef* CContactListPage::GridColumns() const {
+  // What tells a person's contacts apart: the kind, the time and the summary.
+  static const ColumnDef columns[] = {
+      {kContactPropType, 0x31000078},      {kContactPropDateStart, 0x31000064},
+      {kContactPropDateEnd, 0x31000064},   {kContactPropSummary, 0x310000C8},
+      {0, 0},
+  };
+  return columns;
 }
 
 void CContactListPage::ExchangeRecord(ExchangeContext& context) {

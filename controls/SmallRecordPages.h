@@ -111,6 +111,7 @@ class CContactListPage final : public CRecordListPage, public CContactFields {
  protected:
   void CreateControls() override;
   void ExchangeRecord(ExchangeContext& context) override;
+  const ColumnDef* GridColumns() const override;
 };
 
 class CHouseholdPage final : public CObjectPropertyPage {
