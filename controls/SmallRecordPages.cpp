@@ -67,6 +67,12 @@ wxString PropertyCaption(int32_t typeCode, int32_t id) {
   return wxString::FromUTF8(words);
 }
 
+// Some kinds' comments have no name in the catalogue.
+wxString CommentCaption(int32_t typeCode, int32_t id) {
+  const wxString caption = PropertyCaption(typeCode, id);
+  return caption.empty() ? PageText(0, "txtComment", "Comment") : caption;
+}
+
 wxStaticText* Label(wxWindow* parent, const wxString& text) {
   return new wxStaticText(parent, wxID_ANY, text + ":");
 }
@@ -494,7 +500,7 @@ void CHouseholdPage::CreateControls() {
   }
   top->Add(look, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
   auto* notes = FieldGrid(2);
-  notes->Add(Label(this, PropertyCaption(kTypeHousehold, kComment)), 0, wxALIGN_TOP);
+  notes->Add(Label(this, CommentCaption(kTypeHousehold, kComment)), 0, wxALIGN_TOP);
   notes->Add(MultiLine(this, kComment), 1, wxEXPAND);
   notes->AddGrowableRow(0, 1);
   top->Add(notes, 0, wxEXPAND | wxALL, 6);
@@ -553,7 +559,7 @@ void CSpecialSymbolPage::CreateControls() {
   auto* picker = new wxColourPickerCtrl(this, kColor);
   ColorChoice().Track(picker);
   fields->Add(picker, 0);
-  fields->Add(Label(this, PropertyCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kComment)), 0, wxALIGN_TOP);
+  fields->Add(Label(this, CommentCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kComment)), 0, wxALIGN_TOP);
   fields->Add(MultiLine(this, kComment), 1, wxEXPAND);
   fields->AddGrowableRow(2, 1);
   top->Add(fields, 1, wxEXPAND | wxALL, 6);
