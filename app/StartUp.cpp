@@ -34,6 +34,7 @@
 #include "controls/CatalogueWindows.h"
 #include "controls/Clipboard.h"
 #include "controls/ControlServices.h"
+#include "controls/DateFields.h"
 #include "controls/PasswordDialog.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/BitmapStrip.h"
@@ -211,6 +212,8 @@ void OnOutOfMemory() {
 // show and the texts Find matches, without changing any document.
 void OnDateSettingsChanged(bool after, void*) {
   if (after) ForgetDisplayTexts();
+  // Open date and span fields keep their values in the new calendar.
+  ReformatOpenDateFields(after);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "controls/Combo.h"
 #include "controls/ComboClasses.h"
+#include "controls/DateFields.h"
 #include "controls/PickControl.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridCheckBox.h"
@@ -49,6 +50,10 @@ wxCursor BuiltInCursor(int resourceId) {
 }
 
 CursorResourceLoader g_loader = &BuiltInCursor;
+
+// A date field's class style: of the edit styles only read-only (0x800)
+// means something to a one-line date.
+long DateFieldStyle(uint32_t style) { return (style & 0x800) ? wxTE_READONLY : 0; }
 
 void Add(const char* name, uint32_t style, int32_t extra, bool arrow, ControlFactory factory = {}) {
   ControlClassInfo info;
@@ -137,8 +142,12 @@ int RegisterControlClasses() {
   Add("Picker", kClassStyle, 4, true, Combo(&CreatePickControl));
   Add("EditPlace", kClassStyle, 4, true, Combo(&CreatePickControl));
   Add("EditSource", kClassStyle, 4, true, Combo(&CreatePickControl));
-  Add("EditDate", kClassStyle, kEditWWindowExtra + 8, true);
-  Add("EditTime", kClassStyle, kEditWWindowExtra + 8, true);
+  Add("EditDate", kClassStyle, kEditWWindowExtra + 8, true, [](wxWindow* parent, int id, uint32_t style) -> wxWindow* {
+    return new CDateField(parent, id, DateFieldKind::kDate, DateFieldStyle(style));
+  });
+  Add("EditTime", kClassStyle, kEditWWindowExtra + 8, true, [](wxWindow* parent, int id, uint32_t style) -> wxWindow* {
+    return new CDateField(parent, id, DateFieldKind::kSpan, DateFieldStyle(style));
+  });
   Add("CheckBox", kClassStyle, 8, true, [](wxWindow* parent, int id, uint32_t style) -> wxWindow* {
     return CreateCheckBox(parent, id, style);
   });

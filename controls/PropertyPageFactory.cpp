@@ -3,6 +3,7 @@
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
 #include "controls/RecordPages.h"
+#include "controls/SmallRecordPages.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
 
@@ -23,6 +24,10 @@ const PropertyPageRow kRows[] = {
     {kTypePlace, &AddRecordPagesWithReferences},
     {kTypeEducation, &AddRecordPagesWithReferences},
     {kTypeOccupation, &AddRecordPagesWithReferences},
+    {kTypeBookmark, &AddBookmarkPages},
+    {kTypeContact, &AddContactPages},
+    {kTypeHousehold, &AddHouseholdPages},
+    {kTypeSpecialSymbol, &AddSpecialSymbolPages},
 };
 
 }  // namespace

@@ -59,6 +59,8 @@ wxFrame* MainFrame() { return wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTop
 
 UrlTargetOpener SetUrlTargetOpener(UrlTargetOpener opener) { return g_opener.exchange(opener); }
 
+UrlTargetOpener GetUrlTargetOpener() { return g_opener.load(); }
+
 const wxCursor& CUrlControl::HandCursor() {
   static const wxCursor hand(wxCURSOR_HAND);
   return hand;

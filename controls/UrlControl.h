@@ -46,6 +46,8 @@ using UrlCallback = intptr_t (*)(wxWindow* window, void* context);
 // The program's link opener: the wide target text; 0 or the error.
 using UrlTargetOpener = uint32_t (*)(const std::u16string& target);
 UrlTargetOpener SetUrlTargetOpener(UrlTargetOpener opener);
+// The opener installed (null: none), for other windows that open links.
+UrlTargetOpener GetUrlTargetOpener();
 
 class CUrlControl final : public wxControl, public IHoverTarget {
  public:

@@ -141,6 +141,8 @@ const DialogTableRow kDialogs[] = {
     {1752, "Source", nullptr},
     {1745, "Place", nullptr},
     {1775, "Bookmark", nullptr},
+    {1797, "Household", nullptr},
+    {1798, "SpecialSymbol", nullptr},
     {1765, "Shape", nullptr},
     {1764, "Label", nullptr},
     {1802, "Comments", nullptr},

@@ -34,7 +34,10 @@ void AppendToolTip(TextBuffer& out, const char* head, const char* comment) {
 
 uint32_t SetComment(TextBuffer& comment, const PropertyValue& value) {
   const PropertyText t = value.ToText();
-  comment.AssignString(t.GetOrEmpty());
+  // The whole PackedText: a UTF-16 text holds zero bytes before its end.
+  const char* packed = t.GetOrEmpty();
+  if (IsPackedTextEmpty(packed)) comment.Clear();
+  else comment.Assign(packed, PackedTextSize(packed));
   return kPropOk;
 }
 

@@ -46,6 +46,7 @@
 #include "support/ModalDialogs.h"
 #include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
+#include "tests/controls/SmallRecordSheetKinds.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ TEST_F(BindingWindow, EveryKindOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll)
   ASSERT_FALSE(PropertyPageRows().empty());
   for (const PropertyPageRow& row : PropertyPageRows()) {
     SCOPED_TRACE("kind " + std::to_string(row.typeCode));
+    if (IsSmallRecordSheetKind(row.typeCode)) continue;  // walked with their own pages' edits
     auto* object = dynamic_cast<CZarqObject*>(CreateObjectByType(row.typeCode));
     ASSERT_NE(object, nullptr);
     Add(object);

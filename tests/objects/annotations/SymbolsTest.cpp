@@ -107,6 +107,26 @@ TEST(Secret, PropertiesAndArchive) {
   EXPECT_EQ(back->GetZOrder(), 170);
 }
 
+// A comment typed in a page arrives as UTF-16 PackedText, whose zero bytes
+// come before its end: the whole text is kept, through the archive too.
+TEST(SpecialSymbol, AWideCommentIsKeptWhole) {
+  CSpecialSymbol symbol;
+  TextBuffer comment;
+  AppendPackedWide(comment, u"Came from \u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD and Riga");
+  PropertyValue v;
+  v.SetText(comment.CStr());
+  ASSERT_EQ(symbol.SetProperty(Props::SpecialSymbol::kComment, v, 0), kPropOk);
+  const std::string expected = "Came from \xD7\x99\xD7\xA8\xD7\x95\xD7\xA9\xD7\x9C\xD7\x99\xD7\x9D and Riga";
+  EXPECT_EQ(symbol.GetPropertyText(Props::SpecialSymbol::kComment).ToUtf8(), expected);
+  auto back = Reload(symbol);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetPropertyText(Props::SpecialSymbol::kComment).ToUtf8(), expected);
+  // Emptied, it is empty.
+  v.Clear();
+  ASSERT_EQ(symbol.SetProperty(Props::SpecialSymbol::kComment, v, 0), kPropOk);
+  EXPECT_EQ(symbol.GetPropertyText(Props::SpecialSymbol::kComment).ToUtf8(), "");
+}
+
 TEST(SpecialSymbol, WavesBoundsAndSymbolProperty) {
   CSpecialSymbol symbol;
   symbol.MoveBy(50, 60);

@@ -1,0 +1,458 @@
+// The sheets of bookmarks, contacts, households and special symbols on real
+// windows: each kind of the page factory opened, edited as a user would and
+// confirmed (one undo step) or cancelled (nothing changed); the bookmark's
+// target choice, the contact's links and date group, the household's member
+// list and untouched colours.
+#include "controls/SmallRecordPages.h"
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/radiobut.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/CatalogueWindows.h"
+#include "controls/ControlServices.h"
+#include "controls/DateFields.h"
+#include "controls/DialogBase.h"
+#include "controls/PropertyPageFactory.h"
+#include "controls/UrlControl.h"
+#include "controls/grid/GridEditWindow.h"
+#include "controls/grid/GridEditors.h"
+#include "controls/grid/GridWindow.h"
+#include "document/Global.h"
+#include "document/base/ObjectFactory.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/editing/UndoHistory.h"
+#include "foundation/dates/DateSettings.h"
+#include "foundation/services/NavigationHistory.h"
+#include "foundation/text/Unicode.h"
+#include "objects/DocumentHooks.h"
+#include "objects/annotations/Shapes.h"
+#include "objects/annotations/Symbols.h"
+#include "objects/records/DataRecords.h"
+#include "support/ModalDialogs.h"
+#include "support/SettingsWindowTest.h"
+#include "support/WxTest.h"
+#include "tests/controls/SmallRecordSheetKinds.h"
+
+namespace {
+
+using testsupport::ModalDialogs;
+using testsupport::PumpEvents;
+using testsupport::SaveScreenshot;
+
+std::string SmallTextOf(CZarqObject& object, int32_t id) { return object.GetPropertyText(id).ToUtf8(); }
+
+void SmallType(wxWindow* control, const std::string& text) {
+  ASSERT_NE(control, nullptr);
+  auto* edit = dynamic_cast<wxTextCtrl*>(control);
+  ASSERT_NE(edit, nullptr);
+  // The keys reach the field first (a date field notes the typing).
+  for (char c : text) {
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_keyCode = static_cast<unsigned char>(c);
+    key.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(key);
+  }
+  edit->SetValue(wxString::FromUTF8(text));
+}
+
+void SmallLeave(wxWindow* control) {
+  wxFocusEvent leave(wxEVT_KILL_FOCUS, control->GetId());
+  leave.SetEventObject(control);
+  control->GetEventHandler()->ProcessEvent(leave);
+}
+
+void SmallPress(wxWindow& window, int id) {
+  wxWindow* button = window.FindWindow(id);
+  ASSERT_NE(button, nullptr);
+  wxCommandEvent press(wxEVT_BUTTON, id);
+  press.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(press);
+}
+
+// Selects the item of a combo whose data is the enumerated value.
+void SmallChoose(wxWindow* control, int32_t value) {
+  auto* choice = dynamic_cast<wxChoice*>(control);
+  ASSERT_NE(choice, nullptr);
+  for (unsigned i = 0; i < choice->GetCount(); ++i)
+    if (reinterpret_cast<intptr_t>(choice->GetClientData(i)) == value) {
+      choice->SetSelection(static_cast<int>(i));
+      return;
+    }
+  FAIL() << "no item of value " << value;
+}
+
+std::vector<std::u16string>& OpenedLinks() {
+  static std::vector<std::u16string> links;
+  return links;
+}
+
+uint32_t RecordLink(const std::u16string& target) {
+  OpenedLinks().push_back(target);
+  return 0;
+}
+
+class SmallRecordPagesWindow : public testsupport::SettingsWindowTest {
+ protected:
+  void SetUp() override {
+    SettingsWindowTest::SetUp();
+    if (IsSkipped()) return;
+    SetDateLocaleId("en_US");
+    UseFixedDateSettings(savedDates, false);
+    InstallDocumentModel();
+    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
+    SetGridEditorMaker(&MakeGridEditorWindow);
+    previousOpener = SetUrlTargetOpener(&RecordLink);
+    OpenedLinks().clear();
+    frame = new wxFrame(nullptr, wxID_ANY, "Small sheets", wxDefaultPosition, wxSize(400, 300));
+    frame->Show();
+    doc = std::make_unique<CGlobal>();
+  }
+  void TearDown() override {
+    doc.reset();
+    if (frame) frame->Destroy();
+    PumpEvents(10);
+    if (!IsSkipped()) {
+      SetRightToLeftLayout(false);
+      SetCatalogueWindows(previousWindows);
+      SetUrlTargetOpener(previousOpener);
+      SetDateSettings(savedDates);
+    }
+    SettingsWindowTest::TearDown();
+  }
+  template <class T>
+  T* Add(T* object) {
+    doc->AddToLists(object);
+    object->TakeSnapshot();
+    return object;
+  }
+  int RunSheet(CZarqObject& object, std::function<void(CPropertySheetBase&)> body) {
+    ModalDialogs dialogs;
+    dialogs.Queue([&](wxDialog& dialog) {
+      auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
+      ASSERT_NE(sheet, nullptr);
+      PumpEvents(30);
+      body(*sheet);
+      PumpEvents(20);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    return object.ShowProperties(0, frame, nullptr);
+  }
+  template <class Page>
+  static Page* FindPage(CPropertySheetBase& sheet) {
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+      if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) return page;
+    return nullptr;
+  }
+
+  DateSettings savedDates;
+  wxFrame* frame = nullptr;
+  std::unique_ptr<CGlobal> doc;
+  ICatalogueWindows* previousWindows = nullptr;
+  UrlTargetOpener previousOpener = nullptr;
+};
+
+// How each kind's sheet is edited and what the model then holds.
+struct SmallSheetEdit {
+  int32_t typeCode;
+  std::function<void(CPropertySheetBase&)> edit;
+  std::function<void(CZarqObject&)> expectEdited;
+  std::function<void(CZarqObject&)> expectOriginal;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll) {
+  const SmallSheetEdit edits[] = {
+      {kTypeBookmark,
+       [](CPropertySheetBase& sheet) {
+         auto* page = FindPage<CBookmarkPage>(sheet);
+         ASSERT_NE(page, nullptr);
+         page->ActivateSelf();
+         SmallType(page->GetItem(CBookmarkPage::kName), "Harbour view");
+         SmallType(page->GetItem(CBookmarkPage::kHotKey), "4");
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kBookmarkPropName), "Harbour view");
+         EXPECT_EQ(static_cast<CBookmark&>(o).GetHotKey(), 4);
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kBookmarkPropName), "");
+         EXPECT_EQ(static_cast<CBookmark&>(o).GetHotKey(), 0);
+       }},
+      {kTypeContact,
+       [](CPropertySheetBase& sheet) {
+         auto* page = FindPage<CContactPage>(sheet);
+         ASSERT_NE(page, nullptr);
+         page->ActivateSelf();
+         SmallType(page->GetItem(CContactFields::kEmail), "ann@example.org");
+         SmallType(page->GetItem(CContactFields::kDateStart), "1 Jan 1900");
+         SmallType(page->GetItem(CContactFields::kDateEnd), "1 Jan 1930");
+         SmallLeave(page->GetItem(CContactFields::kDateEnd));
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kContactPropEmail), "ann@example.org");
+         EXPECT_EQ(SmallTextOf(o, kContactPropDateStart), "1 Jan 1900");
+         EXPECT_EQ(SmallTextOf(o, kContactPropDuration), "30") << "the derived duration is saved";
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kContactPropEmail), "");
+         EXPECT_EQ(SmallTextOf(o, kContactPropDuration), "");
+       }},
+      {kTypeHousehold,
+       [](CPropertySheetBase& sheet) {
+         auto* page = FindPage<CHouseholdPage>(sheet);
+         ASSERT_NE(page, nullptr);
+         SmallType(page->GetItem(CHouseholdPage::kComment), "The farm at Ness");
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, Props::Household::kComment), "The farm at Ness");
+         EXPECT_EQ(static_cast<CHousehold&>(o).GetFillColor(), kColorTransparent) << "an untouched colour stays";
+         EXPECT_EQ(static_cast<CHousehold&>(o).GetLineColor(), kHouseholdDefaultLine);
+       },
+       [](CZarqObject& o) { EXPECT_EQ(SmallTextOf(o, Props::Household::kComment), ""); }},
+      {kTypeSpecialSymbol,
+       [](CPropertySheetBase& sheet) {
+         auto* page = FindPage<CSpecialSymbolPage>(sheet);
+         ASSERT_NE(page, nullptr);
+         SmallChoose(page->GetItem(CSpecialSymbolPage::kSymbol), kSymbolMultipleCultures);
+         SmallType(page->GetItem(CSpecialSymbolPage::kComment), "Came from two countries");
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(static_cast<CSpecialSymbol&>(o).GetSymbol(), kSymbolMultipleCultures);
+         EXPECT_EQ(SmallTextOf(o, Props::SpecialSymbol::kComment), "Came from two countries");
+         EXPECT_EQ(static_cast<CSpecialSymbol&>(o).GetColor(), kColorExplicitBlack);
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(static_cast<CSpecialSymbol&>(o).GetSymbol(), kSymbolImmigration);
+         EXPECT_EQ(SmallTextOf(o, Props::SpecialSymbol::kComment), "");
+       }},
+  };
+  int walked = 0;
+  for (const PropertyPageRow& row : PropertyPageRows()) {
+    if (!IsSmallRecordSheetKind(row.typeCode)) continue;
+    SCOPED_TRACE("kind " + std::to_string(row.typeCode));
+    const SmallSheetEdit* edit = nullptr;
+    for (const SmallSheetEdit& e : edits)
+      if (e.typeCode == row.typeCode) edit = &e;
+    ASSERT_NE(edit, nullptr);
+    ++walked;
+    auto* object = dynamic_cast<CZarqObject*>(CreateObjectByType(row.typeCode));
+    ASSERT_NE(object, nullptr);
+    Add(object);
+    UndoHistory& history = doc->History();
+    const int32_t steps = history.GetStepCount();
+
+    EXPECT_EQ(RunSheet(*object,
+                       [&](CPropertySheetBase& sheet) {
+                         edit->edit(sheet);
+                         SmallPress(sheet, wxID_CANCEL);
+                       }),
+              kSheetCancel);
+    edit->expectOriginal(*object);
+    EXPECT_EQ(history.GetStepCount(), steps);
+
+    EXPECT_EQ(RunSheet(*object,
+                       [&](CPropertySheetBase& sheet) {
+                         edit->edit(sheet);
+                         SaveScreenshot(sheet, "small-record-sheet-" + std::to_string(row.typeCode));
+                         SmallPress(sheet, wxID_OK);
+                       }),
+              kSheetOk);
+    edit->expectEdited(*object);
+    EXPECT_EQ(history.GetStepCount(), steps + 1);
+    PtrArray affected;
+    history.Undo(nullptr, affected);
+    edit->expectOriginal(*object);
+    history.Redo(nullptr, affected);
+    edit->expectEdited(*object);
+  }
+  EXPECT_EQ(walked, 4) << "bookmark, contact, household and special symbol have rows";
+}
+
+TEST_F(SmallRecordPagesWindow, TheContactPageWithItsDateGroupInEnglishAndHebrew) {
+  auto* contact = Add(new CContact);
+  ASSERT_EQ(contact->SetPropertyTextMarked(kContactPropDateStart, "12 May 1850"), kPropOk);
+  ASSERT_EQ(contact->SetPropertyTextMarked(kContactPropDateEnd, "20 Jun 1861"), kPropOk);
+  ASSERT_EQ(contact->SetPropertyTextMarked(kContactPropTelephone, "+44 1632 960000"), kPropOk);
+  ASSERT_EQ(contact->SetPropertyTextMarked(kContactPropEmail, "ann@example.org"), kPropOk);
+  contact->TakeSnapshot();
+  for (bool hebrew : {false, true}) {
+    SetRightToLeftLayout(hebrew);
+    RunSheet(*contact, [&](CPropertySheetBase& sheet) {
+      auto* page = FindPage<CContactPage>(sheet);
+      ASSERT_NE(page, nullptr);
+      page->ActivateSelf();
+      PumpEvents(50);
+      auto* duration = dynamic_cast<CDateField*>(page->GetItem(CContactFields::kDuration));
+      ASSERT_NE(duration, nullptr);
+      EXPECT_EQ(U16ToUtf8(duration->GetTextW()), "11y 1m 8d");
+      EXPECT_EQ(duration->GetFont().GetStyle(), wxFONTSTYLE_ITALIC) << "the derived duration";
+      EXPECT_TRUE(page->GetItem(CContactFields::kMailButton)->IsEnabled());
+      EXPECT_FALSE(page->GetItem(CContactFields::kHomePageButton)->IsEnabled()) << "no home page";
+      if (hebrew) {
+        EXPECT_EQ(sheet.GetLayoutDirection(), wxLayout_RightToLeft);
+        SaveScreenshot(sheet, "small-record-contact-hebrew");
+      } else {
+        SaveScreenshot(sheet, "small-record-contact-english");
+      }
+    });
+  }
+}
+
+TEST_F(SmallRecordPagesWindow, TheContactButtonsOpenMailAndWebAddressesOnly) {
+  struct Case {
+    const char* text;
+    const char* mail;  // what the mail button opens ("" nothing)
+    const char* web;   // what the home-page button opens
+  };
+  const Case cases[] = {
+      {"ann@example.org", "mailto:ann@example.org", "http://ann@example.org"},
+      {" mailto:bob@example.org ", "mailto:bob@example.org", ""},
+      {"www.example.org/family", "", "http://www.example.org/family"},
+      {"https://example.org/a?b=c", "", "https://example.org/a?b=c"},
+      {"HTTP://EXAMPLE.ORG", "", "HTTP://EXAMPLE.ORG"},
+      {"file:///etc/passwd", "", ""},
+      {"javascript:alert(1)", "", ""},
+      {"ftp://example.org", "", ""},
+      {"/usr/bin/xterm", "", ""},
+      {"-e foo", "", ""},
+      {"ann@example.org; rm -rf ~", "", ""},
+      {"a@b@c", "", "http://a@b@c"},
+      {"", "", ""},
+  };
+  auto* contact = Add(new CContact);
+  RunSheet(*contact, [&](CPropertySheetBase& sheet) {
+    auto* page = FindPage<CContactPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    page->ActivateSelf();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      SmallType(page->GetItem(CContactFields::kEmail), c.text);
+      SmallType(page->GetItem(CContactFields::kHomePage), c.text);
+      const bool filled = std::string(c.text).find_first_not_of(' ') != std::string::npos;
+      EXPECT_EQ(page->GetItem(CContactFields::kMailButton)->IsEnabled(), filled);
+      EXPECT_EQ(page->GetItem(CContactFields::kHomePageButton)->IsEnabled(), filled);
+      OpenedLinks().clear();
+      SmallPress(*page, CContactFields::kMailButton);
+      SmallPress(*page, CContactFields::kHomePageButton);
+      std::vector<std::string> opened;
+      for (const std::u16string& link : OpenedLinks()) opened.push_back(U16ToUtf8(link));
+      std::vector<std::string> expected;
+      if (*c.mail) expected.push_back(c.mail);
+      if (*c.web) expected.push_back(c.web);
+      EXPECT_EQ(opened, expected);
+    }
+  });
+}
+
+// A view of the document as the model and the navigation history see it.
+class SmallBookmarkView final : public IDocumentView, public INavigationView {
+ public:
+  int32_t GetCurrentPage() override { return 0; }
+  uint32_t GetViewFlags() override { return 0; }
+  std::u16string GetDocumentName() override { return u"Family"; }
+  int32_t GetPageValue() override { return 0; }
+  int32_t GetScrollX() override { return 300; }
+  int32_t GetScrollY() override { return 200; }
+  void RestoreViewState(int32_t, int32_t, int32_t) override {}
+};
+
+TEST_F(SmallRecordPagesWindow, ABookmarkWithATargetCanBeTurnedIntoAPositionAndOneWithoutCannotTakeOne) {
+  SmallBookmarkView view;
+  doc->SetActiveView(&view);
+  auto* target = Add(new CSpecialSymbol);
+  auto* bookmark = Add(new CBookmark);
+  bookmark->SetLocation(target, 150, 0, 120, 80);
+  bookmark->TakeSnapshot();
+  RunSheet(*bookmark, [&](CPropertySheetBase& sheet) {
+    auto* page = FindPage<CBookmarkPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    auto* onTarget = dynamic_cast<wxRadioButton*>(page->GetItem(CBookmarkPage::kTargetRadio));
+    auto* onPosition = dynamic_cast<wxRadioButton*>(page->GetItem(CBookmarkPage::kPositionRadio));
+    ASSERT_TRUE(onTarget && onPosition);
+    EXPECT_TRUE(onTarget->GetValue());
+    EXPECT_TRUE(onTarget->IsEnabled());
+    const std::string location = U16ToUtf8(GetWxWindowText(*page->GetItem(CBookmarkPage::kViewLocation)));
+    EXPECT_EQ(location.rfind("Position 300,200 @", 0), 0u) << location;
+    SaveScreenshot(sheet, "small-record-bookmark-target");
+    onPosition->SetValue(true);
+    SmallPress(sheet, wxID_OK);
+  });
+  EXPECT_EQ(bookmark->GetTarget(), nullptr) << "the position alone is kept";
+  EXPECT_EQ(bookmark->GetPoint().x, 120);
+  EXPECT_EQ(bookmark->GetZoom(), 150);
+  PtrArray affected;
+  doc->History().Undo(nullptr, affected);
+  EXPECT_EQ(bookmark->GetTarget(), target) << "undo gives the target back";
+
+  auto* plain = Add(new CBookmark);
+  RunSheet(*plain, [&](CPropertySheetBase& sheet) {
+    auto* page = FindPage<CBookmarkPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    auto* onTarget = dynamic_cast<wxRadioButton*>(page->GetItem(CBookmarkPage::kTargetRadio));
+    auto* onPosition = dynamic_cast<wxRadioButton*>(page->GetItem(CBookmarkPage::kPositionRadio));
+    EXPECT_FALSE(onTarget->IsEnabled());
+    EXPECT_TRUE(onPosition->GetValue());
+  });
+  doc->SetActiveView(nullptr);
+}
+
+TEST_F(SmallRecordPagesWindow, TheHouseholdPageListsItsMembers) {
+  auto* a = Add(new CSpecialSymbol);
+  auto* b = Add(new CSpecialSymbol(kSymbolMultipleCultures));
+  auto* household = Add(new CHousehold);
+  household->AddMember(a);
+  household->AddMember(b);
+  household->TakeSnapshot();
+  RunSheet(*household, [&](CPropertySheetBase& sheet) {
+    auto* page = FindPage<CHouseholdPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->MemberGrid(), nullptr);
+    EXPECT_EQ(page->MemberGrid()->Grid().GetRowCount(), 2);
+    SaveScreenshot(sheet, "small-record-household");
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SmallRecordPagesWindow, TheContactListPageShowsTheCurrentContactWithItsDateGroup) {
+  auto* entity = dynamic_cast<CZarqObject*>(CreateObjectByType(kTypeSocialEntity));
+  ASSERT_NE(entity, nullptr);
+  Add(entity);
+  auto* contact = Add(new CContact);
+  ASSERT_EQ(contact->SetPropertyTextMarked(kContactPropDateStart, "1 Mar 1901"), kPropOk);
+  ASSERT_EQ(contact->SetPropertyTextMarked(kContactPropDateEnd, "1 Mar 1911"), kPropOk);
+  contact->TakeSnapshot();
+  PtrArray list;
+  list.Add(contact);
+  ASSERT_EQ(entity->SetPropertyList(Props::SocialEntity::kContacts, list), kPropOk);
+  entity->TakeSnapshot();
+  doc->UpdateReferences();
+
+  CPropertySheetBase sheet(frame);
+  auto* page = new CContactListPage(nullptr, *entity, Props::SocialEntity::kContacts);
+  sheet.AddPageTranslated(page);
+  ModalDialogs dialogs;
+  dialogs.Queue([&](wxDialog& dialog) {
+    PumpEvents(50);
+    EXPECT_EQ(page->WorkingList().GetCount(), 1);
+    auto* duration = dynamic_cast<CDateField*>(page->GetItem(CContactFields::kDuration));
+    ASSERT_NE(duration, nullptr);
+    EXPECT_EQ(U16ToUtf8(duration->GetTextW()), "10");
+    EXPECT_EQ(duration->GetFont().GetStyle(), wxFONTSTYLE_ITALIC);
+    SaveScreenshot(dialog, "small-record-contact-list");
+    dialog.EndModal(wxID_CANCEL);
+  });
+  sheet.DoModal();
+}
+
+}  // namespace

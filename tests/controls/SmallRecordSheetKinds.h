@@ -1,0 +1,12 @@
+#pragma once
+// The kinds whose sheets SmallRecordPagesWindowTest.cpp walks; the factory
+// walk of the binding tests leaves them to it.
+
+#include <cstdint>
+
+#include "document/base/KindCodes.h"
+
+inline bool IsSmallRecordSheetKind(int32_t typeCode) {
+  return typeCode == kTypeBookmark || typeCode == kTypeContact || typeCode == kTypeHousehold ||
+         typeCode == kTypeSpecialSymbol;
+}
