@@ -229,6 +229,10 @@ void ExchangeColor(ExchangeContext& context, CZarqObject& object, wxWindow& cont
   auto* picker = dynamic_cast<wxColourPickerCtrl*>(&control);
   if (!picker) return;
   if (context.IsSaving()) {
+    // Only a colour the user chose is written: the picker cannot show a
+    // transparent or automatic colour, and writing back what it shows
+    // instead would turn such a colour black untouched.
+    if (!picker->GetClientData()) return;
     const wxColour colour = picker->GetColour();
     PropertyValue value;
     value.SetColor(static_cast<uint32_t>(colour.GetRGB()));
@@ -242,6 +246,13 @@ void ExchangeColor(ExchangeContext& context, CZarqObject& object, wxWindow& cont
     uint32_t colour = 0;
     if (value.IsKind(kPvColor) && value.ToColor(colour) == kPropOk)
       picker->SetColour(wxColour(static_cast<unsigned long>(colour & 0xFFFFFF)));
+    if (!context.ids || !context.ids->Has(&control)) {
+      picker->Bind(wxEVT_COLOURPICKER_CHANGED, [picker](wxColourPickerEvent& event) {
+        picker->SetClientData(picker);
+        event.Skip();
+      });
+    }
+    picker->SetClientData(nullptr);
     RememberBinding(context, control, static_cast<uint32_t>(id));
   }
 }

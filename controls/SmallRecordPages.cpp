@@ -103,25 +103,9 @@ wxFlexGridSizer* FieldGrid(int columns) {
   return grid;
 }
 
-// A colour is written back only when the user chose one: a picker shows no
-// "transparent" or "automatic", and writing its RGB back would turn such a
-// colour black without the user touching it.
-class ColorChoice {
- public:
-  void Track(wxColourPickerCtrl* picker) {
-    picker->Bind(wxEVT_COLOURPICKER_CHANGED, [picker](wxColourPickerEvent& event) {
-      picker->SetClientData(reinterpret_cast<void*>(1));
-      event.Skip();
-    });
-  }
-  static bool Touched(wxWindow* control) { return control && control->GetClientData() != nullptr; }
-};
-
 void ExchangeChosenColor(ExchangeContext& context, CZarqObject& object, wxWindow* control, int32_t id,
                          uint32_t defaultColor) {
-  if (!control) return;
-  if (context.IsSaving() && !ColorChoice::Touched(control)) return;
-  ExchangeColor(context, object, *control, id, defaultColor);
+  if (control) ExchangeColor(context, object, *control, id, defaultColor);
 }
 
 bool AddPage(CPropertySheetBase& sheet, CPropertyPageBase* page) {
@@ -491,12 +475,9 @@ void CHouseholdPage::CreateControls() {
   look->Add(new wxChoice(this, kPattern), 1, wxEXPAND);
   look->Add(Label(this, PropertyCaption(kTypeHousehold, kPositionSize)), 0, wxALIGN_CENTER_VERTICAL);
   look->Add(new wxChoice(this, kSize), 1, wxEXPAND);
-  ColorChoice colors;
   for (const auto& [id, property] : {std::pair{kLineColor, kDisplayColorLine}, std::pair{kFillColor, kDisplayColorFill}}) {
     look->Add(Label(this, PropertyCaption(kTypeHousehold, property)), 0, wxALIGN_CENTER_VERTICAL);
-    auto* picker = new wxColourPickerCtrl(this, id);
-    colors.Track(picker);
-    look->Add(picker, 0);
+    look->Add(new wxColourPickerCtrl(this, id), 0);
   }
   top->Add(look, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
   auto* notes = FieldGrid(2);
@@ -556,9 +537,7 @@ void CSpecialSymbolPage::CreateControls() {
   fields->Add(new wxChoice(this, kSymbol), 1, wxEXPAND);
   fields->Add(Label(this, PropertyCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kColor)), 0,
               wxALIGN_CENTER_VERTICAL);
-  auto* picker = new wxColourPickerCtrl(this, kColor);
-  ColorChoice().Track(picker);
-  fields->Add(picker, 0);
+  fields->Add(new wxColourPickerCtrl(this, kColor), 0);
   fields->Add(Label(this, CommentCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kComment)), 0, wxALIGN_TOP);
   fields->Add(MultiLine(this, kComment), 1, wxEXPAND);
   fields->AddGrowableRow(2, 1);
