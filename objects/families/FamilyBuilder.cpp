@@ -175,14 +175,16 @@ CPedigreeLink* CFamilyBuilder::NewLink(CNodeObject& individual, CFamily& family,
   return link;
 }
 
-CFamily* CFamilyBuilder::CreateFamilyForIndividual(CIndividual& individual, int32_t minimumWidth,
-                                                   CIndividual* otherMate) {
-  const bool mateIsMale = individual.GetGender() == kGenderFemale;
-  int32_t sizeCode = individual.GetSizeCode();
-  const int32_t lineY = SnapToGrid(individual.GetY() + 7 * HalfSize(sizeCode));
+FamilyPlan CFamilyBuilder::PlanFamilyFor(const CIndividual& individual, int32_t minimumWidth,
+                                         const CIndividual* otherMate) const {
+  FamilyPlan plan;
+  plan.mateGender = individual.GetGender() == kGenderFemale ? kGenderMale : kGenderFemale;
+  plan.sizeCode = individual.GetSizeCode();
+  const int32_t lineY = SnapToGrid(individual.GetY() + 7 * HalfSize(plan.sizeCode));
   // Beside the families the individual already has: the farthest of their
   // parents on the mate's side is where the new family starts.
   int32_t startX = individual.GetX();
+  const bool mateIsMale = plan.mateGender == kGenderMale;
   PtrArray families;
   FamiliesAsParent(m_data, individual, families);
   std::vector<CNodeObject*> parents;
@@ -191,31 +193,55 @@ CFamily* CFamilyBuilder::CreateFamilyForIndividual(CIndividual& individual, int3
     for (CNodeObject* parent : parents) {
       if (mateIsMale ? parent->GetX() < startX : parent->GetX() > startX) {
         startX = parent->GetX();
-        sizeCode = parent->GetSizeCode();
+        plan.sizeCode = parent->GetSizeCode();
       }
     }
   }
-  const int32_t width = std::max(minimumWidth, MinimumFamilyWidth(sizeCode));
-  int32_t left, right, y = lineY;
-  CIndividual* mate = otherMate;
-  if (mate) {
-    left = std::min(individual.GetX(), mate->GetX());
-    right = std::max(individual.GetX(), mate->GetX());
+  const int32_t width = std::max(minimumWidth, MinimumFamilyWidth(plan.sizeCode));
+  plan.y = lineY;
+  if (otherMate) {
+    plan.left = std::min(individual.GetX(), otherMate->GetX());
+    plan.right = std::max(individual.GetX(), otherMate->GetX());
     // Below both partners.
-    y = std::max(lineY, SnapToGrid(mate->GetY() + 7 * HalfSize(sizeCode)));
+    plan.y = std::max(lineY, SnapToGrid(otherMate->GetY() + 7 * HalfSize(plan.sizeCode)));
+    plan.mate = otherMate->GetPosition();
   } else if (mateIsMale) {
-    right = startX;
-    left = startX - width;
-    mate = NewIndividual(kGenderMale, sizeCode, left, individual.GetY());
+    plan.right = startX;
+    plan.left = startX - width;
+    plan.mate = {plan.left, individual.GetY()};
   } else {
-    left = startX;
-    right = startX + width;
-    mate = NewIndividual(kGenderFemale, sizeCode, right, individual.GetY());
+    plan.left = startX;
+    plan.right = startX + width;
+    plan.mate = {plan.right, individual.GetY()};
   }
-  CFamily* family = NewFamily(sizeCode, left, right, y);
-  NewLink(individual, *family, kLinkTypeParent, sizeCode);
-  NewLink(*mate, *family, kLinkTypeParent, sizeCode);
+  return plan;
+}
+
+CFamily* CFamilyBuilder::CreateFamilyForIndividual(CIndividual& individual, int32_t minimumWidth,
+                                                   CIndividual* otherMate) {
+  const FamilyPlan plan = PlanFamilyFor(individual, minimumWidth, otherMate);
+  CIndividual* mate = otherMate ? otherMate : NewIndividual(plan.mateGender, plan.sizeCode, plan.mate.x, plan.mate.y);
+  CFamily* family = NewFamily(plan.sizeCode, plan.left, plan.right, plan.y);
+  NewLink(individual, *family, kLinkTypeParent, plan.sizeCode);
+  NewLink(*mate, *family, kLinkTypeParent, plan.sizeCode);
   return family;
+}
+
+void CFamilyBuilder::Discard(IRuntimeObject* object) {
+  const int32_t at = m_created.Find(object);
+  if (at < 0) return;
+  // Its links go with it.
+  PtrArray gone;
+  gone.Add(object);
+  for (void* item : m_created) {
+    CPedigreeLink* link = AsLink(item);
+    if (link && (link->GetIndividual() == object || link->GetFamily() == object)) gone.Add(link);
+  }
+  for (void* item : gone) m_created.RemoveAt(m_created.Find(item));
+  for (void* item : gone)
+    if (AsLink(item)) delete static_cast<IRuntimeObject*>(item);
+  for (void* item : gone)
+    if (item == object) delete static_cast<IRuntimeObject*>(item);
 }
 
 void CFamilyBuilder::PlaceChildren(CFamily& family, const PtrArray& children, const POINT* cursor) {

@@ -31,6 +31,7 @@ class CIndividual;
 class CNodeObject;
 class CPedigreeLink;
 class IDocumentView;
+class IRuntimeObject;
 class IUndoView;
 
 // A selection sorted for the family commands: the first two individuals
@@ -68,6 +69,17 @@ int32_t HalfWidthOf(const CNodeObject& individual);
 // The smallest width of a family line for a size code: 4 * snap(4 * S + 12).
 int32_t MinimumFamilyWidth(int32_t sizeCode);
 
+// Where a new family for an individual goes: its line from left to right at
+// y, the size code, and the mate's place and gender.
+struct FamilyPlan {
+  int32_t sizeCode = 0;
+  int32_t left = 0;
+  int32_t right = 0;
+  int32_t y = 0;
+  POINT mate{0, 0};
+  int32_t mateGender = 0;
+};
+
 class CFamilyBuilder {
  public:
   // New objects go to the page.
@@ -87,6 +99,9 @@ class CFamilyBuilder {
   CFamily* NewFamily(int32_t sizeCode, int32_t left, int32_t right, int32_t y);
   CPedigreeLink* NewLink(CNodeObject& individual, CFamily& family, int32_t linkType, int32_t sizeCode);
 
+  // The place of a new family for the individual (see below); nothing is
+  // made.
+  FamilyPlan PlanFamilyFor(const CIndividual& individual, int32_t minimumWidth, const CIndividual* otherMate) const;
   // A new family for the individual: with a new mate of the other gender
   // beside its existing families, or between it and `otherMate` when given.
   // The family line is at least `minimumWidth` long. Null only without an
@@ -101,6 +116,9 @@ class CFamilyBuilder {
   // by a child link of the type (biological or adopted). Returns the
   // family.
   CFamily* AddParents(CIndividual& child, int32_t childLinkType);
+
+  // A created object (and the created links that end at it) is deleted.
+  void Discard(IRuntimeObject* object);
 
   // The created objects enter the document as one insertion (inside the
   // caller's transaction when one is open).
