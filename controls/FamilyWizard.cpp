@@ -45,9 +45,16 @@ std::string WizardText(uint32_t dialog, const char* key, const char* english) {
 
 std::string Prop(CIndividual& person, int32_t id) { return person.GetPropertyText(id).ToUtf8(); }
 
+// An object of the document (not one the wizard made and holds back until
+// OK) is told to the open step before it changes.
+void NoteChangeOf(CIndividual& person) {
+  CGlobal* data = person.GetOwnerDocument();
+  if (data && data->DrawnObjects().Find(&person) >= 0) data->History().NoteChange(&person);
+}
+
 // Written as the user's input; the open step records the change.
 void SetProp(CIndividual& person, int32_t id, const std::string& text) {
-  if (CGlobal* data = person.GetOwnerDocument()) data->History().NoteChange(&person);
+  NoteChangeOf(person);
   person.SetPropertyTextMarked(id, text.c_str(), kPropFlagTyped);
   person.InvalidateGeometry();
 }
@@ -172,7 +179,7 @@ class CNewChildDialog final : public CDialogBase {
     }
     for (int32_t g = 0; g < 4; ++g)
       if (m_genders[g]->GetValue() && m_child.GetGender() != g) {
-        if (CGlobal* data = m_child.GetOwnerDocument()) data->History().NoteChange(&m_child);
+        NoteChangeOf(m_child);
         m_child.SetGender(g);
       }
     EndDialogOk();

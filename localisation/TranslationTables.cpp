@@ -158,6 +158,7 @@ const DialogTableRow kDialogs[] = {
     {103, "GridColumnProperties", kGridColumnProperties},
     {109, "GridPickText", kGridPickText},
     {1747, "ObjectPick", kObjectPick, kDialogDirectiveTexts},
+    {125, "ConfirmDelete", kObjectPick, kDialogDirectiveTexts},
     {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
 };
 
