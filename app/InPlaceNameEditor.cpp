@@ -90,6 +90,16 @@ bool BeginInPlaceNameEdit(CZarqView& view, CIndividual& person) {
     wxTheApp->CallAfter([generation] { FinishSession(generation, false); });
     event.Skip();
   });
+  // Destroyed with its view (the document closed): the session is over,
+  // and nothing of the view may be reached any more.
+  edit->Bind(wxEVT_DESTROY, [generation](wxWindowDestroyEvent& event) {
+    if (generation == g_session.generation && !g_session.ending) {
+      g_session.view = nullptr;
+      g_session.person = nullptr;
+      g_session.edit = nullptr;
+    }
+    event.Skip();
+  });
   edit->SetFocus();
   return true;
 }

@@ -308,8 +308,10 @@ TEST_F(FamilyCommandsWindow, ANewMateIsNamedWithEnterOrLeftUnnamedWithEscape) {
     } else {
       EXPECT_EQ(name.find("Lilith"), std::string::npos) << name;
     }
-    const wxImage shot = CanvasImage();
-    EXPECT_TRUE(shot.IsOk());
+    view->Canvas()->Refresh(false);
+    view->Canvas()->Update();
+    PumpEvents(100);
+    EXPECT_FALSE(testsupport::SaveScreenshot(*view->Canvas(), enter ? "new-mate-named" : "new-mate-unnamed").empty());
   }
   // Both mates went in as steps of their own; undo takes the last one.
   const size_t people = All<CIndividual>(kTypeIndividual).size();
