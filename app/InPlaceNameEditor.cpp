@@ -9,6 +9,7 @@
 #include "app/ZarqView.h"
 #include "controls/EditW.h"
 #include "document/Global.h"
+#include "document/catalogue/PropertyIds.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/text/Unicode.h"
@@ -42,7 +43,18 @@ void Finish(bool commit) {
   UndoHistory& history = view.GetUndoHistory();
   if (commit && s.person && !text.empty()) {
     history.NoteChange(s.person);
-    s.person->SetPropertyTextMarked(kPropName, text.c_str(), kPropFlagTyped);
+    // The name goes into its parts (the last word the last name, the words
+    // before it the first names), so that the formats the diagram shows
+    // make it, as they do for a name typed into the sheet's fields.
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    const std::string name = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    const size_t space = name.rfind(' ');
+    const std::string given = space == std::string::npos ? name : name.substr(0, space);
+    const std::string family = space == std::string::npos ? std::string() : name.substr(space + 1);
+    s.person->SetPropertyTextMarked(Props::Individual::kNameFirst, given.c_str(), kPropFlagTyped);
+    if (!family.empty()) s.person->SetPropertyTextMarked(Props::Individual::kNameLast, family.c_str(), kPropFlagTyped);
+    s.person->UpdateFormattedNames();
     s.person->InvalidateGeometry();
     s.person->UpdateLayoutNow();
   }

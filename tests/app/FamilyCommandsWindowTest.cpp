@@ -295,7 +295,7 @@ TEST_F(FamilyCommandsWindow, ANewMateIsNamedWithEnterOrLeftUnnamedWithEscape) {
     editor->SetFocus();
     PumpEvents(30);
     wxUIActionSimulator sim;
-    sim.Text("Lilith");
+    sim.Text("Lilith Stone");
     PumpEvents(40);
     if (enter) sim.Char(WXK_RETURN);
     else sim.Char(WXK_ESCAPE);
@@ -305,6 +305,8 @@ TEST_F(FamilyCommandsWindow, ANewMateIsNamedWithEnterOrLeftUnnamedWithEscape) {
     const std::string name = mate->GetPropertyText(kPropName).ToUtf8();
     if (enter) {
       EXPECT_NE(name.find("Lilith"), std::string::npos) << name;
+      EXPECT_EQ(mate->GetNamePart(kNameItemFirst), "Lilith");
+      EXPECT_EQ(mate->GetNamePart(kNameItemLast), "Stone");
     } else {
       EXPECT_EQ(name.find("Lilith"), std::string::npos) << name;
     }
