@@ -58,6 +58,7 @@
 #include "localisation/Dictionary.h"
 #include "localisation/LanguagePacks.h"
 #include "objects/DocumentHooks.h"
+#include "objects/families/FamilyBuilder.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "objects/pictures/ImageCache.h"
@@ -138,14 +139,6 @@ void KeepGoingAfterDeveloperReport(const char* line) {}
 
 // The program has no bitmap resources of its own yet.
 bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { return false; }
-
-// Forming a family by dropping a link from an individual on another comes
-// with the family-building commands; until then the drop is refused, and
-// the status bar says why rather than the link silently staying loose.
-bool NoFamilyFromLink(CGlobal&, CPedigreeLink&, CNodeObject&, CNodeObject&) {
-  SetStatusText(kStatusNoFamilyFromLink);
-  return false;
-}
 
 // A new language, calendar or date format changes the texts the documents
 // show (dates, enumerations, spans) without changing any document: what
@@ -265,7 +258,8 @@ void InstallProgramServices() {
   SetCatalogueWindows(&GetGridCatalogueWindows());
   // Labels' pictures and persons' photos on the diagram.
   InstallPictureDrawing();
-  SetFamilyFormer(&NoFamilyFromLink);
+  // A child link dropped on an individual joins or forms its family.
+  SetFamilyFormer(&FormFamilyFromLink);
   // Language: the catalogue's texts follow it. Asking the web service for a
   // newer pack and translating open windows come with the pack exchange.
   LanguageHooks language;

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "app/FamilyCommands.h"
 #include "app/FindDialog.h"
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
@@ -658,11 +659,15 @@ const std::vector<EditCommandRow> kTable = {
     {769, 798, "IndexPerson", kEditNoUndo, RunToolRow, QueryFormat, nullptr},
     {809, 809, "SelectionProperties", kView, RunProperties, nullptr, nullptr},
     {811, 813, "NewMale", kNew, RunNewIndividual, nullptr, nullptr},
-    {814, 819, "FamilyWizard", kEditLater, nullptr, nullptr, "Family Wizard"},
+    {814, 814, "FamilyWizard", kEditNoUndo, RunFamilyWizardCommand, nullptr, nullptr},
+    {815, 815, "NewParents", kSel, RunFamilyCommand, QueryFamilyCommand, nullptr},
+    {816, 816, "NewMate", kSel | kEditNoUndo, RunFamilyCommand, QueryFamilyCommand, nullptr},
+    {817, 819, "NewSon", kSel, RunFamilyCommand, QueryFamilyCommand, nullptr},
     {823, 823, "IndividualsDeceased", kSel, RunDeceased, QueryDeceased, nullptr},
     {824, 824, "NewTwins", kSel, RunNewTwins, QueryNewTwins, nullptr},
     {825, 829, "TwinsIdentical", kSel, RunTwins, QueryTwins, nullptr},
-    {830, 837, "HyperlinkNavigate", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {830, 836, "HyperlinkNavigate", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {837, 837, "LinkAsMate", kSel | kEditNoUndo, RunFamilyCommand, QueryFamilyCommand, nullptr},
     {840, 843, "PedigreeLinkParent", kSel, RunPedigreeLinkType, QueryPedigreeLinkType, nullptr},
     {845, 845, "SourceAssignNew", kSel | kEditNoUndo, RunNewSource, QueryIndividualSelected, nullptr},
     {846, 847, "SourceAssignExisting", kSel | kEditNoUndo, RunAssignExisting, QueryIndividualSelected, nullptr},
@@ -678,6 +683,9 @@ const std::vector<EditCommandRow> kTable = {
     {971, 971, "Import", kEditLater, nullptr, nullptr, "import"},
     {978, 979, "NavigateBack", kView, RunNavigation, nullptr, nullptr},
     {980, 980, "SelectCenter", kView | kSel, RunCentre, nullptr, nullptr},
+    {1127, 1133, "DeletePictures", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},
+    {4159, 4159, "DeleteStrayObjects", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},
+    {4171, 4171, "DeleteUnions", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},
     {57632, 57632, "Clear", kSel, RunClipboard, nullptr, nullptr},
     {57634, 57634, "Copy", kView | kSel, RunClipboard, nullptr, nullptr},
     {57635, 57635, "Cut", kSel | kEditNoUndo, RunClipboard, nullptr, nullptr},

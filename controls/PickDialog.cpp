@@ -1,6 +1,7 @@
 #include "controls/PickDialog.h"
 
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ConfirmDeleteDialog.h"
 #include "controls/DialogBase.h"
 #include "controls/PropertyBinding.h"
 #include "controls/WindowHandle.h"
@@ -18,6 +20,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "platform/WinTypes.h"
 
 namespace {
 
@@ -73,7 +76,11 @@ class CPickDialog final : public CDialogBase {
  public:
   CPickDialog(wxWindow* parent, PickRequest& request) : CDialogBase(kPickDialogId, parent), m_request(request) {}
 
+  // Several rows may be selected unless one object is picked.
   bool IsMulti() const { return m_request.single == nullptr; }
+  // Several picks: the check-box column.
+  bool IsMultiPick() const { return m_request.picked != nullptr; }
+  bool IsDelete() const { return !m_request.single && !m_request.picked; }
 
  protected:
   void CreateControls() override {
@@ -93,8 +100,17 @@ class CPickDialog final : public CDialogBase {
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(sizer);
     m_ok->SetDefault();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(); }, wxID_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { IsDelete() ? EndDialogOk() : Pick(); }, wxID_OK);
     m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnButton(); });
+    // The Delete key and the grid's menu delete the selection too.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+      if (IsDelete() && (event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE)) {
+        DeleteSelection();
+        return;
+      }
+      event.Skip();
+    });
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { DeleteSelection(); }, ToWxId(kPickDeleteCommand));
   }
 
   bool OnInitDialog() override {
@@ -104,15 +120,23 @@ class CPickDialog final : public CDialogBase {
     SetAppIcon();
     const std::string singular = CollectionName(document, m_request.kind, false);
     const std::string plural = CollectionName(document, m_request.kind, true);
-    SetTitle(wxString::FromUTF8(FillDirectives(PickText("txtCaption", "Pick #U"), IsMulti() ? plural : singular)));
-    std::string hint = FillDirectives(PickText("txtHintPick", "Double-click on the #U you want to pick"), singular);
-    if (IsMulti())
-      hint += FillDirectives(
-          PickText("txtHintPickMany", ".  To pick multiple #U use the checkbox or click while holding the Ctrl key."),
-          plural);
-    m_hint->SetLabel(wxString::FromUTF8(hint));
+    if (IsDelete()) {
+      SetTitle(wxString::FromUTF8(FillDirectives(PickText("txtCaptionDelete", "Delete #U"), plural)));
+      m_hint->SetLabel(wxString::FromUTF8(FillDirectives(
+          PickText("txtHintDelete", "Select the #U you want to delete and click on the 'Delete' button"), singular)));
+      m_button->SetLabel(wxString::FromUTF8(FillDirectives(PickText("btnDelete", "&Delete #U"), singular)));
+    } else {
+      SetTitle(wxString::FromUTF8(FillDirectives(PickText("txtCaption", "Pick #U"), IsMulti() ? plural : singular)));
+      std::string hint = FillDirectives(PickText("txtHintPick", "Double-click on the #U you want to pick"), singular);
+      if (IsMulti())
+        hint += FillDirectives(
+            PickText("txtHintPickMany", ".  To pick multiple #U use the checkbox or click while holding the Ctrl key."),
+            plural);
+      m_hint->SetLabel(wxString::FromUTF8(hint));
+      m_button->SetLabel(
+          wxString::FromUTF8(IsMulti() ? PickText("btnCheck", "&Check") : PickText("btnProperties", "&Properties...")));
+    }
     m_hint->Wrap(560);
-    m_button->SetLabel(wxString::FromUTF8(IsMulti() ? PickText("btnCheck", "&Check") : PickText("btnProperties", "&Properties...")));
     SetupColumns(document);
     FillRows(document);
     CGrid& grid = m_grid->Grid();
@@ -143,7 +167,7 @@ class CPickDialog final : public CDialogBase {
       grid.InsertColumn(grid.GetColumnCount(), &desc);
       m_columns.push_back(column);
     };
-    if (IsMulti())
+    if (IsMultiPick())
       add({PickColumn::What::kCheck, 0}, PickText("txtPickColumn", "Pick"),
           PickText("tipPickColumn", "Check the objects you want to pick"), 50);
     // The name and the second text tell the objects apart for the user, the
@@ -231,7 +255,15 @@ class CPickDialog final : public CDialogBase {
   intptr_t OnGridNotify(GridNotify& notify) {
     switch (notify.code) {
       case GN_DBLCLICK:
-        if (notify.rowIndex >= 0 || m_grid->Grid().GetCurRow() >= 0) CallAfter([this] { Pick(); });
+        if (notify.rowIndex >= 0 || m_grid->Grid().GetCurRow() >= 0)
+          CallAfter([this] { IsDelete() ? OpenCurrentProperties() : Pick(); });
+        break;
+      case GN_CELLMENU:
+        if (IsDelete() && m_grid->Grid().GetCurRow() >= 0)
+          if (auto* menu = reinterpret_cast<wxMenu*>(notify.argA)) {
+            menu->AppendSeparator();
+            menu->Append(ToWxId(kPickDeleteCommand), wxString::FromUTF8(PickText("mnuDelete", "&Delete")));
+          }
         break;
       case GN_CLICK: {
         const auto* hit = reinterpret_cast<const GridHitInfo*>(notify.argA);
@@ -248,7 +280,7 @@ class CPickDialog final : public CDialogBase {
 
   void UpdateButtons() {
     const bool current = m_grid->Grid().GetCurRow() >= 0;
-    m_ok->Enable(current || (IsMulti() && HasPickedRows()));
+    m_ok->Enable(IsDelete() || current || (IsMulti() && HasPickedRows()));
     m_button->Enable(current);
   }
 
@@ -264,11 +296,22 @@ class CPickDialog final : public CDialogBase {
     CGrid& grid = m_grid->Grid();
     const int32_t row = grid.GetCurRow();
     if (row < 0) return;
+    if (IsDelete()) {
+      DeleteSelection();
+      return;
+    }
     if (IsMulti()) {
       ToggleCheck(row);
       UpdateButtons();
       return;
     }
+    OpenCurrentProperties();
+  }
+
+  void OpenCurrentProperties() {
+    CGrid& grid = m_grid->Grid();
+    const int32_t row = grid.GetCurRow();
+    if (row < 0) return;
     auto* object = reinterpret_cast<IRuntimeObject*>(grid.GetRowData(row));
     if (!object || !IsObjectListed(object)) return;
     if (auto* zarq = static_cast<CZarqObject*>(object->QueryKind(kKindZarqObject))) {
@@ -293,6 +336,48 @@ class CPickDialog final : public CDialogBase {
   bool IsObjectListed(IRuntimeObject* object) {
     CGlobal& document = *m_request.document;
     return document.DrawnObjects().Find(object) >= 0 || document.OtherObjects().Find(object) >= 0;
+  }
+
+  // One object asks for a substitute when others depend on it; several go
+  // together without a question.
+  void DeleteSelection() {
+    CGrid& grid = m_grid->Grid();
+    std::vector<uintptr_t> rows;
+    grid.GetSelected(&rows);
+    if (rows.empty() && grid.GetCurRow() >= 0) rows.push_back(grid.GetCurData());
+    PtrArray objects;
+    for (uintptr_t data : rows) {
+      auto* object = reinterpret_cast<IRuntimeObject*>(data);
+      if (object && IsObjectListed(object)) objects.Add(object);
+    }
+    if (objects.IsEmpty()) return;
+    CGlobal& document = *m_request.document;
+    IUndoView* undo = m_request.view ? m_request.view->GetUndoView() : nullptr;
+    if (objects.GetCount() == 1) {
+      auto* object = static_cast<IRuntimeObject*>(objects.GetAt(0));
+      document.UpdateReferences();
+      if (HasDeleteDependents(*object)) {
+        PtrArray candidates;
+        for (int32_t row = 0; row < grid.GetRowCount(); ++row) {
+          auto* other = reinterpret_cast<IRuntimeObject*>(grid.GetRowData(row));
+          if (other && other != object && IsObjectListed(other)) candidates.Add(other);
+        }
+        if (!ConfirmDelete(this, m_request.view, document, *object, &candidates)) return;
+      } else {
+        document.ReplaceObject(undo, object, nullptr);
+      }
+    } else {
+      document.DeleteObjects(objects, undo);
+    }
+    for (void* item : objects) {
+      const int32_t row = grid.FindRowByData([](uintptr_t data, uintptr_t wanted) { return data == wanted; },
+                                             reinterpret_cast<uintptr_t>(item));
+      if (row >= 0) grid.DeleteRow(row);
+    }
+    document.UpdateReferences();
+    m_grid->UpdateLayout();
+    m_grid->Refresh();
+    UpdateButtons();
   }
 
   void Pick() {
@@ -342,9 +427,27 @@ void CollectPickCandidates(const PickRequest& request, PtrArray& out) {
 }
 
 bool PickObjects(wxWindow* parent, PickRequest& request) {
-  if (!request.document || (!request.picked && !request.single)) return false;
+  if (!request.document) return false;
   CPickDialog dialog(parent, request);
   return dialog.DoModal() == IDOK;
+}
+
+bool DeleteObjectsOfKind(wxWindow* parent, IDocumentView* view, CGlobal& document, int32_t kind) {
+  if ((view && (view->GetViewFlags() & kViewReadOnly)) || (document.GetViewFlags() & kViewReadOnly)) {
+    ShowMessage(MB_ICONINFORMATION, kPickReadOnlyMessage, 0);
+    return false;
+  }
+  IUndoView* undo = view ? view->GetUndoView() : nullptr;
+  const std::string plural = CollectionName(document, kind, true);
+  UndoHistory& history = document.History();
+  history.BeginTransaction(Utf8ToU16(FillDirectives(PickText("txtUndoDelete", "Delete #U"), plural)), 0);
+  PickRequest request;
+  request.document = &document;
+  request.kind = kind;
+  request.view = view;
+  const bool ok = PickObjects(parent, request);
+  history.EndTransactionIf(undo, ok);
+  return ok;
 }
 
 bool PickObjects(wxWindow* parent, CGlobal& document, int32_t kind, PtrArray& picked, const PtrArray* exclude) {

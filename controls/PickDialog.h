@@ -10,6 +10,13 @@
 // rows when none is checked (the grid selects several rows with Ctrl and
 // Shift).
 //
+// Delete mode (neither a list nor a slot): the selected objects are deleted
+// by the button, the Delete key or the grid's menu. One object that others
+// depend on asks for a substitute first (Confirm Delete); several go
+// together without a question, their references dropped. Each deletion is
+// undoable; DeleteObjectsOfKind gathers them into one step that OK keeps
+// and Cancel takes back.
+//
 // Main thread only.
 
 #include <cstdint>
@@ -26,6 +33,10 @@ inline constexpr uint32_t kPickDialogId = 1747;
 inline constexpr int32_t kPickGridId = 2042;
 inline constexpr int32_t kPickHintId = 2324;
 inline constexpr int32_t kPickButtonId = 1011;
+// The grid menu's delete command (delete mode).
+inline constexpr int32_t kPickDeleteCommand = 4001;
+// "The document is read-only" (general message).
+inline constexpr uint32_t kPickReadOnlyMessage = 68;
 // The kind that lists every object of the document that is not drawn.
 inline constexpr int32_t kPickAnyRecordKind = 251;
 
@@ -45,8 +56,8 @@ struct PickRequest {
 };
 
 // Runs the dialog modally under the parent; true when it ended with OK (and
-// the pick was stored). A request with neither a list nor a slot, or without
-// a document, picks nothing and answers false.
+// the pick was stored). A request with neither a list nor a slot runs the
+// delete mode; without a document nothing runs and the answer is false.
 bool PickObjects(wxWindow* parent, PickRequest& request);
 // Several objects of the kind into `picked`; true on OK.
 bool PickObjects(wxWindow* parent, CGlobal& document, int32_t kind, PtrArray& picked,
@@ -54,6 +65,11 @@ bool PickObjects(wxWindow* parent, CGlobal& document, int32_t kind, PtrArray& pi
 // One object of the kind (`current` starts current); null when cancelled.
 IRuntimeObject* PickObject(wxWindow* parent, CGlobal& document, int32_t kind, IRuntimeObject* current = nullptr,
                            const PtrArray* exclude = nullptr);
+
+// The delete mode for the kind, as one undo step "Delete <kinds>" kept on
+// OK and taken back on Cancel. A read-only view or document is refused at
+// once with the read-only message. True on OK.
+bool DeleteObjectsOfKind(wxWindow* parent, IDocumentView* view, CGlobal& document, int32_t kind);
 
 // Makes this dialog the choice the record pages offer (Add...).
 void InstallPickDialog();

@@ -109,8 +109,8 @@ const DialogTableRow kDialogs[] = {
     {160, "FamilyGeneral", nullptr},
     {1772, "FamilyUnions", nullptr},
     {162, "FamilySummary", nullptr},
-    {163, "FamilyWizard", nullptr},
-    {164, "FamilyWizardNewChild", nullptr},
+    {163, "FamilyWizard", kObjectPick},
+    {164, "FamilyWizardNewChild", kObjectPick},
     {1774, "ChangeChildOrder", nullptr},
     {1773, "ChangeSpouseOrder", nullptr},
     {1788, "Wizard", nullptr},
@@ -168,6 +168,7 @@ const DialogTableRow kDialogs[] = {
     {103, "GridColumnProperties", kGridColumnProperties},
     {109, "GridPickText", kGridPickText},
     {1747, "ObjectPick", kObjectPick, kDialogDirectiveTexts},
+    {125, "ConfirmDelete", kObjectPick, kDialogDirectiveTexts},
     {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
 };
 

@@ -31,6 +31,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/annotations/Shapes.h"
 #include "objects/families/Family.h"
+#include "objects/families/FamilyBuilder.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "support/WxTest.h"
@@ -392,20 +393,40 @@ TEST_F(MouseToolsWindow, LinkToolCancelledLeavesNothing) {
   EXPECT_TRUE(SavedText() == before);
 }
 
-// An individual dropped on another: no family can be formed that way yet,
-// the status bar says so and the link goes on following the pointer.
-TEST_F(MouseToolsWindow, IndividualOnIndividualIsRefusedVisibly) {
+// An individual dropped on another: the link becomes a child link of the
+// target's family (a new one with a new mate when it has none), in the
+// link's one undo step.
+TEST_F(MouseToolsWindow, IndividualOnIndividualFormsTheFamily) {
   std::vector<CIndividual*> people = VisibleIndividuals();
   ASSERT_GE(people.size(), 2u);
+  // A target that is a parent of at most one family (several refuse).
+  CIndividual* parent = nullptr;
+  for (size_t i = people.size(); i-- > 1;) {
+    PtrArray families;
+    FamiliesAsParent(Data(), *people[i], families);
+    if (families.GetCount() <= 1) {
+      parent = people[i];
+      break;
+    }
+  }
+  ASSERT_NE(parent, nullptr);
+  const std::string before = SavedText();
   const int32_t steps = History().GetStepCount();
   MoveTo(Pixel(people[0]->GetPosition()));
   view->SelectObject(people[0], false);
   ASSERT_TRUE(BeginLinkFromSelection(*view, kTypePedigreeLink, 2));
-  ClickAt(Pixel(people.back()->GetPosition()));
-  EXPECT_EQ(U16ToUtf8(GetStatusText()), U16ToUtf8(kStatusNoFamilyFromLink));
-  EXPECT_EQ(GetCurrentTool(), &GetLinkTool());
-  KeyEscape();
-  EXPECT_EQ(History().GetStepCount(), steps);
+  auto* link = dynamic_cast<CPedigreeLink*>(&GetLinkTool().Creation()->Link());
+  ASSERT_NE(link, nullptr);
+  ClickAt(Pixel(parent->GetPosition()));
+  EXPECT_EQ(GetCurrentTool(), &GetDefaultTool()) << "the link is complete";
+  ASSERT_NE(link->GetFamily(), nullptr);
+  EXPECT_EQ(link->GetLinkType(), kLinkTypeBiological);
+  std::vector<CNodeObject*> parents;
+  link->GetFamily()->GetParents(parents);
+  EXPECT_NE(std::find(parents.begin(), parents.end(), parent), parents.end());
+  EXPECT_EQ(History().GetStepCount(), steps + 1);
+  UndoOnce();
+  EXPECT_TRUE(SavedText() == before);
 }
 
 // The zoom rectangle dragged with the real pointer: towards the lower right
