@@ -70,6 +70,12 @@ struct PictureFileFacts {
 
 // The state of a read result (0 with kind 1 or 2 is a success bit).
 uint32_t PictureStateOfResult(uint32_t result, int32_t kind);
+// What the picture lists say of a file that is not read successfully, in
+// the current language (the dictionary section below, English without it):
+// of a state word (kPictureReading first), and of a read's result.
+inline constexpr char kPictureStateSection[] = "Messages";
+const char* PictureStateText(uint32_t state);
+const char* PictureReadResultText(uint32_t result);
 
 class CPictureCache;
 class CPictureJobClient;
