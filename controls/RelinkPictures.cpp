@@ -104,7 +104,12 @@ bool RelinkedPath(const std::u16string& path, const std::u16string& source, cons
     return out != path;
   }
   const std::u16string folder = TrimTrailingSeparators(source);
-  if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  if (folder.empty() || path.size() <= folder.size()) return false;
+  // Exact, but the two separators are one (both reach the same file).
+  for (size_t i = 0; i < folder.size(); ++i) {
+    if (path[i] == folder[i] || (IsSeparator(path[i]) && IsSeparator(folder[i]))) continue;
+    return false;
+  }
   // Only on a folder boundary: "C:\Pics" is no prefix of "C:\Pictures\a.jpg".
   if (!IsSeparator(path[folder.size()])) return false;
   const std::u16string rest = TrimLeadingSeparators(path.substr(folder.size()));
@@ -274,6 +279,7 @@ int CRelinkPicturesDialog::Relink() {
   if (!m_folder.empty()) WriteProfileInt(kProfileSettings, kRelinkRelativeSetting, m_relative ? 1 : 0);
   std::u16string log;
   const int renamed = RelinkDocumentPictures(m_document, source, destination, log);
+  m_renamed += renamed;
   if (auto* control = dynamic_cast<wxTextCtrl*>(GetItem(kLog))) control->AppendText(ToWxString(log));
   if (renamed > 0) FillPaths();
   return renamed;

@@ -64,7 +64,8 @@ class CRelinkPicturesDialog final : public CDialogBase {
   // The destination from a dropped file (its folder).
   void TakeDroppedFile(const std::u16string& path);
   void SetRelativeDestination(bool relative);
-  bool HasRelinked() const { return m_begun; }
+  // Whether any picture took another path in this run.
+  bool HasRelinked() const { return m_renamed > 0; }
   // Closes the undo group: kept with OK (the Close button), undone else.
   void Finish(bool keep);
 
@@ -82,6 +83,7 @@ class CRelinkPicturesDialog final : public CDialogBase {
   std::u16string m_folder;
   bool m_begun = false;
   bool m_relative = false;
+  int m_renamed = 0;
 };
 
 // The chooser of the source (a list of the entries); the chosen entry, or
