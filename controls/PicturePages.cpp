@@ -13,6 +13,7 @@
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyTables.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/services/Messages.h"
@@ -260,7 +261,7 @@ CPictureBase& CPicturesPage::Shown() const { return *m_shown; }
 
 void CPicturesPage::CreateControls() {
   auto* top = new wxBoxSizer(wxVERTICAL);
-  AddGridAndButtons(this, *top, 120);
+  AddGridAndButtons(this, *top, 110);
   auto* lower = new wxBoxSizer(wxHORIZONTAL);
   auto* grid = new wxFlexGridSizer(2, 6, 8);
   grid->AddGrowableCol(1, 1);
@@ -353,6 +354,13 @@ bool CPicturesPage::OnApply() {
   value.SetListWithPrimary(pictures, primary);
   object.SetProperty(kPropPictures, value, 0);
   return true;
+}
+
+const ColumnDef* CPicturesPage::GridColumns() const {
+  // The grid tells the pictures apart by name and file.
+  static const ColumnDef kColumns[] = {
+      {kPicturePropName, 0x310000B4}, {kPicturePropRelative, 0x31000140}, {kPicturePropDate, 0x31000064}, {0, 0}};
+  return kColumns;
 }
 
 bool CPicturesPage::TakePath(const std::u16string& path) {

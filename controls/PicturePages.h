@@ -82,6 +82,7 @@ class CPicturesPage final : public CRecordListPage {
   void ExchangeRecord(ExchangeContext& context) override;
   bool ValidateRecord(CZarqObject& record) override;
   bool OnApply() override;
+  const ColumnDef* GridColumns() const override;
 
  private:
   void ShowCurrent();

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "controls/CatalogueWindows.h"
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/Menus.h"
@@ -26,6 +27,7 @@
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyCatalogue.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
@@ -65,9 +67,10 @@ class PictureWindow : public testsupport::SettingsWindowTest {
     SettingsWindowTest::SetUp();
     if (IsSkipped()) return;
     InstallDocumentModel();
+    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     DestroyPicturePreview();
-    frame = new wxFrame(nullptr, wxID_ANY, "Pictures", wxPoint(0, 0), wxSize(1100, 640));
+    frame = new wxFrame(nullptr, wxID_ANY, "Pictures", wxPoint(0, 0), wxSize(1100, 760));
     frame->Show();
     doc = std::make_unique<CGlobal>();
     wide = WritePng(dir.path() + "/pics/wide.png", 400, 100, 60, 140, 220);
@@ -81,6 +84,7 @@ class PictureWindow : public testsupport::SettingsWindowTest {
     PumpEvents(10);
     doc.reset();
     SetRightToLeftLayout(false);
+    SetCatalogueWindows(previousWindows);
     SettingsWindowTest::TearDown();
   }
   CPicture* NewPicture(const std::string& path, const char* name = nullptr) {
@@ -110,6 +114,7 @@ class PictureWindow : public testsupport::SettingsWindowTest {
 
   wxFrame* frame = nullptr;
   std::unique_ptr<CGlobal> doc;
+  ICatalogueWindows* previousWindows = nullptr;
   std::string wide;
   std::string square;
 };
@@ -406,6 +411,8 @@ TEST_F(PictureWindow, ThePicturesPageBesideThePreviewInEnglishAndHebrew) {
       preview->Refresh();
       preview->Update();
       EXPECT_EQ(sheet.GetLayoutDirection(), hebrew ? wxLayout_RightToLeft : wxLayout_LeftToRight);
+      EXPECT_EQ(page->GetGridWindow()->Grid().GetRowCount(), 2);
+      EXPECT_FALSE(SaveScreenshot(sheet, hebrew ? "pictures-page-hebrew" : "pictures-page-english").empty());
       EXPECT_FALSE(SaveScreenshot(*frame, hebrew ? "pictures-page-preview-hebrew" : "pictures-page-preview-english").empty());
       ClosePicturePreview();
     });
