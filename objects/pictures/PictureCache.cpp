@@ -81,6 +81,7 @@ uint32_t CPictureFileInfo::ReadImage(bool makeImage) {
     m_thumbnail = std::move(entry);
   }
   ++m_changes;
+  m_cache.NoteRead();
   return result;
 }
 
@@ -254,6 +255,7 @@ CPictureFileInfo* CPictureFileInfo::ApplyJobResult(CPictureLoadJob& job) {
     m_thumbnail = std::move(entry);
   }
   ++m_changes;
+  m_cache.NoteRead();
   return this;
 }
 

@@ -167,7 +167,18 @@ class CPictureCache {
   std::weak_ptr<const void> GetLiveness() const { return m_alive; }
   static std::u16string MakeKey(const std::u16string& fullPath);
 
+  // The picture-change stamp: every read applied to a record counts (what
+  // it learnt of the file may differ from what the document stored), and
+  // the count at the last save is kept; the close question of the document
+  // looks for updated picture facts only after reads since then.
+  uint32_t GetReadStamp() const { return m_readStamp; }
+  void NoteRead() { ++m_readStamp; }
+  void MarkReadStampSaved() { m_savedStamp = m_readStamp; }
+  bool HasReadsSinceSave() const { return m_readStamp != m_savedStamp; }
+
  private:
+  uint32_t m_readStamp = 0;
+  uint32_t m_savedStamp = 0;
   std::u16string m_base;
   bool m_md5 = false;
   uint32_t m_lookups = 0;
