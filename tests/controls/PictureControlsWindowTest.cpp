@@ -77,6 +77,9 @@ class PictureWindow : public testsupport::SettingsWindowTest {
     square = WritePng(dir.path() + "/pics/square.png", 120, 120, 230, 150, 40);
   }
   void TearDown() override {
+    // The pointer leaves nothing under it for the next test's windows.
+    wxUIActionSimulator().MouseMove(1900, 1060);
+    PumpEvents(20);
     DestroyPicturePreview();
     if (frame) frame->Destroy();
     PumpEvents(10);
