@@ -17,12 +17,15 @@
 #include "app/MouseTools.h"
 #include "controls/ControlServices.h"
 #include "controls/WindowHandle.h"
+#include "document/Global.h"
 #include "document/base/DocumentServices.h"
 #include "document/base/KindCodes.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
+#include "objects/pictures/PictureCache.h"
+#include "objects/pictures/PictureRecord.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 
@@ -160,6 +163,7 @@ bool CZarqDocument::Save() {
   }
   SetStatusTextA(nullptr);
   if (saved) {
+    m_model->Global().PictureCache().MarkReadStampSaved();
     CountUsage(kUsageSaved);
     wxDocument::Modify(false);
     RefreshTitles();
@@ -204,6 +208,7 @@ bool CZarqDocument::SaveAs() {
   SetFilename(FromUtf8(path), true);
   SetTitle(FromUtf8(m_model->GetFileTitle()));
   SetDocumentSaved(true);
+  m_model->Global().PictureCache().MarkReadStampSaved();
   wxDocument::Modify(false);
   if (wxDocManager* manager = GetDocumentManager()) manager->AddFileToHistory(FromUtf8(path));
   RefreshTitles();
@@ -211,7 +216,7 @@ bool CZarqDocument::SaveAs() {
 }
 
 bool CZarqDocument::OnSaveModified() {
-  if (!IsModified()) return true;
+  if (!IsModified()) return AskSaveUpdatedPictureFacts();
   const std::string name = TitleText().substr(0, TitleText().size() - 2);
   const std::u16string text = u"Do you want to save the changes to " + Utf8ToU16(name) + u"?";
   switch (AppMessageBox(MB_YESNOCANCEL | MB_ICONQUESTION, text)) {
@@ -220,6 +225,34 @@ bool CZarqDocument::OnSaveModified() {
     case IDNO:
       m_model->SetModified(false);
       wxDocument::Modify(false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CZarqDocument::AskSaveUpdatedPictureFacts() {
+  // Only reads since the last save can have brought facts the file lacks.
+  CGlobal& global = m_model->Global();
+  if (!global.PictureCache().HasReadsSinceSave()) return true;
+  PtrArray pictures;
+  global.CollectObjectsOfType(kTypePicture, pictures);
+  if (!HasUpdatedPictureFacts(pictures)) {
+    global.PictureCache().MarkReadStampSaved();
+    return true;
+  }
+  const std::string title = TitleText();
+  const std::u16string name = Utf8ToU16(title.size() > 2 && title.ends_with(" *") ? title.substr(0, title.size() - 2) : title);
+  const char* pattern = GetDictionaryText("Messages", "msgPictureProperties0");
+  std::u16string text = Utf8ToU16(pattern ? pattern : "The document {0} contains updated picture properties.\n"
+                                                      "Do you want to save document {0}?");
+  for (size_t at = text.find(u"{0}"); at != std::u16string::npos; at = text.find(u"{0}", at + name.size()))
+    text.replace(at, 3, name);
+  switch (AppMessageBox(MB_YESNOCANCEL | MB_ICONQUESTION, text)) {
+    case IDYES:
+      CommitPictureFacts(pictures);
+      return Save();
+    case IDNO:
       return true;
     default:
       return false;

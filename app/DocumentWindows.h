@@ -78,6 +78,9 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   // Asks for the name to save under (a file dialog in the document's folder,
   // the file title as the default name); empty when cancelled.
   std::string AskSaveName();
+  // The close question of a document without changes whose pictures were
+  // read meanwhile with facts it has not stored: false keeps it open.
+  bool AskSaveUpdatedPictureFacts();
 
   // Pictures of a page (app/PageExport.cpp): in memory, written to a file
   // by its extension (0 or the error), or on the clipboard as a bitmap with

@@ -27,6 +27,7 @@
 #include "controls/Combo.h"
 #include "controls/ControlClasses.h"
 #include "controls/DialogBase.h"
+#include "controls/PictureControls.h"
 #include "controls/EditW.h"
 #include "controls/Fonts.h"
 #include "controls/MemoryWatch.h"
@@ -370,6 +371,7 @@ void InstallControls() {
   InstallEditWHooks();
   InstallColorControls();
   RegisterUrlControl();
+  InstallPictureControls();
   InstallFonts();
   InstallMemoryWatch();
   InstallArrangeServices();

@@ -2,6 +2,7 @@
 
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
+#include "controls/PicturePages.h"
 #include "controls/RecordPages.h"
 #include "controls/SmallRecordPages.h"
 #include "document/base/KindCodes.h"
@@ -28,7 +29,15 @@ const PropertyPageRow kRows[] = {
     {kTypeContact, &AddContactPages},
     {kTypeHousehold, &AddHouseholdPages},
     {kTypeSpecialSymbol, &AddSpecialSymbolPages},
+    {kTypePicture, &AddPicturePropertyPages},
 };
+
+// The record pages of sheets: the Pictures page here, the others where the
+// record pages are made.
+CPropertyPageBase* MakeAnyRecordPage(void* view, IRuntimeObject& object, uint32_t templateId) {
+  if (templateId == kPicturesPageTemplate) return MakePicturesPage(view, object);
+  return MakeRecordPage(view, object, templateId);
+}
 
 }  // namespace
 
@@ -43,6 +52,6 @@ PropertyPagesFunc FindPropertyPages(int32_t typeCode) {
 void InstallPropertyPages() {
   SetPropertyPageFactory(&FindPropertyPages);
   DialogHooks hooks = GetDialogHooks();
-  hooks.makeRecordPage = &MakeRecordPage;
+  hooks.makeRecordPage = &MakeAnyRecordPage;
   SetDialogHooks(hooks);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "foundation/services/Messages.h"
 #include "foundation/services/OnlineServices.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/text/Numbers.h"
@@ -80,6 +81,7 @@ uint32_t CPictureFileInfo::ReadImage(bool makeImage) {
     m_thumbnail = std::move(entry);
   }
   ++m_changes;
+  m_cache.NoteRead();
   return result;
 }
 
@@ -159,22 +161,44 @@ const uint8_t* CPictureFileInfo::GetMd5() const {
   return (m_facts.state & kPictureHasMd5) ? m_facts.md5.data() : nullptr;
 }
 
+const char* PictureStateText(uint32_t state) {
+  struct Row {
+    uint32_t read;
+    const char* key;
+    const char* english;
+  };
+  static const Row kRows[] = {
+      {kPictureDownloadFailed, "txtPictureDownloadFailed", "download failed"},
+      {kPictureNotFound, "txtPictureFileNotFound", "file not found"},
+      {kPictureUnknownType, "txtPictureUnknownImageType", "unknown image type"},
+      {kPictureCorrupted, "txtPictureFileCorrupted", "file corrupted"},
+      {kPictureOutOfMemory, "txtPictureOutOfMemory", "out of memory"},
+  };
+  const char* key = "txtPictureUnknownError";
+  const char* english = "unknown error";
+  if (state & kPictureReading) {
+    key = "txtPictureReading";
+    english = "reading...";
+  } else {
+    for (const Row& row : kRows) {
+      if (row.read == (state & kPictureReadMask)) {
+        key = row.key;
+        english = row.english;
+      }
+    }
+  }
+  // The texts of the current language, English when it has none.
+  const char* text = GetDictionaryText(kPictureStateSection, key);
+  return text && *text ? text : english;
+}
+
+const char* PictureReadResultText(uint32_t result) { return PictureStateText(PictureStateOfResult(result, 0)); }
+
 int CPictureFileInfo::GetStateText(std::string& out) const {
   out.clear();
   if (IsReadOk()) return 0;
-  if (m_facts.state & kPictureReading) {
-    out = "reading...";
-    return 1;
-  }
-  switch (m_facts.state & kPictureReadMask) {
-    case kPictureNotRead: break;
-    case kPictureDownloadFailed: out = "download failed"; break;
-    case kPictureNotFound: out = "file not found"; break;
-    case kPictureUnknownType: out = "unknown image type"; break;
-    case kPictureCorrupted: out = "file corrupted"; break;
-    case kPictureOutOfMemory: out = "out of memory"; break;
-    default: out = "unknown error"; break;
-  }
+  if (!(m_facts.state & kPictureReading) && (m_facts.state & kPictureReadMask) == kPictureNotRead) return 1;
+  out = PictureStateText(m_facts.state);
   return 1;
 }
 
@@ -231,6 +255,7 @@ CPictureFileInfo* CPictureFileInfo::ApplyJobResult(CPictureLoadJob& job) {
     m_thumbnail = std::move(entry);
   }
   ++m_changes;
+  m_cache.NoteRead();
   return this;
 }
 

@@ -70,6 +70,12 @@ struct PictureFileFacts {
 
 // The state of a read result (0 with kind 1 or 2 is a success bit).
 uint32_t PictureStateOfResult(uint32_t result, int32_t kind);
+// What the picture lists say of a file that is not read successfully, in
+// the current language (the dictionary section below, English without it):
+// of a state word (kPictureReading first), and of a read's result.
+inline constexpr char kPictureStateSection[] = "Messages";
+const char* PictureStateText(uint32_t state);
+const char* PictureReadResultText(uint32_t result);
 
 class CPictureCache;
 class CPictureJobClient;
@@ -161,7 +167,18 @@ class CPictureCache {
   std::weak_ptr<const void> GetLiveness() const { return m_alive; }
   static std::u16string MakeKey(const std::u16string& fullPath);
 
+  // The picture-change stamp: every read applied to a record counts (what
+  // it learnt of the file may differ from what the document stored), and
+  // the count at the last save is kept; the close question of the document
+  // looks for updated picture facts only after reads since then.
+  uint32_t GetReadStamp() const { return m_readStamp; }
+  void NoteRead() { ++m_readStamp; }
+  void MarkReadStampSaved() { m_savedStamp = m_readStamp; }
+  bool HasReadsSinceSave() const { return m_readStamp != m_savedStamp; }
+
  private:
+  uint32_t m_readStamp = 0;
+  uint32_t m_savedStamp = 0;
   std::u16string m_base;
   bool m_md5 = false;
   uint32_t m_lookups = 0;

@@ -138,6 +138,33 @@ SharedImage CPictureBase::GetImage() {
   return thumbnail ? thumbnail->GetBitmap() : nullptr;
 }
 
+bool CPictureBase::HasNewFileInfo() {
+  TextBuffer kept;
+  kept.CopyFrom(m_fileInfo);
+  const uint32_t stamp = m_cacheStamp;
+  const bool changed = RefreshFileInfo();
+  m_fileInfo.CopyFrom(kept);
+  m_cacheStamp = stamp;
+  return changed;
+}
+
+bool HasUpdatedPictureFacts(const PtrArray& pictures) {
+  for (void* item : pictures) {
+    auto* picture = dynamic_cast<CPictureBase*>(static_cast<IRuntimeObject*>(item));
+    if (picture && picture->HasNewFileInfo()) return true;
+  }
+  return false;
+}
+
+size_t CommitPictureFacts(const PtrArray& pictures) {
+  size_t changed = 0;
+  for (void* item : pictures) {
+    auto* picture = dynamic_cast<CPictureBase*>(static_cast<IRuntimeObject*>(item));
+    if (picture && picture->RefreshFileInfo()) ++changed;
+  }
+  return changed;
+}
+
 bool CPictureBase::RefreshFileInfo() {
   CPictureFileInfo* record = GetCacheRecord();
   if (!record || record->GetChangeCount() == m_cacheStamp) return false;

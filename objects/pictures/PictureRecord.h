@@ -115,6 +115,8 @@ class CPictureBase : public CDataRecord {
   // Copies the cache record's facts into the file-information list when the
   // record changed since the last copy; true when the list changed.
   bool RefreshFileInfo();
+  // Whether RefreshFileInfo would change the list (nothing is copied).
+  bool HasNewFileInfo();
   // The picture's pixel size (from the cache record, else the stored
   // dimension, else read), shrunk into the maxima when both are positive;
   // false when the size is unknown.
@@ -169,6 +171,12 @@ class CPicture : public CPictureBase {
   PtrArrayOfArrays m_refs;
   PtrArray m_further;
 };
+
+// Whether any of the pictures knows facts of its file that it has not
+// stored yet (the updated picture properties a save would keep), and the
+// copying of those facts into the pictures (the number that changed).
+bool HasUpdatedPictureFacts(const PtrArray& pictures);
+size_t CommitPictureFacts(const PtrArray& pictures);
 
 // Flags of AssignPackageNames.
 enum : uint32_t {

@@ -41,6 +41,7 @@
 #include "app/StartUp.h"
 #include "app/ViewExportCommands.h"
 #include "app/ZarqView.h"
+#include "controls/RelinkPictures.h"
 #include "document/base/KindCodes.h"
 #include "document/drawn/PageObjects.h"
 #include "document/editing/UndoHistory.h"
@@ -481,9 +482,9 @@ TEST_F(PageExportWindow, MovingPicturesIsUndoneByCancelAndKeptByClose) {
       ASSERT_EQ(fields.size(), 3u);
       fields[0]->SetValue(wxString::FromUTF8(dir.path().c_str()));
       fields[1]->SetValue("/moved/pictures");
-      wxCommandEvent rename(wxEVT_BUTTON, wxID_APPLY);
-      rename.SetEventObject(dialog.FindWindow(wxID_APPLY));
-      dialog.FindWindow(wxID_APPLY)->GetEventHandler()->ProcessEvent(rename);
+      wxCommandEvent rename(wxEVT_BUTTON, CRelinkPicturesDialog::kRelink);
+      rename.SetEventObject(dialog.FindWindow(CRelinkPicturesDialog::kRelink));
+      dialog.FindWindow(CRelinkPicturesDialog::kRelink)->GetEventHandler()->ProcessEvent(rename);
       log = fields[2]->GetValue().utf8_string();
       during.clear();
       for (CPicture* picture : pictures) during.push_back(picture->GetStoredPath());
@@ -501,7 +502,7 @@ TEST_F(PageExportWindow, MovingPicturesIsUndoneByCancelAndKeptByClose) {
     dialogs.Queue(answer(wxID_CANCEL, true));
     Menu(kCmdMovePictures);
     ASSERT_EQ(dialogs.Dialogs().size(), 1u);
-    EXPECT_EQ(dialogs.Dialogs()[0].title, "Rename Files / Move Pictures");
+    EXPECT_EQ(dialogs.Dialogs()[0].title, "Relink Pictures");
   }
   // The three files of the test folder moved; the two elsewhere did not.
   EXPECT_EQ(during[0], u"/moved/pictures/photo.png");
@@ -509,7 +510,7 @@ TEST_F(PageExportWindow, MovingPicturesIsUndoneByCancelAndKeptByClose) {
   EXPECT_NE(log.find("4 files renamed."), std::string::npos) << log;
   EXPECT_NE(log.find("Press the \"Close\" button"), std::string::npos) << log;
   for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(pictures[i]->GetStoredPath(), before[i]) << "Cancel";
-  EXPECT_EQ(U16ToUtf8(GetProfileString("RenameFiles", "PathDst", u"")), "/moved/pictures");
+  EXPECT_EQ(U16ToUtf8(GetProfileString(kProfileSettings, kRelinkDestinationSetting, u"")), "/moved/pictures");
 
   {
     testsupport::ModalDialogs dialogs;

@@ -23,6 +23,7 @@
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/PickControl.h"
+#include "controls/PicturePages.h"
 #include "controls/PropertyPageFactory.h"
 #include "controls/RecordListPage.h"
 #include "controls/RecordPages.h"
@@ -174,7 +175,10 @@ TEST_F(BindingWindow, EveryKindOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll)
     const int cancelled = RunSheet(*object, [&](CPropertySheetBase& sheet) {
       for (int i = 0; i < sheet.GetPageCount(); ++i) {
         sheet.SetActivePage(i);
-        if (auto* list = dynamic_cast<CRecordListPage*>(sheet.GetPage(i))) BindingType(list->GetItem(2353), "Cancelled title");
+        if (auto* list = dynamic_cast<CRecordListPage*>(sheet.GetPage(i)); list && list->GetItem(2353))
+          BindingType(list->GetItem(2353), "Cancelled title");
+        if (auto* general = dynamic_cast<CPictureGeneralPage*>(sheet.GetPage(i)))
+          BindingType(general->GetItem(PictureFieldIds::kName), "Cancelled name");
       }
       BindingPress(sheet, wxID_CANCEL);
     });
@@ -189,7 +193,11 @@ TEST_F(BindingWindow, EveryKindOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll)
       for (int i = 0; i < sheet.GetPageCount(); ++i) {
         sheet.SetActivePage(i);
         PumpEvents(10);
-        if (auto* list = dynamic_cast<CRecordListPage*>(sheet.GetPage(i))) {
+        if (auto* general = dynamic_cast<CPictureGeneralPage*>(sheet.GetPage(i))) {
+          BindingType(general->GetItem(PictureFieldIds::kName), "Wedding, 1921");
+          ++edited;
+        }
+        if (auto* list = dynamic_cast<CRecordListPage*>(sheet.GetPage(i)); list && list->GetItem(2353)) {
           BindingType(list->GetItem(2353), "Baptisms 1820-1840");
           ++edited;
           if (row.typeCode == kTypePlace) SaveScreenshot(sheet, "property-binding-sources-english");
@@ -200,10 +208,16 @@ TEST_F(BindingWindow, EveryKindOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll)
     EXPECT_EQ(confirmed, kSheetOk);
     EXPECT_GE(edited, 1) << "every kind of the table has an editing page";
     EXPECT_EQ(BindingTextOf(*source, kSourcePropTitle), "Baptisms 1820-1840");
+    if (row.typeCode == kTypePicture) {
+      EXPECT_EQ(BindingTextOf(*object, kPicturePropName), "Wedding, 1921");
+    }
     EXPECT_EQ(history.GetStepCount(), steps + 1);
     PtrArray affected;
     history.Undo(nullptr, affected);
     EXPECT_EQ(BindingTextOf(*source, kSourcePropTitle), "Parish register") << "one step undoes it all";
+    if (row.typeCode == kTypePicture) {
+      EXPECT_EQ(BindingTextOf(*object, kPicturePropName), "");
+    }
     history.Redo(nullptr, affected);
   }
 }
