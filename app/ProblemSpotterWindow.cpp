@@ -121,14 +121,14 @@ CProblemSpotterDlg::CProblemSpotterDlg(CZarqDocument& document, wxWindow* parent
     const char* header;
     uint32_t width;
   };
-  // The message column takes its widest text (at least 460 pixels): a
+  // The message and fix columns take their widest texts: a
   // family missing on a map names two maps and an individual, and a cut
   // message says nothing.
   const Column columns[kProblemColumnCount] = {
       {"#", GridWidthWord(kGridWidthPixels, 40)},       {"Name", GridWidthWord(kGridWidthPixels, 160)},
       {"ID", GridWidthWord(kGridWidthPixels, 60)},      {"ZarqMap", GridWidthWord(kGridWidthPixels, 90)},
       {"Kind", GridWidthWord(kGridWidthPixels, 60)},    {"Problem", GridWidthWord(kGridWidthBestFit, 460)},
-      {"Related", GridWidthWord(kGridWidthPixels, 60)}, {"Fix", GridWidthWord(kGridWidthPixels, 170)},
+      {"Related", GridWidthWord(kGridWidthPixels, 60)}, {"Fix", GridWidthWord(kGridWidthBestFit, 120)},
   };
   for (int32_t i = 0; i < kProblemColumnCount; ++i) {
     GridColumnDesc desc;

@@ -118,6 +118,8 @@ TEST_F(ProblemSpotterWindow, ListsTheProblemsAndFixesOneInOneStep) {
     CGrid& grid = gridWindow.Grid();
     GridColumn& message = *grid.ColumnAt(kProblemColumnMessage);
     EXPECT_GE(message.width, gridWindow.BestFitOf(message));
+    GridColumn& fix = *grid.ColumnAt(kProblemColumnFix);
+    EXPECT_GE(fix.width, gridWindow.BestFitOf(fix));
     int32_t total = 0;
     for (int32_t p = 0; p < grid.GetColumnCount(); ++p)
       if (!grid.ColumnAtPosition(p)->IsHidden()) total += grid.ColumnAtPosition(p)->width;
