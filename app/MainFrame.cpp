@@ -271,6 +271,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     SetStatusWidths(3, widths);
   }
   InstallStatusBar(this);
+  BindDocumentToolWindows(*this);
 
   m_aui.SetManagedWindow(this);
   m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("Documents").CenterPane().PaneBorder(false));

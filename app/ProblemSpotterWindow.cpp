@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/sizer.h>
+#include <wx/statusbr.h>
 
 #include <map>
 #include <unordered_set>
@@ -106,7 +107,7 @@ CProblemSpotterDlg* CProblemSpotterDlg::Open(CZarqDocument& document) {
 }
 
 CProblemSpotterDlg::CProblemSpotterDlg(CZarqDocument& document, wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, "Problem Spotter", wxDefaultPosition, wxSize(1180, 380),
+    : wxFrame(parent, wxID_ANY, "Problem Spotter", wxDefaultPosition, wxSize(1400, 380),
               wxDEFAULT_FRAME_STYLE | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT),
       m_document(&document),
       m_global(&document.Global()) {
@@ -120,11 +121,14 @@ CProblemSpotterDlg::CProblemSpotterDlg(CZarqDocument& document, wxWindow* parent
     const char* header;
     uint32_t width;
   };
+  // The message and fix columns take their widest texts: a
+  // family missing on a map names two maps and an individual, and a cut
+  // message says nothing.
   const Column columns[kProblemColumnCount] = {
       {"#", GridWidthWord(kGridWidthPixels, 40)},       {"Name", GridWidthWord(kGridWidthPixels, 160)},
       {"ID", GridWidthWord(kGridWidthPixels, 60)},      {"ZarqMap", GridWidthWord(kGridWidthPixels, 90)},
-      {"Kind", GridWidthWord(kGridWidthPixels, 60)},    {"Problem", GridWidthWord(kGridWidthPixels, 460)},
-      {"Related", GridWidthWord(kGridWidthPixels, 60)}, {"Fix", GridWidthWord(kGridWidthPixels, 200)},
+      {"Kind", GridWidthWord(kGridWidthPixels, 60)},    {"Problem", GridWidthWord(kGridWidthBestFit, 460)},
+      {"Related", GridWidthWord(kGridWidthPixels, 60)}, {"Fix", GridWidthWord(kGridWidthBestFit, 120)},
   };
   for (int32_t i = 0; i < kProblemColumnCount; ++i) {
     GridColumnDesc desc;
@@ -331,4 +335,29 @@ void UpdateProblemPane() {
     bar->SetPaneText(1, ProblemPaneText(count));
     RefreshProblemPane();
   }
+}
+
+void HideProblemSpottersWithDocuments(bool hide) {
+  for (const auto& [document, window] : Spotters()) {
+    if (!window || !window->m_global) continue;
+    CGlobal& global = *window->m_global;
+    if (hide) {
+      const bool shown = window->IsShown();
+      global.SetProblemFlags(shown ? global.GetProblemFlags() | kProblemWindowVisible
+                                   : global.GetProblemFlags() & ~kProblemWindowVisible);
+      if (shown) window->Hide();
+    } else if (global.GetProblemFlags() & kProblemWindowVisible) {
+      global.SetProblemFlags(global.GetProblemFlags() & ~kProblemWindowVisible);
+      window->Show();
+    }
+  }
+}
+
+void BindProblemPaneDoubleClick(wxStatusBar& bar) {
+  bar.Bind(wxEVT_LEFT_DCLICK, [&bar](wxMouseEvent& event) {
+    event.Skip();
+    wxRect pane;
+    if (!bar.GetFieldRect(1, pane) || !pane.Contains(event.GetPosition())) return;
+    if (CZarqView* view = CZarqView::GetActive(); view && view->GetZarqDocument()) ShowProblemSpotter(*view, false);
+  });
 }

@@ -28,6 +28,7 @@
 class CGridWindow;
 class CZarqDocument;
 class CZarqView;
+class wxStatusBar;
 
 inline constexpr int kCmdProblemFix = 3044;
 
@@ -80,6 +81,7 @@ class CProblemSpotterDlg : public wxFrame, public CGridCallback {
   intptr_t OnNotify(GridNotify& notify) override;
 
  private:
+  friend void HideProblemSpottersWithDocuments(bool hide);
   CProblemSpotterDlg(CZarqDocument& document, wxWindow* parent);
   CZarqView* View() const;
   void OnClose(wxCloseEvent& event);
@@ -111,3 +113,10 @@ void CloseProblemSpotter(CZarqDocument& document);
 void UpdateProblemPane();
 // The count the pane shows now (for the tests); -1 when it shows none.
 int32_t ProblemPaneCount();
+// Every document's Problem Spotter goes out of sight with the documents'
+// windows (its visibility kept in the document's problem word) and comes
+// back with them as it was.
+void HideProblemSpottersWithDocuments(bool hide);
+// A double click on the status bar's problem pane (1) opens the Problem
+// Spotter of the active document; installed on the main window's bar.
+void BindProblemPaneDoubleClick(wxStatusBar& bar);

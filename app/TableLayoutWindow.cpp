@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
@@ -16,6 +17,7 @@
 #include "app/AppShell.h"
 #include "app/DocumentWindows.h"
 #include "app/FindDialog.h"
+#include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
 #include "app/ProblemSpotterWindow.h"
 #include "app/ZarqView.h"
@@ -24,8 +26,10 @@
 #include "controls/grid/GridEditors.h"
 #include "controls/grid/GridWindow.h"
 #include "document/Global.h"
+#include "document/base/DocumentServices.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/catalogue/PropertyIds.h"
 #include "document/drawn/DrawObject.h"
 #include "document/editing/UndoHistory.h"
 #include "document/files/TextExport.h"
@@ -35,6 +39,9 @@
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/Translation.h"
+#include "objects/families/Family.h"
+#include "objects/individuals/Individual.h"
+#include "objects/records/SourceCitations.h"
 #include "objects/search/ObjectSearch.h"
 
 namespace {
@@ -148,6 +155,86 @@ int32_t TableLayoutKindOfButton(int command) {
 int32_t TableLayoutKindOfCommand(int command) {
   if (command < kCmdTableLayoutFirstKind || command > kCmdTableLayoutLastKind) return 0;
   return kKindOfCommand[command - kCmdTableLayoutFirstKind];
+}
+
+bool IsTableLinkColumn(int32_t typeCode, const CPropertyDef& definition, bool* multi) {
+  namespace I = Props::Individual;
+  const int32_t id = definition.GetId();
+  bool many = false, link = false;
+  if (typeCode == kTypeIndividual) {
+    if (id == I::kContactEmail || id == I::kEmail || id == I::kContactHomepage || id == I::kHomepage) link = true;
+    if (id == I::kChildrenAge || id == I::kAgeAtChildBirths || id == I::kMates) link = many = true;
+  } else if (typeCode == kTypeFamily && id == Props::Family::kChildrenAge) {
+    link = many = true;
+  } else if (typeCode == kTypeSourceCitation && id == Props::SourceCitation::kUrl) {
+    link = true;
+  }
+  if (!link && definition.IsReference()) {
+    link = true;
+    many = definition.IsList();
+  }
+  if (multi) *multi = many;
+  return link;
+}
+
+TableLinkTarget ResolveTableLink(IRuntimeObject& object, int32_t propertyId, int32_t part) {
+  namespace I = Props::Individual;
+  TableLinkTarget target;
+  const int32_t type = object.GetTypeCode();
+  auto text = [&] {
+    PropertyValue value;
+    object.GetProperty(propertyId, value, 0);
+    return Utf8ToU16(value.ToText(0).ToUtf8());
+  };
+  auto pick = [&](auto& list) {
+    if (part >= 0 && part < static_cast<int32_t>(std::size(list)))
+      target.object = static_cast<IRuntimeObject*>(list[static_cast<size_t>(part)]);
+  };
+  if (type == kTypeIndividual) {
+    auto& individual = static_cast<CIndividual&>(object);
+    switch (propertyId) {
+      case I::kContactEmail:
+      case I::kEmail:
+        target.open = TableLinkTarget::Open::kMail;
+        target.address = text();
+        return target;
+      case I::kContactHomepage:
+      case I::kHomepage:
+        target.open = TableLinkTarget::Open::kWeb;
+        target.address = text();
+        return target;
+      case I::kChildrenAge:
+      case I::kAgeAtChildBirths:
+      case I::kMates: {
+        // The ages and the mates stand for the individual's own relatives,
+        // in the order the cell lists them.
+        PtrArray related;
+        if (propertyId == I::kMates) individual.GetMates(related);
+        else individual.GetChildren(related);
+        std::vector<void*> items(related.begin(), related.end());
+        pick(items);
+        return target;
+      }
+      default: break;
+    }
+  } else if (type == kTypeFamily && propertyId == Props::Family::kChildrenAge) {
+    std::vector<CNodeObject*> children;
+    static_cast<CFamily&>(object).GetSortedChildren(children);
+    pick(children);
+    return target;
+  } else if (type == kTypeSourceCitation && propertyId == Props::SourceCitation::kUrl) {
+    target.open = TableLinkTarget::Open::kSourceUrl;
+    target.address = text();
+    return target;
+  }
+  PropertyValue value;
+  object.GetProperty(propertyId, value, 0);
+  if (const PtrArray* list = value.GetObjectList()) {
+    if (part >= 0 && part < list->GetCount()) target.object = static_cast<IRuntimeObject*>(list->GetAt(part));
+  } else if (part <= 0) {
+    target.object = value.GetObject();
+  }
+  return target;
 }
 
 void TableLayoutHistory::Record(IRuntimeObject* object, int32_t kind, int32_t column) {
@@ -315,6 +402,8 @@ void CTableLayoutDlg::BuildToolbar() {
   m_toolbar->AddSeparator();
   m_toolbar->AddTool(kTableShowInDiagram, "Diagram", wxArtProvider::GetBitmap(wxART_GOTO_FIRST, wxART_TOOLBAR, wxSize(16, 16)),
                      ToWxString(CommandName("ShowInDiagram", u"Show in Diagram")));
+  m_toolbar->AddTool(kTableProperties, "Properties", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("SelectionProperties", u"Properties")));
   m_toolbar->AddTool(kTableDeleteRows, "Delete", wxArtProvider::GetBitmap(wxART_DELETE, wxART_TOOLBAR, wxSize(16, 16)),
                      ToWxString(CommandName("GridSelectionDelete0", u"Delete")));
   m_toolbar->AddTool(kTableUndo, "Undo", wxArtProvider::GetBitmap(wxART_UNDO, wxART_TOOLBAR, wxSize(16, 16)), "Undo");
@@ -328,6 +417,7 @@ void CTableLayoutDlg::BuildColumns() {
   grid.DeleteAllColumns();
   m_rows.clear();
   CCollection* collection = m_global.GetCollection(m_kind);
+  m_builtIdCount = collection ? collection->GetIdCount() : 0;
   if (!collection) return;
   // The kind's default columns first, as the catalogue plans them, then
   // every other property of the kind: those the table edits as text show,
@@ -378,8 +468,9 @@ void CTableLayoutDlg::BuildColumns() {
     desc.widthWord = units ? GridWidthWord(kGridWidthDialogUnits, units) : GridWidthWord(kGridWidthPixels, 110);
     desc.flagsMask = kGridColKindMask | kGridColReadOnly | kGridColSortKeyMask | kGridColHidden;
     desc.flagsValue = column.columnFlags & kGridColHidden;
-    if (definition.IsReference() && !definition.IsList()) {
-      desc.flagsValue |= (kGridCellLink << kGridColKindShift) | kGridColReadOnly;
+    bool multi = false;
+    if (IsTableLinkColumn(m_kind, definition, &multi)) {
+      desc.flagsValue |= ((multi ? kGridCellMultiLink : kGridCellLink) << kGridColKindShift) | kGridColReadOnly;
     } else if (IsEditableAsText(definition)) {
       desc.flagsValue |= kGridCellEdit << kGridColKindShift;
       desc.mask |= kGridColDescEditor;
@@ -467,6 +558,13 @@ void CTableLayoutDlg::ShowFindResults(bool on) {
 
 void CTableLayoutDlg::Refill() {
   if (m_detached || Grid().IsEditing()) return;
+  // The kind's catalogue changed (a custom tag added, deleted or brought
+  // back by undo): the columns are built again.
+  if (const CCollection* collection = m_global.GetCollection(m_kind);
+      collection && collection->GetIdCount() != m_builtIdCount) {
+    BuildColumns();
+    m_rows.clear();
+  }
   m_filling = true;
   m_global.UpdateReferences();
   PtrArray objects;
@@ -530,6 +628,7 @@ void CTableLayoutDlg::UpdateToolbar() {
   const bool anyRow = Grid().GetCurRow() >= 0 || Grid().GetSelectionCount() > 0;
   bar.EnableTool(kTableShowInDiagram, anyRow);
   bar.EnableTool(kTableDeleteRows, anyRow);
+  bar.EnableTool(kTableProperties, anyRow);
   bar.EnableTool(kTableUndo, m_global.History().CanUndo());
   bar.EnableTool(kTableRedo, m_global.History().CanRedo());
 }
@@ -666,22 +765,24 @@ intptr_t CTableLayoutDlg::OnNotify(GridNotify& notify) {
     case GN_LINKCLICKED: {
       IRuntimeObject* object = LivingRow(notify.rowData);
       if (!object) return 0;
-      PropertyValue value;
-      object->GetProperty(notify.columnId, value, 0);
-      IRuntimeObject* target = value.GetObject();
-      if (!target)
-        if (const PtrArray* list = value.GetObjectList(); list && !list->IsEmpty())
-          target = static_cast<IRuntimeObject*>(list->GetAt(std::clamp<int32_t>(static_cast<int32_t>(notify.argA) - 1, 0,
-                                                                                list->GetCount() - 1)));
+      const TableLinkTarget link = ResolveTableLink(*object, notify.columnId, static_cast<int32_t>(notify.argA));
+      switch (link.open) {
+        case TableLinkTarget::Open::kMail: SendMail(link.address); return 0;
+        case TableLinkTarget::Open::kWeb: OpenUrl(link.address); return 0;
+        case TableLinkTarget::Open::kSourceUrl:
+          if (auto* source = dynamic_cast<CSourceCitation*>(object)) source->OpenUrl();
+          return 0;
+        case TableLinkTarget::Open::kNone: break;
+      }
+      IRuntimeObject* target = link.object;
       if (!target) return 0;
       if (m_history.AtEnd() || m_history.Size() == 0) m_history.Record(object, m_kind, Grid().GetCurColumn());
-      CallAfter([this, target, object] {
+      const int32_t targetType = target->GetTypeCode();
+      const std::u16string targetId = ObjectIdText(target);
+      CallAfter([this, target, targetType, targetId] {
         // The target is checked again: the document may have changed.
-        PtrArray living;
-        m_global.GetAllObjects(living);
-        if (living.Find(target) < 0) return;
+        if (m_detached || !IsSameLivingObject(m_global, target, targetType, targetId)) return;
         if (GoToObject(target, 0)) {
-          (void)object;
           m_history.Record(target, m_kind, Grid().GetCurColumn());
           UpdateToolbar();
         }
@@ -698,15 +799,39 @@ intptr_t CTableLayoutDlg::OnNotify(GridNotify& notify) {
         menu->Append(kTableDeleteRows, ToWxString(ReplaceFirst(CommandName("GridSelectionDelete0", u"Delete {0}"),
                                                                u"{0}", several ? plural : singular)));
         menu->Append(kTableHideRowsItem, ToWxString(CommandName("GridSelectionHide0", u"Hide")));
+        if (CanConsolidate())
+          menu->Append(kTableConsolidateRows,
+                       ToWxString(ReplaceFirst(CommandName("GridSelectionConsolidate0", u"Consolidate {0}"), u"{0}",
+                                               plural)));
         menu->Append(kTableShowInDiagram, ToWxString(CommandName("ShowInDiagram", u"Show in Diagram")));
+        menu->Append(kTableProperties, ToWxString(CommandName("SelectionProperties", u"Properties")));
       }
       return notify.result | kGridMenuPaste;
-    case GN_HEADERMENU:
+    case GN_HEADERMENU: {
+      m_headerColumnId = notify.columnId;
+      const CCollection* collection = m_global.GetCollection(m_kind);
+      auto* menu = reinterpret_cast<wxMenu*>(notify.argA);
+      // A custom tag's column offers to delete the tag from the document.
+      if (menu && collection && notify.columnId >= collection->GetBuiltInBound()) {
+        if (const CPropertyDef* tag = collection->GetCustomTag(notify.columnId)) {
+          menu->AppendSeparator();
+          menu->Append(kTableDeleteCustomTag,
+                       ToWxString(ReplaceFirst(CommandName("GridColumnDeleteCustomTag0", u"Delete custom tag '{0}'"),
+                                               u"{0}", Utf8ToU16(tag->GetName()))));
+        }
+      }
       return notify.result | kGridMenuMove;
+    }
     case GN_COMMAND:
       if (notify.argB == kTableHideRows || notify.argB == kTableHideRowsItem) HideSelectedRows();
       else if (notify.argB == kTableDeleteRows) DeleteSelectedRows();
       else if (notify.argB == kTableShowInDiagram) ShowSelectedInDiagram();
+      else if (notify.argB == kTableConsolidateRows) CallAfter([this] { ConsolidateSelectedRows(); });
+      else if (notify.argB == kTableProperties) CallAfter([this] { ShowSelectedProperties(); });
+      else if (notify.argB == kTableDeleteCustomTag) {
+        const int32_t id = m_headerColumnId;
+        CallAfter([this, id] { DeleteCustomTag(id); });
+      }
       return 0;
     default:
       return notify.result;
@@ -740,6 +865,77 @@ void CTableLayoutDlg::HideSelectedRows() {
   for (IRuntimeObject* object : SelectedObjects()) m_hidden.push_back(object);
   m_rows.clear();  // the listing changes though the document did not
   Refill();
+}
+
+bool CTableLayoutDlg::CanConsolidate() const {
+  if (Grid().IsEditing() || m_operation || Grid().GetSelectionCount() < 2) return false;
+  const std::vector<IRuntimeObject*> objects = SelectedObjects();
+  return objects.size() >= 2 &&
+         std::all_of(objects.begin(), objects.end(), [](IRuntimeObject* o) { return o->IsMergeable(); });
+}
+
+bool CTableLayoutDlg::ConsolidateSelectedRows() {
+  if (!CanConsolidate()) return false;
+  const std::vector<IRuntimeObject*> objects = SelectedObjects();
+  // The records merge into the one of the row clicked last.
+  IRuntimeObject* keep = LivingRow(Grid().GetCurData());
+  if (!keep || std::find(objects.begin(), objects.end(), keep) == objects.end()) keep = objects.front();
+  const CCollection* collection = m_global.GetCollection(m_kind);
+  const std::u16string plural = Utf8Or(collection ? collection->GetPluralDisplayName() : nullptr, u"Objects");
+  CZarqView* view = View();
+  UndoHistory& history = m_global.History();
+  history.BeginTransaction(ReplaceFirst(CommandName("GridSelectionConsolidate0", u"Consolidate {0}"), u"{0}", plural),
+                           kTableConsolidateRows);
+  for (IRuntimeObject* object : objects) {
+    // A record an earlier replacement took with it is gone already.
+    if (object == keep || !IsSameLivingObject(m_global, object, object->GetTypeCode(), ObjectIdText(object))) continue;
+    m_global.ReplaceObject(view, object, keep);
+  }
+  history.EndTransaction(view);
+  m_global.SetModified();
+  Refill();
+  return true;
+}
+
+void CTableLayoutDlg::ShowSelectedProperties() {
+  if (Grid().IsEditing() || m_operation) return;
+  IRuntimeObject* object = LivingRow(Grid().GetCurData());
+  if (!object) {
+    const std::vector<IRuntimeObject*> selected = SelectedObjects();
+    if (!selected.empty()) object = selected.front();
+  }
+  auto* sheetObject = object ? static_cast<CZarqObject*>(object->QueryKind(kKindZarqObject)) : nullptr;
+  if (sheetObject) {
+    const int answer = sheetObject->ShowProperties(0, this, nullptr);
+    if (answer == kSheetOk) m_global.SetModified();
+    Refill();
+  }
+  m_grid->SetFocus();
+}
+
+bool CTableLayoutDlg::DeleteCustomTag(int32_t propertyId) {
+  if (Grid().IsEditing() || m_operation) return false;
+  CCollection* collection = m_global.GetCollection(m_kind);
+  if (!collection || propertyId < collection->GetBuiltInBound()) return false;
+  const CPropertyDef* tag = collection->GetCustomTag(propertyId);
+  if (!tag) return false;
+  const std::u16string name = Utf8ToU16(tag->GetName());
+  CZarqView* view = View();
+  UndoHistory& history = m_global.History();
+  // The model's own step goes inside this one, which carries the name.
+  history.BeginTransaction(ReplaceFirst(CommandName("GridColumnDeleteCustomTag0", u"Delete custom tag '{0}'"), u"{0}", name),
+                           kTableDeleteCustomTag);
+  const bool deleted =
+      m_global.DeleteCustomTagColumn(m_kind, propertyId - collection->GetBuiltInBound(), view) == 1;
+  history.EndTransactionIf(view, deleted);
+  if (!deleted) return false;
+  // The columns after the tag's moved down one id: the set saved for the
+  // kind no longer matches them.
+  if (const char* element = collection->GetPluralElement()) Sets().sets.erase(element);
+  BuildColumns();
+  m_rows.clear();
+  Refill();
+  return true;
 }
 
 void CTableLayoutDlg::ShowSelectedInDiagram() {
@@ -834,6 +1030,8 @@ void CTableLayoutDlg::OnToolbar(wxCommandEvent& event) {
     case kTableShowInDiagram: ShowSelectedInDiagram(); return;
     case kTableDeleteRows: DeleteSelectedRows(); return;
     case kTableHideRows: HideSelectedRows(); return;
+    case kTableProperties: ShowSelectedProperties(); return;
+    case kTableConsolidateRows: ConsolidateSelectedRows(); return;
     case kTableUndo:
     case kTableRedo:
       if (!Grid().IsEditing() && !m_operation) {
@@ -941,4 +1139,26 @@ void CloseDocumentToolWindows(CZarqDocument& document) {
     window->Destroy();
   }
   CloseProblemSpotter(document);
+}
+
+void HideDocumentToolWindows(bool hide) {
+  for (const auto& [document, window] : Windows()) {
+    if (!window || window->m_detached) continue;
+    if (hide) {
+      window->m_shownBeforeHiding = window->IsShown();
+      if (window->m_shownBeforeHiding) window->Hide();
+    } else if (window->m_shownBeforeHiding) {
+      window->m_shownBeforeHiding = false;
+      window->Show();
+    }
+  }
+  HideProblemSpottersWithDocuments(hide);
+}
+
+void BindDocumentToolWindows(wxFrame& mainFrame) {
+  mainFrame.Bind(wxEVT_ICONIZE, [](wxIconizeEvent& event) {
+    event.Skip();
+    HideDocumentToolWindows(event.IsIconized());
+  });
+  if (wxStatusBar* bar = mainFrame.GetStatusBar()) BindProblemPaneDoubleClick(*bar);
 }

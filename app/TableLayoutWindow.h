@@ -64,6 +64,8 @@ enum : int {
   // The Hide item of the rows' menu: the grid's own Remove (40053) would
   // take the rows off the grid only, and a refill would bring them back.
   kTableHideRowsItem = 4177,
+  kTableConsolidateRows = 4179,
+  kTableDeleteCustomTag = 2900,
   kTableAutoSelect = 2050,
   kTableGridId = 2042,
   kTableToolbarId = 2041,
@@ -82,6 +84,24 @@ const std::vector<TableKindButton>& TableLayoutKindButtons();
 // another command.
 int32_t TableLayoutKindOfButton(int command);
 int32_t TableLayoutKindOfCommand(int command);
+
+// What a click on a link cell of the table leads to: an object of the
+// document to go to, or an address to open (a mail address, a web page).
+struct TableLinkTarget {
+  IRuntimeObject* object = nullptr;
+  enum class Open { kNone, kMail, kWeb, kSourceUrl } open = Open::kNone;
+  std::u16string address;
+};
+// The target of the link at `part` (0-based, the item of a list cell) of
+// the object's property: the columns whose texts stand for related objects
+// (a family's children's ages, an individual's mates and children's ages)
+// map the part through the object; an individual's mail and web addresses
+// and a source's URL are opened; any other reference leads to its object
+// (the part's item of a list). Nothing for a part out of range.
+TableLinkTarget ResolveTableLink(IRuntimeObject& object, int32_t propertyId, int32_t part);
+// Whether the table shows the property as a link cell (one link, or one per
+// item for a list).
+bool IsTableLinkColumn(int32_t typeCode, const class CPropertyDef& definition, bool* multi);
 
 // The objects visited, by identity, with a current position.
 class TableLayoutHistory {
@@ -150,6 +170,19 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   // them in one undo step, or hide them from the list.
   void DeleteSelectedRows();
   void HideSelectedRows();
+  // Merges the selected rows' objects into the current row's (kinds whose
+  // records merge: places, sources, contacts), one undo step; false when
+  // nothing was merged.
+  bool ConsolidateSelectedRows();
+  // Whether the selected rows can be consolidated.
+  bool CanConsolidate() const;
+  // The properties of the current row's object (the first selected one);
+  // the grid has the focus again afterwards.
+  void ShowSelectedProperties();
+  // Deletes the custom tag of the column from the document (one undo step)
+  // and builds the columns again; false when the column is no custom tag or
+  // the user declined.
+  bool DeleteCustomTag(int32_t propertyId);
   // Selects the rows' drawn objects in the diagram.
   void ShowSelectedInDiagram();
 
@@ -217,6 +250,13 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   bool m_editOpen = false;
   intptr_t m_operation = 0;
   bool m_filling = false;
+  // Shown when the documents' windows went out of sight.
+  bool m_shownBeforeHiding = false;
+  friend void HideDocumentToolWindows(bool hide);
+  // The kind's property count when its columns were built.
+  int32_t m_builtIdCount = 0;
+  // The column whose header menu is open (its property id).
+  int32_t m_headerColumnId = 0;
   // The document's change counter when the rows were made.
   uint32_t m_fillStamp = 0xFFFFFFFF;
   // The document is closing: nothing of it is touched any more.
@@ -232,3 +272,9 @@ class wxMenu;
 void AppendTableLayoutMenuItems(wxMenu& menu);
 // The document's own windows (the table, the Problem Spotter) go with it.
 void CloseDocumentToolWindows(CZarqDocument& document);
+// The documents' tool windows (tables, Problem Spotters) go out of sight
+// while the documents' windows are (the main window minimised) and come
+// back as they were; a double click on the problem pane opens the Problem
+// Spotter. Installed once on the main window at start-up.
+void BindDocumentToolWindows(wxFrame& mainFrame);
+void HideDocumentToolWindows(bool hide);

@@ -1844,7 +1844,10 @@ std::unique_ptr<wxMenu> CGridWindow::BuildHeaderMenu(int32_t position) {
   } else if (wxMenuItem* find = menu->FindItem(GridMenuIdOf(kGridCmdFind))) {
     find->Enable(rows > 0);
   }
-  intptr_t options = grid.Notify(GN_HEADERMENU, reinterpret_cast<intptr_t>(menu.get()), 0, 0);
+  // The notification names the column whose header was clicked: its menu
+  // may carry commands of that column (a custom tag's deletion).
+  intptr_t options = grid.NotifyCell(GN_HEADERMENU, grid.GetCurRow(), grid.GetRowRecord(grid.GetCurRow()), column,
+                                     reinterpret_cast<intptr_t>(menu.get()), 0, 0);
   (void)options;
   TrimMenuSeparators(*menu);
   return menu;

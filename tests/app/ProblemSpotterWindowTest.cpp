@@ -109,6 +109,22 @@ TEST_F(ProblemSpotterWindow, ListsTheProblemsAndFixesOneInOneStep) {
   EXPECT_EQ(Cell(window, misplaced, kProblemColumnPage), u"Second");
   EXPECT_EQ(Cell(window, misplaced, kProblemColumnFix), u"\tClick to fix the problem");
   EXPECT_FALSE(window.GridWindow().Grid().ColumnAt(kProblemColumnFix)->IsHidden());
+  // The longest message (a family missing on a map) reads whole at the
+  // window's first size: its column is as wide as its widest text and every
+  // column fits beside the others.
+  {
+    CGridWindow& gridWindow = window.GridWindow();
+    testsupport::PumpEvents(50);
+    CGrid& grid = gridWindow.Grid();
+    GridColumn& message = *grid.ColumnAt(kProblemColumnMessage);
+    EXPECT_GE(message.width, gridWindow.BestFitOf(message));
+    GridColumn& fix = *grid.ColumnAt(kProblemColumnFix);
+    EXPECT_GE(fix.width, gridWindow.BestFitOf(fix));
+    int32_t total = 0;
+    for (int32_t p = 0; p < grid.GetColumnCount(); ++p)
+      if (!grid.ColumnAtPosition(p)->IsHidden()) total += grid.ColumnAtPosition(p)->width;
+    EXPECT_LE(total, gridWindow.DataWidth());
+  }
   testsupport::SaveScreenshot(window, "ProblemSpotter");
 
   // A click on the message selects the object in the diagram.
