@@ -15,6 +15,7 @@
 #include "controls/DialogHooks.h"
 #include "controls/EditW.h"
 #include "controls/PickControl.h"
+#include "controls/PicturePages.h"
 #include "controls/UrlControl.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridWindow.h"
@@ -38,7 +39,6 @@
 
 namespace {
 
-constexpr uint32_t kPicturesPageTemplate = 1746;
 constexpr uint32_t kReferencesTemplate = 1753;
 
 // A text of the page's dictionary entry, or the English text.

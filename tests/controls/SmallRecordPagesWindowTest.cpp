@@ -26,6 +26,7 @@
 #include "controls/grid/GridWindow.h"
 #include "document/Global.h"
 #include "document/base/ObjectFactory.h"
+#include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/dates/DateSettings.h"
