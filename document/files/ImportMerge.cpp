@@ -336,13 +336,11 @@ ImportResult CImportSession::Import(CGlobal& document, IDocumentView* view, cons
     return ImportResult::kNothingToMerge;
   }
   Layout(request, log);
-  m_tree->UpdateReferences();
   UndoHistory& history = document.History();
   IUndoView* undoView = view ? view->GetUndoView() : nullptr;
   history.BeginTransactionById(kImportCommandId);
   document.MergeDocument(*m_tree, view, m_madeLayout);
   history.EndTransaction(undoView);
-  document.UpdateReferences();
   // The emptied tree is no longer the file's.
   Forget();
   return ImportResult::kMerged;

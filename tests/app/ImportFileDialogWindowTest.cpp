@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choicdlg.h>
 #include <wx/combobox.h>
+#include <wx/listbox.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -229,6 +232,74 @@ TEST_F(ImportFileDialogWindow, ReadsRightToLeftInHebrew) {
   testsupport::PumpEvents(200);
   SetRightToLeftLayout(false);
   EXPECT_EQ(modal.Dialogs().size(), 1u);
+}
+
+TEST_F(ImportFileDialogWindow, SelectThenImportReadsTheFileOnceAndTakesTheSection) {
+  const int32_t individuals = Individuals();
+  testsupport::ModalDialogs modal;
+  int32_t reads = 0;
+  std::string chooserTitle;
+  modal.Queue([&](wxDialog& shown) {
+    auto* dialog = dynamic_cast<CImportFileDialog*>(&shown);
+    ASSERT_NE(dialog, nullptr);
+    testsupport::PumpEvents(150);
+    TypeFile(*dialog, gedcom);
+    // The chooser lists every individual and family; Peter Smith (I3) is
+    // picked, and the section radio follows.
+    modal.Queue([&](wxDialog& chooser) {
+      chooserTitle = chooser.GetTitle().utf8_string();
+      ASSERT_NE(dynamic_cast<wxSingleChoiceDialog*>(&chooser), nullptr);
+      wxListBox* list = nullptr;
+      for (wxWindow* child : chooser.GetChildren())
+        if (!list) list = dynamic_cast<wxListBox*>(child);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->GetCount(), 5u);  // four individuals, one family
+      int found = -1;
+      for (unsigned i = 0; i < list->GetCount(); ++i)
+        if (list->GetString(i).StartsWith("I3\t")) found = static_cast<int>(i);
+      ASSERT_GE(found, 0);
+      list->SetSelection(found);
+      auto* ok = dynamic_cast<wxButton*>(chooser.FindWindow(wxID_OK));
+      ASSERT_NE(ok, nullptr);
+      Press(*ok);
+      if (chooser.IsModal()) chooser.EndModal(wxID_CANCEL);
+    });
+    // Select is for a section: the section's radio first.
+    auto* section = dynamic_cast<wxRadioButton*>(dialog->SummaryPage()->FindWindow(kImportSectionId));
+    ASSERT_NE(section, nullptr);
+    EXPECT_FALSE(dialog->SummaryPage()->FindWindow(kImportSelectId)->IsEnabled());
+    Click(*section);
+    EXPECT_TRUE(section->GetValue());
+    EXPECT_TRUE(dialog->SummaryPage()->FindWindow(kImportSelectId)->IsEnabled());
+    Click(*dialog->SummaryPage()->FindWindow(kImportSelectId));
+    testsupport::PumpEvents(200);
+    EXPECT_EQ(dialog->SummaryPage()->GetId(), "I3");
+    // Only the ancestors: Peter and his parents with their family.
+    auto* descendants = dynamic_cast<wxCheckBox*>(dialog->SummaryPage()->FindWindow(kImportDescendantsId));
+    auto* distance = dynamic_cast<wxCheckBox*>(dialog->SummaryPage()->FindWindow(kImportDistanceId));
+    ASSERT_TRUE(descendants && distance);
+    if (descendants->GetValue()) Click(*descendants);
+    if (distance->GetValue()) Click(*distance);
+    EXPECT_EQ(dialog->SummaryPage()->FindWindow(kImportDescriptionId)->GetLabel().utf8_string(),
+              "generations from I3 and its ancestors.");
+    EXPECT_EQ(dialog->SummaryPage()->FindWindow(kImportAncestorsId)->GetLabel().utf8_string(),
+              "Include all &ancestors of I3");
+    Click(*dialog->ImportButton());
+    testsupport::PumpEvents(300);
+    reads = dialog->Session().ReadCount();
+    lastLog = testsupport::LogText(dialog->Log());
+    EXPECT_TRUE(dialog->IsFinished()) << lastLog;
+    EXPECT_FALSE(testsupport::SaveScreenshot(*dialog, "app-import-dialog-section").empty());
+    Press(*dialog->ImportButton());
+    if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+  });
+  Menu(971);
+  testsupport::PumpEvents(200);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(Individuals(), individuals + 3) << lastLog;
+  EXPECT_NE(lastLog.find("Selecting ID=I3 ("), std::string::npos) << lastLog;
+  EXPECT_NE(lastLog.find(") + ancestors\n"), std::string::npos) << lastLog;
+  EXPECT_FALSE(chooserTitle.empty());
 }
 
 }  // namespace
