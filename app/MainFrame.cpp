@@ -315,6 +315,7 @@ wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
     menu->Append(kCmdFileClose, "&Close\tCtrl+W");
     menu->Append(kCmdFileSave, "&Save\tCtrl+S");
     menu->Append(kCmdFileSaveAs, "Save &As...\tCtrl+Shift+S");
+    menu->Append(971, "&Import...");
     AppendExportMenu(*menu);
     menu->AppendSeparator();
     menu->Append(1044, "Page Set&up...");

@@ -33,6 +33,7 @@
 #include "app/ZarqApp.h"
 #include "controls/CatalogueWindows.h"
 #include "controls/Clipboard.h"
+#include "controls/ImportFileDialog.h"
 #include "controls/ControlServices.h"
 #include "controls/DateFields.h"
 #include "controls/PasswordDialog.h"
@@ -249,6 +250,8 @@ void InstallProgramServices() {
   // Windows of later parts
   // A page as a PNG, SVG or PDF picture.
   InstallPageExport();
+  // File > Import: a file merged into the open document.
+  InstallImportFileDialog();
   // The password of a protected document, and the question before it is
   // saved as a package.
   InstallPasswordDialogs();

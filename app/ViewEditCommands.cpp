@@ -11,6 +11,7 @@
 
 #include "app/FamilyCommands.h"
 #include "app/FindDialog.h"
+#include "app/ImportCommand.h"
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
 #include "app/SelectionTool.h"
@@ -680,7 +681,7 @@ const std::vector<EditCommandRow> kTable = {
     {967, 968, "BalanceTreeAtOrigin", kEditNoUndo, RunArrange, nullptr, nullptr},
     {969, 969, "AutoArrangeSelection", kSel | kEditNoUndo, RunArrange, nullptr, nullptr},
     {970, 970, "AutoArrangeTrivial", kEditNoUndo, RunArrange, nullptr, nullptr},
-    {971, 971, "Import", kEditLater, nullptr, nullptr, "import"},
+    {971, 971, "Import", kEditNoUndo, RunImportCommand, nullptr, nullptr},
     {978, 979, "NavigateBack", kView, RunNavigation, nullptr, nullptr},
     {980, 980, "SelectCenter", kView | kSel, RunCentre, nullptr, nullptr},
     {1127, 1133, "DeletePictures", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},

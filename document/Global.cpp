@@ -33,6 +33,7 @@ namespace {
 KinshipFunc g_kinship = nullptr;
 DocumentXmlWriter g_xmlWriter = nullptr;
 PageImageExporter g_imageExporter = nullptr;
+ImportDialogRunner g_importDialog = nullptr;
 
 IRuntimeObject* Obj(void* item) { return static_cast<IRuntimeObject*>(item); }
 
@@ -58,6 +59,7 @@ DocumentXmlWriter SetDocumentXmlWriter(DocumentXmlWriter writer) { return std::e
 PageImageExporter SetPageImageExporter(PageImageExporter exporter) {
   return std::exchange(g_imageExporter, exporter);
 }
+ImportDialogRunner SetImportDialogRunner(ImportDialogRunner runner) { return std::exchange(g_importDialog, runner); }
 
 void InstallGlobalServices() { SetDrawingDocumentResolver(&ResolveDrawingDocument); }
 
@@ -1377,6 +1379,8 @@ bool CGlobal::ExportPageImage(IDocumentView* view) {
   if (m_drawn.IsEmpty() || !g_imageExporter) return false;
   return g_imageExporter(*this, CurrentPageOf(view));
 }
+
+int32_t CGlobal::RunImportDialog(IDocumentView* view) { return g_importDialog ? g_importDialog(*this, view) : 0; }
 
 // ---------------------------------------------------------------------------
 // Properties

@@ -167,6 +167,10 @@ DocumentXmlWriter SetDocumentXmlWriter(DocumentXmlWriter writer);
 // surface); null means no export.
 using PageImageExporter = bool (*)(CGlobal& global, int32_t page);
 PageImageExporter SetPageImageExporter(PageImageExporter exporter);
+// The Import File dialog over a view (the windows install it); its result,
+// or 0 while none is installed.
+using ImportDialogRunner = int32_t (*)(CGlobal& global, IDocumentView* view);
+ImportDialogRunner SetImportDialogRunner(ImportDialogRunner runner);
 
 // State the object kinds work out from a document and keep beside it (the
 // problem list, the find results, the search's folded texts): owned by the
@@ -478,6 +482,8 @@ class CGlobal final : public CZarqObject,
   uint32_t SaveXmlFile(const char* nativePath);
   // False when there is nothing to export or no exporter.
   bool ExportPageImage(IDocumentView* view);
+  // Merges a file the user chooses into this document (one undo step).
+  int32_t RunImportDialog(IDocumentView* view);
 
   // --- the active view (for the options that read "what the user sees")
   void SetActiveView(IDocumentView* view) noexcept { m_activeView = view; }

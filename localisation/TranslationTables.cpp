@@ -14,6 +14,12 @@ const DialogBinding kFileImport[] = {
     {"txtFileName", 2207}, {"btnBrowse", 1050}, {"btnImport", 1}, {"btnCancel", 2},
     {"msgMissingFileName", 0x10463}, {nullptr, 0}};
 
+const DialogBinding kFileImportSummary[] = {
+    {"chkEntireFile", 2209}, {"chkSectionFrom", 1003}, {"btnSelect", 1011}, {"chkIncludeRelatives", 1010},
+    {nullptr, 0}};
+
+const DialogBinding kFileImportOptions[] = {{"txtCodePage", 2310}, {"chkSkipAutoArrange", 2420}, {nullptr, 0}};
+
 const DialogBinding kFileExportGedcom[] = {
     {"btnBrowse", 1002}, {"txtCodePage", 1011}, {"chkByteOrderMark", 1004}, {"btnOK", 1}, {"btnCancel", 2},
     {nullptr, 0}};
@@ -117,8 +123,8 @@ const DialogTableRow kDialogs[] = {
     {215, "Find", kFind},
     {1544, "FindResults", kFindResults},
     {102, "FileImport", kFileImport},
-    {1748, "FileImportSummary", nullptr},
-    {1749, "FileImportOptions", nullptr},
+    {1748, "FileImportSummary", kFileImportSummary},
+    {1749, "FileImportOptions", kFileImportOptions},
     {195, "FileExportGedcom", kFileExportGedcom},
     {190, "FileExportText", kFileExportText},
     {1800, "FileFind", nullptr},

@@ -108,6 +108,7 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetKinshipFunc),
       POINTER_SLOT(SetDocumentXmlWriter),
       POINTER_SLOT(SetPageImageExporter),
+      POINTER_SLOT(SetImportDialogRunner),
       POINTER_SLOT(SetPropertyCatalogue),
       POINTER_SLOT(SetPropertySheetHost),
       POINTER_SLOT(SetPrototypeFactory),
