@@ -87,6 +87,8 @@ const DialogBinding kGridFindAndReplace[] = {
     {"btnReplaceAll", 1040}, {nullptr, 0}};
 const DialogBinding kGridPickText[] = {{"btnOK", 1}, {"btnCancel", 2}, {nullptr, 0}};
 // The Pick dialog: its buttons; the texts it formats are read by key.
+// OK and Cancel of dialogs whose other controls take their texts in code.
+const DialogBinding kOkCancel[] = {{"btnOK", 1}, {"btnCancel", 2}, {nullptr, 0}};
 const DialogBinding kObjectPick[] = {{"btnOK", 1}, {"btnCancel", 2}, {"btnCheck", 1011}, {nullptr, 0}};
 // The Sources page: its field labels (each its field's identifier + 20000).
 const DialogBinding kSourceList[] = {
@@ -115,8 +117,8 @@ const DialogTableRow kDialogs[] = {
     {160, "FamilyGeneral", nullptr},
     {1772, "FamilyUnions", nullptr},
     {162, "FamilySummary", nullptr},
-    {163, "FamilyWizard", kObjectPick},
-    {164, "FamilyWizardNewChild", kObjectPick},
+    {163, "FamilyWizard", kOkCancel},
+    {164, "FamilyWizardNewChild", kOkCancel},
     {1774, "ChangeChildOrder", nullptr},
     {1773, "ChangeSpouseOrder", nullptr},
     {1788, "Wizard", nullptr},
@@ -174,7 +176,7 @@ const DialogTableRow kDialogs[] = {
     {103, "GridColumnProperties", kGridColumnProperties},
     {109, "GridPickText", kGridPickText},
     {1747, "ObjectPick", kObjectPick, kDialogDirectiveTexts},
-    {125, "ConfirmDelete", kObjectPick, kDialogDirectiveTexts},
+    {125, "ConfirmDelete", kOkCancel, kDialogDirectiveTexts},
     {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
 };
 

@@ -15,23 +15,6 @@ namespace {
 
 constexpr uint32_t kAnselCodePage = 1;
 
-// The message text of the key with "{0}" and "{1}" filled in.
-std::string Filled(const char* key, std::string_view arg0, std::string_view arg1) {
-  const char* text = GetDictionaryText("Messages", key);
-  const std::string_view pattern = text ? text : key;
-  std::string out;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' &&
-        (pattern[i + 1] == '0' || pattern[i + 1] == '1')) {
-      out += pattern[i + 1] == '0' ? arg0 : arg1;
-      i += 2;
-      continue;
-    }
-    out += pattern[i];
-  }
-  return out;
-}
-
 std::string AlphabetName(uint32_t codePage) {
   if (codePage == kAnselCodePage) return "ANSEL";
   const char* name = CodePageDisplayName(codePage);
@@ -87,10 +70,10 @@ ExportDecision DecideAfterConversion(uint32_t result, uint32_t codePage) {
   const std::string number = std::to_string(codePage);
   if (result == kWriteAlphabetMissing) {
     decision.action = ExportAction::Refuse;
-    decision.message = Filled("msgExportAlphabetMissing1", name, number);
+    decision.message = FillMessageText("msgExportAlphabetMissing1", name, number);
   } else if (result == kWriteCharactersLost) {
     decision.action = ExportAction::AskYesNo;
-    decision.message = Filled("msgExportCharactersLost1", name, number);
+    decision.message = FillMessageText("msgExportCharactersLost1", name, number);
   }
   return decision;
 }

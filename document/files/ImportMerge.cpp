@@ -41,24 +41,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
          });
 }
 
-// The text of a message key with "{0}" and "{1}" filled in; the key itself
-// when no language knows it.
-std::string Filled(const char* key, std::string_view arg0 = {}, std::string_view arg1 = {}) {
-  const char* text = GetDictionaryText("Messages", key);
-  const std::string_view pattern = text ? text : key;
-  std::string out;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' &&
-        (pattern[i + 1] == '0' || pattern[i + 1] == '1')) {
-      out += pattern[i + 1] == '0' ? arg0 : arg1;
-      i += 2;
-      continue;
-    }
-    out += pattern[i];
-  }
-  return out;
-}
-
 void LogLine(LogControl* log, int32_t level, const std::string& utf8) {
   if (log) log->AppendText(LogColourOfKind(level), Utf8ToU16(utf8 + "\n"));
 }
@@ -210,7 +192,7 @@ void CImportSession::Forget() {
 bool CImportSession::Load(const std::string& path, uint32_t codePage, LogControl* log) {
   m_failure.clear();
   if (path.empty()) {
-    m_failure = Filled("msgImportNoSourceFile");
+    m_failure = FillMessageText("msgImportNoSourceFile");
     return false;
   }
   if (m_tree && path == m_path && codePage == m_codePage) return true;
@@ -239,12 +221,12 @@ bool CImportSession::Load(const std::string& path, uint32_t codePage, LogControl
   std::unique_ptr<CGlobal> tree = loaded ? importer.HandOver() : nullptr;
   if (log) LogAppendRichEdit(log, &loaderLog);
   if (!tree) {
-    m_failure = Filled("msgImportFileRefused1", path, LastLogLine(loaderLog));
+    m_failure = FillMessageText("msgImportFileRefused1", path, LastLogLine(loaderLog));
     return false;
   }
   tree->UpdateReferences();
   // Accepted as the loader accepts it, with a word that nothing will show.
-  if (tree->DrawnObjects().IsEmpty()) LogLine(log, kLogWarning, Filled("logImportNoDrawnObjects"));
+  if (tree->DrawnObjects().IsEmpty()) LogLine(log, kLogWarning, FillMessageText("logImportNoDrawnObjects"));
   m_tree = std::move(tree);
   m_path = path;
   m_codePage = codePage;
@@ -269,20 +251,20 @@ CDrawObject* CImportSession::FindStart(const std::string& id) const {
 }
 
 bool CImportSession::CutSection(const ImportRequest& request, LogControl* log) {
-  std::string line = Filled("logImportSelecting");
+  std::string line = FillMessageText("logImportSelecting");
   CDrawObject* start = FindStart(request.id);
   if (!start) {
-    m_failure = Filled("msgImportUnknownId0", request.id);
+    m_failure = FillMessageText("msgImportUnknownId0", request.id);
     LogLine(log, kLogError, line + m_failure);
     return false;
   }
   auto* doc = static_cast<CDocObject*>(start->QueryKind(kKindDocObject));
-  line += Filled("logImportSelectionStart1", PackedToUtf8String(doc->GetId()), doc->GetDisplayName());
-  if (request.flags & kImportAncestors) line += Filled("logImportPlusAncestors");
-  if (request.flags & kImportDescendants) line += Filled("logImportPlusDescendants");
+  line += FillMessageText("logImportSelectionStart1", PackedToUtf8String(doc->GetId()), doc->GetDisplayName());
+  if (request.flags & kImportAncestors) line += FillMessageText("logImportPlusAncestors");
+  if (request.flags & kImportDescendants) line += FillMessageText("logImportPlusDescendants");
   const int32_t distance = ImportSettings::ClampDistance(request.distance);
   if ((request.flags & kImportWithinDistance) && distance > 0)
-    line += Filled("logImportPlusGenerations0", std::to_string(distance));
+    line += FillMessageText("logImportPlusGenerations0", std::to_string(distance));
   PtrArray selection;
   SelectImportSection(*m_tree, *start, request.flags, distance, selection);
   // Everything drawn outside the selection leaves the tree, and with it
@@ -297,7 +279,7 @@ bool CImportSession::CutSection(const ImportRequest& request, LogControl* log) {
   LogLine(log, kLogProgress, line);
   const PtrArray& drawn = m_tree->DrawnObjects();
   LogLine(log, kLogInformation,
-          Filled("logImportSectionHolds1", std::to_string(CountOfType(drawn, kTypeIndividual)),
+          FillMessageText("logImportSectionHolds1", std::to_string(CountOfType(drawn, kTypeIndividual)),
                  std::to_string(CountOfType(drawn, kTypeFamily))));
   return true;
 }
@@ -309,7 +291,7 @@ void CImportSession::Layout(const ImportRequest& request, LogControl* log) {
   if (!(m_loaderFlags & kImportLayoutNeeded)) return;
   m_madeLayout = true;
   if (request.flags & kImportSkipArrange) {
-    LogLine(log, kLogProgress, Filled("logImportSortingNames"));
+    LogLine(log, kLogProgress, FillMessageText("logImportSortingNames"));
     TrivialAutoArrange(*m_tree, 0);
     return;
   }
@@ -331,7 +313,7 @@ ImportResult CImportSession::Import(CGlobal& document, IDocumentView* view, cons
   if ((request.flags & kImportSectionOnly) && !CutSection(request, log)) return ImportResult::kUnknownId;
   PtrArray everything;
   if (m_tree->CountAll(everything) == 0) {
-    LogLine(log, kLogWarning, Filled("logImportNothingToMerge"));
+    LogLine(log, kLogWarning, FillMessageText("logImportNothingToMerge"));
     Forget();
     return ImportResult::kNothingToMerge;
   }
@@ -349,7 +331,7 @@ ImportResult CImportSession::Import(CGlobal& document, IDocumentView* view, cons
 ImportResult CImportSession::Run(CGlobal& document, IDocumentView* view, const ImportRequest& request,
                                  LogControl* log) {
   if (request.path.empty()) {
-    m_failure = Filled("msgImportNoSourceFile");
+    m_failure = FillMessageText("msgImportNoSourceFile");
     return ImportResult::kNoFile;
   }
   if (!Load(request.path, request.codePage, log)) return ImportResult::kLoadFailed;

@@ -324,3 +324,19 @@ bool SetWindowTextDialogKey(HWND window, uint32_t dialogId, const char* controlK
   if (!text) return false;
   return SetWindowTextUtf8AnsiFallback(window, text);
 }
+
+std::string FillMessageText(const char* key, std::string_view arg0, std::string_view arg1) {
+  const char* text = GetDictionaryText("Messages", key);
+  const std::string_view pattern = text ? text : key;
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' &&
+        (pattern[i + 1] == '0' || pattern[i + 1] == '1')) {
+      out += pattern[i + 1] == '0' ? arg0 : arg1;
+      i += 2;
+      continue;
+    }
+    out += pattern[i];
+  }
+  return out;
+}

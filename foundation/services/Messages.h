@@ -171,6 +171,10 @@ std::u16string FormatMessageText(uint32_t id, uint32_t flags, FormatArgs args);
 void FormatTemplate(std::u16string& out, std::u16string_view text, uint32_t flags, FormatArgs args,
                     bool directiveForm = false);
 
+// The "Messages" text of a key (UTF-8) with "{0}" and "{1}" filled in; the
+// key itself when no language knows it.
+std::string FillMessageText(const char* key, std::string_view arg0 = {}, std::string_view arg1 = {});
+
 // The "Messages" text of a key formatted with its "{n}" arguments. Without
 // the dictionary the key stands for the message, its arguments after it, so
 // what went wrong is still said. An argument's own braces stay as they are.

@@ -719,6 +719,7 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   // A digit after the new-bookmark key sets that bookmark; the digit alone
   // goes there.
   view->SelectObject(OfType(kTypeIndividual).front(), false);
+  Menu(kCmdBookmarkAskName);  // set without naming: the name sheet has its own test
   Tool().ArmNewBookmark();
   wxUIActionSimulator().Char('3');
   testsupport::PumpEvents(60);

@@ -257,9 +257,37 @@ TEST_F(ViewDisplayCommands, TheMenusOfTheFrameCarryTheCommands) {
   EXPECT_TRUE(Checked(kCmdDisplayFormatFirst + 121));
 }
 
+// Asking for a name (the switch's clear state) opens the new bookmark's
+// sheet: Cancel sets no bookmark and leaves no step, OK sets it in one.
+TEST_F(ViewDisplayCommands, ANewBookmarkAsksItsNameAndCancelSetsNone) {
+  ASSERT_TRUE(Checked(kCmdBookmarkAskName));
+  view->SelectObject(Individuals()[0], false);
+  const int32_t steps = doc->Global().History().GetStepCount();
+  {
+    testsupport::ModalDialogs sheets;  // an unanswered sheet is cancelled
+    Menu(kCmdBookmarkSetFirst);
+    ASSERT_EQ(sheets.Dialogs().size(), 1u);
+  }
+  EXPECT_EQ(Bookmarks().GetCount(), 0);
+  EXPECT_EQ(doc->Global().History().GetStepCount(), steps);
+  {
+    testsupport::ModalDialogs sheets;
+    sheets.Queue([](wxDialog& sheet) {
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      ok.SetEventObject(&sheet);
+      sheet.GetEventHandler()->ProcessEvent(ok);
+    });
+    Menu(kCmdBookmarkSetFirst);
+    ASSERT_EQ(sheets.Dialogs().size(), 1u);
+  }
+  EXPECT_EQ(Bookmarks().GetCount(), 1);
+  EXPECT_EQ(doc->Global().History().GetStepCount(), steps + 1);
+}
+
 TEST_F(ViewDisplayCommands, BookmarksAreSetGoneToGoneBackFromAndUndone) {
   const std::vector<CDrawObject*> people = Individuals();
   ASSERT_GE(people.size(), 3u);
+  Menu(kCmdBookmarkAskName);  // set without naming: the sheet has its own test
   CDrawObject* first = people[1];
   EXPECT_FALSE(Enabled(kCmdBookmarkGoFirst));
   EXPECT_FALSE(Enabled(kCmdBookmarkPrevious));
@@ -309,6 +337,7 @@ TEST_F(ViewDisplayCommands, BookmarksAreSetGoneToGoneBackFromAndUndone) {
 TEST_F(ViewDisplayCommands, ANamedBookmarkGivesItsKeyToTheNewOne) {
   const std::vector<CDrawObject*> people = Individuals();
   ASSERT_GE(people.size(), 3u);
+  Menu(kCmdBookmarkAskName);
   view->SelectObject(people[0], false);
   Menu(kCmdBookmarkSetFirst + 4);  // Set Bookmark 5
   ASSERT_EQ(Bookmarks().GetCount(), 1);

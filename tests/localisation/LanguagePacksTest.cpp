@@ -88,7 +88,7 @@ TEST_F(LanguagePacksTest, MissingAndEmptyTextsFallBackToEnglish) {
   EXPECT_EQ(Text(GetDialogText(102, "btnCancel")), "Annuler");
   EXPECT_EQ(Text(GetDialogText(1556, "txtDescription")), "Description FR");
   EXPECT_EQ(Text(GetDialogCaptionByKey("CustomTags")), "Custom Tags");
-  EXPECT_EQ(Text(GetDialogCaption(102)), "Import");
+  EXPECT_EQ(Text(GetDialogCaption(102)), "Import File");
   EXPECT_EQ(Text(GetCommandText(57600)), "&Nouveau");
   EXPECT_EQ(Text(GetCommandText(57601)), "&Open...");
   EXPECT_EQ(Text(GetCommandStatusText(57600)), "Create a new document");
