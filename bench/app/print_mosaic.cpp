@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "app/DiagramPrintout.h"
 #include "app/DocumentWindows.h"
 #include "app/PageExport.h"
@@ -122,27 +123,6 @@ void BM_ExportOnePdfPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportOnePdfPage)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
-      if (name.find("Mosaic") != std::string::npos) m_mosaic = run.GetAdjustedRealTime();
-      if (name.find("OnePdfPage") != std::string::npos) m_page = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (m_mosaic > 0 && m_page > 0)
-      std::printf("4 x 4 mosaic to PDF / one PDF page = %.2f (target at most 4)\n", m_mosaic / m_page);
-  }
-
- private:
-  double m_mosaic = 0, m_page = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +132,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter({{"Mosaic", "OnePdfPage", "4 x 4 mosaic to PDF / one PDF page", 4, benchsupport::Clock::kReal}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   // As the redraw bench: the process ends without tearing wx down.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "controls/PickControl.h"
 #include "controls/grid/Grid.h"
 #include "document/Global.h"
@@ -130,28 +131,6 @@ void BM_SortTheNamesAlone(benchmark::State& state) {
 BENCHMARK(BM_PlacePickerListOpens)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SortTheNamesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
-      if (name.find("PlacePickerListOpens") != std::string::npos) m_ours = run.GetAdjustedRealTime();
-      if (name.find("SortTheNamesAlone") != std::string::npos) m_peer = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (m_ours > 0 && m_peer > 0)
-      std::printf("place picker list of 20,000 / sorting the names alone = %.2f (target at most 2)\n",
-                  m_ours / m_peer);
-  }
-
- private:
-  double m_ours = 0, m_peer = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +142,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wx could not start (no display?): run under xvfb-run\n");
     return 1;
   }
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter({{"PlacePickerListOpens", "SortTheNamesAlone", "place picker list of 20,000 / sorting the names alone", 2, benchsupport::Clock::kReal}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   Fixture& f = TheFixture();

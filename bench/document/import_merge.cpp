@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/support/RatioReporter.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/files/DocumentImporter.h"
@@ -91,33 +92,11 @@ void BM_ImportIntoOpenDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportIntoOpenDocument)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
-      if (name.find("OpenAsNewDocument") != std::string::npos) m_open = run.GetAdjustedCPUTime();
-      if (name.find("ImportIntoOpenDocument") != std::string::npos) m_import = run.GetAdjustedCPUTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (m_open > 0 && m_import > 0)
-      std::printf("import into an open document / open as a new document = %.2f (target at most 1.5)\n",
-                  m_import / m_open);
-  }
-
- private:
-  double m_open = 0, m_import = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter({{"ImportIntoOpenDocument", "OpenAsNewDocument", "import into an open document / open as a new document", 1.5}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
