@@ -13,6 +13,8 @@
 
 #include "controls/CommandImages.h"
 #include "controls/ControlClasses.h"
+#include "controls/DataTip.h"
+#include "controls/HoverTracker.h"
 #include "controls/Menus.h"
 #include "controls/Monitors.h"
 #include "controls/WindowHandle.h"
@@ -492,9 +494,31 @@ CIconControl::CIconControl(wxWindow* parent, int id, uint32_t style)
     }
   }
   Bind(wxEVT_PAINT, &CIconControl::OnPaint, this);
+  Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+    GetHoverTracker().SetWindow(ToHandle(this));
+    event.Skip();
+  });
 }
 
-CIconControl::~CIconControl() = default;
+CIconControl::~CIconControl() { GetHoverTracker().Forget(ToHandle(this)); }
+
+std::u16string CIconControl::GetTipText() const {
+  if (m_textA.empty() || m_textB.empty()) return m_textA.empty() ? m_textB : m_textA;
+  return m_textA + u"\n" + m_textB;
+}
+
+void CIconControl::OnHoverLeave(intptr_t, intptr_t) { HideDataTip(); }
+
+void CIconControl::OnHoverShowTip(intptr_t, intptr_t) {
+  const std::u16string tip = GetTipText();
+  if (!tip.empty()) ShowDataTipWide(tip.c_str());
+}
+
+void CIconControl::OnHoverHideTip(intptr_t, intptr_t) {
+  // A tip whose time is over goes as well as one the mouse moved away from.
+  HideDataTip();
+  GetHoverTracker().SetWindowAndParams(ToHandle(this), 0, 0);
+}
 
 bool CIconControl::HasImage() const { return m_image && m_image->HasBitmap(); }
 

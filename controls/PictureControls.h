@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/HoverTracker.h"
 #include "platform/WinTypes.h"
 
 class CPictureBase;
@@ -126,10 +127,17 @@ wxSize PreviewGrownClientSize(const wxSize& client, int32_t imageWidth, int32_t 
 
 // Shows one of the program's images (the style's low 12 bits name it) at
 // the top-left on white, with two texts for its hover action.
-class CIconControl final : public wxWindow {
+// Resting the mouse on the icon shows its texts in a DataTip: A above B,
+// either alone when the other is empty.
+class CIconControl final : public wxWindow, public IHoverTarget {
  public:
   CIconControl(wxWindow* parent, int id, uint32_t style);
   ~CIconControl() override;
+  void OnHoverLeave(intptr_t wParam, intptr_t lParam) override;
+  void OnHoverShowTip(intptr_t wParam, intptr_t lParam) override;
+  void OnHoverHideTip(intptr_t wParam, intptr_t lParam) override;
+  // The tip the hover shows (empty: none).
+  std::u16string GetTipText() const;
   int32_t GetResourceId() const { return m_resourceId; }
   void SetTextA(const char16_t* text) { m_textA = text ? text : u""; }
   void SetTextB(const char16_t* text) { m_textB = text ? text : u""; }

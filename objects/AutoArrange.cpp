@@ -660,7 +660,7 @@ void Arranger::SplitIntoTrees() {
       }
     }
     // The tree's families in the order of the run's records.
-    std::sort(members.begin(), members.end(), [this](const Record* a, const Record* b) {
+    std::sort(members.begin(), members.end(), [](const Record* a, const Record* b) {
       return a->holder->words[8] < b->holder->words[8];
     });
     for (Record* r : members) {

@@ -1433,8 +1433,8 @@ void CFamily::DragHandle(int32_t& handle, POINT p, uint32_t flags) {
 }
 
 void CFamily::DrawSelection(IDrawDevice& dc) {
-  const COLORREF colour = 0x800000;
-  auto square = [&dc, colour](POINT p) { dc.FillRect(SquareAt(p.x, p.y), GetCachedBrush(colour)); };
+  constexpr COLORREF colour = 0x800000;
+  auto square = [&dc](POINT p) { dc.FillRect(SquareAt(p.x, p.y), GetCachedBrush(colour)); };
   POINT p{};
   for (int32_t h : {10, 11, 12}) {
     GetHandlePoint(p, h);

@@ -24,6 +24,8 @@
 #include "controls/Menus.h"
 #include "controls/PicturePages.h"
 #include "controls/PropertyPageFactory.h"
+#include "controls/DataTip.h"
+#include "controls/HoverTracker.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
@@ -489,3 +491,39 @@ TEST_F(PictureWindow, ThePicturesPageEditsOnOkAsOneStepAndRefusesAFileThatIsNoPi
   EXPECT_EQ(U16ToUtf8(garden->GetStoredPath()), square) << "one step undoes the file and the primary";
   EXPECT_NE(place->GetPrimaryPicture(), garden);
 }
+
+namespace {
+
+// The icon's texts show when the mouse rests on it, the first above the
+// second, and go when it leaves.
+TEST_F(PictureWindow, TheIconShowsItsTextsWhileTheMouseRestsOnIt) {
+  auto* icon = new CIconControl(frame, 7301, 0);
+  icon->SetSize(40, 40, 32, 32);
+  icon->SetTextA(u"Index person");
+  icon->SetTextB(u"The person the diagram is about");
+  EXPECT_EQ(icon->GetTipText(), u"Index person\nThe person the diagram is about");
+  PumpEvents(30);
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(icon->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  PumpEvents(60);
+  mouse.MouseMove(icon->GetScreenRect().GetPosition() + wxPoint(11, 11));
+  PumpEvents(60);
+  ASSERT_EQ(GetHoverTracker().GetWindow(), ToHandle(icon));
+  for (int tick = 0; tick < 4 && !IsDataTipShown(); ++tick) {
+    wxMilliSleep(260);
+    HoverTrackerTick();
+    PumpEvents(10);
+  }
+  ASSERT_TRUE(IsDataTipShown());
+  EXPECT_EQ(GetDataTipText(), icon->GetTipText());
+  icon->OnHoverLeave(0, 0);
+  EXPECT_FALSE(IsDataTipShown());
+  // One text alone is the tip; none shows nothing.
+  icon->SetTextA(u"");
+  EXPECT_EQ(icon->GetTipText(), u"The person the diagram is about");
+  icon->SetTextB(u"");
+  icon->OnHoverShowTip(0, 0);
+  EXPECT_FALSE(IsDataTipShown());
+}
+
+}  // namespace
