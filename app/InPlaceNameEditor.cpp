@@ -14,6 +14,7 @@
 #include "document/values/PropertyValue.h"
 #include "foundation/text/Unicode.h"
 #include "objects/individuals/Individual.h"
+#include "objects/individuals/NameFormats.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ struct Session {
   CZarqView* view = nullptr;
   CIndividual* person = nullptr;
   wxWeakRef<CEditW> edit;
+  // The name the editor opened with: Enter on it unchanged leaves the
+  // person's name parts as they are.
+  std::u16string initial;
   bool ending = false;
   // Deferred ends carry the session they belong to: a late one from an
   // editor already gone must not end the next.
@@ -41,7 +45,7 @@ void Finish(bool commit) {
   CEditW* edit = s.edit.get();
   const std::string text = edit ? U16ToUtf8(edit->GetTextW()) : std::string();
   UndoHistory& history = view.GetUndoHistory();
-  if (commit && s.person && !text.empty()) {
+  if (commit && s.person && !text.empty() && Utf8ToU16(text) != s.initial) {
     history.NoteChange(s.person);
     // The name goes into its parts (the last word the last name, the words
     // before it the first names), so that the formats the diagram shows
@@ -112,6 +116,12 @@ bool BeginInPlaceNameEdit(CZarqView& view, CIndividual& person) {
     }
     event.Skip();
   });
+  // A person who has a name already (a twin being named) starts from it.
+  g_session.initial = person.GetNamePart(kNameItemFirst).empty() && person.GetNamePart(kNameItemLast).empty()
+                          ? std::u16string()
+                          : Utf8ToU16(person.GetFullName());
+  edit->SetTextW(g_session.initial);
+  edit->SelectAllText();
   edit->SetFocus();
   return true;
 }

@@ -12,6 +12,7 @@
 #include "app/FamilyCommands.h"
 #include "app/FindDialog.h"
 #include "app/ImportCommand.h"
+#include "app/InPlaceNameEditor.h"
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
 #include "app/SelectionTool.h"
@@ -343,9 +344,15 @@ void ChildLinksOf(CZarqView& view, const PtrArray& selection, PtrArray& out) {
 bool RunNewTwins(CZarqView& view, int32_t) {
   PtrArray selection;
   Selected(view, selection);
-  if (!CanSelectionBeTwins(selection, 1)) return false;
+  // One child link is enough: the command then names that child.
+  if (!CanSelectionBeTwins(selection, 0)) return false;
   PtrArray links;
   ChildLinksOf(view, selection, links);
+  if (links.GetCount() == 1) {
+    // One child alone is no pair: the command names that child on the spot.
+    auto* child = dynamic_cast<CIndividual*>(static_cast<CPedigreeLink*>(links.GetAt(0))->GetIndividual());
+    return child && BeginInPlaceNameEdit(view, *child);
+  }
   if (links.GetCount() < 2) return false;
   CFamily* family = static_cast<CPedigreeLink*>(links.GetAt(0))->GetFamily();
   if (!family) return false;
@@ -365,7 +372,7 @@ bool RunNewTwins(CZarqView& view, int32_t) {
 void QueryNewTwins(CZarqView& view, int32_t, EditCommandState& state) {
   PtrArray selected;
   Selected(view, selected);
-  state.enabled = CanSelectionBeTwins(selected, 1);
+  state.enabled = CanSelectionBeTwins(selected, 0);
 }
 
 CTwin* SelectedTwin(CZarqView& view) {
@@ -765,6 +772,8 @@ int32_t RunEditCommand(CZarqView& view, int32_t id) {
   }
   const bool done = row->run(view, id);
   if (!ownStep) return 1;
+  // A name being typed on the diagram ends the step when it is done.
+  if (done && GetInPlaceNameEditor()) return 1;
   if (done && (row->flags & kEditBeginsMove)) {
     // The step stays open until the new objects are dropped.
     CSelectionTool::BeginMove(view);

@@ -321,4 +321,44 @@ TEST_F(FamilyCommandsWindow, ANewMateIsNamedWithEnterOrLeftUnnamedWithEscape) {
   EXPECT_EQ(All<CIndividual>(kTypeIndividual).size(), people - 1);
 }
 
+// One child selected for twins is no pair: its name opens on the diagram,
+// Enter renames it in one step, Escape leaves it and the history as they were.
+TEST_F(FamilyCommandsWindow, TwinsOfOneChildNameThatChildOnTheSpot) {
+  CIndividual* child = SomeChild();
+  ASSERT_NE(child, nullptr);
+  view->CenterOn(child->GetPosition());
+  PumpEvents(80);
+  const std::string before = child->GetFullName();
+  for (bool enter : {false, true}) {
+    view->SelectObject(child, false);
+    const int32_t steps = History().GetStepCount();
+    const size_t twins = All<CDrawObject>(kTypeTwin).size();
+    EXPECT_EQ(RunEditCommand(*view, 824), 1);
+    PumpEvents(80);
+    wxTextCtrl* editor = GetInPlaceNameEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetValue().utf8_string(), before) << "the editor starts from the child's name";
+    editor->SetFocus();
+    PumpEvents(30);
+    wxUIActionSimulator sim;
+    sim.Text("Esau Twin");
+    PumpEvents(40);
+    sim.Char(enter ? WXK_RETURN : WXK_ESCAPE);
+    PumpEvents(120);
+    EXPECT_EQ(GetInPlaceNameEditor(), nullptr);
+    EXPECT_FALSE(History().IsTransactionOpen());
+    EXPECT_EQ(All<CDrawObject>(kTypeTwin).size(), twins) << "no twin object for one child";
+    if (enter) {
+      EXPECT_EQ(child->GetNamePart(kNameItemFirst), "Esau");
+      EXPECT_EQ(child->GetNamePart(kNameItemLast), "Twin");
+      EXPECT_EQ(History().GetStepCount(), steps + 1);
+      UndoOnce();
+      EXPECT_EQ(child->GetFullName(), before);
+    } else {
+      EXPECT_EQ(child->GetFullName(), before);
+      EXPECT_EQ(History().GetStepCount(), steps) << "an unchanged name leaves no step";
+    }
+  }
+}
+
 }  // namespace
