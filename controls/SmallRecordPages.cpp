@@ -339,7 +339,7 @@ void CContactFields::MakeContactControls(wxWindow& page, wxSizer& into, int mail
     event.Skip();
     if (event.GetId() == kEmail || event.GetId() == kHomePage) RefreshContactButtons(page);
   });
-  m_mailButton->Bind(wxEVT_BUTTON, [this, &page](wxCommandEvent&) {
+  m_mailButton->Bind(wxEVT_BUTTON, [&page](wxCommandEvent&) {
     if (wxWindow* field = page.FindWindow(kEmail)) OpenMail(GetWxWindowText(*field));
   });
   page.Bind(
