@@ -40,6 +40,7 @@
 #include "objects/pictures/PictureRecord.h"
 #include "objects/records/DataRecords.h"
 #include "support/ModalDialogs.h"
+#include "tests/controls/PropertySheetTest.h"
 #include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 
@@ -347,31 +348,6 @@ TEST_F(PictureWindow, AReadFinishingAfterItsControlWentIsNeverDelivered) {
 // ---------------------------------------------------------------------------
 // The Pictures page
 
-namespace {
-
-// Opens the sheet of an object and runs `body` in its modal run.
-int RunPictureSheet(wxWindow* parent, CZarqObject& object, const std::function<void(CPropertySheetBase&)>& body) {
-  ModalDialogs dialogs;
-  dialogs.Queue([&](wxDialog& dialog) {
-    auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
-    ASSERT_NE(sheet, nullptr);
-    PumpEvents(30);
-    body(*sheet);
-    PumpEvents(20);
-    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-  });
-  return object.ShowProperties(0, parent, nullptr);
-}
-
-template <class Page>
-Page* FindPicturePage(CPropertySheetBase& sheet) {
-  for (int i = 0; i < sheet.GetPageCount(); ++i)
-    if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) return page;
-  return nullptr;
-}
-
-}  // namespace
-
 TEST_F(PictureWindow, ThePicturesPageBesideThePreviewInEnglishAndHebrew) {
   InstallPropertyPages();
   auto* place = new CPlace;
@@ -392,8 +368,8 @@ TEST_F(PictureWindow, ThePicturesPageBesideThePreviewInEnglishAndHebrew) {
     SCOPED_TRACE(hebrew ? "Hebrew" : "English");
     SetRightToLeftLayout(hebrew);
     if (hebrew) garden->SetPropertyTextMarked(kPicturePropName, "\xD7\x92\xD7\x9F \xD7\x94\xD7\x91\xD7\x99\xD7\xAA");
-    RunPictureSheet(frame, *place, [&](CPropertySheetBase& sheet) {
-      auto* page = FindPicturePage<CPicturesPage>(sheet);
+    sheettest::RunSheet(frame, *place, [&](CPropertySheetBase& sheet) {
+      auto* page = sheettest::FindPage<CPicturesPage>(sheet);
       ASSERT_NE(page, nullptr);
       page->ActivateSelf();
       sheet.Move(10, 10);
@@ -453,8 +429,8 @@ TEST_F(PictureWindow, ThePicturesPageEditsOnOkAsOneStepAndRefusesAFileThatIsNoPi
   UndoHistory& history = doc->History();
   const int32_t steps = history.GetStepCount();
 
-  RunPictureSheet(frame, *place, [&](CPropertySheetBase& sheet) {
-    auto* page = FindPicturePage<CPicturesPage>(sheet);
+  sheettest::RunSheet(frame, *place, [&](CPropertySheetBase& sheet) {
+    auto* page = sheettest::FindPage<CPicturesPage>(sheet);
     ASSERT_NE(page, nullptr);
     page->ActivateSelf();
     ASSERT_TRUE(page->SelectRecord(1));

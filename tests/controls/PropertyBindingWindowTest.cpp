@@ -45,6 +45,7 @@
 #include "objects/records/SourceCitations.h"
 #include "support/FakeLanguagePack.h"
 #include "support/ModalDialogs.h"
+#include "tests/controls/PropertySheetTest.h"
 #include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 #include "tests/controls/SmallRecordSheetKinds.h"
@@ -123,25 +124,12 @@ class BindingWindow : public testsupport::SettingsWindowTest {
     FirstSourceOf(object, &n);
     return n;
   }
-  // Opens the object's sheet and runs `body` inside its modal run; a sheet
-  // the body leaves open is cancelled. The sheet's answer.
   int RunSheet(CZarqObject& object, std::function<void(CPropertySheetBase&)> body) {
-    ModalDialogs dialogs;
-    dialogs.Queue([&](wxDialog& dialog) {
-      auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
-      ASSERT_NE(sheet, nullptr);
-      PumpEvents(30);
-      body(*sheet);
-      PumpEvents(20);
-      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-    });
-    return object.ShowProperties(0, frame, nullptr);
+    return sheettest::RunSheet(frame, object, body);
   }
   template <class Page>
   static Page* FindPage(CPropertySheetBase& sheet) {
-    for (int i = 0; i < sheet.GetPageCount(); ++i)
-      if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) return page;
-    return nullptr;
+    return sheettest::FindPage<Page>(sheet);
   }
   int32_t SourcesInDocument() {
     PtrArray all;

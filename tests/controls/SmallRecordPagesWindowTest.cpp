@@ -37,6 +37,7 @@
 #include "objects/annotations/Symbols.h"
 #include "objects/records/DataRecords.h"
 #include "support/ModalDialogs.h"
+#include "tests/controls/PropertySheetTest.h"
 #include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 #include "tests/controls/SmallRecordSheetKinds.h"
@@ -134,22 +135,11 @@ class SmallRecordPagesWindow : public testsupport::SettingsWindowTest {
     return object;
   }
   int RunSheet(CZarqObject& object, std::function<void(CPropertySheetBase&)> body) {
-    ModalDialogs dialogs;
-    dialogs.Queue([&](wxDialog& dialog) {
-      auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
-      ASSERT_NE(sheet, nullptr);
-      PumpEvents(30);
-      body(*sheet);
-      PumpEvents(20);
-      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-    });
-    return object.ShowProperties(0, frame, nullptr);
+    return sheettest::RunSheet(frame, object, body);
   }
   template <class Page>
   static Page* FindPage(CPropertySheetBase& sheet) {
-    for (int i = 0; i < sheet.GetPageCount(); ++i)
-      if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) return page;
-    return nullptr;
+    return sheettest::FindPage<Page>(sheet);
   }
 
   DateSettings savedDates;
