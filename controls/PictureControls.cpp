@@ -2,7 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
-#include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
@@ -18,12 +17,11 @@
 #include "controls/Menus.h"
 #include "controls/Monitors.h"
 #include "controls/WindowHandle.h"
-#include "foundation/drawing/CairoDevice.h"
+#include "controls/WindowUtils.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/text/Unicode.h"
 #include "objects/pictures/PictureCache.h"
 #include "objects/pictures/PictureRecord.h"
-#include "platform/CairoCanvas.h"
 
 wxDEFINE_EVENT(EVT_PICTURE_PREVIEW_CLOSED, wxCommandEvent);
 
@@ -76,17 +74,13 @@ CImageCacheEntry* ThumbnailOf(CPictureBase* picture, CPictureJobClient* reads) {
 // Paints the image fitted into the client area on white.
 void PaintFitted(wxWindow& window, CImageCacheEntry* image, RECT* drawn) {
   wxPaintDC dc(&window);
-  wxGraphicsContext* context = dc.GetGraphicsContext();
-  auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
-  if (!cr) return;
-  std::unique_ptr<CairoCanvas> canvas = CairoCanvas::Wrap(cr);
-  if (!canvas) return;
-  CCairoDevice device(std::move(canvas));
-  const wxSize size = window.GetClientSize();
-  const RECT whole{0, 0, size.x, size.y};
-  device.FillSolidRect(whole, 0xFFFFFF);
-  bool scaled = false;
-  if (image && image->DrawFitted(device, whole, scaled) && drawn) image->GetFittedRect(whole, *drawn, scaled);
+  PaintThroughDevice(window, dc, [&](IDrawDevice& device) {
+    const wxSize size = window.GetClientSize();
+    const RECT whole{0, 0, size.x, size.y};
+    device.FillSolidRect(whole, 0xFFFFFF);
+    bool scaled = false;
+    if (image && image->DrawFitted(device, whole, scaled) && drawn) image->GetFittedRect(whole, *drawn, scaled);
+  });
 }
 
 int g_pictureControls = 0;
@@ -524,16 +518,12 @@ bool CIconControl::HasImage() const { return m_image && m_image->HasBitmap(); }
 
 void CIconControl::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  wxGraphicsContext* context = dc.GetGraphicsContext();
-  auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
-  if (!cr) return;
-  std::unique_ptr<CairoCanvas> canvas = CairoCanvas::Wrap(cr);
-  if (!canvas) return;
-  CCairoDevice device(std::move(canvas));
-  const wxSize size = GetClientSize();
-  device.FillSolidRect(RECT{0, 0, size.x, size.y}, 0xFFFFFF);
-  device.SetTextColor(0);
-  if (m_image) m_image->Draw(device, 0, 0);
+  PaintThroughDevice(*this, dc, [this](IDrawDevice& device) {
+    const wxSize size = GetClientSize();
+    device.FillSolidRect(RECT{0, 0, size.x, size.y}, 0xFFFFFF);
+    device.SetTextColor(0);
+    if (m_image) m_image->Draw(device, 0, 0);
+  });
 }
 
 void InstallPictureControls() {

@@ -8,6 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <functional>
+
 #include "controls/DialogBase.h"
 #include "controls/PictureControls.h"
 #include "controls/WindowHandle.h"
@@ -197,6 +199,28 @@ CPictureGeneralPage::~CPictureGeneralPage() {
 
 CPictureBase& CPictureGeneralPage::Shown() const { return *m_shown; }
 
+namespace {
+
+// The path field takes its text when the user leaves it or presses Enter;
+// Browse hands the chosen file on. Both pages bind them alike.
+void BindPathFields(wxWindow& page, wxWindow* path, const std::function<void()>& pathTyped,
+                    const std::function<void(const std::u16string&)>& fileChosen) {
+  auto taken = [pathTyped](wxEvent& event) {
+    pathTyped();
+    event.Skip();
+  };
+  if (path) {
+    path->Bind(wxEVT_KILL_FOCUS, taken);
+    path->Bind(wxEVT_TEXT_ENTER, taken);
+  }
+  page.Bind(wxEVT_BUTTON, [&page, fileChosen](wxCommandEvent&) {
+    const std::u16string chosen = ChooseFile(&page);
+    if (!chosen.empty()) fileChosen(chosen);
+  }, Ids::kBrowse);
+}
+
+}  // namespace
+
 void CPictureGeneralPage::CreateControls() {
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   auto* grid = new wxFlexGridSizer(2, 6, 8);
@@ -205,18 +229,8 @@ void CPictureGeneralPage::CreateControls() {
   top->Add(grid, 1, wxEXPAND | wxALL, 8);
   top->Add(AddImageColumn(this, false), 0, wxALL, 8);
   SetSizer(top);
-  auto taken = [this](wxEvent& event) {
-    TakePath(ItemText(*this, Ids::kRelative));
-    event.Skip();
-  };
-  if (wxWindow* path = GetItem(Ids::kRelative)) {
-    path->Bind(wxEVT_KILL_FOCUS, taken);
-    path->Bind(wxEVT_TEXT_ENTER, taken);
-  }
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    const std::u16string chosen = ChooseFile(this);
-    if (!chosen.empty()) TakePath(chosen);
-  }, Ids::kBrowse);
+  BindPathFields(*this, GetItem(Ids::kRelative), [this] { TakePath(ItemText(*this, Ids::kRelative)); },
+                 [this](const std::u16string& chosen) { TakePath(chosen); });
 }
 
 bool CPictureGeneralPage::OnInitDialog() {
@@ -270,18 +284,9 @@ void CPicturesPage::CreateControls() {
   lower->Add(AddImageColumn(this, true), 0, wxALL, 6);
   top->Add(lower, 1, wxEXPAND);
   SetSizer(top);
-  auto taken = [this](wxEvent& event) {
+  BindPathFields(*this, GetItem(Ids::kRelative), [this] {
     if (GetCurrentRecord()) TakePath(ItemText(*this, Ids::kRelative));
-    event.Skip();
-  };
-  if (wxWindow* path = GetItem(Ids::kRelative)) {
-    path->Bind(wxEVT_KILL_FOCUS, taken);
-    path->Bind(wxEVT_TEXT_ENTER, taken);
-  }
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    const std::u16string chosen = ChooseFile(this);
-    if (!chosen.empty()) DropFile(chosen);
-  }, Ids::kBrowse);
+  }, [this](const std::u16string& chosen) { DropFile(chosen); });
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
     IRuntimeObject* current = GetCurrentRecord();
     if (!current) return;
