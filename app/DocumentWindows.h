@@ -10,6 +10,7 @@
 #include <wx/splitter.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "document/Global.h"
@@ -82,6 +83,13 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   // read meanwhile with facts it has not stored: false keeps it open.
   bool AskSaveUpdatedPictureFacts();
 
+  // A document the user asked for with File > New gets a first content at
+  // its first drawing (a man, his parents and a label to write in); the
+  // empty document of the program's start shows its help text instead.
+  void MarkAsNew() { m_markedAsNew = true; }
+  // True once for a document marked as new.
+  bool TakeMarkedAsNew() { return std::exchange(m_markedAsNew, false); }
+
   // Pictures of a page (app/PageExport.cpp): in memory, written to a file
   // by its extension (0 or the error), or on the clipboard as a bitmap with
   // an SVG beside it. A page that does not exist gives no picture.
@@ -96,6 +104,7 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   void OnUpdateCommand(wxUpdateUIEvent& event);
 
   std::unique_ptr<CZarqDoc> m_model;
+  bool m_markedAsNew = false;
 
   wxDECLARE_DYNAMIC_CLASS(CZarqDocument);
   wxDECLARE_EVENT_TABLE();

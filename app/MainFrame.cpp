@@ -642,7 +642,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
   Editor* editor = GetEditor();
   switch (event.GetId()) {
     case kCmdFileNew:
-      GetDocumentManager()->CreateNewDocument();
+      if (auto* doc = dynamic_cast<CZarqDocument*>(GetDocumentManager()->CreateNewDocument())) doc->MarkAsNew();
       break;
     case kCmdFileOpen: {
       wxFileDialog dialog(this, "Open", wxString(), wxString(),

@@ -41,6 +41,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
+#include "objects/families/FamilyBuilder.h"
 #include "foundation/text/Unicode.h"
 #include "platform/CairoCanvas.h"
 
@@ -909,6 +910,12 @@ void CZarqView::SetDisplayFlags(uint32_t flags) {
 // Drawing
 
 void CZarqView::HandlePaint() {
+  if (!m_firstDrawDone) {
+    m_firstDrawDone = true;
+    CZarqDocument* doc = GetZarqDocument();
+    // Not inside the paint: the content changes the extent and the zoom.
+    if (doc && doc->TakeMarkedAsNew()) m_canvas->CallAfter([this] { AddFirstContent(); });
+  }
   wxPaintDC paint(m_canvas);
   wxGraphicsContext* context = paint.GetGraphicsContext();
   auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
@@ -924,6 +931,22 @@ void CZarqView::HandlePaint() {
   // straight into it cannot flicker, and a second buffer of ours would only
   // add a copy of the client.
   DrawInto(device, area, true);
+}
+
+void CZarqView::AddFirstContent() {
+  CZarqDocument* doc = GetZarqDocument();
+  CGlobal& data = GetData();
+  // A document that got objects meanwhile (a paste, a drop) keeps them alone.
+  if (!doc || !data.DrawnObjects().IsEmpty()) return;
+  CreateFirstContent(data, this);
+  ClearSelection();
+  RecomputeExtent();
+  ZoomToRect(PageBounds(), 100);
+  // Nothing of the user's is in it yet: closing asks nothing, while undo
+  // still takes the content away.
+  doc->Model().SetModified(false);
+  doc->SetDocumentModified(false);
+  InvalidateAll();
 }
 
 void CZarqView::DrawInto(IDrawDevice& device, const RECT& deviceRect, bool direct) {

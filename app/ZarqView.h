@@ -263,6 +263,9 @@ class CZarqView : public wxView,
   void HandleFocus(bool gained);
   void HandleCaptureLost();
   void HandlePaint();
+  // The first content of a document marked as new, once, after its first
+  // drawing: one undo step, the view fitted to it, the document unchanged.
+  void AddFirstContent();
   void HandleSize();
   void HandleScrollEvent(wxScrollEvent& event, bool horizontal);
   // The hover messages: the mouse left, the tip of the object under the
@@ -425,6 +428,7 @@ class CZarqView : public wxView,
   uint32_t m_viewFlags = 0;
   RECT m_extent{};
   bool m_extentKnown = false;
+  bool m_firstDrawDone = false;
   bool m_hasSavedZoom = false;
   int32_t m_savedZoom = 100;
   POINT m_savedCentre{};

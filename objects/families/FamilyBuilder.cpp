@@ -11,6 +11,8 @@
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "objects/annotations/Labels.h"
 #include "objects/families/Family.h"
@@ -342,6 +344,12 @@ CIndividual* CreateFirstContent(CGlobal& data, IDocumentView* view) {
   auto* label = new CLabel;
   label->SetOwnerDocument(&data);
   label->SetRect({-180, -90, 620, 260});
+  // The label says where to begin; a pack without the text leaves it empty.
+  if (const char* hint = GetDictionaryText("Messages", "txtFirstContentLabel")) {
+    TextBuffer text;
+    AppendPackedUtf8(text, hint);
+    label->SetText(text.CStr());
+  }
   PropertyValue fill;
   fill.SetColor(0x97FD97);
   label->SetProperty(kPropBoxFillColor, fill, 0);
