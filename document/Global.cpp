@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,11 +16,13 @@
 #include "document/drawn/PageObjects.h"
 #include "document/files/ObjectKeyTable.h"
 #include "document/pages/GridGeometry.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "foundation/services/Guid.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/text/Unicode.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
@@ -29,6 +32,13 @@
 #include "objects/pictures/PictureCache.h"
 
 namespace {
+
+// An ID as IDs compare: without case, in ASCII.
+std::string IdKeyNoCase(const char* packedId) {
+  std::string key = PackedTextToNarrow(packedId);
+  for (char& c : key) c = static_cast<char>(ToLowerAsciiChar(static_cast<uint8_t>(c)));
+  return key;
+}
 
 KinshipFunc g_kinship = nullptr;
 DocumentXmlWriter g_xmlWriter = nullptr;
@@ -1120,18 +1130,37 @@ void CGlobal::MergeDocument(CGlobal& source, IDocumentView* view, bool arrange) 
   for (void* item : mine) {
     if (CDocObject* doc = AsDoc(item); doc && *doc->GetZqId()) zqIds.insert(doc->GetZqId());
   }
+  // This document's IDs by class, compared without case as IDs are; each
+  // class's next free number is found once, on its first clash, and counted
+  // on from there (a scan per incoming object made a large import quadratic).
+  std::unordered_map<int32_t, std::unordered_set<std::string>> myIds;
+  for (const PtrArray* list : {&m_drawn, &m_other}) {
+    for (void* item : *list) {
+      CDocObject* doc = AsDoc(item);
+      if (doc && !IsPackedTextNullOrEmpty(doc->GetId()))
+        myIds[doc->GetTypeCode()].insert(IdKeyNoCase(doc->GetId()));
+    }
+  }
+  std::unordered_map<int32_t, uint32_t> nextNumber;
   for (void* item : all) {
     CDocObject* doc = AsDoc(item);
     if (!doc) continue;
     doc->SetOwnerDocument(this);
-    if (*doc->GetId()) {
-      PtrArray sameType;
-      CollectObjectsOfType(doc->GetTypeCode(), sameType);
-      if (FindByIdNoCase(sameType, doc->GetId(), nullptr)) {
-        PtrArray both;
-        both.Append(sameType);
-        AppendOfType(both, all, doc->GetTypeCode());
-        doc->SetIdNumber(NextFreeIdNumber(both, 0, false));
+    if (!IsPackedTextNullOrEmpty(doc->GetId())) {
+      const int32_t type = doc->GetTypeCode();
+      const auto ids = myIds.find(type);
+      const std::string key = IdKeyNoCase(doc->GetId());
+      if (!key.empty() && ids != myIds.end() && ids->second.count(key)) {
+        auto next = nextNumber.find(type);
+        if (next == nextNumber.end()) {
+          PtrArray both;
+          CollectObjectsOfType(type, both);
+          AppendOfType(both, all, type);
+          next = nextNumber.emplace(type, NextFreeIdNumber(both, 0, false)).first;
+        }
+        // 0: the class's numbers are used up to the largest; it stays 0.
+        doc->SetIdNumber(next->second);
+        if (next->second) ++next->second;
       }
     }
     if (*doc->GetZqId() && zqIds.count(doc->GetZqId())) {

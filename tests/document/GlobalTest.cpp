@@ -309,6 +309,33 @@ TEST_F(GlobalTest, DeletingAnIndividualRemovesTheChainThatDependsOnIt) {
   EXPECT_FALSE(doc.AreReferencesStale());
 }
 
+TEST_F(GlobalTest, MergeDocumentRenumbersEveryClashWithoutCaseAndAboveBothTrees) {
+  for (const char* id : {"I1", "I2", "I5"}) Add(new Individual(0, 0), id);
+  CGlobal source;
+  std::vector<Individual*> theirs;
+  // "i1" clashes without case; I3 and I7 are free here and keep their IDs.
+  for (const char* id : {"i1", "I2", "I3", "I7"}) {
+    auto* person = new Individual(50, 50);
+    person->SetIdText(id);
+    source.AddToLists(person);
+    theirs.push_back(person);
+  }
+  {
+    ScopedActiveGlobal active(&doc);
+    doc.MergeDocument(source, &view, false);
+  }
+  // The clashes count on above the largest number of either tree, in order.
+  EXPECT_EQ(theirs[0]->GetIdNumber(), 8u);
+  EXPECT_EQ(theirs[1]->GetIdNumber(), 9u);
+  EXPECT_STREQ(theirs[2]->GetId(), "I3");
+  EXPECT_STREQ(theirs[3]->GetId(), "I7");
+  std::set<uint32_t> numbers;
+  PtrArray people;
+  doc.GetObjectsOfType(people, kTypeIndividual);
+  for (void* item : people) EXPECT_TRUE(numbers.insert(static_cast<Individual*>(item)->GetIdNumber()).second);
+  EXPECT_EQ(numbers.size(), 7u);
+}
+
 TEST_F(GlobalTest, MergeDocumentRenumbersSharedIdsAndZqIdsInOneStep) {
   auto* mine = new Individual(0, 0);
   SetItem(mine->GetTextList(), 1, "ZQ-SHARED");
