@@ -259,6 +259,10 @@ CIndividualDisplayPage::CIndividualDisplayPage(void* view, CGlobal& document,
 
 CIndividualDisplayPage::~CIndividualDisplayPage() {
   for (CIndividual* individual : m_edited) DeleteDisplaySnapshots(*individual);
+  // Without Apply the sheet is cancelled: its undo step gives each
+  // individual its old record back, and the records made here refer to
+  // nobody.
+  for (CObjectColors* record : m_created) record->BackReferences().RemoveAll();
 }
 
 void CIndividualDisplayPage::TakeSnapshots() {

@@ -214,6 +214,7 @@ TEST_F(IndividualDisplayPageWindow, OneIndividualActsAtOnceAndOkIsOneUndoStepWhi
   const int32_t steps = history.GetStepCount();
   uint32_t red = 0, blue = 0;
   int32_t chosenFormat = 0;
+  CObjectColors* pageRecord = nullptr;  // the document owns it
 
   const auto edit = [&](Page& page) {
     red = DisplaySwatch(page, Page::kTopLeftColor, 1);
@@ -223,6 +224,8 @@ TEST_F(IndividualDisplayPageWindow, OneIndividualActsAtOnceAndOkIsOneUndoStepWhi
     EXPECT_EQ(DisplayBoxState(page, Page::kTopLeftFill), wxCHK_UNCHECKED);
     DisplayPickItem(page, Page::kTopLeftColor, kPaletteItemFirstSwatch + 1);
     ASSERT_NE(ann->GetColors(), nullptr);
+    pageRecord = ann->GetColors();
+    EXPECT_EQ(pageRecord->BackReferences().Find(ann), 0);
     EXPECT_EQ(ann->GetColors()->Get(8), red);
     EXPECT_EQ(ann->GetFillMask(), 1);
     EXPECT_EQ(DisplayBoxState(page, Page::kTopLeftFill), wxCHK_CHECKED);
@@ -268,6 +271,8 @@ TEST_F(IndividualDisplayPageWindow, OneIndividualActsAtOnceAndOkIsOneUndoStepWhi
             IDCANCEL);
   EXPECT_EQ(history.GetStepCount(), steps);
   EXPECT_EQ(ann->GetColors(), nullptr) << "the record the page made is no longer the individual's";
+  ASSERT_NE(pageRecord, nullptr);
+  EXPECT_EQ(pageRecord->BackReferences().GetCount(), 0) << "nobody refers to it";
   EXPECT_EQ(ann->GetFillMask(), 0);
   EXPECT_EQ(ann->GetDisplayA(), displayA);
   EXPECT_EQ(ann->GetDisplayLines(), 2);
@@ -516,6 +521,50 @@ TEST_F(IndividualDisplayPageWindow, DefaultsModeChangesTheDocumentsDefaultsAndLe
   EXPECT_EQ(settings.GetDisplayNameFormat(), kDefaultDisplayNameFormat);
   EXPECT_EQ(settings.GetDisplayLines(), 3);
   EXPECT_EQ(doc->Colors().Get(4), symbolDefault);
+}
+
+TEST_F(IndividualDisplayPageWindow, TheEntryPointsTakeIndividualsOnlyAndTheToolbarSetsTheSymbol) {
+  CIndividual* ann = AddPerson("Ann", "Lee", kGenderFemale, 100);
+  {
+    CPropertySheetBase sheet(frame);
+    AddIndividualDisplayPage(nullptr, sheet, *doc);
+    EXPECT_EQ(sheet.GetPageCount(), 0) << "the document is no individual";
+  }
+  EXPECT_EQ(MakeIndividualsDisplayPage(nullptr, *doc, {doc.get()}), nullptr)
+      << "a list without individuals asks for no defaults";
+  EXPECT_EQ(CountIndividuals(), 1u);
+
+  ann->SetCustomDisplayName("Annie");
+  RunOne(*ann, [&](CPropertySheetBase& sheet, Page& page) {
+    EXPECT_FALSE(page.GetItem(Page::kMedicalRestore)->IsShown()) << "one individual is never mixed";
+    EXPECT_EQ(DisplaySelectedData(page, Page::kDisplayNameFormat), kNameFormatCustom) << "a typed name";
+    EXPECT_FALSE(DisplayHasData(page, Page::kDisplayNameFormat, Page::kFormatRestore));
+    DisplayChoose(page, Page::kDisplayNameFormat, kNameFormatCustom);
+    EXPECT_EQ(ann->GetDisplayNameRaw(), "Annie") << "Custom keeps the typed name";
+    DisplayPress(page, Page::kMedicalButtonFirst + 2);
+    EXPECT_EQ(ann->GetMedicalSymbol(), 2);
+    EXPECT_TRUE(dynamic_cast<wxRadioButton*>(page.GetItem(Page::kMedicalPossibly))->GetValue());
+    // Never showing the symbol leaves nothing to choose.
+    DisplayClickBox(page, Page::kNoMedical, wxCHK_CHECKED);
+    EXPECT_FALSE(page.GetItem(Page::kMedicalToolbar)->IsEnabled());
+    EXPECT_FALSE(page.GetItem(Page::kMedicalAffected)->IsEnabled());
+    // Without the gender symbol its colours and boxes rest.
+    DisplayClickBox(page, Page::kGenderSymbol, wxCHK_UNCHECKED);
+    EXPECT_TRUE(ann->GetDisplayB() & kIndGenderHidden);
+    EXPECT_FALSE(page.GetItem(Page::kSymbolColor)->IsEnabled());
+    EXPECT_FALSE(page.GetItem(Page::kTopLeftFill)->IsEnabled());
+    // Always drawing the pregnancy symbol leaves the cause alone.
+    auto* always = dynamic_cast<wxRadioButton*>(page.GetItem(Page::kAlwaysPregnancy));
+    always->SetValue(true);
+    wxCommandEvent pick(wxEVT_RADIOBUTTON, Page::kAlwaysPregnancy);
+    pick.SetEventObject(always);
+    always->GetEventHandler()->ProcessEvent(pick);
+    EXPECT_TRUE(ann->GetDisplayB() & kIndPregnancy);
+    EXPECT_FALSE(page.GetItem(Page::kCauseOfDeath)->IsEnabled());
+    DisplayPress(sheet, wxID_OK);
+  });
+  EXPECT_EQ(ann->GetMedicalSymbol(), 2);
+  EXPECT_TRUE(ann->GetDisplayB() & kIndMedicalHidden);
 }
 
 TEST_F(IndividualDisplayPageWindow, ThePreviewDrawsTheFirstIndividualRaisedAndRepaintsWithItsColours) {
