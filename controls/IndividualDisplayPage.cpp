@@ -479,7 +479,7 @@ void CIndividualDisplayPage::DoExchange(ExchangeContext& context) {
 
 bool CIndividualDisplayPage::OnApply() {
   if (!CObjectPropertyPage::OnApply()) return false;
-  if (IsDefaultsMode() && m_document) {
+  if (IsDefaultsMode() && m_document && !IsReadOnly()) {
     NoteObjectChange(m_document);
     m_document->CopyNameFormatsFrom(*m_scratch);
     m_document->ContentChanged(true);
@@ -648,6 +648,14 @@ void CIndividualDisplayPage::UpdateEnabling() {
   if (wxWindow* fromCause = GetItem(kPregnancyFromCause)) fromCause->Enable(!defaults);
   if (always) always->Enable(!defaults);
   if (wxWindow* cause = GetItem(kCauseOfDeath)) cause->Enable(!defaults && !(always && always->GetValue()));
+  if (IsReadOnly()) {
+    // A document that may not be edited is only shown.
+    for (wxWindow* child : GetChildren()) {
+      if (child == m_preview) continue;
+      child->Enable(false);
+      for (wxWindow* inner : child->GetChildren()) inner->Enable(false);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -694,7 +702,7 @@ void CIndividualDisplayPage::OnColor(wxCommandEvent& event) {
   if (event.GetInt() != static_cast<int>(kMsgColorPaletteChosen)) return;
   auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
   const DisplayColorRow* row = FindDisplayColorRow(source ? source->GetId() : event.GetId());
-  if (!row || m_loading) return;
+  if (!row || !CanEdit()) return;
   const uint32_t value = static_cast<uint32_t>(event.GetExtraLong());
   for (CIndividual* individual : m_edited) {
     const CDisplaySnapshot* snapshot = FindDisplaySnapshot(*individual);
@@ -731,7 +739,7 @@ void CIndividualDisplayPage::OnColor(wxCommandEvent& event) {
 void CIndividualDisplayPage::OnBox(wxCommandEvent& event) {
   auto* box = dynamic_cast<wxCheckBox*>(event.GetEventObject());
   const DisplayBoxRow* row = FindDisplayBoxRow(event.GetId());
-  if (!box || !row || m_loading) return;
+  if (!box || !row || !CanEdit()) return;
   const wxCheckBoxState state = box->Get3StateValue();
   for (CIndividual* individual : m_edited) {
     NoteChange(*individual);
@@ -753,7 +761,7 @@ void CIndividualDisplayPage::OnBox(wxCommandEvent& event) {
 }
 
 void CIndividualDisplayPage::OnMedical(int32_t symbol) {
-  if (m_loading) return;
+  if (!CanEdit()) return;
   for (CIndividual* individual : m_edited) {
     NoteChange(*individual);
     if (symbol >= 0) {
@@ -768,7 +776,7 @@ void CIndividualDisplayPage::OnMedical(int32_t symbol) {
 }
 
 void CIndividualDisplayPage::OnPregnancy(bool always) {
-  if (m_loading) return;
+  if (!CanEdit()) return;
   for (CIndividual* individual : m_edited) {
     NoteChange(*individual);
     SetDisplayBits(*individual, DisplayBits::kDisplayB, kIndPregnancy, always);
@@ -779,7 +787,7 @@ void CIndividualDisplayPage::OnPregnancy(bool always) {
 
 void CIndividualDisplayPage::OnCause(wxCommandEvent& event) {
   auto* list = dynamic_cast<wxChoice*>(event.GetEventObject());
-  if (!list || m_loading || list->GetSelection() == wxNOT_FOUND) return;
+  if (!list || !CanEdit() || list->GetSelection() == wxNOT_FOUND) return;
   const auto value = static_cast<int32_t>(reinterpret_cast<intptr_t>(list->GetClientData(
       static_cast<unsigned>(list->GetSelection()))));
   for (CIndividual* individual : m_edited) {
@@ -791,7 +799,7 @@ void CIndividualDisplayPage::OnCause(wxCommandEvent& event) {
 
 void CIndividualDisplayPage::OnNameFormat(wxCommandEvent& event) {
   auto* list = dynamic_cast<wxChoice*>(event.GetEventObject());
-  if (!list || m_loading || list->GetSelection() == wxNOT_FOUND) return;
+  if (!list || !CanEdit() || list->GetSelection() == wxNOT_FOUND) return;
   const bool full = list->GetId() == kFullNameFormat;
   const auto data = reinterpret_cast<intptr_t>(list->GetClientData(static_cast<unsigned>(list->GetSelection())));
   if (data == kNameFormatCustom) return;  // every individual's own text stays
@@ -847,7 +855,7 @@ void CIndividualDisplayPage::OnNameFormatMenu(wxContextMenuEvent& event) {
 
 void CIndividualDisplayPage::OnSetDefaultNameFormat(wxCommandEvent&) {
   auto* list = dynamic_cast<wxChoice*>(GetItem(m_menuList));
-  if (!list || !m_document || list->GetSelection() == wxNOT_FOUND) return;
+  if (!list || !m_document || IsReadOnly() || list->GetSelection() == wxNOT_FOUND) return;
   const auto data = reinterpret_cast<intptr_t>(list->GetClientData(static_cast<unsigned>(list->GetSelection())));
   if (data <= 0 || data >= kNameFormatCount) return;
   NoteObjectChange(m_document);
@@ -857,7 +865,7 @@ void CIndividualDisplayPage::OnSetDefaultNameFormat(wxCommandEvent&) {
 }
 
 void CIndividualDisplayPage::OnLinesText(wxCommandEvent&) {
-  if (m_loading || !m_lines) return;
+  if (!CanEdit() || !m_lines) return;
   const std::string text = m_lines->GetValue().utf8_string();
   char* end = nullptr;
   const long typed = std::strtol(text.c_str(), &end, 10);

@@ -167,6 +167,8 @@ class CIndividualDisplayPage final : public CObjectPropertyPage {
   void NoteChange(CIndividual& individual);
   // After a change: the preview repaints, the document redraws.
   void Changed();
+  // The controls act only on what the user does, in an editable sheet.
+  bool CanEdit() const { return !m_loading && !IsReadOnly(); }
 
   void OnColor(wxCommandEvent& event);
   void OnBox(wxCommandEvent& event);

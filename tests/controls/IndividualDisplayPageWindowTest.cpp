@@ -166,11 +166,12 @@ class IndividualDisplayPageWindow : public testsupport::SettingsWindowTest {
 
   // The page in a sheet of its own, run modally inside one undo step as an
   // object's sheet runs; OK ends the step, anything else cancels it.
-  int RunPage(CPropertyPageBase* page, const std::function<void(CPropertySheetBase&, Page&)>& body) {
+  int RunPage(CPropertyPageBase* page, const std::function<void(CPropertySheetBase&, Page&)>& body,
+              bool readOnly = false) {
     EXPECT_NE(page, nullptr);
     if (!page) return -1;
     UndoHistory& history = doc->History();
-    CPropertySheetBase sheet(frame);
+    CPropertySheetBase sheet(frame, readOnly);
     sheet.AddPageTranslated(page);
     testsupport::ModalDialogs dialogs;
     dialogs.Queue([&](wxDialog& dialog) {
@@ -565,6 +566,26 @@ TEST_F(IndividualDisplayPageWindow, TheEntryPointsTakeIndividualsOnlyAndTheToolb
   });
   EXPECT_EQ(ann->GetMedicalSymbol(), 2);
   EXPECT_TRUE(ann->GetDisplayB() & kIndMedicalHidden);
+
+  // A sheet that may not edit: everything shown, nothing acts.
+  const uint8_t displayB = ann->GetDisplayB();
+  RunPage(
+      new Page(nullptr, *ann),
+      [&](CPropertySheetBase& sheet, Page& page) {
+        for (int32_t id : {int32_t(Page::kNoAge), int32_t(Page::kSymbolColor), int32_t(Page::kLines),
+                           int32_t(Page::kDisplayNameFormat), int32_t(Page::kMedicalCarrier)})
+          EXPECT_FALSE(page.GetItem(id)->IsThisEnabled() && page.GetItem(id)->IsEnabled()) << id;
+        auto* box = dynamic_cast<wxCheckBox*>(page.GetItem(Page::kNoAge));
+        box->SetValue(true);
+        wxCommandEvent click(wxEVT_CHECKBOX, Page::kNoAge);
+        click.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(click);
+        DisplayType(page, Page::kLines, "6");
+        EXPECT_EQ(ann->GetDisplayB(), displayB);
+        EXPECT_NE(ann->GetDisplayLines(), 6);
+        DisplayPress(sheet, wxID_CANCEL);
+      },
+      true);
 }
 
 TEST_F(IndividualDisplayPageWindow, ThePreviewDrawsTheFirstIndividualRaisedAndRepaintsWithItsColours) {
