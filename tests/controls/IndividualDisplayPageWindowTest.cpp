@@ -618,6 +618,14 @@ TEST_F(IndividualDisplayPageWindow, ThePreviewDrawsTheFirstIndividualRaisedAndRe
     std::unique_ptr<CCairoDevice> after = paint();
     EXPECT_EQ(symbolPixel(*after), fill & 0xFFFFFF) << "the symbol's fill follows the chosen colour";
   });
+  // The same page read right to left.
+  SetRightToLeftLayout(true);
+  RunOne(*bob, [&](CPropertySheetBase& sheet, Page& page) {
+    EXPECT_EQ(sheet.GetLayoutDirection(), wxLayout_RightToLeft);
+    page.ActivateSelf();
+    PumpEvents(50);
+    SaveScreenshot(sheet, "individual-display-one-hebrew");
+  });
 }
 
 }  // namespace
