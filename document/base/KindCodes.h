@@ -61,6 +61,7 @@ enum : int32_t {
   kTypeChildHolderAlt = 278,
   kTypeReportLinkChild = 279,
   kTypeSavedTextsChild = 280,
+  kTypeDisplaySnapshot = 281,
   kTypeLinkCreation = 294,
   kTypeLinkTool = 297,
 };
