@@ -74,6 +74,8 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   // --- IDocumentHost
   void SetDocumentModified(bool modified) override;
   void UpdateAllViews(int32_t hint, const RECT* rect) override;
+  // The framework's own form stays callable beside the model's.
+  using wxDocument::UpdateAllViews;
   bool BeginLayoutContext(CDrawContext& dc) override;
 
   // Asks for the name to save under (a file dialog in the document's folder,

@@ -112,10 +112,10 @@ void CFindDialog::CreateControls() {
   auto* right = new wxBoxSizer(wxVERTICAL);
 
   auto group = [this](const char* title) { return new wxStaticBoxSizer(wxVERTICAL, this, title); };
-  auto check = [this](wxStaticBoxSizer* box, int32_t id, const char* label) {
+  auto check = [](wxStaticBoxSizer* box, int32_t id, const char* label) {
     box->Add(new wxCheckBox(box->GetStaticBox(), id, label), 0, wxALL, 3);
   };
-  auto radio = [this](wxStaticBoxSizer* box, int32_t id, const char* label, bool first) {
+  auto radio = [](wxStaticBoxSizer* box, int32_t id, const char* label, bool first) {
     box->Add(new wxRadioButton(box->GetStaticBox(), id, label, wxDefaultPosition, wxDefaultSize, first ? wxRB_GROUP : 0),
              0, wxALL, 3);
   };

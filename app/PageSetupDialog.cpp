@@ -147,7 +147,7 @@ CPageSetupDialog::CPageSetupDialog(wxWindow* parent, CZarqView* view)
 CPageSetupDialog::~CPageSetupDialog() {
   if (m_grid) m_grid->Grid().SetCallback(nullptr);
   // A dialog taken down without OK or Cancel keeps nothing of its edits.
-  if (m_transactionOpen) Restore();
+  if (m_transactionOpen) RestoreSettings();
 }
 
 void CPageSetupDialog::Build() {
@@ -383,7 +383,7 @@ bool CPageSetupDialog::Accept() {
   return true;
 }
 
-void CPageSetupDialog::Restore() {
+void CPageSetupDialog::RestoreSettings() {
   if (m_grid && m_grid->Grid().IsEditing()) m_grid->Grid().EndEdit(kGridEndCancel, false);
   GetPageSettings() = m_saved;
   ClearPrinterMetrics();
@@ -395,7 +395,7 @@ void CPageSetupDialog::OnButton(int id) {
   if (id == wxID_OK) {
     if (!Accept()) return;
   } else {
-    Restore();
+    RestoreSettings();
   }
   if (IsModal()) {
     EndModal(id);

@@ -50,7 +50,7 @@ class CPageSetupDialog : public wxDialog, public CGridCallback {
   // message, and the dialog stays).
   bool Accept();
   // Puts the settings back as they were.
-  void Restore();
+  void RestoreSettings();
   // The refusal shown last (for the tests), empty when none.
   const std::u16string& LastRefusal() const { return m_refusal; }
   // The grid of the pages' print layout (one row per page, display order).

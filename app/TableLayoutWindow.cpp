@@ -136,7 +136,7 @@ wxBitmap ButtonBitmap(int command, int fallbackCommand, const std::u16string& na
   return drawn;
 }
 
-constexpr uintptr_t ObjectWord(IRuntimeObject* object) { return reinterpret_cast<uintptr_t>(object); }
+inline uintptr_t ObjectWord(IRuntimeObject* object) { return reinterpret_cast<uintptr_t>(object); }
 bool MatchWord(uintptr_t rowData, uintptr_t word) { return rowData == word; }
 
 }  // namespace

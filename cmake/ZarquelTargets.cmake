@@ -141,6 +141,9 @@ endfunction()
 function(zq_add_tests folder)
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=gold ZQ_HAVE_GOLD)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    check_linker_flag(CXX -fuse-ld=lld ZQ_HAVE_LLD)
+  endif()
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   zq_test_main(${folder} _main)
   if(NOT TARGET thread-tests)
@@ -190,10 +193,8 @@ function(zq_add_tests folder)
                    ${PROJECT_SOURCE_DIR}/tests/support/TestPaths.cpp)
     target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${_exe} PRIVATE zq_${folder} ${_main} GTest::gtest GTest::gmock)
+    zq_test_compile_options(${_exe})
     zq_test_precompiled_headers(${_exe} ${_windows})
-    if(ZQ_UNITY_TESTS)
-      target_compile_options(${_exe} PRIVATE -Wno-subobject-linkage)
-    endif()
     set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/TestPaths.cpp PROPERTIES
       SKIP_PRECOMPILE_HEADERS ON
       COMPILE_DEFINITIONS "ZQ_CONFIGURED_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";ZQ_CONFIGURED_BINARY_DIR=\"${CMAKE_BINARY_DIR}\"")
@@ -202,15 +203,13 @@ function(zq_add_tests folder)
     # third of the start-up) each time; the sanitizers' stacks still name
     # file and line.
     target_link_options(${_exe} PRIVATE -no-pie)
-    if(ZQ_HAVE_GOLD)
+    if(ZQ_HAVE_LLD)
+      # lld links clang's sanitizer-built programs fastest (gold warns of
+      # every sanitizer helper clang leaves local).
+      target_link_options(${_exe} PRIVATE -fuse-ld=lld)
+    elseif(ZQ_HAVE_GOLD)
       # gold links a sanitizer-built test program in half the time of ld.bfd.
       target_link_options(${_exe} PRIVATE -fuse-ld=gold)
-    endif()
-    if(ZQ_SANITIZE OR ZQ_TSAN)
-      # Test files are mostly GoogleTest's macros, which the optimiser makes
-      # three times slower to compile; the code under test keeps -O1 and
-      # every sanitizer check stays on.
-      target_compile_options(${_exe} PRIVATE -O0)
     endif()
     if(_kind STREQUAL "threaded")
       add_dependencies(thread-tests ${_exe})
@@ -274,10 +273,41 @@ function(zq_unity_units exe files size out)
   set(${out} ${_units} PARENT_SCOPE)
 endfunction()
 
+# One precompiled header for the test programs of the model layers and one
+# for those of the window layers: each program compiling its own spent two
+# minutes of a two-core build on the same headers. A host target with the
+# test programs' exact flags compiles it; the programs reuse it (GCC checks
+# that the flags match, and -Winvalid-pch makes a mismatch an error).
 function(zq_test_precompiled_headers exe windows)
-  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  set(_host zq_test_pch)
   if(windows)
-    target_precompile_headers(${exe} PRIVATE <wx/wx.h>)
+    set(_host zq_test_pch_windows)
+  endif()
+  if(NOT TARGET ${_host})
+    add_library(${_host} OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_include_directories(${_host} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${_host} PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(${_host} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    if(windows)
+      # The wx flags of the window layers come with the controls' library.
+      target_link_libraries(${_host} PRIVATE zq_controls)
+      target_precompile_headers(${_host} PRIVATE <wx/wx.h>)
+    endif()
+    zq_test_compile_options(${_host})
+  endif()
+  target_precompile_headers(${exe} REUSE_FROM ${_host})
+endfunction()
+
+# The compile options of test code, beside the project's own.
+function(zq_test_compile_options target)
+  if(ZQ_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(ZQ_SANITIZE OR ZQ_TSAN)
+    # Test files are mostly GoogleTest's macros, which the optimiser makes
+    # three times slower to compile; the code under test keeps -O1 and
+    # every sanitizer check stays on.
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 

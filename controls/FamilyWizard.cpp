@@ -246,13 +246,13 @@ class CFamilyWizardDialog final : public CDialogBase {
     row->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0);
     sizer->Add(row, 0, wxEXPAND | wxALL, 16);
     SetSizer(sizer);
-    m_add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddChild(); });
+    m_add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddChildRow(); });
     m_modify->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ModifyChild(); });
-    m_remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveChild(); });
+    m_remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveChildRow(); });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
       if (FindFocus() == m_grid || (FindFocus() && FindFocus()->GetParent() == m_grid)) {
-        if (event.GetKeyCode() == WXK_INSERT) return AddChild();
-        if (event.GetKeyCode() == WXK_DELETE) return RemoveChild();
+        if (event.GetKeyCode() == WXK_INSERT) return AddChildRow();
+        if (event.GetKeyCode() == WXK_DELETE) return RemoveChildRow();
       }
       event.Skip();
     });
@@ -358,7 +358,7 @@ class CFamilyWizardDialog final : public CDialogBase {
     return names;
   }
 
-  void AddChild() {
+  void AddChildRow() {
     CIndividual* child = m_state.builder->NewIndividual(kGenderMale, 0, 0, 0);
     if (!m_state.lastName.empty()) child->SetPropertyTextMarked(Ind::kNameLast, m_state.lastName.c_str(), kPropFlagTyped);
     const std::vector<std::string> names = LastNames();
@@ -383,7 +383,7 @@ class CFamilyWizardDialog final : public CDialogBase {
     SelectChild(child);
   }
 
-  void RemoveChild() {
+  void RemoveChildRow() {
     CIndividual* child = SelectedChild();
     if (!child) return;
     auto& children = m_state.children;

@@ -135,7 +135,7 @@ CImportSummaryPage::CImportSummaryPage(wxWindow* book, LogControl& log)
 
 CImportSummaryPage::~CImportSummaryPage() = default;
 
-void CImportSummaryPage::Show(const ImportSettings& settings) {
+void CImportSummaryPage::ShowSettings(const ImportSettings& settings) {
   const bool section = (settings.flags & kImportSectionOnly) != 0;
   m_whole->SetValue(!section);
   m_section->SetValue(section);
@@ -169,7 +169,7 @@ std::string CImportSummaryPage::GetId() const {
   return id.substr(first, id.find_last_not_of(" \t") - first + 1);
 }
 
-void CImportSummaryPage::SetId(const std::string& utf8) { m_id->SetValue(FromUtf8(utf8)); }
+void CImportSummaryPage::SetStartId(const std::string& utf8) { m_id->SetValue(FromUtf8(utf8)); }
 
 void CImportSummaryPage::UpdateTexts() {
   const std::string id = GetId();
@@ -208,7 +208,7 @@ CImportOptionsPage::CImportOptionsPage(wxWindow* book) : wxPanel(book, wxID_ANY)
   SetSizer(sizer);
 }
 
-void CImportOptionsPage::Show(const ImportSettings& settings) {
+void CImportOptionsPage::ShowSettings(const ImportSettings& settings) {
   const auto found = std::find(m_pages.begin(), m_pages.end(), settings.codePage);
   m_codePages->SetSelection(found == m_pages.end() ? 0 : static_cast<int>(found - m_pages.begin()));
   m_skip->SetValue((settings.flags & kImportSkipArrange) != 0);
@@ -276,8 +276,8 @@ bool CImportFileDialog::OnInitDialog() {
   if (const char* caption = LookUpDialogCaptionById(kImportSummaryPageId)) m_pages->SetPageText(0, wxString::FromUTF8(caption));
   if (const char* caption = LookUpDialogCaptionById(kImportOptionsPageId)) m_pages->SetPageText(1, wxString::FromUTF8(caption));
   FillHistory();
-  m_summary->Show(m_settings);
-  m_options->Show(m_settings);
+  m_summary->ShowSettings(m_settings);
+  m_options->ShowSettings(m_settings);
   // The translated texts may be longer than the ones laid out first.
   m_summary->Layout();
   m_options->Layout();
@@ -366,7 +366,7 @@ void CImportFileDialog::OnSelect(wxCommandEvent&) {
   if (chooser.ShowModal() != wxID_OK) return;
   const int n = chooser.GetSelection();
   if (n < 0 || static_cast<size_t>(n) >= ids.size()) return;
-  m_summary->SetId(ids[static_cast<size_t>(n)]);
+  m_summary->SetStartId(ids[static_cast<size_t>(n)]);
   m_summary->FindWindow(kImportSectionId)->Enable();
   static_cast<wxRadioButton*>(m_summary->FindWindow(kImportSectionId))->SetValue(true);
   m_summary->UpdateTexts();

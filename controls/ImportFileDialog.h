@@ -66,10 +66,10 @@ class CImportSummaryPage final : public wxPanel, public CDialogItems {
   ~CImportSummaryPage() override;
 
   // The page shows the settings / gives its part of them.
-  void Show(const ImportSettings& settings);
+  void ShowSettings(const ImportSettings& settings);
   void Read(ImportSettings& settings) const;
   std::string GetId() const;
-  void SetId(const std::string& utf8);
+  void SetStartId(const std::string& utf8);
   // The phrase texts of the boxes and the description, and which controls
   // the choices enable.
   void UpdateTexts();
@@ -92,7 +92,7 @@ class CImportOptionsPage final : public wxPanel, public CDialogItems {
  public:
   explicit CImportOptionsPage(wxWindow* book);
 
-  void Show(const ImportSettings& settings);
+  void ShowSettings(const ImportSettings& settings);
   void Read(ImportSettings& settings) const;
 
  private:

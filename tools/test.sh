@@ -57,11 +57,17 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
+# The sanitizer builds use clang: it compiles them in two thirds of GCC's
+# time (the test files in half) with the same sanitizers, and the fuzzers
+# need it anyway. The program itself (tools/start.sh) is built with the
+# system's compiler, so the sources keep building warning-free with both.
+sanitizer_compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+
 # The sanitizer build builds what the run uses: the libraries and the test
 # programs. Benchmarks are built and run in Release by their own command
 # (README.md), fuzzers by their own configuration below.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_WERROR=ON \
-  -DZQ_BENCH=OFF "${launcher[@]}"
+  -DZQ_BENCH=OFF "${sanitizer_compilers[@]}" "${launcher[@]}"
 cmake --build build/asan -j "$jobs"
 end_phase "sanitizer build (ASan+UBSan)"
 
@@ -79,7 +85,8 @@ end_phase "tests (window tests under Xvfb)"
 # instrumented: their own synchronisation is invisible to it, so races inside
 # them are suppressed (tests/support/tsan.supp).
 if [ "${ZQ_TSAN_TESTS:-1}" -ne 0 ]; then
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_TSAN=ON -DZQ_WERROR=ON -DZQ_BENCH=OFF "${launcher[@]}"
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_TSAN=ON -DZQ_WERROR=ON -DZQ_BENCH=OFF \
+    "${sanitizer_compilers[@]}" "${launcher[@]}"
   cmake --build build/tsan -j "$jobs" --target thread-tests
   end_phase "thread-sanitizer build"
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp"

@@ -540,7 +540,7 @@ TEST_F(PageTabsWindow, ThePageListAndTheRealTabKeyReachThePages) {
   Pages().GetPageAt(2)->SetZoom(0);
   // The list names every page with its counts; the one chosen is shown.
   testsupport::ModalDialogs dialogs;
-  dialogs.Queue([this](wxDialog& dialog) {
+  dialogs.Queue([](wxDialog& dialog) {
     auto& list = dynamic_cast<wxSingleChoiceDialog&>(dialog);
     EXPECT_EQ(list.GetSelection(), 0);
     EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "app-page-list").empty());

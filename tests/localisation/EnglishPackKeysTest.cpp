@@ -154,7 +154,10 @@ TEST(EnglishPack, EveryKeyTheSourcesNameResolves) {
     ++checked;
     EXPECT_TRUE(found) << what << " named in " << path << " has no English text";
   };
-  for (const auto& [path, text] : Sources()) {
+  for (const auto& source : Sources()) {
+    // Named, not bound: a lambda below captures the path.
+    const auto& path = source.first;
+    const auto& text = source.second;
     std::string key;
     uint32_t number = 0;
     for (const auto& args : CallArguments(text, "GetMessageIdByKey"))

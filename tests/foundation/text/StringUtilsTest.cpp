@@ -115,7 +115,7 @@ TEST(StringUtilsTest, SearchingAndPrefixes) {
   EXPECT_EQ(SkipPrefixNoCase(nullptr, "x"), nullptr);
   EXPECT_EQ(std::u16string(SkipPrefixFoldW(u"OPEN=doc", u"open=")), u"doc");
   EXPECT_EQ(SkipPrefixFoldW(u"\u00C9x", u"\u00E9"), nullptr);
-  EXPECT_EQ(kCaseFold['Q'], 'q');
+  EXPECT_EQ(kCaseFold[static_cast<uint8_t>('Q')], 'q');
   EXPECT_EQ(kCaseFold[0xC9], 0xC9);
   EXPECT_EQ(ToLowerAsciiChar('Z'), 'z');
   EXPECT_EQ(ToLowerAsciiChar('['), '[');
