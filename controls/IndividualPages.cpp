@@ -44,6 +44,7 @@
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/individuals/Individual.h"
 
@@ -709,7 +710,7 @@ void CIndividualGeneralPage::CreateControls() {
   mail->Add(new wxButton(this, kSendMail, IndText(t, "btnSendMail", "&Send Mail..."), wxDefaultPosition,
                          wxDefaultSize, wxBU_EXACTFIT),
             0, wxLEFT, 4);
-  facts->Add(mail, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+  facts->Add(mail, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   AddIndFields(*this, t, *facts, kGeneralComment, IndCount(kGeneralComment), 2);
   top->Add(facts, 1, wxEXPAND);
   SetSizer(top);
@@ -1082,8 +1083,10 @@ void CIndividualHyperlinkPage::FillDuplicates() {
   for (void* item : m_duplicates) {
     auto* duplicate = static_cast<CIndividual*>(item);
     const std::string name = duplicate->GetFullName();
-    const char* page = duplicate->GetPageName();
-    const char* texts[] = {name.c_str(), page ? page : "", nullptr};
+    std::u16string pageName;
+    if (const char* page = duplicate->GetPageName()) AppendPackedToWide(pageName, page);
+    const std::string pageText = U16ToUtf8(pageName);
+    const char* texts[] = {name.c_str(), pageText.c_str(), nullptr};
     GridAddRowTexts(grid, texts, reinterpret_cast<uintptr_t>(duplicate));
   }
   m_grid->Enable(m_duplicates.GetCount() >= 2);
