@@ -707,3 +707,63 @@ TEST_F(IndividualPagesWindow, PagesInEnglishAndHebrew) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::u16string>& IndOpenedLinks() {
+  static std::vector<std::u16string> links;
+  return links;
+}
+
+uint32_t IndRecordLink(const std::u16string& target) {
+  IndOpenedLinks().push_back(target);
+  return 0;
+}
+
+TEST_F(IndividualPagesWindow, SendMailOpensOnlyAnAddressThatIsOne) {
+  const struct {
+    const char* typed;
+    bool enabled;
+    const char* opened;
+  } cases[] = {{"ann@example.org", true, "mailto:ann@example.org"},
+               {"", false, ""},
+               {"ann@example.org; rm -rf ~", false, ""},
+               {"file:///etc/passwd", false, ""},
+               {"-x@example.org", false, ""}};
+  const UrlTargetOpener previous = SetUrlTargetOpener(&IndRecordLink);
+  RunSheet(*person, [&](CPropertySheetBase& sheet) {
+    auto* page = Show<CIndividualGeneralPage>(sheet);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      IndType(page->FindWindow(CIndividualGeneralPage::kEmail), c.typed);
+      EXPECT_EQ(page->FindWindow(CIndividualGeneralPage::kSendMail)->IsEnabled(), c.enabled);
+      IndOpenedLinks().clear();
+      IndPress(*page, CIndividualGeneralPage::kSendMail);
+      EXPECT_EQ(IndOpenedLinks().empty() ? std::string() : U16ToUtf8(IndOpenedLinks().front()), c.opened);
+    }
+  });
+  SetUrlTargetOpener(previous);
+}
+
+TEST_F(IndividualPagesWindow, APageShowsWhatAnotherPageChangedAndOnlyTheCurrentPageWritesAtOk) {
+  SetZarqgramPageOption(&ZarqgramOn);
+  Name("Ann", "", "Lee");
+  RunSheet(*person, [&](CPropertySheetBase& sheet) {
+    auto* general = Show<CIndividualGeneralPage>(sheet);
+    EXPECT_EQ(GetWxWindowText(*general->FindWindow(CIndividualGeneralPage::kFirst)), u"Ann");
+    auto* zarqgram = Show<CZarqgramPage>(sheet);
+    IndType(zarqgram->FindWindow(1030), "Anneli");
+    IndType(zarqgram->FindWindow(1007), "5 May 1905");
+    Show<CIndividualBirthPage>(sheet);
+    EXPECT_EQ(GetWxWindowText(*sheettest::FindPage<CIndividualBirthPage>(sheet)->FindWindow(1007)), u"5 May 1905");
+    Show<CIndividualGeneralPage>(sheet);
+    EXPECT_EQ(GetWxWindowText(*general->FindWindow(CIndividualGeneralPage::kFirst)), u"Anneli");
+    Show<CZarqgramPage>(sheet);
+    IndType(zarqgram->FindWindow(1030), "Annika");
+    IndPress(sheet, wxID_OK);
+  });
+  EXPECT_EQ(person->GetNamePart(kNameItemFirst), "Annika") << "the General page shown earlier keeps out";
+  EXPECT_EQ(IndTextOf(*person, P::kBirthDate), "5 May 1905");
+}
+
+}  // namespace
