@@ -44,6 +44,7 @@
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/services/Messages.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/individuals/Individual.h"
@@ -53,6 +54,9 @@ namespace {
 namespace P = Props::Individual;
 
 ZarqgramPageOption g_zarqgramOption = nullptr;
+
+// Where the duplicates grid of the Hyperlink page keeps its columns.
+constexpr const char* kHyperlinkColumnsSetting = "DialogLayout\\Columns.Hyperlinks";
 
 // A text of the page's dictionary entry, or the English text.
 wxString IndText(uint32_t templateId, const char* key, const char* english) {
@@ -1050,7 +1054,11 @@ bool CIndividualHyperlinkPage::OnInitDialog() {
 }
 
 bool CIndividualHyperlinkPage::OnApply() {
-  if (m_grid) GridSaveCollectionLayout(m_grid->Grid(), kTypeIndividual, true);
+  if (m_grid) {
+    TextBuffer layout;
+    if (m_grid->Grid().SaveLayout(kGridLayoutProgramMask, layout) > 0)
+      RegWritePathValueBuffer(kHyperlinkColumnsSetting, layout);
+  }
   return CIndividualPage::OnApply();
 }
 
@@ -1078,7 +1086,8 @@ void CIndividualHyperlinkPage::FillDuplicates() {
     GridAddColumn(grid, name.c_str(), 220, 0);
     GridAddColumn(grid, page.c_str(), 140, 0);
     GridMakeAllColumnsReadOnly(grid);
-    GridRestoreCollectionLayout(grid, kTypeIndividual, true);
+    TextBuffer layout;
+    if (RegReadPathValue(kHyperlinkColumnsSetting, layout) && layout.GetLength() > 0) GridLoadLayout(grid, layout);
   }
   for (void* item : m_duplicates) {
     auto* duplicate = static_cast<CIndividual*>(item);

@@ -36,6 +36,8 @@
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/services/Messages.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/individuals/Individual.h"
@@ -644,7 +646,10 @@ TEST_F(IndividualPagesWindow, ABrowsedPathIsKeptWholeOrMadeRelativeToTheDocument
     EXPECT_EQ(U16ToUtf8(page->StoredPath(u"lee.pdf")), "lee.pdf");
     keep->SetValue(true);
     EXPECT_EQ(U16ToUtf8(page->StoredPath(u"/home/ann/trees/notes/lee.pdf")), "/home/ann/trees/notes/lee.pdf");
+    IndPress(sheet, wxID_OK);
   });
+  TextBuffer layout;
+  EXPECT_TRUE(RegReadPathValue("DialogLayout\\Columns.Hyperlinks", layout)) << "the grid's columns are kept at OK";
 }
 
 TEST_F(IndividualPagesWindow, ABirthAfterTheDeathThatTheUserRefusesKeepsTheSheetOpen) {
