@@ -435,12 +435,17 @@ bool CIndividualPage::OnApply() {
 void CIndividualPage::OnContextMenu(wxContextMenuEvent& event) {
   wxMenu menu;
   menu.Append(kCmdPasteSplitName, IndText(kIndividualGeneralTemplate, "cmdPasteName", "&Paste Name"));
-  menu.Enable(kCmdPasteSplitName, ClipboardHasText() && FindWindow(1030) != nullptr);
+  menu.Enable(kCmdPasteSplitName, CanPasteSplitName());
   (void)event;
   PopupMenu(&menu);
 }
 
+bool CIndividualPage::CanPasteSplitName() {
+  return !IsReadOnly() && ClipboardHasText() && FindWindow(1030) != nullptr && FindWindow(1002) != nullptr;
+}
+
 bool CIndividualPage::PasteSplitName() {
+  if (!CanPasteSplitName()) return false;
   std::u16string text;
   if (!ClipboardGetText(text) || IndTrim(text).empty()) return false;
   wxWindow* first = FindWindow(1030);

@@ -80,7 +80,9 @@ class CIndividualPage : public CObjectPropertyPage {
   CIndividualPage(void* view, CIndividual& individual, uint32_t templateId);
   ~CIndividualPage() override;
   CIndividual& Individual() const;
-  // The clipboard's text cut into the name fields (the context command).
+  // The clipboard's text cut into the name fields (the context command,
+  // offered only while the clipboard holds text and the page has the fields).
+  bool CanPasteSplitName();
   bool PasteSplitName();
   // Fills a Title (1026) or Suffix (1025) list from the texts of the document.
   void FillNamePartList(int32_t controlId);

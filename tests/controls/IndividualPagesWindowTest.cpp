@@ -573,9 +573,12 @@ TEST_F(IndividualPagesWindow, APastedNameIsCutIntoFirstMiddleAndLast) {
   RunSheet(*person, [&](CPropertySheetBase& sheet) {
     auto* page = Show<CIndividualGeneralPage>(sheet);
     clipboard.text.clear();
+    EXPECT_FALSE(page->CanPasteSplitName()) << "the command is offered only with text";
     EXPECT_FALSE(page->PasteSplitName()) << "nothing on the clipboard";
     EXPECT_EQ(person->GetNamePart(kNameItemFirst), "Old");
     clipboard.text = u"Anna Maria van der Berg";
+    EXPECT_TRUE(page->CanPasteSplitName());
+    EXPECT_FALSE(sheettest::FindPage<CIndividualBirthPage>(sheet)->CanPasteSplitName()) << "no name fields";
     wxCommandEvent paste(wxEVT_MENU, kCmdPasteSplitName);
     page->GetEventHandler()->ProcessEvent(paste);
     EXPECT_EQ(U16ToUtf8(GetWxWindowText(*page->FindWindow(CIndividualGeneralPage::kLast))), "van der Berg");
