@@ -41,6 +41,7 @@ enum : uint32_t {
   kAppFlagGridOffByDefault = 0x10000,   // grid lines off in new views
   kAppFlagNoContextToolbar = 0x20000,
   kAppFlagNoAutoProblemSpotter = 0x40000,
+  kAppFlagZarqgramPage = 0x80000,       // the individual's sheet starts with the Zarqgram page
 };
 inline constexpr uint32_t kDefaultAppFlags = 3;
 uint32_t GetAppFlags();

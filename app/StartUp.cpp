@@ -34,6 +34,7 @@
 #include "controls/CatalogueWindows.h"
 #include "controls/Clipboard.h"
 #include "controls/ImportFileDialog.h"
+#include "controls/IndividualPages.h"
 #include "controls/ControlServices.h"
 #include "controls/DateFields.h"
 #include "controls/PasswordDialog.h"
@@ -259,6 +260,7 @@ void InstallProgramServices() {
   InstallMouseTools();
   SetLinkStartHook(&StartLinkFromTool);
   SetCatalogueWindows(&GetGridCatalogueWindows());
+  SetZarqgramPageOption([] { return (GetAppFlags() & kAppFlagZarqgramPage) != 0; });
   // Labels' pictures and persons' photos on the diagram.
   InstallPictureDrawing();
   // A child link dropped on an individual joins or forms its family.

@@ -104,7 +104,7 @@ class CContactPage final : public CObjectPropertyPage, public CContactFields {
 };
 
 // The contacts of an object in a grid, the current one's values below it.
-class CContactListPage final : public CRecordListPage, public CContactFields {
+class CContactListPage : public CRecordListPage, public CContactFields {
  public:
   CContactListPage(void* view, CZarqObject& owner, int32_t listPropertyId);
 

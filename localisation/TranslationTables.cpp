@@ -112,6 +112,7 @@ const DialogTableRow kDialogs[] = {
     {1756, "OccupationList", nullptr},
     {1779, "ContactList", nullptr},
     {1759, "IndividualHyperlink", nullptr},
+    {1785, "IndividualZarqgram", nullptr},
     {152, "IndividualDisplay", nullptr},
     {153, "IndividualFamily", nullptr},
     {160, "FamilyGeneral", nullptr},

@@ -61,7 +61,8 @@ enum : int32_t {
   kTypeChildHolderAlt = 278,
   kTypeReportLinkChild = 279,
   kTypeSavedTextsChild = 280,
-  kTypeDisplaySnapshot = 281,
+  kTypeDisplaySnapshot = 281,   // what the Display page restores from
+  kTypeDuplicateList = 282,     // the appearances an individual's sheet redraws
   kTypeLinkCreation = 294,
   kTypeLinkTool = 297,
 };

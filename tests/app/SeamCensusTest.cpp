@@ -19,6 +19,7 @@
 #include "app/AppShell.h"
 #include "app/StartUp.h"
 #include "controls/DialogHooks.h"
+#include "controls/IndividualPages.h"
 #include "controls/PropertyBinding.h"
 #include "controls/UrlControl.h"
 #include "document/Global.h"
@@ -139,6 +140,7 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetTreeSizeAsker),
       POINTER_SLOT(SetClipboard),
       POINTER_SLOT(SetUrlTargetOpener),
+      POINTER_SLOT(SetZarqgramPageOption),
       POINTER_SLOT(SetActiveColorDocumentSource),
       STRUCT_SLOT(SetScreenDeviceSource, ScreenDeviceSource, acquire),
       STRUCT_SLOT(SetColorTextHooks, ColorTextHooks, parseText),

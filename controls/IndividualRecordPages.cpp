@@ -1,0 +1,167 @@
+#include "controls/IndividualRecordPages.h"
+
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "controls/DateFields.h"
+#include "controls/DialogBase.h"
+#include "controls/EditW.h"
+#include "controls/PickControl.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/catalogue/PropertyTables.h"
+#include "foundation/services/Messages.h"
+
+namespace {
+
+enum class RecKind { Text, MultiLine, Choice, Pick, Date, Span };
+
+struct RecField {
+  int32_t controlId;
+  int32_t propertyId;
+  RecKind kind;
+  const char* key;
+  const char* english;
+};
+
+namespace E = Props::Education;
+namespace O = Props::Occupation;
+
+const RecField kEducationFields[] = {
+    {1050, E::kProgram, RecKind::Text, "txtProgram", "Program:"},
+    {2479, E::kInstitution, RecKind::Text, "txtInstitution", "Institution:"},
+    {2370, E::kLevel, RecKind::Text, "txtLevel", "Level:"},
+    {2480, E::kLevelYears, RecKind::Text, "txtLevelYears", "Years:"},
+    {2376, E::kStudyType, RecKind::Choice, "txtStudyType", "Study type:"},
+    {2478, E::kTermination, RecKind::Choice, "txtTermination", "Termination:"},
+    {2377, E::kAchievement, RecKind::Text, "txtAchievement", "Achievement:"},
+    {2374, E::kPlace, RecKind::Pick, "txtPlace", "Place:"},
+    {2750, E::kSource, RecKind::Pick, "txtSource", "Source:"},
+    {2371, E::kDateStart, RecKind::Date, "txtDateStart", "From:"},
+    {2372, E::kDateEnd, RecKind::Date, "txtDateEnd", "To:"},
+    {2373, E::kDuration, RecKind::Span, "txtDuration", "Duration:"},
+    {2331, E::kComment, RecKind::MultiLine, "txtComment", "Comment:"},
+};
+
+const RecField kOccupationFields[] = {
+    {2376, O::kTitle, RecKind::Text, "txtTitle", "Title:"},
+    {2377, O::kCompany, RecKind::Text, "txtCompany", "Company:"},
+    {2374, O::kIndustry, RecKind::Choice, "txtIndustry", "Industry:"},
+    {2375, O::kWorkType, RecKind::Choice, "txtWorkType", "Work type:"},
+    {2351, O::kIncome, RecKind::Text, "txtIncome", "Income:"},
+    {2378, O::kTermination, RecKind::Choice, "txtTermination", "Termination:"},
+    {2370, O::kPlace, RecKind::Pick, "txtPlace", "Place:"},
+    {2750, O::kSource, RecKind::Pick, "txtSource", "Source:"},
+    {2371, O::kDateStart, RecKind::Date, "txtDateStart", "From:"},
+    {2372, O::kDateEnd, RecKind::Date, "txtDateEnd", "To:"},
+    {2373, O::kDuration, RecKind::Span, "txtDuration", "Duration:"},
+    {2331, O::kComment, RecKind::MultiLine, "txtComment", "Comment:"},
+};
+
+wxString RecText(uint32_t templateId, const char* key, const char* english) {
+  const char* text = GetDialogText(templateId, key);
+  return wxString::FromUTF8(text && *text ? text : english);
+}
+
+int RecFieldHeight(wxWindow& page) {
+  CEditW probe(&page, wxID_ANY);
+  const int height = probe.GetBestSize().GetHeight();
+  return height > 0 ? height : -1;
+}
+
+// Captions and controls, three pairs a row; the dates in a row of their own
+// and the comment below.
+template <size_t N>
+void MakeRecFields(wxWindow& page, uint32_t templateId, wxSizer& into, const RecField (&fields)[N]) {
+  const int height = RecFieldHeight(page);
+  auto* grid = new wxFlexGridSizer(6, 4, 8);
+  for (int c : {1, 3, 5}) grid->AddGrowableCol(static_cast<size_t>(c), 1);
+  auto* notes = new wxFlexGridSizer(2, 4, 8);
+  notes->AddGrowableCol(1, 1);
+  for (const RecField& f : fields) {
+    wxFlexGridSizer* target = f.kind == RecKind::MultiLine ? notes : grid;
+    target->Add(new wxStaticText(&page, wxID_ANY, RecText(templateId, f.key, f.english)), 0,
+                f.kind == RecKind::MultiLine ? wxALIGN_TOP : wxALIGN_CENTER_VERTICAL);
+    wxWindow* control = nullptr;
+    switch (f.kind) {
+      case RecKind::Text: control = new CEditW(&page, f.controlId); break;
+      case RecKind::MultiLine:
+        control = new CEditW(&page, f.controlId, wxTE_MULTILINE, wxDefaultPosition, wxSize(-1, 48));
+        break;
+      case RecKind::Choice: control = new wxChoice(&page, f.controlId); break;
+      case RecKind::Pick: control = CreatePickControl(&page, f.controlId, CBS_DROPDOWN); break;
+      case RecKind::Date: control = new CDateField(&page, f.controlId, DateFieldKind::kDate); break;
+      case RecKind::Span: control = new CDateField(&page, f.controlId, DateFieldKind::kSpan); break;
+    }
+    control->SetMinSize(wxSize(120, f.kind == RecKind::Pick ? height : -1));
+    target->Add(control, 1, wxEXPAND);
+  }
+  into.Add(grid, 0, wxEXPAND | wxALL, 6);
+  into.Add(notes, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+}
+
+template <size_t N>
+void ExchangeRecFields(CObjectPropertyPage& page, ExchangeContext& context, CZarqObject& record,
+                       const RecField (&fields)[N]) {
+  for (const RecField& f : fields) {
+    wxWindow* control = page.FindWindow(f.controlId);
+    if (!control) continue;
+    switch (f.kind) {
+      case RecKind::Text: ExchangeControl(context, record, *control, f.propertyId, kBindTrim | kBindTextLimit); break;
+      case RecKind::MultiLine: ExchangeControl(context, record, *control, f.propertyId, 0); break;
+      case RecKind::Choice: ExchangeCombo(context, record, *control, f.propertyId, 0); break;
+      case RecKind::Pick: ExchangePicker(context, record, *control, f.propertyId); break;
+      case RecKind::Date:
+      case RecKind::Span: break;  // the date group below
+    }
+  }
+}
+
+const ColumnDef kEducationColumns[] = {
+    {E::kProgram, 0x310000A0},   {E::kInstitution, 0x310000A0}, {E::kDateStart, 0x31000064},
+    {E::kDateEnd, 0x31000064},   {0, 0},
+};
+const ColumnDef kOccupationColumns[] = {
+    {O::kTitle, 0x310000A0},     {O::kCompany, 0x310000A0},     {O::kDateStart, 0x31000064},
+    {O::kDateEnd, 0x31000064},   {0, 0},
+};
+
+}  // namespace
+
+CEducationListPage::CEducationListPage(void* view, CZarqObject& owner)
+    : CIndividualRecordListPage(view, owner, kEducationListTemplate, Props::Individual::kEducations) {}
+
+void CEducationListPage::CreateControls() {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  AddGridAndButtons(this, *top, 120);
+  MakeRecFields(*this, kEducationListTemplate, *top, kEducationFields);
+  SetSizer(top);
+}
+
+void CEducationListPage::ExchangeRecord(ExchangeContext& context) {
+  CZarqObject* record = GetCurrentRecord();
+  if (!record) return;
+  ExchangeRecFields(*this, context, *record, kEducationFields);
+  BindDateFields(context, *record, *this, 2371, E::kDateStart, 2372, E::kDateEnd, 2373, E::kDuration);
+}
+
+const ColumnDef* CEducationListPage::GridColumns() const { return kEducationColumns; }
+
+COccupationListPage::COccupationListPage(void* view, CZarqObject& owner)
+    : CIndividualRecordListPage(view, owner, kOccupationListTemplate, Props::Individual::kOccupations) {}
+
+void COccupationListPage::CreateControls() {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  AddGridAndButtons(this, *top, 120);
+  MakeRecFields(*this, kOccupationListTemplate, *top, kOccupationFields);
+  SetSizer(top);
+}
+
+void COccupationListPage::ExchangeRecord(ExchangeContext& context) {
+  CZarqObject* record = GetCurrentRecord();
+  if (!record) return;
+  ExchangeRecFields(*this, context, *record, kOccupationFields);
+  BindDateFields(context, *record, *this, 2371, O::kDateStart, 2372, O::kDateEnd, 2373, O::kDuration);
+}
+
+const ColumnDef* COccupationListPage::GridColumns() const { return kOccupationColumns; }
