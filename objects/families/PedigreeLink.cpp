@@ -808,7 +808,8 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
     case P::kComment: {
       const PropertyText t = value.ToText();
       m_comment.Clear();
-      if (t.Get()) m_comment.Assign(t.Get(), PackedTextSize(t.Get()) - 1);
+      // With its whole terminator: a UTF-16 text ends in two zero bytes.
+      if (t.Get() && !IsPackedTextEmpty(t.Get())) m_comment.Assign(t.Get(), PackedTextSize(t.Get()));
       return kPropOk;
     }
     case P::kAdoptionDate: {
