@@ -26,6 +26,7 @@
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/BoxObject.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/CairoDevice.h"
@@ -46,11 +47,21 @@ wxChoice* LinkPageChoice(wxWindow* parent, int id) {
   return choice;
 }
 
-// The name a link's end is shown by.
+}  // namespace
+
 std::u16string LinkEndName(CDrawObject* end) {
+  // A box (a social entity) is known by the first line of its text.
+  if (auto* box = dynamic_cast<CBoxObject*>(end)) {
+    std::u16string text = box->GetPropertyText(Props::TextBox::kText).ToWide();
+    const size_t line = text.find_first_of(u"\r\n");
+    if (line != std::u16string::npos) text.resize(line);
+    if (text.find_first_not_of(u" \t") != std::u16string::npos) return text;
+  }
   auto* object = dynamic_cast<CZarqObject*>(end);
   return object ? Utf8ToU16(object->GetDisplayName()) : std::u16string();
 }
+
+namespace {
 
 void ShowLinkEnds(CObjectPropertyPage& page, CLinkObject* link, int firstId, int secondId) {
   if (!link) return;
@@ -112,10 +123,10 @@ void CSocialRelationshipPage::CreateControls() {
   auto* look = CaptionGrid(4);
   AddRow(*look, this, Caption(kTypeSocialRelationship, kConnection, "Connection"), LinkPageChoice(this, kConnection));
   AddRow(*look, this, PageText(t, "txtLineColor", "Line color"), new wxColourPickerCtrl(this, kLineColor), 0);
-  AddRow(*look, this, PageText(t, "txtPattern", "Line pattern"), LinkPageChoice(this, kPattern));
+  AddRow(*look, this, PageText(t, "txtPattern", "Line pattern"), LineStyleList(this, kPattern));
   AddRow(*look, this, PageText(t, "txtThickness", "Line thickness"), LinkPageChoice(this, kSize));
-  AddRow(*look, this, PageText(t, "txtArrowBegin", "Arrow at start"), LinkPageChoice(this, kArrowBegin));
-  AddRow(*look, this, PageText(t, "txtArrowEnd", "Arrow at end"), LinkPageChoice(this, kArrowEnd));
+  AddRow(*look, this, PageText(t, "txtArrowBegin", "Arrow at start"), ArrowStyleList(this, kArrowBegin));
+  AddRow(*look, this, PageText(t, "txtArrowEnd", "Arrow at end"), ArrowStyleList(this, kArrowEnd));
   top->Add(look, 0, wxEXPAND | wxALL, 6);
   top->Add(new wxCheckBox(this, kSetAsDefault, PageText(t, "chkSetAsDefault", "Set as &default value")), 0,
            wxLEFT | wxRIGHT | wxBOTTOM, 6);
@@ -150,9 +161,9 @@ void CSocialRelationshipPage::DoExchange(ExchangeContext& context) {
   using namespace Props::SocialRelationship;
   ExchangeChangedChoice(context, GetObject(), GetItem(kConnection), Props::SocialRelationship::kConnection);
   ExchangeColor(kLineColor, kDisplayColorLine, kColorExplicitBlack);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kPattern), kDisplayPattern);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kArrowBegin), kDisplayArrowBegin);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kArrowEnd), kDisplayArrowEnd);
+  ExchangeStyleCombo(context, GetObject(), GetItem(kPattern), kDisplayPattern);
+  ExchangeStyleCombo(context, GetObject(), GetItem(kArrowBegin), kDisplayArrowBegin);
+  ExchangeStyleCombo(context, GetObject(), GetItem(kArrowEnd), kDisplayArrowEnd);
   ExchangeChangedChoice(context, GetObject(), GetItem(kSize), kPositionSize, kBindOpenEnum);
   ExchangeControl(kComment, Props::SocialRelationship::kComment);
   if (!context.IsSaving()) ShowEntities();

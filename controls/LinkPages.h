@@ -13,10 +13,12 @@
 #include <wx/odcombo.h>
 
 #include <cstdint>
+#include <string>
 
 #include "controls/PropertyBinding.h"
 #include "objects/lines/ColorValue.h"
 
+class CDrawObject;
 class CGridWindow;
 class CSocialRelationship;
 
@@ -24,6 +26,10 @@ inline constexpr uint32_t kSocialRelationshipPageTemplate = 1771;
 inline constexpr uint32_t kEmotionalRelationshipPageTemplate = 1761;
 inline constexpr uint32_t kPedigreeLinkPageTemplate = 1750;
 inline constexpr uint32_t kTwinPageTemplate = 1763;
+
+// What the page shows for an end of a link: a box's first line of text,
+// anything else's display name; empty for no end.
+std::u16string LinkEndName(CDrawObject* end);
 
 // The look of a social relationship that new ones take: its pattern, its
 // two arrows, its line colour and its line thickness (size code). Two looks

@@ -16,10 +16,13 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/ComboClasses.h"
 #include "controls/EditW.h"
 #include "controls/PropertyBinding.h"
 #include "document/base/RuntimeObject.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "controls/WindowHandle.h"
+#include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/services/Messages.h"
 
@@ -111,6 +114,54 @@ inline void ExchangeChangedChoice(ExchangeContext& context, CZarqObject& object,
     if (chosen <= 0 || chosen == object.GetEnumValue(value, id)) return;
   }
   ::ExchangeCombo(context, object, *control, id, flags);
+}
+
+// The value a line-pattern or arrow property holds as a number (0: solid,
+// no arrow).
+inline int32_t StoredStyleValue(CZarqObject& object, int32_t id) {
+  PropertyValue value;
+  object.GetProperty(id, value, 0);
+  int32_t n = object.GetEnumValue(value, id);
+  if (n >= 0) return n;
+  return value.ToInteger(n) == kPropOk ? n : 0;
+}
+
+// A list of line or arrow samples ("LineStyle", "ArrowStyle") over a
+// pattern or arrow property. The row of solid line / no arrow is value 0,
+// which the enumeration has no row for: the value is written as a number.
+inline void ExchangeStyleCombo(ExchangeContext& context, CZarqObject& object, wxWindow* control, int32_t id) {
+  CComboBase* combo = control ? CComboBase::FromHandle(ToHandle(control)) : nullptr;
+  if (!combo) return;
+  const int32_t stored = StoredStyleValue(object, id);
+  if (context.IsSaving()) {
+    const int32_t row = combo->GetCurSel();
+    if (row < 0) return;
+    const auto chosen = static_cast<int32_t>(combo->GetItemData(row));
+    if (chosen == stored) return;
+    PropertyValue value;
+    value.SetInteger(chosen);
+    NoteObjectChange(&object);
+    if (object.SetProperty(id, value, kPropFlagTyped) != kPropOk) context.Fail(control);
+    return;
+  }
+  ::ExchangeCombo(context, object, *control, id, 0);
+  for (int32_t row = 0; row < combo->GetCount(); ++row)
+    if (static_cast<int32_t>(combo->GetItemData(row)) == stored) combo->SetCurSel(row);
+}
+
+// As tall as a text field, so that the sample list looks like the lists
+// beside it.
+inline wxWindow* SizedStyleList(wxWindow* parent, wxWindow* list) {
+  CEditW probe(parent, wxID_ANY);
+  const int height = probe.GetBestSize().GetHeight();
+  list->SetMinSize(wxSize(130, height > 0 ? height : -1));
+  return list;
+}
+inline wxWindow* LineStyleList(wxWindow* parent, int id) {
+  return SizedStyleList(parent, CreateLineStyleCombo(parent, id, 0));
+}
+inline wxWindow* ArrowStyleList(wxWindow* parent, int id) {
+  return SizedStyleList(parent, CreateArrowStyleCombo(parent, id, 0));
 }
 
 }  // namespace objectpages

@@ -106,7 +106,7 @@ void CLabelPage::CreateControls() {
   look->Add(padding, 0, wxALIGN_CENTER_VERTICAL);
   AddRow(*look, this, PageText(t, "txtAlignHorizontal", "Horizontal alignment"), ObjectPageChoice(this, kAlignHorizontal));
   AddRow(*look, this, PageText(t, "txtAlignVertical", "Vertical alignment"), ObjectPageChoice(this, kAlignVertical));
-  AddRow(*look, this, PageText(t, "txtBorderPattern", "Border pattern"), ObjectPageChoice(this, kBorderPattern));
+  AddRow(*look, this, PageText(t, "txtBorderPattern", "Border pattern"), LineStyleList(this, kBorderPattern));
   AddRow(*look, this, PageText(t, "txtBorderWidth", "Border width"), ObjectPageChoice(this, kBorderWidth));
   top->Add(look, 0, wxEXPAND | wxALL, 6);
   SetSizer(top);
@@ -168,7 +168,7 @@ void CLabelPage::DoExchange(ExchangeContext& context) {
   ExchangeChangedChoice(context, GetObject(), GetItem(kSize), kPositionSize, kBindOpenEnum);
   ExchangeChangedChoice(context, GetObject(), GetItem(kAlignHorizontal), kTextAlignmentHorizontal);
   ExchangeChangedChoice(context, GetObject(), GetItem(kAlignVertical), kTextAlignmentVertical);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kBorderPattern), kDisplayBorderPattern);
+  ExchangeStyleCombo(context, GetObject(), GetItem(kBorderPattern), kDisplayBorderPattern);
   ExchangeChangedChoice(context, GetObject(), GetItem(kBorderWidth), kDisplayBorderWidth, kBindOpenEnum);
   // The padding is stored as it is typed; loading only shows it.
   if (!context.IsSaving()) {
@@ -212,10 +212,10 @@ void CShapePage::CreateControls() {
   auto* look = CaptionGrid(4);
   AddRow(*look, this, PageText(t, "txtLineColor", "Line color"), new wxColourPickerCtrl(this, kLineColor), 0);
   AddRow(*look, this, PageText(t, "txtFillColor", "Fill color"), new wxColourPickerCtrl(this, kFillColor), 0);
-  AddRow(*look, this, PageText(t, "txtPattern", "Line pattern"), ObjectPageChoice(this, kPattern));
+  AddRow(*look, this, PageText(t, "txtPattern", "Line pattern"), LineStyleList(this, kPattern));
   AddRow(*look, this, PageText(t, "txtThickness", "Line thickness"), ObjectPageChoice(this, kSize));
-  AddRow(*look, this, PageText(t, "txtArrowBegin", "Arrow at start"), ObjectPageChoice(this, kArrowBegin));
-  AddRow(*look, this, PageText(t, "txtArrowEnd", "Arrow at end"), ObjectPageChoice(this, kArrowEnd));
+  AddRow(*look, this, PageText(t, "txtArrowBegin", "Arrow at start"), ArrowStyleList(this, kArrowBegin));
+  AddRow(*look, this, PageText(t, "txtArrowEnd", "Arrow at end"), ArrowStyleList(this, kArrowEnd));
   top->Add(look, 0, wxEXPAND | wxALL, 6);
   top->Add(new wxCheckBox(this, kClosed, PageText(t, "chkClosed", "&Closed figure")), 0, wxLEFT | wxRIGHT | wxBOTTOM,
            6);
@@ -259,9 +259,9 @@ void CShapePage::DoExchange(ExchangeContext& context) {
   using namespace Props::Shape;
   ExchangeColor(kLineColor, kDisplayColorLine, kColorExplicitBlack);
   ExchangeColor(kFillColor, kDisplayColorFill, kShapeDefaultFill);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kPattern), kDisplayPattern);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kArrowBegin), kDisplayArrowBegin);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kArrowEnd), kDisplayArrowEnd);
+  ExchangeStyleCombo(context, GetObject(), GetItem(kPattern), kDisplayPattern);
+  ExchangeStyleCombo(context, GetObject(), GetItem(kArrowBegin), kDisplayArrowBegin);
+  ExchangeStyleCombo(context, GetObject(), GetItem(kArrowEnd), kDisplayArrowEnd);
   ExchangeChangedChoice(context, GetObject(), GetItem(kSize), kPositionSize, kBindOpenEnum);
   ExchangeControl(kComment, Props::Shape::kComment);
 }

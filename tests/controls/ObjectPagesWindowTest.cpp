@@ -18,6 +18,8 @@
 #include <string>
 
 #include "controls/CatalogueWindows.h"
+#include "controls/Combo.h"
+#include "controls/WindowHandle.h"
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/PicturePages.h"
@@ -333,7 +335,7 @@ TEST_F(ObjectPagesWindow, TheLabelPaddingIsStoredAsTypedAndNeverAboveOneHundred)
 
 TEST_F(ObjectPagesWindow, SwapReversesASocialAndAnEmotionalRelationshipAtOnce) {
   auto* school = Add(new CSocialEntity);
-  school->SetPropertyTextMarked(Props::TextBox::kText, "Village school");
+  school->SetPropertyTextMarked(Props::TextBox::kText, "Village school\nfounded 1850");
   auto* church = Add(new CSocialEntity);
   church->SetPropertyTextMarked(Props::TextBox::kText, "Parish church");
   CIndividual* anna = Person("Anna", kGenderFemale, 0, 0);
@@ -358,7 +360,11 @@ TEST_F(ObjectPagesWindow, SwapReversesASocialAndAnEmotionalRelationshipAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link->GetTypeCode());
-    const auto name = [](CDrawObject* o) { return dynamic_cast<CZarqObject*>(o)->GetDisplayName(); };
+    const auto name = [&](CDrawObject* o) -> std::string {
+      if (o == school) return "Village school";
+      if (o == church) return "Parish church";
+      return dynamic_cast<CZarqObject*>(o)->GetDisplayName();
+    };
     for (bool confirm : {false, true}) {
       RunSheet(*c.link, [&](CPropertySheetBase& sheet) {
         auto* page = dynamic_cast<CObjectPropertyPage*>(sheet.GetPage(0));
@@ -586,6 +592,46 @@ TEST_F(ObjectPagesWindow, EveryKindsGeneralPageInEnglishAndHebrew) {
                                   (hebrew ? "-hebrew" : "-english"));
       });
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The pattern and arrow lists show samples; solid and "no arrow" are the
+// value 0, which must save like any other row.
+TEST_F(ObjectPagesWindow, ThePatternAndArrowSampleListsSaveEveryRowSolidIncluded) {
+  auto* shape = Add(new CShape);
+  shape->MakeArrowLine();
+  shape->TakeSnapshot();
+  auto* social = Add(new CSocialRelationship);
+  struct Case {
+    CZarqObject* object;
+    int pattern;
+    int arrowEnd;
+  };
+  const Case cases[] = {{shape, 3, 2}, {shape, 0, 0}, {social, 12, 4}, {social, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.object->GetTypeCode()) + " pattern " + std::to_string(c.pattern));
+    RunSheet(*c.object, [&](CPropertySheetBase& sheet) {
+      auto* page = dynamic_cast<CObjectPropertyPage*>(sheet.GetPage(0));
+      ASSERT_NE(page, nullptr);
+      page->ActivateSelf();
+      PumpEvents(10);
+      for (const auto& [id, value] : {std::pair{2411, c.pattern}, std::pair{2415, c.arrowEnd}}) {
+        CComboBase* list = CComboBase::FromHandle(ToHandle(page->GetItem(id)));
+        ASSERT_NE(list, nullptr) << id;
+        ASSERT_GE(list->GetCurSel(), 0) << "the stored value has its row";
+        for (int32_t row = 0; row < list->GetCount(); ++row)
+          if (static_cast<int>(list->GetItemData(row)) == value) list->SetCurSel(row);
+      }
+      page->PressSheetOk();
+    });
+    auto* asShape = dynamic_cast<CShape*>(c.object);
+    auto* asSocial = dynamic_cast<CSocialRelationship*>(c.object);
+    EXPECT_EQ(asShape ? asShape->GetPattern() : asSocial->GetPattern(), c.pattern);
+    EXPECT_EQ(asShape ? asShape->GetArrowEnd() : asSocial->GetArrowEnd(), c.arrowEnd);
   }
 }
 
