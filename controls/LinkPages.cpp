@@ -88,7 +88,12 @@ wxSizer* LinkNotes(wxWindow* page, int32_t typeCode, int32_t commentId) {
   return notes;
 }
 
-SocialLinkLook g_socialDefaults = SocialLinkLook::Of(CSocialRelationship());
+// Made on first use: a relationship is not made while the program's
+// statics are still being set up.
+SocialLinkLook& SocialDefaultsStore() {
+  static SocialLinkLook look = SocialLinkLook::Of(CSocialRelationship());
+  return look;
+}
 
 }  // namespace
 
@@ -105,9 +110,9 @@ SocialLinkLook SocialLinkLook::Of(const CSocialRelationship& link) {
   return look;
 }
 
-SocialLinkLook GetSocialRelationshipDefaults() { return g_socialDefaults; }
+SocialLinkLook GetSocialRelationshipDefaults() { return SocialDefaultsStore(); }
 
-void SetSocialRelationshipDefaults(const SocialLinkLook& look) { g_socialDefaults = look; }
+void SetSocialRelationshipDefaults(const SocialLinkLook& look) { SocialDefaultsStore() = look; }
 
 // ---------------------------------------------------------------------------
 // Social relationship

@@ -750,7 +750,10 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
     case P::kPedigreeLink:
     case P::kPedigree_link: {
       int32_t n = 0;
-      if (value.ToInteger(n) != kPropOk || n <= 0) return kPropWrongType;
+      // The type as the lists give it (an enumerated value) or as a number.
+      if (value.IsEnumerated()) n = value.GetWord1();
+      else if (value.ToInteger(n) != kPropOk) return kPropWrongType;
+      if (n <= 0) return kPropWrongType;
       m_linkType = n;
       m_typeGiven = true;
       return kPropOk;
