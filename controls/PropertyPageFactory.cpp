@@ -3,6 +3,8 @@
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
 #include "controls/IndividualPages.h"
+#include "controls/LinkPages.h"
+#include "controls/ObjectPages.h"
 #include "controls/PicturePages.h"
 #include "controls/RecordPages.h"
 #include "controls/SmallRecordPages.h"
@@ -32,6 +34,15 @@ const PropertyPageRow kRows[] = {
     {kTypeSpecialSymbol, &AddSpecialSymbolPages},
     {kTypePicture, &AddPicturePropertyPages},
     {kTypeIndividual, &AddIndividualPages},
+    {kTypeLabel, &AddLabelPages},
+    {kTypeSocialEntity, &AddSocialEntityPages},
+    {kTypeShape, &AddShapePages},
+    {kTypeSecret, &AddSecretPages},
+    {kTypeSocialRelationship, &AddSocialRelationshipPages},
+    {kTypeEmotionalRelationship, &AddEmotionalRelationshipPages},
+    {kTypePedigreeLink, &AddPedigreeLinkPages},
+    {kTypeTwin, &AddTwinPages},
+    {kTypeUnion, &AddUnionPages},
 };
 
 // The record pages of sheets: the Pictures page here, the others where the

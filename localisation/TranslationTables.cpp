@@ -159,6 +159,7 @@ const DialogTableRow kDialogs[] = {
     {1761, "EmotionalRelationship", nullptr},
     {1771, "SocialRelationship", nullptr},
     {1763, "Twins", nullptr},
+    {1786, "Secret", nullptr},
     {100, "About", nullptr},
     {213, "CheckForUpdates", nullptr},
     {1799, "Download", nullptr},

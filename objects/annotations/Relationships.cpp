@@ -617,7 +617,14 @@ uint32_t CSocialRelationship::SetProperty(int32_t id, const PropertyValue& value
     case SR::kDisplayArrowBegin: return ToCode8(value, nullptr, m_arrowBegin);
     case SR::kDisplayArrowEnd: return ToCode8(value, nullptr, m_arrowEnd);
     case SR::kDisplayColorLine: return value.ToColorOrZero(m_lineColor);
-    case SR::kComment: m_comment.AssignString(value.ToText().GetOrEmpty()); return kPropOk;
+    case SR::kComment: {
+      // The whole PackedText: a UTF-16 text holds zero bytes before its end.
+      const PropertyText t = value.ToText();
+      const char* packed = t.GetOrEmpty();
+      if (IsPackedTextEmpty(packed)) m_comment.Clear();
+      else m_comment.Assign(packed, PackedTextSize(packed));
+      return kPropOk;
+    }
     case SR::kEntity1ZarqMap:
     case SR::kEntity2ZarqMap: return kPropNotHandled;
     default: return CLinkObject::SetProperty(id, value, flags);

@@ -750,7 +750,10 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
     case P::kPedigreeLink:
     case P::kPedigree_link: {
       int32_t n = 0;
-      if (value.ToInteger(n) != kPropOk || n <= 0) return kPropWrongType;
+      // The type as the lists give it (an enumerated value) or as a number.
+      if (value.IsEnumerated()) n = value.GetWord1();
+      else if (value.ToInteger(n) != kPropOk) return kPropWrongType;
+      if (n <= 0) return kPropWrongType;
       m_linkType = n;
       m_typeGiven = true;
       return kPropOk;
@@ -808,7 +811,8 @@ uint32_t CPedigreeLink::SetProperty(int32_t id, const PropertyValue& value, uint
     case P::kComment: {
       const PropertyText t = value.ToText();
       m_comment.Clear();
-      if (t.Get()) m_comment.Assign(t.Get(), PackedTextSize(t.Get()) - 1);
+      // With its whole terminator: a UTF-16 text ends in two zero bytes.
+      if (t.Get() && !IsPackedTextEmpty(t.Get())) m_comment.Assign(t.Get(), PackedTextSize(t.Get()));
       return kPropOk;
     }
     case P::kAdoptionDate: {

@@ -19,6 +19,8 @@
 #include "controls/ControlServices.h"
 #include "controls/DateFields.h"
 #include "controls/DialogBase.h"
+#include "controls/LinkPages.h"
+#include "controls/ObjectPages.h"
 #include "controls/PropertyPageFactory.h"
 #include "controls/UrlControl.h"
 #include "controls/grid/GridEditWindow.h"
@@ -225,12 +227,65 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
          EXPECT_EQ(SmallTextOf(o, Props::SpecialSymbol::kComment), "");
        }},
   };
+  // The drawn kinds: each General page's comment, and a label's text on its
+  // General page with its comment on the Comments page.
+  const auto commentEdit = [](int32_t typeCode, uint32_t templateId, int32_t commentId) {
+    return SmallSheetEdit{
+        typeCode,
+        [templateId](CPropertySheetBase& sheet) {
+          for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            auto* page = dynamic_cast<CObjectPropertyPage*>(sheet.GetPage(i));
+            if (!page || page->GetTemplateId() != templateId) continue;
+            page->ActivateSelf();
+            SmallType(page->GetItem(2331), "Noted in the parish book");
+            return;
+          }
+          FAIL() << "no page " << templateId;
+        },
+        [commentId](CZarqObject& o) { EXPECT_EQ(SmallTextOf(o, commentId), "Noted in the parish book"); },
+        [commentId](CZarqObject& o) { EXPECT_EQ(SmallTextOf(o, commentId), ""); }};
+  };
+  std::vector<SmallSheetEdit> drawnEdits = {
+      commentEdit(kTypeShape, kShapePageTemplate, Props::Shape::kComment),
+      commentEdit(kTypeSecret, kSecretPageTemplate, Props::Secret::kComment),
+      commentEdit(kTypeSocialRelationship, kSocialRelationshipPageTemplate, Props::SocialRelationship::kComment),
+      commentEdit(kTypeEmotionalRelationship, kEmotionalRelationshipPageTemplate,
+                  Props::EmotionalRelationship::kComment),
+      commentEdit(kTypePedigreeLink, kPedigreeLinkPageTemplate, Props::PedigreeLink::kComment),
+      commentEdit(kTypeTwin, kTwinPageTemplate, Props::Twin::kComment),
+  };
+  for (int32_t boxType : {kTypeLabel, kTypeSocialEntity}) {
+    SmallSheetEdit edit = commentEdit(boxType, kCommentsPageTemplate, Props::TextBox::kComment);
+    auto comment = edit.edit;
+    auto commented = edit.expectEdited;
+    auto original = edit.expectOriginal;
+    edit.edit = [comment](CPropertySheetBase& sheet) {
+      auto* page = FindPage<CLabelPage>(sheet);
+      ASSERT_NE(page, nullptr);
+      page->ActivateSelf();
+      SmallType(page->GetItem(CLabelPage::kText), "Harbour notice");
+      comment(sheet);
+    };
+    edit.expectEdited = [commented](CZarqObject& o) {
+      commented(o);
+      EXPECT_EQ(SmallTextOf(o, Props::TextBox::kText), "Harbour notice");
+    };
+    edit.expectOriginal = [original, boxType](CZarqObject& o) {
+      original(o);
+      EXPECT_NE(SmallTextOf(o, Props::TextBox::kText), "Harbour notice") << boxType;
+    };
+    drawnEdits.push_back(edit);
+  }
   int walked = 0;
   for (const PropertyPageRow& row : PropertyPageRows()) {
     if (!IsSmallRecordSheetKind(row.typeCode)) continue;
+    // A union shows its family's sheet: ObjectPagesWindowTest.cpp walks it.
+    if (row.typeCode == kTypeUnion) continue;
     SCOPED_TRACE("kind " + std::to_string(row.typeCode));
     const SmallSheetEdit* edit = nullptr;
     for (const SmallSheetEdit& e : edits)
+      if (e.typeCode == row.typeCode) edit = &e;
+    for (const SmallSheetEdit& e : drawnEdits)
       if (e.typeCode == row.typeCode) edit = &e;
     ASSERT_NE(edit, nullptr);
     ++walked;
@@ -264,7 +319,7 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
     history.Redo(nullptr, affected);
     edit->expectEdited(*object);
   }
-  EXPECT_EQ(walked, 4) << "bookmark, contact, household and special symbol have rows";
+  EXPECT_EQ(walked, 12) << "bookmark, contact, household, special symbol and the eight drawn kinds have rows";
 }
 
 TEST_F(SmallRecordPagesWindow, TheContactPageWithItsDateGroupInEnglishAndHebrew) {

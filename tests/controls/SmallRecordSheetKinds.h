@@ -7,6 +7,20 @@
 #include "document/base/KindCodes.h"
 
 inline bool IsSmallRecordSheetKind(int32_t typeCode) {
-  return typeCode == kTypeBookmark || typeCode == kTypeContact || typeCode == kTypeHousehold ||
-         typeCode == kTypeSpecialSymbol;
+  switch (typeCode) {
+    case kTypeBookmark:
+    case kTypeContact:
+    case kTypeHousehold:
+    case kTypeSpecialSymbol:
+    case kTypeLabel:
+    case kTypeSocialEntity:
+    case kTypeShape:
+    case kTypeSecret:
+    case kTypeSocialRelationship:
+    case kTypeEmotionalRelationship:
+    case kTypePedigreeLink:
+    case kTypeTwin:
+    case kTypeUnion: return true;
+    default: return false;
+  }
 }

@@ -22,7 +22,11 @@
 #include "document/values/PropertyValue.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "objects/annotations/Labels.h"
+#include "objects/families/PedigreeLink.h"
 #include "support/PinnedFonts.h"
 #include "support/RecordingDevice.h"
 #include "support/ReferencePicture.h"
@@ -485,6 +489,38 @@ TEST(LinkCreation, HighlightFollowsTheMouseAndReleaseLinks) {
   EXPECT_FALSE(b->HasFlags(kDrawLinkHighlight));
   EXPECT_LT(link->GetZOrder(), b->GetZOrder());
   EXPECT_TRUE(doc.IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+// A comment in UTF-16 holds zero bytes before its end: the links that keep
+// it as one text must keep all of it, through their image too.
+TEST(LinkComments, AUtf16CommentIsKeptWhole) {
+  struct Case {
+    std::unique_ptr<CZarqObject> link;
+    int32_t commentId;
+  };
+  Case cases[] = {{std::make_unique<CSocialRelationship>(), Props::SocialRelationship::kComment},
+                  {std::make_unique<CEmotionalRelationship>(), Props::EmotionalRelationship::kComment},
+                  {std::make_unique<CPedigreeLink>(), Props::PedigreeLink::kComment}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.link->GetTypeCode());
+    for (const char* text : {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D, a long comment after it", "Plain", ""}) {
+      // As a text field hands it over: UTF-16.
+      TextBuffer packed;
+      AppendPackedWide(packed, Utf8ToU16(text).c_str());
+      PropertyValue value;
+      value.SetText(GetPacked(packed));
+      ASSERT_EQ(c.link->SetProperty(c.commentId, value, kPropFlagTyped), kPropOk);
+      EXPECT_EQ(c.link->GetPropertyText(c.commentId).ToUtf8(), text);
+      const SnapshotBytes image = c.link->MakeImage();
+      ASSERT_EQ(c.link->SetPropertyTextMarked(c.commentId, "other"), kPropOk);
+      ASSERT_TRUE(c.link->ReadImage(image));
+      EXPECT_EQ(c.link->GetPropertyText(c.commentId).ToUtf8(), text) << "through the image";
+    }
+  }
 }
 
 }  // namespace

@@ -424,3 +424,33 @@ TEST(PedigreeLinkArrays, ChildOrderByBirthThenStartThenPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The type lists of the sheet and the table write an enumerated value; a
+// number is what files and scripts give. Both set the type; neither may
+// set "no type".
+TEST(PedigreeLinkTypeValue, AnEnumeratedTypeIsTakenLikeANumber) {
+  CPedigreeLink link;
+  struct Case {
+    bool enumerated;
+    int32_t type;
+    uint32_t result;
+    int32_t after;
+  };
+  const Case cases[] = {{true, kLinkTypeAdopted, kPropOk, kLinkTypeAdopted},
+                        {false, kLinkTypeFoster, kPropOk, kLinkTypeFoster},
+                        {true, kLinkTypeParent, kPropOk, kLinkTypeParent},
+                        {true, 0, kPropWrongType, kLinkTypeParent},
+                        {false, -2, kPropWrongType, kLinkTypeParent}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.enumerated ? " enumerated" : " number"));
+    PropertyValue value;
+    if (c.enumerated) value.SetEnum(c.type);
+    else value.SetInteger(c.type);
+    EXPECT_EQ(link.SetProperty(Props::PedigreeLink::kPedigreeLink, value, 0), c.result);
+    EXPECT_EQ(link.GetLinkType(), c.after);
+  }
+}
+
+}  // namespace
