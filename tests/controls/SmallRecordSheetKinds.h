@@ -8,5 +8,6 @@
 
 inline bool IsSmallRecordSheetKind(int32_t typeCode) {
   return typeCode == kTypeBookmark || typeCode == kTypeContact || typeCode == kTypeHousehold ||
-         typeCode == kTypeSpecialSymbol;
+         typeCode == kTypeSpecialSymbol || typeCode == kTypePlace || typeCode == kTypeEducation ||
+         typeCode == kTypeOccupation || typeCode == kTypeSourceCitation;
 }
