@@ -344,12 +344,16 @@ void CSourcePage::CreateControls() {
   auto caption = [](int32_t id) { return RecordSheetCaption(kTypeSourceCitation, id); };
   auto* top = new wxBoxSizer(wxVERTICAL);
 
-  auto* fields = RecordSheetGrid(4);
+  // The parent and the title name the source: they take the whole width.
+  auto* naming = RecordSheetGrid(2);
   m_parent = RecordSheetPicker(*this, kParent, RecordSheetText(t, "txtParentSource", "Parent Source"));
-  RecordSheetPair(*fields, this, RecordSheetText(t, "txtParentSource", "Parent Source"), m_parent);
-  RecordSheetPair(*fields, this, caption(kSourcePropMediaType), RecordSheetChoice(this, kMediaType));
-  RecordSheetPair(*fields, this, caption(kSourcePropTitle), RecordSheetField(this, kTitle));
+  RecordSheetPair(*naming, this, RecordSheetText(t, "txtParentSource", "Parent Source"), m_parent);
+  RecordSheetPair(*naming, this, caption(kSourcePropTitle), RecordSheetField(this, kTitle));
+  top->Add(naming, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+
+  auto* fields = RecordSheetGrid(4);
   RecordSheetPair(*fields, this, caption(kSourcePropSubtitle), RecordSheetField(this, kSubtitle));
+  RecordSheetPair(*fields, this, caption(kSourcePropMediaType), RecordSheetChoice(this, kMediaType));
   const struct {
     int id;
     int32_t property;
