@@ -7,27 +7,19 @@
 #include "controls/ObjectPages.h"
 #include "controls/PicturePages.h"
 #include "controls/RecordPages.h"
+#include "controls/RecordSheets.h"
 #include "controls/SmallRecordPages.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
 
 namespace {
 
-int PageCountAfter(CPropertySheetBase& sheet, int before) { return sheet.GetPageCount() - before; }
-
-// Records that name their sources and are named by others.
-int AddRecordPagesWithReferences(void* sheet, CZarqObject& object, bool) {
-  auto& s = *static_cast<CPropertySheetBase*>(sheet);
-  const int before = s.GetPageCount();
-  s.AddRecordPagesWithReferences(nullptr, object);
-  return PageCountAfter(s, before);
-}
-
 // One row per kind; a kind's later pages are added to its row's function.
 const PropertyPageRow kRows[] = {
-    {kTypePlace, &AddRecordPagesWithReferences},
-    {kTypeEducation, &AddRecordPagesWithReferences},
-    {kTypeOccupation, &AddRecordPagesWithReferences},
+    {kTypePlace, &AddPlacePages},
+    {kTypeEducation, &AddEducationPages},
+    {kTypeOccupation, &AddOccupationPages},
+    {kTypeSourceCitation, &AddSourcePages},
     {kTypeBookmark, &AddBookmarkPages},
     {kTypeContact, &AddContactPages},
     {kTypeHousehold, &AddHouseholdPages},

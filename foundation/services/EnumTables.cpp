@@ -153,6 +153,7 @@ std::span<const EnumTableInfo> AllEnumTables() {
       {"SpecialSymbol", Enums::Immigration, false},  // the special symbols' property names it so
       {"EducationLevel", Enums::EducationLevel, false},
       {"EducationCompletion", Enums::EducationCompletion, false},
+      {"EducationAchievementLegacy", Enums::EducationCompletion, false},  // the achievements of old files
       {"Industry", Enums::Industry, false},
       {"LetterCode", Enums::LetterCode, false},
       {"ArrowStyle", Enums::ArrowStyle, false},

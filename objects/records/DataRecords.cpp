@@ -609,9 +609,9 @@ std::u16string CPlace::GetSummary() {
 std::u16string CPlace::GetNarrativeName() {
   const std::u16string name = ItemWideText(m_items, 1);
   if (name.empty() || GetPrefix() == 1) return name;
+  // The prefix's words, not its number: an unbound value knows no table.
   PropertyValue prefix;
-  prefix.SetEnum(GetPrefix() == 0 ? 2 : GetPrefix());
-  prefix.SetBinding(this, kPlacePropPrefix);
+  prefix.SetEnumWithTable(GetPrefix() == 0 ? 2 : GetPrefix(), Enums::PlacePrefix);
   const std::u16string word = prefix.ToText().ToWide();
   return JoinNonEmpty({word, name}, u" ");
 }

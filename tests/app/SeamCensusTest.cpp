@@ -180,6 +180,7 @@ const std::map<std::string, std::string> kUnreadableSlots = {
     {"SetHoverClock", "its empty state is the program's own: the hover tracker on the steady clock"},
     {"SetDataTipForegroundProbe", "its empty state is the program's own: whether a window of ours is active"},
     {"SetColorDialogRunner", "its empty state is the program's own: the desktop's colour dialog"},
+    {"SetSourceFileChooser", "its empty state is the program's own: the desktop's file dialog"},
 };
 
 // Slots whose implementation is not part of this program yet.

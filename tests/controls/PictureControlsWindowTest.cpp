@@ -405,6 +405,8 @@ TEST_F(PictureWindow, ThePicturesPageEditsOnOkAsOneStepAndRefusesAFileThatIsNoPi
   InstallPropertyPages();
   auto* place = new CPlace;
   doc->AddToLists(place);
+  // A place's sheet is saved only with a name.
+  place->SetPropertyTextMarked(Props::Place::kName, "Haifa");
   place->TakeSnapshot();
   CPicture* harbour = NewPicture(wide, "Harbour");
   CPicture* garden = NewPicture(square, "Garden");

@@ -97,9 +97,13 @@ class BindingWindow : public testsupport::SettingsWindowTest {
   template <class T>
   T* Add(T* object) {
     doc->AddToLists(object);
+    // A place's sheet is saved only with a name of its own.
+    if (object->GetTypeCode() == kTypePlace && object->GetPropertyText(Props::Place::kName).ToUtf8().empty())
+      object->SetPropertyTextMarked(Props::Place::kName, ("Place " + std::to_string(++placesNamed)).c_str());
     object->TakeSnapshot();
     return object;
   }
+  int placesNamed = 0;
   CSourceCitation* NewSource(const char* title) {
     auto* source = Add(new CSourceCitation);
     source->SetPropertyTextMarked(kSourcePropTitle, title);
@@ -468,7 +472,7 @@ TEST_F(BindingWindow, TheSourcesPageInEnglishAndHebrewAndTheReferencesPageListsR
   auto* other = Add(new CPlace);
   other->SetPropertyTextMarked(Props::Place::kName, "Leeds");
   doc->UpdateReferences();
-  EXPECT_EQ(a->ShowProperties(0, frame, nullptr), 0) << "a kind without a row has no sheet yet";
+  EXPECT_EQ(RunSheet(*a, [](CPropertySheetBase&) {}), kSheetCancel) << "a source opens its own sheet";
   RunSheet(*place, [&](CPropertySheetBase& sheet) {
     auto* page = FindPage<CSourcesPage>(sheet);
     ASSERT_NE(page, nullptr);

@@ -1,8 +1,8 @@
-// The sheets of bookmarks, contacts, households and special symbols on real
-// windows: each kind of the page factory opened, edited as a user would and
-// confirmed (one undo step) or cancelled (nothing changed); the bookmark's
-// target choice, the contact's links and date group, the household's member
-// list and untouched colours.
+// The sheets of bookmarks, contacts, households, special symbols, places,
+// educations, occupations and sources on real windows: each kind of the page
+// factory opened, edited as a user would and confirmed (one undo step) or
+// cancelled (nothing changed); the bookmark's target choice, the contact's
+// links and date group, the household's member list and untouched colours.
 #include "controls/SmallRecordPages.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "controls/LinkPages.h"
 #include "controls/ObjectPages.h"
 #include "controls/PropertyPageFactory.h"
+#include "controls/RecordSheets.h"
 #include "controls/UrlControl.h"
 #include "controls/grid/GridEditWindow.h"
 #include "controls/grid/GridEditors.h"
@@ -38,6 +39,7 @@
 #include "objects/annotations/Shapes.h"
 #include "objects/annotations/Symbols.h"
 #include "objects/records/DataRecords.h"
+#include "objects/records/SourceCitations.h"
 #include "support/ModalDialogs.h"
 #include "tests/controls/PropertySheetTest.h"
 #include "support/SettingsWindowTest.h"
@@ -226,6 +228,69 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
          EXPECT_EQ(static_cast<CSpecialSymbol&>(o).GetSymbol(), kSymbolImmigration);
          EXPECT_EQ(SmallTextOf(o, Props::SpecialSymbol::kComment), "");
        }},
+      {kTypePlace,
+       [](CPropertySheetBase& sheet) {
+         auto* page = FindPage<CPlacePage>(sheet);
+         ASSERT_NE(page, nullptr);
+         // The name is stored as it is typed: Cancel must take it back.
+         SmallType(page->GetItem(CPlacePage::kName), "Ness");
+         SmallType(page->GetItem(CPlacePage::kCity), "Thurso");
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kPlacePropName), "Ness");
+         EXPECT_EQ(SmallTextOf(o, kPlacePropCity), "Thurso");
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kPlacePropName), "");
+         EXPECT_EQ(SmallTextOf(o, kPlacePropCity), "");
+       }},
+      {kTypeEducation,
+       [](CPropertySheetBase& sheet) {
+         auto* page = FindPage<CEducationPage>(sheet);
+         ASSERT_NE(page, nullptr);
+         SmallType(page->GetItem(CEducationPage::kProgram), "Law");
+         SmallType(page->GetItem(CEducationPage::kYears), "4");
+         SmallChoose(page->GetItem(CEducationPage::kStudyType), 2);
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kEducationPropProgram), "Law");
+         EXPECT_EQ(SmallTextOf(o, kEducationPropYears), "4");
+         EXPECT_EQ(SmallTextOf(o, kEducationPropStudyType), "Part Time");
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kEducationPropProgram), "");
+         EXPECT_EQ(SmallTextOf(o, kEducationPropYears), "");
+       }},
+      {kTypeOccupation,
+       [](CPropertySheetBase& sheet) {
+         auto* page = FindPage<COccupationPage>(sheet);
+         ASSERT_NE(page, nullptr);
+         SmallType(page->GetItem(COccupationPage::kTitle), "Harbour master");
+         SmallChoose(page->GetItem(COccupationPage::kWorkType), 3);
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kOccupationPropTitle), "Harbour master");
+         EXPECT_EQ(SmallTextOf(o, kOccupationPropWorkType), "Seasonal / Summer Job");
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kOccupationPropTitle), "");
+         EXPECT_EQ(SmallTextOf(o, kOccupationPropWorkType), "");
+       }},
+      {kTypeSourceCitation,
+       [](CPropertySheetBase& sheet) {
+         auto* page = FindPage<CSourcePage>(sheet);
+         ASSERT_NE(page, nullptr);
+         SmallType(page->GetItem(CSourcePage::kTitle), "Parish register");
+         SmallChoose(page->GetItem(CSourcePage::kConfidence), 13);
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kSourcePropTitle), "Parish register");
+         EXPECT_EQ(SmallTextOf(o, kSourcePropConfidenceLevel).rfind("Direct and primary", 0), 0u);
+       },
+       [](CZarqObject& o) {
+         EXPECT_EQ(SmallTextOf(o, kSourcePropTitle), "");
+         EXPECT_EQ(SmallTextOf(o, kSourcePropConfidenceLevel), "");
+       }},
   };
   // The drawn kinds: each General page's comment, and a label's text on its
   // General page with its comment on the Comments page.
@@ -319,7 +384,7 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
     history.Redo(nullptr, affected);
     edit->expectEdited(*object);
   }
-  EXPECT_EQ(walked, 12) << "bookmark, contact, household, special symbol and the eight drawn kinds have rows";
+  EXPECT_EQ(walked, 16) << "bookmark, contact, household, special symbol, place, education, occupation, source and the eight drawn kinds have rows";
 }
 
 TEST_F(SmallRecordPagesWindow, TheContactPageWithItsDateGroupInEnglishAndHebrew) {

@@ -20,7 +20,11 @@ inline bool IsSmallRecordSheetKind(int32_t typeCode) {
     case kTypeEmotionalRelationship:
     case kTypePedigreeLink:
     case kTypeTwin:
-    case kTypeUnion: return true;
+    case kTypeUnion:
+    case kTypePlace:
+    case kTypeEducation:
+    case kTypeOccupation:
+    case kTypeSourceCitation: return true;
     default: return false;
   }
 }

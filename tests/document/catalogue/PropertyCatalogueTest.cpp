@@ -35,7 +35,7 @@ TEST(BuiltInTables, EveryRowIsWellFormed) {
   std::set<std::string> elementNames;
   // Enumerations that belong to object kinds not built yet; any other
   // unknown name is a typing error in a row.
-  const std::set<std::string> pendingEnums = {"SpecialSymbol", "EducationAchievementLegacy"};
+  const std::set<std::string> pendingEnums = {"SpecialSymbol"};
   for (const BuiltInCollection& header : BuiltInCollections()) {
     SCOPED_TRACE(header.pluralElement);
     EXPECT_TRUE(typeIds.insert(header.typeId).second);

@@ -61,7 +61,7 @@ TEST(EnumTableDataTest, RowCountsNamesAndKeys) {
       {"PatternLine", 12},     {"LetterCode", 4},            {"SocialConnection", 30},
       {"Immigration", 2},      {"SpecialSymbol", 2},         {"PlaceCategory", 49},        {"PlacePrefix", 13},
       {"SourceMediaType", 26}, {"ConfidenceLevel", 8},       {"EducationLevel", 12},
-      {"EducationCompletion", 19}, {"EducationTermination", 8}, {"StudyType", 5},
+      {"EducationCompletion", 19}, {"EducationAchievementLegacy", 19}, {"EducationTermination", 8}, {"StudyType", 5},
       {"Industry", 62},        {"IndustrySector", 16},       {"WorkType", 9},
       {"OccupationTermination", 13}, {"OccupancyType", 6},   {"Country", 249},
       {"CollaborationPermission", 7}, {"ArrowStyle", 4},
