@@ -128,11 +128,6 @@ void CCustomTagsPage::CreateControls() {
   m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, ConvertDialogToPixels(wxSize(250, 170)),
                         wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
   top->Add(m_panel, 1, wxEXPAND | wxALL, 8);
-  // Made at a size it can lay itself out in: a bar squeezed to nothing
-  // upsets the toolkit even while hidden.
-  m_bar = new wxScrollBar(m_panel, wxID_ANY, wxDefaultPosition, wxSize(VerticalBarWidth(m_panel), 100),
-                          wxSB_VERTICAL);
-  m_bar->Hide();
   if (group) {
     for (int32_t id : group->ids) {
       if (static_cast<int>(m_rows.size()) >= kMaxRows) break;
@@ -171,15 +166,6 @@ void CCustomTagsPage::CreateControls() {
       }
     }
   });
-  const auto bindScroll = [this](const auto& type) { m_bar->Bind(type, &CCustomTagsPage::OnScroll, this); };
-  bindScroll(wxEVT_SCROLL_TOP);
-  bindScroll(wxEVT_SCROLL_BOTTOM);
-  bindScroll(wxEVT_SCROLL_LINEUP);
-  bindScroll(wxEVT_SCROLL_LINEDOWN);
-  bindScroll(wxEVT_SCROLL_PAGEUP);
-  bindScroll(wxEVT_SCROLL_PAGEDOWN);
-  bindScroll(wxEVT_SCROLL_THUMBTRACK);
-  bindScroll(wxEVT_SCROLL_THUMBRELEASE);
   SetSizer(top);
 }
 
@@ -209,11 +195,28 @@ void CCustomTagsPage::PlaceRows() {
   m_overflow = std::max(0, y - client.y);
   const int barWidth = VerticalBarWidth(m_panel);
   if (m_overflow > 0 && client.y >= 2 * barWidth) {
+    // Made when first needed, at its place: a bar laid out at no size
+    // upsets the toolkit even while hidden.
+    if (!m_bar) {
+      m_bar = new wxScrollBar(m_panel, wxID_ANY, wxPoint(client.x - barWidth, 0), wxSize(barWidth, client.y),
+                              wxSB_VERTICAL);
+      const auto bindScroll = [this](const auto& type) { m_bar->Bind(type, &CCustomTagsPage::OnScroll, this); };
+      bindScroll(wxEVT_SCROLL_TOP);
+      bindScroll(wxEVT_SCROLL_BOTTOM);
+      bindScroll(wxEVT_SCROLL_LINEUP);
+      bindScroll(wxEVT_SCROLL_LINEDOWN);
+      bindScroll(wxEVT_SCROLL_PAGEUP);
+      bindScroll(wxEVT_SCROLL_PAGEDOWN);
+      bindScroll(wxEVT_SCROLL_THUMBTRACK);
+      bindScroll(wxEVT_SCROLL_THUMBRELEASE);
+    }
+    // Top is top in either direction: a mirrored bar would run upside down.
+    if (m_bar->GetLayoutDirection() != wxLayout_LeftToRight) m_bar->SetLayoutDirection(wxLayout_LeftToRight);
     m_bar->SetSize(client.x - barWidth, 0, barWidth, client.y);
     m_bar->SetScrollbar(std::min(m_position, m_overflow), client.y, client.y + m_overflow,
                         std::max(1, client.y * 9 / 10));
     m_bar->Show();
-  } else {
+  } else if (m_bar) {
     m_bar->Hide();
   }
   m_position = std::clamp(m_position, 0, m_overflow);

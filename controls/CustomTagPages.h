@@ -45,6 +45,7 @@ class CCustomTagsPage final : public CObjectPropertyPage {
   CComboBase* GetEdit(int row) const;
   int32_t GetRowPropertyId(int row) const;
   wxWindow* GetRowsPanel() const { return m_panel; }
+  // Null until the rows first overflow the panel.
   wxScrollBar* GetScrollBar() const { return m_bar; }
   // 0 when everything fits; else how far the rows reach below the panel.
   int GetScrollRange() const { return m_overflow; }

@@ -152,9 +152,9 @@ void CTagEditorPage::CreateControls() {
                 0);
   CGrid& tags = m_tags->Grid();
   tags.SetCallback(this);
-  GridAddColumn(tags, TagEditorText(kTemplate, "colTagName", "Tag").c_str(), kTagEditColumn | 110, 0);
-  GridAddColumn(tags, TagEditorText(kTemplate, "colTagDisplayName", "Display Name").c_str(), kTagEditColumn | 110, 0);
-  GridAddColumn(tags, TagEditorText(kTemplate, "colTagDescription", "Description").c_str(), kTagEditColumn | 200, 0);
+  GridAddColumn(tags, TagEditorText(kTemplate, "colTagName", "Tag").c_str(), kTagEditColumn | 150, 0);
+  GridAddColumn(tags, TagEditorText(kTemplate, "colTagDisplayName", "Display Name").c_str(), kTagEditColumn | 130, 0);
+  GridAddColumn(tags, TagEditorText(kTemplate, "colTagDescription", "Description").c_str(), kTagEditColumn | 140, 0);
   Bind(wxEVT_BUTTON, &CTagEditorPage::OnButton, this);
 }
 
@@ -531,7 +531,7 @@ CTagDefinitionsPage::~CTagDefinitionsPage() {
 
 void CTagDefinitionsPage::CreateControls() {
   auto* top = new wxBoxSizer(wxVERTICAL);
-  m_grid = new CGridWindow(this, kGrid, 0, nullptr, wxDefaultPosition, wxSize(640, 340));
+  m_grid = new CGridWindow(this, kGrid, 0, nullptr, wxDefaultPosition, wxSize(800, 380));
   top->Add(m_grid, 1, wxEXPAND | wxALL, 8);
   SetSizer(top);
   CGrid& grid = m_grid->Grid();
@@ -540,10 +540,10 @@ void CTagDefinitionsPage::CreateControls() {
     const char* key;
     const char* header;
     uint32_t weight;
-  } columns[] = {{"colDisplayName", "Display Name", 110}, {"colName", "Name", 110},
-                 {"colType", "Type", 90},                  {"colCustom", "Custom", 40},
-                 {"colSaved", "Saved", 40},                {"colRead", "Read", 40},
-                 {"colDescription", "Description", 180},   {"colId", "ID", 35}};
+  } columns[] = {{"colDisplayName", "Display Name", 140}, {"colName", "Name", 140},
+                 {"colType", "Type", 110},                 {"colCustom", "Custom", 55},
+                 {"colSaved", "Saved", 50},                {"colRead", "Read", 45},
+                 {"colDescription", "Description", 190},   {"colId", "ID", 45}};
   for (const auto& column : columns)
     GridAddColumn(grid, TagEditorText(CTagEditorPage::kTemplate, column.key, column.header).c_str(), kTagShownColumn | column.weight, 0);
 }

@@ -164,6 +164,7 @@ TEST_F(CustomTagPagesWindow, AGroupOf260TagsShows250RowsThatScrollWithinTheirRan
       EXPECT_EQ(U16ToUtf8(page.GetLabel(249)->GetTextW()), "field250");
       EXPECT_EQ(page.GetLabel(249)->GetStaticStyles() & kStaticNoPrefix, kStaticNoPrefix);
       EXPECT_EQ(page.GetRowsPanel()->FindWindow(CCustomTagsPage::kFirstEdit + 250), nullptr) << "no 251st field";
+      ASSERT_NE(page.GetScrollBar(), nullptr);
       ASSERT_TRUE(page.GetScrollBar()->IsShown());
       const int range = page.GetScrollRange();
       ASSERT_GT(range, 0);
@@ -193,12 +194,19 @@ TEST_F(CustomTagPagesWindow, AGroupOf260TagsShows250RowsThatScrollWithinTheirRan
         EXPECT_EQ(page.GetScrollPosition(), step.expected) << step.request;
         EXPECT_EQ(page.GetEdit(0)->GetPosition().y, firstTop - step.expected) << "the rows move with the bar";
       }
+      // The bar's own notices take the same way.
+      wxScrollEvent lineDown(wxEVT_SCROLL_LINEDOWN, page.GetScrollBar()->GetId(), 0, wxVERTICAL);
+      lineDown.SetEventObject(page.GetScrollBar());
+      page.GetScrollBar()->GetEventHandler()->ProcessEvent(lineDown);
+      EXPECT_EQ(page.GetScrollPosition(), height / 10);
       // At the bottom the last field shows whole.
       page.Scroll(wxEVT_SCROLL_BOTTOM);
       const wxRect last = page.GetEdit(249)->GetRect();
       EXPECT_GE(last.GetTop(), 0);
       EXPECT_LE(last.GetBottom(), height);
       page.Scroll(wxEVT_SCROLL_TOP);
+      EXPECT_EQ(page.GetScrollBar()->GetThumbPosition(), 0);
+      PumpEvents(10);
       // Labels stand right-aligned before their fields, in the first quarter.
       const wxRect label = page.GetLabel(0)->GetRect();
       const wxRect edit = page.GetEdit(0)->GetRect();
@@ -220,7 +228,7 @@ TEST_F(CustomTagPagesWindow, RestingOnALabelShowsItsTagsDescription) {
     ASSERT_EQ(pages.size(), 1u);
     pages[0]->ActivateSelf();
     PumpEvents(20);
-    EXPECT_FALSE(pages[0]->GetScrollBar()->IsShown()) << "three rows fit";
+    EXPECT_TRUE(!pages[0]->GetScrollBar() || !pages[0]->GetScrollBar()->IsShown()) << "three rows fit";
     pages[0]->GetLabel(1)->OnHoverShowTip(0, 0);
     PumpEvents(10);
     EXPECT_EQ(U16ToUtf8(GetDataTipText()), "About note2");
