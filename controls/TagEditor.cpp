@@ -33,6 +33,8 @@ namespace {
 
 // Column widths are proportional weights.
 constexpr uint32_t kTagEditColumn = 0x30000000u | (kGridCellEdit << kGridColKindShift);
+// The tag's name: typed, or picked from the collection's tags.
+constexpr uint32_t kTagNameColumn = 0x30000000u | (kGridCellEditSuggest << kGridColKindShift);
 constexpr uint32_t kTagShownColumn = 0x30000000u | kGridColReadOnly;
 constexpr const char16_t* kNewTagName = u"new_custom_tag";
 
@@ -152,7 +154,7 @@ void CTagEditorPage::CreateControls() {
                 0);
   CGrid& tags = m_tags->Grid();
   tags.SetCallback(this);
-  GridAddColumn(tags, TagEditorText(kTemplate, "colTagName", "Tag").c_str(), kTagEditColumn | 150, 0);
+  GridAddColumn(tags, TagEditorText(kTemplate, "colTagName", "Tag").c_str(), kTagNameColumn | 150, 0);
   GridAddColumn(tags, TagEditorText(kTemplate, "colTagDisplayName", "Display Name").c_str(), kTagEditColumn | 130, 0);
   GridAddColumn(tags, TagEditorText(kTemplate, "colTagDescription", "Description").c_str(), kTagEditColumn | 140, 0);
   Bind(wxEVT_BUTTON, &CTagEditorPage::OnButton, this);
@@ -511,6 +513,16 @@ intptr_t CTagEditorPage::CommitCell(GridNotify& notify) {
 intptr_t CTagEditorPage::OnNotify(GridNotify& notify) {
   switch (notify.code) {
     case GN_ENDEDITCOMMIT: return CommitCell(notify);
+    case GN_SUGGESTIONS: {
+      // The tags of the collection; a built-in name would only be refused.
+      auto* list = reinterpret_cast<std::vector<std::u16string>*>(notify.argA);
+      if (!list || notify.controlId != kTags || notify.columnNumber != kTagName) return 0;
+      PtrArray tags;
+      m_collection.ListVisibleCustomTags(tags);
+      for (void* item : tags) list->push_back(Utf8ToU16(static_cast<const CPropertyDef*>(item)->GetName()));
+      std::sort(list->begin(), list->end());
+      return 1;
+    }
     case GN_CURCELLCHANGED:
       if (notify.controlId == kLayouts) FillTags();
       else UpdateButtons();

@@ -11,6 +11,7 @@
 #include <wx/menu.h>
 #include <wx/scrolbar.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -336,6 +337,15 @@ TEST_F(CustomTagPagesWindow, TagNamesFollowTheRulesAndRefusalsSayWhy) {
         EXPECT_EQ(individuals.CountCustomTags(), customBefore);
       }
     }
+    // The name's list offers the collection's tags, not the built-in names.
+    tags.SetCurrent(0, CTagEditorPage::kTagName);
+    ASSERT_EQ(tags.BeginEdit(GridEditRequest{}), 1);
+    ASSERT_NE(tags.GetEditor(), nullptr);
+    const std::vector<std::u16string> offered = tags.GetEditor()->Suggestions();
+    tags.EndEdit(kGridEndCancel, false);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), u"hair"), offered.end());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), u"Eye.Colour"), offered.end());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), u"Birth"), offered.end());
     // A tag of the collection comes into the row; twice in one layout is
     // refused, naming the layout.
     const int32_t tagsBefore = individuals.CountCustomTags();
