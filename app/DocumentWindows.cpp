@@ -1,4 +1,5 @@
 #include "app/DocumentWindows.h"
+#include "app/TagCommands.h"
 #include "app/TableLayoutWindow.h"
 
 #include <wx/filedlg.h>
@@ -353,8 +354,7 @@ void CZarqDocument::OnCommand(wxCommandEvent& event) {
       break;
     case kCmdTagEditor:
     case kCmdTagDefinitions:
-      AppMessageBox(MB_ICONINFORMATION,
-                    u"The Tag Editor and the tag definitions report are not part of this version yet.");
+      RunTagCommand(*this, event.GetId());
       break;
     default:
       event.Skip();

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridWindow.h"
@@ -179,16 +181,40 @@ class GridCatalogueWindows final : public ICatalogueWindows {
   void AddCustomTagMenus(CCollection& collection, void* menu) override {
     auto* into = static_cast<wxMenu*>(menu);
     if (!into) return;
+    // "display name  (tag name)"
+    const auto itemText = [&collection](int32_t id, const CPropertyDef& tag) {
+      return MenuText(collection, id) + wxString::FromUTF8("  (") + wxString::FromUTF8(tag.GetName()) + ")";
+    };
+    const auto visibleTag = [&collection](int32_t id) {
+      const CPropertyDef* tag = collection.GetDefinition(id);
+      return tag && tag->IsCustom() && !tag->IsHiddenTag() ? tag : nullptr;
+    };
+    std::vector<std::pair<wxString, wxMenu*>> submenus;
+    for (int32_t g = 0; g < collection.GetTagGroupCount(); ++g) {
+      const TagGroup* group = collection.GetTagGroup(g);
+      wxMenu* items = nullptr;
+      for (int32_t id : group->ids) {
+        const CPropertyDef* tag = visibleTag(id);
+        if (!tag) continue;
+        if (!items) items = new wxMenu;
+        items->Append(MenuIdOf(id), itemText(id, *tag));
+      }
+      if (!items) continue;
+      std::u16string name;
+      AppendPackedToWide(name, GetPacked(group->name));
+      submenus.emplace_back(wxString::FromUTF8(U16ToUtf8(name).c_str()), items);
+    }
     wxMenu* all = nullptr;
     for (int32_t id = collection.GetBuiltInBound(); id < collection.GetIdCount(); ++id) {
-      const CPropertyDef* tag = collection.GetDefinition(id);
-      if (!tag || tag->IsHiddenTag()) continue;
+      const CPropertyDef* tag = visibleTag(id);
+      if (!tag) continue;
       if (!all) all = new wxMenu;
-      // "display name  (tag name)"
-      all->Append(MenuIdOf(id),
-                  MenuText(collection, id) + wxString::FromUTF8("  (") + wxString::FromUTF8(tag->GetName()) + ")");
+      all->Append(MenuIdOf(id), itemText(id, *tag));
     }
-    if (all) into->AppendSubMenu(all, "All Custom Tags");
+    if (!all) return;
+    into->AppendSeparator();
+    for (auto& [title, items] : submenus) into->AppendSubMenu(items, title);
+    into->AppendSubMenu(all, "All Custom Tags");
   }
 
   void BuildIndividualPropertyMenu(CCollection& collection, void* menu) override {

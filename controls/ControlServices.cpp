@@ -56,6 +56,7 @@
 std::u16string GetWxWindowText(const wxWindow& window) {
   if (auto* own = dynamic_cast<const CEditW*>(&window)) return own->GetTextW();
   if (auto* label = dynamic_cast<const CStaticW*>(&window)) return label->GetTextW();
+  if (auto* combo = dynamic_cast<const CComboBase*>(&window)) return combo->GetTextW();
   wxString text;
   if (auto* edit = dynamic_cast<const wxTextCtrl*>(&window)) text = edit->GetValue();
   else if (auto* combo = dynamic_cast<const wxComboBox*>(&window)) text = combo->GetValue();
@@ -67,6 +68,7 @@ std::u16string GetWxWindowText(const wxWindow& window) {
 void SetWxWindowText(wxWindow& window, const std::u16string& text) {
   if (auto* own = dynamic_cast<CEditW*>(&window)) return own->SetTextW(text);
   if (auto* label = dynamic_cast<CStaticW*>(&window)) return label->SetTextW(text);
+  if (auto* combo = dynamic_cast<CComboBase*>(&window)) return combo->SetTextW(text);
   const wxString value = ToWxString(text);
   if (auto* edit = dynamic_cast<wxTextCtrl*>(&window)) edit->ChangeValue(value);
   else if (auto* combo = dynamic_cast<wxComboBox*>(&window)) combo->ChangeValue(value);

@@ -1,5 +1,6 @@
 #include "controls/PropertyPageFactory.h"
 
+#include "controls/CustomTagPages.h"
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
 #include "controls/IndividualPages.h"
@@ -59,4 +60,5 @@ void InstallPropertyPages() {
   DialogHooks hooks = GetDialogHooks();
   hooks.makeRecordPage = &MakeAnyRecordPage;
   SetDialogHooks(hooks);
+  InstallCustomTagPages();
 }

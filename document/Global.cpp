@@ -1345,10 +1345,8 @@ int32_t CGlobal::DeleteCustomTagColumn(int32_t typeCode, int32_t tagIndex, IUndo
   }
   if (withValue > 0) {
     const std::u16string name = Utf8ToU16(tag->GetName());
-    const std::u16string text = u"The custom tag '" + name + u"' has " + Utf8ToU16(std::to_string(withValue)) +
-                                u" values assigned to it.\n\nAre you sure you want to delete custom tag '" + name +
-                                u"'?";
-    if (AppMessageBox(MB_YESNO, text) != IDYES) return 0;
+    const std::u16string text = FormatKeyedMessage("msgCustomTagDelete1", name.c_str(), withValue);
+    if (AppMessageBox(MB_YESNO | MB_ICONQUESTION, text) != IDYES) return 0;
   }
   m_history.BeginTransaction(u"GridColumnDeleteCustomTag0", 0);
   m_history.NoteChange(m_collections.get());

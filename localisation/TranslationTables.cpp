@@ -99,6 +99,13 @@ const DialogBinding kSourceList[] = {
     {"txtComment", 22331},         {"btnNew", 1012},            {"btnAdd", 1013},
     {"btnProperties", 1011},       {"btnRemove", 1014},         {nullptr, 0}};
 
+// The Tag Editor's buttons (its grids' titles and the Tag Definitions'
+// columns are read by key).
+const DialogBinding kTagEditor[] = {
+    {"btnNewLayout", 2324}, {"btnDeleteLayout", 2325}, {"btnMoveUp", 1013},     {"btnMoveDown", 1014},
+    {"btnPreview", 2066},   {"btnNewTag", 2326},       {"btnDeleteTag", 2327},  {"btnTagMoveUp", 1015},
+    {"btnTagMoveDown", 1016}, {nullptr, 0}};
+
 const DialogTableRow kDialogs[] = {
     {0, "Fallback", kSharedTexts},
     {1556, "CustomTags", nullptr},
@@ -170,7 +177,7 @@ const DialogTableRow kDialogs[] = {
     {1560, "WarningCutAndPaste", nullptr},
     {1766, "PicturesRelink", nullptr},
     {1767, "PicturesPickSource", nullptr},
-    {1558, "TagEditor", nullptr},
+    {1558, "TagEditor", kTagEditor},
     {1768, "Document", nullptr},
     {500, "PasswordConfirmation", nullptr},
     {201, "Zoom", nullptr},
@@ -324,6 +331,7 @@ const GeneralMessageRow kGeneralMessages[] = {
     // Identifiers that the lower layers ask by number beside the table above.
     {"msgFamilyHasTooManyParents0", 291},
     {"msgBookmarkHotKeyInvalid", 48},
+    {"txtTagDefinitions", 4021},
 };
 
 }  // namespace

@@ -197,6 +197,26 @@ TagGroup& CCollection::AddTagGroup() {
   return *m_groups.back();
 }
 
+bool CCollection::RemoveTagGroup(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(m_groups.size())) return false;
+  m_groups.erase(m_groups.begin() + index);
+  return true;
+}
+
+bool CCollection::MoveTagGroup(int32_t from, int32_t to) {
+  const auto count = static_cast<int32_t>(m_groups.size());
+  if (from < 0 || from >= count || to < 0 || to >= count) return false;
+  auto moving = std::move(m_groups[static_cast<size_t>(from)]);
+  m_groups.erase(m_groups.begin() + from);
+  m_groups.insert(m_groups.begin() + to, std::move(moving));
+  return true;
+}
+
+void CCollection::DropEmptyTagGroups() {
+  m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(), [](const auto& group) { return group->IsEmpty(); }),
+                 m_groups.end());
+}
+
 int32_t CCollection::CreateDefaultTagGroup() {
   if (!m_groups.empty()) return std::min(static_cast<int32_t>(m_groups.size()), kMaxReportedGroups);
   m_flags |= kCollectionDefaultGroup;

@@ -357,6 +357,13 @@ class CCollection {
   int32_t GetTagGroupCount() const noexcept { return static_cast<int32_t>(m_groups.size()); }
   TagGroup* GetTagGroup(int32_t index) const noexcept;
   TagGroup& AddTagGroup();
+  // False for an index out of range.
+  bool RemoveTagGroup(int32_t index);
+  // Moves the group at `from` to index `to`; false when either is out of
+  // range.
+  bool MoveTagGroup(int32_t from, int32_t to);
+  // Drops the groups without a name, a description or a tag.
+  void DropEmptyTagGroups();
   // Merges another document's custom tags and groups into this collection;
   // values of the objects of this kind in `objects` follow remapped ids,
   // and those objects are taken out of the list.

@@ -126,6 +126,38 @@ TEST(CustomTags, RemovingRenumbersTheLaterTagsAndTheGroups) {
   EXPECT_FALSE(c.RemoveCustomTag(500));
 }
 
+TEST(CustomTags, GroupsAreRemovedAndMovedWithinRangeOnlyAndEmptyOnesDropped) {
+  Document doc;
+  CCollection& c = doc.individuals();
+  const int32_t tag = c.AddCustomTag("t288")->GetId();
+  for (const char* name : {"A", "", "C", "D"}) SetPackedFromUtf8(c.AddTagGroup().name, name);
+  c.GetTagGroup(3)->ids = {tag};
+  const auto names = [&c] {
+    std::string out;
+    for (int32_t g = 0; g < c.GetTagGroupCount(); ++g) out += TagText(c.GetTagGroup(g)->name) + "|";
+    return out;
+  };
+  EXPECT_FALSE(c.MoveTagGroup(0, 4));
+  EXPECT_FALSE(c.MoveTagGroup(-1, 0));
+  EXPECT_FALSE(c.RemoveTagGroup(4));
+  EXPECT_FALSE(c.RemoveTagGroup(-1));
+  EXPECT_EQ(names(), "A||C|D|");
+  ASSERT_TRUE(c.MoveTagGroup(3, 0));
+  EXPECT_EQ(names(), "D|A||C|");
+  EXPECT_EQ(c.GetTagGroup(0)->ids, (std::vector<int32_t>{tag})) << "the tags go with their group";
+  ASSERT_TRUE(c.MoveTagGroup(1, 3));
+  EXPECT_EQ(names(), "D||C|A|");
+  c.DropEmptyTagGroups();
+  EXPECT_EQ(names(), "D|C|A|");
+  // A group with only a description or only tags is not empty.
+  SetPackedFromUtf8(c.AddTagGroup().description, "kept");
+  c.AddTagGroup().ids = {tag};
+  c.DropEmptyTagGroups();
+  EXPECT_EQ(c.GetTagGroupCount(), 5);
+  ASSERT_TRUE(c.RemoveTagGroup(0));
+  EXPECT_EQ(names(), "C|A|||");
+}
+
 TEST(CustomTags, RenamingAndTexts) {
   Document doc;
   CCollection& c = doc.individuals();
