@@ -19,6 +19,7 @@
 #include "controls/ControlServices.h"
 #include "controls/DateFields.h"
 #include "controls/DialogBase.h"
+#include "controls/DocumentSheet.h"
 #include "controls/PropertyPageFactory.h"
 #include "controls/UrlControl.h"
 #include "controls/grid/GridEditWindow.h"
@@ -265,6 +266,41 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
     edit->expectEdited(*object);
   }
   EXPECT_EQ(walked, 4) << "bookmark, contact, household and special symbol have rows";
+}
+
+// The document's own row of the factory, walked as the kinds above are: its
+// title changed on OK is one undo step, Cancel leaves it.
+TEST_F(SmallRecordPagesWindow, TheDocumentRowOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll) {
+  ASSERT_NE(FindPropertyPages(kTypeGlobal), nullptr);
+  UndoHistory& history = doc->History();
+  const int32_t steps = history.GetStepCount();
+  const auto run = [&](int button) {
+    ModalDialogs dialogs;
+    dialogs.Queue([&](wxDialog& dialog) {
+      auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
+      ASSERT_NE(sheet, nullptr);
+      PumpEvents(30);
+      auto* page = FindPage<CDocumentPage>(*sheet);
+      ASSERT_NE(page, nullptr);
+      page->ActivateSelf();
+      SmallType(page->GetItem(CDocumentPage::kTitle), "The Ness family");
+      if (button == wxID_OK) SaveScreenshot(*sheet, "small-record-sheet-document");
+      SmallPress(*sheet, button);
+      PumpEvents(20);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    DocumentSheetRequest request;
+    return ShowDocumentSheet(*doc, frame, request);
+  };
+  EXPECT_EQ(run(wxID_CANCEL), kSheetCancel);
+  EXPECT_EQ(SmallTextOf(*doc, CGlobal::kPropTitle), "");
+  EXPECT_EQ(history.GetStepCount(), steps);
+  EXPECT_EQ(run(wxID_OK), kSheetOk);
+  EXPECT_EQ(SmallTextOf(*doc, CGlobal::kPropTitle), "The Ness family");
+  EXPECT_EQ(history.GetStepCount(), steps + 1);
+  PtrArray affected;
+  history.Undo(nullptr, affected);
+  EXPECT_EQ(SmallTextOf(*doc, CGlobal::kPropTitle), "");
 }
 
 TEST_F(SmallRecordPagesWindow, TheContactPageWithItsDateGroupInEnglishAndHebrew) {
