@@ -228,7 +228,8 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
   };
   int walked = 0;
   for (const PropertyPageRow& row : PropertyPageRows()) {
-    if (!IsSmallRecordSheetKind(row.typeCode)) continue;
+    // The document's sheet is walked below, as one step of its own history.
+    if (!IsSmallRecordSheetKind(row.typeCode) || row.typeCode == kTypeGlobal) continue;
     SCOPED_TRACE("kind " + std::to_string(row.typeCode));
     const SmallSheetEdit* edit = nullptr;
     for (const SmallSheetEdit& e : edits)

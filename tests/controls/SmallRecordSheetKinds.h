@@ -1,6 +1,7 @@
 #pragma once
 // The kinds whose sheets SmallRecordPagesWindowTest.cpp walks; the factory
-// walk of the binding tests leaves them to it.
+// walk of the binding tests leaves them to it. The document's own sheet runs
+// through ShowDocumentSheet there.
 
 #include <cstdint>
 
@@ -8,5 +9,5 @@
 
 inline bool IsSmallRecordSheetKind(int32_t typeCode) {
   return typeCode == kTypeBookmark || typeCode == kTypeContact || typeCode == kTypeHousehold ||
-         typeCode == kTypeSpecialSymbol;
+         typeCode == kTypeSpecialSymbol || typeCode == kTypeGlobal;
 }
