@@ -165,11 +165,11 @@ bool CDocumentStatisticsPage::OnInitDialog() {
       const char* key;
       const char* english;
       uint32_t width;
-    } columns[] = {{"colObject", "Object", 110},
+    } columns[] = {{"colObject", "Object", 105},
                    {"colCount", "Count", 50},
                    {"colPictures", "Pictures", 60},
-                   {"colCustomTags", "Custom Tags", 85},
-                   {"colNote", "Note", 245}};
+                   {"colCustomTags", "Custom Tags", 95},
+                   {"colNote", "Note", 235}};
     for (const auto& c : columns) GridAddColumn(grid, DocSheetTextUtf8(t, c.key, c.english).c_str(), c.width, 0);
     GridMakeAllColumnsReadOnly(grid);
   }
@@ -221,6 +221,11 @@ bool CZarqMapsPage::OnInitDialog() {
     CCollection* collection = m_document.GetCollection(kTypeZarqMap);
     if (ICatalogueWindows* windows = GetCatalogueWindows(); windows && collection)
       windows->SetupGrid(*collection, ToHandle(m_grid), nullptr, nullptr, kGridNoPermanentName | kGridNoSavedLayout);
+    // Every title shows whole; a saved layout may narrow them again.
+    for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+      const char* header = GridGetColumnHeader(grid, c);
+      if (header && *header) grid.SetColumnWidth(c, m_grid->GetTextExtent(wxString::FromUTF8(header)).x + 14);
+    }
     bool read = false;
     TextBuffer& layout = ZarqMapsLayout(read);
     if (!read) CCollectionSet::ReadDialogLayout(kTypeZarqMap, layout);
@@ -365,6 +370,8 @@ void CDocumentPage::CreateControls() {
 bool CDocumentPage::OnInitDialog() {
   CObjectPropertyPage::OnInitDialog();
   SetItemTextUtf8(kFileName, m_fileName.c_str());
+  // A long path shows its end: the file's own name.
+  if (auto* name = dynamic_cast<wxTextCtrl*>(GetItem(kFileName))) name->SetInsertionPointEnd();
   EnableItem(kBrowse, !m_fileName.empty());
   return true;
 }
