@@ -49,8 +49,8 @@ struct DocumentSheetRequest {
   // The view the pages work for (its current page; null: none).
   void* view = nullptr;
   std::string fileName;  // UTF-8; empty for a document never saved
-  // The page-choice result: -1 while the sheet runs, then the index of the
-  // chosen page (unchanged by Cancel).
+  // The page-choice result: -1 while the sheet runs and after Cancel, the
+  // index of the chosen page after OK (untouched without the mode bit).
   int32_t chosenPage = -1;
 };
 
