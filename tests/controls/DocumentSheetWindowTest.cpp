@@ -20,6 +20,7 @@
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/FontGrid.h"
+#include "controls/Fonts.h"
 #include "controls/PropertyPageFactory.h"
 #include "controls/grid/GridEditWindow.h"
 #include "controls/grid/GridEditors.h"
@@ -30,6 +31,7 @@
 #include "document/editing/UndoHistory.h"
 #include "document/pages/ZarqMap.h"
 #include "document/values/PropertyValue.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
@@ -381,6 +383,45 @@ TEST_F(DocumentSheetWindow, TheFontPageBoxesShowTheClearBitsAndAChosenFontReache
   PtrArray affected;
   doc->History().Undo(nullptr, affected);
   EXPECT_EQ(doc->Settings().GetFlags(), 0x1u | CDocumentFontPage::kGridLayoutBit) << "one step takes both back";
+}
+
+TEST_F(DocumentSheetWindow, DefaultFontMakesTheDocumentsFontTheProgramsOnOkOnly) {
+  // Null until the program's fonts are first made.
+  const auto face = []() { return GetGlobalFaceFonts() ? GetGlobalFaceFonts()->GetFaceName() : std::string(); };
+  const std::string before = face();
+  const auto savedName = []() {
+    char16_t name[201] = {};
+    HKEY key = GetSettingsKey(false);
+    const bool read = key && RegReadTextW(key, "FontName", name, 201);
+    if (key) RegCloseKey(key);
+    return read ? U16ToUtf8(name) : std::string();
+  };
+  for (int button : {wxID_CANCEL, wxID_OK}) {
+    DocumentSheetRequest request;
+    Run(request, [&](CPropertySheetBase& sheet) {
+      auto* page = DocSheetFind<CDocumentFontPage>(sheet);
+      ASSERT_NE(page, nullptr);
+      page->ActivateSelf();
+      PumpEvents(10);
+      page->ChooseFont("DejaVu Serif");
+      DocSheetTick(page->GetItem(CDocumentFontPage::kDefaultFont), true);
+      DocSheetPress(sheet, button);
+    });
+    if (button == wxID_CANCEL) {
+      EXPECT_EQ(savedName(), "");
+      EXPECT_EQ(face(), before);
+      EXPECT_NE(doc->GetPropertyText(CGlobal::kPropFont).ToUtf8(), "DejaVu Serif") << "Cancel takes the font back";
+    }
+  }
+  EXPECT_EQ(savedName(), "DejaVu Serif");
+  EXPECT_EQ(face(), "DejaVu Serif");
+  // The program's face as it was, for the tests that follow.
+  HKEY key = GetSettingsKey(true);
+  ASSERT_NE(key, nullptr);
+  RegWriteTextW(key, "FontName", Utf8ToU16(before).c_str());
+  RegCloseKey(key);
+  InitFonts();
+  EXPECT_EQ(face(), before.empty() ? std::string("Arial") : before);
 }
 
 TEST_F(DocumentSheetWindow, EachDisplayOptionOfTheGeneralPageFlipsItsPropertyOnOk) {
