@@ -36,6 +36,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "support/ModalDialogs.h"
 #include "support/SettingsWindowTest.h"
@@ -210,22 +211,32 @@ TEST_F(DocumentSheetWindow, StatisticsOfTwoIndividualsAndOneFamilyShowTwoRows) {
   });
 }
 
-TEST_F(DocumentSheetWindow, AHyperlinkedCopyCountsAsAHyperlinkAndTheHolderByGender) {
+TEST_F(DocumentSheetWindow, TheNotesCountCopiesAsHyperlinksHoldersByGenderAndLinksByType) {
   CIndividual* ann = doc->NewIndividualAt(nullptr, 0, 0, kGenderFemale);
   ASSERT_NE(ann, nullptr);
   CIndividual* copy = ann->CreateDuplicate();
   ASSERT_NE(copy, nullptr);
   doc->AddToLists(copy);
+  CFamily* family = doc->NewFamilyAt(nullptr, 100, 100);
+  ASSERT_NE(family, nullptr);
+  ASSERT_NE(doc->NewChildOf(nullptr, 0, 300, family, kLinkTypeAdopted, kGenderMale, "Cal"), nullptr);
+  ASSERT_NE(doc->NewChildOf(nullptr, 200, 300, family, kLinkTypeFoster, kGenderMale, "Dai"), nullptr);
+  ASSERT_NE(doc->NewChildOf(nullptr, 400, 300, family, kLinkTypeBiological, kGenderUnknown, "Eve"), nullptr);
   PtrArray none;
   const std::vector<DocumentStatisticsRow> rows = ComputeDocumentStatistics(*doc, none);
   const DocumentStatisticsRow* individuals = nullptr;
+  const DocumentStatisticsRow* links = nullptr;
   for (const DocumentStatisticsRow& row : rows) {
     EXPECT_GT(row.count, 0) << row.name << ": collections without objects have no row";
     if (row.typeCode == kTypeIndividual) individuals = &row;
+    if (row.typeCode == kTypePedigreeLink) links = &row;
   }
   ASSERT_NE(individuals, nullptr);
-  EXPECT_EQ(individuals->count, 2);
-  EXPECT_EQ(individuals->note, "1 hyperlinks, 0 males, 1 females");
+  EXPECT_EQ(individuals->count, 5);
+  EXPECT_EQ(individuals->note, "1 hyperlinks, 2 males, 1 females") << "the unknown gender counts in neither";
+  ASSERT_NE(links, nullptr);
+  EXPECT_EQ(links->count, 3);
+  EXPECT_EQ(links->note, "1 adopted, 1 foster");
 }
 
 TEST_F(DocumentSheetWindow, RenamingAPageInTheGridTakesAFreeNameAndRefusesATakenOne) {
@@ -477,6 +488,8 @@ TEST(DocumentFontGrid, TheFamiliesAndTheirHebrewMarksAgreeWithFontconfig) {
   if (hebrew.empty()) GTEST_SKIP() << "fc-list names no Hebrew font here";
   const std::vector<FontFamilyAlphabets> families = ListFontFamilies();
   ASSERT_FALSE(families.empty());
+  std::set<std::string> names;
+  for (const FontFamilyAlphabets& f : families) EXPECT_TRUE(names.insert(f.family).second) << "twice: " << f.family;
   std::set<std::string> marked;
   for (const FontFamilyAlphabets& f : families)
     if (f.alphabets & (1u << 2)) marked.insert(f.family);
