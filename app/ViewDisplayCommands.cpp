@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/AppShell.h"
+#include "app/DocumentSheetCommand.h"
 #include "app/DocumentWindows.h"
 #include "app/ZarqView.h"
 #include "controls/FolderTab.h"
@@ -476,6 +477,7 @@ bool CZarqView::SetBookmark(int32_t key) {
 
 void CZarqView::ShowSelectionProperties() {
   if (!GetZarqDocument() || IsReadOnlyRefused()) return;
+  if (ShowDocumentPropertiesForView(*this)) return;
   // The first object of the selection, else the document's own.
   CZarqObject* object = m_selection.IsEmpty() ? static_cast<CZarqObject*>(&GetData())
                                               : static_cast<CDrawObject*>(m_selection.GetAt(0));

@@ -6,6 +6,7 @@
 #include "controls/IndividualPages.h"
 #include "controls/LinkPages.h"
 #include "controls/ObjectPages.h"
+#include "controls/DocumentSheet.h"
 #include "controls/PicturePages.h"
 #include "controls/RecordPages.h"
 #include "controls/RecordSheets.h"
@@ -36,6 +37,7 @@ const PropertyPageRow kRows[] = {
     {kTypePedigreeLink, &AddPedigreeLinkPages},
     {kTypeTwin, &AddTwinPages},
     {kTypeUnion, &AddUnionPages},
+    {kTypeGlobal, &AddDocumentPropertyPages},
 };
 
 // The record pages of sheets: the Pictures page here, the others where the

@@ -21,6 +21,7 @@
 #include "controls/DialogBase.h"
 #include "controls/LinkPages.h"
 #include "controls/ObjectPages.h"
+#include "controls/DocumentSheet.h"
 #include "controls/PropertyPageFactory.h"
 #include "controls/RecordSheets.h"
 #include "controls/UrlControl.h"
@@ -343,7 +344,8 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
   }
   int walked = 0;
   for (const PropertyPageRow& row : PropertyPageRows()) {
-    if (!IsSmallRecordSheetKind(row.typeCode)) continue;
+    // The document's sheet is walked below, as one step of its own history.
+    if (!IsSmallRecordSheetKind(row.typeCode) || row.typeCode == kTypeGlobal) continue;
     // A union shows its family's sheet: ObjectPagesWindowTest.cpp walks it.
     if (row.typeCode == kTypeUnion) continue;
     SCOPED_TRACE("kind " + std::to_string(row.typeCode));
@@ -385,6 +387,41 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
     edit->expectEdited(*object);
   }
   EXPECT_EQ(walked, 16) << "bookmark, contact, household, special symbol, place, education, occupation, source and the eight drawn kinds have rows";
+}
+
+// The document's own row of the factory, walked as the kinds above are: its
+// title changed on OK is one undo step, Cancel leaves it.
+TEST_F(SmallRecordPagesWindow, TheDocumentRowOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll) {
+  ASSERT_NE(FindPropertyPages(kTypeGlobal), nullptr);
+  UndoHistory& history = doc->History();
+  const int32_t steps = history.GetStepCount();
+  const auto run = [&](int button) {
+    ModalDialogs dialogs;
+    dialogs.Queue([&](wxDialog& dialog) {
+      auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
+      ASSERT_NE(sheet, nullptr);
+      PumpEvents(30);
+      auto* page = FindPage<CDocumentPage>(*sheet);
+      ASSERT_NE(page, nullptr);
+      page->ActivateSelf();
+      SmallType(page->GetItem(CDocumentPage::kTitle), "The Ness family");
+      if (button == wxID_OK) SaveScreenshot(*sheet, "small-record-sheet-document");
+      SmallPress(*sheet, button);
+      PumpEvents(20);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    DocumentSheetRequest request;
+    return ShowDocumentSheet(*doc, frame, request);
+  };
+  EXPECT_EQ(run(wxID_CANCEL), kSheetCancel);
+  EXPECT_EQ(SmallTextOf(*doc, CGlobal::kPropTitle), "");
+  EXPECT_EQ(history.GetStepCount(), steps);
+  EXPECT_EQ(run(wxID_OK), kSheetOk);
+  EXPECT_EQ(SmallTextOf(*doc, CGlobal::kPropTitle), "The Ness family");
+  EXPECT_EQ(history.GetStepCount(), steps + 1);
+  PtrArray affected;
+  history.Undo(nullptr, affected);
+  EXPECT_EQ(SmallTextOf(*doc, CGlobal::kPropTitle), "");
 }
 
 TEST_F(SmallRecordPagesWindow, TheContactPageWithItsDateGroupInEnglishAndHebrew) {

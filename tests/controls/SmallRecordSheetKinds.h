@@ -1,6 +1,7 @@
 #pragma once
 // The kinds whose sheets SmallRecordPagesWindowTest.cpp walks; the factory
-// walk of the binding tests leaves them to it.
+// walk of the binding tests leaves them to it. The document's own sheet runs
+// through ShowDocumentSheet there.
 
 #include <cstdint>
 
@@ -24,7 +25,8 @@ inline bool IsSmallRecordSheetKind(int32_t typeCode) {
     case kTypePlace:
     case kTypeEducation:
     case kTypeOccupation:
-    case kTypeSourceCitation: return true;
+    case kTypeSourceCitation:
+    case kTypeGlobal: return true;
     default: return false;
   }
 }
