@@ -107,7 +107,7 @@ CCustomTagsPage::CCustomTagsPage(void* view, CZarqObject& object, int group)
 
 CCustomTagsPage::~CCustomTagsPage() = default;
 
-CStaticW* CCustomTagsPage::GetLabel(int row) const {
+CStaticW* CCustomTagsPage::GetRowLabel(int row) const {
   return row >= 0 && row < GetRowCount() ? m_rows[static_cast<size_t>(row)].label : nullptr;
 }
 CComboBase* CCustomTagsPage::GetEdit(int row) const {

@@ -41,14 +41,14 @@ class CCustomTagsPage final : public CObjectPropertyPage {
 
   int GetGroup() const { return m_group; }
   int GetRowCount() const { return static_cast<int>(m_rows.size()); }
-  CStaticW* GetLabel(int row) const;
+  CStaticW* GetRowLabel(int row) const;
   CComboBase* GetEdit(int row) const;
   int32_t GetRowPropertyId(int row) const;
   wxWindow* GetRowsPanel() const { return m_panel; }
   // Null until the rows first overflow the panel.
   wxScrollBar* GetScrollBar() const { return m_bar; }
   // 0 when everything fits; else how far the rows reach below the panel.
-  int GetScrollRange() const { return m_overflow; }
+  int GetRowScrollRange() const { return m_overflow; }
   int GetScrollPosition() const { return m_position; }
   // One scroll request of the bar (wxEVT_SCROLL_LINEUP ... THUMBTRACK);
   // `thumb` is the dragged position.

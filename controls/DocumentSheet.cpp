@@ -15,6 +15,7 @@
 #include "controls/EditW.h"
 #include "controls/FontGrid.h"
 #include "controls/Fonts.h"
+#include "controls/IndividualDisplayPage.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
@@ -99,11 +100,12 @@ void DocSheetFitTitles(CGridWindow& window) {
 // The individuals' page of the selection: the Display page in list mode,
 // which the individuals' pages provide.
 CPropertyPageBase* MakeSelectedIndividualsPage(void* view, CGlobal& document, const PtrArray& individuals) {
-  (void)view;
-  (void)document;
-  (void)individuals;
-  // Integrator: return MakeIndividualsDisplayPage(view, document, individuals);
-  return nullptr;
+  std::vector<CZarqObject*> list;
+  list.reserve(static_cast<size_t>(individuals.GetCount()));
+  for (void* item : individuals) list.push_back(static_cast<CZarqObject*>(item));
+  // An empty list would mean the defaults of new individuals: no page then.
+  if (list.empty()) return nullptr;
+  return MakeIndividualsDisplayPage(view, document, std::move(list));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
 #include "controls/EditW.h"
+#include "controls/IndividualDisplayPage.h"
 #include "controls/IndividualRecordPages.h"
 #include "controls/NameFormatCombo.h"
 #include "controls/PickControl.h"
@@ -1151,9 +1152,8 @@ int AddIndividualPages(void* sheet, CZarqObject& object, bool) {
       s.AddPageTranslated(sources);
   }
   s.AddPageTranslated(new CIndividualHyperlinkPage(nullptr, *individual));
-  // -- The Display and Family pages go here, in this order:
-  //    AddIndividualDisplayPage(view, sheet, individual);
-  //    AddIndividualFamilyPage(view, sheet, individual);
+  AddIndividualDisplayPage(nullptr, s, *individual);
+  // -- The Family page goes here: AddIndividualFamilyPage(view, sheet, individual);
   s.AddCustomTagPages(nullptr, *individual);
   return s.GetPageCount() - before;
 }

@@ -23,6 +23,7 @@
 #include "controls/PicturePages.h"
 #include "controls/RecordPages.h"
 #include "controls/UrlControl.h"
+#include "controls/WindowHandle.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"

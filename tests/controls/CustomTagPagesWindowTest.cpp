@@ -162,12 +162,12 @@ TEST_F(CustomTagPagesWindow, AGroupOf260TagsShows250RowsThatScrollWithinTheirRan
       PumpEvents(40);
       EXPECT_EQ(sheet.GetPageTitle(sheet.GetPageIndex(&page)), u"Survey");
       ASSERT_EQ(page.GetRowCount(), CCustomTagsPage::kMaxRows);
-      EXPECT_EQ(U16ToUtf8(page.GetLabel(249)->GetTextW()), "field250");
-      EXPECT_EQ(page.GetLabel(249)->GetStaticStyles() & kStaticNoPrefix, kStaticNoPrefix);
+      EXPECT_EQ(U16ToUtf8(page.GetRowLabel(249)->GetTextW()), "field250");
+      EXPECT_EQ(page.GetRowLabel(249)->GetStaticStyles() & kStaticNoPrefix, kStaticNoPrefix);
       EXPECT_EQ(page.GetRowsPanel()->FindWindow(CCustomTagsPage::kFirstEdit + 250), nullptr) << "no 251st field";
       ASSERT_NE(page.GetScrollBar(), nullptr);
       ASSERT_TRUE(page.GetScrollBar()->IsShown());
-      const int range = page.GetScrollRange();
+      const int range = page.GetRowScrollRange();
       ASSERT_GT(range, 0);
       const int height = page.GetRowsPanel()->GetClientSize().y;
       const int firstTop = page.GetEdit(0)->GetPosition().y;
@@ -209,7 +209,7 @@ TEST_F(CustomTagPagesWindow, AGroupOf260TagsShows250RowsThatScrollWithinTheirRan
       EXPECT_EQ(page.GetScrollBar()->GetThumbPosition(), 0);
       PumpEvents(10);
       // Labels stand right-aligned before their fields, in the first quarter.
-      const wxRect label = page.GetLabel(0)->GetRect();
+      const wxRect label = page.GetRowLabel(0)->GetRect();
       const wxRect edit = page.GetEdit(0)->GetRect();
       if (!rightToLeft) {
         EXPECT_LT(label.GetRight(), edit.GetLeft());
@@ -230,10 +230,10 @@ TEST_F(CustomTagPagesWindow, RestingOnALabelShowsItsTagsDescription) {
     pages[0]->ActivateSelf();
     PumpEvents(20);
     EXPECT_TRUE(!pages[0]->GetScrollBar() || !pages[0]->GetScrollBar()->IsShown()) << "three rows fit";
-    pages[0]->GetLabel(1)->OnHoverShowTip(0, 0);
+    pages[0]->GetRowLabel(1)->OnHoverShowTip(0, 0);
     PumpEvents(10);
     EXPECT_EQ(U16ToUtf8(GetDataTipText()), "About note2");
-    pages[0]->GetLabel(1)->OnHoverLeave(0, 0);
+    pages[0]->GetRowLabel(1)->OnHoverLeave(0, 0);
   });
 }
 

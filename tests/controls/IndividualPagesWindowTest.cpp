@@ -30,6 +30,7 @@
 #include "controls/grid/GridWindow.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/editing/Clipboard.h"
 #include "document/editing/UndoHistory.h"
