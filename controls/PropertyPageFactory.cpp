@@ -2,6 +2,7 @@
 
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
+#include "controls/FamilyPages.h"
 #include "controls/PicturePages.h"
 #include "controls/RecordPages.h"
 #include "controls/SmallRecordPages.h"
@@ -30,6 +31,7 @@ const PropertyPageRow kRows[] = {
     {kTypeHousehold, &AddHouseholdPages},
     {kTypeSpecialSymbol, &AddSpecialSymbolPages},
     {kTypePicture, &AddPicturePropertyPages},
+    {kTypeFamily, &AddFamilyPages},
 };
 
 // The record pages of sheets: the Pictures page here, the others where the

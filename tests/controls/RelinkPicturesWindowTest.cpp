@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
