@@ -27,6 +27,11 @@ namespace {
 namespace PI = Props::Individual;
 namespace PF = Props::Family;
 
+wxString OrderCaption(const char* key, const char* english) {
+  const char* text = GetDialogCaptionByKey(key);
+  return wxString::FromUTF8(text && *text ? text : english);
+}
+
 wxString OrderText(uint32_t templateId, const char* key, const char* english) {
   const char* text = GetDialogText(templateId, key);
   return wxString::FromUTF8(text && *text ? text : english);
@@ -261,7 +266,7 @@ void COrderDialog::OnOk(wxCommandEvent&) {
 
 CChildrenOrderDialog::CChildrenOrderDialog(wxWindow* parent, ChildOrderTarget target)
     : COrderDialog(parent, kChildrenOrderTemplate, target.rows, target.explicitOrder), m_target(std::move(target)) {
-  SetTitle(OrderText(kChildrenOrderTemplate, "Caption", "Change Children Order"));
+  SetTitle(OrderCaption("ChangeChildOrder", "Change Children Order"));
   Build("optByBirthDate", "Use the date of &birth", "optByList", "Use the child &order from the list below",
         "Select a child and use the buttons to move it before or after its siblings.");
 }
@@ -301,7 +306,7 @@ bool CChildrenOrderDialog::Store() {
 
 CSpouseOrderDialog::CSpouseOrderDialog(wxWindow* parent, SpouseOrderTarget target)
     : COrderDialog(parent, kSpouseOrderTemplate, target.rows, target.explicitOrder), m_target(std::move(target)) {
-  SetTitle(OrderText(kSpouseOrderTemplate, "Caption", "Change Spouse Order"));
+  SetTitle(OrderCaption("ChangeSpouseOrder", "Change Spouse Order"));
   Build("optByPosition", "Use the &position on the diagram", "optByList", "Use the spouse &order from the list below",
         "Select a family and use the buttons to move it before or after the others.");
 }

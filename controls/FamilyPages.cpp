@@ -268,12 +268,13 @@ void CFamilyGeneralPage::CreateControls() {
 
   auto* upper = new wxBoxSizer(wxHORIZONTAL);
   auto* label = new wxStaticBoxSizer(wxVERTICAL, this, FamText(t, "grpLabel", "Label"));
-  label->Add(FamMultiLine(label->GetStaticBox(), kDisplayText, 48), 0, wxEXPAND | wxALL, 4);
+  // Controls of a group are the page's own, so that they mirror with it.
+  label->Add(FamMultiLine(this, kDisplayText, 48), 0, wxEXPAND | wxALL, 4);
   auto* colours = FamFieldGrid(4);
-  colours->Add(FamLabel(label->GetStaticBox(), FamText(t, "txtTextColor", "Text colour:")), 0, wxALIGN_CENTER_VERTICAL);
-  colours->Add(FamColorPicker(label->GetStaticBox(), kLabelColor), 0);
-  colours->Add(FamLabel(label->GetStaticBox(), FamText(t, "txtFillColor", "Fill colour:")), 0, wxALIGN_CENTER_VERTICAL);
-  colours->Add(FamColorPicker(label->GetStaticBox(), kLabelFill), 0);
+  colours->Add(FamLabel(this, FamText(t, "txtTextColor", "Text colour:")), 0, wxALIGN_CENTER_VERTICAL);
+  colours->Add(FamColorPicker(this, kLabelColor), 0);
+  colours->Add(FamLabel(this, FamText(t, "txtFillColor", "Fill colour:")), 0, wxALIGN_CENTER_VERTICAL);
+  colours->Add(FamColorPicker(this, kLabelFill), 0);
   label->Add(colours, 0, wxEXPAND | wxALL, 4);
   upper->Add(label, 1, wxEXPAND);
   auto* picture = new CPictureControl(this, kPicture, wxDefaultPosition, wxSize(110, 110));
@@ -281,7 +282,7 @@ void CFamilyGeneralPage::CreateControls() {
   top->Add(upper, 0, wxEXPAND | wxALL, 6);
 
   auto* line = new wxStaticBoxSizer(wxVERTICAL, this, FamText(t, "grpFamilyLine", "Family line"));
-  wxWindow* box = line->GetStaticBox();
+  wxWindow* box = this;
   auto* fields = FamFieldGrid(4);
   fields->Add(FamLabel(box, FamText(t, "txtRelation", "Relation:")), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(new CRelationSampleCombo(box, kRelation), 1, wxEXPAND);
@@ -407,7 +408,7 @@ void CUnionsPage::CreateControls() {
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this,
                                        divorce ? FamText(t, "grpDivorce", "Divorce or separation")
                                                : FamText(t, "grpUnion", "Union"));
-    wxWindow* box = group->GetStaticBox();
+    wxWindow* box = this;
     auto* fields = FamFieldGrid(2);
     for (const UnionField& field : kUnionFields) {
       if (field.divorce != divorce) continue;
@@ -481,13 +482,14 @@ CChildrenSummaryPage::CChildrenSummaryPage(void* view, CZarqObject& object, uint
 
 void CChildrenSummaryPage::AddChildrenGrid(wxSizer& sizer, bool otherParentsColumn) {
   m_otherParents = otherParentsColumn;
-  sizer.Add(new wxStaticText(this, kGridCaption, FamText(0, "txtChildren", "Children")), 0, wxBOTTOM, 3);
+  sizer.Add(new wxStaticText(this, kGridCaption, FamText(GetTemplateId(), "txtChildren", "Children")), 0, wxBOTTOM, 3);
   m_grid = new CGridWindow(this, kGrid, 0, nullptr, wxDefaultPosition, wxSize(420, 130));
   sizer.Add(m_grid, 1, wxEXPAND);
   CGrid& grid = m_grid->Grid();
-  GridAddColumn(grid, FamText(0, "colName", "Name").utf8_str(), 200, 0);
-  GridAddColumn(grid, FamText(0, "colBirthDate", "Date of Birth").utf8_str(), 110, 0);
-  if (otherParentsColumn) GridAddColumn(grid, FamText(0, "colOtherParents", "Other Parents").utf8_str(), 180, 0);
+  const uint32_t t = GetTemplateId();
+  GridAddColumn(grid, FamText(t, "colName", "Name").utf8_str(), 200, 0);
+  GridAddColumn(grid, FamText(t, "colBirthDate", "Date of Birth").utf8_str(), 110, 0);
+  if (otherParentsColumn) GridAddColumn(grid, FamText(t, "colOtherParents", "Other Parents").utf8_str(), 180, 0);
   GridMakeAllColumnsReadOnly(grid);
 }
 
@@ -628,7 +630,9 @@ void CFamilySummaryPage::CreateControls() {
 
   auto* relation = FamFieldGrid(2);
   relation->Add(FamLabel(this, FamText(t, "txtRelation", "Relation:")), 0, wxALIGN_CENTER_VERTICAL);
-  relation->Add(new CRelationSampleCombo(this, kRelation), 0);
+  auto* samples = new CRelationSampleCombo(this, kRelation);
+  samples->SetMinSize(wxSize(240, -1));
+  relation->Add(samples, 0);
   top->Add(relation, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
   auto* children = new wxBoxSizer(wxVERTICAL);
