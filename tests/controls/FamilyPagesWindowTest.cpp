@@ -622,6 +622,58 @@ TEST_F(FamilyPagesWindow, ChangeSpouseOrderStoresTheFamiliesAndKeepsTheGridLayou
   (void)second;
 }
 
+
+TEST_F(FamilyPagesWindow, TheOrderDialogsRefuseWhatCannotBeOrderedAndLeaveALoneIndividualAlone) {
+  CIndividual* alone = Person("Solo", kGenderMale, 0, 0, nullptr);
+  CFamily* empty = Family(300, 100);
+  Settle();
+  // Kinds without children or mates have no order.
+  auto* link = new CPedigreeLink;
+  EXPECT_EQ(FindChildOrderTarget(*link).owner, nullptr);
+  EXPECT_EQ(FindSpouseOrderTarget(*empty).owner, nullptr);
+  EXPECT_FALSE(ShowSpouseOrderDialog(frame, *empty)) << "no dialog for a family";
+  delete link;
+  // An individual without families orders nothing: the list cannot be chosen.
+  ModalDialogs dialogs;
+  dialogs.Queue([](wxDialog& d) {
+    PumpEvents(20);
+    EXPECT_FALSE(d.FindWindow(COrderDialog::kByList)->IsEnabled());
+    FamPress(d, wxID_OK);
+  });
+  EXPECT_TRUE(ShowChildrenOrderDialog(frame, *alone));
+  EXPECT_TRUE(FamListOf(*alone, IP::kChildrenOrder).empty());
+  ChildOrderTarget none = FindChildOrderTarget(*empty);
+  EXPECT_EQ(none.owner, empty);
+  EXPECT_TRUE(none.rows.empty());
+}
+
+TEST_F(FamilyPagesWindow, AnOrderChangedFromTheSummaryGoesWithTheSheetsCancel) {
+  CFamily* family = Couple(Person("John", kGenderMale, 0, 0, nullptr), nullptr, 60);
+  CIndividual* ann = Child(family, "Ann", "3 Mar 1925", 20);
+  CIndividual* bob = Child(family, "Bob", "4 Apr 1927", 100);
+  Settle();
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "OK" : "Cancel");
+    RunSheetWith(*family, {[&](wxDialog& d) {
+                             auto* summary = PageOf<CFamilySummaryPage>(d);
+                             ASSERT_NE(summary, nullptr);
+                             FamPress(*summary, CChildrenSummaryPage::kChangeChildrenOrder);
+                             EXPECT_EQ(summary->ShownChildren().GetAt(0), bob) << "the page shows the new order";
+                             FamPress(d, confirm ? wxID_OK : wxID_CANCEL);
+                           },
+                           [&](wxDialog& d) {
+                             auto& dialog = dynamic_cast<CChildrenOrderDialog&>(d);
+                             FamClick(d, COrderDialog::kByList);
+                             GridSetCurRowIndex(dialog.Grid()->Grid(), 1);
+                             PumpEvents(5);
+                             FamPress(d, COrderDialog::kMoveBefore);
+                             FamPress(d, wxID_OK);
+                           }});
+    if (confirm) EXPECT_EQ(FamListOf(*family, FP::kChildrenOrder), (std::vector<void*>{bob, ann}));
+    else EXPECT_TRUE(FamListOf(*family, FP::kChildrenOrder).empty()) << "the sheet's Cancel takes the order back";
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The individual's Family page
 
@@ -678,6 +730,16 @@ TEST_F(FamilyPagesWindow, TheIndividualsFamilyPageShowsRelativesAndOpensTheOrder
                          FamPress(d, wxID_OK);
                        }});
   EXPECT_EQ(FamListOf(*parents, FP::kChildrenOrder), (std::vector<void*>{bob, ann}));
+  // Make Label on the person: no children shown, the order cannot change.
+  RunFamilyPage(*ann, {[&](wxDialog& d) {
+    auto* page = PageOf<CIndividualFamilyPage>(d);
+    ASSERT_NE(page, nullptr);
+    FamClick(*page, CChildrenSummaryPage::kMakeLabel);
+    EXPECT_TRUE(ann->IsLabel());
+    EXPECT_EQ(GridGetRowCount(page->ChildrenGrid()->Grid()), 0);
+    EXPECT_FALSE(page->GetItem(CChildrenSummaryPage::kChangeChildrenOrder)->IsEnabled());
+    d.EndModal(wxID_OK);
+  }});
   (void)kid;
 }
 
