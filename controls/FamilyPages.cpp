@@ -343,6 +343,12 @@ void CFamilyGeneralPage::DoExchange(ExchangeContext& context) {
   ExchangeColor(kLabelFill, PF::kDisplayColorLabelFill, 0xFFFFFF);
   m_relation.Exchange(context, GetObject(), GetItem(kRelation));
   ExchangeColor(kLineColor, PF::kDisplayColor, DefaultLineColor());
+  // An automatic line colour reads as black: the picker shows the colour
+  // the line is drawn in instead.
+  auto* family = dynamic_cast<CFamily*>(&GetObject());
+  auto* line = dynamic_cast<wxColourPickerCtrl*>(GetItem(kLineColor));
+  if (!context.IsSaving() && family && line && family->GetLineColor() == 0)
+    line->SetColour(wxColour(static_cast<unsigned long>(DefaultLineColor() & 0xFFFFFF)));
   ExchangeCheckBox(kSolidLine, PF::kDisplaySolidLine);
   ExchangeCombo(kFamilyLine, PF::kFamilyLine);
   ExchangeControl(kComment, PF::kComment);

@@ -9,6 +9,7 @@
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clrpicker.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -364,6 +365,20 @@ TEST_F(FamilyPagesWindow, TheFamilyLineExplanationFollowsTheValueAndTheChoice) {
     }});
   }
   EXPECT_STREQ(FamilyLineExplanation(9), FamilyLineExplanation(0)) << "an unknown value gets the general text";
+  // The automatic line colour shows as the relation's own colour.
+  family->SetRelationType(4);
+  RunSheetWith(*family, {[&](wxDialog& d) {
+    auto* general = PageOf<CFamilyGeneralPage>(d);
+    ASSERT_NE(general, nullptr);
+    auto* picker = dynamic_cast<wxColourPickerCtrl*>(general->GetItem(CFamilyGeneralPage::kLineColor));
+    ASSERT_NE(picker, nullptr);
+    const COLORREF expected = GetRelationStyle(4).colour & 0xFFFFFF;
+    EXPECT_EQ(picker->GetColour().Red(), static_cast<int>(expected & 0xFF));
+    EXPECT_EQ(picker->GetColour().Blue(), static_cast<int>((expected >> 16) & 0xFF));
+    FamPress(d, wxID_OK);
+  }});
+  EXPECT_EQ(family->GetLineColor(), 0u) << "an untouched picker keeps the colour automatic";
+  family->SetRelationType(0);
   family->SetFamilyLineCode(0);
   RunSheetWith(*family, {[&](wxDialog& d) {
     auto* general = PageOf<CFamilyGeneralPage>(d);
