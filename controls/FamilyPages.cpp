@@ -394,9 +394,9 @@ const UnionField kUnionFields[] = {
 };
 constexpr int32_t kUnionLabelBase = 20000;
 
+// The grid tells the unions apart; the rest is below it.
 const ColumnDef kUnionColumns[] = {
-    {PM::kType, 0x34000078}, {PM::kDate, 0x31000078}, {PM::kPlace, 0x31000078},
-    {PM::kDivorceDate, 0x31000078}, {0, 0},
+    {PM::kType, 0x34000096}, {PM::kDate, 0x31000078}, {PM::kPlace, 0x310000B4}, {0, 0},
 };
 
 }  // namespace

@@ -375,6 +375,15 @@ TEST_F(FamilyPagesWindow, TheFamilyLineExplanationFollowsTheValueAndTheChoice) {
     const COLORREF expected = GetRelationStyle(4).colour & 0xFFFFFF;
     EXPECT_EQ(picker->GetColour().Red(), static_cast<int>(expected & 0xFF));
     EXPECT_EQ(picker->GetColour().Blue(), static_cast<int>((expected >> 16) & 0xFF));
+    // The relation's rows are samples of the lines.
+    auto* relation = dynamic_cast<CRelationSampleCombo*>(general->GetItem(CFamilyGeneralPage::kRelation));
+    ASSERT_NE(relation, nullptr);
+    EXPECT_GT(relation->GetCount(), 10u);
+    relation->Popup();
+    PumpEvents(30);
+    if (wxWindow* popup = relation->GetPopupWindow()) SaveScreenshot(*popup, "family-general-relation-samples");
+    relation->Dismiss();
+    PumpEvents(10);
     FamPress(d, wxID_OK);
   }});
   EXPECT_EQ(family->GetLineColor(), 0u) << "an untouched picker keeps the colour automatic";
