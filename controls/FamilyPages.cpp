@@ -461,6 +461,17 @@ void CUnionsPage::ExchangeUnionChoice(ExchangeContext& context, int32_t controlI
     // Some of the union's choices are kept as texts: an untouched blank
     // row must not write the text of "nothing" into a new union.
     if (chosen == now || (chosen <= 0 && now <= 0)) return;
+    if (id != PM::kType) {
+      // Kept as text: the entry's key, which reads back as the entry.
+      const EnumEntry* table = EnumOfProperty(*record, id);
+      for (const EnumEntry* row = table; row && row->key; ++row) {
+        if (row->id != chosen) continue;
+        if (record->SetPropertyTextMarked(id, row->key) != kPropOk) Context().Fail(choice);
+        return;
+      }
+      if (chosen <= 0 && record->SetPropertyTextMarked(id, "") != kPropOk) Context().Fail(choice);
+      return;
+    }
   }
   ExchangeCombo(controlId, id);
 }

@@ -34,6 +34,7 @@
 #include "document/Global.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/editing/UndoHistory.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/text/PackedText.h"
@@ -260,6 +261,8 @@ TEST_F(FamilyPagesWindow, TheFamilySheetEditsEveryPageAsOneStepAndCancelLeavesAl
   UndoHistory& history = doc->History();
   const int32_t steps = history.GetStepCount();
 
+  std::string titleChosen;
+  int32_t titleValue = -1;
   auto edit = [&](wxDialog& dialog, bool screenshots) {
     auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
     ASSERT_NE(sheet, nullptr);
@@ -286,6 +289,12 @@ TEST_F(FamilyPagesWindow, TheFamilySheetEditsEveryPageAsOneStepAndCancelLeavesAl
     FamChoose(unions->GetItem(CUnionsPage::kType), kUnionCivil);
     FamType(unions->GetItem(CUnionsPage::kDate), "12 May 1924");
     FamType(unions->GetItem(CUnionsPage::kWitnesses), "Tom and Liz");
+    auto* title = dynamic_cast<wxChoice*>(unions->GetItem(CUnionsPage::kOfficiatorTitle));
+    ASSERT_NE(title, nullptr);
+    ASSERT_GT(title->GetCount(), 1u);
+    FamChoose(title, static_cast<int32_t>(reinterpret_cast<intptr_t>(title->GetClientData(title->GetCount() - 1))));
+    titleChosen = title->GetString(title->GetCount() - 1).utf8_string();
+    titleValue = static_cast<int32_t>(reinterpret_cast<intptr_t>(title->GetClientData(title->GetCount() - 1)));
     if (screenshots) SaveScreenshot(dialog, "family-unions-english");
 
     auto* summary = PageOf<CFamilySummaryPage>(dialog);
@@ -319,6 +328,12 @@ TEST_F(FamilyPagesWindow, TheFamilySheetEditsEveryPageAsOneStepAndCancelLeavesAl
   EXPECT_EQ(wedding->GetUnionType(), kUnionCivil);
   EXPECT_EQ(wedding->GetPropertyText(Props::Marriage::kWitnesses).ToUtf8(), "Tom and Liz");
   EXPECT_FALSE(wedding->GetPropertyText(Props::Marriage::kDate).ToUtf8().empty());
+  {
+    PropertyValue title;
+    wedding->GetProperty(Props::Marriage::kOfficiatorTitle, title, 0);
+    EXPECT_EQ(wedding->GetEnumValue(title, Props::Marriage::kOfficiatorTitle), titleValue)
+        << "the title kept as text reads back as the entry chosen: " << titleChosen;
+  }
   EXPECT_EQ(history.GetStepCount(), steps + 1);
   PtrArray affected;
   history.Undo(nullptr, affected);
