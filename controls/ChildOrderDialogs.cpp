@@ -176,6 +176,8 @@ COrderDialog::COrderDialog(wxWindow* parent, uint32_t templateId, std::vector<vo
 void COrderDialog::Build(const char* byDateKey, const char* byDateText, const char* byListKey, const char* byListText,
                          const char* hintText) {
   const uint32_t t = m_template;
+  // Before the controls are made: they take the direction from the dialog.
+  SetLayoutDirection(IsRightToLeftLayout() ? wxLayout_RightToLeft : wxLayout_LeftToRight);
   auto* top = new wxBoxSizer(wxVERTICAL);
   m_byDate = new wxRadioButton(this, kByDate, OrderText(t, byDateKey, byDateText), wxDefaultPosition, wxDefaultSize,
                                wxRB_GROUP);
@@ -197,7 +199,6 @@ void COrderDialog::Build(const char* byDateKey, const char* byDateText, const ch
   SetSizerAndFit(top);
   if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetLabel(OrderText(0, "btnOK", "OK"));
   if (wxWindow* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(OrderText(0, "btnCancel", "Cancel"));
-  SetLayoutDirection(IsRightToLeftLayout() ? wxLayout_RightToLeft : wxLayout_LeftToRight);
 
   FillGrid();
   GridMakeAllColumnsReadOnly(m_grid->Grid());
