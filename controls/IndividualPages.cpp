@@ -26,6 +26,7 @@
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
 #include "controls/EditW.h"
+#include "controls/FamilyPages.h"
 #include "controls/IndividualDisplayPage.h"
 #include "controls/IndividualRecordPages.h"
 #include "controls/NameFormatCombo.h"
@@ -1153,7 +1154,7 @@ int AddIndividualPages(void* sheet, CZarqObject& object, bool) {
   }
   s.AddPageTranslated(new CIndividualHyperlinkPage(nullptr, *individual));
   AddIndividualDisplayPage(nullptr, s, *individual);
-  // -- The Family page goes here: AddIndividualFamilyPage(view, sheet, individual);
+  AddIndividualFamilyPage(nullptr, s, *individual);
   s.AddCustomTagPages(nullptr, *individual);
   return s.GetPageCount() - before;
 }

@@ -3,10 +3,11 @@
 #include "controls/CustomTagPages.h"
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
+#include "controls/DocumentSheet.h"
+#include "controls/FamilyPages.h"
 #include "controls/IndividualPages.h"
 #include "controls/LinkPages.h"
 #include "controls/ObjectPages.h"
-#include "controls/DocumentSheet.h"
 #include "controls/PicturePages.h"
 #include "controls/RecordPages.h"
 #include "controls/RecordSheets.h"
@@ -38,6 +39,7 @@ const PropertyPageRow kRows[] = {
     {kTypeTwin, &AddTwinPages},
     {kTypeUnion, &AddUnionPages},
     {kTypeGlobal, &AddDocumentPropertyPages},
+    {kTypeFamily, &AddFamilyPages},
 };
 
 // The record pages of sheets: the Pictures page here, the others where the

@@ -725,6 +725,9 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
     }
     case P::kUnions:
     case P::kMarriages: value.SetList(&m_unions); return kPropOk;
+    case P::kChildrenOrder:
+      if (!m_childrenOrder.IsEmpty()) value.SetList(&m_childrenOrder);
+      return kPropOk;
     case P::kRelationships: value.SetTextItem(m_familyTexts, 2); return kPropOk;
     case P::kPositionTopLeft: value.SetPoint(GetLeftEnd(), y); return kPropOk;
     case P::kPositionTopRight: value.SetPoint(GetRightEnd(), y); return kPropOk;
@@ -879,7 +882,14 @@ uint32_t CFamily::SetProperty(int32_t id, const PropertyValue& value, uint32_t f
     case P::kFamilyLine:
     case P::kRelation: {
       int32_t n = 0;
-      if (value.ToIntegerInRange(n, 0, id == P::kFamilyLine ? 3 : 31) != kPropOk) return kPropWrongType;
+      const int32_t top = id == P::kFamilyLine ? 3 : 31;
+      // A combo of the enumeration hands its entry over as such.
+      if (value.IsEnumerated()) {
+        n = value.GetWord1();
+        if (n < 0 || n > top) return kPropWrongType;
+      } else if (value.ToIntegerInRange(n, 0, top) != kPropOk) {
+        return kPropWrongType;
+      }
       if (id == P::kFamilyLine) SetFamilyLineCode(n);
       else SetRelationType(n);
       return kPropOk;

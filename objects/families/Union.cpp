@@ -105,7 +105,13 @@ uint32_t CUnion::SetProperty(int32_t id, const PropertyValue& value, uint32_t fl
       SetUnionType(0);
       return kPropOk;
     }
-    if (value.ToIntegerInRange(n, 0, 5) != kPropOk) return kPropWrongType;
+    // A combo of the enumeration hands its entry over as such.
+    if (value.IsEnumerated()) {
+      n = value.GetWord1();
+      if (n < 0 || n > 5) return kPropWrongType;
+    } else if (value.ToIntegerInRange(n, 0, 5) != kPropOk) {
+      return kPropWrongType;
+    }
     SetUnionType(n);
     return kPropOk;
   }

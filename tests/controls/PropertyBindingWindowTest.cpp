@@ -167,7 +167,7 @@ TEST_F(BindingWindow, EveryKindOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll)
     const int cancelled = RunSheet(*object, [&](CPropertySheetBase& sheet) {
       for (int i = 0; i < sheet.GetPageCount(); ++i) {
         sheet.SetActivePage(i);
-        if (auto* list = dynamic_cast<CRecordListPage*>(sheet.GetPage(i)); list && list->GetItem(2353))
+        if (auto* list = dynamic_cast<CSourcesPage*>(sheet.GetPage(i)); list && list->GetItem(2353))
           BindingType(list->GetItem(2353), "Cancelled title");
         if (auto* general = dynamic_cast<CPictureGeneralPage*>(sheet.GetPage(i)))
           BindingType(general->GetItem(PictureFieldIds::kName), "Cancelled name");
@@ -189,7 +189,7 @@ TEST_F(BindingWindow, EveryKindOfTheFactoryEditsOnOkAsOneStepAndCancelLeavesAll)
           BindingType(general->GetItem(PictureFieldIds::kName), "Wedding, 1921");
           ++edited;
         }
-        if (auto* list = dynamic_cast<CRecordListPage*>(sheet.GetPage(i)); list && list->GetItem(2353)) {
+        if (auto* list = dynamic_cast<CSourcesPage*>(sheet.GetPage(i)); list && list->GetItem(2353)) {
           BindingType(list->GetItem(2353), "Baptisms 1820-1840");
           ++edited;
           if (row.typeCode == kTypePlace) SaveScreenshot(sheet, "property-binding-sources-english");
