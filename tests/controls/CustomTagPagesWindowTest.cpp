@@ -31,6 +31,7 @@
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/catalogue/PropertyIds.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
@@ -243,6 +244,9 @@ TEST_F(CustomTagPagesWindow, ATypedValueIsKeptOnOkAsOneUndoStepAndDroppedOnCance
   const int32_t second = places.GetTagGroup(0)->ids[1];
   CZarqObject* place = AddObject(kTypePlace);
   ASSERT_NE(place, nullptr);
+  // A place's sheet is saved only with a name.
+  place->SetPropertyTextMarked(Props::Place::kName, "Haifa");
+  place->TakeSnapshot();
   UndoHistory& history = doc->History();
   const int32_t steps = history.GetStepCount();
   const auto type = [](CPropertySheetBase& sheet, const char16_t* text) {
