@@ -22,6 +22,7 @@
 #include "app/ProblemSpotterWindow.h"
 #include "app/ZarqView.h"
 #include "controls/Menus.h"
+#include "controls/PictureControls.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridEditors.h"
 #include "controls/grid/GridWindow.h"
@@ -246,13 +247,23 @@ void TableLayoutHistory::Record(IRuntimeObject* object, int32_t kind, int32_t co
 
 void TableLayoutHistory::DropGone(CGlobal& global) {
   if (m_entries.empty()) return;
-  std::unordered_set<const void*> living(global.DrawnObjects().begin(), global.DrawnObjects().end());
-  living.insert(global.OtherObjects().begin(), global.OtherObjects().end());
+  // This runs at every refill: a few entries are looked up one by one (a
+  // plain pass over the lists each), many through one set of the living.
+  constexpr size_t kFewEntries = 16;
+  std::unordered_set<const void*> living;
+  if (m_entries.size() > kFewEntries) {
+    living.insert(global.DrawnObjects().begin(), global.DrawnObjects().end());
+    living.insert(global.OtherObjects().begin(), global.OtherObjects().end());
+  }
+  auto alive = [&](const Entry& e) {
+    if (m_entries.size() <= kFewEntries) return IsSameLivingObject(global, e.object, e.typeCode, e.id);
+    return living.count(e.object) && e.object->GetTypeCode() == e.typeCode && ObjectIdText(e.object) == e.id;
+  };
   int32_t position = m_position;
   std::vector<Entry> kept;
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const Entry& e = m_entries[i];
-    if (living.count(e.object) && e.object->GetTypeCode() == e.typeCode && ObjectIdText(e.object) == e.id) {
+    if (alive(e)) {
       kept.push_back(e);
     } else if (static_cast<int32_t>(i) <= m_position) {
       --position;
@@ -330,6 +341,7 @@ CTableLayoutDlg::CTableLayoutDlg(CZarqDocument& document, wxWindow* parent)
   Bind(wxEVT_ACTIVATE, &CTableLayoutDlg::OnActivate, this);
   Bind(wxEVT_CLOSE_WINDOW, &CTableLayoutDlg::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CTableLayoutDlg::OnCharHook, this);
+  Bind(EVT_PICTURE_PREVIEW_CLOSED, &CTableLayoutDlg::OnPicturePreviewClosed, this);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
     event.Skip();
     if (!m_detached && m_global.GetChangeCounter() != m_fillStamp && !m_grid->Grid().IsEditing() && !m_operation)
@@ -352,6 +364,9 @@ void CTableLayoutDlg::Detach() {
     m_editOpen = false;
   }
   SaveColumnSet();
+  // The preview may show a picture of this document.
+  if (m_previewMine) ClosePicturePreview();
+  m_previewMine = false;
   m_detached = true;
   Grid().DeleteAllRows(true);
   m_rows.clear();
@@ -406,6 +421,12 @@ void CTableLayoutDlg::BuildToolbar() {
                      ToWxString(CommandName("SelectionProperties", u"Properties")));
   m_toolbar->AddTool(kTableDeleteRows, "Delete", wxArtProvider::GetBitmap(wxART_DELETE, wxART_TOOLBAR, wxSize(16, 16)),
                      ToWxString(CommandName("GridSelectionDelete0", u"Delete")));
+  {
+    wxBitmap preview = MakeCommandBitmap(kTablePictureView);
+    if (!preview.IsOk()) preview = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_TOOLBAR, wxSize(16, 16));
+    m_toolbar->AddCheckTool(kTablePictureView, "Picture", preview, wxNullBitmap,
+                            ToWxString(CommandName("PictureView", u"Picture Preview")));
+  }
   m_toolbar->AddTool(kTableUndo, "Undo", wxArtProvider::GetBitmap(wxART_UNDO, wxART_TOOLBAR, wxSize(16, 16)), "Undo");
   m_toolbar->AddTool(kTableRedo, "Redo", wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR, wxSize(16, 16)), "Redo");
   m_toolbar->Realize();
@@ -598,6 +619,9 @@ void CTableLayoutDlg::Refill() {
   m_grid->Refresh();
   m_filling = false;
   m_history.DropGone(m_global);
+  // The rows were made again: the preview shows the current row's picture,
+  // never one of a row that went.
+  if (m_previewMine) FollowPicturePreview();
   UpdateCaption();
   UpdateToolbar();
 }
@@ -631,6 +655,7 @@ void CTableLayoutDlg::UpdateToolbar() {
   bar.EnableTool(kTableProperties, anyRow);
   bar.EnableTool(kTableUndo, m_global.History().CanUndo());
   bar.EnableTool(kTableRedo, m_global.History().CanRedo());
+  bar.ToggleTool(kTablePictureView, IsPicturePreviewOn());
 }
 
 std::vector<IRuntimeObject*> CTableLayoutDlg::RowObjects() const { return m_rows; }
@@ -739,6 +764,7 @@ void CTableLayoutDlg::EndOperation() {
 
 void CTableLayoutDlg::OnCurrentRowChanged() {
   UpdateToolbar();
+  if (!m_filling) FollowPicturePreview();
   if (m_filling || m_operation || !m_autoSelect->GetValue()) return;
   ShowSelectedInDiagram();
 }
@@ -805,6 +831,7 @@ intptr_t CTableLayoutDlg::OnNotify(GridNotify& notify) {
                                                plural)));
         menu->Append(kTableShowInDiagram, ToWxString(CommandName("ShowInDiagram", u"Show in Diagram")));
         menu->Append(kTableProperties, ToWxString(CommandName("SelectionProperties", u"Properties")));
+        AppendKindSubmenu(*menu);
       }
       return notify.result | kGridMenuPaste;
     case GN_HEADERMENU: {
@@ -828,6 +855,11 @@ intptr_t CTableLayoutDlg::OnNotify(GridNotify& notify) {
       else if (notify.argB == kTableShowInDiagram) ShowSelectedInDiagram();
       else if (notify.argB == kTableConsolidateRows) CallAfter([this] { ConsolidateSelectedRows(); });
       else if (notify.argB == kTableProperties) CallAfter([this] { ShowSelectedProperties(); });
+      else if (IsRowCommand(static_cast<int>(notify.argB))) {
+        // Some open a dialog: they run once the menu has gone.
+        const int command = static_cast<int>(notify.argB);
+        CallAfter([this, command] { RunRowCommand(command); });
+      }
       else if (notify.argB == kTableDeleteCustomTag) {
         const int32_t id = m_headerColumnId;
         CallAfter([this, id] { DeleteCustomTag(id); });
@@ -1018,6 +1050,10 @@ void CTableLayoutDlg::OnToolbar(wxCommandEvent& event) {
     UpdateToolbar();
     return;
   }
+  if (IsRowCommand(id)) {
+    RunRowCommand(id);
+    return;
+  }
   switch (id) {
     case kTableHyperlinkBack: GoBack(); return;
     case kTableHyperlinkForward: GoForward(); return;
@@ -1032,6 +1068,7 @@ void CTableLayoutDlg::OnToolbar(wxCommandEvent& event) {
     case kTableHideRows: HideSelectedRows(); return;
     case kTableProperties: ShowSelectedProperties(); return;
     case kTableConsolidateRows: ConsolidateSelectedRows(); return;
+    case kTablePictureView: SetPicturePreviewOn(!IsPicturePreviewOn()); return;
     case kTableUndo:
     case kTableRedo:
       if (!Grid().IsEditing() && !m_operation) {
@@ -1060,6 +1097,8 @@ void CTableLayoutDlg::OnClose(wxCloseEvent& event) {
   if (event.CanVeto() && !m_detached) {
     Grid().EndEdit(kGridEndCommit, false);
     SaveColumnSet();
+    if (m_previewMine) ClosePicturePreview();
+    m_previewMine = false;
     Hide();
     event.Veto();
     return;

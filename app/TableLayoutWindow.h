@@ -37,6 +37,7 @@ class CZarqDocument;
 class CZarqView;
 class IRuntimeObject;
 class wxCheckBox;
+class wxMenu;
 class wxToolBar;
 
 // Commands of the view that open the table.
@@ -71,7 +72,23 @@ enum : int {
   kTableToolbarId = 2041,
   kTableUndo = 57643,
   kTableRedo = 57644,
+  // The rows' own commands, in the kind's submenu of the rows' menu.
+  kTableLabelProperties = 735,
+  kTableFitToPicture = 736,
+  kTableFitToText = 737,
+  kTableFitAutomatically = 738,
+  kTableOutlineText = 739,
+  kTableNewSourceRecord = 844,
+  kTableSourceAssignNew = 845,
+  kTableSourceAssignExisting = 846,
+  kTableContactAssignExisting = 847,
+  // The pictures' commands, run by the main window on the document.
+  kTableMovePictures = 4156,
+  kTableFlushPictures = 4157,
+  kTablePictureView = 1117,
 };
+// The application flag that hides the table's picture preview.
+inline constexpr uint32_t kAppFlagNoTablePicturePreview = 0x10;
 inline constexpr uint32_t kTableLayoutTemplate = 1544;
 
 // The kind buttons of the toolbar, in toolbar order.
@@ -186,6 +203,24 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   // Selects the rows' drawn objects in the diagram.
   void ShowSelectedInDiagram();
 
+  // The kind's submenu of the rows' menu: the drawn objects' (show in
+  // diagram, properties, sources and contacts of the rows), the labels'
+  // (label properties, fit to picture or text, outline text checked when
+  // every row has it), the sources' (a new source) and the pictures'.
+  void AppendKindSubmenu(wxMenu& menu);
+  // Runs one of the rows' commands above on the selected rows; each change
+  // is one undo step. False for another command or when nothing was done.
+  bool RunRowCommand(int command);
+  static bool IsRowCommand(int command);
+
+  // The picture preview: shown (the application flag clear) it follows the
+  // current row's picture (a picture row's own, else the row object's
+  // primary or first picture); the toolbar's button toggles it.
+  bool IsPicturePreviewOn() const;
+  void SetPicturePreviewOn(bool on);
+  // The picture the preview shows for the current row, null for none.
+  class CPictureBase* CurrentRowPicture() const;
+
   CGridWindow& GridWindow() const noexcept { return *m_grid; }
   CGrid& Grid() const;
   wxToolBar* Toolbar() const noexcept { return m_toolbar; }
@@ -226,6 +261,11 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   void OnClose(wxCloseEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnCurrentRowChanged();
+  void FollowPicturePreview();
+  void OnPicturePreviewClosed(wxCommandEvent& event);
+  // The selected rows' objects for the rows' commands (drawn ones only
+  // when `drawn`).
+  void RowCommandObjects(bool drawn, PtrArray& out) const;
   void RunFind(int command);
   void BeginCellEdit(const GridNotify& notify);
   intptr_t EndCellEdit(const GridNotify& notify, bool commit);
@@ -261,6 +301,8 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   uint32_t m_fillStamp = 0xFFFFFFFF;
   // The document is closing: nothing of it is touched any more.
   bool m_detached = false;
+  // The preview was opened for this window's rows.
+  bool m_previewMine = false;
 };
 
 // The view's commands that open the table (510, 511-530 by kind, 691 its

@@ -231,6 +231,19 @@ bool DrawKnown(Cell& c, uint32_t command) {
       c.Fill(7, 5, 8, 11, Argb(0x1E8C2E));
       c.Fill(4, 7, 11, 9, Argb(0x1E8C2E));
       return true;
+    case 1200:  // the individuals: a man and a woman as the diagram draws them
+      c.Box(1, 4, 7, 10, Argb(0x7FB2FF), kInk);
+      c.Disc(11, 7, 3, Argb(0xFF9FC0), kInk);
+      return true;
+    case 1201:  // the families: a couple joined, their child below
+      c.Box(1, 1, 5, 5, Argb(0x7FB2FF), kInk);
+      c.Disc(12, 3, 2, Argb(0xFF9FC0), kInk);
+      c.Line(3, 6, 3, 7, kInk);
+      c.Line(12, 6, 12, 7, kInk);
+      c.Line(3, 7, 12, 7, kInk);
+      c.Line(7, 8, 7, 9, kInk);
+      c.Box(5, 10, 9, 14, Argb(0xC8E6C8), kInk);
+      return true;
     default:
       break;
   }

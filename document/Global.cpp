@@ -232,9 +232,7 @@ int32_t CGlobal::CountAll(PtrArray& out) {
 }
 
 void CGlobal::GetObjectsOfType(PtrArray& out, int32_t typeCode) {
-  const int32_t before = out.GetCount();
-  AppendOfType(out, m_drawn, typeCode);
-  if (out.GetCount() == before) AppendOfType(out, m_other, typeCode);
+  m_kindIndex.AppendDrawnElseOther(m_drawn, m_other, typeCode, out);
 }
 
 CDrawObject* CGlobal::FindObjectById(const char* id) { return AsDrawn(FindByIdNoCase(m_drawn, id, nullptr)); }
@@ -258,8 +256,7 @@ IRuntimeObject* CGlobal::FindObjectById(const char* id, int32_t typeCode) {
 }
 
 void CGlobal::CollectObjectsOfType(int32_t typeCode, PtrArray& out) {
-  AppendOfType(out, m_drawn, typeCode);
-  AppendOfType(out, m_other, typeCode);
+  m_kindIndex.AppendBoth(m_drawn, m_other, typeCode, out);
 }
 
 IRuntimeObject* CGlobal::FindByPropertyText(int32_t typeCode, int32_t propertyId, const char* packed,

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "document/base/DocumentServices.h"
+#include "document/base/KindIndex.h"
 #include "document/base/ObjectContainer.h"
 #include "document/base/RuntimeObject.h"
 #include "document/drawn/DrawObject.h"
@@ -522,6 +523,8 @@ class CGlobal final : public CZarqObject,
   PtrArray m_drawn;
   PtrArray m_other;
   PtrArray m_remaining;
+  // The objects of each type in m_drawn and m_other, kept until they change.
+  ObjectKindIndex m_kindIndex;
   PtrArray m_snapshotList;
   std::unique_ptr<CObjectColors> m_colors;
   std::unique_ptr<CCollectionSet> m_collections;

@@ -1,5 +1,6 @@
 #include "document/base/RuntimeObject.h"
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -19,7 +20,15 @@
 // ---------------------------------------------------------------------------
 // IRuntimeObject
 
-IRuntimeObject::~IRuntimeObject() = default;
+namespace {
+// Every object's end is counted: an address seen before names the same
+// object as long as this count has not moved.
+std::atomic<uint64_t> g_runtimeObjectsEnded{0};
+}  // namespace
+
+uint64_t RuntimeObjectsEnded() noexcept { return g_runtimeObjectsEnded.load(std::memory_order_acquire); }
+
+IRuntimeObject::~IRuntimeObject() { g_runtimeObjectsEnded.fetch_add(1, std::memory_order_acq_rel); }
 
 IRuntimeObject* IRuntimeObject::QueryKind(int32_t kind) {
   return kind == kKindRuntime || kind == kKindRuntimeAlt ? this : nullptr;

@@ -115,6 +115,10 @@ using SnapshotBytes = std::vector<uint8_t>;
 
 // ---------------------------------------------------------------------------
 
+// How many runtime objects have ended (been destroyed) in the program so
+// far; any thread.
+uint64_t RuntimeObjectsEnded() noexcept;
+
 class IRuntimeObject : public IArchiveObject {
  public:
   IRuntimeObject() noexcept = default;
