@@ -78,7 +78,6 @@ class CLinkCreation final : public IRuntimeObject {
   intptr_t m_extra;
   CDrawObject& m_source;
   CLinkObject& m_link;
-  int32_t m_word = 100;
   POINT m_point{0, 0};
   CDrawObject* m_target = nullptr;
   const char* m_message = nullptr;

@@ -81,6 +81,7 @@ class PageTabsWindow : public apptest::EditorFixture {
     testsupport::PumpEvents(100);
   }
   void TearDown() override {
+    if (timer) wxTheApp->Unbind(wxEVT_MENU_OPEN, &PageTabsWindow::OnMenuShown, this);
     timer.reset();
     EditorFixture::TearDown();
   }
@@ -125,6 +126,10 @@ class PageTabsWindow : public apptest::EditorFixture {
         onOpen = nullptr;
         run();
       });
+      // The keys go to the menu a moment after it shows, however long a
+      // loaded machine took to show it: keys sent before it grabbed the
+      // keyboard were lost and left the menu open for good.
+      wxTheApp->Bind(wxEVT_MENU_OPEN, &PageTabsWindow::OnMenuShown, this);
     }
     onOpen = [this, keys, shot] {
       if (!shot.empty()) {
@@ -134,13 +139,18 @@ class PageTabsWindow : public apptest::EditorFixture {
       wxUIActionSimulator sim;
       for (int key : keys) sim.Char(key);
     };
-    timer->StartOnce(700);
+    // Should the menu's opening never be told, the keys go anyway.
+    timer->StartOnce(8000);
     // The menu opens where the pointer is: over the tab.
     const wxRect rect = Tabs().GetTabRect(position);
     wxUIActionSimulator().MouseMove(Tabs().ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
     testsupport::PumpEvents(50);
     TabMouse(wxEVT_RIGHT_DOWN, position);
     testsupport::PumpEvents(100);
+  }
+  void OnMenuShown(wxMenuEvent& event) {
+    event.Skip();
+    if (onOpen && timer) timer->StartOnce(500);
   }
   void Key(int code, bool shift) {
     wxKeyEvent event(wxEVT_KEY_DOWN);
