@@ -222,7 +222,7 @@ TEST_F(IndividualPagesWindow, ThePagesComeInTheirOrderWithTheZarqgramPageOnlyWit
       for (int i = 0; i < sheet.GetPageCount(); ++i) templates.push_back(sheet.GetPage(i)->GetTemplateId());
       EXPECT_NE(person->GetChildOfType(kTypeDuplicateList), nullptr) << "the open sheet keeps the list";
     });
-    std::vector<uint32_t> expected = {150, 106, 151, 1755, 1756, 1779, 1746, 1776, 1759};
+    std::vector<uint32_t> expected = {150, 106, 151, 1755, 1756, 1779, 1746, 1776, 1759, 152, 153};
     if (option) expected.insert(expected.begin(), 1785);
     // The pictures page comes from the record pages' hook; the rest are fixed.
     std::vector<uint32_t> known;
