@@ -9,6 +9,7 @@
 
 #include "app/AppShell.h"
 #include "app/ZarqView.h"
+#include "controls/LinkPages.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
@@ -121,10 +122,10 @@ void CLinkTool::Track(CZarqView& view, int32_t x, int32_t y, int32_t step) {
 void CLinkTool::Finish(CZarqView& view) {
   // The link is the document's now; the state only let go of it.
   if (auto* social = dynamic_cast<CSocialRelationship*>(&m_creation->Link())) {
-    const CSocialRelationship::Style style = social->GetStyle();
-    m_social.connection = static_cast<int32_t>(style.packed & 0xFF);
-    m_social.lineColor = style.lineColor;
-    m_social.lastWidth = style.sizeCode;
+    m_social.connection = social->GetConnection();
+    // The look goes on to the next one through the program's defaults, which
+    // the relationship's sheet can also set.
+    SetSocialRelationshipDefaults(SocialLinkLook::Of(*social));
   }
   m_creation.reset();
   m_view = nullptr;
@@ -177,7 +178,14 @@ void StartLinkFromTool(CLinkObject& link, CDrawObject& source, intptr_t extra) {
     if (look < 0 || look > kEmotionalLinkCount) look = 0;
     emotional->SetStart(source, look);
   } else if (auto* social = dynamic_cast<CSocialRelationship*>(&link)) {
-    social->SetStart(source, GetLinkTool().SocialState(), static_cast<int32_t>(extra));
+    CSocialRelationship::ToolState state = GetLinkTool().SocialState();
+    const SocialLinkLook look = GetSocialRelationshipDefaults();
+    state.lineColor = look.lineColor;
+    state.lastWidth = look.sizeCode;
+    state.pattern = static_cast<uint8_t>(look.pattern);
+    state.arrowBegin = static_cast<uint8_t>(look.arrowBegin);
+    state.arrowEnd = static_cast<uint8_t>(look.arrowEnd);
+    social->SetStart(source, state, static_cast<int32_t>(extra));
   }
 }
 

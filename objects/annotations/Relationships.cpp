@@ -557,6 +557,9 @@ void CEmotionalRelationship::SetStart(CDrawObject& node, int32_t toolType) {
 void CSocialRelationship::SetStart(CDrawObject& node, const ToolState& tool, int32_t command) {
   m_connection = tool.connection;
   m_lineColor = tool.lineColor;
+  m_pattern = tool.pattern;
+  m_arrowBegin = tool.arrowBegin;
+  m_arrowEnd = tool.arrowEnd;
   SetSizeCode(tool.lastWidth != 0 ? tool.lastWidth : node.GetSizeCode());
   if (command == kCommandNewCaretaker) MakeCaretaker();
   SetEnds(&node, nullptr);

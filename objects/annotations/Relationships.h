@@ -131,6 +131,10 @@ class CSocialRelationship : public CLinkObject {
     int32_t connection = 0;
     ColorValue lineColor = kColorExplicitBlack;
     int32_t lastWidth = 0;
+    // The line's pattern and arrows (none by default).
+    uint8_t pattern = 0;
+    uint8_t arrowBegin = 0;
+    uint8_t arrowEnd = 0;
   };
   void SetStart(CDrawObject& node, const ToolState& tool, int32_t command);
   // The line colour, for the document's palette of used colours.

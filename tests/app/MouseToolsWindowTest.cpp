@@ -18,6 +18,7 @@
 #include "app/MouseTool.h"
 #include "app/MouseTools.h"
 #include "app/ZarqView.h"
+#include "controls/LinkPages.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectFactory.h"
@@ -427,6 +428,38 @@ TEST_F(MouseToolsWindow, IndividualOnIndividualFormsTheFamily) {
   EXPECT_EQ(History().GetStepCount(), steps + 1);
   UndoOnce();
   EXPECT_TRUE(SavedText() == before);
+}
+
+// New social relationships take the program's look (which a relationship's
+// sheet can make the default), and the look of one drawn goes on to the next.
+TEST_F(MouseToolsWindow, ASocialRelationshipTakesTheDefaultLookAndHandsItsOwnOn) {
+  std::vector<CIndividual*> people = VisibleIndividuals();
+  ASSERT_GE(people.size(), 3u);
+  const SocialLinkLook saved = GetSocialRelationshipDefaults();
+  SocialLinkLook look;
+  look.pattern = 2;
+  look.arrowEnd = 1;
+  look.lineColor = 0x0000C0;
+  look.sizeCode = 9;
+  SetSocialRelationshipDefaults(look);
+  MoveTo(Pixel(people[0]->GetPosition()));
+  view->SelectObject(people[0], false);
+  ASSERT_TRUE(BeginLinkFromSelection(*view, kTypeSocialRelationship, 0));
+  auto* link = dynamic_cast<CSocialRelationship*>(&GetLinkTool().Creation()->Link());
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(SocialLinkLook::Of(*link), look) << "the new one wears the default look";
+  ClickAt(Pixel(people[1]->GetPosition()));
+  EXPECT_EQ(GetCurrentTool(), &GetDefaultTool()) << "the link is complete";
+  EXPECT_EQ(GetSocialRelationshipDefaults(), SocialLinkLook::Of(*link)) << "its look goes on to the next";
+  MoveTo(Pixel(people[2]->GetPosition()));
+  view->SelectObject(people[2], false);
+  ASSERT_TRUE(BeginLinkFromSelection(*view, kTypeSocialRelationship, 0));
+  auto* second = dynamic_cast<CSocialRelationship*>(&GetLinkTool().Creation()->Link());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(SocialLinkLook::Of(*second), look);
+  EXPECT_EQ(second->GetConnection(), link->GetConnection()) << "the connection used last";
+  KeyEscape();
+  SetSocialRelationshipDefaults(saved);
 }
 
 // The zoom rectangle dragged with the real pointer: towards the lower right
