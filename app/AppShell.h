@@ -41,7 +41,6 @@ enum : uint32_t {
   kAppFlagGridOffByDefault = 0x10000,   // grid lines off in new views
   kAppFlagNoContextToolbar = 0x20000,
   kAppFlagNoAutoProblemSpotter = 0x40000,
-  kAppFlagZarqgramPage = 0x80000,       // the individual's sheet starts with the Zarqgram page
 };
 inline constexpr uint32_t kDefaultAppFlags = 3;
 uint32_t GetAppFlags();
@@ -50,6 +49,9 @@ void SetAppFlags(uint32_t flags);
 // "OptionalDialogs" (GetOptionalDialogs, foundation/settings/Profile.h):
 // bit 5 the family-diagram dialog, bit 9 automatic updates.
 inline constexpr uint32_t kOptionalAutomaticUpdates = 0x200;
+// The individual's sheet starts with the Zarqgram page ("Display Zarqgram
+// Dialog" of the options).
+inline constexpr uint32_t kOptionalDiagramDialog = 0x20;
 
 struct AppSettings {
   uint32_t memoryDisplayDebugInfo = 0;

@@ -28,8 +28,6 @@ inline constexpr int32_t kOptionsMemoryStatsId = 2023;
 inline constexpr int32_t kOptionsStorageUrlId = 2588;
 inline constexpr int32_t kOptionsStorageHelpId = 2587;
 
-// "OptionalDialogs" bit 5: show the family-diagram dialog.
-inline constexpr uint32_t kOptionalDiagramDialog = 0x20;
 // The longest database storage address kept.
 inline constexpr size_t kMaxStorageUrlLength = 300;
 // The profile value of the database storage address ("Settings").

@@ -54,6 +54,7 @@
 #include "foundation/services/DeveloperReport.h"
 #include "foundation/services/Messages.h"
 #include "foundation/services/NavigationHistory.h"
+#include "foundation/settings/Profile.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/Unicode.h"
@@ -260,7 +261,7 @@ void InstallProgramServices() {
   InstallMouseTools();
   SetLinkStartHook(&StartLinkFromTool);
   SetCatalogueWindows(&GetGridCatalogueWindows());
-  SetZarqgramPageOption([] { return (GetAppFlags() & kAppFlagZarqgramPage) != 0; });
+  SetZarqgramPageOption([] { return (GetOptionalDialogs() & kOptionalDiagramDialog) != 0; });
   // Labels' pictures and persons' photos on the diagram.
   InstallPictureDrawing();
   // A child link dropped on an individual joins or forms its family.

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "app/AppShell.h"
 #include "app/StartUp.h"
+#include "controls/IndividualPages.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/files/ZarqDoc.h"
@@ -93,4 +95,15 @@ TEST_F(ProgramModel, PageStatisticsCountWhatLiesOnEachPage) {
   EXPECT_EQ(first->individuals, individuals.GetCount());
   EXPECT_EQ(first->families, families.GetCount());
   EXPECT_EQ(first->hyperlinked, 0);
+}
+
+// The individual's sheet opens on the Zarqgram page as the options' "Display
+// Zarqgram Dialog" box says.
+TEST_F(ProgramModel, TheZarqgramPageFollowsTheOptionalDialogsBit) {
+  const uint32_t saved = GetOptionalDialogs();
+  SetOptionalDialogs(saved | kOptionalDiagramDialog);
+  EXPECT_TRUE(IsZarqgramPageOffered());
+  SetOptionalDialogs(saved & ~kOptionalDiagramDialog);
+  EXPECT_FALSE(IsZarqgramPageOffered());
+  SetOptionalDialogs(saved);
 }
