@@ -442,9 +442,9 @@ void CDocumentFontPage::CreateControls() {
   top->Add(new wxCheckBox(this, kDefaultFont, DocSheetText(t, "chkDefaultFont", "&Default Font")), 0, wxALL, 6);
   auto* uses = new wxStaticBoxSizer(wxVERTICAL, this, wxEmptyString);
   uses->Add(new wxStaticText(this, kSample, wxEmptyString), 0, wxEXPAND | wxALL, 3);
-  uses->Add(new wxCheckBox(this, kToolTips, DocSheetText(t, "chkToolTips", "&ToolTips / DataTips")), 0, wxALL, 3);
-  uses->Add(new wxCheckBox(this, kGridLayout, DocSheetText(t, "chkGridLayout", "&Grid / Table Layout")), 0, wxALL, 3);
-  uses->Add(new wxCheckBox(this, kDialogs, DocSheetText(t, "chkDialogs", "Dialog (&edit, combo)")), 0, wxALL, 3);
+  uses->Add(new wxCheckBox(this, kNamesBox, DocSheetText(t, "chkNames", "&Names")), 0, wxALL, 3);
+  uses->Add(new wxCheckBox(this, kDatesBox, DocSheetText(t, "chkDates", "Da&tes")), 0, wxALL, 3);
+  uses->Add(new wxCheckBox(this, kLabelsBox, DocSheetText(t, "chkLabels", "&Labels")), 0, wxALL, 3);
   top->Add(uses, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   SetSizer(top);
   Bind(wxEVT_BUTTON, &CDocumentFontPage::OnBrowse, this, kBrowse);
@@ -464,11 +464,11 @@ bool CDocumentFontPage::OnInitDialog() {
     DocSheetFitTitles(*m_grid);
   }
   const uint32_t flags = m_document.Settings().GetFlags();
-  for (const auto& [id, bit] : {std::pair{kToolTips, kToolTipsBit}, std::pair{kGridLayout, kGridLayoutBit},
-                                std::pair{kDialogs, kDialogsBit}})
+  for (const auto& [id, bit] : {std::pair{kNamesBox, kNamesBit}, std::pair{kDatesBox, kDatesBit},
+                                std::pair{kLabelsBox, kLabelsBit}})
     if (auto* box = dynamic_cast<wxCheckBox*>(GetItem(id))) box->SetValue((flags & bit) == 0);
   if (IsReadOnly()) {
-    for (int32_t id : {kBrowse, kDefaultFont, kToolTips, kGridLayout, kDialogs}) DisableItem(id);
+    for (int32_t id : {kBrowse, kDefaultFont, kNamesBox, kDatesBox, kLabelsBox}) DisableItem(id);
   }
   ShowFace();
   return true;
@@ -529,8 +529,8 @@ bool CDocumentFontPage::OnApply() {
   if (IsReadOnly()) return true;
   uint32_t flags = m_document.Settings().GetFlags();
   const uint32_t before = flags;
-  for (const auto& [id, bit] : {std::pair{kToolTips, kToolTipsBit}, std::pair{kGridLayout, kGridLayoutBit},
-                                std::pair{kDialogs, kDialogsBit}}) {
+  for (const auto& [id, bit] : {std::pair{kNamesBox, kNamesBit}, std::pair{kDatesBox, kDatesBit},
+                                std::pair{kLabelsBox, kLabelsBit}}) {
     auto* box = dynamic_cast<wxCheckBox*>(GetItem(id));
     if (!box) continue;
     flags = box->GetValue() ? (flags & ~bit) : (flags | bit);
@@ -570,7 +570,7 @@ const DocGeneralOption kDocGeneralOptions[] = {
     {CGlobal::kPropDiamondUnknown, "chkDiamondUnknown", "Draw a &diamond for unknown gender"},
     {CGlobal::kPropAdoptedBrackets, "chkAdoptedBrackets", "Draw adopted children in &brackets"},
     {CGlobal::kPropKinshipDiagram, "chkKinshipDiagram", "Anthropological &kinship diagram"},
-    {CGlobal::kPropGenogramDates, "chkGenogramDates", "Display genogram &dates"},
+    {CGlobal::kPropGenogramDates, "chkZarqgramDates", "Display Zarqgram &dates"},
     {CGlobal::kPropPictures, "chkPictures", "Display &pictures"},
 };
 

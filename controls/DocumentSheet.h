@@ -154,16 +154,17 @@ class CDocumentFontPage final : public CPropertyPageBase, public CGridCallback {
     kBrowse = 1050,
     kGrid = 2042,
     kDefaultFont = 1009,
-    kToolTips = 1011,
-    kGridLayout = 2317,
-    kDialogs = 2318,
+    kNamesBox = 1011,
+    kDatesBox = 2317,
+    kLabelsBox = 2318,
     kSample = 2395,
   };
   // The bits of the display settings' flags the three boxes show (checked:
-  // clear, the document's font is used there).
-  static constexpr uint32_t kToolTipsBit = 0x10;
-  static constexpr uint32_t kGridLayoutBit = 0x20;
-  static constexpr uint32_t kDialogsBit = 0x40;
+  // clear, the document's font draws the diagram's names, dates or labels;
+  // set, the program's default font does, as the diagram reads them).
+  static constexpr uint32_t kNamesBit = 0x10;
+  static constexpr uint32_t kDatesBit = 0x20;
+  static constexpr uint32_t kLabelsBit = 0x40;
 
   explicit CDocumentFontPage(CGlobal& document);
   ~CDocumentFontPage() override;

@@ -361,11 +361,11 @@ TEST_F(DocumentSheetWindow, TheFontPageBoxesShowTheClearBitsAndAChosenFontReache
     int32_t control;
     uint32_t bit;
   };
-  const Case cases[] = {{CDocumentFontPage::kToolTips, CDocumentFontPage::kToolTipsBit},
-                        {CDocumentFontPage::kGridLayout, CDocumentFontPage::kGridLayoutBit},
-                        {CDocumentFontPage::kDialogs, CDocumentFontPage::kDialogsBit}};
+  const Case cases[] = {{CDocumentFontPage::kNamesBox, CDocumentFontPage::kNamesBit},
+                        {CDocumentFontPage::kDatesBox, CDocumentFontPage::kDatesBit},
+                        {CDocumentFontPage::kLabelsBox, CDocumentFontPage::kLabelsBit}};
   // Other bits of the word stay as they are.
-  doc->Settings().SetFlags(0x1 | CDocumentFontPage::kGridLayoutBit);
+  doc->Settings().SetFlags(0x1 | CDocumentFontPage::kDatesBit);
   const uint32_t generation = doc->GetFontGeneration();
   DocumentSheetRequest request;
   EXPECT_EQ(Run(request,
@@ -377,7 +377,7 @@ TEST_F(DocumentSheetWindow, TheFontPageBoxesShowTheClearBitsAndAChosenFontReache
                   for (const Case& c : cases) {
                     auto* box = dynamic_cast<wxCheckBox*>(page->GetItem(c.control));
                     ASSERT_NE(box, nullptr);
-                    EXPECT_EQ(box->GetValue(), c.bit != CDocumentFontPage::kGridLayoutBit) << c.control;
+                    EXPECT_EQ(box->GetValue(), c.bit != CDocumentFontPage::kDatesBit) << c.control;
                     DocSheetTick(box, !box->GetValue());
                   }
                   page->ChooseFont("DejaVu Sans");
@@ -388,12 +388,12 @@ TEST_F(DocumentSheetWindow, TheFontPageBoxesShowTheClearBitsAndAChosenFontReache
                   DocSheetPress(sheet, wxID_OK);
                 }),
             kSheetOk);
-  EXPECT_EQ(doc->Settings().GetFlags(), 0x1u | CDocumentFontPage::kToolTipsBit | CDocumentFontPage::kDialogsBit);
+  EXPECT_EQ(doc->Settings().GetFlags(), 0x1u | CDocumentFontPage::kNamesBit | CDocumentFontPage::kLabelsBit);
   EXPECT_EQ(doc->GetPropertyText(CGlobal::kPropFont).ToUtf8(), "DejaVu Sans");
   EXPECT_GT(doc->GetFontGeneration(), generation) << "the drawing lays out again";
   PtrArray affected;
   doc->History().Undo(nullptr, affected);
-  EXPECT_EQ(doc->Settings().GetFlags(), 0x1u | CDocumentFontPage::kGridLayoutBit) << "one step takes both back";
+  EXPECT_EQ(doc->Settings().GetFlags(), 0x1u | CDocumentFontPage::kDatesBit) << "one step takes both back";
 }
 
 TEST_F(DocumentSheetWindow, DefaultFontMakesTheDocumentsFontTheProgramsOnOkOnly) {
