@@ -462,7 +462,8 @@ bool CZarqView::SetBookmark(int32_t key) {
   }
   if (!(m_displayFlags & kDisplayNamelessBookmarks)) {
     // The user names it; a cancelled sheet sets no bookmark.
-    if (bookmark->ShowProperties(CZarqObject::kSheetInCallerStep, GetFrame(), nullptr) == kSheetCancel) {
+    const uint32_t made = reuse ? 0 : CZarqObject::kSheetForNewObject;
+    if (bookmark->ShowProperties(CZarqObject::kSheetInCallerStep | made, GetFrame(), nullptr) == kSheetCancel) {
       history.CancelTransaction(this);
       return false;
     }

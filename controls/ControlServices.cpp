@@ -303,10 +303,13 @@ class WxListMenuSeam final : public IListMenuSeam {
 class WxPropertySheetHost final : public IPropertySheetHost {
  public:
   int RunSheet(CZarqObject& object, uint32_t flags, void* parentWindow, void*) override {
+    const bool made = (flags & CZarqObject::kSheetForNewObject) != 0;
+    flags &= ~CZarqObject::kSheetForNewObject;
     CPropertySheetBase sheet(static_cast<wxWindow*>(parentWindow));
     object.AddPropertyPages(&sheet, flags == 0);
     if (sheet.GetPageCount() == 0) return 0;
-    sheet.SetTitleForObject(object);
+    if (made) sheet.SetTitleForNewObject(object);
+    else sheet.SetTitleForObject(object);
     if (const uint32_t first = flags & 0xFFFF) sheet.SetActivePageByTemplate(first);
     return sheet.DoModal() == IDOK ? kSheetOk : kSheetCancel;
   }

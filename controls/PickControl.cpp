@@ -521,7 +521,7 @@ void CPickControl::RunNewNamed(const std::u16string& name) {
   const PickObjectHandle previousFlagged = m_flagged;
   IRuntimeObject* created = CreateObject(name);
   if (!created) return;
-  if (ShowSheet(created, 0, this) == kSheetCancel) {
+  if (ShowSheet(created, CZarqObject::kSheetForNewObject, this) == kSheetCancel) {
     ForgetCreated(created);
     m_reference = previous;
     m_flagged = previousFlagged;

@@ -371,6 +371,8 @@ class CZarqObject : public COwnerObject {
   // document is one undo step of its history (committed on OK, undone on
   // Cancel); with kSheetInCallerStep the caller's open step takes it.
   static constexpr uint32_t kSheetInCallerStep = 0x40000000;
+  // The sheet is the first one of a record just made: titled "New {0}".
+  static constexpr uint32_t kSheetForNewObject = 0x20000000;
   int ShowProperties(uint32_t flags, void* parentWindow, void* inOut);
   int EditProperties(int32_t& changed) { return ShowProperties(0, nullptr, &changed); }
   int EditPropertiesAll(int32_t& changed) { return ShowProperties(0x10000000, nullptr, &changed); }

@@ -259,7 +259,7 @@ CSourceCitation* NewSourceCitation(CGlobal& document, IDocumentView* view, int32
   auto* citation = new CSourceCitation;
   citation->SetOwnerDocument(&document);
   int32_t changed = 0;
-  if (citation->EditProperties(changed) != kSheetOk) {
+  if (citation->ShowProperties(CZarqObject::kSheetForNewObject, nullptr, &changed) != kSheetOk) {
     delete citation;
     return nullptr;
   }

@@ -276,6 +276,7 @@ TEST_F(PickControlUi, PickControlCases) {
          sim.Char('n', wxMOD_CONTROL);
          PumpEvents(400);
          EXPECT_EQ(sheets.runs, 1);
+         EXPECT_NE(sheets.lastFlags & CZarqObject::kSheetForNewObject, 0u) << "the sheet says it is a new place";
          EXPECT_EQ(t.PlaceCount(), 5);
          EXPECT_EQ(picker->GetReferencedObject(), t.places[0]);
          EXPECT_EQ(picker->GetTextW(), u"Bristol");

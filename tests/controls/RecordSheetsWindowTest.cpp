@@ -240,6 +240,21 @@ TEST_F(RecordSheetsWindow, APlaceNameMustBeGivenAndUniqueAndARefusalKeepsThePage
   EXPECT_EQ(RecText(*place, kPlacePropName), "Shelbyville");
 }
 
+// A record's sheet says whether the record was just made.
+TEST_F(RecordSheetsWindow, TheSheetOfARecordJustMadeIsTitledNew) {
+  CPlace* place = NewPlace("Ness");
+  for (const bool made : {false, true}) {
+    std::string title;
+    testsupport::ModalDialogs dialogs;
+    dialogs.Queue([&](wxDialog& dialog) {
+      title = dialog.GetTitle().utf8_string();
+      dialog.EndModal(wxID_CANCEL);
+    });
+    place->ShowProperties(made ? CZarqObject::kSheetForNewObject : 0, frame, nullptr);
+    EXPECT_EQ(title, made ? "New Place" : "Place Properties");
+  }
+}
+
 TEST_F(RecordSheetsWindow, ASourceTitleMustBeUniqueUnlessItIsInheritedOrTheSheetIsNested) {
   CSourceCitation* census = NewSource("Census 1881");
   CSourceCitation* source = NewSource("Letters");
