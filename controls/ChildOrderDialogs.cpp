@@ -11,6 +11,7 @@
 #include "controls/DialogBase.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
+#include "controls/ObjectPageLayout.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
@@ -24,16 +25,13 @@
 
 namespace {
 
+using objectpages::PageText;
+
 namespace PI = Props::Individual;
 namespace PF = Props::Family;
 
 wxString OrderCaption(const char* key, const char* english) {
   const char* text = GetDialogCaptionByKey(key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
-wxString OrderText(uint32_t templateId, const char* key, const char* english) {
-  const char* text = GetDialogText(templateId, key);
   return wxString::FromUTF8(text && *text ? text : english);
 }
 
@@ -179,26 +177,26 @@ void COrderDialog::Build(const char* byDateKey, const char* byDateText, const ch
   // Before the controls are made: they take the direction from the dialog.
   SetLayoutDirection(IsRightToLeftLayout() ? wxLayout_RightToLeft : wxLayout_LeftToRight);
   auto* top = new wxBoxSizer(wxVERTICAL);
-  m_byDate = new wxRadioButton(this, kByDate, OrderText(t, byDateKey, byDateText), wxDefaultPosition, wxDefaultSize,
+  m_byDate = new wxRadioButton(this, kByDate, PageText(t, byDateKey, byDateText), wxDefaultPosition, wxDefaultSize,
                                wxRB_GROUP);
-  m_byList = new wxRadioButton(this, kByList, OrderText(t, byListKey, byListText));
+  m_byList = new wxRadioButton(this, kByList, PageText(t, byListKey, byListText));
   top->Add(m_byDate, 0, wxLEFT | wxRIGHT | wxTOP, 10);
   top->Add(m_byList, 0, wxALL, 10);
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
   m_grid = new CGridWindow(this, kGrid, 0, nullptr, wxDefaultPosition, wxSize(380, 200));
   middle->Add(m_grid, 1, wxEXPAND);
   auto* moves = new wxBoxSizer(wxVERTICAL);
-  moves->Add(new wxButton(this, kMoveBefore, OrderText(t, "btnMoveBefore", "Move &Before")), 0, wxEXPAND | wxBOTTOM, 6);
-  moves->Add(new wxButton(this, kMoveAfter, OrderText(t, "btnMoveAfter", "Move &After")), 0, wxEXPAND);
+  moves->Add(new wxButton(this, kMoveBefore, PageText(t, "btnMoveBefore", "Move &Before")), 0, wxEXPAND | wxBOTTOM, 6);
+  moves->Add(new wxButton(this, kMoveAfter, PageText(t, "btnMoveAfter", "Move &After")), 0, wxEXPAND);
   middle->Add(moves, 0, wxLEFT, 8);
   top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-  auto* hint = new wxStaticText(this, kHint, OrderText(t, "txtHint", hintText));
+  auto* hint = new wxStaticText(this, kHint, PageText(t, "txtHint", hintText));
   hint->Wrap(380);
   top->Add(hint, 0, wxEXPAND | wxALL, 10);
   if (wxSizer* buttons = CreateSeparatedButtonSizer(wxOK | wxCANCEL)) top->Add(buttons, 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
-  if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetLabel(OrderText(0, "btnOK", "OK"));
-  if (wxWindow* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(OrderText(0, "btnCancel", "Cancel"));
+  if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetLabel(PageText(0, "btnOK", "OK"));
+  if (wxWindow* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(PageText(0, "btnCancel", "Cancel"));
 
   FillGrid();
   GridMakeAllColumnsReadOnly(m_grid->Grid());
@@ -274,8 +272,8 @@ CChildrenOrderDialog::CChildrenOrderDialog(wxWindow* parent, ChildOrderTarget ta
 
 void CChildrenOrderDialog::FillGrid() {
   CGrid& grid = Grid()->Grid();
-  GridAddColumn(grid, OrderText(kChildrenOrderTemplate, "colName", "Name").utf8_str(), 220, 0);
-  GridAddColumn(grid, OrderText(kChildrenOrderTemplate, "colBirthDate", "Date of Birth").utf8_str(), 120, 0);
+  GridAddColumn(grid, PageText(kChildrenOrderTemplate, "colName", "Name").utf8_str(), 220, 0);
+  GridAddColumn(grid, PageText(kChildrenOrderTemplate, "colBirthDate", "Date of Birth").utf8_str(), 120, 0);
   for (void* item : Rows()) {
     CZarqObject* child = OrderObjectOf(item);
     const std::string name = OrderNameOf(child);
@@ -316,9 +314,9 @@ CSpouseOrderDialog::~CSpouseOrderDialog() = default;
 
 void CSpouseOrderDialog::FillGrid() {
   CGrid& grid = Grid()->Grid();
-  GridAddColumn(grid, OrderText(kSpouseOrderTemplate, "colMate", "Mate").utf8_str(), 200, 0);
-  GridAddColumn(grid, OrderText(kSpouseOrderTemplate, "colFamily", "Family").utf8_str(), 160, 0);
-  GridAddColumn(grid, OrderText(kSpouseOrderTemplate, "colChildren", "Children").utf8_str(), 70, 0);
+  GridAddColumn(grid, PageText(kSpouseOrderTemplate, "colMate", "Mate").utf8_str(), 200, 0);
+  GridAddColumn(grid, PageText(kSpouseOrderTemplate, "colFamily", "Family").utf8_str(), 160, 0);
+  GridAddColumn(grid, PageText(kSpouseOrderTemplate, "colChildren", "Children").utf8_str(), 70, 0);
   TextBuffer layout;
   if (RegReadPathValue(kSpouseOrderLayoutSetting, layout) && layout.GetLength() > 0) GridLoadLayout(grid, layout);
   for (void* item : Rows()) {
