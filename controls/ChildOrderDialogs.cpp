@@ -60,6 +60,17 @@ std::vector<void*> OrderedBy(const PtrArray& list, const PtrArray& order) {
   return OrderItems(out);
 }
 
+// The object's list in the order it keeps beside it; an order of more than
+// one entry is one the user gave.
+std::vector<void*> StoredOrderOf(CZarqObject& object, int32_t listId, int32_t orderId, bool& explicitOrder) {
+  PtrArray list;
+  object.GetPropertyList(listId, list);
+  PtrArray order;
+  object.GetPropertyList(orderId, order);
+  explicitOrder = order.GetCount() > 1;
+  return OrderedBy(list, order);
+}
+
 std::string OrderNameOf(CZarqObject* object) { return object ? object->GetDisplayName() : std::string(); }
 
 std::string OrderPropertyText(CZarqObject* object, int32_t id) {
@@ -140,12 +151,7 @@ ChildOrderTarget FindChildOrderTarget(CZarqObject& object) {
   }
   target.owner = &object;
   target.propertyId = PI::kChildrenOrder;
-  PtrArray children;
-  object.GetPropertyList(PI::kChildren, children);
-  PtrArray order;
-  object.GetPropertyList(PI::kChildrenOrder, order);
-  target.rows = OrderedBy(children, order);
-  target.explicitOrder = order.GetCount() > 1;
+  target.rows = StoredOrderOf(object, PI::kChildren, PI::kChildrenOrder, target.explicitOrder);
   return target;
 }
 
@@ -153,12 +159,7 @@ SpouseOrderTarget FindSpouseOrderTarget(CZarqObject& individual) {
   SpouseOrderTarget target;
   if (individual.GetTypeCode() != kTypeIndividual) return target;
   target.owner = &individual;
-  PtrArray families;
-  individual.GetPropertyList(PI::kFamilies, families);
-  PtrArray order;
-  individual.GetPropertyList(PI::kFamiliesOrder, order);
-  target.rows = OrderedBy(families, order);
-  target.explicitOrder = order.GetCount() > 1;
+  target.rows = StoredOrderOf(individual, PI::kFamilies, PI::kFamiliesOrder, target.explicitOrder);
   return target;
 }
 
