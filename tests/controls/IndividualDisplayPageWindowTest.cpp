@@ -79,11 +79,7 @@ wxCheckBoxState DisplayBoxState(Page& page, int32_t id) {
   return box ? box->Get3StateValue() : wxCHK_UNCHECKED;
 }
 
-void DisplayType(Page& page, int32_t id, const std::string& text) {
-  auto* edit = dynamic_cast<wxTextCtrl*>(page.GetItem(id));
-  ASSERT_NE(edit, nullptr);
-  edit->SetValue(wxString::FromUTF8(text));  // one text event, as typing over the field
-}
+void DisplayType(Page& page, int32_t id, const std::string& text) { sheettest::SetText(page.GetItem(id), text); }
 
 std::string DisplayFieldText(Page& page, int32_t id) {
   auto* edit = dynamic_cast<wxTextCtrl*>(page.GetItem(id));
