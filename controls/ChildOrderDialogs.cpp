@@ -11,6 +11,7 @@
 #include "controls/DialogBase.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
+#include "controls/ObjectPageLayout.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
@@ -24,16 +25,13 @@
 
 namespace {
 
+using objectpages::PageText;
+
 namespace PI = Props::Individual;
 namespace PF = Props::Family;
 
 wxString OrderCaption(const char* key, const char* english) {
   const char* text = GetDialogCaptionByKey(key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
-wxString OrderText(uint32_t templateId, const char* key, const char* english) {
-  const char* text = GetDialogText(templateId, key);
   return wxString::FromUTF8(text && *text ? text : english);
 }
 
@@ -60,6 +58,17 @@ std::vector<void*> OrderedBy(const PtrArray& list, const PtrArray& order) {
   for (void* item : list)
     if (out.Find(item) < 0) out.Add(item);
   return OrderItems(out);
+}
+
+// The object's list in the order it keeps beside it; an order of more than
+// one entry is one the user gave.
+std::vector<void*> StoredOrderOf(CZarqObject& object, int32_t listId, int32_t orderId, bool& explicitOrder) {
+  PtrArray list;
+  object.GetPropertyList(listId, list);
+  PtrArray order;
+  object.GetPropertyList(orderId, order);
+  explicitOrder = order.GetCount() > 1;
+  return OrderedBy(list, order);
 }
 
 std::string OrderNameOf(CZarqObject* object) { return object ? object->GetDisplayName() : std::string(); }
@@ -142,12 +151,7 @@ ChildOrderTarget FindChildOrderTarget(CZarqObject& object) {
   }
   target.owner = &object;
   target.propertyId = PI::kChildrenOrder;
-  PtrArray children;
-  object.GetPropertyList(PI::kChildren, children);
-  PtrArray order;
-  object.GetPropertyList(PI::kChildrenOrder, order);
-  target.rows = OrderedBy(children, order);
-  target.explicitOrder = order.GetCount() > 1;
+  target.rows = StoredOrderOf(object, PI::kChildren, PI::kChildrenOrder, target.explicitOrder);
   return target;
 }
 
@@ -155,12 +159,7 @@ SpouseOrderTarget FindSpouseOrderTarget(CZarqObject& individual) {
   SpouseOrderTarget target;
   if (individual.GetTypeCode() != kTypeIndividual) return target;
   target.owner = &individual;
-  PtrArray families;
-  individual.GetPropertyList(PI::kFamilies, families);
-  PtrArray order;
-  individual.GetPropertyList(PI::kFamiliesOrder, order);
-  target.rows = OrderedBy(families, order);
-  target.explicitOrder = order.GetCount() > 1;
+  target.rows = StoredOrderOf(individual, PI::kFamilies, PI::kFamiliesOrder, target.explicitOrder);
   return target;
 }
 
@@ -179,26 +178,26 @@ void COrderDialog::Build(const char* byDateKey, const char* byDateText, const ch
   // Before the controls are made: they take the direction from the dialog.
   SetLayoutDirection(IsRightToLeftLayout() ? wxLayout_RightToLeft : wxLayout_LeftToRight);
   auto* top = new wxBoxSizer(wxVERTICAL);
-  m_byDate = new wxRadioButton(this, kByDate, OrderText(t, byDateKey, byDateText), wxDefaultPosition, wxDefaultSize,
+  m_byDate = new wxRadioButton(this, kByDate, PageText(t, byDateKey, byDateText), wxDefaultPosition, wxDefaultSize,
                                wxRB_GROUP);
-  m_byList = new wxRadioButton(this, kByList, OrderText(t, byListKey, byListText));
+  m_byList = new wxRadioButton(this, kByList, PageText(t, byListKey, byListText));
   top->Add(m_byDate, 0, wxLEFT | wxRIGHT | wxTOP, 10);
   top->Add(m_byList, 0, wxALL, 10);
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
   m_grid = new CGridWindow(this, kGrid, 0, nullptr, wxDefaultPosition, wxSize(380, 200));
   middle->Add(m_grid, 1, wxEXPAND);
   auto* moves = new wxBoxSizer(wxVERTICAL);
-  moves->Add(new wxButton(this, kMoveBefore, OrderText(t, "btnMoveBefore", "Move &Before")), 0, wxEXPAND | wxBOTTOM, 6);
-  moves->Add(new wxButton(this, kMoveAfter, OrderText(t, "btnMoveAfter", "Move &After")), 0, wxEXPAND);
+  moves->Add(new wxButton(this, kMoveBefore, PageText(t, "btnMoveBefore", "Move &Before")), 0, wxEXPAND | wxBOTTOM, 6);
+  moves->Add(new wxButton(this, kMoveAfter, PageText(t, "btnMoveAfter", "Move &After")), 0, wxEXPAND);
   middle->Add(moves, 0, wxLEFT, 8);
   top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-  auto* hint = new wxStaticText(this, kHint, OrderText(t, "txtHint", hintText));
+  auto* hint = new wxStaticText(this, kHint, PageText(t, "txtHint", hintText));
   hint->Wrap(380);
   top->Add(hint, 0, wxEXPAND | wxALL, 10);
   if (wxSizer* buttons = CreateSeparatedButtonSizer(wxOK | wxCANCEL)) top->Add(buttons, 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
-  if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetLabel(OrderText(0, "btnOK", "OK"));
-  if (wxWindow* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(OrderText(0, "btnCancel", "Cancel"));
+  if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetLabel(PageText(0, "btnOK", "OK"));
+  if (wxWindow* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(PageText(0, "btnCancel", "Cancel"));
 
   FillGrid();
   GridMakeAllColumnsReadOnly(m_grid->Grid());
@@ -274,8 +273,8 @@ CChildrenOrderDialog::CChildrenOrderDialog(wxWindow* parent, ChildOrderTarget ta
 
 void CChildrenOrderDialog::FillGrid() {
   CGrid& grid = Grid()->Grid();
-  GridAddColumn(grid, OrderText(kChildrenOrderTemplate, "colName", "Name").utf8_str(), 220, 0);
-  GridAddColumn(grid, OrderText(kChildrenOrderTemplate, "colBirthDate", "Date of Birth").utf8_str(), 120, 0);
+  GridAddColumn(grid, PageText(kChildrenOrderTemplate, "colName", "Name").utf8_str(), 220, 0);
+  GridAddColumn(grid, PageText(kChildrenOrderTemplate, "colBirthDate", "Date of Birth").utf8_str(), 120, 0);
   for (void* item : Rows()) {
     CZarqObject* child = OrderObjectOf(item);
     const std::string name = OrderNameOf(child);
@@ -316,9 +315,9 @@ CSpouseOrderDialog::~CSpouseOrderDialog() = default;
 
 void CSpouseOrderDialog::FillGrid() {
   CGrid& grid = Grid()->Grid();
-  GridAddColumn(grid, OrderText(kSpouseOrderTemplate, "colMate", "Mate").utf8_str(), 200, 0);
-  GridAddColumn(grid, OrderText(kSpouseOrderTemplate, "colFamily", "Family").utf8_str(), 160, 0);
-  GridAddColumn(grid, OrderText(kSpouseOrderTemplate, "colChildren", "Children").utf8_str(), 70, 0);
+  GridAddColumn(grid, PageText(kSpouseOrderTemplate, "colMate", "Mate").utf8_str(), 200, 0);
+  GridAddColumn(grid, PageText(kSpouseOrderTemplate, "colFamily", "Family").utf8_str(), 160, 0);
+  GridAddColumn(grid, PageText(kSpouseOrderTemplate, "colChildren", "Children").utf8_str(), 70, 0);
   TextBuffer layout;
   if (RegReadPathValue(kSpouseOrderLayoutSetting, layout) && layout.GetLength() > 0) GridLoadLayout(grid, layout);
   for (void* item : Rows()) {

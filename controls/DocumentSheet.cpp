@@ -19,6 +19,7 @@
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
+#include "controls/ObjectPageLayout.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
@@ -37,17 +38,14 @@
 
 namespace {
 
+using objectpages::PageText;
+
 // The request of the sheet ShowDocumentSheet runs; sheets run modally on the
 // main thread, and a nested document sheet keeps the outer one's aside.
 DocumentSheetRequest* g_docSheetRequest = nullptr;
 
-wxString DocSheetText(uint32_t templateId, const char* key, const char* english) {
-  const char* text = GetDialogText(templateId, key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
 std::string DocSheetTextUtf8(uint32_t templateId, const char* key, const char* english) {
-  return DocSheetText(templateId, key, english).ToStdString(wxConvUTF8);
+  return PageText(templateId, key, english).ToStdString(wxConvUTF8);
 }
 
 // "{0}" in a dictionary pattern replaced by the value.
@@ -342,30 +340,30 @@ void CDocumentPage::CreateControls() {
   const uint32_t t = kDocumentPageTemplate;
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* file = new wxBoxSizer(wxHORIZONTAL);
-  file->Add(new wxStaticText(this, wxID_ANY, DocSheetText(t, "txtFileName", "File name:")), 0,
+  file->Add(new wxStaticText(this, wxID_ANY, PageText(t, "txtFileName", "File name:")), 0,
             wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   auto* name = new CEditW(this, kFileName, wxTE_READONLY);
   name->SetMinSize(wxSize(260, -1));
   file->Add(name, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  file->Add(new wxButton(this, kBrowse, DocSheetText(t, "btnBrowse", "&Browse...")), 0, wxALIGN_CENTER_VERTICAL);
+  file->Add(new wxButton(this, kBrowse, PageText(t, "btnBrowse", "&Browse...")), 0, wxALIGN_CENTER_VERTICAL);
   top->Add(file, 0, wxEXPAND | wxALL, 6);
 
   auto* fields = new wxFlexGridSizer(2, 4, 8);
   fields->AddGrowableCol(1, 1);
-  fields->Add(new wxStaticText(this, wxID_ANY, DocSheetText(t, "txtTitle", "Title:")), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(new wxStaticText(this, wxID_ANY, PageText(t, "txtTitle", "Title:")), 0, wxALIGN_CENTER_VERTICAL);
   auto* title = new CEditW(this, kTitle);
   title->SetMinSize(wxSize(260, -1));
   fields->Add(title, 1, wxEXPAND);
-  fields->Add(new wxStaticText(this, wxID_ANY, DocSheetText(t, "txtDescription", "Description:")), 0, wxALIGN_TOP);
+  fields->Add(new wxStaticText(this, wxID_ANY, PageText(t, "txtDescription", "Description:")), 0, wxALIGN_TOP);
   auto* description = new CEditW(this, kDescription, wxTE_MULTILINE, wxDefaultPosition, wxSize(-1, 70));
   fields->Add(description, 1, wxEXPAND);
-  fields->Add(new wxStaticText(this, wxID_ANY, DocSheetText(t, "txtComment", "Private comments:")), 0, wxALIGN_TOP);
+  fields->Add(new wxStaticText(this, wxID_ANY, PageText(t, "txtComment", "Private comments:")), 0, wxALIGN_TOP);
   auto* comment = new CEditW(this, kComment, wxTE_MULTILINE, wxDefaultPosition, wxSize(-1, 90));
   fields->Add(comment, 1, wxEXPAND);
   fields->AddGrowableRow(1, 1);
   fields->AddGrowableRow(2, 1);
   top->Add(fields, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
-  auto* fast = new wxCheckBox(this, kFastSave, DocSheetText(t, "chkFastSave", "&Fast Save"));
+  auto* fast = new wxCheckBox(this, kFastSave, PageText(t, "chkFastSave", "&Fast Save"));
   top->Add(fast, 0, wxALL, 6);
   if (!m_withFastSave) fast->Hide();
   SetSizer(top);
@@ -430,21 +428,21 @@ void CDocumentFontPage::CreateControls() {
   const uint32_t t = kDocumentFontPageTemplate;
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* name = new wxBoxSizer(wxHORIZONTAL);
-  name->Add(new wxStaticText(this, wxID_ANY, DocSheetText(t, "txtFont", "Font:")), 0,
+  name->Add(new wxStaticText(this, wxID_ANY, PageText(t, "txtFont", "Font:")), 0,
             wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   auto* field = new CEditW(this, kFontName, wxTE_READONLY);
   field->SetMinSize(wxSize(220, -1));
   name->Add(field, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  name->Add(new wxButton(this, kBrowse, DocSheetText(t, "btnBrowse", "&Browse...")), 0, wxALIGN_CENTER_VERTICAL);
+  name->Add(new wxButton(this, kBrowse, PageText(t, "btnBrowse", "&Browse...")), 0, wxALIGN_CENTER_VERTICAL);
   top->Add(name, 0, wxEXPAND | wxALL, 6);
   m_grid = new CGridWindow(this, kGrid, 0, nullptr, wxDefaultPosition, wxSize(560, 220));
   top->Add(m_grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
-  top->Add(new wxCheckBox(this, kDefaultFont, DocSheetText(t, "chkDefaultFont", "&Default Font")), 0, wxALL, 6);
+  top->Add(new wxCheckBox(this, kDefaultFont, PageText(t, "chkDefaultFont", "&Default Font")), 0, wxALL, 6);
   auto* uses = new wxStaticBoxSizer(wxVERTICAL, this, wxEmptyString);
   uses->Add(new wxStaticText(this, kSample, wxEmptyString), 0, wxEXPAND | wxALL, 3);
-  uses->Add(new wxCheckBox(this, kNamesBox, DocSheetText(t, "chkNames", "&Names")), 0, wxALL, 3);
-  uses->Add(new wxCheckBox(this, kDatesBox, DocSheetText(t, "chkDates", "Da&tes")), 0, wxALL, 3);
-  uses->Add(new wxCheckBox(this, kLabelsBox, DocSheetText(t, "chkLabels", "&Labels")), 0, wxALL, 3);
+  uses->Add(new wxCheckBox(this, kNamesBox, PageText(t, "chkNames", "&Names")), 0, wxALL, 3);
+  uses->Add(new wxCheckBox(this, kDatesBox, PageText(t, "chkDates", "Da&tes")), 0, wxALL, 3);
+  uses->Add(new wxCheckBox(this, kLabelsBox, PageText(t, "chkLabels", "&Labels")), 0, wxALL, 3);
   top->Add(uses, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   SetSizer(top);
   Bind(wxEVT_BUTTON, &CDocumentFontPage::OnBrowse, this, kBrowse);
@@ -587,7 +585,7 @@ CDocumentGeneralPage::CDocumentGeneralPage(void* view, CGlobal& document) : CObj
 void CDocumentGeneralPage::CreateControls() {
   auto* top = new wxBoxSizer(wxVERTICAL);
   for (const DocGeneralOption& option : kDocGeneralOptions)
-    top->Add(new wxCheckBox(this, option.id, DocSheetText(kDocumentPageTemplate, option.key, option.english)), 0,
+    top->Add(new wxCheckBox(this, option.id, PageText(kDocumentPageTemplate, option.key, option.english)), 0,
              wxALL, 4);
   SetSizer(top);
 }

@@ -27,6 +27,7 @@
 #include "controls/RecordPages.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
+#include "controls/ObjectPageLayout.h"
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
 #include "document/base/KindCodes.h"
@@ -45,14 +46,12 @@
 
 namespace {
 
+using objectpages::PageText;
+using objectpages::TextFieldHeight;
+
 namespace PF = Props::Family;
 namespace PI = Props::Individual;
 namespace PM = Props::Marriage;
-
-wxString FamText(uint32_t templateId, const char* key, const char* english) {
-  const char* text = GetDialogText(templateId, key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
 
 wxStaticText* FamLabel(wxWindow* parent, const wxString& text, int id = wxID_ANY) {
   return new wxStaticText(parent, id, text);
@@ -69,19 +68,6 @@ CEditW* FamMultiLine(wxWindow* parent, int id, int height, bool readOnly = false
                           wxSize(-1, height));
   edit->SetMinSize(wxSize(200, height));
   return edit;
-}
-
-wxFlexGridSizer* FamFieldGrid(int columns) {
-  auto* grid = new wxFlexGridSizer(columns, 5, 8);
-  for (int c = 1; c < columns; c += 2) grid->AddGrowableCol(static_cast<size_t>(c), 1);
-  return grid;
-}
-
-// A pick control as tall as a text field.
-int FamPickHeight(wxWindow& page) {
-  CEditW probe(&page, wxID_ANY);
-  const int height = probe.GetBestSize().GetHeight();
-  return height > 0 ? height : -1;
 }
 
 CZarqObject* FamObjectAt(const PtrArray& list, int32_t n) {
@@ -267,13 +253,13 @@ void CFamilyGeneralPage::CreateControls() {
   auto* top = new wxBoxSizer(wxVERTICAL);
 
   auto* upper = new wxBoxSizer(wxHORIZONTAL);
-  auto* label = new wxStaticBoxSizer(wxVERTICAL, this, FamText(t, "grpLabel", "Label"));
+  auto* label = new wxStaticBoxSizer(wxVERTICAL, this, PageText(t, "grpLabel", "Label"));
   // Controls of a group are the page's own, so that they mirror with it.
   label->Add(FamMultiLine(this, kDisplayText, 48), 0, wxEXPAND | wxALL, 4);
-  auto* colours = FamFieldGrid(4);
-  colours->Add(FamLabel(this, FamText(t, "txtTextColor", "Text colour:")), 0, wxALIGN_CENTER_VERTICAL);
+  auto* colours = objectpages::CaptionGrid(4, 5);
+  colours->Add(FamLabel(this, PageText(t, "txtTextColor", "Text colour:")), 0, wxALIGN_CENTER_VERTICAL);
   colours->Add(FamColorPicker(this, kLabelColor), 0);
-  colours->Add(FamLabel(this, FamText(t, "txtFillColor", "Fill colour:")), 0, wxALIGN_CENTER_VERTICAL);
+  colours->Add(FamLabel(this, PageText(t, "txtFillColor", "Fill colour:")), 0, wxALIGN_CENTER_VERTICAL);
   colours->Add(FamColorPicker(this, kLabelFill), 0);
   label->Add(colours, 0, wxEXPAND | wxALL, 4);
   upper->Add(label, 1, wxEXPAND);
@@ -281,26 +267,26 @@ void CFamilyGeneralPage::CreateControls() {
   upper->Add(picture, 0, wxLEFT, 10);
   top->Add(upper, 0, wxEXPAND | wxALL, 6);
 
-  auto* line = new wxStaticBoxSizer(wxVERTICAL, this, FamText(t, "grpFamilyLine", "Family line"));
+  auto* line = new wxStaticBoxSizer(wxVERTICAL, this, PageText(t, "grpFamilyLine", "Family line"));
   wxWindow* box = this;
-  auto* fields = FamFieldGrid(4);
-  fields->Add(FamLabel(box, FamText(t, "txtRelation", "Relation:")), 0, wxALIGN_CENTER_VERTICAL);
+  auto* fields = objectpages::CaptionGrid(4, 5);
+  fields->Add(FamLabel(box, PageText(t, "txtRelation", "Relation:")), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(new CRelationSampleCombo(box, kRelation), 1, wxEXPAND);
-  fields->Add(FamLabel(box, FamText(t, "txtLineColor", "Line colour:")), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(FamLabel(box, PageText(t, "txtLineColor", "Line colour:")), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(FamColorPicker(box, kLineColor), 0);
-  fields->Add(FamLabel(box, FamText(t, "txtFamilyLine", "Family Line:")), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(FamLabel(box, PageText(t, "txtFamilyLine", "Family Line:")), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(FamEnumChoice(box, kFamilyLine), 1, wxEXPAND);
   fields->AddSpacer(1);
-  fields->Add(new wxCheckBox(box, kSolidLine, FamText(t, "chkSolidLine", "&Solid line")), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(new wxCheckBox(box, kSolidLine, PageText(t, "chkSolidLine", "&Solid line")), 0, wxALIGN_CENTER_VERTICAL);
   line->Add(fields, 0, wxEXPAND | wxALL, 4);
   auto* explanation = new wxStaticText(box, kExplanation, FamilyLineExplanation(0), wxDefaultPosition,
                                        wxSize(-1, 54), wxST_NO_AUTORESIZE);
   line->Add(explanation, 0, wxEXPAND | wxALL, 4);
   top->Add(line, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-  auto* notes = FamFieldGrid(2);
+  auto* notes = objectpages::CaptionGrid(2, 5);
   notes->AddGrowableRow(0, 1);
-  notes->Add(FamLabel(this, FamText(t, "txtComment", "Comment:")), 0, wxALIGN_TOP);
+  notes->Add(FamLabel(this, PageText(t, "txtComment", "Comment:")), 0, wxALIGN_TOP);
   notes->Add(FamMultiLine(this, kComment, 60), 1, wxEXPAND);
   top->Add(notes, 1, wxEXPAND | wxALL, 6);
   SetSizer(top);
@@ -408,24 +394,24 @@ void CUnionsPage::CreateControls() {
   const uint32_t t = kFamilyUnionsTemplate;
   auto* top = new wxBoxSizer(wxVERTICAL);
   AddGridAndButtons(this, *top, 110);
-  const int pickHeight = FamPickHeight(*this);
+  const int pickHeight = TextFieldHeight(*this);
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
   for (bool divorce : {false, true}) {
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this,
-                                       divorce ? FamText(t, "grpDivorce", "Divorce or separation")
-                                               : FamText(t, "grpUnion", "Union"));
+                                       divorce ? PageText(t, "grpDivorce", "Divorce or separation")
+                                               : PageText(t, "grpUnion", "Union"));
     wxWindow* box = this;
-    auto* fields = FamFieldGrid(2);
+    auto* fields = objectpages::CaptionGrid(2, 5);
     for (const UnionField& field : kUnionFields) {
       if (field.divorce != divorce) continue;
       wxWindow* control = nullptr;
       if (field.kind == UnionFieldKind::Check) {
         fields->AddSpacer(1);
-        control = new wxCheckBox(box, field.controlId, FamText(t, field.key, field.english));
+        control = new wxCheckBox(box, field.controlId, PageText(t, field.key, field.english));
         fields->Add(control, 0, wxALIGN_CENTER_VERTICAL);
         continue;
       }
-      fields->Add(FamLabel(box, FamText(t, field.key, field.english), kUnionLabelBase + field.controlId), 0,
+      fields->Add(FamLabel(box, PageText(t, field.key, field.english), kUnionLabelBase + field.controlId), 0,
                   wxALIGN_CENTER_VERTICAL);
       switch (field.kind) {
         case UnionFieldKind::Enumeration: control = FamEnumChoice(box, field.controlId); break;
@@ -442,9 +428,9 @@ void CUnionsPage::CreateControls() {
     columns->Add(group, 1, wxEXPAND | (divorce ? wxLEFT : 0), divorce ? 6 : 0);
   }
   top->Add(columns, 0, wxEXPAND | wxALL, 6);
-  auto* notes = FamFieldGrid(2);
+  auto* notes = objectpages::CaptionGrid(2, 5);
   notes->AddGrowableRow(0, 1);
-  notes->Add(FamLabel(this, FamText(t, "txtComment", "Comment:")), 0, wxALIGN_TOP);
+  notes->Add(FamLabel(this, PageText(t, "txtComment", "Comment:")), 0, wxALIGN_TOP);
   notes->Add(FamMultiLine(this, kComment, 44), 1, wxEXPAND);
   top->Add(notes, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   SetSizer(top);
@@ -499,14 +485,14 @@ CChildrenSummaryPage::CChildrenSummaryPage(void* view, CZarqObject& object, uint
 
 void CChildrenSummaryPage::AddChildrenGrid(wxSizer& sizer, bool otherParentsColumn) {
   m_otherParents = otherParentsColumn;
-  sizer.Add(new wxStaticText(this, kGridCaption, FamText(GetTemplateId(), "txtChildren", "Children")), 0, wxBOTTOM, 3);
+  sizer.Add(new wxStaticText(this, kGridCaption, PageText(GetTemplateId(), "txtChildren", "Children")), 0, wxBOTTOM, 3);
   m_grid = new CGridWindow(this, kGrid, 0, nullptr, wxDefaultPosition, wxSize(420, 130));
   sizer.Add(m_grid, 1, wxEXPAND);
   CGrid& grid = m_grid->Grid();
   const uint32_t t = GetTemplateId();
-  GridAddColumn(grid, FamText(t, "colName", "Name").utf8_str(), 200, 0);
-  GridAddColumn(grid, FamText(t, "colBirthDate", "Date of Birth").utf8_str(), 110, 0);
-  if (otherParentsColumn) GridAddColumn(grid, FamText(t, "colOtherParents", "Other Parents").utf8_str(), 180, 0);
+  GridAddColumn(grid, PageText(t, "colName", "Name").utf8_str(), 200, 0);
+  GridAddColumn(grid, PageText(t, "colBirthDate", "Date of Birth").utf8_str(), 110, 0);
+  if (otherParentsColumn) GridAddColumn(grid, PageText(t, "colOtherParents", "Other Parents").utf8_str(), 180, 0);
   GridMakeAllColumnsReadOnly(grid);
 }
 
@@ -553,7 +539,7 @@ void CChildrenSummaryPage::FillChildren() {
   m_grid->Refresh();
   // "Children (3)": the caption counts them.
   if (wxWindow* caption = GetItem(kGridCaption)) {
-    wxString text = FamText(GetTemplateId(), "txtChildren", "Children");
+    wxString text = PageText(GetTemplateId(), "txtChildren", "Children");
     if (text.EndsWith(":")) text.RemoveLast();
     if (!m_children.IsEmpty()) text += wxString::Format(" (%d)", static_cast<int>(m_children.GetCount()));
     caption->SetLabel(text);
@@ -624,7 +610,7 @@ CFamilySummaryPage::CFamilySummaryPage(void* view, CZarqObject& family)
 void CFamilySummaryPage::CreateControls() {
   const uint32_t t = kFamilySummaryTemplate;
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* parents = FamFieldGrid(8);
+  auto* parents = objectpages::CaptionGrid(8, 5);
   const struct {
     int32_t name, number, mates, children;
     const char* key;
@@ -632,21 +618,21 @@ void CFamilySummaryPage::CreateControls() {
   } rows[] = {{kFather, kFatherFamilyNumber, kFatherOtherMates, kFatherOtherChildren, "txtFather", "Father:"},
               {kMother, kMotherFamilyNumber, kMotherOtherMates, kMotherOtherChildren, "txtMother", "Mother:"}};
   for (const auto& row : rows) {
-    parents->Add(FamLabel(this, FamText(t, row.key, row.english)), 0, wxALIGN_CENTER_VERTICAL);
+    parents->Add(FamLabel(this, PageText(t, row.key, row.english)), 0, wxALIGN_CENTER_VERTICAL);
     parents->Add(FamField(this, row.name, true), 1, wxEXPAND);
-    parents->Add(FamLabel(this, FamText(t, "txtFamilyNumber", "Family #:")), 0, wxALIGN_CENTER_VERTICAL);
+    parents->Add(FamLabel(this, PageText(t, "txtFamilyNumber", "Family #:")), 0, wxALIGN_CENTER_VERTICAL);
     auto* number = FamField(this, row.number, true);
     number->SetMinSize(wxSize(40, -1));
     parents->Add(number, 0);
-    parents->Add(FamLabel(this, FamText(t, "txtOtherMates", "Other mates:")), 0, wxALIGN_CENTER_VERTICAL);
+    parents->Add(FamLabel(this, PageText(t, "txtOtherMates", "Other mates:")), 0, wxALIGN_CENTER_VERTICAL);
     parents->Add(FamField(this, row.mates, true), 1, wxEXPAND);
-    parents->Add(FamLabel(this, FamText(t, "txtOtherChildren", "Other children:")), 0, wxALIGN_CENTER_VERTICAL);
+    parents->Add(FamLabel(this, PageText(t, "txtOtherChildren", "Other children:")), 0, wxALIGN_CENTER_VERTICAL);
     parents->Add(FamField(this, row.children, true), 1, wxEXPAND);
   }
   top->Add(parents, 0, wxEXPAND | wxALL, 6);
 
-  auto* relation = FamFieldGrid(2);
-  relation->Add(FamLabel(this, FamText(t, "txtRelation", "Relation:")), 0, wxALIGN_CENTER_VERTICAL);
+  auto* relation = objectpages::CaptionGrid(2, 5);
+  relation->Add(FamLabel(this, PageText(t, "txtRelation", "Relation:")), 0, wxALIGN_CENTER_VERTICAL);
   auto* samples = new CRelationSampleCombo(this, kRelation);
   samples->SetMinSize(wxSize(240, -1));
   relation->Add(samples, 0);
@@ -655,18 +641,18 @@ void CFamilySummaryPage::CreateControls() {
   auto* children = new wxBoxSizer(wxVERTICAL);
   AddChildrenGrid(*children, false);
   auto* options = new wxBoxSizer(wxHORIZONTAL);
-  options->Add(new wxCheckBox(this, kMakeLabel, FamText(t, "chkMakeLabel", "&Make label / Exclude from report")), 0,
+  options->Add(new wxCheckBox(this, kMakeLabel, PageText(t, "chkMakeLabel", "&Make label / Exclude from report")), 0,
                wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-  options->Add(new wxCheckBox(this, kOrderUnknown, FamText(t, "chkOrderUnknown", "Children order &unknown")), 0,
+  options->Add(new wxCheckBox(this, kOrderUnknown, PageText(t, "chkOrderUnknown", "Children order &unknown")), 0,
                wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
   options->AddStretchSpacer(1);
-  options->Add(new wxButton(this, kChangeChildrenOrder, FamText(t, "btnChangeChildrenOrder", "Change &Children Order...")),
+  options->Add(new wxButton(this, kChangeChildrenOrder, PageText(t, "btnChangeChildrenOrder", "Change &Children Order...")),
                0);
   children->Add(options, 0, wxEXPAND | wxTOP, 6);
   top->Add(children, 1, wxEXPAND | wxALL, 6);
 
   auto* others = new wxBoxSizer(wxVERTICAL);
-  others->Add(FamLabel(this, FamText(t, "txtChildrenOtherParents", "Children's other parents:")), 0, wxBOTTOM, 3);
+  others->Add(FamLabel(this, PageText(t, "txtChildrenOtherParents", "Children's other parents:")), 0, wxBOTTOM, 3);
   others->Add(FamMultiLine(this, kChildrenOtherParents, 48, true), 0, wxEXPAND);
   top->Add(others, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   SetSizer(top);
@@ -742,7 +728,7 @@ CIndividualFamilyPage::CIndividualFamilyPage(void* view, CZarqObject& individual
 void CIndividualFamilyPage::CreateControls() {
   const uint32_t t = kIndividualFamilyTemplate;
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* fields = FamFieldGrid(4);
+  auto* fields = objectpages::CaptionGrid(4, 5);
   const struct {
     int32_t id;
     const char* key;
@@ -751,33 +737,33 @@ void CIndividualFamilyPage::CreateControls() {
               {kSiblings, "txtSiblings", "Siblings:"},     {kHalfSiblings, "txtHalfSiblings", "Half siblings:"},
               {kStepSiblings, "txtStepSiblings", "Step siblings:"}, {kOtherSiblings, "txtOtherSiblings", "Other siblings:"}};
   for (const auto& row : rows) {
-    fields->Add(FamLabel(this, FamText(t, row.key, row.english)), 0, wxALIGN_CENTER_VERTICAL);
+    fields->Add(FamLabel(this, PageText(t, row.key, row.english)), 0, wxALIGN_CENTER_VERTICAL);
     fields->Add(FamField(this, row.id, true), 1, wxEXPAND);
   }
-  fields->Add(FamLabel(this, FamText(t, "txtFamilyRank", "Family rank:")), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(FamLabel(this, PageText(t, "txtFamilyRank", "Family rank:")), 0, wxALIGN_CENTER_VERTICAL);
   auto* rank = new wxBoxSizer(wxHORIZONTAL);
   auto* rankField = FamField(this, kFamilyRank, true);
   rankField->SetMinSize(wxSize(50, -1));
   rank->Add(rankField, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  rank->Add(new wxButton(this, kChangeFamilyRank, FamText(t, "btnChangeFamilyRank", "Change &Rank...")), 0);
+  rank->Add(new wxButton(this, kChangeFamilyRank, PageText(t, "btnChangeFamilyRank", "Change &Rank...")), 0);
   fields->Add(rank, 0);
-  fields->Add(FamLabel(this, FamText(t, "txtId", "ID:")), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(FamLabel(this, PageText(t, "txtId", "ID:")), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(FamField(this, kId), 1, wxEXPAND);
   top->Add(fields, 0, wxEXPAND | wxALL, 6);
 
   auto* mates = new wxBoxSizer(wxHORIZONTAL);
-  mates->Add(FamLabel(this, FamText(t, "txtMates", "Mates:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  mates->Add(FamLabel(this, PageText(t, "txtMates", "Mates:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   mates->Add(FamField(this, kMates, true), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  mates->Add(new wxButton(this, kChangeMateOrder, FamText(t, "btnChangeMateOrder", "Change &Mate Order...")), 0);
+  mates->Add(new wxButton(this, kChangeMateOrder, PageText(t, "btnChangeMateOrder", "Change &Mate Order...")), 0);
   top->Add(mates, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
   auto* children = new wxBoxSizer(wxVERTICAL);
   AddChildrenGrid(*children, true);
   auto* options = new wxBoxSizer(wxHORIZONTAL);
-  options->Add(new wxCheckBox(this, kMakeLabel, FamText(t, "chkMakeLabel", "&Make label / Exclude from report")), 0,
+  options->Add(new wxCheckBox(this, kMakeLabel, PageText(t, "chkMakeLabel", "&Make label / Exclude from report")), 0,
                wxALIGN_CENTER_VERTICAL);
   options->AddStretchSpacer(1);
-  options->Add(new wxButton(this, kChangeChildrenOrder, FamText(t, "btnChangeChildrenOrder", "Change &Children Order...")),
+  options->Add(new wxButton(this, kChangeChildrenOrder, PageText(t, "btnChangeChildrenOrder", "Change &Children Order...")),
                0);
   children->Add(options, 0, wxEXPAND | wxTOP, 6);
   top->Add(children, 1, wxEXPAND | wxALL, 6);

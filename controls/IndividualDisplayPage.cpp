@@ -25,6 +25,7 @@
 #include "controls/NameFormatCombo.h"
 #include "controls/WindowHandle.h"
 #include "controls/WindowUtils.h"
+#include "controls/ObjectPageLayout.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
@@ -43,8 +44,7 @@ namespace {
 constexpr uint32_t kDisplayTemplate = kIndividualDisplayPageTemplate;
 
 wxString DisplayText(const char* key, const char* english) {
-  const char* text = GetDialogText(kDisplayTemplate, key);
-  return wxString::FromUTF8(text && *text ? text : english);
+  return objectpages::PageText(kDisplayTemplate, key, english);
 }
 
 // What choosing a colour turns on besides.

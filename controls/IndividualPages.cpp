@@ -38,6 +38,7 @@
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
+#include "controls/ObjectPageLayout.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
@@ -53,6 +54,10 @@
 
 namespace {
 
+using objectpages::CaptionGrid;
+using objectpages::PageText;
+using objectpages::TextFieldHeight;
+
 namespace P = Props::Individual;
 
 ZarqgramPageOption g_zarqgramOption = nullptr;
@@ -60,27 +65,8 @@ ZarqgramPageOption g_zarqgramOption = nullptr;
 // Where the duplicates grid of the Hyperlink page keeps its columns.
 constexpr const char* kHyperlinkColumnsSetting = "DialogLayout\\Columns.Hyperlinks";
 
-// A text of the page's dictionary entry, or the English text.
-wxString IndText(uint32_t templateId, const char* key, const char* english) {
-  const char* text = GetDialogText(templateId, key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
 wxStaticText* IndLabel(wxWindow* parent, uint32_t templateId, const char* key, const char* english) {
-  return new wxStaticText(parent, wxID_ANY, IndText(templateId, key, english));
-}
-
-// A pick control as tall as the text fields beside it.
-int IndFieldHeight(wxWindow& page) {
-  CEditW probe(&page, wxID_ANY);
-  const int height = probe.GetBestSize().GetHeight();
-  return height > 0 ? height : -1;
-}
-
-wxFlexGridSizer* IndFieldGrid(int columns) {
-  auto* grid = new wxFlexGridSizer(columns, 4, 8);
-  for (int c = 1; c < columns; c += 2) grid->AddGrowableCol(c, 1);
-  return grid;
+  return new wxStaticText(parent, wxID_ANY, PageText(templateId, key, english));
 }
 
 // The kinds of control the pages' tables make.
@@ -114,7 +100,7 @@ wxWindow* MakeIndControl(wxWindow& page, const IndField& field, int fieldHeight)
     case IndKind::Date: control = new CDateField(&page, field.controlId, DateFieldKind::kDate); break;
     case IndKind::Span: control = new CDateField(&page, field.controlId, DateFieldKind::kSpan); break;
     case IndKind::Check:
-      control = new wxCheckBox(&page, field.controlId, IndText(0, field.key, field.english));
+      control = new wxCheckBox(&page, field.controlId, PageText(0, field.key, field.english));
       return control;
   }
   control->SetMinSize(wxSize(field.kind == IndKind::Span ? 90 : 150, -1));
@@ -125,16 +111,16 @@ wxWindow* MakeIndControl(wxWindow& page, const IndField& field, int fieldHeight)
 // take a row of their own below.
 void AddIndFields(wxWindow& page, uint32_t templateId, wxSizer& into, const IndField* fields, size_t count,
                   int columns) {
-  const int height = IndFieldHeight(page);
-  auto* grid = IndFieldGrid(columns);
-  auto* wide = IndFieldGrid(2);
+  const int height = TextFieldHeight(page);
+  auto* grid = CaptionGrid(columns);
+  auto* wide = CaptionGrid(2);
   for (size_t i = 0; i < count; ++i) {
     const IndField& f = fields[i];
     const bool multi = f.kind == IndKind::MultiLine || f.kind == IndKind::ReadOnly;
     wxFlexGridSizer* target = multi ? wide : grid;
     if (f.kind == IndKind::Check) {
       target->AddSpacer(0);
-      auto* box = new wxCheckBox(&page, f.controlId, IndText(templateId, f.key, f.english));
+      auto* box = new wxCheckBox(&page, f.controlId, PageText(templateId, f.key, f.english));
       target->Add(box, 0, wxALIGN_CENTER_VERTICAL);
       continue;
     }
@@ -304,7 +290,7 @@ constexpr size_t IndCount(const IndField (&)[N]) {
 }
 
 wxStaticBoxSizer* IndGroup(wxWindow& page, uint32_t templateId, const char* key, const char* english) {
-  return new wxStaticBoxSizer(wxVERTICAL, &page, IndText(templateId, key, english));
+  return new wxStaticBoxSizer(wxVERTICAL, &page, PageText(templateId, key, english));
 }
 
 }  // namespace
@@ -436,7 +422,7 @@ bool CIndividualPage::OnApply() {
 
 void CIndividualPage::OnContextMenu(wxContextMenuEvent& event) {
   wxMenu menu;
-  menu.Append(kCmdPasteSplitName, IndText(kIndividualGeneralTemplate, "cmdPasteName", "&Paste Name"));
+  menu.Append(kCmdPasteSplitName, PageText(kIndividualGeneralTemplate, "cmdPasteName", "&Paste Name"));
   menu.Enable(kCmdPasteSplitName, CanPasteSplitName());
   (void)event;
   PopupMenu(&menu);
@@ -487,7 +473,7 @@ void CIndividualPage::FillNamePartList(int32_t controlId) {
 }
 
 void CIndividualPage::AddGenderRadios(wxWindow* parent, wxSizer& into) {
-  auto* row = new wxStaticBoxSizer(wxHORIZONTAL, parent, IndText(kIndividualGeneralTemplate, "grpGender", "Gender"));
+  auto* row = new wxStaticBoxSizer(wxHORIZONTAL, parent, PageText(kIndividualGeneralTemplate, "grpGender", "Gender"));
   const struct {
     int id;
     const char* key;
@@ -495,7 +481,7 @@ void CIndividualPage::AddGenderRadios(wxWindow* parent, wxSizer& into) {
   } radios[] = {{1500, "optMale", "&Male"}, {1501, "optFemale", "&Female"}, {1502, "optPet", "&Pet"},
                 {1503, "optUnknown", "&Unknown"}};
   for (const auto& r : radios)
-    row->Add(new wxRadioButton(parent, r.id, IndText(kIndividualGeneralTemplate, r.key, r.english), wxDefaultPosition,
+    row->Add(new wxRadioButton(parent, r.id, PageText(kIndividualGeneralTemplate, r.key, r.english), wxDefaultPosition,
                                wxDefaultSize, r.id == 1500 ? wxRB_GROUP : 0),
              0, wxALL, 4);
   into.Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
@@ -689,7 +675,7 @@ void CIndividualGeneralPage::CreateControls() {
   AddGenderRadios(this, *top);
   auto* names = IndGroup(*this, t, "grpName", "Name");
   AddIndFields(*this, t, *names, kGeneralNames, IndCount(kGeneralNames), 4);
-  auto* formats = IndFieldGrid(2);
+  auto* formats = CaptionGrid(2);
   formats->Add(IndLabel(this, t, "txtFullName", "Full name:"), 0, wxALIGN_CENTER_VERTICAL);
   formats->Add(new wxComboBox(this, kFullName), 1, wxEXPAND);
   formats->Add(IndLabel(this, t, "txtDisplayName", "Display name:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -718,7 +704,7 @@ void CIndividualGeneralPage::CreateControls() {
   auto* email = new CEditW(this, kEmail);
   email->SetMinSize(wxSize(220, -1));
   mail->Add(email, 1, wxEXPAND);
-  mail->Add(new wxButton(this, kSendMail, IndText(t, "btnSendMail", "&Send Mail..."), wxDefaultPosition,
+  mail->Add(new wxButton(this, kSendMail, PageText(t, "btnSendMail", "&Send Mail..."), wxDefaultPosition,
                          wxDefaultSize, wxBU_EXACTFIT),
             0, wxLEFT, 4);
   facts->Add(mail, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
@@ -825,11 +811,11 @@ void CZarqgramPage::CreateControls() {
                {kAbortion, "chkAbortion", "&Abortion"},
                {kMiscarriage, "chkMiscarriage", "M&iscarriage"},
                {kDeceased, "chkDeceased", "&Deceased"}};
-  for (const auto& b : boxes) states->Add(new wxCheckBox(this, b.id, IndText(t, b.key, b.english)), 0, wxALL, 4);
+  for (const auto& b : boxes) states->Add(new wxCheckBox(this, b.id, PageText(t, b.key, b.english)), 0, wxALL, 4);
   top->Add(states, 0, wxLEFT | wxRIGHT, 6);
   auto* names = IndGroup(*this, t, "grpName", "Name");
   AddIndFields(*this, t, *names, kZarqgramNames, IndCount(kZarqgramNames), 6);
-  auto* display = IndFieldGrid(2);
+  auto* display = CaptionGrid(2);
   display->Add(IndLabel(this, t, "txtDisplayName", "Display name:"), 0, wxALIGN_CENTER_VERTICAL);
   display->Add(new wxComboBox(this, CIndividualGeneralPage::kDisplayName), 1, wxEXPAND);
   names->Add(display, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
@@ -933,7 +919,7 @@ CIndividualDeathPage::CIndividualDeathPage(void* view, CIndividual& individual)
 void CIndividualDeathPage::CreateControls() {
   const uint32_t t = kIndividualDeathTemplate;
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxCheckBox(this, kDeceased, IndText(t, "chkDeceased", "&Deceased")), 0, wxALL, 8);
+  top->Add(new wxCheckBox(this, kDeceased, PageText(t, "chkDeceased", "&Deceased")), 0, wxALL, 8);
   AddIndFields(*this, t, *top, kDeathFields, IndCount(kDeathFields), 6);
   auto* funerals = IndGroup(*this, t, "grpFunerals", "Funerals");
   AddIndFields(*this, t, *funerals, kDeathFunerals, IndCount(kDeathFunerals), 4);
@@ -989,21 +975,21 @@ CIndividualHyperlinkPage::~CIndividualHyperlinkPage() = default;
 void CIndividualHyperlinkPage::CreateControls() {
   const uint32_t t = kIndividualHyperlinkTemplate;
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* fields = IndFieldGrid(2);
+  auto* fields = CaptionGrid(2);
   fields->Add(IndLabel(this, t, "txtHyperlink", "Hyperlink:"), 0, wxALIGN_CENTER_VERTICAL);
   auto* link = new wxBoxSizer(wxHORIZONTAL);
   auto* edit = new CEditW(this, kHyperlink);
   edit->SetMinSize(wxSize(260, -1));
   link->Add(edit, 1, wxEXPAND);
-  link->Add(new wxButton(this, kBrowse, IndText(0, "btnBrowse", "Browse..."), wxDefaultPosition, wxDefaultSize,
+  link->Add(new wxButton(this, kBrowse, PageText(0, "btnBrowse", "Browse..."), wxDefaultPosition, wxDefaultSize,
                          wxBU_EXACTFIT),
             0, wxLEFT, 4);
   fields->Add(link, 1, wxEXPAND);
   fields->AddSpacer(0);
-  fields->Add(new wxCheckBox(this, kPreserveFullPath, IndText(t, "chkPreserveFullPath", "Preserve &full path")), 0);
+  fields->Add(new wxCheckBox(this, kPreserveFullPath, PageText(t, "chkPreserveFullPath", "Preserve &full path")), 0);
   fields->Add(IndLabel(this, t, "txtTest", "Test:"), 0, wxALIGN_CENTER_VERTICAL);
   auto* test = new CUrlControl(this, kTest);
-  test->SetMinSize(wxSize(260, IndFieldHeight(*this)));
+  test->SetMinSize(wxSize(260, TextFieldHeight(*this)));
   fields->Add(test, 1, wxEXPAND);
   fields->Add(IndLabel(this, t, "txtAction", "Action:"), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(new wxChoice(this, kAction), 1, wxEXPAND);
@@ -1030,7 +1016,7 @@ void CIndividualHyperlinkPage::CreateControls() {
   Bind(
       wxEVT_BUTTON,
       [this](wxCommandEvent&) {
-        wxFileDialog dialog(this, IndText(kIndividualHyperlinkTemplate, "txtBrowseTitle", "Hyperlink"));
+        wxFileDialog dialog(this, PageText(kIndividualHyperlinkTemplate, "txtBrowseTitle", "Hyperlink"));
         if (dialog.ShowModal() != wxID_OK) return;
         if (wxWindow* field = FindWindow(kHyperlink))
           SetWxWindowText(*field, StoredPath(Utf8ToU16(dialog.GetPath().ToStdString(wxConvUTF8))));
@@ -1073,7 +1059,7 @@ void CIndividualHyperlinkPage::RefreshTest() {
   auto* test = dynamic_cast<CUrlControl*>(FindWindow(kTest));
   if (!test) return;
   const std::string target = Individual().ResolvedTarget();
-  const std::string tip = IndText(kIndividualHyperlinkTemplate, "txtTestTip", "Click here to test the hyperlink")
+  const std::string tip = PageText(kIndividualHyperlinkTemplate, "txtTestTip", "Click here to test the hyperlink")
                               .ToStdString(wxConvUTF8);
   test->SetTextW(Utf8ToU16(target));
   test->SetTarget(target, tip);
@@ -1088,8 +1074,8 @@ void CIndividualHyperlinkPage::FillDuplicates() {
   CGrid& grid = m_grid->Grid();
   GridDeleteAllRows(grid);
   if (grid.GetColumnCount() == 0) {
-    const std::string name = IndText(kIndividualHyperlinkTemplate, "colName", "Name").ToStdString(wxConvUTF8);
-    const std::string page = IndText(kIndividualHyperlinkTemplate, "colPage", "ZarqMap").ToStdString(wxConvUTF8);
+    const std::string name = PageText(kIndividualHyperlinkTemplate, "colName", "Name").ToStdString(wxConvUTF8);
+    const std::string page = PageText(kIndividualHyperlinkTemplate, "colPage", "ZarqMap").ToStdString(wxConvUTF8);
     GridAddColumn(grid, name.c_str(), 220, 0);
     GridAddColumn(grid, page.c_str(), 140, 0);
     GridMakeAllColumnsReadOnly(grid);

@@ -8,11 +8,15 @@
 #include "controls/DialogBase.h"
 #include "controls/EditW.h"
 #include "controls/PickControl.h"
+#include "controls/ObjectPageLayout.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/catalogue/PropertyTables.h"
 #include "foundation/services/Messages.h"
 
 namespace {
+
+using objectpages::PageText;
+using objectpages::TextFieldHeight;
 
 enum class RecKind { Text, MultiLine, Choice, Pick, Date, Span };
 
@@ -58,29 +62,18 @@ const RecField kOccupationFields[] = {
     {2331, O::kComment, RecKind::MultiLine, "txtComment", "Comment:"},
 };
 
-wxString RecText(uint32_t templateId, const char* key, const char* english) {
-  const char* text = GetDialogText(templateId, key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
-int RecFieldHeight(wxWindow& page) {
-  CEditW probe(&page, wxID_ANY);
-  const int height = probe.GetBestSize().GetHeight();
-  return height > 0 ? height : -1;
-}
-
 // Captions and controls, three pairs a row; the dates in a row of their own
 // and the comment below.
 template <size_t N>
 void MakeRecFields(wxWindow& page, uint32_t templateId, wxSizer& into, const RecField (&fields)[N]) {
-  const int height = RecFieldHeight(page);
+  const int height = TextFieldHeight(page);
   auto* grid = new wxFlexGridSizer(6, 4, 8);
   for (int c : {1, 3, 5}) grid->AddGrowableCol(static_cast<size_t>(c), 1);
   auto* notes = new wxFlexGridSizer(2, 4, 8);
   notes->AddGrowableCol(1, 1);
   for (const RecField& f : fields) {
     wxFlexGridSizer* target = f.kind == RecKind::MultiLine ? notes : grid;
-    target->Add(new wxStaticText(&page, wxID_ANY, RecText(templateId, f.key, f.english)), 0,
+    target->Add(new wxStaticText(&page, wxID_ANY, PageText(templateId, f.key, f.english)), 0,
                 f.kind == RecKind::MultiLine ? wxALIGN_TOP : wxALIGN_CENTER_VERTICAL);
     wxWindow* control = nullptr;
     switch (f.kind) {

@@ -1,8 +1,8 @@
 #pragma once
-// Small layout pieces shared by the General pages of the drawn kinds
-// (labels, shapes, secrets and the links): captions from the page's
-// dictionary entry or the property catalogue, fields and the two-column
-// grids they sit in. wx sizers mirror themselves in a right-to-left layout,
+// Small layout pieces shared by the object and record pages (labels,
+// shapes, secrets, the links, records and the small record kinds): captions
+// from the page's dictionary entry or the property catalogue, fields and
+// the two-column grids they sit in. wx sizers mirror themselves in a right-to-left layout,
 // so nothing here places a control by coordinates.
 //
 // Main thread only.
@@ -45,6 +45,35 @@ inline wxString Caption(int32_t typeCode, int32_t id, const char* english) {
   return wxString::FromUTF8(english);
 }
 
+// The property's display name from the catalogue; without one its element
+// name in words ("Series.Name": "Series Name", "DateStart": "Date Start").
+inline wxString ElementCaption(int32_t typeCode, int32_t id) {
+  const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
+  const char* display = collection ? collection->GetDisplayName(id) : nullptr;
+  const char* element = collection ? collection->GetPropertyName(id) : nullptr;
+  if (display && *display && (!element || std::string(display) != element)) return wxString::FromUTF8(display);
+  std::string words;
+  for (const char* c = element ? element : ""; *c; ++c) {
+    if (*c == '.' || *c == '_') {
+      words += ' ';
+      continue;
+    }
+    if (*c >= 'A' && *c <= 'Z' && !words.empty() && words.back() != ' ' && !(c[-1] >= 'A' && c[-1] <= 'Z'))
+      words += ' ';
+    words += *c;
+  }
+  return wxString::FromUTF8(words);
+}
+
+// The height of a one-line text field on the page (-1 when the toolkit
+// gives none), so that pick controls and sample lists match the fields
+// beside them.
+inline int TextFieldHeight(wxWindow& page) {
+  CEditW probe(&page, wxID_ANY);
+  const int height = probe.GetBestSize().GetHeight();
+  return height > 0 ? height : -1;
+}
+
 inline wxStaticText* CaptionLabel(wxWindow* parent, const wxString& text) {
   return new wxStaticText(parent, wxID_ANY, text + ":");
 }
@@ -63,8 +92,8 @@ inline CEditW* ShownField(wxWindow* parent, int id) {
 }
 
 // Columns of captions and controls; the control columns grow.
-inline wxFlexGridSizer* CaptionGrid(int columns) {
-  auto* grid = new wxFlexGridSizer(columns, 4, 8);
+inline wxFlexGridSizer* CaptionGrid(int columns, int rowGap = 4) {
+  auto* grid = new wxFlexGridSizer(columns, rowGap, 8);
   for (int c = 1; c < columns; c += 2) grid->AddGrowableCol(c, 1);
   return grid;
 }
@@ -152,9 +181,7 @@ inline void ExchangeStyleCombo(ExchangeContext& context, CZarqObject& object, wx
 // As tall as a text field, so that the sample list looks like the lists
 // beside it.
 inline wxWindow* SizedStyleList(wxWindow* parent, wxWindow* list) {
-  CEditW probe(parent, wxID_ANY);
-  const int height = probe.GetBestSize().GetHeight();
-  list->SetMinSize(wxSize(130, height > 0 ? height : -1));
+  list->SetMinSize(wxSize(130, TextFieldHeight(*parent)));
   return list;
 }
 inline wxWindow* LineStyleList(wxWindow* parent, int id) {

@@ -19,6 +19,7 @@
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
 #include "controls/EditW.h"
+#include "controls/ObjectPageLayout.h"
 #include "controls/PickControl.h"
 #include "controls/PicturePages.h"
 #include "controls/RecordPages.h"
@@ -39,35 +40,11 @@
 
 namespace {
 
-// A text of the page's dictionary entry, or the English text.
-wxString RecordSheetText(uint32_t templateId, const char* key, const char* english) {
-  const char* text = GetDialogText(templateId, key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
-// The property's display name from the catalogue; without one its element
-// name in words ("Series.Name": "Series Name").
-wxString RecordSheetCaption(int32_t typeCode, int32_t id) {
-  const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
-  const char* display = collection ? collection->GetDisplayName(id) : nullptr;
-  const char* element = collection ? collection->GetPropertyName(id) : nullptr;
-  if (display && *display && (!element || std::string(display) != element)) return wxString::FromUTF8(display);
-  std::string words;
-  for (const char* c = element ? element : ""; *c; ++c) {
-    if (*c == '.' || *c == '_') {
-      words += ' ';
-      continue;
-    }
-    if (*c >= 'A' && *c <= 'Z' && !words.empty() && words.back() != ' ' && !(c[-1] >= 'A' && c[-1] <= 'Z'))
-      words += ' ';
-    words += *c;
-  }
-  return wxString::FromUTF8(words);
-}
-
-wxStaticText* RecordSheetLabel(wxWindow* parent, const wxString& text) {
-  return new wxStaticText(parent, wxID_ANY, text + ":");
-}
+using objectpages::CaptionGrid;
+using objectpages::CaptionLabel;
+using objectpages::ElementCaption;
+using objectpages::PageText;
+using objectpages::TextFieldHeight;
 
 CEditW* RecordSheetField(wxWindow* parent, int id, long style = 0) {
   auto* edit = new CEditW(parent, id, style);
@@ -83,13 +60,9 @@ CEditW* RecordSheetNotes(wxWindow* parent, int id) {
 
 // A pick control as tall as a text field beside it.
 CPickControl* RecordSheetPicker(wxWindow& page, int id, const wxString& kindName) {
-  int height = -1;
-  {
-    CEditW probe(&page, wxID_ANY);
-    height = probe.GetBestSize().GetHeight();
-  }
+  const int height = TextFieldHeight(page);
   auto* pick = static_cast<CPickControl*>(CreatePickControl(&page, id, CBS_DROPDOWN));
-  pick->SetMinSize(wxSize(150, height > 0 ? height : -1));
+  pick->SetMinSize(wxSize(150, height));
   if (!kindName.empty()) pick->SetKindDisplayName(kindName.utf8_string());
   return pick;
 }
@@ -102,21 +75,51 @@ wxChoice* RecordSheetChoice(wxWindow* parent, int id, int width = 150) {
   return choice;
 }
 
-// Captions and controls in pairs of columns that grow with the page.
-wxFlexGridSizer* RecordSheetGrid(int columns) {
-  auto* grid = new wxFlexGridSizer(columns, 4, 8);
-  for (int c = 1; c < columns; c += 2) grid->AddGrowableCol(c, 1);
-  return grid;
-}
-
 void RecordSheetPair(wxFlexGridSizer& grid, wxWindow* parent, const wxString& caption, wxWindow* control) {
-  grid.Add(RecordSheetLabel(parent, caption), 0, wxALIGN_CENTER_VERTICAL);
+  grid.Add(CaptionLabel(parent, caption), 0, wxALIGN_CENTER_VERTICAL);
   grid.Add(control, 1, wxEXPAND);
 }
 
 void RecordSheetEmptyPair(wxFlexGridSizer& grid) {
   grid.AddSpacer(0);
   grid.AddSpacer(0);
+}
+
+// The ids of a record's dates, its duration and its comment, each with its
+// property.
+struct RecordSheetDatesAndNotes {
+  struct Field {
+    int id;
+    int32_t property;
+  };
+  Field start, end, duration, comment;
+};
+
+// A record's dates in a group of their own, and its comment below them
+// taking the height the page has left.
+void AddRecordDatesAndNotes(wxWindow& page, wxSizer& top, uint32_t templateId, int32_t typeCode,
+                            const RecordSheetDatesAndNotes& fields) {
+  auto* dates = new wxStaticBoxSizer(wxHORIZONTAL, &page, PageText(templateId, "grpDates", "Dates"));
+  const struct {
+    RecordSheetDatesAndNotes::Field field;
+    DateFieldKind kind;
+  } dateFields[] = {{fields.start, DateFieldKind::kDate},
+                    {fields.end, DateFieldKind::kDate},
+                    {fields.duration, DateFieldKind::kSpan}};
+  for (const auto& d : dateFields) {
+    dates->Add(CaptionLabel(&page, ElementCaption(typeCode, d.field.property)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT,
+               6);
+    auto* field = new CDateField(&page, d.field.id, d.kind);
+    field->SetMinSize(wxSize(d.kind == DateFieldKind::kSpan ? 100 : 120, -1));
+    dates->Add(field, d.kind == DateFieldKind::kSpan ? 0 : 1, wxALL, 4);
+  }
+  top.Add(dates, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+
+  auto* notes = CaptionGrid(2);
+  notes->Add(CaptionLabel(&page, ElementCaption(typeCode, fields.comment.property)), 0, wxALIGN_TOP);
+  notes->Add(RecordSheetNotes(&page, fields.comment.id), 1, wxEXPAND);
+  notes->AddGrowableRow(0, 1);
+  top.Add(notes, 1, wxEXPAND | wxALL, 6);
 }
 
 std::u16string RecordSheetTrim(const std::u16string& text) {
@@ -232,21 +235,21 @@ CPlacePage::CPlacePage(void* view, CZarqObject& place) : CObjectPropertyPage(vie
 
 void CPlacePage::CreateControls() {
   const uint32_t t = kPlacePageTemplate;
-  auto caption = [](int32_t id) { return RecordSheetCaption(kTypePlace, id); };
+  auto caption = [](int32_t id) { return ElementCaption(kTypePlace, id); };
   auto* top = new wxBoxSizer(wxVERTICAL);
 
-  auto* naming = RecordSheetGrid(4);
+  auto* naming = CaptionGrid(4);
   RecordSheetPair(*naming, this, caption(kPlacePropName), RecordSheetField(this, kName));
   RecordSheetPair(*naming, this, caption(kPlacePropPrefix), RecordSheetChoice(this, kPrefix));
-  m_parent = RecordSheetPicker(*this, kParent, RecordSheetText(t, "txtParentPlace", "Parent Place"));
-  RecordSheetPair(*naming, this, RecordSheetText(t, "txtParentPlace", "Parent Place"), m_parent);
+  m_parent = RecordSheetPicker(*this, kParent, PageText(t, "txtParentPlace", "Parent Place"));
+  RecordSheetPair(*naming, this, PageText(t, "txtParentPlace", "Parent Place"), m_parent);
   RecordSheetPair(*naming, this, caption(kPlacePropCategory), RecordSheetChoice(this, kCategory));
   RecordSheetPair(*naming, this, caption(kPlacePropNameNarrative), RecordSheetField(this, kNarrative, wxTE_READONLY));
   RecordSheetEmptyPair(*naming);
   top->Add(naming, 0, wxEXPAND | wxALL, 6);
 
-  auto* address = new wxStaticBoxSizer(wxVERTICAL, this, RecordSheetText(t, "grpAddress", "Address"));
-  auto* lines = RecordSheetGrid(4);
+  auto* address = new wxStaticBoxSizer(wxVERTICAL, this, PageText(t, "grpAddress", "Address"));
+  auto* lines = CaptionGrid(4);
   const struct {
     int id;
     int32_t property;
@@ -256,14 +259,14 @@ void CPlacePage::CreateControls() {
   address->Add(lines, 0, wxEXPAND | wxALL, 4);
   top->Add(address, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-  auto* more = RecordSheetGrid(4);
+  auto* more = CaptionGrid(4);
   RecordSheetPair(*more, this, caption(kPlacePropLatitude), RecordSheetField(this, kLatitude));
   RecordSheetPair(*more, this, caption(kPlacePropLongitude), RecordSheetField(this, kLongitude));
   top->Add(more, 0, wxEXPAND | wxALL, 6);
 
-  auto* notes = RecordSheetGrid(2);
+  auto* notes = CaptionGrid(2);
   RecordSheetPair(*notes, this, caption(kPlacePropDescription), RecordSheetField(this, kDescription));
-  notes->Add(RecordSheetLabel(this, caption(kPlacePropComment)), 0, wxALIGN_TOP);
+  notes->Add(CaptionLabel(this, caption(kPlacePropComment)), 0, wxALIGN_TOP);
   notes->Add(RecordSheetNotes(this, kComment), 1, wxEXPAND);
   notes->AddGrowableRow(1, 1);
   top->Add(notes, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
@@ -342,17 +345,17 @@ CSourcePage::CSourcePage(void* view, CZarqObject& source) : CObjectPropertyPage(
 
 void CSourcePage::CreateControls() {
   const uint32_t t = kSourcePageTemplate;
-  auto caption = [](int32_t id) { return RecordSheetCaption(kTypeSourceCitation, id); };
+  auto caption = [](int32_t id) { return ElementCaption(kTypeSourceCitation, id); };
   auto* top = new wxBoxSizer(wxVERTICAL);
 
   // The parent and the title name the source: they take the whole width.
-  auto* naming = RecordSheetGrid(2);
-  m_parent = RecordSheetPicker(*this, kParent, RecordSheetText(t, "txtParentSource", "Parent Source"));
-  RecordSheetPair(*naming, this, RecordSheetText(t, "txtParentSource", "Parent Source"), m_parent);
+  auto* naming = CaptionGrid(2);
+  m_parent = RecordSheetPicker(*this, kParent, PageText(t, "txtParentSource", "Parent Source"));
+  RecordSheetPair(*naming, this, PageText(t, "txtParentSource", "Parent Source"), m_parent);
   RecordSheetPair(*naming, this, caption(kSourcePropTitle), RecordSheetField(this, kTitle));
   top->Add(naming, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 
-  auto* fields = RecordSheetGrid(4);
+  auto* fields = CaptionGrid(4);
   RecordSheetPair(*fields, this, caption(kSourcePropSubtitle), RecordSheetField(this, kSubtitle));
   RecordSheetPair(*fields, this, caption(kSourcePropMediaType), RecordSheetChoice(this, kMediaType));
   const struct {
@@ -371,21 +374,21 @@ void CSourcePage::CreateControls() {
   RecordSheetEmptyPair(*fields);
   top->Add(fields, 0, wxEXPAND | wxALL, 6);
 
-  auto* wide = RecordSheetGrid(2);
+  auto* wide = CaptionGrid(2);
   RecordSheetPair(*wide, this, caption(kSourcePropDescription), RecordSheetField(this, kDescription));
   auto* location = new wxBoxSizer(wxHORIZONTAL);
   location->Add(RecordSheetField(this, kUrl), 1, wxALIGN_CENTER_VERTICAL);
-  location->Add(new wxButton(this, kBrowse, RecordSheetText(t, "btnBrowse", "&Browse..."), wxDefaultPosition,
+  location->Add(new wxButton(this, kBrowse, PageText(t, "btnBrowse", "&Browse..."), wxDefaultPosition,
                              wxDefaultSize, wxBU_EXACTFIT),
                 0, wxLEFT, 4);
-  location->Add(new wxButton(this, kOpenUrl, RecordSheetText(t, "btnOpenUrl", "&Open"), wxDefaultPosition,
+  location->Add(new wxButton(this, kOpenUrl, PageText(t, "btnOpenUrl", "&Open"), wxDefaultPosition,
                              wxDefaultSize, wxBU_EXACTFIT),
                 0, wxLEFT, 4);
-  wide->Add(RecordSheetLabel(this, caption(kSourcePropUrl)), 0, wxALIGN_CENTER_VERTICAL);
+  wide->Add(CaptionLabel(this, caption(kSourcePropUrl)), 0, wxALIGN_CENTER_VERTICAL);
   wide->Add(location, 1, wxEXPAND);
-  wide->Add(RecordSheetLabel(this, caption(kSourcePropQuotedText)), 0, wxALIGN_TOP);
+  wide->Add(CaptionLabel(this, caption(kSourcePropQuotedText)), 0, wxALIGN_TOP);
   wide->Add(RecordSheetNotes(this, kQuotedText), 1, wxEXPAND);
-  wide->Add(RecordSheetLabel(this, caption(kSourcePropComment)), 0, wxALIGN_TOP);
+  wide->Add(CaptionLabel(this, caption(kSourcePropComment)), 0, wxALIGN_TOP);
   wide->Add(RecordSheetNotes(this, kComment), 1, wxEXPAND);
   wide->AddGrowableRow(2, 1);
   wide->AddGrowableRow(3, 1);
@@ -399,7 +402,7 @@ void CSourcePage::CreateControls() {
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     const SourceFileChooser chooser = g_sourceFileChooser ? g_sourceFileChooser : &ChooseSourceFileWithDialog;
-    const wxString title = RecordSheetText(kSourcePageTemplate, "txtBrowseSourceFile", "Browse Source File");
+    const wxString title = PageText(kSourcePageTemplate, "txtBrowseSourceFile", "Browse Source File");
     TakeFile(chooser(this, FromWxString(title)));
   }, kBrowse);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenLocation(); }, kOpenUrl);
@@ -510,9 +513,9 @@ std::vector<std::u16string> CEducationPage::LevelNames() {
 }
 
 void CEducationPage::CreateControls() {
-  auto caption = [](int32_t id) { return RecordSheetCaption(kTypeEducation, id); };
+  auto caption = [](int32_t id) { return ElementCaption(kTypeEducation, id); };
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* fields = RecordSheetGrid(4);
+  auto* fields = CaptionGrid(4);
   RecordSheetPair(*fields, this, caption(kEducationPropProgram), RecordSheetField(this, kProgram));
   RecordSheetPair(*fields, this, caption(kEducationPropInstitution), RecordSheetField(this, kInstitution));
   RecordSheetPair(*fields, this, caption(kEducationPropPlace), RecordSheetPicker(*this, kPlace, {}));
@@ -531,27 +534,11 @@ void CEducationPage::CreateControls() {
   RecordSheetEmptyPair(*fields);
   top->Add(fields, 0, wxEXPAND | wxALL, 6);
 
-  auto* dates = new wxStaticBoxSizer(wxHORIZONTAL, this, RecordSheetText(kEducationPageTemplate, "grpDates", "Dates"));
-  const struct {
-    int id;
-    int32_t property;
-    DateFieldKind kind;
-  } dateFields[] = {{kDateStart, kEducationPropDateStart, DateFieldKind::kDate},
-                    {kDateEnd, kEducationPropDateEnd, DateFieldKind::kDate},
-                    {kDuration, kEducationPropDuration, DateFieldKind::kSpan}};
-  for (const auto& d : dateFields) {
-    dates->Add(RecordSheetLabel(this, caption(d.property)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
-    auto* field = new CDateField(this, d.id, d.kind);
-    field->SetMinSize(wxSize(d.kind == DateFieldKind::kSpan ? 100 : 120, -1));
-    dates->Add(field, d.kind == DateFieldKind::kSpan ? 0 : 1, wxALL, 4);
-  }
-  top->Add(dates, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
-
-  auto* notes = RecordSheetGrid(2);
-  notes->Add(RecordSheetLabel(this, caption(kEducationPropComment)), 0, wxALIGN_TOP);
-  notes->Add(RecordSheetNotes(this, kComment), 1, wxEXPAND);
-  notes->AddGrowableRow(0, 1);
-  top->Add(notes, 1, wxEXPAND | wxALL, 6);
+  AddRecordDatesAndNotes(*this, *top, kEducationPageTemplate, kTypeEducation,
+                         {{kDateStart, kEducationPropDateStart},
+                          {kDateEnd, kEducationPropDateEnd},
+                          {kDuration, kEducationPropDuration},
+                          {kComment, kEducationPropComment}});
   SetSizer(top);
 
   Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
@@ -588,9 +575,9 @@ COccupationPage::COccupationPage(void* view, CZarqObject& occupation)
     : CObjectPropertyPage(view, occupation, kOccupationPageTemplate) {}
 
 void COccupationPage::CreateControls() {
-  auto caption = [](int32_t id) { return RecordSheetCaption(kTypeOccupation, id); };
+  auto caption = [](int32_t id) { return ElementCaption(kTypeOccupation, id); };
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* fields = RecordSheetGrid(4);
+  auto* fields = CaptionGrid(4);
   RecordSheetPair(*fields, this, caption(kOccupationPropTitle), RecordSheetField(this, kTitle));
   RecordSheetPair(*fields, this, caption(kOccupationPropCompany), RecordSheetField(this, kCompany));
   RecordSheetPair(*fields, this, caption(kOccupationPropPlace), RecordSheetPicker(*this, kPlace, {}));
@@ -599,31 +586,15 @@ void COccupationPage::CreateControls() {
   RecordSheetPair(*fields, this, caption(kOccupationPropTermination), RecordSheetChoice(this, kTermination));
   top->Add(fields, 0, wxEXPAND | wxALL, 6);
   // The sectors' texts are long: the list has a row of its own.
-  auto* sector = RecordSheetGrid(2);
+  auto* sector = CaptionGrid(2);
   RecordSheetPair(*sector, this, caption(kOccupationPropIndustry), RecordSheetChoice(this, kIndustry, 200));
   top->Add(sector, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
-  auto* dates = new wxStaticBoxSizer(wxHORIZONTAL, this, RecordSheetText(kOccupationPageTemplate, "grpDates", "Dates"));
-  const struct {
-    int id;
-    int32_t property;
-    DateFieldKind kind;
-  } dateFields[] = {{kDateStart, kOccupationPropDateStart, DateFieldKind::kDate},
-                    {kDateEnd, kOccupationPropDateEnd, DateFieldKind::kDate},
-                    {kDuration, kOccupationPropDuration, DateFieldKind::kSpan}};
-  for (const auto& d : dateFields) {
-    dates->Add(RecordSheetLabel(this, caption(d.property)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
-    auto* field = new CDateField(this, d.id, d.kind);
-    field->SetMinSize(wxSize(d.kind == DateFieldKind::kSpan ? 100 : 120, -1));
-    dates->Add(field, d.kind == DateFieldKind::kSpan ? 0 : 1, wxALL, 4);
-  }
-  top->Add(dates, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
-
-  auto* notes = RecordSheetGrid(2);
-  notes->Add(RecordSheetLabel(this, caption(kOccupationPropComment)), 0, wxALIGN_TOP);
-  notes->Add(RecordSheetNotes(this, kComment), 1, wxEXPAND);
-  notes->AddGrowableRow(0, 1);
-  top->Add(notes, 1, wxEXPAND | wxALL, 6);
+  AddRecordDatesAndNotes(*this, *top, kOccupationPageTemplate, kTypeOccupation,
+                         {{kDateStart, kOccupationPropDateStart},
+                          {kDateEnd, kOccupationPropDateEnd},
+                          {kDuration, kOccupationPropDuration},
+                          {kComment, kOccupationPropComment}});
   SetSizer(top);
 }
 

@@ -14,6 +14,7 @@
 #include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
 #include "controls/EditW.h"
+#include "controls/ObjectPageLayout.h"
 #include "controls/PickControl.h"
 #include "controls/PicturePages.h"
 #include "controls/UrlControl.h"
@@ -41,40 +42,16 @@ namespace {
 
 constexpr uint32_t kReferencesTemplate = 1753;
 
-// A text of the page's dictionary entry, or the English text.
-wxString PageText(uint32_t templateId, const char* key, const char* english) {
-  const char* text = GetDialogText(templateId, key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
-// The property's display name from the catalogue; without one its element
-// name in words ("DateStart": "Date Start").
-wxString PropertyCaption(int32_t typeCode, int32_t id) {
-  const CCollection* collection = CCollectionSet::Static().GetCollection(typeCode);
-  const char* display = collection ? collection->GetDisplayName(id) : nullptr;
-  const char* element = collection ? collection->GetPropertyName(id) : nullptr;
-  if (display && *display && (!element || std::string(display) != element)) return wxString::FromUTF8(display);
-  std::string words;
-  for (const char* c = element ? element : ""; *c; ++c) {
-    if (*c == '.' || *c == '_') {
-      words += ' ';
-      continue;
-    }
-    if (*c >= 'A' && *c <= 'Z' && !words.empty() && words.back() != ' ' && !(c[-1] >= 'A' && c[-1] <= 'Z'))
-      words += ' ';
-    words += *c;
-  }
-  return wxString::FromUTF8(words);
-}
+using objectpages::CaptionGrid;
+using objectpages::CaptionLabel;
+using objectpages::ElementCaption;
+using objectpages::PageText;
+using objectpages::TextFieldHeight;
 
 // Some kinds' comments have no name in the catalogue.
 wxString CommentCaption(int32_t typeCode, int32_t id) {
-  const wxString caption = PropertyCaption(typeCode, id);
+  const wxString caption = ElementCaption(typeCode, id);
   return caption.empty() ? PageText(0, "txtComment", "Comment") : caption;
-}
-
-wxStaticText* Label(wxWindow* parent, const wxString& text) {
-  return new wxStaticText(parent, wxID_ANY, text + ":");
 }
 
 CEditW* MultiLine(wxWindow* parent, int id) {
@@ -87,20 +64,6 @@ CEditW* Field(wxWindow* parent, int id) {
   auto* edit = new CEditW(parent, id);
   edit->SetMinSize(wxSize(160, -1));
   return edit;
-}
-
-// A pick control as tall as a text field beside it.
-int PickHeight(wxWindow& page) {
-  CEditW probe(&page, wxID_ANY);
-  const int height = probe.GetBestSize().GetHeight();
-  return height > 0 ? height : -1;
-}
-
-// A two-column grid of captions and controls that grows with the page.
-wxFlexGridSizer* FieldGrid(int columns) {
-  auto* grid = new wxFlexGridSizer(columns, 4, 8);
-  for (int c = 1; c < columns; c += 2) grid->AddGrowableCol(c, 1);
-  return grid;
 }
 
 void ExchangeChosenColor(ExchangeContext& context, CZarqObject& object, wxWindow* control, int32_t id,
@@ -167,10 +130,10 @@ CBookmarkPage::CBookmarkPage(void* view, CZarqObject& bookmark)
 void CBookmarkPage::CreateControls() {
   const uint32_t t = kBookmarkPageTemplate;
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* fields = FieldGrid(2);
-  fields->Add(Label(this, PropertyCaption(kTypeBookmark, kBookmarkPropName)), 0, wxALIGN_CENTER_VERTICAL);
+  auto* fields = CaptionGrid(2);
+  fields->Add(CaptionLabel(this, ElementCaption(kTypeBookmark, kBookmarkPropName)), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(Field(this, kName), 1, wxEXPAND);
-  fields->Add(Label(this, PropertyCaption(kTypeBookmark, kBookmarkPropHotKey)), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(CaptionLabel(this, ElementCaption(kTypeBookmark, kBookmarkPropHotKey)), 0, wxALIGN_CENTER_VERTICAL);
   auto* key = new CEditW(this, kHotKey);
   key->SetMaxLength(2);
   key->SetMinSize(wxSize(60, -1));
@@ -188,8 +151,8 @@ void CBookmarkPage::CreateControls() {
   go->Add(new wxStaticText(this, kViewLocation, wxEmptyString), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 24);
   top->Add(go, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-  auto* notes = FieldGrid(2);
-  notes->Add(Label(this, PropertyCaption(kTypeBookmark, kBookmarkPropComment)), 0, wxALIGN_TOP);
+  auto* notes = CaptionGrid(2);
+  notes->Add(CaptionLabel(this, ElementCaption(kTypeBookmark, kBookmarkPropComment)), 0, wxALIGN_TOP);
   notes->Add(MultiLine(this, kComment), 1, wxEXPAND);
   notes->AddGrowableRow(0, 1);
   top->Add(notes, 1, wxEXPAND | wxALL, 6);
@@ -267,16 +230,16 @@ bool CContactFields::OpenHomePage(const std::u16string& text) { return OpenLink(
 
 void CContactFields::MakeContactControls(wxWindow& page, wxSizer& into, int mailButtonId) {
   const uint32_t t = kContactPageTemplate;
-  auto* fields = FieldGrid(4);
-  fields->Add(Label(&page, PropertyCaption(kTypeContact, kContactPropType)), 0, wxALIGN_CENTER_VERTICAL);
+  auto* fields = CaptionGrid(4);
+  fields->Add(CaptionLabel(&page, ElementCaption(kTypeContact, kContactPropType)), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(new wxChoice(&page, kType), 1, wxEXPAND);
-  fields->Add(Label(&page, PropertyCaption(kTypeContact, kContactPropSource)), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(CaptionLabel(&page, ElementCaption(kTypeContact, kContactPropSource)), 0, wxALIGN_CENTER_VERTICAL);
   m_source = static_cast<CPickControl*>(CreatePickControl(&page, kSource, 0));
-  m_source->SetMinSize(wxSize(160, PickHeight(page)));
+  m_source->SetMinSize(wxSize(160, TextFieldHeight(page)));
   fields->Add(m_source, 1, wxEXPAND);
-  fields->Add(Label(&page, PropertyCaption(kTypeContact, kContactPropPlace)), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(CaptionLabel(&page, ElementCaption(kTypeContact, kContactPropPlace)), 0, wxALIGN_CENTER_VERTICAL);
   m_place = static_cast<CPickControl*>(CreatePickControl(&page, kPlace, 0));
-  m_place->SetMinSize(wxSize(160, PickHeight(page)));
+  m_place->SetMinSize(wxSize(160, TextFieldHeight(page)));
   fields->Add(m_place, 1, wxEXPAND);
   fields->AddSpacer(0);
   fields->Add(new wxStaticText(&page, kPlaceSummary, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -293,32 +256,32 @@ void CContactFields::MakeContactControls(wxWindow& page, wxSizer& into, int mail
                     {kDateEnd, kContactPropDateEnd, DateFieldKind::kDate},
                     {kDuration, kContactPropDuration, DateFieldKind::kSpan}};
   for (const auto& d : dateFields) {
-    dates->Add(Label(&page, PropertyCaption(kTypeContact, d.property)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+    dates->Add(CaptionLabel(&page, ElementCaption(kTypeContact, d.property)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
     auto* field = new CDateField(&page, d.id, d.kind);
     field->SetMinSize(wxSize(d.kind == DateFieldKind::kSpan ? 110 : 120, -1));
     dates->Add(field, d.kind == DateFieldKind::kSpan ? 0 : 1, wxALL, 4);
   }
   into.Add(dates, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-  auto* reach = FieldGrid(4);
+  auto* reach = CaptionGrid(4);
   const struct {
     int id;
     int32_t property;
   } reachFields[] = {{kTelephone, kContactPropTelephone}, {kMobile, kContactPropMobile}, {kFax, kContactPropFax}};
   for (const auto& r : reachFields) {
-    reach->Add(Label(&page, PropertyCaption(kTypeContact, r.property)), 0, wxALIGN_CENTER_VERTICAL);
+    reach->Add(CaptionLabel(&page, ElementCaption(kTypeContact, r.property)), 0, wxALIGN_CENTER_VERTICAL);
     reach->Add(Field(&page, r.id), 1, wxEXPAND);
   }
   reach->AddSpacer(0);
   reach->AddSpacer(0);
-  reach->Add(Label(&page, PropertyCaption(kTypeContact, kContactPropEmail)), 0, wxALIGN_CENTER_VERTICAL);
+  reach->Add(CaptionLabel(&page, ElementCaption(kTypeContact, kContactPropEmail)), 0, wxALIGN_CENTER_VERTICAL);
   auto* mail = new wxBoxSizer(wxHORIZONTAL);
   mail->Add(Field(&page, kEmail), 1, wxEXPAND);
   m_mailButton = new wxButton(&page, mailButtonId, PageText(t, "btnSendMail", "&Send..."), wxDefaultPosition,
                               wxDefaultSize, wxBU_EXACTFIT);
   mail->Add(m_mailButton, 0, wxLEFT, 4);
   reach->Add(mail, 1, wxEXPAND);
-  reach->Add(Label(&page, PropertyCaption(kTypeContact, kContactPropHomepage)), 0, wxALIGN_CENTER_VERTICAL);
+  reach->Add(CaptionLabel(&page, ElementCaption(kTypeContact, kContactPropHomepage)), 0, wxALIGN_CENTER_VERTICAL);
   auto* web = new wxBoxSizer(wxHORIZONTAL);
   web->Add(Field(&page, kHomePage), 1, wxEXPAND);
   web->Add(new wxButton(&page, kHomePageButton, PageText(t, "btnOpenHomePage", "&Open..."), wxDefaultPosition,
@@ -327,8 +290,8 @@ void CContactFields::MakeContactControls(wxWindow& page, wxSizer& into, int mail
   reach->Add(web, 1, wxEXPAND);
   into.Add(reach, 0, wxEXPAND | wxALL, 6);
 
-  auto* notes = FieldGrid(2);
-  notes->Add(Label(&page, PropertyCaption(kTypeContact, kContactPropComment)), 0, wxALIGN_TOP);
+  auto* notes = CaptionGrid(2);
+  notes->Add(CaptionLabel(&page, ElementCaption(kTypeContact, kContactPropComment)), 0, wxALIGN_TOP);
   notes->Add(MultiLine(&page, kComment), 1, wxEXPAND);
   notes->AddGrowableRow(0, 1);
   into.Add(notes, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
@@ -470,18 +433,18 @@ void CHouseholdPage::CreateControls() {
   m_grid = new CGridWindow(this, kMembers, 0, nullptr, wxDefaultPosition, wxSize(380, 140));
   top->Add(m_grid, 1, wxEXPAND | wxALL, 6);
 
-  auto* look = FieldGrid(4);
-  look->Add(Label(this, PropertyCaption(kTypeHousehold, kDisplayPattern)), 0, wxALIGN_CENTER_VERTICAL);
+  auto* look = CaptionGrid(4);
+  look->Add(CaptionLabel(this, ElementCaption(kTypeHousehold, kDisplayPattern)), 0, wxALIGN_CENTER_VERTICAL);
   look->Add(new wxChoice(this, kPattern), 1, wxEXPAND);
-  look->Add(Label(this, PropertyCaption(kTypeHousehold, kPositionSize)), 0, wxALIGN_CENTER_VERTICAL);
+  look->Add(CaptionLabel(this, ElementCaption(kTypeHousehold, kPositionSize)), 0, wxALIGN_CENTER_VERTICAL);
   look->Add(new wxChoice(this, kSize), 1, wxEXPAND);
   for (const auto& [id, property] : {std::pair{kLineColor, kDisplayColorLine}, std::pair{kFillColor, kDisplayColorFill}}) {
-    look->Add(Label(this, PropertyCaption(kTypeHousehold, property)), 0, wxALIGN_CENTER_VERTICAL);
+    look->Add(CaptionLabel(this, ElementCaption(kTypeHousehold, property)), 0, wxALIGN_CENTER_VERTICAL);
     look->Add(new wxColourPickerCtrl(this, id), 0);
   }
   top->Add(look, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
-  auto* notes = FieldGrid(2);
-  notes->Add(Label(this, CommentCaption(kTypeHousehold, kComment)), 0, wxALIGN_TOP);
+  auto* notes = CaptionGrid(2);
+  notes->Add(CaptionLabel(this, CommentCaption(kTypeHousehold, kComment)), 0, wxALIGN_TOP);
   notes->Add(MultiLine(this, kComment), 1, wxEXPAND);
   notes->AddGrowableRow(0, 1);
   top->Add(notes, 0, wxEXPAND | wxALL, 6);
@@ -531,14 +494,14 @@ CSpecialSymbolPage::CSpecialSymbolPage(void* view, CZarqObject& symbol)
 void CSpecialSymbolPage::CreateControls() {
   using namespace Props::SpecialSymbol;
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* fields = FieldGrid(2);
-  fields->Add(Label(this, PropertyCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kSymbol)), 0,
+  auto* fields = CaptionGrid(2);
+  fields->Add(CaptionLabel(this, ElementCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kSymbol)), 0,
               wxALIGN_CENTER_VERTICAL);
   fields->Add(new wxChoice(this, kSymbol), 1, wxEXPAND);
-  fields->Add(Label(this, PropertyCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kColor)), 0,
+  fields->Add(CaptionLabel(this, ElementCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kColor)), 0,
               wxALIGN_CENTER_VERTICAL);
   fields->Add(new wxColourPickerCtrl(this, kColor), 0);
-  fields->Add(Label(this, CommentCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kComment)), 0, wxALIGN_TOP);
+  fields->Add(CaptionLabel(this, CommentCaption(kTypeSpecialSymbol, Props::SpecialSymbol::kComment)), 0, wxALIGN_TOP);
   fields->Add(MultiLine(this, kComment), 1, wxEXPAND);
   fields->AddGrowableRow(2, 1);
   top->Add(fields, 1, wxEXPAND | wxALL, 6);

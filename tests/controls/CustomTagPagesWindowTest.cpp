@@ -48,56 +48,24 @@ using testsupport::ModalDialogs;
 using testsupport::PumpEvents;
 using testsupport::SaveScreenshot;
 
-void TagPress(wxWindow& window, int id) {
-  wxWindow* button = window.FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  ASSERT_TRUE(button->IsEnabled()) << id;
-  wxCommandEvent press(wxEVT_BUTTON, id);
-  press.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(press);
-}
-
 std::string TagGroupName(const CCollection& collection, int group) { return CustomTagGroupNameUtf8(collection, group); }
 
-template <class Page>
-std::vector<Page*> TagPagesOf(CPropertySheetBase& sheet) {
-  std::vector<Page*> pages;
-  for (int i = 0; i < sheet.GetPageCount(); ++i)
-    if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) pages.push_back(page);
-  return pages;
-}
-
 CTagEditorPage* EditorPageFor(CPropertySheetBase& sheet, int32_t typeCode) {
-  for (CTagEditorPage* page : TagPagesOf<CTagEditorPage>(sheet))
+  for (CTagEditorPage* page : sheettest::PagesOf<CTagEditorPage>(sheet))
     if (page->GetCollection().GetTypeId() == typeCode) return page;
   return nullptr;
 }
 
-class CustomTagPagesWindow : public testsupport::SettingsWindowTest {
+class CustomTagPagesWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    InstallDocumentModel();
+  CustomTagPagesWindow() : SheetWindowTest("Custom tags", /*fixedDates=*/false) {}
+  void InstallHooks() override {
     InstallPropertyPages();
-    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
-    SetGridEditorMaker(&MakeGridEditorWindow);
     previousProbe = SetDataTipForegroundProbe([] { return true; });
-    frame = new wxFrame(nullptr, wxID_ANY, "Custom tags", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
   }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    if (!IsSkipped()) {
-      HideDataTip();
-      SetDataTipForegroundProbe(previousProbe);
-      SetRightToLeftLayout(false);
-      SetCatalogueWindows(previousWindows);
-    }
-    SettingsWindowTest::TearDown();
+  void RestoreHooks() override {
+    HideDataTip();
+    SetDataTipForegroundProbe(previousProbe);
   }
   CZarqObject* AddObject(int32_t typeCode) {
     auto* object = dynamic_cast<CZarqObject*>(CreateObjectByType(typeCode));
@@ -128,21 +96,9 @@ class CustomTagPagesWindow : public testsupport::SettingsWindowTest {
   }
   // Runs the Tag Editor with `body` inside its modal run.
   int RunTagEditor(const std::function<void(CPropertySheetBase&)>& body) {
-    ModalDialogs dialogs;
-    dialogs.Queue([&](wxDialog& dialog) {
-      auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
-      ASSERT_NE(sheet, nullptr);
-      PumpEvents(30);
-      body(*sheet);
-      PumpEvents(20);
-      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-    });
-    return EditCustomTags(*doc, frame);
+    return sheettest::RunModalSheet([&] { return EditCustomTags(*doc, frame); }, body);
   }
 
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
-  ICatalogueWindows* previousWindows = nullptr;
   ForegroundProbe previousProbe = nullptr;
 };
 
@@ -156,7 +112,7 @@ TEST_F(CustomTagPagesWindow, AGroupOf260TagsShows250RowsThatScrollWithinTheirRan
   for (bool rightToLeft : {false, true}) {
     SetRightToLeftLayout(rightToLeft);
     sheettest::RunSheet(frame, *place, [&](CPropertySheetBase& sheet) {
-      auto pages = TagPagesOf<CCustomTagsPage>(sheet);
+      auto pages = sheettest::PagesOf<CCustomTagsPage>(sheet);
       ASSERT_EQ(pages.size(), 1u);
       CCustomTagsPage& page = *pages[0];
       page.ActivateSelf();
@@ -226,7 +182,7 @@ TEST_F(CustomTagPagesWindow, RestingOnALabelShowsItsTagsDescription) {
   CZarqObject* place = AddObject(kTypePlace);
   ASSERT_NE(place, nullptr);
   sheettest::RunSheet(frame, *place, [&](CPropertySheetBase& sheet) {
-    auto pages = TagPagesOf<CCustomTagsPage>(sheet);
+    auto pages = sheettest::PagesOf<CCustomTagsPage>(sheet);
     ASSERT_EQ(pages.size(), 1u);
     pages[0]->ActivateSelf();
     PumpEvents(20);
@@ -250,7 +206,7 @@ TEST_F(CustomTagPagesWindow, ATypedValueIsKeptOnOkAsOneUndoStepAndDroppedOnCance
   UndoHistory& history = doc->History();
   const int32_t steps = history.GetStepCount();
   const auto type = [](CPropertySheetBase& sheet, const char16_t* text) {
-    auto pages = TagPagesOf<CCustomTagsPage>(sheet);
+    auto pages = sheettest::PagesOf<CCustomTagsPage>(sheet);
     ASSERT_EQ(pages.size(), 1u);
     pages[0]->ActivateSelf();
     PumpEvents(10);
@@ -259,7 +215,7 @@ TEST_F(CustomTagPagesWindow, ATypedValueIsKeptOnOkAsOneUndoStepAndDroppedOnCance
   EXPECT_EQ(sheettest::RunSheet(frame, *place,
                                 [&](CPropertySheetBase& sheet) {
                                   type(sheet, u"Parish book 4");
-                                  TagPress(sheet, wxID_CANCEL);
+                                  sheettest::Press(sheet, wxID_CANCEL, true);
                                 }),
             kSheetCancel);
   EXPECT_EQ(place->GetPropertyText(second).ToUtf8(), "");
@@ -268,7 +224,7 @@ TEST_F(CustomTagPagesWindow, ATypedValueIsKeptOnOkAsOneUndoStepAndDroppedOnCance
   EXPECT_EQ(sheettest::RunSheet(frame, *place,
                                 [&](CPropertySheetBase& sheet) {
                                   type(sheet, u"Kirchenbuch 4 \u00FC");
-                                  TagPress(sheet, wxID_OK);
+                                  sheettest::Press(sheet, wxID_OK, true);
                                 }),
             kSheetOk);
   EXPECT_EQ(place->GetPropertyText(second).ToUtf8(), "Kirchenbuch 4 \xC3\xBC");
@@ -281,7 +237,7 @@ TEST_F(CustomTagPagesWindow, ATypedValueIsKeptOnOkAsOneUndoStepAndDroppedOnCance
 
   // The page shows the stored value when it opens again.
   sheettest::RunSheet(frame, *place, [&](CPropertySheetBase& sheet) {
-    auto pages = TagPagesOf<CCustomTagsPage>(sheet);
+    auto pages = sheettest::PagesOf<CCustomTagsPage>(sheet);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(U16ToUtf8(pages[0]->GetEdit(1)->GetTextW()), "Kirchenbuch 4 \xC3\xBC");
   });
@@ -356,10 +312,10 @@ TEST_F(CustomTagPagesWindow, TagNamesFollowTheRulesAndRefusalsSayWhy) {
     tags.SetCellText(0, CTagEditorPage::kTagName, u"hair");
     EXPECT_EQ(individuals.GetTagGroup(0)->ids[0], spareId);
     EXPECT_EQ(individuals.CountCustomTags(), tagsBefore) << "the existing tag, not a new one";
-    TagPress(*page, CTagEditorPage::kNewTag);
+    sheettest::Press(*page, CTagEditorPage::kNewTag, true);
     ASSERT_EQ(individuals.GetTagGroup(0)->ids.size(), 2u);
     EXPECT_STREQ(individuals.GetDefinition(individuals.GetTagGroup(0)->ids[1])->GetName(), "new_custom_tag");
-    TagPress(*page, CTagEditorPage::kNewTag);
+    sheettest::Press(*page, CTagEditorPage::kNewTag, true);
     EXPECT_STREQ(individuals.GetDefinition(individuals.GetTagGroup(0)->ids[2])->GetName(), "new_custom_tag1");
     tags.SetCellText(1, CTagEditorPage::kTagName, u"hair");
     if (tags.IsEditing()) tags.EndEdit(kGridEndCancel, false);
@@ -370,7 +326,7 @@ TEST_F(CustomTagPagesWindow, TagNamesFollowTheRulesAndRefusalsSayWhy) {
     EXPECT_EQ(individuals.GetTagGroup(0)->ids.size(), 2u);
     EXPECT_EQ(individuals.CountCustomTags(), count);
     SaveScreenshot(sheet, "tag-editor-english");
-    TagPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK, true);
   });
 }
 
@@ -394,18 +350,18 @@ TEST_F(CustomTagPagesWindow, CancelAfterChangesAsksAndYesRollsEverythingBackAtOn
     layouts.SetCellText(0, CTagEditorPage::kLayoutName, u"Archives");
     EXPECT_EQ(TagGroupName(places, 0), "Archives");
     page->SelectLayout(1);
-    TagPress(*page, CTagEditorPage::kNewTag);
-    TagPress(*page, CTagEditorPage::kLayoutUp);
+    sheettest::Press(*page, CTagEditorPage::kNewTag, true);
+    sheettest::Press(*page, CTagEditorPage::kLayoutUp, true);
     EXPECT_EQ(TagGroupName(places, 0), "Census");
-    TagPress(*page, CTagEditorPage::kNewLayout);
+    sheettest::Press(*page, CTagEditorPage::kNewLayout, true);
     EXPECT_EQ(places.GetTagGroupCount(), 3);
-    TagPress(sheet, wxID_CANCEL);
+    sheettest::Press(sheet, wxID_CANCEL, true);
     PumpEvents(10);
     stayedOpen = sheet.IsModal();
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.LastText(), "Are you sure you want to cancel the changes you made?");
     EXPECT_EQ(boxes.boxes()[0].type & 0xFF, static_cast<uint32_t>(MB_YESNO | MB_ICONQUESTION));
-    TagPress(sheet, wxID_CANCEL);
+    sheettest::Press(sheet, wxID_CANCEL, true);
   });
   EXPECT_TRUE(stayedOpen) << "No keeps the editor open";
   EXPECT_EQ(answer, IDCANCEL);
@@ -419,7 +375,7 @@ TEST_F(CustomTagPagesWindow, CancelAfterChangesAsksAndYesRollsEverythingBackAtOn
 
   // Without a change Cancel asks nothing; with OK the edits are one step.
   const size_t asked = boxes.boxes().size();
-  RunTagEditor([&](CPropertySheetBase& sheet) { TagPress(sheet, wxID_CANCEL); });
+  RunTagEditor([&](CPropertySheetBase& sheet) { sheettest::Press(sheet, wxID_CANCEL, true); });
   EXPECT_EQ(boxes.boxes().size(), asked);
   EXPECT_EQ(RunTagEditor([&](CPropertySheetBase& sheet) {
               CTagEditorPage* page = EditorPageFor(sheet, kTypePlace);
@@ -427,7 +383,7 @@ TEST_F(CustomTagPagesWindow, CancelAfterChangesAsksAndYesRollsEverythingBackAtOn
               page->ActivateSelf();
               PumpEvents(10);
               page->LayoutGrid()->Grid().SetCellText(0, CTagEditorPage::kLayoutName, u"Archives");
-              TagPress(sheet, wxID_OK);
+              sheettest::Press(sheet, wxID_OK, true);
             }),
             IDOK);
   EXPECT_EQ(TagGroupName(places, 0), "Archives");
@@ -445,7 +401,7 @@ TEST_F(CustomTagPagesWindow, AnEmptyLayoutHasNoSheetPageButItsPreviewShowsIt) {
   CZarqObject* place = AddObject(kTypePlace);
   ASSERT_NE(place, nullptr);
   sheettest::RunSheet(frame, *place, [&](CPropertySheetBase& sheet) {
-    auto pages = TagPagesOf<CCustomTagsPage>(sheet);
+    auto pages = sheettest::PagesOf<CCustomTagsPage>(sheet);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0]->GetGroup(), 1);
   });
@@ -467,13 +423,13 @@ TEST_F(CustomTagPagesWindow, AnEmptyLayoutHasNoSheetPageButItsPreviewShowsIt) {
     EXPECT_TRUE(page->FindWindow(CTagEditorPage::kLayoutDown)->IsEnabled());
     EXPECT_FALSE(page->FindWindow(CTagEditorPage::kDeleteTag)->IsEnabled()) << "no tag to delete";
     SaveScreenshot(sheet, "tag-editor-preview-owner");
-    TagPress(*page, CTagEditorPage::kPreview);
+    sheettest::Press(*page, CTagEditorPage::kPreview, true);
     dialog.EndModal(wxID_CANCEL);
   });
   dialogs.Queue([&](wxDialog& dialog) {
     auto& preview = dynamic_cast<CPropertySheetBase&>(dialog);
     PumpEvents(30);
-    auto pages = TagPagesOf<CCustomTagsPage>(preview);
+    auto pages = sheettest::PagesOf<CCustomTagsPage>(preview);
     ASSERT_EQ(pages.size(), 2u) << "every layout, the empty one too";
     CPropertyPageBase* active = preview.GetPage(preview.GetActivePageIndex());
     ASSERT_EQ(active, pages[0]) << "the previewed layout's page is current";

@@ -39,6 +39,7 @@
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "support/ModalDialogs.h"
+#include "tests/controls/PropertySheetTest.h"
 #include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 
@@ -56,27 +57,6 @@ std::string DocSheetCell(CGrid& grid, int32_t row, int32_t column) {
   return U16ToUtf8(wide);
 }
 
-template <class Page>
-Page* DocSheetFind(CPropertySheetBase& sheet) {
-  for (int i = 0; i < sheet.GetPageCount(); ++i)
-    if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) return page;
-  return nullptr;
-}
-
-void DocSheetPress(wxWindow& window, int id) {
-  wxWindow* button = window.FindWindow(id);
-  ASSERT_NE(button, nullptr);
-  wxCommandEvent press(wxEVT_BUTTON, id);
-  press.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(press);
-}
-
-void DocSheetType(wxWindow* control, const std::string& text) {
-  auto* edit = dynamic_cast<wxTextCtrl*>(control);
-  ASSERT_NE(edit, nullptr);
-  edit->SetValue(wxString::FromUTF8(text));
-}
-
 void DocSheetTick(wxWindow* control, bool on) {
   auto* box = dynamic_cast<wxCheckBox*>(control);
   ASSERT_NE(box, nullptr);
@@ -87,41 +67,13 @@ void DocSheetTick(wxWindow* control, bool on) {
   box->GetEventHandler()->ProcessEvent(click);
 }
 
-class DocumentSheetWindow : public testsupport::SettingsWindowTest {
+class DocumentSheetWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    InstallDocumentModel();
-    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
-    SetGridEditorMaker(&MakeGridEditorWindow);
-    frame = new wxFrame(nullptr, wxID_ANY, "Document sheet", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
-  }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    if (!IsSkipped()) {
-      SetRightToLeftLayout(false);
-      SetCatalogueWindows(previousWindows);
-    }
-    SettingsWindowTest::TearDown();
-  }
+  DocumentSheetWindow() : SheetWindowTest("Document sheet", /*fixedDates=*/false) {}
   // Runs the sheet; `body` acts in it as a user would, and a sheet it leaves
   // open is cancelled.
   int Run(DocumentSheetRequest& request, const std::function<void(CPropertySheetBase&)>& body, uint32_t modes = 0) {
-    ModalDialogs dialogs;
-    dialogs.Queue([&](wxDialog& dialog) {
-      auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
-      ASSERT_NE(sheet, nullptr);
-      PumpEvents(30);
-      body(*sheet);
-      PumpEvents(20);
-      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-    });
-    return ShowDocumentSheet(*doc, frame, request, modes);
+    return sheettest::RunModalSheet([&] { return ShowDocumentSheet(*doc, frame, request, modes); }, body);
   }
   std::string Title() { return doc->GetPropertyText(CGlobal::kPropTitle).ToUtf8(); }
   std::string PageName(int32_t position) { return U16ToUtf8(doc->Pages().GetPageAt(position)->GetPageNameWide()); }
@@ -140,10 +92,6 @@ class DocumentSheetWindow : public testsupport::SettingsWindowTest {
     PumpEvents(10);
     return !g.IsEditing();
   }
-
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
-  ICatalogueWindows* previousWindows = nullptr;
 };
 
 TEST_F(DocumentSheetWindow, FivePagesTitleTheZarqMapsTabAndThePagesComeInOrderInEnglishAndHebrew) {
@@ -166,7 +114,7 @@ TEST_F(DocumentSheetWindow, FivePagesTitleTheZarqMapsTabAndThePagesComeInOrderIn
       EXPECT_NE(U16ToUtf8(sheet.GetTitleWide()).find("Family.zq"), std::string::npos) << "the heading names the file";
       EXPECT_EQ(doc->GetGlobalFlags() & (kGlobalSheetKeepActivePage | kGlobalSheetChoosePage), 0u)
           << "the mode bits are cleared once the pages are added";
-      auto* maps = DocSheetFind<CZarqMapsPage>(sheet);
+      auto* maps = sheettest::FindPage<CZarqMapsPage>(sheet);
       ASSERT_NE(maps, nullptr);
       EXPECT_EQ(GridGetRowCount(maps->PageGrid()->Grid()), 5);
       if (hebrew) {
@@ -195,7 +143,7 @@ TEST_F(DocumentSheetWindow, StatisticsOfTwoIndividualsAndOneFamilyShowTwoRows) {
   DocumentSheetRequest request;
   request.selection = &selection;
   Run(request, [&](CPropertySheetBase& sheet) {
-    auto* page = DocSheetFind<CDocumentStatisticsPage>(sheet);
+    auto* page = sheettest::FindPage<CDocumentStatisticsPage>(sheet);
     ASSERT_NE(page, nullptr);
     page->ActivateSelf();
     PumpEvents(20);
@@ -246,7 +194,7 @@ TEST_F(DocumentSheetWindow, RenamingAPageInTheGridTakesAFreeNameAndRefusesATaken
   const int32_t steps = doc->History().GetStepCount();
   EXPECT_EQ(Run(request,
                 [&](CPropertySheetBase& sheet) {
-                  auto* page = DocSheetFind<CZarqMapsPage>(sheet);
+                  auto* page = sheettest::FindPage<CZarqMapsPage>(sheet);
                   ASSERT_NE(page, nullptr);
                   EXPECT_TRUE(TypeName(*page, 0, u"Quay"));
                   EXPECT_EQ(PageName(0), "Quay") << "the page is renamed at once";
@@ -256,7 +204,7 @@ TEST_F(DocumentSheetWindow, RenamingAPageInTheGridTakesAFreeNameAndRefusesATaken
                   EXPECT_FALSE(page->RenameFromGrid(2, u"")) << "an empty name is refused";
                   EXPECT_EQ(PageName(2), "Mill");
                   SaveScreenshot(sheet, "document-sheet-zarqmaps-renamed");
-                  DocSheetPress(sheet, wxID_OK);
+                  sheettest::Press(sheet, wxID_OK);
                 }),
             kSheetOk);
   EXPECT_EQ(PageName(0), "Quay");
@@ -269,10 +217,10 @@ TEST_F(DocumentSheetWindow, RenamingAPageInTheGridTakesAFreeNameAndRefusesATaken
   // Cancel takes a rename back too.
   const std::string before = PageName(1);
   Run(request, [&](CPropertySheetBase& sheet) {
-    auto* page = DocSheetFind<CZarqMapsPage>(sheet);
+    auto* page = sheettest::FindPage<CZarqMapsPage>(sheet);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(TypeName(*page, 1, u"Ness"));
-    DocSheetPress(sheet, wxID_CANCEL);
+    sheettest::Press(sheet, wxID_CANCEL);
   });
   EXPECT_EQ(PageName(1), before);
 }
@@ -286,16 +234,16 @@ TEST_F(DocumentSheetWindow, ThePageChoiceModeHandsBackTheChosenPageAndCancelChoo
                 request,
                 [&](CPropertySheetBase& sheet) {
                   EXPECT_EQ(request.chosenPage, -1) << "-1 while the sheet runs";
-                  auto* page = DocSheetFind<CZarqMapsPage>(sheet);
+                  auto* page = sheettest::FindPage<CZarqMapsPage>(sheet);
                   ASSERT_NE(page, nullptr);
                   GridSetCurRowIndex(page->PageGrid()->Grid(), 2);
-                  DocSheetPress(sheet, wxID_OK);
+                  sheettest::Press(sheet, wxID_OK);
                 },
                 kGlobalSheetChoosePage),
             kSheetOk);
   EXPECT_EQ(request.chosenPage, millIndex);
   Run(
-      request, [&](CPropertySheetBase& sheet) { DocSheetPress(sheet, wxID_CANCEL); }, kGlobalSheetChoosePage);
+      request, [&](CPropertySheetBase& sheet) { sheettest::Press(sheet, wxID_CANCEL); }, kGlobalSheetChoosePage);
   EXPECT_EQ(request.chosenPage, -1);
   EXPECT_EQ(doc->GetGlobalFlags() & kGlobalSheetChoosePage, 0u);
 }
@@ -308,8 +256,8 @@ TEST_F(DocumentSheetWindow, APresetListLeavesOutTheZarqMapsAndCountsOnlyItsObjec
   DocumentSheetRequest request;
   request.preset = &preset;
   Run(request, [&](CPropertySheetBase& sheet) {
-    EXPECT_EQ(DocSheetFind<CZarqMapsPage>(sheet), nullptr);
-    auto* page = DocSheetFind<CDocumentStatisticsPage>(sheet);
+    EXPECT_EQ(sheettest::FindPage<CZarqMapsPage>(sheet), nullptr);
+    auto* page = sheettest::FindPage<CDocumentStatisticsPage>(sheet);
     ASSERT_NE(page, nullptr);
     page->ActivateSelf();
     CGrid& grid = page->StatisticsGrid()->Grid();
@@ -321,19 +269,19 @@ TEST_F(DocumentSheetWindow, APresetListLeavesOutTheZarqMapsAndCountsOnlyItsObjec
 TEST_F(DocumentSheetWindow, TheDocumentTextsAndFastSaveAreOneUndoStepAndCancelKeepsThem) {
   DocumentSheetRequest request;
   const auto edit = [&](CPropertySheetBase& sheet) {
-    auto* page = DocSheetFind<CDocumentPage>(sheet);
+    auto* page = sheettest::FindPage<CDocumentPage>(sheet);
     ASSERT_NE(page, nullptr);
     page->ActivateSelf();
     PumpEvents(10);
     EXPECT_FALSE(page->GetItem(CDocumentPage::kBrowse)->IsEnabled()) << "no file name";
-    DocSheetType(page->GetItem(CDocumentPage::kTitle), "The Ness family");
-    DocSheetType(page->GetItem(CDocumentPage::kDescription), "  Crofters  ");
+    sheettest::SetText(page->GetItem(CDocumentPage::kTitle), "The Ness family");
+    sheettest::SetText(page->GetItem(CDocumentPage::kDescription), "  Crofters  ");
     DocSheetTick(page->GetItem(CDocumentPage::kFastSave), true);
   };
   const int32_t steps = doc->History().GetStepCount();
   Run(request, [&](CPropertySheetBase& sheet) {
     edit(sheet);
-    DocSheetPress(sheet, wxID_CANCEL);
+    sheettest::Press(sheet, wxID_CANCEL);
   });
   EXPECT_EQ(Title(), "");
   EXPECT_EQ(doc->GetOptions() & kOptionFastSave, 0u);
@@ -342,7 +290,7 @@ TEST_F(DocumentSheetWindow, TheDocumentTextsAndFastSaveAreOneUndoStepAndCancelKe
   EXPECT_EQ(Run(request,
                 [&](CPropertySheetBase& sheet) {
                   edit(sheet);
-                  DocSheetPress(sheet, wxID_OK);
+                  sheettest::Press(sheet, wxID_OK);
                 }),
             kSheetOk);
   EXPECT_EQ(Title(), "The Ness family");
@@ -370,7 +318,7 @@ TEST_F(DocumentSheetWindow, TheFontPageBoxesShowTheClearBitsAndAChosenFontReache
   DocumentSheetRequest request;
   EXPECT_EQ(Run(request,
                 [&](CPropertySheetBase& sheet) {
-                  auto* page = DocSheetFind<CDocumentFontPage>(sheet);
+                  auto* page = sheettest::FindPage<CDocumentFontPage>(sheet);
                   ASSERT_NE(page, nullptr);
                   page->ActivateSelf();
                   PumpEvents(20);
@@ -385,7 +333,7 @@ TEST_F(DocumentSheetWindow, TheFontPageBoxesShowTheClearBitsAndAChosenFontReache
                   EXPECT_EQ(sample, "Use the 'DejaVu Sans' font to display text for:");
                   EXPECT_EQ(U16ToUtf8(GetWxWindowText(*page->GetItem(CDocumentFontPage::kFontName))), "DejaVu Sans");
                   SaveScreenshot(sheet, "document-sheet-font-chosen");
-                  DocSheetPress(sheet, wxID_OK);
+                  sheettest::Press(sheet, wxID_OK);
                 }),
             kSheetOk);
   EXPECT_EQ(doc->Settings().GetFlags(), 0x1u | CDocumentFontPage::kNamesBit | CDocumentFontPage::kLabelsBit);
@@ -410,13 +358,13 @@ TEST_F(DocumentSheetWindow, DefaultFontMakesTheDocumentsFontTheProgramsOnOkOnly)
   for (int button : {wxID_CANCEL, wxID_OK}) {
     DocumentSheetRequest request;
     Run(request, [&](CPropertySheetBase& sheet) {
-      auto* page = DocSheetFind<CDocumentFontPage>(sheet);
+      auto* page = sheettest::FindPage<CDocumentFontPage>(sheet);
       ASSERT_NE(page, nullptr);
       page->ActivateSelf();
       PumpEvents(10);
       page->ChooseFont("DejaVu Serif");
       DocSheetTick(page->GetItem(CDocumentFontPage::kDefaultFont), true);
-      DocSheetPress(sheet, button);
+      sheettest::Press(sheet, button);
     });
     if (button == wxID_CANCEL) {
       EXPECT_EQ(savedName(), "");
@@ -446,7 +394,7 @@ TEST_F(DocumentSheetWindow, EachDisplayOptionOfTheGeneralPageFlipsItsPropertyOnO
   ASSERT_EQ(before.size(), 9u);
   DocumentSheetRequest request;
   Run(request, [&](CPropertySheetBase& sheet) {
-    auto* page = DocSheetFind<CDocumentGeneralPage>(sheet);
+    auto* page = sheettest::FindPage<CDocumentGeneralPage>(sheet);
     ASSERT_NE(page, nullptr);
     page->ActivateSelf();
     PumpEvents(10);
@@ -457,7 +405,7 @@ TEST_F(DocumentSheetWindow, EachDisplayOptionOfTheGeneralPageFlipsItsPropertyOnO
       EXPECT_EQ(box->GetValue(), before[i]) << *id;
       DocSheetTick(box, !before[i]);
     }
-    DocSheetPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   size_t i = 0;
   for (const int32_t* id = CDocumentGeneralPage::kOptionIds; *id; ++id, ++i) EXPECT_EQ(truth(*id), !before[i]) << *id;

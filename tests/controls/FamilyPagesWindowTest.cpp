@@ -46,6 +46,7 @@
 #include "objects/families/Union.h"
 #include "objects/individuals/Individual.h"
 #include "support/ModalDialogs.h"
+#include "tests/controls/PropertySheetTest.h"
 #include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 
@@ -56,69 +57,6 @@ namespace IP = Props::Individual;
 using testsupport::ModalDialogs;
 using testsupport::PumpEvents;
 using testsupport::SaveScreenshot;
-
-void FamType(wxWindow* control, const std::string& text) {
-  ASSERT_NE(control, nullptr);
-  auto* edit = dynamic_cast<wxTextCtrl*>(control);
-  ASSERT_NE(edit, nullptr);
-  for (char c : text) {
-    wxKeyEvent key(wxEVT_CHAR);
-    key.m_keyCode = static_cast<unsigned char>(c);
-    key.SetEventObject(edit);
-    edit->GetEventHandler()->ProcessEvent(key);
-  }
-  edit->SetValue(wxString::FromUTF8(text));
-}
-
-void FamPress(wxWindow& window, int id) {
-  wxWindow* button = window.FindWindow(id);
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->IsEnabled()) << "button " << id;
-  wxCommandEvent press(wxEVT_BUTTON, id);
-  press.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(press);
-}
-
-// A click on a check box or radio button, as the control sends it.
-void FamClick(wxWindow& window, int id) {
-  wxWindow* control = window.FindWindow(id);
-  ASSERT_NE(control, nullptr);
-  ASSERT_TRUE(control->IsEnabled()) << "control " << id;
-  if (auto* box = dynamic_cast<wxCheckBox*>(control)) {
-    box->SetValue(!box->GetValue());
-    wxCommandEvent click(wxEVT_CHECKBOX, id);
-    click.SetEventObject(box);
-    click.SetInt(box->GetValue());
-    box->GetEventHandler()->ProcessEvent(click);
-  } else if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
-    radio->SetValue(true);
-    wxCommandEvent click(wxEVT_RADIOBUTTON, id);
-    click.SetEventObject(radio);
-    click.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(click);
-  } else {
-    FAIL() << "control " << id << " is no box";
-  }
-}
-
-// Chooses the row of a combo or choice whose data is the value, and tells
-// the page as the control would.
-void FamChoose(wxWindow* control, int32_t value) {
-  ASSERT_NE(control, nullptr);
-  auto* items = dynamic_cast<wxItemContainer*>(control);
-  ASSERT_NE(items, nullptr);
-  for (unsigned i = 0; i < items->GetCount(); ++i)
-    if (reinterpret_cast<intptr_t>(items->GetClientData(i)) == value) {
-      items->SetSelection(static_cast<int>(i));
-      const bool isChoice = dynamic_cast<wxChoice*>(control) != nullptr;
-      wxCommandEvent chosen(isChoice ? wxEVT_CHOICE : wxEVT_COMBOBOX, control->GetId());
-      chosen.SetEventObject(control);
-      chosen.SetInt(static_cast<int>(i));
-      control->GetEventHandler()->ProcessEvent(chosen);
-      return;
-    }
-  FAIL() << "no item of value " << value;
-}
 
 std::string FamWords(const wxString& text) {
   std::string out;
@@ -138,31 +76,9 @@ std::vector<void*> FamListOf(CZarqObject& object, int32_t id) {
   return out;
 }
 
-class FamilyPagesWindow : public testsupport::SettingsWindowTest {
+class FamilyPagesWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(savedDates, false);
-    InstallDocumentModel();
-    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
-    SetGridEditorMaker(&MakeGridEditorWindow);
-    frame = new wxFrame(nullptr, wxID_ANY, "Family sheets", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
-  }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    if (!IsSkipped()) {
-      SetRightToLeftLayout(false);
-      SetCatalogueWindows(previousWindows);
-      SetDateSettings(savedDates);
-    }
-    SettingsWindowTest::TearDown();
-  }
+  FamilyPagesWindow() : SheetWindowTest("Family sheets") {}
 
   CIndividual* Person(const char* name, int32_t gender, int32_t x, int32_t y, const char* birth) {
     CIndividual* person = doc->NewIndividualAt(nullptr, x, y, gender);
@@ -202,29 +118,28 @@ class FamilyPagesWindow : public testsupport::SettingsWindowTest {
     for (CZarqObject* object : made) object->TakeSnapshot();
   }
 
-  // The sheet of the object; each action answers the next modal dialog
-  // (the sheet first, then the dialogs its pages open).
-  int RunSheetWith(CZarqObject& object, std::vector<ModalDialogs::Action> actions) {
-    ModalDialogs dialogs;
-    for (auto& action : actions)
+  // Each action answers the next modal dialog after the events so far, and
+  // a dialog it leaves open is cancelled.
+  static void QueueActions(ModalDialogs& dialogs, const std::vector<ModalDialogs::Action>& actions) {
+    for (const auto& action : actions)
       dialogs.Queue([action](wxDialog& dialog) {
         PumpEvents(30);
         action(dialog);
         PumpEvents(20);
         if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
       });
+  }
+  // The sheet of the object; each action answers the next modal dialog
+  // (the sheet first, then the dialogs its pages open).
+  int RunSheetWith(CZarqObject& object, std::vector<ModalDialogs::Action> actions) {
+    ModalDialogs dialogs;
+    QueueActions(dialogs, actions);
     return object.ShowProperties(0, frame, nullptr);
   }
   // The individual's Family page alone in a sheet.
   void RunFamilyPage(CIndividual& person, std::vector<ModalDialogs::Action> actions) {
     ModalDialogs dialogs;
-    for (auto& action : actions)
-      dialogs.Queue([action](wxDialog& dialog) {
-        PumpEvents(30);
-        action(dialog);
-        PumpEvents(20);
-        if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-      });
+    QueueActions(dialogs, actions);
     CPropertySheetBase sheet(frame);
     sheet.SetTitleForObject(person);
     AddIndividualFamilyPage(nullptr, sheet, person);
@@ -233,20 +148,9 @@ class FamilyPagesWindow : public testsupport::SettingsWindowTest {
   template <class Page>
   static Page* PageOf(wxDialog& dialog) {
     auto* sheet = dynamic_cast<CPropertySheetBase*>(&dialog);
-    if (!sheet) return nullptr;
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-      if (auto* page = dynamic_cast<Page*>(sheet->GetPage(i))) {
-        page->ActivateSelf();
-        PumpEvents(20);
-        return page;
-      }
-    return nullptr;
+    return sheet ? sheettest::ShowPage<Page>(*sheet) : nullptr;
   }
 
-  DateSettings savedDates;
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
-  ICatalogueWindows* previousWindows = nullptr;
   std::vector<CZarqObject*> made;
 };
 
@@ -275,24 +179,24 @@ TEST_F(FamilyPagesWindow, TheFamilySheetEditsEveryPageAsOneStepAndCancelLeavesAl
 
     auto* general = PageOf<CFamilyGeneralPage>(dialog);
     ASSERT_NE(general, nullptr);
-    FamType(general->GetItem(CFamilyGeneralPage::kDisplayText), "The Hill farm");
-    FamChoose(general->GetItem(CFamilyGeneralPage::kRelation), 4);
-    FamChoose(general->GetItem(CFamilyGeneralPage::kFamilyLine), kFamilyLinePossiblyMore);
-    FamClick(*general, CFamilyGeneralPage::kSolidLine);
-    FamType(general->GetItem(CFamilyGeneralPage::kComment), "Married in the spring");
+    sheettest::TypeKeys(general->GetItem(CFamilyGeneralPage::kDisplayText), "The Hill farm");
+    sheettest::Choose(general->GetItem(CFamilyGeneralPage::kRelation), 4);
+    sheettest::Choose(general->GetItem(CFamilyGeneralPage::kFamilyLine), kFamilyLinePossiblyMore);
+    sheettest::ClickBox(*general, CFamilyGeneralPage::kSolidLine, true);
+    sheettest::TypeKeys(general->GetItem(CFamilyGeneralPage::kComment), "Married in the spring");
     if (screenshots) SaveScreenshot(dialog, "family-general-english");
 
     auto* unions = PageOf<CUnionsPage>(dialog);
     ASSERT_NE(unions, nullptr);
-    FamPress(*unions, CRecordListPage::kNewButton);
+    sheettest::Press(*unions, CRecordListPage::kNewButton, true);
     PumpEvents(10);
-    FamChoose(unions->GetItem(CUnionsPage::kType), kUnionCivil);
-    FamType(unions->GetItem(CUnionsPage::kDate), "12 May 1924");
-    FamType(unions->GetItem(CUnionsPage::kWitnesses), "Tom and Liz");
+    sheettest::Choose(unions->GetItem(CUnionsPage::kType), kUnionCivil);
+    sheettest::TypeKeys(unions->GetItem(CUnionsPage::kDate), "12 May 1924");
+    sheettest::TypeKeys(unions->GetItem(CUnionsPage::kWitnesses), "Tom and Liz");
     auto* title = dynamic_cast<wxChoice*>(unions->GetItem(CUnionsPage::kOfficiatorTitle));
     ASSERT_NE(title, nullptr);
     ASSERT_GT(title->GetCount(), 1u);
-    FamChoose(title, static_cast<int32_t>(reinterpret_cast<intptr_t>(title->GetClientData(title->GetCount() - 1))));
+    sheettest::Choose(title, static_cast<int32_t>(reinterpret_cast<intptr_t>(title->GetClientData(title->GetCount() - 1))));
     titleChosen = title->GetString(title->GetCount() - 1).utf8_string();
     titleValue = static_cast<int32_t>(reinterpret_cast<intptr_t>(title->GetClientData(title->GetCount() - 1)));
     if (screenshots) SaveScreenshot(dialog, "family-unions-english");
@@ -315,7 +219,7 @@ TEST_F(FamilyPagesWindow, TheFamilySheetEditsEveryPageAsOneStepAndCancelLeavesAl
 
   EXPECT_EQ(RunSheetWith(*family, {[&](wxDialog& d) {
               edit(d, true);
-              FamPress(d, wxID_OK);
+              sheettest::Press(d, wxID_OK, true);
             }}),
             kSheetOk);
   EXPECT_EQ(family->GetPropertyText(FP::kDisplayText).ToUtf8(), "The Hill farm");
@@ -348,8 +252,8 @@ TEST_F(FamilyPagesWindow, TheRelationChangedOnTheSummaryPageWinsOverTheUntouched
   RunSheetWith(*family, {[&](wxDialog& d) {
     auto* summary = PageOf<CFamilySummaryPage>(d);
     ASSERT_NE(summary, nullptr);
-    FamChoose(summary->GetItem(CFamilySummaryPage::kRelation), 7);
-    FamPress(d, wxID_OK);
+    sheettest::Choose(summary->GetItem(CFamilySummaryPage::kRelation), 7);
+    sheettest::Press(d, wxID_OK, true);
   }});
   EXPECT_EQ(family->GetRelationType(), 7);
 }
@@ -399,7 +303,7 @@ TEST_F(FamilyPagesWindow, TheFamilyLineExplanationFollowsTheValueAndTheChoice) {
     if (wxWindow* popup = relation->GetPopupWindow()) SaveScreenshot(*popup, "family-general-relation-samples");
     relation->Dismiss();
     PumpEvents(10);
-    FamPress(d, wxID_OK);
+    sheettest::Press(d, wxID_OK, true);
   }});
   EXPECT_EQ(family->GetLineColor(), 0u) << "an untouched picker keeps the colour automatic";
   family->SetRelationType(0);
@@ -407,7 +311,7 @@ TEST_F(FamilyPagesWindow, TheFamilyLineExplanationFollowsTheValueAndTheChoice) {
   RunSheetWith(*family, {[&](wxDialog& d) {
     auto* general = PageOf<CFamilyGeneralPage>(d);
     ASSERT_NE(general, nullptr);
-    FamChoose(general->GetItem(CFamilyGeneralPage::kFamilyLine), 1);
+    sheettest::Choose(general->GetItem(CFamilyGeneralPage::kFamilyLine), 1);
     EXPECT_EQ(FamWords(general->GetItem(CFamilyGeneralPage::kExplanation)->GetLabel()),
               FamWords(FamilyLineExplanation(1)))
         << "the choice shows its text at once";
@@ -430,7 +334,7 @@ TEST_F(FamilyPagesWindow, MakeLabelEmptiesTheChildrenAndCancelTakesItBack) {
       EXPECT_EQ(GridGetRowCount(grid), 2);
       EXPECT_EQ(summary->GetItem(CChildrenSummaryPage::kGridCaption)->GetLabel(), "Children (2)");
       EXPECT_TRUE(summary->GetItem(CChildrenSummaryPage::kChangeChildrenOrder)->IsEnabled());
-      FamClick(*summary, CChildrenSummaryPage::kMakeLabel);
+      sheettest::ClickBox(*summary, CChildrenSummaryPage::kMakeLabel, true);
       PumpEvents(10);
       EXPECT_TRUE(family->GetFamilyFlags() & kFamilyIsLabel) << "the box acts at once";
       EXPECT_EQ(GridGetRowCount(grid), 0);
@@ -438,7 +342,7 @@ TEST_F(FamilyPagesWindow, MakeLabelEmptiesTheChildrenAndCancelTakesItBack) {
       EXPECT_FALSE(summary->ChildrenGrid()->IsEnabled());
       EXPECT_FALSE(summary->GetItem(CChildrenSummaryPage::kChangeChildrenOrder)->IsEnabled());
       EXPECT_FALSE(summary->GetItem(CFamilySummaryPage::kOrderUnknown)->IsEnabled());
-      FamPress(d, confirm ? wxID_OK : wxID_CANCEL);
+      sheettest::Press(d, confirm ? wxID_OK : wxID_CANCEL, true);
     }});
     EXPECT_EQ((family->GetFamilyFlags() & kFamilyIsLabel) != 0, confirm);
   }
@@ -519,7 +423,7 @@ TEST_F(FamilyPagesWindow, MovingChildrenStoresTheFamilysOrderAndTheBirthDatesCle
     EXPECT_TRUE(dynamic_cast<wxRadioButton*>(d.FindWindow(COrderDialog::kByDate))->GetValue()) << "no order yet";
     EXPECT_FALSE(d.FindWindow(COrderDialog::kMoveBefore)->IsEnabled()) << "only with the list";
     EXPECT_FALSE(dialog->Grid()->IsEnabled());
-    FamClick(d, COrderDialog::kByList);
+    sheettest::ClickBox(d, COrderDialog::kByList, true);
     EXPECT_TRUE(dialog->Grid()->IsEnabled());
     EXPECT_TRUE(d.FindWindow(COrderDialog::kHint)->IsEnabled());
     EXPECT_FALSE(d.FindWindow(COrderDialog::kMoveBefore)->IsEnabled()) << "the first row has nothing before it";
@@ -527,15 +431,15 @@ TEST_F(FamilyPagesWindow, MovingChildrenStoresTheFamilysOrderAndTheBirthDatesCle
     // Cid to the top, then Ann after Bob.
     GridSetCurRowIndex(dialog->Grid()->Grid(), 2);
     PumpEvents(5);
-    FamPress(d, COrderDialog::kMoveBefore);
-    FamPress(d, COrderDialog::kMoveBefore);
+    sheettest::Press(d, COrderDialog::kMoveBefore, true);
+    sheettest::Press(d, COrderDialog::kMoveBefore, true);
     EXPECT_FALSE(d.FindWindow(COrderDialog::kMoveBefore)->IsEnabled());
     GridSetCurRowIndex(dialog->Grid()->Grid(), 1);
     PumpEvents(5);
-    FamPress(d, COrderDialog::kMoveAfter);
+    sheettest::Press(d, COrderDialog::kMoveAfter, true);
     EXPECT_FALSE(d.FindWindow(COrderDialog::kMoveAfter)->IsEnabled()) << "the last row";
     SaveScreenshot(d, "change-children-order-english");
-    FamPress(d, wxID_OK);
+    sheettest::Press(d, wxID_OK, true);
   });
   EXPECT_TRUE(ShowChildrenOrderDialog(frame, *family));
   EXPECT_EQ(FamListOf(*family, FP::kChildrenOrder), (std::vector<void*>{cid, bob, ann}));
@@ -548,16 +452,16 @@ TEST_F(FamilyPagesWindow, MovingChildrenStoresTheFamilysOrderAndTheBirthDatesCle
     PumpEvents(20);
     EXPECT_TRUE(dynamic_cast<wxRadioButton*>(d.FindWindow(COrderDialog::kByList))->GetValue());
     SaveScreenshot(d, "change-children-order-hebrew");
-    FamClick(d, COrderDialog::kByDate);
+    sheettest::ClickBox(d, COrderDialog::kByDate, true);
     d.EndModal(wxID_CANCEL);
   });
   EXPECT_FALSE(ShowChildrenOrderDialog(frame, *family));
   EXPECT_EQ(FamListOf(*family, FP::kChildrenOrder).size(), 3u);
   dialogs.Queue([&](wxDialog& d) {
     PumpEvents(20);
-    FamClick(d, COrderDialog::kByDate);
+    sheettest::ClickBox(d, COrderDialog::kByDate, true);
     EXPECT_FALSE(dynamic_cast<CChildrenOrderDialog&>(d).Grid()->IsEnabled());
-    FamPress(d, wxID_OK);
+    sheettest::Press(d, wxID_OK, true);
   });
   EXPECT_TRUE(ShowChildrenOrderDialog(frame, *family));
   EXPECT_TRUE(FamListOf(*family, FP::kChildrenOrder).empty());
@@ -585,15 +489,15 @@ TEST_F(FamilyPagesWindow, AnIndividualWithChildrenInTwoFamiliesOrdersItsOwnListA
   dialogs.Queue([&](wxDialog& d) {
     PumpEvents(20);
     auto& dialog = dynamic_cast<CChildrenOrderDialog&>(d);
-    FamClick(d, COrderDialog::kByList);
+    sheettest::ClickBox(d, COrderDialog::kByList, true);
     const std::vector<void*> shown = dialog.GridRows();
     ASSERT_EQ(shown.size(), 2u);
     if (shown[0] != ann) {
       GridSetCurRowIndex(dialog.Grid()->Grid(), 1);
       PumpEvents(5);
-      FamPress(d, COrderDialog::kMoveBefore);
+      sheettest::Press(d, COrderDialog::kMoveBefore, true);
     }
-    FamPress(d, wxID_OK);
+    sheettest::Press(d, wxID_OK, true);
   });
   EXPECT_TRUE(ShowChildrenOrderDialog(frame, *father));
   EXPECT_EQ(FamListOf(*father, IP::kChildrenOrder), (std::vector<void*>{ann, eve}));
@@ -620,7 +524,7 @@ TEST_F(FamilyPagesWindow, AnIndividualWithChildrenInTwoFamiliesOrdersItsOwnListA
   EXPECT_EQ(FamListOf(*mary, IP::kChildrenOrder).size(), 1u) << "Cancel keeps her list";
   dialogs.Queue([](wxDialog& d) {
     PumpEvents(20);
-    FamPress(d, wxID_OK);
+    sheettest::Press(d, wxID_OK, true);
   });
   EXPECT_TRUE(ShowChildrenOrderDialog(frame, *mary));
   EXPECT_TRUE(FamListOf(*mary, IP::kChildrenOrder).empty()) << "OK removes it";
@@ -638,12 +542,12 @@ TEST_F(FamilyPagesWindow, ChangeSpouseOrderStoresTheFamiliesAndKeepsTheGridLayou
     PumpEvents(20);
     auto& dialog = dynamic_cast<CSpouseOrderDialog&>(d);
     EXPECT_TRUE(dynamic_cast<wxRadioButton*>(d.FindWindow(COrderDialog::kByDate))->GetValue());
-    FamClick(d, COrderDialog::kByList);
+    sheettest::ClickBox(d, COrderDialog::kByList, true);
     GridSetCurRowIndex(dialog.Grid()->Grid(), 1);
     PumpEvents(5);
-    FamPress(d, COrderDialog::kMoveBefore);
+    sheettest::Press(d, COrderDialog::kMoveBefore, true);
     SaveScreenshot(d, "change-spouse-order-english");
-    FamPress(d, wxID_OK);
+    sheettest::Press(d, wxID_OK, true);
   });
   EXPECT_TRUE(ShowSpouseOrderDialog(frame, *father));
   EXPECT_EQ(FamListOf(*father, IP::kFamiliesOrder), (std::vector<void*>{before[1], before[0]}));
@@ -652,8 +556,8 @@ TEST_F(FamilyPagesWindow, ChangeSpouseOrderStoresTheFamiliesAndKeepsTheGridLayou
   dialogs.Queue([&](wxDialog& d) {
     PumpEvents(20);
     EXPECT_TRUE(dynamic_cast<wxRadioButton*>(d.FindWindow(COrderDialog::kByList))->GetValue());
-    FamClick(d, COrderDialog::kByDate);
-    FamPress(d, wxID_OK);
+    sheettest::ClickBox(d, COrderDialog::kByDate, true);
+    sheettest::Press(d, wxID_OK, true);
   });
   EXPECT_TRUE(ShowSpouseOrderDialog(frame, *father));
   EXPECT_TRUE(FamListOf(*father, IP::kFamiliesOrder).empty());
@@ -677,7 +581,7 @@ TEST_F(FamilyPagesWindow, TheOrderDialogsRefuseWhatCannotBeOrderedAndLeaveALoneI
   dialogs.Queue([](wxDialog& d) {
     PumpEvents(20);
     EXPECT_FALSE(d.FindWindow(COrderDialog::kByList)->IsEnabled());
-    FamPress(d, wxID_OK);
+    sheettest::Press(d, wxID_OK, true);
   });
   EXPECT_TRUE(ShowChildrenOrderDialog(frame, *alone));
   EXPECT_TRUE(FamListOf(*alone, IP::kChildrenOrder).empty());
@@ -696,17 +600,17 @@ TEST_F(FamilyPagesWindow, AnOrderChangedFromTheSummaryGoesWithTheSheetsCancel) {
     RunSheetWith(*family, {[&](wxDialog& d) {
                              auto* summary = PageOf<CFamilySummaryPage>(d);
                              ASSERT_NE(summary, nullptr);
-                             FamPress(*summary, CChildrenSummaryPage::kChangeChildrenOrder);
+                             sheettest::Press(*summary, CChildrenSummaryPage::kChangeChildrenOrder, true);
                              EXPECT_EQ(summary->ShownChildren().GetAt(0), bob) << "the page shows the new order";
-                             FamPress(d, confirm ? wxID_OK : wxID_CANCEL);
+                             sheettest::Press(d, confirm ? wxID_OK : wxID_CANCEL, true);
                            },
                            [&](wxDialog& d) {
                              auto& dialog = dynamic_cast<CChildrenOrderDialog&>(d);
-                             FamClick(d, COrderDialog::kByList);
+                             sheettest::ClickBox(d, COrderDialog::kByList, true);
                              GridSetCurRowIndex(dialog.Grid()->Grid(), 1);
                              PumpEvents(5);
-                             FamPress(d, COrderDialog::kMoveBefore);
-                             FamPress(d, wxID_OK);
+                             sheettest::Press(d, COrderDialog::kMoveBefore, true);
+                             sheettest::Press(d, wxID_OK, true);
                            }});
     if (confirm) EXPECT_EQ(FamListOf(*family, FP::kChildrenOrder), (std::vector<void*>{bob, ann}));
     else EXPECT_TRUE(FamListOf(*family, FP::kChildrenOrder).empty()) << "the sheet's Cancel takes the order back";
@@ -751,7 +655,7 @@ TEST_F(FamilyPagesWindow, TheIndividualsFamilyPageShowsRelativesAndOpensTheOrder
   RunFamilyPage(*ann, {[&](wxDialog& d) {
                          auto* page = PageOf<CIndividualFamilyPage>(d);
                          ASSERT_NE(page, nullptr);
-                         FamPress(*page, CIndividualFamilyPage::kChangeFamilyRank);
+                         sheettest::Press(*page, CIndividualFamilyPage::kChangeFamilyRank, true);
                          EXPECT_EQ(dynamic_cast<wxTextCtrl*>(page->GetItem(CIndividualFamilyPage::kFamilyRank))
                                        ->GetValue()
                                        .utf8_string(),
@@ -762,18 +666,18 @@ TEST_F(FamilyPagesWindow, TheIndividualsFamilyPageShowsRelativesAndOpensTheOrder
                        [&](wxDialog& d) {
                          auto& dialog = dynamic_cast<CChildrenOrderDialog&>(d);
                          EXPECT_EQ(dialog.Target().owner, parents);
-                         FamClick(d, COrderDialog::kByList);
+                         sheettest::ClickBox(d, COrderDialog::kByList, true);
                          GridSetCurRowIndex(dialog.Grid()->Grid(), 0);
                          PumpEvents(5);
-                         FamPress(d, COrderDialog::kMoveAfter);
-                         FamPress(d, wxID_OK);
+                         sheettest::Press(d, COrderDialog::kMoveAfter, true);
+                         sheettest::Press(d, wxID_OK, true);
                        }});
   EXPECT_EQ(FamListOf(*parents, FP::kChildrenOrder), (std::vector<void*>{bob, ann}));
   // Make Label on the person: no children shown, the order cannot change.
   RunFamilyPage(*ann, {[&](wxDialog& d) {
     auto* page = PageOf<CIndividualFamilyPage>(d);
     ASSERT_NE(page, nullptr);
-    FamClick(*page, CChildrenSummaryPage::kMakeLabel);
+    sheettest::ClickBox(*page, CChildrenSummaryPage::kMakeLabel, true);
     EXPECT_TRUE(ann->IsLabel());
     EXPECT_EQ(GridGetRowCount(page->ChildrenGrid()->Grid()), 0);
     EXPECT_FALSE(page->GetItem(CChildrenSummaryPage::kChangeChildrenOrder)->IsEnabled());

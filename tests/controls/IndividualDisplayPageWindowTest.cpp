@@ -30,6 +30,7 @@
 #include "objects/lines/ObjectColors.h"
 #include "platform/CairoCanvas.h"
 #include "support/ModalDialogs.h"
+#include "tests/controls/PropertySheetTest.h"
 #include "support/SettingsWindowTest.h"
 #include "support/WxTest.h"
 
@@ -78,11 +79,7 @@ wxCheckBoxState DisplayBoxState(Page& page, int32_t id) {
   return box ? box->Get3StateValue() : wxCHK_UNCHECKED;
 }
 
-void DisplayType(Page& page, int32_t id, const std::string& text) {
-  auto* edit = dynamic_cast<wxTextCtrl*>(page.GetItem(id));
-  ASSERT_NE(edit, nullptr);
-  edit->SetValue(wxString::FromUTF8(text));  // one text event, as typing over the field
-}
+void DisplayType(Page& page, int32_t id, const std::string& text) { sheettest::SetText(page.GetItem(id), text); }
 
 std::string DisplayFieldText(Page& page, int32_t id) {
   auto* edit = dynamic_cast<wxTextCtrl*>(page.GetItem(id));
@@ -127,31 +124,9 @@ intptr_t DisplayPresetExcept(Page& page, int32_t id, intptr_t a, intptr_t b) {
   return 0;
 }
 
-void DisplayPress(wxWindow& window, int id) {
-  wxWindow* button = window.FindWindow(id);
-  ASSERT_NE(button, nullptr);
-  wxCommandEvent press(wxEVT_BUTTON, id);
-  press.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(press);
-}
-
-class IndividualDisplayPageWindow : public testsupport::SettingsWindowTest {
+class IndividualDisplayPageWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    InstallDocumentModel();
-    frame = new wxFrame(nullptr, wxID_ANY, "Display page", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
-  }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    if (!IsSkipped()) SetRightToLeftLayout(false);
-    SettingsWindowTest::TearDown();
-  }
+  IndividualDisplayPageWindow() : SheetWindowTest("Display page", /*fixedDates=*/false, /*catalogueWindows=*/false) {}
 
   CIndividual* AddPerson(const char* first, const char* last, int32_t gender, int32_t x) {
     auto* person = new CIndividual;
@@ -198,9 +173,6 @@ class IndividualDisplayPageWindow : public testsupport::SettingsWindowTest {
       if (static_cast<IRuntimeObject*>(item)->GetTypeCode() == kTypeIndividual) ++n;
     return n;
   }
-
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
 };
 
 // ---------------------------------------------------------------------------
@@ -267,7 +239,7 @@ TEST_F(IndividualDisplayPageWindow, OneIndividualActsAtOnceAndOkIsOneUndoStepWhi
   EXPECT_EQ(RunOne(*ann,
                    [&](CPropertySheetBase& sheet, Page& page) {
                      edit(page);
-                     DisplayPress(sheet, wxID_CANCEL);
+                     sheettest::Press(sheet, wxID_CANCEL);
                    }),
             IDCANCEL);
   EXPECT_EQ(history.GetStepCount(), steps);
@@ -286,7 +258,7 @@ TEST_F(IndividualDisplayPageWindow, OneIndividualActsAtOnceAndOkIsOneUndoStepWhi
                      page.ActivateSelf();
                      PumpEvents(50);
                      SaveScreenshot(sheet, "individual-display-one");
-                     DisplayPress(sheet, wxID_OK);
+                     sheettest::Press(sheet, wxID_OK);
                    }),
             IDOK);
   EXPECT_EQ(FindDisplaySnapshot(*ann), nullptr);
@@ -339,7 +311,7 @@ TEST_F(IndividualDisplayPageWindow, ASharedRecordIsCopiedOnWriteAndRestoreGivesB
     // Restore in the palette: the value the individual had.
     DisplayPickItem(page, Page::kSymbolColor, kPaletteItemRestore);
     EXPECT_EQ(ann->GetColors()->Get(4), 0x00AA00u);
-    DisplayPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(shared->Get(4), 0x00AA00u);
   EXPECT_EQ(bob->GetColors(), shared);
@@ -442,7 +414,7 @@ TEST_F(IndividualDisplayPageWindow, ThreeIndividualsShowMixedStatesAndTheThirdSt
       DisplayChoose(page, Page::kDisplayNameFormat, Page::kFormatRestore);
       EXPECT_EQ(cid->GetDisplayNameFormat(), kDefaultFullNameFormat);
       EXPECT_EQ(ann->GetDisplayNameFormat(), kDefaultDisplayNameFormat);
-      DisplayPress(sheet, wxID_OK);
+      sheettest::Press(sheet, wxID_OK);
     });
     if (!hebrew) {
       EXPECT_EQ(answer, IDOK);
@@ -486,7 +458,7 @@ TEST_F(IndividualDisplayPageWindow, DefaultsModeChangesTheDocumentsDefaultsAndLe
 
   RunPage(MakeIndividualsDisplayPage(nullptr, *doc, {}), [&](CPropertySheetBase& sheet, Page& page) {
     edit(page);
-    DisplayPress(sheet, wxID_CANCEL);
+    sheettest::Press(sheet, wxID_CANCEL);
   });
   EXPECT_EQ(settings.GetDisplayNameFormat(), kDefaultDisplayNameFormat);
   EXPECT_EQ(settings.GetDisplayLines(), 3);
@@ -510,7 +482,7 @@ TEST_F(IndividualDisplayPageWindow, DefaultsModeChangesTheDocumentsDefaultsAndLe
     page.ActivateSelf();
     PumpEvents(50);
     SaveScreenshot(sheet, "individual-display-defaults");
-    DisplayPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(settings.GetDisplayNameFormat(), chosen);
   EXPECT_EQ(settings.GetFullNameFormat(), kDefaultFullNameFormat);
@@ -542,7 +514,7 @@ TEST_F(IndividualDisplayPageWindow, TheEntryPointsTakeIndividualsOnlyAndTheToolb
     EXPECT_FALSE(DisplayHasData(page, Page::kDisplayNameFormat, Page::kFormatRestore));
     DisplayChoose(page, Page::kDisplayNameFormat, kNameFormatCustom);
     EXPECT_EQ(ann->GetDisplayNameRaw(), "Annie") << "Custom keeps the typed name";
-    DisplayPress(page, Page::kMedicalButtonFirst + 2);
+    sheettest::Press(page, Page::kMedicalButtonFirst + 2);
     EXPECT_EQ(ann->GetMedicalSymbol(), 2);
     EXPECT_TRUE(dynamic_cast<wxRadioButton*>(page.GetItem(Page::kMedicalPossibly))->GetValue());
     // Never showing the symbol leaves nothing to choose.
@@ -562,7 +534,7 @@ TEST_F(IndividualDisplayPageWindow, TheEntryPointsTakeIndividualsOnlyAndTheToolb
     always->GetEventHandler()->ProcessEvent(pick);
     EXPECT_TRUE(ann->GetDisplayB() & kIndPregnancy);
     EXPECT_FALSE(page.GetItem(Page::kCauseOfDeath)->IsEnabled());
-    DisplayPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(ann->GetMedicalSymbol(), 2);
   EXPECT_TRUE(ann->GetDisplayB() & kIndMedicalHidden);
@@ -583,7 +555,7 @@ TEST_F(IndividualDisplayPageWindow, TheEntryPointsTakeIndividualsOnlyAndTheToolb
         DisplayType(page, Page::kLines, "6");
         EXPECT_EQ(ann->GetDisplayB(), displayB);
         EXPECT_NE(ann->GetDisplayLines(), 6);
-        DisplayPress(sheet, wxID_CANCEL);
+        sheettest::Press(sheet, wxID_CANCEL);
       },
       true);
 }

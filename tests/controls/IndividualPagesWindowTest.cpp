@@ -56,71 +56,6 @@ using testsupport::SaveScreenshot;
 
 std::string IndTextOf(CZarqObject& object, int32_t id) { return object.GetPropertyText(id).ToUtf8(); }
 
-void IndType(wxWindow* control, const std::string& text) {
-  ASSERT_NE(control, nullptr);
-  auto* entry = dynamic_cast<wxTextEntry*>(control);
-  ASSERT_NE(entry, nullptr);
-  for (char c : text) {
-    wxKeyEvent key(wxEVT_CHAR);
-    key.m_keyCode = static_cast<unsigned char>(c);
-    key.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(key);
-  }
-  if (auto* combo = dynamic_cast<wxComboBox*>(control)) combo->SetValue(wxString::FromUTF8(text));
-  else dynamic_cast<wxTextCtrl*>(control)->SetValue(wxString::FromUTF8(text));
-}
-
-void IndLeave(wxWindow* control) {
-  wxFocusEvent leave(wxEVT_KILL_FOCUS, control->GetId());
-  leave.SetEventObject(control);
-  control->GetEventHandler()->ProcessEvent(leave);
-}
-
-void IndPress(wxWindow& window, int id) {
-  wxWindow* button = window.FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  wxCommandEvent press(wxEVT_BUTTON, id);
-  press.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(press);
-}
-
-// A click on a radio button or check box, as the toolkit reports it.
-void IndClick(wxWindow& page, int id) {
-  wxWindow* control = page.FindWindow(id);
-  ASSERT_NE(control, nullptr) << id;
-  if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
-    radio->SetValue(true);
-    wxCommandEvent click(wxEVT_RADIOBUTTON, id);
-    click.SetEventObject(radio);
-    click.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(click);
-    return;
-  }
-  auto* box = dynamic_cast<wxCheckBox*>(control);
-  ASSERT_NE(box, nullptr) << id;
-  box->SetValue(!box->GetValue());
-  wxCommandEvent click(wxEVT_CHECKBOX, id);
-  click.SetEventObject(box);
-  click.SetInt(box->GetValue() ? 1 : 0);
-  box->GetEventHandler()->ProcessEvent(click);
-}
-
-// Chooses the item of a list whose data is the value, as the user would.
-void IndChoose(wxWindow& page, int id, intptr_t value) {
-  auto* choice = dynamic_cast<wxChoice*>(page.FindWindow(id));
-  ASSERT_NE(choice, nullptr) << id;
-  for (unsigned i = 0; i < choice->GetCount(); ++i)
-    if (reinterpret_cast<intptr_t>(choice->GetClientData(i)) == value) {
-      choice->SetSelection(static_cast<int>(i));
-      wxCommandEvent chosen(wxEVT_CHOICE, id);
-      chosen.SetEventObject(choice);
-      chosen.SetInt(static_cast<int>(i));
-      choice->GetEventHandler()->ProcessEvent(chosen);
-      return;
-    }
-  FAIL() << "no item of value " << value << " in " << id;
-}
-
 // A clipboard that holds what the test puts on it.
 class IndTestClipboard final : public IClipboard {
  public:
@@ -142,54 +77,27 @@ class IndTestClipboard final : public IClipboard {
   std::u16string text;
 };
 
-class IndividualPagesWindow : public testsupport::SettingsWindowTest {
+class IndividualPagesWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(savedDates, false);
-    InstallDocumentModel();
-    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
-    SetGridEditorMaker(&MakeGridEditorWindow);
+  IndividualPagesWindow() : SheetWindowTest("Individual sheet") {}
+  void InstallHooks() override {
     previousClipboard = SetClipboard(&clipboard);
     previousOption = SetZarqgramPageOption(nullptr);
-    frame = new wxFrame(nullptr, wxID_ANY, "Individual sheet", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
+  }
+  void SetUp() override {
+    SheetWindowTest::SetUp();
+    if (IsSkipped()) return;
     person = doc->NewIndividual();
     Add(person);
   }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    if (!IsSkipped()) {
-      SetRightToLeftLayout(false);
-      SetCatalogueWindows(previousWindows);
-      SetClipboard(previousClipboard);
-      SetZarqgramPageOption(previousOption);
-      SetDateSettings(savedDates);
-    }
-    SettingsWindowTest::TearDown();
-  }
-  template <class T>
-  T* Add(T* object) {
-    doc->AddToLists(object);
-    object->TakeSnapshot();
-    return object;
-  }
-  int RunSheet(CZarqObject& object, std::function<void(CPropertySheetBase&)> body) {
-    return sheettest::RunSheet(frame, object, body);
+  void RestoreHooks() override {
+    SetClipboard(previousClipboard);
+    SetZarqgramPageOption(previousOption);
   }
   template <class Page>
   static Page* Show(CPropertySheetBase& sheet) {
-    Page* page = sheettest::FindPage<Page>(sheet);
+    Page* page = sheettest::ShowPage<Page>(sheet, 10);
     EXPECT_NE(page, nullptr);
-    if (page) {
-      page->ActivateSelf();
-      PumpEvents(10);
-    }
     return page;
   }
   void Name(const char* first, const char* middle, const char* last) {
@@ -199,11 +107,7 @@ class IndividualPagesWindow : public testsupport::SettingsWindowTest {
     person->TakeSnapshot();
   }
 
-  DateSettings savedDates;
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
   CIndividual* person = nullptr;
-  ICatalogueWindows* previousWindows = nullptr;
   IClipboard* previousClipboard = nullptr;
   ZarqgramPageOption previousOption = nullptr;
   IndTestClipboard clipboard;
@@ -251,15 +155,15 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
       {"general",
        [](CPropertySheetBase& sheet) {
          auto* page = Show<CIndividualGeneralPage>(sheet);
-         IndType(page->FindWindow(CIndividualGeneralPage::kFirst), "Anna");
-         IndType(page->FindWindow(CIndividualGeneralPage::kMiddle), "Maria");
-         IndType(page->FindWindow(CIndividualGeneralPage::kNick), "Annie");
-         IndType(page->FindWindow(CIndividualGeneralPage::kBirthDate), "3 Mar 1901");
-         IndLeave(page->FindWindow(CIndividualGeneralPage::kBirthDate));
-         IndType(page->FindWindow(CIndividualGeneralPage::kOccupation), "Weaver");
-         IndType(page->FindWindow(CIndividualGeneralPage::kEmail), "anna@example.org");
-         IndType(page->FindWindow(CIndividualGeneralPage::kComment), "Kept the farm");
-         IndClick(*page, 1501);
+         sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kFirst), "Anna");
+         sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kMiddle), "Maria");
+         sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kNick), "Annie");
+         sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kBirthDate), "3 Mar 1901");
+         sheettest::Leave(page->FindWindow(CIndividualGeneralPage::kBirthDate));
+         sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kOccupation), "Weaver");
+         sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kEmail), "anna@example.org");
+         sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kComment), "Kept the farm");
+         sheettest::ClickBox(*page, 1501);
        },
        [](CIndividual& p) {
          EXPECT_EQ(p.GetNamePart(kNameItemFirst), "Anna");
@@ -283,9 +187,9 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
       {"zarqgram",
        [](CPropertySheetBase& sheet) {
          auto* page = Show<CZarqgramPage>(sheet);
-         IndType(page->FindWindow(CZarqgramPage::kIllnesses), "Asthma");
-         IndType(page->FindWindow(CZarqgramPage::kIncome), "1200");
-         IndClick(*page, CZarqgramPage::kDeceased);
+         sheettest::TypeKeys(page->FindWindow(CZarqgramPage::kIllnesses), "Asthma");
+         sheettest::TypeKeys(page->FindWindow(CZarqgramPage::kIncome), "1200");
+         sheettest::ClickBox(*page, CZarqgramPage::kDeceased);
        },
        [](CIndividual& p) {
          EXPECT_EQ(IndTextOf(p, P::kIllnesses), "Asthma");
@@ -299,9 +203,9 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
       {"birth",
        [](CPropertySheetBase& sheet) {
          auto* page = Show<CIndividualBirthPage>(sheet);
-         IndType(page->FindWindow(1017), "Dr Moss");
-         IndType(page->FindWindow(1002), "Tom Reid");
-         IndType(page->FindWindow(2331), "Born at home");
+         sheettest::TypeKeys(page->FindWindow(1017), "Dr Moss");
+         sheettest::TypeKeys(page->FindWindow(1002), "Tom Reid");
+         sheettest::TypeKeys(page->FindWindow(2331), "Born at home");
        },
        [](CIndividual& p) {
          EXPECT_EQ(IndTextOf(p, P::kBirthDoctor), "Dr Moss");
@@ -315,9 +219,9 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
       {"death",
        [](CPropertySheetBase& sheet) {
          auto* page = Show<CIndividualDeathPage>(sheet);
-         IndClick(*page, CIndividualDeathPage::kDeceased);
-         IndType(page->FindWindow(1013), "Fever");
-         IndType(page->FindWindow(1014), "Hart & Sons");
+         sheettest::ClickBox(*page, CIndividualDeathPage::kDeceased);
+         sheettest::TypeKeys(page->FindWindow(1013), "Fever");
+         sheettest::TypeKeys(page->FindWindow(1014), "Hart & Sons");
        },
        [](CIndividual& p) {
          EXPECT_TRUE(p.IsDeceased());
@@ -331,10 +235,10 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
       {"education",
        [](CPropertySheetBase& sheet) {
          auto* page = Show<CEducationListPage>(sheet);
-         IndPress(*page, CRecordListPage::kNewButton);
+         sheettest::Press(*page, CRecordListPage::kNewButton);
          PumpEvents(5);
-         IndType(page->FindWindow(1050), "Botany");
-         IndType(page->FindWindow(2479), "Kew College");
+         sheettest::TypeKeys(page->FindWindow(1050), "Botany");
+         sheettest::TypeKeys(page->FindWindow(2479), "Kew College");
        },
        [](CIndividual& p) {
          const PtrArray* records = p.GetRecords(1);
@@ -350,10 +254,10 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
       {"occupation",
        [](CPropertySheetBase& sheet) {
          auto* page = Show<COccupationListPage>(sheet);
-         IndPress(*page, CRecordListPage::kNewButton);
+         sheettest::Press(*page, CRecordListPage::kNewButton);
          PumpEvents(5);
-         IndType(page->FindWindow(2376), "Miller");
-         IndType(page->FindWindow(2377), "Ness Mill");
+         sheettest::TypeKeys(page->FindWindow(2376), "Miller");
+         sheettest::TypeKeys(page->FindWindow(2377), "Ness Mill");
        },
        [](CIndividual& p) {
          const PtrArray* records = p.GetRecords(0);
@@ -369,7 +273,7 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
       {"hyperlink",
        [](CPropertySheetBase& sheet) {
          auto* page = Show<CIndividualHyperlinkPage>(sheet);
-         IndType(page->FindWindow(CIndividualHyperlinkPage::kHyperlink), "https://example.org/lee");
+         sheettest::TypeKeys(page->FindWindow(CIndividualHyperlinkPage::kHyperlink), "https://example.org/lee");
        },
        [](CIndividual& p) { EXPECT_EQ(IndTextOf(p, P::kHyperlink), "https://example.org/lee"); },
        [](CIndividual& p) { EXPECT_EQ(IndTextOf(p, P::kHyperlink), ""); }},
@@ -385,7 +289,7 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
     EXPECT_EQ(RunSheet(*person,
                        [&](CPropertySheetBase& sheet) {
                          edit.edit(sheet);
-                         IndPress(sheet, wxID_CANCEL);
+                         sheettest::Press(sheet, wxID_CANCEL);
                        }),
               kSheetCancel);
     edit.expectOriginal(*person);
@@ -394,7 +298,7 @@ TEST_F(IndividualPagesWindow, EachPageEditsOnOkAsOneStepAndCancelLeavesTheIndivi
     EXPECT_EQ(RunSheet(*person,
                        [&](CPropertySheetBase& sheet) {
                          edit.edit(sheet);
-                         IndPress(sheet, wxID_OK);
+                         sheettest::Press(sheet, wxID_OK);
                        }),
               kSheetOk);
     edit.expectEdited(*person);
@@ -416,12 +320,12 @@ TEST_F(IndividualPagesWindow, GenderButtonsSetTheGenderAtOnceAndShowWhatTheIndiv
     auto* page = Show<CIndividualGeneralPage>(sheet);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.button);
-      IndClick(*page, c.button);
+      sheettest::ClickBox(*page, c.button);
       EXPECT_EQ(person->GetGender(), c.gender) << "before OK";
       for (int id = 1500; id <= 1503; ++id)
         EXPECT_EQ(dynamic_cast<wxRadioButton*>(page->FindWindow(id))->GetValue(), id == c.button);
     }
-    IndClick(*page, 1501);
+    sheettest::ClickBox(*page, 1501);
   });
   EXPECT_EQ(person->GetGender(), kGenderUnknown) << "Cancel takes the click back";
 }
@@ -431,22 +335,22 @@ TEST_F(IndividualPagesWindow, AbortionAndMiscarriageToggleTheCauseAndTheDeceased
   RunSheet(*person, [&](CPropertySheetBase& sheet) {
     auto* page = Show<CZarqgramPage>(sheet);
     auto checked = [&](int id) { return dynamic_cast<wxCheckBox*>(page->FindWindow(id))->GetValue(); };
-    IndClick(*page, CZarqgramPage::kPregnancy);
+    sheettest::ClickBox(*page, CZarqgramPage::kPregnancy);
     EXPECT_NE(person->GetDisplayB() & kIndPregnancy, 0);
-    IndClick(*page, CZarqgramPage::kAbortion);
+    sheettest::ClickBox(*page, CZarqgramPage::kAbortion);
     EXPECT_EQ(person->GetCauseOfDeath(), kCauseAbortion);
     EXPECT_TRUE(person->IsDeceased());
     EXPECT_EQ(person->GetDisplayB() & kIndPregnancy, 0) << "a loss ends the pregnancy";
     EXPECT_TRUE(checked(CZarqgramPage::kAbortion));
     EXPECT_TRUE(checked(CZarqgramPage::kDeceased));
     EXPECT_FALSE(checked(CZarqgramPage::kPregnancy));
-    IndClick(*page, CZarqgramPage::kMiscarriage);
+    sheettest::ClickBox(*page, CZarqgramPage::kMiscarriage);
     EXPECT_EQ(person->GetCauseOfDeath(), kCauseMiscarriage);
     EXPECT_FALSE(checked(CZarqgramPage::kAbortion));
     EXPECT_TRUE(checked(CZarqgramPage::kMiscarriage));
-    IndClick(*page, CZarqgramPage::kMiscarriage);
-    IndClick(*page, CZarqgramPage::kAbortion);
-    IndClick(*page, CZarqgramPage::kAbortion);
+    sheettest::ClickBox(*page, CZarqgramPage::kMiscarriage);
+    sheettest::ClickBox(*page, CZarqgramPage::kAbortion);
+    sheettest::ClickBox(*page, CZarqgramPage::kAbortion);
     EXPECT_EQ(person->GetCauseOfDeath(), 0) << "the same cause chosen twice";
     EXPECT_FALSE(person->IsDeceased());
     EXPECT_FALSE(checked(CZarqgramPage::kAbortion));
@@ -454,12 +358,12 @@ TEST_F(IndividualPagesWindow, AbortionAndMiscarriageToggleTheCauseAndTheDeceased
     auto* transgender = dynamic_cast<wxChoice*>(page->FindWindow(CZarqgramPage::kTransgender));
     ASSERT_TRUE(transgender && transgender->GetCount() > 1);
     const auto value = reinterpret_cast<intptr_t>(transgender->GetClientData(1));
-    IndChoose(*page, CZarqgramPage::kTransgender, value);
+    sheettest::Choose(page->FindWindow(CZarqgramPage::kTransgender), value);
     PropertyValue stored;
     person->GetProperty(P::kTransgender, stored, 0);
     EXPECT_EQ(person->GetEnumValue(stored, P::kTransgender), value) << "stored when chosen";
     SaveScreenshot(sheet, "individual-zarqgram-english");
-    IndPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(person->GetCauseOfDeath(), 0);
 }
@@ -470,17 +374,17 @@ TEST_F(IndividualPagesWindow, TheDeceasedBoxOfTheDeathPageEnablesThePage) {
     EXPECT_FALSE(page->FindWindow(1013)->IsEnabled()) << "alive: nothing to fill in";
     EXPECT_FALSE(page->FindWindow(CIndividualDeathPage::kCause)->IsEnabled());
     EXPECT_TRUE(page->FindWindow(CIndividualDeathPage::kDeceased)->IsEnabled());
-    IndClick(*page, CIndividualDeathPage::kDeceased);
+    sheettest::ClickBox(*page, CIndividualDeathPage::kDeceased);
     EXPECT_TRUE(person->IsDeceased()) << "at once";
     EXPECT_TRUE(page->FindWindow(1013)->IsEnabled());
     EXPECT_TRUE(page->FindWindow(1021)->IsEnabled());
-    IndChoose(*page, CIndividualDeathPage::kCause, kCauseStillbirth);
+    sheettest::Choose(page->FindWindow(CIndividualDeathPage::kCause), kCauseStillbirth);
     EXPECT_EQ(person->GetCauseOfDeath(), kCauseStillbirth) << "the cause is stored when chosen";
-    IndClick(*page, CIndividualDeathPage::kDeceased);
+    sheettest::ClickBox(*page, CIndividualDeathPage::kDeceased);
     EXPECT_FALSE(person->IsDeceased());
     EXPECT_FALSE(page->FindWindow(1013)->IsEnabled());
-    IndClick(*page, CIndividualDeathPage::kDeceased);
-    IndPress(sheet, wxID_OK);
+    sheettest::ClickBox(*page, CIndividualDeathPage::kDeceased);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_TRUE(person->IsDeceased());
   EXPECT_EQ(person->GetCauseOfDeath(), kCauseStillbirth);
@@ -499,11 +403,11 @@ TEST_F(IndividualPagesWindow, TheNameLinesStayBetweenOneAndSeven) {
     EXPECT_EQ(U16ToUtf8(GetWxWindowText(*lines)), std::to_string(person->GetDisplayLines()));
     for (const auto& c : cases) {
       SCOPED_TRACE(c.typed);
-      IndType(lines, c.typed);
+      sheettest::TypeKeys(lines, c.typed);
       EXPECT_EQ(person->GetDisplayLines(), c.stored);
       EXPECT_EQ(U16ToUtf8(GetWxWindowText(*lines)), c.shown);
     }
-    IndPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(person->GetDisplayLines(), 1);
 }
@@ -533,16 +437,16 @@ TEST_F(IndividualPagesWindow, TheNameCombosStoreATypedNameAsCustomAndAChosenPres
     EXPECT_EQ(U16ToUtf8(GetWxWindowText(*page->FindWindow(CIndividualGeneralPage::kPreview))), made);
 
     // Typed: the custom format, and the parts no longer change it.
-    IndType(full, "Granny Anne");
+    sheettest::TypeKeys(full, "Granny Anne");
     EXPECT_EQ(person->GetFullNameFormat(), kNameFormatCustom);
     EXPECT_EQ(person->GetFullName(), "Granny Anne");
     const std::u16string title = sheet.GetTitleWide();
     EXPECT_NE(U16ToUtf8(title).find("Granny Anne"), std::string::npos) << U16ToUtf8(title);
-    IndType(page->FindWindow(CIndividualGeneralPage::kFirst), "Annie");
+    sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kFirst), "Annie");
     EXPECT_EQ(person->GetFullName(), "Granny Anne");
     EXPECT_NE(person->GetDisplayNameRaw().find("Annie"), std::string::npos) << "the preset follows the parts";
     EXPECT_EQ(display->GetValue().ToStdString(wxConvUTF8), person->GetDisplayNameRaw()) << "the other combo follows";
-    IndPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(person->GetFullName(), "Granny Anne");
   EXPECT_EQ(person->GetFullNameFormat(), kNameFormatCustom);
@@ -590,7 +494,7 @@ TEST_F(IndividualPagesWindow, APastedNameIsCutIntoFirstMiddleAndLast) {
     EXPECT_EQ(person->GetNamePart(kNameItemFirst), "Bo");
     EXPECT_EQ(person->GetNamePart(kNameItemMiddle), "");
     EXPECT_EQ(person->GetNamePart(kNameItemLast), "Lind");
-    IndPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(person->GetNamePart(kNameItemLast), "Lind");
 }
@@ -627,7 +531,7 @@ TEST_F(IndividualPagesWindow, TheHyperlinkIsStoredAtOnceAndDuplicatesAreListed) 
     auto* test = dynamic_cast<CUrlControl*>(page->FindWindow(CIndividualHyperlinkPage::kTest));
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(test->GetTip(), "Click here to test the hyperlink");
-    IndType(page->FindWindow(CIndividualHyperlinkPage::kHyperlink), "https://example.org/a");
+    sheettest::TypeKeys(page->FindWindow(CIndividualHyperlinkPage::kHyperlink), "https://example.org/a");
     EXPECT_EQ(IndTextOf(*person, P::kHyperlink), "https://example.org/a") << "before OK";
     EXPECT_EQ(test->GetTarget(), person->ResolvedTarget());
     EXPECT_EQ(page->Duplicates().GetCount(), 2);
@@ -650,7 +554,7 @@ TEST_F(IndividualPagesWindow, ABrowsedPathIsKeptWholeOrMadeRelativeToTheDocument
     EXPECT_EQ(U16ToUtf8(page->StoredPath(u"lee.pdf")), "lee.pdf");
     keep->SetValue(true);
     EXPECT_EQ(U16ToUtf8(page->StoredPath(u"/home/ann/trees/notes/lee.pdf")), "/home/ann/trees/notes/lee.pdf");
-    IndPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   TextBuffer layout;
   EXPECT_TRUE(RegReadPathValue("DialogLayout\\Columns.Hyperlinks", layout)) << "the grid's columns are kept at OK";
@@ -664,8 +568,8 @@ TEST_F(IndividualPagesWindow, ABirthAfterTheDeathThatTheUserRefusesKeepsTheSheet
   bool stillOpen = false;
   RunSheet(*person, [&](CPropertySheetBase& sheet) {
     auto* page = Show<CIndividualBirthPage>(sheet);
-    IndType(page->FindWindow(1007), "1 Jan 1950");
-    IndPress(sheet, wxID_OK);
+    sheettest::TypeKeys(page->FindWindow(1007), "1 Jan 1950");
+    sheettest::Press(sheet, wxID_OK);
     PumpEvents(10);
     stillOpen = sheet.IsModal();
   });
@@ -744,10 +648,10 @@ TEST_F(IndividualPagesWindow, SendMailOpensOnlyAnAddressThatIsOne) {
     auto* page = Show<CIndividualGeneralPage>(sheet);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.typed);
-      IndType(page->FindWindow(CIndividualGeneralPage::kEmail), c.typed);
+      sheettest::TypeKeys(page->FindWindow(CIndividualGeneralPage::kEmail), c.typed);
       EXPECT_EQ(page->FindWindow(CIndividualGeneralPage::kSendMail)->IsEnabled(), c.enabled);
       IndOpenedLinks().clear();
-      IndPress(*page, CIndividualGeneralPage::kSendMail);
+      sheettest::Press(*page, CIndividualGeneralPage::kSendMail);
       EXPECT_EQ(IndOpenedLinks().empty() ? std::string() : U16ToUtf8(IndOpenedLinks().front()), c.opened);
     }
   });
@@ -761,15 +665,15 @@ TEST_F(IndividualPagesWindow, APageShowsWhatAnotherPageChangedAndOnlyTheCurrentP
     auto* general = Show<CIndividualGeneralPage>(sheet);
     EXPECT_EQ(GetWxWindowText(*general->FindWindow(CIndividualGeneralPage::kFirst)), u"Ann");
     auto* zarqgram = Show<CZarqgramPage>(sheet);
-    IndType(zarqgram->FindWindow(1030), "Anneli");
-    IndType(zarqgram->FindWindow(1007), "5 May 1905");
+    sheettest::TypeKeys(zarqgram->FindWindow(1030), "Anneli");
+    sheettest::TypeKeys(zarqgram->FindWindow(1007), "5 May 1905");
     Show<CIndividualBirthPage>(sheet);
     EXPECT_EQ(GetWxWindowText(*sheettest::FindPage<CIndividualBirthPage>(sheet)->FindWindow(1007)), u"5 May 1905");
     Show<CIndividualGeneralPage>(sheet);
     EXPECT_EQ(GetWxWindowText(*general->FindWindow(CIndividualGeneralPage::kFirst)), u"Anneli");
     Show<CZarqgramPage>(sheet);
-    IndType(zarqgram->FindWindow(1030), "Annika");
-    IndPress(sheet, wxID_OK);
+    sheettest::TypeKeys(zarqgram->FindWindow(1030), "Annika");
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(person->GetNamePart(kNameItemFirst), "Annika") << "the General page shown earlier keeps out";
   EXPECT_EQ(IndTextOf(*person, P::kBirthDate), "5 May 1905");

@@ -66,59 +66,11 @@ void OpClick(wxWindow* control) {
   control->GetEventHandler()->ProcessEvent(press);
 }
 
-void OpChoose(wxWindow* control, intptr_t value) {
-  auto* items = dynamic_cast<wxItemContainer*>(control);
-  ASSERT_NE(items, nullptr);
-  for (unsigned i = 0; i < items->GetCount(); ++i) {
-    if (reinterpret_cast<intptr_t>(items->GetClientData(i)) != value) continue;
-    wxCommandEvent chosen(wxEVT_CHOICE, control->GetId());
-    if (auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(control)) {
-      combo->SetSelection(static_cast<int>(i));
-      chosen.SetEventType(wxEVT_COMBOBOX);
-    } else {
-      static_cast<wxChoice*>(control)->SetSelection(static_cast<int>(i));
-    }
-    chosen.SetInt(static_cast<int>(i));
-    chosen.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(chosen);
-    return;
-  }
-  FAIL() << "no item of value " << value;
-}
-
 std::string OpText(wxWindow* control) { return control ? U16ToUtf8(GetWxWindowText(*control)) : "<none>"; }
 
-class ObjectPagesWindow : public testsupport::SettingsWindowTest {
+class ObjectPagesWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(savedDates, false);
-    InstallDocumentModel();
-    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
-    SetGridEditorMaker(&MakeGridEditorWindow);
-    frame = new wxFrame(nullptr, wxID_ANY, "Object sheets", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
-  }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    if (!IsSkipped()) {
-      SetRightToLeftLayout(false);
-      SetCatalogueWindows(previousWindows);
-      SetDateSettings(savedDates);
-    }
-    SettingsWindowTest::TearDown();
-  }
-  template <class T>
-  T* Add(T* object) {
-    doc->AddToLists(object);
-    object->TakeSnapshot();
-    return object;
-  }
+  ObjectPagesWindow() : SheetWindowTest("Object sheets") {}
   CIndividual* Person(const char* name, int32_t gender, int32_t x, int32_t y) {
     CIndividual* person = doc->NewIndividualAt(nullptr, x, y, gender);
     person->SetPropertyTextMarked(Props::Individual::kNameFirst, name);
@@ -131,28 +83,15 @@ class ObjectPagesWindow : public testsupport::SettingsWindowTest {
     doc->AddObjectUndoable(link, nullptr);
     return link;
   }
-  int RunSheet(CZarqObject& object, std::function<void(CPropertySheetBase&)> body) {
-    return sheettest::RunSheet(frame, object, body);
-  }
   template <class Page>
   static Page* OpenPage(CPropertySheetBase& sheet) {
-    auto* page = sheettest::FindPage<Page>(sheet);
-    if (page) {
-      page->ActivateSelf();
-      PumpEvents(20);
-    }
-    return page;
+    return sheettest::ShowPage<Page>(sheet);
   }
   int32_t Steps() { return doc->History().GetStepCount(); }
   void UndoOnce() {
     PtrArray affected;
     doc->History().Undo(nullptr, affected);
   }
-
-  DateSettings savedDates;
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
-  ICatalogueWindows* previousWindows = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -241,7 +180,7 @@ TEST_F(ObjectPagesWindow, ThePedigreeTypeDecidesTheFamilyBoxAndTheAdoptionContro
       auto* page = OpenPage<CPedigreeLinkPage>(sheet);
       ASSERT_NE(page, nullptr);
       if (c.chooseType) {
-        OpChoose(page->GetItem(CPedigreeLinkPage::kType), c.chooseType);
+        sheettest::Choose(page->GetItem(CPedigreeLinkPage::kType), c.chooseType);
         EXPECT_EQ(c.link->GetLinkType(), c.chooseType) << "stored at once";
       }
       EXPECT_EQ(OpText(page->GetItem(CPedigreeLinkPage::kIndividual)),
@@ -267,7 +206,7 @@ TEST_F(ObjectPagesWindow, ThePedigreeTypeDecidesTheFamilyBoxAndTheAdoptionContro
   RunSheet(*childLink, [&](CPropertySheetBase& sheet) {
     auto* page = OpenPage<CPedigreeLinkPage>(sheet);
     ASSERT_NE(page, nullptr);
-    OpChoose(page->GetItem(CPedigreeLinkPage::kType), kLinkTypeAdopted);
+    sheettest::Choose(page->GetItem(CPedigreeLinkPage::kType), kLinkTypeAdopted);
     page->PressSheetOk();
   });
   EXPECT_EQ(childLink->GetLinkType(), kLinkTypeAdopted);
@@ -459,7 +398,7 @@ TEST_F(ObjectPagesWindow, TheEmotionalTypeIsStoredAtOnceWithItsDescriptionAndIts
     EXPECT_EQ(combo->LookOf(combo->GetSelection()), 1);
     EXPECT_EQ(OpText(page->GetItem(CEmotionalRelationshipPage::kDescription)),
               CEmotionalRelationshipPage::DescriptionOf(1));
-    OpChoose(combo, 12);
+    sheettest::Choose(combo, 12);
     EXPECT_EQ(link->GetLinkType(), 12) << "stored at once";
     const std::string description = CEmotionalRelationshipPage::DescriptionOf(12);
     EXPECT_FALSE(description.empty());
@@ -494,7 +433,7 @@ TEST_F(ObjectPagesWindow, TheTwinListsItsSiblingsAndItsTypeBringsItsColour) {
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->SiblingGrid(), nullptr);
     EXPECT_EQ(page->SiblingGrid()->Grid().GetRowCount(), 2);
-    OpChoose(page->GetItem(CTwinPage::kType), kTwinIdentical);
+    sheettest::Choose(page->GetItem(CTwinPage::kType), kTwinIdentical);
     EXPECT_EQ(twin->GetTwinType(), kTwinIdentical) << "stored at once";
     auto* picker = dynamic_cast<wxColourPickerCtrl*>(page->GetItem(CTwinPage::kColor));
     ASSERT_NE(picker, nullptr);

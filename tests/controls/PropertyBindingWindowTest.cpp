@@ -73,27 +73,9 @@ void BindingType(wxWindow* control, const std::string& text) {
 }
 
 // Settings of their own: the pages keep their grids' layouts there.
-class BindingWindow : public testsupport::SettingsWindowTest {
+class BindingWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    InstallDocumentModel();
-    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
-    // The program's cell editors (another test may have taken them away).
-    SetGridEditorMaker(&MakeGridEditorWindow);
-    frame = new wxFrame(nullptr, wxID_ANY, "Bindings", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
-  }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    SetRightToLeftLayout(false);
-    SetCatalogueWindows(previousWindows);
-    SettingsWindowTest::TearDown();
-  }
+  BindingWindow() : SheetWindowTest("Bindings", /*fixedDates=*/false) {}
   template <class T>
   T* Add(T* object) {
     doc->AddToLists(object);
@@ -128,22 +110,11 @@ class BindingWindow : public testsupport::SettingsWindowTest {
     FirstSourceOf(object, &n);
     return n;
   }
-  int RunSheet(CZarqObject& object, std::function<void(CPropertySheetBase&)> body) {
-    return sheettest::RunSheet(frame, object, body);
-  }
-  template <class Page>
-  static Page* FindPage(CPropertySheetBase& sheet) {
-    return sheettest::FindPage<Page>(sheet);
-  }
   int32_t SourcesInDocument() {
     PtrArray all;
     doc->CollectObjectsOfType(kTypeSourceCitation, all);
     return all.GetCount();
   }
-
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
-  ICatalogueWindows* previousWindows = nullptr;
 };
 
 // ---------------------------------------------------------------------------

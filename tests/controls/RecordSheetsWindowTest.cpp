@@ -52,39 +52,6 @@ std::string RecText(CZarqObject& object, int32_t id) { return object.GetProperty
 
 std::string RecFieldText(wxWindow* control) { return control ? U16ToUtf8(GetWxWindowText(*control)) : "<none>"; }
 
-// Typing: the field's value changes with its text event, as keys give it.
-void RecType(wxWindow* control, const std::string& text) {
-  ASSERT_NE(control, nullptr);
-  auto* edit = dynamic_cast<wxTextCtrl*>(control);
-  ASSERT_NE(edit, nullptr);
-  edit->SetValue(wxString::FromUTF8(text));
-}
-
-void RecPress(wxWindow& window, int id) {
-  wxWindow* button = window.FindWindow(id);
-  ASSERT_NE(button, nullptr);
-  wxCommandEvent press(wxEVT_BUTTON, id);
-  press.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(press);
-}
-
-// Chooses the item of a list whose data is the enumerated value, as the
-// user's click does (the list's own event follows).
-void RecChoose(wxWindow* control, int32_t value) {
-  auto* choice = dynamic_cast<wxChoice*>(control);
-  ASSERT_NE(choice, nullptr);
-  for (unsigned i = 0; i < choice->GetCount(); ++i)
-    if (reinterpret_cast<intptr_t>(choice->GetClientData(i)) == value) {
-      choice->SetSelection(static_cast<int>(i));
-      wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
-      chosen.SetInt(static_cast<int>(i));
-      chosen.SetEventObject(choice);
-      choice->GetEventHandler()->ProcessEvent(chosen);
-      return;
-    }
-  FAIL() << "no item of value " << value;
-}
-
 // A name typed into a pick control, then the field left: the control
 // resolves the name and tells its page.
 void RecPickByName(CPickControl* pick, const std::string& name) {
@@ -117,16 +84,10 @@ std::u16string RecChooseFile(wxWindow*, const std::u16string& title) {
   return RecChosenFile();
 }
 
-class RecordSheetsWindow : public testsupport::SettingsWindowTest {
+class RecordSheetsWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(savedDates, false);
-    InstallDocumentModel();
-    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
-    SetGridEditorMaker(&MakeGridEditorWindow);
+  RecordSheetsWindow() : SheetWindowTest("Record sheets") {}
+  void InstallHooks() override {
     previousOpener = SetUrlTargetOpener(&RecRecordLink);
     previousChooser = SetSourceFileChooser(&RecChooseFile);
     RecOpenedLinks().clear();
@@ -134,29 +95,11 @@ class RecordSheetsWindow : public testsupport::SettingsWindowTest {
       messages.push_back({type, U16ToUtf8(text)});
       return IDOK;
     });
-    frame = new wxFrame(nullptr, wxID_ANY, "Record sheets", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
   }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    if (!IsSkipped()) {
-      SetRightToLeftLayout(false);
-      SetMessageBoxSink(previousSink);
-      SetSourceFileChooser(previousChooser);
-      SetCatalogueWindows(previousWindows);
-      SetUrlTargetOpener(previousOpener);
-      SetDateSettings(savedDates);
-    }
-    SettingsWindowTest::TearDown();
-  }
-  template <class T>
-  T* Add(T* object) {
-    doc->AddToLists(object);
-    object->TakeSnapshot();
-    return object;
+  void RestoreHooks() override {
+    SetMessageBoxSink(previousSink);
+    SetSourceFileChooser(previousChooser);
+    SetUrlTargetOpener(previousOpener);
   }
   CPlace* NewPlace(const char* name, CPlace* parent = nullptr) {
     auto* place = new CPlace;
@@ -174,23 +117,11 @@ class RecordSheetsWindow : public testsupport::SettingsWindowTest {
     source->TakeSnapshot();
     return source;
   }
-  int RunSheet(CZarqObject& object, std::function<void(CPropertySheetBase&)> body) {
-    return sheettest::RunSheet(frame, object, body);
-  }
-  template <class Page>
-  static Page* FindPage(CPropertySheetBase& sheet) {
-    return sheettest::FindPage<Page>(sheet);
-  }
-
   struct Message {
     uint32_t type;
     std::string text;
   };
   std::vector<Message> messages;
-  DateSettings savedDates;
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
-  ICatalogueWindows* previousWindows = nullptr;
   UrlTargetOpener previousOpener = nullptr;
   SourceFileChooser previousChooser = nullptr;
   MessageBoxSink previousSink;
@@ -219,8 +150,8 @@ TEST_F(RecordSheetsWindow, APlaceNameMustBeGivenAndUniqueAndARefusalKeepsThePage
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string("typed '") + c.typed + "'");
       messages.clear();
-      RecType(page->GetItem(CPlacePage::kName), c.typed);
-      RecPress(sheet, wxID_OK);
+      sheettest::SetText(page->GetItem(CPlacePage::kName), c.typed);
+      sheettest::Press(sheet, wxID_OK);
       PumpEvents(20);
       if (!*c.message) {
         EXPECT_TRUE(messages.empty());
@@ -263,8 +194,8 @@ TEST_F(RecordSheetsWindow, ASourceTitleMustBeUniqueUnlessItIsInheritedOrTheSheet
   RunSheet(*source, [&](CPropertySheetBase& sheet) {
     auto* page = FindPage<CSourcePage>(sheet);
     ASSERT_NE(page, nullptr);
-    RecType(page->GetItem(CSourcePage::kTitle), "Census 1881");
-    RecPress(sheet, wxID_OK);
+    sheettest::SetText(page->GetItem(CSourcePage::kTitle), "Census 1881");
+    sheettest::Press(sheet, wxID_OK);
     PumpEvents(20);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "The source name 'Census 1881' is already used; source names must be unique.");
@@ -281,8 +212,8 @@ TEST_F(RecordSheetsWindow, ASourceTitleMustBeUniqueUnlessItIsInheritedOrTheSheet
                      [&](CPropertySheetBase& sheet) {
                        auto* page = FindPage<CSourcePage>(sheet);
                        ASSERT_NE(page, nullptr);
-                       RecType(page->GetItem(CSourcePage::kWhereInSource), "Page 4");
-                       RecPress(sheet, wxID_OK);
+                       sheettest::SetText(page->GetItem(CSourcePage::kWhereInSource), "Page 4");
+                       sheettest::Press(sheet, wxID_OK);
                      }),
             kSheetOk);
   EXPECT_TRUE(messages.empty());
@@ -309,7 +240,7 @@ TEST_F(RecordSheetsWindow, ASourceTitleMustBeUniqueUnlessItIsInheritedOrTheSheet
     ASSERT_NE(pick, nullptr);
     pick->RunEdit();
     EXPECT_TRUE(innerOpened);
-    RecPress(outer, wxID_OK);
+    sheettest::Press(outer, wxID_OK);
   });
   dialogs.Queue([&](wxDialog& inner) {
     PumpEvents(30);
@@ -319,8 +250,8 @@ TEST_F(RecordSheetsWindow, ASourceTitleMustBeUniqueUnlessItIsInheritedOrTheSheet
     EXPECT_TRUE(CPropertySheetBase::IsNestedSheetOpen());
     auto* page = FindPage<CSourcePage>(*sheet);
     ASSERT_NE(page, nullptr);
-    RecType(page->GetItem(CSourcePage::kTitle), "Census 1881");
-    RecPress(inner, wxID_OK);
+    sheettest::SetText(page->GetItem(CSourcePage::kTitle), "Census 1881");
+    sheettest::Press(inner, wxID_OK);
     PumpEvents(10);
     EXPECT_FALSE(inner.IsModal()) << "the nested sheet closed";
     if (inner.IsModal()) inner.EndModal(wxID_CANCEL);
@@ -385,7 +316,7 @@ TEST_F(RecordSheetsWindow, AParentIsStoredAtOnceUnlessItLiesWithinTheRecord) {
     EXPECT_EQ(county->GetParentRecord(), other) << "stored before OK";
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(RecFieldText(page->GetItem(CPlacePage::kName)), "Kent") << "the page was read again";
-    RecPress(sheet, wxID_CANCEL);
+    sheettest::Press(sheet, wxID_CANCEL);
   });
   EXPECT_EQ(answer, kSheetCancel);
   EXPECT_EQ(county->GetParentRecord(), nullptr) << "Cancel takes the parent back";
@@ -403,7 +334,7 @@ TEST_F(RecordSheetsWindow, AParentIsStoredAtOnceUnlessItLiesWithinTheRecord) {
     RecPickByName(pick, "Entry 12");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].text.find("cannot be the source this one is cited from"), std::string::npos);
-    RecPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(register1->GetParentRecord(), nullptr);
   EXPECT_EQ(entry->GetParentRecord(), register1);
@@ -414,14 +345,14 @@ TEST_F(RecordSheetsWindow, ThePlaceNameAndPrefixAreStoredAsTypedAndTheNarrativeF
   RunSheet(*place, [&](CPropertySheetBase& sheet) {
     auto* page = FindPage<CPlacePage>(sheet);
     ASSERT_NE(page, nullptr);
-    RecType(page->GetItem(CPlacePage::kName), "Old Ness");
+    sheettest::SetText(page->GetItem(CPlacePage::kName), "Old Ness");
     EXPECT_EQ(RecText(*place, kPlacePropName), "Old Ness") << "stored at once";
-    RecChoose(page->GetItem(CPlacePage::kPrefix), 6);  // "at the"
+    sheettest::Choose(page->GetItem(CPlacePage::kPrefix), 6);  // "at the"
     EXPECT_EQ(place->GetPrefix(), 6);
     EXPECT_EQ(RecFieldText(page->GetItem(CPlacePage::kNarrative)), "at the Old Ness");
-    RecChoose(page->GetItem(CPlacePage::kPrefix), 1);  // no words before the name
+    sheettest::Choose(page->GetItem(CPlacePage::kPrefix), 1);  // no words before the name
     EXPECT_EQ(RecFieldText(page->GetItem(CPlacePage::kNarrative)), "Old Ness");
-    RecPress(sheet, wxID_CANCEL);
+    sheettest::Press(sheet, wxID_CANCEL);
   });
   EXPECT_EQ(RecText(*place, kPlacePropName), "Ness");
   EXPECT_EQ(place->GetPrefix(), 0);
@@ -440,7 +371,7 @@ TEST_F(RecordSheetsWindow, TheYearsKeepTheirLeadingDigitsAndTheLevelListIsSorted
     auto* page = FindPage<CEducationPage>(sheet);
     ASSERT_NE(page, nullptr);
     for (const Case& c : cases) {
-      RecType(page->GetItem(CEducationPage::kYears), c.typed);
+      sheettest::SetText(page->GetItem(CEducationPage::kYears), c.typed);
       EXPECT_EQ(RecFieldText(page->GetItem(CEducationPage::kYears)), c.kept) << c.typed;
     }
     auto* level = dynamic_cast<wxComboBox*>(page->GetItem(CEducationPage::kLevel));
@@ -448,8 +379,8 @@ TEST_F(RecordSheetsWindow, TheYearsKeepTheirLeadingDigitsAndTheLevelListIsSorted
     ASSERT_EQ(level->GetCount(), 12u);
     for (unsigned i = 1; i < level->GetCount(); ++i) EXPECT_LT(level->GetString(i - 1), level->GetString(i));
     level->SetValue("Masters");
-    RecType(page->GetItem(CEducationPage::kYears), "2 years");
-    RecPress(sheet, wxID_OK);
+    sheettest::SetText(page->GetItem(CEducationPage::kYears), "2 years");
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(RecText(*education, kEducationPropYears), "2");
   EXPECT_EQ(RecText(*education, kEducationPropLevel), "Masters");
@@ -470,19 +401,19 @@ TEST_F(RecordSheetsWindow, TheSourceSheetEndsWithReferencesAndItsLocationTakesBr
     wxWindow* open = page->GetItem(CSourcePage::kOpenUrl);
     ASSERT_NE(open, nullptr);
     EXPECT_FALSE(open->IsEnabled()) << "nothing to open";
-    RecPress(*page, CSourcePage::kOpenUrl);
+    sheettest::Press(*page, CSourcePage::kOpenUrl);
     EXPECT_TRUE(RecOpenedLinks().empty());
 
     // Browse cancelled: the field stays as it is.
     RecChosenFile().clear();
-    RecPress(*page, CSourcePage::kBrowse);
+    sheettest::Press(*page, CSourcePage::kBrowse);
     EXPECT_EQ(RecFieldText(page->GetItem(CSourcePage::kUrl)), "");
     EXPECT_FALSE(open->IsEnabled());
     RecChosenFile() = u"/home/ann/scans/register.pdf";
-    RecPress(*page, CSourcePage::kBrowse);
+    sheettest::Press(*page, CSourcePage::kBrowse);
     EXPECT_EQ(RecFieldText(page->GetItem(CSourcePage::kUrl)), "/home/ann/scans/register.pdf");
     EXPECT_TRUE(open->IsEnabled());
-    RecPress(*page, CSourcePage::kOpenUrl);
+    sheettest::Press(*page, CSourcePage::kOpenUrl);
     ASSERT_EQ(RecOpenedLinks().size(), 1u);
     EXPECT_EQ(U16ToUtf8(RecOpenedLinks()[0]), "/home/ann/scans/register.pdf");
 
@@ -497,14 +428,14 @@ TEST_F(RecordSheetsWindow, TheSourceSheetEndsWithReferencesAndItsLocationTakesBr
     SaveScreenshot(sheet, "record-sheets-source-location");
 
     // Two lines are never handed on; cleared, Open is off again.
-    RecType(page->GetItem(CSourcePage::kUrl), "https://example.org\n--help");
+    sheettest::SetText(page->GetItem(CSourcePage::kUrl), "https://example.org\n--help");
     RecOpenedLinks().clear();
     EXPECT_FALSE(page->OpenLocation());
     EXPECT_TRUE(RecOpenedLinks().empty());
-    RecType(page->GetItem(CSourcePage::kUrl), "  ");
+    sheettest::SetText(page->GetItem(CSourcePage::kUrl), "  ");
     EXPECT_FALSE(open->IsEnabled());
-    RecType(page->GetItem(CSourcePage::kUrl), "https://example.org/register");
-    RecPress(sheet, wxID_OK);
+    sheettest::SetText(page->GetItem(CSourcePage::kUrl), "https://example.org/register");
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(answer, kSheetOk);
   EXPECT_EQ(RecText(*source, kSourcePropUrl), "https://example.org/register");

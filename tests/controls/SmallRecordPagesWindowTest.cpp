@@ -55,46 +55,6 @@ using testsupport::SaveScreenshot;
 
 std::string SmallTextOf(CZarqObject& object, int32_t id) { return object.GetPropertyText(id).ToUtf8(); }
 
-void SmallType(wxWindow* control, const std::string& text) {
-  ASSERT_NE(control, nullptr);
-  auto* edit = dynamic_cast<wxTextCtrl*>(control);
-  ASSERT_NE(edit, nullptr);
-  // The keys reach the field first (a date field notes the typing).
-  for (char c : text) {
-    wxKeyEvent key(wxEVT_CHAR);
-    key.m_keyCode = static_cast<unsigned char>(c);
-    key.SetEventObject(edit);
-    edit->GetEventHandler()->ProcessEvent(key);
-  }
-  edit->SetValue(wxString::FromUTF8(text));
-}
-
-void SmallLeave(wxWindow* control) {
-  wxFocusEvent leave(wxEVT_KILL_FOCUS, control->GetId());
-  leave.SetEventObject(control);
-  control->GetEventHandler()->ProcessEvent(leave);
-}
-
-void SmallPress(wxWindow& window, int id) {
-  wxWindow* button = window.FindWindow(id);
-  ASSERT_NE(button, nullptr);
-  wxCommandEvent press(wxEVT_BUTTON, id);
-  press.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(press);
-}
-
-// Selects the item of a combo whose data is the enumerated value.
-void SmallChoose(wxWindow* control, int32_t value) {
-  auto* choice = dynamic_cast<wxChoice*>(control);
-  ASSERT_NE(choice, nullptr);
-  for (unsigned i = 0; i < choice->GetCount(); ++i)
-    if (reinterpret_cast<intptr_t>(choice->GetClientData(i)) == value) {
-      choice->SetSelection(static_cast<int>(i));
-      return;
-    }
-  FAIL() << "no item of value " << value;
-}
-
 std::vector<std::u16string>& OpenedLinks() {
   static std::vector<std::u16string> links;
   return links;
@@ -105,52 +65,15 @@ uint32_t RecordLink(const std::u16string& target) {
   return 0;
 }
 
-class SmallRecordPagesWindow : public testsupport::SettingsWindowTest {
+class SmallRecordPagesWindow : public sheettest::SheetWindowTest {
  protected:
-  void SetUp() override {
-    SettingsWindowTest::SetUp();
-    if (IsSkipped()) return;
-    SetDateLocaleId("en_US");
-    UseFixedDateSettings(savedDates, false);
-    InstallDocumentModel();
-    previousWindows = SetCatalogueWindows(&GetGridCatalogueWindows());
-    SetGridEditorMaker(&MakeGridEditorWindow);
+  SmallRecordPagesWindow() : SheetWindowTest("Small sheets") {}
+  void InstallHooks() override {
     previousOpener = SetUrlTargetOpener(&RecordLink);
     OpenedLinks().clear();
-    frame = new wxFrame(nullptr, wxID_ANY, "Small sheets", wxDefaultPosition, wxSize(400, 300));
-    frame->Show();
-    doc = std::make_unique<CGlobal>();
   }
-  void TearDown() override {
-    doc.reset();
-    if (frame) frame->Destroy();
-    PumpEvents(10);
-    if (!IsSkipped()) {
-      SetRightToLeftLayout(false);
-      SetCatalogueWindows(previousWindows);
-      SetUrlTargetOpener(previousOpener);
-      SetDateSettings(savedDates);
-    }
-    SettingsWindowTest::TearDown();
-  }
-  template <class T>
-  T* Add(T* object) {
-    doc->AddToLists(object);
-    object->TakeSnapshot();
-    return object;
-  }
-  int RunSheet(CZarqObject& object, std::function<void(CPropertySheetBase&)> body) {
-    return sheettest::RunSheet(frame, object, body);
-  }
-  template <class Page>
-  static Page* FindPage(CPropertySheetBase& sheet) {
-    return sheettest::FindPage<Page>(sheet);
-  }
+  void RestoreHooks() override { SetUrlTargetOpener(previousOpener); }
 
-  DateSettings savedDates;
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CGlobal> doc;
-  ICatalogueWindows* previousWindows = nullptr;
   UrlTargetOpener previousOpener = nullptr;
 };
 
@@ -171,8 +94,8 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
          auto* page = FindPage<CBookmarkPage>(sheet);
          ASSERT_NE(page, nullptr);
          page->ActivateSelf();
-         SmallType(page->GetItem(CBookmarkPage::kName), "Harbour view");
-         SmallType(page->GetItem(CBookmarkPage::kHotKey), "4");
+         sheettest::TypeKeys(page->GetItem(CBookmarkPage::kName), "Harbour view");
+         sheettest::TypeKeys(page->GetItem(CBookmarkPage::kHotKey), "4");
        },
        [](CZarqObject& o) {
          EXPECT_EQ(SmallTextOf(o, kBookmarkPropName), "Harbour view");
@@ -187,10 +110,10 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
          auto* page = FindPage<CContactPage>(sheet);
          ASSERT_NE(page, nullptr);
          page->ActivateSelf();
-         SmallType(page->GetItem(CContactFields::kEmail), "ann@example.org");
-         SmallType(page->GetItem(CContactFields::kDateStart), "1 Jan 1900");
-         SmallType(page->GetItem(CContactFields::kDateEnd), "1 Jan 1930");
-         SmallLeave(page->GetItem(CContactFields::kDateEnd));
+         sheettest::TypeKeys(page->GetItem(CContactFields::kEmail), "ann@example.org");
+         sheettest::TypeKeys(page->GetItem(CContactFields::kDateStart), "1 Jan 1900");
+         sheettest::TypeKeys(page->GetItem(CContactFields::kDateEnd), "1 Jan 1930");
+         sheettest::Leave(page->GetItem(CContactFields::kDateEnd));
        },
        [](CZarqObject& o) {
          EXPECT_EQ(SmallTextOf(o, kContactPropEmail), "ann@example.org");
@@ -205,7 +128,7 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
        [](CPropertySheetBase& sheet) {
          auto* page = FindPage<CHouseholdPage>(sheet);
          ASSERT_NE(page, nullptr);
-         SmallType(page->GetItem(CHouseholdPage::kComment), "The farm at Ness");
+         sheettest::TypeKeys(page->GetItem(CHouseholdPage::kComment), "The farm at Ness");
        },
        [](CZarqObject& o) {
          EXPECT_EQ(SmallTextOf(o, Props::Household::kComment), "The farm at Ness");
@@ -217,8 +140,8 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
        [](CPropertySheetBase& sheet) {
          auto* page = FindPage<CSpecialSymbolPage>(sheet);
          ASSERT_NE(page, nullptr);
-         SmallChoose(page->GetItem(CSpecialSymbolPage::kSymbol), kSymbolMultipleCultures);
-         SmallType(page->GetItem(CSpecialSymbolPage::kComment), "Came from two countries");
+         sheettest::Choose(page->GetItem(CSpecialSymbolPage::kSymbol), kSymbolMultipleCultures, false);
+         sheettest::TypeKeys(page->GetItem(CSpecialSymbolPage::kComment), "Came from two countries");
        },
        [](CZarqObject& o) {
          EXPECT_EQ(static_cast<CSpecialSymbol&>(o).GetSymbol(), kSymbolMultipleCultures);
@@ -234,8 +157,8 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
          auto* page = FindPage<CPlacePage>(sheet);
          ASSERT_NE(page, nullptr);
          // The name is stored as it is typed: Cancel must take it back.
-         SmallType(page->GetItem(CPlacePage::kName), "Ness");
-         SmallType(page->GetItem(CPlacePage::kCity), "Thurso");
+         sheettest::TypeKeys(page->GetItem(CPlacePage::kName), "Ness");
+         sheettest::TypeKeys(page->GetItem(CPlacePage::kCity), "Thurso");
        },
        [](CZarqObject& o) {
          EXPECT_EQ(SmallTextOf(o, kPlacePropName), "Ness");
@@ -249,9 +172,9 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
        [](CPropertySheetBase& sheet) {
          auto* page = FindPage<CEducationPage>(sheet);
          ASSERT_NE(page, nullptr);
-         SmallType(page->GetItem(CEducationPage::kProgram), "Law");
-         SmallType(page->GetItem(CEducationPage::kYears), "4");
-         SmallChoose(page->GetItem(CEducationPage::kStudyType), 2);
+         sheettest::TypeKeys(page->GetItem(CEducationPage::kProgram), "Law");
+         sheettest::TypeKeys(page->GetItem(CEducationPage::kYears), "4");
+         sheettest::Choose(page->GetItem(CEducationPage::kStudyType), 2, false);
        },
        [](CZarqObject& o) {
          EXPECT_EQ(SmallTextOf(o, kEducationPropProgram), "Law");
@@ -266,8 +189,8 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
        [](CPropertySheetBase& sheet) {
          auto* page = FindPage<COccupationPage>(sheet);
          ASSERT_NE(page, nullptr);
-         SmallType(page->GetItem(COccupationPage::kTitle), "Harbour master");
-         SmallChoose(page->GetItem(COccupationPage::kWorkType), 3);
+         sheettest::TypeKeys(page->GetItem(COccupationPage::kTitle), "Harbour master");
+         sheettest::Choose(page->GetItem(COccupationPage::kWorkType), 3, false);
        },
        [](CZarqObject& o) {
          EXPECT_EQ(SmallTextOf(o, kOccupationPropTitle), "Harbour master");
@@ -281,8 +204,8 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
        [](CPropertySheetBase& sheet) {
          auto* page = FindPage<CSourcePage>(sheet);
          ASSERT_NE(page, nullptr);
-         SmallType(page->GetItem(CSourcePage::kTitle), "Parish register");
-         SmallChoose(page->GetItem(CSourcePage::kConfidence), 13);
+         sheettest::TypeKeys(page->GetItem(CSourcePage::kTitle), "Parish register");
+         sheettest::Choose(page->GetItem(CSourcePage::kConfidence), 13, false);
        },
        [](CZarqObject& o) {
          EXPECT_EQ(SmallTextOf(o, kSourcePropTitle), "Parish register");
@@ -303,7 +226,7 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
             auto* page = dynamic_cast<CObjectPropertyPage*>(sheet.GetPage(i));
             if (!page || page->GetTemplateId() != templateId) continue;
             page->ActivateSelf();
-            SmallType(page->GetItem(2331), "Noted in the parish book");
+            sheettest::TypeKeys(page->GetItem(2331), "Noted in the parish book");
             return;
           }
           FAIL() << "no page " << templateId;
@@ -329,7 +252,7 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
       auto* page = FindPage<CLabelPage>(sheet);
       ASSERT_NE(page, nullptr);
       page->ActivateSelf();
-      SmallType(page->GetItem(CLabelPage::kText), "Harbour notice");
+      sheettest::TypeKeys(page->GetItem(CLabelPage::kText), "Harbour notice");
       comment(sheet);
     };
     edit.expectEdited = [commented](CZarqObject& o) {
@@ -365,7 +288,7 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
     EXPECT_EQ(RunSheet(*object,
                        [&](CPropertySheetBase& sheet) {
                          edit->edit(sheet);
-                         SmallPress(sheet, wxID_CANCEL);
+                         sheettest::Press(sheet, wxID_CANCEL);
                        }),
               kSheetCancel);
     edit->expectOriginal(*object);
@@ -375,7 +298,7 @@ TEST_F(SmallRecordPagesWindow, EachSmallKindOfTheFactoryEditsOnOkAsOneStepAndCan
                        [&](CPropertySheetBase& sheet) {
                          edit->edit(sheet);
                          SaveScreenshot(sheet, "small-record-sheet-" + std::to_string(row.typeCode));
-                         SmallPress(sheet, wxID_OK);
+                         sheettest::Press(sheet, wxID_OK);
                        }),
               kSheetOk);
     edit->expectEdited(*object);
@@ -404,9 +327,9 @@ TEST_F(SmallRecordPagesWindow, TheDocumentRowOfTheFactoryEditsOnOkAsOneStepAndCa
       auto* page = FindPage<CDocumentPage>(*sheet);
       ASSERT_NE(page, nullptr);
       page->ActivateSelf();
-      SmallType(page->GetItem(CDocumentPage::kTitle), "The Ness family");
+      sheettest::TypeKeys(page->GetItem(CDocumentPage::kTitle), "The Ness family");
       if (button == wxID_OK) SaveScreenshot(*sheet, "small-record-sheet-document");
-      SmallPress(*sheet, button);
+      sheettest::Press(*sheet, button);
       PumpEvents(20);
       if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
     });
@@ -482,14 +405,14 @@ TEST_F(SmallRecordPagesWindow, TheContactButtonsOpenMailAndWebAddressesOnly) {
     page->ActivateSelf();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.text);
-      SmallType(page->GetItem(CContactFields::kEmail), c.text);
-      SmallType(page->GetItem(CContactFields::kHomePage), c.text);
+      sheettest::TypeKeys(page->GetItem(CContactFields::kEmail), c.text);
+      sheettest::TypeKeys(page->GetItem(CContactFields::kHomePage), c.text);
       const bool filled = std::string(c.text).find_first_not_of(' ') != std::string::npos;
       EXPECT_EQ(page->GetItem(CContactFields::kMailButton)->IsEnabled(), filled);
       EXPECT_EQ(page->GetItem(CContactFields::kHomePageButton)->IsEnabled(), filled);
       OpenedLinks().clear();
-      SmallPress(*page, CContactFields::kMailButton);
-      SmallPress(*page, CContactFields::kHomePageButton);
+      sheettest::Press(*page, CContactFields::kMailButton);
+      sheettest::Press(*page, CContactFields::kHomePageButton);
       std::vector<std::string> opened;
       for (const std::u16string& link : OpenedLinks()) opened.push_back(U16ToUtf8(link));
       std::vector<std::string> expected;
@@ -531,7 +454,7 @@ TEST_F(SmallRecordPagesWindow, ABookmarkWithATargetCanBeTurnedIntoAPositionAndOn
     EXPECT_EQ(location.rfind("Position 300,200 @", 0), 0u) << location;
     SaveScreenshot(sheet, "small-record-bookmark-target");
     onPosition->SetValue(true);
-    SmallPress(sheet, wxID_OK);
+    sheettest::Press(sheet, wxID_OK);
   });
   EXPECT_EQ(bookmark->GetTarget(), nullptr) << "the position alone is kept";
   EXPECT_EQ(bookmark->GetPoint().x, 120);

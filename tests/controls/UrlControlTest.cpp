@@ -50,9 +50,11 @@ class UrlControlWindows : public testsupport::WindowTest {
     if (IsSkipped()) return;
     g_opened.clear();
     m_previous = SetUrlTargetOpener(&RecordOpening);
+    // Asked before the frame exists: with no top window set the application
+    // answers its first frame, which would be this one.
+    m_previousTop = wxTheApp->GetTopWindow();
     frame = new wxFrame(nullptr, wxID_ANY, "Links", wxPoint(40, 40), wxSize(420, 200));
     frame->CreateStatusBar();
-    m_previousTop = wxTheApp->GetTopWindow();
     wxTheApp->SetTopWindow(frame);
     panel = new wxPanel(frame);
     url = new CUrlControl(panel, 7101, u"www.example.org", 0, wxPoint(10, 10), wxSize(300, 24));
@@ -65,7 +67,9 @@ class UrlControlWindows : public testsupport::WindowTest {
   void TearDown() override {
     if (frame) frame->Destroy();
     PumpEvents(40);
-    if (wxTheApp) wxTheApp->SetTopWindow(m_previousTop);
+    // A window the test did not own may have gone meanwhile: the application
+    // must not keep a pointer to it.
+    if (wxTheApp) wxTheApp->SetTopWindow(wxTopLevelWindows.Find(m_previousTop) ? m_previousTop : nullptr);
     SetUrlTargetOpener(m_previous);
   }
   void MoveTo(wxWindow& window, wxPoint client) {
