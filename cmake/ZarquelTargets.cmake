@@ -2,6 +2,12 @@
 # a new file in a folder joins its library, tests or benchmarks without edits here.
 
 function(zq_setup_flags)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang's precompiled headers otherwise record the headers' modification
+    # times, and one the compiler cache restores into another checkout would
+    # be refused as out of date.
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
     if(ZQ_WERROR)
