@@ -90,11 +90,7 @@ namespace {
 std::u16string CommandStepName(uint32_t command, const char16_t* english) {
   const char* text = GetCommandText(command);
   if (!text || !*text) return english;
-  std::u16string name;
-  for (char16_t c : Utf8ToU16(text)) {
-    if (c == u'\t') break;
-    if (c != u'&') name.push_back(c);
-  }
+  std::u16string name = GetCommandName(command, english);
   while (!name.empty() && name.back() == u'.') name.pop_back();
   return name.empty() ? std::u16string(english) : name;
 }

@@ -31,14 +31,7 @@ namespace {
 // The menu text of a command without its access keys and accelerator, or
 // the English one.
 std::u16string TableRowCommandText(uint32_t command, const char16_t* english) {
-  const char* text = GetCommandText(command);
-  if (!text || !*text) return english;
-  std::u16string name;
-  for (char16_t c : Utf8ToU16(text)) {
-    if (c == u'\t') break;
-    if (c != u'&') name.push_back(c);
-  }
-  return name.empty() ? std::u16string(english) : name;
+  return GetCommandName(command, english);
 }
 
 void AppendTableRowItem(wxMenu& menu, int command, const char16_t* english, bool enabled = true) {

@@ -28,6 +28,18 @@ const char* GetMenuItemTextAndHint(const char* commandKey, const char** accelera
   return text ? text : "";
 }
 
+std::u16string GetCommandName(uint32_t commandId, const char16_t* english) {
+  const char* text = GetCommandText(commandId);
+  std::u16string name;
+  if (text) {
+    for (char16_t c : Utf8ToU16(text)) {
+      if (c == u'\t') break;
+      if (c != u'&') name.push_back(c);
+    }
+  }
+  return name.empty() ? std::u16string(english ? english : u"") : name;
+}
+
 const char* GetCommandText(uint32_t commandId) {
   if (commandId >= kFirstWindowCommand) return ActiveDictionary().GetMenuItemAttr("WindowActivate", "T");
   const CommandRow* row = FindCommandRow(commandId);

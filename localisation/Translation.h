@@ -27,6 +27,9 @@ const char* GetMenuItemTextAndHint(const char* commandKey, const char** accelera
 const char* GetCommandText(uint32_t commandId);
 // The same in English, comparing the whole identifier.
 const char* GetCommandTextEnglish(uint32_t commandId);
+// The menu text as a name (a step's, a submenu item's): without its access
+// keys and accelerator; `english` when the table has no text.
+std::u16string GetCommandName(uint32_t commandId, const char16_t* english);
 // The status-bar text of the command whose whole identifier matches.
 const char* GetCommandStatusText(uint32_t commandId);
 
