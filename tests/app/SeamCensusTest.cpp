@@ -146,6 +146,8 @@ std::map<std::string, Slot> CheckedSlots() {
       STRUCT_SLOT(SetColorTextHooks, ColorTextHooks, parseText),
       STRUCT_SLOT(SetBoxPictureHooks, BoxPictureHooks, draw),
       STRUCT_SLOT(SetIndividualDocumentHooks, IndividualDocumentHooks, displayFormat),
+      // The caption button of the translation editor stays empty until that editor exists.
+      STRUCT_SLOT(SetDialogHooks, DialogHooks, makeCustomTagPage),
       // Its empty state is a clock of its own: installed means the program's
       // tick counter drives it.
       {"SetImageCacheClock", Slot{[] {
@@ -191,8 +193,6 @@ const std::map<std::string, std::string> kExcludedSlots = {
     {"SetReportLinkFunc", "report generator"},
     {"SetObsoleteTagFunc", "report generator"},
     {"SetImageLoadCallback", "report generator (its picture status while a report runs)"},
-    {"SetDialogHooks", "the dialog windows of the controls (caption button, EditW, URL and colour controls, "
-                       "custom tag pages) come with the windows toolkit"},
     {"SetEditWFontSubstitution", "the language's font for its alphabet comes with the code pages and alphabets"},
 };
 
