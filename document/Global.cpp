@@ -1652,11 +1652,14 @@ void CGlobal::NormaliseLists() {
   // What an archive says is checked: every object once, in the list of its
   // kind, and never a data object (this one or another) inside the lists,
   // so that the destructor deletes each object exactly once.
+  // A reference may also name an object of the archive that is no runtime
+  // object at all (a colour record): it stays with the archive's list.
   std::unordered_set<const void*> seen;
   PtrArray drawn, other, remaining;
   for (const PtrArray* list : {&m_drawn, &m_other, &m_remaining}) {
     for (void* item : *list) {
-      if (!item || !seen.insert(item).second || Obj(item)->GetTypeCode() == kTypeGlobal) continue;
+      if (!item || !static_cast<IArchiveObject*>(item)->QueryKind(kKindRuntime)) continue;
+      if (!seen.insert(item).second || Obj(item)->GetTypeCode() == kTypeGlobal) continue;
       if (AsDrawn(item)) drawn.Add(item);
       else if (Obj(item)->QueryKind(kKindZarqObject)) other.Add(item);
       else remaining.Add(item);
@@ -1703,6 +1706,10 @@ std::unique_ptr<CGlobal> TakeLoadedDataObject(PtrArray& loaded) {
         continue;
       }
     }
+    // A second data object (damaged or crafted data) goes without what its
+    // lists name: those objects are the archive's, taken above or freed here
+    // once each.
+    if (auto* other = dynamic_cast<CGlobal*>(object)) other->SetGlobalFlag(kGlobalListsNotOwned, true);
     delete object;
   }
   loaded.RemoveAll();

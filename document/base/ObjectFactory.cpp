@@ -106,6 +106,9 @@ std::vector<int32_t> MissingFactoryCodes() {
 
 void InstallObjectFactory() {
   SetArchiveObjectFactory(&CreateObjectByType);
+  // The model's reference lists name runtime objects only (a colour record
+  // travels by a reference of its own).
+  SetArchiveListKind(kKindRuntime);
   // The catalogue asks a prototype of each kind what its objects answer.
   SetPrototypeFactory(&CreateDocumentObject);
 }

@@ -29,6 +29,7 @@ std::vector<int32_t> FactoryCodes();
 // The codes whose class is not there yet.
 std::vector<int32_t> MissingFactoryCodes();
 
-// Installs CreateObjectByType as the object archive's factory and
+// Installs CreateObjectByType as the object archive's factory (with the
+// runtime kind as the kind of every reference list) and
 // CreateDocumentObject as the catalogue's prototype factory.
 void InstallObjectFactory();

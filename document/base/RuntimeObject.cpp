@@ -7,6 +7,7 @@
 
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
+#include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/services/DialogHelpers.h"
@@ -576,11 +577,13 @@ uint32_t CZarqObject::SetId(const char* prefix, const PropertyValue& value, uint
 void CZarqObject::Serialize(CObjectArchive& archive) {
   COwnerObject::Serialize(archive);
   if (archive.IsOldFormat()) return;
-  archive.TransferRefArray(m_primary);
-  archive.TransferArrayOfRefArrays(m_refLists);
+  // The values' references name runtime objects: whatever else a
+  // damaged archive puts there is refused, never read as one.
+  archive.TransferRefArray(m_primary, kKindRuntime);
+  archive.TransferArrayOfRefArrays(m_refLists, kKindRuntime);
   ArchiveTransferItems(archive, m_textProps);
-  archive.TransferRefArray(m_refList2);
-  archive.TransferArrayOfRefArrays(m_refLists2);
+  archive.TransferRefArray(m_refList2, kKindRuntime);
+  archive.TransferArrayOfRefArrays(m_refLists2, kKindRuntime);
   ArchiveTransferTextInDataPass(archive, m_dataBlock);
   ArchiveTransferItems(archive, m_customValues);
 }

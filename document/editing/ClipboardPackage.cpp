@@ -15,9 +15,11 @@ namespace {
 
 IArchiveObject* Arc(void* item) { return static_cast<IArchiveObject*>(item); }
 
+// Lists of the archive hold objects of every kind (a colour record is no
+// runtime object): the question goes through what they all are.
 CDrawObject* DrawnOf(void* item) {
   if (!item) return nullptr;
-  return static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item)->QueryKind(kKindDrawObject));
+  return static_cast<CDrawObject*>(Arc(item)->QueryKind(kKindDrawObject));
 }
 
 // Lends objects to the package's data object while it is written, and takes

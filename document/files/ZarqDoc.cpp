@@ -287,6 +287,9 @@ bool CZarqDoc::OpenCompoundFile(const char* nativePath) {
       break;
     }
   }
+  // Nothing of the tree may keep a reference to it (damaged data can make
+  // one): it is freed once its values are copied.
+  if (settings) archive.CutReferences(*loaded, {{settings.get(), nullptr}});
   std::unique_ptr<CGlobal> global = TakeLoadedDataObject(*loaded);
   if (!global) return refuse("msgStorageCorruptedData");
   // A protected tree is installed, and so shown, only once its password

@@ -28,7 +28,7 @@ void CViewSettings::Serialize(CObjectArchive& archive) {
     archive.TransferInt32(m_scrollY);
     archive.Transfer(reserved, 32);
   }
-  archive.TransferRefArray(m_selection);
+  archive.TransferRefArray(m_selection, kKindDrawObject);
   if (archive.IsReading() && archive.IsDataPass()) m_valid = true;
 }
 

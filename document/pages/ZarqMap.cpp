@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "document/base/KindCodes.h"
 #include "document/base/ObjectLists.h"
 #include "document/editing/UndoHistory.h"
 #include "document/pages/PrintTiles.h"
@@ -608,8 +609,9 @@ void CZarqMapList::ClearSelections() {
 
 void CZarqMapList::Serialize(CObjectArchive& archive) {
   IRuntimeObject::Serialize(archive);
-  archive.TransferRefArray(m_byIndex);
-  archive.TransferRefArray(m_order);
+  // Both lists name pages only: anything else in them is damaged data.
+  archive.TransferRefArray(m_byIndex, kTypeZarqMap);
+  archive.TransferRefArray(m_order, kTypeZarqMap);
   if (archive.GetMode() == kArchiveModeReadMemory) {
     for (void* item : m_order) static_cast<CZarqMap*>(item)->SetList(this);
     if (m_store) m_store->PagesRestored();

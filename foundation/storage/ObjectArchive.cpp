@@ -35,6 +35,7 @@ constexpr int32_t kShortHeader = 12;
 constexpr size_t kStreamPiece = size_t(1) << 20;
 
 std::atomic<ArchiveObjectFactory> g_factory{nullptr};
+std::atomic<int32_t> g_listKind{0};
 std::atomic<IncorrectFileVersionHandler> g_versionHandler{nullptr};
 
 
@@ -125,6 +126,8 @@ IArchiveObject* IArchiveObject::GetReferenceSubstitute() { return nullptr; }
 
 ArchiveObjectFactory SetArchiveObjectFactory(ArchiveObjectFactory factory) { return g_factory.exchange(factory); }
 ArchiveObjectFactory GetArchiveObjectFactory() { return g_factory.load(); }
+int32_t SetArchiveListKind(int32_t kind) { return g_listKind.exchange(kind); }
+int32_t GetArchiveListKind() { return g_listKind.load(); }
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -561,7 +564,12 @@ void CObjectArchive::TransferText(TextBuffer& text) {
     }
     text.Assign(m_data + m_position, static_cast<int32_t>(n));
     m_position += static_cast<int32_t>(n);
-    text.CStr();
+    // Texts are read as packed texts; a UTF-16 one must end with a whole
+    // zero unit inside what was read, or whoever reads it runs past the
+    // buffer. Damaged data gets the zeros it lacks.
+    const int32_t length = static_cast<int32_t>(n);
+    if (static_cast<uint8_t>(text.GetChars()[0]) == kPackedWide && PackedTextSizeIn(text.GetChars(), length) < 0)
+      text.AppendByteRepeated(0, (length % 2) ? 2 : 3);
   }
 }
 
@@ -938,10 +946,11 @@ void CObjectArchive::TransferRefArray(PtrArray& array, int32_t kind) {
     case kArchiveModeLoad: {
       array.RemoveAll();
       const uint32_t count = ReadCount(IsRawIntegers() ? 4 : 1, kArchiveMaxCount);
+      const int32_t wanted = kind ? kind : g_listKind.load();
       for (uint32_t i = 0; i < count; ++i) {
         IArchiveObject* object = ResolveIdentity(ReadPacked());
         if (!object) continue;
-        CheckKind(object, kind);
+        CheckKind(object, wanted);
         array.Add(object);
       }
       break;
@@ -1219,11 +1228,60 @@ PtrArray* CObjectArchive::LoadGraph() {
   // The container hands over what it read, or on a failure frees it.
   if (auto* container = static_cast<ArchiveContainer*>(root)) {
     if (loaded) m_collected.TakeOver(container->objects);
-    else
-      for (void* item : container->objects) delete static_cast<IArchiveObject*>(item);
+    else FreeFailedLoad(container->objects);
     delete root;
   }
   return loaded ? &m_collected : nullptr;
+}
+
+void CObjectArchive::FreeFailedLoad(PtrArray& objects) noexcept {
+  // The objects of a load that failed part way may refer to each other, and
+  // some free what they refer to (the data object its lists) or tell it
+  // that they go (a link its family). The archive made every one of them
+  // and is their only owner: first every reference between them is
+  // dropped, while all are alive, then each is freed once.
+  objects.RemoveAllOf(nullptr);
+  ReferenceMap gone;
+  try {
+    for (void* item : objects) gone.emplace(static_cast<IArchiveObject*>(item), nullptr);
+  } catch (const std::bad_alloc&) {
+    // Without the room to cut the references, freeing could free twice:
+    // the objects are left to the process.
+    objects.RemoveAll();
+    return;
+  }
+  CutReferences(objects, gone);
+  for (void* item : objects) static_cast<IArchiveObject*>(item)->BackReferences().RemoveAll();
+  for (void* item : objects) delete static_cast<IArchiveObject*>(item);
+  objects.RemoveAll();
+}
+
+void CObjectArchive::CutReferences(const PtrArray& objects, const ReferenceMap& gone) noexcept {
+  const ReferenceMap* map = m_referenceMap;
+  const uint32_t mode = m_mode;
+  const uint32_t version = m_version;
+  // The passes visit the references of the current format, which hold
+  // those of the old one.
+  m_version = kArchiveFormatCurrent;
+  m_referenceMap = &gone;
+  for (uint32_t pass : {kArchivePassReplaceReferences, kArchivePassDropReferences}) {
+    m_mode = pass;
+    for (void* item : objects) {
+      auto* object = static_cast<IArchiveObject*>(item);
+      if (!object) continue;
+      m_current = object;
+      try {
+        object->Serialize(*this);
+      } catch (...) {
+        // A pass moves no bytes; an object that still objects keeps what
+        // it refers to, which its destructor then finds alive or gone.
+      }
+    }
+  }
+  m_current = nullptr;
+  m_referenceMap = map;
+  m_mode = mode;
+  m_version = version;
 }
 
 IArchiveObject* CObjectArchive::FindObjectByType(int32_t typeCode) {

@@ -155,6 +155,13 @@ using ArchiveObjectFactory = IArchiveObject* (*)(int32_t typeCode);
 // the previous one. Archives use it unless given one of their own.
 ArchiveObjectFactory SetArchiveObjectFactory(ArchiveObjectFactory factory);
 ArchiveObjectFactory GetArchiveObjectFactory();
+// The kind every object a loaded reference list names must answer when the
+// list asks no kind of its own (0, the default: any object); returns the
+// previous one. The document model sets the kind all its objects answer, so
+// that damaged data naming another object (a colour record) in a list is
+// refused instead of being read as one of them.
+int32_t SetArchiveListKind(int32_t kind);
+int32_t GetArchiveListKind();
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -438,6 +445,12 @@ class CObjectArchive {
   void LoadFromArchive(IArchiveStream& stream);
   // Writes the valid bytes to the stream.
   bool WriteToArchive(IArchiveStream& stream) const;
+  // Cuts the objects' references to the map's keys, all objects alive: the
+  // reference-replacing pass through the map, then the dropping pass (the
+  // current format's references, whatever the archive's format). For
+  // objects a load made that go before the rest (a failed load, an object
+  // taken out of what a load gave).
+  void CutReferences(const PtrArray& objects, const ReferenceMap& gone) noexcept;
   // Reports through ReportStorageException with the archive's file name and
   // records the code.
   void ReportStorageError(const CStorageException& e);
@@ -470,6 +483,8 @@ class CObjectArchive {
   void ForgetNumbers() noexcept;
   void FinishBody();
   void PrepareBodyForReading();
+  // Frees what a failed graph load made, each object once.
+  void FreeFailedLoad(PtrArray& objects) noexcept;
   IArchiveObject* CreateObject(int32_t typeCode) const;
 
   // memory block

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/Global.h"
+#include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/drawn/PageObjects.h"
 #include "document/pages/GridGeometry.h"
@@ -297,7 +298,7 @@ uint32_t CHousehold::SetProperty(int32_t id, const PropertyValue& value, uint32_
 
 void CHousehold::Serialize(CObjectArchive& archive) {
   CDrawObject::Serialize(archive);
-  archive.TransferRefArray(m_members);
+  archive.TransferRefArray(m_members, kKindDrawObject);
   m_outline.Serialize(archive);
   TransferColor(archive, m_lineColor);
   TransferColor(archive, m_fillColor);

@@ -1070,11 +1070,12 @@ void CFamily::Serialize(CObjectArchive& archive) {
   if (archive.IsReading()) {
     // The links decide which family they end on (each joins its family's
     // list as its reference is written): a stored list keeps only those that
-    // name this family, so a copy never counts its original's links and a
-    // link read later adds itself.
+    // name this family, each once, so a copy never counts its original's
+    // links, a link read later adds itself, and a link that goes takes its
+    // only entry with it.
     PtrArray mine;
     for (void* item : m_links)
-      if (static_cast<CPedigreeLink*>(item)->GetFamily() == this) mine.Add(item);
+      if (static_cast<CPedigreeLink*>(item)->GetFamily() == this) mine.AddUnique(item);
     m_links.Swap(mine);
     if (m_left > m_right) std::swap(m_left, m_right);
     InvalidateGeometry();

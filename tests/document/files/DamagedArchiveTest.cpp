@@ -1,0 +1,170 @@
+// Binary archives of a real document (every kind of object: individuals,
+// families, pedigree links, relationships, households, pages and records)
+// with one byte changed. Such bytes reach the program from the clipboard
+// (another process may put anything there) and from a Fast Save file. Every
+// load either gives a sound document or fails with a message; nothing it
+// made is freed twice or left behind (the sanitizers watch both).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/ObjectFactory.h"
+#include "document/editing/ClipboardPackage.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
+#include "document/files/ZarqDoc.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
+#include "foundation/storage/ObjectArchive.h"
+#include "objects/DocumentHooks.h"
+#include "platform/CompoundFile.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// The same archive, decompressed and unscrambled: the form in which each
+// byte of an object's fields stands in the block as it is read.
+std::vector<uint8_t> PlainArchive(const std::vector<uint8_t>& bytes) {
+  CObjectArchive archive;
+  archive.SetObjectFactory(&CreateObjectByType);
+  PtrArray* loaded = archive.LoadGraphFromBlock(bytes.data(), bytes.size());
+  EXPECT_NE(loaded, nullptr);
+  if (!loaded) return {};
+  std::vector<uint8_t> plain(archive.GetData(), archive.GetData() + archive.GetSize());
+  TakeLoadedDataObject(*loaded);
+  return plain;
+}
+
+std::string WriteText(CGlobal& global) {
+  TextBuffer out;
+  EXPECT_EQ(WriteDocument(global, out, kWriteNoHeader), kWriteOk);
+  return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+}
+
+class DamagedArchive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDocumentModel();
+    const std::string text = ReadFile(std::string(ZQ_TEST_DATA_DIR) + "/document/every-kind.xml");
+    ASSERT_FALSE(text.empty());
+    doc = LoadDocumentText(text.data(), text.size(), &log);
+    ASSERT_TRUE(doc);
+    for (int32_t kind : {kTypeIndividual, kTypeFamily, kTypePedigreeLink, kTypeEmotionalRelationship,
+                         kTypeSocialRelationship, kTypeHousehold, kTypePlace, kTypeSourceCitation, kTypeOccupation}) {
+      PtrArray found;
+      doc->CollectObjectsOfType(kind, found);
+      ASSERT_FALSE(found.IsEmpty()) << "the document has no object of kind " << kind;
+    }
+    ASSERT_GE(doc->Pages().GetCount(), 2);
+  }
+
+  // Each byte from `from` on changed in turn by each delta: +1 and -1 make
+  // a count one more or one less, a kind code the neighbouring kind, a
+  // reference the next object. `load` reads the bytes and says whether they
+  // gave a document; a refusal must have said so, in a message box or in
+  // the log.
+  template <class Load>
+  void EveryByteChanged(const std::vector<uint8_t>& plain, size_t from, std::initializer_list<int> deltas,
+                        Load&& load) {
+    MessageBoxRecorder boxes(IDOK);
+    int refused = 0;
+    int taken = 0;
+    for (size_t at = from; at < plain.size(); ++at) {
+      for (int delta : deltas) {
+        std::vector<uint8_t> damaged = plain;
+        damaged[at] = static_cast<uint8_t>(damaged[at] + delta);
+        const size_t shown = boxes.boxes().size();
+        const uint64_t logged = log.Revision();
+        if (load(damaged)) {
+          ++taken;
+        } else {
+          ++refused;
+          EXPECT_TRUE(boxes.boxes().size() > shown || log.Revision() > logged)
+              << "byte " << at << " changed by " << delta << ": refused without a word";
+        }
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+    // Both outcomes happen: the loop did reach the objects' fields.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(taken, 0);
+  }
+
+  LogControl log;
+  std::unique_ptr<CGlobal> doc;
+};
+
+}  // namespace
+
+TEST_F(DamagedArchive, EveryByteOfAClipboardPackageLoadsOrIsRefused) {
+  PtrArray all;
+  all.Copy(doc->DrawnObjects());
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(CopyToArchive(*doc, all, 0, bytes));
+  const std::vector<uint8_t> plain = PlainArchive(bytes);
+  ASSERT_FALSE(plain.empty());
+  // The plain form reads as it is.
+  ASSERT_TRUE(ReadArchivePackage(plain.data(), plain.size()));
+
+  // The header's version and flags are the header tests' business; from
+  // the root chunk on every byte is the objects'.
+  EveryByteChanged(plain, 20, {1, -1}, [&](const std::vector<uint8_t>& damaged) {
+    std::unique_ptr<CGlobal> package = ReadArchivePackage(damaged.data(), damaged.size());
+    if (!package) return false;
+    // What loads is a document whose references all lead somewhere, and
+    // it pastes as one.
+    WriteText(*package);
+    CGlobal target;
+    PastePackage(target, *package, nullptr, true, nullptr);
+    WriteText(target);
+    return true;
+  });
+}
+
+TEST_F(DamagedArchive, EveryByteOfAFastSaveOpensOrIsRefused) {
+  TempDir dir;
+  const std::string path = dir / "Every.zql";
+  {
+    CZarqDoc saved(&log);
+    saved.SetGlobal(std::move(doc));
+    saved.Global().SetFastSave(true);
+    ASSERT_TRUE(saved.SaveDocument(path.c_str()));
+  }
+  compound::Reader reader;
+  ASSERT_EQ(reader.OpenFile(path.c_str()), 0u);
+  std::vector<uint8_t> contents;
+  ASSERT_EQ(reader.ReadStream(CZarqDoc::kContentsStream, contents, 64u << 20), 0u);
+  ASSERT_GT(contents.size(), 1u);
+  // The first byte is the document's state; the archive follows.
+  std::vector<uint8_t> plain(1, contents[0]);
+  const std::vector<uint8_t> archive = PlainArchive(std::vector<uint8_t>(contents.begin() + 1, contents.end()));
+  ASSERT_FALSE(archive.empty());
+  plain.insert(plain.end(), archive.begin(), archive.end());
+
+  const std::string damagedPath = dir / "Damaged.zql";
+  auto open = [&](const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> file;
+    EXPECT_EQ(compound::Write({{CZarqDoc::kContentsStream, bytes.data(), bytes.size()}}, file), 0u);
+    WriteFile(damagedPath, std::string(file.begin(), file.end()));
+    CZarqDoc opened(&log);
+    if (!opened.OpenDocument(damagedPath.c_str())) return false;
+    WriteText(opened.Global());
+    return true;
+  };
+  ASSERT_TRUE(open(plain));
+  // One byte after the other from the archive's root chunk on (the state
+  // byte and the header come before it).
+  EveryByteChanged(plain, 21, {1}, open);
+}
