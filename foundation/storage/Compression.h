@@ -18,9 +18,10 @@
 // ERROR_INTERNAL_ERROR: a failure of the compressor that is none of the above.
 inline constexpr uint32_t kErrorInternal = err::InternalError;
 
-// The most that inflating one body or one package entry may produce. A few
-// bytes of deflate data can claim gigabytes; nothing is allocated beyond
-// this, whatever a header says. (Text buffers hold at most 2 GiB - 1.)
+// The most that inflating one body (a gzip answer, an archive's block) may
+// produce. A few bytes of deflate data can claim gigabytes; nothing is
+// allocated beyond this, whatever a header says. (Text buffers hold at most
+// 2 GiB - 1.) Package entries have limits of their own (ZipPackage.h).
 inline constexpr size_t kMaxInflatedBody = size_t(1) << 30;
 
 // zlib's compress at the default level: `source` becomes a zlib stream (2-byte

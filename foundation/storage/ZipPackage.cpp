@@ -431,9 +431,28 @@ bool TakeZip64Values(const uint8_t* extra, size_t extraLength, std::initializer_
   return !damaged;
 }
 
+// The entry name a storage looks up as `wanted`, when both are ASCII: the
+// same letters in either case, either separator.
+bool SameAsciiName(const std::string& name, const char* wanted) {
+  const size_t length = std::strlen(wanted);
+  if (name.size() != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto fold = [](char c) {
+      if (c == '\\') return '/';
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (fold(name[i]) != fold(wanted[i])) return false;
+  }
+  return true;
+}
+
 // Reads and checks the end records, the central directory and every local
-// header; nothing is allocated for entry data here.
-bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& items, std::string* reason) {
+// header; nothing is allocated for entry data here. With `only` the entry
+// of that name is the one to be read, and the memory check counts it
+// alone; `only` becomes null when the names cannot be told apart that
+// simply (one of them is not ASCII): every entry is read then.
+bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& items, std::string* reason,
+                    const char*& only) {
   if (!image || size < static_cast<size_t>(kEndSize)) return Refuse(reason, "The data is too short to be a package.");
   const size_t endAt = size - kEndSize;
   const uint8_t* end = image + endAt;
@@ -499,7 +518,6 @@ bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& ite
     return Refuse(reason, "The end record counts more entries than the central directory can hold.");
   }
   items.reserve(static_cast<size_t>(count));
-  uint64_t total = 0;
   size_t at = directoryStart;
   for (uint64_t i = 0; i < count; ++i) {
     if (directoryEnd - at < static_cast<size_t>(kCentralSize) || LoadLe32(image + at) != kCentralSignature) {
@@ -594,12 +612,19 @@ bool ParseDirectory(const uint8_t* image, size_t size, std::vector<ZipItem>& ite
                                 " times its compressed size, more than a document does: it is not read.");
     }
     if (item.size > kZipMaxEntrySize) return Refuse(reason, "The entry " + shown + " is too large to be read.");
-    total += item.size;
-    if (total > AvailableMemory()) {
-      return Refuse(reason, "The entries of the package need " + std::to_string(total >> 20) +
-                                " MB, more memory than is available.");
-    }
     items.push_back(std::move(item));
+  }
+  if (only && (!IsAscii(only) || !std::all_of(items.begin(), items.end(),
+                                              [](const ZipItem& item) { return IsAscii(item.name); }))) {
+    only = nullptr;
+  }
+  uint64_t total = 0;
+  for (const ZipItem& item : items) {
+    if (!only || SameAsciiName(item.name, only)) total += item.size;
+  }
+  if (total > AvailableMemory()) {
+    return Refuse(reason, "The entries of the package need " + std::to_string(total >> 20) +
+                              " MB, more memory than is available.");
   }
   // Entries may not share bytes: one compressed block counted many times
   // would inflate to far more than the package holds.
@@ -777,13 +802,18 @@ int ZipPackage::ReadAll(CFileStorage& storage, const TextBuffer& image, std::str
   return ReadAll(storage, image.GetBytes(), static_cast<size_t>(image.GetLength()), reason);
 }
 
-int ZipPackage::ReadAll(CFileStorage& storage, const void* image, size_t size, std::string* reason) {
+namespace {
+
+// Reads the entries of a package image into the storage: all, or with
+// `only` the entry of that name (others are checked, not inflated).
+int ReadEntries(CFileStorage& storage, const void* image, size_t size, std::string* reason, const char* only) {
   if (reason) reason->clear();
   const auto* bytes = static_cast<const uint8_t*>(image);
   std::vector<ZipItem> items;
-  if (!ParseDirectory(bytes, size, items, reason)) return 0;
+  if (!ParseDirectory(bytes, size, items, reason, only)) return 0;
   if (storage.GetMode() == kStorageNone) storage.SetMemoryMode();
   for (const ZipItem& item : items) {
+    if (only && !SameAsciiName(item.name, only)) continue;
     std::u16string name = Utf8ToU16(item.name);
     const std::string shown = "'" + item.name + "'";
     if (PathDepth(item.name) > kZipMaxPathDepth) {
@@ -837,6 +867,12 @@ int ZipPackage::ReadAll(CFileStorage& storage, const void* image, size_t size, s
   return 1;
 }
 
+}  // namespace
+
+int ZipPackage::ReadAll(CFileStorage& storage, const void* image, size_t size, std::string* reason) {
+  return ReadEntries(storage, image, size, reason, nullptr);
+}
+
 TextBuffer* ZipPackage::GetEntryData(CFileStorage& storage, const char* name) {
   return storage.GetEntryDataUtf8(name, nullptr);
 }
@@ -848,7 +884,9 @@ uint32_t ZipPackage::PutEntryData(CFileStorage& storage, const char* name, const
 uint32_t ExtractPackageEntry(TextBuffer& buffer, const char* name, ErrorInfo& errors) {
   CFileStorage storage;
   std::string reason;
-  if (!ZipPackage::ReadAll(storage, buffer, &reason)) {
+  // Only the entry asked for is inflated: a package that also keeps an
+  // earlier copy of the data needs no memory for that copy.
+  if (!ReadEntries(storage, buffer.GetBytes(), static_cast<size_t>(buffer.GetLength()), &reason, name)) {
     ReportError(errors, err::InvalidData,
                 "Unable to decompress data - the compression format is unknown or its data is corrupted");
     errors.Detail().Clear();

@@ -142,7 +142,9 @@ bool MakeDocumentPackage(TextBuffer& buffer, const TextBuffer& xml, BlockDeflate
 // compression format is unknown or its data is corrupted" (the reason in the
 // detail) when the image is no valid package; or 2 with "Unable to find
 // file '#U' from storage" when the entry is missing. The buffer is left as
-// it was on an error.
+// it was on an error. Every entry is checked as ReadAll checks it, but only
+// the one asked for is inflated (when the names are ASCII): the memory of
+// the others is neither needed nor counted.
 uint32_t ExtractPackageEntry(TextBuffer& buffer, const char* name, ErrorInfo& errors);
 
 // DOS date and time of a UTC FILETIME (no conversion to local time): date

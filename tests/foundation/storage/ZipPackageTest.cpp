@@ -979,4 +979,30 @@ TEST(ZipPackageRead, ZipBombsAreRefusedBeforeTheyFillMemory) {
   }
 }
 
+// A document package that also keeps the data as last synchronised: taking
+// "Data.xml" out inflates that entry alone, so the memory of the other is
+// neither needed nor counted; any spelling the storage accepts finds it.
+TEST(ExtractPackageEntry, InflatesOnlyTheEntryAskedFor) {
+  const std::string data = LargeXml(size_t(2) << 20, 5);
+  const std::string pkg = WritePackage({{"Data.xml", data}, {"DataLastSync.xml", data}});
+  AvailableMemory room(data.size() + data.size() / 2);
+  EXPECT_NE(Refused(pkg).find("memory"), std::string::npos);
+  for (const char* name : {"Data.xml", "DATA.XML"}) {
+    Buffer image(pkg);
+    ErrorInfo errors;
+    ASSERT_EQ(ExtractPackageEntry(image, name, errors), 0u) << name;
+    EXPECT_TRUE(BytesOf(image) == data) << name;
+  }
+  // The others are still checked: a damaged one refuses the package.
+  std::string damaged = pkg;
+  const size_t central = Le32At(pkg, pkg.size() - 22 + 16);
+  const size_t second = central + 46 + Le16At(pkg, central + 28);
+  const size_t local = Le32At(pkg, second + 42);
+  SetLe32At(damaged, local + 18, 0x7FFFFFF0);
+  Buffer image(damaged);
+  ErrorInfo errors;
+  EXPECT_EQ(ExtractPackageEntry(image, "Data.xml", errors), err::InvalidData);
+  EXPECT_TRUE(BytesOf(image) == damaged);
+}
+
 }  // namespace
