@@ -169,6 +169,10 @@ void RunSize(int32_t individuals) {
 
   std::error_code error;
   const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(savedPath, error));
+  // The size of Data.xml, as its local header states it.
+  uint8_t header[30] = {};
+  std::ifstream(savedPath, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+  const uint32_t textBytes = header[22] | header[23] << 8 | header[24] << 16 | uint32_t{header[25]} << 24;
   std::filesystem::remove_all(folder, error);
 
   const double n = individuals;
@@ -179,7 +183,8 @@ void RunSize(int32_t individuals) {
   };
   std::printf("\n%d individuals: saved and reopened whole: %s\n", individuals,
               saved.ok && reopened.ok ? "yes" : "NO");
-  std::printf("  package file %.1f MB (%.0f bytes/individual)\n", mb(fileBytes), static_cast<double>(fileBytes) / n);
+  std::printf("  package file %.1f MB (%.0f bytes/individual), Data.xml %.1f MB (%.3f GiB)\n", mb(fileBytes),
+              static_cast<double>(fileBytes) / n, mb(textBytes), static_cast<double>(textBytes) / (1 << 30));
   step("import (GEDCOM)", saved.import);
   std::printf("  %-34s %9.1f MB  (%7.0f bytes/individual)\n", "open document resident", mb(saved.documentBytes),
               static_cast<double>(saved.documentBytes) / n);
