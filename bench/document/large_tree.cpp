@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/StepMeasure.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/files/ZarqDoc.h"
@@ -38,33 +39,8 @@
 
 namespace {
 
-// "VmRSS" or "VmHWM" of the process, in bytes.
-int64_t StatusBytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(prefix, 0) == 0) return std::atoll(line.c_str() + prefix.size()) * 1024;
-  return 0;
-}
-
-void ResetPeak() {
-  // Gives back what earlier steps freed, so that the peak is this step's.
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-struct Step {
-  double seconds = 0;
-  double cpuSeconds = 0;  // of the thread that runs the step: what a loaded machine does not inflate
-  int64_t peakBytes = 0;
-};
-
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using benchsupport::Measure;
+using benchsupport::Step;
 
 struct SizeResult {
   int32_t individuals = 0;
@@ -76,20 +52,6 @@ struct SizeResult {
 std::vector<SizeResult>& Results() {
   static std::vector<SizeResult> results;
   return results;
-}
-
-template <typename Work>
-Step Measure(Work&& work) {
-  ResetPeak();
-  const int64_t before = StatusBytes("VmRSS");
-  const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = ThreadCpuSeconds();
-  work();
-  Step step;
-  step.cpuSeconds = ThreadCpuSeconds() - cpuStart;
-  step.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  step.peakBytes = StatusBytes("VmHWM") - before;
-  return step;
 }
 
 void BM_ImportSaveReopen(benchmark::State& state) {

@@ -29,6 +29,8 @@
 #include "foundation/text/Encoders.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlWriter.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -242,6 +244,27 @@ class TextSink {
   // What is written so far, without ending the writing.
   std::string_view View() { return Finish(); }
 
+  // From now on the text is passed on to `drain` in pieces (Flush) and
+  // never held whole.
+  void SetDrain(XmlSink* drain) noexcept { m_drain = drain; }
+  bool Draining() const noexcept { return m_drain != nullptr; }
+  // Passes what is written on to the drain once it holds `atLeast` bytes,
+  // and starts the buffer again. The drain's refusal ends the writing as
+  // running out of room would: a text too large for where it goes as
+  // std::length_error, anything else as std::bad_alloc.
+  void Flush(size_t atLeast) {
+    if (!m_drain) return;
+    Commit();
+    const int32_t length = m_out.GetLength();
+    if (length == 0 || static_cast<size_t>(length) < atLeast) return;
+    const uint32_t error = m_drain->Write(m_out.GetChars(), length);
+    if (error == err::FileTooLarge) throw std::length_error("document text");
+    if (error) throw std::bad_alloc();
+    m_drained += static_cast<uint64_t>(length);
+    m_out.Truncate(0);
+    m_at = m_out.GetChars();
+  }
+
  private:
   void Put(const char* bytes, size_t count) {
     if (static_cast<size_t>(m_end - m_at) < count) MakeRoom(count);
@@ -257,7 +280,7 @@ class TextSink {
     // memory: said apart, so that a save names it rightly.
     if (need > kLargestRequest || static_cast<int64_t>(m_out.GetLength()) + static_cast<int64_t>(need) >= INT32_MAX)
       throw std::length_error("document text");
-    if (g_textLimit && static_cast<size_t>(m_out.GetLength()) + need > g_textLimit) throw std::bad_alloc();
+    if (g_textLimit && m_drained + static_cast<size_t>(m_out.GetLength()) + need > g_textLimit) throw std::bad_alloc();
     m_out.EnsureRoom(static_cast<int32_t>(need) + 1);
     char* begin = m_out.GetChars();
     m_at = begin + m_out.GetLength();
@@ -269,7 +292,12 @@ class TextSink {
   TextBuffer& m_out;
   char* m_at = nullptr;
   char* m_end = nullptr;
+  XmlSink* m_drain = nullptr;
+  uint64_t m_drained = 0;  // bytes passed on to the drain
 };
+
+// The text passed on to a drain in pieces of about this size.
+constexpr size_t kDrainPiece = size_t(1) << 20;
 
 // The elements of one top-level object, built before they are written:
 // the properties come in id order, and the parts of their dotted names
@@ -667,8 +695,10 @@ void DocumentWriter::WriteHeader(std::string& text) {
 }
 
 void DocumentWriter::Write(TextSink& text) {
-  // Room for 512 bytes per object, so that the text rarely moves.
-  text.reserve(static_cast<size_t>(512) * (IndexObjects() + 1));
+  // Room for 512 bytes per object, so that the text rarely moves; a text
+  // passed on in pieces needs room for a piece and an object.
+  const size_t objectCount = IndexObjects();
+  text.reserve(text.Draining() ? 2 * kDrainPiece : static_cast<size_t>(512) * (objectCount + 1));
   ScopedReferenceTextWriter references(this);
   std::string header;
   WriteHeader(header);
@@ -701,6 +731,7 @@ void DocumentWriter::Write(TextSink& text) {
         const std::string_view written = text.View();
         m_stream->Offer(written.data(), written.size());
       }
+      text.Flush(kDrainPiece);
     }
     if (wrapped) {
       text += "</";
@@ -717,20 +748,51 @@ bool WriteForGlobal(CGlobal& global, TextBuffer& out, BlockDeflateStream* stream
 
 }  // namespace
 
+namespace {
+
+// Dates in the one form every reader of the document understands, for as
+// long as a write runs, however it ends.
+class FixedDatesWhileWriting {
+ public:
+  explicit FixedDatesWhileWriting(uint32_t mode) { UseFixedDateSettings(m_saved, (mode & kWriteGedcom) != 0); }
+  ~FixedDatesWhileWriting() { SetDateSettings(m_saved); }
+  FixedDatesWhileWriting(const FixedDatesWhileWriting&) = delete;
+  FixedDatesWhileWriting& operator=(const FixedDatesWhileWriting&) = delete;
+
+ private:
+  DateSettings m_saved;
+};
+
+}  // namespace
+
+uint32_t WriteDocumentTo(CGlobal& global, XmlSink& sink, uint32_t mode) {
+  mode &= ~(kWriteCodePageMask | kWriteByteOrderMark);
+  TextBuffer piece;
+  TextSink text(piece);
+  text.SetDrain(&sink);
+  {
+    FixedDatesWhileWriting dates(mode);
+    DocumentWriter writer(global, mode);
+    writer.Write(text);
+  }
+  text.Flush(0);
+  const uint32_t error = sink.Finish();
+  if (error == err::FileTooLarge) throw std::length_error("document text");
+  if (error) throw std::bad_alloc();
+  return kWriteOk;
+}
+
 uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode, BlockDeflateStream* stream) {
-  // Dates in the one form every reader of the document understands.
-  DateSettings saved;
-  UseFixedDateSettings(saved, (mode & kWriteGedcom) != 0);
   out.Clear();
   TextSink text(out);
   {
+    FixedDatesWhileWriting dates(mode);
     DocumentWriter writer(global, mode);
     // Only the text that is the result is worth deflating early.
     const bool utf8 = (mode & kWriteCodePageMask) == 0 || (mode & kWriteCodePageMask) == 65001;
     if (utf8 && !(mode & kWriteByteOrderMark)) writer.SetStream(stream);
     writer.Write(text);
   }
-  SetDateSettings(saved);
   const uint32_t codePage = (mode & kWriteCodePageMask) ? (mode & kWriteCodePageMask) : 65001;
   const std::string_view written = text.Finish();
   if (codePage == 65001 && !(mode & kWriteByteOrderMark)) return kWriteOk;

@@ -16,6 +16,7 @@
 
 class BlockDeflateStream;
 class CGlobal;
+class XmlSink;
 
 // The mode word of a write: the low 16 bits the output code page (0 UTF-8).
 inline constexpr uint32_t kWriteCodePageMask = 0xFFFF;
@@ -49,11 +50,19 @@ inline constexpr char kDocumentVersionText[] = "3.0.0.7";
 // while it is written (the package is then finished from it).
 uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode, BlockDeflateStream* stream = nullptr);
 
+// The UTF-8 text of code page 0 (the mode's code page and byte-order mark
+// are ignored) passed on to `sink` in pieces of about a megabyte while it
+// is written, then the sink's finish: the bytes WriteDocument gives, never
+// held whole. A sink's error stops the writing: 223 (FileTooLarge) is
+// thrown as std::length_error, any other as std::bad_alloc, beside the
+// writer's own exceptions.
+uint32_t WriteDocumentTo(CGlobal& global, XmlSink& sink, uint32_t mode);
+
 // Installs the writer behind CGlobal::WriteXml.
 void InstallDocumentWriter();
 
-// For tests: the most bytes a document text may take (0: only the text
-// buffer's own limit). A write that needs more throws std::bad_alloc, as one
+// For tests: the most bytes a document text may take, counted over all the
+// pieces of a text passed on (0: only the text buffer's own limit). A write that needs more throws std::bad_alloc, as one
 // that outgrows memory does; one that outgrows the text buffer (2 GiB)
 // throws std::length_error.
 void SetDocumentTextLimitForTests(size_t bytes);

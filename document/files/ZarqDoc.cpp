@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -18,12 +19,12 @@
 #include "document/pages/ZarqMap.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
-#include "foundation/storage/Compression.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlWriter.h"
 #include "objects/AutoArrange.h"
 #include "platform/CompoundFile.h"
 #include "platform/Errors.h"
@@ -89,6 +90,24 @@ uint64_t g_packageTextLimit = 0;  // SetPackageTextLimitForTests
 
 // The most bytes of text a package takes: what its reader reads back.
 uint64_t PackageTextLimit() { return g_packageTextLimit ? g_packageTextLimit : kZipMaxEntrySize; }
+
+// The document's text deflated into the package while it is written, so
+// that the whole text is never held; a text longer than the reader reads
+// back is refused as too large.
+class PackageTextSink final : public XmlSink {
+ public:
+  explicit PackageTextSink(TextBuffer& package) : m_entry(package, "Data.xml") {}
+  uint32_t Write(const char* text, int32_t length) override {
+    m_written += static_cast<uint64_t>(std::max(length, 0));
+    if (m_written > PackageTextLimit()) return err::FileTooLarge;
+    return m_entry.Write(text, static_cast<size_t>(std::max(length, 0)));
+  }
+  uint32_t Finish() override { return m_entry.Finish(); }
+
+ private:
+  ZipEntryStream m_entry;
+  uint64_t m_written = 0;
+};
 
 }  // namespace
 
@@ -434,21 +453,15 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
     // as it was, the file as it was, and the log says why.
     try {
       m_flags |= kFlagSaving;
-      TextBuffer xml;
-      // The text is deflated on another processor while it is written.
-      BlockDeflateStream deflate;
-      const bool written = m_global->WriteXml(xml, &deflate);
+      m_global->UpdateReferences();
+      // The text goes into the package's compressor piece by piece as it
+      // is written: the save holds the compressed package, never the whole
+      // text. A text the package reader would refuse (a file that never
+      // opens again) stops the save as a text too large for memory does.
+      PackageTextSink sink(package);
+      WriteDocumentTo(*m_global, sink, 0);
       m_flags &= ~kFlagSaving;
       if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
-      // A text the package reader would refuse makes a file that never
-      // opens again: the save stops here, as a text too large for memory
-      // does.
-      if (written && static_cast<uint64_t>(xml.GetLength()) > PackageTextLimit()) throw std::length_error("package");
-      if (!written || !MakeDocumentPackage(package, xml, deflate)) {
-        m_lastSaveError = 29;
-        WriteLine(m_log, 5, "msgFileErrorWrite0", target);
-        return false;
-      }
     } catch (const std::bad_alloc&) {
       m_flags &= ~kFlagSaving;
       m_lastSaveError = err::OutOfMemory;

@@ -298,6 +298,101 @@ bool BlockDeflateStream::Finish(const void* source, size_t sourceLength, void* d
   return DeflateRestAndJoin(in, sourceLength, blocks, out.get(), workers, destination, destinationLength, crc);
 }
 
+namespace {
+
+// Blocks deflated side by side in one batch of a DeflateWriter: enough to
+// keep the workers busy, few enough that a batch is a few megabytes.
+constexpr size_t kWriterBatchBlocks = 16;
+static_assert(kWriterBatchBlocks * kDeflateBlockSize >= kDeflateBlocksFrom,
+              "a batch goes out only once the text is known to be blocked");
+constexpr size_t kWriterRoom = kDeflateWindow + (kWriterBatchBlocks + 1) * kDeflateBlockSize;
+
+}  // namespace
+
+DeflateWriter::DeflateWriter(DeflateOutput& out, DeflateWorkers workers) : m_output(out), m_workers(workers) {}
+
+DeflateWriter::~DeflateWriter() = default;
+
+bool DeflateWriter::Write(const void* data, size_t size) {
+  if (m_failed || m_finished) return false;
+  if (!data && size) return false;
+  if (!m_pending) {
+    m_pending.reset(new (std::nothrow) uint8_t[kWriterRoom]);
+    if (!m_pending) return !(m_failed = true);
+  }
+  const auto* in = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const size_t take = std::min(size, kWriterRoom - m_window - m_held);
+    std::memcpy(m_pending.get() + m_window + m_held, in, take);
+    m_held += take;
+    m_in += take;
+    in += take;
+    size -= take;
+    // A full batch goes once a byte follows it: none of its blocks is the last.
+    if (m_held > kWriterBatchBlocks * kDeflateBlockSize && !DeflatePending(false)) return false;
+  }
+  return true;
+}
+
+bool DeflateWriter::DeflatePending(bool last) {
+  const size_t blocks = last ? (m_held + kDeflateBlockSize - 1) / kDeflateBlockSize : kWriterBatchBlocks;
+  const uint8_t* first = m_pending.get() + m_window;
+  std::unique_ptr<DeflatedBlock[]> out(new (std::nothrow) DeflatedBlock[std::max<size_t>(blocks, 1)]);
+  if (!out) return !(m_failed = true);
+  const auto deflateOne = [&](size_t i) {
+    const size_t start = i * kDeflateBlockSize;
+    DeflateBytes(first + start, std::min(kDeflateBlockSize, m_held - start), i == 0 ? m_window : kDeflateWindow,
+                 last && i + 1 == blocks, out[i]);
+  };
+  try {
+    WorkerPool* pool = m_workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
+    if (pool) {
+      pool->RunEach(blocks, deflateOne);
+    } else {
+      for (size_t i = 0; i < blocks; ++i) deflateOne(i);
+    }
+  } catch (const std::bad_alloc&) {
+    return !(m_failed = true);
+  }
+  for (size_t i = 0; i < blocks; ++i) {
+    const size_t length = std::min(kDeflateBlockSize, m_held - i * kDeflateBlockSize);
+    if (!out[i].ok || !m_output.Put(out[i].bytes.get(), out[i].size)) return !(m_failed = true);
+    m_out += out[i].size;
+    m_crc = static_cast<uint32_t>(::crc32_combine(m_crc, out[i].crc, static_cast<z_off_t>(length)));
+  }
+  m_started = true;
+  if (!last) {
+    // The next block is primed with the 32 KB before it.
+    const size_t used = blocks * kDeflateBlockSize;
+    std::memmove(m_pending.get(), first + used - kDeflateWindow, kDeflateWindow + (m_held - used));
+    m_window = kDeflateWindow;
+    m_held -= used;
+  }
+  return true;
+}
+
+bool DeflateWriter::Finish(uint32_t* crc) {
+  if (m_failed || m_finished || !crc) return false;
+  m_finished = true;
+  if (!m_started && m_held < kDeflateBlocksFrom) {
+    // A short text is one piece, as DeflateRawWithCrc makes it.
+    static const uint8_t kNothing = 0;
+    const uint8_t* in = m_pending ? m_pending.get() : &kNothing;
+    size_t room = DeflateRawBound(m_held);
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[room]);
+    if (!bytes || !DeflateRawBuffer(in, m_held, bytes.get(), &room) || !m_output.Put(bytes.get(), room)) {
+      m_failed = true;
+      return false;
+    }
+    m_out += room;
+    *crc = Crc32Update(in, m_held);
+    return true;
+  }
+  if (!DeflatePending(true)) return false;
+  *crc = m_crc;
+  return true;
+}
+
 uint32_t UncompressBuffer(void* destination, size_t* destinationLength, const void* source, size_t sourceLength) {
   if (!destinationLength) return err::InvalidParameter;
   if (!source || sourceLength == 0) return err::InvalidData;

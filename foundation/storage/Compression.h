@@ -18,9 +18,10 @@
 // ERROR_INTERNAL_ERROR: a failure of the compressor that is none of the above.
 inline constexpr uint32_t kErrorInternal = err::InternalError;
 
-// The most that inflating one body or one package entry may produce. A few
-// bytes of deflate data can claim gigabytes; nothing is allocated beyond
-// this, whatever a header says. (Text buffers hold at most 2 GiB - 1.)
+// The most that inflating one body (a gzip answer, an archive's block) may
+// produce. A few bytes of deflate data can claim gigabytes; nothing is
+// allocated beyond this, whatever a header says. (Text buffers hold at most
+// 2 GiB - 1.) Package entries have limits of their own (ZipPackage.h).
 inline constexpr size_t kMaxInflatedBody = size_t(1) << 30;
 
 // zlib's compress at the default level: `source` becomes a zlib stream (2-byte
@@ -97,6 +98,52 @@ class BlockDeflateStream {
  private:
   struct State;
   std::unique_ptr<State> m_state;
+};
+
+// Where a deflate stream's bytes go, in order; false stops the stream (a
+// full disk, no memory).
+class DeflateOutput {
+ public:
+  virtual ~DeflateOutput() = default;
+  virtual bool Put(const void* data, size_t size) = 0;
+};
+
+// DeflateRawWithCrc of a text that is handed over in pieces and never held
+// whole: the pieces are gathered into blocks of kDeflateBlockSize, a batch
+// of complete blocks (not the last: a byte must follow it) is deflated side
+// by side and passed on in order, and only the 32 KB before the next block
+// is kept. The bytes passed on are exactly those DeflateRawWithCrc gives for
+// the whole text, whatever the cut of the pieces; what is held at any time
+// is a batch of blocks and their deflated data, never the whole.
+class DeflateWriter {
+ public:
+  explicit DeflateWriter(DeflateOutput& out, DeflateWorkers workers = DeflateWorkers::kShared);
+  ~DeflateWriter();
+  DeflateWriter(const DeflateWriter&) = delete;
+  DeflateWriter& operator=(const DeflateWriter&) = delete;
+
+  // False once the output refused bytes, memory ran out or zlib failed;
+  // every later call is then false too.
+  bool Write(const void* data, size_t size);
+  // Ends the stream; once. *crc receives the CRC-32 of everything written.
+  bool Finish(uint32_t* crc);
+  uint64_t BytesIn() const noexcept { return m_in; }
+  uint64_t BytesOut() const noexcept { return m_out; }
+
+ private:
+  bool DeflatePending(bool last);
+
+  DeflateOutput& m_output;
+  DeflateWorkers m_workers;
+  std::unique_ptr<uint8_t[]> m_pending;  // the window, then the blocks not yet deflated
+  size_t m_window = 0;                   // bytes of m_pending before the first block
+  size_t m_held = 0;                     // bytes of m_pending after the window
+  uint64_t m_in = 0;
+  uint64_t m_out = 0;
+  uint32_t m_crc = 0;
+  bool m_started = false;  // a batch went out: the text is a blocked stream
+  bool m_failed = false;
+  bool m_finished = false;
 };
 
 // zlib's uncompress: the zlib stream at `source` inflated into `destination`,

@@ -27,6 +27,8 @@
 #include "objects/individuals/Individual.h"
 #include "platform/CompoundFile.h"
 #include "platform/Errors.h"
+#include "foundation/storage/ZipPackage.h"
+#include "tests/support/GeneratedDocuments.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,6 +88,86 @@ TEST_F(ZarqDocTest, SaveGivesAValidPackageThatOpensToTheSameDocument) {
   ASSERT_TRUE(reopened.OpenDocument(path.c_str()));
   EXPECT_EQ(reopened.GetSourceFormat(), CZarqDoc::kSourceNative);
   EXPECT_EQ(DataXmlOf(reopened.Global()), DataXmlOf(doc.Global()));
+}
+
+// A tree whose text runs to megabytes is deflated into the package while it
+// is written, in pieces and in batches of blocks: the package holds exactly
+// the text the writer gives, as a package made of the whole text would,
+// other tools read it, and it opens to the same document.
+TEST_F(ZarqDocTest, ALargeTreeIsSavedPieceByPieceIntoTheSamePackage) {
+  CZarqDoc doc(&log);
+  doc.SetGlobal(testsupport::MakeGeneratedDocument(12000));
+  const std::string path = dir / "Large.zql";
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  // After the save, which places the people's boxes first.
+  const std::string text = DataXmlOf(doc.Global());
+  ASSERT_GT(text.size(), size_t(5) << 20) << "several pieces and several batches of blocks";
+  EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(path) + " >/dev/null 2>&1").exitCode, 0);
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -q Large.zql Data.xml").exitCode, 0);
+  const std::string unpacked = ReadFile(dir / "Data.xml");
+  ASSERT_EQ(unpacked.size(), text.size());
+  EXPECT_TRUE(unpacked == text);
+  const std::string saved = ReadFile(path);
+  TextBuffer whole;
+  TextBuffer xml;
+  xml.Assign(text.data(), static_cast<int32_t>(text.size()));
+  ASSERT_TRUE(MakeDocumentPackage(whole, xml));
+  std::string expected(whole.CStr(), static_cast<size_t>(whole.GetLength()));
+  // The date is today's in both: only a save across midnight differs.
+  ASSERT_EQ(saved.size(), expected.size());
+  expected.replace(12, 2, saved, 12, 2);
+  const size_t central = saved.size() - 22 - 54;
+  expected.replace(central + 14, 2, saved, central + 14, 2);
+  EXPECT_TRUE(saved == expected) << "the package of the whole text";
+  CZarqDoc reopened(&log);
+  ASSERT_TRUE(reopened.OpenDocument(path.c_str()));
+  EXPECT_TRUE(DataXmlOf(reopened.Global()) == text);
+}
+
+// A disk that fills while the package is written, at any point of it, or a
+// target that takes no byte at all (/dev/full): the save fails and says
+// so, the file keeps its previous contents, nothing is left beside it, and
+// the document stays open with its changes.
+TEST_F(ZarqDocTest, ADiskThatFillsWhileSavingKeepsTheFileAndTheDocument) {
+  CZarqDoc doc(&log);
+  doc.SetGlobal(testsupport::MakeGeneratedDocument(3000));
+  const std::string path = dir / "Tree.zql";
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  const std::string before = ReadFile(path);
+  auto* more = new CIndividual;
+  more->SetIdText("I99999");
+  doc.Global().AddToLists(more);
+  doc.SetModified(true);
+  const std::string changed = DataXmlOf(doc.Global());
+  for (rlim_t room : {rlim_t(0), rlim_t(30), rlim_t(before.size() / 2), rlim_t(before.size() - 1)}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{room, room};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const bool saved = doc.SaveDocument(path.c_str());
+      const bool said = doc.GetLastSaveError() == err::DiskFull && doc.IsModified();
+      _exit(saved ? 1 : said ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << room << ": 1 when it said it saved, 2 when it did not say the disk is full";
+    EXPECT_TRUE(ReadFile(path) == before) << room;
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(dir.path()) + " | wc -l").output, "1\n") << room;
+  }
+  log.Clear();
+  EXPECT_FALSE(doc.SaveDocument("/dev/full"));
+  EXPECT_EQ(doc.GetLastSaveError(), err::DiskFull);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(DataXmlOf(doc.Global()) == changed);
+  EXPECT_TRUE(ReadFile(path) == before);
+  // Once there is room, the same document saves.
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  CZarqDoc reopened(&log);
+  ASSERT_TRUE(reopened.OpenDocument(path.c_str()));
+  EXPECT_TRUE(DataXmlOf(reopened.Global()) == changed);
 }
 
 TEST_F(ZarqDocTest, AnImportedTextIsNeverOverwrittenByAPackage) {

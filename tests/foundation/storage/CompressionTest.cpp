@@ -398,4 +398,53 @@ TEST(BlockDeflateStream, StreamsOnSeveralThreadsAtOnce) {
   for (const auto& result : results) EXPECT_TRUE(result == expected);
 }
 
+// Collects what a DeflateWriter passes on, and refuses once it holds
+// `room` bytes, as a full disk would.
+struct CollectedOutput final : DeflateOutput {
+  explicit CollectedOutput(size_t limit = SIZE_MAX) : room(limit) {}
+  bool Put(const void* data, size_t size) override {
+    if (size > room - bytes.size()) return false;
+    bytes.append(static_cast<const char*>(data), size);
+    ++puts;
+    return true;
+  }
+  size_t room;
+  std::string bytes;
+  int puts = 0;
+};
+
+// A text handed over in pieces gives the bytes and CRC of the whole, passed
+// on in batches while the text is still coming; an output that refuses
+// stops the writer for good.
+TEST(DeflateWriter, GivesTheBytesOfTheWholeTextAndStopsWhenTheOutputRefuses) {
+  const std::string text = Compressible(40 * kDeflateBlockSize + 999);
+  CollectedOutput out;
+  DeflateWriter writer(out);
+  for (size_t at = 0; at < text.size(); at += 5000) {
+    ASSERT_TRUE(writer.Write(text.data() + at, std::min<size_t>(5000, text.size() - at)));
+  }
+  EXPECT_GT(out.puts, 1) << "batches went out before the end";
+  uint32_t crc = 0;
+  ASSERT_TRUE(writer.Finish(&crc));
+  EXPECT_FALSE(writer.Finish(&crc)) << "once";
+  const auto [expected, expectedCrc] = DeflatedAtOnce(text);
+  EXPECT_TRUE(out.bytes == expected);
+  EXPECT_EQ(crc, expectedCrc);
+  EXPECT_EQ(writer.BytesIn(), text.size());
+  EXPECT_EQ(writer.BytesOut(), expected.size());
+
+  for (size_t room : {size_t(0), size_t(1000), expected.size() - 1}) {
+    CollectedOutput full(room);
+    DeflateWriter stopped(full);
+    bool ok = true;
+    for (size_t at = 0; ok && at < text.size(); at += 65536) {
+      ok = stopped.Write(text.data() + at, std::min<size_t>(65536, text.size() - at));
+    }
+    if (ok) ok = stopped.Finish(&crc);
+    EXPECT_FALSE(ok) << room;
+    EXPECT_FALSE(stopped.Write("x", 1)) << room;
+    EXPECT_LE(full.bytes.size(), room);
+  }
+}
+
 }  // namespace

@@ -395,11 +395,19 @@ TEST_F(ForeignPackages, ZipDeflatedStoredAndStreamed) {
       {"stored", "cd " + in + " && zip -q -0 ../z2.zip *"},
       // Written to a pipe: sizes and CRC follow the data (flag bit 3).
       {"streamed", "cd " + in + " && zip -q - * | cat > ../z3.zip"},
+      // Read from a pipe: ZIP64 local headers and data descriptors.
+      {"streamed ZIP64", "cd " + in + " && cat Data.xml | zip -q - - | cat > ../z4.zip"},
   };
   int n = 1;
   for (const Case& c : cases) {
     ASSERT_EQ(RunCommand(c.command + " 2>&1").exitCode, 0) << c.what;
     std::string path = m_dir / ("z" + std::to_string(n++) + ".zip");
+    if (n == 5) {
+      auto files = Read(path);
+      EXPECT_EQ(files["-"], Expected()["Data.xml"]) << c.what;
+      EXPECT_EQ(Le16At(testsupport::ReadFile(path), 4), 45) << "made as ZIP64";
+      continue;
+    }
     EXPECT_EQ(Read(path), Expected()) << c.what;
   }
   // The streamed package really carries data descriptors.
@@ -534,10 +542,10 @@ TEST(ZipPackageRead, LocalNameThatDiffersFromTheDirectoryIsDamage) {
             0);
 }
 
-// A ZIP64 package (its own end record and locator before the classic end
-// record) is refused with a reason that says so, whether the classic record
-// holds the escape values or the real ones.
-TEST(ZipPackageRead, Zip64EndRecordIsRefusedAsZip64) {
+// A ZIP64 package of another writer (its own end record and locator before
+// the classic end record) is read, whether the classic record holds the
+// escape values or the real ones.
+TEST(ZipPackageRead, Zip64EndRecordsOfOtherWritersAreRead) {
   const std::string good = WritePackage({{"Data.xml", "<Zarquel/>"}});
   const size_t end = good.size() - 22;
   const uint16_t count = Le16At(good, end + 10);
@@ -567,8 +575,10 @@ TEST(ZipPackageRead, Zip64EndRecordIsRefusedAsZip64) {
         "python3 -c \"import zipfile,sys;print(zipfile.ZipFile(sys.argv[1]).read('Data.xml').decode())\" " +
         ShellQuote(dir / "p.zip") + " 2>&1");
     EXPECT_EQ(py.output, "<Zarquel/>\n") << escaped;
-    const std::string reason = Refused(p);
-    EXPECT_NE(reason.find("ZIP64"), std::string::npos) << escaped << ": " << reason;
+    CFileStorage back;
+    std::string reason;
+    ASSERT_EQ(ZipPackage::ReadAll(back, p.data(), p.size(), &reason), 1) << escaped << ": " << reason;
+    EXPECT_EQ(Contents(back)["Data.xml"], "<Zarquel/>") << escaped;
   }
 }
 
@@ -732,6 +742,267 @@ TEST(DosDateTime, ConversionsAndLimits) {
   EXPECT_EQ(d, (1 << 5) | 1);
   EXPECT_EQ(t, 0);
   EXPECT_FALSE(FileTimeToDosDateTime(FILETIME{}, &d, &t));
+}
+
+// --- ZIP64 records and entries written in pieces
+
+// Sizes, offsets and counts from `from` on written as ZIP64 records while
+// it lives.
+struct Zip64From {
+  explicit Zip64From(uint64_t from) { ZipPackage::SetZip64ThresholdForTests(from); }
+  ~Zip64From() { ZipPackage::SetZip64ThresholdForTests(kZip64From); }
+  Zip64From(const Zip64From&) = delete;
+  Zip64From& operator=(const Zip64From&) = delete;
+};
+
+struct AvailableMemory {
+  explicit AvailableMemory(uint64_t bytes) { ZipPackage::SetAvailableMemoryForTests(bytes); }
+  ~AvailableMemory() { ZipPackage::SetAvailableMemoryForTests(0); }
+  AvailableMemory(const AvailableMemory&) = delete;
+  AvailableMemory& operator=(const AvailableMemory&) = delete;
+};
+
+std::string StreamedPackage(const std::string& data, size_t piece, DeflateWorkers workers) {
+  TextBuffer package;
+  ZipEntryStream stream(package, "Data.xml", workers);
+  for (size_t at = 0; at < data.size(); at += piece) {
+    EXPECT_EQ(stream.Write(data.data() + at, std::min(piece, data.size() - at)), 0u);
+  }
+  EXPECT_EQ(stream.Finish(), 0u);
+  EXPECT_EQ(stream.Finish(), err::InvalidParameter) << "once";
+  return BytesOf(package);
+}
+
+// A document's text handed over in pieces makes exactly the package of the
+// whole text: around the cut of the blocks and of the batches that go out
+// while the rest is still being written, in any size of piece.
+TEST(ZipEntryStream, MakesThePackageOfTheWholeTextWhateverTheCut) {
+  const size_t sizes[] = {0,
+                          5,
+                          kDeflateBlocksFrom - 1,
+                          kDeflateBlocksFrom,
+                          16 * kDeflateBlockSize,
+                          16 * kDeflateBlockSize + 1,
+                          40 * kDeflateBlockSize + 12345};
+  for (size_t n : sizes) {
+    const std::string text = LargeXml(n, static_cast<uint32_t>(n) + 7);
+    TextBuffer whole;
+    ASSERT_TRUE(MakeZipSingleEntry(whole, text.data(), static_cast<int32_t>(n), "Data.xml"));
+    const std::string expected = WithoutDate(BytesOf(whole));
+    for (size_t piece : {size_t(1), size_t(1000), size_t(65536), size_t(3000000)}) {
+      if (piece == 1 && n > 3 * kDeflateBlocksFrom) continue;
+      const auto workers = piece % 2 ? DeflateWorkers::kCallerOnly : DeflateWorkers::kShared;
+      EXPECT_TRUE(WithoutDate(StreamedPackage(text, piece, workers)) == expected) << n << " in pieces of " << piece;
+    }
+  }
+}
+
+// With the threshold lowered, a small package carries every ZIP64 record a
+// package past 4 GiB needs (local and central fields, the ZIP64 end record
+// and its locator): unzip, zipinfo and Python read it, and so do we.
+TEST(ZipPackageWrite, Zip64RecordsAreReadByOtherTools) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "list.py", kPyList);
+  const auto files = Sample();
+  const std::string big = LargeXml(kDeflateBlocksFrom * 3 + 11, 3);
+  for (uint64_t from : {uint64_t(0), uint64_t(1000)}) {
+    Zip64From forced(from);
+    struct Made {
+      std::string what;
+      std::string bytes;
+      std::map<std::string, std::string> files;
+    };
+    std::vector<Made> made;
+    made.push_back({"storage", WritePackage(files), files});
+    made.push_back({"streamed", StreamedPackage(big, 70000, DeflateWorkers::kShared), {{"Data.xml", big}}});
+    TextBuffer single;
+    ASSERT_TRUE(MakeZipSingleEntry(single, big.data(), static_cast<int32_t>(big.size()), "Data.xml"));
+    made.push_back({"single", BytesOf(single), {{"Data.xml", big}}});
+    for (const Made& m : made) {
+      const std::string what = m.what + " from " + std::to_string(from);
+      const std::string& p = m.bytes;
+      ASSERT_GT(p.size(), 200u) << what;
+      const size_t end = p.size() - 22;
+      ASSERT_EQ(Le32At(p, end - 20), 0x07064B50u) << what << ": the locator before the end record";
+      EXPECT_EQ(Le32At(p, end + 16), 0xFFFFFFFFu) << what << ": the directory offset is escaped";
+      if (from == 0) EXPECT_EQ(Le16At(p, end + 10), 0xFFFF) << what << ": the count is escaped";
+      // Past the threshold, the first entry's sizes go into its local ZIP64
+      // field; a small entry of a package keeps the classic header.
+      const bool localZip64 = from == 0 || m.what != "storage";
+      EXPECT_EQ(Le16At(p, 4), localZip64 ? 45 : 20) << what;
+      EXPECT_EQ(Le32At(p, 22) == 0xFFFFFFFFu, localZip64) << what << ": sizes in the local ZIP64 field";
+      const std::string file = dir / (m.what + std::to_string(from) + ".zip");
+      testsupport::WriteFile(file, p);
+      auto unzip = RunCommand("unzip -t " + ShellQuote(file) + " 2>&1");
+      EXPECT_EQ(unzip.exitCode, 0) << what << unzip.output;
+      EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << what << unzip.output;
+      auto zipinfo = RunCommand("zipinfo -v " + ShellQuote(file) + " 2>&1");
+      EXPECT_EQ(zipinfo.exitCode, 0) << what << zipinfo.output;
+      EXPECT_NE(zipinfo.output.find("ID 0x0001 (PKWARE 64-bit sizes)"), std::string::npos) << what << zipinfo.output;
+      EXPECT_NE(zipinfo.output.find(" " + std::to_string(m.files.at("Data.xml").size()) + " bytes"), std::string::npos)
+          << what << zipinfo.output;
+      CFileStorage back;
+      std::string reason;
+      ASSERT_EQ(ZipPackage::ReadAll(back, p.data(), p.size(), &reason), 1) << what << ": " << reason;
+      EXPECT_EQ(Contents(back), m.files) << what;
+      auto py = RunCommand("python3 " + ShellQuote(dir / "list.py") + " " + ShellQuote(file) + " 2>&1");
+      EXPECT_EQ(py.output.substr(0, 5), "None\n") << what << py.output;
+      EXPECT_NE(py.output.find("Data.xml|0|" + std::to_string(m.files.at("Data.xml").size()) + "|" +
+                               Md5Hex(m.files.at("Data.xml"))),
+                std::string::npos)
+          << what << py.output;
+    }
+  }
+}
+
+// Damaged or cut ZIP64 records are refused with a reason, never read past.
+TEST(ZipPackageRead, RefusesDamagedZip64Records) {
+  std::string good;
+  {
+    Zip64From forced(0);
+    good = WritePackage({{"Data.xml", "<Zarquel>some text</Zarquel>"}});
+  }
+  const size_t end = good.size() - 22;
+  const size_t locator = end - 20;
+  const size_t record = locator - 56;
+  const size_t central = Le32At(good, record + 48);
+  const size_t centralExtra = central + 46 + 8;
+  ASSERT_EQ(Le16At(good, centralExtra), 1) << "the central ZIP64 field";
+  ASSERT_EQ(Le16At(good, central + 30), 28) << "size, compressed size and offset";
+  auto set64 = [](std::string& s, size_t at, uint64_t v) {
+    SetLe32At(s, at, static_cast<uint32_t>(v));
+    SetLe32At(s, at + 4, static_cast<uint32_t>(v >> 32));
+  };
+  struct Case {
+    const char* what;
+    std::string image;
+    const char* reasonHas;
+  };
+  std::vector<Case> cases;
+  auto with = [&](auto change) {
+    std::string s = good;
+    change(s);
+    return s;
+  };
+  cases.push_back({"locator places the record past the end",
+                   with([&](std::string& s) { set64(s, locator + 8, uint64_t(1) << 40); }), "ZIP64 end record"});
+  cases.push_back({"locator places the record inside the data",
+                   with([&](std::string& s) { set64(s, locator + 8, 4); }), "ZIP64 end record"});
+  cases.push_back({"record size too long", with([&](std::string& s) { set64(s, record + 4, 45); }), "locator"});
+  cases.push_back({"record size huge", with([&](std::string& s) { set64(s, record + 4, ~uint64_t(0)); }), "locator"});
+  cases.push_back({"count beyond the directory",
+                   with([&](std::string& s) { set64(s, record + 24, 9), set64(s, record + 32, 9); }), "counts"});
+  cases.push_back({"huge count", with([&](std::string& s) { set64(s, record + 24, ~uint64_t(0) / 2),
+                                                             set64(s, record + 32, ~uint64_t(0) / 2); }),
+                   "counts"});
+  cases.push_back({"directory size past the package",
+                   with([&](std::string& s) { set64(s, record + 40, uint64_t(1) << 33); }), "larger"});
+  cases.push_back({"directory offset elsewhere", with([&](std::string& s) { set64(s, record + 48, 3); }),
+                   "directory"});
+  cases.push_back({"several disks", with([&](std::string& s) { SetLe32At(s, locator + 16, 2); }), "disks"});
+  cases.push_back({"locator missing", with([&](std::string& s) { SetLe32At(s, locator, 0); }),
+                   "needs a ZIP64 end record"});
+  cases.push_back({"central field cut to one value",
+                   with([&](std::string& s) { SetLe16At(s, centralExtra + 2, 8); }), "cut short"});
+  cases.push_back({"central field longer than its block",
+                   with([&](std::string& s) { SetLe16At(s, centralExtra + 2, 40); }), "cut short"});
+  cases.push_back({"central block shortened",
+                   with([&](std::string& s) { SetLe16At(s, central + 30, 12); }), "cut short"});
+  cases.push_back({"central field of another tag",
+                   with([&](std::string& s) { SetLe16At(s, centralExtra, 0x5455); }), "cut short"});
+  cases.push_back({"local field missing", with([&](std::string& s) { SetLe16At(s, 30 + 8, 0x5455); }),
+                   "local header"});
+  cases.push_back({"local block shortened", with([&](std::string& s) { SetLe16At(s, 28, 8); }), "local header"});
+  cases.push_back({"local size lies", with([&](std::string& s) { set64(s, 30 + 8 + 4, 1u << 30); }), "size"});
+  cases.push_back({"local compressed size past the end",
+                   with([&](std::string& s) { set64(s, 30 + 8 + 12, uint64_t(1) << 36); }), "past the end"});
+  cases.push_back({"central offset past the end",
+                   with([&](std::string& s) { set64(s, centralExtra + 4 + 16, uint64_t(1) << 36); }),
+                   "local header"});
+  for (const Case& c : cases) {
+    std::string reason = Refused(c.image);
+    EXPECT_NE(reason.find(c.reasonHas), std::string::npos) << c.what << ": " << reason;
+  }
+  // Every cut of the package is refused, none crashes.
+  for (size_t n = 0; n < good.size(); ++n) Refused(good.substr(0, n));
+}
+
+// A few bytes of deflate data may claim gigabytes. A stated size is believed
+// only as far as the compressed data can give it, as far as a document's
+// text packs, and as far as there is memory; an entry that holds more than
+// it says is damage. Nothing is allocated for a refused entry.
+TEST(ZipPackageRead, ZipBombsAreRefusedBeforeTheyFillMemory) {
+  // 300 MB of zeros pack into some 300 KB: a ratio of a thousand.
+  TextBuffer bomb;
+  {
+    ZipEntryStream stream(bomb, "Data.xml");
+    const std::string zeros(size_t(1) << 20, '\0');
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(stream.Write(zeros.data(), zeros.size()), 0u);
+    ASSERT_EQ(stream.Finish(), 0u);
+  }
+  ASSERT_LT(bomb.GetLength(), 1 << 20);
+  std::string reason = Refused(BytesOf(bomb));
+  EXPECT_NE(reason.find("expand"), std::string::npos) << reason;
+
+  // A small entry of the same kind is read, as far as memory allows.
+  TextBuffer small;
+  const std::string zeros(size_t(4) << 20, '\0');
+  ASSERT_TRUE(MakeZipSingleEntry(small, zeros.data(), static_cast<int32_t>(zeros.size()), "Data.xml"));
+  {
+    AvailableMemory little(size_t(3) << 20);
+    reason = Refused(BytesOf(small));
+    EXPECT_NE(reason.find("memory"), std::string::npos) << reason;
+    // Two entries each within the memory are refused together.
+    TextBuffer a, b;
+    CFileStorage storage;
+    storage.SetMemoryMode();
+    ASSERT_EQ(storage.PutFileUtf8("a", zeros.data(), 2 << 20, kPutKeepInMemory), 0u);
+    ASSERT_EQ(storage.PutFileUtf8("b", zeros.data(), 2 << 20, kPutKeepInMemory), 0u);
+    ASSERT_EQ(ZipPackage::WriteAll(storage, a), 0u);
+    reason = Refused(BytesOf(a));
+    EXPECT_NE(reason.find("memory"), std::string::npos) << reason;
+  }
+  CFileStorage back;
+  ASSERT_EQ(ZipPackage::ReadAll(back, small, &reason), 1) << reason;
+  EXPECT_TRUE(Contents(back)["Data.xml"] == zeros);
+
+  // Sizes that lie: beyond what deflate gives, smaller than what the data
+  // gives (the inflater stops at the stated size and finds more).
+  std::string p = BytesOf(small);
+  const size_t central = Le32At(p, p.size() - 22 + 16);
+  for (uint32_t stated : {0xFFFFFFF0u, 0x7FFFFFF0u, uint32_t(zeros.size() / 2), 1u}) {
+    std::string lying = p;
+    SetLe32At(lying, 22, stated);
+    SetLe32At(lying, central + 24, stated);
+    reason = Refused(lying);
+    EXPECT_NE(reason.find("size"), std::string::npos) << stated << ": " << reason;
+  }
+}
+
+// A document package that also keeps the data as last synchronised: taking
+// "Data.xml" out inflates that entry alone, so the memory of the other is
+// neither needed nor counted; any spelling the storage accepts finds it.
+TEST(ExtractPackageEntry, InflatesOnlyTheEntryAskedFor) {
+  const std::string data = LargeXml(size_t(2) << 20, 5);
+  const std::string pkg = WritePackage({{"Data.xml", data}, {"DataLastSync.xml", data}});
+  AvailableMemory room(data.size() + data.size() / 2);
+  EXPECT_NE(Refused(pkg).find("memory"), std::string::npos);
+  for (const char* name : {"Data.xml", "DATA.XML"}) {
+    Buffer image(pkg);
+    ErrorInfo errors;
+    ASSERT_EQ(ExtractPackageEntry(image, name, errors), 0u) << name;
+    EXPECT_TRUE(BytesOf(image) == data) << name;
+  }
+  // The others are still checked: a damaged one refuses the package.
+  std::string damaged = pkg;
+  const size_t central = Le32At(pkg, pkg.size() - 22 + 16);
+  const size_t second = central + 46 + Le16At(pkg, central + 28);
+  const size_t local = Le32At(pkg, second + 42);
+  SetLe32At(damaged, local + 18, 0x7FFFFFF0);
+  Buffer image(damaged);
+  ErrorInfo errors;
+  EXPECT_EQ(ExtractPackageEntry(image, "Data.xml", errors), err::InvalidData);
+  EXPECT_TRUE(BytesOf(image) == damaged);
 }
 
 }  // namespace
