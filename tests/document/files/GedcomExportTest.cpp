@@ -221,7 +221,7 @@ TEST_F(GedcomExportTest, HeaderAndRecordsTakeTheirTags) {
   const std::vector<std::string> head(lines.begin(), lines.begin() + 11);
   const std::vector<std::string> expected = {
       "0 HEAD", "1 SOUR Zarquel", "2 NAME Zarquel - family diagrams that tell the whole story", "2 VERS 3.0.0.7",
-      "2 CORP Zarquel", "3 ADDR https://www.zarquel.org/", head[6], "1 CHAR UTF-8", "1 GEDC", "2 VERS 5.5",
+      "2 CORP Zarquel", "3 ADDR https://www.zarquel.org/", head[6], "1 CHAR UTF-8", "1 GEDC", "2 VERS 5.5.1",
       "2 FORM LINEAGE-LINKED"};
   EXPECT_EQ(head, expected);
   // Today in the fixed form with capital months.
@@ -253,18 +253,19 @@ TEST_F(GedcomExportTest, HeaderAndRecordsTakeTheirTags) {
   const std::vector<std::string> links(family.end() - 3, family.end());
   EXPECT_EQ(links, (std::vector<std::string>{"1 WIFE @I1@", "1 HUSB @I2@", "1 CHIL @I3@"}));
   EXPECT_TRUE(has(family, "1 NOTE wed in spring"));
-  EXPECT_EQ(Record(text, "pl1").front(), "0 @pl1@ PLAC");
+  // GEDCOM has no place records: the program's own, as an extension.
+  EXPECT_EQ(Record(text, "pl1").front(), "0 @pl1@ _PLACE");
   // A place cited by its name, its record by a cross-reference below.
   EXPECT_EQ(Record(text, "s1"),
-            (std::vector<std::string>{"0 @s1@ SOUR", "1 TITL Parish register", "1 PUBLICATION ", "2 PLAC Springfield",
+            (std::vector<std::string>{"0 @s1@ SOUR", "1 TITL Parish register", "1 _PUBLICATION ", "2 PLAC Springfield",
                                       "3 _XREF @pl1@"}));
-  EXPECT_EQ(Record(text, "pl1")[1], "1 NAME Springfield");
+  EXPECT_EQ(Record(text, "pl1")[1], "1 _NAME Springfield");
   // A gender that is neither male nor female keeps its own line.
   const std::vector<std::string> byron = Record(text, "I3");
   EXPECT_FALSE(std::any_of(byron.begin(), byron.end(), [](const std::string& l) { return l.rfind("1 SEX ", 0) == 0; }));
-  EXPECT_TRUE(std::any_of(byron.begin(), byron.end(), [](const std::string& l) { return l.rfind("1 GENDER ", 0) == 0; }));
-  // The program's own records stay, upper-cased when they have no ID.
-  EXPECT_NE(text.find("\r\n0 GLOBAL \r\n"), std::string::npos);
+  EXPECT_TRUE(std::any_of(byron.begin(), byron.end(), [](const std::string& l) { return l.rfind("1 _GENDER ", 0) == 0; }));
+  // The program's own records stay, as extension records.
+  EXPECT_NE(text.find("\r\n0 _GLOBAL \r\n"), std::string::npos);
   EXPECT_EQ(lines.back(), "0 TRLR");
 }
 
