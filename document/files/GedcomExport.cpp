@@ -259,6 +259,7 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   void MapIndividual(CIndividual* individual, Line& record);
   void MapRecord(IRuntimeObject& object, Line& record);
   void WriteLine(std::u16string& text, int32_t level, const Line& line);
+  static std::string WrittenTag(const Line& line);
   void WriteValueLine(std::u16string& text, int32_t level, std::string_view tag, const std::u16string& value,
                       bool doubleAt);
   void WriteLinks(std::u16string& text, IRuntimeObject& object);
@@ -924,7 +925,7 @@ void GedcomWriter::WriteValueLine(std::u16string& text, int32_t level, std::stri
   }
 }
 
-void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& line) {
+std::string GedcomWriter::WrittenTag(const Line& line) {
   std::string tag = line.tag;
   bool standard = line.renamed;
   if (!standard) {
@@ -943,6 +944,11 @@ void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& li
   } else if (!line.crossReference && IsPointerTag(written)) {
     written.insert(0, 1, '_');
   }
+  return written;
+}
+
+void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& line) {
+  const std::string written = WrittenTag(line);
   WriteValueLine(text, level, written, line.value, !line.crossReference);
   for (const auto& attribute : line.attributes) WriteLine(text, level + 1, *attribute);
   for (const auto& child : line.children) WriteLine(text, level + 1, *child);
@@ -1011,6 +1017,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
   text += u"1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n";
 
   IObjectContainer& container = m_global;
+  std::u16string annex;
   for (CCollection& collection : m_global.Collections()) {
     PtrArray objects;
     container.GetObjectsOfKind(objects, collection.GetTypeId());
@@ -1028,22 +1035,53 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       const bool hasId = !id.empty() && dynamic_cast<CDocObject*>(object) != nullptr &&
                          object->GetTypeCode() != kTypeGlobal;
       if (!hasId) {
-        // Like any line: upper case, comments and titles by their tags.
-        WriteLine(text, 0, record);
+        // The program's own records without IDs (the document's settings,
+        // its pages): in the annex, like any line.
+        WriteLine(annex, 1, record);
         WriteLinks(text, *object);
+        continue;
+      }
+      if (!record.renamed || record.tag.empty() || record.tag[0] == '_') {
+        // A record of the program's own (a place, a pedigree link, a
+        // further appearance of a person): in the annex with its ID.
+        WriteValueLine(annex, 1, record.renamed ? record.tag : "_" + UpperAscii(record.tag), u"@" + id + u"@", false);
+        for (const auto& attribute : record.attributes) WriteLine(annex, 2, *attribute);
+        for (const auto& child : record.children) WriteLine(annex, 2, *child);
         continue;
       }
       text += u"0 @";
       text += id;
       text += u"@ ";
-      // The records GEDCOM has by their tags; the program's own (places,
-      // pedigree links, pictures...) as extension records.
-      AppendAscii(text, record.renamed ? record.tag : "_" + UpperAscii(record.tag));
+      AppendAscii(text, record.tag);
       text += u"\r\n";
-      for (const auto& attribute : record.attributes) WriteLine(text, 1, *attribute);
-      for (const auto& child : record.children) WriteLine(text, 1, *child);
+      // The record's lines GEDCOM defines (and the custom lines the file it
+      // came from gave) stay in it; the program's own go to the annex, so
+      // that another program meets them once, not as an unknown event or
+      // note in every record.
+      bool named = false;
+      const auto write = [&](const Line& line) {
+        const std::string tag = WrittenTag(line);
+        if (line.custom || tag.empty() || tag[0] != '_') {
+          WriteLine(text, 1, line);
+          return;
+        }
+        if (!named) {
+          named = true;
+          WriteValueLine(annex, 1, "_OF", u"@" + id + u"@", false);
+        }
+        WriteLine(annex, 2, line);
+      };
+      for (const auto& attribute : record.attributes) write(*attribute);
+      for (const auto& child : record.children) write(*child);
       WriteLinks(text, *object);
     }
+  }
+  // The annex: one record of the program's own, which its importer puts
+  // back in place ("1 _OF @I1@" lines of the record I1, and the program's
+  // own records one a line).
+  if (!annex.empty()) {
+    text += u"0 _ZARQUEL\r\n";
+    text += annex;
   }
   text += u"0 TRLR\r\n";
 }

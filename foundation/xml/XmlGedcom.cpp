@@ -135,6 +135,7 @@ class GedcomReader {
   const char* ElementName(char* tag, char* tagEnd);
   XmlNode* AddChild(XmlNode* parent, const char* name, const char* value);
   void ReadNames(XmlNode* person);
+  void UnpackAnnex();
 
   XmlDocument& m_document;
   LogControl* m_log;
@@ -325,6 +326,74 @@ void GedcomReader::ReadNames(XmlNode* person) {
   if (alternative && !IsEmpty(alternative->value)) alternatives = std::string(alternative->value) + '\n' + alternatives;
   if (alternative) alternative->value = m_document.m_arena.CopyString(alternatives.c_str());
   else AddChild(first, "ALIA", alternatives.c_str());
+}
+
+// The annex of a file this program wrote ("0 _ZARQUEL"): its "_OF @ID@"
+// lines give the program's own lines of the record with that ID, which
+// join that record; every other line is a record of the program's own
+// ("1 _PEDIGREELINK @X1@", "1 _GLOBAL"), which becomes a record as if it
+// stood at level 0.
+void GedcomReader::UnpackAnnex() {
+  XmlNode& root = m_document.m_root;
+  std::unordered_map<std::string_view, XmlNode*> records;
+  bool indexed = false;
+  // The program's own records go before the others, as its XML has them:
+  // the pages first of all, which the others name.
+  XmlNode* own = nullptr;
+  XmlNode** ownTail = &own;
+  XmlNode** at = &root.firstChild;
+  while (XmlNode* annex = *at) {
+    if (!EqualsNoCase(annex->name, "_ZARQUEL") || annex->firstAttribute) {
+      at = &annex->next;
+      continue;
+    }
+    if (!indexed) {
+      indexed = true;
+      for (XmlNode* r = root.firstChild; r; r = r->next)
+        if (r->firstAttribute && r->firstAttribute->value) records.emplace(r->firstAttribute->value, r);
+    }
+    // The annex leaves the list; what it holds is put in place.
+    *at = annex->next;
+    for (XmlNode* c = annex->firstChild; c;) {
+      XmlNode* next = c->next;
+      c->next = nullptr;
+      std::string_view id(c->value ? c->value : "");
+      if (id.size() > 2 && id.front() == '@' && id.back() == '@') id = id.substr(1, id.size() - 2);
+      if (EqualsNoCase(c->name, "_OF")) {
+        auto found = records.find(id);
+        if (found == records.end()) {
+          LogPrintf(m_log, 5, "Error at line %d: no record '#U' for the program's own lines\n",
+                    static_cast<int32_t>(c->flags & kXmlLineMask), std::string(id).c_str());
+          ++m_errors;
+        } else {
+          XmlNode* record = found->second;
+          XmlNode** end = &record->firstChild;
+          while (*end) end = &(*end)->next;
+          *end = c->firstChild;
+          for (XmlNode* moved = c->firstChild; moved; moved = moved->next) moved->parent = record;
+        }
+      } else {
+        if (!id.empty()) {
+          XmlNode* attribute = m_document.m_arena.AllocStruct<XmlNode>();
+          attribute->name = "ID";
+          attribute->value = m_document.m_arena.CopyString(std::string(id).c_str());
+          attribute->flags = c->flags & kXmlLineMask;
+          attribute->parent = c;
+          c->firstAttribute = attribute;
+        }
+        c->value = nullptr;
+        c->parent = &root;
+        *ownTail = c;
+        ownTail = &c->next;
+      }
+      c = next;
+    }
+  }
+  if (!own) return;
+  XmlNode** place = &root.firstChild;
+  if (*place && EqualsNoCase((*place)->name, "HEAD")) place = &(*place)->next;
+  *ownTail = *place;
+  *place = own;
 }
 
 void GedcomReader::RenameRecords() {
@@ -556,6 +625,7 @@ int32_t GedcomReader::Run() {
     ReadLine(p, lineEnd);
     p = lineEnd + 1;
   }
+  UnpackAnnex();
   ReadEventAssociations();
   RenameRecords();
   return m_errors;

@@ -192,6 +192,22 @@ class GedcomExportTest : public ::testing::Test {
     }
     return out;
   }
+  // The lines of the annex that start at the line `first`, up to the next
+  // line of its level.
+  static std::vector<std::string> AnnexEntry(const std::string& text, const std::string& first) {
+    std::vector<std::string> out;
+    bool annex = false;
+    for (const std::string& line : SplitLines(text)) {
+      if (line.rfind("0 ", 0) == 0) annex = line == "0 _ZARQUEL";
+      if (!annex) continue;
+      if (line.rfind("1 ", 0) == 0) {
+        if (!out.empty()) break;
+        if (line != first) continue;
+      }
+      if (!out.empty() || line == first) out.push_back(line);
+    }
+    return out;
+  }
   LogControl log;
 };
 
@@ -253,19 +269,25 @@ TEST_F(GedcomExportTest, HeaderAndRecordsTakeTheirTags) {
   const std::vector<std::string> links(family.end() - 3, family.end());
   EXPECT_EQ(links, (std::vector<std::string>{"1 WIFE @I1@", "1 HUSB @I2@", "1 CHIL @I3@"}));
   EXPECT_TRUE(has(family, "1 NOTE wed in spring"));
-  // GEDCOM has no place records: the program's own, as an extension.
-  EXPECT_EQ(Record(text, "pl1").front(), "0 @pl1@ _PLACE");
-  // A place cited by its name, its record by a cross-reference below.
-  EXPECT_EQ(Record(text, "s1"),
-            (std::vector<std::string>{"0 @s1@ SOUR", "1 TITL Parish register", "1 _PUBLICATION ", "2 PLAC Springfield",
-                                      "3 _XREF @pl1@"}));
-  EXPECT_EQ(Record(text, "pl1")[1], "1 _NAME Springfield");
+  // GEDCOM has no place records: the program's own, in its annex record.
+  EXPECT_TRUE(Record(text, "pl1").empty()) << text;
+  EXPECT_EQ(AnnexEntry(text, "1 _PLACE @pl1@"), (std::vector<std::string>{"1 _PLACE @pl1@", "2 _NAME Springfield",
+                                                                           "2 _COUNTRY Utopia"}))
+      << text;
+  // A source keeps what GEDCOM defines; the program's own details join the
+  // annex, a place cited by its name, its record by a cross-reference below.
+  EXPECT_EQ(Record(text, "s1"), (std::vector<std::string>{"0 @s1@ SOUR", "1 TITL Parish register"}));
+  EXPECT_EQ(AnnexEntry(text, "1 _OF @s1@"),
+            (std::vector<std::string>{"1 _OF @s1@", "2 _PUBLICATION ", "3 PLAC Springfield", "4 _XREF @pl1@"}));
   // A gender that is neither male nor female keeps its own line.
   const std::vector<std::string> byron = Record(text, "I3");
   EXPECT_FALSE(std::any_of(byron.begin(), byron.end(), [](const std::string& l) { return l.rfind("1 SEX ", 0) == 0; }));
-  EXPECT_TRUE(std::any_of(byron.begin(), byron.end(), [](const std::string& l) { return l.rfind("1 _GENDER ", 0) == 0; }));
-  // The program's own records stay, as extension records.
-  EXPECT_NE(text.find("\r\n0 _GLOBAL \r\n"), std::string::npos);
+  const std::vector<std::string> byronsOwn = AnnexEntry(text, "1 _OF @I3@");
+  EXPECT_TRUE(std::any_of(byronsOwn.begin(), byronsOwn.end(),
+                          [](const std::string& l) { return l.rfind("2 _GENDER ", 0) == 0; }))
+      << text;
+  // The program's own records stay, in the annex, the last record.
+  EXPECT_NE(text.find("\r\n0 _ZARQUEL\r\n1 _GLOBAL \r\n"), std::string::npos) << text;
   EXPECT_EQ(lines.back(), "0 TRLR");
 }
 
@@ -400,9 +422,12 @@ TEST_F(GedcomExportTest, ObjectsWithoutIdGetOnesForTheFileOnly) {
   EXPECT_EQ(CheckGedcomLines(text), "") << text;
   EXPECT_EQ(text.find("@@"), std::string::npos) << text;
   // Each object its own ID; the link lines name them.
+  // (the link, a record of the program's own, in the annex: "1 _PEDIGREELINK @ID@").
   std::vector<std::string> ids;
-  for (const std::string& line : SplitLines(text))
+  for (const std::string& line : SplitLines(text)) {
     if (line.rfind("0 @", 0) == 0) ids.push_back(line.substr(2, line.find(' ', 2) - 2));
+    if (line.rfind("1 _PEDIGREELINK @", 0) == 0) ids.push_back(line.substr(line.find('@')));
+  }
   for (std::string& id : ids)
     for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::sort(ids.begin(), ids.end());
@@ -436,9 +461,10 @@ TEST_F(GedcomExportTest, FurtherAppearancesAreWrittenUnmapped) {
   const std::string text = Gedcom(doc);
   EXPECT_EQ(CheckGedcomLines(text), "") << text;
   EXPECT_EQ(Record(text, "I1").front(), "0 @I1@ INDI");
-  const std::vector<std::string> record = Record(text, "I2");
+  // A record of the program's own: in the annex.
+  EXPECT_TRUE(Record(text, "I2").empty()) << text;
+  const std::vector<std::string> record = AnnexEntry(text, "1 _INDI @I2@");
   ASSERT_FALSE(record.empty()) << text;
-  EXPECT_EQ(record.front(), "0 @I2@ _INDI");
   for (const std::string& line : record) EXPECT_EQ(line.find("GIVN"), std::string::npos) << text;
 }
 
