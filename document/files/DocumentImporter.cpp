@@ -515,6 +515,12 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   }
   MapGedcomTags(m_xml, m_xml.Root(), notes, 0);
   m_root = m_xml.Root();
+  for (XmlNode* record = m_root->firstChild; record; record = record->next) {
+    if (!record->HasName() || !EqualNoCaseA(record->name, "HEAD")) continue;
+    const char* source = record->GetChildValue("Source");
+    m_ownGedcom = source && std::strcmp(source, "Zarquel") == 0;
+    break;
+  }
   return true;
 }
 
@@ -588,6 +594,11 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
     if (child->IsComment() || !child->HasName()) continue;
     m_current = child;
     CCollection* collection = set.FindCollectionByName(child->name);
+    if (!collection && m_ownGedcom && child->name[0] == '_' && child->name[1]) {
+      // The program's own records ("_PEDIGREELINK", "_GLOBAL").
+      collection = set.FindCollectionByName(child->name + 1);
+      if (collection) child->name += 1;
+    }
     const int32_t type = collection ? collection->GetTypeId() : 0;
     // The tag collections travel inside the data object's element only.
     if (!collection || (type >= 110 && type <= 113)) {
@@ -791,6 +802,12 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
   if (depth > 0) {
     m_current = element;
     const char* value = element->value ? element->value : "";
+    if (m_ownGedcom && element->name[0] == '_' && element->name[1]) {
+      // The program's own line ("_POSITION"), unless the underscore is the
+      // name's own (a custom tag "_UID" of an imported file).
+      const std::string plain = m_path + (element->name + 1);
+      if (collection.FindDefinitionByName(plain.c_str())) element->name += 1;
+    }
     m_path += element->name;
     const CPropertyNameCache::Slot* slot = m_names.Find(collection, outerSlot, element->name, m_path.c_str());
     const CPropertyDef* definition = slot->definition;
@@ -802,6 +819,12 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
       return read;
     };
     m_madeCitation = nullptr;
+    if (GetFormat() == kImportGedcom && depth == 1 && object.GetTypeCode() == kTypeFamily &&
+        EqualNoCaseA(element->name, "MARR")) {
+      const bool read = ReadUnion(element, container, object, depth);
+      m_path.resize(pathLength);
+      return read;
+    }
     if (!definition && *value && EqualNoCaseA(element->name, "Source") && CiteSource(object, value)) {
       if (m_madeCitation) return readCitationDetails();
       m_path.resize(pathLength);
@@ -897,6 +920,23 @@ bool CDocumentImporter::ReadCitationDetails(XmlNode* element, IObjectContainer& 
   bool read = true;
   for (XmlNode* child = element->firstChild; child && read; child = child->next) {
     if (child->IsComment() || !child->HasName() || EqualNoCaseA(child->name, "_XREF")) continue;
+    if (citation.GetTypeCode() == kTypeSourceCitation && EqualNoCaseA(child->name, "DATA") &&
+        !(child->value && *child->value)) {
+      // GEDCOM gives a citation's text inside its DATA: "2 DATA" "3 TEXT".
+      // Other details of the data (its date) keep their place under it.
+      bool other = false;
+      for (XmlNode* data = child->firstChild; data && read; data = data->next) {
+        if (data->IsComment() || !data->HasName()) continue;
+        if (!EqualNoCaseA(data->name, "TEXT")) {
+          other = true;
+          continue;
+        }
+        read = ReadProperties(*collection, data, container, citation, depth + 1);
+        m_pathSlot = nullptr;
+        data->name = "";  // read
+      }
+      if (!other) continue;
+    }
     read = ReadProperties(*collection, child, container, citation, depth + 1);
     m_pathSlot = nullptr;
   }
@@ -926,6 +966,28 @@ bool CDocumentImporter::ReadOccupation(XmlNode* element, IObjectContainer& conta
   // GEDCOM dates an occupation by one DATE: when it began.
   for (XmlNode* child = element->firstChild; child; child = child->next)
     if (child->HasName() && EqualNoCaseA(child->name, "DATE")) child->name = "DateStart";
+  return ReadCitationDetails(element, container, *record, depth);
+}
+
+bool CDocumentImporter::ReadUnion(XmlNode* element, IObjectContainer& container, IRuntimeObject& family,
+                                   int32_t depth) {
+  IRuntimeObject* record = m_global->CreateObject(kTypeUnion, "Marriage");
+  if (!record) return true;
+  if (auto* doc = dynamic_cast<CDocObject*>(record)) doc->GetOrCreateUniqueId();
+  m_created.Add(record);
+  PtrArray unions;
+  PropertyValue held;
+  family.GetProperty(Props::Family::kUnions, held, 0);
+  if (!held.IsEmpty()) held.ToList(unions, kTypeUnion);
+  unions.Add(record);
+  PropertyValue list;
+  list.SetList(&unions);
+  family.SetProperty(Props::Family::kUnions, list, 0);
+  // A couple that married is a married couple, unless the file said more.
+  TextBuffer relation;
+  container.GetPropertyText(family, Props::Family::kRelation, 0, relation);
+  if (IsPackedTextEmpty(GetPacked(relation)) || std::strcmp(GetPacked(relation), "0") == 0)
+    container.SetPropertyFromText(family, Props::Family::kRelation, "1");
   return ReadCitationDetails(element, container, *record, depth);
 }
 

@@ -142,6 +142,9 @@ class CDocumentImporter final : public IObjectLookup {
   // second OCCU must not rename the first), the line's value its title, its
   // details (DATE the start, PLAC, NOTE, SOUR...) the record's.
   bool ReadOccupation(XmlNode* element, IObjectContainer& container, IRuntimeObject& person, int32_t depth);
+  // A GEDCOM marriage the family's own marriage properties cannot hold (a
+  // second one, or one of another kind): a union of its own.
+  bool ReadUnion(XmlNode* element, IObjectContainer& container, IRuntimeObject& family, int32_t depth);
   // An element "Source" that names no property cites a source record (made
   // on demand); false when the object keeps no citations or none resolves.
   bool CiteSource(IRuntimeObject& object, const char* value);
@@ -167,6 +170,9 @@ class CDocumentImporter final : public IObjectLookup {
   CObjectKeyTable m_ids;
   bool m_tableRebuilt = false;
   bool m_firstPageTaken = false;
+  // The GEDCOM file is one this program wrote: its extension tags
+  // ("_POSITION") are the program's own names with an underscore before.
+  bool m_ownGedcom = false;
   int32_t m_positioned = 0;  // individuals whose position the file gave
   uint32_t m_signatureCodePage = 0;  // from a byte-order mark
   std::string m_sourcePath;

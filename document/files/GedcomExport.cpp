@@ -1,5 +1,7 @@
 #include "document/files/GedcomExport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,15 +68,31 @@ struct Line {
   std::u16string value;
   bool renamed = false;  // a record's own mapping chose the tag: the general rules leave it
   bool crossReference = false;  // the value is cross-references ("@ID@"): its "@" stay single
+  // A custom tag of the document (most often a line of the imported file):
+  // written under its own name. Every other line GEDCOM has no tag for is
+  // the program's own and is written as an extension tag ("_POSITION").
+  bool custom = false;
   std::vector<std::unique_ptr<Line>> attributes;
   std::vector<std::unique_ptr<Line>> children;
 
-  Line* Child(std::string_view name) {
+  // Names are compared case-blind: a custom tag "birth.TYPE" belongs to
+  // the same event line as "Birth.Date", not to a second event.
+  Line* Child(std::string_view name, bool isCustom = false) {
     for (auto& child : children)
-      if (child->tag == name) return child.get();
+      if (EqualNoCaseA(child->tag, name)) return child.get();
     children.push_back(std::make_unique<Line>());
     children.back()->tag = name;
+    children.back()->custom = isCustom;
     return children.back().get();
+  }
+  std::unique_ptr<Line> Take(std::string_view name) {
+    for (auto it = children.begin(); it != children.end(); ++it) {
+      if (!EqualNoCaseA((*it)->tag, name)) continue;
+      std::unique_ptr<Line> taken = std::move(*it);
+      children.erase(it);
+      return taken;
+    }
+    return nullptr;
   }
   Line* Attribute(std::string_view name) {
     for (auto& attribute : attributes)
@@ -99,6 +117,20 @@ struct Piece {
 
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// Where the "@" at i closes a GEDCOM escape ("@#DJULIAN@", a date's
+// calendar) that opened before it, or opens one: such "@" stay single.
+std::vector<bool> EscapeAts(const std::u16string& line) {
+  std::vector<bool> escape(line.size(), false);
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    if (line[i] != u'@' || line[i + 1] != u'#') continue;
+    const size_t close = line.find(u'@', i + 2);
+    if (close == std::u16string::npos) break;
+    escape[i] = escape[close] = true;
+    i = close;
+  }
+  return escape;
+}
+
 std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
   std::vector<Piece> pieces;
   std::vector<std::u16string> lines(1);
@@ -116,13 +148,15 @@ std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
   }
   for (size_t n = 0; n < lines.size(); ++n) {
     const std::u16string& line = lines[n];
+    const std::vector<bool> escape = EscapeAts(line);
+    const auto doubled = [&](size_t i) { return doubleAt && line[i] == u'@' && !escape[i]; };
     size_t start = 0;
     do {
       // As many characters as the limit takes (a doubled "@" counts twice).
       size_t end = start;
       int32_t used = 0;
       while (end < line.size()) {
-        const int32_t width = doubleAt && line[end] == u'@' ? 2 : 1;
+        const int32_t width = doubled(end) ? 2 : 1;
         if (used + width > kGedcomValueLimit) break;
         used += width;
         end += end + 1 < line.size() && IsLowSurrogate(line[end + 1]) ? 2 : 1;
@@ -137,7 +171,7 @@ std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
       std::u16string piece;
       for (size_t i = start; i < end; ++i) {
         piece.push_back(line[i]);
-        if (doubleAt && line[i] == u'@') piece.push_back(u'@');
+        if (doubled(i)) piece.push_back(u'@');
       }
       pieces.push_back({n > 0 && start == 0, std::move(piece)});
       start = end;
@@ -147,14 +181,15 @@ std::vector<Piece> SplitValue(const std::u16string& value, bool doubleAt) {
 }
 
 // The personal name as GEDCOM gives it: the first name, the middle name
-// and a blank when there is one, the last name between slashes. A name
-// without parts keeps its full text.
+// and a blank when there is one, the last name between slashes, then the
+// suffix ("John /Blythe/ II"). A name without parts keeps its full text.
 void SetGedcomName(Line& name) {
-  const std::u16string* parts[3] = {nullptr, nullptr, nullptr};
+  const std::u16string* parts[4] = {nullptr, nullptr, nullptr, nullptr};
   for (const auto& part : name.children) {
     if (EqualNoCaseA(part->tag, "First")) parts[0] = &part->value;
     else if (EqualNoCaseA(part->tag, "Middle")) parts[1] = &part->value;
     else if (EqualNoCaseA(part->tag, "Last")) parts[2] = &part->value;
+    else if (EqualNoCaseA(part->tag, "Suffix")) parts[3] = &part->value;
   }
   if (!parts[0] && !parts[1] && !parts[2]) return;
   std::u16string text;
@@ -167,6 +202,10 @@ void SetGedcomName(Line& name) {
   text.push_back(u'/');
   if (parts[2]) text += *parts[2];
   text.push_back(u'/');
+  if (parts[3] && !parts[3]->empty()) {
+    text.push_back(u' ');
+    text += *parts[3];
+  }
   name.value = std::move(text);
 }
 
@@ -215,8 +254,12 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   const std::u16string& IdOf(IRuntimeObject* object);
   std::u16string CrossReference(IRuntimeObject* object) { return u"@" + IdOf(object) + u"@"; }
   void BuildRecord(IRuntimeObject& object, CCollection& collection, Line& record);
+  std::unique_ptr<Line> CitationLine(IRuntimeObject& cited);
+  void CollectInlineCitations();
+  void MapIndividual(CIndividual* individual, Line& record);
   void MapRecord(IRuntimeObject& object, Line& record);
   void WriteLine(std::u16string& text, int32_t level, const Line& line);
+  static std::string WrittenTag(const Line& line);
   void WriteValueLine(std::u16string& text, int32_t level, std::string_view tag, const std::u16string& value,
                       bool doubleAt);
   void WriteLinks(std::u16string& text, IRuntimeObject& object);
@@ -224,7 +267,7 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   // GEDCOM: MARR (and DIV) under FAM, OCCU under INDI.
   void FindEmbeddedRecords();
   void AddEmbeddedEvents(IRuntimeObject& owner, Line& record);
-  void AddMarriage(IRuntimeObject& marriage, Line& family);
+  void AddMarriage(IRuntimeObject& marriage, Line& family, Line* familyLine);
   void AddOccupation(IRuntimeObject& occupation, Line& person);
   // Witnesses and officiators who are people of the file are named by
   // associations of their events, each line below the record's own.
@@ -241,6 +284,8 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   // them: written inside their owners' records, not as records of their own.
   std::unordered_map<IRuntimeObject*, std::vector<IRuntimeObject*>> m_embedded;
   std::unordered_set<IRuntimeObject*> m_isEmbedded;
+  // Citations of sources that objects cite: written where they are cited.
+  std::unordered_set<IRuntimeObject*> m_inlineCitations;
   // The people of the file by their names (null for a name two of them
   // share), made when an event first names a witness or an officiator.
   std::unordered_map<std::u16string, IRuntimeObject*> m_peopleByName;
@@ -403,10 +448,18 @@ void GedcomWriter::AddEmbeddedEvents(IRuntimeObject& owner, Line& record) {
   // The list line itself would name records the file does not hold.
   const char* listName = owner.GetTypeCode() == kTypeFamily ? "Unions" : "Occupations";
   std::erase_if(record.children, [&](const std::unique_ptr<Line>& line) { return EqualNoCaseA(line->tag, listName); });
+  // The family's own marriage line (custom details the file gave the
+  // marriage) is the first union's: one MARR line, not two.
+  std::unique_ptr<Line> loose = owner.GetTypeCode() == kTypeFamily ? record.Take("MARR") : nullptr;
   for (IRuntimeObject* embedded : found->second) {
-    if (embedded->GetTypeCode() == kTypeUnion) AddMarriage(*embedded, record);
-    else AddOccupation(*embedded, record);
+    if (embedded->GetTypeCode() == kTypeUnion) {
+      AddMarriage(*embedded, record, loose.get());
+      loose.reset();
+    } else {
+      AddOccupation(*embedded, record);
+    }
   }
+  if (loose) record.children.push_back(std::move(loose));
 }
 
 // Details of an event as GEDCOM names them; the rest keep their element
@@ -419,12 +472,14 @@ void RenameEventDetails(Line& event) {
   }
 }
 
-void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family) {
+void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family, Line* familyLine) {
   CCollection* collection = m_global.GetCollection(kTypeUnion);
   if (!collection) return;
   auto line = std::make_unique<Line>();
   line->tag = "MARR";
   BuildRecord(marriage, *collection, *line);
+  if (familyLine)
+    for (auto& detail : familyLine->children) line->children.push_back(std::move(detail));
   line->attributes.clear();  // its zqID: the family holds it
   line->renamed = true;
   std::unique_ptr<Line> divorce;
@@ -577,8 +632,19 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
     std::string_view name = definition.GetName();
     Line* current = &record;
     for (size_t point; (point = name.find('.')) != std::string_view::npos; name.remove_prefix(point + 1))
-      current = current->Child(name.substr(0, point));
+      current = current->Child(name.substr(0, point), definition.IsCustom());
+    const bool parentOfCitation =
+        collection.GetTypeId() == kTypeSourceCitation && definition.GetId() == Props::SourceCitation::kParent;
+    if (definition.GetReferencedKind() == kTypeSourceCitation && !parentOfCitation && !m_referenced.empty()) {
+      // Citations as GEDCOM gives them: a "SOUR" line each where the
+      // property stands, naming the source, the page and the rest below.
+      const std::vector<IRuntimeObject*> cited = std::move(m_referenced);
+      m_referenced.clear();
+      for (IRuntimeObject* citation : cited) current->children.push_back(CitationLine(*citation));
+      continue;
+    }
     Line* line = (definition.GetTypeWord() & kTypeAttribute) ? current->Attribute(name) : current->Child(name);
+    line->custom = definition.IsCustom();
     line->value = WideOfPacked(packed);
     // Dates in the file's one form (capital months), whatever form the
     // object kept their text in.
@@ -590,18 +656,15 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
       }
     }
     line->crossReference = definition.IsReference() && !m_referenced.empty();
-    // A place is cited by its name, its record named by a cross-reference
-    // below it.
-    if (!definition.IsList() && definition.GetReferencedKind() == kTypePlace && m_referenced.size() == 1) {
+    // A place is cited by its name as a user reads it (a place within
+    // another with the enclosing place's), its record named by a
+    // cross-reference below it.
+    if (!definition.IsList() && definition.GetReferencedKind() == kTypePlace && !m_referenced.empty()) {
       IRuntimeObject* place = m_referenced.front();
-      TextBuffer name;
-      if (CCollection* places = m_global.GetCollection(kTypePlace)) {
-        const int32_t nameId = places->GetPropertyIdByName("Name");
-        // As a reader sees it: a place within another without a name of
-        // its own goes by the enclosing place's.
-        if (nameId > 0) container.GetPropertyText(*place, nameId, 0, name);
-      }
-      line->value = WideOfPacked(GetPacked(name));
+      TextBuffer shown;
+      m_referenced.clear();
+      container.GetPropertyText(object, definition.GetId(), 0, shown);
+      line->value = WideOfPacked(GetPacked(shown));
       line->crossReference = false;
       Line* xref = line->Child("_XREF");
       xref->value = CrossReference(place);
@@ -610,6 +673,204 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
     }
   }
   m_referenced.clear();
+}
+
+// A citation where it is cited: "SOUR @S1@" naming its source, its page,
+// text and quality as GEDCOM names them, its other details below; a source
+// cited without details is named alone.
+std::unique_ptr<Line> GedcomWriter::CitationLine(IRuntimeObject& cited) {
+  auto line = std::make_unique<Line>();
+  line->Rename("SOUR");
+  line->crossReference = true;
+  PropertyValue parentValue;
+  cited.GetProperty(Props::SourceCitation::kParent, parentValue, 0);
+  IRuntimeObject* parent = parentValue.GetObject();
+  if (!parent || !m_inlineCitations.count(&cited)) {
+    line->value = CrossReference(&cited);
+    return line;
+  }
+  line->value = CrossReference(parent);
+  CCollection* collection = m_global.GetCollection(kTypeSourceCitation);
+  if (!collection) return line;
+  Line details;
+  BuildRecord(cited, *collection, details);
+  std::u16string derivedTitle;
+  {
+    TextBuffer title, where;
+    IObjectContainer& container = m_global;
+    container.GetPropertyText(*parent, Props::SourceCitation::kTitle, 0, title);
+    container.GetPropertyText(cited, Props::SourceCitation::kWhereInSource, 0, where);
+    derivedTitle = WideOfPacked(GetPacked(title)) + u" @ " + WideOfPacked(GetPacked(where));
+  }
+  for (auto& detail : details.children) {
+    if (EqualNoCaseA(detail->tag, "Parent")) continue;
+    if (EqualNoCaseA(detail->tag, "Title")) {
+      // The title a citation takes from its source and page is no value of
+      // its own; one the user gave it is the program's own line.
+      if (detail->value == derivedTitle) continue;
+      detail->tag = "_TITLE";
+    }
+    if (EqualNoCaseA(detail->tag, "WhereInSource")) {
+      detail->Rename("PAGE");
+    } else if (EqualNoCaseA(detail->tag, "QuotedText")) {
+      auto data = std::make_unique<Line>();
+      data->Rename("DATA");
+      detail->Rename("TEXT");
+      data->children.push_back(std::move(detail));
+      line->children.push_back(std::move(data));
+      continue;
+    } else if (EqualNoCaseA(detail->tag, "ConfidenceLevel")) {
+      // The four levels are GEDCOM's qualities 0 to 3.
+      static const char16_t* const kLevels[] = {u"Unreliable", u"Questionable", u"Secondary", u"Primary"};
+      for (int32_t n = 0; n < 4; ++n)
+        if (detail->value == kLevels[n] || detail->value == std::u16string(1, static_cast<char16_t>(u'0' + n)) ||
+            detail->value == u"1" + std::u16string(1, static_cast<char16_t>(u'0' + n)))
+          detail->value.assign(1, static_cast<char16_t>(u'0' + n));
+      detail->Rename("QUAY");
+    }
+    line->children.push_back(std::move(detail));
+  }
+  return line;
+}
+
+// The citations written where they are cited: those of a source (they have
+// a parent) that an object cites. The others stay records of their own.
+void GedcomWriter::CollectInlineCitations() {
+  IObjectContainer& container = m_global;
+  for (CCollection& collection : m_global.Collections()) {
+    PtrArray definitions;
+    collection.ListPersistent(definitions);
+    std::vector<int32_t> citing;
+    for (void* item : definitions) {
+      const auto& definition = *static_cast<const CPropertyDef*>(item);
+      if (definition.GetReferencedKind() == kTypeSourceCitation && definition.GetId() != Props::SourceCitation::kParent)
+        citing.push_back(definition.GetId());
+    }
+    if (citing.empty()) continue;
+    PtrArray objects;
+    container.GetObjectsOfKind(objects, collection.GetTypeId());
+    for (void* item : objects) {
+      auto* object = static_cast<IRuntimeObject*>(item);
+      if (!object) continue;
+      for (int32_t id : citing) {
+        m_referenced.clear();
+        TextBuffer text;
+        container.GetPropertyText(*object, id, kGetterFlags, text);
+        for (IRuntimeObject* cited : m_referenced) {
+          if (cited->GetTypeCode() != kTypeSourceCitation) continue;
+          PropertyValue parent;
+          cited->GetProperty(Props::SourceCitation::kParent, parent, 0);
+          IRuntimeObject* source = parent.GetObject();
+          if (source && !IdOf(source).empty()) m_inlineCitations.insert(cited);
+        }
+      }
+    }
+  }
+  m_referenced.clear();
+}
+
+// Whether a flag's text says yes.
+bool IsYes(const std::u16string& value) {
+  return !value.empty() && value != u"N" && value != u"n" && value != u"0" && value != u"No" && value != u"False";
+}
+
+// A person's lines as GEDCOM has them: the events by their tags, the
+// baptism and the burial or cremation as events of their own (not inside
+// birth and death), the name with its parts and the alternative names as
+// further NAME lines, a death without details as "DEAT Y".
+void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
+  std::vector<std::pair<Line*, std::unique_ptr<Line>>> after;  // lines to insert after another
+  Line* death = nullptr;
+  std::unique_ptr<Line> isDead = record.Take("IsDead");
+  for (auto& child : record.children) {
+    const char* event = GedcomTagFromName(child->tag.c_str(), kGedcomEventTags);
+    if (event != child->tag.c_str()) {
+      child->Rename(event);
+      for (auto& detail : child->children)
+        if (EqualNoCaseA(detail->tag, "Age")) detail->Rename("AGE");
+      if (std::strcmp(event, "BIRT") == 0) {
+        if (std::unique_ptr<Line> baptism = child->Take("Baptism")) {
+          baptism->Rename("CHR");
+          after.emplace_back(child.get(), std::move(baptism));
+        }
+      } else if (std::strcmp(event, "DEAT") == 0) {
+        death = child.get();
+        if (std::unique_ptr<Line> disposition = child->Take("Disposition")) {
+          // Burial is what BURI says; a cremation is CREM; other kinds are
+          // a burial line that keeps its kind.
+          bool cremation = false;
+          for (auto it = disposition->children.begin(); it != disposition->children.end(); ++it) {
+            if (!EqualNoCaseA((*it)->tag, "Type")) continue;
+            if ((*it)->value == u"2" || (*it)->value == u"Cremation") {
+              cremation = true;
+              disposition->children.erase(it);
+            }
+            break;
+          }
+          disposition->Rename(cremation ? "CREM" : "BURI");
+          if (disposition->children.empty()) disposition->value = u"Y";
+          after.emplace_back(child.get(), std::move(disposition));
+        }
+      }
+    } else if (EqualNoCaseA(child->tag, "Name")) {
+      child->Rename("NAME");
+      SetGedcomName(*child);
+      if (std::unique_ptr<Line> alternative = child->Take("Alternative")) {
+        // One further name a line, each as GEDCOM gives a name that is
+        // also known: "1 NAME ..." with "2 TYPE aka".
+        std::u16string name;
+        const auto add = [&] {
+          if (name.empty()) return;
+          auto line = std::make_unique<Line>();
+          line->Rename("NAME");
+          line->value = std::move(name);
+          Line* kind = line->Child("TYPE");
+          kind->Rename("TYPE");
+          kind->value = u"aka";
+          after.emplace_back(child.get(), std::move(line));
+          name.clear();
+        };
+        for (char16_t c : alternative->value) {
+          if (c == u'\r' || c == u'\n') add();
+          else name.push_back(c);
+        }
+        add();
+      }
+      for (auto& part : child->children) {
+        const char* tag = GedcomTagFromName(part->tag.c_str(), kGedcomNameTags);
+        if (tag != part->tag.c_str()) part->Rename(tag);
+        else if (EqualNoCaseA(part->tag, "Nick")) part->Rename("NICK");
+      }
+    } else if (EqualNoCaseA(child->tag, "Gender")) {
+      // The gender's key: "M" and "F" are the sexes GEDCOM knows.
+      const int32_t gender = individual ? individual->GetGender() : 0;
+      if (gender == kGenderMale) child->value.assign(1, u'M');
+      else if (gender == kGenderFemale) child->value.assign(1, u'F');
+      if (!child->value.empty() && (child->value[0] == u'M' || child->value[0] == u'F')) child->Rename("SEX");
+    }
+  }
+  // A person known dead: the death event says it, with no details "Y".
+  if (isDead && IsYes(isDead->value)) {
+    if (!death) {
+      record.children.push_back(std::make_unique<Line>());
+      death = record.children.back().get();
+      death->Rename("DEAT");
+    }
+  } else if (isDead) {
+    record.children.push_back(std::move(isDead));
+  }
+  if (death && death->children.empty() && death->value.empty()) death->value = u"Y";
+  for (auto& [anchor, line] : after) {
+    auto at = std::find_if(record.children.begin(), record.children.end(),
+                           [anchor = anchor](const std::unique_ptr<Line>& l) { return l.get() == anchor; });
+    size_t index = static_cast<size_t>(at - record.children.begin()) + 1;
+    // After the anchor and what was already put after it.
+    while (index < record.children.size() && record.children[index]->renamed &&
+           (record.children[index]->tag == "CHR" || record.children[index]->tag == "BURI" ||
+            record.children[index]->tag == "CREM" || record.children[index]->tag == "NAME"))
+      ++index;
+    record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
+  }
 }
 
 // The renaming of step by step: the record's own tables first, then the
@@ -623,24 +884,7 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
       record.Rename("_INDI");
     } else {
       record.Rename("INDI");
-      for (auto& child : record.children) {
-        const char* event = GedcomTagFromName(child->tag.c_str(), kGedcomEventTags);
-        if (event != child->tag.c_str()) {
-          child->Rename(event);
-        } else if (EqualNoCaseA(child->tag, "Name")) {
-          SetGedcomName(*child);
-          for (auto& part : child->children) {
-            const char* tag = GedcomTagFromName(part->tag.c_str(), kGedcomNameTags);
-            if (tag != part->tag.c_str()) part->Rename(tag);
-          }
-        } else if (EqualNoCaseA(child->tag, "Gender")) {
-          // The gender's key: "M" and "F" are the sexes GEDCOM knows.
-          const int32_t gender = individual ? individual->GetGender() : 0;
-          if (gender == kGenderMale) child->value.assign(1, u'M');
-          else if (gender == kGenderFemale) child->value.assign(1, u'F');
-          if (!child->value.empty() && (child->value[0] == u'M' || child->value[0] == u'F')) child->Rename("SEX");
-        }
-      }
+      MapIndividual(individual, record);
     }
   } else if (type == kTypeFamily) {
     record.Rename("FAM");
@@ -681,15 +925,30 @@ void GedcomWriter::WriteValueLine(std::u16string& text, int32_t level, std::stri
   }
 }
 
-void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& line) {
+std::string GedcomWriter::WrittenTag(const Line& line) {
   std::string tag = line.tag;
-  if (!line.renamed) {
+  bool standard = line.renamed;
+  if (!standard) {
+    standard = true;
     if (EqualNoCaseA(tag, "Place")) tag = "PLAC";
     else if (EqualNoCaseA(tag, "Comment")) tag = "NOTE";
     else if (EqualNoCaseA(tag, "Title")) tag = "TITL";
+    else if (EqualNoCaseA(tag, "Date")) tag = "DATE";
+    else standard = false;
   }
   std::string written = UpperAscii(tag);
-  if (!line.crossReference && IsPointerTag(written)) written.insert(0, 1, '_');
+  if (!standard && !line.custom) {
+    // The program's own line: an extension tag, which GEDCOM keeps for a
+    // program's own data.
+    if (written.empty() || written[0] != '_') written.insert(0, 1, '_');
+  } else if (!line.crossReference && IsPointerTag(written)) {
+    written.insert(0, 1, '_');
+  }
+  return written;
+}
+
+void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& line) {
+  const std::string written = WrittenTag(line);
   WriteValueLine(text, level, written, line.value, !line.crossReference);
   for (const auto& attribute : line.attributes) WriteLine(text, level + 1, *attribute);
   for (const auto& child : line.children) WriteLine(text, level + 1, *child);
@@ -728,6 +987,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
   FindEmbeddedRecords();
   ScopedReferenceTextWriter references(this);
   ScopedCrossReferenceWriter crossReferences(this);
+  CollectInlineCitations();
   DateValue today;
   today.SetToday();
   std::u16string date;
@@ -754,16 +1014,17 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
   header("1 CHAR ", charset);
   // The form as GEDCOM spells it: readers refuse the misspelt
   // "LINAGE-LINKED" as a form they do not support.
-  text += u"1 GEDC\r\n2 VERS 5.5\r\n2 FORM LINEAGE-LINKED\r\n";
+  text += u"1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n";
 
   IObjectContainer& container = m_global;
+  std::u16string annex;
   for (CCollection& collection : m_global.Collections()) {
     PtrArray objects;
     container.GetObjectsOfKind(objects, collection.GetTypeId());
     for (void* item : objects) {
       auto* object = static_cast<IRuntimeObject*>(item);
       if (!object) continue;
-      if (m_isEmbedded.count(object)) continue;
+      if (m_isEmbedded.count(object) || m_inlineCitations.count(object)) continue;
       Line record;
       record.tag = collection.GetSingularElement();
       BuildRecord(*object, collection, record);
@@ -774,20 +1035,53 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       const bool hasId = !id.empty() && dynamic_cast<CDocObject*>(object) != nullptr &&
                          object->GetTypeCode() != kTypeGlobal;
       if (!hasId) {
-        // Like any line: upper case, comments and titles by their tags.
-        WriteLine(text, 0, record);
+        // The program's own records without IDs (the document's settings,
+        // its pages): in the annex, like any line.
+        WriteLine(annex, 1, record);
         WriteLinks(text, *object);
+        continue;
+      }
+      if (!record.renamed || record.tag.empty() || record.tag[0] == '_') {
+        // A record of the program's own (a place, a pedigree link, a
+        // further appearance of a person): in the annex with its ID.
+        WriteValueLine(annex, 1, record.renamed ? record.tag : "_" + UpperAscii(record.tag), u"@" + id + u"@", false);
+        for (const auto& attribute : record.attributes) WriteLine(annex, 2, *attribute);
+        for (const auto& child : record.children) WriteLine(annex, 2, *child);
         continue;
       }
       text += u"0 @";
       text += id;
       text += u"@ ";
-      AppendAscii(text, record.tag == "PLAC" || EqualNoCaseA(record.tag, "Place") ? "PLAC" : record.tag);
+      AppendAscii(text, record.tag);
       text += u"\r\n";
-      for (const auto& attribute : record.attributes) WriteLine(text, 1, *attribute);
-      for (const auto& child : record.children) WriteLine(text, 1, *child);
+      // The record's lines GEDCOM defines (and the custom lines the file it
+      // came from gave) stay in it; the program's own go to the annex, so
+      // that another program meets them once, not as an unknown event or
+      // note in every record.
+      bool named = false;
+      const auto write = [&](const Line& line) {
+        const std::string tag = WrittenTag(line);
+        if (line.custom || tag.empty() || tag[0] != '_') {
+          WriteLine(text, 1, line);
+          return;
+        }
+        if (!named) {
+          named = true;
+          WriteValueLine(annex, 1, "_OF", u"@" + id + u"@", false);
+        }
+        WriteLine(annex, 2, line);
+      };
+      for (const auto& attribute : record.attributes) write(*attribute);
+      for (const auto& child : record.children) write(*child);
       WriteLinks(text, *object);
     }
+  }
+  // The annex: one record of the program's own, which its importer puts
+  // back in place ("1 _OF @I1@" lines of the record I1, and the program's
+  // own records one a line).
+  if (!annex.empty()) {
+    text += u"0 _ZARQUEL\r\n";
+    text += annex;
   }
   text += u"0 TRLR\r\n";
 }

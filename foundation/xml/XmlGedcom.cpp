@@ -35,6 +35,13 @@ bool EqualsNoCase(const char* a, const char* b) {
 
 bool IsEmpty(const char* text) { return !text || !*text; }
 
+// A tag of the program's own, as its export writes it now ("_WITNESSES")
+// or wrote it before ("WITNESSES").
+bool IsOwnTag(const char* name, const char* tag) {
+  if (name && name[0] == '_') ++name;
+  return EqualsNoCase(name, tag);
+}
+
 void SetYesWhenEmpty(XmlNode* node) {
   if (IsEmpty(node->value)) node->value = kYes;
 }
@@ -87,9 +94,19 @@ EventRole RoleOfAssociation(const XmlNode* association) {
     if (!EqualsNoCase(c->name, "RELA") && !EqualsNoCase(c->name, "ROLE")) continue;
     if (EqualsNoCase(c->value, "Witness") || EqualsNoCase(c->value, "Witnesses") || EqualsNoCase(c->value, "WITN"))
       return EventRole::kWitness;
-    if (EqualsNoCase(c->value, "Officiator") || EqualsNoCase(c->value, "OFFICIATOR")) return EventRole::kOfficiator;
+    if (EqualsNoCase(c->value, "Officiator")) return EventRole::kOfficiator;
   }
   return EventRole::kNone;
+}
+
+// A marriage whose kind, if given, is religious or civil: the kinds the
+// family's own marriage properties hold.
+bool IsPlainMarriage(const XmlNode* marriage) {
+  for (const XmlNode* c = marriage->firstChild; c; c = c->next) {
+    if (!EqualsNoCase(c->name, "TYPE") || c->firstChild) continue;
+    return EqualsNoCase(c->value, "Civil") || EqualsNoCase(c->value, "Religious");
+  }
+  return true;
 }
 
 }  // namespace
@@ -116,6 +133,9 @@ class GedcomReader {
   void ReadEventAssociations();
   void ReadEventAssociations(XmlNode* event, std::unordered_map<std::string_view, std::string>& names);
   const char* ElementName(char* tag, char* tagEnd);
+  XmlNode* AddChild(XmlNode* parent, const char* name, const char* value);
+  void ReadNames(XmlNode* person);
+  void UnpackAnnex();
 
   XmlDocument& m_document;
   LogControl* m_log;
@@ -249,10 +269,138 @@ void GedcomReader::ReadLine(char* p, char* end) {
   m_levels.push_back(Level{node, nullptr, nullptr, 0, 0});
 }
 
+XmlNode* GedcomReader::AddChild(XmlNode* parent, const char* name, const char* value) {
+  XmlNode* node = m_document.m_arena.AllocStruct<XmlNode>();
+  node->name = name;
+  node->value = value ? m_document.m_arena.CopyString(value) : nullptr;
+  node->flags = parent->flags & kXmlLineMask;
+  node->parent = parent;
+  XmlNode** end = &parent->firstChild;
+  while (*end) end = &(*end)->next;
+  *end = node;
+  return node;
+}
+
+// The names of a person: the first NAME line is the name, a suffix written
+// after the surname ("John /Blythe/ II") its suffix unless NSFX gives one;
+// every further NAME line is an alternative name, kept as words, one a
+// line, after any the first name gave.
+void GedcomReader::ReadNames(XmlNode* person) {
+  XmlNode* first = nullptr;
+  std::string alternatives;
+  for (XmlNode** at = &person->firstChild; *at;) {
+    XmlNode* c = *at;
+    if (!EqualsNoCase(c->name, "NAME")) {
+      at = &c->next;
+      continue;
+    }
+    if (!first) {
+      first = c;
+      at = &c->next;
+      continue;
+    }
+    const std::string words = PlainName(c->value);
+    if (!words.empty()) {
+      if (!alternatives.empty()) alternatives += '\n';
+      alternatives += words;
+    }
+    *at = c->next;
+  }
+  if (!first) return;
+  XmlNode* suffix = nullptr;
+  XmlNode* alternative = nullptr;
+  for (XmlNode* part = first->firstChild; part; part = part->next) {
+    if (EqualsNoCase(part->name, "NSFX")) suffix = part;
+    else if (EqualsNoCase(part->name, "ALIA")) alternative = part;
+  }
+  const char* value = first->value ? first->value : "";
+  const char* open = std::strchr(value, '/');
+  const char* close = open ? std::strchr(open + 1, '/') : nullptr;
+  if (close && !suffix) {
+    std::string after(close + 1);
+    const size_t a = after.find_first_not_of(" \t");
+    const size_t b = after.find_last_not_of(" \t");
+    if (a != std::string::npos) AddChild(first, "NSFX", after.substr(a, b - a + 1).c_str());
+  }
+  if (alternatives.empty()) return;
+  if (alternative && !IsEmpty(alternative->value)) alternatives = std::string(alternative->value) + '\n' + alternatives;
+  if (alternative) alternative->value = m_document.m_arena.CopyString(alternatives.c_str());
+  else AddChild(first, "ALIA", alternatives.c_str());
+}
+
+// The annex of a file this program wrote ("0 _ZARQUEL"): its "_OF @ID@"
+// lines give the program's own lines of the record with that ID, which
+// join that record; every other line is a record of the program's own
+// ("1 _PEDIGREELINK @X1@", "1 _GLOBAL"), which becomes a record as if it
+// stood at level 0.
+void GedcomReader::UnpackAnnex() {
+  XmlNode& root = m_document.m_root;
+  std::unordered_map<std::string_view, XmlNode*> records;
+  bool indexed = false;
+  // The program's own records go before the others, as its XML has them:
+  // the pages first of all, which the others name.
+  XmlNode* own = nullptr;
+  XmlNode** ownTail = &own;
+  XmlNode** at = &root.firstChild;
+  while (XmlNode* annex = *at) {
+    if (!EqualsNoCase(annex->name, "_ZARQUEL") || annex->firstAttribute) {
+      at = &annex->next;
+      continue;
+    }
+    if (!indexed) {
+      indexed = true;
+      for (XmlNode* r = root.firstChild; r; r = r->next)
+        if (r->firstAttribute && r->firstAttribute->value) records.emplace(r->firstAttribute->value, r);
+    }
+    // The annex leaves the list; what it holds is put in place.
+    *at = annex->next;
+    for (XmlNode* c = annex->firstChild; c;) {
+      XmlNode* next = c->next;
+      c->next = nullptr;
+      std::string_view id(c->value ? c->value : "");
+      if (id.size() > 2 && id.front() == '@' && id.back() == '@') id = id.substr(1, id.size() - 2);
+      if (EqualsNoCase(c->name, "_OF")) {
+        auto found = records.find(id);
+        if (found == records.end()) {
+          LogPrintf(m_log, 5, "Error at line %d: no record '#U' for the program's own lines\n",
+                    static_cast<int32_t>(c->flags & kXmlLineMask), std::string(id).c_str());
+          ++m_errors;
+        } else {
+          XmlNode* record = found->second;
+          XmlNode** end = &record->firstChild;
+          while (*end) end = &(*end)->next;
+          *end = c->firstChild;
+          for (XmlNode* moved = c->firstChild; moved; moved = moved->next) moved->parent = record;
+        }
+      } else {
+        if (!id.empty()) {
+          XmlNode* attribute = m_document.m_arena.AllocStruct<XmlNode>();
+          attribute->name = "ID";
+          attribute->value = m_document.m_arena.CopyString(std::string(id).c_str());
+          attribute->flags = c->flags & kXmlLineMask;
+          attribute->parent = c;
+          c->firstAttribute = attribute;
+        }
+        c->value = nullptr;
+        c->parent = &root;
+        *ownTail = c;
+        ownTail = &c->next;
+      }
+      c = next;
+    }
+  }
+  if (!own) return;
+  XmlNode** place = &root.firstChild;
+  if (*place && EqualsNoCase((*place)->name, "HEAD")) place = &(*place)->next;
+  *ownTail = *place;
+  *place = own;
+}
+
 void GedcomReader::RenameRecords() {
   for (XmlNode* record = m_document.m_root.firstChild; record; record = record->next) {
     if (EqualsNoCase(record->name, "INDI") || EqualsNoCase(record->name, "_INDI")) {
       record->name = "Individual";
+      ReadNames(record);
       for (XmlNode* c = record->firstChild; c; c = c->next) {
         if (EqualsNoCase(c->name, "Name")) {
           for (XmlNode* part = c->firstChild; part; part = part->next)
@@ -266,17 +414,29 @@ void GedcomReader::RenameRecords() {
         } else if (EqualsNoCase(c->name, "CHR")) {
           c->name = "birth.baptism";
         } else if (EqualsNoCase(c->name, "DEAT")) {
-          const bool childless = c->firstChild && !c->firstChild->next && EqualsNoCase(c->firstChild->name, "CHILDLESS");
+          const bool childless = c->firstChild && !c->firstChild->next && IsOwnTag(c->firstChild->name, "CHILDLESS");
           if (!childless) SetYesWhenEmpty(c);
         } else if (EqualsNoCase(c->name, "BURI") || EqualsNoCase(c->name, "CREM")) {
+          // A cremation is a disposition of that kind; the kind of a
+          // burial is what the file says, if anything.
+          if (EqualsNoCase(c->name, "CREM")) AddChild(c, "Type", "Cremation");
           c->name = "death.disposition";
+          // "BURI Y" only says that it took place.
+          if (c->value && EqualsNoCase(c->value, "Y")) c->value = nullptr;
         }
       }
       for (XmlNode* c = record->firstChild; c; c = c->next) c->name = GedcomNameFromTag(c->name, kGedcomEventTags);
     } else if (EqualsNoCase(record->name, "FAM")) {
       record->name = "Family";
+      bool marriageSeen = false;
       for (XmlNode* c = record->firstChild; c; c = c->next) {
-        if (EqualsNoCase(c->name, "MARR")) {
+        if (EqualsNoCase(c->name, "MARR") && (marriageSeen || !IsPlainMarriage(c))) {
+          // A further marriage of the family, or one of another kind than
+          // religious or civil: a union of its own, which the loader reads
+          // from the line as it stands.
+          marriageSeen = true;
+        } else if (EqualsNoCase(c->name, "MARR")) {
+          marriageSeen = true;
           c->name = "Marriage";
           // "2 TYPE Civil" (as the export writes a civil marriage) puts the
           // details on the civil union; "Religious" is what MARR means alone.
@@ -390,10 +550,9 @@ void GedcomReader::ReadEventAssociations(XmlNode* event,
   XmlNode** at = &event->firstChild;
   while (XmlNode* c = *at) {
     const EventRole role = RoleOfAssociation(c);
-    const bool isWitness =
-        role == EventRole::kWitness || (role == EventRole::kNone && EqualsNoCase(c->name, "WITNESSES"));
+    const bool isWitness = role == EventRole::kWitness || (role == EventRole::kNone && IsOwnTag(c->name, "WITNESSES"));
     const bool isOfficiator =
-        role == EventRole::kOfficiator || (role == EventRole::kNone && EqualsNoCase(c->name, "OFFICIATOR"));
+        role == EventRole::kOfficiator || (role == EventRole::kNone && IsOwnTag(c->name, "OFFICIATOR"));
     if (!isWitness && !isOfficiator) {
       at = &c->next;
       continue;
@@ -466,6 +625,7 @@ int32_t GedcomReader::Run() {
     ReadLine(p, lineEnd);
     p = lineEnd + 1;
   }
+  UnpackAnnex();
   ReadEventAssociations();
   RenameRecords();
   return m_errors;

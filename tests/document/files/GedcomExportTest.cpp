@@ -192,6 +192,22 @@ class GedcomExportTest : public ::testing::Test {
     }
     return out;
   }
+  // The lines of the annex that start at the line `first`, up to the next
+  // line of its level.
+  static std::vector<std::string> AnnexEntry(const std::string& text, const std::string& first) {
+    std::vector<std::string> out;
+    bool annex = false;
+    for (const std::string& line : SplitLines(text)) {
+      if (line.rfind("0 ", 0) == 0) annex = line == "0 _ZARQUEL";
+      if (!annex) continue;
+      if (line.rfind("1 ", 0) == 0) {
+        if (!out.empty()) break;
+        if (line != first) continue;
+      }
+      if (!out.empty() || line == first) out.push_back(line);
+    }
+    return out;
+  }
   LogControl log;
 };
 
@@ -221,7 +237,7 @@ TEST_F(GedcomExportTest, HeaderAndRecordsTakeTheirTags) {
   const std::vector<std::string> head(lines.begin(), lines.begin() + 11);
   const std::vector<std::string> expected = {
       "0 HEAD", "1 SOUR Zarquel", "2 NAME Zarquel - family diagrams that tell the whole story", "2 VERS 3.0.0.7",
-      "2 CORP Zarquel", "3 ADDR https://www.zarquel.org/", head[6], "1 CHAR UTF-8", "1 GEDC", "2 VERS 5.5",
+      "2 CORP Zarquel", "3 ADDR https://www.zarquel.org/", head[6], "1 CHAR UTF-8", "1 GEDC", "2 VERS 5.5.1",
       "2 FORM LINEAGE-LINKED"};
   EXPECT_EQ(head, expected);
   // Today in the fixed form with capital months.
@@ -253,18 +269,25 @@ TEST_F(GedcomExportTest, HeaderAndRecordsTakeTheirTags) {
   const std::vector<std::string> links(family.end() - 3, family.end());
   EXPECT_EQ(links, (std::vector<std::string>{"1 WIFE @I1@", "1 HUSB @I2@", "1 CHIL @I3@"}));
   EXPECT_TRUE(has(family, "1 NOTE wed in spring"));
-  EXPECT_EQ(Record(text, "pl1").front(), "0 @pl1@ PLAC");
-  // A place cited by its name, its record by a cross-reference below.
-  EXPECT_EQ(Record(text, "s1"),
-            (std::vector<std::string>{"0 @s1@ SOUR", "1 TITL Parish register", "1 PUBLICATION ", "2 PLAC Springfield",
-                                      "3 _XREF @pl1@"}));
-  EXPECT_EQ(Record(text, "pl1")[1], "1 NAME Springfield");
+  // GEDCOM has no place records: the program's own, in its annex record.
+  EXPECT_TRUE(Record(text, "pl1").empty()) << text;
+  EXPECT_EQ(AnnexEntry(text, "1 _PLACE @pl1@"), (std::vector<std::string>{"1 _PLACE @pl1@", "2 _NAME Springfield",
+                                                                           "2 _COUNTRY Utopia"}))
+      << text;
+  // A source keeps what GEDCOM defines; the program's own details join the
+  // annex, a place cited by its name, its record by a cross-reference below.
+  EXPECT_EQ(Record(text, "s1"), (std::vector<std::string>{"0 @s1@ SOUR", "1 TITL Parish register"}));
+  EXPECT_EQ(AnnexEntry(text, "1 _OF @s1@"),
+            (std::vector<std::string>{"1 _OF @s1@", "2 _PUBLICATION ", "3 PLAC Springfield", "4 _XREF @pl1@"}));
   // A gender that is neither male nor female keeps its own line.
   const std::vector<std::string> byron = Record(text, "I3");
   EXPECT_FALSE(std::any_of(byron.begin(), byron.end(), [](const std::string& l) { return l.rfind("1 SEX ", 0) == 0; }));
-  EXPECT_TRUE(std::any_of(byron.begin(), byron.end(), [](const std::string& l) { return l.rfind("1 GENDER ", 0) == 0; }));
-  // The program's own records stay, upper-cased when they have no ID.
-  EXPECT_NE(text.find("\r\n0 GLOBAL \r\n"), std::string::npos);
+  const std::vector<std::string> byronsOwn = AnnexEntry(text, "1 _OF @I3@");
+  EXPECT_TRUE(std::any_of(byronsOwn.begin(), byronsOwn.end(),
+                          [](const std::string& l) { return l.rfind("2 _GENDER ", 0) == 0; }))
+      << text;
+  // The program's own records stay, in the annex, the last record.
+  EXPECT_NE(text.find("\r\n0 _ZARQUEL\r\n1 _GLOBAL \r\n"), std::string::npos) << text;
   EXPECT_EQ(lines.back(), "0 TRLR");
 }
 
@@ -399,9 +422,12 @@ TEST_F(GedcomExportTest, ObjectsWithoutIdGetOnesForTheFileOnly) {
   EXPECT_EQ(CheckGedcomLines(text), "") << text;
   EXPECT_EQ(text.find("@@"), std::string::npos) << text;
   // Each object its own ID; the link lines name them.
+  // (the link, a record of the program's own, in the annex: "1 _PEDIGREELINK @ID@").
   std::vector<std::string> ids;
-  for (const std::string& line : SplitLines(text))
+  for (const std::string& line : SplitLines(text)) {
     if (line.rfind("0 @", 0) == 0) ids.push_back(line.substr(2, line.find(' ', 2) - 2));
+    if (line.rfind("1 _PEDIGREELINK @", 0) == 0) ids.push_back(line.substr(line.find('@')));
+  }
   for (std::string& id : ids)
     for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::sort(ids.begin(), ids.end());
@@ -435,9 +461,10 @@ TEST_F(GedcomExportTest, FurtherAppearancesAreWrittenUnmapped) {
   const std::string text = Gedcom(doc);
   EXPECT_EQ(CheckGedcomLines(text), "") << text;
   EXPECT_EQ(Record(text, "I1").front(), "0 @I1@ INDI");
-  const std::vector<std::string> record = Record(text, "I2");
+  // A record of the program's own: in the annex.
+  EXPECT_TRUE(Record(text, "I2").empty()) << text;
+  const std::vector<std::string> record = AnnexEntry(text, "1 _INDI @I2@");
   ASSERT_FALSE(record.empty()) << text;
-  EXPECT_EQ(record.front(), "0 @I2@ _INDI");
   for (const std::string& line : record) EXPECT_EQ(line.find("GIVN"), std::string::npos) << text;
 }
 

@@ -357,18 +357,18 @@ TEST_F(GedcomInteropTest, WitnessesAndOfficiatorsWhoArePeopleOfTheFileAreAssocia
   const size_t marriage = at("1 MARR ");
   ASSERT_LT(marriage, lines.size()) << exported;
   const std::vector<std::string> expected = {"2 ASSO @I3@",    "3 RELA Officiator", "2 ASSO @I4@",
-                                             "3 RELA Witness", "2 WITNESSES Bob Stranger", "2 ASSO @I5@",
-                                             "3 RELA Witness", "2 WITNESSES Eve Black",    "1 DIV ",
+                                             "3 RELA Witness", "2 _WITNESSES Bob Stranger", "2 ASSO @I5@",
+                                             "3 RELA Witness", "2 _WITNESSES Eve Black",    "1 DIV ",
                                              "2 ASSO @I5@",    "3 RELA Officiator"};
   std::vector<std::string> details;
   for (size_t i = marriage + 1; i < lines.size() && (lines[i][0] != '1' || lines[i] == "1 DIV "); ++i)
     if (lines[i].find("DATE") == std::string::npos) details.push_back(lines[i]);
   EXPECT_EQ(details, expected) << exported;
-  // The baptism's officiator too, below the baptism.
-  const size_t baptism = at("2 BAPTISM ");
+  // The baptism's officiator too, below the baptism (an event of its own).
+  const size_t baptism = at("1 CHR ");
   ASSERT_LT(baptism + 3, lines.size()) << exported;
   EXPECT_EQ(lines[baptism + 1] + "|" + lines[baptism + 2] + "|" + lines[baptism + 3],
-            "3 DATE 1880|3 ASSO @I3@|4 RELA Officiator")
+            "2 DATE 1880|2 ASSO @I3@|3 RELA Officiator")
       << exported;
   EXPECT_EQ(exported.find("OFFICIATOR Paul"), std::string::npos) << exported;
 
