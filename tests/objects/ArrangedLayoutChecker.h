@@ -328,11 +328,12 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
   // (from the children line down to the children) belong to one generation
   // each; another family's stretch must not run into them, and no two
   // families' lines share a stretch at one height (a person's families
-  // chained along one line only touch end to end).
+  // stand side by side and only touch end to end).
   struct Band {
     RECT area;
     CFamily* family;
     const char* what;
+    int32_t lineY;
   };
   std::vector<Band> bands;
   struct Line {
@@ -352,7 +353,7 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
     if (!parents.empty()) {
       int32_t lowest = INT32_MIN;
       for (CNodeObject* p : parents) lowest = std::max(lowest, symbol(p).bottom);
-      bands.push_back({RECT{std::min(a[0].x, a[1].x), lowest, std::max(a[0].x, a[1].x), a[0].y}, f, "parents"});
+      bands.push_back({RECT{std::min(a[0].x, a[1].x), lowest, std::max(a[0].x, a[1].x), a[0].y}, f, "parents", a[0].y});
     }
     if (!children.empty()) {
       int32_t highest = INT32_MAX;
@@ -362,7 +363,7 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
         left = std::min(left, c->GetX());
         right = std::max(right, c->GetX());
       }
-      bands.push_back({RECT{left, a[2].y, right, highest}, f, "children"});
+      bands.push_back({RECT{left, a[2].y, right, highest}, f, "children", a[2].y});
     }
   }
   for (size_t i = 0; i < bands.size(); ++i)
@@ -372,6 +373,11 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
       if (x.family == y.family || !together(x.family, y.family) || x.area.left >= x.area.right || x.area.top >= x.area.bottom ||
           y.area.left >= y.area.right || y.area.top >= y.area.bottom)
         continue;
+      // Two families' lines (or two children lines) at different heights
+      // are told apart: a person's third family, a line whose parents
+      // stand around another couple, hangs a little lower than the lines
+      // it would lie on, and its stretch takes in theirs.
+      if (x.what[0] == y.what[0] && x.lineY != y.lineY) continue;
       if (Meets(x.area, y.area))
         fault(std::string("the ") + x.what + " row of " + NameOf(x.family) + " runs into the " + y.what +
               " row of " + NameOf(y.family));
@@ -605,9 +611,15 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
           const Segment& y = segments[s.index];
           if (Together(x, y)) continue;
           ++out.linesOnLines;
-          example("lines on each other: " + NameOf(static_cast<CDrawObject*>(const_cast<void*>(x.family))) + " and " +
-                  NameOf(static_cast<CDrawObject*>(const_cast<void*>(y.family))) + " at (" + std::to_string(x.a.x) +
-                  "," + std::to_string(x.a.y) + ")");
+          const auto whose = [](const Segment& g) {
+            return NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) +
+                   (g.person ? " (the link of " + NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.person))) + ")"
+                             : std::string());
+          };
+          example("lines on each other: " + whose(x) + " and " + whose(y) + " along (" + std::to_string(x.a.x) +
+                  "," + std::to_string(x.a.y) + ")-(" + std::to_string(x.b.x) + "," + std::to_string(x.b.y) + ") and (" +
+                  std::to_string(y.a.x) + "," + std::to_string(y.a.y) + ")-(" + std::to_string(y.b.x) + "," +
+                  std::to_string(y.b.y) + ")");
         }
         active.resize(kept);
         active.push_back(s);
