@@ -101,22 +101,17 @@ void Unite(RECT& r, const RECT& with) {
 // ---------------------------------------------------------------------------
 // Layout records
 
-struct Group;
-
-// The record of one arranged individual or family. The rectangle, margin
-// and group live in the words of the 278 child (GetRowWidth reads them
-// there); word 1 names the object, word 2 this record.
+// The record of one arranged individual or family. The rectangle and the
+// margin live in the words of the 278 child (GetRowWidth reads them there);
+// word 1 names the object, word 2 this record.
 struct Record {
   CNodeObject* object = nullptr;
   CChildHolder* holder = nullptr;
   bool isFamily = false;
-  std::vector<Record*> pending;
-  Group* group = nullptr;
   // an individual: its families as a parent
   std::vector<CFamily*> unions;
   // a family
   CFamily* family = nullptr;
-  Record* primary = nullptr;
   std::vector<CNodeObject*> parents;
   std::vector<CNodeObject*> children;
   int32_t minWidth = 60;
@@ -133,16 +128,6 @@ struct Record {
     holder->words[6] = r.bottom;
   }
   int32_t Margin() const { return static_cast<int32_t>(holder->words[7]); }
-  void SetGroup(Group* g) {
-    group = g;
-    holder->words[11] = reinterpret_cast<intptr_t>(g);
-  }
-  void Forget(Record* other) { pending.erase(std::remove(pending.begin(), pending.end(), other), pending.end()); }
-};
-
-struct Group {
-  std::vector<Record*> members;
-  Record* representative = nullptr;
 };
 
 Record* RecordOf(const CNodeObject* node) {
@@ -183,30 +168,16 @@ class Arranger {
   Record* MakeRecord(CNodeObject& node, bool family);
   void FillRecords();
   void SplitIntoTrees();
-  int32_t ArrangeTree(std::vector<Record*> families);
-  void PlaceFamily(Record& f, int32_t level);
-  void PlaceChildren(Record& f, Record* lastChildWithOthers);
-  void PlaceParents(Record& f, Record* lastParentWithOthers);
-  void PlaceParentsWithPrimary(Record& f, int32_t level, Record* lastParentWithOthers, Record* candidate);
-  void Move(Record& r, int32_t dx, int32_t dy);
-  void Merge(Record& a, Record& b);
-  static void Attach(Record& f, Record& c);
-  RECT GroupRect(const Record& r) const;
-  int32_t ParentY(const Record& f, CNodeObject& parent, const Record& pr);
   // The bounds again; texts are measured again only when they changed.
   void Relayout(CDrawObject& object) {
     object.SetFlagBits(kDrawBoundsValid, false);
     object.UpdateLayout(m_dc);
   }
-  CPedigreeLink* LinkBetween(const CNodeObject* individual, const CFamily& family) const;
   const std::vector<CPedigreeLink*>& LinksOf(const CNodeObject* individual) const {
     static const std::vector<CPedigreeLink*> none;
     const auto found = m_linksOf.find(individual);
     return found == m_linksOf.end() ? none : found->second;
   }
-  static void OrderFromTheLeaves(std::vector<Record*>& families);
-  void TidyLines();
-  void SeparateRows();
   void SideBySide();
 
   CGlobal& m_global;
@@ -216,7 +187,6 @@ class Arranger {
   std::vector<CDrawObject*> m_set;
   std::unordered_map<const CNodeObject*, std::vector<CPedigreeLink*>> m_linksOf;
   std::deque<Record> m_records;
-  std::deque<Group> m_groups;
   std::vector<CDrawObject*> m_twins;
   struct Tree {
     std::vector<Record*> records;
@@ -225,7 +195,6 @@ class Arranger {
   std::vector<Tree> m_trees;
   void PlaceTree(const Tree& tree);
   int32_t m_passes = 0;
-  bool m_waitForChildren = true;
 };
 
 Record* Arranger::MakeRecord(CNodeObject& node, bool family) {
@@ -241,396 +210,9 @@ Record* Arranger::MakeRecord(CNodeObject& node, bool family) {
   holder->words[2] = reinterpret_cast<intptr_t>(&r);
   holder->words[7] = SymbolSizeFromCode(node.GetSizeCode());
   r.SetRect(node.GetBounds());
-  r.SetGroup(nullptr);
+  holder->words[11] = 0;  // no group
   if (family) r.family = static_cast<CFamily*>(&node);
   return &r;
-}
-
-CPedigreeLink* Arranger::LinkBetween(const CNodeObject* individual, const CFamily& family) const {
-  for (void* item : family.GetLinks()) {
-    auto* link = static_cast<CPedigreeLink*>(item);
-    if (link && link->GetIndividual() == individual) return link;
-  }
-  return nullptr;
-}
-
-void Arranger::Move(Record& r, int32_t dx, int32_t dy) {
-  if (dx == 0 && dy == 0) return;
-  const auto shift = [dx, dy](Record& one) {
-    one.object->MoveBy(dx, dy);
-    RECT rect = one.Rect();
-    rect.left += dx;
-    rect.right += dx;
-    rect.top += dy;
-    rect.bottom += dy;
-    one.SetRect(rect);
-  };
-  if (r.group) {
-    for (Record* member : r.group->members) shift(*member);
-  } else {
-    shift(r);
-  }
-}
-
-void Arranger::Merge(Record& a, Record& b) {
-  b.Forget(&a);
-  a.Forget(&b);
-  RECT rect = a.Rect();
-  Unite(rect, b.Rect());
-  a.SetRect(rect);
-  if (!a.group) {
-    Group& g = m_groups.emplace_back();
-    g.members.push_back(&a);
-    a.SetGroup(&g);
-  }
-  if (b.group == a.group) return;
-  if (b.group) {
-    Group* old = b.group;
-    for (Record* member : old->members) {
-      a.group->members.push_back(member);
-      member->SetGroup(a.group);
-    }
-    old->members.clear();
-    old->representative = nullptr;
-  } else {
-    a.group->members.push_back(&b);
-    b.SetGroup(a.group);
-  }
-}
-
-void Arranger::Attach(Record& f, Record& c) {
-  RECT rect = c.Rect();
-  Unite(rect, f.Rect());
-  c.SetRect(rect);
-}
-
-RECT Arranger::GroupRect(const Record& r) const {
-  if (!r.group) return r.Rect();
-  RECT rect{0, 0, 0, 0};
-  for (const Record* member : r.group->members) Unite(rect, member->Rect());
-  return rect;
-}
-
-int32_t Arranger::ParentY(const Record& f, CNodeObject& parent, const Record& pr) {
-  f.family->UpdateLayout(m_dc);
-  const int32_t lineY = f.family->GetY();
-  const int64_t above = static_cast<int64_t>(pr.Rect().bottom) + f.Margin() - f.family->GetBounds().top - parent.GetY() + lineY;
-  const int64_t distance = std::max<int64_t>(8 * pr.Margin(), above);
-  return static_cast<int32_t>(std::clamp<int64_t>(lineY - distance, INT32_MIN / 2, INT32_MAX / 2));
-}
-
-// The pending neighbours of a family are placed by kind: the children
-// below the line, or the parents above it.
-void Arranger::PlaceFamily(Record& f, int32_t level) {
-  int32_t ep = 0, ec = 0;
-  int32_t pendingParents = 0, pendingChildren = 0;
-  Record* lastParentWithOthers = nullptr;
-  Record* candidate = nullptr;
-  Record* lastChildWithOthers = nullptr;
-  for (size_t i = 0; i < f.pending.size(); ++i) {
-    Record* n = f.pending[i];
-    CPedigreeLink* link = LinkBetween(n->object, *f.family);
-    if (!link) {
-      n->Forget(&f);
-      f.pending.erase(f.pending.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-    const int32_t others = static_cast<int32_t>(n->pending.size()) - 1;
-    const int32_t extra = n->pending.size() >= 2 ? others : 0;
-    if (link->IsParentLink()) {
-      ++pendingParents;
-      if (extra > 0) {
-        ep += extra;
-        lastParentWithOthers = n;
-        if (n != f.primary) candidate = n;
-      }
-    } else {
-      ++pendingChildren;
-      if (extra > 0) {
-        ec += extra;
-        lastChildWithOthers = n;
-      }
-    }
-  }
-  // While any family of the tree can still progress without it, a family
-  // waits for every child's own families: a row of children measured before
-  // a child's later marriage (or its descendants) stood would be too narrow,
-  // and the late family would run over the siblings' families.
-  bool readyForChildren = pendingChildren > 0 && ec <= (m_waitForChildren ? 0 : level);
-  if (pendingChildren > 0 && pendingParents > 0) {
-    if (ep > 0) {
-      if (2LL * ep * ec > static_cast<int64_t>(level) * level) return;
-    } else if (!f.primary) {
-      readyForChildren = false;
-    }
-  }
-  if (pendingParents > 0 && ep > level && ep - (f.primary ? 1 : 0) > level) return;
-  if (readyForChildren) {
-    PlaceChildren(f, lastChildWithOthers);
-  } else if (pendingParents > 0) {
-    if (f.primary) {
-      PlaceParentsWithPrimary(f, level, lastParentWithOthers, candidate);
-    } else {
-      PlaceParents(f, lastParentWithOthers);
-    }
-  }
-}
-
-void Arranger::PlaceChildren(Record& f, Record* lastChildWithOthers) {
-  CFamily& family = *f.family;
-  if (f.children.empty()) return;
-  POINT a[4];
-  family.GetAnchorPoints(a);
-  const int32_t left = a[0].x, right = a[1].x;
-  const int32_t h = 6 * SymbolSizeFromCode(f.children.front()->GetSizeCode());
-  int32_t d = 0;
-  PtrArray row;
-  for (CNodeObject* child : f.children) row.Add(static_cast<IRuntimeObject*>(child));
-  const int64_t length = static_cast<int64_t>(right) - left;
-  if (f.primary) {
-    const std::vector<CFamily*>& unions = f.primary->unions;
-    const auto at = std::find(unions.begin(), unions.end(), &family);
-    if (at == unions.end()) return;
-    const size_t i = static_cast<size_t>(at - unions.begin());
-    for (size_t j = 0; j < i; ++j) {
-      const Record* earlier = RecordOf(unions[j]);
-      if (earlier && !earlier->pending.empty()) return;
-    }
-    bool before = i > 0, after = i + 1 < unions.size();
-    const bool female = GenderOf(f.primary->object) == kGenderFemale;
-    if (female) std::swap(before, after);
-    if (before) {
-      const Record* first = RecordOf(f.children.front());
-      if (first) d = f.children.front()->GetX() - first->Rect().left;
-    }
-    const int64_t w = static_cast<int64_t>(GetRowWidth(row, before, after)) + h;
-    if (w > length) {
-      const int32_t grown = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX / 4));
-      if (female) family.SetLineEnds(right - grown, right);
-      else family.SetLineEnds(left, left + grown);
-    }
-  } else {
-    const int64_t w = GetRowWidth(row, false, false);
-    if (w + h > length && f.children.size() > 1) {
-      const int32_t grow = static_cast<int32_t>((w - length) / 2);
-      const POINT at{family.GetX(), family.GetY() + 30};
-      family.SetChildLine(at, left - grow - at.x, right + grow - at.x);
-    }
-  }
-  Relayout(family);
-  family.GetAnchorPoints(a);
-  const int32_t lineY = family.GetChildLineY();
-  int64_t x = static_cast<int64_t>(a[2].x) + d;
-  if (family.GetY() >= lineY) x += h / 2;
-  // One row: every child as low as the one that needs most room above it.
-  int64_t below = 0;
-  for (CNodeObject* child : f.children) {
-    if (const Record* c = RecordOf(child)) {
-      const int32_t margin = c->Margin();
-      below = std::max<int64_t>({below, 2LL * margin + child->GetY() - c->Rect().top, 6LL * margin});
-    }
-  }
-  const int64_t y = lineY + below;
-  const Record* previous = nullptr;
-  for (CNodeObject* child : f.children) {
-    Record* c = RecordOf(child);
-    if (!c) continue;
-    if (previous) {
-      x = static_cast<int64_t>(child->GetX()) + previous->Rect().right + previous->Margin() + c->Margin() - c->Rect().left;
-    }
-    Move(*c, static_cast<int32_t>(std::clamp<int64_t>(x - child->GetX(), INT32_MIN / 4, INT32_MAX / 4)),
-         static_cast<int32_t>(std::clamp<int64_t>(y - child->GetY(), INT32_MIN / 4, INT32_MAX / 4)));
-    Merge(f, *c);
-    previous = c;
-  }
-  if (lastChildWithOthers) Attach(f, *lastChildWithOthers);
-}
-
-void Arranger::PlaceParents(Record& f, Record* lastParentWithOthers) {
-  CFamily& family = *f.family;
-  const bool onlyFemale = f.parents.size() == 1 && GenderOf(f.parents.front()) == kGenderFemale;
-  const Record* previous = nullptr;
-  int32_t placed = 0;
-  int32_t lastX = 0;
-  for (CNodeObject* parent : f.parents) {
-    Record* p = RecordOf(parent);
-    if (!p) continue;
-    int64_t x;
-    if (!previous) {
-      x = onlyFemale ? family.GetRightEnd() : family.GetLeftEnd();
-    } else {
-      x = static_cast<int64_t>(parent->GetX()) + previous->Rect().right + previous->Margin() + p->Margin() - p->Rect().left;
-      if (placed == 1) x = std::max<int64_t>(x, static_cast<int64_t>(family.GetLeftEnd()) + f.minWidth);
-    }
-    const int32_t y = ParentY(f, *parent, *p);
-    const int32_t dx = static_cast<int32_t>(std::clamp<int64_t>(x - parent->GetX(), INT32_MIN / 4, INT32_MAX / 4));
-    Move(*p, dx, y - parent->GetY());
-    Merge(f, *p);
-    lastX = parent->GetX();
-    previous = p;
-    ++placed;
-  }
-  if (f.parents.size() > 1 && placed > 0 && lastX > family.GetRightEnd()) {
-    family.SetLineEnds(family.GetLeftEnd(), lastX);
-    Relayout(family);
-  }
-  if (lastParentWithOthers) Attach(f, *lastParentWithOthers);
-}
-
-void Arranger::PlaceParentsWithPrimary(Record& f, int32_t level, Record* lastParentWithOthers, Record* candidate) {
-  (void)lastParentWithOthers;
-  CFamily& family = *f.family;
-  Record& primary = *f.primary;
-  const bool female = GenderOf(primary.object) == kGenderFemale;
-  const std::vector<CFamily*>& unions = primary.unions;
-  const auto at = std::find(unions.begin(), unions.end(), &family);
-  if (at == unions.end()) return;
-  const size_t i = static_cast<size_t>(at - unions.begin());
-  const size_t n = unions.size();
-  CNodeObject* spouse = nullptr;
-  int64_t s = 0;
-  const int64_t ownPending = static_cast<int64_t>(f.pending.size());
-  for (size_t j = 0; j < i; ++j) {
-    const Record* earlier = RecordOf(unions[j]);
-    if (!earlier) continue;
-    if (!earlier->pending.empty()) return;
-    if (earlier->parents.size() > 1) spouse = female ? earlier->parents.front() : earlier->parents.back();
-    for (CNodeObject* p : earlier->parents)
-      if (p != primary.object && ownPending >= 2) s += ownPending - 1;
-  }
-  if (s >= level && primary.group && primary.group->representative &&
-      std::find(f.parents.begin(), f.parents.end(), primary.group->representative->object) == f.parents.end())
-    return;
-  std::vector<CNodeObject*> measured = f.parents;
-  if (i > 0) {
-    CFamily& previous = *unions[i - 1];
-    const int32_t dx = female ? previous.GetLeftEnd() - family.GetRightEnd() : previous.GetRightEnd() - family.GetLeftEnd();
-    Move(f, dx, previous.GetY() - family.GetY());
-    for (CNodeObject*& p : measured) {
-      if (p != primary.object) continue;
-      p = spouse;
-      if (Record* c = RecordOf(spouse)) c->SetRect(GroupRect(*c));
-    }
-  }
-  PtrArray parentsRow, childrenRow;
-  for (CNodeObject* p : measured) parentsRow.Add(p ? static_cast<IRuntimeObject*>(p) : nullptr);
-  for (CNodeObject* c : f.children) childrenRow.Add(static_cast<IRuntimeObject*>(c));
-  bool before = i > 0, after = i + 1 < n;
-  if (female) std::swap(before, after);
-  const int64_t w = std::max(GetRowWidth(parentsRow, false, false), GetRowWidth(childrenRow, before, after));
-  const int64_t length = static_cast<int64_t>(family.GetRightEnd()) - family.GetLeftEnd();
-  if (w > length) {
-    const int32_t grown = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX / 4));
-    if (female) family.SetLineEnds(family.GetRightEnd() - grown, family.GetRightEnd());
-    else family.SetLineEnds(family.GetLeftEnd(), family.GetLeftEnd() + grown);
-    Relayout(family);
-    Record* first = nullptr;
-    Record* last = nullptr;
-    for (CNodeObject* child : f.children) {
-      if (Record* c = RecordOf(child)) {
-        if (!first) first = c;
-        last = c;
-      }
-    }
-    int32_t shift = 0;
-    if (before && first && first->Rect().left < family.GetLeftEnd()) shift = family.GetLeftEnd() - first->Rect().left;
-    if (after && last && last->Rect().right > family.GetRightEnd()) shift = family.GetRightEnd() - last->Rect().right;
-    if (shift != 0) {
-      for (CNodeObject* child : f.children)
-        if (Record* c = RecordOf(child)) Move(*c, shift, 0);
-    }
-  }
-  int32_t pendingChildren = 0;
-  for (Record* r : f.pending) {
-    const CPedigreeLink* link = LinkBetween(r->object, family);
-    if (link && !link->IsParentLink()) ++pendingChildren;
-  }
-  if (pendingChildren >= level) return;
-  for (CNodeObject* parent : f.parents) {
-    Record* p = RecordOf(parent);
-    if (!p) continue;
-    const int32_t y = ParentY(f, *parent, *p);
-    if (p == &primary) {
-      if (i != 0) continue;
-      const int32_t x = female ? family.GetRightEnd() : family.GetLeftEnd();
-      Move(*p, x - parent->GetX(), y - parent->GetY());
-      continue;
-    }
-    const int32_t x = female ? family.GetLeftEnd() : family.GetRightEnd();
-    Move(*p, x - parent->GetX(), y - parent->GetY());
-    Merge(f, *p);
-  }
-  Merge(primary, f);
-  const RECT r = GroupRect(primary);
-  for (size_t j = 0; j <= i; ++j) {
-    const Record* earlier = RecordOf(unions[j]);
-    if (!earlier) continue;
-    for (CNodeObject* p : earlier->parents)
-      if (Record* pr = RecordOf(p)) pr->SetRect(r);
-  }
-  if (candidate) {
-    candidate->SetRect(r);
-    if (primary.group) primary.group->representative = candidate;
-  }
-}
-
-// Higher than any count of neighbours, low enough to square.
-constexpr int32_t kForcedLevel = 1 << 15;
-
-int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
-  int32_t most = 0;
-  for (const Record* r : list) most = std::max(most, static_cast<int32_t>(r->pending.size()));
-  // Every pass with progress lowers the pending total and a pass without it
-  // raises the level towards the largest count (first with the families
-  // waiting for their children's own families, then without): this many
-  // passes are more than a sound tree ever needs.
-  const int64_t cap = 3 * static_cast<int64_t>(std::max<size_t>(list.size(), 1)) * (most + 1) + 1;
-  int64_t passes = 0;
-  int32_t level = 1;
-  m_waitForChildren = true;
-  while (!list.empty()) {
-    if (++passes > cap) {
-      const std::string line = "AutoArrange stopped after " + std::to_string(cap) + " passes with " +
-                               std::to_string(list.size()) + " families still waiting.";
-      if (LogControl* log = GetMessageLogEdit()) LogAppendUtf8Line(log, LogColourOfKind(4), line.c_str());
-      else std::fprintf(stderr, "%s\n", line.c_str());
-      break;
-    }
-    bool progress = false;
-    int32_t largest = 0;
-    for (Record* f : list) {
-      const size_t before = f->pending.size();
-      if (before > 0) PlaceFamily(*f, level);
-      const size_t after = f->pending.size();
-      if (after > 0) largest = std::max(largest, static_cast<int32_t>(after));
-      if (after < before) {
-        level = 1;
-        progress = true;
-      }
-    }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Record* r) { return r->pending.empty(); }), list.end());
-    if (largest == 0) break;
-    if (progress) {
-      level = 1;
-      m_waitForChildren = true;
-      continue;
-    }
-    if (level == kForcedLevel) break;
-    if (++level > largest) {
-      // Only a loop or a child of several families holds every family back:
-      // the rows are placed as the levels allow, and a family still waiting
-      // then (for a neighbour with more families than any family has
-      // neighbours) is placed as if the level had climbed that far, rather
-      // than left where it stood away from its people.
-      if (!m_waitForChildren) {
-        level = kForcedLevel;
-        continue;
-      }
-      m_waitForChildren = false;
-      level = 1;
-    }
-  }
-  return static_cast<int32_t>(passes);
 }
 
 void Arranger::SplitIntoTrees() {
@@ -670,78 +252,6 @@ void Arranger::SplitIntoTrees() {
       tree.objects.push_back(r->object);
       if (r->isFamily) tree.records.push_back(r);
     }
-    OrderFromTheLeaves(tree.records);
-  }
-}
-
-// Once a pass without progress raises the level, the families ready at it
-// are placed in the order of the list. Taken from the top of the tree, a
-// family could set its children in a row before their own families had
-// placed them with their spouses and descendants: the row was measured
-// without them, a spouse placed later went past the whole row of siblings,
-// and people of one row ended on each other. The walk lists the families
-// from the leaves up instead (the fewest generations below first, in the
-// order of the run's records among equals), so a family's row is measured
-// once the families below it stand.
-void Arranger::OrderFromTheLeaves(std::vector<Record*>& families) {
-  std::unordered_map<const Record*, int32_t> below;
-  std::unordered_set<const Record*> open;
-  // Generations below a family: through its children to their own families.
-  // A loop of records (a person their own ancestor) counts no further.
-  const std::function<int32_t(const Record*)> depth = [&](const Record* f) -> int32_t {
-    const auto known = below.find(f);
-    if (known != below.end()) return known->second;
-    if (!open.insert(f).second) return 0;
-    int32_t most = 0;
-    for (CNodeObject* child : f->children) {
-      const Record* c = RecordOf(child);
-      if (!c) continue;
-      for (CFamily* own : c->unions) {
-        const Record* g = RecordOf(own);
-        if (g && g != f) most = std::max(most, depth(g) + 1);
-      }
-    }
-    open.erase(f);
-    below[f] = most;
-    return most;
-  };
-  for (const Record* f : families) depth(f);
-  std::stable_sort(families.begin(), families.end(),
-                   [&below](const Record* a, const Record* b) { return below[a] < below[b]; });
-}
-
-// A tree the rules cannot lay out without collisions (a person their own
-// ancestor, a child of several families) may leave two people of one row on
-// each other: the later one moves right until it stands clear. A sound tree
-// has no such pair and nothing moves.
-void Arranger::SeparateRows() {
-  // Trees arranged where they stood may meet each other: only the people of
-  // one tree are separated.
-  std::unordered_map<const CDrawObject*, size_t> treeOf;
-  for (size_t t = 0; t < m_trees.size(); ++t)
-    for (CDrawObject* object : m_trees[t].objects) treeOf.emplace(object, t);
-  std::vector<std::pair<size_t, CNodeObject*>> people;
-  for (Record& r : m_records) {
-    if (r.isFamily) continue;
-    Relayout(*r.object);
-    const auto found = treeOf.find(r.object);
-    people.emplace_back(found == treeOf.end() ? SIZE_MAX : found->second, r.object);
-  }
-  std::stable_sort(people.begin(), people.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    if (a.second->GetY() != b.second->GetY()) return a.second->GetY() < b.second->GetY();
-    return a.second->GetBounds().left < b.second->GetBounds().left;
-  });
-  for (size_t i = 1; i < people.size(); ++i) {
-    CNodeObject& previous = *people[i - 1].second;
-    CNodeObject& person = *people[i].second;
-    if (people[i - 1].first != people[i].first || previous.GetY() != person.GetY() ||
-        previous.GetBounds().right <= person.GetBounds().left)
-      continue;
-    const int64_t gap = 2LL * SymbolSizeFromCode(person.GetSizeCode());
-    const int64_t dx = static_cast<int64_t>(previous.GetBounds().right) - person.GetBounds().left + gap;
-    person.MoveBy(static_cast<int32_t>(std::min<int64_t>(dx, INT32_MAX / 4)), 0);
-    Relayout(person);
   }
 }
 
@@ -767,6 +277,10 @@ void Arranger::SeparateRows() {
 // found by pooling adjacent violators, which is linear in the row.
 
 namespace placement {
+
+// Rounds of placing the rows down and up: each round moves every row
+// towards the places its neighbours wish for.
+constexpr int kPlacementSweeps = 12;
 
 struct Person {
   Record* record = nullptr;
@@ -1313,9 +827,9 @@ void Arranger::PlaceTree(const Tree& tree) {
     count.assign(order[r].size(), 0);
     setRow(r, wish, count);
   }
-  const auto placeDown = [&](size_t r) {
-    wish.assign(order[r].size(), 0);
-    count.assign(order[r].size(), 0);
+  // Children wish to stand centred under their family, parents over their
+  // children; each row takes the places nearest to both wishes.
+  const auto wishDown = [&](size_t r) {
     for (size_t f = 0; f < nf; ++f) {
       const Family& family = families[f];
       if (family.gen + 1 != static_cast<int32_t>(r)) continue;
@@ -1341,11 +855,8 @@ void Arranger::PlaceTree(const Tree& tree) {
         count[static_cast<size_t>(c.index)] += 1;
       }
     }
-    setRow(r, wish, count);
   };
-  const auto placeUp = [&](size_t r) {
-    wish.assign(order[r].size(), 0);
-    count.assign(order[r].size(), 0);
+  const auto wishUp = [&](size_t r) {
     for (size_t f = 0; f < nf; ++f) {
       const Family& family = families[f];
       if (family.gen != static_cast<int32_t>(r)) continue;
@@ -1367,13 +878,18 @@ void Arranger::PlaceTree(const Tree& tree) {
         count[static_cast<size_t>(c.index)] += 1;
       }
     }
+  };
+  const auto placeRow = [&](size_t r) {
+    wish.assign(order[r].size(), 0);
+    count.assign(order[r].size(), 0);
+    if (r > 0) wishDown(r);
+    if (r + 1 < rows) wishUp(r);
     setRow(r, wish, count);
   };
-  for (int sweep = 0; sweep < 3; ++sweep) {
-    for (size_t r = 1; r < rows; ++r) placeDown(r);
-    for (size_t r = rows - 1; r-- > 0;) placeUp(r);
+  for (int sweep = 0; sweep < kPlacementSweeps; ++sweep) {
+    for (size_t r = 1; r < rows; ++r) placeRow(r);
+    for (size_t r = rows - 1; r-- > 0;) placeRow(r);
   }
-  for (size_t r = 1; r < rows; ++r) placeDown(r);
 
   // Lines, lanes and heights.
   struct Span {
@@ -1429,10 +945,7 @@ void Arranger::PlaceTree(const Tree& tree) {
     const size_t r = static_cast<size_t>(family.gen);
     lineSpans[r].push_back({lo, hi, static_cast<int32_t>(f)});
     labelHeight[r] = std::max(labelHeight[r], static_cast<int32_t>(family.record->family->GetLabelSize().cy));
-    // A single child standing under the line hangs from the line itself.
-    bool underParent = false;
-    for (int32_t p : family.parents) underParent = underParent || people[static_cast<size_t>(p)].x == clo;
-    if (clo <= chi && !(clo == chi && clo >= lo && clo <= hi && !family.parents.empty() && !underParent)) {
+    if (clo <= chi) {
       barLeft[f] = clo;
       barRight[f] = chi;
       barSpans[r].push_back({clo, chi, static_cast<int32_t>(f)});
@@ -1564,27 +1077,6 @@ void Arranger::PlaceTree(const Tree& tree) {
     link->UpdateInvertedMark();
   }
   ++m_passes;
-}
-
-void Arranger::TidyLines() {
-  const auto snap = [](int32_t& a, int32_t b) {
-    if (std::abs(static_cast<int64_t>(a) - b) <= 5) a = b;
-  };
-  for (Record& r : m_records) {
-    if (!r.isFamily) continue;
-    CFamily& family = *r.family;
-    POINT a[4];
-    family.GetAnchorPoints(a);
-    if (!r.primary && !r.parents.empty()) {
-      snap(a[0].x, r.parents.front()->GetX());
-      snap(a[1].x, r.parents.back()->GetX());
-    }
-    if (!r.children.empty()) {
-      snap(a[2].x, r.children.front()->GetX());
-      snap(a[3].x, r.children.back()->GetX());
-    }
-    family.SetAnchorPoints(a);
-  }
 }
 
 void Arranger::SideBySide() {
@@ -1738,7 +1230,6 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
     if (object && (object->GetFlags() & kDrawPageTestMask) == (static_cast<uint32_t>(m_page) << kDrawPageShift))
       Relayout(*object);
   }
-  TidyLines();
   for (CDrawObject* twin : m_twins) Relayout(*twin);
   if (options & kArrangeSideBySide) {
     SideBySide();
@@ -1750,12 +1241,6 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
 void Arranger::FillRecords() {
   for (Record& r : m_records) {
     if (r.isFamily) {
-      for (void* item : r.family->GetLinks()) {
-        auto* link = static_cast<CPedigreeLink*>(item);
-        if (!link || !link->GetIndividual()) continue;
-        Record* other = RecordOf(link->GetIndividual());
-        if (other && std::find(r.pending.begin(), r.pending.end(), other) == r.pending.end()) r.pending.push_back(other);
-      }
       r.family->GetParents(r.parents);
       r.family->GetChildren(r.children);
     } else {
@@ -1763,25 +1248,8 @@ void Arranger::FillRecords() {
         if (link->IsParentLink() &&
             std::find(r.unions.begin(), r.unions.end(), link->GetFamily()) == r.unions.end())
           r.unions.push_back(link->GetFamily());
-        Record* other = RecordOf(link->GetFamily());
-        if (other && std::find(r.pending.begin(), r.pending.end(), other) == r.pending.end()) r.pending.push_back(other);
       }
     }
-  }
-  // The primary parent: the first of the parents with most families, when
-  // that is more than one.
-  for (Record& r : m_records) {
-    if (!r.isFamily) continue;
-    size_t most = 0;
-    for (CNodeObject* p : r.parents) {
-      Record* pr = RecordOf(p);
-      if (!pr) continue;
-      if (pr->unions.size() > most) {
-        most = pr->unions.size();
-        r.primary = pr;
-      }
-    }
-    if (most < 2) r.primary = nullptr;
   }
 }
 

@@ -380,7 +380,10 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
       if (x.what[0] == y.what[0] && x.lineY != y.lineY) continue;
       if (Meets(x.area, y.area))
         fault(std::string("the ") + x.what + " row of " + NameOf(x.family) + " runs into the " + y.what +
-              " row of " + NameOf(y.family));
+              " row of " + NameOf(y.family) + " (" + std::to_string(x.area.left) + "," + std::to_string(x.area.top) +
+              ".." + std::to_string(x.area.right) + "," + std::to_string(x.area.bottom) + " and " +
+              std::to_string(y.area.left) + "," + std::to_string(y.area.top) + ".." + std::to_string(y.area.right) +
+              "," + std::to_string(y.area.bottom) + ")");
     }
   for (size_t i = 0; i < lines.size(); ++i)
     for (size_t j = i + 1; j < lines.size(); ++j)

@@ -218,10 +218,14 @@ TEST_F(AutoArrangeTest, ASingleChildNeverNarrowsItsLine) {
   t.Link(t.Person("B", kGenderFemale), f, kLinkTypeParent);
   t.Link(child, f, kLinkTypeBiological);
   AutoArrangePage(t.doc, 0, 0);
-  EXPECT_FALSE(f->HasChildLine());
   EXPECT_GE(f->GetRightEnd() - f->GetLeftEnd(), 60);
-  EXPECT_GT(child->GetX(), f->GetLeftEnd());  // hanging straight from the line
+  // The child stands under the line, its children line no wider than it.
+  EXPECT_GT(child->GetX(), f->GetLeftEnd());
   EXPECT_LT(child->GetX(), f->GetRightEnd());
+  POINT a[4];
+  f->GetAnchorPoints(a);
+  EXPECT_EQ(a[2].x, child->GetX());
+  EXPECT_EQ(a[3].x, child->GetX());
 }
 
 TEST_F(AutoArrangeTest, SeparateTreesStandSideBySideTouchingAndCentred) {
