@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <limits>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,22 +101,17 @@ void Unite(RECT& r, const RECT& with) {
 // ---------------------------------------------------------------------------
 // Layout records
 
-struct Group;
-
-// The record of one arranged individual or family. The rectangle, margin
-// and group live in the words of the 278 child (GetRowWidth reads them
-// there); word 1 names the object, word 2 this record.
+// The record of one arranged individual or family. The rectangle and the
+// margin live in the words of the 278 child (GetRowWidth reads them there);
+// word 1 names the object, word 2 this record.
 struct Record {
   CNodeObject* object = nullptr;
   CChildHolder* holder = nullptr;
   bool isFamily = false;
-  std::vector<Record*> pending;
-  Group* group = nullptr;
   // an individual: its families as a parent
   std::vector<CFamily*> unions;
   // a family
   CFamily* family = nullptr;
-  Record* primary = nullptr;
   std::vector<CNodeObject*> parents;
   std::vector<CNodeObject*> children;
   int32_t minWidth = 60;
@@ -131,16 +128,6 @@ struct Record {
     holder->words[6] = r.bottom;
   }
   int32_t Margin() const { return static_cast<int32_t>(holder->words[7]); }
-  void SetGroup(Group* g) {
-    group = g;
-    holder->words[11] = reinterpret_cast<intptr_t>(g);
-  }
-  void Forget(Record* other) { pending.erase(std::remove(pending.begin(), pending.end(), other), pending.end()); }
-};
-
-struct Group {
-  std::vector<Record*> members;
-  Record* representative = nullptr;
 };
 
 Record* RecordOf(const CNodeObject* node) {
@@ -181,30 +168,16 @@ class Arranger {
   Record* MakeRecord(CNodeObject& node, bool family);
   void FillRecords();
   void SplitIntoTrees();
-  int32_t ArrangeTree(std::vector<Record*> families);
-  void PlaceFamily(Record& f, int32_t level);
-  void PlaceChildren(Record& f, Record* lastChildWithOthers);
-  void PlaceParents(Record& f, Record* lastParentWithOthers);
-  void PlaceParentsWithPrimary(Record& f, int32_t level, Record* lastParentWithOthers, Record* candidate);
-  void Move(Record& r, int32_t dx, int32_t dy);
-  void Merge(Record& a, Record& b);
-  static void Attach(Record& f, Record& c);
-  RECT GroupRect(const Record& r) const;
-  int32_t ParentY(const Record& f, CNodeObject& parent, const Record& pr);
   // The bounds again; texts are measured again only when they changed.
   void Relayout(CDrawObject& object) {
     object.SetFlagBits(kDrawBoundsValid, false);
     object.UpdateLayout(m_dc);
   }
-  CPedigreeLink* LinkBetween(const CNodeObject* individual, const CFamily& family) const;
   const std::vector<CPedigreeLink*>& LinksOf(const CNodeObject* individual) const {
     static const std::vector<CPedigreeLink*> none;
     const auto found = m_linksOf.find(individual);
     return found == m_linksOf.end() ? none : found->second;
   }
-  static void OrderFromTheLeaves(std::vector<Record*>& families);
-  void TidyLines();
-  void SeparateRows();
   void SideBySide();
 
   CGlobal& m_global;
@@ -214,15 +187,14 @@ class Arranger {
   std::vector<CDrawObject*> m_set;
   std::unordered_map<const CNodeObject*, std::vector<CPedigreeLink*>> m_linksOf;
   std::deque<Record> m_records;
-  std::deque<Group> m_groups;
   std::vector<CDrawObject*> m_twins;
   struct Tree {
     std::vector<Record*> records;
     std::vector<CDrawObject*> objects;
   };
   std::vector<Tree> m_trees;
+  void PlaceTree(const Tree& tree);
   int32_t m_passes = 0;
-  bool m_waitForChildren = true;
 };
 
 Record* Arranger::MakeRecord(CNodeObject& node, bool family) {
@@ -238,396 +210,9 @@ Record* Arranger::MakeRecord(CNodeObject& node, bool family) {
   holder->words[2] = reinterpret_cast<intptr_t>(&r);
   holder->words[7] = SymbolSizeFromCode(node.GetSizeCode());
   r.SetRect(node.GetBounds());
-  r.SetGroup(nullptr);
+  holder->words[11] = 0;  // no group
   if (family) r.family = static_cast<CFamily*>(&node);
   return &r;
-}
-
-CPedigreeLink* Arranger::LinkBetween(const CNodeObject* individual, const CFamily& family) const {
-  for (void* item : family.GetLinks()) {
-    auto* link = static_cast<CPedigreeLink*>(item);
-    if (link && link->GetIndividual() == individual) return link;
-  }
-  return nullptr;
-}
-
-void Arranger::Move(Record& r, int32_t dx, int32_t dy) {
-  if (dx == 0 && dy == 0) return;
-  const auto shift = [dx, dy](Record& one) {
-    one.object->MoveBy(dx, dy);
-    RECT rect = one.Rect();
-    rect.left += dx;
-    rect.right += dx;
-    rect.top += dy;
-    rect.bottom += dy;
-    one.SetRect(rect);
-  };
-  if (r.group) {
-    for (Record* member : r.group->members) shift(*member);
-  } else {
-    shift(r);
-  }
-}
-
-void Arranger::Merge(Record& a, Record& b) {
-  b.Forget(&a);
-  a.Forget(&b);
-  RECT rect = a.Rect();
-  Unite(rect, b.Rect());
-  a.SetRect(rect);
-  if (!a.group) {
-    Group& g = m_groups.emplace_back();
-    g.members.push_back(&a);
-    a.SetGroup(&g);
-  }
-  if (b.group == a.group) return;
-  if (b.group) {
-    Group* old = b.group;
-    for (Record* member : old->members) {
-      a.group->members.push_back(member);
-      member->SetGroup(a.group);
-    }
-    old->members.clear();
-    old->representative = nullptr;
-  } else {
-    a.group->members.push_back(&b);
-    b.SetGroup(a.group);
-  }
-}
-
-void Arranger::Attach(Record& f, Record& c) {
-  RECT rect = c.Rect();
-  Unite(rect, f.Rect());
-  c.SetRect(rect);
-}
-
-RECT Arranger::GroupRect(const Record& r) const {
-  if (!r.group) return r.Rect();
-  RECT rect{0, 0, 0, 0};
-  for (const Record* member : r.group->members) Unite(rect, member->Rect());
-  return rect;
-}
-
-int32_t Arranger::ParentY(const Record& f, CNodeObject& parent, const Record& pr) {
-  f.family->UpdateLayout(m_dc);
-  const int32_t lineY = f.family->GetY();
-  const int64_t above = static_cast<int64_t>(pr.Rect().bottom) + f.Margin() - f.family->GetBounds().top - parent.GetY() + lineY;
-  const int64_t distance = std::max<int64_t>(8 * pr.Margin(), above);
-  return static_cast<int32_t>(std::clamp<int64_t>(lineY - distance, INT32_MIN / 2, INT32_MAX / 2));
-}
-
-// The pending neighbours of a family are placed by kind: the children
-// below the line, or the parents above it.
-void Arranger::PlaceFamily(Record& f, int32_t level) {
-  int32_t ep = 0, ec = 0;
-  int32_t pendingParents = 0, pendingChildren = 0;
-  Record* lastParentWithOthers = nullptr;
-  Record* candidate = nullptr;
-  Record* lastChildWithOthers = nullptr;
-  for (size_t i = 0; i < f.pending.size(); ++i) {
-    Record* n = f.pending[i];
-    CPedigreeLink* link = LinkBetween(n->object, *f.family);
-    if (!link) {
-      n->Forget(&f);
-      f.pending.erase(f.pending.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-    const int32_t others = static_cast<int32_t>(n->pending.size()) - 1;
-    const int32_t extra = n->pending.size() >= 2 ? others : 0;
-    if (link->IsParentLink()) {
-      ++pendingParents;
-      if (extra > 0) {
-        ep += extra;
-        lastParentWithOthers = n;
-        if (n != f.primary) candidate = n;
-      }
-    } else {
-      ++pendingChildren;
-      if (extra > 0) {
-        ec += extra;
-        lastChildWithOthers = n;
-      }
-    }
-  }
-  // While any family of the tree can still progress without it, a family
-  // waits for every child's own families: a row of children measured before
-  // a child's later marriage (or its descendants) stood would be too narrow,
-  // and the late family would run over the siblings' families.
-  bool readyForChildren = pendingChildren > 0 && ec <= (m_waitForChildren ? 0 : level);
-  if (pendingChildren > 0 && pendingParents > 0) {
-    if (ep > 0) {
-      if (2LL * ep * ec > static_cast<int64_t>(level) * level) return;
-    } else if (!f.primary) {
-      readyForChildren = false;
-    }
-  }
-  if (pendingParents > 0 && ep > level && ep - (f.primary ? 1 : 0) > level) return;
-  if (readyForChildren) {
-    PlaceChildren(f, lastChildWithOthers);
-  } else if (pendingParents > 0) {
-    if (f.primary) {
-      PlaceParentsWithPrimary(f, level, lastParentWithOthers, candidate);
-    } else {
-      PlaceParents(f, lastParentWithOthers);
-    }
-  }
-}
-
-void Arranger::PlaceChildren(Record& f, Record* lastChildWithOthers) {
-  CFamily& family = *f.family;
-  if (f.children.empty()) return;
-  POINT a[4];
-  family.GetAnchorPoints(a);
-  const int32_t left = a[0].x, right = a[1].x;
-  const int32_t h = 6 * SymbolSizeFromCode(f.children.front()->GetSizeCode());
-  int32_t d = 0;
-  PtrArray row;
-  for (CNodeObject* child : f.children) row.Add(static_cast<IRuntimeObject*>(child));
-  const int64_t length = static_cast<int64_t>(right) - left;
-  if (f.primary) {
-    const std::vector<CFamily*>& unions = f.primary->unions;
-    const auto at = std::find(unions.begin(), unions.end(), &family);
-    if (at == unions.end()) return;
-    const size_t i = static_cast<size_t>(at - unions.begin());
-    for (size_t j = 0; j < i; ++j) {
-      const Record* earlier = RecordOf(unions[j]);
-      if (earlier && !earlier->pending.empty()) return;
-    }
-    bool before = i > 0, after = i + 1 < unions.size();
-    const bool female = GenderOf(f.primary->object) == kGenderFemale;
-    if (female) std::swap(before, after);
-    if (before) {
-      const Record* first = RecordOf(f.children.front());
-      if (first) d = f.children.front()->GetX() - first->Rect().left;
-    }
-    const int64_t w = static_cast<int64_t>(GetRowWidth(row, before, after)) + h;
-    if (w > length) {
-      const int32_t grown = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX / 4));
-      if (female) family.SetLineEnds(right - grown, right);
-      else family.SetLineEnds(left, left + grown);
-    }
-  } else {
-    const int64_t w = GetRowWidth(row, false, false);
-    if (w + h > length && f.children.size() > 1) {
-      const int32_t grow = static_cast<int32_t>((w - length) / 2);
-      const POINT at{family.GetX(), family.GetY() + 30};
-      family.SetChildLine(at, left - grow - at.x, right + grow - at.x);
-    }
-  }
-  Relayout(family);
-  family.GetAnchorPoints(a);
-  const int32_t lineY = family.GetChildLineY();
-  int64_t x = static_cast<int64_t>(a[2].x) + d;
-  if (family.GetY() >= lineY) x += h / 2;
-  // One row: every child as low as the one that needs most room above it.
-  int64_t below = 0;
-  for (CNodeObject* child : f.children) {
-    if (const Record* c = RecordOf(child)) {
-      const int32_t margin = c->Margin();
-      below = std::max<int64_t>({below, 2LL * margin + child->GetY() - c->Rect().top, 6LL * margin});
-    }
-  }
-  const int64_t y = lineY + below;
-  const Record* previous = nullptr;
-  for (CNodeObject* child : f.children) {
-    Record* c = RecordOf(child);
-    if (!c) continue;
-    if (previous) {
-      x = static_cast<int64_t>(child->GetX()) + previous->Rect().right + previous->Margin() + c->Margin() - c->Rect().left;
-    }
-    Move(*c, static_cast<int32_t>(std::clamp<int64_t>(x - child->GetX(), INT32_MIN / 4, INT32_MAX / 4)),
-         static_cast<int32_t>(std::clamp<int64_t>(y - child->GetY(), INT32_MIN / 4, INT32_MAX / 4)));
-    Merge(f, *c);
-    previous = c;
-  }
-  if (lastChildWithOthers) Attach(f, *lastChildWithOthers);
-}
-
-void Arranger::PlaceParents(Record& f, Record* lastParentWithOthers) {
-  CFamily& family = *f.family;
-  const bool onlyFemale = f.parents.size() == 1 && GenderOf(f.parents.front()) == kGenderFemale;
-  const Record* previous = nullptr;
-  int32_t placed = 0;
-  int32_t lastX = 0;
-  for (CNodeObject* parent : f.parents) {
-    Record* p = RecordOf(parent);
-    if (!p) continue;
-    int64_t x;
-    if (!previous) {
-      x = onlyFemale ? family.GetRightEnd() : family.GetLeftEnd();
-    } else {
-      x = static_cast<int64_t>(parent->GetX()) + previous->Rect().right + previous->Margin() + p->Margin() - p->Rect().left;
-      if (placed == 1) x = std::max<int64_t>(x, static_cast<int64_t>(family.GetLeftEnd()) + f.minWidth);
-    }
-    const int32_t y = ParentY(f, *parent, *p);
-    const int32_t dx = static_cast<int32_t>(std::clamp<int64_t>(x - parent->GetX(), INT32_MIN / 4, INT32_MAX / 4));
-    Move(*p, dx, y - parent->GetY());
-    Merge(f, *p);
-    lastX = parent->GetX();
-    previous = p;
-    ++placed;
-  }
-  if (f.parents.size() > 1 && placed > 0 && lastX > family.GetRightEnd()) {
-    family.SetLineEnds(family.GetLeftEnd(), lastX);
-    Relayout(family);
-  }
-  if (lastParentWithOthers) Attach(f, *lastParentWithOthers);
-}
-
-void Arranger::PlaceParentsWithPrimary(Record& f, int32_t level, Record* lastParentWithOthers, Record* candidate) {
-  (void)lastParentWithOthers;
-  CFamily& family = *f.family;
-  Record& primary = *f.primary;
-  const bool female = GenderOf(primary.object) == kGenderFemale;
-  const std::vector<CFamily*>& unions = primary.unions;
-  const auto at = std::find(unions.begin(), unions.end(), &family);
-  if (at == unions.end()) return;
-  const size_t i = static_cast<size_t>(at - unions.begin());
-  const size_t n = unions.size();
-  CNodeObject* spouse = nullptr;
-  int64_t s = 0;
-  const int64_t ownPending = static_cast<int64_t>(f.pending.size());
-  for (size_t j = 0; j < i; ++j) {
-    const Record* earlier = RecordOf(unions[j]);
-    if (!earlier) continue;
-    if (!earlier->pending.empty()) return;
-    if (earlier->parents.size() > 1) spouse = female ? earlier->parents.front() : earlier->parents.back();
-    for (CNodeObject* p : earlier->parents)
-      if (p != primary.object && ownPending >= 2) s += ownPending - 1;
-  }
-  if (s >= level && primary.group && primary.group->representative &&
-      std::find(f.parents.begin(), f.parents.end(), primary.group->representative->object) == f.parents.end())
-    return;
-  std::vector<CNodeObject*> measured = f.parents;
-  if (i > 0) {
-    CFamily& previous = *unions[i - 1];
-    const int32_t dx = female ? previous.GetLeftEnd() - family.GetRightEnd() : previous.GetRightEnd() - family.GetLeftEnd();
-    Move(f, dx, previous.GetY() - family.GetY());
-    for (CNodeObject*& p : measured) {
-      if (p != primary.object) continue;
-      p = spouse;
-      if (Record* c = RecordOf(spouse)) c->SetRect(GroupRect(*c));
-    }
-  }
-  PtrArray parentsRow, childrenRow;
-  for (CNodeObject* p : measured) parentsRow.Add(p ? static_cast<IRuntimeObject*>(p) : nullptr);
-  for (CNodeObject* c : f.children) childrenRow.Add(static_cast<IRuntimeObject*>(c));
-  bool before = i > 0, after = i + 1 < n;
-  if (female) std::swap(before, after);
-  const int64_t w = std::max(GetRowWidth(parentsRow, false, false), GetRowWidth(childrenRow, before, after));
-  const int64_t length = static_cast<int64_t>(family.GetRightEnd()) - family.GetLeftEnd();
-  if (w > length) {
-    const int32_t grown = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX / 4));
-    if (female) family.SetLineEnds(family.GetRightEnd() - grown, family.GetRightEnd());
-    else family.SetLineEnds(family.GetLeftEnd(), family.GetLeftEnd() + grown);
-    Relayout(family);
-    Record* first = nullptr;
-    Record* last = nullptr;
-    for (CNodeObject* child : f.children) {
-      if (Record* c = RecordOf(child)) {
-        if (!first) first = c;
-        last = c;
-      }
-    }
-    int32_t shift = 0;
-    if (before && first && first->Rect().left < family.GetLeftEnd()) shift = family.GetLeftEnd() - first->Rect().left;
-    if (after && last && last->Rect().right > family.GetRightEnd()) shift = family.GetRightEnd() - last->Rect().right;
-    if (shift != 0) {
-      for (CNodeObject* child : f.children)
-        if (Record* c = RecordOf(child)) Move(*c, shift, 0);
-    }
-  }
-  int32_t pendingChildren = 0;
-  for (Record* r : f.pending) {
-    const CPedigreeLink* link = LinkBetween(r->object, family);
-    if (link && !link->IsParentLink()) ++pendingChildren;
-  }
-  if (pendingChildren >= level) return;
-  for (CNodeObject* parent : f.parents) {
-    Record* p = RecordOf(parent);
-    if (!p) continue;
-    const int32_t y = ParentY(f, *parent, *p);
-    if (p == &primary) {
-      if (i != 0) continue;
-      const int32_t x = female ? family.GetRightEnd() : family.GetLeftEnd();
-      Move(*p, x - parent->GetX(), y - parent->GetY());
-      continue;
-    }
-    const int32_t x = female ? family.GetLeftEnd() : family.GetRightEnd();
-    Move(*p, x - parent->GetX(), y - parent->GetY());
-    Merge(f, *p);
-  }
-  Merge(primary, f);
-  const RECT r = GroupRect(primary);
-  for (size_t j = 0; j <= i; ++j) {
-    const Record* earlier = RecordOf(unions[j]);
-    if (!earlier) continue;
-    for (CNodeObject* p : earlier->parents)
-      if (Record* pr = RecordOf(p)) pr->SetRect(r);
-  }
-  if (candidate) {
-    candidate->SetRect(r);
-    if (primary.group) primary.group->representative = candidate;
-  }
-}
-
-// Higher than any count of neighbours, low enough to square.
-constexpr int32_t kForcedLevel = 1 << 15;
-
-int32_t Arranger::ArrangeTree(std::vector<Record*> list) {
-  int32_t most = 0;
-  for (const Record* r : list) most = std::max(most, static_cast<int32_t>(r->pending.size()));
-  // Every pass with progress lowers the pending total and a pass without it
-  // raises the level towards the largest count (first with the families
-  // waiting for their children's own families, then without): this many
-  // passes are more than a sound tree ever needs.
-  const int64_t cap = 3 * static_cast<int64_t>(std::max<size_t>(list.size(), 1)) * (most + 1) + 1;
-  int64_t passes = 0;
-  int32_t level = 1;
-  m_waitForChildren = true;
-  while (!list.empty()) {
-    if (++passes > cap) {
-      const std::string line = "AutoArrange stopped after " + std::to_string(cap) + " passes with " +
-                               std::to_string(list.size()) + " families still waiting.";
-      if (LogControl* log = GetMessageLogEdit()) LogAppendUtf8Line(log, LogColourOfKind(4), line.c_str());
-      else std::fprintf(stderr, "%s\n", line.c_str());
-      break;
-    }
-    bool progress = false;
-    int32_t largest = 0;
-    for (Record* f : list) {
-      const size_t before = f->pending.size();
-      if (before > 0) PlaceFamily(*f, level);
-      const size_t after = f->pending.size();
-      if (after > 0) largest = std::max(largest, static_cast<int32_t>(after));
-      if (after < before) {
-        level = 1;
-        progress = true;
-      }
-    }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Record* r) { return r->pending.empty(); }), list.end());
-    if (largest == 0) break;
-    if (progress) {
-      level = 1;
-      m_waitForChildren = true;
-      continue;
-    }
-    if (level == kForcedLevel) break;
-    if (++level > largest) {
-      // Only a loop or a child of several families holds every family back:
-      // the rows are placed as the levels allow, and a family still waiting
-      // then (for a neighbour with more families than any family has
-      // neighbours) is placed as if the level had climbed that far, rather
-      // than left where it stood away from its people.
-      if (!m_waitForChildren) {
-        level = kForcedLevel;
-        continue;
-      }
-      m_waitForChildren = false;
-      level = 1;
-    }
-  }
-  return static_cast<int32_t>(passes);
 }
 
 void Arranger::SplitIntoTrees() {
@@ -667,100 +252,831 @@ void Arranger::SplitIntoTrees() {
       tree.objects.push_back(r->object);
       if (r->isFamily) tree.records.push_back(r);
     }
-    OrderFromTheLeaves(tree.records);
   }
 }
 
-// Once a pass without progress raises the level, the families ready at it
-// are placed in the order of the list. Taken from the top of the tree, a
-// family could set its children in a row before their own families had
-// placed them with their spouses and descendants: the row was measured
-// without them, a spouse placed later went past the whole row of siblings,
-// and people of one row ended on each other. The walk lists the families
-// from the leaves up instead (the fewest generations below first, in the
-// order of the run's records among equals), so a family's row is measured
-// once the families below it stand.
-void Arranger::OrderFromTheLeaves(std::vector<Record*>& families) {
-  std::unordered_map<const Record*, int32_t> below;
-  std::unordered_set<const Record*> open;
-  // Generations below a family: through its children to their own families.
-  // A loop of records (a person their own ancestor) counts no further.
-  const std::function<int32_t(const Record*)> depth = [&](const Record* f) -> int32_t {
-    const auto known = below.find(f);
-    if (known != below.end()) return known->second;
-    if (!open.insert(f).second) return 0;
-    int32_t most = 0;
-    for (CNodeObject* child : f->children) {
-      const Record* c = RecordOf(child);
-      if (!c) continue;
-      for (CFamily* own : c->unions) {
-        const Record* g = RecordOf(own);
-        if (g && g != f) most = std::max(most, depth(g) + 1);
+// ---------------------------------------------------------------------------
+// Placement of one tree in rows of generations
+//
+// Every person stands in the row of their generation; partners stand side
+// by side in the row (a person's first partner on one side, the later ones
+// on the other, each partner's own other partners further out), so a chain
+// of remarriages grows by one person's room per link. Each family's line
+// joins its parents in their row; lines that would lie on each other (a
+// person's third partner, a family with one parent beside a couple's line)
+// go to a lane a little lower. Each family's children hang below it from a
+// children line over exactly its children; children lines of one row that
+// would share a stretch get lanes of their own as well. A family without
+// parents in the tree gets a line above its children.
+//
+// The order within the rows keeps siblings in the family's order and is
+// found by sweeping the rows down and up, ordering each row by the places of
+// its people's parents (or children); the places along a row are the ones
+// nearest to those wished for (children centred under their parents, parents
+// over their children) that keep the order and the room every label needs,
+// found by pooling adjacent violators, which is linear in the row.
+
+namespace placement {
+
+// Rounds of placing the rows down and up: each round moves every row
+// towards the places its neighbours wish for.
+constexpr int kPlacementSweeps = 12;
+
+struct Person {
+  Record* record = nullptr;
+  int32_t gen = INT32_MIN;
+  int32_t cluster = -1;
+  int64_t x = 0;
+  int32_t leftExt = 0, rightExt = 0, margin = 8, top = 0, bottom = 0;
+  std::vector<int32_t> own;   // families as a parent, in the person's order
+  std::vector<int32_t> born;  // families as a child
+};
+
+struct Family {
+  Record* record = nullptr;
+  int32_t gen = INT32_MIN;
+  std::vector<int32_t> parents, children;  // children in the family's order
+  int32_t minWidth = 60;
+};
+
+struct Cluster {
+  std::vector<int32_t> members;  // left to right
+  std::vector<int64_t> offsets;  // of each member from the first
+  int32_t row = 0;
+  double key = 0;
+  int32_t rank = 0;
+  int32_t index = 0;
+};
+
+// The places nearest to the targets (least squares, weighted) with
+// x[i + 1] >= x[i] + gap[i]: adjacent violators pooled.
+inline void PoolAdjacent(const std::vector<double>& target, const std::vector<double>& weight,
+                         const std::vector<int64_t>& gap, std::vector<int64_t>& out) {
+  const size_t n = target.size();
+  out.assign(n, 0);
+  if (n == 0) return;
+  std::vector<double> shifted(n);
+  double c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    shifted[i] = target[i] - c;
+    if (i < gap.size()) c += static_cast<double>(gap[i]);
+  }
+  struct Pool {
+    double w, wt;
+    size_t first, count;
+  };
+  std::vector<Pool> pools;
+  for (size_t i = 0; i < n; ++i) {
+    pools.push_back({weight[i], weight[i] * shifted[i], i, 1});
+    while (pools.size() > 1) {
+      Pool& b = pools.back();
+      Pool& a = pools[pools.size() - 2];
+      if (a.wt / a.w <= b.wt / b.w) break;
+      a.w += b.w;
+      a.wt += b.wt;
+      a.count += b.count;
+      pools.pop_back();
+    }
+  }
+  c = 0;
+  size_t i = 0;
+  for (const Pool& p : pools) {
+    const double y = p.wt / p.w;
+    for (size_t k = 0; k < p.count; ++k, ++i) {
+      out[i] = static_cast<int64_t>(std::llround(y + c));
+      if (i < gap.size()) c += static_cast<double>(gap[i]);
+    }
+  }
+  // Rounding never takes back room a label needs.
+  for (size_t k = 1; k < n; ++k) out[k] = std::max(out[k], out[k - 1] + gap[k - 1]);
+}
+
+}  // namespace placement
+
+void Arranger::PlaceTree(const Tree& tree) {
+  using namespace placement;
+  std::vector<Person> people;
+  std::vector<Family> families;
+  std::unordered_map<const Record*, int32_t> personOf, familyOf;
+  for (CDrawObject* object : tree.objects) {
+    if (object->GetTypeCode() != kTypeIndividual) continue;
+    Record* r = RecordOf(static_cast<CNodeObject*>(object));
+    if (!r || r->isFamily || personOf.count(r)) continue;
+    personOf[r] = static_cast<int32_t>(people.size());
+    Person& p = people.emplace_back();
+    p.record = r;
+  }
+  for (Record* r : tree.records) {
+    if (familyOf.count(r)) continue;
+    familyOf[r] = static_cast<int32_t>(families.size());
+    families.emplace_back().record = r;
+  }
+  if (families.empty() || people.empty()) return;
+  const auto personIndex = [&](CNodeObject* node) -> int32_t {
+    const auto found = personOf.find(RecordOf(node));
+    return found == personOf.end() ? -1 : found->second;
+  };
+  for (size_t f = 0; f < families.size(); ++f) {
+    Family& family = families[f];
+    family.minWidth = family.record->minWidth;
+    for (CNodeObject* node : family.record->parents) {
+      const int32_t p = personIndex(node);
+      if (p >= 0 && std::find(family.parents.begin(), family.parents.end(), p) == family.parents.end())
+        family.parents.push_back(p);
+    }
+    for (CNodeObject* node : family.record->children) {
+      const int32_t p = personIndex(node);
+      if (p >= 0 && std::find(family.parents.begin(), family.parents.end(), p) == family.parents.end() &&
+          std::find(family.children.begin(), family.children.end(), p) == family.children.end())
+        family.children.push_back(p);
+    }
+    for (int32_t c : family.children) people[static_cast<size_t>(c)].born.push_back(static_cast<int32_t>(f));
+  }
+  for (Person& p : people) {
+    for (CFamily* u : p.record->unions) {
+      const auto found = familyOf.find(RecordOf(u));
+      if (found != familyOf.end() &&
+          std::find(p.own.begin(), p.own.end(), found->second) == p.own.end())
+        p.own.push_back(found->second);
+    }
+    CNodeObject& node = *p.record->object;
+    const RECT& b = node.GetBounds();
+    p.margin = p.record->Margin();
+    p.leftExt = std::max(node.GetX() - b.left, p.margin);
+    p.rightExt = std::max(b.right - node.GetX(), p.margin);
+    p.top = std::max(node.GetY() - b.top, p.margin);
+    p.bottom = std::max(b.bottom - node.GetY(), p.margin);
+  }
+  // Where the tree stood, so that a tree arranged where it is stays there.
+  int64_t oldLeft = INT64_MAX, oldTop = INT64_MAX;
+  for (const Person& p : people) {
+    oldLeft = std::min<int64_t>(oldLeft, p.record->object->GetX());
+    oldTop = std::min<int64_t>(oldTop, p.record->object->GetY());
+  }
+
+  // Generations: parents one above their children, partners in one row.
+  const size_t np = people.size(), nf = families.size();
+  {
+    std::vector<std::pair<bool, int32_t>> queue;
+    for (size_t start = 0; start < np; ++start) {
+      if (people[start].gen != INT32_MIN) continue;
+      people[start].gen = 0;
+      queue.assign(1, {false, static_cast<int32_t>(start)});
+      for (size_t q = 0; q < queue.size(); ++q) {
+        const auto [isFamily, i] = queue[q];
+        if (!isFamily) {
+          const Person& p = people[static_cast<size_t>(i)];
+          for (int32_t f : p.own)
+            if (families[static_cast<size_t>(f)].gen == INT32_MIN) {
+              families[static_cast<size_t>(f)].gen = p.gen;
+              queue.push_back({true, f});
+            }
+          for (int32_t f : p.born)
+            if (families[static_cast<size_t>(f)].gen == INT32_MIN) {
+              families[static_cast<size_t>(f)].gen = p.gen - 1;
+              queue.push_back({true, f});
+            }
+        } else {
+          const Family& f = families[static_cast<size_t>(i)];
+          for (int32_t p : f.parents)
+            if (people[static_cast<size_t>(p)].gen == INT32_MIN) {
+              people[static_cast<size_t>(p)].gen = f.gen;
+              queue.push_back({false, p});
+            }
+          for (int32_t c : f.children)
+            if (people[static_cast<size_t>(c)].gen == INT32_MIN) {
+              people[static_cast<size_t>(c)].gen = f.gen + 1;
+              queue.push_back({false, c});
+            }
+        }
       }
     }
-    open.erase(f);
-    below[f] = most;
+    // Children stand below their parents and partners in one row: taken in
+    // the order of descent (a loop in the data, a person their own
+    // ancestor, last), each child goes below its families and each family's
+    // parents to the row of the lowest; a few rounds settle what a partner
+    // moved down asks of their own children. Loops ask more and get no more
+    // than those rounds.
+    const auto familyGen = [&](const Family& f) {
+      if (!f.parents.empty()) {
+        int32_t g = INT32_MIN;
+        for (int32_t p : f.parents) g = std::max(g, people[static_cast<size_t>(p)].gen);
+        return g;
+      }
+      int32_t g = INT32_MAX;
+      for (int32_t c : f.children) g = std::min(g, people[static_cast<size_t>(c)].gen - 1);
+      return g == INT32_MAX ? (f.gen == INT32_MIN ? 0 : f.gen) : g;
+    };
+    std::vector<int32_t> descent;
+    {
+      std::vector<int32_t> waiting(np, 0), parentsSeen(nf, 0);
+      for (const Family& f : families)
+        for (int32_t c : f.children) ++waiting[static_cast<size_t>(c)];
+      std::vector<char> taken(np, 0);
+      for (size_t i = 0; i < np; ++i)
+        if (waiting[i] == 0) descent.push_back(static_cast<int32_t>(i));
+      for (size_t q = 0;; ++q) {
+        if (q == descent.size()) {
+          // What is left waits on a loop: the first of it goes on.
+          size_t next = 0;
+          while (next < np && (taken[next] || waiting[next] == 0)) ++next;
+          if (next >= np) break;
+          waiting[next] = 0;
+          descent.push_back(static_cast<int32_t>(next));
+        }
+        const int32_t p = descent[q];
+        if (taken[static_cast<size_t>(p)]) continue;
+        taken[static_cast<size_t>(p)] = 1;
+        for (int32_t f : people[static_cast<size_t>(p)].own) {
+          const Family& family = families[static_cast<size_t>(f)];
+          if (++parentsSeen[static_cast<size_t>(f)] != static_cast<int32_t>(family.parents.size())) continue;
+          for (int32_t c : family.children)
+            if (--waiting[static_cast<size_t>(c)] == 0) descent.push_back(c);
+        }
+      }
+      for (size_t i = 0; i < np; ++i)
+        if (!taken[i]) descent.push_back(static_cast<int32_t>(i));
+    }
+    for (int round = 0; round < 8; ++round) {
+      bool changed = false;
+      for (int32_t p : descent) {
+        Person& person = people[static_cast<size_t>(p)];
+        for (int32_t f : person.born) {
+          const int32_t g = familyGen(families[static_cast<size_t>(f)]);
+          if (person.gen <= g) {
+            person.gen = g + 1;
+            changed = true;
+          }
+        }
+        for (int32_t f : person.own) {
+          const Family& family = families[static_cast<size_t>(f)];
+          const int32_t g = familyGen(family);
+          for (int32_t q : family.parents)
+            if (people[static_cast<size_t>(q)].gen < g) {
+              people[static_cast<size_t>(q)].gen = g;
+              changed = true;
+            }
+        }
+      }
+      if (!changed) break;
+    }
+    for (Family& f : families) f.gen = familyGen(f);
+  }
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
+  for (const Person& p : people) {
+    lowest = std::min(lowest, p.gen);
+    highest = std::max(highest, p.gen);
+  }
+  for (const Family& f : families) lowest = std::min(lowest, f.gen);
+  for (Person& p : people) p.gen -= lowest;
+  for (Family& f : families) f.gen -= lowest;
+  const size_t rows = static_cast<size_t>(highest - lowest) + 1;
+
+  // Partners of one row form a cluster that stays together.
+  std::vector<int32_t> up(np);
+  for (size_t i = 0; i < np; ++i) up[i] = static_cast<int32_t>(i);
+  const auto rootOf = [&up](int32_t i) {
+    while (up[static_cast<size_t>(i)] != i) {
+      up[static_cast<size_t>(i)] = up[static_cast<size_t>(up[static_cast<size_t>(i)])];
+      i = up[static_cast<size_t>(i)];
+    }
+    return i;
+  };
+  const auto inRow = [&](const Family& f, int32_t p) { return people[static_cast<size_t>(p)].gen == f.gen; };
+  for (const Family& f : families) {
+    int32_t first = -1;
+    for (int32_t p : f.parents) {
+      if (!inRow(f, p)) continue;
+      if (first < 0) first = p;
+      else up[static_cast<size_t>(rootOf(p))] = rootOf(first);
+    }
+  }
+  std::vector<Cluster> clusters;
+  {
+    std::unordered_map<int32_t, int32_t> clusterOfRoot;
+    std::vector<std::vector<int32_t>> groups;
+    for (size_t i = 0; i < np; ++i) {
+      const int32_t root = rootOf(static_cast<int32_t>(i));
+      const auto [at, added] = clusterOfRoot.emplace(root, static_cast<int32_t>(groups.size()));
+      if (added) groups.emplace_back();
+      groups[static_cast<size_t>(at->second)].push_back(static_cast<int32_t>(i));
+    }
+    std::vector<char> placed(np, 0);
+    // One person with their partners around them: the first partner on
+    // one side, the others on the other, each partner's other partners
+    // further out on their side.
+    const std::function<void(int32_t, int32_t, std::vector<int32_t>&)> line = [&](int32_t p, int32_t side,
+                                                                                 std::vector<int32_t>& out) {
+      std::vector<int32_t> partners;
+      for (int32_t f : people[static_cast<size_t>(p)].own) {
+        const Family& family = families[static_cast<size_t>(f)];
+        if (!inRow(family, p)) continue;
+        for (int32_t q : family.parents)
+          if (q != p && inRow(family, q) && !placed[static_cast<size_t>(q)]) {
+            placed[static_cast<size_t>(q)] = 1;
+            partners.push_back(q);
+          }
+      }
+      std::vector<int32_t> left, right;
+      for (size_t k = 0; k < partners.size(); ++k) {
+        if (side < 0 || (side == 0 && k == 0)) left.push_back(partners[k]);
+        else right.push_back(partners[k]);
+      }
+      // A woman's families run the other way, as a man's mirrored.
+      if (side == 0 && GenderOf(people[static_cast<size_t>(p)].record->object) == kGenderFemale) std::swap(left, right);
+      for (auto it = left.rbegin(); it != left.rend(); ++it) line(*it, -1, out);
+      out.push_back(p);
+      for (int32_t q : right) line(q, 1, out);
+    };
+    for (std::vector<int32_t>& group : groups) {
+      Cluster& c = clusters.emplace_back();
+      int32_t root = group.front();
+      for (int32_t p : group)
+        if (people[static_cast<size_t>(p)].own.size() > people[static_cast<size_t>(root)].own.size()) root = p;
+      placed[static_cast<size_t>(root)] = 1;
+      line(root, 0, c.members);
+      for (int32_t p : group)
+        if (!placed[static_cast<size_t>(p)]) {
+          placed[static_cast<size_t>(p)] = 1;
+          c.members.push_back(p);
+        }
+      c.row = people[static_cast<size_t>(root)].gen;
+      for (int32_t p : c.members) people[static_cast<size_t>(p)].cluster = static_cast<int32_t>(clusters.size() - 1);
+    }
+  }
+
+  // First order: a walk from the first person through partners, children
+  // and then parents, so that a family's descendants come together.
+  std::vector<std::vector<int32_t>> order(rows);
+  {
+    std::vector<int32_t> seen(np, -1);
+    int32_t counter = 0;
+    std::vector<int32_t> stack;
+    for (size_t start = 0; start < np; ++start) {
+      if (seen[start] >= 0) continue;
+      stack.assign(1, static_cast<int32_t>(start));
+      while (!stack.empty()) {
+        const int32_t p = stack.back();
+        stack.pop_back();
+        if (seen[static_cast<size_t>(p)] >= 0) continue;
+        seen[static_cast<size_t>(p)] = counter++;
+        const Person& person = people[static_cast<size_t>(p)];
+        for (int32_t f : person.born)
+          for (int32_t q : families[static_cast<size_t>(f)].parents) stack.push_back(q);
+        for (auto f = person.own.rbegin(); f != person.own.rend(); ++f) {
+          const std::vector<int32_t>& children = families[static_cast<size_t>(*f)].children;
+          for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
+        }
+        for (int32_t q : clusters[static_cast<size_t>(person.cluster)].members) stack.push_back(q);
+      }
+    }
+    for (Cluster& c : clusters) {
+      c.key = INT32_MAX;
+      for (int32_t p : c.members) c.key = std::min<double>(c.key, seen[static_cast<size_t>(p)]);
+    }
+    for (size_t c = 0; c < clusters.size(); ++c)
+      order[static_cast<size_t>(clusters[c].row)].push_back(static_cast<int32_t>(c));
+    for (std::vector<int32_t>& row : order)
+      std::sort(row.begin(), row.end(), [&](int32_t a, int32_t b) {
+        return clusters[static_cast<size_t>(a)].key < clusters[static_cast<size_t>(b)].key;
+      });
+  }
+  std::vector<double> slot(np, 0);
+  const auto numberRow = [&](size_t r) {
+    double s = 0;
+    for (size_t i = 0; i < order[r].size(); ++i) {
+      Cluster& c = clusters[static_cast<size_t>(order[r][i])];
+      c.index = static_cast<int32_t>(i);
+      for (int32_t p : c.members) slot[static_cast<size_t>(p)] = s++;
+    }
+  };
+  for (size_t r = 0; r < rows; ++r) numberRow(r);
+  // The place of a family in its parents' row, in slots.
+  const auto familySlot = [&](const Family& f, double& out) {
+    double sum = 0;
+    int32_t n = 0;
+    for (int32_t p : f.parents)
+      if (inRow(f, p)) {
+        sum += slot[static_cast<size_t>(p)];
+        ++n;
+      }
+    if (n == 0) return false;
+    out = sum / n;
+    return true;
+  };
+  const auto sortRow = [&](size_t r) {
+    std::vector<int32_t>& row = order[r];
+    double last = -1e300;
+    for (int32_t id : row) {
+      Cluster& c = clusters[static_cast<size_t>(id)];
+      if (c.key != c.key) c.key = last;  // none: stays after its left neighbour
+      last = c.key;
+    }
+    std::stable_sort(row.begin(), row.end(), [&](int32_t a, int32_t b) {
+      const Cluster& x = clusters[static_cast<size_t>(a)];
+      const Cluster& y = clusters[static_cast<size_t>(b)];
+      if (x.key != y.key) return x.key < y.key;
+      return x.rank < y.rank;
+    });
+    numberRow(r);
+  };
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const auto downSweep = [&](size_t r) {
+    for (int32_t id : order[r]) {
+      Cluster& c = clusters[static_cast<size_t>(id)];
+      // Partners face their own parents: the cluster turns round when its
+      // last member's parents stand left of its first member's.
+      double firstKey = none, lastKey = none, sum = 0;
+      int32_t n = 0;
+      c.rank = INT32_MAX;
+      for (size_t k = 0; k < c.members.size(); ++k) {
+        const Person& p = people[static_cast<size_t>(c.members[k])];
+        for (int32_t f : p.born) {
+          const Family& family = families[static_cast<size_t>(f)];
+          double at = 0;
+          if (family.gen + 1 != static_cast<int32_t>(r) || !familySlot(family, at)) continue;
+          sum += at;
+          ++n;
+          if (firstKey != firstKey) firstKey = at;
+          lastKey = at;
+          const auto pos = std::find(family.children.begin(), family.children.end(), c.members[k]);
+          c.rank = std::min(c.rank, static_cast<int32_t>(pos - family.children.begin()));
+          break;
+        }
+      }
+      if (c.members.size() > 1 && n > 1 && firstKey > lastKey) std::reverse(c.members.begin(), c.members.end());
+      c.key = n > 0 ? sum / n : none;
+    }
+    sortRow(r);
+    // Siblings in their family's order: the places the clusters holding a
+    // family's children took are handed out again in that order.
+    std::vector<std::pair<int32_t, int32_t>> held;  // (rank, cluster)
+    std::vector<int32_t> places;
+    for (size_t f = 0; f < nf; ++f) {
+      const Family& family = families[f];
+      if (family.gen + 1 != static_cast<int32_t>(r) || family.children.size() < 2) continue;
+      held.clear();
+      for (size_t k = 0; k < family.children.size(); ++k) {
+        const Person& child = people[static_cast<size_t>(family.children[k])];
+        if (child.gen != static_cast<int32_t>(r)) continue;
+        bool known = false;
+        for (const auto& h : held) known = known || h.second == child.cluster;
+        if (!known) held.emplace_back(static_cast<int32_t>(k), child.cluster);
+      }
+      if (held.size() < 2) continue;
+      places.clear();
+      for (const auto& h : held) places.push_back(clusters[static_cast<size_t>(h.second)].index);
+      std::sort(places.begin(), places.end());
+      for (size_t k = 0; k < held.size(); ++k) order[r][static_cast<size_t>(places[k])] = held[k].second;
+      for (size_t k = 0; k < held.size(); ++k) clusters[static_cast<size_t>(order[r][static_cast<size_t>(places[k])])].index = places[k];
+    }
+    numberRow(r);
+  };
+  const auto upSweep = [&](size_t r) {
+    for (int32_t id : order[r]) {
+      Cluster& c = clusters[static_cast<size_t>(id)];
+      double sum = 0;
+      int32_t n = 0;
+      for (int32_t m : c.members)
+        for (int32_t f : people[static_cast<size_t>(m)].own)
+          for (int32_t ch : families[static_cast<size_t>(f)].children)
+            if (people[static_cast<size_t>(ch)].gen == static_cast<int32_t>(r) + 1) {
+              sum += slot[static_cast<size_t>(ch)];
+              ++n;
+            }
+      c.key = n > 0 ? sum / n : none;
+      c.rank = 0;
+    }
+    sortRow(r);
+  };
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    for (size_t r = 1; r < rows; ++r) downSweep(r);
+    for (size_t r = rows - 1; r-- > 0;) upSweep(r);
+  }
+  for (size_t r = 1; r < rows; ++r) downSweep(r);
+
+  // Room: within a cluster each person's labels and both margins, and a
+  // couple's line at least its family's width; between clusters a little
+  // more.
+  for (Cluster& c : clusters) {
+    c.offsets.assign(c.members.size(), 0);
+    for (size_t k = 1; k < c.members.size(); ++k) {
+      const Person& a = people[static_cast<size_t>(c.members[k - 1])];
+      const Person& b = people[static_cast<size_t>(c.members[k])];
+      int64_t room = static_cast<int64_t>(a.rightExt) + b.leftExt + a.margin + b.margin;
+      for (int32_t f : a.own) {
+        const Family& family = families[static_cast<size_t>(f)];
+        if (std::find(family.parents.begin(), family.parents.end(), c.members[k]) != family.parents.end())
+          room = std::max<int64_t>(room, family.minWidth);
+      }
+      c.offsets[k] = c.offsets[k - 1] + room;
+    }
+  }
+  const auto gapAfter = [&](const Cluster& a, const Cluster& b) {
+    const Person& l = people[static_cast<size_t>(a.members.back())];
+    const Person& r = people[static_cast<size_t>(b.members.front())];
+    return a.offsets.back() + l.rightExt + r.leftExt + 2LL * (l.margin + r.margin);
+  };
+  std::vector<double> target, weight;
+  std::vector<int64_t> gaps, placed;
+  const auto setRow = [&](size_t r, const std::vector<double>& wish, const std::vector<double>& count) {
+    const std::vector<int32_t>& row = order[r];
+    target.assign(row.size(), 0);
+    weight.assign(row.size(), 0);
+    gaps.assign(row.size() > 0 ? row.size() - 1 : 0, 0);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const Cluster& c = clusters[static_cast<size_t>(row[i])];
+      const int64_t first = people[static_cast<size_t>(c.members.front())].x;
+      if (count[i] > 0) {
+        target[i] = wish[i] / count[i];
+        weight[i] = count[i];
+      } else {
+        target[i] = static_cast<double>(first);
+        weight[i] = 1e-3;
+      }
+      if (i + 1 < row.size()) gaps[i] = gapAfter(c, clusters[static_cast<size_t>(row[i + 1])]);
+    }
+    PoolAdjacent(target, weight, gaps, placed);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const Cluster& c = clusters[static_cast<size_t>(row[i])];
+      for (size_t k = 0; k < c.members.size(); ++k) people[static_cast<size_t>(c.members[k])].x = placed[i] + c.offsets[k];
+    }
+  };
+  // The middle of a family's parents in their row.
+  const auto familyX = [&](const Family& f, double& out) {
+    double sum = 0;
+    int32_t n = 0;
+    for (int32_t p : f.parents)
+      if (inRow(f, p)) {
+        sum += static_cast<double>(people[static_cast<size_t>(p)].x);
+        ++n;
+      }
+    if (n == 0) return false;
+    out = sum / n;
+    // A family of one parent: the middle of its line, which starts at the
+    // parent (ends there, for a woman).
+    if (f.parents.size() == 1) {
+      const double half = f.minWidth / 2.0;
+      out += GenderOf(people[static_cast<size_t>(f.parents.front())].record->object) == kGenderFemale ? -half : half;
+    }
+    return true;
+  };
+  std::vector<double> wish, count;
+  for (size_t r = 0; r < rows; ++r) {
+    wish.assign(order[r].size(), 0);
+    count.assign(order[r].size(), 0);
+    setRow(r, wish, count);
+  }
+  // Children wish to stand centred under their family, parents over their
+  // children; each row takes the places nearest to both wishes.
+  const auto wishDown = [&](size_t r) {
+    for (size_t f = 0; f < nf; ++f) {
+      const Family& family = families[f];
+      if (family.gen + 1 != static_cast<int32_t>(r)) continue;
+      double centre = 0;
+      if (!familyX(family, centre)) continue;
+      std::vector<int32_t> row;
+      for (int32_t c : family.children)
+        if (people[static_cast<size_t>(c)].gen == static_cast<int32_t>(r)) row.push_back(c);
+      if (row.empty()) continue;
+      std::sort(row.begin(), row.end(), [&](int32_t a, int32_t b) { return slot[static_cast<size_t>(a)] < slot[static_cast<size_t>(b)]; });
+      double spread = 0;
+      for (int32_t c : row) {
+        const Person& p = people[static_cast<size_t>(c)];
+        spread += p.leftExt + p.rightExt + 2.0 * p.margin;
+      }
+      spread /= static_cast<double>(row.size());
+      for (size_t k = 0; k < row.size(); ++k) {
+        const Person& p = people[static_cast<size_t>(row[k])];
+        const Cluster& c = clusters[static_cast<size_t>(p.cluster)];
+        const size_t at = static_cast<size_t>(std::find(c.members.begin(), c.members.end(), row[k]) - c.members.begin());
+        const double want = centre + (static_cast<double>(k) - (static_cast<double>(row.size()) - 1) / 2) * spread;
+        wish[static_cast<size_t>(c.index)] += want - static_cast<double>(c.offsets[at]);
+        count[static_cast<size_t>(c.index)] += 1;
+      }
+    }
+  };
+  const auto wishUp = [&](size_t r) {
+    for (size_t f = 0; f < nf; ++f) {
+      const Family& family = families[f];
+      if (family.gen != static_cast<int32_t>(r)) continue;
+      double centre = 0;
+      if (!familyX(family, centre)) continue;
+      int64_t lo = INT64_MAX, hi = INT64_MIN;
+      for (int32_t c : family.children)
+        if (people[static_cast<size_t>(c)].gen == static_cast<int32_t>(r) + 1) {
+          lo = std::min(lo, people[static_cast<size_t>(c)].x);
+          hi = std::max(hi, people[static_cast<size_t>(c)].x);
+        }
+      if (lo > hi) continue;
+      const double shift = (static_cast<double>(lo) + static_cast<double>(hi)) / 2 - centre;
+      for (int32_t p : family.parents) {
+        if (!inRow(family, p)) continue;
+        const Person& person = people[static_cast<size_t>(p)];
+        const Cluster& c = clusters[static_cast<size_t>(person.cluster)];
+        wish[static_cast<size_t>(c.index)] += static_cast<double>(people[static_cast<size_t>(c.members.front())].x) + shift;
+        count[static_cast<size_t>(c.index)] += 1;
+      }
+    }
+  };
+  const auto placeRow = [&](size_t r) {
+    wish.assign(order[r].size(), 0);
+    count.assign(order[r].size(), 0);
+    if (r > 0) wishDown(r);
+    if (r + 1 < rows) wishUp(r);
+    setRow(r, wish, count);
+  };
+  for (int sweep = 0; sweep < kPlacementSweeps; ++sweep) {
+    for (size_t r = 1; r < rows; ++r) placeRow(r);
+    for (size_t r = rows - 1; r-- > 0;) placeRow(r);
+  }
+
+  // Lines, lanes and heights.
+  struct Span {
+    int64_t left, right;
+    int32_t family;
+  };
+  const auto lanes = [](std::vector<Span>& spans, std::vector<int32_t>& laneOf, int64_t pad) {
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+      return a.left != b.left ? a.left < b.left : a.right < b.right;
+    });
+    std::vector<int64_t> ends;
+    int32_t most = 0;
+    for (const Span& s : spans) {
+      size_t k = 0;
+      while (k < ends.size() && ends[k] + pad > s.left) ++k;
+      if (k == ends.size()) ends.push_back(s.right);
+      else ends[k] = s.right;
+      laneOf[static_cast<size_t>(s.family)] = static_cast<int32_t>(k);
+      most = std::max(most, static_cast<int32_t>(k) + 1);
+    }
     return most;
   };
-  for (const Record* f : families) depth(f);
-  std::stable_sort(families.begin(), families.end(),
-                   [&below](const Record* a, const Record* b) { return below[a] < below[b]; });
-}
-
-// A tree the rules cannot lay out without collisions (a person their own
-// ancestor, a child of several families) may leave two people of one row on
-// each other: the later one moves right until it stands clear. A sound tree
-// has no such pair and nothing moves.
-void Arranger::SeparateRows() {
-  // Trees arranged where they stood may meet each other: only the people of
-  // one tree are separated.
-  std::unordered_map<const CDrawObject*, size_t> treeOf;
-  for (size_t t = 0; t < m_trees.size(); ++t)
-    for (CDrawObject* object : m_trees[t].objects) treeOf.emplace(object, t);
-  std::vector<std::pair<size_t, CNodeObject*>> people;
-  for (Record& r : m_records) {
-    if (r.isFamily) continue;
-    Relayout(*r.object);
-    const auto found = treeOf.find(r.object);
-    people.emplace_back(found == treeOf.end() ? SIZE_MAX : found->second, r.object);
+  std::vector<int64_t> lineLeft(nf), lineRight(nf), barLeft(nf), barRight(nf);
+  std::vector<double> centreOf(nf);
+  std::vector<int32_t> lineLane(nf, 0), barLane(nf, -1);
+  std::vector<std::vector<Span>> lineSpans(rows), barSpans(rows);
+  std::vector<int32_t> labelHeight(rows, 0);
+  for (size_t f = 0; f < nf; ++f) {
+    const Family& family = families[f];
+    int64_t lo = INT64_MAX, hi = INT64_MIN, clo = INT64_MAX, chi = INT64_MIN;
+    for (int32_t p : family.parents) {
+      lo = std::min(lo, people[static_cast<size_t>(p)].x);
+      hi = std::max(hi, people[static_cast<size_t>(p)].x);
+    }
+    for (int32_t c : family.children) {
+      if (people[static_cast<size_t>(c)].gen != family.gen + 1) continue;
+      clo = std::min(clo, people[static_cast<size_t>(c)].x);
+      chi = std::max(chi, people[static_cast<size_t>(c)].x);
+    }
+    const int64_t w = family.minWidth;
+    if (family.parents.size() == 1) {
+      // One parent stands at the line's left end, a woman at its right.
+      if (GenderOf(people[static_cast<size_t>(family.parents.front())].record->object) == kGenderFemale) lo = hi - w;
+      else hi = lo + w;
+    } else if (family.parents.empty()) {
+      const int64_t middle = clo <= chi ? (clo + chi) / 2 : family.record->object->GetX();
+      lo = middle - (w - w / 2);
+      hi = middle + w / 2;
+    }
+    lineLeft[f] = lo;
+    lineRight[f] = hi;
+    centreOf[f] = (static_cast<double>(lo) + static_cast<double>(hi)) / 2;
+    const size_t r = static_cast<size_t>(family.gen);
+    lineSpans[r].push_back({lo, hi, static_cast<int32_t>(f)});
+    labelHeight[r] = std::max(labelHeight[r], static_cast<int32_t>(family.record->family->GetLabelSize().cy));
+    if (clo <= chi) {
+      barLeft[f] = clo;
+      barRight[f] = chi;
+      barSpans[r].push_back({clo, chi, static_cast<int32_t>(f)});
+    }
   }
-  std::stable_sort(people.begin(), people.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    if (a.second->GetY() != b.second->GetY()) return a.second->GetY() < b.second->GetY();
-    return a.second->GetBounds().left < b.second->GetBounds().left;
-  });
-  for (size_t i = 1; i < people.size(); ++i) {
-    CNodeObject& previous = *people[i - 1].second;
-    CNodeObject& person = *people[i].second;
-    if (people[i - 1].first != people[i].first || previous.GetY() != person.GetY() ||
-        previous.GetBounds().right <= person.GetBounds().left)
-      continue;
-    const int64_t gap = 2LL * SymbolSizeFromCode(person.GetSizeCode());
-    const int64_t dx = static_cast<int64_t>(previous.GetBounds().right) - person.GetBounds().left + gap;
-    person.MoveBy(static_cast<int32_t>(std::min<int64_t>(dx, INT32_MAX / 4)), 0);
-    Relayout(person);
+  // Each connector from a family line down to its children line drops
+  // where no other connector of the row drops and no parent's link hangs
+  // (a family of one parent would drop along its parent's link).
+  {
+    std::vector<std::vector<std::pair<double, int32_t>>> byRow(rows);
+    std::vector<std::vector<int64_t>> used(rows);
+    for (size_t f = 0; f < nf; ++f)
+      byRow[static_cast<size_t>(families[f].gen)].emplace_back(centreOf[f], static_cast<int32_t>(f));
+    // Nor where a child of the row below hangs: a connector drops past the
+    // children lines of other families of its row.
+    for (const Person& p : people) {
+      used[static_cast<size_t>(p.gen)].push_back(p.x);
+      if (p.gen > 0) used[static_cast<size_t>(p.gen - 1)].push_back(p.x);
+    }
+    for (size_t r = 0; r < rows; ++r) {
+      std::sort(byRow[r].begin(), byRow[r].end());
+      std::sort(used[r].begin(), used[r].end());
+      std::vector<int64_t> taken;
+      for (const auto& [centre, f] : byRow[r]) {
+        int64_t x = std::llround(centre);
+        const auto busy = [&](int64_t at) {
+          const auto near = [at](const std::vector<int64_t>& list) {
+            const auto it = std::lower_bound(list.begin(), list.end(), at - 2);
+            return it != list.end() && *it <= at + 2;
+          };
+          return near(used[r]) || near(taken);
+        };
+        const int64_t lo = lineLeft[static_cast<size_t>(f)] + 1, hi = lineRight[static_cast<size_t>(f)] - 1;
+        for (int64_t step = 5; busy(x) && step < 200; step += 5) {
+          if (x + step <= hi && !busy(x + step)) x += step;
+          else if (x - step >= lo && !busy(x - step)) x -= step;
+        }
+        taken.insert(std::upper_bound(taken.begin(), taken.end(), x), x);
+        centreOf[static_cast<size_t>(f)] = static_cast<double>(x);
+      }
+    }
   }
-}
+  std::vector<int32_t> lineLanes(rows, 0), barLanes(rows, 0), rowTop(rows, 0), rowBottom(rows, 0), rowMargin(rows, 8);
+  for (size_t r = 0; r < rows; ++r) {
+    lineLanes[r] = lanes(lineSpans[r], lineLane, 0);
+    barLanes[r] = lanes(barSpans[r], barLane, 3);
+  }
+  for (const Person& p : people) {
+    const size_t r = static_cast<size_t>(p.gen);
+    rowTop[r] = std::max(rowTop[r], p.top);
+    rowBottom[r] = std::max(rowBottom[r], p.bottom);
+    rowMargin[r] = std::max(rowMargin[r], p.margin);
+  }
+  std::vector<int64_t> rowY(rows + 1, 0), laneBase(rows, 0), laneStep(rows, 12), barBase(rows, 0);
+  for (size_t r = 0; r < rows; ++r) {
+    laneStep[r] = std::max<int64_t>(12, labelHeight[r] + 8);
+    laneBase[r] = rowY[r] + std::max<int64_t>(rowBottom[r] + labelHeight[r] + 10, 4LL * rowMargin[r]);
+    const int64_t lastLane = laneBase[r] + static_cast<int64_t>(std::max(lineLanes[r], 1) - 1) * laneStep[r];
+    barBase[r] = lastLane + 16;
+    const int64_t lastBar = barBase[r] + static_cast<int64_t>(std::max(barLanes[r], 1) - 1) * 10;
+    const int64_t nextTop = r + 1 < rows ? std::max<int64_t>(rowTop[r + 1] + 12, 3LL * rowMargin[r + 1]) : 0;
+    rowY[r + 1] = lastBar + nextTop;
+  }
+  const int64_t dx0 = oldLeft == INT64_MAX ? 0 : oldLeft, dy0 = oldTop == INT64_MAX ? 0 : oldTop;
+  int64_t newLeft = INT64_MAX;
+  for (const Person& p : people) newLeft = std::min(newLeft, p.x);
+  const int64_t sx = dx0 - newLeft, sy = dy0;
+  const auto clampCoord = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 4, INT32_MAX / 4)); };
 
-void Arranger::TidyLines() {
-  const auto snap = [](int32_t& a, int32_t b) {
-    if (std::abs(static_cast<int64_t>(a) - b) <= 5) a = b;
-  };
-  for (Record& r : m_records) {
-    if (!r.isFamily) continue;
-    CFamily& family = *r.family;
+  for (const Person& p : people) {
+    CNodeObject& node = *p.record->object;
+    const int32_t x = clampCoord(p.x + sx), y = clampCoord(rowY[static_cast<size_t>(p.gen)] + sy);
+    node.MoveBy(x - node.GetX(), y - node.GetY());
+    Relayout(node);
+  }
+  for (size_t f = 0; f < nf; ++f) {
+    const Family& family = families[f];
+    CFamily& object = *family.record->family;
+    const size_t r = static_cast<size_t>(family.gen);
+    const int32_t y = clampCoord(laneBase[r] + lineLane[f] * laneStep[r] + sy);
+    const int32_t x = clampCoord(static_cast<int64_t>(std::llround(centreOf[f])) + sx);
+    object.MoveBy(x - object.GetX(), y - object.GetY());
+    object.SetLineEnds(clampCoord(lineLeft[f] + sx), clampCoord(lineRight[f] + sx));
+    object.Connector().RemoveAll();
+    if (barLane[f] >= 0 && !family.children.empty()) {
+      const int32_t by = clampCoord(barBase[r] + barLane[f] * 10LL + sy);
+      const int32_t bl = clampCoord(barLeft[f] + sx), br = clampCoord(barRight[f] + sx);
+      const POINT at{std::clamp(x, bl, br), std::max(by, y + 1)};
+      object.SetChildLine(at, bl - at.x, br - at.x);
+    } else {
+      object.SetChildLine(object.GetPosition(), object.GetLeft(), object.GetRight());
+    }
+    Relayout(object);
+  }
+  // A link that would start beside its line (a child of two families, a
+  // partner in another row) starts at the nearest point of the line.
+  for (CDrawObject* object : tree.objects) {
+    CPedigreeLink* link = AsLink(object);
+    if (!link || !link->GetIndividual() || !link->GetFamily()) continue;
+    CFamily& family = *link->GetFamily();
     POINT a[4];
     family.GetAnchorPoints(a);
-    if (!r.primary && !r.parents.empty()) {
-      snap(a[0].x, r.parents.front()->GetX());
-      snap(a[1].x, r.parents.back()->GetX());
+    const POINT l = link->IsParentLink() ? a[0] : a[2];
+    const POINT r = link->IsParentLink() ? a[1] : a[3];
+    const int32_t x = link->GetIndividual()->GetX();
+    const int32_t lo = std::min(l.x, r.x), hi = std::max(l.x, r.x);
+    link->Points().RemoveAll();
+    // A person in the next row (a child) or in the line's own row (a
+    // parent) drops straight from the line; one further away (a child of
+    // two generations, a partner of another generation) is reached from
+    // the line's nearer end, slanting, so that the link never runs down
+    // along another person's links.
+    const auto person = personOf.find(RecordOf(link->GetIndividual()));
+    const auto owner = familyOf.find(RecordOf(link->GetFamily()));
+    bool near = true;
+    if (person != personOf.end() && owner != familyOf.end()) {
+      const int32_t gen = people[static_cast<size_t>(person->second)].gen;
+      const int32_t line = families[static_cast<size_t>(owner->second)].gen;
+      near = gen == (link->IsParentLink() ? line : line + 1);
     }
-    if (!r.children.empty()) {
-      snap(a[2].x, r.children.front()->GetX());
-      snap(a[3].x, r.children.back()->GetX());
+    if (!near) {
+      int32_t start = std::abs(x - lo) <= std::abs(x - hi) ? lo : hi;
+      if (start == x) start = start == lo ? hi : lo;
+      link->Points().Append(start, l.y);
+    } else if (x < lo || x > hi) {
+      link->Points().Append(std::clamp(x, lo, hi), l.y);
     }
-    family.SetAnchorPoints(a);
+    link->InvalidateGeometry();
+    link->UpdateInvertedMark();
   }
+  ++m_passes;
 }
 
 void Arranger::SideBySide() {
@@ -776,28 +1092,56 @@ void Arranger::SideBySide() {
     }
     return r;
   };
-  RECT previous{};
-  bool first = true;
-  for (Tree& tree : m_trees) {
+  // The trees stand side by side, each vertically centred on the one
+  // before it, in shelves no wider than the widest tree or twice the side of
+  // a square of their area, whichever is more: many small trees beside
+  // one large one make a page, not a band.
+  std::vector<RECT> bounds;
+  int64_t widest = 0;
+  double area = 0;
+  for (const Tree& tree : m_trees) {
+    const RECT r = tree.objects.empty() ? RECT{0, 0, 0, 0} : boundsOf(tree);
+    bounds.push_back(r);
     if (tree.objects.empty()) continue;
-    const RECT r = boundsOf(tree);
+    widest = std::max<int64_t>(widest, static_cast<int64_t>(r.right) - r.left);
+    area += (static_cast<double>(r.right) - r.left) * (static_cast<double>(r.bottom) - r.top);
+  }
+  const int64_t shelf = std::max<int64_t>(widest, static_cast<int64_t>(2 * std::sqrt(area)));
+  constexpr int64_t kShelfGap = 60;
+  RECT previous{};
+  int64_t shelfLeft = 0, shelfBottom = 0, shelfTop = 0;
+  bool first = true, laterShelf = false;
+  for (size_t t = 0; t < m_trees.size(); ++t) {
+    Tree& tree = m_trees[t];
+    if (tree.objects.empty()) continue;
+    const RECT r = bounds[t];
     if (first) {
       previous = r;
+      shelfLeft = r.left;
+      shelfBottom = r.bottom;
       first = false;
       continue;
     }
-    const int64_t dx = static_cast<int64_t>(previous.right) - r.left;
-    const int64_t dy = static_cast<int64_t>(previous.top) +
-                       (static_cast<int64_t>(previous.bottom - previous.top) - (r.bottom - r.top)) / 2 - r.top;
+    int64_t dx = static_cast<int64_t>(previous.right) - r.left;
+    int64_t dy = static_cast<int64_t>(previous.top) +
+                 (static_cast<int64_t>(previous.bottom - previous.top) - (r.bottom - r.top)) / 2 - r.top;
+    if (static_cast<int64_t>(previous.right) + (static_cast<int64_t>(r.right) - r.left) - shelfLeft > shelf) {
+      dx = shelfLeft - r.left;
+      shelfTop = shelfBottom + kShelfGap;
+      laterShelf = true;
+    }
+    // Below the first shelf a tree hangs from its shelf's top, clear of
+    // the trees above.
+    if (laterShelf) dy = shelfTop - r.top;
     std::unordered_set<CDrawObject*> moved;
     for (CDrawObject* object : tree.objects) {
-      // A link's route follows its ends.
-      if (object->GetTypeCode() == kTypePedigreeLink || !moved.insert(object).second) continue;
+      if (!moved.insert(object).second) continue;
       object->MoveBy(static_cast<int32_t>(std::clamp<int64_t>(dx, INT32_MIN / 4, INT32_MAX / 4)),
                      static_cast<int32_t>(std::clamp<int64_t>(dy, INT32_MIN / 4, INT32_MAX / 4)));
     }
     for (CDrawObject* object : tree.objects) object->SetFlagBits(kDrawBoundsValid, false);
     previous = boundsOf(tree);
+    shelfBottom = std::max<int64_t>(shelfBottom, previous.bottom);
   }
 }
 
@@ -880,14 +1224,12 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
   }
   FillRecords();
   SplitIntoTrees();
-  for (Tree& tree : m_trees) m_passes += ArrangeTree(tree.records);
-  SeparateRows();
+  for (const Tree& tree : m_trees) PlaceTree(tree);
   for (void* item : m_global.DrawnObjects()) {
     CDrawObject* object = AsDrawn(item);
     if (object && (object->GetFlags() & kDrawPageTestMask) == (static_cast<uint32_t>(m_page) << kDrawPageShift))
       Relayout(*object);
   }
-  TidyLines();
   for (CDrawObject* twin : m_twins) Relayout(*twin);
   if (options & kArrangeSideBySide) {
     SideBySide();
@@ -899,12 +1241,6 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
 void Arranger::FillRecords() {
   for (Record& r : m_records) {
     if (r.isFamily) {
-      for (void* item : r.family->GetLinks()) {
-        auto* link = static_cast<CPedigreeLink*>(item);
-        if (!link || !link->GetIndividual()) continue;
-        Record* other = RecordOf(link->GetIndividual());
-        if (other && std::find(r.pending.begin(), r.pending.end(), other) == r.pending.end()) r.pending.push_back(other);
-      }
       r.family->GetParents(r.parents);
       r.family->GetChildren(r.children);
     } else {
@@ -912,25 +1248,8 @@ void Arranger::FillRecords() {
         if (link->IsParentLink() &&
             std::find(r.unions.begin(), r.unions.end(), link->GetFamily()) == r.unions.end())
           r.unions.push_back(link->GetFamily());
-        Record* other = RecordOf(link->GetFamily());
-        if (other && std::find(r.pending.begin(), r.pending.end(), other) == r.pending.end()) r.pending.push_back(other);
       }
     }
-  }
-  // The primary parent: the first of the parents with most families, when
-  // that is more than one.
-  for (Record& r : m_records) {
-    if (!r.isFamily) continue;
-    size_t most = 0;
-    for (CNodeObject* p : r.parents) {
-      Record* pr = RecordOf(p);
-      if (!pr) continue;
-      if (pr->unions.size() > most) {
-        most = pr->unions.size();
-        r.primary = pr;
-      }
-    }
-    if (most < 2) r.primary = nullptr;
   }
 }
 

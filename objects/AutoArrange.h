@@ -1,23 +1,20 @@
 #pragma once
-// AutoArrange: the family-tree layout of one diagram page. Parents stand
-// above their family line, children below it in one row (in the family's
-// children order: the explicit order, then birth date, then x), and the
-// several families of one person are chained side by side along one line.
+// AutoArrange: the family-tree layout of one diagram page. Every person
+// stands in the row of their generation, parents above their family line,
+// children below it under a children line over exactly them, siblings in the
+// family's children order (the explicit order, then birth date, then x).
+// Partners stand side by side around the person they married (the first on
+// one side, later ones on the other), so a chain of remarriages grows by one
+// person's room a link; a line that would lie on another line of its row
+// hangs a little lower instead. A family without parents gets a line above
+// its children. Nothing is drawn on anything else: each row keeps the room
+// every label needs, at the places nearest to those wished for (children
+// under their parents, parents over their children).
 //
 // A run works on a set of objects of one page. Every arranged individual
 // and family carries a layout record (a child object of type 278) for the
-// duration of the run: its rectangle (the object's bounds, grown by every
-// record merged into it), its margin (the symbol's half-size), the
-// neighbours still to be placed relative to it and the group of records
-// that move together. Families are visited in level passes: a family is
-// ready once the neighbours it waits for have few enough families of their
-// own still pending; the level climbs while nothing is ready and drops back
-// to 1 after every placement. A family sets its children's row only once
-// every child's own families stand, as long as any family of the tree can
-// progress otherwise; only then (a loop in the data, a child of several
-// families) do the levels alone decide, and a family still waiting at the
-// end is placed all the same. The number of passes is capped, so a fault in
-// the data never hangs the program.
+// duration of the run. The run takes time in proportion to the tree times
+// the logarithm of its widest row, and memory in proportion to the tree.
 //
 // The run leaves the document's object lists as they were, clears the
 // arranging flag and removes every layout record on every exit, exceptions
@@ -38,8 +35,9 @@ class CGlobal;
 class IDrawDevice;
 class IPageCommandHost;
 
-// Option bit 0: lay the separate trees side by side and centre the page on
-// the origin afterwards.
+// Option bit 0: lay the separate trees side by side (in shelves, when many
+// small trees would make a band) and centre the page on the origin
+// afterwards.
 inline constexpr uint32_t kArrangeSideBySide = 1;
 // The options an import arranges with.
 inline constexpr uint32_t kArrangeImportOptions = 3;
@@ -66,7 +64,7 @@ ArrangeStatusSink SetArrangeStatusSink(ArrangeStatusSink sink);
 
 // Arranges the objects (of the page) that the set holds, with the families
 // and pedigree links a trivial arrangement took off the page. Answers the
-// number of passes made over families (0 when there was nothing to do).
+// number of trees placed (at least 1; 0 when there was nothing to do).
 int32_t AutoArrange(CGlobal& global, const PtrArray& objects, int32_t page, uint32_t options);
 // Arranges and then moves the objects back by a grid-snapped offset, so
 // that the anchor (its handle point -1) ends where it was. Null: no anchor.

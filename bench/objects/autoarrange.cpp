@@ -1,19 +1,26 @@
-// AutoArrange beside Graphviz's dot on generated family trees of 1,000 and
-// 10,000 individuals (generations, remarriages, spouses marrying in). dot
+// AutoArrange beside Graphviz's dot on the public trees of tests/data/gedcom/
+// (8 to 2,145 people) and on generated family trees of 1,000, 10,000 and
+// 100,000 individuals (generations, remarriages, spouses marrying in). dot
 // gets the individuals and families as nodes and the pedigree links as
-// edges, with our symbol sizes and separations; both layouts are then
-// measured by one routine: edge crossings (straight segments between node
-// centres), total edge length and width. The time ratio and the figures are
-// printed after each size. dot is required: without it the benchmark fails.
+// edges, each individual as large as its symbol with its name and dates as
+// we draw them (dot's labelled drawing); both layouts are then measured by
+// one routine: edge crossings (straight segments between node centres),
+// boxes on each other, total edge length and width. The time ratio and the
+// figures are printed after each tree. dot is not run at 100,000 people (it
+// takes far longer than the bench may). dot is required: without it the
+// benchmark fails. The trees are looked for in ZQ_GEDCOM_DIR, else in
+// tests/data/gedcom/ two folders above the program.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -23,6 +30,9 @@
 #include <vector>
 
 #include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/files/DocumentImporter.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "objects/AutoArrange.h"
@@ -41,6 +51,7 @@ struct Edge {
 
 // A generated tree: individual i, family j, and the links between them.
 struct TreeShape {
+  std::string name;
   std::vector<int> gender;
   std::vector<std::string> names;
   int families = 0;
@@ -87,12 +98,16 @@ struct Point {
 };
 struct Layout {
   std::vector<Point> individuals, families;
+  // Each individual's box about its point: left, right, up, down.
+  std::vector<std::array<double, 4>> boxes;
 };
 struct Figures {
   double seconds = 0;
   long long crossings = 0;
+  long long overlaps = 0;
   double length = 0;
   double width = 0;
+  double height = 0;
 };
 
 bool Cross(Point a, Point b, Point c, Point d) {
@@ -131,12 +146,43 @@ void Measure(const TreeShape& t, const Layout& l, Figures& out) {
     }
   }
   double lo = 1e300, hi = -1e300;
-  for (const std::vector<Point>* nodes : {&l.individuals, &l.families})
-    for (const Point& p : *nodes) {
-      lo = std::min(lo, p.x);
-      hi = std::max(hi, p.x);
-    }
+  for (const Point& p : l.families) {
+    lo = std::min(lo, p.x);
+    hi = std::max(hi, p.x);
+  }
+  struct Box {
+    double left, right, top, bottom;
+  };
+  std::vector<Box> boxes;
+  for (size_t i = 0; i < l.individuals.size(); ++i) {
+    const Point p = l.individuals[i];
+    const std::array<double, 4> b = i < l.boxes.size() ? l.boxes[i] : std::array<double, 4>{0, 0, 0, 0};
+    boxes.push_back({p.x - b[0], p.x + b[1], p.y - b[2], p.y + b[3]});
+    lo = std::min(lo, p.x - b[0]);
+    hi = std::max(hi, p.x + b[1]);
+  }
   out.width = hi - lo;
+  if (std::getenv("ZQ_DEBUG_EDGES")) {
+    std::vector<std::pair<double, std::string>> longest;
+    for (const std::vector<Edge>* list : {&t.parents, &t.children})
+      for (const Edge& e : *list) {
+        const Point a = l.individuals[static_cast<size_t>(e.individual)], b = l.families[static_cast<size_t>(e.family)];
+        longest.emplace_back(std::abs(a.x - b.x), std::to_string(e.individual) + (list == &t.parents ? " parent of " : " child of ") + std::to_string(e.family) + " at " + std::to_string(a.x) + "," + std::to_string(a.y) + " family " + std::to_string(b.x) + "," + std::to_string(b.y));
+      }
+    std::sort(longest.rbegin(), longest.rend());
+    for (size_t i = 0; i < 8 && i < longest.size(); ++i) std::printf("%.0f %s\n", longest[i].first, longest[i].second.c_str());
+  }
+  double top = 1e300, bottom = -1e300;
+  for (const Box& b : boxes) {
+    top = std::min(top, b.top);
+    bottom = std::max(bottom, b.bottom);
+  }
+  out.height = boxes.empty() ? 0 : bottom - top;
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+  out.overlaps = 0;
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size() && boxes[j].left < boxes[i].right; ++j)
+      if (boxes[j].top < boxes[i].bottom && boxes[i].top < boxes[j].bottom) ++out.overlaps;
 }
 
 std::unique_ptr<IDrawDevice> Measurer() { return CCairoDevice::CreateImage(16, 16); }
@@ -172,38 +218,118 @@ Built Build(const TreeShape& t) {
   return b;
 }
 
+// A tree read from a file: its individuals, families and links as they are.
+Built Load(const std::string& path, TreeShape& shape) {
+  Built b;
+  LogControl log;
+  b.doc = LoadDocumentFile(path.c_str(), &log, 0);
+  if (!b.doc) return b;
+  std::map<const void*, int> people, families;
+  for (void* item : b.doc->DrawnObjects()) {
+    auto* object = static_cast<IRuntimeObject*>(item);
+    if (object->GetTypeCode() == kTypeIndividual) {
+      auto* p = dynamic_cast<CIndividual*>(object);
+      if (!p) continue;
+      people[p] = static_cast<int>(b.people.size());
+      b.people.push_back(p);
+      shape.gender.push_back(p->GetGender());
+    } else if (object->GetTypeCode() == kTypeFamily) {
+      families[object] = static_cast<int>(b.families.size());
+      b.families.push_back(static_cast<CFamily*>(object));
+    }
+  }
+  shape.families = static_cast<int>(b.families.size());
+  for (void* item : b.doc->DrawnObjects()) {
+    auto* object = static_cast<IRuntimeObject*>(item);
+    if (object->GetTypeCode() != kTypePedigreeLink) continue;
+    auto* link = static_cast<CPedigreeLink*>(object);
+    const auto p = people.find(static_cast<IRuntimeObject*>(link->GetIndividual()));
+    const auto f = families.find(static_cast<IRuntimeObject*>(link->GetFamily()));
+    if (p == people.end() || f == families.end()) continue;
+    (link->IsParentLink() ? shape.parents : shape.children).push_back({p->second, f->second});
+  }
+  return b;
+}
+
 Layout OurLayout(const Built& b) {
   Layout l;
-  for (CIndividual* p : b.people) l.individuals.push_back({double(p->GetX()), double(p->GetY())});
+  for (CIndividual* p : b.people) {
+    l.individuals.push_back({double(p->GetX()), double(p->GetY())});
+    const RECT& r = p->GetBounds();
+    l.boxes.push_back({double(p->GetX() - r.left), double(r.right - p->GetX()), double(p->GetY() - r.top),
+                       double(r.bottom - p->GetY())});
+  }
   for (CFamily* f : b.families) l.families.push_back({(f->GetLeftEnd() + f->GetRightEnd()) / 2.0, double(f->GetY())});
   return l;
 }
 
-std::map<int, Figures> g_ours, g_dot;
+std::map<std::string, Figures> g_ours;
+// The boxes of the individuals as we draw them, handed to dot.
+std::map<std::string, std::vector<std::array<double, 4>>> g_boxes;
 
-void BM_AutoArrange(benchmark::State& state) {
+std::string GedcomDir() {
+  if (const char* dir = std::getenv("ZQ_GEDCOM_DIR")) return dir;
+  char exe[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
+  path = path.substr(0, path.find_last_of('/'));
+  return path + "/../../tests/data/gedcom";
+}
+
+const char* const kFiles[] = {"Sopranos.ged", "Lincoln+Family.ged", "Harry_Potter.ged", "shakespeare.ged", "bach.ged",
+                              "Yuan+Dynasty.ged", "Hawaiian+Kings.ged", "Japanese+Imperial+Family.ged",
+                              "EnglishTudorRoyalFamily.ged", "washington.ged", "US+Presidents+Trees+I.ged"};
+constexpr int kGenerated[] = {1000, 10000, 100000};
+// Above this many individuals dot is not run.
+constexpr size_t kDotLimit = 20000;
+
+std::map<std::string, TreeShape> g_shapes;
+
+void ArrangeAndMeasure(benchmark::State& state, const std::string& key, const std::function<Built(TreeShape&)>& make) {
   InstallDocumentModel();
   SetArrangeMeasurer(Measurer);
-  const TreeShape t = Generate(static_cast<int>(state.range(0)));
   double total = 0;
   int runs = 0;
   Built last;
+  TreeShape shape;
   for (auto _ : state) {
     state.PauseTiming();
-    Built b = Build(t);
+    shape = TreeShape{};
+    Built b = make(shape);
+    if (!b.doc) {
+      state.SkipWithError("the tree did not open");
+      return;
+    }
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    AutoArrangePage(*b.doc, 0, kArrangeSideBySide);
+    AutoArrangePage(*b.doc, 0, kArrangeImportOptions);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++runs;
     state.PauseTiming();
     last = std::move(b);
     state.ResumeTiming();
   }
-  Figures& f = g_ours[static_cast<int>(state.range(0))];
+  Figures& f = g_ours[key];
   f.seconds = total / std::max(runs, 1);
-  Measure(t, OurLayout(last), f);
-  state.counters["individuals"] = static_cast<double>(t.gender.size());
+  const Layout layout = OurLayout(last);
+  Measure(shape, layout, f);
+  g_boxes[key] = layout.boxes;
+  shape.name = key;
+  g_shapes[key] = shape;
+  state.counters["individuals"] = static_cast<double>(shape.gender.size());
+}
+
+void BM_AutoArrange(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ArrangeAndMeasure(state, "generated " + std::to_string(n), [n](TreeShape& shape) {
+    shape = Generate(n);
+    return Build(shape);
+  });
+}
+
+void BM_AutoArrangeFile(benchmark::State& state, const char* file) {
+  const std::string path = GedcomDir() + "/" + file;
+  ArrangeAndMeasure(state, file, [&path](TreeShape& shape) { return Load(path, shape); });
 }
 
 std::string RunDot(const std::string& input) {
@@ -221,20 +347,56 @@ std::string RunDot(const std::string& input) {
   return text.str();
 }
 
-void BM_GraphvizDot(benchmark::State& state) {
+void Report(const std::string& key, const Figures* dot) {
+  const Figures& o = g_ours[key];
+  const TreeShape& t = g_shapes[key];
+  if (!dot) {
+    std::printf("\n[%s, %zu individuals] AutoArrange %.4f s (dot not run above %zu individuals)\n"
+                "  edge crossings %lld, boxes on each other %lld, total edge length %.0f, width %.0f, height %.0f\n\n",
+                key.c_str(), t.gender.size(), o.seconds, kDotLimit, o.crossings, o.overlaps, o.length, o.width,
+                o.height);
+  } else {
+    std::printf(
+        "\n[%s, %zu individuals] AutoArrange %.4f s, dot %.4f s: AutoArrange is %.1fx faster (target >= 100x at "
+        "10,000)\n  edge crossings: AutoArrange %lld, dot %lld\n  boxes on each other: AutoArrange %lld, dot %lld\n"
+        "  total edge length: AutoArrange %.0f, dot %.0f\n  width: AutoArrange %.0f, dot %.0f\n"
+        "  height: AutoArrange %.0f, dot %.0f\n\n",
+        key.c_str(), t.gender.size(), o.seconds, dot->seconds, dot->seconds / std::max(o.seconds, 1e-9), o.crossings,
+        dot->crossings, o.overlaps, dot->overlaps, o.length, dot->length, o.width, dot->width, o.height,
+        dot->height);
+  }
+  std::fflush(stdout);
+}
+
+void GraphvizDot(benchmark::State& state, const std::string& key) {
   if (std::system("dot -V >/dev/null 2>&1") != 0) {
     std::fprintf(stderr, "FATAL: Graphviz dot is not installed (tools/install-deps.sh installs graphviz)\n");
     std::exit(2);
   }
-  const int n = static_cast<int>(state.range(0));
-  const TreeShape t = Generate(n);
-  // Our sizes in points (one drawing unit each): a symbol of half-size 8 with
-  // its name below, a family line of the minimum width; separations of two
-  // margins between neighbours and a parent distance between ranks.
+  const auto found = g_shapes.find(key);
+  if (found == g_shapes.end()) {
+    state.SkipWithError("AutoArrange did not run on this tree");
+    return;
+  }
+  const TreeShape& t = found->second;
+  if (t.gender.size() > kDotLimit) {
+    for (auto _ : state) {
+    }
+    Report(key, nullptr);
+    return;
+  }
+  const std::vector<std::array<double, 4>>& boxes = g_boxes[key];
+  // Our sizes in points (one drawing unit each): each individual as wide and
+  // tall as its symbol with its texts, a family line of the minimum width;
+  // separations of two margins between neighbours and a parent distance
+  // between ranks.
   std::ostringstream dot;
   dot << "digraph tree {\n nodesep=" << 16.0 / 72 << "; ranksep=" << 64.0 / 72 << ";\n";
   dot << " node [shape=box, fixedsize=true, label=\"\"];\n";
-  for (size_t i = 0; i < t.gender.size(); ++i) dot << " i" << i << " [width=" << 60.0 / 72 << ", height=" << 48.0 / 72 << "];\n";
+  for (size_t i = 0; i < t.gender.size(); ++i) {
+    const std::array<double, 4> b = i < boxes.size() ? boxes[i] : std::array<double, 4>{30, 30, 24, 24};
+    dot << " i" << i << " [width=" << (b[0] + b[1]) / 72 << ", height=" << (b[2] + b[3]) / 72 << "];\n";
+  }
   for (int f = 0; f < t.families; ++f) dot << " f" << f << " [width=" << 60.0 / 72 << ", height=" << 8.0 / 72 << "];\n";
   for (const Edge& e : t.parents) dot << " i" << e.individual << " -> f" << e.family << ";\n";
   for (const Edge& e : t.children) dot << " f" << e.family << " -> i" << e.individual << ";\n";
@@ -256,36 +418,47 @@ void BM_GraphvizDot(benchmark::State& state) {
   Layout l;
   l.individuals.resize(t.gender.size());
   l.families.resize(static_cast<size_t>(t.families));
+  l.boxes.resize(t.gender.size());
   std::istringstream lines(plain);
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string kind, name;
-    double x = 0, y = 0;
-    words >> kind >> name >> x >> y;
+    double x = 0, y = 0, w = 0, h = 0;
+    words >> kind >> name >> x >> y >> w >> h;
     if (kind != "node" || name.size() < 2) continue;
     const size_t index = std::stoul(name.substr(1));
     // dot's y grows upwards; ours downwards. Inches to points.
     const Point p{x * 72, -y * 72};
-    if (name[0] == 'i' && index < l.individuals.size()) l.individuals[index] = p;
+    if (name[0] == 'i' && index < l.individuals.size()) {
+      l.individuals[index] = p;
+      l.boxes[index] = {w * 36, w * 36, h * 36, h * 36};
+    }
     if (name[0] == 'f' && index < l.families.size()) l.families[index] = p;
   }
-  Figures& f = g_dot[n];
+  Figures f;
   f.seconds = total / std::max(runs, 1);
   Measure(t, l, f);
-  const Figures& o = g_ours[n];
-  std::printf(
-      "\n[%d individuals] AutoArrange %.4f s, dot %.4f s: AutoArrange is %.1fx faster (target >= 10x)\n"
-      "  edge crossings: AutoArrange %lld, dot %lld\n  total edge length: AutoArrange %.0f, dot %.0f\n"
-      "  width: AutoArrange %.0f, dot %.0f\n\n",
-      n, o.seconds, f.seconds, f.seconds / std::max(o.seconds, 1e-9), o.crossings, f.crossings, o.length, f.length,
-      o.width, f.width);
-  std::fflush(stdout);
+  Report(key, &f);
 }
 
-BENCHMARK(BM_AutoArrange)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GraphvizDot)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AutoArrange)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GraphvizDot)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_GraphvizDot(benchmark::State& state) { GraphvizDot(state, "generated " + std::to_string(state.range(0))); }
+void BM_GraphvizDotFile(benchmark::State& state, const char* file) { GraphvizDot(state, file); }
+
+const bool g_registered = [] {
+  for (const char* file : kFiles) {
+    benchmark::RegisterBenchmark((std::string("BM_AutoArrange/") + file).c_str(), BM_AutoArrangeFile, file)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_GraphvizDot/") + file).c_str(), BM_GraphvizDotFile, file)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const int n : kGenerated) {
+    benchmark::RegisterBenchmark("BM_AutoArrange", BM_AutoArrange)->Arg(n)->Iterations(n > 10000 ? 1 : 3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GraphvizDot", BM_GraphvizDot)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -16,7 +16,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <numeric>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -324,11 +328,12 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
   // (from the children line down to the children) belong to one generation
   // each; another family's stretch must not run into them, and no two
   // families' lines share a stretch at one height (a person's families
-  // chained along one line only touch end to end).
+  // stand side by side and only touch end to end).
   struct Band {
     RECT area;
     CFamily* family;
     const char* what;
+    int32_t lineY;
   };
   std::vector<Band> bands;
   struct Line {
@@ -348,7 +353,7 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
     if (!parents.empty()) {
       int32_t lowest = INT32_MIN;
       for (CNodeObject* p : parents) lowest = std::max(lowest, symbol(p).bottom);
-      bands.push_back({RECT{std::min(a[0].x, a[1].x), lowest, std::max(a[0].x, a[1].x), a[0].y}, f, "parents"});
+      bands.push_back({RECT{std::min(a[0].x, a[1].x), lowest, std::max(a[0].x, a[1].x), a[0].y}, f, "parents", a[0].y});
     }
     if (!children.empty()) {
       int32_t highest = INT32_MAX;
@@ -358,7 +363,7 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
         left = std::min(left, c->GetX());
         right = std::max(right, c->GetX());
       }
-      bands.push_back({RECT{left, a[2].y, right, highest}, f, "children"});
+      bands.push_back({RECT{left, a[2].y, right, highest}, f, "children", a[2].y});
     }
   }
   for (size_t i = 0; i < bands.size(); ++i)
@@ -368,9 +373,17 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
       if (x.family == y.family || !together(x.family, y.family) || x.area.left >= x.area.right || x.area.top >= x.area.bottom ||
           y.area.left >= y.area.right || y.area.top >= y.area.bottom)
         continue;
+      // Two families' lines (or two children lines) at different heights
+      // are told apart: a person's third family, a line whose parents
+      // stand around another couple, hangs a little lower than the lines
+      // it would lie on, and its stretch takes in theirs.
+      if (x.what[0] == y.what[0] && x.lineY != y.lineY) continue;
       if (Meets(x.area, y.area))
         fault(std::string("the ") + x.what + " row of " + NameOf(x.family) + " runs into the " + y.what +
-              " row of " + NameOf(y.family));
+              " row of " + NameOf(y.family) + " (" + std::to_string(x.area.left) + "," + std::to_string(x.area.top) +
+              ".." + std::to_string(x.area.right) + "," + std::to_string(x.area.bottom) + " and " +
+              std::to_string(y.area.left) + "," + std::to_string(y.area.top) + ".." + std::to_string(y.area.right) +
+              "," + std::to_string(y.area.bottom) + ")");
     }
   for (size_t i = 0; i < lines.size(); ++i)
     for (size_t j = i + 1; j < lines.size(); ++j)
@@ -407,4 +420,255 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
   return result;
 }
 
+// What a reader sees on the whole page, with no one exempted: label boxes
+// (a symbol with its name and dates as drawn) on each other, symbols on each
+// other, links that do not start on the line they hang from, stretches of
+// two lines laid on each other (family lines, children lines, their
+// connectors and links; the links of one person to several families may
+// share their first stretch, and so may the lines of one family), lines
+// crossing, and the page's size against its widest row of people.
+struct Reading {
+  int64_t labelOverlaps = 0;
+  int64_t symbolOverlaps = 0;
+  int64_t linksOffLine = 0;
+  int64_t linesOnLines = 0;
+  int64_t crossings = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+  // The widest row of people: their label boxes side by side.
+  int64_t widestRow = 0;
+  std::vector<std::string> examples;
+  bool Clean() const { return labelOverlaps == 0 && symbolOverlaps == 0 && linksOffLine == 0 && linesOnLines == 0; }
+  std::string Text() const {
+    std::string out = "label overlaps " + std::to_string(labelOverlaps) + ", symbol overlaps " +
+                      std::to_string(symbolOverlaps) + ", links off their line " + std::to_string(linksOffLine) +
+                      ", lines on lines " + std::to_string(linesOnLines) + ", crossings " + std::to_string(crossings) +
+                      ", " + std::to_string(width) + " x " + std::to_string(height) + " (widest row " +
+                      std::to_string(widestRow) + ")\n";
+    for (size_t i = 0; i < examples.size() && i < 12; ++i) out += "  " + examples[i] + "\n";
+    return out;
+  }
+};
+
+namespace detail {
+
+struct Segment {
+  POINT a, b;
+  const void* family;  // the family the stretch belongs to
+  const void* person;  // a link's individual, else null
+};
+
+inline bool Together(const Segment& s, const Segment& t) {
+  return s.family == t.family || (s.person && s.person == t.person);
+}
+
+// Pairs of boxes that meet, by a sweep over their left edges.
+template <class Box, class Found>
+void MeetingPairs(std::vector<std::pair<RECT, Box>> boxes, Found found) {
+  std::sort(boxes.begin(), boxes.end(), [](const auto& x, const auto& y) { return x.first.left < y.first.left; });
+  std::vector<size_t> active;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const RECT& r = boxes[i].first;
+    size_t kept = 0;
+    for (size_t k = 0; k < active.size(); ++k) {
+      const RECT& o = boxes[active[k]].first;
+      if (o.right <= r.left) continue;
+      active[kept++] = active[k];
+      if (Meets(o, r)) found(boxes[active[k]].second, boxes[i].second);
+    }
+    active.resize(kept);
+    active.push_back(i);
+  }
+}
+
+}  // namespace detail
+
+inline Reading ReadPage(CGlobal& doc, int32_t page) {
+  using namespace detail;
+  Reading out;
+  std::vector<CIndividual*> people;
+  std::vector<CFamily*> families;
+  std::vector<CPedigreeLink*> links;
+  RECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  const auto grow = [&all](const RECT& b) {
+    all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
+           std::max(all.bottom, b.bottom)};
+  };
+  for (void* item : doc.DrawnObjects()) {
+    auto* object = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item));
+    if (!object || !object->IsOnPage(page)) continue;
+    if (object->GetTypeCode() == kTypeIndividual) {
+      if (auto* person = dynamic_cast<CIndividual*>(object)) {
+        people.push_back(person);
+        grow(person->GetBounds());
+      }
+    } else if (object->GetTypeCode() == kTypeFamily) {
+      families.push_back(static_cast<CFamily*>(object));
+      grow(object->GetBounds());
+    } else if (object->GetTypeCode() == kTypePedigreeLink) {
+      auto* link = static_cast<CPedigreeLink*>(object);
+      if (link->GetIndividual() && link->GetFamily() && link->GetIndividual()->IsOnPage(page) &&
+          link->GetFamily()->IsOnPage(page))
+        links.push_back(link);
+    }
+  }
+  const auto example = [&out](const std::string& text) {
+    if (out.examples.size() < 40) out.examples.push_back(text);
+  };
+  if (all.left < all.right) {
+    out.width = static_cast<int64_t>(all.right) - all.left;
+    out.height = static_cast<int64_t>(all.bottom) - all.top;
+  }
+  {
+    std::unordered_map<int32_t, int64_t> rows;
+    for (CIndividual* p : people) rows[p->GetY()] += static_cast<int64_t>(p->GetBounds().right) - p->GetBounds().left;
+    for (const auto& row : rows) out.widestRow = std::max(out.widestRow, row.second);
+  }
+
+  // Label boxes and symbols.
+  std::vector<std::pair<RECT, CIndividual*>> labels, symbols;
+  for (CIndividual* p : people) {
+    labels.emplace_back(p->GetBounds(), p);
+    const int32_t s = SymbolSizeFromCode(p->GetSizeCode());
+    symbols.emplace_back(RECT{p->GetX() - s, p->GetY() - s, p->GetX() + s, p->GetY() + s}, p);
+  }
+  MeetingPairs(labels, [&](CIndividual* a, CIndividual* b) {
+    ++out.labelOverlaps;
+    example("labels on each other: " + NameOf(a) + " and " + NameOf(b));
+  });
+  MeetingPairs(symbols, [&](CIndividual* a, CIndividual* b) {
+    ++out.symbolOverlaps;
+    example("symbols on each other: " + NameOf(a) + " and " + NameOf(b));
+  });
+
+  // Links start on their line; every stretch drawn is collected.
+  std::vector<Segment> segments;
+  for (CFamily* f : families) {
+    POINT a[4];
+    f->GetAnchorPoints(a);
+    segments.push_back({a[0], a[1], f, nullptr});
+    if (f->HasChildLine()) {
+      segments.push_back({a[2], a[3], f, nullptr});
+      POINT from = f->GetPosition();
+      for (int32_t i = 0; i < f->Connector().GetCount(); ++i) {
+        segments.push_back({from, f->Connector().GetAt(i), f, nullptr});
+        from = f->Connector().GetAt(i);
+      }
+      segments.push_back({from, f->GetChildPoint(), f, nullptr});
+    }
+  }
+  for (CPedigreeLink* link : links) {
+    CFamily* f = link->GetFamily();
+    POINT a[4];
+    f->GetAnchorPoints(a);
+    LinkEnds ends;
+    link->GetEndPoints(ends);
+    const POINT l = link->IsParentLink() ? a[0] : a[2];
+    const POINT r = link->IsParentLink() ? a[1] : a[3];
+    if (ends.start.y != l.y || ends.start.x < std::min(l.x, r.x) - 1 || ends.start.x > std::max(l.x, r.x) + 1) {
+      ++out.linksOffLine;
+      example("the link of " + NameOf(link->GetIndividual()) + " starts off the line of " + NameOf(f));
+    }
+    POINT from = ends.start;
+    for (int32_t i = 0; i < link->Points().GetCount(); ++i) {
+      segments.push_back({from, link->Points().GetAt(i), f, link->GetIndividual()});
+      from = link->Points().GetAt(i);
+    }
+    segments.push_back({from, ends.end, f, link->GetIndividual()});
+  }
+  segments.erase(std::remove_if(segments.begin(), segments.end(),
+                                [](const Segment& s) { return s.a.x == s.b.x && s.a.y == s.b.y; }),
+                 segments.end());
+
+  // Stretches on one straight line: keyed by the line, ordered along it.
+  {
+    struct Along {
+      int64_t from, to;
+      size_t index;
+    };
+    std::map<std::tuple<int64_t, int64_t, int64_t>, std::vector<Along>> onLine;
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const Segment& s = segments[i];
+      int64_t dx = static_cast<int64_t>(s.b.x) - s.a.x, dy = static_cast<int64_t>(s.b.y) - s.a.y;
+      int64_t g = std::gcd(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+      dx /= g;
+      dy /= g;
+      if (dx < 0 || (dx == 0 && dy < 0)) {
+        dx = -dx;
+        dy = -dy;
+      }
+      const int64_t c = dy * s.a.x - dx * s.a.y;
+      const int64_t p = dx != 0 ? s.a.x : s.a.y, q = dx != 0 ? s.b.x : s.b.y;
+      onLine[{dx, dy, c}].push_back({std::min(p, q), std::max(p, q), i});
+    }
+    for (auto& line : onLine) {
+      std::vector<Along>& list = line.second;
+      std::sort(list.begin(), list.end(), [](const Along& x, const Along& y) { return x.from < y.from; });
+      std::vector<Along> active;
+      for (const Along& s : list) {
+        size_t kept = 0;
+        for (size_t k = 0; k < active.size(); ++k) {
+          if (active[k].to <= s.from) continue;
+          active[kept++] = active[k];
+          const Segment& x = segments[active[k].index];
+          const Segment& y = segments[s.index];
+          if (Together(x, y)) continue;
+          ++out.linesOnLines;
+          const auto whose = [](const Segment& g) {
+            return NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) +
+                   (g.person ? " (the link of " + NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.person))) + ")"
+                             : std::string());
+          };
+          example("lines on each other: " + whose(x) + " and " + whose(y) + " along (" + std::to_string(x.a.x) +
+                  "," + std::to_string(x.a.y) + ")-(" + std::to_string(x.b.x) + "," + std::to_string(x.b.y) + ") and (" +
+                  std::to_string(y.a.x) + "," + std::to_string(y.a.y) + ")-(" + std::to_string(y.b.x) + "," +
+                  std::to_string(y.b.y) + ")");
+        }
+        active.resize(kept);
+        active.push_back(s);
+      }
+    }
+  }
+
+  // Crossings: two stretches meeting at a point inside both, found in the
+  // cells of a grid and counted in the cell that holds the point.
+  {
+    constexpr int64_t cell = 400;
+    std::unordered_map<int64_t, std::vector<size_t>> cells;
+    const auto key = [](int64_t cx, int64_t cy) { return cx * 1000003LL + cy; };
+    const auto floorDiv = [](int64_t v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const Segment& s = segments[i];
+      const int64_t x0 = floorDiv(std::min(s.a.x, s.b.x)), x1 = floorDiv(std::max(s.a.x, s.b.x));
+      const int64_t y0 = floorDiv(std::min(s.a.y, s.b.y)), y1 = floorDiv(std::max(s.a.y, s.b.y));
+      if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) continue;  // a stretch far out of the tree
+      for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy) cells[key(cx, cy)].push_back(i);
+    }
+    for (const auto& entry : cells) {
+      const std::vector<size_t>& list = entry.second;
+      for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = i + 1; j < list.size(); ++j) {
+          const Segment& s = segments[list[i]];
+          const Segment& t = segments[list[j]];
+          if (Together(s, t)) continue;
+          const double d1x = s.b.x - static_cast<double>(s.a.x), d1y = s.b.y - static_cast<double>(s.a.y);
+          const double d2x = t.b.x - static_cast<double>(t.a.x), d2y = t.b.y - static_cast<double>(t.a.y);
+          const double den = d1x * d2y - d1y * d2x;
+          if (den == 0) continue;
+          const double ex = t.a.x - static_cast<double>(s.a.x), ey = t.a.y - static_cast<double>(s.a.y);
+          const double u = (ex * d2y - ey * d2x) / den, v = (ex * d1y - ey * d1x) / den;
+          const double eps = 1e-9;
+          if (u <= eps || u >= 1 - eps || v <= eps || v >= 1 - eps) continue;
+          const int64_t px = static_cast<int64_t>(std::floor(s.a.x + u * d1x));
+          const int64_t py = static_cast<int64_t>(std::floor(s.a.y + u * d1y));
+          if (key(floorDiv(px), floorDiv(py)) != entry.first) continue;
+          ++out.crossings;
+        }
+    }
+  }
+  return out;
+}
+
 }  // namespace arrangecheck
+

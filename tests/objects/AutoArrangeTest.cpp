@@ -112,44 +112,46 @@ TEST_F(AutoArrangeTest, ACoupleWithThreeChildrenWorkedByHand) {
 
   AutoArrangePage(t.doc, 0, 0);
 
-  // The line starts at its minimum width, 60, about the family's x. The
-  // first parent stands at its left end, high enough to clear the line's
-  // top (14 above it) by one margin; the second right of the first's
-  // record by both margins, at least one minimum width along.
+  // The parents at the two ends of their line (at least the family's
+  // minimum width, 60, long), in one row above it, their labels clear of it.
   constexpr int32_t m = 8;
-  EXPECT_EQ(father->GetX(), -30);
-  EXPECT_EQ(father->GetY(), -std::max(8 * m, fo.bottom + m + 14));
-  const int32_t motherX = std::max(-30 + 60, -30 + fo.right + 2 * m - mo.left);
-  EXPECT_EQ(mother->GetX(), motherX);
-  EXPECT_EQ(mother->GetY(), -std::max(8 * m, mo.bottom + m + 14));
-  EXPECT_EQ(f->GetLeftEnd(), -30);
-  EXPECT_EQ(f->GetRightEnd(), motherX);
-  // The children: birth order, the unknown date last, in one row, each
-  // record right of the one before by both margins.
-  const int32_t w = (c0.right + m) + (c1.right - c1.left + 2 * m) + (m - c2.left);
-  const int32_t length = motherX + 30;
-  const int32_t h = 6 * m;
-  ASSERT_GT(w + h, length);  // the children line opens below the family line
-  const int32_t left = -30 - (w - length) / 2;
+  EXPECT_EQ(father->GetY(), mother->GetY());
+  EXPECT_EQ(std::min(father->GetX(), mother->GetX()), f->GetLeftEnd());
+  EXPECT_EQ(std::max(father->GetX(), mother->GetX()), f->GetRightEnd());
+  EXPECT_GE(f->GetRightEnd() - f->GetLeftEnd(), 60);
+  EXPECT_GE(std::abs(mother->GetX() - father->GetX()), fo.right - mo.left + 2 * m);
+  EXPECT_LT(father->GetY() + std::max(fo.bottom, mo.bottom), f->GetY());
+  // The children: birth order, the unknown date last, in one row below the
+  // children line, each record right of the one before by both margins.
   EXPECT_TRUE(f->HasChildLine());
-  EXPECT_EQ(f->GetChildPoint().y, 30);
-  EXPECT_EQ(b1940->GetX(), left);
-  EXPECT_EQ(b1950->GetX(), left + c0.right + 2 * m - c1.left);
-  EXPECT_EQ(unknown->GetX(), b1950->GetX() + c1.right + 2 * m - c2.left);
-  for (auto [child, o] : {std::pair{b1940, c0}, std::pair{b1950, c1}, std::pair{unknown, c2}})
-    EXPECT_EQ(child->GetY(), 30 + std::max(2 * m - o.top, h));
+  EXPECT_GT(f->GetChildPoint().y, f->GetY());
+  EXPECT_LT(b1940->GetX(), b1950->GetX());
+  EXPECT_LT(b1950->GetX(), unknown->GetX());
+  EXPECT_GE(b1950->GetX() - b1940->GetX(), c0.right + 2 * m - c1.left);
+  EXPECT_GE(unknown->GetX() - b1950->GetX(), c1.right + 2 * m - c2.left);
+  for (auto [child, o] : {std::pair{b1940, c0}, std::pair{b1950, c1}, std::pair{unknown, c2}}) {
+    EXPECT_EQ(child->GetY(), b1940->GetY());
+    EXPECT_GT(child->GetY() + o.top, f->GetChildPoint().y);
+  }
+  // The children line runs from the first child to the last, under the
+  // middle of the parents.
   POINT a[4];
   f->GetAnchorPoints(a);
   EXPECT_EQ(a[2].x, b1940->GetX());
+  EXPECT_EQ(a[3].x, unknown->GetX());
+  EXPECT_GE(f->GetX(), a[2].x);
+  EXPECT_LE(f->GetX(), a[3].x);
   // Nothing of the run stays behind.
   EXPECT_FALSE(t.AnyLayoutRecord());
   EXPECT_FALSE(t.doc.GetGlobalFlags() & kGlobalArranging);
   EXPECT_TRUE(t.doc.DrawnObjects().IsEqual(before));
 }
 
-// One person married twice: the two families share one line, the second
-// continuing the first; a woman's families run to the left.
-TEST_F(AutoArrangeTest, TwoMarriagesChainAlongOneLineMirroredForAWoman) {
+// One person married twice stands between the two partners: each family's
+// line runs from the person to that partner, the two at one height and
+// meeting only at the person, so each partner's link reaches its own line;
+// a woman's families run the other way round.
+TEST_F(AutoArrangeTest, TwoMarriagesStandEitherSideOfThePerson) {
   for (const int32_t gender : {kGenderMale, kGenderFemale}) {
     SCOPED_TRACE(gender);
     TreeDoc t;
@@ -172,15 +174,15 @@ TEST_F(AutoArrangeTest, TwoMarriagesChainAlongOneLineMirroredForAWoman) {
 
     EXPECT_EQ(f1->GetY(), f2->GetY());
     if (gender == kGenderMale) {
-      EXPECT_EQ(person->GetX(), f1->GetLeftEnd());
-      EXPECT_EQ(first->GetX(), f1->GetRightEnd());
-      EXPECT_EQ(f2->GetLeftEnd(), f1->GetRightEnd());
+      EXPECT_EQ(first->GetX(), f1->GetLeftEnd());
+      EXPECT_EQ(person->GetX(), f1->GetRightEnd());
+      EXPECT_EQ(person->GetX(), f2->GetLeftEnd());
       EXPECT_EQ(second->GetX(), f2->GetRightEnd());
     } else {
-      EXPECT_EQ(person->GetX(), f1->GetRightEnd());
-      EXPECT_EQ(first->GetX(), f1->GetLeftEnd());
-      EXPECT_EQ(f2->GetRightEnd(), f1->GetLeftEnd());
+      EXPECT_EQ(person->GetX(), f1->GetLeftEnd());
+      EXPECT_EQ(first->GetX(), f1->GetRightEnd());
       EXPECT_EQ(second->GetX(), f2->GetLeftEnd());
+      EXPECT_EQ(person->GetX(), f2->GetRightEnd());
     }
     for (CIndividual* parent : {person, first, second}) EXPECT_LT(parent->GetY(), f1->GetY());
     // Each child under its own family's line.
@@ -216,9 +218,14 @@ TEST_F(AutoArrangeTest, ASingleChildNeverNarrowsItsLine) {
   t.Link(t.Person("B", kGenderFemale), f, kLinkTypeParent);
   t.Link(child, f, kLinkTypeBiological);
   AutoArrangePage(t.doc, 0, 0);
-  EXPECT_FALSE(f->HasChildLine());
   EXPECT_GE(f->GetRightEnd() - f->GetLeftEnd(), 60);
-  EXPECT_EQ(child->GetX(), f->GetLeftEnd() + 24);  // half a symbol in from the line's end
+  // The child stands under the line, its children line no wider than it.
+  EXPECT_GT(child->GetX(), f->GetLeftEnd());
+  EXPECT_LT(child->GetX(), f->GetRightEnd());
+  POINT a[4];
+  f->GetAnchorPoints(a);
+  EXPECT_EQ(a[2].x, child->GetX());
+  EXPECT_EQ(a[3].x, child->GetX());
 }
 
 TEST_F(AutoArrangeTest, SeparateTreesStandSideBySideTouchingAndCentred) {

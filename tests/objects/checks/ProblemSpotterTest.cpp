@@ -29,10 +29,10 @@ namespace P = Props::Individual;
 // Builds documents whose symbols sit where no layout check notices them:
 // parents above their family's line, children below it and within its
 // ends, every symbol far from the others.
-struct Tree {
+struct SpotterTree {
   CGlobal doc;
 
-  Tree() {
+  SpotterTree() {
     DateValue reference;
     reference.flags = DateValue::kFullDate;
     reference.year = 2000, reference.month = 1, reference.day = 1;
@@ -95,7 +95,7 @@ struct KindCase {
   const char* name;
   int32_t kind;
   // Builds the fixture; names the object and the related object expected.
-  std::function<void(Tree&, IRuntimeObject*& object, IRuntimeObject*& related)> build;
+  std::function<void(SpotterTree&, IRuntimeObject*& object, IRuntimeObject*& related)> build;
   std::u16string text;
   bool hasFix = false;
 };
@@ -112,21 +112,21 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
   using O = IRuntimeObject*&;
   const KindCase cases[] = {
       {"invalid date", kProblemInvalidDate,
-       [](Tree& t, O o, O) { o = t.Person("Ann", kGenderFemale, 0, 0, "sometime in spring"); },
+       [](SpotterTree& t, O o, O) { o = t.Person("Ann", kGenderFemale, 0, 0, "sometime in spring"); },
        u"The date 'sometime in spring' is invalid for Date of Birth"},
-      {"alive at 121", kProblemOldAndAlive, [](Tree& t, O o, O) { o = t.Person("Old", kGenderMale, 0, 0, "1 Jan 1879"); },
+      {"alive at 121", kProblemOldAndAlive, [](SpotterTree& t, O o, O) { o = t.Person("Old", kGenderMale, 0, 0, "1 Jan 1879"); },
        u"The individual is 121 years old and still alive"},
       {"died at 121", kProblemDiedOld,
-       [](Tree& t, O o, O) { o = t.Person("Old", kGenderMale, 0, 0, "1 Jan 1800", "1 Jan 1921"); },
+       [](SpotterTree& t, O o, O) { o = t.Person("Old", kGenderMale, 0, 0, "1 Jan 1800", "1 Jan 1921"); },
        u"The individual died at the age of 121"},
       {"died before birth", kProblemDiedBeforeBirth,
-       [](Tree& t, O o, O) { o = t.Person("Odd", kGenderMale, 0, 0, "1 Jan 1900", "1 Jan 1890"); },
+       [](SpotterTree& t, O o, O) { o = t.Person("Odd", kGenderMale, 0, 0, "1 Jan 1900", "1 Jan 1890"); },
        u"The individual died before he was born"},
-      {"not linked", kProblemNotLinked, [](Tree& t, O o, O) { o = t.Person("Alone", kGenderMale, 0, 0); },
+      {"not linked", kProblemNotLinked, [](SpotterTree& t, O o, O) { o = t.Person("Alone", kGenderMale, 0, 0); },
        u"The individual is not linked to anyone in the family tree"},
       {"twins born apart", kProblemTwinBirthDates,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
          CIndividual* first = t.Child(c.family, "A", kGenderMale, 20, "1 Jan 1900");
          CIndividual* second = t.Child(c.family, "B", kGenderMale, 80, "3 Jan 1900");
          auto* twin = new CTwin;
@@ -141,56 +141,56 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"All twins should have the same date of birth"},
       {"born before the father", kProblemBornBeforeFather,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1900", "1 Jan 1870");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1900", "1 Jan 1870");
          o = t.Child(c.family, "C", kGenderMale, 40, "1 Jan 1890"), r = c.father;
        },
        u"The child was born 10 years before his/her father"},
       {"born before the mother", kProblemBornBeforeMother,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1900");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1900");
          o = t.Child(c.family, "C", kGenderMale, 40, "1 Jan 1895"), r = c.mother;
        },
        u"The child was born 5 years before his/her mother"},
       {"young father", kProblemFatherAge,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1900", "1 Jan 1880");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1900", "1 Jan 1880");
          o = t.Child(c.family, "C", kGenderMale, 40, "1 Jan 1910"), r = c.father;
        },
        u"The child was born when the father was 10 years old"},
       {"old mother", kProblemMotherAge,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1880", "1 Jan 1850");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1880", "1 Jan 1850");
          o = t.Child(c.family, "C", kGenderMale, 40, "1 Jan 1910"), r = c.mother;
        },
        u"The child was born when the mother was 60 years old"},
       {"after the mother died", kProblemBornAfterMotherDied,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", nullptr, "1 Jan 1905");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", nullptr, "1 Jan 1905");
          o = t.Child(c.family, "C", kGenderMale, 40, "1 Feb 1905"), r = c.mother;
        },
        u"The child was born 1 month after his/her mother died"},
       {"long after the father died", kProblemBornAfterFatherDied,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", "1 Jan 1904");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", "1 Jan 1904");
          o = t.Child(c.family, "C", kGenderMale, 40, "1 Nov 1904"), r = c.father;
        },
        u"The child was born 10 months after his/her father died"},
       {"adopted after the mother died", kProblemAdoptedAfterMotherDied,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", nullptr, "1 Jan 1900");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", nullptr, "1 Jan 1900");
          o = t.Child(c.family, "C", kGenderMale, 40, "1 Jan 1905", kLinkTypeAdopted), r = c.mother;
        },
        u"The child was adopted 5 years after his/her adoptive mother died"},
       {"adopted after the father died", kProblemAdoptedAfterFatherDied,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", "1 Jan 1902");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", "1 Jan 1902");
          o = t.Child(c.family, "C", kGenderMale, 40, "1 Jan 1905", kLinkTypeFoster), r = c.father;
        },
        u"The child was adopted 3 years after his/her adoptive father died"},
       {"relationship before birth", kProblemRelationshipBeforeBirth,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1880");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1880");
          CUnion* u = c.family->FindUnion(0, true);
          ASSERT_NE(u, nullptr);
          u->SetPropertyTextMarked(Props::Marriage::kDate, "1 Jan 1878");
@@ -198,8 +198,8 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"The individual entered into a relationship 2 years before birth"},
       {"relationship after death", kProblemRelationshipAfterDeath,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", "1 Jan 1890");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872", "1 Jan 1890");
          CUnion* u = c.family->FindUnion(0, true);
          ASSERT_NE(u, nullptr);
          u->SetPropertyTextMarked(Props::Marriage::kDate, "1 Jan 1893");
@@ -207,15 +207,15 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"The individual entered into a relationship 3 years after death"},
       {"pet not adopted", kProblemPetNotAdopted,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
          CIndividual* pet = t.Person("Rex", kGenderPet, 40, 200, "1 Jan 1900");
          o = t.Link(pet, c.family, kLinkTypeBiological), r = pet;
        },
        u"A pet is always 'adopted' by a family"},
       {"two birth families", kProblemSeveralBirthFamilies,
-       [](Tree& t, O o, O) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
+       [](SpotterTree& t, O o, O) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
          CFamily* other = t.Family(400, 100);
          CIndividual* child = t.Child(c.family, "C", kGenderMale, 40, "1 Jan 1900");
          t.Link(child, other, kLinkTypeBiological);
@@ -223,7 +223,7 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"The individual is linked to 2 biological families"},
       {"single parent", kProblemParentCount,
-       [](Tree& t, O o, O r) {
+       [](SpotterTree& t, O o, O r) {
          CFamily* family = t.Family(0, 100);
          CIndividual* mother = t.Person("M", kGenderFemale, 120, 0, "1 Jan 1870");
          t.Link(mother, family, kLinkTypeParent);
@@ -232,7 +232,7 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"The family has a single parent"},
       {"same-sex parents", kProblemSameSexParents,
-       [](Tree& t, O o, O) {
+       [](SpotterTree& t, O o, O) {
          CFamily* family = t.Family(0, 100);
          t.Link(t.Person("A", kGenderFemale, 0, 0, "1 Jan 1870"), family, kLinkTypeParent);
          t.Link(t.Person("B", kGenderFemale, 120, 0, "1 Jan 1870"), family, kLinkTypeParent);
@@ -241,7 +241,7 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"Same sex parents with 1 biological child"},
       {"children without parents", kProblemChildrenWithoutParents,
-       [](Tree& t, O o, O) {
+       [](SpotterTree& t, O o, O) {
          CFamily* family = t.Family(0, 100);
          t.Child(family, "C", kGenderMale, 20, "1 Jan 1900");
          t.Child(family, "D", kGenderMale, 80, "1 Jan 1903");
@@ -249,47 +249,47 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"The family has 2 children however without parents"},
       {"siblings 200 days apart", kProblemSiblingTooClose,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
          r = t.Child(c.family, "A", kGenderMale, 20, "1 Jan 1900");
          o = t.Child(c.family, "B", kGenderFemale, 80, "20 Jul 1900");
        },
        u"The child was born 6 months after her older sibling"},
       {"same birth, not twins", kProblemSameBirthNotTwins,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
          r = t.Child(c.family, "A", kGenderMale, 20, "1 Jan 1900");
          o = t.Child(c.family, "B", kGenderMale, 80, "1 Jan 1900");
        },
        u"Children having the same date of birth should be twins"},
       {"doubled link", kProblemDoubledLink,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
          CIndividual* child = t.Child(c.family, "C", kGenderMale, 40, "1 Jan 1900");
          o = t.Link(child, c.family, kLinkTypeBiological), r = child;
        },
        u"Two pedigree links are connecting the same individual with his/her family"},
       {"individuals overlap", kProblemIndividualsOverlap,
-       [](Tree& t, O o, O r) {
+       [](SpotterTree& t, O o, O r) {
          o = t.Person("A", kGenderMale, 0, 0);
          r = t.Person("B", kGenderMale, 15, 15);
        },
        u"The individual is overlapping with another individual"},
       {"families overlap", kProblemFamiliesOverlap,
-       [](Tree& t, O o, O r) {
+       [](SpotterTree& t, O o, O r) {
          o = t.Family(0, 100);
          r = t.Family(100, 100);
        },
        u"The family is overlapping with another family"},
       {"children out of order", kProblemChildOrder,
-       [](Tree& t, O o, O r) {
-         Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
+       [](SpotterTree& t, O o, O r) {
+         SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
          r = t.Child(c.family, "A", kGenderMale, 20, "1 Jan 1910");
          o = t.Child(c.family, "B", kGenderMale, 80, "1 Jan 1900");
        },
        u"The display order of children does not match their date of births"},
       {"parent below the line", kProblemParentBelowLine,
-       [](Tree& t, O o, O r) {
+       [](SpotterTree& t, O o, O r) {
          CFamily* family = t.Family(0, 100);
          CIndividual* parent = t.Person("P", kGenderMale, 0, 150, "1 Jan 1870");
          t.Link(parent, family, kLinkTypeParent);
@@ -297,7 +297,7 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"The parent should appear above the family line"},
       {"child above the line", kProblemChildAboveLine,
-       [](Tree& t, O o, O r) {
+       [](SpotterTree& t, O o, O r) {
          CFamily* family = t.Family(0, 100);
          CIndividual* child = t.Person("C", kGenderMale, 40, 20, "1 Jan 1900");
          t.Link(child, family, kLinkTypeBiological);
@@ -305,14 +305,14 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
        },
        u"The child should appear below the family line"},
       {"child off the line", kProblemChildOffLine,
-       [](Tree& t, O o, O r) {
+       [](SpotterTree& t, O o, O r) {
          CFamily* family = t.Family(0, 100);
          CIndividual* child = t.Person("C", kGenderMale, 400, 200, "1 Jan 1900");
          o = t.Link(child, family, kLinkTypeBiological), r = family;
        },
        u"The child is not connected to the family line"},
       {"family on another page", kProblemFamilyOnOtherPage,
-       [](Tree& t, O o, O r) {
+       [](SpotterTree& t, O o, O r) {
          CZarqMap* second = t.doc.AddPage(1, u"Second");
          const int32_t page = t.doc.Pages().GetIndexOf(second);
          CFamily* family = t.Family(0, 100);
@@ -326,7 +326,7 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Tree tree;
+    SpotterTree tree;
     IRuntimeObject* object = nullptr;
     IRuntimeObject* related = nullptr;
     c.build(tree, object, related);
@@ -343,30 +343,30 @@ TEST_F(ProblemSpotterTest, EveryKindOnAFixtureOfItsOwn) {
 struct Boundary {
   const char* name;
   int32_t kind;
-  std::function<void(Tree&)> build;
+  std::function<void(SpotterTree&)> build;
   size_t expected;
 };
 
 TEST_F(ProblemSpotterTest, TheLimitsOfTheDateChecks) {
   const auto child = [](const char* fatherBirth, const char* motherBirth, const char* birth,
                         const char* fatherDeath = nullptr) {
-    return [=](Tree& t) {
-      Tree::Couple c = t.Parents(fatherBirth, motherBirth, fatherDeath);
+    return [=](SpotterTree& t) {
+      SpotterTree::Couple c = t.Parents(fatherBirth, motherBirth, fatherDeath);
       t.Child(c.family, "C", kGenderMale, 40, birth);
     };
   };
   const auto siblings = [](const char* second) {
-    return [=](Tree& t) {
-      Tree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
+    return [=](SpotterTree& t) {
+      SpotterTree::Couple c = t.Parents("1 Jan 1870", "1 Jan 1872");
       t.Child(c.family, "A", kGenderMale, 20, "1 Jan 1900");
       t.Child(c.family, "B", kGenderMale, 80, second);
     };
   };
   const Boundary cases[] = {
-      {"alive at 120", kProblemOldAndAlive, [](Tree& t) { t.Person("P", kGenderMale, 0, 0, "1 Jan 1880"); }, 0},
-      {"alive at 121", kProblemOldAndAlive, [](Tree& t) { t.Person("P", kGenderMale, 0, 0, "1 Jan 1879"); }, 1},
+      {"alive at 120", kProblemOldAndAlive, [](SpotterTree& t) { t.Person("P", kGenderMale, 0, 0, "1 Jan 1880"); }, 0},
+      {"alive at 121", kProblemOldAndAlive, [](SpotterTree& t) { t.Person("P", kGenderMale, 0, 0, "1 Jan 1879"); }, 1},
       {"died at 120", kProblemDiedOld,
-       [](Tree& t) { t.Person("P", kGenderMale, 0, 0, "1 Jan 1800", "1 Jan 1920"); }, 0},
+       [](SpotterTree& t) { t.Person("P", kGenderMale, 0, 0, "1 Jan 1800", "1 Jan 1920"); }, 0},
       {"father 3650 days", kProblemFatherAge, child("1 Jan 1900", "1 Jan 1880", "1 Jan 1910"), 1},
       {"father 3651 days", kProblemFatherAge, child("1 Jan 1900", "1 Jan 1880", "2 Jan 1910"), 0},
       // 29199 days is no difference of two dates (79 years, 11 months and
@@ -384,7 +384,7 @@ TEST_F(ProblemSpotterTest, TheLimitsOfTheDateChecks) {
       // Kind 22 needs month precision: two births known to the year only.
       {"siblings in one year", kProblemSiblingTooClose, siblings("1900"), 0},
       {"same-sex parents without a biological child", kProblemSameSexParents,
-       [](Tree& t) {
+       [](SpotterTree& t) {
          CFamily* family = t.Family(0, 100);
          t.Link(t.Person("A", kGenderMale, 0, 0, "1 Jan 1870"), family, kLinkTypeParent);
          t.Link(t.Person("B", kGenderMale, 120, 0, "1 Jan 1870"), family, kLinkTypeParent);
@@ -392,14 +392,14 @@ TEST_F(ProblemSpotterTest, TheLimitsOfTheDateChecks) {
        },
        0},
       {"families on two pages", kProblemFamiliesOverlap,
-       [](Tree& t) {
+       [](SpotterTree& t) {
          CZarqMap* second = t.doc.AddPage(1, u"Second");
          t.Family(0, 100);
          t.Family(100, 100)->SetPageIndex(t.doc.Pages().GetIndexOf(second));
        },
        0},
       {"individuals 16 apart", kProblemIndividualsOverlap,
-       [](Tree& t) {
+       [](SpotterTree& t) {
          t.Person("A", kGenderMale, 0, 0);
          t.Person("B", kGenderMale, 16, 0);
        },
@@ -407,7 +407,7 @@ TEST_F(ProblemSpotterTest, TheLimitsOfTheDateChecks) {
   };
   for (const Boundary& c : cases) {
     SCOPED_TRACE(c.name);
-    Tree tree;
+    SpotterTree tree;
     c.build(tree);
     EXPECT_EQ(tree.Of(c.kind).size(), c.expected);
   }
@@ -432,8 +432,8 @@ TEST_F(ProblemSpotterTest, TheLimitsOfTheDateChecks) {
 }
 
 TEST_F(ProblemSpotterTest, AFamilyWithoutMistakesAndTwinsGiveNothing) {
-  Tree tree;
-  Tree::Couple c = tree.Parents("1 Jan 1870", "1 Jan 1872", "1 Jan 1940", "1 Jan 1945");
+  SpotterTree tree;
+  SpotterTree::Couple c = tree.Parents("1 Jan 1870", "1 Jan 1872", "1 Jan 1940", "1 Jan 1945");
   CUnion* u = c.family->FindUnion(0, true);
   ASSERT_NE(u, nullptr);
   u->SetPropertyTextMarked(Props::Marriage::kDate, "1 Jun 1895");
@@ -460,7 +460,7 @@ TEST_F(ProblemSpotterTest, AFamilyWithoutMistakesAndTwinsGiveNothing) {
 }
 
 TEST_F(ProblemSpotterTest, TheListIsMadeAgainOnlyAfterAChange) {
-  Tree tree;
+  SpotterTree tree;
   CIndividual* alone = tree.Person("Alone", kGenderMale, 0, 0);
   ProblemList& list = GetProblemList(tree.doc);
   ASSERT_EQ(GetProblems(tree.doc).size(), 1u);
@@ -486,7 +486,7 @@ TEST_F(ProblemSpotterTest, TheListIsMadeAgainOnlyAfterAChange) {
 }
 
 TEST_F(ProblemSpotterTest, TheSelectionFiltersByObjectOrRelatedObject) {
-  Tree tree;
+  SpotterTree tree;
   CIndividual* a = tree.Person("A", kGenderMale, 0, 0);
   CIndividual* b = tree.Person("B", kGenderMale, 15, 15);
   CIndividual* c = tree.Person("C", kGenderMale, 300, 0);
@@ -503,7 +503,7 @@ TEST_F(ProblemSpotterTest, TheSelectionFiltersByObjectOrRelatedObject) {
 }
 
 TEST_F(ProblemSpotterTest, TheFixPutsOneCopyOnTheFamilysPageInOneStep) {
-  Tree tree;
+  SpotterTree tree;
   CZarqMap* second = tree.doc.AddPage(1, u"Second");
   const int32_t page = tree.doc.Pages().GetIndexOf(second);
   CFamily* family = tree.Family(0, 100);
@@ -549,7 +549,7 @@ TEST_F(ProblemSpotterTest, TheFixPutsOneCopyOnTheFamilysPageInOneStep) {
 }
 
 TEST_F(ProblemSpotterTest, AFixWhoseObjectsAreGoneChangesNothing) {
-  Tree tree;
+  SpotterTree tree;
   CZarqMap* second = tree.doc.AddPage(1, u"Second");
   const int32_t page = tree.doc.Pages().GetIndexOf(second);
   CFamily* family = tree.Family(0, 100);
