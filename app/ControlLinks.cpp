@@ -25,39 +25,11 @@ bool Exists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
-bool CouldRun(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (path.size() >= 8 && path.compare(path.size() - 8, 8, ".desktop") == 0) return true;
-  return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
-
 std::string Trimmed(const std::string& text) {
   size_t begin = 0, end = text.size();
   while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
   while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
   return text.substr(begin, end - begin);
-}
-
-// "file:///a/b%20c" as the path "/a/b c"; empty for another form.
-std::string PathOfFileUrl(const std::string& url) {
-  if (url.size() < 8 || url.compare(0, 7, "file://") != 0 || url[7] != '/') {
-    std::string lower;
-    for (size_t i = 0; i < std::min<size_t>(url.size(), 7); ++i)
-      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
-    if (lower != "file://" || url.size() < 8 || url[7] != '/') return {};
-  }
-  std::string path;
-  for (size_t i = 7; i < url.size(); ++i) {
-    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
-      path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      path += url[i];
-    }
-  }
-  return path;
 }
 
 std::string Join(const std::string& folder, const std::string& relative) {
@@ -66,7 +38,7 @@ std::string Join(const std::string& folder, const std::string& relative) {
 }
 
 uint32_t OpenLocalPath(const std::string& path) {
-  if (CouldRun(path)) {
+  if (CouldRunAsProgram(path)) {
     std::u16string text = u"'";
     text += Utf8ToU16(path);
     text += u"' is a program or a launcher. Links do not start programs.";
@@ -84,8 +56,10 @@ uint32_t OpenLinkTarget(const std::u16string& target, const std::string& documen
   if (text.empty()) return err::FileNotFound;
   const uint32_t kind = ClassifyLinkTarget(text);
   if (kind == kLinkFile) {
-    const std::string path = PathOfFileUrl(text);
-    if (!path.empty()) return Exists(path) ? OpenLocalPath(path) : ShellOpenReport(Utf8ToU16(path));
+    // Decided on the file the URL names, however it is spelt.
+    const FileUrl url = ParseFileUrl(text);
+    if (!url.local) return ShellOpenReport(Utf8ToU16(text));
+    return Exists(url.path) ? OpenLocalPath(url.path) : ShellOpenReport(Utf8ToU16(url.path));
   }
   if (kind & kLinkUrlMask) return ShellOpenReport(Utf8ToU16(text));
   if (kind == kLinkDrive || kind == kLinkUnc) return ShellOpenReport(Utf8ToU16(text));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "foundation/services/Messages.h"
@@ -82,32 +83,10 @@ void ShowOpenFailure(std::u16string_view target, uint32_t error) {
   AppMessageBox(MB_ICONWARNING, text);
 }
 
-// "file:///a/b%20c" → "/a/b c"; other forms of file URLs are left to the
-// desktop.
-std::string FileUrlPath(const std::string& url) {
-  if (!StartsNoCase(url, "file://")) return {};
-  std::string rest = url.substr(7);
-  if (rest.empty() || rest[0] != '/') return {};
-  std::string path;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-        isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-      path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      path += rest[i];
-    }
-  }
-  return path;
-}
-
-// A file a double click would run rather than show: an executable regular
-// file or a desktop entry.
-bool CouldRunAsProgram(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (path.size() >= 8 && path.compare(path.size() - 8, 8, ".desktop") == 0) return true;
-  return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = LowerAscii(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 bool UserAgreesToRun(const std::string& path) {
@@ -180,19 +159,75 @@ bool IsValidEmailAddressW(std::u16string_view text) {
   return IsValidEmailAddress(U16ToUtf8(text));
 }
 
+FileUrl ParseFileUrl(std::string_view url) {
+  FileUrl out;
+  if (!StartsNoCase(url, "file:")) return out;
+  std::string_view rest = url.substr(5);
+  // The query and the fragment name no part of the file.
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const size_t slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    out.host.assign(host);
+    for (char& c : out.host) c = LowerAscii(c);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+  }
+  // Only this machine's files are reached: no host, or "localhost".
+  if (!out.host.empty() && out.host != "localhost") return out;
+  if (rest.empty() || rest[0] != '/') return out;
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+      path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  // A NUL would end the path early for the system but not for the check.
+  if (path.find('\0') != std::string::npos) return out;
+  out.path = std::move(path);
+  out.local = true;
+  return out;
+}
+
+bool CouldRunAsProgram(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
+  // The desktop knows an entry by its name, whatever its case, and by its
+  // first line.
+  if (path.size() >= 8 && StartsNoCase(std::string_view(path).substr(path.size() - 8), ".desktop")) return true;
+  char head[16] = {};
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    const size_t got = fread(head, 1, sizeof head - 1, file);
+    fclose(file);
+    return std::string_view(head, got) == "[Desktop Entry]";
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Launching
 
 ILinkLauncher* SetLinkLauncher(ILinkLauncher* launcher) { return g_launcher.exchange(launcher); }
 
 uint32_t ShellOpen(std::u16string_view target, const char* verb) {
-  const std::string text = U16ToUtf8(target);
+  std::string text = U16ToUtf8(target);
+  // Blanks around a link text are no part of it: " file:///x" is the same
+  // file URL, decided as one.
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
   if (text.empty()) return err::FileNotFound;
   const bool explore = verb && std::string_view(verb) == "explore";
   const uint32_t kind = ClassifyLinkTarget(text);
   if (kind == kLinkFile) {
-    const std::string path = FileUrlPath(text);
-    if (!path.empty()) return OpenLocal(path, explore);
+    // Every spelling of a file URL is decided on the file it names: the
+    // desktop would open the same file whichever way it was written.
+    const FileUrl url = ParseFileUrl(text);
+    if (!url.local) return explore ? err::PathNotFound : err::FileNotFound;
+    return OpenLocal(url.path, explore);
   }
   if (kind & kLinkUrlMask) return Launcher().Launch(LaunchKind::kAddress, text);
   // Drive and network paths of Windows documents name nothing here.

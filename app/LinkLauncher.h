@@ -44,6 +44,22 @@ bool IsMailtoUrlW(std::u16string_view text);
 bool IsValidEmailAddress(std::string_view text);
 bool IsValidEmailAddressW(std::u16string_view text);
 
+// A "file:" URL read once: its host (lower case, empty for none) and the
+// local path it names (percent escapes decoded, the query and fragment
+// left out). `local` is false for another host, a path that is not
+// absolute or one holding a NUL, and for a text that is no file URL.
+// "file:/p", "file:///p" and "file://localhost/p" name the same "/p".
+struct FileUrl {
+  bool local = false;
+  std::string host;
+  std::string path;
+};
+FileUrl ParseFileUrl(std::string_view url);
+// Whether opening the local file could run it rather than show it: a
+// regular file that is executable, or a desktop entry (by its name in any
+// case, or by its first line).
+bool CouldRunAsProgram(const std::string& path);
+
 // What the launcher is asked to do.
 enum class LaunchKind {
   kAddress,  // a URL (web, ftp, mail, file:) for the user's browser or mailer

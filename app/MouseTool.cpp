@@ -4,6 +4,7 @@
 #include <wx/event.h>
 
 #include "app/AppShell.h"
+#include "app/ViewTransform.h"
 #include "app/ZarqView.h"
 #include "document/Global.h"
 #include "document/drawn/DrawObject.h"
@@ -154,6 +155,14 @@ int32_t CMouseTool::OnCommand(CZarqView&, int32_t) { return 0; }
 
 // ---------------------------------------------------------------------------
 // The current tool
+
+void EndToolBeforeCommand(CZarqView& view, int id) {
+  CMouseTool* tool = GetCurrentTool();
+  if (tool == &GetDefaultTool() || !view.GetZarqDocument() || !view.GetUndoHistory().IsTransactionOpen()) return;
+  const bool viewOnly = (id >= kCmdZoomPresetFirst && id <= kCmdZoomCustom) || id == kCmdZoomIn ||
+                        id == kCmdZoomOut || id == kCmdPreviousZoom || id == kCmdGridLines || id == kCmdDataTips;
+  if (!viewOnly) tool->Cancel(view);
+}
 
 const PtrArray& GetToolList() { return ToolList(); }
 

@@ -131,3 +131,10 @@ void RestoreDefaultTool(CZarqView& view);
 int32_t SelectToolByType(int32_t code, CZarqView& view);
 // The cursor position in logical units becomes the pan anchor.
 void SetPanAnchor(CZarqView& view);
+// A menu command (menu, accelerator or pop-up) is about to reach the view:
+// a tool other than the default one that holds the document's undo
+// transaction open (a painter's preview, a link being drawn) is cancelled
+// first, so that what the command changes is a step of its own and no
+// later Esc takes it back with the preview. Commands that only change how
+// the view shows the page (zoom, grid lines, data tips) leave the tool be.
+void EndToolBeforeCommand(CZarqView& view, int id);

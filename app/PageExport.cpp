@@ -288,8 +288,8 @@ bool CZarqDocument::CopyPictureOfZarqMapToClipboard(int32_t page) {
     delete both;
     return false;
   }
+  // The open clipboard owns the data from here on, placed or not.
   const bool placed = wxTheClipboard->SetData(both);
-  if (!placed) delete both;
   wxTheClipboard->Close();
   return placed;
 }

@@ -284,10 +284,19 @@ intptr_t CPageSetupDialog::CommitPageCell(GridNotify& notify) {
 
 intptr_t CPageSetupDialog::OnNotify(GridNotify& notify) {
   switch (notify.code) {
+    case GN_EDITORCREATED:
+      // The pages belong to the document: a protected one keeps them as
+      // they are (the program's margins above still change).
+      if (m_view && m_view->IsReadOnlyRefused()) return notify.result & ~intptr_t{kGridEditShow | kGridEditKeep};
+      return notify.result;
     case GN_ENDEDITCOMMIT: return CommitPageCell(notify);
     case GN_CHECKCLICKED: {
       CZarqMap* page = PageOfRow(m_pages, notify.rowData);
       if (!page || notify.columnId <= 0) return 0;
+      if (m_view && m_view->IsReadOnlyRefused()) {
+        m_grid->Grid().RepaintRow(-1);
+        return 0;
+      }
       if (m_view) m_view->GetUndoHistory().NoteChange(page);
       page->SetPropertyBool(notify.columnId, notify.argA != 0);
       ClearPrinterMetrics();
@@ -336,7 +345,9 @@ bool CPageSetupDialog::Collect(PageSettings& out, bool report) {
     double inches = 0;
     const bool parsed = ParseDecimal(text, inches);
     const double thousandths = inches * 1000.0;
-    if (!parsed || thousandths < 0 || std::llround(thousandths) > maximum) {
+    // Compared before rounding: a number too large for a 64-bit integer
+    // (or no number at all) has no rounded value to compare.
+    if (!parsed || !(thousandths >= 0 && thousandths < static_cast<double>(maximum) + 0.5)) {
       if (report) {
         m_refusal = u"Please enter a number between " + Utf8ToU16(FormatFixed(0, 3)) + u" and " +
                     Utf8ToU16(FormatFixed(maximum / 1000.0, 3)) + u".";

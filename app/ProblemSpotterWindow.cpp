@@ -275,6 +275,9 @@ bool CProblemSpotterDlg::FixRow(int32_t row) {
   if (!m_global || row < 0 || row >= RowCount()) return false;
   const ProblemKey key = m_keys[static_cast<size_t>(row)];
   CZarqView* view = View();
+  // A fix changes the document: refused on a protected one, as the diagram
+  // refuses its edits.
+  if (view && view->IsReadOnlyRefused()) return false;
   const ProblemFixResult result = ProblemFix(*m_global, key, view);
   if (result == ProblemFixResult::kFixed) m_global->SetModified();
   Relist();

@@ -21,7 +21,9 @@ constexpr size_t kMaxHandOver = 64 * 1024;
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
+  // An empty path would name a socket of the abstract space, which every
+  // user shares.
+  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   return true;
 }
@@ -32,6 +34,14 @@ int ConnectTo(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  // Only an editor of this user is spoken to: paths are not handed to a
+  // listener someone else put there.
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
     close(fd);
     return -1;
   }
@@ -49,16 +59,26 @@ std::string DisplayName() {
 
 }  // namespace
 
+bool IsPrivateFolder(const std::string& folder) {
+  struct stat info {};
+  // lstat: a link to a folder is not the folder that was checked.
+  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+std::string InstanceSocketFolder(const char* runtime, const std::string& base) {
+  if (runtime && runtime[0] == '/' && IsPrivateFolder(runtime)) return runtime;
+  // No runtime folder of this user's: a folder of this user's own under the
+  // base, used only when it is that (another user may have made it first).
+  const std::string folder = base + "/zarquel-" + std::to_string(getuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return IsPrivateFolder(folder) ? folder : std::string();
+}
+
 std::string InstanceSocketPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder;
-  if (runtime && runtime[0] == '/') {
-    folder = runtime;
-  } else {
-    // No runtime folder: a folder of this user's own under /tmp.
-    folder = "/tmp/zarquel-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
-  }
+  const std::string folder = InstanceSocketFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp");
+  // No safe folder: no socket, and every start is an editor of its own.
+  if (folder.empty()) return {};
   return folder + "/zarquel-" + DisplayName() + ".socket";
 }
 

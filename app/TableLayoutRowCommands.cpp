@@ -145,6 +145,7 @@ void CTableLayoutDlg::AppendKindSubmenu(wxMenu& menu) {
 
 bool CTableLayoutDlg::RunRowCommand(int command) {
   if (m_detached || Grid().IsEditing() || m_operation || !IsRowCommand(command)) return false;
+  if (IsReadOnlyRefused()) return false;
   // The pictures' commands belong to the document's main window, which
   // runs them on the active document.
   if (command == kTableMovePictures || command == kTableFlushPictures) {

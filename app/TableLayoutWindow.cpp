@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "app/AppShell.h"
 #include "app/DocumentWindows.h"
@@ -359,10 +360,6 @@ CTableLayoutDlg::~CTableLayoutDlg() {
 void CTableLayoutDlg::Detach() {
   if (m_detached) return;
   Grid().EndEdit(kGridEndCancel, false);
-  if (m_editOpen) {
-    m_global.History().CancelTransaction(View());
-    m_editOpen = false;
-  }
   SaveColumnSet();
   // The preview may show a picture of this document.
   if (m_previewMine) ClosePicturePreview();
@@ -695,36 +692,54 @@ void CTableLayoutDlg::GetCellData(int32_t code, GridCellContext& cell) {
 
 // --- editing and the grid's notifications
 
-void CTableLayoutDlg::BeginCellEdit(const GridNotify& notify) {
-  if (m_editOpen) return;
-  const GridColumn* column = Grid().ColumnAt(notify.columnNumber);
-  std::u16string name;
-  if (column) AppendPackedToWide(name, GetPacked(column->header));
-  const std::u16string description =
-      ReplaceFirst(CommandName("GridEditCell0", u"Edit Cell '{0}'"), u"{0}", name);
-  // The step's key: the kind and the property, side by side in one word.
-  const intptr_t key = static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(m_kind)) << 32) |
-                                             static_cast<uint32_t>(notify.columnId));
-  m_global.History().BeginTransaction(description, key);
-  m_editOpen = true;
+bool CTableLayoutDlg::IsReadOnlyRefused() {
+  CZarqView* view = View();
+  return view && view->IsReadOnlyRefused();
+}
+
+intptr_t CTableLayoutDlg::BeginCellEdit(const GridNotify& notify) {
+  // A protected document takes no edit: the editor closes before a key
+  // reaches it. Inside a grid operation the operation was refused already.
+  if (!m_operation && IsReadOnlyRefused()) return notify.result & ~intptr_t{kGridEditShow | kGridEditKeep};
+  // The row's object by identity: the document may change in another
+  // window while the editor stays open.
+  m_editRow = {};
+  if (IRuntimeObject* object = LivingRow(notify.rowData))
+    m_editRow = TableLayoutHistory::Entry{object, object->GetTypeCode(), ObjectIdText(object), m_kind, 0};
+  return notify.result;
 }
 
 intptr_t CTableLayoutDlg::EndCellEdit(const GridNotify& notify, bool commit) {
-  bool changed = false;
-  if (commit && notify.editor) {
-    if (IRuntimeObject* object = LivingRow(notify.rowData)) {
-      TextBuffer packed;
-      const std::u16string text = notify.editor->GetText();
-      SetPackedFromWide(packed, text.c_str());
-      PropertyValue value;
-      value.SetText(GetPacked(packed), kPvTextRaw);
-      changed = SetPropertyUndoable(*object, notify.columnId, value, kPropFlagTyped) == 0;
-    }
-  }
-  if (m_editOpen) {
-    m_editOpen = false;
-    m_global.History().EndTransactionIf(View(), changed);
-  }
+  const TableLayoutHistory::Entry row = std::exchange(m_editRow, {});
+  if (!commit || !notify.editor) return 0;
+  IRuntimeObject* object = LivingRow(notify.rowData);
+  // Changed meanwhile (the rows are made again only after the edit): the
+  // object the edit began on, when it is still in the document.
+  if (!object && row.object && reinterpret_cast<uintptr_t>(row.object) == notify.rowData &&
+      IsSameLivingObject(m_global, row.object, row.typeCode, row.id))
+    object = row.object;
+  if (!object) return 0;
+  // The protection may have come while the editor was open.
+  if (!m_operation && IsReadOnlyRefused()) return 0;
+  // The step opens only now, around the change itself: an editor left open
+  // while the user works in another window holds no transaction that the
+  // diagram's own edits would fall into.
+  const GridColumn* column = Grid().ColumnAt(notify.columnNumber);
+  std::u16string name;
+  if (column) AppendPackedToWide(name, GetPacked(column->header));
+  const std::u16string description = ReplaceFirst(CommandName("GridEditCell0", u"Edit Cell '{0}'"), u"{0}", name);
+  // The step's key: the kind and the property, side by side in one word.
+  const intptr_t key = static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(m_kind)) << 32) |
+                                             static_cast<uint32_t>(notify.columnId));
+  TextBuffer packed;
+  const std::u16string text = notify.editor->GetText();
+  SetPackedFromWide(packed, text.c_str());
+  PropertyValue value;
+  value.SetText(GetPacked(packed), kPvTextRaw);
+  UndoHistory& history = m_global.History();
+  history.BeginTransaction(description, key);
+  const bool changed = SetPropertyUndoable(*object, notify.columnId, value, kPropFlagTyped) == 0;
+  history.EndTransactionIf(View(), changed);
   if (changed && !m_operation) m_global.SetModified();
   // The cell shows the property as the object now holds it.
   return 0;
@@ -773,13 +788,15 @@ intptr_t CTableLayoutDlg::OnNotify(GridNotify& notify) {
   if (m_detached) return notify.result;
   switch (notify.code) {
     case GN_EDITORCREATED:
-      BeginCellEdit(notify);
-      return notify.result;
+      return BeginCellEdit(notify);
     case GN_ENDEDITCOMMIT:
       return EndCellEdit(notify, true);
     case GN_ENDEDITCANCEL:
       return EndCellEdit(notify, false);
     case GN_MULTICHANGEBEGIN:
+      // Paste, erase and replace change the document; a search that only
+      // finds (a find-replace without replacement) does not.
+      if ((notify.argA != kGridArgFindReplace || notify.argB != 0) && IsReadOnlyRefused()) return -1;
       BeginOperation(notify.argA);
       return 0;
     case GN_MULTICHANGEEND:
@@ -875,7 +892,7 @@ intptr_t CTableLayoutDlg::OnNotify(GridNotify& notify) {
 void CTableLayoutDlg::DeleteSelectedRows() {
   if (Grid().IsEditing() || m_operation) return;
   const std::vector<IRuntimeObject*> objects = SelectedObjects();
-  if (objects.empty()) return;
+  if (objects.empty() || IsReadOnlyRefused()) return;
   const CCollection* collection = m_global.GetCollection(m_kind);
   const std::u16string kindName =
       objects.size() > 1 ? Utf8Or(collection ? collection->GetPluralDisplayName() : nullptr, u"Objects")
@@ -907,7 +924,7 @@ bool CTableLayoutDlg::CanConsolidate() const {
 }
 
 bool CTableLayoutDlg::ConsolidateSelectedRows() {
-  if (!CanConsolidate()) return false;
+  if (!CanConsolidate() || IsReadOnlyRefused()) return false;
   const std::vector<IRuntimeObject*> objects = SelectedObjects();
   // The records merge into the one of the row clicked last.
   IRuntimeObject* keep = LivingRow(Grid().GetCurData());
@@ -937,7 +954,9 @@ void CTableLayoutDlg::ShowSelectedProperties() {
     if (!selected.empty()) object = selected.front();
   }
   auto* sheetObject = object ? static_cast<CZarqObject*>(object->QueryKind(kKindZarqObject)) : nullptr;
-  if (sheetObject) {
+  // The sheet changes what it shows: refused on a protected document, as
+  // the diagram's Properties is.
+  if (sheetObject && !IsReadOnlyRefused()) {
     const int answer = sheetObject->ShowProperties(0, this, nullptr);
     if (answer == kSheetOk) m_global.SetModified();
     Refill();
@@ -950,7 +969,7 @@ bool CTableLayoutDlg::DeleteCustomTag(int32_t propertyId) {
   CCollection* collection = m_global.GetCollection(m_kind);
   if (!collection || propertyId < collection->GetBuiltInBound()) return false;
   const CPropertyDef* tag = collection->GetCustomTag(propertyId);
-  if (!tag) return false;
+  if (!tag || IsReadOnlyRefused()) return false;
   const std::u16string name = Utf8ToU16(tag->GetName());
   CZarqView* view = View();
   UndoHistory& history = m_global.History();
@@ -1071,7 +1090,7 @@ void CTableLayoutDlg::OnToolbar(wxCommandEvent& event) {
     case kTablePictureView: SetPicturePreviewOn(!IsPicturePreviewOn()); return;
     case kTableUndo:
     case kTableRedo:
-      if (!Grid().IsEditing() && !m_operation) {
+      if (!Grid().IsEditing() && !m_operation && !IsReadOnlyRefused()) {
         PtrArray affected;
         if (id == kTableUndo && m_global.History().CanUndo()) m_global.History().Undo(View(), affected);
         if (id == kTableRedo && m_global.History().CanRedo()) m_global.History().Redo(View(), affected);

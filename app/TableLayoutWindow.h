@@ -232,6 +232,9 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   // Whether the program's accelerators apply now (not while a cell is being
   // edited, whose keys are the editor's).
   bool AcceleratorsActive() const;
+  // The read-only refusal of the diagram view (its message) for every
+  // command of the window that changes the document; true when refused.
+  bool IsReadOnlyRefused();
   // Whether a grid operation (paste, erase, replace) is running.
   bool IsOperationRunning() const noexcept { return m_operation != 0; }
 
@@ -267,7 +270,7 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   // when `drawn`).
   void RowCommandObjects(bool drawn, PtrArray& out) const;
   void RunFind(int command);
-  void BeginCellEdit(const GridNotify& notify);
+  intptr_t BeginCellEdit(const GridNotify& notify);
   intptr_t EndCellEdit(const GridNotify& notify, bool commit);
   void BeginOperation(intptr_t command);
   void EndOperation();
@@ -286,9 +289,10 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   // Rows the user hid from this listing of the kind.
   std::vector<IRuntimeObject*> m_hidden;
   TableLayoutHistory m_history;
-  // The open cell edit's undo step and the grid operation running.
-  bool m_editOpen = false;
+  // The grid operation running.
   intptr_t m_operation = 0;
+  // The object of the row whose cell is being edited, by identity.
+  TableLayoutHistory::Entry m_editRow;
   bool m_filling = false;
   // Shown when the documents' windows went out of sight.
   bool m_shownBeforeHiding = false;

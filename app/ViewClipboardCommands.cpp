@@ -14,6 +14,7 @@
 
 #include "app/CutPasteWarning.h"
 #include "app/DocumentWindows.h"
+#include "app/MouseTool.h"
 #include "app/ZarqView.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
@@ -285,9 +286,14 @@ bool PasteClipboardIntoView(CZarqView& view) {
     const bool visible = area.left < shown.right && area.right > shown.left && area.top < shown.bottom &&
                          area.bottom > shown.top;
     if (!visible) {
+      // Objects copied far out have coordinates near the ends of the int
+      // range: their middle is taken in 64 bits, and a move that would not
+      // fit the range is no move.
       const POINT centre = view.GetCenterLogicalPos();
-      OffsetObjects(package->DrawnObjects(), centre.x - (area.left + area.right) / 2,
-                    centre.y - (area.top + area.bottom) / 2);
+      const int64_t dx = int64_t{centre.x} - (int64_t{area.left} + area.right) / 2;
+      const int64_t dy = int64_t{centre.y} - (int64_t{area.top} + area.bottom) / 2;
+      if (dx >= INT32_MIN && dx <= INT32_MAX && dy >= INT32_MIN && dy <= INT32_MAX)
+        OffsetObjects(package->DrawnObjects(), static_cast<int32_t>(dx), static_cast<int32_t>(dy));
     }
   }
   PtrArray pasted;
@@ -319,8 +325,16 @@ bool DuplicateSelection(CZarqView& view, PtrArray* copies) {
 void BindClipboardCommands(CZarqView& view) {
   WatchClipboardChanges();
   view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CopySelectionToClipboard(view); }, kCmdEditCopy);
-  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CutSelectionToClipboard(view); }, kCmdEditCut);
-  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { PasteClipboardIntoView(view); }, kCmdEditPaste);
+  // Any other tool was ended before the command came (the view's menu
+  // commands end it); the selection tool in the middle of a gesture holds
+  // the step of its move, which Cut and Paste must not fall into.
+  auto gestureUnderWay = [] { return GetCurrentTool() == &GetDefaultTool() && !GetDefaultTool().IsIdle(); };
+  view.Bind(wxEVT_MENU, [&view, gestureUnderWay](wxCommandEvent&) {
+    if (!gestureUnderWay()) CutSelectionToClipboard(view);
+  }, kCmdEditCut);
+  view.Bind(wxEVT_MENU, [&view, gestureUnderWay](wxCommandEvent&) {
+    if (!gestureUnderWay()) PasteClipboardIntoView(view);
+  }, kCmdEditPaste);
   view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); },
             kCmdEditCopy);
   view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); },

@@ -178,7 +178,9 @@ void CZarqView::ShowPrintSetup() {
   ProgramPrintData() = dialog.GetPageSetupDialogData().GetPrintData();
   ClearPrinterMetrics();
   const int after = ProgramPrintData().GetOrientation();
-  if (page && after != before) {
+  // The printer's settings are the program's; the page's orientation is
+  // the document's, which a protected document keeps.
+  if (page && after != before && !IsReadOnlyRefused()) {
     // The orientation chosen goes to the current page, as one undo step.
     UndoHistory& history = GetUndoHistory();
     history.BeginTransaction(u"Landscape Page Layout", 3002);

@@ -1302,6 +1302,11 @@ void CZarqView::BindCommands() {
   BindEditCommands(*this);
 }
 
+bool CZarqView::TryBefore(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_MENU) EndToolBeforeCommand(*this, event.GetId());
+  return wxView::TryBefore(event);
+}
+
 void CZarqView::OnMenu(wxCommandEvent& event) {
   if (!RunCommand(event.GetId())) event.Skip();
 }

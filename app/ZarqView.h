@@ -392,6 +392,8 @@ class CZarqView : public wxView,
   void DrawPageLayout(CDrawContext& dc);
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
+  // A menu command first ends a tool that holds the undo transaction.
+  bool TryBefore(wxEvent& event) override;
   void BindDisplayCommands();
   bool RunDisplayCommand(int id);
   void OnDisplayMenu(wxCommandEvent& event);

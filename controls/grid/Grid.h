@@ -357,6 +357,9 @@ class CGrid : public CGridCallback {
   // column, LF, CR LF or a lone CR: next row at the starting column). A
   // refused cell with text still to come asks the user whether to go on.
   // The cells taken (those that cannot be edited are passed over as taken).
+  // Paste, erase and find-and-replace announce themselves first (GN_MULTI-
+  // CHANGEBEGIN); an owner answering below zero refuses the operation, which
+  // then changes nothing, sends no end and takes 0 cells.
   int32_t PasteText(std::u16string_view text);
   // As many empty lines as there are rows from `row` down `position`.
   int32_t EraseColumn(int32_t row, int32_t position);

@@ -53,9 +53,9 @@ int32_t GridClipboardSetText(std::u16string_view text, const std::u16string* cel
     }
     OpenClipboard clipboard;
     if (!clipboard.IsOpen()) return kClipboardUnavailable;
-    // The clipboard owns the data once it takes it.
-    if (!wxTheClipboard->SetData(all.get())) return kClipboardUnavailable;
-    all.release();
+    // The open clipboard owns the data from the call on, whether it could
+    // place it or not: it is handed over, never deleted here.
+    if (!wxTheClipboard->SetData(all.release())) return kClipboardUnavailable;
     return 0;
   } catch (const std::bad_alloc&) {
     return kClipboardOutOfMemory;

@@ -415,7 +415,8 @@ bool CGrid::EscapeHeld() {
 int32_t CGrid::PasteText(std::u16string_view text) {
   if (m_editor && !EndEdit(kGridEndCommit, true)) return 0;
   m_escapeStopped = false;
-  Notify(GN_MULTICHANGEBEGIN, kGridArgPaste);
+  // The owner may refuse the whole operation (a protected document).
+  if (Notify(GN_MULTICHANGEBEGIN, kGridArgPaste) < 0) return 0;
   const int32_t startRow = std::max(m_curRow, 0);
   const int32_t startPosition = std::max(m_curCol, 0);
   int32_t row = startRow, position = startPosition, set = 0;
@@ -473,7 +474,8 @@ int32_t CGrid::EraseColumn(int32_t row, int32_t position) {
   // An empty text down the column from the row: a paste of empty lines,
   // announced as the erase command.
   m_escapeStopped = false;
-  Notify(GN_MULTICHANGEBEGIN, kGridArgEraseColumn);
+  // The owner may refuse the whole operation (a protected document).
+  if (Notify(GN_MULTICHANGEBEGIN, kGridArgEraseColumn) < 0) return 0;
   int32_t set = 0;
   for (int32_t i = row; i < rows; ++i) {
     if (SetCellText(i, position, u"")) ++set;
@@ -538,7 +540,9 @@ int32_t CGrid::FindReplace(GridSearch& search) {
   if (rows == 0) return 0;
   if (m_editor && !EndEdit(kGridEndCommit, true)) return 0;
   m_escapeStopped = false;
-  Notify(GN_MULTICHANGEBEGIN, kGridArgFindReplace);
+  // The owner may refuse a replace (a protected document); a search that
+  // only finds is told apart by its second argument (0).
+  if (Notify(GN_MULTICHANGEBEGIN, kGridArgFindReplace, search.replacement ? 1 : 0) < 0) return 0;
   // The cells walked: one column, or every shown column left to right.
   std::vector<int32_t> positions;
   if (search.column < 0) {

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,40 @@ TEST_F(ClipboardWindow, CopiedObjectsPasteEqualIntoTheSameAndASecondDocument) {
   const int settled = OnPage(viewTwo);
   Menu(viewTwo, kCmdEditPaste);
   EXPECT_EQ(OnPage(viewTwo), settled);
+}
+
+// A person copied close to the end of the coordinate range: pasted into a
+// view far from there, it arrives at the view's centre (the middle of what
+// was copied is taken without overflowing).
+TEST_F(ClipboardWindow, ObjectsCopiedFarOutArriveAtTheViewsCentre) {
+  CIndividual* person = nullptr;
+  for (void* item : viewOne->GetData().DrawnObjects()) {
+    person = dynamic_cast<CIndividual*>(static_cast<IRuntimeObject*>(item));
+    if (person && person->IsOnPage(viewOne->GetPageIndex())) break;
+    person = nullptr;
+  }
+  ASSERT_NE(person, nullptr);
+  PtrArray one;
+  one.Add(static_cast<IRuntimeObject*>(person));
+  const RECT home = GetObjectsUnionRect(one);
+  const int32_t dx = INT32_MAX - 1000 - home.right, dy = INT32_MAX - 1000 - home.bottom;
+  OffsetObjects(one, dx, dy);
+  const RECT far = GetObjectsUnionRect(one);
+  ASSERT_GT(int64_t{far.left} + far.right, int64_t{INT32_MAX}) << "the sum of the sides leaves the int range";
+  viewOne->SelectObjects(one, false);
+  ASSERT_TRUE(CopySelectionToClipboard(*viewOne));
+  OffsetObjects(one, -dx, -dy);
+  viewOne->ClearSelection();
+
+  Activate(viewTwo);
+  const int before = OnPage(viewTwo);
+  Menu(viewTwo, kCmdEditPaste);
+  ASSERT_EQ(OnPage(viewTwo), before + 1);
+  const RECT arrived = GetObjectsUnionRect(viewTwo->GetSelection());
+  const POINT centre = viewTwo->GetCenterLogicalPos();
+  EXPECT_LE(std::abs((arrived.left + arrived.right) / 2 - centre.x), 1);
+  EXPECT_LE(std::abs((arrived.top + arrived.bottom) / 2 - centre.y), 1);
+  EXPECT_FALSE(Shot(viewTwo, "app-clipboard-far-out-pasted").empty());
 }
 
 TEST_F(ClipboardWindow, ACutPastedOnAnotherPageOfItsDocumentAsksFirst) {

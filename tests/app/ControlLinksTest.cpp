@@ -53,6 +53,7 @@ TEST(ControlLinks, TargetsReachTheLauncherAsOneArgument) {
   const std::string program = docs + "/run.sh";
   std::ofstream(program) << "#!/bin/sh\n";
   chmod(program.c_str(), 0755);
+  std::ofstream(docs + "/Entry.Desktop") << "[Desktop Entry]\n";
 
   ControlLinksLauncher launcher;
   MessageBoxRecorder boxes(IDNO);
@@ -73,6 +74,11 @@ TEST(ControlLinks, TargetsReachTheLauncherAsOneArgument) {
       // A program never starts from a link, not even as a file URL.
       {Utf8ToU16(program), 5, ""},
       {Utf8ToU16("file://" + program), 5, ""},
+      {Utf8ToU16("file:" + program), 5, ""},
+      {Utf8ToU16("file://localhost" + program), 5, ""},
+      {Utf8ToU16("FILE://LocalHost" + docs + "/run%2Esh#x"), 5, ""},
+      {Utf8ToU16("file:" + docs + "/Entry.Desktop"), 5, ""},
+      {Utf8ToU16("file://localhost" + docs + "/my%20notes.txt"), 0, "file " + docs + "/my notes.txt"},
       {u"run.sh", 5, ""},
       // Another scheme only when the user agrees (the answer here is No).
       {u"news:comp.lang", 1223, ""},

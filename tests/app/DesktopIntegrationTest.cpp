@@ -3,6 +3,7 @@
 // from a second start to the first.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,54 @@ TEST(DesktopShellTypes, AFolderThatCannotBeWrittenFailsWithItsName) {
   std::string error;
   EXPECT_FALSE(InstallShellTypes(home, "/usr/bin/zarquel", error));
   EXPECT_NE(error.find(home), std::string::npos);
+}
+
+// The socket's folder without a runtime folder of the user's: made private,
+// and used only when it is a real folder of this user's that nobody else
+// may enter; one made first by someone else, or opened to others, or a
+// link, is refused (no socket at all rather than one others can reach).
+TEST(DesktopSingleEditor, TheSocketFolderIsTheUsersOwnOrNone) {
+  testsupport::TempDir dir;
+  const std::string base = dir.path();
+  const std::string own = base + "/zarquel-" + std::to_string(getuid());
+  // Made afresh: mode 0700.
+  EXPECT_EQ(InstanceSocketFolder(nullptr, base), own);
+  struct stat info {};
+  ASSERT_EQ(lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(InstanceSocketFolder("", base), own) << "an empty runtime folder is none";
+  // Opened to others since.
+  ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+  EXPECT_EQ(InstanceSocketFolder(nullptr, base), "");
+  ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+  // Someone else's (where the test may give it away).
+  if (getuid() == 0 && chown(own.c_str(), 65534, 65534) == 0) {
+    EXPECT_EQ(InstanceSocketFolder(nullptr, base), "");
+    ASSERT_EQ(chown(own.c_str(), 0, 0), 0);
+  }
+  // A link to a private folder is not that folder.
+  fs::remove(own);
+  const std::string elsewhere = base + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), own.c_str()), 0);
+  EXPECT_EQ(InstanceSocketFolder(nullptr, base), "");
+  fs::remove(own);
+  // A file where the folder should be.
+  std::ofstream(own) << "x";
+  EXPECT_EQ(InstanceSocketFolder(nullptr, base), "");
+  fs::remove(own);
+  // A runtime folder is used when it is private, passed over when not.
+  const std::string runtime = base + "/run";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  EXPECT_EQ(InstanceSocketFolder(runtime.c_str(), base), runtime);
+  ASSERT_EQ(chmod(runtime.c_str(), 0755), 0);
+  EXPECT_EQ(InstanceSocketFolder(runtime.c_str(), base), own);
+
+  // No socket: no hand-over and no listener, and nothing of the shared
+  // abstract space is taken.
+  EXPECT_FALSE(HandOverToRunningEditor("", {"a.zql"}));
+  InstanceListener none("");
+  EXPECT_FALSE(none.Listening());
 }
 
 TEST(DesktopSingleEditor, ASecondStartHandsItsPathsOver) {

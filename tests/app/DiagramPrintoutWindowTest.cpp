@@ -373,6 +373,32 @@ class DiagramPrintoutPageGrid : public DiagramPrintoutWindow {
   }
 };
 
+// Margins of more digits than a 64-bit integer holds (in thousandths) are
+// refused with the range message, never taken as some other number.
+TEST_F(DiagramPrintoutWindow, PageSetupRefusesMarginsOfManyDigits) {
+  GetPageSettings() = PageSettings{};
+  CPageSetupDialog dialog(view->GetFrame(), view);
+  dialog.Show();
+  testsupport::PumpEvents(100);
+  auto* left = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPageSetupDialog::kIdMarginLeft));
+  auto* threshold = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPageSetupDialog::kIdThreshold));
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(threshold, nullptr);
+  MessageBoxRecorder boxes(IDOK);
+  for (wxTextCtrl* edit : {left, threshold}) {
+    for (const char* text : {"9999999999999999", "12345678901234567", "99999999999999999999999999", "4.0006"}) {
+      SCOPED_TRACE(text);
+      edit->SetValue(text);
+      EXPECT_FALSE(dialog.Accept());
+      EXPECT_EQ(dialog.LastRefusal().rfind(u"Please enter a number between 0.000 and ", 0), 0u);
+    }
+    edit->SetValue(edit == left ? "0.5" : "0.1");
+  }
+  EXPECT_TRUE(dialog.Accept());
+  EXPECT_EQ(GetPageSettings().marginLeft, 500);
+  dialog.Hide();
+}
+
 TEST_F(DiagramPrintoutPageGrid, OkKeepsTheGridEditsAsOneUndoStep) {
   CZarqMap* page = view->GetCurrentZarqMap();
   ASSERT_NE(page, nullptr);
@@ -423,6 +449,33 @@ TEST_F(DiagramPrintoutPageGrid, OkKeepsTheGridEditsAsOneUndoStep) {
   EXPECT_EQ(Item(page, CZarqMap::kItemPrintAcross), acrossBefore);
   EXPECT_EQ(Item(page, CZarqMap::kItemPrintScale), scaleBefore);
   EXPECT_EQ(Item(page, CZarqMap::kItemPaper), "");
+}
+
+// A protected document keeps its pages' print layout: the page grid takes
+// no edit (the read-only message instead), while the program's margins
+// still change.
+TEST_F(DiagramPrintoutPageGrid, AProtectedDocumentKeepsItsPagesLayout) {
+  CZarqMap* page = view->GetCurrentZarqMap();
+  ASSERT_NE(page, nullptr);
+  MenuOf(*view, kCmdReadOnlyProtect);
+  ASSERT_TRUE(view->IsReadOnly());
+  const std::string across = Item(page, CZarqMap::kItemPrintAcross);
+  ASSERT_NE(across, "3");
+  const int32_t steps = view->GetUndoHistory().GetStepCount();
+  CPageSetupDialog dialog(view->GetFrame(), view);
+  dialog.Show();
+  testsupport::PumpEvents(150);
+  MessageBoxRecorder boxes(IDOK);
+  EXPECT_FALSE(TypeCell(dialog, page, CZarqMap::kPropPrintPagesHorizontal, u"3"));
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.LastText(), U16ToUtf8(FormatMessageText(kMsgReadOnly, 0, FormatArgs(nullptr, 0))));
+  EXPECT_EQ(Item(page, CZarqMap::kItemPrintAcross), across);
+  EXPECT_TRUE(dialog.Accept());
+  dialog.Hide();
+  EXPECT_EQ(Item(page, CZarqMap::kItemPrintAcross), across);
+  EXPECT_LE(view->GetUndoHistory().GetStepCount(), steps + 1);
+  EXPECT_FALSE(view->GetUndoHistory().IsTransactionOpen());
+  MenuOf(*view, kCmdReadOnlyProtect);
 }
 
 TEST_F(DiagramPrintoutPageGrid, CancelAndTheCloseBoxUndoTheGridEdits) {

@@ -139,3 +139,83 @@ TEST(LinkLaunching, HelpOpensOnePagePerTickInTheUsersBrowser) {
                                                       std::string("address ") + kHelpSiteRoot + "introduction/",
                                                       std::string("address ") + kHelpSiteRoot + "help/"}));
 }
+
+// Every spelling of a link to one file is decided on that file: a program
+// or a desktop entry is opened only after the question, however the URL
+// names it; another host or a path that is not absolute reaches nothing.
+TEST(LinkLaunching, EverySpellingOfAFileUrlIsDecidedOnTheFileItNames) {
+  testsupport::TempDir dir;
+  const std::string program = dir.path() + "/run me.sh";
+  const std::string entry = dir.path() + "/app.desktop";
+  const std::string shouting = dir.path() + "/APP.DESKTOP";
+  const std::string unnamed = dir.path() + "/launcher";
+  const std::string document = dir.path() + "/notes.txt";
+  std::ofstream(program) << "#!/bin/sh\n";
+  chmod(program.c_str(), 0755);
+  std::ofstream(entry) << "[Desktop Entry]\n";
+  std::ofstream(shouting) << "[Desktop Entry]\n";
+  std::ofstream(unnamed) << "[Desktop Entry]\nExec=true\n";
+  std::ofstream(document) << "notes";
+  const std::string p = dir.path() + "/run%20me.sh";  // the program, as a URL writes it
+  const std::string e = dir.path() + "/app.desktop";
+
+  struct Case {
+    std::string link;
+    bool asks;              // the "may run a program" question comes
+    std::string launched;   // what the launcher gets once the user agrees
+    uint32_t error;         // the result when there is no question (or 0)
+  };
+  const Case cases[] = {
+      {program, true, "file " + program, 0},
+      {"file://" + p, true, "file " + program, 0},
+      {"file:" + p, true, "file " + program, 0},
+      {"file://localhost" + p, true, "file " + program, 0},
+      {"FILE://LocalHost" + p, true, "file " + program, 0},
+      {"File:" + p + "#part", true, "file " + program, 0},
+      {"file://" + p + "?x=1", true, "file " + program, 0},
+      {"  file:" + p + " ", true, "file " + program, 0},
+      {"file:" + e, true, "file " + entry, 0},
+      {"file://localhost" + e, true, "file " + entry, 0},
+      {"file://" + dir.path() + "/app%2Edesktop", true, "file " + entry, 0},
+      {"file:" + shouting, true, "file " + shouting, 0},
+      {unnamed, true, "file " + unnamed, 0},
+      {"file:" + document, false, "file " + document, 0},
+      {"file://localhost" + document, false, "file " + document, 0},
+      // Nothing of this machine, or nothing the check could stand by.
+      {"file://otherhost" + p, false, "", 2},
+      {"file:relative/run.sh", false, "", 2},
+      {"file://" + p + "%00.txt", false, "", 2},
+  };
+  RecordingLauncher launcher;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    launcher.calls.clear();
+    {
+      // Declined: nothing runs.
+      MessageBoxRecorder boxes(IDNO);
+      const uint32_t result = ShellOpen(Utf8ToU16(c.link));
+      EXPECT_EQ(boxes.boxes().size(), c.asks ? 1u : 0u);
+      if (c.asks) {
+        EXPECT_EQ(result, 1223u);
+        EXPECT_TRUE(launcher.calls.empty());
+      } else {
+        EXPECT_EQ(result, c.error);
+        EXPECT_EQ(launcher.calls, c.launched.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{c.launched});
+      }
+    }
+    if (!c.asks) continue;
+    // Agreed: the file checked is the file launched.
+    launcher.calls.clear();
+    MessageBoxRecorder boxes(IDYES);
+    EXPECT_EQ(ShellOpen(Utf8ToU16(c.link)), 0u);
+    EXPECT_EQ(launcher.calls, std::vector<std::string>{c.launched});
+  }
+
+  const FileUrl parsed = ParseFileUrl("file://LOCALHOST/a%20b/c?q#f");
+  EXPECT_TRUE(parsed.local);
+  EXPECT_EQ(parsed.host, "localhost");
+  EXPECT_EQ(parsed.path, "/a b/c");
+  EXPECT_FALSE(ParseFileUrl("http://x/y").local);
+  EXPECT_FALSE(ParseFileUrl("file://host/y").local);
+}

@@ -17,6 +17,7 @@
 #include "app/AppShell.h"
 #include "app/MouseTool.h"
 #include "app/MouseTools.h"
+#include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
 #include "controls/LinkPages.h"
 #include "document/Global.h"
@@ -63,6 +64,14 @@ class MouseToolsWindow : public apptest::EditorFixture {
   }
 
   CGlobal& Data() { return doc->Global(); }
+  // A command of a pop-up menu: handed to the canvas, whence it reaches
+  // the view (as every menu command of the document window does).
+  void ContextCommand(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(view->Canvas());
+    view->Canvas()->GetEventHandler()->ProcessEvent(event);
+    testsupport::PumpEvents(150);
+  }
   UndoHistory& History() { return Data().History(); }
 
   POINT TreeCentre() {
@@ -830,6 +839,48 @@ TEST_F(MouseToolsWindow, ClosingTheDocumentEndsTheGesture) {
   EXPECT_EQ(GetFormatPainterTool().View(), nullptr);
   view = nullptr;
   doc = nullptr;
+}
+
+// Ctrl+V while the painter previews its format on a person: the painter
+// ends first (its preview rolled back), the paste is a step of its own,
+// and Esc afterwards takes nothing back.
+TEST_F(MouseToolsWindow, APasteWhileThePainterPreviewsIsAStepOfItsOwn) {
+  std::vector<CIndividual*> people = VisibleIndividuals();
+  ASSERT_GE(people.size(), 3u);
+  // One person copied.
+  view->SelectObject(people[0], false);
+  ContextCommand(kCmdEditCopy);
+  ASSERT_TRUE(ClipboardOffersPaste());
+  view->ClearSelection();
+  const std::string before = SavedText();
+  const int32_t drawn = Data().DrawnObjects().GetCount();
+  const int32_t steps = History().GetStepCount();
+
+  // The painter over another person: the preview is in the document.
+  MoveTo(EmptyPixel());
+  Menu(771);
+  ASSERT_EQ(GetCurrentTool(), &GetFormatPainterTool());
+  const POINT on = Pixel(people[2]->GetPosition());
+  MoveTo(POINT{on.x, on.y + 5});
+  ASSERT_EQ(GetFormatPainterTool().GetIndividual(), people[2]);
+  ASSERT_TRUE(History().IsTransactionOpen());
+
+  // Paste reaches the view as a menu command while the painter is the tool.
+  ContextCommand(kCmdEditPaste);
+  EXPECT_EQ(Data().DrawnObjects().GetCount(), drawn + 1) << "the person pasted";
+  EXPECT_EQ(History().GetStepCount(), steps + 1);
+  EXPECT_FALSE(History().IsTransactionOpen());
+  EXPECT_EQ(GetCurrentTool(), &GetDefaultTool());
+  EXPECT_FALSE(Shot("app-tools-paste-over-painter").empty());
+
+  KeyEscape();
+  EXPECT_EQ(Data().DrawnObjects().GetCount(), drawn + 1) << "Esc takes no paste back";
+  EXPECT_EQ(History().GetStepCount(), steps + 1);
+  // One undo: the document as it was before the paste, with no trace of
+  // the preview.
+  UndoOnce();
+  EXPECT_EQ(Data().DrawnObjects().GetCount(), drawn);
+  EXPECT_TRUE(SavedText() == before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // count in the status bar, made again only after a change.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/uiaction.h>
 
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/editing/UndoHistory.h"
 #include "document/pages/ZarqMap.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "objects/checks/ProblemSpotter.h"
@@ -200,6 +202,55 @@ TEST_F(ProblemSpotterWindow, TheStatusPaneCountsAgainOnlyAfterAChange) {
   EXPECT_EQ(ProblemPaneCount(), -1);
   EXPECT_TRUE(editor->Frame()->GetStatusBar()->GetStatusText(1).empty());
   SetAppFlags(GetAppFlags() & ~kAppFlagNoAutoProblemSpotter);
+}
+
+// A protected document: the click on "Click to fix the problem" is refused
+// with the diagram's read-only message, and the document keeps its objects
+// and its undo history.
+TEST_F(ProblemSpotterWindow, AFixIsRefusedOnAReadOnlyDocument) {
+  CProblemSpotterDlg& window = Open(kCmdProblemSpotter);
+  MenuOf(*view, kCmdReadOnlyProtect);
+  ASSERT_TRUE(view->IsReadOnly());
+  const int32_t misplaced = RowOfKind(window, kProblemFamilyOnOtherPage);
+  ASSERT_GE(misplaced, 0);
+  CGridWindow& grid = window.GridWindow();
+  const int32_t position = grid.Grid().PositionOf(grid.Grid().ColumnAt(kProblemColumnFix));
+  window.SetSize(0, 0, 1400, 700);
+  testsupport::PumpEvents(100);
+  grid.EnsureRowVisible(misplaced);
+  testsupport::PumpEvents(50);
+  const RECT cell = grid.EditorRect(misplaced, position);
+  const wxPoint at = grid.Canvas()->ClientToScreen(wxPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+  const int32_t steps = doc->Global().History().GetStepCount();
+  const int32_t position0 = doc->Global().History().GetPosition();
+  const int32_t drawn = doc->Global().DrawnObjects().GetCount();
+
+  MessageBoxRecorder boxes(IDOK);
+  window.Raise();
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(at);
+  for (int i = 0; i < 20 && wxGetMousePosition() != at; ++i) testsupport::PumpEvents(10);
+  mouse.MouseClick();
+  testsupport::PumpEvents(200);
+  ASSERT_EQ(boxes.boxes().size(), 1u) << "the click reached the fix";
+  EXPECT_EQ(boxes.LastText(), U16ToUtf8(FormatMessageText(kMsgReadOnly, 0, FormatArgs(nullptr, 0))));
+  EXPECT_EQ(doc->Global().DrawnObjects().GetCount(), drawn);
+  EXPECT_EQ(doc->Global().History().GetStepCount(), steps);
+  EXPECT_EQ(doc->Global().History().GetPosition(), position0);
+  EXPECT_EQ(carl->FindAppearanceOnPage(page), nullptr);
+  EXPECT_GE(RowOfKind(window, kProblemFamilyOnOtherPage), 0) << "still listed";
+  testsupport::SaveScreenshot(window, "app-problem-spotter-read-only");
+
+  // Protection off: the same click fixes it.
+  MenuOf(*view, kCmdReadOnlyProtect);
+  ASSERT_FALSE(view->IsReadOnly());
+  window.Raise();
+  mouse.MouseMove(at);
+  for (int i = 0; i < 20 && wxGetMousePosition() != at; ++i) testsupport::PumpEvents(10);
+  mouse.MouseClick();
+  testsupport::PumpEvents(200);
+  EXPECT_EQ(doc->Global().DrawnObjects().GetCount(), drawn + 1);
+  EXPECT_EQ(doc->Global().History().GetStepCount(), steps + 1);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -19,10 +22,13 @@
 #include "controls/Combo.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "support/ModalDialogs.h"
+#include "foundation/services/Messages.h"
 #include "app/TableLayoutWindow.h"
 #include "app/ZarqView.h"
 #include "controls/grid/GridEditor.h"
 #include "controls/grid/GridWindow.h"
+#include "controls/Menus.h"
+#include "controls/WindowHandle.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/editing/UndoHistory.h"
@@ -103,6 +109,47 @@ class TableLayoutWindow : public apptest::EditorFixture {
     PtrArray list;
     doc->Global().GetObjectsOfType(list, kind);
     return list.GetCount();
+  }
+
+  // The user's hands: the keyboard of the X server, on the window that has
+  // the focus.
+  // The pointer over a window, as the keys go where it is.
+  static void PointAt(wxWindow& window) {
+    const wxRect r = window.GetScreenRect();
+    const wxPoint to(r.x + r.width / 2, r.y + r.height / 2);
+    wxUIActionSimulator().MouseMove(to);
+    for (int i = 0; i < 20 && wxGetMousePosition() != to; ++i) testsupport::PumpEvents(10);
+  }
+  static void FocusTable(CTableLayoutDlg& table) {
+    table.Raise();
+    PointAt(table.GridWindow());
+    table.GridWindow().SetFocus();
+    testsupport::PumpEvents(80);
+  }
+  void FocusDiagram() {
+    editor->Frame()->Raise();
+    PointAt(*view->Canvas());
+    view->Canvas()->SetFocus();
+    testsupport::PumpEvents(80);
+  }
+  static void Press(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator().Char(key, modifiers);
+    testsupport::PumpEvents(80);
+  }
+  // A command of the diagram's pop-up menu: the menu hands it to the
+  // canvas, whence it reaches the view.
+  void ContextCommand(uint32_t command) {
+    wxCommandEvent event(wxEVT_MENU, MenuItemId(command));
+    event.SetEventObject(view->Canvas());
+    view->Canvas()->GetEventHandler()->ProcessEvent(event);
+    testsupport::PumpEvents(80);
+  }
+  // A name typed into a cell, the diagram's delete while the editor stays
+  // open, and the edit ended with `endKey` (Escape or Enter).
+  void CellLeftOpenWhileTheDiagramDeletes(int endKey);
+  static void Typed(const char* text) {
+    wxUIActionSimulator().Text(text);
+    testsupport::PumpEvents(80);
   }
 };
 
@@ -408,6 +455,158 @@ TEST_F(TableLayoutWindow, ListsAHundredThousandIndividualsToTheLast) {
   EXPECT_EQ(CellText(table, total - 1, P::kNameFirst), Property(table.RowObjects().back(), P::kNameFirst));
   EXPECT_LE(table.GridWindow().PaintedRowCount(), 200) << "painting reads only the rows in sight";
   testsupport::SaveScreenshot(table, "TableLayoutLastOf100000");
+}
+
+// A cell editor left open while the user works in the diagram: the
+// diagram's delete is a step of its own, which neither Escape nor Enter in
+// the cell later takes back; Enter makes the cell's change one step more.
+void TableLayoutWindow::CellLeftOpenWhileTheDiagramDeletes(int endKey) {
+  CTableLayoutDlg& table = OpenTable();
+  // Below the main window, so that both can be seen and pointed at.
+  table.SetSize(0, 720, 1000, 460);
+  const int32_t column = PositionOf(table, P::kNameFirst);
+  ASSERT_GE(column, 0);
+  UndoHistory& history = doc->Global().History();
+  const auto Done = [this] { return Steps(); };
+  struct Round {
+    int key;          // ends the cell's edit
+    bool cellChanges;
+  };
+  {
+    const Round round{endKey, endKey == WXK_RETURN};
+    // Typing into the first row's first name.
+    FocusTable(table);
+    table.GridWindow().SetCurCell(0, column, 0);
+    IRuntimeObject* edited = table.RowObjects()[0];
+    const std::u16string name = Property(edited, P::kNameFirst);
+    Typed("Zed");
+    ASSERT_TRUE(table.Grid().IsEditing());
+    EXPECT_FALSE(history.IsTransactionOpen()) << "an open editor holds no step";
+    if (round.key == WXK_ESCAPE) EXPECT_FALSE(testsupport::SaveScreenshot(table, "app-table-cell-open").empty());
+
+    // Over to the diagram: a person who is not the row's is selected and
+    // deleted with the Delete key.
+    const int32_t people = CountOf(kTypeIndividual);
+    const int32_t steps = Done();
+    CIndividual* victim = nullptr;
+    for (IRuntimeObject* row : table.RowObjects())
+      if (row != edited && (victim = dynamic_cast<CIndividual*>(row)) != nullptr) break;
+    ASSERT_NE(victim, nullptr);
+    FocusDiagram();
+    view->SelectObject(victim, false);
+    // The diagram's Delete, as its pop-up menu hands it to the canvas.
+    ContextCommand(57632);
+    ASSERT_EQ(CountOf(kTypeIndividual), people - 1) << "the diagram's delete";
+    EXPECT_EQ(Done(), steps + 1);
+    EXPECT_FALSE(history.IsTransactionOpen());
+    if (round.key == WXK_ESCAPE) EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-table-diagram-delete").empty());
+
+    // Back in the table, the cell's edit ends.
+    FocusTable(table);
+    ASSERT_TRUE(table.Grid().IsEditing()) << "the editor waited";
+    if (CGridCellEditor* cell = table.Grid().GetEditor()) {
+      if (wxWindow* window = ToWindow(cell->Window())) window->SetFocus();
+      testsupport::PumpEvents(50);
+    }
+    Press(round.key);
+    EXPECT_FALSE(table.Grid().IsEditing());
+    EXPECT_EQ(CountOf(kTypeIndividual), people - 1) << "the delete stays";
+    EXPECT_FALSE(history.IsTransactionOpen());
+    EXPECT_EQ(Property(edited, P::kNameFirst), round.cellChanges ? u"Zed" : name);
+    EXPECT_EQ(Done(), steps + (round.cellChanges ? 2 : 1));
+    if (round.cellChanges) EXPECT_EQ(UndoName().rfind(u"Edit Cell '", 0), 0u) << U16ToUtf8(UndoName());
+    // Undo goes back one step at a time: the cell, then the delete.
+    if (round.cellChanges) {
+      Tool(table, kTableUndo);
+      EXPECT_EQ(Property(edited, P::kNameFirst), name);
+      EXPECT_EQ(CountOf(kTypeIndividual), people - 1);
+    }
+    Tool(table, kTableUndo);
+    EXPECT_EQ(CountOf(kTypeIndividual), people);
+    EXPECT_TRUE(history.CanRedo());
+  }
+}
+
+TEST_F(TableLayoutWindow, ACellLeftOpenAndEscapedNeverTakesBackTheDiagramsDelete) {
+  CellLeftOpenWhileTheDiagramDeletes(WXK_ESCAPE);
+}
+
+TEST_F(TableLayoutWindow, ACellLeftOpenAndEnteredIsAStepAfterTheDiagramsDelete) {
+  CellLeftOpenWhileTheDiagramDeletes(WXK_RETURN);
+}
+
+// A document whose file cannot be written: every change the table offers
+// is refused with the diagram's read-only message, and nothing changes.
+TEST_F(TableLayoutWindow, AReadOnlyDocumentRefusesEveryChangeOfTheTable) {
+  // The document again, from a file of mode 0444.
+  {
+    MessageBoxRecorder closing(IDNO);
+    Menu(kCmdFileClose, 200);
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_NE(editor->OpenDocumentFile(path), nullptr);
+  testsupport::PumpEvents(200);
+  ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+  ASSERT_TRUE(view->IsReadOnly());
+  CTableLayoutDlg& table = OpenTable();
+  table.SetSize(0, 720, 1000, 460);
+  const int32_t people = CountOf(kTypeIndividual);
+  const int32_t rows = table.Grid().GetRowCount();
+  ASSERT_GE(rows, 6);
+  const int32_t steps = Steps();
+  const int32_t position = doc->Global().History().GetPosition();
+  const std::vector<IRuntimeObject*> objects = table.RowObjects();
+  const int32_t column = PositionOf(table, P::kNameLast);
+  ASSERT_GE(column, 0);
+  std::vector<std::u16string> names;
+  for (IRuntimeObject* row : objects) names.push_back(Property(row, P::kNameLast));
+  MessageBoxRecorder boxes(IDOK);
+  const std::string refusal = U16ToUtf8(FormatMessageText(kMsgReadOnly, 0, FormatArgs(nullptr, 0)));
+  size_t seen = 0;
+  auto refusedOnce = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(boxes.boxes().size(), seen + 1) << "one read-only message";
+    if (boxes.boxes().size() > seen) EXPECT_EQ(boxes.LastText(), refusal);
+    seen = boxes.boxes().size();
+    EXPECT_EQ(CountOf(kTypeIndividual), people);
+    EXPECT_EQ(table.Grid().GetRowCount(), rows);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(doc->Global().History().GetPosition(), position);
+    EXPECT_FALSE(doc->Global().History().IsTransactionOpen());
+    EXPECT_FALSE(table.Grid().IsEditing());
+    for (size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(Property(objects[i], P::kNameLast), names[i]) << i;
+  };
+
+  // Three rows selected and Shift+Delete.
+  FocusTable(table);
+  table.GridWindow().SetCurCell(1, 0, 0);
+  table.GridWindow().SetCurCell(3, 0, kGridMoveExtend);
+  ASSERT_EQ(table.Grid().GetSelectionCount(), 3);
+  Tool(table, kTableDeleteRows);
+  refusedOnce("rows deleted");
+  table.GridWindow().SetCurCell(1, 0, 0);
+  // Two cells pasted with Ctrl+V.
+  {
+    wxClipboardLocker locker;
+    ASSERT_TRUE(!!locker);
+    wxTheClipboard->SetData(new wxTextDataObject("Alpha\nBeta"));
+  }
+  table.GridWindow().SetCurCell(0, column, 0);
+  Press('V', wxMOD_CONTROL);
+  refusedOnce("cells pasted");
+  // A name typed into a cell.
+  table.GridWindow().SetCurCell(0, column, 0);
+  Typed("Q");
+  refusedOnce("a cell typed into");
+  // The column erased, the rows' properties, undo.
+  EXPECT_EQ(table.Grid().EraseColumn(0, column), 0);
+  refusedOnce("a column erased");
+  table.ShowSelectedProperties();
+  refusedOnce("properties");
+  Tool(table, kTableUndo);
+  refusedOnce("undo");
+  EXPECT_FALSE(testsupport::SaveScreenshot(table, "app-table-read-only").empty());
+  chmod(path.c_str(), 0644);
 }
 
 }  // namespace

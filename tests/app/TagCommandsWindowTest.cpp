@@ -7,6 +7,8 @@
 #include <wx/dialog.h>
 
 #include "app/DocumentWindows.h"
+#include "app/ZarqView.h"
+#include "foundation/services/Messages.h"
 #include "controls/CustomTagPages.h"
 #include "controls/TagEditor.h"
 #include "controls/grid/GridWindow.h"
@@ -78,6 +80,29 @@ TEST_F(TagCommandsWindow, TheMenuCommandsOpenTheTagEditorAndTheDefinitionsOnTheD
     Menu(kCmdTagDefinitions);
   }
   EXPECT_TRUE(listed);
+}
+
+// A protected document: the Tag Editor is refused with the read-only
+// message and opens no sheet; the definitions, which change nothing, open.
+TEST_F(TagCommandsWindow, AProtectedDocumentRefusesTheTagEditor) {
+  Menu(kCmdReadOnlyProtect);
+  ASSERT_TRUE(view->IsReadOnly());
+  const int32_t steps = doc->Global().History().GetStepCount();
+  MessageBoxRecorder boxes(IDOK);
+  testsupport::ModalDialogs dialogs;
+  int opened = 0;
+  dialogs.Queue([&](wxDialog& dialog) {
+    ++opened;
+    dialog.EndModal(wxID_CANCEL);
+  });
+  Menu(kCmdTagEditor);
+  EXPECT_EQ(opened, 0);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.LastText(), U16ToUtf8(FormatMessageText(kMsgReadOnly, 0, FormatArgs(nullptr, 0))));
+  EXPECT_EQ(doc->Global().History().GetStepCount(), steps);
+  Menu(kCmdTagDefinitions);
+  EXPECT_EQ(opened, 1);
+  Menu(kCmdReadOnlyProtect);
 }
 
 }  // namespace

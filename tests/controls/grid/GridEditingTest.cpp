@@ -598,3 +598,36 @@ TEST(GridEditingSort, KeyKindsNumbersLooseCollationAndDates) {
     grid.SetCallback(nullptr);
   }
 }
+
+// An owner that refuses a paste, an erase or a replace as it begins (a
+// protected document) gets no cell changed, no end notice and no question
+// per cell; a search that only finds is told apart and never refused.
+TEST(GridEditingPaste, AnOwnerRefusesTheWholeOperationAtItsStart) {
+  EditGrid g(4, 2);
+  const std::vector<std::string> before = ColumnOf(g.grid, 0);
+  g.owner.answer = [](GridNotify& n) -> intptr_t {
+    if (n.code == GN_MULTICHANGEBEGIN && (n.argA != kGridArgFindReplace || n.argB != 0)) return -1;
+    return StoreCommits(n);
+  };
+  MessageBoxRecorder boxes(IDYES);
+  g.grid.SetCurrent(0, 0);
+  g.owner.seen.clear();
+  EXPECT_EQ(g.grid.PasteText(u"A\r\nB\r\nC"), 0);
+  EXPECT_EQ(g.grid.EraseColumn(0, 0), 0);
+  GridSearch replace;
+  replace.column = 0;
+  replace.find = u"r1c0";
+  replace.replacement = u"X";
+  EXPECT_EQ(g.grid.FindReplace(replace), 0);
+  EXPECT_EQ(ColumnOf(g.grid, 0), before);
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_FALSE(g.owner.Saw(GN_MULTICHANGEEND));
+  EXPECT_FALSE(g.owner.Saw(GN_EDITORCREATED));
+  EXPECT_FALSE(g.grid.IsEditing());
+  // Finding alone goes on.
+  GridSearch find;
+  find.column = 0;
+  find.find = u"r2c0";
+  EXPECT_EQ(g.grid.FindReplace(find), 1);
+  EXPECT_EQ(g.grid.GetCurRow(), 2);
+}
