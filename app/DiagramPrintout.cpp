@@ -97,6 +97,34 @@ std::string PrintedOnText(const std::string& documentPath, std::time_t when) {
   return documentPath + " Printed " + buffer;
 }
 
+std::vector<int32_t> TilesWithInk(CGlobal& data, int32_t pageIndex, const TileGrid& grid, uint32_t flags) {
+  const int32_t across = std::max(1, grid.across), down = std::max(1, grid.down);
+  const int64_t tileW = std::max(1, grid.tileWidth), tileH = std::max(1, grid.tileHeight);
+  const RECT mosaic = MosaicRect(grid, flags);
+  std::vector<char> inked(static_cast<size_t>(int64_t{across} * down), 0);
+  for (void* item : data.DrawnObjects()) {
+    auto* object = static_cast<CDrawObject*>(item);
+    if (!object || !object->IsOnPage(pageIndex)) continue;
+    const RECT& b = object->GetBounds();
+    // A straight line's bounds may have no width or height; it still
+    // inks the unit it runs through.
+    const int64_t left = b.left, top = b.top;
+    const int64_t right = std::max<int64_t>(b.right, left + 1), bottom = std::max<int64_t>(b.bottom, top + 1);
+    // Tiles [c0, c1] x [r0, r1] are those the half-open bounds meet.
+    const int64_t c0 = std::max<int64_t>(0, (left - mosaic.left) / tileW);
+    const int64_t c1 = std::min<int64_t>(across - 1, (right - 1 - mosaic.left) / tileW);
+    const int64_t r0 = std::max<int64_t>(0, (top - mosaic.top) / tileH);
+    const int64_t r1 = std::min<int64_t>(down - 1, (bottom - 1 - mosaic.top) / tileH);
+    if (right <= mosaic.left || bottom <= mosaic.top || left >= mosaic.right || top >= mosaic.bottom) continue;
+    for (int64_t r = r0; r <= r1; ++r)
+      for (int64_t c = c0; c <= c1; ++c) inked[static_cast<size_t>(r * across + c)] = 1;
+  }
+  std::vector<int32_t> tiles;
+  for (size_t i = 0; i < inked.size(); ++i)
+    if (inked[i]) tiles.push_back(static_cast<int32_t>(i));
+  return tiles;
+}
+
 // ---------------------------------------------------------------------------
 
 CDiagramPrintout::CDiagramPrintout(CZarqView& view) : wxPrintout("Zarquel"), m_view(view) {
@@ -133,6 +161,20 @@ void CDiagramPrintout::OnPreparePrinting() {
   m_metrics = GetPrinterMetrics(&info);
   m_grid = ComputeTilesForPage(*m_page, m_metrics.valid ? &info : nullptr);
   m_refused = m_grid.tooMany;
+  m_sheets.clear();
+  m_skipped = 0;
+  if (m_refused) return;
+  const int32_t tiles = static_cast<int32_t>(m_grid.TileCount());
+  if (m_flags & kPageSkipBlankPages) {
+    m_sheets = TilesWithInk(m_view.GetData(), m_pageIndex, m_grid, m_flags);
+    // A page with nothing on it still prints its one sheet: a job of no
+    // pages is an error to the printing system, not an empty printout.
+    if (m_sheets.empty()) m_sheets.push_back(0);
+    m_skipped = tiles - static_cast<int32_t>(m_sheets.size());
+  } else {
+    m_sheets.resize(static_cast<size_t>(tiles));
+    for (int32_t i = 0; i < tiles; ++i) m_sheets[static_cast<size_t>(i)] = i;
+  }
 }
 
 void CDiagramPrintout::OnBeginPrinting() {
@@ -160,23 +202,15 @@ void CDiagramPrintout::OnEndPrinting() {
 }
 
 void CDiagramPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
-  const int pages = m_refused ? 0 : static_cast<int>(m_grid.TileCount());
+  const int pages = m_refused ? 0 : static_cast<int>(m_sheets.size());
   *minPage = pages > 0 ? 1 : 0;
   *maxPage = pages;
   *pageFrom = *minPage;
   *pageTo = pages;
 }
 
-bool CDiagramPrintout::HasPage(int page) { return !m_refused && page >= 1 && page <= m_grid.TileCount(); }
-
-bool CDiagramPrintout::TileHasObjects(const RECT& tile) const {
-  for (void* item : m_view.GetData().DrawnObjects()) {
-    auto* object = static_cast<CDrawObject*>(item);
-    if (!object || !object->IsOnPage(m_pageIndex)) continue;
-    const RECT& b = object->GetBounds();
-    if (b.left < tile.right && tile.left < b.right && b.top < tile.bottom && tile.top < b.bottom) return true;
-  }
-  return false;
+bool CDiagramPrintout::HasPage(int page) {
+  return !m_refused && page >= 1 && static_cast<size_t>(page) <= m_sheets.size();
 }
 
 bool CDiagramPrintout::OnPrintPage(int page) {
@@ -222,12 +256,9 @@ void CDiagramPrintout::PrintPageOn(IDrawDevice& device, int page) {
 
 void CDiagramPrintout::DrawPage(IDrawDevice& device, int page) {
   const int32_t columns = std::max(1, m_grid.across);
-  const int32_t column = (page - 1) % columns, row = (page - 1) / columns;
+  const int32_t number = m_sheets[static_cast<size_t>(page - 1)];
+  const int32_t column = number % columns, row = number / columns;
   const RECT tile = TileRect(m_grid, m_flags, column, row);
-  if ((m_flags & kPageSkipBlankPages) && !TileHasObjects(tile)) {
-    ++m_skipped;
-    return;
-  }
   const PrinterMetrics& m = m_metrics;
   int w = 0, h = 0;
   GetPageSizePixels(&w, &h);
@@ -290,7 +321,8 @@ void CDiagramPrintout::DrawPage(IDrawDevice& device, int page) {
     const int32_t right = areaLeft + static_cast<int32_t>(std::lround(tileW * scale));
     if (m_flags & kPagePrintHeader) {
       TextAt(device, areaLeft, y, TA_LEFT | TA_TOP, TileLabelText(column + 1, row + 1, m_grid.across, m_grid.down));
-      TextAt(device, right, y, TA_RIGHT | TA_TOP, PageNumberText(page, static_cast<int32_t>(m_grid.TileCount())));
+      TextAt(device, right, y, TA_RIGHT | TA_TOP,
+             PageNumberText(number + 1, static_cast<int32_t>(m_grid.TileCount())));
       y += line;
     }
     if (m_flags & kPagePrintFooter) TextAt(device, areaLeft, y, TA_LEFT | TA_TOP, m_printedOn);
@@ -299,7 +331,8 @@ void CDiagramPrintout::DrawPage(IDrawDevice& device, int page) {
   }
 }
 
-bool PrintViewToPdf(CZarqView& view, const std::string& path, wxPaperSize paperId, wxPrintOrientation orientation) {
+bool PrintViewToPdf(CZarqView& view, const std::string& path, wxPaperSize paperId, wxPrintOrientation orientation,
+                    PrintJobSummary* summary) {
   const wxPrintPaperType* type = wxThePrintPaperDatabase ? wxThePrintPaperDatabase->FindPaperType(paperId) : nullptr;
   wxSize mm10 = type ? type->GetSize() : wxSize(2100, 2970);
   if (orientation == wxLANDSCAPE) mm10 = wxSize(mm10.y, mm10.x);
@@ -323,6 +356,7 @@ bool PrintViewToPdf(CZarqView& view, const std::string& path, wxPaperSize paperI
   int minPage = 0, maxPage = 0, from = 0, to = 0;
   printout.GetPageInfo(&minPage, &maxPage, &from, &to);
   if (printout.Refused() || maxPage < 1) return false;
+  if (summary) *summary = {printout.Grid(), printout.Sheets()};
   printout.OnBeginPrinting();
   for (int page = from; page <= to && printout.HasPage(page); ++page) {
     {
@@ -331,24 +365,23 @@ bool PrintViewToPdf(CZarqView& view, const std::string& path, wxPaperSize paperI
       CCairoDevice device(std::move(canvas));
       printout.PrintPageOn(device, page);
     }
-    // Every sheet is emitted, a blank one too: a skipped tile keeps its
-    // place in the count.
     cairo_show_page(cr);
   }
   printout.OnEndPrinting();
   return pdf->Finish() == 0;
 }
 
-bool PrintViewWithoutDialog(CZarqView& view, wxPrintData& data) {
+bool PrintViewWithoutDialog(CZarqView& view, wxPrintData& data, PrintJobSummary* summary) {
   // The framework's GTK printer has no file of its own to print to: a PDF
   // is made here, through the same printout.
   if (data.GetPrintMode() == wxPRINT_MODE_FILE && !data.GetFilename().empty()) {
     const wxPaperSize paper = data.GetPaperId() != wxPAPER_NONE ? data.GetPaperId() : wxPAPER_A4;
-    return PrintViewToPdf(view, std::string(data.GetFilename().utf8_str()), paper, data.GetOrientation());
+    return PrintViewToPdf(view, std::string(data.GetFilename().utf8_str()), paper, data.GetOrientation(), summary);
   }
   wxPrintDialogData dialogData(data);
   wxPrinter printer(&dialogData);
   CDiagramPrintout printout(view);
   const bool ok = printer.Print(nullptr, &printout, false);
+  if (summary) *summary = {printout.Grid(), printout.Sheets()};
   return ok && !printout.Refused();
 }

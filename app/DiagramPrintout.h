@@ -17,10 +17,12 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/pages/PrintTiles.h"
 #include "foundation/drawing/DrawDevice.h"
 
+class CGlobal;
 class CZarqView;
 class CZarqMap;
 
@@ -36,6 +38,12 @@ std::string PageNumberText(int32_t page, int32_t pages);
 // "#W Printed #A": the document's path (its title when unsaved) and the
 // time as "%A, %B %d, %Y at %H:%M" with English names.
 std::string PrintedOnText(const std::string& documentPath, std::time_t when);
+
+// The tiles of the mosaic (numbered from 0, row by row) that some object of
+// the page reaches: those whose rectangle the drawn bounds of an object
+// meet. Worked out from the objects' bounds alone, without drawing, so a
+// job of hundreds of sheets knows at once which of them are blank.
+std::vector<int32_t> TilesWithInk(CGlobal& data, int32_t pageIndex, const TileGrid& grid, uint32_t flags);
 
 class CDiagramPrintout : public wxPrintout {
  public:
@@ -57,19 +65,23 @@ class CDiagramPrintout : public wxPrintout {
   void PrintPageOn(IDrawDevice& device, int page);
 
   const TileGrid& Grid() const { return m_grid; }
-  // Pages printed blank because their tile held nothing.
+  // The sheets of the job: with "Skip blank pages" only the tiles that
+  // hold something, else every tile; sheet n (from 1) prints tile
+  // Sheets()[n - 1]. The labels keep the tile's own number in the mosaic.
+  const std::vector<int32_t>& Sheets() const { return m_sheets; }
+  // Tiles left out because they held nothing.
   int SkippedPages() const { return m_skipped; }
   // The job was refused (more tiles than the program prints).
   bool Refused() const { return m_refused; }
 
  private:
-  bool TileHasObjects(const RECT& tile) const;
   void DrawPage(IDrawDevice& device, int page);
 
   CZarqView& m_view;
   CZarqMap* m_page = nullptr;
   int32_t m_pageIndex = 0;
   TileGrid m_grid;
+  std::vector<int32_t> m_sheets;
   PrinterMetrics m_metrics;
   uint32_t m_flags = 0;
   int32_t m_threshold = 0;
@@ -81,9 +93,16 @@ class CDiagramPrintout : public wxPrintout {
   std::unique_ptr<DrawPen> m_cutPen;
 };
 
-// The view's page as a PDF file, one page of the paper per tile.
-bool PrintViewToPdf(CZarqView& view, const std::string& path, wxPaperSize paperId, wxPrintOrientation orientation);
+// What a job printed: the mosaic and the tiles that became sheets.
+struct PrintJobSummary {
+  TileGrid grid;
+  std::vector<int32_t> sheets;
+};
+// The view's page as a PDF file, one page of the paper per sheet of the
+// job (every tile, or with "Skip blank pages" those that hold something).
+bool PrintViewToPdf(CZarqView& view, const std::string& path, wxPaperSize paperId, wxPrintOrientation orientation,
+                    PrintJobSummary* summary = nullptr);
 // Runs a print job of the view's page to the printer of the print data
 // without a dialog (a PDF file for wxPRINT_MODE_FILE); false when nothing
 // was printed.
-bool PrintViewWithoutDialog(CZarqView& view, wxPrintData& data);
+bool PrintViewWithoutDialog(CZarqView& view, wxPrintData& data, PrintJobSummary* summary = nullptr);

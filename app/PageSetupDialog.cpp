@@ -2,6 +2,8 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/DiagramPrintout.h"
 #include "app/ZarqView.h"
 #include "controls/CatalogueWindows.h"
 #include "controls/PropertyBinding.h"
@@ -179,6 +182,7 @@ void CPageSetupDialog::Build() {
   thresholdRow->Add(m_threshold, 0);
   options->Add(thresholdRow, 0, wxALL, 3);
   top->Add(options, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+  BuildFitRow(*top);
   BuildPageGrid(*top);
 
   auto* buttons = new wxStdDialogButtonSizer;
@@ -209,6 +213,7 @@ void CPageSetupDialog::Fill() {
   const bool easy = (s.flags & kPageEasyClipping) != 0;
   m_threshold->Enable(easy);
   m_thresholdLabel->Enable(easy);
+  ShowFit();
 }
 
 void CPageSetupDialog::BuildPageGrid(wxSizer& sizer) {
@@ -279,6 +284,7 @@ intptr_t CPageSetupDialog::CommitPageCell(GridNotify& notify) {
     m_view->ShowPageLayout(m_preview->GetValue());
     m_view->InvalidateAll();
   }
+  ShowFit();
   return kGridEditRowChanged;
 }
 
@@ -302,6 +308,7 @@ intptr_t CPageSetupDialog::OnNotify(GridNotify& notify) {
       ClearPrinterMetrics();
       m_grid->Grid().RepaintRow(-1);
       if (m_view) m_view->InvalidateAll();
+      ShowFit();
       return 0;
     }
     default: return notify.result;
@@ -376,6 +383,7 @@ void CPageSetupDialog::OnChange() {
     m_view->ShowPageLayout(m_preview->GetValue());
     m_view->InvalidateAll();
   }
+  ShowFit();
 }
 
 bool CPageSetupDialog::Accept() {
@@ -418,4 +426,92 @@ void CPageSetupDialog::OnButton(int id) {
 bool RunPageSetup(CZarqView& view) {
   CPageSetupDialog dialog(view.GetFrame() ? static_cast<wxWindow*>(view.GetFrame()) : view.Canvas(), &view);
   return dialog.ShowModal() == wxID_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Fitting the view's page to sheets
+
+void CPageSetupDialog::BuildFitRow(wxSizer& sizer) {
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "This page");
+  wxWindow* parent = box->GetStaticBox();
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(parent, wxID_ANY, "&Print:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  m_fitMode = new wxChoice(parent, kIdFitMode);
+  m_fitMode->Append("At a scale of (%)");
+  m_fitMode->Append("Fit to pages across");
+  m_fitMode->Append("Fit to pages down");
+  row->Add(m_fitMode, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  m_fitValue = new wxSpinCtrl(parent, kIdFitValue, "", wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 1, 1000, 100);
+  row->Add(m_fitValue, 0, wxALIGN_CENTER_VERTICAL);
+  box->Add(row, 0, wxALL, 3);
+  m_fitSheets = new wxStaticText(parent, kIdFitSheets, "");
+  box->Add(m_fitSheets, 0, wxEXPAND | wxALL, 3);
+  sizer.Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+  const bool enabled = m_view && m_view->GetCurrentZarqMap();
+  m_fitMode->Enable(enabled);
+  m_fitValue->Enable(enabled);
+  m_fitMode->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    if (!m_showingFit) SetFit(static_cast<FitMode>(m_fitMode->GetSelection()), m_fitValue->GetValue());
+  });
+  m_fitValue->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) {
+    if (!m_showingFit) SetFit(static_cast<FitMode>(m_fitMode->GetSelection()), m_fitValue->GetValue());
+  });
+  // Typing a number applies it too, once it is one the spin takes.
+  m_fitValue->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+    event.Skip();
+    long typed = 0;
+    if (!m_showingFit && event.GetString().ToLong(&typed) && typed >= m_fitValue->GetMin() &&
+        typed <= m_fitValue->GetMax())
+      SetFit(static_cast<FitMode>(m_fitMode->GetSelection()), static_cast<int32_t>(typed));
+  });
+}
+
+void CPageSetupDialog::SetFit(FitMode mode, int32_t value) {
+  CZarqMap* page = m_view ? m_view->GetCurrentZarqMap() : nullptr;
+  if (!page || value < 1) return;
+  const int32_t id = mode == kFitAcross ? P::kPrintPagesHorizontal
+                     : mode == kFitDown ? P::kPrintPagesVertical
+                                        : P::kPrintScale;
+  m_view->GetUndoHistory().NoteChange(page);
+  PropertyValue text;
+  text.SetText(std::to_string(value).c_str());
+  if (page->SetProperty(id, text, 0) != kPropOk) return;
+  ClearPrinterMetrics();
+  if (m_grid) m_grid->Grid().RepaintRow(-1);
+  m_view->ShowPageLayout(m_preview->GetValue());
+  m_view->InvalidateAll();
+  ShowFit();
+}
+
+wxString CPageSetupDialog::SheetsText() const {
+  CZarqMap* page = m_view ? m_view->GetCurrentZarqMap() : nullptr;
+  if (!page) return {};
+  m_view->GetPrintPageBounds();
+  const TileGrid grid = ComputeTiles(*page);
+  if (grid.tooMany) return "More sheets than the program prints: choose fewer pages or a smaller scale.";
+  const uint32_t flags = GetPageSettings().flags;
+  wxString text = wxString::Format("%lld sheets (%d across, %d down) at %d%%", static_cast<long long>(grid.TileCount()),
+                                   grid.across, grid.down, grid.scale);
+  if (flags & kPageSkipBlankPages) {
+    const size_t inked = TilesWithInk(m_view->GetData(), m_view->GetPageIndex(), grid, flags).size();
+    text += wxString::Format(", %zu with ink (blank ones are skipped)", std::max<size_t>(inked, 1));
+  }
+  return text;
+}
+
+void CPageSetupDialog::ShowFit() {
+  if (!m_fitMode || !m_fitSheets) return;
+  m_showingFit = true;
+  CZarqMap* page = m_view ? m_view->GetCurrentZarqMap() : nullptr;
+  if (page) {
+    const PageLayoutChoice choice = ReadLayoutChoice(*page);
+    const TileGrid grid = ComputeTiles(*page);
+    const FitMode mode = choice.across > 0 ? kFitAcross : choice.down > 0 ? kFitDown : kFitScale;
+    m_fitMode->SetSelection(mode);
+    const int32_t value = mode == kFitAcross ? grid.across : mode == kFitDown ? grid.down : grid.scale;
+    if (m_fitValue->GetValue() != std::clamp(value, 1, 1000)) m_fitValue->SetValue(std::clamp(value, 1, 1000));
+  }
+  m_fitSheets->SetLabel(SheetsText());
+  m_showingFit = false;
+  Layout();
 }

@@ -18,6 +18,8 @@ class CGridWindow;
 class CZarqMap;
 class CZarqView;
 class wxCheckBox;
+class wxChoice;
+class wxSpinCtrl;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -44,7 +46,13 @@ class CPageSetupDialog : public wxDialog, public CGridCallback {
     kIdCenterVertically = 1016,
     kIdPreview = 2440,
     kIdPageGrid = 2043,
+    // How the current page is fitted to sheets: by scale, pages across or
+    // pages down, and the number; the sheets it makes.
+    kIdFitMode = 2445,
+    kIdFitValue = 2446,
+    kIdFitSheets = 2447,
   };
+  enum FitMode : int { kFitScale = 0, kFitAcross = 1, kFitDown = 2 };
 
   // Validates and keeps the values (false: a value was refused, with its
   // message, and the dialog stays).
@@ -56,6 +64,13 @@ class CPageSetupDialog : public wxDialog, public CGridCallback {
   // The grid of the pages' print layout (one row per page, display order).
   CGridWindow* PageGrid() const { return m_grid; }
   const std::vector<CZarqMap*>& Pages() const { return m_pages; }
+  // Fits the view's page: by scale (per cent), or to a number of pages
+  // across or down; the page's layout changes at once (one undo step with
+  // the dialog's other edits).
+  void SetFit(FitMode mode, int32_t value);
+  // "12 sheets (4 across, 3 down), 9 with ink": what printing the view's
+  // page makes now.
+  wxString SheetsText() const;
 
   // --- the page grid
   intptr_t OnNotify(GridNotify& notify) override;
@@ -70,6 +85,9 @@ class CPageSetupDialog : public wxDialog, public CGridCallback {
   void OnChange();
   void OnButton(int id);
   void BuildPageGrid(wxSizer& sizer);
+  void BuildFitRow(wxSizer& sizer);
+  // The fit row shows the page's layout again (after any change).
+  void ShowFit();
   intptr_t CommitPageCell(GridNotify& notify);
   // Ends the step the dialog opened: kept (OK) or undone.
   void CloseTransaction(bool keep);
@@ -85,6 +103,10 @@ class CPageSetupDialog : public wxDialog, public CGridCallback {
   wxCheckBox* m_preview = nullptr;
   wxCheckBox* m_boxes[8] = {};
   CGridWindow* m_grid = nullptr;
+  wxChoice* m_fitMode = nullptr;
+  wxSpinCtrl* m_fitValue = nullptr;
+  wxStaticText* m_fitSheets = nullptr;
+  bool m_showingFit = false;
   std::vector<CZarqMap*> m_pages;
   bool m_transactionOpen = false;
 };

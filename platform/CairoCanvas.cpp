@@ -408,11 +408,26 @@ COLORREF CairoCanvas::GetPixel(int32_t x, int32_t y) {
 
 std::vector<COLORREF> CairoCanvas::GetPixels() {
   std::vector<COLORREF> pixels;
-  if (m_kind != Kind::Image) return pixels;
+  const ImageRows rows = GetImageRows();
+  if (!rows.data) return pixels;
+  // The surface is flushed once, not once a pixel.
   pixels.reserve(static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
-  for (int32_t y = 0; y < m_height; ++y)
-    for (int32_t x = 0; x < m_width; ++x) pixels.push_back(GetPixel(x, y));
+  for (int32_t y = 0; y < m_height; ++y) {
+    const unsigned char* row = rows.data + static_cast<ptrdiff_t>(y) * rows.stride;
+    for (int32_t x = 0; x < m_width; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + static_cast<ptrdiff_t>(x) * 4, 4);
+      pixels.push_back(RGB(static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                           static_cast<uint8_t>(pixel)));
+    }
+  }
   return pixels;
+}
+
+CairoCanvas::ImageRows CairoCanvas::GetImageRows() {
+  if (m_kind != Kind::Image) return {};
+  cairo_surface_flush(m_impl->surface);
+  return {cairo_image_surface_get_data(m_impl->surface), cairo_image_surface_get_stride(m_impl->surface)};
 }
 
 void CairoCanvas::SetTransform(double scale, double offsetX, double offsetY) {

@@ -99,6 +99,14 @@ class CairoCanvas {
   // the whole image as 0x00BBGGRR values row by row.
   COLORREF GetPixel(int32_t x, int32_t y);
   std::vector<COLORREF> GetPixels();
+  // The pixels of an image canvas as they lie in memory, for reading: rows
+  // `stride` bytes apart, each pixel a native 32-bit 0x00RRGGBB. Valid
+  // until the canvas is drawn on again; null data for another kind.
+  struct ImageRows {
+    const uint8_t* data = nullptr;
+    int32_t stride = 0;
+  };
+  ImageRows GetImageRows();
 
   // Logical to device: device = logical * scale + offset (device pixels).
   void SetTransform(double scale, double offsetX, double offsetY);

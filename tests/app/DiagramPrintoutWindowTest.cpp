@@ -11,11 +11,13 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/DiagramPrintout.h"
 #include "app/DocumentWindows.h"
@@ -71,17 +73,15 @@ int NonWhitePixels(const wxImage& image, const wxRect& area) {
   return count;
 }
 
-class DiagramPrintoutWindow : public apptest::EditorFixture {
+// Printing to a PDF file with poppler's tools at hand.
+class PrintingFixture : public apptest::EditorFixture {
  protected:
-  void SetUp() override {
-    EditorFixture::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_NO_FATAL_FAILURE(OpenTree("Printed tree.zql", 60, wxSize(1100, 760)));
-    testsupport::PumpEvents(200);
-  }
   void TearDown() override {
     GetPageSettings() = PageSettings{};
     EditorFixture::TearDown();
+  }
+  static bool HavePoppler() {
+    return testsupport::RunCommand("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null").exitCode == 0;
   }
   // The page's drawing made square, so that n tiles across give n down.
   void SquarePage(int32_t across) {
@@ -93,12 +93,12 @@ class DiagramPrintoutWindow : public apptest::EditorFixture {
     ASSERT_EQ(page->SetProperty(CZarqMap::kPropPrintPagesHorizontal, PrintoutText(std::to_string(across).c_str()), 0),
               kPropOk);
   }
-  bool PrintToPdf(const std::string& pdf, int* pages = nullptr) {
+  bool PrintToPdf(const std::string& pdf, int* pages = nullptr, PrintJobSummary* summary = nullptr) {
     wxPrintData data;
     data.SetPaperId(wxPAPER_A4);
     data.SetPrintMode(wxPRINT_MODE_FILE);
     data.SetFilename(pdf);
-    const bool ok = PrintViewWithoutDialog(*view, data);
+    const bool ok = PrintViewWithoutDialog(*view, data, summary);
     testsupport::PumpEvents(100);
     if (pages) {
       const std::string info = testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(pdf) + " 2>&1").output;
@@ -126,9 +126,18 @@ class DiagramPrintoutWindow : public apptest::EditorFixture {
   }
 };
 
+class DiagramPrintoutWindow : public PrintingFixture {
+ protected:
+  void SetUp() override {
+    PrintingFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Printed tree.zql", 60, wxSize(1100, 760)));
+    testsupport::PumpEvents(200);
+  }
+};
+
 TEST_F(DiagramPrintoutWindow, AHundredTileMosaicPrintsAHundredPagesOfThePaper) {
-  if (testsupport::RunCommand("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null").exitCode != 0)
-    GTEST_SKIP() << "poppler-utils missing (tools/install-deps.sh installs them)";
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing (tools/install-deps.sh installs them)";
   PageSettings& settings = GetPageSettings();
   settings.marginLeft = settings.marginRight = settings.marginTop = settings.marginBottom = 0;
   settings.flags = kPageSettingsDefaultFlags & ~kPageSkipBlankPages;
@@ -149,8 +158,7 @@ TEST_F(DiagramPrintoutWindow, AHundredTileMosaicPrintsAHundredPagesOfThePaper) {
 }
 
 TEST_F(DiagramPrintoutWindow, CutMarksOnlyWithTheirFlagAndBlankTilesSkipped) {
-  if (testsupport::RunCommand("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null").exitCode != 0)
-    GTEST_SKIP() << "poppler-utils missing";
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
   PageSettings& settings = GetPageSettings();
   settings.flags = kPageNoCenterHorizontally | kPageNoCenterVertically;
   SquarePage(2);
@@ -167,12 +175,16 @@ TEST_F(DiagramPrintoutWindow, CutMarksOnlyWithTheirFlagAndBlankTilesSkipped) {
   ASSERT_GE(without, 0);
   EXPECT_GT(with, without + 50) << "the grey cut marks are drawn only with their flag";
 
-  // Skipping blank tiles keeps the page count: a page is still a sheet.
+  // Skipping blank tiles leaves their sheets out of the job.
   settings.flags = kPageSkipBlankPages;
   CZarqMap* page = view->GetCurrentZarqMap();
   ASSERT_EQ(page->SetProperty(CZarqMap::kPropPrintPagesHorizontal, PrintoutText("6"), 0), kPropOk);
   ASSERT_TRUE(PrintToPdf(dir / "skipped.pdf", &pages));
-  EXPECT_EQ(pages, 36);
+  const TileGrid grid = ComputeTiles(*page);
+  ASSERT_EQ(grid.TileCount(), 36);
+  const size_t inked = TilesWithInk(view->GetData(), view->GetPageIndex(), grid, settings.flags).size();
+  EXPECT_LT(inked, 36u) << "the square page leaves tiles without objects";
+  EXPECT_EQ(pages, static_cast<int>(inked));
 }
 
 TEST_F(DiagramPrintoutWindow, LabelsAndThePrintedOnLine) {
@@ -571,6 +583,117 @@ TEST_F(DiagramPrintoutPageGrid, TheColumnLayoutLastsFromOneOkToTheNextOpening) {
     EXPECT_EQ(hiddenIn(again), hide) << "kept for the next opening";
     again.Close();
   }
+}
+
+// The largest real tree at hand, printed on A4 as the program's default
+// settings have it: the sheets without ink are left out, and only they.
+class DiagramPrintoutRealTree : public PrintingFixture {
+ protected:
+  // For each page of a PDF rendered small in grey: whether any pixel is
+  // darker than paper.
+  static std::vector<bool> InkedPages(const std::string& pdf, const std::string& stem) {
+    std::vector<bool> inked;
+    const std::string command =
+        "pdftoppm -r 12 -gray " + testsupport::ShellQuote(pdf) + " " + testsupport::ShellQuote(stem);
+    if (testsupport::RunCommand(command).exitCode != 0) return inked;
+    const fs::path folder = fs::path(stem).parent_path();
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind(fs::path(stem).filename().string() + "-", 0) == 0)
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+      // "stem-7.pgm" before "stem-12.pgm": by the number, not the text.
+      const auto number = [](const fs::path& p) {
+        const std::string name = p.stem().string();
+        return std::atoi(name.c_str() + name.rfind('-') + 1);
+      };
+      return number(a) < number(b);
+    });
+    for (const fs::path& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      std::string magic;
+      int width = 0, height = 0, maximum = 0;
+      in >> magic >> width >> height >> maximum;
+      in.get();
+      std::string pixels(static_cast<size_t>(width) * static_cast<size_t>(height), '\xff');
+      in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+      bool any = false;
+      for (unsigned char p : pixels) any = any || p < 250;
+      inked.push_back(magic == "P5" && any);
+    }
+    return inked;
+  }
+};
+
+TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+  const std::string ged = dir.path() + "/US Presidents.ged";
+  fs::copy_file(testsupport::DataPath("gedcom/US+Presidents+Trees+I.ged"), ged);
+  {
+    MessageBoxRecorder boxes(IDNO);
+    ASSERT_NO_FATAL_FAILURE(StartEditor({ged}, wxSize(1100, 760)));
+  }
+  ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+  ASSERT_EQ(CountDocument(doc->Global()).individuals, 2145);
+  GetPageSettings() = PageSettings{};
+  ASSERT_NE(GetPageSettings().flags & kPageSkipBlankPages, 0u) << "ticked by default";
+
+  // Every tile first, to see which sheets carry ink.
+  GetPageSettings().flags &= ~kPageSkipBlankPages;
+  const std::string all = dir / "all.pdf";
+  int allPages = 0;
+  PrintJobSummary whole;
+  ASSERT_TRUE(PrintToPdf(all, &allPages, &whole));
+  ASSERT_EQ(allPages, whole.grid.TileCount());
+  ASSERT_GT(allPages, 20) << "a tree this size takes many sheets";
+  const std::vector<bool> rendered = InkedPages(all, dir / "all");
+  ASSERT_EQ(static_cast<int>(rendered.size()), allPages);
+
+  GetPageSettings().flags |= kPageSkipBlankPages;
+  const std::string skipped = dir / "skipped.pdf";
+  int pages = 0;
+  PrintJobSummary job;
+  ASSERT_TRUE(PrintToPdf(skipped, &pages, &job));
+  ASSERT_EQ(job.grid.TileCount(), whole.grid.TileCount());
+
+  // The tiles with ink counted the plain way: every tile against every
+  // object of the page.
+  const int32_t pageIndex = view->GetPageIndex();
+  std::vector<int32_t> expected;
+  for (int32_t row = 0; row < job.grid.down; ++row) {
+    for (int32_t column = 0; column < job.grid.across; ++column) {
+      const RECT tile = TileRect(job.grid, GetPageSettings().flags, column, row);
+      bool any = false;
+      for (void* item : view->GetData().DrawnObjects()) {
+        auto* object = static_cast<CDrawObject*>(item);
+        if (!object || !object->IsOnPage(pageIndex)) continue;
+        const RECT& b = object->GetBounds();
+        const int32_t right = std::max(b.right, b.left + 1), bottom = std::max(b.bottom, b.top + 1);
+        if (b.left < tile.right && tile.left < right && b.top < tile.bottom && tile.top < bottom) {
+          any = true;
+          break;
+        }
+      }
+      if (any) expected.push_back(row * job.grid.across + column);
+    }
+  }
+  EXPECT_EQ(job.sheets, expected);
+  EXPECT_EQ(pages, static_cast<int>(expected.size())) << "pdfinfo counts one page per tile with ink";
+  EXPECT_LT(pages, allPages) << "a tree's mosaic has empty tiles";
+  // No sheet that shows ink was left out.
+  int shown = 0;
+  for (int i = 0; i < allPages; ++i) {
+    if (!rendered[static_cast<size_t>(i)]) continue;
+    ++shown;
+    EXPECT_TRUE(std::binary_search(job.sheets.begin(), job.sheets.end(), i)) << "tile " << i << " shows ink";
+  }
+  std::printf("[ figures ] %d tiles (%d x %d), %d with ink printed, %d blank left out, %d rendered with ink\n",
+              allPages, job.grid.across, job.grid.down, pages, allPages - pages, shown);
+  const fs::path out = fs::path(ZQ_TEST_TMP_DIR) / "print-presidents-first-sheet.png";
+  fs::create_directories(out.parent_path());
+  testsupport::RunCommand("pdftoppm -f 1 -l 1 -r 40 -png -singlefile " + testsupport::ShellQuote(skipped) + " " +
+                          testsupport::ShellQuote(out.parent_path() / "print-presidents-first-sheet"));
+  EXPECT_TRUE(fs::exists(out));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <wx/imagpng.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/mstream.h>
+#include <wx/progdlg.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
@@ -40,6 +42,7 @@
 #include "app/PictureDrawing.h"
 #include "app/StartUp.h"
 #include "app/ViewExportCommands.h"
+#include "controls/ExportProgress.h"
 #include "app/ZarqView.h"
 #include "controls/RelinkPictures.h"
 #include "document/base/KindCodes.h"
@@ -358,13 +361,30 @@ TEST_F(PageExportWindow, AFailedWriteShowsTheMessageAndLeavesNoFile) {
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
-TEST_F(PageExportWindow, APageWiderThanAPngCanHoldIsScaledToFitAndTheStatusBarSaysSo) {
-  const RECT tree = GetObjectsUnionRect(Data().DrawnObjects());
-  auto* far = new CLabel;
-  far->SetOwnerDocument(&Data());
-  far->SetRectXYWH(tree.left + 40000, tree.top, 200, 100);
-  Data().AddObject(far, view);
-  Data().RecalcPageBounds(view->GetPageIndex());
+// A page wider than one image surface (32,767 pixels): a label far to the
+// right of the tree.
+class PageExportWide : public PageExportWindow {
+ protected:
+  void SetUp() override {
+    PageExportWindow::SetUp();
+    if (IsSkipped()) return;
+    const RECT tree = GetObjectsUnionRect(Data().DrawnObjects());
+    auto* far = new CLabel;
+    far->SetOwnerDocument(&Data());
+    far->SetRectXYWH(tree.left + 40000, tree.top, 200, 100);
+    Data().AddObject(far, view);
+    Data().RecalcPageBounds(view->GetPageIndex());
+  }
+  // Whether column x of the image has a dark pixel.
+  static bool Inked(const wxImage& image, int fromX, int toX) {
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = std::max(0, fromX); x < std::min(toX, image.GetWidth()); ++x)
+        if (image.GetRed(x, y) < 128) return true;
+    return false;
+  }
+};
+
+TEST_F(PageExportWide, APngWiderThanAnImageSurfaceIsWrittenWholeInBands) {
   const std::string png = dir.path() + "/wide.png";
   SetStatusText(u"");
   {
@@ -378,17 +398,141 @@ TEST_F(PageExportWindow, APageWiderThanAPngCanHoldIsScaledToFitAndTheStatusBarSa
   ASSERT_EQ(DrawPagePicture(Data(), view->GetPageIndex(), PagePictureFormat::kSvg, expected), 0u);
   const int64_t width = int64_t{expected.bounds.right} - expected.bounds.left;
   const int64_t height = int64_t{expected.bounds.bottom} - expected.bounds.top;
-  ASSERT_GT(width, kPngSideLimit);
-  EXPECT_EQ(image.GetWidth(), kPngSideLimit);
-  EXPECT_NEAR(image.GetHeight(), static_cast<double>(height) * kPngSideLimit / width, 1.0);
+  ASSERT_GT(width, 32767);
+  EXPECT_EQ(image.GetWidth(), width) << "one unit a pixel, however wide";
+  EXPECT_EQ(image.GetHeight(), height);
+  EXPECT_EQ(U16ToUtf8(GetStatusText()).find("scaled"), std::string::npos);
+  // The tree at the left, the far label's border at the right edge, both
+  // sides of the pieces' seam at 32,767 drawn.
+  EXPECT_TRUE(Inked(image, 0, 2000));
+  EXPECT_TRUE(Inked(image, image.GetWidth() - 8, image.GetWidth()));
+}
+
+TEST_F(PageExportWindow, BandsJoinWithoutASeam) {
+  // The same page drawn in one band and in bands of 16 rows: every pixel
+  // the same, so an object across a band's edge is drawn whole.
+  PictureOptions one, many;
+  many.bandBytes = 1;  // the smallest band: 16 rows
+  PagePicture whole, banded;
+  ASSERT_EQ(DrawPagePicture(Data(), view->GetPageIndex(), PagePictureFormat::kPng, whole, one), 0u);
+  ASSERT_EQ(DrawPagePicture(Data(), view->GetPageIndex(), PagePictureFormat::kPng, banded, many), 0u);
+  EXPECT_EQ(whole.bands, 1);
+  EXPECT_GT(banded.bands, 4);
+  wxMemoryInputStream a(whole.bytes.data(), whole.bytes.size()), b(banded.bytes.data(), banded.bytes.size());
+  wxImage first(a, wxBITMAP_TYPE_PNG), second(b, wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(first.IsOk() && second.IsOk());
+  ASSERT_EQ(first.GetSize(), second.GetSize());
+  const size_t bytes = static_cast<size_t>(first.GetWidth()) * static_cast<size_t>(first.GetHeight()) * 3;
+  EXPECT_EQ(std::memcmp(first.GetData(), second.GetData(), bytes), 0);
+}
+
+TEST_F(PageExportWide, PicturesBeyondTheirFormatsLimitsAreScaledAndSaySo) {
+  // A PNG limit met (made small here: a gigapixel takes minutes to draw).
+  PictureOptions small;
+  small.pngSideLimit = 10000;
+  PagePicture png;
+  ASSERT_EQ(DrawPagePicture(Data(), view->GetPageIndex(), PagePictureFormat::kPng, png, small), 0u);
+  EXPECT_TRUE(png.scaled);
+  EXPECT_EQ(png.width, 10000);
+  const int64_t width = int64_t{png.bounds.right} - png.bounds.left;
+  const int64_t height = int64_t{png.bounds.bottom} - png.bounds.top;
+  EXPECT_NEAR(png.height, static_cast<double>(height) * 10000 / width, 1.0);
+  EXPECT_NE(U16ToUtf8(ScaledPictureStatus(png)).find("scaled down to 10000 x " + std::to_string(png.height)),
+            std::string::npos);
+  PictureOptions few;
+  few.pngPixelLimit = 1000000;
+  ASSERT_EQ(DrawPagePicture(Data(), view->GetPageIndex(), PagePictureFormat::kPng, png, few), 0u);
+  EXPECT_TRUE(png.scaled);
+  EXPECT_LE(int64_t{png.width} * png.height, 1000000);
+
+  // The PDF: 40,000 units are 30,000 points, past the 14,400 readers open.
+  const std::string pdf = dir.path() + "/wide.pdf";
+  SetStatusText(u"");
+  {
+    ExportFileAnswer answer(pdf);
+    Menu(kCmdExportPicture);
+  }
+  ASSERT_TRUE(fs::exists(pdf));
+  const testsupport::CommandResult info = testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(pdf) + " 2>&1");
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(info.output, match, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")))
+      << info.output;
+  EXPECT_NEAR(std::stod(match[1].str()), 14400, 1.0);
+  EXPECT_NEAR(std::stod(match[2].str()), height * 0.75 * 19200 / width, 1.0);
   const std::string status = U16ToUtf8(GetStatusText());
-  EXPECT_NE(status.find("scaled down to 32767 x " + std::to_string(image.GetHeight())), std::string::npos) << status;
-  // The far label's border, scaled, sits at the right edge.
-  bool inked = false;
-  for (int y = 0; y < image.GetHeight() && !inked; ++y)
-    for (int x = image.GetWidth() - 8; x < image.GetWidth(); ++x)
-      if (image.GetRed(x, y) < 128) inked = true;
-  EXPECT_TRUE(inked);
+  EXPECT_NE(status.find("scaled down to 14400 x"), std::string::npos) << status;
+  EXPECT_NE(status.find("14,400 points"), std::string::npos) << status;
+  // The far label is on the page, at its right edge.
+  const std::string stem = dir.path() + "/wide-pdf";
+  ASSERT_EQ(testsupport::RunCommand("pdftoppm -r 4 -png -singlefile " + testsupport::ShellQuote(pdf) + " " +
+                                    testsupport::ShellQuote(stem)).exitCode,
+            0);
+  wxImage page;
+  ASSERT_TRUE(page.LoadFile(wxString::FromUTF8((stem + ".png").c_str()), wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(Inked(page, page.GetWidth() - 3, page.GetWidth()));
+}
+
+TEST_F(PageExportWide, TheProgressWindowShowsAndCancelWritesNothing) {
+  const std::string png = dir.path() + "/cancelled.png";
+  int steps = 0;
+  std::string shot;
+  CExportProgress::SetStepHookForTests([&](wxProgressDialog& window) {
+    ++steps;
+    if (steps == 1) {
+      EXPECT_TRUE(window.IsShown());
+      EXPECT_EQ(window.GetTitle(), "Export Picture");
+      shot = testsupport::SaveScreenshot(window, "export-progress");
+    }
+    if (steps == 2) {
+      // Cancel pressed as the button's click reaches the window.
+      wxWindow* cancel = window.FindWindow(wxID_CANCEL);
+      ASSERT_NE(cancel, nullptr);
+      wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+      click.SetEventObject(cancel);
+      cancel->GetEventHandler()->ProcessEvent(click);
+    }
+  });
+  SetStatusText(u"");
+  {
+    ExportFileAnswer answer(png);
+    Menu(kCmdExportPicture);
+  }
+  CExportProgress::SetStepHookForTests(nullptr);
+  EXPECT_EQ(steps, 2) << "the drawing stopped at the step Cancel was pressed in";
+  EXPECT_FALSE(shot.empty());
+  EXPECT_FALSE(fs::exists(png)) << "a cancelled export writes nothing";
+  EXPECT_NE(U16ToUtf8(GetStatusText()).find("cancelled"), std::string::npos);
+  EXPECT_EQ(wxWindow::FindWindowByName("ExportProgress"), nullptr) << "the window went with the export";
+}
+
+TEST_F(PageExportWindow, TheSvgHoldsTheNamesAsText) {
+  const std::string svg = dir.path() + "/names.svg";
+  {
+    ExportFileAnswer answer(svg);
+    Menu(kCmdExportPicture);
+  }
+  ASSERT_TRUE(fs::exists(svg));
+  const testsupport::CommandResult lint = testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(svg) + " 2>&1");
+  EXPECT_EQ(lint.exitCode, 0) << lint.output;
+  const std::string text = testsupport::ReadFile(svg);
+  // Every person's name is the content of a <text> element, searchable,
+  // and no glyph outline stands in for it.
+  int found = 0;
+  for (CIndividual* person : Persons()) {
+    const std::string name = person->GetDisplayName();
+    if (name.empty()) continue;
+    // The name's words as the drawing may break it over lines.
+    const std::string word = name.substr(0, name.find(' '));
+    if (text.find(">" + word) != std::string::npos) ++found;
+  }
+  EXPECT_EQ(found, static_cast<int>(Persons().size()));
+  EXPECT_EQ(text.find("<symbol"), std::string::npos) << "no glyphs";
+  EXPECT_NE(text.find("<text"), std::string::npos);
+  // xmllint's XPath: the first text element has content.
+  const testsupport::CommandResult texts = testsupport::RunCommand(
+      "xmllint --xpath \"count(//*[local-name()='text'])\" " + testsupport::ShellQuote(svg) + " 2>&1");
+  EXPECT_GE(std::atoi(texts.output.c_str()), static_cast<int>(Persons().size())) << texts.output;
 }
 
 TEST_F(PageExportWindow, NothingIsExportedFromADocumentWithoutObjects) {
