@@ -15,6 +15,7 @@
 #include "app/CutPasteWarning.h"
 #include "app/DocumentWindows.h"
 #include "app/ZarqView.h"
+#include "controls/Menus.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/drawn/DrawObject.h"
@@ -318,12 +319,13 @@ bool DuplicateSelection(CZarqView& view, PtrArray* copies) {
 
 void BindClipboardCommands(CZarqView& view) {
   WatchClipboardChanges();
-  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CopySelectionToClipboard(view); }, kCmdEditCopy);
-  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CutSelectionToClipboard(view); }, kCmdEditCut);
-  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { PasteClipboardIntoView(view); }, kCmdEditPaste);
-  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); },
-            kCmdEditCopy);
-  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); },
-            kCmdEditCut);
-  view.Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(ClipboardOffersPaste()); }, kCmdEditPaste);
+  // The menus (the Edit menu and the shared context menus alike) carry the
+  // commands under their menu ids.
+  const int copy = MenuItemId(kCmdEditCopy), cut = MenuItemId(kCmdEditCut), paste = MenuItemId(kCmdEditPaste);
+  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CopySelectionToClipboard(view); }, copy);
+  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CutSelectionToClipboard(view); }, cut);
+  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { PasteClipboardIntoView(view); }, paste);
+  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); }, copy);
+  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); }, cut);
+  view.Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(ClipboardOffersPaste()); }, paste);
 }

@@ -563,5 +563,5 @@ void AppendEditMenuItems(wxMenu& menu) {
   menu.AppendSubMenu(bookmarks, "&Bookmarks");
   menu.Append(kCmdRenamePage, "Re&name ZarqMap...");
   menu.AppendSeparator();
-  menu.Append(kCmdProperties, "&Properties...");
+  menu.Append(kCmdProperties, "Propert&ies...");
 }

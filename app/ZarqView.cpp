@@ -1287,7 +1287,7 @@ void CZarqView::HandleChar(wxKeyEvent& event) {
 
 void CZarqView::BindCommands() {
   for (int id : {kCmdGridLines, kCmdDataTips, kCmdPreviousZoom, kCmdSetZoom, kCmdReadOnlyProtect, kCmdZoomIn,
-                 kCmdZoomOut}) {
+                 kCmdZoomOut, kCmdZoomToFit}) {
     Bind(wxEVT_MENU, &CZarqView::OnMenu, this, id);
     Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, id);
   }
@@ -1323,6 +1323,9 @@ bool CZarqView::RunCommand(int id) {
       return true;
     case kCmdZoomOut:
       ZoomBy(-5);
+      return true;
+    case kCmdZoomToFit:
+      ZoomToRect(PageBounds(), 100);
       return true;
     case kCmdPreviousZoom:
       RestorePreviousZoom();
