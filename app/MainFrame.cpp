@@ -386,8 +386,12 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   auto* bar = new wxMenuBar;
   bar->Append(CreateFileMenu(false, &m_recentFiles), "&File");
   bar->Append(CreateViewMenu(), "&View");
+  // The options apply with no document open too.
+  auto* tools = new wxMenu;
+  tools->Append(kCmdPreferences, "&Options...");
+  bar->Append(tools, "&Tools");
   bar->Append(CreateHelpMenu(), "&Help");
-  TranslateMenuBar(*bar, "File View Help");
+  TranslateMenuBar(*bar, "File View Tools Help");
   return bar;
 }
 

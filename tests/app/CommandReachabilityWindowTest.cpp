@@ -213,6 +213,7 @@ class CommandReachabilityWindow : public apptest::EditorFixture {
 // with the reason.
 const Hidden kHidden[] = {
     {kCmdFileMruFirst, kCmdFileMruLast, "one item per file the recent-files list holds, none while it is empty"},
+    {wxID_EXIT, wxID_EXIT, "the toolkit's document frame binds its own Exit; the File menu's Exit is the program's"},
     {WxCommandId(57643), WxCommandId(57644),
      "Undo and Redo by the program's numbers: the Edit menu and the toolbar carry them as wxID_UNDO and wxID_REDO"},
     {5000, 6000,
@@ -346,6 +347,53 @@ TEST_F(CommandReachabilityWindow, TheUsualShortcutsAreOnTheirCommands) {
     ASSERT_TRUE(accelerators.count(key)) << key << " is on no item; the menus have:" << all;
     EXPECT_EQ(accelerators[key], id) << key;
   }
+}
+
+// With no document open the main window's own menus and toolbars reach
+// every command the main window answers.
+class FrameReachabilityWindow : public apptest::EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(StartEditor({}, wxSize(1000, 700)));
+    // The empty document a start without files opens goes.
+    editor->DocManager()->CloseDocuments(true);
+    testsupport::PumpEvents(200);
+  }
+};
+
+TEST_F(FrameReachabilityWindow, TheMainWindowsCommandsAreReachableWithoutADocument) {
+  CMainFrame* frame = editor->Frame();
+  ASSERT_TRUE(editor->GetOpenDocuments().empty());
+  Reach reach;
+  wxMenuBar* bar = ShownMenuBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> clashes;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    reach.AddMenu(*bar->GetMenu(i), bar->GetMenuLabelText(i).utf8_string());
+    CollectAccessKeyClashes(*bar->GetMenu(i), bar->GetMenuLabelText(i).utf8_string(), clashes);
+  }
+  EXPECT_TRUE(clashes.empty()) << Describe(clashes);
+  for (int index = 0; index < kBarCount; ++index)
+    if (wxAuiToolBar* toolbar = frame->GetBar(static_cast<ToolbarIndex>(index)))
+      for (size_t i = 0; i < toolbar->GetToolCount(); ++i)
+        if (const wxAuiToolBarItem* tool = toolbar->FindToolByIndex(static_cast<int>(i)))
+          reach.Add(tool->GetId(), kToolbarTitles[index]);
+  const Hidden hidden[] = {
+      {kCmdFileMruFirst, kCmdFileMruLast, "one item per file the recent-files list holds, none while it is empty"},
+      {wxID_EXIT, wxID_EXIT, "the toolkit's document frame binds its own Exit; the File menu's Exit is the program's"},
+      {kCmdGedcomToHtml, kCmdGedcomToHtml, "GEDCOM to HTML is not part of this version: its handler only says so"},
+      {kCmdLanguageAuto, kCmdLanguageAuto,
+       "the Language menu comes with a document's menus; its one item, the automatic choice, is fixed"},
+  };
+  std::vector<std::string> missing;
+  for (const auto& range : HandlerTables::MenuRanges(*frame, false))
+    for (int id = range.first; id <= range.last; ++id)
+      if (!reach.Has(id) && std::none_of(std::begin(hidden), std::end(hidden),
+                                         [id](const Hidden& h) { return id >= h.first && id <= h.last; }))
+        missing.push_back(std::to_string(id));
+  EXPECT_TRUE(missing.empty()) << "unreachable:" << Describe(missing);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -383,6 +384,35 @@ TEST_F(MenuCommandsWindow, EnterAndADoubleClickOpenTheIndividualsOwnSheetAtOnce)
   EXPECT_EQ(view->GetSelection().GetAt(0), static_cast<void*>(person));
 }
 
+// A click on a child may select its pedigree link with it: Enter still
+// opens the child's own sheet, not the document's sheet of a selection.
+TEST_F(MenuCommandsWindow, EnterOnAnIndividualWithItsPedigreeLinkOpensTheIndividualsSheet) {
+  CDrawObject* child = nullptr;
+  CDrawObject* link = nullptr;
+  for (CDrawObject* object : OnPage()) {
+    if (object->GetTypeCode() != kTypeIndividual) continue;
+    for (void* item : object->BackReferences())
+      if (auto* back = static_cast<CDrawObject*>(item); back && back->GetTypeCode() == kTypePedigreeLink) link = back;
+    if (link) {
+      child = object;
+      break;
+    }
+  }
+  ASSERT_NE(child, nullptr);
+  PtrArray both;
+  both.Add(child);
+  both.Add(link);
+  view->SelectObjects(both, true);
+  view->Canvas()->SetFocus();
+  testsupport::PumpEvents(100);
+  TimedSheets sheets;
+  CancelModalAfter(10000);
+  wxUIActionSimulator().Char(WXK_RETURN);
+  for (int i = 0; i < 80 && sheets.seen.empty(); ++i) testsupport::PumpEvents(50);
+  ASSERT_EQ(sheets.seen.size(), 1u) << "Enter opened no sheet";
+  EXPECT_EQ(sheets.seen[0].title, "Individual Properties");
+}
+
 TEST_F(MenuCommandsWindow, TheKeysSelectAllDeleteUndoAndRedo) {
   wxPoint at;
   ASSERT_NE(CentredIndividual(at), nullptr);
@@ -475,6 +505,39 @@ TEST_F(MenuCommandsWindow, EnterInTheZoomAndFindDialogsPressesTheirButton) {
   ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Find..."}, 500));
   EXPECT_GE(view->GetSelection().GetCount(), 1) << "Enter did not find " << name;
   EXPECT_GE(view->GetSelection().Find(person), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An imported file opens with its whole diagram in view: fitted (at most at
+// its actual size) and centred, whatever size the window had while the
+// file was read.
+class OpenedViewWindow : public apptest::EditorFixture {};
+
+TEST_F(OpenedViewWindow, AnImportedFileOpensFittedAndCentred) {
+  const std::string file = dir.path() + "/Imported.ged";
+  {
+    const std::string text = testsupport::MakeGeneratedGedcom(60);
+    std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  ASSERT_NO_FATAL_FAILURE(StartEditor({file}, wxSize(1100, 760)));
+  ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+  testsupport::PumpEvents(300);
+  const RECT page = view->GetPrintPageBounds();
+  const RECT client = view->GetClientLogicalRect();
+  ASSERT_GT(page.right, page.left);
+  testsupport::SaveScreenshot(*editor->Frame(), "app-imported-opens-fitted");
+  EXPECT_LE(view->GetZoom(), 100);
+  EXPECT_LE(client.left, page.left);
+  EXPECT_GE(client.right, page.right);
+  EXPECT_LE(client.top, page.top);
+  EXPECT_GE(client.bottom, page.bottom);
+  // Centred: the margins left and right (top and bottom) differ by little.
+  const int32_t slackX = (client.right - client.left) / 10 + 2, slackY = (client.bottom - client.top) / 10 + 2;
+  EXPECT_NEAR(page.left - client.left, client.right - page.right, slackX);
+  EXPECT_NEAR(page.top - client.top, client.bottom - page.bottom, slackY);
 }
 
 }  // namespace
