@@ -5,11 +5,14 @@
 #include "controls/DocumentSheet.h"
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
+#include "document/drawn/PageObjects.h"
 #include "document/files/ZarqDoc.h"
 
 bool ShowDocumentPropertiesForView(CZarqView& view) {
   const PtrArray& selection = view.GetSelection();
-  if (selection.GetCount() == 1) return false;
+  // One object, or an individual with the pedigree link that hangs from it
+  // (a click on a child may take both): that object's own sheet answers.
+  if (selection.GetCount() == 1 || GetSelectionPrimaryObject(selection)) return false;
   CZarqDocument* document = view.GetZarqDocument();
   if (!document) return false;
   CGlobal& data = view.GetData();

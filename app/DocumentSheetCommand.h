@@ -5,6 +5,7 @@
 
 class CZarqView;
 
-// True when the document's sheet answered the command (one object selected:
-// false, that object's own sheet answers).
+// True when the document's sheet answered the command (one object selected,
+// or an individual with its pedigree link: false, that object's own sheet
+// answers).
 bool ShowDocumentPropertiesForView(CZarqView& view);

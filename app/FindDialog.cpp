@@ -174,10 +174,27 @@ void CFindDialog::CreateControls() {
   sizer->Add(columns, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, wxID_OK, "Find"), 0, wxRIGHT, 6);
+  auto* find = new wxButton(this, wxID_OK, "Find");
+  find->SetDefault();
+  buttons->Add(find, 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0);
   sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
   SetSizerAndFit(sizer);
+  // Enter in the text to find presses Find, as in the dialog's edits; the
+  // combo keeps the key itself and tells its owner.
+  Bind(
+      EVT_ZQ_COMBO,
+      [this](CComboEvent& event) {
+        event.Skip();
+        if (event.code != kComboNoticeEnter) return;
+        event.Skip(false);
+        CallAfter([this] {
+          wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+          press.SetEventObject(this);
+          GetEventHandler()->ProcessEvent(press);
+        });
+      },
+      kFindTextId);
 
   for (int32_t id : {kFindFuzzyId, kFindExactPhraseId, kFindEachWordId})
     Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateRules(); }, id);

@@ -18,11 +18,15 @@
 #include "app/OptionsDialog.h"
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
+#include "app/ViewClipboardCommands.h"
+#include "app/ViewTransform.h"
+#include "app/ZarqView.h"
 #include "app/FindDialog.h"
 #include "app/ViewExportCommands.h"
 #include "app/WindowPlacement.h"
 #include "app/MouseTools.h"
 #include "controls/ControlServices.h"
+#include "controls/Menus.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "foundation/services/MessageLog.h"
@@ -32,6 +36,7 @@
 #include "foundation/text/Unicode.h"
 #include "localisation/Translation.h"
 #include "document/pages/ZarqMap.h"
+#include "objects/AutoArrange.h"
 
 const char* const kToolbarPaneNames[kBarCount] = {"Standard", "Navigation", "EmotionalRelationships",
                                                   "SocialRelationships", "Zarqgram", "Bookmarks"};
@@ -112,6 +117,23 @@ wxBitmap GlyphBitmap(int kind, const wxColour& colour, const wxString& label) {
 }
 
 wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(16, 16)); }
+
+// A menu item's text from the language pack by its command key, with the
+// pack's accelerator (else the English one's); the English text when the
+// pack has none.
+wxString PackMenuText(const char* key, const wxString& english) {
+  const char* accelerator = nullptr;
+  const char* text = GetMenuItemTextAndHint(key, &accelerator);
+  if (!text || !*text) return english;
+  wxString out = wxString::FromUTF8(text);
+  if (accelerator && *accelerator) out << '\t' << wxString::FromUTF8(accelerator);
+  else if (const int tab = english.Find('\t'); tab != wxNOT_FOUND) out << english.Mid(static_cast<size_t>(tab));
+  return out;
+}
+
+wxMenuItem* AppendPackItem(wxMenu& menu, int id, const char* key, const wxString& english) {
+  return menu.Append(id, PackMenuText(key, english));
+}
 
 }  // namespace
 
@@ -342,9 +364,9 @@ wxMenu* CMainFrame::CreateViewMenu() {
   menu->AppendCheckItem(kCmdNavigationToolbar, "&Navigation Toolbar");
   menu->AppendCheckItem(kCmdEmotionalToolbar, "&Emotional Relationships Toolbar");
   menu->AppendCheckItem(kCmdSocialToolbar, "&Social Relationships Toolbar");
-  menu->AppendCheckItem(kCmdZarqgramToolbar, "&Zarqgram Toolbar");
+  menu->AppendCheckItem(kCmdZarqgramToolbar, "Zar&qgram Toolbar");
   menu->AppendCheckItem(kCmdBookmarkToolbar, "&Bookmark Toolbar");
-  menu->AppendCheckItem(kCmdStatusBar, "Status &Bar");
+  menu->AppendCheckItem(kCmdStatusBar, "Status B&ar");
   menu->AppendSeparator();
   menu->AppendCheckItem(kCmdMessageLog, "&Message Log");
   return menu;
@@ -364,8 +386,12 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   auto* bar = new wxMenuBar;
   bar->Append(CreateFileMenu(false, &m_recentFiles), "&File");
   bar->Append(CreateViewMenu(), "&View");
+  // The options apply with no document open too.
+  auto* tools = new wxMenu;
+  tools->Append(kCmdPreferences, "&Options...");
+  bar->Append(tools, "&Tools");
   bar->Append(CreateHelpMenu(), "&Help");
-  TranslateMenuBar(*bar, "File View Help");
+  TranslateMenuBar(*bar, "File View Tools Help");
   return bar;
 }
 
@@ -374,10 +400,18 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(CreateFileMenu(true, recentFiles), "&File");
   auto* edit = new wxMenu;
   edit->Append(wxID_UNDO, "&Undo\tCtrl+Z");
-  edit->Append(wxID_REDO, "&Redo\tCtrl+Y");
+  // Shift+Ctrl+Z redoes too, as in the desktop's other programs.
+  edit->Append(wxID_REDO, "&Redo\tCtrl+Y")->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
   bar->Append(edit, "&Edit");
   edit->AppendSeparator();
-  edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-Only Protect");
+  AppendPackItem(*edit, MenuItemId(kCmdEditCut), "Cut", "Cu&t\tCtrl+X");
+  AppendPackItem(*edit, MenuItemId(kCmdEditCopy), "Copy", "&Copy\tCtrl+C");
+  AppendPackItem(*edit, MenuItemId(kCmdEditPaste), "Paste", "&Paste\tCtrl+V");
+  AppendPackItem(*edit, MenuItemId(kCmdEditClear), "Clear", "&Delete\tDel");
+  edit->AppendSeparator();
+  AppendPackItem(*edit, MenuItemId(kCmdEditSelectAll), "SelectAll", "Select &All\tCtrl+A");
+  edit->AppendSeparator();
+  edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-&Only Protect");
   AppendEditMenuItems(*edit);
   edit->AppendSeparator();
   edit->Append(kCmdFind, "&Find...\tCtrl+F");
@@ -386,15 +420,25 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   // accelerator, so that the key and the menu never both toggle).
   view->AppendSeparator();
   view->AppendCheckItem(kCmdGridLines, "&Grid Lines");
-  view->AppendCheckItem(kCmdDataTips, "Data &Tips");
+  view->AppendCheckItem(kCmdDataTips, "Data T&ips");
   view->AppendCheckItem(4168, "Display &Page Layout");
   auto* zoom = new wxMenu;
-  zoom->Append(kCmdZoomIn, "Zoom &In");
-  zoom->Append(kCmdZoomOut, "Zoom &Out");
+  // Ctrl with the main keys' + and - and with the keypad's.
+  wxMenuItem* zoomIn = AppendPackItem(*zoom, kCmdZoomIn, "ZoomIn", "Zoom &In\tCtrl++");
+  zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, '='));
+  zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_ADD));
+  wxMenuItem* zoomOut = AppendPackItem(*zoom, kCmdZoomOut, "ZoomOut", "Zoom &Out\tCtrl+-");
+  zoomOut->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT));
+  AppendPackItem(*zoom, kCmdZoomToFit, "ZoomToFit", "Zoom to &Fit\tCtrl+0");
   zoom->AppendSeparator();
   for (int i = 0; i < 10; ++i) {
-    const wxString label = wxString::Format("&%d%%", kZoomPresets[i]);
-    zoom->AppendCheckItem(kCmdZoomPresetFirst + i, label);
+    // A digit marks only the first preset that starts with it, so that each
+    // access key picks one item.
+    const wxString digits = wxString::Format("%d", kZoomPresets[i]);
+    bool firstOfDigit = true;
+    for (int j = 0; j < i; ++j)
+      if (wxString::Format("%d", kZoomPresets[j])[0] == digits[0]) firstOfDigit = false;
+    zoom->AppendCheckItem(kCmdZoomPresetFirst + i, (firstOfDigit ? "&" : "") + digits + "%");
   }
   zoom->AppendCheckItem(kCmdZoomCustom, "&Custom...");
   zoom->AppendSeparator();
@@ -412,6 +456,32 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   AppendTableLayoutMenuItems(*table);
   bar->Append(table, "T&able Layout");
   auto* tools = new wxMenu;
+  auto* arrange = new wxMenu;
+  AppendPackItem(*arrange, kCommandArrangePage, "AutoArrangeZarqMap", "AutoArrange &ZarqMap");
+  AppendPackItem(*arrange, kCommandArrangeSelection, "AutoArrangeSelection", "&AutoArrange Selection");
+  AppendPackItem(*arrange, kCommandArrangeTrivial, "AutoArrangeTrivial", "&Trivial AutoArrange");
+  arrange->AppendSeparator();
+  AppendPackItem(*arrange, kCommandBalanceTree, "BalanceTreeAtOrigin", "&Balance Tree at Origin");
+  tools->AppendSubMenu(arrange, PackMenuText("AutoArrange", "&AutoArrange"));
+  AppendPackItem(*tools, kCmdProblemSpotter, "ProblemSpotter", "&Problem Spotter...");
+  AppendPackItem(*tools, kCmdProblemSpotterSelection, "ProblemSpotterSelection", "Problem Spotter on the &Selection...");
+  // The records of a kind that no diagram object uses, and the pictures'
+  // files.
+  auto* records = new wxMenu;
+  records->Append(1127, "&Pictures...");
+  records->Append(1128, "P&laces...");
+  records->Append(1129, "&Contacts...");
+  records->Append(1130, "&Education...");
+  records->Append(1131, "&Occupations...");
+  records->Append(1132, "&Sources...");
+  records->Append(1133, "&Bookmarks...");
+  records->Append(4171, "&Unions...");
+  records->AppendSeparator();
+  records->Append(4159, "Stray &Records...");
+  tools->AppendSubMenu(records, "D&elete Records");
+  tools->Append(kCmdMovePictures, "Re&link Pictures...");
+  tools->Append(kCmdFlushPictures, "Re&fresh Pictures");
+  tools->AppendSeparator();
   tools->Append(kCmdTagEditor, "&Tag Editor...");
   tools->Append(kCmdTagDefinitions, "Tag &Definitions...");
   tools->AppendSeparator();
@@ -423,7 +493,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* window = new wxMenu;
   window->Append(kCmdWindowNew, "&New Window");
   window->AppendCheckItem(kCmdWindowSplit, "&Split");
-  window->Append(wxID_MDI_WINDOW_NEXT, "&Next Document\tCtrl+PgDn");
+  window->Append(wxID_MDI_WINDOW_NEXT, "Ne&xt Document\tCtrl+PgDn");
   window->Append(wxID_MDI_WINDOW_PREV, "&Previous Document\tCtrl+PgUp");
   bar->Append(window, "&Window");
   bar->Append(CreateHelpMenu(), "&Help");
@@ -462,8 +532,9 @@ void CMainFrame::CreateBars() {
   wxAuiToolBar* social = make(kBarSocial);
   for (int i = 0; i < 5; ++i) social->AddTool(871 + i, wxString(), GlyphBitmap(1, colours[i], {}));
   wxAuiToolBar* zarqgram = make(kBarZarqgram);
-  zarqgram->AddTool(700, "Male", GlyphBitmap(2, wxColour(0xd8, 0xe8, 0xff), {}), "New male");
-  zarqgram->AddTool(701, "Female", GlyphBitmap(3, wxColour(0xff, 0xe0, 0xe8), {}), "New female");
+  // The view's commands for a new male and a new female individual.
+  zarqgram->AddTool(811, "Male", GlyphBitmap(2, wxColour(0xd8, 0xe8, 0xff), {}), "New male");
+  zarqgram->AddTool(812, "Female", GlyphBitmap(3, wxColour(0xff, 0xe0, 0xe8), {}), "New female");
   wxAuiToolBar* bookmarks = make(kBarBookmarks);
   bookmarks->AddTool(4200, wxString(), Art(wxART_GO_UP), "Previous bookmark");
   for (int i = 1; i <= 9; ++i)

@@ -181,7 +181,7 @@ void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
   pages->Append(kCmdPageRename, MenuText(kCmdPageRename, "Re&name ZarqMap..."));
   pages->Append(kCmdPageMoveLeft, MenuText(kCmdPageMoveLeft, "Move ZarqMap L&eft"));
   pages->Append(kCmdPageMoveRight, MenuText(kCmdPageMoveRight, "Move ZarqMap Ri&ght"));
-  pages->Append(kCmdPageSortByName, MenuText(kCmdPageSortByName, "Sort by &Name"));
+  pages->Append(kCmdPageSortByName, MenuText(kCmdPageSortByName, "Sort by N&ame"));
   pages->Append(kCmdPageSortBySize, MenuText(kCmdPageSortBySize, "Sort by &Size"));
   pages->AppendSeparator();
   m_moveMenu = new wxMenu;
@@ -189,9 +189,9 @@ void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
   pages->AppendSubMenu(m_moveMenu, "&Move Selection to ZarqMap");
   pages->AppendSubMenu(m_copyMenu, "&Copy Selected Object to ZarqMap");
   pages->AppendSeparator();
-  pages->Append(kCmdPageList, MenuText(kCmdPageList, "ZarqMap &List..."));
+  pages->Append(kCmdPageList, MenuText(kCmdPageList, "ZarqMap Lis&t..."));
   viewMenu->AppendSeparator();
-  viewMenu->AppendSubMenu(pages, "Zarq&Maps");
+  viewMenu->AppendSubMenu(pages, "Za&rqMaps");
   m_frame = frame;
   FillMoveMenus();
   // The page names change behind the menus' back: they are filled again
@@ -208,7 +208,7 @@ void CViewPages::FillMoveMenus() {
     if (!menu) continue;
     DeleteAllMenuItems(*menu);
     menu->Append(added, "&New ZarqMap");
-    menu->Append(fresh, "New ZarqMap &Named after the Individual");
+    menu->Append(fresh, "New ZarqMap Named after the &Individual");
     menu->AppendSeparator();
     AppendPageMenu(*menu, pages.BuildPageMenu(static_cast<uint32_t>(first), 0, m_view.GetCurrentZarqMap(), rows));
     TrimMenuSeparators(*menu);

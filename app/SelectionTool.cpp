@@ -27,6 +27,7 @@
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/text/Unicode.h"
+#include "localisation/Translation.h"
 
 namespace {
 
@@ -74,12 +75,12 @@ struct CommandName {
 constexpr CommandName kCommandNames[] = {
     {701, u"&Restore Layer Order"}, {702, u"Snap to &Grid Again"},  {703, u"Bring &Forward"},
     {704, u"Send &Backward"},       {705, u"Bring to Fron&t"},      {706, u"Send to Bac&k"},
-    {710, u"&Compress"},            {711, u"&Inflate"},             {717, u"Make All &Equal"},
+    {710, u"&Compress"},            {711, u"&Inflate"},             {717, u"Make &All Equal"},
     {718, u"&Enlarge"},             {719, u"&Reduce"},              {720, u"&Tiny"},
     {721, u"&Small"},               {722, u"&Medium"},              {723, u"&Large"},
     {724, u"&X-Large"},             {725, u"XX-Large"},             {726, u"XXX-Large"},
     {727, u"XXXX-Large"},           {751, u"Display &Primary Picture"}, {849, u"&Move Family to This ZarqMap"},
-    {4106, u"&Link"},
+    {4106, u"&Link"},               {809, u"P&roperties..."},
 };
 
 // The command's item with the dictionary's text, or the English name when
@@ -88,6 +89,13 @@ wxMenuItem* AddCommandItem(wxMenu& menu, uint32_t flags) {
   wxMenuItem* item = InsertMenuItemFromDictionary(menu, flags);
   if (!item || item->GetItemLabel() != "<Missing Text>") return item;
   const uint32_t command = flags & 0xFFFFFF;
+  // A command of its own row of the editing table is named by the row's key.
+  if (const EditCommandRow* row = FindEditCommand(static_cast<int32_t>(command));
+      row && row->first == row->last)
+    if (const char* text = GetMenuItemTextAndHint(row->key, nullptr); text && *text) {
+      item->SetItemLabel(wxString::FromUTF8(text));
+      return item;
+    }
   for (const CommandName& name : kCommandNames)
     if (name.command == command) item->SetItemLabel(wxString::FromUTF8(U16ToUtf8(name.text)));
   return item;
@@ -383,6 +391,16 @@ void CSelectionTool::OnLButtonDown(CZarqView& view, uint32_t flags, int32_t x, i
 }
 
 void CSelectionTool::OnLButtonDblClk(CZarqView& view, uint32_t flags, int32_t x, int32_t y) {
+  // The toolkit sends the second press of a double click before the double
+  // click itself, and that press began a gesture: one that never moved ends
+  // here, so that the command below finds the tool idle rather than being
+  // swallowed as a command given in the middle of a drag.
+  if (m_mode != kIdle && m_moveState == kNoMove && m_phase < kMovingNow) {
+    if (m_mode == kRubberBand) view.InvalidateLogicalRect(GetBandRect());
+    Reset();
+    EndDependents();
+    view.ReleaseMouse();
+  }
   const POINT logical = view.DeviceToLogical(POINT{x, y});
   CDrawObject* hit = view.HitTest(logical);
   if (!hit) return;
@@ -453,6 +471,12 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
   CObjectMenuData description;
   primary->BuildContextMenu(description);
   wxMenu* menu = BuildObjectMenu(description);
+  // The object's own sheet first, as a double click opens it, unless the
+  // object's items already offer it.
+  if (!menu->FindItem(MenuItemId(kCmdSelectionProperties)) && !menu->FindItem(MenuItemId(kCmdProperties))) {
+    if (menu->GetMenuItemCount() > 0) menu->PrependSeparator();
+    AddCommandItem(*menu, kMenuAtStart | static_cast<uint32_t>(kCmdSelectionProperties));
+  }
   // The pages: the objects go to another page from here.
   const std::vector<PageMenuItem> pages =
       view.GetData().Pages().BuildPageMenu(kCmdFirstPageItem, 0, view.GetCurrentZarqMap(), GetMenuRowsPerColumn());
@@ -465,7 +489,7 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
       AddCommandItem(*sub, kCmdMoveFamilyHere);
     }
     if (menu->GetMenuItemCount() > 0) menu->AppendSeparator();
-    menu->AppendSubMenu(sub, wxString::FromUTF8("ZarqMaps"));
+    menu->AppendSubMenu(sub, wxString::FromUTF8("&ZarqMaps"));
   }
   if (type != kTypeEmotionalRelationship && !primary->QueryKind(kKindBoxObject))
     AddCommandItem(*menu, kMenuSeparatorFirst | kCmdPrimaryPicture);
@@ -476,7 +500,7 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
   AddCommandItem(*position, kMenuSeparatorFirst | 710u);
   AddCommandItem(*position, 711u);
   menu->AppendSeparator();
-  menu->Append(MenuItemId(kCmdPositionMenu), wxString::FromUTF8("Position"), position);
+  menu->Append(MenuItemId(kCmdPositionMenu), wxString::FromUTF8("P&osition"), position);
   auto* size = new wxMenu;
   for (uint32_t command = 720; command <= 727; ++command) {
     // Checked when the selection has that size.
@@ -488,7 +512,7 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
   AddCommandItem(*size, kMenuSeparatorFirst | 717u);
   AddCommandItem(*size, 718u);
   AddCommandItem(*size, 719u);
-  menu->Append(MenuItemId(kCmdSizeMenu), wxString::FromUTF8("Size"), size);
+  menu->Append(MenuItemId(kCmdSizeMenu), wxString::FromUTF8("&Size"), size);
   // Linking the selection needs two individuals or an individual and a
   // family.
   if (HasTwoIndividuals(selection) ||

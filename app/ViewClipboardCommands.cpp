@@ -16,6 +16,7 @@
 #include "app/DocumentWindows.h"
 #include "app/MouseTool.h"
 #include "app/ZarqView.h"
+#include "controls/Menus.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/drawn/DrawObject.h"
@@ -324,20 +325,21 @@ bool DuplicateSelection(CZarqView& view, PtrArray* copies) {
 
 void BindClipboardCommands(CZarqView& view) {
   WatchClipboardChanges();
-  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CopySelectionToClipboard(view); }, kCmdEditCopy);
+  // The menus (the Edit menu and the shared context menus alike) carry the
+  // commands under their menu ids.
+  const int copy = MenuItemId(kCmdEditCopy), cut = MenuItemId(kCmdEditCut), paste = MenuItemId(kCmdEditPaste);
+  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CopySelectionToClipboard(view); }, copy);
   // Any other tool was ended before the command came (the view's menu
   // commands end it); the selection tool in the middle of a gesture holds
   // the step of its move, which Cut and Paste must not fall into.
   auto gestureUnderWay = [] { return GetCurrentTool() == &GetDefaultTool() && !GetDefaultTool().IsIdle(); };
   view.Bind(wxEVT_MENU, [&view, gestureUnderWay](wxCommandEvent&) {
     if (!gestureUnderWay()) CutSelectionToClipboard(view);
-  }, kCmdEditCut);
+  }, cut);
   view.Bind(wxEVT_MENU, [&view, gestureUnderWay](wxCommandEvent&) {
     if (!gestureUnderWay()) PasteClipboardIntoView(view);
-  }, kCmdEditPaste);
-  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); },
-            kCmdEditCopy);
-  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); },
-            kCmdEditCut);
-  view.Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(ClipboardOffersPaste()); }, kCmdEditPaste);
+  }, paste);
+  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); }, copy);
+  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); }, cut);
+  view.Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(ClipboardOffersPaste()); }, paste);
 }

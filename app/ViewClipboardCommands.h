@@ -17,10 +17,14 @@ enum : int {
   kCmdEditCopy = 57634,
   kCmdEditCut = 57635,
   kCmdEditPaste = 57637,
+  // Delete and Select All of the Edit menu, run by the editing commands'
+  // table (ViewEditCommands.h).
+  kCmdEditClear = 57632,
+  kCmdEditSelectAll = 57642,
 };
 
 // Binds the commands and their menu states to the view (its start-up calls
-// it once).
+// it once), under the ids their menu items carry (MenuItemId).
 void BindClipboardCommands(CZarqView& view);
 
 // Each returns true when it did its work.

@@ -26,6 +26,7 @@
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/DrawObject.h"
+#include "document/drawn/PageObjects.h"
 #include "document/editing/UndoHistory.h"
 #include "document/files/ZarqDoc.h"
 #include "document/pages/ViewSettings.h"
@@ -479,9 +480,11 @@ bool CZarqView::SetBookmark(int32_t key) {
 void CZarqView::ShowSelectionProperties() {
   if (!GetZarqDocument() || IsReadOnlyRefused()) return;
   if (ShowDocumentPropertiesForView(*this)) return;
-  // The first object of the selection, else the document's own.
-  CZarqObject* object = m_selection.IsEmpty() ? static_cast<CZarqObject*>(&GetData())
-                                              : static_cast<CDrawObject*>(m_selection.GetAt(0));
+  // The selection's primary object (the individual of an individual and
+  // its pedigree link), else its first, else the document's own.
+  CDrawObject* primary = GetSelectionPrimaryObject(m_selection);
+  if (!primary && !m_selection.IsEmpty()) primary = static_cast<CDrawObject*>(m_selection.GetAt(0));
+  CZarqObject* object = primary ? static_cast<CZarqObject*>(primary) : static_cast<CZarqObject*>(&GetData());
   const int answer = object->ShowProperties(0, GetFrame(), nullptr);
   // Object kinds whose pages are not there yet say so rather than nothing.
   if (answer == 0 || answer == kNoPropertySheet) SetStatusText(u"There are no properties to show for this object.");
@@ -563,5 +566,5 @@ void AppendEditMenuItems(wxMenu& menu) {
   menu.AppendSubMenu(bookmarks, "&Bookmarks");
   menu.Append(kCmdRenamePage, "Re&name ZarqMap...");
   menu.AppendSeparator();
-  menu.Append(kCmdProperties, "&Properties...");
+  menu.Append(kCmdProperties, "Propert&ies...");
 }

@@ -150,6 +150,17 @@ bool RunScale(CZarqView& view, int32_t id) {
   return true;
 }
 
+// Every object of the view's page, shown selected.
+bool RunSelectAll(CZarqView& view, int32_t) {
+  PtrArray all;
+  CollectOnPage(view.GetData().DrawnObjects(), view.GetPageIndex(), all);
+  if (all.IsEmpty()) return false;
+  view.SelectObjects(all, false);
+  view.InvalidateAll();
+  view.ShowSelectionStatus();
+  return true;
+}
+
 bool RunCentre(CZarqView& view, int32_t) {
   PtrArray selected;
   Selected(view, selected);
@@ -698,6 +709,7 @@ const std::vector<EditCommandRow> kTable = {
     {57634, 57634, "Copy", kView | kSel, RunClipboard, nullptr, nullptr},
     {57635, 57635, "Cut", kSel | kEditNoUndo, RunClipboard, nullptr, nullptr},
     {57637, 57637, "Paste", kEditNoUndo, RunClipboard, QueryPaste, nullptr},
+    {57642, 57642, "SelectAll", kView, RunSelectAll, nullptr, nullptr},
     {57643, 57644, "Undo", kEditNoUndo, RunUndoRedo, QueryUndoRedo, nullptr},
     {400, 499, "RelationValue", kSel, RunRelationValue, QueryRelationValue, nullptr},
     {550, 600, "FamilyRelation", kSel, RunRelationValue, QueryRelationValue, nullptr},

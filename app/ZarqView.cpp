@@ -709,6 +709,8 @@ void CZarqView::RestoreViewStateFromZarqMap() {
   }
   m_transform.SetOffset(int64_t{centre.x} * m_transform.Zoom() / 100 - size.x / 2,
                         int64_t{centre.y} * m_transform.Zoom() / 100 - size.y / 2);
+  // The size the centre was placed for: a later size keeps it.
+  m_lastClientSize = wxSize(std::max(size.x, 0), std::max(size.y, 0));
   UpdateScrollBars();
   InvalidateAll();
 }
@@ -915,6 +917,18 @@ void CZarqView::HandlePaint() {
     CZarqDocument* doc = GetZarqDocument();
     // Not inside the paint: the content changes the extent and the zoom.
     if (doc && doc->TakeMarkedAsNew()) m_canvas->CallAfter([this] { AddFirstContent(); });
+    // A file of another program's (an import) names no view of its pages:
+    // its diagram is shown whole, once the window has its size.
+    else if (doc && doc->Model().GetSourceFormat() != CZarqDoc::kSourceNative)
+      if (CZarqMap* page = GetCurrentZarqMap()) {
+        const POINT kept = page->GetScrollPosition();
+        if (kept.x == 0 && kept.y == 0)
+          m_canvas->CallAfter([this] {
+            if (!GetZarqDocument()) return;
+            RecomputeExtent();
+            ZoomToRect(PageBounds(), 100);
+          });
+      }
   }
   wxPaintDC paint(m_canvas);
   wxGraphicsContext* context = paint.GetGraphicsContext();
@@ -1049,8 +1063,10 @@ void CZarqView::HandleSize() {
   if (!m_canvas) return;
   // The point at the centre of the client stays there: a window made
   // larger or a pane split off shows around what was in the middle.
+  // A view placed before its window had a size (placed for 0 x 0) keeps
+  // that centre too.
   const wxSize size = GetClientSizeDevice();
-  if (m_lastClientSize.x > 0 && m_lastClientSize.y > 0 && size.x > 0 && size.y > 0 && size != m_lastClientSize)
+  if (m_lastClientSize.x >= 0 && m_lastClientSize.y >= 0 && size.x > 0 && size.y > 0 && size != m_lastClientSize)
     m_transform.ScrollDevice((int64_t{m_lastClientSize.x} - size.x) / 2, (int64_t{m_lastClientSize.y} - size.y) / 2);
   if (size.x > 0 && size.y > 0) m_lastClientSize = size;
   UpdateScrollBars();
@@ -1287,7 +1303,7 @@ void CZarqView::HandleChar(wxKeyEvent& event) {
 
 void CZarqView::BindCommands() {
   for (int id : {kCmdGridLines, kCmdDataTips, kCmdPreviousZoom, kCmdSetZoom, kCmdReadOnlyProtect, kCmdZoomIn,
-                 kCmdZoomOut}) {
+                 kCmdZoomOut, kCmdZoomToFit}) {
     Bind(wxEVT_MENU, &CZarqView::OnMenu, this, id);
     Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, id);
   }
@@ -1328,6 +1344,9 @@ bool CZarqView::RunCommand(int id) {
       return true;
     case kCmdZoomOut:
       ZoomBy(-5);
+      return true;
+    case kCmdZoomToFit:
+      ZoomToRect(PageBounds(), 100);
       return true;
     case kCmdPreviousZoom:
       RestorePreviousZoom();

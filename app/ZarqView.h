@@ -56,6 +56,7 @@ enum : int {
   kCmdReadOnlyProtect = 1082,
   kCmdZoomIn = 1925,
   kCmdZoomOut = 1926,
+  kCmdZoomToFit = 1927,  // the whole page in view, at most 100%
   // Display symbols, formats and bookmarks (ViewDisplayCommands.cpp).
   kCmdProperties = 1038,
   kCmdRenamePage = 4027,

@@ -29,7 +29,10 @@ void CZoomDialog::CreateControls() {
   row->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
   sizer->Add(row, 0, wxALL, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 6);
+  // Enter in the edit presses OK.
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0);
   sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(sizer);
@@ -80,16 +83,21 @@ bool CZoomDialog::ReadValue(int32_t& zoom) const {
 
 void CZoomDialog::OnEditChanged(wxCommandEvent&) {
   if (m_filling) return;
-  // Applied while typing: "1" on the way to "125" is not a zoom; values
-  // outside 5..1000 change nothing.
+  // A typed number is only taken by OK: on the way to a refused value the
+  // view would jump through its prefixes ("9", "99", "999" of "99999").
+  // The spin follows a value it can show.
   int32_t zoom = 0;
   if (!ReadValue(zoom)) return;
-  m_view.SetZoom(zoom);
   if (auto* spin = dynamic_cast<wxSpinButton*>(GetItem(kZoomSpinId))) spin->SetValue(zoom);
 }
 
 void CZoomDialog::OnSpin(wxCommandEvent& event) {
-  SetItemInt(kZoomEditId, event.GetInt());  // the edit's change applies it
+  // The arrows step within 5..1000: each step is shown at once.
+  m_filling = true;
+  SetItemInt(kZoomEditId, event.GetInt());
+  m_filling = false;
+  int32_t zoom = 0;
+  if (ReadValue(zoom)) m_view.SetZoom(zoom);
 }
 
 void CZoomDialog::OnOk(wxCommandEvent&) {

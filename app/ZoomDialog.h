@@ -1,10 +1,11 @@
 #pragma once
 // The Zoom dialog (template 201) of a diagram view: an edit (2000) with its
-// spin (2001) holding the zoom in percent. Every value typed from 5 to 1000
-// is applied to the view at once, so the user sees it while typing; OK
-// checks the value (an integer from 5 to 1000, else the range message and
-// the dialog stays) and applies it; Cancel puts back the zoom the view had
-// when the dialog opened.
+// spin (2001) holding the zoom in percent. Each step of the spin's arrows is
+// applied to the view at once; a typed value is not (its prefixes are not
+// the zoom the user means) until OK, or Enter in the edit, checks it (an
+// integer from 5 to 1000, else the range message and the dialog stays) and
+// applies it; Cancel puts back the zoom the view had when the dialog
+// opened.
 
 #include "controls/DialogBase.h"
 

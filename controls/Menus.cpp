@@ -149,24 +149,24 @@ constexpr MenuDef kSize[] = {{Item, 718, u"Same &Width"}, {Item, 719, u"Same &He
 constexpr MenuDef kSelect[] = {{Item, 57642, u"Select &All\tCtrl+A"}, {Item, 1190, u"Select &Individuals"}};
 constexpr MenuDef kDiagram[] = {{Item, 57637, u"&Paste\tCtrl+V"},        {Item, 57642, u"Select &All\tCtrl+A"},
                                 {Separator, 0, nullptr},                 {Item, 4025, u"&Insert ZarqMap"},
-                                {Separator, 0, nullptr},                 {Item, 1038, u"&Properties..."}};
+                                {Separator, 0, nullptr},                 {Item, 1038, u"P&roperties..."}};
 constexpr MenuDef kDrawingObjects[] = {{Item, 57635, u"Cu&t\tCtrl+X"}, {Item, 57634, u"&Copy\tCtrl+C"},
                                        {Item, 57632, u"&Delete\tDel"}, {Separator, 0, nullptr},
-                                       {Item, 1038, u"&Properties..."}};
+                                       {Item, 1038, u"P&roperties..."}};
 constexpr MenuDef kDrawingObject[] = {{Item, 1065, u"&Edit Drawing Object..."}};
-constexpr MenuDef kProperties[] = {{Item, 1038, u"&Properties..."}};
+constexpr MenuDef kProperties[] = {{Item, 1038, u"P&roperties..."}};
 constexpr MenuDef kPage[] = {{Item, 4025, u"&Insert"},
                              {Item, 4026, u"&Delete"},
                              {Item, 4027, u"Re&name..."},
                              {Separator, 0, nullptr},
-                             {Item, 4029, u"Move &Left"},
+                             {Item, 4029, u"Move Le&ft"},
                              {Item, 4030, u"Move &Right"},
-                             {Item, 4152, u"Sort by &Name"},
+                             {Item, 4152, u"Sort by N&ame"},
                              {Item, 4153, u"Sort by &Size"},
                              {Separator, 0, nullptr},
                              {Check, 4168, u"Display &Page Layout"},
-                             {Check, 1043, u"Single Page P&rinting"},
-                             {Check, 3002, u"Landscape Page &Layout"},
+                             {Check, 1043, u"Single Page Prin&ting"},
+                             {Check, 3002, u"Lands&cape Page Layout"},
                              {Separator, 0, nullptr},
                              {Item, 4180, u"&List..."}};
 constexpr MenuDef kRichEdit[] = {{Item, 57643, u"&Undo\tCtrl+Z"},  {Separator, 0, nullptr},

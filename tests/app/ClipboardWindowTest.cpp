@@ -30,6 +30,7 @@
 #include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
 #include "controls/Clipboard.h"
+#include "controls/Menus.h"
 #include "document/base/KindCodes.h"
 #include "document/drawn/DrawObject.h"
 #include "document/drawn/LinkObject.h"
@@ -88,10 +89,11 @@ class ClipboardWindow : public apptest::EditorFixture {
     view->Activate(true);
     testsupport::PumpEvents(100);
   }
-  // A command as the menu sends it: to the document's frame.
-  void Menu(CZarqView* target, int id) { MenuOf(*target, id); }
+  // A command as the menu sends it: to the document's frame, under its
+  // item's id.
+  void Menu(CZarqView* target, int id) { MenuOf(*target, MenuItemId(static_cast<uint32_t>(id))); }
   bool Enabled(CZarqView* view, int id) {
-    wxUpdateUIEvent event(id);
+    wxUpdateUIEvent event(MenuItemId(static_cast<uint32_t>(id)));
     view->ProcessEvent(event);
     return !event.GetSetEnabled() || event.GetEnabled();
   }

@@ -120,6 +120,16 @@ class EditorFixture : public testsupport::WindowTest {
     ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
   }
 
+  // The menu bar the user sees: the active document window's (the main
+  // window shows it in place of its own), else the main window's.
+  wxMenuBar* ShownMenuBar() {
+    CMainFrame* frame = editor ? editor->Frame() : nullptr;
+    if (!frame) return nullptr;
+    if (wxMDIChildFrame* child = frame->GetActiveChild())
+      if (wxMenuBar* bar = child->GetMenuBar()) return bar;
+    return frame->GetMenuBar();
+  }
+
   // A command as the menus send it: to the frame of `target`.
   void MenuOf(CZarqView& target, int id, int settleMilliseconds = 50) {
     wxCommandEvent event(wxEVT_MENU, id);

@@ -418,7 +418,7 @@ TEST_F(ZarqViewWindow, TheZoomMenuChecksCustomAtOneHundredAndTen) {
   EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
-TEST_F(ZarqViewWindow, TheZoomDialogAppliesAsTypedAndCancelRestores) {
+TEST_F(ZarqViewWindow, TheZoomDialogAppliesOnOkAndCancelRestores) {
   view->SetZoom(150);
   testsupport::ModalDialogs dialogs;
   MessageBoxRecorder boxes(IDOK);
@@ -432,7 +432,12 @@ TEST_F(ZarqViewWindow, TheZoomDialogAppliesAsTypedAndCancelRestores) {
     seenAtFour = view->GetZoom();
     edit->SetValue("1001");
     seenAtTooMuch = view->GetZoom();
-    edit->SetValue("250");
+    // Typed on the way to a value OK refuses, the prefixes of 99999 leave
+    // the view alone; so does a value OK would take, until OK.
+    for (const char* typed : {"9", "99", "999", "9999", "99999", "250"}) {
+      edit->SetValue(typed);
+      EXPECT_EQ(view->GetZoom(), 150) << typed;
+    }
     seenAtTwoFifty = view->GetZoom();
     testsupport::SaveScreenshot(dialog, "app-zoom-dialog");
     // OK with 3: the range message, and the dialog stays.
@@ -450,7 +455,7 @@ TEST_F(ZarqViewWindow, TheZoomDialogAppliesAsTypedAndCancelRestores) {
   testsupport::PumpEvents(100);
   EXPECT_EQ(seenAtFour, 150);
   EXPECT_EQ(seenAtTooMuch, 150);
-  EXPECT_EQ(seenAtTwoFifty, 250);
+  EXPECT_EQ(seenAtTwoFifty, 150);
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(view->GetZoom(), 150);  // Cancel put the first value back

@@ -1,0 +1,543 @@
+// The commands a user gives from the menus and the keyboard of the running
+// editor: items are chosen from the real menu bar (the menu brought up to
+// date as when it opens, then the item's own event sent by its menu), the
+// context menu is opened with the mouse and answered with its access key,
+// and keys and clicks are typed with the desktop's input simulator. Each
+// test checks the document afterwards and saves what the screen showed.
+
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/FindDialog.h"
+#include "app/MainFrame.h"
+#include "app/ProblemSpotterWindow.h"
+#include "app/ViewClipboardCommands.h"
+#include "app/ZarqView.h"
+#include "app/ZoomDialog.h"
+#include "controls/Menus.h"
+#include "controls/TreeSizeDialogs.h"
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/drawn/DrawObject.h"
+#include "document/drawn/PageObjects.h"
+#include "document/editing/UndoHistory.h"
+#include "foundation/settings/Profile.h"
+#include "objects/individuals/Individual.h"
+#include "support/ModalDialogs.h"
+#include "tests/app/EditorTestFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class MenuCommandsWindow : public apptest::EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    if (IsSkipped()) return;
+    // The arrangement's information dialog is modal: the user turned it off.
+    SetOptionalDialogs(GetOptionalDialogs() | kOptionalNoArrangeInfo);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Menus.zql", 30, wxSize(1100, 760)));
+    editor->Frame()->Raise();
+    testsupport::PumpEvents(200);
+  }
+  void TearDown() override {
+    safety.reset();
+    EditorFixture::TearDown();
+  }
+
+  CGlobal& Data() { return doc->Global(); }
+
+  // The item at a path of labels (as shown, without access keys) in the
+  // menu bar, with the menu that holds it.
+  wxMenuItem* FindItem(const std::vector<wxString>& path, wxMenu** holder) {
+    wxMenuBar* bar = ShownMenuBar();
+    if (!bar || path.size() < 2) return nullptr;
+    const int index = bar->FindMenu(path[0]);
+    if (index == wxNOT_FOUND) return nullptr;
+    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
+    for (size_t i = 1; i < path.size(); ++i) {
+      // The menu as it opens: its items enabled and checked by their
+      // handlers.
+      menu->UpdateUI();
+      wxMenuItem* found = nullptr;
+      for (wxMenuItem* item : menu->GetMenuItems())
+        if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
+      if (!found) return nullptr;
+      if (i + 1 == path.size()) {
+        *holder = menu;
+        return found;
+      }
+      menu = found->GetSubMenu();
+      if (!menu) return nullptr;
+    }
+    return nullptr;
+  }
+
+  // Chooses the item as a click on it does: its menu sends its event.
+  void Choose(const std::vector<wxString>& path, int settleMilliseconds = 100) {
+    std::string where;
+    for (const wxString& part : path) where += (where.empty() ? "" : " > ") + part.utf8_string();
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = FindItem(path, &menu);
+    ASSERT_NE(item, nullptr) << where << " is not in the menus";
+    ASSERT_TRUE(item->IsEnabled()) << where << " is disabled";
+    int checked = -1;
+    if (item->IsCheckable()) {
+      item->Check(!item->IsChecked());
+      checked = item->IsChecked() ? 1 : 0;
+    }
+    menu->SendEvent(item->GetId(), checked);
+    testsupport::PumpEvents(settleMilliseconds);
+  }
+  bool Enabled(const std::vector<wxString>& path) {
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = FindItem(path, &menu);
+    return item && item->IsEnabled();
+  }
+
+  std::vector<CDrawObject*> OnPage() {
+    std::vector<CDrawObject*> out;
+    for (void* item : Data().DrawnObjects())
+      if (auto* object = static_cast<CDrawObject*>(item); object && object->IsOnPage(view->GetPageIndex()))
+        out.push_back(object);
+    return out;
+  }
+  using Places = std::map<const void*, std::tuple<int32_t, int32_t, int32_t, int32_t>>;
+  Places Positions() {
+    Places out;
+    for (CDrawObject* object : OnPage()) {
+      const RECT b = object->GetBounds();
+      out[object] = {b.left, b.top, b.right, b.bottom};
+    }
+    return out;
+  }
+
+  // An individual of the page brought to the middle of the view, and the
+  // screen point of its middle.
+  CIndividual* CentredIndividual(wxPoint& screen, int nth = 0) {
+    for (CDrawObject* object : OnPage()) {
+      if (object->GetTypeCode() != kTypeIndividual || nth-- > 0) continue;
+      const RECT b = object->GetBounds();
+      const POINT centre{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+      view->CenterOn(centre);
+      testsupport::PumpEvents(50);
+      const POINT device = view->LogicalToDevice(centre);
+      screen = view->Canvas()->ClientToScreen(wxPoint(device.x, device.y));
+      return static_cast<CIndividual*>(object);
+    }
+    return nullptr;
+  }
+
+  // A click of the simulated mouse at a screen point.
+  void ClickAt(const wxPoint& screen) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen + wxPoint(3, 0));
+    testsupport::PumpEvents(60);
+    sim.MouseMove(screen);
+    testsupport::PumpEvents(60);
+    sim.MouseClick();
+    testsupport::PumpEvents(150);
+  }
+
+  // Whatever a test leaves open is closed after a while, so a key that went
+  // astray fails the test instead of hanging it.
+  void CancelModalAfter(int milliseconds) {
+    safety = std::make_unique<wxTimer>();
+    safety->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+    safety->StartOnce(milliseconds);
+  }
+
+  std::unique_ptr<wxTimer> safety;
+};
+
+// The sheet a modal run opened: its title and how long after `since` it
+// came.
+struct SheetSeen {
+  std::string title;
+  double seconds = -1;
+};
+
+TEST_F(MenuCommandsWindow, TheEditMenuSelectsAllCopiesPastesCutsAndDeletes) {
+  const size_t objects = OnPage().size();
+  ASSERT_GT(objects, 20u);
+  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select All"}));
+  EXPECT_EQ(static_cast<size_t>(view->GetSelection().GetCount()), objects);
+  testsupport::SaveScreenshot(*editor->Frame(), "app-menu-select-all");
+
+  // One individual copied and pasted: one more on the page, the copy
+  // selected.
+  wxPoint at;
+  CIndividual* person = CentredIndividual(at);
+  ASSERT_NE(person, nullptr);
+  view->SelectObject(person, false);
+  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Copy"}));
+  EXPECT_TRUE(ClipboardOffersPaste());
+  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Paste"}, 200));
+  EXPECT_EQ(OnPage().size(), objects + 1);
+  ASSERT_EQ(view->GetSelection().GetCount(), 1);
+  EXPECT_NE(view->GetSelection().GetAt(0), static_cast<void*>(person));
+
+  // Delete takes the copy away again, in one step undo gives back.
+  const int32_t steps = Data().History().GetStepCount();
+  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Delete"}));
+  EXPECT_EQ(OnPage().size(), objects);
+  EXPECT_EQ(Data().History().GetStepCount(), steps + 1);
+
+  // Cut: the individual leaves the page; Paste brings it back.
+  view->SelectObject(person, false);
+  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Cut"}, 200));
+  EXPECT_LT(OnPage().size(), objects);
+  EXPECT_TRUE(ClipboardOffersPaste());
+  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Paste"}, 200));
+  EXPECT_GE(OnPage().size(), objects - 2);  // its links to the rest stay behind
+  testsupport::SaveScreenshot(*editor->Frame(), "app-menu-cut-paste");
+
+  // With nothing selected the selection's commands are off.
+  view->ClearSelection();
+  EXPECT_FALSE(Enabled({"Edit", "Cut"}));
+  EXPECT_FALSE(Enabled({"Edit", "Copy"}));
+  EXPECT_FALSE(Enabled({"Edit", "Delete"}));
+  EXPECT_TRUE(Enabled({"Edit", "Select All"}));
+}
+
+TEST_F(MenuCommandsWindow, TheToolsMenuArrangesAndOpensTheProblemSpotter) {
+  UndoHistory& history = Data().History();
+  struct Case {
+    std::vector<wxString> path;
+    bool selectAllFirst;
+  };
+  const Case cases[] = {
+      {{"Tools", "AutoArrange", "Trivial AutoArrange"}, false},
+      {{"Tools", "AutoArrange", "AutoArrange ZarqMap"}, false},
+      {{"Tools", "AutoArrange", "AutoArrange Selection"}, true},
+      {{"Tools", "AutoArrange", "Balance Tree at Origin"}, false},
+  };
+  // The trivial arrangement puts the tree in rows: the others have
+  // something to change afterwards.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.back().utf8_string());
+    if (c.selectAllFirst) ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select All"}));
+    const Places before = Positions();
+    const int32_t steps = history.GetStepCount();
+    ASSERT_NO_FATAL_FAILURE(Choose(c.path, 300));
+    if (c.path.back() != "Balance Tree at Origin" && c.path.back() != "AutoArrange Selection")
+      EXPECT_NE(Positions(), before);
+    EXPECT_LE(history.GetStepCount(), steps + 1);
+    if (Positions() != before) EXPECT_EQ(history.GetStepCount(), steps + 1);
+  }
+  // Balanced: the tree's middle is at the origin, within a grid step or so.
+  {
+    CDrawContext dc;
+    view->InitLayoutContext(dc);
+    const RECT bounds = Data().GetPageBounds(view->GetPageIndex(), dc);
+    dc.End();
+    EXPECT_LE(std::abs((bounds.left + bounds.right) / 2), 60);
+    EXPECT_LE(std::abs((bounds.top + bounds.bottom) / 2), 60);
+  }
+  view->ZoomToRect(view->GetPrintPageBounds(), 100);
+  testsupport::SaveScreenshot(*editor->Frame(), "app-menu-autoarrange");
+
+  ASSERT_NO_FATAL_FAILURE(Choose({"Tools", "Problem Spotter..."}, 300));
+  CProblemSpotterDlg* spotter = CProblemSpotterDlg::Find(*doc);
+  ASSERT_NE(spotter, nullptr);
+  EXPECT_TRUE(spotter->IsShown());
+  testsupport::SaveScreenshot(*spotter, "app-menu-problem-spotter");
+}
+
+TEST_F(MenuCommandsWindow, TheContextMenuOfAnIndividualOpensItsOwnSheet) {
+  wxPoint at;
+  CIndividual* person = CentredIndividual(at);
+  ASSERT_NE(person, nullptr);
+  testsupport::ModalDialogs dialogs;
+  SheetSeen seen;
+  dialogs.Queue([&](wxDialog& dialog) {
+    seen.title = dialog.GetTitle().utf8_string();
+    testsupport::SaveScreenshot(dialog, "app-context-properties-sheet");
+    dialog.EndModal(wxID_CANCEL);
+  });
+  // The menu is answered with its access key once it shows.
+  bool shown = false;
+  std::string shot;
+  auto onOpen = [&](wxMenuEvent& event) {
+    event.Skip();
+    if (shown || !event.IsPopup()) return;
+    shown = true;
+    wxTheApp->CallAfter([&] {
+      testsupport::PumpEvents(300);
+      shot = testsupport::SaveScreenshot(*editor->Frame(), "app-context-menu-individual");
+      wxUIActionSimulator().Char('r');
+    });
+  };
+  wxTheApp->Bind(wxEVT_MENU_OPEN, onOpen);
+  CancelModalAfter(8000);
+  wxUIActionSimulator sim;
+  sim.MouseMove(at + wxPoint(3, 0));
+  testsupport::PumpEvents(60);
+  sim.MouseMove(at);
+  testsupport::PumpEvents(60);
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  for (int i = 0; i < 60 && dialogs.Dialogs().empty(); ++i) testsupport::PumpEvents(100);
+  wxTheApp->Unbind(wxEVT_MENU_OPEN, onOpen);
+  EXPECT_TRUE(shown) << "no context menu opened";
+  ASSERT_EQ(dialogs.Dialogs().size(), 1u) << "no sheet opened";
+  EXPECT_EQ(seen.title, "Individual Properties");
+  ASSERT_EQ(view->GetSelection().GetCount(), 1);
+  EXPECT_EQ(view->GetSelection().GetAt(0), static_cast<void*>(person));
+}
+
+// Tells when each modal sheet begins its run (the moment it is shown, not
+// when a queued action gets to it), saves it and closes it.
+class TimedSheets final : public wxModalDialogHook {
+ public:
+  TimedSheets() { Register(); }
+  ~TimedSheets() override { Unregister(); }
+  Clock::time_point since;
+  std::vector<SheetSeen> seen;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    seen.push_back({dialog->GetTitle().utf8_string(), std::chrono::duration<double>(Clock::now() - since).count()});
+    const std::string shot = "app-individual-sheet-" + std::to_string(seen.size());
+    wxTheApp->CallAfter([dialog, shot] {
+      testsupport::PumpEvents(200);
+      testsupport::SaveScreenshot(*dialog, shot);
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+TEST_F(MenuCommandsWindow, EnterAndADoubleClickOpenTheIndividualsOwnSheetAtOnce) {
+  wxPoint at;
+  CIndividual* person = CentredIndividual(at);
+  ASSERT_NE(person, nullptr);
+  TimedSheets sheets;
+  CancelModalAfter(15000);
+
+  // A click selects it; Enter opens its sheet.
+  ClickAt(at);
+  ASSERT_EQ(view->GetSelection().GetCount(), 1);
+  ASSERT_EQ(view->GetSelection().GetAt(0), static_cast<void*>(person));
+  // The keys reach the view as the desktop delivers them; the time counts
+  // from the key's arrival.
+  auto onKey = [&sheets](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_RETURN) sheets.since = Clock::now();
+    event.Skip();
+  };
+  view->Canvas()->Bind(wxEVT_KEY_DOWN, onKey);
+  wxUIActionSimulator().Char(WXK_RETURN);
+  for (int i = 0; i < 60 && sheets.seen.size() < 1; ++i) testsupport::PumpEvents(50);
+  view->Canvas()->Unbind(wxEVT_KEY_DOWN, onKey);
+  ASSERT_EQ(sheets.seen.size(), 1u) << "Enter opened no sheet";
+  testsupport::PumpEvents(500);  // the sheet closes
+
+  // A double click, with nothing selected before, selects the individual
+  // and opens its sheet without waiting for anything.
+  view->ClearSelection();
+  testsupport::PumpEvents(600);  // the earlier click is no part of a double click
+  auto onDouble = [&sheets](wxMouseEvent& event) {
+    sheets.since = Clock::now();
+    event.Skip();
+  };
+  view->Canvas()->Bind(wxEVT_LEFT_DCLICK, onDouble);
+  wxUIActionSimulator sim;
+  sim.MouseMove(at + wxPoint(2, 1));
+  testsupport::PumpEvents(30);
+  sim.MouseMove(at);
+  testsupport::PumpEvents(30);
+  sim.MouseDblClick();
+  for (int i = 0; i < 80 && sheets.seen.size() < 2; ++i) testsupport::PumpEvents(50);
+  view->Canvas()->Unbind(wxEVT_LEFT_DCLICK, onDouble);
+  ASSERT_EQ(sheets.seen.size(), 2u) << "a double click opened no sheet";
+  for (const SheetSeen& sheet : sheets.seen) {
+    // The individual's own sheet, not the document's (whose title names
+    // the file).
+    EXPECT_EQ(sheet.title, "Individual Properties");
+    EXPECT_EQ(sheet.title.find(doc->Model().GetPath()), std::string::npos) << sheet.title;
+  }
+  // Both as soon as the sheet is built (which takes its time in a checked
+  // build): the double click no later than Enter, give or take.
+  EXPECT_LT(sheets.seen[1].seconds, sheets.seen[0].seconds + 1.0)
+      << "Enter: " << sheets.seen[0].seconds << " s, double click: " << sheets.seen[1].seconds << " s";
+  EXPECT_LT(sheets.seen[1].seconds, 5.0);
+  // The double click left no drag behind: the individual stayed selected
+  // and in its place.
+  ASSERT_EQ(view->GetSelection().GetCount(), 1);
+  EXPECT_EQ(view->GetSelection().GetAt(0), static_cast<void*>(person));
+}
+
+// A click on a child may select its pedigree link with it: Enter still
+// opens the child's own sheet, not the document's sheet of a selection.
+TEST_F(MenuCommandsWindow, EnterOnAnIndividualWithItsPedigreeLinkOpensTheIndividualsSheet) {
+  CDrawObject* child = nullptr;
+  CDrawObject* link = nullptr;
+  for (CDrawObject* object : OnPage()) {
+    if (object->GetTypeCode() != kTypeIndividual) continue;
+    for (void* item : object->BackReferences())
+      if (auto* back = static_cast<CDrawObject*>(item); back && back->GetTypeCode() == kTypePedigreeLink) link = back;
+    if (link) {
+      child = object;
+      break;
+    }
+  }
+  ASSERT_NE(child, nullptr);
+  PtrArray both;
+  both.Add(child);
+  both.Add(link);
+  view->SelectObjects(both, true);
+  view->Canvas()->SetFocus();
+  testsupport::PumpEvents(100);
+  TimedSheets sheets;
+  CancelModalAfter(10000);
+  wxUIActionSimulator().Char(WXK_RETURN);
+  for (int i = 0; i < 80 && sheets.seen.empty(); ++i) testsupport::PumpEvents(50);
+  ASSERT_EQ(sheets.seen.size(), 1u) << "Enter opened no sheet";
+  EXPECT_EQ(sheets.seen[0].title, "Individual Properties");
+}
+
+TEST_F(MenuCommandsWindow, TheKeysSelectAllDeleteUndoAndRedo) {
+  wxPoint at;
+  ASSERT_NE(CentredIndividual(at), nullptr);
+  ClickAt(at);
+  const size_t objects = OnPage().size();
+  UndoHistory& history = Data().History();
+  wxUIActionSimulator sim;
+  sim.Char('a', wxMOD_CONTROL);
+  testsupport::PumpEvents(200);
+  EXPECT_EQ(static_cast<size_t>(view->GetSelection().GetCount()), objects);
+  // One individual alone, then Delete.
+  view->ClearSelection();
+  ClickAt(at);
+  ASSERT_EQ(view->GetSelection().GetCount(), 1);
+  const int32_t position = history.GetPosition();
+  sim.Char(WXK_DELETE);
+  testsupport::PumpEvents(200);
+  EXPECT_LT(OnPage().size(), objects);
+  EXPECT_GT(history.GetPosition(), position);
+  sim.Char('z', wxMOD_CONTROL);
+  testsupport::PumpEvents(200);
+  EXPECT_EQ(OnPage().size(), objects);
+  // Shift+Ctrl+Z redoes, as Ctrl+Y does.
+  sim.Char('z', wxMOD_CONTROL | wxMOD_SHIFT);
+  testsupport::PumpEvents(200);
+  EXPECT_LT(OnPage().size(), objects);
+  sim.Char('z', wxMOD_CONTROL);
+  testsupport::PumpEvents(200);
+  sim.Char('y', wxMOD_CONTROL);
+  testsupport::PumpEvents(200);
+  EXPECT_LT(OnPage().size(), objects);
+
+  // Zoom keys: Ctrl+0 fits the page, Ctrl++ and Ctrl+- step.
+  view->SetZoom(300);
+  sim.Char('0', wxMOD_CONTROL);
+  testsupport::PumpEvents(200);
+  const int32_t fitted = view->GetZoom();
+  EXPECT_LT(fitted, 300);
+  {
+    const RECT page = view->GetPrintPageBounds();
+    const RECT client = view->GetClientLogicalRect();
+    EXPECT_LE(client.left, page.left);
+    EXPECT_GE(client.right, page.right);
+    EXPECT_LE(client.top, page.top);
+    EXPECT_GE(client.bottom, page.bottom);
+  }
+  testsupport::SaveScreenshot(*editor->Frame(), "app-keys-zoom-fit");
+  sim.Char('-', wxMOD_CONTROL);
+  testsupport::PumpEvents(200);
+  EXPECT_LT(view->GetZoom(), fitted);
+  const int32_t smaller = view->GetZoom();
+  sim.Char('=', wxMOD_CONTROL);
+  testsupport::PumpEvents(200);
+  EXPECT_GT(view->GetZoom(), smaller);
+}
+
+TEST_F(MenuCommandsWindow, EnterInTheZoomAndFindDialogsPressesTheirButton) {
+  view->SetZoom(150);
+  testsupport::ModalDialogs dialogs;
+  CancelModalAfter(10000);
+  dialogs.Queue([&](wxDialog& dialog) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(kZoomEditId));
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    edit->SelectAll();
+    wxUIActionSimulator sim;
+    sim.Text("80");
+    testsupport::PumpEvents(100);
+    EXPECT_EQ(view->GetZoom(), 150) << "applied while typing";
+    testsupport::SaveScreenshot(dialog, "app-zoom-dialog-typed");
+    sim.Char(WXK_RETURN);
+  });
+  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Zoom", "Set Zoom..."}, 300));
+  EXPECT_EQ(view->GetZoom(), 80);
+
+  // Find: a name typed and Enter select what it finds.
+  wxPoint at;
+  CIndividual* person = CentredIndividual(at);
+  ASSERT_NE(person, nullptr);
+  view->ClearSelection();
+  const std::string name = person->GetFullName();
+  dialogs.Queue([&](wxDialog& dialog) {
+    testsupport::PumpEvents(200);
+    wxUIActionSimulator sim;
+    sim.Text(name.c_str());
+    testsupport::PumpEvents(200);
+    testsupport::SaveScreenshot(dialog, "app-find-dialog-typed");
+    sim.Char(WXK_RETURN);
+  });
+  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Find..."}, 500));
+  EXPECT_GE(view->GetSelection().GetCount(), 1) << "Enter did not find " << name;
+  EXPECT_GE(view->GetSelection().Find(person), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An imported file opens with its whole diagram in view: fitted (at most at
+// its actual size) and centred, whatever size the window had while the
+// file was read.
+class OpenedViewWindow : public apptest::EditorFixture {};
+
+TEST_F(OpenedViewWindow, AnImportedFileOpensFittedAndCentred) {
+  const std::string file = dir.path() + "/Imported.ged";
+  {
+    const std::string text = testsupport::MakeGeneratedGedcom(60);
+    std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  ASSERT_NO_FATAL_FAILURE(StartEditor({file}, wxSize(1100, 760)));
+  ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+  testsupport::PumpEvents(300);
+  const RECT page = view->GetPrintPageBounds();
+  const RECT client = view->GetClientLogicalRect();
+  ASSERT_GT(page.right, page.left);
+  testsupport::SaveScreenshot(*editor->Frame(), "app-imported-opens-fitted");
+  EXPECT_LE(view->GetZoom(), 100);
+  EXPECT_LE(client.left, page.left);
+  EXPECT_GE(client.right, page.right);
+  EXPECT_LE(client.top, page.top);
+  EXPECT_GE(client.bottom, page.bottom);
+  // Centred: the margins left and right (top and bottom) differ by little.
+  const int32_t slackX = (client.right - client.left) / 10 + 2, slackY = (client.bottom - client.top) / 10 + 2;
+  EXPECT_NEAR(page.left - client.left, client.right - page.right, slackX);
+  EXPECT_NEAR(page.top - client.top, client.bottom - page.bottom, slackY);
+}
+
+}  // namespace
