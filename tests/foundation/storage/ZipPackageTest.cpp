@@ -1005,4 +1005,31 @@ TEST(ExtractPackageEntry, InflatesOnlyTheEntryAskedFor) {
   EXPECT_TRUE(BytesOf(image) == damaged);
 }
 
+// A document's text past 1 GiB (a tree of a million people and more) is
+// written and read back whole: it packs as text does, well within the
+// ratio a large entry may claim. It needs some 1.5 GB and a minute: run it
+// by hand with --gtest_also_run_disabled_tests.
+TEST(ZipPackageRead, DISABLED_AnEntryPastOneGibibyteIsReadBack) {
+  const size_t size = (size_t(1) << 30) + (size_t(200) << 20);
+  const std::string piece = LargeXml(size_t(1) << 20, 11);
+  TextBuffer package;
+  uint32_t crc = 0;
+  {
+    ZipEntryStream stream(package, "Data.xml");
+    for (size_t at = 0; at < size; at += piece.size()) {
+      const size_t n = std::min(piece.size(), size - at);
+      ASSERT_EQ(stream.Write(piece.data(), n), 0u);
+      crc = Crc32Continue(crc, piece.data(), n);
+    }
+    ASSERT_EQ(stream.Finish(), 0u);
+  }
+  CFileStorage back;
+  std::string reason;
+  ASSERT_EQ(ZipPackage::ReadAll(back, package, &reason), 1) << reason;
+  TextBuffer* data = ZipPackage::GetEntryData(back, "Data.xml");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(static_cast<size_t>(data->GetLength()), size);
+  EXPECT_EQ(Crc32Update(data->GetChars(), static_cast<size_t>(data->GetLength())), crc);
+}
+
 }  // namespace
