@@ -397,6 +397,8 @@ TEST_F(ForeignPackages, ZipDeflatedStoredAndStreamed) {
       {"streamed", "cd " + in + " && zip -q - * | cat > ../z3.zip"},
       // Read from a pipe: ZIP64 local headers and data descriptors.
       {"streamed ZIP64", "cd " + in + " && cat Data.xml | zip -q - - | cat > ../z4.zip"},
+      // Every entry and the end with ZIP64 records.
+      {"forced ZIP64", "cd " + in + " && zip -q -fz ../z5.zip *"},
   };
   int n = 1;
   for (const Case& c : cases) {
@@ -410,6 +412,8 @@ TEST_F(ForeignPackages, ZipDeflatedStoredAndStreamed) {
     }
     EXPECT_EQ(Read(path), Expected()) << c.what;
   }
+  const std::string forced = testsupport::ReadFile(m_dir / "z5.zip");
+  EXPECT_EQ(Le32At(forced, forced.size() - 22 - 20), 0x07064B50u) << "a ZIP64 end record and locator";
   // The streamed package really carries data descriptors.
   std::string streamed = testsupport::ReadFile(m_dir / "z3.zip");
   EXPECT_TRUE(Le16At(streamed, 6) & 0x8);
