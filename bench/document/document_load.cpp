@@ -5,7 +5,8 @@
 // for the same Data.xml. Loading the package (unpacking, parsing, making the
 // objects, reading every property, resolving the links) should stay within
 // 3x the parse; saving (writing the XML and packing it, as a save does: the
-// text deflated on other processors while it is written) within the load.
+// text deflated into the package piece by piece while it is written) within
+// the load.
 // The memory the loaded tree holds (the heap in use after the load, less
 // before it; the importer is gone by then) is counted per individual: at
 // most 2 KB.
@@ -38,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PackageSink.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
@@ -166,13 +168,11 @@ void BM_SavePackage(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   auto doc = LoadDocumentText(fixture.package.CStr(), static_cast<size_t>(fixture.package.GetLength()), nullptr);
   for (auto _ : state) {
-    // As a save does it: the text deflated on another processor while it
-    // is written.
-    TextBuffer xml;
+    // As a save does it: the text deflated into the package piece by piece
+    // while it is written.
     TextBuffer package;
-    BlockDeflateStream deflate;
-    WriteDocument(*doc, xml, 0, &deflate);
-    MakeDocumentPackage(package, xml, deflate);
+    benchsupport::PackageSink sink(package);
+    WriteDocumentTo(*doc, sink, 0);
     benchmark::DoNotOptimize(package.GetLength());
   }
 }

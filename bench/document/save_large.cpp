@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PackageSink.h"
 #include "bench/support/StepMeasure.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
@@ -40,7 +41,6 @@
 #include "foundation/storage/Compression.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
-#include "foundation/xml/XmlWriter.h"
 #include "objects/DocumentHooks.h"
 #include "tests/support/LargeTree.h"
 
@@ -127,15 +127,7 @@ void RunSize(int32_t individuals) {
     // also places the boxes and writes the file.
     report.streamed = Measure([&] {
       TextBuffer package;
-      ZipEntryStream entry(package, "Data.xml");
-      struct Into final : XmlSink {
-        explicit Into(ZipEntryStream& e) : to(e) {}
-        uint32_t Write(const char* text, int32_t length) override {
-          return to.Write(text, static_cast<size_t>(length));
-        }
-        uint32_t Finish() override { return to.Finish(); }
-        ZipEntryStream& to;
-      } sink(entry);
+      benchsupport::PackageSink sink(package);
       doc->Global().UpdateReferences();
       ok = WriteDocumentTo(doc->Global(), sink, 0) == kWriteOk && ok;
     });

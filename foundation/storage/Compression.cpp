@@ -309,6 +309,40 @@ constexpr size_t kWriterRoom = kDeflateWindow + (kWriterBatchBlocks + 1) * kDefl
 
 }  // namespace
 
+// A batch of blocks and the window before them, deflated together, on a
+// thread of its own or the caller's.
+struct DeflateWriter::Batch {
+  std::unique_ptr<uint8_t[]> bytes;  // the window, then the blocks
+  size_t window = 0;
+  size_t held = 0;  // bytes of the blocks
+  size_t blocks = 0;
+  bool last = false;  // the last block ends the stream
+  std::unique_ptr<DeflatedBlock[]> out;
+  std::thread runner;
+
+  ~Batch() {
+    if (runner.joinable()) runner.join();
+  }
+  size_t Length(size_t i) const { return std::min(kDeflateBlockSize, held - i * kDeflateBlockSize); }
+  // Every block; one that could not be made stays not ok.
+  void Run(DeflateWorkers workers) noexcept {
+    const uint8_t* first = bytes.get() + window;
+    const auto deflateOne = [&](size_t i) {
+      DeflateBytes(first + i * kDeflateBlockSize, Length(i), i == 0 ? window : kDeflateWindow,
+                   last && i + 1 == blocks, out[i]);
+    };
+    try {
+      WorkerPool* pool = workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
+      if (pool) {
+        pool->RunEach(blocks, deflateOne);
+      } else {
+        for (size_t i = 0; i < blocks; ++i) deflateOne(i);
+      }
+    } catch (...) {  // the job could not be handed over: its blocks fail
+    }
+  }
+};
+
 DeflateWriter::DeflateWriter(DeflateOutput& out, DeflateWorkers workers) : m_output(out), m_workers(workers) {}
 
 DeflateWriter::~DeflateWriter() = default;
@@ -329,46 +363,59 @@ bool DeflateWriter::Write(const void* data, size_t size) {
     in += take;
     size -= take;
     // A full batch goes once a byte follows it: none of its blocks is the last.
-    if (m_held > kWriterBatchBlocks * kDeflateBlockSize && !DeflatePending(false)) return false;
+    if (m_held > kWriterBatchBlocks * kDeflateBlockSize && !StartBatch()) return false;
   }
   return true;
 }
 
-bool DeflateWriter::DeflatePending(bool last) {
-  const size_t blocks = last ? (m_held + kDeflateBlockSize - 1) / kDeflateBlockSize : kWriterBatchBlocks;
-  const uint8_t* first = m_pending.get() + m_window;
-  std::unique_ptr<DeflatedBlock[]> out(new (std::nothrow) DeflatedBlock[std::max<size_t>(blocks, 1)]);
-  if (!out) return !(m_failed = true);
-  const auto deflateOne = [&](size_t i) {
-    const size_t start = i * kDeflateBlockSize;
-    DeflateBytes(first + start, std::min(kDeflateBlockSize, m_held - start), i == 0 ? m_window : kDeflateWindow,
-                 last && i + 1 == blocks, out[i]);
-  };
-  try {
-    WorkerPool* pool = m_workers == DeflateWorkers::kShared ? WorkerPool::Shared() : nullptr;
-    if (pool) {
-      pool->RunEach(blocks, deflateOne);
-    } else {
-      for (size_t i = 0; i < blocks; ++i) deflateOne(i);
-    }
-  } catch (const std::bad_alloc&) {
-    return !(m_failed = true);
-  }
-  for (size_t i = 0; i < blocks; ++i) {
-    const size_t length = std::min(kDeflateBlockSize, m_held - i * kDeflateBlockSize);
-    if (!out[i].ok || !m_output.Put(out[i].bytes.get(), out[i].size)) return !(m_failed = true);
-    m_out += out[i].size;
-    m_crc = static_cast<uint32_t>(::crc32_combine(m_crc, out[i].crc, static_cast<z_off_t>(length)));
-  }
+bool DeflateWriter::StartBatch() {
+  auto batch = std::unique_ptr<Batch>(new (std::nothrow) Batch);
+  std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[kWriterRoom]);
+  if (batch) batch->out.reset(new (std::nothrow) DeflatedBlock[kWriterBatchBlocks]);
+  if (!batch || !next || !batch->out) return !(m_failed = true);
+  // The next block is primed with the 32 KB before it.
+  const size_t used = kWriterBatchBlocks * kDeflateBlockSize;
+  std::memcpy(next.get(), m_pending.get() + m_window + used - kDeflateWindow, kDeflateWindow + (m_held - used));
+  batch->bytes = std::move(m_pending);
+  batch->window = m_window;
+  batch->held = used;
+  batch->blocks = kWriterBatchBlocks;
+  m_pending = std::move(next);
+  m_window = kDeflateWindow;
+  m_held -= used;
   m_started = true;
-  if (!last) {
-    // The next block is primed with the 32 KB before it.
-    const size_t used = blocks * kDeflateBlockSize;
-    std::memmove(m_pending.get(), first + used - kDeflateWindow, kDeflateWindow + (m_held - used));
-    m_window = kDeflateWindow;
-    m_held -= used;
+  // The batch before this one goes out first.
+  if (!EmitInFlight()) return false;
+  if (m_workers == DeflateWorkers::kShared) {
+    try {
+      Batch* running = batch.get();
+      batch->runner = std::thread([running] { running->Run(DeflateWorkers::kShared); });
+    } catch (...) {  // no thread: the caller deflates it
+      batch->Run(m_workers);
+    }
+  } else {
+    batch->Run(m_workers);
+  }
+  m_inFlight = std::move(batch);
+  return true;
+}
+
+bool DeflateWriter::Emit(const Batch& batch) {
+  for (size_t i = 0; i < batch.blocks; ++i) {
+    const DeflatedBlock& block = batch.out[i];
+    if (!block.ok || !m_output.Put(block.bytes.get(), block.size)) return false;
+    m_out += block.size;
+    m_crc = static_cast<uint32_t>(::crc32_combine(m_crc, block.crc, static_cast<z_off_t>(batch.Length(i))));
   }
   return true;
+}
+
+bool DeflateWriter::EmitInFlight() {
+  if (!m_inFlight) return true;
+  if (m_inFlight->runner.joinable()) m_inFlight->runner.join();
+  const bool ok = Emit(*m_inFlight);
+  m_inFlight.reset();
+  return ok || !(m_failed = true);
 }
 
 bool DeflateWriter::Finish(uint32_t* crc) {
@@ -388,7 +435,18 @@ bool DeflateWriter::Finish(uint32_t* crc) {
     *crc = Crc32Update(in, m_held);
     return true;
   }
-  if (!DeflatePending(true)) return false;
+  if (!EmitInFlight()) return false;
+  // The rest, its last block ending the stream, deflated now.
+  Batch rest;
+  rest.blocks = (m_held + kDeflateBlockSize - 1) / kDeflateBlockSize;
+  rest.out.reset(new (std::nothrow) DeflatedBlock[std::max<size_t>(rest.blocks, 1)]);
+  if (!rest.out) return !(m_failed = true);
+  rest.bytes = std::move(m_pending);
+  rest.window = m_window;
+  rest.held = m_held;
+  rest.last = true;
+  rest.Run(m_workers);
+  if (!Emit(rest)) return !(m_failed = true);
   *crc = m_crc;
   return true;
 }

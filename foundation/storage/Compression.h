@@ -111,10 +111,13 @@ class DeflateOutput {
 // DeflateRawWithCrc of a text that is handed over in pieces and never held
 // whole: the pieces are gathered into blocks of kDeflateBlockSize, a batch
 // of complete blocks (not the last: a byte must follow it) is deflated side
-// by side and passed on in order, and only the 32 KB before the next block
+// by side (with kShared on the workers, while the caller goes on writing
+// the next batch; with kCallerOnly on the calling thread, before Write
+// returns) and passed on in order, and only the 32 KB before the next block
 // is kept. The bytes passed on are exactly those DeflateRawWithCrc gives for
 // the whole text, whatever the cut of the pieces; what is held at any time
-// is a batch of blocks and their deflated data, never the whole.
+// is two batches of blocks and their deflated data, never the whole. The
+// output is called on the writer's thread only.
 class DeflateWriter {
  public:
   explicit DeflateWriter(DeflateOutput& out, DeflateWorkers workers = DeflateWorkers::kShared);
@@ -131,10 +134,14 @@ class DeflateWriter {
   uint64_t BytesOut() const noexcept { return m_out; }
 
  private:
-  bool DeflatePending(bool last);
+  struct Batch;
+  bool StartBatch();
+  bool EmitInFlight();
+  bool Emit(const Batch& batch);
 
   DeflateOutput& m_output;
   DeflateWorkers m_workers;
+  std::unique_ptr<Batch> m_inFlight;     // the batch being deflated, not yet passed on
   std::unique_ptr<uint8_t[]> m_pending;  // the window, then the blocks not yet deflated
   size_t m_window = 0;                   // bytes of m_pending before the first block
   size_t m_held = 0;                     // bytes of m_pending after the window

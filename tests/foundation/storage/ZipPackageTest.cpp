@@ -397,6 +397,8 @@ TEST_F(ForeignPackages, ZipDeflatedStoredAndStreamed) {
       {"streamed", "cd " + in + " && zip -q - * | cat > ../z3.zip"},
       // Read from a pipe: ZIP64 local headers and data descriptors.
       {"streamed ZIP64", "cd " + in + " && cat Data.xml | zip -q - - | cat > ../z4.zip"},
+      // Every entry and the end with ZIP64 records.
+      {"forced ZIP64", "cd " + in + " && zip -q -fz ../z5.zip *"},
   };
   int n = 1;
   for (const Case& c : cases) {
@@ -410,6 +412,8 @@ TEST_F(ForeignPackages, ZipDeflatedStoredAndStreamed) {
     }
     EXPECT_EQ(Read(path), Expected()) << c.what;
   }
+  const std::string forced = testsupport::ReadFile(m_dir / "z5.zip");
+  EXPECT_EQ(Le32At(forced, forced.size() - 22 - 20), 0x07064B50u) << "a ZIP64 end record and locator";
   // The streamed package really carries data descriptors.
   std::string streamed = testsupport::ReadFile(m_dir / "z3.zip");
   EXPECT_TRUE(Le16At(streamed, 6) & 0x8);
@@ -1003,6 +1007,33 @@ TEST(ExtractPackageEntry, InflatesOnlyTheEntryAskedFor) {
   ErrorInfo errors;
   EXPECT_EQ(ExtractPackageEntry(image, "Data.xml", errors), err::InvalidData);
   EXPECT_TRUE(BytesOf(image) == damaged);
+}
+
+// A document's text past 1 GiB (a tree of a million people and more) is
+// written and read back whole: it packs as text does, well within the
+// ratio a large entry may claim. It needs some 1.5 GB and a minute: run it
+// by hand with --gtest_also_run_disabled_tests.
+TEST(ZipPackageRead, DISABLED_AnEntryPastOneGibibyteIsReadBack) {
+  const size_t size = (size_t(1) << 30) + (size_t(200) << 20);
+  const std::string piece = LargeXml(size_t(1) << 20, 11);
+  TextBuffer package;
+  uint32_t crc = 0;
+  {
+    ZipEntryStream stream(package, "Data.xml");
+    for (size_t at = 0; at < size; at += piece.size()) {
+      const size_t n = std::min(piece.size(), size - at);
+      ASSERT_EQ(stream.Write(piece.data(), n), 0u);
+      crc = Crc32Continue(crc, piece.data(), n);
+    }
+    ASSERT_EQ(stream.Finish(), 0u);
+  }
+  CFileStorage back;
+  std::string reason;
+  ASSERT_EQ(ZipPackage::ReadAll(back, package, &reason), 1) << reason;
+  TextBuffer* data = ZipPackage::GetEntryData(back, "Data.xml");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(static_cast<size_t>(data->GetLength()), size);
+  EXPECT_EQ(Crc32Update(data->GetChars(), static_cast<size_t>(data->GetLength())), crc);
 }
 
 }  // namespace
