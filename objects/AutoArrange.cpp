@@ -825,7 +825,7 @@ void Arranger::PlaceTree(const Tree& tree) {
   const auto gapAfter = [&](const Cluster& a, const Cluster& b) {
     const Person& l = people[static_cast<size_t>(a.members.back())];
     const Person& r = people[static_cast<size_t>(b.members.front())];
-    return a.offsets.back() + l.rightExt + r.leftExt + 2LL * (l.margin + r.margin);
+    return a.offsets.back() + l.rightExt + r.leftExt + l.margin + r.margin + 8;
   };
   std::vector<double> target, weight;
   std::vector<int64_t> gaps, placed;
