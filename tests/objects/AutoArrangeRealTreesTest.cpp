@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -14,6 +15,12 @@
 #include <string>
 
 #include "document/Global.h"
+#include "foundation/drawing/CairoDevice.h"
+#include "foundation/drawing/DrawContext.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+#include "objects/individuals/NameFormats.h"
 #include "document/files/DocumentImporter.h"
 #include "foundation/services/MessageLog.h"
 #include "objects/AutoArrange.h"
@@ -141,6 +148,90 @@ TEST(RealTreeArrangedChain, AnImportArrangesTenThousandPeople) {
   EXPECT_TRUE(reading.Clean()) << reading.Text();
   // Arranged in rows of generations, not on the grid of 200.
   EXPECT_LT(reading.height, 4000);
+}
+
+}  // namespace
+
+namespace {
+
+// The reading finds what it is written for: a tidy couple with two children
+// beside a second couple, spoiled one way at a time.
+TEST(RealTreeArrangedChain, TheReadingSeesWhatAReaderSees) {
+  testsupport::PinDejaVuFonts();
+  InstallDocumentModel();
+  struct Case {
+    const char* what;
+    int64_t arrangecheck::Reading::*count;
+  };
+  const Case cases[] = {{"a child moved onto its sibling's name", &arrangecheck::Reading::labelOverlaps},
+                        {"a child's symbol onto its sibling's", &arrangecheck::Reading::symbolOverlaps},
+                        {"a parent moved past the end of the line", &arrangecheck::Reading::linksOffLine},
+                        {"the second couple's line laid on the first's", &arrangecheck::Reading::linesOnLines}};
+  for (size_t spoil = 0; spoil < std::size(cases); ++spoil) {
+    SCOPED_TRACE(cases[spoil].what);
+    CGlobal doc;
+    const auto person = [&doc](int32_t gender, const char* name) {
+      auto* p = new CIndividual;
+      doc.AddToLists(p);
+      p->SetNamePart(kNameItemFirst, name);
+      p->SetGender(gender);
+      return p;
+    };
+    const auto link = [&doc](CNodeObject* p, CFamily* f, int32_t type) {
+      auto* l = new CPedigreeLink;
+      l->SetEnds(p, f, type);
+      doc.AddToLists(l);
+    };
+    CIndividual* father = person(kGenderMale, "Father");
+    CIndividual* mother = person(kGenderFemale, "Mother");
+    CIndividual* first = person(kGenderFemale, "First");
+    CIndividual* second = person(kGenderMale, "Second");
+    CIndividual* a = person(kGenderMale, "Other");
+    CIndividual* b = person(kGenderFemale, "Another");
+    auto* f = new CFamily;
+    doc.AddToLists(f);
+    auto* g = new CFamily;
+    doc.AddToLists(g);
+    link(father, f, kLinkTypeParent);
+    link(mother, f, kLinkTypeParent);
+    link(first, f, kLinkTypeBiological);
+    link(second, f, kLinkTypeBiological);
+    link(a, g, kLinkTypeParent);
+    link(b, g, kLinkTypeParent);
+    AutoArrangePage(doc, 0, kArrangeImportOptions);
+    const arrangecheck::Reading tidy = arrangecheck::ReadPage(doc, 0);
+    ASSERT_TRUE(tidy.Clean()) << tidy.Text();
+    switch (spoil) {
+      case 0:
+        second->MoveBy(first->GetX() - second->GetX() + 20, 0);
+        break;
+      case 1:
+        second->MoveBy(first->GetX() - second->GetX() + 4, 0);
+        break;
+      case 2:
+        mother->MoveBy(f->GetRightEnd() - mother->GetX() + 30, 0);
+        break;
+      case 3: {
+        POINT line[4];
+        f->GetAnchorPoints(line);
+        POINT other[4];
+        g->GetAnchorPoints(other);
+        const int32_t dx = line[0].x - other[0].x + 5, dy = line[0].y - other[0].y;
+        for (CDrawObject* o : std::initializer_list<CDrawObject*>{a, b, g}) o->MoveBy(dx, dy);
+        break;
+      }
+    }
+    std::unique_ptr<IDrawDevice> device = CCairoDevice::CreateImage(16, 16);
+    CDrawContext dc;
+    dc.Init(DrawDocument{}, device.get(), nullptr);
+    for (void* item : doc.DrawnObjects()) {
+      auto* object = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item));
+      object->InvalidateGeometry();
+      object->UpdateLayout(dc);
+    }
+    const arrangecheck::Reading spoiled = arrangecheck::ReadPage(doc, 0);
+    EXPECT_GT(spoiled.*(cases[spoil].count), 0) << spoiled.Text();
+  }
 }
 
 }  // namespace
