@@ -1285,6 +1285,12 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
     SideBySide();
     BalanceTreeAtOrigin(m_global, m_page);
   }
+  // The page's bounds are taken from its objects' bounds as they are after
+  // every move, so that nothing drawn lies outside them.
+  for (void* item : m_global.DrawnObjects()) {
+    CDrawObject* object = AsDrawn(item);
+    if (object && object->IsOnPage(m_page)) Relayout(*object);
+  }
   return std::max(m_passes, 1);
 }
 
