@@ -281,6 +281,8 @@ namespace placement {
 // Rounds of placing the rows down and up: each round moves every row
 // towards the places its neighbours wish for.
 constexpr int kPlacementSweeps = 12;
+// Rounds of ordering the rows down and up.
+constexpr int kOrderSweeps = 4;
 
 struct Person {
   Record* record = nullptr;
@@ -749,11 +751,59 @@ void Arranger::PlaceTree(const Tree& tree) {
     }
     sortRow(r);
   };
-  for (int sweep = 0; sweep < 2; ++sweep) {
+  // Crossings between each row's families and the children in the row
+  // below: pairs of links in the opposite order at their two ends, counted
+  // with a tree of counts over the children's places.
+  std::vector<int64_t> counts;
+  const auto crossings = [&]() {
+    int64_t total = 0;
+    std::vector<std::vector<std::pair<double, double>>> byRow(rows);
+    for (const Family& f : families) {
+      double at = 0;
+      if (!familySlot(f, at)) continue;
+      for (int32_t c : f.children)
+        if (people[static_cast<size_t>(c)].gen == f.gen + 1)
+          byRow[static_cast<size_t>(f.gen)].emplace_back(at, slot[static_cast<size_t>(c)]);
+    }
+    for (std::vector<std::pair<double, double>>& list : byRow) {
+      std::sort(list.begin(), list.end());
+      size_t most = 0;
+      for (const auto& l : list) most = std::max(most, static_cast<size_t>(l.second) + 1);
+      counts.assign(most + 1, 0);
+      int64_t seen = 0;
+      for (const auto& l : list) {
+        // Links already seen that end right of this one cross it.
+        int64_t notRight = 0;
+        for (size_t i = static_cast<size_t>(l.second) + 1; i > 0; i -= i & (~i + 1)) notRight += counts[i];
+        total += seen - notRight;
+        for (size_t i = static_cast<size_t>(l.second) + 1; i <= most; i += i & (~i + 1)) ++counts[i];
+        ++seen;
+      }
+    }
+    return total;
+  };
+  // The order with the fewest crossings found by the sweeps is kept.
+  int64_t fewest = crossings();
+  std::vector<std::vector<int32_t>> bestOrder = order;
+  std::vector<std::vector<int32_t>> bestMembers(clusters.size());
+  for (size_t c = 0; c < clusters.size(); ++c) bestMembers[c] = clusters[c].members;
+  const auto keepBest = [&]() {
+    const int64_t now = crossings();
+    if (now >= fewest) return;
+    fewest = now;
+    bestOrder = order;
+    for (size_t c = 0; c < clusters.size(); ++c) bestMembers[c] = clusters[c].members;
+  };
+  for (int sweep = 0; sweep < kOrderSweeps; ++sweep) {
     for (size_t r = 1; r < rows; ++r) downSweep(r);
+    keepBest();
     for (size_t r = rows - 1; r-- > 0;) upSweep(r);
+    for (size_t r = 1; r < rows; ++r) downSweep(r);
+    keepBest();
   }
-  for (size_t r = 1; r < rows; ++r) downSweep(r);
+  order = bestOrder;
+  for (size_t c = 0; c < clusters.size(); ++c) clusters[c].members = bestMembers[c];
+  for (size_t r = 0; r < rows; ++r) numberRow(r);
 
   // Room: within a cluster each person's labels and both margins, and a
   // couple's line at least its family's width; between clusters a little
@@ -775,7 +825,7 @@ void Arranger::PlaceTree(const Tree& tree) {
   const auto gapAfter = [&](const Cluster& a, const Cluster& b) {
     const Person& l = people[static_cast<size_t>(a.members.back())];
     const Person& r = people[static_cast<size_t>(b.members.front())];
-    return a.offsets.back() + l.rightExt + r.leftExt + 2LL * (l.margin + r.margin);
+    return a.offsets.back() + l.rightExt + r.leftExt + l.margin + r.margin + 8;
   };
   std::vector<double> target, weight;
   std::vector<int64_t> gaps, placed;
@@ -1234,6 +1284,12 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
   if (options & kArrangeSideBySide) {
     SideBySide();
     BalanceTreeAtOrigin(m_global, m_page);
+  }
+  // The page's bounds are taken from its objects' bounds as they are after
+  // every move, so that nothing drawn lies outside them.
+  for (void* item : m_global.DrawnObjects()) {
+    CDrawObject* object = AsDrawn(item);
+    if (object && object->IsOnPage(m_page)) Relayout(*object);
   }
   return std::max(m_passes, 1);
 }

@@ -68,8 +68,9 @@ inline constexpr uint32_t kLogWithLine = 0x80000000;
 // recurse once per level.
 inline constexpr int32_t kImportMaxDepth = 256;
 // Trees with more individuals than this are too big for the automatic
-// layout: their individuals are only put on a grid.
-inline constexpr int32_t kImportMaxAutoArrange = 5000;
+// layout: their individuals are only put on a grid. The layout takes time
+// in proportion to the tree (a few seconds at this size).
+inline constexpr int32_t kImportMaxAutoArrange = 100000;
 
 class CDocumentImporter final : public IObjectLookup {
  public:

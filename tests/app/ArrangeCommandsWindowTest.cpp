@@ -71,6 +71,22 @@ TEST_F(ArrangeCommandsWindow, EachCommandIsOneStepThatUndoTakesBack) {
   for (const Case c : {Case{kCommandArrangeTrivial, false}, Case{kCommandArrangePage, false},
                        Case{kCommandArrangeSelection, true}, Case{kCommandBalanceTree, false}}) {
     SCOPED_TRACE(c.command);
+    if (c.command == kCommandArrangeSelection) {
+      // The page was just arranged, and arranging an arranged tree changes
+      // nothing: one individual dragged aside first (a step of its own).
+      PtrArray all;
+      CollectOnPage(view->GetData().DrawnObjects(), view->GetPageIndex(), all);
+      UndoHistory& history = view->GetUndoHistory();
+      history.BeginTransactionById(31560);
+      history.MarkAllChanged();
+      for (void* item : all) {
+        auto* object = static_cast<CDrawObject*>(item);
+        if (object->GetTypeCode() != kTypeIndividual) continue;
+        object->MoveBy(700, 300);
+        break;
+      }
+      history.EndTransactionIf(view, true);
+    }
     if (c.command == kCommandBalanceTree) {
       // Off the origin (a move of its own, as a drag makes it), so
       // balancing moves the tree back.

@@ -126,6 +126,8 @@ TEST_F(ArrangeReadsRightGenerated, FamilyTrees) {
     const arrangecheck::Result result = arrangecheck::CheckArrangedPage(t.doc, 0);
     EXPECT_EQ(result.exemptPeople, 0);
     EXPECT_TRUE(result.faults.empty()) << result.faults.size() << " faults:\n" << result.Text();
+    const arrangecheck::Reading reading = arrangecheck::ReadPage(t.doc, 0);
+    EXPECT_TRUE(reading.Clean()) << reading.Text();
     if (HasFailure()) break;
   }
 }
@@ -139,10 +141,15 @@ TEST_F(ArrangeReadsRightGenerated, FamilyTrees) {
 // group move took off its family's children line. Those are counted and
 // kept to the count left.
 constexpr size_t kHostileFaultsLeft = 4;
+// Read with no one exempted, one graph of the 40 has two links on a stretch
+// of each other: a person linked twice to one family (as a parent and as a
+// child of it) stands in a row its other links cannot all reach cleanly.
+constexpr int64_t kHostileUnreadLeft = 2;
 TEST_F(ArrangeReadsRightGenerated, HostileGraphs) {
   std::mt19937 random(20261213);
   int32_t exempted = 0;
   size_t faults = 0;
+  int64_t unread = 0;
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
     Doc t;
@@ -165,6 +172,13 @@ TEST_F(ArrangeReadsRightGenerated, HostileGraphs) {
     const uint32_t options = random() % 2;
     AutoArrangePage(t.doc, 0, options);
     const arrangecheck::Result result = arrangecheck::CheckArrangedPage(t.doc, 0, options & kArrangeSideBySide);
+    // Read as a reader reads it, with no one exempted, when the trees stand
+    // side by side (arranged where they stood, two trees may meet).
+    if (options & kArrangeSideBySide) {
+      const arrangecheck::Reading reading = arrangecheck::ReadPage(t.doc, 0);
+      unread += reading.labelOverlaps + reading.symbolOverlaps + reading.linksOffLine + reading.linesOnLines;
+      if (!reading.Clean()) std::printf("%s", reading.Text().c_str());
+    }
     exempted += result.exemptPeople;
     faults += result.faults.size();
     for (const std::string& fault : result.faults) {
@@ -174,7 +188,9 @@ TEST_F(ArrangeReadsRightGenerated, HostileGraphs) {
       EXPECT_EQ(fault.find(" wide"), std::string::npos) << fault;
     }
   }
-  std::printf("hostile graphs: %d people exempted, %zu faults\n", exempted, faults);
+  std::printf("hostile graphs: %d people exempted, %zu faults, %lld things a reader cannot read\n", exempted, faults,
+              static_cast<long long>(unread));
+  EXPECT_LE(unread, kHostileUnreadLeft);
   EXPECT_LE(faults, kHostileFaultsLeft);
 }
 

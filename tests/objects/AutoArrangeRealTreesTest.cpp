@@ -6,11 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <cstdio>
+#include <fstream>
+#include <random>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "document/Global.h"
+#include "foundation/drawing/CairoDevice.h"
+#include "foundation/drawing/DrawContext.h"
+#include "objects/families/Family.h"
+#include "objects/families/PedigreeLink.h"
+#include "objects/individuals/Individual.h"
+#include "objects/individuals/NameFormats.h"
 #include "document/files/DocumentImporter.h"
 #include "foundation/services/MessageLog.h"
 #include "objects/AutoArrange.h"
@@ -83,6 +93,145 @@ TEST(RealTreeArrangedChain, RemarriageChainsGrowLinearly) {
   std::printf("remarriage chains: 8 people %lld wide, 16 people %lld wide\n", static_cast<long long>(w8),
               static_cast<long long>(w16));
   EXPECT_LE(w16, 2 * w8 + 400);
+}
+
+// A generated family tree of 10,000 people (generations, spouses marrying
+// in, some marrying twice) in a GEDCOM file is arranged by its import, not
+// only put on a grid, and reads right.
+TEST(RealTreeArrangedChain, AnImportArrangesTenThousandPeople) {
+  testsupport::PinDejaVuFonts();
+  InstallDocumentModel();
+  std::mt19937 random(62);
+  std::vector<int> sex{1, 2};
+  std::vector<std::pair<int, int>> couples{{0, 1}};
+  std::vector<int> childOf{-1, -1};
+  for (size_t next = 0; sex.size() < 10000 && next < couples.size(); ++next) {
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int c = 0; c < count && sex.size() < 10000; ++c) {
+      const int child = static_cast<int>(sex.size());
+      sex.push_back(1 + static_cast<int>(random() % 2));
+      childOf.push_back(static_cast<int>(next));
+      for (int marriage = 0; marriage < 2 && sex.size() < 10000 && random() % 10 < (marriage == 0 ? 7u : 1u);
+           ++marriage) {
+        const int spouse = static_cast<int>(sex.size());
+        sex.push_back(3 - sex[static_cast<size_t>(child)]);
+        childOf.push_back(-1);
+        couples.emplace_back(child, spouse);
+      }
+    }
+  }
+  std::string text = "0 HEAD\n1 CHAR UTF-8\n";
+  for (size_t i = 0; i < sex.size(); ++i) {
+    text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person" + std::to_string(i) + " /Family/\n1 SEX " +
+            (sex[i] == 1 ? "M" : "F") + "\n";
+    if (childOf[i] >= 0) text += "1 FAMC @F" + std::to_string(childOf[i]) + "@\n";
+  }
+  std::vector<std::vector<size_t>> kids(couples.size());
+  for (size_t i = 0; i < childOf.size(); ++i)
+    if (childOf[i] >= 0) kids[static_cast<size_t>(childOf[i])].push_back(i);
+  for (size_t f = 0; f < couples.size(); ++f) {
+    auto [husband, wife] = couples[f];
+    if (sex[static_cast<size_t>(husband)] != 1) std::swap(husband, wife);
+    text += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(husband) + "@\n1 WIFE @I" +
+            std::to_string(wife) + "@\n";
+    for (size_t i : kids[f]) text += "1 CHIL @I" + std::to_string(i) + "@\n";
+  }
+  text += "0 TRLR\n";
+  testsupport::TempDir dir;
+  const std::string file = dir.path() + "/ten-thousand.ged";
+  std::ofstream(file, std::ios::binary) << text;
+  LogControl log;
+  std::unique_ptr<CGlobal> doc = LoadDocumentFile(file.c_str(), &log, 0);
+  ASSERT_TRUE(doc);
+  const arrangecheck::Reading reading = arrangecheck::ReadPage(*doc, 0);
+  std::printf("10,000 people: %s", reading.Text().c_str());
+  EXPECT_TRUE(reading.Clean()) << reading.Text();
+  // Arranged in rows of generations, not on the grid of 200.
+  EXPECT_LT(reading.height, 4000);
+}
+
+}  // namespace
+
+namespace {
+
+// The reading finds what it is written for: a tidy couple with two children
+// beside a second couple, spoiled one way at a time.
+TEST(RealTreeArrangedChain, TheReadingSeesWhatAReaderSees) {
+  testsupport::PinDejaVuFonts();
+  InstallDocumentModel();
+  struct Case {
+    const char* what;
+    int64_t arrangecheck::Reading::*count;
+  };
+  const Case cases[] = {{"a child moved onto its sibling's name", &arrangecheck::Reading::labelOverlaps},
+                        {"a child's symbol onto its sibling's", &arrangecheck::Reading::symbolOverlaps},
+                        {"a parent moved past the end of the line", &arrangecheck::Reading::linksOffLine},
+                        {"the second couple's line laid on the first's", &arrangecheck::Reading::linesOnLines}};
+  for (size_t spoil = 0; spoil < std::size(cases); ++spoil) {
+    SCOPED_TRACE(cases[spoil].what);
+    CGlobal doc;
+    const auto person = [&doc](int32_t gender, const char* name) {
+      auto* p = new CIndividual;
+      doc.AddToLists(p);
+      p->SetNamePart(kNameItemFirst, name);
+      p->SetGender(gender);
+      return p;
+    };
+    const auto link = [&doc](CNodeObject* p, CFamily* f, int32_t type) {
+      auto* l = new CPedigreeLink;
+      l->SetEnds(p, f, type);
+      doc.AddToLists(l);
+    };
+    CIndividual* father = person(kGenderMale, "Father");
+    CIndividual* mother = person(kGenderFemale, "Mother");
+    CIndividual* first = person(kGenderFemale, "First");
+    CIndividual* second = person(kGenderMale, "Second");
+    CIndividual* a = person(kGenderMale, "Other");
+    CIndividual* b = person(kGenderFemale, "Another");
+    auto* f = new CFamily;
+    doc.AddToLists(f);
+    auto* g = new CFamily;
+    doc.AddToLists(g);
+    link(father, f, kLinkTypeParent);
+    link(mother, f, kLinkTypeParent);
+    link(first, f, kLinkTypeBiological);
+    link(second, f, kLinkTypeBiological);
+    link(a, g, kLinkTypeParent);
+    link(b, g, kLinkTypeParent);
+    AutoArrangePage(doc, 0, kArrangeImportOptions);
+    const arrangecheck::Reading tidy = arrangecheck::ReadPage(doc, 0);
+    ASSERT_TRUE(tidy.Clean()) << tidy.Text();
+    switch (spoil) {
+      case 0:
+        second->MoveBy(first->GetX() - second->GetX() + 20, 0);
+        break;
+      case 1:
+        second->MoveBy(first->GetX() - second->GetX() + 4, 0);
+        break;
+      case 2:
+        mother->MoveBy(f->GetRightEnd() - mother->GetX() + 30, 0);
+        break;
+      case 3: {
+        POINT line[4];
+        f->GetAnchorPoints(line);
+        POINT other[4];
+        g->GetAnchorPoints(other);
+        const int32_t dx = line[0].x - other[0].x + 5, dy = line[0].y - other[0].y;
+        for (CDrawObject* o : std::initializer_list<CDrawObject*>{a, b, g}) o->MoveBy(dx, dy);
+        break;
+      }
+    }
+    std::unique_ptr<IDrawDevice> device = CCairoDevice::CreateImage(16, 16);
+    CDrawContext dc;
+    dc.Init(DrawDocument{}, device.get(), nullptr);
+    for (void* item : doc.DrawnObjects()) {
+      auto* object = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item));
+      object->InvalidateGeometry();
+      object->UpdateLayout(dc);
+    }
+    const arrangecheck::Reading spoiled = arrangecheck::ReadPage(doc, 0);
+    EXPECT_GT(spoiled.*(cases[spoil].count), 0) << spoiled.Text();
+  }
 }
 
 }  // namespace

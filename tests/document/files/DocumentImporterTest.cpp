@@ -1005,7 +1005,7 @@ TEST_F(DocumentImporterTest, ASecondGedcomCitationKeepsTheFirstWhateverTheRecord
 
 namespace {
 
-TEST_F(DocumentImporterTest, OnlyTreesAboveFiveThousandAreTooBigForTheAutomaticLayout) {
+TEST_F(DocumentImporterTest, OnlyTreesAboveAHundredThousandAreTooBigForTheAutomaticLayout) {
   for (const int32_t count : {kImportMaxAutoArrange, kImportMaxAutoArrange + 1}) {
     std::string text = "0 HEAD\r\n";
     for (int32_t i = 0; i < count; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\r\n";
