@@ -669,21 +669,21 @@ TEST_F(DiagramPrintoutRealTree, PageSetupFitsTheTreeToPagesAcrossAndCountsTheShe
     ASSERT_TRUE(mode && value && sheets);
     EXPECT_EQ(mode->GetSelection(), CPageSetupDialog::kFitScale) << "a new page prints by scale";
     EXPECT_NE(sheets->GetLabel().Find(" sheets ("), wxNOT_FOUND) << sheets->GetLabel();
-    // The user picks "Fit to pages across" and sets 12.
+    // The user picks "Fit to pages across" and sets 40.
     mode->SetSelection(CPageSetupDialog::kFitAcross);
     wxCommandEvent choose(wxEVT_CHOICE, CPageSetupDialog::kIdFitMode);
     choose.SetEventObject(mode);
     choose.SetInt(CPageSetupDialog::kFitAcross);
     mode->GetEventHandler()->ProcessEvent(choose);
-    value->SetValue(12);
+    value->SetValue(40);
     wxSpinEvent spin(wxEVT_SPINCTRL, CPageSetupDialog::kIdFitValue);
     spin.SetEventObject(value);
-    spin.SetPosition(12);
+    spin.SetPosition(40);
     value->GetEventHandler()->ProcessEvent(spin);
     testsupport::PumpEvents(100);
-    EXPECT_EQ(PackedTextToNarrow(GetItem(page->GetTexts(), CZarqMap::kItemPrintAcross)), "12");
+    EXPECT_EQ(PackedTextToNarrow(GetItem(page->GetTexts(), CZarqMap::kItemPrintAcross)), "40");
     label = std::string(sheets->GetLabel().utf8_str());
-    EXPECT_NE(label.find("(12 across,"), std::string::npos) << label;
+    EXPECT_NE(label.find("(40 across,"), std::string::npos) << label;
     EXPECT_NE(label.find("with ink"), std::string::npos) << label;
     EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "page-setup-fit").empty());
     ASSERT_TRUE(dialog.Accept());
@@ -696,11 +696,12 @@ TEST_F(DiagramPrintoutRealTree, PageSetupFitsTheTreeToPagesAcrossAndCountsTheShe
   ASSERT_NE(comma, std::string::npos) << label;
   inked = std::atoi(label.c_str() + comma + 3);
   EXPECT_EQ(total, across * down);
-  EXPECT_LT(inked, total);
+  EXPECT_GT(down, 1);
+  EXPECT_LT(inked, total) << "a tree this wide leaves sheets blank above or below it";
   int pages = 0;
   PrintJobSummary job;
   ASSERT_TRUE(PrintToPdf(dir / "fitted.pdf", &pages, &job));
-  EXPECT_EQ(job.grid.across, 12);
+  EXPECT_EQ(job.grid.across, 40);
   EXPECT_EQ(job.grid.down, down);
   EXPECT_EQ(pages, inked);
 }
