@@ -473,8 +473,10 @@ void CPageSetupDialog::SetFit(FitMode mode, int32_t value) {
                      : mode == kFitDown ? P::kPrintPagesVertical
                                         : P::kPrintScale;
   m_view->GetUndoHistory().NoteChange(page);
+  // The value borrows the text: it must outlive the call.
+  const std::string digits = std::to_string(value);
   PropertyValue text;
-  text.SetText(std::to_string(value).c_str());
+  text.SetText(digits.c_str());
   if (page->SetProperty(id, text, 0) != kPropOk) return;
   ClearPrinterMetrics();
   if (m_grid) m_grid->Grid().RepaintRow(-1);

@@ -451,7 +451,8 @@ void CSvgDevice::FillSolidRect(const RECT& rect, COLORREF colour) {
   AppendAttribute(e, "height", h * m_state.scale);
   e += " fill=\"";
   AppendColour(e, colour & kColorMask);
-  e += "\"/>";
+  // Said outright: some renderers stroke what does not say "none".
+  e += "\" stroke=\"none\"/>";
   Emit(e);
 }
 
@@ -516,7 +517,7 @@ void CSvgDevice::ExtTextOut(int32_t x, int32_t y, uint32_t options, const RECT* 
   } else {
     e += " fill=\"";
     AppendColour(e, m_state.textColor & kColorMask);
-    e += '"';
+    e += "\" stroke=\"none\"";
   }
   e += " xml:space=\"preserve\">";
   AppendEscaped(e, view);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/dcmemory.h>
 #include <wx/gtk/print.h>
 #include <wx/image.h>
@@ -589,6 +592,21 @@ TEST_F(DiagramPrintoutPageGrid, TheColumnLayoutLastsFromOneOkToTheNextOpening) {
 // settings have it: the sheets without ink are left out, and only they.
 class DiagramPrintoutRealTree : public PrintingFixture {
  protected:
+  void OpenPresidents() {
+    const std::string ged = dir.path() + "/US Presidents.ged";
+    fs::copy_file(testsupport::DataPath("gedcom/US+Presidents+Trees+I.ged"), ged);
+    {
+      MessageBoxRecorder boxes(IDNO);
+      ASSERT_NO_FATAL_FAILURE(StartEditor({ged}, wxSize(1100, 760)));
+    }
+    ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+    ASSERT_EQ(CountDocument(doc->Global()).individuals, 2145);
+    GetPageSettings() = PageSettings{};
+    // The sheets Page Setup counts are those of the default printer: A4,
+    // as the PDF is printed here.
+    ProgramPrintData().SetPaperId(wxPAPER_A4);
+    ClearPrinterMetrics();
+  }
   // For each page of a PDF rendered small in grey: whether any pixel is
   // darker than paper.
   static std::vector<bool> InkedPages(const std::string& pdf, const std::string& stem) {
@@ -627,15 +645,7 @@ class DiagramPrintoutRealTree : public PrintingFixture {
 
 TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
-  const std::string ged = dir.path() + "/US Presidents.ged";
-  fs::copy_file(testsupport::DataPath("gedcom/US+Presidents+Trees+I.ged"), ged);
-  {
-    MessageBoxRecorder boxes(IDNO);
-    ASSERT_NO_FATAL_FAILURE(StartEditor({ged}, wxSize(1100, 760)));
-  }
-  ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
-  ASSERT_EQ(CountDocument(doc->Global()).individuals, 2145);
-  GetPageSettings() = PageSettings{};
+  ASSERT_NO_FATAL_FAILURE(OpenPresidents());
   ASSERT_NE(GetPageSettings().flags & kPageSkipBlankPages, 0u) << "ticked by default";
 
   // Every tile first, to see which sheets carry ink.
@@ -694,6 +704,59 @@ TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
   testsupport::RunCommand("pdftoppm -f 1 -l 1 -r 40 -png -singlefile " + testsupport::ShellQuote(skipped) + " " +
                           testsupport::ShellQuote(out.parent_path() / "print-presidents-first-sheet"));
   EXPECT_TRUE(fs::exists(out));
+}
+
+TEST_F(DiagramPrintoutRealTree, PageSetupFitsTheTreeToPagesAcrossAndCountsTheSheets) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+  ASSERT_NO_FATAL_FAILURE(OpenPresidents());
+  CZarqMap* page = view->GetCurrentZarqMap();
+  ASSERT_NE(page, nullptr);
+  std::string label;
+  {
+    CPageSetupDialog dialog(view->GetFrame(), view);
+    dialog.Show();
+    testsupport::PumpEvents(200);
+    auto* mode = dynamic_cast<wxChoice*>(dialog.FindWindow(CPageSetupDialog::kIdFitMode));
+    auto* value = dynamic_cast<wxSpinCtrl*>(dialog.FindWindow(CPageSetupDialog::kIdFitValue));
+    auto* sheets = dynamic_cast<wxStaticText*>(dialog.FindWindow(CPageSetupDialog::kIdFitSheets));
+    ASSERT_TRUE(mode && value && sheets);
+    EXPECT_EQ(mode->GetSelection(), CPageSetupDialog::kFitScale) << "a new page prints by scale";
+    EXPECT_NE(sheets->GetLabel().Find(" sheets ("), wxNOT_FOUND) << sheets->GetLabel();
+    // The user picks "Fit to pages across" and sets 40.
+    mode->SetSelection(CPageSetupDialog::kFitAcross);
+    wxCommandEvent choose(wxEVT_CHOICE, CPageSetupDialog::kIdFitMode);
+    choose.SetEventObject(mode);
+    choose.SetInt(CPageSetupDialog::kFitAcross);
+    mode->GetEventHandler()->ProcessEvent(choose);
+    value->SetValue(40);
+    wxSpinEvent spin(wxEVT_SPINCTRL, CPageSetupDialog::kIdFitValue);
+    spin.SetEventObject(value);
+    spin.SetPosition(40);
+    value->GetEventHandler()->ProcessEvent(spin);
+    testsupport::PumpEvents(100);
+    EXPECT_EQ(PackedTextToNarrow(GetItem(page->GetTexts(), CZarqMap::kItemPrintAcross)), "40");
+    label = std::string(sheets->GetLabel().utf8_str());
+    EXPECT_NE(label.find("(40 across,"), std::string::npos) << label;
+    EXPECT_NE(label.find("with ink"), std::string::npos) << label;
+    EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "page-setup-fit").empty());
+    ASSERT_TRUE(dialog.Accept());
+    dialog.Hide();
+  }
+  // What the dialog said is what the printer gets.
+  int total = 0, across = 0, down = 0, inked = 0;
+  ASSERT_EQ(std::sscanf(label.c_str(), "%d sheets (%d across, %d down)", &total, &across, &down), 3) << label;
+  const size_t comma = label.find("%, ");
+  ASSERT_NE(comma, std::string::npos) << label;
+  inked = std::atoi(label.c_str() + comma + 3);
+  EXPECT_EQ(total, across * down);
+  EXPECT_GT(down, 1);
+  EXPECT_LT(inked, total) << "a tree this wide leaves sheets blank above or below it";
+  int pages = 0;
+  PrintJobSummary job;
+  ASSERT_TRUE(PrintToPdf(dir / "fitted.pdf", &pages, &job));
+  EXPECT_EQ(job.grid.across, 40);
+  EXPECT_EQ(job.grid.down, down);
+  EXPECT_EQ(pages, inked);
 }
 
 }  // namespace

@@ -513,6 +513,9 @@ TEST_F(PageExportWindow, TheSvgHoldsTheNamesAsText) {
     Menu(kCmdExportPicture);
   }
   ASSERT_TRUE(fs::exists(svg));
+  // Kept beside the screenshots, to be looked at.
+  fs::create_directories(ZQ_TEST_TMP_DIR);
+  fs::copy_file(svg, std::string(ZQ_TEST_TMP_DIR) + "/app-page-export-names.svg", fs::copy_options::overwrite_existing);
   const testsupport::CommandResult lint = testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(svg) + " 2>&1");
   EXPECT_EQ(lint.exitCode, 0) << lint.output;
   const std::string text = testsupport::ReadFile(svg);
