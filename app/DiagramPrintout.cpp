@@ -108,8 +108,9 @@ std::vector<int32_t> TilesWithInk(CGlobal& data, int32_t pageIndex, const TileGr
     const RECT& b = object->GetBounds();
     // A straight line's bounds may have no width or height; it still
     // inks the unit it runs through.
-    const int64_t left = b.left, top = b.top;
-    const int64_t right = std::max<int64_t>(b.right, left + 1), bottom = std::max<int64_t>(b.bottom, top + 1);
+    const int64_t left = int64_t{b.left} - kTileInkMargin, top = int64_t{b.top} - kTileInkMargin;
+    const int64_t right = std::max<int64_t>(b.right, b.left + 1) + kTileInkMargin;
+    const int64_t bottom = std::max<int64_t>(b.bottom, b.top + 1) + kTileInkMargin;
     // Tiles [c0, c1] x [r0, r1] are those the half-open bounds meet.
     const int64_t c0 = std::max<int64_t>(0, (left - mosaic.left) / tileW);
     const int64_t c1 = std::min<int64_t>(across - 1, (right - 1 - mosaic.left) / tileW);

@@ -43,6 +43,10 @@ std::string PrintedOnText(const std::string& documentPath, std::time_t when);
 // the page reaches: those whose rectangle the drawn bounds of an object
 // meet. Worked out from the objects' bounds alone, without drawing, so a
 // job of hundreds of sheets knows at once which of them are blank.
+// Each object's bounds are widened by kTileInkMargin first: a symbol's
+// stroke and its antialiased edge reach a little past the bounds, and a
+// sheet that carries even that sliver is not blank.
+constexpr int32_t kTileInkMargin = 4;
 std::vector<int32_t> TilesWithInk(CGlobal& data, int32_t pageIndex, const TileGrid& grid, uint32_t flags);
 
 class CDiagramPrintout : public wxPrintout {

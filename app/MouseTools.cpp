@@ -160,6 +160,11 @@ void CLinkTool::Cancel(CZarqView& view) {
   if (creation) {
     if (drawnIn && drawnIn != &view) drawnIn->InvalidateAll();
     creation.reset();
+    // The link being drawn may have widened the page's bounds, which the
+    // document stores; measured again, they are what they were before it.
+    CZarqView& page = drawnIn ? *drawnIn : view;
+    page.GetData().RecalcPageBounds(page.GetPageIndex());
+    page.RecomputeExtent();
   }
   SetCoordinatesPane(nullptr);
   CMouseTool::Cancel(view);

@@ -678,8 +678,10 @@ TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
         auto* object = static_cast<CDrawObject*>(item);
         if (!object || !object->IsOnPage(pageIndex)) continue;
         const RECT& b = object->GetBounds();
-        const int32_t right = std::max(b.right, b.left + 1), bottom = std::max(b.bottom, b.top + 1);
-        if (b.left < tile.right && tile.left < right && b.top < tile.bottom && tile.top < bottom) {
+        const int32_t left = b.left - kTileInkMargin, top = b.top - kTileInkMargin;
+        const int32_t right = std::max(b.right, b.left + 1) + kTileInkMargin;
+        const int32_t bottom = std::max(b.bottom, b.top + 1) + kTileInkMargin;
+        if (left < tile.right && tile.left < right && top < tile.bottom && tile.top < bottom) {
           any = true;
           break;
         }
