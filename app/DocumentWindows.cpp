@@ -16,6 +16,8 @@
 #include "app/AppShell.h"
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
+#include "app/OpenFileCheck.h"
+#include "app/StartUpTiming.h"
 #include "controls/ControlServices.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
@@ -105,9 +107,19 @@ bool CZarqDocument::OnNewDocument() {
 bool CZarqDocument::OnOpenDocument(const wxString& path) {
   const std::string file = ToUtf8(path);
   MessageLogPrintf(1, "Opening file '#U'...\n", file.c_str());
+  // A missing, empty or binary file is named for what it is; the loaders
+  // would only guess at a text of an unknown format.
+  if (const OpenFileCheck check = CheckFileToOpen(file); check.problem != OpenFileProblem::kNone) {
+    const std::u16string text = OpenFileProblemText(check, file);
+    MessageLogAppendKind(5, (text + u"\r\n").c_str());
+    AppMessageBox(MB_ICONWARNING, text);
+    return false;
+  }
   SetStatusTextA("Opening file...");
   wxBusyCursor wait;
-  if (!m_model->OpenDocument(file.c_str())) {
+  const bool read = m_model->OpenDocument(file.c_str());
+  MarkStartUp("document read (import and layout)");
+  if (!read) {
     SetStatusTextA(nullptr);
     if (m_model->GetFlags() & CZarqDoc::kFlagOpenCancelled) ReportPasswordNotGiven(file);
     else ReportFileFailure(MSG_FILE_ERROR_READ, file);
@@ -125,6 +137,7 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
   SetStatusTextA(nullptr);
   wxDocument::UpdateAllViews(nullptr, nullptr);
   RefreshTitles();
+  MarkStartUp("document's views updated");
   return true;
 }
 

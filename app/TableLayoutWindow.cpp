@@ -631,8 +631,11 @@ void CTableLayoutDlg::RedrawGrid() { m_grid->Refresh(true); }
 std::u16string CTableLayoutDlg::CaptionText() const {
   std::u16string name = m_findMode ? KeyText("FindResults", u"Find Results") : Utf8ToU16(m_document.TitleText());
   const CCollection* collection = m_global.GetCollection(m_kind);
-  std::u16string kind = Utf8Or(collection ? collection->GetPluralDisplayName() : nullptr,
-                               collection ? Utf8ToU16(collection->GetPluralElement()).c_str() : u"");
+  // "1 Individual", "2 Individuals": the pack's singular for one row.
+  const char* display = nullptr;
+  if (collection) display = m_rows.size() == 1 ? collection->GetSingularDisplayName() : collection->GetPluralDisplayName();
+  if (collection && (!display || !*display)) display = collection->GetPluralDisplayName();
+  std::u16string kind = Utf8Or(display, collection ? Utf8ToU16(collection->GetPluralElement()).c_str() : u"");
   return name + u": " + Utf8ToU16(std::to_string(m_rows.size())) + u" " + kind;
 }
 

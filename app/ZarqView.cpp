@@ -24,7 +24,9 @@
 #include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
 #include "app/FindDialog.h"
+#include "app/StartUpTiming.h"
 #include "controls/DataTip.h"
+#include "controls/WindowUtils.h"
 #include "controls/FolderTab.h"
 #include "controls/WindowHandle.h"
 #include "document/drawn/BitmapStrip.h"
@@ -88,6 +90,7 @@ CViewCanvas::CViewCanvas(wxWindow* parent, CZarqView& view)
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     if (m_view) {
       m_view->HandlePaint();
+      NoteStartUpPaint(true);
       return;
     }
     wxPaintDC done(this);
@@ -191,6 +194,19 @@ void CZarqView::BuildPane(wxWindow& frame, wxWindow* parent) {
   m_pane = new wxWindow(parent, wxID_ANY);
   m_canvas = new CViewCanvas(m_pane, *this);
   m_vbar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+  // A pane too low for the bar (panes start at wx's 20 by 20, before the
+  // frame gives them their size) shows none: a shorter bar than GTK draws
+  // makes the toolkit fail its size checks.
+  m_pane->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (!m_vbar) return;
+    const bool fits = event.GetSize().y >= LeastScrollBarSize(*m_vbar).y + m_pane->FromDIP(20);
+    if (fits == m_vbar->IsShown()) return;
+    // Shown at a size it fits; the sizer then gives it its place.
+    if (fits) m_vbar->SetSize(wxRect(wxPoint(0, 0), LeastScrollBarSize(*m_vbar)));
+    m_vbar->Show(fits);
+  });
+  m_vbar->Hide();
   // The page tabs share the horizontal bar's row: the strip's own bar is
   // the view's horizontal scroll bar. A pane above another one in its
   // column shows a plain bar there instead: the column's tabs are below.
@@ -201,7 +217,7 @@ void CZarqView::BuildPane(wxWindow& frame, wxWindow* parent) {
   m_pageTabs->SetMinSize(wxSize(-1, barHeight));
   m_pageTabs->SetCursor(wxCursor(wxCURSOR_ARROW));
   m_plainHBar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
-  m_plainHBar->SetMinSize(wxSize(-1, barHeight));
+  m_plainHBar->SetMinSize(wxSize(LeastScrollBarSize(*m_plainHBar).x, barHeight));
   m_plainHBar->Hide();
   m_hbar = m_pageTabs->GetScrollBar();
   m_pane->Bind(EVT_FOLDERTAB_NOTIFY, [this](FolderTabEvent& event) { HandleTabNotify(event); });
