@@ -201,6 +201,9 @@ CZarqDocument* Editor::OpenDocumentFile(const std::string& path) {
     }
     return open;
   }
+  // The framework drops a file it cannot find without a word: the user is
+  // told what is wrong with it, naming it.
+  if (ReportFileToOpenProblem(file)) return nullptr;
   wxDocument* doc = m_manager->CreateDocument(wxString::FromUTF8(file.c_str()), wxDOC_SILENT);
   if (m_frame) m_frame->UpdateBackground();
   return dynamic_cast<CZarqDocument*>(doc);

@@ -194,18 +194,6 @@ void CZarqView::BuildPane(wxWindow& frame, wxWindow* parent) {
   m_pane = new wxWindow(parent, wxID_ANY);
   m_canvas = new CViewCanvas(m_pane, *this);
   m_vbar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
-  // A pane too low for the bar (panes start at wx's 20 by 20, before the
-  // frame gives them their size) shows none: a shorter bar than GTK draws
-  // makes the toolkit fail its size checks.
-  m_pane->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    event.Skip();
-    if (!m_vbar) return;
-    const bool fits = event.GetSize().y >= LeastScrollBarSize(*m_vbar).y + m_pane->FromDIP(20);
-    if (fits == m_vbar->IsShown()) return;
-    // Shown at a size it fits; the sizer then gives it its place.
-    if (fits) m_vbar->SetSize(wxRect(wxPoint(0, 0), LeastScrollBarSize(*m_vbar)));
-    m_vbar->Show(fits);
-  });
   m_vbar->Hide();
   // The page tabs share the horizontal bar's row: the strip's own bar is
   // the view's horizontal scroll bar. A pane above another one in its
@@ -537,8 +525,12 @@ void CZarqView::UpdateScrollBars() {
   const ScrollAxis ax{m_extent.left, m_extent.right - m_extent.left, client.right - client.left};
   const ScrollAxis ay{m_extent.top, m_extent.bottom - m_extent.top, client.bottom - client.top};
   bool relayout = false;
+  // A pane too low for the vertical bar (panes start at wx's 20 by 20,
+  // before the frame gives them their size) shows none: a bar shorter than
+  // GTK draws one makes the toolkit fail its size checks.
+  const bool roomForBar = m_pane && m_pane->GetClientSize().y >= LeastScrollBarSize(*m_vbar).y + m_pane->FromDIP(20);
   auto set = [&](wxScrollBar* bar, const ScrollAxis& axis, int32_t position) {
-    const bool show = !axis.Fits();
+    const bool show = !axis.Fits() && (bar != m_vbar || roomForBar);
     if (bar == m_hbar && m_pageTabs) {
       // Beside the page tabs the bar keeps its place, idle while the page
       // fits.

@@ -60,6 +60,9 @@ TEST_F(FirstStart, AFileThatCannotBeOpenedIsNamedForWhatItIs) {
        "The file '" + emptyDocument + "' is empty: it holds neither a Zarquel document nor a GEDCOM family tree."},
       {missing, "Unable to read file '" + missing + "': No such file or directory."},
   };
+  // The new document the editor starts with has a name in the title.
+  const std::string title = editor->Frame()->GetTitle().utf8_string();
+  EXPECT_NE(title.substr(title.size() - 2), "- ") << title;
   const size_t documents = editor->GetOpenDocuments().size();
   for (const Case& c : cases) {
     GetMessageLogEdit()->Clear();
