@@ -16,6 +16,8 @@
 #include "app/AppShell.h"
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
+#include "app/OpenFileCheck.h"
+#include "app/StartUpTiming.h"
 #include "controls/ControlServices.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
@@ -58,6 +60,21 @@ void ReportFileFailure(uint32_t message, const std::string& path) {
   AppMessageBox(MB_ICONWARNING, text);
 }
 
+}  // namespace
+
+bool ReportFileToOpenProblem(const std::string& file) {
+  // A missing, empty or binary file is named for what it is; the loaders
+  // would only guess at a text of an unknown format.
+  const OpenFileCheck check = CheckFileToOpen(file);
+  if (check.problem == OpenFileProblem::kNone) return false;
+  const std::u16string text = OpenFileProblemText(check, file);
+  MessageLogAppendKind(5, (text + u"\r\n").c_str());
+  AppMessageBox(MB_ICONWARNING, text);
+  return true;
+}
+
+namespace {
+
 // A protected document the user did not give the password for: said
 // plainly, not as a file that cannot be read.
 void ReportPasswordNotGiven(const std::string& path) {
@@ -90,6 +107,8 @@ void CZarqDocument::Attach() {
 
 std::string CZarqDocument::TitleText() const {
   std::string title = m_model->GetPath().empty() ? std::string(GetTitle().utf8_str()) : m_model->GetFileTitle();
+  // A new document has a name before it is saved, never none.
+  if (title.empty()) title = std::string(GetUserReadableName().utf8_str());
   if (IsModified()) title += " *";
   return title;
 }
@@ -105,9 +124,12 @@ bool CZarqDocument::OnNewDocument() {
 bool CZarqDocument::OnOpenDocument(const wxString& path) {
   const std::string file = ToUtf8(path);
   MessageLogPrintf(1, "Opening file '#U'...\n", file.c_str());
+  if (ReportFileToOpenProblem(file)) return false;
   SetStatusTextA("Opening file...");
   wxBusyCursor wait;
-  if (!m_model->OpenDocument(file.c_str())) {
+  const bool read = m_model->OpenDocument(file.c_str());
+  MarkStartUp("document read (import and layout)");
+  if (!read) {
     SetStatusTextA(nullptr);
     if (m_model->GetFlags() & CZarqDoc::kFlagOpenCancelled) ReportPasswordNotGiven(file);
     else ReportFileFailure(MSG_FILE_ERROR_READ, file);
@@ -125,6 +147,7 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
   SetStatusTextA(nullptr);
   wxDocument::UpdateAllViews(nullptr, nullptr);
   RefreshTitles();
+  MarkStartUp("document's views updated");
   return true;
 }
 

@@ -174,3 +174,7 @@ struct DocumentCounts {
   int pages = 0;
 };
 DocumentCounts CountDocument(CGlobal& global);
+
+// Tells the user, naming the file, when it is missing, unreadable, empty or
+// plainly no document (a picture, a PDF, binary data); true when it was.
+bool ReportFileToOpenProblem(const std::string& file);

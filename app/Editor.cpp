@@ -19,6 +19,7 @@
 #include "app/ShellTypes.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
+#include "app/StartUpTiming.h"
 #include "app/TipOfTheDay.h"
 #include "controls/ControlServices.h"
 #include "controls/Fonts.h"
@@ -119,7 +120,9 @@ bool Editor::Start(const CommandLine& line) {
                                       u"damaged file is kept beside the new one.");
   ReadAppSettings();
   LoadSettingsBlock();
+  MarkStartUp("settings");
   InitLanguages(GetProgramDataFolder());
+  MarkStartUp("language packs");
   m_server = line.server;
   // A run of the editor starts with no first document yet.
   CZarqView::StartRun();
@@ -142,9 +145,11 @@ bool Editor::Start(const CommandLine& line) {
   SetSystemColors(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW).GetRGB(),
                   wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT).GetRGB(),
                   wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).GetRGB());
+  MarkStartUp("document templates, fonts and colours");
   m_frame = new CMainFrame(m_manager.get());
   wxTheApp->SetTopWindow(m_frame);
   m_frame->RestoreBarLayout(U16ToUtf8(GetProfileString(kToolbarSection, kToolbarLayoutValue, u"")));
+  MarkStartUp("main window, menus and toolbars");
 
   // The document type on the desktop, when the user has none of ours.
   const std::string dataHome = UserDataHome();
@@ -171,6 +176,7 @@ bool Editor::Start(const CommandLine& line) {
 
   m_frame->RestoreWindowPlacement();
   m_frame->Show(true);
+  MarkStartUp("main window shown");
 
   if (!line.openFromStorage.empty())
     AppMessageBox(MB_ICONINFORMATION, u"Documents of the server storage cannot be opened: the online services "
@@ -179,6 +185,7 @@ bool Editor::Start(const CommandLine& line) {
   for (const std::string& file : files) opened = OpenDocumentFile(file) != nullptr || opened;
   if (!opened && files.empty() && line.openFromStorage.empty()) m_manager->CreateNewDocument();
   m_frame->UpdateBackground();
+  MarkStartUp("documents opened");
 
   m_listener = std::make_unique<InstanceListener>(InstanceSocketPath());
   return true;
@@ -194,6 +201,9 @@ CZarqDocument* Editor::OpenDocumentFile(const std::string& path) {
     }
     return open;
   }
+  // The framework drops a file it cannot find without a word: the user is
+  // told what is wrong with it, naming it.
+  if (ReportFileToOpenProblem(file)) return nullptr;
   wxDocument* doc = m_manager->CreateDocument(wxString::FromUTF8(file.c_str()), wxDOC_SILENT);
   if (m_frame) m_frame->UpdateBackground();
   return dynamic_cast<CZarqDocument*>(doc);

@@ -69,8 +69,15 @@ bool AddChild(CZarqView& view, int32_t gender) {
     FamiliesAsParent(data, *person, families);
     if (families.GetCount() > 1) {
       const char* word = gender == kGenderMale ? "son" : gender == kGenderFemale ? "daughter" : "child";
-      Inform("'" + NameOf(*person) + "' has " + std::to_string(families.GetCount()) +
-             " families: select the family that the new " + word + " belongs to.");
+      // Built by appending: GCC's copy check misreads "'" + temporary.
+      std::string text(1, '\'');
+      text += NameOf(*person);
+      text += "' has ";
+      text += std::to_string(families.GetCount());
+      text += " families: select the family that the new ";
+      text += word;
+      text += " belongs to.";
+      Inform(text);
       return false;
     }
     family = families.IsEmpty() ? builder.CreateFamilyForIndividual(*person, 0, nullptr)
@@ -129,8 +136,14 @@ bool AddMate(CZarqView& view) {
     PtrArray shared;
     SharedFamilies(data, *first, *second, shared);
     if (shared.GetCount() > 1) {
-      Inform("'" + NameOf(*first) + "' and '" + NameOf(*second) + "' share " + std::to_string(shared.GetCount()) +
-             " families.");
+      std::string text(1, '\'');
+      text += NameOf(*first);
+      text += "' and '";
+      text += NameOf(*second);
+      text += "' share ";
+      text += std::to_string(shared.GetCount());
+      text += " families.";
+      Inform(text);
       return false;
     }
     if (shared.GetCount() == 1) {

@@ -25,6 +25,9 @@
 #include "app/ViewExportCommands.h"
 #include "app/WindowPlacement.h"
 #include "app/MouseTools.h"
+#include "app/ProblemSpotterWindow.h"
+#include "app/StartUpTiming.h"
+#include "app/ZarqView.h"
 #include "controls/ControlServices.h"
 #include "controls/Menus.h"
 #include "controls/Translation.h"
@@ -210,6 +213,7 @@ class CBackgroundPanel : public wxWindow {
     DrawLogo(dc, layout.logo);
     if (!layout.banner.IsEmpty()) dc.DrawText(m_banner, layout.banner.GetTopLeft());
     if (!layout.version.IsEmpty()) dc.DrawText(kVersionText, layout.version.GetTopLeft());
+    NoteStartUpPaint(false);
   }
 
   void OnMotion(wxMouseEvent& event) {
@@ -289,9 +293,26 @@ CMainFrame::CMainFrame(wxDocManager* manager)
   {
     wxClientDC dc(this);
     dc.SetFont(GetStatusBar()->GetFont());
-    const int widths[3] = {-1, dc.GetTextExtent("999,999,999").x + 24, dc.GetTextExtent("-999,999, -999,999").x + 16};
+    const wxString problems = ToWxString(ProblemPaneText(999999999));
+    const int widths[3] = {-1, dc.GetTextExtent(problems).x + 24, dc.GetTextExtent("-999,999, -999,999").x + 16};
     SetStatusWidths(3, widths);
   }
+  // The problem count: what it is on hovering, the list on a double click.
+  GetStatusBar()->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+    event.Skip();
+    wxStatusBar* bar = GetStatusBar();
+    wxRect pane;
+    const bool over = bar->GetFieldRect(1, pane) && pane.Contains(event.GetPosition()) &&
+                      !bar->GetStatusText(1).empty();
+    const char* tip = over ? GetDictionaryText("Messages", "tipStatusBarProblems") : nullptr;
+    if (tip && bar->GetToolTipText() != wxString::FromUTF8(tip)) bar->SetToolTip(wxString::FromUTF8(tip));
+    else if (!tip && bar->GetToolTip()) bar->UnsetToolTip();
+  });
+  GetStatusBar()->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+    wxRect pane;
+    if (!GetStatusBar()->GetFieldRect(1, pane) || !pane.Contains(event.GetPosition())) return;
+    if (CZarqView* view = CZarqView::GetActive()) ShowProblemSpotter(*view, false);
+  });
   InstallStatusBar(this);
   BindDocumentToolWindows(*this);
 
@@ -572,8 +593,14 @@ void CMainFrame::UpdateBackground() {
 
 void CMainFrame::UpdateFrameTitle() {
   wxString title = kMainTitle;
-  if (wxDocument* doc = GetDocumentManager()->GetCurrentDocument())
-    if (auto* zarq = dynamic_cast<CZarqDocument*>(doc)) title << " - " << wxString::FromUTF8(zarq->TitleText());
+  // A document that is closing may still be the current one while it has
+  // no name left: the title is then the program's alone, never "name - ".
+  wxDocManager* manager = GetDocumentManager();
+  if (wxDocument* doc = manager->GetDocumentsVector().empty() ? nullptr : manager->GetCurrentDocument())
+    if (auto* zarq = dynamic_cast<CZarqDocument*>(doc)) {
+      const std::string name = zarq->TitleText();
+      if (!name.empty()) title << " - " << wxString::FromUTF8(name);
+    }
   SetTitle(title);
 }
 

@@ -18,6 +18,7 @@
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/DrawObject.h"
 #include "document/files/TextExport.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
@@ -89,9 +90,18 @@ std::u16string ProblemSpotterCaption(int32_t count, bool selection, const std::u
 
 std::u16string ProblemPaneText(int32_t count) {
   if (count <= 0) return {};
+  // A bare number in the status bar tells the user nothing: it says what
+  // it counts.
+  if (count == 1) {
+    const char* one = GetDictionaryText("Messages", "txtStatusBarProblemOne");
+    return Utf8ToU16(one ? one : "1 problem");
+  }
   char number[32];
   FormatInteger(number, count, kFormatThousands);
-  return Utf8ToU16(number);
+  const char* many = GetDictionaryText("Messages", "txtStatusBarProblems0");
+  std::u16string text = Utf8ToU16(many ? many : "{0} problems");
+  if (const size_t at = text.find(u"{0}"); at != std::u16string::npos) text.replace(at, 3, Utf8ToU16(number));
+  return text;
 }
 
 CProblemSpotterDlg* CProblemSpotterDlg::Find(const CZarqDocument& document) {

@@ -30,6 +30,7 @@
 #include "app/ZarqView.h"
 #include "app/ShellTypes.h"
 #include "app/SingleInstance.h"
+#include "app/StartUpTiming.h"
 #include "app/ZarqApp.h"
 #include "controls/CatalogueWindows.h"
 #include "controls/Clipboard.h"
@@ -277,7 +278,9 @@ void InstallProgramServices() {
 }
 
 int RunZarquel(int argc, char** argv) {
+  StartUpTimingBegin();
   InstallProgramServices();
+  MarkStartUp("program services and language layer");
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const CommandLine line = ParseCommandLine(arguments);

@@ -429,6 +429,13 @@ void CTableLayoutDlg::BuildToolbar() {
   m_toolbar->Realize();
 }
 
+namespace {
+
+// No default columns: the plan then holds the custom tags alone.
+const ColumnDef kNoDefaultColumns[] = {{0, 0}};
+
+}  // namespace
+
 void CTableLayoutDlg::BuildColumns() {
   CGrid& grid = Grid();
   grid.DeleteAllRows(true);
@@ -439,8 +446,11 @@ void CTableLayoutDlg::BuildColumns() {
   if (!collection) return;
   // The kind's default columns first, as the catalogue plans them, then
   // every other property of the kind: those the table edits as text show,
-  // the rest start hidden (the header menu shows them).
-  const GridPlan plan = PlanGridColumns(*collection, nullptr, kGridNoPermanentName | kGridNoSavedLayout);
+  // the rest start hidden (the header menu shows them); the document's
+  // custom tags (an imported file's raw tags: _UID, CHAN.DATE...) come
+  // last, so that the kind's own columns, the name first, are in view.
+  const GridPlan plan =
+      PlanGridColumns(*collection, nullptr, kGridNoPermanentName | kGridNoSavedLayout | kGridNoCustomTags);
   struct Planned {
     const CPropertyDef* definition;
     uint32_t columnFlags;
@@ -465,6 +475,10 @@ void CTableLayoutDlg::BuildColumns() {
     planned.push_back({definition, shown ? 0u : kGridColHidden,
                        display ? display : definition->GetName(), description ? description : "", false});
   }
+  for (const GridColumnPlan& column :
+       PlanGridColumns(*collection, kNoDefaultColumns, kGridNoPermanentName | kGridNoSavedLayout).columns)
+    if (column.definition && seen.insert(column.definition->GetId()).second)
+      planned.push_back({column.definition, column.columnFlags, column.title, column.tip, true});
   int32_t index = 0;
   for (const Planned& column : planned) {
     const CPropertyDef& definition = *column.definition;
@@ -628,8 +642,11 @@ void CTableLayoutDlg::RedrawGrid() { m_grid->Refresh(true); }
 std::u16string CTableLayoutDlg::CaptionText() const {
   std::u16string name = m_findMode ? KeyText("FindResults", u"Find Results") : Utf8ToU16(m_document.TitleText());
   const CCollection* collection = m_global.GetCollection(m_kind);
-  std::u16string kind = Utf8Or(collection ? collection->GetPluralDisplayName() : nullptr,
-                               collection ? Utf8ToU16(collection->GetPluralElement()).c_str() : u"");
+  // "1 Individual", "2 Individuals": the pack's singular for one row.
+  const char* display = nullptr;
+  if (collection) display = m_rows.size() == 1 ? collection->GetSingularDisplayName() : collection->GetPluralDisplayName();
+  if (collection && (!display || !*display)) display = collection->GetPluralDisplayName();
+  std::u16string kind = Utf8Or(display, collection ? Utf8ToU16(collection->GetPluralElement()).c_str() : u"");
   return name + u": " + Utf8ToU16(std::to_string(m_rows.size())) + u" " + kind;
 }
 

@@ -57,6 +57,7 @@ const TipRow kTips[kTipCount] = {
 
 bool g_atStartup = true;
 int32_t g_nextTip = 0;
+CTipOfTheDayDialog* g_startupTip = nullptr;
 
 }  // namespace
 
@@ -143,11 +144,41 @@ void CTipOfTheDayDialog::OnClose(wxCommandEvent&) {
   WriteProfileInt(kProfileSettings, kAtStartupValue, g_atStartup ? 1 : 0);
   WriteProfileInt(kProfileSettings, kNextTipValue, g_nextTip);
   EndDialog(IDCANCEL);
+  if (!IsModal() && g_startupTip == this) {
+    g_startupTip = nullptr;
+    Destroy();
+  }
 }
+
+CTipOfTheDayDialog* GetStartupTip() { return g_startupTip; }
 
 bool ShowTipOfTheDay(bool atStartup) {
   if (atStartup && !g_atStartup) return false;
-  CTipOfTheDayDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (atStartup) {
+    // Modeless, so that the main window stays usable and can be closed
+    // from the window manager while the tip shows; as its child the tip
+    // goes with it.
+    if (g_startupTip) return true;
+    auto* tip = new CTipOfTheDayDialog(owner);
+    g_startupTip = tip;
+    tip->Bind(wxEVT_DESTROY, [tip](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == tip && g_startupTip == tip) g_startupTip = nullptr;
+      event.Skip();
+    });
+    if (!tip->CreateModeless()) {
+      g_startupTip = nullptr;
+      tip->Destroy();
+      return false;
+    }
+    return true;
+  }
+  // The command while the start-up tip still shows brings that one forward.
+  if (g_startupTip) {
+    g_startupTip->Raise();
+    return true;
+  }
+  CTipOfTheDayDialog dialog(owner);
   dialog.DoModal();
   return true;
 }

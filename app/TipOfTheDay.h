@@ -64,6 +64,9 @@ class CTipOfTheDayDialog : public CDialogBase {
   const char* m_topic = nullptr;
 };
 
-// Runs the dialog modally; at start-up only when "TipOfTheDayAtStartup" is
-// on. True when the dialog was shown.
+// Shows the dialog; at start-up only when "TipOfTheDayAtStartup" is on, and
+// then without a modal run (a window of the main window that goes when it
+// closes), else modally. True when the dialog was shown.
 bool ShowTipOfTheDay(bool atStartup);
+// The tip shown at start-up while it is open, else null.
+CTipOfTheDayDialog* GetStartupTip();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/Editor.h"
+#include "app/StartUpTiming.h"
 #include "app/TipOfTheDay.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/SettingsStore.h"
@@ -15,6 +16,7 @@ bool CZarqApp::OnInit() {
   // The command line was read before wx started; wx must not read it again.
   SetAppName("zarquel");
   SetAppDisplayName("Zarquel");
+  MarkStartUp("GTK and wx started");
   m_editor = std::make_unique<Editor>();
   if (!m_editor->Start(m_line)) return false;
   // The tip of the day waits until the main window and its documents are on

@@ -24,7 +24,9 @@
 #include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
 #include "app/FindDialog.h"
+#include "app/StartUpTiming.h"
 #include "controls/DataTip.h"
+#include "controls/WindowUtils.h"
 #include "controls/FolderTab.h"
 #include "controls/WindowHandle.h"
 #include "document/drawn/BitmapStrip.h"
@@ -88,6 +90,7 @@ CViewCanvas::CViewCanvas(wxWindow* parent, CZarqView& view)
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     if (m_view) {
       m_view->HandlePaint();
+      NoteStartUpPaint(true);
       return;
     }
     wxPaintDC done(this);
@@ -191,6 +194,7 @@ void CZarqView::BuildPane(wxWindow& frame, wxWindow* parent) {
   m_pane = new wxWindow(parent, wxID_ANY);
   m_canvas = new CViewCanvas(m_pane, *this);
   m_vbar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+  m_vbar->Hide();
   // The page tabs share the horizontal bar's row: the strip's own bar is
   // the view's horizontal scroll bar. A pane above another one in its
   // column shows a plain bar there instead: the column's tabs are below.
@@ -201,7 +205,7 @@ void CZarqView::BuildPane(wxWindow& frame, wxWindow* parent) {
   m_pageTabs->SetMinSize(wxSize(-1, barHeight));
   m_pageTabs->SetCursor(wxCursor(wxCURSOR_ARROW));
   m_plainHBar = new wxScrollBar(m_pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
-  m_plainHBar->SetMinSize(wxSize(-1, barHeight));
+  m_plainHBar->SetMinSize(wxSize(LeastScrollBarSize(*m_plainHBar).x, barHeight));
   m_plainHBar->Hide();
   m_hbar = m_pageTabs->GetScrollBar();
   m_pane->Bind(EVT_FOLDERTAB_NOTIFY, [this](FolderTabEvent& event) { HandleTabNotify(event); });
@@ -521,8 +525,12 @@ void CZarqView::UpdateScrollBars() {
   const ScrollAxis ax{m_extent.left, m_extent.right - m_extent.left, client.right - client.left};
   const ScrollAxis ay{m_extent.top, m_extent.bottom - m_extent.top, client.bottom - client.top};
   bool relayout = false;
+  // A pane too low for the vertical bar (panes start at wx's 20 by 20,
+  // before the frame gives them their size) shows none: a bar shorter than
+  // GTK draws one makes the toolkit fail its size checks.
+  const bool roomForBar = m_pane && m_pane->GetClientSize().y >= LeastScrollBarSize(*m_vbar).y + m_pane->FromDIP(20);
   auto set = [&](wxScrollBar* bar, const ScrollAxis& axis, int32_t position) {
-    const bool show = !axis.Fits();
+    const bool show = !axis.Fits() && (bar != m_vbar || roomForBar);
     if (bar == m_hbar && m_pageTabs) {
       // Beside the page tabs the bar keeps its place, idle while the page
       // fits.

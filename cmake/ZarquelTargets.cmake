@@ -339,6 +339,12 @@ function(zq_add_benchmarks)
       target_link_libraries(bench_${_name} PRIVATE pugixml::pugixml)
       target_compile_definitions(bench_${_name} PRIVATE ZQ_HAVE_PUGIXML=1)
     endif()
+    # The start-up benchmark runs the program itself.
+    if(_name STREQUAL "startup" AND TARGET zarquel)
+      add_dependencies(bench_startup zarquel)
+      target_compile_definitions(bench_startup PRIVATE "ZQ_PROGRAM_PATH=\"$<TARGET_FILE:zarquel>\""
+                                                       "ZQ_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
+    endif()
   endforeach()
 endfunction()
 

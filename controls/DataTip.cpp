@@ -56,6 +56,7 @@ struct TipState {
   bool filterInstalled = false;
   bool hooksArmed = false;
   bool inFilter = false;
+  int menusOpen = 0;
 };
 TipState& State() {
   static TipState state;
@@ -252,6 +253,7 @@ bool RegisterDataTip() {
 void ShowDataTip(const char16_t* text, const POINT* point, const DrawFont* font, uint32_t options) {
   if (!text || !*text) return;
   TipState& state = State();
+  if (state.menusOpen > 0) return;
   const wxPoint mouse = wxGetMousePosition();
   const POINT cursor{mouse.x, mouse.y};
   if (state.everShown && cursor.x == state.shownAt.x && cursor.y == state.shownAt.y) return;
@@ -332,6 +334,15 @@ void HideDataTip() {
   RemoveHooks();
   if (CDataTipWindow* tip = g_tip.get(); tip && tip->IsShown()) tip->Hide();
 }
+
+DataTipMenuScope::DataTipMenuScope() {
+  ++State().menusOpen;
+  HideDataTip();
+}
+
+DataTipMenuScope::~DataTipMenuScope() { --State().menusOpen; }
+
+bool IsDataTipMenuOpen() { return State().menusOpen > 0; }
 
 bool IsDataTipShown() {
   const CDataTipWindow* tip = g_tip.get();

@@ -54,6 +54,18 @@ void ShowDataTipPackedAt(const char* packed, POINT point, const DrawFont* font, 
 void HideDataTip();
 
 bool IsDataTipShown();
+
+// While a pop-up menu of the program is open no tip shows, and one that
+// shows goes when the menu opens: a tip would be drawn over the menu's
+// items. Scopes nest.
+class DataTipMenuScope {
+ public:
+  DataTipMenuScope();
+  ~DataTipMenuScope();
+  DataTipMenuScope(const DataTipMenuScope&) = delete;
+  DataTipMenuScope& operator=(const DataTipMenuScope&) = delete;
+};
+bool IsDataTipMenuOpen();
 // The text of the tip shown last (also while hidden).
 std::u16string GetDataTipText();
 // The window, or null before it was made.

@@ -12,6 +12,7 @@
 #include "controls/DialogBase.h"
 #include "controls/EditW.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/services/Messages.h"
 
@@ -125,6 +126,8 @@ CFolderTab::CFolderTab(wxWindow* parent, wxWindowID id, const wxPoint& position,
   // The bar carries the control's identifier, so that the parent tells the
   // bars of several strips apart as it tells the strips apart.
   m_scrollBar = new wxScrollBar(this, id, wxPoint(0, 0), wxSize(0, std::max(1, size.y)), wxSB_HORIZONTAL);
+  // Until the strip has a width the bar has no room to be drawn in.
+  m_scrollBar->Hide();
 
   Bind(wxEVT_PAINT, &CFolderTab::OnPaint, this);
   Bind(wxEVT_SIZE, &CFolderTab::OnSize, this);
@@ -174,7 +177,7 @@ void CFolderTab::PlaceSplit(int32_t position) {
   // wx places children from the right edge in a right-to-left window, so
   // the bar lands on the left there by itself.
   const int32_t barLeft = m_split + kFolderTabSplitterWidth;
-  m_scrollBar->SetSize(barLeft, 0, std::max(0, width - barLeft), GetClientSize().y);
+  PlaceScrollBar(*m_scrollBar, wxRect(barLeft, 0, width - barLeft, GetClientSize().y));
   m_layoutValid = false;
 }
 

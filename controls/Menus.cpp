@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "controls/CommandImages.h"
+#include "controls/DataTip.h"
 #include "controls/DialogBase.h"
 #include "controls/WindowHandle.h"
 #include "document/drawn/ObjectMenu.h"
@@ -378,6 +379,7 @@ int ShowPopupMenu(wxMenu* menu, int x, int y, wxWindow* owner) {
   ShowItemPictures(*menu);
   SetMenuDirection(*menu, IsRightToLeftLayout());
   const wxPoint at = host->ScreenToClient(wxPoint(x, y));
+  const DataTipMenuScope noTips;
   if (owner) {
     owner->PopupMenu(menu, at);
     return 0;
@@ -456,8 +458,12 @@ wxMenuItem* InsertMenuItemFromDictionary(wxMenu& menu, uint32_t flags) {
   std::u16string label = text && *text ? Utf8ToU16(text) : std::u16string(kMenuMissingText);
   if (text && *text)
     if (const CommandRow* row = FindCommandRow(command))
-      if (const char* accelerator = GetMenuItemAccelerator(row->key); accelerator && *accelerator)
-        label += u"\t" + Utf8ToU16(accelerator);
+      if (const char* accelerator = GetMenuItemAccelerator(row->key); accelerator && *accelerator) {
+        // Appended piece by piece: GCC's check of a copy into a string
+        // built as u"\t" + temporary warns of a size that cannot occur.
+        label += u'\t';
+        label += Utf8ToU16(accelerator);
+      }
   return InsertMenuItemEx(menu, -1, flags, label);
 }
 
@@ -578,7 +584,10 @@ std::u16string FormatMenuText(const char* key, std::initializer_list<std::u16str
     }
     out.push_back(pattern[i]);
   }
-  if (accelerator && *accelerator) out += u"\t" + Utf8ToU16(accelerator);
+  if (accelerator && *accelerator) {
+    out += u'\t';
+    out += Utf8ToU16(accelerator);
+  }
   return out;
 }
 

@@ -92,6 +92,12 @@ class CAppMessageBoxDialog final : public wxDialog {
       Layout();
     }
     CentreOnParent();
+    // Over its owner, even when the window manager has just brought the
+    // owner up (a file that fails to open at start-up).
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+      event.Skip();
+      if (event.IsShown()) Raise();
+    });
   }
 
   int Answer(int wxId) const {

@@ -46,6 +46,9 @@ class MessageLogFrame final : public wxFrame {
     m_edit->ShowLog(GetMessageLogEdit());
   }
   CEditW* Edit() const { return m_edit; }
+  // False while the window stands at the default place, which follows the
+  // main window until the first show.
+  bool placed = true;
 
  private:
   // The log offers only what makes sense for read-only lines: Copy and
@@ -70,11 +73,32 @@ class MessageLogFrame final : public wxFrame {
 
 MessageLogFrame* g_frame = nullptr;
 
+RECT DefaultMessageLogRect(const wxWindow* owner) {
+  RECT rect = kMessageLogDefaultRect;
+  ClampRectToWorkArea(rect);
+  if (!owner || !owner->IsShown()) return rect;
+  // Inside the bottom-right corner of the main window's client area, clear
+  // of its menu bar and toolbars, where the user looks after an operation.
+  const wxRect client(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize());
+  const int32_t width = kMessageLogDefaultRect.right - kMessageLogDefaultRect.left;
+  const int32_t height = kMessageLogDefaultRect.bottom - kMessageLogDefaultRect.top;
+  if (client.width < width || client.height < 2 * height) return rect;
+  const int32_t right = client.GetRight() - 8, bottom = client.GetBottom() - 8;
+  RECT inside{right - width, bottom - height, right, bottom};
+  ClampRectToWorkArea(inside);
+  return inside;
+}
+
 void ShowOrHide(bool visible) {
   if (visible) {
     if (!g_frame) CreateMessageLogWindow();
     if (!g_frame) return;
     g_frame->Edit()->UpdateFromLog();
+    if (!g_frame->placed && !g_frame->IsShown()) {
+      g_frame->placed = true;
+      const RECT r = DefaultMessageLogRect(g_frame->GetParent());
+      g_frame->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     g_frame->ShowWithoutActivating();
     // The lines already written paint before the operation goes on.
     g_frame->Update();
@@ -93,9 +117,12 @@ void OnMessageLogVisibility(bool visible) {
 
 void CreateMessageLogWindow(wxWindow* mainWindow) {
   if (g_frame || !wxTheApp) return;
+  wxWindow* owner = mainWindow ? mainWindow : wxTheApp->GetTopWindow();
   RECT rect = kMessageLogDefaultRect;
-  LoadWindowRect(rect, kMessageLogRectValue);
-  g_frame = new MessageLogFrame(mainWindow ? mainWindow : wxTheApp->GetTopWindow(), rect);
+  const bool saved = LoadWindowRect(rect, kMessageLogRectValue);
+  if (!saved) rect = DefaultMessageLogRect(owner);
+  g_frame = new MessageLogFrame(owner, rect);
+  g_frame->placed = saved;
   g_frame->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& event) {
     if (event.GetEventObject() == g_frame) g_frame = nullptr;
     event.Skip();

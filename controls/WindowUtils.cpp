@@ -5,6 +5,7 @@
 #include <wx/dirdlg.h>
 #include <wx/graphics.h>
 #include <wx/filedlg.h>
+#include <wx/scrolbar.h>
 #include <wx/spinctrl.h>
 #include <wx/thread.h>
 #include <wx/toolbar.h>
@@ -169,11 +170,35 @@ wxWindow* GetActiveOwnerWindow() {
   for (wxWindow* window : wxTopLevelWindows) {
     auto* top = dynamic_cast<wxTopLevelWindow*>(window);
     if (!top || !top->IsShown() || top->IsBeingDeleted()) continue;
+    // The log and other tool windows float beside the user's work: a box
+    // they owned would open over the log rather than where the user is.
+    if (top == GetMessageLogWindow() || top->HasFlag(wxFRAME_TOOL_WINDOW)) continue;
     if (top->IsActive()) return top;
-    if (top != GetMessageLogWindow()) newest = top;
+    // A window that a modal run disabled is not the one the user is in.
+    if (top->IsEnabled()) newest = top;
   }
   if (newest) return newest;
   return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+wxSize LeastScrollBarSize(const wxScrollBar& bar) {
+  wxSize least = bar.GetBestSize();
+  const int length = bar.FromDIP(64);
+  if (bar.IsVertical()) least.y = std::max(least.y, length);
+  else least.x = std::max(least.x, length);
+  return least;
+}
+
+void PlaceScrollBar(wxScrollBar& bar, const wxRect& rect) {
+  const wxSize least = LeastScrollBarSize(bar);
+  const bool horizontal = !bar.IsVertical();
+  const bool fits = rect.width > 0 && rect.height > 0 && (horizontal ? rect.width >= least.x : rect.height >= least.y);
+  if (!fits) {
+    if (bar.IsShown()) bar.Hide();
+    return;
+  }
+  bar.SetSize(rect);
+  if (!bar.IsShown()) bar.Show();
 }
 
 bool FileDialog(bool save, std::u16string& path, std::u16string_view title, std::u16string_view extension,

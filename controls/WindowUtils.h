@@ -19,6 +19,7 @@
 
 #include "foundation/text/FormatArgs.h"
 
+class wxScrollBar;
 class wxToolBar;
 class wxSpinCtrl;
 class wxWindow;
@@ -93,8 +94,18 @@ inline bool BrowseSaveFile(std::u16string& path, std::u16string_view title, std:
 bool BrowseOpenGedcomFile(std::u16string& path, std::u16string_view title);
 bool BrowseForFolder(std::u16string& path, std::u16string_view title);
 // The window a dialog of the program is owned by: the active top-level
-// window, else the newest shown one, else the application's main window.
+// window, else the newest shown one that a modal run has not disabled, else
+// the application's main window; never the Message Log or another tool
+// window.
 wxWindow* GetActiveOwnerWindow();
+
+// Places a scroll bar in `rect` of its parent; while the rectangle is
+// smaller than the least size the toolkit draws a bar in, the bar is hidden
+// instead (a smaller one makes GTK fail its own checks and draw nothing).
+void PlaceScrollBar(wxScrollBar& bar, const wxRect& rect);
+// That least size: the bar's thickness, and a length that holds its slider
+// (GTK's own preferred length is below what its checks accept).
+wxSize LeastScrollBarSize(const wxScrollBar& bar);
 
 // --- toolbars
 

@@ -218,6 +218,9 @@ const CommandRow kCommands[] = {
     {"MoveToZarqMap0", 10000},
     {"NewHyperlink0", 12000},
     {"WindowActivate", kFirstWindowCommand},
+    {"MessageLog", 1121},
+    {"TagEditor", 1119},
+    {"TipOfTheDay", 1055},
 };
 
 const GeneralMessageRow kGeneralMessages[] = {

@@ -57,6 +57,46 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
+# The program as tools/start.sh builds it, with the system's GCC, warnings
+# as errors, so that the sources stay warning-free with both compilers. It
+# compiles at the lowest priority beside the other phases, using the cores
+# they leave idle (the window tests mostly wait for the display), and the
+# run waits for it at the end. ZQ_GCC_CHECK=0 leaves it out.
+gcc_check_pid=
+gcc_check_log=
+if [ "${ZQ_GCC_CHECK:-1}" -ne 0 ] && command -v g++ >/dev/null 2>&1; then
+  gcc_check_log=$(mktemp)
+  gcc_check_status=$(mktemp)
+  (
+    if CC=gcc CXX=g++ cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF \
+      -DZQ_BENCH=OFF -DZQ_WERROR=ON "${launcher[@]}" &&
+      nice -n 19 cmake --build build/gcc-check -j "$jobs" --target zarquel; then
+      echo 0 >"$gcc_check_status"
+    else
+      echo $? >"$gcc_check_status"
+    fi
+  ) >"$gcc_check_log" 2>&1 &
+  gcc_check_pid=$!
+fi
+gcc_check_wait() {
+  [ -n "$gcc_check_pid" ] || return 0
+  # The status comes from its file: a `wait -n` of the fuzzers may have
+  # collected the job already.
+  wait "$gcc_check_pid" 2>/dev/null || true
+  gcc_check_pid=
+  local status
+  status=$(cat "$gcc_check_status" 2>/dev/null || echo 1)
+  rm -f "$gcc_check_status"
+  if [ "$status" -ne 0 ]; then
+    grep -E 'error|warning' "$gcc_check_log" | head -n 40 || true
+    tail -n 20 "$gcc_check_log"
+    echo "the GCC build with warnings as errors failed (exit $status)"
+  fi
+  rm -f "$gcc_check_log"
+  end_phase "waiting for the GCC build (-Werror)"
+  return "$status"
+}
+
 # The sanitizer builds use clang: it compiles them in two thirds of GCC's
 # time (the test files in half) with the same sanitizers, and the fuzzers
 # need it anyway. The program itself (tools/start.sh) is built with the
@@ -122,15 +162,18 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   end_phase "fuzzer build"
   shopt -s nullglob
   results=$(mktemp -d)
+  fuzz_pids=()
   for fuzzer in build/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     echo "== fuzzing ${fuzzer##*/fuzz_} for ${fuzz_seconds}s"
     run_fuzzer "$fuzzer" "$results" &
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    fuzz_pids+=($!)
+    # The GCC build beside them is not one of the fuzzers.
+    while [ "$(jobs -rp | grep -cvx "${gcc_check_pid:-none}")" -ge "$jobs" ]; do
       wait -n || true
     done
   done
-  wait
+  for pid in "${fuzz_pids[@]}"; do wait "$pid" || true; done
   failed=0
   for status in "$results"/*.status; do
     name=$(basename "$status" .status)
@@ -146,4 +189,5 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   end_phase "fuzzers"
   [ "$failed" -eq 0 ] || exit 1
 fi
+gcc_check_wait
 echo "All tests passed."

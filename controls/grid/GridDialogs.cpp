@@ -110,7 +110,9 @@ class CGridColumnPropertiesDialog::Callback final : public CGridCallback {
     if (code == kGridCellDataText) {
       std::u16string text;
       switch (cell.columnNumber) {
-        case 0: text = column->IsHidden() ? u"N" : u"Y"; break;
+        // One character, not a literal copied in: GCC's copy check misreads
+        // the latter's size.
+        case 0: text.assign(1, column->IsHidden() ? u'N' : u'Y'); break;
         case 1: text = WideOf(GetPacked(column->header)); break;
         case 2: text = WideOf(GetPacked(column->secondName)); break;
         case 3: text = GridWidthText(column->widthWord); break;

@@ -1,4 +1,5 @@
 #include "controls/grid/GridWindow.h"
+#include "controls/WindowUtils.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
@@ -581,10 +582,12 @@ void CGridWindow::LayoutChildren() {
   const int canvasHeight = std::max(0, size.y - hh);
   const int canvasLeft = m_rtl ? vw : 0;
   m_canvas->SetSize(canvasLeft, 0, canvasWidth, canvasHeight);
-  if (m_vbarShown) m_vbar->SetSize(m_rtl ? 0 : canvasWidth, 0, vw, canvasHeight);
-  if (m_hbarShown) m_hbar->SetSize(canvasLeft, canvasHeight, canvasWidth, hh);
-  m_vbar->Show(m_vbarShown);
-  m_hbar->Show(m_hbarShown);
+  // A bar with less room than GTK draws one in stays hidden (a grid of a
+  // sheet starts tiny, before its page is laid out).
+  if (m_vbarShown) PlaceScrollBar(*m_vbar, wxRect(m_rtl ? 0 : canvasWidth, 0, vw, canvasHeight));
+  else m_vbar->Hide();
+  if (m_hbarShown) PlaceScrollBar(*m_hbar, wxRect(canvasLeft, canvasHeight, canvasWidth, hh));
+  else m_hbar->Hide();
 }
 
 void CGridWindow::UpdateLayout() {

@@ -177,7 +177,8 @@ TEST_F(ProblemSpotterWindow, TheSelectionListsOnlyItsProblems) {
 
 TEST_F(ProblemSpotterWindow, TheStatusPaneCountsAgainOnlyAfterAChange) {
   EXPECT_EQ(ProblemPaneText(0), u"");
-  EXPECT_EQ(ProblemPaneText(1234567), u"1,234,567");
+  EXPECT_EQ(ProblemPaneText(1), u"1 problem");
+  EXPECT_EQ(ProblemPaneText(1234567), u"1,234,567 problems");
   testsupport::PumpEvents(200);
   wxTheApp->ProcessIdle();
   const int32_t count = static_cast<int32_t>(GetProblems(doc->Global()).size());

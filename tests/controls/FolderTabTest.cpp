@@ -2,6 +2,7 @@
 // through removals, the parent's notifications and renaming in place,
 // driven as a user drives them, left to right and right to left.
 #include "controls/FolderTab.h"
+#include "controls/WindowUtils.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -140,7 +141,12 @@ TEST_F(FolderTabWindow, SplitRatioIsClampedAndPlacesTheBar) {
     EXPECT_EQ(tab->SetSplitRatio(c.asked), c.kept) << c.asked;
     EXPECT_EQ(tab->GetSplitRatio(), c.kept);
     EXPECT_EQ(tab->GetSplitPosition(), 600 * c.kept / 10000) << c.asked;
-    const wxRect bar = tab->GetScrollBar()->GetRect();
+    // A bar with less room than GTK draws one in is hidden, not squeezed.
+    const int32_t room = 600 - (tab->GetSplitPosition() + kFolderTabSplitterWidth);
+    wxScrollBar* scroll = tab->GetScrollBar();
+    EXPECT_EQ(scroll->IsShown(), room >= LeastScrollBarSize(*scroll).x) << c.asked;
+    if (!scroll->IsShown()) continue;
+    const wxRect bar = scroll->GetRect();
     EXPECT_EQ(bar.x, tab->GetSplitPosition() + kFolderTabSplitterWidth) << c.asked;
     EXPECT_EQ(bar.GetRight() + 1, 600) << "the bar reaches the right edge";
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/DataTip.h"
 #include "controls/DialogBase.h"
 #include "controls/Menus.h"
 #include "controls/WindowHandle.h"
@@ -395,6 +396,44 @@ TEST_F(MenuShowing, EscapeChoosesNothing) {
   WhileOpen("", {WXK_ESCAPE});
   const wxPoint at = frame->GetScreenPosition() + wxPoint(40, 40);
   EXPECT_EQ(ShowPopupMenuAt(menu.get(), &at), 0);
+}
+
+// A tip drawn over an open context menu hides its items: the menu sends the
+// tip away and none shows until it closes.
+TEST_F(MenuShowing, NoDataTipShowsWhileAMenuIsOpen) {
+  const ForegroundProbe previous = SetDataTipForegroundProbe([] { return true; });
+  auto moveTo = [](wxPoint to) {
+    wxUIActionSimulator().MouseMove(to);
+    for (int i = 0; i < 20 && wxGetMousePosition() != to; ++i) PumpEvents(20);
+  };
+  const wxPoint origin = frame->GetScreenPosition();
+  moveTo(origin + wxPoint(300, 300));
+  ShowDataTipWide(u"Jonathan Smith");
+  ASSERT_TRUE(IsDataTipShown());
+
+  std::unique_ptr<wxMenu> menu(CopyContextMenu(kContextPage));
+  bool shownInMenu = true, blockedInMenu = false;
+  if (!timer) WhileOpen("", {});
+  onOpen = [&] {
+    shownInMenu = IsDataTipShown();
+    // The pointer rests elsewhere, as when the hover time runs out.
+    moveTo(origin + wxPoint(500, 420));
+    ShowDataTipWide(u"Jonathan Smith");
+    blockedInMenu = IsDataTipMenuOpen() && !IsDataTipShown();
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+  };
+  timer->StartOnce(600);
+  const wxPoint at = origin + wxPoint(40, 40);
+  EXPECT_EQ(ShowPopupMenuAt(menu.get(), &at), 0);
+  EXPECT_FALSE(shownInMenu);
+  EXPECT_TRUE(blockedInMenu);
+  // Once the menu is gone, tips show again.
+  EXPECT_FALSE(IsDataTipMenuOpen());
+  moveTo(origin + wxPoint(320, 310));
+  ShowDataTipWide(u"Jonathan Smith");
+  EXPECT_TRUE(IsDataTipShown());
+  HideDataTip();
+  SetDataTipForegroundProbe(previous);
 }
 
 TEST_F(MenuShowing, AnOwnerReceivesTheCommand) {

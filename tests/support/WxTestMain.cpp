@@ -4,6 +4,7 @@
 // window test needs it. Without a display the window tests skip (WindowTest)
 // and the others still run.
 #include <cairo/cairo.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/log.h>
 #include <wx/graphics.h>
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,6 +35,44 @@
 namespace {
 
 bool g_windows = false;
+
+// Criticals still known to come up in window tests, not yet mended: spin
+// and radio buttons and the page books of dialogs laid out below their least
+// size before their first layout, and GTK's file chooser, whose own idle work reaches its
+// tree view after a test ended the dialog at once. The list may only
+// shrink: any other CRITICAL fails the test.
+constexpr std::string_view kKnownCriticals[] = {
+    "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkSpinButton",
+    "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkRadioButton",
+    "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkNotebook",
+    "gtk_tree_view_get_selection: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed",
+    "gtk_tree_view_get_model: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed",
+    "gtk_tree_selection_unselect_all: assertion 'GTK_IS_TREE_SELECTION (selection)' failed",
+    "gtk_tree_selection_get_selected: assertion 'GTK_IS_TREE_SELECTION (selection)' failed",
+    "gtk_tree_selection_get_mode: assertion 'GTK_IS_TREE_SELECTION (selection)' failed",
+};
+
+// A GTK or GLib CRITICAL (a failed check inside the toolkit: a negative
+// size, a widget used after it went) fails the test that caused it; every
+// message is still written as GLib writes it.
+GLogWriterOutput FailTestOnCritical(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  if (level & G_LOG_LEVEL_CRITICAL) {
+    std::string domain = "GLib", message;
+    for (gsize i = 0; i < count; ++i) {
+      const GLogField& field = fields[i];
+      const std::string_view key(field.key);
+      if (!field.value) continue;
+      const char* value = static_cast<const char*>(field.value);
+      const size_t length = field.length < 0 ? std::strlen(value) : static_cast<size_t>(field.length);
+      if (key == "GLIB_DOMAIN") domain.assign(value, length);
+      else if (key == "MESSAGE") message.assign(value, length);
+    }
+    bool known = false;
+    for (std::string_view text : kKnownCriticals) known = known || message == text;
+    if (!known) ADD_FAILURE() << domain << "-CRITICAL: " << message;
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
 
 class TestApp : public wxApp {
  public:
@@ -130,6 +170,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   InstallLocalisation();
   InstallControls();
+  g_log_set_writer_func(&FailTestOnCritical, nullptr, nullptr);
   // A message box nobody answers would stop the run: tests that show one
   // record it (MessageBoxRecorder), the others get the default answer.
   SetMessageBoxSink({});
