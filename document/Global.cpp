@@ -1619,12 +1619,11 @@ void CGlobal::Serialize(CObjectArchive& archive) {
   archive.TransferRefArray(m_remaining);
   if (archive.IsDataPass()) {
     m_settings.Serialize(archive);
-    IArchiveObject* colors = m_colors.get();
-    archive.TransferObject(colors);
-    IArchiveObject* collections = m_collections.get();
-    archive.TransferObject(collections);
-    IArchiveObject* pages = &m_pages;
-    archive.TransferObject(pages);
+    // Parts of the data object: read into, never replaced or freed by what
+    // the archive says.
+    archive.TransferObjectInPlace(*m_colors);
+    archive.TransferObjectInPlace(*m_collections);
+    archive.TransferObjectInPlace(m_pages);
     if (m_options & kOptionCollaboration) {
       archive.TransferText(m_collaborationPage);
       archive.Transfer(m_guid, 16);
