@@ -443,6 +443,12 @@ void CCollection::SerializeCustomTags(CObjectArchive& archive) {
     archive.TransferUInt32(group->value);
     archive.TransferText(group->name);
     archive.TransferText(group->description);
+    // Both are packed texts, read and copied as such: each must end within
+    // its bytes (a UTF-16 one with its zero unit).
+    for (const TextBuffer* text : {&group->name, &group->description}) {
+      if (text->GetLength() > 0 && PackedTextSizeIn(text->GetChars(), text->GetLength() + 1) < 0)
+        throw CStorageException(CStorageException::kCorrupted);
+    }
     int32_t n = 0;
     archive.TransferInt(n);
     if (n < 0 || n > archive.GetSize() - archive.GetPosition()) throw CStorageException(CStorageException::kCorrupted);
