@@ -1584,6 +1584,9 @@ void CGlobal::Serialize(CObjectArchive& archive) {
   if (archive.IsOldFormat()) {
     if (archive.IsReading()) {
       archive.TransferRefArray(m_drawn);
+      // The same checks as the current form's lists: each object once, in
+      // the list of its kind.
+      NormaliseLists();
       m_snapshotList.Copy(m_drawn);
     } else {
       if (archive.GetMode() == kArchiveModeSave) m_snapshotList.Copy(m_drawn);
