@@ -1584,6 +1584,9 @@ void CGlobal::Serialize(CObjectArchive& archive) {
   if (archive.IsOldFormat()) {
     if (archive.IsReading()) {
       archive.TransferRefArray(m_drawn);
+      // The same checks as the current form's lists: each object once, in
+      // the list of its kind.
+      NormaliseLists();
       m_snapshotList.Copy(m_drawn);
     } else {
       if (archive.GetMode() == kArchiveModeSave) m_snapshotList.Copy(m_drawn);
@@ -1619,12 +1622,11 @@ void CGlobal::Serialize(CObjectArchive& archive) {
   archive.TransferRefArray(m_remaining);
   if (archive.IsDataPass()) {
     m_settings.Serialize(archive);
-    IArchiveObject* colors = m_colors.get();
-    archive.TransferObject(colors);
-    IArchiveObject* collections = m_collections.get();
-    archive.TransferObject(collections);
-    IArchiveObject* pages = &m_pages;
-    archive.TransferObject(pages);
+    // Parts of the data object: read into, never replaced or freed by what
+    // the archive says.
+    archive.TransferObjectInPlace(*m_colors);
+    archive.TransferObjectInPlace(*m_collections);
+    archive.TransferObjectInPlace(m_pages);
     if (m_options & kOptionCollaboration) {
       archive.TransferText(m_collaborationPage);
       archive.Transfer(m_guid, 16);

@@ -1,5 +1,6 @@
 #include "platform/ImageCodecs.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <csetjmp>
@@ -317,6 +318,27 @@ void PngWarning(png_structp, png_const_charp) {}
 
 // The part of the PNG decode that may be left by longjmp: no object with a
 // destructor lives in this frame; rows go into the caller's buffer.
+// Whether every chunk libpng will read for the request lies whole within
+// the file: the chunks up to the first image data for a header read, up to
+// the end chunk for a decode. libpng allocates a chunk's declared length
+// before reading it (its chunk limit does not reach every kind of chunk),
+// so a 41-byte file declaring a text of 1.6 GB would cost that much.
+bool PngChunksFit(const uint8_t* bytes, size_t length, bool wholeFile) {
+  size_t pos = 8;
+  while (length - pos >= 8) {
+    const uint32_t declared = (uint32_t{bytes[pos]} << 24) | (uint32_t{bytes[pos + 1]} << 16) |
+                              (uint32_t{bytes[pos + 2]} << 8) | uint32_t{bytes[pos + 3]};
+    const uint8_t* type = bytes + pos + 4;
+    const bool imageData = std::memcmp(type, "IDAT", 4) == 0;
+    if (imageData && !wholeFile) return true;
+    // Length, type, data and checksum.
+    if (declared > 0x7FFFFFFFu || uint64_t{declared} + 12 > length - pos) return false;
+    pos += size_t{declared} + 12;
+    if (std::memcmp(type, "IEND", 4) == 0) return true;
+  }
+  return false;
+}
+
 uint32_t DecodePngRows(png_structp png, png_infop info, ImageDecodeRequest& request, ImagePixels& image,
                        png_bytep*& rows) {
   if (setjmp(png_jmpbuf(png))) return kImageCorrupted;
@@ -381,6 +403,7 @@ uint32_t DecodePngRows(png_structp png, png_infop info, ImageDecodeRequest& requ
 uint32_t DecodePng(ImageDecodeRequest& request, const uint8_t* bytes, size_t length) {
   request.kind = kImageKindPngJpeg;
   if (bytes == nullptr || length < 8 || png_sig_cmp(bytes, 0, 8) != 0) return kImageCorrupted;
+  if (!PngChunksFit(bytes, length, request.makeImage)) return kImageCorrupted;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return kImageOutOfMemory;
   png_infop info = png_create_info_struct(png);
@@ -541,9 +564,13 @@ uint32_t DecodeJpeg(ImageDecodeRequest& request, const uint8_t* bytes, size_t le
   uint8_t* cmykRow = nullptr;
   uint32_t result = CreateJpegDecompressor(cinfo, error);
   if (result != kImageOk) return result;
-  // Working memory beyond the output is bounded (progressive files keep all
-  // coefficients).
-  cinfo.mem->max_memory_to_use = 1024L * 1024 * 1024;
+  // Working memory beyond the output is bounded by the request's limit as
+  // the output is (progressive files keep all coefficients: two bytes a
+  // sample, at most four samples a pixel), never past 1 GB: a file that
+  // declares more is refused instead of served.
+  const uint64_t pixels = std::min<uint64_t>(request.maxPixels, uint64_t{1} << 30);
+  const uint64_t working = std::min<uint64_t>(uint64_t{1} << 30, 8 * pixels + (16u << 20));
+  cinfo.mem->max_memory_to_use = static_cast<long>(working);
   jpeg_source_mgr source;
   std::memset(&source, 0, sizeof source);
   source.init_source = JpegInitSource;

@@ -143,9 +143,15 @@ run_fuzzer() {
   if [ -d "fuzz/corpus/$name" ]; then
     cp -r "fuzz/corpus/$name/." "$work/"
   fi
+  # fuzz/flags/<name> holds a fuzzer's own libFuzzer flags (one line), e.g.
+  # a malloc limit for a decoder that must stay within its own.
+  local -a extra=()
+  if [ -f "fuzz/flags/$name" ]; then
+    read -r -a extra <"fuzz/flags/$name"
+  fi
   set +e
   "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$work" >"$out/$name.log" 2>&1
+    -print_final_stats=1 "${extra[@]}" "$work" >"$out/$name.log" 2>&1
   echo $? >"$out/$name.status"
   set -e
   rm -rf "$work"

@@ -156,6 +156,9 @@ class IReferenceTextWriter {
  public:
   virtual ~IReferenceTextWriter() = default;
   virtual void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) = 0;
+  // What joins the references of a list: the document text writes a comma
+  // and a blank (its readers take a comma alone too).
+  virtual const char* ReferenceListSeparator() const { return ","; }
 };
 IReferenceTextWriter* GetReferenceTextWriter();
 class ScopedReferenceTextWriter {

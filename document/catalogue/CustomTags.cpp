@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "document/catalogue/AutomationNames.h"
 #include "document/catalogue/PropertyCatalogue.h"
@@ -373,8 +374,18 @@ void CCollection::SerializeCustomTags(CObjectArchive& archive) {
 
   if (archive.IsWriting()) {
     int32_t count = static_cast<int32_t>(m_custom.size());
+    if (!memory) {
+      // The file form has no room for the hidden mark: the hidden tags at
+      // the end (the placeholders of the default group) are left out, so
+      // they never come back as visible tags. One that a visible tag
+      // follows stays, or the objects' values, stored by position, would
+      // move to other tags.
+      while (count > 0 && (m_custom[static_cast<size_t>(count) - 1]->m_idWord & kIdHidden)) --count;
+    }
+    const int32_t firstLeftOut = m_bound + count;
     archive.TransferInt(count);
-    for (const auto& tag : m_custom) {
+    for (int32_t i = 0; i < count; ++i) {
+      const auto& tag = m_custom[static_cast<size_t>(i)];
       if (memory) {
         uint8_t hidden = (tag->m_idWord & kIdHidden) ? 1 : 0;
         archive.TransferUInt8(hidden);
@@ -391,9 +402,12 @@ void CCollection::SerializeCustomTags(CObjectArchive& archive) {
       archive.TransferUInt32(group->value);
       archive.TransferText(group->name);
       archive.TransferText(group->description);
-      int32_t n = static_cast<int32_t>(group->ids.size());
+      std::vector<int32_t> ids;
+      for (int32_t id : group->ids)
+        if (memory || id < firstLeftOut) ids.push_back(id);
+      int32_t n = static_cast<int32_t>(ids.size());
       archive.TransferInt(n);
-      for (int32_t id : group->ids) archive.TransferInt(id);
+      for (int32_t id : ids) archive.TransferInt(id);
     }
     return;
   }
@@ -429,6 +443,12 @@ void CCollection::SerializeCustomTags(CObjectArchive& archive) {
     archive.TransferUInt32(group->value);
     archive.TransferText(group->name);
     archive.TransferText(group->description);
+    // Both are packed texts, read and copied as such: each must end within
+    // its bytes (a UTF-16 one with its zero unit).
+    for (const TextBuffer* text : {&group->name, &group->description}) {
+      if (text->GetLength() > 0 && PackedTextSizeIn(text->GetChars(), text->GetLength() + 1) < 0)
+        throw CStorageException(CStorageException::kCorrupted);
+    }
     int32_t n = 0;
     archive.TransferInt(n);
     if (n < 0 || n > archive.GetSize() - archive.GetPosition()) throw CStorageException(CStorageException::kCorrupted);

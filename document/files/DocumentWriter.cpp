@@ -446,6 +446,7 @@ class DocumentWriter final : public IReferenceTextWriter {
 
   // IReferenceTextWriter
   void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) override;
+  const char* ReferenceListSeparator() const override { return ", "; }
 
  private:
   // The number of objects indexed.

@@ -1016,7 +1016,11 @@ void PropertyValue::AppendText(TextBuffer& buffer, uint32_t flags) const {
       if (m_kind & kPvListFormatFlag) listFlags = (listFlags & ~0x7FFFu) | (m_listFormat & 0x7FFF);
       const bool storage = (flags & kPropFlagStorage) != 0;
       const uint32_t selector = (m_kind & kPvListFormatMask) | (listFlags & 0x40000000);
-      const char* separator = storage ? "," : (selector & 0x40000000) ? "\t, \t" : ", ";
+      const IReferenceTextWriter* writer = storage ? GetReferenceTextWriter() : nullptr;
+      const char* separator = writer                       ? writer->ReferenceListSeparator()
+                              : storage                    ? ","
+                              : (selector & 0x40000000) ? "\t, \t"
+                                                          : ", ";
       bool first = true;
       for (void* item : *list) {
         auto* object = static_cast<IRuntimeObject*>(item);

@@ -564,12 +564,16 @@ void CObjectArchive::TransferText(TextBuffer& text) {
     }
     text.Assign(m_data + m_position, static_cast<int32_t>(n));
     m_position += static_cast<int32_t>(n);
-    // Texts are read as packed texts; a UTF-16 one must end with a whole
-    // zero unit inside what was read, or whoever reads it runs past the
-    // buffer. Damaged data gets the zeros it lacks.
+    // Most texts are read as packed texts, in place: one that says UTF-16
+    // must find a whole zero unit after its bytes, or its reader runs past
+    // the buffer. Damaged data gets the zeros it lacks after the counted
+    // bytes, which stay as they were read (a caller that checks the form
+    // still finds it broken).
     const int32_t length = static_cast<int32_t>(n);
-    if (static_cast<uint8_t>(text.GetChars()[0]) == kPackedWide && PackedTextSizeIn(text.GetChars(), length) < 0)
-      text.AppendByteRepeated(0, (length % 2) ? 2 : 3);
+    if (static_cast<uint8_t>(text.GetChars()[0]) == kPackedWide && PackedTextSizeIn(text.GetChars(), length) < 0) {
+      text.AppendByteRepeated(0, 3);
+      text.Truncate(length);
+    }
   }
 }
 
@@ -782,6 +786,17 @@ void CObjectArchive::TransferObject(IArchiveObject*& slot) {
     case kArchiveModeWriteMemory: WriteObjectChunk(slot); break;
     case kArchiveModeLoad:
     case kArchiveModeReadMemory: ReadObjectChunk(slot, true); break;
+    default: Raise(CStorageException::kNoObjectTransfer);
+  }
+}
+
+void CObjectArchive::TransferObjectInPlace(IArchiveObject& object) {
+  IArchiveObject* slot = &object;
+  switch (m_mode) {
+    case kArchiveModeSave:
+    case kArchiveModeWriteMemory: WriteObjectChunk(slot); break;
+    case kArchiveModeLoad:
+    case kArchiveModeReadMemory: ReadObjectChunk(slot, false); break;
     default: Raise(CStorageException::kNoObjectTransfer);
   }
 }

@@ -376,6 +376,10 @@ class CObjectArchive {
   void TransferObject(IArchiveObject*& slot);
   template <class T>
   void TransferObject(T*& slot);
+  // The same for an object that is part of its owner (a member, or one it
+  // keeps for good): read into it, never replaced or freed; a null chunk or
+  // one of another type raises 5.
+  void TransferObjectInPlace(IArchiveObject& object);
   // A reference. Load: the identity number through the object table; save:
   // the identity number (0 for an object outside the saved graph); memory
   // forms: the pointer. Pass 2 collects the referenced object, pass 4

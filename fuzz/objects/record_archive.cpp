@@ -8,20 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/Global.h"
 #include "document/base/ObjectFactory.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "objects/records/DataRecords.h"
 #include "platform/WinTypes.h"
-
-namespace {
-
-void DeleteAll(PtrArray& objects) {
-  for (void* item : objects) delete static_cast<IArchiveObject*>(item);
-  objects.RemoveAll();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetMessageBoxSink([](uint32_t, const std::u16string&) { return IDOK; });
@@ -40,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CObjectArchive out;
   for (void* item : objects) out.AddRoot(static_cast<IArchiveObject*>(item));
   if (!out.SaveGraphToBlock(true) && !out.WasUnchanged()) __builtin_trap();
-  DeleteAll(objects);
+  // A data object among them frees what its lists name: the document model
+  // takes the objects over as a load gives them, each freed once.
+  TakeLoadedDataObject(objects);
   return 0;
 }

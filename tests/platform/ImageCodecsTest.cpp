@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -238,6 +240,92 @@ TEST(ImageCodecs, PicturesOverTheLimitAreRefusedBeforeDecoding) {
   ImageDecodeRequest wide;
   wide.makeImage = true;
   EXPECT_EQ(Decode(png, wide), kImageOutOfMemory);
+}
+
+// The largest single allocation while it is alive, where the sanitizer's
+// allocator can tell (0 elsewhere).
+#if defined(__SANITIZE_ADDRESS__)
+#define ZQ_WATCH_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZQ_WATCH_ALLOCATIONS 1
+#endif
+#endif
+#ifdef ZQ_WATCH_ALLOCATIONS
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                          void (*)(const volatile void*));
+std::atomic<size_t> g_largestAllocation{0};
+void NoteAllocation(const volatile void*, size_t size) {
+  size_t seen = g_largestAllocation.load();
+  while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+  }
+}
+void NoteFree(const volatile void*) {}
+#endif
+
+class LargestAllocation {
+ public:
+  LargestAllocation() {
+#ifdef ZQ_WATCH_ALLOCATIONS
+    g_largestAllocation = 0;
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree);
+    (void)installed;
+#endif
+  }
+  size_t Bytes() const {
+#ifdef ZQ_WATCH_ALLOCATIONS
+    return g_largestAllocation.load();
+#else
+    return 0;
+#endif
+  }
+};
+
+// A chunk with its length, type, data and a right checksum.
+std::string PngChunk(const char* type, const std::string& data, uint32_t declared) {
+  std::string chunk(4, '\0');
+  PutBe32(chunk, 0, declared);
+  chunk += type;
+  chunk += data;
+  std::string crc(4, '\0');
+  PutBe32(crc, 0, static_cast<uint32_t>(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
+                                                reinterpret_cast<const Bytef*>(data.data()),
+                                                static_cast<uInt>(data.size()))));
+  return chunk + crc;
+}
+
+TEST(ImageCodecs, ChunksDeclaringHugeLengthsAreRefusedWithoutTheirRoom) {
+  // 41 bytes: a 512 x 512 header, then a text chunk (or another ancillary
+  // one, or a picture of data) that declares 1,677,787,161 bytes and holds
+  // none. The decoders stay within their own limit: the declared length is
+  // never allocated, and the file is refused at once.
+  std::string ihdr(13, '\0');
+  PutBe32(ihdr, 0, 512);
+  PutBe32(ihdr, 4, 512);
+  ihdr[8] = 8;  // depth
+  ihdr[9] = 2;  // RGB
+  const std::string head = std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", ihdr, 13);
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "unKn", "IDAT"}) {
+    std::string png = head + std::string(4, '\0') + type;
+    PutBe32(png, 33, 1677787161u);
+    if (std::string(type) == "tEXt") ASSERT_EQ(png.size(), 41u);
+    for (const bool makeImage : {false, true}) {
+      ImageDecodeRequest request;
+      request.makeImage = makeImage;
+      LargestAllocation largest;
+      const auto start = std::chrono::steady_clock::now();
+      const uint32_t result = Decode(png, request);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (makeImage) {
+        EXPECT_EQ(result, kImageCorrupted) << type;
+      } else {
+        // A header read needs the chunks before the image data only.
+        EXPECT_EQ(result, std::string(type) == "IDAT" ? kImageOk : kImageCorrupted) << type;
+      }
+      EXPECT_LT(largest.Bytes(), size_t{16} << 20) << type << ": the declared length was allocated";
+      EXPECT_LT(seconds, 2.0) << type;
+    }
+  }
 }
 
 }  // namespace

@@ -252,8 +252,9 @@ TEST(CustomTags, MemoryFormRoundTrip) {
   EXPECT_FALSE(r.TestAndClearMark());
 }
 
-// In files hidden tags are kept: leaving one out would move the values of
-// every later tag onto the wrong tag when the file is read.
+// In files hidden tags that a visible tag follows are kept: leaving one out
+// would move the values of every later tag onto the wrong tag when the file
+// is read. (Those at the end are left out: HiddenTagsRoundTripTest.)
 TEST(CustomTags, FileFormKeepsHiddenTagsSoLaterIdsStay) {
   Document doc;
   CCollection& c = doc.individuals();

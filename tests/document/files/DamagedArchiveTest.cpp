@@ -102,6 +102,18 @@ class DamagedArchive : public ::testing::Test {
     EXPECT_GT(taken, 0);
   }
 
+  // Opens a compound file of these contents (the state byte, then the
+  // archive) from the path; whatever opens is written as text.
+  bool OpenContents(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> file;
+    EXPECT_EQ(compound::Write({{CZarqDoc::kContentsStream, bytes.data(), bytes.size()}}, file), 0u);
+    WriteFile(path, std::string(file.begin(), file.end()));
+    CZarqDoc opened(&log);
+    if (!opened.OpenDocument(path.c_str())) return false;
+    WriteText(opened.Global());
+    return true;
+  }
+
   LogControl log;
   std::unique_ptr<CGlobal> doc;
 };
@@ -123,12 +135,10 @@ TEST_F(DamagedArchive, EveryByteOfAClipboardPackageLoadsOrIsRefused) {
   EveryByteChanged(plain, 20, {1, -1}, [&](const std::vector<uint8_t>& damaged) {
     std::unique_ptr<CGlobal> package = ReadArchivePackage(damaged.data(), damaged.size());
     if (!package) return false;
-    // What loads is a document whose references all lead somewhere, and
-    // it pastes as one.
-    WriteText(*package);
+    // What loads pastes as a document whose references all lead somewhere.
     CGlobal target;
-    PastePackage(target, *package, nullptr, true, nullptr);
-    WriteText(target);
+    if (!PastePackage(target, *package, nullptr, false, nullptr)) WriteText(*package);
+    else WriteText(target);
     return true;
   });
 }
@@ -153,18 +163,30 @@ TEST_F(DamagedArchive, EveryByteOfAFastSaveOpensOrIsRefused) {
   ASSERT_FALSE(archive.empty());
   plain.insert(plain.end(), archive.begin(), archive.end());
 
-  const std::string damagedPath = dir / "Damaged.zql";
-  auto open = [&](const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> file;
-    EXPECT_EQ(compound::Write({{CZarqDoc::kContentsStream, bytes.data(), bytes.size()}}, file), 0u);
-    WriteFile(damagedPath, std::string(file.begin(), file.end()));
-    CZarqDoc opened(&log);
-    if (!opened.OpenDocument(damagedPath.c_str())) return false;
-    WriteText(opened.Global());
-    return true;
-  };
+  auto open = [&](const std::vector<uint8_t>& bytes) { return OpenContents(dir / "Damaged.zql", bytes); };
   ASSERT_TRUE(open(plain));
   // One byte after the other from the archive's root chunk on (the state
   // byte and the header come before it).
   EveryByteChanged(plain, 21, {1}, open);
+}
+
+TEST_F(DamagedArchive, EveryByteOfAVersion1FileOpensOrIsRefused) {
+  // The older form holds no individuals; families, labels, shapes and
+  // records it does, stored plain.
+  TempDir dir;
+  CZarqDoc older(&log);
+  CGlobal& tree = older.Global();
+  CFamily* family = tree.NewFamilyAt(nullptr, 20, 60);
+  ASSERT_NE(family, nullptr);
+  for (int32_t kind : {kTypeLabel, kTypeShape, kTypePlace, kTypeSourceCitation}) tree.AddToLists(CreateDocumentObject(kind));
+  const std::string path = dir / "Old.zql";
+  ASSERT_TRUE(older.SaveVersion1Copy(path.c_str()));
+  compound::Reader reader;
+  ASSERT_EQ(reader.OpenFile(path.c_str()), 0u);
+  std::vector<uint8_t> plain;
+  ASSERT_EQ(reader.ReadStream(CZarqDoc::kContentsStream, plain, 64u << 20), 0u);
+  ASSERT_TRUE(OpenContents(dir / "Damaged.zql", plain));
+  EveryByteChanged(plain, 13, {1, -1}, [&](const std::vector<uint8_t>& damaged) {
+    return OpenContents(dir / "Damaged.zql", damaged);
+  });
 }
