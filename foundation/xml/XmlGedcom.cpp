@@ -283,7 +283,7 @@ XmlNode* GedcomReader::AddChild(XmlNode* parent, const char* name, const char* v
 
 // The names of a person: the first NAME line is the name, a suffix written
 // after the surname ("John /Blythe/ II") its suffix unless NSFX gives one;
-// every further NAME line is an alternative name, kept as words, one a
+// every further NAME line is an alternative name, kept as written, one a
 // line, after any the first name gave.
 void GedcomReader::ReadNames(XmlNode* person) {
   XmlNode* first = nullptr;
@@ -299,10 +299,14 @@ void GedcomReader::ReadNames(XmlNode* person) {
       at = &c->next;
       continue;
     }
-    const std::string words = PlainName(c->value);
-    if (!words.empty()) {
+    // As the file wrote it: the slashes too, which give the surname.
+    std::string name(c->value ? c->value : "");
+    const size_t a = name.find_first_not_of(" \t");
+    const size_t b = name.find_last_not_of(" \t");
+    name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
+    if (!name.empty()) {
       if (!alternatives.empty()) alternatives += '\n';
-      alternatives += words;
+      alternatives += name;
     }
     *at = c->next;
   }
