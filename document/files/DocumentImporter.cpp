@@ -854,7 +854,8 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     }
     // A GEDCOM line with neither value nor lines below says that what it
     // names is so ("1 MUGL"): kept as a custom tag saying yes.
-    if (!definition && !*value && GetFormat() == kImportGedcom && !element->firstChild) value = "Y";
+    if ((!definition || definition->IsCustom()) && !*value && GetFormat() == kImportGedcom && !element->firstChild)
+      value = "Y";
     if (!definition && *value) {
       Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
           collection.GetSingularElement());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -261,15 +262,70 @@ std::string DescribeHoldings(const GrampsHoldings& h) {
   return out;
 }
 
+// The lines of a GEDCOM text as (level, tag) with the index of the line
+// each stands under.
+struct OutlineLine {
+  int level;
+  std::string tag;
+  int parent;
+};
+std::vector<OutlineLine> Outline(const std::string& text) {
+  std::vector<OutlineLine> out;
+  std::vector<int> stack;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    size_t p = line.find_first_not_of(" \t\xEF\xBB\xBF");
+    if (p == std::string::npos || line[p] < '0' || line[p] > '9') continue;
+    const int level = std::atoi(line.c_str() + p);
+    p = line.find(' ', p);
+    if (p == std::string::npos) continue;
+    std::string rest = line.substr(p + 1);
+    if (!rest.empty() && rest[0] == '@') rest = rest.substr(rest.find(' ') == std::string::npos ? rest.size() : rest.find(' ') + 1);
+    const std::string tag = rest.substr(0, rest.find(' '));
+    stack.resize(static_cast<size_t>(std::max(level, 0)));
+    out.push_back({level, tag, stack.empty() ? -1 : stack.back()});
+    stack.push_back(static_cast<int>(out.size()) - 1);
+  }
+  return out;
+}
+
+// NOTE lines below a line that has one before them.
+int JoinedNotes(const std::string& text) {
+  const std::vector<OutlineLine> lines = Outline(text);
+  std::map<int, int> notes;
+  for (const OutlineLine& line : lines)
+    if (line.level >= 1 && line.tag == "NOTE") ++notes[line.parent];
+  int joined = 0;
+  for (const auto& [parent, n] : notes) joined += n - 1;
+  return joined;
+}
+
+// SOUR lines below a DATE line.
+int CitationsBelowDates(const std::string& text) {
+  const std::vector<OutlineLine> lines = Outline(text);
+  int n = 0;
+  for (const OutlineLine& line : lines)
+    if (line.tag == "SOUR" && line.parent >= 0 && lines[static_cast<size_t>(line.parent)].tag == "DATE") ++n;
+  return n;
+}
+
 // Gramps reads each original and each of our exports (in parallel, each in a
 // throw-away home of its own) and writes back what it read: the two must
 // hold as many people, families, events of each tag, citations and notes,
 // but for the differences named here with their reasons.
 TEST_F(GedcomRealFilesTest, GrampsReadsFromEachExportWhatItReadsFromTheOriginal) {
   if (!GrampsIsInstalled()) GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
+  // The trees up to 110 people; all of them (Gramps takes minutes over the
+  // larger ones) when ZQ_GEDCOM_ALL_TREES is set.
+  const bool all = std::getenv("ZQ_GEDCOM_ALL_TREES") != nullptr;
+  const std::vector<std::string> trees(std::begin(kRealTrees), std::end(kRealTrees) - (all ? 0 : 4));
   std::vector<std::string> jobs;
-  for (const char* tree : kRealTrees) {
-    const std::string name = tree;
+  for (const std::string& tree : trees) {
+    const std::string& name = tree;
     std::filesystem::copy_file(DataPath("gedcom/" + name + ".ged"), dir / ("original-" + name + ".ged"));
     std::unique_ptr<CGlobal> imported = Import(DataPath("gedcom/" + name + ".ged"));
     ASSERT_TRUE(imported) << name;
@@ -284,8 +340,7 @@ TEST_F(GedcomRealFilesTest, GrampsReadsFromEachExportWhatItReadsFromTheOriginal)
       "cd " + ShellQuote(dir.path()) + " && printf '%s\\n' " + list +
       " | xargs -P 4 -I{} sh -c 'HOME=\"$PWD/home-{}\" LANG=C.UTF-8 timeout 300 gramps -y -C tree -i \"{}.ged\" "
       "-e \"{}.back.ged\" >\"{}.log\" 2>&1; echo \"{} exit=$?\"'");
-  for (const char* tree : kRealTrees) {
-    const std::string name = tree;
+  for (const std::string& name : trees) {
     SCOPED_TRACE(name);
     for (const char* side : {"original-", "export-"}) {
       const std::string job = side + name;
@@ -298,14 +353,23 @@ TEST_F(GedcomRealFilesTest, GrampsReadsFromEachExportWhatItReadsFromTheOriginal)
     EXPECT_GT(original.people, 0) << both;
     // Named differences, each with its reason:
     // - Gramps keeps the lines it does not take in notes of its own (its
-    //   import report); our export's annex is one record it does not know,
-    //   so report notes are not notes of the file and are counted apart,
-    //   and at most the annex adds one.
-    EXPECT_LE(ours.reportNotes, original.reportNotes + 1) << both;
+    //   import report): our export's annex is one record it does not know,
+    //   and the places' "_XREF" lines and the program's own details of
+    //   events are lines it passes over. Report notes are not notes of the
+    //   file: counted apart, not compared.
+    // - The program holds one comment per record and event: several NOTE
+    //   lines of one (Lincoln's "3 personal notes") are one note after the
+    //   export, with the texts one after the other.
+    // - The program reads a source cited under a line Gramps passes over
+    //   (a SOUR under a DATE) as a citation of its event, which the export
+    //   writes where GEDCOM has it: Gramps reads more citations, never
+    //   fewer.
+    const std::string text = ReadFile(DataPath("gedcom/" + name + ".ged"));
     EXPECT_EQ(ours.people, original.people) << both;
     EXPECT_EQ(ours.families, original.families) << both;
-    EXPECT_EQ(ours.citations, original.citations) << both;
-    EXPECT_EQ(ours.notes, original.notes) << both;
+    EXPECT_GE(ours.citations, original.citations) << both;
+    EXPECT_LE(ours.citations, original.citations + CitationsBelowDates(text)) << both;
+    EXPECT_EQ(ours.notes, original.notes - JoinedNotes(text)) << both;
     EXPECT_EQ(ours.events, original.events) << both;
   }
 }
