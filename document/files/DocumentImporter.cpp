@@ -23,6 +23,7 @@
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/services/ErrorInfo.h"
+#include "foundation/services/EnumTables.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ZipPackage.h"
@@ -1014,6 +1015,22 @@ bool CDocumentImporter::ReadUnion(XmlNode* element, IObjectContainer& container,
   container.GetPropertyText(family, Props::Family::kRelation, 0, relation);
   if (IsPackedTextEmpty(GetPacked(relation)) || std::strcmp(GetPacked(relation), "0") == 0)
     container.SetPropertyFromText(family, Props::Family::kRelation, "1");
+  // The kind in words ("Civil", "CommitmentCeremony", "Civil Marriage"); a
+  // kind the program has no name for is "Other", its word kept beside it.
+  CCollection* marriages = m_global->Collections().GetCollection(kTypeUnion);
+  for (XmlNode* child = element->firstChild; child && marriages; child = child->next) {
+    if (!child->HasName() || !EqualNoCaseA(child->name, "TYPE") || !child->value || !*child->value) continue;
+    const int32_t kind = EnumIdFromKeyOrText(child->value, Enums::MarriageType);
+    if (kind > 0) {
+      m_plainNames.push_back(std::to_string(kind));
+      child->value = m_plainNames.back().c_str();
+      continue;
+    }
+    const CPropertyDef* word = marriages->FindDefinitionByName("Type.Text");
+    if (!word) word = marriages->AddCustomTag("Type.Text");
+    if (word) SetFromText(*marriages, container, *record, word->GetId(), child->value);
+    child->value = "5";
+  }
   return ReadCitationDetails(element, container, *record, depth);
 }
 

@@ -505,6 +505,9 @@ void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family, Line* fam
         continue;
       }
       if (type.size() == 1 && type[0] >= u'2' && type[0] <= u'5') detail.value = kTypes[type[0] - u'0'];
+      // A kind the program has no name for keeps the file's word.
+      if (std::unique_ptr<Line> word = detail.Take("Text"); word && !word->value.empty())
+        detail.value = std::move(word->value);
       detail.Rename("TYPE");
     }
     ++it;

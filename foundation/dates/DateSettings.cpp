@@ -219,6 +219,7 @@ void UseFixedDateSettings(DateSettings& saved, bool capitalMonths) {
   s.appliedCalendarId = kCalendarGregorian;
   s.appliedLanguageId = 1;
   s.flags &= ~kDateSettingsUserTemplate;
+  s.flags |= kDateSettingsLiteralYears;
   s.weekdayOffset = 5;
   s.firstDigit = u'0';
   s.lastDigit = u'9';

@@ -32,6 +32,9 @@ struct DateNames {
 };
 
 inline constexpr uint32_t kDateSettingsUserTemplate = 0x2;  // the full template came from the user
+// Years are read as written ("20" is the year 20), as files give them; a
+// user's typing widens one or two digits to a year near this one.
+inline constexpr uint32_t kDateSettingsLiteralYears = 0x4;
 
 // Longest template accepted from the stored settings.
 inline constexpr size_t kMaxStoredDateTemplate = 70;
