@@ -232,6 +232,8 @@ bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codeP
   const IndividualDocumentHooks previous = hooks;
   const bool wasGedcom = t_gedcomImport;
   if (gedcom) {
+    // GEDCOM years are literal: "20" is the year 20, not 2020.
+    SetLiteralYears(true);
     if (!hooks.gedcomImport) hooks.gedcomImport = [] { return t_gedcomImport; };
     SetIndividualDocumentHooks(hooks);
     t_gedcomImport = true;
@@ -468,6 +470,38 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   } else {
     buffer.AssignPadded(text.data(), static_cast<int32_t>(text.size()), 1);
   }
+  // A piece of UTF-16 text inside a file of another encoding (two files
+  // joined into one) is no text of the file: decoded as its code page it
+  // would become names and values such as "ÿþ". Its lines are skipped,
+  // each named in the log.
+  int32_t skipped = 0;
+  {
+    char* bytes = buffer.GetChars();
+    const int64_t length = buffer.GetLength();
+    int64_t line = 1;
+    for (int64_t start = 0; start < length;) {
+      int64_t end = start;
+      bool foreign = false;
+      for (; end < length && bytes[end] != '\n' && bytes[end] != '\r'; ++end) {
+        const auto b = static_cast<unsigned char>(bytes[end]);
+        const auto next = end + 1 < length ? static_cast<unsigned char>(bytes[end + 1]) : 0;
+        if (b == 0 || (b == 0xFF && next == 0xFE) || (b == 0xFE && next == 0xFF)) foreign = true;
+      }
+      if (foreign) {
+        std::memset(bytes + start, ' ', static_cast<size_t>(end - start));
+        Log(kLogError, "logImportGedcomNotText0", std::to_string(line));
+        ++skipped;
+      }
+      // The line ends as the line reader counts them: CR LF and LF CR are one.
+      if (end < length) {
+        const char first = bytes[end];
+        ++end;
+        if (end < length && (bytes[end] == '\n' || bytes[end] == '\r') && bytes[end] != first) ++end;
+      }
+      ++line;
+      start = end;
+    }
+  }
   uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
   int32_t level = codePage > 0 ? kLogWarning : kLogInformation;
   bool alreadyUtf8 = m_signatureCodePage != 0;
@@ -502,7 +536,9 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   }
   Log(level, "logImportCodePage1", std::to_string(page), CodePageName(page));
   m_xml.TakeText(buffer);
-  m_errors += m_xml.ReadGedcom(m_log, readerFlags);
+  const int32_t unreadable = m_xml.ReadGedcom(m_log, readerFlags);
+  m_errors += unreadable;
+  if (skipped + unreadable > 0) Log(kLogWarning, "logImportGedcomLinesSkipped0", std::to_string(skipped + unreadable));
   Log(kLogProgress, "logImportValidating");
   // The notes that records refer to by id; the first of an id counts.
   GedcomNotes notes;

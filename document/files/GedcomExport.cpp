@@ -817,16 +817,18 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
           // Burial is what BURI says; a cremation is CREM; other kinds are
           // a burial line that keeps its kind.
           bool cremation = false;
-          for (auto it = disposition->children.begin(); it != disposition->children.end(); ++it) {
-            if (!EqualNoCaseA((*it)->tag, "Type")) continue;
-            if ((*it)->value == u"2" || (*it)->value == u"Cremation") {
-              cremation = true;
-              disposition->children.erase(it);
+          for (auto* lines : {&disposition->attributes, &disposition->children}) {
+            for (auto it = lines->begin(); it != lines->end(); ++it) {
+              if (!EqualNoCaseA((*it)->tag, "Type")) continue;
+              if ((*it)->value == u"2" || (*it)->value == u"Cremation") {
+                cremation = true;
+                lines->erase(it);
+              }
+              break;
             }
-            break;
           }
           disposition->Rename(cremation ? "CREM" : "BURI");
-          if (disposition->children.empty()) disposition->value = u"Y";
+          if (disposition->children.empty() && disposition->attributes.empty()) disposition->value = u"Y";
           after.emplace_back(child.get(), std::move(disposition));
         }
       }
@@ -1060,6 +1062,9 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       MapRecord(*object, record);
       AddEmbeddedEvents(*object, record);
       AddAssociationsBelow(record);
+      // A record's own citations after its events, as GEDCOM files have them.
+      std::stable_partition(record.children.begin(), record.children.end(),
+                            [](const std::unique_ptr<Line>& line) { return !(line->renamed && line->tag == "SOUR"); });
       const std::u16string& id = IdOf(object);
       const bool hasId = !id.empty() && dynamic_cast<CDocObject*>(object) != nullptr &&
                          object->GetTypeCode() != kTypeGlobal;

@@ -219,7 +219,6 @@ void UseFixedDateSettings(DateSettings& saved, bool capitalMonths) {
   s.appliedCalendarId = kCalendarGregorian;
   s.appliedLanguageId = 1;
   s.flags &= ~kDateSettingsUserTemplate;
-  s.flags |= kDateSettingsLiteralYears;
   s.weekdayOffset = 5;
   s.firstDigit = u'0';
   s.lastDigit = u'9';
@@ -233,6 +232,11 @@ void UseFixedDateSettings(DateSettings& saved, bool capitalMonths) {
   s.templates.ymd = kFixedTemplate;
   DeriveTemplates(s);
   RebuildMonthLookup(s);
+}
+
+void SetLiteralYears(bool literal) {
+  DateSettings& s = Mutable();
+  s.flags = literal ? (s.flags | kDateSettingsLiteralYears) : (s.flags & ~kDateSettingsLiteralYears);
 }
 
 void SelectDateSetting(int32_t commandId, int32_t languageCommand) {

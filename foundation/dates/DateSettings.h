@@ -85,6 +85,9 @@ void SetDateSettings(const DateSettings& block);
 // the form dates take in documents and GEDCOM files; restore with
 // SetDateSettings(saved).
 void UseFixedDateSettings(DateSettings& saved, bool capitalMonths);
+// Years read as written ("20" the year 20, "MAR 9" March of the year 9), as
+// GEDCOM gives them; a block put back with SetDateSettings ends it.
+void SetLiteralYears(bool literal);
 
 // --- commands of the date menu
 inline constexpr int32_t kDateCmdClear = 4230;

@@ -321,7 +321,9 @@ void GedcomReader::ReadNames(XmlNode* person) {
   const char* open = std::strchr(value, '/');
   const char* close = open ? std::strchr(open + 1, '/') : nullptr;
   if (close && !suffix) {
+    // The rest of the NAME line itself, not a line kept as its continuation.
     std::string after(close + 1);
+    after = after.substr(0, after.find('\n'));
     const size_t a = after.find_first_not_of(" \t");
     const size_t b = after.find_last_not_of(" \t");
     if (a != std::string::npos) AddChild(first, "NSFX", after.substr(a, b - a + 1).c_str());

@@ -183,4 +183,98 @@ TEST_F(GedcomImportFixturesTest, AFamilyKeepsBothItsMarriagesAndTheirKinds) {
   EXPECT_EQ(Export(*again).substr(exported.find("0 @")), exported.substr(exported.find("0 @")));
 }
 
+// Lines that are no GEDCOM lines are counted and listed with their numbers;
+// a piece of UTF-16 text inside the file (a byte-order mark, zero bytes) is
+// skipped, never read as text of the file's code page ("ÿþ" in a name).
+TEST_F(GedcomImportFixturesTest, LinesThatCannotBeReadAreListedAndUtf16IsNotReadAsText) {
+  std::string text = std::string(kFixtureHead) + "0 @I1@ INDI\n1 NAME John /Smith/\n";
+  text += std::string("\xFF\xFE" "1\0 \0N\0O\0T\0E\0 \0x\0", 18) + "\n";  // line 9
+  text += "this is no GEDCOM line\n";                                        // line 10
+  text += "1 SEX M\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  const std::string logText = LogText(log);
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameFirst), "John") << logText;
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameLast), "Smith") << logText;
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameSuffix), "") << logText;
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kGender), "1") << logText;
+  TextBuffer xml;
+  WriteDocument(*doc, xml, kWriteNoHeader);
+  EXPECT_EQ(BufferBytes(xml).find("\xC3\xBF\xC3\xBE"), std::string::npos) << BufferBytes(xml);  // no "ÿþ"
+  EXPECT_NE(logText.find("Line 9 skipped"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Error at line 10"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("2 lines of the file were skipped or could not be read"), std::string::npos) << logText;
+}
+
+// What GEDCOM 5.5.1 defines is written in its own form, one line per event
+// with its details under it; what is the program's own stands in the annex
+// record, under extension tags.
+TEST_F(GedcomImportFixturesTest, TheExportWritesGedcomsStandardForms) {
+  std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) +
+      "0 @I1@ INDI\n1 NAME John /Blythe/ II\n1 SEX M\n1 BIRT\n2 DATE 1 JAN 1800\n1 CHR\n2 DATE 5 JAN 1800\n"
+      "1 DEAT\n2 DATE 1870\n1 BURI\n2 PLAC Whitby, Yorkshire\n1 SOUR @S1@\n2 PAGE folio 12\n2 QUAY 2\n"
+      "1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 DEAT Y\n1 CREM\n2 DATE 1901\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1820\n2 PLAC York\n2 NOTE first\n"
+      "1 MARR\n2 TYPE Civil\n2 DATE 1830\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < exported.size(); at = end + 2) {
+    end = exported.find("\r\n", at);
+    if (end == std::string::npos) break;
+    lines.push_back(exported.substr(at, end - at));
+  }
+  // Each record's lines in order, from its first line to the next record
+  // (without the cross-references of places to their records, whose IDs
+  // the export makes).
+  const auto record = [&](const std::string& first) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+      if (line.rfind("3 _XREF ", 0) == 0) continue;
+      if (line[0] == '0') {
+        if (!out.empty()) break;
+        if (line != first) continue;
+      }
+      if (!out.empty() || line == first) out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(record("0 @I1@ INDI"),
+            (std::vector<std::string>{"0 @I1@ INDI", "1 NAME John /Blythe/ II", "2 GIVN John", "2 SURN Blythe",
+                                      "2 NSFX II", "1 SEX M", "1 BIRT ", "2 DATE 1 JAN 1800", "1 CHR ",
+                                      "2 DATE 5 JAN 1800", "1 DEAT ", "2 DATE 1870", "1 BURI ",
+                                      "2 PLAC Whitby, Yorkshire", "1 SOUR @S1@", "2 PAGE folio 12", "2 QUAY 2",
+                                      "1 FAMS @F1@"}))
+      << exported;
+  EXPECT_EQ(record("0 @I2@ INDI"), (std::vector<std::string>{"0 @I2@ INDI", "1 NAME Ann /Lee/", "2 GIVN Ann",
+                                                             "2 SURN Lee", "1 SEX F", "1 DEAT Y", "1 CREM ",
+                                                             "2 DATE 1901", "1 FAMS @F1@"}))
+      << exported;
+  const std::vector<std::string> family = record("0 @F1@ FAM");
+  const std::vector<std::string> marriages(family.begin() + 1, family.end() - 2);
+  EXPECT_EQ(marriages, (std::vector<std::string>{"1 MARR ", "2 DATE 1820", "2 PLAC York", "2 NOTE first", "1 MARR ",
+                                                 "2 TYPE Civil", "2 DATE 1830"}))
+      << exported;
+  EXPECT_EQ(lines.back(), "0 TRLR");
+  // Nothing of the program's own stands outside the annex, which is the
+  // last record: no line of another record has an extension tag of its.
+  bool annex = false;
+  for (const std::string& line : lines) {
+    if (line[0] == '0') annex = line == "0 _ZARQUEL";
+    if (!annex && line.size() > 2 && line[2] == '_' && line.rfind("3 _XREF", 0) != 0) ADD_FAILURE() << line;
+  }
+}
+
+// An annex line naming no record of the file is reported with its line, and
+// the rest of the file loads.
+TEST_F(GedcomImportFixturesTest, AnAnnexLineOfAnUnknownRecordIsReported) {
+  std::unique_ptr<CGlobal> doc = Load(
+      "0 HEAD\n1 SOUR Zarquel\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n0 _ZARQUEL\n1 _OF @I9@\n2 _POSITION 5,5\n"
+      "1 _OF @I1@\n2 _POSITION 7,8\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  EXPECT_NE(LogText(log).find("Error at line 7: no record 'I9'"), std::string::npos) << LogText(log);
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameLast), "B");
+  EXPECT_EQ(Text(*doc, kTypeIndividual, Props::Individual::kPosition), "7,8");
+}
+
 }  // namespace
