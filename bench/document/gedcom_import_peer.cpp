@@ -10,7 +10,8 @@
 // as processor time (ours: this thread's; Gramps': its process's user and
 // system time), the ratio of each printed at the end: on a shared machine
 // the processor times compare the work, the clock also counts the others'
-// share. Gramps takes minutes over 100,000 people: that size runs it only
+// share. Our processor time without the layout (the import alone) is
+// printed beside, to show where the time goes. Gramps takes minutes over 100,000 people: that size runs it only
 // when ZQ_BENCH_GRAMPS_LARGE=1 is set (ours is timed anyway). Without
 // gramps installed the peer's side is left out, with a message.
 
@@ -48,6 +49,7 @@ struct Row {
   std::string name;
   int32_t people = 0;
   Times ours, gramps;
+  double noLayoutCpuSeconds = -1;  // ours without the layout: where the time goes
 };
 
 // Never destroyed: the report reads them when the program ends.
@@ -83,9 +85,11 @@ const std::string& Folder() {
 std::string CaseFile(int32_t people) {
   if (people == 0) {
     if (const char* path = std::getenv("ZQ_BENCH_GEDCOM")) return path;
-    return (std::filesystem::path(__FILE__).parent_path() / "../../tests/data/gedcom/US+Presidents+Trees+I.ged")
-        .lexically_normal()
-        .string();
+    // From the checkout's top (as tools/bench.sh runs), else beside this
+    // source file (a compiler cache may have made its name relative).
+    const std::string name = "tests/data/gedcom/US+Presidents+Trees+I.ged";
+    if (std::filesystem::exists(name)) return name;
+    return (std::filesystem::path(__FILE__).parent_path() / "../.." / name).lexically_normal().string();
   }
   const std::string path = Folder() + "/tree-" + std::to_string(people) + ".ged";
   if (!std::filesystem::exists(path)) {
@@ -136,6 +140,11 @@ void BM_GedcomImportBesideGramps(benchmark::State& state) {
       if (row.ours.cpuSeconds < 0 || cpu < row.ours.cpuSeconds) row.ours.cpuSeconds = cpu;
       benchmark::DoNotOptimize(doc.get());
     }
+    LogControl log;
+    const double cpuStart = ThreadCpuSeconds();
+    std::unique_ptr<CGlobal> unarranged = LoadDocumentFile(file.c_str(), &log, kImportNoLayout);
+    row.noLayoutCpuSeconds = ThreadCpuSeconds() - cpuStart;
+    benchmark::DoNotOptimize(unarranged.get());
   }
   state.counters["people"] = row.people;
   const bool large = people >= 100000 && std::getenv("ZQ_BENCH_GRAMPS_LARGE") == nullptr;
@@ -148,17 +157,17 @@ struct Report {
   ~Report() {
     if (Rows().empty()) return;
     std::printf("\nGEDCOM import, ours (parse, build, layout; best of 3) beside Gramps' command-line import:\n");
-    std::printf("%-28s %9s %12s %12s %12s %12s %10s %10s\n", "file", "people", "ours s", "ours cpu s", "Gramps s",
-                "Gramps cpu", "x (clock)", "x (cpu)");
+    std::printf("%-28s %9s %12s %12s %12s %12s %12s %10s %10s\n", "file", "people", "ours s", "ours cpu s",
+                "no layout", "Gramps s", "Gramps cpu", "x (clock)", "x (cpu)");
     for (const Row& r : Rows()) {
       if (r.gramps.seconds < 0) {
-        std::printf("%-28s %9d %12.3f %12.3f %12s %12s %10s %10s\n", r.name.c_str(), r.people, r.ours.seconds,
-                    r.ours.cpuSeconds, "-", "-", "-", "-");
+        std::printf("%-28s %9d %12.3f %12.3f %12.3f %12s %12s %10s %10s\n", r.name.c_str(), r.people, r.ours.seconds,
+                    r.ours.cpuSeconds, r.noLayoutCpuSeconds, "-", "-", "-", "-");
         continue;
       }
-      std::printf("%-28s %9d %12.3f %12.3f %12.1f %12.1f %10.0f %10.0f\n", r.name.c_str(), r.people, r.ours.seconds,
-                  r.ours.cpuSeconds, r.gramps.seconds, r.gramps.cpuSeconds, r.gramps.seconds / r.ours.seconds,
-                  r.gramps.cpuSeconds / r.ours.cpuSeconds);
+      std::printf("%-28s %9d %12.3f %12.3f %12.3f %12.1f %12.1f %10.0f %10.0f\n", r.name.c_str(), r.people,
+                  r.ours.seconds, r.ours.cpuSeconds, r.noLayoutCpuSeconds, r.gramps.seconds, r.gramps.cpuSeconds,
+                  r.gramps.seconds / r.ours.seconds, r.gramps.cpuSeconds / r.ours.cpuSeconds);
     }
     std::printf("(target: at least 100x; \"-\": Gramps not run: not installed, or 100,000 people without "
                 "ZQ_BENCH_GRAMPS_LARGE=1)\n");
