@@ -1107,7 +1107,9 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
         // Custom details of a link line ("1 WIFE @I2@" "2 _PREF Y", kept as
         // the custom tag "WIFE._PREF") cannot go under the link lines, which
         // are made apart: the annex keeps them, under their own names.
-        bool own = false;
+        // The values an import could not place ("_GEDCOM_ERROR") are the
+        // program's own notes on the file, not lines of it.
+        bool own = line.custom && line.tag.rfind("_GEDCOM_ERROR", 0) == 0;
         if (line.custom && !line.crossReference && !line.children.empty() && line.value.empty()) {
           for (const char* link : {"HUSB", "WIFE", "CHIL", "FAMC", "FAMS", "husband"})
             if (EqualNoCaseA(line.tag, link)) own = line.keepCase = true;

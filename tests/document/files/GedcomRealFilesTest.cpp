@@ -320,7 +320,14 @@ int CitationsBelowDates(const std::string& text) {
 TEST_F(GedcomRealFilesTest, GrampsReadsFromEachExportWhatItReadsFromTheOriginal) {
   if (!GrampsIsInstalled()) GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
   // The trees up to 110 people; all of them (Gramps takes minutes over the
-  // larger ones) when ZQ_GEDCOM_ALL_TREES is set.
+  // larger ones) when ZQ_GEDCOM_ALL_TREES is set. The larger ones show what
+  // the program's import itself does not keep, which no export can give
+  // back: a custom line repeated in one record (EnglishTudorRoyalFamily's
+  // several "1 EVEN" of a person) is one custom tag holding one value, and
+  // its notes of such lines with it; a record whose ID an earlier record has
+  // (one in Japanese+Imperial+Family) is kept as a person of its own, which
+  // Gramps merges with the first; a person the program counts dead without
+  // a death event (a burial known) gets "DEAT Y" (washington).
   const bool all = std::getenv("ZQ_GEDCOM_ALL_TREES") != nullptr;
   const std::vector<std::string> trees(std::begin(kRealTrees), std::end(kRealTrees) - (all ? 0 : 4));
   std::vector<std::string> jobs;
