@@ -23,6 +23,7 @@
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/services/ErrorInfo.h"
+#include "foundation/services/EnumTables.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ZipPackage.h"
@@ -231,6 +232,8 @@ bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codeP
   const IndividualDocumentHooks previous = hooks;
   const bool wasGedcom = t_gedcomImport;
   if (gedcom) {
+    // GEDCOM years are literal: "20" is the year 20, not 2020.
+    SetLiteralYears(true);
     if (!hooks.gedcomImport) hooks.gedcomImport = [] { return t_gedcomImport; };
     SetIndividualDocumentHooks(hooks);
     t_gedcomImport = true;
@@ -467,6 +470,38 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   } else {
     buffer.AssignPadded(text.data(), static_cast<int32_t>(text.size()), 1);
   }
+  // A piece of UTF-16 text inside a file of another encoding (two files
+  // joined into one) is no text of the file: decoded as its code page it
+  // would become names and values such as "ÿþ". Its lines are skipped,
+  // each named in the log.
+  int32_t skipped = 0;
+  {
+    char* bytes = buffer.GetChars();
+    const int64_t length = buffer.GetLength();
+    int64_t line = 1;
+    for (int64_t start = 0; start < length;) {
+      int64_t end = start;
+      bool foreign = false;
+      for (; end < length && bytes[end] != '\n' && bytes[end] != '\r'; ++end) {
+        const auto b = static_cast<unsigned char>(bytes[end]);
+        const auto next = end + 1 < length ? static_cast<unsigned char>(bytes[end + 1]) : 0;
+        if (b == 0 || (b == 0xFF && next == 0xFE) || (b == 0xFE && next == 0xFF)) foreign = true;
+      }
+      if (foreign) {
+        std::memset(bytes + start, ' ', static_cast<size_t>(end - start));
+        Log(kLogError, "logImportGedcomNotText0", std::to_string(line));
+        ++skipped;
+      }
+      // The line ends as the line reader counts them: CR LF and LF CR are one.
+      if (end < length) {
+        const char first = bytes[end];
+        ++end;
+        if (end < length && (bytes[end] == '\n' || bytes[end] == '\r') && bytes[end] != first) ++end;
+      }
+      ++line;
+      start = end;
+    }
+  }
   uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
   int32_t level = codePage > 0 ? kLogWarning : kLogInformation;
   bool alreadyUtf8 = m_signatureCodePage != 0;
@@ -501,7 +536,9 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   }
   Log(level, "logImportCodePage1", std::to_string(page), CodePageName(page));
   m_xml.TakeText(buffer);
-  m_errors += m_xml.ReadGedcom(m_log, readerFlags);
+  const int32_t unreadable = m_xml.ReadGedcom(m_log, readerFlags);
+  m_errors += unreadable;
+  if (skipped + unreadable > 0) Log(kLogWarning, "logImportGedcomLinesSkipped0", std::to_string(skipped + unreadable));
   Log(kLogProgress, "logImportValidating");
   // The notes that records refer to by id; the first of an id counts.
   GedcomNotes notes;
@@ -555,6 +592,7 @@ bool CDocumentImporter::BuildObjects() {
   if (m_compatibility & kLoadBeforeBeta10) fixUp.SetInteger(kFixupEarlyBeta);
   for (void* item : m_created) static_cast<IRuntimeObject*>(item)->SetProperty(kPropFixUp, fixUp, kPropFlagFromFile);
   m_global->ForceUpdateReferences();
+  for (CDocObject* object : m_fileOnlyIds) object->SetIdText("");
   // The file lists the kinds one after the other (individuals before the
   // lines that join them); drawn so, a line would cross the names it
   // passes. The list is kept in draw-layer order.
@@ -647,6 +685,9 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
     }
     if (type == kTypeFamily) m_flags |= kImportHadFamilies;
     if (type == kTypePedigreeLink) m_flags |= kImportHadPedigreeLinks;
+    if (m_ownGedcom && doc && id)
+      for (XmlNode* line = child->firstChild; line; line = line->next)
+        if (line->HasName() && EqualNoCaseA(line->name, "_FILEID")) m_fileOnlyIds.push_back(doc);
     m_pending.Add(child);
     m_pendingObjects.Add(object);
   }
@@ -802,11 +843,25 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
   if (depth > 0) {
     m_current = element;
     const char* value = element->value ? element->value : "";
-    if (m_ownGedcom && element->name[0] == '_' && element->name[1]) {
-      // The program's own line ("_POSITION"), unless the underscore is the
-      // name's own (a custom tag "_UID" of an imported file).
-      const std::string plain = m_path + (element->name + 1);
-      if (collection.FindDefinitionByName(plain.c_str())) element->name += 1;
+    if (m_ownGedcom) {
+      // The program's own line ("_POSITION", or "religious._ISANNULLED" as
+      // the line reader names a marriage's details), unless the underscore
+      // is the name's own (a custom tag "_UID" of an imported file).
+      const char* name = element->name;
+      const char* last = std::strrchr(name, '.');
+      const size_t at = last ? static_cast<size_t>(last - name) + 1 : 0;
+      if (name[at] == '_' && name[at + 1]) {
+        std::string plain(name);
+        plain.erase(at, 1);
+        if (collection.FindDefinitionByName((m_path + plain).c_str())) {
+          if (at == 0) {
+            element->name = name + 1;
+          } else {
+            m_plainNames.push_back(std::move(plain));
+            element->name = m_plainNames.back().c_str();
+          }
+        }
+      }
     }
     m_path += element->name;
     const CPropertyNameCache::Slot* slot = m_names.Find(collection, outerSlot, element->name, m_path.c_str());
@@ -830,6 +885,14 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
       m_path.resize(pathLength);
       return true;
     }
+    if (m_ownGedcom && !definition && EqualNoCaseA(element->name, "_FILEID")) {
+      m_path.resize(pathLength);
+      return true;
+    }
+    // A GEDCOM line with neither value nor lines below says that what it
+    // names is so ("1 MUGL"): kept as a custom tag saying yes.
+    if ((!definition || definition->IsCustom()) && !*value && GetFormat() == kImportGedcom && !element->firstChild)
+      value = "Y";
     if (!definition && *value) {
       Log(kLogWarning | kLogWithLine, "logImportCreatedTag1", m_path,
           collection.GetSingularElement());
@@ -988,6 +1051,22 @@ bool CDocumentImporter::ReadUnion(XmlNode* element, IObjectContainer& container,
   container.GetPropertyText(family, Props::Family::kRelation, 0, relation);
   if (IsPackedTextEmpty(GetPacked(relation)) || std::strcmp(GetPacked(relation), "0") == 0)
     container.SetPropertyFromText(family, Props::Family::kRelation, "1");
+  // The kind in words ("Civil", "CommitmentCeremony", "Civil Marriage"); a
+  // kind the program has no name for is "Other", its word kept beside it.
+  CCollection* marriages = m_global->Collections().GetCollection(kTypeUnion);
+  for (XmlNode* child = element->firstChild; child && marriages; child = child->next) {
+    if (!child->HasName() || !EqualNoCaseA(child->name, "TYPE") || !child->value || !*child->value) continue;
+    const int32_t kind = EnumIdFromKeyOrText(child->value, Enums::MarriageType);
+    if (kind > 0) {
+      m_plainNames.push_back(std::to_string(kind));
+      child->value = m_plainNames.back().c_str();
+      continue;
+    }
+    const CPropertyDef* word = marriages->FindDefinitionByName("Type.Text");
+    if (!word) word = marriages->AddCustomTag("Type.Text");
+    if (word) SetFromText(*marriages, container, *record, word->GetId(), child->value);
+    child->value = "5";
+  }
   return ReadCitationDetails(element, container, *record, depth);
 }
 
@@ -1182,7 +1261,7 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     XmlNode* first = m_current ? m_current->firstChild : nullptr;
     while (first && !first->HasName()) first = first->next;
     const bool xref = first && EqualNoCaseA(first->name, "_XREF") && first->value;
-    if (xref) text = first->value;
+    if (xref) text = XrefOfItem(first->value, m_current->value, text);
     if (text.size() > 2 && text.size() < 100 && text.front() == '@') text = text.substr(1, text.size() - 2);
     // Details under the citation (a page, a date) belong to the citation,
     // not to the cited record: the citation is a record of its own.
@@ -1237,6 +1316,29 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
         key);
   }
   return found;
+}
+
+std::string_view CDocumentImporter::XrefOfItem(std::string_view xrefs, const char* value, std::string_view item) {
+  if (xrefs.find(',') == std::string_view::npos) return xrefs;
+  // A value of several places names them in "_XREF @A@,@B@" in the order
+  // of its comma-separated names: the item's place is the one at its place.
+  const auto trim = [](std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+  };
+  std::string_view names(value ? value : "");
+  item = trim(item);
+  for (size_t index = 0;; ++index) {
+    const size_t comma = names.find(',');
+    const std::string_view name = trim(names.substr(0, comma));
+    const size_t xrefComma = xrefs.find(',');
+    if (name == item) return trim(xrefs.substr(0, xrefComma));
+    if (comma == std::string_view::npos || xrefComma == std::string_view::npos) break;
+    names.remove_prefix(comma + 1);
+    xrefs.remove_prefix(xrefComma + 1);
+  }
+  return item;
 }
 
 bool CDocumentImporter::CiteSource(IRuntimeObject& object, const char* value) {

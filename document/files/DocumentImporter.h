@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -145,6 +146,7 @@ class CDocumentImporter final : public IObjectLookup {
   bool ReadOccupation(XmlNode* element, IObjectContainer& container, IRuntimeObject& person, int32_t depth);
   // A GEDCOM marriage the family's own marriage properties cannot hold (a
   // second one, or one of another kind): a union of its own.
+  static std::string_view XrefOfItem(std::string_view xrefs, const char* value, std::string_view item);
   bool ReadUnion(XmlNode* element, IObjectContainer& container, IRuntimeObject& family, int32_t depth);
   // An element "Source" that names no property cites a source record (made
   // on demand); false when the object keeps no citations or none resolves.
@@ -174,6 +176,11 @@ class CDocumentImporter final : public IObjectLookup {
   // The GEDCOM file is one this program wrote: its extension tags
   // ("_POSITION") are the program's own names with an underscore before.
   bool m_ownGedcom = false;
+  // Objects whose ID the file gave only for its own cross-references
+  // ("_FILEID"): they lose it once the references are made.
+  std::vector<class CDocObject*> m_fileOnlyIds;
+  // Element names without the underscore of the program's own line.
+  std::deque<std::string> m_plainNames;
   int32_t m_positioned = 0;  // individuals whose position the file gave
   uint32_t m_signatureCodePage = 0;  // from a byte-order mark
   std::string m_sourcePath;

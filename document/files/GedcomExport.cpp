@@ -72,6 +72,7 @@ struct Line {
   // written under its own name. Every other line GEDCOM has no tag for is
   // the program's own and is written as an extension tag ("_POSITION").
   bool custom = false;
+  bool keepCase = false;  // written as named, not upper-cased
   std::vector<std::unique_ptr<Line>> attributes;
   std::vector<std::unique_ptr<Line>> children;
 
@@ -284,6 +285,9 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   // them: written inside their owners' records, not as records of their own.
   std::unordered_map<IRuntimeObject*, std::vector<IRuntimeObject*>> m_embedded;
   std::unordered_set<IRuntimeObject*> m_isEmbedded;
+  // Objects whose ID is this file's only (they had none, or one an earlier
+  // record has): the importer gives them back without it.
+  std::unordered_set<IRuntimeObject*> m_fileOnlyIds;
   // Citations of sources that objects cite: written where they are cited.
   std::unordered_set<IRuntimeObject*> m_inlineCitations;
   // The people of the file by their names (null for a name two of them
@@ -501,6 +505,9 @@ void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family, Line* fam
         continue;
       }
       if (type.size() == 1 && type[0] >= u'2' && type[0] <= u'5') detail.value = kTypes[type[0] - u'0'];
+      // A kind the program has no name for keeps the file's word.
+      if (std::unique_ptr<Line> word = detail.Take("Text"); word && !word->value.empty())
+        detail.value = std::move(word->value);
       detail.Rename("TYPE");
     }
     ++it;
@@ -579,6 +586,7 @@ void GedcomWriter::AssignIds() {
   }
   uint32_t next = 1;
   for (IRuntimeObject* object : missing) {
+    m_fileOnlyIds.insert(object);
     std::u16string id;
     do {
       const std::string digits = std::to_string(next++);
@@ -646,6 +654,10 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
     Line* line = (definition.GetTypeWord() & kTypeAttribute) ? current->Attribute(name) : current->Child(name);
     line->custom = definition.IsCustom();
     line->value = WideOfPacked(packed);
+    // A custom line the file gave as a link ("2 FAMC @F5@") stays one.
+    if (line->custom && line->value.size() > 2 && line->value.front() == u'@' && line->value.back() == u'@' &&
+        line->value.find_first_of(u" @", 1) == line->value.size() - 1)
+      line->crossReference = true;
     // Dates in the file's one form (capital months), whatever form the
     // object kept their text in.
     if (definition.GetValueType() == kValueTypeDate) {
@@ -655,19 +667,25 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
         if (!formatted.empty()) line->value = std::move(formatted);
       }
     }
-    line->crossReference = definition.IsReference() && !m_referenced.empty();
+    if (!line->custom) line->crossReference = definition.IsReference() && !m_referenced.empty();
     // A place is cited by its name as a user reads it (a place within
     // another with the enclosing place's), its record named by a
     // cross-reference below it.
     if (!definition.IsList() && definition.GetReferencedKind() == kTypePlace && !m_referenced.empty()) {
-      IRuntimeObject* place = m_referenced.front();
+      // A value of several places ("Whittier, California" as two) names
+      // each record, in the order of the names.
+      std::u16string records;
+      for (IRuntimeObject* place : m_referenced) {
+        if (!records.empty()) records.push_back(u',');
+        records += CrossReference(place);
+      }
       TextBuffer shown;
       m_referenced.clear();
       container.GetPropertyText(object, definition.GetId(), 0, shown);
       line->value = WideOfPacked(GetPacked(shown));
       line->crossReference = false;
       Line* xref = line->Child("_XREF");
-      xref->value = CrossReference(place);
+      xref->value = std::move(records);
       xref->renamed = true;
       xref->crossReference = true;
     }
@@ -799,16 +817,18 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
           // Burial is what BURI says; a cremation is CREM; other kinds are
           // a burial line that keeps its kind.
           bool cremation = false;
-          for (auto it = disposition->children.begin(); it != disposition->children.end(); ++it) {
-            if (!EqualNoCaseA((*it)->tag, "Type")) continue;
-            if ((*it)->value == u"2" || (*it)->value == u"Cremation") {
-              cremation = true;
-              disposition->children.erase(it);
+          for (auto* lines : {&disposition->attributes, &disposition->children}) {
+            for (auto it = lines->begin(); it != lines->end(); ++it) {
+              if (!EqualNoCaseA((*it)->tag, "Type")) continue;
+              if ((*it)->value == u"2" || (*it)->value == u"Cremation") {
+                cremation = true;
+                lines->erase(it);
+              }
+              break;
             }
-            break;
           }
           disposition->Rename(cremation ? "CREM" : "BURI");
-          if (disposition->children.empty()) disposition->value = u"Y";
+          if (disposition->children.empty() && disposition->attributes.empty()) disposition->value = u"Y";
           after.emplace_back(child.get(), std::move(disposition));
         }
       }
@@ -856,6 +876,16 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
       death = record.children.back().get();
       death->Rename("DEAT");
     }
+  } else if (death) {
+    // Details of a death the document does not count as a death (a file
+    // gave a place, and no word, on its DEAT line): the importer reads a
+    // DEAT line as one, and this line, after it, says otherwise.
+    if (!isDead) {
+      isDead = std::make_unique<Line>();
+      isDead->tag = "IsDead";
+    }
+    isDead->value = u"N";
+    record.children.push_back(std::move(isDead));
   } else if (isDead) {
     record.children.push_back(std::move(isDead));
   }
@@ -926,6 +956,7 @@ void GedcomWriter::WriteValueLine(std::u16string& text, int32_t level, std::stri
 }
 
 std::string GedcomWriter::WrittenTag(const Line& line) {
+  if (line.keepCase) return line.tag;
   std::string tag = line.tag;
   bool standard = line.renamed;
   if (!standard) {
@@ -1031,6 +1062,9 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       MapRecord(*object, record);
       AddEmbeddedEvents(*object, record);
       AddAssociationsBelow(record);
+      // A record's own citations after its events, as GEDCOM files have them.
+      std::stable_partition(record.children.begin(), record.children.end(),
+                            [](const std::unique_ptr<Line>& line) { return !(line->renamed && line->tag == "SOUR"); });
       const std::u16string& id = IdOf(object);
       const bool hasId = !id.empty() && dynamic_cast<CDocObject*>(object) != nullptr &&
                          object->GetTypeCode() != kTypeGlobal;
@@ -1045,6 +1079,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
         // A record of the program's own (a place, a pedigree link, a
         // further appearance of a person): in the annex with its ID.
         WriteValueLine(annex, 1, record.renamed ? record.tag : "_" + UpperAscii(record.tag), u"@" + id + u"@", false);
+        if (m_fileOnlyIds.count(object)) annex += u"2 _FILEID Y\r\n";
         for (const auto& attribute : record.attributes) WriteLine(annex, 2, *attribute);
         for (const auto& child : record.children) WriteLine(annex, 2, *child);
         continue;
@@ -1059,16 +1094,33 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       // that another program meets them once, not as an unknown event or
       // note in every record.
       bool named = false;
-      const auto write = [&](const Line& line) {
+      const auto name = [&] {
+        if (named) return;
+        named = true;
+        WriteValueLine(annex, 1, "_OF", u"@" + id + u"@", false);
+      };
+      if (m_fileOnlyIds.count(object)) {
+        name();
+        annex += u"2 _FILEID Y\r\n";
+      }
+      const auto write = [&](Line& line) {
+        // Custom details of a link line ("1 WIFE @I2@" "2 _PREF Y", kept as
+        // the custom tag "WIFE._PREF") cannot go under the link lines, which
+        // are made apart: the annex keeps them, under their own names.
+        // The values an import could not place ("_GEDCOM_ERROR") are the
+        // program's own notes on the file, not lines of it.
+        bool own = line.custom && line.tag.rfind("_GEDCOM_ERROR", 0) == 0;
+        if (line.custom && !line.crossReference && !line.children.empty() && line.value.empty()) {
+          for (const char* link : {"HUSB", "WIFE", "CHIL", "FAMC", "FAMS", "husband"})
+            if (EqualNoCaseA(line.tag, link)) own = line.keepCase = true;
+        }
         const std::string tag = WrittenTag(line);
-        if (line.custom || tag.empty() || tag[0] != '_') {
+        if (!own) own = !tag.empty() && tag[0] == '_' && !line.custom;
+        if (!own) {
           WriteLine(text, 1, line);
           return;
         }
-        if (!named) {
-          named = true;
-          WriteValueLine(annex, 1, "_OF", u"@" + id + u"@", false);
-        }
+        name();
         WriteLine(annex, 2, line);
       };
       for (const auto& attribute : record.attributes) write(*attribute);

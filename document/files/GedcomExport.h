@@ -1,7 +1,20 @@
 #pragma once
-// The GEDCOM 5.5 export (lineage-linked form): the document writer's walk
+// The GEDCOM 5.5.1 export (lineage-linked form): the document writer's walk
 // over the catalogue, with the records and their lines renamed to GEDCOM
 // tags through the same pair tables the GEDCOM reader uses the other way.
+//
+// What GEDCOM defines is written in its standard form: people and families
+// with their events (one line per event, its details below it; baptism,
+// burial and cremation as events of their own; a death without details as
+// "DEAT Y"), names with their parts and further names, places by their
+// names, citations as "SOUR @S1@" lines with their page, text and quality,
+// notes. Everything else is the program's own and is written under
+// extension tags ("_POSITION") in one annex record at the end ("0 _ZARQUEL":
+// "1 _OF @I1@" holds the record I1's own lines, and the program's own
+// records stand one a line, "1 _PEDIGREELINK @X1@"), so that other programs
+// meet it once; the importer puts it back in place and reads every value
+// back. Custom tags of the document (most often lines of the file it was
+// imported from) stay in their records under their own names.
 //
 // What the output promises, whatever the document holds:
 // - every line ends with CR LF and stands one level below the line it
@@ -17,7 +30,9 @@
 //   for this file (the document is not changed);
 // - the text ends with "0 TRLR".
 // The program's own records (the document settings, pages, custom tags...)
-// are written too, so that the program's own importer gets them back.
+// are written too, in the annex, so that the program's own importer gets
+// them back; files of the earlier form (plain tags, citations as lists,
+// records of their own at level 0) still load.
 
 #include <cstdint>
 #include <string>

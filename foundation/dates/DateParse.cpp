@@ -181,16 +181,18 @@ bool DateValue::Parse(std::u16string_view text) {
   const Field* yearField = &f1;
   // A signed year is written as it is meant: "-44" is the year 44 before
   // year 1, never a year of the current century.
+  const bool literal = (s.flags & kDateSettingsLiteralYears) != 0;
   auto shortYear = [&](const Field& field) -> int64_t {
-    if ((result & kNegative) || field.minus) return field.value;
+    if ((result & kNegative) || field.minus || literal) return field.value;
     return TwoDigitYear(field.value, s.currentYear);
   };
-  // After a day and a month: a four-digit year, a two-digit year, or none.
+  // After a day and a month: a four-digit year, a two-digit year, or none
+  // (a file's year of any number of digits).
   auto thirdIsYear = [&]() {
     if (count < 3) return true;
     if (f3.isMonth) return false;
     if (f3.digits == 4) y = f3.value;
-    else if (f3.digits == 2) y = shortYear(f3);
+    else if (f3.digits == 2 || (literal && f3.digits <= 4)) y = shortYear(f3);
     else return false;
     hasY = true;
     yearField = &f3;
@@ -234,7 +236,8 @@ bool DateValue::Parse(std::u16string_view text) {
   } else if (f1.isMonth && !f2.isMonth) {
     m = f1.value;
     hasM = true;
-    if (f2.value >= 32) {
+    // A file's "MAR 9" is March of the year 9, as "MAR 1809" is of 1809.
+    if (f2.value >= 32 || (literal && count == 2)) {
       if (count == 3) return false;
       y = shortYear(f2);
       hasY = true;

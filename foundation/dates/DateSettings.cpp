@@ -234,6 +234,11 @@ void UseFixedDateSettings(DateSettings& saved, bool capitalMonths) {
   RebuildMonthLookup(s);
 }
 
+void SetLiteralYears(bool literal) {
+  DateSettings& s = Mutable();
+  s.flags = literal ? (s.flags | kDateSettingsLiteralYears) : (s.flags & ~kDateSettingsLiteralYears);
+}
+
 void SelectDateSetting(int32_t commandId, int32_t languageCommand) {
   DateSettings& s = Mutable();
   const bool fromMenu = languageCommand == 0;

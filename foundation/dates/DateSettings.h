@@ -32,6 +32,9 @@ struct DateNames {
 };
 
 inline constexpr uint32_t kDateSettingsUserTemplate = 0x2;  // the full template came from the user
+// Years are read as written ("20" is the year 20), as files give them; a
+// user's typing widens one or two digits to a year near this one.
+inline constexpr uint32_t kDateSettingsLiteralYears = 0x4;
 
 // Longest template accepted from the stored settings.
 inline constexpr size_t kMaxStoredDateTemplate = 70;
@@ -82,6 +85,9 @@ void SetDateSettings(const DateSettings& block);
 // the form dates take in documents and GEDCOM files; restore with
 // SetDateSettings(saved).
 void UseFixedDateSettings(DateSettings& saved, bool capitalMonths);
+// Years read as written ("20" the year 20, "MAR 9" March of the year 9), as
+// GEDCOM gives them; a block put back with SetDateSettings ends it.
+void SetLiteralYears(bool literal);
 
 // --- commands of the date menu
 inline constexpr int32_t kDateCmdClear = 4230;

@@ -283,7 +283,7 @@ XmlNode* GedcomReader::AddChild(XmlNode* parent, const char* name, const char* v
 
 // The names of a person: the first NAME line is the name, a suffix written
 // after the surname ("John /Blythe/ II") its suffix unless NSFX gives one;
-// every further NAME line is an alternative name, kept as words, one a
+// every further NAME line is an alternative name, kept as written, one a
 // line, after any the first name gave.
 void GedcomReader::ReadNames(XmlNode* person) {
   XmlNode* first = nullptr;
@@ -299,10 +299,14 @@ void GedcomReader::ReadNames(XmlNode* person) {
       at = &c->next;
       continue;
     }
-    const std::string words = PlainName(c->value);
-    if (!words.empty()) {
+    // As the file wrote it: the slashes too, which give the surname.
+    std::string name(c->value ? c->value : "");
+    const size_t a = name.find_first_not_of(" \t");
+    const size_t b = name.find_last_not_of(" \t");
+    name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
+    if (!name.empty()) {
       if (!alternatives.empty()) alternatives += '\n';
-      alternatives += words;
+      alternatives += name;
     }
     *at = c->next;
   }
@@ -317,7 +321,9 @@ void GedcomReader::ReadNames(XmlNode* person) {
   const char* open = std::strchr(value, '/');
   const char* close = open ? std::strchr(open + 1, '/') : nullptr;
   if (close && !suffix) {
+    // The rest of the NAME line itself, not a line kept as its continuation.
     std::string after(close + 1);
+    after = after.substr(0, after.find('\n'));
     const size_t a = after.find_first_not_of(" \t");
     const size_t b = after.find_last_not_of(" \t");
     if (a != std::string::npos) AddChild(first, "NSFX", after.substr(a, b - a + 1).c_str());

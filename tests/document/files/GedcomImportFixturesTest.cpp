@@ -1,0 +1,280 @@
+// Small GEDCOM files for what an import used to lose: a name's suffix after
+// the surname, further names, short years, calendar escapes, a family's
+// second marriage and a marriage's kind; each read, exported and read again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/text/PackedText.h"
+#include "foundation/text/Unicode.h"
+#include "objects/DocumentHooks.h"
+#include "objects/families/Family.h"
+#include "tests/support/LogTexts.h"
+
+namespace {
+
+using testsupport::BufferBytes;
+using testsupport::LogText;
+
+const char kFixtureHead[] = "0 HEAD\n1 SOUR TEST\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";
+
+class GedcomImportFixturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallDocumentModel(); }
+  std::unique_ptr<CGlobal> Load(const std::string& text) {
+    log.Clear();
+    auto doc = LoadDocumentText(text.data(), text.size(), &log);
+    EXPECT_TRUE(doc) << LogText(log);
+    return doc;
+  }
+  static std::string Export(CGlobal& doc) {
+    TextBuffer out;
+    EXPECT_EQ(WriteGedcom(doc, out, 65001), kWriteOk);
+    return BufferBytes(out);
+  }
+  // The text of a property of the first object of a kind, as a user reads it.
+  static std::string Text(CGlobal& doc, int32_t kind, int32_t id, int32_t index = 0) {
+    PtrArray objects;
+    static_cast<IObjectContainer&>(doc).GetObjectsOfKind(objects, kind);
+    if (index >= objects.GetCount()) return "<none>";
+    TextBuffer out;
+    static_cast<IObjectContainer&>(doc).GetPropertyText(*static_cast<IRuntimeObject*>(objects.GetAt(index)), id, 0, out);
+    std::u16string wide;
+    AppendPackedToWide(wide, GetPacked(out));
+    return U16ToUtf8(wide);
+  }
+  // The test runs on the import, then on the import of its export.
+  template <typename Check>
+  void BothWays(const std::string& body, Check check) {
+    std::unique_ptr<CGlobal> doc = Load(kFixtureHead + body + "0 TRLR\n");
+    ASSERT_TRUE(doc);
+    {
+      SCOPED_TRACE("imported");
+      check(*doc);
+    }
+    const std::string exported = Export(*doc);
+    std::unique_ptr<CGlobal> again = Load(exported);
+    ASSERT_TRUE(again);
+    SCOPED_TRACE("exported and imported again:\n" + exported);
+    check(*again);
+  }
+  LogControl log;
+};
+
+namespace I = Props::Individual;
+
+TEST_F(GedcomImportFixturesTest, ASuffixAfterTheSurnameIsTheNamesSuffix) {
+  BothWays("0 @I1@ INDI\n1 NAME John /Blythe/ II\n0 @I2@ INDI\n1 NAME Ann /Lee/ Jr.\n2 NSFX Junior\n",
+           [&](CGlobal& doc) {
+             EXPECT_EQ(Text(doc, kTypeIndividual, I::kNameFirst), "John");
+             EXPECT_EQ(Text(doc, kTypeIndividual, I::kNameLast), "Blythe");
+             EXPECT_EQ(Text(doc, kTypeIndividual, I::kNameSuffix), "II");
+             // NSFX, when given, is the suffix.
+             EXPECT_EQ(Text(doc, kTypeIndividual, I::kNameSuffix, 1), "Junior");
+           });
+}
+
+TEST_F(GedcomImportFixturesTest, FurtherNamesAreAlternativeNames) {
+  BothWays("0 @I1@ INDI\n1 NAME John /Smith/\n1 NAME Johnny /Smith/\n2 TYPE aka\n1 NAME Jack\n", [&](CGlobal& doc) {
+    EXPECT_EQ(Text(doc, kTypeIndividual, I::kNameFirst), "John");
+    EXPECT_EQ(Text(doc, kTypeIndividual, I::kNameLast), "Smith");
+    EXPECT_EQ(Text(doc, kTypeIndividual, I::kNameAlternative), "Johnny /Smith/\nJack");
+  });
+}
+
+// GEDCOM years are the years written: "20" is the year 20, not 2020.
+TEST_F(GedcomImportFixturesTest, ShortYearsAreLiteral) {
+  const struct {
+    const char* date;
+    const char* year;
+  } cases[] = {{"20", "20"}, {"9", "9"}, {"46", "46"}, {"1 JAN 20", "20"}, {"MAR 9", "9"}, {"ABT 46", "46"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    BothWays(std::string("0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE ") + c.date + "\n", [&](CGlobal& doc) {
+      const std::string date = Text(doc, kTypeIndividual, I::kBirthDate);
+      // (Shown with four digits: "0020".)
+      const size_t digits = date.find_last_not_of("0123456789");
+      const std::string year = date.substr(digits == std::string::npos ? 0 : digits + 1);
+      EXPECT_EQ(year.empty() ? -1 : std::stoi(year), std::stoi(c.year)) << date;
+    });
+  }
+}
+
+// A date with a calendar escape keeps it, its "@" single, through the
+// export.
+TEST_F(GedcomImportFixturesTest, ACalendarEscapeIsWrittenAsItWasRead) {
+  std::unique_ptr<CGlobal> doc =
+      Load(std::string(kFixtureHead) + "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE @#DJULIAN@ 1 JAN 1700\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  EXPECT_NE(exported.find("\r\n2 DATE @#DJULIAN@ 1 JAN 1700\r\n"), std::string::npos) << exported;
+  EXPECT_EQ(exported.find("@@#"), std::string::npos) << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Export(*again).find("@@#"), std::string::npos);
+  // An "@" of another value is still doubled.
+  std::unique_ptr<CGlobal> mail =
+      Load(std::string(kFixtureHead) + "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE write to a@@b.org\n0 TRLR\n");
+  ASSERT_TRUE(mail);
+  EXPECT_NE(Export(*mail).find("1 NOTE write to a@@b.org"), std::string::npos) << Export(*mail);
+}
+
+// The unions of the first family, as "type|date|place" each.
+std::vector<std::string> Unions(CGlobal& doc) {
+  namespace M = Props::Marriage;
+  std::vector<std::string> out;
+  PtrArray families;
+  static_cast<IObjectContainer&>(doc).GetObjectsOfKind(families, kTypeFamily);
+  if (families.GetCount() == 0) return out;
+  for (void* item : static_cast<CFamily*>(families.GetAt(0))->GetUnions()) {
+    auto& marriage = *static_cast<IRuntimeObject*>(item);
+    std::string line;
+    for (int32_t id : {M::kType, M::kDate, M::kPlace}) {
+      TextBuffer text;
+      static_cast<IObjectContainer&>(doc).GetPropertyText(marriage, id, 0, text);
+      std::u16string wide;
+      AppendPackedToWide(wide, GetPacked(text));
+      line += U16ToUtf8(wide) + "|";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(GedcomImportFixturesTest, AFamilyKeepsBothItsMarriagesAndTheirKinds) {
+  BothWays(
+      "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1 JAN 1900\n2 PLAC London\n"
+      "1 MARR\n2 TYPE Civil\n2 DATE 5 MAY 1901\n2 PLAC Paris\n",
+      [&](CGlobal& doc) {
+        const std::vector<std::string> unions = Unions(doc);
+        ASSERT_EQ(unions.size(), 2u) << LogText(log);
+        EXPECT_NE(unions[0].find("|London|"), std::string::npos) << unions[0];
+        EXPECT_NE(unions[0].find("1900"), std::string::npos) << unions[0];
+        EXPECT_NE(unions[1].find("|Paris|"), std::string::npos) << unions[1];
+        EXPECT_NE(unions[1].find("1901"), std::string::npos) << unions[1];
+        EXPECT_EQ(unions[1].rfind("2|", 0), 0u) << unions[1];  // civil
+      });
+  // A kind of marriage of the program's own list, and one it has not.
+  BothWays("0 @F1@ FAM\n1 MARR\n2 TYPE CommitmentCeremony\n2 DATE 1950\n0 @F2@ FAM\n1 MARR\n2 TYPE Common law\n",
+           [&](CGlobal& doc) {
+             const std::vector<std::string> unions = Unions(doc);
+             ASSERT_EQ(unions.size(), 1u) << LogText(log);
+             EXPECT_EQ(unions[0].rfind("4|", 0), 0u) << unions[0];  // a commitment ceremony
+           });
+  std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) + "0 @F2@ FAM\n1 MARR\n2 TYPE Common law\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(Unions(*doc).size(), 1u);
+  EXPECT_EQ(Unions(*doc)[0].rfind("5|", 0), 0u) << Unions(*doc)[0];  // other
+  const std::string exported = Export(*doc);
+  EXPECT_NE(exported.find("\r\n1 MARR \r\n2 TYPE Common law\r\n"), std::string::npos) << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Export(*again).substr(exported.find("0 @")), exported.substr(exported.find("0 @")));
+}
+
+// Lines that are no GEDCOM lines are counted and listed with their numbers;
+// a piece of UTF-16 text inside the file (a byte-order mark, zero bytes) is
+// skipped, never read as text of the file's code page ("ÿþ" in a name).
+TEST_F(GedcomImportFixturesTest, LinesThatCannotBeReadAreListedAndUtf16IsNotReadAsText) {
+  std::string text = std::string(kFixtureHead) + "0 @I1@ INDI\n1 NAME John /Smith/\n";
+  text += std::string("\xFF\xFE" "1\0 \0N\0O\0T\0E\0 \0x\0", 18) + "\n";  // line 9
+  text += "this is no GEDCOM line\n";                                        // line 10
+  text += "1 SEX M\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  const std::string logText = LogText(log);
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameFirst), "John") << logText;
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameLast), "Smith") << logText;
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameSuffix), "") << logText;
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kGender), "1") << logText;
+  TextBuffer xml;
+  WriteDocument(*doc, xml, kWriteNoHeader);
+  EXPECT_EQ(BufferBytes(xml).find("\xC3\xBF\xC3\xBE"), std::string::npos) << BufferBytes(xml);  // no "ÿþ"
+  EXPECT_NE(logText.find("Line 9 skipped"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Error at line 10"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("2 lines of the file were skipped or could not be read"), std::string::npos) << logText;
+}
+
+// What GEDCOM 5.5.1 defines is written in its own form, one line per event
+// with its details under it; what is the program's own stands in the annex
+// record, under extension tags.
+TEST_F(GedcomImportFixturesTest, TheExportWritesGedcomsStandardForms) {
+  std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) +
+      "0 @I1@ INDI\n1 NAME John /Blythe/ II\n1 SEX M\n1 BIRT\n2 DATE 1 JAN 1800\n1 CHR\n2 DATE 5 JAN 1800\n"
+      "1 DEAT\n2 DATE 1870\n1 BURI\n2 PLAC Whitby, Yorkshire\n1 SOUR @S1@\n2 PAGE folio 12\n2 QUAY 2\n"
+      "1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 DEAT Y\n1 CREM\n2 DATE 1901\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1820\n2 PLAC York\n2 NOTE first\n"
+      "1 MARR\n2 TYPE Civil\n2 DATE 1830\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < exported.size(); at = end + 2) {
+    end = exported.find("\r\n", at);
+    if (end == std::string::npos) break;
+    lines.push_back(exported.substr(at, end - at));
+  }
+  // Each record's lines in order, from its first line to the next record
+  // (without the cross-references of places to their records, whose IDs
+  // the export makes).
+  const auto record = [&](const std::string& first) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+      if (line.rfind("3 _XREF ", 0) == 0) continue;
+      if (line[0] == '0') {
+        if (!out.empty()) break;
+        if (line != first) continue;
+      }
+      if (!out.empty() || line == first) out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(record("0 @I1@ INDI"),
+            (std::vector<std::string>{"0 @I1@ INDI", "1 NAME John /Blythe/ II", "2 GIVN John", "2 SURN Blythe",
+                                      "2 NSFX II", "1 SEX M", "1 BIRT ", "2 DATE 1 JAN 1800", "1 CHR ",
+                                      "2 DATE 5 JAN 1800", "1 DEAT ", "2 DATE 1870", "1 BURI ",
+                                      "2 PLAC Whitby, Yorkshire", "1 SOUR @S1@", "2 PAGE folio 12", "2 QUAY 2",
+                                      "1 FAMS @F1@"}))
+      << exported;
+  EXPECT_EQ(record("0 @I2@ INDI"), (std::vector<std::string>{"0 @I2@ INDI", "1 NAME Ann /Lee/", "2 GIVN Ann",
+                                                             "2 SURN Lee", "1 SEX F", "1 DEAT Y", "1 CREM ",
+                                                             "2 DATE 1901", "1 FAMS @F1@"}))
+      << exported;
+  const std::vector<std::string> family = record("0 @F1@ FAM");
+  const std::vector<std::string> marriages(family.begin() + 1, family.end() - 2);
+  EXPECT_EQ(marriages, (std::vector<std::string>{"1 MARR ", "2 DATE 1820", "2 PLAC York", "2 NOTE first", "1 MARR ",
+                                                 "2 TYPE Civil", "2 DATE 1830"}))
+      << exported;
+  EXPECT_EQ(lines.back(), "0 TRLR");
+  // Nothing of the program's own stands outside the annex, which is the
+  // last record: no line of another record has an extension tag of its.
+  bool annex = false;
+  for (const std::string& line : lines) {
+    if (line[0] == '0') annex = line == "0 _ZARQUEL";
+    if (!annex && line.size() > 2 && line[2] == '_' && line.rfind("3 _XREF", 0) != 0) ADD_FAILURE() << line;
+  }
+}
+
+// An annex line naming no record of the file is reported with its line, and
+// the rest of the file loads.
+TEST_F(GedcomImportFixturesTest, AnAnnexLineOfAnUnknownRecordIsReported) {
+  std::unique_ptr<CGlobal> doc = Load(
+      "0 HEAD\n1 SOUR Zarquel\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n0 _ZARQUEL\n1 _OF @I9@\n2 _POSITION 5,5\n"
+      "1 _OF @I1@\n2 _POSITION 7,8\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  EXPECT_NE(LogText(log).find("Error at line 7: no record 'I9'"), std::string::npos) << LogText(log);
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameLast), "B");
+  EXPECT_EQ(Text(*doc, kTypeIndividual, Props::Individual::kPosition), "7,8");
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// The real trees of tests/data/gedcom through the GEDCOM export: our own
+// import of each export gives back every value, and another program (Gramps,
+// when installed) reads from each export what it reads from the original.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
+#include "foundation/services/MessageLog.h"
+#include "objects/DocumentHooks.h"
+#include "tests/support/LogTexts.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::BufferBytes;
+using testsupport::DataPath;
+using testsupport::LogText;
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// The trees, smallest first.
+const char* const kRealTrees[] = {"Sopranos",         "Lincoln+Family", "Harry_Potter",
+                              "shakespeare",      "bach",           "Yuan+Dynasty",
+                              "Hawaiian+Kings",   "Japanese+Imperial+Family",
+                              "EnglishTudorRoyalFamily", "washington", "US+Presidents+Trees+I"};
+
+std::string RealTreeXml(CGlobal& global) {
+  TextBuffer out;
+  EXPECT_EQ(WriteDocument(global, out, kWriteNoHeader), kWriteOk);
+  return BufferBytes(out);
+}
+
+std::string RealTreeGedcom(CGlobal& global) {
+  TextBuffer out;
+  EXPECT_EQ(WriteGedcom(global, out, 65001), kWriteOk);
+  return BufferBytes(out);
+}
+
+// The first lines where two texts differ, for a message that fits a screen.
+std::string FirstLinesApart(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  return "expected: " + a.substr(from, 300) + "\n---- got: " + b.substr(from, 300);
+}
+
+bool IsKeyDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// A document's values as its XML gives them, in a form that leaves out what
+// an import makes anew: record keys are numbered in the order they first
+// appear (a zqID is made anew for a record the file gives none, such as a
+// marriage written inside its family's MARR line); element names are
+// compared without letter case (the catalogue looks names up so, and a
+// custom tag takes the case of the file that named it first); and the lines
+// of each object are sorted (custom tags are written in the order the
+// import met them), their definitions listed apart.
+std::string CanonicalValues(const std::string& xml) {
+  std::map<std::string, int> numbers;
+  std::string keyed;
+  keyed.reserve(xml.size());
+  for (size_t i = 0; i < xml.size();) {
+    size_t n = 0;
+    while (i + n < xml.size() && n <= 32 && IsKeyDigit(xml[i + n])) ++n;
+    if (n == 32 && (i == 0 || !IsKeyDigit(xml[i - 1]))) {
+      auto [at, added] = numbers.emplace(xml.substr(i, 32), static_cast<int>(numbers.size()) + 1);
+      keyed += "key" + std::to_string(at->second);
+      i += 32;
+    } else {
+      keyed.append(xml, i, n ? n : 1);
+      i += n ? n : 1;
+    }
+  }
+  std::vector<std::string> tags, out, block;
+  const auto flush = [&] {
+    std::sort(block.begin(), block.end());
+    out.insert(out.end(), block.begin(), block.end());
+    block.clear();
+  };
+  size_t at = 0;
+  bool inTag = false;
+  while (at < keyed.size()) {
+    size_t end = keyed.find('\n', at);
+    if (end == std::string::npos) end = keyed.size();
+    std::string line = keyed.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Element names without letter case.
+    for (size_t lt = line.find('<'); lt != std::string::npos; lt = line.find('<', lt + 1))
+      for (size_t c = lt + 1; c < line.size() && line[c] != ' ' && line[c] != '>' && line[c] != '/'; ++c)
+        line[c] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[c])));
+    const size_t name = line.find("<tagdata Name=\"");
+    if (name != std::string::npos) {
+      std::string tag = line.substr(name + 15, line.find('"', name + 15) - name - 15);
+      for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      tags.push_back(tag);
+      inTag = line.find("/>") == std::string::npos;
+      continue;
+    }
+    if (inTag) {
+      if (line.find("</tagdata>") != std::string::npos) inTag = false;
+      continue;
+    }
+    if (!line.empty() && line[0] != ' ') {
+      flush();
+      out.push_back(line);
+    } else {
+      block.push_back(line);
+    }
+  }
+  flush();
+  std::sort(tags.begin(), tags.end());
+  std::string text;
+  for (const std::string& line : out) text += line + "\n";
+  text += "custom tags:\n";
+  for (const std::string& tag : tags) text += tag + "\n";
+  return text;
+}
+
+class GedcomRealFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallDocumentModel(); }
+  std::unique_ptr<CGlobal> Import(const std::string& path) {
+    log.Clear();
+    auto doc = LoadDocumentFile(path.c_str(), &log);
+    EXPECT_TRUE(doc) << path << "\n" << LogText(log);
+    return doc;
+  }
+  std::unique_ptr<CGlobal> ImportText(const std::string& text) {
+    log.Clear();
+    auto doc = LoadDocumentText(text.data(), text.size(), &log);
+    EXPECT_TRUE(doc) << LogText(log);
+    return doc;
+  }
+  TempDir dir;
+  LogControl log;
+};
+
+// Every value of the document (its whole XML) comes back from the export,
+// for each real tree.
+TEST_F(GedcomRealFilesTest, OurImportOfOurExportGivesBackEveryValue) {
+  for (const char* tree : kRealTrees) {
+    SCOPED_TRACE(tree);
+    std::unique_ptr<CGlobal> imported = Import(DataPath(std::string("gedcom/") + tree + ".ged"));
+    ASSERT_TRUE(imported);
+    const std::string before = CanonicalValues(RealTreeXml(*imported));
+    const std::string exported = RealTreeGedcom(*imported);
+    std::unique_ptr<CGlobal> again = ImportText(exported);
+    ASSERT_TRUE(again);
+    const std::string after = CanonicalValues(RealTreeXml(*again));
+    EXPECT_TRUE(after == before) << FirstLinesApart(before, after);
+  }
+}
+
+// A file the export wrote before it used GEDCOM's standard forms (program's
+// own records and lines as plain tags, citations as lists, places as
+// pointer lists, a burial inside the death) still loads to the same tree as
+// the original file it was exported from.
+TEST_F(GedcomRealFilesTest, AFileOfTheEarlierExportStillLoads) {
+  std::unique_ptr<CGlobal> original = Import(DataPath("gedcom/Lincoln+Family.ged"));
+  ASSERT_TRUE(original);
+  const std::string earlier = ReadFile(DataPath("gedcom/Lincoln+Family.earlier-export.ged"));
+  // The fixture is of the earlier form.
+  for (const char* line : {"\r\n2 VERS 5.5\r\n", "\r\n0 GLOBAL \r\n", "\r\n1 ISDEAD Y\r\n", "\r\n1 SOURCES @",
+                           "\r\n2 DISPOSITION \r\n", " PedigreeLink\r\n", " PLAC\r\n"})
+    ASSERT_NE(earlier.find(line), std::string::npos) << line;
+  std::unique_ptr<CGlobal> loaded = ImportText(earlier);
+  ASSERT_TRUE(loaded);
+  // But for one thing the earlier export lost: it wrote no word for a death
+  // the document did not count as one (a DEAT line with a place only),
+  // which every reading of a DEAT line takes for a death.
+  const auto alive = [](std::string xml) {
+    for (size_t at; (at = xml.find("<IsDead>Y</IsDead>")) != std::string::npos;) xml.erase(at, 18);
+    return xml;
+  };
+  const std::string expected = CanonicalValues(alive(RealTreeXml(*original)));
+  const std::string got = CanonicalValues(alive(RealTreeXml(*loaded)));
+  EXPECT_TRUE(got == expected) << FirstLinesApart(expected, got);
+}
+
+// ---------------------------------------------------------------------------
+// Another program's reading
+
+bool GrampsIsInstalled() {
+  return RunCommand("command -v gramps >/dev/null 2>&1 && echo yes").output.find("yes") != std::string::npos;
+}
+
+// What a genealogy program holds after reading a file, counted from its own
+// GEDCOM export of what it read: people, families, events by tag (a custom
+// event by its type), citations, notes; and apart the notes the program
+// makes of the lines it did not take (its import report).
+struct GrampsHoldings {
+  int people = 0, families = 0, citations = 0, notes = 0, reportNotes = 0;
+  std::map<std::string, int> events;
+};
+
+GrampsHoldings CountHoldings(const std::string& gedcom) {
+  static const char* const kNotEvents[] = {"NAME", "SEX",  "FAMC", "FAMS", "HUSB", "WIFE", "CHIL", "NOTE",
+                                           "SOUR", "CHAN", "OBJE", "REFN", "RIN",  "ASSO", "ALIA", "SUBM"};
+  GrampsHoldings h;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < gedcom.size()) {
+    size_t end = gedcom.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = gedcom.size();
+    lines.push_back(gedcom.substr(at, end - at));
+    at = gedcom.find_first_not_of("\r\n", end);
+    if (at == std::string::npos) break;
+  }
+  std::string record;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.size() < 3) continue;
+    const int level = line[0] - '0';
+    std::string rest = line.substr(2);
+    std::string tag = rest.substr(0, rest.find(' '));
+    std::string value = rest.size() > tag.size() ? rest.substr(tag.size() + 1) : "";
+    if (level == 0) {
+      if (!tag.empty() && tag[0] == '@') {
+        record = value.substr(0, value.find(' '));
+        value = value.size() > record.size() ? value.substr(record.size() + 1) : "";
+      } else {
+        record = tag;
+      }
+      h.people += record == "INDI";
+      h.families += record == "FAM";
+      if (record == "NOTE") (value.rfind("Records not imported into", 0) == 0 ? h.reportNotes : h.notes) += 1;
+      continue;
+    }
+    if (tag == "SOUR" && !value.empty() && value[0] == '@') ++h.citations;
+    if (tag == "NOTE" && !(value.size() > 1 && value[0] == '@')) ++h.notes;
+    if (level != 1 || (record != "INDI" && record != "FAM")) continue;
+    if (std::find(std::begin(kNotEvents), std::end(kNotEvents), tag) != std::end(kNotEvents)) continue;
+    if (tag == "EVEN" || tag == "FACT") {
+      std::string type;
+      if (i + 1 < lines.size() && lines[i + 1].rfind("2 TYPE ", 0) == 0) type = lines[i + 1].substr(7);
+      tag += ":" + type;
+    }
+    ++h.events[tag];
+  }
+  return h;
+}
+
+std::string DescribeHoldings(const GrampsHoldings& h) {
+  std::string out = std::to_string(h.people) + " people, " + std::to_string(h.families) + " families, " +
+                    std::to_string(h.citations) + " citations, " + std::to_string(h.notes) + " notes (+" +
+                    std::to_string(h.reportNotes) + " report notes); events:";
+  for (const auto& [tag, n] : h.events) out += " " + tag + "=" + std::to_string(n);
+  return out;
+}
+
+// The lines of a GEDCOM text as (level, tag) with the index of the line
+// each stands under.
+struct OutlineLine {
+  int level;
+  std::string tag;
+  int parent;
+};
+std::vector<OutlineLine> Outline(const std::string& text) {
+  std::vector<OutlineLine> out;
+  std::vector<int> stack;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    size_t p = line.find_first_not_of(" \t\xEF\xBB\xBF");
+    if (p == std::string::npos || line[p] < '0' || line[p] > '9') continue;
+    const int level = std::atoi(line.c_str() + p);
+    p = line.find(' ', p);
+    if (p == std::string::npos) continue;
+    std::string rest = line.substr(p + 1);
+    if (!rest.empty() && rest[0] == '@') rest = rest.substr(rest.find(' ') == std::string::npos ? rest.size() : rest.find(' ') + 1);
+    const std::string tag = rest.substr(0, rest.find(' '));
+    stack.resize(static_cast<size_t>(std::max(level, 0)));
+    out.push_back({level, tag, stack.empty() ? -1 : stack.back()});
+    stack.push_back(static_cast<int>(out.size()) - 1);
+  }
+  return out;
+}
+
+// NOTE lines below a line that has one before them.
+int JoinedNotes(const std::string& text) {
+  const std::vector<OutlineLine> lines = Outline(text);
+  std::map<int, int> notes;
+  for (const OutlineLine& line : lines)
+    if (line.level >= 1 && line.tag == "NOTE") ++notes[line.parent];
+  int joined = 0;
+  for (const auto& [parent, n] : notes) joined += n - 1;
+  return joined;
+}
+
+// SOUR lines below a DATE line.
+int CitationsBelowDates(const std::string& text) {
+  const std::vector<OutlineLine> lines = Outline(text);
+  int n = 0;
+  for (const OutlineLine& line : lines)
+    if (line.tag == "SOUR" && line.parent >= 0 && lines[static_cast<size_t>(line.parent)].tag == "DATE") ++n;
+  return n;
+}
+
+// Gramps reads each original and each of our exports (in parallel, each in a
+// throw-away home of its own) and writes back what it read: the two must
+// hold as many people, families, events of each tag, citations and notes,
+// but for the differences named here with their reasons.
+TEST_F(GedcomRealFilesTest, GrampsReadsFromEachExportWhatItReadsFromTheOriginal) {
+  if (!GrampsIsInstalled()) GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
+  // The trees up to 110 people; all of them (Gramps takes minutes over the
+  // larger ones) when ZQ_GEDCOM_ALL_TREES is set. The larger ones show what
+  // the program's import itself does not keep, which no export can give
+  // back: a custom line repeated in one record (EnglishTudorRoyalFamily's
+  // several "1 EVEN" of a person) is one custom tag holding one value, and
+  // its notes of such lines with it; a record whose ID an earlier record has
+  // (one in Japanese+Imperial+Family) is kept as a person of its own, which
+  // Gramps merges with the first; a person the program counts dead without
+  // a death event (a burial known) gets "DEAT Y" (washington).
+  const bool all = std::getenv("ZQ_GEDCOM_ALL_TREES") != nullptr;
+  const std::vector<std::string> trees(std::begin(kRealTrees), std::end(kRealTrees) - (all ? 0 : 4));
+  std::vector<std::string> jobs;
+  for (const std::string& tree : trees) {
+    const std::string& name = tree;
+    std::filesystem::copy_file(DataPath("gedcom/" + name + ".ged"), dir / ("original-" + name + ".ged"));
+    std::unique_ptr<CGlobal> imported = Import(DataPath("gedcom/" + name + ".ged"));
+    ASSERT_TRUE(imported) << name;
+    WriteFile(dir / ("export-" + name + ".ged"), RealTreeGedcom(*imported));
+    jobs.push_back("original-" + name);
+    jobs.push_back("export-" + name);
+  }
+  std::string list;
+  for (const std::string& job : jobs) list += ShellQuote(job) + " ";
+  // Four at a time: a Gramps start takes seconds of its own.
+  const testsupport::CommandResult run = RunCommand(
+      "cd " + ShellQuote(dir.path()) + " && printf '%s\\n' " + list +
+      " | xargs -P 4 -I{} sh -c 'HOME=\"$PWD/home-{}\" LANG=C.UTF-8 timeout 300 gramps -y -C tree -i \"{}.ged\" "
+      "-e \"{}.back.ged\" >\"{}.log\" 2>&1; echo \"{} exit=$?\"'");
+  for (const std::string& name : trees) {
+    SCOPED_TRACE(name);
+    for (const char* side : {"original-", "export-"}) {
+      const std::string job = side + name;
+      ASSERT_NE(run.output.find(job + " exit=0"), std::string::npos) << run.output << ReadFile(dir / (job + ".log"));
+      EXPECT_EQ(ReadFile(dir / (job + ".log")).find("Traceback"), std::string::npos) << ReadFile(dir / (job + ".log"));
+    }
+    GrampsHoldings original = CountHoldings(ReadFile(dir / ("original-" + name + ".back.ged")));
+    GrampsHoldings ours = CountHoldings(ReadFile(dir / ("export-" + name + ".back.ged")));
+    const std::string both = "\noriginal: " + DescribeHoldings(original) + "\nexport:   " + DescribeHoldings(ours);
+    EXPECT_GT(original.people, 0) << both;
+    // Named differences, each with its reason:
+    // - Gramps keeps the lines it does not take in notes of its own (its
+    //   import report): our export's annex is one record it does not know,
+    //   and the places' "_XREF" lines and the program's own details of
+    //   events are lines it passes over. Report notes are not notes of the
+    //   file: counted apart, not compared.
+    // - The program holds one comment per record and event: several NOTE
+    //   lines of one (Lincoln's "3 personal notes") are one note after the
+    //   export, with the texts one after the other.
+    // - The program reads a source cited under a line Gramps passes over
+    //   (a SOUR under a DATE) as a citation of its event, which the export
+    //   writes where GEDCOM has it: Gramps reads more citations, never
+    //   fewer.
+    const std::string text = ReadFile(DataPath("gedcom/" + name + ".ged"));
+    EXPECT_EQ(ours.people, original.people) << both;
+    EXPECT_EQ(ours.families, original.families) << both;
+    EXPECT_GE(ours.citations, original.citations) << both;
+    EXPECT_LE(ours.citations, original.citations + CitationsBelowDates(text)) << both;
+    EXPECT_EQ(ours.notes, original.notes - JoinedNotes(text)) << both;
+    EXPECT_EQ(ours.events, original.events) << both;
+  }
+}
+
+}  // namespace
