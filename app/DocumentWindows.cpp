@@ -16,6 +16,7 @@
 #include "app/AppShell.h"
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
+#include "app/ZarqView.h"
 #include "controls/ControlServices.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
@@ -67,6 +68,13 @@ void ReportPasswordNotGiven(const std::string& path) {
   std::u16string message;
   FormatTemplate(message, Utf8ToU16(text), MSGF_KIND_UTF8 | 1, FormatArgs(args, 1));
   AppMessageBox(MB_ICONINFORMATION, message);
+}
+
+// The views' zoom and place go to their pages, so that the file opens
+// where the user left it.
+void KeepViewStates(wxDocument& document) {
+  for (wxView* view : document.GetViewsVector())
+    if (auto* zarq = dynamic_cast<CZarqView*>(view)) zarq->SaveViewStateToZarqMap();
 }
 
 }  // namespace
@@ -129,6 +137,7 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
 }
 
 bool CZarqDocument::SaveTo(const std::string& path) {
+  KeepViewStates(*this);
   SetStatusTextA("Saving file...");
   wxBusyCursor wait;
   const bool saved = m_model->SaveDocument(path.c_str());
@@ -156,6 +165,7 @@ bool CZarqDocument::OnSaveDocument(const wxString& path) {
 
 bool CZarqDocument::Save() {
   // Scripts first: one that took the document's text has handled the save.
+  KeepViewStates(*this);
   SetStatusTextA("Saving file...");
   bool saved;
   {
