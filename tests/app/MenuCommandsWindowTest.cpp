@@ -413,6 +413,23 @@ TEST_F(MenuCommandsWindow, EnterOnAnIndividualWithItsPedigreeLinkOpensTheIndivid
   EXPECT_EQ(sheets.seen[0].title, "Individual Properties");
 }
 
+TEST_F(MenuCommandsWindow, TheViewMenuCentresOnTheSelection) {
+  wxPoint at;
+  CIndividual* person = CentredIndividual(at);
+  ASSERT_NE(person, nullptr);
+  view->SelectObject(person, false);
+  EXPECT_TRUE(Enabled({"View", "Centre on Selection"}));
+  view->ScrollBy(400, 300);
+  testsupport::PumpEvents(50);
+  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Centre on Selection"}));
+  const RECT b = person->GetBounds();
+  const RECT client = view->GetClientLogicalRect();
+  EXPECT_NEAR((client.left + client.right) / 2, (b.left + b.right) / 2, 10);
+  EXPECT_NEAR((client.top + client.bottom) / 2, (b.top + b.bottom) / 2, 10);
+  view->ClearSelection();
+  EXPECT_FALSE(Enabled({"View", "Centre on Selection"}));
+}
+
 TEST_F(MenuCommandsWindow, TheKeysSelectAllDeleteUndoAndRedo) {
   wxPoint at;
   ASSERT_NE(CentredIndividual(at), nullptr);
