@@ -18,6 +18,7 @@
 #include "app/MouseTools.h"
 #include "app/OpenFileCheck.h"
 #include "app/StartUpTiming.h"
+#include "app/ZarqView.h"
 #include "controls/ControlServices.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
@@ -86,6 +87,13 @@ void ReportPasswordNotGiven(const std::string& path) {
   AppMessageBox(MB_ICONINFORMATION, message);
 }
 
+// The views' zoom and place go to their pages, so that the file opens
+// where the user left it.
+void KeepViewStates(wxDocument& document) {
+  for (wxView* view : document.GetViewsVector())
+    if (auto* zarq = dynamic_cast<CZarqView*>(view)) zarq->SaveViewStateToZarqMap();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -152,6 +160,7 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
 }
 
 bool CZarqDocument::SaveTo(const std::string& path) {
+  KeepViewStates(*this);
   SetStatusTextA("Saving file...");
   wxBusyCursor wait;
   const bool saved = m_model->SaveDocument(path.c_str());
@@ -179,6 +188,7 @@ bool CZarqDocument::OnSaveDocument(const wxString& path) {
 
 bool CZarqDocument::Save() {
   // Scripts first: one that took the document's text has handled the save.
+  KeepViewStates(*this);
   SetStatusTextA("Saving file...");
   bool saved;
   {

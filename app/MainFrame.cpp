@@ -443,6 +443,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   view->AppendCheckItem(kCmdGridLines, "&Grid Lines");
   view->AppendCheckItem(kCmdDataTips, "Data T&ips");
   view->AppendCheckItem(4168, "Display &Page Layout");
+  view->Append(980, "&Centre on Selection");
   auto* zoom = new wxMenu;
   // Ctrl with the main keys' + and - and with the keypad's.
   wxMenuItem* zoomIn = AppendPackItem(*zoom, kCmdZoomIn, "ZoomIn", "Zoom &In\tCtrl++");

@@ -325,12 +325,18 @@ void CZarqView::OnInitialUpdate() {
   if (GetAppFlags() & kAppFlagGridOffByDefault) flags &= ~kDisplayGridLines;
   if (GetAppFlags() & kAppFlagDiagramDates) flags |= kDisplayDates;
   m_displayFlags = flags;
-  // The page: the one the file names, else the first.
+  TakeDisplayStateFromDocument();
+  TakePageFromDocument();
+}
+
+void CZarqView::TakePageFromDocument() {
+  // The page: the one the file names, else the first; shown as it was
+  // left.
+  CGlobal& data = GetData();
   CZarqMapList& pages = data.Pages();
   const int32_t named = static_cast<int32_t>(data.GetViewFlags() & kViewPageMask);
   m_page = pages.GetPageOrNull(named) ? named : pages.GetIndexAt(0);
   if (m_page < 0) m_page = 0;
-  TakeDisplayStateFromDocument();
   RestoreViewStateFromZarqMap();
 }
 
@@ -386,7 +392,13 @@ void CZarqView::OnDraw(wxDC*) {}
 
 void CZarqView::OnUpdate(wxView*, wxObject*) {
   if (!m_canvas) return;
-  if (GetZarqDocument() && &GetData() != m_displayStateSource) TakeDisplayStateFromDocument();
+  // A file read after the view was made: its display state, its page and
+  // that page's zoom and place.
+  if (GetZarqDocument() && &GetData() != m_displayStateSource) {
+    TakeDisplayStateFromDocument();
+    m_selection.RemoveAll();
+    TakePageFromDocument();
+  }
   RecomputeExtent();
   InvalidateAll();
   FillPageTabs();

@@ -231,6 +231,9 @@ class CZarqView : public wxView,
   // The display switches, format and mode go to the document (its data
   // object and the view state it saves), so that a save keeps them.
   void StoreDisplayStateInDocument();
+  // The zoom and the point in the middle go to the current page, as a
+  // switch of pages keeps them and a save writes them.
+  void SaveViewStateToZarqMap();
   // The display switches, format and mode the document carries (a file
   // that named them), taken by a new view and again when the document's
   // data object was replaced (a file read after the view was made).
@@ -408,8 +411,8 @@ class CZarqView : public wxView,
   void BeginPanning();
   void EndPanning();
   void UpdateModifiers(bool shift, bool ctrl, bool alt);
-  void SaveViewStateToZarqMap();
   void RestoreViewStateFromZarqMap();
+  void TakePageFromDocument();
   void DrawGrid(CDrawContext& dc);
   void DrawEmptyDocumentText(CDrawContext& dc);
   RECT PageBounds();

@@ -247,7 +247,6 @@ const Hidden kHidden[] = {
     {840, 843, "pedigree link types: offered by a pedigree link's own context menu"},
     {845, 847, "sources and contacts: offered by an individual's own context menu"},
     {930, 936, "family status and special symbols: offered by a family's and an individual's own context menus"},
-    {980, 980, "centre on the selection: the view's own key (the selection tool)"},
     {1088, 1088, "GEDCOM to HTML is not part of this version: its handler only says so"},
     {4028, 4028, "no command: the gap in the page commands' range 4025-4030"},
     {4127, 4129, "no command: the gap between the page history's walk and its entries"},

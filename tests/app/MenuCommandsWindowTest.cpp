@@ -413,6 +413,23 @@ TEST_F(MenuCommandsWindow, EnterOnAnIndividualWithItsPedigreeLinkOpensTheIndivid
   EXPECT_EQ(sheets.seen[0].title, "Individual Properties");
 }
 
+TEST_F(MenuCommandsWindow, TheViewMenuCentresOnTheSelection) {
+  wxPoint at;
+  CIndividual* person = CentredIndividual(at);
+  ASSERT_NE(person, nullptr);
+  view->SelectObject(person, false);
+  EXPECT_TRUE(Enabled({"View", "Centre on Selection"}));
+  view->ScrollBy(400, 300);
+  testsupport::PumpEvents(50);
+  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Centre on Selection"}));
+  const RECT b = person->GetBounds();
+  const RECT client = view->GetClientLogicalRect();
+  EXPECT_NEAR((client.left + client.right) / 2, (b.left + b.right) / 2, 10);
+  EXPECT_NEAR((client.top + client.bottom) / 2, (b.top + b.bottom) / 2, 10);
+  view->ClearSelection();
+  EXPECT_FALSE(Enabled({"View", "Centre on Selection"}));
+}
+
 TEST_F(MenuCommandsWindow, TheKeysSelectAllDeleteUndoAndRedo) {
   wxPoint at;
   ASSERT_NE(CentredIndividual(at), nullptr);
@@ -538,6 +555,36 @@ TEST_F(OpenedViewWindow, AnImportedFileOpensFittedAndCentred) {
   const int32_t slackX = (client.right - client.left) / 10 + 2, slackY = (client.bottom - client.top) / 10 + 2;
   EXPECT_NEAR(page.left - client.left, client.right - page.right, slackX);
   EXPECT_NEAR(page.top - client.top, client.bottom - page.bottom, slackY);
+}
+
+// A document saved and opened again shows the view it was saved with: the
+// same zoom, the same point in the middle.
+TEST_F(OpenedViewWindow, AReopenedDocumentOpensAtItsSavedView) {
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Saved view.zql", 30, wxSize(1100, 760)));
+  CDrawObject* person = nullptr;
+  for (void* item : doc->Global().DrawnObjects())
+    if (auto* object = static_cast<CDrawObject*>(item); object && object->GetTypeCode() == kTypeIndividual)
+      person = object;
+  ASSERT_NE(person, nullptr);
+  const RECT b = person->GetBounds();
+  const POINT centre{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  view->SetZoom(150);
+  view->CenterOn(centre);
+  testsupport::PumpEvents(100);
+  ASSERT_TRUE(doc->OnSaveDocument(wxString::FromUTF8(path.c_str())));
+  wxCommandEvent close(wxEVT_MENU, kCmdFileClose);
+  doc->ProcessEvent(close);
+  testsupport::PumpEvents(300);
+  wxTheApp->ProcessIdle();
+  ASSERT_TRUE(editor->GetOpenDocuments().empty());
+  ASSERT_NE(editor->OpenDocumentFile(path), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TakeOnlyDocument());
+  testsupport::PumpEvents(300);
+  testsupport::SaveScreenshot(*editor->Frame(), "app-reopened-at-saved-view");
+  EXPECT_EQ(view->GetZoom(), 150);
+  const RECT client = view->GetClientLogicalRect();
+  EXPECT_NEAR((client.left + client.right) / 2, centre.x, 20);
+  EXPECT_NEAR((client.top + client.bottom) / 2, centre.y, 20);
 }
 
 }  // namespace
