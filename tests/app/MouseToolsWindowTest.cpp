@@ -64,15 +64,14 @@ class MouseToolsWindow : public apptest::EditorFixture {
   }
 
   CGlobal& Data() { return doc->Global(); }
-  // A command of a pop-up menu: handed to the canvas, whence it reaches
-  // the view (as every menu command of the document window does).
-  void ContextCommand(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(view->Canvas());
-    view->Canvas()->GetEventHandler()->ProcessEvent(event);
+  UndoHistory& History() { return Data().History(); }
+  // A key the user presses in the diagram, with its modifiers.
+  void Keys(int key, int modifiers) {
+    view->Canvas()->SetFocus();
+    testsupport::PumpEvents(30);
+    wxUIActionSimulator().Char(key, modifiers);
     testsupport::PumpEvents(150);
   }
-  UndoHistory& History() { return Data().History(); }
 
   POINT TreeCentre() {
     const RECT b = GetObjectsUnionRect(Data().DrawnObjects());
@@ -849,7 +848,7 @@ TEST_F(MouseToolsWindow, APasteWhileThePainterPreviewsIsAStepOfItsOwn) {
   ASSERT_GE(people.size(), 3u);
   // One person copied.
   view->SelectObject(people[0], false);
-  ContextCommand(kCmdEditCopy);
+  Keys('c', wxMOD_CONTROL);
   ASSERT_TRUE(ClipboardOffersPaste());
   view->ClearSelection();
   const std::string before = SavedText();
@@ -865,8 +864,9 @@ TEST_F(MouseToolsWindow, APasteWhileThePainterPreviewsIsAStepOfItsOwn) {
   ASSERT_EQ(GetFormatPainterTool().GetIndividual(), people[2]);
   ASSERT_TRUE(History().IsTransactionOpen());
 
-  // Paste reaches the view as a menu command while the painter is the tool.
-  ContextCommand(kCmdEditPaste);
+  // Paste reaches the view through the Edit menu's key while the painter
+  // is the tool.
+  Keys('v', wxMOD_CONTROL);
   EXPECT_EQ(Data().DrawnObjects().GetCount(), drawn + 1) << "the person pasted";
   EXPECT_EQ(History().GetStepCount(), steps + 1);
   EXPECT_FALSE(History().IsTransactionOpen());
