@@ -84,9 +84,14 @@ class GridWindowUi : public testsupport::WindowTest {
   void Focus() {
     frame->Raise();
     // Without a window manager the keyboard follows the pointer.
-    wxUIActionSimulator().MouseMove(grid->GetScreenRect().GetPosition() + wxPoint(30, 5));
+    // On a loaded machine the pointer and the focus arrive late; keys sent
+    // before would go to no window.
+    const wxPoint to = grid->GetScreenRect().GetPosition() + wxPoint(30, 5);
+    wxUIActionSimulator().MouseMove(to);
+    for (int i = 0; i < 50 && wxGetMousePosition() != to; ++i) PumpEvents(10);
     PumpEvents(30);
     grid->SetFocus();
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != grid; ++i) PumpEvents(10);
     PumpEvents(60);
   }
   void Key(int key, int modifiers = wxMOD_NONE) {
