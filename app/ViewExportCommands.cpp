@@ -185,6 +185,8 @@ bool CZarqView::RunExportCommand(int id) {
       return true;
     }
     case kCmdFlushPictures:
+      // The flushed properties are stored in the document.
+      if (IsReadOnlyRefused()) return true;
       FlushCachedPictureProperties(data);
       InvalidateAll();
       return true;

@@ -100,8 +100,8 @@ void CAutoArrangeInfoDialog::CreateControls() {
   };
   text("txtAutoArrange", "AutoArrange");
   text("txtAutoArrangeDescription",
-       "AutoArrange places parents above their family line and children below it, and chains the families of "
-       "one person along one line.");
+       "AutoArrange places parents above their family line and children below it, each generation in a row of "
+       "its own, and stands a person with several partners between them.");
   text("txtTips", "Tips");
   text("txtTip1", "Select part of a tree to arrange only that part; the rest stays where it is.");
   text("txtTip2", "Undo takes the whole arrangement back in one step.");

@@ -672,6 +672,29 @@ TEST_F(PageExportWindow, MovingPicturesIsUndoneByCancelAndKeptByClose) {
   for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(pictures[i]->GetStoredPath(), before[i]) << "undone";
 }
 
+// Refreshing the pictures drops the picture properties the document
+// stores: a protected document refuses it, as it refuses moving them.
+TEST_F(PageExportWindow, FlushingPicturesIsRefusedOnAReadOnlyDocument) {
+  DecorateTree();
+  ASSERT_TRUE(WaitForPictures());
+  Menu(kCmdReadOnlyProtect);
+  ASSERT_TRUE(view->IsReadOnly());
+  Data().SetModifiedFlag(false);
+  {
+    MessageBoxRecorder boxes(IDOK);
+    Menu(kCmdFlushPictures);
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "the read-only message";
+  }
+  EXPECT_FALSE(Data().IsModified());
+  Menu(kCmdReadOnlyProtect);
+  ASSERT_FALSE(view->IsReadOnly());
+  {
+    MessageBoxRecorder boxes(IDOK);
+    Menu(kCmdFlushPictures);
+    EXPECT_TRUE(boxes.boxes().empty()) << "an open document flushes at once";
+  }
+}
+
 }  // namespace
 
 // The picture maintenance behind 4156 and 4157, on a document without
