@@ -240,13 +240,16 @@ bool CZarqDoc::OpenWithLoader(const char* nativePath) {
   std::unique_ptr<CGlobal> loaded = importer.HandOver();
   if (!loaded) return false;
   SetPath(nativePath);
-  SetFlag(kFlagReadOnly, !IsWritableFile(m_path));
   SetGlobal(std::move(loaded));
   switch (importer.GetFormat()) {
     case kImportXmlText: m_sourceFormat = kSourceXmlText; break;
     case kImportGedcom: m_sourceFormat = kSourceGedcom; break;
     default: m_sourceFormat = kSourceNative; break;
   }
+  // An imported file is never written back (its tree is saved as a document
+  // under a new name), so a file the user may not write still gives a tree
+  // the user can edit.
+  SetFlag(kFlagReadOnly, m_sourceFormat == kSourceNative && !IsWritableFile(m_path));
   SetModified(false);
   return true;
 }

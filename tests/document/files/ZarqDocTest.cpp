@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -805,6 +806,18 @@ TEST_F(ZarqDocTest, CancellingTheCentringQuestionKeepsTheFileAndItIsAskedOnce) {
   EXPECT_EQ(asker.asked.size(), 1u);
   EXPECT_NE(ReadFile(path), "the file as it was");
   SetTreeSizeAsker(previous);
+}
+
+// A GEDCOM file the user may not write imports into a tree the user can
+// edit: it is saved under a new name, never over the file.
+TEST_F(ZarqDocTest, AnImportFromAFileOthersOwnIsEditable) {
+  const std::string path = dir / "Family.ged";
+  std::ofstream(path) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  CZarqDoc imported(&log);
+  ASSERT_TRUE(imported.OpenDocument(path.c_str()));
+  EXPECT_EQ(imported.GetSourceFormat(), CZarqDoc::kSourceGedcom);
+  EXPECT_EQ(imported.GetFlags() & CZarqDoc::kFlagReadOnly, 0u);
 }
 
 }  // namespace
