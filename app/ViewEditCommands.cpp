@@ -19,6 +19,7 @@
 #include "app/TableLayoutWindow.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
+#include "controls/ExportProgress.h"
 #include "controls/Menus.h"
 #include "controls/PropertyBinding.h"
 #include "controls/TreeSizeDialogs.h"
@@ -29,6 +30,7 @@
 #include "document/drawn/PageObjects.h"
 #include "document/editing/Clipboard.h"
 #include "document/editing/UndoHistory.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "objects/AutoArrange.h"
 #include "objects/annotations/Labels.h"
@@ -518,16 +520,27 @@ bool RunArrange(CZarqView& view, int32_t id) {
   Selected(view, selected);
   if (id == kCommandArrangePage || id == kCommandArrangeSelection) ShowAutoArrangeInfoOnce();
   wxBusyCursor wait;
+  // A long arrangement shows its progress with Cancel, which takes the
+  // whole arrangement back.
+  const char* text = GetDictionaryText("Messages", "logAutoArranging");
+  CExportProgress window(view.GetFrame(), "AutoArrange", wxString::FromUTF8(text ? text : "AutoArranging..."));
+  const ArrangeProgress progress = [&window](double part) {
+    return window.Update(static_cast<int64_t>(part * 1000), 1000);
+  };
   bool done = false;
   switch (id) {
     case kCommandMoveFamilyHere: done = MoveFamilyToPageCommand(data, view, page, selected); break;
     case kCommandBalanceTree: done = BalanceTreeCommand(data, view, page); break;
-    case kCommandArrangePage: done = AutoArrangePageCommand(data, view, page); break;
-    case kCommandArrangeSelection: done = AutoArrangeSelectionCommand(data, view, page, selected); break;
+    case kCommandArrangePage: done = AutoArrangePageCommand(data, view, page, progress); break;
+    case kCommandArrangeSelection:
+      done = AutoArrangeSelectionCommand(data, view, page, selected, progress);
+      break;
     case kCommandArrangeTrivial: done = TrivialArrangeCommand(data, view, page); break;
     default: break;
   }
-  if (done) {
+  // A cancelled arrangement was put back, but the view may have painted
+  // it half done while the progress window let it.
+  if (done || window.Cancelled()) {
     view.RecomputeExtent();
     view.InvalidateAll();
   }

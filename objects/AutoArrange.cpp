@@ -154,9 +154,14 @@ void RemoveAllLayoutRecords(CGlobal& global) {
 // ---------------------------------------------------------------------------
 // One run
 
+// Thrown through the run when the progress answers stop; the run's guards
+// clean up on the way out.
+struct ArrangeStop {};
+
 class Arranger {
  public:
-  Arranger(CGlobal& global, int32_t page) : m_global(global), m_page(page) {}
+  Arranger(CGlobal& global, int32_t page, const ArrangeProgress& progress)
+      : m_global(global), m_page(page), m_progress(progress) {}
   ~Arranger() {
     // Whatever happened, no record outlives the run.
     RemoveAllLayoutRecords(m_global);
@@ -179,9 +184,19 @@ class Arranger {
     return found == m_linksOf.end() ? none : found->second;
   }
   void SideBySide();
+  // Reports the run's progress: the trees placed so far plus `within` of
+  // the tree being placed; a small step is reported only once enough work
+  // has gathered. Throws ArrangeStop when the answer is stop.
+  void Report(double within, bool always = false);
 
   CGlobal& m_global;
   int32_t m_page;
+  const ArrangeProgress& m_progress;
+  double m_total = 0;          // records of every tree
+  double m_placed = 0;         // records of the trees placed
+  double m_treeSize = 0;       // records of the tree being placed
+  double m_lastReported = -1;  // records done at the last report
+  double m_lastFraction = 0;
   CDrawContext m_dc;
   std::unique_ptr<IDrawDevice> m_device;
   std::vector<CDrawObject*> m_set;
@@ -196,6 +211,21 @@ class Arranger {
   void PlaceTree(const Tree& tree);
   int32_t m_passes = 0;
 };
+
+void Arranger::Report(double within, bool always) {
+  if (!m_progress) return;
+  // Reporting costs a call into the windows: a few thousand people's work
+  // between two reports keeps it out of the run's time.
+  constexpr double kReportGrain = 2000;
+  const double done = m_placed + std::clamp(within, 0.0, 1.0) * m_treeSize;
+  if (!always && m_lastReported >= 0 && done - m_lastReported < kReportGrain) return;
+  m_lastReported = done;
+  // Before the trees are known (the run's first report) nothing is done.
+  const double part = m_total > 0 ? std::min(done / m_total, 1.0) : (within >= 1 ? 1.0 : 0.0);
+  const double fraction = std::max(m_lastFraction, part);
+  m_lastFraction = fraction;
+  if (!m_progress(fraction)) throw ArrangeStop{};
+}
 
 Record* Arranger::MakeRecord(CNodeObject& node, bool family) {
   if (Record* existing = RecordOf(&node)) return existing;
@@ -794,7 +824,9 @@ void Arranger::PlaceTree(const Tree& tree) {
     bestOrder = order;
     for (size_t c = 0; c < clusters.size(); ++c) bestMembers[c] = clusters[c].members;
   };
+  constexpr double kSteps = kOrderSweeps + kPlacementSweeps;
   for (int sweep = 0; sweep < kOrderSweeps; ++sweep) {
+    Report(sweep / kSteps);
     for (size_t r = 1; r < rows; ++r) downSweep(r);
     keepBest();
     for (size_t r = rows - 1; r-- > 0;) upSweep(r);
@@ -937,6 +969,7 @@ void Arranger::PlaceTree(const Tree& tree) {
     setRow(r, wish, count);
   };
   for (int sweep = 0; sweep < kPlacementSweeps; ++sweep) {
+    Report((kOrderSweeps + sweep) / kSteps);
     for (size_t r = 1; r < rows; ++r) placeRow(r);
     for (size_t r = rows - 1; r-- > 0;) placeRow(r);
   }
@@ -1198,6 +1231,8 @@ void Arranger::SideBySide() {
 int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
   UndoHistory& history = m_global.History();
   const bool noting = history.IsTransactionOpen();
+  // A stop before anything moved leaves even an unnoted run untouched.
+  Report(0, true);
   // Every individual's pedigree links, in the document's order.
   for (void* item : m_global.DrawnObjects()) {
     CPedigreeLink* link = AsLink(static_cast<IRuntimeObject*>(item));
@@ -1274,7 +1309,14 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
   }
   FillRecords();
   SplitIntoTrees();
-  for (const Tree& tree : m_trees) PlaceTree(tree);
+  for (const Tree& tree : m_trees) m_total += static_cast<double>(tree.records.size());
+  for (const Tree& tree : m_trees) {
+    m_treeSize = static_cast<double>(tree.records.size());
+    Report(0);
+    PlaceTree(tree);
+    m_placed += m_treeSize;
+  }
+  m_treeSize = 0;
   for (void* item : m_global.DrawnObjects()) {
     CDrawObject* object = AsDrawn(item);
     if (object && (object->GetFlags() & kDrawPageTestMask) == (static_cast<uint32_t>(m_page) << kDrawPageShift))
@@ -1291,6 +1333,7 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
     CDrawObject* object = AsDrawn(item);
     if (object && object->IsOnPage(m_page)) Relayout(*object);
   }
+  Report(1, true);
   return std::max(m_passes, 1);
 }
 
@@ -1317,7 +1360,8 @@ ArrangeMeasurerFactory SetArrangeMeasurer(ArrangeMeasurerFactory factory) { retu
 ArrangeStatusSink SetArrangeStatusSink(ArrangeStatusSink sink) { return g_status.exchange(sink); }
 ITreeSizeAsker* SetTreeSizeAsker(ITreeSizeAsker* asker) { return g_asker.exchange(asker); }
 
-int32_t AutoArrange(CGlobal& global, const PtrArray& objects, int32_t page, uint32_t options) {
+int32_t AutoArrange(CGlobal& global, const PtrArray& objects, int32_t page, uint32_t options,
+                    const ArrangeProgress& progress) {
   CursorGuard cursor;
   SetWaitCursor();
   ShowStatus("logAutoArranging");
@@ -1333,22 +1377,28 @@ int32_t AutoArrange(CGlobal& global, const PtrArray& objects, int32_t page, uint
   global.UpdateReferences();
   NotePage(global, page);
   RemoveAllLayoutRecords(global);
-  Arranger arranger(global, page);
-  return arranger.Run(objects, options);
+  try {
+    Arranger arranger(global, page, progress);
+    return arranger.Run(objects, options);
+  } catch (const ArrangeStop&) {
+    return kArrangeStopped;
+  }
 }
 
-void AutoArrangeKeepingAnchor(CGlobal& global, const PtrArray& objects, int32_t page, CDrawObject* anchor) {
+bool AutoArrangeKeepingAnchor(CGlobal& global, const PtrArray& objects, int32_t page, CDrawObject* anchor,
+                              const ArrangeProgress& progress) {
   POINT before{};
   if (anchor) anchor->GetHandlePoint(before, -1);
-  AutoArrange(global, objects, page, 0);
-  if (!anchor) return;
+  if (AutoArrange(global, objects, page, 0, progress) == kArrangeStopped) return false;
+  if (!anchor) return true;
   POINT after{};
   anchor->GetHandlePoint(after, -1);
   const int32_t dx = SnapToGrid(before.x - after.x);
   const int32_t dy = SnapToGrid(before.y - after.y);
-  if (dx == 0 && dy == 0) return;
+  if (dx == 0 && dy == 0) return true;
   for (void* item : objects)
     if (CDrawObject* object = AsDrawn(item)) object->MoveBy(dx, dy);
+  return true;
 }
 
 namespace {
@@ -1364,10 +1414,10 @@ void CollectPage(CGlobal& global, int32_t page, PtrArray& out) {
 
 }  // namespace
 
-void AutoArrangePage(CGlobal& global, int32_t page, uint32_t options) {
+int32_t AutoArrangePage(CGlobal& global, int32_t page, uint32_t options, const ArrangeProgress& progress) {
   PtrArray objects;
   CollectPage(global, page, objects);
-  AutoArrange(global, objects, page, options);
+  return AutoArrange(global, objects, page, options, progress);
 }
 
 int32_t TrivialAutoArrange(CGlobal& global, int32_t page) {
@@ -1524,6 +1574,13 @@ bool RunCommand(IPageCommandHost& host, uint32_t command, Body body) {
   return body();
 }
 
+// A stopped arrangement takes back its whole undo step there and then (the
+// command's own close then finds nothing open and does nothing).
+bool KeepUnlessStopped(CGlobal& global, bool finished) {
+  if (!finished) global.History().CancelTransaction(nullptr);
+  return finished;
+}
+
 }  // namespace
 
 CDrawObject* FindSelectionAnchor(CGlobal& global, const PtrArray& selection) {
@@ -1553,10 +1610,10 @@ bool BalanceTreeCommand(CGlobal& global, IPageCommandHost& host, int32_t page) {
   });
 }
 
-bool AutoArrangePageCommand(CGlobal& global, IPageCommandHost& host, int32_t page) {
+bool AutoArrangePageCommand(CGlobal& global, IPageCommandHost& host, int32_t page,
+                            const ArrangeProgress& progress) {
   return RunCommand(host, kCommandArrangePage, [&] {
-    AutoArrangePage(global, page, 0);
-    return true;
+    return KeepUnlessStopped(global, AutoArrangePage(global, page, 0, progress) != kArrangeStopped);
   });
 }
 
@@ -1567,7 +1624,8 @@ bool TrivialArrangeCommand(CGlobal& global, IPageCommandHost& host, int32_t page
   });
 }
 
-bool AutoArrangeSelectionCommand(CGlobal& global, IPageCommandHost& host, int32_t page, const PtrArray& selection) {
+bool AutoArrangeSelectionCommand(CGlobal& global, IPageCommandHost& host, int32_t page, const PtrArray& selection,
+                                 const ArrangeProgress& progress) {
   return RunCommand(host, kCommandArrangeSelection, [&] {
     PtrArray objects;
     std::unordered_set<const void*> selected;
@@ -1582,8 +1640,8 @@ bool AutoArrangeSelectionCommand(CGlobal& global, IPageCommandHost& host, int32_
       const void* family = static_cast<IRuntimeObject*>(link->GetFamily());
       if (individual && family && InsideSet(selected, individual) && InsideSet(selected, family)) objects.Add(item);
     }
-    AutoArrangeKeepingAnchor(global, objects, page, FindSelectionAnchor(global, selection));
-    return true;
+    return KeepUnlessStopped(
+        global, AutoArrangeKeepingAnchor(global, objects, page, FindSelectionAnchor(global, selection), progress));
   });
 }
 

@@ -24,6 +24,7 @@
 // the program; tests install a device of fixed-width letters.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,15 +63,30 @@ ArrangeMeasurerFactory SetArrangeMeasurer(ArrangeMeasurerFactory factory);
 using ArrangeStatusSink = void (*)(const char* utf8);
 ArrangeStatusSink SetArrangeStatusSink(ArrangeStatusSink sink);
 
+// The progress of a run: called with the part done (0 to 1, never
+// falling; 1 last when the run ends with something arranged) at its start
+// and then between trees and between the sweeps of a large tree, never
+// more often than every few thousand people's work; answers false to stop
+// the run. An empty function is never called.
+using ArrangeProgress = std::function<bool(double done)>;
+// What a stopped run answers. The objects may have moved part of the way:
+// the caller rolls back the undo step the run was noted to (the commands
+// below do), or puts the tree on its grid (an import does).
+inline constexpr int32_t kArrangeStopped = -1;
+
 // Arranges the objects (of the page) that the set holds, with the families
 // and pedigree links a trivial arrangement took off the page. Answers the
-// number of trees placed (at least 1; 0 when there was nothing to do).
-int32_t AutoArrange(CGlobal& global, const PtrArray& objects, int32_t page, uint32_t options);
+// number of trees placed (at least 1; 0 when there was nothing to do), or
+// kArrangeStopped.
+int32_t AutoArrange(CGlobal& global, const PtrArray& objects, int32_t page, uint32_t options,
+                    const ArrangeProgress& progress = {});
 // Arranges and then moves the objects back by a grid-snapped offset, so
 // that the anchor (its handle point -1) ends where it was. Null: no anchor.
-void AutoArrangeKeepingAnchor(CGlobal& global, const PtrArray& objects, int32_t page, CDrawObject* anchor);
-// Every object of the page.
-void AutoArrangePage(CGlobal& global, int32_t page, uint32_t options);
+// False when stopped (nothing is moved back).
+bool AutoArrangeKeepingAnchor(CGlobal& global, const PtrArray& objects, int32_t page, CDrawObject* anchor,
+                              const ArrangeProgress& progress = {});
+// Every object of the page; answers as AutoArrange.
+int32_t AutoArrangePage(CGlobal& global, int32_t page, uint32_t options, const ArrangeProgress& progress = {});
 // The page's individuals on a square grid of 200 sorted by their names;
 // the page's families and pedigree links leave the page (a later AutoArrange
 // brings them back). Answers the number of individuals placed.
@@ -101,7 +117,9 @@ enum : int32_t {
 int32_t CheckTreeCentredBeforeSave(CGlobal& global, int32_t page, const std::string& pathName);
 
 // --- the view's commands (each one undo step; refused on a read-only
-// document). The page is the view's current page.
+// document). The page is the view's current page. An arrangement the
+// progress stops takes its undo step back whole: the document is as it was
+// and the history has no new step; the command answers false.
 enum : uint32_t {
   kCommandMoveFamilyHere = 849,
   kCommandBalanceTree = 967,
@@ -112,11 +130,13 @@ enum : uint32_t {
 // 967. False when refused.
 bool BalanceTreeCommand(CGlobal& global, IPageCommandHost& host, int32_t page);
 // 968: the page with options 0.
-bool AutoArrangePageCommand(CGlobal& global, IPageCommandHost& host, int32_t page);
+bool AutoArrangePageCommand(CGlobal& global, IPageCommandHost& host, int32_t page,
+                            const ArrangeProgress& progress = {});
 // 969: the selection with the pedigree links between selected objects; the
 // object a link joins to one outside the selection stays where it is (when
 // there is exactly one).
-bool AutoArrangeSelectionCommand(CGlobal& global, IPageCommandHost& host, int32_t page, const PtrArray& selection);
+bool AutoArrangeSelectionCommand(CGlobal& global, IPageCommandHost& host, int32_t page, const PtrArray& selection,
+                                 const ArrangeProgress& progress = {});
 // 970.
 bool TrivialArrangeCommand(CGlobal& global, IPageCommandHost& host, int32_t page);
 // 849: the selected family (an individual's family when an individual is

@@ -34,6 +34,7 @@
 #include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/xml/XmlDocument.h"
+#include "objects/AutoArrange.h"
 
 class CCollection;
 class CCollectionSet;
@@ -91,6 +92,10 @@ class CDocumentImporter final : public IObjectLookup {
   std::unique_ptr<CGlobal> HandOver();
 
   uint32_t GetFlags() const noexcept { return m_flags; }
+  // The progress of the tree's layout (see AutoArrange); when it answers
+  // stop, the tree's individuals are put on the grid instead, as for a tree
+  // too big to arrange.
+  void SetArrangeProgress(ArrangeProgress progress) { m_arrangeProgress = std::move(progress); }
   uint32_t GetFormat() const noexcept { return m_flags & kImportFormatMask; }
   int32_t GetErrorCount() const noexcept { return m_errors; }
   // Writes "[Import Summary]" and the counts of what was made.
@@ -163,6 +168,7 @@ class CDocumentImporter final : public IObjectLookup {
 
   LogControl* m_log;
   uint32_t m_flags;
+  ArrangeProgress m_arrangeProgress;
   int32_t m_errors = 0;
   XmlDocument m_xml;
   XmlNode* m_root = nullptr;

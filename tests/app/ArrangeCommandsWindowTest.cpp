@@ -4,6 +4,8 @@
 // once the user said so.
 
 #include <gtest/gtest.h>
+#include <wx/progdlg.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <tuple>
 
 #include "app/ZarqView.h"
+#include "controls/ExportProgress.h"
 #include "controls/TreeSizeDialogs.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
@@ -130,6 +133,68 @@ TEST_F(ArrangeCommandsWindow, ARefusedOrEmptyCommandLeavesNoStep) {
   }
   EXPECT_EQ(Position(), position);
   EXPECT_EQ(Positions(), before);
+}
+
+// The progress window of an arrangement (shown at once here, where a real
+// one waits for a long run) and its Cancel, pressed with the pointer once
+// every person has moved: the page is as it was and no undo step is left.
+TEST_F(ArrangeCommandsWindow, CancelInTheProgressWindowTakesTheArrangementBack) {
+  UndoHistory& history = view->GetUndoHistory();
+  PtrArray all;
+  CollectOnPage(view->GetData().DrawnObjects(), view->GetPageIndex(), all);
+  // A person dragged aside first (a step of its own), so the arrangement
+  // has something to move.
+  history.BeginTransactionById(31560);
+  history.MarkAllChanged();
+  for (void* item : all) {
+    auto* object = static_cast<CDrawObject*>(item);
+    if (object->GetTypeCode() != kTypeIndividual) continue;
+    object->MoveBy(700, 300);
+    break;
+  }
+  history.EndTransactionIf(view, true);
+  const Places before = Positions();
+  const int32_t position = Position();
+
+  int steps = 0;
+  bool cancelled = false;
+  bool movedWhenCancelled = false;
+  std::string shot;
+  CExportProgress::SetStepHookForTests([&](wxProgressDialog& window) {
+    ++steps;
+    if (steps == 1) {
+      EXPECT_TRUE(window.IsShown());
+      EXPECT_EQ(window.GetTitle(), "AutoArrange");
+      testsupport::PumpEvents(100);
+      shot = testsupport::SaveScreenshot(window, "app-arrange-progress");
+    }
+    if (steps == 2) {
+      movedWhenCancelled = Positions() != before;
+      wxWindow* cancel = window.FindWindow(wxID_CANCEL);
+      ASSERT_NE(cancel, nullptr);
+      const wxSize size = cancel->GetClientSize();
+      wxUIActionSimulator sim;
+      sim.MouseMove(cancel->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+      testsupport::PumpEvents(50);
+      sim.MouseClick();
+      for (int wait = 0; wait < 40 && !window.WasCancelled(); ++wait) testsupport::PumpEvents(50);
+      cancelled = window.WasCancelled();
+    }
+  });
+  Menu(kCommandArrangePage);
+  CExportProgress::SetStepHookForTests(nullptr);
+  EXPECT_EQ(steps, 2) << "the run starts and ends with a report";
+  EXPECT_TRUE(cancelled) << "the pointer's click reached Cancel";
+  EXPECT_TRUE(movedWhenCancelled) << "Cancel came after the people had moved";
+  EXPECT_FALSE(shot.empty());
+  EXPECT_EQ(Positions(), before) << "every position is back";
+  EXPECT_EQ(Position(), position) << "no undo step";
+  EXPECT_FALSE(history.IsTransactionOpen());
+  EXPECT_EQ(wxWindow::FindWindowByName("ExportProgress"), nullptr) << "the window went with the run";
+  // Without Cancel the same command arranges, as one step.
+  Menu(kCommandArrangePage);
+  EXPECT_EQ(Position(), position + 1);
+  EXPECT_NE(Positions(), before);
 }
 
 }  // namespace

@@ -702,3 +702,108 @@ TEST_F(AutoArrangeTest, GeneratedTreesKeepEachFamilyLineClearOfOthers) {
 }
 
 }  // namespace
+
+// A large generated tree (couples, each with a few children who marry
+// people from outside) and some small separate trees: the progress of its
+// arrangement rises from 0 to 1 with steps between, and a stop at any
+// report takes the whole arrangement back, leaving the history as it was.
+// Where each object stands, on which page, shown or taken off, and its
+// link's bends (the flags that only cache a measurement are left out).
+struct ObjectState {
+  int32_t x, y;
+  uint32_t flags;
+  int32_t bends;
+  bool operator==(const ObjectState&) const = default;
+};
+std::vector<ObjectState> StateOf(CGlobal& doc) {
+  std::vector<ObjectState> out;
+  for (void* item : doc.DrawnObjects()) {
+    auto* object = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item));
+    auto* link = dynamic_cast<CPedigreeLink*>(object);
+    POINT p{};
+    object->GetHandlePoint(p, -1);
+    out.push_back({p.x, p.y, object->GetFlags() & (kDrawPageMask | kDrawHidden), link ? static_cast<int32_t>(link->Points().GetCount()) : -1});
+  }
+  return out;
+}
+
+TEST_F(AutoArrangeTest, ProgressRisesToOneAndAStopTakesTheWholeArrangementBack) {
+  TreeDoc t;
+  std::mt19937 random(62);
+  int32_t x = 0;
+  const auto person = [&](int32_t gender) {
+    x += 40;
+    return t.Person("P", gender, x % 4000, (x / 4000) * 90);
+  };
+  std::vector<CFamily*> open;
+  const auto marry = [&](CIndividual* a, CIndividual* b) {
+    CFamily* f = t.Family();
+    t.Link(a, f, kLinkTypeParent);
+    t.Link(b, f, kLinkTypeParent);
+    open.push_back(f);
+  };
+  int32_t people = 2;
+  marry(person(kGenderMale), person(kGenderFemale));
+  for (size_t next = 0; people < 5000 && next < open.size(); ++next) {
+    const int children = 1 + static_cast<int>(random() % 3);
+    for (int c = 0; c < children; ++c) {
+      CIndividual* child = person(c % 2 ? kGenderFemale : kGenderMale);
+      t.Link(child, open[next], kLinkTypeBiological);
+      ++people;
+      if (next < 20 || random() % 4 != 0) {
+        marry(child, person(c % 2 ? kGenderMale : kGenderFemale));
+        ++people;
+      }
+    }
+  }
+  for (int k = 0; k < 20; ++k) marry(person(kGenderMale), person(kGenderFemale));
+  ASSERT_GE(people, 5000);
+  t.doc.History().SetVerifyNotes(true);
+  FakeHost host(t.doc);
+  // A first step, so that the history has something a stop must keep.
+  ASSERT_TRUE(BalanceTreeCommand(t.doc, host, 0));
+  std::u16string lastStep;
+  ASSERT_TRUE(t.doc.History().GetUndoDescription(lastStep));
+  const std::vector<ObjectState> before = StateOf(t.doc);
+
+  std::vector<double> parts;
+  const ArrangeProgress record = [&parts](double part) {
+    parts.push_back(part);
+    return true;
+  };
+  // A finished run, taken back by Undo, shows the reports a stop can meet.
+  ASSERT_TRUE(AutoArrangePageCommand(t.doc, host, 0, record));
+  ASSERT_GE(parts.size(), 3u) << "a tree of thousands reports between its sweeps";
+  EXPECT_TRUE(parts[1] > 0 && parts[1] < 1) << parts[1];
+  EXPECT_EQ(parts.front(), 0.0);
+  EXPECT_EQ(parts.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end()));
+  EXPECT_TRUE(std::all_of(parts.begin(), parts.end(), [](double p) { return p >= 0 && p <= 1; }));
+  EXPECT_NE(StateOf(t.doc), before);
+  PtrArray affected;
+  ASSERT_NE(t.doc.History().Undo(nullptr, affected), 0);
+  ASSERT_EQ(StateOf(t.doc), before);
+
+  const size_t reports = parts.size();
+  for (const size_t stopAt : {size_t{1}, size_t{2}, reports / 2, reports - 1, reports}) {
+    SCOPED_TRACE(stopAt);
+    size_t calls = 0;
+    const ArrangeProgress stop = [&calls, stopAt](double) { return ++calls < stopAt; };
+    EXPECT_FALSE(AutoArrangePageCommand(t.doc, host, 0, stop));
+    EXPECT_EQ(calls, stopAt);
+    EXPECT_EQ(StateOf(t.doc), before);
+    EXPECT_FALSE(t.doc.History().IsTransactionOpen());
+    EXPECT_TRUE(t.doc.History().CanRedo()) << "the undone arrangement is still there to redo";
+    std::u16string step;
+    ASSERT_TRUE(t.doc.History().GetUndoDescription(step));
+    EXPECT_EQ(step, lastStep);
+    EXPECT_FALSE(t.AnyLayoutRecord());
+    EXPECT_EQ(t.doc.GetGlobalFlags() & kGlobalArranging, 0u);
+  }
+  // The selection command is taken back the same way.
+  PtrArray everything;
+  for (void* item : t.doc.DrawnObjects()) everything.Add(item);
+  EXPECT_FALSE(AutoArrangeSelectionCommand(t.doc, host, 0, everything, [](double) { return false; }));
+  EXPECT_EQ(StateOf(t.doc), before);
+  EXPECT_EQ(t.doc.History().GetUnnotedChangeCount(), 0);
+}
