@@ -19,6 +19,7 @@
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "objects/AutoArrange.h"
 #include "objects/DocumentHooks.h"
@@ -189,6 +190,48 @@ TEST(AutoArrangeImport, AnImportedTreeOfTwoHundredReadsRight) {
   DrawToPng(*doc, part, 1.0, folder + "/autoarrange-tree200-zoomed.png");
   std::printf("pictures: %s/autoarrange-tree200-{whole,zoomed}.png (%ld x %ld units)\n", folder.c_str(),
               static_cast<long>(all.right - all.left), static_cast<long>(all.bottom - all.top));
+}
+
+}  // namespace
+
+namespace {
+
+// An import whose layout is stopped (its progress answered no) ends as a
+// tree too big to arrange: the warning, the individuals on the grid and
+// the families off the page; one left to run arranges.
+TEST(AutoArrangeImport, AStoppedLayoutLeavesTheTreeOnItsGrid) {
+  InstallDocumentModel();
+  const std::string text =
+      "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Adam /Smith/\r\n1 SEX M\r\n1 FAMS @F1@\r\n"
+      "0 @I2@ INDI\r\n1 NAME Eve /Jones/\r\n1 SEX F\r\n1 FAMS @F1@\r\n"
+      "0 @I3@ INDI\r\n1 NAME Cain /Smith/\r\n1 SEX M\r\n1 FAMC @F1@\r\n"
+      "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n1 CHIL @I3@\r\n0 TRLR\r\n";
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop);
+    LogControl log;
+    CDocumentImporter importer(&log);
+    int calls = 0;
+    importer.SetArrangeProgress([&calls, stop](double) {
+      ++calls;
+      return !stop;
+    });
+    ASSERT_TRUE(importer.LoadText(text.data(), text.size()));
+    std::unique_ptr<CGlobal> doc = importer.HandOver();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(calls, stop ? 1 : 2);
+    const std::string messages = U16ToUtf8(log.Text());
+    EXPECT_EQ(messages.find("The family tree has 3 individuals and is too big") != std::string::npos, stop)
+        << messages;
+    EXPECT_EQ(messages.find("Sorting Names...") != std::string::npos, stop);
+    const std::vector<CFamily*> families = All<CFamily>(*doc, kTypeFamily);
+    ASSERT_EQ(families.size(), 1u);
+    EXPECT_EQ(families[0]->HasFlags(kDrawHidden), stop) << "the grid takes the families off the page";
+    for (CIndividual* person : All<CIndividual>(*doc, kTypeIndividual)) {
+      if (!stop) continue;
+      EXPECT_EQ(person->GetX() % 200, 0);
+      EXPECT_EQ(person->GetY() % 200, 0);
+    }
+  }
 }
 
 }  // namespace
