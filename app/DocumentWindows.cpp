@@ -2,6 +2,7 @@
 #include "app/TagCommands.h"
 #include "app/TableLayoutWindow.h"
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -20,6 +21,7 @@
 #include "app/StartUpTiming.h"
 #include "app/ZarqView.h"
 #include "controls/ControlServices.h"
+#include "controls/ExportProgress.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
@@ -135,7 +137,14 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
   if (ReportFileToOpenProblem(file)) return false;
   SetStatusTextA("Opening file...");
   wxBusyCursor wait;
-  const bool read = m_model->OpenDocument(file.c_str());
+  // A long layout of an imported tree shows its progress; Cancel leaves
+  // the tree on its grid.
+  const char* arranging = GetDictionaryText("Messages", "logAutoArranging");
+  CExportProgress window(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, "AutoArrange",
+                         wxString::FromUTF8(arranging ? arranging : "AutoArranging..."));
+  const bool read = m_model->OpenDocument(file.c_str(), [&window](double part) {
+    return window.Update(static_cast<int64_t>(part * 1000), 1000);
+  });
   MarkStartUp("document read (import and layout)");
   if (!read) {
     SetStatusTextA(nullptr);

@@ -218,7 +218,7 @@ HRESULT CZarqDoc::ResolvePageArgument(const Variant& argument, int32_t& page) co
   return S_OK;
 }
 
-bool CZarqDoc::OpenDocument(const char* nativePath) {
+bool CZarqDoc::OpenDocument(const char* nativePath, const ArrangeProgress& progress) {
   SetFlag(kFlagOpenCancelled, false);
   if (!nativePath || !*nativePath) return false;
   WriteLine(m_log, 0, "logDocumentOpening0", nativePath);
@@ -229,12 +229,13 @@ bool CZarqDoc::OpenDocument(const char* nativePath) {
     return false;
   }
   const std::string head = FirstBytes(nativePath, sizeof compound::kSignature);
-  if (compound::HasSignature(head.data(), head.size())) return OpenCompoundFile(nativePath);
-  return OpenWithLoader(nativePath);
+  if (compound::HasSignature(head.data(), head.size())) return OpenCompoundFile(nativePath, progress);
+  return OpenWithLoader(nativePath, progress);
 }
 
-bool CZarqDoc::OpenWithLoader(const char* nativePath) {
+bool CZarqDoc::OpenWithLoader(const char* nativePath, const ArrangeProgress& progress) {
   CDocumentImporter importer(m_log);
+  importer.SetArrangeProgress(progress);
   if (!importer.LoadFile(nativePath)) return false;
   importer.WriteSummary();
   std::unique_ptr<CGlobal> loaded = importer.HandOver();
@@ -254,7 +255,7 @@ bool CZarqDoc::OpenWithLoader(const char* nativePath) {
   return true;
 }
 
-bool CZarqDoc::OpenCompoundFile(const char* nativePath) {
+bool CZarqDoc::OpenCompoundFile(const char* nativePath, const ArrangeProgress& progress) {
   auto refuse = [&](const char* reasonKey) {
     const char* reason = GetDictionaryText("Messages", reasonKey);
     WriteLine(m_log, 5, "msgStorageUnableToRead1", nativePath, reason ? reason : reasonKey);
@@ -294,7 +295,7 @@ bool CZarqDoc::OpenCompoundFile(const char* nativePath) {
       if (point != std::string::npos && sibling.find('/', point) == std::string::npos) sibling.resize(point);
       sibling += ".xml";
       if (sibling == nativePath || FirstBytes(sibling.c_str(), 1).empty()) return false;
-      return OpenWithLoader(sibling.c_str());
+      return OpenWithLoader(sibling.c_str(), progress);
     }
     return refuse("msgStorageCorruptedData");
   }

@@ -28,6 +28,7 @@
 #include "document/pages/ViewSettings.h"
 #include "foundation/automation/Variant.h"
 #include "foundation/services/EventFiring.h"
+#include "objects/AutoArrange.h"
 
 class CGlobal;
 class LogControl;
@@ -70,8 +71,10 @@ class CZarqDoc {
   void SetGlobal(std::unique_ptr<CGlobal> global);
 
   // Reads the file into a new tree; false (the tree held unchanged) when it
-  // cannot be read; the log says why.
-  bool OpenDocument(const char* nativePath);
+  // cannot be read; the log says why. The progress is that of the layout
+  // an imported tree gets (see AutoArrange); stopped, the tree stays on
+  // its grid.
+  bool OpenDocument(const char* nativePath, const ArrangeProgress& progress = {});
   // Saves to the path, or to the document's own path when null; false when
   // there is no path to save to (an imported text without a new name) or
   // the write failed (the previous file is then untouched).
@@ -152,8 +155,8 @@ class CZarqDoc {
  private:
   void SetPath(const char* nativePath);
   void SetFlag(uint32_t bit, bool on) noexcept { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
-  bool OpenCompoundFile(const char* nativePath);
-  bool OpenWithLoader(const char* nativePath);
+  bool OpenCompoundFile(const char* nativePath, const ArrangeProgress& progress);
+  bool OpenWithLoader(const char* nativePath, const ArrangeProgress& progress);
   bool BuildCompoundFile(bool version1, std::string& out);
   void MakeVersion1Backup();
   bool WriteTarget(const std::string& target, std::string_view bytes);
