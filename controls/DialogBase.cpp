@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
 
 #include <charconv>
 #include <cmath>
@@ -705,6 +706,10 @@ bool CPropertySheetBase::OnInitDialog() {
   // 3. The sheet's own buttons.
   TranslateSheetButtons(ToHandle(this));
   // 4. The pages.
+  // Built with the book frozen: built live, the controls' size and layout
+  // work as each arrives made a sheet of a dozen pages open a second or
+  // more late. The book thaws before the sheet is shown.
+  wxWindowUpdateLocker frozen(GetBookCtrl());
   for (PageEntry& entry : m_pages)
     if (!entry.page->IsMade() && entry.page->MakeWindow(*this, *GetBookCtrl()))
       GetBookCtrl()->AddPage(entry.page, wxString());

@@ -377,6 +377,7 @@ TEST_F(MenuCommandsWindow, EnterAndADoubleClickOpenTheIndividualsOwnSheetAtOnce)
   // build): the double click no later than Enter, give or take.
   EXPECT_LT(sheets.seen[1].seconds, sheets.seen[0].seconds + 1.0)
       << "Enter: " << sheets.seen[0].seconds << " s, double click: " << sheets.seen[1].seconds << " s";
+  EXPECT_LT(sheets.seen[0].seconds, 5.0);
   EXPECT_LT(sheets.seen[1].seconds, 5.0);
   // The double click left no drag behind: the individual stayed selected
   // and in its place.

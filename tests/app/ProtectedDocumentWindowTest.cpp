@@ -71,7 +71,8 @@ TEST_F(ProtectedDocumentWindow, AsksBeforeAnyWindowShowsItAndCancelLeavesItUnope
     wxUIActionSimulator typing;
     typing.Text("Green-42");
     typing.Char(WXK_RETURN);
-    testsupport::PumpEvents(150);
+    // On a loaded machine the typed keys arrive late.
+    for (int i = 0; i < 100 && dialog.IsModal(); ++i) testsupport::PumpEvents(30);
     if (dialog.IsModal()) {
       ADD_FAILURE() << "Enter did not end the dialog";
       dialog.EndModal(wxID_CANCEL);

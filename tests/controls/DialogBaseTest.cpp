@@ -456,6 +456,43 @@ TEST_F(PropertySheet, PagesThatNeverBecameWindowsAreDeletedWithTheSheet) {
   EXPECT_EQ(destroyed, 2);
 }
 
+// The pages of a sheet are built all at once before it shows; built into a
+// live book, each control's arrival redid the book's size and layout work
+// and a sheet of a dozen pages opened a second or more late. They are built
+// with the book frozen, and the sheet the user sees is thawed throughout.
+class FreezeSeeingPage final : public TestPage {
+ public:
+  explicit FreezeSeeingPage(bool& frozen) : TestPage(kTemplate), m_frozen(frozen) {}
+
+ protected:
+  void CreateControls() override {
+    m_frozen = GetParent() && GetParent()->IsFrozen();
+    TestPage::CreateControls();
+  }
+
+ private:
+  bool& m_frozen;
+};
+
+TEST_F(PropertySheet, PagesAreBuiltWithTheBookFrozenAndShownThawed) {
+  bool frozen[3] = {false, false, false};
+  bool anyFrozenWhenShown = true;
+  bool shown = false;
+  CPropertySheetBase sheet;
+  for (bool& seen : frozen) sheet.AddPageTranslated(new FreezeSeeingPage(seen));
+  sheet.CallAfter([&] {
+    shown = sheet.IsShown();
+    anyFrozenWhenShown = sheet.IsFrozen() || sheet.GetBookCtrl()->IsFrozen();
+    for (size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
+      anyFrozenWhenShown = anyFrozenWhenShown || sheet.GetBookCtrl()->GetPage(i)->IsFrozen();
+    sheet.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_TRUE(shown);
+  for (bool seen : frozen) EXPECT_TRUE(seen);
+  EXPECT_FALSE(anyFrozenWhenShown);
+}
+
 TEST_F(PropertySheet, CustomTagPagesForGroupsWithTagsOrForEveryGroup) {
   // An object whose collection has three custom-tag groups, the second
   // without tags.
