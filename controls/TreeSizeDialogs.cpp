@@ -47,6 +47,15 @@ class WxTreeSizeAsker final : public ITreeSizeAsker {
   }
 };
 
+// The button that closes a notice takes the focus and Enter: with the check
+// box first, Enter would tick "Never display" and leave the notice open.
+wxButton* CloseButtonFirst(wxDialog& dialog, wxWindow& checkBox, const char* label) {
+  auto* button = new wxButton(&dialog, wxID_OK, label);
+  button->MoveBeforeInTabOrder(&checkBox);
+  button->SetDefault();
+  return button;
+}
+
 }  // namespace
 
 void SetOptionalDialogsBit(uint32_t bit) { SetOptionalDialogs(GetOptionalDialogs() | bit); }
@@ -63,8 +72,9 @@ void CTooLargeDialog::CreateControls() {
                                 "Windows 95 and Windows 98.");
   size->Wrap(420);
   sizer->Add(size, 0, wxALL, 8);
-  sizer->Add(new wxCheckBox(this, kNeverDisplayAgainId, "&Never display this message again"), 0, wxALL, 8);
-  sizer->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALIGN_RIGHT | wxALL, 8);
+  auto* never = new wxCheckBox(this, kNeverDisplayAgainId, "&Never display this message again");
+  sizer->Add(never, 0, wxALL, 8);
+  sizer->Add(CloseButtonFirst(*this, *never, "OK"), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
   Bind(wxEVT_BUTTON, &CTooLargeDialog::OnClose, this, wxID_OK);
 }
@@ -106,8 +116,9 @@ void CAutoArrangeInfoDialog::CreateControls() {
   text("txtTip1", "Select part of a tree to arrange only that part; the rest stays where it is.");
   text("txtTip2", "Undo takes the whole arrangement back in one step.");
   text("txtTip3", "Individuals without families are left where they are.");
-  sizer->Add(new wxCheckBox(this, kNeverDisplayAgainId, "&Never display this message again"), 0, wxALL, 8);
-  sizer->Add(new wxButton(this, wxID_OK, "Close"), 0, wxALIGN_RIGHT | wxALL, 8);
+  auto* never = new wxCheckBox(this, kNeverDisplayAgainId, "&Never display this message again");
+  sizer->Add(never, 0, wxALL, 8);
+  sizer->Add(CloseButtonFirst(*this, *never, "Close"), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
   Bind(wxEVT_BUTTON, &CAutoArrangeInfoDialog::OnClose, this, wxID_OK);
 }

@@ -82,6 +82,15 @@ TEST_F(TreeSizeDialogs, TheInformationCanBeTurnedOff) {
   testsupport::SaveScreenshot(*dialog, "autoarrange-information-dialog");
   auto* never = dynamic_cast<wxCheckBox*>(dialog->GetItem(kNeverDisplayAgainId));
   ASSERT_NE(never, nullptr);
+  // Enter closes the notice: its button comes first and is the default, so
+  // the focus never starts on the check box (where Enter would tick it).
+  wxWindow* close = dialog->FindWindow(wxID_OK);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(dialog->GetDefaultItem(), close);
+  const wxWindowList& children = dialog->GetChildren();
+  const auto first = std::find_if(children.begin(), children.end(), [](wxWindow* w) { return w->AcceptsFocus(); });
+  ASSERT_NE(first, children.end());
+  EXPECT_EQ(*first, close);
   never->SetValue(true);
   Press(*dialog, wxID_OK);
   EXPECT_EQ(GetOptionalDialogs() & kOptionalNoArrangeInfo, kOptionalNoArrangeInfo);
