@@ -762,19 +762,25 @@ CDrawObject* CZarqView::HitTest(POINT logical) const {
 
 void CZarqView::SelectObject(CDrawObject* object, bool add) {
   if (!add) {
+    // Thousands of small invalid rectangles cost the toolkit far more than
+    // one repaint of the window (their union is worked out rectangle by
+    // rectangle).
+    constexpr int32_t kRectanglesWorthRepaintingAll = 64;
+    const bool many = m_selection.GetCount() > kRectanglesWorthRepaintingAll;
     for (void* item : m_selection) {
       auto* old = static_cast<CDrawObject*>(item);
       old->SetFlagBits(kDrawSelected, false);
-      InvalidateLogicalRect(InflateRectBy20(old->GetBounds()));
+      if (!many && !m_selectingMany) InvalidateLogicalRect(InflateRectBy20(old->GetBounds()));
     }
+    if (many && !m_selectingMany) InvalidateAll();
     m_selection.RemoveAll();
   }
   if (object && m_selection.Find(object) < 0) {
     m_selection.Add(object);
     object->SetFlagBits(kDrawSelected, true);
-    InvalidateLogicalRect(InflateRectBy20(object->GetBounds()));
+    if (!m_selectingMany) InvalidateLogicalRect(InflateRectBy20(object->GetBounds()));
   }
-  ShowSelectionStatus();
+  if (!m_selectingMany) ShowSelectionStatus();
 }
 
 void CZarqView::SelectObjects(const PtrArray& given, bool reveal) {
@@ -801,8 +807,12 @@ void CZarqView::SelectObjects(const PtrArray& given, bool reveal) {
     m_page = page;
     RestoreViewStateFromZarqMap();
   }
+  m_selectingMany = true;
   for (void* item : objects)
     if (auto* object = static_cast<CDrawObject*>(item); object && object->IsOnPage(m_page)) SelectObject(object, true);
+  m_selectingMany = false;
+  InvalidateAll();
+  ShowSelectionStatus();
   if (reveal) ScrollToSelection();
 }
 

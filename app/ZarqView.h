@@ -439,6 +439,9 @@ class CZarqView : public wxView,
   int32_t m_savedZoom = 100;
   POINT m_savedCentre{};
   bool m_lastScrollMovedBits = false;
+  // Set while SelectObjects selects many objects: the view is repainted and
+  // the status written once at the end, not once per object.
+  bool m_selectingMany = false;
   // Panning.
   POINT m_panStart{};
   // The first-click rule: the mouse has moved over the view since it was
