@@ -342,7 +342,13 @@ function(zq_add_benchmarks)
     # The start-up benchmark runs the program itself.
     if(_name STREQUAL "startup" AND TARGET zarquel)
       add_dependencies(bench_startup zarquel)
+      # The toolkit's floor, run side by side: a bare window of the same
+      # toolkit started to its first paint.
+      add_executable(bench_startup_floor ${PROJECT_SOURCE_DIR}/bench/app/peer/BareFrame.cpp)
+      target_link_libraries(bench_startup_floor PRIVATE zq_app)
+      add_dependencies(bench_startup bench_startup_floor)
       target_compile_definitions(bench_startup PRIVATE "ZQ_PROGRAM_PATH=\"$<TARGET_FILE:zarquel>\""
+                                                       "ZQ_FLOOR_PATH=\"$<TARGET_FILE:bench_startup_floor>\""
                                                        "ZQ_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
     endif()
   endforeach()

@@ -6,7 +6,9 @@
 // started with ZARQUEL_EXIT_AFTER_FIRST_PAINT, so that it ends at its first
 // paint; the wall time from the start of the process to its end is the
 // measure, and the program's own phase times (ZARQUEL_STARTUP_TIMING) are
-// printed once per file, showing where the time goes.
+// printed once per file, showing where the time goes. Beside them runs the
+// toolkit's floor: a bare window of the same toolkit, with menus, tools and
+// a status bar, started to its first paint (bench/app/peer/BareFrame.cpp).
 //
 // Runs with a display: xvfb-run -a bench_startup.
 
@@ -33,7 +35,7 @@ std::string GedcomFolder() {
 // Runs the program on `file` (none when empty) until its first paint;
 // the wall time in seconds, or a negative number when it failed. Its
 // standard error lands in `report`.
-double RunToFirstPaint(const std::string& file, const std::string& home, std::string& report) {
+double RunToFirstPaint(const char* program, const std::string& file, const std::string& home, std::string& report) {
   const std::string errors = home + "/stderr.txt";
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
@@ -43,8 +45,8 @@ double RunToFirstPaint(const std::string& file, const std::string& home, std::st
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     if (!freopen(errors.c_str(), "w", stderr)) _exit(126);
-    if (file.empty()) execl(ZQ_PROGRAM_PATH, ZQ_PROGRAM_PATH, static_cast<char*>(nullptr));
-    else execl(ZQ_PROGRAM_PATH, ZQ_PROGRAM_PATH, file.c_str(), static_cast<char*>(nullptr));
+    if (file.empty()) execl(program, program, static_cast<char*>(nullptr));
+    else execl(program, program, file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -57,7 +59,7 @@ double RunToFirstPaint(const std::string& file, const std::string& home, std::st
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-void StartToFirstPaint(benchmark::State& state, const std::string& name) {
+void StartToFirstPaint(benchmark::State& state, const std::string& name, const char* program = ZQ_PROGRAM_PATH) {
   const std::string file = name.empty() ? std::string() : GedcomFolder() + "/" + name;
   if (!file.empty() && !std::filesystem::exists(file)) {
     state.SkipWithError(("no file " + file).c_str());
@@ -75,7 +77,7 @@ void StartToFirstPaint(benchmark::State& state, const std::string& name) {
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home + "/config");
     std::filesystem::create_directories(home + "/data");
-    const double seconds = RunToFirstPaint(file, home, report);
+    const double seconds = RunToFirstPaint(program, file, home, report);
     if (seconds < 0) {
       state.SkipWithError(("the program failed:\n" + report).c_str());
       break;
@@ -91,6 +93,8 @@ void StartToFirstPaint(benchmark::State& state, const std::string& name) {
 
 }  // namespace
 
+BENCHMARK_CAPTURE(StartToFirstPaint, ToolkitFloor, std::string(), ZQ_FLOOR_PATH)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(StartToFirstPaint, NoFile, std::string())->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(StartToFirstPaint, Sopranos8, std::string("Sopranos.ged"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
