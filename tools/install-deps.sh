@@ -13,6 +13,9 @@ packages=(
   libcairo2-dev libpango1.0-dev
   # windows: wxWidgets 3.2 over GTK 3
   libwxgtk3.2-dev
+  # the report scripts' engine: its amalgamation (duktape.c) is compiled
+  # into the program with a configuration of our own
+  duktape-dev
   # tests, benchmarks and the peers they measure against
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
   # the layout peer of the AutoArrange benchmark (never used by the program)
