@@ -499,6 +499,31 @@ constexpr char kPrelude[] = R"JS(
   VBArray.prototype.dimensions = function () { return 1; };
   g.Enumerator = Enumerator;
   g.VBArray = VBArray;
+  // A stable sort, as scripts (and today's engines) expect: entries that
+  // compare equal keep their order. Holes and undefined go last, as before.
+  Object.defineProperty(Array.prototype, 'sort', {writable: true, configurable: true, value: function (cmp) {
+    if (cmp !== undefined && typeof cmp !== 'function') throw new TypeError('the comparison is not a function');
+    var o = Object(this), len = o.length >>> 0, values = [], undefs = 0, i;
+    for (i = 0; i < len; i++) {
+      if (i in o) { var v = o[i]; if (v === undefined) undefs++; else values.push(v); }
+    }
+    var compare = cmp ? function (a, b) { var r = +cmp(a, b); return r !== r ? 0 : r; }
+                      : function (a, b) { var x = String(a), y = String(b); return x < y ? -1 : x > y ? 1 : 0; };
+    var n = values.length, src = values, dst = new Array(n), t;
+    for (var width = 1; width < n; width *= 2) {
+      for (var lo = 0; lo < n; lo += 2 * width) {
+        var mid = Math.min(lo + width, n), hi = Math.min(lo + 2 * width, n), a = lo, b = mid, k = lo;
+        while (a < mid && b < hi) dst[k++] = compare(src[b], src[a]) < 0 ? src[b++] : src[a++];
+        while (a < mid) dst[k++] = src[a++];
+        while (b < hi) dst[k++] = src[b++];
+      }
+      t = src; src = dst; dst = t;
+    }
+    for (i = 0; i < n; i++) o[i] = src[i];
+    for (; i < n + undefs; i++) o[i] = undefined;
+    for (; i < len; i++) delete o[i];
+    return o;
+  }});
   var hook = function (e) {
     if (!(e instanceof Error)) {
       for (var level = -2; level > -8; level--) {

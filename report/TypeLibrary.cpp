@@ -125,7 +125,7 @@ constexpr ScriptMember kReportBuffer[] = {
 constexpr ScriptMember kReportUtil[] = {
     {"IsNothing", 1, M, 1, 0, "o"},
     {"IsCollection", 2, M, 1, 0, "o"},
-    {"FirstNonEmpty", 3, M, 0, 16, "[values]"},
+    {"FirstNonEmpty", 3, M, 0, 16, "[values...]"},
     {"IfElse", 4, M, 3, 0, "fCondition,oIf,oElse"},
     {"AreObjectsEqual", 5, M, 2, 0, "oObject1,oObject2"},
     {"GetStatisticsForIndividuals", 6, M, 1, 0, "saIndividuals"},

@@ -20,6 +20,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
   # the layout peer of the AutoArrange benchmark (never used by the program)
   graphviz
+  # the script engine nobody here wrote that the report scripts' tests and
+  # benchmark compare with (never used by the program)
+  nodejs
   # independent tools the tests check our formats with
   python3 python3-pil libgsf-bin zip unzip gzip libxml2-utils coreutils poppler-utils
   # the desktop's MIME cache, and window titles for the test of the program

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/Global.h"
+#include "document/catalogue/PropertyIds.h"
 #include "objects/DocumentHooks.h"
 #include "report/AutomationObjects.h"
 #include "tests/report/ScriptTestObject.h"
@@ -286,7 +287,7 @@ TEST(AutomationObjects, TagsPathsAndMembersOfAnObject) {
   f.model->SetHrefSetter([&](IRuntimeObject&, const std::u16string& href) { hrefs.push_back(href); });
   EXPECT_EQ(f.Run(u"var p = Individuals(0);\n"
                   u"log(p + '|' + p.Class + '|' + p.NAME.first + '|' + p.TagValue('Name.Last'));\n"
-                  u"log(p.Birth.Place + '|' + p.Birth.Place.Name);\n"
+                  u"log(Individuals(1).Birth.Place + '|' + Individuals(1).Birth.Place.Name);\n"
                   u"try { p.TagValue('NoSuchTag'); } catch (e) { log(e.number == -2147352573); }\n"
                   u"log(p.NoSuchTag === undefined);\n"
                   u"log(p.ToHtmlHyperlink('Name.Last', 'class=\"x\"'));\n"
@@ -294,11 +295,25 @@ TEST(AutomationObjects, TagsPathsAndMembersOfAnObject) {
                   u"try { p.FindFamilies(); } catch (e) { log(e.number == -2147467263); }\n"
                   u"try { p.FindMate(p); } catch (e) { log(e.number == -2147352571); }\n"
                   u"p.Href = 'other.htm';\n"),
-            (std::vector<std::string>{"Jean-0 Martin & Fils|Individuals|Jean-0|Martin & Fils", "Lyon, Rhône|Lyon, Rhône",
+            (std::vector<std::string>{"Jean-0 Martin & Fils|Individuals|Jean-0|Martin & Fils", "Bristol|Bristol",
                                       "true", "true",
                                       "<a href=\"people/I1.htm\" class=\"x\">Martin &amp; Fils</a>",
                                       "<a href=\"people/I1.htm\">&lt;NoName&gt;</a>", "true", "true"}));
   EXPECT_EQ(hrefs, std::vector<std::u16string>{u"other.htm"});
+}
+
+TEST(AutomationObjects, TextsKeepEveryUnitBothWays) {
+  ModelFixture f;
+  PtrArray people;
+  f.document->GetObjectsOfType(people, 200);
+  auto* person = static_cast<CDocObject*>(static_cast<IRuntimeObject*>(people.GetAt(0)));
+  // Latin, CJK, an emoji (a surrogate pair) and an unpaired surrogate.
+  person->SetPropertyTextMarked(Props::Individual::kNameFirst, "Kraków 北京 \xF0\x9F\x98\x80");
+  EXPECT_EQ(f.Run(u"var n = Individuals(0).Name.First;\n"
+                  u"log(n.length + ' ' + n.charCodeAt(4).toString(16) + ' ' + n.charCodeAt(10).toString(16) + ' ' + n);\n"
+                  u"log(Individuals.ToString('Name.First', '', '|').split('|')[0] == n);\n"
+                  u"Out.Log('\\uD800x'.length);\n"),
+            (std::vector<std::string>{"12 f3 d83d Kraków 北京 😀", "true", "2"}));
 }
 
 TEST(AutomationObjects, ListTagsAndFindMate) {

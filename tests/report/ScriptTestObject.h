@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text/Unicode.h"
 #include "report/ScriptHost.h"
 #include "report/TypeLibrary.h"
 
@@ -30,7 +31,7 @@ class TestObject final : public CountedScriptObject<IScriptObject> {
         std::u16string text;
         if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
         if (!args[0].ToText(text)) text = u"<object>";
-        lines.emplace_back(text.begin(), text.end());
+        lines.push_back(U16ToUtf8(text));
         return S_OK;
       }
       case kValue:
@@ -56,7 +57,7 @@ class TestObject final : public CountedScriptObject<IScriptObject> {
   }
   const ScriptInterface* GetInterface() const noexcept override { return &kInterface; }
 
-  std::vector<std::string> lines;  // ASCII lines as logged (wider units cut)
+  std::vector<std::string> lines;  // as logged, in UTF-8
   int32_t value = 0;
   std::function<void()> call;
 
