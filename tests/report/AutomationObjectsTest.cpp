@@ -200,7 +200,9 @@ TEST(AutomationObjects, AddUniqueAddAndRemoveRules) {
     collection = collectionOf({0, 1}).ObjectRef();
     ScriptValue result;
     EXPECT_EQ(collection->Invoke(c.member, kInvokeMethod, {&c.argument, 1}, &result), c.hr);
-    if (c.result != -2) EXPECT_EQ(result.Number(), c.result);
+    if (c.result != -2) {
+      EXPECT_EQ(result.Number(), c.result);
+    }
     EXPECT_EQ(count(collection), c.countAfter);
   }
   // From a script a type mismatch is an error the script can catch.
@@ -256,7 +258,9 @@ TEST(AutomationObjects, PropertyValuesBecomeScriptValuesByKind) {
     std::u16string t;
     if (c.kind != ScriptValue::Kind::Object) {
       ASSERT_TRUE(v.ToText(t));
-      if (c.text) EXPECT_EQ(Narrow(t), c.text);
+      if (c.text) {
+        EXPECT_EQ(Narrow(t), c.text);
+      }
     } else if (std::string(c.text) == "Nothing") {
       EXPECT_TRUE(IsEmptyScriptObject(v.ObjectValue()));
     } else {

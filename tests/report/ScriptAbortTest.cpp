@@ -83,7 +83,9 @@ TEST(ScriptAbort, DeepScriptsOnAWorkerThreadEndInRangeErrors) {
     SCOPED_TRACE(Narrow(script.substr(0, 60)));
     std::thread([&] {
       Fixture f;
-      if (f.host.ParseScript(script)) EXPECT_FALSE(f.host.RunScript());
+      if (f.host.ParseScript(script)) {
+        EXPECT_FALSE(f.host.RunScript());
+      }
       ASSERT_EQ(f.host.errors.size(), 1u);
       EXPECT_NE(Narrow(f.host.errors[0].description).find("RangeError"), std::string::npos)
           << Narrow(f.host.errors[0].description);

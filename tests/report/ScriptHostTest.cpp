@@ -171,7 +171,9 @@ TEST(ScriptHost, ThrownValuesOfAnyKindAreReportedWithText) {
     EXPECT_FALSE(f.host.RunScript());
     ASSERT_EQ(f.host.errors.size(), 1u);
     EXPECT_EQ(Narrow(f.host.errors[0].description).rfind(c.description, 0), 0u) << Narrow(f.host.errors[0].description);
-    if (c.line) EXPECT_EQ(f.host.errors[0].scriptLine, c.line);
+    if (c.line) {
+      EXPECT_EQ(f.host.errors[0].scriptLine, c.line);
+    }
   }
 }
 
@@ -223,7 +225,9 @@ TEST(ScriptHost, HostileScriptsEndInErrorsNotCrashes) {
     HRESULT hr;
     ASSERT_EQ(host.StartScriptEngine(language, hr), kScriptStartOk);
     const bool parsed = host.ParseScript(c.script);
-    if (parsed) EXPECT_FALSE(host.RunScript());
+    if (parsed) {
+      EXPECT_FALSE(host.RunScript());
+    }
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_NE(Narrow(host.errors[0].description).find(c.description), std::string::npos)
         << Narrow(host.errors[0].description);
@@ -272,6 +276,44 @@ TEST(ScriptHost, NoObjectIsHeldAfterARunOrOnceTheHostIsGone) {
     EXPECT_EQ(LiveScriptBindings(), before);
   }
   EXPECT_EQ(LiveScriptBindings(), before);
+}
+
+TEST(ReportScriptHost, StandardObjectsLineMapAndErrorSink) {
+  ScriptRef report = ScriptRef::Adopt(new TestObject), util = ScriptRef::Adopt(new TestObject),
+            session = ScriptRef::Adopt(new TestObject);
+  CReportScriptHost host(report, util, session);
+  std::vector<ScriptError> reported;
+  host.SetErrorSink([&](const ScriptError& e) { reported.push_back(e); });
+  // Script lines 1 and 2 come from the template's lines 40 and 41; line 3
+  // from an included file.
+  host.SetLineMap([](int32_t line, int32_t& templateLine, std::u16string& name) {
+    if (line > 3) return false;
+    templateLine = line < 3 ? 39 + line : 7;
+    name = line < 3 ? u"" : u"Footer.js";
+    return true;
+  });
+  EXPECT_FALSE(host.FindNamedObject(u"Report"));
+  std::string language = "javascript";
+  HRESULT hr;
+  ASSERT_EQ(host.StartScriptEngine(language, hr), kScriptStartOk);
+  EXPECT_EQ(host.FindNamedObject(u"report").Get(), report.Get());
+  EXPECT_EQ(host.FindNamedObject(u"UTIL").Get(), util.Get());
+  EXPECT_EQ(host.FindNamedObject(u"Session").Get(), session.Get());
+  ASSERT_TRUE(host.ParseScript(u"Report.Log('page');\nUtil.Value = Util.Value + 1;\nSession.Boom();\n"));
+  EXPECT_FALSE(host.RunScript());
+  EXPECT_FALSE(host.RunScript());
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[0].scriptLine, 3);
+  EXPECT_EQ(reported[0].templateLine, 7);
+  EXPECT_EQ(reported[0].templateName, u"Footer.js");
+  EXPECT_EQ(reported[0].sourceLine, u"Session.Boom();");
+  EXPECT_EQ(static_cast<TestObject*>(report.Get())->lines, (std::vector<std::string>{"page", "page"}));
+  EXPECT_EQ(static_cast<TestObject*>(util.Get())->value, 2);
+  // A syntax error maps the same way.
+  EXPECT_FALSE(host.ParseScript(u"var a;\nvar = 2;"));
+  ASSERT_EQ(reported.size(), 3u);
+  EXPECT_EQ(reported[2].templateLine, 41);
+  EXPECT_TRUE(reported[2].templateName.empty());
 }
 
 }  // namespace
