@@ -128,8 +128,10 @@ bool CScriptHost::RunScript() {
   // object of the same name win, as the first match of FindNamedObject does.
   for (auto it = m_named.rbegin(); it != m_named.rend(); ++it)
     if (!it->name.empty()) items.push_back({it->name, it->object});
-  m_flags.fetch_and(~static_cast<uint32_t>(kScriptItemsChanged | kScriptAborting));
+  // The interrupt is cleared before the flag, so that an Abort arriving in
+  // between still stops this page (and is still not reported).
   m_engine->ClearInterrupt();
+  m_flags.fetch_and(~static_cast<uint32_t>(kScriptItemsChanged | kScriptAborting));
   // A cancel of the whole report that came before this page stops it at once.
   if (m_cancel && m_cancel->load()) m_engine->Interrupt();
   m_scriptResult = S_OK;
@@ -148,7 +150,8 @@ bool CScriptHost::Abort() {
 }
 
 void CScriptHost::OnScriptError(ScriptError& error) {
-  if ((m_flags.load() & kScriptAborting) || (m_cancel && m_cancel->load())) return;
+  if ((m_flags.load() & kScriptAborting) || (m_cancel && m_cancel->load()) || (m_engine && m_engine->IsInterrupted()))
+    return;
   error.templateLine = error.scriptLine;
   error.templateName.clear();
   MapScriptLine(error);

@@ -357,6 +357,21 @@ TEST(AutomationObjects, CancelledReportStopsScriptsWithAbort) {
   EXPECT_TRUE(f.script->host.errors.empty());
 }
 
+TEST(AutomationObjectsDeathTest, ObjectsGoingWhileAScriptHoldsThemStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ModelFixture f;
+        ScriptValue item;
+        ScriptRef all = f.model->NewCollectionOfKind(200);
+        all->Invoke(kDispIdValue, kInvokeGet, {std::vector<ScriptValue>{ScriptValue::Integer(0)}}, &item);
+        f.script->host.AddNamedObject("i", item.ObjectRef());
+        item = ScriptValue();
+        f.model.reset();  // wrong order: the host still holds one
+      },
+      "destroyed while a script still holds 1 of them");
+}
+
 TEST(AutomationObjects, TheEngineLetsGoOfEveryObjectBeforeTheDocumentGoes) {
   ModelFixture f;
   int64_t during = 0;

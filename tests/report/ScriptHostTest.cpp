@@ -58,6 +58,10 @@ TEST(ScriptHost, LanguageChoice) {
     }
     EXPECT_EQ(language, c.rewritten ? c.rewritten : c.language);
     EXPECT_EQ(host.IsJScript(), c.step == kScriptStartOk);
+    // Without a debugger the warning is written once, whatever starts.
+    const std::string all = MessageLogText();
+    const size_t first = all.find("Unable to create Debug Manager (hr=0x80040154)");
+    EXPECT_EQ(all.find("Unable to create Debug Manager", first + 1), std::string::npos);
     // A host whose engine did not start runs nothing and reports nothing.
     if (c.step != kScriptStartOk) {
       EXPECT_FALSE(host.ParseScript(u"1"));
@@ -216,6 +220,7 @@ TEST(ScriptHost, HostileScriptsEndInErrorsNotCrashes) {
       {"memory past the cap", u"var a = [], s = new Array(10001).join('x');\nwhile (true) a.push(s + a.length);",
        "ran out of memory (it may use 16 MB)"},
       {"huge string", u"var s = 'x';\nwhile (true) s = s + s;", "ran out of memory"},
+      {"an array holding itself given to the program", u"var a = [1];\na.push(a);\nOut.Log(a);", "RangeError"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,6 +229,8 @@ TEST(ScriptHost, HostileScriptsEndInErrorsNotCrashes) {
     std::string language = "JScript";
     HRESULT hr;
     ASSERT_EQ(host.StartScriptEngine(language, hr), kScriptStartOk);
+    ScriptRef out = ScriptRef::Adopt(new TestObject);
+    host.AddNamedObject("Out", out);
     const bool parsed = host.ParseScript(c.script);
     if (parsed) {
       EXPECT_FALSE(host.RunScript());
@@ -232,8 +239,6 @@ TEST(ScriptHost, HostileScriptsEndInErrorsNotCrashes) {
     EXPECT_NE(Narrow(host.errors[0].description).find(c.description), std::string::npos)
         << Narrow(host.errors[0].description);
     // The engine is still usable afterwards.
-    ScriptRef out = ScriptRef::Adopt(new TestObject);
-    host.AddNamedObject("Out", out);
     ASSERT_TRUE(host.ParseScript(u"Out.Log('still alive ' + [1, 2, 3].join());"));
     EXPECT_TRUE(host.RunScript());
     EXPECT_EQ(static_cast<TestObject*>(out.Get())->lines, std::vector<std::string>{"still alive 1,2,3"});
