@@ -469,8 +469,8 @@ duk_ret_t ItemsOf(duk_context* ctx) {
     }
     IScriptEnumerator* walk = enumerator ? enumerator->AsEnumerator() : nullptr;
     if (!walk) return duk_type_error(ctx, "the object cannot be enumerated");
-    while (walk->Next(64, items) == S_OK) {
-    }
+    // A walk that stops growing ends even if an enumerator keeps saying S_OK.
+    for (size_t before = 0; walk->Next(64, items) == S_OK && items.size() > before;) before = items.size();
   } else if (duk_is_array(ctx, 0)) {
     duk_dup(ctx, 0);
     return 1;
@@ -594,10 +594,9 @@ class DuktapeEngine final : public IScriptEngine {
 
   bool Run(std::span<const ScriptNamedItem> items, ScriptError& error) override {
     if (m_code.empty()) {
+      // Nothing compiled (its failure was reported when parsing): no run and
+      // nothing more to report.
       error = ScriptError();
-      error.description = u"No script was compiled";
-      error.code = E_FAIL;
-      error.source = u"JScript";
       return false;
     }
     // The run's thread is made while the heap's own thread is idle, kept

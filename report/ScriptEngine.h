@@ -44,7 +44,8 @@ class IScriptEngine {
   virtual bool Parse(std::u16string_view text, ScriptError& error) = 0;
   // Runs the compiled code in a fresh global environment that holds the
   // items: globals of an earlier run are gone, the items' objects are not.
-  // False (error filled) when the script failed or was interrupted.
+  // False (error filled) when the script failed or was interrupted; false
+  // with an empty description when nothing was compiled.
   virtual bool Run(std::span<const ScriptNamedItem> items, ScriptError& error) = 0;
   // Any thread: the running script stops at its next check (a few thousand
   // instructions), and so does every run until ClearInterrupt.

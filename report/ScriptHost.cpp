@@ -138,7 +138,7 @@ bool CScriptHost::RunScript() {
   m_flags.fetch_or(kScriptStarted);
   ScriptError error;
   const bool ran = m_engine->Run(items, error);
-  if (!ran) OnScriptError(error);
+  if (!ran && !error.description.empty()) OnScriptError(error);
   return ran && m_scriptResult >= 0;
 }
 
@@ -165,9 +165,10 @@ CReportScriptHost::CReportScriptHost(ScriptRef report, ScriptRef util, ScriptRef
 CReportScriptHost::~CReportScriptHost() { ReleaseScriptEngine(); }
 
 void CReportScriptHost::AddStandardObjects() {
-  AddNamedObject("Report", m_report);
-  AddNamedObject("Util", m_util);
-  AddNamedObject("Session", m_session);
+  // Replaced, not added again, when the engine is started a second time.
+  ReplaceNamedObject(nullptr, "Report", m_report);
+  ReplaceNamedObject(nullptr, "Util", m_util);
+  ReplaceNamedObject(nullptr, "Session", m_session);
 }
 
 void CReportScriptHost::MapScriptLine(ScriptError& error) {

@@ -7,6 +7,7 @@
 
 #include "document/Global.h"
 #include "document/catalogue/PropertyIds.h"
+#include "document/drawn/DrawObject.h"
 #include "objects/DocumentHooks.h"
 #include "report/AutomationObjects.h"
 #include "tests/report/ScriptTestObject.h"
@@ -318,6 +319,25 @@ TEST(AutomationObjects, TextsKeepEveryUnitBothWays) {
                   u"log(Individuals.ToString('Name.First', '', '|').split('|')[0] == n);\n"
                   u"Out.Log('\\uD800x'.length);\n"),
             (std::vector<std::string>{"12 f3 d83d Kraków 北京 😀", "true", "2"}));
+}
+
+TEST(AutomationObjects, YCoordinatesFollowTheScriptingSign) {
+  ModelFixture f;
+  PtrArray people;
+  f.document->GetObjectsOfType(people, 200);
+  static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(people.GetAt(0)))->SetPosition(30, 40);
+  const int32_t before = GetAxisYSign();
+  std::vector<std::string> seen;
+  for (int32_t sign : {-1, 1}) {
+    SetAxisYSign(sign);
+    const auto lines = f.Run(u"log(Individuals(0).Position.x + ' ' + Individuals(0).Position.y);");
+    seen.insert(seen.end(), lines.begin(), lines.end());
+  }
+  SetAxisYSign(before);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].substr(0, 3), "30 ");
+  // Only y turns with the sign.
+  EXPECT_EQ(seen[0].substr(3), seen[1].substr(3)[0] == '-' ? seen[1].substr(4) : "-" + seen[1].substr(3));
 }
 
 TEST(AutomationObjects, ListTagsAndFindMate) {

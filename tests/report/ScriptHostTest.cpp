@@ -148,8 +148,10 @@ TEST(ScriptHost, SyntaxErrorIsReportedOnceWithItsLine) {
   ASSERT_EQ(f.host.errors.size(), 1u);
   EXPECT_EQ(f.host.errors[0].scriptLine, 2);
   EXPECT_EQ(Narrow(f.host.errors[0].description).rfind("SyntaxError", 0), 0u);
-  // Nothing compiled: a run fails without running anything old.
+  // Nothing compiled: a run fails without running anything old, and
+  // without a second report.
   EXPECT_FALSE(f.host.RunScript());
+  EXPECT_EQ(f.host.errors.size(), 1u);
 }
 
 TEST(ScriptHost, ThrownValuesOfAnyKindAreReportedWithText) {
@@ -314,6 +316,11 @@ TEST(ReportScriptHost, StandardObjectsLineMapAndErrorSink) {
   EXPECT_EQ(reported[0].sourceLine, u"Session.Boom();");
   EXPECT_EQ(static_cast<TestObject*>(report.Get())->lines, (std::vector<std::string>{"page", "page"}));
   EXPECT_EQ(static_cast<TestObject*>(util.Get())->value, 2);
+  // Starting again replaces the three objects rather than adding them twice.
+  ASSERT_EQ(host.StartScriptEngine(language, hr), kScriptStartOk);
+  ASSERT_TRUE(host.ParseScript(u"Report.Log(typeof Util);"));
+  EXPECT_TRUE(host.RunScript());
+  EXPECT_EQ(static_cast<TestObject*>(report.Get())->lines.back(), "function");
   // A syntax error maps the same way.
   EXPECT_FALSE(host.ParseScript(u"var a;\nvar = 2;"));
   ASSERT_EQ(reported.size(), 3u);
