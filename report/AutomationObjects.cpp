@@ -194,7 +194,7 @@ class ZarqObject final : public IScriptObject {
     if (!collection) return DISP_E_UNKNOWNNAME;
     id = collection->GetNameMap().FindDispatchId(name.c_str());
     if (id < 0) return DISP_E_UNKNOWNNAME;
-    if (id >= kFirstCounterDispatchId) m_paths.emplace(id, name);
+    if (id >= kFirstCounterDispatchId) m_paths.try_emplace(id, name);
     return S_OK;
   }
 
