@@ -69,6 +69,7 @@ class EmptyObject final : public IScriptObject {
  public:
   void AddRef() noexcept override {}
   void Release() noexcept override {}
+  bool HasStableIdentity() const noexcept override { return true; }
   HRESULT GetIdsOfNames(std::u16string_view name, int32_t& id) override {
     id = EqualsAsciiCaseBlind(name, std::string_view("Count")) ? 2 : 1;
     return S_OK;
@@ -178,6 +179,7 @@ class ZarqObject final : public IScriptObject {
   IRuntimeObject& Object() noexcept { return m_object; }
   ScriptObjectModel& Model() noexcept { return m_model; }
   const ScriptInterface* GetInterface() const noexcept override { return ObjectInterface(); }
+  bool HasStableIdentity() const noexcept override { return true; }
 
   HRESULT GetIdsOfNames(std::u16string_view name, int32_t& id) override {
     if (const ScriptMember* member = FindMemberByName(ObjectInterface(), name)) {

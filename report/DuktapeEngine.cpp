@@ -157,6 +157,7 @@ constexpr char kObjectKey[] = DUK_HIDDEN_SYMBOL("zqObject");
 constexpr char kMemberKey[] = DUK_HIDDEN_SYMBOL("zqMember");
 constexpr char kHandlerKey[] = "zqHandler";
 constexpr char kRunKey[] = "zqRun";
+constexpr char kProxyCacheKey[] = "zqProxies";
 constexpr int kMaxArrayDepth = 64;
 
 IScriptObject* ObjectAt(duk_context* ctx, duk_idx_t index) {
@@ -179,11 +180,7 @@ duk_ret_t FinalizeTarget(duk_context* ctx) {
 
 duk_ret_t TargetCall(duk_context*) { return 0; }
 
-void PushObject(duk_context* ctx, IScriptObject* object) {
-  if (!object) {
-    duk_push_null(ctx);
-    return;
-  }
+void PushNewObject(duk_context* ctx, IScriptObject* object) {
   duk_push_c_function(ctx, TargetCall, DUK_VARARGS);
   duk_push_c_function(ctx, FinalizeTarget, 1);
   duk_set_finalizer(ctx, -2);
@@ -196,6 +193,38 @@ void PushObject(duk_context* ctx, IScriptObject* object) {
   duk_get_prop_string(ctx, -1, kHandlerKey);
   duk_remove(ctx, -2);
   duk_push_proxy(ctx, 0);
+}
+
+// An object of stable identity gets one value per run, kept in the run's
+// cache (which goes when the run ends, with the references it holds).
+void PushObject(duk_context* ctx, IScriptObject* object) {
+  if (!object) {
+    duk_push_null(ctx);
+    return;
+  }
+  if (!object->HasStableIdentity()) {
+    PushNewObject(ctx, object);
+    return;
+  }
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, kProxyCacheKey);
+  duk_remove(ctx, -2);
+  if (!duk_is_object(ctx, -1)) {
+    duk_pop(ctx);
+    PushNewObject(ctx, object);
+    return;
+  }
+  char key[32];
+  const int length = std::snprintf(key, sizeof key, "%p", static_cast<void*>(object));
+  if (duk_get_prop_lstring(ctx, -1, key, static_cast<duk_size_t>(length))) {
+    duk_remove(ctx, -2);
+    return;
+  }
+  duk_pop(ctx);
+  PushNewObject(ctx, object);
+  duk_dup(ctx, -1);
+  duk_put_prop_lstring(ctx, -3, key, static_cast<duk_size_t>(length));
+  duk_remove(ctx, -2);
 }
 
 void PushValue(duk_context* ctx, const ScriptValue& value, int depth = 0);
@@ -609,6 +638,8 @@ class DuktapeEngine final : public IScriptEngine {
           duk_push_heap_stash(ctx);
           duk_dup(ctx, -2);
           duk_put_prop_string(ctx, -2, kRunKey);
+          duk_push_bare_object(ctx);
+          duk_put_prop_string(ctx, -2, kProxyCacheKey);
         }))
       return false;
     const bool ran = Protected(run, error, [this, items](duk_context* ctx) {
@@ -631,6 +662,7 @@ class DuktapeEngine final : public IScriptEngine {
     Protected(m_ctx, ignored, [](duk_context* ctx) {
       duk_push_heap_stash(ctx);
       duk_del_prop_string(ctx, -1, kRunKey);
+      duk_del_prop_string(ctx, -1, kProxyCacheKey);
     });
     // Nothing of the run may stay: a value it left reachable from the
     // thread is collected here, references to program objects with it.

@@ -167,6 +167,10 @@ class IScriptObject {
   virtual const ScriptInterface* GetInterface() const noexcept { return nullptr; }
   // An enumerator answers this with itself.
   virtual IScriptEnumerator* AsEnumerator() noexcept { return nullptr; }
+  // True for objects that live as long as the run (the document's objects,
+  // Nothing): a script then gets the same value for the same object each
+  // time it reaches it, so that `a == b` tells whether they are one.
+  virtual bool HasStableIdentity() const noexcept { return false; }
 
  protected:
   virtual ~IScriptObject() = default;

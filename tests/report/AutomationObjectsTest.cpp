@@ -113,10 +113,13 @@ TEST(AutomationObjects, CollectionsCountEnumerateAndIndex) {
                   u"log(a.length + ' ' + a[3].Name.First + ' ' + Individuals.ToArray()[3].Name.First);\n"
                   u"log(Individuals.Item(2).Name.First + ' ' + Individuals(2).Name.First + ' ' + Individuals.item(2.0).name.first);\n"
                   u"log(Individuals.Clone().Count + ' ' + Families.Count);\n"
+                  u"var a = Individuals(4), b = Individuals.Clone()(4);\n"
+                  u"log((a == b) + ' ' + (a === Individuals.ToArray()[4]) + ' ' + (a == Individuals(5)) + ' ' + (Individuals(70) === Families(70)));\n"
                   u"log(Individuals.ToString('Name.First', '-', '|').split('|').length);\n"
                   u"var threw = 'no'; try { Individuals.Item('x'); } catch (e) { threw = e.number == -2147352571; } log(threw);\n"
                   u"try { Individuals.Item(1, 2); } catch (e) { log(e.message); }\n"),
-            (std::vector<std::string>{"12", "12 Jean-0 Jean-11", "12 Jean-3 Jean-3", "Jean-2 Jean-2 Jean-2", "12 4", "12",
+            (std::vector<std::string>{"12", "12 Jean-0 Jean-11", "12 Jean-3 Jean-3", "Jean-2 Jean-2 Jean-2", "12 4",
+                                      "true true false true", "12",
                                       "true", "IZarqObjects.Item: Invalid number of parameters (0x8002000E)"}));
 }
 
