@@ -23,6 +23,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "duktape.h"
@@ -40,7 +41,17 @@ struct HeapState {
   size_t limit = 0;
   size_t used = 0;
   bool refused = false;  // an allocation went past the limit
+  // During a run: the value of each object of stable identity (kept alive
+  // by the run's cache array in the heap stash).
+  bool running = false;
+  std::unordered_map<const IScriptObject*, void*> values;
 };
+
+HeapState& StateOf(duk_context* ctx) {
+  duk_memory_functions functions;
+  duk_get_memory_functions(ctx, &functions);
+  return *static_cast<HeapState*>(functions.udata);
+}
 
 constexpr size_t kHeader = 16;  // keeps malloc's alignment
 
@@ -202,29 +213,24 @@ void PushObject(duk_context* ctx, IScriptObject* object) {
     duk_push_null(ctx);
     return;
   }
-  if (!object->HasStableIdentity()) {
+  HeapState& state = StateOf(ctx);
+  if (!object->HasStableIdentity() || !state.running) {
     PushNewObject(ctx, object);
     return;
   }
+  const auto found = state.values.find(object);
+  if (found != state.values.end()) {
+    duk_push_heapptr(ctx, found->second);
+    return;
+  }
+  PushNewObject(ctx, object);
   duk_push_heap_stash(ctx);
   duk_get_prop_string(ctx, -1, kProxyCacheKey);
   duk_remove(ctx, -2);
-  if (!duk_is_object(ctx, -1)) {
-    duk_pop(ctx);
-    PushNewObject(ctx, object);
-    return;
-  }
-  char key[32];
-  const int length = std::snprintf(key, sizeof key, "%p", static_cast<void*>(object));
-  if (duk_get_prop_lstring(ctx, -1, key, static_cast<duk_size_t>(length))) {
-    duk_remove(ctx, -2);
-    return;
-  }
+  duk_dup(ctx, -2);
+  duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(duk_get_length(ctx, -2)));
   duk_pop(ctx);
-  PushNewObject(ctx, object);
-  duk_dup(ctx, -1);
-  duk_put_prop_lstring(ctx, -3, key, static_cast<duk_size_t>(length));
-  duk_remove(ctx, -2);
+  state.values.emplace(object, duk_get_heapptr(ctx, -1));
 }
 
 void PushValue(duk_context* ctx, const ScriptValue& value, int depth = 0);
@@ -355,10 +361,7 @@ ScriptValue GetValue(duk_context* ctx, duk_idx_t index, int depth = 0) {
 // An abort that came while a program object worked stops the script right
 // after the call, not some thousand instructions later.
 void StopIfInterrupted(duk_context* ctx) {
-  duk_memory_functions functions;
-  duk_get_memory_functions(ctx, &functions);
-  if (static_cast<HeapState*>(functions.udata)->interrupted.load(std::memory_order_relaxed))
-    duk_range_error(ctx, "the script was aborted");
+  if (StateOf(ctx).interrupted.load(std::memory_order_relaxed)) duk_range_error(ctx, "the script was aborted");
 }
 
 // Calls the member with the arguments on the value stack from `first`, and
@@ -638,10 +641,12 @@ class DuktapeEngine final : public IScriptEngine {
           duk_push_heap_stash(ctx);
           duk_dup(ctx, -2);
           duk_put_prop_string(ctx, -2, kRunKey);
-          duk_push_bare_object(ctx);
+          duk_push_array(ctx);
           duk_put_prop_string(ctx, -2, kProxyCacheKey);
         }))
       return false;
+    m_state.values.clear();
+    m_state.running = true;
     const bool ran = Protected(run, error, [this, items](duk_context* ctx) {
       duk_push_global_object(ctx);
       for (const ScriptNamedItem& item : items) {
@@ -658,6 +663,8 @@ class DuktapeEngine final : public IScriptEngine {
       LoadCode(ctx, m_code);
       duk_call(ctx, 0);
     });
+    m_state.running = false;
+    m_state.values.clear();
     ScriptError ignored;
     Protected(m_ctx, ignored, [](duk_context* ctx) {
       duk_push_heap_stash(ctx);
