@@ -30,6 +30,12 @@
 #include "report/ScriptEngine.h"
 #include "report/TypeLibrary.h"
 
+// The configuration this file relies on (cmake/ZarquelDuktape.cmake).
+#if !defined(DUK_USE_CPP_EXCEPTIONS) || !defined(DUK_USE_EXEC_TIMEOUT_CHECK) || !defined(DUK_USE_INTERRUPT_COUNTER) || \
+    !defined(DUK_USE_ES6_PROXY)
+#error "Duktape must be built with C++ exceptions, the interrupt counter, the timeout check and Proxy"
+#endif
+
 namespace {
 
 std::atomic<int64_t> g_liveBindings{0};
