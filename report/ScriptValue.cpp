@@ -65,7 +65,7 @@ bool ScriptValue::ToText(std::u16string& out) const {
       variant = Variant::Integer(VT_I4, static_cast<int64_t>(m_number));
       break;
     case Kind::Real:
-      variant = Variant::Real(m_number);
+      variant = Variant::Real(m_number == 0 ? 0.0 : m_number);  // no "-0"
       break;
     case Kind::Date:
       variant = Variant::Date(m_number);
