@@ -70,8 +70,12 @@ class ScriptObjectModel {
   ScriptRef NewCollection(std::vector<IRuntimeObject*> objects);
   // A new IZarqObjects of every object of a kind (the document's collection).
   ScriptRef NewCollectionOfKind(int32_t typeCode);
-  // The script value of a property value (`PropertyValue` kinds, see the
-  // table of the object model).
+  // The script value of a property value, by its kind: empty → Nothing;
+  // integers and booleans as such; an object → its IZarqObject (a plain
+  // reference only to a family-tree object), none → Nothing; an object list
+  // → a new IZarqObjects, an empty one → Nothing; rectangles, dates and
+  // spans → the factory's objects (their text without one); anything else
+  // → its text (the empty text for none).
   ScriptValue ToScriptValue(PropertyValue& value);
 
   // References that script values still hold on the model's objects; 0

@@ -120,7 +120,7 @@ class CReportScriptHost : public CScriptHost {
   ~CReportScriptHost() override;
 
   void SetLineMap(LineMap map) { m_lineMap = std::move(map); }
-  // The report's error sink (7.101's generator); the default writes nothing.
+  // Where the report's generator takes each error; the default writes nothing.
   void SetErrorSink(std::function<void(const ScriptError&)> sink) { m_sink = std::move(sink); }
 
  protected:
