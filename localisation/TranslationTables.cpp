@@ -34,6 +34,7 @@ const DialogBinding kReportGenerator[] = {{"logInvalidEncoding2", 0x104AF},
                                        {"logInvalidEscape1", 0x104B0},
                                        {"logIndexBeyondArguments1", 0x104B1},
                                        {"logArgumentNotText1", 0x104B2},
+                                       {"logInvalidSortKey1", 0x104B3},
                                        {nullptr, 0}};
 
 // The Options dialog: the boxes and groups that have dictionary texts (the

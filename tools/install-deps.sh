@@ -13,10 +13,16 @@ packages=(
   libcairo2-dev libpango1.0-dev
   # windows: wxWidgets 3.2 over GTK 3
   libwxgtk3.2-dev
+  # the report scripts' engine: its amalgamation (duktape.c) is compiled
+  # into the program with a configuration of our own
+  duktape-dev
   # tests, benchmarks and the peers they measure against
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpugixml-dev
   # the layout peer of the AutoArrange benchmark (never used by the program)
   graphviz
+  # the script engine nobody here wrote that the report scripts' tests and
+  # benchmark compare with (never used by the program)
+  nodejs
   # independent tools the tests check our formats with
   python3 python3-pil libgsf-bin zip unzip gzip libxml2-utils coreutils poppler-utils
   # the desktop's MIME cache, and window titles for the test of the program

@@ -29,6 +29,7 @@ const BuiltInText kBuiltInTexts[] = {
     {MSG_REPORT_INVALID_ESCAPE, u"Invalid escape sequence '\\{0}' in message {1}."},
     {MSG_REPORT_INDEX_BEYOND_ARGUMENTS, u"Placeholder {0} is beyond the arguments of message {1}."},
     {MSG_REPORT_ARGUMENT_NOT_TEXT, u"Argument {0} of message {1} cannot be converted to text."},
+    {MSG_REPORT_INVALID_SORT_KEY, u"Invalid sort key ({0}): \"{1}\"; the order is left unchanged."},
 };
 
 const char16_t* BuiltInText(uint32_t id) {

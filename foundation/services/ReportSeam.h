@@ -35,6 +35,8 @@ enum : uint32_t {
   MSG_REPORT_INDEX_BEYOND_ARGUMENTS = 0x9C104B1,
   // {0} the placeholder index, {1} the format.
   MSG_REPORT_ARGUMENT_NOT_TEXT = 0x9C104B2,
+  // logInvalidSortKey1: {0} what is wrong, {1} the sort order.
+  MSG_REPORT_INVALID_SORT_KEY = 0x9C104B3,
 };
 
 // How a number is asked for in words: as the report writes numbers ("D",

@@ -1,0 +1,1 @@
+var a = [3,1,2].sort(function(a,b){return b-a}); JSON.parse(JSON.stringify({x:a})); /(\d+)-(\d+)/.exec('12-34'); new Date(Date.UTC(2000,0,1)).toISOString();

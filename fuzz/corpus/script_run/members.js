@@ -1,0 +1,1 @@
+try { Individuals.AddUnique('x'); } catch (e) { e.message; } var c = Individuals.Clone(); c.Remove(c(0)); c.AddUnique(Families); new VBArray(c.ToArray()).toArray().length; Individuals(99).Anything.Count;

@@ -1,0 +1,1 @@
+var e = new Enumerator(Individuals); var s = ''; for (; !e.atEnd(); e.moveNext()) s += e.item().Name.First + e.item().Birth.Place.Name; Individuals.SortBy('Name.Last').Reverse; Individuals(3).Families(0).Class;
