@@ -58,6 +58,14 @@ SessionState& Session() {
   return *state;
 }
 
+// Runs `use` on the session's shared fields under their lock.
+template <class Use>
+auto WithSession(Use use) {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return use(state);
+}
+
 // The reason of the last failed transfer of this thread.
 struct LastResponse {
   uint32_t error = 0;
@@ -485,39 +493,22 @@ bool InternetSession::Open() {
 bool InternetSession::IsOpen() { return Session().open; }
 
 InternetOptions InternetSession::GetOptions() {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.options;
+  return WithSession([](SessionState& state) { return state.options; });
 }
-
 void InternetSession::SetOptions(const InternetOptions& options) {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  state.options = options;
+  WithSession([&](SessionState& state) { state.options = options; });
 }
-
 void InternetSession::SetServerOverride(std::string_view server) {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  state.serverOverride.assign(server);
+  WithSession([&](SessionState& state) { state.serverOverride.assign(server); });
 }
-
 std::string InternetSession::GetServerOverride() {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.serverOverride;
+  return WithSession([](SessionState& state) { return state.serverOverride; });
 }
-
 void InternetSession::SetPathPrefix(std::string_view prefix) {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  state.pathPrefix.assign(prefix);
+  WithSession([&](SessionState& state) { state.pathPrefix.assign(prefix); });
 }
-
 std::string InternetSession::GetPathPrefix() {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.pathPrefix;
+  return WithSession([](SessionState& state) { return state.pathPrefix; });
 }
 
 std::string InternetSession::GetServiceHostName() {
