@@ -167,6 +167,8 @@ class Transfer {
     curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &Transfer::OnConnected);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     // The answer's encoding is ours to undo (ReadHttpBody), never the
@@ -298,13 +300,9 @@ class Transfer {
     return false;
   }
   bool Stalled() {
-    curl_off_t connected = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connected);
-    // Before the connection stands the connect timeout is the judge.
-    if (connected == 0) {
-      m_lastMove = std::max(m_lastMove, Clock::now() - std::chrono::milliseconds(1));
-      return false;
-    }
+    // Before the connection stands (new or reused) the connect timeout is
+    // the judge.
+    if (!m_connected) return false;
     const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastMove);
     return quiet.count() >= std::max(1, m_options.stallTimeoutMs);
   }
@@ -314,6 +312,12 @@ class Transfer {
     return 0;
   }
 
+  static int OnConnected(void* self, char*, char*, int, int) {
+    auto* transfer = static_cast<Transfer*>(self);
+    transfer->m_connected = true;
+    transfer->m_lastMove = Clock::now();
+    return CURL_PREREQFUNC_OK;
+  }
   static int OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t sent) {
     auto* transfer = static_cast<Transfer*>(self);
     if (now != transfer->m_lastDown || sent != transfer->m_lastUp) {
@@ -388,6 +392,7 @@ class Transfer {
   size_t m_uploadLeft = 0;
   Clock::time_point m_start;
   Clock::time_point m_lastMove;
+  bool m_connected = false;
   curl_off_t m_lastDown = 0;
   curl_off_t m_lastUp = 0;
 };

@@ -187,6 +187,7 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
       // 32 MiB of zeros behind a few KB: refused at the cap, not inflated.
       {"/gzip-bomb?mb=32", true, err::NotEnoughMemory, nullptr, true},
       {"/lying-length", true, err::InternetConnectionAborted, nullptr, true},
+      {"/lying-length?claim=1000000000000", true, err::InternetConnectionAborted, nullptr, true},
       {"/huge-header?kb=200", true, err::HttpInvalidServerResponse, nullptr, true},
       {"/huge-header?kb=100&lines=100", true, err::HttpInvalidServerResponse, nullptr, true},
       {"/status/404", true, 0x5000194, "status 404", true},
@@ -216,6 +217,25 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
     }
   }
   EXPECT_EQ(server_->CountRecords("/etc/passwd\", \"headers\""), 1u) << "the redirect itself only";
+}
+
+TEST_F(HttpAnswers, StallOnAReusedConnectionEndsToo) {
+  TestOptions options(500);
+  ErrorInfo error;
+  uint32_t secure = 0;
+  std::string path;
+  auto connection = InternetSession::ConnectUrl(server_->Url("/ok"), secure, path, error);
+  ASSERT_NE(connection, nullptr);
+  for (const char* target : {"/ok", "/stall"}) {
+    HttpRequest request;
+    request.Open(*connection, target, kHttpPostFlags);
+    TextBuffer answer;
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t code = HttpSendAndCheck(answer, request, error, "x", 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, std::string_view(target) == "/ok" ? 0u : err::InternetTimeout) << target;
+    EXPECT_LT(took, std::chrono::seconds(6)) << target;
+  }
 }
 
 TEST_F(HttpAnswers, RequestCarriesOurHeadersAndTheExactBody) {
