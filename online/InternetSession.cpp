@@ -759,10 +759,17 @@ bool HttpRequest::Open(InternetConnection& connection, std::string_view path, ui
   Close();
   if (connection.GetKind() != InternetConnection::Kind::Http) return false;
   m_impl->connection = &connection.GetImpl();
-  m_impl->path = WithoutLineBreaks(path);
-  // Blanks are not allowed in a request line.
-  for (size_t at = m_impl->path.find(' '); at != std::string::npos; at = m_impl->path.find(' ', at))
-    m_impl->path.replace(at, 1, "%20");
+  // A request line holds no blanks, control characters or raw bytes above
+  // 127: they are written as %XX (an escape already there stays).
+  m_impl->path.clear();
+  for (unsigned char c : path) {
+    if (c > 0x20 && c < 0x7F && !std::strchr("\"<>\\^`{|}", c)) {
+      m_impl->path += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      m_impl->path += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
   m_impl->flags = flags;
   m_impl->post = (flags & ~kInternetFlagSecure) == kHttpPostFlags;
   m_impl->get = false;

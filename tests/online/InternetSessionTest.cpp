@@ -263,6 +263,30 @@ TEST_F(HttpAnswers, RequestCarriesOurHeadersAndTheExactBody) {
   EXPECT_EQ(line.find("Expect"), std::string::npos) << "no waiting on 100 Continue";
 }
 
+TEST_F(HttpAnswers, PathsAreEscapedOnTheRequestLine) {
+  struct Case {
+    std::u16string path;
+    const char* recorded;
+  } cases[] = {
+      {u"/echo?name=\u00e9t\u00e9 \u4e2d", "/echo?name=%C3%A9t%C3%A9%20%E4%B8%AD"},
+      {u"/echo?a=%20b", "/echo?a=%20b"},
+      {u"/echo?x=\r\nHost: evil", "/echo?x=%0D%0AHost:%20evil"},
+      {u"/echo?q=\"<{|}>\"", "/echo?q=%22%3C%7B%7C%7D%3E%22"},
+  };
+  for (const Case& c : cases) {
+    ErrorInfo error;
+    uint32_t secure = 0;
+    std::string path;
+    auto connection = InternetSession::ConnectUrl(server_->Url("/"), secure, path, error);
+    ASSERT_NE(connection, nullptr);
+    HttpRequest request;
+    ASSERT_TRUE(request.OpenGet(*connection, c.path));
+    TextBuffer answer;
+    EXPECT_EQ(HttpSendAndCheck(answer, request, error, nullptr, 0), 0u) << c.recorded;
+    EXPECT_EQ(server_->CountRecords(std::string("\"path\": \"") + c.recorded + "\""), 1u) << c.recorded;
+  }
+}
+
 TEST_F(HttpAnswers, QueryHeaderMatchesNamesWhateverTheirCase) {
   ErrorInfo error;
   uint32_t secure = 0;
