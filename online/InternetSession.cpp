@@ -240,7 +240,6 @@ class Transfer {
       }
       if (Stalled()) {
         ownError = err::InternetTimeout;
-        m_message = "The server stopped answering.";
         break;
       }
       curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);

@@ -454,64 +454,70 @@ class FtpSession : public ::testing::Test {
 };
 
 TEST_F(FtpSession, CreateUploadListReadDelete) {
-  TestOptions options;
-  uint32_t error = 99;
-  auto connection = Login(onlinetest::kFtpPassword, error);
-  ASSERT_NE(connection, nullptr) << error;
-  EXPECT_EQ(error, 0u);
-  EXPECT_EQ(connection->GetKind(), InternetConnection::Kind::Ftp);
-  ASSERT_EQ(FtpCreateDirectory(*connection, std::u16string_view(u"Family tree")), 0u);
-  std::string text;
-  EXPECT_EQ(FtpCreateDirectory(*connection, std::string_view("Family tree")), err::InternetExtendedError);
-  EXPECT_EQ(InternetSession::GetLastResponseText(text), err::InternetExtendedError);
-  EXPECT_FALSE(text.empty()) << "the server's reason for refusing";
+  // A server with machine listings, and one that knows only LIST.
+  for (bool oldListing : {false, true}) {
+    SCOPED_TRACE(oldListing ? "LIST only" : "machine listing");
+    ftp_ = &onlinetest::Ftp(oldListing);
+    ASSERT_GT(ftp_->server.Port(), 0) << ftp_->server.Error();
+    TestOptions options;
+    uint32_t error = 99;
+    auto connection = Login(onlinetest::kFtpPassword, error);
+    ASSERT_NE(connection, nullptr) << error;
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(connection->GetKind(), InternetConnection::Kind::Ftp);
+    ASSERT_EQ(FtpCreateDirectory(*connection, std::u16string_view(u"Family tree")), 0u);
+    std::string text;
+    EXPECT_EQ(FtpCreateDirectory(*connection, std::string_view("Family tree")), err::InternetExtendedError);
+    EXPECT_EQ(InternetSession::GetLastResponseText(text), err::InternetExtendedError);
+    EXPECT_FALSE(text.empty()) << "the server's reason for refusing";
 
-  std::string page = "<html>\xc3\xa9t\xc3\xa9</html>";
-  page.push_back('\0');
-  const uint64_t before = InternetSession::Counters().bytesSent;
-  ASSERT_EQ(FtpUploadBuffer(*connection, std::string_view("Family tree/index.html"), page.data(), page.size()), 0u);
-  EXPECT_EQ(InternetSession::Counters().bytesSent - before, page.size());
-  ASSERT_EQ(FtpUploadBuffer(*connection, std::u16string_view(u"Family tree/\u00e9t\u00e9.txt"), "x", 1), 0u);
+    std::string page = "<html>\xc3\xa9t\xc3\xa9</html>";
+    page.push_back('\0');
+    const uint64_t before = InternetSession::Counters().bytesSent;
+    ASSERT_EQ(FtpUploadBuffer(*connection, std::string_view("Family tree/index.html"), page.data(), page.size()), 0u);
+    EXPECT_EQ(InternetSession::Counters().bytesSent - before, page.size());
+    ASSERT_EQ(FtpUploadBuffer(*connection, std::u16string_view(u"Family tree/\u00e9t\u00e9.txt"), "x", 1), 0u);
 
-  struct Case {
-    const char* pattern;
-    std::vector<std::string> names;
-  } cases[] = {
-      {"Family tree/*.html", {"index.html"}},
-      {"Family tree/*.*", {"index.html", "\xc3\xa9t\xc3\xa9.txt"}},
-      {"*", {"Family tree"}},
-      {"Family tree/*.gif", {}},
-  };
-  for (const Case& c : cases) {
-    PosixFindEntry entry;
-    uint32_t findError = 99;
-    std::vector<std::string> names;
-    auto find = FtpFindFirstFile(*connection, std::string_view(c.pattern), entry, &findError);
-    if (find) {
-      do {
-        names.push_back(entry.name);
-        if (entry.name == "index.html") EXPECT_EQ(entry.size, page.size());
-        if (entry.name == "Family tree") EXPECT_EQ(entry.attributes & 0x10, 0x10u);
-      } while (FtpFindNextFile(*find, entry));
-      EXPECT_EQ(findError, 0u) << c.pattern;
-    } else {
-      EXPECT_EQ(findError, err::NoMoreFiles) << c.pattern;
+    struct Case {
+      const char* pattern;
+      std::vector<std::string> names;
+    } cases[] = {
+        {"Family tree/*.html", {"index.html"}},
+        {"Family tree/*.*", {"index.html", "\xc3\xa9t\xc3\xa9.txt"}},
+        {"*", {"Family tree"}},
+        {"Family tree/*.gif", {}},
+    };
+    for (const Case& c : cases) {
+      PosixFindEntry entry;
+      uint32_t findError = 99;
+      std::vector<std::string> names;
+      auto find = FtpFindFirstFile(*connection, std::string_view(c.pattern), entry, &findError);
+      if (find) {
+        do {
+          names.push_back(entry.name);
+          if (entry.name == "index.html") EXPECT_EQ(entry.size, page.size());
+          if (entry.name == "Family tree") EXPECT_EQ(entry.attributes & 0x10, 0x10u);
+        } while (FtpFindNextFile(*find, entry));
+        EXPECT_EQ(findError, 0u) << c.pattern;
+      } else {
+        EXPECT_EQ(findError, err::NoMoreFiles) << c.pattern;
+      }
+      std::sort(names.begin(), names.end());
+      std::vector<std::string> expected = c.names;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(names, expected) << c.pattern;
     }
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = c.names;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected) << c.pattern;
-  }
 
-  TextBuffer back;
-  ASSERT_EQ(FtpDownloadBuffer(*connection, std::string_view("Family tree/index.html"), back), 0u);
-  EXPECT_TRUE(AnswerText(back) == page);
-  EXPECT_EQ(FtpDeleteFile(*connection, std::string_view("Family tree/index.html")), 0u);
-  PosixFindEntry entry;
-  uint32_t findError = 0;
-  EXPECT_EQ(FtpFindFirstFile(*connection, std::string_view("Family tree/*.html"), entry, &findError), nullptr);
-  EXPECT_EQ(findError, err::NoMoreFiles);
-  EXPECT_NE(FtpDeleteFile(*connection, std::string_view("Family tree/index.html")), 0u) << "gone already";
+    TextBuffer back;
+    ASSERT_EQ(FtpDownloadBuffer(*connection, std::string_view("Family tree/index.html"), back), 0u);
+    EXPECT_TRUE(AnswerText(back) == page);
+    EXPECT_EQ(FtpDeleteFile(*connection, std::string_view("Family tree/index.html")), 0u);
+    PosixFindEntry entry;
+    uint32_t findError = 0;
+    EXPECT_EQ(FtpFindFirstFile(*connection, std::string_view("Family tree/*.html"), entry, &findError), nullptr);
+    EXPECT_EQ(findError, err::NoMoreFiles);
+    EXPECT_NE(FtpDeleteFile(*connection, std::string_view("Family tree/index.html")), 0u) << "gone already";
+  }
 }
 
 TEST_F(FtpSession, HostileNamesAreRefusedBeforeAnythingIsSent) {
