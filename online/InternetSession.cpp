@@ -446,8 +446,9 @@ std::unique_ptr<InternetConnection::Impl> NewImpl(InternetConnection::Kind kind,
 // "host[:port]" split; the port of the text wins over `port`.
 bool SplitHostPort(std::string_view text, std::string& host, uint16_t& port) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  const size_t colon = text.find(':');
-  host.assign(text.substr(0, colon));
+  const size_t bracket = text.empty() || text.front() != '[' ? text.npos : text.find(']');
+  const size_t colon = text.find(':', bracket == text.npos ? 0 : bracket);
+  host.assign(bracket != text.npos ? text.substr(1, bracket - 1) : text.substr(0, colon));
   if (colon != text.npos) {
     uint32_t value = 0;
     bool digits = false;
@@ -561,8 +562,11 @@ std::unique_ptr<InternetConnection> InternetSession::ConnectUrl(std::string_view
     port = 80;
   }
   while (!url.empty() && url.front() == '/') url.remove_prefix(1);
-  const size_t hostEnd = url.find_first_of("/:");
-  const std::string host(url.substr(0, hostEnd));
+  // An IPv6 address is written in brackets ("[::1]:8080").
+  const size_t bracket = url.empty() || url.front() != '[' ? url.npos : url.find(']');
+  const size_t hostEnd = bracket != url.npos ? bracket + 1 : url.find_first_of("/:");
+  std::string host(url.substr(0, hostEnd));
+  if (bracket != url.npos) host = host.substr(1, host.size() - 2);
   std::string_view rest = hostEnd == url.npos ? std::string_view() : url.substr(hostEnd);
   if (!rest.empty() && rest.front() == ':') {
     rest.remove_prefix(1);

@@ -89,6 +89,8 @@ TEST(ConnectUrl, SplitsSchemeHostPortAndPath) {
       // server the user asked to reach over TLS.
       {"https://host:8443/ws.asmx", 0, "host", 8443, kInternetFlagSecure, "/ws.asmx"},
       {"HTTPS://Host:9/", 0, "Host", 9, kInternetFlagSecure, ""},
+      {"http://[::1]:8080/ws", 0, "::1", 8080, 0, "/ws"},
+      {"https://[fe80::1]/", 0, "fe80::1", 443, kInternetFlagSecure, ""},
       {"", err::InternetInvalidUrl, "", 0, 0, ""},
       {"http://", err::InternetInvalidUrl, "", 0, 0, ""},
       {"https://:8080/x", err::InternetInvalidUrl, "", 0, 0, ""},
@@ -122,7 +124,8 @@ TEST(ConnectHost, PortInTheTextWinsAndZeroMeans443) {
     uint16_t expected;
   } cases[] = {
       {"server", 0, 0, 443},        {"server", 80, 0, 80},        {"server:8080", 80, 0, 8080},
-      {"server:", 81, 0, 81},       {"", 80, err::InternetInvalidUrl, 0},
+      {"server:", 81, 0, 81},       {"[::1]:8080", 80, 0, 8080},  {"[::1]", 80, 0, 80},
+      {"", 80, err::InternetInvalidUrl, 0},
       {"a b", 80, err::InternetInvalidUrl, 0},  {"srv\r\nX: y", 80, err::InternetInvalidUrl, 0},
   };
   for (const Case& c : cases) {
@@ -134,6 +137,23 @@ TEST(ConnectHost, PortInTheTextWinsAndZeroMeans443) {
       EXPECT_EQ(connection->GetPort(), c.expected) << c.text;
       EXPECT_EQ(connection->GetSecureFlags(), 0u) << "the request's flags say https, not the port";
     }
+  }
+  struct UrlCase {
+    const char* text;
+    uint32_t flags;
+    const char* url;
+  } urls[] = {
+      {"[::1]:8080", 0, "http://[::1]:8080/x"},
+      {"server", kInternetFlagSecure, "https://server/x"},
+      {"server:80", 0, "http://server/x"},
+      {"server:80", kInternetFlagSecure, "https://server:80/x"},
+  };
+  for (const UrlCase& c : urls) {
+    auto connection = InternetSession::ConnectHost(c.text, 0, nullptr);
+    ASSERT_NE(connection, nullptr) << c.text;
+    HttpRequest request;
+    ASSERT_TRUE(request.Open(*connection, "/x", kHttpPostFlags | c.flags));
+    EXPECT_EQ(request.GetUrl(), c.url) << c.text;
   }
 }
 
