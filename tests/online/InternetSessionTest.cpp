@@ -191,7 +191,7 @@ class HttpAnswers : public ::testing::Test {
 };
 
 TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
-  TestOptions options(1500, size_t(4) << 20);
+  TestOptions options(2000, size_t(4) << 20);
   const std::string pattern = onlinetest::PatternBytes(300000);
   struct Case {
     const char* path;
@@ -232,15 +232,15 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
     }
     if (std::strcmp(c.path, "/gzip?size=300000") == 0) EXPECT_TRUE(sent.answer == pattern) << "inflated body";
     if (std::strcmp(c.path, "/stall") == 0) {
-      EXPECT_GE(sent.milliseconds, 1400) << "the stall timeout, not at once";
-      EXPECT_LT(sent.milliseconds, 6000) << "ended by the stall timeout";
+      EXPECT_GE(sent.milliseconds, 1900) << "the stall timeout, not at once";
+      EXPECT_LT(sent.milliseconds, 8000) << "ended by the stall timeout";
     }
   }
   EXPECT_EQ(server_->CountRecords("/etc/passwd\", \"headers\""), 1u) << "the redirect itself only";
 }
 
 TEST_F(HttpAnswers, StallOnAReusedConnectionEndsToo) {
-  TestOptions options(500);
+  TestOptions options;
   ErrorInfo error;
   uint32_t secure = 0;
   std::string path;
@@ -254,7 +254,7 @@ TEST_F(HttpAnswers, StallOnAReusedConnectionEndsToo) {
     const uint32_t code = HttpSendAndCheck(answer, request, error, "x", 1);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(code, std::string_view(target) == "/ok" ? 0u : err::InternetTimeout) << target;
-    EXPECT_LT(took, std::chrono::seconds(6)) << target;
+    EXPECT_LT(took, std::chrono::seconds(8)) << target;
   }
 }
 

@@ -89,7 +89,9 @@ inline int ClosedPort() {
 // back at the end of the scope.
 class TestOptions {
  public:
-  explicit TestOptions(int32_t stallMs = 400, size_t maxBody = size_t(4) << 20)
+  // The stall timeout must outlast a slow answer of a Python server on a
+  // loaded machine, and still end the stall cases soon.
+  explicit TestOptions(int32_t stallMs = 2000, size_t maxBody = size_t(4) << 20)
       : m_saved(InternetSession::GetOptions()) {
     // Proxies come from the environment; the local servers are reached
     // directly whatever proxy the machine names.
