@@ -220,6 +220,7 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
       {"/redirect?to=ftp://127.0.0.1/x", false, err::InternetRedirectSchemeChange, nullptr, true},
       {"/stall", true, err::InternetTimeout, nullptr, true},
   };
+  const size_t mark = server_->Records().size();
   for (const Case& c : cases) {
     const std::string url = server_->Url(c.path);
     const Sent sent = SendTo(url, c.post, "<body/>");
@@ -236,7 +237,7 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
       EXPECT_LT(sent.milliseconds, 8000) << "ended by the stall timeout";
     }
   }
-  EXPECT_EQ(server_->CountRecords("/etc/passwd\", \"headers\""), 1u) << "the redirect itself only";
+  EXPECT_EQ(server_->CountRecords("/etc/passwd\", \"headers\"", mark), 1u) << "the redirect itself only";
 }
 
 TEST_F(HttpAnswers, StallOnAReusedConnectionEndsToo) {
@@ -301,9 +302,10 @@ TEST_F(HttpAnswers, PathsAreEscapedOnTheRequestLine) {
     ASSERT_NE(connection, nullptr);
     HttpRequest request;
     ASSERT_TRUE(request.OpenGet(*connection, c.path));
+    const size_t mark = server_->Records().size();
     TextBuffer answer;
     EXPECT_EQ(HttpSendAndCheck(answer, request, error, nullptr, 0), 0u) << c.recorded;
-    EXPECT_EQ(server_->CountRecords(std::string("\"path\": \"") + c.recorded + "\""), 1u) << c.recorded;
+    EXPECT_EQ(server_->CountRecords(std::string("\"path\": \"") + c.recorded + "\"", mark), 1u) << c.recorded;
   }
 }
 
@@ -410,20 +412,24 @@ class HttpsAnswers : public ::testing::Test {
 
 TEST_F(HttpsAnswers, SelfSignedServerIsRefusedAndNothingIsSent) {
   TestOptions options;
+  const size_t mark = server_->Records().size();
   const Sent sent = SendTo(server_->Url("/ok?account=1", true), true, "<Email>a@b.c</Email><Password>pw</Password>");
   EXPECT_EQ(sent.code, err::InternetInvalidCertificate);
   EXPECT_TRUE(err::IsCertificateError(sent.code));
-  EXPECT_EQ(server_->CountRecords("\"method\""), 0u) << "no request reached the server, over TLS or in clear";
-  EXPECT_GE(server_->CountRecords("tls-handshake-failed"), 1u);
+  // The server is shared with the other cases: look for this request only.
+  EXPECT_EQ(server_->CountRecords("account=1", mark), 0u) << "no request reached the server, over TLS or in clear";
+  EXPECT_EQ(server_->CountRecords("a@b.c", mark), 0u) << "the account was not sent";
+  EXPECT_GE(server_->CountRecords("tls-handshake-failed", mark), 1u);
 }
 
 TEST_F(HttpsAnswers, TrustedCertificateFromTheSettingsIsAccepted) {
   TestOptions options;
   TrustCertificate(cert_);
+  const size_t mark = server_->Records().size();
   const Sent sent = SendTo(server_->Url("/ok?trusted=1", true), true, "<x/>");
   EXPECT_EQ(sent.code, 0u);
   EXPECT_EQ(sent.answer, "hello");
-  EXPECT_EQ(server_->CountRecords("/ok?trusted=1"), 1u);
+  EXPECT_EQ(server_->CountRecords("/ok?trusted=1", mark), 1u);
   // As the web-service client connects: a host and port, https asked for by
   // the request's flags.
   uint32_t error = 0;
@@ -435,7 +441,7 @@ TEST_F(HttpsAnswers, TrustedCertificateFromTheSettingsIsAccepted) {
   ErrorInfo info;
   TextBuffer answer;
   EXPECT_EQ(request.Send("x", 1, info, answer), 0u);
-  EXPECT_EQ(server_->CountRecords("/ok?byhost=1"), 1u);
+  EXPECT_EQ(server_->CountRecords("/ok?byhost=1", mark), 1u);
   // The certificate names 127.0.0.1 only: the same server under another
   // name is refused for the name.
   const Sent renamed = SendTo("https://localhost:" + std::to_string(server_->Port()) + "/ok?renamed=1", true, "x");
@@ -485,27 +491,32 @@ TEST_F(FtpSession, CreateUploadListReadDelete) {
     ASSERT_NE(connection, nullptr) << error;
     EXPECT_EQ(error, 0u);
     EXPECT_EQ(connection->GetKind(), InternetConnection::Kind::Ftp);
-    ASSERT_EQ(FtpCreateDirectory(*connection, std::u16string_view(u"Family tree")), 0u);
+    // A folder of its own each time the case runs on the shared server.
+    static int runs = 0;
+    const std::string folder = "Family tree " + std::to_string(++runs);
+    const std::u16string wideFolder = Utf8ToU16(folder);
+    ASSERT_EQ(FtpCreateDirectory(*connection, std::u16string_view(wideFolder)), 0u);
     std::string text;
-    EXPECT_EQ(FtpCreateDirectory(*connection, std::string_view("Family tree")), err::InternetExtendedError);
+    EXPECT_EQ(FtpCreateDirectory(*connection, std::string_view(folder)), err::InternetExtendedError);
     EXPECT_EQ(InternetSession::GetLastResponseText(text), err::InternetExtendedError);
     EXPECT_FALSE(text.empty()) << "the server's reason for refusing";
 
     std::string page = "<html>\xc3\xa9t\xc3\xa9</html>";
     page.push_back('\0');
     const uint64_t before = InternetSession::Counters().bytesSent;
-    ASSERT_EQ(FtpUploadBuffer(*connection, std::string_view("Family tree/index.html"), page.data(), page.size()), 0u);
+    const std::string index = folder + "/index.html";
+    ASSERT_EQ(FtpUploadBuffer(*connection, std::string_view(index), page.data(), page.size()), 0u);
     EXPECT_EQ(InternetSession::Counters().bytesSent - before, page.size());
-    ASSERT_EQ(FtpUploadBuffer(*connection, std::u16string_view(u"Family tree/\u00e9t\u00e9.txt"), "x", 1), 0u);
+    ASSERT_EQ(FtpUploadBuffer(*connection, std::u16string_view(wideFolder + u"/\u00e9t\u00e9.txt"), "x", 1), 0u);
 
     struct Case {
-      const char* pattern;
+      std::string pattern;
       std::vector<std::string> names;
     } cases[] = {
-        {"Family tree/*.html", {"index.html"}},
-        {"Family tree/*.*", {"index.html", "\xc3\xa9t\xc3\xa9.txt"}},
-        {"*", {"Family tree"}},
-        {"Family tree/*.gif", {}},
+        {folder + "/*.html", {"index.html"}},
+        {folder + "/*.*", {"index.html", "\xc3\xa9t\xc3\xa9.txt"}},
+        {folder, {folder}},
+        {folder + "/*.gif", {}},
     };
     for (const Case& c : cases) {
       PosixFindEntry entry;
@@ -516,7 +527,7 @@ TEST_F(FtpSession, CreateUploadListReadDelete) {
         do {
           names.push_back(entry.name);
           if (entry.name == "index.html") EXPECT_EQ(entry.size, page.size());
-          if (entry.name == "Family tree") EXPECT_EQ(entry.attributes & 0x10, 0x10u);
+          if (entry.name == folder) EXPECT_EQ(entry.attributes & 0x10, 0x10u);
         } while (FtpFindNextFile(*find, entry));
         EXPECT_EQ(findError, 0u) << c.pattern;
       } else {
@@ -529,14 +540,14 @@ TEST_F(FtpSession, CreateUploadListReadDelete) {
     }
 
     TextBuffer back;
-    ASSERT_EQ(FtpDownloadBuffer(*connection, std::string_view("Family tree/index.html"), back), 0u);
+    ASSERT_EQ(FtpDownloadBuffer(*connection, std::string_view(index), back), 0u);
     EXPECT_TRUE(AnswerText(back) == page);
-    EXPECT_EQ(FtpDeleteFile(*connection, std::string_view("Family tree/index.html")), 0u);
+    EXPECT_EQ(FtpDeleteFile(*connection, std::string_view(index)), 0u);
     PosixFindEntry entry;
     uint32_t findError = 0;
-    EXPECT_EQ(FtpFindFirstFile(*connection, std::string_view("Family tree/*.html"), entry, &findError), nullptr);
+    EXPECT_EQ(FtpFindFirstFile(*connection, std::string_view(folder + "/*.html"), entry, &findError), nullptr);
     EXPECT_EQ(findError, err::NoMoreFiles);
-    EXPECT_NE(FtpDeleteFile(*connection, std::string_view("Family tree/index.html")), 0u) << "gone already";
+    EXPECT_NE(FtpDeleteFile(*connection, std::string_view(index)), 0u) << "gone already";
   }
 }
 
