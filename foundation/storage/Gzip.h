@@ -87,11 +87,11 @@ class IHttpBodySource {
   virtual uint32_t ReadBody(void* out, uint32_t room, uint32_t& got) = 0;
 };
 
-// Appends a response body to the buffer, reading it in blocks of 2000
-// bytes. With `acceptGzip` and a Content-Encoding of "gzip" (any case) the
+// Appends a response body to the buffer, reading it in blocks of up to 16 KB. With `acceptGzip` and a Content-Encoding of "gzip" (any case) the
 // body is inflated as it arrives. The buffer is terminated after the body.
 // 0, the transfer's error, or the decoder's (13 for a damaged or unfinished
 // gzip body; 8 above the cap). On an error the bytes appended so far stay in
 // the buffer, so the caller can show them, but the result says the body is
-// not whole.
-uint32_t ReadHttpBody(TextBuffer& buffer, IHttpBodySource& request, bool acceptGzip);
+// not whole. `maxSize` caps the body as it ends up in the buffer.
+uint32_t ReadHttpBody(TextBuffer& buffer, IHttpBodySource& request, bool acceptGzip,
+                      size_t maxSize = kMaxInflatedBody);
