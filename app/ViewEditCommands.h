@@ -78,7 +78,3 @@ uint32_t RelationalSelectionFlagsOfCommand(int32_t id);
 // the sheet's parent; the edits join the undo step open around it. True when
 // the user confirmed the sheet.
 bool EditLabelProperties(CZarqView& view, CDrawObject& box);
-
-// The view's command ranges go to its current mouse tool (the view's
-// start-up calls it once, after its other commands are bound).
-void BindEditCommands(CZarqView& view);

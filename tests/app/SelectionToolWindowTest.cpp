@@ -258,7 +258,7 @@ TEST_F(SelectionToolWindow, BandDragUndoRedoSaveAndReopenKeepThePositions) {
 
   // Saved, closed and opened again: the places after the redo.
   wxCommandEvent save(wxEVT_MENU, kCmdFileSave);
-  doc->ProcessEvent(save);
+  doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(save);
   testsupport::PumpEvents(200);
   CloseEditor();
   ASSERT_NO_FATAL_FAILURE(StartEditor({path}));
@@ -512,7 +512,7 @@ TEST_F(SelectionToolWindow, BeginMovePlacesOneAndSeveralNewObjectsUnderTheCursor
   // pointer until the click drops it, and the whole is one step.
   MoveTo(target);
   wxCommandEvent secret(wxEVT_MENU, MenuItemId(761));
-  view->ProcessEvent(secret);
+  view->GetFrame()->GetEventHandler()->ProcessEvent(secret);
   testsupport::PumpEvents(50);
   ASSERT_EQ(Tool().GetMoveState(), CSelectionTool::kMoveInside);
   ASSERT_EQ(OfType(kTypeSecret).size(), 1u);
@@ -655,7 +655,7 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   for (int32_t later : {501, 830}) {
     EXPECT_FALSE(QueryEditCommand(*view, later).enabled) << later;
     wxUpdateUIEvent update(MenuItemId(static_cast<uint32_t>(later)));
-    view->ProcessEvent(update);
+    view->GetFrame()->GetEventHandler()->ProcessEvent(update);
     EXPECT_TRUE(update.GetSetEnabled() && !update.GetEnabled()) << later;
   }
 

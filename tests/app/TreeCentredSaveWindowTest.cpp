@@ -54,7 +54,7 @@ class TreeCentredSaveWindow : public apptest::EditorFixture {
   }
   void Save() {
     wxCommandEvent save(wxEVT_MENU, kCmdFileSave);
-    doc->ProcessEvent(save);
+    doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(save);
     testsupport::PumpEvents(100);
   }
 };
