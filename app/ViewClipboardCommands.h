@@ -23,7 +23,6 @@ enum : int {
   kCmdEditSelectAll = 57642,
 };
 
-
 // Each returns true when it did its work.
 bool CopySelectionToClipboard(CZarqView& view);
 bool CutSelectionToClipboard(CZarqView& view);
