@@ -7,9 +7,11 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
@@ -65,19 +67,23 @@ std::vector<std::string> DuplicateCommandIds() {
     else byId[row.id].push_back(&row);
   }
   std::vector<std::string> out;
-  auto name = [](const CommandInfo* row) { return std::string(row->name ? row->name : "(no name)"); };
-  for (const auto& [id, rows] : byId) {
-    if (rows.size() < 2) continue;
-    std::string line = std::to_string(id) + ":";
-    for (const CommandInfo* row : rows) line += " " + name(row);
-    out.push_back(line);
-  }
+  // One line per clash: the id, then the names of the rows that claim it.
+  auto tell = [&out](int id, std::initializer_list<const CommandInfo*> rows) {
+    std::string line = std::to_string(id);
+    line += ':';
+    for (const CommandInfo* row : rows) {
+      line += ' ';
+      line += row->name ? row->name : "(no name)";
+    }
+    out.push_back(std::move(line));
+  };
+  for (const auto& [id, rows] : byId)
+    for (size_t i = 1; i < rows.size(); ++i) tell(id, {rows[0], rows[i]});
   // Two families may not share an id either.
   for (size_t i = 0; i < families.size(); ++i)
     for (size_t j = i + 1; j < families.size(); ++j)
       if (families[i]->id <= families[j]->last && families[j]->id <= families[i]->last)
-        out.push_back(std::to_string(std::max(families[i]->id, families[j]->id)) + ": " + name(families[i]) + " " +
-                      name(families[j]));
+        tell(std::max(families[i]->id, families[j]->id), {families[i], families[j]});
   return out;
 }
 

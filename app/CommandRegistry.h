@@ -99,7 +99,7 @@ std::vector<CommandInfo> EditCommandRows();      // app/ViewEditCommands.cpp
 const std::vector<CommandInfo>& GetCommandRegistry();
 // The row of a wx id (a family's row for any id of it), or null.
 const CommandInfo* FindRegisteredCommand(int id);
-// The ids that two rows claim, each told once ("id: name, name"): empty
+// The ids that two rows claim, each clash told once ("id: name name"): empty
 // for a sound registry. Debug builds check it at start.
 std::vector<std::string> DuplicateCommandIds();
 
