@@ -37,6 +37,10 @@ enum : int {
   kCmdFileMruFirst = WxCommandId(57616),
   kCmdFileMruLast = WxCommandId(57631),
   kCmdAppExit = WxCommandId(57665),
+  // Undo and Redo by the program's numbers: the framework's own ids fall
+  // among the display formats' (5000 + a property number).
+  kCmdEditUndo = WxCommandId(57643),
+  kCmdEditRedo = WxCommandId(57644),
   kCmdViewEmotionalRelationships = 1190,
   kCmdTagEditor = 1119,
   kCmdTagDefinitions = 4021,

@@ -407,9 +407,9 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* bar = new wxMenuBar;
   bar->Append(CreateFileMenu(true, recentFiles), "&File");
   auto* edit = new wxMenu;
-  edit->Append(wxID_UNDO, "&Undo\tCtrl+Z");
+  edit->Append(kCmdEditUndo, "&Undo\tCtrl+Z");
   // Shift+Ctrl+Z redoes too, as in the desktop's other programs.
-  edit->Append(wxID_REDO, "&Redo\tCtrl+Y")->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
+  edit->Append(kCmdEditRedo, "&Redo\tCtrl+Y")->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
   bar->Append(edit, "&Edit");
   edit->AppendSeparator();
   AppendCommand(*edit, MenuItemId(kCmdEditCut), "Cu&t\tCtrl+X");
@@ -524,8 +524,8 @@ void CMainFrame::CreateBars() {
   standard->AddTool(kCmdFileOpen, "Open", Art(wxART_FILE_OPEN), "Open a document");
   standard->AddTool(kCmdFileSave, "Save", Art(wxART_FILE_SAVE), "Save the document");
   standard->AddSeparator();
-  standard->AddTool(wxID_UNDO, "Undo", Art(wxART_UNDO), "Undo");
-  standard->AddTool(wxID_REDO, "Redo", Art(wxART_REDO), "Redo");
+  standard->AddTool(kCmdEditUndo, "Undo", Art(wxART_UNDO), "Undo");
+  standard->AddTool(kCmdEditRedo, "Redo", Art(wxART_REDO), "Redo");
   standard->AddSeparator();
   standard->AddTool(kCmdHelpIndex, "Help", Art(wxART_HELP), "Help Topics");
 

@@ -1050,8 +1050,6 @@ constexpr NamedCommand kHidden[] = {
     {933, "family status: offered by a family's own context menu in the object kinds' menus"},
     {935, "special symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
     {936, "special symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {57643, "Undo by the program's number: the Edit menu and the toolbar carry it as the toolkit's Undo"},
-    {57644, "Redo by the program's number: the Edit menu and the toolbar carry it as the toolkit's Redo"},
 };
 
 const char* NameOf(const EditCommandRow& row, int32_t id) {
@@ -1076,16 +1074,17 @@ const char* AcceleratorOf(int32_t id) {
     case kCmdEditPaste: return "Ctrl+V";
     case kCmdEditClear: return "Del";
     case kCmdEditSelectAll: return "Ctrl+A";
+    case static_cast<int32_t>(kCommandUndo): return "Ctrl+Z";
+    case static_cast<int32_t>(kCommandRedo): return "Ctrl+Y";
     default: return nullptr;
   }
 }
 
-// The Edit menu's Undo and Redo carry the toolkit's ids: the current tool
-// has them under the program's numbers.
 // The table layout's kinds are named by their collections.
 bool IsTableKindCommand(int32_t id) { return id >= 511 && id <= 530; }
 
-int32_t UndoCommandOf(int id) { return static_cast<int32_t>(id == wxID_UNDO ? kCommandUndo : kCommandRedo); }
+// Undo and Redo go to the current tool while it is idle, whichever it is.
+int32_t UndoCommandOf(int id) { return static_cast<int32_t>(MenuCommand(id)); }
 
 bool RunMenuUndo(CommandTarget& target, int id) {
   GetCurrentTool()->OnCommand(*target.view, UndoCommandOf(id));
@@ -1106,6 +1105,7 @@ void QueryMenuUndo(CommandTarget& target, wxUpdateUIEvent& event) {
 bool IsForAnyTool(int32_t id) {
   return id == kCmdEditCopy || id == kCmdEditCut || id == kCmdEditPaste || id == kCmdFind;
 }
+bool IsUndoRedo(int32_t id) { return id == static_cast<int32_t>(kCommandUndo) || id == static_cast<int32_t>(kCommandRedo); }
 
 bool RunForAnyTool(CommandTarget& target, int id) {
   if (GetDefaultTool().IsIdle()) RunEditCommand(*target.view, static_cast<int32_t>(MenuCommand(id)));
@@ -1137,15 +1137,12 @@ std::vector<CommandInfo> EditCommandRows() {
       // Ids of a range that name no command (the condition symbols' gaps)
       // are no rows.
       if (inFamily || !name) continue;
-      const bool any = IsForAnyTool(id);
-      rows.push_back({MenuItemId(static_cast<uint32_t>(id)), name, any ? CommandScope::kView : CommandScope::kTool,
-                      any ? RunForAnyTool : nullptr, any ? QueryForAnyTool : nullptr, undo, readOnly,
-                      AcceleratorOf(id), HiddenReasonOf(id), 0, IsTableKindCommand(id)});
+      const bool any = IsForAnyTool(id), undoRedo = IsUndoRedo(id);
+      CommandRun run = any ? RunForAnyTool : undoRedo ? RunMenuUndo : nullptr;
+      CommandQuery query = any ? QueryForAnyTool : undoRedo ? QueryMenuUndo : nullptr;
+      rows.push_back({MenuItemId(static_cast<uint32_t>(id)), name, run ? CommandScope::kView : CommandScope::kTool, run,
+                      query, undo, readOnly, AcceleratorOf(id), HiddenReasonOf(id), 0, IsTableKindCommand(id)});
     }
   }
-  rows.push_back({wxID_UNDO, "Undo", CommandScope::kView, RunMenuUndo, QueryMenuUndo, UndoPolicy::kOwn,
-                  ReadOnlyPolicy::kRefused, "Ctrl+Z"});
-  rows.push_back({wxID_REDO, "Redo", CommandScope::kView, RunMenuUndo, QueryMenuUndo, UndoPolicy::kOwn,
-                  ReadOnlyPolicy::kRefused, "Ctrl+Y"});
   return rows;
 }

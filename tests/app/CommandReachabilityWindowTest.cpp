@@ -284,7 +284,7 @@ TEST_F(CommandReachabilityWindow, TheUsualShortcutsAreOnTheirCommands) {
   ASSERT_NE(bar, nullptr);
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) walk(*bar->GetMenu(i));
   const std::pair<const char*, int> expected[] = {
-      {"Ctrl+Z", wxID_UNDO},         {"Ctrl+Y", wxID_REDO},          {"Ctrl+Shift+Z", wxID_REDO},
+      {"Ctrl+Z", kCmdEditUndo},         {"Ctrl+Y", kCmdEditRedo},          {"Ctrl+Shift+Z", kCmdEditRedo},
       {"Ctrl+X", MenuItemId(57635)}, {"Ctrl+C", MenuItemId(57634)},  {"Ctrl+V", MenuItemId(57637)},
       {"Delete", MenuItemId(57632)}, {"Ctrl+A", MenuItemId(57642)},  {"Ctrl++", kCmdZoomIn},
       {"Ctrl+-", kCmdZoomOut},       {"Ctrl+0", kCmdZoomToFit},      {"Ctrl+F", kCmdFind},

@@ -12,7 +12,6 @@
 
 #include "app/CommandRegistry.h"
 #include "controls/Menus.h"
-#include "document/editing/UndoHistory.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/TranslationTables.h"
 
@@ -29,13 +28,7 @@ std::string RowLabel(const CommandInfo& row) {
          (row.name ? row.name : "(no name)");
 }
 
-// The program's number of a row: the toolkit's Undo and Redo stand for
-// the program's own.
-uint32_t ProgramNumber(const CommandInfo& row) {
-  if (row.id == wxID_UNDO) return kCommandUndo;
-  if (row.id == wxID_REDO) return kCommandRedo;
-  return MenuCommand(row.id);
-}
+uint32_t ProgramNumber(const CommandInfo& row) { return MenuCommand(row.id); }
 
 TEST(CommandRegistry, EveryIdHasOneRowAndFindsIt) {
   const std::vector<CommandInfo>& rows = GetCommandRegistry();
@@ -58,10 +51,11 @@ TEST(CommandRegistry, EveryIdHasOneRowAndFindsIt) {
       }
     }
   }
-  // The framework's Undo among the display formats, and ids of no row.
-  ASSERT_NE(FindRegisteredCommand(wxID_UNDO), nullptr);
-  EXPECT_STREQ(FindRegisteredCommand(wxID_UNDO)->name, "Undo");
-  EXPECT_STREQ(FindRegisteredCommand(5010)->name, "DisplayFormat0");
+  // Every id among the display formats' is a display format: the
+  // framework's Undo and Redo (5007, 5008) are no commands of the program,
+  // whose menus carry Undo and Redo by its own numbers.
+  for (int id : {5007, 5008, 5010}) EXPECT_STREQ(FindRegisteredCommand(id)->name, "DisplayFormat0") << id;
+  EXPECT_STREQ(FindRegisteredCommand(MenuItemId(57643))->name, "Undo");
   for (int none : {0, -1, 770, 786, 789, 11500, static_cast<int>(wxID_ANY), 0x7FFF}) EXPECT_EQ(FindRegisteredCommand(none), nullptr) << none;
 }
 

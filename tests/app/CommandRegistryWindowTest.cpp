@@ -233,3 +233,33 @@ TEST_F(CommandRegistryWindow, ADisabledCommandSentAnywayDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Display Format item of property 7 has the id the toolkit gives its
+// own Undo (5007): chosen, it shows the property and undoes nothing.
+TEST_F(CommandRegistryWindow, TheDisplayFormatOfPropertySevenIsNoUndo) {
+  CZarqMap* page = view->GetCurrentZarqMap();
+  ASSERT_NE(page, nullptr);
+  const uint32_t landscape = page->GetFlags() & CZarqMap::kFlagLandscape;
+  Menu(kCmdPageLandscape);
+  ASSERT_NE(page->GetFlags() & CZarqMap::kFlagLandscape, landscape);
+  const int32_t steps = view->GetUndoHistory().GetStepCount();
+  wxMenu* menu = nullptr;
+  wxMenuItem* item = ShownMenuBar()->FindItem(kCmdDisplayFormatFirst + 7, &menu);
+  ASSERT_NE(item, nullptr) << "property 7 is offered by the Display Format menu";
+  ASSERT_NE(menu, nullptr);
+  menu->UpdateUI();
+  ASSERT_TRUE(item->IsEnabled());
+  item->Check(true);
+  menu->SendEvent(item->GetId(), 1);
+  testsupport::PumpEvents(100);
+  EXPECT_EQ(view->GetDisplayFormat(), 7u);
+  EXPECT_NE(page->GetFlags() & CZarqMap::kFlagLandscape, landscape) << "the change before was undone";
+  EXPECT_EQ(view->GetUndoHistory().GetStepCount(), steps);
+  // The Edit menu's Undo still undoes.
+  Choose({"Edit", "Undo"});
+  EXPECT_EQ(page->GetFlags() & CZarqMap::kFlagLandscape, landscape);
+}
+
+}  // namespace

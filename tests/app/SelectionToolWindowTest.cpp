@@ -251,9 +251,9 @@ TEST_F(SelectionToolWindow, BandDragUndoRedoSaveAndReopenKeepThePositions) {
   EXPECT_EQ(afterDrag, expected) << "every object moved by the same offset";
 
   // Undo and redo from the Edit menu.
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Places(), before);
-  Menu(wxID_REDO);
+  Menu(kCmdEditRedo);
   EXPECT_EQ(Places(), afterDrag);
 
   // Saved, closed and opened again: the places after the redo.
@@ -288,7 +288,7 @@ TEST_F(SelectionToolWindow, ADragIsOneStepWhoseUndoRestoresPositionsAndFamilyLin
   std::u16string description;
   ASSERT_TRUE(History().GetUndoDescription(description));
 
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Places(), places);
   EXPECT_EQ(FamilyBounds(), lines);
   EXPECT_EQ(Steps(), steps);
@@ -320,7 +320,7 @@ TEST_F(SelectionToolWindow, CtrlDragKeepsTheOriginalsAndAddsCopies) {
   EXPECT_GT(Anchor(copy).x, start.x + 60);
   EXPECT_GT(Anchor(copy).y, start.y + 40);
 
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(OfType(kTypeIndividual).size(), count) << "one undo takes the copy away";
 }
 
@@ -362,7 +362,7 @@ TEST_F(SelectionToolWindow, AHandleDragMovesTheOtherSelectedObjectsByTheHandlesD
   EXPECT_EQ(Anchor(individual).x, other.x + dx);
   EXPECT_EQ(Anchor(individual).y, other.y + dy);
 
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Anchor(individual).x, other.x);
   EXPECT_EQ(Anchor(individual).y, other.y);
   EXPECT_EQ(label->GetBounds().right, before.right);
@@ -640,7 +640,7 @@ TEST_F(SelectionToolWindow, TheContextMenuOfASelectionIsShownAndItsCommandsWork)
   Menu(MenuItemId(command));
   EXPECT_EQ(individual->GetSizeCode(), SizeCodeOfCommand(command));
   EXPECT_EQ(Steps(), steps + 1);
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(individual->GetSizeCode(), size);
 }
 
@@ -678,7 +678,7 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   // The same value again changes nothing and leaves no empty step.
   RunEditCommand(*view, command);
   EXPECT_EQ(Steps(), steps);
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(family->GetRelationType(), relation);
 
   // Compress and inflate scale the places about the centre, one step each.
@@ -694,8 +694,8 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   EXPECT_EQ(Steps(), steps + 1);
   RunEditCommand(*view, 711);
   EXPECT_EQ(Steps(), steps + 2);
-  Menu(wxID_UNDO);
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Places(), before);
 
   // A household of the selected individuals, and a new social entity that
@@ -713,7 +713,7 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   Release();
   EXPECT_FALSE(History().IsTransactionOpen());
   EXPECT_EQ(Steps(), steps + 2);
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_TRUE(OfType(kTypeSocialEntity).empty());
 
   // A digit after the new-bookmark key sets that bookmark; the digit alone
