@@ -37,17 +37,6 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CZarqDocument, wxDocument);
 
-wxBEGIN_EVENT_TABLE(CZarqDocument, wxDocument)
-  EVT_MENU(kCmdRefreshAll, CZarqDocument::OnCommand)
-  EVT_MENU(kCmdFileSave, CZarqDocument::OnCommand)
-  EVT_MENU(kCmdFileSaveAs, CZarqDocument::OnCommand)
-  EVT_MENU(kCmdFileClose, CZarqDocument::OnCommand)
-  EVT_MENU(kCmdWindowNew, CZarqDocument::OnCommand)
-  EVT_MENU(kCmdViewEmotionalRelationships, CZarqDocument::OnCommand)
-  EVT_MENU(kCmdTagEditor, CZarqDocument::OnCommand)
-  EVT_MENU(kCmdTagDefinitions, CZarqDocument::OnCommand)
-  EVT_UPDATE_UI(kCmdViewEmotionalRelationships, CZarqDocument::OnUpdateCommand)
-wxEND_EVENT_TABLE()
 
 namespace {
 
@@ -370,42 +359,87 @@ void CZarqDocument::RefreshTitles() {
   if (CMainFrame* main = CMainFrame::Get()) main->UpdateFrameTitle();
 }
 
-void CZarqDocument::OnCommand(wxCommandEvent& event) {
-  switch (event.GetId()) {
-    case kCmdFileSave:
-      Save();
-      break;
-    case kCmdFileSaveAs:
-      SaveAs();
-      break;
-    case kCmdFileClose:
-      if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocument(this);
-      break;
-    case kCmdWindowNew:
-      // Another frame on the same document, with a view of its own.
-      if (wxDocTemplate* docTemplate = GetDocumentTemplate()) docTemplate->CreateView(this);
-      RefreshTitles();
-      break;
-    case kCmdRefreshAll:
-      Global().UpdateReferences();
-      wxDocument::UpdateAllViews(nullptr, nullptr);
-      break;
-    case kCmdViewEmotionalRelationships:
-      Global().ToggleEmotionalRelationships();
-      wxDocument::UpdateAllViews(nullptr, nullptr);
-      break;
-    case kCmdTagEditor:
-    case kCmdTagDefinitions:
-      RunTagCommand(*this, event.GetId());
-      break;
-    default:
-      event.Skip();
-  }
+// ---------------------------------------------------------------------------
+// The document's commands
+
+namespace {
+
+CZarqDocument& Doc(CommandTarget& target) { return *target.document; }
+
+bool RunSave(CommandTarget& target, int id) {
+  if (id == kCmdFileSaveAs) Doc(target).SaveAs();
+  else Doc(target).Save();
+  return true;
 }
 
-void CZarqDocument::OnUpdateCommand(wxUpdateUIEvent& event) {
-  if (event.GetId() == kCmdViewEmotionalRelationships)
-    event.Check((Global().GetOptions() & kOptionHideEmotional) == 0);
+bool RunClose(CommandTarget& target, int) {
+  if (wxDocManager* manager = Doc(target).GetDocumentManager()) manager->CloseDocument(target.document);
+  return true;
+}
+
+bool RunNewWindow(CommandTarget& target, int) {
+  // Another frame on the same document, with a view of its own.
+  if (wxDocTemplate* docTemplate = Doc(target).GetDocumentTemplate()) docTemplate->CreateView(target.document);
+  Doc(target).RefreshTitles();
+  return true;
+}
+
+bool RunRefreshAll(CommandTarget& target, int) {
+  Doc(target).Global().UpdateReferences();
+  static_cast<wxDocument&>(Doc(target)).UpdateAllViews(nullptr, nullptr);
+  return true;
+}
+
+bool RunEmotionalShown(CommandTarget& target, int) {
+  Doc(target).Global().ToggleEmotionalRelationships();
+  static_cast<wxDocument&>(Doc(target)).UpdateAllViews(nullptr, nullptr);
+  return true;
+}
+
+void QueryEmotionalShown(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check((Doc(target).Global().GetOptions() & kOptionHideEmotional) == 0);
+}
+
+bool RunTags(CommandTarget& target, int id) {
+  RunTagCommand(Doc(target), id);
+  return true;
+}
+
+CChildFrame* SplitFrame(CommandTarget& target) { return dynamic_cast<CChildFrame*>(target.frame); }
+
+bool RunSplit(CommandTarget& target, int) {
+  CChildFrame* frame = SplitFrame(target);
+  if (!frame && target.view) frame = dynamic_cast<CChildFrame*>(target.view->GetFrame());
+  if (frame) frame->ToggleSplit();
+  return frame != nullptr;
+}
+
+void QuerySplit(CommandTarget& target, wxUpdateUIEvent& event) {
+  CChildFrame* frame = SplitFrame(target);
+  if (!frame && target.view) frame = dynamic_cast<CChildFrame*>(target.view->GetFrame());
+  event.Enable(frame != nullptr);
+  event.Check(frame && frame->IsSplit());
+}
+
+}  // namespace
+
+std::vector<CommandInfo> DocumentCommandRows() {
+  constexpr auto kDoc = CommandScope::kDocument;
+  constexpr auto kNone = UndoPolicy::kNone;
+  constexpr auto kAllowed = ReadOnlyPolicy::kAllowed;
+  return {
+      {kCmdFileSave, "FileSave", kDoc, RunSave, nullptr, kNone, kAllowed, "Ctrl+S"},
+      {kCmdFileSaveAs, "FileSaveAs", kDoc, RunSave, nullptr, kNone, kAllowed, "Ctrl+Shift+S"},
+      {kCmdFileClose, "FileClose", kDoc, RunClose, nullptr, kNone, kAllowed, "Ctrl+W"},
+      {kCmdWindowNew, "WindowNew", kDoc, RunNewWindow, nullptr},
+      {kCmdWindowSplit, "WindowSplit", CommandScope::kView, RunSplit, QuerySplit},
+      {kCmdRefreshAll, "RefreshAll", kDoc, RunRefreshAll, nullptr},
+      {kCmdViewEmotionalRelationships, "ViewEmotionalRelationships", kDoc, RunEmotionalShown, QueryEmotionalShown},
+      // The tag windows keep their own undo steps and refuse a protected
+      // document themselves (they can still be looked at).
+      {kCmdTagEditor, "TagEditor", kDoc, RunTags, nullptr, UndoPolicy::kOwn},
+      {kCmdTagDefinitions, "TagDefinitions", kDoc, RunTags, nullptr, UndoPolicy::kOwn},
+  };
 }
 
 // ---------------------------------------------------------------------------
@@ -477,9 +511,8 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_columns, 1, wxEXPAND);
   SetSizer(sizer);
-  Bind(wxEVT_MENU, &CChildFrame::OnSplitCommand, this, kCmdWindowSplit);
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(m_rowCount > 1 || m_columnCount > 1); },
-       kCmdWindowSplit);
+  m_dispatcher = std::make_unique<CCommandDispatcher>(
+      *this, [](wxFrame& frame) { return dynamic_cast<CZarqView*>(static_cast<CChildFrame&>(frame).GetView()); });
   // The frame's own view goes last (with the frame): the other panes' views
   // go first, while their windows still stand.
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -492,6 +525,7 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent
 }
 
 CChildFrame::~CChildFrame() {
+  m_dispatcher.reset();
   // The recent-file list must not fill a menu that is gone.
   if (wxDocManager* manager = wxDocManager::GetDocumentManager())
     if (wxFileHistory* history = manager->GetFileHistory(); history && m_recentFiles) history->RemoveMenu(m_recentFiles);
@@ -663,7 +697,14 @@ void CChildFrame::PlacePanes() {
   if (m_columns) m_columns->Layout();
 }
 
-void CChildFrame::OnSplitCommand(wxCommandEvent&) {
+bool CChildFrame::TryBefore(wxEvent& event) {
+  // Before the document manager, which answers the framework's Undo and
+  // Redo with a command processor the program does not use.
+  if (m_dispatcher && m_dispatcher->Dispatch(event)) return true;
+  return wxDocMDIChildFrame::TryBefore(event);
+}
+
+void CChildFrame::ToggleSplit() {
   // One pane: four; split: one again (the first pane stays).
   if (m_rowCount == 1 && m_columnCount == 1) {
     SplitColumns();

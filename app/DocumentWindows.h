@@ -15,6 +15,7 @@
 
 #include "document/Global.h"
 #include "document/files/ZarqDoc.h"
+#include "app/CommandRegistry.h"
 #include "app/ZarqView.h"
 
 
@@ -36,6 +37,10 @@ enum : int {
   kCmdFileMruFirst = WxCommandId(57616),
   kCmdFileMruLast = WxCommandId(57631),
   kCmdAppExit = WxCommandId(57665),
+  // Undo and Redo by the program's numbers: the framework's own ids fall
+  // among the display formats' (5000 + a property number).
+  kCmdEditUndo = WxCommandId(57643),
+  kCmdEditRedo = WxCommandId(57644),
   kCmdViewEmotionalRelationships = 1190,
   kCmdTagEditor = 1119,
   kCmdTagDefinitions = 4021,
@@ -102,14 +107,10 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
  private:
   void Attach();
   bool SaveTo(const std::string& path);
-  void OnCommand(wxCommandEvent& event);
-  void OnUpdateCommand(wxUpdateUIEvent& event);
-
   std::unique_ptr<CZarqDoc> m_model;
   bool m_markedAsNew = false;
 
   wxDECLARE_DYNAMIC_CLASS(CZarqDocument);
-  wxDECLARE_EVENT_TABLE();
 };
 
 // The frame of one window on a document. Its client splits into up to two
@@ -156,7 +157,16 @@ class CChildFrame : public wxDocMDIChildFrame {
   void PlacePanes();
   // A splitter was unsplit by the user dragging its sash to an edge.
   void PaneUnsplitByUser(wxSplitterWindow* splitter, wxWindow* removed);
-  void OnSplitCommand(wxCommandEvent& event);
+  // The frame's commands go to its dispatcher before anything else.
+  bool TryBefore(wxEvent& event) override;
+
+ public:
+  // One pane becomes four; four (or two) become one again.
+  void ToggleSplit();
+  bool IsSplit() const { return m_rowCount > 1 || m_columnCount > 1; }
+
+ private:
+  std::unique_ptr<CCommandDispatcher> m_dispatcher;
 
   wxMenu* m_recentFiles = nullptr;
   wxSplitterWindow* m_columns = nullptr;

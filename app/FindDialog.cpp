@@ -366,18 +366,3 @@ int ShowFindDialog(CZarqView& view) {
   CFindDialog dialog(view, parent);
   return dialog.DoModal();
 }
-
-void BindFindCommand(CZarqView& view) {
-  view.Bind(
-      wxEVT_MENU,
-      [&view](wxCommandEvent& event) {
-        if (!view.GetZarqDocument()) {
-          event.Skip();
-          return;
-        }
-        ShowFindDialog(view);
-      },
-      kCmdFind);
-  view.Bind(
-      wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(view.GetZarqDocument() != nullptr); }, kCmdFind);
-}

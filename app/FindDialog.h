@@ -98,6 +98,3 @@ class CFindDialog : public CDialogBase {
 
 // Runs the dialog over the view (modal).
 int ShowFindDialog(CZarqView& view);
-// The Find command (690) on the view: the dialog, enabled while the view
-// shows a document.
-void BindFindCommand(CZarqView& view);

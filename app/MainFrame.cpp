@@ -121,21 +121,10 @@ wxBitmap GlyphBitmap(int kind, const wxColour& colour, const wxString& label) {
 
 wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(16, 16)); }
 
-// A menu item's text from the language pack by its command key, with the
-// pack's accelerator (else the English one's); the English text when the
-// pack has none.
-wxString PackMenuText(const char* key, const wxString& english) {
-  const char* accelerator = nullptr;
-  const char* text = GetMenuItemTextAndHint(key, &accelerator);
-  if (!text || !*text) return english;
-  wxString out = wxString::FromUTF8(text);
-  if (accelerator && *accelerator) out << '\t' << wxString::FromUTF8(accelerator);
-  else if (const int tab = english.Find('\t'); tab != wxNOT_FOUND) out << english.Mid(static_cast<size_t>(tab));
-  return out;
-}
-
-wxMenuItem* AppendPackItem(wxMenu& menu, int id, const char* key, const wxString& english) {
-  return menu.Append(id, PackMenuText(key, english));
+// A submenu's title from the language pack, else the English one.
+wxString PackTitle(const char* key, const wxString& english) {
+  const char* text = GetMenuItemText(key);
+  return text && *text ? wxString::FromUTF8(text) : english;
 }
 
 }  // namespace
@@ -327,22 +316,19 @@ CMainFrame::CMainFrame(wxDocManager* manager)
   UpdateBackground();
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-  for (int id : kBarToggleIds) {
-    Bind(wxEVT_MENU, &CMainFrame::OnToggleBar, this, id);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateToggleBar, this, id);
-  }
-  Bind(wxEVT_MENU, &CMainFrame::OnMru, this, kCmdFileMruFirst, kCmdFileMruLast);
   Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
-  const int commands[] = {kCmdFileNew,    kCmdFileOpen,    kCmdAppExit,       kCmdStatusBar,    kCmdMessageLog,
-                          kCmdAutomaticUpdates, kCmdHelpIndex, kCmdAbout,   kCmdTipOfTheDay,  kCmdGedcomToHtml,
-                          kCmdPreferences, kCmdNavigateBack, kCmdNavigateForward, kCmdLanguageAuto};
-  for (int id : commands) {
-    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, id);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
-  }
+  m_dispatcher = std::make_unique<CCommandDispatcher>(*this, [](wxFrame&) { return CZarqView::GetActive(); });
+}
+
+bool CMainFrame::TryBefore(wxEvent& event) {
+  // Before the document manager, which answers the framework's Undo and
+  // Redo with a command processor the program does not use.
+  if (m_dispatcher && m_dispatcher->Dispatch(event)) return true;
+  return wxDocMDIParentFrame::TryBefore(event);
 }
 
 CMainFrame::~CMainFrame() {
+  m_dispatcher.reset();
   InstallStatusBar(nullptr);
   if (wxFileHistory* history = GetDocumentManager() ? GetDocumentManager()->GetFileHistory() : nullptr)
     if (m_recentFiles) history->RemoveMenu(m_recentFiles);
@@ -412,7 +398,8 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   tools->Append(kCmdPreferences, "&Options...");
   bar->Append(tools, "&Tools");
   bar->Append(CreateHelpMenu(), "&Help");
-  TranslateMenuBar(*bar, "File View Tools Help");
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));
+  TranslateMenuBar(*bar, MenuTitleKeys(bar->GetMenuCount()));
   return bar;
 }
 
@@ -420,17 +407,17 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* bar = new wxMenuBar;
   bar->Append(CreateFileMenu(true, recentFiles), "&File");
   auto* edit = new wxMenu;
-  edit->Append(wxID_UNDO, "&Undo\tCtrl+Z");
+  edit->Append(kCmdEditUndo, "&Undo\tCtrl+Z");
   // Shift+Ctrl+Z redoes too, as in the desktop's other programs.
-  edit->Append(wxID_REDO, "&Redo\tCtrl+Y")->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
+  edit->Append(kCmdEditRedo, "&Redo\tCtrl+Y")->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
   bar->Append(edit, "&Edit");
   edit->AppendSeparator();
-  AppendPackItem(*edit, MenuItemId(kCmdEditCut), "Cut", "Cu&t\tCtrl+X");
-  AppendPackItem(*edit, MenuItemId(kCmdEditCopy), "Copy", "&Copy\tCtrl+C");
-  AppendPackItem(*edit, MenuItemId(kCmdEditPaste), "Paste", "&Paste\tCtrl+V");
-  AppendPackItem(*edit, MenuItemId(kCmdEditClear), "Clear", "&Delete\tDel");
+  AppendCommand(*edit, MenuItemId(kCmdEditCut), "Cu&t\tCtrl+X");
+  AppendCommand(*edit, MenuItemId(kCmdEditCopy), "&Copy\tCtrl+C");
+  AppendCommand(*edit, MenuItemId(kCmdEditPaste), "&Paste\tCtrl+V");
+  AppendCommand(*edit, MenuItemId(kCmdEditClear), "&Delete\tDel");
   edit->AppendSeparator();
-  AppendPackItem(*edit, MenuItemId(kCmdEditSelectAll), "SelectAll", "Select &All\tCtrl+A");
+  AppendCommand(*edit, MenuItemId(kCmdEditSelectAll), "Select &All\tCtrl+A");
   edit->AppendSeparator();
   edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-&Only Protect");
   AppendEditMenuItems(*edit);
@@ -446,12 +433,12 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   view->Append(980, "&Centre on Selection");
   auto* zoom = new wxMenu;
   // Ctrl with the main keys' + and - and with the keypad's.
-  wxMenuItem* zoomIn = AppendPackItem(*zoom, kCmdZoomIn, "ZoomIn", "Zoom &In\tCtrl++");
+  wxMenuItem* zoomIn = AppendCommand(*zoom, kCmdZoomIn, "Zoom &In\tCtrl++");
   zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, '='));
   zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_ADD));
-  wxMenuItem* zoomOut = AppendPackItem(*zoom, kCmdZoomOut, "ZoomOut", "Zoom &Out\tCtrl+-");
+  wxMenuItem* zoomOut = AppendCommand(*zoom, kCmdZoomOut, "Zoom &Out\tCtrl+-");
   zoomOut->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT));
-  AppendPackItem(*zoom, kCmdZoomToFit, "ZoomToFit", "Zoom to &Fit\tCtrl+0");
+  AppendCommand(*zoom, kCmdZoomToFit, "Zoom to &Fit\tCtrl+0");
   zoom->AppendSeparator();
   for (int i = 0; i < 10; ++i) {
     // A digit marks only the first preset that starts with it, so that each
@@ -479,14 +466,14 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(table, "T&able Layout");
   auto* tools = new wxMenu;
   auto* arrange = new wxMenu;
-  AppendPackItem(*arrange, kCommandArrangePage, "AutoArrangeZarqMap", "AutoArrange &ZarqMap");
-  AppendPackItem(*arrange, kCommandArrangeSelection, "AutoArrangeSelection", "&AutoArrange Selection");
-  AppendPackItem(*arrange, kCommandArrangeTrivial, "AutoArrangeTrivial", "&Trivial AutoArrange");
+  AppendCommand(*arrange, kCommandArrangePage, "AutoArrange &ZarqMap");
+  AppendCommand(*arrange, kCommandArrangeSelection, "&AutoArrange Selection");
+  AppendCommand(*arrange, kCommandArrangeTrivial, "&Trivial AutoArrange");
   arrange->AppendSeparator();
-  AppendPackItem(*arrange, kCommandBalanceTree, "BalanceTreeAtOrigin", "&Balance Tree at Origin");
-  tools->AppendSubMenu(arrange, PackMenuText("AutoArrange", "&AutoArrange"));
-  AppendPackItem(*tools, kCmdProblemSpotter, "ProblemSpotter", "&Problem Spotter...");
-  AppendPackItem(*tools, kCmdProblemSpotterSelection, "ProblemSpotterSelection", "Problem Spotter on the &Selection...");
+  AppendCommand(*arrange, kCommandBalanceTree, "&Balance Tree at Origin");
+  tools->AppendSubMenu(arrange, PackTitle("AutoArrange", "&AutoArrange"));
+  AppendCommand(*tools, kCmdProblemSpotter, "&Problem Spotter...");
+  AppendCommand(*tools, kCmdProblemSpotterSelection, "Problem Spotter on the &Selection...");
   // The records of a kind that no diagram object uses, and the pictures'
   // files.
   auto* records = new wxMenu;
@@ -519,7 +506,8 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   window->Append(wxID_MDI_WINDOW_PREV, "&Previous Document\tCtrl+PgUp");
   bar->Append(window, "&Window");
   bar->Append(CreateHelpMenu(), "&Help");
-  TranslateMenuBar(*bar, "File Edit View Display TableLayout Tools Language Window Help");
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));
+  TranslateMenuBar(*bar, MenuTitleKeys(bar->GetMenuCount()));
   return bar;
 }
 
@@ -536,8 +524,8 @@ void CMainFrame::CreateBars() {
   standard->AddTool(kCmdFileOpen, "Open", Art(wxART_FILE_OPEN), "Open a document");
   standard->AddTool(kCmdFileSave, "Save", Art(wxART_FILE_SAVE), "Save the document");
   standard->AddSeparator();
-  standard->AddTool(wxID_UNDO, "Undo", Art(wxART_UNDO), "Undo");
-  standard->AddTool(wxID_REDO, "Redo", Art(wxART_REDO), "Redo");
+  standard->AddTool(kCmdEditUndo, "Undo", Art(wxART_UNDO), "Undo");
+  standard->AddTool(kCmdEditRedo, "Redo", Art(wxART_REDO), "Redo");
   standard->AddSeparator();
   standard->AddTool(kCmdHelpIndex, "Help", Art(wxART_HELP), "Help Topics");
 
@@ -577,6 +565,8 @@ void CMainFrame::CreateBars() {
   for (ToolbarIndex index : {kBarEmotional, kBarSocial, kBarZarqgram, kBarBookmarks})
     for (size_t i = 0; i < m_bars[index]->GetToolCount(); ++i)
       m_bars[index]->EnableTool(m_bars[index]->FindToolByIndex(static_cast<int>(i))->GetId(), false);
+  // The tips are the commands' texts in the language in force.
+  TranslateBars();
   for (wxAuiToolBar* bar : m_bars) bar->Realize();
   m_aui.Update();
 }
@@ -704,20 +694,6 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   event.Skip();
 }
 
-void CMainFrame::OnToggleBar(wxCommandEvent& event) {
-  for (int i = 0; i < kBarCount; ++i) {
-    if (kBarToggleIds[i] != event.GetId()) continue;
-    wxAuiPaneInfo& pane = m_aui.GetPane(m_bars[i]);
-    pane.Show(!pane.IsShown());
-    m_aui.Update();
-  }
-}
-
-void CMainFrame::OnUpdateToggleBar(wxUpdateUIEvent& event) {
-  for (int i = 0; i < kBarCount; ++i)
-    if (kBarToggleIds[i] == event.GetId()) event.Check(m_aui.GetPane(m_bars[i]).IsShown());
-}
-
 void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
   const int id = event.GetMenuId();
   if (id == wxID_NONE || id == wxID_SEPARATOR) {
@@ -730,86 +706,176 @@ void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
   ShowCommandPrompt(static_cast<uint32_t>(ProgramCommandId(id)), 0, label);
 }
 
-void CMainFrame::OnMru(wxCommandEvent& event) {
-  wxFileHistory* history = GetDocumentManager()->GetFileHistory();
-  const size_t n = static_cast<size_t>(event.GetId() - kCmdFileMruFirst);
-  if (!history || n >= history->GetCount()) return;
+// ---------------------------------------------------------------------------
+// The main window's commands
+
+const char* CMainFrame::MenuTitleKeys(size_t menuCount) {
+  return menuCount > 4 ? "File Edit View Display TableLayout Tools Language Window Help" : "File View Tools Help";
+}
+
+void CMainFrame::TranslateBars() {
+  for (wxAuiToolBar* bar : m_bars) {
+    if (!bar) continue;
+    for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+      wxAuiToolBarItem* tool = bar->FindToolByIndex(static_cast<int>(i));
+      const CommandInfo* row = tool ? FindRegisteredCommand(tool->GetId()) : nullptr;
+      if (!row || row->last || !row->name) continue;
+      const char* text = GetMenuItemText(row->name);
+      if (!text || !*text) continue;
+      tool->SetShortHelp(wxStripMenuCodes(wxString::FromUTF8(text)));
+    }
+    bar->Refresh();
+  }
+}
+
+namespace {
+
+CMainFrame& Main(CommandTarget&) { return *CMainFrame::Get(); }
+
+int BarOfToggle(int id) {
+  for (int i = 0; i < kBarCount; ++i)
+    if (kBarToggleIds[i] == id) return i;
+  return -1;
+}
+
+bool RunToggleBar(CommandTarget& target, int id) {
+  const int index = BarOfToggle(id);
+  if (index < 0 || !CMainFrame::Get()) return false;
+  wxAuiPaneInfo& pane = Main(target).AuiManager().GetPane(Main(target).GetBar(static_cast<ToolbarIndex>(index)));
+  pane.Show(!pane.IsShown());
+  Main(target).AuiManager().Update();
+  return true;
+}
+
+void QueryToggleBar(CommandTarget& target, wxUpdateUIEvent& event) {
+  const int index = BarOfToggle(event.GetId());
+  if (index >= 0 && CMainFrame::Get())
+    event.Check(Main(target).AuiManager().GetPane(Main(target).GetBar(static_cast<ToolbarIndex>(index))).IsShown());
+}
+
+bool RunRecentFile(CommandTarget&, int id) {
+  wxDocManager* manager = wxDocManager::GetDocumentManager();
+  wxFileHistory* history = manager ? manager->GetFileHistory() : nullptr;
+  const size_t n = static_cast<size_t>(id - kCmdFileMruFirst);
+  if (!history || n >= history->GetCount()) return true;
   if (Editor* editor = GetEditor()) editor->OpenDocumentFile(std::string(history->GetHistoryFile(n).utf8_str()));
+  return true;
 }
 
-void CMainFrame::OnCommand(wxCommandEvent& event) {
-  Editor* editor = GetEditor();
-  switch (event.GetId()) {
-    case kCmdFileNew:
-      if (auto* doc = dynamic_cast<CZarqDocument*>(GetDocumentManager()->CreateNewDocument())) doc->MarkAsNew();
-      break;
-    case kCmdFileOpen: {
-      wxFileDialog dialog(this, "Open", wxString(), wxString(),
-                          "Zarquel Files (*.zql)|*.zql|GEDCOM Files (*.ged)|*.ged;*.GED|XML Files (*.xml)|*.xml|"
-                          "All Files|*",
-                          wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
-      if (dialog.ShowModal() != wxID_OK) break;
-      wxArrayString paths;
-      dialog.GetPaths(paths);
-      for (const wxString& path : paths)
-        if (editor) editor->OpenDocumentFile(std::string(path.utf8_str()));
-      break;
-    }
-    case kCmdAppExit:
-      Close();
-      break;
-    case kCmdStatusBar:
-      GetStatusBar()->Show(!GetStatusBar()->IsShown());
-      SendSizeEvent();
-      break;
-    case kCmdMessageLog:
-      if (wxWindow* log = GetMessageLogWindow()) log->Show(!log->IsShown());
-      break;
-    case kCmdAutomaticUpdates:
-      SetOptionalDialogs(GetOptionalDialogs() ^ kOptionalAutomaticUpdates);
-      break;
-    case kCmdHelpIndex:
-      if (editor) editor->OpenHelp(0);
-      break;
-    case kCmdAbout:
-      AppMessageBox(MB_ICONINFORMATION, u"Zarquel 2016 (version 3.0.0.7)\n\nAn editor for family diagrams.");
-      break;
-    case kCmdLanguageAuto:
-      break;
-    case kCmdPreferences:
-      ShowOptionsDialog();
-      break;
-    case kCmdTipOfTheDay:
-      ShowTipOfTheDay(false);
-      break;
-    default:
-      // Dialogs and windows that later parts of the program provide.
-      AppMessageBox(MB_ICONINFORMATION, u"This command is not part of this version of Zarquel yet.");
-  }
+bool RunFileNew(CommandTarget&, int) {
+  wxDocManager* manager = wxDocManager::GetDocumentManager();
+  if (auto* doc = manager ? dynamic_cast<CZarqDocument*>(manager->CreateNewDocument()) : nullptr) doc->MarkAsNew();
+  return true;
 }
 
-void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
-  switch (event.GetId()) {
-    case kCmdStatusBar:
-      event.Check(GetStatusBar() && GetStatusBar()->IsShown());
-      break;
-    case kCmdMessageLog: {
-      wxWindow* log = GetMessageLogWindow();
-      event.Check(log && log->IsShown());
-      break;
-    }
-    case kCmdAutomaticUpdates:
-      event.Check((GetOptionalDialogs() & kOptionalAutomaticUpdates) != 0);
-      break;
-    case kCmdLanguageAuto:
-      event.Check(true);
-      event.Enable(false);
-      break;
-    case kCmdNavigateBack:
-    case kCmdNavigateForward:
-      event.Enable(false);
-      break;
-    default:
-      break;
-  }
+bool RunFileOpen(CommandTarget&, int) {
+  wxFileDialog dialog(CMainFrame::Get(), "Open", wxString(), wxString(),
+                      "Zarquel Files (*.zql)|*.zql|GEDCOM Files (*.ged)|*.ged;*.GED|XML Files (*.xml)|*.xml|"
+                      "All Files|*",
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+  if (dialog.ShowModal() != wxID_OK) return true;
+  wxArrayString paths;
+  dialog.GetPaths(paths);
+  for (const wxString& path : paths)
+    if (Editor* editor = GetEditor()) editor->OpenDocumentFile(std::string(path.utf8_str()));
+  return true;
+}
+
+bool RunExit(CommandTarget&, int) {
+  if (CMainFrame* main = CMainFrame::Get()) main->Close();
+  return true;
+}
+
+bool RunStatusBar(CommandTarget& target, int) {
+  CMainFrame& main = Main(target);
+  main.GetStatusBar()->Show(!main.GetStatusBar()->IsShown());
+  main.SendSizeEvent();
+  return true;
+}
+
+void QueryStatusBar(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check(Main(target).GetStatusBar() && Main(target).GetStatusBar()->IsShown());
+}
+
+bool RunMessageLog(CommandTarget&, int) {
+  if (wxWindow* log = GetMessageLogWindow()) log->Show(!log->IsShown());
+  return true;
+}
+
+void QueryMessageLog(CommandTarget&, wxUpdateUIEvent& event) {
+  wxWindow* log = GetMessageLogWindow();
+  event.Check(log && log->IsShown());
+}
+
+bool RunAutomaticUpdates(CommandTarget&, int) {
+  SetOptionalDialogs(GetOptionalDialogs() ^ kOptionalAutomaticUpdates);
+  return true;
+}
+
+void QueryAutomaticUpdates(CommandTarget&, wxUpdateUIEvent& event) {
+  event.Check((GetOptionalDialogs() & kOptionalAutomaticUpdates) != 0);
+}
+
+bool RunHelp(CommandTarget&, int) {
+  if (Editor* editor = GetEditor()) editor->OpenHelp(0);
+  return true;
+}
+
+bool RunAbout(CommandTarget&, int) {
+  AppMessageBox(MB_ICONINFORMATION, u"Zarquel 2016 (version 3.0.0.7)\n\nAn editor for family diagrams.");
+  return true;
+}
+
+bool RunOptions(CommandTarget&, int) {
+  ShowOptionsDialog();
+  return true;
+}
+
+bool RunTip(CommandTarget&, int) {
+  ShowTipOfTheDay(false);
+  return true;
+}
+
+// Dialogs and windows that later parts of the program provide.
+bool RunNotYet(CommandTarget&, int) {
+  AppMessageBox(MB_ICONINFORMATION, u"This command is not part of this version of Zarquel yet.");
+  return true;
+}
+
+void QueryFixedLanguage(CommandTarget&, wxUpdateUIEvent& event) {
+  event.Check(true);
+  event.Enable(false);
+}
+
+void QueryDisabled(CommandTarget&, wxUpdateUIEvent& event) { event.Enable(false); }
+
+}  // namespace
+
+std::vector<CommandInfo> FrameCommandRows() {
+  constexpr auto kApp = CommandScope::kApplication;
+  std::vector<CommandInfo> rows = {
+      {kCmdFileNew, "FileNew", kApp, RunFileNew, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed, "Ctrl+N"},
+      {kCmdFileOpen, "FileOpen", kApp, RunFileOpen, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed, "Ctrl+O"},
+      {kCmdAppExit, "AppExit", kApp, RunExit, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed, "Ctrl+Q"},
+      {kCmdStatusBar, "ViewStatusBar", kApp, RunStatusBar, QueryStatusBar},
+      {kCmdMessageLog, "MessageLog", kApp, RunMessageLog, QueryMessageLog},
+      {kCmdAutomaticUpdates, "AutomaticUpdates", kApp, RunAutomaticUpdates, QueryAutomaticUpdates},
+      {kCmdHelpIndex, "HelpTopics", kApp, RunHelp, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed, "F1"},
+      {kCmdAbout, "AppAbout", kApp, RunAbout, nullptr},
+      {kCmdTipOfTheDay, "TipOfTheDay", kApp, RunTip, nullptr},
+      {kCmdGedcomToHtml, "GedcomToHtml", kApp, RunNotYet, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
+       nullptr, "GEDCOM to HTML is not part of this version: its handler only says so"},
+      {kCmdPreferences, "Options", kApp, RunOptions, nullptr},
+      // The view's history of places is not kept yet: shown, disabled.
+      {kCmdNavigateBack, "NavigateBack", kApp, RunNotYet, QueryDisabled},
+      {kCmdNavigateForward, "NavigateForward", kApp, RunNotYet, QueryDisabled},
+      {kCmdLanguageAuto, "LanguageAutoSelect", kApp, RunNotYet, QueryFixedLanguage},
+      {kCmdFileMruFirst, "FileMostRecentOpen0", kApp, RunRecentFile, nullptr, UndoPolicy::kNone,
+       ReadOnlyPolicy::kAllowed, nullptr, "one item per file the recent-files list holds, none while it is empty",
+       kCmdFileMruLast},
+  };
+  const char* const names[kBarCount] = {"ViewToolbar",          "ViewNavigationToolbar", "ViewEmotionalToolbar",
+                                        "ViewSocialToolbar",    "ViewZarqgramToolbar",   "ViewBookmarkToolbar"};
+  for (int i = 0; i < kBarCount; ++i) rows.push_back({kBarToggleIds[i], names[i], kApp, RunToggleBar, QueryToggleBar});
+  return rows;
 }

@@ -8,9 +8,12 @@
 #include <wx/docmdi.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppShell.h"
+#include "app/CommandRegistry.h"
 #include "app/DocumentWindows.h"
 
 class wxDocManager;
@@ -93,6 +96,12 @@ class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
   // The stored position and state, kept on the screen.
   void RestoreWindowPlacement();
 
+  // The MenuItems keys of a menu bar's titles: the main window's own bar
+  // and a document's have different menus.
+  static const char* MenuTitleKeys(size_t menuCount);
+  // The toolbars' tips in the current language.
+  void TranslateBars();
+
   // --- IStatusBar
   void SetPaneText(int pane, const std::u16string& text) override;
   std::u16string GetPaneText(int pane) override;
@@ -105,12 +114,11 @@ class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
   wxMenu* CreateFileMenu(bool withDocument, wxMenu** recentFiles);
   void CreateBars();
   void OnClose(wxCloseEvent& event);
-  void OnToggleBar(wxCommandEvent& event);
-  void OnUpdateToggleBar(wxUpdateUIEvent& event);
-  void OnCommand(wxCommandEvent& event);
-  void OnUpdateCommand(wxUpdateUIEvent& event);
-  void OnMru(wxCommandEvent& event);
   void OnMenuHighlight(wxMenuEvent& event);
+  // The frame's commands go to its dispatcher before anything else.
+  bool TryBefore(wxEvent& event) override;
+
+  std::unique_ptr<CCommandDispatcher> m_dispatcher;
 
   wxAuiManager m_aui;
   std::array<wxAuiToolBar*, kBarCount> m_bars{};

@@ -1,4 +1,5 @@
 #include "app/MouseTools.h"
+#include "app/CommandRegistry.h"
 
 #include <wx/event.h>
 
@@ -766,19 +767,13 @@ bool RunToolCommand(CZarqView& view, int id) {
   return false;
 }
 
-void BindToolCommands(CZarqView& view) {
-  auto run = [&view](wxCommandEvent& event) {
-    if (!view.GetZarqDocument() || !RunToolCommand(view, event.GetId())) event.Skip();
-  };
-  auto update = [&view](wxUpdateUIEvent& event) {
-    if (!view.GetZarqDocument()) return;
-    const int id = event.GetId();
-    if (id == kCmdZoomRectangle) {
-      event.Check(GetCurrentTool() == &GetZoomRectTool());
-      return;
-    }
-    event.Enable(!view.IsReadOnly() && (id < kCmdFormatFirst || id > kCmdFormatLast || FindFormat(id)));
-  };
-  view.Bind(wxEVT_MENU, run, kCmdZoomRectangle);
-  view.Bind(wxEVT_UPDATE_UI, update, kCmdZoomRectangle);
+namespace {
+
+bool RunZoomRectangle(CommandTarget& target, int id) { return RunToolCommand(*target.view, id); }
+void QueryZoomRectangle(CommandTarget&, wxUpdateUIEvent& event) { event.Check(GetCurrentTool() == &GetZoomRectTool()); }
+
+}  // namespace
+
+std::vector<CommandInfo> ToolCommandRows() {
+  return {{kCmdZoomRectangle, "ZoomRectangle", CommandScope::kView, RunZoomRectangle, QueryZoomRectangle}};
 }

@@ -293,5 +293,3 @@ void StartLinkFromTool(CLinkObject& link, CDrawObject& source, intptr_t extra);
 // special relationships (930-933) and the formats (769-798); true when the
 // command was one of them (refused or not).
 bool RunToolCommand(CZarqView& view, int id);
-// Binds the zoom rectangle's command and its check mark in the view.
-void BindToolCommands(CZarqView& view);

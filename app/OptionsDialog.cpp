@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
@@ -10,6 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +23,8 @@
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/text/Unicode.h"
+#include "localisation/LanguagePacks.h"
+#include "localisation/LanguageTable.h"
 
 namespace {
 
@@ -44,6 +48,7 @@ constexpr int kMemoryGroupId = 2601;
 constexpr int kMemoryDescriptionId = 2602;
 constexpr int kMemoryPercentLabelId = 2603;
 constexpr int32_t kStorageReadLimit = 1000;
+constexpr int kLanguageLabelId = 2097;
 
 }  // namespace
 
@@ -91,6 +96,21 @@ void COptionsDialog::CreateControls() {
   box(*general, kOptionsGridLinesId, "Display Gridlines");
   box(*general, kOptionsBackgroundId, "Display &background Image");
   sizer->Add(general, 0, wxLEFT | wxRIGHT | wxTOP, 12);
+
+  // The language the program shows; a change applies at OK, to the open
+  // windows' menus too.
+  auto* language = new wxBoxSizer(wxHORIZONTAL);
+  language->Add(new wxStaticText(this, kLanguageLabelId, "&Language:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  auto* languages = new wxChoice(this, kOptionsLanguageId);
+  m_languageCodes.assign(1, std::string());
+  languages->Append("Automatic");
+  for (const LanguageEntry& entry : GetLanguageList()) {
+    if (std::find(m_languageCodes.begin(), m_languageCodes.end(), entry.code) != m_languageCodes.end()) continue;
+    m_languageCodes.push_back(entry.code);
+    languages->Append(wxString::FromUTF8(LanguageDisplayName(entry.code.c_str()).c_str()));
+  }
+  language->Add(languages, 1, wxALIGN_CENTER_VERTICAL);
+  sizer->Add(language, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
   auto* mouse = new wxStaticBoxSizer(new wxStaticBox(this, kMouseGroupId, "Mouse Zoom In && Zoom Out"), wxVERTICAL);
   mouse->Add(new wxCheckBox(mouse->GetStaticBox(), kOptionsReverseWheelId, "Reverse Mouse &Wheel"), 0, wxALL, 4);
@@ -178,8 +198,23 @@ bool COptionsDialog::OnInitDialog() {
     spin->SetValue(static_cast<int>(m_openPercent));
   const std::u16string url = GetProfileString(kProfileSettings, kStorageUrlValue, u"");
   SetItemTextWide(kOptionsStorageUrlId, url.c_str());
+  m_openLanguage = IsAutomaticLanguage() ? std::string() : std::string(GetCurrentLanguageCode());
+  if (auto* languages = dynamic_cast<wxChoice*>(GetItem(kOptionsLanguageId))) {
+    int at = 0;
+    for (size_t i = 0; i < m_languageCodes.size(); ++i)
+      if (!m_openLanguage.empty() && wxString::FromUTF8(m_languageCodes[i].c_str()).IsSameAs(m_openLanguage, false))
+        at = static_cast<int>(i);
+    languages->SetSelection(at);
+  }
   m_initialised = true;
   return true;
+}
+
+std::string COptionsDialog::ChosenLanguage() const {
+  auto* languages = dynamic_cast<wxChoice*>(GetItem(kOptionsLanguageId));
+  const int at = languages ? languages->GetSelection() : wxNOT_FOUND;
+  return at > 0 && static_cast<size_t>(at) < m_languageCodes.size() ? m_languageCodes[static_cast<size_t>(at)]
+                                                                    : std::string();
 }
 
 bool COptionsDialog::IsBoxChecked(int32_t id) const {
@@ -250,6 +285,9 @@ void COptionsDialog::OnOk(wxCommandEvent&) {
   WriteProfileInt(kProfileSettings, "BackgroundImage", static_cast<int32_t>(GetAppSettings().backgroundImage));
   WriteProfileString(kProfileSettings, kStorageUrlValue, url.c_str());
   RefreshFamilyRelationTexts((flags & kAppFlagPlainRelationMarks) != 0);
+  // The language last: its texts go to every open window's menus.
+  if (const std::string language = ChosenLanguage(); language != m_openLanguage)
+    SelectLanguage(language.c_str(), kSelectFromMenu);
 
   if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) {
     wxCommandEvent refresh(wxEVT_MENU, kCmdRefreshAll);

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <vector>
 // The Options dialog (template 203, command 1001): the option bits of
 // "Flags" and "OptionalDialogs", the background picture, the memory monitor
 // and the database storage address. The memory monitor's two values apply
@@ -27,6 +29,8 @@ inline constexpr int32_t kOptionsMemorySpinId = 2001;
 inline constexpr int32_t kOptionsMemoryStatsId = 2023;
 inline constexpr int32_t kOptionsStorageUrlId = 2588;
 inline constexpr int32_t kOptionsStorageHelpId = 2587;
+// The language of the program: "Automatic", then every language with a pack.
+inline constexpr int32_t kOptionsLanguageId = 2096;
 
 // The longest database storage address kept.
 inline constexpr size_t kMaxStorageUrlLength = 300;
@@ -68,10 +72,14 @@ class COptionsDialog : public CDialogBase {
   void OnOk(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
   bool IsBoxChecked(int32_t id) const;
+  // The code of the language chosen ("" for the automatic one).
+  std::string ChosenLanguage() const;
 
   uint32_t m_openDebugInfo = 0;
   uint32_t m_openPercent = 300;
   bool m_initialised = false;
+  std::vector<std::string> m_languageCodes;  // of the choice's entries
+  std::string m_openLanguage;
 };
 
 // Runs the dialog over the main window; true when it ended with OK.

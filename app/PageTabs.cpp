@@ -1,4 +1,5 @@
 #include "app/PageTabs.h"
+#include "app/CommandRegistry.h"
 
 #include <wx/choicdlg.h>
 #include <wx/frame.h>
@@ -152,19 +153,6 @@ void CViewPages::OnMenuOpen(wxMenuEvent& event) {
 void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
 
   if (tabs) tabs->SetRenameDisabled(false);
-  // The commands reach the view from its frame's menus and from posted
-  // menu events.
-  auto run = [this](wxCommandEvent& event) {
-    if (!RunCommand(event.GetId())) event.Skip();
-  };
-  auto update = [this](wxUpdateUIEvent& event) {
-    if (!UpdateCommand(event)) event.Skip();
-  };
-  for (auto [first, last] : {std::pair{kCmdPageInsert, kCmdPageMoveRight}, std::pair{kCmdPageHistoryBack, kCmdPageNext},
-                             std::pair{kCmdPageList, kCmdPageList}, std::pair{kCmdMoveToAddedPage, kCmdCopyToPageLast}}) {
-    m_view.Bind(wxEVT_MENU, run, first, last);
-    m_view.Bind(wxEVT_UPDATE_UI, update, first, last);
-  }
   if (!frame || !frame->GetMenuBar()) return;
   wxMenu* viewMenu = nullptr;
   if (!frame->GetMenuBar()->FindItem(kCmdGridLines, &viewMenu) || !viewMenu) return;
@@ -189,7 +177,7 @@ void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
   pages->AppendSubMenu(m_moveMenu, "&Move Selection to ZarqMap");
   pages->AppendSubMenu(m_copyMenu, "&Copy Selected Object to ZarqMap");
   pages->AppendSeparator();
-  pages->Append(kCmdPageList, MenuText(kCmdPageList, "ZarqMap Lis&t..."));
+  pages->Append(kCmdPageList, MenuText(kCmdPageList, "&ZarqMap List..."));
   viewMenu->AppendSeparator();
   viewMenu->AppendSubMenu(pages, "Za&rqMaps");
   m_frame = frame;
@@ -713,4 +701,79 @@ bool CViewPages::UpdateCommand(wxUpdateUIEvent& event) {
     default: event.Enable(true); break;
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The rows of the page commands
+
+namespace {
+
+bool RunPageRow(CommandTarget& target, int id) { return target.view->ViewPages().RunCommand(id); }
+void QueryPageRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->ViewPages().UpdateCommand(event); }
+
+// The current page's printing switches (the page tab menu's checked
+// items), one undo step each.
+bool RunPagePrintFlag(CommandTarget& target, int id) {
+  CZarqMap* page = target.view->GetCurrentZarqMap();
+  if (!page) return false;
+  const bool landscape = id == kCmdPageLandscape;
+  const uint32_t flag = landscape ? CZarqMap::kFlagLandscape : CZarqMap::kFlagSinglePage;
+  PropertyValue value;
+  value.SetText((page->GetFlags() & flag) ? "N" : "Y");
+  UndoHistory& history = target.view->GetUndoHistory();
+  history.BeginTransaction(landscape ? u"Landscape Page Layout" : u"Single Page Printing", static_cast<uint32_t>(id));
+  history.NoteChange(page);
+  const bool done =
+      page->SetProperty(landscape ? CZarqMap::kPropPrintLandscape : CZarqMap::kPropPrintSinglePage, value, 0) == kPropOk;
+  history.EndTransactionIf(target.view, done);
+  if (!done) return true;
+  target.view->GetData().SetModified();
+  target.view->InvalidateAll();
+  return true;
+}
+
+void QueryPagePrintFlag(CommandTarget& target, wxUpdateUIEvent& event) {
+  CZarqMap* page = target.view->GetCurrentZarqMap();
+  const uint32_t flag = event.GetId() == kCmdPageLandscape ? CZarqMap::kFlagLandscape : CZarqMap::kFlagSinglePage;
+  event.Enable(page != nullptr);
+  event.Check(page && (page->GetFlags() & flag));
+}
+
+}  // namespace
+
+std::vector<CommandInfo> PageCommandRows() {
+  constexpr auto kView = CommandScope::kView;
+  constexpr auto kNone = UndoPolicy::kNone;
+  constexpr auto kAllowed = ReadOnlyPolicy::kAllowed;
+  // The pages are the document's: each change is its own step, refused on
+  // a protected document.
+  constexpr auto kOwn = UndoPolicy::kOwn;
+  constexpr auto kRefused = ReadOnlyPolicy::kRefused;
+  return {
+      {kCmdPageInsert, "ZarqMapInsert", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdPageDelete, "ZarqMapDelete", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdPageRename, "ZarqMapRename", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdPageMoveLeft, "ZarqMapMoveLeft", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdPageMoveRight, "ZarqMapMoveRight", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdPageSortByName, "ZarqMapSortByName", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdPageSortBySize, "ZarqMapSortBySize", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdPageHistoryBack, "ZarqMapHistoryBack", kView, RunPageRow, QueryPageRow},
+      {kCmdPageHistoryOn, "ZarqMapHistory", kView, RunPageRow, QueryPageRow},
+      {kCmdPagePrevious, "ZarqMapPrevious", kView, RunPageRow, QueryPageRow},
+      {kCmdPageNext, "ZarqMapNext", kView, RunPageRow, QueryPageRow},
+      {kCmdPageList, "ZarqMapList", kView, RunPageRow, QueryPageRow},
+      {kCmdPagePrintSingle, "ZarqMapSinglePagePrinting", kView, RunPagePrintFlag, QueryPagePrintFlag, kOwn, kRefused},
+      {kCmdPageLandscape, "ZarqMapLandscape", kView, RunPagePrintFlag, QueryPagePrintFlag, kOwn, kRefused},
+      {kCmdPageHistoryFirst, "ZarqMapHistory0", kView, RunPageRow, QueryPageRow, kNone, kAllowed, nullptr,
+       "the page history's entries: one per ZarqMap visited, in the page tab menu's history submenu",
+       kCmdPageHistoryLast},
+      {kCmdMoveToAddedPage, "MoveToZarqMapNew", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdMoveToNewPage, "MoveToZarqMapNamed", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdMoveToPageFirst, "MoveToZarqMap0", kView, RunPageRow, QueryPageRow, kOwn, kRefused, nullptr,
+       "the page items of the selection's ZarqMaps submenu: one per page the document has", kCmdMoveToPageLast},
+      {kCmdCopyToAddedPage, "CopyToZarqMapNew", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdCopyToNewPage, "CopyToZarqMapNamed", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
+      {kCmdCopyToPageFirst, "CopyToZarqMap0", kView, RunPageRow, QueryPageRow, kOwn, kRefused, nullptr,
+       "the page items of the copy submenu: one per page the document has", kCmdCopyToPageLast},
+  };
 }

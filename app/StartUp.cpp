@@ -1,3 +1,4 @@
+#include "app/CommandRegistry.h"
 #include "app/StartUp.h"
 #include "app/TableLayoutWindow.h"
 
@@ -9,6 +10,7 @@
 #include <wx/settings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -267,11 +269,20 @@ void InstallProgramServices() {
   InstallPictureDrawing();
   // A child link dropped on an individual joins or forms its family.
   SetFamilyFormer(&FormFamilyFromLink);
-  // Language: the catalogue's texts follow it. Asking the web service for a
-  // newer pack and translating open windows come with the pack exchange.
+  // Language: the catalogue's texts and the open windows' menus and
+  // toolbars follow it. Asking the web service for a newer pack comes with
+  // the pack exchange.
   LanguageHooks language;
   language.applyCatalogueTexts = &ApplyCatalogueTexts;
+  language.retranslateWindows = &TranslateMenus;
   SetLanguageHooks(language);
+#ifndef NDEBUG
+  // Two rows of one id would leave one of them out of every menu.
+  if (const std::vector<std::string> clashes = DuplicateCommandIds(); !clashes.empty()) {
+    for (const std::string& clash : clashes) std::fprintf(stderr, "command id claimed twice: %s\n", clash.c_str());
+    std::abort();
+  }
+#endif
   SetTextExtentFunctions(&MeasureTextExtentEx, &MeasureTextExtent);
 
   std::set_new_handler(&OnOutOfMemory);

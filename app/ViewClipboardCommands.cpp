@@ -159,7 +159,12 @@ void WatchClipboardChanges() {
 
 }  // namespace
 
-bool ClipboardOffersPaste() { return CanPasteNow(); }
+bool ClipboardOffersPaste() {
+  // The answer is kept until the clipboard changes: the first question
+  // starts listening for the changes.
+  WatchClipboardChanges();
+  return CanPasteNow();
+}
 
 void ForgetLastCut() {
   LastCut& cut = TheLastCut();
@@ -321,25 +326,4 @@ bool DuplicateSelection(CZarqView& view, PtrArray* copies) {
   view.InvalidateAll();
   if (copies) copies->Copy(pasted);
   return true;
-}
-
-void BindClipboardCommands(CZarqView& view) {
-  WatchClipboardChanges();
-  // The menus (the Edit menu and the shared context menus alike) carry the
-  // commands under their menu ids.
-  const int copy = MenuItemId(kCmdEditCopy), cut = MenuItemId(kCmdEditCut), paste = MenuItemId(kCmdEditPaste);
-  view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { CopySelectionToClipboard(view); }, copy);
-  // Any other tool was ended before the command came (the view's menu
-  // commands end it); the selection tool in the middle of a gesture holds
-  // the step of its move, which Cut and Paste must not fall into.
-  auto gestureUnderWay = [] { return GetCurrentTool() == &GetDefaultTool() && !GetDefaultTool().IsIdle(); };
-  view.Bind(wxEVT_MENU, [&view, gestureUnderWay](wxCommandEvent&) {
-    if (!gestureUnderWay()) CutSelectionToClipboard(view);
-  }, cut);
-  view.Bind(wxEVT_MENU, [&view, gestureUnderWay](wxCommandEvent&) {
-    if (!gestureUnderWay()) PasteClipboardIntoView(view);
-  }, paste);
-  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); }, copy);
-  view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(!view.GetSelection().IsEmpty()); }, cut);
-  view.Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(ClipboardOffersPaste()); }, paste);
 }

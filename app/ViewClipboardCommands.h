@@ -23,10 +23,6 @@ enum : int {
   kCmdEditSelectAll = 57642,
 };
 
-// Binds the commands and their menu states to the view (its start-up calls
-// it once), under the ids their menu items carry (MenuItemId).
-void BindClipboardCommands(CZarqView& view);
-
 // Each returns true when it did its work.
 bool CopySelectionToClipboard(CZarqView& view);
 bool CutSelectionToClipboard(CZarqView& view);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/AppShell.h"
+#include "app/CommandRegistry.h"
 #include "app/DocumentSheetCommand.h"
 #include "app/DocumentWindows.h"
 #include "app/ZarqView.h"
@@ -125,23 +126,6 @@ std::u16string BookmarkDescription(int32_t key) {
 // ---------------------------------------------------------------------------
 // Commands
 
-void CZarqView::BindDisplayCommands() {
-  auto bind = [this](int first, int last) {
-    Bind(wxEVT_MENU, &CZarqView::OnDisplayMenu, this, first, last);
-    Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateDisplayMenu, this, first, last);
-  };
-  bind(kCmdProperties, kCmdProperties);
-  bind(kCmdRenamePage, kCmdRenamePage);
-  bind(kCmdKinshipDiagram, kCmdMedicalPedigree);
-  bind(kCmdBookmarkPrevious, kCmdBookmarkAskName);
-  bind(kCmdDisplayPictures, kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode));
-  bind(kCmdDisplayFormatFirst, kCmdDisplayFormatLast);
-}
-
-void CZarqView::OnDisplayMenu(wxCommandEvent& event) {
-  if (!RunDisplayCommand(event.GetId())) event.Skip();
-}
-
 bool CZarqView::RunDisplayCommand(int id) {
   if (!GetZarqDocument()) return false;
   if (id >= kCmdDisplayFormatFirst && id <= kCmdDisplayFormatLast) {
@@ -180,7 +164,7 @@ bool CZarqView::RunDisplayCommand(int id) {
   return false;
 }
 
-void CZarqView::OnUpdateDisplayMenu(wxUpdateUIEvent& event) {
+void CZarqView::UpdateDisplayCommand(wxUpdateUIEvent& event) {
   if (!GetZarqDocument()) return;
   const int id = event.GetId();
   if (id >= kCmdDisplayFormatFirst && id <= kCmdDisplayFormatLast) {
@@ -506,6 +490,54 @@ void CZarqView::BeginRenamePage() {
 // ---------------------------------------------------------------------------
 // The menus
 
+namespace {
+
+bool RunDisplayRow(CommandTarget& target, int id) { return target.view->RunDisplayCommand(id); }
+void QueryDisplayRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->UpdateDisplayCommand(event); }
+
+}  // namespace
+
+std::vector<CommandInfo> DisplayCommandRows() {
+  constexpr auto kView = CommandScope::kView;
+  constexpr auto kNone = UndoPolicy::kNone;
+  constexpr auto kAllowed = ReadOnlyPolicy::kAllowed;
+  // Bookmarks and the document's properties are document data: their own
+  // undo steps, refused on a protected document.
+  constexpr auto kOwn = UndoPolicy::kOwn;
+  constexpr auto kRefused = ReadOnlyPolicy::kRefused;
+  std::vector<CommandInfo> rows = {
+      {kCmdProperties, "Properties", kView, RunDisplayRow, QueryDisplayRow, kOwn, kRefused},
+      {kCmdKinshipDiagram, "DisplayKinshipDiagram", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdSingleDiagonal, "DisplaySingleDiagonal", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdDiamondUnknown, "DisplayDiamondUnknown", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdAdoptedBrackets, "DisplayAdoptedBrackets", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdMedicalPedigree, "DisplayMedicalPedigree", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdDisplayPictures, "DisplayPictures", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdDisplayDates, "DisplayDates", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdBookmarkPrevious, "BookmarkPreviousPlace", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdBookmarkAskName, "BookmarkAskName", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdDisplayModeFirst, "DisplayLinesAutomatic", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdDisplayModeFirst + 1, "DisplayLines0", kView, RunDisplayRow, QueryDisplayRow, kNone, kAllowed, nullptr,
+       nullptr, kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode)},
+      {kCmdDisplayFormatFirst, "DisplayFormatNothing", kView, RunDisplayRow, QueryDisplayRow},
+      {kCmdDisplayFormatFirst + 1, "DisplayFormat0", kView, RunDisplayRow, QueryDisplayRow, kNone, kAllowed, nullptr,
+       "the display formats: one id per property number; the Display Format menu lists the properties an "
+       "individual shows, the rest of the range is never one",
+       kCmdDisplayFormatLast},
+  };
+  static const char* const goNames[] = {"BookmarkGoTo1", "BookmarkGoTo2", "BookmarkGoTo3", "BookmarkGoTo4", "BookmarkGoTo5",
+                                        "BookmarkGoTo6", "BookmarkGoTo7", "BookmarkGoTo8", "BookmarkGoTo9"};
+  static const char* const setNames[] = {"BookmarkSet1", "BookmarkSet2", "BookmarkSet3", "BookmarkSet4", "BookmarkSet5",
+                                         "BookmarkSet6", "BookmarkSet7", "BookmarkSet8", "BookmarkSet9"};
+  static const char* const goKeys[] = {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5",
+                                       "Ctrl+6", "Ctrl+7", "Ctrl+8", "Ctrl+9"};
+  for (int i = 0; i < 9; ++i) {
+    rows.push_back({kCmdBookmarkGoFirst + i, goNames[i], kView, RunDisplayRow, QueryDisplayRow, kNone, kAllowed, goKeys[i]});
+    rows.push_back({kCmdBookmarkSetFirst + i, setNames[i], kView, RunDisplayRow, QueryDisplayRow, kOwn, kRefused});
+  }
+  return rows;
+}
+
 void AppendDisplayMenuItems(wxMenu& menu) {
   menu.AppendSeparator();
   menu.AppendCheckItem(kCmdDisplayDates, "Display &Dates");
@@ -566,5 +598,5 @@ void AppendEditMenuItems(wxMenu& menu) {
   menu.AppendSubMenu(bookmarks, "&Bookmarks");
   menu.Append(kCmdRenamePage, "Re&name ZarqMap...");
   menu.AppendSeparator();
-  menu.Append(kCmdProperties, "Propert&ies...");
+  menu.Append(kCmdProperties, "Propertie&s...");
 }

@@ -1,4 +1,5 @@
 #include "app/ViewEditCommands.h"
+#include "app/CommandRegistry.h"
 
 #include <wx/event.h>
 #include <wx/filedlg.h>
@@ -606,15 +607,6 @@ bool RunProperties(CZarqView& view, int32_t) {
   return true;
 }
 
-// Back and forward belong to the main window's history of places.
-bool RunNavigation(CZarqView&, int32_t id) {
-  CMainFrame* frame = CMainFrame::Get();
-  if (!frame) return false;
-  wxCommandEvent event(wxEVT_MENU, id);
-  event.SetEventObject(frame);
-  return frame->GetEventHandler()->ProcessEvent(event);
-}
-
 bool RunFind(CZarqView& view, int32_t) {
   ShowFindDialog(view);
   return true;
@@ -667,7 +659,13 @@ constexpr uint32_t kSel = kEditNeedsSelection;
 constexpr uint32_t kView = kEditNoUndo | kEditNoReadOnly;
 
 const std::vector<EditCommandRow> kTable = {
-    {501, 507, "NewLegend", kEditLater, nullptr, nullptr, "New Legend"},
+    {501, 501, "NewLegend", kEditLater, nullptr, nullptr, "New Legend"},
+    {502, 502, "NewLegendZarqgramSymbolsCommon", kEditLater, nullptr, nullptr, "New Legend"},
+    {503, 503, "NewLegendZarqgramSymbolsAll", kEditLater, nullptr, nullptr, "New Legend"},
+    {504, 504, "NewLegendEmotionalRelationships", kEditLater, nullptr, nullptr, "New Legend"},
+    {505, 505, "NewLegendFamilyRelationships", kEditLater, nullptr, nullptr, "New Legend"},
+    {506, 506, "NewLegendZarqgramAddictionAndIllness", kEditLater, nullptr, nullptr, "New Legend"},
+    {507, 507, "NewLegendMedicalConditions", kEditLater, nullptr, nullptr, "New Legend"},
     {510, 510, "TableLayoutShow", kView, RunTableLayoutCommand, nullptr, nullptr},
     {691, 691, "TableLayoutFindResults", kView, RunTableLayoutCommand, nullptr, nullptr},
     {511, 530, "TableLayoutIndividuals", kView, RunTableLayoutCommand, nullptr, nullptr},
@@ -687,7 +685,10 @@ const std::vector<EditCommandRow> kTable = {
     {761, 761, "NewSecret", kNew, RunNewSecret, nullptr, nullptr},
     {762, 762, "NewHousehold", kSel, RunNewHousehold, QueryTwoIndividuals, nullptr},
     {763, 764, "HouseholdInclude", kEditNoUndo, RunHouseholdMembers, QueryHousehold, nullptr},
-    {765, 768, "NewShape", kEditLater, nullptr, nullptr, "shape commands"},
+    {765, 765, "NewShapeFreehand", kEditLater, nullptr, nullptr, "shape commands"},
+    {766, 766, "NewShapePolygon", kEditLater, nullptr, nullptr, "shape commands"},
+    {767, 767, "ShapeClosedFigure", kEditLater, nullptr, nullptr, "shape commands"},
+    {768, 768, "NewShapeLine", kEditLater, nullptr, nullptr, "shape commands"},
     {769, 798, "IndexPerson", kEditNoUndo, RunToolRow, QueryFormat, nullptr},
     {809, 809, "SelectionProperties", kView, RunProperties, nullptr, nullptr},
     {811, 813, "NewMale", kNew, RunNewIndividual, nullptr, nullptr},
@@ -698,22 +699,39 @@ const std::vector<EditCommandRow> kTable = {
     {823, 823, "IndividualsDeceased", kSel, RunDeceased, QueryDeceased, nullptr},
     {824, 824, "NewTwins", kSel, RunNewTwins, QueryNewTwins, nullptr},
     {825, 829, "TwinsIdentical", kSel, RunTwins, QueryTwins, nullptr},
-    {830, 836, "HyperlinkNavigate", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {830, 830, "HyperlinkNavigate", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {831, 831, "HyperlinkNavigateBack", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {832, 832, "HyperlinkNew", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {833, 833, "HyperlinkEdit", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {834, 834, "HyperlinkRemove", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {835, 835, "LinkAsChild", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
+    {836, 836, "LinkAsParent", kEditLater, nullptr, nullptr, "hyperlinks and the link tool"},
     {837, 837, "LinkAsMate", kSel | kEditNoUndo, RunFamilyCommand, QueryFamilyCommand, nullptr},
     {840, 843, "PedigreeLinkParent", kSel, RunPedigreeLinkType, QueryPedigreeLinkType, nullptr},
     {845, 845, "SourceAssignNew", kSel | kEditNoUndo, RunNewSource, QueryIndividualSelected, nullptr},
     {846, 847, "SourceAssignExisting", kSel | kEditNoUndo, RunAssignExisting, QueryIndividualSelected, nullptr},
     {849, 849, "MoveToZarqMapFamily", kSel | kEditNoUndo, RunArrange, QueryMoveFamily, nullptr},
     {850, 887, "NewEmotionalRelationship", kSel, RunEmotionalRelationship, QueryEmotionalRelationship, nullptr},
-    {890, 891, "NewSocialRelationship", kEditLater, nullptr, nullptr, "link tool"},
+    {890, 890, "NewSocialRelationship", kEditLater, nullptr, nullptr, "link tool"},
+    {891, 891, "NewSocialRelationshipCaretaker", kEditLater, nullptr, nullptr, "link tool"},
     {930, 933, "NewSeparation", kEditNoUndo, RunToolRow, nullptr, nullptr},
     {935, 936, "NewSpecialSymbolImmigration", kNew, RunNewSpecialSymbol, nullptr, nullptr},
-    {949, 960, "SelectInvert", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {949, 949, "SelectInvert", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {950, 950, "SelectNeighbours", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {951, 951, "SelectConnected", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {952, 952, "SelectAncestorsWithLinks", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {953, 953, "SelectDescendantsWithLinks", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {954, 954, "SelectAncestorsAndDescendants", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {955, 955, "SelectAncestors", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {956, 956, "SelectDescendants", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {957, 957, "SelectParents", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {958, 958, "SelectChildren", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {959, 959, "SelectMates", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
+    {960, 960, "SelectSiblings", kEditLater | kView, nullptr, nullptr, "relational selection of the view"},
     {967, 968, "BalanceTreeAtOrigin", kEditNoUndo, RunArrange, nullptr, nullptr},
     {969, 969, "AutoArrangeSelection", kSel | kEditNoUndo, RunArrange, nullptr, nullptr},
     {970, 970, "AutoArrangeTrivial", kEditNoUndo, RunArrange, nullptr, nullptr},
     {971, 971, "Import", kEditNoUndo, RunImportCommand, nullptr, nullptr},
-    {978, 979, "NavigateBack", kView, RunNavigation, nullptr, nullptr},
     {980, 980, "SelectCenter", kView | kSel, RunCentre, nullptr, nullptr},
     {1127, 1133, "DeletePictures", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},
     {4159, 4159, "DeleteStrayObjects", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},
@@ -827,58 +845,304 @@ bool UpdateEditCommandUI(CZarqView& view, wxUpdateUIEvent& event) {
   return true;
 }
 
-void BindEditCommands(CZarqView& view) {
-  auto run = [&view](wxCommandEvent& event) {
-    int32_t id = static_cast<int32_t>(MenuCommand(event.GetId()));
-    if (event.GetId() == wxID_UNDO) id = static_cast<int32_t>(kCommandUndo);
-    if (event.GetId() == wxID_REDO) id = static_cast<int32_t>(kCommandRedo);
-    // A row waiting for its window lets whoever else knows the command
-    // have it.
-    if (!view.GetZarqDocument() || !FindEditCommand(id) || LaterEditCommandTarget(id) ||
-        !GetCurrentTool()->OnCommand(view, id))
-      event.Skip();
-  };
-  auto update = [&view](wxUpdateUIEvent& event) {
-    if (!view.GetZarqDocument()) {
-      event.Skip();
-      return;
-    }
-    const int wxId = event.GetId();
-    if (wxId == wxID_UNDO || wxId == wxID_REDO) {
-      const uint32_t command = wxId == wxID_UNDO ? kCommandUndo : kCommandRedo;
-      bool enabled = false;
-      view.GetUndoHistory().UpdateUndoRedoCommand(command, enabled, nullptr);
-      event.Enable(enabled && GetCurrentTool()->IsIdle());
-      return;
-    }
-    const int32_t id = static_cast<int32_t>(MenuCommand(wxId));
-    if (!FindEditCommand(id)) {
-      event.Skip();
-      return;
-    }
-    // Disabled until its window exists; a handler of that window bound
-    // elsewhere still has the last word.
-    if (LaterEditCommandTarget(id)) {
-      event.Enable(false);
-      event.Skip();
-      return;
-    }
-    GetCurrentTool()->OnUpdateCommandUI(view, event);
-  };
-  // The ranges of the table; Copy, Cut, Paste, Find, Back and Forward keep
-  // the handlers their own files bind (the table runs the same operations
-  // for the tool).
-  for (const EditCommandRow& row : kTable) {
-    if (row.first == kCmdFind || row.first == kCmdEditCopy || row.first == kCmdEditCut || row.first == kCmdEditPaste ||
-        row.first == kCmdNavigateBack)
-      continue;
-    const int first = MenuItemId(static_cast<uint32_t>(row.first));
-    const int last = MenuItemId(static_cast<uint32_t>(row.last));
-    view.Bind(wxEVT_MENU, run, first, last);
-    view.Bind(wxEVT_UPDATE_UI, update, first, last);
+// ---------------------------------------------------------------------------
+// The rows of the registry: one per command of the table, by its own name.
+
+namespace {
+
+struct NamedCommand {
+  int32_t id;
+  const char* name;
+};
+
+// The names of the commands inside the table's ranges; a range's first
+// command has the range's own name.
+constexpr NamedCommand kNames[] = {
+    {511, "TableLayoutIndividuals"},
+    {512, "TableLayoutFamilies"},
+    {513, "TableLayoutUnions"},
+    {514, "TableLayoutTwins"},
+    {515, "TableLayoutEmotionalRelationships"},
+    {516, "TableLayoutLabels"},
+    {517, "TableLayoutShapes"},
+    {518, "TableLayoutHouseholds"},
+    {519, "TableLayoutPictures"},
+    {520, "TableLayoutPlaces"},
+    {521, "TableLayoutContacts"},
+    {522, "TableLayoutEducations"},
+    {523, "TableLayoutOccupations"},
+    {524, "TableLayoutSources"},
+    {525, "TableLayoutBookmarks"},
+    {526, "TableLayoutSocialRelationships"},
+    {527, "TableLayoutSocialEntities"},
+    {528, "TableLayoutSecrets"},
+    {529, "TableLayoutSpecialSymbols"},
+    {530, "TableLayoutPedigreeLinks"},
+    {532, "ProblemSpotterSelection"},
+    {702, "PositionReSnapToGrid"},
+    {703, "PositionBringForward"},
+    {704, "PositionSendBackward"},
+    {705, "PositionBringToFront"},
+    {706, "PositionSendToBack"},
+    {711, "SelectionInflateTree"},
+    {718, "SizeEnlarge"},
+    {719, "SizeReduce"},
+    {720, "SizeTiny"},
+    {721, "SizeSmall"},
+    {722, "SizeMedium"},
+    {723, "SizeLarge"},
+    {724, "SizeXLarge"},
+    {725, "SizeXXLarge"},
+    {726, "SizeXXXLarge"},
+    {727, "SizeXXXXLarge"},
+    {737, "LabelFitToText"},
+    {738, "LabelFitAutomatically"},
+    {739, "LabelOutlineText"},
+    {747, "NewTextLabelBorder"},
+    {748, "NewTextLabel"},
+    {752, "DisplayPrimaryPictureLarge"},
+    {763, "HouseholdInclude"},
+    {764, "HouseholdExclude"},
+    {769, "IndexPerson"},
+    {771, "AddictionGambling"},
+    {772, "AddictionDrugAbuse"},
+    {773, "AddictionAlcoholism"},
+    {774, "MedicalConditionDepression"},
+    {775, "MedicalConditionObesity"},
+    {776, "MedicalConditionHeartDisease"},
+    {777, "MedicalConditionHypertension"},
+    {778, "MedicalConditionHIV"},
+    {779, "MedicalConditionSTD"},
+    {780, "MedicalConditionDiabetes"},
+    {781, "MedicalConditionHepatitis"},
+    {782, "MedicalConditionAutism"},
+    {783, "MedicalConditionArthritis"},
+    {784, "MedicalConditionAlzheimer"},
+    {785, "MedicalConditionCancer"},
+    {790, "ZarqgramIllness"},
+    {791, "ZarqgramAbuse"},
+    {792, "ZarqgramAbuseSuspected"},
+    {793, "ZarqgramIllnessRemission"},
+    {794, "ZarqgramAbuseRecovery"},
+    {795, "ZarqgramRecovery"},
+    {796, "ZarqgramIllnessSerious"},
+    {797, "ZarqgramRecoveryFromAddictionOnly"},
+    {798, "ZarqgramRecoveryFromMentalProblem"},
+    {811, "NewMale"},
+    {812, "NewFemale"},
+    {813, "NewUnknownGender"},
+    {817, "NewSon"},
+    {818, "NewDaughter"},
+    {819, "NewChild"},
+    {825, "TwinsIdentical"},
+    {826, "TwinsFraternal"},
+    {827, "TwinsUnknown"},
+    {828, "TwinsBalanceCenter"},
+    {829, "TwinsUnlink"},
+    {840, "PedigreeLinkParent"},
+    {841, "PedigreeLinkChildBiological"},
+    {842, "PedigreeLinkChildAdopted"},
+    {843, "PedigreeLinkChildFoster"},
+    {846, "SourceAssignExisting"},
+    {847, "ContactAssignExisting"},
+    {930, "NewSeparation"},
+    {931, "NewDivorce"},
+    {932, "NewSeparationRepaired"},
+    {933, "NewDivorceRepaired"},
+    {935, "NewSpecialSymbolImmigration"},
+    {936, "NewSpecialSymbolMultipleCultures"},
+    {967, "BalanceTreeAtOrigin"},
+    {968, "AutoArrangeZarqMap"},
+    {1127, "DeletePictures"},
+    {1128, "DeletePlaces"},
+    {1129, "DeleteContacts"},
+    {1130, "DeleteEducations"},
+    {1131, "DeleteOccupations"},
+    {1132, "DeleteSources"},
+    {1133, "DeleteBookmarks"},
+    {57643, "Undo"},
+    {57644, "Redo"},
+};
+
+// Families of commands the program makes from its data, named together.
+struct CommandFamily {
+  int32_t first;
+  int32_t last;
+  const char* name;
+  const char* hidden;
+};
+constexpr CommandFamily kFamilies[] = {
+    {400, 499, "RelationValue0",
+     "relation values: each object that carries one lists the values it takes in its own context menu"},
+    {550, 600, "FamilyRelation0", "family relations: listed by a family's own context menu, as its kind allows"},
+    {851, 887, "EmotionalRelationship0",
+     "emotional relationships: five of each family on the toolbars, the rest listed by a relationship's own "
+     "context menu; their texts are the enumeration's"},
+};
+
+// Commands that are answered but offered by no menu, toolbar or key yet.
+constexpr NamedCommand kHidden[] = {
+    {735, "label commands: offered by a label's own context menu"},
+    {736, "label commands: offered by a label's own context menu"},
+    {737, "label commands: offered by a label's own context menu"},
+    {738, "label commands: offered by a label's own context menu"},
+    {739, "label commands: offered by a label's own context menu"},
+    {747, "new labels and pictures: the objects' menus of the object kinds, not built for these kinds yet"},
+    {748, "new labels and pictures: the objects' menus of the object kinds, not built for these kinds yet"},
+    {749, "new labels and pictures: the objects' menus of the object kinds, not built for these kinds yet"},
+    {752, "the primary picture's second form: offered with 751 by an object that has pictures"},
+    {760, "social entities, secrets and households: offered by those objects' own context menus"},
+    {761, "social entities, secrets and households: offered by those objects' own context menus"},
+    {762, "social entities, secrets and households: offered by those objects' own context menus"},
+    {763, "social entities, secrets and households: offered by those objects' own context menus"},
+    {764, "social entities, secrets and households: offered by those objects' own context menus"},
+    {769, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {771, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {772, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {773, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {774, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {775, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {776, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {777, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {778, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {779, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {780, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {781, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {782, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {783, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {784, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {785, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {790, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {791, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {792, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {793, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {794, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {795, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {796, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {797, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {798, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {813, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {814, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {815, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {816, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {817, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {818, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {819, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {823, "deceased: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {824, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
+    {825, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
+    {826, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
+    {827, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
+    {828, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
+    {829, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
+    {837, "link as mate: offered with the Link item when two individuals are selected"},
+    {840, "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus"},
+    {841, "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus"},
+    {842, "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus"},
+    {843, "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus"},
+    {845, "sources and contacts: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {846, "sources and contacts: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {847, "sources and contacts: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {850, "a plain emotional relationship: offered by a relationship's own context menu"},
+    {930, "family status: offered by a family's own context menu in the object kinds' menus"},
+    {931, "family status: offered by a family's own context menu in the object kinds' menus"},
+    {932, "family status: offered by a family's own context menu in the object kinds' menus"},
+    {933, "family status: offered by a family's own context menu in the object kinds' menus"},
+    {935, "special symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+    {936, "special symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
+};
+
+const char* NameOf(const EditCommandRow& row, int32_t id) {
+  if (id == row.first) return row.key;
+  for (const NamedCommand& name : kNames)
+    if (name.id == id) return name.name;
+  return nullptr;
+}
+
+const char* HiddenReasonOf(int32_t id) {
+  for (const NamedCommand& hidden : kHidden)
+    if (hidden.id == id) return hidden.name;
+  // Waiting for their windows: disabled, kept where the merge finds them.
+  return LaterEditCommandTarget(id) ? "waits for its window or tool (disabled until then)" : nullptr;
+}
+
+const char* AcceleratorOf(int32_t id) {
+  switch (id) {
+    case kCmdFind: return "Ctrl+F";
+    case kCmdEditCopy: return "Ctrl+C";
+    case kCmdEditCut: return "Ctrl+X";
+    case kCmdEditPaste: return "Ctrl+V";
+    case kCmdEditClear: return "Del";
+    case kCmdEditSelectAll: return "Ctrl+A";
+    case static_cast<int32_t>(kCommandUndo): return "Ctrl+Z";
+    case static_cast<int32_t>(kCommandRedo): return "Ctrl+Y";
+    default: return nullptr;
   }
-  view.Bind(wxEVT_MENU, run, wxID_UNDO);
-  view.Bind(wxEVT_MENU, run, wxID_REDO);
-  view.Bind(wxEVT_UPDATE_UI, update, wxID_UNDO);
-  view.Bind(wxEVT_UPDATE_UI, update, wxID_REDO);
+}
+
+// The table layout's kinds are named by their collections.
+bool IsTableKindCommand(int32_t id) { return id >= 511 && id <= 530; }
+
+// Undo and Redo go to the current tool while it is idle, whichever it is.
+int32_t UndoCommandOf(int id) { return static_cast<int32_t>(MenuCommand(id)); }
+
+bool RunMenuUndo(CommandTarget& target, int id) {
+  GetCurrentTool()->OnCommand(*target.view, UndoCommandOf(id));
+  return true;
+}
+
+void QueryMenuUndo(CommandTarget& target, wxUpdateUIEvent& event) {
+  bool enabled = false;
+  target.view->GetUndoHistory().UpdateUndoRedoCommand(static_cast<uint32_t>(UndoCommandOf(event.GetId())), enabled,
+                                                     nullptr);
+  event.Enable(enabled && GetCurrentTool()->IsIdle());
+}
+
+// Copy, Cut, Paste and Find work whichever tool is current: a tool holding
+// a step was ended before (the dispatcher ends it), and the selection
+// tool's table runs them unless a gesture of its own is under way, whose
+// step they must not fall into.
+bool IsForAnyTool(int32_t id) {
+  return id == kCmdEditCopy || id == kCmdEditCut || id == kCmdEditPaste || id == kCmdFind;
+}
+bool IsUndoRedo(int32_t id) { return id == static_cast<int32_t>(kCommandUndo) || id == static_cast<int32_t>(kCommandRedo); }
+
+bool RunForAnyTool(CommandTarget& target, int id) {
+  if (GetDefaultTool().IsIdle()) RunEditCommand(*target.view, static_cast<int32_t>(MenuCommand(id)));
+  return true;
+}
+
+void QueryForAnyTool(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Enable(GetDefaultTool().IsIdle() &&
+               QueryEditCommand(*target.view, static_cast<int32_t>(MenuCommand(event.GetId()))).enabled);
+}
+
+}  // namespace
+
+std::vector<CommandInfo> EditCommandRows() {
+  std::vector<CommandInfo> rows;
+  for (const EditCommandRow& row : kTable) {
+    const UndoPolicy undo = (row.flags & kEditNoUndo) ? ((row.flags & kEditNoReadOnly) ? UndoPolicy::kNone : UndoPolicy::kOwn)
+                                                      : UndoPolicy::kOneStep;
+    const ReadOnlyPolicy readOnly = (row.flags & kEditNoReadOnly) ? ReadOnlyPolicy::kAllowed : ReadOnlyPolicy::kRefused;
+    for (const CommandFamily& family : kFamilies)
+      if (family.first >= row.first && family.last <= row.last)
+        rows.push_back({MenuItemId(static_cast<uint32_t>(family.first)), family.name, CommandScope::kTool, nullptr,
+                        nullptr, undo, readOnly, nullptr, family.hidden, MenuItemId(static_cast<uint32_t>(family.last))});
+    for (int32_t id = row.first; id <= row.last; ++id) {
+      const bool inFamily = std::any_of(std::begin(kFamilies), std::end(kFamilies), [id](const CommandFamily& f) {
+        return id >= f.first && id <= f.last;
+      });
+      const char* name = NameOf(row, id);
+      // Ids of a range that name no command (the condition symbols' gaps)
+      // are no rows.
+      if (inFamily || !name) continue;
+      const bool any = IsForAnyTool(id), undoRedo = IsUndoRedo(id);
+      CommandRun run = any ? RunForAnyTool : undoRedo ? RunMenuUndo : nullptr;
+      CommandQuery query = any ? QueryForAnyTool : undoRedo ? QueryMenuUndo : nullptr;
+      rows.push_back({MenuItemId(static_cast<uint32_t>(id)), name, run ? CommandScope::kView : CommandScope::kTool, run,
+                      query, undo, readOnly, AcceleratorOf(id), HiddenReasonOf(id), 0, IsTableKindCommand(id)});
+    }
+  }
+  return rows;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The editing commands of the diagram view that act on its selection: one
-// table of rows {first id, last id, key, flags, operation}, dispatched by
-// the selection tool (the view hands the commands to its current tool).
+// table of rows {first id, last id, key, flags, operation}, run by the
+// selection tool (the frames' dispatchers hand these commands to the view's
+// current tool). The registry (CommandRegistry.h) has a row of its own for
+// each command of the table, by the command's own name (EditCommandRows).
 //
 // Every row that changes the document first passes the view's read-only
 // refusal (message 68) and runs inside one undo step named by its command
@@ -78,7 +80,3 @@ uint32_t RelationalSelectionFlagsOfCommand(int32_t id);
 // the sheet's parent; the edits join the undo step open around it. True when
 // the user confirmed the sheet.
 bool EditLabelProperties(CZarqView& view, CDrawObject& box);
-
-// The view's command ranges go to its current mouse tool (the view's
-// start-up calls it once, after its other commands are bound).
-void BindEditCommands(CZarqView& view);

@@ -18,6 +18,7 @@
 
 #include "app/DocumentWindows.h"
 #include "app/ViewExportCommands.h"
+#include "app/CommandRegistry.h"
 #include "app/ZarqView.h"
 #include "controls/ExportDialogs.h"
 #include "controls/RelinkPictures.h"
@@ -36,9 +37,6 @@
 
 namespace {
 
-constexpr int kExportCommands[] = {kCmdExportXml,     kCmdExportGedcom,        kCmdExportText,
-                                   kCmdSaveVersion1,  kCmdExportPicture,       kCmdMovePictures,
-                                   kCmdFlushPictures};
 
 void ShowWriteFailure(const std::u16string& path) {
   const FormatArg args[] = {FormatArg(path.c_str())};
@@ -120,24 +118,37 @@ size_t MovePictureFiles(CGlobal& global, const std::u16string& from, const std::
 }
 
 
-void CZarqView::BindExportCommands() {
-  for (int id : kExportCommands) {
-    Bind(wxEVT_MENU, &CZarqView::OnExportCommand, this, id);
-    Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateExportCommand, this, id);
-  }
-}
-
-void CZarqView::OnExportCommand(wxCommandEvent& event) {
-  if (!RunExportCommand(event.GetId())) event.Skip();
-}
-
-void CZarqView::OnUpdateExportCommand(wxUpdateUIEvent& event) {
+void CZarqView::UpdateExportCommand(wxUpdateUIEvent& event) {
   if (!GetZarqDocument()) return;
   CGlobal& data = GetData();
   if (event.GetId() == kCmdMovePictures || event.GetId() == kCmdFlushPictures)
     event.Enable(!PicturesOf(data).empty());
   else
     event.Enable(data.DrawnObjects().GetCount() > 0);
+}
+
+namespace {
+
+bool RunExportRow(CommandTarget& target, int id) { return target.view->RunExportCommand(id); }
+void QueryExportRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->UpdateExportCommand(event); }
+
+}  // namespace
+
+std::vector<CommandInfo> ExportCommandRows() {
+  constexpr auto kView = CommandScope::kView;
+  // The pictures' files and facts are the document's: their own step,
+  // refused on a protected document.
+  constexpr auto kOwn = UndoPolicy::kOwn;
+  constexpr auto kRefused = ReadOnlyPolicy::kRefused;
+  return {
+      {kCmdExportXml, "FileExportXml", kView, RunExportRow, QueryExportRow},
+      {kCmdExportGedcom, "FileExportGedcom", kView, RunExportRow, QueryExportRow},
+      {kCmdExportText, "FileExportText", kView, RunExportRow, QueryExportRow},
+      {kCmdSaveVersion1, "FileSaveVersion1", kView, RunExportRow, QueryExportRow},
+      {kCmdExportPicture, "FileExportPicture", kView, RunExportRow, QueryExportRow},
+      {kCmdMovePictures, "FileAttachmentsMoveOrRename", kView, RunExportRow, QueryExportRow, kOwn, kRefused},
+      {kCmdFlushPictures, "FlushCachedPictureProperties", kView, RunExportRow, QueryExportRow, kOwn, kRefused},
+  };
 }
 
 bool CZarqView::RunExportCommand(int id) {

@@ -9,6 +9,7 @@
 #include "app/DocumentWindows.h"
 #include "app/PageSetupDialog.h"
 #include "app/ZarqView.h"
+#include "app/CommandRegistry.h"
 #include "foundation/services/Messages.h"
 #include "document/Global.h"
 #include "document/pages/PrintTiles.h"
@@ -110,31 +111,43 @@ void CZarqView::ShowPageLayout(bool on) {
   InvalidateAll();
 }
 
-void CZarqView::BindPrintCommands() {
-  for (int id : {kCmdPrintSetup, kCmdPrint, kCmdPrintPreview, kCmdPageSetup, kCmdDisplayPageLayout}) {
-    Bind(wxEVT_MENU, &CZarqView::OnPrintCommand, this, id);
-    Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdatePrintCommand, this, id);
+bool CZarqView::RunPrintCommand(int id) {
+  if (!GetZarqDocument()) return false;
+  switch (id) {
+    case kCmdPrint: PrintPage(false); return true;
+    case kCmdPrintPreview: PrintPage(true); return true;
+    case kCmdPrintSetup: ShowPrintSetup(); return true;
+    case kCmdPageSetup: ShowPageSetup(); return true;
+    case kCmdDisplayPageLayout: ShowPageLayout(!IsPageLayoutShown()); return true;
+    default: return false;
   }
 }
 
-void CZarqView::OnPrintCommand(wxCommandEvent& event) {
-  if (!GetZarqDocument()) return;
-  switch (event.GetId()) {
-    case kCmdPrint: PrintPage(false); break;
-    case kCmdPrintPreview: PrintPage(true); break;
-    case kCmdPrintSetup: ShowPrintSetup(); break;
-    case kCmdPageSetup: ShowPageSetup(); break;
-    case kCmdDisplayPageLayout: ShowPageLayout(!IsPageLayoutShown()); break;
-    default: event.Skip(); break;
-  }
+void CZarqView::UpdatePrintCommand(wxUpdateUIEvent& event) {
+  if (event.GetId() == kCmdDisplayPageLayout) event.Check(IsPageLayoutShown());
+  else event.Enable(!CDiagramPrintout::IsPrinting());
 }
 
-void CZarqView::OnUpdatePrintCommand(wxUpdateUIEvent& event) {
-  switch (event.GetId()) {
-    case kCmdDisplayPageLayout: event.Check(IsPageLayoutShown()); break;
-    case kCmdPageSetup: event.Enable(!CDiagramPrintout::IsPrinting()); break;
-    default: event.Enable(!CDiagramPrintout::IsPrinting()); break;
-  }
+namespace {
+
+bool RunPrintRow(CommandTarget& target, int id) { return target.view->RunPrintCommand(id); }
+void QueryPrintRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->UpdatePrintCommand(event); }
+
+}  // namespace
+
+std::vector<CommandInfo> PrintCommandRows() {
+  constexpr auto kView = CommandScope::kView;
+  // The page's orientation from Print Setup and the page's settings from
+  // Page Setup are one step each, of their own.
+  constexpr auto kOwn = UndoPolicy::kOwn;
+  constexpr auto kAllowed = ReadOnlyPolicy::kAllowed;
+  return {
+      {kCmdPrint, "FilePrint", kView, RunPrintRow, QueryPrintRow, UndoPolicy::kNone, kAllowed, "Ctrl+P"},
+      {kCmdPrintPreview, "FilePrintPreview", kView, RunPrintRow, QueryPrintRow},
+      {kCmdPrintSetup, "FilePrintSetup", kView, RunPrintRow, QueryPrintRow, kOwn},
+      {kCmdPageSetup, "FilePageSetup", kView, RunPrintRow, QueryPrintRow, kOwn},
+      {kCmdDisplayPageLayout, "DisplayPageLayout", kView, RunPrintRow, QueryPrintRow},
+  };
 }
 
 void CZarqView::PrintPage(bool preview) {

@@ -14,16 +14,14 @@
 #include <vector>
 
 #include "app/AppShell.h"
+#include "app/CommandRegistry.h"
 #include "app/DocumentWindows.h"
 #include "app/Editor.h"
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
 #include "app/MouseTools.h"
-#include "app/ViewEditCommands.h"
 #include "app/PageTabs.h"
-#include "app/ViewClipboardCommands.h"
 #include "app/ZoomDialog.h"
-#include "app/FindDialog.h"
 #include "app/StartUpTiming.h"
 #include "controls/DataTip.h"
 #include "controls/WindowUtils.h"
@@ -239,7 +237,6 @@ void CZarqView::BuildPane(wxWindow& frame, wxWindow* parent) {
     bar->Bind(wxEVT_SCROLL_BOTTOM, handler);
   }
   SetFrame(&frame);
-  BindCommands();
   m_viewPages->Attach(m_pageTabs, dynamic_cast<wxFrame*>(&frame));
 }
 
@@ -1331,32 +1328,6 @@ void CZarqView::HandleChar(wxKeyEvent& event) {
 // ---------------------------------------------------------------------------
 // Commands
 
-void CZarqView::BindCommands() {
-  for (int id : {kCmdGridLines, kCmdDataTips, kCmdPreviousZoom, kCmdSetZoom, kCmdReadOnlyProtect, kCmdZoomIn,
-                 kCmdZoomOut, kCmdZoomToFit}) {
-    Bind(wxEVT_MENU, &CZarqView::OnMenu, this, id);
-    Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, id);
-  }
-  Bind(wxEVT_MENU, &CZarqView::OnMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
-  Bind(wxEVT_UPDATE_UI, &CZarqView::OnUpdateMenu, this, kCmdZoomPresetFirst, kCmdZoomCustom);
-  BindDisplayCommands();
-  BindClipboardCommands(*this);
-  BindExportCommands();
-  BindPrintCommands();
-  BindFindCommand(*this);
-  BindToolCommands(*this);
-  BindEditCommands(*this);
-}
-
-bool CZarqView::TryBefore(wxEvent& event) {
-  if (event.GetEventType() == wxEVT_MENU) EndToolBeforeCommand(*this, event.GetId());
-  return wxView::TryBefore(event);
-}
-
-void CZarqView::OnMenu(wxCommandEvent& event) {
-  if (!RunCommand(event.GetId())) event.Skip();
-}
-
 bool CZarqView::RunCommand(int id) {
   if (!GetZarqDocument()) return false;
   if (m_viewPages->RunCommand(id)) return true;
@@ -1401,7 +1372,7 @@ bool CZarqView::RunCommand(int id) {
   }
 }
 
-void CZarqView::OnUpdateMenu(wxUpdateUIEvent& event) {
+void CZarqView::UpdateCommand(wxUpdateUIEvent& event) {
   const int id = event.GetId();
   if (!GetZarqDocument()) return;
   if (id >= kCmdZoomPresetFirst && id <= kCmdZoomCustom) {
@@ -1415,6 +1386,38 @@ void CZarqView::OnUpdateMenu(wxUpdateUIEvent& event) {
     case kCmdReadOnlyProtect: event.Check(IsReadOnly()); break;
     default: break;
   }
+}
+
+namespace {
+
+bool RunViewRow(CommandTarget& target, int id) { return target.view->RunCommand(id); }
+void QueryViewRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->UpdateCommand(event); }
+
+}  // namespace
+
+std::vector<CommandInfo> ViewCommandRows() {
+  constexpr auto kView = CommandScope::kView;
+  constexpr auto kNone = UndoPolicy::kNone;
+  constexpr auto kAllowed = ReadOnlyPolicy::kAllowed;
+  std::vector<CommandInfo> rows = {
+      {kCmdZoomIn, "ZoomIn", kView, RunViewRow, QueryViewRow, kNone, kAllowed, "Ctrl++"},
+      {kCmdZoomOut, "ZoomOut", kView, RunViewRow, QueryViewRow, kNone, kAllowed, "Ctrl+-"},
+      {kCmdZoomToFit, "ZoomToFit", kView, RunViewRow, QueryViewRow, kNone, kAllowed, "Ctrl+0"},
+      {kCmdZoomCustom, "ZoomCustom", kView, RunViewRow, QueryViewRow},
+      {kCmdSetZoom, "ZoomSet", kView, RunViewRow, QueryViewRow},
+      {kCmdPreviousZoom, "ZoomPrevious", kView, RunViewRow, QueryViewRow},
+      // Ctrl+G is the view's own key, not an accelerator of the item.
+      {kCmdGridLines, "DisplayGridLines", kView, RunViewRow, QueryViewRow},
+      {kCmdDataTips, "DisplayDataTips", kView, RunViewRow, QueryViewRow},
+      {kCmdReadOnlyProtect, "ReadOnlyProtect", kView, RunViewRow, QueryViewRow},
+  };
+  for (int i = 0; i < kCmdZoomCustom - kCmdZoomPresetFirst; ++i) {
+    static const char* const names[] = {"Zoom25",  "Zoom50",  "Zoom75",  "Zoom100", "Zoom125",
+                                        "Zoom150", "Zoom200", "Zoom250", "Zoom300", "Zoom400"};
+    static_assert(std::size(names) == std::size(kZoomPresets));
+    rows.push_back({kCmdZoomPresetFirst + i, names[i], kView, RunViewRow, QueryViewRow});
+  }
+  return rows;
 }
 
 void CZarqView::OpenZoomDialog() {

@@ -290,8 +290,17 @@ class CZarqView : public wxView,
 
   // Runs a view command as the menu does; false when it is not the view's.
   bool RunCommand(int id);
+  void UpdateCommand(wxUpdateUIEvent& event);
   // The same for the export and picture commands.
   bool RunExportCommand(int id);
+  void UpdateExportCommand(wxUpdateUIEvent& event);
+  // The printing commands (app/ViewPrinting.cpp).
+  bool RunPrintCommand(int id);
+  void UpdatePrintCommand(wxUpdateUIEvent& event);
+  // The display switches, formats, modes and bookmarks
+  // (app/ViewDisplayCommands.cpp).
+  bool RunDisplayCommand(int id);
+  void UpdateDisplayCommand(wxUpdateUIEvent& event);
 
   // Draws the rectangle of the client (device pixels) through the device,
   // as a paint does (through the off-screen buffer unless `direct`): the
@@ -385,23 +394,7 @@ class CZarqView : public wxView,
 
  private:
   void BuildPane(wxWindow& frame, wxWindow* parent);
-  void BindCommands();
-  // The export and picture commands (app/ViewExportCommands.cpp).
-  void BindExportCommands();
-  void OnExportCommand(wxCommandEvent& event);
-  void OnUpdateExportCommand(wxUpdateUIEvent& event);
-  void BindPrintCommands();
-  void OnPrintCommand(wxCommandEvent& event);
-  void OnUpdatePrintCommand(wxUpdateUIEvent& event);
   void DrawPageLayout(CDrawContext& dc);
-  void OnMenu(wxCommandEvent& event);
-  void OnUpdateMenu(wxUpdateUIEvent& event);
-  // A menu command first ends a tool that holds the undo transaction.
-  bool TryBefore(wxEvent& event) override;
-  void BindDisplayCommands();
-  bool RunDisplayCommand(int id);
-  void OnDisplayMenu(wxCommandEvent& event);
-  void OnUpdateDisplayMenu(wxUpdateUIEvent& event);
   void ToggleDisplayFlags(uint32_t bits);
   void RememberLocation();
   void UpdateScrollBars();

@@ -106,10 +106,10 @@ TEST_F(ArrangeCommandsWindow, EachCommandIsOneStepThatUndoTakesBack) {
     Menu(c.command);
     EXPECT_EQ(Position(), position + 1) << "one undo step";
     EXPECT_NE(Positions(), before) << "the page changed";
-    Menu(wxID_UNDO);
+    Menu(kCmdEditUndo);
     EXPECT_EQ(Position(), position);
     EXPECT_EQ(Positions(), before) << "undo gives every position back";
-    Menu(wxID_REDO);
+    Menu(kCmdEditRedo);
     EXPECT_EQ(Position(), position + 1);
   }
   (void)arranged;

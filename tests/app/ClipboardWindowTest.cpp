@@ -94,7 +94,7 @@ class ClipboardWindow : public apptest::EditorFixture {
   void Menu(CZarqView* target, int id) { MenuOf(*target, MenuItemId(static_cast<uint32_t>(id))); }
   bool Enabled(CZarqView* view, int id) {
     wxUpdateUIEvent event(MenuItemId(static_cast<uint32_t>(id)));
-    view->ProcessEvent(event);
+    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
     return !event.GetSetEnabled() || event.GetEnabled();
   }
   // The first family of the page with its lines and the individuals they

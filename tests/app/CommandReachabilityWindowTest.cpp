@@ -1,8 +1,8 @@
-// Every command the running editor handles can be reached by a user: the
-// menu bar, the context menus, the toolbars and the menus' accelerators are
-// walked as they are shown, and each command the frames, the view and the
-// document answer is found there or named below as kept out of sight on
-// purpose, with the reason. The access keys of each menu pick one item each.
+// Every command of the registry can be reached by a user: the menu bar, the
+// context menus, the toolbars and the menus' accelerators are walked as
+// they are shown, and each row is found there or names why it is kept out
+// of sight. Nothing but the frames' dispatchers answers a menu command.
+// The access keys of each menu pick one item each.
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandRegistry.h"
 #include "app/FindDialog.h"
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
@@ -83,13 +84,6 @@ struct Reach {
     }
   }
   bool Has(int id) const { return ids.count(id) != 0; }
-};
-
-// Commands kept out of the menus on purpose.
-struct Hidden {
-  int first;
-  int last;
-  const char* reason;
 };
 
 // The access key of a menu text ("Save &As" gives 'a'), 0 for none.
@@ -193,8 +187,9 @@ class CommandReachabilityWindow : public apptest::EditorFixture {
     return reach;
   }
 
-  // What the frames, the view and the document answer.
-  std::vector<HandlerTables::Range> HandledCommands() {
+  // What the frames, the view and the document answer besides the
+  // frames' dispatchers.
+  std::vector<HandlerTables::Range> HandledOutsideTheRegistry() {
     std::vector<HandlerTables::Range> out;
     auto take = [&out](const wxEvtHandler* handler, bool ownStaticTable) {
       if (!handler) return;
@@ -209,75 +204,26 @@ class CommandReachabilityWindow : public apptest::EditorFixture {
   }
 };
 
-// Commands that are answered but kept from the menus, toolbars and keys,
-// with the reason.
-const Hidden kHidden[] = {
-    {kCmdFileMruFirst, kCmdFileMruLast, "one item per file the recent-files list holds, none while it is empty"},
-    {wxID_EXIT, wxID_EXIT, "the toolkit's document frame binds its own Exit; the File menu's Exit is the program's"},
-    {WxCommandId(57643), WxCommandId(57644),
-     "Undo and Redo by the program's numbers: the Edit menu and the toolbar carry them as wxID_UNDO and wxID_REDO"},
-    {5000, 6000,
-     "the display formats: one id per property number; the Display Format menu lists the properties an individual "
-     "shows, the rest of the range is never one"},
-    {4908, 4909, "display modes beyond the seven line counts the Display Lines menu offers"},
-    {9998, 11997, "the page items of the selection's ZarqMaps submenu: one per page the document has"},
-    {12000, 13000, "the hyperlink items: one per ZarqMap of the document, in the menus of objects that link"},
-    {400, 499, "relation values: each object that carries one lists the values it takes in its own context menu"},
-    {550, 600, "family relations: listed by a family's own context menu, as its kind allows"},
-    {850, 887,
-     "emotional relationships: five of each family on the toolbars, the rest listed by a relationship's own context "
-     "menu"},
-    {501, 507, "New Legend waits for its window (disabled until then)"},
-    {949, 960, "the relational selection waits for the view's support (disabled until then)"},
-    {759, 759, "waits for the social relationship commands (disabled until then)"},
-    {765, 768, "waits for the shape commands (disabled until then)"},
-    {830, 836, "waits for the hyperlinks and the link tool (disabled until then)"},
-    {890, 891, "waits for the link tool (disabled until then)"},
-    {750, 750, "waits for the picture pick dialog (disabled until then)"},
-    {735, 739, "label commands: offered by a label's own context menu"},
-    {747, 749, "new labels and pictures: the objects' menus of the object kinds, not built for these kinds yet"},
-    {752, 752, "the primary picture's second form: offered with 751 by an object that has pictures"},
-    {760, 764, "social entities, secrets and households: offered by those objects' own context menus"},
-    {769, 798, "condition symbols: offered by an individual's own context menu in the object kinds' menus"},
-    {813, 819,
-     "a new individual of unknown gender and the family commands (parents, mate, children): offered by an "
-     "individual's own context menu in the object kinds' menus"},
-    {823, 829, "deceased and twins: offered by an individual's and a twin link's own context menus"},
-    {837, 837, "link as mate: offered with the Link item when two individuals are selected"},
-    {840, 843, "pedigree link types: offered by a pedigree link's own context menu"},
-    {845, 847, "sources and contacts: offered by an individual's own context menu"},
-    {930, 936, "family status and special symbols: offered by a family's and an individual's own context menus"},
-    {1088, 1088, "GEDCOM to HTML is not part of this version: its handler only says so"},
-    {4028, 4028, "no command: the gap in the page commands' range 4025-4030"},
-    {4127, 4129, "no command: the gap between the page history's walk and its entries"},
-    {4130, 4150, "the page history's entries: one per ZarqMap visited, in the page tab menu's history submenu"},
-    {4151, 4151, "no command: the gap after the page history's entries"},
-    {4210, 4210, "no command: the gap between going to and setting bookmarks 1-9"},
-};
+std::string RowText(const CommandInfo& row) {
+  std::string out = std::to_string(row.id);
+  if (row.last) out += "-" + std::to_string(row.last);
+  if (MenuCommand(row.id) != static_cast<uint32_t>(row.id)) out += " (command " + std::to_string(MenuCommand(row.id)) + ")";
+  return out + " " + (row.name ? row.name : "(no name)");
+}
 
-TEST_F(CommandReachabilityWindow, EveryHandledCommandIsReachableOrNamedAsHidden) {
+TEST_F(CommandReachabilityWindow, EveryRegisteredCommandIsReachableOrNamedAsHidden) {
   const Reach reach = WhatAUserReaches();
-  std::set<int> unreached;
-  for (const auto& range : HandledCommands()) {
-    for (int id = range.first; id <= range.last; ++id) {
-      if (reach.Has(id)) continue;
-      const bool hidden = std::any_of(std::begin(kHidden), std::end(kHidden),
-                                      [id](const Hidden& h) { return id >= h.first && id <= h.last; });
-      if (!hidden) unreached.insert(id);
-    }
+  std::vector<std::string> missing, stale;
+  for (const CommandInfo& row : GetCommandRegistry()) {
+    bool reached = false;
+    for (int id = row.id; id <= row.Last() && !reached; ++id) reached = reach.Has(id);
+    if (!reached && !row.hidden) missing.push_back(RowText(row));
+    // A single command a user reaches has no excuse left to carry.
+    if (reached && row.hidden && !row.last) stale.push_back(RowText(row) + ": " + reach.ids.at(row.id));
   }
-  // Told as runs of ids, with the program's command numbers.
-  std::vector<std::string> missing;
-  for (auto it = unreached.begin(); it != unreached.end();) {
-    const int first = *it;
-    int last = first;
-    while (++it != unreached.end() && *it == last + 1) ++last;
-    std::string run = std::to_string(first) + (last > first ? "-" + std::to_string(last) : "");
-    if (MenuCommand(first) != static_cast<uint32_t>(first)) run += " (command " + std::to_string(MenuCommand(first)) + ")";
-    missing.push_back(run);
-  }
-  EXPECT_TRUE(missing.empty()) << missing.size() << " handled commands no user can reach:" << Describe(missing);
-  // The commands this change brought within reach, where a user finds them.
+  EXPECT_TRUE(missing.empty()) << missing.size() << " commands no user can reach:" << Describe(missing);
+  EXPECT_TRUE(stale.empty()) << "named hidden, yet reached:" << Describe(stale);
+  // The commands a user finds in the menus since they came within reach.
   for (const int id : std::initializer_list<int>{kCommandArrangePage, kCommandArrangeSelection, kCommandArrangeTrivial, kCommandBalanceTree,
                        kCmdProblemSpotter, MenuItemId(57635), MenuItemId(57634), MenuItemId(57637),
                        MenuItemId(57632), MenuItemId(57642), kCmdZoomToFit, MenuItemId(809)})
@@ -285,16 +231,19 @@ TEST_F(CommandReachabilityWindow, EveryHandledCommandIsReachableOrNamedAsHidden)
   EXPECT_GT(reach.ids.size(), 100u);
 }
 
-// Each hidden row still names a command somebody answers, so the list
-// cannot outlive what it excuses.
-TEST_F(CommandReachabilityWindow, EveryHiddenCommandIsHandled) {
-  const auto handled = HandledCommands();
-  for (const Hidden& h : kHidden) {
-    const bool answered = std::any_of(handled.begin(), handled.end(), [&h](const HandlerTables::Range& r) {
-      return r.first <= h.last && h.first <= r.last;
-    });
-    EXPECT_TRUE(answered) << h.first << "-" << h.last << ": " << h.reason;
-  }
+// The registry is the only place a command is answered: no window binds a
+// menu command of its own, and every item a user reaches is a row.
+TEST_F(CommandReachabilityWindow, OnlyTheRegistryAnswersMenuCommands) {
+  std::vector<std::string> bound;
+  for (const auto& range : HandledOutsideTheRegistry())
+    // The toolkit's document frame binds its own Exit; the File menu's Exit
+    // is the program's row.
+    if (range.first != wxID_EXIT || range.last != wxID_EXIT) bound.push_back(std::to_string(range.first) + "-" + std::to_string(range.last));
+  EXPECT_TRUE(bound.empty()) << "bound beside the registry:" << Describe(bound);
+  std::vector<std::string> unregistered;
+  for (const auto& [id, where] : WhatAUserReaches().ids)
+    if (!FindRegisteredCommand(id) && id != kMenuMoreId) unregistered.push_back(std::to_string(id) + " " + where);
+  EXPECT_TRUE(unregistered.empty()) << "reached but no row answers them:" << Describe(unregistered);
 }
 
 TEST_F(CommandReachabilityWindow, NoTwoItemsOfAMenuShareAnAccessKey) {
@@ -335,7 +284,7 @@ TEST_F(CommandReachabilityWindow, TheUsualShortcutsAreOnTheirCommands) {
   ASSERT_NE(bar, nullptr);
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) walk(*bar->GetMenu(i));
   const std::pair<const char*, int> expected[] = {
-      {"Ctrl+Z", wxID_UNDO},         {"Ctrl+Y", wxID_REDO},          {"Ctrl+Shift+Z", wxID_REDO},
+      {"Ctrl+Z", kCmdEditUndo},         {"Ctrl+Y", kCmdEditRedo},          {"Ctrl+Shift+Z", kCmdEditRedo},
       {"Ctrl+X", MenuItemId(57635)}, {"Ctrl+C", MenuItemId(57634)},  {"Ctrl+V", MenuItemId(57637)},
       {"Delete", MenuItemId(57632)}, {"Ctrl+A", MenuItemId(57642)},  {"Ctrl++", kCmdZoomIn},
       {"Ctrl+-", kCmdZoomOut},       {"Ctrl+0", kCmdZoomToFit},      {"Ctrl+F", kCmdFind},
@@ -379,19 +328,14 @@ TEST_F(FrameReachabilityWindow, TheMainWindowsCommandsAreReachableWithoutADocume
       for (size_t i = 0; i < toolbar->GetToolCount(); ++i)
         if (const wxAuiToolBarItem* tool = toolbar->FindToolByIndex(static_cast<int>(i)))
           reach.Add(tool->GetId(), kToolbarTitles[index]);
-  const Hidden hidden[] = {
-      {kCmdFileMruFirst, kCmdFileMruLast, "one item per file the recent-files list holds, none while it is empty"},
-      {wxID_EXIT, wxID_EXIT, "the toolkit's document frame binds its own Exit; the File menu's Exit is the program's"},
-      {kCmdGedcomToHtml, kCmdGedcomToHtml, "GEDCOM to HTML is not part of this version: its handler only says so"},
-      {kCmdLanguageAuto, kCmdLanguageAuto,
-       "the Language menu comes with a document's menus; its one item, the automatic choice, is fixed"},
-  };
   std::vector<std::string> missing;
-  for (const auto& range : HandlerTables::MenuRanges(*frame, false))
-    for (int id = range.first; id <= range.last; ++id)
-      if (!reach.Has(id) && std::none_of(std::begin(hidden), std::end(hidden),
-                                         [id](const Hidden& h) { return id >= h.first && id <= h.last; }))
-        missing.push_back(std::to_string(id));
+  for (const CommandInfo& row : GetCommandRegistry()) {
+    if (row.scope != CommandScope::kApplication || row.hidden) continue;
+    bool reached = false;
+    for (int id = row.id; id <= row.Last() && !reached; ++id) reached = reach.Has(id);
+    // The Language menu comes with a document's menus.
+    if (!reached && row.id != kCmdLanguageAuto) missing.push_back(RowText(row));
+  }
   EXPECT_TRUE(missing.empty()) << "unreachable:" << Describe(missing);
 }
 

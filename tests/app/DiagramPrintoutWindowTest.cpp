@@ -218,7 +218,7 @@ TEST_F(DiagramPrintoutWindow, PrintAreaOnTheViewAndThePrintPreview) {
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(CDiagramPrintout::IsPrinting()) << "Print is disabled while the preview is open";
   wxUpdateUIEvent update(WxCommandId(57607));
-  view->ProcessEvent(update);
+  view->GetFrame()->GetEventHandler()->ProcessEvent(update);
   EXPECT_FALSE(update.GetEnabled());
   EXPECT_FALSE(testsupport::SaveScreenshot(*preview, "print-preview").empty());
   preview->Close(true);

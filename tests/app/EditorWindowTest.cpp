@@ -82,7 +82,7 @@ TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
   {
     FileDialogAnswer answer(saved);
     wxCommandEvent save(wxEVT_MENU, kCmdFileSave);
-    doc->ProcessEvent(save);
+    doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(save);
     testsupport::PumpEvents(100);
     EXPECT_EQ(answer.asked, 1);
   }
@@ -97,13 +97,13 @@ TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
   {
     FileDialogAnswer answer("");
     wxCommandEvent save(wxEVT_MENU, kCmdFileSave);
-    doc->ProcessEvent(save);
+    doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(save);
     EXPECT_EQ(answer.asked, 0);
   }
 
   // Close: the tab goes, the background comes back.
   wxCommandEvent close(wxEVT_MENU, kCmdFileClose);
-  doc->ProcessEvent(close);
+  doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(close);
   testsupport::PumpEvents(300);
   wxTheApp->ProcessIdle();
   testsupport::PumpEvents(100);
@@ -121,7 +121,7 @@ TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
     ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
     EXPECT_EQ(editor->GetOpenDocuments()[0]->Model().GetPath(), saved);
     wxCommandEvent closeAgain(wxEVT_MENU, kCmdFileClose);
-    editor->GetOpenDocuments()[0]->ProcessEvent(closeAgain);
+    editor->GetOpenDocuments()[0]->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(closeAgain);
     testsupport::PumpEvents(200);
     wxTheApp->ProcessIdle();
     ASSERT_TRUE(editor->GetOpenDocuments().empty());

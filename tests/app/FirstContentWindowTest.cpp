@@ -60,9 +60,9 @@ TEST_F(FirstContentWindow, FileNewGivesAManHisParentsAndALabelAsOneUnchangedStep
   CanvasImage();
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-file-new-first-content").empty());
 
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_TRUE(doc->Global().DrawnObjects().IsEmpty()) << "one undo takes the whole content back";
-  Menu(wxID_REDO);
+  Menu(kCmdEditRedo);
   EXPECT_EQ(CountOf(*doc, kTypeIndividual), 3);
   EXPECT_FALSE(doc->IsModified()) << "redo comes back to the state that counts as saved";
 

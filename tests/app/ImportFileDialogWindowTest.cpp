@@ -159,13 +159,13 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(lastLog.find("Generating layout") != std::string::npos, !c.skip) << lastLog;
     EXPECT_NE(lastLog.find("Click on the \"Close\" button to continue."), std::string::npos) << lastLog;
-    Menu(wxID_UNDO);
+    Menu(kCmdEditUndo);
     EXPECT_EQ(StepsDone(), steps);
     EXPECT_EQ(Saved(), before) << "undo gives the document back";
     EXPECT_EQ(Individuals(), individuals);
-    Menu(wxID_REDO);
+    Menu(kCmdEditRedo);
     EXPECT_EQ(Individuals(), individuals + c.added);
-    Menu(wxID_UNDO);
+    Menu(kCmdEditUndo);
   }
   // The file history remembers both, newest first.
   ImportSettings settings;

@@ -574,7 +574,7 @@ TEST_F(OpenedViewWindow, AReopenedDocumentOpensAtItsSavedView) {
   testsupport::PumpEvents(100);
   ASSERT_TRUE(doc->OnSaveDocument(wxString::FromUTF8(path.c_str())));
   wxCommandEvent close(wxEVT_MENU, kCmdFileClose);
-  doc->ProcessEvent(close);
+  doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(close);
   testsupport::PumpEvents(300);
   wxTheApp->ProcessIdle();
   ASSERT_TRUE(editor->GetOpenDocuments().empty());

@@ -301,7 +301,7 @@ TEST_F(MouseToolsWindow, EveryToolShowsItsCursorAndStatus) {
     EXPECT_EQ(U16ToUtf8(GetStatusText()), U16ToUtf8(row.status));
     if (row.type == kToolZoomRect) {
       wxUpdateUIEvent update(kCmdZoomRectangle);
-      view->ProcessEvent(update);
+      view->GetFrame()->GetEventHandler()->ProcessEvent(update);
       EXPECT_TRUE(update.GetChecked()) << "the zoom command is checked while its tool is current";
     }
     KeyEscape();

@@ -544,7 +544,7 @@ TEST_F(PageExportWindow, NothingIsExportedFromADocumentWithoutObjects) {
   for (void* item : Data().DrawnObjects()) all.Add(item);
   Data().DeleteObjects(all, nullptr);
   wxUpdateUIEvent update(kCmdExportPicture);
-  view->ProcessEvent(update);
+  view->GetFrame()->GetEventHandler()->ProcessEvent(update);
   EXPECT_TRUE(update.GetSetEnabled());
   EXPECT_FALSE(update.GetEnabled());
   ExportFileAnswer answer(dir.path() + "/empty.png");

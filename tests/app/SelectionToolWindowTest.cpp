@@ -251,14 +251,14 @@ TEST_F(SelectionToolWindow, BandDragUndoRedoSaveAndReopenKeepThePositions) {
   EXPECT_EQ(afterDrag, expected) << "every object moved by the same offset";
 
   // Undo and redo from the Edit menu.
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Places(), before);
-  Menu(wxID_REDO);
+  Menu(kCmdEditRedo);
   EXPECT_EQ(Places(), afterDrag);
 
   // Saved, closed and opened again: the places after the redo.
   wxCommandEvent save(wxEVT_MENU, kCmdFileSave);
-  doc->ProcessEvent(save);
+  doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(save);
   testsupport::PumpEvents(200);
   CloseEditor();
   ASSERT_NO_FATAL_FAILURE(StartEditor({path}));
@@ -288,7 +288,7 @@ TEST_F(SelectionToolWindow, ADragIsOneStepWhoseUndoRestoresPositionsAndFamilyLin
   std::u16string description;
   ASSERT_TRUE(History().GetUndoDescription(description));
 
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Places(), places);
   EXPECT_EQ(FamilyBounds(), lines);
   EXPECT_EQ(Steps(), steps);
@@ -320,7 +320,7 @@ TEST_F(SelectionToolWindow, CtrlDragKeepsTheOriginalsAndAddsCopies) {
   EXPECT_GT(Anchor(copy).x, start.x + 60);
   EXPECT_GT(Anchor(copy).y, start.y + 40);
 
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(OfType(kTypeIndividual).size(), count) << "one undo takes the copy away";
 }
 
@@ -362,7 +362,7 @@ TEST_F(SelectionToolWindow, AHandleDragMovesTheOtherSelectedObjectsByTheHandlesD
   EXPECT_EQ(Anchor(individual).x, other.x + dx);
   EXPECT_EQ(Anchor(individual).y, other.y + dy);
 
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Anchor(individual).x, other.x);
   EXPECT_EQ(Anchor(individual).y, other.y);
   EXPECT_EQ(label->GetBounds().right, before.right);
@@ -512,7 +512,7 @@ TEST_F(SelectionToolWindow, BeginMovePlacesOneAndSeveralNewObjectsUnderTheCursor
   // pointer until the click drops it, and the whole is one step.
   MoveTo(target);
   wxCommandEvent secret(wxEVT_MENU, MenuItemId(761));
-  view->ProcessEvent(secret);
+  view->GetFrame()->GetEventHandler()->ProcessEvent(secret);
   testsupport::PumpEvents(50);
   ASSERT_EQ(Tool().GetMoveState(), CSelectionTool::kMoveInside);
   ASSERT_EQ(OfType(kTypeSecret).size(), 1u);
@@ -640,7 +640,7 @@ TEST_F(SelectionToolWindow, TheContextMenuOfASelectionIsShownAndItsCommandsWork)
   Menu(MenuItemId(command));
   EXPECT_EQ(individual->GetSizeCode(), SizeCodeOfCommand(command));
   EXPECT_EQ(Steps(), steps + 1);
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(individual->GetSizeCode(), size);
 }
 
@@ -655,7 +655,7 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   for (int32_t later : {501, 830}) {
     EXPECT_FALSE(QueryEditCommand(*view, later).enabled) << later;
     wxUpdateUIEvent update(MenuItemId(static_cast<uint32_t>(later)));
-    view->ProcessEvent(update);
+    view->GetFrame()->GetEventHandler()->ProcessEvent(update);
     EXPECT_TRUE(update.GetSetEnabled() && !update.GetEnabled()) << later;
   }
 
@@ -678,7 +678,7 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   // The same value again changes nothing and leaves no empty step.
   RunEditCommand(*view, command);
   EXPECT_EQ(Steps(), steps);
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(family->GetRelationType(), relation);
 
   // Compress and inflate scale the places about the centre, one step each.
@@ -694,8 +694,8 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   EXPECT_EQ(Steps(), steps + 1);
   RunEditCommand(*view, 711);
   EXPECT_EQ(Steps(), steps + 2);
-  Menu(wxID_UNDO);
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Places(), before);
 
   // A household of the selected individuals, and a new social entity that
@@ -713,7 +713,7 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   Release();
   EXPECT_FALSE(History().IsTransactionOpen());
   EXPECT_EQ(Steps(), steps + 2);
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_TRUE(OfType(kTypeSocialEntity).empty());
 
   // A digit after the new-bookmark key sets that bookmark; the digit alone

@@ -54,7 +54,7 @@ class TreeCentredSaveWindow : public apptest::EditorFixture {
   }
   void Save() {
     wxCommandEvent save(wxEVT_MENU, kCmdFileSave);
-    doc->ProcessEvent(save);
+    doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(save);
     testsupport::PumpEvents(100);
   }
 };
@@ -114,10 +114,10 @@ TEST_F(TreeCentredSaveWindow, YesCentresTheTreeAsOneStepAndSavesIt) {
   const std::string saved = Bytes(path);
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-save-centred").empty());
   // Undo takes the centring back whole; redo brings it again.
-  Menu(wxID_UNDO);
+  Menu(kCmdEditUndo);
   EXPECT_EQ(Bounds().left, away.left);
   EXPECT_EQ(Bounds().top, away.top);
-  Menu(wxID_REDO);
+  Menu(kCmdEditRedo);
   EXPECT_EQ(Bounds().left, centred.left);
   EXPECT_EQ(Bounds().top, centred.top);
   CloseEditor();

@@ -188,7 +188,7 @@ TEST_F(ViewDisplayCommands, SymbolSwitchesChangeTheDrawingAndComeBackWithTheSave
   const std::string saved = dir.path() + "/Saved display.zql";
   ASSERT_TRUE(doc->OnSaveDocument(wxString::FromUTF8(saved.c_str())));
   wxCommandEvent close(wxEVT_MENU, kCmdFileClose);
-  doc->ProcessEvent(close);
+  doc->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(close);
   testsupport::PumpEvents(300);
   wxTheApp->ProcessIdle();
   ASSERT_TRUE(editor->GetOpenDocuments().empty());

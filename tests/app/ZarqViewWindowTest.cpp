@@ -90,7 +90,7 @@ class ZarqViewWindow : public apptest::EditorFixture {
   }
   bool Checked(int id) {
     wxUpdateUIEvent event(id);
-    view->ProcessEvent(event);
+    view->GetFrame()->GetEventHandler()->ProcessEvent(event);
     return event.GetSetChecked() && event.GetChecked();
   }
   std::string Shot(const std::string& name) {

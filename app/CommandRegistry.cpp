@@ -1,0 +1,258 @@
+#include "app/CommandRegistry.h"
+
+#include <wx/aui/auibar.h>
+#include <wx/docview.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "app/DocumentWindows.h"
+#include "app/MainFrame.h"
+#include "app/MouseTool.h"
+#include "app/ZarqView.h"
+#include "controls/Menus.h"
+#include "controls/Translation.h"
+#include "document/editing/UndoHistory.h"
+#include "localisation/Translation.h"
+
+namespace {
+
+struct Registry {
+  std::vector<CommandInfo> rows;
+  std::unordered_map<int, size_t> single;  // id -> row of a single command
+  std::vector<size_t> families;            // rows of the data-made families
+};
+
+const Registry& TheRegistry() {
+  static const Registry registry = [] {
+    Registry r;
+    for (auto area : {&FrameCommandRows, &DocumentCommandRows, &ViewCommandRows, &DisplayCommandRows,
+                      &ExportCommandRows, &PrintCommandRows, &PageCommandRows, &ToolCommandRows, &EditCommandRows})
+      for (CommandInfo& row : area()) r.rows.push_back(row);
+    for (size_t i = 0; i < r.rows.size(); ++i) {
+      if (r.rows[i].last) r.families.push_back(i);
+      else r.single.emplace(r.rows[i].id, i);  // the first row of an id wins; the check names the second
+    }
+    return r;
+  }();
+  return registry;
+}
+
+}  // namespace
+
+const std::vector<CommandInfo>& GetCommandRegistry() { return TheRegistry().rows; }
+
+const CommandInfo* FindRegisteredCommand(int id) {
+  const Registry& r = TheRegistry();
+  // A single command inside a family's span is the one the id means (the
+  // framework's Undo and Redo ids fall among the display formats').
+  if (auto it = r.single.find(id); it != r.single.end()) return &r.rows[it->second];
+  for (size_t i : r.families)
+    if (id >= r.rows[i].id && id <= r.rows[i].last) return &r.rows[i];
+  return nullptr;
+}
+
+std::vector<std::string> DuplicateCommandIds() {
+  std::map<int, std::vector<const CommandInfo*>> byId;
+  std::vector<const CommandInfo*> families;
+  for (const CommandInfo& row : GetCommandRegistry()) {
+    if (row.last) families.push_back(&row);
+    else byId[row.id].push_back(&row);
+  }
+  std::vector<std::string> out;
+  // One line per clash: the id, then the names of the rows that claim it.
+  auto tell = [&out](int id, std::initializer_list<const CommandInfo*> rows) {
+    std::string line = std::to_string(id);
+    line += ':';
+    for (const CommandInfo* row : rows) {
+      line += ' ';
+      line += row->name ? row->name : "(no name)";
+    }
+    out.push_back(std::move(line));
+  };
+  for (const auto& [id, rows] : byId)
+    for (size_t i = 1; i < rows.size(); ++i) tell(id, {rows[0], rows[i]});
+  // Two families may not share an id either.
+  for (size_t i = 0; i < families.size(); ++i)
+    for (size_t j = i + 1; j < families.size(); ++j)
+      if (families[i]->id <= families[j]->last && families[j]->id <= families[i]->last)
+        tell(std::max(families[i]->id, families[j]->id), {families[i], families[j]});
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+wxString MenuTextOf(int id, const wxString& english) {
+  const CommandInfo* row = FindRegisteredCommand(id);
+  if (!row || !row->name) return english;
+  const char* accelerator = nullptr;
+  const char* text = GetMenuItemTextAndHint(row->name, &accelerator);
+  wxString out = text && *text ? wxString::FromUTF8(text) : english.BeforeFirst('\t');
+  if (accelerator && *accelerator) out << '\t' << wxString::FromUTF8(accelerator);
+  else if (row->accelerator) out << '\t' << row->accelerator;
+  else if (const int tab = english.Find('\t'); tab != wxNOT_FOUND) out << english.Mid(static_cast<size_t>(tab));
+  return out;
+}
+
+wxMenuItem* AppendCommand(wxMenu& menu, int id, const wxString& english) {
+  return menu.Append(id, MenuTextOf(id, english));
+}
+
+wxMenuItem* AppendCheckCommand(wxMenu& menu, int id, const wxString& english) {
+  return menu.AppendCheckItem(id, MenuTextOf(id, english));
+}
+
+int TranslateMenu(wxMenu& menu) {
+  int count = 0;
+  for (wxMenuItem* item : menu.GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    if (wxMenu* sub = item->GetSubMenu()) {
+      count += TranslateMenu(*sub);
+      continue;
+    }
+    const CommandInfo* row = FindRegisteredCommand(item->GetId());
+    // A family's items carry the names of what they stand for.
+    if (!row || row->last || row->textOfData || !row->name) continue;
+    const char* text = GetMenuItemText(row->name);
+    if (!text || !*text) continue;
+    const wxString label = MenuTextOf(item->GetId(), item->GetItemLabel());
+    if (label != item->GetItemLabel()) item->SetItemLabel(label);
+    ++count;
+  }
+  return count;
+}
+
+void TranslateMenus() {
+  std::set<wxMenuBar*> done;
+  auto translate = [&done](wxWindow* window) {
+    auto* frame = dynamic_cast<wxFrame*>(window);
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!bar || !done.insert(bar).second) return;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));
+    TranslateMenuBar(*bar, CMainFrame::MenuTitleKeys(bar->GetMenuCount()));
+  };
+  for (wxWindow* window : wxTopLevelWindows) translate(window);
+  // The document windows are tabs of the main window, not top-level.
+  if (wxDocManager* manager = wxDocManager::GetDocumentManager())
+    for (wxDocument* document : manager->GetDocumentsVector())
+      for (wxView* view : document->GetViewsVector()) translate(view->GetFrame());
+  if (CMainFrame* main = CMainFrame::Get()) main->TranslateBars();
+}
+
+// ---------------------------------------------------------------------------
+// Dispatching
+
+CCommandDispatcher::CCommandDispatcher(wxFrame& frame, ViewOf viewOf) : m_frame(frame), m_viewOf(viewOf) {
+  Bind(wxEVT_MENU, &CCommandDispatcher::OnMenu, this);
+  Bind(wxEVT_UPDATE_UI, &CCommandDispatcher::OnUpdate, this);
+}
+
+bool CCommandDispatcher::Dispatch(wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  if ((type != wxEVT_MENU && type != wxEVT_UPDATE_UI) || !FindRegisteredCommand(event.GetId())) return false;
+  // A command may close the frame, and this with it: nothing of this is
+  // touched once the handler ran.
+  return ProcessEventLocally(event);
+}
+
+CommandTarget CCommandDispatcher::TargetOf() const {
+  CommandTarget target;
+  target.frame = &m_frame;
+  target.view = m_viewOf ? m_viewOf(m_frame) : nullptr;
+  target.document = target.view ? target.view->GetZarqDocument() : nullptr;
+  if (!target.document) target.view = nullptr;
+  return target;
+}
+
+namespace {
+
+bool HasTarget(const CommandInfo& row, const CommandTarget& target) {
+  switch (row.scope) {
+    case CommandScope::kApplication: return true;
+    case CommandScope::kDocument: return target.document != nullptr;
+    case CommandScope::kView:
+    case CommandScope::kTool: return target.view != nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CCommandDispatcher::OnMenu(wxCommandEvent& event) {
+  const CommandInfo* row = FindRegisteredCommand(event.GetId());
+  CommandTarget target = TargetOf();
+  if (!row || !HasTarget(*row, target)) {
+    event.Skip();
+    return;
+  }
+  const int id = event.GetId();
+  // A tool holding an undo step ends before another command runs.
+  if (target.view) EndToolBeforeCommand(*target.view, id);
+  if (row->scope == CommandScope::kTool) {
+    // The tool applies the row's policies itself: a gesture under way may
+    // hold the step, and a row may hand its new objects to the mouse.
+    if (!row->run) {
+      GetCurrentTool()->OnCommand(*target.view, static_cast<int32_t>(MenuCommand(id)));
+      return;
+    }
+  }
+  if (!row->run) return;
+  // A disabled command is not run, whatever sent it (a key, a posted event).
+  {
+    wxUpdateUIEvent state(id);
+    state.Enable(true);
+    if (row->query) row->query(target, state);
+    if (!state.GetEnabled()) return;
+  }
+  if (row->readOnly == ReadOnlyPolicy::kRefused && target.view && target.view->IsReadOnlyRefused()) return;
+  if (row->undo == UndoPolicy::kOneStep && target.view) {
+    UndoHistory& history = target.view->GetUndoHistory();
+    history.BeginTransactionById(static_cast<uint32_t>(MenuCommand(id)));
+    history.MarkAllChanged();
+    const bool done = row->run(target, id);
+    history.EndTransactionIf(target.view, done);
+    return;
+  }
+  if (!row->run(target, id)) event.Skip();
+}
+
+void CCommandDispatcher::OnUpdate(wxUpdateUIEvent& event) {
+  const CommandInfo* row = FindRegisteredCommand(event.GetId());
+  if (!row) {
+    event.Skip();
+    return;
+  }
+  CommandTarget target = TargetOf();
+  if (!HasTarget(*row, target)) {
+    event.Enable(false);
+    return;
+  }
+  if (row->scope == CommandScope::kTool && !row->run) {
+    GetCurrentTool()->OnUpdateCommandUI(*target.view, event);
+    return;
+  }
+  event.Enable(row->run != nullptr);
+  if (row->run && row->query) row->query(target, event);
+}
+
+CommandUiState QueryRegisteredCommand(CommandTarget& target, int id) {
+  CommandUiState out;
+  const CommandInfo* row = FindRegisteredCommand(id);
+  if (!row || !HasTarget(*row, target)) return out;
+  wxUpdateUIEvent event(id);
+  event.SetEventObject(target.frame);
+  event.Enable(row->run != nullptr || row->scope == CommandScope::kTool);
+  if (row->scope == CommandScope::kTool && !row->run) GetCurrentTool()->OnUpdateCommandUI(*target.view, event);
+  else if (row->run && row->query) row->query(target, event);
+  out.enabled = event.GetEnabled();
+  out.checked = event.GetSetChecked() && event.GetChecked();
+  return out;
+}
