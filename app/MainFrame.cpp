@@ -15,6 +15,7 @@
 
 #include "app/DocumentWindows.h"
 #include "app/LinkLauncher.h"
+#include "app/ViewRelationCommands.h"
 #include "app/OptionsDialog.h"
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
@@ -431,6 +432,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   AppendPackItem(*edit, MenuItemId(kCmdEditClear), "Clear", "&Delete\tDel");
   edit->AppendSeparator();
   AppendPackItem(*edit, MenuItemId(kCmdEditSelectAll), "SelectAll", "Select &All\tCtrl+A");
+  AppendSelectRelationalMenu(*edit);
   edit->AppendSeparator();
   edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-&Only Protect");
   AppendEditMenuItems(*edit);
@@ -444,6 +446,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   view->AppendCheckItem(kCmdDataTips, "Data T&ips");
   view->AppendCheckItem(4168, "Display &Page Layout");
   view->Append(980, "&Centre on Selection");
+  AppendHyperlinkMenuItems(*view);
   auto* zoom = new wxMenu;
   // Ctrl with the main keys' + and - and with the keypad's.
   wxMenuItem* zoomIn = AppendPackItem(*zoom, kCmdZoomIn, "ZoomIn", "Zoom &In\tCtrl++");
@@ -469,6 +472,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   zoom->AppendCheckItem(kCmdZoomRectangle, "Zoom to &Rectangle");
   view->AppendSubMenu(zoom, "&Zoom");
   bar->Append(view, "&View");
+  bar->Append(CreateInsertMenu(), "&Insert");
   auto* display = new wxMenu;
   display->AppendCheckItem(kCmdViewEmotionalRelationships, "&Emotional Relationships");
   display->Append(kCmdRefreshAll, "&Refresh");
@@ -519,7 +523,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   window->Append(wxID_MDI_WINDOW_PREV, "&Previous Document\tCtrl+PgUp");
   bar->Append(window, "&Window");
   bar->Append(CreateHelpMenu(), "&Help");
-  TranslateMenuBar(*bar, "File Edit View Display TableLayout Tools Language Window Help");
+  TranslateMenuBar(*bar, "File Edit View Insert Display TableLayout Tools Language Window Help");
   return bar;
 }
 

@@ -22,6 +22,7 @@
 #include "app/DocumentWindows.h"
 #include "app/ControlLinks.h"
 #include "app/Editor.h"
+#include "app/Hyperlinks.h"
 #include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
@@ -81,26 +82,10 @@ namespace {
 // the front) in the editor; everything else goes to the desktop.
 class AppHyperlinkOpener final : public IHyperlinkOpener {
  public:
-  bool OpenHyperlinkFrom(const std::u16string& place, const std::u16string& linkText, uint32_t openFlags,
-                         INavigationView* source, INavigationView*& arrived) override {
+  bool OpenHyperlinkFrom(const std::u16string& place, const std::u16string&, uint32_t, INavigationView*,
+                         INavigationView*& arrived) override {
     arrived = nullptr;
-    if (place.empty()) return false;
-    const std::string text = U16ToUtf8(place);
-    if (!(ClassifyLinkTarget(text) & kLinkUrlMask)) {
-      const std::string path = text.substr(0, text.find('?'));
-      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".zql") == 0) {
-        Editor* editor = GetEditor();
-        CZarqDocument* doc = editor ? editor->OpenDocumentFile(path) : nullptr;
-        if (!doc) return false;
-        // "?id=" after the name, or a bookmark's name after "#", names the
-        // place in it.
-        const size_t hash = place.find(u'#');
-        const std::u16string target = hash == std::u16string::npos ? std::u16string() : place.substr(hash + 1);
-        if (auto* view = dynamic_cast<CZarqView*>(doc->GetFirstView())) view->NavigateHyperlink(place, target);
-        return true;
-      }
-    }
-    return ShellOpenReport(place) == err::Success;
+    return OpenHyperlink(place);
   }
 };
 

@@ -228,12 +228,7 @@ const Hidden kHidden[] = {
      "emotional relationships: five of each family on the toolbars, the rest listed by a relationship's own context "
      "menu"},
     {501, 507, "New Legend waits for its window (disabled until then)"},
-    {949, 960, "the relational selection waits for the view's support (disabled until then)"},
-    {759, 759, "waits for the social relationship commands (disabled until then)"},
-    {765, 768, "waits for the shape commands (disabled until then)"},
-    {830, 836, "waits for the hyperlinks and the link tool (disabled until then)"},
-    {890, 891, "waits for the link tool (disabled until then)"},
-    {750, 750, "waits for the picture pick dialog (disabled until then)"},
+    {833, 834, "no gesture of their own: hyperlinks are followed (830) and walked (831, 832) from the View menu"},
     {735, 739, "label commands: offered by a label's own context menu"},
     {747, 749, "new labels and pictures: the objects' menus of the object kinds, not built for these kinds yet"},
     {752, 752, "the primary picture's second form: offered with 751 by an object that has pictures"},
