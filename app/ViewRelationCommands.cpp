@@ -122,6 +122,7 @@ bool RunHyperlink(CZarqView& view, int32_t id) {
 }
 
 void QueryHyperlink(CZarqView& view, int32_t id, EditCommandState& state) {
+  state.enabled = false;
   CIndividual* person = OneSelectedIndividual(view);
   if (!person) return;
   state.enabled = id == kCmdHyperlinkNavigate ? person->IsBottomLabelHyperlink() : person->IsShownTwice();
@@ -136,6 +137,7 @@ bool RunLinkTool(CZarqView& view, int32_t id) {
 }
 
 void QueryLinkTool(CZarqView& view, int32_t id, EditCommandState& state) {
+  state.enabled = false;
   PtrArray selection;
   OnPageSelection(view, selection);
   if (selection.GetCount() != 1) return;

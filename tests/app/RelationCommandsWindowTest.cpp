@@ -391,6 +391,11 @@ TEST_F(RelationCommandsWindow, LinkAsChildJoinsAFamilyClicked) {
   orphan->MoveBy(b.left, b.bottom + 300);
   Data().AddObject(orphan, nullptr);
   orphan->UpdateLayoutNow();
+  // A family selected: nothing here starts from a family.
+  view->SelectObject(family, false);
+  for (const char* item : {"Link as Parent", "Link as Child", "Social Relationship"})
+    EXPECT_FALSE(Enabled({"Insert", item})) << item;
+  EXPECT_FALSE(Enabled({"View", "Follow Hyperlink"}));
   std::vector<CNodeObject*> children;
   family->GetChildren(children);
   const size_t before = children.size();

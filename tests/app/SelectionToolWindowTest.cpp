@@ -652,7 +652,7 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   view->SelectObject(family, false);
 
   // The rows still waiting for their windows show disabled in the menus.
-  for (int32_t later : {501, 830}) {
+  for (int32_t later : {501, 833}) {
     EXPECT_FALSE(QueryEditCommand(*view, later).enabled) << later;
     wxUpdateUIEvent update(MenuItemId(static_cast<uint32_t>(later)));
     view->ProcessEvent(update);
