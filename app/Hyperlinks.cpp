@@ -3,6 +3,7 @@
 #include <wx/textentry.h>
 #include <wx/window.h>
 
+#include "app/AppShell.h"
 #include "app/Editor.h"
 #include "app/LinkLauncher.h"
 #include "app/ZarqView.h"
@@ -19,13 +20,6 @@ namespace {
 
 // The longest window text taken as an address.
 constexpr size_t kWindowUrlLimit = 1040;
-
-bool EndsWithDocumentExtension(const std::string& path) {
-  if (path.size() <= 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".zql";
-}
 
 std::u16string Unpacked(const char* packed) {
   std::u16string out;
@@ -48,7 +42,7 @@ bool OpenHyperlink(const std::u16string& target) {
   const std::string text = U16ToUtf8(target);
   if (!(ClassifyLinkTarget(text) & kLinkUrlMask)) {
     const std::string path = text.substr(0, text.find_first_of("?#"));
-    if (EndsWithDocumentExtension(path)) {
+    if (HasDocumentExtension(path)) {
       Editor* editor = GetEditor();
       CZarqDocument* doc = editor ? editor->OpenDocumentFile(path) : nullptr;
       if (!doc) return false;

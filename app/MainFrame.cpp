@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "app/DocumentWindows.h"
+#include "app/AppShell.h"
 #include "app/LinkLauncher.h"
 #include "app/ViewRelationCommands.h"
 #include "app/OptionsDialog.h"
@@ -593,19 +594,22 @@ void CMainFrame::UpdateBackground() {
   documents.Show(!empty);
   background.Show(empty);
   m_aui.Update();
-  if (empty) SetTitle(kMainTitle);
+  if (empty) UpdateFrameTitleForDocument({});
 }
 
 void CMainFrame::UpdateFrameTitle() {
-  wxString title = kMainTitle;
   // A document that is closing may still be the current one while it has
   // no name left: the title is then the program's alone, never "name - ".
   wxDocManager* manager = GetDocumentManager();
+  std::string name;
   if (wxDocument* doc = manager->GetDocumentsVector().empty() ? nullptr : manager->GetCurrentDocument())
-    if (auto* zarq = dynamic_cast<CZarqDocument*>(doc)) {
-      const std::string name = zarq->TitleText();
-      if (!name.empty()) title << " - " << wxString::FromUTF8(name);
-    }
+    if (auto* zarq = dynamic_cast<CZarqDocument*>(doc)) name = zarq->TitleText();
+  UpdateFrameTitleForDocument(name);
+}
+
+void CMainFrame::UpdateFrameTitleForDocument(const std::string& name) {
+  wxString title = kMainTitle;
+  if (!name.empty()) title << " - " << wxString::FromUTF8(name);
   SetTitle(title);
 }
 
@@ -640,18 +644,17 @@ bool CMainFrame::RestoreBarLayout(const std::string& perspective) {
 std::string CMainFrame::SaveBarLayout() { return std::string(m_aui.SavePerspective().utf8_str()); }
 
 void CMainFrame::SaveWindowState() {
-  WriteProfileInt(kProfileSettings, "WindowPosition.Flags", IsMaximized() ? 3 : 0);
+  SetSettingInt("WindowPosition.Flags", IsMaximized() ? 3 : 0);
   if (!IsMaximized() && !IsIconized()) {
     const wxRect r = GetRect();
     int32_t rect[4] = {r.x, r.y, r.x + r.width, r.y + r.height};
-    WriteProfileBinary(kProfileSettings, "WindowPosition", rect, sizeof rect);
+    SetSettingBinary("WindowPosition", rect, sizeof rect);
   }
   // The active document, when it is a document file of the program's own.
   std::u16string last;
   if (auto* doc = dynamic_cast<CZarqDocument*>(GetDocumentManager()->GetCurrentDocument())) {
     const std::string& path = doc->Model().GetPath();
-    if (doc->Model().GetSourceFormat() == CZarqDoc::kSourceNative && path.size() > 4 &&
-        path.compare(path.size() - 4, 4, ".zql") == 0)
+    if (doc->Model().GetSourceFormat() == CZarqDoc::kSourceNative && HasDocumentExtension(path))
       last = Utf8ToU16(path);
   }
   WriteProfileString("LastFile", "LastFile", last.c_str());
@@ -659,12 +662,12 @@ void CMainFrame::SaveWindowState() {
 }
 
 void CMainFrame::RestoreWindowPlacement() {
-  if (GetProfileInt(kProfileSettings, "WindowPosition.Flags", 0) != 0) {
+  if (GetSettingInt("WindowPosition.Flags", 0) != 0) {
     Maximize(true);
     return;
   }
   int32_t rect[4] = {};
-  if (!GetProfileBinary(kProfileSettings, "WindowPosition", rect, sizeof rect)) return;
+  if (!GetSettingBinary("WindowPosition", rect, sizeof rect)) return;
   std::vector<RECT> areas;
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
     const wxRect a = wxDisplay(i).GetClientArea();

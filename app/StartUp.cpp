@@ -133,18 +133,15 @@ bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { ret
 // show (dates, enumerations, spans) without changing any document: what
 // was read from those texts is read again, and every window shows them anew.
 void ForgetDisplayTexts() {
-  wxDocManager* manager = wxDocManager::GetDocumentManager();
-  if (!manager) return;
-  for (wxDocument* document : manager->GetDocumentsVector()) {
-    auto* zarq = dynamic_cast<CZarqDocument*>(document);
-    if (!zarq) continue;
-    CGlobal& global = zarq->Global();
+  ForEachDocument([](CZarqDocument& zarq) {
+    CGlobal& global = zarq.Global();
     GetSearchIndex(global).Invalidate();
     // The problems' texts hold formatted spans.
     global.SetProblemFlags(global.GetProblemFlags() & ~kProblemListCurrent);
-    if (CTableLayoutDlg* table = CTableLayoutDlg::Find(*zarq)) table->RedrawGrid();
-    zarq->wxDocument::UpdateAllViews(nullptr, nullptr);
-  }
+    if (CTableLayoutDlg* table = CTableLayoutDlg::Find(zarq)) table->RedrawGrid();
+    zarq.wxDocument::UpdateAllViews(nullptr, nullptr);
+    return true;
+  });
 }
 
 // The texts of the catalogue's tables follow the language: the family
