@@ -1,9 +1,10 @@
 #include "app/Hyperlinks.h"
 
-#include <wx/textentry.h>
 #include <wx/window.h>
+#include <wx/textentry.h>
 
 #include "app/AppShell.h"
+#include "app/DocumentWindows.h"
 #include "app/Editor.h"
 #include "app/LinkLauncher.h"
 #include "app/ZarqView.h"

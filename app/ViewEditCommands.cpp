@@ -705,7 +705,7 @@ const std::vector<EditCommandRow> kTable = {
     {830, 830, "HyperlinkNavigate", kView | kSel, RunHyperlink, QueryHyperlink, nullptr},
     {831, 831, "HyperlinkNext", kView | kSel, RunHyperlink, QueryHyperlink, nullptr},
     {832, 832, "HyperlinkPrevious", kView | kSel, RunHyperlink, QueryHyperlink, nullptr},
-    {833, 834, "HyperlinkLater", kEditLater, nullptr, nullptr, "no gesture of their own"},
+    {833, 834, "HyperlinkUnassigned", kEditLater, nullptr, nullptr, "no gesture of their own"},
     {835, 835, "LinkAsParent", kSel | kEditNoUndo, RunLinkTool, QueryLinkTool, nullptr},
     {836, 836, "LinkAsChild", kSel | kEditNoUndo, RunLinkTool, QueryLinkTool, nullptr},
     {837, 837, "LinkAsMate", kSel | kEditNoUndo, RunFamilyCommand, QueryFamilyCommand, nullptr},
