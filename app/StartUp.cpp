@@ -271,7 +271,7 @@ int RunZarquel(int argc, char** argv) {
   if (line.action != CommandLine::Action::kStart) {
     std::string error;
     const bool ok = line.action == CommandLine::Action::kInstall
-                        ? InstallShellTypes(UserDataHome(), MakeProgramFolderPath("zarquel"), error)
+                        ? RegisterDocumentType(true, error)
                         : UninstallShellTypes(UserDataHome(), error);
     if (!ok) std::fprintf(stderr, "zarquel: %s\n", error.c_str());
     return ok ? 0 : 1;
