@@ -28,10 +28,11 @@ std::u16string Unpacked(const char* packed) {
   return out;
 }
 
-std::string PersonText(CIndividual& person, int32_t property) {
+// The person's text of a property, as the model keeps it (packed).
+PropertyText PersonText(CIndividual& person, int32_t property) {
   PropertyValue value;
   person.GetProperty(property, value, 0);
-  return value.ToText().ToUtf8();
+  return value.ToText();
 }
 
 bool IsBlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
@@ -95,9 +96,9 @@ bool FollowIndividualHyperlink(CZarqView& view, CIndividual& person) {
   if (action == kHyperlinkNext || (automatic && IsBlankText(target) && person.IsShownTwice()))
     return GoToOtherAppearance(view, person, false);
   if (action == kHyperlinkEmail)
-    return SendMail(Utf8ToU16(PersonText(person, Props::Individual::kContactEmail))) == err::Success;
+    return SendMailTo(PersonText(person, Props::Individual::kContactEmail).Get()) == err::Success;
   if (action == kHyperlinkHomepage || (automatic && IsBlankText(target)))
-    return OpenUrlA(PersonText(person, Props::Individual::kContactHomepage)) == err::Success;
+    return OpenUrlMarked(PersonText(person, Props::Individual::kContactHomepage).Get()) == err::Success;
   if (IsBlankText(target)) return false;
   return OpenHyperlinkFrom(Utf8ToU16(target), kHyperlinkRecord, &view, Utf8ToU16(person.GetFullName()));
 }
