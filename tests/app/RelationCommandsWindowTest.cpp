@@ -6,6 +6,7 @@
 // message 68. Screenshots of what the user saw are saved.
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Hyperlinks.h"
 #include "app/LinkLauncher.h"
 #include "app/MouseTool.h"
 #include "app/MouseTools.h"
@@ -435,6 +437,11 @@ TEST_F(RelationCommandsWindow, HyperlinksWalkTheAppearancesAndOpenTheirTarget) {
   view->SelectObject(person, false);
   ASSERT_NO_FATAL_FAILURE(Choose({"View", "Follow Hyperlink"}));
   EXPECT_EQ(launches.targets, (std::vector<std::string>{"https://example.org/family"}));
+  // A window's text opens as an address, at most 1040 characters of it.
+  launches.targets.clear();
+  wxTextCtrl field(editor->Frame(), wxID_ANY, "example.org/" + wxString('a', 1100));
+  EXPECT_EQ(OpenUrlFromWindowText(field), 0u);
+  EXPECT_EQ(launches.targets, (std::vector<std::string>{"http://example.org/" + std::string(1040 - 12, 'a')}));
   // A person whose label is no link has nothing to follow.
   SetInt(*person, Props::Individual::kHyperlinkAction, kHyperlinkNone);
   EXPECT_FALSE(Enabled({"View", "Follow Hyperlink"}));
