@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 
 #include <atomic>
+#include <cctype>
 
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
@@ -19,7 +20,7 @@ IStatusBar* g_statusBar = nullptr;
 constexpr const char* kUsageNames[3] = {"cFN", "cFO", "cFS"};
 
 uint32_t ReadNumber(const char* name, uint32_t defaultValue) {
-  return static_cast<uint32_t>(GetProfileInt(kProfileSettings, name, static_cast<int32_t>(defaultValue)));
+  return static_cast<uint32_t>(GetSettingInt(name, static_cast<int32_t>(defaultValue)));
 }
 
 }  // namespace
@@ -55,11 +56,11 @@ void ReadAppSettings() {
 }
 
 void WriteAppSettings() {
-  WriteProfileInt(kProfileSettings, "Memory.DisplayDebugInfo", static_cast<int32_t>(g_settings.memoryDisplayDebugInfo));
-  WriteProfileInt(kProfileSettings, "Memory.PageFilePercent", static_cast<int32_t>(g_settings.memoryPageFilePercent));
-  WriteProfileInt(kProfileSettings, "Flags", static_cast<int32_t>(GetAppFlags()));
-  WriteProfileInt(kProfileSettings, "cSessions", static_cast<int32_t>(g_settings.sessions));
-  for (int i = 0; i < 3; ++i) WriteProfileInt(kProfileSettings, kUsageNames[i], static_cast<int32_t>(g_usage[i].load()));
+  SetSettingInt("Memory.DisplayDebugInfo", static_cast<int32_t>(g_settings.memoryDisplayDebugInfo));
+  SetSettingInt("Memory.PageFilePercent", static_cast<int32_t>(g_settings.memoryPageFilePercent));
+  SetSettingInt("Flags", static_cast<int32_t>(GetAppFlags()));
+  SetSettingInt("cSessions", static_cast<int32_t>(g_settings.sessions));
+  for (int i = 0; i < 3; ++i) SetSettingInt(kUsageNames[i], static_cast<int32_t>(g_usage[i].load()));
 }
 
 void CountUsage(UsageCounter counter) { ++g_usage[counter]; }
@@ -111,4 +112,28 @@ void StatusPrintfV(const char* format, FormatArgs args) {
   AppendFormatToWideV(text, format ? format : "", args);
   text.TerminateWide();
   SetStatusText(text.GetLength() > 0 ? text.GetWideChars() : u"");
+}
+
+// ---------------------------------------------------------------------------
+// Settings and documents
+
+int32_t GetSettingInt(const char* name, int32_t defaultValue) { return GetProfileInt(kProfileSettings, name, defaultValue); }
+
+bool SetSettingInt(const char* name, int32_t value) { return WriteProfileInt(kProfileSettings, name, value); }
+
+bool GetSettingBinary(const char* name, void* out, uint32_t length) {
+  return GetProfileBinary(kProfileSettings, name, out, length);
+}
+
+bool SetSettingBinary(const char* name, const void* data, uint32_t length) {
+  return WriteProfileBinary(kProfileSettings, name, data, length);
+}
+
+bool HasDocumentExtension(std::string_view path) {
+  constexpr std::string_view kExtension = ".zql";
+  if (path.size() <= kExtension.size()) return false;
+  const std::string_view tail = path.substr(path.size() - kExtension.size());
+  for (size_t i = 0; i < tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(tail[i])) != kExtension[i]) return false;
+  return true;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/settings/Profile.h"
 #include "foundation/text/FormatArgs.h"
@@ -67,6 +68,17 @@ void ReadAppSettings();
 // "cSessions", "cFN", "cFO", "cFS" (never
 // "BackgroundImage", which the Options dialog writes).
 void WriteAppSettings();
+
+// The values of the "Settings" section one at a time: a number (the default
+// when missing or of another type), and bytes read only when the stored
+// value has exactly `length` of them (else `out` is left alone and false
+// answered).
+int32_t GetSettingInt(const char* name, int32_t defaultValue);
+bool SetSettingInt(const char* name, int32_t value);
+bool GetSettingBinary(const char* name, void* out, uint32_t length);
+bool SetSettingBinary(const char* name, const void* data, uint32_t length);
+// Whether a path names a document of the program (".zql", any case).
+bool HasDocumentExtension(std::string_view path);
 
 // Documents created, opened and saved in this and earlier runs.
 enum UsageCounter { kUsageNew, kUsageOpened, kUsageSaved };

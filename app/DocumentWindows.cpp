@@ -716,3 +716,12 @@ void CChildFrame::ToggleSplit() {
 }
 
 
+
+CZarqDocument* ForEachDocument(const std::function<bool(CZarqDocument&)>& visit) {
+  wxDocManager* manager = wxDocManager::GetDocumentManager();
+  if (!manager) return nullptr;
+  // A copy: a visit may open or close documents.
+  for (wxDocument* document : manager->GetDocumentsVector())
+    if (auto* zarq = dynamic_cast<CZarqDocument*>(document); zarq && !visit(*zarq)) return zarq;
+  return nullptr;
+}

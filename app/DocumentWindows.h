@@ -9,6 +9,7 @@
 #include <wx/docview.h>
 #include <wx/splitter.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <string>
@@ -188,3 +189,8 @@ DocumentCounts CountDocument(CGlobal& global);
 // Tells the user, naming the file, when it is missing, unreadable, empty or
 // plainly no document (a picture, a PDF, binary data); true when it was.
 bool ReportFileToOpenProblem(const std::string& file);
+
+// Calls `visit` for every open document of the program, in the order the
+// documents were opened, until it answers false; the document it stopped
+// at, or null when it visited them all (or none is open).
+CZarqDocument* ForEachDocument(const std::function<bool(CZarqDocument&)>& visit);

@@ -152,11 +152,8 @@ bool Editor::Start(const CommandLine& line) {
   MarkStartUp("main window, menus and toolbars");
 
   // The document type on the desktop, when the user has none of ours.
-  const std::string dataHome = UserDataHome();
-  if (!AreShellTypesInstalled(dataHome)) {
-    std::string error;
-    InstallShellTypes(dataHome, MakeProgramFolderPath("zarquel"), error);
-  }
+  std::string error;
+  RegisterDocumentType(false, error);
 
   // What to open: the command line's files; else, unless the user turned
   // it off, the last document when it still exists; else a new document.

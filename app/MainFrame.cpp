@@ -14,7 +14,9 @@
 #include <cstring>
 
 #include "app/DocumentWindows.h"
+#include "app/AppShell.h"
 #include "app/LinkLauncher.h"
+#include "app/ViewRelationCommands.h"
 #include "app/OptionsDialog.h"
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
@@ -418,6 +420,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   AppendCommand(*edit, MenuItemId(kCmdEditClear), "&Delete\tDel");
   edit->AppendSeparator();
   AppendCommand(*edit, MenuItemId(kCmdEditSelectAll), "Select &All\tCtrl+A");
+  AppendSelectRelationalMenu(*edit);
   edit->AppendSeparator();
   edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-&Only Protect");
   AppendEditMenuItems(*edit);
@@ -431,6 +434,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   view->AppendCheckItem(kCmdDataTips, "Data T&ips");
   view->AppendCheckItem(4168, "Display &Page Layout");
   view->Append(980, "&Centre on Selection");
+  AppendHyperlinkMenuItems(*view);
   auto* zoom = new wxMenu;
   // Ctrl with the main keys' + and - and with the keypad's.
   wxMenuItem* zoomIn = AppendCommand(*zoom, kCmdZoomIn, "Zoom &In\tCtrl++");
@@ -456,6 +460,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   zoom->AppendCheckItem(kCmdZoomRectangle, "Zoom to &Rectangle");
   view->AppendSubMenu(zoom, "&Zoom");
   bar->Append(view, "&View");
+  bar->Append(CreateInsertMenu(), "&Insert");
   auto* display = new wxMenu;
   display->AppendCheckItem(kCmdViewEmotionalRelationships, "&Emotional Relationships");
   display->Append(kCmdRefreshAll, "&Refresh");
@@ -579,19 +584,22 @@ void CMainFrame::UpdateBackground() {
   documents.Show(!empty);
   background.Show(empty);
   m_aui.Update();
-  if (empty) SetTitle(kMainTitle);
+  if (empty) UpdateFrameTitleForDocument({});
 }
 
 void CMainFrame::UpdateFrameTitle() {
-  wxString title = kMainTitle;
   // A document that is closing may still be the current one while it has
   // no name left: the title is then the program's alone, never "name - ".
   wxDocManager* manager = GetDocumentManager();
+  std::string name;
   if (wxDocument* doc = manager->GetDocumentsVector().empty() ? nullptr : manager->GetCurrentDocument())
-    if (auto* zarq = dynamic_cast<CZarqDocument*>(doc)) {
-      const std::string name = zarq->TitleText();
-      if (!name.empty()) title << " - " << wxString::FromUTF8(name);
-    }
+    if (auto* zarq = dynamic_cast<CZarqDocument*>(doc)) name = zarq->TitleText();
+  UpdateFrameTitleForDocument(name);
+}
+
+void CMainFrame::UpdateFrameTitleForDocument(const std::string& name) {
+  wxString title = kMainTitle;
+  if (!name.empty()) title << " - " << wxString::FromUTF8(name);
   SetTitle(title);
 }
 
@@ -626,18 +634,17 @@ bool CMainFrame::RestoreBarLayout(const std::string& perspective) {
 std::string CMainFrame::SaveBarLayout() { return std::string(m_aui.SavePerspective().utf8_str()); }
 
 void CMainFrame::SaveWindowState() {
-  WriteProfileInt(kProfileSettings, "WindowPosition.Flags", IsMaximized() ? 3 : 0);
+  SetSettingInt("WindowPosition.Flags", IsMaximized() ? 3 : 0);
   if (!IsMaximized() && !IsIconized()) {
     const wxRect r = GetRect();
     int32_t rect[4] = {r.x, r.y, r.x + r.width, r.y + r.height};
-    WriteProfileBinary(kProfileSettings, "WindowPosition", rect, sizeof rect);
+    SetSettingBinary("WindowPosition", rect, sizeof rect);
   }
   // The active document, when it is a document file of the program's own.
   std::u16string last;
   if (auto* doc = dynamic_cast<CZarqDocument*>(GetDocumentManager()->GetCurrentDocument())) {
     const std::string& path = doc->Model().GetPath();
-    if (doc->Model().GetSourceFormat() == CZarqDoc::kSourceNative && path.size() > 4 &&
-        path.compare(path.size() - 4, 4, ".zql") == 0)
+    if (doc->Model().GetSourceFormat() == CZarqDoc::kSourceNative && HasDocumentExtension(path))
       last = Utf8ToU16(path);
   }
   WriteProfileString("LastFile", "LastFile", last.c_str());
@@ -645,12 +652,12 @@ void CMainFrame::SaveWindowState() {
 }
 
 void CMainFrame::RestoreWindowPlacement() {
-  if (GetProfileInt(kProfileSettings, "WindowPosition.Flags", 0) != 0) {
+  if (GetSettingInt("WindowPosition.Flags", 0) != 0) {
     Maximize(true);
     return;
   }
   int32_t rect[4] = {};
-  if (!GetProfileBinary(kProfileSettings, "WindowPosition", rect, sizeof rect)) return;
+  if (!GetSettingBinary("WindowPosition", rect, sizeof rect)) return;
   std::vector<RECT> areas;
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
     const wxRect a = wxDisplay(i).GetClientArea();
@@ -710,7 +717,7 @@ void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
 // The main window's commands
 
 const char* CMainFrame::MenuTitleKeys(size_t menuCount) {
-  return menuCount > 4 ? "File Edit View Display TableLayout Tools Language Window Help" : "File View Tools Help";
+  return menuCount > 4 ? "File Edit View Insert Display TableLayout Tools Language Window Help" : "File View Tools Help";
 }
 
 void CMainFrame::TranslateBars() {

@@ -81,6 +81,8 @@ class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
   wxMenuBar* CreateDocumentMenuBar(wxMenu** recentFiles);
   // "Zarquel 2016 - <document>" for the active document.
   void UpdateFrameTitle();
+  // "Zarquel - <name>", or the program's name alone for an empty name.
+  void UpdateFrameTitleForDocument(const std::string& name);
   // Shows the background page when no document is open, the tabs otherwise.
   void UpdateBackground();
 

@@ -39,29 +39,19 @@ namespace {
 constexpr uint32_t kErrorBadPage = 87;
 constexpr uint32_t kErrorNoMemory = 14;
 
+// The open document whose data object it is, or null.
+CZarqDocument* DocumentOf(CGlobal& global) {
+  return ForEachDocument([&global](CZarqDocument& zarq) { return &zarq.Global() != &global; });
+}
+
 // The view that shows the document, the active one first.
 CZarqView* ViewOf(CGlobal& global) {
   if (CZarqView* active = CZarqView::GetActive(); active && active->GetZarqDocument() && &active->GetData() == &global)
     return active;
-  wxDocManager* manager = wxDocManager::GetDocumentManager();
-  if (!manager) return nullptr;
-  for (wxDocument* doc : manager->GetDocumentsVector()) {
-    auto* zarq = dynamic_cast<CZarqDocument*>(doc);
-    if (!zarq || &zarq->Global() != &global) continue;
-    for (wxView* view : doc->GetViewsVector()) {
-      if (auto* diagram = dynamic_cast<CZarqView*>(view)) return diagram;
-    }
-  }
-  return nullptr;
-}
-
-CZarqDocument* DocumentOf(CGlobal& global) {
-  wxDocManager* manager = wxDocManager::GetDocumentManager();
-  if (!manager) return nullptr;
-  for (wxDocument* doc : manager->GetDocumentsVector()) {
-    auto* zarq = dynamic_cast<CZarqDocument*>(doc);
-    if (zarq && &zarq->Global() == &global) return zarq;
-  }
+  CZarqDocument* zarq = DocumentOf(global);
+  if (!zarq) return nullptr;
+  for (wxView* view : zarq->GetViewsVector())
+    if (auto* diagram = dynamic_cast<CZarqView*>(view)) return diagram;
   return nullptr;
 }
 

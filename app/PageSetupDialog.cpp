@@ -17,6 +17,7 @@
 #include "app/ZarqView.h"
 #include "controls/CatalogueWindows.h"
 #include "controls/PropertyBinding.h"
+#include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
@@ -33,22 +34,45 @@
 
 namespace {
 
+// The dialog's texts come from the language pack by their keys (dialog
+// 172), the English below where the pack has none.
+constexpr uint32_t kPageSetupDialogId = 172;
+
+wxString PageText(const char* key, const char* english) {
+  const char* text = LookUpDialogText(kPageSetupDialogId, key);
+  return wxString::FromUTF8(text && *text ? text : english);
+}
+
+// A text of the dialog with its "{n}" arguments filled in.
+wxString PageTextFormat(const char* key, const char* english, std::initializer_list<FormatArg> args) {
+  const std::vector<FormatArg> list(args);
+  std::u16string out;
+  // The flags' low bits count the arguments.
+  FormatTemplate(out, FromWxString(PageText(key, english)), static_cast<uint32_t>(list.size()),
+                 FormatArgs(list.data(), static_cast<int>(list.size())));
+  return ToWxString(out);
+}
+
 struct BoxRow {
   int id;
+  const char* key;
   const char* label;
   uint32_t bit;
   bool inverted;  // ticked while the bit is clear
 };
 // The option boxes and their bits, in the dialog's order.
 constexpr BoxRow kBoxes[] = {
-    {CPageSetupDialog::kIdCenterHorizontally, "Center &horizontally", kPageNoCenterHorizontally, true},
-    {CPageSetupDialog::kIdCenterVertically, "Center &vertically", kPageNoCenterVertically, true},
-    {CPageSetupDialog::kIdSkipBlank, "&Skip blank pages", kPageSkipBlankPages, false},
-    {CPageSetupDialog::kIdHeader, "Print &tile and page numbers", kPagePrintHeader, false},
-    {CPageSetupDialog::kIdFooter, "Print &document name and date", kPagePrintFooter, false},
-    {CPageSetupDialog::kIdMarginLines, "Print &cut marks", kPagePrintMarginLines, false},
-    {CPageSetupDialog::kIdHyperlinks, "Print hyper&links", kPagePrintHyperlinks, false},
-    {CPageSetupDialog::kIdEasyClipping, "&Easy page clipping (overlap)", kPageEasyClipping, false},
+    {CPageSetupDialog::kIdCenterHorizontally, "chkCenterHorizontally", "Center &horizontally",
+     kPageNoCenterHorizontally, true},
+    {CPageSetupDialog::kIdCenterVertically, "chkCenterVertically", "Center &vertically", kPageNoCenterVertically,
+     true},
+    {CPageSetupDialog::kIdSkipBlank, "chkSkipBlankPages", "&Skip blank pages", kPageSkipBlankPages, false},
+    {CPageSetupDialog::kIdHeader, "chkPrintHeader", "Print &tile and page numbers", kPagePrintHeader, false},
+    {CPageSetupDialog::kIdFooter, "chkPrintFooter", "Print &document name and date", kPagePrintFooter, false},
+    {CPageSetupDialog::kIdMarginLines, "chkPrintMarginLines", "Print &cut marks", kPagePrintMarginLines, false},
+    {CPageSetupDialog::kIdHyperlinks, "chkPrintHyperlinks", "Print hyper&links", kPagePrintHyperlinks, false},
+    {CPageSetupDialog::kIdEasyClipping, "chkEasyPageClipping", "&Easy page clipping (overlap)", kPageEasyClipping,
+     false},
 };
 
 wxString Inches(int32_t thousandths) { return wxString::FromUTF8(FormatFixed(thousandths / 1000.0, 3)); }
@@ -81,20 +105,21 @@ const ColumnDef kPageLayoutColumns[] = {
 // shows words.
 struct PageColumnTitle {
   int32_t id;
+  const char* key;
   const char* title;
 };
 constexpr PageColumnTitle kPageColumnTitles[] = {
-    {P::kName, "Page"},
-    {P::kPrintSinglePage, "Single page"},
-    {P::kPrintLandscape, "Landscape"},
-    {P::kPrintScale, "Scale %"},
-    {P::kPrintPagesHorizontal, "Pages across"},
-    {P::kPrintPagesVertical, "Pages down"},
-    {P::kPrintPagesTotal, "Pages"},
-    {P::kPrintIndividualsPerPage, "Individuals per page"},
-    {P::kPrintDimensionPaper, "Paper"},
-    {P::kPrintDimensionPrintableArea, "Printable area"},
-    {P::kPrinterHardwareMargins, "Printer margins"},
+    {P::kName, "colPage", "Page"},
+    {P::kPrintSinglePage, "colSinglePage", "Single page"},
+    {P::kPrintLandscape, "colLandscape", "Landscape"},
+    {P::kPrintScale, "colScale", "Scale %"},
+    {P::kPrintPagesHorizontal, "colPagesAcross", "Pages across"},
+    {P::kPrintPagesVertical, "colPagesDown", "Pages down"},
+    {P::kPrintPagesTotal, "colPages", "Pages"},
+    {P::kPrintIndividualsPerPage, "colIndividualsPerPage", "Individuals per page"},
+    {P::kPrintDimensionPaper, "colPaper", "Paper"},
+    {P::kPrintDimensionPrintableArea, "colPrintableArea", "Printable area"},
+    {P::kPrinterHardwareMargins, "colPrinterMargins", "Printer margins"},
 };
 
 // The grid's column layout lasts while the program runs.
@@ -112,10 +137,12 @@ CZarqMap* PageOfRow(const std::vector<CZarqMap*>& pages, uintptr_t data) {
 }  // namespace
 
 CPageSetupDialog::CPageSetupDialog(wxWindow* parent, CZarqView* view)
-    : wxDialog(parent, 172, "Page Setup", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+    : wxDialog(parent, kPageSetupDialogId, "Page Setup", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       m_view(view),
       m_saved(GetPageSettings()) {
   SetName("PageSetup");
+  if (const char* caption = LookUpDialogCaptionById(kPageSetupDialogId); caption && *caption)
+    SetTitle(wxString::FromUTF8(caption));
   m_layoutWasShown = view && view->IsPageLayoutShown();
   if (m_view) {
     // Everything the grid changes on the pages is one step, undone whole
@@ -155,10 +182,11 @@ CPageSetupDialog::~CPageSetupDialog() {
 
 void CPageSetupDialog::Build() {
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* marginsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Margins (inches)");
+  auto* marginsBox = new wxStaticBoxSizer(wxVERTICAL, this, PageText("txtPrintMargins", "Margins (inches)"));
   auto* grid = new wxFlexGridSizer(2, 4, 6, 8);
   const int ids[4] = {kIdMarginLeft, kIdMarginRight, kIdMarginTop, kIdMarginBottom};
-  const char* labels[4] = {"&Left:", "&Right:", "&Top:", "&Bottom:"};
+  const wxString labels[4] = {PageText("txtPrintMarginLeft", "&Left:"), PageText("txtPrintMarginRight", "&Right:"),
+                              PageText("txtPrintMarginTop", "&Top:"), PageText("txtPrintMarginBottom", "&Bottom:")};
   for (int i = 0; i < 4; ++i) {
     grid->Add(new wxStaticText(marginsBox->GetStaticBox(), wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
     m_margins[i] = new wxTextCtrl(marginsBox->GetStaticBox(), ids[i], "", wxDefaultPosition, wxSize(90, -1));
@@ -167,16 +195,17 @@ void CPageSetupDialog::Build() {
   marginsBox->Add(grid, 0, wxALL, 6);
   top->Add(marginsBox, 0, wxEXPAND | wxALL, 8);
 
-  auto* options = new wxStaticBoxSizer(wxVERTICAL, this, "Print options");
+  auto* options = new wxStaticBoxSizer(wxVERTICAL, this, PageText("txtPrintOptions", "Print options"));
   wxWindow* box = options->GetStaticBox();
-  m_preview = new wxCheckBox(box, kIdPreview, "&Preview print area");
+  m_preview = new wxCheckBox(box, kIdPreview, PageText("chkPreviewPrintArea", "&Preview print area"));
   options->Add(m_preview, 0, wxALL, 3);
   for (int i = 0; i < 8; ++i) {
-    m_boxes[i] = new wxCheckBox(box, kBoxes[i].id, wxString::FromUTF8(kBoxes[i].label));
+    m_boxes[i] = new wxCheckBox(box, kBoxes[i].id, PageText(kBoxes[i].key, kBoxes[i].label));
     options->Add(m_boxes[i], 0, wxALL, 3);
   }
   auto* thresholdRow = new wxBoxSizer(wxHORIZONTAL);
-  m_thresholdLabel = new wxStaticText(box, kIdThresholdLabel, "Page clipping &threshold (inches):");
+  m_thresholdLabel =
+      new wxStaticText(box, kIdThresholdLabel, PageText("txtPageClippingThreshold", "Page clipping &threshold (inches):"));
   m_threshold = new wxTextCtrl(box, kIdThreshold, "", wxDefaultPosition, wxSize(90, -1));
   thresholdRow->Add(m_thresholdLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   thresholdRow->Add(m_threshold, 0);
@@ -186,8 +215,8 @@ void CPageSetupDialog::Build() {
   BuildPageGrid(*top);
 
   auto* buttons = new wxStdDialogButtonSizer;
-  buttons->AddButton(new wxButton(this, wxID_OK));
-  buttons->AddButton(new wxButton(this, wxID_CANCEL));
+  buttons->AddButton(new wxButton(this, wxID_OK, PageText("btnOK", "OK")));
+  buttons->AddButton(new wxButton(this, wxID_CANCEL, PageText("btnCancel", "Cancel")));
   buttons->Realize();
   top->Add(buttons, 0, wxEXPAND | wxALL, 8);
   SetSizerAndFit(top);
@@ -217,6 +246,10 @@ void CPageSetupDialog::Fill() {
 }
 
 void CPageSetupDialog::BuildPageGrid(wxSizer& sizer) {
+  auto* description = new wxStaticText(this, wxID_ANY,
+                                       PageText("txtPrintDescription",
+                                                "Each ZarqMap prints on sheets of its own; its row below sets how."));
+  sizer.Add(description, 0, wxLEFT | wxRIGHT | wxTOP, 8);
   m_grid = new CGridWindow(this, kIdPageGrid, 0, nullptr, wxDefaultPosition, wxSize(560, 130));
   sizer.Add(m_grid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
   CGrid& grid = m_grid->Grid();
@@ -231,7 +264,8 @@ void CPageSetupDialog::BuildPageGrid(wxSizer& sizer) {
     if (number < 0) continue;
     GridColumnDesc desc;
     desc.mask = kGridColDescHeader;
-    desc.header = title.title;
+    const std::string header = PageText(title.key, title.title).utf8_string();
+    desc.header = header.c_str();
     GridSetColumn(grid, number, desc);
   }
   if (!KeptPageGridLayout().IsEmpty()) GridLoadLayout(grid, KeptPageGridLayout());
@@ -424,6 +458,15 @@ void CPageSetupDialog::OnButton(int id) {
 }
 
 bool RunPageSetup(CZarqView& view) {
+  // The sheets are measured on the printer: without one there is nothing
+  // to set up.
+  if (!GetPrinterMetrics().valid) {
+    AppMessageBox(MB_ICONWARNING | MB_OK,
+                  FromWxString(PageText("msgPrinterDriverMissing",
+                                        "No printer is installed. Install a printer (or its driver) before setting "
+                                        "up the pages.")));
+    return false;
+  }
   CPageSetupDialog dialog(view.GetFrame() ? static_cast<wxWindow*>(view.GetFrame()) : view.Canvas(), &view);
   return dialog.ShowModal() == wxID_OK;
 }
@@ -432,14 +475,14 @@ bool RunPageSetup(CZarqView& view) {
 // Fitting the view's page to sheets
 
 void CPageSetupDialog::BuildFitRow(wxSizer& sizer) {
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "This page");
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, PageText("txtThisPage", "This page"));
   wxWindow* parent = box->GetStaticBox();
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(parent, wxID_ANY, "&Print:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  row->Add(new wxStaticText(parent, wxID_ANY, PageText("txtPrintFit", "&Print:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   m_fitMode = new wxChoice(parent, kIdFitMode);
-  m_fitMode->Append("At a scale of (%)");
-  m_fitMode->Append("Fit to pages across");
-  m_fitMode->Append("Fit to pages down");
+  m_fitMode->Append(PageText("txtFitScale", "At a scale of (%)"));
+  m_fitMode->Append(PageText("txtFitAcross", "Fit to pages across"));
+  m_fitMode->Append(PageText("txtFitDown", "Fit to pages down"));
   row->Add(m_fitMode, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   m_fitValue = new wxSpinCtrl(parent, kIdFitValue, "", wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 1, 1000, 100);
   row->Add(m_fitValue, 0, wxALIGN_CENTER_VERTICAL);
@@ -490,13 +533,17 @@ wxString CPageSetupDialog::SheetsText() const {
   if (!page) return {};
   m_view->GetPrintPageBounds();
   const TileGrid grid = ComputeTiles(*page);
-  if (grid.tooMany) return "More sheets than the program prints: choose fewer pages or a smaller scale.";
+  if (grid.tooMany)
+    return PageText("txtTooManySheets", "More sheets than the program prints: choose fewer pages or a smaller scale.");
   const uint32_t flags = GetPageSettings().flags;
-  wxString text = wxString::Format("%lld sheets (%d across, %d down) at %d%%", static_cast<long long>(grid.TileCount()),
-                                   grid.across, grid.down, grid.scale);
+  const int64_t sheets = grid.TileCount();
+  wxString text = PageTextFormat("txtSheets3", "{0} sheets ({1} across, {2} down) at {3}%",
+                                 {FormatArg(static_cast<int32_t>(std::min<int64_t>(sheets, INT32_MAX))),
+                                  FormatArg(grid.across), FormatArg(grid.down), FormatArg(grid.scale)});
   if (flags & kPageSkipBlankPages) {
     const size_t inked = TilesWithInk(m_view->GetData(), m_view->GetPageIndex(), grid, flags).size();
-    text += wxString::Format(", %zu with ink (blank ones are skipped)", std::max<size_t>(inked, 1));
+    text += PageTextFormat("txtSheetsWithInk0", ", {0} with ink (blank ones are skipped)",
+                           {FormatArg(static_cast<int32_t>(std::max<size_t>(inked, 1)))});
   }
   return text;
 }

@@ -4,6 +4,7 @@
 #include <wx/docview.h>
 #include <wx/thread.h>
 
+#include "app/DocumentWindows.h"
 #include "app/ZarqView.h"
 #include "document/drawn/BoxObject.h"
 #include "foundation/drawing/DrawContext.h"
@@ -38,13 +39,11 @@ class DiagramPictureReads final : public CPictureJobClient {
     if (wxTheApp) wxTheApp->CallAfter([client] { client->DeliverResults(); });
   }
   static void RepaintViews() {
-    wxDocManager* manager = wxDocManager::GetDocumentManager();
-    if (!manager) return;
-    for (wxDocument* doc : manager->GetDocumentsVector()) {
-      for (wxView* view : doc->GetViewsVector()) {
+    ForEachDocument([](CZarqDocument& doc) {
+      for (wxView* view : doc.GetViewsVector())
         if (auto* diagram = dynamic_cast<CZarqView*>(view)) diagram->InvalidateAll();
-      }
-    }
+      return true;
+    });
   }
   bool m_repaintDue = false;
 };

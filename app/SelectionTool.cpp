@@ -513,6 +513,8 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
   AddCommandItem(*size, 718u);
   AddCommandItem(*size, 719u);
   menu->Append(MenuItemId(kCmdSizeMenu), wxString::FromUTF8("&Size"), size);
+  // Selecting by relationship, from what is selected.
+  menu->AppendSubMenu(CopyContextMenu(kContextSelect), wxString::FromUTF8("S&elect"));
   // Linking the selection needs two individuals or an individual and a
   // family.
   if (HasTwoIndividuals(selection) ||

@@ -1,4 +1,5 @@
 #include "app/ShellTypes.h"
+#include "app/Editor.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -159,4 +160,10 @@ bool UninstallShellTypes(const std::string& dataHome, std::string& error) {
 bool AreShellTypesInstalled(const std::string& dataHome) {
   std::error_code ec;
   return fs::exists(fs::path(dataHome) / kDesktopFile, ec);
+}
+
+bool RegisterDocumentType(bool force, std::string& error) {
+  const std::string dataHome = UserDataHome();
+  if (!force && AreShellTypesInstalled(dataHome)) return true;
+  return InstallShellTypes(dataHome, MakeProgramFolderPath("zarquel"), error);
 }

@@ -24,3 +24,8 @@ bool UninstallShellTypes(const std::string& dataHome, std::string& error);
 // Whether the desktop entry is there (the program registers the type at
 // every start when it is missing).
 bool AreShellTypesInstalled(const std::string& dataHome);
+// The document type for this user and this program: written into the
+// user's data folder when its desktop entry is missing, or always with
+// `force` (the install switch). False, with the reason, when a file could
+// not be written.
+bool RegisterDocumentType(bool force, std::string& error);

@@ -24,6 +24,7 @@
 #include "app/DocumentWindows.h"
 #include "app/ControlLinks.h"
 #include "app/Editor.h"
+#include "app/Hyperlinks.h"
 #include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
@@ -83,26 +84,10 @@ namespace {
 // the front) in the editor; everything else goes to the desktop.
 class AppHyperlinkOpener final : public IHyperlinkOpener {
  public:
-  bool OpenHyperlinkFrom(const std::u16string& place, const std::u16string& linkText, uint32_t openFlags,
-                         INavigationView* source, INavigationView*& arrived) override {
+  bool OpenHyperlinkFrom(const std::u16string& place, const std::u16string&, uint32_t, INavigationView*,
+                         INavigationView*& arrived) override {
     arrived = nullptr;
-    if (place.empty()) return false;
-    const std::string text = U16ToUtf8(place);
-    if (!(ClassifyLinkTarget(text) & kLinkUrlMask)) {
-      const std::string path = text.substr(0, text.find('?'));
-      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".zql") == 0) {
-        Editor* editor = GetEditor();
-        CZarqDocument* doc = editor ? editor->OpenDocumentFile(path) : nullptr;
-        if (!doc) return false;
-        // "?id=" after the name, or a bookmark's name after "#", names the
-        // place in it.
-        const size_t hash = place.find(u'#');
-        const std::u16string target = hash == std::u16string::npos ? std::u16string() : place.substr(hash + 1);
-        if (auto* view = dynamic_cast<CZarqView*>(doc->GetFirstView())) view->NavigateHyperlink(place, target);
-        return true;
-      }
-    }
-    return ShellOpenReport(place) == err::Success;
+    return OpenHyperlink(place);
   }
 };
 
@@ -150,18 +135,15 @@ bool NoBitmapResource(int32_t, std::vector<uint32_t>&, int32_t&, int32_t&) { ret
 // show (dates, enumerations, spans) without changing any document: what
 // was read from those texts is read again, and every window shows them anew.
 void ForgetDisplayTexts() {
-  wxDocManager* manager = wxDocManager::GetDocumentManager();
-  if (!manager) return;
-  for (wxDocument* document : manager->GetDocumentsVector()) {
-    auto* zarq = dynamic_cast<CZarqDocument*>(document);
-    if (!zarq) continue;
-    CGlobal& global = zarq->Global();
+  ForEachDocument([](CZarqDocument& zarq) {
+    CGlobal& global = zarq.Global();
     GetSearchIndex(global).Invalidate();
     // The problems' texts hold formatted spans.
     global.SetProblemFlags(global.GetProblemFlags() & ~kProblemListCurrent);
-    if (CTableLayoutDlg* table = CTableLayoutDlg::Find(*zarq)) table->RedrawGrid();
-    zarq->wxDocument::UpdateAllViews(nullptr, nullptr);
-  }
+    if (CTableLayoutDlg* table = CTableLayoutDlg::Find(zarq)) table->RedrawGrid();
+    zarq.wxDocument::UpdateAllViews(nullptr, nullptr);
+    return true;
+  });
 }
 
 // The texts of the catalogue's tables follow the language: the family
@@ -300,7 +282,7 @@ int RunZarquel(int argc, char** argv) {
   if (line.action != CommandLine::Action::kStart) {
     std::string error;
     const bool ok = line.action == CommandLine::Action::kInstall
-                        ? InstallShellTypes(UserDataHome(), MakeProgramFolderPath("zarquel"), error)
+                        ? RegisterDocumentType(true, error)
                         : UninstallShellTypes(UserDataHome(), error);
     if (!ok) std::fprintf(stderr, "zarquel: %s\n", error.c_str());
     return ok ? 0 : 1;

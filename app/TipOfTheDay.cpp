@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/AppShell.h"
 #include "app/HelpTopics.h"
 #include "foundation/settings/Profile.h"
 
@@ -73,8 +74,8 @@ int32_t CTipCursor::Show() {
 }
 
 void LoadTipSettings() {
-  g_atStartup = GetProfileInt(kProfileSettings, kAtStartupValue, 1) != 0;
-  g_nextTip = GetProfileInt(kProfileSettings, kNextTipValue, 0);
+  g_atStartup = GetSettingInt(kAtStartupValue, 1) != 0;
+  g_nextTip = GetSettingInt(kNextTipValue, 0);
 }
 
 bool GetTipAtStartup() { return g_atStartup; }
@@ -141,8 +142,8 @@ void CTipOfTheDayDialog::ShowNextTip() {
 void CTipOfTheDayDialog::OnClose(wxCommandEvent&) {
   if (auto* box = dynamic_cast<wxCheckBox*>(GetItem(kTipAtStartupId))) g_atStartup = box->GetValue();
   g_nextTip = m_cursor.Next();
-  WriteProfileInt(kProfileSettings, kAtStartupValue, g_atStartup ? 1 : 0);
-  WriteProfileInt(kProfileSettings, kNextTipValue, g_nextTip);
+  SetSettingInt(kAtStartupValue, g_atStartup ? 1 : 0);
+  SetSettingInt(kNextTipValue, g_nextTip);
   EndDialog(IDCANCEL);
   if (!IsModal() && g_startupTip == this) {
     g_startupTip = nullptr;

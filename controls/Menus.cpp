@@ -147,7 +147,17 @@ constexpr MenuDef kPosition[] = {{Item, 701, u"Align &Left"},   {Item, 703, u"Al
                                  {Separator, 0, nullptr},       {Item, 711, u"Space &Across"},
                                  {Item, 710, u"Space &Down"}};
 constexpr MenuDef kSize[] = {{Item, 718, u"Same &Width"}, {Item, 719, u"Same &Height"}, {Item, 1019, u"Same &Size"}};
-constexpr MenuDef kSelect[] = {{Item, 57642, u"Select &All\tCtrl+A"}, {Item, 1190, u"Select &Individuals"}};
+// (1190 is the emotional relationships' display switch here, a check item:
+// it has no place among the selecting commands.)
+constexpr MenuDef kSelect[] = {{Item, 57642, u"Select &All\tCtrl+A"}, {Item, 949, u"In&vert Selection"},
+                               {Separator, 0, nullptr},
+                               {Item, 957, u"&Parents"},             {Item, 958, u"&Children"},
+                               {Item, 959, u"&Mates"},               {Item, 960, u"&Siblings"},
+                               {Separator, 0, nullptr},              {Item, 955, u"A&ncestors"},
+                               {Item, 956, u"&Descendants"},         {Item, 951, u"&Everything Connected"}};
+constexpr MenuDef kSocialRelationship[] = {
+    {Item, 759, u"S&wap Entities"}, {Separator, 0, nullptr}, {Item, 1038, u"P&roperties..."}};
+constexpr MenuDef kShape[] = {{Check, 767, u"&Closed Figure"}, {Separator, 0, nullptr}, {Item, 1038, u"P&roperties..."}};
 constexpr MenuDef kDiagram[] = {{Item, 57637, u"&Paste\tCtrl+V"},        {Item, 57642, u"Select &All\tCtrl+A"},
                                 {Separator, 0, nullptr},                 {Item, 4025, u"&Insert ZarqMap"},
                                 {Separator, 0, nullptr},                 {Item, 1038, u"P&roperties..."}};
@@ -189,6 +199,8 @@ std::span<const MenuDef> ContextDefs(int n) {
     case kContextPosition: return kPosition;
     case kContextSize: return kSize;
     case kContextSelect: return kSelect;
+    case kContextSocialRelationship: return kSocialRelationship;
+    case kContextShape: return kShape;
     case kContextDiagram: return kDiagram;
     case kContextDrawingObjects: return kDrawingObjects;
     case kContextDrawingObject: return kDrawingObject;

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "controls/Translation.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Settings.h"
 #include "objects/AutoArrange.h"
@@ -50,7 +51,7 @@ class WxTreeSizeAsker final : public ITreeSizeAsker {
 // The button that closes a notice takes the focus and Enter: with the check
 // box first, Enter would tick "Never display" and leave the notice open.
 wxButton* CloseButtonFirst(wxDialog& dialog, wxWindow& checkBox, const char* label) {
-  auto* button = new wxButton(&dialog, wxID_OK, label);
+  auto* button = new wxButton(&dialog, wxID_OK, wxString::FromUTF8(label));
   button->MoveBeforeInTabOrder(&checkBox);
   button->SetDefault();
   return button;
@@ -116,9 +117,20 @@ void CAutoArrangeInfoDialog::CreateControls() {
   text("txtTip1", "Select part of a tree to arrange only that part; the rest stays where it is.");
   text("txtTip2", "Undo takes the whole arrangement back in one step.");
   text("txtTip3", "Individuals without families are left where they are.");
-  auto* never = new wxCheckBox(this, kNeverDisplayAgainId, "&Never display this message again");
+  text("txtSelect", "To arrange a branch, select its individuals and families first:");
+  text("txtSelect2", "Edit > Select > Ancestors or Descendants selects a branch from one person.");
+  text("txtHelp", "The help explains the layout rules and how to arrange part of a tree.");
+  // The check box and the button are the pack's too (the button's text is
+  // shared by every dialog).
+  const auto packText = [](const char* key, const char* english) {
+    const char* translated = LookUpDialogText(1549, key);
+    return wxString::FromUTF8(translated && *translated ? translated : english);
+  };
+  auto* never = new wxCheckBox(this, kNeverDisplayAgainId,
+                               packText("chkNeverDisplayAgain", "&Never display this message again"));
   sizer->Add(never, 0, wxALL, 8);
-  sizer->Add(CloseButtonFirst(*this, *never, "Close"), 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(CloseButtonFirst(*this, *never, packText("btnClose", "Close").utf8_string().c_str()), 0,
+             wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
   Bind(wxEVT_BUTTON, &CAutoArrangeInfoDialog::OnClose, this, wxID_OK);
 }

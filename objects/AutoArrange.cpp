@@ -1512,7 +1512,7 @@ POINT BalanceTreeAtOrigin(CGlobal& global, int32_t page) {
   return POINT{dx, dy};
 }
 
-int32_t CheckTreeCentredBeforeSave(CGlobal& global, int32_t page, const std::string& pathName) {
+int32_t CheckDiagramExtents(CGlobal& global, int32_t page, const std::string& pathName) {
   if (global.GetGlobalFlags() & kGlobalExtentsTested) return 1;
   global.SetGlobalFlag(kGlobalExtentsTested, true);
   const RECT r = MeasuredPageBounds(global, page);

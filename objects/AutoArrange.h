@@ -114,7 +114,7 @@ enum : int32_t {
 };
 // Once for each loaded document: warns of a tree too large and offers to
 // centre one that lies away from the origin. 0 when the save is to stop.
-int32_t CheckTreeCentredBeforeSave(CGlobal& global, int32_t page, const std::string& pathName);
+int32_t CheckDiagramExtents(CGlobal& global, int32_t page, const std::string& pathName);
 
 // --- the view's commands (each one undo step; refused on a read-only
 // document). The page is the view's current page. An arrangement the

@@ -22,6 +22,11 @@
 #include "objects/AutoArrange.h"
 
 namespace {
+// The AutoArrange texts (the arrangement's dialog in the language packs).
+constexpr uint32_t kAutoArrangeTextsId = 1549;
+}  // namespace
+
+namespace {
 
 // The undo step is named as the menu names the command.
 constexpr uint32_t kImportCommandId = 971;
@@ -291,12 +296,14 @@ void CImportSession::Layout(const ImportRequest& request, LogControl* log) {
   if (!(m_loaderFlags & kImportLayoutNeeded)) return;
   m_madeLayout = true;
   if (request.flags & kImportSkipArrange) {
-    LogLine(log, kLogProgress, FillMessageText("logImportSortingNames"));
+    const char* sorting = GetDialogText(kAutoArrangeTextsId, "logSorting");
+    LogLine(log, kLogProgress, sorting && *sorting ? sorting : FillMessageText("logImportSortingNames"));
     TrivialAutoArrange(*m_tree, 0);
     return;
   }
   const int32_t individuals = CountOfType(m_tree->DrawnObjects(), kTypeIndividual);
-  const char* templ = GetDictionaryText("Messages", "logImportGeneratingLayout0");
+  const char* templ = GetDialogText(kAutoArrangeTextsId, "logAutoArrangeLayout0");
+  if (!templ || !*templ) templ = GetDictionaryText("Messages", "logImportGeneratingLayout0");
   std::u16string text;
   // A condition holds for an argument that is not empty.
   const FormatArg args[] = {FormatArg(individuals > kImportPatienceIndividuals ? u"1" : u"")};

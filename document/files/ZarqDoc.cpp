@@ -422,7 +422,7 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
   // The user may first centre a tree that lies away from the origin, or
   // keep the file as it is on disk.
   IDocumentView* view = m_global->GetActiveView();
-  if (!CheckTreeCentredBeforeSave(*m_global, view ? view->GetCurrentPage() : 0, target)) {
+  if (!CheckDiagramExtents(*m_global, view ? view->GetCurrentPage() : 0, target)) {
     m_lastSaveError = err::Cancelled;
     return false;
   }

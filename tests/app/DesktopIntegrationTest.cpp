@@ -83,6 +83,28 @@ TEST(DesktopShellTypes, InstallWritesExactlyItsFilesAndUninstallRemovesExactlyTh
   EXPECT_TRUE(UninstallShellTypes(home, error));
 }
 
+// At a start the type is written only when the user has none of it (the
+// user's own edits stay); the install switch writes it again.
+TEST(DesktopShellTypes, RegisteringWritesAMissingTypeAndForcingWritesItAgain) {
+  testsupport::TempDir dir;
+  const std::string home = dir.path() + "/data";
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string saved = before ? before : "";
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  std::string error;
+  ASSERT_TRUE(RegisterDocumentType(false, error)) << error;
+  ASSERT_TRUE(AreShellTypesInstalled(home));
+  const std::string entry = home + "/applications/zarquel.desktop";
+  std::ofstream(entry, std::ios::app) << "X-Edited=yes\n";
+  ASSERT_TRUE(RegisterDocumentType(false, error)) << error;
+  EXPECT_NE(Read(entry).find("X-Edited=yes"), std::string::npos) << "a start rewrote the user's entry";
+  ASSERT_TRUE(RegisterDocumentType(true, error)) << error;
+  EXPECT_EQ(Read(entry).find("X-Edited=yes"), std::string::npos) << "the install switch kept the old entry";
+  EXPECT_TRUE(UninstallShellTypes(home, error));
+  if (before) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+}
+
 TEST(DesktopShellTypes, AFolderThatCannotBeWrittenFailsWithItsName) {
   testsupport::TempDir dir;
   const std::string home = dir.path() + "/data";

@@ -359,17 +359,17 @@ TEST_F(AutoArrangeTest, TheSaveCheckAsksOnceAndOnlyForATreeAwayFromTheOrigin) {
   {
     TreeDoc near;
     near.Family(100, 100);
-    EXPECT_EQ(CheckTreeCentredBeforeSave(near.doc, 0, "near.zqm"), 1);
+    EXPECT_EQ(CheckDiagramExtents(near.doc, 0, "near.zqm"), 1);
     EXPECT_TRUE(asker.asked.empty());
   }
   {
     TreeDoc away;
     CFamily* f = away.Family(20000, 0);
-    EXPECT_EQ(CheckTreeCentredBeforeSave(away.doc, 0, "away.zqm"), 0);  // Cancel
+    EXPECT_EQ(CheckDiagramExtents(away.doc, 0, "away.zqm"), 0);  // Cancel
     ASSERT_EQ(asker.asked.size(), 1u);
     EXPECT_EQ(asker.asked[0], "away.zqm");
     EXPECT_EQ(f->GetX(), 20000);
-    EXPECT_EQ(CheckTreeCentredBeforeSave(away.doc, 0, "away.zqm"), 1);  // once per document
+    EXPECT_EQ(CheckDiagramExtents(away.doc, 0, "away.zqm"), 1);  // once per document
     EXPECT_EQ(asker.asked.size(), 1u);
   }
   {
@@ -378,7 +378,7 @@ TEST_F(AutoArrangeTest, TheSaveCheckAsksOnceAndOnlyForATreeAwayFromTheOrigin) {
     wide.Family(-70000, 0);
     CFamily* f = wide.Family(9000, 20000);
     asker.answer = kAnswerCentre;
-    EXPECT_EQ(CheckTreeCentredBeforeSave(wide.doc, 0, "wide.zqm"), 1);
+    EXPECT_EQ(CheckDiagramExtents(wide.doc, 0, "wide.zqm"), 1);
     ASSERT_EQ(asker.warnings.size(), 1u);
     EXPECT_NE(asker.warnings[0].find(" wide"), std::string::npos) << asker.warnings[0];
     EXPECT_LT(f->GetY(), 20000);
@@ -389,7 +389,7 @@ TEST_F(AutoArrangeTest, TheSaveCheckAsksOnceAndOnlyForATreeAwayFromTheOrigin) {
     tall.Family(0, -40000);
     tall.Family(0, 40000);
     asker.answer = kAnswerLeave;
-    EXPECT_EQ(CheckTreeCentredBeforeSave(tall.doc, 0, "tall.zqm"), 1);
+    EXPECT_EQ(CheckDiagramExtents(tall.doc, 0, "tall.zqm"), 1);
     ASSERT_EQ(asker.warnings.size(), 2u);
     EXPECT_NE(asker.warnings[1].find(" tall"), std::string::npos) << asker.warnings[1];
   }
