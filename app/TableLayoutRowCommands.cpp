@@ -18,6 +18,7 @@
 #include "controls/grid/GridWindow.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/DrawObject.h"
 #include "document/drawn/PageObjects.h"
 #include "document/editing/UndoHistory.h"
