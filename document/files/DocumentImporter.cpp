@@ -18,6 +18,7 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/catalogue/TagNames.h"
 #include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
 #include "document/files/PropertyNameCache.h"
 #include "document/pages/ZarqMap.h"
 #include "document/values/PropertyValue.h"
@@ -951,16 +952,41 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_path.resize(prefix);
   }
   bool read = true;
+  std::vector<std::pair<std::string_view, int32_t>> repeated;  // GEDCOM line names met here, with their counts
   for (XmlNode* child = element->firstChild; child && read; child = child->next) {
     if (child->IsComment() || !child->HasName()) continue;
     // A GEDCOM cross-reference belongs to the reference above it.
     if (GetFormat() == kImportGedcom && EqualNoCaseA(child->name, "_XREF")) continue;
+    if (GetFormat() == kImportGedcom) NumberRepeatedLine(collection, slot, *child, repeated);
     read = ReadProperties(collection, child, container, object, depth + 1);
     m_pathSlot = slot;
   }
   m_path.resize(pathLength);
   m_pathSlot = outerSlot;
   return read;
+}
+
+void CDocumentImporter::NumberRepeatedLine(CCollection& collection, const CPropertyNameCache::Slot* slot,
+                                           XmlNode& line, std::vector<std::pair<std::string_view, int32_t>>& met) {
+  const std::string_view name = line.name;
+  // Citations have a reader of their own.
+  if (EqualNoCaseA(line.name, "Source")) return;
+  auto found = std::find_if(met.begin(), met.end(), [&](const auto& entry) { return EqualNoCaseA(entry.first, name); });
+  if (found == met.end()) {
+    met.emplace_back(name, 1);
+    return;
+  }
+  const int32_t occurrence = ++found->second;
+  const std::string path = m_path + line.name;
+  const CPropertyDef* definition = m_names.Find(collection, slot, name, path.c_str())->definition;
+  if (definition && !definition->IsCustom()) return;
+  // A property of the program's own under its extension tag ("_POSITION").
+  if (m_ownGedcom && name.size() > 1 && name[0] == '_') {
+    const CPropertyDef* own = collection.FindDefinitionByName((m_path + (line.name + 1)).c_str());
+    if (own && !own->IsCustom()) return;
+  }
+  m_plainNames.push_back(std::string(name) + kRepeatedLineMark + std::to_string(occurrence));
+  line.name = m_plainNames.back().c_str();
 }
 
 bool CDocumentImporter::IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object) {

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "document/base/DocumentServices.h"
 #include "document/files/ObjectKeyTable.h"
@@ -142,6 +143,13 @@ class CDocumentImporter final : public IObjectLookup {
   // Whether the value of a GEDCOM source reference is a further citation:
   // the object already holds a source in that single reference.
   bool IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object);
+  // A GEDCOM line met again among its siblings ("1 EVEN" a second time)
+  // whose value would go to a custom tag: a custom tag holds one value per
+  // object, so the further lines are renamed "EVEN__2", "EVEN__3"..., each a
+  // tag of its own. Lines the model reads itself (NAME, MARR, OCCU...) keep
+  // their names. `met` counts the names met so far under the same line.
+  void NumberRepeatedLine(CCollection& collection, const CPropertyNameCache::Slot* slot, XmlNode& line,
+                          std::vector<std::pair<std::string_view, int32_t>>& met);
   // The children of `element` read as properties of the citation made for
   // it; false when the input nests too deep.
   bool ReadCitationDetails(XmlNode* element, IObjectContainer& container, IRuntimeObject& citation, int32_t depth);

@@ -955,9 +955,20 @@ void GedcomWriter::WriteValueLine(std::u16string& text, int32_t level, std::stri
   }
 }
 
+// A custom tag of a line the file gave several times ("EVEN__2"): the tag
+// of the line.
+std::string_view RepeatedLineTag(std::string_view tag) {
+  const size_t mark = tag.rfind(kRepeatedLineMark);
+  const size_t digits = mark + sizeof kRepeatedLineMark - 1;
+  if (mark == std::string_view::npos || mark == 0 || digits == tag.size() ||
+      tag.find_first_not_of("0123456789", digits) != std::string_view::npos)
+    return tag;
+  return tag.substr(0, mark);
+}
+
 std::string GedcomWriter::WrittenTag(const Line& line) {
-  if (line.keepCase) return line.tag;
-  std::string tag = line.tag;
+  if (line.keepCase) return std::string(line.custom ? RepeatedLineTag(line.tag) : line.tag);
+  std::string tag(line.custom ? RepeatedLineTag(line.tag) : line.tag);
   bool standard = line.renamed;
   if (!standard) {
     standard = true;

@@ -47,6 +47,12 @@ inline constexpr uint32_t kCodePageAnsel = 1;
 // The most characters of a value on one line.
 inline constexpr int32_t kGedcomValueLimit = 70;
 
+// Between a GEDCOM tag and the count of its line when the tag stands several
+// times under one line ("EVEN__2", a person's second EVEN): the custom tag
+// the importer keeps each further line in. The export writes the tag before
+// the mark.
+inline constexpr char kRepeatedLineMark[] = "__";
+
 // The mode word is that of WriteDocument (low 16 bits the code page, 0 UTF-8;
 // kWriteByteOrderMark); `ansel` asks for ANSEL whatever the code page says.
 // Returns kWriteOk, kWriteAlphabetMissing (the ANSI code page was used) or

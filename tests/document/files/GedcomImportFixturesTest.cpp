@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,63 @@ TEST_F(GedcomImportFixturesTest, AFamilyKeepsBothItsMarriagesAndTheirKinds) {
   std::unique_ptr<CGlobal> again = Load(exported);
   ASSERT_TRUE(again);
   EXPECT_EQ(Export(*again).substr(exported.find("0 @")), exported.substr(exported.find("0 @")));
+}
+
+// The lines of a GEDCOM text, without their line ends.
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < text.size(); at = end + 2) {
+    end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+// A line the model has no property for, given several times under one line
+// (a person's many "1 EVEN", a custom tag twice, a detail twice under one
+// of them), is kept each time with its own details and exported each time:
+// a custom tag holds one value per object, and the later lines used to
+// overwrite the earlier.
+TEST_F(GedcomImportFixturesTest, RepeatedLinesWithoutAPropertyAreEachKept) {
+  const std::string body =
+      "0 @I1@ INDI\n1 NAME Henry /Tudor/\n1 EVEN\n2 TYPE Death mask\n2 NOTE Link\n"
+      "1 EVEN\n2 TYPE Acceded\n2 DATE 30 OCT 1485\n2 PLAC Westminster\n1 _UID AAA\n1 _UID BBB\n"
+      "1 EVEN\n2 TYPE TitleOfNobility\n2 NOTE Lord of Ireland\n2 NOTE King of England\n1 EVEN\n"
+      "0 @I2@ INDI\n1 NAME Ann /Lee/\n1 EVEN\n2 TYPE Clan\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(kFixtureHead + body);
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  // Each line with its details, in the order of the file; what the record
+  // holds of each stays with it.
+  std::vector<std::string> lines = CrLfLines(exported);
+  const auto from = std::find(lines.begin(), lines.end(), "0 @I1@ INDI");
+  ASSERT_NE(from, lines.end()) << exported;
+  // (Two NOTE lines under one line are one note, as everywhere.)
+  const std::vector<std::string> kept(std::find(from, lines.end(), "1 EVEN "),
+                                      std::find(from + 1, lines.end(), "0 @I2@ INDI"));
+  EXPECT_EQ(kept, (std::vector<std::string>{"1 EVEN ", "2 TYPE Death mask", "2 NOTE Link", "1 EVEN ",
+                                            "2 TYPE Acceded", "2 DATE 30 OCT 1485", "2 PLAC Westminster",
+                                            "1 _UID AAA", "1 _UID BBB", "1 EVEN ", "2 TYPE TitleOfNobility",
+                                            "2 NOTE Lord of Ireland", "3 CONT King of England", "1 EVEN Y"}))
+      << exported;
+  EXPECT_EQ(exported.find("__"), std::string::npos) << exported;
+  // The second person's one EVEN is its own, however many the first had.
+  EXPECT_NE(exported.find("0 @I2@ INDI\r\n1 NAME Ann /Lee/\r\n2 GIVN Ann\r\n2 SURN Lee\r\n1 EVEN \r\n2 TYPE Clan\r\n"),
+            std::string::npos)
+      << exported;
+  // Read back, the export gives the same lines again.
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  const std::string second = Export(*again);
+  EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
+  // And so does the document's own file.
+  TextBuffer xml;
+  ASSERT_EQ(WriteDocument(*doc, xml, kWriteNoHeader), kWriteOk);
+  std::unique_ptr<CGlobal> reopened = LoadDocumentText(xml.CStr(), static_cast<size_t>(xml.GetLength()), &log);
+  ASSERT_TRUE(reopened) << LogText(log);
+  const std::string third = Export(*reopened);
+  EXPECT_EQ(third.substr(third.find("0 @")), exported.substr(exported.find("0 @")));
 }
 
 // Lines that are no GEDCOM lines are counted and listed with their numbers;
