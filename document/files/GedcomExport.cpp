@@ -800,6 +800,12 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
   std::vector<std::pair<Line*, std::unique_ptr<Line>>> after;  // lines to insert after another
   Line* death = nullptr;
   std::unique_ptr<Line> isDead = record.Take("IsDead");
+  const auto bare = [](const Line& line) {
+    return line.value.empty() && line.children.empty() && line.attributes.empty();
+  };
+  // Birth and death lines that held only the baptism or the burial taken out
+  // of them: no event of their own, which a reader would count.
+  std::vector<const Line*> emptied;
   for (auto& child : record.children) {
     const char* event = GedcomTagFromName(child->tag.c_str(), kGedcomEventTags);
     if (event != child->tag.c_str()) {
@@ -810,6 +816,7 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
         if (std::unique_ptr<Line> baptism = child->Take("Baptism")) {
           baptism->Rename("CHR");
           after.emplace_back(child.get(), std::move(baptism));
+          if (bare(*child)) emptied.push_back(child.get());
         }
       } else if (std::strcmp(event, "DEAT") == 0) {
         death = child.get();
@@ -869,8 +876,15 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
       if (!child->value.empty() && (child->value[0] == u'M' || child->value[0] == u'F')) child->Rename("SEX");
     }
   }
-  // A person known dead: the death event says it, with no details "Y".
-  if (isDead && IsYes(isDead->value)) {
+  // A person known dead (so marked by the file or the user, or with a
+  // death date): the death event says it, with no details "Y". A burial
+  // alone says no death: the person is not taken for dead by it.
+  const bool dead = isDead && IsYes(isDead->value);
+  if (death && !dead && bare(*death)) {
+    emptied.push_back(death);
+    death = nullptr;
+  }
+  if (dead) {
     if (!death) {
       record.children.push_back(std::make_unique<Line>());
       death = record.children.back().get();
@@ -901,6 +915,9 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
       ++index;
     record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
   }
+  std::erase_if(record.children, [&](const std::unique_ptr<Line>& line) {
+    return std::find(emptied.begin(), emptied.end(), line.get()) != emptied.end();
+  });
 }
 
 // The renaming of step by step: the record's own tables first, then the

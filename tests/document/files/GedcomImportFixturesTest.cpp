@@ -241,6 +241,53 @@ TEST_F(GedcomImportFixturesTest, RepeatedLinesWithoutAPropertyAreEachKept) {
   EXPECT_EQ(third.substr(third.find("0 @")), exported.substr(exported.find("0 @")));
 }
 
+// A death line says the person died: it is written for a person marked dead
+// (by the file's DEAT, a death date, or the user), never for one the
+// export would take for dead from a burial alone; a baptism alone makes no
+// birth line either. Each case: the lines of the person, the events of the
+// export (level 1 but the name), and whether the person is dead, before and
+// after the export is read again.
+TEST_F(GedcomImportFixturesTest, ADeathLineIsWrittenOnlyForAPersonMarkedDead) {
+  const struct {
+    const char* body;
+    std::vector<std::string> events;
+    const char* dead;
+  } cases[] = {
+      {"1 BURI\n2 DATE 15 SEP 1591\n", {"1 BURI "}, "N"},
+      {"1 CREM Y\n", {"1 CREM Y"}, "N"},
+      {"1 CHR\n2 DATE 1529\n", {"1 CHR "}, "N"},
+      {"1 DEAT Y\n1 BURI\n2 PLAC Ingleby\n", {"1 DEAT Y", "1 BURI "}, "Y"},
+      {"1 DEAT\n2 DATE 1591\n1 BURI\n2 PLAC Ingleby\n", {"1 DEAT ", "1 BURI "}, "Y"},
+      {"1 BIRT\n2 DATE 1529\n1 CHR\n2 DATE 1530\n", {"1 BIRT ", "1 CHR "}, "N"},
+      // Marked dead by the user (below).
+      {"", {"1 DEAT Y"}, "Y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) + "0 @I1@ INDI\n1 NAME A /B/\n" + c.body + "0 TRLR\n");
+    ASSERT_TRUE(doc);
+    if (!*c.body) {
+      PtrArray people;
+      static_cast<IObjectContainer&>(*doc).GetObjectsOfKind(people, kTypeIndividual);
+      ASSERT_EQ(people.GetCount(), 1);
+      static_cast<IObjectContainer&>(*doc).SetPropertyFromText(*static_cast<IRuntimeObject*>(people.GetAt(0)),
+                                                               I::kIsDead, "Y");
+    }
+    EXPECT_EQ(Text(*doc, kTypeIndividual, I::kIsDead), c.dead);
+    const std::string exported = Export(*doc);
+    const std::vector<std::string> lines = CrLfLines(exported);
+    std::vector<std::string> events;
+    for (auto it = std::find(lines.begin(), lines.end(), "0 @I1@ INDI") + 1; it < lines.end() && (*it)[0] != '0'; ++it)
+      if (it->rfind("1 ", 0) == 0 && it->rfind("1 NAME", 0) != 0) events.push_back(*it);
+    EXPECT_EQ(events, c.events) << exported;
+    // Nothing in the annex says otherwise.
+    EXPECT_EQ(exported.find("_ISDEAD"), std::string::npos) << exported;
+    std::unique_ptr<CGlobal> again = Load(exported);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Text(*again, kTypeIndividual, I::kIsDead), c.dead) << exported;
+  }
+}
+
 // Lines that are no GEDCOM lines are counted and listed with their numbers;
 // a piece of UTF-16 text inside the file (a byte-order mark, zero bytes) is
 // skipped, never read as text of the file's code page ("ÿþ" in a name).
