@@ -582,6 +582,7 @@ bool CDocumentImporter::BuildObjects() {
     if (element->value && *element->value) SetFromText(*collection, container, *object, kPropName, element->value);
     // The object's own attributes and children, with an empty path prefix.
     if (!ReadProperties(*collection, element, container, *object, 0)) return false;
+    if (object->GetTypeCode() == kTypeIndividual) ReadDeadFlagLast(*collection, element, container, *object);
   }
   m_current = nullptr;
   ValidateCustomTags();
@@ -964,6 +965,19 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
   m_path.resize(pathLength);
   m_pathSlot = outerSlot;
   return read;
+}
+
+void CDocumentImporter::ReadDeadFlagLast(CCollection& collection, XmlNode* element, IObjectContainer& container,
+                                         IRuntimeObject& person) {
+  const char* given = nullptr;
+  for (XmlNode* attribute = element->firstAttribute; attribute; attribute = attribute->next)
+    if (attribute->HasName() && EqualNoCaseA(attribute->name, "IsDead")) given = attribute->value;
+  for (XmlNode* child = element->firstChild; child; child = child->next)
+    if (!child->IsComment() && child->HasName() && EqualNoCaseA(child->name, "IsDead") && !child->firstChild)
+      given = child->value;
+  if (!given || !*given) return;
+  m_current = element;
+  SetFromText(collection, container, person, Props::Individual::kIsDead, given);
 }
 
 void CDocumentImporter::NumberRepeatedLine(CCollection& collection, const CPropertyNameCache::Slot* slot,

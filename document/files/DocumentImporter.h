@@ -143,6 +143,11 @@ class CDocumentImporter final : public IObjectLookup {
   // Whether the value of a GEDCOM source reference is a further citation:
   // the object already holds a source in that single reference.
   bool IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object);
+  // A person's dead flag, when the file gives it, read again after the
+  // other properties: a death date read after it marks the person dead,
+  // and a file that says "IsDead N" beside a death date means not dead.
+  void ReadDeadFlagLast(CCollection& collection, XmlNode* element, IObjectContainer& container,
+                        IRuntimeObject& person);
   // A GEDCOM line met again among its siblings ("1 EVEN" a second time)
   // whose value would go to a custom tag: a custom tag holds one value per
   // object, so the further lines are renamed "EVEN__2", "EVEN__3"..., each a
