@@ -464,6 +464,14 @@ void GedcomWriter::AddEmbeddedEvents(IRuntimeObject& owner, Line& record) {
     }
   }
   if (loose) record.children.push_back(std::move(loose));
+  if (owner.GetTypeCode() != kTypeFamily) return;
+  // An annulment after the marriages, which now stand at the end.
+  std::vector<std::unique_ptr<Line>> annulments;
+  while (std::unique_ptr<Line> annulment = record.Take("ANUL")) annulments.push_back(std::move(annulment));
+  size_t after = record.children.size();
+  while (after > 0 && !EqualNoCaseA(record.children[after - 1]->tag, "MARR")) --after;
+  for (auto& annulment : annulments)
+    record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(after++), std::move(annulment));
 }
 
 // Details of an event as GEDCOM names them; the rest keep their element
@@ -935,14 +943,26 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
     }
   } else if (type == kTypeFamily) {
     record.Rename("FAM");
-    for (auto& child : record.children) {
+    // An annulment is an event of the family's own, after the marriage it
+    // ends (where the importer reads "1 ANUL" from).
+    std::vector<std::pair<size_t, std::unique_ptr<Line>>> annulments;
+    for (size_t i = 0; i < record.children.size(); ++i) {
+      auto& child = record.children[i];
       if (EqualNoCaseA(child->tag, "marriage")) {
         child->Rename("MARR");
         // The religious ceremony's details belong to the marriage itself.
         std::vector<std::unique_ptr<Line>> merged;
         for (auto& detail : child->children) {
           if (EqualNoCaseA(detail->tag, "religious")) {
-            for (auto& inner : detail->children) merged.push_back(std::move(inner));
+            for (auto& inner : detail->children) {
+              if (inner->custom && EqualNoCaseA(inner->tag, "annulled")) {
+                inner->Rename("ANUL");
+                if (inner->value.empty() && inner->children.empty()) inner->value = u"Y";
+                annulments.emplace_back(i + 1, std::move(inner));
+              } else {
+                merged.push_back(std::move(inner));
+              }
+            }
           } else {
             merged.push_back(std::move(detail));
           }
@@ -952,6 +972,8 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
         child->Rename("DIV");
       }
     }
+    for (auto it = annulments.rbegin(); it != annulments.rend(); ++it)
+      record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(it->first), std::move(it->second));
   } else if (type == kTypeSourceCitation) {
     record.Rename("SOUR");
   }

@@ -241,6 +241,29 @@ TEST_F(GedcomImportFixturesTest, RepeatedLinesWithoutAPropertyAreEachKept) {
   EXPECT_EQ(third.substr(third.find("0 @")), exported.substr(exported.find("0 @")));
 }
 
+// An annulment is the family's own event line after its marriages, where
+// GEDCOM has it, not a detail inside the marriage.
+TEST_F(GedcomImportFixturesTest, AnAnnulmentIsAnEventOfTheFamily) {
+  for (const char* marriages : {"1 MARR\n2 DATE 1501\n", "1 MARR\n2 DATE 1501\n1 MARR\n2 TYPE Civil\n2 DATE 1502\n"}) {
+    SCOPED_TRACE(marriages);
+    std::unique_ptr<CGlobal> doc =
+        Load(std::string(kFixtureHead) + "0 @F1@ FAM\n" + marriages + "1 ANUL\n2 DATE 17 MAY 1536\n0 TRLR\n");
+    ASSERT_TRUE(doc);
+    const std::string exported = Export(*doc);
+    const std::vector<std::string> lines = CrLfLines(exported);
+    const auto annulment = std::find(lines.begin(), lines.end(), "1 ANUL ");
+    ASSERT_NE(annulment, lines.end()) << exported;
+    EXPECT_EQ(*(annulment + 1), "2 DATE 17 MAY 1536") << exported;
+    // After every marriage, and nothing of it left inside one.
+    for (auto it = annulment; it != lines.end() && (*it)[0] != '0'; ++it) EXPECT_NE(*it, "1 MARR ") << exported;
+    EXPECT_EQ(exported.find(" ANNULLED"), std::string::npos) << exported;
+    std::unique_ptr<CGlobal> again = Load(exported);
+    ASSERT_TRUE(again);
+    const std::string second = Export(*again);
+    EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
+  }
+}
+
 // A death line says the person died: it is written for a person marked dead
 // (by the file's DEAT, a death date, or the user), never for one the
 // export would take for dead from a burial alone; a baptism alone makes no
