@@ -566,6 +566,7 @@ bool CDocumentImporter::BuildObjects() {
   m_global = std::make_unique<CGlobal>();
   ScopedLoaderLookup lookup(this);
   if (!CreateObjects(m_root, 0)) return false;
+  GiveDuplicatesIdsOfTheirOwn();
   if (!CheckVersion()) return false;
   // A file of the beta 7 holds its colour numbers as they stand.
   ColorrefOrderScope colours((m_compatibility & kLoadBeta7) != 0);
@@ -681,7 +682,10 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         // links to it (a GEDCOM FAMC, FAMS) is written with it.
         if (auto* record = dynamic_cast<CZarqObject*>(object->QueryKind(kKindZarqObject))) record->GetOrCreateUniqueId();
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
-        if (GetFormat() == kImportGedcom) KeepGedcomError(*collection, *object, "ID", key.c_str());
+        if (GetFormat() == kImportGedcom) {
+          KeepGedcomError(*collection, *object, "ID", key.c_str());
+          if (!zqId) m_duplicateIds.push_back({doc, child, key});
+        }
       } else if (!taken) {
         m_ids.Add(key, object, object->GetTypeCode());
       }
@@ -695,6 +699,21 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
     m_pendingObjects.Add(object);
   }
   return true;
+}
+
+void CDocumentImporter::GiveDuplicatesIdsOfTheirOwn() {
+  // Every ID of the file is known now: the new one is none of them.
+  for (const DuplicateId& duplicate : m_duplicateIds) {
+    const int32_t type = duplicate.object->GetTypeCode();
+    std::string id;
+    for (int32_t n = 2; id.empty() || FindByKey(id, type); ++n) id = duplicate.key + '_' + std::to_string(n);
+    duplicate.object->SetIdText(PackedOfUtf8(id.c_str()).c_str());
+    m_ids.Add(id, duplicate.object, type);
+    m_current = duplicate.element;
+    Log(kLogWarning | kLogWithLine, "logImportDuplicateIdNew1", duplicate.key, id);
+  }
+  m_current = nullptr;
+  m_duplicateIds.clear();
 }
 
 // A new data object starts with one page; the file's first page takes its

@@ -128,6 +128,10 @@ class CDocumentImporter final : public IObjectLookup {
   void ReadTagDefinitions(CCollection& owner, XmlNode* element);
   void ReadTagLayout(CCollection& owner, XmlNode* element, const char* name);
   IRuntimeObject* MakePage(XmlNode* element);
+  // The GEDCOM records whose ID an earlier record of the file has: each
+  // stays a record of its own (links to the ID go to the first) and gets an
+  // ID no record of the file has ("I59_2"), logged with its line.
+  void GiveDuplicatesIdsOfTheirOwn();
   bool CheckVersion();
   IRuntimeObject* FindByKey(std::string_view key, int32_t typeCode);
   void RebuildTableFromIds();
@@ -198,6 +202,12 @@ class CDocumentImporter final : public IObjectLookup {
   // Objects whose ID the file gave only for its own cross-references
   // ("_FILEID"): they lose it once the references are made.
   std::vector<class CDocObject*> m_fileOnlyIds;
+  struct DuplicateId {
+    class CDocObject* object;
+    XmlNode* element;
+    std::string key;
+  };
+  std::vector<DuplicateId> m_duplicateIds;
   // Element names without the underscore of the program's own line.
   std::deque<std::string> m_plainNames;
   int32_t m_positioned = 0;  // individuals whose position the file gave

@@ -264,6 +264,30 @@ TEST_F(GedcomImportFixturesTest, AnAnnulmentIsAnEventOfTheFamily) {
   }
 }
 
+// A record whose ID an earlier record has stays a record of its own, with a
+// new ID no record of the file has, said in the log with its line; the
+// links to the ID go to the first.
+TEST_F(GedcomImportFixturesTest, ARecordWithATakenIdIsKeptUnderANewId) {
+  std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) +
+      "0 @I1@ INDI\n1 NAME First /One/\n1 SEX M\n1 FAMS @F1@\n"  // line 7
+      "0 @I1@ INDI\n1 NAME Second /One/\n"              // line 11
+      "0 @I1_2@ INDI\n1 NAME Third /One/\n"             // line 13
+      "0 @F1@ FAM\n1 HUSB @I1@\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  const std::string logText = LogText(log);
+  EXPECT_NE(logText.find("Error at line 11: Duplicate ID 'I1'"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Line 11: The record is kept with the new ID 'I1_3'"), std::string::npos) << logText;
+  const std::string exported = Export(*doc);
+  for (const char* line : {"0 @I1@ INDI\r\n1 NAME First /One/", "0 @I1_3@ INDI\r\n1 NAME Second /One/",
+                           "0 @I1_2@ INDI\r\n1 NAME Third /One/", "1 HUSB @I1@\r\n"})
+    EXPECT_NE(exported.find(line), std::string::npos) << line << "\n" << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(LogText(log).find("Duplicate"), std::string::npos) << LogText(log);
+  const std::string second = Export(*again);
+  EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
+}
+
 // A death line says the person died: it is written for a person marked dead
 // (by the file's DEAT, a death date, or the user), never for one the
 // export would take for dead from a burial alone; a baptism alone makes no
