@@ -36,6 +36,21 @@ PathKind GetPathKind(const char* path);
 // a path whose folder cannot be created gives PathNotFound (3).
 uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite = nullptr);
 
+// As ReplaceFileContents, for a plain file that exists, through a file named
+// `stagingName` in the target's folder: the new contents are written and
+// flushed (under a hidden name, so that the staging name only ever names a
+// complete file), given that name, and the staging file then replaces the
+// target. A file of that name left by an earlier save is removed first. The
+// program's saves through one folder take turns (an advisory lock on the
+// folder), so that two never share the name. When the last rename fails,
+// the new contents stay under the staging name beside the unchanged target.
+// A new file, one that is not a plain file, or a target that has the
+// staging name is replaced as ReplaceFileContents does. `failedAt` (may be
+// null) says where a failure happened.
+enum class ReplaceStage { kNone, kRemovingLeftover, kWriting, kRenaming };
+uint32_t ReplaceFileContentsVia(const char* path, const char* stagingName, const void* data, size_t size,
+                                ReplaceStage* failedAt);
+
 // For tests: called after the temporary file is complete and flushed, just
 // before the rename. Returning false abandons the save (the temporary file is
 // removed and Cancelled (1223) returned), as a crash at that moment would,

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileReplace.h"
 #include "platform/WinTypes.h"
 
 class TextBuffer;
@@ -180,6 +181,12 @@ uint32_t CreateParentFolders(const char16_t* path);
 // come, and 29 (write fault) for any other.
 uint32_t WriteFileBytes(const char* nativePath, const void* data, size_t size, const FILETIME* creation = nullptr,
                         const FILETIME* lastWrite = nullptr);
+// The same for an existing file replaced through a complete copy named
+// `stagingName` beside it (fileio::ReplaceFileContentsVia); `failedAt` says
+// whether removing a leftover copy, writing, or the last rename failed
+// (then the new bytes stay under the staging name).
+uint32_t WriteFileBytesVia(const char* nativePath, const char* stagingName, const void* data, size_t size,
+                           fileio::ReplaceStage* failedAt);
 // The same for a program path.
 uint32_t WriteFileWithTimes(const char16_t* path, const void* data, size_t size, const FILETIME* creation,
                             const FILETIME* lastWrite);
