@@ -263,7 +263,10 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   static std::string WrittenTag(const Line& line);
   void WriteValueLine(std::u16string& text, int32_t level, std::string_view tag, const std::u16string& value,
                       bool doubleAt);
-  void WriteLinks(std::u16string& text, IRuntimeObject& object);
+  // The record's link lines; `details` are custom lines the file gave
+  // under a spouse's link line ("1 HUSB @I1@" "2 _PREF Y"): written under
+  // the first link line of their tag, and taken out of the list.
+  void WriteLinks(std::u16string& text, IRuntimeObject& object, std::vector<const Line*>* details = nullptr);
   // Unions and occupations are events of their family and person in
   // GEDCOM: MARR (and DIV) under FAM, OCCU under INDI.
   void FindEmbeddedRecords();
@@ -1035,7 +1038,7 @@ void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& li
   for (const auto& child : line.children) WriteLine(text, level + 1, *child);
 }
 
-void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object) {
+void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std::vector<const Line*>* details) {
   auto found = m_links.find(&object);
   if (found == m_links.end()) return;
   const auto line = [&](const char* tag, IRuntimeObject* target) {
@@ -1045,6 +1048,14 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object) {
     text.push_back(u' ');
     text += CrossReference(target);
     text += u"\r\n";
+    if (!details) return;
+    for (auto it = details->begin(); it != details->end(); ++it) {
+      if (!EqualNoCaseA((*it)->tag, tag) && !(EqualNoCaseA((*it)->tag, "husband") && std::strcmp(tag, "HUSB") == 0))
+        continue;
+      for (const auto& detail : (*it)->children) WriteLine(text, 2, *detail);
+      details->erase(it);
+      break;
+    }
   };
   const int32_t type = object.GetTypeCode();
   if (type == kTypeIndividual) {
@@ -1153,6 +1164,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
         name();
         annex += u"2 _FILEID Y\r\n";
       }
+      std::vector<const Line*> linkDetails;
       const auto write = [&](Line& line) {
         // Custom details of a link line ("1 WIFE @I2@" "2 _PREF Y", kept as
         // the custom tag "WIFE._PREF") cannot go under the link lines, which
@@ -1163,6 +1175,13 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
         if (line.custom && !line.crossReference && !line.children.empty() && line.value.empty()) {
           for (const char* link : {"HUSB", "WIFE", "CHIL", "FAMC", "FAMS", "husband"})
             if (EqualNoCaseA(line.tag, link)) own = line.keepCase = true;
+          // A family has one line of each spouse: their details go under
+          // it, where the file had them.
+          if (own && (EqualNoCaseA(line.tag, "HUSB") || EqualNoCaseA(line.tag, "husband") ||
+                      EqualNoCaseA(line.tag, "WIFE"))) {
+            linkDetails.push_back(&line);
+            return;
+          }
         }
         const std::string tag = WrittenTag(line);
         if (!own) own = !tag.empty() && tag[0] == '_' && !line.custom;
@@ -1175,7 +1194,12 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       };
       for (const auto& attribute : record.attributes) write(*attribute);
       for (const auto& child : record.children) write(*child);
-      WriteLinks(text, *object);
+      WriteLinks(text, *object, &linkDetails);
+      // Details of a spouse line the family no longer writes: the annex.
+      for (const Line* line : linkDetails) {
+        name();
+        WriteLine(annex, 2, *line);
+      }
     }
   }
   // The annex: one record of the program's own, which its importer puts

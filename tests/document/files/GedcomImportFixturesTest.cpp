@@ -288,6 +288,28 @@ TEST_F(GedcomImportFixturesTest, ARecordWithATakenIdIsKeptUnderANewId) {
   EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
 }
 
+// Details the file gave under a spouse's line stay under it (a family has
+// one line of each); those of a child's line, which the family keeps once
+// for all its children, stand in the annex. Read back, each is where it was.
+TEST_F(GedcomImportFixturesTest, DetailsOfASpousesLineStayUnderIt) {
+  std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) +
+      "0 @I1@ INDI\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 SEX F\n1 FAMS @F1@\n0 @I3@ INDI\n1 FAMC @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n2 _PREF Y\n1 WIFE @I2@\n2 _PREF N\n1 CHIL @I3@\n2 _PREF Y\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  EXPECT_NE(exported.find("0 @F1@ FAM\r\n1 HUSB @I1@\r\n2 _PREF Y\r\n1 WIFE @I2@\r\n2 _PREF N\r\n1 CHIL @I3@\r\n0 "),
+            std::string::npos)
+      << exported;
+  EXPECT_NE(exported.find("\r\n2 CHIL \r\n3 _PREF Y\r\n"), std::string::npos) << exported;
+  TextBuffer first, second;
+  ASSERT_EQ(WriteDocument(*doc, first, kWriteNoHeader), kWriteOk);
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  ASSERT_EQ(WriteDocument(*again, second, kWriteNoHeader), kWriteOk);
+  const auto family = [](const std::string& xml) { return xml.substr(xml.find("<husband>"), xml.find("</Family>") - xml.find("<husband>")); };
+  EXPECT_EQ(family(BufferBytes(second)), family(BufferBytes(first)));
+}
+
 // A death line says the person died: it is written for a person marked dead
 // (by the file's DEAT, a death date, or the user), never for one the
 // export would take for dead from a burial alone; a baptism alone makes no
