@@ -147,11 +147,9 @@ uint32_t FindTarget(const char* path, ReplaceTarget& t) {
   return t.base.empty() ? err::PathNotFound : err::Success;
 }
 
-// Writes the contents to a new hidden file beside the target, with the
-// target's owner and mode, flushed and closed; its path in `tempPath`. On
-// failure nothing is left.
-uint32_t WriteReplacement(const ReplaceTarget& t, const void* data, size_t size, const FILETIME* lastWrite,
-                          std::string& tempPath) {
+// Opens a new hidden file beside the target, with the target's owner and
+// mode given before any data; its path in `tempPath`.
+uint32_t OpenReplacement(const ReplaceTarget& t, FileHandle& file, std::string& tempPath) {
   // A replacement starts private and receives the original's owner and mode
   // before the data; a new file is made as any new file would be.
   const mode_t createMode = t.exists ? 0600 : 0666;
@@ -167,15 +165,29 @@ uint32_t WriteReplacement(const ReplaceTarget& t, const void* data, size_t size,
     int e = errno;
     return e == ENOENT || e == ENOTDIR ? err::PathNotFound : Fail(e);
   }
+  file = FileHandle(fd);
+  const uint32_t error = t.exists ? TakeOwnership(fd, t.st) : err::Success;
+  if (error != err::Success) {
+    file.Close();
+    ::unlink(tempPath.c_str());
+  }
+  return error;
+}
 
-  FileHandle file(fd);
+// Writes the contents to a new hidden file beside the target, with the
+// target's owner and mode, flushed and closed; its path in `tempPath`. On
+// failure nothing is left.
+uint32_t WriteReplacement(const ReplaceTarget& t, const void* data, size_t size, const FILETIME* lastWrite,
+                          std::string& tempPath) {
+  FileHandle file;
+  uint32_t error = OpenReplacement(t, file, tempPath);
+  if (error != err::Success) return error;
+  const int fd = file.Get();
   auto abandon = [&](uint32_t error) {
     file.Close();
     ::unlink(tempPath.c_str());
     return error;
   };
-  uint32_t error = t.exists ? TakeOwnership(fd, t.st) : err::Success;
-  if (error != err::Success) return abandon(error);
   error = WriteAll(file, data, size);
   if (error != err::Success) return abandon(error);
   if (t.exists) {
@@ -301,6 +313,69 @@ uint32_t ReplaceFileContentsVia(const char* path, const char* stagingName, const
   }
   SyncFolder(t.folder);
   return err::Success;
+}
+
+struct ReplacementFile::State {
+  ReplaceTarget target;
+  FileHandle file;
+  std::string tempPath;  // empty when the target is written in place
+};
+
+ReplacementFile::ReplacementFile() = default;
+ReplacementFile::~ReplacementFile() { Abandon(); }
+
+uint32_t ReplacementFile::Open(const char* path) {
+  Abandon();
+  auto state = std::make_unique<State>();
+  uint32_t error = FindTarget(path, state->target);
+  if (error != err::Success) return error;
+  if (!state->target.plain) {
+    // A device or pipe takes the bytes as they come.
+    const int fd = ::open(state->target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Fail(errno);
+    state->file = FileHandle(fd);
+  } else {
+    error = OpenReplacement(state->target, state->file, state->tempPath);
+    if (error != err::Success) return error;
+  }
+  m_state = std::move(state);
+  return err::Success;
+}
+
+uint32_t ReplacementFile::Write(const void* data, size_t size) {
+  if (!m_state) return err::InvalidHandle;
+  const uint32_t error = WriteAll(m_state->file, data, size);
+  if (error != err::Success) Abandon();
+  return error;
+}
+
+uint32_t ReplacementFile::Commit() {
+  if (!m_state) return err::InvalidHandle;
+  std::unique_ptr<State> state = std::move(m_state);
+  const auto abandon = [&](uint32_t error) {
+    state->file.Close();
+    if (!state->tempPath.empty()) ::unlink(state->tempPath.c_str());
+    return error;
+  };
+  if (state->tempPath.empty()) return state->file.Close();
+  if (state->target.exists) {
+    const uint32_t error = FinishOwnership(state->file.Get(), state->target.st);
+    if (error != err::Success) return abandon(error);
+  }
+  if (::fsync(state->file.Get()) != 0) return abandon(Fail(errno));
+  const uint32_t error = state->file.Close();
+  if (error != err::Success) return abandon(error);
+  if (!HookAllowsMove(state->tempPath, state->target.path)) return abandon(err::Cancelled);
+  if (::rename(state->tempPath.c_str(), state->target.path.c_str()) != 0) return abandon(Fail(errno));
+  SyncFolder(state->target.folder);
+  return err::Success;
+}
+
+void ReplacementFile::Abandon() noexcept {
+  if (!m_state) return;
+  m_state->file.Close();
+  if (!m_state->tempPath.empty()) ::unlink(m_state->tempPath.c_str());
+  m_state.reset();
 }
 
 uint32_t CopyFileExclusive(const char* from, const char* to, uint32_t mode) {

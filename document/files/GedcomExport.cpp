@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "foundation/text/PackedText.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/xml/TagAliases.h"
+#include "foundation/xml/XmlWriter.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
@@ -243,7 +245,11 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
  public:
   explicit GedcomWriter(CGlobal& global) : m_global(global) {}
 
-  void Write(std::u16string& text, uint32_t codePage);
+  // The text is built in `text`; after each record that leaves it longer
+  // than a piece, and at the end, `pass` is given it (and empties it); a
+  // false answer stops the writing.
+  using PassOn = std::function<bool(std::u16string& text)>;
+  void Write(std::u16string& text, uint32_t codePage, const PassOn& pass);
 
   // IReferenceTextWriter
   void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) override;
@@ -1074,7 +1080,9 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std:
   }
 }
 
-void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
+void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& pass) {
+  // About a megabyte of UTF-16 text at a time.
+  constexpr size_t kPiece = size_t{1} << 19;
   AssignIds();
   FindEmbeddedRecords();
   ScopedReferenceTextWriter references(this);
@@ -1200,6 +1208,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
         name();
         WriteLine(annex, 2, *line);
       }
+      if (text.size() >= kPiece && !pass(text)) return;
     }
   }
   // The annex: one record of the program's own, which its importer puts
@@ -1207,9 +1216,11 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
   // own records one a line).
   if (!annex.empty()) {
     text += u"0 _ZARQUEL\r\n";
-    text += annex;
+    if (!pass(text)) return;
+    text.swap(annex);
   }
   text += u"0 TRLR\r\n";
+  pass(text);
 }
 
 }  // namespace
@@ -1220,24 +1231,73 @@ std::string GedcomCharsetName(uint32_t codePage) {
   return CodePageName(codePage == 0 ? 65001 : codePage);
 }
 
-uint32_t WriteGedcom(CGlobal& global, TextBuffer& out, uint32_t mode, bool ansel) {
+namespace {
+
+// Appends what it is given to a text buffer, as the whole text was before
+// it was passed on in pieces.
+class AppendingSink final : public XmlSink {
+ public:
+  explicit AppendingSink(TextBuffer& out) : m_out(out) {}
+  uint32_t Write(const char* text, int32_t length) override {
+    if (length > 0) m_out.Append(text, length);
+    return 0;
+  }
+  uint32_t Finish() override { return 0; }
+
+ private:
+  TextBuffer& m_out;
+};
+
+// The fixed date settings for as long as the export runs, however it ends.
+class FixedDates {
+ public:
+  FixedDates() { UseFixedDateSettings(m_saved, true); }
+  ~FixedDates() { SetDateSettings(m_saved); }
+  FixedDates(const FixedDates&) = delete;
+  FixedDates& operator=(const FixedDates&) = delete;
+
+ private:
+  DateSettings m_saved;
+};
+
+}  // namespace
+
+uint32_t WriteGedcomTo(CGlobal& global, XmlSink& sink, uint32_t mode, bool ansel) {
   uint32_t codePage = mode & kWriteCodePageMask;
   if (codePage == 0) codePage = 65001;
   // ANSEL asked for with another code page would convert bytes of that code
   // page as if they were Windows-1252: ANSEL is the code page then.
   if (ansel) codePage = kCodePageAnsel;
-  DateSettings saved;
-  UseFixedDateSettings(saved, true);
-  std::u16string text;
-  {
-    GedcomWriter writer(global);
-    writer.Write(text, codePage);
-  }
-  SetDateSettings(saved);
-  out.Clear();
-  out.Assign(text.data(), static_cast<int32_t>(text.size() * sizeof(char16_t)));
   const uint32_t target = codePage == kCodePageAnsel ? 1252 : codePage;
-  const uint32_t result = ConvertTextToCodePage(out, target | (mode & kWriteByteOrderMark));
-  if (codePage == kCodePageAnsel) AnsiToAnsel(out);
-  return result;
+  // Each piece converted as the whole text would be: the pieces end with
+  // whole lines, and only the first carries a byte-order mark.
+  uint32_t result = kWriteOk;
+  uint32_t byteOrderMark = mode & kWriteByteOrderMark;
+  uint32_t sinkError = 0;
+  TextBuffer piece;
+  const auto pass = [&](std::u16string& text) {
+    piece.Clear();
+    piece.Assign(text.data(), static_cast<int32_t>(text.size() * sizeof(char16_t)));
+    text.clear();
+    const uint32_t converted = ConvertTextToCodePage(piece, target | std::exchange(byteOrderMark, 0));
+    if (converted == kWriteAlphabetMissing || result == kWriteOk) result = converted;
+    if (codePage == kCodePageAnsel) AnsiToAnsel(piece);
+    sinkError = sink.Write(piece.CStr(), piece.GetLength());
+    return sinkError == 0;
+  };
+  {
+    FixedDates dates;
+    std::u16string text;
+    GedcomWriter writer(global);
+    writer.Write(text, codePage, pass);
+  }
+  const uint32_t finished = sink.Finish();
+  if (!sinkError) sinkError = finished;
+  return sinkError ? sinkError : result;
+}
+
+uint32_t WriteGedcom(CGlobal& global, TextBuffer& out, uint32_t mode, bool ansel) {
+  out.Clear();
+  AppendingSink sink(out);
+  return WriteGedcomTo(global, sink, mode, ansel);
 }

@@ -40,6 +40,7 @@
 #include "foundation/text/TextBuffer.h"
 
 class CGlobal;
+class XmlSink;
 
 // The code page that selects ANSEL: the text is built for Windows-1252 and
 // converted at the end.
@@ -59,6 +60,10 @@ inline constexpr char kRepeatedLineMark[] = "__";
 // kWriteCharactersLost (characters became "?"); the text is in `out` in every
 // case.
 uint32_t WriteGedcom(CGlobal& global, TextBuffer& out, uint32_t mode, bool ansel = false);
+// The same bytes passed on to `sink` in pieces (about a megabyte each, whole
+// lines) while they are written, so that the whole text is never held; then
+// the sink's finish. A sink's error stops the writing and is returned.
+uint32_t WriteGedcomTo(CGlobal& global, XmlSink& sink, uint32_t mode, bool ansel = false);
 
 // The charset name of the "1 CHAR" line: "ANSEL" for code page 1, "ANSI" for
 // 1252, else the code page's name ("UTF-8").

@@ -740,6 +740,22 @@ uint32_t WriteFileBytes(const char* path, const void* data, size_t size, const F
   return WriteError(fileio::ReplaceFileContents(path, data, size, lastWrite));
 }
 
+FileBytesSink::FileBytesSink(const char* nativePath) {
+  m_error = IsMarkedReadOnly(nativePath) ? err::AccessDenied : WriteError(m_file.Open(nativePath));
+}
+
+uint32_t FileBytesSink::Write(const char* text, int32_t length) {
+  if (m_error || length <= 0) return m_error;
+  m_error = WriteError(m_file.Write(text, static_cast<size_t>(length)));
+  return m_error;
+}
+
+uint32_t FileBytesSink::Commit() {
+  if (!m_error) m_error = WriteError(m_file.Commit());
+  m_file.Abandon();
+  return m_error;
+}
+
 uint32_t WriteFileBytesVia(const char* path, const char* stagingName, const void* data, size_t size,
                            fileio::ReplaceStage* failedAt) {
   if (IsMarkedReadOnly(path)) {

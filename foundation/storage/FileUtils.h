@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/xml/XmlWriter.h"
 #include "platform/FileReplace.h"
 #include "platform/WinTypes.h"
 
@@ -187,6 +188,26 @@ uint32_t WriteFileBytes(const char* nativePath, const void* data, size_t size, c
 // (then the new bytes stay under the staging name).
 uint32_t WriteFileBytesVia(const char* nativePath, const char* stagingName, const void* data, size_t size,
                            fileio::ReplaceStage* failedAt);
+// A file written piece by piece (an export too large to hold whole) that
+// replaces the file at the path only when Commit is called: until then the
+// old file is untouched, and a failure, Abandon or the destructor leave
+// nothing behind. Errors as WriteFileBytes gives them (a file marked
+// read-only is refused with 5 when opened). Finish only reports the first
+// error: the caller commits once it has decided to keep the text.
+class FileBytesSink final : public XmlSink {
+ public:
+  explicit FileBytesSink(const char* nativePath);
+  uint32_t Write(const char* text, int32_t length) override;
+  uint32_t Finish() override { return m_error; }
+  uint32_t Commit();
+  void Abandon() noexcept { m_file.Abandon(); }
+  uint32_t GetError() const noexcept { return m_error; }
+
+ private:
+  fileio::ReplacementFile m_file;
+  uint32_t m_error = 0;
+};
+
 // The same for a program path.
 uint32_t WriteFileWithTimes(const char16_t* path, const void* data, size_t size, const FILETIME* creation,
                             const FILETIME* lastWrite);
