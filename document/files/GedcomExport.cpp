@@ -644,6 +644,11 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
   IObjectContainer& container = m_global;
   PtrArray definitions;
   collection.ListPersistent(definitions);
+  // The record's own citations hold those of its events too: a citation
+  // written under an event is not written again under the record, where a
+  // reader would take it for a second one.
+  std::vector<IRuntimeObject*> ownCitations;
+  std::unordered_set<IRuntimeObject*> citedBelow;
   for (void* item : definitions) {
     const auto& definition = *static_cast<const CPropertyDef*>(item);
     // The ID stands in the record's first line; sub-objects (the custom
@@ -665,7 +670,12 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
       // property stands, naming the source, the page and the rest below.
       const std::vector<IRuntimeObject*> cited = std::move(m_referenced);
       m_referenced.clear();
-      for (IRuntimeObject* citation : cited) current->children.push_back(CitationLine(*citation));
+      if (current == &record) {
+        ownCitations.insert(ownCitations.end(), cited.begin(), cited.end());
+      } else {
+        for (IRuntimeObject* citation : cited) current->children.push_back(CitationLine(*citation));
+        citedBelow.insert(cited.begin(), cited.end());
+      }
       continue;
     }
     Line* line = (definition.GetTypeWord() & kTypeAttribute) ? current->Attribute(name) : current->Child(name);
@@ -707,6 +717,8 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
       xref->crossReference = true;
     }
   }
+  for (IRuntimeObject* citation : ownCitations)
+    if (!citedBelow.count(citation)) record.children.push_back(CitationLine(*citation));
   m_referenced.clear();
 }
 
@@ -820,8 +832,9 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
   const auto bare = [](const Line& line) {
     return line.value.empty() && line.children.empty() && line.attributes.empty();
   };
-  // Birth and death lines that held only the baptism or the burial taken out
-  // of them: no event of their own, which a reader would count.
+  // A death line that held only the burial taken out of it: no event of its
+  // own, which a reader would count. (A birth line stays: files give a bare
+  // "1 BIRT" before a baptism, which the document keeps no other way.)
   std::vector<const Line*> emptied;
   for (auto& child : record.children) {
     const char* event = GedcomTagFromName(child->tag.c_str(), kGedcomEventTags);
@@ -833,7 +846,6 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
         if (std::unique_ptr<Line> baptism = child->Take("Baptism")) {
           baptism->Rename("CHR");
           after.emplace_back(child.get(), std::move(baptism));
-          if (bare(*child)) emptied.push_back(child.get());
         }
       } else if (std::strcmp(event, "DEAT") == 0) {
         death = child.get();

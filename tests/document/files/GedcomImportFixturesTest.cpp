@@ -312,8 +312,7 @@ TEST_F(GedcomImportFixturesTest, DetailsOfASpousesLineStayUnderIt) {
 
 // A death line says the person died: it is written for a person marked dead
 // (by the file's DEAT, a death date, or the user), never for one the
-// export would take for dead from a burial alone; a baptism alone makes no
-// birth line either. Each case: the lines of the person, the events of the
+// export would take for dead from a burial alone. Each case: the lines of the person, the events of the
 // export (level 1 but the name), and whether the person is dead, before and
 // after the export is read again.
 TEST_F(GedcomImportFixturesTest, ADeathLineIsWrittenOnlyForAPersonMarkedDead) {
@@ -324,7 +323,7 @@ TEST_F(GedcomImportFixturesTest, ADeathLineIsWrittenOnlyForAPersonMarkedDead) {
   } cases[] = {
       {"1 BURI\n2 DATE 15 SEP 1591\n", {"1 BURI "}, "N"},
       {"1 CREM Y\n", {"1 CREM Y"}, "N"},
-      {"1 CHR\n2 DATE 1529\n", {"1 CHR "}, "N"},
+      {"1 BIRT\n1 CHR\n2 DATE 1529\n", {"1 BIRT ", "1 CHR "}, "N"},
       {"1 DEAT Y\n1 BURI\n2 PLAC Ingleby\n", {"1 DEAT Y", "1 BURI "}, "Y"},
       {"1 DEAT\n2 DATE 1591\n1 BURI\n2 PLAC Ingleby\n", {"1 DEAT ", "1 BURI "}, "Y"},
       {"1 BIRT\n2 DATE 1529\n1 CHR\n2 DATE 1530\n", {"1 BIRT ", "1 CHR "}, "N"},
