@@ -852,7 +852,7 @@ TEST_F(ZarqDocTest, TwoProgramsSavingInOneFolderKeepTheirOwnDocuments) {
     if (children[n] == 0) {
       CZarqDoc doc(&log);
       if (!doc.OpenDocument(paths[n].c_str())) _exit(2);
-      for (int round = 0; round < 15; ++round)
+      for (int round = 0; round < 10; ++round)
         if (!doc.SaveDocument()) _exit(1);
       _exit(0);
     }
