@@ -184,10 +184,12 @@ void CGedcomExportDialog::OnOk(wxCommandEvent&) {
     wxBusyCursor wait;
     const std::string path = StoreSettings();
     m_global.UpdateReferences();
-    TextBuffer bytes;
     const uint32_t mode = m_settings.WriteMode();
-    const uint32_t result = WriteGedcom(m_global, bytes, mode);
-    written = FinishExport(bytes, result, mode & kWriteCodePageMask, path.c_str());
+    // Written to the file as it is made (a large tree's text is never held
+    // whole); the file replaces the old one once the user keeps it.
+    FileBytesSink file(path.c_str());
+    const uint32_t result = file.GetError() ? kWriteOk : WriteGedcomTo(m_global, file, mode);
+    written = FinishExport(file, result, mode & kWriteCodePageMask, path.c_str());
   }
   if (written) EndDialogOk();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <cstring>
 #include <unordered_map>
@@ -66,6 +68,12 @@ constexpr uintptr_t kStays = 1;
 
 KinshipFunc SetKinshipFunc(KinshipFunc func) { return std::exchange(g_kinship, func); }
 DocumentXmlWriter SetDocumentXmlWriter(DocumentXmlWriter writer) { return std::exchange(g_xmlWriter, writer); }
+namespace {
+DocumentXmlStreamWriter g_xmlStreamWriter = nullptr;
+}  // namespace
+DocumentXmlStreamWriter SetDocumentXmlStreamWriter(DocumentXmlStreamWriter writer) {
+  return std::exchange(g_xmlStreamWriter, writer);
+}
 PageImageExporter SetPageImageExporter(PageImageExporter exporter) {
   return std::exchange(g_imageExporter, exporter);
 }
@@ -1391,12 +1399,20 @@ bool CGlobal::WriteXml(TextBuffer& out, BlockDeflateStream* stream) {
 }
 
 uint32_t CGlobal::SaveXmlFile(const char* nativePath) {
-  TextBuffer text;
-  if (!WriteXml(text)) return 29;
-  // A counted terminator is not part of the file.
-  size_t size = static_cast<size_t>(text.GetLength());
-  if (size > 0 && text.CStr()[size - 1] == '\0') --size;
-  return WriteFileBytes(nativePath, text.CStr(), size);
+  UpdateReferences();
+  if (!g_xmlStreamWriter) return 29;
+  // The text goes to the file piece by piece as it is written (a large tree's
+  // text is never held whole); the file replaces the old one once complete.
+  FileBytesSink file(nativePath);
+  if (file.GetError()) return file.GetError();
+  try {
+    g_xmlStreamWriter(*this, file);
+  } catch (const std::bad_alloc&) {
+    if (!file.GetError()) throw;
+  } catch (const std::length_error&) {
+    if (!file.GetError()) throw;
+  }
+  return file.Commit();
 }
 
 bool CGlobal::ExportPageImage(IDocumentView* view) {

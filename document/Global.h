@@ -60,6 +60,7 @@
 #include "document/pages/ZarqMap.h"
 
 class BlockDeflateStream;
+class XmlSink;
 class CCollection;
 class CCollectionSet;
 class CFamily;
@@ -164,6 +165,11 @@ inline constexpr int32_t kHintCentre = 5;
 // meanwhile); null for none.
 using DocumentXmlWriter = bool (*)(CGlobal& global, TextBuffer& out, BlockDeflateStream* stream);
 DocumentXmlWriter SetDocumentXmlWriter(DocumentXmlWriter writer);
+// The same writer passing the text on to a sink in pieces while it is
+// written (the XML export to a file), installed with it. A sink's error
+// stops it with std::length_error (223) or std::bad_alloc (any other).
+using DocumentXmlStreamWriter = void (*)(CGlobal& global, XmlSink& sink);
+DocumentXmlStreamWriter SetDocumentXmlStreamWriter(DocumentXmlStreamWriter writer);
 // The picture export of a page (the controls write it through a Cairo
 // surface); null means no export.
 using PageImageExporter = bool (*)(CGlobal& global, int32_t page);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -109,36 +110,52 @@ void SetReplaceHookForTests(ReplaceHook hook, void* context) {
   h.context = context;
 }
 
-uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite) {
-  if (!path || !*path) return err::PathNotFound;
-  std::string target(path);
-  struct stat st;
+namespace {
+
+// What a replacement writes to: the file the path names (a link followed),
+// its folder and name, and whether it is an existing plain file (then `st`
+// holds what it is).
+struct ReplaceTarget {
+  std::string path, folder, base;
   bool exists = false;
-  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+  bool plain = true;  // false: a device or pipe, written in place
+  struct stat st{};
+};
+
+// 0, or the error that ends the replacement before anything is written.
+uint32_t FindTarget(const char* path, ReplaceTarget& t) {
+  if (!path || !*path) return err::PathNotFound;
+  t.path = path;
+  if (::lstat(path, &t.st) == 0 && S_ISLNK(t.st.st_mode)) {
     // The link stays; the file it names receives the contents. A dangling
     // link is followed by the plain open, which creates its target.
     std::string resolved = CanonicalPath(path);
-    if (resolved.empty()) return WriteWholeFile(path, data, size, lastWrite);
-    target = resolved;
+    if (resolved.empty()) {
+      t.plain = false;
+      return err::Success;
+    }
+    t.path = resolved;
   }
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
-    if (!S_ISREG(st.st_mode)) return WriteWholeFile(target.c_str(), data, size, lastWrite);
-    exists = true;
+  if (::stat(t.path.c_str(), &t.st) == 0) {
+    if (S_ISDIR(t.st.st_mode)) return err::AccessDenied;
+    if (!S_ISREG(t.st.st_mode)) t.plain = false;
+    t.exists = true;
   }
+  const size_t slash = t.path.find_last_of('/');
+  t.folder = slash == std::string::npos ? std::string() : t.path.substr(0, slash == 0 ? 1 : slash);
+  t.base = slash == std::string::npos ? t.path : t.path.substr(slash + 1);
+  return t.base.empty() ? err::PathNotFound : err::Success;
+}
 
-  size_t slash = target.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash == 0 ? 1 : slash);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.empty()) return err::PathNotFound;
-
+// Opens a new hidden file beside the target, with the target's owner and
+// mode given before any data; its path in `tempPath`.
+uint32_t OpenReplacement(const ReplaceTarget& t, FileHandle& file, std::string& tempPath) {
   // A replacement starts private and receives the original's owner and mode
   // before the data; a new file is made as any new file would be.
-  const mode_t createMode = exists ? 0600 : 0666;
-  std::string tempPath;
-  int fd = OpenTemporary(folder, base, tempPath, createMode);
-  if (fd < 0 && errno == ENOENT && !exists) {
-    if (CreateParentFolders(target.c_str()) == err::Success) fd = OpenTemporary(folder, base, tempPath, createMode);
+  const mode_t createMode = t.exists ? 0600 : 0666;
+  int fd = OpenTemporary(t.folder, t.base, tempPath, createMode);
+  if (fd < 0 && errno == ENOENT && !t.exists) {
+    if (CreateParentFolders(t.path.c_str()) == err::Success) fd = OpenTemporary(t.folder, t.base, tempPath, createMode);
     else errno = ENOENT;
   }
   if (fd < 0) {
@@ -148,19 +165,33 @@ uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, co
     int e = errno;
     return e == ENOENT || e == ENOTDIR ? err::PathNotFound : Fail(e);
   }
+  file = FileHandle(fd);
+  const uint32_t error = t.exists ? TakeOwnership(fd, t.st) : err::Success;
+  if (error != err::Success) {
+    file.Close();
+    ::unlink(tempPath.c_str());
+  }
+  return error;
+}
 
-  FileHandle file(fd);
+// Writes the contents to a new hidden file beside the target, with the
+// target's owner and mode, flushed and closed; its path in `tempPath`. On
+// failure nothing is left.
+uint32_t WriteReplacement(const ReplaceTarget& t, const void* data, size_t size, const FILETIME* lastWrite,
+                          std::string& tempPath) {
+  FileHandle file;
+  uint32_t error = OpenReplacement(t, file, tempPath);
+  if (error != err::Success) return error;
+  const int fd = file.Get();
   auto abandon = [&](uint32_t error) {
     file.Close();
     ::unlink(tempPath.c_str());
     return error;
   };
-  uint32_t error = exists ? TakeOwnership(fd, st) : err::Success;
-  if (error != err::Success) return abandon(error);
   error = WriteAll(file, data, size);
   if (error != err::Success) return abandon(error);
-  if (exists) {
-    error = FinishOwnership(fd, st);
+  if (t.exists) {
+    error = FinishOwnership(fd, t.st);
     if (error != err::Success) return abandon(error);
   }
   if (lastWrite) {
@@ -173,29 +204,178 @@ uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, co
     ::unlink(tempPath.c_str());
     return error;
   }
+  return err::Success;
+}
 
+// The test hook before the last rename; false when it abandons the save.
+bool HookAllowsMove(const std::string& from, const std::string& to) {
+  HookState& h = Hook();
+  ReplaceHook hook;
+  void* context;
   {
-    HookState& h = Hook();
-    ReplaceHook hook;
-    void* context;
-    {
-      std::lock_guard<std::mutex> guard(h.lock);
-      hook = h.hook;
-      context = h.context;
-    }
-    if (hook && !hook(tempPath.c_str(), target.c_str(), context)) {
-      ::unlink(tempPath.c_str());
-      return err::Cancelled;
-    }
+    std::lock_guard<std::mutex> guard(h.lock);
+    hook = h.hook;
+    context = h.context;
   }
+  return !hook || hook(from.c_str(), to.c_str(), context);
+}
 
-  if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+// An exclusive advisory lock on a folder while it lives: the program's saves
+// through one staging name in that folder take turns. A file system that
+// cannot lock leaves the saves as they would be without it.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (m_fd >= 0)
+      while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite) {
+  ReplaceTarget t;
+  uint32_t error = FindTarget(path, t);
+  if (error != err::Success) return error;
+  if (!t.plain) return WriteWholeFile(t.path.c_str(), data, size, lastWrite);
+  std::string tempPath;
+  error = WriteReplacement(t, data, size, lastWrite, tempPath);
+  if (error != err::Success) return error;
+  if (!HookAllowsMove(tempPath, t.path)) {
+    ::unlink(tempPath.c_str());
+    return err::Cancelled;
+  }
+  if (::rename(tempPath.c_str(), t.path.c_str()) != 0) {
     int e = errno;
     ::unlink(tempPath.c_str());
     return Fail(e);
   }
-  SyncFolder(folder);
+  SyncFolder(t.folder);
   return err::Success;
+}
+
+uint32_t ReplaceFileContentsVia(const char* path, const char* stagingName, const void* data, size_t size,
+                                ReplaceStage* failedAt) {
+  ReplaceStage ignored;
+  ReplaceStage& stage = failedAt ? *failedAt : ignored;
+  stage = ReplaceStage::kNone;
+  ReplaceTarget t;
+  uint32_t error = FindTarget(path, t);
+  // A new file, a file that is not a plain one, or a document that has the
+  // staging name itself: replaced as any file.
+  const bool staged = error == err::Success && t.exists && t.plain && stagingName && *stagingName &&
+                      std::strchr(stagingName, '/') == nullptr && t.base != stagingName;
+  if (!staged) {
+    error = ReplaceFileContents(path, data, size, nullptr);
+    if (error != err::Success) stage = ReplaceStage::kWriting;
+    return error;
+  }
+  const std::string staging = (t.folder.empty() ? std::string() : t.folder + "/") + stagingName;
+  FolderLock lock(t.folder);
+  // What an earlier save left under the name (its rename failed, or the
+  // program ended before it): a complete document, gone now.
+  if (::unlink(staging.c_str()) != 0 && errno != ENOENT) {
+    stage = ReplaceStage::kRemovingLeftover;
+    return Fail(errno);
+  }
+  // The staging name only ever names a complete file: the contents are
+  // written and flushed under a hidden name first.
+  std::string tempPath;
+  error = WriteReplacement(t, data, size, nullptr, tempPath);
+  if (error == err::Success && ::rename(tempPath.c_str(), staging.c_str()) != 0) {
+    error = Fail(errno);
+    ::unlink(tempPath.c_str());
+  }
+  if (error != err::Success) {
+    stage = ReplaceStage::kWriting;
+    return error;
+  }
+  SyncFolder(t.folder);
+  if (!HookAllowsMove(staging, t.path)) {
+    ::unlink(staging.c_str());
+    stage = ReplaceStage::kWriting;
+    return err::Cancelled;
+  }
+  if (::rename(staging.c_str(), t.path.c_str()) != 0) {
+    // The new document stays under the staging name, beside the old one.
+    stage = ReplaceStage::kRenaming;
+    return Fail(errno);
+  }
+  SyncFolder(t.folder);
+  return err::Success;
+}
+
+struct ReplacementFile::State {
+  ReplaceTarget target;
+  FileHandle file;
+  std::string tempPath;  // empty when the target is written in place
+};
+
+ReplacementFile::ReplacementFile() = default;
+ReplacementFile::~ReplacementFile() { Abandon(); }
+
+uint32_t ReplacementFile::Open(const char* path) {
+  Abandon();
+  auto state = std::make_unique<State>();
+  uint32_t error = FindTarget(path, state->target);
+  if (error != err::Success) return error;
+  if (!state->target.plain) {
+    // A device or pipe takes the bytes as they come.
+    const int fd = ::open(state->target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Fail(errno);
+    state->file = FileHandle(fd);
+  } else {
+    error = OpenReplacement(state->target, state->file, state->tempPath);
+    if (error != err::Success) return error;
+  }
+  m_state = std::move(state);
+  return err::Success;
+}
+
+uint32_t ReplacementFile::Write(const void* data, size_t size) {
+  if (!m_state) return err::InvalidHandle;
+  const uint32_t error = WriteAll(m_state->file, data, size);
+  if (error != err::Success) Abandon();
+  return error;
+}
+
+uint32_t ReplacementFile::Commit() {
+  if (!m_state) return err::InvalidHandle;
+  std::unique_ptr<State> state = std::move(m_state);
+  const auto abandon = [&](uint32_t error) {
+    state->file.Close();
+    if (!state->tempPath.empty()) ::unlink(state->tempPath.c_str());
+    return error;
+  };
+  if (state->tempPath.empty()) return state->file.Close();
+  if (state->target.exists) {
+    const uint32_t error = FinishOwnership(state->file.Get(), state->target.st);
+    if (error != err::Success) return abandon(error);
+  }
+  if (::fsync(state->file.Get()) != 0) return abandon(Fail(errno));
+  const uint32_t error = state->file.Close();
+  if (error != err::Success) return abandon(error);
+  if (!HookAllowsMove(state->tempPath, state->target.path)) return abandon(err::Cancelled);
+  if (::rename(state->tempPath.c_str(), state->target.path.c_str()) != 0) return abandon(Fail(errno));
+  SyncFolder(state->target.folder);
+  return err::Success;
+}
+
+void ReplacementFile::Abandon() noexcept {
+  if (!m_state) return;
+  m_state->file.Close();
+  if (!m_state->tempPath.empty()) ::unlink(m_state->tempPath.c_str());
+  m_state.reset();
 }
 
 uint32_t CopyFileExclusive(const char* from, const char* to, uint32_t mode) {

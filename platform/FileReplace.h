@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -35,6 +36,48 @@ PathKind GetPathKind(const char* path);
 // caller offers to save elsewhere. A folder as target gives AccessDenied (5);
 // a path whose folder cannot be created gives PathNotFound (3).
 uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite = nullptr);
+
+// As ReplaceFileContents, for a plain file that exists, through a file named
+// `stagingName` in the target's folder: the new contents are written and
+// flushed (under a hidden name, so that the staging name only ever names a
+// complete file), given that name, and the staging file then replaces the
+// target. A file of that name left by an earlier save is removed first. The
+// program's saves through one folder take turns (an advisory lock on the
+// folder), so that two never share the name. When the last rename fails,
+// the new contents stay under the staging name beside the unchanged target.
+// A new file, one that is not a plain file, or a target that has the
+// staging name is replaced as ReplaceFileContents does. `failedAt` (may be
+// null) says where a failure happened.
+enum class ReplaceStage { kNone, kRemovingLeftover, kWriting, kRenaming };
+uint32_t ReplaceFileContentsVia(const char* path, const char* stagingName, const void* data, size_t size,
+                                ReplaceStage* failedAt);
+
+// A file written piece by piece that replaces the target only when it is
+// complete: the pieces go to a temporary file beside it (the target's owner
+// and mode, as ReplaceFileContents gives them), which Commit flushes and
+// renames over the target. Until then the target is untouched; a failed
+// write, a failed commit, Abandon or the destructor remove the temporary
+// file. A target that is not a plain file (a device, a pipe) is written in
+// place. The test hook runs before the rename, as for ReplaceFileContents.
+class ReplacementFile {
+ public:
+  ReplacementFile();
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Errors as ReplaceFileContents gives them.
+  uint32_t Open(const char* path);
+  // A failure abandons the file; later writes answer InvalidHandle (6).
+  uint32_t Write(const void* data, size_t size);
+  uint32_t Commit();
+  void Abandon() noexcept;
+  bool IsOpen() const noexcept { return m_state != nullptr; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 // For tests: called after the temporary file is complete and flushed, just
 // before the rename. Returning false abandons the save (the temporary file is

@@ -14,7 +14,9 @@
 // than the document it saves. For comparison the same process then makes
 // the package in memory alone, as a save makes it (the text deflated piece
 // by piece as it is written) and as saves made it before (the whole text
-// first, then its package): their times and peaks above the document.
+// first, then its package): their times and peaks above the document. So
+// are the XML and GEDCOM exports to files, streamed as they are made now
+// and whole as they were.
 // Times are on the clock (the machine may be shared) with the processor
 // time of the thread that ran the step beside them.
 
@@ -36,9 +38,11 @@
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
 #include "document/files/ZarqDoc.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/storage/Compression.h"
+#include "foundation/storage/FileUtils.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/TextBuffer.h"
 #include "objects/DocumentHooks.h"
@@ -60,6 +64,10 @@ int64_t MaxRssBytes() {
 struct SaveReport {
   bool ok = false;
   Step import, save, streamed, wholeText;
+  // The exports to files: as they are written now (piece by piece into the
+  // file) and as they were (the whole text first, then the file).
+  Step xmlExport, xmlWhole, gedcomExport, gedcomWhole;
+  int64_t xmlBytes = 0, gedcomBytes = 0;
   int64_t documentBytes = 0;  // resident after the import
   int64_t processPeak = 0;    // getrusage of the importing and saving process
 };
@@ -139,6 +147,25 @@ void RunSize(int32_t individuals) {
       WriteDocument(doc->Global(), xml, 0, &deflate);
       ok = MakeDocumentPackage(package, xml, deflate) && ok;
     });
+    const std::string xmlPath = folder + "/tree.xml", gedcomOut = folder + "/export.ged";
+    report.xmlExport = Measure([&] { ok = doc->Global().SaveXmlFile(xmlPath.c_str()) == 0 && ok; });
+    report.xmlWhole = Measure([&] {
+      TextBuffer xml;
+      ok = doc->Global().WriteXml(xml) && ok;
+      ok = WriteFileBytes(xmlPath.c_str(), xml.CStr(), static_cast<size_t>(xml.GetLength())) == 0 && ok;
+    });
+    report.gedcomExport = Measure([&] {
+      FileBytesSink file(gedcomOut.c_str());
+      ok = WriteGedcomTo(doc->Global(), file, 65001) == kWriteOk && file.Commit() == 0 && ok;
+    });
+    report.gedcomWhole = Measure([&] {
+      TextBuffer bytes;
+      ok = WriteGedcom(doc->Global(), bytes, 65001) == kWriteOk && ok;
+      ok = WriteFileBytes(gedcomOut.c_str(), bytes.CStr(), static_cast<size_t>(bytes.GetLength())) == 0 && ok;
+    });
+    std::error_code sizeError;
+    report.xmlBytes = static_cast<int64_t>(std::filesystem::file_size(xmlPath, sizeError));
+    report.gedcomBytes = static_cast<int64_t>(std::filesystem::file_size(gedcomOut, sizeError));
     report.processPeak = MaxRssBytes();
     report.ok = ok;
     std::fflush(stdout);
@@ -183,6 +210,11 @@ void RunSize(int32_t individuals) {
   step("save (text streamed into package)", saved.save);
   step("package streamed, in memory", saved.streamed);
   step("package of the whole text, before", saved.wholeText);
+  std::printf("  XML export %.1f MB, GEDCOM export %.1f MB\n", mb(saved.xmlBytes), mb(saved.gedcomBytes));
+  step("XML export, streamed to the file", saved.xmlExport);
+  step("XML export of the whole text, before", saved.xmlWhole);
+  step("GEDCOM export, streamed to the file", saved.gedcomExport);
+  step("GEDCOM export, whole text held", saved.gedcomWhole);
   std::printf("  %-34s %9.1f MB\n", "import+save process max RSS", mb(saved.processPeak));
   step("reopen", reopened.reopen);
   std::printf("  %-34s %9.1f MB  (%7.0f bytes/individual)\n", "reopened document resident",

@@ -18,6 +18,7 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/catalogue/TagNames.h"
 #include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
 #include "document/files/PropertyNameCache.h"
 #include "document/pages/ZarqMap.h"
 #include "document/values/PropertyValue.h"
@@ -565,6 +566,7 @@ bool CDocumentImporter::BuildObjects() {
   m_global = std::make_unique<CGlobal>();
   ScopedLoaderLookup lookup(this);
   if (!CreateObjects(m_root, 0)) return false;
+  GiveDuplicatesIdsOfTheirOwn();
   if (!CheckVersion()) return false;
   // A file of the beta 7 holds its colour numbers as they stand.
   ColorrefOrderScope colours((m_compatibility & kLoadBeta7) != 0);
@@ -581,6 +583,7 @@ bool CDocumentImporter::BuildObjects() {
     if (element->value && *element->value) SetFromText(*collection, container, *object, kPropName, element->value);
     // The object's own attributes and children, with an empty path prefix.
     if (!ReadProperties(*collection, element, container, *object, 0)) return false;
+    if (object->GetTypeCode() == kTypeIndividual) ReadDeadFlagLast(*collection, element, container, *object);
   }
   m_current = nullptr;
   ValidateCustomTags();
@@ -679,7 +682,10 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         // links to it (a GEDCOM FAMC, FAMS) is written with it.
         if (auto* record = dynamic_cast<CZarqObject*>(object->QueryKind(kKindZarqObject))) record->GetOrCreateUniqueId();
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
-        if (GetFormat() == kImportGedcom) KeepGedcomError(*collection, *object, "ID", key.c_str());
+        if (GetFormat() == kImportGedcom) {
+          KeepGedcomError(*collection, *object, "ID", key.c_str());
+          if (!zqId) m_duplicateIds.push_back({doc, child, key});
+        }
       } else if (!taken) {
         m_ids.Add(key, object, object->GetTypeCode());
       }
@@ -693,6 +699,21 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
     m_pendingObjects.Add(object);
   }
   return true;
+}
+
+void CDocumentImporter::GiveDuplicatesIdsOfTheirOwn() {
+  // Every ID of the file is known now: the new one is none of them.
+  for (const DuplicateId& duplicate : m_duplicateIds) {
+    const int32_t type = duplicate.object->GetTypeCode();
+    std::string id;
+    for (int32_t n = 2; id.empty() || FindByKey(id, type); ++n) id = duplicate.key + '_' + std::to_string(n);
+    duplicate.object->SetIdText(PackedOfUtf8(id.c_str()).c_str());
+    m_ids.Add(id, duplicate.object, type);
+    m_current = duplicate.element;
+    Log(kLogWarning | kLogWithLine, "logImportDuplicateIdNew1", duplicate.key, id);
+  }
+  m_current = nullptr;
+  m_duplicateIds.clear();
 }
 
 // A new data object starts with one page; the file's first page takes its
@@ -951,16 +972,54 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
     m_path.resize(prefix);
   }
   bool read = true;
+  std::vector<std::pair<std::string_view, int32_t>> repeated;  // GEDCOM line names met here, with their counts
   for (XmlNode* child = element->firstChild; child && read; child = child->next) {
     if (child->IsComment() || !child->HasName()) continue;
     // A GEDCOM cross-reference belongs to the reference above it.
     if (GetFormat() == kImportGedcom && EqualNoCaseA(child->name, "_XREF")) continue;
+    if (GetFormat() == kImportGedcom) NumberRepeatedLine(collection, slot, *child, repeated);
     read = ReadProperties(collection, child, container, object, depth + 1);
     m_pathSlot = slot;
   }
   m_path.resize(pathLength);
   m_pathSlot = outerSlot;
   return read;
+}
+
+void CDocumentImporter::ReadDeadFlagLast(CCollection& collection, XmlNode* element, IObjectContainer& container,
+                                         IRuntimeObject& person) {
+  const char* given = nullptr;
+  for (XmlNode* attribute = element->firstAttribute; attribute; attribute = attribute->next)
+    if (attribute->HasName() && EqualNoCaseA(attribute->name, "IsDead")) given = attribute->value;
+  for (XmlNode* child = element->firstChild; child; child = child->next)
+    if (!child->IsComment() && child->HasName() && EqualNoCaseA(child->name, "IsDead") && !child->firstChild)
+      given = child->value;
+  if (!given || !*given) return;
+  m_current = element;
+  SetFromText(collection, container, person, Props::Individual::kIsDead, given);
+}
+
+void CDocumentImporter::NumberRepeatedLine(CCollection& collection, const CPropertyNameCache::Slot* slot,
+                                           XmlNode& line, std::vector<std::pair<std::string_view, int32_t>>& met) {
+  const std::string_view name = line.name;
+  // Citations have a reader of their own.
+  if (EqualNoCaseA(line.name, "Source")) return;
+  auto found = std::find_if(met.begin(), met.end(), [&](const auto& entry) { return EqualNoCaseA(entry.first, name); });
+  if (found == met.end()) {
+    met.emplace_back(name, 1);
+    return;
+  }
+  const int32_t occurrence = ++found->second;
+  const std::string path = m_path + line.name;
+  const CPropertyDef* definition = m_names.Find(collection, slot, name, path.c_str())->definition;
+  if (definition && !definition->IsCustom()) return;
+  // A property of the program's own under its extension tag ("_POSITION").
+  if (m_ownGedcom && name.size() > 1 && name[0] == '_') {
+    const CPropertyDef* own = collection.FindDefinitionByName((m_path + (line.name + 1)).c_str());
+    if (own && !own->IsCustom()) return;
+  }
+  m_plainNames.push_back(std::string(name) + kRepeatedLineMark + std::to_string(occurrence));
+  line.name = m_plainNames.back().c_str();
 }
 
 bool CDocumentImporter::IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object) {

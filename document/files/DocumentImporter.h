@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "document/base/DocumentServices.h"
 #include "document/files/ObjectKeyTable.h"
@@ -127,6 +128,10 @@ class CDocumentImporter final : public IObjectLookup {
   void ReadTagDefinitions(CCollection& owner, XmlNode* element);
   void ReadTagLayout(CCollection& owner, XmlNode* element, const char* name);
   IRuntimeObject* MakePage(XmlNode* element);
+  // The GEDCOM records whose ID an earlier record of the file has: each
+  // stays a record of its own (links to the ID go to the first) and gets an
+  // ID no record of the file has ("I59_2"), logged with its line.
+  void GiveDuplicatesIdsOfTheirOwn();
   bool CheckVersion();
   IRuntimeObject* FindByKey(std::string_view key, int32_t typeCode);
   void RebuildTableFromIds();
@@ -142,6 +147,18 @@ class CDocumentImporter final : public IObjectLookup {
   // Whether the value of a GEDCOM source reference is a further citation:
   // the object already holds a source in that single reference.
   bool IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object);
+  // A person's dead flag, when the file gives it, read again after the
+  // other properties: a death date read after it marks the person dead,
+  // and a file that says "IsDead N" beside a death date means not dead.
+  void ReadDeadFlagLast(CCollection& collection, XmlNode* element, IObjectContainer& container,
+                        IRuntimeObject& person);
+  // A GEDCOM line met again among its siblings ("1 EVEN" a second time)
+  // whose value would go to a custom tag: a custom tag holds one value per
+  // object, so the further lines are renamed "EVEN__2", "EVEN__3"..., each a
+  // tag of its own. Lines the model reads itself (NAME, MARR, OCCU...) keep
+  // their names. `met` counts the names met so far under the same line.
+  void NumberRepeatedLine(CCollection& collection, const CPropertyNameCache::Slot* slot, XmlNode& line,
+                          std::vector<std::pair<std::string_view, int32_t>>& met);
   // The children of `element` read as properties of the citation made for
   // it; false when the input nests too deep.
   bool ReadCitationDetails(XmlNode* element, IObjectContainer& container, IRuntimeObject& citation, int32_t depth);
@@ -185,6 +202,12 @@ class CDocumentImporter final : public IObjectLookup {
   // Objects whose ID the file gave only for its own cross-references
   // ("_FILEID"): they lose it once the references are made.
   std::vector<class CDocObject*> m_fileOnlyIds;
+  struct DuplicateId {
+    class CDocObject* object;
+    XmlNode* element;
+    std::string key;
+  };
+  std::vector<DuplicateId> m_duplicateIds;
   // Element names without the underscore of the program's own line.
   std::deque<std::string> m_plainNames;
   int32_t m_positioned = 0;  // individuals whose position the file gave

@@ -802,6 +802,9 @@ uint32_t WriteDocument(CGlobal& global, TextBuffer& out, uint32_t mode, BlockDef
   return ConvertTextToCodePage(out, codePage | (mode & kWriteByteOrderMark));
 }
 
-void InstallDocumentWriter() { SetDocumentXmlWriter(&WriteForGlobal); }
+void InstallDocumentWriter() {
+  SetDocumentXmlWriter(&WriteForGlobal);
+  SetDocumentXmlStreamWriter([](CGlobal& global, XmlSink& sink) { WriteDocumentTo(global, sink, 0); });
+}
 
 void SetDocumentTextLimitForTests(size_t bytes) { g_textLimit = bytes; }

@@ -78,20 +78,41 @@ ExportDecision DecideAfterConversion(uint32_t result, uint32_t codePage) {
   return decision;
 }
 
-bool FinishExport(const TextBuffer& bytes, uint32_t result, uint32_t codePage, const char* path) {
+namespace {
+
+// Whether the user lets the converted text be written (a missing alphabet
+// refused, characters that would be lost asked about).
+bool ResultMayBeWritten(uint32_t result, uint32_t codePage) {
   const ExportDecision decision = DecideAfterConversion(result, codePage);
   switch (decision.action) {
     case ExportAction::Refuse:
       AppMessageBox(MB_ICONWARNING, Utf8ToU16(decision.message));
       return false;
     case ExportAction::AskYesNo:
-      if (AppMessageBox(MB_YESNO | MB_ICONQUESTION, Utf8ToU16(decision.message)) != IDYES) return false;
-      break;
+      return AppMessageBox(MB_YESNO | MB_ICONQUESTION, Utf8ToU16(decision.message)) == IDYES;
     case ExportAction::Write: break;
   }
+  return true;
+}
+
+}  // namespace
+
+bool FinishExport(const TextBuffer& bytes, uint32_t result, uint32_t codePage, const char* path) {
+  if (!ResultMayBeWritten(result, codePage)) return false;
   if (!path || !*path) {
     ShowFileErrorMessage("", err::PathNotFound);
     return false;
   }
   return bytes.SaveToFileReportError(path) == err::Success;
+}
+
+bool FinishExport(FileBytesSink& file, uint32_t result, uint32_t codePage, const char* path) {
+  // A write that failed says so before any question about the text.
+  if (!file.GetError() && !ResultMayBeWritten(result, codePage)) {
+    file.Abandon();
+    return false;
+  }
+  const uint32_t error = file.Commit();
+  if (error) ShowFileErrorMessage(path ? path : "", error);
+  return error == err::Success;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/storage/FileUtils.h"
 #include "foundation/text/TextBuffer.h"
 
 inline constexpr char kGedcomExportSection[] = "Export.Gedcom";
@@ -66,3 +67,7 @@ ExportDecision DecideAfterConversion(uint32_t result, uint32_t codePage);
 // system's error). True when the file was written and the dialog may close;
 // false keeps it open, with nothing written.
 bool FinishExport(const TextBuffer& bytes, uint32_t result, uint32_t codePage, const char* path);
+// The same for a text already written piece by piece to `file`: the file
+// replaces the one at the path only when the result lets it (else it is
+// abandoned and the old file stays).
+bool FinishExport(FileBytesSink& file, uint32_t result, uint32_t codePage, const char* path);

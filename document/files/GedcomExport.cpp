@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "foundation/text/PackedText.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/xml/TagAliases.h"
+#include "foundation/xml/XmlWriter.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
@@ -243,7 +245,11 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
  public:
   explicit GedcomWriter(CGlobal& global) : m_global(global) {}
 
-  void Write(std::u16string& text, uint32_t codePage);
+  // The text is built in `text`; after each record that leaves it longer
+  // than a piece, and at the end, `pass` is given it (and empties it); a
+  // false answer stops the writing.
+  using PassOn = std::function<bool(std::u16string& text)>;
+  void Write(std::u16string& text, uint32_t codePage, const PassOn& pass);
 
   // IReferenceTextWriter
   void AppendReference(IRuntimeObject& object, int32_t query, TextBuffer& packedOut) override;
@@ -263,7 +269,10 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   static std::string WrittenTag(const Line& line);
   void WriteValueLine(std::u16string& text, int32_t level, std::string_view tag, const std::u16string& value,
                       bool doubleAt);
-  void WriteLinks(std::u16string& text, IRuntimeObject& object);
+  // The record's link lines; `details` are custom lines the file gave
+  // under a spouse's link line ("1 HUSB @I1@" "2 _PREF Y"): written under
+  // the first link line of their tag, and taken out of the list.
+  void WriteLinks(std::u16string& text, IRuntimeObject& object, std::vector<const Line*>* details = nullptr);
   // Unions and occupations are events of their family and person in
   // GEDCOM: MARR (and DIV) under FAM, OCCU under INDI.
   void FindEmbeddedRecords();
@@ -464,6 +473,14 @@ void GedcomWriter::AddEmbeddedEvents(IRuntimeObject& owner, Line& record) {
     }
   }
   if (loose) record.children.push_back(std::move(loose));
+  if (owner.GetTypeCode() != kTypeFamily) return;
+  // An annulment after the marriages, which now stand at the end.
+  std::vector<std::unique_ptr<Line>> annulments;
+  while (std::unique_ptr<Line> annulment = record.Take("ANUL")) annulments.push_back(std::move(annulment));
+  size_t after = record.children.size();
+  while (after > 0 && !EqualNoCaseA(record.children[after - 1]->tag, "MARR")) --after;
+  for (auto& annulment : annulments)
+    record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(after++), std::move(annulment));
 }
 
 // Details of an event as GEDCOM names them; the rest keep their element
@@ -627,6 +644,11 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
   IObjectContainer& container = m_global;
   PtrArray definitions;
   collection.ListPersistent(definitions);
+  // The record's own citations hold those of its events too: a citation
+  // written under an event is not written again under the record, where a
+  // reader would take it for a second one.
+  std::vector<IRuntimeObject*> ownCitations;
+  std::unordered_set<IRuntimeObject*> citedBelow;
   for (void* item : definitions) {
     const auto& definition = *static_cast<const CPropertyDef*>(item);
     // The ID stands in the record's first line; sub-objects (the custom
@@ -648,7 +670,12 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
       // property stands, naming the source, the page and the rest below.
       const std::vector<IRuntimeObject*> cited = std::move(m_referenced);
       m_referenced.clear();
-      for (IRuntimeObject* citation : cited) current->children.push_back(CitationLine(*citation));
+      if (current == &record) {
+        ownCitations.insert(ownCitations.end(), cited.begin(), cited.end());
+      } else {
+        for (IRuntimeObject* citation : cited) current->children.push_back(CitationLine(*citation));
+        citedBelow.insert(cited.begin(), cited.end());
+      }
       continue;
     }
     Line* line = (definition.GetTypeWord() & kTypeAttribute) ? current->Attribute(name) : current->Child(name);
@@ -690,6 +717,8 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
       xref->crossReference = true;
     }
   }
+  for (IRuntimeObject* citation : ownCitations)
+    if (!citedBelow.count(citation)) record.children.push_back(CitationLine(*citation));
   m_referenced.clear();
 }
 
@@ -800,6 +829,13 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
   std::vector<std::pair<Line*, std::unique_ptr<Line>>> after;  // lines to insert after another
   Line* death = nullptr;
   std::unique_ptr<Line> isDead = record.Take("IsDead");
+  const auto bare = [](const Line& line) {
+    return line.value.empty() && line.children.empty() && line.attributes.empty();
+  };
+  // A death line that held only the burial taken out of it: no event of its
+  // own, which a reader would count. (A birth line stays: files give a bare
+  // "1 BIRT" before a baptism, which the document keeps no other way.)
+  std::vector<const Line*> emptied;
   for (auto& child : record.children) {
     const char* event = GedcomTagFromName(child->tag.c_str(), kGedcomEventTags);
     if (event != child->tag.c_str()) {
@@ -869,8 +905,15 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
       if (!child->value.empty() && (child->value[0] == u'M' || child->value[0] == u'F')) child->Rename("SEX");
     }
   }
-  // A person known dead: the death event says it, with no details "Y".
-  if (isDead && IsYes(isDead->value)) {
+  // A person known dead (so marked by the file or the user, or with a
+  // death date): the death event says it, with no details "Y". A burial
+  // alone says no death: the person is not taken for dead by it.
+  const bool dead = isDead && IsYes(isDead->value);
+  if (death && !dead && bare(*death)) {
+    emptied.push_back(death);
+    death = nullptr;
+  }
+  if (dead) {
     if (!death) {
       record.children.push_back(std::make_unique<Line>());
       death = record.children.back().get();
@@ -901,6 +944,9 @@ void GedcomWriter::MapIndividual(CIndividual* individual, Line& record) {
       ++index;
     record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
   }
+  std::erase_if(record.children, [&](const std::unique_ptr<Line>& line) {
+    return std::find(emptied.begin(), emptied.end(), line.get()) != emptied.end();
+  });
 }
 
 // The renaming of step by step: the record's own tables first, then the
@@ -918,14 +964,26 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
     }
   } else if (type == kTypeFamily) {
     record.Rename("FAM");
-    for (auto& child : record.children) {
+    // An annulment is an event of the family's own, after the marriage it
+    // ends (where the importer reads "1 ANUL" from).
+    std::vector<std::pair<size_t, std::unique_ptr<Line>>> annulments;
+    for (size_t i = 0; i < record.children.size(); ++i) {
+      auto& child = record.children[i];
       if (EqualNoCaseA(child->tag, "marriage")) {
         child->Rename("MARR");
         // The religious ceremony's details belong to the marriage itself.
         std::vector<std::unique_ptr<Line>> merged;
         for (auto& detail : child->children) {
           if (EqualNoCaseA(detail->tag, "religious")) {
-            for (auto& inner : detail->children) merged.push_back(std::move(inner));
+            for (auto& inner : detail->children) {
+              if (inner->custom && EqualNoCaseA(inner->tag, "annulled")) {
+                inner->Rename("ANUL");
+                if (inner->value.empty() && inner->children.empty()) inner->value = u"Y";
+                annulments.emplace_back(i + 1, std::move(inner));
+              } else {
+                merged.push_back(std::move(inner));
+              }
+            }
           } else {
             merged.push_back(std::move(detail));
           }
@@ -935,6 +993,8 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
         child->Rename("DIV");
       }
     }
+    for (auto it = annulments.rbegin(); it != annulments.rend(); ++it)
+      record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(it->first), std::move(it->second));
   } else if (type == kTypeSourceCitation) {
     record.Rename("SOUR");
   }
@@ -955,9 +1015,20 @@ void GedcomWriter::WriteValueLine(std::u16string& text, int32_t level, std::stri
   }
 }
 
+// A custom tag of a line the file gave several times ("EVEN__2"): the tag
+// of the line.
+std::string_view RepeatedLineTag(std::string_view tag) {
+  const size_t mark = tag.rfind(kRepeatedLineMark);
+  const size_t digits = mark + sizeof kRepeatedLineMark - 1;
+  if (mark == std::string_view::npos || mark == 0 || digits == tag.size() ||
+      tag.find_first_not_of("0123456789", digits) != std::string_view::npos)
+    return tag;
+  return tag.substr(0, mark);
+}
+
 std::string GedcomWriter::WrittenTag(const Line& line) {
-  if (line.keepCase) return line.tag;
-  std::string tag = line.tag;
+  if (line.keepCase) return std::string(line.custom ? RepeatedLineTag(line.tag) : line.tag);
+  std::string tag(line.custom ? RepeatedLineTag(line.tag) : line.tag);
   bool standard = line.renamed;
   if (!standard) {
     standard = true;
@@ -985,7 +1056,7 @@ void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& li
   for (const auto& child : line.children) WriteLine(text, level + 1, *child);
 }
 
-void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object) {
+void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std::vector<const Line*>* details) {
   auto found = m_links.find(&object);
   if (found == m_links.end()) return;
   const auto line = [&](const char* tag, IRuntimeObject* target) {
@@ -995,6 +1066,14 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object) {
     text.push_back(u' ');
     text += CrossReference(target);
     text += u"\r\n";
+    if (!details) return;
+    for (auto it = details->begin(); it != details->end(); ++it) {
+      if (!EqualNoCaseA((*it)->tag, tag) && !(EqualNoCaseA((*it)->tag, "husband") && std::strcmp(tag, "HUSB") == 0))
+        continue;
+      for (const auto& detail : (*it)->children) WriteLine(text, 2, *detail);
+      details->erase(it);
+      break;
+    }
   };
   const int32_t type = object.GetTypeCode();
   if (type == kTypeIndividual) {
@@ -1013,7 +1092,9 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object) {
   }
 }
 
-void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
+void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& pass) {
+  // About a megabyte of UTF-16 text at a time.
+  constexpr size_t kPiece = size_t{1} << 19;
   AssignIds();
   FindEmbeddedRecords();
   ScopedReferenceTextWriter references(this);
@@ -1103,6 +1184,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
         name();
         annex += u"2 _FILEID Y\r\n";
       }
+      std::vector<const Line*> linkDetails;
       const auto write = [&](Line& line) {
         // Custom details of a link line ("1 WIFE @I2@" "2 _PREF Y", kept as
         // the custom tag "WIFE._PREF") cannot go under the link lines, which
@@ -1113,6 +1195,13 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
         if (line.custom && !line.crossReference && !line.children.empty() && line.value.empty()) {
           for (const char* link : {"HUSB", "WIFE", "CHIL", "FAMC", "FAMS", "husband"})
             if (EqualNoCaseA(line.tag, link)) own = line.keepCase = true;
+          // A family has one line of each spouse: their details go under
+          // it, where the file had them.
+          if (own && (EqualNoCaseA(line.tag, "HUSB") || EqualNoCaseA(line.tag, "husband") ||
+                      EqualNoCaseA(line.tag, "WIFE"))) {
+            linkDetails.push_back(&line);
+            return;
+          }
         }
         const std::string tag = WrittenTag(line);
         if (!own) own = !tag.empty() && tag[0] == '_' && !line.custom;
@@ -1125,7 +1214,13 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
       };
       for (const auto& attribute : record.attributes) write(*attribute);
       for (const auto& child : record.children) write(*child);
-      WriteLinks(text, *object);
+      WriteLinks(text, *object, &linkDetails);
+      // Details of a spouse line the family no longer writes: the annex.
+      for (const Line* line : linkDetails) {
+        name();
+        WriteLine(annex, 2, *line);
+      }
+      if (text.size() >= kPiece && !pass(text)) return;
     }
   }
   // The annex: one record of the program's own, which its importer puts
@@ -1133,9 +1228,11 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage) {
   // own records one a line).
   if (!annex.empty()) {
     text += u"0 _ZARQUEL\r\n";
-    text += annex;
+    if (!pass(text)) return;
+    text.swap(annex);
   }
   text += u"0 TRLR\r\n";
+  pass(text);
 }
 
 }  // namespace
@@ -1146,24 +1243,73 @@ std::string GedcomCharsetName(uint32_t codePage) {
   return CodePageName(codePage == 0 ? 65001 : codePage);
 }
 
-uint32_t WriteGedcom(CGlobal& global, TextBuffer& out, uint32_t mode, bool ansel) {
+namespace {
+
+// Appends what it is given to a text buffer, as the whole text was before
+// it was passed on in pieces.
+class AppendingSink final : public XmlSink {
+ public:
+  explicit AppendingSink(TextBuffer& out) : m_out(out) {}
+  uint32_t Write(const char* text, int32_t length) override {
+    if (length > 0) m_out.Append(text, length);
+    return 0;
+  }
+  uint32_t Finish() override { return 0; }
+
+ private:
+  TextBuffer& m_out;
+};
+
+// The fixed date settings for as long as the export runs, however it ends.
+class FixedDates {
+ public:
+  FixedDates() { UseFixedDateSettings(m_saved, true); }
+  ~FixedDates() { SetDateSettings(m_saved); }
+  FixedDates(const FixedDates&) = delete;
+  FixedDates& operator=(const FixedDates&) = delete;
+
+ private:
+  DateSettings m_saved;
+};
+
+}  // namespace
+
+uint32_t WriteGedcomTo(CGlobal& global, XmlSink& sink, uint32_t mode, bool ansel) {
   uint32_t codePage = mode & kWriteCodePageMask;
   if (codePage == 0) codePage = 65001;
   // ANSEL asked for with another code page would convert bytes of that code
   // page as if they were Windows-1252: ANSEL is the code page then.
   if (ansel) codePage = kCodePageAnsel;
-  DateSettings saved;
-  UseFixedDateSettings(saved, true);
-  std::u16string text;
-  {
-    GedcomWriter writer(global);
-    writer.Write(text, codePage);
-  }
-  SetDateSettings(saved);
-  out.Clear();
-  out.Assign(text.data(), static_cast<int32_t>(text.size() * sizeof(char16_t)));
   const uint32_t target = codePage == kCodePageAnsel ? 1252 : codePage;
-  const uint32_t result = ConvertTextToCodePage(out, target | (mode & kWriteByteOrderMark));
-  if (codePage == kCodePageAnsel) AnsiToAnsel(out);
-  return result;
+  // Each piece converted as the whole text would be: the pieces end with
+  // whole lines, and only the first carries a byte-order mark.
+  uint32_t result = kWriteOk;
+  uint32_t byteOrderMark = mode & kWriteByteOrderMark;
+  uint32_t sinkError = 0;
+  TextBuffer piece;
+  const auto pass = [&](std::u16string& text) {
+    piece.Clear();
+    piece.Assign(text.data(), static_cast<int32_t>(text.size() * sizeof(char16_t)));
+    text.clear();
+    const uint32_t converted = ConvertTextToCodePage(piece, target | std::exchange(byteOrderMark, 0));
+    if (converted == kWriteAlphabetMissing || result == kWriteOk) result = converted;
+    if (codePage == kCodePageAnsel) AnsiToAnsel(piece);
+    sinkError = sink.Write(piece.CStr(), piece.GetLength());
+    return sinkError == 0;
+  };
+  {
+    FixedDates dates;
+    std::u16string text;
+    GedcomWriter writer(global);
+    writer.Write(text, codePage, pass);
+  }
+  const uint32_t finished = sink.Finish();
+  if (!sinkError) sinkError = finished;
+  return sinkError ? sinkError : result;
+}
+
+uint32_t WriteGedcom(CGlobal& global, TextBuffer& out, uint32_t mode, bool ansel) {
+  out.Clear();
+  AppendingSink sink(out);
+  return WriteGedcomTo(global, sink, mode, ansel);
 }

@@ -40,6 +40,7 @@
 #include "foundation/text/TextBuffer.h"
 
 class CGlobal;
+class XmlSink;
 
 // The code page that selects ANSEL: the text is built for Windows-1252 and
 // converted at the end.
@@ -47,12 +48,22 @@ inline constexpr uint32_t kCodePageAnsel = 1;
 // The most characters of a value on one line.
 inline constexpr int32_t kGedcomValueLimit = 70;
 
+// Between a GEDCOM tag and the count of its line when the tag stands several
+// times under one line ("EVEN__2", a person's second EVEN): the custom tag
+// the importer keeps each further line in. The export writes the tag before
+// the mark.
+inline constexpr char kRepeatedLineMark[] = "__";
+
 // The mode word is that of WriteDocument (low 16 bits the code page, 0 UTF-8;
 // kWriteByteOrderMark); `ansel` asks for ANSEL whatever the code page says.
 // Returns kWriteOk, kWriteAlphabetMissing (the ANSI code page was used) or
 // kWriteCharactersLost (characters became "?"); the text is in `out` in every
 // case.
 uint32_t WriteGedcom(CGlobal& global, TextBuffer& out, uint32_t mode, bool ansel = false);
+// The same bytes passed on to `sink` in pieces (about a megabyte each, whole
+// lines) while they are written, so that the whole text is never held; then
+// the sink's finish. A sink's error stops the writing and is returned.
+uint32_t WriteGedcomTo(CGlobal& global, XmlSink& sink, uint32_t mode, bool ansel = false);
 
 // The charset name of the "1 CHAR" line: "ANSEL" for code page 1, "ANSI" for
 // 1252, else the code page's name ("UTF-8").

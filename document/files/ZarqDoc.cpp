@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -382,14 +384,35 @@ void CZarqDoc::MakeVersion1Backup() {
   }
 }
 
+std::string CZarqDoc::TemporaryBackupName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char name[40];
+  std::snprintf(name, sizeof name, "TemporaryBackup%04d%02d%02d.zql", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday);
+  return name;
+}
+
 bool CZarqDoc::WriteTarget(const std::string& target, std::string_view bytes) {
   g_stoppedBeforeMove = false;
   if (g_saveHook) fileio::SetReplaceHookForTests(&BeforeMove, nullptr);
-  m_lastSaveError = WriteFileBytes(target.c_str(), bytes.data(), bytes.size());
+  // An existing file is replaced by a complete copy written beside it under
+  // today's backup name: should the replacement fail, the new document
+  // stays there, under a name the user finds.
+  const std::string staging = TemporaryBackupName();
+  fileio::ReplaceStage failedAt = fileio::ReplaceStage::kNone;
+  m_lastSaveError = WriteFileBytesVia(target.c_str(), staging.c_str(), bytes.data(), bytes.size(), &failedAt);
   if (g_saveHook) fileio::SetReplaceHookForTests(nullptr, nullptr);
   if (g_stoppedBeforeMove) m_lastSaveError = err::Cancelled;
   if (m_lastSaveError) {
-    WriteLine(m_log, 5, "msgFileErrorWrite0", target);
+    const std::string stagingPath = FolderOf(target) + staging;
+    if (failedAt == fileio::ReplaceStage::kRemovingLeftover)
+      WriteLine(m_log, 5, "msgFileErrorDeleteTemporary0", stagingPath);
+    else if (failedAt == fileio::ReplaceStage::kRenaming)
+      WriteLine(m_log, 5, "msgFileErrorRename1", stagingPath, target);
+    else
+      WriteLine(m_log, 5, "msgFileErrorWrite0", target);
     WriteLine(m_log, 5, "logDocumentErrorText0", err::DescribeError(m_lastSaveError));
     return false;
   }

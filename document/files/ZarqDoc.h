@@ -151,6 +151,9 @@ class CZarqDoc {
   // For tests: the most bytes of document text a save packages (0: what
   // the package reader reads back, kZipMaxEntrySize).
   static void SetPackageTextLimitForTests(uint64_t bytes);
+  // "TemporaryBackup" and today's date (year, month, day), ".zql": the name
+  // of the complete copy a save writes beside the file it replaces.
+  static std::string TemporaryBackupName();
 
  private:
   void SetPath(const char* nativePath);

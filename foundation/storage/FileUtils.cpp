@@ -701,14 +701,17 @@ uint32_t CreateParentFolders(const char16_t* path) {
   return CreateFolderPath(folder.c_str());
 }
 
-uint32_t WriteFileBytes(const char* path, const void* data, size_t size, const FILETIME* creation,
-                        const FILETIME* lastWrite) {
-  (void)creation;
-  // A file marked read-only is never replaced, whichever save or export
-  // reaches it: the caller reports error 5 and the file stays as it was.
+namespace {
+
+// A file marked read-only is never replaced, whichever save or export
+// reaches it: the caller reports error 5 and the file stays as it was.
+bool IsMarkedReadOnly(const char* path) {
   const uint32_t attributes = PosixGetFileAttributes(path);
-  if (attributes != 0xFFFFFFFF && (attributes & 0x10) == 0 && (attributes & 0x1)) return err::AccessDenied;
-  uint32_t error = fileio::ReplaceFileContents(path, data, size, lastWrite);
+  return attributes != 0xFFFFFFFF && (attributes & 0x10) == 0 && (attributes & 0x1);
+}
+
+// The errors a write reports as they come; any other is a write fault.
+uint32_t WriteError(uint32_t error) {
   switch (error) {
     case err::Success:
     case err::PathNotFound:
@@ -726,6 +729,40 @@ uint32_t WriteFileBytes(const char* path, const void* data, size_t size, const F
     default:
       return kWriteFault;
   }
+}
+
+}  // namespace
+
+uint32_t WriteFileBytes(const char* path, const void* data, size_t size, const FILETIME* creation,
+                        const FILETIME* lastWrite) {
+  (void)creation;
+  if (IsMarkedReadOnly(path)) return err::AccessDenied;
+  return WriteError(fileio::ReplaceFileContents(path, data, size, lastWrite));
+}
+
+FileBytesSink::FileBytesSink(const char* nativePath) {
+  m_error = IsMarkedReadOnly(nativePath) ? err::AccessDenied : WriteError(m_file.Open(nativePath));
+}
+
+uint32_t FileBytesSink::Write(const char* text, int32_t length) {
+  if (m_error || length <= 0) return m_error;
+  m_error = WriteError(m_file.Write(text, static_cast<size_t>(length)));
+  return m_error;
+}
+
+uint32_t FileBytesSink::Commit() {
+  if (!m_error) m_error = WriteError(m_file.Commit());
+  m_file.Abandon();
+  return m_error;
+}
+
+uint32_t WriteFileBytesVia(const char* path, const char* stagingName, const void* data, size_t size,
+                           fileio::ReplaceStage* failedAt) {
+  if (IsMarkedReadOnly(path)) {
+    if (failedAt) *failedAt = fileio::ReplaceStage::kWriting;
+    return err::AccessDenied;
+  }
+  return WriteError(fileio::ReplaceFileContentsVia(path, stagingName, data, size, failedAt));
 }
 
 uint32_t WriteFileWithTimes(const char16_t* path, const void* data, size_t size, const FILETIME* creation,

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/xml/XmlWriter.h"
+#include "platform/FileReplace.h"
 #include "platform/WinTypes.h"
 
 class TextBuffer;
@@ -180,6 +182,32 @@ uint32_t CreateParentFolders(const char16_t* path);
 // come, and 29 (write fault) for any other.
 uint32_t WriteFileBytes(const char* nativePath, const void* data, size_t size, const FILETIME* creation = nullptr,
                         const FILETIME* lastWrite = nullptr);
+// The same for an existing file replaced through a complete copy named
+// `stagingName` beside it (fileio::ReplaceFileContentsVia); `failedAt` says
+// whether removing a leftover copy, writing, or the last rename failed
+// (then the new bytes stay under the staging name).
+uint32_t WriteFileBytesVia(const char* nativePath, const char* stagingName, const void* data, size_t size,
+                           fileio::ReplaceStage* failedAt);
+// A file written piece by piece (an export too large to hold whole) that
+// replaces the file at the path only when Commit is called: until then the
+// old file is untouched, and a failure, Abandon or the destructor leave
+// nothing behind. Errors as WriteFileBytes gives them (a file marked
+// read-only is refused with 5 when opened). Finish only reports the first
+// error: the caller commits once it has decided to keep the text.
+class FileBytesSink final : public XmlSink {
+ public:
+  explicit FileBytesSink(const char* nativePath);
+  uint32_t Write(const char* text, int32_t length) override;
+  uint32_t Finish() override { return m_error; }
+  uint32_t Commit();
+  void Abandon() noexcept { m_file.Abandon(); }
+  uint32_t GetError() const noexcept { return m_error; }
+
+ private:
+  fileio::ReplacementFile m_file;
+  uint32_t m_error = 0;
+};
+
 // The same for a program path.
 uint32_t WriteFileWithTimes(const char16_t* path, const void* data, size_t size, const FILETIME* creation,
                             const FILETIME* lastWrite);

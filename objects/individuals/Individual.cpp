@@ -1075,7 +1075,15 @@ uint32_t CIndividual::GetPersonProperty(int32_t id, PropertyValue& value, uint32
     case P::kDataLevel: value.SetInteger(GetDataLevel()); return kPropOk;
     case P::kGender: value.SetEnum(GetGender()); return kPropOk;
     case P::kIsDead:
-    case P::kIs_dead: value.SetBool(IsDeceased()); return kPropOk;
+    case P::kIs_dead:
+      // A death date without the flag (a file or the user cleared it) is
+      // stored with "N" in so many words: reading the date marks dead.
+      if (id == P::kIsDead && IsFileForm(flags) && !IsDeceased() && !IsItemEmpty(h.m_death, 0)) {
+        SetUtf8Value(value, "N");
+        return kPropOk;
+      }
+      value.SetBool(IsDeceased());
+      return kPropOk;
     case P::kDeathCause: SetEnumUnlessStoredDefault(value, h.m_cause, flags); return kPropOk;
     case P::kDeathChildless:
       SetEnumUnlessStoredDefault(value, (h.m_person & kPersonChildlessMask) >> 4, flags);
@@ -1402,7 +1410,7 @@ void CIndividual::MarkUnstoredProperties(UnstoredProperties& empty, uint32_t fla
   if (flags & kPropFlagOmitFalse) {
     if (!IsLabel()) mark(P::kIsLabel);
     if (!IsDeceased()) {
-      mark(P::kIsDead);
+      if (IsItemEmpty(h.m_death, 0)) mark(P::kIsDead);
       mark(P::kIs_dead);
     }
     if (!IsHidden()) mark(P::kPositionIsHidden);

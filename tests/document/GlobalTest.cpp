@@ -14,6 +14,7 @@
 #include "document/catalogue/PropertyCatalogue.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
+#include "foundation/xml/XmlWriter.h"
 #include "objects/lines/ObjectColors.h"
 #include "tests/document/DocumentTestKinds.h"
 #include "tests/document/DrawTestKinds.h"
@@ -1009,14 +1010,17 @@ TEST_F(GlobalTest, SaveXmlFileWritesThroughTheInstalledWriter) {
   const std::string path = dir / "Data.xml";
   testsupport::WriteFile(path, "old contents");
   // No writer installed: nothing to write, the file stays as it was.
-  DocumentXmlWriter previous = SetDocumentXmlWriter(nullptr);
+  DocumentXmlStreamWriter previous = SetDocumentXmlStreamWriter(nullptr);
   EXPECT_NE(doc.SaveXmlFile(path.c_str()), 0u);
   EXPECT_EQ(testsupport::ReadFile(path), "old contents");
-  SetDocumentXmlWriter([](CGlobal& global, TextBuffer& out, BlockDeflateStream*) {
+  SetDocumentXmlStreamWriter([](CGlobal& global, XmlSink& sink) {
     // The writer reads back references that are up to date.
     EXPECT_FALSE(global.AreReferencesStale());
-    out.AssignString(global.DrawnObjects().IsEmpty() ? "<Global/>" : "<Global>objects</Global>");
-    return true;
+    // In pieces, as the writer passes them on.
+    sink.Write("<Global>", 8);
+    sink.Write(global.DrawnObjects().IsEmpty() ? "" : "objects", global.DrawnObjects().IsEmpty() ? 0 : 7);
+    sink.Write("</Global>", 9);
+    sink.Finish();
   });
   Add(new Individual(0, 0));
   EXPECT_EQ(doc.SaveXmlFile(path.c_str()), 0u);
@@ -1024,7 +1028,7 @@ TEST_F(GlobalTest, SaveXmlFileWritesThroughTheInstalledWriter) {
   // A path below a file cannot be written: the error comes back.
   EXPECT_NE(doc.SaveXmlFile((path + "/x").c_str()), 0u);
   EXPECT_EQ(testsupport::ReadFile(path), "<Global>objects</Global>");
-  SetDocumentXmlWriter(previous);
+  SetDocumentXmlStreamWriter(previous);
 }
 
 TEST_F(GlobalTest, DeletingPagesTakesTheirObjectsAndKeepsOnePage) {

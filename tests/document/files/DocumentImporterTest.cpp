@@ -16,6 +16,7 @@
 #include "document/catalogue/PropertyIds.h"
 #include "document/files/DocumentWriter.h"
 #include "document/values/PropertyValue.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/dates/DateSettings.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
@@ -1115,6 +1116,44 @@ TEST_F(DocumentImporterTest, WhatALoadKeepsComesBackTheSame) {
     std::unique_ptr<CGlobal> second = Load(once);
     ASSERT_TRUE(second) << once;
     EXPECT_EQ(Write(*second), once) << text;
+  }
+}
+
+// A person with a death date whom the file or the user says is not dead
+// stays so through every later save and load: reading the date marks dead,
+// so the flag is written in so many words and read after the date.
+TEST_F(DocumentImporterTest, ADeathDateWithoutTheDeadFlagStaysSo) {
+  const char* const texts[] = {
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 DEAT\n2 DATE 1900\n1 DEAT N\n0 TRLR\n",
+      "0 HEAD\n1 SOUR Zarquel\n1 CHAR UTF-8\n0 @I1@ INDI\n1 DEAT\n2 DATE 1900\n0 _ZARQUEL\n1 _OF @I1@\n2 _ISDEAD N\n0 TRLR\n",
+      // The user's own: the flag cleared after the date was typed.
+      "",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    log.Clear();
+    std::unique_ptr<CGlobal> first = *text ? Load(text) : std::make_unique<CGlobal>();
+    ASSERT_TRUE(first) << LogText(log);
+    if (!*text) {
+      auto* person = new CIndividual;
+      first->AddToLists(person);
+      ASSERT_EQ(first->SetPropertyFromText(*person, Props::Individual::kDeathDate, "1900"), 0u);
+      ASSERT_EQ(first->SetPropertyFromText(*person, Props::Individual::kIsDead, "N"), 0u);
+    }
+    PtrArray people;
+    static_cast<IObjectContainer&>(*first).GetObjectsOfKind(people, kTypeIndividual);
+    ASSERT_EQ(people.GetCount(), 1);
+    EXPECT_FALSE(static_cast<CIndividual*>(people.GetAt(0))->IsDeceased());
+    std::string once = Write(*first);
+    for (int round = 0; round < 2; ++round) {
+      std::unique_ptr<CGlobal> again = Load(once);
+      ASSERT_TRUE(again) << once;
+      static_cast<IObjectContainer&>(*again).GetObjectsOfKind(people, kTypeIndividual);
+      EXPECT_FALSE(static_cast<CIndividual*>(people.GetAt(0))->IsDeceased()) << once;
+      EXPECT_EQ(Write(*again), once);
+      EXPECT_EQ(Write(*again, kWriteNoHeader | kWriteAskEveryProperty), once);
+      once = Write(*again);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,178 @@ TEST_F(GedcomImportFixturesTest, AFamilyKeepsBothItsMarriagesAndTheirKinds) {
   std::unique_ptr<CGlobal> again = Load(exported);
   ASSERT_TRUE(again);
   EXPECT_EQ(Export(*again).substr(exported.find("0 @")), exported.substr(exported.find("0 @")));
+}
+
+// The lines of a GEDCOM text, without their line ends.
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < text.size(); at = end + 2) {
+    end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+// A line the model has no property for, given several times under one line
+// (a person's many "1 EVEN", a custom tag twice, a detail twice under one
+// of them), is kept each time with its own details and exported each time:
+// a custom tag holds one value per object, and the later lines used to
+// overwrite the earlier.
+TEST_F(GedcomImportFixturesTest, RepeatedLinesWithoutAPropertyAreEachKept) {
+  const std::string body =
+      "0 @I1@ INDI\n1 NAME Henry /Tudor/\n1 EVEN\n2 TYPE Death mask\n2 NOTE Link\n"
+      "1 EVEN\n2 TYPE Acceded\n2 DATE 30 OCT 1485\n2 PLAC Westminster\n1 _UID AAA\n1 _UID BBB\n"
+      "1 EVEN\n2 TYPE TitleOfNobility\n2 NOTE Lord of Ireland\n2 NOTE King of England\n1 EVEN\n"
+      "0 @I2@ INDI\n1 NAME Ann /Lee/\n1 EVEN\n2 TYPE Clan\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(kFixtureHead + body);
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  // Each line with its details, in the order of the file; what the record
+  // holds of each stays with it.
+  std::vector<std::string> lines = CrLfLines(exported);
+  const auto from = std::find(lines.begin(), lines.end(), "0 @I1@ INDI");
+  ASSERT_NE(from, lines.end()) << exported;
+  // (Two NOTE lines under one line are one note, as everywhere.)
+  const std::vector<std::string> kept(std::find(from, lines.end(), "1 EVEN "),
+                                      std::find(from + 1, lines.end(), "0 @I2@ INDI"));
+  EXPECT_EQ(kept, (std::vector<std::string>{"1 EVEN ", "2 TYPE Death mask", "2 NOTE Link", "1 EVEN ",
+                                            "2 TYPE Acceded", "2 DATE 30 OCT 1485", "2 PLAC Westminster",
+                                            "1 _UID AAA", "1 _UID BBB", "1 EVEN ", "2 TYPE TitleOfNobility",
+                                            "2 NOTE Lord of Ireland", "3 CONT King of England", "1 EVEN Y"}))
+      << exported;
+  EXPECT_EQ(exported.find("__"), std::string::npos) << exported;
+  // The second person's one EVEN is its own, however many the first had.
+  EXPECT_NE(exported.find("0 @I2@ INDI\r\n1 NAME Ann /Lee/\r\n2 GIVN Ann\r\n2 SURN Lee\r\n1 EVEN \r\n2 TYPE Clan\r\n"),
+            std::string::npos)
+      << exported;
+  // Read back, the export gives the same lines again.
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  const std::string second = Export(*again);
+  EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
+  // And so does the document's own file.
+  TextBuffer xml;
+  ASSERT_EQ(WriteDocument(*doc, xml, kWriteNoHeader), kWriteOk);
+  std::unique_ptr<CGlobal> reopened = LoadDocumentText(xml.CStr(), static_cast<size_t>(xml.GetLength()), &log);
+  ASSERT_TRUE(reopened) << LogText(log);
+  const std::string third = Export(*reopened);
+  EXPECT_EQ(third.substr(third.find("0 @")), exported.substr(exported.find("0 @")));
+}
+
+// An annulment is the family's own event line after its marriages, where
+// GEDCOM has it, not a detail inside the marriage.
+TEST_F(GedcomImportFixturesTest, AnAnnulmentIsAnEventOfTheFamily) {
+  for (const char* marriages : {"1 MARR\n2 DATE 1501\n", "1 MARR\n2 DATE 1501\n1 MARR\n2 TYPE Civil\n2 DATE 1502\n"}) {
+    SCOPED_TRACE(marriages);
+    std::unique_ptr<CGlobal> doc =
+        Load(std::string(kFixtureHead) + "0 @F1@ FAM\n" + marriages + "1 ANUL\n2 DATE 17 MAY 1536\n0 TRLR\n");
+    ASSERT_TRUE(doc);
+    const std::string exported = Export(*doc);
+    const std::vector<std::string> lines = CrLfLines(exported);
+    const auto annulment = std::find(lines.begin(), lines.end(), "1 ANUL ");
+    ASSERT_NE(annulment, lines.end()) << exported;
+    EXPECT_EQ(*(annulment + 1), "2 DATE 17 MAY 1536") << exported;
+    // After every marriage, and nothing of it left inside one.
+    for (auto it = annulment; it != lines.end() && (*it)[0] != '0'; ++it) EXPECT_NE(*it, "1 MARR ") << exported;
+    EXPECT_EQ(exported.find(" ANNULLED"), std::string::npos) << exported;
+    std::unique_ptr<CGlobal> again = Load(exported);
+    ASSERT_TRUE(again);
+    const std::string second = Export(*again);
+    EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
+  }
+}
+
+// A record whose ID an earlier record has stays a record of its own, with a
+// new ID no record of the file has, said in the log with its line; the
+// links to the ID go to the first.
+TEST_F(GedcomImportFixturesTest, ARecordWithATakenIdIsKeptUnderANewId) {
+  std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) +
+      "0 @I1@ INDI\n1 NAME First /One/\n1 SEX M\n1 FAMS @F1@\n"  // line 7
+      "0 @I1@ INDI\n1 NAME Second /One/\n"              // line 11
+      "0 @I1_2@ INDI\n1 NAME Third /One/\n"             // line 13
+      "0 @F1@ FAM\n1 HUSB @I1@\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  const std::string logText = LogText(log);
+  EXPECT_NE(logText.find("Error at line 11: Duplicate ID 'I1'"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Line 11: The record is kept with the new ID 'I1_3'"), std::string::npos) << logText;
+  const std::string exported = Export(*doc);
+  for (const char* line : {"0 @I1@ INDI\r\n1 NAME First /One/", "0 @I1_3@ INDI\r\n1 NAME Second /One/",
+                           "0 @I1_2@ INDI\r\n1 NAME Third /One/", "1 HUSB @I1@\r\n"})
+    EXPECT_NE(exported.find(line), std::string::npos) << line << "\n" << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(LogText(log).find("Duplicate"), std::string::npos) << LogText(log);
+  const std::string second = Export(*again);
+  EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
+}
+
+// Details the file gave under a spouse's line stay under it (a family has
+// one line of each); those of a child's line, which the family keeps once
+// for all its children, stand in the annex. Read back, each is where it was.
+TEST_F(GedcomImportFixturesTest, DetailsOfASpousesLineStayUnderIt) {
+  std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) +
+      "0 @I1@ INDI\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 SEX F\n1 FAMS @F1@\n0 @I3@ INDI\n1 FAMC @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n2 _PREF Y\n1 WIFE @I2@\n2 _PREF N\n1 CHIL @I3@\n2 _PREF Y\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  EXPECT_NE(exported.find("0 @F1@ FAM\r\n1 HUSB @I1@\r\n2 _PREF Y\r\n1 WIFE @I2@\r\n2 _PREF N\r\n1 CHIL @I3@\r\n0 "),
+            std::string::npos)
+      << exported;
+  EXPECT_NE(exported.find("\r\n2 CHIL \r\n3 _PREF Y\r\n"), std::string::npos) << exported;
+  TextBuffer first, second;
+  ASSERT_EQ(WriteDocument(*doc, first, kWriteNoHeader), kWriteOk);
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  ASSERT_EQ(WriteDocument(*again, second, kWriteNoHeader), kWriteOk);
+  const auto family = [](const std::string& xml) { return xml.substr(xml.find("<husband>"), xml.find("</Family>") - xml.find("<husband>")); };
+  EXPECT_EQ(family(BufferBytes(second)), family(BufferBytes(first)));
+}
+
+// A death line says the person died: it is written for a person marked dead
+// (by the file's DEAT, a death date, or the user), never for one the
+// export would take for dead from a burial alone. Each case: the lines of the person, the events of the
+// export (level 1 but the name), and whether the person is dead, before and
+// after the export is read again.
+TEST_F(GedcomImportFixturesTest, ADeathLineIsWrittenOnlyForAPersonMarkedDead) {
+  const struct {
+    const char* body;
+    std::vector<std::string> events;
+    const char* dead;
+  } cases[] = {
+      {"1 BURI\n2 DATE 15 SEP 1591\n", {"1 BURI "}, "N"},
+      {"1 CREM Y\n", {"1 CREM Y"}, "N"},
+      {"1 BIRT\n1 CHR\n2 DATE 1529\n", {"1 BIRT ", "1 CHR "}, "N"},
+      {"1 DEAT Y\n1 BURI\n2 PLAC Ingleby\n", {"1 DEAT Y", "1 BURI "}, "Y"},
+      {"1 DEAT\n2 DATE 1591\n1 BURI\n2 PLAC Ingleby\n", {"1 DEAT ", "1 BURI "}, "Y"},
+      {"1 BIRT\n2 DATE 1529\n1 CHR\n2 DATE 1530\n", {"1 BIRT ", "1 CHR "}, "N"},
+      // Marked dead by the user (below).
+      {"", {"1 DEAT Y"}, "Y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) + "0 @I1@ INDI\n1 NAME A /B/\n" + c.body + "0 TRLR\n");
+    ASSERT_TRUE(doc);
+    if (!*c.body) {
+      PtrArray people;
+      static_cast<IObjectContainer&>(*doc).GetObjectsOfKind(people, kTypeIndividual);
+      ASSERT_EQ(people.GetCount(), 1);
+      static_cast<IObjectContainer&>(*doc).SetPropertyFromText(*static_cast<IRuntimeObject*>(people.GetAt(0)),
+                                                               I::kIsDead, "Y");
+    }
+    EXPECT_EQ(Text(*doc, kTypeIndividual, I::kIsDead), c.dead);
+    const std::string exported = Export(*doc);
+    const std::vector<std::string> lines = CrLfLines(exported);
+    std::vector<std::string> events;
+    for (auto it = std::find(lines.begin(), lines.end(), "0 @I1@ INDI") + 1; it < lines.end() && (*it)[0] != '0'; ++it)
+      if (it->rfind("1 ", 0) == 0 && it->rfind("1 NAME", 0) != 0) events.push_back(*it);
+    EXPECT_EQ(events, c.events) << exported;
+    // Nothing in the annex says otherwise.
+    EXPECT_EQ(exported.find("_ISDEAD"), std::string::npos) << exported;
+    std::unique_ptr<CGlobal> again = Load(exported);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Text(*again, kTypeIndividual, I::kIsDead), c.dead) << exported;
+  }
 }
 
 // Lines that are no GEDCOM lines are counted and listed with their numbers;

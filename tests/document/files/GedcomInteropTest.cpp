@@ -261,8 +261,12 @@ TEST_F(GedcomInteropTest, TheExportUsesGedcomsOwnForms) {
   for (const char* line : {"2 DATE ABT 1084", "2 DATE BEF 3 MAR 1150", "1 OCCU Smith", "2 DATE AFT 1110",
                            "2 PLAC York", "1 OCCU Farmer", "1 MARR ", "2 DATE MAY 1100"})
     EXPECT_TRUE(has(line)) << line << "\n" << exported;
-  // The custom detail is kept, in the annex, under its link's tag.
-  EXPECT_TRUE(has("2 WIFE ")) << exported;
+  // The custom details are kept: a spouse's under the spouse's line, a
+  // child's in the annex, under its link's tag.
+  const auto wife = std::find(lines.begin(), lines.end(), "1 WIFE @I2@");
+  ASSERT_NE(wife, lines.end()) << exported;
+  EXPECT_EQ(*(wife + 1), "2 _PREF Y") << exported;
+  EXPECT_TRUE(has("2 CHIL ")) << exported;
   EXPECT_TRUE(has("3 _PREF Y")) << exported;
   // Both occupations come back as two records, each with its own details.
   std::unique_ptr<CGlobal> again = Load(exported);

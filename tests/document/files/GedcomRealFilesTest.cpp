@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,24 @@ int JoinedNotes(const std::string& text) {
   return joined;
 }
 
+// Level-0 records of a kind whose ID an earlier record has.
+int RepeatedRecordIds(const std::string& text, const std::string& kind) {
+  std::set<std::string> seen;
+  int repeated = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("0 @", 0) != 0) continue;
+    const size_t close = line.find("@ ", 3);
+    if (close == std::string::npos || line.substr(close + 2) != kind) continue;
+    if (!seen.insert(line.substr(3, close - 3)).second) ++repeated;
+  }
+  return repeated;
+}
+
 // SOUR lines below a DATE line.
 int CitationsBelowDates(const std::string& text) {
   const std::vector<OutlineLine> lines = Outline(text);
@@ -320,14 +339,7 @@ int CitationsBelowDates(const std::string& text) {
 TEST_F(GedcomRealFilesTest, GrampsReadsFromEachExportWhatItReadsFromTheOriginal) {
   if (!GrampsIsInstalled()) GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
   // The trees up to 110 people; all of them (Gramps takes minutes over the
-  // larger ones) when ZQ_GEDCOM_ALL_TREES is set. The larger ones show what
-  // the program's import itself does not keep, which no export can give
-  // back: a custom line repeated in one record (EnglishTudorRoyalFamily's
-  // several "1 EVEN" of a person) is one custom tag holding one value, and
-  // its notes of such lines with it; a record whose ID an earlier record has
-  // (one in Japanese+Imperial+Family) is kept as a person of its own, which
-  // Gramps merges with the first; a person the program counts dead without
-  // a death event (a burial known) gets "DEAT Y" (washington).
+  // larger ones) when ZQ_GEDCOM_ALL_TREES is set.
   const bool all = std::getenv("ZQ_GEDCOM_ALL_TREES") != nullptr;
   const std::vector<std::string> trees(std::begin(kRealTrees), std::end(kRealTrees) - (all ? 0 : 4));
   std::vector<std::string> jobs;
@@ -345,7 +357,7 @@ TEST_F(GedcomRealFilesTest, GrampsReadsFromEachExportWhatItReadsFromTheOriginal)
   // Four at a time: a Gramps start takes seconds of its own.
   const testsupport::CommandResult run = RunCommand(
       "cd " + ShellQuote(dir.path()) + " && printf '%s\\n' " + list +
-      " | xargs -P 4 -I{} sh -c 'HOME=\"$PWD/home-{}\" LANG=C.UTF-8 timeout 300 gramps -y -C tree -i \"{}.ged\" "
+      " | xargs -P 4 -I{} sh -c 'HOME=\"$PWD/home-{}\" LANG=C.UTF-8 timeout 900 gramps -y -C tree -i \"{}.ged\" "
       "-e \"{}.back.ged\" >\"{}.log\" 2>&1; echo \"{} exit=$?\"'");
   for (const std::string& name : trees) {
     SCOPED_TRACE(name);
@@ -372,7 +384,10 @@ TEST_F(GedcomRealFilesTest, GrampsReadsFromEachExportWhatItReadsFromTheOriginal)
     //   writes where GEDCOM has it: Gramps reads more citations, never
     //   fewer.
     const std::string text = ReadFile(DataPath("gedcom/" + name + ".ged"));
-    EXPECT_EQ(ours.people, original.people) << both;
+    // - A record whose ID an earlier record has (one in
+    //   Japanese+Imperial+Family) is a person of its own for the program,
+    //   under a new ID; Gramps merges it with the first.
+    EXPECT_EQ(ours.people, original.people + RepeatedRecordIds(text, "INDI")) << both;
     EXPECT_EQ(ours.families, original.families) << both;
     EXPECT_GE(ours.citations, original.citations) << both;
     EXPECT_LE(ours.citations, original.citations + CitationsBelowDates(text)) << both;

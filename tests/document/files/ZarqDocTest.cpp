@@ -708,6 +708,169 @@ TEST_F(ZarqDocTest, AProcessKilledBeforeTheMoveLeavesThePreviousDocument) {
   }
 }
 
+// What the log says, in words when the dictionary is loaded, else by keys.
+std::string LoggedText(const LogControl& log) {
+  std::u16string logged;
+  for (const LogRun& run : log.Runs()) logged += run.text;
+  return U16ToUtf8(logged);
+}
+
+// The folder as a save finds it just before it replaces the file.
+struct FolderAtMove {
+  std::string folder, target;
+  std::vector<std::string> files;
+  std::string staged;
+  // Run at the move (with the staged copy complete): what the test does to
+  // the folder then.
+  void (*meddle)(FolderAtMove&) = nullptr;
+  static bool Hook(CZarqDoc::SaveStep step, void* self) {
+    auto& at = *static_cast<FolderAtMove*>(self);
+    if (step != CZarqDoc::SaveStep::kBeforeMove) return true;
+    at.files = FilesIn(at.folder);
+    at.staged = ReadFile(at.folder + "/" + CZarqDoc::TemporaryBackupName());
+    if (at.meddle) at.meddle(at);
+    return true;
+  }
+};
+
+// Saving over a file goes through a complete copy beside it, named
+// "TemporaryBackup" and today's date: the copy is the new document when the
+// file is replaced, and nothing is left after. A new file is written
+// without a copy; a file that has the copy's name is never taken for one.
+TEST_F(ZarqDocTest, SavingOverAFileGoesThroughTodaysTemporaryBackup) {
+  const std::string backup = CZarqDoc::TemporaryBackupName();
+  ASSERT_EQ(backup.size(), std::string("TemporaryBackup20261214.zql").size()) << backup;
+  EXPECT_EQ(backup.rfind("TemporaryBackup20", 0), 0u) << backup;
+  for (const std::string& name : {std::string("Tree.zql"), backup}) {
+    SCOPED_TRACE(name);
+    TempDir folder;
+    const std::string path = folder / name;
+    CZarqDoc doc(&log);
+    Fill(doc);
+    FolderAtMove at{folder.path(), path};
+    CZarqDoc::SetSaveStepHookForTests(&FolderAtMove::Hook, &at);
+    ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+    EXPECT_EQ(at.files.size(), 1u) << "a new file is written without a copy";
+    const std::string first = ReadFile(path);
+    auto* extra = new CIndividual;
+    extra->SetIdText("I9");
+    doc.Global().AddToLists(extra);
+    // A leftover of an earlier save under the name goes first.
+    if (name != backup) WriteFile(folder / backup, "left by an earlier save");
+    at.files.clear();
+    const bool saved = doc.SaveDocument();
+    CZarqDoc::SetSaveStepHookForTests(nullptr, nullptr);
+    ASSERT_TRUE(saved) << LoggedText(log);
+    if (name == backup) {
+      // The document itself, as it was until it is replaced.
+      EXPECT_TRUE(at.staged == first);
+    } else {
+      EXPECT_EQ(at.files, (std::vector<std::string>{backup, name})) << "the copy beside the file, nothing else";
+      EXPECT_TRUE(at.staged == ReadFile(path)) << "the copy is the new document";
+    }
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{name});
+    CZarqDoc reopened(&log);
+    ASSERT_TRUE(reopened.OpenDocument(path.c_str()));
+    EXPECT_EQ(DataXmlOf(reopened.Global()), DataXmlOf(doc.Global()));
+  }
+}
+
+// A leftover copy that cannot be removed, or a replacement that fails at the
+// last step: the save says which file, the old file stays whole, and after
+// a failed replacement the new document is the complete copy beside it,
+// which the next save removes.
+TEST_F(ZarqDocTest, ATemporaryBackupThatCannotGoOrReplaceTheFileIsReported) {
+  const std::string backup = CZarqDoc::TemporaryBackupName();
+  CZarqDoc doc(&log);
+  Fill(doc);
+  const std::string path = dir / "Tree.zql";
+  ASSERT_TRUE(doc.SaveDocument(path.c_str()));
+  const std::string before = ReadFile(path);
+  auto* extra = new CIndividual;
+  extra->SetIdText("I9");
+  doc.Global().AddToLists(extra);
+  doc.SetModified(true);
+
+  // The name is taken by a folder with a file in it.
+  ASSERT_EQ(mkdir((dir / backup).c_str(), 0755), 0);
+  WriteFile(dir / backup + "/inside", "x");
+  log.Clear();
+  EXPECT_FALSE(doc.SaveDocument());
+  EXPECT_NE(doc.GetLastSaveError(), 0u);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(ReadFile(path), before);
+  const std::string said = LoggedText(log);
+  EXPECT_TRUE(said.find("Error deleting previous temporary file '" + (dir / backup) + "'") != std::string::npos ||
+              said.find("msgFileErrorDeleteTemporary0") != std::string::npos)
+      << said;
+  ASSERT_EQ(RunCommand("rm -r " + ShellQuote(dir / backup)).exitCode, 0);
+
+  // The file becomes a folder just before it is replaced.
+  FolderAtMove at{dir.path(), path};
+  at.meddle = [](FolderAtMove& self) {
+    ::unlink(self.target.c_str());
+    ::mkdir(self.target.c_str(), 0755);
+    WriteFile(self.target + "/inside", "x");
+  };
+  CZarqDoc::SetSaveStepHookForTests(&FolderAtMove::Hook, &at);
+  log.Clear();
+  const bool saved = doc.SaveDocument();
+  CZarqDoc::SetSaveStepHookForTests(nullptr, nullptr);
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(doc.IsModified());
+  const std::string renaming = LoggedText(log);
+  EXPECT_TRUE(renaming.find("Error renaming file '" + (dir / backup) + "' to '" + path + "'") != std::string::npos ||
+              renaming.find("msgFileErrorRename1") != std::string::npos)
+      << renaming;
+  // The new document waits, complete, beside the folder.
+  ASSERT_FALSE(at.staged.empty());
+  EXPECT_TRUE(ReadFile(dir / backup) == at.staged);
+  CZarqDoc waiting(&log);
+  ASSERT_TRUE(waiting.OpenDocument((dir / backup).c_str()));
+  EXPECT_EQ(DataXmlOf(waiting.Global()), DataXmlOf(doc.Global()));
+  ASSERT_EQ(RunCommand("rm -r " + ShellQuote(path)).exitCode, 0);
+  WriteFile(path, before);
+  ASSERT_TRUE(doc.SaveDocument());
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Tree.zql"});
+}
+
+// Two programs saving two documents in one folder at once share the copy's
+// name: each file ends with its own document.
+TEST_F(ZarqDocTest, TwoProgramsSavingInOneFolderKeepTheirOwnDocuments) {
+  const std::string paths[] = {dir / "One.zql", dir / "Two.zql"};
+  std::string texts[2];
+  pid_t children[2];
+  for (int n = 0; n < 2; ++n) {
+    CZarqDoc doc(&log);
+    doc.SetGlobal(testsupport::MakeGeneratedDocument(n == 0 ? 300 : 500));
+    ASSERT_TRUE(doc.SaveDocument(paths[n].c_str()));
+    texts[n] = DataXmlOf(doc.Global());
+  }
+  for (int n = 0; n < 2; ++n) {
+    children[n] = fork();
+    ASSERT_GE(children[n], 0);
+    if (children[n] == 0) {
+      CZarqDoc doc(&log);
+      if (!doc.OpenDocument(paths[n].c_str())) _exit(2);
+      for (int round = 0; round < 10; ++round)
+        if (!doc.SaveDocument()) _exit(1);
+      _exit(0);
+    }
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  for (int n = 0; n < 2; ++n) {
+    CZarqDoc reopened(&log);
+    ASSERT_TRUE(reopened.OpenDocument(paths[n].c_str()));
+    EXPECT_TRUE(DataXmlOf(reopened.Global()) == texts[n]) << paths[n];
+  }
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"One.zql", "Two.zql"}));
+}
+
 TEST_F(ZarqDocTest, PagesNamedByScripts) {
   CZarqDoc doc(&log);
   CGlobal& g = doc.Global();
