@@ -1095,7 +1095,11 @@ void Arranger::PlaceTree(const Tree& tree) {
   const int64_t dx0 = oldLeft == INT64_MAX ? 0 : oldLeft, dy0 = oldTop == INT64_MAX ? 0 : oldTop;
   int64_t newLeft = INT64_MAX;
   for (const Person& p : people) newLeft = std::min(newLeft, p.x);
-  const int64_t sx = dx0 - newLeft, sy = dy0;
+  // The highest person keeps their height, also when the top row holds
+  // only the line of a family without parents.
+  int64_t newTop = INT64_MAX;
+  for (const Person& p : people) newTop = std::min(newTop, rowY[static_cast<size_t>(p.gen)]);
+  const int64_t sx = dx0 - newLeft, sy = dy0 - newTop;
   const auto clampCoord = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 4, INT32_MAX / 4)); };
 
   for (const Person& p : people) {
@@ -1340,8 +1344,15 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
 void Arranger::FillRecords() {
   for (Record& r : m_records) {
     if (r.isFamily) {
-      r.family->GetParents(r.parents);
-      r.family->GetChildren(r.children);
+      // Parents and children in orders that do not depend on where they
+      // stand now: an arranged tree arranged again must come out the same,
+      // also where siblings could not stand in their order (in two rows).
+      r.parents.clear();
+      for (void* item : r.family->GetLinks()) {
+        auto* link = static_cast<CPedigreeLink*>(item);
+        if (link && link->IsParentLink() && link->GetIndividual()) r.parents.push_back(link->GetIndividual());
+      }
+      r.family->GetChildren(r.children, false);
     } else {
       for (CPedigreeLink* link : LinksOf(r.object)) {
         if (link->IsParentLink() &&
