@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -995,6 +996,32 @@ void Arranger::PlaceTree(const Tree& tree) {
     }
     return most;
   };
+  // Children lines that share a stretch of their row: the wider ones
+  // above, so that the drops of the narrower one's children do not cross
+  // the wider line (only its own few drops and the narrower one's
+  // connector can). Each line takes the highest lane where it meets no
+  // other line.
+  const auto barLanesOf = [](std::vector<Span>& spans, std::vector<int32_t>& laneOf, int64_t pad) {
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+      return a.right - a.left != b.right - b.left ? a.right - a.left > b.right - b.left : a.left < b.left;
+    });
+    std::vector<std::map<int64_t, int64_t>> taken;  // per lane: left -> right
+    const auto fits = [pad](const std::map<int64_t, int64_t>& lane, const Span& s) {
+      auto next = lane.lower_bound(s.left);
+      if (next != lane.end() && next->first < s.right + pad) return false;
+      if (next == lane.begin()) return true;
+      --next;
+      return next->second + pad <= s.left;
+    };
+    for (const Span& s : spans) {
+      size_t k = 0;
+      while (k < taken.size() && !fits(taken[k], s)) ++k;
+      if (k == taken.size()) taken.emplace_back();
+      taken[k].emplace(s.left, s.right);
+      laneOf[static_cast<size_t>(s.family)] = static_cast<int32_t>(k);
+    }
+    return static_cast<int32_t>(taken.size());
+  };
   std::vector<int64_t> lineLeft(nf), lineRight(nf), barLeft(nf), barRight(nf);
   std::vector<double> centreOf(nf);
   std::vector<int32_t> lineLane(nf, 0), barLane(nf, -1);
@@ -1074,7 +1101,7 @@ void Arranger::PlaceTree(const Tree& tree) {
   std::vector<int32_t> lineLanes(rows, 0), barLanes(rows, 0), rowTop(rows, 0), rowBottom(rows, 0), rowMargin(rows, 8);
   for (size_t r = 0; r < rows; ++r) {
     lineLanes[r] = lanes(lineSpans[r], lineLane, 0);
-    barLanes[r] = lanes(barSpans[r], barLane, 3);
+    barLanes[r] = barLanesOf(barSpans[r], barLane, 3);
   }
   for (const Person& p : people) {
     const size_t r = static_cast<size_t>(p.gen);
