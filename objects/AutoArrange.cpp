@@ -825,6 +825,93 @@ void Arranger::PlaceTree(const Tree& tree) {
     bestOrder = order;
     for (size_t c = 0; c < clusters.size(); ++c) bestMembers[c] = clusters[c].members;
   };
+  // Neighbours in a row change places when that makes fewer crossings
+  // with the rows above and below (siblings of one family never do: their
+  // order is the family's). Two clusters' links cross, before and after,
+  // only with each other's, so the change is counted from their ends.
+  std::vector<double> endsA, endsB;
+  const auto upEnds = [&](const Cluster& c, size_t r, std::vector<double>& out) {
+    out.clear();
+    for (int32_t m : c.members)
+      for (int32_t f : people[static_cast<size_t>(m)].born) {
+        const Family& family = families[static_cast<size_t>(f)];
+        double at = 0;
+        if (family.gen + 1 == static_cast<int32_t>(r) && familySlot(family, at)) out.push_back(at);
+      }
+  };
+  const auto downEnds = [&](const Cluster& c, size_t r, std::vector<double>& out) {
+    out.clear();
+    for (int32_t m : c.members)
+      for (int32_t f : people[static_cast<size_t>(m)].own) {
+        const Family& family = families[static_cast<size_t>(f)];
+        if (family.gen != static_cast<int32_t>(r)) continue;
+        // Each family once: from its first parent in the row.
+        int32_t first = -1;
+        for (int32_t q : family.parents)
+          if (inRow(family, q)) {
+            first = q;
+            break;
+          }
+        if (first != m) continue;
+        for (int32_t ch : family.children)
+          if (people[static_cast<size_t>(ch)].gen == static_cast<int32_t>(r) + 1)
+            out.push_back(slot[static_cast<size_t>(ch)]);
+      }
+  };
+  // Pairs of ends (a of the left cluster, b of the right) that cross after
+  // the change less those that cross before it.
+  const auto gain = [](std::vector<double>& a, std::vector<double>& b) {
+    if (a.empty() || b.empty()) return int64_t{0};
+    std::sort(b.begin(), b.end());
+    int64_t change = 0;
+    for (double x : a) {
+      const int64_t below = std::lower_bound(b.begin(), b.end(), x) - b.begin();
+      const int64_t above = static_cast<int64_t>(b.end() - std::upper_bound(b.begin(), b.end(), x));
+      change += above - below;
+    }
+    return change;
+  };
+  const auto siblings = [&](const Cluster& a, const Cluster& b, size_t r) {
+    for (int32_t m : a.members)
+      for (int32_t f : people[static_cast<size_t>(m)].born) {
+        if (families[static_cast<size_t>(f)].gen + 1 != static_cast<int32_t>(r)) continue;
+        for (int32_t n : b.members)
+          for (int32_t g : people[static_cast<size_t>(n)].born)
+            if (g == f) return true;
+      }
+    return false;
+  };
+  const auto transpose = [&](size_t r) {
+    std::vector<int32_t>& row = order[r];
+    for (int pass = 0; pass < 4; ++pass) {
+      bool swapped = false;
+      for (size_t i = 0; i + 1 < row.size(); ++i) {
+        Cluster& a = clusters[static_cast<size_t>(row[i])];
+        Cluster& b = clusters[static_cast<size_t>(row[i + 1])];
+        int64_t change = 0;
+        if (r > 0) {
+          upEnds(a, r, endsA);
+          upEnds(b, r, endsB);
+          change += gain(endsA, endsB);
+        }
+        if (r + 1 < rows) {
+          downEnds(a, r, endsA);
+          downEnds(b, r, endsB);
+          change += gain(endsA, endsB);
+        }
+        if (change >= 0 || siblings(a, b, r)) continue;
+        // b takes a's first slot, a follows it.
+        double first = slot[static_cast<size_t>(a.members.front())];
+        for (int32_t m : b.members) slot[static_cast<size_t>(m)] = first++;
+        for (int32_t m : a.members) slot[static_cast<size_t>(m)] = first++;
+        std::swap(row[i], row[i + 1]);
+        a.index = static_cast<int32_t>(i + 1);
+        b.index = static_cast<int32_t>(i);
+        swapped = true;
+      }
+      if (!swapped) break;
+    }
+  };
   constexpr double kSteps = kOrderSweeps + kPlacementSweeps;
   for (int sweep = 0; sweep < kOrderSweeps; ++sweep) {
     Report(sweep / kSteps);
@@ -832,6 +919,8 @@ void Arranger::PlaceTree(const Tree& tree) {
     keepBest();
     for (size_t r = rows - 1; r-- > 0;) upSweep(r);
     for (size_t r = 1; r < rows; ++r) downSweep(r);
+    keepBest();
+    for (size_t r = 0; r < rows; ++r) transpose(r);
     keepBest();
   }
   order = bestOrder;
@@ -1030,7 +1119,13 @@ void Arranger::PlaceTree(const Tree& tree) {
   for (size_t f = 0; f < nf; ++f) {
     const Family& family = families[f];
     int64_t lo = INT64_MAX, hi = INT64_MIN, clo = INT64_MAX, chi = INT64_MIN;
+    // The line joins the parents of its row; a parent of another row (a
+    // loop in the data) is reached by a slanting link from its end.
+    int32_t inRowParents = 0, single = -1;
     for (int32_t p : family.parents) {
+      if (!inRow(family, p)) continue;
+      ++inRowParents;
+      single = p;
       lo = std::min(lo, people[static_cast<size_t>(p)].x);
       hi = std::max(hi, people[static_cast<size_t>(p)].x);
     }
@@ -1040,11 +1135,11 @@ void Arranger::PlaceTree(const Tree& tree) {
       chi = std::max(chi, people[static_cast<size_t>(c)].x);
     }
     const int64_t w = family.minWidth;
-    if (family.parents.size() == 1) {
+    if (inRowParents == 1) {
       // One parent stands at the line's left end, a woman at its right.
-      if (GenderOf(people[static_cast<size_t>(family.parents.front())].record->object) == kGenderFemale) lo = hi - w;
+      if (GenderOf(people[static_cast<size_t>(single)].record->object) == kGenderFemale) lo = hi - w;
       else hi = lo + w;
-    } else if (family.parents.empty()) {
+    } else if (inRowParents == 0) {
       const int64_t middle = clo <= chi ? (clo + chi) / 2 : family.record->object->GetX();
       lo = middle - (w - w / 2);
       hi = middle + w / 2;
