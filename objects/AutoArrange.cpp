@@ -745,23 +745,33 @@ void Arranger::PlaceTree(const Tree& tree) {
     // family's children took are handed out again in that order.
     std::vector<std::pair<int32_t, int32_t>> held;  // (rank, cluster)
     std::vector<int32_t> places;
-    for (size_t f = 0; f < nf; ++f) {
-      const Family& family = families[f];
-      if (family.gen + 1 != static_cast<int32_t>(r) || family.children.size() < 2) continue;
-      held.clear();
-      for (size_t k = 0; k < family.children.size(); ++k) {
-        const Person& child = people[static_cast<size_t>(family.children[k])];
-        if (child.gen != static_cast<int32_t>(r)) continue;
-        bool known = false;
-        for (const auto& h : held) known = known || h.second == child.cluster;
-        if (!known) held.emplace_back(static_cast<int32_t>(k), child.cluster);
+    // A cluster holding children of two families (a couple of cousins)
+    // moves with either family's order: a few rounds settle what can be
+    // settled.
+    for (int round = 0; round < 4; ++round) {
+      bool moved = false;
+      for (size_t f = 0; f < nf; ++f) {
+        const Family& family = families[f];
+        if (family.gen + 1 != static_cast<int32_t>(r) || family.children.size() < 2) continue;
+        held.clear();
+        for (size_t k = 0; k < family.children.size(); ++k) {
+          const Person& child = people[static_cast<size_t>(family.children[k])];
+          if (child.gen != static_cast<int32_t>(r)) continue;
+          bool known = false;
+          for (const auto& h : held) known = known || h.second == child.cluster;
+          if (!known) held.emplace_back(static_cast<int32_t>(k), child.cluster);
+        }
+        if (held.size() < 2) continue;
+        places.clear();
+        for (const auto& h : held) places.push_back(clusters[static_cast<size_t>(h.second)].index);
+        std::sort(places.begin(), places.end());
+        for (size_t k = 0; k < held.size(); ++k) {
+          moved = moved || order[r][static_cast<size_t>(places[k])] != held[k].second;
+          order[r][static_cast<size_t>(places[k])] = held[k].second;
+        }
+        for (size_t k = 0; k < held.size(); ++k) clusters[static_cast<size_t>(order[r][static_cast<size_t>(places[k])])].index = places[k];
       }
-      if (held.size() < 2) continue;
-      places.clear();
-      for (const auto& h : held) places.push_back(clusters[static_cast<size_t>(h.second)].index);
-      std::sort(places.begin(), places.end());
-      for (size_t k = 0; k < held.size(); ++k) order[r][static_cast<size_t>(places[k])] = held[k].second;
-      for (size_t k = 0; k < held.size(); ++k) clusters[static_cast<size_t>(order[r][static_cast<size_t>(places[k])])].index = places[k];
+      if (!moved) break;
     }
     numberRow(r);
   };
@@ -814,7 +824,9 @@ void Arranger::PlaceTree(const Tree& tree) {
     return total;
   };
   // The order with the fewest crossings found by the sweeps is kept.
-  int64_t fewest = crossings();
+  // The first order, a walk through the tree, does not keep siblings in
+  // their order: only orders the sweeps made are kept.
+  int64_t fewest = INT64_MAX;
   std::vector<std::vector<int32_t>> bestOrder = order;
   std::vector<std::vector<int32_t>> bestMembers(clusters.size());
   for (size_t c = 0; c < clusters.size(); ++c) bestMembers[c] = clusters[c].members;

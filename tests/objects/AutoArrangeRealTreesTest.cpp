@@ -97,13 +97,15 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   std::printf("%s: %s", GetParam(), reading.Text().c_str());
   EXPECT_TRUE(reading.Clean()) << reading.Text();
   EXPECT_LE(reading.width, kWidthPerWidestRow * reading.widestRow + 2000) << reading.Text();
-  // The stricter reading of the tree's structure (siblings in birth order,
-  // rows of generations kept apart) is reported, not required: loops and
-  // marriages between sibling groups in real trees ask for orders that
-  // cannot all hold at once.
+  // The stricter reading of the tree's structure (rows of generations kept
+  // apart) is reported, not required: loops in real trees put a person in
+  // one row and their family's other people in another.
   const arrangecheck::Result structure = arrangecheck::CheckArrangedPage(*doc, 0);
   std::printf("  structure: %zu remarks, %d people on loops or in several families\n", structure.faults.size(),
               structure.exemptPeople);
+  // Siblings of one row, though, stand in their family's order.
+  for (const std::string& fault : structure.faults)
+    EXPECT_EQ(fault.find("siblings out of order"), std::string::npos) << fault;
   // The page command (what Tools > AutoArrange > ZarqMap runs) on the tree
   // its import has just arranged moves nothing, bends nothing and flags
   // nothing.
