@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -744,23 +745,33 @@ void Arranger::PlaceTree(const Tree& tree) {
     // family's children took are handed out again in that order.
     std::vector<std::pair<int32_t, int32_t>> held;  // (rank, cluster)
     std::vector<int32_t> places;
-    for (size_t f = 0; f < nf; ++f) {
-      const Family& family = families[f];
-      if (family.gen + 1 != static_cast<int32_t>(r) || family.children.size() < 2) continue;
-      held.clear();
-      for (size_t k = 0; k < family.children.size(); ++k) {
-        const Person& child = people[static_cast<size_t>(family.children[k])];
-        if (child.gen != static_cast<int32_t>(r)) continue;
-        bool known = false;
-        for (const auto& h : held) known = known || h.second == child.cluster;
-        if (!known) held.emplace_back(static_cast<int32_t>(k), child.cluster);
+    // A cluster holding children of two families (a couple of cousins)
+    // moves with either family's order: a few rounds settle what can be
+    // settled.
+    for (int round = 0; round < 4; ++round) {
+      bool moved = false;
+      for (size_t f = 0; f < nf; ++f) {
+        const Family& family = families[f];
+        if (family.gen + 1 != static_cast<int32_t>(r) || family.children.size() < 2) continue;
+        held.clear();
+        for (size_t k = 0; k < family.children.size(); ++k) {
+          const Person& child = people[static_cast<size_t>(family.children[k])];
+          if (child.gen != static_cast<int32_t>(r)) continue;
+          bool known = false;
+          for (const auto& h : held) known = known || h.second == child.cluster;
+          if (!known) held.emplace_back(static_cast<int32_t>(k), child.cluster);
+        }
+        if (held.size() < 2) continue;
+        places.clear();
+        for (const auto& h : held) places.push_back(clusters[static_cast<size_t>(h.second)].index);
+        std::sort(places.begin(), places.end());
+        for (size_t k = 0; k < held.size(); ++k) {
+          moved = moved || order[r][static_cast<size_t>(places[k])] != held[k].second;
+          order[r][static_cast<size_t>(places[k])] = held[k].second;
+        }
+        for (size_t k = 0; k < held.size(); ++k) clusters[static_cast<size_t>(order[r][static_cast<size_t>(places[k])])].index = places[k];
       }
-      if (held.size() < 2) continue;
-      places.clear();
-      for (const auto& h : held) places.push_back(clusters[static_cast<size_t>(h.second)].index);
-      std::sort(places.begin(), places.end());
-      for (size_t k = 0; k < held.size(); ++k) order[r][static_cast<size_t>(places[k])] = held[k].second;
-      for (size_t k = 0; k < held.size(); ++k) clusters[static_cast<size_t>(order[r][static_cast<size_t>(places[k])])].index = places[k];
+      if (!moved) break;
     }
     numberRow(r);
   };
@@ -813,7 +824,9 @@ void Arranger::PlaceTree(const Tree& tree) {
     return total;
   };
   // The order with the fewest crossings found by the sweeps is kept.
-  int64_t fewest = crossings();
+  // The first order, a walk through the tree, does not keep siblings in
+  // their order: only orders the sweeps made are kept.
+  int64_t fewest = INT64_MAX;
   std::vector<std::vector<int32_t>> bestOrder = order;
   std::vector<std::vector<int32_t>> bestMembers(clusters.size());
   for (size_t c = 0; c < clusters.size(); ++c) bestMembers[c] = clusters[c].members;
@@ -824,6 +837,93 @@ void Arranger::PlaceTree(const Tree& tree) {
     bestOrder = order;
     for (size_t c = 0; c < clusters.size(); ++c) bestMembers[c] = clusters[c].members;
   };
+  // Neighbours in a row change places when that makes fewer crossings
+  // with the rows above and below (siblings of one family never do: their
+  // order is the family's). Two clusters' links cross, before and after,
+  // only with each other's, so the change is counted from their ends.
+  std::vector<double> endsA, endsB;
+  const auto upEnds = [&](const Cluster& c, size_t r, std::vector<double>& out) {
+    out.clear();
+    for (int32_t m : c.members)
+      for (int32_t f : people[static_cast<size_t>(m)].born) {
+        const Family& family = families[static_cast<size_t>(f)];
+        double at = 0;
+        if (family.gen + 1 == static_cast<int32_t>(r) && familySlot(family, at)) out.push_back(at);
+      }
+  };
+  const auto downEnds = [&](const Cluster& c, size_t r, std::vector<double>& out) {
+    out.clear();
+    for (int32_t m : c.members)
+      for (int32_t f : people[static_cast<size_t>(m)].own) {
+        const Family& family = families[static_cast<size_t>(f)];
+        if (family.gen != static_cast<int32_t>(r)) continue;
+        // Each family once: from its first parent in the row.
+        int32_t first = -1;
+        for (int32_t q : family.parents)
+          if (inRow(family, q)) {
+            first = q;
+            break;
+          }
+        if (first != m) continue;
+        for (int32_t ch : family.children)
+          if (people[static_cast<size_t>(ch)].gen == static_cast<int32_t>(r) + 1)
+            out.push_back(slot[static_cast<size_t>(ch)]);
+      }
+  };
+  // Pairs of ends (a of the left cluster, b of the right) that cross after
+  // the change less those that cross before it.
+  const auto gain = [](std::vector<double>& a, std::vector<double>& b) {
+    if (a.empty() || b.empty()) return int64_t{0};
+    std::sort(b.begin(), b.end());
+    int64_t change = 0;
+    for (double x : a) {
+      const int64_t below = std::lower_bound(b.begin(), b.end(), x) - b.begin();
+      const int64_t above = static_cast<int64_t>(b.end() - std::upper_bound(b.begin(), b.end(), x));
+      change += above - below;
+    }
+    return change;
+  };
+  const auto siblings = [&](const Cluster& a, const Cluster& b, size_t r) {
+    for (int32_t m : a.members)
+      for (int32_t f : people[static_cast<size_t>(m)].born) {
+        if (families[static_cast<size_t>(f)].gen + 1 != static_cast<int32_t>(r)) continue;
+        for (int32_t n : b.members)
+          for (int32_t g : people[static_cast<size_t>(n)].born)
+            if (g == f) return true;
+      }
+    return false;
+  };
+  const auto transpose = [&](size_t r) {
+    std::vector<int32_t>& row = order[r];
+    for (int pass = 0; pass < 4; ++pass) {
+      bool swapped = false;
+      for (size_t i = 0; i + 1 < row.size(); ++i) {
+        Cluster& a = clusters[static_cast<size_t>(row[i])];
+        Cluster& b = clusters[static_cast<size_t>(row[i + 1])];
+        int64_t change = 0;
+        if (r > 0) {
+          upEnds(a, r, endsA);
+          upEnds(b, r, endsB);
+          change += gain(endsA, endsB);
+        }
+        if (r + 1 < rows) {
+          downEnds(a, r, endsA);
+          downEnds(b, r, endsB);
+          change += gain(endsA, endsB);
+        }
+        if (change >= 0 || siblings(a, b, r)) continue;
+        // b takes a's first slot, a follows it.
+        double first = slot[static_cast<size_t>(a.members.front())];
+        for (int32_t m : b.members) slot[static_cast<size_t>(m)] = first++;
+        for (int32_t m : a.members) slot[static_cast<size_t>(m)] = first++;
+        std::swap(row[i], row[i + 1]);
+        a.index = static_cast<int32_t>(i + 1);
+        b.index = static_cast<int32_t>(i);
+        swapped = true;
+      }
+      if (!swapped) break;
+    }
+  };
   constexpr double kSteps = kOrderSweeps + kPlacementSweeps;
   for (int sweep = 0; sweep < kOrderSweeps; ++sweep) {
     Report(sweep / kSteps);
@@ -831,6 +931,8 @@ void Arranger::PlaceTree(const Tree& tree) {
     keepBest();
     for (size_t r = rows - 1; r-- > 0;) upSweep(r);
     for (size_t r = 1; r < rows; ++r) downSweep(r);
+    keepBest();
+    for (size_t r = 0; r < rows; ++r) transpose(r);
     keepBest();
   }
   order = bestOrder;
@@ -995,6 +1097,32 @@ void Arranger::PlaceTree(const Tree& tree) {
     }
     return most;
   };
+  // Children lines that share a stretch of their row: the wider ones
+  // above, so that the drops of the narrower one's children do not cross
+  // the wider line (only its own few drops and the narrower one's
+  // connector can). Each line takes the highest lane where it meets no
+  // other line.
+  const auto barLanesOf = [](std::vector<Span>& spans, std::vector<int32_t>& laneOf, int64_t pad) {
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+      return a.right - a.left != b.right - b.left ? a.right - a.left > b.right - b.left : a.left < b.left;
+    });
+    std::vector<std::map<int64_t, int64_t>> taken;  // per lane: left -> right
+    const auto fits = [pad](const std::map<int64_t, int64_t>& lane, const Span& s) {
+      auto next = lane.lower_bound(s.left);
+      if (next != lane.end() && next->first < s.right + pad) return false;
+      if (next == lane.begin()) return true;
+      --next;
+      return next->second + pad <= s.left;
+    };
+    for (const Span& s : spans) {
+      size_t k = 0;
+      while (k < taken.size() && !fits(taken[k], s)) ++k;
+      if (k == taken.size()) taken.emplace_back();
+      taken[k].emplace(s.left, s.right);
+      laneOf[static_cast<size_t>(s.family)] = static_cast<int32_t>(k);
+    }
+    return static_cast<int32_t>(taken.size());
+  };
   std::vector<int64_t> lineLeft(nf), lineRight(nf), barLeft(nf), barRight(nf);
   std::vector<double> centreOf(nf);
   std::vector<int32_t> lineLane(nf, 0), barLane(nf, -1);
@@ -1003,7 +1131,13 @@ void Arranger::PlaceTree(const Tree& tree) {
   for (size_t f = 0; f < nf; ++f) {
     const Family& family = families[f];
     int64_t lo = INT64_MAX, hi = INT64_MIN, clo = INT64_MAX, chi = INT64_MIN;
+    // The line joins the parents of its row; a parent of another row (a
+    // loop in the data) is reached by a slanting link from its end.
+    int32_t inRowParents = 0, single = -1;
     for (int32_t p : family.parents) {
+      if (!inRow(family, p)) continue;
+      ++inRowParents;
+      single = p;
       lo = std::min(lo, people[static_cast<size_t>(p)].x);
       hi = std::max(hi, people[static_cast<size_t>(p)].x);
     }
@@ -1013,11 +1147,11 @@ void Arranger::PlaceTree(const Tree& tree) {
       chi = std::max(chi, people[static_cast<size_t>(c)].x);
     }
     const int64_t w = family.minWidth;
-    if (family.parents.size() == 1) {
+    if (inRowParents == 1) {
       // One parent stands at the line's left end, a woman at its right.
-      if (GenderOf(people[static_cast<size_t>(family.parents.front())].record->object) == kGenderFemale) lo = hi - w;
+      if (GenderOf(people[static_cast<size_t>(single)].record->object) == kGenderFemale) lo = hi - w;
       else hi = lo + w;
-    } else if (family.parents.empty()) {
+    } else if (inRowParents == 0) {
       const int64_t middle = clo <= chi ? (clo + chi) / 2 : family.record->object->GetX();
       lo = middle - (w - w / 2);
       hi = middle + w / 2;
@@ -1074,7 +1208,7 @@ void Arranger::PlaceTree(const Tree& tree) {
   std::vector<int32_t> lineLanes(rows, 0), barLanes(rows, 0), rowTop(rows, 0), rowBottom(rows, 0), rowMargin(rows, 8);
   for (size_t r = 0; r < rows; ++r) {
     lineLanes[r] = lanes(lineSpans[r], lineLane, 0);
-    barLanes[r] = lanes(barSpans[r], barLane, 3);
+    barLanes[r] = barLanesOf(barSpans[r], barLane, 3);
   }
   for (const Person& p : people) {
     const size_t r = static_cast<size_t>(p.gen);
@@ -1095,7 +1229,11 @@ void Arranger::PlaceTree(const Tree& tree) {
   const int64_t dx0 = oldLeft == INT64_MAX ? 0 : oldLeft, dy0 = oldTop == INT64_MAX ? 0 : oldTop;
   int64_t newLeft = INT64_MAX;
   for (const Person& p : people) newLeft = std::min(newLeft, p.x);
-  const int64_t sx = dx0 - newLeft, sy = dy0;
+  // The highest person keeps their height, also when the top row holds
+  // only the line of a family without parents.
+  int64_t newTop = INT64_MAX;
+  for (const Person& p : people) newTop = std::min(newTop, rowY[static_cast<size_t>(p.gen)]);
+  const int64_t sx = dx0 - newLeft, sy = dy0 - newTop;
   const auto clampCoord = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 4, INT32_MAX / 4)); };
 
   for (const Person& p : people) {
@@ -1340,8 +1478,15 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
 void Arranger::FillRecords() {
   for (Record& r : m_records) {
     if (r.isFamily) {
-      r.family->GetParents(r.parents);
-      r.family->GetChildren(r.children);
+      // Parents and children in orders that do not depend on where they
+      // stand now: an arranged tree arranged again must come out the same,
+      // also where siblings could not stand in their order (in two rows).
+      r.parents.clear();
+      for (void* item : r.family->GetLinks()) {
+        auto* link = static_cast<CPedigreeLink*>(item);
+        if (link && link->IsParentLink() && link->GetIndividual()) r.parents.push_back(link->GetIndividual());
+      }
+      r.family->GetChildren(r.children, false);
     } else {
       for (CPedigreeLink* link : LinksOf(r.object)) {
         if (link->IsParentLink() &&

@@ -204,6 +204,27 @@ struct CairoCanvas::Impl {
   PangoContext* shapingContexts[2] = {nullptr, nullptr};
   std::string fontKey;
   CanvasShapedTextCache shaped;
+  // Measurements taken through Pango, by font (and, for the extents, by
+  // text and direction): a layout measures the same few fonts and many
+  // repeated names (a tree's surnames and dates) over and over. The
+  // measuring layout's context is set once (metrics are not hinted), so a
+  // measurement holds for the canvas's life; the extents are dropped when
+  // they grow past a bound.
+  std::unordered_map<std::string, TEXTMETRIC> metrics;
+  std::unordered_map<std::string, std::vector<int32_t>> extents;
+  std::unordered_map<std::string, int32_t> widths;
+  std::string extentKey;
+  static constexpr size_t kMostExtents = 1 << 16;
+  // The font, the direction and the text's length before its bytes: no
+  // two measurements share a key.
+  void KeyOf(const char16_t* text, int32_t length) {
+    extentKey = fontKey;
+    extentKey += '\0';
+    extentKey += rtl ? 'R' : 'L';
+    extentKey += std::to_string(length);
+    extentKey += ':';
+    extentKey.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length) * sizeof(char16_t));
+  }
   cairo_matrix_t shapedFor{};  // the transformation the cached texts were shaped for
   bool shapedForSet = false;
 
@@ -793,6 +814,8 @@ int32_t CairoCanvas::GetClipBox(RECT& box) {
 }
 
 TEXTMETRIC CairoCanvas::GetTextMetrics() {
+  const auto known = m_impl->metrics.find(m_impl->fontKey);
+  if (known != m_impl->metrics.end()) return known->second;
   PangoContext* context = pango_layout_get_context(m_impl->layout);
   PangoFontMetrics* metrics = pango_context_get_metrics(context, m_impl->fontDesc, nullptr);
   TEXTMETRIC tm;
@@ -801,22 +824,43 @@ TEXTMETRIC CairoCanvas::GetTextMetrics() {
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
   tm.tmAveCharWidth = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics));
   pango_font_metrics_unref(metrics);
+  m_impl->metrics.emplace(m_impl->fontKey, tm);
   return tm;
 }
 
 SIZE CairoCanvas::MeasureText(const char16_t* text, int32_t length) {
   if (!text || length <= 0) return {};
   Impl& impl = *m_impl;
-  ToUtf8(text, length, impl.utf8, impl.offsets);
-  pango_layout_set_text(impl.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));
-  PangoRectangle logical;
-  pango_layout_get_extents(impl.layout, nullptr, &logical);
-  return {PANGO_PIXELS(logical.width), GetTextMetrics().tmHeight};
+  impl.KeyOf(text, length);
+  auto known = impl.widths.find(impl.extentKey);
+  if (known == impl.widths.end()) {
+    if (impl.widths.size() >= Impl::kMostExtents) impl.widths.clear();
+    const std::string key = impl.extentKey;
+    ToUtf8(text, length, impl.utf8, impl.offsets);
+    pango_layout_set_text(impl.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(impl.layout, nullptr, &logical);
+    known = impl.widths.emplace(key, PANGO_PIXELS(logical.width)).first;
+  }
+  return {known->second, GetTextMetrics().tmHeight};
 }
 
 void CairoCanvas::GetCumulativeExtents(const char16_t* text, int32_t length, std::vector<int32_t>& extents) {
   extents.assign(static_cast<size_t>(std::max(length, 0)), 0);
   if (!text || length <= 0) return;
+  Impl& impl = *m_impl;
+  impl.KeyOf(text, length);
+  const auto known = impl.extents.find(impl.extentKey);
+  if (known != impl.extents.end()) {
+    extents = known->second;
+    return;
+  }
+  MeasureExtents(text, length, extents);
+  if (impl.extents.size() >= Impl::kMostExtents) impl.extents.clear();
+  impl.extents.emplace(impl.extentKey, extents);
+}
+
+void CairoCanvas::MeasureExtents(const char16_t* text, int32_t length, std::vector<int32_t>& extents) {
   Impl& impl = *m_impl;
   ToUtf8(text, length, impl.utf8, impl.offsets);
   pango_layout_set_text(impl.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));

@@ -185,6 +185,9 @@ class CairoCanvas {
                         const RECT& destination);
 
  private:
+  // GetCumulativeExtents measured through Pango, for a text not measured
+  // before.
+  void MeasureExtents(const char16_t* text, int32_t length, std::vector<int32_t>& extents);
   struct Impl;
   CairoCanvas(Kind kind, int32_t width, int32_t height);
   static std::unique_ptr<CairoCanvas> CreateVector(Kind kind, const std::string& path, int32_t width,

@@ -612,14 +612,16 @@ bool CDocumentImporter::BuildObjects() {
 
 // A tree small enough gets the family-tree layout; a larger one only its
 // individuals on a grid, sorted by name, after the warning that says so.
-// A layout the user stopped ends the same way: the positions it reached
-// are thrown away for the grid.
+// A layout the user stopped ends on the grid as well, with a warning that
+// says so: the positions it reached are thrown away.
 void CDocumentImporter::Arrange(int32_t individuals) {
   if (individuals <= kImportMaxAutoArrange) {
     Log(kLogProgress, "logAutoArranging");
     if (AutoArrangePage(*m_global, 0, kArrangeImportOptions, m_arrangeProgress) != kArrangeStopped) return;
+    Log(kLogWarning, "logImportArrangeCancelled0", std::to_string(individuals));
+  } else {
+    Log(kLogWarning, "logImportTooBigToArrange0", std::to_string(individuals));
   }
-  Log(kLogWarning, "logImportTooBigToArrange0", std::to_string(individuals));
   Log(kLogProgress, "logImportSortingNames");
   TrivialAutoArrange(*m_global, 0);
 }

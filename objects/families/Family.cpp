@@ -369,7 +369,7 @@ void CFamily::GetParents(std::vector<CNodeObject*>& out) const {
   std::stable_sort(out.begin(), out.end(), [](CNodeObject* a, CNodeObject* b) { return a->GetX() < b->GetX(); });
 }
 
-void CFamily::GetChildren(std::vector<CNodeObject*>& out) const {
+void CFamily::GetChildren(std::vector<CNodeObject*>& out, bool byPosition) const {
   out.clear();
   for (void* item : m_links) {
     auto* link = static_cast<CPedigreeLink*>(item);
@@ -391,7 +391,7 @@ void CFamily::GetChildren(std::vector<CNodeObject*>& out) const {
     if (ra != rb) return ra < rb;
     const int c = CompareEncodedDates(birth(a).c_str(), birth(b).c_str());
     if (c != 0) return c < 0;
-    return a->GetX() < b->GetX();
+    return byPosition && a->GetX() < b->GetX();
   });
 }
 

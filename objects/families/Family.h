@@ -202,9 +202,10 @@ class CFamily : public CNodeObject {
   // Parents: the individuals of parent links, the left one first;
   // children: the individuals of the other links, sorted by the explicit
   // children order (unlisted ones after all listed), then the birth date,
-  // then x.
+  // then x (or, when not by position, the order of the links: an order
+  // that stays the same wherever the children are moved).
   void GetParents(std::vector<CNodeObject*>& out) const;
-  void GetChildren(std::vector<CNodeObject*>& out) const;
+  void GetChildren(std::vector<CNodeObject*>& out, bool byPosition = true) const;
   void GetSortedChildren(std::vector<CNodeObject*>& out) const { GetChildren(out); }
   // The last of the sorted children, or null.
   CNodeObject* GetLastChild() const;

@@ -647,6 +647,10 @@ TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
   ASSERT_NO_FATAL_FAILURE(OpenPresidents());
   ASSERT_NE(GetPageSettings().flags & kPageSkipBlankPages, 0u) << "ticked by default";
+  // Each sheet shows its own tile only: with the overlap of easy clipping a
+  // sheet also shows a strip of its neighbours' tiles, which their own
+  // sheets print, and a sheet with nothing but such a strip is blank.
+  GetPageSettings().flags &= ~kPageEasyClipping;
 
   // Every tile first, to see which sheets carry ink.
   GetPageSettings().flags &= ~kPageSkipBlankPages;

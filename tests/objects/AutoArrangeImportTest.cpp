@@ -197,8 +197,8 @@ TEST(AutoArrangeImport, AnImportedTreeOfTwoHundredReadsRight) {
 namespace {
 
 // An import whose layout is stopped (its progress answered no) ends as a
-// tree too big to arrange: the warning, the individuals on the grid and
-// the families off the page; one left to run arranges.
+// tree too big to arrange does, with a warning of its own: the individuals
+// on the grid and the families off the page; one left to run arranges.
 TEST(AutoArrangeImport, AStoppedLayoutLeavesTheTreeOnItsGrid) {
   InstallDocumentModel();
   const std::string text =
@@ -220,8 +220,11 @@ TEST(AutoArrangeImport, AStoppedLayoutLeavesTheTreeOnItsGrid) {
     ASSERT_TRUE(doc);
     EXPECT_EQ(calls, stop ? 1 : 2);
     const std::string messages = U16ToUtf8(log.Text());
-    EXPECT_EQ(messages.find("The family tree has 3 individuals and is too big") != std::string::npos, stop)
+    // A stop is the user's, not the tree's size: it is said so.
+    EXPECT_EQ(messages.find("AutoArrange of the family tree (3 individuals) was cancelled") != std::string::npos,
+              stop)
         << messages;
+    EXPECT_EQ(messages.find("too big"), std::string::npos) << messages;
     EXPECT_EQ(messages.find("Sorting Names...") != std::string::npos, stop);
     const std::vector<CFamily*> families = All<CFamily>(*doc, kTypeFamily);
     ASSERT_EQ(families.size(), 1u);

@@ -177,7 +177,7 @@ TEST_F(ArrangeReadsRightGenerated, HostileGraphs) {
     if (options & kArrangeSideBySide) {
       const arrangecheck::Reading reading = arrangecheck::ReadPage(t.doc, 0);
       unread += reading.labelOverlaps + reading.symbolOverlaps + reading.linksOffLine + reading.linesOnLines;
-      if (!reading.Clean()) std::printf("%s", reading.Text().c_str());
+      if (!reading.Clean()) std::printf("round %d %s", round, reading.Text().c_str());
     }
     exempted += result.exemptPeople;
     faults += result.faults.size();

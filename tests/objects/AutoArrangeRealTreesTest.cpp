@@ -15,6 +15,8 @@
 #include <string>
 
 #include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/drawn/PageObjects.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/DrawContext.h"
 #include "objects/families/Family.h"
@@ -45,24 +47,77 @@ std::unique_ptr<CGlobal> Import(const std::string& name) {
   return LoadDocumentFile(testsupport::DataPath("gedcom/" + name).c_str(), &log, 0);
 }
 
+// Where everything of the page stands: each object's kind, flags and
+// position, a family's four line ends, a link's bends.
+std::vector<std::string> Snapshot(CGlobal& doc) {
+  std::vector<std::string> out;
+  for (void* item : doc.DrawnObjects()) {
+    auto* object = static_cast<IRuntimeObject*>(item);
+    auto* drawn = object ? static_cast<CDrawObject*>(object->QueryKind(kKindDrawObject)) : nullptr;
+    if (!drawn) continue;
+    POINT at{};
+    drawn->GetHandlePoint(at, -1);
+    // Whether cached bounds are still valid is no part of where things stand.
+    const uint32_t flags = drawn->GetFlags() & ~static_cast<uint32_t>(kDrawBoundsValid | kDrawLayoutValid);
+    std::string line = std::to_string(drawn->GetTypeCode()) + " flags " + std::to_string(flags) + " at " +
+                       std::to_string(at.x) + "," + std::to_string(at.y);
+    if (drawn->GetTypeCode() == kTypeFamily) {
+      POINT a[4];
+      static_cast<CFamily*>(drawn)->GetAnchorPoints(a);
+      for (const POINT& p : a) line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+    } else if (drawn->GetTypeCode() == kTypePedigreeLink) {
+      const PointList& bends = static_cast<CPedigreeLink*>(drawn)->Points();
+      for (int32_t i = 0; i < bends.GetCount(); ++i)
+        line += " " + std::to_string(bends.GetAt(i).x) + "," + std::to_string(bends.GetAt(i).y);
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+struct StepHost : IPageCommandHost {
+  explicit StepHost(CGlobal& g) : global(g) {}
+  bool IsReadOnlyRefused() override { return false; }
+  void SelectObject(CDrawObject*) override {}
+  void BeginTransaction(uint32_t id) override { global.History().BeginTransaction(u"step", id); }
+  void EndTransaction() override { global.History().EndTransaction(nullptr); }
+  IDrawDevice* MeasuringDevice() override { return device.get(); }
+  CGlobal& global;
+  std::unique_ptr<CCairoDevice> device = CCairoDevice::CreateImage(16, 16);
+};
+
 // The page is at most this many times as wide as its widest row of people
 // with their labels side by side (the room the rows below need besides).
 constexpr int64_t kWidthPerWidestRow = 3;
 
-TEST_P(RealTreeArranged, ReadsRightWithNoOneExempted) {
+TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   std::unique_ptr<CGlobal> doc = Import(GetParam());
   ASSERT_TRUE(doc);
   const arrangecheck::Reading reading = arrangecheck::ReadPage(*doc, 0);
   std::printf("%s: %s", GetParam(), reading.Text().c_str());
   EXPECT_TRUE(reading.Clean()) << reading.Text();
   EXPECT_LE(reading.width, kWidthPerWidestRow * reading.widestRow + 2000) << reading.Text();
-  // The stricter reading of the tree's structure (siblings in birth order,
-  // rows of generations kept apart) is reported, not required: loops and
-  // marriages between sibling groups in real trees ask for orders that
-  // cannot all hold at once.
+  // The stricter reading of the tree's structure (rows of generations kept
+  // apart) is reported, not required: loops in real trees put a person in
+  // one row and their family's other people in another.
   const arrangecheck::Result structure = arrangecheck::CheckArrangedPage(*doc, 0);
   std::printf("  structure: %zu remarks, %d people on loops or in several families\n", structure.faults.size(),
               structure.exemptPeople);
+  // Siblings of one row, though, stand in their family's order.
+  for (const std::string& fault : structure.faults)
+    EXPECT_EQ(fault.find("siblings out of order"), std::string::npos) << fault;
+  // The page command (what Tools > AutoArrange > ZarqMap runs) on the tree
+  // its import has just arranged moves nothing, bends nothing and flags
+  // nothing.
+  const std::vector<std::string> before = Snapshot(*doc);
+  StepHost host(*doc);
+  ASSERT_TRUE(AutoArrangePageCommand(*doc, host, 0));
+  const std::vector<std::string> after = Snapshot(*doc);
+  ASSERT_EQ(before.size(), after.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i] && changed++ < 4) ADD_FAILURE() << before[i] << "\n became " << after[i];
+  EXPECT_EQ(changed, 0u) << "of " << before.size() << " objects changed when arranged again";
 }
 
 INSTANTIATE_TEST_SUITE_P(

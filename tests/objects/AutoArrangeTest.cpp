@@ -599,6 +599,27 @@ TEST_F(AutoArrangeTest, RandomGraphsAlwaysEndCleanly) {
   }
 }
 
+// Where each object stands, on which page, shown or taken off, and its
+// link's bends (the flags that only cache a measurement are left out).
+struct ObjectState {
+  int32_t x, y;
+  uint32_t flags;
+  int32_t bends;
+  bool operator==(const ObjectState&) const = default;
+};
+std::vector<ObjectState> StateOf(CGlobal& doc) {
+  std::vector<ObjectState> out;
+  for (void* item : doc.DrawnObjects()) {
+    auto* object = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item));
+    auto* link = dynamic_cast<CPedigreeLink*>(object);
+    POINT p{};
+    object->GetHandlePoint(p, -1);
+    out.push_back({p.x, p.y, object->GetFlags() & (kDrawPageMask | kDrawHidden), link ? static_cast<int32_t>(link->Points().GetCount()) : -1});
+  }
+  return out;
+}
+
+
 // Generated family trees as real files hold them: generations, spouses
 // marrying in, some children without families, and in the second half
 // people married twice or three times (men and women). A tree has room for
@@ -646,6 +667,10 @@ TEST_F(AutoArrangeTest, GeneratedTreesKeepEachFamilyLineClearOfOthers) {
       }
     }
     AutoArrangePage(t.doc, 0, 0);
+    // Arranged again, nothing moves.
+    const std::vector<ObjectState> arranged = StateOf(t.doc);
+    AutoArrangePage(t.doc, 0, 0);
+    EXPECT_TRUE(StateOf(t.doc) == arranged) << "arranged again, the tree moved";
 
     const auto symbol = [](CNodeObject* p) {
       const int32_t s = SymbolSizeFromCode(p->GetSizeCode());
@@ -707,26 +732,6 @@ TEST_F(AutoArrangeTest, GeneratedTreesKeepEachFamilyLineClearOfOthers) {
 // people from outside) and some small separate trees: the progress of its
 // arrangement rises from 0 to 1 with steps between, and a stop at any
 // report takes the whole arrangement back, leaving the history as it was.
-// Where each object stands, on which page, shown or taken off, and its
-// link's bends (the flags that only cache a measurement are left out).
-struct ObjectState {
-  int32_t x, y;
-  uint32_t flags;
-  int32_t bends;
-  bool operator==(const ObjectState&) const = default;
-};
-std::vector<ObjectState> StateOf(CGlobal& doc) {
-  std::vector<ObjectState> out;
-  for (void* item : doc.DrawnObjects()) {
-    auto* object = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item));
-    auto* link = dynamic_cast<CPedigreeLink*>(object);
-    POINT p{};
-    object->GetHandlePoint(p, -1);
-    out.push_back({p.x, p.y, object->GetFlags() & (kDrawPageMask | kDrawHidden), link ? static_cast<int32_t>(link->Points().GetCount()) : -1});
-  }
-  return out;
-}
-
 TEST_F(AutoArrangeTest, ProgressRisesToOneAndAStopTakesTheWholeArrangementBack) {
   TreeDoc t;
   std::mt19937 random(62);

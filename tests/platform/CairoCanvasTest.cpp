@@ -182,3 +182,63 @@ TEST(CairoCanvas, DrawPixelsPlacesAndBlends) {
   EXPECT_EQ(canvas->GetPixel(0, 0), 0x00FF00u);
   EXPECT_EQ(canvas->GetPixel(1, 0), 0xFFFFFFu);
 }
+
+namespace {
+
+// Measurements are kept per font, direction and text: whatever was measured
+// before on the canvas, a text measures as it does on a fresh canvas.
+TEST(CairoCanvas, KeptMeasurementsMatchFreshOnes) {
+  ASSERT_TRUE(kFontsPinned);
+  const CanvasFont fonts[] = {CanvasFont{}, CanvasFont{"DejaVu Serif", 21, FW_BOLD, true, false},
+                              CanvasFont{"DejaVu Sans", 13, FW_NORMAL, false, true}};
+  struct Case {
+    std::u16string text;
+    bool rtl;
+  };
+  const Case cases[] = {
+      {u"Smith", false},
+      {u"Smithson", false},  // the first as its start
+      {std::u16string(u"Ab\0cd", 5), false},  // a NUL inside
+      {std::u16string(u"Ab\0ce", 5), false},
+      {u"\U0001F600 John", false},  // a surrogate pair
+      {u"\u05D3\u05D5\u05D3 David", true},
+      {u"\u05D3\u05D5\u05D3 David", false},
+      {u"1812 - 1870", false},
+  };
+  auto kept = CairoCanvas::CreateImage(50, 20);
+  ASSERT_TRUE(kept);
+  std::vector<int32_t> lefts, keptExtents, freshExtents;
+  // Twice round, so that the second round reads what the first kept.
+  for (int round = 0; round < 2; ++round) {
+    for (const CanvasFont& font : fonts) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "round " << round << ", font " << font.face << " " << font.height
+                                        << ", case " << (&c - cases));
+        const int32_t length = static_cast<int32_t>(c.text.size());
+        auto fresh = CairoCanvas::CreateImage(50, 20);
+        ASSERT_TRUE(fresh);
+        for (CairoCanvas* canvas : {kept.get(), fresh.get()}) {
+          canvas->SetFont(font);
+          canvas->GetCharacterLefts(c.text.data(), length, c.rtl, lefts);
+        }
+        const SIZE keptSize = kept->MeasureText(c.text.data(), length);
+        const SIZE freshSize = fresh->MeasureText(c.text.data(), length);
+        EXPECT_EQ(keptSize.cx, freshSize.cx);
+        EXPECT_EQ(keptSize.cy, freshSize.cy);
+        kept->GetCumulativeExtents(c.text.data(), length, keptExtents);
+        fresh->GetCumulativeExtents(c.text.data(), length, freshExtents);
+        EXPECT_EQ(keptExtents, freshExtents);
+        EXPECT_EQ(kept->GetTextMetrics().tmHeight, fresh->GetTextMetrics().tmHeight);
+        EXPECT_EQ(kept->GetTextMetrics().tmAveCharWidth, fresh->GetTextMetrics().tmAveCharWidth);
+      }
+    }
+  }
+  // Different fonts measure differently: the kept measurements are not
+  // shared between them.
+  kept->SetFont(fonts[0]);
+  const int32_t small = kept->MeasureText(u"Smith", 5).cx;
+  kept->SetFont(fonts[1]);
+  EXPECT_GT(kept->MeasureText(u"Smith", 5).cx, small);
+}
+
+}  // namespace
