@@ -118,7 +118,6 @@ CRecordListPage::CRecordListPage(void* view, CZarqObject& object, uint32_t templ
   const CCollection* collection = object.GetCollection();
   const CPropertyDef* definition = collection ? collection->GetDefinition(listPropertyId) : nullptr;
   m_elementType = definition ? (definition->GetReferencedKind() & 0x3FF) : 0;
-  FillWorkingList();
 }
 
 CRecordListPage::~CRecordListPage() {
@@ -353,6 +352,10 @@ void CRecordListPage::AddGridAndButtons(wxWindow* parent, wxSizer& sizer, int gr
 }
 
 bool CRecordListPage::OnInitDialog() {
+  if (!m_filled) {
+    m_filled = true;
+    FillWorkingList();
+  }
   if (m_grid && !m_loaded) {
     m_loaded = true;
     CGrid& grid = m_grid->Grid();

@@ -14,6 +14,10 @@
 //
 // The page holds records by pointer but uses one only after checking it is
 // still one of its own new records or still an object of the document.
+//
+// The list is taken, and copies and the new record made, when the page is
+// built (first shown): a sheet whose list pages are never shown makes and
+// frees nothing (freeing a record walks the whole document).
 
 #include <cstdint>
 
@@ -114,6 +118,7 @@ class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
   CGridWindow* m_grid = nullptr;
   bool m_copied = false;
   bool m_loaded = false;
+  bool m_filled = false;
   PtrArray m_working;
   // Records made or copied on this page, owned by it until applied; for a
   // copy, m_originals holds the shared record at the same index (null for
