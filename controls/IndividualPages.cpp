@@ -142,13 +142,13 @@ void ExchangeIndFields(CObjectPropertyPage& page, ExchangeContext& context, CZar
     if (!control) continue;
     switch (f.kind) {
       case IndKind::Text:
-      case IndKind::Date: ExchangeControl(context, object, *control, f.propertyId, kBindTrim | kBindTextLimit); break;
-      case IndKind::MultiLine: ExchangeControl(context, object, *control, f.propertyId, 0); break;
-      case IndKind::Combo: ExchangeControl(context, object, *control, f.propertyId, kBindTrim); break;
-      case IndKind::ReadOnly: ExchangeControl(context, object, *control, f.propertyId, -1); break;
-      case IndKind::Choice: ExchangeCombo(context, object, *control, f.propertyId, 0); break;
-      case IndKind::Pick: ExchangePicker(context, object, *control, f.propertyId); break;
-      case IndKind::Check: ExchangeCheckBox(context, object, *control, f.propertyId); break;
+      case IndKind::Date: BindControl(context, object, *control, f.propertyId, kBindTrim | kBindTextLimit); break;
+      case IndKind::MultiLine: BindControl(context, object, *control, f.propertyId, 0); break;
+      case IndKind::Combo: BindControl(context, object, *control, f.propertyId, kBindTrim); break;
+      case IndKind::ReadOnly: BindControl(context, object, *control, f.propertyId, -1); break;
+      case IndKind::Choice: BindCombo(context, object, *control, f.propertyId, 0); break;
+      case IndKind::Pick: BindListIndexEx(context, object, *control, f.propertyId); break;
+      case IndKind::Check: BindCheckBox(context, object, *control, f.propertyId); break;
       case IndKind::Span: break;  // in its date group
     }
   }

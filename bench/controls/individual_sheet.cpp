@@ -5,7 +5,9 @@
 // in the same run. The sheet runs modally as a user meets it: shown, every
 // page brought to the front and painted. What a page shows of the
 // individual is the same in both trees, so the time must not grow with the
-// tree. Target: the large tree at most 1.5x the small one.
+// tree. Target: the large tree at most 1.5x the small one. Beside it, the
+// same for opening the sheet and cancelling at once, as a user who only
+// looks at the first page does (the other pages are then never built).
 //
 // The sheet is a window: wx must start with a display (run under xvfb-run
 // when there is none).
@@ -78,13 +80,14 @@ Tree& TreeOf(int32_t individuals) {
   return tree;
 }
 
-// Opens the sheet, shows every page once and cancels; the pages shown.
-int OpenAndVisit(CZarqObject& individual) {
+// Opens the sheet, shows every page once (or only the first) and cancels;
+// the pages shown.
+int OpenAndVisit(CZarqObject& individual, bool everyPage) {
   int shown = 0;
-  wxTheApp->CallAfter([&shown] {
+  wxTheApp->CallAfter([&shown, everyPage] {
     CPropertySheetBase* sheet = CPropertySheetBase::GetNewestSheet();
     if (!sheet) return;
-    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+    for (int i = 0; i < (everyPage ? sheet->GetPageCount() : 1); ++i) {
       sheet->SetActivePage(i);
       sheet->Update();  // painted as the user sees it
       shown += sheet->GetActivePageIndex() == i ? 1 : 0;
@@ -95,23 +98,27 @@ int OpenAndVisit(CZarqObject& individual) {
   return shown;
 }
 
-void SheetOf(benchmark::State& state) {
+void SheetOf(benchmark::State& state, bool everyPage) {
   Tree& tree = TreeOf(static_cast<int32_t>(state.range(0)));
   if (!tree.individual) {
     state.SkipWithError("the tree did not open");
     return;
   }
   int shown = 0;
-  for (auto _ : state) shown = OpenAndVisit(*tree.individual);
-  if (shown < 8) state.SkipWithError("the sheet showed too few pages");
+  for (auto _ : state) shown = OpenAndVisit(*tree.individual, everyPage);
+  if (shown < (everyPage ? 8 : 1)) state.SkipWithError("the sheet showed too few pages");
   state.counters["pages"] = shown;
 }
 
-void BM_IndividualSheetLargeTree(benchmark::State& state) { SheetOf(state); }
-void BM_IndividualSheetSmallTree(benchmark::State& state) { SheetOf(state); }
+void BM_IndividualSheetLargeTree(benchmark::State& state) { SheetOf(state, true); }
+void BM_IndividualSheetSmallTree(benchmark::State& state) { SheetOf(state, true); }
+void BM_FirstPageOnlyLargeTree(benchmark::State& state) { SheetOf(state, false); }
+void BM_FirstPageOnlySmallTree(benchmark::State& state) { SheetOf(state, false); }
 
 BENCHMARK(BM_IndividualSheetSmallTree)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_IndividualSheetLargeTree)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FirstPageOnlySmallTree)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FirstPageOnlyLargeTree)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
@@ -131,9 +138,11 @@ int main(int argc, char** argv) {
   SetGridEditorMaker(&MakeGridEditorWindow);
   g_frame = new wxFrame(nullptr, wxID_ANY, "bench");
   g_frame->Show();
-  benchsupport::RatioReporter reporter({{"IndividualSheetLargeTree", "IndividualSheetSmallTree",
-                                         "individual's sheet, all pages shown: 10,000 / 10 individuals", 1.5,
-                                         benchsupport::Clock::kReal}});
+  benchsupport::RatioReporter reporter(
+      {{"IndividualSheetLargeTree", "IndividualSheetSmallTree",
+        "individual's sheet, all pages shown: 10,000 / 10 individuals", 1.5, benchsupport::Clock::kReal},
+       {"FirstPageOnlyLargeTree", "FirstPageOnlySmallTree",
+        "individual's sheet, first page only: 10,000 / 10 individuals", 1.5, benchsupport::Clock::kReal}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   g_frame->Destroy();
