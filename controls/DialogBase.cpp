@@ -469,9 +469,23 @@ void CPropertyPageBase::Build() {
   if (!m_made || m_built) return;
   // Set first: a page whose loading shows another page is not built twice.
   m_built = true;
+  Bind(wxEVT_SIZE, &CPropertyPageBase::OnSize, this);
   CreateControls();
   ApplyRtlLayout(*this);
   OnInitDialog();
+}
+
+void CPropertyPageBase::OnSize(wxSizeEvent& event) {
+  // GTK's book gives a page a few pixels less than the sheet measured
+  // before the tabs took their final look: laid out in less room than they
+  // need, boxes of several lines get scroll bars of negative size, which
+  // GTK refuses. The sheet grows to fit instead, and the page is laid out
+  // in that room; when the sheet cannot grow (the screen is full), as it is.
+  const wxSize need = GetBestSize();
+  const wxSize have = event.GetSize();
+  if (m_sheet && have.x > 0 && have.y > 0 && (have.x < need.x || have.y < need.y) && m_sheet->GrowToFit(*this, have))
+    return;
+  event.Skip();
 }
 
 bool CPropertyPageBase::OnInitDialogTranslated() {
@@ -563,26 +577,31 @@ CPropertyPageBase* CPropertySheetBase::BuildPage(int index) {
   if (entry.fitted || GetBookCtrl()->GetCurrentPage() != page) return page;
   entry.fitted = true;
   // The sheet was sized for the pages shown before: a bigger page widens
-  // it (it never shrinks under the user's eyes), within the screen.
-  // Every page of the book gets the same room; the page just switched to
-  // may not have been given it yet.
+  // it (it never shrinks under the user's eyes), within the screen. Every
+  // page of the book gets the same room; the page just switched to may not
+  // have been given it yet.
   const wxSize need = page->GetBestSize();
   wxSize have = page->GetSize();
   for (const PageEntry& other : m_pages)
     if (other.page->IsMade()) have.IncTo(other.page->GetSize());
-  if (IsShown() && have.x > 0 && (need.x > have.x || need.y > have.y)) {
-    wxSize size = GetSize();
-    size.x += std::max(0, need.x - have.x);
-    size.y += std::max(0, need.y - have.y);
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    if (area.width > 0) size.x = std::min(size.x, area.width);
-    if (area.height > 0) size.y = std::min(size.y, area.height);
-    SetSize(size);
+  if (have.x > 0 && (need.x > have.x || need.y > have.y) && GrowToFit(*page, have))
     return page;  // laid out when the book passes on the new room
-  }
-  if (page->GetSize().x >= need.x && page->GetSize().y >= need.y) page->Layout();
+  if (page->GetSize().x > 0 && page->GetSize().y > 0) page->Layout();
   return page;
+}
+
+bool CPropertySheetBase::GrowToFit(CPropertyPageBase& page, const wxSize& have) {
+  if (!IsShown()) return false;
+  const wxSize need = page.GetBestSize();
+  wxSize size = GetSize();
+  const wxSize wanted(size.x + std::max(0, need.x - have.x), size.y + std::max(0, need.y - have.y));
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  if (area.width > 0) size.x = std::max(size.x, std::min(wanted.x, area.width));
+  if (area.height > 0) size.y = std::max(size.y, std::min(wanted.y, area.height));
+  if (size == GetSize()) return false;
+  SetSize(size);
+  return true;
 }
 
 void CPropertySheetBase::OnPageChanged(wxBookCtrlEvent& event) {
@@ -804,6 +823,15 @@ int CPropertySheetBase::DoModal() {
       LayoutDialog();
       if (m_initialPage > 0 && static_cast<size_t>(m_initialPage) < GetBookCtrl()->GetPageCount())
         GetBookCtrl()->SetSelection(static_cast<size_t>(m_initialPage));
+      // The page shown first is laid out in the room it needs before GTK
+      // gives it any: its controls never meet GTK at the sizes they were
+      // made with (a grid's scroll bars in a window of a few pixels).
+      if (CPropertyPageBase* first = GetPage(GetActivePageIndex()); first && first->IsBuilt()) {
+        wxSize size = first->GetSize();
+        size.IncTo(first->GetBestSize());
+        first->SetSize(size);
+        first->Layout();
+      }
     }
     return FromWxId(ShowModal());
   } catch (const std::exception& e) {

@@ -255,6 +255,7 @@ class CPropertyPageBase : public wxPanel, public CDialogItems {
   friend class CPropertySheetBase;
   bool MakeWindow(CPropertySheetBase& sheet, wxBookCtrlBase& book);
   void Build();
+  void OnSize(class wxSizeEvent& event);
 
   CPropertySheetBase* m_sheet = nullptr;
   bool m_readOnly = false;
@@ -352,6 +353,10 @@ class CPropertySheetBase : public wxPropertySheetDialog {
   bool MakeWindow();
   void OnOk(wxCommandEvent& event);
   void OnPageChanged(class wxBookCtrlEvent& event);
+  // A shown sheet grows (within the screen) so that the page, given `have`,
+  // gets the room it needs: false when it cannot grow.
+  bool GrowToFit(CPropertyPageBase& page, const wxSize& have);
+  friend class CPropertyPageBase;
   // Adds a made page's tab; builds it when it is the one shown.
   void AddMadePage(CPropertyPageBase* page, const wxString& title);
 

@@ -90,7 +90,7 @@ wxWindow* MakeIndControl(wxWindow& page, const IndField& field, int fieldHeight)
       break;
     case IndKind::ReadOnly:
       control = new wxTextCtrl(&page, field.controlId, wxEmptyString, wxDefaultPosition, wxSize(-1, 40),
-                               wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+                               wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxTE_NO_VSCROLL);
       break;
     case IndKind::Choice: control = new wxChoice(&page, field.controlId); break;
     case IndKind::Pick:
@@ -690,8 +690,10 @@ void CIndividualGeneralPage::CreateControls() {
   display->Add(spin, 0, wxEXPAND);
   formats->Add(display, 1, wxEXPAND);
   formats->Add(IndLabel(this, t, "txtPreview", "Preview:"), 0, wxALIGN_TOP);
+  // A preview of a name needs no scroll bar: in a box this low one has no
+  // room (GTK complains of its negative size) whenever the name wraps.
   formats->Add(new wxTextCtrl(this, kPreview, wxEmptyString, wxDefaultPosition, wxSize(-1, 44),
-                              wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP),
+                              wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxTE_NO_VSCROLL),
                1, wxEXPAND);
   names->Add(formats, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   top->Add(names, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
