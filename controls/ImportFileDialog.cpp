@@ -278,11 +278,18 @@ bool CImportFileDialog::OnInitDialog() {
   FillHistory();
   m_summary->ShowSettings(m_settings);
   m_options->ShowSettings(m_settings);
-  // The translated texts may be longer than the ones laid out first.
-  m_summary->Layout();
-  m_options->Layout();
+  // The translated texts may be longer than the ones laid out first: the
+  // dialog fits them, then each page is laid out in at least the room it
+  // needs (laid out at the size it was made with, its radio buttons met
+  // GTK with negative sizes).
   GetSizer()->SetSizeHints(this);
   Layout();
+  for (wxWindow* page : {static_cast<wxWindow*>(m_summary), static_cast<wxWindow*>(m_options)}) {
+    wxSize size = page->GetSize();
+    size.IncTo(page->GetBestSize());
+    page->SetSize(size);
+    page->Layout();
+  }
   m_file->SetFocus();
   return true;
 }
