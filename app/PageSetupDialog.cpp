@@ -19,6 +19,7 @@
 #include "controls/PropertyBinding.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
 #include "document/Global.h"
@@ -484,7 +485,7 @@ void CPageSetupDialog::BuildFitRow(wxSizer& sizer) {
   m_fitMode->Append(PageText("txtFitAcross", "Fit to pages across"));
   m_fitMode->Append(PageText("txtFitDown", "Fit to pages down"));
   row->Add(m_fitMode, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  m_fitValue = new wxSpinCtrl(parent, kIdFitValue, "", wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 1, 1000, 100);
+  m_fitValue = CreateSpinCtrl(parent, kIdFitValue, 110, 1, 1000, 100);
   row->Add(m_fitValue, 0, wxALIGN_CENTER_VERTICAL);
   box->Add(row, 0, wxALL, 3);
   m_fitSheets = new wxStaticText(parent, kIdFitSheets, "");

@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/ctrlsub.h>
 #include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
@@ -13,6 +14,7 @@
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -460,10 +462,30 @@ bool CPropertyPageBase::MakeWindow(CPropertySheetBase& sheet, wxBookCtrlBase& bo
   if (!wxPanel::Create(&book, wxID_ANY)) return false;
   m_made = true;
   m_sheet = &sheet;
+  return true;
+}
+
+void CPropertyPageBase::Build() {
+  if (!m_made || m_built) return;
+  // Set first: a page whose loading shows another page is not built twice.
+  m_built = true;
+  Bind(wxEVT_SIZE, &CPropertyPageBase::OnSize, this);
   CreateControls();
   ApplyRtlLayout(*this);
   OnInitDialog();
-  return true;
+}
+
+void CPropertyPageBase::OnSize(wxSizeEvent& event) {
+  // GTK's book gives a page a few pixels less than the sheet measured
+  // before the tabs took their final look: laid out in less room than they
+  // need, boxes of several lines get scroll bars of negative size, which
+  // GTK refuses. The sheet grows to fit instead, and the page is laid out
+  // in that room; when the sheet cannot grow (the screen is full), as it is.
+  const wxSize need = GetBestSize();
+  const wxSize have = event.GetSize();
+  if (m_sheet && have.x > 0 && have.y > 0 && (have.x < need.x || have.y < need.y) && m_sheet->GrowToFit(*this, have))
+    return;
+  event.Skip();
 }
 
 bool CPropertyPageBase::OnInitDialogTranslated() {
@@ -525,16 +547,67 @@ void CPropertySheetBase::AddPageTranslated(CPropertyPageBase* page) {
   page->SetReadOnly(m_readOnly);
   std::u16string title;
   if (const char* caption = LookUpDialogCaptionById(page->GetTemplateId())) title = Utf8ToU16(caption);
-  m_pages.push_back({page, title, false});
-  if (m_made && page->MakeWindow(*this, *GetBookCtrl())) GetBookCtrl()->AddPage(page, ToWxString(title));
+  m_pages.push_back({page, title, false, false});
+  if (m_made && page->MakeWindow(*this, *GetBookCtrl())) AddMadePage(page, ToWxString(title));
 }
 
 void CPropertySheetBase::AddPageWithTitle(CPropertyPageBase* page, const char* utf8Title) {
   if (!page) return;
   page->SetReadOnly(m_readOnly);
   std::u16string title = Utf8ToU16(utf8Title ? utf8Title : "");
-  m_pages.push_back({page, title, true});
-  if (m_made && page->MakeWindow(*this, *GetBookCtrl())) GetBookCtrl()->AddPage(page, ToWxString(title));
+  m_pages.push_back({page, title, true, false});
+  if (m_made && page->MakeWindow(*this, *GetBookCtrl())) AddMadePage(page, ToWxString(title));
+}
+
+void CPropertySheetBase::AddMadePage(CPropertyPageBase* page, const wxString& title) {
+  wxBookCtrlBase* book = GetBookCtrl();
+  book->AddPage(page, title);
+  const int shown = book->GetSelection();
+  if (shown != wxNOT_FOUND && book->GetPage(static_cast<size_t>(shown)) == page) page->Build();
+}
+
+CPropertyPageBase* CPropertySheetBase::BuildPage(int index) {
+  CPropertyPageBase* page = GetPage(index);
+  if (!page || !page->IsMade()) return nullptr;
+  page->Build();
+  // A page the book does not show has no size yet: it is laid out when
+  // the book first shows it and gives it its room (laid out before, its
+  // controls would get negative sizes, which GTK refuses).
+  PageEntry& entry = m_pages[static_cast<size_t>(index)];
+  if (entry.fitted || GetBookCtrl()->GetCurrentPage() != page) return page;
+  entry.fitted = true;
+  // The sheet was sized for the pages shown before: a bigger page widens
+  // it (it never shrinks under the user's eyes), within the screen. Every
+  // page of the book gets the same room; the page just switched to may not
+  // have been given it yet.
+  const wxSize need = page->GetBestSize();
+  wxSize have = page->GetSize();
+  for (const PageEntry& other : m_pages)
+    if (other.page->IsMade()) have.IncTo(other.page->GetSize());
+  if (have.x > 0 && (need.x > have.x || need.y > have.y) && GrowToFit(*page, have))
+    return page;  // laid out when the book passes on the new room
+  if (page->GetSize().x > 0 && page->GetSize().y > 0) page->Layout();
+  return page;
+}
+
+bool CPropertySheetBase::GrowToFit(CPropertyPageBase& page, const wxSize& have) {
+  if (!IsShown()) return false;
+  const wxSize need = page.GetBestSize();
+  wxSize size = GetSize();
+  const wxSize wanted(size.x + std::max(0, need.x - have.x), size.y + std::max(0, need.y - have.y));
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  if (area.width > 0) size.x = std::max(size.x, std::min(wanted.x, area.width));
+  if (area.height > 0) size.y = std::max(size.y, std::min(wanted.y, area.height));
+  if (size == GetSize()) return false;
+  SetSize(size);
+  return true;
+}
+
+void CPropertySheetBase::OnPageChanged(wxBookCtrlEvent& event) {
+  event.Skip();
+  if (event.GetEventObject() != GetBookCtrl() || event.GetSelection() == wxNOT_FOUND) return;
+  BuildPage(event.GetSelection());
 }
 
 void CPropertySheetBase::AddPageWithTitlePacked(CPropertyPageBase* page, const char* packedTitle) {
@@ -669,8 +742,10 @@ void CPropertySheetBase::SetActivePageByTemplate(uint32_t templateId) {
 void CPropertySheetBase::SetActivePage(int index) {
   if (index < 0 || index >= GetPageCount()) return;
   m_initialPage = index;
-  if (m_made && static_cast<size_t>(index) < GetBookCtrl()->GetPageCount())
+  if (m_made && static_cast<size_t>(index) < GetBookCtrl()->GetPageCount()) {
     GetBookCtrl()->SetSelection(static_cast<size_t>(index));
+    if (GetBookCtrl()->GetSelection() == index) BuildPage(index);
+  }
 }
 
 int CPropertySheetBase::GetActivePageIndex() const {
@@ -692,6 +767,7 @@ bool CPropertySheetBase::MakeWindow() {
   m_made = true;
   CreateButtons(wxOK | wxCANCEL);
   Bind(wxEVT_BUTTON, &CPropertySheetBase::OnOk, this, wxID_OK);
+  GetBookCtrl()->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CPropertySheetBase::OnPageChanged, this);
   return true;
 }
 
@@ -705,14 +781,20 @@ bool CPropertySheetBase::OnInitDialog() {
     if (wxWindow* ok = FindWindow(wxID_OK)) ok->Disable();
   // 3. The sheet's own buttons.
   TranslateSheetButtons(ToHandle(this));
-  // 4. The pages.
-  // Built with the book frozen: built live, the controls' size and layout
-  // work as each arrives made a sheet of a dozen pages open a second or
-  // more late. The book thaws before the sheet is shown.
+  // 4. The pages: a tab each, but only the page shown first is built now;
+  // the others are built when first shown. Building every page (each with
+  // its lists filled from the document) made a large document's sheet open
+  // seconds late. Built with the book frozen: built live, the controls'
+  // size and layout work as each arrives. The book thaws before the sheet
+  // is shown.
   wxWindowUpdateLocker frozen(GetBookCtrl());
   for (PageEntry& entry : m_pages)
     if (!entry.page->IsMade() && entry.page->MakeWindow(*this, *GetBookCtrl()))
       GetBookCtrl()->AddPage(entry.page, wxString());
+  if (!m_pages.empty()) {
+    const int first = m_initialPage > 0 && m_initialPage < GetPageCount() ? m_initialPage : 0;
+    if (CPropertyPageBase* page = GetPage(first); page && page->IsMade()) page->Build();
+  }
   // 5. Their titles: the dictionary caption of each page's template, then
   // the explicit titles.
   wxBookCtrlBase* book = GetBookCtrl();
@@ -741,6 +823,15 @@ int CPropertySheetBase::DoModal() {
       LayoutDialog();
       if (m_initialPage > 0 && static_cast<size_t>(m_initialPage) < GetBookCtrl()->GetPageCount())
         GetBookCtrl()->SetSelection(static_cast<size_t>(m_initialPage));
+      // The page shown first is laid out in the room it needs before GTK
+      // gives it any: its controls never meet GTK at the sizes they were
+      // made with (a grid's scroll bars in a window of a few pixels).
+      if (CPropertyPageBase* first = GetPage(GetActivePageIndex()); first && first->IsBuilt()) {
+        wxSize size = first->GetSize();
+        size.IncTo(first->GetBestSize());
+        first->SetSize(size);
+        first->Layout();
+      }
     }
     return FromWxId(ShowModal());
   } catch (const std::exception& e) {
@@ -761,7 +852,8 @@ void CPropertySheetBase::EndDialog(int result) {
 void CPropertySheetBase::OnOk(wxCommandEvent& event) {
   if (m_readOnly) return;
   for (PageEntry& entry : m_pages) {
-    if (entry.page->IsMade() && !entry.page->OnApply()) {
+    // A page never shown has nothing to apply.
+    if (entry.page->IsBuilt() && !entry.page->OnApply()) {
       SetActivePage(GetPageIndex(entry.page));
       return;
     }

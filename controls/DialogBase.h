@@ -236,7 +236,12 @@ class CPropertyPageBase : public wxPanel, public CDialogItems {
   void PressSheetOk() { PressSheetButton(IDOK); }
   // Makes this page the sheet's current page.
   void ActivateSelf();
+  // The page's window exists (a tab of its sheet).
   bool IsMade() const { return m_made; }
+  // Its controls exist and were loaded: the page was shown at least once
+  // (or built by BuildPage). Pages are built when first shown, so a sheet
+  // of many pages opens as fast as its first page.
+  bool IsBuilt() const { return m_built; }
 
  protected:
   virtual void CreateControls() {}
@@ -249,10 +254,13 @@ class CPropertyPageBase : public wxPanel, public CDialogItems {
  private:
   friend class CPropertySheetBase;
   bool MakeWindow(CPropertySheetBase& sheet, wxBookCtrlBase& book);
+  void Build();
+  void OnSize(class wxSizeEvent& event);
 
   CPropertySheetBase* m_sheet = nullptr;
   bool m_readOnly = false;
   bool m_made = false;
+  bool m_built = false;
 };
 
 class CPropertySheetBase : public wxPropertySheetDialog {
@@ -275,7 +283,11 @@ class CPropertySheetBase : public wxPropertySheetDialog {
   void AddPageWithTitle(CPropertyPageBase* page, const char* utf8Title);
   void AddPageWithTitlePacked(CPropertyPageBase* page, const char* packedTitle);
   int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+  // The page object, built or not (see IsBuilt).
   CPropertyPageBase* GetPage(int index) const;
+  // Builds a page of a made sheet without showing it, as its first showing
+  // would; the page, or null when there is none or the sheet is not made.
+  CPropertyPageBase* BuildPage(int index);
   int GetPageIndex(const CPropertyPageBase* page) const;
   // The title of a page's tab (UTF-16).
   std::u16string GetPageTitle(int index) const;
@@ -336,9 +348,17 @@ class CPropertySheetBase : public wxPropertySheetDialog {
     CPropertyPageBase* page;
     std::u16string title;
     bool explicitTitle;
+    bool fitted;  // laid out in the room the book gave it
   };
   bool MakeWindow();
   void OnOk(wxCommandEvent& event);
+  void OnPageChanged(class wxBookCtrlEvent& event);
+  // A shown sheet grows (within the screen) so that the page, given `have`,
+  // gets the room it needs: false when it cannot grow.
+  bool GrowToFit(CPropertyPageBase& page, const wxSize& have);
+  friend class CPropertyPageBase;
+  // Adds a made page's tab; builds it when it is the one shown.
+  void AddMadePage(CPropertyPageBase* page, const wxString& title);
 
   CPropertySheetBase* m_nextSheet = nullptr;
   TextBuffer m_title;

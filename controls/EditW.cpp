@@ -19,6 +19,7 @@ wxDEFINE_EVENT(EVT_EDITW_COMMAND, wxCommandEvent);
 wxDEFINE_EVENT(EVT_EDITW_WHEEL, wxCommandEvent);
 wxDEFINE_EVENT(EVT_EDITW_PASTED, wxCommandEvent);
 wxDEFINE_EVENT(EVT_EDITW_FOCUS, wxCommandEvent);
+wxDEFINE_EVENT(EVT_EDITW_SELCHANGE, wxCommandEvent);
 
 namespace {
 
@@ -131,6 +132,15 @@ CEditW::CEditW(wxWindow* parent, wxWindowID id, long style, const wxPoint& posit
   Bind(wxEVT_MOUSEWHEEL, &CEditW::OnWheel, this);
   Bind(wxEVT_SET_FOCUS, &CEditW::OnFocus, this);
   Bind(wxEVT_TEXT, &CEditW::OnTextChanged, this);
+  // GTK reports no selection moves: they follow the keys and the mouse.
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
+    event.Skip();
+    CheckSelectionMoved();
+  });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+    event.Skip();
+    CheckSelectionMoved();
+  });
   Bind(wxEVT_TEXT_PASTE, [this](wxClipboardTextEvent& event) {
     event.Skip();  // the paste itself happens first
     CallAfter([this] {
@@ -174,9 +184,13 @@ void CEditW::SetFontW(const wxFont& font) {
 }
 
 void CEditW::SetRichTextMode(bool withTabs) {
-  // The text view always keeps formats; only the tab stops are to set: one
-  // every 10 dialog units, in the tenths of a millimetre wx counts them in.
-  if (!withTabs || !IsMultiLineField()) return;
+  // The text view always keeps formats; only the tab stops are to set.
+  if (withTabs) SetTabStops();
+}
+
+void CEditW::SetTabStops() {
+  // One every 10 dialog units, in the tenths of a millimetre wx counts them in.
+  if (!IsMultiLineField()) return;
   const int pixels = std::max(1, ConvertDialogToPixels(wxSize(10, 0)).x);
   const int ppi = std::max(1, wxGetDisplayPPI().x);
   wxArrayInt tabs;
@@ -191,11 +205,25 @@ void CEditW::SetReadOnlyLook(bool readOnly) {
   SetBackgroundColour(readOnly ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE) : wxNullColour);
 }
 
-int32_t CEditW::GetCaretLine() const {
-  long x = 0, y = 0;
-  if (!PositionToXY(GetInsertionPoint(), &x, &y)) return 1;
-  return static_cast<int32_t>(y) + 1;
+void CEditW::NotifySelectionMoves(bool on) {
+  m_selectionNotices = on;
+  GetSelection(&m_lastFrom, &m_lastTo);
 }
+
+void CEditW::CheckSelectionMoved() {
+  if (!m_selectionNotices) return;
+  long from = 0, to = 0;
+  GetSelection(&from, &to);
+  if (from == m_lastFrom && to == m_lastTo) return;
+  m_lastFrom = from;
+  m_lastTo = to;
+  wxCommandEvent notice;
+  notice.SetInt(static_cast<int>(from));
+  notice.SetExtraLong(to);
+  Notify(EVT_EDITW_SELCHANGE, notice, false);
+}
+
+int32_t CEditW::GetCaretLine() const { return EditWGetCaretLine(this); }
 
 void CEditW::GoToLine(int32_t line) {
   if (line < 1 || line > GetNumberOfLines()) return;
@@ -390,4 +418,52 @@ void InstallEditWHooks() {
     if (auto* edit = dynamic_cast<CEditW*>(&control)) edit->SetRichTextMode(withTabs);
   };
   SetDialogHooks(hooks);
+}
+
+// ---------------------------------------------------------------------------
+// Helpers on any text field
+
+namespace {
+wxTextCtrl* TextFieldOf(wxWindow* control) { return dynamic_cast<wxTextCtrl*>(control); }
+}  // namespace
+
+void EditWSetEventMask(wxWindow* control) {
+  if (auto* edit = dynamic_cast<CEditW*>(control)) edit->NotifySelectionMoves(true);
+}
+
+bool EditWSetRichTextMode(wxWindow* control) {
+  wxTextCtrl* field = TextFieldOf(control);
+  return field && field->IsMultiLine();
+}
+
+void EditWSetReadOnly(wxWindow* control, bool readOnly) {
+  if (wxTextCtrl* field = TextFieldOf(control)) field->SetEditable(!readOnly);
+}
+
+void EditWSetReadOnlyBackground(wxWindow* control) {
+  if (wxTextCtrl* field = TextFieldOf(control)) field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+}
+
+void EditWSetTabStops(wxWindow* control) {
+  if (auto* edit = dynamic_cast<CEditW*>(control)) edit->SetTabStops();
+}
+
+void EditWSelectAll(wxWindow* control) {
+  if (wxTextCtrl* field = TextFieldOf(control)) field->SelectAll();
+}
+
+int32_t EditWGetCaretLine(const wxWindow* control) {
+  const auto* field = dynamic_cast<const wxTextCtrl*>(control);
+  if (!field) return 0;
+  long x = 0, y = 0;
+  if (!field->PositionToXY(field->GetInsertionPoint(), &x, &y)) return 1;
+  return static_cast<int32_t>(y) + 1;
+}
+
+void EditWGoToLine(wxWindow* control, int32_t line) {
+  if (auto* edit = dynamic_cast<CEditW*>(control)) edit->GoToLine(line);
+}
+
+void EditWScrollToTop(wxWindow* control) {
+  if (wxTextCtrl* field = TextFieldOf(control)) field->ShowPosition(0);
 }

@@ -66,6 +66,9 @@ wxDECLARE_EVENT(EVT_EDITW_COMMAND, wxCommandEvent);
 wxDECLARE_EVENT(EVT_EDITW_WHEEL, wxCommandEvent);
 wxDECLARE_EVENT(EVT_EDITW_PASTED, wxCommandEvent);
 wxDECLARE_EVENT(EVT_EDITW_FOCUS, wxCommandEvent);
+// The selection or the caret moved (only once EditWSetEventMask asked for
+// it); GetInt() and GetExtraLong() are the selection's start and end.
+wxDECLARE_EVENT(EVT_EDITW_SELCHANGE, wxCommandEvent);
 
 // The single-line markup, both ways.
 std::u16string EncodeSingleLineMarkup(std::u16string_view text);
@@ -93,7 +96,11 @@ class CEditW : public wxTextCtrl {
 
   // Helpers of the program's log and property fields.
   void SetRichTextMode(bool withTabs);
+  // One tab stop every 10 dialog units (multi-line fields).
+  void SetTabStops();
   void SetReadOnlyLook(bool readOnly);
+  // Owners hear of selection moves (EVT_EDITW_SELCHANGE) besides changes.
+  void NotifySelectionMoves(bool on);
   void SelectAllText() { SelectAll(); }
   int32_t GetCaretLine() const;  // from 1
   void GoToLine(int32_t line);   // from 1; nothing when it does not exist
@@ -120,12 +127,36 @@ class CEditW : public wxTextCtrl {
   void OnWheel(wxMouseEvent& event);
   void OnFocus(wxFocusEvent& event);
   void OnTextChanged(wxCommandEvent& event);
+  void CheckSelectionMoved();
   void Notify(wxEventType type, wxCommandEvent& event, bool toSelfFirst);
   void AppendRun(const std::u16string& text, uint32_t colour, bool bold);
 
   std::shared_ptr<LogLink> m_link;
   bool m_appending = false;
+  bool m_selectionNotices = false;
+  long m_lastFrom = -1;
+  long m_lastTo = -1;
 };
+
+// Helpers on any text field of the program: an EditW, or a plain wx text
+// control where the helper means something for it. Null or another kind of
+// window: nothing happens (and the readers answer 0).
+// Changes and selection moves reach the owner (EVT_EDITW_SELCHANGE).
+void EditWSetEventMask(wxWindow* control);
+// Formats are kept (a multi-line field; GTK's text view always keeps them):
+// false when the field cannot hold them.
+bool EditWSetRichTextMode(wxWindow* control);
+void EditWSetReadOnly(wxWindow* control, bool readOnly = true);
+// The look of a field that only shows (the button-face background).
+void EditWSetReadOnlyBackground(wxWindow* control);
+// One tab stop every 10 dialog units.
+void EditWSetTabStops(wxWindow* control);
+void EditWSelectAll(wxWindow* control);
+// The caret's line, from 1 (0: no field).
+int32_t EditWGetCaretLine(const wxWindow* control);
+// The caret at the start of line n, from 1; nothing when it does not exist.
+void EditWGoToLine(wxWindow* control, int32_t line);
+void EditWScrollToTop(wxWindow* control);
 
 // Makes an EditW child at the place given, with the font (null: the
 // dialog font).

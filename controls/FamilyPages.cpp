@@ -323,10 +323,22 @@ void CFamilyGeneralPage::ShowExplanation() {
   if (width > 40) explanation->Wrap(width);
 }
 
+namespace {
+using FG = CFamilyGeneralPage;
+const FieldBind kFamilyLabelFields[] = {
+    {FG::kDisplayText, PF::kDisplayText, FieldBinding::kControl},
+    {FG::kLabelColor, PF::kDisplayColorLabel, FieldBinding::kValueControl, static_cast<int32_t>(kColorExplicitBlack)},
+    {FG::kLabelFill, PF::kDisplayColorLabelFill, FieldBinding::kValueControl, 0xFFFFFF},
+};
+const FieldBind kFamilyLineFields[] = {
+    {FG::kSolidLine, PF::kDisplaySolidLine, FieldBinding::kCheckBox},
+    {FG::kFamilyLine, PF::kFamilyLine, FieldBinding::kCombo},
+    {FG::kComment, PF::kComment, FieldBinding::kControl},
+};
+}  // namespace
+
 void CFamilyGeneralPage::DoExchange(ExchangeContext& context) {
-  ExchangeControl(kDisplayText, PF::kDisplayText);
-  ExchangeColor(kLabelColor, PF::kDisplayColorLabel, kColorExplicitBlack);
-  ExchangeColor(kLabelFill, PF::kDisplayColorLabelFill, 0xFFFFFF);
+  BindFields(kFamilyLabelFields);
   m_relation.Exchange(context, GetObject(), GetItem(kRelation));
   ExchangeColor(kLineColor, PF::kDisplayColor, DefaultLineColor());
   // An automatic line colour reads as black: the picker shows the colour
@@ -335,9 +347,7 @@ void CFamilyGeneralPage::DoExchange(ExchangeContext& context) {
   auto* line = dynamic_cast<wxColourPickerCtrl*>(GetItem(kLineColor));
   if (!context.IsSaving() && family && line && family->GetLineColor() == 0)
     line->SetColour(wxColour(static_cast<unsigned long>(DefaultLineColor() & 0xFFFFFF)));
-  ExchangeCheckBox(kSolidLine, PF::kDisplaySolidLine);
-  ExchangeCombo(kFamilyLine, PF::kFamilyLine);
-  ExchangeControl(kComment, PF::kComment);
+  BindFields(kFamilyLineFields);
   if (!context.IsSaving()) ShowExplanation();
 }
 

@@ -22,6 +22,7 @@
 #include "controls/EditW.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
@@ -107,8 +108,7 @@ CImportSummaryPage::CImportSummaryPage(wxWindow* book, LogControl& log)
   auto* distanceRow = new wxBoxSizer(wxHORIZONTAL);
   m_distance = new wxCheckBox(this, kImportDistanceId, "Include relatives &within");
   distanceRow->Add(m_distance, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-  m_generations = new wxSpinCtrl(this, kImportGenerationsId, wxString(), wxDefaultPosition, wxSize(110, -1),
-                                 wxSP_ARROW_KEYS, 0, kImportMaxDistance, 1);
+  m_generations = CreateSpinCtrl(this, kImportGenerationsId, 110, 0, kImportMaxDistance, 1);
   distanceRow->Add(m_generations, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   m_description = new wxStaticText(this, kImportDescriptionId, "generations");
   distanceRow->Add(m_description, 1, wxALIGN_CENTER_VERTICAL);
@@ -278,11 +278,18 @@ bool CImportFileDialog::OnInitDialog() {
   FillHistory();
   m_summary->ShowSettings(m_settings);
   m_options->ShowSettings(m_settings);
-  // The translated texts may be longer than the ones laid out first.
-  m_summary->Layout();
-  m_options->Layout();
+  // The translated texts may be longer than the ones laid out first: the
+  // dialog fits them, then each page is laid out in at least the room it
+  // needs (laid out at the size it was made with, its radio buttons met
+  // GTK with negative sizes).
   GetSizer()->SetSizeHints(this);
   Layout();
+  for (wxWindow* page : {static_cast<wxWindow*>(m_summary), static_cast<wxWindow*>(m_options)}) {
+    wxSize size = page->GetSize();
+    size.IncTo(page->GetBestSize());
+    page->SetSize(size);
+    page->Layout();
+  }
   m_file->SetFocus();
   return true;
 }

@@ -90,7 +90,7 @@ wxWindow* MakeIndControl(wxWindow& page, const IndField& field, int fieldHeight)
       break;
     case IndKind::ReadOnly:
       control = new wxTextCtrl(&page, field.controlId, wxEmptyString, wxDefaultPosition, wxSize(-1, 40),
-                               wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+                               wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxTE_NO_VSCROLL);
       break;
     case IndKind::Choice: control = new wxChoice(&page, field.controlId); break;
     case IndKind::Pick:
@@ -142,13 +142,13 @@ void ExchangeIndFields(CObjectPropertyPage& page, ExchangeContext& context, CZar
     if (!control) continue;
     switch (f.kind) {
       case IndKind::Text:
-      case IndKind::Date: ExchangeControl(context, object, *control, f.propertyId, kBindTrim | kBindTextLimit); break;
-      case IndKind::MultiLine: ExchangeControl(context, object, *control, f.propertyId, 0); break;
-      case IndKind::Combo: ExchangeControl(context, object, *control, f.propertyId, kBindTrim); break;
-      case IndKind::ReadOnly: ExchangeControl(context, object, *control, f.propertyId, -1); break;
-      case IndKind::Choice: ExchangeCombo(context, object, *control, f.propertyId, 0); break;
-      case IndKind::Pick: ExchangePicker(context, object, *control, f.propertyId); break;
-      case IndKind::Check: ExchangeCheckBox(context, object, *control, f.propertyId); break;
+      case IndKind::Date: BindControl(context, object, *control, f.propertyId, kBindTrim | kBindTextLimit); break;
+      case IndKind::MultiLine: BindControl(context, object, *control, f.propertyId, 0); break;
+      case IndKind::Combo: BindControl(context, object, *control, f.propertyId, kBindTrim); break;
+      case IndKind::ReadOnly: BindControl(context, object, *control, f.propertyId, -1); break;
+      case IndKind::Choice: BindCombo(context, object, *control, f.propertyId, 0); break;
+      case IndKind::Pick: BindListIndexEx(context, object, *control, f.propertyId); break;
+      case IndKind::Check: BindCheckBox(context, object, *control, f.propertyId); break;
       case IndKind::Span: break;  // in its date group
     }
   }
@@ -690,8 +690,10 @@ void CIndividualGeneralPage::CreateControls() {
   display->Add(spin, 0, wxEXPAND);
   formats->Add(display, 1, wxEXPAND);
   formats->Add(IndLabel(this, t, "txtPreview", "Preview:"), 0, wxALIGN_TOP);
+  // A preview of a name needs no scroll bar: in a box this low one has no
+  // room (GTK complains of its negative size) whenever the name wraps.
   formats->Add(new wxTextCtrl(this, kPreview, wxEmptyString, wxDefaultPosition, wxSize(-1, 44),
-                              wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP),
+                              wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxTE_NO_VSCROLL),
                1, wxEXPAND);
   names->Add(formats, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   top->Add(names, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);

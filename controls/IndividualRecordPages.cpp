@@ -1,5 +1,7 @@
 #include "controls/IndividualRecordPages.h"
 
+#include <array>
+
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -31,7 +33,7 @@ struct RecField {
 namespace E = Props::Education;
 namespace O = Props::Occupation;
 
-const RecField kEducationFields[] = {
+constexpr RecField kEducationFields[] = {
     {1050, E::kProgram, RecKind::Text, "txtProgram", "Program:"},
     {2479, E::kInstitution, RecKind::Text, "txtInstitution", "Institution:"},
     {2370, E::kLevel, RecKind::Text, "txtLevel", "Level:"},
@@ -47,7 +49,7 @@ const RecField kEducationFields[] = {
     {2331, E::kComment, RecKind::MultiLine, "txtComment", "Comment:"},
 };
 
-const RecField kOccupationFields[] = {
+constexpr RecField kOccupationFields[] = {
     {2376, O::kTitle, RecKind::Text, "txtTitle", "Title:"},
     {2377, O::kCompany, RecKind::Text, "txtCompany", "Company:"},
     {2374, O::kIndustry, RecKind::Choice, "txtIndustry", "Industry:"},
@@ -93,22 +95,27 @@ void MakeRecFields(wxWindow& page, uint32_t templateId, wxSizer& into, const Rec
   into.Add(notes, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 }
 
-template <size_t N>
-void ExchangeRecFields(CObjectPropertyPage& page, ExchangeContext& context, CZarqObject& record,
-                       const RecField (&fields)[N]) {
-  for (const RecField& f : fields) {
-    wxWindow* control = page.FindWindow(f.controlId);
-    if (!control) continue;
-    switch (f.kind) {
-      case RecKind::Text: ExchangeControl(context, record, *control, f.propertyId, kBindTrim | kBindTextLimit); break;
-      case RecKind::MultiLine: ExchangeControl(context, record, *control, f.propertyId, 0); break;
-      case RecKind::Choice: ExchangeCombo(context, record, *control, f.propertyId, 0); break;
-      case RecKind::Pick: ExchangePicker(context, record, *control, f.propertyId); break;
-      case RecKind::Date:
-      case RecKind::Span: break;  // the date group below
-    }
+// The table's bindings: texts trimmed and limited, comments as typed, the
+// dates left to their group.
+constexpr FieldBind RecBinding(const RecField& f) {
+  switch (f.kind) {
+    case RecKind::Text: return {f.controlId, f.propertyId, FieldBinding::kControl, kBindTrim | kBindTextLimit};
+    case RecKind::MultiLine: return {f.controlId, f.propertyId, FieldBinding::kControl, 0};
+    case RecKind::Choice: return {f.controlId, f.propertyId, FieldBinding::kCombo, 0};
+    case RecKind::Pick: return {f.controlId, f.propertyId, FieldBinding::kListIndexEx, 0};
+    case RecKind::Date:
+    case RecKind::Span: break;
   }
+  return {f.controlId, f.propertyId, FieldBinding::kByPage, 0};
 }
+template <size_t N>
+constexpr std::array<FieldBind, N> RecBindings(const RecField (&fields)[N]) {
+  std::array<FieldBind, N> rows{};
+  for (size_t i = 0; i < N; ++i) rows[i] = RecBinding(fields[i]);
+  return rows;
+}
+constexpr auto kEducationBindings = RecBindings(kEducationFields);
+constexpr auto kOccupationBindings = RecBindings(kOccupationFields);
 
 const ColumnDef kEducationColumns[] = {
     {E::kProgram, 0x310000A0},   {E::kInstitution, 0x310000A0}, {E::kDateStart, 0x31000064},
@@ -122,7 +129,8 @@ const ColumnDef kOccupationColumns[] = {
 }  // namespace
 
 CEducationListPage::CEducationListPage(void* view, CZarqObject& owner)
-    : CIndividualRecordListPage(view, owner, kEducationListTemplate, Props::Individual::kEducations) {}
+    : CIndividualRecordListPage(view, owner, kEducationListTemplate, Props::Individual::kEducations,
+                                kEducationBindings, {2371, E::kDateStart, 2372, E::kDateEnd, 2373, E::kDuration}) {}
 
 void CEducationListPage::CreateControls() {
   auto* top = new wxBoxSizer(wxVERTICAL);
@@ -131,30 +139,17 @@ void CEducationListPage::CreateControls() {
   SetSizer(top);
 }
 
-void CEducationListPage::ExchangeRecord(ExchangeContext& context) {
-  CZarqObject* record = GetCurrentRecord();
-  if (!record) return;
-  ExchangeRecFields(*this, context, *record, kEducationFields);
-  BindDateFields(context, *record, *this, 2371, E::kDateStart, 2372, E::kDateEnd, 2373, E::kDuration);
-}
-
 const ColumnDef* CEducationListPage::GridColumns() const { return kEducationColumns; }
 
 COccupationListPage::COccupationListPage(void* view, CZarqObject& owner)
-    : CIndividualRecordListPage(view, owner, kOccupationListTemplate, Props::Individual::kOccupations) {}
+    : CIndividualRecordListPage(view, owner, kOccupationListTemplate, Props::Individual::kOccupations,
+                                kOccupationBindings, {2371, O::kDateStart, 2372, O::kDateEnd, 2373, O::kDuration}) {}
 
 void COccupationListPage::CreateControls() {
   auto* top = new wxBoxSizer(wxVERTICAL);
   AddGridAndButtons(this, *top, 120);
   MakeRecFields(*this, kOccupationListTemplate, *top, kOccupationFields);
   SetSizer(top);
-}
-
-void COccupationListPage::ExchangeRecord(ExchangeContext& context) {
-  CZarqObject* record = GetCurrentRecord();
-  if (!record) return;
-  ExchangeRecFields(*this, context, *record, kOccupationFields);
-  BindDateFields(context, *record, *this, 2371, O::kDateStart, 2372, O::kDateEnd, 2373, O::kDuration);
 }
 
 const ColumnDef* COccupationListPage::GridColumns() const { return kOccupationColumns; }

@@ -44,7 +44,7 @@ class TOpenedListPage : public ListPage {
   }
   bool m_shown = false;
 };
-using CIndividualRecordListPage = TOpenedListPage<CRecordListPage>;
+using CIndividualRecordListPage = TOpenedListPage<CPropertyGridPage>;
 using CIndividualContactListPage = TOpenedListPage<CContactListPage>;
 
 class CEducationListPage final : public CIndividualRecordListPage {
@@ -53,7 +53,6 @@ class CEducationListPage final : public CIndividualRecordListPage {
 
  protected:
   void CreateControls() override;
-  void ExchangeRecord(ExchangeContext& context) override;
   const ColumnDef* GridColumns() const override;
 };
 
@@ -63,6 +62,5 @@ class COccupationListPage final : public CIndividualRecordListPage {
 
  protected:
   void CreateControls() override;
-  void ExchangeRecord(ExchangeContext& context) override;
   const ColumnDef* GridColumns() const override;
 };

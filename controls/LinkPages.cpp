@@ -162,15 +162,22 @@ void CSocialRelationshipPage::OnSwap() {
   ShowEntities();
 }
 
+namespace {
+using SRP = CSocialRelationshipPage;
+namespace PSR = Props::SocialRelationship;
+const FieldBind kSocialRelationshipFields[] = {
+    {SRP::kConnection, PSR::kConnection, FieldBinding::kChangedCombo},
+    {SRP::kLineColor, PSR::kDisplayColorLine, FieldBinding::kValueControl, static_cast<int32_t>(kColorExplicitBlack)},
+    {SRP::kPattern, PSR::kDisplayPattern, FieldBinding::kStyleCombo},
+    {SRP::kArrowBegin, PSR::kDisplayArrowBegin, FieldBinding::kStyleCombo},
+    {SRP::kArrowEnd, PSR::kDisplayArrowEnd, FieldBinding::kStyleCombo},
+    {SRP::kSize, PSR::kPositionSize, FieldBinding::kChangedCombo, kBindOpenEnum},
+    {SRP::kComment, PSR::kComment, FieldBinding::kControl},
+};
+}  // namespace
+
 void CSocialRelationshipPage::DoExchange(ExchangeContext& context) {
-  using namespace Props::SocialRelationship;
-  ExchangeChangedChoice(context, GetObject(), GetItem(kConnection), Props::SocialRelationship::kConnection);
-  ExchangeColor(kLineColor, kDisplayColorLine, kColorExplicitBlack);
-  ExchangeStyleCombo(context, GetObject(), GetItem(kPattern), kDisplayPattern);
-  ExchangeStyleCombo(context, GetObject(), GetItem(kArrowBegin), kDisplayArrowBegin);
-  ExchangeStyleCombo(context, GetObject(), GetItem(kArrowEnd), kDisplayArrowEnd);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kSize), kPositionSize, kBindOpenEnum);
-  ExchangeControl(kComment, Props::SocialRelationship::kComment);
+  BindFields(kSocialRelationshipFields);
   if (!context.IsSaving()) ShowEntities();
 }
 
@@ -279,9 +286,15 @@ void CEmotionalRelationshipPage::OnSwap() {
   ShowEntitiesAndDescription();
 }
 
+namespace {
+const FieldBind kEmotionalRelationshipFields[] = {
+    {CEmotionalRelationshipPage::kType, Props::EmotionalRelationship::kEmotionalLink, FieldBinding::kChangedCombo},
+    {CEmotionalRelationshipPage::kComment, Props::EmotionalRelationship::kComment, FieldBinding::kControl},
+};
+}  // namespace
+
 void CEmotionalRelationshipPage::DoExchange(ExchangeContext& context) {
-  ExchangeChangedChoice(context, GetObject(), GetItem(kType), Props::EmotionalRelationship::kEmotionalLink);
-  ExchangeControl(kComment, Props::EmotionalRelationship::kComment);
+  BindFields(kEmotionalRelationshipFields);
   if (!context.IsSaving()) ShowEntitiesAndDescription();
 }
 
@@ -385,18 +398,30 @@ void CPedigreeLinkPage::OnTypeChosen() {
   ShowLinkState();
 }
 
+namespace {
+using PLP = CPedigreeLinkPage;
+namespace PPL = Props::PedigreeLink;
+// The colour's automatic value follows the link's type: it is bound
+// between the type and the rest.
+const FieldBind kPedigreeLinkType[] = {{PLP::kType, PPL::kPedigreeLink, FieldBinding::kChangedCombo}};
+const FieldBind kPedigreeLinkLine[] = {{PLP::kSolidLine, PPL::kDisplaySolidLine, FieldBinding::kCheckBox}};
+const FieldBind kPedigreeLinkAdoption[] = {
+    {PLP::kAdoptionPlace, PPL::kAdoptionPlace, FieldBinding::kListIndexEx},
+    {PLP::kAdoptionSource, PPL::kAdoptionSource, FieldBinding::kListIndexEx},
+    {PLP::kAdoptionAgency, PPL::kAdoptionAgency, FieldBinding::kControl},
+    {PLP::kComment, PPL::kComment, FieldBinding::kControl},
+};
+}  // namespace
+
 void CPedigreeLinkPage::DoExchange(ExchangeContext& context) {
   using namespace Props::PedigreeLink;
   auto* link = dynamic_cast<CPedigreeLink*>(&GetObject());
-  ExchangeChangedChoice(context, GetObject(), GetItem(kType), kPedigreeLink);
+  BindFields(kPedigreeLinkType);
   ExchangeColor(kColor, kDisplayColor, link ? GetPedigreeDefaultColor(link->GetLinkType()) : 0);
-  ExchangeCheckBox(kSolidLine, kDisplaySolidLine);
+  BindFields(kPedigreeLinkLine);
   BindDateFields(context, GetObject(), *this, kBirthDate, Props::PedigreeLink::kBirthDate, kAdoptionDate, Props::PedigreeLink::kAdoptionDate,
                  kAdoptionAge, Props::PedigreeLink::kAdoptionAge);
-  ExchangePicker(kAdoptionPlace, Props::PedigreeLink::kAdoptionPlace);
-  ExchangePicker(kAdoptionSource, Props::PedigreeLink::kAdoptionSource);
-  ExchangeControl(kAdoptionAgency, Props::PedigreeLink::kAdoptionAgency);
-  ExchangeControl(kComment, Props::PedigreeLink::kComment);
+  BindFields(kPedigreeLinkAdoption);
   if (!context.IsSaving()) ShowLinkState();
 }
 
@@ -458,12 +483,20 @@ void CTwinPage::OnTypeChosen() {
   if (twin->GetColor() == 0) ShowAutomaticColour(GetItem(kColor), CTwin::GetDefaultColor(twin->GetTwinType()));
 }
 
+namespace {
+// As the pedigree link's: the colour's automatic value follows the type.
+const FieldBind kTwinType[] = {{CTwinPage::kType, Props::Twin::kTwinLink, FieldBinding::kChangedCombo}};
+const FieldBind kTwinLineAndComment[] = {
+    {CTwinPage::kSolidLine, Props::Twin::kDisplaySolidLine, FieldBinding::kCheckBox},
+    {CTwinPage::kComment, Props::Twin::kComment, FieldBinding::kControl},
+};
+}  // namespace
+
 void CTwinPage::DoExchange(ExchangeContext& context) {
   auto* twin = dynamic_cast<CTwin*>(&GetObject());
-  ExchangeChangedChoice(context, GetObject(), GetItem(kType), Props::Twin::kTwinLink);
+  BindFields(kTwinType);
   ExchangeColor(kColor, Props::Twin::kDisplayColor, twin ? CTwin::GetDefaultColor(twin->GetTwinType()) : 0);
-  ExchangeCheckBox(kSolidLine, Props::Twin::kDisplaySolidLine);
-  ExchangeControl(kComment, Props::Twin::kComment);
+  BindFields(kTwinLineAndComment);
   if (!context.IsSaving() && twin && twin->GetColor() == 0)
     ShowAutomaticColour(GetItem(kColor), CTwin::GetDefaultColor(twin->GetTwinType()));
 }

@@ -157,19 +157,27 @@ void CLabelPage::OnOutlineClicked() {
   RedrawObject();
 }
 
+namespace {
+using LBP = CLabelPage;
+namespace PTB = Props::TextBox;
+const FieldBind kLabelFields[] = {
+    {LBP::kText, PTB::kText, FieldBinding::kControl},
+    {LBP::kTextColor, PTB::kDisplayColorText, FieldBinding::kValueControl},
+    {LBP::kFillColor, PTB::kDisplayColorFill, FieldBinding::kValueControl},
+    {LBP::kBorderColor, PTB::kDisplayColorBorder, FieldBinding::kValueControl},
+    {LBP::kOutline, PTB::kTextDrawOutline, FieldBinding::kCheckBox},
+    {LBP::kSize, PTB::kPositionSize, FieldBinding::kChangedCombo, kBindOpenEnum},
+    {LBP::kAlignHorizontal, PTB::kTextAlignmentHorizontal, FieldBinding::kChangedCombo},
+    {LBP::kAlignVertical, PTB::kTextAlignmentVertical, FieldBinding::kChangedCombo},
+    {LBP::kBorderPattern, PTB::kDisplayBorderPattern, FieldBinding::kStyleCombo},
+    {LBP::kBorderWidth, PTB::kDisplayBorderWidth, FieldBinding::kChangedCombo, kBindOpenEnum},
+};
+}  // namespace
+
 void CLabelPage::DoExchange(ExchangeContext& context) {
   using namespace Props::TextBox;
   CZarqObject& box = GetObject();
-  ExchangeControl(kText, Props::TextBox::kText);
-  for (const auto& [id, property] : {std::pair{kTextColor, kDisplayColorText}, std::pair{kFillColor, kDisplayColorFill},
-                                     std::pair{kBorderColor, kDisplayColorBorder}})
-    ExchangeColor(id, property, 0);
-  ExchangeCheckBox(kOutline, kTextDrawOutline);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kSize), kPositionSize, kBindOpenEnum);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kAlignHorizontal), kTextAlignmentHorizontal);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kAlignVertical), kTextAlignmentVertical);
-  ExchangeStyleCombo(context, GetObject(), GetItem(kBorderPattern), kDisplayBorderPattern);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kBorderWidth), kDisplayBorderWidth, kBindOpenEnum);
+  BindFields(kLabelFields);
   // The padding is stored as it is typed; loading only shows it.
   if (!context.IsSaving()) {
     auto* drawn = dynamic_cast<CBoxObject*>(&box);
@@ -255,16 +263,25 @@ void CShapePage::OnClosedClicked() {
   ShowClosedState();
 }
 
-void CShapePage::DoExchange(ExchangeContext& context) {
-  using namespace Props::Shape;
-  ExchangeColor(kLineColor, kDisplayColorLine, kColorExplicitBlack);
-  ExchangeColor(kFillColor, kDisplayColorFill, kShapeDefaultFill);
-  ExchangeStyleCombo(context, GetObject(), GetItem(kPattern), kDisplayPattern);
-  ExchangeStyleCombo(context, GetObject(), GetItem(kArrowBegin), kDisplayArrowBegin);
-  ExchangeStyleCombo(context, GetObject(), GetItem(kArrowEnd), kDisplayArrowEnd);
-  ExchangeChangedChoice(context, GetObject(), GetItem(kSize), kPositionSize, kBindOpenEnum);
-  ExchangeControl(kComment, Props::Shape::kComment);
-}
+namespace {
+using SHP = CShapePage;
+namespace PSH = Props::Shape;
+const FieldBind kShapeFields[] = {
+    {SHP::kLineColor, PSH::kDisplayColorLine, FieldBinding::kValueControl, static_cast<int32_t>(kColorExplicitBlack)},
+    {SHP::kFillColor, PSH::kDisplayColorFill, FieldBinding::kValueControl, static_cast<int32_t>(kShapeDefaultFill)},
+    {SHP::kPattern, PSH::kDisplayPattern, FieldBinding::kStyleCombo},
+    {SHP::kArrowBegin, PSH::kDisplayArrowBegin, FieldBinding::kStyleCombo},
+    {SHP::kArrowEnd, PSH::kDisplayArrowEnd, FieldBinding::kStyleCombo},
+    {SHP::kSize, PSH::kPositionSize, FieldBinding::kChangedCombo, kBindOpenEnum},
+    {SHP::kComment, PSH::kComment, FieldBinding::kControl},
+};
+const FieldBind kSecretFields[] = {
+    {CSecretPage::kColor, Props::Secret::kColor, FieldBinding::kValueControl},
+    {CSecretPage::kComment, Props::Secret::kComment, FieldBinding::kControl},
+};
+}  // namespace
+
+void CShapePage::DoExchange(ExchangeContext&) { BindFields(kShapeFields); }
 
 // ---------------------------------------------------------------------------
 // Secret
@@ -284,8 +301,7 @@ void CSecretPage::CreateControls() {
 }
 
 void CSecretPage::DoExchange(ExchangeContext&) {
-  ExchangeColor(kColor, Props::Secret::kColor, 0);
-  ExchangeControl(kComment, Props::Secret::kComment);
+  BindFields(kSecretFields);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "controls/Combo.h"
 #include "controls/PickControl.h"
 #include "controls/ControlServices.h"
+#include "controls/ObjectPageLayout.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
@@ -383,6 +384,9 @@ void CObjectPropertyPage::ExchangePicker(int32_t controlId, int32_t id) {
   CZarqObject* object = GetBoundObject();
   if (wxWindow* control = GetItem(controlId); control && object) ::ExchangePicker(Context(), *object, *control, id);
 }
+void CObjectPropertyPage::BindFields(std::span<const FieldBind> rows) {
+  if (CZarqObject* object = GetBoundObject()) ::BindFields(Context(), *object, *this, rows);
+}
 void CObjectPropertyPage::ValidateRequiredText(int32_t controlId, int32_t typeCode, uint32_t messageId,
                                                int32_t uniqueId) {
   CZarqObject* object = GetBoundObject();
@@ -549,4 +553,48 @@ bool AddContactsToSelection(wxWindow* parent, CGlobal& document, IDocumentView* 
   history.EndTransaction(view ? view->GetUndoView() : nullptr);
   if (changed) document.SetModified();
   return changed > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Field tables
+
+void BindControl(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id, int32_t flags) {
+  ExchangeControl(context, object, control, id, flags);
+}
+void BindCombo(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id, int32_t flags) {
+  ExchangeCombo(context, object, control, id, flags);
+}
+void BindCheckBox(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id) {
+  ExchangeCheckBox(context, object, control, id);
+}
+void BindListIndexEx(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id) {
+  ExchangePicker(context, object, control, id);
+}
+void BindValueControl(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id,
+                      uint32_t defaultColor) {
+  ExchangeColor(context, object, control, id, defaultColor);
+}
+
+void BindFields(ExchangeContext& context, CZarqObject& object, wxWindow& page, std::span<const FieldBind> rows) {
+  for (const FieldBind& row : rows) {
+    wxWindow* control = page.FindWindow(row.controlId);
+    if (!control) continue;
+    switch (row.binding) {
+      case FieldBinding::kControl: BindControl(context, object, *control, row.propertyId, row.flags); break;
+      case FieldBinding::kCombo: BindCombo(context, object, *control, row.propertyId, row.flags); break;
+      case FieldBinding::kChangedCombo:
+        objectpages::ExchangeChangedChoice(context, object, control, row.propertyId, row.flags);
+        break;
+      case FieldBinding::kCheckBox: BindCheckBox(context, object, *control, row.propertyId); break;
+      case FieldBinding::kListIndexEx: BindListIndexEx(context, object, *control, row.propertyId); break;
+      case FieldBinding::kValueControl:
+        BindValueControl(context, object, *control, row.propertyId, static_cast<uint32_t>(row.flags));
+        break;
+      case FieldBinding::kStyleCombo: objectpages::ExchangeStyleCombo(context, object, control, row.propertyId); break;
+      case FieldBinding::kByPage: break;
+      case FieldBinding::kShown:
+        if (!context.IsSaving()) ShowPropertyInControl(object, *control, row.propertyId, row.flags);
+        break;
+    }
+  }
 }

@@ -18,6 +18,7 @@
 #include <wx/panel.h>
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "controls/DialogBase.h"
@@ -115,6 +116,46 @@ void ExchangeColor(ExchangeContext& context, CZarqObject& object, wxWindow& cont
 // reference the object only inherits (shown as such) is not stored.
 void ExchangePicker(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id);
 
+// --- field tables
+//
+// A page declares the fields it binds as a table, a row per control: the
+// control, the property and how the two are bound. One call binds every
+// row whose control the page has (rows of controls a page leaves out, or
+// disables by their absence, are skipped), in the table's order, which is
+// the order a refusal is met in.
+
+// The binders the rows name: a text (flags as ExchangeControl's), an
+// enumeration's list, a check box, a reference (a place or source picker),
+// a colour (with the default colour as the picker's automatic value).
+void BindControl(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id, int32_t flags = 0);
+void BindCombo(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id, int32_t flags = 0);
+void BindCheckBox(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id);
+void BindListIndexEx(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id);
+void BindValueControl(ExchangeContext& context, CZarqObject& object, wxWindow& control, int32_t id,
+                      uint32_t defaultColor);
+
+enum class FieldBinding : uint8_t {
+  kControl,       // BindControl; flags: the binding flags
+  kCombo,         // BindCombo
+  kChangedCombo,  // BindCombo, but written back only when the user chose another value
+  kCheckBox,      // BindCheckBox
+  kListIndexEx,   // BindListIndexEx
+  kValueControl,  // BindValueControl; flags: the default colour
+  kStyleCombo,    // a list of line or arrow samples (ObjectPageLayout's ExchangeStyleCombo)
+  kShown,         // shown only (loading), never written back
+  kByPage,        // the page binds it itself (a date group, a list it fills)
+};
+
+struct FieldBind {
+  int32_t controlId;
+  int32_t propertyId;
+  FieldBinding binding;
+  int32_t flags = 0;
+};
+
+// Binds the rows to the object's properties through the page's controls.
+void BindFields(ExchangeContext& context, CZarqObject& object, wxWindow& page, std::span<const FieldBind> rows);
+
 // Two arrows that step through `count` positions: both enabled, then the
 // first disabled at position 0 and the second at the last position (and
 // both when there is nothing to step through).
@@ -171,6 +212,8 @@ class CObjectPropertyPage : public CPropertyPageBase {
   void ExchangeColor(int32_t controlId, int32_t id, uint32_t defaultColor);
   void ExchangePicker(int32_t controlId, int32_t id);
   void ValidateRequiredText(int32_t controlId, int32_t typeCode, uint32_t messageId, int32_t uniqueId = 0);
+  // The table's rows over the bound object.
+  void BindFields(std::span<const FieldBind> rows);
 
  private:
   void OnPageChanging(class wxBookCtrlEvent& event);

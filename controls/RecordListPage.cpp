@@ -1,5 +1,7 @@
 #include "controls/RecordListPage.h"
 
+#include "controls/DateFields.h"
+
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -118,7 +120,6 @@ CRecordListPage::CRecordListPage(void* view, CZarqObject& object, uint32_t templ
   const CCollection* collection = object.GetCollection();
   const CPropertyDef* definition = collection ? collection->GetDefinition(listPropertyId) : nullptr;
   m_elementType = definition ? (definition->GetReferencedKind() & 0x3FF) : 0;
-  FillWorkingList();
 }
 
 CRecordListPage::~CRecordListPage() {
@@ -353,6 +354,10 @@ void CRecordListPage::AddGridAndButtons(wxWindow* parent, wxSizer& sizer, int gr
 }
 
 bool CRecordListPage::OnInitDialog() {
+  if (!m_filled) {
+    m_filled = true;
+    FillWorkingList();
+  }
   if (m_grid && !m_loaded) {
     m_loaded = true;
     CGrid& grid = m_grid->Grid();
@@ -605,3 +610,20 @@ void CRecordListPage::UnbindRecord(IRuntimeObject* record) {
   for (CPickControl* picker : CPickControl::OpenControls())
     if (picker->GetBoundObject() == record) picker->BindProperty(nullptr, 0);
 }
+
+// ---------------------------------------------------------------------------
+// CPropertyGridPage
+
+CPropertyGridPage::CPropertyGridPage(void* view, CZarqObject& object, uint32_t templateId, int32_t listPropertyId,
+                                     std::span<const FieldBind> fields, const DateGroup& dates)
+    : CRecordListPage(view, object, templateId, listPropertyId), m_fields(fields), m_dates(dates) {}
+
+void CPropertyGridPage::ExchangeRecord(ExchangeContext& context) {
+  CZarqObject* record = GetCurrentRecord();
+  if (!record) return;
+  ::BindFields(context, *record, *this, m_fields);
+  if (m_dates.startControl)
+    BindDateFields(context, *record, *this, m_dates.startControl, m_dates.startProperty, m_dates.endControl,
+                   m_dates.endProperty, m_dates.durationControl, m_dates.durationProperty);
+}
+

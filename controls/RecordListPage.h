@@ -14,8 +14,13 @@
 //
 // The page holds records by pointer but uses one only after checking it is
 // still one of its own new records or still an object of the document.
+//
+// The list is taken, and copies and the new record made, when the page is
+// built (first shown): a sheet whose list pages are never shown makes and
+// frees nothing (freeing a record walks the whole document).
 
 #include <cstdint>
+#include <span>
 
 #include "controls/PropertyBinding.h"
 #include "controls/grid/Grid.h"
@@ -114,6 +119,7 @@ class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
   CGridWindow* m_grid = nullptr;
   bool m_copied = false;
   bool m_loaded = false;
+  bool m_filled = false;
   PtrArray m_working;
   // Records made or copied on this page, owned by it until applied; for a
   // copy, m_originals holds the shared record at the same index (null for
@@ -121,3 +127,28 @@ class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
   PtrArray m_created;
   PtrArray m_originals;
 };
+
+// A record list page whose current record's controls are bound by a field
+// table (the educations and occupations of an individual): each exchange
+// binds the table's rows over the current record, then the record's date
+// group when the page has one (a start, an end and a duration bound
+// together, see BindDateFields).
+class CPropertyGridPage : public CRecordListPage {
+ public:
+  // Controls and properties; all 0: no group.
+  struct DateGroup {
+    int32_t startControl, startProperty;
+    int32_t endControl, endProperty;
+    int32_t durationControl, durationProperty;
+  };
+  CPropertyGridPage(void* view, CZarqObject& object, uint32_t templateId, int32_t listPropertyId,
+                    std::span<const FieldBind> fields, const DateGroup& dates = DateGroup{0, 0, 0, 0, 0, 0});
+
+ protected:
+  void ExchangeRecord(ExchangeContext& context) override;
+
+ private:
+  std::span<const FieldBind> m_fields;
+  DateGroup m_dates;
+};
+

@@ -315,6 +315,28 @@ void CPlacePage::ParentChosen() {
   LoadData();
 }
 
+namespace {
+using PP = CPlacePage;
+constexpr int32_t kPlaceTextFlags = kBindTrim | kBindComputedLook;
+const FieldBind kPlaceSheetFields[] = {
+    {PP::kName, kPlacePropName, FieldBinding::kControl, kBindTrim},
+    {PP::kParent, kPlacePropParent, FieldBinding::kListIndexEx},
+    {PP::kCategory, kPlacePropCategory, FieldBinding::kCombo},
+    {PP::kPrefix, kPlacePropPrefix, FieldBinding::kCombo},
+    {PP::kDescription, kPlacePropDescription, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kStreet, kPlacePropStreet, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kCity, kPlacePropCity, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kZip, kPlacePropZip, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kCounty, kPlacePropCounty, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kState, kPlacePropState, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kCountry, kPlacePropCountry, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kLatitude, kPlacePropLatitude, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kLongitude, kPlacePropLongitude, FieldBinding::kControl, kPlaceTextFlags},
+    {PP::kComment, kPlacePropComment, FieldBinding::kControl, kBindComputedLook},
+    {PP::kNarrative, kPlacePropNameNarrative, FieldBinding::kShown},
+};
+}  // namespace
+
 void CPlacePage::DoExchange(ExchangeContext& context) {
   CZarqObject& place = GetObject();
   ValidateRecordName(context, place, GetItem(kName), kTypePlace, kPlacePropName, kMsgPlaceNameUsed);
@@ -323,19 +345,7 @@ void CPlacePage::DoExchange(ExchangeContext& context) {
     if (!context.IsSilent() ? !AcceptParent(place, chosen, "msgParentPlaceLoop0") : WouldParentMakeLoop(place, chosen))
       context.Fail(m_parent);
   }
-  ExchangeControl(kName, kPlacePropName, kBindTrim);
-  ExchangePicker(kParent, kPlacePropParent);
-  ExchangeCombo(kCategory, kPlacePropCategory);
-  ExchangeCombo(kPrefix, kPlacePropPrefix);
-  const struct {
-    int id;
-    int32_t property;
-  } texts[] = {{kDescription, kPlacePropDescription}, {kStreet, kPlacePropStreet},     {kCity, kPlacePropCity},
-               {kZip, kPlacePropZip},                 {kCounty, kPlacePropCounty},     {kState, kPlacePropState},
-               {kCountry, kPlacePropCountry},         {kLatitude, kPlacePropLatitude}, {kLongitude, kPlacePropLongitude}};
-  for (const auto& f : texts) ExchangeControl(f.id, f.property, kBindTrim | kBindComputedLook);
-  ExchangeControl(kComment, kPlacePropComment, kBindComputedLook);
-  if (!context.IsSaving()) ShowPropertyInDlgItem(kNarrative, kPlacePropNameNarrative);
+  BindFields(kPlaceSheetFields);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,6 +465,34 @@ void CSourcePage::ParentChosen() {
   LoadData();
 }
 
+namespace {
+using SP = CSourcePage;
+constexpr int32_t kSourceTextFlags = kBindTrim | kBindComputedLook;
+const FieldBind kSourceSheetFields[] = {
+    {SP::kParent, kSourcePropParent, FieldBinding::kListIndexEx},
+    {SP::kTitle, kSourcePropTitle, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kSubtitle, kSourcePropSubtitle, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kDescription, kSourcePropDescription, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kOriginator, kSourcePropOriginator, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kEditor, kSourcePropEditor, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kEdition, kSourcePropEdition, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kSeriesName, kSourcePropSeriesName, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kSeriesIssue, kSourcePropSeriesIssue, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kIsbn, kSourcePropIsbn, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kReferenceNumber, kSourcePropReferenceNumber, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kUrl, kSourcePropUrl, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kPublicationDate, kSourcePropPublicationDate, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kPublisher, kSourcePropPublisher, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kWhereInSource, kSourcePropWhereInSource, FieldBinding::kControl, kSourceTextFlags},
+    {SP::kQuotedText, kSourcePropQuotedText, FieldBinding::kControl, kBindComputedLook},
+    {SP::kComment, kSourcePropComment, FieldBinding::kControl, kBindComputedLook},
+    {SP::kMediaType, kSourcePropMediaType, FieldBinding::kCombo},
+    {SP::kConfidence, kSourcePropConfidenceLevel, FieldBinding::kCombo},
+    {SP::kPublicationPlace, kSourcePropPublicationPlace, FieldBinding::kListIndexEx},
+    {SP::kRepository, kSourcePropRepository, FieldBinding::kListIndexEx},
+};
+}  // namespace
+
 void CSourcePage::DoExchange(ExchangeContext& context) {
   CZarqObject& source = GetObject();
   if (!CPropertySheetBase::IsNestedSheetOpen())
@@ -464,31 +502,7 @@ void CSourcePage::DoExchange(ExchangeContext& context) {
     if (!context.IsSilent() ? !AcceptParent(source, chosen, "msgParentSourceLoop0") : WouldParentMakeLoop(source, chosen))
       context.Fail(m_parent);
   }
-  ExchangePicker(kParent, kSourcePropParent);
-  const struct {
-    int id;
-    int32_t property;
-  } texts[] = {{kTitle, kSourcePropTitle},
-               {kSubtitle, kSourcePropSubtitle},
-               {kDescription, kSourcePropDescription},
-               {kOriginator, kSourcePropOriginator},
-               {kEditor, kSourcePropEditor},
-               {kEdition, kSourcePropEdition},
-               {kSeriesName, kSourcePropSeriesName},
-               {kSeriesIssue, kSourcePropSeriesIssue},
-               {kIsbn, kSourcePropIsbn},
-               {kReferenceNumber, kSourcePropReferenceNumber},
-               {kUrl, kSourcePropUrl},
-               {kPublicationDate, kSourcePropPublicationDate},
-               {kPublisher, kSourcePropPublisher},
-               {kWhereInSource, kSourcePropWhereInSource}};
-  for (const auto& f : texts) ExchangeControl(f.id, f.property, kBindTrim | kBindComputedLook);
-  ExchangeControl(kQuotedText, kSourcePropQuotedText, kBindComputedLook);
-  ExchangeControl(kComment, kSourcePropComment, kBindComputedLook);
-  ExchangeCombo(kMediaType, kSourcePropMediaType);
-  ExchangeCombo(kConfidence, kSourcePropConfidenceLevel);
-  ExchangePicker(kPublicationPlace, kSourcePropPublicationPlace);
-  ExchangePicker(kRepository, kSourcePropRepository);
+  BindFields(kSourceSheetFields);
   if (!context.IsSaving()) RefreshOpenButton();
 }
 
@@ -553,19 +567,27 @@ void CEducationPage::CreateControls() {
   });
 }
 
+namespace {
+using EP = CEducationPage;
+const FieldBind kEducationSheetFields[] = {
+    {EP::kProgram, kEducationPropProgram, FieldBinding::kControl, kBindTrim},
+    {EP::kInstitution, kEducationPropInstitution, FieldBinding::kControl, kBindTrim},
+    {EP::kPlace, kEducationPropPlace, FieldBinding::kListIndexEx},
+    {EP::kSource, kEducationPropSource, FieldBinding::kListIndexEx},
+    {EP::kLevel, kEducationPropLevel, FieldBinding::kControl, kBindTrim},
+    {EP::kYears, kEducationPropYears, FieldBinding::kControl, kBindTrim},
+    {EP::kAchievement, kEducationPropAchievement, FieldBinding::kControl, kBindTrim},
+    {EP::kTermination, kEducationPropTermination, FieldBinding::kCombo},
+    {EP::kStudyType, kEducationPropStudyType, FieldBinding::kCombo},
+};
+const FieldBind kEducationSheetNotes[] = {{EP::kComment, kEducationPropComment, FieldBinding::kControl}};
+}  // namespace
+
 void CEducationPage::DoExchange(ExchangeContext& context) {
-  ExchangeControl(kProgram, kEducationPropProgram, kBindTrim);
-  ExchangeControl(kInstitution, kEducationPropInstitution, kBindTrim);
-  ExchangePicker(kPlace, kEducationPropPlace);
-  ExchangePicker(kSource, kEducationPropSource);
-  ExchangeControl(kLevel, kEducationPropLevel, kBindTrim);
-  ExchangeControl(kYears, kEducationPropYears, kBindTrim);
-  ExchangeControl(kAchievement, kEducationPropAchievement, kBindTrim);
-  ExchangeCombo(kTermination, kEducationPropTermination);
-  ExchangeCombo(kStudyType, kEducationPropStudyType);
+  BindFields(kEducationSheetFields);
   BindDateFields(context, GetObject(), *this, kDateStart, kEducationPropDateStart, kDateEnd, kEducationPropDateEnd,
                  kDuration, kEducationPropDuration);
-  ExchangeControl(kComment, kEducationPropComment);
+  BindFields(kEducationSheetNotes);
 }
 
 // ---------------------------------------------------------------------------
@@ -598,17 +620,25 @@ void COccupationPage::CreateControls() {
   SetSizer(top);
 }
 
+namespace {
+using OP = COccupationPage;
+const FieldBind kOccupationSheetFields[] = {
+    {OP::kTitle, kOccupationPropTitle, FieldBinding::kControl, kBindTrim},
+    {OP::kCompany, kOccupationPropCompany, FieldBinding::kControl, kBindTrim},
+    {OP::kPlace, kOccupationPropPlace, FieldBinding::kListIndexEx},
+    {OP::kSource, kOccupationPropSource, FieldBinding::kListIndexEx},
+    {OP::kIndustry, kOccupationPropIndustry, FieldBinding::kCombo},
+    {OP::kWorkType, kOccupationPropWorkType, FieldBinding::kCombo},
+    {OP::kTermination, kOccupationPropTermination, FieldBinding::kCombo},
+};
+const FieldBind kOccupationSheetNotes[] = {{OP::kComment, kOccupationPropComment, FieldBinding::kControl}};
+}  // namespace
+
 void COccupationPage::DoExchange(ExchangeContext& context) {
-  ExchangeControl(kTitle, kOccupationPropTitle, kBindTrim);
-  ExchangeControl(kCompany, kOccupationPropCompany, kBindTrim);
-  ExchangePicker(kPlace, kOccupationPropPlace);
-  ExchangePicker(kSource, kOccupationPropSource);
-  ExchangeCombo(kIndustry, kOccupationPropIndustry);
-  ExchangeCombo(kWorkType, kOccupationPropWorkType);
-  ExchangeCombo(kTermination, kOccupationPropTermination);
+  BindFields(kOccupationSheetFields);
   BindDateFields(context, GetObject(), *this, kDateStart, kOccupationPropDateStart, kDateEnd, kOccupationPropDateEnd,
                  kDuration, kOccupationPropDuration);
-  ExchangeControl(kComment, kOccupationPropComment);
+  BindFields(kOccupationSheetNotes);
 }
 
 // ---------------------------------------------------------------------------

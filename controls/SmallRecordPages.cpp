@@ -66,11 +66,6 @@ CEditW* Field(wxWindow* parent, int id) {
   return edit;
 }
 
-void ExchangeChosenColor(ExchangeContext& context, CZarqObject& object, wxWindow* control, int32_t id,
-                         uint32_t defaultColor) {
-  if (control) ExchangeColor(context, object, *control, id, defaultColor);
-}
-
 bool AddPage(CPropertySheetBase& sheet, CPropertyPageBase* page) {
   if (!page) return false;
   sheet.AddPageTranslated(page);
@@ -174,10 +169,16 @@ bool CBookmarkPage::OnInitDialog() {
   return true;
 }
 
+namespace {
+const FieldBind kBookmarkFields[] = {
+    {CBookmarkPage::kName, kBookmarkPropName, FieldBinding::kControl, kBindTrim},
+    {CBookmarkPage::kHotKey, kBookmarkPropHotKey, FieldBinding::kControl, kBindTrim},
+    {CBookmarkPage::kComment, kBookmarkPropComment, FieldBinding::kControl},
+};
+}  // namespace
+
 void CBookmarkPage::DoExchange(ExchangeContext&) {
-  ExchangeControl(kName, kBookmarkPropName, kBindTrim);
-  ExchangeControl(kHotKey, kBookmarkPropHotKey, kBindTrim);
-  ExchangeControl(kComment, kBookmarkPropComment);
+  BindFields(kBookmarkFields);
 }
 
 bool CBookmarkPage::OnApply() {
@@ -476,14 +477,25 @@ bool CHouseholdPage::OnInitDialog() {
   return true;
 }
 
-void CHouseholdPage::DoExchange(ExchangeContext& context) {
-  using namespace Props::Household;
-  ExchangeControl(kComment, Props::Household::kComment, kBindTrim);
-  ExchangeChosenColor(context, GetObject(), GetItem(kLineColor), kDisplayColorLine, kHouseholdDefaultLine);
-  ExchangeChosenColor(context, GetObject(), GetItem(kFillColor), kDisplayColorFill, 0);
-  ExchangeCombo(kPattern, kDisplayPattern);
-  ExchangeCombo(kSize, kPositionSize, kBindOpenEnum);
-}
+namespace {
+using HHP = CHouseholdPage;
+namespace PHH = Props::Household;
+const FieldBind kHouseholdFields[] = {
+    {HHP::kComment, PHH::kComment, FieldBinding::kControl, kBindTrim},
+    {HHP::kLineColor, PHH::kDisplayColorLine, FieldBinding::kValueControl, static_cast<int32_t>(kHouseholdDefaultLine)},
+    {HHP::kFillColor, PHH::kDisplayColorFill, FieldBinding::kValueControl},
+    {HHP::kPattern, PHH::kDisplayPattern, FieldBinding::kCombo},
+    {HHP::kSize, PHH::kPositionSize, FieldBinding::kCombo, kBindOpenEnum},
+};
+const FieldBind kSpecialSymbolFields[] = {
+    {CSpecialSymbolPage::kSymbol, Props::SpecialSymbol::kSymbol, FieldBinding::kCombo},
+    {CSpecialSymbolPage::kColor, Props::SpecialSymbol::kColor, FieldBinding::kValueControl,
+     static_cast<int32_t>(kColorExplicitBlack)},
+    {CSpecialSymbolPage::kComment, Props::SpecialSymbol::kComment, FieldBinding::kControl, kBindTrim},
+};
+}  // namespace
+
+void CHouseholdPage::DoExchange(ExchangeContext&) { BindFields(kHouseholdFields); }
 
 // ---------------------------------------------------------------------------
 // Special symbol
@@ -508,11 +520,7 @@ void CSpecialSymbolPage::CreateControls() {
   SetSizer(top);
 }
 
-void CSpecialSymbolPage::DoExchange(ExchangeContext& context) {
-  ExchangeCombo(kSymbol, Props::SpecialSymbol::kSymbol);
-  ExchangeChosenColor(context, GetObject(), GetItem(kColor), Props::SpecialSymbol::kColor, kColorExplicitBlack);
-  ExchangeControl(kComment, Props::SpecialSymbol::kComment, kBindTrim);
-}
+void CSpecialSymbolPage::DoExchange(ExchangeContext&) { BindFields(kSpecialSymbolFields); }
 
 // ---------------------------------------------------------------------------
 // The sheets

@@ -251,6 +251,14 @@ bool ToolbarIsButtonEnabled(const wxToolBar& toolbar, int id) { return toolbar.G
 bool ToolbarIsButtonChecked(const wxToolBar& toolbar, int id) { return toolbar.GetToolState(id); }
 void SpinSetRange(wxSpinCtrl& spin, int minimum, int maximum) { spin.SetRange(minimum, maximum); }
 
+wxSpinCtrl* CreateSpinCtrl(wxWindow* parent, int id, int width, int minimum, int maximum, int initial) {
+  auto* spin = new wxSpinCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, minimum,
+                              maximum, initial);
+  const wxSize least = spin->GetBestSize();
+  spin->SetInitialSize(wxSize(std::max(width, least.x), -1));
+  return spin;
+}
+
 // ---------------------------------------------------------------------------
 // Placing controls
 

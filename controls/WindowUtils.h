@@ -119,6 +119,10 @@ void ToolbarUncheckRange(wxToolBar& toolbar, int first, int last);
 bool ToolbarIsButtonEnabled(const wxToolBar& toolbar, int id);
 bool ToolbarIsButtonChecked(const wxToolBar& toolbar, int id);
 void SpinSetRange(wxSpinCtrl& spin, int minimum, int maximum);
+// A spin control of at least `width` pixels and never narrower than GTK
+// draws its field and two buttons in (given less, GTK complains of the
+// negative room left and the buttons are cut).
+wxSpinCtrl* CreateSpinCtrl(wxWindow* parent, int id, int width, int minimum, int maximum, int initial);
 
 // --- placing controls (rectangles in the parent's client coordinates)
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
@@ -456,41 +457,106 @@ TEST_F(PropertySheet, PagesThatNeverBecameWindowsAreDeletedWithTheSheet) {
   EXPECT_EQ(destroyed, 2);
 }
 
-// The pages of a sheet are built all at once before it shows; built into a
-// live book, each control's arrival redid the book's size and layout work
-// and a sheet of a dozen pages opened a second or more late. They are built
-// with the book frozen, and the sheet the user sees is thawed throughout.
-class FreezeSeeingPage final : public TestPage {
+// A sheet builds only the page it shows first, with the book frozen so the
+// controls' arrival costs no layout work, and the others when first shown:
+// a sheet of a dozen pages over a large document opened seconds late when
+// every page was built (and filled) at once. OK applies exactly the pages
+// that were built; a page never shown has nothing to apply.
+class LazyPage final : public TestPage {
  public:
-  explicit FreezeSeeingPage(bool& frozen) : TestPage(kTemplate), m_frozen(frozen) {}
+  struct Seen {
+    int built = 0;
+    bool builtFrozen = false;
+    int applied = 0;
+    bool refuse = false;
+  };
+  explicit LazyPage(Seen& seen) : TestPage(kTemplate), m_seen(seen) {}
 
  protected:
   void CreateControls() override {
-    m_frozen = GetParent() && GetParent()->IsFrozen();
+    ++m_seen.built;
+    m_seen.builtFrozen = GetParent() && GetParent()->IsFrozen();
     TestPage::CreateControls();
+  }
+  bool OnApply() override {
+    ++m_seen.applied;
+    return !m_seen.refuse;
   }
 
  private:
-  bool& m_frozen;
+  Seen& m_seen;
 };
 
-TEST_F(PropertySheet, PagesAreBuiltWithTheBookFrozenAndShownThawed) {
-  bool frozen[3] = {false, false, false};
-  bool anyFrozenWhenShown = true;
-  bool shown = false;
+TEST_F(PropertySheet, OnlyPagesShownAreBuiltAndOkAppliesExactlyThose) {
+  struct Case {
+    const char* what;
+    int initial;                // the page the sheet opens on
+    std::vector<int> visits;    // pages the user then shows, in order
+    std::vector<int> reached;   // pages a test reaches into unseen (BuildPage)
+    std::vector<bool> built;    // built when OK is pressed
+  };
+  const Case cases[] = {
+      {"opened and confirmed", 0, {}, {}, {true, false, false, false}},
+      {"opened on the third page", 2, {}, {}, {false, false, true, false}},
+      {"two pages visited, one twice", 0, {3, 1, 3}, {}, {true, true, false, true}},
+      {"a page built unseen", 0, {}, {2, 2, 9, -1}, {true, false, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LazyPage::Seen seen[4];
+    bool openedThawed = false;
+    CPropertySheetBase sheet;
+    for (LazyPage::Seen& s : seen) sheet.AddPageTranslated(new LazyPage(s));
+    sheet.SetActivePage(c.initial);
+    sheet.CallAfter([&] {
+      openedThawed = sheet.IsShown() && !sheet.GetBookCtrl()->IsFrozen();
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i].built, i == c.initial ? 1 : 0) << "page " << i << " at opening";
+      EXPECT_TRUE(seen[c.initial].builtFrozen);
+      for (int page : c.visits) {
+        sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(page));  // as a click on its tab
+        EXPECT_NE(sheet.GetPage(page)->FindWindow(kLabel), nullptr) << "page " << page << " shown with its controls";
+      }
+      for (int page : c.reached) EXPECT_EQ(sheet.BuildPage(page) != nullptr, page >= 0 && page < 4);
+      testsupport::PumpEvents(20);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      ok.SetEventObject(sheet.FindWindow(wxID_OK));
+      sheet.ProcessWindowEvent(ok);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_TRUE(openedThawed);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(seen[i].built, c.built[static_cast<size_t>(i)] ? 1 : 0) << "page " << i << " built once or never";
+      EXPECT_EQ(seen[i].applied, seen[i].built) << "page " << i << " applied when built, only then";
+    }
+  }
+}
+
+// A built page that refuses OK keeps the sheet open on it; pages never
+// built are not asked.
+TEST_F(PropertySheet, ABuiltPageThatRefusesKeepsTheSheetOpenOnIt) {
+  LazyPage::Seen seen[3];
+  seen[1].refuse = true;
+  seen[2].refuse = true;  // never shown: never asked
   CPropertySheetBase sheet;
-  for (bool& seen : frozen) sheet.AddPageTranslated(new FreezeSeeingPage(seen));
+  for (LazyPage::Seen& s : seen) sheet.AddPageTranslated(new LazyPage(s));
+  int activeAfterOk = -1;
+  bool stillOpen = false;
   sheet.CallAfter([&] {
-    shown = sheet.IsShown();
-    anyFrozenWhenShown = sheet.IsFrozen() || sheet.GetBookCtrl()->IsFrozen();
-    for (size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
-      anyFrozenWhenShown = anyFrozenWhenShown || sheet.GetBookCtrl()->GetPage(i)->IsFrozen();
+    sheet.GetBookCtrl()->SetSelection(1);
+    sheet.GetBookCtrl()->SetSelection(0);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(sheet.FindWindow(wxID_OK));
+    sheet.ProcessWindowEvent(ok);
+    testsupport::PumpEvents(20);
+    activeAfterOk = sheet.GetActivePageIndex();
+    stillOpen = sheet.IsModal();
     sheet.EndDialog(IDCANCEL);
   });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
-  EXPECT_TRUE(shown);
-  for (bool seen : frozen) EXPECT_TRUE(seen);
-  EXPECT_FALSE(anyFrozenWhenShown);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(activeAfterOk, 1);
+  EXPECT_EQ(seen[2].built, 0);
+  EXPECT_EQ(seen[2].applied, 0);
 }
 
 TEST_F(PropertySheet, CustomTagPagesForGroupsWithTagsOrForEveryGroup) {

@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -17,6 +18,8 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "controls/DialogBase.h"
 #include "controls/SmallControls.h"
@@ -272,6 +275,91 @@ TEST_F(EditWWindow, ALogShownByAFieldMadeForAnotherThread) {
   edit->ShowLog(nullptr);
   EndEditWThread(edit);
   PumpEvents(20);
+}
+
+}  // namespace
+
+namespace {
+
+// The small helpers the pages and logs call on any field: each does its
+// part on an EditW, what applies on a plain text control, and nothing (no
+// crash, readers 0) on a window that holds no text or on none.
+TEST_F(EditWWindow, TheFieldHelpersActOnTextFieldsOnlyAndSurviveAnyOther) {
+  auto* plain = new wxTextCtrl(panel, 4030, "p1\np2\np3", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+  auto* button = new wxButton(panel, 4031, "Not a field");
+  multi->SetTextW(u"one\ntwo\nthree\nfour");
+  single->SetTextW(u"alone");
+  struct Case {
+    wxWindow* control;
+    bool isText;
+    bool multiLine;
+  };
+  const Case cases[] = {{single, true, false}, {multi, true, true}, {plain, true, true}, {button, false, false},
+                        {nullptr, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control ? c.control->GetId() : 0);
+    EXPECT_EQ(EditWSetRichTextMode(c.control), c.multiLine);
+    EditWSetTabStops(c.control);
+    EditWSetEventMask(c.control);
+    EditWSetReadOnly(c.control, true);
+    EditWSetReadOnlyBackground(c.control);
+    EditWSelectAll(c.control);
+    EditWGoToLine(c.control, 2);
+    EditWGoToLine(c.control, 99);  // no such line
+    EditWScrollToTop(c.control);
+    auto* field = dynamic_cast<wxTextCtrl*>(c.control);
+    if (!c.isText) {
+      EXPECT_EQ(EditWGetCaretLine(c.control), 0);
+      continue;
+    }
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->IsEditable());
+    EXPECT_EQ(field->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    EditWSetReadOnly(c.control, false);
+    EXPECT_TRUE(field->IsEditable());
+    EditWSelectAll(c.control);
+    long from = -1, to = -1;
+    field->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, field->GetLastPosition());
+    field->SetInsertionPointEnd();
+    EXPECT_EQ(EditWGetCaretLine(c.control), c.multiLine ? field->GetNumberOfLines() : 1);
+  }
+  // GoToLine is the EditW's: the caret lands at the start of line 3, and a
+  // line past the end moves nothing.
+  EditWGoToLine(multi, 3);
+  EXPECT_EQ(EditWGetCaretLine(multi), 3);
+  EXPECT_EQ(multi->GetInsertionPoint(), multi->XYToPosition(0, 2));
+  EditWGoToLine(multi, 0);
+  EditWGoToLine(multi, 5);
+  EXPECT_EQ(EditWGetCaretLine(multi), 3);
+}
+
+// Selection moves reach the owner once asked for, once per move, and never
+// before.
+TEST_F(EditWWindow, SelectionMovesAreReportedOnlyOnceAskedFor) {
+  std::vector<std::pair<int, long>> moves;
+  panel->Bind(EVT_EDITW_SELCHANGE, [&](wxCommandEvent& e) { moves.emplace_back(e.GetInt(), e.GetExtraLong()); });
+  multi->SetTextW(u"some words here");
+  auto keyUp = [&] {
+    wxKeyEvent up(wxEVT_KEY_UP);
+    up.SetEventObject(multi);
+    multi->GetEventHandler()->ProcessEvent(up);
+  };
+  multi->SetSelection(0, 4);
+  keyUp();
+  EXPECT_TRUE(moves.empty()) << "no notices before the mask";
+  EditWSetEventMask(multi);
+  keyUp();
+  EXPECT_TRUE(moves.empty()) << "the selection the mask found is no move";
+  multi->SetSelection(5, 10);
+  keyUp();
+  keyUp();
+  wxMouseEvent click(wxEVT_LEFT_UP);
+  click.SetEventObject(multi);
+  multi->SetSelection(2, 2);
+  multi->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(moves, (std::vector<std::pair<int, long>>{{5, 10}, {2, 2}}));
 }
 
 }  // namespace

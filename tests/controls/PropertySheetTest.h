@@ -54,11 +54,16 @@ inline int RunSheet(wxWindow* parent, CZarqObject& object, const std::function<v
   return RunModalSheet([&] { return object.ShowProperties(0, parent, nullptr); }, body);
 }
 
-// The sheet's first page of that class, or null.
+// The sheet's first page of that class, built (pages are built when first
+// shown; a test that reaches into a page unseen gets it as a first showing
+// would leave it), or null.
 template <class Page>
 Page* FindPage(CPropertySheetBase& sheet) {
   for (int i = 0; i < sheet.GetPageCount(); ++i)
-    if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) return page;
+    if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) {
+      sheet.BuildPage(i);
+      return page;
+    }
   return nullptr;
 }
 
@@ -78,7 +83,10 @@ template <class Page>
 std::vector<Page*> PagesOf(CPropertySheetBase& sheet) {
   std::vector<Page*> pages;
   for (int i = 0; i < sheet.GetPageCount(); ++i)
-    if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) pages.push_back(page);
+    if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) {
+      sheet.BuildPage(i);
+      pages.push_back(page);
+    }
   return pages;
 }
 

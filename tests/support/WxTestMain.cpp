@@ -36,14 +36,12 @@ namespace {
 
 bool g_windows = false;
 
-// Criticals still known to come up in window tests, not yet mended: spin
-// and radio buttons and the page books of dialogs laid out below their least
-// size before their first layout, and GTK's file chooser, whose own idle work reaches its
-// tree view after a test ended the dialog at once. The list may only
-// shrink: any other CRITICAL fails the test.
+// Criticals still known to come up in window tests, not yet mended: a page
+// book whose tabs are wider than the window it is given, and GTK's file
+// chooser, whose own idle work reaches its tree view after a test ended the
+// dialog at once. The list may only shrink: any other CRITICAL fails the
+// test.
 constexpr std::string_view kKnownCriticals[] = {
-    "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkSpinButton",
-    "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkRadioButton",
     "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkNotebook",
     "gtk_tree_view_get_selection: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed",
     "gtk_tree_view_get_model: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed",
