@@ -9,6 +9,8 @@ packages=(
   libicu-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
   # compound files (older documents, the compact save form)
   libgsf-1-dev
+  # HTTP and FTP of the online services
+  libcurl4-openssl-dev
   # drawing and text layout
   libcairo2-dev libpango1.0-dev
   # windows: wxWidgets 3.2 over GTK 3
@@ -29,6 +31,8 @@ packages=(
   # import reads our GEDCOM export back in the tests; the program itself
   # never calls it
   gramps
+  # TEST ONLY: the FTP server the online tests run on 127.0.0.1
+  python3-pyftpdlib
 )
 
 missing=()
