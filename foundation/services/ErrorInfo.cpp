@@ -181,12 +181,12 @@ bool ExistsReadOnly(const char* path) {
 // Ranges of the connection codes that have a text of their own; the codes
 // left out stand for a refused certificate or a dropped secure connection.
 bool HasInternetText(uint32_t code) {
-  return code >= 12000 && code <= 12200 && !IsCertificateError(code);
+  return code >= 12000 && code <= 12200 && !HasCertificateText(code);
 }
 
 }  // namespace
 
-bool IsCertificateError(uint32_t code) {
+bool HasCertificateText(uint32_t code) {
   code &= ~ErrorInfo::kReportedBit;
   return code == 12031 || code == 12037 || code == 12038 || code == 12169;
 }
@@ -283,7 +283,7 @@ std::u16string DescribeErrorCode(uint32_t code, const char* path) {
     if (text.empty() && HasInternetText(code)) {
       if (const char* own = InternetErrorText(code)) text = own;
     }
-    if (text.empty() && IsCertificateError(code)) text = kCertificateErrorText;
+    if (text.empty() && HasCertificateText(code)) text = kCertificateErrorText;
     if (!text.empty()) {
       for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';

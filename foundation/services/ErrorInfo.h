@@ -138,7 +138,7 @@ const char* InternetErrorText(uint32_t code);
 // The text of the connection codes that stand for a refused certificate.
 inline constexpr const char* kCertificateErrorText =
     "The encryption certificate is considered invalid by your computer. Please try again one more time.";
-bool IsCertificateError(uint32_t code);
+bool HasCertificateText(uint32_t code);
 
 // SetCode, then the message formatted from the program's 8-bit directives
 // ("#U", "#W", "#A", "%d"...). Returns the code.
