@@ -270,6 +270,7 @@ const GeneralMessageRow kGeneralMessages[] = {
     {"msgErrorNetworkSSL", 44},
     {"msgErrorNetworkTimeOut", 45},
     {"msgErrorLoginFailure", 46},
+    {"msgInternetNotAvailable", 89},
     {"msgErrorImageLoad1", 57},
     {"msgErrorImageTypeUnknown", 58},
     {"msgErrorImageCorrupted", 59},

@@ -1,66 +1,448 @@
 #include "online/InternetSession.h"
 
 #include <curl/curl.h>
+#include <fnmatch.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <utility>
 
 #include "foundation/services/ErrorInfo.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/storage/Gzip.h"
 #include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
 #include "platform/InternetErrors.h"
+#include "platform/WinTypes.h"
 
-// Interface only for now; the transfers follow.
+// The transport table in platform/ takes the library's codes as numbers;
+// these are the ones it names specially.
+static_assert(CURLE_UNSUPPORTED_PROTOCOL == 1 && CURLE_COULDNT_RESOLVE_HOST == 6 && CURLE_COULDNT_CONNECT == 7);
+static_assert(CURLE_PARTIAL_FILE == 18 && CURLE_QUOTE_ERROR == 21 && CURLE_WRITE_ERROR == 23);
+static_assert(CURLE_OPERATION_TIMEDOUT == 28 && CURLE_ABORTED_BY_CALLBACK == 42);
+static_assert(CURLE_PEER_FAILED_VERIFICATION == 60 && CURLE_LOGIN_DENIED == 67 && CURLE_SSL_CACERT_BADFILE == 77);
+
+namespace {
+
+constexpr uint32_t kMsgInternetNotAvailable = 89;
+constexpr const char* kServiceHostName = "www.zarquel.org";
+constexpr const char* kTrustedCertificatesSetting = "TrustedCertificates";
+// How often a transfer looks at its cancel flags and timers when nothing
+// wakes it earlier.
+constexpr int kPollMs = 50;
+constexpr long kX509HostnameMismatch = 62;
+constexpr const char* kHeadersTooLong = "The header lines of the server's answer are too long.";
+
+struct SessionState {
+  std::once_flag once;
+  bool open = false;
+  std::mutex lock;  // guards the fields below
+  InternetOptions options;
+  std::string serverOverride;
+  std::string pathPrefix;
+};
+
+SessionState& Session() {
+  static SessionState* state = new SessionState;  // lives to the process's end: threads may still ask
+  return *state;
+}
+
+// The reason of the last failed transfer of this thread.
+struct LastResponse {
+  uint32_t error = 0;
+  std::string reply;
+};
+thread_local LastResponse t_lastResponse;
+
+void SetLastResponse(uint32_t error, std::string reply) {
+  t_lastResponse.error = error;
+  t_lastResponse.reply = std::move(reply);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Control characters would end a header line or an FTP command early and
+// start another the caller never wrote.
+std::string WithoutLineBreaks(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  return out;
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
+
+std::string TrustedCertificates(const InternetOptions& options) {
+  if (!options.trustedCertificates.empty()) return options.trustedCertificates;
+  char path[1024] = {};
+  bool read = false;
+  if (HKEY key = GetSettingsKey(false)) {
+    read = RegReadTextUtf8(key, kTrustedCertificatesSetting, path, static_cast<int32_t>(sizeof path));
+    RegCloseKey(key);
+  }
+  return read ? std::string(path) : std::string();
+}
+
+void SetDetailUtf8(ErrorInfo& error, std::string_view text) {
+  TextBuffer& detail = error.Detail();
+  detail.Clear();
+  const std::u16string wide = Utf8ToU16(text);
+  if (!wide.empty()) detail.Append(wide.data(), static_cast<int32_t>(wide.size() * 2));
+  detail.TerminateWide();
+}
+
+}  // namespace
+
+// --- connections
 
 struct InternetConnection::Impl {
   Kind kind = Kind::Http;
   std::string host;
   uint16_t port = 0;
   uint32_t secureFlags = 0;
+  std::string user;
+  std::string password;
+  std::string entryPath;  // the FTP login folder, as the server named it
   std::atomic<bool> cancel{false};
+  // The multi handle keeps the connections to the server open between
+  // transfers; Cancel wakes it from another thread, hence the lock.
+  std::mutex lock;
+  CURLM* multi = nullptr;
+
+  ~Impl() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (multi) curl_multi_cleanup(multi);
+    multi = nullptr;
+  }
+  CURLM* Multi() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!multi) multi = curl_multi_init();
+    return multi;
+  }
+  void Wake() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (multi) curl_multi_wakeup(multi);
+  }
 };
 
-struct HttpRequest::Impl {
-  std::string empty;
+namespace {
+
+bool FindHeader(const std::string& raw, std::string_view name, std::string& value);
+
+// One transfer on an easy handle, run on a multi handle so that a cancel
+// from another thread ends it at once and a stall can be timed to the
+// millisecond.
+class Transfer {
+ public:
+  Transfer(CURLM* multi, const InternetOptions& options, bool ftp)
+      : m_multi(multi), m_options(options), m_ftp(ftp), m_easy(curl_easy_init()) {
+    if (!m_easy) return;
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, InternetSession::kUserAgent);
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options.connectTimeoutMs)));
+    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    // The answer's encoding is ours to undo (ReadHttpBody), never the
+    // library's.
+    curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string trusted = TrustedCertificates(options);
+    if (!trusted.empty()) curl_easy_setopt(m_easy, CURLOPT_CAINFO, trusted.c_str());
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, ftp ? "ftp" : "http,https");
+  }
+  ~Transfer() {
+    if (m_headerList) curl_slist_free_all(m_headerList);
+    if (m_quote) curl_slist_free_all(m_quote);
+    if (m_easy) curl_easy_cleanup(m_easy);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  CURL* Easy() const { return m_easy; }
+  void AddCancelFlag(const std::atomic<bool>* flag) {
+    if (flag) m_cancelFlags.push_back(flag);
+  }
+  void SetHeaders(curl_slist* list) {
+    m_headerList = list;
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, list);
+  }
+  void AddQuote(const std::string& command) {
+    m_quote = curl_slist_append(m_quote, command.c_str());
+    curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quote);
+  }
+  void SetUpload(const void* data, size_t length) {
+    m_upload = static_cast<const char*>(data);
+    m_uploadLeft = length;
+    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &Transfer::OnRead);
+    curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(length));
+  }
+
+  // Runs the transfer to its end; 0 or the error of the model. What went
+  // wrong in words, when the library or this class said more than the
+  // number, is in Message().
+  uint32_t Run() {
+    if (!m_easy || !m_multi) return err::InternetInternalError;
+    if (IsCancelled()) return Fail(err::InternetOperationCancelled, "");
+    m_start = m_lastMove = Clock::now();
+    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) return err::InternetInternalError;
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    uint32_t ownError = 0;
+    while (!done) {
+      int running = 0;
+      if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+        ownError = err::InternetInternalError;
+        break;
+      }
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+          result = message->data.result;
+          done = true;
+        }
+      }
+      if (done) break;
+      if (IsCancelled()) {
+        ownError = err::InternetOperationCancelled;
+        break;
+      }
+      if (Stalled()) {
+        ownError = err::InternetTimeout;
+        m_message = "The server stopped answering.";
+        break;
+      }
+      curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
+    }
+    // Taking the handle away in the middle ends the transfer and closes
+    // its connection.
+    curl_multi_remove_handle(m_multi, m_easy);
+    if (ownError) return Fail(ownError, m_message);
+    if (result == CURLE_OK) return 0;
+    if (m_refusal) return Fail(m_refusal, m_message);
+    if (result == CURLE_ABORTED_BY_CALLBACK) return Fail(err::InternetOperationCancelled, "");
+    long verify = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+    // The library checks the name itself, after a chain the TLS library
+    // accepted, and says so only in words.
+    if (result == CURLE_PEER_FAILED_VERIFICATION && std::strstr(m_errorText, "host name")) verify = kX509HostnameMismatch;
+    uint32_t code = err::ErrorFromCurlCode(static_cast<int>(result), verify);
+    if (result == CURLE_UNSUPPORTED_PROTOCOL && RedirectedTo(m_headers, m_location)) {
+      // A redirect to a scheme this transfer may not follow.
+      const bool toPlain = strncasecmp(m_location.c_str(), "http:", 5) == 0;
+      return Fail(toPlain ? err::InternetHttpsToHttpOnRedirect : err::InternetRedirectSchemeChange,
+                  "The server redirected the request to an address that is not allowed: " + m_location);
+    }
+    if (result == CURLE_OUT_OF_MEMORY && m_body.empty()) {
+      // The library's own limit on one header line.
+      return Fail(err::HttpInvalidServerResponse, kHeadersTooLong);
+    }
+    // The library's words say more than the number only where the number
+    // is the catch-all; elsewhere the number's own description is clearer.
+    return Fail(code, code == err::InternetInternalError ? m_errorText : "");
+  }
+
+  long Status() const {
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+  }
+  std::string& Headers() { return m_headers; }
+  std::string& Body() { return m_body; }
+  std::string& Reply() { return m_reply; }
+  const std::string& Message() const { return m_message; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // The target of a redirect among the last answer's headers.
+  static bool RedirectedTo(const std::string& headers, std::string& location) {
+    return FindHeader(headers, "Location", location) && !location.empty();
+  }
+  uint32_t Fail(uint32_t code, std::string_view message) {
+    m_message.assign(message);
+    return code;
+  }
+  bool IsCancelled() const {
+    for (const std::atomic<bool>* flag : m_cancelFlags)
+      if (flag->load(std::memory_order_relaxed)) return true;
+    return false;
+  }
+  bool Stalled() {
+    curl_off_t connected = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connected);
+    // Before the connection stands the connect timeout is the judge.
+    if (connected == 0) {
+      m_lastMove = std::max(m_lastMove, Clock::now() - std::chrono::milliseconds(1));
+      return false;
+    }
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastMove);
+    return quiet.count() >= std::max(1, m_options.stallTimeoutMs);
+  }
+  uint32_t Refuse(uint32_t code, const char* message) {
+    m_refusal = code;
+    m_message = message;
+    return 0;
+  }
+
+  static int OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t sent) {
+    auto* transfer = static_cast<Transfer*>(self);
+    if (now != transfer->m_lastDown || sent != transfer->m_lastUp) {
+      transfer->m_lastDown = now;
+      transfer->m_lastUp = sent;
+      transfer->m_lastMove = Clock::now();
+    }
+    return transfer->IsCancelled() ? 1 : 0;
+  }
+  static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<Transfer*>(self);
+    const size_t length = size * count;
+    transfer->m_lastMove = Clock::now();
+    if (transfer->m_body.size() + length > transfer->m_options.maxBodySize) {
+      transfer->Refuse(err::NotEnoughMemory, "The answer of the server is larger than allowed.");
+      return 0;
+    }
+    transfer->m_body.append(data, length);
+    return length;
+  }
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<Transfer*>(self);
+    const size_t length = size * count;
+    transfer->m_lastMove = Clock::now();
+    transfer->m_headerTotal += length;
+    if (transfer->m_headerTotal > transfer->m_options.maxHeaderSize) {
+      transfer->Refuse(err::HttpInvalidServerResponse, kHeadersTooLong);
+      return 0;
+    }
+    std::string_view line(data, length);
+    if (transfer->m_ftp) {
+      transfer->m_reply.append(line);
+    } else {
+      // A new status line (after a redirect or an interim answer) starts
+      // the headers of the answer that counts.
+      if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") transfer->m_headers.clear();
+      transfer->m_headers.append(line);
+    }
+    return length;
+  }
+  static size_t OnRead(char* out, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<Transfer*>(self);
+    const size_t length = std::min(size * count, transfer->m_uploadLeft);
+    if (length) std::memcpy(out, transfer->m_upload, length);
+    transfer->m_upload += length;
+    transfer->m_uploadLeft -= length;
+    return length;
+  }
+
+  CURLM* m_multi;
+  InternetOptions m_options;
+  bool m_ftp;
+  CURL* m_easy;
+  curl_slist* m_headerList = nullptr;
+  curl_slist* m_quote = nullptr;
+  std::vector<const std::atomic<bool>*> m_cancelFlags;
+  char m_errorText[CURL_ERROR_SIZE] = {};
+  std::string m_message;
+  std::string m_headers;
+  std::string m_body;
+  std::string m_reply;
+  std::string m_location;
+  size_t m_headerTotal = 0;
+  uint32_t m_refusal = 0;
+  const char* m_upload = nullptr;
+  size_t m_uploadLeft = 0;
+  Clock::time_point m_start;
+  Clock::time_point m_lastMove;
+  curl_off_t m_lastDown = 0;
+  curl_off_t m_lastUp = 0;
 };
 
-bool InternetSession::Open() { return false; }
-bool InternetSession::IsOpen() { return false; }
-InternetOptions InternetSession::GetOptions() { return {}; }
-void InternetSession::SetOptions(const InternetOptions&) {}
-void InternetSession::SetServerOverride(std::string_view) {}
-std::string InternetSession::GetServerOverride() { return {}; }
-void InternetSession::SetPathPrefix(std::string_view) {}
-std::string InternetSession::GetPathPrefix() { return {}; }
-std::unique_ptr<InternetConnection> InternetSession::ConnectHost(std::string_view, uint16_t, uint32_t* error) {
-  if (error) *error = err::InternetNotAvailable;
-  return nullptr;
+// The value of a header in raw header lines, the name matched whatever its
+// case; false when absent.
+bool FindHeader(const std::string& raw, std::string_view name, std::string& value) {
+  size_t start = 0;
+  while (start < raw.size()) {
+    size_t end = raw.find('\n', start);
+    if (end == raw.npos) end = raw.size();
+    std::string_view line(raw.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t colon = line.find(':');
+    if (colon == line.npos || !EqualsNoCase(line.substr(0, colon), name)) continue;
+    std::string_view rest = line.substr(colon + 1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    value.assign(rest);
+    return true;
+  }
+  return false;
 }
-std::unique_ptr<InternetConnection> InternetSession::ConnectUrl(std::string_view, uint32_t& secureFlags,
-                                                                std::string& path, ErrorInfo& error) {
-  secureFlags = 0;
-  path.clear();
-  error.SetCode(err::InternetNotAvailable);
-  return nullptr;
+
+// An answer already received, read through ReadHttpBody.
+class ReceivedBody final : public IHttpBodySource {
+ public:
+  ReceivedBody(const std::string& headers, const std::string& body) : m_headers(headers), m_body(body) {}
+  bool QueryContentEncoding(std::string& value) override { return FindHeader(m_headers, "Content-Encoding", value); }
+  uint32_t ReadBody(void* out, uint32_t room, uint32_t& got) override {
+    got = static_cast<uint32_t>(std::min<size_t>(room, m_body.size() - m_offset));
+    if (got) std::memcpy(out, m_body.data() + m_offset, got);
+    m_offset += got;
+    return 0;
+  }
+
+ private:
+  const std::string& m_headers;
+  const std::string& m_body;
+  size_t m_offset = 0;
+};
+
+std::unique_ptr<InternetConnection::Impl> NewImpl(InternetConnection::Kind kind, std::string host, uint16_t port) {
+  auto impl = std::make_unique<InternetConnection::Impl>();
+  impl->kind = kind;
+  impl->host = std::move(host);
+  impl->port = port;
+  return impl;
 }
-std::unique_ptr<InternetConnection> InternetSession::ConnectFtp(std::string_view, uint16_t, std::string_view,
-                                                                std::string_view, uint32_t* error) {
-  if (error) *error = err::InternetNotAvailable;
-  return nullptr;
+
+// "host[:port]" split; the port of the text wins over `port`.
+bool SplitHostPort(std::string_view text, std::string& host, uint16_t& port) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  const size_t colon = text.find(':');
+  host.assign(text.substr(0, colon));
+  if (colon != text.npos) {
+    uint32_t value = 0;
+    bool digits = false;
+    for (size_t i = colon + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+      digits = true;
+      if (value > 65535) return false;
+    }
+    if (digits) port = static_cast<uint16_t>(value);
+  }
+  return !host.empty() && !HasLineBreak(host) && host.find_first_of(" /@?#") == host.npos;
 }
-std::unique_ptr<InternetConnection> InternetSession::ConnectFtp(std::u16string_view, uint16_t, std::u16string_view,
-                                                                std::u16string_view, uint32_t* error) {
-  if (error) *error = err::InternetNotAvailable;
-  return nullptr;
+
+std::string HostForUrl(const std::string& host) {
+  return host.find(':') != host.npos ? "[" + host + "]" : host;
 }
-uint32_t InternetSession::GetLastResponseText(std::string& text) {
-  text.clear();
-  return 0;
-}
-TransferCounters& InternetSession::Counters() {
-  static TransferCounters counters;
-  return counters;
-}
-std::string InternetSession::GetServiceHostName() { return {}; }
-bool EnsureInternetSession() { return false; }
-std::string ResponseTextFromReply(std::string_view) { return {}; }
+
+}  // namespace
 
 InternetConnection::InternetConnection(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 InternetConnection::~InternetConnection() = default;
@@ -68,63 +450,717 @@ InternetConnection::Kind InternetConnection::GetKind() const noexcept { return m
 const std::string& InternetConnection::GetHost() const noexcept { return m_impl->host; }
 uint16_t InternetConnection::GetPort() const noexcept { return m_impl->port; }
 uint32_t InternetConnection::GetSecureFlags() const noexcept { return m_impl->secureFlags; }
-void InternetConnection::Cancel() noexcept { m_impl->cancel = true; }
+void InternetConnection::Cancel() noexcept {
+  m_impl->cancel = true;
+  m_impl->Wake();
+}
 void InternetConnection::ClearCancel() noexcept { m_impl->cancel = false; }
 bool InternetConnection::IsCancelled() const noexcept { return m_impl->cancel; }
 
+// --- the session
+
+bool InternetSession::Open() {
+  SessionState& state = Session();
+  std::call_once(state.once, [&state] {
+    state.open = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!state.open) return;
+    // The library must support what the checks rely on.
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    state.open = info && (info->features & CURL_VERSION_SSL) != 0 && info->version_num >= 0x075500;
+  });
+  return state.open;
+}
+
+bool InternetSession::IsOpen() {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.open;
+}
+
+InternetOptions InternetSession::GetOptions() {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.options;
+}
+
+void InternetSession::SetOptions(const InternetOptions& options) {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.options = options;
+}
+
+void InternetSession::SetServerOverride(std::string_view server) {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.serverOverride.assign(server);
+}
+
+std::string InternetSession::GetServerOverride() {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.serverOverride;
+}
+
+void InternetSession::SetPathPrefix(std::string_view prefix) {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.pathPrefix.assign(prefix);
+}
+
+std::string InternetSession::GetPathPrefix() {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.pathPrefix;
+}
+
+std::string InternetSession::GetServiceHostName() {
+  std::string server = GetServerOverride();
+  return server.empty() ? std::string(kServiceHostName) : server;
+}
+
+TransferCounters& InternetSession::Counters() {
+  static TransferCounters counters;
+  return counters;
+}
+
+std::unique_ptr<InternetConnection> InternetSession::ConnectHost(std::string_view hostAndPort, uint16_t port,
+                                                                 uint32_t* error) {
+  if (error) *error = 0;
+  if (!Open()) {
+    if (error) *error = err::InternetNotAvailable;
+    return nullptr;
+  }
+  std::string host;
+  if (!SplitHostPort(hostAndPort, host, port)) {
+    if (error) *error = err::InternetInvalidUrl;
+    return nullptr;
+  }
+  if (port == 0) port = 443;
+  return std::unique_ptr<InternetConnection>(new InternetConnection(NewImpl(InternetConnection::Kind::Http, host, port)));
+}
+
+std::unique_ptr<InternetConnection> InternetSession::ConnectUrl(std::string_view url, uint32_t& secureFlags,
+                                                                std::string& path, ErrorInfo& error) {
+  secureFlags = 0;
+  path.clear();
+  if (!Open()) {
+    error.SetCode(err::InternetNotAvailable);
+    return nullptr;
+  }
+  while (!url.empty() && (url.front() == ' ' || url.front() == '\t')) url.remove_prefix(1);
+  uint32_t port = 0;
+  bool https = false;
+  if (url.size() >= 5 && strncasecmp(url.data(), "https", 5) == 0) {
+    url.remove_prefix(std::min<size_t>(6, url.size()));
+    port = 443;
+    https = true;
+  } else if (url.size() >= 4 && strncasecmp(url.data(), "http", 4) == 0) {
+    url.remove_prefix(std::min<size_t>(5, url.size()));
+    port = 80;
+  }
+  while (!url.empty() && url.front() == '/') url.remove_prefix(1);
+  const size_t hostEnd = url.find_first_of("/:");
+  const std::string host(url.substr(0, hostEnd));
+  std::string_view rest = hostEnd == url.npos ? std::string_view() : url.substr(hostEnd);
+  if (!rest.empty() && rest.front() == ':') {
+    rest.remove_prefix(1);
+    uint32_t value = 0;
+    while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') {
+      value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(rest.front() - '0'), 65536);
+      rest.remove_prefix(1);
+    }
+    port = value;
+    const size_t slash = rest.find('/');
+    rest = slash == rest.npos ? std::string_view() : rest.substr(slash);
+  }
+  if (rest != "/") path.assign(rest);
+  if (port == 0) port = 80;
+  // An https address stays secure whatever its port.
+  if (port == 443 || https) secureFlags = kInternetFlagSecure;
+  if (host.empty() || port > 65535 || HasLineBreak(host) || host.find_first_of(" @?#") != host.npos) {
+    error.SetCode(err::InternetInvalidUrl);
+    return nullptr;
+  }
+  auto impl = NewImpl(InternetConnection::Kind::Http, host, static_cast<uint16_t>(port));
+  impl->secureFlags = secureFlags;
+  return std::unique_ptr<InternetConnection>(new InternetConnection(std::move(impl)));
+}
+
+namespace {
+
+std::string FtpUrl(const InternetConnection::Impl& connection, std::string_view name, CURL* easy) {
+  std::string url = "ftp://" + HostForUrl(connection.host) + ":" + std::to_string(connection.port) + "/";
+  // A name from the root of the server rather than the login folder.
+  if (!name.empty() && name.front() == '/') {
+    url += "%2F";
+    name.remove_prefix(1);
+  }
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == name.npos) end = name.size();
+    const std::string segment(name.substr(start, end - start));
+    if (char* escaped = curl_easy_escape(easy, segment.c_str(), static_cast<int>(segment.size()))) {
+      url += escaped;
+      curl_free(escaped);
+    }
+    if (end < name.size()) url += '/';
+    start = end + 1;
+  }
+  return url;
+}
+
+// Prepares an FTP transfer on the connection with its login.
+void SetFtpLogin(Transfer& transfer, const InternetConnection::Impl& connection) {
+  curl_easy_setopt(transfer.Easy(), CURLOPT_USERNAME, connection.user.c_str());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_PASSWORD, connection.password.c_str());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+}
+
+// Runs an FTP transfer and keeps the server's reply lines as this thread's
+// last response.
+uint32_t RunFtp(Transfer& transfer) {
+  const uint32_t result = transfer.Run();
+  SetLastResponse(result, result ? transfer.Reply() : std::string());
+  return result;
+}
+
+}  // namespace
+
+std::unique_ptr<InternetConnection> InternetSession::ConnectFtp(std::string_view server, uint16_t port,
+                                                                std::string_view user, std::string_view password,
+                                                                uint32_t* error) {
+  if (error) *error = 0;
+  if (!Open()) {
+    SetLastResponse(err::InternetNotAvailable, {});
+    if (error) *error = err::InternetNotAvailable;
+    return nullptr;
+  }
+  std::string host;
+  if (port == 0) port = 21;
+  if (!SplitHostPort(server, host, port) || HasLineBreak(user) || HasLineBreak(password)) {
+    SetLastResponse(err::InternetInvalidUrl, {});
+    if (error) *error = err::InternetInvalidUrl;
+    return nullptr;
+  }
+  auto impl = NewImpl(InternetConnection::Kind::Ftp, host, port);
+  impl->user.assign(user.empty() ? std::string_view("anonymous") : user);
+  impl->password.assign(password);
+  // Logging in now tells a wrong password at once, as callers expect.
+  Transfer transfer(impl->Multi(), GetOptions(), true);
+  SetFtpLogin(transfer, *impl);
+  const std::string url = FtpUrl(*impl, "", transfer.Easy());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_NOBODY, 1L);
+  transfer.AddCancelFlag(&impl->cancel);
+  const uint32_t result = RunFtp(transfer);
+  if (error) *error = result;
+  if (result) return nullptr;
+  char* entry = nullptr;
+  if (curl_easy_getinfo(transfer.Easy(), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) impl->entryPath = entry;
+  return std::unique_ptr<InternetConnection>(new InternetConnection(std::move(impl)));
+}
+
+std::unique_ptr<InternetConnection> InternetSession::ConnectFtp(std::u16string_view server, uint16_t port,
+                                                                std::u16string_view user,
+                                                                std::u16string_view password, uint32_t* error) {
+  return ConnectFtp(U16ToUtf8(server), port, U16ToUtf8(user), U16ToUtf8(password), error);
+}
+
+std::string ResponseTextFromReply(std::string_view reply) {
+  std::string best;
+  char bestDigit = 0;
+  size_t start = 0;
+  while (start < reply.size()) {
+    size_t end = reply.find('\n', start);
+    if (end == reply.npos) end = reply.size();
+    std::string_view line = reply.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || (line.front() != '4' && line.front() != '5') || line.front() <= bestDigit) continue;
+    std::string_view text;
+    const size_t colon = line.find(':');
+    if (colon != line.npos) {
+      text = line.substr(colon + 1);
+    } else {
+      const size_t blank = line.find(' ');
+      if (blank == line.npos) continue;
+      text = line.substr(blank + 1);
+    }
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+    if (text.empty()) continue;
+    best.assign(text);
+    bestDigit = line.front();
+  }
+  return best;
+}
+
+uint32_t InternetSession::GetLastResponseText(std::string& text) {
+  const LastResponse& last = t_lastResponse;
+  text = ResponseTextFromReply(last.reply);
+  if (text.empty()) {
+    switch (last.error) {
+      case err::InternetIncorrectUserName:
+      case err::InternetIncorrectPassword:
+        text =
+            "The request to connect and log on to the FTP server could not be completed because the supplied "
+            "username and/or password is incorrect";
+        break;
+      case err::InternetLoginFailure: text = "The request to connect and log on to the FTP server failed"; break;
+      case err::InternetCannotConnect:
+        text = "The attempt to connect to the server failed; verify the server name and port number";
+        break;
+      default: break;
+    }
+  }
+  return last.error;
+}
+
+bool EnsureInternetSession() {
+  if (InternetSession::Open()) return true;
+  ShowMessage(MB_ICONINFORMATION, kMsgInternetNotAvailable, 0);
+  return false;
+}
+
+// --- HTTP requests
+
+struct HttpRequest::Impl {
+  InternetConnection::Impl* connection = nullptr;
+  std::string path;
+  uint32_t flags = 0;
+  bool post = false;
+  bool get = false;  // OpenGet: no caches, redirects followed
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::atomic<bool> cancel{false};
+  int32_t status = 0;
+  std::string answerHeaders;
+
+  bool Secure() const { return ((flags | connection->secureFlags) & kInternetFlagSecure) != 0; }
+  std::string Url() const {
+    if (!connection) return {};
+    std::string url = Secure() ? "https://" : "http://";
+    url += HostForUrl(connection->host);
+    if (connection->port != (Secure() ? 443 : 80)) url += ':' + std::to_string(connection->port);
+    if (path.empty() || path.front() != '/') url += '/';
+    url += path;
+    return url;
+  }
+};
+
 HttpRequest::HttpRequest() : m_impl(std::make_unique<Impl>()) {}
 HttpRequest::~HttpRequest() = default;
-bool HttpRequest::Open(InternetConnection&, std::string_view, uint32_t) { return false; }
-bool HttpRequest::OpenGet(InternetConnection&, std::u16string_view) { return false; }
-void HttpRequest::Close() {}
-bool HttpRequest::IsOpen() const noexcept { return false; }
-bool HttpRequest::IsPost() const noexcept { return false; }
-void HttpRequest::AddHeader(std::string_view, std::string_view) {}
-void HttpRequest::AddHeaderWide(std::string_view, std::u16string_view) {}
-void HttpRequest::SetContentType(std::string_view) {}
-std::string HttpRequest::QueryHeader(std::string_view, size_t) const { return {}; }
-std::string HttpRequest::QueryTimestamp() const { return {}; }
-int32_t HttpRequest::GetStatus() const noexcept { return 0; }
-const std::string& HttpRequest::GetRawHeaders() const noexcept { return m_impl->empty; }
-std::string HttpRequest::GetUrl() const { return {}; }
+
+bool HttpRequest::Open(InternetConnection& connection, std::string_view path, uint32_t flags) {
+  Close();
+  if (connection.GetKind() != InternetConnection::Kind::Http) return false;
+  m_impl->connection = &connection.GetImpl();
+  m_impl->path = WithoutLineBreaks(path);
+  // Blanks are not allowed in a request line.
+  for (size_t at = m_impl->path.find(' '); at != std::string::npos; at = m_impl->path.find(' ', at))
+    m_impl->path.replace(at, 1, "%20");
+  m_impl->flags = flags;
+  m_impl->post = (flags & ~kInternetFlagSecure) == kHttpPostFlags;
+  m_impl->get = false;
+  return true;
+}
+
+bool HttpRequest::OpenGet(InternetConnection& connection, std::u16string_view path) {
+  if (!Open(connection, U16ToUtf8(path), kHttpGetFlags)) return false;
+  m_impl->get = true;
+  AddHeader("Pragma", "no-cache");
+  AddHeader("Cache-Control", "no-cache");
+  return true;
+}
+
+void HttpRequest::Close() {
+  m_impl->connection = nullptr;
+  m_impl->path.clear();
+  m_impl->headers.clear();
+  m_impl->status = 0;
+  m_impl->answerHeaders.clear();
+  m_impl->cancel = false;
+}
+
+bool HttpRequest::IsOpen() const noexcept { return m_impl->connection != nullptr; }
+bool HttpRequest::IsPost() const noexcept { return m_impl->post; }
+
+void HttpRequest::AddHeader(std::string_view name, std::string_view value) {
+  const std::string cleanName = WithoutLineBreaks(name);
+  if (cleanName.empty() || cleanName.find(':') != std::string::npos) return;
+  auto& headers = m_impl->headers;
+  auto found = std::find_if(headers.begin(), headers.end(),
+                            [&](const auto& header) { return EqualsNoCase(header.first, cleanName); });
+  if (value.empty()) {
+    if (found != headers.end()) headers.erase(found);
+    return;
+  }
+  if (found != headers.end()) {
+    found->second = WithoutLineBreaks(value);
+  } else {
+    headers.emplace_back(cleanName, WithoutLineBreaks(value));
+  }
+}
+
+void HttpRequest::AddHeaderWide(std::string_view name, std::u16string_view value) { AddHeader(name, U16ToUtf8(value)); }
+
+void HttpRequest::SetContentType(std::string_view type) { AddHeader("Content-Type", type); }
+
+std::string HttpRequest::QueryHeader(std::string_view name, size_t maxLength) const {
+  std::string value;
+  if (!FindHeader(m_impl->answerHeaders, name, value)) return {};
+  if (value.size() > maxLength) value.resize(maxLength);
+  return value;
+}
+
+std::string HttpRequest::QueryTimestamp() const { return QueryHeader("X-TimestampWin32", 16); }
+int32_t HttpRequest::GetStatus() const noexcept { return m_impl->status; }
+const std::string& HttpRequest::GetRawHeaders() const noexcept { return m_impl->answerHeaders; }
+std::string HttpRequest::GetUrl() const { return m_impl->Url(); }
+
 uint32_t HttpRequest::Send(const void* body, size_t length, ErrorInfo& error, TextBuffer& answer) {
   return HttpSendAndCheck(answer, *this, error, body, length);
 }
-void HttpRequest::Cancel() noexcept {}
 
-uint32_t HttpSendAndCheck(TextBuffer& answer, HttpRequest&, ErrorInfo& error, const void*, size_t) {
+void HttpRequest::Cancel() noexcept {
+  m_impl->cancel = true;
+  if (m_impl->connection) m_impl->connection->Wake();
+}
+
+namespace {
+
+void ConfigureHttp(Transfer& transfer, const std::string& url, bool secure, bool follow) {
+  CURL* easy = transfer.Easy();
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  if (follow) {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+  }
+  // Once on https, never back to plain http; never to any other scheme.
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+}
+
+uint32_t FailRequest(ErrorInfo& error, uint32_t code, const std::string& message, const std::string& url) {
+  error.SetCode(code);
+  if (!message.empty()) error.SetMessageUtf8(message.c_str());
+  if (url.size() > 10) SetDetailUtf8(error, url);
+  return code;
+}
+
+}  // namespace
+
+uint32_t HttpSendAndCheck(TextBuffer& answer, HttpRequest& request, ErrorInfo& error, const void* body,
+                          size_t length) {
   answer.Clear();
-  error.SetCode(err::InternetNotAvailable);
-  return err::InternetNotAvailable;
+  HttpRequest::Impl& impl = request.GetImpl();
+  impl.status = 0;
+  impl.answerHeaders.clear();
+  const std::string url = impl.Url();
+  if (!impl.connection) return FailRequest(error, err::InvalidHandle, {}, url);
+  if (!InternetSession::Open()) return FailRequest(error, err::InternetNotAvailable, {}, url);
+  const InternetOptions options = InternetSession::GetOptions();
+  Transfer transfer(impl.connection->Multi(), options, false);
+  ConfigureHttp(transfer, url, impl.Secure(), impl.get);
+  transfer.AddCancelFlag(&impl.connection->cancel);
+  transfer.AddCancelFlag(&impl.cancel);
+  curl_slist* list = nullptr;
+  bool acceptGiven = false;
+  for (const auto& [name, value] : impl.headers) {
+    acceptGiven = acceptGiven || EqualsNoCase(name, "Accept-Encoding");
+    list = curl_slist_append(list, (name + ": " + value).c_str());
+  }
+  if (!acceptGiven) list = curl_slist_append(list, "Accept-Encoding: gzip");
+  // No waiting for a "100 Continue" the server may never send.
+  list = curl_slist_append(list, "Expect:");
+  transfer.SetHeaders(list);
+  CURL* easy = transfer.Easy();
+  if (impl.post) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? length : 0));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body ? static_cast<const char*>(body) : "");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+  const uint32_t result = transfer.Run();
+  impl.status = static_cast<int32_t>(transfer.Status());
+  impl.answerHeaders = std::move(transfer.Headers());
+  SetLastResponse(result, {});
+  if (result) return FailRequest(error, result, transfer.Message(), url);
+
+  // The body is read (and inflated) whatever the status: a SOAP fault comes
+  // with 500.
+  ReceivedBody received(impl.answerHeaders, transfer.Body());
+  const uint32_t bodyError = ReadHttpBody(answer, received, true, options.maxBodySize);
+  if (bodyError) {
+    const char* message = bodyError == err::NotEnoughMemory
+                              ? "The answer of the server is larger than allowed."
+                              : "The answer of the server is damaged or cut off (it could not be decompressed).";
+    return FailRequest(error, bodyError, message, url);
+  }
+  if (impl.status == 200) {
+    InternetSession::Counters().bytesSent += impl.post ? length : 0;
+    return 0;
+  }
+  return FailRequest(error, err::FromHttpStatus(static_cast<uint32_t>(impl.status) & 0xFFFF), {}, url);
 }
-uint32_t DownloadUrlToBuffer(TextBuffer& buffer, std::string_view, const std::atomic<bool>*) {
+
+uint32_t DownloadUrlToBuffer(TextBuffer& buffer, std::string_view url, const std::atomic<bool>* cancel) {
   buffer.Clear();
-  return err::InternetNotAvailable;
+  if (!InternetSession::Open()) return err::InternetNotAvailable;
+  const std::string address = WithoutLineBreaks(url);
+  const bool secure = address.size() >= 6 && strncasecmp(address.c_str(), "https:", 6) == 0;
+  CURLM* multi = curl_multi_init();
+  if (!multi) return err::OutOfMemory;
+  uint32_t result = 0;
+  {
+    Transfer transfer(multi, InternetSession::GetOptions(), false);
+    ConfigureHttp(transfer, address, secure, true);
+    transfer.AddCancelFlag(cancel);
+    curl_slist* list = curl_slist_append(nullptr, "Pragma: no-cache");
+    list = curl_slist_append(list, "Cache-Control: no-cache");
+    transfer.SetHeaders(list);
+    result = transfer.Run();
+    SetLastResponse(result, {});
+    if (result == 0) {
+      const long status = transfer.Status();
+      if (status != 200) {
+        result = status > 0 ? err::FromHttpStatus(static_cast<uint32_t>(status) & 0xFFFF) : 0x4800136;
+      } else if (!transfer.Body().empty()) {
+        buffer.Append(transfer.Body().data(), static_cast<int32_t>(transfer.Body().size()));
+      }
+    }
+  }
+  curl_multi_cleanup(multi);
+  buffer.TerminateNarrow();
+  return result;
 }
-uint32_t FtpCreateDirectory(InternetConnection&, std::string_view) { return err::InternetNotAvailable; }
-uint32_t FtpCreateDirectory(InternetConnection&, std::u16string_view) { return err::InternetNotAvailable; }
-uint32_t FtpDeleteFile(InternetConnection&, std::string_view) { return err::InternetNotAvailable; }
-uint32_t FtpDeleteFile(InternetConnection&, std::u16string_view) { return err::InternetNotAvailable; }
-uint32_t FtpUploadBuffer(InternetConnection&, std::string_view, const void*, size_t) {
-  return err::InternetNotAvailable;
+
+// --- FTP
+
+namespace {
+
+uint32_t FtpCommand(InternetConnection& connection, const char* verb, std::string_view name) {
+  if (connection.GetKind() != InternetConnection::Kind::Ftp) return err::InvalidHandle;
+  if (name.empty() || HasLineBreak(name)) {
+    SetLastResponse(err::InvalidName, {});
+    return err::InvalidName;
+  }
+  InternetConnection::Impl& impl = connection.GetImpl();
+  Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
+  SetFtpLogin(transfer, impl);
+  const std::string url = FtpUrl(impl, "", transfer.Easy());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_NOBODY, 1L);
+  // Commands run in whatever folder the connection's last transfer left it
+  // in: a relative name is made one from the login folder.
+  std::string target(name);
+  if (target.front() != '/' && !impl.entryPath.empty())
+    target = impl.entryPath + (impl.entryPath.back() == '/' ? "" : "/") + target;
+  transfer.AddQuote(std::string(verb) + " " + target);
+  transfer.AddCancelFlag(&impl.cancel);
+  return RunFtp(transfer);
 }
-uint32_t FtpUploadBuffer(InternetConnection&, std::u16string_view, const void*, size_t) {
-  return err::InternetNotAvailable;
+
+int64_t MlsdTime(std::string_view text) {
+  if (text.size() < 14) return 0;
+  std::tm when{};
+  auto number = [&](size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  for (size_t i = 0; i < 14; ++i)
+    if (text[i] < '0' || text[i] > '9') return 0;
+  when.tm_year = number(0, 4) - 1900;
+  when.tm_mon = number(4, 2) - 1;
+  when.tm_mday = number(6, 2);
+  when.tm_hour = number(8, 2);
+  when.tm_min = number(10, 2);
+  when.tm_sec = number(12, 2);
+  return static_cast<int64_t>(timegm(&when)) * 1000000000LL;
 }
-uint32_t FtpDownloadBuffer(InternetConnection&, std::string_view, TextBuffer&) { return err::InternetNotAvailable; }
-uint32_t FtpDownloadBuffer(InternetConnection&, std::u16string_view, TextBuffer&) {
-  return err::InternetNotAvailable;
+
+// One line of a machine listing: "type=file;size=12;modify=20260101120000; name".
+bool ParseMlsdLine(std::string_view line, PosixFindEntry& entry) {
+  const size_t blank = line.find(' ');
+  if (blank == line.npos) return false;
+  entry = PosixFindEntry();
+  entry.name.assign(line.substr(blank + 1));
+  std::string_view facts = line.substr(0, blank);
+  while (!facts.empty()) {
+    size_t end = facts.find(';');
+    std::string_view fact = facts.substr(0, end);
+    facts = end == facts.npos ? std::string_view() : facts.substr(end + 1);
+    const size_t equals = fact.find('=');
+    if (equals == fact.npos) continue;
+    std::string_view key = fact.substr(0, equals);
+    std::string_view value = fact.substr(equals + 1);
+    if (EqualsNoCase(key, "type")) {
+      if (EqualsNoCase(value, "cdir") || EqualsNoCase(value, "pdir")) return false;
+      if (EqualsNoCase(value, "dir")) entry.attributes |= 0x10;
+    } else if (EqualsNoCase(key, "size")) {
+      uint64_t size = 0;
+      for (char c : value)
+        if (c >= '0' && c <= '9') size = size * 10 + static_cast<uint64_t>(c - '0');
+      entry.size = size;
+    } else if (EqualsNoCase(key, "modify")) {
+      entry.writeTimeNs = entry.changeTimeNs = MlsdTime(value);
+    }
+  }
+  if (!(entry.attributes & 0x10)) entry.attributes |= 0x80;  // a normal file
+  return !entry.name.empty() && entry.name != "." && entry.name != "..";
 }
-std::unique_ptr<FtpFind> FtpFindFirstFile(InternetConnection&, std::string_view, PosixFindEntry&, uint32_t* error) {
-  if (error) *error = err::InternetNotAvailable;
-  return nullptr;
+
+// One line of a Unix-style listing ("-rw-r--r-- 1 user group 12 Jan 1 12:00 name").
+bool ParseListLine(std::string_view line, PosixFindEntry& entry) {
+  std::vector<std::string_view> fields;
+  size_t at = 0;
+  while (fields.size() < 8 && at < line.size()) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    const size_t end = std::min(line.find(' ', at), line.size());
+    if (end > at) fields.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  while (at < line.size() && line[at] == ' ') ++at;
+  if (fields.size() < 8 || at >= line.size()) return false;
+  entry = PosixFindEntry();
+  entry.name.assign(line.substr(at));
+  entry.attributes = fields[0].front() == 'd' ? 0x10 : 0x80;
+  for (char c : fields[4])
+    if (c >= '0' && c <= '9') entry.size = entry.size * 10 + static_cast<uint64_t>(c - '0');
+  return entry.name != "." && entry.name != "..";
 }
-std::unique_ptr<FtpFind> FtpFindFirstFile(InternetConnection&, std::u16string_view, PosixFindEntry&,
-                                          uint32_t* error) {
-  if (error) *error = err::InternetNotAvailable;
-  return nullptr;
+
+bool NameMatches(const std::string& pattern, const std::string& name) {
+  if (pattern.empty() || pattern == "*.*" || pattern == "*") return true;
+  return fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0;
 }
+
+uint32_t ListFolder(InternetConnection& connection, const std::string& folder, const char* command,
+                    std::string& listing) {
+  InternetConnection::Impl& impl = connection.GetImpl();
+  Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
+  SetFtpLogin(transfer, impl);
+  std::string url = FtpUrl(impl, folder, transfer.Easy());
+  if (url.back() != '/') url += '/';
+  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_CUSTOMREQUEST, command);
+  transfer.AddCancelFlag(&impl.cancel);
+  const uint32_t result = RunFtp(transfer);
+  listing = std::move(transfer.Body());
+  return result;
+}
+
+}  // namespace
+
+uint32_t FtpCreateDirectory(InternetConnection& connection, std::string_view name) {
+  return FtpCommand(connection, "MKD", name);
+}
+uint32_t FtpCreateDirectory(InternetConnection& connection, std::u16string_view name) {
+  return FtpCreateDirectory(connection, std::string_view(U16ToUtf8(name)));
+}
+uint32_t FtpDeleteFile(InternetConnection& connection, std::string_view name) {
+  return FtpCommand(connection, "DELE", name);
+}
+uint32_t FtpDeleteFile(InternetConnection& connection, std::u16string_view name) {
+  return FtpDeleteFile(connection, std::string_view(U16ToUtf8(name)));
+}
+
+uint32_t FtpUploadBuffer(InternetConnection& connection, std::string_view name, const void* data, size_t length) {
+  if (connection.GetKind() != InternetConnection::Kind::Ftp) return err::InvalidHandle;
+  if (name.empty() || name.back() == '/' || HasLineBreak(name)) {
+    SetLastResponse(err::InvalidName, {});
+    return err::InvalidName;
+  }
+  InternetConnection::Impl& impl = connection.GetImpl();
+  Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
+  SetFtpLogin(transfer, impl);
+  const std::string url = FtpUrl(impl, name, transfer.Easy());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+  transfer.SetUpload(data, data ? length : 0);
+  transfer.AddCancelFlag(&impl.cancel);
+  const uint32_t result = RunFtp(transfer);
+  if (result == 0) InternetSession::Counters().bytesSent += length;
+  return result;
+}
+uint32_t FtpUploadBuffer(InternetConnection& connection, std::u16string_view name, const void* data,
+                         size_t length) {
+  return FtpUploadBuffer(connection, std::string_view(U16ToUtf8(name)), data, length);
+}
+
+uint32_t FtpDownloadBuffer(InternetConnection& connection, std::string_view name, TextBuffer& out) {
+  out.Clear();
+  if (connection.GetKind() != InternetConnection::Kind::Ftp) return err::InvalidHandle;
+  if (name.empty() || name.back() == '/' || HasLineBreak(name)) {
+    SetLastResponse(err::InvalidName, {});
+    return err::InvalidName;
+  }
+  InternetConnection::Impl& impl = connection.GetImpl();
+  Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
+  SetFtpLogin(transfer, impl);
+  const std::string url = FtpUrl(impl, name, transfer.Easy());
+  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+  transfer.AddCancelFlag(&impl.cancel);
+  const uint32_t result = RunFtp(transfer);
+  if (result == 0 && !transfer.Body().empty())
+    out.Append(transfer.Body().data(), static_cast<int32_t>(transfer.Body().size()));
+  out.TerminateNarrow();
+  return result;
+}
+uint32_t FtpDownloadBuffer(InternetConnection& connection, std::u16string_view name, TextBuffer& out) {
+  return FtpDownloadBuffer(connection, std::string_view(U16ToUtf8(name)), out);
+}
+
+std::unique_ptr<FtpFind> FtpFindFirstFile(InternetConnection& connection, std::string_view pattern,
+                                          PosixFindEntry& entry, uint32_t* error) {
+  if (error) *error = 0;
+  if (connection.GetKind() != InternetConnection::Kind::Ftp || HasLineBreak(pattern)) {
+    if (error) *error = connection.GetKind() != InternetConnection::Kind::Ftp ? err::InvalidHandle : err::InvalidName;
+    return nullptr;
+  }
+  const size_t slash = pattern.rfind('/');
+  const std::string folder(slash == pattern.npos ? std::string_view() : pattern.substr(0, slash));
+  const std::string namePattern(slash == pattern.npos ? pattern : pattern.substr(slash + 1));
+  std::string listing;
+  bool machine = true;
+  uint32_t result = ListFolder(connection, folder, "MLSD", listing);
+  if (result && !connection.IsCancelled()) {
+    // A server without machine listings still knows LIST.
+    machine = false;
+    result = ListFolder(connection, folder, "LIST", listing);
+  }
+  if (result) {
+    if (error) *error = result;
+    return nullptr;
+  }
+  std::vector<PosixFindEntry> entries;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == listing.npos) end = listing.size();
+    std::string_view line(listing.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    PosixFindEntry found;
+    const bool parsed = machine ? ParseMlsdLine(line, found) : ParseListLine(line, found);
+    if (parsed && NameMatches(namePattern, found.name)) entries.push_back(std::move(found));
+  }
+  auto find = std::make_unique<FtpFind>(std::move(entries));
+  if (!find->Next(entry)) {
+    if (error) *error = err::NoMoreFiles;
+    return nullptr;
+  }
+  return find;
+}
+
+std::unique_ptr<FtpFind> FtpFindFirstFile(InternetConnection& connection, std::u16string_view pattern,
+                                          PosixFindEntry& entry, uint32_t* error) {
+  return FtpFindFirstFile(connection, std::string_view(U16ToUtf8(pattern)), entry, error);
+}
+
 bool FtpFindNextFile(FtpFind& find, PosixFindEntry& entry) { return find.Next(entry); }
+
 bool FtpFind::Next(PosixFindEntry& entry) {
   if (m_next >= m_entries.size()) return false;
   entry = m_entries[m_next++];

@@ -209,6 +209,7 @@ class HttpRequest {
   void Cancel() noexcept;
 
   struct Impl;
+  Impl& GetImpl() noexcept { return *m_impl; }
 
  private:
   std::unique_ptr<Impl> m_impl;

@@ -127,13 +127,13 @@ uint32_t GunzipBuffer(TextBuffer& out, const void* data, size_t length, size_t m
 
 // ---------------------------------------------------------------- HTTP body
 
-uint32_t ReadHttpBody(TextBuffer& buffer, IHttpBodySource& request, bool acceptGzip) {
+uint32_t ReadHttpBody(TextBuffer& buffer, IHttpBodySource& request, bool acceptGzip, size_t maxSize) {
   bool gzip = false;
   if (acceptGzip) {
     std::string encoding;
     if (request.QueryContentEncoding(encoding)) gzip = strcasecmp(encoding.c_str(), "gzip") == 0;
   }
-  GzipBodyDecoder decoder;
+  GzipBodyDecoder decoder(maxSize);
   uint8_t block[2000];
   uint32_t result = 0;
   for (;;) {
@@ -143,7 +143,7 @@ uint32_t ReadHttpBody(TextBuffer& buffer, IHttpBodySource& request, bool acceptG
     if (got == 0) break;
     got = std::min<uint32_t>(got, sizeof block);
     if (!gzip) {
-      if (static_cast<int64_t>(buffer.GetLength()) + got > static_cast<int64_t>(kMaxInflatedBody)) {
+      if (static_cast<uint64_t>(buffer.GetLength()) + got > maxSize) {
         result = err::NotEnoughMemory;
         break;
       }

@@ -93,5 +93,6 @@ class IHttpBodySource {
 // 0, the transfer's error, or the decoder's (13 for a damaged or unfinished
 // gzip body; 8 above the cap). On an error the bytes appended so far stay in
 // the buffer, so the caller can show them, but the result says the body is
-// not whole.
-uint32_t ReadHttpBody(TextBuffer& buffer, IHttpBodySource& request, bool acceptGzip);
+// not whole. `maxSize` caps the body as it ends up in the buffer.
+uint32_t ReadHttpBody(TextBuffer& buffer, IHttpBodySource& request, bool acceptGzip,
+                      size_t maxSize = kMaxInflatedBody);
