@@ -491,7 +491,8 @@ uint32_t WebServiceCall::SendToUser(WebRequest& request, const char16_t* fileNam
   const char16_t* senderAddress = senderEmail ? senderEmail : u"";
   // A friend account is made once; a server that keeps answering 1031 after
   // it does not make the flow loop.
-  for (int round = 0; round < 2; ++round) {
+  bool friendMade = false;
+  for (;;) {
     LogProgress(2, kMsgUploading, fileName, recipient);
     const uint32_t rc = Invoke(request);
     if (rc == 0) return 0;
@@ -525,6 +526,10 @@ uint32_t WebServiceCall::SendToUser(WebRequest& request, const char16_t* fileNam
         return kResultLoginHandled;
       }
       case 1031: {
+        if (friendMade) {
+          ReportErrorToLog(m_error, m_log);
+          return rc | ErrorInfo::kReportedBit;
+        }
         if (ShowMessage(MB_YESNO | MB_ICONQUESTION, kMsgRecipientUnknownSend, 1 | MSGF_KIND_WIDE, recipient) !=
             IDYES) {
           LogProgress(3, kMsgNoActionAccount, recipient);
@@ -537,6 +542,7 @@ uint32_t WebServiceCall::SendToUser(WebRequest& request, const char16_t* fileNam
           ReportErrorToLog(friendCall.Error(), m_log, kMsgAccountCreateError, recipient);
           return made | ErrorInfo::kReportedBit;
         }
+        friendMade = true;
         continue;  // send the file again
       }
       default:
@@ -544,6 +550,4 @@ uint32_t WebServiceCall::SendToUser(WebRequest& request, const char16_t* fileNam
         return rc | ErrorInfo::kReportedBit;
     }
   }
-  ReportErrorToLog(m_error, m_log);
-  return m_error.GetCode() | ErrorInfo::kReportedBit;
 }

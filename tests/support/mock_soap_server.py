@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """A stand-in for the web service, for the tests of the SOAP client.
 
-Listens on 127.0.0.1 at a free port (printed as the first line of standard
-output), optionally over TLS. Every request is appended to a record file as
+Listens on 127.0.0.1 at a free port (printed as "PORT n" on the first line
+of standard output), optionally over TLS. Every request is appended to a record file as
 one XML element <Request method path operation tls> holding a <Header name>
 per header line and the <Body length> (as text; bytes that are not text are
-replaced). Answers come from a script
+replaced); a TLS handshake that failed as <Refused reason> (the reason
+"HTTP_REQUEST" is plain HTTP sent to the TLS port). Answers come from a script
 file (JSON) that the test rewrites whenever it likes; it is read again on
 every request:
 
@@ -27,8 +28,8 @@ An answer is an object:
     close     close the connection after the answer
 
 Each answer goes out in one send with TCP_NODELAY, so a client never waits
-on delayed acknowledgements. The server ends by itself when its standard
-input closes (the test program ended) or after --lifetime seconds.
+on delayed acknowledgements. The server ends on SIGTERM, or by itself after
+--lifetime seconds.
 """
 
 import argparse
@@ -38,7 +39,6 @@ import os
 import re
 import socket
 import ssl
-import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -82,6 +82,11 @@ class State:
             n = self.used.get(operation, 0)
             self.used[operation] = n + 1
             return dict(answers[min(n, len(answers) - 1)])
+
+    def record_refusal(self, reason):
+        with self.lock:
+            with open(self.record_path, "a", encoding="utf-8") as f:
+                f.write("<Refused reason={}/>\n".format(quoteattr(reason)))
 
     def record(self, entry):
         body = CONTROL.sub("?", entry["body"].decode("utf-8", "replace"))
@@ -178,8 +183,11 @@ class Server(ThreadingHTTPServer):
             sock.settimeout(10)
             try:
                 sock = self.context.wrap_socket(sock, server_side=True)
-            except (ssl.SSLError, OSError):
-                # A client that refused the certificate: nothing was sent.
+            except (ssl.SSLError, OSError) as refused:
+                # A client that refused the certificate sent nothing; one
+                # that spoke plain HTTP to this port is recorded as such.
+                reason = getattr(refused, "reason", None) or type(refused).__name__
+                self.state.record_refusal(str(reason))
                 sock.close()
                 raise OSError("handshake refused")
             sock.settimeout(None)
@@ -202,18 +210,10 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
     server = Server(State(args.script, args.record), context)
-    print(server.server_address[1], flush=True)
-
-    def watch_stdin():
-        try:
-            while sys.stdin.buffer.read(1):
-                pass
-        except OSError:
-            pass
-        os._exit(0)
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    threading.Timer(args.lifetime, lambda: os._exit(0)).start()
+    print(f"PORT {server.server_address[1]}", flush=True)
+    stop = threading.Timer(args.lifetime, lambda: os._exit(0))
+    stop.daemon = True
+    stop.start()
     server.serve_forever(poll_interval=0.05)
 
 
