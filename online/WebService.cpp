@@ -78,6 +78,12 @@ uint32_t ParseAnswer(XmlDocument& answer) {
 
 std::string Utf8(const char16_t* text) { return U16ToUtf8(text ? text : u""); }
 
+void SetWideText(TextBuffer& buffer, const std::u16string& text) {
+  buffer.Clear();
+  buffer.AppendWideString(text.c_str());
+  buffer.TerminateWide();
+}
+
 bool IsLoginRefused(uint32_t code) {
   const int32_t server = ServerCodeOf(code);
   return server == 1001 || server == 1002;
@@ -89,6 +95,24 @@ int32_t ServerCodeOf(uint32_t code) {
   code &= ~ErrorInfo::kReportedBit;
   if ((code & 0x7000000) != err::WebServiceFlag) return 0;
   return static_cast<int16_t>(static_cast<uint16_t>((code & 0xFFFF) - 0x3000));
+}
+
+uint32_t SetFromLastResponse(ErrorInfo& error, uint32_t code) {
+  std::string text;
+  const uint32_t last = InternetSession::GetLastResponseText(text);
+  if (text.size() > 260) text.resize(260);
+  const uint32_t result = last ? last : code;
+  error.SetCode(result);
+  SetWideText(error.Detail(), Utf8ToU16(text));
+  return result;
+}
+
+uint32_t CheckErrorHeader(ErrorInfo& error, const HttpRequest& request) {
+  return error.CheckErrorHeaderValue(request.QueryHeader("X-Error", 1000));
+}
+
+uint32_t CheckAnswer(ErrorInfo& error, const WebServiceConnection& connection) {
+  return error.CheckAnswerNode(connection.GetErrorNode());
 }
 
 void SetPlainHttpRequested(bool plain) { g_plainHttp = plain; }
@@ -207,7 +231,7 @@ uint32_t WebServiceConnection::PostRequest(const WebRequest& request, ErrorInfo&
     error.SetCode(rc);
     return rc;
   }
-  if (const uint32_t refused = error.CheckErrorHeaderValue(http.QueryHeader("X-Error", 1000))) return refused;
+  if (const uint32_t refused = CheckErrorHeader(error, http)) return refused;
   if (ParseAnswer(m_answer) != 0 || !FindResult(request.Operation().c_str()))
     return ReportError(error, err::InvalidData, kCorruptAnswer, request.Operation().c_str());
   return 0;
@@ -216,7 +240,7 @@ uint32_t WebServiceConnection::PostRequest(const WebRequest& request, ErrorInfo&
 uint32_t WebServiceConnection::Invoke(const WebRequest& request, ErrorInfo& error) {
   const uint32_t rc = PostRequest(request, error);
   if (rc) return rc;
-  return error.CheckAnswerNode(m_errorNode);
+  return CheckAnswer(error, *this);
 }
 
 XmlNode* WebServiceConnection::FindResult(const char* operation) {

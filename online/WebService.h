@@ -185,5 +185,17 @@ bool RequestPasswordReminder(WebServiceCall& call, const char16_t* email, const 
 // `CreateFriendAccount` for a recipient; 0 or the code.
 uint32_t CreateFriendAccount(WebServiceCall& call, const char16_t* sender, const char16_t* recipient);
 
+// --- the error state's checks that need the transport
+
+// The detail receives the server's reason for the last failed transfer of
+// this thread (at most 260 bytes) and the code becomes that transfer's error
+// (`code` when it has none). Returns the code.
+uint32_t SetFromLastResponse(ErrorInfo& error, uint32_t code);
+// The answer's "X-Error" header (any case) checked (ErrorInfo::
+// CheckErrorHeaderValue). 0 or the server's code.
+uint32_t CheckErrorHeader(ErrorInfo& error, const HttpRequest& request);
+// The connection's error node checked (ErrorInfo::CheckAnswerNode).
+uint32_t CheckAnswer(ErrorInfo& error, const WebServiceConnection& connection);
+
 // Server code of a folded code, or 0 when the code is not a server code.
 int32_t ServerCodeOf(uint32_t code);

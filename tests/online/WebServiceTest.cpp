@@ -451,4 +451,35 @@ TEST_F(WebServiceTest, UploadCompressesOnlyWhenItPays) {
   EXPECT_EQ(Utf8(error.GetMessage()), "The response from server uploading file 'a.zql' corrupted or unknown format");
 }
 
+TEST(ServerErrorChecks, LastResponseBecomesTheDetail) {
+  onlinetest::FtpServer& ftp = onlinetest::Ftp();
+  ASSERT_GT(ftp.server.Port(), 0) << ftp.server.Error();
+  onlinetest::TestOptions options;
+  struct Case {
+    int port;
+    const char* password;
+    uint32_t code;
+    const char* detail;  // null: the server's own words, whatever they are
+  };
+  const Case cases[] = {
+      {ftp.server.Port(), "wrong", 12014, nullptr},
+      {onlinetest::ClosedPort(), "x", err::InternetCannotConnect,
+       "The attempt to connect to the server failed; verify the server name and port number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    uint32_t code = 0;
+    EXPECT_EQ(InternetSession::ConnectFtp("127.0.0.1", static_cast<uint16_t>(c.port), onlinetest::kFtpUser,
+                                          c.password, &code),
+              nullptr);
+    ErrorInfo error;
+    EXPECT_EQ(SetFromLastResponse(error, 4711), c.code);
+    EXPECT_EQ(error.GetCode(), c.code);
+    const std::string detail = Utf8(error.GetDetail());
+    if (c.detail) EXPECT_EQ(detail, c.detail);
+    else EXPECT_FALSE(detail.empty());
+    EXPECT_LE(detail.size(), 260u);
+  }
+}
+
 }  // namespace
