@@ -264,7 +264,7 @@ void InstallProgramServices() {
   // The web service's client behind the lower layers' online calls, and the
   // account's password prompt it shows.
   InstallOnlineServices();
-  SetPasswordPrompt(&ShowAccountPasswordPrompt);
+  SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
   // The mouse tools, and the link tool's share of a new link.
   InstallMouseTools();
   SetLinkStartHook(&StartLinkFromTool);

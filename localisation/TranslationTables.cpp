@@ -335,6 +335,7 @@ const GeneralMessageRow kGeneralMessages[] = {
     {"msgCollaborationNameMissing", 56},
     {"_msgLangPackError0", 118 | kPhraseTemplateBit},
     {"_msgLangPackCompletionStatus", 119},
+    {"logErrorSendingFile1", 120},
     // Identifiers that the lower layers ask by number beside the table above.
     {"msgFamilyHasTooManyParents0", 291},
     {"msgBookmarkHotKeyInvalid", 48},

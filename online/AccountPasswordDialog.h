@@ -30,6 +30,6 @@ class CAccountPasswordDialog : public CDialogBase {
   std::string m_lead;
 };
 
-// The prompt as the web-service client asks for it (PasswordPromptFn):
+// The prompt as the web-service client asks for it (AccountPromptFn):
 // shows the dialog; true on OK.
 bool ShowAccountPasswordPrompt(const char* leadText);

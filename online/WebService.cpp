@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "document/files/DocumentWriter.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/storage/Gzip.h"
+#include "foundation/storage/ZipPackage.h"
 #include "foundation/text/Unicode.h"
 #include "online/Account.h"
 #include "online/InternetSession.h"
@@ -17,7 +19,7 @@
 namespace {
 
 std::atomic<bool> g_plainHttp{false};
-std::atomic<PasswordPromptFn> g_prompt{nullptr};
+std::atomic<AccountPromptFn> g_prompt{nullptr};
 
 constexpr const char* kCorruptAnswer = "The response from server invoking web method '#A' is corrupted or unknown format";
 constexpr const char* kCorruptUpload = "The response from server uploading file '#W' corrupted or unknown format";
@@ -38,6 +40,7 @@ enum : uint32_t {
   kMsgPasswordResend = 110,
   kMsgPasswordSent = 111,
   kMsgPasswordSendError = 112,
+  kMsgErrorSendingFile = 120,
 };
 
 // The local part of a name ("Envelope" of "soap:Envelope"), so that any
@@ -118,10 +121,10 @@ uint32_t CheckAnswer(ErrorInfo& error, const WebServiceConnection& connection) {
 void SetPlainHttpRequested(bool plain) { g_plainHttp = plain; }
 bool IsPlainHttpRequested() { return g_plainHttp; }
 
-PasswordPromptFn SetPasswordPrompt(PasswordPromptFn prompt) { return g_prompt.exchange(prompt); }
+AccountPromptFn SetAccountPasswordPrompt(AccountPromptFn prompt) { return g_prompt.exchange(prompt); }
 
 bool PromptForPassword(const char* leadText) {
-  PasswordPromptFn prompt = g_prompt.load();
+  AccountPromptFn prompt = g_prompt.load();
   return prompt && prompt(leadText);
 }
 
@@ -497,6 +500,25 @@ uint32_t CreateFriendAccount(WebServiceCall& call, const char16_t* sender, const
   request.AddParamWide("Email", recipient);
   request.AddUsageAndEnd(nullptr);
   return call.Invoke(request);
+}
+
+uint32_t WebServiceCall::UploadDocument(const char16_t* name, CGlobal& document, const char16_t* recipient) {
+  m_error.Clear();
+  TextBuffer xml;
+  TextBuffer package;
+  uint32_t rc = WriteDocument(document, xml, 0);
+  if (rc == kWriteOk && !MakeDocumentPackage(package, xml)) rc = err::NotEnoughMemory;
+  if (rc != kWriteOk) m_error.SetCode(rc);
+  else
+    rc = UploadFile(name, package.CStr(), static_cast<size_t>(package.GetLength()), nullptr, kUploadNoCompression,
+                    m_error);
+  if (rc == 0) return 0;
+  if (recipient && *recipient) {
+    ReportErrorToLog(m_error, m_log, kMsgErrorSendingFile, name, recipient);
+  } else {
+    ReportErrorToLog(m_error, m_log, kMsgUploadFailed, name);
+  }
+  return rc | ErrorInfo::kReportedBit;
 }
 
 // The answers of the server to a file sent to a user, and what follows:

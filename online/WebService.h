@@ -29,6 +29,7 @@
 #include "online/WebRequest.h"
 #include "platform/WindowHandle.h"
 
+class CGlobal;
 class InternetConnection;
 class HttpRequest;
 class LogControl;
@@ -58,8 +59,8 @@ bool IsPlainHttpRequested();
 // Shows the account's password prompt with a lead text (UTF-8); true when
 // the user confirmed (the account in memory then holds what was typed). The
 // program's start-up installs the dialog; tests install their own.
-using PasswordPromptFn = bool (*)(const char* leadText);
-PasswordPromptFn SetPasswordPrompt(PasswordPromptFn prompt);
+using AccountPromptFn = bool (*)(const char* leadText);
+AccountPromptFn SetAccountPasswordPrompt(AccountPromptFn prompt);
 // The installed prompt; false without one.
 bool PromptForPassword(const char* leadText);
 // The prompts with the lead texts of the account's uses.
@@ -153,6 +154,11 @@ class WebServiceCall : public WebServiceConnection {
   }
   void LogProgressV(int32_t kind, uint32_t messageId, FormatArgs args);
 
+  // The document's data as a package holding "Data.xml", uploaded as it is
+  // under the name. A failure is logged ("Error sending file ... to
+  // recipient" when one is given, else "Unable to upload file"). 0, or the
+  // code with the reported bit.
+  uint32_t UploadDocument(const char16_t* name, CGlobal& document, const char16_t* recipient);
   // Sending a file to a user: the request (ended, with the account) is
   // invoked and the server's answer handled with the user (see the source
   // for the table of answers). 0, or a code with the reported bit.

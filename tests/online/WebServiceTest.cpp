@@ -18,6 +18,8 @@
 #include "online/InternetSession.h"
 #include "platform/InternetErrors.h"
 #include "platform/WinTypes.h"
+#include "document/Global.h"
+#include "support/GeneratedDocuments.h"
 #include "support/SoapMock.h"
 #include "support/TestSupport.h"
 #include "tests/online/OnlineTestServers.h"
@@ -75,10 +77,10 @@ class WebServiceTest : public ::testing::Test {
     SetMachineSettingsFolder(dir.path() + "/machine");
     ResetAccountInMemory();
     options = std::make_unique<onlinetest::TestOptions>(400);
-    previousPrompt = SetPasswordPrompt(nullptr);
+    previousPrompt = SetAccountPasswordPrompt(nullptr);
   }
   void TearDown() override {
-    SetPasswordPrompt(previousPrompt);
+    SetAccountPasswordPrompt(previousPrompt);
     options.reset();
     InternetSession::SetServerOverride("");
     ResetAccountInMemory();
@@ -100,7 +102,7 @@ class WebServiceTest : public ::testing::Test {
 
   testsupport::TempDir dir;
   std::unique_ptr<onlinetest::TestOptions> options;
-  PasswordPromptFn previousPrompt = nullptr;
+  AccountPromptFn previousPrompt = nullptr;
 };
 
 TEST_F(WebServiceTest, AnswersBecomeResults) {
@@ -277,7 +279,7 @@ bool ScriptedPrompt(const char*) {
 
 TEST_F(WebServiceTest, LoginLoopReplacesOnlyTheAccount) {
   SoapMock& mock = UsePlain();
-  SetPasswordPrompt(&ScriptedPrompt);
+  SetAccountPasswordPrompt(&ScriptedPrompt);
   struct Case {
     const char* what;
     std::string answers;
@@ -449,6 +451,46 @@ TEST_F(WebServiceTest, UploadCompressesOnlyWhenItPays) {
   ErrorInfo error;
   EXPECT_EQ(connection.UploadFile(u"a.zql", "x", 1, nullptr, 0, error), err::InvalidData);
   EXPECT_EQ(Utf8(error.GetMessage()), "The response from server uploading file 'a.zql' corrupted or unknown format");
+}
+
+TEST_F(WebServiceTest, UploadDocumentSendsAPackage) {
+  SoapMock& mock = UsePlain();
+  std::unique_ptr<CGlobal> tree = testsupport::MakeGeneratedDocument(12);
+  ASSERT_NE(tree, nullptr);
+  SetRememberPassword(false);
+  SaveAccount(u"ann@example.org", u"pw");
+  struct Case {
+    const char* answer;
+    const char16_t* recipient;
+    uint32_t result;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"<ZarquelResult><ErrorCode>0</ErrorCode></ZarquelResult>", u"dee@example.org", 0, ""},
+      {"<ZarquelResult><ErrorCode>1012</ErrorCode></ZarquelResult>", u"dee@example.org",
+       0x60033F4 | ErrorInfo::kReportedBit,
+       "Error sending file 'Tree.zql' to dee@example.org: \n\tThe file is too large; the maximum upload size is "
+       "100 MB per file\n"},
+      {"<ZarquelResult><ErrorCode>1012</ErrorCode></ZarquelResult>", nullptr, 0x60033F4 | ErrorInfo::kReportedBit,
+       "Unable to upload file 'Tree.zql'.\n\tThe file is too large; the maximum upload size is 100 MB per file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    mock.SetScript(std::string("{\"upload.ashx\":[{\"body\":") + JsonText(c.answer) + "}]}");
+    mock.ClearRecord();
+    LogControl log;
+    WebServiceCall call(&log);
+    EXPECT_EQ(call.UploadDocument(u"Tree.zql", *tree, c.recipient), c.result);
+    EXPECT_EQ(U16ToUtf8(log.Text()), c.log);
+    XmlDocument record;
+    mock.ReadRecord(record);
+    const auto requests = Entries(record, "Request");
+    ASSERT_EQ(requests.size(), 1u);
+    // A package as it is (never compressed again): a ZIP file.
+    EXPECT_EQ(HeaderOf(requests[0], "Content-Type"), "application/binary/octet-stream");
+    EXPECT_EQ(BodyOf(requests[0]).substr(0, 2), "PK");
+    EXPECT_EQ(HeaderOf(requests[0], "X-TimestampWin32"), "<none>");
+  }
 }
 
 TEST(ServerErrorChecks, LastResponseBecomesTheDetail) {
