@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kEmailLabelId = 2606;
 constexpr int32_t kPasswordLabelId = 2607;
-constexpr uint32_t kMsgEmailNotValid = 92;
+constexpr uint32_t kEmailNotValidMessage = 92;
 constexpr int kFieldWidth = 320;
 
 const DialogBinding kAccountBindings[] = {{"txtEmail", kEmailLabelId},
@@ -109,7 +109,7 @@ bool CAccountPasswordDialog::OnInitDialog() {
 void CAccountPasswordDialog::OnResend() {
   const std::u16string email = FieldText(GetItem(kAccountEmailId));
   if (!LooksLikeEmail(email)) {
-    ShowMessage(MB_ICONWARNING, kMsgEmailNotValid, 1 | MSGF_KIND_WIDE, email.c_str());
+    ShowMessage(MB_ICONWARNING, kEmailNotValidMessage, 1 | MSGF_KIND_WIDE, email.c_str());
     FocusItem(kAccountEmailId);
     return;
   }

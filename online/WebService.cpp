@@ -1,5 +1,9 @@
 #include "online/WebService.h"
 
+#include <wx/app.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,6 +33,7 @@ enum : uint32_t {
   kMsgUploadFailed = 25,
   kMsgFileExistsUpdate = 29,
   kMsgConnecting = 90,
+  kMsgEmailNotValid = 92,
   kMsgEmailUnknownCreate = 93,
   kMsgRecipientUnknownSend = 94,
   kMsgNoActionAccount = 97,
@@ -80,6 +85,23 @@ uint32_t ParseAnswer(XmlDocument& answer) {
 }
 
 std::string Utf8(const char16_t* text) { return U16ToUtf8(text ? text : u""); }
+
+// The wait cursor while a call of the main thread runs; nothing on a worker
+// or without the application.
+class CallCursor {
+ public:
+  CallCursor() : m_shown(wxTheApp && wxThread::IsMain()) {
+    if (m_shown) wxBeginBusyCursor();
+  }
+  ~CallCursor() {
+    if (m_shown) wxEndBusyCursor();
+  }
+  CallCursor(const CallCursor&) = delete;
+  CallCursor& operator=(const CallCursor&) = delete;
+
+ private:
+  bool m_shown;
+};
 
 void SetWideText(TextBuffer& buffer, const std::u16string& text) {
   buffer.Clear();
@@ -339,6 +361,8 @@ uint32_t WebServiceConnection::UploadFile(const char16_t* name, const void* byte
 WebServiceCall::WebServiceCall(LogControl* log, HWND mainWindow) : WebServiceConnection(mainWindow), m_log(log) {}
 
 uint32_t WebServiceCall::Invoke(const WebRequest& request) {
+  // Prompts and questions come between calls, never under the cursor.
+  CallCursor busy;
   m_error.Clear();
   return WebServiceConnection::Invoke(request, m_error);
 }
@@ -471,6 +495,11 @@ bool CreateAccount(WebServiceCall& call, const char16_t* email, const char* forO
     return true;
   }
   if (call.Error().GetCode() == 0) call.Error().SetCode(err::InvalidData);  // no code at all: not created
+  if (server == -1110) {
+    // The address itself was refused: say which.
+    const FormatArg args[] = {FormatArg(address.c_str())};
+    call.Error().SetMessageWide(FormatMessageText(kMsgEmailNotValid, 1 | MSGF_KIND_WIDE, FormatArgs(args, 1)).c_str());
+  }
   TellFailure(call, kMsgAccountCreateError, address, inBox);
   return false;
 }

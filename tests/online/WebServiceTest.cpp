@@ -250,7 +250,12 @@ TEST_F(WebServiceTest, RefusedCertificateIsNeverRetriedInClear) {
       EXPECT_TRUE(requests.empty());
       ASSERT_EQ(refused.size(), 1u);
       EXPECT_STRNE(refused[0]->GetAttribute("reason"), "HTTP_REQUEST");
-      // A second call of the run goes to https again.
+      // Describing the error changes nothing of the transport, and a second
+      // call of the run goes to https again.
+      const InternetOptions before = InternetSession::GetOptions();
+      EXPECT_EQ(U16ToUtf8(DescribeErrorCode(c.code)), kCertificateErrorText);
+      EXPECT_FALSE(IsPlainHttpRequested());
+      EXPECT_EQ(InternetSession::GetOptions().trustedCertificates, before.trustedCertificates);
       WebServiceCall again;
       EXPECT_TRUE(again.IsSecure());
     } else {
@@ -337,6 +342,73 @@ TEST_F(WebServiceTest, LoginLoopReplacesOnlyTheAccount) {
     EXPECT_NE(BodyOf(requests[0]).find("<Email>not-the-account@example.org</Email>"), std::string::npos);
   }
   g_prompt = nullptr;
+}
+
+TEST_F(WebServiceTest, LoginCheckForgetsARefusedPassword) {
+  SoapMock& mock = UsePlain();
+  struct Case {
+    std::string answer;
+    bool mayPrompt;
+    int box;  // 0: no box expected
+    uint32_t result;
+    bool forgotten;
+    std::string operations;
+  };
+  const Case cases[] = {
+      {kOk, true, 0, 0, false, "Probe"},
+      {ErrorAnswer(1001), true, 0, 0x60033E9, true, "Probe"},
+      {ErrorAnswer(1002), false, 0, 0x60033EA, true, "Probe"},
+      {ErrorAnswer(1002), true, IDNO, 0x60033EA, true, "Probe"},
+      {ErrorAnswer(1002), true, IDYES, kResultLoginHandled, true, "Probe SendPassword"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer + (c.mayPrompt ? " may prompt" : ""));
+    mock.SetScript("{\"Probe\":[" + c.answer + "],\"SendPassword\":[" + ErrorAnswer(100) + "]}");
+    mock.ClearRecord();
+    SetRememberPassword(false);
+    SaveAccount(u"ann@example.org", u"pw");
+    MessageBoxRecorder boxes(c.box ? c.box : IDCANCEL);
+    LogControl log;
+    WebServiceCall call(&log);
+    WebRequest request;
+    request.Begin("Probe");
+    request.AddUsageAndEnd(nullptr);
+    EXPECT_EQ(call.InvokeWithLoginCheck(request, c.mayPrompt), c.result);
+    EXPECT_EQ(boxes.boxes().size(), c.box ? 1u : 0u);
+    EXPECT_EQ(GetAccountPassword().empty(), c.forgotten);
+    XmlDocument record;
+    mock.ReadRecord(record);
+    std::string operations;
+    for (const XmlNode* r : Entries(record, "Request"))
+      operations += (operations.empty() ? "" : " ") + std::string(r->GetAttribute("operation"));
+    EXPECT_EQ(operations, c.operations);
+  }
+}
+
+TEST_F(WebServiceTest, CreateAccountSaysWhatTheServerDid) {
+  SoapMock& mock = UsePlain();
+  struct Case {
+    std::string answer;
+    bool created;
+    std::string log;
+  };
+  const Case cases[] = {
+      {ErrorAnswer(101), true,
+       "An account has been created for email 'new@example.org'.  Please check your mail to retrieve your password."
+       "  If the mail does not arrive, look in your junk mail folder.\n"},
+      {ErrorAnswer(-1110), false,
+       "Error creating account 'new@example.org': \n\tThe email 'new@example.org' is not valid\n"},
+      {kOk, false, "Error creating account 'new@example.org': \n\tThe data is invalid.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    mock.SetScript("{\"CreateAccount\":[" + c.answer + "]}");
+    LogControl log;
+    WebServiceCall call(&log);
+    EXPECT_EQ(CreateAccount(call, u"new@example.org", "SendToUser", false), c.created);
+    EXPECT_EQ(U16ToUtf8(log.Text()), c.log);
+    EXPECT_EQ(U16ToUtf8(GetAccountEmail()), "new@example.org");
+  }
 }
 
 TEST_F(WebServiceTest, SendToUserDecisions) {
