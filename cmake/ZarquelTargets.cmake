@@ -339,10 +339,10 @@ function(zq_add_benchmarks)
       target_link_libraries(bench_${_name} PRIVATE pugixml::pugixml)
       target_compile_definitions(bench_${_name} PRIVATE ZQ_HAVE_PUGIXML=1)
     endif()
-    # The online benchmarks start the test servers of tests/support.
+    # The online benchmarks start the test servers of tests/support/.
     if(_folder STREQUAL "online")
-      target_compile_definitions(bench_${_name} PRIVATE "ZQ_SOURCE_DIR_TEXT=\"${PROJECT_SOURCE_DIR}\"")
-      target_include_directories(bench_${_name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+      target_compile_definitions(bench_${_name} PRIVATE "ZQ_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\""
+                                                        "ZQ_TEST_TMP_DIR=\"${CMAKE_BINARY_DIR}/bench-tmp\"")
     endif()
     # The start-up benchmark runs the program itself.
     if(_name STREQUAL "startup" AND TARGET zarquel)

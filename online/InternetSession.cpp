@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -37,11 +38,15 @@ constexpr const char* kTrustedCertificatesSetting = "TrustedCertificates";
 // wakes it earlier.
 constexpr int kPollMs = 50;
 constexpr long kX509HostnameMismatch = 62;
+constexpr size_t kReadAhead = size_t(256) << 10;
+// A length the server announces is a claim: room beyond this grows as the
+// bytes really come.
+constexpr uint64_t kLargestReservation = uint64_t(64) << 20;
 constexpr const char* kHeadersTooLong = "The header lines of the server's answer are too long.";
 
 struct SessionState {
   std::once_flag once;
-  bool open = false;
+  std::atomic<bool> open{false};
   std::mutex lock;  // guards the fields below
   InternetOptions options;
   std::string serverOverride;
@@ -333,6 +338,12 @@ class Transfer {
     std::string_view line(data, length);
     if (transfer->m_ftp) {
       transfer->m_reply.append(line);
+    } else if (line.size() > 15 && EqualsNoCase(line.substr(0, 15), "Content-Length:")) {
+      // Room for the body at once (never more than the cap allows).
+      const uint64_t announced = std::strtoull(std::string(line.substr(15)).c_str(), nullptr, 10);
+      transfer->m_body.reserve(
+          static_cast<size_t>(std::min<uint64_t>({announced, transfer->m_options.maxBodySize, kLargestReservation})));
+      transfer->m_headers.append(line);
     } else {
       // A new status line (after a redirect or an interim answer) starts
       // the headers of the answer that counts.
@@ -462,20 +473,16 @@ bool InternetConnection::IsCancelled() const noexcept { return m_impl->cancel; }
 bool InternetSession::Open() {
   SessionState& state = Session();
   std::call_once(state.once, [&state] {
-    state.open = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!state.open) return;
-    // The library must support what the checks rely on.
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+    // The library must support what the checks rely on (TLS, and the
+    // protocol lists that keep redirects on https).
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     state.open = info && (info->features & CURL_VERSION_SSL) != 0 && info->version_num >= 0x075500;
   });
   return state.open;
 }
 
-bool InternetSession::IsOpen() {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.open;
-}
+bool InternetSession::IsOpen() { return Session().open; }
 
 InternetOptions InternetSession::GetOptions() {
   SessionState& state = Session();
@@ -841,6 +848,24 @@ void ConfigureHttp(Transfer& transfer, const std::string& url, bool secure, bool
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
 }
 
+// Room for the whole answer before it is read, so that a large body is
+// written once rather than copied at every growth: a gzip member names its
+// inflated size in its last four bytes (a claim only, hence the bounds).
+void ReserveForBody(TextBuffer& answer, const std::string& headers, const std::string& body, size_t maxSize) {
+  std::string encoding;
+  size_t size = body.size();
+  if (FindHeader(headers, "Content-Encoding", encoding) && EqualsNoCase(encoding, "gzip") && body.size() >= 18) {
+    const auto* end = reinterpret_cast<const uint8_t*>(body.data() + body.size() - 4);
+    const size_t claimed = end[0] | (size_t(end[1]) << 8) | (size_t(end[2]) << 16) | (size_t(end[3]) << 24);
+    // Deflate cannot shrink data by more than about 1032 to 1.
+    size = std::min(claimed, body.size() * 1032);
+  }
+  size = std::min(size, maxSize);
+  // The decoder asks for room a block ahead of what it writes.
+  size += kReadAhead;
+  if (size < static_cast<size_t>(INT32_MAX) - 16) answer.EnsureRoom(static_cast<int32_t>(size) + 1);
+}
+
 uint32_t FailRequest(ErrorInfo& error, uint32_t code, const std::string& message, const std::string& url) {
   error.SetCode(code);
   if (!message.empty()) error.SetMessageUtf8(message.c_str());
@@ -891,6 +916,7 @@ uint32_t HttpSendAndCheck(TextBuffer& answer, HttpRequest& request, ErrorInfo& e
   // The body is read (and inflated) whatever the status: a SOAP fault comes
   // with 500.
   ReceivedBody received(impl.answerHeaders, transfer.Body());
+  ReserveForBody(answer, impl.answerHeaders, transfer.Body(), options.maxBodySize);
   const uint32_t bodyError = ReadHttpBody(answer, received, true, options.maxBodySize);
   if (bodyError) {
     const char* message = bodyError == err::NotEnoughMemory

@@ -18,18 +18,7 @@
 #include "foundation/text/Unicode.h"
 #include "online/InternetSession.h"
 #include "online/WebService.h"
-#include "support/MockServer.h"
-
-namespace testsupport {
-// The test servers' launcher asks where the checkout and a scratch folder are.
-const char* SourceDir() { return ZQ_SOURCE_DIR_TEXT; }
-const char* TestDataDir() { return ZQ_SOURCE_DIR_TEXT "/tests/data"; }
-const char* TestTmpDir() {
-  static const std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/zq-bench";
-  return folder.c_str();
-}
-const char* ProgramPath() { return ""; }
-}  // namespace testsupport
+#include "tests/support/MockServer.h"
 
 namespace {
 

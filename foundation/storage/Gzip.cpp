@@ -134,7 +134,10 @@ uint32_t ReadHttpBody(TextBuffer& buffer, IHttpBodySource& request, bool acceptG
     if (request.QueryContentEncoding(encoding)) gzip = strcasecmp(encoding.c_str(), "gzip") == 0;
   }
   GzipBodyDecoder decoder(maxSize);
-  uint8_t block[2000];
+  // zlib inflates blocks of a few KB several times slower than blocks of
+  // 16 KB (each call ends in its slow path), and a large answer is mostly
+  // inflating.
+  uint8_t block[16384];
   uint32_t result = 0;
   for (;;) {
     uint32_t got = 0;

@@ -87,8 +87,7 @@ class IHttpBodySource {
   virtual uint32_t ReadBody(void* out, uint32_t room, uint32_t& got) = 0;
 };
 
-// Appends a response body to the buffer, reading it in blocks of 2000
-// bytes. With `acceptGzip` and a Content-Encoding of "gzip" (any case) the
+// Appends a response body to the buffer, reading it in blocks of up to 16 KB. With `acceptGzip` and a Content-Encoding of "gzip" (any case) the
 // body is inflated as it arrives. The buffer is terminated after the body.
 // 0, the transfer's error, or the decoder's (13 for a damaged or unfinished
 // gzip body; 8 above the cap). On an error the bytes appended so far stay in

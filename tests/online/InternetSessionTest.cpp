@@ -360,6 +360,18 @@ TEST_F(HttpsAnswers, TrustedCertificateFromTheSettingsIsAccepted) {
   EXPECT_EQ(sent.code, 0u);
   EXPECT_EQ(sent.answer, "hello");
   EXPECT_EQ(server_->CountRecords("/ok?trusted=1"), 1u);
+  // As the web-service client connects: a host and port, https asked for by
+  // the request's flags.
+  uint32_t error = 0;
+  auto byHost = InternetSession::ConnectHost("127.0.0.1:" + std::to_string(server_->Port()), 0, &error);
+  ASSERT_NE(byHost, nullptr) << error;
+  HttpRequest request;
+  ASSERT_TRUE(request.Open(*byHost, "/ok?byhost=1", kHttpPostFlags | kInternetFlagSecure));
+  EXPECT_EQ(request.GetUrl(), server_->Url("/ok?byhost=1", true));
+  ErrorInfo info;
+  TextBuffer answer;
+  EXPECT_EQ(request.Send("x", 1, info, answer), 0u);
+  EXPECT_EQ(server_->CountRecords("/ok?byhost=1"), 1u);
   // The certificate names 127.0.0.1 only: the same server under another
   // name is refused for the name.
   const Sent renamed = SendTo("https://localhost:" + std::to_string(server_->Port()) + "/ok?renamed=1", true, "x");

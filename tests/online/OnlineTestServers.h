@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,10 @@ class TestOptions {
  public:
   explicit TestOptions(int32_t stallMs = 400, size_t maxBody = size_t(4) << 20)
       : m_saved(InternetSession::GetOptions()) {
+    // Proxies come from the environment; the local servers are reached
+    // directly whatever proxy the machine names.
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     InternetOptions options = m_saved;
     options.connectTimeoutMs = 5000;
     options.stallTimeoutMs = stallMs;

@@ -17,7 +17,11 @@
 #include <string>
 #include <vector>
 
+// The tests name their folders through TestPaths; a benchmark that starts a
+// server defines ZQ_SOURCE_DIR and ZQ_TEST_TMP_DIR itself.
+#ifndef ZQ_SOURCE_DIR
 #include "support/TestPaths.h"
+#endif
 
 namespace testsupport {
 

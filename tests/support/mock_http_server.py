@@ -13,7 +13,7 @@ TCP_NODELAY is set), so a client never waits on a delayed ACK.
 The answer is chosen by the path (query parameters refine it):
   /ok                         200 "hello"
   /echo                       200, the request's body
-  /gzip?size=N                200, N bytes gzip-encoded
+  /gzip?size=N[&text=1]       200, N bytes gzip-encoded (text=1: words, else a line)
   /gzip-truncated?size=N      200, the gzip of N bytes cut in half
   /gzip-bomb?mb=N             200, N MiB of zeros gzip-encoded (a few KB sent)
   /lying-length               200 claiming 1000 bytes, 10 sent, then closed
@@ -31,6 +31,7 @@ import argparse
 import gzip
 import json
 import os
+import random
 import socket
 import ssl
 import sys
@@ -63,9 +64,28 @@ def route_echo(handler, query, body):
     return 200, [('Content-Type', 'application/octet-stream')], body
 
 
+GZIP_CACHE = {}
+
+
+def text_bytes(size):
+    # Words in a fixed pseudo-random order: compresses about as well as a
+    # real answer (3 to 1), unlike a repeated line.
+    rng = random.Random(1)
+    words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 9)))
+             for _ in range(5000)]
+    out = bytearray()
+    while len(out) < size:
+        out += (' '.join(rng.choice(words) for _ in range(12)) + '\n').encode()
+    return bytes(out[:size])
+
+
 def route_gzip(handler, query, body):
     size = int(query.get('size', ['1000'])[0])
-    return 200, [('Content-Encoding', 'gzip')], gzip.compress(pattern_bytes(size), 6)
+    text = query.get('text', ['0'])[0] == '1'
+    key = (size, text)
+    if key not in GZIP_CACHE:
+        GZIP_CACHE[key] = gzip.compress(text_bytes(size) if text else pattern_bytes(size), 6)
+    return 200, [('Content-Encoding', 'gzip')], GZIP_CACHE[key]
 
 
 def route_gzip_truncated(handler, query, body):

@@ -289,3 +289,26 @@ TEST(GzipBodyDecoder, ABlockThatFillsTheRoomAsItsInputEndsWaitsForMore) {
     ASSERT_TRUE(BytesOf(out) == data) << "blocks of " << block;
   }
 }
+
+TEST(ReadHttpBody, TheCallersCapHoldsForPlainAndGzipBodies) {
+  const size_t cap = 1 << 20;
+  const std::string zeros(3 << 20, '\0');
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* encoding;
+    uint32_t result;
+  } cases[] = {
+      {"gzip bomb", Member(zeros), "gzip", 8},
+      {"plain, too long", std::string(cap + 1, 'x'), nullptr, 8},
+      {"plain, at the cap", std::string(cap, 'x'), nullptr, 0},
+      {"gzip, at the cap", Member(std::string(cap, 'y')), "gzip", 0},
+  };
+  for (const Case& c : cases) {
+    FakeResponse response(c.body, c.encoding);
+    TextBuffer out;
+    EXPECT_EQ(ReadHttpBody(out, response, true, cap), c.result) << c.what;
+    // The decoder writes one byte past the cap to see that a body passes it.
+    EXPECT_LE(static_cast<size_t>(out.GetLength()), cap + 1) << c.what;
+  }
+}
