@@ -216,14 +216,21 @@ std::string WebServiceConnection::RequestPath(const std::string& endpoint) const
 void WebServiceConnection::Cancel() noexcept {
   m_cancelled = true;
   if (m_connection) m_connection->Cancel();
-  if (HttpRequest* running = m_running.load()) running->Cancel();
+  std::lock_guard<std::mutex> hold(m_runningLock);
+  if (m_running) m_running->Cancel();
 }
 
 uint32_t WebServiceConnection::SendRequest(HttpRequest& request, const void* body, size_t length, ErrorInfo& error) {
-  m_running = &request;
+  {
+    std::lock_guard<std::mutex> hold(m_runningLock);
+    m_running = &request;
+  }
   if (m_cancelled) request.Cancel();
   const uint32_t rc = request.Send(body, length, error, m_answer.Text());
-  m_running = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_runningLock);
+    m_running = nullptr;
+  }
   if (rc && err::IsCertificateError(rc & ~ErrorInfo::kReportedBit)) {
     // The connection's refusal says why in the certificate's own words; the
     // request is not repeated over plain http.

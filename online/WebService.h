@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "foundation/services/ErrorInfo.h"
@@ -125,7 +126,10 @@ class WebServiceConnection {
   XmlDocument m_answer;
   XmlNode* m_result = nullptr;
   XmlNode* m_errorNode = nullptr;
-  std::atomic<HttpRequest*> m_running{nullptr};
+  // The request being sent, for Cancel from another thread; the lock keeps
+  // it alive while Cancel reaches it.
+  std::mutex m_runningLock;
+  HttpRequest* m_running = nullptr;
   std::atomic<bool> m_cancelled{false};
 };
 
