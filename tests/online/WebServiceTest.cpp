@@ -385,6 +385,24 @@ TEST_F(WebServiceTest, LoginCheckForgetsARefusedPassword) {
   }
 }
 
+TEST_F(WebServiceTest, StatusModeSaysWhereTheCallGoes) {
+  SoapMock& mock = UsePlain();
+  mock.SetScript("{\"*\":[" + kOk + "]}");
+  struct Case {
+    int32_t mode;
+    std::string log;
+  };
+  for (const Case& c : {Case{0, "Connecting to Zarquel web site...\n"}, Case{-1, ""}}) {
+    LogControl log;
+    WebServiceCall call(&log);
+    call.SetStatusMode(c.mode);
+    WebRequest request;
+    LoginRequest(request);
+    EXPECT_EQ(call.InvokeWithStatus(request), 0u);
+    EXPECT_EQ(U16ToUtf8(log.Text()), c.log) << c.mode;
+  }
+}
+
 TEST_F(WebServiceTest, CreateAccountSaysWhatTheServerDid) {
   SoapMock& mock = UsePlain();
   struct Case {
