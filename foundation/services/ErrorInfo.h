@@ -5,8 +5,9 @@
 // line number, and whether the user has been told already.
 //
 // This is the core that the foundation needs (the XML reader's codes, the
-// line prefix, reporting to a log); the web-service client adds the server
-// codes, answer checks and message boxes around it without changing it.
+// line prefix, reporting to a log) with the web service's codes and answer
+// checks, which need no transport; the web-service client (online/) adds the
+// checks that read a transfer.
 
 #include <cstdint>
 #include <string>
@@ -114,9 +115,13 @@ class ErrorInfo {
 };
 
 // The standard description of a code (the reported bit left aside): empty
-// for 0; the program's own codes by their messages; HTTP statuses, web
-// service codes and system codes by their class; else "Error n - <Unknown
-// Error>". Describing a code changes nothing else.
+// for 0; HTTP statuses (bit 0x1000000) and web-service codes (bit 0x2000000)
+// by their class; the dictionary message of GetErrorMessageId (path is the
+// file the code is about, or null); the program's own codes by their
+// messages; system codes in the C library's words when an errno value maps
+// onto them, else the system table's; connection codes by our own texts or
+// the certificate text; else "Error n - <Unknown Error>". Describing a code
+// changes nothing else (no transport setting among them).
 std::u16string DescribeErrorCode(uint32_t code, const char* path = nullptr);
 
 // The text of a web-service error code: the dictionary message of the codes
@@ -135,7 +140,9 @@ uint32_t GetErrorMessageId(uint32_t code, const char* path = nullptr);
 // Our own short text of a connection code (12000-12200), or null.
 const char* InternetErrorText(uint32_t code);
 
-// The text of the connection codes that stand for a refused certificate.
+// The text of the connection codes that stand for a refused certificate or
+// a dropped secure connection (12031, 12037, 12038, 12169); HasCertificateText
+// tells them.
 inline constexpr const char* kCertificateErrorText =
     "The encryption certificate is considered invalid by your computer. Please try again one more time.";
 bool HasCertificateText(uint32_t code);
