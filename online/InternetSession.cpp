@@ -58,6 +58,14 @@ SessionState& Session() {
   return *state;
 }
 
+// Runs `use` on the session's shared fields under their lock.
+template <class Use>
+auto WithSession(Use use) {
+  SessionState& state = Session();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return use(state);
+}
+
 // The reason of the last failed transfer of this thread.
 struct LastResponse {
   uint32_t error = 0;
@@ -159,6 +167,8 @@ class Transfer {
     curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &Transfer::OnConnected);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     // The answer's encoding is ours to undo (ReadHttpBody), never the
@@ -230,7 +240,6 @@ class Transfer {
       }
       if (Stalled()) {
         ownError = err::InternetTimeout;
-        m_message = "The server stopped answering.";
         break;
       }
       curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
@@ -290,13 +299,9 @@ class Transfer {
     return false;
   }
   bool Stalled() {
-    curl_off_t connected = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connected);
-    // Before the connection stands the connect timeout is the judge.
-    if (connected == 0) {
-      m_lastMove = std::max(m_lastMove, Clock::now() - std::chrono::milliseconds(1));
-      return false;
-    }
+    // Before the connection stands (new or reused) the connect timeout is
+    // the judge.
+    if (!m_connected) return false;
     const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastMove);
     return quiet.count() >= std::max(1, m_options.stallTimeoutMs);
   }
@@ -306,6 +311,12 @@ class Transfer {
     return 0;
   }
 
+  static int OnConnected(void* self, char*, char*, int, int) {
+    auto* transfer = static_cast<Transfer*>(self);
+    transfer->m_connected = true;
+    transfer->m_lastMove = Clock::now();
+    return CURL_PREREQFUNC_OK;
+  }
   static int OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t sent) {
     auto* transfer = static_cast<Transfer*>(self);
     if (now != transfer->m_lastDown || sent != transfer->m_lastUp) {
@@ -380,6 +391,7 @@ class Transfer {
   size_t m_uploadLeft = 0;
   Clock::time_point m_start;
   Clock::time_point m_lastMove;
+  bool m_connected = false;
   curl_off_t m_lastDown = 0;
   curl_off_t m_lastUp = 0;
 };
@@ -434,8 +446,9 @@ std::unique_ptr<InternetConnection::Impl> NewImpl(InternetConnection::Kind kind,
 // "host[:port]" split; the port of the text wins over `port`.
 bool SplitHostPort(std::string_view text, std::string& host, uint16_t& port) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  const size_t colon = text.find(':');
-  host.assign(text.substr(0, colon));
+  const size_t bracket = text.empty() || text.front() != '[' ? text.npos : text.find(']');
+  const size_t colon = text.find(':', bracket == text.npos ? 0 : bracket);
+  host.assign(bracket != text.npos ? text.substr(1, bracket - 1) : text.substr(0, colon));
   if (colon != text.npos) {
     uint32_t value = 0;
     bool digits = false;
@@ -485,39 +498,22 @@ bool InternetSession::Open() {
 bool InternetSession::IsOpen() { return Session().open; }
 
 InternetOptions InternetSession::GetOptions() {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.options;
+  return WithSession([](SessionState& state) { return state.options; });
 }
-
 void InternetSession::SetOptions(const InternetOptions& options) {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  state.options = options;
+  WithSession([&](SessionState& state) { state.options = options; });
 }
-
 void InternetSession::SetServerOverride(std::string_view server) {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  state.serverOverride.assign(server);
+  WithSession([&](SessionState& state) { state.serverOverride.assign(server); });
 }
-
 std::string InternetSession::GetServerOverride() {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.serverOverride;
+  return WithSession([](SessionState& state) { return state.serverOverride; });
 }
-
 void InternetSession::SetPathPrefix(std::string_view prefix) {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  state.pathPrefix.assign(prefix);
+  WithSession([&](SessionState& state) { state.pathPrefix.assign(prefix); });
 }
-
 std::string InternetSession::GetPathPrefix() {
-  SessionState& state = Session();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.pathPrefix;
+  return WithSession([](SessionState& state) { return state.pathPrefix; });
 }
 
 std::string InternetSession::GetServiceHostName() {
@@ -566,8 +562,11 @@ std::unique_ptr<InternetConnection> InternetSession::ConnectUrl(std::string_view
     port = 80;
   }
   while (!url.empty() && url.front() == '/') url.remove_prefix(1);
-  const size_t hostEnd = url.find_first_of("/:");
-  const std::string host(url.substr(0, hostEnd));
+  // An IPv6 address is written in brackets ("[::1]:8080").
+  const size_t bracket = url.empty() || url.front() != '[' ? url.npos : url.find(']');
+  const size_t hostEnd = bracket != url.npos ? bracket + 1 : url.find_first_of("/:");
+  std::string host(url.substr(0, hostEnd));
+  if (bracket != url.npos) host = host.substr(1, host.size() - 2);
   std::string_view rest = hostEnd == url.npos ? std::string_view() : url.substr(hostEnd);
   if (!rest.empty() && rest.front() == ':') {
     rest.remove_prefix(1);
@@ -763,10 +762,17 @@ bool HttpRequest::Open(InternetConnection& connection, std::string_view path, ui
   Close();
   if (connection.GetKind() != InternetConnection::Kind::Http) return false;
   m_impl->connection = &connection.GetImpl();
-  m_impl->path = WithoutLineBreaks(path);
-  // Blanks are not allowed in a request line.
-  for (size_t at = m_impl->path.find(' '); at != std::string::npos; at = m_impl->path.find(' ', at))
-    m_impl->path.replace(at, 1, "%20");
+  // A request line holds no blanks, control characters or raw bytes above
+  // 127: they are written as %XX (an escape already there stays).
+  m_impl->path.clear();
+  for (unsigned char c : path) {
+    if (c > 0x20 && c < 0x7F && !std::strchr("\"<>\\^`{|}", c)) {
+      m_impl->path += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      m_impl->path += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
   m_impl->flags = flags;
   m_impl->post = (flags & ~kInternetFlagSecure) == kHttpPostFlags;
   m_impl->get = false;

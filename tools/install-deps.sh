@@ -33,6 +33,9 @@ packages=(
   gramps
   # TEST ONLY: the FTP server the online tests run on 127.0.0.1
   python3-pyftpdlib
+  # TEST ONLY: throw-away certificates for the online tests' TLS server, and
+  # the peer the online benchmarks measure against
+  openssl curl
 )
 
 missing=()

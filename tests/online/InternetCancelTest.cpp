@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,7 +63,9 @@ TEST(InternetCancel, AnotherThreadEndsAStalledCallAtOnce) {
     canceller.join();
     ASSERT_TRUE(asked);
     EXPECT_EQ(code, err::InternetOperationCancelled) << static_cast<int>(way);
-    EXPECT_LT(MillisecondsSince(askedAt), kCancelBoundMs) << static_cast<int>(way);
+    const long latency = MillisecondsSince(askedAt);
+    EXPECT_LT(latency, kCancelBoundMs) << static_cast<int>(way);
+    RecordProperty("cancel_ms_" + std::to_string(static_cast<int>(way)), static_cast<int>(latency));
     if (way == Way::Connection) {
       // The connection stays cancelled until told otherwise, and then works.
       HttpRequest again;

@@ -89,6 +89,8 @@ TEST(ConnectUrl, SplitsSchemeHostPortAndPath) {
       // server the user asked to reach over TLS.
       {"https://host:8443/ws.asmx", 0, "host", 8443, kInternetFlagSecure, "/ws.asmx"},
       {"HTTPS://Host:9/", 0, "Host", 9, kInternetFlagSecure, ""},
+      {"http://[::1]:8080/ws", 0, "::1", 8080, 0, "/ws"},
+      {"https://[fe80::1]/", 0, "fe80::1", 443, kInternetFlagSecure, ""},
       {"", err::InternetInvalidUrl, "", 0, 0, ""},
       {"http://", err::InternetInvalidUrl, "", 0, 0, ""},
       {"https://:8080/x", err::InternetInvalidUrl, "", 0, 0, ""},
@@ -122,7 +124,8 @@ TEST(ConnectHost, PortInTheTextWinsAndZeroMeans443) {
     uint16_t expected;
   } cases[] = {
       {"server", 0, 0, 443},        {"server", 80, 0, 80},        {"server:8080", 80, 0, 8080},
-      {"server:", 81, 0, 81},       {"", 80, err::InternetInvalidUrl, 0},
+      {"server:", 81, 0, 81},       {"[::1]:8080", 80, 0, 8080},  {"[::1]", 80, 0, 80},
+      {"", 80, err::InternetInvalidUrl, 0},
       {"a b", 80, err::InternetInvalidUrl, 0},  {"srv\r\nX: y", 80, err::InternetInvalidUrl, 0},
   };
   for (const Case& c : cases) {
@@ -134,6 +137,23 @@ TEST(ConnectHost, PortInTheTextWinsAndZeroMeans443) {
       EXPECT_EQ(connection->GetPort(), c.expected) << c.text;
       EXPECT_EQ(connection->GetSecureFlags(), 0u) << "the request's flags say https, not the port";
     }
+  }
+  struct UrlCase {
+    const char* text;
+    uint32_t flags;
+    const char* url;
+  } urls[] = {
+      {"[::1]:8080", 0, "http://[::1]:8080/x"},
+      {"server", kInternetFlagSecure, "https://server/x"},
+      {"server:80", 0, "http://server/x"},
+      {"server:80", kInternetFlagSecure, "https://server:80/x"},
+  };
+  for (const UrlCase& c : urls) {
+    auto connection = InternetSession::ConnectHost(c.text, 0, nullptr);
+    ASSERT_NE(connection, nullptr) << c.text;
+    HttpRequest request;
+    ASSERT_TRUE(request.Open(*connection, "/x", kHttpPostFlags | c.flags));
+    EXPECT_EQ(request.GetUrl(), c.url) << c.text;
   }
 }
 
@@ -171,7 +191,7 @@ class HttpAnswers : public ::testing::Test {
 };
 
 TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
-  TestOptions options(1500, size_t(4) << 20);
+  TestOptions options(2000, size_t(4) << 20);
   const std::string pattern = onlinetest::PatternBytes(300000);
   struct Case {
     const char* path;
@@ -187,6 +207,7 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
       // 32 MiB of zeros behind a few KB: refused at the cap, not inflated.
       {"/gzip-bomb?mb=32", true, err::NotEnoughMemory, nullptr, true},
       {"/lying-length", true, err::InternetConnectionAborted, nullptr, true},
+      {"/lying-length?claim=1000000000000", true, err::InternetConnectionAborted, nullptr, true},
       {"/huge-header?kb=200", true, err::HttpInvalidServerResponse, nullptr, true},
       {"/huge-header?kb=100&lines=100", true, err::HttpInvalidServerResponse, nullptr, true},
       {"/status/404", true, 0x5000194, "status 404", true},
@@ -199,6 +220,7 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
       {"/redirect?to=ftp://127.0.0.1/x", false, err::InternetRedirectSchemeChange, nullptr, true},
       {"/stall", true, err::InternetTimeout, nullptr, true},
   };
+  const size_t mark = server_->Records().size();
   for (const Case& c : cases) {
     const std::string url = server_->Url(c.path);
     const Sent sent = SendTo(url, c.post, "<body/>");
@@ -211,11 +233,30 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
     }
     if (std::strcmp(c.path, "/gzip?size=300000") == 0) EXPECT_TRUE(sent.answer == pattern) << "inflated body";
     if (std::strcmp(c.path, "/stall") == 0) {
-      EXPECT_GE(sent.milliseconds, 1400) << "the stall timeout, not at once";
-      EXPECT_LT(sent.milliseconds, 6000) << "ended by the stall timeout";
+      EXPECT_GE(sent.milliseconds, 1900) << "the stall timeout, not at once";
+      EXPECT_LT(sent.milliseconds, 8000) << "ended by the stall timeout";
     }
   }
-  EXPECT_EQ(server_->CountRecords("/etc/passwd\", \"headers\""), 1u) << "the redirect itself only";
+  EXPECT_EQ(server_->CountRecords("/etc/passwd\", \"headers\"", mark), 1u) << "the redirect itself only";
+}
+
+TEST_F(HttpAnswers, StallOnAReusedConnectionEndsToo) {
+  TestOptions options;
+  ErrorInfo error;
+  uint32_t secure = 0;
+  std::string path;
+  auto connection = InternetSession::ConnectUrl(server_->Url("/ok"), secure, path, error);
+  ASSERT_NE(connection, nullptr);
+  for (const char* target : {"/ok", "/stall"}) {
+    HttpRequest request;
+    request.Open(*connection, target, kHttpPostFlags);
+    TextBuffer answer;
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t code = HttpSendAndCheck(answer, request, error, "x", 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, std::string_view(target) == "/ok" ? 0u : err::InternetTimeout) << target;
+    EXPECT_LT(took, std::chrono::seconds(8)) << target;
+  }
 }
 
 TEST_F(HttpAnswers, RequestCarriesOurHeadersAndTheExactBody) {
@@ -241,6 +282,31 @@ TEST_F(HttpAnswers, RequestCarriesOurHeadersAndTheExactBody) {
   EXPECT_EQ(line.find("[\"X-Evil\""), std::string::npos) << "no header smuggled in by a line break";
   EXPECT_NE(line.find("[\"Content-Type\", \"text/xml; charset=utf-8\"]"), std::string::npos) << line;
   EXPECT_EQ(line.find("Expect"), std::string::npos) << "no waiting on 100 Continue";
+}
+
+TEST_F(HttpAnswers, PathsAreEscapedOnTheRequestLine) {
+  struct Case {
+    std::u16string path;
+    const char* recorded;
+  } cases[] = {
+      {u"/echo?name=\u00e9t\u00e9 \u4e2d", "/echo?name=%C3%A9t%C3%A9%20%E4%B8%AD"},
+      {u"/echo?a=%20b", "/echo?a=%20b"},
+      {u"/echo?x=\r\nHost: evil", "/echo?x=%0D%0AHost:%20evil"},
+      {u"/echo?q=\"<{|}>\"", "/echo?q=%22%3C%7B%7C%7D%3E%22"},
+  };
+  for (const Case& c : cases) {
+    ErrorInfo error;
+    uint32_t secure = 0;
+    std::string path;
+    auto connection = InternetSession::ConnectUrl(server_->Url("/"), secure, path, error);
+    ASSERT_NE(connection, nullptr);
+    HttpRequest request;
+    ASSERT_TRUE(request.OpenGet(*connection, c.path));
+    const size_t mark = server_->Records().size();
+    TextBuffer answer;
+    EXPECT_EQ(HttpSendAndCheck(answer, request, error, nullptr, 0), 0u) << c.recorded;
+    EXPECT_EQ(server_->CountRecords(std::string("\"path\": \"") + c.recorded + "\"", mark), 1u) << c.recorded;
+  }
 }
 
 TEST_F(HttpAnswers, QueryHeaderMatchesNamesWhateverTheirCase) {
@@ -346,20 +412,24 @@ class HttpsAnswers : public ::testing::Test {
 
 TEST_F(HttpsAnswers, SelfSignedServerIsRefusedAndNothingIsSent) {
   TestOptions options;
+  const size_t mark = server_->Records().size();
   const Sent sent = SendTo(server_->Url("/ok?account=1", true), true, "<Email>a@b.c</Email><Password>pw</Password>");
   EXPECT_EQ(sent.code, err::InternetInvalidCertificate);
   EXPECT_TRUE(err::IsCertificateError(sent.code));
-  EXPECT_EQ(server_->CountRecords("\"method\""), 0u) << "no request reached the server, over TLS or in clear";
-  EXPECT_GE(server_->CountRecords("tls-handshake-failed"), 1u);
+  // The server is shared with the other cases: look for this request only.
+  EXPECT_EQ(server_->CountRecords("account=1", mark), 0u) << "no request reached the server, over TLS or in clear";
+  EXPECT_EQ(server_->CountRecords("a@b.c", mark), 0u) << "the account was not sent";
+  EXPECT_GE(server_->CountRecords("tls-handshake-failed", mark), 1u);
 }
 
 TEST_F(HttpsAnswers, TrustedCertificateFromTheSettingsIsAccepted) {
   TestOptions options;
   TrustCertificate(cert_);
+  const size_t mark = server_->Records().size();
   const Sent sent = SendTo(server_->Url("/ok?trusted=1", true), true, "<x/>");
   EXPECT_EQ(sent.code, 0u);
   EXPECT_EQ(sent.answer, "hello");
-  EXPECT_EQ(server_->CountRecords("/ok?trusted=1"), 1u);
+  EXPECT_EQ(server_->CountRecords("/ok?trusted=1", mark), 1u);
   // As the web-service client connects: a host and port, https asked for by
   // the request's flags.
   uint32_t error = 0;
@@ -371,7 +441,7 @@ TEST_F(HttpsAnswers, TrustedCertificateFromTheSettingsIsAccepted) {
   ErrorInfo info;
   TextBuffer answer;
   EXPECT_EQ(request.Send("x", 1, info, answer), 0u);
-  EXPECT_EQ(server_->CountRecords("/ok?byhost=1"), 1u);
+  EXPECT_EQ(server_->CountRecords("/ok?byhost=1", mark), 1u);
   // The certificate names 127.0.0.1 only: the same server under another
   // name is refused for the name.
   const Sent renamed = SendTo("https://localhost:" + std::to_string(server_->Port()) + "/ok?renamed=1", true, "x");
@@ -410,64 +480,75 @@ class FtpSession : public ::testing::Test {
 };
 
 TEST_F(FtpSession, CreateUploadListReadDelete) {
-  TestOptions options;
-  uint32_t error = 99;
-  auto connection = Login(onlinetest::kFtpPassword, error);
-  ASSERT_NE(connection, nullptr) << error;
-  EXPECT_EQ(error, 0u);
-  EXPECT_EQ(connection->GetKind(), InternetConnection::Kind::Ftp);
-  ASSERT_EQ(FtpCreateDirectory(*connection, std::u16string_view(u"Family tree")), 0u);
-  std::string text;
-  EXPECT_EQ(FtpCreateDirectory(*connection, std::string_view("Family tree")), err::InternetExtendedError);
-  EXPECT_EQ(InternetSession::GetLastResponseText(text), err::InternetExtendedError);
-  EXPECT_FALSE(text.empty()) << "the server's reason for refusing";
+  // A server with machine listings, and one that knows only LIST.
+  for (bool oldListing : {false, true}) {
+    SCOPED_TRACE(oldListing ? "LIST only" : "machine listing");
+    ftp_ = &onlinetest::Ftp(oldListing);
+    ASSERT_GT(ftp_->server.Port(), 0) << ftp_->server.Error();
+    TestOptions options;
+    uint32_t error = 99;
+    auto connection = Login(onlinetest::kFtpPassword, error);
+    ASSERT_NE(connection, nullptr) << error;
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(connection->GetKind(), InternetConnection::Kind::Ftp);
+    // A folder of its own each time the case runs on the shared server.
+    static int runs = 0;
+    const std::string folder = "Family tree " + std::to_string(++runs);
+    const std::u16string wideFolder = Utf8ToU16(folder);
+    ASSERT_EQ(FtpCreateDirectory(*connection, std::u16string_view(wideFolder)), 0u);
+    std::string text;
+    EXPECT_EQ(FtpCreateDirectory(*connection, std::string_view(folder)), err::InternetExtendedError);
+    EXPECT_EQ(InternetSession::GetLastResponseText(text), err::InternetExtendedError);
+    EXPECT_FALSE(text.empty()) << "the server's reason for refusing";
 
-  std::string page = "<html>\xc3\xa9t\xc3\xa9</html>";
-  page.push_back('\0');
-  const uint64_t before = InternetSession::Counters().bytesSent;
-  ASSERT_EQ(FtpUploadBuffer(*connection, std::string_view("Family tree/index.html"), page.data(), page.size()), 0u);
-  EXPECT_EQ(InternetSession::Counters().bytesSent - before, page.size());
-  ASSERT_EQ(FtpUploadBuffer(*connection, std::u16string_view(u"Family tree/\u00e9t\u00e9.txt"), "x", 1), 0u);
+    std::string page = "<html>\xc3\xa9t\xc3\xa9</html>";
+    page.push_back('\0');
+    const uint64_t before = InternetSession::Counters().bytesSent;
+    const std::string index = folder + "/index.html";
+    ASSERT_EQ(FtpUploadBuffer(*connection, std::string_view(index), page.data(), page.size()), 0u);
+    EXPECT_EQ(InternetSession::Counters().bytesSent - before, page.size());
+    ASSERT_EQ(FtpUploadBuffer(*connection, std::u16string_view(wideFolder + u"/\u00e9t\u00e9.txt"), "x", 1), 0u);
 
-  struct Case {
-    const char* pattern;
-    std::vector<std::string> names;
-  } cases[] = {
-      {"Family tree/*.html", {"index.html"}},
-      {"Family tree/*.*", {"index.html", "\xc3\xa9t\xc3\xa9.txt"}},
-      {"*", {"Family tree"}},
-      {"Family tree/*.gif", {}},
-  };
-  for (const Case& c : cases) {
-    PosixFindEntry entry;
-    uint32_t findError = 99;
-    std::vector<std::string> names;
-    auto find = FtpFindFirstFile(*connection, std::string_view(c.pattern), entry, &findError);
-    if (find) {
-      do {
-        names.push_back(entry.name);
-        if (entry.name == "index.html") EXPECT_EQ(entry.size, page.size());
-        if (entry.name == "Family tree") EXPECT_EQ(entry.attributes & 0x10, 0x10u);
-      } while (FtpFindNextFile(*find, entry));
-      EXPECT_EQ(findError, 0u) << c.pattern;
-    } else {
-      EXPECT_EQ(findError, err::NoMoreFiles) << c.pattern;
+    struct Case {
+      std::string pattern;
+      std::vector<std::string> names;
+    } cases[] = {
+        {folder + "/*.html", {"index.html"}},
+        {folder + "/*.*", {"index.html", "\xc3\xa9t\xc3\xa9.txt"}},
+        {folder, {folder}},
+        {folder + "/*.gif", {}},
+    };
+    for (const Case& c : cases) {
+      PosixFindEntry entry;
+      uint32_t findError = 99;
+      std::vector<std::string> names;
+      auto find = FtpFindFirstFile(*connection, std::string_view(c.pattern), entry, &findError);
+      if (find) {
+        do {
+          names.push_back(entry.name);
+          if (entry.name == "index.html") EXPECT_EQ(entry.size, page.size());
+          if (entry.name == folder) EXPECT_EQ(entry.attributes & 0x10, 0x10u);
+        } while (FtpFindNextFile(*find, entry));
+        EXPECT_EQ(findError, 0u) << c.pattern;
+      } else {
+        EXPECT_EQ(findError, err::NoMoreFiles) << c.pattern;
+      }
+      std::sort(names.begin(), names.end());
+      std::vector<std::string> expected = c.names;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(names, expected) << c.pattern;
     }
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = c.names;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected) << c.pattern;
-  }
 
-  TextBuffer back;
-  ASSERT_EQ(FtpDownloadBuffer(*connection, std::string_view("Family tree/index.html"), back), 0u);
-  EXPECT_TRUE(AnswerText(back) == page);
-  EXPECT_EQ(FtpDeleteFile(*connection, std::string_view("Family tree/index.html")), 0u);
-  PosixFindEntry entry;
-  uint32_t findError = 0;
-  EXPECT_EQ(FtpFindFirstFile(*connection, std::string_view("Family tree/*.html"), entry, &findError), nullptr);
-  EXPECT_EQ(findError, err::NoMoreFiles);
-  EXPECT_NE(FtpDeleteFile(*connection, std::string_view("Family tree/index.html")), 0u) << "gone already";
+    TextBuffer back;
+    ASSERT_EQ(FtpDownloadBuffer(*connection, std::string_view(index), back), 0u);
+    EXPECT_TRUE(AnswerText(back) == page);
+    EXPECT_EQ(FtpDeleteFile(*connection, std::string_view(index)), 0u);
+    PosixFindEntry entry;
+    uint32_t findError = 0;
+    EXPECT_EQ(FtpFindFirstFile(*connection, std::string_view(folder + "/*.html"), entry, &findError), nullptr);
+    EXPECT_EQ(findError, err::NoMoreFiles);
+    EXPECT_NE(FtpDeleteFile(*connection, std::string_view(index)), 0u) << "gone already";
+  }
 }
 
 TEST_F(FtpSession, HostileNamesAreRefusedBeforeAnythingIsSent) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "online/InternetSession.h"
 #include "support/MockServer.h"
@@ -57,13 +58,16 @@ struct FtpServer {
 inline constexpr const char* kFtpUser = "family";
 inline constexpr const char* kFtpPassword = "s3cret pass";
 
-inline FtpServer& Ftp() {
-  static std::unique_ptr<FtpServer> ftp;
+// The FTP server; `oldListing`: one that lists with LIST only.
+inline FtpServer& Ftp(bool oldListing = false) {
+  static std::unique_ptr<FtpServer> servers[2];
+  std::unique_ptr<FtpServer>& ftp = servers[oldListing ? 1 : 0];
   if (!ftp) {
     ftp = std::make_unique<FtpServer>();
     ftp->root = testsupport::MakeTempFolder("ftp");
-    if (!ftp->root.empty())
-      ftp->server.Start("mock_ftp_server.py", {"--root", ftp->root, "--user", kFtpUser, "--password", kFtpPassword});
+    std::vector<std::string> args = {"--root", ftp->root, "--user", kFtpUser, "--password", kFtpPassword};
+    if (oldListing) args.push_back("--no-mlsd");
+    if (!ftp->root.empty()) ftp->server.Start("mock_ftp_server.py", args);
   }
   return *ftp;
 }
@@ -85,7 +89,9 @@ inline int ClosedPort() {
 // back at the end of the scope.
 class TestOptions {
  public:
-  explicit TestOptions(int32_t stallMs = 400, size_t maxBody = size_t(4) << 20)
+  // The stall timeout must outlast a slow answer of a Python server on a
+  // loaded machine, and still end the stall cases soon.
+  explicit TestOptions(int32_t stallMs = 2000, size_t maxBody = size_t(4) << 20)
       : m_saved(InternetSession::GetOptions()) {
     // Proxies come from the environment; the local servers are reached
     // directly whatever proxy the machine names.

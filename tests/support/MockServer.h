@@ -119,10 +119,12 @@ class MockServer {
       if (!line.empty()) lines.push_back(line);
     return lines;
   }
-  // How many records contain the text.
-  size_t CountRecords(const std::string& text) const {
+  // How many records contain the text, of those after the first `since`
+  // (a server shared by several cases: Records().size() taken before).
+  size_t CountRecords(const std::string& text, size_t since = 0) const {
+    const std::vector<std::string> lines = Records();
     size_t count = 0;
-    for (const std::string& line : Records()) count += line.find(text) != std::string::npos;
+    for (size_t i = since; i < lines.size(); ++i) count += lines[i].find(text) != std::string::npos;
     return count;
   }
 

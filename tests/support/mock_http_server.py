@@ -16,7 +16,7 @@ The answer is chosen by the path (query parameters refine it):
   /gzip?size=N[&text=1]       200, N bytes gzip-encoded (text=1: words, else a line)
   /gzip-truncated?size=N      200, the gzip of N bytes cut in half
   /gzip-bomb?mb=N             200, N MiB of zeros gzip-encoded (a few KB sent)
-  /lying-length               200 claiming 1000 bytes, 10 sent, then closed
+  /lying-length?claim=N       200 claiming N bytes (1000), 10 sent, then closed
   /huge-header?kb=N&lines=L   200 with N KiB of headers in L lines (1)
   /stall                      never answers (until the client goes)
   /redirect?to=URL            302 to URL
@@ -105,7 +105,8 @@ def route_gzip_bomb(handler, query, body):
 
 
 def route_lying_length(handler, query, body):
-    handler.send_raw(b'HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789')
+    claim = int(query.get('claim', ['1000'])[0])
+    handler.send_raw(b'HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n0123456789' % claim)
     handler.close_connection = True
     return None
 
