@@ -36,6 +36,7 @@
 #include "foundation/text/Unicode.h"
 #include "localisation/LanguagePacks.h"
 #include "objects/pictures/ImageCache.h"
+#include "online/OnlineServiceSlot.h"
 #include "platform/WinTypes.h"
 
 const TemplateInfo kTemplates[4] = {
@@ -124,6 +125,8 @@ bool Editor::Start(const CommandLine& line) {
   InitLanguages(GetProgramDataFolder());
   MarkStartUp("language packs");
   m_server = line.server;
+  // "/server=" points the web service's calls of this run at that address.
+  SetServiceAddress(line.server);
   // A run of the editor starts with no first document yet.
   CZarqView::StartRun();
 

@@ -42,6 +42,9 @@
 #include "controls/ControlServices.h"
 #include "controls/DateFields.h"
 #include "controls/PasswordDialog.h"
+#include "online/AccountPasswordDialog.h"
+#include "online/OnlineServiceSlot.h"
+#include "online/WebService.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/BitmapStrip.h"
 #include "document/drawn/BoxObject.h"
@@ -242,6 +245,10 @@ void InstallProgramServices() {
   // The password of a protected document, and the question before it is
   // saved as a package.
   InstallPasswordDialogs();
+  // The web service's client behind the lower layers' online calls, and the
+  // account's password prompt it shows.
+  InstallOnlineServices();
+  SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
   // The mouse tools, and the link tool's share of a new link.
   InstallMouseTools();
   SetLinkStartHook(&StartLinkFromTool);

@@ -582,7 +582,6 @@ const GeneralMessageRow kGeneralMessages[] = {
     {"msgParentAmbiguity1", 86 | kPhraseTemplateBit},
     {"msgFamilyAmbiguity2", 87 | kPhraseTemplateBit},
     {"msgChildAmbiguity2", 88 | kPhraseTemplateBit},
-    {"msgNoInternet", 89},
     {"msgConnectingToZarquel", 90},
     {"msgEmailInvalid", 91},
     {"msgEmailInvalid0", 92},
@@ -613,6 +612,7 @@ const GeneralMessageRow kGeneralMessages[] = {
     {"msgCollaborationNameMissing", 56},
     {"_msgLangPackError0", 118 | kPhraseTemplateBit},
     {"_msgLangPackCompletionStatus", 119},
+    {"logErrorSendingFile1", 120},
     // Identifiers that the lower layers ask by number beside the table above.
     {"msgFamilyHasTooManyParents0", 291},
     {"msgBookmarkHotKeyInvalid", 48},

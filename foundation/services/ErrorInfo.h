@@ -5,15 +5,19 @@
 // line number, and whether the user has been told already.
 //
 // This is the core that the foundation needs (the XML reader's codes, the
-// line prefix, reporting to a log); the web-service client adds the server
-// codes, answer checks and message boxes around it without changing it.
+// line prefix, reporting to a log) with the web service's codes and answer
+// checks, which need no transport; the web-service client (online/) adds the
+// checks that read a transfer.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "foundation/services/Messages.h"
 #include "foundation/text/TextBuffer.h"
 
 class LogControl;
+struct XmlNode;
 
 // The XML reader's codes. C9, CA and D9 are warnings (severity 4): the text
 // was read, but not as it claimed to be (C9, CA) or not to its end (D9).
@@ -85,6 +89,21 @@ class ErrorInfo {
   // "Error at line {0}: " (withErrorPrefix) or "Line {0}: " and negated.
   const char16_t* GetMessage(bool withErrorPrefix = true);
 
+  // --- the web service's errors
+  // SetCode((serverCode + 0x3000) | 0x6000000), severity 4 for server codes
+  // 0 to 999, and the message DescribeServerError gives. Texts are UTF-8
+  // (null for none). Returns the code.
+  uint32_t SetServerError(int32_t serverCode, const char* name, const char* description, const char* data);
+  // Reads "ErrorCode", "ErrorName", "ErrorDescription" and "ErrorData" under
+  // an answer's error node (null: no node) and sets what they say: 0 (no
+  // error, nothing set) or the folded server code.
+  uint32_t CheckAnswerNode(const XmlNode* errorNode);
+  // The value of an "X-Error" answer header: a signed decimal code, a blank,
+  // a name, a blank and the text. Empty, "0" and "-9999" are no error; a value
+  // that does not begin with a number is taken as the server's own text
+  // (server code 9999), since the server said that something went wrong.
+  uint32_t CheckErrorHeaderValue(std::string_view value);
+
   static constexpr uint32_t kReportedBit = 0x8000000;
 
  private:
@@ -96,10 +115,37 @@ class ErrorInfo {
 };
 
 // The standard description of a code (the reported bit left aside): empty
-// for 0; the program's own codes by their messages; HTTP statuses, web
-// service codes and system codes by their class; else "Error n - <Unknown
-// Error>".
-std::u16string DescribeErrorCode(uint32_t code);
+// for 0; HTTP statuses (bit 0x1000000) and web-service codes (bit 0x2000000)
+// by their class; the dictionary message of GetErrorMessageId (path is the
+// file the code is about, or null); the program's own codes by their
+// messages; system codes in the C library's words when an errno value maps
+// onto them, else the system table's; connection codes by our own texts or
+// the certificate text; else "Error n - <Unknown Error>". Describing a code
+// changes nothing else (no transport setting among them).
+std::u16string DescribeErrorCode(uint32_t code, const char* path = nullptr);
+
+// The text of a web-service error code: the dictionary message of the codes
+// that have one, the server's own text for 9999, and for any other code
+// except 0 and -9999 "description  (Quorvant Error code: name)"; then the
+// data after a line break and a tab unless the text holds them already.
+// Texts are UTF-8 (null for none).
+std::u16string DescribeServerError(int32_t serverCode, const char* name, const char* description, const char* data);
+
+// The dictionary message that describes a system or connection code, or 0.
+// For the path codes (2, 3, 15, 161) a path whose top-level folder or drive
+// does not exist gives the invalid-drive message; for 5 an existing path
+// that cannot be written gives the read-only message. path may be null.
+uint32_t GetErrorMessageId(uint32_t code, const char* path = nullptr);
+
+// Our own short text of a connection code (12000-12200), or null.
+const char* InternetErrorText(uint32_t code);
+
+// The text of the connection codes that stand for a refused certificate or
+// a dropped secure connection (12031, 12037, 12038, 12169); HasCertificateText
+// tells them.
+inline constexpr const char* kCertificateErrorText =
+    "The encryption certificate is considered invalid by your computer. Please try again one more time.";
+bool HasCertificateText(uint32_t code);
 
 // SetCode, then the message formatted from the program's 8-bit directives
 // ("#U", "#W", "#A", "%d"...). Returns the code.

@@ -42,6 +42,7 @@
 #include "foundation/services/ListMenuSeam.h"
 #include "foundation/services/Messages.h"
 #include "foundation/services/NavigationHistory.h"
+#include "foundation/services/OnlineServices.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/Unicode.h"
@@ -55,6 +56,7 @@
 #include "objects/pictures/PictureRecord.h"
 #include "objects/records/DataRecords.h"
 #include "objects/records/SourceCitations.h"
+#include "online/WebService.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -133,6 +135,8 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetImageLoadStatus),
       POINTER_SLOT(SetLowMemoryProbe),
       POINTER_SLOT(SetPersonFamilies),
+      POINTER_SLOT(SetOnlineServices),
+      POINTER_SLOT(SetAccountPasswordPrompt),
       POINTER_SLOT(SetIndividualPictureHook),
       POINTER_SLOT(SetUnionRecordSink),
       POINTER_SLOT(SetFamilyFormer),
@@ -187,7 +191,6 @@ const std::map<std::string, std::string> kUnreadableSlots = {
 
 // Slots whose implementation is not part of this program yet.
 const std::map<std::string, std::string> kExcludedSlots = {
-    {"SetOnlineServices", "online services"},
     {"SetStorageTransfers", "online storage"},
     {"SetActiveReport", "report generator"},
     {"SetReportLinkFunc", "report generator"},

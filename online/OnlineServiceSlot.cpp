@@ -1,0 +1,99 @@
+#include "online/OnlineServiceSlot.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/services/ErrorInfo.h"
+#include "foundation/services/OnlineServices.h"
+#include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlDocument.h"
+#include "online/InternetSession.h"
+#include "online/WebService.h"
+#include "platform/Errors.h"
+
+namespace {
+
+class OnlineServices final : public IOnlineServices {
+ public:
+  InternetHandle FtpConnect(const char* host, const char* user, const char* password, int32_t port,
+                            uint32_t& error) override {
+    error = 0;
+    auto connection = InternetSession::ConnectFtp(std::string_view(host ? host : ""),
+                                                  static_cast<uint16_t>(port > 0 && port < 65536 ? port : 21),
+                                                  std::string_view(user ? user : ""),
+                                                  std::string_view(password ? password : ""), &error);
+    return Keep(std::move(connection));
+  }
+
+  InternetHandle HttpConnect(const char* server, int32_t port) override {
+    uint32_t error = 0;
+    auto connection = InternetSession::ConnectHost(std::string_view(server ? server : ""),
+                                                   static_cast<uint16_t>(port > 0 && port < 65536 ? port : 0), &error);
+    return Keep(std::move(connection));
+  }
+
+  void CloseInternetHandle(InternetHandle handle) override {
+    std::unique_ptr<InternetConnection> gone;
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_connections.find(handle);
+    if (found == m_connections.end()) return;
+    gone = std::move(found->second);
+    m_connections.erase(found);
+  }
+
+  std::string GetLastResponseText() override {
+    std::string text;
+    InternetSession::GetLastResponseText(text);
+    if (text.size() > 2000) text.resize(2000);
+    return text;
+  }
+
+  // The account goes with every operation but Login; no password prompt is
+  // shown here, since report publishing calls from its worker thread: the
+  // stored account is used as it is, and a refusal is the caller's error.
+  uint32_t InvokeWebService(const char* operation, const WebParameter* parameters, int32_t count,
+                            ErrorInfo& errors, XmlDocument& answer) override {
+    WebRequest request;
+    request.Begin(operation ? operation : "");
+    for (int32_t i = 0; i < count && parameters; ++i) request.AddParam(parameters[i].name, parameters[i].value);
+    const bool withAccount = !operation || std::string_view(operation) != "Login";
+    if (withAccount) request.AddUsageAndEnd(nullptr);
+    else request.End();
+    WebServiceConnection connection;
+    const uint32_t rc = connection.Invoke(request, errors);
+    answer.Clear();
+    if (connection.Answer().Root()->HasName()) answer.CopyFrom(connection.Answer());
+    return rc;
+  }
+
+  void ShowSyncDigest(const XmlNode*, HWND) override {}
+  void ShowIncorrectFileVersion(const char16_t*) override {}
+  bool FileVersionWarning(const char16_t*, const char16_t*) override { return false; }
+  bool DownloadUrlToCacheFile(const char16_t*, TextBuffer&) override { return false; }
+  bool FetchAttachment(const char16_t*) override { return false; }
+  bool HasDatabaseStorage() override { return false; }
+
+ private:
+  InternetHandle Keep(std::unique_ptr<InternetConnection> connection) {
+    if (!connection) return 0;
+    const auto handle = reinterpret_cast<InternetHandle>(connection.get());
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_connections[handle] = std::move(connection);
+    return handle;
+  }
+
+  std::mutex m_lock;
+  std::map<InternetHandle, std::unique_ptr<InternetConnection>> m_connections;
+};
+
+}  // namespace
+
+void InstallOnlineServices() {
+  static OnlineServices services;
+  if (GetOnlineServices() != &services) SetOnlineServices(&services);
+}
+
+void SetServiceAddress(const std::string& address) { InternetSession::SetServerOverride(address); }

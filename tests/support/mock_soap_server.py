@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""A stand-in for the web service, for the tests of the SOAP client.
+
+Listens on 127.0.0.1 at a free port (printed as "PORT n" on the first line
+of standard output), optionally over TLS. Every request is appended to a record file as
+one XML element <Request method path operation tls> holding a <Header name>
+per header line and the <Body length> (as text; bytes that are not text are
+replaced); a TLS handshake that failed as <Refused reason> (the reason
+"HTTP_REQUEST" is plain HTTP sent to the TLS port). Answers come from a script
+file (JSON) that the test rewrites whenever it likes; it is read again on
+every request:
+
+    {"Login": [answer, ...], "upload.ashx": [...], "*": [...]}
+
+The operation of a SOAP request is the first element inside soap12:Body; of
+any other request its path's last part. Answers of an operation are used in
+turn, the last one again when they run out (a changed script starts over).
+An answer is an object:
+
+    status    HTTP status (200)
+    headers   extra header lines {"X-Error": "1002 InvalidPassword Wrong"}
+    body      the body text (UTF-8)
+    result    shorthand: a SOAP envelope holding <OpResponse><OpResult>...
+    gzip      send the body gzip-compressed ("Content-Encoding: gzip")
+    truncate  cut the (compressed) body to this many bytes
+    length    the Content-Length to claim (a lie when it differs)
+    stall     seconds to wait before answering (the connection stays open)
+    close     close the connection after the answer
+
+Each answer goes out in one send with TCP_NODELAY, so a client never waits
+on delayed acknowledgements. The server ends on SIGTERM, or by itself after
+--lifetime seconds.
+"""
+
+import argparse
+import gzip
+import json
+import os
+import re
+import socket
+import ssl
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from xml.sax.saxutils import escape, quoteattr
+
+CONTROL = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ufffd]")
+OPERATION = re.compile(rb"<soap12:Body>\s*<([A-Za-z_][\w.-]*)")
+
+
+def envelope(operation, inner):
+    return (
+        "<?xml version='1.0' encoding='utf-8'?>"
+        "<soap:Envelope xmlns:soap='http://www.w3.org/2003/05/soap-envelope'><soap:Body>"
+        f"<{operation}Response xmlns='http://services.zarquel.com/ws/'>"
+        f"<{operation}Result>{inner}</{operation}Result></{operation}Response>"
+        "</soap:Body></soap:Envelope>"
+    )
+
+
+class State:
+    def __init__(self, script_path, record_path):
+        self.script_path = script_path
+        self.record_path = record_path
+        self.lock = threading.Lock()
+        self.script_text = None
+        self.script = {}
+        self.used = {}
+
+    def answer_for(self, operation):
+        with self.lock:
+            try:
+                with open(self.script_path, encoding="utf-8") as f:
+                    text = f.read()
+            except OSError:
+                text = "{}"
+            if text != self.script_text:
+                self.script_text = text
+                self.script = json.loads(text or "{}")
+                self.used = {}
+            answers = self.script.get(operation) or self.script.get("*") or [{}]
+            n = self.used.get(operation, 0)
+            self.used[operation] = n + 1
+            return dict(answers[min(n, len(answers) - 1)])
+
+    def record_refusal(self, reason):
+        with self.lock:
+            with open(self.record_path, "a", encoding="utf-8") as f:
+                f.write("<Refused reason={}/>\n".format(quoteattr(reason)))
+
+    def record(self, entry):
+        body = CONTROL.sub("?", entry["body"].decode("utf-8", "replace"))
+        text = "<Request method={} path={} operation={} tls='{}'>".format(
+            quoteattr(entry["method"]), quoteattr(entry["path"]), quoteattr(entry["operation"]), int(entry["tls"])
+        )
+        for name, value in entry["headers"]:
+            text += "<Header name={}>{}</Header>".format(quoteattr(name), escape(value))
+        text += "<Body length='{}'>{}</Body></Request>\n".format(len(entry["body"]), escape(body))
+        with self.lock:
+            with open(self.record_path, "a", encoding="utf-8") as f:
+                f.write(text)
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "MockSoap/1"
+
+    def log_message(self, *args):
+        pass
+
+    def setup(self):
+        super().setup()
+        try:
+            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        except OSError:
+            pass
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        found = OPERATION.search(body[:4096])
+        operation = found.group(1).decode() if found else self.path.rstrip("/").rsplit("/", 1)[-1]
+        state = self.server.state
+        state.record(
+            {
+                "method": self.command,
+                "path": self.path,
+                "operation": operation,
+                "headers": list(self.headers.items()),
+                "body": body,
+                "tls": self.server.tls,
+            }
+        )
+        answer = state.answer_for(operation)
+        stall = float(answer.get("stall", 0))
+        if stall:
+            end = time.monotonic() + stall
+            while time.monotonic() < end:
+                time.sleep(0.02)
+        status = int(answer.get("status", 200))
+        if "result" in answer:
+            payload = envelope(operation, answer["result"]).encode()
+        else:
+            payload = answer.get("body", "").encode()
+        headers = {"Content-Type": "text/xml; charset=utf-8"}
+        if answer.get("gzip"):
+            payload = gzip.compress(payload)
+            headers["Content-Encoding"] = "gzip"
+        if "truncate" in answer:
+            payload = payload[: int(answer["truncate"])]
+        headers["Content-Length"] = str(answer.get("length", len(payload)))
+        headers.update(answer.get("headers", {}))
+        close = bool(answer.get("close")) or "length" in answer
+        if close:
+            headers["Connection"] = "close"
+        reason = self.responses.get(status, ("Status",))[0]
+        head = f"HTTP/1.1 {status} {reason}\r\n" + "".join(f"{k}: {v}\r\n" for k, v in headers.items())
+        try:
+            self.wfile.write(head.encode("latin-1") + b"\r\n" + payload)
+            self.wfile.flush()
+        except OSError:
+            pass
+        if close:
+            self.close_connection = True
+
+    do_POST = handle_any
+    do_GET = handle_any
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, state, context):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.state = state
+        self.context = context
+        self.tls = context is not None
+
+    def get_request(self):
+        sock, address = super().get_request()
+        if self.context is not None:
+            sock.settimeout(10)
+            try:
+                sock = self.context.wrap_socket(sock, server_side=True)
+            except (ssl.SSLError, OSError) as refused:
+                # A client that refused the certificate sent nothing; one
+                # that spoke plain HTTP to this port is recorded as such.
+                reason = getattr(refused, "reason", None) or type(refused).__name__
+                self.state.record_refusal(str(reason))
+                sock.close()
+                raise OSError("handshake refused")
+            sock.settimeout(None)
+        return sock, address
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--script", required=True)
+    parser.add_argument("--record", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--lifetime", type=float, default=600)
+    args = parser.parse_args()
+    context = None
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+    server = Server(State(args.script, args.record), context)
+    print(f"PORT {server.server_address[1]}", flush=True)
+    stop = threading.Timer(args.lifetime, lambda: os._exit(0))
+    stop.daemon = True
+    stop.start()
+    server.serve_forever(poll_interval=0.05)
+
+
+if __name__ == "__main__":
+    main()
