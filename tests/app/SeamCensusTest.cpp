@@ -110,6 +110,7 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetLinkStartHook),
       POINTER_SLOT(SetKinshipFunc),
       POINTER_SLOT(SetDocumentXmlWriter),
+      POINTER_SLOT(SetDocumentXmlStreamWriter),
       POINTER_SLOT(SetPageImageExporter),
       POINTER_SLOT(SetImportDialogRunner),
       POINTER_SLOT(SetPropertyCatalogue),
