@@ -52,12 +52,11 @@ constexpr OptionBox kOptionBoxes[] = {
     {kFindIgnorePunctuationId, kFindIgnorePunctuation},
 };
 
-std::u16string CutAtCharacter(std::u16string text, size_t units) {
+std::u16string CutAtCharacter(const std::u16string& text, size_t units) {
   if (text.size() <= units) return text;
   // A surrogate pair is one character: never keep its first half alone.
   if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF) --units;
-  text.resize(units);
-  return text;
+  return text.substr(0, units);
 }
 
 std::u16string DictionaryText(const CDialogItems& items, const char* key, const char16_t* fallback) {
@@ -74,7 +73,7 @@ std::vector<std::u16string> ReadFindHistory(const TextBuffer& list) {
     std::u16string text;
     AppendPackedToWide(text, GetItem(list, i));
     if (text.empty()) continue;
-    out.push_back(CutAtCharacter(std::move(text), kFindHistoryEntryChars));
+    out.push_back(CutAtCharacter(text, kFindHistoryEntryChars));
   }
   return out;
 }

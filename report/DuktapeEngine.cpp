@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -362,6 +363,8 @@ ScriptValue GetValue(duk_context* ctx, duk_idx_t index, int depth = 0) {
   duk_push_number(ctx, static_cast<double>(hr));
   duk_put_prop_string(ctx, -2, "number");
   duk_throw(ctx);
+  // The engine unwinds with a C++ exception; this line is never reached.
+  std::terminate();
 }
 
 // An abort that came while a program object worked stops the script right

@@ -388,7 +388,7 @@ std::string CZarqDoc::TemporaryBackupName() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char name[40];
+  char name[64];  // room for any int the compiler can imagine in the fields
   std::snprintf(name, sizeof name, "TemporaryBackup%04d%02d%02d.zql", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday);
   return name;

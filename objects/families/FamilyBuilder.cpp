@@ -368,8 +368,13 @@ bool FormFamilyFromLink(CGlobal& data, CPedigreeLink& link, CNodeObject& from, C
   PtrArray families;
   FamiliesAsParent(data, parent, families);
   if (families.GetCount() > 1) {
-    const std::string text = "'" + NameOf(parent) + "' is a parent in " + std::to_string(families.GetCount()) +
-                             " families. Link the child to one of the families instead.";
+    // Appended piece by piece: GCC 12 at -O3 takes "'" + a temporary for an
+    // overlapping copy (a false -Wrestrict).
+    std::string text = "'";
+    text += NameOf(parent);
+    text += "' is a parent in ";
+    text += std::to_string(families.GetCount());
+    text += " families. Link the child to one of the families instead.";
     AppMessageBox(MB_ICONWARNING | MB_OK, Utf8ToU16(text));
     return false;
   }
