@@ -940,8 +940,10 @@ void Arranger::PlaceTree(const Tree& tree) {
   for (size_t r = 0; r < rows; ++r) numberRow(r);
 
   // Room: within a cluster each person's labels and both margins, and a
-  // couple's line at least its family's width; between clusters a little
-  // more.
+  // couple's line at least its family's width; between clusters the labels
+  // and margins alone. The margins keep neighbours' labels apart; any room
+  // beyond them only widened the widest generation, which sets the width of
+  // the whole tree.
   for (Cluster& c : clusters) {
     c.offsets.assign(c.members.size(), 0);
     for (size_t k = 1; k < c.members.size(); ++k) {
@@ -959,7 +961,7 @@ void Arranger::PlaceTree(const Tree& tree) {
   const auto gapAfter = [&](const Cluster& a, const Cluster& b) {
     const Person& l = people[static_cast<size_t>(a.members.back())];
     const Person& r = people[static_cast<size_t>(b.members.front())];
-    return a.offsets.back() + l.rightExt + r.leftExt + l.margin + r.margin + 8;
+    return a.offsets.back() + l.rightExt + r.leftExt + l.margin + r.margin;
   };
   std::vector<double> target, weight;
   std::vector<int64_t> gaps, placed;
