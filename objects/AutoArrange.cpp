@@ -940,8 +940,10 @@ void Arranger::PlaceTree(const Tree& tree) {
   for (size_t r = 0; r < rows; ++r) numberRow(r);
 
   // Room: within a cluster each person's labels and both margins, and a
-  // couple's line at least its family's width; between clusters a little
-  // more.
+  // couple's line at least its family's width; between clusters the labels
+  // and margins alone. The margins keep neighbours' labels apart; any room
+  // beyond them only widened the widest generation, which sets the width of
+  // the whole tree.
   for (Cluster& c : clusters) {
     c.offsets.assign(c.members.size(), 0);
     for (size_t k = 1; k < c.members.size(); ++k) {
@@ -959,7 +961,7 @@ void Arranger::PlaceTree(const Tree& tree) {
   const auto gapAfter = [&](const Cluster& a, const Cluster& b) {
     const Person& l = people[static_cast<size_t>(a.members.back())];
     const Person& r = people[static_cast<size_t>(b.members.front())];
-    return a.offsets.back() + l.rightExt + r.leftExt + l.margin + r.margin + 8;
+    return a.offsets.back() + l.rightExt + r.leftExt + l.margin + r.margin;
   };
   std::vector<double> target, weight;
   std::vector<int64_t> gaps, placed;
@@ -1316,7 +1318,11 @@ void Arranger::SideBySide() {
   // The trees stand side by side, each vertically centred on the one
   // before it, in shelves no wider than the widest tree or twice the side of
   // a square of their area, whichever is more: many small trees beside
-  // one large one make a page, not a band.
+  // one large one make a page, not a band. A tree moves in as close as the
+  // outlines of the trees already on its shelf allow, band by band of
+  // height, rather than beside their bounding box: a small family then sits
+  // in the room a large tree leaves beside its narrower generations. The
+  // bands make this linear in the objects and the shelf's height.
   std::vector<RECT> bounds;
   int64_t widest = 0;
   double area = 0;
@@ -1329,6 +1335,39 @@ void Arranger::SideBySide() {
   }
   const int64_t shelf = std::max<int64_t>(widest, static_cast<int64_t>(2 * std::sqrt(area)));
   constexpr int64_t kShelfGap = 60;
+  // Room kept between the outlines of two trees, across and up and down.
+  constexpr int64_t kTreeGap = 24, kBand = 16;
+  const auto bandOf = [](int64_t y) { return y >= 0 ? y / kBand : -((-y + kBand - 1) / kBand); };
+  // The right edge of the shelf's trees in each band of height.
+  std::unordered_map<int64_t, int64_t> shelfRight;
+  const auto addToShelf = [&](const Tree& tree) {
+    for (CDrawObject* object : tree.objects) {
+      const RECT& b = object->GetBounds();
+      for (int64_t band = bandOf(b.top); band <= bandOf(b.bottom); ++band) {
+        auto [at, added] = shelfRight.try_emplace(band, b.right);
+        if (!added) at->second = std::max<int64_t>(at->second, b.right);
+      }
+    }
+  };
+  // How far right a tree must move (dy already applied to its bands) so
+  // that it clears the shelf's outline; INT64_MIN when no band meets it.
+  std::unordered_map<int64_t, int64_t> treeLeft;
+  const auto clearance = [&](const Tree& tree, int64_t dy) {
+    treeLeft.clear();
+    for (CDrawObject* object : tree.objects) {
+      const RECT& b = object->GetBounds();
+      for (int64_t band = bandOf(b.top + dy - kTreeGap); band <= bandOf(b.bottom + dy + kTreeGap); ++band) {
+        auto [at, added] = treeLeft.try_emplace(band, b.left);
+        if (!added) at->second = std::min<int64_t>(at->second, b.left);
+      }
+    }
+    int64_t need = INT64_MIN;
+    for (const auto& [band, left] : treeLeft) {
+      const auto found = shelfRight.find(band);
+      if (found != shelfRight.end()) need = std::max(need, found->second + kTreeGap - left);
+    }
+    return need;
+  };
   RECT previous{};
   int64_t shelfLeft = 0, shelfBottom = 0, shelfTop = 0;
   bool first = true, laterShelf = false;
@@ -1341,19 +1380,26 @@ void Arranger::SideBySide() {
       shelfLeft = r.left;
       shelfBottom = r.bottom;
       first = false;
+      addToShelf(tree);
       continue;
     }
     int64_t dx = static_cast<int64_t>(previous.right) - r.left;
     int64_t dy = static_cast<int64_t>(previous.top) +
                  (static_cast<int64_t>(previous.bottom - previous.top) - (r.bottom - r.top)) / 2 - r.top;
-    if (static_cast<int64_t>(previous.right) + (static_cast<int64_t>(r.right) - r.left) - shelfLeft > shelf) {
-      dx = shelfLeft - r.left;
-      shelfTop = shelfBottom + kShelfGap;
-      laterShelf = true;
-    }
     // Below the first shelf a tree hangs from its shelf's top, clear of
     // the trees above.
     if (laterShelf) dy = shelfTop - r.top;
+    // Never further left than the tree before it starts, so the trees keep
+    // their order along the shelf.
+    const int64_t outline = std::max(clearance(tree, dy), static_cast<int64_t>(previous.left) - r.left);
+    dx = std::min(dx, outline);
+    if (static_cast<int64_t>(r.right) + dx - shelfLeft > shelf) {
+      dx = shelfLeft - r.left;
+      shelfTop = shelfBottom + kShelfGap;
+      laterShelf = true;
+      dy = shelfTop - r.top;
+      shelfRight.clear();
+    }
     std::unordered_set<CDrawObject*> moved;
     for (CDrawObject* object : tree.objects) {
       if (!moved.insert(object).second) continue;
@@ -1363,6 +1409,7 @@ void Arranger::SideBySide() {
     for (CDrawObject* object : tree.objects) object->SetFlagBits(kDrawBoundsValid, false);
     previous = boundsOf(tree);
     shelfBottom = std::max<int64_t>(shelfBottom, previous.bottom);
+    addToShelf(tree);
   }
 }
 

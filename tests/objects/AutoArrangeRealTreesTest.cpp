@@ -290,3 +290,73 @@ TEST(RealTreeArrangedChain, TheReadingSeesWhatAReaderSees) {
 }
 
 }  // namespace
+
+namespace {
+
+// A GEDCOM file of unconnected trees: "deep" is a couple with six children
+// of whom only the first has descendants, one child each for six more
+// generations (wide at the top, one couple wide below); "small" is a couple
+// with a child. Each family is given as (husband, wife, children).
+std::unique_ptr<CGlobal> ImportTrees(bool deep, bool small) {
+  struct Fam {
+    int husband, wife;
+    std::vector<int> children;
+  };
+  std::vector<int> sex;
+  std::vector<Fam> families;
+  const auto person = [&](int s) {
+    sex.push_back(s);
+    return static_cast<int>(sex.size()) - 1;
+  };
+  if (deep) {
+    Fam top{person(1), person(2), {}};
+    for (int c = 0; c < 6; ++c) top.children.push_back(person(1));
+    families.push_back(top);
+    int heir = top.children.front();
+    for (int g = 0; g < 6; ++g) {
+      families.push_back({heir, person(2), {person(1)}});
+      heir = families.back().children.front();
+    }
+  }
+  if (small) families.push_back({person(1), person(2), {person(2)}});
+  std::string text = "0 HEAD\n1 CHAR UTF-8\n";
+  for (size_t i = 0; i < sex.size(); ++i)
+    text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Someone" + std::to_string(i) + " /Apart/\n1 SEX " +
+            (sex[i] == 1 ? "M" : "F") + "\n";
+  for (size_t f = 0; f < families.size(); ++f) {
+    text += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(families[f].husband) +
+            "@\n1 WIFE @I" + std::to_string(families[f].wife) + "@\n";
+    for (int c : families[f].children) text += "1 CHIL @I" + std::to_string(c) + "@\n";
+  }
+  text += "0 TRLR\n";
+  testsupport::TempDir dir;
+  const std::string file = dir.path() + "/apart.ged";
+  std::ofstream(file, std::ios::binary) << text;
+  LogControl log;
+  return LoadDocumentFile(file.c_str(), &log, 0);
+}
+
+}  // namespace
+
+// A small tree beside a tree that is narrow in its lower generations moves
+// into the room left there instead of standing beyond the large tree's
+// widest row, and still touches nothing of it.
+TEST(RealTreeArrangedChain, ASmallTreeSitsInTheRoomBesideALargeOne) {
+  testsupport::PinDejaVuFonts();
+  InstallDocumentModel();
+  std::unique_ptr<CGlobal> both = ImportTrees(true, true);
+  std::unique_ptr<CGlobal> deep = ImportTrees(true, false);
+  std::unique_ptr<CGlobal> small = ImportTrees(false, true);
+  ASSERT_TRUE(both && deep && small);
+  const arrangecheck::Reading reading = arrangecheck::ReadPage(*both, 0);
+  const int64_t deepWidth = arrangecheck::ReadPage(*deep, 0).width;
+  const int64_t smallWidth = arrangecheck::ReadPage(*small, 0).width;
+  EXPECT_TRUE(reading.Clean()) << reading.Text();
+  EXPECT_EQ(reading.crossings, 0) << reading.Text();
+  EXPECT_LT(reading.width, deepWidth + smallWidth / 2) << reading.Text() << "deep tree alone " << deepWidth;
+  // Arranging again leaves everything where it stands.
+  const std::vector<std::string> before = Snapshot(*both);
+  StepHost host(*both);
+  ASSERT_TRUE(AutoArrangePageCommand(*both, host, 0));
+  EXPECT_EQ(Snapshot(*both), before);
+}
