@@ -1,13 +1,21 @@
 #include "app/AppShell.h"
 
+#include <wx/window.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 
+#include "app/Editor.h"
+#include "app/LinkLauncher.h"
+#include "controls/WindowHandle.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -107,15 +115,65 @@ void RefreshProblemPane() {
   if (g_statusBar) g_statusBar->RefreshPane(1);
 }
 
-void StatusPrintfV(const char* format, FormatArgs args) {
+namespace {
+
+std::u16string FormatStatus(const char* format, FormatArgs args) {
   TextBuffer text;
   AppendFormatToWideV(text, format ? format : "", args);
   text.TerminateWide();
-  SetStatusText(text.GetLength() > 0 ? text.GetWideChars() : u"");
+  return text.GetLength() > 0 ? std::u16string(text.GetWideChars()) : std::u16string();
+}
+
+}  // namespace
+
+void StatusPrintfV(const char* format, FormatArgs args) { SetStatusText(FormatStatus(format, args).c_str()); }
+
+void SetStatusFromResource(uint32_t messageId) {
+  constexpr size_t kMaxResourceText = 512;
+  std::u16string text = Utf8ToU16(GetMessageText(messageId));
+  if (text.size() > kMaxResourceText) {
+    size_t keep = kMaxResourceText;
+    // Never half of a surrogate pair.
+    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+    text.resize(keep);
+  }
+  SetStatusText(text.c_str());
+}
+
+void SetStatusDialogMessageV(uint32_t dialogId, const char* key, FormatArgs args) {
+  if (!key) return ClearStatusText();
+  const char* pattern = GetDialogText(dialogId, key);
+  std::u16string text;
+  if (pattern && *pattern) {
+    const uint32_t count = args.count < 0 ? 0u : static_cast<uint32_t>(std::min(args.count, 15));
+    FormatTemplate(text, Utf8ToU16(pattern), count | MSGF_KIND_UTF8, args);
+  } else {
+    text = Utf8ToU16(key);
+  }
+  SetStatusText(text.c_str());
+}
+
+void StatusPrintfToWindowV(wxWindow* window, const char* format, FormatArgs args) {
+  const std::u16string text = FormatStatus(format, args);
+  SetStatusText(text.c_str());
+  if (!window) return;
+  window->SetLabel(ToWxString(text));
+  window->Update();
 }
 
 // ---------------------------------------------------------------------------
 // Settings and documents
+
+HKEY GetSettingsSectionKey(const char* name, bool create) {
+  if (!name || !*name) return nullptr;
+  return GetSectionKey(name, create);
+}
+
+uint32_t OpenProgramFolderFile(const char* name, uint32_t flags) {
+  if (!name || !*name) return err::FileNotFound;
+  const std::u16string path = Utf8ToU16(MakeProgramFolderPath(name));
+  return (flags & kOpenReportFailure) ? ShellOpenReport(path) : ShellOpen(path);
+}
 
 int32_t GetSettingInt(const char* name, int32_t defaultValue) { return GetProfileInt(kProfileSettings, name, defaultValue); }
 

@@ -12,8 +12,11 @@
 #include <string_view>
 
 #include "foundation/settings/Profile.h"
+#include "foundation/settings/SettingsStore.h"
 #include "foundation/text/FormatArgs.h"
 #include "platform/WinTypes.h"
+
+class wxWindow;
 
 // ---------------------------------------------------------------------------
 // The program tick counter: advanced by the application timer every 250 ms;
@@ -77,6 +80,15 @@ int32_t GetSettingInt(const char* name, int32_t defaultValue);
 bool SetSettingInt(const char* name, int32_t value);
 bool GetSettingBinary(const char* name, void* out, uint32_t length);
 bool SetSettingBinary(const char* name, const void* data, uint32_t length);
+// The key of a named section of the program's user settings ("Settings",
+// "Recent File List"...), made when missing with create; null when it is
+// not there to read. The caller closes it (RegCloseKey).
+HKEY GetSettingsSectionKey(const char* name, bool create = false);
+// Opens a file of the program folder (a manual, a sample) with the
+// application the desktop chooses. With kOpenReportFailure a failure is
+// shown to the user. 0 or the error.
+enum : uint32_t { kOpenReportFailure = 1 };
+uint32_t OpenProgramFolderFile(const char* name, uint32_t flags = 0);
 // Whether a path names a document of the program (".zql", any case).
 bool HasDocumentExtension(std::string_view path);
 
@@ -108,6 +120,27 @@ template <class... Args>
 void StatusPrintf(const char* format, const Args&... args) {
   const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
   StatusPrintfV(format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+}
+
+// A message of the dictionary by identifier, as it stands (no arguments);
+// at most 512 characters are shown, cut between characters.
+void SetStatusFromResource(uint32_t messageId);
+// A dialog's own message by key ("logSearching0" of the Find dialog) with
+// its "{n}" arguments; the key itself when no language has it.
+void SetStatusDialogMessageV(uint32_t dialogId, const char* key, FormatArgs args);
+template <class... Args>
+void SetStatusDialogMessage(uint32_t dialogId, const char* key, const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  SetStatusDialogMessageV(dialogId, key, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+}
+// StatusPrintf, and the same text as the window's label, repainted at once
+// (a long operation shows its progress without waiting for idle time). A
+// null window sets the status only.
+void StatusPrintfToWindowV(wxWindow* window, const char* format, FormatArgs args);
+template <class... Args>
+void StatusPrintfToWindow(wxWindow* window, const char* format, const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  StatusPrintfToWindowV(window, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // The status bar the calls above go to (the main window installs itself;

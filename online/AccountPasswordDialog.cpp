@@ -50,6 +50,13 @@ bool LooksLikeEmail(const std::u16string& email) {
   return dot != std::u16string::npos && dot + 1 < email.size();
 }
 
+// A label of the dialog in the current language; its English when no
+// dictionary is installed.
+wxString LoginText(const char* key, const char* english) {
+  const char* text = GetDialogText(kAccountPasswordDialogId, key);
+  return wxString::FromUTF8(text && *text ? text : english);
+}
+
 std::u16string FieldText(wxWindow* window) {
   auto* edit = dynamic_cast<wxTextCtrl*>(window);
   return edit ? FromWxString(edit->GetValue()) : std::u16string();
@@ -63,26 +70,27 @@ CAccountPasswordDialog::CAccountPasswordDialog(std::string leadText, wxWindow* p
 }
 
 void CAccountPasswordDialog::CreateControls() {
-  SetTitle("Zarquel Account - Login Password");
+  const char* caption = GetDialogCaptionByKey("Login");
+  SetTitle(wxString::FromUTF8(caption && *caption ? caption : "Zarquel Account - Login Password"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* lead = new wxStaticText(this, kAccountLeadId, wxString::FromUTF8(m_lead));
   lead->Wrap(kFieldWidth + 100);
   sizer->Add(lead, 0, wxLEFT | wxRIGHT | wxTOP, 10);
   auto* grid = new wxFlexGridSizer(2, 6, 8);
   grid->AddGrowableCol(1);
-  grid->Add(new wxStaticText(this, kEmailLabelId, "&Email:"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(new wxStaticText(this, kEmailLabelId, LoginText("txtEmail", "&Email:")), 0, wxALIGN_CENTER_VERTICAL);
   auto* email = new wxTextCtrl(this, kAccountEmailId, wxString(), wxDefaultPosition, wxSize(kFieldWidth, -1));
   email->SetMaxLength(kMaxAccountEmail);
   grid->Add(email, 1, wxEXPAND);
-  grid->Add(new wxStaticText(this, kPasswordLabelId, "&Password:"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(new wxStaticText(this, kPasswordLabelId, LoginText("txtPassword", "&Password:")), 0, wxALIGN_CENTER_VERTICAL);
   auto* password = new wxTextCtrl(this, kAccountPasswordId, wxString(), wxDefaultPosition, wxSize(kFieldWidth, -1),
                                   wxTE_PASSWORD | wxTE_PROCESS_ENTER);
   password->SetMaxLength(kMaxAccountPassword);
   grid->Add(password, 1, wxEXPAND);
   sizer->Add(grid, 0, wxEXPAND | wxALL, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxCheckBox(this, kAccountRememberId, "&Remember password"), 1, wxALIGN_CENTER_VERTICAL);
-  auto* resend = new wxButton(this, kAccountResendId, "&Send my password by email");
+  row->Add(new wxCheckBox(this, kAccountRememberId, LoginText("chkRememberPassword", "&Remember password")), 1, wxALIGN_CENTER_VERTICAL);
+  auto* resend = new wxButton(this, kAccountResendId, LoginText("btnResendPassword", "&Send my password by email"));
   row->Add(resend, 0, wxLEFT, 10);
   sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);

@@ -42,7 +42,13 @@ constexpr size_t kReadAhead = size_t(256) << 10;
 // A length the server announces is a claim: room beyond this grows as the
 // bytes really come.
 constexpr uint64_t kLargestReservation = uint64_t(64) << 20;
-constexpr const char* kHeadersTooLong = "The header lines of the server's answer are too long.";
+// The texts of the refusals, in the current language (English built in).
+const char* HeadersTooLongText() {
+  return MessageTextOr("msgAnswerHeadersTooLong", "The header lines of the server's answer are too long.");
+}
+const char* AnswerTooLargeText() {
+  return MessageTextOr("msgAnswerTooLarge", "The answer of the server is larger than allowed.");
+}
 
 struct SessionState {
   std::once_flag once;
@@ -261,11 +267,13 @@ class Transfer {
       // A redirect to a scheme this transfer may not follow.
       const bool toPlain = strncasecmp(m_location.c_str(), "http:", 5) == 0;
       return Fail(toPlain ? err::InternetHttpsToHttpOnRedirect : err::InternetRedirectSchemeChange,
-                  "The server redirected the request to an address that is not allowed: " + m_location);
+                  MessageTextOr("msgRedirectNotAllowed",
+                                "The server redirected the request to an address that is not allowed:") +
+                      std::string(" ") + m_location);
     }
     if (result == CURLE_OUT_OF_MEMORY && m_body.empty()) {
       // The library's own limit on one header line.
-      return Fail(err::HttpInvalidServerResponse, kHeadersTooLong);
+      return Fail(err::HttpInvalidServerResponse, HeadersTooLongText());
     }
     // The library's words say more than the number only where the number
     // is the catch-all; elsewhere the number's own description is clearer.
@@ -331,7 +339,7 @@ class Transfer {
     const size_t length = size * count;
     transfer->m_lastMove = Clock::now();
     if (transfer->m_body.size() + length > transfer->m_options.maxBodySize) {
-      transfer->Refuse(err::NotEnoughMemory, "The answer of the server is larger than allowed.");
+      transfer->Refuse(err::NotEnoughMemory, AnswerTooLargeText());
       return 0;
     }
     transfer->m_body.append(data, length);
@@ -343,7 +351,7 @@ class Transfer {
     transfer->m_lastMove = Clock::now();
     transfer->m_headerTotal += length;
     if (transfer->m_headerTotal > transfer->m_options.maxHeaderSize) {
-      transfer->Refuse(err::HttpInvalidServerResponse, kHeadersTooLong);
+      transfer->Refuse(err::HttpInvalidServerResponse, HeadersTooLongText());
       return 0;
     }
     std::string_view line(data, length);
@@ -710,13 +718,16 @@ uint32_t InternetSession::GetLastResponseText(std::string& text) {
     switch (last.error) {
       case err::InternetIncorrectUserName:
       case err::InternetIncorrectPassword:
-        text =
-            "The request to connect and log on to the FTP server could not be completed because the supplied "
-            "username and/or password is incorrect";
+        text = MessageTextOr("msgFtpLoginRefused",
+                             "The request to connect and log on to the FTP server could not be completed because "
+                             "the supplied username and/or password is incorrect");
         break;
-      case err::InternetLoginFailure: text = "The request to connect and log on to the FTP server failed"; break;
+      case err::InternetLoginFailure:
+        text = MessageTextOr("msgFtpLoginFailed", "The request to connect and log on to the FTP server failed");
+        break;
       case err::InternetCannotConnect:
-        text = "The attempt to connect to the server failed; verify the server name and port number";
+        text = MessageTextOr("msgFtpConnectFailed",
+                             "The attempt to connect to the server failed; verify the server name and port number");
         break;
       default: break;
     }
@@ -926,8 +937,10 @@ uint32_t HttpSendAndCheck(TextBuffer& answer, HttpRequest& request, ErrorInfo& e
   const uint32_t bodyError = ReadHttpBody(answer, received, true, options.maxBodySize);
   if (bodyError) {
     const char* message = bodyError == err::NotEnoughMemory
-                              ? "The answer of the server is larger than allowed."
-                              : "The answer of the server is damaged or cut off (it could not be decompressed).";
+                              ? AnswerTooLargeText()
+                              : MessageTextOr("msgAnswerDamaged",
+                                              "The answer of the server is damaged or cut off (it could not be "
+                                              "decompressed).");
     return FailRequest(error, bodyError, message, url);
   }
   if (impl.status == 200) {

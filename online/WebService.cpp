@@ -25,8 +25,8 @@ namespace {
 std::atomic<bool> g_plainHttp{false};
 std::atomic<AccountPromptFn> g_prompt{nullptr};
 
-constexpr const char* kCorruptAnswer = "The response from server invoking web method '#A' is corrupted or unknown format";
-constexpr const char* kCorruptUpload = "The response from server uploading file '#W' corrupted or unknown format";
+constexpr const char* kCorruptAnswer = "The response from server invoking web method '{0}' is corrupted or unknown format";
+constexpr const char* kCorruptUpload = "The response from server uploading file '{0}' corrupted or unknown format";
 
 // Message identifiers of the dictionary (localisation/TranslationTables.cpp).
 enum : uint32_t {
@@ -151,15 +151,19 @@ bool PromptForPassword(const char* leadText) {
 }
 
 bool PromptPasswordForAccount() {
-  return PromptForPassword("Zarquel needs your password to access your online account.");
+  return PromptForPassword(
+      MessageTextOr("txtPasswordForAccount", "Zarquel needs your password to access your online account."));
 }
 bool PromptPasswordForProjectList() {
-  return PromptForPassword("Zarquel needs your password to list the collaboration projects you are allowed to join.");
+  return PromptForPassword(MessageTextOr(
+      "txtPasswordForProjectList",
+      "Zarquel needs your password to list the collaboration projects you are allowed to join."));
 }
 bool PromptPasswordForInvitations() {
-  return PromptForPassword(
+  return PromptForPassword(MessageTextOr(
+      "txtPasswordForInvitations",
       "Zarquel needs your password to determine if you have permission to send invitations to other users to join "
-      "the collaboration project.");
+      "the collaboration project."));
 }
 
 // ---------------------------------------------------------------------------
@@ -234,7 +238,7 @@ uint32_t WebServiceConnection::SendRequest(HttpRequest& request, const void* bod
   if (rc && err::IsCertificateError(rc & ~ErrorInfo::kReportedBit)) {
     // The connection's refusal says why in the certificate's own words; the
     // request is not repeated over plain http.
-    error.SetMessageUtf8(kCertificateErrorText);
+    error.SetMessageUtf8(CertificateErrorText());
   }
   return rc;
 }
@@ -265,7 +269,8 @@ uint32_t WebServiceConnection::PostRequest(const WebRequest& request, ErrorInfo&
   }
   if (const uint32_t refused = CheckErrorHeader(error, http)) return refused;
   if (ParseAnswer(m_answer) != 0 || !FindResult(request.Operation().c_str()))
-    return ReportError(error, err::InvalidData, kCorruptAnswer, request.Operation().c_str());
+    return ReportKeyedError(error, err::InvalidData, "msgWebMethodAnswerCorrupt", kCorruptAnswer,
+                            request.Operation().c_str());
   return 0;
 }
 
@@ -353,7 +358,7 @@ uint32_t WebServiceConnection::UploadFile(const char16_t* name, const void* byte
   const uint32_t rc = SendRequest(http, body, bodyLength, error);
   if (rc) return rc;
   if (ParseAnswer(m_answer) != 0 || !m_answer.Root()->NameIs("ZarquelResult"))
-    return ReportError(error, err::InvalidData, kCorruptUpload, name);
+    return ReportKeyedError(error, err::InvalidData, "msgUploadAnswerCorrupt", kCorruptUpload, name);
   m_result = m_errorNode = m_answer.Root();
   const uint32_t checked = error.CheckAnswerNode(m_errorNode);
   if (checked) return checked;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/services/MessageLog.h"
+#include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
 #include "platform/Errors.h"
@@ -118,14 +119,18 @@ uint32_t ServerMessageId(int32_t serverCode) {
 
 const char* ServerFixedText(int32_t serverCode) {
   switch (serverCode) {
-    case 1012: return "The file is too large; the maximum upload size is 100 MB per file";
+    case 1012: return MessageTextOr("msgServerFileTooLarge", "The file is too large; the maximum upload size is 100 MB per file");
     case 1051:
-      return "The requested version of Zarquel does not exist on the server; the versions that are still offered "
-             "are listed on the Zarquel web site";
+      return MessageTextOr("msgServerVersionMissing",
+                           "The requested version of Zarquel does not exist on the server; the versions that are "
+                           "still offered are listed on the Zarquel web site");
     case 1201:
-      return "You are not authorized to invite users.  You need to be a Moderator or Administrator to invite other "
-             "users.";
-    case 1202: return "Permission Denied.  You need to be a Moderator or Administrator to promote other users.";
+      return MessageTextOr("msgServerInviteDenied",
+                           "You are not authorized to invite users.  You need to be a Moderator or Administrator "
+                           "to invite other users.");
+    case 1202:
+      return MessageTextOr("msgServerPromoteDenied",
+                           "Permission Denied.  You need to be a Moderator or Administrator to promote other users.");
     default: return nullptr;
   }
 }
@@ -185,6 +190,13 @@ bool HasInternetText(uint32_t code) {
 }
 
 }  // namespace
+
+const char* MessageTextOr(const char* key, const char* english) {
+  const char* text = GetDictionaryText("Messages", key);
+  return text && *text ? text : english;
+}
+
+const char* CertificateErrorText() { return MessageTextOr("msgCertificateInvalid", kCertificateErrorText); }
 
 bool HasCertificateText(uint32_t code) {
   code &= ~ErrorInfo::kReportedBit;
@@ -283,7 +295,7 @@ std::u16string DescribeErrorCode(uint32_t code, const char* path) {
     if (text.empty() && HasInternetText(code)) {
       if (const char* own = InternetErrorText(code)) text = own;
     }
-    if (text.empty() && HasCertificateText(code)) text = kCertificateErrorText;
+    if (text.empty() && HasCertificateText(code)) text = CertificateErrorText();
     if (!text.empty()) {
       for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';
@@ -349,6 +361,14 @@ uint32_t ReportErrorV(ErrorInfo& error, uint32_t code, const char* format, Forma
   error.SetCode(code);
   std::u16string text;
   if (format) FormatTemplate(text, Utf8ToU16(format), KindFlags(args), args, true);
+  error.SetMessageWide(text.c_str());
+  return code;
+}
+
+uint32_t ReportKeyedErrorV(ErrorInfo& error, uint32_t code, const char* key, const char* english, FormatArgs args) {
+  error.SetCode(code);
+  std::u16string text;
+  FormatTemplate(text, Utf8ToU16(MessageTextOr(key, english)), KindFlags(args), args);
   error.SetMessageWide(text.c_str());
   return code;
 }

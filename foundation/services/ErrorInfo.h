@@ -142,10 +142,16 @@ const char* InternetErrorText(uint32_t code);
 
 // The text of the connection codes that stand for a refused certificate or
 // a dropped secure connection (12031, 12037, 12038, 12169); HasCertificateText
-// tells them.
+// tells them. The English is the fallback of the "msgCertificateInvalid"
+// message; CertificateErrorText answers the current language's.
 inline constexpr const char* kCertificateErrorText =
     "The encryption certificate is considered invalid by your computer. Please try again one more time.";
 bool HasCertificateText(uint32_t code);
+const char* CertificateErrorText();
+
+// The "Messages" text of a key in the current language, else the built-in
+// English given (so a program without its dictionary still says it).
+const char* MessageTextOr(const char* key, const char* english);
 
 // SetCode, then the message formatted from the program's 8-bit directives
 // ("#U", "#W", "#A", "%d"...). Returns the code.
@@ -154,6 +160,15 @@ template <class... Args>
 uint32_t ReportError(ErrorInfo& error, uint32_t code, const char* format, const Args&... args) {
   const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
   return ReportErrorV(error, code, format, FormatArgs(list, static_cast<int>(sizeof...(Args))));
+}
+// SetCode, then the message of a dictionary key ("{n}" form; english when
+// no language has it) filled in with the arguments. Returns the code.
+uint32_t ReportKeyedErrorV(ErrorInfo& error, uint32_t code, const char* key, const char* english, FormatArgs args);
+template <class... Args>
+uint32_t ReportKeyedError(ErrorInfo& error, uint32_t code, const char* key, const char* english,
+                          const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  return ReportKeyedErrorV(error, code, key, english, FormatArgs(list, static_cast<int>(sizeof...(Args))));
 }
 
 // Writes an error to a log unless its code is 0 or it was reported already:

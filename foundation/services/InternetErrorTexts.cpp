@@ -1,8 +1,10 @@
 // Short texts of the connection codes (the 12000-12200 numbers the program
 // keeps for its HTTP and FTP failures). The system has no table of them, so
-// these are the program's own words, written for the person at the screen.
+// these are the program's own words, written for the person at the screen;
+// they are the English of the dictionary's "msgInternetError<code>" texts.
 
 #include <cstdint>
+#include <cstdio>
 
 #include "foundation/services/ErrorInfo.h"
 
@@ -89,7 +91,12 @@ const InternetText kInternetTexts[] = {
 
 const char* InternetErrorText(uint32_t code) {
   code &= ~ErrorInfo::kReportedBit;
-  for (const InternetText& row : kInternetTexts)
-    if (row.code == code) return row.text;
+  for (const InternetText& row : kInternetTexts) {
+    if (row.code != code) continue;
+    // "msgInternetError12002": the dictionary's words, these as English.
+    char key[32];
+    std::snprintf(key, sizeof key, "msgInternetError%u", static_cast<unsigned>(code));
+    return MessageTextOr(key, row.text);
+  }
   return nullptr;
 }

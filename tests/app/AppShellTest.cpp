@@ -1,6 +1,8 @@
 #include "app/AppShell.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
 
 #include <map>
 #include <string>
@@ -8,8 +10,11 @@
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
+#include "foundation/services/Messages.h"
 #include "support/DeveloperReports.h"
+#include "support/FakeMessageTexts.h"
 #include "support/TestSupport.h"
+#include "support/WxTest.h"
 
 namespace {
 
@@ -112,4 +117,43 @@ TEST_F(AppSettingsTable, DefaultsRangesAndExactlyTheEightValuesAtExit) {
   EXPECT_EQ(GetProfileInt(kProfileSettings, "BackgroundImage", 7), 0);
   EXPECT_EQ(GetProfileInt(kProfileSettings, "Flags", 0), 0x2004);
   SetAppFlags(kDefaultAppFlags);
+}
+
+TEST(AppShellStatus, MessagesByIdentifierAndDialogKey) {
+  RecordingStatusBar bar;
+  // A message by identifier as it stands, its "{0}" left alone.
+  SetStatusFromResource(114);
+  EXPECT_EQ(bar.panes[0], GetMessageText(114));
+  EXPECT_FALSE(bar.panes[0].empty());
+  {
+    // A translation longer than the pane takes is cut at 512 characters,
+    // never inside a character that needs two UTF-16 units.
+    testsupport::FakeMessageTexts language;
+    language.texts[std::string("Messages|") + GetMessageKey(114)] = std::string(511, 'a') + "\xF0\x9F\x98\x80" + "tail";
+    SetStatusFromResource(114);
+    EXPECT_EQ(bar.panes[0], std::string(511, 'a'));
+  }
+  SetStatusFromResource(0xFFFF);  // no such message: nothing stays
+  EXPECT_EQ(bar.panes[0], "");
+
+  // A dialog's message with its argument; braces of the argument stay.
+  SetStatusDialogMessage(215, "logSearching0", "Ann {1}");
+  EXPECT_EQ(bar.panes[0], "Searching for Ann {1}");
+  SetStatusDialogMessage(215, "logNoSuchKey0", "Ann");
+  EXPECT_EQ(bar.panes[0], "logNoSuchKey0");
+}
+
+class AppShellWindow : public testsupport::WindowTest {};
+
+TEST_F(AppShellWindow, StatusPrintfToWindowShowsTheSameText) {
+  RecordingStatusBar bar;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "status");
+  auto* label = new wxStaticText(frame, wxID_ANY, "");
+  StatusPrintfToWindow(label, "#W: %d of %d", u"Sorting", 3, 7);
+  EXPECT_EQ(bar.panes[0], "Sorting: 3 of 7");
+  EXPECT_EQ(label->GetLabel().utf8_string(), "Sorting: 3 of 7");
+  StatusPrintfToWindow(nullptr, "%d", 9);
+  EXPECT_EQ(bar.panes[0], "9");
+  EXPECT_EQ(label->GetLabel().utf8_string(), "Sorting: 3 of 7");
+  frame->Destroy();
 }

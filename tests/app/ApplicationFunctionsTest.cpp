@@ -3,14 +3,19 @@
 // take packed texts (web and mail addresses) or a document's path.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/AppShell.h"
+#include "app/Editor.h"
 #include "app/Hyperlinks.h"
 #include "app/LinkLauncher.h"
 #include "foundation/services/Messages.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
@@ -111,4 +116,42 @@ TEST(ApplicationFunctions, ADocumentLinkWithoutAnEditorOpensNothing) {
   EXPECT_TRUE(launches.targets.empty());
   EXPECT_TRUE(OpenHyperlink(u"https://example.org/tree.zql"));
   EXPECT_EQ(launches.targets, std::vector<std::string>{"https://example.org/tree.zql"});
+}
+
+TEST(ApplicationFunctions, SettingsSectionKeysAreMadeOnlyWhenAsked) {
+  testsupport::TempDir dir;
+  SetSettingsFolder(dir.path() + "/user");
+  EXPECT_EQ(GetSettingsSectionKey("Test Section"), nullptr);
+  HKEY made = GetSettingsSectionKey("Test Section", true);
+  ASSERT_NE(made, nullptr);
+  RegCloseKey(made);
+  HKEY read = GetSettingsSectionKey("Test Section");
+  EXPECT_NE(read, nullptr);
+  RegCloseKey(read);
+  for (const char* name : {static_cast<const char*>(nullptr), ""}) EXPECT_EQ(GetSettingsSectionKey(name, true), nullptr);
+  FlushSettings();
+}
+
+TEST(ApplicationFunctions, ProgramFolderFilesOpenThroughTheLauncher) {
+  const std::string name = "zq-open-test-" + std::to_string(::getpid()) + ".txt";
+  const std::string path = MakeProgramFolderPath(name);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("manual", f);
+    std::fclose(f);
+  }
+  LaunchRecorder launcher;
+  EXPECT_EQ(OpenProgramFolderFile(name.c_str()), 0u);
+  ASSERT_EQ(launcher.targets.size(), 1u);
+  EXPECT_EQ(launcher.targets[0], path);
+  std::remove(path.c_str());
+  // A missing file or no name never reaches the desktop; reporting the
+  // failure tells the user once.
+  EXPECT_NE(OpenProgramFolderFile(name.c_str()), 0u);
+  EXPECT_NE(OpenProgramFolderFile(""), 0u);
+  MessageBoxRecorder boxes;
+  EXPECT_NE(OpenProgramFolderFile(name.c_str(), kOpenReportFailure), 0u);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(launcher.targets.size(), 1u);
 }

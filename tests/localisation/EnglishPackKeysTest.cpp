@@ -172,6 +172,11 @@ TEST(EnglishPack, EveryKeyTheSourcesNameResolves) {
       if (Literal(args, 0, section) && section == "Messages" && Literal(args, 1, key))
         expect(English().GetMessage(key.c_str()), "message " + key, path);
     }
+    // Texts read with a built-in English fallback must still have their key.
+    for (const auto& args : CallArguments(text, "MessageTextOr"))
+      if (Literal(args, 0, key)) expect(English().GetMessage(key.c_str()), "message " + key, path);
+    for (const auto& args : CallArguments(text, "ReportKeyedError"))
+      if (Literal(args, 2, key)) expect(English().GetMessage(key.c_str()), "message " + key, path);
     for (const auto& args : CallArguments(text, "GetDialogCaptionByKey"))
       if (Literal(args, 0, key)) expect(English().LookupCaption(key.c_str()), "caption " + key, path);
     auto dialogText = [&](const std::vector<std::string>& args, size_t id, size_t control) {

@@ -19,6 +19,7 @@
 #include "platform/InternetErrors.h"
 #include "platform/WinTypes.h"
 #include "document/Global.h"
+#include "support/FakeMessageTexts.h"
 #include "support/GeneratedDocuments.h"
 #include "support/SoapMock.h"
 #include "support/TestSupport.h"
@@ -541,6 +542,14 @@ TEST_F(WebServiceTest, UploadCompressesOnlyWhenItPays) {
   ErrorInfo error;
   EXPECT_EQ(connection.UploadFile(u"a.zql", "x", 1, nullptr, 0, error), err::InvalidData);
   EXPECT_EQ(Utf8(error.GetMessage()), "The response from server uploading file 'a.zql' corrupted or unknown format");
+  // In another language the words are the dictionary's; braces of the file
+  // name are the name's, not placeholders.
+  testsupport::FakeMessageTexts language;
+  language.texts["Messages|msgUploadAnswerCorrupt"] = "Réponse illisible pour « {0} »";
+  mock.SetScript("{\"upload.ashx\":[{\"body\":\"<Other/>\"}]}");
+  ErrorInfo translated;
+  EXPECT_EQ(connection.UploadFile(u"b{1}{0}.zql", "x", 1, nullptr, 0, translated), err::InvalidData);
+  EXPECT_EQ(Utf8(translated.GetMessage()), "Réponse illisible pour « b{1}{0}.zql »");
 }
 
 TEST_F(WebServiceTest, UploadDocumentSendsAPackage) {
