@@ -1369,7 +1369,7 @@ void Arranger::SideBySide() {
     return need;
   };
   RECT previous{};
-  int64_t shelfLeft = 0, shelfBottom = 0, shelfTop = 0;
+  int64_t shelfLeft = 0, shelfBottom = 0, shelfTop = 0, shelfUpper = 0;
   bool first = true, laterShelf = false;
   for (size_t t = 0; t < m_trees.size(); ++t) {
     Tree& tree = m_trees[t];
@@ -1379,23 +1379,48 @@ void Arranger::SideBySide() {
       previous = r;
       shelfLeft = r.left;
       shelfBottom = r.bottom;
+      shelfUpper = r.top;
       first = false;
       addToShelf(tree);
       continue;
     }
-    int64_t dx = static_cast<int64_t>(previous.right) - r.left;
     int64_t dy = static_cast<int64_t>(previous.top) +
                  (static_cast<int64_t>(previous.bottom - previous.top) - (r.bottom - r.top)) / 2 - r.top;
     // Below the first shelf a tree hangs from its shelf's top, clear of
     // the trees above.
     if (laterShelf) dy = shelfTop - r.top;
-    // Never further left than the tree before it starts, so the trees keep
-    // their order along the shelf.
-    const int64_t outline = std::max(clearance(tree, dy), static_cast<int64_t>(previous.left) - r.left);
-    dx = std::min(dx, outline);
+    // Clear of the shelf's outline, or touching the tree before it where
+    // nothing of the shelf reaches further out at that height (an earlier,
+    // larger tree may), and never further left than the tree before it
+    // starts, so the trees keep their order along the shelf.
+    const int64_t beside = static_cast<int64_t>(previous.right) - r.left;
+    const auto inward = [&](int64_t down) {
+      int64_t at = clearance(tree, down);
+      if (at == INT64_MIN || at - kTreeGap <= beside) at = std::min(at, beside);
+      return std::max(at, static_cast<int64_t>(previous.left) - r.left);
+    };
+    int64_t dx = inward(dy);
+    // A tree less tall than its shelf may also stand higher or lower than
+    // that, within the shelf's height, where it moves further in: a small
+    // tree then fills the room a large tree leaves beside its narrower
+    // generations wherever they are, not only halfway down. A few heights
+    // are tried, so the cost stays a small multiple of the tree's size.
+    const int64_t room = shelfBottom - shelfUpper - (static_cast<int64_t>(r.bottom) - r.top);
+    if (room > 0) {
+      constexpr int64_t kHeightsTried = 16;
+      for (int64_t k = 0; k <= kHeightsTried; ++k) {
+        const int64_t down = shelfUpper + room * k / kHeightsTried - r.top;
+        const int64_t in = inward(down);
+        if (in < dx) {
+          dx = in;
+          dy = down;
+        }
+      }
+    }
     if (static_cast<int64_t>(r.right) + dx - shelfLeft > shelf) {
       dx = shelfLeft - r.left;
       shelfTop = shelfBottom + kShelfGap;
+      shelfUpper = shelfTop;
       laterShelf = true;
       dy = shelfTop - r.top;
       shelfRight.clear();

@@ -295,9 +295,11 @@ namespace {
 
 // A GEDCOM file of unconnected trees: "deep" is a couple with six children
 // of whom only the first has descendants, one child each for six more
-// generations (wide at the top, one couple wide below); "small" is a couple
-// with a child. Each family is given as (husband, wife, children).
-std::unique_ptr<CGlobal> ImportTrees(bool deep, bool small) {
+// generations (wide at the top, one couple wide below), under `above`
+// generations of one child each (narrow above its wide generation too);
+// "small" is a couple with a child. Each family is given as (husband, wife,
+// children).
+std::unique_ptr<CGlobal> ImportTrees(bool deep, bool small, int above = 0) {
   struct Fam {
     int husband, wife;
     std::vector<int> children;
@@ -309,10 +311,15 @@ std::unique_ptr<CGlobal> ImportTrees(bool deep, bool small) {
     return static_cast<int>(sex.size()) - 1;
   };
   if (deep) {
-    Fam top{person(1), person(2), {}};
+    int heir = person(1);
+    for (int g = 0; g < above; ++g) {
+      families.push_back({heir, person(2), {person(1)}});
+      heir = families.back().children.front();
+    }
+    Fam top{heir, person(2), {}};
     for (int c = 0; c < 6; ++c) top.children.push_back(person(1));
     families.push_back(top);
-    int heir = top.children.front();
+    heir = top.children.front();
     for (int g = 0; g < 6; ++g) {
       families.push_back({heir, person(2), {person(1)}});
       heir = families.back().children.front();
@@ -341,22 +348,28 @@ std::unique_ptr<CGlobal> ImportTrees(bool deep, bool small) {
 // A small tree beside a tree that is narrow in its lower generations moves
 // into the room left there instead of standing beyond the large tree's
 // widest row, and still touches nothing of it.
+// Where the large tree's wide generation lies halfway down, beside the
+// small tree's middle, the small tree stands higher or lower, beside the
+// narrow generations.
 TEST(RealTreeArrangedChain, ASmallTreeSitsInTheRoomBesideALargeOne) {
   testsupport::PinDejaVuFonts();
   InstallDocumentModel();
-  std::unique_ptr<CGlobal> both = ImportTrees(true, true);
-  std::unique_ptr<CGlobal> deep = ImportTrees(true, false);
-  std::unique_ptr<CGlobal> small = ImportTrees(false, true);
-  ASSERT_TRUE(both && deep && small);
-  const arrangecheck::Reading reading = arrangecheck::ReadPage(*both, 0);
-  const int64_t deepWidth = arrangecheck::ReadPage(*deep, 0).width;
-  const int64_t smallWidth = arrangecheck::ReadPage(*small, 0).width;
-  EXPECT_TRUE(reading.Clean()) << reading.Text();
-  EXPECT_EQ(reading.crossings, 0) << reading.Text();
-  EXPECT_LT(reading.width, deepWidth + smallWidth / 2) << reading.Text() << "deep tree alone " << deepWidth;
-  // Arranging again leaves everything where it stands.
-  const std::vector<std::string> before = Snapshot(*both);
-  StepHost host(*both);
-  ASSERT_TRUE(AutoArrangePageCommand(*both, host, 0));
-  EXPECT_EQ(Snapshot(*both), before);
+  for (const int above : {0, 4}) {
+    SCOPED_TRACE(above);
+    std::unique_ptr<CGlobal> both = ImportTrees(true, true, above);
+    std::unique_ptr<CGlobal> deep = ImportTrees(true, false, above);
+    std::unique_ptr<CGlobal> small = ImportTrees(false, true);
+    ASSERT_TRUE(both && deep && small);
+    const arrangecheck::Reading reading = arrangecheck::ReadPage(*both, 0);
+    const int64_t deepWidth = arrangecheck::ReadPage(*deep, 0).width;
+    const int64_t smallWidth = arrangecheck::ReadPage(*small, 0).width;
+    EXPECT_TRUE(reading.Clean()) << reading.Text();
+    EXPECT_EQ(reading.crossings, 0) << reading.Text();
+    EXPECT_LT(reading.width, deepWidth + smallWidth / 2) << reading.Text() << "deep tree alone " << deepWidth;
+    // Arranging again leaves everything where it stands.
+    const std::vector<std::string> before = Snapshot(*both);
+    StepHost host(*both);
+    ASSERT_TRUE(AutoArrangePageCommand(*both, host, 0));
+    EXPECT_EQ(Snapshot(*both), before);
+  }
 }
