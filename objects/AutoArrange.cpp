@@ -988,6 +988,27 @@ void Arranger::PlaceTree(const Tree& tree) {
       for (size_t k = 0; k < c.members.size(); ++k) people[static_cast<size_t>(c.members[k])].x = placed[i] + c.offsets[k];
     }
   };
+  // Children of one parent who stand alone in the next row (no partner
+  // beside them) stand under that parent, not under the middle of the
+  // line: a line of descent through such families then goes straight down
+  // instead of drifting half a line sideways with each generation. Not
+  // where a link of the parent reaches further down than its own row's
+  // lines (a loop in the data), nor for a child of another family too:
+  // the child's links could run along the parent's.
+  std::vector<char> underParent(nf, 0);
+  for (size_t f = 0; f < nf; ++f) {
+    const Family& family = families[f];
+    if (family.parents.size() != 1 || family.children.empty() || !inRow(family, family.parents.front())) continue;
+    bool straight = true;
+    for (int32_t g : people[static_cast<size_t>(family.parents.front())].own)
+      straight = straight && families[static_cast<size_t>(g)].gen == family.gen;
+    for (int32_t c : family.children) {
+      const Person& child = people[static_cast<size_t>(c)];
+      straight = straight && child.gen == family.gen + 1 && child.born.size() == 1 &&
+                 clusters[static_cast<size_t>(child.cluster)].members.size() == 1;
+    }
+    underParent[f] = straight;
+  }
   // The middle of a family's parents in their row.
   const auto familyX = [&](const Family& f, double& out) {
     double sum = 0;
@@ -1001,7 +1022,7 @@ void Arranger::PlaceTree(const Tree& tree) {
     out = sum / n;
     // A family of one parent: the middle of its line, which starts at the
     // parent (ends there, for a woman).
-    if (f.parents.size() == 1) {
+    if (f.parents.size() == 1 && !underParent[static_cast<size_t>(&f - families.data())]) {
       const double half = f.minWidth / 2.0;
       out += GenderOf(people[static_cast<size_t>(f.parents.front())].record->object) == kGenderFemale ? -half : half;
     }
@@ -1128,6 +1149,7 @@ void Arranger::PlaceTree(const Tree& tree) {
   std::vector<int64_t> lineLeft(nf), lineRight(nf), barLeft(nf), barRight(nf);
   std::vector<double> centreOf(nf);
   std::vector<int32_t> lineLane(nf, 0), barLane(nf, -1);
+  std::vector<char> oneParent(nf, 0), hasBar(nf, 0);
   std::vector<std::vector<Span>> lineSpans(rows), barSpans(rows);
   std::vector<int32_t> labelHeight(rows, 0);
   for (size_t f = 0; f < nf; ++f) {
@@ -1149,6 +1171,7 @@ void Arranger::PlaceTree(const Tree& tree) {
       chi = std::max(chi, people[static_cast<size_t>(c)].x);
     }
     const int64_t w = family.minWidth;
+    oneParent[f] = inRowParents == 1;
     if (inRowParents == 1) {
       // One parent stands at the line's left end, a woman at its right.
       if (GenderOf(people[static_cast<size_t>(single)].record->object) == kGenderFemale) lo = hi - w;
@@ -1165,6 +1188,7 @@ void Arranger::PlaceTree(const Tree& tree) {
     lineSpans[r].push_back({lo, hi, static_cast<int32_t>(f)});
     labelHeight[r] = std::max(labelHeight[r], static_cast<int32_t>(family.record->family->GetLabelSize().cy));
     if (clo <= chi) {
+      hasBar[f] = 1;
       barLeft[f] = clo;
       barRight[f] = chi;
       barSpans[r].push_back({clo, chi, static_cast<int32_t>(f)});
@@ -1176,8 +1200,15 @@ void Arranger::PlaceTree(const Tree& tree) {
   {
     std::vector<std::vector<std::pair<double, int32_t>>> byRow(rows);
     std::vector<std::vector<int64_t>> used(rows);
-    for (size_t f = 0; f < nf; ++f)
+    for (size_t f = 0; f < nf; ++f) {
+      // A family of one parent drops over the middle of its children
+      // where its line reaches there (beside the parent, when they stand
+      // under the parent), so the drop is short.
+      if (oneParent[f] && hasBar[f] && lineRight[f] - lineLeft[f] > 2)
+        centreOf[f] = std::clamp((static_cast<double>(barLeft[f]) + static_cast<double>(barRight[f])) / 2,
+                                 static_cast<double>(lineLeft[f] + 1), static_cast<double>(lineRight[f] - 1));
       byRow[static_cast<size_t>(families[f].gen)].emplace_back(centreOf[f], static_cast<int32_t>(f));
+    }
     // Nor where a child of the row below hangs: a connector drops past the
     // children lines of other families of its row.
     for (const Person& p : people) {

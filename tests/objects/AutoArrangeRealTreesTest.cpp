@@ -150,6 +150,56 @@ TEST(RealTreeArrangedChain, RemarriageChainsGrowLinearly) {
   EXPECT_LE(w16, 2 * w8 + 400);
 }
 
+// A line of descent through families of one parent (fathers, mothers, or
+// each in turn, as lists of rulers give them) goes straight down: each
+// child stands under its parent, and twelve generations are no wider than
+// two.
+TEST(RealTreeArrangedChain, ALineOfDescentThroughOneParentFamiliesGoesStraightDown) {
+  testsupport::PinDejaVuFonts();
+  InstallDocumentModel();
+  // The parents' genders, generation by generation, repeated.
+  for (const std::string genders : {"M", "F", "MF"}) {
+    SCOPED_TRACE(genders);
+    const auto gender = [&genders](int g) {
+      return genders[static_cast<size_t>(g) % genders.size()] == 'F' ? kGenderFemale : kGenderMale;
+    };
+    int64_t twoGenerations = 0;
+    for (const int depth : {2, 12}) {
+      CGlobal doc;
+      const auto person = [&doc](int32_t gender, int g) {
+        auto* p = new CIndividual;
+        doc.AddToLists(p);
+        p->SetNamePart(kNameItemFirst, ("Ruler " + std::to_string(g)).c_str());
+        p->SetGender(gender);
+        return p;
+      };
+      const auto link = [&doc](CNodeObject* p, CFamily* f, int32_t type) {
+        auto* l = new CPedigreeLink;
+        l->SetEnds(p, f, type);
+        doc.AddToLists(l);
+      };
+      std::vector<std::pair<CIndividual*, CIndividual*>> descents;  // (parent, child)
+      CIndividual* parent = person(gender(0), 0);
+      for (int g = 1; g <= depth; ++g) {
+        auto* f = new CFamily;
+        doc.AddToLists(f);
+        CIndividual* child = person(gender(g), g);
+        link(parent, f, kLinkTypeParent);
+        link(child, f, kLinkTypeBiological);
+        descents.emplace_back(parent, child);
+        parent = child;
+      }
+      AutoArrangePage(doc, 0, kArrangeImportOptions);
+      const arrangecheck::Reading reading = arrangecheck::ReadPage(doc, 0);
+      EXPECT_TRUE(reading.Clean()) << reading.Text();
+      EXPECT_EQ(reading.crossings, 0) << reading.Text();
+      for (const auto& [above, below] : descents) EXPECT_EQ(below->GetX(), above->GetX());
+      if (depth == 2) twoGenerations = reading.width;
+      else EXPECT_LE(reading.width, twoGenerations + 10) << reading.Text();
+    }
+  }
+}
+
 // A generated family tree of 10,000 people (generations, spouses marrying
 // in, some marrying twice) in a GEDCOM file is arranged by its import, not
 // only put on a grid, and reads right.
