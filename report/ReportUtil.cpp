@@ -1,0 +1,3 @@
+#include "report/ReportUtil.h"
+
+ScriptRef MakeReportUtil(ScriptObjectModel&, ReportValueFactory*) { return ScriptRef(); }
