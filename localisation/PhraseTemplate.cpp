@@ -761,10 +761,14 @@ bool ValidateMessageTemplate(uint32_t id, std::u16string& errors) {
     }
   }
   if (problem.empty()) return true;
-  TextBuffer source;
   errors += problem;
   errors += u'\n';
-  errors += DescribeMessageSource(source, id, text.c_str());
+  if (const char* key = id < 0x100000 ? GetMessageKey(id) : nullptr) {
+    errors += Utf8ToU16(key) + u": " + text;
+  } else {
+    TextBuffer source;
+    errors += DescribeMessageSource(source, id, text.c_str());
+  }
   return false;
 }
 
