@@ -22,7 +22,8 @@ namespace {
 const ScriptInterface* UtilInterface() { return GetInterfaceTypeInfo(ScriptInterfaceId::ReportUtil); }
 
 bool IsNothingValue(const ScriptValue& value) {
-  if (value.IsEmpty()) return true;
+  // A script's null is its Nothing.
+  if (value.IsEmpty() || value.GetKind() == ScriptValue::Kind::Null) return true;
   return value.IsObject() && (!value.ObjectValue() || IsEmptyScriptObject(value.ObjectValue()));
 }
 

@@ -302,7 +302,9 @@ class RepertoryEntry final : public ValueObject<ScriptInterfaceId::ObjectReperto
   }
   void Add(const ScriptValue& value, bool skipNullObject) {
     if (m_first.IsEmpty()) {
-      if (skipNullObject && value.IsObject() && !value.ObjectValue()) return;
+      // A null object (a script's null too) is no value yet.
+      if (skipNullObject && ((value.IsObject() && !value.ObjectValue()) || value.GetKind() == ScriptValue::Kind::Null))
+        return;
       m_first = value;
       return;
     }
@@ -773,7 +775,11 @@ class DateObject final : public ValueObject<ScriptInterfaceId::Date> {
       case 10: result = ScriptValue::Integer(m_date.HasYear() ? m_date.GetSignedYear() : 0); return S_OK;
       case 11: result = ScriptValue::Integer(m_date.HasMonth() ? m_date.month : 0); return S_OK;
       case 12: result = ScriptValue::Integer(m_date.HasDay() ? m_date.day : 0); return S_OK;
-      case 13: result = ScriptValue::Integer(m_date.IsFullDate() ? m_date.GetWeekday() + 1 : 0); return S_OK;
+      case 13: {
+        const int32_t weekday = m_date.IsFullDate() ? m_date.GetWeekday() : -1;
+        result = ScriptValue::Integer(weekday >= 0 && weekday <= 6 ? weekday + 1 : 0);
+        return S_OK;
+      }
       case 14: result = TextValue(QualifierText(m_date.flags)); return S_OK;
       default: return DISP_E_MEMBERNOTFOUND;
     }
