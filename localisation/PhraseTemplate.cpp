@@ -1,8 +1,10 @@
 #include "localisation/PhraseTemplate.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "foundation/automation/Variant.h"
@@ -363,7 +365,7 @@ constexpr uint32_t kRequiredEmpty = 0x80000000;
 
 class Evaluator {
  public:
-  explicit Evaluator(const std::vector<std::u16string>& values) : values_(values) {}
+  explicit Evaluator(std::span<const std::u16string_view> values) : values_(values) {}
 
   // Appends the sub-phrase's text to out and returns its result word.
   uint32_t Run(const SubPhrase& sub, std::u16string& out) {
@@ -416,7 +418,7 @@ class Evaluator {
 
  private:
   // Null for an index beyond the count; never reads outside the values.
-  const std::u16string* Arg(int index) const {
+  const std::u16string_view* Arg(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= values_.size()) return nullptr;
     return &values_[static_cast<size_t>(index)];
   }
@@ -424,7 +426,7 @@ class Evaluator {
   uint32_t Placeholder(const Item& item, std::u16string& out) {
     uint32_t result = 0;
     for (int index : item.indices) {
-      const std::u16string* value = Arg(index);
+      const std::u16string_view* value = Arg(index);
       if (!value) {
         beyond_ = index;
         return result;
@@ -433,7 +435,7 @@ class Evaluator {
         if (!item.optional && !item.hasValue) result |= kRequiredEmpty;
         continue;
       }
-      bool wrap = item.raw && value->find(kMarker) == std::u16string::npos;
+      bool wrap = item.raw && value->find(kMarker) == std::u16string_view::npos;
       if (wrap) out += {kMarker, kRawMarker};
       out += *value;
       if (wrap) out += {kMarker, kRawMarker};
@@ -451,12 +453,12 @@ class Evaluator {
     bool truth;
     if (item.hasValue) {
       // "!=" compares like "=" here; only placeholders give it a meaning.
-      const std::u16string* value = item.indices.empty() ? nullptr : Arg(item.indices[0]);
+      const std::u16string_view* value = item.indices.empty() ? nullptr : Arg(item.indices[0]);
       truth = value ? *value == item.text : item.text.empty();
     } else {
       bool any = false, all = true;
       for (int index : item.indices) {
-        const std::u16string* value = Arg(index);
+        const std::u16string_view* value = Arg(index);
         bool filled = value && !value->empty();
         any = any || filled;
         all = all && filled;
@@ -466,21 +468,33 @@ class Evaluator {
     return item.negated ? !truth : truth;
   }
 
-  const std::vector<std::u16string>& values_;
+  std::span<const std::u16string_view> values_;
   int beyond_ = -1;
 };
 
-// The argument vector of a message (at most 15 entries).
-std::vector<std::u16string> MessageValues(uint32_t flags, FormatArgs args) {
-  int count = static_cast<int>(flags & 0x0F);
-  if (count > args.count) count = args.count;
-  std::vector<std::u16string> values(static_cast<size_t>(std::max(count, 0)));
-  for (int i = 0; i < count; ++i) args.items[i].AppendTo(values[static_cast<size_t>(i)], flags & 0xF0);
-  return values;
+// The argument vector of a message (at most 15 entries): UTF-16 texts are
+// read where they are, others converted into `storage`.
+constexpr int kMaxMessageArguments = 15;
+int MessageValues(uint32_t flags, FormatArgs args, std::array<std::u16string_view, kMaxMessageArguments>& views,
+                  std::array<std::u16string, kMaxMessageArguments>& storage) {
+  int count = std::min(static_cast<int>(flags & 0x0F), args.count);
+  count = std::clamp(count, 0, kMaxMessageArguments);
+  for (int i = 0; i < count; ++i) {
+    const FormatArg& arg = args.items[i];
+    const auto n = static_cast<size_t>(i);
+    if (arg.kind() == FormatArg::Kind::Wide) {
+      views[n] = arg.wide() ? std::u16string_view(arg.wide()) : std::u16string_view();
+    } else {
+      arg.AppendTo(storage[n], flags & 0xF0);
+      views[n] = storage[n];
+    }
+  }
+  return count;
 }
 
 // Resolves the markers; with keepRaw the raw markers stay for the caller.
 std::u16string ResolveMarkers(std::u16string_view text, bool keepRaw) {
+  if (text.find(kMarker) == std::u16string_view::npos) return std::u16string(text);
   std::u16string out;
   out.reserve(text.size());
   bool upperNext = false;
@@ -607,8 +621,10 @@ bool PhraseTemplate::HasArguments() const { return m_tree && m_tree->hasArgument
 int PhraseTemplate::HighestIndex() const { return m_tree ? m_tree->highest : -1; }
 
 int PhraseTemplate::Evaluate(std::u16string& buffer, uint32_t flags, FormatArgs args) const {
-  const std::vector<std::u16string> values = MessageValues(flags, args);
-  Evaluator evaluator(values);
+  std::array<std::u16string_view, kMaxMessageArguments> views;
+  std::array<std::u16string, kMaxMessageArguments> storage;
+  const int count = MessageValues(flags, args, views, storage);
+  Evaluator evaluator(std::span<const std::u16string_view>(views.data(), static_cast<size_t>(count)));
   evaluator.Run(m_tree->root, buffer);
   return evaluator.beyond();
 }
@@ -621,7 +637,8 @@ int PhraseTemplate::EvaluateVariants(std::u16string& buffer, const SafeArray* ar
     for (int32_t i = 0; i < array->Count(); ++i)
       if (!VariantArgument(*array->At(i), values[static_cast<size_t>(i)])) return kBadArgumentBase + i;
   }
-  Evaluator evaluator(values);
+  const std::vector<std::u16string_view> views(values.begin(), values.end());
+  Evaluator evaluator(views);
   evaluator.Run(m_tree->root, buffer);
   return evaluator.beyond();
 }
