@@ -974,32 +974,50 @@ int OrdinalFormatDigit(int64_t number) {
   return static_cast<int>(magnitude % 10);
 }
 
-bool FormatReportCardinal(int32_t number, const ReportDictionaryLookup& lookup, std::u16string& out) {
-  std::u16string text;
-  if (lookup && lookup("_Cardinal_" + std::to_string(number), text) && !text.empty()) {
-    out += text;
-    return true;
-  }
-  out += WidenAscii(std::to_string(number));
-  return false;
-}
+namespace {
 
-bool FormatReportOrdinal(int32_t number, const ReportDictionaryLookup& lookup, std::u16string& out) {
-  std::u16string text;
-  if (lookup && lookup("_Ordinal_" + std::to_string(number), text) && !text.empty()) {
-    out += text;
-    return true;
-  }
+// The number through the ordinal format of its digit; false without one.
+bool OrdinalByFormat(int32_t number, const ReportDictionaryLookup& lookup, std::u16string& out) {
   const std::u16string digits = WidenAscii(std::to_string(number));
   std::u16string format;
   if (lookup && !lookup("_OrdinalFormat_" + std::to_string(OrdinalFormatDigit(number)), format)) format.clear();
   if (format.empty() && lookup && !lookup("_OrdinalFormat_", format)) format.clear();
-  if (format.empty()) {
-    out += digits;
-    return false;
-  }
+  if (format.empty()) return false;
   const size_t slot = format.find(u"{}");
   if (slot == std::u16string::npos) out += digits + format;
   else out += format.substr(0, slot) + digits + format.substr(slot + 2);
   return true;
+}
+
+bool DictionaryEntry(const ReportDictionaryLookup& lookup, const std::string& key, std::u16string& out) {
+  std::u16string text;
+  if (!lookup || !lookup(key, text) || text.empty()) return false;
+  out += text;
+  return true;
+}
+
+}  // namespace
+
+bool ReportNumberWords(int32_t number, PhraseNumberForm form, const ReportDictionaryLookup& lookup,
+                       std::u16string& out) {
+  switch (form) {
+    case PhraseNumberForm::Number: return OrdinalByFormat(number, lookup, out);
+    case PhraseNumberForm::Word:
+      return DictionaryEntry(lookup, "_Ordinal_" + std::to_string(number), out) || OrdinalByFormat(number, lookup, out);
+    case PhraseNumberForm::Cardinal: return DictionaryEntry(lookup, "_Cardinal_" + std::to_string(number), out);
+  }
+  return false;
+}
+
+bool FormatReportOrdinal(int32_t number, const ReportDictionaryLookup& lookup, std::u16string& out) {
+  if (DictionaryEntry(lookup, "_Ordinal_" + std::to_string(number), out)) return true;
+  if (OrdinalByFormat(number, lookup, out)) return true;
+  out += WidenAscii(std::to_string(number));
+  return false;
+}
+
+bool FormatReportCardinal(int32_t number, const ReportDictionaryLookup& lookup, std::u16string& out) {
+  if (DictionaryEntry(lookup, "_Cardinal_" + std::to_string(number), out)) return true;
+  out += WidenAscii(std::to_string(number));
+  return false;
 }

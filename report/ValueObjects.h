@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/services/ReportSeam.h"
 #include "report/AutomationObjects.h"
 #include "report/ScriptValue.h"
 
@@ -72,3 +73,9 @@ bool FormatReportCardinal(int32_t number, const ReportDictionaryLookup& lookup, 
 // ("_OrdinalFormat_<d>", defaulting to "_OrdinalFormat_"; "{}" in the format
 // stands for the digits). False when no format exists (digits alone).
 bool FormatReportOrdinal(int32_t number, const ReportDictionaryLookup& lookup, std::u16string& out);
+// A report run's answer to IReportRun::NumberWords from its dictionary: the
+// ordinal format of the digit for PhraseNumberForm::Number ("12th"),
+// "_Ordinal_<n>" (else that format) for Word, "_Cardinal_<n>" for Cardinal.
+// False, with nothing written, when the dictionary has nothing for it.
+bool ReportNumberWords(int32_t number, PhraseNumberForm form, const ReportDictionaryLookup& lookup,
+                       std::u16string& out);

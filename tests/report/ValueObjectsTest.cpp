@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "document/Global.h"
@@ -527,6 +528,56 @@ TEST(ReportNumbers, OrdinalsFallBackToTheFormatOfTheirLastDigit) {
   EXPECT_FALSE(FormatReportOrdinal(22, nullptr, digits));
   EXPECT_FALSE(FormatReportCardinal(22, nullptr, digits));
   EXPECT_EQ(digits, u"2222");
+}
+
+// A running report whose dictionary answers numbers in words: narrative
+// dates from a script write their days through it.
+class DictionaryRun final : public IReportRun {
+ public:
+  explicit DictionaryRun(std::map<std::string, std::u16string> entries)
+      : m_entries(std::move(entries)), m_previous(SetActiveReport(this)) {
+    SetDateNumberWords(ReportDateNumberWords());
+  }
+  ~DictionaryRun() override {
+    SetDateNumberWords({});
+    SetActiveReport(m_previous);
+  }
+  void AppendLogLine(const char16_t*) override {}
+  const char* GetHref(const CDocObject*) override { return nullptr; }
+  bool NumberWords(int32_t number, PhraseNumberForm form, std::u16string& out) override {
+    return ReportNumberWords(number, form, [&](const std::string& key, std::u16string& text) {
+      auto it = m_entries.find(key);
+      if (it == m_entries.end()) return false;
+      text = it->second;
+      return true;
+    }, out);
+  }
+
+ private:
+  std::map<std::string, std::u16string> m_entries;
+  IReportRun* m_previous;
+};
+
+TEST_F(ValueFixture, NarrativeDatesWriteOrdinalsThroughTheReportsDictionary) {
+  const std::u16string script =
+      u"var days = [1, 2, 3, 4, 11, 12, 13, 21, 22, 23, 31]; var out = [];\n"
+      u"for (var i = 0; i < days.length; i++) out.push(Maker.Date(2016, 1, days[i]).ToStringNarrative());\n"
+      u"log(out.join('|'));\n";
+  {
+    DictionaryRun run({{"_OrdinalFormat_", u"{}th"}, {"_OrdinalFormat_1", u"{}st"}, {"_OrdinalFormat_2", u"{}nd"},
+                       {"_OrdinalFormat_3", u"{}rd"}});
+    EXPECT_EQ(Run(script), (Lines{" on January 1st, 2016| on January 2nd, 2016| on January 3rd, 2016| on January "
+                                  "4th, 2016| on January 11th, 2016| on January 12th, 2016| on January 13th, 2016| "
+                                  "on January 21st, 2016| on January 22nd, 2016| on January 23rd, 2016| on January "
+                                  "31st, 2016"}));
+  }
+  {
+    // Only the general format: every digit falls back to it.
+    DictionaryRun run({{"_OrdinalFormat_", u"{}."}});
+    EXPECT_EQ(Run(u"log(Maker.Date(2016, 1, 21).ToStringNarrative());"), (Lines{" on January 21., 2016"}));
+  }
+  // No report: digits.
+  EXPECT_EQ(Run(u"log(Maker.Date(2016, 1, 22).ToStringNarrative());"), (Lines{" on January 22, 2016"}));
 }
 
 // --- Util
