@@ -118,6 +118,47 @@ struct ValueFixture : testing::Test {
 
 using Lines = std::vector<std::string>;
 
+// --- the objects' common rules
+
+TEST_F(ValueFixture, EveryObjectAnswersByItsInterfaceTable) {
+  char compact[kMaxEncodedDate];
+  ASSERT_GT(MakeDate(2016, 1, 21).Encode(compact), 0);
+  struct Case {
+    ScriptRef object;
+    ScriptInterfaceId id;
+    const char16_t* member;  // a member reached case-blind
+    std::vector<ScriptValue> tooMany;
+  } cases[] = {
+      {factory->NewDataSorter(), ScriptInterfaceId::DataSorter, u"sortbykey", {ScriptValue::Integer(1)}},
+      {factory->NewRepertory(), ScriptInterfaceId::ObjectRepertory, u"COUNT", {ScriptValue::Integer(1)}},
+      {factory->NewStringDictionary(), ScriptInterfaceId::StringDictionary, u"Clear", {ScriptValue::Integer(1)}},
+      {factory->NewNameDictionary(), ScriptInterfaceId::NameDictionary, u"peek",
+       {ScriptValue::Text(u"a"), ScriptValue::Text(u"b")}},
+      {factory->NewDate(compact), ScriptInterfaceId::Date, u"nyear", {ScriptValue::Integer(1)}},
+      {factory->NewTimeSpan(compact), ScriptInterfaceId::TimeSpan, u"nweeks", {ScriptValue::Integer(1)}},
+      {factory->NewRect(1, 2, 3, 4), ScriptInterfaceId::Rect, u"formatxywh",
+       {ScriptValue::Integer(1), ScriptValue::Integer(2)}},
+      {MakeReportUtil(*model), ScriptInterfaceId::ReportUtil, u"isnothing", {ScriptValue(), ScriptValue()}},
+  };
+  for (const Case& c : cases) {
+    const ScriptInterface* iface = GetInterfaceTypeInfo(c.id);
+    SCOPED_TRACE(iface->name);
+    ASSERT_TRUE(c.object);
+    EXPECT_EQ(c.object->GetInterface(), iface);
+    int32_t id = -1;
+    ASSERT_EQ(c.object->GetIdsOfNames(c.member, id), S_OK);
+    EXPECT_EQ(id, FindMemberByName(iface, std::u16string_view(c.member))->dispId);
+    EXPECT_EQ(c.object->Invoke(id, kInvokeMethod | kInvokeGet, c.tooMany, nullptr), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(c.object->GetIdsOfNames(u"NoSuchMember", id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(c.object->Invoke(9999, kInvokeGet, {}, nullptr), DISP_E_MEMBERNOTFOUND);
+    // A put on a member that only reads is refused, not taken as a read.
+    const ScriptValue value = ScriptValue::Integer(1);
+    EXPECT_EQ(c.object->Invoke(FindMemberByName(iface, std::u16string_view(c.member))->dispId, kInvokePut,
+                               {&value, 1}, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+  }
+}
+
 // --- dates
 
 TEST_F(ValueFixture, DatesAgreeWithPythonsCalendar) {
