@@ -27,9 +27,10 @@ bool IsNothingValue(const ScriptValue& value) {
   return value.IsObject() && (!value.ObjectValue() || IsEmptyScriptObject(value.ObjectValue()));
 }
 
+// The counted UTF-16 text of a buffer (a text may hold a zero unit).
 std::u16string WideText(const TextBuffer& buffer) {
   const char16_t* text = buffer.GetWideChars();
-  return text ? std::u16string(text) : std::u16string();
+  return text ? std::u16string(text, static_cast<size_t>(buffer.GetLength() / 2)) : std::u16string();
 }
 
 // A script value as an automation value for the formatters; an object by
