@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/dates/CompactDate.h"
@@ -20,6 +21,16 @@
 #include "foundation/xml/XmlNode.h"
 #include "platform/IcuCollation.h"
 #include "report/TypeLibrary.h"
+
+class ValueHolder;
+
+// What the objects of one factory share: the model, and the objects that
+// hold script values, so that their values can be released at the end.
+struct ReportValueContext {
+  explicit ReportValueContext(ScriptObjectModel& m) : model(m) {}
+  ScriptObjectModel& model;
+  std::unordered_set<ValueHolder*> holders;
+};
 
 namespace {
 
@@ -58,6 +69,31 @@ class ValueObject : public CountedScriptObject<IScriptObject> {
   // `value` is the new value of a put, else null.
   virtual HRESULT Call(int32_t id, bool put, ScriptArgs args, const ScriptValue* value, ScriptValue& result) = 0;
 };
+
+}  // namespace
+
+// An object that holds script values; registered with its context while it
+// lives.
+class ValueHolder {
+ public:
+  explicit ValueHolder(std::shared_ptr<ReportValueContext> context) : m_context(std::move(context)) {
+    m_context->holders.insert(this);
+  }
+  virtual ~ValueHolder() { m_context->holders.erase(this); }
+  ValueHolder(const ValueHolder&) = delete;
+  ValueHolder& operator=(const ValueHolder&) = delete;
+  virtual void ReleaseValues() = 0;
+  virtual IScriptObject& Self() = 0;
+
+ protected:
+  ScriptObjectModel& Model() const { return m_context->model; }
+  const std::shared_ptr<ReportValueContext>& Context() const { return m_context; }
+
+ private:
+  std::shared_ptr<ReportValueContext> m_context;
+};
+
+namespace {
 
 // The decimal text of a number in the shortest form that reads back to it.
 std::u16string ShortestNumber(double number) {
@@ -151,9 +187,11 @@ void SortByText(std::vector<Entry>& entries, KeyOf keyOf) {
 
 // --- IZarqDataSorter
 
-class DataSorter final : public ValueObject<ScriptInterfaceId::DataSorter> {
+class DataSorter final : public ValueObject<ScriptInterfaceId::DataSorter>, public ValueHolder {
  public:
-  explicit DataSorter(ScriptObjectModel& model) : m_model(model) {}
+  explicit DataSorter(std::shared_ptr<ReportValueContext> context) : ValueHolder(std::move(context)) {}
+  void ReleaseValues() override { std::vector<Entry>().swap(m_entries); }
+  IScriptObject& Self() override { return *this; }
 
  private:
   struct Entry {
@@ -272,22 +310,27 @@ class DataSorter final : public ValueObject<ScriptInterfaceId::DataSorter> {
       case 9: {  // ToZarqCollection
         std::vector<ScriptValue> objects;
         for (const Entry& e : m_entries) objects.push_back(e.object);
-        return ValuesToCollection(m_model, objects, result);
+        return ValuesToCollection(Model(), objects, result);
       }
       default:
         return DISP_E_MEMBERNOTFOUND;
     }
   }
 
-  ScriptObjectModel& m_model;
   std::vector<Entry> m_entries;
 };
 
 // --- IZarqObjectRepertoryEntry
 
-class RepertoryEntry final : public ValueObject<ScriptInterfaceId::ObjectRepertoryEntry> {
+class RepertoryEntry final : public ValueObject<ScriptInterfaceId::ObjectRepertoryEntry>, public ValueHolder {
  public:
-  RepertoryEntry(ScriptObjectModel& model, std::u16string key) : m_model(model), m_key(std::move(key)) {}
+  RepertoryEntry(std::shared_ptr<ReportValueContext> context, std::u16string key)
+      : ValueHolder(std::move(context)), m_key(std::move(key)) {}
+  void ReleaseValues() override {
+    m_first = ScriptValue();
+    std::vector<ScriptValue>().swap(m_list);
+  }
+  IScriptObject& Self() override { return *this; }
 
   const std::u16string& Key() const { return m_key; }
   const ScriptValue& First() const { return m_first; }
@@ -363,7 +406,7 @@ class RepertoryEntry final : public ValueObject<ScriptInterfaceId::ObjectReperto
       case 4:
         return AddObjects(args[0]);
       case 5:
-        return ValuesToCollection(m_model, m_list.empty() ? std::vector<ScriptValue>{m_first} : m_list, result);
+        return ValuesToCollection(Model(), m_list.empty() ? std::vector<ScriptValue>{m_first} : m_list, result);
       case 6:
         m_first = ScriptValue();
         m_list.clear();
@@ -374,7 +417,6 @@ class RepertoryEntry final : public ValueObject<ScriptInterfaceId::ObjectReperto
     }
   }
 
-  ScriptObjectModel& m_model;
   std::u16string m_key;
   ScriptValue m_first;
   std::vector<ScriptValue> m_list;
@@ -382,9 +424,14 @@ class RepertoryEntry final : public ValueObject<ScriptInterfaceId::ObjectReperto
 
 // --- IZarqObjectRepertory
 
-class ObjectRepertory final : public ValueObject<ScriptInterfaceId::ObjectRepertory> {
+class ObjectRepertory final : public ValueObject<ScriptInterfaceId::ObjectRepertory>, public ValueHolder {
  public:
-  explicit ObjectRepertory(ScriptObjectModel& model) : m_model(model) {}
+  explicit ObjectRepertory(std::shared_ptr<ReportValueContext> context) : ValueHolder(std::move(context)) {}
+  void ReleaseValues() override {
+    m_index.clear();
+    std::vector<ScriptRef>().swap(m_entries);
+  }
+  IScriptObject& Self() override { return *this; }
 
  private:
   RepertoryEntry* Find(const std::u16string& key) const {
@@ -394,7 +441,7 @@ class ObjectRepertory final : public ValueObject<ScriptInterfaceId::ObjectRepert
   RepertoryEntry* FindOrAdd(const std::u16string& key, bool& added) {
     added = false;
     if (RepertoryEntry* entry = Find(key)) return entry;
-    auto* entry = new RepertoryEntry(m_model, key);
+    auto* entry = new RepertoryEntry(Context(), key);
     m_entries.push_back(ScriptRef::Adopt(entry));
     m_index.emplace(key, entry);
     added = true;
@@ -449,7 +496,7 @@ class ObjectRepertory final : public ValueObject<ScriptInterfaceId::ObjectRepert
         if (HRESULT hr = KeyArgument(args, key); hr < 0) return hr;
         entry = FindOrAdd(key, added);
         if (added) {
-          ScriptRef nested = ScriptRef::Adopt(new ObjectRepertory(m_model));
+          ScriptRef nested = ScriptRef::Adopt(new ObjectRepertory(Context()));
           entry->Add(ScriptValue::Object(nested), false);
           result = ScriptValue::Object(nested);
           return S_OK;
@@ -498,7 +545,6 @@ class ObjectRepertory final : public ValueObject<ScriptInterfaceId::ObjectRepert
     }
   }
 
-  ScriptObjectModel& m_model;
   std::vector<ScriptRef> m_entries;  // one reference each, in the current order
   std::unordered_map<std::u16string, RepertoryEntry*> m_index;
 };
@@ -904,8 +950,19 @@ void DecodeCompact(const char* bytes, DateValue& value, std::u16string& freeText
 
 // --- the factory
 
-ReportValueFactory::ReportValueFactory(ScriptObjectModel& model) : m_model(model) {}
-ReportValueFactory::~ReportValueFactory() = default;
+ReportValueFactory::ReportValueFactory(ScriptObjectModel& model)
+    : m_model(model), m_context(std::make_shared<ReportValueContext>(model)) {}
+
+ReportValueFactory::~ReportValueFactory() { ReleaseHeldValues(); }
+
+void ReportValueFactory::ReleaseHeldValues() {
+  // Every holder is kept alive by one more reference while the values go,
+  // so that releasing one holder's values cannot delete another under the
+  // walk; the last releases then end what were cycles.
+  std::vector<ScriptRef> alive;
+  for (ValueHolder* holder : m_context->holders) alive.emplace_back(&holder->Self());
+  for (const ScriptRef& ref : alive) dynamic_cast<ValueHolder&>(*ref.Get()).ReleaseValues();
+}
 
 ScriptRef ReportValueFactory::NewDate(const char* compactDate) {
   DateValue date;
@@ -925,8 +982,8 @@ ScriptRef ReportValueFactory::NewRect(int32_t left, int32_t top, int32_t right, 
   return ScriptRef::Adopt(new RectObject(left, top, right, bottom));
 }
 
-ScriptRef ReportValueFactory::NewRepertory() { return ScriptRef::Adopt(new ObjectRepertory(m_model)); }
-ScriptRef ReportValueFactory::NewDataSorter() { return ScriptRef::Adopt(new DataSorter(m_model)); }
+ScriptRef ReportValueFactory::NewRepertory() { return ScriptRef::Adopt(new ObjectRepertory(m_context)); }
+ScriptRef ReportValueFactory::NewDataSorter() { return ScriptRef::Adopt(new DataSorter(m_context)); }
 ScriptRef ReportValueFactory::NewStringDictionary() { return ScriptRef::Adopt(new StringDictionary()); }
 ScriptRef ReportValueFactory::NewNameDictionary() { return ScriptRef::Adopt(new NameDictionary(&m_reader)); }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,23 @@ using ReportFileReader = std::function<bool(std::u16string_view name, std::strin
 // The largest name dictionary read (bytes); a larger file is refused whole.
 inline constexpr size_t kMaxNameDictionaryBytes = size_t{16} << 20;
 
+struct ReportValueContext;
+
 class ReportValueFactory : public IScriptValueFactory {
  public:
   explicit ReportValueFactory(ScriptObjectModel& model);
+  // Releases what the objects it made still hold (ReleaseHeldValues).
   ~ReportValueFactory() override;
+  ReportValueFactory(const ReportValueFactory&) = delete;
+  ReportValueFactory& operator=(const ReportValueFactory&) = delete;
+
+  // Empties the sorters, repertories and entries this factory made that are
+  // still alive. A script can leave them in a cycle (a repertory stored in
+  // itself) that no release ends, and whatever they hold, a document
+  // object's script object included, would outlive the run. The report run
+  // calls it, or destroys the factory, after the script engine has gone and
+  // before the object model goes.
+  void ReleaseHeldValues();
 
   ScriptRef NewDate(const char* compactDate) override;
   ScriptRef NewTimeSpan(const char* compactDate) override;
@@ -50,6 +64,7 @@ class ReportValueFactory : public IScriptValueFactory {
  private:
   ScriptObjectModel& m_model;
   ReportFileReader m_reader;
+  std::shared_ptr<ReportValueContext> m_context;
 };
 
 // --- text order

@@ -159,6 +159,21 @@ TEST_F(ValueFixture, EveryObjectAnswersByItsInterfaceTable) {
   }
 }
 
+TEST_F(ValueFixture, CyclesAScriptLeavesEndWithTheRun) {
+  // Containers stored in themselves and in each other, holding document
+  // objects: no release ends these cycles, the end of the run must. (The
+  // model refuses to go while any of its objects is still held, and the
+  // leak checker sees anything left over.)
+  Run(u"var r = Util.NewObjectRepertory(); r.Add('me', r); r.Add('who', Individuals(0));\n"
+      u"var s = Util.NewDataSorter(); s.Add(s, ['k']); s.Add(r); s.AddObject(Individuals(1));\n"
+      u"var e = r.Entry('me'); e.Add(e); e.Add(s); r.AddObjectRepertory('sub').Add('up', r);\n");
+  script.reset();
+  EXPECT_GT(model->ReferencesHeld(), 0);
+  factory->ReleaseHeldValues();
+  EXPECT_EQ(model->ReferencesHeld(), 0);
+  // The objects themselves stay usable, only empty.
+}
+
 // --- dates
 
 TEST_F(ValueFixture, DatesAgreeWithPythonsCalendar) {
