@@ -10,6 +10,7 @@
 #include "foundation/automation/Variant.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
+#include "localisation/DialogTable.h"
 #include "localisation/LanguageDictionary.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/Translation.h"
@@ -746,7 +747,9 @@ const char* EnglishMessageText(uint32_t id) {
     const char* key = GetMessageKey(id);
     return key ? english.GetMessage(key) : nullptr;
   }
-  return nullptr;
+  const DialogTableRow* dialog = FindDialogRow(id >> 20);
+  const DialogBinding* row = dialog ? FindBindingRow(*dialog, id & 0x1FFFF) : nullptr;
+  return row ? english.LookupDialogText(dialog->key, row->key) : nullptr;
 }
 
 }  // namespace
