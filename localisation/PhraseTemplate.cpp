@@ -505,7 +505,12 @@ std::u16string ResolveMarkers(std::u16string_view text, bool keepRaw) {
       if (upperNext) {
         upperNext = false;
         char16_t unit[3] = {c, 0, 0};
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) unit[1] = text[++i];
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+          unit[1] = text[++i];
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+          out.push_back(c);  // half a character has no case: kept as it is
+          continue;
+        }
         const char16_t* cursor = unit;
         char16_t upper[2];
         int n = CodePointToUtf16(NextUpperCodePoint(cursor), upper);

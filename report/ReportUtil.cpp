@@ -191,8 +191,9 @@ class ReportUtil final : public CountedScriptObject<IScriptObject> {
       case 19: {
         if (text.empty()) return S_OK;
         const size_t first = IsHighSurrogate(text[0]) && text.size() > 1 && IsLowSurrogate(text[1]) ? 2 : 1;
-        if (id == 18) {
-          result = text.substr(0, first);
+        if (id == 18 || (first == 1 && (IsHighSurrogate(text[0]) || IsLowSurrogate(text[0])))) {
+          // Half a character has no case: it stays as it is.
+          result = id == 18 ? text.substr(0, first) : text;
         } else {
           const char16_t* cursor = text.c_str();
           char16_t upper[2];

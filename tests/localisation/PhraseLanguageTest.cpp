@@ -71,6 +71,9 @@ TEST(PhraseLanguageTest, TemplatesWithArgumentsGiveTheirTextOrTheirError) {
       {u"{\\U}{0} {\\U}{1}", Texts({u"\U0001D41Aa", u"\u00E9t\u00E9"}), u"\U0001D41Aa \u00C9t\u00E9"},
       {u"{\\U}{0}", Texts({u"\U00010428x"}), u"\U00010400x"},  // Deseret: the pair is upper-cased whole
       {u"a{0}", Texts({u"\xD800"}), u"a\xD800"},                // a lone surrogate is carried, not misread
+      {u"{\\U}\xD800{0}", Texts({u"b"}), u"\xD800" u"b"},            // and is not upper-cased with what follows
+      {u"{\\U}{0}", Texts({u"\xDC00" u"b"}), u"\xDC00" u"b"},
+      {u"a\xFFFF{0}", Texts({u"b"}), u"a"},  // a marker unit written in a template ends the text there
       {u"literal text", Texts({}), u"no arguments:"},
       {u"{0} and {3}", Texts({u"a"}), u"unchanged: bad index 3"},
       {u"{0}", Texts({}), u"unchanged: bad index 0"},
@@ -101,7 +104,9 @@ TEST(PhraseLanguageTest, TemplatesWithArgumentsGiveTheirTextOrTheirError) {
        u"unchanged: error: Illegal character '&' at position 5 in template '\U0001F600{0&1}'"},
       {u"{0\xDC00}", Texts({u"a"}), u"unchanged: error: Illegal character '\xDC00' at position 3 in template '{0\xDC00}'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(U16ToUtf8(Script(c.templ, c.args)), U16ToUtf8(c.expected)) << U16ToUtf8(c.templ);
+  // Compared as UTF-16: a lone surrogate has no UTF-8 form to compare.
+  for (const Case& c : cases) EXPECT_TRUE(Script(c.templ, c.args) == c.expected) << U16ToUtf8(c.templ) << " gave "
+                                                                                  << U16ToUtf8(Script(c.templ, c.args));
 }
 
 TEST(PhraseLanguageTest, ErrorsLeaveTheTemplateOutWhenAsked) {

@@ -693,4 +693,14 @@ TEST_F(ValueFixture, StatisticsCountIndividualsAndTheDeceased) {
   EXPECT_EQ(stats(u"[all(1), all(3)]"), "6");
 }
 
+TEST_F(ValueFixture, UtilKeepsHalfCharactersWhole) {
+  ScriptRef util = MakeReportUtil(*model);
+  ScriptValue v;
+  const std::u16string lone = std::u16string(1, u'\xDC00') + u"x";
+  EXPECT_EQ(Call(util, u"StrFirstCharUCase", {ScriptValue::Text(lone)}, &v), S_OK);
+  EXPECT_TRUE(v.TextValue() == lone);
+  EXPECT_EQ(Call(util, u"StrGetFirstChar", {ScriptValue::Text(lone)}, &v), S_OK);
+  EXPECT_TRUE(v.TextValue() == std::u16string(1, u'\xDC00'));
+}
+
 }  // namespace
