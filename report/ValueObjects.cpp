@@ -671,15 +671,15 @@ class StringDictionary final : public ValueObject<ScriptInterfaceId::StringDicti
 
 // --- IZarqNameDictionary
 
-bool ReadFromDisk(std::u16string_view name, std::string& bytes) {
+// Reads a file from disk; a file over the bound is not read (its size alone
+// is reported back through `tooBig`).
+bool ReadFromDisk(std::u16string_view name, std::string& bytes, bool& tooBig) {
   std::error_code error;
   const std::filesystem::path path(U16ToUtf8(name));
   const auto size = std::filesystem::file_size(path, error);
   if (error) return false;
-  if (size > kMaxNameDictionaryBytes) {
-    bytes.assign(kMaxNameDictionaryBytes + 1, '\0');  // refused by the caller's bound
-    return true;
-  }
+  tooBig = size > kMaxNameDictionaryBytes;
+  if (tooBig) return true;
   std::ifstream in(path, std::ios::binary);
   bytes.assign(static_cast<size_t>(size), '\0');
   return in && in.read(bytes.data(), static_cast<std::streamsize>(size));
@@ -693,9 +693,10 @@ class NameDictionary final : public ValueObject<ScriptInterfaceId::NameDictionar
   HRESULT Build(const std::u16string& file, const std::string& from, const std::string& to) {
     m_names.clear();
     std::string bytes;
-    const bool found = m_reader && *m_reader ? (*m_reader)(file, bytes) : ReadFromDisk(file, bytes);
+    bool tooBig = false;
+    const bool found = m_reader && *m_reader ? (*m_reader)(file, bytes) : ReadFromDisk(file, bytes, tooBig);
     // The size is bounded here; the depth by the XML parser's own limit.
-    if (!found || bytes.size() > kMaxNameDictionaryBytes) return S_FALSE;
+    if (!found || tooBig || bytes.size() > kMaxNameDictionaryBytes) return S_FALSE;
     XmlDocument document;
     if (document.ParseBytes(bytes.data(), static_cast<int32_t>(bytes.size())) != 0) return S_FALSE;
     const XmlNode* root = document.GetRoot("NameDictionary");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -526,6 +527,9 @@ TEST_F(ValueFixture, NameDictionaryReadsItsFileWithinBounds) {
   EXPECT_EQ(build3(dir / "nonames.xml"), S_FALSE);
   std::ofstream(dir / "wrongroot.xml") << "<Names><N EN='a' FR='b'/></Names>";
   EXPECT_EQ(build3(dir / "wrongroot.xml"), S_FALSE);
+  std::ofstream(dir / "big.xml") << "<NameDictionary><Names><N EN='a' FR='b'/></Names></NameDictionary>";
+  std::filesystem::resize_file(dir / "big.xml", kMaxNameDictionaryBytes + 1);  // never read at all
+  EXPECT_EQ(build3(dir / "big.xml"), S_FALSE);
 
   // Files from the report's reader; hostile sizes and depths end cleanly.
   std::map<std::u16string, std::string> files;
