@@ -220,6 +220,15 @@ TEST_F(ValueFixture, DatesAgreeWithPythonsCalendar) {
             (Lines{"nothing", "nothing", "nothing"}));
 }
 
+TEST_F(ValueFixture, DocumentDatesAndSessionsReachScriptsAsValueObjects) {
+  // The generated people are born on "<1 + i % 28> MAR <1700 + i>".
+  EXPECT_EQ(Run(u"var d = Individuals(2).Birth.Date;\n"
+                u"log([d.NYear, d.NMonth, d.NDay, d.Year, d.Month, d.NDayOfWeek].join('|'));\n"
+                u"var s = Individuals(2).Session; s.Add('seen', Individuals(3)); s.Add('seen', Individuals(4));\n"
+                u"log(Individuals(2).Session.KeyCounter('seen') + ' ' + Util.IsNothing(Individuals(5).Session('seen')));"),
+            (Lines{"1702|3|3|1702|3|5", "2 true"}));
+}
+
 TEST_F(ValueFixture, DatePartsAsTextAndNumbers) {
   const Lines lines = Run(
       u"function show(d) { log([d.Year, d.Decade, d.Century, d.Month, d.Day, d.NYear, d.NMonth, d.NDay,"
