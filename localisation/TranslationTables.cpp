@@ -668,6 +668,23 @@ const DialogBinding* FindBindingRow(const DialogTableRow& dialog, uint32_t rowId
   return nullptr;
 }
 
+std::vector<const DialogTableRow*> AllDialogRows() {
+  std::vector<const DialogTableRow*> rows;
+  std::lock_guard<std::mutex> hold(RegisteredLock());
+  std::map<uint32_t, const DialogTableRow*> extra = Registered();
+  for (const DialogTableRow& row : kDialogs) {
+    const auto found = extra.find(row.resourceId);
+    if (found == extra.end()) {
+      rows.push_back(&row);
+    } else {
+      rows.push_back(found->second);
+      extra.erase(found);
+    }
+  }
+  for (const auto& [id, row] : extra) rows.push_back(row);
+  return rows;
+}
+
 void RegisterDialogRow(const DialogTableRow* row) {
   if (!row) return;
   std::lock_guard<std::mutex> hold(RegisteredLock());
