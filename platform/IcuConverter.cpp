@@ -192,6 +192,34 @@ bool IcuDecode(uint32_t codePage, const char* bytes, int32_t length, std::u16str
   return true;
 }
 
+int32_t IcuDecodeToUtf8(uint32_t codePage, const char* bytes, int32_t length, char* out, int32_t capacity,
+                        bool* lossy) {
+  ConverterPtr source = Open(codePage);
+  ConverterPtr utf8 = TryOpen("UTF-8");
+  if (!source || !utf8 || !out || capacity < 1) return -1;
+  LossContext loss;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(source.get(), ToUnicodeCallback, &loss, nullptr, nullptr, &status);
+  char* target = out;
+  const char* from = bytes;
+  status = U_ZERO_ERROR;
+  if (length > 0)
+    ucnv_convertEx(utf8.get(), source.get(), &target, out + capacity, &from, bytes + length, nullptr, nullptr,
+                   nullptr, nullptr, true, true, &status);
+  if (U_FAILURE(status)) return -1;
+  const int32_t written = static_cast<int32_t>(target - out);
+  // The rotated controls are single bytes in UTF-8 too.
+  if (RotatesControls(codePage)) {
+    for (char* p = out; p < target; ++p) {
+      if (*p == 0x1C) *p = 0x1A;
+      else if (*p == 0x7F) *p = 0x1C;
+      else if (*p == 0x1A) *p = 0x7F;
+    }
+  }
+  if (lossy) *lossy = loss.lost;
+  return written;
+}
+
 bool IcuEncode(uint32_t codePage, const char16_t* text, int32_t length, std::string& out, bool* lossy) {
   ConverterPtr c = Open(codePage);
   if (!c) return false;

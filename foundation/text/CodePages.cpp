@@ -525,10 +525,17 @@ uint32_t ConvertTextFromCodePage(TextBuffer& buffer, uint32_t codePage) {
     return 0;
   }
   if (ConvertSingleByteText(buffer, codePage)) return 0;
-  std::u16string wide;
-  int32_t n = buffer.GetLength();
-  if (!IcuDecode(codePage, buffer.GetChars(), n, wide)) return err::NoUnicodeTranslation;
-  AssignText(buffer, U16ToUtf8(wide));
+  // Straight to UTF-8 into a new buffer: never in place, and no UTF-16 copy
+  // between.
+  const int32_t n = buffer.GetLength();
+  if (n > (INT32_MAX - 8) / 3) throw std::bad_alloc();
+  const int32_t capacity = 3 * n + 4;
+  TextBuffer out;
+  const int32_t written = IcuDecodeToUtf8(codePage, buffer.GetChars(), n, out.Allocate(capacity + 1), capacity);
+  if (written < 0) return err::NoUnicodeTranslation;
+  out.Truncate(written);
+  buffer.TakeOver(out);
+  buffer.TerminateNarrow();
   return 0;
 }
 

@@ -160,6 +160,16 @@ TEST(ConvertToUtf8Test, LongUtf16TextGrowsIntoANewBuffer) {
   LoadBytes(b, bytes.substr(2));
   EXPECT_EQ(ConvertTextFromCodePage(b, 1200), 0u);
   EXPECT_EQ(b.GetLength(), static_cast<int32_t>(3 * n));
+  // Double-byte text grows by half; a lead byte cut off at the very end
+  // becomes U+FFFD and nothing is read beyond it.
+  std::string japanese;
+  for (size_t i = 0; i < n; ++i) japanese += "\x88\x9F";  // U+4E9C
+  LoadBytes(b, japanese + "\x88");
+  CharsetError error;
+  EXPECT_EQ(ConvertToUtf8(b, "shift_jis", 0, &error), 932u);
+  ASSERT_EQ(b.GetLength(), static_cast<int32_t>(3 * n + 3));
+  EXPECT_EQ(TextOf(b).substr(0, 3), "\xE4\xBA\x9C");
+  EXPECT_EQ(TextOf(b).substr(3 * n), "\xEF\xBF\xBD");
 }
 
 TEST(ConvertToUtf8Test, XmlTextsReachTheTreeAsValidUtf8) {
