@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -17,6 +18,7 @@
 
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/TranslationStore.h"
 #include "support/FakeWindowTexts.h"
@@ -432,6 +434,72 @@ TEST(TranslationStoreTest, AFailedSaveKeepsTheEdits) {
   std::filesystem::remove(path);
   EXPECT_EQ(SaveEditedPack(*pack, path.c_str()), 0u);
   EXPECT_EQ(Shown(LoadPack(ReadFile(path))->GetMenuItemAttr("File", "T")), "&Dossier");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TranslationStoreTest, EveryStoreReadsTheEditorWindowWhole) {
+  const CLanguageDictionary& english = DefaultDictionary();
+  auto pack = LoadPack(kFrenchPack);
+  testsupport::FakeWindowTexts windows;
+  const HWND editor = reinterpret_cast<HWND>(uintptr_t{0x6000});
+  // Longer than any cap a form could have had, with a character beyond the
+  // basic plane at the end, where a cut would split its pair.
+  std::u16string typed;
+  for (int i = 0; i < 2500; ++i) typed += u"Zeile ";
+  typed += u"\U0001D11E";
+  windows.texts[editor] = typed;
+  const std::string whole = U16ToUtf8(typed);
+  struct Case {
+    const char* what;
+    std::function<const char*()> store;
+  };
+  const Case cases[] = {
+      {"menu item",
+       [&] { return StoreMenuItemAttr(*pack, english, "View", "S", editor)->GetAttribute("S"); }},
+      {"message", [&] { return StoreMessageText(*pack, english, "msgEmailInvalid", editor)->GetAttribute("T"); }},
+      {"enumeration",
+       [&] { return StoreEnumerationAttr(*pack, "EmotionalLink", "Harmony", "Tip", editor)->GetAttribute("Tip"); }},
+      {"tag text",
+       [&] { return StoreTagText(*pack, english, "Individual", "Gender", "D", editor, false, false)->GetAttribute("D"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* stored = c.store();
+    ASSERT_NE(stored, nullptr);
+    // Reshaped after English where English has a text; whole in any case.
+    EXPECT_EQ(std::string(stored).substr(0, whole.size()), whole);
+  }
+  // A tag's name as typed, whole.
+  StoreTagName(*pack, "Family", typed.c_str(), false);
+  EXPECT_EQ(Shown(pack->GetTagAttr("Family", "Singular")), whole);
+}
+
+TEST(TranslationStoreTest, HostilePacksAreRefusedAndStoresStartAFreshOne) {
+  // Nesting deeper than the parser takes, and a root that is no pack.
+  std::string deep = "<ZarquelLanguagePack>";
+  for (int i = 0; i < 12000; ++i) deep += "<a>";
+  const std::string notAPack = "<?xml version=\"1.0\"?><Something/>";
+  for (const std::string& bytes : {deep, notAPack}) {
+    CLanguageDictionary pack(&DefaultDictionary());
+    ErrorInfo errors;
+    EXPECT_FALSE(pack.Load(bytes.data(), bytes.size(), errors));
+    EXPECT_TRUE(pack.IsEmpty());
+    // What the translator types still lands in a pack of its own.
+    StoreMessageTextValue(pack, DefaultDictionary(), "msgEmailInvalid", "Adresse invalide");
+    EXPECT_EQ(Shown(pack.GetMessage("msgEmailInvalid")), "Adresse invalide");
+    TextBuffer text;
+    pack.WriteText(text);
+    EXPECT_EQ(LoadPack(std::string(text.GetChars(), static_cast<size_t>(text.GetLength())))->GetCode(), std::string());
+  }
+  // Null keys change nothing and do not crash.
+  auto pack = LoadPack(kFrenchPack);
+  EXPECT_EQ(StoreControlTextValue(*pack, DefaultDictionary(), nullptr, "btnOK", "x", false, false), nullptr);
+  EXPECT_EQ(StoreMenuItemAttrValue(*pack, DefaultDictionary(), "File", nullptr, "x"), nullptr);
+  EXPECT_EQ(StoreTagName(*pack, nullptr, u"x", true), nullptr);
+  EXPECT_FALSE(pack->IsEdited());
 }
 
 }  // namespace
