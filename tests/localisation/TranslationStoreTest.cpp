@@ -503,3 +503,21 @@ TEST(TranslationStoreTest, HostilePacksAreRefusedAndStoresStartAFreshOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TranslationStoreTest, APackWithAByteOrderMarkIsSavedWithItsDeclarationFirst) {
+  TempDir dir;
+  const std::string path = dir / "FR.xml";
+  WriteFile(path, std::string("\xEF\xBB\xBF") + kFrenchPack);
+  auto pack = LoadPack(ReadFile(path));
+  StoreMessageTextValue(*pack, DefaultDictionary(), "txtColorMore", "Autres couleurs");
+  ASSERT_EQ(SaveEditedPack(*pack, path.c_str()), 0u);
+  const std::string saved = ReadFile(path);
+  EXPECT_EQ(saved.substr(0, 5), "<?xml");
+  const auto lint = RunCommand("xmllint --noout " + ShellQuote(path) + " 2>&1");
+  EXPECT_EQ(lint.exitCode, 0) << lint.output;
+  EXPECT_EQ(Shown(LoadPack(saved)->GetMessage("txtColorMore")), "Autres couleurs...");
+}
+
+}  // namespace
