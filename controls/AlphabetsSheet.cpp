@@ -14,6 +14,7 @@
 #include "controls/grid/GridTypes.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
+#include "foundation/settings/Profile.h"
 #include "foundation/text/CodePages.h"
 #include "localisation/LanguageTable.h"
 
@@ -103,7 +104,8 @@ class CActiveCodePagePage final : public CPropertyPageBase {
   }
   bool OnApply() override {
     const uint32_t chosen = ComboCodePage(*m_combo, m_combo->GetSelection());
-    if (chosen) SetActiveCodePage(chosen);
+    if (chosen && SetActiveCodePage(chosen))
+      WriteProfileInt("Settings", kActiveCodePageSetting, static_cast<int32_t>(chosen));
     return true;
   }
 
@@ -255,4 +257,10 @@ uint32_t ComboCodePage(const wxItemContainer& combo, int index) {
 int ShowAlphabetsSheet(wxWindow* parent) {
   CAlphabetsSheet sheet(parent);
   return sheet.DoModal();
+}
+
+uint32_t RestoreActiveCodePage() {
+  const int32_t saved = GetProfileInt("Settings", kActiveCodePageSetting, 0);
+  if (saved > 0 && saved <= 0xFFFF) SetActiveCodePage(static_cast<uint32_t>(saved));
+  return GetActiveCodePage();
 }

@@ -39,5 +39,11 @@ inline constexpr int kAlphabetsGridId = 2042;
 inline constexpr uint32_t kSystemCodePage = 1252;
 
 // Runs the sheet modally under the parent: IDOK (the chosen code page is now
-// active) or IDCANCEL.
+// active, and kept in the setting "ActiveCodePage" of "Settings" for the
+// next runs) or IDCANCEL.
 int ShowAlphabetsSheet(wxWindow* parent);
+// At start-up: the code page the user chose last becomes active again (a
+// setting that names no convertible code page is ignored). Returns the
+// active code page.
+uint32_t RestoreActiveCodePage();
+inline constexpr char kActiveCodePageSetting[] = "ActiveCodePage";

@@ -24,6 +24,7 @@
 #include "controls/grid/GridWindow.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "foundation/settings/Profile.h"
 #include "foundation/text/CodePages.h"
 #include "localisation/LanguageTable.h"
 #include "support/ModalDialogs.h"
@@ -140,6 +141,14 @@ TEST_F(AlphabetsSheetWindow, TheChosenAlphabetReadsTheNextImport) {
   ASSERT_NO_FATAL_FAILURE(Choose(static_cast<int>(kCmdAlphabets), "&Language"));
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(GetActiveCodePage(), 1251u);
+  // Kept for the next run, which starts with it; a setting that names no
+  // alphabet is ignored.
+  EXPECT_EQ(GetProfileInt("Settings", kActiveCodePageSetting, 0), 1251);
+  SetActiveCodePage(kSystemCodePage);
+  EXPECT_EQ(RestoreActiveCodePage(), 1251u);
+  WriteProfileInt("Settings", kActiveCodePageSetting, 1200);
+  EXPECT_EQ(RestoreActiveCodePage(), 1251u);
+  WriteProfileInt("Settings", kActiveCodePageSetting, 1251);
 
   // A GEDCOM file in Windows-1251 that names no character set, imported
   // with the alphabet left on "Automatic".
