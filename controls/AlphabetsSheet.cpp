@@ -27,7 +27,7 @@ using objectpages::PageText;
 const wxSize kGridSize(700, 340);
 const wxSize kPageSize(716, 400);
 
-int FillItems(wxItemContainer& combo, const std::vector<CodePageItem>& items, uint32_t selected) {
+int AlphabetsFillItems(wxItemContainer& combo, const std::vector<CodePageItem>& items, uint32_t selected) {
   combo.Clear();
   int found = -1;
   for (const CodePageItem& item : items) {
@@ -39,7 +39,7 @@ int FillItems(wxItemContainer& combo, const std::vector<CodePageItem>& items, ui
   return found;
 }
 
-void AddColumn(CGrid& grid, const char* header, uint32_t width) {
+void AlphabetsAddColumn(CGrid& grid, const char* header, uint32_t width) {
   GridColumnDesc desc;
   desc.mask = kGridColDescHeader | kGridColDescWidth;
   desc.header = header;
@@ -48,19 +48,19 @@ void AddColumn(CGrid& grid, const char* header, uint32_t width) {
 }
 
 // "1" installed, "0" missing, "" needs no converter (UTF-16).
-const char* InstalledMark(uint32_t codePage) {
+const char* AlphabetsInstalledMark(uint32_t codePage) {
   if (codePage == 0 || codePage == 1200 || codePage == 1201) return "";
   return IsValidCodePage(codePage) ? "1" : "0";
 }
 
-CGridWindow* AddGrid(wxWindow* page, wxSizer* sizer) {
+CGridWindow* AlphabetsAddGrid(wxWindow* page, wxSizer* sizer) {
   auto* grid = new CGridWindow(page, kAlphabetsGridId, 0, nullptr, wxDefaultPosition, kGridSize);
   sizer->Add(grid, 1, wxEXPAND | wxALL, 6);
   return grid;
 }
 
 // Every column at least as wide as its title.
-void FitTitles(CGridWindow& window) {
+void AlphabetsFitTitles(CGridWindow& window) {
   CGrid& grid = window.Grid();
   for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
     const char* header = GridGetColumnHeader(grid, c);
@@ -73,7 +73,7 @@ void FitTitles(CGridWindow& window) {
   }
 }
 
-std::string SystemCodePageText() { return DescribeCodePage(FindCharsetByCodePage(kSystemCodePage)); }
+std::string AlphabetsSystemText() { return DescribeCodePage(FindCharsetByCodePage(kSystemCodePage)); }
 
 // --- the pages
 
@@ -87,7 +87,7 @@ class CActiveCodePagePage final : public CPropertyPageBase {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, PageText(t, "txtSystemCodePage", "Alphabet of the system:")), 0,
              wxLEFT | wxRIGHT | wxTOP, 8);
-    top->Add(new wxStaticText(this, kAlphabetsSystemCodePageId, wxString::FromUTF8(SystemCodePageText())), 0,
+    top->Add(new wxStaticText(this, kAlphabetsSystemCodePageId, wxString::FromUTF8(AlphabetsSystemText())), 0,
              wxALL, 8);
     top->Add(new wxStaticText(this, wxID_ANY,
                               PageText(t, "txtActiveCodePage", "Alphabet of text that does not name its own:")),
@@ -120,19 +120,19 @@ class CCharsetsPage final : public CPropertyPageBase {
  protected:
   void CreateControls() override {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_grid = AddGrid(this, top);
+    m_grid = AlphabetsAddGrid(this, top);
     SetSizer(top);
   }
   bool OnInitDialog() override {
     OnInitDialogTranslated();
     CGrid& grid = m_grid->Grid();
     if (grid.GetColumnCount() > 0) return true;
-    AddColumn(grid, "Name", 210);
-    AddColumn(grid, "Other Names", 170);
-    AddColumn(grid, "Code Page", 70);
-    AddColumn(grid, "Family", 60);
-    AddColumn(grid, "Installed", 60);
-    AddColumn(grid, "Active", 50);
+    AlphabetsAddColumn(grid, "Name", 210);
+    AlphabetsAddColumn(grid, "Other Names", 170);
+    AlphabetsAddColumn(grid, "Code Page", 70);
+    AlphabetsAddColumn(grid, "Family", 60);
+    AlphabetsAddColumn(grid, "Installed", 60);
+    AlphabetsAddColumn(grid, "Active", 50);
     GridMakeAllColumnsReadOnly(grid);
     const uint32_t active = GetActiveCodePage();
     for (const CharsetInfo& row : CodePageTable()) {
@@ -140,10 +140,10 @@ class CCharsetsPage final : public CPropertyPageBase {
       for (const char* const* n = row.names + 1; *n; ++n) others += (others.empty() ? "" : ", ") + std::string(*n);
       const std::string page = std::to_string(row.codePage), family = std::to_string(row.familyCodePage);
       const char* texts[] = {row.displayName,           others.c_str(), page.c_str(), family.c_str(),
-                             InstalledMark(row.codePage), row.codePage == active ? "*" : "", nullptr};
+                             AlphabetsInstalledMark(row.codePage), row.codePage == active ? "*" : "", nullptr};
       GridAddRowTexts(grid, texts, row.codePage);
     }
-    FitTitles(*m_grid);
+    AlphabetsFitTitles(*m_grid);
     return true;
   }
 
@@ -162,22 +162,22 @@ class CLanguagesPage final : public CPropertyPageBase {
     auto* system = new wxBoxSizer(wxHORIZONTAL);
     system->Add(new wxStaticText(this, wxID_ANY, PageText(t, "txtSystemCodePage", "Alphabet of the system:")), 0,
                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    system->Add(new wxStaticText(this, kAlphabetsLanguagesSystemId, wxString::FromUTF8(SystemCodePageText())), 0,
+    system->Add(new wxStaticText(this, kAlphabetsLanguagesSystemId, wxString::FromUTF8(AlphabetsSystemText())), 0,
                 wxALIGN_CENTER_VERTICAL);
     top->Add(system, 0, wxALL, 8);
-    m_grid = AddGrid(this, top);
+    m_grid = AlphabetsAddGrid(this, top);
     SetSizer(top);
   }
   bool OnInitDialog() override {
     OnInitDialogTranslated();
     CGrid& grid = m_grid->Grid();
     if (grid.GetColumnCount() > 0) return true;
-    AddColumn(grid, "Code", 50);
-    AddColumn(grid, "Language", 170);
-    AddColumn(grid, "Native Name", 170);
-    AddColumn(grid, "Code Page", 70);
-    AddColumn(grid, "Installed", 60);
-    AddColumn(grid, "Active", 50);
+    AlphabetsAddColumn(grid, "Code", 50);
+    AlphabetsAddColumn(grid, "Language", 170);
+    AlphabetsAddColumn(grid, "Native Name", 170);
+    AlphabetsAddColumn(grid, "Code Page", 70);
+    AlphabetsAddColumn(grid, "Installed", 60);
+    AlphabetsAddColumn(grid, "Active", 50);
     GridMakeAllColumnsReadOnly(grid);
     const uint32_t active = GetActiveCodePage();
     uintptr_t index = 0;
@@ -189,12 +189,12 @@ class CLanguagesPage final : public CPropertyPageBase {
                              language.englishName ? language.englishName : "",
                              language.nativeName ? language.nativeName : "",
                              page.c_str(),
-                             InstalledMark(codePage),
+                             AlphabetsInstalledMark(codePage),
                              isActive ? "*" : "",
                              nullptr};
       GridAddRowTexts(grid, texts, index++);
     }
-    FitTitles(*m_grid);
+    AlphabetsFitTitles(*m_grid);
     return true;
   }
 
@@ -209,7 +209,7 @@ class CFontsPage final : public CPropertyPageBase {
  protected:
   void CreateControls() override {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_grid = AddGrid(this, top);
+    m_grid = AlphabetsAddGrid(this, top);
     SetSizer(top);
   }
   bool OnInitDialog() override {
@@ -219,7 +219,7 @@ class CFontsPage final : public CPropertyPageBase {
     FontGridAddCharsetColumns(grid);
     m_families = ListFontFamilies();
     FontGridAddFontRows(grid, m_families);
-    FitTitles(*m_grid);
+    AlphabetsFitTitles(*m_grid);
     return true;
   }
 
@@ -242,11 +242,11 @@ class CAlphabetsSheet final : public CPropertySheetBase {
 }  // namespace
 
 int FillCodePageCombo(wxItemContainer& combo, uint32_t selected, bool installedOnly) {
-  return FillItems(combo, CodePageComboItems(installedOnly), selected);
+  return AlphabetsFillItems(combo, CodePageComboItems(installedOnly), selected);
 }
 
 int FillEncodingCombo(wxItemContainer& combo, uint32_t encoding, bool withAuto) {
-  return FillItems(combo, EncodingComboItems(withAuto), encoding);
+  return AlphabetsFillItems(combo, EncodingComboItems(withAuto), encoding);
 }
 
 uint32_t ComboCodePage(const wxItemContainer& combo, int index) {

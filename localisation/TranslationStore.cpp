@@ -10,26 +10,26 @@
 
 namespace {
 
-bool IsLeadingSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool StoreIsLeadingSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool StoreIsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The run of blanks and line breaks at the end of a text, never its first
 // character.
-std::string_view TrailingRun(std::string_view text) {
+std::string_view StoreTrailingRun(std::string_view text) {
   size_t start = text.size();
-  while (start > 1 && IsBlank(text[start - 1])) --start;
+  while (start > 1 && StoreIsBlank(text[start - 1])) --start;
   return text.substr(start);
 }
 
-bool EndsWithEllipsis(std::string_view text) { return text.size() >= 3 && text.substr(text.size() - 3) == "..."; }
+bool StoreEndsWithEllipsis(std::string_view text) { return text.size() >= 3 && text.substr(text.size() - 3) == "..."; }
 
-std::string WindowTextUtf8(HWND window) { return U16ToUtf8(GetWholeWindowText(window)); }
+std::string StoreWindowText(HWND window) { return U16ToUtf8(GetWholeWindowText(window)); }
 
 // A typed text as the pack stores it: the empty text for nothing.
-const char* Stored(const std::optional<std::string>& text) { return text ? text->c_str() : ""; }
+const char* StoredText(const std::optional<std::string>& text) { return text ? text->c_str() : ""; }
 
 // A keyed element of a section, created (and indexed) when missing.
-XmlNode* SectionElement(CLanguageDictionary& pack, const char* section, const char* element, const char* key) {
+XmlNode* StoreSectionElement(CLanguageDictionary& pack, const char* section, const char* element, const char* key) {
   XmlNode* parent = pack.EditSection(section);
   XmlNode* first = parent->firstChild;
   XmlNode* found = pack.EditDocument().FindOrAddChildWithAttribute(parent, element, "ID", key);
@@ -37,14 +37,14 @@ XmlNode* SectionElement(CLanguageDictionary& pack, const char* section, const ch
   return found;
 }
 
-XmlNode* EditedChild(CLanguageDictionary& pack, XmlNode* parent, const char* element, const char* key) {
+XmlNode* StoreEditedChild(CLanguageDictionary& pack, XmlNode* parent, const char* element, const char* key) {
   return pack.EditDocument().FindOrAddChildWithAttribute(parent, element, "ID", key);
 }
 
 // The shared routing of control and tag texts: the "Fallback" owner when
 // asked for, or when a first text is stored for a key that has no shared
 // text yet.
-bool TargetIsShared(const char* text, const char* shared, bool toShared, bool firstIsShared) {
+bool StoreTargetIsShared(const char* text, const char* shared, bool toShared, bool firstIsShared) {
   return toShared || (firstIsShared && text && !shared);
 }
 
@@ -54,19 +54,19 @@ std::optional<std::string> NormalizeEditedText(const char* edited, const char* r
   if (!edited || !*edited) return std::nullopt;
   if (!reference) return std::string(edited);
   std::string out;
-  for (const char* r = reference; IsLeadingSpace(*r); ++r) out.push_back(*r);
-  while (IsBlank(*edited)) ++edited;
+  for (const char* r = reference; StoreIsLeadingSpace(*r); ++r) out.push_back(*r);
+  while (StoreIsBlank(*edited)) ++edited;
   const std::string_view text(edited);
-  const std::string_view ownRun = TrailingRun(text);
-  const std::string_view referenceRun = TrailingRun(reference);
+  const std::string_view ownRun = StoreTrailingRun(text);
+  const std::string_view referenceRun = StoreTrailingRun(reference);
   if (ownRun == referenceRun) {
     out += text;
   } else {
     out += text.substr(0, text.size() - ownRun.size());
     out += referenceRun;
   }
-  const bool outEllipsis = EndsWithEllipsis(out);
-  if (outEllipsis != EndsWithEllipsis(reference)) {
+  const bool outEllipsis = StoreEndsWithEllipsis(out);
+  if (outEllipsis != StoreEndsWithEllipsis(reference)) {
     if (outEllipsis) out.resize(out.size() - 3);
     else out += "...";
   }
@@ -74,7 +74,7 @@ std::optional<std::string> NormalizeEditedText(const char* edited, const char* r
 }
 
 std::optional<std::string> NormalizeWindowText(HWND window, const char* reference) {
-  const std::string typed = WindowTextUtf8(window);
+  const std::string typed = StoreWindowText(window);
   return NormalizeEditedText(typed.c_str(), reference);
 }
 
@@ -86,7 +86,7 @@ XmlNode* FindDialogElement(CLanguageDictionary& pack, const char* dialogKey) {
 }
 
 XmlNode* StoreDialogCaption(CLanguageDictionary& pack, const char* dialogKey, const char16_t* caption) {
-  XmlNode* dialog = SectionElement(pack, "Dialogs", "Dialog", dialogKey);
+  XmlNode* dialog = StoreSectionElement(pack, "Dialogs", "Dialog", dialogKey);
   if (caption) pack.EditDocument().SetAttributeWide(dialog, "Caption", caption);
   return dialog;
 }
@@ -104,18 +104,18 @@ XmlNode* StoreControlTextValue(CLanguageDictionary& pack, const CLanguageDiction
   // A copy: the shared text lives in the element about to be written.
   const char* sharedNow = pack.SharedControlText(controlKey);
   const std::optional<std::string> shared = sharedNow ? std::optional<std::string>(sharedNow) : std::nullopt;
-  const bool toFallback = TargetIsShared(text ? text->c_str() : nullptr, sharedNow, toShared, firstIsShared);
+  const bool toFallback = StoreTargetIsShared(text ? text->c_str() : nullptr, sharedNow, toShared, firstIsShared);
   XmlNode* dialog = FindOrCreateDialogElement(pack, toFallback ? kFallbackDialogKey : dialogKey);
-  XmlNode* control = EditedChild(pack, dialog, "C", controlKey);
+  XmlNode* control = StoreEditedChild(pack, dialog, "C", controlKey);
   if (toFallback) pack.IndexElement("Fallback", controlKey, control);
   else if (shared && text && *shared == *text) text.reset();
-  pack.EditDocument().SetAttribute(control, "T", Stored(text));
+  pack.EditDocument().SetAttribute(control, "T", StoredText(text));
   return control;
 }
 
 XmlNode* StoreControlText(CLanguageDictionary& pack, const CLanguageDictionary& english, const char* dialogKey,
                           const char* controlKey, HWND editor, bool toShared, bool firstIsShared) {
-  const std::string typed = WindowTextUtf8(editor);
+  const std::string typed = StoreWindowText(editor);
   return StoreControlTextValue(pack, english, dialogKey, controlKey, typed.c_str(), toShared, firstIsShared);
 }
 
@@ -125,29 +125,29 @@ XmlNode* StoreMenuItemAttrValue(CLanguageDictionary& pack, const CLanguageDictio
                                 const char* commandKey, const char* attribute, const char* typed) {
   if (!commandKey || !attribute) return nullptr;
   const auto text = NormalizeEditedText(typed, english.SectionAttrOne("MenuItems", commandKey, attribute));
-  XmlNode* item = SectionElement(pack, "MenuItems", "Item", commandKey);
-  pack.EditDocument().SetAttribute(item, attribute, Stored(text));
+  XmlNode* item = StoreSectionElement(pack, "MenuItems", "Item", commandKey);
+  pack.EditDocument().SetAttribute(item, attribute, StoredText(text));
   return item;
 }
 
 XmlNode* StoreMenuItemAttr(CLanguageDictionary& pack, const CLanguageDictionary& english, const char* commandKey,
                            const char* attribute, HWND editor) {
-  const std::string typed = WindowTextUtf8(editor);
+  const std::string typed = StoreWindowText(editor);
   return StoreMenuItemAttrValue(pack, english, commandKey, attribute, typed.c_str());
 }
 
 XmlNode* StoreEnumerationAttrValue(CLanguageDictionary& pack, const char* enumName, const char* valueKey,
                                    const char* attribute, const char* typed) {
   if (!enumName || !valueKey || !attribute) return nullptr;
-  XmlNode* enumeration = SectionElement(pack, "Enumerations", "Enum", enumName);
-  XmlNode* value = EditedChild(pack, enumeration, "E", valueKey);
+  XmlNode* enumeration = StoreSectionElement(pack, "Enumerations", "Enum", enumName);
+  XmlNode* value = StoreEditedChild(pack, enumeration, "E", valueKey);
   pack.EditDocument().SetAttribute(value, attribute, typed ? typed : "");
   return value;
 }
 
 XmlNode* StoreEnumerationAttr(CLanguageDictionary& pack, const char* enumName, const char* valueKey,
                               const char* attribute, HWND editor) {
-  const std::string typed = WindowTextUtf8(editor);
+  const std::string typed = StoreWindowText(editor);
   return StoreEnumerationAttrValue(pack, enumName, valueKey, attribute, typed.c_str());
 }
 
@@ -159,25 +159,25 @@ XmlNode* StoreTagTextValue(CLanguageDictionary& pack, const CLanguageDictionary&
       NormalizeEditedText(typed, english.TagTextOne(collection, propertyPath, attribute));
   const char* sharedNow = pack.TagTextOne(kFallbackDialogKey, propertyPath, attribute);
   const std::optional<std::string> shared = sharedNow ? std::optional<std::string>(sharedNow) : std::nullopt;
-  const bool toFallback = TargetIsShared(text ? text->c_str() : nullptr, sharedNow, toShared, firstIsShared);
-  XmlNode* tag = SectionElement(pack, "Tags", "Tag", toFallback ? kFallbackDialogKey : collection);
-  XmlNode* property = EditedChild(pack, tag, "T", propertyPath);
+  const bool toFallback = StoreTargetIsShared(text ? text->c_str() : nullptr, sharedNow, toShared, firstIsShared);
+  XmlNode* tag = StoreSectionElement(pack, "Tags", "Tag", toFallback ? kFallbackDialogKey : collection);
+  XmlNode* property = StoreEditedChild(pack, tag, "T", propertyPath);
   if (!toFallback && shared && text && *shared == *text) text.reset();
-  pack.EditDocument().SetAttribute(property, attribute, Stored(text));
+  pack.EditDocument().SetAttribute(property, attribute, StoredText(text));
   return property;
 }
 
 XmlNode* StoreTagText(CLanguageDictionary& pack, const CLanguageDictionary& english, const char* collection,
                       const char* propertyPath, const char* attribute, HWND editor, bool toShared,
                       bool firstIsShared) {
-  const std::string typed = WindowTextUtf8(editor);
+  const std::string typed = StoreWindowText(editor);
   return StoreTagTextValue(pack, english, collection, propertyPath, attribute, typed.c_str(), toShared,
                            firstIsShared);
 }
 
 XmlNode* StoreTagName(CLanguageDictionary& pack, const char* collection, const char16_t* text, bool plural) {
   if (!collection) return nullptr;
-  XmlNode* tag = SectionElement(pack, "Tags", "Tag", collection);
+  XmlNode* tag = StoreSectionElement(pack, "Tags", "Tag", collection);
   pack.EditDocument().SetAttributeWide(tag, plural ? "Plural" : "Singular", text ? text : u"");
   return tag;
 }
@@ -186,14 +186,14 @@ XmlNode* StoreMessageTextValue(CLanguageDictionary& pack, const CLanguageDiction
                                const char* messageKey, const char* typed) {
   if (!messageKey) return nullptr;
   const auto text = NormalizeEditedText(typed, english.SectionAttrOne("Messages", messageKey, "T"));
-  XmlNode* message = SectionElement(pack, "Messages", "M", messageKey);
-  pack.EditDocument().SetAttribute(message, "T", Stored(text));
+  XmlNode* message = StoreSectionElement(pack, "Messages", "M", messageKey);
+  pack.EditDocument().SetAttribute(message, "T", StoredText(text));
   return message;
 }
 
 XmlNode* StoreMessageText(CLanguageDictionary& pack, const CLanguageDictionary& english, const char* messageKey,
                           HWND editor) {
-  const std::string typed = WindowTextUtf8(editor);
+  const std::string typed = StoreWindowText(editor);
   return StoreMessageTextValue(pack, english, messageKey, typed.c_str());
 }
 

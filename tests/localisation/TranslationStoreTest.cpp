@@ -64,19 +64,19 @@ const char kFrenchPack[] =
     "\t</Tags>\n"
     "</ZarquelLanguagePack>\n";
 
-std::unique_ptr<CLanguageDictionary> LoadPack(const std::string& bytes) {
+std::unique_ptr<CLanguageDictionary> StoreTestLoad(const std::string& bytes) {
   auto pack = std::make_unique<CLanguageDictionary>(&DefaultDictionary());
   ErrorInfo errors;
   EXPECT_TRUE(pack->Load(bytes.data(), bytes.size(), errors)) << bytes.substr(0, 200);
   return pack;
 }
 
-std::string Shown(const char* text) { return text ? text : "<null>"; }
+std::string StoreTestShown(const char* text) { return text ? text : "<null>"; }
 
-std::string Md5Of(const std::string& path) { return RunCommand("md5sum " + ShellQuote(path)).output.substr(0, 32); }
+std::string StoreTestMd5(const std::string& path) { return RunCommand("md5sum " + ShellQuote(path)).output.substr(0, 32); }
 
 // The chain of elements from a node up to the root, all marked.
-bool MarkedUpToRoot(const XmlNode* node) {
+bool StoreTestMarkedUpToRoot(const XmlNode* node) {
   for (; node; node = node->parent)
     if (!node->IsModified()) return false;
   return true;
@@ -126,7 +126,7 @@ TEST(TranslationStoreTest, TypedTextsTakeTheShapeOfTheirEnglishText) {
   };
   for (const NormalizeCase& c : cases) {
     const std::optional<std::string> got = NormalizeEditedText(c.edited, c.reference);
-    SCOPED_TRACE(Shown(c.edited) + " | " + Shown(c.reference));
+    SCOPED_TRACE(StoreTestShown(c.edited) + " | " + StoreTestShown(c.reference));
     if (!c.expected) {
       EXPECT_FALSE(got.has_value());
     } else {
@@ -136,7 +136,7 @@ TEST(TranslationStoreTest, TypedTextsTakeTheShapeOfTheirEnglishText) {
   }
 }
 
-std::string Hex(const std::optional<std::string>& text) {
+std::string StoreTestHex(const std::optional<std::string>& text) {
   if (!text) return "-";
   static const char digits[] = "0123456789abcdef";
   std::string out = "=";
@@ -163,8 +163,8 @@ TEST(TranslationStoreTest, ReshapingAgreesWithAnIndependentModel) {
   std::string input, expected;
   for (int i = 0; i < 6000; ++i) {
     const auto edited = make(), reference = make();
-    input += Hex(edited) + " " + Hex(reference) + "\n";
-    expected += Hex(NormalizeEditedText(edited ? edited->c_str() : nullptr, reference ? reference->c_str() : nullptr)) +
+    input += StoreTestHex(edited) + " " + StoreTestHex(reference) + "\n";
+    expected += StoreTestHex(NormalizeEditedText(edited ? edited->c_str() : nullptr, reference ? reference->c_str() : nullptr)) +
                 "\n";
   }
   WriteFile(dir / "pairs.txt", input);
@@ -197,7 +197,7 @@ TEST(TranslationStoreTest, SmallHelpers) {
 
 TEST(TranslationStoreTest, ControlTextsGoToTheirDialogOrToTheSharedOne) {
   const CLanguageDictionary& english = DefaultDictionary();
-  auto pack = LoadPack(kFrenchPack);
+  auto pack = StoreTestLoad(kFrenchPack);
   // A first text of a key several dialogs bind, with no shared text yet:
   // it becomes the shared text, visible through every dialog at once.
   XmlNode* browse =
@@ -243,15 +243,15 @@ TEST(TranslationStoreTest, ControlTextsGoToTheirDialogOrToTheSharedOne) {
   std::string expected;
   for (int i = 0; i < 6000; ++i) expected += "\xC3\xA9";
   expected += "\xF0\x9F\x98\x80";
-  EXPECT_EQ(Shown(own->GetAttribute("T")), expected);
+  EXPECT_EQ(StoreTestShown(own->GetAttribute("T")), expected);
 }
 
 TEST(TranslationStoreTest, AnUnchangedValueLeavesThePackUneditedAndItsFileAlone) {
   TempDir dir;
   const std::string path = dir / "FR.xml";
   WriteFile(path, kFrenchPack);
-  const std::string before = Md5Of(path);
-  auto pack = LoadPack(ReadFile(path));
+  const std::string before = StoreTestMd5(path);
+  auto pack = StoreTestLoad(ReadFile(path));
   const CLanguageDictionary& english = DefaultDictionary();
   StoreControlTextValue(*pack, english, "Find", "txtFind", "&Rechercher :", false, false);
   StoreMenuItemAttrValue(*pack, english, "File", "T", "&Fichier");
@@ -262,7 +262,7 @@ TEST(TranslationStoreTest, AnUnchangedValueLeavesThePackUneditedAndItsFileAlone)
   StoreDialogCaption(*pack, "Find", u"Rechercher");
   EXPECT_FALSE(pack->IsEdited());
   EXPECT_EQ(SaveEditedPack(*pack, path.c_str()), 0u);
-  EXPECT_EQ(Md5Of(path), before);
+  EXPECT_EQ(StoreTestMd5(path), before);
   EXPECT_EQ(ReadFile(path), kFrenchPack);
 }
 
@@ -270,12 +270,12 @@ TEST(TranslationStoreTest, EditedTextsSurviveTheSavedPack) {
   TempDir dir;
   const std::string path = dir / "FR.xml";
   WriteFile(path, kFrenchPack);
-  const std::string before = Md5Of(path);
-  auto pack = LoadPack(ReadFile(path));
+  const std::string before = StoreTestMd5(path);
+  auto pack = StoreTestLoad(ReadFile(path));
   const CLanguageDictionary& english = DefaultDictionary();
 
   XmlNode* control = StoreControlTextValue(*pack, english, "Find", "txtFind", "Chercher &quoi :", false, false);
-  EXPECT_TRUE(MarkedUpToRoot(control));
+  EXPECT_TRUE(StoreTestMarkedUpToRoot(control));
   EXPECT_TRUE(pack->IsEdited());
   // Texts that the file must escape, break over lines or carry beyond the
   // basic plane, and a long one.
@@ -294,27 +294,27 @@ TEST(TranslationStoreTest, EditedTextsSurviveTheSavedPack) {
 
   EXPECT_EQ(SaveEditedPack(*pack, path.c_str()), 0u);
   EXPECT_FALSE(pack->IsEdited());
-  EXPECT_NE(Md5Of(path), before);
+  EXPECT_NE(StoreTestMd5(path), before);
   const auto lint = RunCommand("xmllint --noout " + ShellQuote(path) + " 2>&1");
   EXPECT_EQ(lint.exitCode, 0) << lint.output;
 
-  auto again = LoadPack(ReadFile(path));
+  auto again = StoreTestLoad(ReadFile(path));
   EXPECT_FALSE(again->IsEdited());
-  EXPECT_EQ(Shown(again->LookupDialogText("Find", "txtFind")), "Chercher &quoi :");
-  EXPECT_EQ(Shown(again->GetMenuItemAttr("Edit", "T")), hostile);
-  EXPECT_EQ(Shown(again->GetMessage("msgExportAlphabetMissing1")), longMessage);
-  EXPECT_EQ(Shown(again->EnumerationAttrOne("EmotionalLink", "Plain", "T")), "  Simple  ");
-  EXPECT_EQ(Shown(again->EnumerationAttrOne("EmotionalLink", "Plain", "Tip")), "Une relation simple");
-  EXPECT_EQ(Shown(again->EnumerationAttrOne("NewEnum", "NewValue", "Tip")), "Nouveau");
-  EXPECT_EQ(Shown(again->TagTextOne("Individual", "Birth.Date", "N")), "Date de naissance");
+  EXPECT_EQ(StoreTestShown(again->LookupDialogText("Find", "txtFind")), "Chercher &quoi :");
+  EXPECT_EQ(StoreTestShown(again->GetMenuItemAttr("Edit", "T")), hostile);
+  EXPECT_EQ(StoreTestShown(again->GetMessage("msgExportAlphabetMissing1")), longMessage);
+  EXPECT_EQ(StoreTestShown(again->EnumerationAttrOne("EmotionalLink", "Plain", "T")), "  Simple  ");
+  EXPECT_EQ(StoreTestShown(again->EnumerationAttrOne("EmotionalLink", "Plain", "Tip")), "Une relation simple");
+  EXPECT_EQ(StoreTestShown(again->EnumerationAttrOne("NewEnum", "NewValue", "Tip")), "Nouveau");
+  EXPECT_EQ(StoreTestShown(again->TagTextOne("Individual", "Birth.Date", "N")), "Date de naissance");
   // The first text of a shared path went to the "Fallback" tag.
-  EXPECT_EQ(Shown(again->TagTextOne("Fallback", "GedcomKeyword", "N")), "Mot-cl\xC3\xA9 Gedcom");
-  EXPECT_EQ(Shown(again->GetTagAttr("Individual", "Plural")), "Individus");
-  EXPECT_EQ(Shown(again->GetTagAttr("Individual", "Singular")), "Individu");
-  EXPECT_EQ(Shown(again->LookupCaption("FileImport")), "Importer un fichier");
+  EXPECT_EQ(StoreTestShown(again->TagTextOne("Fallback", "GedcomKeyword", "N")), "Mot-cl\xC3\xA9 Gedcom");
+  EXPECT_EQ(StoreTestShown(again->GetTagAttr("Individual", "Plural")), "Individus");
+  EXPECT_EQ(StoreTestShown(again->GetTagAttr("Individual", "Singular")), "Individu");
+  EXPECT_EQ(StoreTestShown(again->LookupCaption("FileImport")), "Importer un fichier");
   // What was not touched is still there.
-  EXPECT_EQ(Shown(again->SharedControlText("btnOK")), "D'accord");
-  EXPECT_EQ(Shown(again->EnumerationAttrOne("EmotionalLink", "Hate", "T")), "Haine");
+  EXPECT_EQ(StoreTestShown(again->SharedControlText("btnOK")), "D'accord");
+  EXPECT_EQ(StoreTestShown(again->EnumerationAttrOne("EmotionalLink", "Hate", "T")), "Haine");
 
   // Saved and loaded again without a change: the same bytes.
   const std::string saved = ReadFile(path);
@@ -334,8 +334,8 @@ TEST(TranslationStoreTest, AnEmptyDictionaryBecomesAPack) {
   EXPECT_TRUE(pack.IsEdited());
   TextBuffer text;
   pack.WriteText(text);
-  auto loaded = LoadPack(std::string(text.GetChars(), static_cast<size_t>(text.GetLength())));
-  EXPECT_EQ(Shown(loaded->LookupDialogText("Find", "chkSearchNames")), "&Noms");
+  auto loaded = StoreTestLoad(std::string(text.GetChars(), static_cast<size_t>(text.GetLength())));
+  EXPECT_EQ(StoreTestShown(loaded->LookupDialogText("Find", "chkSearchNames")), "&Noms");
 }
 
 TEST(TranslationStoreTest, SharedKeysCountTheirOwners) {
@@ -373,7 +373,7 @@ TEST(TranslationStoreTest, SharedKeysCountTheirOwners) {
 
 TEST(TranslationStoreTest, TheDialogChooserCountsOwnAndSharedTexts) {
   const CLanguageDictionary& english = DefaultDictionary();
-  auto pack = LoadPack(kFrenchPack);
+  auto pack = StoreTestLoad(kFrenchPack);
   const DialogBinding bindings[] = {{"btnOK", 1}, {"btnBrowse", 2}, {"txtFind", 3}, {nullptr, 0}};
   const DialogTableRow row{990003, "Find", bindings};
   RegisterDialogRow(&row);
@@ -404,7 +404,7 @@ TEST(TranslationStoreTest, TheDialogChooserCountsOwnAndSharedTexts) {
 
 TEST(TranslationStoreTest, TheEnumerationChooserFollowsEnglishOrder) {
   const CLanguageDictionary& english = DefaultDictionary();
-  auto pack = LoadPack(kFrenchPack);
+  auto pack = StoreTestLoad(kFrenchPack);
   const auto rows = EnumerationComboRows(pack.get(), english, "EmotionalLink", "Tip");
   ASSERT_GE(rows.size(), 8u);
   EXPECT_EQ(rows[0].id, "Plain");
@@ -424,7 +424,7 @@ TEST(TranslationStoreTest, TheEnumerationChooserFollowsEnglishOrder) {
 
 TEST(TranslationStoreTest, AFailedSaveKeepsTheEdits) {
   TempDir dir;
-  auto pack = LoadPack(kFrenchPack);
+  auto pack = StoreTestLoad(kFrenchPack);
   StoreMenuItemAttrValue(*pack, DefaultDictionary(), "File", "T", "&Dossier");
   // A folder where the file should be.
   const std::string path = dir / "FR.xml";
@@ -433,7 +433,7 @@ TEST(TranslationStoreTest, AFailedSaveKeepsTheEdits) {
   EXPECT_TRUE(pack->IsEdited());
   std::filesystem::remove(path);
   EXPECT_EQ(SaveEditedPack(*pack, path.c_str()), 0u);
-  EXPECT_EQ(Shown(LoadPack(ReadFile(path))->GetMenuItemAttr("File", "T")), "&Dossier");
+  EXPECT_EQ(StoreTestShown(StoreTestLoad(ReadFile(path))->GetMenuItemAttr("File", "T")), "&Dossier");
 }
 
 }  // namespace
@@ -442,7 +442,7 @@ namespace {
 
 TEST(TranslationStoreTest, EveryStoreReadsTheEditorWindowWhole) {
   const CLanguageDictionary& english = DefaultDictionary();
-  auto pack = LoadPack(kFrenchPack);
+  auto pack = StoreTestLoad(kFrenchPack);
   testsupport::FakeWindowTexts windows;
   const HWND editor = reinterpret_cast<HWND>(uintptr_t{0x6000});
   // Longer than any cap a form could have had, with a character beyond the
@@ -474,7 +474,7 @@ TEST(TranslationStoreTest, EveryStoreReadsTheEditorWindowWhole) {
   }
   // A tag's name as typed, whole.
   StoreTagName(*pack, "Family", typed.c_str(), false);
-  EXPECT_EQ(Shown(pack->GetTagAttr("Family", "Singular")), whole);
+  EXPECT_EQ(StoreTestShown(pack->GetTagAttr("Family", "Singular")), whole);
 }
 
 TEST(TranslationStoreTest, HostilePacksAreRefusedAndStoresStartAFreshOne) {
@@ -489,13 +489,13 @@ TEST(TranslationStoreTest, HostilePacksAreRefusedAndStoresStartAFreshOne) {
     EXPECT_TRUE(pack.IsEmpty());
     // What the translator types still lands in a pack of its own.
     StoreMessageTextValue(pack, DefaultDictionary(), "msgEmailInvalid", "Adresse invalide");
-    EXPECT_EQ(Shown(pack.GetMessage("msgEmailInvalid")), "Adresse invalide");
+    EXPECT_EQ(StoreTestShown(pack.GetMessage("msgEmailInvalid")), "Adresse invalide");
     TextBuffer text;
     pack.WriteText(text);
-    EXPECT_EQ(LoadPack(std::string(text.GetChars(), static_cast<size_t>(text.GetLength())))->GetCode(), std::string());
+    EXPECT_EQ(StoreTestLoad(std::string(text.GetChars(), static_cast<size_t>(text.GetLength())))->GetCode(), std::string());
   }
   // Null keys change nothing and do not crash.
-  auto pack = LoadPack(kFrenchPack);
+  auto pack = StoreTestLoad(kFrenchPack);
   EXPECT_EQ(StoreControlTextValue(*pack, DefaultDictionary(), nullptr, "btnOK", "x", false, false), nullptr);
   EXPECT_EQ(StoreMenuItemAttrValue(*pack, DefaultDictionary(), "File", nullptr, "x"), nullptr);
   EXPECT_EQ(StoreTagName(*pack, nullptr, u"x", true), nullptr);
@@ -510,14 +510,14 @@ TEST(TranslationStoreTest, APackWithAByteOrderMarkIsSavedWithItsDeclarationFirst
   TempDir dir;
   const std::string path = dir / "FR.xml";
   WriteFile(path, std::string("\xEF\xBB\xBF") + kFrenchPack);
-  auto pack = LoadPack(ReadFile(path));
+  auto pack = StoreTestLoad(ReadFile(path));
   StoreMessageTextValue(*pack, DefaultDictionary(), "txtColorMore", "Autres couleurs");
   ASSERT_EQ(SaveEditedPack(*pack, path.c_str()), 0u);
   const std::string saved = ReadFile(path);
   EXPECT_EQ(saved.substr(0, 5), "<?xml");
   const auto lint = RunCommand("xmllint --noout " + ShellQuote(path) + " 2>&1");
   EXPECT_EQ(lint.exitCode, 0) << lint.output;
-  EXPECT_EQ(Shown(LoadPack(saved)->GetMessage("txtColorMore")), "Autres couleurs...");
+  EXPECT_EQ(StoreTestShown(StoreTestLoad(saved)->GetMessage("txtColorMore")), "Autres couleurs...");
 }
 
 }  // namespace

@@ -21,17 +21,17 @@
 
 namespace {
 
-void LoadBytes(TextBuffer& b, const std::string& bytes) {
+void Utf8TestLoad(TextBuffer& b, const std::string& bytes) {
   b.Clear();
   b.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
   b.TerminateNarrow();
 }
 
-std::string TextOf(const TextBuffer& b) {
+std::string Utf8TestText(const TextBuffer& b) {
   return b.GetLength() > 0 ? std::string(b.GetChars(), static_cast<size_t>(b.GetLength())) : std::string();
 }
 
-std::string LittleEndian(const std::u16string& text) {
+std::string Utf8TestLe(const std::u16string& text) {
   std::string out;
   for (char16_t u : text) out += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
   return out;
@@ -65,22 +65,22 @@ TEST(ConvertToUtf8Test, ResultWordsAndRecordedErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TextBuffer b;
-    LoadBytes(b, c.bytes);
+    Utf8TestLoad(b, c.bytes);
     CharsetError error;
     EXPECT_EQ(ConvertToUtf8(b, c.name, c.codePage, &error), c.result);
     EXPECT_EQ(error.code, c.error);
-    EXPECT_EQ(TextOf(b), c.text);
+    EXPECT_EQ(Utf8TestText(b), c.text);
     EXPECT_TRUE(IsValidUtf8(b.GetChars(), static_cast<size_t>(b.GetLength())));
     // The reporting form records the same error.
-    LoadBytes(b, c.bytes);
+    Utf8TestLoad(b, c.bytes);
     ErrorInfo errors;
     EXPECT_EQ(ConvertToUtf8(b, c.name, c.codePage, errors), c.result);
     EXPECT_EQ(errors.GetCode(), c.error);
-    EXPECT_EQ(TextOf(b), c.text);
+    EXPECT_EQ(Utf8TestText(b), c.text);
   }
   CharsetError error;
   TextBuffer b;
-  LoadBytes(b, "x");
+  Utf8TestLoad(b, "x");
   ConvertToUtf8(b, nullptr, 4711, &error);
   EXPECT_EQ(error.codePage, 4711u);
   EXPECT_EQ(error.name, "cp4711");
@@ -105,9 +105,9 @@ TEST(ConvertToUtf8Test, DamagedUtf8BecomesReplacementCharacters) {
   };
   for (const auto& [in, out] : cases) {
     TextBuffer b;
-    LoadBytes(b, in);
+    Utf8TestLoad(b, in);
     RepairUtf8(b);
-    EXPECT_EQ(TextOf(b), out) << in;
+    EXPECT_EQ(Utf8TestText(b), out) << in;
     EXPECT_EQ(IsValidUtf8(in.data(), in.size()), in == out) << in;
   }
 }
@@ -123,10 +123,10 @@ TEST(ConvertToUtf8Test, FilesWithMarksOddLengthsAndLoneSurrogates) {
   const Case cases[] = {
       {"UTF-8 mark", "\xEF\xBB\xBFok", 65001, "   ok"},
       {"UTF-16 mark over UTF-8 text (the mark lies)", "\xFF\xFEok!", 1200, "\xE6\xAD\xAF" + r},
-      {"UTF-16 LE odd length", "\xFF\xFE" + LittleEndian(u"ab") + "c", 1200, "ab" + r},
+      {"UTF-16 LE odd length", "\xFF\xFE" + Utf8TestLe(u"ab") + "c", 1200, "ab" + r},
       {"UTF-16 BE odd length", std::string("\xFE\xFF\x00" "a\x00", 5), 1201, "a" + r},
-      {"lone high surrogate at the end", "\xFF\xFE" + LittleEndian(u"a") + std::string("\x00\xD8", 2), 1200, "a" + r},
-      {"lone low surrogate", "\xFF\xFE" + std::string("\x00\xDC", 2) + LittleEndian(u"b"), 1200, r + "b"},
+      {"lone high surrogate at the end", "\xFF\xFE" + Utf8TestLe(u"a") + std::string("\x00\xD8", 2), 1200, "a" + r},
+      {"lone low surrogate", "\xFF\xFE" + std::string("\x00\xDC", 2) + Utf8TestLe(u"b"), 1200, r + "b"},
       {"pair", "\xFF\xFE" + std::string("\x3D\xD8\x00\xDE", 4), 1200, "\xF0\x9F\x98\x80"},
       {"mark only", "\xFF\xFE", 1200, ""},
       {"one byte", "\xFF", 0, "\xFF"},
@@ -134,11 +134,11 @@ TEST(ConvertToUtf8Test, FilesWithMarksOddLengthsAndLoneSurrogates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TextBuffer b;
-    LoadBytes(b, c.bytes);
+    Utf8TestLoad(b, c.bytes);
     uint32_t codePage = 99;
     DecodeTextFileToUtf8(b, &codePage);
     EXPECT_EQ(codePage, c.codePage);
-    EXPECT_EQ(TextOf(b), c.text);
+    EXPECT_EQ(Utf8TestText(b), c.text);
   }
 }
 
@@ -149,27 +149,27 @@ TEST(ConvertToUtf8Test, LongUtf16TextGrowsIntoANewBuffer) {
   std::string bytes = "\xFF\xFE";
   for (size_t i = 0; i < n; ++i) bytes += std::string("\x00\x08", 2);
   TextBuffer b;
-  LoadBytes(b, bytes);
+  Utf8TestLoad(b, bytes);
   uint32_t codePage = 0;
   DecodeTextFileToUtf8(b, &codePage);
   EXPECT_EQ(codePage, 1200u);
   ASSERT_EQ(b.GetLength(), static_cast<int32_t>(3 * n));
   for (size_t i = 0; i < 3 * n; i += 3 * 997)
-    EXPECT_EQ(TextOf(b).substr(i, 3), "\xE0\xA0\x80") << i;
+    EXPECT_EQ(Utf8TestText(b).substr(i, 3), "\xE0\xA0\x80") << i;
   // The same through the converter by name.
-  LoadBytes(b, bytes.substr(2));
+  Utf8TestLoad(b, bytes.substr(2));
   EXPECT_EQ(ConvertTextFromCodePage(b, 1200), 0u);
   EXPECT_EQ(b.GetLength(), static_cast<int32_t>(3 * n));
   // Double-byte text grows by half; a lead byte cut off at the very end
   // becomes U+FFFD and nothing is read beyond it.
   std::string japanese;
   for (size_t i = 0; i < n; ++i) japanese += "\x88\x9F";  // U+4E9C
-  LoadBytes(b, japanese + "\x88");
+  Utf8TestLoad(b, japanese + "\x88");
   CharsetError error;
   EXPECT_EQ(ConvertToUtf8(b, "shift_jis", 0, &error), 932u);
   ASSERT_EQ(b.GetLength(), static_cast<int32_t>(3 * n + 3));
-  EXPECT_EQ(TextOf(b).substr(0, 3), "\xE4\xBA\x9C");
-  EXPECT_EQ(TextOf(b).substr(3 * n), "\xEF\xBF\xBD");
+  EXPECT_EQ(Utf8TestText(b).substr(0, 3), "\xE4\xBA\x9C");
+  EXPECT_EQ(Utf8TestText(b).substr(3 * n), "\xEF\xBF\xBD");
 }
 
 TEST(ConvertToUtf8Test, XmlTextsReachTheTreeAsValidUtf8) {
@@ -205,7 +205,7 @@ TEST(ConvertToUtf8Test, XmlTextsReachTheTreeAsValidUtf8) {
   EXPECT_EQ(doc.Parse(errors), 0u);
   TextBuffer out;
   doc.WriteTo(out, 0);
-  EXPECT_EQ(TextOf(out).substr(0, 5), "<?xml") << TextOf(out);
+  EXPECT_EQ(Utf8TestText(out).substr(0, 5), "<?xml") << Utf8TestText(out);
 }
 
 TEST(ConvertToUtf8Test, TheActiveCodePageDecidesUnmarkedText) {
@@ -218,18 +218,18 @@ TEST(ConvertToUtf8Test, TheActiveCodePageDecidesUnmarkedText) {
   for (int b : {0x81, 0x82, 0x9F, 0xE0, 0xFC}) EXPECT_TRUE(IsActiveLeadByte(static_cast<uint8_t>(b))) << b;
   for (int b : {0x41, 0x7F, 0xA1, 0xDF}) EXPECT_FALSE(IsActiveLeadByte(static_cast<uint8_t>(b))) << b;
   TextBuffer b;
-  LoadBytes(b, "\x82\xA0");
+  Utf8TestLoad(b, "\x82\xA0");
   EXPECT_EQ(ConvertTextFromCodePageLogged(b, 0), 932u);  // an import without a charset
-  EXPECT_EQ(TextOf(b), "\xE3\x81\x82");
+  EXPECT_EQ(Utf8TestText(b), "\xE3\x81\x82");
   // Refused: nothing changes.
   EXPECT_FALSE(SetActiveCodePage(1200));
   EXPECT_FALSE(SetActiveCodePage(4711));
   EXPECT_EQ(GetActiveCodePage(), 932u);
   ASSERT_TRUE(SetActiveCodePage(1251));
   EXPECT_FALSE(IsActiveLeadByte(0x82));
-  LoadBytes(b, "\xC4");
+  Utf8TestLoad(b, "\xC4");
   EXPECT_EQ(ConvertTextFromCodePageLogged(b, 0), 1251u);
-  EXPECT_EQ(TextOf(b), "\xD0\x94");
+  EXPECT_EQ(Utf8TestText(b), "\xD0\x94");
   ASSERT_TRUE(SetActiveCodePage(before));
 }
 
@@ -255,7 +255,7 @@ struct OracleLine {
   std::string glibc, python;  // UTF-8 hex, "!" refused, "-" no such page
 };
 
-std::string HexOf(const std::string& bytes) {
+std::string Utf8TestHex(const std::string& bytes) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
@@ -272,7 +272,7 @@ std::map<uint32_t, std::string> OurDecodings(uint32_t codePage, const std::vecto
     text.push_back('\n');
   }
   TextBuffer b;
-  LoadBytes(b, text);
+  Utf8TestLoad(b, text);
   CharsetError error;
   const uint32_t result = ConvertToUtf8(b, nullptr, codePage, &error);
   std::map<uint32_t, std::string> out;
@@ -280,11 +280,11 @@ std::map<uint32_t, std::string> OurDecodings(uint32_t codePage, const std::vecto
     for (uint32_t in : inputs) out[in] = "-";
     return out;
   }
-  std::istringstream lines{TextOf(b)};
+  std::istringstream lines{Utf8TestText(b)};
   std::string line;
   for (uint32_t in : inputs) {
     std::getline(lines, line);
-    out[in] = line.find("\xEF\xBF\xBD") != std::string::npos ? "!" : HexOf(line);
+    out[in] = line.find("\xEF\xBF\xBD") != std::string::npos ? "!" : Utf8TestHex(line);
   }
   return out;
 }
@@ -338,11 +338,11 @@ const KnownDifference kKnownDifferences[] = {
     {20108, 0x00, 0xFF, "-", kNoIa5},
 };
 
-bool Matches(const KnownDifference& known, uint32_t input, const std::string& ours) {
+bool KnownDifferenceMatches(const KnownDifference& known, uint32_t input, const std::string& ours) {
   const std::string pattern = known.ours;
   if (pattern == "=") {
     std::u16string own(1, static_cast<char16_t>(input));
-    return input < 0x100 && ours == HexOf(U16ToUtf8(own));
+    return input < 0x100 && ours == Utf8TestHex(U16ToUtf8(own));
   }
   // U+E000 to U+F8FF: EE 80 80 to EF A3 BF.
   if (pattern == "pua") return ours.size() == 6 && ours >= "ee8080" && ours <= "efa3bf";
@@ -387,7 +387,7 @@ TEST(ConvertToUtf8Test, EveryByteAndPairDecodesAsIndependentConvertersDo) {
       if (mine == reference) continue;
       const KnownDifference* known = nullptr;
       for (const KnownDifference& k : kKnownDifferences)
-        if (k.codePage == page && o.input >= k.first && o.input <= k.last && Matches(k, o.input, mine)) known = &k;
+        if (k.codePage == page && o.input >= k.first && o.input <= k.last && KnownDifferenceMatches(k, o.input, mine)) known = &k;
       if (known) {
         ++used[known];
         continue;
