@@ -21,6 +21,7 @@
 #include "app/StartUp.h"
 #include "app/StartUpTiming.h"
 #include "app/TipOfTheDay.h"
+#include "controls/AlphabetsSheet.h"
 #include "controls/ControlServices.h"
 #include "controls/Fonts.h"
 #include "controls/HoverTracker.h"
@@ -121,6 +122,7 @@ bool Editor::Start(const CommandLine& line) {
                                       u"damaged file is kept beside the new one.");
   ReadAppSettings();
   LoadSettingsBlock();
+  RestoreActiveCodePage();
   MarkStartUp("settings");
   InitLanguages(GetProgramDataFolder());
   MarkStartUp("language packs");

@@ -30,6 +30,7 @@
 #include "app/ProblemSpotterWindow.h"
 #include "app/StartUpTiming.h"
 #include "app/ZarqView.h"
+#include "controls/AlphabetsSheet.h"
 #include "controls/ControlServices.h"
 #include "controls/Menus.h"
 #include "controls/Translation.h"
@@ -398,6 +399,7 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   // The options apply with no document open too.
   auto* tools = new wxMenu;
   tools->Append(kCmdPreferences, "&Options...");
+  tools->Append(kCmdAlphabets, "Al&phabets...");
   bar->Append(tools, "&Tools");
   bar->Append(CreateHelpMenu(), "&Help");
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));
@@ -503,6 +505,8 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(tools, "&Tools");
   auto* language = new wxMenu;
   language->AppendCheckItem(kCmdLanguageAuto, "&Auto Select");
+  language->AppendSeparator();
+  language->Append(kCmdAlphabets, "Al&phabets...");
   bar->Append(language, "&Language");
   auto* window = new wxMenu;
   window->Append(kCmdWindowNew, "&New Window");
@@ -838,6 +842,11 @@ bool RunOptions(CommandTarget&, int) {
   return true;
 }
 
+bool RunAlphabets(CommandTarget&, int) {
+  ShowAlphabetsSheet(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  return true;
+}
+
 bool RunTip(CommandTarget&, int) {
   ShowTipOfTheDay(false);
   return true;
@@ -873,6 +882,7 @@ std::vector<CommandInfo> FrameCommandRows() {
       {kCmdGedcomToHtml, "GedcomToHtml", kApp, RunNotYet, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
        nullptr, "GEDCOM to HTML is not part of this version: its handler only says so"},
       {kCmdPreferences, "Options", kApp, RunOptions, nullptr},
+      {kCmdAlphabets, "Alphabets", kApp, RunAlphabets, nullptr},
       // The view's history of places is not kept yet: shown, disabled.
       {kCmdNavigateBack, "NavigateBack", kApp, RunNotYet, QueryDisabled},
       {kCmdNavigateForward, "NavigateForward", kApp, RunNotYet, QueryDisabled},

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 struct DialogBinding {
   const char* key;  // null ends a table
@@ -53,3 +54,7 @@ const DialogBinding* FindBindingRow(const DialogTableRow& dialog, uint32_t rowId
 // holds replaces it. The row must outlive its registration; null removes it.
 void RegisterDialogRow(const DialogTableRow* row);
 void UnregisterDialogRow(uint32_t resourceId);
+// Every dialog row in force: the static rows in table order (a registered
+// row in place of the static one of its number), then the registered rows of
+// other numbers in the order of their numbers.
+std::vector<const DialogTableRow*> AllDialogRows();

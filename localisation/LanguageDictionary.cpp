@@ -106,6 +106,10 @@ const char* CLanguageDictionary::EnumerationAttrOne(const char* enumName, const 
   return value ? NonEmpty(value->GetAttribute(attribute)) : nullptr;
 }
 
+const XmlNode* CLanguageDictionary::FindEnumeration(const char* enumName) const {
+  return m_root && enumName ? m_enumerations.Find(enumName) : nullptr;
+}
+
 const XmlNode* CLanguageDictionary::FindTag(const char* tagId) const {
   return m_root && tagId ? m_tags.Find(tagId) : nullptr;
 }
@@ -166,4 +170,51 @@ const char* CLanguageDictionary::GetTagAttr(const char* tagId, const char* attri
     if (const XmlNode* tag = d->FindTag(tagId))
       if (const char* text = NonEmpty(tag->GetAttribute(attribute))) return text;
   return nullptr;
+}
+
+// --- editing
+
+const char* CLanguageDictionary::SharedControlText(const char* controlKey) const {
+  if (!m_root || !controlKey) return nullptr;
+  const XmlNode* shared = m_fallbackControls.Find(controlKey);
+  return shared ? NonEmpty(shared->GetAttribute("T")) : nullptr;
+}
+
+XmlNode* CLanguageDictionary::EditRoot() {
+  if (!m_root) {
+    Clear();
+    XmlNode* root = m_document.Root();
+    root->name = kLanguagePackRoot;
+    m_root = root;
+  }
+  // The root is the document's own node (Load takes the single top-level
+  // element), so editing through it is editing the document.
+  return const_cast<XmlNode*>(m_root);
+}
+
+XmlNode* CLanguageDictionary::EditSection(const char* section) {
+  XmlNode* root = EditRoot();
+  XmlNode* found = root->FindChild(section);
+  if (found) return found;
+  found = m_document.NewChildElement(root, section);
+  if (XmlNamesEqual(section, "Dialogs")) m_dialogs = found;
+  return found;
+}
+
+void CLanguageDictionary::IndexElement(const char* index, const char* key, XmlNode* element) {
+  if (!index || !key || !element) return;
+  XmlIdIndex* target = nullptr;
+  if (XmlNamesEqual(index, "Dialogs")) target = &m_dialogIndex;
+  else if (XmlNamesEqual(index, "Fallback")) target = &m_fallbackControls;
+  else if (XmlNamesEqual(index, "MenuItems")) target = &m_menuItems;
+  else if (XmlNamesEqual(index, "Messages")) target = &m_messages;
+  else if (XmlNamesEqual(index, "Enumerations")) target = &m_enumerations;
+  else if (XmlNamesEqual(index, "Tags")) target = &m_tags;
+  if (target) target->Set(key, element);
+}
+
+void CLanguageDictionary::WriteText(TextBuffer& out) const { m_document.WriteTo(out, 0); }
+
+void CLanguageDictionary::ClearEdited() noexcept {
+  if (m_root) const_cast<XmlNode*>(m_root)->ClearModified();
 }

@@ -78,6 +78,8 @@ class CLanguageDictionary {
   const char* EnumerationAttrOne(const char* enumName, const char* valueKey, const char* attribute) const;
   // Tags/Tag(tagId) itself, and an attribute of its T(propertyPath).
   const XmlNode* FindTag(const char* tagId) const;
+  // Enumerations/Enum(enumName) itself.
+  const XmlNode* FindEnumeration(const char* enumName) const;
   const char* TagTextOne(const char* tagId, const char* propertyPath, const char* attribute) const;
 
   // --- lookups along the chain (first non-empty text, else null)
@@ -94,6 +96,27 @@ class CLanguageDictionary {
                          bool useFallbackTag) const;
   // "Singular" or "Plural" of a collection's tag.
   const char* GetTagAttr(const char* tagId, const char* attribute) const;
+
+  // --- editing (the translation editor's pack: main thread only, while no
+  // other thread reads this dictionary)
+  // The non-empty "T" of the control in the "Fallback" dialog, or null.
+  const char* SharedControlText(const char* controlKey) const;
+  // The root, a new empty pack root when the dictionary is empty.
+  XmlNode* EditRoot();
+  XmlDocument& EditDocument() noexcept { return m_document; }
+  // The section element of that name, created when missing.
+  XmlNode* EditSection(const char* section);
+  // Enters an element of a section ("Dialogs", "MenuItems", "Messages",
+  // "Enumerations", "Tags") or a control of the "Fallback" dialog
+  // ("Fallback") in its index under the key; an entry of the key is
+  // replaced, so repeated stores leave one.
+  void IndexElement(const char* index, const char* key, XmlNode* element);
+  // True when a value of the pack changed since it was loaded or saved.
+  bool IsEdited() const noexcept { return m_root && m_root->IsModified(); }
+  // The pack as formatted XML with its declaration (appended to out).
+  void WriteText(TextBuffer& out) const;
+  // After a save: no value counts as changed any more.
+  void ClearEdited() noexcept;
 
  private:
   static const char* NonEmpty(const char* text) noexcept { return text && *text ? text : nullptr; }

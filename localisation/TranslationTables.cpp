@@ -230,6 +230,7 @@ const CommandRow kCommands[] = {
     {"AppAbout", 57664},
     {"GedcomToHtml", 1088},
     {"Options", 1001},
+    {"Alphabets", 1118},
     {"NavigateBack", 978},
     {"NavigateForward", 979},
     {"ViewToolbar", 59392},
@@ -666,6 +667,23 @@ const DialogBinding* FindBindingRow(const DialogTableRow& dialog, uint32_t rowId
   for (const DialogBinding* row = dialog.bindings; row && row->key; ++row)
     if (row->id == rowId) return row;
   return nullptr;
+}
+
+std::vector<const DialogTableRow*> AllDialogRows() {
+  std::vector<const DialogTableRow*> rows;
+  std::lock_guard<std::mutex> hold(RegisteredLock());
+  std::map<uint32_t, const DialogTableRow*> extra = Registered();
+  for (const DialogTableRow& row : kDialogs) {
+    const auto found = extra.find(row.resourceId);
+    if (found == extra.end()) {
+      rows.push_back(&row);
+    } else {
+      rows.push_back(found->second);
+      extra.erase(found);
+    }
+  }
+  for (const auto& [id, row] : extra) rows.push_back(row);
+  return rows;
 }
 
 void RegisterDialogRow(const DialogTableRow* row) {

@@ -1,6 +1,7 @@
 #include "platform/IcuConverter.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ constexpr NamedPage kNamedPages[] = {
     {28605, "ISO-8859-15"}, {20866, "KOI8-R"},      {21866, "KOI8-U"},      {10000, "macintosh"},
     {10006, "x-mac-greek"}, {10007, "x-mac-cyrillic"}, {10029, "x-mac-centraleurroman"},
     {10081, "x-mac-turkish"}, {51932, "EUC-JP"},    {51949, "EUC-KR"},      {51936, "GB2312"},
-    {50220, "ISO-2022-JP"}, {50221, "ISO-2022-JP"}, {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"},
+    {708, "ISO-8859-6"},    {50220, "ISO-2022-JP"}, {50221, "ISO-2022-JP"}, {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"},
     {52936, "HZ-GB-2312"},  {54936, "GB18030"},     {65000, "UTF-7"},       {65001, "UTF-8"},
     {1200, "UTF-16LE"},     {1201, "UTF-16BE"},     {936, "windows-936"},   {949, "windows-949"},
     {950, "windows-950"},   {932, "windows-932"},   {20932, "EUC-JP"},      {51950, "x-euc-tw"},
@@ -81,6 +82,36 @@ ConverterPtr Open(uint32_t codePage) {
   return name ? TryOpen(name) : nullptr;
 }
 
+// IBM's tables of the PC code pages (and of Shift-JIS) give the bytes 1A,
+// 1C and 7F the characters U+001C, U+007F and U+001A; Windows, and every
+// other converter, keep each of them as itself. Found once per code page.
+bool RotatesControls(uint32_t codePage) {
+  static std::mutex lock;
+  static auto* known = new std::unordered_map<uint32_t, bool>();
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = known->find(codePage);
+  if (found != known->end()) return found->second;
+  bool rotates = false;
+  if (ConverterPtr c = Open(codePage)) {
+    UChar out[4];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(c.get(), out, 4, "\x1A", 1, &status);
+    rotates = U_SUCCESS(status) && n == 1 && out[0] == 0x1C;
+  }
+  known->emplace(codePage, rotates);
+  return rotates;
+}
+
+// Undoes that rotation in decoded text: undefined bytes come out as U+FFFD,
+// so each of the three characters can only have come from its rotated byte.
+void UnrotateControls(char16_t* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == 0x1C) text[i] = 0x1A;
+    else if (text[i] == 0x7F) text[i] = 0x1C;
+    else if (text[i] == 0x1A) text[i] = 0x7F;
+  }
+}
+
 // Remembers that a substitution happened, then substitutes as ICU would.
 struct LossContext {
   bool lost = false;
@@ -94,8 +125,13 @@ void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, c
 
 void ToUnicodeCallback(const void* context, UConverterToUnicodeArgs* args, const char* bytes, int32_t length,
                        UConverterCallbackReason reason, UErrorCode* status) {
-  if (reason <= UCNV_IRREGULAR) static_cast<LossContext*>(const_cast<void*>(context))->lost = true;
-  UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, bytes, length, reason, status);
+  if (reason > UCNV_IRREGULAR) return;
+  static_cast<LossContext*>(const_cast<void*>(context))->lost = true;
+  // Always U+FFFD: ICU's own substitute for a single-byte code page is the
+  // control character SUB, which would pass for text.
+  static const UChar kReplacement[] = {0xFFFD};
+  *status = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, kReplacement, 1, 0, status);
 }
 
 }  // namespace
@@ -151,8 +187,37 @@ bool IcuDecode(uint32_t codePage, const char* bytes, int32_t length, std::u16str
     return false;
   }
   out.resize(base + static_cast<size_t>(n));
+  if (RotatesControls(codePage)) UnrotateControls(out.data() + base, static_cast<size_t>(n));
   if (lossy) *lossy = loss.lost;
   return true;
+}
+
+int32_t IcuDecodeToUtf8(uint32_t codePage, const char* bytes, int32_t length, char* out, int32_t capacity,
+                        bool* lossy) {
+  ConverterPtr source = Open(codePage);
+  ConverterPtr utf8 = TryOpen("UTF-8");
+  if (!source || !utf8 || !out || capacity < 1) return -1;
+  LossContext loss;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(source.get(), ToUnicodeCallback, &loss, nullptr, nullptr, &status);
+  char* target = out;
+  const char* from = bytes;
+  status = U_ZERO_ERROR;
+  if (length > 0)
+    ucnv_convertEx(utf8.get(), source.get(), &target, out + capacity, &from, bytes + length, nullptr, nullptr,
+                   nullptr, nullptr, true, true, &status);
+  if (U_FAILURE(status)) return -1;
+  const int32_t written = static_cast<int32_t>(target - out);
+  // The rotated controls are single bytes in UTF-8 too.
+  if (RotatesControls(codePage)) {
+    for (char* p = out; p < target; ++p) {
+      if (*p == 0x1C) *p = 0x1A;
+      else if (*p == 0x7F) *p = 0x1C;
+      else if (*p == 0x1A) *p = 0x7F;
+    }
+  }
+  if (lossy) *lossy = loss.lost;
+  return written;
 }
 
 bool IcuEncode(uint32_t codePage, const char16_t* text, int32_t length, std::string& out, bool* lossy) {
@@ -166,6 +231,19 @@ bool IcuEncode(uint32_t codePage, const char16_t* text, int32_t length, std::str
   if (length <= 0) {
     if (lossy) *lossy = false;
     return true;
+  }
+  // The three controls go to the bytes of their own numbers (see
+  // RotatesControls): handed to the converter as the characters it writes
+  // there.
+  std::u16string rotated;
+  if (RotatesControls(codePage)) {
+    rotated.assign(text, static_cast<size_t>(length));
+    for (char16_t& u : rotated) {
+      if (u == 0x1A) u = 0x1C;
+      else if (u == 0x1C) u = 0x7F;
+      else if (u == 0x7F) u = 0x1A;
+    }
+    text = rotated.data();
   }
   size_t base = out.size();
   int32_t room = UCNV_GET_MAX_BYTES_FOR_STRING(length, ucnv_getMaxCharSize(c.get()));

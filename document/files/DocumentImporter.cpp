@@ -531,6 +531,9 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   }
   if (alreadyUtf8) page = m_signatureCodePage;
   if (!page) page = GetAnsiCodePage();
+  // Text read as UTF-8 as it is: invalid bytes become U+FFFD here, never
+  // reaching the tree.
+  if (alreadyUtf8 || page == 65001) RepairUtf8(buffer);
   if (!alreadyUtf8 && page != 65001 && ConvertTextFromCodePage(buffer, page) != 0) {
     Log(kLogError, "logImportCodePageUnavailable0", std::to_string(page));
     return false;

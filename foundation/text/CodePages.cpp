@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "platform/Errors.h"
@@ -185,10 +186,11 @@ std::u16string WideOf(const TextBuffer& buffer, bool bigEndian, int32_t skip) {
   if (bytes <= 0) return out;
   const uint8_t* p = buffer.GetBytes() + skip;
   out.reserve(static_cast<size_t>(bytes / 2));
-  // A trailing odd byte cannot be half of anything: it is left out.
   for (int32_t i = 0; i + 1 < bytes; i += 2)
     out.push_back(static_cast<char16_t>(bigEndian ? (p[i] << 8) | p[i + 1] : p[i] | (p[i + 1] << 8)));
   while (!out.empty() && out.back() == 0) out.pop_back();  // a counted terminator
+  // A trailing odd byte is half a unit: the damage shows as U+FFFD.
+  if (bytes % 2) out.push_back(u'\xFFFD');
   return out;
 }
 
@@ -384,20 +386,36 @@ const char* DecodeTextFileToUtf8(TextBuffer& buffer, uint32_t* codePage) {
   return buffer.GetLength() ? buffer.CStr() : kEmptyText;
 }
 
-uint32_t ConvertTextFromCharset(TextBuffer& buffer, const char* name, uint32_t codePage, CharsetError* error) {
+uint32_t ConvertToUtf8(TextBuffer& buffer, const char* name, uint32_t codePage, CharsetError* error) {
   if (error) *error = CharsetError();
   if (codePage == 0) {
     codePage = CodePageFromName(name);
     if (codePage == 0) {
       if (error) *error = {0x48000C9, 0, name ? name : ""};
+      RepairUtf8(buffer);
       return CHARSET_UNKNOWN;
     }
   }
-  if (codePage == 1200 || codePage == 1201 || codePage == 65001) return codePage | CHARSET_NOT_NEEDED;
+  if (codePage == 1200 || codePage == 1201 || codePage == 65001) {
+    RepairUtf8(buffer);
+    return codePage | CHARSET_NOT_NEEDED;
+  }
   if (IsValidCodePage(codePage) && ConvertTextFromCodePage(buffer, codePage) == 0) return codePage;
   if (error) *error = {0x48000CA, codePage, name ? name : CodePageName(codePage)};
+  RepairUtf8(buffer);
   return codePage | CHARSET_UNAVAILABLE;
 }
+
+uint32_t ConvertToUtf8(TextBuffer& buffer, const char* name, uint32_t codePage, ErrorInfo& errors) {
+  CharsetError problem;
+  const uint32_t result = ConvertToUtf8(buffer, name, codePage, &problem);
+  if (problem.code == kXmlErrInvalidCharset)
+    errors.SetXmlParseError(kXmlErrInvalidCharset, problem.name.c_str());
+  else if (problem.code == kXmlErrCodePageUnavailable)
+    errors.SetXmlParseError(kXmlErrCodePageUnavailable, static_cast<int32_t>(problem.codePage), problem.name.c_str());
+  return result;
+}
+
 
 namespace {
 
@@ -507,10 +525,17 @@ uint32_t ConvertTextFromCodePage(TextBuffer& buffer, uint32_t codePage) {
     return 0;
   }
   if (ConvertSingleByteText(buffer, codePage)) return 0;
-  std::u16string wide;
-  int32_t n = buffer.GetLength();
-  if (!IcuDecode(codePage, buffer.GetChars(), n, wide)) return err::NoUnicodeTranslation;
-  AssignText(buffer, U16ToUtf8(wide));
+  // Straight to UTF-8 into a new buffer: never in place, and no UTF-16 copy
+  // between.
+  const int32_t n = buffer.GetLength();
+  if (n > (INT32_MAX - 8) / 3) throw std::bad_alloc();
+  const int32_t capacity = 3 * n + 4;
+  TextBuffer out;
+  const int32_t written = IcuDecodeToUtf8(codePage, buffer.GetChars(), n, out.Allocate(capacity + 1), capacity);
+  if (written < 0) return err::NoUnicodeTranslation;
+  out.Truncate(written);
+  buffer.TakeOver(out);
+  buffer.TerminateNarrow();
   return 0;
 }
 
@@ -605,4 +630,90 @@ uint32_t ConvertToWide(TextBuffer& buffer, uint32_t codePage) {
     return err::NoUnicodeTranslation;
   AssignWide(buffer, wide);
   return 0;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at p (before end), or 0 when the
+// bytes there are no valid sequence; bad is then the length of the maximal
+// part of one (at least 1), which becomes one U+FFFD.
+int32_t Utf8SequenceAt(const uint8_t* p, const uint8_t* end, int32_t* bad) {
+  const uint8_t b = *p;
+  *bad = 1;
+  if (b < 0x80) return 1;
+  int32_t need;
+  uint8_t low = 0x80, high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) need = 1;
+  else if (b == 0xE0) need = 2, low = 0xA0;
+  else if (b == 0xED) need = 2, high = 0x9F;  // no surrogates
+  else if (b >= 0xE1 && b <= 0xEF) need = 2;
+  else if (b == 0xF0) need = 3, low = 0x90;
+  else if (b == 0xF4) need = 3, high = 0x8F;
+  else if (b >= 0xF1 && b <= 0xF3) need = 3;
+  else return 0;
+  for (int32_t i = 1; i <= need; ++i) {
+    if (p + i >= end || p[i] < low || p[i] > high) {
+      *bad = i;
+      return 0;
+    }
+    low = 0x80, high = 0xBF;
+  }
+  return need + 1;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const char* bytes, size_t length) {
+  auto p = reinterpret_cast<const uint8_t*>(bytes);
+  const uint8_t* end = p + length;
+  int32_t bad;
+  while (p < end) {
+    p += AsciiRun(p, end);
+    if (p == end) break;
+    const int32_t n = Utf8SequenceAt(p, end, &bad);
+    if (!n) return false;
+    p += n;
+  }
+  return true;
+}
+
+int32_t RepairUtf8(TextBuffer& buffer) {
+  const int32_t length = buffer.GetLength();
+  if (length <= 0 || IsValidUtf8(buffer.GetChars(), static_cast<size_t>(length))) return 0;
+  const uint8_t* p = buffer.GetBytes();
+  const uint8_t* end = p + length;
+  std::string out;
+  out.reserve(static_cast<size_t>(length) + 16);
+  int32_t replaced = 0, bad;
+  while (p < end) {
+    const int32_t n = Utf8SequenceAt(p, end, &bad);
+    if (n) {
+      out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+      p += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      p += bad;
+      ++replaced;
+    }
+  }
+  AssignText(buffer, out);
+  return replaced;
+}
+
+bool SetActiveCodePage(uint32_t codePage) { return SetAnsiCodePage(codePage); }
+
+uint32_t GetActiveCodePage() { return GetAnsiCodePage(); }
+
+bool IsActiveLeadByte(uint8_t byte) { return IsAnsiLeadByte(byte); }
+
+std::vector<CodePageItem> EncodingComboItems(bool withAuto) {
+  std::vector<CodePageItem> items;
+  if (withAuto) items.push_back({"Auto-Detect / Auto-Select", 0});
+  for (uint32_t codePage : {65001u, 1200u, 1201u, 1252u}) {
+    const CharsetInfo* row = FindCharsetByCodePage(codePage);
+    items.push_back({std::string(row->displayName) + "  (" + std::to_string(codePage) + ")", codePage});
+  }
+  const std::vector<CodePageItem> all = CodePageComboItems(false);
+  items.insert(items.end(), all.begin(), all.end());
+  return items;
 }

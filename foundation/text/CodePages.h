@@ -3,10 +3,12 @@
 // their names, the detection of a text file's encoding and the conversion of
 // whole buffers between UTF-8, UTF-16 and national code pages.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class ErrorInfo;
 class TextBuffer;
 
 // One row of the character-set table. When the first name begins with '=',
@@ -86,7 +88,45 @@ struct CharsetError {
 // 1201, 65001 return the code page | 0x10000000 unconverted; an installed code
 // page converts and returns the code page; another records 0x48000CA and
 // returns the code page | 0x1000000 unconverted.
-uint32_t ConvertTextFromCharset(TextBuffer& buffer, const char* name, uint32_t codePage, CharsetError* error);
+//
+// Whatever is not converted (UTF-8 and UTF-16 names, whose text is taken as
+// UTF-8 already, an unknown name, a missing code page) is checked as UTF-8:
+// every invalid or truncated sequence becomes U+FFFD, so that the text that
+// goes on (into an XML tree, to the wide conversions) is always valid UTF-8.
+uint32_t ConvertToUtf8(TextBuffer& buffer, const char* name, uint32_t codePage, CharsetError* error);
+// The same, with the recorded error set into errors (the form whose caller
+// reports it).
+uint32_t ConvertToUtf8(TextBuffer& buffer, const char* name, uint32_t codePage, ErrorInfo& errors);
+// The older name of ConvertToUtf8.
+inline uint32_t ConvertTextFromCharset(TextBuffer& buffer, const char* name, uint32_t codePage, CharsetError* error) {
+  return ConvertToUtf8(buffer, name, codePage, error);
+}
+
+// Replaces every invalid, overlong, surrogate or truncated UTF-8 sequence
+// of the buffer (each maximal bad part) by U+FFFD; returns how many were
+// replaced. A valid text is left as it is, in place.
+int32_t RepairUtf8(TextBuffer& buffer);
+// True when the bytes are valid UTF-8.
+bool IsValidUtf8(const char* bytes, size_t length);
+
+// --- the active code page: the code page of 8-bit text without a charset
+// (text imports, the system's 8-bit window texts). Linux has no system
+// code page; it starts as Windows-1252.
+
+// Makes a code page active and rebuilds its table of lead bytes (all false
+// for a single-byte page); false (nothing changed) for a code page that has
+// no converter or that is not 8-bit (UTF-16).
+bool SetActiveCodePage(uint32_t codePage);
+uint32_t GetActiveCodePage();
+// True when the byte begins a two-byte character of the active code page.
+bool IsActiveLeadByte(uint8_t byte);
+
+// The items of an encoding list: with withAuto first "Auto-Detect /
+// Auto-Select" (code page 0: the reader detects it), then the short list of
+// the usual encodings (UTF-8, UTF-16, UTF-16 big-endian, Windows-1252), then
+// every row of the table. Without withAuto (a writer, which cannot detect)
+// the automatic item is left out.
+std::vector<CodePageItem> EncodingComboItems(bool withAuto);
 // Re-encodes the buffer's 8-bit text of a code page as UTF-8 in place; 1200
 // reads the buffer as UTF-16 (1201 big-endian). Returns 0, or 1113 when the
 // code page has no converter.

@@ -634,32 +634,38 @@ namespace {
 char* PrepareOwnText(TextBuffer& textBuffer, ErrorInfo& errors, int64_t& firstLine) {
   uint32_t codePage = 0;
   DecodeTextFileToUtf8(textBuffer, &codePage);
+  // Text taken as UTF-8 is checked first: invalid bytes never reach the tree.
+  if (codePage == 65001) RepairUtf8(textBuffer);
   if (codePage != 0 || textBuffer.GetLength() <= 0) return textBuffer.GetChars();
+  // The end of the declaration ('>'), or null when the text has none.
+  auto declarationEnd = [&textBuffer]() -> char* {
+    char* p = textBuffer.GetChars();
+    char* limit = p + textBuffer.GetLength();
+    while (p < limit && IsSpace(static_cast<unsigned char>(*p))) ++p;
+    if (limit - p < 5 || p[0] != '<' || p[1] != '?' || !StartsWithNoCase(p + 2, "xml")) return nullptr;
+    // A text cut off inside its declaration is parsed as it is, so that the
+    // parser reports the unexpected end where the declaration begins.
+    return static_cast<char*>(std::memchr(p, '>', static_cast<size_t>(limit - p)));
+  };
+  char* gt = declarationEnd();
+  if (!gt) {
+    RepairUtf8(textBuffer);
+    return textBuffer.GetChars();
+  }
   char* p = textBuffer.GetChars();
-  char* limit = p + textBuffer.GetLength();
-  while (p < limit && IsSpace(static_cast<unsigned char>(*p))) ++p;
-  if (limit - p < 5 || p[0] != '<' || p[1] != '?' || !StartsWithNoCase(p + 2, "xml")) return textBuffer.GetChars();
-  char* gt = static_cast<char*>(std::memchr(p, '>', static_cast<size_t>(limit - p)));
-  // A text cut off inside its declaration is parsed as it is, so that the
-  // parser reports the unexpected end where the declaration begins.
-  if (!gt) return textBuffer.GetChars();
+  while (IsSpace(static_cast<unsigned char>(*p))) ++p;
   std::string declaration(p + 5, gt);
   if (!declaration.empty() && declaration.back() == '?') declaration.pop_back();
   TextBuffer pairs;
   ParseAttributeList(pairs, declaration.c_str());
   const char* encoding = FindAttributeValue(pairs, "encoding");
   if (!encoding) {
+    if (RepairUtf8(textBuffer) > 0) gt = declarationEnd();
     firstLine += CountLineFeeds(textBuffer.GetChars(), gt + 1);
     return gt + 1;
   }
-  const std::string name(encoding);
-  CharsetError problem;
-  ConvertTextFromCharset(textBuffer, name.c_str(), 0, &problem);
-  if (problem.code == kXmlErrInvalidCharset) {
-    errors.SetXmlParseError(kXmlErrInvalidCharset, problem.name.c_str());
-  } else if (problem.code == kXmlErrCodePageUnavailable) {
-    errors.SetXmlParseError(kXmlErrCodePageUnavailable, static_cast<int32_t>(problem.codePage), problem.name.c_str());
-  }
+  // Reported by the caller; the text goes on converted, or checked as UTF-8.
+  ConvertToUtf8(textBuffer, std::string(encoding).c_str(), 0, errors);
   return textBuffer.GetChars();
 }
 

@@ -404,6 +404,13 @@ TEST_F(DocumentImporterTest, GedcomCharsetMatrix) {
       {"UTF-8", gedcom("UTF-8", rene), 0,
        "   Detected Gedcom document with Charset='UTF-8' (Code Page=65001)\n"
        "   Importing using Code Page 65001 known as 'UTF-8'\n", rene, 0},
+      {"UTF-8 with an invalid byte", gedcom("UTF-8", "Ren\xE9"), 0,
+       "   Detected Gedcom document with Charset='UTF-8' (Code Page=65001)\n"
+       "   Importing using Code Page 65001 known as 'UTF-8'\n", "Ren\xEF\xBF\xBD", 0},
+      {"a UTF-8 mark over a truncated sequence", bom + gedcom("ANSI", "Ren\xC3"), 0,
+       "   Detected Gedcom document with Charset='ANSI' (Code Page=1252)\n"
+       "   The Charset 'ANSI' is contradictory to the signature 'UTF-8'\n"
+       "   Importing using Code Page 65001 known as 'UTF-8'\n", "Ren\xEF\xBF\xBD", 1},
       {"UTF-8 with mark", bom + gedcom("UTF-8", rene), 0,
        "   Detected Gedcom document with Charset='UTF-8' (Code Page=65001)\n"
        "   Importing using Code Page 65001 known as 'UTF-8'\n", rene, 0},

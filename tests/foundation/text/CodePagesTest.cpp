@@ -99,7 +99,7 @@ TEST(CodePagesTest, DecodeTextFileByteOrderMarkMatrix) {
       {"UTF-16 BE mark", "\xFE\xFF" + Utf16BeBytes(text), 1201, utf8},
       {"UTF-16 LE without mark", Utf16LeBytes(text), 1200, utf8},
       {"UTF-16 BE without mark", Utf16BeBytes(text), 1201, utf8},
-      {"UTF-16 LE odd last byte", "\xFF\xFE" + Utf16LeBytes(u"ab") + "x", 1200, "ab"},
+      {"UTF-16 LE odd last byte", "\xFF\xFE" + Utf16LeBytes(u"ab") + "x", 1200, "ab\xEF\xBF\xBD"},
       {"lone surrogate", "\xFF\xFE" + Utf16LeBytes(std::u16string(u"a") + char16_t(0xD800) + u"b"), 1200, "a\xEF\xBF\xBD" "b"},
       {"only a mark", "\xFF\xFE", 1200, ""},
   };
@@ -161,21 +161,25 @@ TEST(CodePagesTest, ConvertFromCharset) {
   EXPECT_EQ(error.code, 0u);
   EXPECT_EQ(BytesOf(b), U16ToUtf8(u"\u041F\u0440\u0438\u0432\u0435\u0442"));
 
+  // Text that is not converted stays as it is where it is valid UTF-8; an
+  // invalid byte becomes U+FFFD, so that it never reaches a tree.
   LoadCodePageBytes(b, "keep \xE9");
   EXPECT_EQ(ConvertTextFromCharset(b, "x-no-such-charset", 0, &error), 0x2000000u);
   EXPECT_EQ(error.code, 0x48000C9u);
   EXPECT_EQ(error.name, "x-no-such-charset");
-  EXPECT_EQ(BytesOf(b), "keep \xE9");
+  EXPECT_EQ(BytesOf(b), "keep \xEF\xBF\xBD");
 
+  LoadCodePageBytes(b, "keep \xC3\xA9");
   EXPECT_EQ(ConvertTextFromCharset(b, "utf-8", 0, &error), 65001u | 0x10000000u);
   EXPECT_EQ(ConvertTextFromCharset(b, "", 1200, &error), 1200u | 0x10000000u);
-  EXPECT_EQ(BytesOf(b), "keep \xE9");
+  EXPECT_EQ(BytesOf(b), "keep \xC3\xA9");
 
+  LoadCodePageBytes(b, "keep \xE9");
   EXPECT_EQ(ConvertTextFromCharset(b, "x-IA5", 0, &error), 20105u | 0x1000000u);
   EXPECT_EQ(error.code, 0x48000CAu);
   EXPECT_EQ(error.codePage, 20105u);
   EXPECT_EQ(error.name, "x-IA5");
-  EXPECT_EQ(BytesOf(b), "keep \xE9");
+  EXPECT_EQ(BytesOf(b), "keep \xEF\xBF\xBD");
 
   LoadCodePageBytes(b, "\x82\xA0");
   EXPECT_EQ(ConvertTextFromCharset(b, nullptr, 932, nullptr), 932u);
