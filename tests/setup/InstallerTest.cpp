@@ -47,7 +47,6 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-bool HaveTool(const char* tool) { return Shell(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
 
 }  // namespace
 
@@ -320,7 +319,7 @@ TEST(FinishInstall, MenuAndDesktopEntriesAreValidAndRecordedAndTheMessageSaysWhe
     EXPECT_NE(entry.find("Exec=\"" + dir.path() + "/with blank and \\\\\"quote\\\\\" \\\\$HOME/zarquel\" %F\n"),
               std::string::npos)
         << entry;
-    if (HaveTool("desktop-file-validate")) {
+    if (setuptest::HaveTool("desktop-file-validate")) {
       EXPECT_EQ(Shell("desktop-file-validate '" + menu + "'"), 0);
       if (c.desktop) EXPECT_EQ(Shell("desktop-file-validate '" + desktop + "'"), 0);
     } else {
@@ -343,7 +342,7 @@ TEST(FinishInstall, AShortcutThatCannotBeMadeIsReported) {
 }
 
 TEST(FinishInstall, AsRootTheSystemMimePackageIsWrittenAndTheTypeIsKnown) {
-  if (!HaveTool("update-mime-database") || !HaveTool("xdg-mime") || !HaveTool("gio"))
+  if (!setuptest::HaveTool("update-mime-database") || !setuptest::HaveTool("xdg-mime") || !setuptest::HaveTool("gio"))
     GTEST_SKIP() << "shared-mime-info, xdg-utils and libglib2.0-bin are needed";
   testsupport::TempDir dir;
   setup::InstallPlan plan = setuptest::PlanIn(dir);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ inline std::string Repetitive(size_t size, char seed = 'a') {
   while (text.size() < size) text += std::string("family ") + seed + " diagram line " + std::to_string(text.size() % 97) + "\n";
   text.resize(size);
   return text;
+}
+
+// Whether a tool the tests check with is installed.
+inline bool HaveTool(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 inline mode_t ModeOf(const std::string& path) {
