@@ -138,6 +138,26 @@ std::string SaveScreenshot(wxWindow& window, const std::string& name) {
   return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
 }
 
+// The whole screen, for the toolkit's own dialogs (the folder chooser)
+// whose place wx does not know.
+std::string SaveWholeScreen(const std::string& name) {
+  if (!g_windows) return {};
+  PumpEvents(100);
+  int width = 0, height = 0;
+  wxDisplaySize(&width, &height);
+  wxBitmap bitmap(width, height, 24);
+  {
+    wxScreenDC screen;
+    if (wxGraphicsContext* context = screen.GetGraphicsContext())
+      if (auto* cr = static_cast<cairo_t*>(context->GetNativeContext())) cairo_surface_mark_dirty(cairo_get_target(cr));
+    wxMemoryDC memory(bitmap);
+    if (!memory.Blit(0, 0, width, height, &screen, 0, 0)) return {};
+  }
+  std::filesystem::create_directories(ZQ_TEST_TMP_DIR);
+  const std::string path = std::string(ZQ_TEST_TMP_DIR) + "/" + name + ".png";
+  return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
+}
+
 }  // namespace testsupport
 
 namespace {
