@@ -352,6 +352,11 @@ function(zq_add_benchmarks)
       target_compile_definitions(bench_${_name} PRIVATE "ZQ_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\""
                                                         "ZQ_TEST_TMP_DIR=\"${CMAKE_BINARY_DIR}/bench-tmp\"")
     endif()
+    # The installer's benchmark extracts the editor's program among its files.
+    if(_name STREQUAL "setup_extract" AND TARGET zarquel)
+      add_dependencies(bench_setup_extract zarquel)
+      target_compile_definitions(bench_setup_extract PRIVATE "ZQ_PROGRAM_PATH=\"$<TARGET_FILE:zarquel>\"")
+    endif()
     # The start-up benchmark runs the program itself.
     if(_name STREQUAL "startup" AND TARGET zarquel)
       add_dependencies(bench_startup zarquel)
