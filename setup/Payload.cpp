@@ -19,15 +19,24 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 uint64_t ReadU64(const uint8_t* p) { return uint64_t(ReadU32(p)) | (uint64_t(ReadU32(p + 4)) << 32); }
 
+// Appends by resizing and copying: GCC 12 at -O3 takes the byte-wise growth
+// of a fresh vector for an overflow that cannot happen.
+void Append(std::vector<uint8_t>& out, const void* data, size_t size) {
+  if (size == 0) return;
+  const size_t at = out.size();
+  out.resize(at + size);
+  std::memcpy(out.data() + at, data, size);
+}
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  Append(out, bytes, 4);
 }
 void PutU64(std::vector<uint8_t>& out, uint64_t v) {
   PutU32(out, uint32_t(v));
   PutU32(out, uint32_t(v >> 32));
 }
 void PadTo4(std::vector<uint8_t>& out, size_t from) {
-  while ((out.size() - from) % 4) out.push_back(0);
+  out.resize(out.size() + (4 - (out.size() - from) % 4) % 4, 0);
 }
 size_t Padded4(size_t n) { return (n + 3) & ~size_t(3); }
 
@@ -242,8 +251,7 @@ std::vector<uint8_t> PackPayload(const std::vector<PackItem>& items, int level) 
     PutU32(dir, uint32_t(item.bytes.size()));
     PutU32(dir, uint32_t(packed.size()));
     PutU64(dir, item.fileTime);
-    dir.insert(dir.end(), item.storedPath.begin(), item.storedPath.end());
-    dir.push_back(0);
+    Append(dir, item.storedPath.c_str(), item.storedPath.size() + 1);
     PadTo4(dir, 0);
     stored.push_back(std::move(packed));
   }
@@ -252,11 +260,11 @@ std::vector<uint8_t> PackPayload(const std::vector<PackItem>& items, int level) 
   std::vector<uint8_t> out;
   PutU32(out, uint32_t(packedDir.size()));
   PutU32(out, uint32_t(dir.size()));
-  out.insert(out.end(), packedDir.begin(), packedDir.end());
+  Append(out, packedDir.data(), packedDir.size());
   PadTo4(out, 8);
   for (const std::vector<uint8_t>& bytes : stored) {
     const size_t from = out.size();
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    Append(out, bytes.data(), bytes.size());
     PadTo4(out, from);
   }
   return out;
@@ -266,13 +274,13 @@ std::vector<uint8_t> PackAgreement(std::string_view text, bool packed, int level
   std::vector<uint8_t> out;
   if (!packed) {
     PutU32(out, uint32_t(-int32_t(text.size())));
-    out.insert(out.end(), text.begin(), text.end());
+    Append(out, text.data(), text.size());
     return out;
   }
   const std::vector<uint8_t> stream = Pack(reinterpret_cast<const uint8_t*>(text.data()), text.size(), level);
   PutU32(out, uint32_t(text.size()));
   PutU32(out, uint32_t(stream.size()));
-  out.insert(out.end(), stream.begin(), stream.end());
+  Append(out, stream.data(), stream.size());
   return out;
 }
 
@@ -280,10 +288,10 @@ std::vector<uint8_t> AppendBlocks(const std::vector<uint8_t>& program, const std
                                   const std::vector<uint8_t>& agreement) {
   std::vector<uint8_t> out = program;
   const uint64_t payloadOffset = out.size();
-  out.insert(out.end(), payload.begin(), payload.end());
+  Append(out, payload.data(), payload.size());
   const uint64_t agreementOffset = out.size();
-  out.insert(out.end(), agreement.begin(), agreement.end());
-  out.insert(out.end(), kTrailerMagic, kTrailerMagic + 8);
+  Append(out, agreement.data(), agreement.size());
+  Append(out, kTrailerMagic, 8);
   PutU64(out, payloadOffset);
   PutU64(out, payload.size());
   PutU64(out, agreementOffset);
