@@ -294,3 +294,24 @@ TEST_F(SetupWindows, TheFileInUseDialogEndsTheProgramOnRequestOrAbortsTheInstall
     setup::SetMessageBoxHandler(nullptr);
   }
 }
+
+TEST_F(SetupWindows, UpdateModePressesInstallAtOnceWithoutTheCompletionMessage) {
+  // An earlier installation accepted the agreement; "/U" installs again.
+  setup::StoreInstallValues(false, dir / "installed", true);
+  setup::SetupState state = setup::StartState(setup::ParseSwitches({"-u"}), env);
+  EXPECT_EQ(state.installFolder, dir / "installed");
+  std::vector<std::string> boxes;
+  setup::SetMessageBoxHandler([&](const std::string& message, long) {
+    boxes.push_back(message);
+    return wxID_OK;
+  });
+  int64_t ended = -1;
+  auto* dialog = new setup::SetupDialog(state, nullptr, payload.data(), payload.size(), nullptr, 0,
+                                        [&](uint32_t code) { ended = code; });
+  EXPECT_FALSE(dynamic_cast<wxCheckBox*>(dialog->FindWindow(setup::kIdLaunch))->GetValue());
+  dialog->Show();
+  for (int i = 0; i < 50 && ended < 0; ++i) testsupport::PumpEvents(100);
+  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(testsupport::ReadFile(dir / "installed/SampleFiles/Family.zql"), "PK sample");
+}
