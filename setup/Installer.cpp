@@ -295,7 +295,7 @@ std::string DesktopEntryText(const std::string& installFolder) {
          "Path=" + folder + "\n"
          "Icon=zarquel\n"
          "Terminal=false\n"
-         "Categories=Office;Graphics;\n"
+         "Categories=Office;Chart;\n"
          "MimeType=application/x-zarquel;\n"
          "Actions=Uninstall;\n"
          "\n"
