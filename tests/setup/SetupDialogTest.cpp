@@ -315,3 +315,39 @@ TEST_F(SetupWindows, UpdateModePressesInstallAtOnceWithoutTheCompletionMessage) 
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(testsupport::ReadFile(dir / "installed/SampleFiles/Family.zql"), "PK sample");
 }
+
+TEST(SetupMessages, EachQuestionHasItsButtonsIconAndAnswers) {
+  struct Seen {
+    std::string text;
+    long style = 0;
+  } seen;
+  int reply = wxID_YES;
+  setup::SetMessageBoxHandler([&](const std::string& text, long style) {
+    seen = {text, style};
+    return reply;
+  });
+  setup::DialogUi ui(nullptr, nullptr);
+  // Abort/Retry/Ignore: the exclamation its text implies, Retry the default.
+  const long fileStyle = wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_EXCLAMATION;
+  const std::pair<int, setup::FileErrorChoice> fileAnswers[] = {{wxID_YES, setup::FileErrorChoice::kAbort},
+                                                                {wxID_NO, setup::FileErrorChoice::kRetry},
+                                                                {wxID_CANCEL, setup::FileErrorChoice::kIgnore}};
+  for (const auto& [button, choice] : fileAnswers) {
+    reply = button;
+    EXPECT_EQ(ui.AskFileError("Unable to install file '%s'"), choice);
+    EXPECT_EQ(seen.style, fileStyle);
+    EXPECT_EQ(seen.text, "Unable to install file '%s'");
+  }
+  const std::pair<int, setup::Answer> answers[] = {
+      {wxID_YES, setup::Answer::kYes}, {wxID_NO, setup::Answer::kNo}, {wxID_CANCEL, setup::Answer::kCancel}};
+  for (const auto& [button, answer] : answers) {
+    reply = button;
+    EXPECT_EQ(ui.AskYesNoCancel("My Documents?"), answer);
+    EXPECT_EQ(seen.style, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+  }
+  ui.ShowError("failed");
+  EXPECT_EQ(seen.style, wxOK | wxICON_EXCLAMATION);
+  ui.ShowInformation("done");
+  EXPECT_EQ(seen.style, wxOK | wxICON_INFORMATION);
+  setup::SetMessageBoxHandler(nullptr);
+}
