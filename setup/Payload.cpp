@@ -59,6 +59,10 @@ bool UnpackExactly(const uint8_t* data, size_t size, uint32_t expected, std::vec
   return ok;
 }
 
+// Deflate gives at most about 1032 bytes for each byte of its stream: a
+// size beyond that is a lie, refused before room is made for it.
+bool CanUnpackTo(uint64_t packed, uint64_t size) { return size <= packed * 1032 + 64; }
+
 std::vector<uint8_t> Pack(const uint8_t* data, size_t size, int level) {
   uLongf room = compressBound(static_cast<uLong>(size));
   std::vector<uint8_t> out(room);
@@ -80,7 +84,7 @@ std::optional<std::string> LoadAgreementText(const uint8_t* data, size_t size) {
   }
   if (size < 8 || uint32_t(n) > kMaxEntrySize) return std::nullopt;
   const uint32_t packed = ReadU32(data + 4);
-  if (packed > size - 8) return std::nullopt;
+  if (packed > size - 8 || !CanUnpackTo(packed, uint32_t(n))) return std::nullopt;
   std::vector<uint8_t> bytes;
   if (!UnpackExactly(data + 8, packed, uint32_t(n), bytes)) return std::nullopt;
   return std::string(bytes.begin(), bytes.end());
@@ -122,6 +126,7 @@ bool ReadPayloadDirectory(const uint8_t* payload, size_t size, std::vector<Paylo
   const uint32_t packed = ReadU32(payload);
   const uint32_t unpacked = ReadU32(payload + 4);
   if (packed > size - 8 || unpacked > kMaxEntrySize) return fail("The setup data's directory lies beyond its end.");
+  if (!CanUnpackTo(packed, unpacked)) return fail("The setup data's directory does not unpack to its stated size.");
   std::vector<uint8_t> dir;
   if (!UnpackExactly(payload + 8, packed, unpacked, dir))
     return fail("The setup data's directory does not unpack to its stated size.");
@@ -143,7 +148,7 @@ bool ReadPayloadDirectory(const uint8_t* payload, size_t size, std::vector<Paylo
     at += 16 + Padded4(entry.storedPath.size() + 1);
     if (at > unpacked) return fail("The setup data's directory ends inside an entry.");
     if (entry.size > kMaxEntrySize) return fail("The setup data names a file too large: " + entry.storedPath);
-    if (entry.storedSize == 0 || entry.storedSize > entry.size)
+    if (entry.storedSize == 0 || entry.storedSize > entry.size || !CanUnpackTo(entry.storedSize, entry.size))
       return fail("The setup data's entry is damaged: " + entry.storedPath);
     if (!CheckedRelativePath(entry.storedPath, entry.underSkins, entry.relativePath))
       return fail("The setup data names a path outside its folders: " + entry.storedPath);

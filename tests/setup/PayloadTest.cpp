@@ -208,6 +208,7 @@ TEST(PayloadDirectory, EveryDamageIsRefusedWithItsMessageAndNothingIsWritten) {
   add("stored size 0 for a file", withEntry(10, 0, "x.txt", true), "damaged", data);
   add("stored size above the size", withEntry(10, 11, "x.txt", true), "damaged", data);
   add("size beyond any file", withEntry(0x7FFFFFFF, 16, "x.txt", true), "too large", data);
+  add("size beyond what its stream can give", withEntry(16 * 1032 + 65, 16, "x.txt", true), "damaged", data);
   add("data beyond the end", withEntry(100, 100, "x.txt", true), "truncated at", data);
   add("no end of directory", withEntry(8, 8, "x.txt", false), "has no end", data);
   {
@@ -375,6 +376,7 @@ TEST(Agreement, EveryFormAndEveryLie) {
       {"stream unpacks to more", packed("Hello!", 5), std::nullopt},
       {"packed size beyond the block", packed("Hello", 5, 1), std::nullopt},
       {"three bytes", std::vector<uint8_t>{1, 0, 0}, std::nullopt},
+      {"more than the stream can give", packed("Hello", 1 << 28), std::nullopt},
       {"no packed size", std::vector<uint8_t>{5, 0, 0, 0, 9}, std::nullopt},
   };
   for (const Case& c : cases) {
