@@ -1,6 +1,9 @@
 #include "app/ZarqApp.h"
 
+#include <csignal>
 #include <new>
+
+#include <wx/toplevel.h>
 
 #include "app/Editor.h"
 #include "app/StartUpTiming.h"
@@ -22,6 +25,13 @@ bool CZarqApp::OnInit() {
   // The tip of the day waits until the main window and its documents are on
   // screen; the user can switch it off in the tip itself.
   CallAfter([] { ShowTipOfTheDay(true); });
+  // SIGTERM (the installer replacing the program, a session ending) closes
+  // the editor as the user would: unsaved documents are offered for saving
+  // and the settings are written. wx calls the handler from its main loop.
+  SetSignalHandler(SIGTERM, [](int) {
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);
+    else if (wxTheApp) wxTheApp->ExitMainLoop();
+  });
   return true;
 }
 

@@ -86,7 +86,10 @@ endfunction()
 # up, and from the controls up the same with wx started
 # (tests/support/WxTestMain.cpp).
 function(zq_test_main folder out)
-  if(ZQ_LAYER_${folder} LESS 3 OR NOT TARGET zq_testmain OR ZQ_ONLY_${folder})
+  if(TARGET zq_${folder}_testmain)
+    # A folder outside the layers' chain (the installer) brings its own.
+    set(${out} zq_${folder}_testmain PARENT_SCOPE)
+  elseif(ZQ_LAYER_${folder} LESS 3 OR NOT TARGET zq_testmain OR ZQ_ONLY_${folder})
     set(${out} GTest::gtest_main PARENT_SCOPE)
   elseif(TARGET zq_wxtestmain AND NOT ZQ_LAYER_${folder} LESS ZQ_LAYER_controls)
     set(${out} zq_wxtestmain PARENT_SCOPE)
@@ -167,6 +170,11 @@ function(zq_add_tests folder)
   endforeach()
   set(_windows OFF)
   if(TARGET zq_controls AND NOT ZQ_LAYER_${folder} LESS ZQ_LAYER_controls AND NOT ZQ_ONLY_${folder})
+    set(_windows ON)
+  endif()
+  # A folder with windows of its own over wx (the installer) says so.
+  get_target_property(_own_windows zq_${folder} ZQ_WINDOWS)
+  if(_own_windows)
     set(_windows ON)
   endif()
   foreach(_kind plain threaded)
@@ -343,6 +351,11 @@ function(zq_add_benchmarks)
     if(_folder STREQUAL "online")
       target_compile_definitions(bench_${_name} PRIVATE "ZQ_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\""
                                                         "ZQ_TEST_TMP_DIR=\"${CMAKE_BINARY_DIR}/bench-tmp\"")
+    endif()
+    # The installer's benchmark extracts the editor's program among its files.
+    if(_name STREQUAL "setup_extract" AND TARGET zarquel)
+      add_dependencies(bench_setup_extract zarquel)
+      target_compile_definitions(bench_setup_extract PRIVATE "ZQ_PROGRAM_PATH=\"$<TARGET_FILE:zarquel>\"")
     endif()
     # The start-up benchmark runs the program itself.
     if(_name STREQUAL "startup" AND TARGET zarquel)

@@ -39,6 +39,9 @@ packages=(
   gramps
   # TEST ONLY: the FTP server the online tests run on 127.0.0.1
   python3-pyftpdlib
+  # TEST ONLY: the installer's tests check its desktop entries and ask the
+  # desktop which type a .zql file is
+  desktop-file-utils xdg-utils libglib2.0-bin
   # TEST ONLY: throw-away certificates for the online tests' TLS server, and
   # the peer the online benchmarks measure against
   openssl curl

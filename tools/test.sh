@@ -57,8 +57,9 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
-# The program as tools/start.sh builds it, with the system's GCC, warnings
-# as errors, so that the sources stay warning-free with both compilers. It
+# The programs (the editor as tools/start.sh builds it, the installer and
+# its packer) with the system's GCC, warnings as errors, so that the sources
+# stay warning-free with both compilers. It
 # compiles at the lowest priority beside the other phases, using the cores
 # they leave idle (the window tests mostly wait for the display), and the
 # run waits for it at the end. ZQ_GCC_CHECK=0 leaves it out.
@@ -70,7 +71,7 @@ if [ "${ZQ_GCC_CHECK:-1}" -ne 0 ] && command -v g++ >/dev/null 2>&1; then
   (
     if CC=gcc CXX=g++ cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF \
       -DZQ_BENCH=OFF -DZQ_WERROR=ON "${launcher[@]}" &&
-      nice -n 19 cmake --build build/gcc-check -j "$jobs" --target zarquel; then
+      nice -n 19 cmake --build build/gcc-check -j "$jobs" --target zarquel zarquel-setup zq-pack-payload; then
       echo 0 >"$gcc_check_status"
     else
       echo $? >"$gcc_check_status"

@@ -1,0 +1,36 @@
+// Feeds arbitrary bytes to the installer's readers: the payload's directory
+// and every entry it accepts, and the agreement block. Nothing may read
+// outside the bytes, every accepted entry lies inside them with a path that
+// stays in its folder, and no entry's bytes come out at another size.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "setup/Payload.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<setup::PayloadEntry> entries;
+  std::string message;
+  if (setup::ReadPayloadDirectory(data, size, entries, message)) {
+    for (const setup::PayloadEntry& entry : entries) {
+      if (entry.dataOffset + entry.storedSize > size || entry.relativePath.empty() || entry.relativePath[0] == '/')
+        std::abort();
+      for (size_t start = 0; start <= entry.relativePath.size();) {
+        size_t end = entry.relativePath.find('/', start);
+        if (end == std::string::npos) end = entry.relativePath.size();
+        const std::string part = entry.relativePath.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") std::abort();
+        start = end + 1;
+      }
+      std::vector<uint8_t> bytes;
+      if (setup::EntryBytes(data, size, entry, bytes) == 0 && bytes.size() != entry.size) std::abort();
+    }
+  } else if (message.empty() || !entries.empty()) {
+    std::abort();
+  }
+  if (auto text = setup::LoadAgreementText(data, size); text && text->size() > size) std::abort();
+  return 0;
+}
