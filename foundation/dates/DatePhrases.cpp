@@ -1,6 +1,7 @@
 #include "foundation/dates/DatePhrases.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "foundation/dates/DateSettings.h"
 
@@ -80,9 +81,14 @@ bool ParseIndex(std::u16string_view inside, int32_t& index) {
   return true;
 }
 
+thread_local const DatePhrases* t_threadPhrases = nullptr;
+
 }  // namespace
 
-const DatePhrases& GetDatePhrases() { return Phrases(); }
+const DatePhrases& GetDatePhrases() { return t_threadPhrases ? *t_threadPhrases : Phrases(); }
+const DatePhrases* SetThreadDatePhrases(const DatePhrases* phrases) noexcept {
+  return std::exchange(t_threadPhrases, phrases);
+}
 void SetDatePhrases(const DatePhrases& phrases) { Phrases() = phrases; }
 void ResetDatePhrases() { Phrases() = DatePhrases{}; }
 
