@@ -21,7 +21,9 @@
 #include "foundation/xml/XmlNode.h"
 #include "report/AutomationObjects.h"
 #include "report/ReportObjects.h"
+#include "report/ReportUtil.h"
 #include "report/TypeLibrary.h"
+#include "report/ValueObjects.h"
 
 namespace fs = std::filesystem;
 
@@ -138,6 +140,8 @@ ReportGenerator::~ReportGenerator() {
   m_host.reset();
   m_loopItem = ScriptRef();
   m_collections.clear();
+  m_util = ScriptRef();
+  m_values.reset();
   m_model.reset();
   m_texts.RestoreSkinTexts();
   if (m_installed) SetActiveReport(m_previousRun);
@@ -191,12 +195,18 @@ bool ReportGenerator::SkinText(const std::string& key, std::u16string& out) cons
   return true;
 }
 
-bool ReportGenerator::FormatPhrase(const char* method, std::u16string_view templ,
-                                   const std::vector<std::u16string>& args, std::u16string& out) {
+bool ReportGenerator::FormatPhrase(const char* method, std::u16string_view templ, const ScriptValue& arguments,
+                                   std::u16string& out) {
   out.clear();
-  if (FillDateTemplate(templ, args.data(), static_cast<int32_t>(args.size()), out)) return true;
-  AddError(Utf8ToU16(method) + u": the phrase '" + std::u16string(templ) + u"' names an argument that is not given");
-  return false;
+  int32_t id = 0;
+  if (!m_util || m_util->GetIdsOfNames(u"FormatPhrase", id) != S_OK) return false;
+  const ScriptValue args[] = {ScriptValue::Text(std::u16string(templ)), arguments};
+  ScriptValue result;
+  if (m_util->Invoke(id, kInvokeMethod, ScriptArgs(args, arguments.IsEmpty() ? 1 : 2), &result) < 0 ||
+      result.GetKind() != ScriptValue::Kind::Text)
+    return false;
+  out = result.TextValue();
+  return true;
 }
 
 const char* ReportGenerator::GetParameter(const std::string& name) const {
@@ -701,7 +711,10 @@ int ReportGenerator::RunReport(CFileStorage& target) {
   }
 
   m_model = std::make_unique<ScriptObjectModel>(m_document, &m_cancel);
-  m_model->SetValueFactory(m_valueFactory);
+  m_values = std::make_unique<ReportValueFactory>(*m_model);
+  m_values->SetFileReader([this](std::u16string_view name, std::string& bytes) { return ReadSkinFile(name, bytes); });
+  m_model->SetValueFactory(m_values.get());
+  m_util = MakeReportUtil(*m_model, m_values.get());
   m_model->SetHrefSetter([this](IRuntimeObject& object, const std::u16string& href) { SetHref(object, href); });
   RegisterCollections();
   m_cancel.store(false);

@@ -38,6 +38,7 @@ class CFileStorage;
 class CGlobal;
 class IRuntimeObject;
 class IScriptValueFactory;
+class ReportValueFactory;
 class ScriptObjectModel;
 struct XmlNode;
 
@@ -97,10 +98,6 @@ class ReportGenerator final : public IReportRun {
   // Where log lines go as they are written (any line is also kept).
   void SetLogSink(std::function<void(const ReportLogLine&)> sink) { m_logSink = std::move(sink); }
   void SetPrivacy(uint32_t privacy) noexcept { m_privacy = privacy; }
-  // The object that Util names in scripts, and the value objects property
-  // reads make (both optional).
-  void SetUtilObject(ScriptRef util) { m_util = std::move(util); }
-  void SetValueFactory(IScriptValueFactory* factory) noexcept { m_valueFactory = factory; }
 
   // 1 when every template ran to its end and the extra files were written,
   // else 0. Once per generator.
@@ -141,8 +138,9 @@ class ReportGenerator final : public IReportRun {
   bool SkinText(const std::string& key, std::u16string& out) const;
   // A phrase template filled with the arguments; false (logged with the
   // method's name) when it cannot be.
-  bool FormatPhrase(const char* method, std::u16string_view templ, const std::vector<std::u16string>& args,
-                    std::u16string& out);
+  // `arguments` is the script's argument (a value or an array; may be
+  // empty). Formatted by the run's Util, which logs what fails.
+  bool FormatPhrase(const char* method, std::u16string_view templ, const ScriptValue& arguments, std::u16string& out);
 
   // IReportRun
   void AppendLogLine(const char16_t* text) override;
@@ -190,8 +188,6 @@ class ReportGenerator final : public IReportRun {
   CFileStorage* m_target = nullptr;
   uint32_t m_privacy = 0;
   std::function<void(const ReportLogLine&)> m_logSink;
-  ScriptRef m_util;
-  IScriptValueFactory* m_valueFactory = nullptr;
 
   XmlDocument m_config;
   const XmlNode* m_skin = nullptr;
@@ -235,6 +231,8 @@ class ReportGenerator final : public IReportRun {
   std::unique_ptr<ReportGeneratorObject> m_generatorObject;
   std::unique_ptr<LanguageDictionaryObject> m_languageDictionary;
   std::unique_ptr<ScriptObjectModel> m_model;
+  std::unique_ptr<ReportValueFactory> m_values;
+  ScriptRef m_util;
   std::unique_ptr<CReportScriptHost> m_host;
   IReportRun* m_previousRun = nullptr;
   bool m_installed = false;

@@ -157,7 +157,8 @@ HRESULT ReportBufferObject::Invoke(int32_t id, uint16_t kind, ScriptArgs args, S
       return S_OK;
     case 16: {  // WritePhrase
       std::u16string out;
-      if (m_run.FormatPhrase("WritePhrase", Arg(args, 0), ScriptArgumentTexts(args, 1), out)) AppendEncoded(out);
+      if (m_run.FormatPhrase("WritePhrase", Arg(args, 0), args.size() > 1 ? args[1] : ScriptValue(), out))
+        AppendEncoded(out);
       return S_OK;
     }
     case 17: case 18: {  // WritePhraseDic, WriteTextDic
@@ -169,7 +170,8 @@ HRESULT ReportBufferObject::Invoke(int32_t id, uint16_t kind, ScriptArgs args, S
       }
       std::u16string out;
       if (id == 17) {
-        if (m_run.FormatPhrase("WritePhraseDic", templ, ScriptArgumentTexts(args, 1), out)) AppendEncoded(out);
+        if (m_run.FormatPhrase("WritePhraseDic", templ, args.size() > 1 ? args[1] : ScriptValue(), out))
+          AppendEncoded(out);
       } else {
         AppendEncoded(FillTemplate(templ, ScriptArgumentTexts(args, 1)));
       }
@@ -512,7 +514,8 @@ HRESULT LanguageDictionaryObject::Invoke(int32_t id, uint16_t kind, ScriptArgs a
       }
       std::u16string out;
       if (id == 11) out = FillTemplate(Utf8ToU16(e->text), ScriptArgumentTexts(args, 1));
-      else if (!m_run.FormatPhrase("FormatPhrase", Utf8ToU16(e->text), ScriptArgumentTexts(args, 1), out)) return S_OK;
+      else if (!m_run.FormatPhrase("FormatPhrase", Utf8ToU16(e->text), args.size() > 1 ? args[1] : ScriptValue(), out))
+        return S_OK;
       *result = ScriptValue::Text(out);
       return S_OK;
     }
