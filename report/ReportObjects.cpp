@@ -215,7 +215,7 @@ HRESULT ReportBufferObject::Invoke(int32_t id, uint16_t kind, ScriptArgs args, S
     }
     case 24: {  // BufferInsertAt
       int64_t at = ArgInt(args, 0);
-      if (at & kPositionEnd) at = static_cast<int64_t>(length);
+      if (at >= 0 && (at & kPositionEnd)) at = static_cast<int64_t>(length);
       at = std::clamp<int64_t>(at, 0, static_cast<int64_t>(length));
       m_text.insert(static_cast<size_t>(at), Arg(args, 1));
       return S_OK;
