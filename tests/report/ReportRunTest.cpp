@@ -7,7 +7,9 @@
 
 #include <regex>
 
+#include "document/files/DocumentImporter.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/services/MessageLog.h"
 #include "tests/report/ReportRunFixture.h"
 
 using namespace reporttest;
@@ -54,10 +56,12 @@ TEST(ReportRun, NarrativeSkinWritesAValidLinkedSiteAndExtraFiles) {
   // The index, one page per individual and one per family.
   EXPECT_EQ(pages.size(), 1u + 40u + 14u);
   EXPECT_EQ(run.generated, static_cast<int32_t>(pages.size()));
+  std::string all;
+  for (const std::string& page : pages) all += " " + ShellQuote(dir / ("site/" + page));
+  EXPECT_EQ(Lint("xmllint --html --noout" + all), "");
   int showingTheName = 0;
   for (const std::string& page : pages) {
     const std::string path = dir / ("site/" + page);
-    EXPECT_EQ(Lint("xmllint --html --noout " + ShellQuote(path)), "") << page;
     const std::string html = testsupport::ReadFile(path);
     for (const std::string& link : PageLinks(html))
       EXPECT_TRUE(fs::exists(dir / ("site/" + link))) << page << " links to " << link;
@@ -95,6 +99,43 @@ TEST(ReportRun, NarrativeSkinWritesAValidLinkedSiteAndExtraFiles) {
   int theirs = 0;
   for (size_t at = read.find("@ INDI"); at != std::string::npos; at = read.find("@ INDI", at + 1)) ++theirs;
   EXPECT_EQ(theirs, 40) << gramps;
+}
+
+// A real tree file, read as the program reads it: valid pages whose links
+// all resolve, one per individual.
+TEST(ReportRun, NarrativeSkinOverATreeFile) {
+  InstallDocumentModel();
+  LogControl log;
+  std::unique_ptr<CGlobal> document = LoadDocumentFile(testsupport::DataPath("document/tree200.ged").c_str(), &log);
+  ASSERT_TRUE(document);
+  PtrArray people;
+  document->GetObjectsOfType(people, 200);
+  testsupport::TempDir dir;
+  const RunResult run = RunSkin(*document, NarrativeSkin(), dir / "site");
+  ASSERT_EQ(run.result, 1) << run.Log();
+  EXPECT_TRUE(run.errors.empty()) << run.Log();
+  std::string all;
+  int individualPages = 0;
+  for (const std::string& page : ListFiles(dir / "site")) {
+    if (page.size() < 4 || page.substr(page.size() - 4) != ".htm") continue;
+    individualPages += page.rfind("person_", 0) == 0;
+    all += " " + ShellQuote(dir / ("site/" + page));
+    for (const std::string& link : PageLinks(testsupport::ReadFile(dir / ("site/" + page))))
+      EXPECT_TRUE(fs::exists(dir / ("site/" + link))) << page << " links to " << link;
+  }
+  EXPECT_EQ(individualPages, people.GetCount());
+  EXPECT_EQ(Lint("xmllint --html --noout" + all), "");
+}
+
+// A loop over a collection without objects writes no page and logs no error.
+TEST(ReportRun, EmptyLoopWritesNothing) {
+  testsupport::TempDir dir;
+  WriteSkin(dir / "skin", {{"Config.xml", Config("<Report Template=\"t.htm\" For=\"Pictures\" />")}, {"t.htm", "x"}});
+  auto document = GeneratedDocument(2);
+  const RunResult run = RunSkin(*document, dir / "skin", dir / "out");
+  EXPECT_EQ(run.result, 1) << run.Log();
+  EXPECT_TRUE(run.errors.empty()) << run.Log();
+  EXPECT_TRUE(ListFiles(dir / "out").empty());
 }
 
 TEST(ReportRun, PrivacyBitsLeaveOutTheirExtraFiles) {
