@@ -19,6 +19,9 @@
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
+#include "objects/pictures/ImageCache.h"
+#include "objects/pictures/PictureRecord.h"
+#include "platform/PngStreamWriter.h"
 #include "report/AutomationObjects.h"
 #include "report/ReportObjects.h"
 #include "report/ReportUtil.h"
@@ -339,6 +342,39 @@ int64_t ReportGenerator::UploadLocalFile(std::u16string_view path, std::u16strin
   const std::u16string name = destination.empty() ? Utf8ToU16(local.filename().string()) : std::u16string(destination);
   if (!WriteOutputFile(name, bytes.data(), bytes.size())) return -3;
   return static_cast<int64_t>(bytes.size());
+}
+
+HRESULT ReportGenerator::WritePicture(std::u16string_view name, const ScriptValue& picture) {
+  std::u16string checked;
+  if (!picture.IsObject() || !picture.ObjectValue() || !CheckOutputName(name, checked)) return E_INVALIDARG;
+  // The script holds the picture's script object: find its document object.
+  PtrArray pictures;
+  m_document.GetObjectsOfType(pictures, kTypePicture);
+  CPictureBase* record = nullptr;
+  for (int32_t i = 0; i < pictures.GetCount() && !record; ++i) {
+    auto* object = static_cast<IRuntimeObject*>(pictures.GetAt(i));
+    if (m_model->ObjectFor(object) == picture.ObjectValue())
+      record = static_cast<CPictureBase*>(object->QueryKind(kKindPictureRecord));
+  }
+  if (!record) return E_INVALIDARG;
+  const std::u16string path = record->GetFullPath();
+  ImageLoadRequest request;
+  request.decode.makeImage = true;
+  if (path.empty() || LoadImageFile(path.c_str(), request) != 0 || request.decode.image.IsEmpty()) {
+    AddError(u"The picture '" + path + u"' cannot be read, so '" + checked + u"' was not written");
+    return E_FAIL;
+  }
+  const ImagePixels& image = request.decode.image;
+  std::string png;
+  std::unique_ptr<PngStreamWriter> writer = PngStreamWriter::Create(image.Width(), image.Height(), png, 6, true);
+  uint32_t error = writer ? 0 : 8;
+  for (int32_t y = 0; y < image.Height() && error == 0; ++y) error = writer->AppendPixelRows(image.Row(y), 1);
+  if (error == 0) error = writer->Finish();
+  if (error != 0) {
+    AddError(u"The picture '" + path + u"' cannot be written as '" + checked + u"'");
+    return E_FAIL;
+  }
+  return WriteOutputFile(checked, png.data(), png.size()) ? S_OK : E_FAIL;
 }
 
 void ReportGenerator::Sleep(int32_t milliseconds) {

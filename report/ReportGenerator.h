@@ -129,6 +129,10 @@ class ReportGenerator final : public IReportRun {
   // Bytes written; -1 when the local file cannot be read, -3 when the
   // write failed or the destination was refused.
   int64_t UploadLocalFile(std::u16string_view path, std::u16string_view destination);
+  // The picture a script value stands for (a document picture object)
+  // written as PNG under the name: S_OK, E_INVALIDARG for anything that is
+  // no picture (or a refused name), E_FAIL when it cannot be read.
+  HRESULT WritePicture(std::u16string_view name, const ScriptValue& picture);
   // A skin file's bytes; false when the skin has none of that name (or the
   // name leaves the skin's folder).
   bool ReadSkinFile(std::u16string_view name, std::string& bytes) const;

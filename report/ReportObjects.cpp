@@ -329,11 +329,8 @@ HRESULT ReportGeneratorObject::Invoke(int32_t id, uint16_t kind, ScriptArgs args
     case 8: *result = ScriptValue::Text(m_run.m_skinVersion); return S_OK;
     case 9: *result = ScriptValue::Text(m_run.m_skinName); return S_OK;
     case 10: *result = ScriptValue::Text(Utf8ToU16(m_run.m_skinLanguage)); return S_OK;
-    case 11: {  // FileWrite: only the program's own picture objects can be written
-      std::u16string checked;
-      if (!m_run.CheckOutputName(Arg(args, 0), checked)) return E_INVALIDARG;
-      return E_INVALIDARG;
-    }
+    case 11:  // FileWrite: the program's own picture objects, as PNG
+      return m_run.WritePicture(Arg(args, 0), args[1]);
     case 12:  // FileCopy
       *result = ScriptValue::Boolean(m_run.CopySkinFile(Arg(args, 0), Arg(args, 1)));
       return S_OK;

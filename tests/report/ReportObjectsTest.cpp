@@ -6,6 +6,9 @@
 
 #include "foundation/dates/DatePhrases.h"
 #include "foundation/services/EnumTables.h"
+#include "objects/pictures/PictureRecord.h"
+#include "platform/ImageCodecs.h"
+#include "platform/PngStreamWriter.h"
 #include "report/SkinTexts.h"
 #include "report/TemplateCompiler.h"
 #include "tests/report/ReportRunFixture.h"
@@ -339,4 +342,44 @@ TEST(SkinTexts, RunsRestoreTheProgramTexts) {
     EXPECT_EQ(std::string(EnumTextFromId(1, Enums::Gender)), male) << templ;
     EXPECT_EQ(GetDatePhrases().since, u" since {}") << templ;
   }
+}
+
+// FileWrite takes the program's own picture objects and writes them as PNG;
+// anything else, or a name leaving the folder, is refused.
+TEST(ReportObjects, FileWriteWritesPicturesAsPng) {
+  testsupport::TempDir dir;
+  // A 3 x 2 picture, red and blue.
+  std::string png;
+  {
+    auto writer = PngStreamWriter::Create(3, 2, png);
+    const uint32_t rows[6] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
+    ASSERT_EQ(writer->AppendPixelRows(rows, 2), 0u);
+    ASSERT_EQ(writer->Finish(), 0u);
+  }
+  testsupport::WriteFile(dir / "source.png", png);
+  auto document = GeneratedDocument(2);
+  auto* picture = new CPicture;
+  document->AddToLists(picture);
+  picture->TakeChosenFile(Utf8ToU16(dir / "source.png").c_str());
+  WriteSkin(dir / "skin",
+            {{"Config.xml", Config("<Report Template=\"t.htm\" OutputFile=\"p.htm\" />")},
+             {"t.htm", Script("var pic = Pictures(0);"
+                              "ReportGenerator.FileWrite('img/copy.png', pic);"
+                              "var refused = 0;"
+                              "try { ReportGenerator.FileWrite('x.png', 'text'); } catch (e) { refused++; }"
+                              "try { ReportGenerator.FileWrite('y.png', Individuals(0)); } catch (e) { refused++; }"
+                              "try { ReportGenerator.FileWrite('../z.png', pic); } catch (e) { refused++; }"
+                              "Report.Write(refused);")}});
+  const RunResult run = RunSkin(*document, dir / "skin", dir / "out");
+  ASSERT_EQ(run.result, 1) << run.Log();
+  EXPECT_EQ(testsupport::ReadFile(dir / "out/p.htm"), "3");
+  const std::string copy = testsupport::ReadFile(dir / "out/img/copy.png");
+  ImageDecodeRequest decoded;
+  decoded.makeImage = true;
+  ASSERT_EQ(DecodePng(decoded, reinterpret_cast<const uint8_t*>(copy.data()), copy.size()), 0u);
+  EXPECT_EQ(decoded.width, 3);
+  EXPECT_EQ(decoded.height, 2);
+  EXPECT_EQ(decoded.image.Get(0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(decoded.image.Get(2, 1) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(ListFiles(dir / "out"), (std::set<std::string>{"img/", "img/copy.png", "p.htm"}));
 }
