@@ -496,7 +496,8 @@ HRESULT LanguageDictionaryObject::Invoke(int32_t id, uint16_t kind, ScriptArgs a
       } else if (id == 9) {
         *result = ScriptValue::Text(FillTemplate(m_count, {Digits(count), word}));
       } else {
-        const std::string attribute = "C" + std::to_string(count);
+        std::string attribute = std::to_string(count);
+        attribute.insert(attribute.begin(), 'C');
         const char* own = e->element ? e->element->GetAttribute(attribute.c_str()) : nullptr;
         *result = ScriptValue::Text(own && *own ? Utf8ToU16(own)
                                                : FillTemplate(m_cardinal, {Cardinal(static_cast<int32_t>(count)), word}));

@@ -2,7 +2,8 @@
 // web site report on the same file: a generated document of 200 and of
 // 10,000 individuals, written by our own GEDCOM exporter. Both sides read
 // the file and write about one page per individual. One run each, each side
-// in a process of its own so that its peak memory is its own.
+// in a process of its own so that its peak memory is its own (Gramps' side
+// runs it twice: the import into a family tree of a name, then the report).
 //
 // Printed per size: wall time, pages per second, seconds per 1,000
 // individuals and peak memory of both, and the ratio of the times. The
@@ -91,8 +92,8 @@ void Print(const char* who, int people, const Side& side) {
 
 void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
   if (std::system("command -v gramps >/dev/null 2>&1") != 0) {
-    state.SkipWithError("gramps is not installed: nothing to compare with (tools/install-deps.sh installs it)");
-    return;
+    std::fprintf(stderr, "FAILED: gramps is not installed (tools/install-deps.sh): there is no peer to compare with\n");
+    std::exit(1);
   }
   InstallDocumentModel();
   const int people = static_cast<int>(state.range(0));
@@ -120,8 +121,11 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
     const std::string theirSite = Folder() + "/gramps-" + std::to_string(people);
     const std::string home = Folder() + "/home-" + std::to_string(people);
     fs::create_directories(home);
-    const std::string command = "HOME='" + home + "' LANG=C.UTF-8 exec gramps -y -C tree -i '" + gedcom +
-                                "' -a report -p 'name=navwebpage,target=" + theirSite + "' >'" + home + ".log' 2>&1";
+    // Its report needs a family tree of a name: imported first, then opened.
+    const std::string env = "HOME='" + home + "' LANG=C.UTF-8 ";
+    const std::string command = env + "gramps -y -C tree -i '" + gedcom + "' >'" + home + ".log' 2>&1 && " + env +
+                                "gramps -y -O tree -a report -p 'name=navwebpage,target=" + theirSite + "' >>'" + home +
+                                ".log' 2>&1";
     gramps = InChild([&] {
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       return 127;
@@ -129,8 +133,9 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
     gramps.pages = CountPages(theirSite);
   }
   if (ours.seconds < 0 || gramps.seconds < 0) {
-    state.SkipWithError(ours.seconds < 0 ? "our run failed" : "gramps' run failed (see its log in the bench folder)");
-    return;
+    std::fprintf(stderr, "FAILED: %s\n",
+                 ours.seconds < 0 ? "our run failed" : ("gramps' run failed (its log: " + Folder() + ")").c_str());
+    std::exit(1);
   }
   Print("ours", people, ours);
   Print("gramps", people, gramps);
