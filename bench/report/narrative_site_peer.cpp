@@ -108,15 +108,28 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
   for (auto _ : state) {
     const std::string ourSite = Folder() + "/ours-" + std::to_string(people);
     ours = InChild([&] {
+      const auto start = std::chrono::steady_clock::now();
       LogControl log;
       std::unique_ptr<CGlobal> document = LoadDocumentFile(gedcom.c_str(), &log);
       if (!document) return 2;
+      const auto loaded = std::chrono::steady_clock::now();
       fs::create_directories(ourSite);
       CFileStorage target;
       target.SetFolder(Utf8ToU16(ourSite).c_str());
       ReportGenerator generator(*document, Utf8ToU16(SkinFolder()));
-      return generator.RunReport(target) == 1 ? 0 : 3;
+      const int result = generator.RunReport(target);
+      // Where our time goes: reading the file, and the report itself.
+      std::printf("ours    %6d people: reading the file %.2f s, the report %.2f s\n", people,
+                  std::chrono::duration<double>(loaded - start).count(),
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count());
+      std::fflush(stdout);
+      return result == 1 ? 0 : 3;
     });
+    if (std::getenv("ZQ_BENCH_OURS_ONLY")) {
+      ours.pages = CountPages(ourSite);
+      Print("ours", people, ours);
+      continue;
+    }
     ours.pages = CountPages(ourSite);
     const std::string theirSite = Folder() + "/gramps-" + std::to_string(people);
     const std::string home = Folder() + "/home-" + std::to_string(people);
@@ -132,6 +145,7 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
     });
     gramps.pages = CountPages(theirSite);
   }
+  if (std::getenv("ZQ_BENCH_OURS_ONLY")) return;  // a look at our side alone, no comparison
   if (ours.seconds < 0 || gramps.seconds < 0) {
     std::fprintf(stderr, "FAILED: %s\n",
                  ours.seconds < 0 ? "our run failed" : ("gramps' run failed (its log: " + Folder() + ")").c_str());
