@@ -128,6 +128,8 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
     if (std::getenv("ZQ_BENCH_OURS_ONLY")) {
       ours.pages = CountPages(ourSite);
       Print("ours", people, ours);
+      std::error_code ec;
+      fs::remove_all(ourSite, ec);
       continue;
     }
     ours.pages = CountPages(ourSite);
@@ -144,6 +146,8 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
       return 127;
     });
     gramps.pages = CountPages(theirSite);
+    std::error_code ec;
+    for (const std::string& written : {ourSite, theirSite, home}) fs::remove_all(written, ec);
   }
   if (std::getenv("ZQ_BENCH_OURS_ONLY")) return;  // a look at our side alone, no comparison
   if (ours.seconds < 0 || gramps.seconds < 0) {
