@@ -1,5 +1,7 @@
 #include "report/AutomationObjects.h"
 
+#include "report/SkinTexts.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -13,6 +15,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/families/Family.h"
 #include "objects/individuals/Individual.h"
+#include "report/SkinTexts.h"
 #include "report/TypeLibrary.h"
 
 namespace {
@@ -359,7 +362,7 @@ std::u16string ZarqObject::Hyperlink(std::u16string_view tag, std::u16string_vie
                                      std::u16string_view href, bool noName) {
   std::u16string text;
   TagText(tag, text);
-  if (text.empty() && noName) text = u"<NoName>";
+  if (text.empty() && noName) text = Utf8ToU16(GetReportTexts().noName);
   std::u16string link(href);
   if (link.empty()) {
     auto* object = static_cast<CDocObject*>(m_object.QueryKind(kKindDocObject));

@@ -1,12 +1,13 @@
 #include "foundation/dates/DatePhrases.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "foundation/dates/DateSettings.h"
 
 namespace {
 
-DatePhrases& Phrases() {
+DatePhrases& ProgramPhrases() {
   static DatePhrases phrases;
   return phrases;
 }
@@ -80,11 +81,16 @@ bool ParseIndex(std::u16string_view inside, int32_t& index) {
   return true;
 }
 
+thread_local const DatePhrases* t_threadPhrases = nullptr;
+
 }  // namespace
 
-const DatePhrases& GetDatePhrases() { return Phrases(); }
-void SetDatePhrases(const DatePhrases& phrases) { Phrases() = phrases; }
-void ResetDatePhrases() { Phrases() = DatePhrases{}; }
+const DatePhrases& GetDatePhrases() { return t_threadPhrases ? *t_threadPhrases : ProgramPhrases(); }
+const DatePhrases* SetThreadDatePhrases(const DatePhrases* phrases) noexcept {
+  return std::exchange(t_threadPhrases, phrases);
+}
+void SetDatePhrases(const DatePhrases& phrases) { ProgramPhrases() = phrases; }
+void ResetDatePhrases() { ProgramPhrases() = DatePhrases{}; }
 
 bool FillDateTemplate(std::u16string_view templ, const std::u16string* args, int32_t count, std::u16string& out) {
   std::u16string result;
@@ -102,7 +108,7 @@ bool FillDateTemplate(std::u16string_view templ, const std::u16string* args, int
 }
 
 bool FormatSpanUnit(int32_t number, std::u16string_view templ, std::u16string& out) {
-  const DatePhrases& phrases = Phrases();
+  const DatePhrases& phrases = GetDatePhrases();
   std::u16string result;
   const bool filled = WalkTemplate(templ, true, true, result, [&](std::u16string_view inside, std::u16string& to) {
     if (inside.empty() || inside == u"0") {
@@ -124,7 +130,7 @@ bool FormatSpanUnit(int32_t number, std::u16string_view templ, std::u16string& o
 
 bool DateValue::FormatSpanInWords(std::u16string& out) const {
   if (IsNegative() || (flags & (kYear | kMonth | kDay)) == 0) return false;
-  const DateSpanWords& w = Phrases().span;
+  const DateSpanWords& w = GetDatePhrases().span;
   std::u16string parts[3];
   bool present[3] = {false, false, false};
   auto unit = [&](int slot, bool has, int32_t value, const std::u16string& one, const std::u16string& many) {
@@ -154,7 +160,7 @@ bool DateValue::FormatSpanInWords(std::u16string& out) const {
 }
 
 bool DateValue::FormatSpanLargestUnit(std::u16string& out) const {
-  const DateSpanWords& w = Phrases().span;
+  const DateSpanWords& w = GetDatePhrases().span;
   struct Unit {
     bool has;
     int32_t value;
@@ -175,19 +181,19 @@ bool DateValue::FormatSpanLargestUnit(std::u16string& out) const {
 void FormatDateDefault(const DateValue& date, std::u16string& out) { date.FormatInCalendar(out); }
 
 void FormatDateShort(const DateValue& date, std::u16string& out) {
-  const DatePhrases& p = Phrases();
+  const DatePhrases& p = GetDatePhrases();
   if (date.IsFullDate() && !p.shortFormat.empty()) date.FormatInCalendar(out, p.shortFormat.c_str());
   else date.FormatInCalendar(out);
 }
 
 void FormatDateLong(const DateValue& date, std::u16string& out) {
-  const DatePhrases& p = Phrases();
+  const DatePhrases& p = GetDatePhrases();
   if (date.IsFullDate() && !p.longFormat.empty()) date.FormatInCalendar(out, p.longFormat.c_str());
   else date.FormatInCalendar(out);
 }
 
 void FormatDateNarrative(const DateValue& date, std::u16string& out, bool forRange) {
-  const DatePhrases& p = Phrases();
+  const DatePhrases& p = GetDatePhrases();
   date.FormatWithTemplateSet(out, forRange ? p.range : p.narrative);
 }
 
@@ -198,7 +204,7 @@ void FormatDateRange(const DateValue& from, const char16_t* fromFreeText, const 
   else if (fromFreeText) args[0] = fromFreeText;
   if (!until.IsEmpty()) FormatDateNarrative(until, args[1], true);
   else if (untilFreeText) args[1] = untilFreeText;
-  const DatePhrases& p = Phrases();
+  const DatePhrases& p = GetDatePhrases();
   if (!args[0].empty() && !args[1].empty()) FillDateTemplate(p.fromTo, args, 2, out);
   else if (!args[0].empty()) FillDateTemplate(p.since, args, 2, out);
   else if (!args[1].empty()) FillDateTemplate(p.until, args, 2, out);

@@ -44,10 +44,17 @@ struct DatePhrases {
   DateSpanWords span;
 };
 
+// The phrases in force on the calling thread: its own when it installed
+// some (SetThreadDatePhrases), else the program's.
 const DatePhrases& GetDatePhrases();
 void SetDatePhrases(const DatePhrases& phrases);
 // Back to the built-in forms.
 void ResetDatePhrases();
+// Phrases for the calling thread only (null: the program's again), so that
+// a report on a worker writes its skin's phrases while every other thread
+// keeps reading the program's; returns the thread's previous ones. The
+// phrases must outlive their installation.
+const DatePhrases* SetThreadDatePhrases(const DatePhrases* phrases) noexcept;
 
 // The default text of a date for the parts it has (the templates in force).
 void FormatDateDefault(const DateValue& date, std::u16string& out);

@@ -194,11 +194,26 @@ const char* EnumKeyFromId(int32_t id, const EnumEntry* table) {
   return "";
 }
 
+namespace {
+thread_local const IEnumTextOverride* t_enumOverride = nullptr;
+
+const char* OverriddenText(const EnumEntry* table, const EnumEntry& row) {
+  return t_enumOverride ? t_enumOverride->RowText(table, row) : nullptr;
+}
+}  // namespace
+
+const IEnumTextOverride* SetThreadEnumTextOverride(const IEnumTextOverride* texts) noexcept {
+  const IEnumTextOverride* previous = t_enumOverride;
+  t_enumOverride = texts;
+  return previous;
+}
+
 const char* EnumTextFromId(int32_t id, const EnumEntry* table) {
   if (!table) return "";
   const EnumEntry* first = nullptr;
   for (const EnumEntry* row = table; row->key; ++row) {
     if (row->id != id) continue;
+    if (const char* own = OverriddenText(table, *row)) return own;
     if (row->text) return row->text;
     if (!first) first = row;
   }
@@ -243,6 +258,7 @@ const char* EnumTextFromKey(const char* key, const EnumEntry* table) {
 
 const char* EnumDisplayText(const EnumEntry& row, const EnumEntry* table) {
   if (!row.text) return nullptr;
+  if (const char* own = OverriddenText(table, row)) return own;
   if (const char* d = DictionaryText(EnumTableName(table), row.key)) return AsDisplayText(d);
   return row.text;
 }

@@ -125,6 +125,19 @@ const char* EnumTextFromKey(const char* key, const EnumEntry* table);
 // without a text.
 const char* EnumDisplayText(const EnumEntry& row, const EnumEntry* table);
 
+// Display texts for the calling thread only (a report run's skin gives its
+// own texts to the tables it names while every other thread keeps the
+// program's): EnumTextFromId and EnumDisplayText ask it first.
+class IEnumTextOverride {
+ public:
+  virtual ~IEnumTextOverride() = default;
+  // The text shown for the row instead of its own, or null.
+  virtual const char* RowText(const EnumEntry* table, const EnumEntry& row) const = 0;
+};
+// Installs one for the calling thread (null removes it); returns the
+// previous one. It must outlive its installation.
+const IEnumTextOverride* SetThreadEnumTextOverride(const IEnumTextOverride* texts) noexcept;
+
 // --- filling controls and menus (through the control seams)
 
 // Adds every row with a display text to a list control, the id as item data.
