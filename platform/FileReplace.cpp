@@ -178,7 +178,7 @@ uint32_t OpenReplacement(const ReplaceTarget& t, FileHandle& file, std::string& 
 // target's owner and mode, flushed and closed; its path in `tempPath`. On
 // failure nothing is left.
 uint32_t WriteReplacement(const ReplaceTarget& t, const void* data, size_t size, const FILETIME* lastWrite,
-                          std::string& tempPath) {
+                          std::string& tempPath, bool flush = true) {
   FileHandle file;
   uint32_t error = OpenReplacement(t, file, tempPath);
   if (error != err::Success) return error;
@@ -198,7 +198,7 @@ uint32_t WriteReplacement(const ReplaceTarget& t, const void* data, size_t size,
     error = SetLastWriteTime(file, *lastWrite);
     if (error != err::Success) return abandon(error);
   }
-  if (::fsync(fd) != 0) return abandon(Fail(errno));
+  if (flush && ::fsync(fd) != 0) return abandon(Fail(errno));
   error = file.Close();
   if (error != err::Success) {
     ::unlink(tempPath.c_str());
@@ -243,13 +243,14 @@ class FolderLock {
 
 }  // namespace
 
-uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite) {
+uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite,
+                             bool flush) {
   ReplaceTarget t;
   uint32_t error = FindTarget(path, t);
   if (error != err::Success) return error;
   if (!t.plain) return WriteWholeFile(t.path.c_str(), data, size, lastWrite);
   std::string tempPath;
-  error = WriteReplacement(t, data, size, lastWrite, tempPath);
+  error = WriteReplacement(t, data, size, lastWrite, tempPath, flush);
   if (error != err::Success) return error;
   if (!HookAllowsMove(tempPath, t.path)) {
     ::unlink(tempPath.c_str());
@@ -260,7 +261,7 @@ uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, co
     ::unlink(tempPath.c_str());
     return Fail(e);
   }
-  SyncFolder(t.folder);
+  if (flush) SyncFolder(t.folder);
   return err::Success;
 }
 

@@ -34,8 +34,12 @@ PathKind GetPathKind(const char* path);
 // created gives AccessDenied (5) even when the file itself is writable:
 // writing in place would lose the document to a full disk or a crash, so the
 // caller offers to save elsewhere. A folder as target gives AccessDenied (5);
-// a path whose folder cannot be created gives PathNotFound (3).
-uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite = nullptr);
+// a path whose folder cannot be created gives PathNotFound (3). Without
+// `flush` nothing waits for the disk: a crash can still lose the new
+// contents (never leave them half written over the old ones), which suits
+// files the program can write again, such as report pages.
+uint32_t ReplaceFileContents(const char* path, const void* data, size_t size, const FILETIME* lastWrite = nullptr,
+                             bool flush = true);
 
 // As ReplaceFileContents, for a plain file that exists, through a file named
 // `stagingName` in the target's folder: the new contents are written and

@@ -722,15 +722,21 @@ int ReportGenerator::RunReport(CFileStorage& target) {
   m_target = &target;
   m_previousRun = SetActiveReport(this);
   m_installed = true;
+  // A page lost to a crash is written again by the next run; waiting for the
+  // disk after every page made a large site wait on it instead.
+  const bool flushed = target.GetFlushWrites();
+  target.SetFlushWrites(false);
   struct Restore {
     ReportGenerator& run;
+    bool flushed;
     ~Restore() {
+      run.m_target->SetFlushWrites(flushed);
       run.m_texts.RestoreSkinTexts();
       SetAxisYSign(-1);
       if (run.m_installed) SetActiveReport(run.m_previousRun);
       run.m_installed = false;
     }
-  } restore{*this};
+  } restore{*this, flushed};
 
   if (!LoadConfig()) return 0;
   WriteLog(ReportLogKind::Progress, u"Opening skin '" + m_skinName + u"'" +

@@ -540,7 +540,7 @@ void CFileStorage::CountDown() {
 uint32_t CFileStorage::WriteToTarget(StorageEntry* entry, const void* data, size_t size) {
   if (m_mode == kStorageFolder) {
     std::string native = NativePathOf(entry->GetPath(u'/').c_str());
-    return WriteFileBytes(native.c_str(), data, size, &entry->creationTime, &entry->lastWriteTime);
+    return WriteFileBytes(native.c_str(), data, size, &entry->creationTime, &entry->lastWriteTime, m_flushWrites);
   }
   IStorageTransfers* transfers = Transfers(entry->GetPath(u'/'));
   return transfers ? transfers->WriteFile(*this, *entry, data, size) : err::NotSupported;

@@ -258,6 +258,11 @@ class CFileStorage {
   int32_t GetWrittenCount() const noexcept { return m_written; }
   int32_t GetUnchangedCount() const noexcept { return m_unchanged; }
   int32_t GetSavePeriod() const noexcept { return m_savePeriod; }
+  // Whether a folder storage waits for the disk after each file (the
+  // default). Files the program can write again, such as a report's pages,
+  // need not: two waits per file made a large report wait on the disk.
+  void SetFlushWrites(bool flush) noexcept { m_flushWrites = flush; }
+  bool GetFlushWrites() const noexcept { return m_flushWrites; }
 
   // The native path of an entry path under a folder storage's root.
   std::string NativePathOf(const char16_t* path) const;
@@ -294,6 +299,7 @@ class CFileStorage {
   FILETIME m_defaultTime;
   uint32_t m_options = '\\';
   int32_t m_savePeriod = 1000;
+  bool m_flushWrites = true;
   int32_t m_saveCountdown = 1000;
   uintptr_t m_internet = 0;  // FTP or HTTP connection of the online seam
   LogControl* m_log = nullptr;

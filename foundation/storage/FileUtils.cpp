@@ -734,10 +734,10 @@ uint32_t WriteError(uint32_t error) {
 }  // namespace
 
 uint32_t WriteFileBytes(const char* path, const void* data, size_t size, const FILETIME* creation,
-                        const FILETIME* lastWrite) {
+                        const FILETIME* lastWrite, bool flush) {
   (void)creation;
   if (IsMarkedReadOnly(path)) return err::AccessDenied;
-  return WriteError(fileio::ReplaceFileContents(path, data, size, lastWrite));
+  return WriteError(fileio::ReplaceFileContents(path, data, size, lastWrite, flush));
 }
 
 FileBytesSink::FileBytesSink(const char* nativePath) {

@@ -181,7 +181,7 @@ uint32_t CreateParentFolders(const char16_t* path);
 // every byte was written; a failure gives 3, 5, 32, 54, 112 or 123 as they
 // come, and 29 (write fault) for any other.
 uint32_t WriteFileBytes(const char* nativePath, const void* data, size_t size, const FILETIME* creation = nullptr,
-                        const FILETIME* lastWrite = nullptr);
+                        const FILETIME* lastWrite = nullptr, bool flush = true);
 // The same for an existing file replaced through a complete copy named
 // `stagingName` beside it (fileio::ReplaceFileContentsVia); `failedAt` says
 // whether removing a leftover copy, writing, or the last rename failed

@@ -62,6 +62,9 @@ inline RunResult RunSkin(CGlobal& document, const std::string& skin, const std::
   ReportGenerator generator(document, Utf8ToU16(skin));
   generator.SetPrivacy(privacy);
   r.result = generator.RunReport(target);
+  // The run writes its pages without waiting for the disk, and gives the
+  // storage back as it found it.
+  EXPECT_TRUE(target.GetFlushWrites());
   for (const ReportLogLine& line : generator.LogLines()) r.log.push_back(U16ToUtf8(line.text));
   for (const std::u16string& error : generator.Errors()) r.errors.push_back(U16ToUtf8(error));
   r.generated = generator.Statistics().generated.load();
