@@ -25,7 +25,17 @@ struct ConditionDoc : ::testing::Test {
   void SetUp() override {
     InstallGlobalServices();
     InstallKindDocumentHooks();
+    doc.History().SetVerifyNotes(true);
   }
+  // Every change a condition makes was told to the history.
+  void TearDown() override { EXPECT_EQ(doc.History().GetUnnotedChangeCount(), settled); }
+  // The tests' own direct edits are counted before.
+  void Settle() {
+    doc.History().BeginTransaction(u"settle", 0);
+    doc.History().EndTransaction(nullptr);
+    settled = doc.History().GetUnnotedChangeCount();
+  }
+  int32_t settled = 0;
   CIndividual* NewPerson() { return doc.NewIndividualAt(nullptr, 0, 0, kGenderMale); }
   // One undo step, as the commands make.
   bool Step(CIndividual& person, int32_t command, bool remove = false) {
@@ -160,6 +170,7 @@ TEST_F(ConditionDoc, PatternRecognitionCountsAWhiteQuarterAsEmptyWhenAllAreUsed)
   // A line the entry does not draw rules the entry out.
   person->SetPersonByteD(kPersonLineV);
   EXPECT_EQ(RecognizeConditionPattern(*person), 798);
+  Settle();
 }
 
 TEST_F(ConditionDoc, UndoTakesEachStepBackWhole) {
@@ -204,6 +215,7 @@ TEST_F(ConditionDoc, ConditionTextListsFillQuartersThenPattern) {
   own->CopyFrom(*person->GetColors());
   own->Set(8, 0x123456);
   person->SetColors(own);
+  Settle();
   EXPECT_EQ(GetConditionText(*person), "Drug Abuse, Depression");
   CIndividual* other = NewPerson();
   ASSERT_TRUE(Step(*other, 794));  // abuse recovery: quarter 10 and a line
