@@ -148,6 +148,7 @@ class LegendBuilder {
     links.Add(firstLink);
     links.Add(secondLink);
     SetTwinOfLinks(links, twin);
+    twin->CenterOnTwins();
     m_objects.Add(twin);
     Label(text)->SetRectCentredTop(x, y + 10, 100, 25);
   }
@@ -178,6 +179,18 @@ class LegendBuilder {
 
 std::string DeathText() {
   return Text(ActiveDictionary().LookupCaption("IndividualDeath"), "Death");
+}
+std::string CauseName(int32_t cause) { return Text(EnumTextFromId(cause, Enums::CauseOfDeath)); }
+// A command's menu text without its access-key marks.
+std::string CommandName(int32_t command) {
+  const std::string text = Text(GetCommandText(static_cast<uint32_t>(command)));
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // "&&" stands for one ampersand; a lone '&' marks the access key.
+    if (text[i] == '&' && ++i == text.size()) break;
+    out += text[i];
+  }
+  return out;
 }
 std::string MessageText(const char* key, const char* fallback) { return Text(GetDictionaryText("Messages", key), fallback); }
 std::string TwinsText(CGlobal& data) {
@@ -225,11 +238,11 @@ void BuildSymbols(LegendBuilder& b, POINT c, bool all) {
       ->SetCauseOfDeath(kCauseMiscarriage);
   if (all) {
     h = g + 300;
-    b.Child(family, h, y, kGenderMale, kRelationBiological, Text(CauseOfDeathRow7Text()))->SetCauseOfDeath(kCauseAbortion);
+    b.Child(family, h, y, kGenderMale, kRelationBiological, CauseName(kCauseAbortion))->SetCauseOfDeath(kCauseAbortion);
   }
   b.Child(family, h + 60, y, kGenderMale, kRelationBiological, DeathText())->SetDeceased(true);
   b.Twins(family, h + 135, y, kTwinFraternal, TwinsText(b.Data()));
-  if (all) b.Twins(family, h + 233, y, kTwinIdentical, Text(GetCommandText(825), "Identical Twins"));
+  if (all) b.Twins(family, h + 233, y, kTwinIdentical, CommandName(825));
 }
 
 // --- 504
@@ -275,7 +288,7 @@ void BuildConditions(LegendBuilder& b, POINT c, const int32_t (&commands)[N], ui
   int32_t widest = c.x + 300;
   for (int32_t command : commands) {
     b.Condition(b.Person(c.x, y, kGenderMale), command);
-    CLabel* label = b.Label(Text(GetCommandText(static_cast<uint32_t>(command))),
+    CLabel* label = b.Label(CommandName(command),
                             Text(GetCommandStatusText(static_cast<uint32_t>(command))));
     label->SetRectLeftMiddle(c.x + 20, y, b.Width(*label) + 10, 30);
     widest = std::max(widest, label->GetRect().right);
@@ -368,7 +381,7 @@ void BuildSampleFamily(LegendBuilder& b, const PageCounts& n) {
   if (n.foster) samples.push_back({n.foster->GetGender(), kRelationFoster, 0, Text(PedigreeLinkTextOf(kRelationFoster)), false, false});
   if (n.pregnancy) samples.push_back({kGenderUnknown, kRelationBiological, 0, MessageText("txtLegendPregnancy", "Pregnancy"), true, false});
   if (n.cause8) samples.push_back({kGenderMale, kRelationBiological, kCauseMiscarriage, MessageText("txtLegendMiscarriage", "Miscarriage"), false, false});
-  if (n.cause7) samples.push_back({kGenderMale, kRelationBiological, kCauseAbortion, Text(CauseOfDeathRow7Text()), false, false});
+  if (n.cause7) samples.push_back({kGenderMale, kRelationBiological, kCauseAbortion, CauseName(kCauseAbortion), false, false});
   if (n.cause9) samples.push_back({kGenderMale, kRelationBiological, kCauseStillbirth, MessageText("txtLegendStillbirth", "Stillbirth"), false, false});
   if (n.deceased) samples.push_back({kGenderMale, kRelationBiological, 0, DeathText(), false, true});
   int32_t d = 30 + 60 * static_cast<int32_t>(samples.size());
@@ -389,7 +402,7 @@ void BuildSampleFamily(LegendBuilder& b, const PageCounts& n) {
     x += 90;
   }
   if (n.identical) {
-    b.Twins(family, x + 15, 0, kTwinIdentical, Text(GetCommandText(825), "Identical Twins"));
+    b.Twins(family, x + 15, 0, kTwinIdentical, CommandName(825));
     x += 90;
   }
   b.Link(b.Person(0, -80, kGenderMale), family, kRelationParent);
