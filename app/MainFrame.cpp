@@ -20,6 +20,7 @@
 #include "app/OptionsDialog.h"
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
+#include "app/FileFindWindow.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ViewTransform.h"
 #include "app/ZarqView.h"
@@ -342,6 +343,7 @@ wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
   auto* menu = new wxMenu;
   menu->Append(kCmdFileNew, "&New\tCtrl+N");
   menu->Append(kCmdFileOpen, "&Open...\tCtrl+O");
+  menu->Append(kCmdFileFind, "Fin&d Files...\tCtrl+Shift+F");
   if (withDocument) {
     menu->Append(kCmdFileClose, "&Close\tCtrl+W");
     menu->Append(kCmdFileSave, "&Save\tCtrl+S");
@@ -838,6 +840,12 @@ bool RunOptions(CommandTarget&, int) {
   return true;
 }
 
+bool RunFileFind(CommandTarget& target, int) {
+  Editor* editor = GetEditor();
+  wxWindow* parent = editor && editor->Frame() ? static_cast<wxWindow*>(editor->Frame()) : target.frame;
+  return CFileFindWindow::Show(parent) != nullptr;
+}
+
 bool RunTip(CommandTarget&, int) {
   ShowTipOfTheDay(false);
   return true;
@@ -873,6 +881,8 @@ std::vector<CommandInfo> FrameCommandRows() {
       {kCmdGedcomToHtml, "GedcomToHtml", kApp, RunNotYet, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
        nullptr, "GEDCOM to HTML is not part of this version: its handler only says so"},
       {kCmdPreferences, "Options", kApp, RunOptions, nullptr},
+      {kCmdFileFind, "FileFind", kApp, RunFileFind, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
+       "Ctrl+Shift+F"},
       // The view's history of places is not kept yet: shown, disabled.
       {kCmdNavigateBack, "NavigateBack", kApp, RunNotYet, QueryDisabled},
       {kCmdNavigateForward, "NavigateForward", kApp, RunNotYet, QueryDisabled},

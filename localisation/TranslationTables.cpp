@@ -230,6 +230,7 @@ const CommandRow kCommands[] = {
     {"AppAbout", 57664},
     {"GedcomToHtml", 1088},
     {"Options", 1001},
+    {"FileFind", 1046},
     {"NavigateBack", 978},
     {"NavigateForward", 979},
     {"ViewToolbar", 59392},
