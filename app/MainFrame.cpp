@@ -21,6 +21,7 @@
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
 #include "app/FileFindWindow.h"
+#include "app/SampleFilesDialog.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ViewTransform.h"
 #include "app/ZarqView.h"
@@ -387,6 +388,7 @@ wxMenu* CMainFrame::CreateHelpMenu() {
   auto* menu = new wxMenu;
   menu->Append(kCmdHelpIndex, "&Help Topics\tF1");
   menu->Append(kCmdTipOfTheDay, "&Tip of the Day...");
+  menu->Append(kCmdSampleFiles, "&Sample Files...");
   menu->AppendCheckItem(kCmdAutomaticUpdates, "Enable Automatic &Updates");
   menu->AppendSeparator();
   menu->Append(kCmdAbout, "&About Zarquel...");
@@ -846,6 +848,12 @@ bool RunFileFind(CommandTarget& target, int) {
   return CFileFindWindow::Show(parent) != nullptr;
 }
 
+bool RunSampleFiles(CommandTarget& target, int) {
+  Editor* editor = GetEditor();
+  ShowSampleFiles(editor && editor->Frame() ? static_cast<wxWindow*>(editor->Frame()) : target.frame);
+  return true;
+}
+
 bool RunTip(CommandTarget&, int) {
   ShowTipOfTheDay(false);
   return true;
@@ -881,6 +889,7 @@ std::vector<CommandInfo> FrameCommandRows() {
       {kCmdGedcomToHtml, "GedcomToHtml", kApp, RunNotYet, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
        nullptr, "GEDCOM to HTML is not part of this version: its handler only says so"},
       {kCmdPreferences, "Options", kApp, RunOptions, nullptr},
+      {kCmdSampleFiles, "SampleFiles", kApp, RunSampleFiles, nullptr},
       {kCmdFileFind, "FileFind", kApp, RunFileFind, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
        "Ctrl+Shift+F"},
       // The view's history of places is not kept yet: shown, disabled.

@@ -37,6 +37,7 @@
 #include "objects/individuals/Conditions.h"
 #include "objects/individuals/Individual.h"
 #include "tests/support/GeneratedDocuments.h"
+#include "tests/support/LargeTree.h"
 
 namespace {
 
@@ -86,35 +87,31 @@ std::vector<CIndividual*> People(CGlobal& doc) {
 }
 
 std::unique_ptr<CGlobal> MakeElmwood() {
-  std::unique_ptr<CGlobal> doc = testsupport::MakeArrangedTree(40);
+  // The generated tree, with a second marriage of the third person (a son
+  // of the first couple) and its child, arranged by the import.
+  std::string gedcom = testsupport::LargeTreeGedcom(40);
+  const size_t end = gedcom.rfind("0 TRLR");
+  if (end == std::string::npos) return nullptr;
+  gedcom.insert(end,
+                "0 @I901@ INDI\n1 NAME Clara /Elmwood/\n1 SEX F\n1 FAMS @F901@\n"
+                "0 @I902@ INDI\n1 NAME Rose /Elmwood/\n1 SEX F\n1 FAMC @F901@\n"
+                "0 @F901@ FAM\n1 HUSB @I3@\n1 WIFE @I901@\n1 MARR\n2 DATE 1580\n1 CHIL @I902@\n");
+  std::unique_ptr<CGlobal> doc = LoadDocumentText(gedcom.data(), gedcom.size(), nullptr);
   if (!doc) return nullptr;
   const std::vector<CIndividual*> people = People(*doc);
-  if (people.size() < 12) return nullptr;
+  if (people.size() < 14) return nullptr;
   int32_t right = 0, top = 0;
   for (CIndividual* person : people) right = std::max(right, person->GetX()), top = std::min(top, person->GetY());
-  // A remarriage: the first person's second spouse, beside the tree.
-  CIndividual* first = people[0];
+  // Relationships between brothers and sisters, and conditions, which the
+  // legend then lists.
   doc->History().BeginTransaction(u"Elmwood", 0);
-  CIndividual* second = doc->NewIndividualAt(nullptr, right + 150, first->GetY(), first->GetGender() == kGenderMale ? kGenderFemale : kGenderMale);
-  second->SetCustomDisplayName("Second Spouse");
-  CFamily* family = doc->NewFamilyAt(nullptr, right + 40, first->GetY() + 40);
-  family->SetLineEnds(first->GetX(), second->GetX());
-  family->SetRelationType(1);
-  for (CIndividual* parent : {first, second}) {
-    auto* link = new CPedigreeLink;
-    link->SetOwnerDocument(doc.get());
-    link->SetEnds(parent, family, 1);
-    doc->AddObject(link, nullptr);
-  }
-  doc->NewChildOf(nullptr, right + 95, first->GetY() + 110, family, 2, kGenderFemale, "Half Sister");
-  // Relationships and conditions the legend then lists.
   const int32_t codes[] = {9, 13, 17, 28, 33};
   for (size_t i = 0; i < std::size(codes); ++i)
-    CreateEmotionalRelationship(*doc, nullptr, people[2 * i + 1], people[2 * i + 2], codes[i]);
+    CreateEmotionalRelationship(*doc, nullptr, people[2 + 2 * i], people[3 + 2 * i], codes[i]);
   const int32_t conditions[] = {790, 774, 773, 776, 792, 769};
-  for (size_t i = 0; i < std::size(conditions); ++i) ApplyCondition(*people[3 + i], conditions[i]);
+  for (size_t i = 0; i < std::size(conditions); ++i) ApplyCondition(*people[4 + i], conditions[i]);
   doc->History().EndTransaction(nullptr);
-  Legend(*doc, nullptr, people[0]->GetPageIndex(), 501, POINT{right + 700, top + 300});
+  Legend(*doc, nullptr, people[0]->GetPageIndex(), 501, POINT{right + 600, top + 300});
   return doc;
 }
 
