@@ -652,12 +652,14 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   view->SelectObject(family, false);
 
   // The rows still waiting for their windows show disabled in the menus.
-  for (int32_t later : {501, 833}) {
+  for (int32_t later : {833}) {
     EXPECT_FALSE(QueryEditCommand(*view, later).enabled) << later;
     wxUpdateUIEvent update(MenuItemId(static_cast<uint32_t>(later)));
     view->GetFrame()->GetEventHandler()->ProcessEvent(update);
     EXPECT_TRUE(update.GetSetEnabled() && !update.GetEnabled()) << later;
   }
+  // The legends are built: enabled whatever is selected.
+  EXPECT_TRUE(QueryEditCommand(*view, 501).enabled);
 
   // A relation value that fits the five bits is one step; one that does
   // not is disabled and leaves the field alone.
