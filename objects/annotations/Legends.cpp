@@ -10,6 +10,7 @@
 
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/base/ObjectLists.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/PageObjects.h"
 #include "document/editing/UndoHistory.h"
@@ -164,6 +165,14 @@ class LegendBuilder {
     UndoHistory& history = m_data.History();
     IUndoView* undo = m_request.view ? m_request.view->GetUndoView() : nullptr;
     history.BeginTransaction(u"New Legend", command);
+    // Links and relationships refer to their ends by ID in the file: the
+    // new objects are numbered on from the document's own numbers.
+    PtrArray numbered;
+    for (void* item : m_data.DrawnObjects())
+      if (auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item)); doc && !IsPackedTextEmpty(doc->GetId()))
+        numbered.Add(doc);
+    numbered.Append(m_objects);
+    AssignMissingIds(numbered);
     m_data.AddObjectsToPage(m_objects, m_request.view);
     for (const auto& [person, condition] : m_conditions) ApplyCondition(*person, condition);
     history.EndTransaction(undo);

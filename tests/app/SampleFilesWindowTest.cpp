@@ -22,6 +22,7 @@
 #include "document/files/DocumentImporter.h"
 #include "foundation/services/Messages.h"
 #include "objects/DocumentHooks.h"
+#include "objects/families/PedigreeLink.h"
 #include "tests/app/EditorTestFixture.h"
 
 namespace {
@@ -46,6 +47,10 @@ TEST(SampleFiles, EachSampleIsASoundPackageThatLoadsAndDraws) {
     std::unique_ptr<CGlobal> doc = LoadDocumentFile(path.c_str(), nullptr);
     ASSERT_NE(doc, nullptr);
     EXPECT_GT(doc->DrawnObjects().GetCount(), 10);
+    // Every link came back with both its ends.
+    for (void* item : doc->DrawnObjects())
+      if (auto* link = dynamic_cast<CPedigreeLink*>(static_cast<CDrawObject*>(item)))
+        EXPECT_TRUE(link->GetIndividual() && link->GetFamily());
     // Every page that holds objects draws them.
     std::set<int32_t> pages;
     for (void* item : doc->DrawnObjects()) pages.insert(static_cast<CDrawObject*>(item)->GetPageIndex());

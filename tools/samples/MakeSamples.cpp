@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "document/Global.h"
+#include "document/base/ObjectLists.h"
 #include "document/files/DocumentWriter.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/storage/ZipPackage.h"
@@ -213,6 +214,9 @@ void FixDate(TextBuffer& xml) {
 
 bool Write(CGlobal& doc, const std::filesystem::path& file) {
   FixIdentities(doc);
+  PtrArray all;
+  doc.GetAllObjects(all);
+  AssignMissingIds(all);
   TextBuffer xml, package;
   if (WriteDocument(doc, xml, 0) != kWriteOk) return false;
   FixDate(xml);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "document/Global.h"
@@ -106,7 +108,16 @@ TEST_F(LegendDoc, EachFixedLegendAddsItsObjectsInOneStepThatUndoRemoves) {
     EXPECT_EQ(n[kTypeLabel], c.labels);
     EXPECT_EQ(n[kTypeTwin], c.twins);
     EXPECT_EQ(n[kTypeEmotionalRelationship], c.relationships);
-    for (void* item : added) EXPECT_TRUE(static_cast<CDrawObject*>(item)->IsOnPage(page));
+    // Numbered on, so that the links name their ends in the file.
+    std::set<std::pair<int32_t, std::string>> ids;
+    for (void* item : added) {
+      auto* object = static_cast<CDrawObject*>(item);
+      EXPECT_TRUE(object->IsOnPage(page));
+      if (object->IsUnnumbered()) continue;
+      const std::string id = Utf8(object->GetId());
+      EXPECT_FALSE(id.empty()) << object->GetTypeCode();
+      EXPECT_TRUE(ids.insert({object->GetTypeCode(), id}).second) << id;
+    }
     // One step, named by the command, takes every object back.
     PtrArray affected;
     EXPECT_EQ(doc.History().Undo(nullptr, affected), c.command);
