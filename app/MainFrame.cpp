@@ -20,6 +20,8 @@
 #include "app/OptionsDialog.h"
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
+#include "app/FileFindWindow.h"
+#include "app/SampleFilesDialog.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ViewTransform.h"
 #include "app/ZarqView.h"
@@ -343,6 +345,7 @@ wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
   auto* menu = new wxMenu;
   menu->Append(kCmdFileNew, "&New\tCtrl+N");
   menu->Append(kCmdFileOpen, "&Open...\tCtrl+O");
+  menu->Append(kCmdFileFind, "Fin&d Files...\tCtrl+Shift+F");
   if (withDocument) {
     menu->Append(kCmdFileClose, "&Close\tCtrl+W");
     menu->Append(kCmdFileSave, "&Save\tCtrl+S");
@@ -386,6 +389,7 @@ wxMenu* CMainFrame::CreateHelpMenu() {
   auto* menu = new wxMenu;
   menu->Append(kCmdHelpIndex, "&Help Topics\tF1");
   menu->Append(kCmdTipOfTheDay, "&Tip of the Day...");
+  menu->Append(kCmdSampleFiles, "&Sample Files...");
   menu->AppendCheckItem(kCmdAutomaticUpdates, "Enable Automatic &Updates");
   menu->AppendSeparator();
   menu->Append(kCmdAbout, "&About Zarquel...");
@@ -847,6 +851,18 @@ bool RunAlphabets(CommandTarget&, int) {
   return true;
 }
 
+bool RunFileFind(CommandTarget& target, int) {
+  Editor* editor = GetEditor();
+  wxWindow* parent = editor && editor->Frame() ? static_cast<wxWindow*>(editor->Frame()) : target.frame;
+  return CFileFindWindow::Show(parent) != nullptr;
+}
+
+bool RunSampleFiles(CommandTarget& target, int) {
+  Editor* editor = GetEditor();
+  ShowSampleFiles(editor && editor->Frame() ? static_cast<wxWindow*>(editor->Frame()) : target.frame);
+  return true;
+}
+
 bool RunTip(CommandTarget&, int) {
   ShowTipOfTheDay(false);
   return true;
@@ -883,6 +899,9 @@ std::vector<CommandInfo> FrameCommandRows() {
        nullptr, "GEDCOM to HTML is not part of this version: its handler only says so"},
       {kCmdPreferences, "Options", kApp, RunOptions, nullptr},
       {kCmdAlphabets, "Alphabets", kApp, RunAlphabets, nullptr},
+      {kCmdSampleFiles, "SampleFiles", kApp, RunSampleFiles, nullptr},
+      {kCmdFileFind, "FileFind", kApp, RunFileFind, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
+       "Ctrl+Shift+F"},
       // The view's history of places is not kept yet: shown, disabled.
       {kCmdNavigateBack, "NavigateBack", kApp, RunNotYet, QueryDisabled},
       {kCmdNavigateForward, "NavigateForward", kApp, RunNotYet, QueryDisabled},

@@ -25,6 +25,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/annotations/Shapes.h"
 #include "objects/families/Family.h"
+#include "objects/individuals/Conditions.h"
 #include "objects/individuals/Individual.h"
 #include "objects/lines/ObjectColors.h"
 
@@ -483,56 +484,12 @@ bool BeginHouseholdTool(CZarqView& view, CHousehold* household, int32_t value) {
 // ---------------------------------------------------------------------------
 // Formats and the format painter
 
-namespace {
-
-struct FormatRow {
-  int32_t command;
-  uint32_t flags;
-  uint32_t value;
-};
-// Flags: 0x1-0x8 the quarters (top left, top right, bottom left, bottom
-// right) that take the value, 0x10 the next free quarter, 0x20 the
-// symbol's fill.
-constexpr FormatRow kFormats[] = {
-    {790, 0x5, 0x2000000},  {796, 0xD, 0x2000000}, {791, 0xC, 0x2000000}, {792, 0xC, 0xC0C0C0},
-    {771, 0x20, 0x8000FF},  {772, 0x20, 0x80FF},   {773, 0x20, 0xFE0000}, {774, 0x10, 0xFE0000},
-    {775, 0x10, 0x8000},    {785, 0x10, 0xFF00FF}, {776, 0x10, 0xFE},     {777, 0x10, 0xC0},
-    {778, 0x10, 0xC0FF},    {779, 0x10, 0xFFFF},   {781, 0x10, 0xFF00},   {780, 0x10, 0x800080},
-    {783, 0x10, 0xBB9F93},  {782, 0x10, 0xFFFF00}, {784, 0x10, 0xFF9A35},
-};
-
-const FormatRow* FindFormat(int32_t format) {
-  for (const FormatRow& row : kFormats)
-    if (row.command == format) return &row;
-  return nullptr;
-}
-
-constexpr int32_t kQuarterProperty[4] = {Props::Individual::kDisplayColorsGenderFillTopLeft,
-                                         Props::Individual::kDisplayColorsGenderFillTopRight,
-                                         Props::Individual::kDisplayColorsGenderFillBottomLeft,
-                                         Props::Individual::kDisplayColorsGenderFillBottomRight};
-
-bool SetColour(CIndividual& individual, int32_t property, uint32_t colour) {
-  PropertyValue value;
-  value.SetColor(colour);
-  return individual.SetProperty(property, value, 0) == kPropOk;
-}
-
-uint32_t GetColour(CIndividual& individual, int32_t property) {
-  PropertyValue value;
-  if (individual.GetProperty(property, value, 0) != kPropOk) return 0;
-  uint32_t colour = 0;
-  return value.ToColor(colour) == kPropOk ? colour : 0;
-}
-
-}  // namespace
-
 bool GetFormatLook(int32_t format, FormatLook& look) {
-  const FormatRow* row = FindFormat(format);
+  const ConditionEntry* row = FindConditionEntry(format);
   if (!row) return false;
   look = FormatLook{};
-  if (row->flags & 0x20) look.fill = row->value;
-  if (row->flags & 0x10) {
+  if (row->flags & kConditionFill) look.fill = row->value;
+  if (row->flags & kConditionNextQuarter) {
     look.quarters[0] = row->value;
     look.quarterMask = 1;
   }
@@ -544,43 +501,7 @@ bool GetFormatLook(int32_t format, FormatLook& look) {
   return true;
 }
 
-bool ApplyIndividualFormat(CIndividual& individual, int32_t format) {
-  const FormatRow* row = FindFormat(format);
-  if (!row) return false;
-  CGlobal* owner = individual.GetOwnerDocument();
-  UndoHistory* history = owner ? &owner->History() : nullptr;
-  if (history) history->NoteChange(&individual);
-  // The change goes into a record of the individual's own, made afresh:
-  // the individual's reference to it is what undo takes back, and the
-  // record it had before keeps its colours.
-  if (owner && individual.GetColors()) {
-    CObjectColors* fresh = owner->NewColorRecord();
-    fresh->CopyFrom(*individual.GetColors());
-    individual.SetColors(fresh);
-  }
-  const int32_t mask = individual.GetFillMask();
-  if (row->flags & 0x20) return SetColour(individual, Props::Individual::kDisplayColorsGenderFill, row->value);
-  if (row->flags & 0x10) {
-    for (int q = 0; q < 4; ++q)
-      if ((mask & (1 << q)) && GetColour(individual, kQuarterProperty[q]) == row->value) return true;
-    for (int q = 0; q < 4; ++q) {
-      if (mask & (1 << q)) continue;
-      if (!SetColour(individual, kQuarterProperty[q], row->value)) return false;
-      individual.SetFillMask(mask | (1 << q));
-      return true;
-    }
-    return true;  // every quarter taken
-  }
-  // A pattern of quarters replaces the quarters there were.
-  int32_t newMask = 0;
-  for (int q = 0; q < 4; ++q) {
-    const bool named = (row->flags & (1u << q)) != 0;
-    if (!SetColour(individual, kQuarterProperty[q], named ? row->value : 0)) return false;
-    if (named) newMask |= 1 << q;
-  }
-  individual.SetFillMask(newMask);
-  return true;
-}
+bool ApplyIndividualFormat(CIndividual& individual, int32_t format) { return ApplyCondition(individual, format); }
 
 // The sample shown at the pointer while no individual is under it: a
 // symbol in the format's look, laid out the first time the painter runs.
@@ -673,7 +594,7 @@ void CFormatPainterTool::Draw(CZarqView&, CDrawContext& dc, bool after) {
 }
 
 bool ApplyFormatOrBeginPainter(CZarqView& view, int32_t format) {
-  if (!FindFormat(format) || view.IsReadOnlyRefused()) return false;
+  if (!FindConditionEntry(format) || view.IsReadOnlyRefused()) return false;
   PtrArray individuals;
   for (void* item : view.GetSelection()) {
     auto* object = static_cast<CDrawObject*>(item);
@@ -760,7 +681,7 @@ bool RunToolCommand(CZarqView& view, int id) {
     BeginSpecialRelationshipTool(view, id);
     return true;
   }
-  if (id >= kCmdFormatFirst && id <= kCmdFormatLast && FindFormat(id)) {
+  if (id >= kCmdFormatFirst && id <= kCmdFormatLast && FindConditionEntry(id)) {
     ApplyFormatOrBeginPainter(view, id);
     return true;
   }

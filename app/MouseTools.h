@@ -212,11 +212,10 @@ class CHouseholdTool final : public CIndividualPreviewTool {
   int32_t m_value = 0;
 };
 
-// Gives one individual a format (a condition symbol's command, 769-798):
-// the symbol's fill (771-773), the next free fill quarter (774-785) or a
-// fill pattern of the quarters (790-792, 796). The changes are noted for
-// undo. False (nothing changes) for a format whose look the individual
-// cannot carry.
+// Gives one individual a format (a condition symbol's command, 769-798,
+// objects/individuals/Conditions.h): the symbol's fill, the next free fill
+// quarter, a pattern of the quarters and lines, or the index person. The
+// changes are noted for undo. False when nothing changes.
 bool ApplyIndividualFormat(CIndividual& individual, int32_t format);
 // The colours a format gives the symbol: the fill and the four quarters
 // (0: not touched) and the quarters it marks used; false for no format.

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "app/AppShell.h"
 #include "app/FamilyCommands.h"
 #include "app/FindDialog.h"
 #include "app/ImportCommand.h"
@@ -34,14 +35,17 @@
 #include "document/editing/UndoHistory.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
+#include "localisation/Translation.h"
 #include "objects/AutoArrange.h"
 #include "objects/annotations/Labels.h"
+#include "objects/annotations/Legends.h"
 #include "objects/annotations/Relationships.h"
 #include "objects/annotations/Shapes.h"
 #include "objects/annotations/Symbols.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/families/Twins.h"
+#include "objects/individuals/Conditions.h"
 #include "objects/individuals/Individual.h"
 #include "objects/pictures/PictureRecord.h"
 #include "objects/records/SourceCitations.h"
@@ -286,9 +290,44 @@ void QueryTwoIndividuals(CZarqView& view, int32_t, EditCommandState& state) {
 // The tools' commands: each tool opens and closes its own undo step.
 bool RunToolRow(CZarqView& view, int32_t id) { return RunToolCommand(view, id); }
 
-void QueryFormat(CZarqView&, int32_t id, EditCommandState& state) {
-  FormatLook look;
-  state.enabled = GetFormatLook(id, look);
+// The legend of the command, centred on the view, selected.
+bool RunLegend(CZarqView& view, int32_t id) {
+  LegendRequest request;
+  request.data = &view.GetData();
+  request.view = &view;
+  request.page = view.GetPageIndex();
+  request.centre = view.GetCenterLogicalPos();
+  request.measure = view.MeasuringDevice();
+  request.alternativeRelations = (GetAppFlags() & kAppFlagPlainRelationMarks) != 0;
+  PtrArray added;
+  if (!AddLegend(request, id, added)) return false;
+  Relayout(view, added);
+  view.SelectObjects(added, false);
+  return true;
+}
+
+// A condition every selected individual has is taken off them, in one
+// step; otherwise the selected individuals take it, or the painter starts
+// with it.
+bool RunCondition(CZarqView& view, int32_t id) {
+  if (!FindConditionEntry(id)) return false;
+  PtrArray selection;
+  Selected(view, selection);
+  if (!SelectionHasCondition(selection, id)) return RunToolCommand(view, id);
+  if (view.IsReadOnlyRefused()) return false;
+  view.BeginTransaction(static_cast<uint32_t>(id));
+  const bool changed = RemoveConditionFromSelection(selection, id);
+  view.GetUndoHistory().EndTransactionIf(&view, changed);
+  if (changed) view.GetData().SetModified();
+  Relayout(view, selection);
+  return changed;
+}
+
+void QueryCondition(CZarqView& view, int32_t id, EditCommandState& state) {
+  state.enabled = FindConditionEntry(id) != nullptr;
+  PtrArray selection;
+  Selected(view, selection);
+  state.checked = state.enabled && SelectionHasCondition(selection, id);
 }
 
 CHousehold* SelectedHousehold(CZarqView& view) {
@@ -660,13 +699,13 @@ constexpr uint32_t kSel = kEditNeedsSelection;
 constexpr uint32_t kView = kEditNoUndo | kEditNoReadOnly;
 
 const std::vector<EditCommandRow> kTable = {
-    {501, 501, "NewLegend", kEditLater, nullptr, nullptr, "New Legend"},
-    {502, 502, "NewLegendZarqgramSymbolsCommon", kEditLater, nullptr, nullptr, "New Legend"},
-    {503, 503, "NewLegendZarqgramSymbolsAll", kEditLater, nullptr, nullptr, "New Legend"},
-    {504, 504, "NewLegendEmotionalRelationships", kEditLater, nullptr, nullptr, "New Legend"},
-    {505, 505, "NewLegendFamilyRelationships", kEditLater, nullptr, nullptr, "New Legend"},
-    {506, 506, "NewLegendZarqgramAddictionAndIllness", kEditLater, nullptr, nullptr, "New Legend"},
-    {507, 507, "NewLegendMedicalConditions", kEditLater, nullptr, nullptr, "New Legend"},
+    {501, 501, "NewLegend", 0, RunLegend, nullptr, nullptr},
+    {502, 502, "NewLegendZarqgramSymbolsCommon", 0, RunLegend, nullptr, nullptr},
+    {503, 503, "NewLegendZarqgramSymbolsAll", 0, RunLegend, nullptr, nullptr},
+    {504, 504, "NewLegendEmotionalRelationships", 0, RunLegend, nullptr, nullptr},
+    {505, 505, "NewLegendFamilyRelationships", 0, RunLegend, nullptr, nullptr},
+    {506, 506, "NewLegendZarqgramAddictionAndIllness", 0, RunLegend, nullptr, nullptr},
+    {507, 507, "NewLegendMedicalConditions", 0, RunLegend, nullptr, nullptr},
     {510, 510, "TableLayoutShow", kView, RunTableLayoutCommand, nullptr, nullptr},
     {691, 691, "TableLayoutFindResults", kView, RunTableLayoutCommand, nullptr, nullptr},
     {511, 530, "TableLayoutIndividuals", kView, RunTableLayoutCommand, nullptr, nullptr},
@@ -690,7 +729,7 @@ const std::vector<EditCommandRow> kTable = {
     {766, 766, "NewShapePolygon", kNew, RunNewShape, nullptr, nullptr},
     {767, 767, "ShapeClosedFigure", kSel, RunShapeClosed, QueryShapeClosed, nullptr},
     {768, 768, "NewShapeLine", kNew, RunNewShape, nullptr, nullptr},
-    {769, 798, "IndexPerson", kEditNoUndo, RunToolRow, QueryFormat, nullptr},
+    {769, 798, "IndexPerson", kEditNoUndo, RunCondition, QueryCondition, nullptr},
     {809, 809, "SelectionProperties", kView, RunProperties, nullptr, nullptr},
     {811, 813, "NewMale", kNew, RunNewIndividual, nullptr, nullptr},
     {814, 814, "FamilyWizard", kEditNoUndo, RunFamilyWizardCommand, nullptr, nullptr},
@@ -995,31 +1034,6 @@ constexpr NamedCommand kHidden[] = {
     {762, "social entities, secrets and households: offered by those objects' own context menus"},
     {763, "social entities, secrets and households: offered by those objects' own context menus"},
     {764, "social entities, secrets and households: offered by those objects' own context menus"},
-    {769, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {771, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {772, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {773, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {774, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {775, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {776, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {777, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {778, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {779, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {780, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {781, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {782, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {783, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {784, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {785, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {790, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {791, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {792, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {793, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {794, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {795, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {796, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {797, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {798, "condition symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
     {813, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
     {814, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
     {815, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
@@ -1116,6 +1130,40 @@ void QueryForAnyTool(CommandTarget& target, wxUpdateUIEvent& event) {
 }
 
 }  // namespace
+
+namespace {
+
+wxString EnglishTextOf(int32_t id) {
+  const char* text = GetCommandTextEnglish(static_cast<uint32_t>(id));
+  return text ? wxString::FromUTF8(text) : wxString();
+}
+
+}  // namespace
+
+void AppendLegendAndConditionMenus(wxMenu& insert) {
+  auto* legends = new wxMenu;
+  for (int32_t id = kCommandLegendFirst; id <= kCommandLegendLast; ++id)
+    AppendCommand(*legends, MenuItemId(static_cast<uint32_t>(id)),
+                  EnglishTextOf(id));
+  insert.AppendSeparator();
+  insert.AppendSubMenu(legends, "New Le&gend");
+  // Grouped as the legends list them: the index person, the patterns of
+  // illness and abuse, the addictions, the medical conditions.
+  auto* conditions = new wxMenu;
+  const int32_t groups[][15] = {{769},
+                                {790, 791, 792, 796, 793, 794, 795, 797, 798},
+                                {771, 772, 773},
+                                {774, 775, 785, 776, 777, 778, 779, 781, 780, 783, 782, 784}};
+  bool first = true;
+  for (const auto& group : groups) {
+    if (!first) conditions->AppendSeparator();
+    first = false;
+    for (int32_t id : group)
+      if (id) AppendCheckCommand(*conditions, MenuItemId(static_cast<uint32_t>(id)),
+                                 EnglishTextOf(id));
+  }
+  insert.AppendSubMenu(conditions, "Con&ditions");
+}
 
 std::vector<CommandInfo> EditCommandRows() {
   std::vector<CommandInfo> rows;

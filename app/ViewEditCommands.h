@@ -22,6 +22,7 @@
 
 class CDrawObject;
 class CZarqView;
+class wxMenu;
 class wxUpdateUIEvent;
 
 enum : uint32_t {
@@ -75,6 +76,10 @@ int32_t PedigreeLinkTypeOfCommand(int32_t id);
 int32_t RelationValueOfCommand(int32_t id);
 // The relational-selection flags of commands 949-960, 0 for another id.
 uint32_t RelationalSelectionFlagsOfCommand(int32_t id);
+
+// The New Legend submenu (501-507) and the condition symbols' submenu
+// (769-798, check marks), at the end of the Insert menu.
+void AppendLegendAndConditionMenus(wxMenu& insert);
 
 // The properties of a label (or another box) in its sheet, with the view as
 // the sheet's parent; the edits join the undo step open around it. True when

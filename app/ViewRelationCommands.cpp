@@ -245,6 +245,7 @@ wxMenu* CreateInsertMenu() {
                                 {kCmdLinkAsParent, "LinkAsParent", "Link as Pa&rent"},
                                 {kCmdLinkAsChild, "LinkAsChild", "Link as C&hild"},
                                 {837, "LinkAsMate", "Link as &Mate"}});
+  AppendLegendAndConditionMenus(*insert);
   return insert;
 }
 

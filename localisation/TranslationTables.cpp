@@ -231,6 +231,8 @@ const CommandRow kCommands[] = {
     {"GedcomToHtml", 1088},
     {"Options", 1001},
     {"Alphabets", 1118},
+    {"FileFind", 1046},
+    {"SampleFiles", 1057},
     {"NavigateBack", 978},
     {"NavigateForward", 979},
     {"ViewToolbar", 59392},

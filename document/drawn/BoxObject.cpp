@@ -372,12 +372,15 @@ int32_t CBoxObject::TextWidth(IDrawDevice& dc, const char* packed) {
   ScopedFont font(dc, GetObjectFont(nullptr, GetSizeCode()));
   std::u16string wide;
   AppendPackedToWide(wide, packed);
-  return dc.GetTextExtent(wide.c_str(), static_cast<int32_t>(wide.size())).cx;
+  // A text the device cannot measure is no width, never a negative one.
+  return std::max<int32_t>(0, dc.GetTextExtent(wide.c_str(), static_cast<int32_t>(wide.size())).cx);
 }
 
 void CBoxObject::StyleAsLegendTitle(IDrawDevice& dc, uint32_t messageId, bool widen) {
+  // Message 0 leaves the frame untitled.
+  const char* title = messageId ? GetMessageText(messageId) : nullptr;
   TextBuffer text;
-  AppendPackedUtf8(text, GetMessageText(messageId));
+  AppendPackedUtf8(text, title ? title : "");
   SetText(GetPacked(text));
   m_fillColor = 0xE0FFFF;
   m_borderColor = kColorExplicitBlack;

@@ -13,6 +13,7 @@
 #include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,47 @@ class EditorFixture : public testsupport::WindowTest {
     if (wxMDIChildFrame* child = frame->GetActiveChild())
       if (wxMenuBar* bar = child->GetMenuBar()) return bar;
     return frame->GetMenuBar();
+  }
+
+  // The item at a path of labels of the shown menu bar (as shown, without
+  // access keys), each menu brought up to date as when it opens; `holder`
+  // receives the item's menu.
+  wxMenuItem* MenuItemAt(const std::vector<wxString>& path, wxMenu** holder) {
+    wxMenuBar* bar = ShownMenuBar();
+    const int index = bar && !path.empty() ? bar->FindMenu(path[0]) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND) return nullptr;
+    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
+    for (size_t i = 1; i < path.size() && menu; ++i) {
+      menu->UpdateUI();
+      wxMenuItem* found = nullptr;
+      for (wxMenuItem* item : menu->GetMenuItems())
+        if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
+      if (!found || i + 1 == path.size()) {
+        *holder = menu;
+        return found;
+      }
+      menu = found->GetSubMenu();
+    }
+    return nullptr;
+  }
+  // Chooses the item at the path as a user does; it must be there and
+  // enabled.
+  void ChooseMenuItem(const std::vector<wxString>& path, int settleMilliseconds = 150) {
+    std::string where;
+    for (const wxString& part : path) where += (where.empty() ? "" : " > ") + part.utf8_string();
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = MenuItemAt(path, &menu);
+    ASSERT_NE(item, nullptr) << where << " is not in the menus";
+    ASSERT_TRUE(item->IsEnabled()) << where << " is disabled";
+    menu->SendEvent(item->GetId(), item->IsCheckable() ? !item->IsChecked() : -1);
+    testsupport::PumpEvents(settleMilliseconds);
+  }
+  // Whether the item at the path shows its check mark.
+  bool MenuItemChecked(const std::vector<wxString>& path) {
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = MenuItemAt(path, &menu);
+    if (item && menu) menu->UpdateUI();
+    return item && item->IsCheckable() && item->IsChecked();
   }
 
   // A command as the menus send it: to the frame of `target`.

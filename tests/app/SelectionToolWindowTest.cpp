@@ -652,12 +652,14 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   view->SelectObject(family, false);
 
   // The rows still waiting for their windows show disabled in the menus.
-  for (int32_t later : {501, 833}) {
+  for (int32_t later : {833}) {
     EXPECT_FALSE(QueryEditCommand(*view, later).enabled) << later;
     wxUpdateUIEvent update(MenuItemId(static_cast<uint32_t>(later)));
     view->GetFrame()->GetEventHandler()->ProcessEvent(update);
     EXPECT_TRUE(update.GetSetEnabled() && !update.GetEnabled()) << later;
   }
+  // The legends are built: enabled whatever is selected.
+  EXPECT_TRUE(QueryEditCommand(*view, 501).enabled);
 
   // A relation value that fits the five bits is one step; one that does
   // not is disabled and leaves the field alone.
@@ -735,7 +737,7 @@ TEST(SelectionToolCommandTable, TheLaterRowsKeepTheirNamesAndAreDisabled) {
     const char* target;
   };
   const Later later[] = {
-      {501, "New Legend"}, {507, "New Legend"}, {833, "no gesture of their own"}, {834, "no gesture of their own"},
+      {833, "no gesture of their own"}, {834, "no gesture of their own"},
   };
   for (const Later& row : later) {
     ASSERT_NE(FindEditCommand(row.id), nullptr) << row.id;
@@ -755,7 +757,7 @@ TEST(SelectionToolCommandTable, TheLaterRowsKeepTheirNamesAndAreDisabled) {
     for (int32_t id = row.first; id <= row.last; ++id) EXPECT_TRUE(ids.insert(id).second) << id;
   }
   // Rows whose model operations exist are wired.
-  for (int32_t id : {720, 727, 701, 706, 710, 711, 825, 826, 827, 840, 843, 845, 748, 749, 750 + 1, 752, 760, 761, 762,
+  for (int32_t id : {501, 502, 507, 720, 727, 701, 706, 710, 711, 825, 826, 827, 840, 843, 845, 748, 749, 750 + 1, 752, 760, 761, 762,
                      935, 936, 400, 431, 550, 581, 510, 511, 530, 531, 532, 691, 763, 764, 769, 798, 930, 933,
                      846, 847, 849, 967, 968, 969, 970, 814, 815, 816, 817, 818, 819, 837, 1127, 1133, 4159,
                      4171, 750, 759, 765, 766, 767, 768, 830, 831, 832, 835, 836, 890, 891, 949, 955, 960})
