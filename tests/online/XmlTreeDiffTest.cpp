@@ -20,7 +20,11 @@
 #include "foundation/text/TextBuffer.h"
 #include "foundation/xml/XmlDocument.h"
 #include "objects/DocumentHooks.h"
+#include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlWriter.h"
+#include "online/OnlineServiceSlot.h"
 #include "online/XmlIdentity.h"
+#include "support/FakeWindowTexts.h"
 #include "support/GeneratedDocuments.h"
 #include "support/XmlNodes.h"
 #include "support/XmlParsing.h"
@@ -136,6 +140,24 @@ TEST(XmlIdentity, StripRemovesWhatOnlyOneViewHolds) {
     StripVolatileElements(doc->Root());
     EXPECT_EQ(Compact(doc->Root()), c.after);
   }
+}
+
+// The program's start-up installs the online services; from then on a tree
+// shown with its digest shows the digest the downloads send.
+TEST(XmlIdentity, TheWriterShowsTheDigestThroughTheInstalledServices) {
+  InstallOnlineServices();
+  testsupport::FakeWindowTexts windows;
+  HWND tree = testsupport::Window(0x10);
+  HWND digest = testsupport::Window(0x11);
+  std::string many = "<R>";
+  for (int i = 1; i <= 12345; ++i) many += "<A zqID='" + Id(i) + "'/>";
+  auto doc = ParseTree(many + "</R>");
+  EXPECT_TRUE(XmlWriter::ShowInWindowWithDigest(doc->Root(), tree, kXmlWriteNoDeclaration, digest));
+  EXPECT_EQ(U16ToUtf8(windows.texts[digest]), SyncDigest(doc->Root()));
+  EXPECT_EQ(U16ToUtf8(windows.texts[digest]).substr(0, 11), "Sum=12345 {");
+  auto none = ParseTree("<R><A/></R>");
+  EXPECT_TRUE(XmlWriter::ShowInWindowWithDigest(none->Root(), tree, kXmlWriteNoDeclaration, digest));
+  EXPECT_EQ(windows.texts[digest], u"");
 }
 
 TEST(XmlIdentity, CachedIdsAreGivenBack) {
