@@ -39,6 +39,8 @@ packages=(
   gramps
   # TEST ONLY: the FTP server the online tests run on 127.0.0.1
   python3-pyftpdlib
+  # BENCHMARKS ONLY: the line diff the XML delta benchmark runs beside ours
+  git
   # TEST ONLY: throw-away certificates for the online tests' TLS server, and
   # the peer the online benchmarks measure against
   openssl curl
