@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/CollaborationCommands.h"
 #include "app/DocumentWindows.h"
 #include "app/AppShell.h"
 #include "app/LinkLauncher.h"
@@ -398,6 +399,9 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   // The options apply with no document open too.
   auto* tools = new wxMenu;
   tools->Append(kCmdPreferences, "&Options...");
+  tools->AppendSeparator();
+  AppendCommand(*tools, kCmdCollaborationJoin, "&Join Collaboration Project...");
+  AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
   bar->Append(tools, "&Tools");
   bar->Append(CreateHelpMenu(), "&Help");
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));
@@ -500,6 +504,9 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   tools->Append(kCmdTagDefinitions, "Tag &Definitions...");
   tools->AppendSeparator();
   tools->Append(kCmdPreferences, "&Options...");
+  tools->AppendSeparator();
+  tools->AppendSubMenu(CreateCollaborationMenu(), "Colla&boration");
+  AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
   bar->Append(tools, "&Tools");
   auto* language = new wxMenu;
   language->AppendCheckItem(kCmdLanguageAuto, "&Auto Select");

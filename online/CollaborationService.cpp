@@ -235,6 +235,22 @@ uint32_t CollaborationProjectDelete(WebServiceCall& call, const std::string& pro
   return call.InvokeWithLoginCheck(request, true);
 }
 
+uint32_t CollaborationProjectCreate(WebServiceCall& call, const std::string& name, int32_t& projectId) {
+  WebRequest request;
+  request.Begin("CollaborationProjectCreate");
+  request.AddParam("Name", name.c_str());
+  if (!request.AddUsageAndEnd([] { return PromptPasswordForAccount(); })) {
+    return FailWith(call, err::Cancelled, "Cancelled");
+  }
+  const uint32_t rc = call.InvokeWithLoginCheck(request, true);
+  if (rc) return rc;
+  const XmlNode* result = call.GetResult();
+  const int32_t id = result ? result->GetPathInteger("ID") : 0;
+  if (id <= 0) return FailWith(call, err::InvalidData, "The server did not say which project it made");
+  projectId = id;
+  return 0;
+}
+
 // --------------------------------------------------------------------- data
 
 namespace {

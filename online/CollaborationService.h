@@ -122,6 +122,10 @@ struct CollaborationProject {
 // out. 0 or the code.
 uint32_t CollaborationProjectsListing(WebServiceCall& call, std::vector<CollaborationProject>& projects);
 uint32_t CollaborationProjectDelete(WebServiceCall& call, const std::string& projectId);
+// `CollaborationProjectCreate` (Name; an operation of ours: the service's
+// description names none): the new project's identifier in projectId, which
+// starts empty at version 0. 0 or the code.
+uint32_t CollaborationProjectCreate(WebServiceCall& call, const std::string& name, int32_t& projectId);
 
 // --- data
 struct CollaborationDownload {

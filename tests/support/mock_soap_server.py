@@ -40,7 +40,8 @@ CollaborationProjectDownload (ProjectId, Version) answers the latest Version
 and, as XmlDelta, the deltas after the version asked (all of them when none
 is asked) one after another; CollaborationProjectDownloadVersion answers the
 deltas up to the version asked; CollaborationProjectsListing lists the
-project; CollaborationProjectDelete forgets it.
+project; CollaborationProjectDelete forgets it; CollaborationProjectCreate
+(Name) starts it again, empty, and answers its ID.
 
 Each answer goes out in one send with TCP_NODELAY, so a client never waits
 on delayed acknowledgements. The server ends on SIGTERM, or by itself after
@@ -117,6 +118,11 @@ class Project:
                 "<DateCreated>2026-12-01</DateCreated><DateLastModified>2026-12-14</DateLastModified>"
                 "</ProjectInfo>".format(self.id, escape(self.name), len(self.deltas)),
             )
+        if operation == "CollaborationProjectCreate":
+            self.deltas = []
+            self.deleted = False
+            self.name = params.get("Name", self.name)
+            return self.ok(operation, "<ID>{}</ID>".format(self.id))
         if operation not in (
             "CollaborationProjectUpload",
             "CollaborationProjectDownload",
