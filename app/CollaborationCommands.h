@@ -3,6 +3,8 @@
 // from the main window; creating a project, inviting users, the data
 // history and the collaboration information from a document's menus.
 
+#include <wx/menu.h>
+
 #include <vector>
 
 #include "app/CommandRegistry.h"
@@ -17,5 +19,4 @@ enum : int {
 };
 
 // The menu that holds the document's collaboration commands.
-class wxMenu;
 wxMenu* CreateCollaborationMenu();

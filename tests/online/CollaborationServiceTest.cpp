@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "objects/DocumentHooks.h"
 #include "objects/individuals/Individual.h"
 #include "online/Account.h"
+#include "online/CollaborationAttachment.h"
 #include "online/CollaborationInfo.h"
 #include "online/InternetSession.h"
 #include "online/WebRequest.h"
@@ -382,6 +384,97 @@ TEST_F(CollaborationServiceTest, ListingLeavesOutReservedProjectsAndDeleteForget
   ASSERT_EQ(CollaborationProjectsListing(call, projects), 0u);
   ASSERT_EQ(projects.size(), 1u);
   EXPECT_EQ(projects[0].name, "Eight");
+}
+
+TEST(CollaborationAttachment, NamesAndTimeStampsAreReadStrictly) {
+  const std::string id = "0123456789abcdef0123456789ABCDEF";
+  struct Case {
+    std::string path;
+    bool parsed;
+    int32_t project;
+  };
+  const Case cases[] = {
+      {"/docs/Tree/12/photo{" + id + "}.jpg", true, 12},
+      {"/docs/Tree/12/{" + id + "}", true, 12},
+      {"/docs/Tree/12/photo{" + id.substr(1) + "}.jpg", false, 0},   // 31 digits
+      {"/docs/Tree/12/photo{" + id + "0}.jpg", false, 0},            // 33 digits
+      {"/docs/Tree/12/photo{" + id.substr(1) + "g}.jpg", false, 0},  // not hexadecimal
+      {"/docs/Tree/x12/photo{" + id + "}.jpg", false, 0},            // the folder is no number
+      {"/docs/Tree/photo.jpg", false, 0},
+      {"photo{" + id + "}.jpg", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string fileId;
+    int32_t project = 0;
+    EXPECT_EQ(ParseAttachmentPath(c.path, fileId, project), c.parsed);
+    if (c.parsed) {
+      EXPECT_EQ(fileId, id);
+      EXPECT_EQ(project, c.project);
+    }
+  }
+  struct Stamp {
+    const char* text;
+    bool valid;
+    uint64_t time;
+  };
+  for (const Stamp s : {Stamp{"01D0A1B2C3D4E5F6", true, 0x01D0A1B2C3D4E5F6ull}, Stamp{"01d0a1b2c3d4e5f6", true, 0x01D0A1B2C3D4E5F6ull},
+                        Stamp{"01D0A1B2C3D4E5F", false, 0}, Stamp{"01D0A1B2C3D4E5F60", false, 0},
+                        Stamp{" 1D0A1B2C3D4E5F6", false, 0}, Stamp{"0x D0A1B2C3D4E5F", false, 0}, Stamp{"", false, 0}}) {
+    SCOPED_TRACE(s.text);
+    uint64_t time = 7;
+    EXPECT_EQ(ParseTimestampWin32(s.text, time), s.valid);
+    EXPECT_EQ(time, s.valid ? s.time : 7u);
+  }
+}
+
+// The missing picture of a collaboration document comes from the service
+// with the account and the attachment's identity in headers, dated by the
+// server's time stamp only when that is well formed; a path that would
+// leave the document's folder is never written or even asked for.
+TEST_F(CollaborationServiceTest, MissingAttachmentsAreFetchedIntoTheDocumentsFolder) {
+  SignIn(u"ann@example.org", u"pw");
+  const std::string id = "00112233445566778899AABBCCDDEEFF";
+  const std::string folder = dir.path() + "/Tree";
+  std::filesystem::create_directories(folder + "/12");
+  struct Case {
+    const char* stamp;
+    bool dated;
+  };
+  for (const Case c : {Case{"01D0A1B2C3D4E5F6", true}, Case{"1D0A1B2C3D4E5F6", false}, Case{"../../x", false}}) {
+    SCOPED_TRACE(c.stamp);
+    Soap().SetScript("{\"Attachment.ashx\":[{\"body\":\"JPEG bytes\",\"headers\":{\"X-TimestampWin32\":\"" +
+                     std::string(c.stamp) + "\"}}]}");
+    Soap().ClearRecord();
+    const std::string path = folder + "/12/photo{" + id + "}.jpg";
+    std::filesystem::remove(path);
+    std::string why;
+    ASSERT_EQ(DownloadMissingAttachment(path, folder, &why), 1) << why;
+    EXPECT_EQ(testsupport::ReadFile(path), "JPEG bytes");
+    const auto written = std::filesystem::last_write_time(path);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::file_clock::to_sys(written).time_since_epoch())
+                             .count();
+    if (c.dated) EXPECT_EQ(seconds, static_cast<int64_t>((0x01D0A1B2C3D4E5F6ull - 116444736000000000ull) / 10000000ull));
+    else EXPECT_GT(seconds, 1700000000);  // now, not a time from the header
+    XmlDocument record;
+    Soap().ReadRecord(record);
+    const auto requests = RecordedRequests(record);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_STREQ(requests[0]->GetAttribute("method"), "GET");
+    std::string headers;
+    for (const XmlNode* h = requests[0]->firstChild; h; h = h->next)
+      if (h->NameIs("Header")) headers += std::string(h->GetAttribute("name")) + "=" + (h->value ? h->value : "") + ";";
+    for (const std::string& expected : {std::string("L=ann@example.org;"), std::string("P=pw;"), "fID=" + id + ";", std::string("pID=12;")})
+      EXPECT_NE(headers.find(expected), std::string::npos) << headers;
+  }
+  Soap().ClearRecord();
+  std::string why;
+  EXPECT_EQ(DownloadMissingAttachment(folder + "/../Other/12/photo{" + id + "}.jpg", folder, &why), 0);
+  EXPECT_NE(why.find("outside the document's folder"), std::string::npos) << why;
+  EXPECT_EQ(DownloadMissingAttachment(folder + "/12/photo.jpg", folder, &why), 0);
+  EXPECT_EQ(Soap().CountRequests(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/Other"));
 }
 
 TEST(CollaborationRanks, OrderAndFolder) {
