@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "document/Global.h"
+#include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/text/TextBuffer.h"
@@ -299,6 +301,28 @@ TEST(XmlTreeDiff, EmptyAndMissingElementsStayApart) {
   EXPECT_EQ(Compact(diff.Output().Root()), "<R><I><Comment zqDeleted=\"T\"/><Nick zqDeleted=\"N\"/></I></R>");
   ASSERT_EQ(XmlTreeDiff::Apply(base->Root(), diff.Output().Root(), errors), 0u);
   EXPECT_EQ(Compact(base->Root()), "<R><I><Comment/></I></R>");
+}
+
+// What the document loader makes of the two forms: an empty property
+// element and a missing one load alike, so the peer's document would not
+// change even if a delta confused them; the delta still keeps them apart
+// (above), so that the data as last synchronised matches the server's to
+// the element.
+TEST(XmlTreeDiff, TheLoaderReadsAnEmptyPropertyAsAMissingOne) {
+  InstallDocumentModel();
+  auto written = [](const std::string& comment) {
+    const std::string text = "<Zarquel><Individuals><Individual ID='I1'><Name><First>Ann</First></Name>" + comment +
+                             "</Individual></Individuals></Zarquel>";
+    std::unique_ptr<CGlobal> loaded = LoadDocumentText(text.data(), text.size(), nullptr);
+    EXPECT_NE(loaded, nullptr);
+    TextBuffer out;
+    if (loaded) WriteDocument(*loaded, out, 0);
+    return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+  };
+  const std::string missing = written("");
+  EXPECT_EQ(written("<Comment/>"), missing);
+  EXPECT_EQ(written("<Comment></Comment>"), missing);
+  EXPECT_NE(written("<Comment>c</Comment>"), missing);
 }
 
 // ------------------------------------------------- round trip over documents
