@@ -508,5 +508,19 @@ uint32_t XmlTreeDiff::ApplyText(XmlNode* targetRoot, const char* text, size_t le
     if (!delta.Root()->firstChild && NoText(delta.Root()->value)) return 0;
     return RefuseDelta(errors, err::InvalidData, "The changes received are not XML; they were not applied");
   }
-  return Apply(targetRoot, delta.Root(), errors);
+  // Several deltas one after another (the versions since the one asked
+  // for) apply in order, all or none: on a copy when there is more than one.
+  if (!delta.Root()->next) return Apply(targetRoot, delta.Root(), errors);
+  XmlDocument* target = targetRoot ? XmlDocument::FromNode(targetRoot) : nullptr;
+  if (!target || targetRoot != target->Root()) {
+    return RefuseDelta(errors, err::InvalidParameter, "There is no document to apply the changes to");
+  }
+  XmlDocument scratch;
+  scratch.CopyFrom(targetRoot);
+  for (const XmlNode* each = delta.Root(); each; each = each->next) {
+    if (each->IsComment()) continue;
+    if (const uint32_t rc = Apply(scratch.Root(), each, errors)) return rc;
+  }
+  target->ReplaceWithCopy(targetRoot, scratch.Root());
+  return 0;
 }

@@ -70,7 +70,9 @@ class XmlTreeDiff {
   // names one zqID twice, or the target names one twice.
   static uint32_t Apply(XmlNode* targetRoot, const XmlNode* deltaRoot, ErrorInfo& errors);
   // The delta as text: refused by size (kMaxDeltaBytes) before parsing,
-  // then parsed and applied. An empty text is no change.
+  // then parsed and applied. An empty text is no change. A text of several
+  // deltas one after another (top-level elements) applies them in order,
+  // all or none. The target must then be its document's root.
   static uint32_t ApplyText(XmlNode* targetRoot, const char* text, size_t length, ErrorInfo& errors);
 
   // The number of changes the last Compute wrote (for the logs).

@@ -289,6 +289,25 @@ TEST(XmlTreeDiff, ApplyWorkedByHand) {
   }
 }
 
+// The versions a user missed arrive as their deltas one after another:
+// all of them apply, in order; one that is refused leaves the target as it
+// was, the ones before it included.
+TEST(XmlTreeDiff, ConsecutiveDeltasApplyInOrderOrNotAtAll) {
+  const std::string a = Id(1), b = Id(2);
+  const std::string chain = "<?xml version='1.0'?>\r\n<R><L><I zqID='" + a + "'><N>one</N></I></L></R>"
+                            "<R><L><I zqID='" + a + "'><N>two</N></I><I zqID='" + b + "'/></L></R>"
+                            "<R><L><I zqID='" + a + "' k='3'/></L></R>";
+  auto target = ParseTree("<R><L/></R>");
+  ErrorInfo errors;
+  ASSERT_EQ(XmlTreeDiff::ApplyText(target->Root(), chain.data(), chain.size(), errors), 0u) << Message(errors);
+  EXPECT_EQ(Canonical(target->Root()),
+            Canonical(ParseTree("<R><L><I zqID='" + a + "' k='3'><N>two</N></I><I zqID='" + b + "'/></L></R>")->Root()));
+  const std::string spoilt = "<R><L><I zqID='" + b + "' k='4'/></L></R><R zqDeleted='N'/>";
+  const std::string before = Compact(target->Root());
+  EXPECT_NE(XmlTreeDiff::ApplyText(target->Root(), spoilt.data(), spoilt.size(), errors), 0u);
+  EXPECT_EQ(Compact(target->Root()), before);
+}
+
 // An empty property element and a missing one: the loader may read them
 // alike, but a delta never turns one into the other. A text emptied stays
 // an (empty) element at the peer; only a removal removes.
