@@ -105,8 +105,8 @@ std::string DataXmlOf(const std::string& path) {
 
 // Ann starts the project with her document; Bob gets a copy of the file.
 // Apart, Ann adds a person while Bob renames one and removes a family. Ann
-// synchronises, then Bob, then Ann again: both files end with the same
-// Data.xml, which holds all three changes.
+// synchronises, then Bob (twice, with one more change), then Ann again:
+// both files end with the same Data.xml, which holds every change.
 TEST_F(CollaborationServiceTest, TwoUsersConvergeOnTheSameData) {
   Soap().SetScript("{\"project\":{\"id\":12,\"name\":\"Smiths\",\"epoch\":1}}");
   const std::string annPath = dir / "ann.zql";
@@ -151,11 +151,18 @@ TEST_F(CollaborationServiceTest, TwoUsersConvergeOnTheSameData) {
     bool uploaded;
     bool received;
   };
+  // Bob synchronises twice (the second time after one more change), so
+  // that Ann catches up over two versions at once.
   const Step steps[] = {{u"ann@example.org", &ann, 2, true, false},
                         {u"bob@example.org", &bob, 3, true, true},
-                        {u"ann@example.org", &ann, 3, false, true}};
+                        {u"bob@example.org", &bob, 4, true, false},
+                        {u"ann@example.org", &ann, 4, false, true}};
   for (const Step& step : steps) {
-    SCOPED_TRACE(U16ToUtf8(step.email));
+    SCOPED_TRACE(U16ToUtf8(step.email) + " to version " + std::to_string(step.version));
+    if (step.version == 4 && step.doc == &bob) {
+      ASSERT_NE(bob.Global().FindObjectById("I5"), nullptr);
+      bob.Global().SetPropertyFromText(*bob.Global().FindObjectById("I5"), Props::Individual::kNameLast, "Later-by-Bob");
+    }
     SignIn(step.email, u"pw-of-a-user");
     Soap().ClearRecord();
     WebServiceCall call(&log);
@@ -184,12 +191,13 @@ TEST_F(CollaborationServiceTest, TwoUsersConvergeOnTheSameData) {
   EXPECT_EQ(annData, bobData);
   EXPECT_NE(annData.find("Added-by-Ann"), std::string::npos);
   EXPECT_NE(annData.find("Renamed-by-Bob"), std::string::npos);
+  EXPECT_NE(annData.find("Later-by-Bob"), std::string::npos);
   EXPECT_EQ(annData.find("ID=\"F1\""), std::string::npos);
   // Each keeps the server's data and version for the next time.
   CollaborationInfo info;
   ErrorInfo errors;
   ASSERT_EQ(info.LoadFrom(bob, errors), 0u);
-  EXPECT_EQ(info.GetVersion(), 3);
+  EXPECT_EQ(info.GetVersion(), 4);
   EXPECT_EQ(info.GetProjectId(), 12);
 }
 
