@@ -261,6 +261,25 @@ TEST_F(CollaborationWindow, CreateAProjectAndInviteThroughTheMenus) {
     EXPECT_TRUE(WaitFor([&] { return !delta->GetValue().empty(); }));
     EXPECT_EQ(delta->GetValue(), "The XML files are identical");
     EXPECT_NE(left->GetValue().Find("Data Last Synchronized (version 1)"), wxNOT_FOUND) << left->GetValue();
+    // The user picks other versions: what a download would bring (-8:
+    // the server's data on the right), and the server's archived version 1,
+    // both the same data as the one last synchronised.
+    auto* right = Find<wxComboBox>(dialog, kXmlDiffComboB);
+    auto choose = [](wxComboBox* combo, const wxString& text) {
+      const int at = combo->FindString(text);
+      ASSERT_NE(at, wxNOT_FOUND) << text;
+      combo->SetSelection(at);
+      wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
+      chosen.SetEventObject(combo);
+      chosen.SetInt(at);
+      combo->GetEventHandler()->ProcessEvent(chosen);
+      PumpEvents(100);
+    };
+    choose(left, "-> Data to download from server");
+    EXPECT_TRUE(WaitFor([&] { return right->GetValue().StartsWith("Server Data (version 1)"); })) << right->GetValue();
+    EXPECT_EQ(delta->GetValue(), "The XML files are identical");
+    choose(right, "Server Archive (version 1) @ the server");
+    EXPECT_EQ(delta->GetValue(), "The XML files are identical");
     historyShot = testsupport::SaveScreenshot(dialog, "collaboration-history");
     Click(dialog.FindWindow(wxID_OK));
     if (dialog.IsModal()) dialog.EndModal(wxID_OK);
