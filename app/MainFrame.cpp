@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/CollaborationCommands.h"
 #include "app/DocumentWindows.h"
 #include "app/AppShell.h"
 #include "app/LinkLauncher.h"
@@ -404,6 +405,9 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   auto* tools = new wxMenu;
   tools->Append(kCmdPreferences, "&Options...");
   tools->Append(kCmdAlphabets, "Al&phabets...");
+  tools->AppendSeparator();
+  AppendCommand(*tools, kCmdCollaborationJoin, "&Join Collaboration Project...");
+  AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
   bar->Append(tools, "&Tools");
   bar->Append(CreateHelpMenu(), "&Help");
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));
@@ -506,6 +510,9 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   tools->Append(kCmdTagDefinitions, "Tag &Definitions...");
   tools->AppendSeparator();
   tools->Append(kCmdPreferences, "&Options...");
+  tools->AppendSeparator();
+  tools->AppendSubMenu(CreateCollaborationMenu(), "Colla&boration");
+  AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
   bar->Append(tools, "&Tools");
   auto* language = new wxMenu;
   language->AppendCheckItem(kCmdLanguageAuto, "&Auto Select");

@@ -502,6 +502,12 @@ const CommandRow kCommands[] = {
     {"Redo", 57644},
     {"RelationValue0", 400},
     {"FamilyRelation0", 550},
+    {"CollaborationCreate", 3014},
+    {"CollaborationInvite", 3015},
+    {"CollaborationJoin", 3016},
+    {"XmlDiff", 3032},
+    {"CollaborationHistory", 3034},
+    {"CollaborationProperties", 3035},
 };
 
 const GeneralMessageRow kGeneralMessages[] = {

@@ -12,6 +12,7 @@
 #include "foundation/xml/XmlDocument.h"
 #include "online/InternetSession.h"
 #include "online/WebService.h"
+#include "online/XmlIdentity.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -69,7 +70,14 @@ class OnlineServices final : public IOnlineServices {
     return rc;
   }
 
-  void ShowSyncDigest(const XmlNode*, HWND) override {}
+  // The digest a collaboration download sends, shown beside the data it
+  // was taken over (at most 60 characters: it is one line of a dialog).
+  void ShowSyncDigest(const XmlNode* tree, HWND window) override {
+    if (!window) return;
+    std::u16string text = Utf8ToU16(SyncDigest(tree));
+    if (text.size() > 60) text.resize(60);
+    SetWindowTextWide(window, text.c_str());
+  }
   void ShowIncorrectFileVersion(const char16_t*) override {}
   bool FileVersionWarning(const char16_t*, const char16_t*) override { return false; }
   bool DownloadUrlToCacheFile(const char16_t*, TextBuffer&) override { return false; }

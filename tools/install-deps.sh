@@ -39,6 +39,8 @@ packages=(
   gramps
   # TEST ONLY: the FTP server the online tests run on 127.0.0.1
   python3-pyftpdlib
+  # BENCHMARKS ONLY: the line diff the XML delta benchmark runs beside ours
+  git
   # TEST ONLY: the installer's tests check its desktop entries and ask the
   # desktop which type a .zql file is
   desktop-file-utils xdg-utils libglib2.0-bin

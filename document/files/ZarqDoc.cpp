@@ -19,8 +19,10 @@
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
 #include "document/pages/ZarqMap.h"
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
+#include "foundation/storage/FileStorage.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/storage/ZipPackage.h"
@@ -244,6 +246,8 @@ bool CZarqDoc::OpenWithLoader(const char* nativePath, const ArrangeProgress& pro
   if (!loaded) return false;
   SetPath(nativePath);
   SetGlobal(std::move(loaded));
+  m_sideEntries.clear();
+  if (importer.GetFormat() == kImportPackage) ReadSideEntries(nativePath);
   switch (importer.GetFormat()) {
     case kImportXmlText: m_sourceFormat = kSourceXmlText; break;
     case kImportGedcom: m_sourceFormat = kSourceGedcom; break;
@@ -255,6 +259,49 @@ bool CZarqDoc::OpenWithLoader(const char* nativePath, const ArrangeProgress& pro
   SetFlag(kFlagReadOnly, m_sourceFormat == kSourceNative && !IsWritableFile(m_path));
   SetModified(false);
   return true;
+}
+
+// An entry that cannot be read is left out: its reader (collaboration)
+// treats a missing entry as a document outside any project, and the next
+// save writes only what the document holds.
+void CZarqDoc::ReadSideEntries(const char* nativePath) {
+  TextBuffer image;
+  if (image.LoadFromFile(nativePath, false) != 0) return;
+  for (const char* name : {kDataLastSyncEntry, kCollaborationInfoEntry}) {
+    TextBuffer entry;
+    entry.Append(image.CStr(), image.GetLength());
+    ErrorInfo errors;
+    if (ExtractPackageEntry(entry, name, errors) != 0) continue;
+    m_sideEntries[name].assign(entry.CStr(), static_cast<size_t>(entry.GetLength()));
+  }
+}
+
+const std::string* CZarqDoc::GetPackageEntry(const std::string& name) const {
+  const auto found = m_sideEntries.find(name);
+  return found == m_sideEntries.end() ? nullptr : &found->second;
+}
+
+void CZarqDoc::SetPackageEntry(const std::string& name, std::string bytes) {
+  if (bytes.empty()) m_sideEntries.erase(name);
+  else m_sideEntries[name] = std::move(bytes);
+}
+
+// The package as written holds "Data.xml" alone; the other entries join it
+// in a package written again from its entries.
+uint32_t CZarqDoc::AddSideEntries(TextBuffer& package) const {
+  if (m_sideEntries.empty()) return 0;
+  CFileStorage storage;
+  std::string reason;
+  if (!ZipPackage::ReadAll(storage, package, &reason)) return err::InvalidData;
+  for (const auto& [name, bytes] : m_sideEntries) {
+    TextBuffer data;
+    data.Append(bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (const uint32_t rc = ZipPackage::PutEntryData(storage, name.c_str(), data)) return rc;
+  }
+  TextBuffer joined;
+  if (const uint32_t rc = ZipPackage::WriteAll(storage, joined)) return rc;
+  package.Swap(joined);
+  return 0;
 }
 
 bool CZarqDoc::OpenCompoundFile(const char* nativePath, const ArrangeProgress& progress) {
@@ -488,6 +535,7 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
       PackageTextSink sink(package);
       WriteDocumentTo(*m_global, sink, 0);
       m_flags &= ~kFlagSaving;
+      m_lastSaveError = AddSideEntries(package);
       if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
     } catch (const std::bad_alloc&) {
       m_flags &= ~kFlagSaving;
@@ -570,6 +618,7 @@ void CZarqDoc::CloseDocument() {
   SignalDocumentClosed();
   SetGlobal(nullptr);
   SetPath(nullptr);
+  m_sideEntries.clear();
   m_viewSettings = std::make_unique<CViewSettings>();
   m_sourceFormat = kSourceNative;
   m_modified = false;

@@ -21,6 +21,7 @@
 // (1) and "closing" (2).
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 
 class CGlobal;
 class LogControl;
+class TextBuffer;
 
 class CZarqDoc {
  public:
@@ -126,6 +128,17 @@ class CZarqDoc {
   // these; anything else means page 0. DISP_E_BADINDEX when no page answers.
   HRESULT ResolvePageArgument(const Variant& argument, int32_t& page) const;
 
+  // --- entries a package holds beside "Data.xml": for a document of a
+  // collaboration project, the data as last synchronised and which server
+  // version that was. Read when a package opens, written back with every
+  // save as a package (a compound file has no place for them); whoever
+  // keeps them replaces them here (empty bytes remove one).
+  static constexpr char kDataLastSyncEntry[] = "DataLastSync.xml";
+  static constexpr char kCollaborationInfoEntry[] = "CollaborationInfo.xml";
+  // The entry's bytes, or null when the package has none of that name.
+  const std::string* GetPackageEntry(const std::string& name) const;
+  void SetPackageEntry(const std::string& name, std::string bytes);
+
   const std::string& GetPath() const noexcept { return m_path; }
   uint32_t GetSourceFormat() const noexcept { return m_sourceFormat; }
   uint32_t GetFlags() const noexcept { return m_flags; }
@@ -163,6 +176,8 @@ class CZarqDoc {
   bool BuildCompoundFile(bool version1, std::string& out);
   void MakeVersion1Backup();
   bool WriteTarget(const std::string& target, std::string_view bytes);
+  void ReadSideEntries(const char* nativePath);
+  uint32_t AddSideEntries(TextBuffer& package) const;
 
   LogControl* m_log;
   std::unique_ptr<CGlobal> m_global;
@@ -174,6 +189,7 @@ class CZarqDoc {
   std::string m_baseFolder;
   bool m_modified = false;
   bool m_needsNewName = false;
+  std::map<std::string, std::string> m_sideEntries;
   uint32_t m_lastSaveError = 0;
 };
 

@@ -27,6 +27,22 @@ An answer is an object:
     stall     seconds to wait before answering (the connection stays open)
     close     close the connection after the answer
 
+A script may also hold a collaboration project kept in memory:
+
+    {"project": {"id": 12, "name": "Smiths", "epoch": 1}, ...}
+
+It is created empty (version 0) the first time the script names it, and
+again when its "epoch" changes. Operations the script has no answer for are
+then answered from it: CollaborationProjectUpload (ProjectId, Version the
+sender's base, XmlDelta) keeps the delta as the next version, or answers
+error 1210 when the base is not the latest version;
+CollaborationProjectDownload (ProjectId, Version) answers the latest Version
+and, as XmlDelta, the deltas after the version asked (all of them when none
+is asked) one after another; CollaborationProjectDownloadVersion answers the
+deltas up to the version asked; CollaborationProjectsListing lists the
+project; CollaborationProjectDelete forgets it; CollaborationProjectCreate
+(Name) starts it again, empty, and answers its ID.
+
 Each answer goes out in one send with TCP_NODELAY, so a client never waits
 on delayed acknowledgements. The server ends on SIGTERM, or by itself after
 --lifetime seconds.
@@ -41,6 +57,7 @@ import socket
 import ssl
 import threading
 import time
+import xml.etree.ElementTree as ElementTree
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from xml.sax.saxutils import escape, quoteattr
 
@@ -58,6 +75,85 @@ def envelope(operation, inner):
     )
 
 
+DECLARATION = re.compile(r"^\s*<\?xml[^>]*\?>\s*")
+
+
+def parameters(body):
+    """The operation's parameters (direct children of its element) by name."""
+    try:
+        root = ElementTree.fromstring(body)
+    except ElementTree.ParseError:
+        return {}
+    found = {}
+    for element in root.iter():
+        if element.tag.endswith("Body"):
+            for operation in element:
+                for child in operation:
+                    found[child.tag.split("}")[-1]] = child.text or ""
+                return found
+    return found
+
+
+class Project:
+    def __init__(self, spec):
+        self.spec = spec
+        self.id = int(spec.get("id", 12))
+        self.name = spec.get("name", "Project")
+        self.deltas = []  # the text of version n is deltas[n - 1]
+        self.deleted = False
+
+    def ok(self, operation, inner):
+        return {"result": "<ErrorCode>0</ErrorCode>" + inner}
+
+    def chain(self, first, last):
+        return "".join(DECLARATION.sub("", d) for d in self.deltas[first:last])
+
+    def answer(self, operation, params):
+        if operation == "CollaborationProjectsListing":
+            if self.deleted:
+                return self.ok(operation, "")
+            return self.ok(
+                operation,
+                "<ProjectInfo><ID>{}</ID><Name>{}</Name><Version>{}</Version><UserRank>ProjectCreator</UserRank>"
+                "<DateCreated>2026-12-01</DateCreated><DateLastModified>2026-12-14</DateLastModified>"
+                "</ProjectInfo>".format(self.id, escape(self.name), len(self.deltas)),
+            )
+        if operation == "CollaborationProjectCreate":
+            self.deltas = []
+            self.deleted = False
+            self.name = params.get("Name", self.name)
+            return self.ok(operation, "<ID>{}</ID>".format(self.id))
+        if operation not in (
+            "CollaborationProjectUpload",
+            "CollaborationProjectDownload",
+            "CollaborationProjectDownloadVersion",
+            "CollaborationProjectDelete",
+        ):
+            return None
+        if self.deleted or params.get("ProjectId", "") != str(self.id):
+            return {"result": "<ErrorCode>1205</ErrorCode><ErrorName>ProjectNotFound</ErrorName>"
+                              "<ErrorDescription>No such collaboration project</ErrorDescription>"}
+        if operation == "CollaborationProjectDelete":
+            self.deleted = True
+            return self.ok(operation, "")
+        latest = len(self.deltas)
+        if operation == "CollaborationProjectUpload":
+            base = int(params.get("Version") or -1)
+            if base != latest:
+                return {"result": "<ErrorCode>1210</ErrorCode><ErrorName>VersionConflict</ErrorName>"
+                                  "<ErrorDescription>The project has a newer version</ErrorDescription>"}
+            self.deltas.append(params.get("XmlDelta", ""))
+            return self.ok(operation, "<Version>{}</Version>".format(len(self.deltas)))
+        asked = params.get("Version")
+        if operation == "CollaborationProjectDownloadVersion":
+            upto = max(0, min(int(asked or 0), latest))
+            return self.ok(operation, "<Version>{}</Version><XmlDelta>{}</XmlDelta>".format(
+                upto, escape(self.chain(0, upto))))
+        since = max(0, min(int(asked or 0), latest))
+        return self.ok(operation, "<Version>{}</Version><XmlDelta>{}</XmlDelta>".format(
+            latest, escape(self.chain(since, latest))))
+
+
 class State:
     def __init__(self, script_path, record_path):
         self.script_path = script_path
@@ -66,8 +162,9 @@ class State:
         self.script_text = None
         self.script = {}
         self.used = {}
+        self.project = None
 
-    def answer_for(self, operation):
+    def answer_for(self, operation, body=b""):
         with self.lock:
             try:
                 with open(self.script_path, encoding="utf-8") as f:
@@ -78,6 +175,15 @@ class State:
                 self.script_text = text
                 self.script = json.loads(text or "{}")
                 self.used = {}
+                spec = self.script.get("project")
+                if spec is None:
+                    self.project = None
+                elif self.project is None or self.project.spec != spec:
+                    self.project = Project(spec)
+            if self.project is not None and operation not in self.script:
+                answer = self.project.answer(operation, parameters(body))
+                if answer is not None:
+                    return answer
             answers = self.script.get(operation) or self.script.get("*") or [{}]
             n = self.used.get(operation, 0)
             self.used[operation] = n + 1
@@ -131,7 +237,7 @@ class Handler(BaseHTTPRequestHandler):
                 "tls": self.server.tls,
             }
         )
-        answer = state.answer_for(operation)
+        answer = state.answer_for(operation, body)
         stall = float(answer.get("stall", 0))
         if stall:
             end = time.monotonic() + stall

@@ -1,0 +1,99 @@
+#include "app/CollaborationCommands.h"
+
+#include <wx/menu.h>
+
+#include <string>
+
+#include "app/DocumentWindows.h"
+#include "app/MainFrame.h"
+#include "document/files/ZarqDoc.h"
+#include "foundation/services/ErrorInfo.h"
+#include "foundation/services/Messages.h"
+#include "foundation/text/Unicode.h"
+#include "online/CollaborationDialogs.h"
+#include "online/CollaborationInfo.h"
+#include "online/XmlDiffDialog.h"
+#include "platform/WinTypes.h"
+
+namespace {
+
+bool InProject(CommandTarget& target) {
+  if (!target.document) return false;
+  CollaborationInfo info;
+  ErrorInfo errors;
+  const std::string* entry = target.document->Model().GetPackageEntry(CZarqDoc::kCollaborationInfoEntry);
+  if (!entry) return false;
+  MessageBoxRecorder quiet;  // a damaged entry is told when a command opens it, not while menus open
+  return info.LoadFrom(target.document->Model(), errors) == 0 && info.IsInProject();
+}
+
+void QueryInProject(CommandTarget& target, wxUpdateUIEvent& event) { event.Enable(InProject(target)); }
+void QueryOutsideProject(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Enable(target.document && !InProject(target));
+}
+
+bool RunXmlDiff(CommandTarget&, int) {
+  ShowXmlDiffWindow(CMainFrame::Get());
+  return true;
+}
+
+bool RunJoin(CommandTarget&, int) {
+  ShowJoinProjectDialog(CMainFrame::Get());
+  return true;
+}
+
+bool RunDocumentCommand(CommandTarget& target, int id) {
+  if (!target.document) return false;
+  CZarqDoc& model = target.document->Model();
+  switch (id) {
+    case kCmdCollaborationCreate:
+      ShowCreateProjectDialog(CMainFrame::Get(), model);
+      return true;
+    case kCmdCollaborationInvite:
+      ShowInviteUsersDialog(CMainFrame::Get(), model);
+      return true;
+    case kCmdCollaborationHistory:
+      ShowCollaborationHistory(CMainFrame::Get(), model);
+      return true;
+    case kCmdCollaborationProperties: {
+      CollaborationInfo info;
+      ErrorInfo errors;
+      info.LoadFrom(model, errors);
+      AppMessageBox(MB_ICONINFORMATION,
+                    Utf8ToU16("Collaboration project " + std::to_string(info.GetProjectId()) + "\nVersion " +
+                              std::to_string(info.GetVersion()) + "\nLast synchronised " +
+                              (info.GetDateLastSync().empty() ? std::string("never") : info.GetDateLastSync())));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<CommandInfo> CollaborationCommandRows() {
+  constexpr auto kApp = CommandScope::kApplication;
+  constexpr auto kDoc = CommandScope::kDocument;
+  constexpr auto kNone = UndoPolicy::kNone;
+  return {
+      {kCmdXmlDiff, "XmlDiff", kApp, RunXmlDiff, nullptr, kNone, ReadOnlyPolicy::kAllowed, "Ctrl+Shift+X"},
+      {kCmdCollaborationJoin, "CollaborationJoin", kApp, RunJoin, nullptr},
+      {kCmdCollaborationCreate, "CollaborationCreate", kDoc, RunDocumentCommand, QueryOutsideProject, kNone,
+       ReadOnlyPolicy::kRefused},
+      {kCmdCollaborationInvite, "CollaborationInvite", kDoc, RunDocumentCommand, QueryInProject},
+      {kCmdCollaborationHistory, "CollaborationHistory", kDoc, RunDocumentCommand, QueryInProject},
+      {kCmdCollaborationProperties, "CollaborationProperties", kDoc, RunDocumentCommand, QueryInProject},
+  };
+}
+
+wxMenu* CreateCollaborationMenu() {
+  auto* menu = new wxMenu;
+  AppendCommand(*menu, kCmdCollaborationCreate, "&Create Collaboration Project...");
+  AppendCommand(*menu, kCmdCollaborationInvite, "&Invite Users...");
+  AppendCommand(*menu, kCmdCollaborationHistory, "Collaboration Data &History...");
+  AppendCommand(*menu, kCmdCollaborationProperties, "Collaboration &Properties...");
+  menu->AppendSeparator();
+  AppendCommand(*menu, kCmdCollaborationJoin, "&Join Collaboration Project...");
+  return menu;
+}
