@@ -45,6 +45,7 @@
 #include "online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/WebService.h"
+#include "online/WebService.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/BitmapStrip.h"
 #include "document/drawn/BoxObject.h"
@@ -249,6 +250,10 @@ void InstallProgramServices() {
   // account's password prompt it shows.
   InstallOnlineServices();
   SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
+  SetOnlineStatusHook([](uint32_t messageId) {
+    if (messageId) SetStatusMessage(messageId);
+    else ClearStatusText();
+  });
   // The mouse tools, and the link tool's share of a new link.
   InstallMouseTools();
   SetLinkStartHook(&StartLinkFromTool);
