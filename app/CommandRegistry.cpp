@@ -34,7 +34,8 @@ const Registry& TheRegistry() {
   static const Registry registry = [] {
     Registry r;
     for (auto area : {&FrameCommandRows, &DocumentCommandRows, &ViewCommandRows, &DisplayCommandRows,
-                      &ExportCommandRows, &PrintCommandRows, &PageCommandRows, &ToolCommandRows, &EditCommandRows})
+                      &ExportCommandRows, &PrintCommandRows, &PageCommandRows, &ToolCommandRows, &EditCommandRows,
+                      &OnlineCommandRows})
       for (CommandInfo& row : area()) r.rows.push_back(row);
     for (size_t i = 0; i < r.rows.size(); ++i) {
       if (r.rows[i].last) r.families.push_back(i);

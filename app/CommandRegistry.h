@@ -93,6 +93,7 @@ std::vector<CommandInfo> PrintCommandRows();     // app/ViewPrinting.cpp
 std::vector<CommandInfo> PageCommandRows();      // app/PageTabs.cpp
 std::vector<CommandInfo> ToolCommandRows();      // app/MouseTools.cpp
 std::vector<CommandInfo> EditCommandRows();      // app/ViewEditCommands.cpp
+std::vector<CommandInfo> OnlineCommandRows();    // app/OnlineCommands.cpp
 
 // --- the registry
 // Every row of every area, in the areas' order.

@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "app/OnlineCommands.h"
 #include "app/TableLayoutWindow.h"
 
 #include <wx/artprov.h>
@@ -346,6 +347,11 @@ wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
     menu->Append(kCmdFileClose, "&Close\tCtrl+W");
     menu->Append(kCmdFileSave, "&Save\tCtrl+S");
     menu->Append(kCmdFileSaveAs, "Save &As...\tCtrl+Shift+S");
+  }
+  menu->AppendSeparator();
+  AppendOnlineFileItems(*menu, withDocument);
+  if (withDocument) {
+    menu->AppendSeparator();
     menu->Append(971, "&Import...");
     AppendExportMenu(*menu);
     menu->AppendSeparator();

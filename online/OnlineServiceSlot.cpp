@@ -10,6 +10,7 @@
 #include "foundation/services/OnlineServices.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
+#include "online/DatabaseStorage.h"
 #include "online/InternetSession.h"
 #include "online/WebService.h"
 #include "platform/Errors.h"
@@ -74,7 +75,7 @@ class OnlineServices final : public IOnlineServices {
   bool FileVersionWarning(const char16_t*, const char16_t*) override { return false; }
   bool DownloadUrlToCacheFile(const char16_t*, TextBuffer&) override { return false; }
   bool FetchAttachment(const char16_t*) override { return false; }
-  bool HasDatabaseStorage() override { return false; }
+  bool HasDatabaseStorage() override { return HasDatabaseStorageUrl(); }
 
  private:
   InternetHandle Keep(std::unique_ptr<InternetConnection> connection) {
