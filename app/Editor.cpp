@@ -1,6 +1,7 @@
 #include "app/Editor.h"
 #include "app/OnlineCommands.h"
 #include "online/InternetSession.h"
+#include "online/Updates.h"
 #include "app/ProblemSpotterWindow.h"
 #include "app/ZarqView.h"
 
@@ -92,9 +93,8 @@ std::string GetProgramDataFolder() {
 }
 
 void CheckForUpdates() {
-  AppMessageBox(MB_ICONINFORMATION,
-                u"Checking for a newer version of Zarquel needs the online services, which are not part of "
-                u"this version yet.");
+  Editor* editor = GetEditor();
+  CheckForUpdatesOnline(editor ? static_cast<wxWindow*>(editor->Frame()) : nullptr);
 }
 
 Editor::Editor() : m_timer(*this), m_wxTimer(this) {

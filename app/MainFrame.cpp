@@ -392,6 +392,7 @@ wxMenu* CMainFrame::CreateHelpMenu() {
   menu->Append(kCmdHelpIndex, "&Help Topics\tF1");
   menu->Append(kCmdTipOfTheDay, "&Tip of the Day...");
   menu->AppendCheckItem(kCmdAutomaticUpdates, "Enable Automatic &Updates");
+  AppendCheckForUpdatesItem(*menu);
   menu->AppendSeparator();
   menu->Append(kCmdAbout, "&About Zarquel...");
   return menu;

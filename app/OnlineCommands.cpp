@@ -11,6 +11,7 @@
 #include "app/AppShell.h"
 #include "app/DocumentWindows.h"
 #include "app/Editor.h"
+#include "app/MainFrame.h"
 #include "app/ViewExportCommands.h"
 #include "document/files/DocumentWriter.h"
 #include "foundation/services/MessageLog.h"
@@ -21,6 +22,7 @@
 #include "online/ErrorMessages.h"
 #include "online/InternetSession.h"
 #include "online/StorageDialogs.h"
+#include "online/Updates.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 
@@ -28,7 +30,7 @@ namespace {
 
 wxWindow* FrameOf(CommandTarget& target) {
   if (target.frame) return target.frame;
-  return GetEditor() ? reinterpret_cast<wxWindow*>(GetEditor()->Frame()) : nullptr;
+  return GetEditor() ? static_cast<wxWindow*>(GetEditor()->Frame()) : nullptr;
 }
 
 // The name a document is saved under: its server name, else its file name,
@@ -79,6 +81,9 @@ bool RunSaveToDatabase(CommandTarget& target, int) {
   return true;
 }
 
+constexpr const char* kOnlyWithStorage =
+    "in the File menu only when \"DatabaseStorage.Url\" names a storage server";
+
 void QueryDatabase(CommandTarget&, wxUpdateUIEvent& event) { event.Enable(HasDatabaseStorageUrl()); }
 
 bool RunInbox(CommandTarget& target, int) {
@@ -104,30 +109,40 @@ bool RunSendDocument(CommandTarget& target, int id) {
   return true;
 }
 
+bool RunCheckForUpdates(CommandTarget& target, int) {
+  CheckForUpdatesOnline(FrameOf(target));
+  return true;
+}
+
 }  // namespace
 
 std::vector<CommandInfo> OnlineCommandRows() {
   constexpr auto kApp = CommandScope::kApplication;
   constexpr auto kDoc = CommandScope::kDocument;
   return {
-      {kCmdFileOpenFromDatabase, "FileOpenFromDatabase", kApp, RunOpenFromDatabase, QueryDatabase},
-      {kCmdFileSaveToDatabase, "FileSaveToDatabase", kDoc, RunSaveToDatabase, QueryDatabase},
-      {kCmdFileInbox, "FileOpenInbox", kApp, RunInbox, nullptr},
+      {kCmdFileOpenFromDatabase, "FileOpenFromDatabase", kApp, RunOpenFromDatabase, QueryDatabase, UndoPolicy::kNone,
+       ReadOnlyPolicy::kAllowed, nullptr, kOnlyWithStorage},
+      {kCmdFileSaveToDatabase, "FileSaveToDatabase", kDoc, RunSaveToDatabase, QueryDatabase, UndoPolicy::kNone,
+       ReadOnlyPolicy::kAllowed, nullptr, kOnlyWithStorage},
+      {kCmdFileInbox, "FileInbox", kApp, RunInbox, nullptr},
       {kCmdFileSendToUser, "FileSendToUser", kDoc, RunSendDocument, nullptr},
       {kCmdFileOnlineBackup, "FileOnlineBackup", kDoc, RunSendDocument, nullptr},
+      {kCmdHelpCheckForUpdates, "HelpCheckForUpdates", kApp, RunCheckForUpdates, nullptr},
   };
 }
 
 void AppendOnlineFileItems(wxMenu& menu, bool withDocument) {
   const bool database = HasDatabaseStorageUrl();
-  if (database) AppendCommand(menu, kCmdFileOpenFromDatabase, "Open from &Database...");
-  if (database && withDocument) AppendCommand(menu, kCmdFileSaveToDatabase, "Save to Data&base...");
-  AppendCommand(menu, kCmdFileInbox, "Open &Inbox and Online Backups...");
+  if (database) AppendCommand(menu, kCmdFileOpenFromDatabase, "Open from Data&base...");
+  if (database && withDocument) AppendCommand(menu, kCmdFileSaveToDatabase, "Save &to Database...");
+  AppendCommand(menu, kCmdFileInbox, "Open Inbox and Online Bac&kups...");
   if (withDocument) {
     AppendCommand(menu, kCmdFileSendToUser, "Sen&d File...");
-    AppendCommand(menu, kCmdFileOnlineBackup, "Online Bac&kup...");
+    AppendCommand(menu, kCmdFileOnlineBackup, "On&line Backup...");
   }
 }
+
+void AppendCheckForUpdatesItem(wxMenu& menu) { AppendCommand(menu, kCmdHelpCheckForUpdates, "&Check for Updates..."); }
 
 CZarqDocument* OpenDocumentFromDatabase(const std::u16string& id, const std::u16string& folderId) {
   MessageLogPrintf(2, "#U\n", MessageTextOr("logDownloadingFromDatabase", "Downloading file from database..."));

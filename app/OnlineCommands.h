@@ -21,12 +21,15 @@ enum : int {
   kCmdFileInbox = 3023,
   kCmdFileSendToUser = 3024,
   kCmdFileOnlineBackup = 3025,
+  kCmdHelpCheckForUpdates = 3026,
 };
 
 std::vector<CommandInfo> OnlineCommandRows();
 // The File menu's items of the online files (after Open..., or after Save
 // As... with a document).
 void AppendOnlineFileItems(wxMenu& menu, bool withDocument);
+// The Help menu's "Check for Updates...".
+void AppendCheckForUpdatesItem(wxMenu& menu);
 
 // Downloads the file of the storage server and opens it as a new document
 // named by the server's file name, kept as a server document (a plain Save

@@ -28,12 +28,6 @@ constexpr uint32_t kMsgRecipientMissing = 96;
 constexpr size_t kMaxRecipient = 260;
 constexpr const char16_t* kDefaultExtension = u".zql";
 
-// A text of a window in the current language, its English when none.
-wxString DialogText(uint32_t dialogId, const char* key, const char* english) {
-  const char* text = GetDialogText(dialogId, key);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
 std::u16string Trimmed(std::u16string text) {
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.pop_back();
   size_t first = 0;
@@ -74,6 +68,11 @@ wxStaticText* AddLabelled(wxWindow* parent, wxFlexGridSizer* grid, const wxStrin
 
 }  // namespace
 
+wxString OnlineDialogText(uint32_t dialogId, const char* key, const char* english) {
+  const char* text = GetDialogText(dialogId, key);
+  return wxString::FromUTF8(text && *text ? text : english);
+}
+
 // ---------------------------------------------------------------------------
 // Database (1580)
 
@@ -84,28 +83,28 @@ CDatabaseDialog::CDatabaseDialog(SaveAction save, std::u16string name, wxWindow*
     : CDialogBase(kDatabaseDialogId, parent), m_save(std::move(save)), m_name(std::move(name)) {}
 
 void CDatabaseDialog::CreateControls() {
-  SetTitle(IsSaveMode() ? DialogText(kDatabaseDialogId, "txtCaptionSave", "Save File to Database")
-                        : DialogText(kDatabaseDialogId, "txtCaptionOpen", "Open File from Database"));
+  SetTitle(IsSaveMode() ? OnlineDialogText(kDatabaseDialogId, "txtCaptionSave", "Save File to Database")
+                        : OnlineDialogText(kDatabaseDialogId, "txtCaptionOpen", "Open File from Database"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   m_list = new wxListCtrl(this, kStorageListId, wxDefaultPosition, wxSize(560, 260),
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_EDIT_LABELS);
-  m_list->AppendColumn(DialogText(kDatabaseDialogId, "colName", "Name"), wxLIST_FORMAT_LEFT, 230);
-  m_list->AppendColumn(DialogText(kDatabaseDialogId, "colSize", "Size"), wxLIST_FORMAT_RIGHT, 80);
-  m_list->AppendColumn(DialogText(kDatabaseDialogId, "colCreated", "Created"), wxLIST_FORMAT_LEFT, 120);
-  m_list->AppendColumn(DialogText(kDatabaseDialogId, "colModified", "Modified"), wxLIST_FORMAT_LEFT, 120);
+  m_list->AppendColumn(OnlineDialogText(kDatabaseDialogId, "colName", "Name"), wxLIST_FORMAT_LEFT, 230);
+  m_list->AppendColumn(OnlineDialogText(kDatabaseDialogId, "colSize", "Size"), wxLIST_FORMAT_RIGHT, 80);
+  m_list->AppendColumn(OnlineDialogText(kDatabaseDialogId, "colCreated", "Created"), wxLIST_FORMAT_LEFT, 120);
+  m_list->AppendColumn(OnlineDialogText(kDatabaseDialogId, "colModified", "Modified"), wxLIST_FORMAT_LEFT, 120);
   sizer->Add(m_list, 1, wxEXPAND | wxALL, 10);
   auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-  nameRow->Add(new wxStaticText(this, kStorageNameLabelId, DialogText(kDatabaseDialogId, "txtFileName", "File &name:")), 0,
+  nameRow->Add(new wxStaticText(this, kStorageNameLabelId, OnlineDialogText(kDatabaseDialogId, "txtFileName", "File &name:")), 0,
                wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   auto* name = new wxTextCtrl(this, kStorageNameId, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
   name->SetMaxLength(260);
   nameRow->Add(name, 1, wxEXPAND);
   sizer->Add(nameRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   auto* tools = new wxBoxSizer(wxHORIZONTAL);
-  tools->Add(new wxButton(this, kStorageNewFolderId, DialogText(kDatabaseDialogId, "btnNewFolder", "New &Folder")));
-  tools->Add(new wxButton(this, kStorageRenameId, DialogText(kDatabaseDialogId, "btnRename", "&Rename")), 0,
+  tools->Add(new wxButton(this, kStorageNewFolderId, OnlineDialogText(kDatabaseDialogId, "btnNewFolder", "New &Folder")));
+  tools->Add(new wxButton(this, kStorageRenameId, OnlineDialogText(kDatabaseDialogId, "btnRename", "&Rename")), 0,
              wxLEFT, 6);
-  tools->Add(new wxButton(this, kStorageDeleteId, DialogText(kDatabaseDialogId, "btnDelete", "&Delete")), 0,
+  tools->Add(new wxButton(this, kStorageDeleteId, OnlineDialogText(kDatabaseDialogId, "btnDelete", "&Delete")), 0,
              wxLEFT, 6);
   sizer->Add(tools, 0, wxLEFT | wxRIGHT | wxTOP, 10);
   sizer->Add(new wxStaticText(this, kStorageStatusId, wxString(), wxDefaultPosition, wxSize(540, -1),
@@ -114,8 +113,8 @@ void CDatabaseDialog::CreateControls() {
   sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizer(sizer);
   if (auto* ok = dynamic_cast<wxButton*>(FindWindow(wxID_OK))) {
-    ok->SetLabel(IsSaveMode() ? DialogText(kDatabaseDialogId, "btnSave", "&Save")
-                              : DialogText(kDatabaseDialogId, "btnOpen", "&Open"));
+    ok->SetLabel(IsSaveMode() ? OnlineDialogText(kDatabaseDialogId, "btnSave", "&Save")
+                              : OnlineDialogText(kDatabaseDialogId, "btnOpen", "&Open"));
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
   }
   name->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnOk(); });
@@ -319,24 +318,24 @@ CInboxDialog::CInboxDialog(IsOpenQuery isOpen, OpenFile open, wxWindow* parent)
     : CDialogBase(kInboxDialogId, parent), m_isOpen(std::move(isOpen)), m_openFile(std::move(open)) {}
 
 void CInboxDialog::CreateControls() {
-  SetTitle(DialogText(kInboxDialogId, "txtCaption", "Open Inbox and Online Backups"));
+  SetTitle(OnlineDialogText(kInboxDialogId, "txtCaption", "Open Inbox and Online Backups"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   m_list = new wxListCtrl(this, kInboxListId, wxDefaultPosition, wxSize(700, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_list->AppendColumn(DialogText(kInboxDialogId, "colFile", "File"), wxLIST_FORMAT_LEFT, 320);
-  m_list->AppendColumn(DialogText(kInboxDialogId, "colModified", "Modified"), wxLIST_FORMAT_LEFT, 120);
-  m_list->AppendColumn(DialogText(kInboxDialogId, "colSize", "Size"), wxLIST_FORMAT_RIGHT, 70);
-  m_list->AppendColumn(DialogText(kInboxDialogId, "colComment", "Comment"), wxLIST_FORMAT_LEFT, 180);
+  m_list->AppendColumn(OnlineDialogText(kInboxDialogId, "colFile", "File"), wxLIST_FORMAT_LEFT, 320);
+  m_list->AppendColumn(OnlineDialogText(kInboxDialogId, "colModified", "Modified"), wxLIST_FORMAT_LEFT, 120);
+  m_list->AppendColumn(OnlineDialogText(kInboxDialogId, "colSize", "Size"), wxLIST_FORMAT_RIGHT, 70);
+  m_list->AppendColumn(OnlineDialogText(kInboxDialogId, "colComment", "Comment"), wxLIST_FORMAT_LEFT, 180);
   sizer->Add(m_list, 1, wxEXPAND | wxALL, 10);
   sizer->Add(new wxStaticText(this, kInboxStatusId, wxString(), wxDefaultPosition, wxSize(620, -1),
                               wxST_NO_AUTORESIZE),
              0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, kInboxOpenId, DialogText(kInboxDialogId, "btnOpen", "&Open")));
-  buttons->Add(new wxButton(this, kInboxDeleteId, DialogText(kInboxDialogId, "btnDelete", "&Delete")), 0, wxLEFT, 6);
-  buttons->Add(new wxButton(this, kInboxAccountId, DialogText(kInboxDialogId, "btnChangeAccount", "Change &Account...")),
+  buttons->Add(new wxButton(this, kInboxOpenId, OnlineDialogText(kInboxDialogId, "btnOpen", "&Open")));
+  buttons->Add(new wxButton(this, kInboxDeleteId, OnlineDialogText(kInboxDialogId, "btnDelete", "&Delete")), 0, wxLEFT, 6);
+  buttons->Add(new wxButton(this, kInboxAccountId, OnlineDialogText(kInboxDialogId, "btnChangeAccount", "Change &Account...")),
                0, wxLEFT, 6);
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(this, wxID_CANCEL, DialogText(0, "btnClose", "Close")));
+  buttons->Add(new wxButton(this, wxID_CANCEL, OnlineDialogText(0, "btnClose", "Close")));
   sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
   SetSizer(sizer);
   FindWindow(kInboxOpenId)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOpen(); });
@@ -477,29 +476,29 @@ CSendDocumentDialog::CSendDocumentDialog(bool send, CGlobal& document, std::u16s
 
 void CSendDocumentDialog::CreateControls() {
   const uint32_t id = GetTemplateId();
-  SetTitle(m_send ? DialogText(id, "txtCaption", "Send File") : DialogText(id, "txtCaption", "Online Backup"));
+  SetTitle(m_send ? OnlineDialogText(id, "txtCaption", "Send File") : OnlineDialogText(id, "txtCaption", "Online Backup"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* grid = new wxFlexGridSizer(2, 6, 8);
   grid->AddGrowableCol(1);
   const wxSize field(300, -1);
-  AddLabelled(this, grid, DialogText(id, "txtEmail", "&Email:"),
+  AddLabelled(this, grid, OnlineDialogText(id, "txtEmail", "&Email:"),
               new wxTextCtrl(this, kSendEmailId, wxString(), wxDefaultPosition, field));
-  AddLabelled(this, grid, DialogText(id, "txtPassword", "&Password:"),
+  AddLabelled(this, grid, OnlineDialogText(id, "txtPassword", "&Password:"),
               new wxTextCtrl(this, kSendPasswordId, wxString(), wxDefaultPosition, field, wxTE_PASSWORD));
   grid->AddSpacer(1);
-  grid->Add(new wxCheckBox(this, kSendRememberId, DialogText(id, "chkRememberPassword", "&Remember password")));
+  grid->Add(new wxCheckBox(this, kSendRememberId, OnlineDialogText(id, "chkRememberPassword", "&Remember password")));
   if (m_send) {
-    AddLabelled(this, grid, DialogText(id, "txtFirstName", "&First name:"),
+    AddLabelled(this, grid, OnlineDialogText(id, "txtFirstName", "&First name:"),
                 new wxTextCtrl(this, kSendFirstNameId, wxString(), wxDefaultPosition, field));
-    AddLabelled(this, grid, DialogText(id, "txtLastName", "&Last name:"),
+    AddLabelled(this, grid, OnlineDialogText(id, "txtLastName", "&Last name:"),
                 new wxTextCtrl(this, kSendLastNameId, wxString(), wxDefaultPosition, field));
     auto* recipient = new wxTextCtrl(this, kSendRecipientId, wxString(), wxDefaultPosition, field);
     recipient->SetMaxLength(kMaxRecipient);
-    AddLabelled(this, grid, DialogText(id, "txtRecipient", "&Send to (email):"), recipient);
+    AddLabelled(this, grid, OnlineDialogText(id, "txtRecipient", "&Send to (email):"), recipient);
   }
-  AddLabelled(this, grid, DialogText(id, "txtDocument", "Document:"),
+  AddLabelled(this, grid, OnlineDialogText(id, "txtDocument", "Document:"),
               new wxTextCtrl(this, kSendDocumentNameId, wxString(), wxDefaultPosition, field, wxTE_READONLY));
-  AddLabelled(this, grid, DialogText(id, "txtComment", "&Comment:"),
+  AddLabelled(this, grid, OnlineDialogText(id, "txtComment", "&Comment:"),
               new wxTextCtrl(this, kSendCommentId, wxString(), wxDefaultPosition, wxSize(300, 70), wxTE_MULTILINE));
   sizer->Add(grid, 1, wxEXPAND | wxALL, 10);
   sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);

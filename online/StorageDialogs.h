@@ -54,6 +54,10 @@ enum : int32_t {
   kSendDocumentNameId = 2728,
 };
 
+// A text of one of the online windows in the current language, its English
+// when the language has none.
+wxString OnlineDialogText(uint32_t dialogId, const char* key, const char* english);
+
 class CDatabaseDialog : public CDialogBase {
  public:
   // Open: the chosen file's ID and its folder; true when it opened (the

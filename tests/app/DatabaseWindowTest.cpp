@@ -35,13 +35,13 @@ namespace apptest {
 namespace {
 
 using testsupport::JsonText;
+using testsupport::ResultAnswer;
 
 testsupport::SoapMock& Server() {
   static testsupport::SoapMock mock;
   return mock;
 }
 
-std::string Result(const std::string& inner) { return "{\"result\":" + JsonText(inner) + "}"; }
 
 // Ends the dialog when a test's action leaves it (a failed assertion too),
 // so a test never waits on a window nobody answers.
@@ -185,8 +185,8 @@ TEST_F(DatabaseWindowTest, DatabaseItemsOnlyWithAnAddress) {
 // sends it there again; no local file appears, the local original stays.
 TEST_F(DatabaseWindowTest, SaveToServerThenPlainSaveGoesBack) {
   if (IsSkipped()) GTEST_SKIP();
-  Server().SetScript(std::string("{\"FilesList\":[") + Result(kRows) + "],\"FileSave\":[" + Result("id-42") +
-                     "],\"*\":[" + Result("<ErrorCode>0</ErrorCode>") + "]}");
+  Server().SetScript(std::string("{\"FilesList\":[") + ResultAnswer(kRows) + "],\"FileSave\":[" + ResultAnswer("id-42") +
+                     "],\"*\":[" + ResultAnswer("<ErrorCode>0</ErrorCode>") + "]}");
   ASSERT_NO_FATAL_FAILURE(OpenTree("local.zql", 6));
   const std::string original = [&] {
     std::ifstream in(path, std::ios::binary);
@@ -241,9 +241,9 @@ TEST_F(DatabaseWindowTest, SaveToServerThenPlainSaveGoesBack) {
 // save leaves the document modified and local.
 TEST_F(DatabaseWindowTest, SaveAsksBeforeReplacingAndKeepsTheWindowOpen) {
   if (IsSkipped()) GTEST_SKIP();
-  Server().SetScript(std::string("{\"FilesList\":[") + Result(kRows) + "],\"FileSave\":[" +
-                     Result("<Error><ErrorCode>1034</ErrorCode><ErrorName>Quota</ErrorName></Error>") + "," +
-                     Result("7") + "],\"*\":[" + Result("<ErrorCode>0</ErrorCode>") + "]}");
+  Server().SetScript(std::string("{\"FilesList\":[") + ResultAnswer(kRows) + "],\"FileSave\":[" +
+                     ResultAnswer("<Error><ErrorCode>1034</ErrorCode><ErrorName>Quota</ErrorName></Error>") + "," +
+                     ResultAnswer("7") + "],\"*\":[" + ResultAnswer("<ErrorCode>0</ErrorCode>") + "]}");
   ASSERT_NO_FATAL_FAILURE(OpenTree("asks.zql", 4));
   doc->Modify(true);
   MessageBoxRecorder boxes;
@@ -300,11 +300,11 @@ TEST_F(DatabaseWindowTest, OpenFromServerThroughTheWindow) {
     else if (c == '>') escaped += "&gt;";
     else escaped += c;
   }
-  Server().SetScript(std::string("{\"FilesList\":[") + Result(kRows) + "," +
-                     Result("<File><ID>0</ID><FileName>..</FileName></File><File><ID>8</ID><FileName>pic.zql"
+  Server().SetScript(std::string("{\"FilesList\":[") + ResultAnswer(kRows) + "," +
+                     ResultAnswer("<File><ID>0</ID><FileName>..</FileName></File><File><ID>8</ID><FileName>pic.zql"
                             "</FileName></File>") +
-                     "," + Result(kRows) + "],\"FileOpen\":[" +
-                     Result("<Data>" + escaped + "</Data><FileName>Remote tree.zql</FileName>") + "]}");
+                     "," + ResultAnswer(kRows) + "],\"FileOpen\":[" +
+                     ResultAnswer("<Data>" + escaped + "</Data><FileName>Remote tree.zql</FileName>") + "]}");
   ASSERT_NO_FATAL_FAILURE(OpenTree("start.zql", 3));
   MessageBoxRecorder boxes;
   testsupport::ModalDialogs modal;
@@ -364,8 +364,8 @@ TEST_F(DatabaseWindowTest, OpenSwitchAndAnswerWithoutData) {
     const char c = xml.GetChars()[i];
     escaped += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
   }
-  Server().SetScript("{\"FileOpen\":[" + Result("<Data>" + escaped + "</Data><FileName>Switch.zql</FileName>") + "," +
-                     Result("<FileName>empty.zql</FileName>") + "]}");
+  Server().SetScript("{\"FileOpen\":[" + ResultAnswer("<Data>" + escaped + "</Data><FileName>Switch.zql</FileName>") + "," +
+                     ResultAnswer("<FileName>empty.zql</FileName>") + "]}");
   editor = std::make_unique<Editor>();
   const CommandLine line = ParseCommandLine({"/open=55"});
   ASSERT_TRUE(editor->Start(line));
@@ -394,7 +394,7 @@ TEST_F(DatabaseWindowTest, InboxOpensInsideTheFilesFolder) {
       "</DownloadUrl><Comment>from Bob</Comment></FileInfo>"
       "<FileInfo><ID>2</ID><Operation>Backup</Operation><FileName>old.zql</FileName><DownloadUrl>"
       "file:///etc/passwd</DownloadUrl></FileInfo>";
-  Server().SetScript("{\"FileListing\":[" + Result(listing) + "],\"evil\":[{\"body\":" +
+  Server().SetScript("{\"FileListing\":[" + ResultAnswer(listing) + "],\"evil\":[{\"body\":" +
                      JsonText(std::string(xml.GetChars(), static_cast<size_t>(xml.GetLength()))) + "}]}");
   ASSERT_NO_FATAL_FAILURE(OpenTree("inbox.zql", 3));
   UseServiceStandIn();
@@ -435,7 +435,7 @@ TEST_F(DatabaseWindowTest, InboxOpensInsideTheFilesFolder) {
 TEST_F(DatabaseWindowTest, SendFileAndBackupCheckWhatTheySend) {
   if (IsSkipped()) GTEST_SKIP();
   Server().SetScript("{\"upload.ashx\":[{\"body\":\"<ZarquelResult><ErrorCode>0</ErrorCode></ZarquelResult>\"}],"
-                     "\"*\":[" + Result("<ErrorCode>0</ErrorCode>") + "]}");
+                     "\"*\":[" + ResultAnswer("<ErrorCode>0</ErrorCode>") + "]}");
   ASSERT_NO_FATAL_FAILURE(OpenTree("send.zql", 3));
   UseServiceStandIn();
   MessageBoxRecorder boxes;

@@ -28,6 +28,7 @@
 namespace {
 
 using testsupport::JsonText;
+using testsupport::ResultAnswer;
 using testsupport::SoapMock;
 
 SoapMock& Storage() {
@@ -35,7 +36,6 @@ SoapMock& Storage() {
   return mock;
 }
 
-std::string Result(const std::string& inner) { return "{\"result\":" + JsonText(inner) + "}"; }
 
 class DatabaseStorageTest : public ::testing::Test {
  protected:
@@ -124,10 +124,10 @@ TEST_F(DatabaseStorageTest, UrlReadOnceCutAndTrimmed) {
 TEST_F(DatabaseStorageTest, OperationsCarryTheirParameters) {
   SoapMock& mock = Use();
   mock.SetScript("{\"FilesList\":[" +
-                 Result("<File><ID>1</ID><FileName>/Photos</FileName></File><File><ID>7</ID><FileName>a.zql"
+                 ResultAnswer("<File><ID>1</ID><FileName>/Photos</FileName></File><File><ID>7</ID><FileName>a.zql"
                         "</FileName><Size>10</Size></File><Other/>") +
-                 "],\"FileOpen\":[" + Result("<Data>&lt;Family/&gt;</Data><FileName>Remote.zql</FileName>") +
-                 "],\"FileSave\":[" + Result("id-42") + "],\"*\":[" + Result("<ErrorCode>0</ErrorCode>") + "]}");
+                 "],\"FileOpen\":[" + ResultAnswer("<Data>&lt;Family/&gt;</Data><FileName>Remote.zql</FileName>") +
+                 "],\"FileSave\":[" + ResultAnswer("id-42") + "],\"*\":[" + ResultAnswer("<ErrorCode>0</ErrorCode>") + "]}");
   struct Case {
     const char* operation;
     std::function<uint32_t(DatabaseCall&)> run;
@@ -199,9 +199,9 @@ TEST_F(DatabaseStorageTest, BadAnswersAreErrors) {
   };
   const Case cases[] = {
       {"fault", fault, 0},
-      {"error node", Result("<Error><ErrorCode>1012</ErrorCode><ErrorName>NoSuchFile</ErrorName></Error>"), 0},
-      {"no data", Result("<FileName>a.zql</FileName>"), err::InvalidData},
-      {"empty data", Result("<Data></Data>"), err::InvalidData},
+      {"error node", ResultAnswer("<Error><ErrorCode>1012</ErrorCode><ErrorName>NoSuchFile</ErrorName></Error>"), 0},
+      {"no data", ResultAnswer("<FileName>a.zql</FileName>"), err::InvalidData},
+      {"empty data", ResultAnswer("<Data></Data>"), err::InvalidData},
       {"not xml", "{\"body\":\"garbage\"}", 0},
   };
   for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST_F(DatabaseStorageTest, BadAnswersAreErrors) {
     EXPECT_TRUE(newId.empty());
   }
   // A save whose answer has no ID saved nothing the document could refer to.
-  mock.SetScript("{\"FileSave\":[" + Result("") + "]}");
+  mock.SetScript("{\"FileSave\":[" + ResultAnswer("") + "]}");
   DatabaseCall save;
   std::u16string newId;
   EXPECT_EQ(StorageFileSave(save, u"", u"b.zql", u"", "<x/>", newId), err::InvalidData);
@@ -290,7 +290,7 @@ TEST_F(DatabaseStorageTest, InboxListsGroupsAndDownloadsInside) {
       "</SentToOrReceivedFrom><DownloadUrl>file:///etc/passwd</DownloadUrl></FileInfo>"
       "<FileInfo><ID>3</ID><Operation>Backup</Operation><DownloadUrl>" +
       mock.Url("http", "/files/Backup%20one.zql") + "</DownloadUrl><Comment>weekly</Comment></FileInfo>";
-  mock.SetScript("{\"FileListing\":[" + Result(listing) + "],\"evil\":[{\"body\":\"the file's bytes\"}]}");
+  mock.SetScript("{\"FileListing\":[" + ResultAnswer(listing) + "],\"evil\":[{\"body\":\"the file's bytes\"}]}");
   WebServiceCall call;
   std::vector<InboxRow> rows;
   ASSERT_EQ(InboxFileListing(call, nullptr, rows), 0u) << U16ToUtf8(call.Error().GetMessage());
