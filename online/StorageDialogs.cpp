@@ -149,7 +149,7 @@ bool CDatabaseDialog::OnInitDialog() {
 
 void CDatabaseDialog::SetStatus(const std::u16string& text) {
   if (wxWindow* status = GetItem(kStorageStatusId)) {
-    status->SetLabel(ToWxString(text));
+    status->SetLabel(wxControl::EscapeMnemonics(ToWxString(text)));
     status->Update();
   }
 }
@@ -358,7 +358,7 @@ void CInboxDialog::OnDeferredInit() { List(); }
 
 void CInboxDialog::SetStatus(const std::u16string& text) {
   if (wxWindow* status = GetItem(kInboxStatusId)) {
-    status->SetLabel(ToWxString(text));
+    status->SetLabel(wxControl::EscapeMnemonics(ToWxString(text)));
     status->Update();
   }
 }

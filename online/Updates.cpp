@@ -396,11 +396,14 @@ void CDownloadDialog::CreateControls() {
   SetTitle(ToWxString(OnlineText("txtDownloading0", "Downloading {0}", name.c_str())));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   const wxSize line(520, -1);
-  sizer->Add(new wxStaticText(this, kDownloadUrlId, ToWxString(Utf8ToU16(m_url)), wxDefaultPosition, line,
+  // Addresses and paths are shown as they are ('&' is no access key here).
+  sizer->Add(new wxStaticText(this, kDownloadUrlId, wxControl::EscapeMnemonics(ToWxString(Utf8ToU16(m_url))),
+                              wxDefaultPosition, line,
                               wxST_ELLIPSIZE_MIDDLE),
              0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   sizer->Add(new wxStaticText(this, kDownloadPathId,
-                              ToWxString(OnlineText("txtLocalFile0", "Local file: {0}", Utf8ToU16(m_path).c_str())),
+                              wxControl::EscapeMnemonics(ToWxString(
+                                  OnlineText("txtLocalFile0", "Local file: {0}", Utf8ToU16(m_path).c_str()))),
                               wxDefaultPosition, line, wxST_ELLIPSIZE_MIDDLE),
              0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   sizer->Add(new wxGauge(this, kDownloadGaugeId, 1000, wxDefaultPosition, wxSize(520, 18)), 0,

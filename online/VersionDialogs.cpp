@@ -82,10 +82,11 @@ void CFileVersionDialog::CreateControls() {
       steps += u"\n" + OnlineText("txtFastSaveRemark", "The file was saved with the 'Fast Save' option, which only "
                                                        "the version that wrote it can read.");
   }
-  auto* text = new wxStaticText(this, kVersionTextId, ToWxString(lead));
+  // A file name's '&' is shown, not taken as an access key.
+  auto* text = new wxStaticText(this, kVersionTextId, wxControl::EscapeMnemonics(ToWxString(lead)));
   text->Wrap(520);
   sizer->Add(text, 0, wxALL, 10);
-  auto* stepText = new wxStaticText(this, kVersionStepsId, ToWxString(steps));
+  auto* stepText = new wxStaticText(this, kVersionStepsId, wxControl::EscapeMnemonics(ToWxString(steps)));
   stepText->Wrap(520);
   sizer->Add(stepText, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   sizer->Add(new wxTextCtrl(this, kVersionLogId, wxString(), wxDefaultPosition, wxSize(520, 90),
