@@ -253,6 +253,7 @@ void CDatabaseDialog::OnNewFolder() {
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
       m_list->EnsureVisible(static_cast<long>(i));
       m_list->SetFocus();
+      m_list->SetItemText(static_cast<long>(i), ToWxString(m_rows[i].name));
       m_list->EditLabel(static_cast<long>(i));
       break;
     }

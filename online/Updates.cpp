@@ -336,16 +336,21 @@ void CCheckUpdatesDialog::Check() {
     return;
   }
   const UpdateOffer& offer = m_offers.front();
-  Write(u"\n" + offer.product + u" " + offer.version + u"\n");
+  std::u16string heading(u"\n");
+  heading += offer.product + u" " + offer.version + u"\n";
+  Write(heading);
   Write(offer.title + u"\n", true);
   if (!offer.description.empty()) Write(offer.description + u"\n");
   for (const std::u16string& item : offer.items) Write(u" - " + item + u"\n");
-  Write(u"\n" + OnlineText("logUpgrade3",
+  // Appended, not "\n" + text: GCC 12 warns falsely about that form at -O3.
+  std::u16string upgrade(u"\n");
+  upgrade += OnlineText("logUpgrade3",
                            "To upgrade to {0} version {1}, click on the button 'Install {0} version {1}', or copy "
                            "and paste the link {2} ({3} MB) into your browser.",
                            offer.product.c_str(), offer.version.c_str(), Utf8ToU16(offer.url).c_str(),
-                           Megabytes(offer.size).c_str()) +
-        u"\n");
+                           Megabytes(offer.size).c_str());
+  upgrade += u"\n";
+  Write(upgrade);
   Write(OnlineText("logUpgradingIsSafe1",
                    "Upgrading is safe: your documents stay as they are, and {0} reads every document of the "
                    "version you have now.",

@@ -78,9 +78,11 @@ void CFileVersionDialog::CreateControls() {
                        "install it; it goes beside this version ({3}), which stays as it is.\n3. Open '{0}' with "
                        "{1} {2}.",
                        m_file.c_str(), m_product.c_str(), m_version.c_str(), Utf8ToU16(kThisVersion).c_str());
-    if (m_number >= kFastSaveVersion)
-      steps += u"\n" + OnlineText("txtFastSaveRemark", "The file was saved with the 'Fast Save' option, which only "
+    if (m_number >= kFastSaveVersion) {
+      steps += u"\n";
+      steps += OnlineText("txtFastSaveRemark", "The file was saved with the 'Fast Save' option, which only "
                                                        "the version that wrote it can read.");
+    }
   }
   // A file name's '&' is shown, not taken as an access key.
   auto* text = new wxStaticText(this, kVersionTextId, wxControl::EscapeMnemonics(ToWxString(lead)));

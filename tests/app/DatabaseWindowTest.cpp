@@ -352,6 +352,74 @@ TEST_F(DatabaseWindowTest, OpenFromServerThroughTheWindow) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/tmp", ec));
 }
 
+// Delete asks first and removes the row only when the server did; New
+// Folder makes the folder and offers its name for editing, and the name
+// typed there is the rename sent.
+TEST_F(DatabaseWindowTest, DeleteNewFolderAndRename) {
+  if (IsSkipped()) GTEST_SKIP();
+  const std::string withFolder = std::string(kRows) + "<File><ID>N1</ID><FileName>/New Folder</FileName></File>";
+  Server().SetScript(std::string("{\"FilesList\":[") + ResultAnswer(kRows) + "," + ResultAnswer(withFolder) +
+                     "],\"FileDelete\":[" +
+                     ResultAnswer("<Error><ErrorCode>1012</ErrorCode><ErrorName>Locked</ErrorName></Error>") + "," +
+                     ResultAnswer("<ErrorCode>0</ErrorCode>") + "],\"*\":[" +
+                     ResultAnswer("<ErrorCode>0</ErrorCode>") + "]}");
+  ASSERT_NO_FATAL_FAILURE(OpenTree("folders.zql", 3));
+  MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDNO);   // delete? no
+  boxes.QueueAnswer(IDYES);  // delete? yes
+  boxes.QueueAnswer(IDOK);   // the server's refusal
+  boxes.QueueAnswer(IDYES);  // delete? yes
+  testsupport::ModalDialogs modal;
+  std::string shot;
+  modal.Queue([&](wxDialog& dialog) {
+    EndAtExit ender{dialog};
+    testsupport::PumpEvents(300);
+    auto* list = dynamic_cast<wxListCtrl*>(dialog.FindWindow(kStorageListId));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    SelectLine(dialog, kStorageListId, 1);
+    Click(dialog.FindWindow(kStorageDeleteId));
+    EXPECT_EQ(boxes.LastText(), "Are you sure you want to permanently delete file 'family.zql'?");
+    EXPECT_TRUE(Bodies("FileDelete").empty()) << "No sends nothing";
+    SelectLine(dialog, kStorageListId, 1);
+    Click(dialog.FindWindow(kStorageDeleteId));
+    EXPECT_NE(boxes.LastText().find("Unable to delete file 'family.zql'."), std::string::npos) << boxes.LastText();
+    EXPECT_EQ(list->GetItemCount(), 2) << "the row stays when the server refused";
+    SelectLine(dialog, kStorageListId, 1);
+    Click(dialog.FindWindow(kStorageDeleteId));
+    EXPECT_EQ(list->GetItemCount(), 1);
+    Click(dialog.FindWindow(kStorageNewFolderId));
+    testsupport::PumpEvents(300);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
+    wxTextCtrl* editor = list->GetEditControl();
+    ASSERT_NE(editor, nullptr) << "the new folder's name is offered for editing";
+    EXPECT_EQ(editor->GetValue().utf8_string(), "New Folder");
+    editor->SetFocus();
+    editor->SelectAll();
+    testsupport::PumpEvents(50);
+    wxUIActionSimulator user;
+    user.Text("Tax & Bills");
+    testsupport::PumpEvents(100);
+    shot = testsupport::SaveScreenshot(dialog, "database-new-folder");
+    user.Char(WXK_RETURN);
+    testsupport::PumpEvents(400);
+    EXPECT_EQ(list->GetItemText(2).utf8_string(), "[Tax & Bills]");
+    EXPECT_TRUE(dialog.IsModal());
+  });
+  ChooseFile("Open from Database...");
+  EXPECT_FALSE(shot.empty());
+  const std::vector<std::string> deletes = Bodies("FileDelete");
+  ASSERT_EQ(deletes.size(), 2u);
+  EXPECT_NE(deletes[1].find("<ID>7</ID>"), std::string::npos);
+  const std::vector<std::string> creates = Bodies("FolderCreate");
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_NE(creates[0].find("<Name>New Folder</Name> <IdFolderParent></IdFolderParent>"), std::string::npos);
+  const std::vector<std::string> renames = Bodies("FileRename");
+  ASSERT_EQ(renames.size(), 1u);
+  EXPECT_NE(renames[0].find("<ID>N1</ID> <Name>Tax &amp; Bills</Name>"), std::string::npos) << renames[0];
+}
+
 // "/open=" opens the server's document at start; an answer without data is
 // told and opens nothing.
 TEST_F(DatabaseWindowTest, OpenSwitchAndAnswerWithoutData) {
