@@ -170,8 +170,11 @@ TEST_F(UpdatesTest, DownloadEndsAndWhatTheyLeave) {
       EXPECT_GT(job->received.load(), 0);
       EXPECT_EQ(StartDownload(files.Url("/file/x?size=10"), folder + "/other", 10), nullptr);
       EXPECT_EQ(RunningDownload(), job);
-      job->cancel = true;
+      // Cancelled from another thread, as a window's would be while the
+      // worker writes the job.
       const auto asked = std::chrono::steady_clock::now();
+      std::thread canceller([job] { job->cancel = true; });
+      canceller.join();
       ASSERT_TRUE(WaitForDownloadEnd(*job, 2000));
       EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000));
     }
