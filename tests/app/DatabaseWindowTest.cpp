@@ -62,8 +62,8 @@ class DatabaseWindowTest : public EditorFixture {
   void SetUp() override {
     EditorFixture::SetUp();
     if (IsSkipped()) return;
-    setenv("HOME", dir.path().c_str(), 1);
-    setenv("TMPDIR", (dir.path() + "/tmp").c_str(), 1);
+    home.Set(dir.path());
+    tmp.Set(dir.path() + "/tmp");
     std::filesystem::create_directories(dir.path() + "/tmp");
     options = std::make_unique<onlinetest::TestOptions>(3000);
     ResetAccountInMemory();
@@ -160,6 +160,29 @@ class DatabaseWindowTest : public EditorFixture {
     EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), line);
   }
 
+  // An environment variable of the test's own, the former value back at
+  // the end (later tests must not see a folder that is gone).
+  class Variable {
+   public:
+    explicit Variable(const char* name) : m_name(name) {
+      const char* value = std::getenv(name);
+      m_had = value != nullptr;
+      if (value) m_value = value;
+    }
+    ~Variable() {
+      if (m_had) setenv(m_name, m_value.c_str(), 1);
+      else unsetenv(m_name);
+    }
+    void Set(const std::string& value) { setenv(m_name, value.c_str(), 1); }
+
+   private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_value;
+  };
+
+  Variable home{"HOME"};
+  Variable tmp{"TMPDIR"};
   std::unique_ptr<onlinetest::TestOptions> options;
   AccountPromptFn previousPrompt = nullptr;
 };

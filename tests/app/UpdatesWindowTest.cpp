@@ -81,6 +81,9 @@ class UpdatesWindowTest : public EditorFixture {
   void SetUp() override {
     EditorFixture::SetUp();
     if (IsSkipped()) return;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    hadCache = cache != nullptr;
+    if (cache) formerCache = cache;
     setenv("XDG_CACHE_HOME", (dir.path() + "/cache").c_str(), 1);
     options = std::make_unique<onlinetest::TestOptions>(3000);
     ASSERT_GT(Files().server.Port(), 0) << Files().server.Error();
@@ -97,6 +100,8 @@ class UpdatesWindowTest : public EditorFixture {
     EditorFixture::TearDown();
     SetSetupLauncher(previousLauncher);
     SetProgramFolderForSetup("");
+    if (hadCache) setenv("XDG_CACHE_HOME", formerCache.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
     InternetSession::SetServerOverride("");
     options.reset();
     ResetAccountInMemory();
@@ -160,6 +165,8 @@ class UpdatesWindowTest : public EditorFixture {
 
   std::unique_ptr<onlinetest::TestOptions> options;
   SetupLauncher previousLauncher = nullptr;
+  bool hadCache = false;
+  std::string formerCache;
 };
 
 // The offer, Install, the download over https and the setup started with
