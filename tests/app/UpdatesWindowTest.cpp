@@ -179,7 +179,9 @@ TEST_F(UpdatesWindowTest, InstallDownloadsAndStartsOnlyTheAnnouncedSetup) {
     SCOPED_TRACE(sizeMatches);
     Launches().clear();
     const int64_t size = 3 << 20;
-    Service().SetScript(Offer(Files().server.Url("/drip/zarquel-setup?piece=200000&ms=20&size=" + std::to_string(size), true),
+    // Slow enough (about 2 s) that the Download window is still there when
+    // the test's hand reaches it, however loaded the machine.
+    Service().SetScript(Offer(Files().server.Url("/drip/zarquel-setup?piece=200000&ms=150&size=" + std::to_string(size), true),
                               sizeMatches ? size : size + 1));
     MessageBoxRecorder boxes;
     testsupport::ModalDialogs modal;
@@ -201,7 +203,7 @@ TEST_F(UpdatesWindowTest, InstallDownloadsAndStartsOnlyTheAnnouncedSetup) {
       EndAtExit ender{download};
       EXPECT_EQ(download.GetTitle().utf8_string(), "Downloading zarquel-setup");
       downloadText = Text(download, kDownloadUrlId) + "|" + Text(download, kDownloadPathId);
-    EXPECT_NE(downloadText.find("?piece=200000&ms=20&size="), std::string::npos) << "shown as it is";
+    EXPECT_NE(downloadText.find("?piece=200000&ms=150&size="), std::string::npos) << "shown as it is";
       if (sizeMatches) downloadShot = testsupport::SaveScreenshot(download, "download");
       PumpUntil([&] { return !download.IsModal() || !boxes.boxes().empty(); }, 20000);
     });
@@ -294,7 +296,7 @@ TEST_F(UpdatesWindowTest, VersionWindowsFindTheNeededVersion) {
   ASSERT_NO_FATAL_FAILURE(StartWithService());
   // Slow enough that the Download window is still there when the test's
   // hand reaches it.
-  const std::string url = Files().server.Url("/drip/zarquel-2?size=2048&piece=256&ms=150", true);
+  const std::string url = Files().server.Url("/drip/zarquel-2?size=2048&piece=256&ms=300", true);
   Service().SetScript("{\"GetVersionUrl\":[" + ResultAnswer("<DownloadUrl>" + url + "</DownloadUrl><Size>2048</Size>") +
                       "]}");
   testsupport::ModalDialogs modal;
