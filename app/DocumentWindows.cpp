@@ -1,4 +1,5 @@
 #include "app/DocumentWindows.h"
+#include "app/OnlineCommands.h"
 #include "app/TagCommands.h"
 #include "app/TableLayoutWindow.h"
 
@@ -106,6 +107,11 @@ void CZarqDocument::Attach() {
 
 std::string CZarqDocument::TitleText() const {
   std::string title = m_model->GetPath().empty() ? std::string(GetTitle().utf8_str()) : m_model->GetFileTitle();
+  if (!m_serverName.empty()) {
+    title = U16ToUtf8(m_serverName);
+    const size_t point = title.find_last_of('.');
+    if (point != std::string::npos && point > 0) title.resize(point);
+  }
   // A new document has a name before it is saved, never none.
   if (title.empty()) title = std::string(GetUserReadableName().utf8_str());
   if (IsModified()) title += " *";
@@ -184,7 +190,14 @@ bool CZarqDocument::OnSaveDocument(const wxString& path) {
   return true;
 }
 
+void CZarqDocument::SetServerStorage(std::u16string id, std::u16string folder, std::u16string name) {
+  m_serverId = std::move(id);
+  m_serverFolder = m_serverId.empty() ? std::u16string() : std::move(folder);
+  m_serverName = m_serverId.empty() ? std::u16string() : std::move(name);
+}
+
 bool CZarqDocument::Save() {
+  if (IsServerDocument()) return SaveDocumentToServer(*this);
   // Scripts first: one that took the document's text has handled the save.
   KeepViewStates(*this);
   SetStatusTextA("Saving file...");
@@ -237,6 +250,7 @@ bool CZarqDocument::SaveAs() {
   // From now on it is a document of the program's own type.
   if (wxDocManager* manager = GetDocumentManager())
     if (!manager->GetTemplatesVector().empty()) SetDocumentTemplate(manager->GetTemplatesVector()[0]);
+  SetServerStorage({}, {}, {});
   SetFilename(FromUtf8(path), true);
   SetTitle(FromUtf8(m_model->GetFileTitle()));
   SetDocumentSaved(true);

@@ -98,6 +98,16 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   // True once for a document marked as new.
   bool TakeMarkedAsNew() { return std::exchange(m_markedAsNew, false); }
 
+  // A document kept on the storage server: its ID there (which stands for
+  // its path), its folder and its name. A plain Save goes back to the
+  // server (app/OnlineCommands.cpp), never to a local file named after the
+  // ID; Save As to a local file ends it. An empty ID ends it too.
+  void SetServerStorage(std::u16string id, std::u16string folder, std::u16string name);
+  bool IsServerDocument() const { return !m_serverId.empty(); }
+  const std::u16string& ServerId() const { return m_serverId; }
+  const std::u16string& ServerFolder() const { return m_serverFolder; }
+  const std::u16string& ServerName() const { return m_serverName; }
+
   // Pictures of a page (app/PageExport.cpp): in memory, written to a file
   // by its extension (0 or the error), or on the clipboard as a bitmap with
   // an SVG beside it. A page that does not exist gives no picture.
@@ -110,6 +120,9 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   bool SaveTo(const std::string& path);
   std::unique_ptr<CZarqDoc> m_model;
   bool m_markedAsNew = false;
+  std::u16string m_serverId;
+  std::u16string m_serverFolder;
+  std::u16string m_serverName;
 
   wxDECLARE_DYNAMIC_CLASS(CZarqDocument);
 };

@@ -1,4 +1,7 @@
 #include "app/Editor.h"
+#include "app/OnlineCommands.h"
+#include "online/InternetSession.h"
+#include "online/Updates.h"
 #include "app/ProblemSpotterWindow.h"
 #include "app/ZarqView.h"
 
@@ -91,9 +94,8 @@ std::string GetProgramDataFolder() {
 }
 
 void CheckForUpdates() {
-  AppMessageBox(MB_ICONINFORMATION,
-                u"Checking for a newer version of Zarquel needs the online services, which are not part of "
-                u"this version yet.");
+  Editor* editor = GetEditor();
+  CheckForUpdatesOnline(editor ? static_cast<wxWindow*>(editor->Frame()) : nullptr);
 }
 
 Editor::Editor() : m_timer(*this), m_wxTimer(this) {
@@ -180,10 +182,10 @@ bool Editor::Start(const CommandLine& line) {
   m_frame->Show(true);
   MarkStartUp("main window shown");
 
-  if (!line.openFromStorage.empty())
-    AppMessageBox(MB_ICONINFORMATION, u"Documents of the server storage cannot be opened: the online services "
-                                      u"are not part of this version yet.");
   bool opened = false;
+  // "/open=" names a document of the storage server by its ID.
+  if (!line.openFromStorage.empty() && EnsureInternetSession())
+    opened = OpenDocumentFromDatabase(Utf8ToU16(line.openFromStorage), u"") != nullptr;
   for (const std::string& file : files) opened = OpenDocumentFile(file) != nullptr || opened;
   if (!opened && files.empty() && line.openFromStorage.empty()) m_manager->CreateNewDocument();
   m_frame->UpdateBackground();

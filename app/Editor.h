@@ -92,8 +92,8 @@ std::string MakeProgramFolderPath(const std::string& name);
 // installed share folder, else the program folder of a build.
 std::string GetProgramDataFolder();
 
-// The check for newer versions (started from the main window's version
-// text); the online services are not part of this version.
+// The check for newer versions (the Check for Updates window), started from
+// the main window's version text and the Help menu.
 void CheckForUpdates();
 // The document types of the templates: resource id, description, filter,
 // extension.

@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "app/OnlineCommands.h"
 #include "app/TableLayoutWindow.h"
 
 #include <wx/artprov.h>
@@ -351,6 +352,11 @@ wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
     menu->Append(kCmdFileClose, "&Close\tCtrl+W");
     menu->Append(kCmdFileSave, "&Save\tCtrl+S");
     menu->Append(kCmdFileSaveAs, "Save &As...\tCtrl+Shift+S");
+  }
+  menu->AppendSeparator();
+  AppendOnlineFileItems(*menu, withDocument);
+  if (withDocument) {
+    menu->AppendSeparator();
     menu->Append(971, "&Import...");
     AppendExportMenu(*menu);
     menu->AppendSeparator();
@@ -392,6 +398,7 @@ wxMenu* CMainFrame::CreateHelpMenu() {
   menu->Append(kCmdTipOfTheDay, "&Tip of the Day...");
   menu->Append(kCmdSampleFiles, "&Sample Files...");
   menu->AppendCheckItem(kCmdAutomaticUpdates, "Enable Automatic &Updates");
+  AppendCheckForUpdatesItem(*menu);
   menu->AppendSeparator();
   menu->Append(kCmdAbout, "&About Zarquel...");
   return menu;

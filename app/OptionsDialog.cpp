@@ -1,4 +1,5 @@
 #include "app/OptionsDialog.h"
+#include "online/DatabaseStorage.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -284,6 +285,7 @@ void COptionsDialog::OnOk(wxCommandEvent&) {
   GetAppSettings().backgroundImage = IsBoxChecked(kOptionsBackgroundId) ? 1 : 0;
   WriteProfileInt(kProfileSettings, "BackgroundImage", static_cast<int32_t>(GetAppSettings().backgroundImage));
   WriteProfileString(kProfileSettings, kStorageUrlValue, url.c_str());
+  ForgetDatabaseStorageUrl();
   RefreshFamilyRelationTexts((flags & kAppFlagPlainRelationMarks) != 0);
   // The language last: its texts go to every open window's menus.
   if (const std::string language = ChosenLanguage(); language != m_openLanguage)

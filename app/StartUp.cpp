@@ -44,6 +44,9 @@
 #include "controls/PasswordDialog.h"
 #include "online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
+#include "online/Updates.h"
+#include "online/VersionDialogs.h"
+#include "online/WebService.h"
 #include "online/WebService.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "document/drawn/BitmapStrip.h"
@@ -118,11 +121,13 @@ void ShowIconStatus(int32_t iconId) {
   else SetStatusMessage(static_cast<uint32_t>(iconId));
 }
 
+// The Incorrect File Version window, which can find and fetch the version
+// the file needs.
 void ShowIncorrectFileVersion(const char* fileName, const ArchiveVersionInfo& version) {
-  const std::u16string text = u"The file '" + Utf8ToU16(fileName ? fileName : "") +
-                              u"' was written by a newer version of Zarquel (" + Utf8ToU16(version.text) +
-                              u") and cannot be read by this version.";
-  AppMessageBox(MB_ICONERROR, text);
+  std::u16string name = Utf8ToU16(fileName ? fileName : "");
+  const size_t slash = name.find_last_of(u'/');
+  if (slash != std::u16string::npos) name = name.substr(slash + 1);
+  ShowIncorrectFileVersionDialog(Utf8ToU16(version.text), version.version, name);
 }
 
 // Developer mistakes are in the Message Log already; the editor goes on.
@@ -249,6 +254,11 @@ void InstallProgramServices() {
   // account's password prompt it shows.
   InstallOnlineServices();
   SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
+  SetProgramFolderForSetup(GetProgramFolder());
+  SetOnlineStatusHook([](uint32_t messageId) {
+    if (messageId) SetStatusMessage(messageId);
+    else ClearStatusText();
+  });
   // The mouse tools, and the link tool's share of a new link.
   InstallMouseTools();
   SetLinkStartHook(&StartLinkFromTool);

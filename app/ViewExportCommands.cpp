@@ -35,14 +35,6 @@
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 
-namespace {
-
-
-void ShowWriteFailure(const std::u16string& path) {
-  const FormatArg args[] = {FormatArg(path.c_str())};
-  AppMessageBox(MB_ICONWARNING, FormatMessageText(MSG_FILE_ERROR_WRITE, 1, FormatArgs(args, 1)));
-}
-
 std::vector<CPictureBase*> PicturesOf(CGlobal& global) {
   std::vector<CPictureBase*> pictures;
   for (void* item : global.OtherObjects()) {
@@ -52,6 +44,14 @@ std::vector<CPictureBase*> PicturesOf(CGlobal& global) {
   }
   std::erase(pictures, nullptr);
   return pictures;
+}
+
+namespace {
+
+
+void ShowWriteFailure(const std::u16string& path) {
+  const FormatArg args[] = {FormatArg(path.c_str())};
+  AppMessageBox(MB_ICONWARNING, FormatMessageText(MSG_FILE_ERROR_WRITE, 1, FormatArgs(args, 1)));
 }
 
 // A save dialog in the document's folder; empty when cancelled.

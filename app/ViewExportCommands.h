@@ -8,6 +8,7 @@
 #include <vector>
 
 class CGlobal;
+class CPictureBase;
 class wxMenu;
 
 enum : int {
@@ -26,6 +27,8 @@ enum : int {
 // each file is read again on its next use; the number of pictures whose
 // stored facts went (the document is then modified).
 size_t FlushCachedPictureProperties(CGlobal& global);
+// The document's pictures (their records), in the document's order.
+std::vector<CPictureBase*> PicturesOf(CGlobal& global);
 
 // Gives the pictures whose stored path lies in the folder `from` the same
 // path under `to` ("*" moves every picture: `to` and its file name); the

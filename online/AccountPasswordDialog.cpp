@@ -102,11 +102,10 @@ void CAccountPasswordDialog::CreateControls() {
 
 bool CAccountPasswordDialog::OnInitDialog() {
   OnInitDialogTranslated();
+  FillAccountControls(dynamic_cast<wxTextCtrl*>(GetItem(kAccountEmailId)),
+                      dynamic_cast<wxTextCtrl*>(GetItem(kAccountPasswordId)),
+                      dynamic_cast<wxCheckBox*>(GetItem(kAccountRememberId)));
   const std::u16string email = GetAccountEmail();
-  SetItemTextWide(kAccountEmailId, email.c_str());
-  SetItemTextWide(kAccountPasswordId, GetAccountPassword().c_str());
-  if (auto* remember = dynamic_cast<wxCheckBox*>(GetItem(kAccountRememberId)))
-    remember->SetValue(GetRememberPassword());
   GetSizer()->SetSizeHints(this);
   Fit();
   CentreOnParent();
@@ -127,12 +126,32 @@ void CAccountPasswordDialog::OnResend() {
 }
 
 void CAccountPasswordDialog::OnConfirm() {
-  auto* remember = dynamic_cast<wxCheckBox*>(GetItem(kAccountRememberId));
-  SetRememberPassword(remember && remember->GetValue());
-  const std::u16string email = FieldText(GetItem(kAccountEmailId));
-  const std::u16string password = FieldText(GetItem(kAccountPasswordId));
-  SaveAccount(email.c_str(), password.c_str());
+  SaveAccountFromDialog(dynamic_cast<wxTextCtrl*>(GetItem(kAccountEmailId)),
+                        dynamic_cast<wxTextCtrl*>(GetItem(kAccountPasswordId)),
+                        dynamic_cast<wxCheckBox*>(GetItem(kAccountRememberId)));
   EndDialogOk();
+}
+
+void FillAccountControls(wxTextCtrl* email, wxTextCtrl* password, wxCheckBox* remember) {
+  if (email) {
+    email->SetMaxLength(kMaxAccountEmail);
+    email->ChangeValue(ToWxString(GetAccountEmail()));
+  }
+  if (password) {
+    password->SetMaxLength(kMaxAccountPassword);
+    password->ChangeValue(ToWxString(GetAccountPassword()));
+  }
+  if (remember) remember->SetValue(GetRememberPassword());
+}
+
+uint32_t SaveAccountFromDialog(wxTextCtrl* email, wxTextCtrl* password, wxCheckBox* remember) {
+  if (remember) SetRememberPassword(remember->GetValue());
+  std::u16string emailText = email ? FieldText(email) : GetAccountEmail();
+  std::u16string passwordText = password ? FieldText(password) : GetAccountPassword();
+  // The fields' limits hold for text put in by other means too.
+  if (emailText.size() > static_cast<size_t>(kMaxAccountEmail)) emailText.resize(kMaxAccountEmail);
+  if (passwordText.size() > static_cast<size_t>(kMaxAccountPassword)) passwordText.resize(kMaxAccountPassword);
+  return SaveAccount(emailText.c_str(), passwordText.c_str());
 }
 
 bool ShowAccountPasswordPrompt(const char* leadText) {

@@ -30,6 +30,18 @@ class CAccountPasswordDialog : public CDialogBase {
   std::string m_lead;
 };
 
+class wxCheckBox;
+class wxTextCtrl;
+
+// The account's exchange with the controls of a dialog (the password
+// prompt, Online Backup, Send File): the stored account into the fields
+// (email at most 100 characters, password at most 32), and back: the
+// remember box decides whether the password is stored, the email and the
+// password are saved (SaveAccount). Null controls are skipped. 0 or the
+// error of writing the settings.
+void FillAccountControls(wxTextCtrl* email, wxTextCtrl* password, wxCheckBox* remember);
+uint32_t SaveAccountFromDialog(wxTextCtrl* email, wxTextCtrl* password, wxCheckBox* remember);
+
 // The prompt as the web-service client asks for it (AccountPromptFn):
 // shows the dialog; true on OK.
 bool ShowAccountPasswordPrompt(const char* leadText);

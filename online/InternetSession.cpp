@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -43,6 +46,9 @@ constexpr size_t kReadAhead = size_t(256) << 10;
 // bytes really come.
 constexpr uint64_t kLargestReservation = uint64_t(64) << 20;
 // The texts of the refusals, in the current language (English built in).
+// A file that could not be written whole (ERROR_WRITE_FAULT).
+constexpr uint32_t kWriteFault = 29;
+
 const char* HeadersTooLongText() {
   return MessageTextOr("msgAnswerHeadersTooLong", "The header lines of the server's answer are too long.");
 }
@@ -206,6 +212,10 @@ class Transfer {
     m_quote = curl_slist_append(m_quote, command.c_str());
     curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quote);
   }
+  void SetSink(std::FILE* sink, std::function<void(int64_t, int64_t)> progress) {
+    m_sink = sink;
+    m_progress = std::move(progress);
+  }
   void SetUpload(const void* data, size_t length) {
     m_upload = static_cast<const char*>(data);
     m_uploadLeft = length;
@@ -325,8 +335,9 @@ class Transfer {
     transfer->m_lastMove = Clock::now();
     return CURL_PREREQFUNC_OK;
   }
-  static int OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t sent) {
+  static int OnProgress(void* self, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t sent) {
     auto* transfer = static_cast<Transfer*>(self);
+    if (transfer->m_progress && now != transfer->m_lastDown) transfer->m_progress(now, total);
     if (now != transfer->m_lastDown || sent != transfer->m_lastUp) {
       transfer->m_lastDown = now;
       transfer->m_lastUp = sent;
@@ -338,6 +349,14 @@ class Transfer {
     auto* transfer = static_cast<Transfer*>(self);
     const size_t length = size * count;
     transfer->m_lastMove = Clock::now();
+    if (transfer->m_sink) {
+      if (transfer->Status() != 200) return length;  // an error page is not the file
+      if (std::fwrite(data, 1, length, transfer->m_sink) != length) {
+        transfer->Refuse(kWriteFault, "");
+        return 0;
+      }
+      return length;
+    }
     if (transfer->m_body.size() + length > transfer->m_options.maxBodySize) {
       transfer->Refuse(err::NotEnoughMemory, AnswerTooLargeText());
       return 0;
@@ -384,6 +403,10 @@ class Transfer {
   InternetOptions m_options;
   bool m_ftp;
   CURL* m_easy;
+  // A download into a file: the body goes there, not into memory, and the
+  // progress is told as it comes.
+  std::FILE* m_sink = nullptr;
+  std::function<void(int64_t, int64_t)> m_progress;
   curl_slist* m_headerList = nullptr;
   curl_slist* m_quote = nullptr;
   std::vector<const std::atomic<bool>*> m_cancelFlags;
@@ -978,6 +1001,45 @@ uint32_t DownloadUrlToBuffer(TextBuffer& buffer, std::string_view url, const std
   }
   curl_multi_cleanup(multi);
   buffer.TerminateNarrow();
+  return result;
+}
+
+uint32_t DownloadUrlToFile(std::string_view url, const std::string& path, const std::atomic<bool>* cancel,
+                           const std::function<void(int64_t received, int64_t total)>& progress) {
+  if (!InternetSession::Open()) return err::InternetNotAvailable;
+  const std::string address = WithoutLineBreaks(url);
+  const bool secure = address.size() >= 6 && strncasecmp(address.c_str(), "https:", 6) == 0;
+  // The file appears whole or not at all: the bytes go to a file beside it
+  // that takes its name once everything arrived.
+  const std::string part = path + ".part";
+  std::FILE* sink = std::fopen(part.c_str(), "wb");
+  if (!sink) return err::ErrorFromErrno(errno);
+  CURLM* multi = curl_multi_init();
+  if (!multi) {
+    std::fclose(sink);
+    std::remove(part.c_str());
+    return err::OutOfMemory;
+  }
+  uint32_t result = 0;
+  {
+    Transfer transfer(multi, InternetSession::GetOptions(), false);
+    ConfigureHttp(transfer, address, secure, true);
+    transfer.AddCancelFlag(cancel);
+    transfer.SetSink(sink, progress);
+    curl_slist* list = curl_slist_append(nullptr, "Pragma: no-cache");
+    list = curl_slist_append(list, "Cache-Control: no-cache");
+    transfer.SetHeaders(list);
+    result = transfer.Run();
+    SetLastResponse(result, {});
+    if (result == 0) {
+      const long status = transfer.Status();
+      if (status != 200) result = status > 0 ? err::FromHttpStatus(static_cast<uint32_t>(status) & 0xFFFF) : 0x4800136;
+    }
+  }
+  curl_multi_cleanup(multi);
+  if (std::fclose(sink) != 0 && result == 0) result = kWriteFault;
+  if (result == 0 && std::rename(part.c_str(), path.c_str()) != 0) result = err::ErrorFromErrno(errno);
+  if (result != 0) std::remove(part.c_str());
   return result;
 }
 

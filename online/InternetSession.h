@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -232,6 +233,14 @@ uint32_t HttpSendAndCheck(TextBuffer& answer, HttpRequest& request, ErrorInfo& e
 // 0x5000000 for a status other than 200; 0x4800136 when it failed without a
 // finer reason. `cancel`, when given, ends it at once when set.
 uint32_t DownloadUrlToBuffer(TextBuffer& buffer, std::string_view url, const std::atomic<bool>* cancel = nullptr);
+
+// GETs a URL (http or https only, redirects within the same security) into
+// a file, told as it comes (bytes so far, the total when known, 0 before);
+// the file replaces `path` only once it arrived whole, a failed or
+// cancelled download leaves nothing (and an older file at the path as it
+// was). Results as DownloadUrlToBuffer's, and the file's errors.
+uint32_t DownloadUrlToFile(std::string_view url, const std::string& path, const std::atomic<bool>* cancel,
+                           const std::function<void(int64_t received, int64_t total)>& progress);
 
 // --- FTP (names relative to the login folder unless they begin with "/";
 // UTF-8, and UTF-16 forms). Each returns 0 or the error; the server's reason

@@ -10,7 +10,9 @@
 #include "foundation/services/OnlineServices.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
+#include "online/DatabaseStorage.h"
 #include "online/InternetSession.h"
+#include "online/VersionDialogs.h"
 #include "online/WebService.h"
 #include "online/XmlIdentity.h"
 #include "platform/Errors.h"
@@ -78,11 +80,18 @@ class OnlineServices final : public IOnlineServices {
     if (text.size() > 60) text.resize(60);
     SetWindowTextWide(window, text.c_str());
   }
-  void ShowIncorrectFileVersion(const char16_t*) override {}
-  bool FileVersionWarning(const char16_t*, const char16_t*) override { return false; }
+  void ShowIncorrectFileVersion(const char16_t* versionText) override {
+    ShowIncorrectFileVersionDialog(versionText ? versionText : u"", 0, u"");
+  }
+  bool FileVersionWarning(const char16_t* versionText, const char16_t* path) override {
+    std::u16string name = path ? path : u"";
+    const size_t slash = name.find_last_of(u"/\\");
+    if (slash != std::u16string::npos) name = name.substr(slash + 1);
+    return ShowFileVersionWarning(versionText ? versionText : u"", name);
+  }
   bool DownloadUrlToCacheFile(const char16_t*, TextBuffer&) override { return false; }
   bool FetchAttachment(const char16_t*) override { return false; }
-  bool HasDatabaseStorage() override { return false; }
+  bool HasDatabaseStorage() override { return HasDatabaseStorageUrl(); }
 
  private:
   InternetHandle Keep(std::unique_ptr<InternetConnection> connection) {

@@ -16,13 +16,16 @@
 #include "foundation/text/Unicode.h"
 #include "online/Account.h"
 #include "online/InternetSession.h"
+#include "foundation/settings/Settings.h"
 #include "platform/Errors.h"
 #include "platform/InternetErrors.h"
 #include "platform/WinTypes.h"
 
 namespace {
 
-std::atomic<bool> g_plainHttp{false};
+// -1: the stored option word decides; 0 or 1: this run's choice.
+std::atomic<int> g_plainHttp{-1};
+std::atomic<OnlineStatusFn> g_statusHook{nullptr};
 std::atomic<AccountPromptFn> g_prompt{nullptr};
 
 constexpr const char* kCorruptAnswer = "The response from server invoking web method '{0}' is corrupted or unknown format";
@@ -140,8 +143,27 @@ uint32_t CheckAnswer(ErrorInfo& error, const WebServiceConnection& connection) {
   return error.CheckAnswerNode(connection.GetErrorNode());
 }
 
-void SetPlainHttpRequested(bool plain) { g_plainHttp = plain; }
-bool IsPlainHttpRequested() { return g_plainHttp; }
+void SetPlainHttpRequested(bool plain) { g_plainHttp = plain ? 1 : 0; }
+void ForgetPlainHttpChoice() { g_plainHttp = -1; }
+bool IsPlainHttpRequested() {
+  const int chosen = g_plainHttp.load();
+  if (chosen >= 0) return chosen != 0;
+  return (GetOnlineOptionWord() & kOnlineOptionPlainHttp) != 0;
+}
+
+uint32_t GetOnlineOptionWord() {
+  uint32_t word = 0;
+  HKEY key = GetSectionKey(kAccountSection, false);
+  if (!key || !RegReadDword(key, "Options", word)) return 0;
+  return word;
+}
+
+uint32_t SetOnlineOptionWord(uint32_t word) {
+  HKEY key = GetSectionKey(kAccountSection, true);
+  return key ? RegWriteDword(key, "Options", word) : err::InvalidHandle;
+}
+
+OnlineStatusFn SetOnlineStatusHook(OnlineStatusFn hook) { return g_statusHook.exchange(hook); }
 
 AccountPromptFn SetAccountPasswordPrompt(AccountPromptFn prompt) { return g_prompt.exchange(prompt); }
 
@@ -380,8 +402,12 @@ uint32_t WebServiceCall::Invoke(const WebRequest& request) {
 }
 
 uint32_t WebServiceCall::InvokeWithStatus(const WebRequest& request) {
+  const OnlineStatusFn status = m_statusMode > 0 ? g_statusHook.load() : nullptr;
   if (m_statusMode == 0) LogProgress(2, kMsgConnecting);
-  return Invoke(request);
+  if (status) status(static_cast<uint32_t>(m_statusMode));
+  const uint32_t rc = Invoke(request);
+  if (status) status(0);
+  return rc;
 }
 
 void WebServiceCall::LogProgressV(int32_t kind, uint32_t messageId, FormatArgs args) {

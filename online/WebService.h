@@ -51,9 +51,23 @@ inline constexpr size_t kUploadMinSaving = 800;
 // UploadFile flag: send the bytes as they are.
 inline constexpr uint32_t kUploadNoCompression = 1;
 
-// Plain http to the service's own host, only when the user asked for it.
+// Plain http to the service's own host, only when the user asked for it:
+// for this run (SetPlainHttpRequested), or by the stored option word's bit
+// kOnlineOptionPlainHttp ("Options" of the account's section). Describing
+// an error never sets it.
+inline constexpr uint32_t kOnlineOptionPlainHttp = 0x2000;
 void SetPlainHttpRequested(bool plain);
+// The run's choice is forgotten: the stored option word decides again.
+void ForgetPlainHttpChoice();
 bool IsPlainHttpRequested();
+// The stored option word (0 when none is stored) and its writing.
+uint32_t GetOnlineOptionWord();
+uint32_t SetOnlineOptionWord(uint32_t word);
+
+// Where a call with a positive status mode shows its message: the program's
+// start-up installs the main window's status bar (0 clears it).
+using OnlineStatusFn = void (*)(uint32_t messageId);
+OnlineStatusFn SetOnlineStatusHook(OnlineStatusFn hook);
 
 // --- the password prompt
 

@@ -138,6 +138,7 @@ std::map<std::string, Slot> CheckedSlots() {
       POINTER_SLOT(SetPersonFamilies),
       POINTER_SLOT(SetOnlineServices),
       POINTER_SLOT(SetAccountPasswordPrompt),
+      POINTER_SLOT(SetOnlineStatusHook),
       POINTER_SLOT(SetIndividualPictureHook),
       POINTER_SLOT(SetUnionRecordSink),
       POINTER_SLOT(SetFamilyFormer),
@@ -188,6 +189,7 @@ const std::map<std::string, std::string> kUnreadableSlots = {
     {"SetDataTipForegroundProbe", "its empty state is the program's own: whether a window of ours is active"},
     {"SetColorDialogRunner", "its empty state is the program's own: the desktop's colour dialog"},
     {"SetSourceFileChooser", "its empty state is the program's own: the desktop's file dialog"},
+    {"SetSetupLauncher", "its empty state is the program's own: the downloaded setup started with posix_spawn"},
 };
 
 // Slots whose implementation is not part of this program yet.

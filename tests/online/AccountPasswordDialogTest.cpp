@@ -112,4 +112,51 @@ TEST_F(AccountPasswordWindow, TypedAccountIsStoredPrivately) {
   }
 }
 
+// A kept account comes back into the fields; a password typed past the
+// field's limit is kept cut to it; clearing "Remember password" drops the
+// stored copy but keeps the one in memory for the run.
+TEST_F(AccountPasswordWindow, KeptAccountFillsTheFieldsAndComesBackCut) {
+  SetRememberPassword(true);
+  ASSERT_EQ(SaveAccount(u"bob@example.org", u"Old-pass-1"), 0u);
+  ResetAccountInMemory();
+  testsupport::ModalDialogs modal;
+  modal.Queue([&](wxDialog& dialog) {
+    auto* email = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(kAccountEmailId));
+    auto* password = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(kAccountPasswordId));
+    auto* remember = dynamic_cast<wxCheckBox*>(dialog.FindWindow(kAccountRememberId));
+    ASSERT_TRUE(email && password && remember);
+    EXPECT_EQ(email->GetValue().utf8_string(), "bob@example.org");
+    EXPECT_EQ(password->GetValue().utf8_string(), "Old-pass-1");
+    EXPECT_TRUE(remember->GetValue());
+    dialog.Raise();
+    testsupport::PumpEvents(100);
+    wxUIActionSimulator user;
+    // Forty characters typed over the password.
+    password->SetFocus();
+    password->SelectAll();
+    testsupport::PumpEvents(50);
+    user.Text(std::string(40, 'k').c_str());
+    testsupport::PumpEvents(150);
+    EXPECT_EQ(password->GetValue().utf8_string(), std::string(32, 'k')) << "the field holds 32 at most";
+    user.MouseMove(remember->GetScreenRect().GetLeftTop() + wxPoint(8, remember->GetSize().y / 2));
+    user.MouseClick();
+    testsupport::PumpEvents(150);
+    EXPECT_FALSE(remember->GetValue());
+    testsupport::SaveScreenshot(dialog, "account-password-kept");
+    password->SetFocus();
+    testsupport::PumpEvents(50);
+    user.Char(WXK_RETURN);
+    testsupport::PumpEvents(150);
+    if (dialog.IsModal()) {
+      ADD_FAILURE() << "Enter did not end the dialog";
+      dialog.EndModal(wxID_CANCEL);
+    }
+  });
+  ASSERT_TRUE(PromptPasswordForAccount());
+  EXPECT_EQ(U16ToUtf8(GetAccountPassword()), std::string(32, 'k'));
+  ResetAccountInMemory();
+  EXPECT_EQ(U16ToUtf8(GetAccountEmail()), "bob@example.org");
+  EXPECT_EQ(U16ToUtf8(GetAccountPassword()), "") << "not kept once Remember was cleared";
+}
+
 }  // namespace

@@ -35,6 +35,9 @@ inline std::string JsonText(const std::string& text) {
   return out + "\"";
 }
 
+// A script answer whose SOAP result holds the text (XML) given.
+inline std::string ResultAnswer(const std::string& inner) { return "{\"result\":" + JsonText(inner) + "}"; }
+
 class SoapMock {
  public:
   // Starts the server; Running() tells whether it did, Why() why not.

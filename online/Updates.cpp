@@ -1,0 +1,503 @@
+#include "online/Updates.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "controls/WindowHandle.h"
+#include "foundation/services/Messages.h"
+#include "foundation/storage/FileUtils.h"
+#include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlDocument.h"
+#include "localisation/DialogTable.h"
+#include "online/ErrorMessages.h"
+#include "online/InternetSession.h"
+#include "online/StorageDialogs.h"
+#include "platform/Errors.h"
+#include "platform/WinTypes.h"
+
+extern char** environ;
+
+namespace {
+
+std::mutex g_downloadLock;
+std::weak_ptr<DownloadJob> g_running;
+std::atomic<SetupLauncher> g_launcher{nullptr};
+std::mutex g_folderLock;
+std::string g_programFolder;
+
+std::u16string Child(const XmlNode* node, const char* name) {
+  const char* value = node ? node->GetChildValue(name) : nullptr;
+  return Utf8ToU16(value ? value : "");
+}
+
+std::vector<long long> VersionParts(const std::u16string& text) {
+  std::vector<long long> parts;
+  long long value = 0;
+  bool inNumber = false;
+  for (char16_t c : text) {
+    if (c >= u'0' && c <= u'9') {
+      value = value * 10 + (c - u'0');
+      inNumber = true;
+      if (value > 1000000000) value = 1000000000;
+    } else if (c == u'.' && inNumber) {
+      parts.push_back(value);
+      value = 0;
+      inNumber = false;
+    } else {
+      break;
+    }
+  }
+  if (inNumber) parts.push_back(value);
+  return parts;
+}
+
+std::u16string Megabytes(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return Utf8ToU16(text);
+}
+
+uint32_t SpawnSetup(const std::string& path, const std::vector<std::string>& arguments) {
+  if (::chmod(path.c_str(), 0700) != 0) return err::ErrorFromErrno(errno);
+  std::vector<std::string> words;
+  words.push_back(path);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return err::ErrorFromErrno(rc);
+  // The setup runs on its own; its end is collected so it leaves nothing.
+  std::thread([pid] {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }).detach();
+  return 0;
+}
+
+}  // namespace
+
+bool ReadUpdateOffer(const XmlNode* version, UpdateOffer& offer) {
+  if (!version) return false;
+  offer = UpdateOffer();
+  offer.product = Child(version, "Product");
+  offer.version = Child(version, "VersionNumber");
+  offer.title = Child(version, "Title");
+  offer.description = Child(version, "Description");
+  if (const XmlNode* items = version->FindChild("Items")) {
+    for (const XmlNode* item = items->firstChild; item; item = item->next)
+      if (item->NameIs("VersionItem")) offer.items.push_back(Child(item, "Title"));
+  }
+  const char* size = version->GetChildValue("Size");
+  offer.size = size ? std::strtoll(size, nullptr, 10) : 0;
+  const char* url = version->GetChildValue("DownloadUrl");
+  offer.url = url ? url : "";
+  return !offer.version.empty();
+}
+
+bool IsVersionNewer(const std::u16string& version, const std::u16string& than) {
+  const std::vector<long long> a = VersionParts(version);
+  const std::vector<long long> b = VersionParts(than);
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const long long x = i < a.size() ? a[i] : 0;
+    const long long y = i < b.size() ? b[i] : 0;
+    if (x != y) return x > y;
+  }
+  return false;
+}
+
+uint32_t GetUpdates(WebServiceCall& call, std::vector<UpdateOffer>& offers) {
+  offers.clear();
+  WebRequest request;
+  request.Begin("GetUpdates");
+  request.AddParam("DateSince", kUpdatesSince);
+  request.AddUsageAndEnd(nullptr);
+  const uint32_t rc = call.Invoke(request);
+  if (rc) return rc;
+  // The versions are the result's children, or those of a "Versions" list.
+  const XmlNode* result = call.GetResult();
+  const XmlNode* list = result && result->FindChild("Versions") ? result->FindChild("Versions") : result;
+  for (const XmlNode* child = list ? list->firstChild : nullptr; child; child = child->next) {
+    UpdateOffer offer;
+    if (child->NameIs("Version") && ReadUpdateOffer(child, offer)) offers.push_back(std::move(offer));
+  }
+  std::stable_sort(offers.begin(), offers.end(),
+                   [](const UpdateOffer& a, const UpdateOffer& b) { return IsVersionNewer(a.version, b.version); });
+  return 0;
+}
+
+bool IsSecureSetupUrl(const std::string& url) {
+  if (url.size() <= 8) return false;
+  for (size_t i = 0; i < 8; ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != "https://"[i]) return false;
+  return url[8] != '/' && url[8] != ':';
+}
+
+std::string FileNameOfUrl(const std::string& url) {
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  const size_t scheme = path.find("://");
+  if (scheme != std::string::npos) path = path.substr(scheme + 3);
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+  if (name.empty()) return kSetupProgramName;
+  const std::u16string safe = MakeSafeFileName(Utf8ToU16(name).c_str());
+  return safe.empty() ? std::string(kSetupProgramName) : U16ToUtf8(safe);
+}
+
+std::string GetDownloadFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  std::string base;
+  if (cache && *cache == '/') {
+    base = cache;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.cache";
+  }
+  return base + "/zarquel/downloads";
+}
+
+std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize) {
+  std::lock_guard<std::mutex> hold(g_downloadLock);
+  if (auto running = g_running.lock(); running && running->state == DownloadJob::kRunning) return nullptr;
+  auto job = std::make_shared<DownloadJob>();
+  job->url = url;
+  job->path = path;
+  job->expectedSize = expectedSize;
+  g_running = job;
+  std::thread([job] {
+    const uint32_t rc = DownloadUrlToFile(job->url, job->path, &job->cancel, [&job](int64_t now, int64_t total) {
+      job->received = now;
+      if (total > 0) job->total = total;
+    });
+    int state = DownloadJob::kDone;
+    uint32_t error = rc;
+    if (job->cancel) {
+      state = DownloadJob::kCancelled;
+    } else if (rc != 0) {
+      state = DownloadJob::kFailed;
+    } else if (job->expectedSize > 0) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(job->path, ec);
+      if (ec || static_cast<int64_t>(size) != job->expectedSize) {
+        // Not the file that was announced: it is never kept to be run.
+        std::filesystem::remove(job->path, ec);
+        job->received = ec ? 0 : static_cast<int64_t>(size);
+        state = DownloadJob::kFailed;
+        error = kSetupSizeMismatch;
+      }
+    }
+    if (state == DownloadJob::kCancelled) {
+      std::error_code ec;
+      if (rc == 0) std::filesystem::remove(job->path, ec);
+    }
+    job->error = error;
+    {
+      std::lock_guard<std::mutex> hold(g_downloadLock);
+      if (g_running.lock() == job) g_running.reset();
+    }
+    job->state = state;
+  }).detach();
+  return job;
+}
+
+std::shared_ptr<DownloadJob> RunningDownload() {
+  std::lock_guard<std::mutex> hold(g_downloadLock);
+  auto job = g_running.lock();
+  return job && job->state == DownloadJob::kRunning ? job : nullptr;
+}
+
+bool WaitForDownloadEnd(const DownloadJob& job, int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (job.state == DownloadJob::kRunning) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+SetupLauncher SetSetupLauncher(SetupLauncher launcher) { return g_launcher.exchange(launcher); }
+
+uint32_t LaunchSetup(const std::string& path, const std::vector<std::string>& arguments) {
+  const SetupLauncher launcher = g_launcher.load();
+  return launcher ? launcher(path, arguments) : SpawnSetup(path, arguments);
+}
+
+void SetProgramFolderForSetup(std::string folder) {
+  std::lock_guard<std::mutex> hold(g_folderLock);
+  g_programFolder = std::move(folder);
+}
+
+std::string ProgramFolderForSetup() {
+  std::lock_guard<std::mutex> hold(g_folderLock);
+  if (!g_programFolder.empty()) return g_programFolder;
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+std::vector<std::string> DefaultSetupArguments() { return {"/Path", ProgramFolderForSetup()}; }
+
+bool RunDownloadedSetup(const std::string& url, const std::vector<std::string>& arguments, int64_t expectedSize,
+                        wxWindow* parent) {
+  if (!IsSecureSetupUrl(url)) {
+    AppMessageBox(MB_ICONWARNING,
+                  OnlineText("msgSetupNotSecure1",
+                             "The setup program would come from '{0}', which is not a secure (https) address. "
+                             "Zarquel does not download or start it.",
+                             Utf8ToU16(url).c_str()));
+    return false;
+  }
+  if (RunningDownload()) return false;
+  const std::string folder = GetDownloadFolder();
+  CreateFolderPathA(folder.c_str());
+  const std::string path = folder + "/" + FileNameOfUrl(url);
+  CDownloadDialog dialog(url, path, expectedSize, parent);
+  dialog.DoModal();
+  const std::shared_ptr<DownloadJob> job = dialog.Job();
+  if (!job || job->state != DownloadJob::kDone) return false;
+  const uint32_t rc = LaunchSetup(path, arguments.empty() ? DefaultSetupArguments() : arguments);
+  if (rc) {
+    ShowMessageWithError(24, Utf8ToU16(path).c_str(), rc);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Check for Updates (213)
+
+CCheckUpdatesDialog::CCheckUpdatesDialog(wxWindow* parent) : CDialogBase(kCheckUpdatesDialogId, parent) {}
+
+void CCheckUpdatesDialog::CreateControls() {
+  SetTitle(OnlineDialogText(kCheckUpdatesDialogId, "txtCaption", "Check for Updates"));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxTextCtrl(this, kUpdatesLogId, wxString(), wxDefaultPosition, wxSize(560, 260),
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2),
+             1, wxEXPAND | wxALL, 10);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* install = new wxButton(this, kUpdatesInstallId, OnlineDialogText(kCheckUpdatesDialogId, "btnInstall", "&Install"));
+  install->Hide();
+  buttons->Add(install);
+  buttons->AddStretchSpacer();
+  buttons->Add(new wxButton(this, wxID_CANCEL, OnlineDialogText(0, "btnClose", "Close")));
+  sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  SetSizer(sizer);
+  install->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnInstall(); });
+}
+
+bool CCheckUpdatesDialog::OnInitDialog() {
+  OnInitDialogTranslated();
+  GetSizer()->SetSizeHints(this);
+  Fit();
+  CentreOnParent();
+  CallAfter([this] { Check(); });
+  return true;
+}
+
+void CCheckUpdatesDialog::Write(const std::u16string& text, bool bold) {
+  auto* log = dynamic_cast<wxTextCtrl*>(GetItem(kUpdatesLogId));
+  if (!log) return;
+  wxTextAttr style;
+  wxFont font = log->GetFont();
+  font.SetWeight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+  style.SetFont(font);
+  log->SetDefaultStyle(style);
+  log->AppendText(ToWxString(text));
+}
+
+void CCheckUpdatesDialog::Check() {
+  if (!EnsureInternetSession()) return;
+  Write(OnlineText("logConnecting",
+                   "Connecting to the Zarquel web site to find out whether a newer version is available...") +
+        u"\n");
+  Update();
+  WebServiceCall call;
+  if (GetUpdates(call, m_offers) != 0) {
+    Write(ErrorMessageWithLead(call.Error(), OnlineText("logUpdatesError", "Unable to check for updates.")) +
+          u"\n");
+    return;
+  }
+  if (m_offers.empty()) {
+    Write(OnlineText("logNoUpdates", "Your version of Zarquel is up to date.") + u"\n");
+    return;
+  }
+  const UpdateOffer& offer = m_offers.front();
+  std::u16string heading(u"\n");
+  heading += offer.product + u" " + offer.version + u"\n";
+  Write(heading);
+  Write(offer.title + u"\n", true);
+  if (!offer.description.empty()) Write(offer.description + u"\n");
+  for (const std::u16string& item : offer.items) Write(u" - " + item + u"\n");
+  // Appended, not "\n" + text: GCC 12 warns falsely about that form at -O3.
+  std::u16string upgrade(u"\n");
+  upgrade += OnlineText("logUpgrade3",
+                           "To upgrade to {0} version {1}, click on the button 'Install {0} version {1}', or copy "
+                           "and paste the link {2} ({3} MB) into your browser.",
+                           offer.product.c_str(), offer.version.c_str(), Utf8ToU16(offer.url).c_str(),
+                           Megabytes(offer.size).c_str());
+  upgrade += u"\n";
+  Write(upgrade);
+  Write(OnlineText("logUpgradingIsSafe1",
+                   "Upgrading is safe: your documents stay as they are, and {0} reads every document of the "
+                   "version you have now.",
+                   offer.product.c_str()) +
+        u"\n");
+  if (!IsSecureSetupUrl(offer.url)) {
+    Write(OnlineText("logSetupNotSecure", "The setup program is not offered over a secure (https) address; Zarquel "
+                                          "does not install it.") +
+          u"\n");
+    return;
+  }
+  if (auto* install = dynamic_cast<wxButton*>(GetItem(kUpdatesInstallId))) {
+    install->SetLabel(ToWxString(OnlineText("btnInstall1", "Install {0} version {1}", offer.product.c_str(),
+                                            offer.version.c_str())));
+    install->Show();
+    Layout();
+    install->SetFocus();
+  }
+}
+
+void CCheckUpdatesDialog::OnInstall() {
+  if (m_offers.empty()) return;
+  const UpdateOffer offer = m_offers.front();
+  if (RunDownloadedSetup(offer.url, {}, offer.size, this)) EndDialogOk();
+}
+
+void CheckForUpdatesOnline(wxWindow* parent) {
+  CCheckUpdatesDialog dialog(parent);
+  dialog.DoModal();
+}
+
+// ---------------------------------------------------------------------------
+// Download (1799)
+
+CDownloadDialog::CDownloadDialog(std::string url, std::string path, int64_t expectedSize, wxWindow* parent)
+    : CDialogBase(kDownloadDialogId, parent), m_url(std::move(url)), m_path(std::move(path)), m_expected(expectedSize) {
+  m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
+}
+
+CDownloadDialog::~CDownloadDialog() {
+  m_timer.Stop();
+  // A window closed in the middle ends the transfer; the job outlives it.
+  if (m_job) m_job->cancel = true;
+}
+
+void CDownloadDialog::CreateControls() {
+  const std::u16string name = Utf8ToU16(FileNameOfUrl(m_url));
+  SetTitle(ToWxString(OnlineText("txtDownloading0", "Downloading {0}", name.c_str())));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  const wxSize line(520, -1);
+  // Addresses and paths are shown as they are ('&' is no access key here).
+  sizer->Add(new wxStaticText(this, kDownloadUrlId, wxControl::EscapeMnemonics(ToWxString(Utf8ToU16(m_url))),
+                              wxDefaultPosition, line,
+                              wxST_ELLIPSIZE_MIDDLE),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+  sizer->Add(new wxStaticText(this, kDownloadPathId,
+                              wxControl::EscapeMnemonics(ToWxString(
+                                  OnlineText("txtLocalFile0", "Local file: {0}", Utf8ToU16(m_path).c_str()))),
+                              wxDefaultPosition, line, wxST_ELLIPSIZE_MIDDLE),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+  sizer->Add(new wxGauge(this, kDownloadGaugeId, 1000, wxDefaultPosition, wxSize(520, 18)), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+  sizer->Add(new wxStaticText(this, kDownloadStatusId, wxString(), wxDefaultPosition, line, wxST_NO_AUTORESIZE), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->AddStretchSpacer();
+  buttons->Add(new wxButton(this, wxID_CANCEL, OnlineDialogText(0, "btnCancel", "Cancel")));
+  sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
+  SetSizer(sizer);
+  FindWindow(wxID_CANCEL)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+    if (m_job) m_job->cancel = true;
+    EndDialogCancel();
+  });
+}
+
+bool CDownloadDialog::OnInitDialog() {
+  OnInitDialogTranslated();
+  GetSizer()->SetSizeHints(this);
+  Fit();
+  CentreOnParent();
+  m_job = StartDownload(m_url, m_path, m_expected);
+  if (!m_job) {
+    SetItemTextWide(kDownloadStatusId, OnlineText("txtDownloadRunning", "Another download is running.").c_str());
+    m_ended = true;
+    return true;
+  }
+  m_timer.Start(50);
+  return true;
+}
+
+void CDownloadDialog::OnTick() {
+  if (!m_job || m_ended) return;
+  const int64_t total = m_job->total;
+  const int64_t received = m_job->received;
+  auto* gauge = dynamic_cast<wxGauge*>(GetItem(kDownloadGaugeId));
+  if (gauge && total > 0) {
+    if (total != m_shownTotal) m_shownTotal = total;
+    gauge->SetValue(static_cast<int>(std::min<int64_t>(1000, received * 1000 / total)));
+  }
+  if (total > 0) {
+    const std::u16string text =
+        OnlineText("txtDownloadProgress1", "Downloaded {0} of {1} MB", Megabytes(received).c_str(),
+                   Megabytes(total).c_str());
+    const std::string utf8 = U16ToUtf8(text);
+    if (utf8 != m_shownProgress) {
+      m_shownProgress = utf8;
+      SetItemTextWide(kDownloadStatusId, text.c_str());
+    }
+  }
+  const int state = m_job->state;
+  if (state == DownloadJob::kRunning) return;
+  m_ended = true;
+  m_timer.Stop();
+  if (state == DownloadJob::kDone) {
+    EndDialogOk();
+    return;
+  }
+  if (state == DownloadJob::kCancelled) {
+    SetItemTextWide(kDownloadStatusId, OnlineText("txtDownloadCancelled", "Download cancelled!").c_str());
+  } else {
+    std::u16string text = OnlineText("msgDownloadFailed1",
+                                     "Unable to download file from '{0}' and save it as local file '{1}'",
+                                     Utf8ToU16(m_url).c_str(), Utf8ToU16(m_path).c_str());
+    const uint32_t error = m_job->error;
+    std::u16string why;
+    if (error == kSetupSizeMismatch) {
+      why = OnlineText("msgSetupSizeMismatch2",
+                       "The file that arrived has {0} bytes; the service announced {1}. It was deleted and not "
+                       "started.",
+                       static_cast<int64_t>(m_job->received), m_expected);
+    } else {
+      why = DescribeErrorCode(error);
+    }
+    if (!why.empty()) text += u"\n\n" + why;
+    SetItemTextWide(kDownloadStatusId, OnlineText("txtDownloadFailed", "Download failed.").c_str());
+    AppMessageBox(MB_ICONWARNING, text);
+  }
+  if (wxWindow* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(OnlineDialogText(0, "btnClose", "Close"));
+}
+
+void CDownloadDialog::OnCancel() {
+  if (m_job && !m_ended && m_job->state == DownloadJob::kRunning) {
+    // The transfer ends; the window says so and stays until closed.
+    m_job->cancel = true;
+    SetItemTextWide(kDownloadStatusId, OnlineText("txtDownloadCancelled", "Download cancelled!").c_str());
+    return;
+  }
+  EndDialogCancel();
+}

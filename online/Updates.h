@@ -1,0 +1,158 @@
+#pragma once
+// Newer versions of the program: the web service's offer (GetUpdates), the
+// download of a setup program by a worker, and starting it.
+//
+// A setup is run only when everything about it holds: its address is https
+// (never plain http, whatever the service itself uses), the file that
+// arrived has exactly the size the service announced, and the user pressed
+// Install. The address and the local path are shown before it starts; it
+// is started with an argument vector (no shell), as the project's installer
+// "zarquel-setup".
+//
+// The download's state is owned by the job, not by its window: the worker
+// thread writes only the job's atomic fields, the window reads them on a
+// timer, so a window closed in the middle of a transfer cancels it and
+// nothing is ever sent to a window that is gone. One download runs at a
+// time in the process.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/DialogBase.h"
+#include "online/WebService.h"
+
+class wxButton;
+class wxGauge;
+class wxTextCtrl;
+
+inline constexpr const char* kUpdatesSince = "2016-01-21";
+inline constexpr const char* kSetupProgramName = "zarquel-setup";
+
+// One version the service offers.
+struct UpdateOffer {
+  std::u16string product;
+  std::u16string version;
+  std::u16string title;
+  std::u16string description;
+  std::vector<std::u16string> items;
+  int64_t size = 0;
+  std::string url;
+};
+
+// `GetUpdates` with the build's date and the account: the offered versions,
+// newest first (by their dotted version numbers). 0 or the error.
+uint32_t GetUpdates(WebServiceCall& call, std::vector<UpdateOffer>& offers);
+bool ReadUpdateOffer(const XmlNode* version, UpdateOffer& offer);
+// True when a dotted version "a.b.c.d" is newer than another (missing parts
+// count as 0; text after a number is ignored).
+bool IsVersionNewer(const std::u16string& version, const std::u16string& than);
+// An https:// address with a host.
+bool IsSecureSetupUrl(const std::string& url);
+// The file name part of an address ("setup.bin" of "https://h/d/setup.bin?x").
+std::string FileNameOfUrl(const std::string& url);
+// Where downloads go: the cache folder ($XDG_CACHE_HOME, else ~/.cache),
+// "zarquel/downloads".
+std::string GetDownloadFolder();
+
+// --- the download
+
+struct DownloadJob {
+  enum State : int { kRunning, kDone, kFailed, kCancelled };
+  std::string url;
+  std::string path;
+  int64_t expectedSize = 0;  // 0: not known
+  std::atomic<bool> cancel{false};
+  std::atomic<int64_t> received{0};
+  std::atomic<int64_t> total{0};
+  std::atomic<int> state{kRunning};
+  std::atomic<uint32_t> error{0};
+};
+// The error of a download whose size is not the one announced.
+inline constexpr uint32_t kSetupSizeMismatch = 0x4800150;
+
+// Starts the worker; null when a download runs already (nothing starts).
+std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize);
+// The running download, or null.
+std::shared_ptr<DownloadJob> RunningDownload();
+// Waits for the job's end at most that long; true when it ended.
+bool WaitForDownloadEnd(const DownloadJob& job, int milliseconds);
+
+// Starts the downloaded setup with the arguments (the program itself is
+// argument 0), after making it executable for the user; 0 or the error.
+// Tests and the program both run it for real; a launcher can be installed
+// in its place (returns the previous one).
+using SetupLauncher = uint32_t (*)(const std::string& path, const std::vector<std::string>& arguments);
+SetupLauncher SetSetupLauncher(SetupLauncher launcher);
+uint32_t LaunchSetup(const std::string& path, const std::vector<std::string>& arguments);
+// The default arguments: "/Path" and the program's folder.
+std::vector<std::string> DefaultSetupArguments();
+// The program's folder (set by the program's start-up; the executable's
+// folder until then).
+void SetProgramFolderForSetup(std::string folder);
+std::string ProgramFolderForSetup();
+
+// Downloads the setup at the address in the Download window and starts it
+// when it arrived whole with the announced size. Refused (with a message)
+// for an address that is not https. Returns true when the setup started.
+bool RunDownloadedSetup(const std::string& url, const std::vector<std::string>& arguments, int64_t expectedSize,
+                        wxWindow* parent = nullptr);
+
+inline constexpr uint32_t kCheckUpdatesDialogId = 213;
+inline constexpr uint32_t kDownloadDialogId = 1799;
+enum : int32_t {
+  kUpdatesLogId = 2801,
+  kUpdatesInstallId = 2802,
+  kDownloadUrlId = 2811,
+  kDownloadPathId = 2812,
+  kDownloadGaugeId = 2813,
+  kDownloadStatusId = 2814,
+};
+
+// Check for Updates (213): asks the service, shows the newest offer and an
+// Install button for it.
+class CCheckUpdatesDialog : public CDialogBase {
+ public:
+  explicit CCheckUpdatesDialog(wxWindow* parent = nullptr);
+  const std::vector<UpdateOffer>& Offers() const { return m_offers; }
+
+ protected:
+  void CreateControls() override;
+  bool OnInitDialog() override;
+
+ private:
+  void Check();
+  void Write(const std::u16string& text, bool bold = false);
+  void OnInstall();
+  std::vector<UpdateOffer> m_offers;
+};
+
+// Download (1799): the address, the local file, the progress; Cancel (or
+// closing) ends the transfer.
+class CDownloadDialog : public CDialogBase {
+ public:
+  CDownloadDialog(std::string url, std::string path, int64_t expectedSize, wxWindow* parent = nullptr);
+  ~CDownloadDialog() override;
+  std::shared_ptr<DownloadJob> Job() const { return m_job; }
+
+ protected:
+  void CreateControls() override;
+  bool OnInitDialog() override;
+
+ private:
+  void OnTick();
+  void OnCancel();
+  std::string m_url;
+  std::string m_path;
+  int64_t m_expected;
+  std::shared_ptr<DownloadJob> m_job;
+  wxTimer m_timer;
+  std::string m_shownProgress;
+  int64_t m_shownTotal = -1;
+  bool m_ended = false;
+};
+
+// Shows the Check for Updates window.
+void CheckForUpdatesOnline(wxWindow* parent = nullptr);

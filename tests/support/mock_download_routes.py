@@ -1,0 +1,65 @@
+"""Download routes for mock_http_server.py (--extension): files to fetch as
+a setup program would be fetched.
+
+  /file/<name>?size=N                 200, N pattern bytes, sent in pieces
+  /drip/<name>?size=N&piece=K&ms=D    200 claiming N bytes, K bytes every D ms
+                                      until all is sent or the client goes
+  /script/<name>?marker=PATH          200, a shell script that writes each of
+                                      its arguments on a line of PATH
+"""
+import socket
+import ssl
+import time
+
+PIECE = 1 << 20
+
+
+def pattern(size):
+    line = b'Zarquel setup bytes 0123456789 abcdefghijklmnopqrstuvwxyz\n'
+    return (line * (size // len(line) + 1))[:size]
+
+
+def head(handler, size):
+    handler.send_raw(b'HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n'
+                     b'Content-Length: %d\r\n\r\n' % size)
+
+
+def route_file(handler, query, body):
+    size = int(query.get('size', ['1000'])[0])
+    head(handler, size)
+    data = pattern(size)
+    try:
+        for start in range(0, size, PIECE):
+            handler.send_raw(data[start:start + PIECE])
+    except (OSError, ssl.SSLError):
+        pass
+    handler.close_connection = True
+    return None
+
+
+def route_drip(handler, query, body):
+    size = int(query.get('size', ['1000000'])[0])
+    piece = int(query.get('piece', ['1000'])[0])
+    delay = int(query.get('ms', ['50'])[0]) / 1000.0
+    head(handler, size)
+    data = pattern(size)
+    try:
+        for start in range(0, size, piece):
+            handler.send_raw(data[start:start + piece])
+            time.sleep(delay)
+    except (OSError, ssl.SSLError, socket.error):
+        pass
+    handler.close_connection = True
+    return None
+
+
+def route_script(handler, query, body):
+    marker = query.get('marker', ['/dev/null'])[0]
+    script = ('#!/bin/sh\nfor a in "$@"; do printf \'%%s\\n\' "$a"; done > \'%s\'\n' % marker).encode()
+    return 200, [('Content-Type', 'application/octet-stream')], script
+
+
+def register(routes):
+    routes['/file/'] = route_file
+    routes['/drip/'] = route_drip
+    routes['/script/'] = route_script
