@@ -16,6 +16,7 @@
 #include "foundation/text/Unicode.h"
 #include "online/Account.h"
 #include "online/InternetSession.h"
+#include "platform/Errors.h"
 #include "platform/InternetErrors.h"
 #include "platform/WinTypes.h"
 #include "document/Global.h"
