@@ -7,6 +7,7 @@
 #include "EditorTestFixture.h"
 #include "app/CommandLine.h"
 #include "foundation/services/OnlineServices.h"
+#include "foundation/text/Unicode.h"
 #include "online/InternetSession.h"
 #include "support/SoapMock.h"
 
