@@ -44,6 +44,7 @@
 #include "controls/DateFields.h"
 #include "controls/PasswordDialog.h"
 #include "online/LanguagePackExchange.h"
+#include "online/LanguagePackOptionsDialog.h"
 #include "online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/WebService.h"
@@ -268,7 +269,7 @@ void InstallProgramServices() {
   language.checkForNewerPack = [](const char*) { LanguagePackExchange(kOpLanguagePackGet); };
   language.retranslateWindows = &RetranslateOpenWindows;
   SetLanguageHooks(language);
-  SetLanguagePackExchangeHooks({&RetranslateOpenWindows, nullptr});
+  SetLanguagePackExchangeHooks({&RetranslateOpenWindows, [] { return ShowLanguagePackOptions(true); }});
 #ifndef NDEBUG
   // Two rows of one id would leave one of them out of every menu.
   if (const std::vector<std::string> clashes = DuplicateCommandIds(); !clashes.empty()) {

@@ -55,8 +55,9 @@ class LanguageMenuWindow : public apptest::EditorFixture {
   void TearDown() override {
     EditorFixture::TearDown();
     LanguagePackRun() = {};
-    SelectLanguage("EN", kSelectReload);
+    // The automatic language again, as the tests that follow expect.
     SetLanguageFolders("", "");
+    SelectLanguage("", kSelectAtStartUp);
   }
 
   wxMenu* LanguageMenu() {
