@@ -34,6 +34,7 @@
 #include "app/ProblemSpotterWindow.h"
 #include "app/StartUpTiming.h"
 #include "app/ZarqView.h"
+#include "app/LanguageMenu.h"
 #include "controls/AlphabetsSheet.h"
 #include "controls/ControlServices.h"
 #include "controls/Menus.h"
@@ -522,7 +523,6 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
   bar->Append(tools, "&Tools");
   auto* language = new wxMenu;
-  language->AppendCheckItem(kCmdLanguageAuto, "&Auto Select");
   language->AppendSeparator();
   language->Append(kCmdAlphabets, "Al&phabets...");
   bar->Append(language, "&Language");
@@ -535,6 +535,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(CreateHelpMenu(), "&Help");
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));
   TranslateMenuBar(*bar, MenuTitleKeys(bar->GetMenuCount()));
+  BuildLanguageMenu(*language);
   return bar;
 }
 
@@ -729,6 +730,11 @@ void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
     ClearStatusText();
     return;
   }
+  if (id >= kLanguageMenuFirst && id <= kLanguageMenuLast) {
+    std::u16string prompt;
+    ::SetStatusText(ShowLanguagePrompt(id, prompt) ? prompt.c_str() : nullptr);
+    return;
+  }
   std::u16string label;
   if (wxMenuItem* item = GetMenuBar() ? GetMenuBar()->FindItem(id) : nullptr)
     label = FromWxString(item->GetItemLabel());
@@ -888,10 +894,12 @@ bool RunNotYet(CommandTarget&, int) {
   return true;
 }
 
-void QueryFixedLanguage(CommandTarget&, wxUpdateUIEvent& event) {
-  event.Check(true);
-  event.Enable(false);
+bool RunLanguage(CommandTarget&, int id) {
+  OnLanguageCommand(id);
+  return true;
 }
+
+void QueryLanguage(CommandTarget&, wxUpdateUIEvent& event) { UpdateLanguageCommand(event); }
 
 void QueryDisabled(CommandTarget&, wxUpdateUIEvent& event) { event.Enable(false); }
 
@@ -919,7 +927,8 @@ std::vector<CommandInfo> FrameCommandRows() {
       // The view's history of places is not kept yet: shown, disabled.
       {kCmdNavigateBack, "NavigateBack", kApp, RunNotYet, QueryDisabled},
       {kCmdNavigateForward, "NavigateForward", kApp, RunNotYet, QueryDisabled},
-      {kCmdLanguageAuto, "LanguageAutoSelect", kApp, RunNotYet, QueryFixedLanguage},
+      {kCmdLanguageAuto, "LanguageAutoSelect", kApp, RunLanguage, QueryLanguage, UndoPolicy::kNone,
+       ReadOnlyPolicy::kAllowed, nullptr, "the automatic choice, then one item per language pack", kLanguageMenuLast},
       {kCmdFileMruFirst, "FileMostRecentOpen0", kApp, RunRecentFile, nullptr, UndoPolicy::kNone,
        ReadOnlyPolicy::kAllowed, nullptr, "one item per file the recent-files list holds, none while it is empty",
        kCmdFileMruLast},

@@ -1,5 +1,6 @@
 #include "app/CommandRegistry.h"
 #include "app/StartUp.h"
+#include "app/LanguageMenu.h"
 #include "app/TableLayoutWindow.h"
 
 #include <wx/app.h>
@@ -42,6 +43,8 @@
 #include "controls/ControlServices.h"
 #include "controls/DateFields.h"
 #include "controls/PasswordDialog.h"
+#include "online/LanguagePackExchange.h"
+#include "online/LanguagePackOptionsDialog.h"
 #include "online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/Updates.h"
@@ -269,12 +272,14 @@ void InstallProgramServices() {
   // A child link dropped on an individual joins or forms its family.
   SetFamilyFormer(&FormFamilyFromLink);
   // Language: the catalogue's texts and the open windows' menus and
-  // toolbars follow it. Asking the web service for a newer pack comes with
-  // the pack exchange.
+  // toolbars follow it; a language the user chose asks the web service for
+  // a newer pack, and a pack that came translates the windows again.
   LanguageHooks language;
   language.applyCatalogueTexts = &ApplyCatalogueTexts;
-  language.retranslateWindows = &TranslateMenus;
+  language.checkForNewerPack = [](const char*) { LanguagePackExchange(kOpLanguagePackGet); };
+  language.retranslateWindows = &RetranslateOpenWindows;
   SetLanguageHooks(language);
+  SetLanguagePackExchangeHooks({&RetranslateOpenWindows, [] { return ShowLanguagePackOptions(true); }});
 #ifndef NDEBUG
   // Two rows of one id would leave one of them out of every menu.
   if (const std::vector<std::string> clashes = DuplicateCommandIds(); !clashes.empty()) {

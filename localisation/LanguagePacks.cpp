@@ -209,6 +209,8 @@ const CLanguageDictionary& ActiveDictionary() {
   return current ? *current : DefaultDictionary();
 }
 
+CLanguageDictionary* EditCurrentDictionary() { return Globals().current.get(); }
+
 void SetCurrentDictionary(std::unique_ptr<CLanguageDictionary> dictionary) {
   State& s = Globals();
   if (dictionary) dictionary->SetFallback(&DefaultDictionary());

@@ -37,6 +37,9 @@ const CLanguageDictionary& DefaultDictionary();
 const CLanguageDictionary* GetCurrentDictionary();
 // Where every lookup starts: the current dictionary, else the default one.
 const CLanguageDictionary& ActiveDictionary();
+// The current dictionary for the owner of its edits and versions (main
+// thread only, while no other thread reads it); null for English.
+CLanguageDictionary* EditCurrentDictionary();
 // Makes a loaded dictionary current (null: English); its fallback becomes
 // the default dictionary. The dictionary it replaces stays readable for a
 // grace period of seconds (freed at a later change).

@@ -22,6 +22,7 @@
 #include "document/pages/ZarqMap.h"
 #include "foundation/services/Messages.h"
 #include "localisation/LanguagePacks.h"
+#include "online/LanguagePackExchange.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxTest.h"
@@ -43,6 +44,7 @@ class CommandRegistryWindow : public apptest::EditorFixture {
     // English again for the tests that follow.
     SelectLanguage("EN", kSelectAtStartUp);
     ResetLanguageList();
+    LanguagePackRun() = {};
     EditorFixture::TearDown();
   }
 
@@ -144,6 +146,9 @@ TEST_F(CommandRegistryWindow, ALanguageChosenInOptionsTranslatesTheMenusAtOnceAn
                          "<Item ID=\"SizeEnlarge\" T=\"A&amp;grandir\"/>\n"
                          "</MenuItems>\n</ZarquelLanguagePack>\n");
   ResetLanguageList();
+  // The questions about the web service's packs were answered earlier in
+  // this run: choosing the language asks nothing more.
+  LanguagePackRun().askedDownload = LanguagePackRun().askedUpload = true;
   const int cut = MenuItemId(57635), copy = MenuItemId(57634);
   ASSERT_EQ(LabelOf(cut), "Cu&t");
   ASSERT_EQ(ShownMenuBar()->GetMenuLabel(0), "&File");

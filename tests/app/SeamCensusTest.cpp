@@ -175,6 +175,8 @@ std::map<std::string, Slot> CheckedSlots() {
 // named (the tests of those layers check them), or excluded with the reason.
 const std::map<std::string, std::string> kUnreadableSlots = {
     {"SetLanguageHooks", "InstallProgramServices: the catalogue's texts follow the language"},
+    {"SetLanguagePackExchangeHooks", "InstallProgramServices: a new pack translates the windows again, an upload "
+                                     "asks for the account"},
     {"SetTextExtentFunctions", "InstallProgramServices: text measured by the drawing device"},
     {"SetDateSettingsChangeHook", "InstallProgramServices: the open documents' dates and search texts follow "
                                   "the date settings"},

@@ -1,0 +1,112 @@
+#include "app/LanguageMenu.h"
+
+#include <wx/docview.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CommandRegistry.h"
+#include "foundation/services/Messages.h"
+#include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlNode.h"
+#include "localisation/LanguagePacks.h"
+#include "localisation/LanguageTable.h"
+#include "localisation/Translation.h"
+#include "online/LanguagePackExchange.h"
+
+namespace {
+
+bool IsLanguageItem(int id) { return id >= kLanguageMenuFirst && id <= kLanguageMenuLast; }
+
+wxString AutomaticItemText() {
+  const char* text = GetMenuItemText("LanguageAutoSelect");
+  wxString label = wxString::FromUTF8(text && *text ? text : "&Automatic");
+  label << " - " << wxString::FromUTF8(LanguageDisplayName(GetAutomaticLanguage().c_str()));
+  return label;
+}
+
+// The Language menu of a bar: the one holding the automatic item.
+wxMenu* LanguageMenuOf(wxMenuBar& bar) {
+  for (size_t i = 0; i < bar.GetMenuCount(); ++i)
+    if (wxMenu* menu = bar.GetMenu(i); menu && menu->FindChildItem(kLanguageMenuFirst)) return menu;
+  return nullptr;
+}
+
+void ForEachMenuBar(const std::function<void(wxMenuBar&)>& action) {
+  std::set<wxMenuBar*> done;
+  auto visit = [&](wxWindow* window) {
+    auto* frame = dynamic_cast<wxFrame*>(window);
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (bar && done.insert(bar).second) action(*bar);
+  };
+  for (wxWindow* window : wxTopLevelWindows) visit(window);
+  if (wxDocManager* manager = wxDocManager::GetDocumentManager())
+    for (wxDocument* document : manager->GetDocumentsVector())
+      for (wxView* view : document->GetViewsVector()) visit(view->GetFrame());
+}
+
+}  // namespace
+
+void BuildLanguageMenu(wxMenu& menu) {
+  std::vector<wxMenuItem*> old;
+  for (wxMenuItem* item : menu.GetMenuItems())
+    if (IsLanguageItem(item->GetId())) old.push_back(item);
+  for (wxMenuItem* item : old) menu.Destroy(item);
+  size_t at = 0;
+  menu.InsertCheckItem(at++, kLanguageMenuFirst, AutomaticItemText());
+  const std::vector<LanguageEntry>& list = GetLanguageList();
+  for (size_t n = 0; n < list.size() && kLanguageMenuFirst + 1 + static_cast<int>(n) <= kLanguageMenuLast; ++n) {
+    const std::string name = LanguageDisplayName(list[n].code.c_str(), kLanguageNameSlash);
+    // A name is no mnemonic: '&' stays a character.
+    wxString label = wxString::FromUTF8(name);
+    label.Replace("&", "&&");
+    menu.InsertCheckItem(at++, kLanguageMenuFirst + 1 + static_cast<int>(n), label);
+  }
+}
+
+void OnLanguageCommand(int id) {
+  std::string code;
+  if (id > kLanguageMenuFirst) {
+    const std::vector<LanguageEntry>& list = GetLanguageList();
+    const size_t n = static_cast<size_t>(id - kLanguageMenuFirst - 1);
+    if (n < list.size()) code = list[n].code;
+  }
+  LanguagePackRunFlags& run = LanguagePackRun();
+  run.choosingFromMenu = true;
+  SelectLanguage(code.c_str(), kSelectFromMenu);
+  run.choosingFromMenu = false;
+}
+
+void UpdateLanguageCommand(wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  const char* current = GetCurrentLanguageCode();
+  if (id == kLanguageMenuFirst) {
+    event.Check(!current || !*current);
+    return;
+  }
+  const std::vector<LanguageEntry>& list = GetLanguageList();
+  const size_t n = static_cast<size_t>(id - kLanguageMenuFirst - 1);
+  event.Check(n < list.size() && current && XmlNamesEqual(list[n].code.c_str(), current));
+}
+
+bool ShowLanguagePrompt(int id, std::u16string& text) {
+  text.clear();
+  if (id == kLanguageMenuFirst) {
+    const char* status = GetMenuItemStatusText("LanguageAutoSelect");
+    if (!status || !*status) return false;
+    text = Utf8ToU16(status);
+    return true;
+  }
+  return LanguagePromptText(static_cast<uint32_t>(id), text);
+}
+
+void RetranslateOpenWindows() {
+  TranslateMenus();
+  ForEachMenuBar([](wxMenuBar& bar) {
+    if (wxMenu* menu = LanguageMenuOf(bar)) BuildLanguageMenu(*menu);
+  });
+}
