@@ -217,8 +217,13 @@ TEST_F(SetupProgram, ARunningEditorIsClosedThroughSigtermAndItsProgramReplacedWh
   chmod((install + "/zarquel").c_str(), 0755);
   // The toolkit's libraries keep their caches to the end: the editor's exit
   // status is what counts here, not what the leak check says of them.
+  bool asanOptions = false;
   for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) {
+      e += ":detect_leaks=0";
+      asanOptions = true;
+    }
+  if (!asanOptions) env.push_back("ASAN_OPTIONS=detect_leaks=0");
   // The system's data (GTK's icons and their types) as a user has it.
   std::erase_if(env, [](const std::string& e) { return e.rfind("XDG_DATA_DIRS=", 0) == 0; });
   const pid_t editor = Spawn({install + "/zarquel"});
