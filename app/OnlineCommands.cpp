@@ -137,7 +137,8 @@ void AppendOnlineFileItems(wxMenu& menu, bool withDocument) {
   if (database && withDocument) AppendCommand(menu, kCmdFileSaveToDatabase, "Save &to Database...");
   AppendCommand(menu, kCmdFileInbox, "Open Inbox and Online Bac&kups...");
   if (withDocument) {
-    AppendCommand(menu, kCmdFileSendToUser, "Sen&d File...");
+    // Every letter of its name already opens another item of the File menu.
+    AppendCommand(menu, kCmdFileSendToUser, "Send File...");
     AppendCommand(menu, kCmdFileOnlineBackup, "On&line Backup...");
   }
 }

@@ -91,7 +91,9 @@ TEST(ReportRun, NarrativeSkinWritesAValidLinkedSiteAndExtraFiles) {
   if (RunCommand("command -v gramps >/dev/null 2>&1 && echo yes").output.find("yes") == std::string::npos)
     GTEST_SKIP() << "gramps is not installed (tools/install-deps.sh installs it for this test)";
   const std::string back = dir / "back.ged";
-  const std::string gramps = RunCommand("HOME=" + ShellQuote(dir / "home") + " LANG=C.UTF-8 timeout 120 gramps -y -i " +
+  // Away from the test's own display: a command-line import needs none, and
+  // the toolkit it would start there hung it when the machine was busy.
+  const std::string gramps = RunCommand("env -u DISPLAY HOME=" + ShellQuote(dir / "home") + " LANG=C.UTF-8 timeout 300 gramps -y -i " +
                                         ShellQuote(dir / "site/FamilyTree.ged") + " -e " + ShellQuote(back) +
                                         " 2>&1; echo \"exit=$?\"").output;
   ASSERT_NE(gramps.find("exit=0"), std::string::npos) << gramps;
