@@ -6,7 +6,7 @@
 //                       their own, with labels, a secret, the special
 //                       symbols and a social entity;
 //   Tutorials.zql       pages of labels that walk through the tools.
-// Built over the model and the generated tree the tests share; the same
+// Built over the model (the family is a GEDCOM text of our own); the same
 // bytes on every run.
 //
 // Usage: zq_make_samples <folder>   (exit 1 with a message on failure)
@@ -22,6 +22,7 @@
 
 #include "document/Global.h"
 #include "document/base/ObjectLists.h"
+#include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/storage/ZipPackage.h"
@@ -37,8 +38,6 @@
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Conditions.h"
 #include "objects/individuals/Individual.h"
-#include "tests/support/GeneratedDocuments.h"
-#include "tests/support/LargeTree.h"
 
 namespace {
 
@@ -87,28 +86,272 @@ std::vector<CIndividual*> People(CGlobal& doc) {
   return out;
 }
 
+// The Elmwoods of Bristol over four generations: Thomas's second marriage
+// after Margaret's death, a son lost in the war, cousins on both sides. Every
+// date and place agrees with the others, so the sample opens without problems.
+constexpr char kElmwoodGedcom[] = R"(0 HEAD
+1 SOUR ZARQUEL
+1 GEDC
+2 VERS 5.5.1
+2 FORM LINEAGE-LINKED
+1 CHAR UTF-8
+0 @I1@ INDI
+1 NAME Thomas /Elmwood/
+1 SEX M
+1 BIRT
+2 DATE 12 MAR 1878
+2 PLAC Bristol, England
+1 DEAT
+2 DATE 4 NOV 1951
+2 PLAC Bristol, England
+1 FAMS @F1@
+1 FAMS @F2@
+0 @I2@ INDI
+1 NAME Margaret /Hale/
+1 SEX F
+1 BIRT
+2 DATE 3 JUN 1880
+2 PLAC Bath, England
+1 DEAT
+2 DATE 21 JAN 1915
+2 PLAC Bristol, England
+1 FAMS @F1@
+0 @I3@ INDI
+1 NAME Alice /Turner/
+1 SEX F
+1 BIRT
+2 DATE 17 SEP 1889
+2 PLAC Bristol, England
+1 DEAT
+2 DATE 8 FEB 1967
+2 PLAC Clifton, England
+1 FAMS @F2@
+0 @I4@ INDI
+1 NAME Henry /Elmwood/
+1 SEX M
+1 BIRT
+2 DATE 9 APR 1903
+2 PLAC Bristol, England
+1 DEAT
+2 DATE 30 AUG 1978
+2 PLAC Bristol, England
+1 FAMS @F3@
+1 FAMC @F1@
+0 @I5@ INDI
+1 NAME Edith /Elmwood/
+1 SEX F
+1 BIRT
+2 DATE 22 DEC 1906
+2 PLAC Bristol, England
+1 DEAT
+2 DATE 14 MAY 1990
+2 PLAC Bath, England
+1 FAMS @F4@
+1 FAMC @F1@
+0 @I6@ INDI
+1 NAME Walter /Elmwood/
+1 SEX M
+1 BIRT
+2 DATE 5 JUL 1910
+2 PLAC Bristol, England
+1 DEAT
+2 DATE 6 JUN 1944
+2 PLAC Normandy, France
+1 FAMC @F1@
+0 @I7@ INDI
+1 NAME Rose /Elmwood/
+1 SEX F
+1 BIRT
+2 DATE 11 OCT 1921
+2 PLAC Clifton, England
+1 DEAT
+2 DATE 2 MAR 2004
+2 PLAC Clifton, England
+1 FAMS @F5@
+1 FAMC @F2@
+0 @I8@ INDI
+1 NAME Clara /Finch/
+1 SEX F
+1 BIRT
+2 DATE 28 FEB 1905
+2 PLAC Gloucester, England
+1 DEAT
+2 DATE 19 NOV 1985
+2 PLAC Bristol, England
+1 FAMS @F3@
+0 @I9@ INDI
+1 NAME Arthur /Bell/
+1 SEX M
+1 BIRT
+2 DATE 14 JAN 1901
+2 PLAC Bath, England
+1 DEAT
+2 DATE 3 SEP 1970
+2 PLAC Bath, England
+1 FAMS @F4@
+0 @I10@ INDI
+1 NAME Peter /Bell/
+1 SEX M
+1 BIRT
+2 DATE 7 AUG 1931
+2 PLAC Bath, England
+1 DEAT
+2 DATE 12 APR 2015
+2 PLAC Bath, England
+1 FAMC @F4@
+0 @I11@ INDI
+1 NAME Samuel /Greene/
+1 SEX M
+1 BIRT
+2 DATE 25 MAY 1918
+2 PLAC Wells, England
+1 DEAT
+2 DATE 16 JUL 1999
+2 PLAC Clifton, England
+1 FAMS @F5@
+0 @I12@ INDI
+1 NAME Ruth /Greene/
+1 SEX F
+1 BIRT
+2 DATE 2 FEB 1947
+2 PLAC Clifton, England
+1 FAMC @F5@
+0 @I13@ INDI
+1 NAME George /Elmwood/
+1 SEX M
+1 BIRT
+2 DATE 19 MAR 1930
+2 PLAC Bristol, England
+1 DEAT
+2 DATE 8 DEC 2011
+2 PLAC Bristol, England
+1 FAMS @F6@
+1 FAMC @F3@
+0 @I14@ INDI
+1 NAME Joan /Elmwood/
+1 SEX F
+1 BIRT
+2 DATE 30 JUN 1933
+2 PLAC Bristol, England
+1 FAMS @F7@
+1 FAMC @F3@
+0 @I15@ INDI
+1 NAME Helen /Ward/
+1 SEX F
+1 BIRT
+2 DATE 12 NOV 1932
+2 PLAC Exeter, England
+1 DEAT
+2 DATE 27 JAN 2020
+2 PLAC Bristol, England
+1 FAMS @F6@
+0 @I16@ INDI
+1 NAME Frank /Miller/
+1 SEX M
+1 BIRT
+2 DATE 4 APR 1929
+2 PLAC Cardiff, Wales
+1 DEAT
+2 DATE 9 OCT 2001
+2 PLAC Cardiff, Wales
+1 FAMS @F7@
+0 @I17@ INDI
+1 NAME Anna /Miller/
+1 SEX F
+1 BIRT
+2 DATE 21 AUG 1956
+2 PLAC Cardiff, Wales
+1 FAMC @F7@
+0 @I18@ INDI
+1 NAME David /Elmwood/
+1 SEX M
+1 BIRT
+2 DATE 15 MAY 1957
+2 PLAC Bristol, England
+1 FAMC @F6@
+0 @I19@ INDI
+1 NAME Susan /Elmwood/
+1 SEX F
+1 BIRT
+2 DATE 3 SEP 1960
+2 PLAC Bristol, England
+1 FAMC @F6@
+0 @F1@ FAM
+1 HUSB @I1@
+1 WIFE @I2@
+1 MARR
+2 DATE 14 JUN 1902
+2 PLAC Bristol, England
+1 CHIL @I4@
+1 CHIL @I5@
+1 CHIL @I6@
+0 @F2@ FAM
+1 HUSB @I1@
+1 WIFE @I3@
+1 MARR
+2 DATE 2 AUG 1919
+2 PLAC Clifton, England
+1 CHIL @I7@
+0 @F3@ FAM
+1 HUSB @I4@
+1 WIFE @I8@
+1 MARR
+2 DATE 5 MAY 1928
+2 PLAC Bristol, England
+1 CHIL @I13@
+1 CHIL @I14@
+0 @F4@ FAM
+1 HUSB @I9@
+1 WIFE @I5@
+1 MARR
+2 DATE 21 SEP 1929
+2 PLAC Bath, England
+1 CHIL @I10@
+0 @F5@ FAM
+1 HUSB @I11@
+1 WIFE @I7@
+1 MARR
+2 DATE 8 DEC 1945
+2 PLAC Clifton, England
+1 CHIL @I12@
+0 @F6@ FAM
+1 HUSB @I13@
+1 WIFE @I15@
+1 MARR
+2 DATE 18 JUN 1955
+2 PLAC Bristol, England
+1 CHIL @I18@
+1 CHIL @I19@
+0 @F7@ FAM
+1 HUSB @I16@
+1 WIFE @I14@
+1 MARR
+2 DATE 10 APR 1954
+2 PLAC Cardiff, Wales
+1 CHIL @I17@
+0 TRLR
+)";
+
 std::unique_ptr<CGlobal> MakeElmwood() {
-  // The generated tree, with a second marriage of the third person (a son
-  // of the first couple) and its child, arranged by the import.
-  std::string gedcom = testsupport::LargeTreeGedcom(40);
-  const size_t end = gedcom.rfind("0 TRLR");
-  if (end == std::string::npos) return nullptr;
-  gedcom.insert(end,
-                "0 @I901@ INDI\n1 NAME Clara /Elmwood/\n1 SEX F\n1 FAMS @F901@\n"
-                "0 @I902@ INDI\n1 NAME Rose /Elmwood/\n1 SEX F\n1 FAMC @F901@\n"
-                "0 @F901@ FAM\n1 HUSB @I3@\n1 WIFE @I901@\n1 MARR\n2 DATE 1580\n1 CHIL @I902@\n");
+  const std::string gedcom = kElmwoodGedcom;
   std::unique_ptr<CGlobal> doc = LoadDocumentText(gedcom.data(), gedcom.size(), nullptr);
   if (!doc) return nullptr;
   const std::vector<CIndividual*> people = People(*doc);
   if (people.size() < 14) return nullptr;
   int32_t right = 0, top = 0;
   for (CIndividual* person : people) right = std::max(right, person->GetX()), top = std::min(top, person->GetY());
-  // Relationships between brothers and sisters, and conditions, which the
+  // Emotional relationships and conditions, which the
   // legend then lists.
   doc->History().BeginTransaction(u"Elmwood", 0);
-  const int32_t codes[] = {9, 13, 17, 28, 33};
-  for (size_t i = 0; i < std::size(codes); ++i)
-    CreateEmotionalRelationship(*doc, nullptr, people[2 + 2 * i], people[3 + 2 * i], codes[i]);
+  // Between partners, who stand side by side, so that each line is short:
+  // Thomas and Alice, Henry and Clara, Edith and Arthur, Rose and Samuel,
+  // George and Helen (the people in the order of the text above).
+  const struct {
+    size_t first, second;
+    int32_t code;
+  } bonds[] = {{0, 2, 9}, {3, 7, 13}, {4, 8, 17}, {6, 10, 28}, {12, 14, 33}};
+  for (const auto& bond : bonds)
+    CreateEmotionalRelationship(*doc, nullptr, people[bond.first], people[bond.second], bond.code);
   const int32_t conditions[] = {790, 774, 773, 776, 792, 769};
   for (size_t i = 0; i < std::size(conditions); ++i) ApplyCondition(*people[4 + i], conditions[i]);
   doc->History().EndTransaction(nullptr);
