@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/PageExport.h"
 #include "app/SampleFilesDialog.h"
@@ -21,7 +22,9 @@
 #include "document/drawn/DrawObject.h"
 #include "document/files/DocumentImporter.h"
 #include "foundation/services/Messages.h"
+#include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
+#include "objects/checks/ProblemSpotter.h"
 #include "objects/families/PedigreeLink.h"
 #include "tests/app/EditorTestFixture.h"
 
@@ -47,6 +50,15 @@ TEST(SampleFiles, EachSampleIsASoundPackageThatLoadsAndDraws) {
     std::unique_ptr<CGlobal> doc = LoadDocumentFile(path.c_str(), nullptr);
     ASSERT_NE(doc, nullptr);
     EXPECT_GT(doc->DrawnObjects().GetCount(), 10);
+    // A sample a new user opens shows no problem in its people: dates,
+    // ages and links agree. A legend's sample symbols are individuals linked
+    // to no one, which the spotter still lists.
+    std::vector<ProblemRecord> problems;
+    ComputeProblems(*doc, problems);
+    std::string listed;
+    for (const ProblemRecord& problem : problems)
+      if (problem.kind != kProblemNotLinked) listed += "\n  " + U16ToUtf8(problem.text);
+    EXPECT_EQ(listed, "");
     // Every link came back with both its ends.
     for (void* item : doc->DrawnObjects())
       if (auto* link = dynamic_cast<CPedigreeLink*>(static_cast<CDrawObject*>(item)))
