@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (message.empty() || !entries.empty()) {
     std::abort();
   }
-  if (auto text = setup::LoadAgreementText(data, size); text && text->size() > size) std::abort();
+  // A packed agreement may unpack to more than the bytes given (that is what
+  // packing is for), but never past the bound the reader keeps against
+  // streams that claim huge sizes.
+  if (auto text = setup::LoadAgreementText(data, size); text && text->size() > uint64_t(size) * 1032 + 64) std::abort();
   return 0;
 }
