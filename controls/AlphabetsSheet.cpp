@@ -59,20 +59,6 @@ CGridWindow* AlphabetsAddGrid(wxWindow* page, wxSizer* sizer) {
   return grid;
 }
 
-// Every column at least as wide as its title.
-void AlphabetsFitTitles(CGridWindow& window) {
-  CGrid& grid = window.Grid();
-  for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
-    const char* header = GridGetColumnHeader(grid, c);
-    if (!header || !*header) continue;
-    GridColumnDesc made;
-    made.mask = kGridColDescWidth;
-    GridGetColumn(grid, c, made);
-    const int32_t wanted = window.GetTextExtent(wxString::FromUTF8(header)).x + 14;
-    if (wanted > static_cast<int32_t>(made.widthWord & 0x1FF)) grid.SetColumnWidth(c, wanted);
-  }
-}
-
 std::string AlphabetsSystemText() { return DescribeCodePage(FindCharsetByCodePage(kSystemCodePage)); }
 
 // --- the pages
@@ -143,7 +129,7 @@ class CCharsetsPage final : public CPropertyPageBase {
                              AlphabetsInstalledMark(row.codePage), row.codePage == active ? "*" : "", nullptr};
       GridAddRowTexts(grid, texts, row.codePage);
     }
-    AlphabetsFitTitles(*m_grid);
+    GridFitColumnsToTitles(*m_grid);
     return true;
   }
 
@@ -194,7 +180,7 @@ class CLanguagesPage final : public CPropertyPageBase {
                              nullptr};
       GridAddRowTexts(grid, texts, index++);
     }
-    AlphabetsFitTitles(*m_grid);
+    GridFitColumnsToTitles(*m_grid);
     return true;
   }
 
@@ -219,7 +205,7 @@ class CFontsPage final : public CPropertyPageBase {
     FontGridAddCharsetColumns(grid);
     m_families = ListFontFamilies();
     FontGridAddFontRows(grid, m_families);
-    AlphabetsFitTitles(*m_grid);
+    GridFitColumnsToTitles(*m_grid);
     return true;
   }
 

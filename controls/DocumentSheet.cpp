@@ -81,20 +81,6 @@ TextBuffer& ZarqMapsLayout(bool& read) {
   return layout;
 }
 
-// Columns as wide as their titles, at least as wide as they were made.
-void DocSheetFitTitles(CGridWindow& window) {
-  CGrid& grid = window.Grid();
-  for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
-    const char* header = GridGetColumnHeader(grid, c);
-    if (!header || !*header) continue;
-    GridColumnDesc made;
-    made.mask = kGridColDescWidth;
-    GridGetColumn(grid, c, made);
-    const int32_t wanted = window.GetTextExtent(wxString::FromUTF8(header)).x + 14;
-    if (wanted > static_cast<int32_t>(made.widthWord & 0x1FF)) grid.SetColumnWidth(c, wanted);
-  }
-}
-
 // The individuals' page of the selection: the Display page in list mode,
 // which the individuals' pages provide.
 CPropertyPageBase* MakeSelectedIndividualsPage(void* view, CGlobal& document, const PtrArray& individuals) {
@@ -236,7 +222,7 @@ bool CZarqMapsPage::OnInitDialog() {
     if (ICatalogueWindows* windows = GetCatalogueWindows(); windows && collection)
       windows->SetupGrid(*collection, ToHandle(m_grid), nullptr, nullptr, kGridNoPermanentName | kGridNoSavedLayout);
     // Every title shows whole; a saved layout may narrow them again.
-    DocSheetFitTitles(*m_grid);
+    GridFitColumnsToTitles(*m_grid);
     bool read = false;
     TextBuffer& layout = ZarqMapsLayout(read);
     if (!read) CCollectionSet::ReadDialogLayout(kTypeZarqMap, layout);
@@ -459,7 +445,7 @@ bool CDocumentFontPage::OnInitDialog() {
     FontGridAddCharsetColumns(grid);
     if (!m_families) m_families = new std::vector<FontFamilyAlphabets>(ListFontFamilies());
     FontGridAddFontRows(grid, *m_families);
-    DocSheetFitTitles(*m_grid);
+    GridFitColumnsToTitles(*m_grid);
   }
   const uint32_t flags = m_document.Settings().GetFlags();
   for (const auto& [id, bit] : {std::pair{kNamesBox, kNamesBit}, std::pair{kDatesBox, kDatesBit},

@@ -5,8 +5,6 @@
 // missing, or when a file does not arrive whole.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,9 +15,8 @@
 
 #include "online/InternetSession.h"
 #include "online/Updates.h"
+#include "bench/support/PeerRun.h"
 #include "tests/support/MockServer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -70,17 +67,7 @@ double OursSeconds() {
 
 double CurlSeconds() {
   const std::string path = g_folder + "/curl.bin";
-  std::vector<std::string> words = {"curl", "-s", "-f", "-o", path, FileUrl()};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) FailLoudly("curl is not installed");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) FailLoudly("curl failed (exit status " + std::to_string(status) + ")");
+  const double seconds = benchsupport::TimedPeerRun("bench_download", {"curl", "-s", "-f", "-o", path, FileUrl()});
   CheckWhole(path);
   return seconds;
 }

@@ -6,21 +6,19 @@
 // missing.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/text/TextBuffer.h"
 #include "online/InternetSession.h"
+#include "bench/support/PeerRun.h"
 #include "tests/support/MockServer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -71,17 +69,7 @@ double CurlSeconds() {
   std::vector<std::string> words = {"curl", "--compressed", "-s", "-f"};
   const std::string url = AnswerUrl();
   for (int i = 0; i < kAnswers; ++i) words.insert(words.end(), {"-o", "/dev/null", url});
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) FailLoudly("curl is not installed");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) FailLoudly("curl failed (exit status " + std::to_string(status) + ")");
-  return seconds;
+  return benchsupport::TimedPeerRun("bench_gzip_answer", std::move(words));
 }
 
 void BM_GzipAnswer5MB(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include "controls/grid/GridDialogs.h"
 #include "controls/grid/GridEditor.h"
 #include "controls/grid/GridLinkText.h"
+#include "controls/grid/GridWrappers.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/TextDrawing.h"
@@ -1963,4 +1964,17 @@ GridDropDownPlace CGridDropDown::SizeToContent(uint32_t word, const RECT& anchor
   m_window->SetSize(GetClientSize());
   m_window->UpdateLayout();
   return place;
+}
+
+void GridFitColumnsToTitles(CGridWindow& window) {
+  CGrid& grid = window.Grid();
+  for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+    const char* header = GridGetColumnHeader(grid, c);
+    if (!header || !*header) continue;
+    GridColumnDesc made;
+    made.mask = kGridColDescWidth;
+    GridGetColumn(grid, c, made);
+    const int32_t wanted = window.GetTextExtent(wxString::FromUTF8(header)).x + 14;
+    if (wanted > static_cast<int32_t>(made.widthWord & 0x1FF)) grid.SetColumnWidth(c, wanted);
+  }
 }

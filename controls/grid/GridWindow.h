@@ -359,3 +359,7 @@ class CGridDropDown : public wxPopupWindow {
  private:
   CGridWindow* m_window;
 };
+
+// Widens every titled column of the window's grid to its title in the
+// window's font (a column already wider stays as it was made).
+void GridFitColumnsToTitles(CGridWindow& window);
