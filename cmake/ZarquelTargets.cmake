@@ -22,6 +22,12 @@ function(zq_setup_flags)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer -O1 ${ZQ_SANITIZE_DEBUG_INFO})
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    if(ZQ_SANITIZE_FUZZERS)
+      # Edge counters are all a fuzzer needs to tell a new path, and they
+      # cost the tests little beside the sanitizers; the full set
+      # (comparisons traced too) is the separate fuzzing build's.
+      add_compile_options(-fsanitize-coverage=inline-8bit-counters,pc-table)
+    endif()
   endif()
   if(ZQ_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

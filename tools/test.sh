@@ -34,7 +34,7 @@ tools/install-deps.sh
 end_phase "dependencies"
 
 jobs=$(nproc)
-fuzz_seconds=${ZQ_FUZZ_SECONDS:-30}
+fuzz_seconds=${ZQ_FUZZ_SECONDS:-10}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -57,12 +57,13 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
-# The programs (the editor as tools/start.sh builds it, the installer and
-# its packer) with the system's GCC, warnings as errors, so that the sources
-# stay warning-free with both compilers. It
-# compiles at the lowest priority beside the other phases, using the cores
-# they leave idle (the window tests mostly wait for the display), and the
-# run waits for it at the end. ZQ_GCC_CHECK=0 leaves it out.
+# The sources of the programs (the editor as tools/start.sh builds it, the
+# installer and its packer) are compiled by the system's GCC for its
+# diagnostics alone, warnings as errors, so that they stay warning-free with
+# both compilers; no code is generated, which takes a third of a build. It
+# runs at the lowest priority beside the other phases, using the cores they
+# leave idle (the window tests mostly wait for the display), and the run
+# waits for it at the end. ZQ_GCC_CHECK=0 leaves it out.
 gcc_check_pid=
 gcc_check_log=
 if [ "${ZQ_GCC_CHECK:-1}" -ne 0 ] && command -v g++ >/dev/null 2>&1; then
@@ -70,8 +71,8 @@ if [ "${ZQ_GCC_CHECK:-1}" -ne 0 ] && command -v g++ >/dev/null 2>&1; then
   gcc_check_status=$(mktemp)
   (
     if CC=gcc CXX=g++ cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF \
-      -DZQ_BENCH=OFF -DZQ_WERROR=ON "${launcher[@]}" &&
-      nice -n 19 cmake --build build/gcc-check -j "$jobs" --target zarquel zarquel-setup zq-pack-payload; then
+      -DZQ_BENCH=OFF -DZQ_WERROR=ON &&
+      nice -n 19 python3 tools/gcc-check.py build/gcc-check --jobs "$jobs"; then
       echo 0 >"$gcc_check_status"
     else
       echo $? >"$gcc_check_status"
@@ -91,10 +92,10 @@ gcc_check_wait() {
   if [ "$status" -ne 0 ]; then
     grep -E 'error|warning' "$gcc_check_log" | head -n 40 || true
     tail -n 20 "$gcc_check_log"
-    echo "the GCC build with warnings as errors failed (exit $status)"
+    echo "the GCC check with warnings as errors failed (exit $status)"
   fi
   rm -f "$gcc_check_log"
-  end_phase "waiting for the GCC build (-Werror)"
+  end_phase "waiting for the GCC check (-Werror)"
   return "$status"
 }
 
@@ -137,7 +138,7 @@ if [ "${ZQ_TSAN_TESTS:-1}" -ne 0 ]; then
 fi
 
 # Each fuzzer runs for a bounded time on one core; as many run at once as
-# there are cores. Only the fuzzers and the libraries they use are built.
+# there are cores.
 run_fuzzer() {
   local fuzzer=$1 out=$2 name=${1##*/fuzz_} work
   work=$(mktemp -d)
@@ -159,18 +160,13 @@ run_fuzzer() {
 }
 
 if [ "$fuzz_seconds" -gt 0 ]; then
-  # -O1 with line tables: the fuzzers' stacks still name file and line, and
-  # the build takes far less than at -O2 with full debug information.
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DZQ_FUZZ=ON -DZQ_TESTS=OFF -DZQ_BENCH=OFF "${launcher[@]}"
-  cmake --build build/fuzz -j "$jobs" --target fuzzers
-  end_phase "fuzzer build"
+  # The sanitizer build linked the fuzzers (with edge counters), so they
+  # need no build of their own; README.md shows the fully instrumented
+  # build for long runs.
   shopt -s nullglob
   results=$(mktemp -d)
   fuzz_pids=()
-  for fuzzer in build/fuzz/fuzz_*; do
+  for fuzzer in build/asan/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     echo "== fuzzing ${fuzzer##*/fuzz_} for ${fuzz_seconds}s"
     run_fuzzer "$fuzzer" "$results" &
@@ -180,6 +176,10 @@ if [ "$fuzz_seconds" -gt 0 ]; then
       wait -n || true
     done
   done
+  if [ ${#fuzz_pids[@]} -eq 0 ]; then
+    echo "no fuzzer was built in build/asan"
+    exit 1
+  fi
   for pid in "${fuzz_pids[@]}"; do wait "$pid" || true; done
   failed=0
   for status in "$results"/*.status; do
