@@ -608,7 +608,10 @@ bool ReportGenerator::RunTemplate(PagePlan& plan) {
   }
   std::u16string error;
   const TemplateFileReader reader = [this](const std::u16string& name, std::string& out) { return ReadSkinFile(name, out); };
-  if (CompileTemplate(bytes, m_host->IsJScript(), reader, m_compiled, error) != 0) {
+  const uint32_t compiled = CompileTemplate(bytes, m_host->IsJScript(), reader, m_compiled, error);
+  for (const TemplateMessage& message : m_compiled.messages)
+    if (message.kind != 5) WriteLog(ReportLogKind::Warning, message.text, message.colour);
+  if (compiled != 0) {
     AddError(u"Template '" + plan.templateName + u"': " + error);
     return false;
   }
