@@ -54,3 +54,25 @@ TEST(TemplateRun, CharsetWarningsReachTheRunLogAndThePageIsWritten) {
   EXPECT_NE(page.find("2</body>"), std::string::npos) << page;
   EXPECT_NE(page.find("caf"), std::string::npos) << page;
 }
+
+// A skin file that is a link out of the skin's folder is not read: neither
+// as an include nor as a template, nor a linked folder copied.
+TEST(TemplateRun, LinksOutOfTheSkinAreNotFollowed) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "secret.js", "Report.Write('SECRET');");
+  fs::create_directories(dir / "private");
+  testsupport::WriteFile(dir / "private/key.txt", "SECRET");
+  WriteSkin(dir / "skin", {{"Config.xml", Config("<Report Template=\"t.htm\" OutputFile=\"a.htm\" />"
+                                                 "<Report Template=\"linked.htm\" OutputFile=\"b.htm\" />")},
+                           {"t.htm", "<p><%[@IncludeFile \"leak.js\"]%></p>"}});
+  fs::create_symlink(dir / "secret.js", dir / "skin/leak.js");
+  fs::create_symlink(dir / "secret.js", dir / "skin/linked.htm");
+  fs::create_directory_symlink(dir / "private", dir / "skin/images");
+  auto document = GeneratedDocument(1);
+  const RunResult run = RunSkin(*document, dir / "skin", dir / "out");
+  EXPECT_EQ(run.result, 0);
+  EXPECT_TRUE(run.Logged("leak.js")) << run.Log();
+  EXPECT_FALSE(fs::exists(dir / "out/b.htm"));
+  for (const std::string& file : ListFiles(dir / "out"))
+    EXPECT_EQ(testsupport::ReadFile(dir / "out/" + file).find("SECRET"), std::string::npos) << file;
+}
