@@ -26,11 +26,11 @@ namespace {
 constexpr int32_t kTemplateWarning = 4;
 constexpr int32_t kTemplateError = 5;
 
-std::u16string Number(int64_t n) { return Utf8ToU16(std::to_string(n)); }
+std::u16string TemplateNumber(int64_t n) { return Utf8ToU16(std::to_string(n)); }
 
-bool IsRawSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsTemplateSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
+bool TemplateEqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -47,7 +47,7 @@ int32_t CountBreaks(std::string_view text) {
   return n;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
+void AppendCodePointUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -110,7 +110,7 @@ bool DecodeReference(std::string_view s, size_t& i, std::string& out) {
     if (j == digits) return false;
     if (j < s.size() && s[j] == ';') ++j;
     const int64_t cp = ReferencedCodePoint(value);
-    if (cp >= 0) AppendUtf8(out, static_cast<uint32_t>(cp));
+    if (cp >= 0) AppendCodePointUtf8(out, static_cast<uint32_t>(cp));
     i = j;
     return true;
   }
@@ -130,7 +130,7 @@ bool DecodeReference(std::string_view s, size_t& i, std::string& out) {
   const std::string_view name = s.substr(j, end - j);
   for (const Named& n : kNamed) {
     if (name == n.name && (semicolon || n.legacy)) {
-      AppendUtf8(out, n.cp);
+      AppendCodePointUtf8(out, n.cp);
       i = end + (semicolon ? 1 : 0);
       return true;
     }
@@ -140,7 +140,7 @@ bool DecodeReference(std::string_view s, size_t& i, std::string& out) {
   for (size_t x = whole - 1; x >= 2; --x) {
     for (const Named& n : kNamed) {
       if (n.legacy && x <= name.size() && name.substr(0, x) == n.name) {
-        AppendUtf8(out, n.cp);
+        AppendCodePointUtf8(out, n.cp);
         i = j + x;
         return true;
       }
@@ -163,7 +163,7 @@ std::string CleanInline(std::string_view code, bool inPre, std::vector<int32_t>&
   size_t i = 0;
   while (i < code.size()) {
     const char c = code[i];
-    if (IsRawSpace(c)) {
+    if (IsTemplateSpace(c)) {
       if (inPre) {
         if (c == '\n') sourceLines.push_back(line + 1);
         out += c;
@@ -197,7 +197,7 @@ std::string CleanInline(std::string_view code, bool inPre, std::vector<int32_t>&
         const size_t end = code.find('>', i + 1);
         if (end != std::string_view::npos) {
           const std::string tag(code.substr(i, end + 1 - i));
-          const bool breaks = IsBrTag(tag.c_str()) || EqualsNoCase(std::string_view(tag).substr(0, 4), "</p>");
+          const bool breaks = IsBrTag(tag.c_str()) || TemplateEqualsNoCase(std::string_view(tag).substr(0, 4), "</p>");
           if (breaks) {
             sourceLines.push_back(line);
             out += '\n';
@@ -221,8 +221,8 @@ std::string CleanInline(std::string_view code, bool inPre, std::vector<int32_t>&
 std::string FindDeclaredCharset(std::string_view text) {
   size_t at = 0;
   while ((at = text.find('<', at)) != std::string_view::npos) {
-    if (at + 5 <= text.size() && EqualsNoCase(text.substr(at + 1, 4), "meta") &&
-        (at + 5 == text.size() || IsRawSpace(text[at + 5]) || text[at + 5] == '/')) {
+    if (at + 5 <= text.size() && TemplateEqualsNoCase(text.substr(at + 1, 4), "meta") &&
+        (at + 5 == text.size() || IsTemplateSpace(text[at + 5]) || text[at + 5] == '/')) {
       const size_t end = text.find('>', at);
       const std::string tag(text.substr(at + 5, end == std::string_view::npos ? std::string_view::npos : end - at - 5));
       TextBuffer list;
@@ -230,14 +230,14 @@ std::string FindDeclaredCharset(std::string_view text) {
       if (const char* charset = FindAttributeValue(list, "charset"); charset && *charset) return charset;
       const char* equiv = FindAttributeValue(list, "http-equiv");
       const char* content = FindAttributeValue(list, "content");
-      if (equiv && content && EqualsNoCase(equiv, "content-type")) {
+      if (equiv && content && TemplateEqualsNoCase(equiv, "content-type")) {
         std::string value(content);
         std::string lower = value;
         for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         const size_t key = lower.find("charset=");
         if (key != std::string::npos) {
           size_t begin = key + 8, stop = begin;
-          while (stop < value.size() && value[stop] != ';' && !IsRawSpace(value[stop]) && value[stop] != '"' &&
+          while (stop < value.size() && value[stop] != ';' && !IsTemplateSpace(value[stop]) && value[stop] != '"' &&
                  value[stop] != '\'')
             ++stop;
           if (stop > begin) return value.substr(begin, stop - begin);
@@ -275,13 +275,13 @@ bool HasNonAscii(std::string_view text) {
   return false;
 }
 
-struct Decoded {
+struct DecodedTemplate {
   std::string text;
   uint32_t encoding = 0;
 };
 
-Decoded DecodeTemplate(std::string_view bytes, std::vector<TemplateMessage>& messages) {
-  Decoded d;
+DecodedTemplate DecodeTemplate(std::string_view bytes, std::vector<TemplateMessage>& messages) {
+  DecodedTemplate d;
   auto warn = [&](std::u16string text, uint32_t colour = 0) {
     messages.push_back({kTemplateWarning, colour, std::move(text)});
   };
@@ -329,7 +329,7 @@ Decoded DecodeTemplate(std::string_view bytes, std::vector<TemplateMessage>& mes
          u".\n");
     cp = badLine ? 1252 : 65001;
   } else if (!declared.empty() && IsUnicodeCodePage(cp) && badLine) {
-    warn(u"The template declares the charset '" + Utf8ToU16(declared) + u"' but line " + Number(badLine) +
+    warn(u"The template declares the charset '" + Utf8ToU16(declared) + u"' but line " + TemplateNumber(badLine) +
          u" is not UTF-8; the template is read as windows-1252.\n");
     cp = 1252;
   } else if (!declared.empty() && !IsUnicodeCodePage(cp) && !badLine && HasNonAscii(bytes)) {
@@ -338,7 +338,7 @@ Decoded DecodeTemplate(std::string_view bytes, std::vector<TemplateMessage>& mes
     cp = 65001;
   } else if (declared.empty()) {
     if (badLine) {
-      warn(u"The template names no charset and line " + Number(badLine) +
+      warn(u"The template names no charset and line " + TemplateNumber(badLine) +
            u" is not UTF-8; the template is read as windows-1252.\n");
       cp = 1252;
     } else {
@@ -353,7 +353,7 @@ Decoded DecodeTemplate(std::string_view bytes, std::vector<TemplateMessage>& mes
   convert(cp);
   d.encoding = cp & kTemplateCodePageMask;
   warn(u"The template uses the charset '" + Utf8ToU16(declared.empty() ? CodePageName(cp) : declared) + u"' ('" +
-       Utf8ToU16(CodePageName(cp)) + u"', code page " + Number(cp) +
+       Utf8ToU16(CodePageName(cp)) + u"', code page " + TemplateNumber(cp) +
        u") which is not suited for Unicode!\n\tPlease change to: <meta http-equiv=\"Content-Type\" "
        u"content=\"text/html; charset=utf-8\">\n");
   warn(u"Safe Encoding Enabled\n", kTemplateSafeEncodingColour);
@@ -362,7 +362,7 @@ Decoded DecodeTemplate(std::string_view bytes, std::vector<TemplateMessage>& mes
 
 // --------------------------------------------------------------- compiling
 
-struct Compiler {
+struct TemplateScanner {
   CompiledTemplate& out;
   uint32_t mode;
   const TemplateFileReader& reader;
@@ -414,23 +414,23 @@ struct Compiler {
   // A code block that begins with '@'.
   uint32_t Directive(std::string_view body, int32_t line) {
     size_t i = 1;
-    while (i < body.size() && IsRawSpace(body[i])) ++i;
+    while (i < body.size() && IsTemplateSpace(body[i])) ++i;
     size_t word = i;
     while (word < body.size() && ((body[word] | 0x20) >= 'a' && (body[word] | 0x20) <= 'z')) ++word;
-    if (EqualsNoCase(body.substr(i, word - i), "IncludeFile")) {
+    if (TemplateEqualsNoCase(body.substr(i, word - i), "IncludeFile")) {
       size_t q = word;
-      while (q < body.size() && IsRawSpace(body[q])) ++q;
+      while (q < body.size() && IsTemplateSpace(body[q])) ++q;
       const size_t close = q < body.size() && body[q] == '"' ? body.find('"', q + 1) : std::string_view::npos;
       size_t rest = close == std::string_view::npos ? close : close + 1;
-      while (rest < body.size() && IsRawSpace(body[rest])) ++rest;
+      while (rest < body.size() && IsTemplateSpace(body[rest])) ++rest;
       if (close != std::string_view::npos && close > q + 1 && rest == body.size())
         return Include(Utf8ToU16(body.substr(q + 1, close - q - 1)), line);
     }
     std::string text(body);
-    while (!text.empty() && IsRawSpace(text.back())) text.pop_back();
+    while (!text.empty() && IsTemplateSpace(text.back())) text.pop_back();
     if (text.size() > 200) text.resize(200);
     return Fail(kTemplateErrorDirective,
-                u"Invalid processing directive '" + Utf8ToU16(text) + u"' at line " + Number(line) + Where() + u"\n");
+                u"Invalid processing directive '" + Utf8ToU16(text) + u"' at line " + TemplateNumber(line) + Where() + u"\n");
   }
 
   std::u16string Where() const { return file.empty() ? std::u16string() : u" of '" + file + u"'"; }
@@ -442,17 +442,17 @@ struct Compiler {
         std::u16string chain;
         for (const std::u16string& f : includes) chain += u"'" + f + u"' includes ";
         return Fail(kTemplateErrorIncludeCycle, u"The include file '" + name + u"' includes itself: " + chain + u"'" +
-                                                    name + u"' (line " + Number(line) + Where() + u")\n");
+                                                    name + u"' (line " + TemplateNumber(line) + Where() + u")\n");
       }
     }
     if (static_cast<int>(includes.size()) >= kTemplateMaxIncludeDepth)
-      return Fail(kTemplateErrorIncludeDepth, u"The include file '" + name + u"' at line " + Number(line) + Where() +
-                                                  u" is nested more than " + Number(kTemplateMaxIncludeDepth) +
+      return Fail(kTemplateErrorIncludeDepth, u"The include file '" + name + u"' at line " + TemplateNumber(line) + Where() +
+                                                  u" is nested more than " + TemplateNumber(kTemplateMaxIncludeDepth) +
                                                   u" include files deep\n");
     std::string bytes;
     if (!reader || !reader(name, bytes)) {
       return Fail(kTemplateErrorIncludeRead, FormatKeyedMessage("msgFileErrorRead0", name.c_str()) + u" Line " +
-                                                 Number(line) + Where() + u" (the skin has no such file)\n");
+                                                 TemplateNumber(line) + Where() + u" (the skin has no such file)\n");
     }
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     const std::u16string saved = file;
@@ -478,7 +478,7 @@ struct Compiler {
       const size_t end = text.find("]%>", directive + 4);
       if (end == std::string_view::npos)
         return Fail(kTemplateErrorUnclosed,
-                    u"The code block opened at line " + Number(line) + Where() + u" is never closed\n");
+                    u"The code block opened at line " + TemplateNumber(line) + Where() + u" is never closed\n");
       const std::string_view body = text.substr(directive + 3, end - directive - 3);
       if (const uint32_t result = Directive(body, line)) return result;
       line += CountBreaks(body);
@@ -512,9 +512,9 @@ struct Compiler {
         if (c == '<' && i + 4 < n) {
           const char after = i + 4 < n ? text[i + 4] : '\0';
           const char after2 = i + 5 < n ? text[i + 5] : '\0';
-          if (EqualsNoCase(text.substr(i + 1, 3), "pre") && (after == '>' || after == '/' || IsRawSpace(after)))
+          if (TemplateEqualsNoCase(text.substr(i + 1, 3), "pre") && (after == '>' || after == '/' || IsTemplateSpace(after)))
             ++preDepth;
-          else if (text[i + 1] == '/' && EqualsNoCase(text.substr(i + 2, 3), "pre") && (after2 == '>' || IsRawSpace(after2)) &&
+          else if (text[i + 1] == '/' && TemplateEqualsNoCase(text.substr(i + 2, 3), "pre") && (after2 == '>' || IsTemplateSpace(after2)) &&
                    preDepth > 0)
             --preDepth;
         }
@@ -534,7 +534,7 @@ struct Compiler {
       const std::string_view closer = code ? "]%>" : "]@";
       const size_t end = text.find(closer, i + openLength);
       if (end == std::string_view::npos)
-        return Fail(kTemplateErrorUnclosed, u"The code block opened at line " + Number(line) + u" is never closed\n");
+        return Fail(kTemplateErrorUnclosed, u"The code block opened at line " + TemplateNumber(line) + u" is never closed\n");
       takeLiteral(i);
       FlushLiteral();
       const std::string_view body = text.substr(i + openLength, end - i - openLength);
@@ -551,7 +551,7 @@ struct Compiler {
       // them.
       if (!anyLiteral) {
         size_t k = i;
-        while (k < n && IsRawSpace(text[k])) ++k;
+        while (k < n && IsTemplateSpace(text[k])) ++k;
         if (text.compare(k, 2, "<%") == 0 || (text.compare(k, 2, "@[") == 0 && text.compare(k, 3, "@[[") != 0)) {
           line += CountBreaks(text.substr(i, k - i));
           i = k;
@@ -576,9 +576,9 @@ uint32_t TemplateCompiler::Compile(std::string_view bytes, CompiledTemplate& out
   if (out.script.capacity() < 65000) out.script.reserve(65000);
   if (out.literal.capacity() < 65000) out.literal.reserve(65000);
   out.lines.push_back({});
-  Decoded decoded = DecodeTemplate(bytes, out.messages);
+  DecodedTemplate decoded = DecodeTemplate(bytes, out.messages);
   out.encoding = decoded.encoding;
-  Compiler compiler{out, m_mode, m_reader};
+  TemplateScanner compiler{out, m_mode, m_reader};
   const uint32_t result = compiler.Run(decoded.text);
   if (m_log) {
     for (const TemplateMessage& m : out.messages) {
@@ -591,7 +591,7 @@ uint32_t TemplateCompiler::Compile(std::string_view bytes, CompiledTemplate& out
 
 uint32_t CompileTemplate(std::string_view bytes, bool jscript, const TemplateFileReader& reader,
                          CompiledTemplate& out, std::u16string& error) {
-  TemplateCompiler compiler(reader, TemplateCompiler::kModeCleanInline | (jscript ? TemplateCompiler::kModeJScript : 0));
+  TemplateCompiler compiler(reader, TemplateCompiler::kModeCleanInline | (jscript ? static_cast<uint32_t>(TemplateCompiler::kModeJScript) : 0u));
   const uint32_t result = compiler.Compile(bytes, out);
   error.clear();
   for (const TemplateMessage& m : out.messages)
