@@ -7,11 +7,13 @@
 // page), so a dialog still opens and translates.
 
 #include <cstdint>
+#include <string>
 
 class CPropertyPageBase;
 class wxTopLevelWindow;
 class wxWindow;
 class IRuntimeObject;
+struct XmlNode;
 
 struct DialogHooks {
   // Adds the caption button that opens the translation editor.
@@ -35,6 +37,19 @@ struct DialogHooks {
   // object; null when the part is not there.
   CPropertyPageBase* (*makeCustomTagPage)(void* view, IRuntimeObject& object, int group) = nullptr;
   CPropertyPageBase* (*makeRecordPage)(void* view, IRuntimeObject& object, uint32_t templateId) = nullptr;
+
+  // The translation editor's way to the Phrase Editor (a higher layer): opens
+  // it modally on the entry of `key` (its "ID") of a section being
+  // translated, the current pack's `section` (a "Dialog" or "Messages"
+  // element) beside English's `englishSection` (may be null), and after OK
+  // writes the template ("T") and test values ("Test") back into `section`.
+  // An English text of several lines without braces is no template: it goes
+  // to `plainEditor` (the translation editor's own text editor: edits the
+  // text in place, true on OK) when one is given. True when the user pressed
+  // OK.
+  using PlainMessageEditor = bool (*)(wxWindow* parent, std::u16string& text, const char16_t* english);
+  bool (*editPhraseMessage)(wxWindow* parent, const char* key, XmlNode& section, const XmlNode* englishSection,
+                            PlainMessageEditor plainEditor) = nullptr;
 };
 
 // Installs the hooks (each null member keeps doing nothing); returns the
