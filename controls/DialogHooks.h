@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class CLanguageDictionary;
 class CPropertyPageBase;
 class wxTopLevelWindow;
 class wxWindow;
@@ -40,16 +41,17 @@ struct DialogHooks {
 
   // The translation editor's way to the Phrase Editor (a higher layer): opens
   // it modally on the entry of `key` (its "ID") of a section being
-  // translated, the current pack's `section` (a "Dialog" or "Messages"
-  // element) beside English's `englishSection` (may be null), and after OK
-  // writes the template ("T") and test values ("Test") back into `section`.
-  // An English text of several lines without braces is no template: it goes
-  // to `plainEditor` (the translation editor's own text editor: edits the
-  // text in place, true on OK) when one is given. True when the user pressed
-  // OK.
+  // translated: `section` is the element of `pack` that holds the entry (a
+  // "Dialog" or the "Messages" section), `englishSection` English's
+  // counterpart (may be null). After OK the template ("T") and the test
+  // values ("Test") are written back into `section` (the entry is created,
+  // and entered in the pack's index, when missing). An English text of
+  // several lines without braces is no template: it goes to `plainEditor`
+  // (the translation editor's own text editor: edits the text in place, true
+  // on OK) when one is given. True when the user pressed OK.
   using PlainMessageEditor = bool (*)(wxWindow* parent, std::u16string& text, const char16_t* english);
-  bool (*editPhraseMessage)(wxWindow* parent, const char* key, XmlNode& section, const XmlNode* englishSection,
-                            PlainMessageEditor plainEditor) = nullptr;
+  bool (*editPhraseMessage)(wxWindow* parent, const char* key, CLanguageDictionary& pack, XmlNode& section,
+                            const XmlNode* englishSection, PlainMessageEditor plainEditor) = nullptr;
 };
 
 // Installs the hooks (each null member keeps doing nothing); returns the
