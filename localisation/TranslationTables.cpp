@@ -249,6 +249,7 @@ const CommandRow kCommands[] = {
     {"Alphabets", 1118},
     {"FileFind", 1046},
     {"SampleFiles", 1057},
+    {"PhraseEditor", 3018},
     {"NavigateBack", 978},
     {"NavigateForward", 979},
     {"ViewToolbar", 59392},

@@ -70,6 +70,18 @@ void AnswerPhraseCell(GridCellContext& cell, const std::u16string& text) {
 
 std::u16string PhraseDecimal(uint64_t n) { return Utf8ToU16(std::to_string(n)); }
 
+// Widens a grid column to the widest of the texts (up to a screen's width),
+// so that they read whole; a column already wider stays as it is.
+void FitPhraseColumn(CGridWindow& window, int32_t column, const std::vector<const std::u16string*>& texts) {
+  int widest = 0;
+  for (const std::u16string* text : texts) widest = std::max(widest, window.GetTextExtent(PhraseToWx(*text)).x);
+  GridColumnDesc made;
+  made.mask = kGridColDescWidth;
+  GridGetColumn(window.Grid(), column, made);
+  const int wanted = std::min(widest + 14, 1600);
+  if (wanted > static_cast<int>(made.widthWord & 0x1FF)) window.Grid().SetColumnWidth(column, wanted);
+}
+
 // --- Pick Phrase
 
 class CPhrasePickDialog final : public CDialogBase, public CGridCallback {
@@ -112,6 +124,15 @@ class CPhrasePickDialog final : public CDialogBase, public CGridCallback {
     std::vector<uintptr_t> rows(m_entries.size());
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
     GridSetCallbackRows(grid, rows);
+    std::vector<const std::u16string*> texts, tests, descriptions;
+    for (const PhrasePickEntry& entry : m_entries) {
+      texts.push_back(&entry.text);
+      tests.push_back(&entry.test);
+      descriptions.push_back(&entry.description);
+    }
+    FitPhraseColumn(*m_grid, 2, texts);
+    FitPhraseColumn(*m_grid, 3, tests);
+    FitPhraseColumn(*m_grid, 4, descriptions);
     if (!m_entries.empty()) {
       m_selected = std::min(m_selected, static_cast<int>(m_entries.size()) - 1);
       GridSetCurRow(grid, m_selected);
@@ -528,6 +549,8 @@ class CPhraseEditorDialog final : public CDialogBase, public CGridCallback {
       GridAddColumn(results, U16ToUtf8(header).c_str(), kShownColumn | 140, 0);
     }
     GridFitColumnsToTitles(*m_results);
+    FitResultColumn(0, &PhraseResultRow::phrase);
+    if (!m_state.comparison.empty()) FitResultColumn(1, &PhraseResultRow::comparison);
     rows.assign(m_evaluation.rows.size(), 0);
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
     GridSetCallbackRows(results, rows);
@@ -535,6 +558,16 @@ class CPhraseEditorDialog final : public CDialogBase, public CGridCallback {
     m_results->UpdateLayout();
     m_arguments->Refresh();
     m_results->Refresh();
+  }
+
+  // Widens a result column to the widest of its first rows, so that a
+  // sentence reads whole; the grid scrolls sideways for the others.
+  void FitResultColumn(int32_t column, std::u16string PhraseResultRow::*text) {
+    constexpr size_t kRowsMeasured = 200;
+    std::vector<const std::u16string*> texts;
+    for (size_t i = 0; i < m_evaluation.rows.size() && i < kRowsMeasured; ++i)
+      texts.push_back(&(m_evaluation.rows[i].*text));
+    FitPhraseColumn(*m_results, column, texts);
   }
 
   PhraseEditorState m_state;
