@@ -7,6 +7,7 @@
 #include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -97,7 +98,7 @@ class CPhrasePickDialog final : public CDialogBase, public CGridCallback {
   void CreateControls() override {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_grid = new CGridWindow(this, kPhrasePickGrid);
-    m_grid->SetMinSize(wxSize(760, 320));
+    m_grid->SetMinSize(wxSize(980, 320));
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, 8);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
@@ -280,7 +281,7 @@ class CPhraseEditorDialog final : public CDialogBase, public CGridCallback {
     status = FillPhraseDirective(status, u"#A", Utf8ToU16(entry.id));
     status = FillPhraseDirective(status, u"%d", PhraseDecimal(static_cast<uint64_t>(entry.line)));
     status = FillPhraseDirective(status, u"#W", Utf8ToU16(path));
-    SetStatus(status);
+    SetStatus(status, false);
   }
 
   // The evaluation shown, for tests and the status line.
@@ -306,7 +307,6 @@ class CPhraseEditorDialog final : public CDialogBase, public CGridCallback {
     fields->AddSpacer(0);
     m_status = new wxStaticText(this, kPhraseStatusText, wxEmptyString, wxDefaultPosition, wxSize(-1, 34),
                                 wxST_NO_AUTORESIZE);
-    m_status->SetForegroundColour(wxColour(0xA0, 0x20, 0x10));
     fields->Add(m_status, 1, wxEXPAND);
     // Multi-line edits are tall enough for GTK to draw their scroll bars.
     m_comparison = new wxTextCtrl(this, kPhraseComparisonEdit, wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
@@ -457,7 +457,11 @@ class CPhraseEditorDialog final : public CDialogBase, public CGridCallback {
     m_position->SetLabel(PhraseToWx(FillPhraseDirective(EditorText("txtPosition", "Pos %d"), u"%d", PhraseDecimal(units + 1))));
   }
 
-  void SetStatus(const std::u16string& text) {
+  // Problems (a parse error, rows left out) show in red; what a pick found
+  // in the ordinary colour.
+  void SetStatus(const std::u16string& text, bool problem = true) {
+    m_status->SetForegroundColour(problem ? wxColour(0xA0, 0x20, 0x10)
+                                          : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     m_status->SetLabel(PhraseToWx(text));
     m_status->Wrap(std::max(m_status->GetSize().x, 200));
   }
