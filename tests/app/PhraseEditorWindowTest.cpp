@@ -8,6 +8,7 @@
 // each state are saved.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dnd.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -166,6 +167,37 @@ TEST_F(PhraseEditorWindow, ToolsMenuOpensItAndTypedTestValuesGiveTheirRows) {
   ChooseMenuItem({"Tools", "Phrase Editor..."}, 200);
   EXPECT_EQ(FindPhraseEditor(), dialog);
   EXPECT_TRUE(dialog->IsShown());
+}
+
+// The caret's place counts UTF-16 units, as the parser's error positions
+// do; with the box checked, a line break typed into the template becomes
+// "{\n}".
+TEST_F(PhraseEditorWindow, CaretPlaceAndConvertedLineBreaks) {
+  wxDialog* dialog = OpenFromMenu();
+  ASSERT_NE(dialog, nullptr);
+  auto* templ = Control<wxTextCtrl>(*dialog, kPhraseTemplateEdit);
+  auto* position = Control<wxStaticText>(*dialog, kPhrasePositionText);
+  ASSERT_TRUE(templ && position);
+  templ->SetValue(wxString::FromUTF8("\xF0\x9F\x98\x80{0}"));  // a face outside the BMP, then {0}
+  templ->SetFocus();
+  testsupport::PumpEvents(50);
+  wxUIActionSimulator sim;
+  sim.Char(WXK_END);
+  testsupport::PumpEvents(150);
+  EXPECT_EQ(position->GetLabel(), "Pos 6");
+
+  auto* convert = Control<wxCheckBox>(*dialog, kPhraseConvertCheck);
+  ASSERT_NE(convert, nullptr);
+  Click(*convert);
+  ASSERT_TRUE(convert->IsChecked());
+  TypeInto(*templ, "[{0}");
+  templ->SetInsertionPointEnd();
+  sim.Char(WXK_RETURN);
+  sim.Text("and]");
+  testsupport::PumpEvents(200);
+  EXPECT_EQ(templ->GetValue().utf8_string(), "[{0}{\\n}and]");
+  TypeInto(*Control<wxTextCtrl>(*dialog, kPhraseTestValuesEdit), "{0}=x");
+  EXPECT_EQ(Column(*dialog, kPhraseResultsGrid, 0), (std::vector<std::string>{"x\nand"}));
 }
 
 TEST_F(PhraseEditorWindow, EditedCellWritesTheTestValuesAgain) {
