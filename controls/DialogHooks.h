@@ -47,9 +47,10 @@ struct DialogHooks {
   // values ("Test") are written back into `section` (the entry is created,
   // and entered in the pack's index, when missing). An English text of
   // several lines without braces is no template: it goes to `plainEditor`
-  // (the translation editor's own text editor: edits the text in place, true
-  // on OK) when one is given. True when the user pressed OK.
-  using PlainMessageEditor = bool (*)(wxWindow* parent, std::u16string& text, const char16_t* english);
+  // (the translation editor's own text editor, shaped as its
+  // EditMessageText: edits the text in place, English in UTF-8, true on OK)
+  // when one is given. True when the user pressed OK.
+  using PlainMessageEditor = bool (*)(std::u16string& text, const char* english, wxWindow* parent);
   bool (*editPhraseMessage)(wxWindow* parent, const char* key, CLanguageDictionary& pack, XmlNode& section,
                             const XmlNode* englishSection, PlainMessageEditor plainEditor) = nullptr;
 };

@@ -628,7 +628,7 @@ bool EditPhraseMessage(wxWindow* parent, const char* key, CLanguageDictionary& p
   PhraseEditorState state = PhraseStateForMessage(&section, englishSection, key);
   if (plainEditor && IsPlainMultiLineText(state.comparison)) {
     std::u16string text = state.templ;
-    if (!plainEditor(parent, text, state.comparison.c_str())) return false;
+    if (!plainEditor(text, U16ToUtf8(state.comparison).c_str(), parent)) return false;
     WritePhraseMessage(pack, section, englishSection, key, text, state.testValues);
     return true;
   }

@@ -352,14 +352,14 @@ TEST_F(PhraseEditorWindow, TranslationEditorHookWritesTheMessageBack) {
   EXPECT_TRUE(pack.IsEdited());
 
   // Several English lines without braces go to the plain editor given.
-  static std::u16string seen;
-  auto plain = [](wxWindow*, std::u16string& text, const char16_t* englishLines) {
+  static std::string seen;
+  auto plain = [](std::u16string& text, const char* englishLines, wxWindow*) {
     seen = englishLines;
     text = u"Première ligne\nseconde ligne";
     return true;
   };
   EXPECT_TRUE(hooks.editPhraseMessage(editor->Frame(), "msgLines", pack, messages, englishMessages, plain));
-  EXPECT_EQ(seen, u"First line\nsecond line");
+  EXPECT_EQ(seen, "First line\nsecond line");
   EXPECT_STREQ(pack.GetMessage("msgLines"), "Première ligne\nseconde ligne");
   EXPECT_EQ(dialogs.Dialogs().size(), 1u);
 }
