@@ -314,6 +314,8 @@ namespace placement {
 constexpr int kPlacementSweeps = 12;
 // Rounds of ordering the rows down and up.
 constexpr int kOrderSweeps = 4;
+// Rounds of moving single clusters to their best places, down and up.
+constexpr int kSiftRounds = 4;
 
 struct Person {
   Record* record = nullptr;
@@ -796,6 +798,8 @@ void Arranger::PlaceTree(const Tree& tree) {
   // below: pairs of links in the opposite order at their two ends, counted
   // with a tree of counts over the children's places.
   std::vector<int64_t> counts;
+  // The crossings of the last count between each row and the next.
+  std::vector<int64_t> rowCrossings(rows, 0);
   const auto crossings = [&]() {
     int64_t total = 0;
     std::vector<std::vector<std::pair<double, double>>> byRow(rows);
@@ -812,6 +816,7 @@ void Arranger::PlaceTree(const Tree& tree) {
       for (const auto& l : list) most = std::max(most, static_cast<size_t>(l.second) + 1);
       counts.assign(most + 1, 0);
       int64_t seen = 0;
+      const int64_t before = total;
       for (const auto& l : list) {
         // Links already seen that end right of this one cross it.
         int64_t notRight = 0;
@@ -820,6 +825,7 @@ void Arranger::PlaceTree(const Tree& tree) {
         for (size_t i = static_cast<size_t>(l.second) + 1; i <= most; i += i & (~i + 1)) ++counts[i];
         ++seen;
       }
+      rowCrossings[static_cast<size_t>(&list - byRow.data())] = total - before;
     }
     return total;
   };
@@ -870,11 +876,10 @@ void Arranger::PlaceTree(const Tree& tree) {
             out.push_back(slot[static_cast<size_t>(ch)]);
       }
   };
-  // Pairs of ends (a of the left cluster, b of the right) that cross after
-  // the change less those that cross before it.
-  const auto gain = [](std::vector<double>& a, std::vector<double>& b) {
+  // Pairs of ends (a of the left cluster, b of the right, sorted) that
+  // cross once b stands left of a, less those that cross now.
+  const auto pairChange = [](const std::vector<double>& a, const std::vector<double>& b) {
     if (a.empty() || b.empty()) return int64_t{0};
-    std::sort(b.begin(), b.end());
     int64_t change = 0;
     for (double x : a) {
       const int64_t below = std::lower_bound(b.begin(), b.end(), x) - b.begin();
@@ -882,6 +887,10 @@ void Arranger::PlaceTree(const Tree& tree) {
       change += above - below;
     }
     return change;
+  };
+  const auto gain = [&pairChange](std::vector<double>& a, std::vector<double>& b) {
+    std::sort(b.begin(), b.end());
+    return pairChange(a, b);
   };
   const auto siblings = [&](const Cluster& a, const Cluster& b, size_t r) {
     for (int32_t m : a.members)
@@ -924,6 +933,79 @@ void Arranger::PlaceTree(const Tree& tree) {
       if (!swapped) break;
     }
   };
+  // A cluster moves to the place in its row, between its nearest siblings,
+  // where its links cross fewest others: unlike the swaps above, a move
+  // may pass neighbours one of which alone would cost a crossing, so a
+  // married-in partner's family comes to the side its links reach. Each
+  // cluster looks a bounded number of places each way, which keeps the
+  // pass linear in the row.
+  constexpr size_t kSiftReach = 48;
+  std::vector<std::vector<double>> siftUp, siftDown;
+  std::vector<int32_t> siftOrder;
+  const auto sift = [&](size_t r) {
+    std::vector<int32_t>& row = order[r];
+    const size_t n = row.size();
+    if (n < 2) return false;
+    siftUp.resize(n);
+    siftDown.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const Cluster& c = clusters[static_cast<size_t>(row[i])];
+      siftUp[i].clear();
+      siftDown[i].clear();
+      if (r > 0) upEnds(c, r, siftUp[i]);
+      if (r + 1 < rows) downEnds(c, r, siftDown[i]);
+      std::sort(siftUp[i].begin(), siftUp[i].end());
+      std::sort(siftDown[i].begin(), siftDown[i].end());
+    }
+    const auto change = [&](size_t left, size_t right) {
+      return pairChange(siftUp[left], siftUp[right]) + pairChange(siftDown[left], siftDown[right]);
+    };
+    siftOrder = row;
+    bool moved = false;
+    for (int32_t id : siftOrder) {
+      const size_t i = static_cast<size_t>(clusters[static_cast<size_t>(id)].index);
+      const Cluster& c = clusters[static_cast<size_t>(id)];
+      if (siftUp[i].empty() && siftDown[i].empty()) continue;
+      int64_t sum = 0, best = 0;
+      size_t to = i;
+      for (size_t k = i; k-- > 0 && i - k <= kSiftReach;) {
+        if (siblings(clusters[static_cast<size_t>(row[k])], c, r)) break;
+        sum += change(k, i);
+        if (sum < best) {
+          best = sum;
+          to = k;
+        }
+      }
+      sum = 0;
+      for (size_t k = i + 1; k < n && k - i <= kSiftReach; ++k) {
+        if (siblings(c, clusters[static_cast<size_t>(row[k])], r)) break;
+        sum += change(i, k);
+        if (sum < best) {
+          best = sum;
+          to = k;
+        }
+      }
+      if (to == i) continue;
+      moved = true;
+      const size_t lo = std::min(i, to), hi = std::max(i, to);
+      double first = slot[static_cast<size_t>(clusters[static_cast<size_t>(row[lo])].members.front())];
+      const auto turn = [&](auto& list) {
+        if (to < i) std::rotate(list.begin() + static_cast<std::ptrdiff_t>(to), list.begin() + static_cast<std::ptrdiff_t>(i),
+                                list.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        else std::rotate(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                         list.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+      };
+      turn(row);
+      turn(siftUp);
+      turn(siftDown);
+      for (size_t k = lo; k <= hi; ++k) {
+        Cluster& m = clusters[static_cast<size_t>(row[k])];
+        m.index = static_cast<int32_t>(k);
+        for (int32_t p : m.members) slot[static_cast<size_t>(p)] = first++;
+      }
+    }
+    return moved;
+  };
   constexpr double kSteps = kOrderSweeps + kPlacementSweeps;
   for (int sweep = 0; sweep < kOrderSweeps; ++sweep) {
     Report(sweep / kSteps);
@@ -935,6 +1017,19 @@ void Arranger::PlaceTree(const Tree& tree) {
     for (size_t r = 0; r < rows; ++r) transpose(r);
     keepBest();
   }
+  order = bestOrder;
+  for (size_t c = 0; c < clusters.size(); ++c) clusters[c].members = bestMembers[c];
+  for (size_t r = 0; r < rows; ++r) numberRow(r);
+  for (int round = 0; round < kSiftRounds; ++round) {
+    bool moved = false;
+    // Rows whose links cross nothing above or below stay as they are.
+    crossings();
+    const auto crossed = [&](size_t r) { return rowCrossings[r] > 0 || (r > 0 && rowCrossings[r - 1] > 0); };
+    for (size_t r = 0; r < rows; ++r) moved = (crossed(r) && sift(r)) || moved;
+    for (size_t r = rows; r-- > 0;) moved = (crossed(r) && sift(r)) || moved;
+    if (!moved) break;
+  }
+  keepBest();
   order = bestOrder;
   for (size_t c = 0; c < clusters.size(); ++c) clusters[c].members = bestMembers[c];
   for (size_t r = 0; r < rows; ++r) numberRow(r);
