@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <map>
 #include <numeric>
 #include <tuple>
@@ -32,10 +33,13 @@
 #include "document/drawn/LinkObject.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
+#include "foundation/drawing/CairoDevice.h"
+#include "foundation/drawing/DrawContext.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "platform/CairoCanvas.h"
 
 namespace arrangecheck {
 
@@ -668,6 +672,26 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
     }
   }
   return out;
+}
+
+// The page's part from (left, top), scale device pixels a unit, drawn as the
+// program draws it into a PNG (for a look at an arrangement). False when the
+// picture could not be made or written.
+inline bool DrawToPng(CGlobal& doc, const RECT& area, double scale, const std::string& path) {
+  const int32_t w = static_cast<int32_t>((area.right - area.left) * scale) + 1;
+  const int32_t h = static_cast<int32_t>((area.bottom - area.top) * scale) + 1;
+  std::unique_ptr<CCairoDevice> device = CCairoDevice::CreateImage(w, h);
+  if (!device) return false;
+  DrawViewState view;
+  view.document.data = &doc;
+  view.document.colors = &doc.Colors();
+  CDrawContext dc;
+  dc.Init(view.document, device.get(), &view);
+  device->SetMapping(scale, -area.left * scale, -area.top * scale);
+  dc.FillBackground(area);
+  doc.DrawPage(dc, 0);
+  dc.End();
+  return device->Canvas().WritePng(path) == 0;
 }
 
 }  // namespace arrangecheck

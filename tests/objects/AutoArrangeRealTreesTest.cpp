@@ -5,7 +5,9 @@
 // another, and a page no wider than the tree needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <iterator>
 #include <cstdio>
 #include <fstream>
@@ -90,6 +92,19 @@ struct StepHost : IPageCommandHost {
 // with their labels side by side (the room the rows below need besides).
 constexpr int64_t kWidthPerWidestRow = 3;
 
+// The most crossings and the widest page each tree of many crossings has
+// been arranged into, a little over what the layout gives today: a change
+// that crosses or widens a tree more than this is a step back.
+struct Ceiling {
+  const char* file;
+  int64_t crossings, width;
+};
+constexpr Ceiling kCeilings[] = {
+    {"Hawaiian+Kings.ged", 90, 2760},         {"Japanese+Imperial+Family.ged", 36, 940},
+    {"EnglishTudorRoyalFamily.ged", 500, 6780}, {"washington.ged", 86, 7060},
+    {"US+Presidents+Trees+I.ged", 265, 12400},
+};
+
 TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   std::unique_ptr<CGlobal> doc = Import(GetParam());
   ASSERT_TRUE(doc);
@@ -97,6 +112,26 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   std::printf("%s: %s", GetParam(), reading.Text().c_str());
   EXPECT_TRUE(reading.Clean()) << reading.Text();
   EXPECT_LE(reading.width, kWidthPerWidestRow * reading.widestRow + 2000) << reading.Text();
+  for (const Ceiling& ceiling : kCeilings)
+    if (std::string(ceiling.file) == GetParam()) {
+      EXPECT_LE(reading.crossings, ceiling.crossings) << reading.Text();
+      EXPECT_LE(reading.width, ceiling.width) << reading.Text();
+    }
+  // The whole page as a picture, for a look.
+  {
+    std::string name;
+    for (const char* c = GetParam(); *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '-';
+    RECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (void* item : doc->DrawnObjects()) {
+      const RECT& b = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item))->GetBounds();
+      all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
+             std::max(all.bottom, b.bottom)};
+    }
+    const RECT area{all.left - 20, all.top - 20, all.right + 20, all.bottom + 20};
+    doc->Colors().SetDefaults();
+    EXPECT_TRUE(arrangecheck::DrawToPng(*doc, area, std::min(1.0, 4000.0 / (area.right - area.left)),
+                                        std::string(ZQ_TEST_TMP_DIR) + "/arranged-" + name + ".png"));
+  }
   // The stricter reading of the tree's structure (rows of generations kept
   // apart) is reported, not required: loops in real trees put a person in
   // one row and their family's other people in another.
