@@ -1193,6 +1193,107 @@ void Arranger::PlaceTree(const Tree& tree) {
     for (size_t r = 1; r < rows; ++r) placeRow(r);
     for (size_t r = rows - 1; r-- > 0;) placeRow(r);
   }
+  // A row's end cluster that stands out beyond every other row (a couple
+  // centred over a child at the end of the row below) moves in as far as
+  // the rows allow, so long as each of its family lines still reaches over
+  // its children and each of its people's parents' lines over them: the
+  // page is no wider than its rows need and no link comes to slant.
+  {
+    // The ends of a family's line and children (only those of the next row).
+    const auto lineSpan = [&](const Family& f, int64_t shift, int32_t moved, int64_t& lo, int64_t& hi) {
+      lo = INT64_MAX;
+      hi = INT64_MIN;
+      int32_t n = 0, single = -1;
+      for (int32_t p : f.parents) {
+        if (!inRow(f, p)) continue;
+        const int64_t x = people[static_cast<size_t>(p)].x + (people[static_cast<size_t>(p)].cluster == moved ? shift : 0);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+        ++n;
+        single = p;
+      }
+      if (n == 1) {
+        if (GenderOf(people[static_cast<size_t>(single)].record->object) == kGenderFemale) lo = hi - f.minWidth;
+        else hi = lo + f.minWidth;
+      }
+      return n > 0;
+    };
+    const auto childSpan = [&](const Family& f, int64_t shift, int32_t moved, int64_t& lo, int64_t& hi) {
+      lo = INT64_MAX;
+      hi = INT64_MIN;
+      for (int32_t c : f.children) {
+        const Person& child = people[static_cast<size_t>(c)];
+        if (child.gen != f.gen + 1) continue;
+        const int64_t x = child.x + (child.cluster == moved ? shift : 0);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+      return lo <= hi;
+    };
+    // Whether the cluster's lines still meet their children's, and its
+    // people's parents' lines theirs, once it moves by shift.
+    const auto linksHold = [&](int32_t id, int64_t shift) {
+      const Cluster& c = clusters[static_cast<size_t>(id)];
+      for (int32_t m : c.members) {
+        const Person& p = people[static_cast<size_t>(m)];
+        for (const std::vector<int32_t>* list : {&p.own, &p.born})
+          for (int32_t fi : *list) {
+            const Family& f = families[static_cast<size_t>(fi)];
+            if (underParent[static_cast<size_t>(fi)]) return false;
+            int64_t lo = 0, hi = 0, clo = 0, chi = 0;
+            if (!lineSpan(f, shift, id, lo, hi) || !childSpan(f, shift, id, clo, chi)) continue;
+            if (hi < clo || lo > chi) return false;
+          }
+      }
+      return true;
+    };
+    std::vector<int64_t> rowLeft(rows), rowRight(rows);
+    for (size_t r = 0; r < rows; ++r) {
+      rowLeft[r] = INT64_MAX;
+      rowRight[r] = INT64_MIN;
+      for (int32_t id : order[r])
+        for (int32_t m : clusters[static_cast<size_t>(id)].members) {
+          const Person& p = people[static_cast<size_t>(m)];
+          rowLeft[r] = std::min(rowLeft[r], p.x - p.leftExt);
+          rowRight[r] = std::max(rowRight[r], p.x + p.rightExt);
+        }
+    }
+    for (size_t r = 0; r < rows && rows > 1; ++r) {
+      if (order[r].empty()) continue;
+      int64_t othersLeft = INT64_MAX, othersRight = INT64_MIN;
+      for (size_t o = 0; o < rows; ++o)
+        if (o != r && !order[o].empty()) {
+          othersLeft = std::min(othersLeft, rowLeft[o]);
+          othersRight = std::max(othersRight, rowRight[o]);
+        }
+      if (othersLeft > othersRight) continue;
+      for (const bool right : {true, false}) {
+        const std::vector<int32_t>& row = order[r];
+        const int32_t id = right ? row.back() : row.front();
+        const Cluster& c = clusters[static_cast<size_t>(id)];
+        int64_t want = right ? rowRight[r] - othersRight : othersLeft - rowLeft[r];
+        // Room to the neighbour in the row.
+        if (row.size() > 1) {
+          const Cluster& next = clusters[static_cast<size_t>(right ? row[row.size() - 2] : row[1])];
+          const int64_t first = people[static_cast<size_t>(c.members.front())].x;
+          const int64_t other = people[static_cast<size_t>(next.members.front())].x;
+          want = std::min(want, right ? first - other - gapAfter(next, c) : other - first - gapAfter(c, next));
+        }
+        // The most the links allow: found by halving.
+        int64_t lo = 0, hi = want;
+        while (lo < hi) {
+          const int64_t mid = (lo + hi + 1) / 2;
+          if (linksHold(id, right ? -mid : mid)) lo = mid;
+          else hi = mid - 1;
+        }
+        if (lo <= 0) continue;
+        for (int32_t m : c.members) people[static_cast<size_t>(m)].x += right ? -lo : lo;
+        if (right) rowRight[r] -= lo;
+        else rowLeft[r] += lo;
+        if (row.size() == 1) break;
+      }
+    }
+  }
 
   // Lines, lanes and heights.
   struct Span {

@@ -92,14 +92,15 @@ struct StepHost : IPageCommandHost {
 // with their labels side by side (the room the rows below need besides).
 constexpr int64_t kWidthPerWidestRow = 3;
 
-// The most crossings and the widest page each tree of many crossings has
-// been arranged into, a little over what the layout gives today: a change
+// The most crossings and the widest page each of these trees has been
+// arranged into, a little over what the layout gives today: a change
 // that crosses or widens a tree more than this is a step back.
 struct Ceiling {
   const char* file;
   int64_t crossings, width;
 };
 constexpr Ceiling kCeilings[] = {
+    {"Lincoln+Family.ged", 0, 530},
     {"Hawaiian+Kings.ged", 90, 2760},         {"Japanese+Imperial+Family.ged", 36, 940},
     {"EnglishTudorRoyalFamily.ged", 500, 6780}, {"washington.ged", 86, 7060},
     {"US+Presidents+Trees+I.ged", 265, 12400},
@@ -232,6 +233,59 @@ TEST(RealTreeArrangedChain, ALineOfDescentThroughOneParentFamiliesGoesStraightDo
       if (depth == 2) twoGenerations = reading.width;
       else EXPECT_LE(reading.width, twoGenerations + 10) << reading.Text();
     }
+  }
+}
+
+// A couple over their one child, who stands at the end of their row
+// beside a partner from outside, is not centred over the child out beyond
+// the row below: the couple moves in as far as its line still reaches over
+// the child, so the page is no wider than that row. Either way round.
+TEST(RealTreeArrangedChain, ACoupleOverAChildAtTheRowsEndDoesNotStandOut) {
+  testsupport::PinDejaVuFonts();
+  InstallDocumentModel();
+  for (const bool childIsMan : {true, false}) {
+    SCOPED_TRACE(childIsMan ? "a son" : "a daughter");
+    CGlobal doc;
+    const auto person = [&doc](int32_t gender, const char* name) {
+      auto* p = new CIndividual;
+      doc.AddToLists(p);
+      p->SetNamePart(kNameItemFirst, name);
+      p->SetGender(gender);
+      return p;
+    };
+    const auto link = [&doc](CNodeObject* p, CFamily* f, int32_t type) {
+      auto* l = new CPedigreeLink;
+      l->SetEnds(p, f, type);
+      doc.AddToLists(l);
+    };
+    const auto family = [&doc]() {
+      auto* f = new CFamily;
+      doc.AddToLists(f);
+      return f;
+    };
+    CIndividual* father = person(kGenderMale, "Abel");
+    CIndividual* mother = person(kGenderFemale, "Bess");
+    CIndividual* child = person(childIsMan ? kGenderMale : kGenderFemale, "Carl");
+    CIndividual* partner = person(childIsMan ? kGenderFemale : kGenderMale, "Dora");
+    CFamily* parents = family();
+    CFamily* couple = family();
+    link(father, parents, kLinkTypeParent);
+    link(mother, parents, kLinkTypeParent);
+    link(child, parents, kLinkTypeBiological);
+    link(child, couple, kLinkTypeParent);
+    link(partner, couple, kLinkTypeParent);
+    AutoArrangePage(doc, 0, kArrangeImportOptions);
+    const arrangecheck::Reading reading = arrangecheck::ReadPage(doc, 0);
+    EXPECT_TRUE(reading.Clean()) << reading.Text();
+    EXPECT_EQ(reading.crossings, 0) << reading.Text();
+    // The parent on the child's outer side stands over the child, the
+    // other over the middle of the row below.
+    const bool childRight = child->GetX() > partner->GetX();
+    CIndividual* outer = (father->GetX() > mother->GetX()) == childRight ? father : mother;
+    EXPECT_EQ(outer->GetX(), child->GetX()) << reading.Text();
+    const int64_t rowBelow = static_cast<int64_t>(std::max(child->GetBounds().right, partner->GetBounds().right)) -
+                             std::min(child->GetBounds().left, partner->GetBounds().left);
+    EXPECT_LE(reading.width, rowBelow + 40) << reading.Text();
   }
 }
 
