@@ -1490,6 +1490,103 @@ void Arranger::PlaceTree(const Tree& tree) {
     }
     Relayout(object);
   }
+  // A link that reaches past whole rows (to a person two generations or
+  // more below its line) would cross the names of the rows between when
+  // it slants straight there: it drops instead through a column free of
+  // every label of those rows (the one nearest the person), from the gap
+  // below its line to the gap above the person's row. The boxes of each
+  // row are gathered on the first such link.
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> rowBoxes;
+  // Columns a routed link or a family's drop already takes, by row.
+  std::vector<std::vector<int64_t>> rowColumns;
+  std::vector<int32_t> rowRouted(rows, 0);
+  const auto routeAroundLabels = [&](PointList& bends, POINT from, CNodeObject& target, int32_t lineRow,
+                                     int32_t targetRow) {
+    if (targetRow < lineRow + 2 || lineRow < 0 || static_cast<size_t>(targetRow) >= rows) return;
+    if (rowBoxes.empty()) {
+      rowBoxes.resize(rows);
+      for (const Person& p : people)
+        rowBoxes[static_cast<size_t>(p.gen)].emplace_back(p.x + sx - p.leftExt, p.x + sx + p.rightExt);
+      for (auto& row : rowBoxes) std::sort(row.begin(), row.end());
+      rowColumns.resize(rows);
+      for (size_t f = 0; f < nf; ++f)
+        rowColumns[static_cast<size_t>(families[f].gen)].push_back(static_cast<int64_t>(std::llround(centreOf[f])) + sx);
+    }
+    const int64_t tx = target.GetX(), ty = target.GetY();
+    const auto band = [&](size_t k, int64_t& top, int64_t& bottom) {
+      top = rowY[k] + sy - rowTop[k];
+      bottom = rowY[k] + sy + rowBottom[k];
+    };
+    // Whether the straight link meets a label of a row between.
+    bool meets = false;
+    for (size_t k = static_cast<size_t>(lineRow) + 1; k < static_cast<size_t>(targetRow) && !meets; ++k) {
+      int64_t top = 0, bottom = 0;
+      band(k, top, bottom);
+      const auto xAt = [&](int64_t y) {
+        const double t = ty == from.y ? 0 : static_cast<double>(y - from.y) / static_cast<double>(ty - from.y);
+        return static_cast<double>(from.x) + t * static_cast<double>(tx - from.x);
+      };
+      const double a = xAt(top), b = xAt(bottom);
+      const int64_t left = static_cast<int64_t>(std::floor(std::min(a, b))) - 2;
+      const int64_t right = static_cast<int64_t>(std::ceil(std::max(a, b))) + 2;
+      for (const auto& [l, r] : rowBoxes[k]) {
+        if (l > right) break;
+        if (r >= left) meets = true;
+      }
+    }
+    if (!meets) return;
+    // The free column nearest the person: every box of the rows between
+    // (with room on each side) is closed to it.
+    constexpr int64_t kRoom = 6;
+    std::vector<std::pair<int64_t, int64_t>> closed;
+    for (size_t k = static_cast<size_t>(lineRow) + 1; k < static_cast<size_t>(targetRow); ++k) {
+      for (const auto& [l, r] : rowBoxes[k]) closed.emplace_back(l - kRoom, r + kRoom);
+      for (int64_t c : rowColumns[k]) closed.emplace_back(c - 3, c + 3);
+    }
+    // In the person's own row only the others' names: the link's last
+    // stretch then passes none of them.
+    for (const auto& [l, r] : rowBoxes[static_cast<size_t>(targetRow)])
+      if (tx < l || tx > r) closed.emplace_back(l - kRoom, r + kRoom);
+    std::sort(closed.begin(), closed.end());
+    // Between the link's two ends, as the straight link was: the tree's
+    // outline, which trees beside it move in to, stays as it was.
+    const int64_t treeLeft = std::min<int64_t>(from.x, tx), treeRight = std::max<int64_t>(from.x, tx);
+    int64_t best = INT64_MAX, column = tx;
+    const auto consider = [&](int64_t at) {
+      if (at >= treeLeft && at <= treeRight && std::abs(at - tx) < best) {
+        best = std::abs(at - tx);
+        column = at;
+      }
+    };
+    int64_t reach = INT64_MIN;  // the right end of the closed stretches so far
+    for (const auto& [l, r] : closed) {
+      if (reach == INT64_MIN) consider(l - 1);
+      else if (l > reach + 1) {
+        consider(reach + 1);
+        consider(l - 1);
+        if (tx > reach && tx < l) consider(tx);
+      }
+      reach = std::max(reach, r);
+    }
+    consider(reach == INT64_MIN ? tx : reach + 1);
+    if (best == INT64_MAX) return;
+    int64_t firstTop = 0, firstBottom = 0, lastTop = 0, lastBottom = 0;
+    band(static_cast<size_t>(lineRow) + 1, firstTop, firstBottom);
+    band(static_cast<size_t>(targetRow), lastTop, lastBottom);
+    const int64_t below = std::max<int64_t>(from.y + 1, (from.y + firstTop) / 2);
+    // The last stretch runs along the gap above the person's row and drops
+    // to them, passing over the names beside them; each link into a row
+    // takes a height of its own there.
+    int32_t& into = rowRouted[static_cast<size_t>(targetRow)];
+    const int64_t above = std::min<int64_t>(ty - 1, lastTop - 3 - 2LL * into);
+    if (below >= above || above <= lastTop - 12) return;
+    ++into;
+    bends.Append(static_cast<int32_t>(column), static_cast<int32_t>(below));
+    bends.Append(static_cast<int32_t>(column), static_cast<int32_t>(above));
+    if (column != tx) bends.Append(static_cast<int32_t>(tx), static_cast<int32_t>(above));
+    for (size_t k = static_cast<size_t>(lineRow) + 1; k < static_cast<size_t>(targetRow); ++k)
+      rowColumns[k].push_back(column);
+  };
   // A link that would start beside its line (a child of two families, a
   // partner in another row) starts at the nearest point of the line.
   for (CDrawObject* object : tree.objects) {
@@ -1520,6 +1617,10 @@ void Arranger::PlaceTree(const Tree& tree) {
       int32_t start = std::abs(x - lo) <= std::abs(x - hi) ? lo : hi;
       if (start == x) start = start == lo ? hi : lo;
       link->Points().Append(start, l.y);
+      if (person != personOf.end() && owner != familyOf.end())
+        routeAroundLabels(link->Points(), POINT{start, l.y}, *link->GetIndividual(),
+                          families[static_cast<size_t>(owner->second)].gen,
+                          people[static_cast<size_t>(person->second)].gen);
     } else if (x < lo || x > hi) {
       link->Points().Append(std::clamp(x, lo, hi), l.y);
     }

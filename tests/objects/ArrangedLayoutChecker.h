@@ -437,6 +437,9 @@ struct Reading {
   int64_t linksOffLine = 0;
   int64_t linesOnLines = 0;
   int64_t crossings = 0;
+  // Stretches of lines drawn across the label box of a person who is none
+  // of their family's (counted once for each stretch and person).
+  int64_t linesOnNames = 0;
   int64_t width = 0;
   int64_t height = 0;
   // The widest row of people: their label boxes side by side.
@@ -446,7 +449,7 @@ struct Reading {
   std::string Text() const {
     std::string out = "label overlaps " + std::to_string(labelOverlaps) + ", symbol overlaps " +
                       std::to_string(symbolOverlaps) + ", links off their line " + std::to_string(linksOffLine) +
-                      ", lines on lines " + std::to_string(linesOnLines) + ", crossings " + std::to_string(crossings) +
+                      ", lines on lines " + std::to_string(linesOnLines) + ", crossings " + std::to_string(crossings) + ", lines on names " + std::to_string(linesOnNames) +
                       ", " + std::to_string(width) + " x " + std::to_string(height) + " (widest row " +
                       std::to_string(widestRow) + ")\n";
     for (size_t i = 0; i < examples.size() && i < 12; ++i) out += "  " + examples[i] + "\n";
@@ -631,6 +634,40 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
         active.resize(kept);
         active.push_back(s);
       }
+    }
+  }
+
+  // Lines across names: each stretch against the label boxes of the grid
+  // cells it passes, leaving out the people of its own family.
+  {
+    constexpr int64_t cell = 400;
+    const auto floorDiv = [](int64_t v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
+    const auto key = [](int64_t cx, int64_t cy) { return cx * 1000003LL + cy; };
+    std::unordered_map<int64_t, std::vector<CIndividual*>> cells;
+    for (CIndividual* p : people) {
+      const RECT& b = p->GetBounds();
+      for (int64_t cx = floorDiv(b.left); cx <= floorDiv(b.right); ++cx)
+        for (int64_t cy = floorDiv(b.top); cy <= floorDiv(b.bottom); ++cy) cells[key(cx, cy)].push_back(p);
+    }
+    std::unordered_map<const void*, std::unordered_set<const void*>> members;
+    for (CPedigreeLink* link : links) members[link->GetFamily()].insert(link->GetIndividual());
+    std::unordered_set<const void*> seen;
+    for (const Segment& g : segments) {
+      const int64_t x0 = floorDiv(std::min(g.a.x, g.b.x)), x1 = floorDiv(std::max(g.a.x, g.b.x));
+      const int64_t y0 = floorDiv(std::min(g.a.y, g.b.y)), y1 = floorDiv(std::max(g.a.y, g.b.y));
+      if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) continue;
+      seen.clear();
+      const std::unordered_set<const void*>& own = members[g.family];
+      for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy) {
+          const auto found = cells.find(key(cx, cy));
+          if (found == cells.end()) continue;
+          for (CIndividual* p : found->second) {
+            if (own.count(p) || !seen.insert(p).second || !SegmentMeets(g.a, g.b, p->GetBounds())) continue;
+            ++out.linesOnNames;
+            example("a line across the name of " + NameOf(p) + " (" + NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) + ")");
+          }
+        }
     }
   }
 

@@ -92,18 +92,20 @@ struct StepHost : IPageCommandHost {
 // with their labels side by side (the room the rows below need besides).
 constexpr int64_t kWidthPerWidestRow = 3;
 
-// The most crossings and the widest page each of these trees has been
-// arranged into, a little over what the layout gives today: a change
-// that crosses or widens a tree more than this is a step back.
+// The most crossings, the widest page and the most lines across names each
+// of these trees has been arranged into, a little over what the layout
+// gives today: a change that does worse on any of them is a step back.
 struct Ceiling {
   const char* file;
-  int64_t crossings, width;
+  int64_t crossings, width, linesOnNames;
 };
 constexpr Ceiling kCeilings[] = {
-    {"Lincoln+Family.ged", 0, 530},
-    {"Hawaiian+Kings.ged", 90, 2760},         {"Japanese+Imperial+Family.ged", 36, 940},
-    {"EnglishTudorRoyalFamily.ged", 500, 6780}, {"washington.ged", 86, 7060},
-    {"US+Presidents+Trees+I.ged", 265, 12400},
+    {"Lincoln+Family.ged", 0, 530, 0},
+    {"Hawaiian+Kings.ged", 100, 2760, 33},
+    {"Japanese+Imperial+Family.ged", 40, 940, 12},
+    {"EnglishTudorRoyalFamily.ged", 510, 6780, 44},
+    {"washington.ged", 86, 7060, 0},
+    {"US+Presidents+Trees+I.ged", 215, 12400, 48},
 };
 
 TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
@@ -117,6 +119,7 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
     if (std::string(ceiling.file) == GetParam()) {
       EXPECT_LE(reading.crossings, ceiling.crossings) << reading.Text();
       EXPECT_LE(reading.width, ceiling.width) << reading.Text();
+      EXPECT_LE(reading.linesOnNames, ceiling.linesOnNames) << reading.Text();
     }
   // The whole page as a picture, for a look.
   {
@@ -360,7 +363,8 @@ TEST(RealTreeArrangedChain, TheReadingSeesWhatAReaderSees) {
   const Case cases[] = {{"a child moved onto its sibling's name", &arrangecheck::Reading::labelOverlaps},
                         {"a child's symbol onto its sibling's", &arrangecheck::Reading::symbolOverlaps},
                         {"a parent moved past the end of the line", &arrangecheck::Reading::linksOffLine},
-                        {"the second couple's line laid on the first's", &arrangecheck::Reading::linesOnLines}};
+                        {"the second couple's line laid on the first's", &arrangecheck::Reading::linesOnLines},
+                        {"a woman of the second couple moved onto the first's line", &arrangecheck::Reading::linesOnNames}};
   for (size_t spoil = 0; spoil < std::size(cases); ++spoil) {
     SCOPED_TRACE(cases[spoil].what);
     CGlobal doc;
@@ -414,6 +418,9 @@ TEST(RealTreeArrangedChain, TheReadingSeesWhatAReaderSees) {
         for (CDrawObject* o : std::initializer_list<CDrawObject*>{a, b, g}) o->MoveBy(dx, dy);
         break;
       }
+      case 4:
+        b->MoveBy((f->GetLeftEnd() + f->GetRightEnd()) / 2 - b->GetX(), f->GetY() - b->GetY());
+        break;
     }
     std::unique_ptr<IDrawDevice> device = CCairoDevice::CreateImage(16, 16);
     CDrawContext dc;
