@@ -25,6 +25,7 @@
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "objects/individuals/NameFormats.h"
+#include "objects/lines/ObjectColors.h"
 #include "document/files/DocumentImporter.h"
 #include "foundation/services/MessageLog.h"
 #include "objects/AutoArrange.h"
