@@ -637,37 +637,52 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
     }
   }
 
-  // Lines across names: each stretch against the label boxes of the grid
-  // cells it passes, leaving out the people of its own family.
+  // Lines across names: each stretch against the label boxes of the bands
+  // of height it passes (sorted by their left edges), leaving out the
+  // people of its own family.
   {
-    constexpr int64_t cell = 400;
-    const auto floorDiv = [](int64_t v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
-    const auto key = [](int64_t cx, int64_t cy) { return cx * 1000003LL + cy; };
-    std::unordered_map<int64_t, std::vector<CIndividual*>> cells;
+    constexpr int64_t band = 400;
+    const auto floorDiv = [](int64_t v) { return v >= 0 ? v / band : -((-v + band - 1) / band); };
+    std::unordered_map<int64_t, std::vector<std::pair<RECT, CIndividual*>>> bands;
+    int64_t widest = 0;
     for (CIndividual* p : people) {
       const RECT& b = p->GetBounds();
-      for (int64_t cx = floorDiv(b.left); cx <= floorDiv(b.right); ++cx)
-        for (int64_t cy = floorDiv(b.top); cy <= floorDiv(b.bottom); ++cy) cells[key(cx, cy)].push_back(p);
+      widest = std::max<int64_t>(widest, static_cast<int64_t>(b.right) - b.left);
+      for (int64_t cy = floorDiv(b.top); cy <= floorDiv(b.bottom); ++cy) bands[cy].emplace_back(b, p);
     }
+    for (auto& entry : bands)
+      std::sort(entry.second.begin(), entry.second.end(),
+                [](const auto& x, const auto& y) { return x.first.left < y.first.left; });
     std::unordered_map<const void*, std::unordered_set<const void*>> members;
     for (CPedigreeLink* link : links) members[link->GetFamily()].insert(link->GetIndividual());
-    std::unordered_set<const void*> seen;
+    const std::unordered_set<const void*> nobody;
+    std::vector<const void*> seen;
     for (const Segment& g : segments) {
-      const int64_t x0 = floorDiv(std::min(g.a.x, g.b.x)), x1 = floorDiv(std::max(g.a.x, g.b.x));
+      const int64_t lo = std::min(g.a.x, g.b.x), hi = std::max(g.a.x, g.b.x);
       const int64_t y0 = floorDiv(std::min(g.a.y, g.b.y)), y1 = floorDiv(std::max(g.a.y, g.b.y));
-      if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) continue;
+      if (y1 - y0 > 4096) continue;
       seen.clear();
-      const std::unordered_set<const void*>& own = members[g.family];
-      for (int64_t cx = x0; cx <= x1; ++cx)
-        for (int64_t cy = y0; cy <= y1; ++cy) {
-          const auto found = cells.find(key(cx, cy));
-          if (found == cells.end()) continue;
-          for (CIndividual* p : found->second) {
-            if (own.count(p) || !seen.insert(p).second || !SegmentMeets(g.a, g.b, p->GetBounds())) continue;
-            ++out.linesOnNames;
-            example("a line across the name of " + NameOf(p) + " (" + NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) + ")");
-          }
+      const auto own = members.find(g.family);
+      const std::unordered_set<const void*>& mine = own == members.end() ? nobody : own->second;
+      for (int64_t cy = y0; cy <= y1; ++cy) {
+        const auto found = bands.find(cy);
+        if (found == bands.end()) continue;
+        const auto& list = found->second;
+        auto it = std::upper_bound(list.begin(), list.end(), hi,
+                                   [](int64_t x, const auto& e) { return x < e.first.left; });
+        while (it != list.begin()) {
+          --it;
+          if (it->first.left < lo - widest) break;
+          CIndividual* p = it->second;
+          if (mine.count(p) || std::find(seen.begin(), seen.end(), p) != seen.end() ||
+              !SegmentMeets(g.a, g.b, it->first))
+            continue;
+          seen.push_back(p);
+          ++out.linesOnNames;
+          example("a line across the name of " + NameOf(p) + " (" +
+                  NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) + ")");
         }
+      }
     }
   }
 
