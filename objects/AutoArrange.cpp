@@ -314,6 +314,8 @@ namespace placement {
 constexpr int kPlacementSweeps = 12;
 // Rounds of ordering the rows down and up.
 constexpr int kOrderSweeps = 4;
+// Rounds of moving single clusters to their best places, down and up.
+constexpr int kSiftRounds = 4;
 
 struct Person {
   Record* record = nullptr;
@@ -796,6 +798,8 @@ void Arranger::PlaceTree(const Tree& tree) {
   // below: pairs of links in the opposite order at their two ends, counted
   // with a tree of counts over the children's places.
   std::vector<int64_t> counts;
+  // The crossings of the last count between each row and the next.
+  std::vector<int64_t> rowCrossings(rows, 0);
   const auto crossings = [&]() {
     int64_t total = 0;
     std::vector<std::vector<std::pair<double, double>>> byRow(rows);
@@ -812,6 +816,7 @@ void Arranger::PlaceTree(const Tree& tree) {
       for (const auto& l : list) most = std::max(most, static_cast<size_t>(l.second) + 1);
       counts.assign(most + 1, 0);
       int64_t seen = 0;
+      const int64_t before = total;
       for (const auto& l : list) {
         // Links already seen that end right of this one cross it.
         int64_t notRight = 0;
@@ -820,6 +825,7 @@ void Arranger::PlaceTree(const Tree& tree) {
         for (size_t i = static_cast<size_t>(l.second) + 1; i <= most; i += i & (~i + 1)) ++counts[i];
         ++seen;
       }
+      rowCrossings[static_cast<size_t>(&list - byRow.data())] = total - before;
     }
     return total;
   };
@@ -870,11 +876,10 @@ void Arranger::PlaceTree(const Tree& tree) {
             out.push_back(slot[static_cast<size_t>(ch)]);
       }
   };
-  // Pairs of ends (a of the left cluster, b of the right) that cross after
-  // the change less those that cross before it.
-  const auto gain = [](std::vector<double>& a, std::vector<double>& b) {
+  // Pairs of ends (a of the left cluster, b of the right, sorted) that
+  // cross once b stands left of a, less those that cross now.
+  const auto pairChange = [](const std::vector<double>& a, const std::vector<double>& b) {
     if (a.empty() || b.empty()) return int64_t{0};
-    std::sort(b.begin(), b.end());
     int64_t change = 0;
     for (double x : a) {
       const int64_t below = std::lower_bound(b.begin(), b.end(), x) - b.begin();
@@ -882,6 +887,10 @@ void Arranger::PlaceTree(const Tree& tree) {
       change += above - below;
     }
     return change;
+  };
+  const auto gain = [&pairChange](std::vector<double>& a, std::vector<double>& b) {
+    std::sort(b.begin(), b.end());
+    return pairChange(a, b);
   };
   const auto siblings = [&](const Cluster& a, const Cluster& b, size_t r) {
     for (int32_t m : a.members)
@@ -924,6 +933,79 @@ void Arranger::PlaceTree(const Tree& tree) {
       if (!swapped) break;
     }
   };
+  // A cluster moves to the place in its row, between its nearest siblings,
+  // where its links cross fewest others: unlike the swaps above, a move
+  // may pass neighbours one of which alone would cost a crossing, so a
+  // married-in partner's family comes to the side its links reach. Each
+  // cluster looks a bounded number of places each way, which keeps the
+  // pass linear in the row.
+  constexpr size_t kSiftReach = 48;
+  std::vector<std::vector<double>> siftUp, siftDown;
+  std::vector<int32_t> siftOrder;
+  const auto sift = [&](size_t r) {
+    std::vector<int32_t>& row = order[r];
+    const size_t n = row.size();
+    if (n < 2) return false;
+    siftUp.resize(n);
+    siftDown.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const Cluster& c = clusters[static_cast<size_t>(row[i])];
+      siftUp[i].clear();
+      siftDown[i].clear();
+      if (r > 0) upEnds(c, r, siftUp[i]);
+      if (r + 1 < rows) downEnds(c, r, siftDown[i]);
+      std::sort(siftUp[i].begin(), siftUp[i].end());
+      std::sort(siftDown[i].begin(), siftDown[i].end());
+    }
+    const auto change = [&](size_t left, size_t right) {
+      return pairChange(siftUp[left], siftUp[right]) + pairChange(siftDown[left], siftDown[right]);
+    };
+    siftOrder = row;
+    bool moved = false;
+    for (int32_t id : siftOrder) {
+      const size_t i = static_cast<size_t>(clusters[static_cast<size_t>(id)].index);
+      const Cluster& c = clusters[static_cast<size_t>(id)];
+      if (siftUp[i].empty() && siftDown[i].empty()) continue;
+      int64_t sum = 0, best = 0;
+      size_t to = i;
+      for (size_t k = i; k-- > 0 && i - k <= kSiftReach;) {
+        if (siblings(clusters[static_cast<size_t>(row[k])], c, r)) break;
+        sum += change(k, i);
+        if (sum < best) {
+          best = sum;
+          to = k;
+        }
+      }
+      sum = 0;
+      for (size_t k = i + 1; k < n && k - i <= kSiftReach; ++k) {
+        if (siblings(c, clusters[static_cast<size_t>(row[k])], r)) break;
+        sum += change(i, k);
+        if (sum < best) {
+          best = sum;
+          to = k;
+        }
+      }
+      if (to == i) continue;
+      moved = true;
+      const size_t lo = std::min(i, to), hi = std::max(i, to);
+      double first = slot[static_cast<size_t>(clusters[static_cast<size_t>(row[lo])].members.front())];
+      const auto turn = [&](auto& list) {
+        if (to < i) std::rotate(list.begin() + static_cast<std::ptrdiff_t>(to), list.begin() + static_cast<std::ptrdiff_t>(i),
+                                list.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        else std::rotate(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                         list.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+      };
+      turn(row);
+      turn(siftUp);
+      turn(siftDown);
+      for (size_t k = lo; k <= hi; ++k) {
+        Cluster& m = clusters[static_cast<size_t>(row[k])];
+        m.index = static_cast<int32_t>(k);
+        for (int32_t p : m.members) slot[static_cast<size_t>(p)] = first++;
+      }
+    }
+    return moved;
+  };
   constexpr double kSteps = kOrderSweeps + kPlacementSweeps;
   for (int sweep = 0; sweep < kOrderSweeps; ++sweep) {
     Report(sweep / kSteps);
@@ -935,6 +1017,19 @@ void Arranger::PlaceTree(const Tree& tree) {
     for (size_t r = 0; r < rows; ++r) transpose(r);
     keepBest();
   }
+  order = bestOrder;
+  for (size_t c = 0; c < clusters.size(); ++c) clusters[c].members = bestMembers[c];
+  for (size_t r = 0; r < rows; ++r) numberRow(r);
+  for (int round = 0; round < kSiftRounds; ++round) {
+    bool moved = false;
+    // Rows whose links cross nothing above or below stay as they are.
+    crossings();
+    const auto crossed = [&](size_t r) { return rowCrossings[r] > 0 || (r > 0 && rowCrossings[r - 1] > 0); };
+    for (size_t r = 0; r < rows; ++r) moved = (crossed(r) && sift(r)) || moved;
+    for (size_t r = rows; r-- > 0;) moved = (crossed(r) && sift(r)) || moved;
+    if (!moved) break;
+  }
+  keepBest();
   order = bestOrder;
   for (size_t c = 0; c < clusters.size(); ++c) clusters[c].members = bestMembers[c];
   for (size_t r = 0; r < rows; ++r) numberRow(r);
@@ -1097,6 +1192,107 @@ void Arranger::PlaceTree(const Tree& tree) {
     Report((kOrderSweeps + sweep) / kSteps);
     for (size_t r = 1; r < rows; ++r) placeRow(r);
     for (size_t r = rows - 1; r-- > 0;) placeRow(r);
+  }
+  // A row's end cluster that stands out beyond every other row (a couple
+  // centred over a child at the end of the row below) moves in as far as
+  // the rows allow, so long as each of its family lines still reaches over
+  // its children and each of its people's parents' lines over them: the
+  // page is no wider than its rows need and no link comes to slant.
+  {
+    // The ends of a family's line and children (only those of the next row).
+    const auto lineSpan = [&](const Family& f, int64_t shift, int32_t moved, int64_t& lo, int64_t& hi) {
+      lo = INT64_MAX;
+      hi = INT64_MIN;
+      int32_t n = 0, single = -1;
+      for (int32_t p : f.parents) {
+        if (!inRow(f, p)) continue;
+        const int64_t x = people[static_cast<size_t>(p)].x + (people[static_cast<size_t>(p)].cluster == moved ? shift : 0);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+        ++n;
+        single = p;
+      }
+      if (n == 1) {
+        if (GenderOf(people[static_cast<size_t>(single)].record->object) == kGenderFemale) lo = hi - f.minWidth;
+        else hi = lo + f.minWidth;
+      }
+      return n > 0;
+    };
+    const auto childSpan = [&](const Family& f, int64_t shift, int32_t moved, int64_t& lo, int64_t& hi) {
+      lo = INT64_MAX;
+      hi = INT64_MIN;
+      for (int32_t c : f.children) {
+        const Person& child = people[static_cast<size_t>(c)];
+        if (child.gen != f.gen + 1) continue;
+        const int64_t x = child.x + (child.cluster == moved ? shift : 0);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+      return lo <= hi;
+    };
+    // Whether the cluster's lines still meet their children's, and its
+    // people's parents' lines theirs, once it moves by shift.
+    const auto linksHold = [&](int32_t id, int64_t shift) {
+      const Cluster& c = clusters[static_cast<size_t>(id)];
+      for (int32_t m : c.members) {
+        const Person& p = people[static_cast<size_t>(m)];
+        for (const std::vector<int32_t>* list : {&p.own, &p.born})
+          for (int32_t fi : *list) {
+            const Family& f = families[static_cast<size_t>(fi)];
+            if (underParent[static_cast<size_t>(fi)]) return false;
+            int64_t lo = 0, hi = 0, clo = 0, chi = 0;
+            if (!lineSpan(f, shift, id, lo, hi) || !childSpan(f, shift, id, clo, chi)) continue;
+            if (hi < clo || lo > chi) return false;
+          }
+      }
+      return true;
+    };
+    std::vector<int64_t> rowLeft(rows), rowRight(rows);
+    for (size_t r = 0; r < rows; ++r) {
+      rowLeft[r] = INT64_MAX;
+      rowRight[r] = INT64_MIN;
+      for (int32_t id : order[r])
+        for (int32_t m : clusters[static_cast<size_t>(id)].members) {
+          const Person& p = people[static_cast<size_t>(m)];
+          rowLeft[r] = std::min(rowLeft[r], p.x - p.leftExt);
+          rowRight[r] = std::max(rowRight[r], p.x + p.rightExt);
+        }
+    }
+    for (size_t r = 0; r < rows && rows > 1; ++r) {
+      if (order[r].empty()) continue;
+      int64_t othersLeft = INT64_MAX, othersRight = INT64_MIN;
+      for (size_t o = 0; o < rows; ++o)
+        if (o != r && !order[o].empty()) {
+          othersLeft = std::min(othersLeft, rowLeft[o]);
+          othersRight = std::max(othersRight, rowRight[o]);
+        }
+      if (othersLeft > othersRight) continue;
+      for (const bool right : {true, false}) {
+        const std::vector<int32_t>& row = order[r];
+        const int32_t id = right ? row.back() : row.front();
+        const Cluster& c = clusters[static_cast<size_t>(id)];
+        int64_t want = right ? rowRight[r] - othersRight : othersLeft - rowLeft[r];
+        // Room to the neighbour in the row.
+        if (row.size() > 1) {
+          const Cluster& next = clusters[static_cast<size_t>(right ? row[row.size() - 2] : row[1])];
+          const int64_t first = people[static_cast<size_t>(c.members.front())].x;
+          const int64_t other = people[static_cast<size_t>(next.members.front())].x;
+          want = std::min(want, right ? first - other - gapAfter(next, c) : other - first - gapAfter(c, next));
+        }
+        // The most the links allow: found by halving.
+        int64_t lo = 0, hi = want;
+        while (lo < hi) {
+          const int64_t mid = (lo + hi + 1) / 2;
+          if (linksHold(id, right ? -mid : mid)) lo = mid;
+          else hi = mid - 1;
+        }
+        if (lo <= 0) continue;
+        for (int32_t m : c.members) people[static_cast<size_t>(m)].x += right ? -lo : lo;
+        if (right) rowRight[r] -= lo;
+        else rowLeft[r] += lo;
+        if (row.size() == 1) break;
+      }
+    }
   }
 
   // Lines, lanes and heights.
@@ -1294,6 +1490,103 @@ void Arranger::PlaceTree(const Tree& tree) {
     }
     Relayout(object);
   }
+  // A link that reaches past whole rows (to a person two generations or
+  // more below its line) would cross the names of the rows between when
+  // it slants straight there: it drops instead through a column free of
+  // every label of those rows (the one nearest the person), from the gap
+  // below its line to the gap above the person's row. The boxes of each
+  // row are gathered on the first such link.
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> rowBoxes;
+  // Columns a routed link or a family's drop already takes, by row.
+  std::vector<std::vector<int64_t>> rowColumns;
+  std::vector<int32_t> rowRouted(rows, 0);
+  const auto routeAroundLabels = [&](PointList& bends, POINT from, CNodeObject& target, int32_t lineRow,
+                                     int32_t targetRow) {
+    if (targetRow < lineRow + 2 || lineRow < 0 || static_cast<size_t>(targetRow) >= rows) return;
+    if (rowBoxes.empty()) {
+      rowBoxes.resize(rows);
+      for (const Person& p : people)
+        rowBoxes[static_cast<size_t>(p.gen)].emplace_back(p.x + sx - p.leftExt, p.x + sx + p.rightExt);
+      for (auto& row : rowBoxes) std::sort(row.begin(), row.end());
+      rowColumns.resize(rows);
+      for (size_t f = 0; f < nf; ++f)
+        rowColumns[static_cast<size_t>(families[f].gen)].push_back(static_cast<int64_t>(std::llround(centreOf[f])) + sx);
+    }
+    const int64_t tx = target.GetX(), ty = target.GetY();
+    const auto band = [&](size_t k, int64_t& top, int64_t& bottom) {
+      top = rowY[k] + sy - rowTop[k];
+      bottom = rowY[k] + sy + rowBottom[k];
+    };
+    // Whether the straight link meets a label of a row between.
+    bool meets = false;
+    for (size_t k = static_cast<size_t>(lineRow) + 1; k < static_cast<size_t>(targetRow) && !meets; ++k) {
+      int64_t top = 0, bottom = 0;
+      band(k, top, bottom);
+      const auto xAt = [&](int64_t y) {
+        const double t = ty == from.y ? 0 : static_cast<double>(y - from.y) / static_cast<double>(ty - from.y);
+        return static_cast<double>(from.x) + t * static_cast<double>(tx - from.x);
+      };
+      const double a = xAt(top), b = xAt(bottom);
+      const int64_t left = static_cast<int64_t>(std::floor(std::min(a, b))) - 2;
+      const int64_t right = static_cast<int64_t>(std::ceil(std::max(a, b))) + 2;
+      for (const auto& [l, r] : rowBoxes[k]) {
+        if (l > right) break;
+        if (r >= left) meets = true;
+      }
+    }
+    if (!meets) return;
+    // The free column nearest the person: every box of the rows between
+    // (with room on each side) is closed to it.
+    constexpr int64_t kRoom = 6;
+    std::vector<std::pair<int64_t, int64_t>> closed;
+    for (size_t k = static_cast<size_t>(lineRow) + 1; k < static_cast<size_t>(targetRow); ++k) {
+      for (const auto& [l, r] : rowBoxes[k]) closed.emplace_back(l - kRoom, r + kRoom);
+      for (int64_t c : rowColumns[k]) closed.emplace_back(c - 3, c + 3);
+    }
+    // In the person's own row only the others' names: the link's last
+    // stretch then passes none of them.
+    for (const auto& [l, r] : rowBoxes[static_cast<size_t>(targetRow)])
+      if (tx < l || tx > r) closed.emplace_back(l - kRoom, r + kRoom);
+    std::sort(closed.begin(), closed.end());
+    // Between the link's two ends, as the straight link was: the tree's
+    // outline, which trees beside it move in to, stays as it was.
+    const int64_t treeLeft = std::min<int64_t>(from.x, tx), treeRight = std::max<int64_t>(from.x, tx);
+    int64_t best = INT64_MAX, column = tx;
+    const auto consider = [&](int64_t at) {
+      if (at >= treeLeft && at <= treeRight && std::abs(at - tx) < best) {
+        best = std::abs(at - tx);
+        column = at;
+      }
+    };
+    int64_t reach = INT64_MIN;  // the right end of the closed stretches so far
+    for (const auto& [l, r] : closed) {
+      if (reach == INT64_MIN) consider(l - 1);
+      else if (l > reach + 1) {
+        consider(reach + 1);
+        consider(l - 1);
+        if (tx > reach && tx < l) consider(tx);
+      }
+      reach = std::max(reach, r);
+    }
+    consider(reach == INT64_MIN ? tx : reach + 1);
+    if (best == INT64_MAX) return;
+    int64_t firstTop = 0, firstBottom = 0, lastTop = 0, lastBottom = 0;
+    band(static_cast<size_t>(lineRow) + 1, firstTop, firstBottom);
+    band(static_cast<size_t>(targetRow), lastTop, lastBottom);
+    const int64_t below = std::max<int64_t>(from.y + 1, (from.y + firstTop) / 2);
+    // The last stretch runs along the gap above the person's row and drops
+    // to them, passing over the names beside them; each link into a row
+    // takes a height of its own there.
+    int32_t& into = rowRouted[static_cast<size_t>(targetRow)];
+    const int64_t above = std::min<int64_t>(ty - 1, lastTop - 3 - 2LL * into);
+    if (below >= above || above <= lastTop - 12) return;
+    ++into;
+    bends.Append(static_cast<int32_t>(column), static_cast<int32_t>(below));
+    bends.Append(static_cast<int32_t>(column), static_cast<int32_t>(above));
+    if (column != tx) bends.Append(static_cast<int32_t>(tx), static_cast<int32_t>(above));
+    for (size_t k = static_cast<size_t>(lineRow) + 1; k < static_cast<size_t>(targetRow); ++k)
+      rowColumns[k].push_back(column);
+  };
   // A link that would start beside its line (a child of two families, a
   // partner in another row) starts at the nearest point of the line.
   for (CDrawObject* object : tree.objects) {
@@ -1324,6 +1617,10 @@ void Arranger::PlaceTree(const Tree& tree) {
       int32_t start = std::abs(x - lo) <= std::abs(x - hi) ? lo : hi;
       if (start == x) start = start == lo ? hi : lo;
       link->Points().Append(start, l.y);
+      if (person != personOf.end() && owner != familyOf.end())
+        routeAroundLabels(link->Points(), POINT{start, l.y}, *link->GetIndividual(),
+                          families[static_cast<size_t>(owner->second)].gen,
+                          people[static_cast<size_t>(person->second)].gen);
     } else if (x < lo || x > hi) {
       link->Points().Append(std::clamp(x, lo, hi), l.y);
     }

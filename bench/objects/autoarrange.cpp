@@ -3,10 +3,13 @@
 // 100,000 individuals (generations, remarriages, spouses marrying in). dot
 // gets the individuals and families as nodes and the pedigree links as
 // edges, each individual as large as its symbol with its name and dates as
-// we draw them (dot's labelled drawing); both layouts are then measured by
-// one routine: edge crossings (straight segments between node centres),
-// boxes on each other, total edge length and width. The time ratio and the
-// figures are printed after each tree. dot is not run at 100,000 people (it
+// we draw them (dot's labelled drawing). dot runs twice: free to order
+// siblings as it likes, and held to each family's order of children as our
+// layout is (ordering=out, child edges written in that order), the fair
+// peer for crossings. The layouts are then measured by one routine: edge
+// crossings (straight segments between node centres), boxes on each other,
+// total edge length and width. The time ratio and the figures are printed
+// after each tree. dot is not run at 100,000 people (it
 // takes far longer than the bench may). dot is required: without it the
 // benchmark fails. The trees are looked for in ZQ_GEDCOM_DIR, else in
 // tests/data/gedcom/ two folders above the program.
@@ -56,6 +59,9 @@ struct TreeShape {
   std::vector<std::string> names;
   int families = 0;
   std::vector<Edge> parents, children;
+  // Each family's children in the order our layout keeps them (the
+  // family's order: explicit, then birth date, then the order of the links).
+  std::vector<std::vector<int>> born;
 };
 
 TreeShape Generate(int individuals) {
@@ -313,6 +319,19 @@ void ArrangeAndMeasure(benchmark::State& state, const std::string& key, const st
   f.seconds = total / std::max(runs, 1);
   const Layout layout = OurLayout(last);
   Measure(shape, layout, f);
+  {
+    std::map<const void*, int> index;
+    for (size_t i = 0; i < last.people.size(); ++i) index[static_cast<IRuntimeObject*>(last.people[i])] = static_cast<int>(i);
+    shape.born.assign(last.families.size(), {});
+    std::vector<CNodeObject*> children;
+    for (size_t f = 0; f < last.families.size(); ++f) {
+      last.families[f]->GetChildren(children, false);
+      for (CNodeObject* c : children) {
+        const auto found = index.find(static_cast<IRuntimeObject*>(c));
+        if (found != index.end()) shape.born[f].push_back(found->second);
+      }
+    }
+  }
   g_boxes[key] = layout.boxes;
   shape.name = key;
   g_shapes[key] = shape;
@@ -347,28 +366,41 @@ std::string RunDot(const std::string& input) {
   return text.str();
 }
 
-void Report(const std::string& key, const Figures* dot) {
+// dot's figures on each tree: plain, and keeping each family's children in
+// their order as our layout must.
+std::map<std::string, Figures> g_dot, g_dotOrdered;
+
+void Report(const std::string& key) {
   const Figures& o = g_ours[key];
   const TreeShape& t = g_shapes[key];
-  if (!dot) {
+  const auto dot = g_dot.find(key);
+  const auto ordered = g_dotOrdered.find(key);
+  if (dot == g_dot.end() || ordered == g_dotOrdered.end()) {
     std::printf("\n[%s, %zu individuals] AutoArrange %.4f s (dot not run above %zu individuals)\n"
                 "  edge crossings %lld, boxes on each other %lld, total edge length %.0f, width %.0f, height %.0f\n\n",
                 key.c_str(), t.gender.size(), o.seconds, kDotLimit, o.crossings, o.overlaps, o.length, o.width,
                 o.height);
   } else {
+    const Figures& d = dot->second;
+    const Figures& k = ordered->second;
     std::printf(
-        "\n[%s, %zu individuals] AutoArrange %.4f s, dot %.4f s: AutoArrange is %.1fx faster (target >= 100x at "
-        "10,000)\n  edge crossings: AutoArrange %lld, dot %lld\n  boxes on each other: AutoArrange %lld, dot %lld\n"
-        "  total edge length: AutoArrange %.0f, dot %.0f\n  width: AutoArrange %.0f, dot %.0f\n"
-        "  height: AutoArrange %.0f, dot %.0f\n\n",
-        key.c_str(), t.gender.size(), o.seconds, dot->seconds, dot->seconds / std::max(o.seconds, 1e-9), o.crossings,
-        dot->crossings, o.overlaps, dot->overlaps, o.length, dot->length, o.width, dot->width, o.height,
-        dot->height);
+        "\n[%s, %zu individuals] AutoArrange %.4f s, dot %.4f s (children in order %.4f s): AutoArrange is %.1fx "
+        "faster (target >= 100x at 10,000)\n"
+        "                       AutoArrange        dot  dot, children in order\n"
+        "  edge crossings      %11lld %10lld %10lld\n  boxes on each other %11lld %10lld %10lld\n"
+        "  total edge length   %11.0f %10.0f %10.0f\n  width               %11.0f %10.0f %10.0f\n"
+        "  height              %11.0f %10.0f %10.0f\n\n",
+        key.c_str(), t.gender.size(), o.seconds, d.seconds, k.seconds, d.seconds / std::max(o.seconds, 1e-9),
+        o.crossings, d.crossings, k.crossings, o.overlaps, d.overlaps, k.overlaps, o.length, d.length, k.length,
+        o.width, d.width, k.width, o.height, d.height, k.height);
   }
   std::fflush(stdout);
 }
 
-void GraphvizDot(benchmark::State& state, const std::string& key) {
+// With `ordered`, dot keeps the order in which each node's out-edges are
+// written (ordering=out) and each family's child edges are written in the
+// family's order: the constraint our layout works under.
+void GraphvizDot(benchmark::State& state, const std::string& key, bool ordered) {
   if (std::system("dot -V >/dev/null 2>&1") != 0) {
     std::fprintf(stderr, "FATAL: Graphviz dot is not installed (tools/install-deps.sh installs graphviz)\n");
     std::exit(2);
@@ -382,7 +414,7 @@ void GraphvizDot(benchmark::State& state, const std::string& key) {
   if (t.gender.size() > kDotLimit) {
     for (auto _ : state) {
     }
-    Report(key, nullptr);
+    if (ordered) Report(key);
     return;
   }
   const std::vector<std::array<double, 4>>& boxes = g_boxes[key];
@@ -392,6 +424,7 @@ void GraphvizDot(benchmark::State& state, const std::string& key) {
   // between ranks.
   std::ostringstream dot;
   dot << "digraph tree {\n nodesep=" << 16.0 / 72 << "; ranksep=" << 64.0 / 72 << ";\n";
+  if (ordered) dot << " ordering=out;\n";
   dot << " node [shape=box, fixedsize=true, label=\"\"];\n";
   for (size_t i = 0; i < t.gender.size(); ++i) {
     const std::array<double, 4> b = i < boxes.size() ? boxes[i] : std::array<double, 4>{30, 30, 24, 24};
@@ -399,7 +432,12 @@ void GraphvizDot(benchmark::State& state, const std::string& key) {
   }
   for (int f = 0; f < t.families; ++f) dot << " f" << f << " [width=" << 60.0 / 72 << ", height=" << 8.0 / 72 << "];\n";
   for (const Edge& e : t.parents) dot << " i" << e.individual << " -> f" << e.family << ";\n";
-  for (const Edge& e : t.children) dot << " f" << e.family << " -> i" << e.individual << ";\n";
+  if (ordered) {
+    for (size_t f = 0; f < t.born.size(); ++f)
+      for (int c : t.born[f]) dot << " f" << f << " -> i" << c << ";\n";
+  } else {
+    for (const Edge& e : t.children) dot << " f" << e.family << " -> i" << e.individual << ";\n";
+  }
   dot << "}\n";
   const std::string input = dot.str();
   std::string plain;
@@ -413,6 +451,7 @@ void GraphvizDot(benchmark::State& state, const std::string& key) {
   }
   if (plain.empty()) {
     state.SkipWithError("dot failed");
+    if (ordered) Report(key);
     return;
   }
   Layout l;
@@ -436,14 +475,20 @@ void GraphvizDot(benchmark::State& state, const std::string& key) {
     }
     if (name[0] == 'f' && index < l.families.size()) l.families[index] = p;
   }
-  Figures f;
+  Figures& f = (ordered ? g_dotOrdered : g_dot)[key];
   f.seconds = total / std::max(runs, 1);
   Measure(t, l, f);
-  Report(key, &f);
+  if (ordered) Report(key);
 }
 
-void BM_GraphvizDot(benchmark::State& state) { GraphvizDot(state, "generated " + std::to_string(state.range(0))); }
-void BM_GraphvizDotFile(benchmark::State& state, const char* file) { GraphvizDot(state, file); }
+void BM_GraphvizDot(benchmark::State& state) {
+  GraphvizDot(state, "generated " + std::to_string(state.range(0)), false);
+}
+void BM_GraphvizDotFile(benchmark::State& state, const char* file) { GraphvizDot(state, file, false); }
+void BM_GraphvizDotOrdered(benchmark::State& state) {
+  GraphvizDot(state, "generated " + std::to_string(state.range(0)), true);
+}
+void BM_GraphvizDotOrderedFile(benchmark::State& state, const char* file) { GraphvizDot(state, file, true); }
 
 const bool g_registered = [] {
   for (const char* file : kFiles) {
@@ -453,10 +498,18 @@ const bool g_registered = [] {
     benchmark::RegisterBenchmark((std::string("BM_GraphvizDot/") + file).c_str(), BM_GraphvizDotFile, file)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_GraphvizDotOrdered/") + file).c_str(), BM_GraphvizDotOrderedFile,
+                                 file)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   for (const int n : kGenerated) {
     benchmark::RegisterBenchmark("BM_AutoArrange", BM_AutoArrange)->Arg(n)->Iterations(n > 10000 ? 1 : 3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GraphvizDot", BM_GraphvizDot)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GraphvizDotOrdered", BM_GraphvizDotOrdered)
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <map>
 #include <numeric>
 #include <tuple>
@@ -32,10 +33,13 @@
 #include "document/drawn/LinkObject.h"
 #include "document/values/PropertyValue.h"
 #include "foundation/dates/CompactDate.h"
+#include "foundation/drawing/CairoDevice.h"
+#include "foundation/drawing/DrawContext.h"
 #include "foundation/drawing/SymbolSize.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "platform/CairoCanvas.h"
 
 namespace arrangecheck {
 
@@ -433,6 +437,9 @@ struct Reading {
   int64_t linksOffLine = 0;
   int64_t linesOnLines = 0;
   int64_t crossings = 0;
+  // Stretches of lines drawn across the label box of a person who is none
+  // of their family's (counted once for each stretch and person).
+  int64_t linesOnNames = 0;
   int64_t width = 0;
   int64_t height = 0;
   // The widest row of people: their label boxes side by side.
@@ -442,7 +449,7 @@ struct Reading {
   std::string Text() const {
     std::string out = "label overlaps " + std::to_string(labelOverlaps) + ", symbol overlaps " +
                       std::to_string(symbolOverlaps) + ", links off their line " + std::to_string(linksOffLine) +
-                      ", lines on lines " + std::to_string(linesOnLines) + ", crossings " + std::to_string(crossings) +
+                      ", lines on lines " + std::to_string(linesOnLines) + ", crossings " + std::to_string(crossings) + ", lines on names " + std::to_string(linesOnNames) +
                       ", " + std::to_string(width) + " x " + std::to_string(height) + " (widest row " +
                       std::to_string(widestRow) + ")\n";
     for (size_t i = 0; i < examples.size() && i < 12; ++i) out += "  " + examples[i] + "\n";
@@ -630,6 +637,55 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
     }
   }
 
+  // Lines across names: each stretch against the label boxes of the bands
+  // of height it passes (sorted by their left edges), leaving out the
+  // people of its own family.
+  {
+    constexpr int64_t band = 400;
+    const auto floorDiv = [](int64_t v) { return v >= 0 ? v / band : -((-v + band - 1) / band); };
+    std::unordered_map<int64_t, std::vector<std::pair<RECT, CIndividual*>>> bands;
+    int64_t widest = 0;
+    for (CIndividual* p : people) {
+      const RECT& b = p->GetBounds();
+      widest = std::max<int64_t>(widest, static_cast<int64_t>(b.right) - b.left);
+      for (int64_t cy = floorDiv(b.top); cy <= floorDiv(b.bottom); ++cy) bands[cy].emplace_back(b, p);
+    }
+    for (auto& entry : bands)
+      std::sort(entry.second.begin(), entry.second.end(),
+                [](const auto& x, const auto& y) { return x.first.left < y.first.left; });
+    std::unordered_map<const void*, std::unordered_set<const void*>> members;
+    for (CPedigreeLink* link : links) members[link->GetFamily()].insert(link->GetIndividual());
+    const std::unordered_set<const void*> nobody;
+    std::vector<const void*> seen;
+    for (const Segment& g : segments) {
+      const int64_t lo = std::min(g.a.x, g.b.x), hi = std::max(g.a.x, g.b.x);
+      const int64_t y0 = floorDiv(std::min(g.a.y, g.b.y)), y1 = floorDiv(std::max(g.a.y, g.b.y));
+      if (y1 - y0 > 4096) continue;
+      seen.clear();
+      const auto own = members.find(g.family);
+      const std::unordered_set<const void*>& mine = own == members.end() ? nobody : own->second;
+      for (int64_t cy = y0; cy <= y1; ++cy) {
+        const auto found = bands.find(cy);
+        if (found == bands.end()) continue;
+        const auto& list = found->second;
+        auto it = std::upper_bound(list.begin(), list.end(), hi,
+                                   [](int64_t x, const auto& e) { return x < e.first.left; });
+        while (it != list.begin()) {
+          --it;
+          if (it->first.left < lo - widest) break;
+          CIndividual* p = it->second;
+          if (mine.count(p) || std::find(seen.begin(), seen.end(), p) != seen.end() ||
+              !SegmentMeets(g.a, g.b, it->first))
+            continue;
+          seen.push_back(p);
+          ++out.linesOnNames;
+          example("a line across the name of " + NameOf(p) + " (" +
+                  NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) + ")");
+        }
+      }
+    }
+  }
+
   // Crossings: two stretches meeting at a point inside both, found in the
   // cells of a grid and counted in the cell that holds the point.
   {
@@ -668,6 +724,26 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
     }
   }
   return out;
+}
+
+// The page's part from (left, top), scale device pixels a unit, drawn as the
+// program draws it into a PNG (for a look at an arrangement). False when the
+// picture could not be made or written.
+inline bool DrawToPng(CGlobal& doc, const RECT& area, double scale, const std::string& path) {
+  const int32_t w = static_cast<int32_t>((area.right - area.left) * scale) + 1;
+  const int32_t h = static_cast<int32_t>((area.bottom - area.top) * scale) + 1;
+  std::unique_ptr<CCairoDevice> device = CCairoDevice::CreateImage(w, h);
+  if (!device) return false;
+  DrawViewState view;
+  view.document.data = &doc;
+  view.document.colors = &doc.Colors();
+  CDrawContext dc;
+  dc.Init(view.document, device.get(), &view);
+  device->SetMapping(scale, -area.left * scale, -area.top * scale);
+  dc.FillBackground(area);
+  doc.DrawPage(dc, 0);
+  dc.End();
+  return device->Canvas().WritePng(path) == 0;
 }
 
 }  // namespace arrangecheck

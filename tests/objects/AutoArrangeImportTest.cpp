@@ -28,6 +28,7 @@
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "platform/CairoCanvas.h"
+#include "tests/objects/ArrangedLayoutChecker.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/TestSupport.h"
 #include "support/TestPaths.h"
@@ -47,24 +48,6 @@ std::string BirthOf(CNodeObject* node) {
   PropertyValue v;
   node->GetProperty(Props::Individual::kBirthDate, v, 0);
   return v.GetDateData() ? v.GetDateData() : "";
-}
-
-// The page's part from (left, top), scale device pixels a unit, as a PNG.
-void DrawToPng(CGlobal& doc, const RECT& area, double scale, const std::string& path) {
-  const int32_t w = static_cast<int32_t>((area.right - area.left) * scale) + 1;
-  const int32_t h = static_cast<int32_t>((area.bottom - area.top) * scale) + 1;
-  std::unique_ptr<CCairoDevice> device = CCairoDevice::CreateImage(w, h);
-  ASSERT_TRUE(device);
-  DrawViewState view;
-  view.document.data = &doc;
-  view.document.colors = &doc.Colors();
-  CDrawContext dc;
-  dc.Init(view.document, device.get(), &view);
-  device->SetMapping(scale, -area.left * scale, -area.top * scale);
-  dc.FillBackground(area);
-  doc.DrawPage(dc, 0);
-  dc.End();
-  EXPECT_EQ(device->Canvas().WritePng(path), 0u) << path;
 }
 
 TEST(AutoArrangeImport, AnImportedTreeOfTwoHundredReadsRight) {
@@ -185,9 +168,9 @@ TEST(AutoArrangeImport, AnImportedTreeOfTwoHundredReadsRight) {
   const std::string folder = ZQ_TEST_TMP_DIR;
   const RECT margin{all.left - 20, all.top - 20, all.right + 20, all.bottom + 20};
   const double whole = std::min(1.0, 3000.0 / (margin.right - margin.left));
-  DrawToPng(*doc, margin, whole, folder + "/autoarrange-tree200-whole.png");
+  EXPECT_TRUE(arrangecheck::DrawToPng(*doc, margin, whole, folder + "/autoarrange-tree200-whole.png"));
   const RECT part{-700, margin.top, 700, margin.top + 900};
-  DrawToPng(*doc, part, 1.0, folder + "/autoarrange-tree200-zoomed.png");
+  EXPECT_TRUE(arrangecheck::DrawToPng(*doc, part, 1.0, folder + "/autoarrange-tree200-zoomed.png"));
   std::printf("pictures: %s/autoarrange-tree200-{whole,zoomed}.png (%ld x %ld units)\n", folder.c_str(),
               static_cast<long>(all.right - all.left), static_cast<long>(all.bottom - all.top));
 }

@@ -5,7 +5,9 @@
 // another, and a page no wider than the tree needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <iterator>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
 #include "objects/individuals/NameFormats.h"
+#include "objects/lines/ObjectColors.h"
 #include "document/files/DocumentImporter.h"
 #include "foundation/services/MessageLog.h"
 #include "objects/AutoArrange.h"
@@ -90,6 +93,22 @@ struct StepHost : IPageCommandHost {
 // with their labels side by side (the room the rows below need besides).
 constexpr int64_t kWidthPerWidestRow = 3;
 
+// The most crossings, the widest page and the most lines across names each
+// of these trees has been arranged into, a little over what the layout
+// gives today: a change that does worse on any of them is a step back.
+struct Ceiling {
+  const char* file;
+  int64_t crossings, width, linesOnNames;
+};
+constexpr Ceiling kCeilings[] = {
+    {"Lincoln+Family.ged", 0, 530, 0},
+    {"Hawaiian+Kings.ged", 100, 2760, 33},
+    {"Japanese+Imperial+Family.ged", 40, 940, 12},
+    {"EnglishTudorRoyalFamily.ged", 510, 6780, 44},
+    {"washington.ged", 86, 7060, 0},
+    {"US+Presidents+Trees+I.ged", 215, 12400, 48},
+};
+
 TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   std::unique_ptr<CGlobal> doc = Import(GetParam());
   ASSERT_TRUE(doc);
@@ -97,6 +116,27 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   std::printf("%s: %s", GetParam(), reading.Text().c_str());
   EXPECT_TRUE(reading.Clean()) << reading.Text();
   EXPECT_LE(reading.width, kWidthPerWidestRow * reading.widestRow + 2000) << reading.Text();
+  for (const Ceiling& ceiling : kCeilings)
+    if (std::string(ceiling.file) == GetParam()) {
+      EXPECT_LE(reading.crossings, ceiling.crossings) << reading.Text();
+      EXPECT_LE(reading.width, ceiling.width) << reading.Text();
+      EXPECT_LE(reading.linesOnNames, ceiling.linesOnNames) << reading.Text();
+    }
+  // The whole page as a picture, for a look.
+  {
+    std::string name;
+    for (const char* c = GetParam(); *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '-';
+    RECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (void* item : doc->DrawnObjects()) {
+      const RECT& b = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item))->GetBounds();
+      all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
+             std::max(all.bottom, b.bottom)};
+    }
+    const RECT area{all.left - 20, all.top - 20, all.right + 20, all.bottom + 20};
+    doc->Colors().SetDefaults();
+    EXPECT_TRUE(arrangecheck::DrawToPng(*doc, area, std::min(1.0, 4000.0 / (area.right - area.left)),
+                                        std::string(ZQ_TEST_TMP_DIR) + "/arranged-" + name + ".png"));
+  }
   // The stricter reading of the tree's structure (rows of generations kept
   // apart) is reported, not required: loops in real trees put a person in
   // one row and their family's other people in another.
@@ -200,6 +240,59 @@ TEST(RealTreeArrangedChain, ALineOfDescentThroughOneParentFamiliesGoesStraightDo
   }
 }
 
+// A couple over their one child, who stands at the end of their row
+// beside a partner from outside, is not centred over the child out beyond
+// the row below: the couple moves in as far as its line still reaches over
+// the child, so the page is no wider than that row. Either way round.
+TEST(RealTreeArrangedChain, ACoupleOverAChildAtTheRowsEndDoesNotStandOut) {
+  testsupport::PinDejaVuFonts();
+  InstallDocumentModel();
+  for (const bool childIsMan : {true, false}) {
+    SCOPED_TRACE(childIsMan ? "a son" : "a daughter");
+    CGlobal doc;
+    const auto person = [&doc](int32_t gender, const char* name) {
+      auto* p = new CIndividual;
+      doc.AddToLists(p);
+      p->SetNamePart(kNameItemFirst, name);
+      p->SetGender(gender);
+      return p;
+    };
+    const auto link = [&doc](CNodeObject* p, CFamily* f, int32_t type) {
+      auto* l = new CPedigreeLink;
+      l->SetEnds(p, f, type);
+      doc.AddToLists(l);
+    };
+    const auto family = [&doc]() {
+      auto* f = new CFamily;
+      doc.AddToLists(f);
+      return f;
+    };
+    CIndividual* father = person(kGenderMale, "Abel");
+    CIndividual* mother = person(kGenderFemale, "Bess");
+    CIndividual* child = person(childIsMan ? kGenderMale : kGenderFemale, "Carl");
+    CIndividual* partner = person(childIsMan ? kGenderFemale : kGenderMale, "Dora");
+    CFamily* parents = family();
+    CFamily* couple = family();
+    link(father, parents, kLinkTypeParent);
+    link(mother, parents, kLinkTypeParent);
+    link(child, parents, kLinkTypeBiological);
+    link(child, couple, kLinkTypeParent);
+    link(partner, couple, kLinkTypeParent);
+    AutoArrangePage(doc, 0, kArrangeImportOptions);
+    const arrangecheck::Reading reading = arrangecheck::ReadPage(doc, 0);
+    EXPECT_TRUE(reading.Clean()) << reading.Text();
+    EXPECT_EQ(reading.crossings, 0) << reading.Text();
+    // The parent on the child's outer side stands over the child, the
+    // other over the middle of the row below.
+    const bool childRight = child->GetX() > partner->GetX();
+    CIndividual* outer = (father->GetX() > mother->GetX()) == childRight ? father : mother;
+    EXPECT_EQ(outer->GetX(), child->GetX()) << reading.Text();
+    const int64_t rowBelow = static_cast<int64_t>(std::max(child->GetBounds().right, partner->GetBounds().right)) -
+                             std::min(child->GetBounds().left, partner->GetBounds().left);
+    EXPECT_LE(reading.width, rowBelow + 40) << reading.Text();
+  }
+}
+
 // A generated family tree of 10,000 people (generations, spouses marrying
 // in, some marrying twice) in a GEDCOM file is arranged by its import, not
 // only put on a grid, and reads right.
@@ -271,7 +364,8 @@ TEST(RealTreeArrangedChain, TheReadingSeesWhatAReaderSees) {
   const Case cases[] = {{"a child moved onto its sibling's name", &arrangecheck::Reading::labelOverlaps},
                         {"a child's symbol onto its sibling's", &arrangecheck::Reading::symbolOverlaps},
                         {"a parent moved past the end of the line", &arrangecheck::Reading::linksOffLine},
-                        {"the second couple's line laid on the first's", &arrangecheck::Reading::linesOnLines}};
+                        {"the second couple's line laid on the first's", &arrangecheck::Reading::linesOnLines},
+                        {"a woman of the second couple moved onto the first's line", &arrangecheck::Reading::linesOnNames}};
   for (size_t spoil = 0; spoil < std::size(cases); ++spoil) {
     SCOPED_TRACE(cases[spoil].what);
     CGlobal doc;
@@ -325,6 +419,9 @@ TEST(RealTreeArrangedChain, TheReadingSeesWhatAReaderSees) {
         for (CDrawObject* o : std::initializer_list<CDrawObject*>{a, b, g}) o->MoveBy(dx, dy);
         break;
       }
+      case 4:
+        b->MoveBy((f->GetLeftEnd() + f->GetRightEnd()) / 2 - b->GetX(), f->GetY() - b->GetY());
+        break;
     }
     std::unique_ptr<IDrawDevice> device = CCairoDevice::CreateImage(16, 16);
     CDrawContext dc;
