@@ -158,7 +158,7 @@ class ReportSkin {
   bool m_configTried = false;
   SkinDictionary m_dictionary;
   bool m_dictionaryLoaded = false;
-  int64_t m_stamp = 0;  // the newest file time when the files were read
+  int64_t m_stamp = 0;  // the files' times when they were read
 };
 
 // Fills the list: first every built-in skin (in the order they were packed),
