@@ -683,7 +683,7 @@ bool ReportGenerator::WriteExtraFiles() {
   if (!hasData) return true;
   bool ok = true;
   if (!m_extraXml.empty() || !m_extraZql.empty()) {
-    WriteLog(ReportLogKind::Progress, u"Writing extra file '" + (m_extraZql.empty() ? m_extraXml : m_extraZql) + u"'\n");
+    WriteLog(ReportLogKind::Progress, u"Writing extra file '" + (m_extraXml.empty() ? m_extraZql : m_extraXml) + u"'\n");
     TextBuffer xml;
     m_document.WriteXml(xml);
     if (m_cancel.load()) return false;

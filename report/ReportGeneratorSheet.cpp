@@ -326,11 +326,16 @@ class CReportMainPage final : public CPropertyPageBase {
 
   void OnBrowseDestination() {
     const std::u16string documents = ReportDocumentsFolder();
-    std::u16string start = ControlText(m_destination);
-    if (start.empty()) start = documents;
+    // The chooser opens at the destination, or the nearest folder above it
+    // that exists (a report's folder is made by its first run).
+    std::filesystem::path start(U16ToUtf8(ControlText(m_destination)));
+    std::error_code ec;
+    while (!start.empty() && start != start.parent_path() && !std::filesystem::is_directory(start, ec))
+      start = start.parent_path();
+    if (start.empty() || !start.is_absolute()) start = U16ToUtf8(documents);
     wxDirDialog dialog(this, MainText("txtBrowseFolder", "Please select the folder where you want to output the report"),
-                       ToWxString(start));
-    if (dialog.ShowModal() != wxID_OK) return;
+                       wxString::FromUTF8(start.string()));
+    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return;
     const std::u16string title = m_job.GetDocument() ? DocumentName() : GedcomTitle();
     m_destination->SetValue(ToWxString(BrowsedReportFolder(FromWxString(dialog.GetPath()), documents, title)));
   }
@@ -545,33 +550,23 @@ class CReportPrivacyPage final : public CPropertyPageBase {
     const uint32_t t = kReportPrivacyPageTemplate;
     auto* top = new wxBoxSizer(wxVERTICAL);
     const auto& choices = ReportPrivacyChoices();
+    // The names box and the birth choices belong to the living individuals'
+    // box: indented under it.
+    auto* inner = new wxBoxSizer(wxVERTICAL);
     for (size_t i = 0; i < choices.size(); ++i) {
-      const bool dependent = choices[i].bit == kPrivacyRemoveNames;
       auto* box = new wxCheckBox(this, kReportPrivacyFirst + static_cast<int32_t>(i),
                                  PageText(t, choices[i].key, choices[i].english));
-      // The names box belongs to the living individuals' box above it.
-      top->Add(box, 0, wxLEFT | wxRIGHT | wxTOP, 8);
-      if (dependent) {
-        top->GetItem(box)->SetFlag(wxLEFT | wxTOP);
-        top->GetItem(box)->SetBorder(40);
-      }
-      if (choices[i].bit == kPrivacyRemoveLiving) {
-        // The living individuals' details, under their box.
-        auto* inner = new wxBoxSizer(wxVERTICAL);
-        inner->Add(new wxRadioButton(this, kBirthRemove,
-                                     PageText(t, "chkRemoveAllDateOfBirths", "Remove their &dates of birth"),
-                                     wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
-                   0, wxTOP, 4);
-        inner->Add(new wxRadioButton(this, kBirthYearMonth,
-                                     PageText(t, "chkKeepYearAndMonth", "Keep the &year and month of birth")),
-                   0, wxTOP, 4);
-        inner->Add(new wxRadioButton(this, kBirthFull, PageText(t, "chkKeepFullDate", "Keep the full date of &birth")),
-                   0, wxTOP, 4);
-        m_inner = inner;
-      }
+      if (choices[i].bit == kPrivacyRemoveNames) inner->Add(box, 0, wxTOP, 6);
+      else top->Add(box, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     }
-    // The names box and the birth choices go under the living box.
-    top->Add(m_inner, 0, wxLEFT, 32);
+    inner->Add(new wxRadioButton(this, kBirthRemove, PageText(t, "chkRemoveAllDateOfBirths", "Remove their &dates of birth"),
+                                 wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
+               0, wxTOP, 6);
+    inner->Add(new wxRadioButton(this, kBirthYearMonth, PageText(t, "chkKeepYearAndMonth", "Keep the &year and month of birth")),
+               0, wxTOP, 6);
+    inner->Add(new wxRadioButton(this, kBirthFull, PageText(t, "chkKeepFullDate", "Keep the full date of &birth")), 0,
+               wxTOP, 6);
+    top->Add(inner, 0, wxLEFT, 32);
     SetSizer(top);
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Store(); });
     Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Store(); });
@@ -583,7 +578,7 @@ class CReportPrivacyPage final : public CPropertyPageBase {
     return true;
   }
 
- public:
+ private:
   void Load() {
     const uint32_t word = m_job.Settings().privacy;
     const auto& choices = ReportPrivacyChoices();
@@ -596,7 +591,6 @@ class CReportPrivacyPage final : public CPropertyPageBase {
     EnableLiving();
   }
 
- private:
   wxCheckBox* Box(size_t i) { return static_cast<wxCheckBox*>(GetItem(kReportPrivacyFirst + static_cast<int32_t>(i))); }
 
   void EnableLiving() {
@@ -621,7 +615,6 @@ class CReportPrivacyPage final : public CPropertyPageBase {
   }
 
   ReportJob& m_job;
-  wxBoxSizer* m_inner = nullptr;
 };
 
 }  // namespace

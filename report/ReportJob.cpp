@@ -1,11 +1,11 @@
 #include "report/ReportJob.h"
 
 #include <wx/app.h>
-#include <wx/stdpaths.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -116,9 +116,23 @@ std::u16string Limited(std::u16string text, size_t units) {
 // --- settings
 
 std::u16string ReportDocumentsFolder() {
+  // The desktop's own answer: XDG_DOCUMENTS_DIR of user-dirs.dirs, a line
+  // such as XDG_DOCUMENTS_DIR="$HOME/Documents".
+  const std::string home = userfolders::HomeFolder();
   std::string folder;
-  if (wxTheApp) folder = wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Documents).utf8_string();
-  if (folder.empty()) folder = userfolders::HomeFolder();
+  std::ifstream dirs(userfolders::UserConfigFolder() + "/user-dirs.dirs");
+  for (std::string line; std::getline(dirs, line);) {
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    const size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+    std::string value = line.substr(at + key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (!value.empty() && value[0] == '/') folder = value;
+  }
+  std::error_code ec;
+  if (folder.empty() && std::filesystem::is_directory(home + "/Documents", ec)) folder = home + "/Documents";
+  if (folder.empty()) folder = home;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return Utf8ToU16(folder);
 }
@@ -136,7 +150,7 @@ std::u16string BrowsedReportFolder(std::u16string_view chosen, std::u16string_vi
   std::u16string home(documents);
   while (home.size() > 1 && home.back() == u'/') home.pop_back();
   if (folder != home && folder.size() >= 4) return folder;
-  if (folder.back() != u'/') folder += u'/';
+  if (folder.empty() || folder.back() != u'/') folder += u'/';
   return folder + u"Zarquel Reports/" + std::u16string(title);
 }
 

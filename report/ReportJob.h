@@ -63,8 +63,9 @@ struct ReportSettings {
   void Save() const;
 };
 
-// The user's documents folder (the desktop's XDG documents folder, else the
-// home folder), without a trailing separator.
+// The user's documents folder, without a trailing separator: the desktop's
+// XDG_DOCUMENTS_DIR (user-dirs.dirs in the XDG configuration folder), else
+// ~/Documents when it exists, else the home folder.
 std::u16string ReportDocumentsFolder();
 // documents + "/Zarquel Reports/" + title.
 std::u16string DefaultReportOutput(std::u16string_view title);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,40 @@ TEST_F(ReportJobSettings, DefaultsComeFromTheDesktopFoldersAndSurviveASaveAndLoa
   EXPECT_EQ(back.skinName.size(), 128u);
   EXPECT_EQ(U16ToUtf8(back.skinLanguage), "FRA");
   EXPECT_EQ(GetProfileInt(kReportSettingsSection, "Flags", 0), 0x1003000);
+}
+
+TEST_F(ReportJobSettings, DocumentsFolderFollowsTheDesktopsUserDirs) {
+  const std::string home = dir.path() + "/home", config = dir.path() + "/xdg";
+  std::filesystem::create_directories(config);
+  const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+  const char* oldConfig = getenv("XDG_CONFIG_HOME");
+  const std::string keptConfig = oldConfig ? oldConfig : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const struct {
+    const char* name;
+    const char* dirs;  // null: no user-dirs.dirs
+    bool documentsExists;
+    std::string expected;
+  } cases[] = {
+      {"the file's folder under $HOME", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", false, home + "/Dokumente"},
+      {"an absolute folder, indented, among others",
+       "# written by xdg-user-dirs\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n", false,
+       "/srv/docs"},
+      {"a relative value is not a folder", "XDG_DOCUMENTS_DIR=\"docs\"\n", false, home},
+      {"no file, ~/Documents exists", nullptr, true, home + "/Documents"},
+      {"no file, no ~/Documents", nullptr, false, home},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(c.documentsExists ? home + "/Documents" : home);
+    std::filesystem::remove(config + "/user-dirs.dirs");
+    if (c.dirs) testsupport::WriteFile(config + "/user-dirs.dirs", c.dirs);
+    EXPECT_EQ(U16ToUtf8(ReportDocumentsFolder()), c.expected) << c.name;
+  }
+  setenv("HOME", oldHome.c_str(), 1);
+  if (oldConfig) setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(ReportJobDestination, BrowsedFolderGetsTheReportsFolderOnlyWhenItIsTheDocumentsFolderOrTooShort) {
