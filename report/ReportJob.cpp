@@ -456,8 +456,12 @@ void ReportJob::StartWorker(std::shared_ptr<Run> run) {
 
 void ReportJob::DeliverLog(uint32_t colour, std::u16string text) {
   AppendLog(colour, text);
+  // The run's latest step, on the first status line.
   std::u16string first = text.substr(0, text.find(u'\n'));
-  if (!first.empty()) ShowAction('G', first.c_str());
+  while (!first.empty() && (first[0] == u'\t' || first[0] == u' ')) first.erase(0, 1);
+  if (first.empty()) return;
+  m_status[0] = std::move(first);
+  if (onStatus) onStatus(0, m_status[0]);
 }
 
 void ReportJob::FinishReportJob(int result, bool joined) {

@@ -68,6 +68,24 @@ TEST_F(ReportJobSettings, AppendLogPrefixesTheElapsedTimeInGreyOnlyWhileARunHasS
   }
 }
 
+TEST_F(ReportJobSettings, ShowActionWritesItsLineCountsGeneratedFilesAndBlanksOnNull) {
+  ReportJob job(nullptr, u"");
+  std::vector<std::pair<int, std::string>> shown;
+  job.onStatus = [&](int line, const std::u16string& text) { shown.emplace_back(line, U16ToUtf8(text)); };
+  job.ShowAction('R', u"tree.ged");
+  job.SetFileEstimate(5);
+  job.ShowAction('G', u"a.htm");
+  job.ShowAction('G', u"b.htm");
+  job.ShowAction('W', u"FamilyTree.ged");
+  job.ShowAction('C', u"style.css");
+  job.ShowAction('G', nullptr);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {0, "Reading tree.ged"},        {0, "[1/5] Generating a.htm"}, {0, "[2/5] Generating b.htm"},
+      {0, "[2/5] Writing FamilyTree.ged"}, {1, "[2/5] Copying style.css"}, {0, " "}};
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(U16ToUtf8(job.StatusLine(1)), "[2/5] Copying style.css");
+}
+
 TEST(ReportJobCancel, PressSequenceOverAnInjectedClock) {
   using A = CancelPressAction;
   const struct {
