@@ -7,7 +7,8 @@
 // writes for the same document (a family tree created, the file imported
 // and the report written in one command).
 //
-// Printed: both times, pages written and the ratio. The target is a press
+// Printed: both times, pages written and the ratio (ZQ_BENCH_OURS_ONLY set:
+// our side alone). The target is a press
 // at least 3 times faster than Gramps. Without Gramps the run fails: there
 // is nothing to compare with.
 
@@ -120,6 +121,10 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
       std::exit(1);
     }
     ourPages = CountPages(site);
+    std::printf("ours    %6d people: %8.2f s for the press (clone, privacy filter, run, write), %d pages\n", people,
+                ours, ourPages);
+    std::fflush(stdout);
+    if (getenv("ZQ_BENCH_OURS_ONLY")) continue;  // a look at our side alone, no comparison
 
     const std::string theirSite = folder + "/gramps";
     const std::string home = folder + "/home";
@@ -133,15 +138,14 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
     setenv("HOME", keptHome.c_str(), 1);
     theirPages = CountPages(theirSite);
   }
-  std::printf("ours    %6d people: %8.2f s for the press (clone, privacy filter, run, write), %d pages\n", people, ours,
-              ourPages);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (getenv("ZQ_BENCH_OURS_ONLY")) return;
   std::printf("gramps  %6d people: %8.2f s for its narrated web site, %d pages\n", people, theirs, theirPages);
   std::printf("        gramps / ours: %.2fx the time (target: at least 3x)\n", theirs / ours);
   state.counters["ours_s"] = ours;
   state.counters["gramps_s"] = theirs;
   state.counters["ratio"] = theirs / ours;
-  std::error_code ec;
-  fs::remove_all(folder, ec);
 }
 
 }  // namespace
