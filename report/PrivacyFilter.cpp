@@ -1,8 +1,59 @@
 #include "report/PrivacyFilter.h"
 
+#include <string>
+
 #include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "foundation/containers/PtrArray.h"
 #include "foundation/services/MessageLog.h"
+#include "foundation/text/Unicode.h"
+#include "objects/individuals/Individual.h"
 
-std::u16string PrivacyWarningText(int32_t stripped, int32_t percentage) { return {}; }
+std::u16string PrivacyWarningText(int32_t stripped, int32_t percentage) {
+  return u"The privacy filter has removed " + Utf8ToU16(std::to_string(stripped)) +
+         u" living individuals which represents " + Utf8ToU16(std::to_string(percentage)) +
+         u"% of the total document.\n\tTo turn off the privacy filter, visit the \"Privacy\" tab and uncheck the "
+         u"option \"Remove All Living Individuals\".\n";
+}
 
-PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogControl* log) { return {}; }
+PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogControl* log) {
+  PrivacyFilterResult result;
+  const bool living = (privacy & kPrivacyRemoveLiving) != 0;
+  const bool emotional = (privacy & kPrivacyRemoveEmotional) != 0;
+  const bool contacts = (privacy & kPrivacyRemoveContacts) != 0;
+  if (!living && !emotional && !contacts) return result;
+
+  const int32_t birth = (privacy & kPrivacyKeepFullBirthDate)   ? CIndividual::kStripBirthFull
+                        : (privacy & kPrivacyKeepYearAndMonth) ? CIndividual::kStripBirthYearAndMonth
+                                                               : CIndividual::kStripBirthRemove;
+  PtrArray all;
+  clone.GetAllObjects(all);
+  PtrArray doomed;
+  for (void* item : all) {
+    auto* object = static_cast<IRuntimeObject*>(item);
+    if (!object) continue;
+    const int32_t kind = object->GetTypeCode();
+    if (kind == kTypeIndividual && living) {
+      auto* person = static_cast<CIndividual*>(object);
+      // A person drawn twice is one person; a label is no person at all.
+      if (!person->IsHolder() || person->IsLabel()) continue;
+      ++result.individuals;
+      if (person->IsDeceased()) continue;
+      person->StripPrivateData((privacy & kPrivacyRemoveNames) != 0, birth);
+      ++result.stripped;
+    } else if (kind == kTypeEmotionalRelationship && emotional) {
+      doomed.Add(object);
+      ++result.emotionalRemoved;
+    } else if (kind == kTypeContact && contacts) {
+      doomed.Add(object);
+      ++result.contactsRemoved;
+    }
+  }
+  if (result.stripped > 0) {
+    result.percentage = static_cast<int32_t>(int64_t{result.stripped} * 100 / result.individuals);
+    result.warning = PrivacyWarningText(result.stripped, result.percentage);
+    LogAppendKind(log, 4, result.warning.c_str());
+  }
+  if (!doomed.IsEmpty()) clone.RemoveObjects(doomed);
+  return result;
+}

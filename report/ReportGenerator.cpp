@@ -24,6 +24,7 @@
 #include "platform/PngStreamWriter.h"
 #include "report/AutomationObjects.h"
 #include "report/ReportObjects.h"
+#include "report/ReportSkin.h"
 #include "report/ReportUtil.h"
 #include "report/TypeLibrary.h"
 #include "report/ValueObjects.h"
@@ -240,7 +241,10 @@ bool ReportGenerator::ReadSkinFile(std::u16string_view name, std::string& bytes)
   std::u16string relative;
   if (!NormaliseRelative(name, relative)) return false;
   const fs::path folder = fs::path(U16ToUtf8(m_skinFolder));
-  if (ReadNativeFile(folder / U16ToUtf8(relative), bytes)) return true;
+  // A link that leads out of the skin's folder is not followed: a skin
+  // from elsewhere must not publish the user's other files.
+  if (PathResolvesInside(folder, folder / U16ToUtf8(relative)) && ReadNativeFile(folder / U16ToUtf8(relative), bytes))
+    return true;
   // Skins name their files in any case: find each segment case-blind.
   fs::path path = folder;
   size_t start = 0;
@@ -260,7 +264,7 @@ bool ReportGenerator::ReadSkinFile(std::u16string_view name, std::string& bytes)
     if (!found) return false;
     start = end + 1;
   }
-  return ReadNativeFile(path, bytes);
+  return PathResolvesInside(folder, path) && ReadNativeFile(path, bytes);
 }
 
 bool ReportGenerator::WriteOutputFile(std::u16string_view name, const void* data, size_t size) {
@@ -322,7 +326,8 @@ bool ReportGenerator::CopySkinFolder(std::u16string_view folder, std::u16string_
   if (!CheckOutputName(destination.empty() ? folder : destination, target)) return false;
   std::error_code ec;
   const fs::path root = fs::path(U16ToUtf8(m_skinFolder)) / (NormaliseRelative(folder, relative) ? U16ToUtf8(relative) : "");
-  if (relative.empty() || !fs::is_directory(root, ec)) {
+  if (relative.empty() || !fs::is_directory(root, ec) ||
+      !PathResolvesInside(fs::path(U16ToUtf8(m_skinFolder)), root)) {
     AddError(u"Error copying folder '" + Printable(folder) +
              u"' to destination report: the folder cannot be found in the report skin");
     return false;
@@ -618,7 +623,10 @@ bool ReportGenerator::RunTemplate(PagePlan& plan) {
   }
   std::u16string error;
   const TemplateFileReader reader = [this](const std::u16string& name, std::string& out) { return ReadSkinFile(name, out); };
-  if (CompileTemplate(bytes, m_host->IsJScript(), reader, m_compiled, error) != 0) {
+  const uint32_t compiled = CompileTemplate(bytes, m_host->IsJScript(), reader, m_compiled, error);
+  for (const TemplateMessage& message : m_compiled.messages)
+    if (message.kind != 5) WriteLog(ReportLogKind::Warning, message.text, message.colour);
+  if (compiled != 0) {
     AddError(u"Template '" + plan.templateName + u"': " + error);
     return false;
   }

@@ -43,22 +43,6 @@ void LogKeyed(LogControl* log, int32_t kind, const char* key, const std::u16stri
 
 fs::path NativePath(const std::u16string& path) { return fs::path(U16ToUtf8(path)); }
 
-// Whether `path` (after every link in it is resolved) lies in `root`.
-bool ResolvesInside(const fs::path& root, const fs::path& path) {
-  std::error_code ec;
-  const fs::path base = fs::weakly_canonical(root, ec);
-  if (ec) return false;
-  const fs::path real = fs::weakly_canonical(path, ec);
-  if (ec) return false;
-  auto b = base.begin();
-  auto r = real.begin();
-  for (; b != base.end(); ++b, ++r) {
-    if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
-    if (r == real.end() || *r != *b) return false;
-  }
-  return true;
-}
-
 bool StorageListingHides(const char16_t* name, bool isFolder, void*) {
   return !ReportSkin::IsHiddenEntry(name ? std::u16string_view(name) : std::u16string_view(), isFolder);
 }
@@ -171,6 +155,21 @@ bool ReadBuiltInSkinHeader(const void* image, size_t size, BuiltInSkinHeader& he
   return true;
 }
 
+bool PathResolvesInside(const fs::path& root, const fs::path& path) {
+  std::error_code ec;
+  const fs::path base = fs::weakly_canonical(root, ec);
+  if (ec) return false;
+  const fs::path real = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  auto b = base.begin();
+  auto r = real.begin();
+  for (; b != base.end(); ++b, ++r) {
+    if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
+    if (r == real.end() || *r != *b) return false;
+  }
+  return true;
+}
+
 ReportSkin::~ReportSkin() = default;
 
 bool ReportSkin::IsHiddenEntry(std::u16string_view name, bool isFolder) noexcept {
@@ -269,7 +268,7 @@ bool ReportSkin::ReadFile(std::u16string_view name, std::string& bytes, LogContr
     // Links inside the skin may point anywhere: only what resolves inside
     // the skin's own folder is read.
     const fs::path native = NativePath(m_folder) / fs::path(U16ToUtf8(path));
-    if (!ResolvesInside(NativePath(m_folder), native)) return false;
+    if (!PathResolvesInside(NativePath(m_folder), native)) return false;
     std::error_code ec;
     if (!fs::is_regular_file(native, ec)) return false;
     std::ifstream in(native, std::ios::binary);
@@ -294,7 +293,7 @@ std::vector<std::u16string> ReportSkin::ListFiles(LogControl* log) {
     storage->ReadPendingListings();
     CollectFiles(storage->Root(), std::u16string(), *storage, files);
     const fs::path root = NativePath(m_folder);
-    std::erase_if(files, [&](const std::u16string& f) { return !ResolvesInside(root, root / fs::path(U16ToUtf8(f))); });
+    std::erase_if(files, [&](const std::u16string& f) { return !PathResolvesInside(root, root / fs::path(U16ToUtf8(f))); });
   } else {
     CollectFiles(storage->Root(), std::u16string(), *storage, files);
   }
@@ -437,7 +436,7 @@ void LoadSkinList(ReportSkinList& list, const std::u16string& skinsFolder, LogCo
     if (name.empty() || name[0] == '.') continue;
     std::error_code typeError;
     if (!it->is_directory(typeError)) continue;
-    if (!ResolvesInside(root, it->path())) {
+    if (!PathResolvesInside(root, it->path())) {
       LogKeyed(log, kSkinLogWarning, "logSkinOutsideFolder0", Utf8ToU16(it->path().string()));
       continue;
     }

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +61,10 @@ struct BuiltInSkinHeader {
 // False (with the reason) when the image is cut short, lacks its separators,
 // or its packed size does not match the bytes that follow the sizes.
 bool ReadBuiltInSkinHeader(const void* image, size_t size, BuiltInSkinHeader& header, std::string* reason = nullptr);
+
+// Whether `path`, with every link in it resolved, lies in `root` (itself
+// resolved): what a skin may read and what it may not.
+bool PathResolvesInside(const std::filesystem::path& root, const std::filesystem::path& path);
 
 class ReportSkin;
 using ReportSkinList = std::vector<std::unique_ptr<ReportSkin>>;

@@ -2237,3 +2237,35 @@ int32_t GetRowWidth(const PtrArray& objects, bool includeFirst, bool includeLast
   }
   return static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
+
+void CIndividual::StripPrivateData(bool clearNames, int32_t birthDate) {
+  CIndividual& h = *m_holder;
+  DateValue birth;
+  const bool hasBirth = birthDate != kStripBirthRemove && GetDateItem(h.m_birth, 0, birth);
+  if (clearNames) h.m_names.Clear();
+  h.m_birth.Clear();
+  h.m_death.Clear();
+  h.m_other.Clear();
+  h.m_birthRefs.DeleteAll();
+  h.m_deathRefs.DeleteAll();
+  for (const RecordList& records : kRecordLists)
+    if (records.slot == kListOccupations || records.slot == kListEducations || records.slot == kListContacts)
+      if (records.slot < h.m_records.GetCount()) h.m_records.ClearNested(records.slot);
+  if (hasBirth) {
+    StoreDateValueItem(h.m_birth, 0, birth);
+    if (birthDate == kStripBirthYearAndMonth) DropDayOfDateItem(h.m_birth, 0);
+  }
+  std::vector<CIndividual*> appearances = h.m_appearances;
+  appearances.push_back(&h);
+  for (CIndividual* a : appearances) {
+    if (!a) continue;
+    if (PtrArray* pictures = a->GetReferenceList(kRefSlotPictures)) pictures->RemoveAll();
+    if (!a->GetPrimarySlot().IsEmpty()) a->AddPrimaryPicture(nullptr);
+    if (clearNames) a->m_displayName.Clear();
+    a->m_topLines.Clear();
+    a->m_bottomLines.Clear();
+    a->m_ageText.clear();
+    a->InvalidateGeometry();
+  }
+  if (!clearNames) UpdateFormattedNames();
+}

@@ -290,6 +290,14 @@ class CIndividual final : public CNodeObject {
   std::string GetNamePart(int32_t item) const;
   void SetNamePart(int32_t item, const char* utf8);
   void SetCustomFullName(const char* utf8);
+  // What a report of a living person keeps (the privacy filter, on the
+  // clone of a document): every text, event place and source, occupation,
+  // education, contact and picture of the person goes, on every appearance;
+  // the names too with `clearNames`; the date of birth stays whole, cut to
+  // its year and month, or goes (kStripBirth...). Links to families and
+  // children stay, so the tree keeps its shape.
+  enum : int32_t { kStripBirthRemove = 0, kStripBirthYearAndMonth = 1, kStripBirthFull = 2 };
+  void StripPrivateData(bool clearNames, int32_t birthDate);
   // Refreshes the formatted display and full names.
   void UpdateFormattedNames();
   // The short age text drawn in the symbol.
