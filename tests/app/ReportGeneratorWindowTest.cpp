@@ -357,14 +357,14 @@ TEST_F(ReportGeneratorWindow, TheDestinationBrowserAppendsTheReportsFolderToTheD
     return [&, folder](wxDialog& dialog) {
       auto* folders = dynamic_cast<wxDirDialog*>(&dialog);
       title = folders ? folders->GetMessage().utf8_string() : dialog.GetTitle().utf8_string();
-      PumpEvents(300);
-      // The chooser is the desktop's own window: the whole screen is kept.
-      if (shot.empty()) shot = ScreenShot("report-generator-browse");
       // The user goes to the folder and presses Select (the chooser's
       // default button, taken by Return).
       ASSERT_NE(folders, nullptr);
       folders->SetPath(wxString::FromUTF8(folder));
-      PumpEvents(400);
+      // The chooser is the desktop's own window, drawn when it is ready:
+      // the whole screen is kept once it has shown the folder.
+      PumpEvents(1500);
+      if (shot.empty()) shot = ScreenShot("report-generator-browse");
       wxUIActionSimulator user;
       user.Char(WXK_RETURN);
       PumpEvents(400);
