@@ -22,6 +22,7 @@
 #include "app/OptionsDialog.h"
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
+#include "report/ReportGeneratorSheet.h"
 #include "app/FileFindWindow.h"
 #include "app/SampleFilesDialog.h"
 #include "report/PhraseEditor.h"
@@ -415,6 +416,7 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   tools->Append(kCmdPreferences, "&Options...");
   tools->Append(kCmdAlphabets, "Al&phabets...");
   tools->Append(kCmdPhraseEditor, "P&hrase Editor...");
+  tools->Append(kCmdGedcomToHtml, "&GEDCOM to HTML...");
   tools->AppendSeparator();
   AppendCommand(*tools, kCmdCollaborationJoin, "&Join Collaboration Project...");
   AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
@@ -521,6 +523,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   tools->Append(kCmdPhraseEditor, "P&hrase Editor...");
   tools->AppendSeparator();
   tools->Append(kCmdPreferences, "&Options...");
+  tools->Append(kCmdGedcomToHtml, "&GEDCOM to HTML...");
   tools->AppendSeparator();
   tools->AppendSubMenu(CreateCollaborationMenu(), "Colla&boration");
   AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
@@ -897,6 +900,13 @@ bool RunTip(CommandTarget&, int) {
   return true;
 }
 
+bool RunGedcomToHtml(CommandTarget& target, int) {
+  Editor* editor = GetEditor();
+  ShowReportGenerator(editor && editor->Frame() ? static_cast<wxWindow*>(editor->Frame()) : target.frame, nullptr,
+                      nullptr, std::u16string(), std::string());
+  return true;
+}
+
 // Dialogs and windows that later parts of the program provide.
 bool RunNotYet(CommandTarget&, int) {
   AppMessageBox(MB_ICONINFORMATION, u"This command is not part of this version of Zarquel yet.");
@@ -926,8 +936,7 @@ std::vector<CommandInfo> FrameCommandRows() {
       {kCmdHelpIndex, "HelpTopics", kApp, RunHelp, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed, "F1"},
       {kCmdAbout, "AppAbout", kApp, RunAbout, nullptr},
       {kCmdTipOfTheDay, "TipOfTheDay", kApp, RunTip, nullptr},
-      {kCmdGedcomToHtml, "GedcomToHtml", kApp, RunNotYet, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
-       nullptr, "GEDCOM to HTML is not part of this version: its handler only says so"},
+      {kCmdGedcomToHtml, "GedcomToHtml", kApp, RunGedcomToHtml, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed},
       {kCmdPreferences, "Options", kApp, RunOptions, nullptr},
       {kCmdAlphabets, "Alphabets", kApp, RunAlphabets, nullptr},
       {kCmdSampleFiles, "SampleFiles", kApp, RunSampleFiles, nullptr},

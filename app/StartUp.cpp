@@ -85,6 +85,7 @@
 #include "platform/CairoCanvas.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
+#include "report/ReportGeneratorSheet.h"
 
 namespace {
 
@@ -264,6 +265,8 @@ void InstallProgramServices() {
   // The web service's client behind the lower layers' online calls, and the
   // account's password prompt it shows.
   InstallOnlineServices();
+  // New Skin and Edit Skin show the skin's folder in the file manager.
+  SetReportFolderOpener([](const std::u16string& folder) { ShellOpenReport(folder, "explore"); });
   SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
   SetProgramFolderForSetup(GetProgramFolder());
   SetOnlineStatusHook([](uint32_t messageId) {

@@ -23,6 +23,7 @@
 #include "controls/ExportDialogs.h"
 #include "controls/RelinkPictures.h"
 #include "controls/WindowUtils.h"
+#include "report/ReportGeneratorSheet.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/editing/UndoHistory.h"
@@ -146,6 +147,9 @@ std::vector<CommandInfo> ExportCommandRows() {
       {kCmdExportText, "FileExportText", kView, RunExportRow, QueryExportRow},
       {kCmdSaveVersion1, "FileSaveVersion1", kView, RunExportRow, QueryExportRow},
       {kCmdExportPicture, "FileExportPicture", kView, RunExportRow, QueryExportRow},
+      // The report sheet's document page is its own undo step.
+      {kCmdGenerateReport, "GenerateReport", kView, RunExportRow, QueryExportRow, kOwn},
+      {kCmdExportGedcomViaReport, "FileExportGedcomViaReport", kView, RunExportRow, QueryExportRow, kOwn},
       {kCmdMovePictures, "FileAttachmentsMoveOrRename", kView, RunExportRow, QueryExportRow, kOwn, kRefused},
       {kCmdFlushPictures, "FlushCachedPictureProperties", kView, RunExportRow, QueryExportRow, kOwn, kRefused},
   };
@@ -189,6 +193,11 @@ bool CZarqView::RunExportCommand(int id) {
     case kCmdExportPicture:
       data.ExportPageImage(this);
       return true;
+    case kCmdGenerateReport:
+    case kCmdExportGedcomViaReport:
+      ShowReportGenerator(owner, &data, this, DocumentTitle(*this), document->Model().GetPath());
+      InvalidateAll();
+      return true;
     case kCmdMovePictures: {
       if (IsReadOnlyRefused()) return true;
       RunRelinkPicturesDialog(data, owner);
@@ -212,7 +221,9 @@ void AppendExportMenu(wxMenu& fileMenu) {
   exports->Append(kCmdExportGedcom, "Export to &GEDCOM...");
   exports->Append(kCmdExportText, "Export &Text...");
   exports->Append(kCmdSaveVersion1, "Save As Zarquel v&1.x...");
+  exports->Append(kCmdExportGedcomViaReport, "Export to GEDCOM via the &Report Generator...");
   exports->AppendSeparator();
   exports->Append(kCmdExportPicture, "Export &Picture...");
   fileMenu.AppendSubMenu(exports, "&Export");
+  fileMenu.Append(kCmdGenerateReport, "&Generate Report...");
 }

@@ -18,6 +18,8 @@ enum : int {
   kCmdSaveVersion1 = 975,
   // The English text is "Export Picture..." (PNG, SVG or PDF).
   kCmdExportPicture = 976,
+  kCmdGenerateReport = 977,
+  kCmdExportGedcomViaReport = 3003,
   kCmdMovePictures = 4156,
   kCmdFlushPictures = 4157,
 };

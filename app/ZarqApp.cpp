@@ -11,6 +11,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/WinTypes.h"
+#include "report/ReportJob.h"
 
 CZarqApp::CZarqApp(CommandLine line) : m_line(std::move(line)) {}
 CZarqApp::~CZarqApp() = default;
@@ -37,6 +38,8 @@ bool CZarqApp::OnInit() {
 
 int CZarqApp::OnExit() {
   m_editor.reset();
+  // A report given up by its user ends on its own once interrupted.
+  WaitForReportWorkers();
   FlushSettings();
   return wxApp::OnExit();
 }

@@ -245,6 +245,8 @@ const CommandRow kCommands[] = {
     {"HelpTopics", 57667},
     {"AppAbout", 57664},
     {"GedcomToHtml", 1088},
+    {"GenerateReport", 977},
+    {"FileExportGedcomViaReport", 3003},
     {"Options", 1001},
     {"Alphabets", 1118},
     {"FileFind", 1046},

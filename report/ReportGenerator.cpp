@@ -116,6 +116,13 @@ bool NormaliseRelative(std::u16string_view name, std::u16string& out) {
 
 }  // namespace
 
+void ReportGenerator::Abort() {
+  m_cancel.store(true);
+  std::lock_guard<std::mutex> lock(m_hostMutex);
+  m_abortRequested = true;
+  if (m_host) m_host->Abort();
+}
+
 bool ParseHtmlColour(std::u16string_view text, uint32_t& colour) {
   if (text.size() != 7 || text[0] != u'#') return false;
   uint32_t rgb = 0;
@@ -141,7 +148,10 @@ ReportGenerator::ReportGenerator(CGlobal& document, std::u16string skinFolder)
 
 ReportGenerator::~ReportGenerator() {
   // Scripts' values go with the engine, then the objects they reached.
-  m_host.reset();
+  {
+    std::lock_guard<std::mutex> lock(m_hostMutex);
+    m_host.reset();
+  }
   m_loopItem = ScriptRef();
   m_collections.clear();
   m_util = ScriptRef();
@@ -681,7 +691,7 @@ bool ReportGenerator::WriteExtraFiles() {
   if (!hasData) return true;
   bool ok = true;
   if (!m_extraXml.empty() || !m_extraZql.empty()) {
-    WriteLog(ReportLogKind::Progress, u"Writing extra file '" + (m_extraZql.empty() ? m_extraXml : m_extraZql) + u"'\n");
+    WriteLog(ReportLogKind::Progress, u"Writing extra file '" + (m_extraXml.empty() ? m_extraZql : m_extraXml) + u"'\n");
     TextBuffer xml;
     m_document.WriteXml(xml);
     if (m_cancel.load()) return false;
@@ -767,7 +777,6 @@ int ReportGenerator::RunReport(CFileStorage& target) {
   m_util = MakeReportUtil(*m_model, m_values.get());
   m_model->SetHrefSetter([this](IRuntimeObject& object, const std::u16string& href) { SetHref(object, href); });
   RegisterCollections();
-  m_cancel.store(false);
   m_stats.generated = 0;
   m_stats.skipped = 0;
   m_stats.unchanged = 0;
@@ -793,7 +802,11 @@ int ReportGenerator::RunReport(CFileStorage& target) {
   m_texts.ApplySkinTexts(&m_dictionary);
   m_languageDictionary->Fill(m_dictionary);
 
-  m_host = std::make_unique<CReportScriptHost>(ScriptRef(m_buffer.get()), m_util, ScriptRef());
+  {
+    auto host = std::make_unique<CReportScriptHost>(ScriptRef(m_buffer.get()), m_util, ScriptRef());
+    std::lock_guard<std::mutex> lock(m_hostMutex);
+    m_host = std::move(host);
+  }
   m_host->SetCancelFlag(&m_cancel);
   m_host->SetErrorSink([this](const ScriptError& error) { ReportScriptError(error); });
   m_host->SetLineMap([this](int32_t scriptLine, int32_t& templateLine, std::u16string& name) {
@@ -819,6 +832,11 @@ int ReportGenerator::RunReport(CFileStorage& target) {
     return 0;
   }
 
+  {
+    // An abort that came while the engine was starting.
+    std::lock_guard<std::mutex> lock(m_hostMutex);
+    if (m_abortRequested) m_host->Abort();
+  }
   m_start = std::chrono::steady_clock::now();
   for (PagePlan& plan : m_plans)
     if (!RunTemplate(plan)) return 0;

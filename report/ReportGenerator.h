@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -102,8 +103,14 @@ class ReportGenerator final : public IReportRun {
   // 1 when every template ran to its end and the extra files were written,
   // else 0. Once per generator.
   int RunReport(CFileStorage& target);
-  // Any thread.
+  // Any thread. A cancel that comes before RunReport is kept: the run then
+  // stops at its first poll.
   void Cancel() noexcept { m_cancel.store(true); }
+  // Any thread: cancels and interrupts the running script (a script that
+  // never returns to the run's polls, such as an endless loop, stops at its
+  // next statement). Before the script engine starts, the interrupt is
+  // kept and the engine is interrupted as soon as it exists.
+  void Abort();
   bool IsCancelled() const noexcept { return m_cancel.load(); }
   const ReportStatistics& Statistics() const noexcept { return m_stats; }
 
@@ -238,6 +245,9 @@ class ReportGenerator final : public IReportRun {
   std::unique_ptr<ReportValueFactory> m_values;
   ScriptRef m_util;
   std::unique_ptr<CReportScriptHost> m_host;
+  // Guards m_host's creation and end against Abort from another thread.
+  std::mutex m_hostMutex;
+  bool m_abortRequested = false;
   IReportRun* m_previousRun = nullptr;
   bool m_installed = false;
 };

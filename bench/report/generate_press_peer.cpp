@@ -1,0 +1,153 @@
+// The whole Generate press of the Report Generator, driven headless: on a
+// generated document of 10,000 individuals the job clones the document,
+// applies the privacy filter (living individuals stripped), runs the
+// narrative skin on its worker and writes the site; the press is timed
+// from Generate to the end of the run as the sheet sees it. Beside it,
+// Gramps makes its narrated web site from the GEDCOM file our exporter
+// writes for the same document (a family tree created, the file imported
+// and the report written in one command).
+//
+// Printed: both times, pages written and the ratio (ZQ_BENCH_OURS_ONLY set:
+// our side alone). The target is a press
+// at least 3 times faster than Gramps. Without Gramps the run fails: there
+// is nothing to compare with.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "bench/support/PeerRun.h"
+#include "document/Global.h"
+#include "document/files/GedcomExport.h"
+#include "foundation/text/TextBuffer.h"
+#include "foundation/text/Unicode.h"
+#include "objects/DocumentHooks.h"
+#include "report/ReportJob.h"
+#include "tests/support/GeneratedDocuments.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SkinFolder() {
+  if (fs::exists("skins/Narrative/Config.xml")) return fs::absolute("skins/Narrative").string();
+  return (fs::path(__FILE__).parent_path() / "../../skins/Narrative").lexically_normal().string();
+}
+
+int CountPages(const std::string& folder) {
+  int pages = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string ext = it->path().extension().string();
+    pages += ext == ".htm" || ext == ".html";
+  }
+  return pages;
+}
+
+// The main loop's CallAfter, for a program without windows.
+class Calls {
+ public:
+  ReportJob::Post Poster() {
+    return [this](std::function<void()> call) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(std::move(call));
+      }
+      m_ready.notify_one();
+    };
+  }
+  void RunUntil(const std::function<bool()>& done) {
+    while (!done()) {
+      std::function<void()> call;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return !m_calls.empty(); });
+        call = std::move(m_calls.front());
+        m_calls.pop_front();
+      }
+      call();
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::deque<std::function<void()>> m_calls;
+};
+
+void BM_GeneratePressBesideGramps(benchmark::State& state) {
+  char pattern[] = "/tmp/zq-generate-peer-XXXXXX";
+  const std::string folder = mkdtemp(pattern) ? pattern : "/tmp/zq-generate-peer";
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+  InstallDocumentModel();
+  const int people = static_cast<int>(state.range(0));
+  auto document = testsupport::MakeGeneratedDocument(people);
+  const std::string gedcom = folder + "/tree.ged";
+  {
+    TextBuffer text;
+    WriteGedcom(*document, text, 0);
+    std::ofstream(gedcom, std::ios::binary).write(text.GetChars(), text.GetLength());
+  }
+  double ours = 0, theirs = 0;
+  int ourPages = 0, theirPages = 0;
+  for (auto _ : state) {
+    const std::string site = folder + "/ours";
+    Calls calls;
+    ReportJob job(document.get(), u"Bench");
+    job.SetPost(calls.Poster());
+    job.Settings().output = Utf8ToU16(site);
+    job.Settings().privacy = 0x10000000u;  // living individuals stripped
+    const ReportJobSkin skin{Utf8ToU16(SkinFolder()), u"Narrative", u"EN"};
+    const auto start = std::chrono::steady_clock::now();
+    if (job.Generate(&skin) != ReportJob::GenerateResult::Started) {
+      std::fprintf(stderr, "FAILED: the press did not start:\n%s\n", U16ToUtf8(job.Log().Text()).c_str());
+      std::exit(1);
+    }
+    calls.RunUntil([&] { return !job.IsRunning(); });
+    ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (job.LastResult() != 1) {
+      std::fprintf(stderr, "FAILED: our run failed:\n%s\n", U16ToUtf8(job.Log().Text()).c_str());
+      std::exit(1);
+    }
+    ourPages = CountPages(site);
+    std::printf("ours    %6d people: %8.2f s for the press (clone, privacy filter, run, write), %d pages\n", people,
+                ours, ourPages);
+    std::fflush(stdout);
+    if (getenv("ZQ_BENCH_OURS_ONLY")) continue;  // a look at our side alone, no comparison
+
+    const std::string theirSite = folder + "/gramps";
+    const std::string home = folder + "/home";
+    fs::create_directories(home);
+    const std::string keptHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    theirs = benchsupport::TimedPeerRun("generate_press_peer",
+                                        {"gramps", "-y", "-C", "fam", "-i", gedcom, "-a", "report", "-p",
+                                         "name=navwebpage,target=" + theirSite});
+    setenv("HOME", keptHome.c_str(), 1);
+    theirPages = CountPages(theirSite);
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (getenv("ZQ_BENCH_OURS_ONLY")) return;
+  std::printf("gramps  %6d people: %8.2f s for its narrated web site, %d pages\n", people, theirs, theirPages);
+  std::printf("        gramps / ours: %.2fx the time (target: at least 3x)\n", theirs / ours);
+  state.counters["ours_s"] = ours;
+  state.counters["gramps_s"] = theirs;
+  state.counters["ratio"] = theirs / ours;
+}
+
+}  // namespace
+
+BENCHMARK(BM_GeneratePressBesideGramps)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);

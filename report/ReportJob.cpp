@@ -1,0 +1,536 @@
+#include "report/ReportJob.h"
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "controls/Translation.h"
+#include "document/Global.h"
+#include "document/files/DocumentImporter.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/Profile.h"
+#include "foundation/storage/FileStorage.h"
+#include "foundation/text/Unicode.h"
+#include "platform/UserFolders.h"
+#include "report/PrivacyFilter.h"
+#include "report/ReportGenerator.h"
+
+namespace {
+
+constexpr uint32_t kReportTemplate = 156;
+constexpr uint32_t kGrey = 0x404040;
+constexpr uint32_t kGreen = 0x8000;
+constexpr uint32_t kBlue = 0xC40000;
+constexpr uint32_t kOrange = 0x60FF;
+constexpr uint32_t kRed = 0xC4;
+
+std::atomic<ReportJob*> g_openJob{nullptr};
+
+// Workers given up: joined by WaitForReportWorkers. Each keeps its run
+// alive through its own shared pointer as well.
+struct GivenUpWorker {
+  std::thread thread;
+  std::shared_ptr<void> run;
+};
+std::mutex g_givenUpMutex;
+std::vector<GivenUpWorker>& GivenUp() {
+  static auto* workers = new std::vector<GivenUpWorker>;
+  return *workers;
+}
+
+struct EnglishText {
+  const char* key;
+  const char* text;
+};
+constexpr EnglishText kEnglish[] = {
+    {"logAborting", "Aborting the report..."},
+    {"logAborted", "The report was aborted."},
+    {"logAbortingInProgress", "The report is still being aborted: its script is interrupted now."},
+    {"logAbortedAbnormally",
+     "The report did not stop within 10 seconds and was abandoned: it ends on its own in the background, and "
+     "the report in the folder is incomplete."},
+    {"logGeneratingReport0", "Generating the report into the folder '{0}'"},
+    {"logCloning0", "Copying the document '{0}' for the report"},
+    {"logReadingGedcom0", "Reading the GEDCOM file '{0}'"},
+    {"logReportReady", "The report is ready."},
+    {"logProcessingTemplate0", "Processing template {0}"},
+    {"logSkippingFile0", "Skipping file {0}"},
+    {"logWritingExtraFile0", "Writing {0}"},
+    {"logWarningFtpDirectory",
+     "The server folder's name holds characters that some FTP servers refuse (a space, an accented letter or one "
+     "of \" ` @ ! % & # + * ? [ ] = ' : ; | < > ^)."},
+    {"logPublishingUnavailable0",
+     "Publishing to a server ('{0}') is not available in this version: choose a folder of this computer."},
+    {"logFolderNotWritable0", "The folder '{0}' cannot be created or written."},
+    {"logDocumentNotCopied", "The document could not be copied for the report."},
+    {"logGedcomNotRead0", "The GEDCOM file '{0}' could not be read."},
+    {"msgSkinSelect", "Please select a skin for the report."},
+    {"msgMissingFolderReport", "Please enter the folder where the report is to be written."},
+    {"msgMissingFileNameGedcom", "Please enter the GEDCOM file to convert to HTML."},
+    {"msgPrivacyFilterEnabled",
+     "The report is published on a server: the privacy filter has been turned on, so that the living "
+     "individuals are removed from it. The Privacy tab turns it off again."},
+    {"txtActionR", "Reading"},
+    {"txtActionG", "Generating"},
+    {"txtActionW", "Writing"},
+    {"txtActionC", "Copying"},
+    {"ReportGeneratorCaption", "Report Generator"},
+    {"ReportGeneratorCaptionGedcomToHtml", "Convert GEDCOM to HTML"},
+};
+
+std::u16string Trimmed(std::u16string_view text) {
+  size_t a = 0, b = text.size();
+  while (a < b && (text[a] == u' ' || text[a] == u'\t')) ++a;
+  while (b > a && (text[b - 1] == u' ' || text[b - 1] == u'\t')) --b;
+  return std::u16string(text.substr(a, b - a));
+}
+
+std::u16string Fill(std::u16string text, std::u16string_view a0, std::u16string_view a1) {
+  const std::u16string_view args[] = {a0, a1};
+  for (int i = 0; i < 2; ++i) {
+    const std::u16string mark = i == 0 ? u"{0}" : u"{1}";
+    for (size_t at = text.find(mark); at != std::u16string::npos; at = text.find(mark, at + args[i].size()))
+      text.replace(at, mark.size(), args[i]);
+  }
+  return text;
+}
+
+std::u16string StoredText(const char* entry, const std::u16string& fallback) {
+  return GetProfileString(kReportSettingsSection, entry, fallback.c_str());
+}
+
+std::u16string Limited(std::u16string text, size_t units) {
+  if (text.size() > units) text.resize(units);
+  return text;
+}
+
+}  // namespace
+
+// --- settings
+
+std::u16string ReportDocumentsFolder() {
+  // The desktop's own answer: XDG_DOCUMENTS_DIR of user-dirs.dirs, a line
+  // such as XDG_DOCUMENTS_DIR="$HOME/Documents".
+  const std::string home = userfolders::HomeFolder();
+  std::string folder;
+  std::ifstream dirs(userfolders::UserConfigFolder() + "/user-dirs.dirs");
+  for (std::string line; std::getline(dirs, line);) {
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    const size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+    std::string value = line.substr(at + key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (!value.empty() && value[0] == '/') folder = value;
+  }
+  std::error_code ec;
+  if (folder.empty() && std::filesystem::is_directory(home + "/Documents", ec)) folder = home + "/Documents";
+  if (folder.empty()) folder = home;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return Utf8ToU16(folder);
+}
+
+std::u16string DefaultReportOutput(std::u16string_view title) {
+  return ReportDocumentsFolder() + u"/Zarquel Reports/" + std::u16string(title);
+}
+
+std::u16string DefaultReportSkinsFolder() { return Utf8ToU16(userfolders::UserDataFolder()) + u"/Zarquel/Skins"; }
+
+std::u16string BrowsedReportFolder(std::u16string_view chosen, std::u16string_view documents,
+                                   std::u16string_view title) {
+  std::u16string folder(chosen);
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  std::u16string home(documents);
+  while (home.size() > 1 && home.back() == u'/') home.pop_back();
+  if (folder != home && folder.size() >= 4) return folder;
+  if (folder.empty() || folder.back() != u'/') folder += u'/';
+  return folder + u"Zarquel Reports/" + std::u16string(title);
+}
+
+ReportSettings ReportSettings::Load(std::u16string_view title) {
+  ReportSettings s;
+  s.sourceGedcom = StoredText("Path.SourceGEDCOM", u"");
+  s.output = StoredText("Path.Output", DefaultReportOutput(title));
+  s.dataSource = StoredText("DataSource", u"");
+  s.pictures = Limited(StoredText("Path.Pictures", u"Pictures"), 260);
+  s.flags = static_cast<uint32_t>(GetProfileInt(kReportSettingsSection, "Flags", kReportFlagsDefault));
+  s.privacy = static_cast<uint32_t>(GetProfileInt(kReportSettingsSection, "Privacy", 0));
+  s.skinName = Limited(StoredText("SkinName", u""), 128);
+  s.skinLanguage = Limited(StoredText("SkinLanguage", u"EN"), 3);
+  s.languageFilter = StoredText("LanguageCodeFilter", u"");
+  s.skins = Limited(StoredText("Path.Skins", DefaultReportSkinsFolder()), 250);
+  return s;
+}
+
+void ReportSettings::Save() const {
+  const char* s = kReportSettingsSection;
+  WriteProfileString(s, "Path.SourceGEDCOM", sourceGedcom.c_str());
+  WriteProfileString(s, "Path.Output", output.c_str());
+  WriteProfileString(s, "DataSource", dataSource.c_str());
+  WriteProfileString(s, "Path.Pictures", Limited(pictures, 260).c_str());
+  WriteProfileInt(s, "Flags", static_cast<int32_t>(flags));
+  WriteProfileInt(s, "Privacy", static_cast<int32_t>(privacy));
+  WriteProfileString(s, "SkinName", Limited(skinName, 128).c_str());
+  WriteProfileString(s, "SkinLanguage", Limited(skinLanguage, 3).c_str());
+  WriteProfileString(s, "LanguageCodeFilter", languageFilter.c_str());
+  WriteProfileString(s, "Path.Skins", Limited(skins, 250).c_str());
+}
+
+std::u16string FormatReportLogTime(int64_t milliseconds) {
+  if (milliseconds < 0) milliseconds = 0;
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%04lld", static_cast<long long>(milliseconds));
+  std::string text(digits);
+  text.insert(text.size() - 3, ".");
+  return u"[" + Utf8ToU16(text) + u"] ";
+}
+
+ReportDestinationKind ClassifyReportDestination(std::u16string_view destination) {
+  std::string lower = U16ToUtf8(Trimmed(destination));
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (lower.rfind("ftp://", 0) == 0 || lower.rfind("ftp.", 0) == 0) return ReportDestinationKind::Ftp;
+  if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return ReportDestinationKind::WebService;
+  return ReportDestinationKind::Folder;
+}
+
+bool IsRiskyFtpFolder(std::u16string_view folder) {
+  static constexpr std::u16string_view kRisky = u" \"`@!%&#+*?[]='':;|<>^";
+  for (char16_t c : folder)
+    if (c >= 127 || kRisky.find(c) != std::u16string_view::npos) return true;
+  return false;
+}
+
+CancelPressAction CancelPressSequence::Press(bool running, int64_t now) {
+  if (!running) {
+    Reset();
+    return CancelPressAction::CloseSheet;
+  }
+  ++m_presses;
+  if (m_presses == 1) return CancelPressAction::SetCancelFlag;
+  if (m_presses == 2) {
+    m_secondPress = now;
+    return CancelPressAction::NoteTime;
+  }
+  return now - m_secondPress > 9999 ? CancelPressAction::GiveUp : CancelPressAction::AbortScript;
+}
+
+// --- the run
+
+// Read and written on the main thread only.
+struct ReportJob::Mailbox {
+  ReportJob* job = nullptr;
+};
+
+// What the worker owns. The main thread reaches the generator only through
+// Cancel and Abort, under the mutex that the worker holds while it publishes
+// and withdraws the generator.
+struct ReportJob::Run {
+  std::unique_ptr<CGlobal> data;  // the clone (or the converted GEDCOM file)
+  std::shared_ptr<CFileStorage> target;
+  std::u16string skinFolder;
+  uint32_t privacy = 0;
+  std::shared_ptr<Mailbox> mailbox;
+  Post post;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> abort{false};
+  std::mutex mutex;
+  ReportGenerator* generator = nullptr;
+
+  void Cancel() {
+    cancel.store(true);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (generator) generator->Cancel();
+  }
+  void Abort() {
+    cancel.store(true);
+    abort.store(true);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (generator) generator->Abort();
+  }
+  // Runs `deliver` on the main thread with the job, unless the job has gone
+  // or has given this run up meanwhile.
+  void Send(std::function<void(ReportJob&)> deliver) {
+    post([box = mailbox, deliver = std::move(deliver)] {
+      if (box->job) deliver(*box->job);
+    });
+  }
+};
+
+ReportJob* GetOpenReportJob() { return g_openJob.load(); }
+
+ReportJob::ReportJob(CGlobal* document, std::u16string title)
+    : m_document(document),
+      m_title(std::move(title)),
+      m_settings(ReportSettings::Load(m_title)),
+      m_clock([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      }),
+      m_post([](std::function<void()> call) {
+        if (wxTheApp) wxTheApp->CallAfter(std::move(call));
+      }),
+      m_mailbox(std::make_shared<Mailbox>()) {
+  m_mailbox->job = this;
+  g_openJob.store(this);
+}
+
+ReportJob::~ReportJob() {
+  onStatus = nullptr;
+  onRunning = nullptr;
+  onRunEnded = nullptr;
+  if (m_running) GiveUpWorker();
+  m_mailbox->job = nullptr;
+  ReportJob* self = this;
+  g_openJob.compare_exchange_strong(self, nullptr);
+}
+
+std::u16string ReportJob::Text(const char* key) {
+  if (const char* text = LookUpDialogText(kReportTemplate, key); text && *text) return Utf8ToU16(text);
+  for (const EnglishText& entry : kEnglish)
+    if (std::string_view(entry.key) == key) return Utf8ToU16(entry.text);
+  return Utf8ToU16(key);
+}
+
+void ReportJob::AppendLog(uint32_t colour, std::u16string_view text) {
+  if (m_startTick) m_log.AppendText(static_cast<int32_t>(kGrey), FormatReportLogTime(Now() - *m_startTick));
+  m_log.AppendText(static_cast<int32_t>(colour), text);
+}
+
+void ReportJob::LogJob(uint32_t colour, const char* key, std::u16string_view a0, std::u16string_view a1) {
+  AppendLog(colour, Fill(Text(key), a0, a1) + u"\n");
+}
+
+void ReportJob::LogProcessingTemplate(std::u16string_view name) { LogJob(kGreen, "logProcessingTemplate0", name); }
+
+void ReportJob::LogSkippingFile(std::u16string_view name) {
+  AppendLog(kGrey, u"\t" + Fill(Text("logSkippingFile0"), name, {}) + u"\n");
+}
+
+void ReportJob::LogWritingExtraFile(std::u16string_view name) {
+  const std::u16string text(name);
+  ShowAction('W', text.c_str());
+  LogJob(kGreen, "logWritingExtraFile0", name);
+}
+
+void ReportJob::LogFileError(uint32_t code, std::u16string_view name) {
+  std::string reason;
+  if (code == 13) reason = FillMessageText("msgErrorImageCorrupted");
+  else if (code == 0x4800137) reason = FillMessageText("msgErrorImageTypeUnknown");
+  else reason = "err=" + std::to_string(static_cast<int32_t>(code));
+  AppendLog(kOrange, Utf8ToU16(FillMessageText("msgErrorImageLoad1", U16ToUtf8(name), reason)) + u"\n");
+}
+
+void ReportJob::ShowAction(char action, const char16_t* name) {
+  const int line = action == 'C' ? 1 : 0;
+  if (!name) {
+    m_status[line] = u" ";
+  } else {
+    if (action == 'G') m_current.fetch_add(1);
+    std::u16string text;
+    const int32_t estimate = m_estimate.load();
+    if (estimate > 0)
+      text = u"[" + Utf8ToU16(std::to_string(m_current.load())) + u"/" + Utf8ToU16(std::to_string(estimate)) + u"] ";
+    const char key[] = {'t', 'x', 't', 'A', 'c', 't', 'i', 'o', 'n', action, 0};
+    text += Text(key) + u" " + name;
+    m_status[line] = std::move(text);
+  }
+  if (onStatus) onStatus(line, m_status[line]);
+}
+
+ReportJob::GenerateResult ReportJob::Generate(const ReportJobSkin* skin, bool* privacyForced) {
+  if (privacyForced) *privacyForced = false;
+  if (m_running) return GenerateResult::Busy;
+  if (!skin || skin->folder.empty()) return GenerateResult::NoSkin;
+  m_log.Clear();
+  m_startTick.reset();
+  m_settings.sourceGedcom = Trimmed(m_settings.sourceGedcom);
+  if (!m_document && m_settings.sourceGedcom.empty()) return GenerateResult::NoGedcom;
+  m_settings.output = Trimmed(m_settings.output);
+  if (m_settings.output.empty()) return GenerateResult::NoDestination;
+  m_settings.skinName = skin->displayName;
+  m_settings.skinLanguage = skin->language;
+  m_settings.Save();
+
+  const ReportDestinationKind kind = ClassifyReportDestination(m_settings.output);
+  if (kind != ReportDestinationKind::Folder) {
+    // A report on a server is public: living individuals stay out of it
+    // unless the user turns the filter off again on purpose.
+    constexpr uint32_t kForced = 0x10800000;
+    if ((m_settings.privacy & kForced) != kForced) {
+      m_settings.privacy |= kForced;
+      m_settings.Save();
+      if (privacyForced) *privacyForced = true;
+    }
+    const std::u16string& text = m_settings.output;
+    const size_t slash = text.find(u'/', text.find(u"://") == std::u16string::npos ? 0 : text.find(u"://") + 3);
+    if (slash != std::u16string::npos && IsRiskyFtpFolder(std::u16string_view(text).substr(slash)))
+      LogJob(kOrange, "logWarningFtpDirectory");
+    LogJob(kRed, "logPublishingUnavailable0", m_settings.output);
+    return GenerateResult::NotStarted;
+  }
+
+  std::error_code ec;
+  const std::filesystem::path folder(U16ToUtf8(m_settings.output));
+  std::filesystem::create_directories(folder, ec);
+  auto target = std::make_shared<CFileStorage>();
+  if (!std::filesystem::is_directory(folder, ec) || target->SetFolder(m_settings.output.c_str()) != 0) {
+    LogJob(kRed, "logFolderNotWritable0", m_settings.output);
+    return GenerateResult::NotStarted;
+  }
+  LogJob(kGreen, "logGeneratingReport0", m_settings.output);
+
+  auto run = std::make_shared<Run>();
+  if (m_document) {
+    LogJob(kGreen, "logCloning0", m_title);
+    run->data = CloneDataObject(*m_document);
+    if (!run->data) {
+      LogJob(kRed, "logDocumentNotCopied");
+      return GenerateResult::NotStarted;
+    }
+  } else {
+    LogJob(kGreen, "logReadingGedcom0", m_settings.sourceGedcom);
+    run->data = LoadDocumentFile(U16ToUtf8(m_settings.sourceGedcom).c_str(), &m_log);
+    if (!run->data) {
+      LogJob(kRed, "logGedcomNotRead0", m_settings.sourceGedcom);
+      return GenerateResult::NotStarted;
+    }
+  }
+  // The filter works on the copy only; a converted GEDCOM file is filtered
+  // too, as its people are as alive as a document's.
+  ApplyPrivacyFilter(*run->data, m_settings.privacy, &m_log);
+  run->target = std::move(target);
+  run->skinFolder = skin->folder;
+  run->privacy = m_settings.privacy;
+  run->mailbox = m_mailbox;
+  run->post = m_post;
+  StartWorker(std::move(run));
+  return GenerateResult::Started;
+}
+
+void ReportJob::StartWorker(std::shared_ptr<Run> run) {
+  m_run = run;
+  m_presses.Reset();
+  m_current = 0;
+  m_estimate = 0;
+  m_running = true;
+  StartLogClock();
+  if (onRunning) onRunning(true);
+  auto body = [run] {
+    int result = 0;
+    {
+      ReportGenerator generator(*run->data, run->skinFolder);
+      generator.SetPrivacy(run->privacy);
+      generator.SetLogSink([run](const ReportLogLine& line) {
+        const uint32_t colour =
+            line.colour ? line.colour : static_cast<uint32_t>(LogColourOfKind(static_cast<int32_t>(line.kind)));
+        run->Send([colour, text = line.text](ReportJob& job) { job.DeliverLog(colour, text); });
+      });
+      {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->generator = &generator;
+        if (run->abort.load()) generator.Abort();
+        else if (run->cancel.load()) generator.Cancel();
+      }
+      result = generator.RunReport(*run->target);
+      std::lock_guard<std::mutex> lock(run->mutex);
+      run->generator = nullptr;
+    }
+    run->Send([result](ReportJob& job) { job.FinishReportJob(result, false); });
+  };
+  try {
+    m_worker = std::thread(body);
+  } catch (const std::system_error&) {
+    // No thread to be had: the run happens here, its lines still arrive
+    // through the post.
+    body();
+  }
+}
+
+void ReportJob::DeliverLog(uint32_t colour, std::u16string text) {
+  AppendLog(colour, text);
+  // The run's latest step, on the first status line.
+  std::u16string first = text.substr(0, text.find(u'\n'));
+  while (!first.empty() && (first[0] == u'\t' || first[0] == u' ')) first.erase(0, 1);
+  if (first.empty()) return;
+  m_status[0] = std::move(first);
+  if (onStatus) onStatus(0, m_status[0]);
+}
+
+void ReportJob::FinishReportJob(int result, bool joined) {
+  if (!joined && m_worker.joinable()) m_worker.join();
+  const bool cancelled = m_run && m_run->cancel.load();
+  m_run.reset();  // the clone and the target go with the last owner
+  m_lastResult = result;
+  if (cancelled) LogJob(kBlue, "logAborted");
+  else if (result == 1) LogJob(kGreen, "logReportReady");
+  m_running = false;
+  m_startTick.reset();
+  m_presses.Reset();
+  ShowAction('G', nullptr);
+  ShowAction('C', nullptr);
+  m_settings.Save();
+  if (onRunning) onRunning(false);
+  if (onRunEnded) onRunEnded(result == 1 && !cancelled);
+}
+
+void ReportJob::GiveUpWorker() {
+  LogJob(kRed, "logAbortedAbnormally");
+  if (m_run) m_run->Abort();
+  // Whatever the worker still sends is dropped; the next run has a new box.
+  m_mailbox->job = nullptr;
+  m_mailbox = std::make_shared<Mailbox>();
+  m_mailbox->job = this;
+  if (m_worker.joinable()) {
+    std::lock_guard<std::mutex> lock(g_givenUpMutex);
+    GivenUp().push_back({std::move(m_worker), m_run});
+  }
+  m_run.reset();
+  m_lastResult = 0;
+  m_running = false;
+  m_startTick.reset();
+  m_presses.Reset();
+  ShowAction('G', nullptr);
+  ShowAction('C', nullptr);
+  m_settings.Save();
+  if (onRunning) onRunning(false);
+  if (onRunEnded) onRunEnded(false);
+}
+
+CancelPressAction ReportJob::CancelReportJob() {
+  const CancelPressAction action = m_presses.Press(m_running, Now());
+  switch (action) {
+    case CancelPressAction::CloseSheet:
+    case CancelPressAction::NoteTime:
+      break;
+    case CancelPressAction::SetCancelFlag:
+      if (m_run) m_run->Cancel();
+      LogJob(kBlue, "logAborting");
+      break;
+    case CancelPressAction::AbortScript:
+      LogJob(kOrange, "logAbortingInProgress");
+      if (m_run) m_run->Abort();
+      break;
+    case CancelPressAction::GiveUp:
+      GiveUpWorker();
+      break;
+  }
+  return action;
+}
+
+void WaitForReportWorkers() {
+  std::vector<GivenUpWorker> workers;
+  {
+    std::lock_guard<std::mutex> lock(g_givenUpMutex);
+    workers.swap(GivenUp());
+  }
+  for (GivenUpWorker& worker : workers)
+    if (worker.thread.joinable()) worker.thread.join();
+}

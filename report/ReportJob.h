@@ -1,0 +1,222 @@
+#pragma once
+// The report job: the report generator's settings, its log and status
+// lines, and one report run at a time on a worker thread.
+//
+// Generate checks the settings, copies the document (the clone, filtered for
+// privacy) and starts a std::thread that owns the clone and the publishing
+// target through shared pointers. The document's own data object stays what
+// the windows paint; the worker reads only the clone. The worker never
+// touches a window: its log lines, status lines and its end reach the job on
+// the main thread through the job's post function (wx's CallAfter in the
+// program). Everything else here runs on the main thread.
+//
+// Cancelling is cooperative: a first Cancel sets the run's cancel flag
+// (polled by the run), a second one only notes the time, later ones
+// interrupt the running script. When more than 9999 ms passed since the
+// second press the job gives the worker up: it logs
+// "logAbortedAbnormally", becomes usable again at once, and the worker
+// (interrupted, never killed) ends on its own later, still owning
+// everything it uses. WaitForReportWorkers joins such workers.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "foundation/services/MessageLog.h"
+
+class CGlobal;
+
+// --- settings ("ReportGenerator" section of the program's profile)
+
+inline constexpr char kReportSettingsSection[] = "ReportGenerator";
+
+enum : uint32_t {
+  kReportFlagDirectionByHand = 0x1000,     // the automatic text direction box is off
+  kReportFlagRightToLeft = 0x2000,         // with kReportFlagDirectionByHand
+  kReportFlagLinkFullPath = 0x10000,       // link pictures of this computer instead of copying them
+  kReportFlagLinkLocalNetwork = 0x20000,   // link pictures of the local network
+  kReportFlagLinkWeb = 0x40000,            // link pictures that are on the web
+  kReportFlagNoParametersDialog = 0x1000000,
+  kReportFlagsDefault = kReportFlagLinkWeb,
+};
+
+struct ReportSettings {
+  std::u16string sourceGedcom;    // "Path.SourceGEDCOM"
+  std::u16string output;          // "Path.Output"
+  std::u16string dataSource;      // "DataSource"
+  std::u16string pictures;        // "Path.Pictures"
+  uint32_t flags = kReportFlagsDefault;
+  uint32_t privacy = 0;
+  std::u16string skinName;        // "SkinName"
+  std::u16string skinLanguage;    // "SkinLanguage"
+  std::u16string languageFilter;  // "LanguageCodeFilter"
+  std::u16string skins;           // "Path.Skins"
+
+  // The stored values, each missing one given its default; `title` is the
+  // document's title (the GEDCOM file's name when converting).
+  static ReportSettings Load(std::u16string_view title);
+  void Save() const;
+};
+
+// The user's documents folder, without a trailing separator: the desktop's
+// XDG_DOCUMENTS_DIR (user-dirs.dirs in the XDG configuration folder), else
+// ~/Documents when it exists, else the home folder.
+std::u16string ReportDocumentsFolder();
+// documents + "/Zarquel Reports/" + title.
+std::u16string DefaultReportOutput(std::u16string_view title);
+// The XDG data home + "/Zarquel/Skins".
+std::u16string DefaultReportSkinsFolder();
+// The folder a user picked in the destination browser: "Zarquel Reports"
+// and the title are appended when it is the documents folder itself or a
+// path shorter than 4 characters (such as "/" or "/tm").
+std::u16string BrowsedReportFolder(std::u16string_view chosen, std::u16string_view documents,
+                                   std::u16string_view title);
+
+// The log's time prefix: "[" + the milliseconds with at least four digits
+// and a point before the last three + "] " (250 → "[0.250] ").
+std::u16string FormatReportLogTime(int64_t milliseconds);
+
+enum class ReportDestinationKind { Folder, Ftp, WebService };
+// "ftp://..." or "ftp.host/..." is FTP; "http(s)://..." the web service;
+// anything else a folder.
+ReportDestinationKind ClassifyReportDestination(std::u16string_view destination);
+// A server folder whose name holds a character FTP servers often refuse (a
+// space, one at or above 127, " ` @ ! % & # + * ? [ ] = ' : ; | < > ^).
+bool IsRiskyFtpFolder(std::u16string_view folder);
+
+// --- the cancel button's press sequence
+
+enum class CancelPressAction {
+  CloseSheet,     // no run: the page's ordinary cancel
+  SetCancelFlag,  // first press
+  NoteTime,       // second press
+  AbortScript,    // later presses within 9999 ms of the second
+  GiveUp,         // later presses after more than 9999 ms
+};
+
+class CancelPressSequence {
+ public:
+  CancelPressAction Press(bool running, int64_t nowMilliseconds);
+  void Reset() noexcept { *this = CancelPressSequence(); }
+
+ private:
+  int m_presses = 0;
+  int64_t m_secondPress = 0;
+};
+
+// --- the job
+
+// What the run uses of a skin: its folder (a built-in skin's files are
+// unpacked into one first) and its names.
+struct ReportJobSkin {
+  std::u16string folder;
+  std::u16string displayName;
+  std::u16string language;
+};
+
+// The current open job (scripts reach the report flags through it); null
+// when none. Atomic.
+class ReportJob;
+ReportJob* GetOpenReportJob();
+
+class ReportJob {
+ public:
+  using Clock = std::function<int64_t()>;  // milliseconds, steady
+  using Post = std::function<void(std::function<void()>)>;
+
+  // `document` null: GEDCOM conversion. `title` names the default output
+  // folder. The job loads the settings.
+  ReportJob(CGlobal* document, std::u16string title);
+  // A worker still running is given up (as after the last cancel press) and
+  // keeps what it uses; nothing it reads is freed here.
+  ~ReportJob();
+  ReportJob(const ReportJob&) = delete;
+  ReportJob& operator=(const ReportJob&) = delete;
+
+  CGlobal* GetDocument() const noexcept { return m_document; }
+  const std::u16string& GetTitle() const noexcept { return m_title; }
+  ReportSettings& Settings() noexcept { return m_settings; }
+  LogControl& Log() noexcept { return m_log; }
+  // Tests replace the clock and the post (default: steady clock, CallAfter).
+  void SetClock(Clock clock) { m_clock = std::move(clock); }
+  void SetPost(Post post) { m_post = std::move(post); }
+
+  // The page's listeners (main thread).
+  std::function<void(int line, const std::u16string& text)> onStatus;  // line 0 or 1
+  std::function<void(bool running)> onRunning;
+  std::function<void(bool succeeded)> onRunEnded;
+
+  // --- the log
+  void AppendLog(uint32_t colour, std::u16string_view text);
+  // From now on every line starts with the time since this call (a run
+  // calls it when its worker starts).
+  void StartLogClock() { m_startTick = Now(); }
+  // A dictionary text of the report generator (English when no language
+  // has it) with "{n}" arguments.
+  void LogJob(uint32_t colour, const char* key, std::u16string_view a0 = {}, std::u16string_view a1 = {});
+  void LogProcessingTemplate(std::u16string_view name);
+  void LogSkippingFile(std::u16string_view name);
+  void LogWritingExtraFile(std::u16string_view name);
+  void LogFileError(uint32_t code, std::u16string_view name);
+  // 'R' reading, 'G' generating (counts a file), 'W' writing: first line;
+  // 'C' copying: second line. A null name blanks the line.
+  void ShowAction(char action, const char16_t* name);
+  const std::u16string& StatusLine(int line) const { return m_status[line & 1]; }
+  void SetFileEstimate(int32_t estimate) noexcept { m_estimate = estimate; }
+
+  // --- the run
+  enum class GenerateResult {
+    Started,
+    Busy,              // a run is active
+    NoSkin,            // "msgSkinSelect"
+    NoGedcom,          // "msgMissingFileNameGedcom"
+    NoDestination,     // "msgMissingFolderReport"
+    NotStarted,        // logged: the destination, the document or the publishing failed
+  };
+  // Starts a run of the skin with the current settings. `privacyForced`
+  // becomes true when a server destination turned the privacy filter on
+  // (the caller shows "msgPrivacyFilterEnabled").
+  GenerateResult Generate(const ReportJobSkin* skin, bool* privacyForced = nullptr);
+  CancelPressAction CancelReportJob();
+  bool IsRunning() const noexcept { return m_running; }
+  // The result of the last run that ended (1 success).
+  int LastResult() const noexcept { return m_lastResult; }
+
+  // A dictionary text of the report generator, English when none.
+  static std::u16string Text(const char* key);
+
+ private:
+  struct Run;
+  struct Mailbox;
+  void StartWorker(std::shared_ptr<Run> run);
+  void DeliverLog(uint32_t colour, std::u16string text);
+  void FinishReportJob(int result, bool joined);
+  void GiveUpWorker();
+  int64_t Now() const { return m_clock(); }
+
+  CGlobal* m_document;
+  std::u16string m_title;
+  ReportSettings m_settings;
+  LogControl m_log;
+  std::u16string m_status[2];
+  Clock m_clock;
+  Post m_post;
+  CancelPressSequence m_presses;
+  std::optional<int64_t> m_startTick;
+  std::atomic<int32_t> m_estimate{0};
+  std::atomic<int32_t> m_current{0};
+  bool m_running = false;
+  int m_lastResult = 0;
+  std::shared_ptr<Run> m_run;
+  std::shared_ptr<Mailbox> m_mailbox;
+  std::thread m_worker;
+};
+
+// Joins every report worker this process gave up (they end on their own
+// once interrupted). The program calls it at exit; tests before they end.
+void WaitForReportWorkers();

@@ -1,0 +1,3 @@
+#include "report/WebPublishingDialog.h"
+
+void ShowWebPublishing(wxWindow*, std::u16string&) {}

@@ -1,0 +1,392 @@
+// The Report Generator sheet in the running editor, reached through its
+// menus and driven with the mouse and keys: Generate writes a report whose
+// pages xmllint reads as HTML, with the log's lines timed; Cancel presses
+// interrupt a skin that loops for ever, and past 9999 ms (an injected clock)
+// the sheet gives the run's worker (a std::thread, never killed) up and
+// answers clicks at once, the worker being joined before the test ends; an
+// empty destination starts nothing; the GEDCOM-to-HTML sheet; the
+// destination browser.
+#include <gtest/gtest.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dirdlg.h>
+#include <wx/propdlg.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "app/Editor.h"
+#include "app/MainFrame.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/Profile.h"
+#include "foundation/text/Unicode.h"
+#include "report/ReportGeneratorSheet.h"
+#include "report/ReportJob.h"
+#include "support/GeneratedDocuments.h"
+#include "support/ModalDialogs.h"
+#include "support/TestSupport.h"
+#include "support/WxTest.h"
+#include "tests/app/EditorTestFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PumpEvents;
+
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
+  for (int waited = 0; waited < milliseconds; waited += 20) {
+    if (condition()) return true;
+    PumpEvents(20);
+  }
+  return condition();
+}
+
+void ClickOn(wxWindow* window) {
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->IsShownOnScreen());
+  wxUIActionSimulator user;
+  user.MouseMove(window->GetScreenRect().GetLeftTop() + wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
+  PumpEvents(30);
+  user.MouseClick();
+  PumpEvents(100);
+}
+
+// Replaces a field's text as a user does: click, select all, type.
+void TypeInto(wxWindow* field, const std::string& text) {
+  ASSERT_NE(field, nullptr);
+  ClickOn(field);
+  wxUIActionSimulator user;
+  user.Char('A', wxMOD_CONTROL);
+  PumpEvents(30);
+  if (text.empty()) user.Char(WXK_DELETE);
+  else user.Text(text.c_str());
+  PumpEvents(100);
+}
+
+std::string FieldText(wxWindow& sheet, int id) {
+  auto* entry = dynamic_cast<wxTextEntry*>(sheet.FindWindow(id));
+  return entry ? entry->GetValue().utf8_string() : std::string();
+}
+
+// What the whole screen shows, as PNG in the test folder.
+std::string ScreenShot(const std::string& name) {
+  const wxSize size = wxGetDisplaySize();
+  wxBitmap bitmap(size);
+  wxScreenDC screen;
+  wxMemoryDC memory(bitmap);
+  memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  memory.SelectObject(wxNullBitmap);
+  const std::string path = std::string(testsupport::TestTmpDir()) + "/" + name + ".png";
+  return bitmap.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : std::string();
+}
+
+std::string LogText(wxWindow& sheet) { return FieldText(sheet, kReportLog); }
+
+class ReportGeneratorWindow : public apptest::EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    if (IsSkipped()) return;
+    skins = dir.path() + "/data/Zarquel/Skins";
+    WriteEndlessSkin(skins + "/Endless");
+    // The desktop's documents folder, in the test's own folder.
+    const char* config = getenv("XDG_CONFIG_HOME");
+    oldConfig = config ? config : "";
+    hadConfig = config != nullptr;
+    fs::create_directories(dir.path() + "/xdg");
+    fs::create_directories(dir.path() + "/Documents");
+    testsupport::WriteFile(dir.path() + "/xdg/user-dirs.dirs",
+                           "XDG_DOCUMENTS_DIR=\"" + dir.path() + "/Documents\"\n");
+    setenv("XDG_CONFIG_HOME", (dir.path() + "/xdg").c_str(), 1);
+  }
+  void TearDown() override {
+    WaitForReportWorkers();
+    EditorFixture::TearDown();
+    if (hadConfig) setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+  }
+  static void WriteEndlessSkin(const std::string& folder) {
+    fs::create_directories(folder);
+    testsupport::WriteFile(folder + "/Config.xml",
+                           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Skin Name=\"Endless\" Language=\"EN\">\n"
+                           "<ReportGenerator ScriptLanguage=\"JScript\">\n"
+                           "<Report Template=\"t.htm\" OutputFile=\"a.htm\" />\n</ReportGenerator>\n</Skin>\n");
+    testsupport::WriteFile(folder + "/s.css", "p{}");
+    testsupport::WriteFile(folder + "/t.htm",
+                           "<%[ReportGenerator.FileCopy('s.css', 'started.css'); while (true) {}]%>");
+  }
+  // Selects the skin whose entry begins with `name` in the skin list.
+  static void ChooseSkin(wxWindow& sheet, const std::string& name) {
+    auto* list = dynamic_cast<wxChoice*>(sheet.FindWindow(kReportSkinList));
+    ASSERT_NE(list, nullptr);
+    int found = wxNOT_FOUND;
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+      if (list->GetString(i).utf8_string().rfind(name, 0) == 0) found = static_cast<int>(i);
+    ASSERT_NE(found, wxNOT_FOUND) << name << " is not in the skin list";
+    list->SetFocus();
+    list->SetSelection(found);
+    wxCommandEvent chosen(wxEVT_CHOICE, kReportSkinList);
+    chosen.SetEventObject(list);
+    chosen.SetInt(found);
+    list->GetEventHandler()->ProcessEvent(chosen);
+    PumpEvents(50);
+  }
+  static std::vector<std::string> Pages(const std::string& folder) {
+    std::vector<std::string> pages;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.path().extension() == ".htm") pages.push_back(entry.path().string());
+    return pages;
+  }
+
+  std::string skins;
+  std::string oldConfig;
+  bool hadConfig = false;
+};
+
+TEST_F(ReportGeneratorWindow, GenerateFromTheFileMenuWritesPagesXmllintReadsAndATimedLog) {
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Report Tree.zql", 24));
+  const std::string out = dir.path() + "/site";
+  testsupport::ModalDialogs modal;
+  std::string finished, options, privacy, document;
+  bool ran = false;
+  modal.Queue([&](wxDialog& sheet) {
+    ran = true;
+    EXPECT_EQ(sheet.GetTitle().utf8_string(), "Report Generator");
+    // The built-in narrative skin is chosen when none was saved.
+    auto* list = dynamic_cast<wxChoice*>(sheet.FindWindow(kReportSkinList));
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->GetStringSelection().utf8_string().find("Narrative"), std::string::npos);
+    TypeInto(sheet.FindWindow(kReportDestination), out);
+    EXPECT_EQ(FieldText(sheet, kReportDestination), out);
+    ClickOn(sheet.FindWindow(kReportGenerate));
+    ReportJob* job = GetReportGeneratorJob();
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return !job->IsRunning(); }));
+    PumpEvents(200);
+    EXPECT_EQ(job->LastResult(), 1) << LogText(sheet);
+    const std::string log = LogText(sheet);
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\[\d+\.\d{3}\] Processing template)"))) << log;
+    EXPECT_NE(log.find("The report is ready."), std::string::npos) << log;
+    EXPECT_EQ(sheet.FindWindow(kReportGenerate)->GetLabel(), "&Generate");
+    finished = testsupport::SaveScreenshot(sheet, "report-generator-finished");
+    auto* sheetBase = dynamic_cast<wxPropertySheetDialog*>(&sheet);
+    ASSERT_NE(sheetBase, nullptr);
+    wxBookCtrlBase* tabs = sheetBase->GetBookCtrl();
+    ASSERT_EQ(tabs->GetPageCount(), 4u);
+    EXPECT_EQ(tabs->GetPageText(1), "Options");
+    EXPECT_EQ(tabs->GetPageText(2), "Privacy");
+    tabs->SetSelection(1);
+    PumpEvents(150);
+    options = testsupport::SaveScreenshot(sheet, "report-generator-options");
+    tabs->SetSelection(2);
+    PumpEvents(150);
+    // Ticking "Remove all living individuals" enables the boxes that depend on it.
+    const auto& choices = ReportPrivacyChoices();
+    int living = -1, names = -1;
+    for (size_t i = 0; i < choices.size(); ++i) {
+      if (std::string(choices[i].key) == "chkRemoveAllLivingIndividuals") living = static_cast<int>(i);
+      if (std::string(choices[i].key) == "chkKeepNames") names = static_cast<int>(i);
+    }
+    auto* livingBox = dynamic_cast<wxCheckBox*>(sheet.FindWindow(kReportPrivacyFirst + living));
+    auto* namesBox = dynamic_cast<wxCheckBox*>(sheet.FindWindow(kReportPrivacyFirst + names));
+    ASSERT_TRUE(livingBox && namesBox);
+    EXPECT_FALSE(namesBox->IsEnabled());
+    ClickOn(livingBox);
+    EXPECT_TRUE(livingBox->GetValue());
+    EXPECT_TRUE(namesBox->IsEnabled());
+    EXPECT_EQ(job->Settings().privacy & 0x10000000u, 0x10000000u);
+    privacy = testsupport::SaveScreenshot(sheet, "report-generator-privacy");
+    tabs->SetSelection(3);
+    PumpEvents(150);
+    document = testsupport::SaveScreenshot(sheet, "report-generator-document");
+    ClickOn(sheet.FindWindow(wxID_OK));
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"File", "Generate Report..."});
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(finished.empty());
+  EXPECT_FALSE(options.empty() || privacy.empty() || document.empty());
+  // OK kept the settings, the Privacy choice among them.
+  EXPECT_EQ(U16ToUtf8(GetProfileString(kReportSettingsSection, "Path.Output", u"")), out);
+  EXPECT_EQ(static_cast<uint32_t>(GetProfileInt(kReportSettingsSection, "Privacy", 0)) & 0x10000000u, 0x10000000u);
+  const std::vector<std::string> pages = Pages(out);
+  ASSERT_GE(pages.size(), 24u);
+  std::string command = "xmllint --html --noout";
+  for (const std::string& page : pages) command += " '" + page + "'";
+  EXPECT_EQ(std::system((command + " 2>" + dir.path() + "/xmllint.txt").c_str()), 0)
+      << testsupport::ReadFile(dir.path() + "/xmllint.txt");
+}
+
+TEST_F(ReportGeneratorWindow, CancelInterruptsAnEndlessSkinAndPastTheLimitTheSheetGivesTheRunUp) {
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Loop Tree.zql", 6));
+  const std::string out = dir.path() + "/loop";
+  testsupport::ModalDialogs modal;
+  std::string aborted, abandoned;
+  modal.Queue([&](wxDialog& sheet) {
+    ReportJob* job = GetReportGeneratorJob();
+    ASSERT_NE(job, nullptr);
+    int64_t now = 0;
+    job->SetClock([&] { return now; });
+    ChooseSkin(sheet, "Endless");
+    TypeInto(sheet.FindWindow(kReportDestination), out);
+    wxWindow* generate = sheet.FindWindow(kReportGenerate);
+    // First run: the third press interrupts the script.
+    ClickOn(generate);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(out + "/started.css"); })) << LogText(sheet);
+    EXPECT_EQ(generate->GetLabel(), "&Cancel");
+    EXPECT_FALSE(sheet.FindWindow(kReportDestination)->IsEnabled());
+    ClickOn(generate);
+    PumpEvents(200);
+    EXPECT_TRUE(job->IsRunning());  // the flag alone does not reach the loop
+    ClickOn(generate);
+    now += 300;
+    ClickOn(generate);
+    ASSERT_TRUE(WaitUntil([&] { return !job->IsRunning(); }));
+    PumpEvents(100);
+    EXPECT_NE(LogText(sheet).find("The report was aborted."), std::string::npos) << LogText(sheet);
+    EXPECT_EQ(generate->GetLabel(), "&Generate");
+    aborted = testsupport::SaveScreenshot(sheet, "report-generator-aborted");
+    // Second run: past 9999 ms since the second press the run is given up.
+    fs::remove(out + "/started.css");
+    ClickOn(generate);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(out + "/started.css"); })) << LogText(sheet);
+    ClickOn(generate);
+    ClickOn(generate);
+    now += 10000;
+    ClickOn(generate);
+    EXPECT_FALSE(job->IsRunning());
+    EXPECT_NE(LogText(sheet).find("abandoned"), std::string::npos) << LogText(sheet);
+    // The sheet answers at once: the direction boxes follow a click.
+    auto* automatic = dynamic_cast<wxCheckBox*>(sheet.FindWindow(kReportDirectionAutomatic));
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_TRUE(automatic->IsEnabled());
+    const bool before = automatic->GetValue();
+    ClickOn(automatic);
+    EXPECT_NE(automatic->GetValue(), before);
+    EXPECT_EQ(sheet.FindWindow(kReportDirectionRtl)->IsEnabled(), before);
+    abandoned = testsupport::SaveScreenshot(sheet, "report-generator-abandoned");
+    // And closes: no run is active.
+    ClickOn(sheet.FindWindow(wxID_CANCEL));
+    EXPECT_FALSE(sheet.IsModal());
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"File", "Export", "Export to GEDCOM via the Report Generator..."});
+  EXPECT_FALSE(aborted.empty() || abandoned.empty());
+  // The given-up worker ends on its own and is joined here.
+  WaitForReportWorkers();
+}
+
+TEST_F(ReportGeneratorWindow, AnEmptyDestinationNeverStartsARun) {
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Empty Tree.zql", 4));
+  testsupport::ModalDialogs modal;
+  MessageBoxRecorder boxes(IDOK);
+  bool ran = false;
+  modal.Queue([&](wxDialog& sheet) {
+    ran = true;
+    TypeInto(sheet.FindWindow(kReportDestination), "");
+    ClickOn(sheet.FindWindow(kReportGenerate));
+    ReportJob* job = GetReportGeneratorJob();
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(job->IsRunning());
+    EXPECT_EQ(sheet.FindWindow(kReportGenerate)->GetLabel(), "&Generate");
+    EXPECT_EQ(sheet.FindWindow(wxWindow::FindFocus() ? wxWindow::FindFocus()->GetId() : 0),
+              sheet.FindWindow(kReportDestination));
+    ClickOn(sheet.FindWindow(wxID_CANCEL));
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"File", "Generate Report..."});
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.LastText(), "Please enter the folder where the report is to be written.");
+}
+
+TEST_F(ReportGeneratorWindow, GedcomToHtmlWithoutADocumentWritesTheSite) {
+  ASSERT_NO_FATAL_FAILURE(StartEditor({}));
+  const std::string gedcom = dir.path() + "/family.ged";
+  testsupport::WriteFile(gedcom, testsupport::MakeGeneratedGedcom(15));
+  const std::string out = dir.path() + "/html";
+  testsupport::ModalDialogs modal;
+  std::string shot;
+  modal.Queue([&](wxDialog& sheet) {
+    EXPECT_EQ(sheet.GetTitle().utf8_string(), "Convert GEDCOM to HTML");
+    auto* sheetBase = dynamic_cast<wxPropertySheetDialog*>(&sheet);
+    ASSERT_NE(sheetBase, nullptr);
+    EXPECT_EQ(sheetBase->GetBookCtrl()->GetPageCount(), 2u);
+    EXPECT_EQ(sheet.FindWindow(kReportDataSource), nullptr);
+    TypeInto(sheet.FindWindow(kReportSourceGedcom), gedcom);
+    TypeInto(sheet.FindWindow(kReportDestination), out);
+    ClickOn(sheet.FindWindow(kReportGenerate));
+    ReportJob* job = GetReportGeneratorJob();
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return !job->IsRunning(); }));
+    PumpEvents(150);
+    EXPECT_EQ(job->LastResult(), 1) << LogText(sheet);
+    shot = testsupport::SaveScreenshot(sheet, "report-generator-gedcom-to-html");
+    ClickOn(sheet.FindWindow(wxID_CANCEL));
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"Tools", "GEDCOM to HTML..."});
+  EXPECT_FALSE(shot.empty());
+  EXPECT_TRUE(fs::exists(out + "/index.htm"));
+  EXPECT_EQ(U16ToUtf8(GetProfileString(kReportSettingsSection, "Path.SourceGEDCOM", u"")), gedcom);
+}
+
+TEST_F(ReportGeneratorWindow, TheDestinationBrowserAppendsTheReportsFolderToTheDocumentsFolder) {
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Browse Tree.zql", 4));
+  const std::string documents = U16ToUtf8(ReportDocumentsFolder());
+  ASSERT_EQ(documents, dir.path() + "/Documents");
+  const std::string other = dir.path() + "/elsewhere";
+  fs::create_directories(other);
+  testsupport::ModalDialogs modal;
+  std::string title, shot;
+  std::vector<std::string> results;
+  // The folder dialog: looked at, then the user types a folder and confirms.
+  auto answer = [&](const std::string& folder) {
+    return [&, folder](wxDialog& dialog) {
+      auto* folders = dynamic_cast<wxDirDialog*>(&dialog);
+      title = folders ? folders->GetMessage().utf8_string() : dialog.GetTitle().utf8_string();
+      // The user goes to the folder and presses Select (the chooser's
+      // default button, taken by Return).
+      ASSERT_NE(folders, nullptr);
+      folders->SetPath(wxString::FromUTF8(folder));
+      // The chooser is the desktop's own window, drawn when it is ready:
+      // the whole screen is kept once it has shown the folder.
+      PumpEvents(1500);
+      if (shot.empty()) shot = ScreenShot("report-generator-browse");
+      wxUIActionSimulator user;
+      user.Char(WXK_RETURN);
+      PumpEvents(400);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    };
+  };
+  modal.Queue([&](wxDialog& sheet) {
+    for (const std::string& folder : {documents, other}) {
+      modal.Queue(answer(folder));
+      ClickOn(sheet.FindWindow(kReportBrowseDestination));
+      PumpEvents(200);
+      results.push_back(FieldText(sheet, kReportDestination));
+    }
+    ClickOn(sheet.FindWindow(wxID_CANCEL));
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"File", "Generate Report..."});
+  EXPECT_EQ(title, "Please select the folder where you want to output the report");
+  EXPECT_FALSE(shot.empty());
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0], documents + "/Zarquel Reports/Browse Tree");
+  EXPECT_EQ(results[1], other);
+}
+
+}  // namespace
