@@ -191,6 +191,8 @@ bool FileSaveToDatabase(CZarqDocument& document, const std::u16string& id, const
   MessageLogPrintf(2, "#U\n", MessageTextOr("logUploadingToDatabase", "Uploading file to database..."));
   TextBuffer xml;
   DatabaseCall call;
+  // Opened from the server, the text is a document like a saved file.
+  document.Global().AssignMissingIds();
   uint32_t rc = WriteDocument(document.Global(), xml, 0);
   std::u16string newId;
   if (rc == kWriteOk) {
