@@ -40,6 +40,13 @@ class Editor : public wxEvtHandler, public TimerWork {
   CZarqDocument* FindOpenDocument(const std::string& path);
   // The recent file of a command (57616 and up), empty outside the list.
   std::string GetRecentFile(int commandId);
+  // A document of the storage server heads the recent files as ":" and its
+  // ID (at most 259 characters), listed once; opening that entry asks the
+  // server for it again.
+  void AddRecentDatabaseFile(const std::u16string& id);
+  // Takes a path out of the recent files (a file that was only a means of
+  // opening a document kept elsewhere).
+  void ForgetRecentFile(const std::string& path);
 
   void OpenHelp(uint32_t id);
   // The main window is closing: settings and the recent files are written,
