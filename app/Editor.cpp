@@ -104,6 +104,7 @@ Editor::Editor() : m_timer(*this), m_wxTimer(this) {
 }
 
 Editor::~Editor() {
+  m_updateCheck.reset();
   m_wxTimer.Stop();
   if (wxTheApp) wxTheApp->Unbind(wxEVT_IDLE, &Editor::OnIdle, this);
   if (m_manager) {
@@ -294,7 +295,17 @@ void Editor::SaveRecentFiles() {
 
 void Editor::OpenHelp(uint32_t id) { OpenHelpForId(id, m_timer.GetCurrentTick()); }
 
+void Editor::StartAutomaticUpdateCheck() {
+  if (!(GetOptionalDialogs() & kOptionalAutomaticUpdates) || m_updateCheck) return;
+  m_updateCheck = std::make_unique<AutomaticUpdateCheck>();
+  m_updateCheck->Start([this](const std::vector<UpdateOffer>& newer) {
+    CheckForUpdatesOnline(m_frame ? static_cast<wxWindow*>(m_frame) : nullptr, &newer);
+  });
+}
+
 void Editor::OnMainFrameClosing() {
+  // A check still asking ends before the windows go.
+  m_updateCheck.reset();
   FlushDeferredRepaint();
   m_wxTimer.Stop();
   SaveRecentFiles();

@@ -15,6 +15,7 @@
 #include "app/AppTimer.h"
 #include "app/CommandLine.h"
 
+class AutomaticUpdateCheck;
 class CMainFrame;
 class CZarqDocument;
 class InstanceListener;
@@ -65,6 +66,10 @@ class Editor : public wxEvtHandler, public TimerWork {
   void FlushDeferredRepaint();
   // Opens the paths later starts handed over and raises the window.
   void TakeHandedOverDocuments();
+  // With automatic updates on, asks the web service for a newer version once
+  // a day, on a worker: the program's start-up calls it once its window
+  // shows; a newer version found shows the Check for Updates window.
+  void StartAutomaticUpdateCheck();
 
   // --- TimerWork
   void HoverTick() override;
@@ -86,6 +91,7 @@ class Editor : public wxEvtHandler, public TimerWork {
   wxWeakRef<wxWindow> m_repaintWindow;
   std::unique_ptr<InstanceListener> m_listener;
   std::string m_server;
+  std::unique_ptr<AutomaticUpdateCheck> m_updateCheck;
 };
 
 // The editor of this process (null before start-up and in tests without
