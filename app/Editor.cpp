@@ -104,6 +104,7 @@ Editor::Editor() : m_timer(*this), m_wxTimer(this) {
 }
 
 Editor::~Editor() {
+  m_updateCheck.reset();
   m_wxTimer.Stop();
   if (wxTheApp) wxTheApp->Unbind(wxEVT_IDLE, &Editor::OnIdle, this);
   if (m_manager) {
@@ -195,14 +196,34 @@ bool Editor::Start(const CommandLine& line) {
   return true;
 }
 
+namespace {
+
+void ActivateDocumentFrame(CZarqDocument& document) {
+  if (wxView* view = document.GetFirstView())
+    if (auto* frame = dynamic_cast<wxMDIChildFrame*>(view->GetFrame())) frame->Activate();
+}
+
+}  // namespace
+
 CZarqDocument* Editor::OpenDocumentFile(const std::string& path) {
+  // ":" and an ID name a document of the storage server (a recent-file
+  // entry), never a local file of that name.
+  if (!path.empty() && path[0] == ':') {
+    const std::u16string id = Utf8ToU16(std::string_view(path).substr(1));
+    for (CZarqDocument* open : GetOpenDocuments()) {
+      if (open->IsServerDocument() && open->ServerId() == id) {
+        ActivateDocumentFrame(*open);
+        return open;
+      }
+    }
+    if (id.empty() || !EnsureInternetSession()) return nullptr;
+    return OpenDocumentFromDatabase(id, u"");
+  }
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   const std::string file = ec ? path : absolute.lexically_normal().string();
   if (CZarqDocument* open = FindOpenDocument(file)) {
-    if (wxView* view = open->GetFirstView()) {
-      if (auto* frame = dynamic_cast<wxMDIChildFrame*>(view->GetFrame())) frame->Activate();
-    }
+    ActivateDocumentFrame(*open);
     return open;
   }
   // The framework drops a file it cannot find without a word: the user is
@@ -235,6 +256,23 @@ std::string Editor::GetRecentFile(int commandId) {
   return std::string(history->GetHistoryFile(n).utf8_str());
 }
 
+void Editor::AddRecentDatabaseFile(const std::u16string& id) {
+  wxFileHistory* history = m_manager ? m_manager->GetFileHistory() : nullptr;
+  if (!history || id.empty()) return;
+  std::u16string entry = u":" + id;
+  if (entry.size() > 260) entry.resize(260);
+  // An equal entry moves to the head rather than standing twice.
+  ForgetRecentFile(U16ToUtf8(entry));
+  history->AddFileToHistory(ToWxString(entry));
+}
+
+void Editor::ForgetRecentFile(const std::string& path) {
+  wxFileHistory* history = m_manager ? m_manager->GetFileHistory() : nullptr;
+  if (!history) return;
+  for (size_t i = history->GetCount(); i-- > 0;)
+    if (std::string(history->GetHistoryFile(i).utf8_str()) == path) history->RemoveFileFromHistory(i);
+}
+
 void Editor::LoadRecentFiles() {
   wxFileHistory* history = m_manager->GetFileHistory();
   for (int i = kRecentFiles; i >= 1; --i) {
@@ -257,7 +295,17 @@ void Editor::SaveRecentFiles() {
 
 void Editor::OpenHelp(uint32_t id) { OpenHelpForId(id, m_timer.GetCurrentTick()); }
 
+void Editor::StartAutomaticUpdateCheck() {
+  if (!(GetOptionalDialogs() & kOptionalAutomaticUpdates) || m_updateCheck) return;
+  m_updateCheck = std::make_unique<AutomaticUpdateCheck>();
+  m_updateCheck->Start([this](const std::vector<UpdateOffer>& newer) {
+    CheckForUpdatesOnline(m_frame ? static_cast<wxWindow*>(m_frame) : nullptr, &newer);
+  });
+}
+
 void Editor::OnMainFrameClosing() {
+  // A check still asking ends before the windows go.
+  m_updateCheck.reset();
   FlushDeferredRepaint();
   m_wxTimer.Stop();
   SaveRecentFiles();

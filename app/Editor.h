@@ -15,6 +15,7 @@
 #include "app/AppTimer.h"
 #include "app/CommandLine.h"
 
+class AutomaticUpdateCheck;
 class CMainFrame;
 class CZarqDocument;
 class InstanceListener;
@@ -40,6 +41,13 @@ class Editor : public wxEvtHandler, public TimerWork {
   CZarqDocument* FindOpenDocument(const std::string& path);
   // The recent file of a command (57616 and up), empty outside the list.
   std::string GetRecentFile(int commandId);
+  // A document of the storage server heads the recent files as ":" and its
+  // ID (at most 259 characters), listed once; opening that entry asks the
+  // server for it again.
+  void AddRecentDatabaseFile(const std::u16string& id);
+  // Takes a path out of the recent files (a file that was only a means of
+  // opening a document kept elsewhere).
+  void ForgetRecentFile(const std::string& path);
 
   void OpenHelp(uint32_t id);
   // The main window is closing: settings and the recent files are written,
@@ -58,6 +66,10 @@ class Editor : public wxEvtHandler, public TimerWork {
   void FlushDeferredRepaint();
   // Opens the paths later starts handed over and raises the window.
   void TakeHandedOverDocuments();
+  // With automatic updates on, asks the web service for a newer version once
+  // a day, on a worker: the program's start-up calls it once its window
+  // shows; a newer version found shows the Check for Updates window.
+  void StartAutomaticUpdateCheck();
 
   // --- TimerWork
   void HoverTick() override;
@@ -79,6 +91,7 @@ class Editor : public wxEvtHandler, public TimerWork {
   wxWeakRef<wxWindow> m_repaintWindow;
   std::unique_ptr<InstanceListener> m_listener;
   std::string m_server;
+  std::unique_ptr<AutomaticUpdateCheck> m_updateCheck;
 };
 
 // The editor of this process (null before start-up and in tests without

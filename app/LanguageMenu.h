@@ -29,3 +29,7 @@ bool ShowLanguagePrompt(int id, std::u16string& text);
 // The menus' language items rebuilt and every window's texts translated
 // again: what a change of language or a new pack calls.
 void RetranslateOpenWindows();
+
+// "Language List...": every language with how complete its translation is
+// on the web service (online/LanguageListDialog.h); OK chooses one.
+inline constexpr int kCmdLanguageList = 3009;

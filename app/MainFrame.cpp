@@ -50,6 +50,7 @@
 #include "localisation/Translation.h"
 #include "document/pages/ZarqMap.h"
 #include "objects/AutoArrange.h"
+#include "online/LanguageListDialog.h"
 
 const char* const kToolbarPaneNames[kBarCount] = {"Standard", "Navigation", "EmotionalRelationships",
                                                   "SocialRelationships", "Zarqgram", "Bookmarks"};
@@ -531,6 +532,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* language = new wxMenu;
   language->AppendSeparator();
   language->Append(kCmdAlphabets, "Al&phabets...");
+  language->Append(kCmdLanguageList, "Language &List...");
   bar->Append(language, "&Language");
   auto* window = new wxMenu;
   window->Append(kCmdWindowNew, "&New Window");
@@ -920,6 +922,11 @@ bool RunLanguage(CommandTarget&, int id) {
 
 void QueryLanguage(CommandTarget&, wxUpdateUIEvent& event) { UpdateLanguageCommand(event); }
 
+bool RunLanguageList(CommandTarget&, int) {
+  ShowLanguageList();
+  return true;
+}
+
 void QueryDisabled(CommandTarget&, wxUpdateUIEvent& event) { event.Enable(false); }
 
 }  // namespace
@@ -948,6 +955,7 @@ std::vector<CommandInfo> FrameCommandRows() {
       {kCmdNavigateForward, "NavigateForward", kApp, RunNotYet, QueryDisabled},
       {kCmdLanguageAuto, "LanguageAutoSelect", kApp, RunLanguage, QueryLanguage, UndoPolicy::kNone,
        ReadOnlyPolicy::kAllowed, nullptr, "the automatic choice, then one item per language pack", kLanguageMenuLast},
+      {kCmdLanguageList, "LanguageList", kApp, RunLanguageList, nullptr},
       {kCmdFileMruFirst, "FileMostRecentOpen0", kApp, RunRecentFile, nullptr, UndoPolicy::kNone,
        ReadOnlyPolicy::kAllowed, nullptr, "one item per file the recent-files list holds, none while it is empty",
        kCmdFileMruLast},

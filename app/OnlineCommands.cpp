@@ -176,7 +176,10 @@ CZarqDocument* OpenDocumentFromDatabase(const std::u16string& id, const std::u16
   if (bytes.SaveToFile(path.c_str()) == 0) document = editor->OpenDocumentFile(path);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+  // The text's file is gone: the recent entry names the server's ID.
+  editor->ForgetRecentFile(path);
   if (!document) return nullptr;
+  editor->AddRecentDatabaseFile(id);
   document->SetServerStorage(id, folderId, name);
   document->SetFilename(ToWxString(id), true);
   document->SetTitle(ToWxString(name));
@@ -191,6 +194,8 @@ bool FileSaveToDatabase(CZarqDocument& document, const std::u16string& id, const
   MessageLogPrintf(2, "#U\n", MessageTextOr("logUploadingToDatabase", "Uploading file to database..."));
   TextBuffer xml;
   DatabaseCall call;
+  // Opened from the server, the text is a document like a saved file.
+  document.Global().AssignMissingIds();
   uint32_t rc = WriteDocument(document.Global(), xml, 0);
   std::u16string newId;
   if (rc == kWriteOk) {
@@ -207,6 +212,7 @@ bool FileSaveToDatabase(CZarqDocument& document, const std::u16string& id, const
     return false;
   }
   document.SetServerStorage(newId, folderId, name);
+  if (Editor* editor = GetEditor()) editor->AddRecentDatabaseFile(newId);
   document.SetFilename(ToWxString(newId), true);
   document.SetTitle(ToWxString(name));
   document.Model().SetModified(false);

@@ -23,6 +23,7 @@ bool CZarqApp::OnInit() {
   MarkStartUp("GTK and wx started");
   m_editor = std::make_unique<Editor>();
   if (!m_editor->Start(m_line)) return false;
+  m_editor->StartAutomaticUpdateCheck();
   // The tip of the day waits until the main window and its documents are on
   // screen; the user can switch it off in the tip itself.
   CallAfter([] { ShowTipOfTheDay(true); });

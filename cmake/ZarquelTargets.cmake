@@ -357,6 +357,9 @@ function(zq_add_benchmarks)
     if(_folder STREQUAL "online")
       target_compile_definitions(bench_${_name} PRIVATE "ZQ_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\""
                                                         "ZQ_TEST_TMP_DIR=\"${CMAKE_BINARY_DIR}/bench-tmp\"")
+      # The test servers' own helpers (tests/support/SoapMock.h) name their
+      # neighbours from tests/.
+      target_include_directories(bench_${_name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     endif()
     # The installer's benchmark extracts the editor's program among its files.
     if(_name STREQUAL "setup_extract" AND TARGET zarquel)

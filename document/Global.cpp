@@ -239,6 +239,13 @@ int32_t CGlobal::CountAll(PtrArray& out) {
   return out.GetCount();
 }
 
+int32_t CGlobal::AssignMissingIds() {
+  // One list, so that a kind's numbers continue over all three lists.
+  PtrArray all;
+  CountAll(all);
+  return ::AssignMissingIds(all);
+}
+
 void CGlobal::GetObjectsOfType(PtrArray& out, int32_t typeCode) {
   m_kindIndex.AppendDrawnElseOther(m_drawn, m_other, typeCode, out);
 }
@@ -1399,6 +1406,9 @@ bool CGlobal::WriteXml(TextBuffer& out, BlockDeflateStream* stream) {
 }
 
 uint32_t CGlobal::SaveXmlFile(const char* nativePath) {
+  // The file opens again as a document: what refers to an object finds it
+  // by its ID.
+  AssignMissingIds();
   UpdateReferences();
   if (!g_xmlStreamWriter) return 29;
   // The text goes to the file piece by piece as it is written (a large tree's

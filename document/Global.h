@@ -330,6 +330,10 @@ class CGlobal final : public CZarqObject,
   int32_t GetAllObjects(PtrArray& out);
   // Drawn, other and remaining objects; the count.
   int32_t CountAll(PtrArray& out);
+  // Every numbered object without an ID gets the next number of its kind,
+  // so that what refers to it finds it in the file: each save calls it
+  // before writing. Returns how many got one.
+  int32_t AssignMissingIds();
   // Counts every colour the document's records and drawn objects use
   // (objects/lines/UsedColors.h).
   void CollectUsedColors(CUsedColorStats& stats);

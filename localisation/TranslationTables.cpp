@@ -236,6 +236,7 @@ const CommandRow kCommands[] = {
     {"AppExit", 57665},
     {"ViewStatusBar", 59393},
     {"AutomaticUpdates", 3010},
+    {"LanguageList", 3009},
     {"FileOpenFromDatabase", 3021},
     {"FileSaveToDatabase", 3022},
     {"FileInbox", 3023},

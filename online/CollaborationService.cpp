@@ -352,6 +352,7 @@ std::string NowText() {
 }  // namespace
 
 void GiveCollaborationIdentities(CGlobal& global) {
+  global.AssignMissingIds();
   PtrArray all;
   global.CountAll(all);
   for (void* item : all) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
@@ -11,6 +12,8 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +21,7 @@
 
 #include "controls/WindowHandle.h"
 #include "foundation/services/Messages.h"
+#include "foundation/settings/Profile.h"
 #include "foundation/storage/FileUtils.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
@@ -25,6 +29,7 @@
 #include "online/ErrorMessages.h"
 #include "online/InternetSession.h"
 #include "online/StorageDialogs.h"
+#include "online/VersionDialogs.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 
@@ -120,12 +125,20 @@ bool IsVersionNewer(const std::u16string& version, const std::u16string& than) {
   return false;
 }
 
-uint32_t GetUpdates(WebServiceCall& call, std::vector<UpdateOffer>& offers) {
-  offers.clear();
-  WebRequest request;
+void MakeGetUpdatesRequest(WebRequest& request) {
   request.Begin("GetUpdates");
   request.AddParam("DateSince", kUpdatesSince);
   request.AddUsageAndEnd(nullptr);
+}
+
+uint32_t GetUpdates(WebServiceCall& call, std::vector<UpdateOffer>& offers) {
+  WebRequest request;
+  MakeGetUpdatesRequest(request);
+  return InvokeGetUpdates(call, request, offers);
+}
+
+uint32_t InvokeGetUpdates(WebServiceCall& call, const WebRequest& request, std::vector<UpdateOffer>& offers) {
+  offers.clear();
   const uint32_t rc = call.Invoke(request);
   if (rc) return rc;
   // The versions are the result's children, or those of a "Versions" list.
@@ -320,13 +333,13 @@ void CCheckUpdatesDialog::Write(const std::u16string& text, bool bold) {
 }
 
 void CCheckUpdatesDialog::Check() {
-  if (!EnsureInternetSession()) return;
+  if (!m_known && !EnsureInternetSession()) return;
   Write(OnlineText("logConnecting",
                    "Connecting to the Zarquel web site to find out whether a newer version is available...") +
         u"\n");
   Update();
   WebServiceCall call;
-  if (GetUpdates(call, m_offers) != 0) {
+  if (!m_known && GetUpdates(call, m_offers) != 0) {
     Write(ErrorMessageWithLead(call.Error(), OnlineText("logUpdatesError", "Unable to check for updates.")) +
           u"\n");
     return;
@@ -377,9 +390,76 @@ void CCheckUpdatesDialog::OnInstall() {
   if (RunDownloadedSetup(offer.url, {}, offer.size, this)) EndDialogOk();
 }
 
-void CheckForUpdatesOnline(wxWindow* parent) {
+void CheckForUpdatesOnline(wxWindow* parent, const std::vector<UpdateOffer>* known) {
   CCheckUpdatesDialog dialog(parent);
+  if (known) dialog.UseKnownOffers(*known);
   dialog.DoModal();
+}
+
+// ---------------------------------------------------------------------------
+// The automatic check at start
+
+bool IsAutomaticUpdateCheckDue(int64_t now, int64_t lastCheck) {
+  if (lastCheck <= 0 || lastCheck > now) return true;
+  return now - lastCheck >= kUpdateCheckInterval;
+}
+
+std::vector<UpdateOffer> NewerThanThisBuild(const std::vector<UpdateOffer>& offers) {
+  std::vector<UpdateOffer> newer;
+  for (const UpdateOffer& offer : offers)
+    if (IsVersionNewer(offer.version, Utf8ToU16(kThisVersion))) newer.push_back(offer);
+  return newer;
+}
+
+struct AutomaticUpdateCheck::State {
+  std::atomic<bool> stopped{false};
+  Found found;
+  WebServiceCall call;
+  WebRequest request;
+};
+
+AutomaticUpdateCheck::~AutomaticUpdateCheck() { Stop(); }
+
+bool AutomaticUpdateCheck::Start(Found found) {
+  if (m_worker.joinable()) return false;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const std::u16string last = GetProfileString(kProfileSettings, kLastUpdateCheckValue, u"");
+  int64_t lastCheck = 0;
+  for (char16_t c : last) {
+    if (c < u'0' || c > u'9' || lastCheck > INT64_MAX / 20) {
+      lastCheck = 0;
+      break;
+    }
+    lastCheck = lastCheck * 10 + (c - u'0');
+  }
+  if (!IsAutomaticUpdateCheckDue(now, lastCheck)) return false;
+  // Quietly: a computer offline at start is told nothing.
+  if (!InternetSession::Open()) return false;
+  WriteProfileString(kProfileSettings, kLastUpdateCheckValue, Utf8ToU16(std::to_string(now)).c_str());
+  auto state = std::make_shared<State>();
+  state->found = std::move(found);
+  // Nothing of the window's: no status bar, no log.
+  state->call.SetStatusMode(-1);
+  MakeGetUpdatesRequest(state->request);
+  m_state = state;
+  m_worker = std::thread([state] {
+    std::vector<UpdateOffer> offers;
+    if (InvokeGetUpdates(state->call, state->request, offers) != 0 || state->stopped) return;
+    std::vector<UpdateOffer> newer = NewerThanThisBuild(offers);
+    if (newer.empty() || !wxTheApp) return;
+    wxTheApp->CallAfter([state, newer = std::move(newer)] {
+      if (!state->stopped && state->found) state->found(newer);
+    });
+  });
+  return true;
+}
+
+void AutomaticUpdateCheck::Stop() {
+  if (m_state) {
+    m_state->stopped = true;
+    m_state->call.Cancel();
+  }
+  if (m_worker.joinable()) m_worker.join();
 }
 
 // ---------------------------------------------------------------------------

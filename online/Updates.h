@@ -17,8 +17,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/DialogBase.h"
@@ -45,6 +47,10 @@ struct UpdateOffer {
 // `GetUpdates` with the build's date and the account: the offered versions,
 // newest first (by their dotted version numbers). 0 or the error.
 uint32_t GetUpdates(WebServiceCall& call, std::vector<UpdateOffer>& offers);
+// The same in two steps: the request made (it reads the account, so on the
+// main thread), then sent and read (on any thread).
+void MakeGetUpdatesRequest(WebRequest& request);
+uint32_t InvokeGetUpdates(WebServiceCall& call, const WebRequest& request, std::vector<UpdateOffer>& offers);
 bool ReadUpdateOffer(const XmlNode* version, UpdateOffer& offer);
 // True when a dotted version "a.b.c.d" is newer than another (missing parts
 // count as 0; text after a number is ignored).
@@ -116,6 +122,11 @@ enum : int32_t {
 class CCheckUpdatesDialog : public CDialogBase {
  public:
   explicit CCheckUpdatesDialog(wxWindow* parent = nullptr);
+  // Offers found already: shown without asking the service.
+  void UseKnownOffers(std::vector<UpdateOffer> offers) {
+    m_offers = std::move(offers);
+    m_known = true;
+  }
   const std::vector<UpdateOffer>& Offers() const { return m_offers; }
 
  protected:
@@ -127,6 +138,7 @@ class CCheckUpdatesDialog : public CDialogBase {
   void Write(const std::u16string& text, bool bold = false);
   void OnInstall();
   std::vector<UpdateOffer> m_offers;
+  bool m_known = false;
 };
 
 // Download (1799): the address, the local file, the progress; Cancel (or
@@ -154,5 +166,42 @@ class CDownloadDialog : public CDialogBase {
   bool m_ended = false;
 };
 
-// Shows the Check for Updates window.
-void CheckForUpdatesOnline(wxWindow* parent = nullptr);
+// Shows the Check for Updates window; with `known`, the offers found
+// already are shown without asking the service again.
+void CheckForUpdatesOnline(wxWindow* parent = nullptr, const std::vector<UpdateOffer>* known = nullptr);
+
+// --- the automatic check at start (automatic updates on)
+
+// The time of the last automatic check, seconds since 1970, in "Settings".
+inline constexpr char kLastUpdateCheckValue[] = "Updates.LastCheck";
+inline constexpr int64_t kUpdateCheckInterval = 24 * 60 * 60;
+// A check is due a day after the last one, at once when there was none,
+// and when the last one lies in the future (a clock set back).
+bool IsAutomaticUpdateCheckDue(int64_t now, int64_t lastCheck);
+// The offers of a version newer than this build's.
+std::vector<UpdateOffer> NewerThanThisBuild(const std::vector<UpdateOffer>& offers);
+
+// One check, owned by the program: the request is made on the main thread,
+// sent by a worker, and what it found reaches the main thread as a posted
+// call, so start-up never waits on the network. Stop (and the destructor)
+// cancels the request and joins the worker; nothing is delivered after it.
+class AutomaticUpdateCheck {
+ public:
+  using Found = std::function<void(const std::vector<UpdateOffer>& newer)>;
+  AutomaticUpdateCheck() = default;
+  ~AutomaticUpdateCheck();
+  AutomaticUpdateCheck(const AutomaticUpdateCheck&) = delete;
+  AutomaticUpdateCheck& operator=(const AutomaticUpdateCheck&) = delete;
+
+  // When a check is due (kLastUpdateCheckValue) and an Internet session
+  // opens: records the time and starts the worker. `found` runs on the main
+  // thread only when versions newer than this build are offered. True when
+  // a check started.
+  bool Start(Found found);
+  void Stop();
+
+ private:
+  struct State;
+  std::shared_ptr<State> m_state;
+  std::thread m_worker;
+};

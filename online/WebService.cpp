@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/Global.h"
 #include "document/files/DocumentWriter.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
@@ -573,6 +574,8 @@ uint32_t WebServiceCall::UploadDocument(const char16_t* name, CGlobal& document,
   m_error.Clear();
   TextBuffer xml;
   TextBuffer package;
+  // The recipient opens the package as a saved document.
+  document.AssignMissingIds();
   uint32_t rc = WriteDocument(document, xml, 0);
   if (rc == kWriteOk && !MakeDocumentPackage(package, xml)) rc = err::NotEnoughMemory;
   if (rc != kWriteOk) m_error.SetCode(rc);

@@ -27,6 +27,7 @@
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
+#include "foundation/services/OnlineServices.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/Ansel.h"
 #include "foundation/text/CodePages.h"
@@ -776,10 +777,15 @@ bool CDocumentImporter::CheckVersion() {
   // keeps the line.
   Log(kLogWarning, "logImportNewerVersion1", text, m_sourcePath);
   g_documentClosed = false;
-  std::string message(MessageText("logImportNewerVersion1"));
-  std::string filled;
-  AppendFilled(filled, message, text, m_sourcePath);
-  AppMessageBox(MB_OK | MB_ICONWARNING, Utf8ToU16(filled));
+  if (GetOnlineServices()) {
+    // The Possible Data Loss window, which can also find the newer version.
+    FileVersionWarning(Utf8ToU16(text).c_str(), Utf8ToU16(m_sourcePath).c_str());
+  } else {
+    std::string message(MessageText("logImportNewerVersion1"));
+    std::string filled;
+    AppendFilled(filled, message, text, m_sourcePath);
+    AppMessageBox(MB_OK | MB_ICONWARNING, Utf8ToU16(filled));
+  }
   // The document this load was for was closed while the box stood.
   return !g_documentClosed.exchange(false);
 }

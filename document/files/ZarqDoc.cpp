@@ -511,6 +511,9 @@ bool CZarqDoc::SaveDocument(const char* nativePath) {
     WriteLine(m_log, 5, "msgFileErrorWrite0", target);
     return false;
   }
+  // Links and relationships name their ends by ID in the file: an object
+  // made since the last save gets its number before anything is written.
+  m_global->AssignMissingIds();
   std::string bytes;
   if (m_global->GetOptions() & kOptionFastSave) {
     if (!SaveStepReached(SaveStep::kDataWritten)) return abandoned();
@@ -634,6 +637,9 @@ void CZarqDoc::SetModified(bool modified) {
 std::u16string CZarqDoc::GetTextXml() {
   if (m_flags & kFlagInvisible) return {};
   m_flags |= kFlagXmlTaken;
+  // A script that takes the text while the document saves writes the file
+  // itself: its objects need their IDs as the program's own save gives them.
+  if (m_flags & kFlagSaving) m_global->AssignMissingIds();
   m_global->UpdateReferences();
   TextBuffer out;
   WriteDocument(*m_global, out, 1200);

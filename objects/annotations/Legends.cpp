@@ -12,6 +12,7 @@
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectLists.h"
 #include "document/catalogue/PropertyCatalogue.h"
+#include "document/catalogue/PropertyIds.h"
 #include "document/drawn/PageObjects.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
@@ -75,6 +76,12 @@ class LegendBuilder {
 
   CIndividual* Person(int32_t x, int32_t y, int32_t gender, const std::string& name = std::string()) {
     CIndividual* person = m_data.NewIndividual();
+    // A sample stands for a symbol, not for a person: as a label individual
+    // it is no one's relative, and neither the problem list nor the next
+    // page legend counts it. The mark is stored with the document.
+    PropertyValue label;
+    label.SetBool(true);
+    person->SetProperty(Props::Individual::kIsLabel, label, 0);
     person->SetGender(gender);
     person->MoveBy(x - person->GetX(), y - person->GetY());
     if (!name.empty()) person->SetCustomDisplayName(name.c_str());

@@ -23,6 +23,7 @@
 
 #include "app/CommandRegistry.h"
 #include "app/FindDialog.h"
+#include "app/LanguageMenu.h"
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
 #include "app/PageTabs.h"
@@ -334,7 +335,7 @@ TEST_F(FrameReachabilityWindow, TheMainWindowsCommandsAreReachableWithoutADocume
     bool reached = false;
     for (int id = row.id; id <= row.Last() && !reached; ++id) reached = reach.Has(id);
     // The Language menu comes with a document's menus.
-    if (!reached && row.id != kCmdLanguageAuto) missing.push_back(RowText(row));
+    if (!reached && row.id != kCmdLanguageAuto && row.id != kCmdLanguageList) missing.push_back(RowText(row));
   }
   EXPECT_TRUE(missing.empty()) << "unreachable:" << Describe(missing);
 }

@@ -243,6 +243,7 @@ TEST_F(DatabaseWindowTest, SaveToServerThenPlainSaveGoesBack) {
   EXPECT_FALSE(doc->IsModified());
   EXPECT_EQ(U16ToUtf8(doc->ServerId()), "id-42");
   EXPECT_EQ(doc->TitleText(), "Smith tree");
+  EXPECT_EQ(editor->GetRecentFile(kCmdFileMruFirst), ":id-42");
 
   // The plain Save, from the menu, goes to the server with the ID.
   doc->Modify(true);
@@ -327,6 +328,7 @@ TEST_F(DatabaseWindowTest, OpenFromServerThroughTheWindow) {
                      ResultAnswer("<File><ID>0</ID><FileName>..</FileName></File><File><ID>8</ID><FileName>pic.zql"
                             "</FileName></File>") +
                      "," + ResultAnswer(kRows) + "],\"FileOpen\":[" +
+                     ResultAnswer("<Data>" + escaped + "</Data><FileName>Remote tree.zql</FileName>") + "," +
                      ResultAnswer("<Data>" + escaped + "</Data><FileName>Remote tree.zql</FileName>") + "]}");
   ASSERT_NO_FATAL_FAILURE(OpenTree("start.zql", 3));
   MessageBoxRecorder boxes;
@@ -373,6 +375,41 @@ TEST_F(DatabaseWindowTest, OpenFromServerThroughTheWindow) {
   // The text it was read from is gone.
   std::error_code ec;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/tmp", ec));
+
+  // The recent files name the document by its server ID, never by the text
+  // it was read from. Their entry, chosen in the File menu, activates the
+  // open document; once it is closed, the entry asks the server again and
+  // nothing local named after the ID is touched.
+  EXPECT_EQ(editor->GetRecentFile(kCmdFileMruFirst), ":7");
+  for (int id = kCmdFileMruFirst; id < kCmdFileMruFirst + 9; ++id)
+    EXPECT_EQ(editor->GetRecentFile(id).find(dir.path() + "/tmp"), std::string::npos) << editor->GetRecentFile(id);
+  auto chooseRecent = [&] {
+    wxMenuBar* bar = ShownMenuBar();
+    ASSERT_NE(bar, nullptr);
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = bar->FindItem(kCmdFileMruFirst, &menu);
+    ASSERT_NE(item, nullptr) << "no recent file in the File menu";
+    EXPECT_NE(item->GetItemLabelText().Find(":7"), wxNOT_FOUND) << item->GetItemLabelText();
+    menu->SendEvent(kCmdFileMruFirst);
+    testsupport::PumpEvents(200);
+  };
+  chooseRecent();
+  EXPECT_EQ(Bodies("FileOpen").size(), 1u) << "the open document is activated";
+  EXPECT_EQ(editor->GetOpenDocuments().size(), 2u);
+  wxCommandEvent close(wxEVT_MENU, kCmdFileClose);
+  remote->GetFirstView()->GetFrame()->GetEventHandler()->ProcessEvent(close);
+  testsupport::PumpEvents(200);
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  chooseRecent();
+  ASSERT_EQ(Bodies("FileOpen").size(), 2u);
+  EXPECT_NE(Bodies("FileOpen")[1].find("<ID>7</ID>"), std::string::npos) << Bodies("FileOpen")[1];
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 2u);
+  EXPECT_EQ(U16ToUtf8(editor->GetOpenDocuments()[1]->ServerId()), "7");
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+  EXPECT_EQ(editor->GetRecentFile(kCmdFileMruFirst), ":7");
+  EXPECT_NE(editor->GetRecentFile(kCmdFileMruFirst + 1), ":7") << "listed once";
+  EXPECT_FALSE(std::filesystem::exists(":7", ec));
+  EXPECT_FALSE(std::filesystem::exists("7", ec));
 }
 
 // Delete asks first and removes the row only when the server did; New

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/uiaction.h>
+
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -15,9 +17,15 @@
 #include "foundation/text/Numbers.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/LanguagePacks.h"
+#include "online/InternetSession.h"
+#include "online/LanguageListDialog.h"
 #include "online/LanguagePackExchange.h"
 #include "platform/WinTypes.h"
+#include "controls/grid/GridWindow.h"
+#include "support/ModalDialogs.h"
+#include "support/SoapMock.h"
 #include "tests/app/EditorTestFixture.h"
+#include "tests/online/OnlineTestServers.h"
 
 namespace {
 
@@ -152,6 +160,101 @@ TEST_F(LanguageMenuWindow, ListsThePacksAndSwitchesTheWindowLive) {
   wxString checked = CheckedLanguages();
   EXPECT_TRUE(checked.StartsWith("Automatic - ")) << checked;
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "language-menu-automatic").empty());
+}
+
+// The language list from the Language menu, against the web service's
+// stand-in: it asks for the listing as it opens, shows each language's
+// completion, the versions there and here and their difference; a click on
+// a row and OK choose that language, which asks about its newer pack.
+TEST_F(LanguageMenuWindow, TheLanguageListShowsTheListingAndChoosesARow) {
+  static testsupport::SoapMock service;
+  ASSERT_TRUE(service.Running()) << service.Why();
+  onlinetest::TestOptions options(3000);
+  service.ClearRecord();
+  service.SetScript("{\"LanguagePackListing\":[" +
+                    testsupport::ResultAnswer("<L><Lang>FR</Lang><Completion>87</Completion><Version>6</Version></L>"
+                                              "<L><Lang>DE</Lang><Completion>40</Completion><Version>4</Version></L>"
+                                              "<L><Lang>NL</Lang><Completion>12</Completion><Version>2</Version></L>") +
+                    "]}");
+  InternetSession::SetServerOverride(service.Url("http", "/svc/"));
+  SetOptionalDialogs(kOptionalLanguageListing);
+
+  testsupport::ModalDialogs modal;
+  std::string shot;
+  std::vector<std::string> rows;
+  modal.Queue([&](wxDialog& dialog) {
+    auto* list = dynamic_cast<CLanguageListDialog*>(&dialog);
+    ASSERT_NE(list, nullptr) << dialog.GetTitle();
+    CGrid& grid = list->GridWindow()->Grid();
+    auto cell = [&](int32_t row, int32_t column) {
+      TextBuffer scratch;
+      const char* text = grid.GetCellText(row, column, scratch);
+      return std::string(text ? text : "");
+    };
+    auto rowOf = [&](const char* code) {
+      for (int32_t r = 0; r < grid.GetRowCount(); ++r)
+        if (cell(r, kLanguageColumnCode) == code) return r;
+      return -1;
+    };
+    // The listing fills the completion column once the window shows.
+    for (int waited = 0; waited < 5000; waited += 20) {
+      if (rowOf("FR") >= 0 && !cell(rowOf("FR"), kLanguageColumnCompletion).empty()) break;
+      testsupport::PumpEvents(20);
+    }
+    for (const char* code : {"FR", "DE", "NL", "EN"}) {
+      const int32_t r = rowOf(code);
+      ASSERT_GE(r, 0) << code;
+      std::string line = code;
+      for (int32_t c = kLanguageColumnCompletion; c < kLanguageColumnCount; ++c) line += "|" + cell(r, c);
+      rows.push_back(line);
+    }
+    EXPECT_EQ(grid.GetCurRow(), rowOf("EN")) << "the language in force is selected";
+    EXPECT_EQ(list->SelectedCode(), "EN");
+    // A click on the French row, as a user's.
+    wxWindow* canvas = list->GridWindow()->Canvas();
+    list->GridWindow()->EnsureRowVisible(rowOf("FR"));
+    testsupport::PumpEvents(100);
+    wxPoint at(-1, -1);
+    for (int y = 0; y < canvas->GetClientSize().y && at.y < 0; y += 2) {
+      GridHitInfo hit;
+      hit.x = 30, hit.y = y;
+      if (grid.HitTest(hit) == rowOf("FR") && !(hit.area & kGridHitHeader)) at = wxPoint(30, y + 3);
+    }
+    ASSERT_GE(at.y, 0) << "the French row is not on the screen";
+    wxUIActionSimulator user;
+    user.MouseMove(canvas->ClientToScreen(at));
+    testsupport::PumpEvents(50);
+    user.MouseClick();
+    testsupport::PumpEvents(200);
+    EXPECT_EQ(list->SelectedCode(), "FR");
+    shot = testsupport::SaveScreenshot(dialog, "language-list");
+    wxWindow* ok = dialog.FindWindow(wxID_OK);
+    ASSERT_NE(ok, nullptr);
+    user.MouseMove(ok->GetScreenRect().GetPosition() + wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
+    testsupport::PumpEvents(50);
+    user.MouseClick();
+    testsupport::PumpEvents(200);
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  MessageBoxRecorder boxes(IDNO);
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Language List..."}, 300));
+  EXPECT_FALSE(shot.empty());
+  // Completion, web version, local version, difference.
+  const std::vector<std::string> expected = {"FR|87%|6|4|+2", "DE|40%|4|4|", "NL|12%|2||+2", "EN|||0|"};
+  EXPECT_EQ(rows, expected);
+  XmlDocument record;
+  service.ReadRecord(record);
+  int listings = 0;
+  for (const XmlNode* n = record.Root() ? record.Root()->firstChild : nullptr; n; n = n->next)
+    if (n->NameIs("Request") && std::string(n->GetAttribute("operation")) == kOpLanguagePackListing) ++listings;
+  EXPECT_EQ(listings, 1);
+  // French is chosen; a newer pack is offered (No: nothing fetched).
+  EXPECT_STREQ(GetCurrentLanguageCode(), "FR");
+  EXPECT_EQ(FileNewLabel(), "Nouveau");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.LastText().find("French"), std::string::npos) << boxes.LastText();
+  EXPECT_NE(GetOptionalDialogs() & kOptionalLanguageListing, 0u);
+  InternetSession::SetServerOverride("");
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/settings/Profile.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/xml/XmlDocument.h"
+#include "support/SoapMock.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -132,3 +136,56 @@ TEST_F(ProgramRun, AGedcomFileOpensAndASecondStartHandsItsFileOver) {
   EXPECT_TRUE(WaitForTitle("Zarquel 2016 - relatives", 30)) << WindowTitles();
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // still running
 }
+
+// With automatic updates on, the program asks the web service (here its
+// stand-in, named by "/server=") for a newer version from a worker: the main
+// window is up while the service still sits on the question, and the newer
+// version it then offers shows in the Check for Updates window, without a
+// second question.
+TEST_F(ProgramRun, TheAutomaticUpdateCheckNeverHoldsTheStartUp) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
+  if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
+  testsupport::SoapMock service;
+  ASSERT_TRUE(service.Running()) << service.Why();
+  service.SetScript("{\"GetUpdates\":[{\"stall\":6,\"result\":" +
+                    testsupport::JsonText("<Version><Product>Zarquel</Product><VersionNumber>3.4.0.0</VersionNumber>"
+                                          "<Title>Faster trees</Title><Size>1048576</Size><DownloadUrl>"
+                                          "https://dl.example/zarquel-setup</DownloadUrl></Version>") +
+                    "}]}");
+  // The program's settings: automatic updates on, no tip at start.
+  const std::string ours = GetSettingsFolder();
+  SetSettingsFolder(dir.path() + "/settings");
+  WriteProfileInt(kProfileSettings, "OptionalDialogs", 0x200);
+  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
+  FlushSettings();
+  SetSettingsFolder(ours);
+  auto asked = [&] {
+    XmlDocument record;
+    service.ReadRecord(record);
+    int n = 0;
+    for (const XmlNode* r = record.Root() ? record.Root()->firstChild : nullptr; r; r = r->next)
+      n += r->NameIs("Request") && std::string(r->GetAttribute("operation")) == "GetUpdates";
+    return n;
+  };
+
+  const pid_t program = Spawn({"/server=" + service.Url("http", "/svc/")});
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  bool shown = false;
+  for (int i = 0; i < 600 && !shown; ++i) {
+    shown = WindowTitles().find("\"Zarquel 2016") != std::string::npos;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(shown) << WindowTitles();
+  for (int i = 0; i < 100 && asked() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(asked(), 1) << "the check asks as the program starts";
+  EXPECT_EQ(WindowTitles().find("\"Check for Updates\""), std::string::npos) << "the answer is still to come";
+  EXPECT_TRUE(WaitForTitle("Check for Updates", 30)) << WindowTitles();
+  EXPECT_EQ(asked(), 1) << "the window shows what the check found";
+  if (std::system("command -v import >/dev/null 2>&1") == 0) {
+    std::filesystem::create_directories(ZQ_TEST_TMP_DIR);
+    const std::string shot = std::string(ZQ_TEST_TMP_DIR) + "/automatic-update-check.png";
+    std::system(("import -window \"Check for Updates\" " + shot + " >/dev/null 2>&1").c_str());
+  }
+}
+

@@ -50,14 +50,12 @@ TEST(SampleFiles, EachSampleIsASoundPackageThatLoadsAndDraws) {
     std::unique_ptr<CGlobal> doc = LoadDocumentFile(path.c_str(), nullptr);
     ASSERT_NE(doc, nullptr);
     EXPECT_GT(doc->DrawnObjects().GetCount(), 10);
-    // A sample a new user opens shows no problem in its people: dates,
-    // ages and links agree. A legend's sample symbols are individuals linked
-    // to no one, which the spotter still lists.
+    // A sample a new user opens shows no problem at all: dates, ages and
+    // links agree, and a legend's sample symbols are no people to link.
     std::vector<ProblemRecord> problems;
     ComputeProblems(*doc, problems);
     std::string listed;
-    for (const ProblemRecord& problem : problems)
-      if (problem.kind != kProblemNotLinked) listed += "\n  " + U16ToUtf8(problem.text);
+    for (const ProblemRecord& problem : problems) listed += "\n  " + U16ToUtf8(problem.text);
     EXPECT_EQ(listed, "");
     // Every link came back with both its ends.
     for (void* item : doc->DrawnObjects())

@@ -12,13 +12,18 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "EditorTestFixture.h"
+#include "document/files/ZarqDoc.h"
+#include "foundation/services/MessageLog.h"
+#include "foundation/storage/ObjectArchive.h"
 #include "foundation/services/OnlineServices.h"
 #include "online/Account.h"
 #include "online/InternetSession.h"
@@ -336,6 +341,76 @@ TEST_F(UpdatesWindowTest, VersionWindowsFindTheNeededVersion) {
     });
     EXPECT_EQ(FileVersionWarning(u"3.5", u"/home/ann/new.zql"), answer == wxID_OK);
   }
+}
+
+// Files of other versions opened as the program opens them (from its
+// command line): a document text of a newer version shows Possible Data
+// Loss and opens on Continue; a Fast Save file whose archive needs another
+// version shows Incorrect File Version naming that version, and nothing
+// opens.
+TEST_F(UpdatesWindowTest, OpeningAFileOfAnotherVersionShowsItsWindow) {
+  // A newer document text: the Software block names version 3.5.0.1.
+  std::unique_ptr<CGlobal> tree = testsupport::MakeArrangedTree(5);
+  ASSERT_TRUE(tree);
+  TextBuffer xml, package;
+  ASSERT_EQ(WriteDocument(*tree, xml, 0), kWriteOk);
+  std::string text(xml.GetChars(), static_cast<size_t>(xml.GetLength()));
+  const std::string ours = std::string("<Version>") + kDocumentVersionText + "</Version>";
+  const size_t at = text.find(ours);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, ours.size(), "<Version>3.5.0.1</Version>");
+  xml.Assign(text.data(), static_cast<int32_t>(text.size()));
+  ASSERT_TRUE(MakeDocumentPackage(package, xml));
+  const std::string newer = dir.path() + "/newer.zql";
+  std::ofstream(newer, std::ios::binary).write(package.CStr(), package.GetLength());
+
+  // A Fast Save file whose archive was written in a later format by 3.9.0.2.
+  const std::string older = dir.path() + "/needs-other.zql";
+  {
+    LogControl log;
+    CZarqDoc fast(&log);
+    fast.SetGlobal(testsupport::MakeArrangedTree(5));
+    fast.Global().SetFastSave(true);
+    ASSERT_TRUE(fast.SaveDocument(older.c_str()));
+  }
+  std::string bytes = testsupport::ReadFile(older);
+  uint8_t header[8];
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(kArchiveMagic >> (8 * i));
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(kArchiveFormatCurrent >> (8 * i));
+  const size_t archive = bytes.find(std::string(reinterpret_cast<const char*>(header), 8));
+  ASSERT_NE(archive, std::string::npos);
+  bytes[archive + 5] = 0x05;  // format 0x20500
+  std::memcpy(&bytes[archive + 12], "3.9.0.2\0", 8);
+  std::ofstream(older, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  testsupport::ModalDialogs modal;
+  std::string shots;
+  modal.Queue([&](wxDialog& dialog) {
+    EndAtExit ender{dialog};
+    EXPECT_EQ(dialog.GetTitle().utf8_string(), "Possible Data Loss");
+    EXPECT_EQ(Text(dialog, kVersionTextId), "You should upgrade to Zarquel version 3.5.0.1 to open file 'newer.zql'.");
+    shots += testsupport::SaveScreenshot(dialog, "possible-data-loss-on-open");
+    Click(dialog.FindWindow(wxID_OK));
+  });
+  ASSERT_NO_FATAL_FAILURE(StartEditor({newer}));
+  ASSERT_EQ(modal.Dialogs().size(), 1u);
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u) << "Continue opens the document";
+  EXPECT_EQ(CountDocument(editor->GetOpenDocuments()[0]->Global()).individuals, CountDocument(*tree).individuals);
+  CloseEditor();
+
+  modal.Queue([&](wxDialog& dialog) {
+    EndAtExit ender{dialog};
+    EXPECT_EQ(dialog.GetTitle().utf8_string(), "Incorrect File Version");
+    EXPECT_EQ(Text(dialog, kVersionTextId),
+              "The file 'needs-other.zql' was created using Zarquel 3.9.0.2 and you need this version to open it.");
+    EXPECT_EQ(Text(dialog, kVersionFindId), "&Find Zarquel Version 3.9.0.2");
+    shots += testsupport::SaveScreenshot(dialog, "incorrect-file-version-on-open");
+  });
+  MessageBoxRecorder boxes;
+  ASSERT_NO_FATAL_FAILURE(StartEditor({older}));
+  ASSERT_EQ(modal.Dialogs().size(), 2u);
+  EXPECT_TRUE(editor->GetOpenDocuments().empty()) << "a file this version cannot read stays closed";
+  EXPECT_FALSE(shots.empty());
 }
 
 }  // namespace

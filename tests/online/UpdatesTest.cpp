@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
 #include "online/Account.h"
@@ -99,6 +100,67 @@ TEST(UpdateNames, VersionsAddressesAndFileNames) {
     EXPECT_NE(name, "..");
     if (c.file) EXPECT_EQ(name, c.file) << c.url;
   }
+}
+
+TEST(UpdateNames, TheAutomaticCheckIsDueOnceADay) {
+  const int64_t now = 1800000000;
+  struct Case {
+    int64_t last;
+    bool due;
+  };
+  for (const Case& c : {Case{0, true}, Case{-5, true}, Case{now, false}, Case{now - kUpdateCheckInterval + 1, false},
+                        Case{now - kUpdateCheckInterval, true}, Case{now + 60, true}, Case{1, true}})
+    EXPECT_EQ(IsAutomaticUpdateCheckDue(now, c.last), c.due) << c.last;
+  std::vector<UpdateOffer> offers(3);
+  offers[0].version = u"3.0.0.7";
+  offers[1].version = u"3.1";
+  offers[2].version = u"2.9";
+  const std::vector<UpdateOffer> newer = NewerThanThisBuild(offers);
+  ASSERT_EQ(newer.size(), 1u);
+  EXPECT_EQ(U16ToUtf8(newer[0].version), "3.1");
+}
+
+// The automatic check asks from its worker (its request reaches the server
+// while the caller goes on), keeps the time, is not due again the same day,
+// and Stop ends a request the server sits on, delivering nothing.
+TEST_F(UpdatesTest, TheAutomaticCheckAsksOnAWorkerAndStopsWhenTold) {
+  testsupport::SoapMock& mock = Service();
+  ASSERT_TRUE(mock.Running()) << mock.Why();
+  InternetSession::SetServerOverride(mock.Url());
+  mock.ClearRecord();
+  mock.SetScript("{\"GetUpdates\":[{\"stall\":30,\"result\":" +
+                 JsonText("<Version><Product>Zarquel</Product><VersionNumber>3.2</VersionNumber></Version>") + "}]}");
+  WriteProfileString(kProfileSettings, kLastUpdateCheckValue, u"");
+  bool delivered = false;
+  auto requests = [&] {
+    XmlDocument record;
+    mock.ReadRecord(record);
+    int n = 0;
+    for (const XmlNode* r = record.Root() ? record.Root()->firstChild : nullptr; r; r = r->next)
+      n += r->NameIs("Request") && std::string(r->GetAttribute("operation")) == "GetUpdates";
+    return n;
+  };
+  {
+    AutomaticUpdateCheck check;
+    ASSERT_TRUE(check.Start([&](const std::vector<UpdateOffer>&) { delivered = true; }));
+    for (int i = 0; i < 250 && requests() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(requests(), 1);
+    check.Stop();
+  }
+  EXPECT_FALSE(delivered);
+  const std::u16string last = GetProfileString(kProfileSettings, kLastUpdateCheckValue, u"");
+  ASSERT_FALSE(last.empty());
+  {
+    AutomaticUpdateCheck again;
+    EXPECT_FALSE(again.Start([&](const std::vector<UpdateOffer>&) { delivered = true; })) << "asked today already";
+  }
+  // A day later it is due again.
+  const int64_t dayBefore = std::stoll(U16ToUtf8(last)) - kUpdateCheckInterval;
+  WriteProfileString(kProfileSettings, kLastUpdateCheckValue, Utf8ToU16(std::to_string(dayBefore)).c_str());
+  AutomaticUpdateCheck later;
+  EXPECT_TRUE(later.Start([&](const std::vector<UpdateOffer>&) { delivered = true; }));
+  later.Stop();
+  EXPECT_FALSE(delivered);
 }
 
 TEST_F(UpdatesTest, OffersComeNewestFirst) {

@@ -8,22 +8,29 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "document/Global.h"
+#include "document/base/ObjectLists.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
 #include "document/base/KindCodes.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
 #include "objects/DocumentHooks.h"
 #include "objects/annotations/Labels.h"
 #include "objects/annotations/Relationships.h"
+#include "objects/checks/ProblemSpotter.h"
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Conditions.h"
 #include "objects/individuals/Individual.h"
 #include "objects/lines/ObjectColors.h"
+#include "foundation/text/Unicode.h"
 #include "support/RecordingDevice.h"
 
 namespace {
@@ -277,4 +284,70 @@ TEST_F(LegendDoc, PageLegendWithoutIndividualsHasNoSampleFamily) {
   LegendRequest request = Request({0, 0});
   request.data = &empty;
   EXPECT_FALSE(AddLegend(request, 501, added));
+}
+
+// The samples of a legend stand for symbols, not for people: the problem
+// list never names one as unlinked while it still names a real person
+// nobody is linked to, a second page legend counts only the page's people,
+// and all of it holds once the document is written and read back.
+TEST_F(LegendDoc, SamplesAreNoPeopleForTheProblemListOrTheNextLegend) {
+  InstallDocumentModel();
+  struct Case {
+    const char* what;
+    std::vector<int32_t> commands;
+  };
+  const Case cases[] = {
+      {"page legend", {501}},
+      {"emotional relationships", {504}},
+      {"conditions", {506, 507}},
+      {"symbols and families", {503, 505}},
+      {"two page legends", {501, 501}},
+  };
+  auto unlinkedNames = [](CGlobal& data) {
+    std::vector<ProblemRecord> problems;
+    ComputeProblems(data, problems);
+    std::vector<std::string> names;
+    for (const ProblemRecord& problem : problems) {
+      EXPECT_EQ(problem.kind, kProblemNotLinked) << U16ToUtf8(problem.text);
+      if (auto* person = dynamic_cast<CIndividual*>(problem.object)) names.push_back(person->GetDisplayNameRaw());
+    }
+    return names;
+  };
+  auto groupLabels = [](const PtrArray& added) {
+    std::vector<std::string> texts;
+    for (CLabel* label : OfType<CLabel>(added, kTypeLabel))
+      if (Utf8(label->GetComment()).rfind("The following ", 0) == 0) texts.push_back(Utf8(label->GetText()));
+    return texts;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGlobal data;
+    CIndividual* alone = data.NewIndividualAt(nullptr, 0, 0, kGenderFemale);
+    alone->SetCustomDisplayName("Alone");
+    CIndividual* he = data.NewIndividualAt(nullptr, 200, 0, kGenderMale);
+    CIndividual* she = data.NewIndividualAt(nullptr, 300, 0, kGenderFemale);
+    CreateEmotionalRelationship(data, nullptr, he, she, 3);
+    std::vector<std::vector<std::string>> groups;
+    for (size_t i = 0; i < c.commands.size(); ++i) {
+      const int32_t command = c.commands[i];
+      // Apart, so that no legend overlaps another.
+      LegendRequest request = Request({2000 + 3000 * static_cast<int32_t>(i), 1000});
+      request.data = &data;
+      PtrArray added;
+      ASSERT_TRUE(AddLegend(request, command, added)) << command;
+      int samples = 0;
+      for (CIndividual* person : OfType<CIndividual>(added, kTypeIndividual)) samples += person->IsLabel() ? 1 : 0;
+      EXPECT_EQ(samples, static_cast<int>(OfType<CIndividual>(added, kTypeIndividual).size()));
+      if (command == 501) groups.push_back(groupLabels(added));
+    }
+    EXPECT_EQ(unlinkedNames(data), std::vector<std::string>{"Alone"});
+    if (groups.size() == 2) EXPECT_EQ(groups[0], groups[1]) << "the second legend counted the first one's samples";
+
+    AssignMissingIds(data.DrawnObjects());
+    TextBuffer xml;
+    ASSERT_EQ(WriteDocument(data, xml, 0), kWriteOk);
+    std::unique_ptr<CGlobal> read = LoadDocumentText(xml.GetChars(), static_cast<size_t>(xml.GetLength()), nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(unlinkedNames(*read), std::vector<std::string>{"Alone"});
+  }
 }
