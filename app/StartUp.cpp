@@ -47,6 +47,7 @@
 #include "online/LanguagePackOptionsDialog.h"
 #include "online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
+#include "online/StorageTransfers.h"
 #include "online/Updates.h"
 #include "online/VersionDialogs.h"
 #include "online/WebService.h"
@@ -256,6 +257,8 @@ void InstallProgramServices() {
   // The web service's client behind the lower layers' online calls, and the
   // account's password prompt it shows.
   InstallOnlineServices();
+  // FTP and web-service publishing targets transfer through the online core.
+  InstallStorageTransfers();
   SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
   SetProgramFolderForSetup(GetProgramFolder());
   SetOnlineStatusHook([](uint32_t messageId) {
