@@ -48,6 +48,7 @@
 #include "online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
+#include "report/WebPublishingDialog.h"
 #include "online/Updates.h"
 #include "online/VersionDialogs.h"
 #include "online/WebService.h"
@@ -259,6 +260,8 @@ void InstallProgramServices() {
   InstallOnlineServices();
   // FTP and web-service publishing targets transfer through the online core.
   InstallStorageTransfers();
+  // The Web Publishing dialog's links open in the user's browser.
+  SetWebPublishingBrowser([](const std::u16string& url) { ShellOpenReport(url); });
   SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
   SetProgramFolderForSetup(GetProgramFolder());
   SetOnlineStatusHook([](uint32_t messageId) {
