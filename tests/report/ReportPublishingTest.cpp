@@ -309,6 +309,46 @@ TEST_F(ReportPublishing, CorruptOrHostileCacheCostsOnlyTheSkipping) {
   }
 }
 
+TEST_F(ReportPublishing, SkinFolderPublishingLeavesOutPrivateFilesAndStopsWhenRefused) {
+  const std::string skin = dir / "skin";
+  for (const char* name : {"a.css", "b.js", "_notes.txt", "images/c.png", "images/_d.png", "e.htm"})
+    WriteSkin(skin, {{name, std::string("bytes of ") + name}});
+  CFileStorage source;
+  ASSERT_EQ(source.SetFolder(Utf8ToU16(skin).c_str()), 0u);
+  // A file the run read for itself (a template) stays out unless asked for.
+  ASSERT_NE(source.GetEntryDataUtf8("e.htm"), nullptr);
+  struct Case {
+    uint32_t flags;
+    int refuseAfter;  // files started before the callback refuses; -1 never
+    uint32_t result;
+    std::set<std::string> written;
+  };
+  const Case cases[] = {
+      {0, -1, 0u, {"a.css", "b.js", "images/c.png"}},
+      {kPublishExcludedToo, -1, 0u, {"a.css", "b.js", "e.htm", "images/c.png"}},
+      {0, 2, err::Cancelled, {"a.css", "b.js"}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const std::string out = dir / ("out" + std::to_string(round++));
+    CFileStorage target;
+    ASSERT_EQ(target.PublishReportBegin(Utf8ToU16(out).c_str(), "Report", "report", "Skin", "1"), 0u);
+    int started = 0;
+    const uint32_t rc = PublishFolder(target, source, source.Root(), u"", [&](uint32_t code, const std::u16string&,
+                                                                               const std::u16string&) {
+      if (code != kPublishFileStart) return true;
+      return c.refuseAfter < 0 || started++ < c.refuseAfter;
+    }, c.flags);
+    EXPECT_EQ(rc, c.result);
+    std::set<std::string> written;
+    for (const auto& [name, bytes] : FolderBytes(out)) {
+      written.insert(name);
+      EXPECT_EQ(bytes, "bytes of " + name);
+    }
+    EXPECT_EQ(written, c.written);
+  }
+}
+
 // ---------------------------------------------------------------- FTP
 
 TEST_F(ReportPublishing, FtpUploadsEveryFileThenNothingThenOnlyTheChangedPages) {
