@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "bench/support/PeerRun.h"
@@ -97,15 +98,26 @@ Round Lftp(int port, const std::string& site, const std::string& remote, const s
                              "--only-newer --log=" + log + " " + site + " " + remote + "; bye";
   r.seconds = benchsupport::TimedPeerRun(kBench, {"lftp", "-u", std::string(kUser) + "," + kPassword, "-p",
                                                   std::to_string(port), "-e", script, "127.0.0.1"});
-  // Its log names one "put" per file it sent.
-  FILE* f = std::fopen(log.c_str(), "rb");
-  if (f) {
-    char line[4096];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strstr(line, "put ")) ++r.files;
-    std::fclose(f);
-  }
   return r;
+}
+
+// The files of a folder with their write times.
+std::map<std::string, fs::file_time_type> FolderTimes(const std::string& folder) {
+  std::map<std::string, fs::file_time_type> times;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file()) times[it->path().string()] = it->last_write_time();
+  return times;
+}
+
+int FilesWrittenSince(const std::map<std::string, fs::file_time_type>& before, const std::string& folder) {
+  int written = 0;
+  for (const auto& [path, when] : FolderTimes(folder)) {
+    const auto found = before.find(path);
+    written += found == before.end() || found->second != when;
+  }
+  return written;
 }
 
 long long FolderBytes(const std::string& folder) {
@@ -149,10 +161,15 @@ void BM_FtpPublishBesideLftp(benchmark::State& state) {
     oursFirst = Ours(server.Port(), site, "ours", folder + "/cache");
     oursAgain = Ours(server.Port(), site, "ours", folder + "/cache");
     lftpFirst = Lftp(server.Port(), site, "lftp", folder + "/lftp-1.log");
+    // What the server holds tells which files lftp sent.
+    lftpFirst.files = FilesWrittenSince({}, root + "/lftp");
+    const auto afterFirst = FolderTimes(root + "/lftp");
     lftpAgain = Lftp(server.Port(), site, "lftp", folder + "/lftp-2.log");
+    lftpAgain.files = FilesWrittenSince(afterFirst, root + "/lftp");
   }
   // lftp's sent bytes are the folder's; ours come from the transfer counters.
   lftpFirst.bytes = FolderBytes(root + "/lftp");
+  if (lftpFirst.bytes != bytes) Fail("lftp's first mirror is incomplete");
   lftpAgain.bytes = 0;
   if (oursFirst.files != files || FolderBytes(root + "/ours") != bytes) Fail("our first publication is incomplete");
   if (oursAgain.files != 0) Fail("our unchanged publication sent files");
