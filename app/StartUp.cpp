@@ -48,6 +48,8 @@
 #include "online/LanguagePackOptionsDialog.h"
 #include "online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
+#include "online/StorageTransfers.h"
+#include "report/WebPublishingDialog.h"
 #include "online/Updates.h"
 #include "online/VersionDialogs.h"
 #include "online/WebService.h"
@@ -267,6 +269,10 @@ void InstallProgramServices() {
   InstallOnlineServices();
   // New Skin and Edit Skin show the skin's folder in the file manager.
   SetReportFolderOpener([](const std::u16string& folder) { ShellOpenReport(folder, "explore"); });
+  // FTP and web-service publishing targets transfer through the online core.
+  InstallStorageTransfers();
+  // The Web Publishing dialog's links open in the user's browser.
+  SetWebPublishingBrowser([](const std::u16string& url) { ShellOpenReport(url); });
   SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
   SetProgramFolderForSetup(GetProgramFolder());
   SetOnlineStatusHook([](uint32_t messageId) {

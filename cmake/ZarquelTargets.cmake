@@ -353,8 +353,9 @@ function(zq_add_benchmarks)
       target_link_libraries(bench_${_name} PRIVATE pugixml::pugixml)
       target_compile_definitions(bench_${_name} PRIVATE ZQ_HAVE_PUGIXML=1)
     endif()
-    # The online benchmarks start the test servers of tests/support/.
-    if(_folder STREQUAL "online")
+    # The online benchmarks, and the one of FTP publishing, start the test
+    # servers of tests/support/.
+    if(_folder STREQUAL "online" OR _name STREQUAL "ftp_publish")
       target_compile_definitions(bench_${_name} PRIVATE "ZQ_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\""
                                                         "ZQ_TEST_TMP_DIR=\"${CMAKE_BINARY_DIR}/bench-tmp\"")
       # The test servers' own helpers (tests/support/SoapMock.h) name their

@@ -646,6 +646,12 @@ const GeneralMessageRow kGeneralMessages[] = {
     {"msgFamilyHasTooManyParents0", 291},
     {"msgBookmarkHotKeyInvalid", 48},
     {"txtTagDefinitions", 4021},
+    // Report publishing.
+    {"logCacheCorrupted0", 4601},
+    {"msgWebDirectoryLongUrl1", 4602},
+    {"msgWebDirectoryDangerous0", 4603},
+    {"msgUsernameTaken0", 4604},
+    {"msgWebAccountCreated0", 4605},
 };
 
 }  // namespace

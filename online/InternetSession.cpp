@@ -758,6 +758,23 @@ uint32_t InternetSession::GetLastResponseText(std::string& text) {
   return last.error;
 }
 
+int32_t InternetSession::GetLastReplyCode() {
+  const std::string& reply = t_lastResponse.reply;
+  int32_t best = 0;
+  size_t start = 0;
+  while (start < reply.size()) {
+    size_t end = reply.find('\n', start);
+    if (end == reply.npos) end = reply.size();
+    const std::string_view line(reply.data() + start, end - start);
+    start = end + 1;
+    if (line.size() < 3 || (line[0] != '4' && line[0] != '5')) continue;
+    if (line[1] < '0' || line[1] > '9' || line[2] < '0' || line[2] > '9') continue;
+    const int32_t code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    if (code / 100 > best / 100) best = code;
+  }
+  return best;
+}
+
 bool EnsureInternetSession() {
   if (InternetSession::Open()) return true;
   ShowMessage(MB_ICONINFORMATION, kMsgInternetNotAvailable, 0);

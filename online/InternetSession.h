@@ -117,6 +117,9 @@ class InternetSession {
   // fixed text for 12013/12014 (login), 12015 and 12029; empty when neither.
   // Returns that transfer's error (0 when it succeeded).
   static uint32_t GetLastResponseText(std::string& text);
+  // The reply code (such as 550) of the line GetLastResponseText takes its
+  // text from; 0 when the last failed transfer gave no 4xx or 5xx line.
+  static int32_t GetLastReplyCode();
 
   static TransferCounters& Counters();
 

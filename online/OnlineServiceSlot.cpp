@@ -93,6 +93,12 @@ class OnlineServices final : public IOnlineServices {
   bool FetchAttachment(const char16_t*) override { return false; }
   bool HasDatabaseStorage() override { return HasDatabaseStorageUrl(); }
 
+  InternetConnection* Find(InternetHandle handle) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_connections.find(handle);
+    return found == m_connections.end() ? nullptr : found->second.get();
+  }
+
  private:
   InternetHandle Keep(std::unique_ptr<InternetConnection> connection) {
     if (!connection) return 0;
@@ -106,11 +112,17 @@ class OnlineServices final : public IOnlineServices {
   std::map<InternetHandle, std::unique_ptr<InternetConnection>> m_connections;
 };
 
+OnlineServices& Services() {
+  static OnlineServices services;
+  return services;
+}
+
 }  // namespace
 
 void InstallOnlineServices() {
-  static OnlineServices services;
-  if (GetOnlineServices() != &services) SetOnlineServices(&services);
+  if (GetOnlineServices() != &Services()) SetOnlineServices(&Services());
 }
+
+InternetConnection* FindInternetConnection(uintptr_t handle) { return handle ? Services().Find(handle) : nullptr; }
 
 void SetServiceAddress(const std::string& address) { InternetSession::SetServerOverride(address); }

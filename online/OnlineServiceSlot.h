@@ -6,7 +6,10 @@
 // dialogs, downloads into the cache, attachments, database storage) answer
 // "not available" here until they exist.
 
+#include <cstdint>
 #include <string>
+
+class InternetConnection;
 
 // Installs the services into the foundation's slot (once; again changes
 // nothing).
@@ -16,3 +19,7 @@ void InstallOnlineServices();
 // this run ("http://127.0.0.1:8080/ws/", "https://host/"). Empty: the
 // service's own host over https.
 void SetServiceAddress(const std::string& address);
+
+// The connection behind a handle the installed services gave out (FtpConnect,
+// HttpConnect), or null when it is not one of theirs or was closed.
+InternetConnection* FindInternetConnection(uintptr_t handle);

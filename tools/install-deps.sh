@@ -47,6 +47,9 @@ packages=(
   # TEST ONLY: throw-away certificates for the online tests' TLS server, and
   # the peer the online benchmarks measure against
   openssl curl
+  # BENCHMARKS ONLY: the FTP mirror client the report publishing benchmark
+  # runs beside ours
+  lftp
 )
 
 missing=()

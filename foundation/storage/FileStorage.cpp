@@ -535,6 +535,9 @@ void CFileStorage::CountDown() {
   // saved less often as a large publication goes on.
   m_savePeriod += m_savePeriod / 4;
   m_saveCountdown = m_savePeriod;
+  // A long publication to the service keeps its cache there as it goes, so
+  // that a broken connection does not cost the whole upload next time.
+  if (m_mode == kStorageWebService && !m_savingCache) SaveCache();
 }
 
 uint32_t CFileStorage::WriteToTarget(StorageEntry* entry, const void* data, size_t size) {
@@ -558,7 +561,8 @@ uint32_t CFileStorage::PutFile(const char16_t* path, const void* data, size_t si
   Md5OfBuffer(digest, data ? data : "", size);
   const bool keep = (flags & kPutKeepInMemory) || m_mode == kStorageMemory || m_mode == kStorageNone;
   if (!(flags & (kPutForce | kPutForceKeepMd5)) && entry->HasMd5() &&
-      std::memcmp(digest, entry->md5, sizeof digest) == 0 && entry->size == static_cast<int64_t>(size)) {
+      std::memcmp(digest, entry->md5, sizeof digest) == 0 &&
+      (entry->size == static_cast<int64_t>(size) || entry->size < 0)) {
     bool unchanged = true;
     if (keep) {
       unchanged = entry->data.GetLength() == static_cast<int32_t>(size) || m_mode != kStorageMemory;
@@ -624,7 +628,9 @@ int32_t CFileStorage::ReadListing(DirectoryListing& tree, const std::u16string& 
       result = err::NotSupported;
       return -1;
     }
-    return transfers->ReadListing(*this, tree, folderPath, &result);
+    const int32_t listed = transfers->ReadListing(*this, tree, folderPath, &result);
+    if (listed >= 0 && !m_skipCacheRead) ReadCache(tree, folderPath);
+    return listed;
   }
   std::string native = NativePathOf(folderPath.c_str());
   PosixFindEntry found;
@@ -655,6 +661,7 @@ int32_t CFileStorage::ReadListing(DirectoryListing& tree, const std::u16string& 
     ++count;
   } while (PosixFindNext(find, found));
   PosixFindClose(find);
+  if (!m_skipCacheRead) ReadCache(tree, folderPath);
   return count;
 }
 
@@ -686,6 +693,7 @@ uint32_t CFileStorage::Connect(uint32_t mode, const char16_t* server, const char
                                int32_t port, uint32_t option) {
   m_options = (m_options & ~kStorageSeparatorMask) | '/' | kStorageTargetSpelling | option;
   m_server = server ? server : u"";
+  m_user = user ? user : "";
   std::string host = U16ToUtf8(m_server);
   if (mode == kStorageFtp) {
     m_mode = kStorageFtp;

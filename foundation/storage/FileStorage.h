@@ -133,6 +133,11 @@ class DirectoryListing {
   StorageEntry* m_parent;
 };
 
+// The file at the top of each published folder that remembers the MD5 and
+// time of every file written there, so that a later publication skips what
+// did not change.
+inline constexpr char16_t kPublishCacheName[] = u"ZarquelCache.xml";
+
 // Decides, while a folder is listed, whether a file or folder is taken.
 using StorageListingFilter = bool (*)(const char16_t* name, bool isFolder, void* user);
 
@@ -179,6 +184,7 @@ class CFileStorage {
   uintptr_t GetInternetHandle() const noexcept { return m_internet; }
   // The log that connection and publishing errors go to (null: the Message Log).
   void SetLog(LogControl* log) noexcept { m_log = log; }
+  LogControl* GetLog() const noexcept { return m_log; }
   void SetListingFilter(StorageListingFilter filter, void* user) noexcept {
     m_filter = filter;
     m_filterUser = user;
@@ -273,9 +279,36 @@ class CFileStorage {
   uint32_t ReadPendingListings();
 
   // Lists a folder of the target into a tree (a folder storage reads the
-  // file system; the remote kinds ask the installed transfers). The number
-  // of entries, or -1 (the error in *error).
+  // file system; the remote kinds ask the installed transfers), then takes
+  // the MD5s its cache still vouches for (ReadCache). The number of entries,
+  // or -1 (the error in *error).
   int32_t ReadListing(DirectoryListing& tree, const std::u16string& folderPath, uint32_t* error = nullptr);
+
+  // --- the publishing cache ("ZarquelCache.xml")
+  // The cache text of one folder: every file entry with an MD5, sorted by
+  // name, with its last-write time as TS.
+  static std::string FormatCache(const DirectoryListing& tree);
+  // Gives the folder's entries the MD5 of their cache row when the row's TS
+  // equals the entry's listed last-write time. A cache that cannot be parsed
+  // is logged as a warning naming `where` and gives nothing (every file is
+  // written again); false then.
+  bool ApplyCache(DirectoryListing& tree, const char* text, size_t length, const std::u16string& where);
+  // Reads the folder's cache: the entry "ZarquelCache.xml" of a folder or
+  // web-service target, the copy kept in the local cache folder for FTP.
+  void ReadCache(DirectoryListing& tree, const std::u16string& folderPath);
+  // Writes the cache of every folder whose entries changed since it was
+  // listed: to the target for a folder or the web service (forced, flags
+  // 258), to the local copy for FTP after listing the folder again, so
+  // that the copy holds the times the server gives. 0 or the first error.
+  uint32_t SaveCache();
+  // Where FTP targets keep their cache copies (default: the user's cache
+  // folder, "$XDG_CACHE_HOME/zarquel/publishing").
+  void SetLocalCacheFolder(std::string folder) { m_localCacheFolder = std::move(folder); }
+  std::string GetLocalCacheFolder() const;
+  // The local copy of an FTP folder's cache: one file per server, user and
+  // folder.
+  std::string LocalCachePath(const std::u16string& folderPath) const;
+  const std::string& GetUser() const noexcept { return m_user; }
 
  private:
   friend class DirectoryListing;
@@ -307,6 +340,10 @@ class CFileStorage {
   void* m_filterUser = nullptr;
   int32_t m_written = 0;
   int32_t m_unchanged = 0;
+  std::string m_user;
+  std::string m_localCacheFolder;
+  bool m_savingCache = false;
+  bool m_skipCacheRead = false;
 };
 
 // The current time as a FILETIME (UTC): the storage's default time stamp.

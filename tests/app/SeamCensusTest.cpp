@@ -43,6 +43,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/services/NavigationHistory.h"
 #include "foundation/services/OnlineServices.h"
+#include "foundation/storage/FileStorage.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "foundation/text/Unicode.h"
@@ -95,6 +96,7 @@ struct Slot {
 std::map<std::string, Slot> CheckedSlots() {
   return {
       POINTER_SLOT(SetWindowTextHost),
+      POINTER_SLOT(SetStorageTransfers),
       POINTER_SLOT(SetListMenuSeam),
       POINTER_SLOT(SetControlSeam),
       POINTER_SLOT(SetMessageTexts),
@@ -194,11 +196,12 @@ const std::map<std::string, std::string> kUnreadableSlots = {
     {"SetSetupLauncher", "its empty state is the program's own: the downloaded setup started with posix_spawn"},
     {"SetReportFolderOpener", "InstallProgramServices: New Skin and Edit Skin open the skin's folder in the "
                               "desktop's file manager"},
+    {"SetWebPublishingBrowser", "InstallProgramServices: the Web Publishing dialog's links open through the link "
+                                "launcher"},
 };
 
 // Slots whose implementation is not part of this program yet.
 const std::map<std::string, std::string> kExcludedSlots = {
-    {"SetStorageTransfers", "online storage"},
     {"SetActiveReport", "report generator"},
     {"SetReportLinkFunc", "report generator"},
     {"SetObsoleteTagFunc", "report generator"},

@@ -2,14 +2,21 @@
 """An FTP server for the online tests, on 127.0.0.1 (pyftpdlib).
 
 Usage: mock_ftp_server.py --root DIR --user NAME --password TEXT [--port N] [--no-mlsd]
+                          [--read-only SUBDIR]... [--canned SUBDIR=FILE]...
 
 Prints "PORT <n>" on its first line once it listens (port 0: the system's
 choice). The user may read, write, create folders and delete under DIR;
 passive mode only, on ports the system picks. With --no-mlsd the server
 knows no machine listing (MLSD), as older servers, and lists with LIST only.
+Each --read-only folder (below DIR, made when missing) may be listed and read
+but nothing may be stored, made or deleted in it, as on a site where the
+user lacks write permission there. Each --canned folder (made when missing)
+is listed, by LIST and MLSD alike, as the bytes of FILE, whatever it holds:
+a hostile or huge listing as a server might send it.
 """
 import argparse
 import logging
+import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -23,12 +30,37 @@ def main():
     parser.add_argument('--password', required=True)
     parser.add_argument('--port', type=int, default=0)
     parser.add_argument('--no-mlsd', action='store_true')
+    parser.add_argument('--read-only', action='append', default=[])
+    parser.add_argument('--canned', action='append', default=[])
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm='elradfmwMT')
+    for folder in args.read_only:
+        path = os.path.join(args.root, folder)
+        os.makedirs(path, exist_ok=True)
+        authorizer.override_perm(args.user, path, perm='elr', recursive=True)
+    canned = {}
+    for spec in args.canned:
+        folder, _, listing = spec.partition('=')
+        path = os.path.realpath(os.path.join(args.root, folder))
+        os.makedirs(path, exist_ok=True)
+        with open(listing, 'rb') as f:
+            canned[path] = f.read()
+
     class Handler(FTPHandler):
-        pass
+        def _canned(self, path, cmd):
+            data = canned.get(os.path.realpath(path))
+            if data is None:
+                return False
+            self.push_dtp_data(data, isproducer=False, cmd=cmd)
+            return True
+
+        def ftp_LIST(self, path):
+            return path if self._canned(path, 'LIST') else FTPHandler.ftp_LIST(self, path)
+
+        def ftp_MLSD(self, path):
+            return path if self._canned(path, 'MLSD') else FTPHandler.ftp_MLSD(self, path)
     handler = Handler
     if args.no_mlsd:
         handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != 'MLSD'}

@@ -43,6 +43,21 @@ deltas up to the version asked; CollaborationProjectsListing lists the
 project; CollaborationProjectDelete forgets it; CollaborationProjectCreate
 (Name) starts it again, empty, and answers its ID.
 
+A script may also hold a report publishing site kept in a folder:
+
+    {"publishing": {"root": "/tmp/site", "user": "ann", "password": "pw"}, ...}
+
+Operations the script has no answer for are then answered from it: Login
+(Username and Password must be the site's, else error 1002);
+PublishReportBegin (Folder) answers this server as Server and "/" Folder as
+UrlRelative; DirectoryListing (DirectoryName) lists that folder of the site
+(Files.F with TS, the write time as 16 hexadecimal digits of 100 ns since
+1601, and Size; Directories.D); upload.ashx stores the body (inflated when
+sent gzip-compressed) as X-FileName under the root, with X-TimestampWin32 as
+its write time, and refuses a name that would leave the root (error 1101);
+PublishReportEnd answers success; a GET of any other path serves the file of
+that path under the root (404 when missing).
+
 Each answer goes out in one send with TCP_NODELAY, so a client never waits
 on delayed acknowledgements. The server ends on SIGTERM, or by itself after
 --lifetime seconds.
@@ -154,6 +169,82 @@ class Project:
             latest, escape(self.chain(since, latest))))
 
 
+# --- report publishing site -------------------------------------------------
+
+FILETIME_EPOCH_OFFSET = 116444736000000000  # 100 ns ticks from 1601 to 1970
+
+
+class PublishingSite:
+    def __init__(self, spec):
+        self.spec = spec
+        self.root = os.path.realpath(spec["root"])
+        os.makedirs(self.root, exist_ok=True)
+
+    def ok(self, inner=""):
+        return {"result": "<ErrorCode>0</ErrorCode>" + inner}
+
+    def inside(self, name):
+        """The real path of a site name, or None when it would leave the root."""
+        parts = [p for p in name.replace("\\", "/").split("/") if p not in ("", ".")]
+        if not parts or any(p == ".." or CONTROL.search(p) for p in parts):
+            return None
+        path = os.path.realpath(os.path.join(self.root, *parts))
+        if path != self.root and not path.startswith(self.root + os.sep):
+            return None
+        return path
+
+    def answer(self, operation, params, headers, body, server_address):
+        if operation == "Login":
+            if params.get("Username") == self.spec.get("user") and params.get("Password") == self.spec.get("password"):
+                return self.ok()
+            return {"result": "<ErrorCode>1002</ErrorCode><ErrorName>InvalidPassword</ErrorName>"
+                              "<ErrorDescription>The password is not correct</ErrorDescription>"}
+        if operation == "PublishReportBegin":
+            folder = params.get("Folder", "").strip("/")
+            return self.ok("<Server>127.0.0.1:{}</Server><UrlRelative>/{}</UrlRelative>".format(
+                server_address[1], escape(folder)))
+        if operation == "PublishReportEnd":
+            return self.ok()
+        if operation == "DirectoryListing":
+            name = params.get("DirectoryName", "").strip("/")
+            path = self.root if not name else self.inside(name)
+            files, folders = "", ""
+            if path and os.path.isdir(path):
+                for entry in sorted(os.listdir(path)):
+                    full = os.path.join(path, entry)
+                    if os.path.isdir(full):
+                        folders += "<D>{}</D>".format(escape(entry))
+                    else:
+                        st = os.stat(full)
+                        ticks = st.st_mtime_ns // 100 + FILETIME_EPOCH_OFFSET
+                        files += "<F TS='{:016X}' Size='{}'>{}</F>".format(ticks, st.st_size, escape(entry))
+            return self.ok("<Files>{}</Files><Directories>{}</Directories>".format(files, folders))
+        if operation == "upload.ashx":
+            path = self.inside(headers.get("X-FileName", ""))
+            if path is None:
+                return {"body": "<ZarquelResult><ErrorCode>1101</ErrorCode><ErrorName>InvalidFileName</ErrorName>"
+                                "<ErrorDescription>The file name is not allowed</ErrorDescription></ZarquelResult>"}
+            data = body
+            if "gzip" in (headers.get("Content-Type") or ""):
+                data = gzip.decompress(body)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+            stamp = headers.get("X-TimestampWin32")
+            if stamp:
+                ns = (int(stamp, 16) - FILETIME_EPOCH_OFFSET) * 100
+                os.utime(path, ns=(ns, ns))
+            return {"body": "<ZarquelResult><ErrorCode>0</ErrorCode></ZarquelResult>"}
+        return None
+
+    def serve(self, path):
+        local = self.inside(path.split("?", 1)[0])
+        if local is None or not os.path.isfile(local):
+            return {"status": 404, "body": "Not found"}
+        with open(local, "rb") as f:
+            return {"raw": f.read()}
+
+
 class State:
     def __init__(self, script_path, record_path):
         self.script_path = script_path
@@ -163,8 +254,9 @@ class State:
         self.script = {}
         self.used = {}
         self.project = None
+        self.site = None
 
-    def answer_for(self, operation, body=b""):
+    def answer_for(self, operation, body=b"", headers=None, server_address=None, method="POST", path=""):
         with self.lock:
             try:
                 with open(self.script_path, encoding="utf-8") as f:
@@ -180,6 +272,17 @@ class State:
                     self.project = None
                 elif self.project is None or self.project.spec != spec:
                     self.project = Project(spec)
+                site = self.script.get("publishing")
+                if site is None:
+                    self.site = None
+                elif self.site is None or self.site.spec != site:
+                    self.site = PublishingSite(site)
+            if self.site is not None and operation not in self.script:
+                if method == "GET":
+                    return self.site.serve(path)
+                answer = self.site.answer(operation, parameters(body), headers or {}, body, server_address)
+                if answer is not None:
+                    return answer
             if self.project is not None and operation not in self.script:
                 answer = self.project.answer(operation, parameters(body))
                 if answer is not None:
@@ -237,7 +340,7 @@ class Handler(BaseHTTPRequestHandler):
                 "tls": self.server.tls,
             }
         )
-        answer = state.answer_for(operation, body)
+        answer = state.answer_for(operation, body, self.headers, self.server.server_address, self.command, self.path)
         stall = float(answer.get("stall", 0))
         if stall:
             end = time.monotonic() + stall
@@ -246,6 +349,8 @@ class Handler(BaseHTTPRequestHandler):
         status = int(answer.get("status", 200))
         if "result" in answer:
             payload = envelope(operation, answer["result"]).encode()
+        elif "raw" in answer:
+            payload = answer["raw"]
         else:
             payload = answer.get("body", "").encode()
         headers = {"Content-Type": "text/xml; charset=utf-8"}
