@@ -29,3 +29,12 @@ bool ShowLanguagePrompt(int id, std::u16string& text);
 // The menus' language items rebuilt and every window's texts translated
 // again: what a change of language or a new pack calls.
 void RetranslateOpenWindows();
+
+// The translation editor's commands (Translate Messages 3004, Dialogs 3005,
+// Menus 3006, Enumerations 3007, Tags 3008), appended to the Language menu;
+// disabled while a report runs.
+void AppendTranslationCommands(wxMenu& menu);
+// The editor's links to the exchange, the language list, the options and
+// the retranslation of the program's windows: applyCatalogueTexts gives the
+// catalogue the pack's texts, refreshDocuments shows the documents anew.
+void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocuments)());
