@@ -1,0 +1,6 @@
+#include "controls/TranslationEditor.h"
+
+bool OpenTranslationEditor(wxWindow& window) {
+  (void)window;
+  return false;
+}
