@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CommandRegistry.h"
+#include "controls/Retranslate.h"
 #include "controls/TranslationEditor.h"
 #include "online/LanguagePackOptionsDialog.h"
 #include "foundation/services/Messages.h"
@@ -118,7 +119,6 @@ void RetranslateOpenWindows() {
 
 namespace {
 
-void (*g_applyCatalogueTexts)() = nullptr;
 void (*g_refreshDocuments)() = nullptr;
 
 bool RunTranslation(CommandTarget& target, int id) {
@@ -159,11 +159,6 @@ bool PickLanguageForEditor(wxWindow* parent) {
   return true;
 }
 
-void RetranslateForEditor() {
-  if (g_applyCatalogueTexts) g_applyCatalogueTexts();
-  RetranslateOpenWindows();
-}
-
 }  // namespace
 
 std::vector<CommandInfo> TranslationCommandRows() {
@@ -187,13 +182,17 @@ void AppendTranslationCommands(wxMenu& menu) {
 }
 
 void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocuments)()) {
-  g_applyCatalogueTexts = applyCatalogueTexts;
   g_refreshDocuments = refreshDocuments;
+  // Each edit retranslates everything; the catalogue and the menus are the
+  // frames' share (a start-up that installs its own keeps them).
+  RetranslateHooks retranslate = SetRetranslateHooks({});
+  if (!retranslate.applyCatalogueTexts) retranslate.applyCatalogueTexts = applyCatalogueTexts;
+  if (!retranslate.translateMenus) retranslate.translateMenus = &TranslateMenus;
+  SetRetranslateHooks(retranslate);
   TranslationEditorHooks hooks;
   hooks.exchange = &ExchangeForEditor;
   hooks.pickLanguage = &PickLanguageForEditor;
   hooks.collaborationSettings = [](wxWindow*) { ShowLanguagePackOptions(false); };
-  hooks.retranslateAll = &RetranslateForEditor;
   hooks.refreshDocuments = [] {
     if (g_refreshDocuments) g_refreshDocuments();
   };

@@ -271,6 +271,9 @@ void InstallProgramServices() {
   InstallPictureDrawing();
   // A child link dropped on an individual joins or forms its family.
   SetFamilyFormer(&FormFamilyFromLink);
+  // The translation editor edits the pack in place and shows each edit at
+  // once.
+  InstallTranslationEditor(&ApplyCatalogueTexts, &ForgetDisplayTexts);
   // Language: the catalogue's texts and the open windows' menus and
   // toolbars follow it; a language the user chose asks the web service for
   // a newer pack, and a pack that came translates the windows again.
@@ -280,9 +283,6 @@ void InstallProgramServices() {
   language.retranslateWindows = &RetranslateOpenWindows;
   SetLanguageHooks(language);
   SetLanguagePackExchangeHooks({&RetranslateOpenWindows, [] { return ShowLanguagePackOptions(true); }});
-  // The translation editor edits the pack in place and shows each edit at
-  // once.
-  InstallTranslationEditor(&ApplyCatalogueTexts, &ForgetDisplayTexts);
 #ifndef NDEBUG
   // Two rows of one id would leave one of them out of every menu.
   if (const std::vector<std::string> clashes = DuplicateCommandIds(); !clashes.empty()) {

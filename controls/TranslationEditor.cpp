@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/CommandImages.h"
+#include "controls/Retranslate.h"
 #include "controls/Translation.h"
 #include "controls/grid/GridCellPainter.h"
 #include "controls/grid/GridWindow.h"
@@ -150,11 +151,6 @@ TranslationEditorHooks SetTranslationEditorHooks(const TranslationEditorHooks& h
 }
 
 const TranslationEditorHooks& GetTranslationEditorHooks() { return TeHooks(); }
-
-bool TranslationEditingAllowed() {
-  if (TeHooks().editingAllowed) return TeHooks().editingAllowed();
-  return !IsReportRunning();
-}
 
 char32_t TextMnemonic(std::string_view utf8) {
   const std::u16string text = Utf8ToU16(utf8);
@@ -341,14 +337,14 @@ void CTranslationDlgBase::PressCancel() {
     pack->RestoreSection(m_section, Snapshot());
     // The windows, menus and catalogue showed the edited texts, which are
     // freed now: they take the restored ones.
-    if (TeHooks().retranslateAll) TeHooks().retranslateAll();
+    RetranslateAll();
   }
   EndDialog(IDCANCEL);
 }
 
 void CTranslationDlgBase::AfterEdit(bool retranslate) {
-  if (retranslate && TeHooks().retranslateAll) TeHooks().retranslateAll();
-  else if (!retranslate && TeHooks().refreshDocuments) TeHooks().refreshDocuments();
+  if (retranslate) RetranslateAll();
+  else if (TeHooks().refreshDocuments) TeHooks().refreshDocuments();
 }
 
 void CTranslationDlgBase::OnButton(wxCommandEvent& event) {

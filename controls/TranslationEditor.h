@@ -3,7 +3,7 @@
 // language's pack in place (dialog texts, enumerations, menu commands,
 // messages, tags) and a small dialog for long message texts. Each committed
 // cell is written into the pack at once and shows at once in the open
-// windows and menus; OK keeps the edits and hands the pack to the exchange
+// windows and menus (RetranslateAll); OK keeps the edits and hands the pack to the exchange
 // (saved here, and offered for upload); Cancel puts the section the dialog
 // edits back as it was when the dialog opened (or when a language was
 // picked inside it), after asking when more than one value changed.
@@ -73,17 +73,14 @@ struct TranslationEditorHooks {
   bool (*pickLanguage)(wxWindow* parent) = nullptr;
   // The language-pack options in their normal mode.
   void (*collaborationSettings)(wxWindow* parent) = nullptr;
-  // Every open window, menu and the catalogue take the pack's texts again.
-  void (*retranslateAll)() = nullptr;
   // The open documents show the texts again (messages they draw).
   void (*refreshDocuments)() = nullptr;
-  // True while the texts may be edited (no report reads them).
-  bool (*editingAllowed)() = nullptr;
 };
 TranslationEditorHooks SetTranslationEditorHooks(const TranslationEditorHooks& hooks);
 const TranslationEditorHooks& GetTranslationEditorHooks();
-// Whether the editor's commands and triggers may run now.
-bool TranslationEditingAllowed();
+// Whether the editor's commands and triggers may run now is
+// TranslationEditingAllowed (controls/Retranslate.h): not while a report
+// reads the texts.
 
 // --- the rules the grids follow, shared with the tests
 

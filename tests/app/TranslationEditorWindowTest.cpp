@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "app/LanguageMenu.h"
+#include "controls/Retranslate.h"
 #include "controls/TranslationEditor.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
@@ -37,15 +40,62 @@ namespace {
 
 using testsupport::ModalDialogs;
 
+// An action whose failed assertion would return with its dialog still
+// running ends the dialog instead, so a failure never hangs the test.
+ModalDialogs::Action Ending(std::function<void(wxDialog&)> body) {
+  return [body](wxDialog& dialog) {
+    body(dialog);
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  };
+}
+
 // A French pack as a download leaves it: the cache index holds its digest.
 const char kEditorFrenchPack[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<ZarquelLanguagePack Language=\"FR\" Version=\"4\">\n"
-    "<Dialogs><Dialog ID=\"Fallback\"><C ID=\"btnOK\" T=\"D'accord\"/></Dialog></Dialogs>\n"
+    "<Dialogs><Dialog ID=\"Fallback\"><C ID=\"btnOK\" T=\"D'accord\"/></Dialog>"
+    "<Dialog ID=\"ProbeDialog\" Caption=\"Sonde\"><C ID=\"txtProbeName\" T=\"&amp;Nom :\"/></Dialog>"
+    "<Dialog ID=\"ProbePage\" Caption=\"Page sonde\"/></Dialogs>\n"
     "<MenuItems><Item ID=\"FileNew\" T=\"&amp;Nouveau\" S=\"Cr\xC3\xA9" "er un document\"/>"
     "<Item ID=\"FileOpen\" T=\"&amp;Ouvrir...\"/></MenuItems>\n"
-    "<Messages><M ID=\"txtColorMore\" T=\"Plus de couleurs...\"/></Messages>\n"
+    "<Messages><M ID=\"txtShowAll\" T=\"Tout afficher\"/></Messages>\n"
     "</ZarquelLanguagePack>\n";
+
+// A dialog and a property page of the program's kind, with texts of their
+// own in the pack.
+constexpr uint32_t kProbeDialog = 39001;
+constexpr uint32_t kProbePage = 39002;
+constexpr int32_t kProbeLabel = 100;
+const DialogBinding kProbeBindings[] = {{"txtProbeName", kProbeLabel}, {"btnProbeGo", 101}, {nullptr, 0}};
+const DialogTableRow kProbeDialogRow{kProbeDialog, "ProbeDialog", kProbeBindings};
+const DialogBinding kProbePageBindings[] = {{"txtProbePageName", kProbeLabel}, {nullptr, 0}};
+const DialogTableRow kProbePageRow{kProbePage, "ProbePage", kProbePageBindings};
+
+class ProbeDialog : public CDialogBase {
+ public:
+  explicit ProbeDialog(wxWindow* parent) : CDialogBase(kProbeDialog, parent) {}
+
+ protected:
+  void CreateControls() override {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, kProbeLabel, "&Name:"), 0, wxALL, 8);
+    sizer->Add(new wxButton(this, 101, "&Go"), 0, wxALL, 8);
+    sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(sizer);
+  }
+};
+
+class ProbePage : public CPropertyPageBase {
+ public:
+  ProbePage() : CPropertyPageBase(kProbePage) {}
+
+ protected:
+  void CreateControls() override {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, kProbeLabel, "&Name:"), 0, wxALL, 8);
+    SetSizer(sizer);
+  }
+};
 
 class TranslationEditorWindow : public apptest::EditorFixture {
  protected:
@@ -62,16 +112,20 @@ class TranslationEditorWindow : public apptest::EditorFixture {
                            "<?xml version='1.0' encoding='utf-8'?>\n<ZarquelCache Version='1.0'>\n<F MD5='" +
                                std::string(hex) + "' Version='4'>FR.xml</F>\n</ZarquelCache>");
     SetLanguageFolders("", folder);
-    SelectLanguage("FR", kSelectReload);
+    RegisterDialogRow(&kProbeDialogRow);
+    RegisterDialogRow(&kProbePageRow);
     // The service is not asked for a newer pack in these tests: the user
     // said No to that earlier in the run.
     LanguagePackRun() = {};
     LanguagePackRun().askedDownload = true;
     SetOptionalDialogs(0);
+    SelectLanguage("FR", kSelectReload);
     ASSERT_NO_FATAL_FAILURE(OpenTree("Translations tree.zql", 3, wxSize(1000, 700)));
   }
   void TearDown() override {
     EditorFixture::TearDown();
+    UnregisterDialogRow(kProbeDialog);
+    UnregisterDialogRow(kProbePage);
     LanguagePackRun() = {};
     SetLanguageFolders("", "");
     SelectLanguage("", kSelectAtStartUp);
@@ -109,7 +163,7 @@ TEST_F(TranslationEditorWindow, AMenuEditShowsAtOnceAndOkSavesAPackThatParses) {
   ASSERT_EQ(MenuLabel(57600), "Nouveau");
   ModalDialogs dialogs;
   bool ran = false;
-  dialogs.Queue([&](wxDialog& dialog) {
+  dialogs.Queue(Ending([&](wxDialog& dialog) {
     ran = true;
     auto* editor = dynamic_cast<CTranslateMenusDlg*>(&dialog);
     ASSERT_NE(editor, nullptr);
@@ -130,7 +184,7 @@ TEST_F(TranslationEditorWindow, AMenuEditShowsAtOnceAndOkSavesAPackThatParses) {
     EXPECT_EQ(U16ToUtf8(header), "Menu Text (French)");
     // A menu text with characters XML must escape, committed: the main
     // menu shows it while the editor is still open.
-    grid.SetCellText(fileNew, CTranslateMenusDlg::kColText, u"&Neuf <\"vite\"> & bien");
+    grid.SetCellText(fileNew, CTranslateMenusDlg::kColText, u"&Neuf <\"vite\"> && bien");
     testsupport::PumpEvents(50);
     EXPECT_EQ(MenuLabel(57600), "Neuf <\"vite\"> & bien");
     // An accelerator typed as English's (blanks around it) is stored
@@ -157,7 +211,7 @@ TEST_F(TranslationEditorWindow, AMenuEditShowsAtOnceAndOkSavesAPackThatParses) {
     Press(dialog, wxID_OK);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_NE(boxes.LastText().find("upload your modifications"), std::string::npos) << boxes.LastText();
-  });
+  }));
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Translate Menus..."}));
   ASSERT_TRUE(ran);
   EXPECT_EQ(MenuLabel(57600), "Neuf <\"vite\"> & bien");
@@ -166,7 +220,7 @@ TEST_F(TranslationEditorWindow, AMenuEditShowsAtOnceAndOkSavesAPackThatParses) {
   EXPECT_EQ(lint.exitCode, 0) << lint.output;
   // The saved pack loads again with the edit.
   SelectLanguage("FR", kSelectReload);
-  EXPECT_EQ(Shown(GetCurrentDictionary()->SectionAttrOne("MenuItems", "FileNew", "T")), "&Neuf <\"vite\"> & bien");
+  EXPECT_EQ(Shown(GetCurrentDictionary()->SectionAttrOne("MenuItems", "FileNew", "T")), "&Neuf <\"vite\"> && bien");
 }
 
 TEST_F(TranslationEditorWindow, OkWithoutAnEditLeavesThePackFileAsItWas) {
@@ -175,7 +229,7 @@ TEST_F(TranslationEditorWindow, OkWithoutAnEditLeavesThePackFileAsItWas) {
                            "Translate Tags..."}) {
     ModalDialogs dialogs;
     bool ran = false;
-    dialogs.Queue([&](wxDialog& dialog) {
+    dialogs.Queue(Ending([&](wxDialog& dialog) {
       ran = true;
       testsupport::PumpEvents(100);
       std::string name = std::string("translate-") + std::string(item).substr(10);
@@ -184,11 +238,17 @@ TEST_F(TranslationEditorWindow, OkWithoutAnEditLeavesThePackFileAsItWas) {
       EXPECT_FALSE(testsupport::SaveScreenshot(dialog, name).empty());
       auto* base = dynamic_cast<CTranslationDlgBase*>(&dialog);
       ASSERT_NE(base, nullptr);
-      EXPECT_GT(base->GridModel()->GetRowCount(), 0) << item;
+      // Translate Dialog starts on the individual's first page.
+      if (auto* dialogs = dynamic_cast<CTranslateDialogsDlg*>(base)) {
+        ASSERT_NE(dialogs->ShownDialog(), nullptr);
+        EXPECT_EQ(dialogs->ShownDialog()->resourceId, 150u);
+      } else {
+        EXPECT_GT(base->GridModel()->GetRowCount(), 0) << item;
+      }
       MessageBoxRecorder boxes(IDYES);
       Press(dialog, wxID_OK);
       EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
-    });
+    }));
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", item}));
     EXPECT_TRUE(ran) << item;
   }
@@ -205,7 +265,7 @@ TEST_F(TranslationEditorWindow, CancelAsksWithTheCountAndPutsEverythingBack) {
     SCOPED_TRACE(c.what);
     ModalDialogs dialogs;
     bool ran = false;
-    dialogs.Queue([&](wxDialog& dialog) {
+    dialogs.Queue(Ending([&](wxDialog& dialog) {
       ran = true;
       auto* editor = dynamic_cast<CTranslateMenusDlg*>(&dialog);
       ASSERT_NE(editor, nullptr);
@@ -228,7 +288,7 @@ TEST_F(TranslationEditorWindow, CancelAsksWithTheCountAndPutsEverythingBack) {
       MessageBoxRecorder boxes(IDYES);
       Press(dialog, wxID_CANCEL);
       EXPECT_EQ(boxes.boxes().size(), c.asks ? 1u : 0u);
-    });
+    }));
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Translate Menus..."}));
     ASSERT_TRUE(ran);
     // The pack, its mark and the menu are as before the editor opened.
@@ -242,34 +302,56 @@ TEST_F(TranslationEditorWindow, CancelAsksWithTheCountAndPutsEverythingBack) {
 TEST_F(TranslationEditorWindow, LongMessagesHaveAWindowOfTheirOwn) {
   ModalDialogs dialogs;
   bool ran = false;
-  dialogs.Queue([&](wxDialog& dialog) {
+  dialogs.Queue(Ending([&](wxDialog& dialog) {
     ran = true;
     auto* editor = dynamic_cast<CTranslateMessagesDlg*>(&dialog);
     ASSERT_NE(editor, nullptr);
     CGrid& grid = *editor->GridModel();
-    int32_t row = -1;
     const auto messages = GeneralMessageRows();
-    for (int32_t i = 0; i < grid.GetRowCount(); ++i)
-      if (std::string(messages[grid.GetRowData(i)].key) == "txtColorMore") row = i;
+    auto rowOf = [&](const char* key) {
+      for (int32_t i = 0; i < grid.GetRowCount(); ++i)
+        if (std::string(messages[grid.GetRowData(i)].key) == key) return i;
+      return -1;
+    };
+    const int32_t row = rowOf("txtShowAll");
+    const int32_t counted = rowOf("txtStatusBarObjectsSelected0");
     ASSERT_GE(row, 0);
+    ASSERT_GE(counted, 0);
+    // A text that drops English's placeholder is stored only when the user
+    // insists after the warning.
+    {
+      MessageBoxRecorder boxes(IDNO);
+      grid.SetCellText(counted, CTranslateMessagesDlg::kColText, u"objets s\u00E9lectionn\u00E9s");
+      ASSERT_EQ(boxes.boxes().size(), 1u);
+      EXPECT_NE(boxes.LastText().find("placeholders"), std::string::npos) << boxes.LastText();
+      EXPECT_EQ(EditCurrentDictionary()->SectionAttrOne("Messages", "txtStatusBarObjectsSelected0", "T"), nullptr);
+      grid.EndEdit(kGridEndCancel, true);
+    }
+    {
+      MessageBoxRecorder boxes(IDNO);
+      grid.SetCellText(counted, CTranslateMessagesDlg::kColText, u"{0} objets s\u00E9lectionn\u00E9s");
+      EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+      EXPECT_EQ(Shown(EditCurrentDictionary()->SectionAttrOne("Messages", "txtStatusBarObjectsSelected0", "T")),
+                "{0} objets s\xC3\xA9lectionn\xC3\xA9s");
+    }
     // A 10,000-character right-to-left text goes in whole.
     std::u16string rtl;
     for (int i = 0; i < 10000; ++i) rtl.push_back(i % 7 == 6 ? u' ' : static_cast<char16_t>(0x05D0 + i % 20));
-    ModalDialogs inner;
-    inner.Queue([&](wxDialog& message) {
+    // The next dialog to open is Translate Message.
+    dialogs.Queue(Ending([&](wxDialog& message) {
       auto* edit = dynamic_cast<wxTextCtrl*>(message.FindWindow(kMessageEditId));
       ASSERT_NE(edit, nullptr);
-      EXPECT_EQ(edit->GetValue().utf8_string(), "Plus de couleurs...");
+      EXPECT_EQ(edit->GetValue().utf8_string(), "Tout afficher");
       edit->ChangeValue(wxString::FromUTF8(U16ToUtf8(rtl)));
       testsupport::PumpEvents(50);
       EXPECT_FALSE(testsupport::SaveScreenshot(message, "translate-message").empty());
       Press(message, wxID_OK);
-    });
+    }));
     EXPECT_TRUE(editor->EditRowInDialog(static_cast<int32_t>(grid.GetRowData(row))));
-    EXPECT_EQ(Utf8ToU16(Shown(EditCurrentDictionary()->SectionAttrOne("Messages", "txtColorMore", "T"))), rtl);
+    EXPECT_EQ(Utf8ToU16(Shown(EditCurrentDictionary()->SectionAttrOne("Messages", "txtShowAll", "T"))), rtl);
     MessageBoxRecorder boxes(IDNO);
     Press(dialog, wxID_OK);
-  });
+  }));
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Translate Messages..."}));
   ASSERT_TRUE(ran);
   const auto lint = testsupport::RunCommand("xmllint --noout '" + folder + "FR.xml' 2>&1");
@@ -296,6 +378,93 @@ TEST_F(TranslationEditorWindow, TheCommandsRestWhileAReportRuns) {
     EXPECT_TRUE(dialogs.Dialogs().empty());
   }
   for (int command : commands) EXPECT_TRUE(enabled(command)) << command;
+}
+
+TEST_F(TranslationEditorWindow, ADialogOpensTheEditorOnItsOwnTextsAndFollowsEveryEdit) {
+  // The probe's window deletes it when destroyed.
+  ProbeDialog& probe = *new ProbeDialog(view->GetFrame());
+  ASSERT_TRUE(probe.CreateModeless());
+  testsupport::PumpEvents(100);
+  wxWindow* label = probe.FindWindow(kProbeLabel);
+  ASSERT_NE(label, nullptr);
+  ASSERT_EQ(label->GetLabel().utf8_string(), "&Nom :");
+  ASSERT_EQ(probe.GetTitle().utf8_string(), "Sonde");
+  ModalDialogs dialogs;
+  bool ran = false;
+  dialogs.Queue(Ending([&](wxDialog& dialog) {
+    ran = true;
+    auto* editor = dynamic_cast<CTranslateDialogsDlg*>(&dialog);
+    ASSERT_NE(editor, nullptr);
+    // The probe's texts, not the main window's.
+    ASSERT_NE(editor->ShownDialog(), nullptr);
+    EXPECT_EQ(editor->ShownDialog()->resourceId, kProbeDialog);
+    CGrid& grid = *editor->GridModel();
+    ASSERT_EQ(grid.GetRowCount(), 2);
+    int32_t name = -1;
+    for (int32_t i = 0; i < grid.GetRowCount(); ++i)
+      if (std::string(editor->Rows()[grid.GetRowData(i)].binding->key) == "txtProbeName") name = i;
+    ASSERT_GE(name, 0);
+    // A committed text shows in the open probe at once; so does the caption
+    // while it is typed.
+    grid.SetCellText(name, CTranslateDialogsDlg::kColText, u"&Nom complet :");
+    testsupport::PumpEvents(50);
+    EXPECT_EQ(label->GetLabel().utf8_string(), "&Nom complet :");
+    auto* caption = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(kDialogCaptionEditId));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->GetValue().utf8_string(), "Sonde");
+    caption->SetValue("Sonde R");
+    EXPECT_EQ(probe.GetTitle().utf8_string(), "Sonde R");
+    caption->AppendText(wxString::FromUTF8("\xC3\xA9"));
+    EXPECT_EQ(probe.GetTitle().utf8_string(), "Sonde R\xC3\xA9");
+    // Two controls with one access key ('N' of the name, 'N' given to the
+    // button): both marked.
+    grid.SetCellText(1 - name, CTranslateDialogsDlg::kColText, u"&Nouveau");
+    EXPECT_TRUE(editor->HasDuplicateMnemonic());
+    EXPECT_TRUE(editor->IsDuplicateMnemonic(0));
+    EXPECT_TRUE(editor->IsDuplicateMnemonic(1));
+    editor->GridWindow()->Refresh();
+    testsupport::PumpEvents(100);
+    EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "translate-dialog-on-probe").empty());
+    EXPECT_FALSE(testsupport::SaveScreenshot(probe, "translate-probe-edited").empty());
+    // Cancel asks (more than one change) and puts the probe's texts back.
+    MessageBoxRecorder boxes(IDYES);
+    Press(dialog, wxID_CANCEL);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+  }));
+  EXPECT_TRUE(OpenTranslationEditor(probe));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(label->GetLabel().utf8_string(), "&Nom :");
+  EXPECT_EQ(probe.GetTitle().utf8_string(), "Sonde");
+  EXPECT_FALSE(GetCurrentDictionary()->IsEdited());
+  probe.Destroy();
+  testsupport::PumpEvents(50);
+}
+
+TEST_F(TranslationEditorWindow, ASheetOpensTheEditorOnItsActivePageAndOtherWindowsOpenNothing) {
+  {
+    // A window that is not one of the program's dialogs opens nothing.
+    ModalDialogs dialogs;
+    wxDialog plain(view->GetFrame(), wxID_ANY, "Plain");
+    EXPECT_FALSE(OpenTranslationEditor(plain));
+    EXPECT_FALSE(OpenTranslationEditor(*view->GetFrame()));
+    EXPECT_TRUE(dialogs.Dialogs().empty());
+  }
+  CPropertySheetBase sheet(view->GetFrame());
+  sheet.AddPageTranslated(new ProbePage);
+  ModalDialogs dialogs;
+  uint32_t shown = 0;
+  dialogs.Queue(Ending([&](wxDialog& dialog) {
+    EXPECT_TRUE(OpenTranslationEditor(dialog));
+    Press(dialog, wxID_CANCEL);
+  }));
+  dialogs.Queue(Ending([&](wxDialog& dialog) {
+    auto* editor = dynamic_cast<CTranslateDialogsDlg*>(&dialog);
+    ASSERT_NE(editor, nullptr);
+    if (editor->ShownDialog()) shown = editor->ShownDialog()->resourceId;
+    Press(dialog, wxID_CANCEL);
+  }));
+  sheet.DoModal();
+  EXPECT_EQ(shown, kProbePage);
 }
 
 }  // namespace
