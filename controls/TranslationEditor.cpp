@@ -290,6 +290,8 @@ void CTranslationDlgBase::RefreshLanguage() {
     }
     grid->SetDisabledLook(!inForce);
   }
+  // Narrow columns still show their whole titles, language name included.
+  if (m_grid) GridFitColumnsToTitles(*m_grid);
   std::vector<int32_t> ids = WorkingControls();
   ids.push_back(kTranslationGridId);
   ids.push_back(kCollaborationSettingsId);

@@ -384,6 +384,8 @@ TEST_F(TranslationEditorWindow, ADialogOpensTheEditorOnItsOwnTextsAndFollowsEver
   // The probe's window deletes it when destroyed.
   ProbeDialog& probe = *new ProbeDialog(view->GetFrame());
   ASSERT_TRUE(probe.CreateModeless());
+  // Beside the editor, so that both show.
+  probe.Move(1200, 60);
   testsupport::PumpEvents(100);
   wxWindow* label = probe.FindWindow(kProbeLabel);
   ASSERT_NE(label, nullptr);
@@ -425,7 +427,6 @@ TEST_F(TranslationEditorWindow, ADialogOpensTheEditorOnItsOwnTextsAndFollowsEver
     editor->GridWindow()->Refresh();
     testsupport::PumpEvents(100);
     EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "translate-dialog-on-probe").empty());
-    EXPECT_FALSE(testsupport::SaveScreenshot(probe, "translate-probe-edited").empty());
     // Cancel asks (more than one change) and puts the probe's texts back.
     MessageBoxRecorder boxes(IDYES);
     Press(dialog, wxID_CANCEL);
@@ -436,6 +437,8 @@ TEST_F(TranslationEditorWindow, ADialogOpensTheEditorOnItsOwnTextsAndFollowsEver
   EXPECT_EQ(label->GetLabel().utf8_string(), "&Nom :");
   EXPECT_EQ(probe.GetTitle().utf8_string(), "Sonde");
   EXPECT_FALSE(GetCurrentDictionary()->IsEdited());
+  testsupport::PumpEvents(100);
+  EXPECT_FALSE(testsupport::SaveScreenshot(probe, "translate-probe-restored").empty());
   probe.Destroy();
   testsupport::PumpEvents(50);
 }
