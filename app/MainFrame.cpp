@@ -24,6 +24,7 @@
 #include "app/Editor.h"
 #include "app/FileFindWindow.h"
 #include "app/SampleFilesDialog.h"
+#include "report/PhraseEditor.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ViewTransform.h"
 #include "app/ZarqView.h"
@@ -413,6 +414,7 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   auto* tools = new wxMenu;
   tools->Append(kCmdPreferences, "&Options...");
   tools->Append(kCmdAlphabets, "Al&phabets...");
+  tools->Append(kCmdPhraseEditor, "P&hrase Editor...");
   tools->AppendSeparator();
   AppendCommand(*tools, kCmdCollaborationJoin, "&Join Collaboration Project...");
   AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
@@ -516,6 +518,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   tools->AppendSeparator();
   tools->Append(kCmdTagEditor, "&Tag Editor...");
   tools->Append(kCmdTagDefinitions, "Tag &Definitions...");
+  tools->Append(kCmdPhraseEditor, "P&hrase Editor...");
   tools->AppendSeparator();
   tools->Append(kCmdPreferences, "&Options...");
   tools->AppendSeparator();
@@ -884,6 +887,12 @@ bool RunSampleFiles(CommandTarget& target, int) {
   return true;
 }
 
+bool RunPhraseEditor(CommandTarget& target, int) {
+  Editor* editor = GetEditor();
+  return ShowPhraseEditor(editor && editor->Frame() ? static_cast<wxWindow*>(editor->Frame()) : target.frame) !=
+         nullptr;
+}
+
 bool RunTip(CommandTarget&, int) {
   ShowTipOfTheDay(false);
   return true;
@@ -923,6 +932,7 @@ std::vector<CommandInfo> FrameCommandRows() {
       {kCmdPreferences, "Options", kApp, RunOptions, nullptr},
       {kCmdAlphabets, "Alphabets", kApp, RunAlphabets, nullptr},
       {kCmdSampleFiles, "SampleFiles", kApp, RunSampleFiles, nullptr},
+      {kCmdPhraseEditor, "PhraseEditor", kApp, RunPhraseEditor, nullptr},
       {kCmdFileFind, "FileFind", kApp, RunFileFind, nullptr, UndoPolicy::kNone, ReadOnlyPolicy::kAllowed,
        "Ctrl+Shift+F"},
       // The view's history of places is not kept yet: shown, disabled.

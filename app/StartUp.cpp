@@ -43,6 +43,7 @@
 #include "controls/ControlServices.h"
 #include "controls/DateFields.h"
 #include "controls/PasswordDialog.h"
+#include "report/PhraseEditor.h"
 #include "online/LanguagePackExchange.h"
 #include "online/LanguagePackOptionsDialog.h"
 #include "online/AccountPasswordDialog.h"
@@ -250,6 +251,13 @@ void InstallProgramServices() {
   InstallPageExport();
   // File > Import: a file merged into the open document.
   InstallImportFileDialog();
+  // The translation editor tries a message's template out in the Phrase
+  // Editor and takes the result back.
+  {
+    DialogHooks hooks = GetDialogHooks();
+    hooks.editPhraseMessage = &EditPhraseMessage;
+    SetDialogHooks(hooks);
+  }
   // The password of a protected document, and the question before it is
   // saved as a package.
   InstallPasswordDialogs();

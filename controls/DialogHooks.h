@@ -7,11 +7,14 @@
 // page), so a dialog still opens and translates.
 
 #include <cstdint>
+#include <string>
 
+class CLanguageDictionary;
 class CPropertyPageBase;
 class wxTopLevelWindow;
 class wxWindow;
 class IRuntimeObject;
+struct XmlNode;
 
 struct DialogHooks {
   // Adds the caption button that opens the translation editor.
@@ -35,6 +38,20 @@ struct DialogHooks {
   // object; null when the part is not there.
   CPropertyPageBase* (*makeCustomTagPage)(void* view, IRuntimeObject& object, int group) = nullptr;
   CPropertyPageBase* (*makeRecordPage)(void* view, IRuntimeObject& object, uint32_t templateId) = nullptr;
+
+  // The translation editor's way to the Phrase Editor (a higher layer): opens
+  // it modally on the entry of `key` (its "ID") of a section being
+  // translated: `section` is the element of `pack` that holds the entry (a
+  // "Dialog" or the "Messages" section), `englishSection` English's
+  // counterpart (may be null). After OK the template ("T") and the test
+  // values ("Test") are written back into `section` (the entry is created,
+  // and entered in the pack's index, when missing). An English text of
+  // several lines without braces is no template: it goes to `plainEditor`
+  // (the translation editor's own text editor: edits the text in place, true
+  // on OK) when one is given. True when the user pressed OK.
+  using PlainMessageEditor = bool (*)(wxWindow* parent, std::u16string& text, const char16_t* english);
+  bool (*editPhraseMessage)(wxWindow* parent, const char* key, CLanguageDictionary& pack, XmlNode& section,
+                            const XmlNode* englishSection, PlainMessageEditor plainEditor) = nullptr;
 };
 
 // Installs the hooks (each null member keeps doing nothing); returns the

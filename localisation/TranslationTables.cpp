@@ -107,6 +107,14 @@ const DialogBinding kTagEditor[] = {
     {"btnPreview", 2066},   {"btnNewTag", 2326},       {"btnDeleteTag", 2327},  {"btnTagMoveUp", 1015},
     {"btnTagMoveDown", 1016}, {nullptr, 0}};
 
+// The Phrase Editor's labels and buttons (its grids' titles, messages and
+// status texts are read by key).
+const DialogBinding kPhraseEditor[] = {
+    {"txtTemplate", 2590},       {"txtComparison", 2591},        {"txtTestValues", 2592},
+    {"txtDescriptions", 2593},   {"chkConvertLineBreaks", 2564}, {"lnkDocumentation", 2570},
+    {"btnPickPhrase", 2574},     {"btnPickNext", 2575},          {"btnPickPrevious", 2576},
+    {"btnOK", 1},                {"btnCancel", 2},               {nullptr, 0}};
+
 const DialogTableRow kDialogs[] = {
     {0, "Fallback", kSharedTexts},
     {1556, "CustomTags", nullptr},
@@ -157,6 +165,8 @@ const DialogTableRow kDialogs[] = {
     {1754, "Picture", nullptr},
     {1752, "Source", nullptr},
     {1745, "Place", nullptr},
+    {1573, "PhraseEditor", kPhraseEditor},
+    {1574, "PhrasePick", kOkCancel},
     {1775, "Bookmark", nullptr},
     {1797, "Household", nullptr},
     {1798, "SpecialSymbol", nullptr},
@@ -244,6 +254,7 @@ const CommandRow kCommands[] = {
     {"LanguageTranslateTags", 3008},
     {"FileFind", 1046},
     {"SampleFiles", 1057},
+    {"PhraseEditor", 3018},
     {"NavigateBack", 978},
     {"NavigateForward", 979},
     {"ViewToolbar", 59392},
