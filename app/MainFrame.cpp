@@ -418,6 +418,9 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   tools->AppendSeparator();
   AppendCommand(*tools, kCmdCollaborationJoin, "&Join Collaboration Project...");
   AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
+  // Without a document there is no Language menu: the program is translated
+  // from here.
+  AppendTranslationCommands(*tools);
   bar->Append(tools, "&Tools");
   bar->Append(CreateHelpMenu(), "&Help");
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));

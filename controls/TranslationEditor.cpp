@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/CommandImages.h"
+#include "controls/DialogHooks.h"
 #include "controls/Retranslate.h"
 #include "controls/Translation.h"
 #include "controls/grid/GridCellPainter.h"
@@ -826,16 +827,32 @@ void CTranslateMessagesDlg::GetCellData(int32_t code, GridCellContext& cell) {
   }
 }
 
+namespace {
+// Translate Message as the Phrase Editor's editor of plain texts.
+bool TePlainMessageEditor(wxWindow* parent, std::u16string& text, const char16_t* english) {
+  return EditMessageText(text, english ? U16ToUtf8(english).c_str() : "", parent);
+}
+}  // namespace
+
 bool CTranslateMessagesDlg::EditRowInDialog(int32_t index) {
   CLanguageDictionary* pack = Pack();
   const GeneralMessageRow* row = TeMessageRow(static_cast<uintptr_t>(index));
   if (!pack || !row || !row->key || row->key[0] == '_' || !CommitEdit()) return false;
   const std::string english = TeMessageText(&English(), row->key);
-  std::u16string text = Utf8ToU16(TeMessageText(pack, row->key));
-  if (!EditMessageText(text, english.c_str(), this)) return false;
-  const std::string typed = U16ToUtf8(text);
-  if (!TeAcceptMessage(english, typed)) return false;
-  StoreMessageTextValue(*pack, English(), row->key, typed.c_str());
+  // Templates go to the Phrase Editor when the program has it; it hands
+  // plain texts of several lines back to Translate Message.
+  if (const auto edit = GetDialogHooks().editPhraseMessage) {
+    const XmlNode* englishRoot = English().GetRoot();
+    if (!edit(this, row->key, *pack, *pack->EditSection("Messages"),
+              englishRoot ? englishRoot->FindChild("Messages") : nullptr, &TePlainMessageEditor))
+      return false;
+  } else {
+    std::u16string text = Utf8ToU16(TeMessageText(pack, row->key));
+    if (!EditMessageText(text, english.c_str(), this)) return false;
+    const std::string typed = U16ToUtf8(text);
+    if (!TeAcceptMessage(english, typed)) return false;
+    StoreMessageTextValue(*pack, English(), row->key, typed.c_str());
+  }
   if (GridWindow()) GridWindow()->Refresh();
   AfterEdit(false);
   return true;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/LanguageMenu.h"
+#include "controls/DialogHooks.h"
 #include "controls/Retranslate.h"
 #include "controls/TranslationEditor.h"
 #include "controls/grid/GridWindow.h"
@@ -347,8 +348,31 @@ TEST_F(TranslationEditorWindow, LongMessagesHaveAWindowOfTheirOwn) {
       EXPECT_FALSE(testsupport::SaveScreenshot(message, "translate-message").empty());
       Press(message, wxID_OK);
     }));
+    // Without the Phrase Editor the text goes straight to Translate
+    // Message, and in whole.
+    const DialogHooks withPhrases = GetDialogHooks();
+    ASSERT_NE(withPhrases.editPhraseMessage, nullptr);
+    DialogHooks plain = withPhrases;
+    plain.editPhraseMessage = nullptr;
+    SetDialogHooks(plain);
     EXPECT_TRUE(editor->EditRowInDialog(static_cast<int32_t>(grid.GetRowData(row))));
     EXPECT_EQ(Utf8ToU16(Shown(EditCurrentDictionary()->SectionAttrOne("Messages", "txtShowAll", "T"))), rtl);
+    // With it, the Phrase Editor gets the entry, the pack's section and
+    // Translate Message for plain texts.
+    static std::string seenKey;
+    static bool seenSection = false;
+    plain.editPhraseMessage = [](wxWindow*, const char* key, CLanguageDictionary& pack, XmlNode& section,
+                                 const XmlNode* english, DialogHooks::PlainMessageEditor plainEditor) {
+      seenKey = key;
+      seenSection = section.NameIs("Messages") && english && english->NameIs("Messages") &&
+                    &pack == EditCurrentDictionary() && plainEditor != nullptr;
+      return false;
+    };
+    SetDialogHooks(plain);
+    EXPECT_FALSE(editor->EditRowInDialog(static_cast<int32_t>(grid.GetRowData(row))));
+    SetDialogHooks(withPhrases);
+    EXPECT_EQ(seenKey, "txtShowAll");
+    EXPECT_TRUE(seenSection);
     MessageBoxRecorder boxes(IDNO);
     Press(dialog, wxID_OK);
   }));
