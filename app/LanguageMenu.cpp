@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/CommandRegistry.h"
+#include "controls/Retranslate.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
@@ -104,9 +105,11 @@ bool ShowLanguagePrompt(int id, std::u16string& text) {
   return LanguagePromptText(static_cast<uint32_t>(id), text);
 }
 
-void RetranslateOpenWindows() {
+void TranslateFrameMenus() {
   TranslateMenus();
   ForEachMenuBar([](wxMenuBar& bar) {
     if (wxMenu* menu = LanguageMenuOf(bar)) BuildLanguageMenu(*menu);
   });
 }
+
+void RetranslateOpenWindows() { RetranslateAll(); }
