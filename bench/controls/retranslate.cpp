@@ -32,6 +32,7 @@
 #include "controls/Retranslate.h"
 #include "foundation/services/ErrorInfo.h"
 #include "localisation/DialogTable.h"
+#include "localisation/Dictionary.h"
 #include "localisation/LanguageDictionary.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/Translation.h"
@@ -52,7 +53,8 @@ std::vector<DialogBinding> MakeBindings() {
   static std::vector<std::string> keys;
   std::vector<DialogBinding> bindings;
   for (int i = 0; i < kControls; ++i) keys.push_back("txtBench" + std::to_string(i));
-  for (int i = 0; i < kControls; ++i) bindings.push_back({keys[static_cast<size_t>(i)].c_str(), static_cast<uint32_t>(kFirstControl + i)});
+  for (int i = 0; i < kControls; ++i)
+    bindings.push_back({keys[static_cast<size_t>(i)].c_str(), static_cast<uint32_t>(kFirstControl + i)});
   bindings.push_back({"btnOK", 1});
   bindings.push_back({"btnCancel", 2});
   bindings.push_back({nullptr, 0});
@@ -216,10 +218,15 @@ void BM_RetranslateAll(benchmark::State& state) {
   }
   // The last round's texts are in the windows.
   const wxString expected = g_plain[n].controls[3];
-  if (g_dialogs.back()->FindWindow(kFirstControl + 3)->GetLabel() != expected ||
-      g_sheets.front()->GetPage(1)->FindWindow(kFirstControl + 3)->GetLabel() != expected ||
-      g_menuItems.back().first->GetItemLabel() != g_plain[n].menus.back())
-    state.SkipWithError("the windows do not show the language's texts");
+  if (g_dialogs.back()->FindWindow(kFirstControl + 3)->GetLabel() != expected)
+    state.SkipWithError(("a dialog does not show the language's texts: " +
+                         g_dialogs.back()->FindWindow(kFirstControl + 3)->GetLabel().utf8_string() + " / " +
+                         expected.utf8_string())
+                            .c_str());
+  else if (g_sheets.front()->GetPage(1)->FindWindow(kFirstControl + 3)->GetLabel() != expected)
+    state.SkipWithError("a sheet's page does not show the language's texts");
+  else if (g_menuItems.back().first->GetItemLabel() != g_plain[n].menus.back())
+    state.SkipWithError("the menus do not show the language's texts");
   state.counters["windows"] = static_cast<double>(g_dialogs.size() + g_sheets.size());
   state.counters["menu items"] = static_cast<double>(g_menuItems.size());
 }
@@ -232,8 +239,10 @@ void BM_PlainRelabel(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PlainRelabel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// RetranslateAll first: a text the plain relabel wrote behind its back would
+// count as the window's own and be kept.
 BENCHMARK(BM_RetranslateAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PlainRelabel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int g_result = 0;
 
@@ -282,6 +291,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wx could not start (no display?): run under xvfb-run\n");
     return 1;
   }
+  InstallLocalisation();
   InstallControls();
   g_dialogRow.bindings = Bindings().data();
   g_pageRow.bindings = Bindings().data();

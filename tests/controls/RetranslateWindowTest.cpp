@@ -175,12 +175,13 @@ TEST_F(RetranslateWindow, AnOpenDialogTakesTheNewTextsAndKeepsTheOnesItWroteItse
   pack.texts = {{"1556|txtDescription", "Descripci\xC3\xB3n"},
                 {"1556|txtCount", "Cantidad"},
                 {"1556|btnFirst", "Primero"},
-                {"Dialogs|CustomTags", "Etiquetas propias"}};
+                // No ANSI code page holds both: the title takes it whole.
+                {"Dialogs|CustomTags", "\xCE\x95\xCF\x84\xCE\xB9\xCE\xBA\xCE\xAD\xCF\x84\xCE\xB5\xCF\x82 \xE6\xA8\x99\xE7\xB1\xA4"}};
   RetranslateAll();
   EXPECT_EQ(TextOf(dialog.GetItem(kLabel)), u"Descripci\u00F3n");
   EXPECT_EQ(TextOf(dialog.GetItem(kFirst)), u"Primero");
   EXPECT_EQ(TextOf(dialog.GetItem(kCount)), u"3 tags");
-  EXPECT_EQ(FromWxString(dialog.GetTitle()), u"Etiquetas propias");
+  EXPECT_EQ(FromWxString(dialog.GetTitle()), u"\u0395\u03C4\u03B9\u03BA\u03AD\u03C4\u03B5\u03C2 \u6A19\u7C64");
   EXPECT_EQ(dialog.retranslations, 1);
   EXPECT_EQ(Calls().catalogue, 1);
   EXPECT_EQ(Calls().menus, 1);
@@ -360,7 +361,8 @@ TEST_F(RetranslateWindow, AClickTheKeyAndTheContextMenuOpenTheEditorOnThatDialog
                  !std::equal(now.GetData(), now.GetData() + now.GetWidth() * now.GetHeight() * 3, before.GetData());
     }
     const wxRect r = d.GetScreenRect();
-    shot = testsupport::SaveScreenshotOfRect(wxRect(r.x - 40, r.y, r.width + 200, r.height + 60), "translate-trigger-tip");
+    const wxRect around(r.x - 40, r.y, r.width + 200, r.height + 60);
+    shot = testsupport::SaveScreenshotOfRect(around, "translate-trigger-tip");
     sim.MouseClick();
     PumpEvents(150);
     focusAfterClick = wxWindow::FindFocus();
