@@ -33,3 +33,12 @@ void RetranslateOpenWindows();
 // The menus, toolbars and language items of every frame in the current
 // language: RetranslateAll's share of the frames.
 void TranslateFrameMenus();
+
+// The translation editor's commands (Translate Messages 3004, Dialogs 3005,
+// Menus 3006, Enumerations 3007, Tags 3008), appended to the Language menu;
+// disabled while a report runs.
+void AppendTranslationCommands(wxMenu& menu);
+// The editor's links to the exchange, the language list, the options and
+// the retranslation of the program's windows: applyCatalogueTexts gives the
+// catalogue the pack's texts, refreshDocuments shows the documents anew.
+void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocuments)());

@@ -525,6 +525,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* language = new wxMenu;
   language->AppendSeparator();
   language->Append(kCmdAlphabets, "Al&phabets...");
+  AppendTranslationCommands(*language);
   bar->Append(language, "&Language");
   auto* window = new wxMenu;
   window->Append(kCmdWindowNew, "&New Window");

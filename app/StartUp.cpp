@@ -292,6 +292,9 @@ void InstallProgramServices() {
   dialogs.addCaptionButton = &AddTranslateTrigger;
   SetDialogHooks(dialogs);
   SetTranslateTriggerAction(&OpenTranslationEditor);
+  // The translation editor edits the pack in place and shows each edit at
+  // once.
+  InstallTranslationEditor(&ApplyCatalogueTexts, &ForgetDisplayTexts);
 #ifndef NDEBUG
   // Two rows of one id would leave one of them out of every menu.
   if (const std::vector<std::string> clashes = DuplicateCommandIds(); !clashes.empty()) {
