@@ -108,13 +108,14 @@ bool ShowLanguagePrompt(int id, std::u16string& text) {
   return LanguagePromptText(static_cast<uint32_t>(id), text);
 }
 
-void RetranslateOpenWindows() {
+void TranslateFrameMenus() {
   TranslateMenus();
   ForEachMenuBar([](wxMenuBar& bar) {
     if (wxMenu* menu = LanguageMenuOf(bar)) BuildLanguageMenu(*menu);
   });
 }
 
+void RetranslateOpenWindows() { RetranslateAll(); }
 // --- the translation editor
 
 namespace {
