@@ -273,9 +273,14 @@ bool CTranslationDlgBase::OnInitDialog() {
   }
   OnInitDialogTranslated();
   RefreshLanguage();
-  // Without a language to translate into, the list opens at once.
-  if (!IsTranslationInForce()) CallAfter([this] { PickLanguage(); });
+  // Without a language to translate into, the list opens as soon as the
+  // dialog shows (never for a dialog closed before that).
+  if (!IsTranslationInForce()) PostDeferredInit();
   return true;
+}
+
+void CTranslationDlgBase::OnDeferredInit() {
+  if (!IsTranslationInForce()) PickLanguage();
 }
 
 void CTranslationDlgBase::RefreshLanguage() {

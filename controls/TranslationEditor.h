@@ -132,6 +132,7 @@ class CTranslationDlgBase : public CDialogBase, public CGridCallback {
  protected:
   void CreateControls() override;
   bool OnInitDialog() override;
+  void OnDeferredInit() override;
   // The controls above the grid (a sizer row each dialog fills).
   virtual void CreateTopControls(wxWindow* parent, wxSizer& sizer) { (void)parent, (void)sizer; }
   // The columns and rows of the grid.
