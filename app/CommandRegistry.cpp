@@ -35,7 +35,7 @@ const Registry& TheRegistry() {
     Registry r;
     for (auto area : {&FrameCommandRows, &DocumentCommandRows, &ViewCommandRows, &DisplayCommandRows,
                       &ExportCommandRows, &PrintCommandRows, &PageCommandRows, &ToolCommandRows, &EditCommandRows,
-                      &CollaborationCommandRows, &OnlineCommandRows})
+                      &CollaborationCommandRows, &OnlineCommandRows, &TranslationCommandRows})
       for (CommandInfo& row : area()) r.rows.push_back(row);
     for (size_t i = 0; i < r.rows.size(); ++i) {
       if (r.rows[i].last) r.families.push_back(i);

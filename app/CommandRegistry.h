@@ -95,6 +95,7 @@ std::vector<CommandInfo> ToolCommandRows();      // app/MouseTools.cpp
 std::vector<CommandInfo> EditCommandRows();      // app/ViewEditCommands.cpp
 std::vector<CommandInfo> CollaborationCommandRows();  // app/CollaborationCommands.cpp
 std::vector<CommandInfo> OnlineCommandRows();    // app/OnlineCommands.cpp
+std::vector<CommandInfo> TranslationCommandRows();  // app/LanguageMenu.cpp
 
 // --- the registry
 // Every row of every area, in the areas' order.

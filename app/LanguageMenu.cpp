@@ -2,6 +2,7 @@
 
 #include <wx/docview.h>
 #include <wx/frame.h>
+#include <wx/choicdlg.h>
 #include <wx/menu.h>
 
 #include <functional>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "app/CommandRegistry.h"
+#include "controls/Retranslate.h"
+#include "controls/TranslationEditor.h"
+#include "online/LanguagePackOptionsDialog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
@@ -104,9 +108,94 @@ bool ShowLanguagePrompt(int id, std::u16string& text) {
   return LanguagePromptText(static_cast<uint32_t>(id), text);
 }
 
-void RetranslateOpenWindows() {
+void TranslateFrameMenus() {
   TranslateMenus();
   ForEachMenuBar([](wxMenuBar& bar) {
     if (wxMenu* menu = LanguageMenuOf(bar)) BuildLanguageMenu(*menu);
   });
+}
+
+void RetranslateOpenWindows() { RetranslateAll(); }
+// --- the translation editor
+
+namespace {
+
+void (*g_refreshDocuments)() = nullptr;
+
+bool RunTranslation(CommandTarget& target, int id) {
+  RunTranslationCommand(id, target.frame);
+  return true;
+}
+
+void QueryTranslation(CommandTarget&, wxUpdateUIEvent& event) { event.Enable(TranslationEditingAllowed()); }
+
+uint32_t ExchangeForEditor(const char* operation) {
+  PackExchangeOutcome outcome = PackExchangeOutcome::kNothingToDo;
+  const uint32_t result = LanguagePackExchange(operation, &outcome);
+  // Cancel (not No) in the upload question keeps the editor open.
+  if (outcome == PackExchangeOutcome::kDeclined && XmlNamesEqual(operation, kOpLanguagePackUpdate) &&
+      !LanguagePackRun().askedUpload)
+    return kExchangeCancelled;
+  return result;
+}
+
+bool PickLanguageForEditor(wxWindow* parent) {
+  const std::vector<LanguageEntry>& list = GetLanguageList();
+  wxArrayString names;
+  int current = -1;
+  const char* code = GetCurrentLanguageCode();
+  for (size_t n = 0; n < list.size(); ++n) {
+    names.Add(wxString::FromUTF8(LanguageDisplayName(list[n].code.c_str(), kLanguageNameSlash)));
+    if (code && XmlNamesEqual(list[n].code.c_str(), code)) current = static_cast<int>(n);
+  }
+  wxSingleChoiceDialog dialog(parent, "Choose the language to translate Zarquel into:", "Pick Language", names);
+  if (current >= 0) dialog.SetSelection(current);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  const int chosen = dialog.GetSelection();
+  if (chosen < 0 || static_cast<size_t>(chosen) >= list.size()) return false;
+  // A copy: choosing rebuilds nothing of the list, but the code must outlive
+  // the change it causes.
+  const std::string chosenCode = list[static_cast<size_t>(chosen)].code;
+  SelectLanguage(chosenCode.c_str(), kSelectFromMenu);
+  return true;
+}
+
+}  // namespace
+
+std::vector<CommandInfo> TranslationCommandRows() {
+  constexpr auto kApp = CommandScope::kApplication;
+  return {
+      {kCmdTranslateMessages, "LanguageTranslateMessages", kApp, RunTranslation, QueryTranslation},
+      {kCmdTranslateDialogs, "LanguageTranslateDialogs", kApp, RunTranslation, QueryTranslation},
+      {kCmdTranslateMenus, "LanguageTranslateMenus", kApp, RunTranslation, QueryTranslation},
+      {kCmdTranslateEnumerations, "LanguageTranslateEnumerations", kApp, RunTranslation, QueryTranslation},
+      {kCmdTranslateTags, "LanguageTranslateTags", kApp, RunTranslation, QueryTranslation},
+  };
+}
+
+void AppendTranslationCommands(wxMenu& menu) {
+  menu.AppendSeparator();
+  AppendCommand(menu, kCmdTranslateDialogs, "Translate &Dialogs...");
+  AppendCommand(menu, kCmdTranslateMenus, "Translate &Menus...");
+  AppendCommand(menu, kCmdTranslateMessages, "Translate M&essages...");
+  AppendCommand(menu, kCmdTranslateEnumerations, "Translate E&numerations...");
+  AppendCommand(menu, kCmdTranslateTags, "Translate &Tags...");
+}
+
+void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocuments)()) {
+  g_refreshDocuments = refreshDocuments;
+  // Each edit retranslates everything; the catalogue and the menus are the
+  // frames' share (a start-up that installs its own keeps them).
+  RetranslateHooks retranslate = SetRetranslateHooks({});
+  if (!retranslate.applyCatalogueTexts) retranslate.applyCatalogueTexts = applyCatalogueTexts;
+  if (!retranslate.translateMenus) retranslate.translateMenus = &TranslateMenus;
+  SetRetranslateHooks(retranslate);
+  TranslationEditorHooks hooks;
+  hooks.exchange = &ExchangeForEditor;
+  hooks.pickLanguage = &PickLanguageForEditor;
+  hooks.collaborationSettings = [](wxWindow*) { ShowLanguagePackOptions(false); };
+  hooks.refreshDocuments = [] {
+    if (g_refreshDocuments) g_refreshDocuments();
+  };
+  SetTranslationEditorHooks(hooks);
 }

@@ -27,9 +27,22 @@ void UpdateLanguageCommand(wxUpdateUIEvent& event);
 // The status-bar text of a language item; false when it has none.
 bool ShowLanguagePrompt(int id, std::u16string& text);
 // The menus' language items rebuilt and every window's texts translated
-// again: what a change of language or a new pack calls.
+// again: what a change of language or a new pack calls (RetranslateAll of
+// controls/Retranslate.h).
 void RetranslateOpenWindows();
 
 // "Language List...": every language with how complete its translation is
 // on the web service (online/LanguageListDialog.h); OK chooses one.
 inline constexpr int kCmdLanguageList = 3009;
+// The menus, toolbars and language items of every frame in the current
+// language: RetranslateAll's share of the frames.
+void TranslateFrameMenus();
+
+// The translation editor's commands (Translate Messages 3004, Dialogs 3005,
+// Menus 3006, Enumerations 3007, Tags 3008), appended to the Language menu;
+// disabled while a report runs.
+void AppendTranslationCommands(wxMenu& menu);
+// The editor's links to the exchange, the language list, the options and
+// the retranslation of the program's windows: applyCatalogueTexts gives the
+// catalogue the pack's texts, refreshDocuments shows the documents anew.
+void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocuments)());

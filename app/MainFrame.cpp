@@ -421,6 +421,9 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   tools->AppendSeparator();
   AppendCommand(*tools, kCmdCollaborationJoin, "&Join Collaboration Project...");
   AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
+  // Without a document there is no Language menu: the program is translated
+  // from here.
+  AppendTranslationCommands(*tools);
   bar->Append(tools, "&Tools");
   bar->Append(CreateHelpMenu(), "&Help");
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) TranslateMenu(*bar->GetMenu(i));
@@ -533,6 +536,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   language->AppendSeparator();
   language->Append(kCmdAlphabets, "Al&phabets...");
   language->Append(kCmdLanguageList, "Language &List...");
+  AppendTranslationCommands(*language);
   bar->Append(language, "&Language");
   auto* window = new wxMenu;
   window->Append(kCmdWindowNew, "&New Window");

@@ -42,6 +42,10 @@
 #include "controls/IndividualPages.h"
 #include "controls/ControlServices.h"
 #include "controls/DateFields.h"
+#include "controls/DialogHooks.h"
+#include "controls/Retranslate.h"
+#include "controls/TranslateTrigger.h"
+#include "controls/TranslationEditor.h"
 #include "controls/PasswordDialog.h"
 #include "report/PhraseEditor.h"
 #include "online/LanguagePackExchange.h"
@@ -297,6 +301,17 @@ void InstallProgramServices() {
   language.retranslateWindows = &RetranslateOpenWindows;
   SetLanguageHooks(language);
   SetLanguagePackExchangeHooks({&RetranslateOpenWindows, [] { return ShowLanguagePackOptions(true); }});
+  // Live retranslation: the catalogue and the frames' menus follow every
+  // dialog and sheet.
+  SetRetranslateHooks({&ApplyCatalogueTexts, &TranslateFrameMenus});
+  // Every translated dialog and sheet offers to translate itself.
+  DialogHooks dialogs = GetDialogHooks();
+  dialogs.addCaptionButton = &AddTranslateTrigger;
+  SetDialogHooks(dialogs);
+  SetTranslateTriggerAction(&OpenTranslationEditor);
+  // The translation editor edits the pack in place and shows each edit at
+  // once.
+  InstallTranslationEditor(&ApplyCatalogueTexts, &ForgetDisplayTexts);
 #ifndef NDEBUG
   // Two rows of one id would leave one of them out of every menu.
   if (const std::vector<std::string> clashes = DuplicateCommandIds(); !clashes.empty()) {

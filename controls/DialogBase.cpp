@@ -326,6 +326,56 @@ void CDialogItems::SetColorItemValue(int32_t id, uint32_t colour) const {
   if (control && GetDialogHooks().setColor) GetDialogHooks().setColor(*control, colour);
 }
 
+namespace {
+
+// The remembered text of a control, or null.
+std::u16string* RememberedText(std::vector<std::pair<int32_t, std::u16string>>& texts, int32_t id) {
+  for (auto& [control, text] : texts)
+    if (control == id) return &text;
+  return nullptr;
+}
+
+}  // namespace
+
+void CDialogItems::RememberTranslatedTexts() {
+  m_remembered = true;
+  m_translatedTexts.clear();
+  const DialogTableRow* row = FindDialogRow(m_templateId);
+  for (const DialogBinding* b = row ? row->bindings : nullptr; b && b->key; ++b) {
+    if (b->id & kBindingMessageBit) continue;
+    if (HWND item = DlgItem(Handle(), static_cast<int32_t>(b->id)))
+      m_translatedTexts.emplace_back(static_cast<int32_t>(b->id), GetWholeWindowText(item));
+  }
+}
+
+int CDialogItems::RetranslateItems() {
+  const DialogTableRow* row = FindDialogRow(m_templateId);
+  if (!row) return 0;
+  int changed = 0;
+  for (const DialogBinding* b = row->bindings; b && b->key; ++b) {
+    if (b->id & kBindingMessageBit) continue;
+    const auto id = static_cast<int32_t>(b->id);
+    HWND item = DlgItem(Handle(), id);
+    if (!item) continue;
+    const std::u16string shown = GetWholeWindowText(item);
+    std::u16string* given = RememberedText(m_translatedTexts, id);
+    // The window wrote a text of its own over the translation: its text.
+    if (m_remembered && given && *given != shown) continue;
+    const char* text = LookUpDialogText(row->resourceId, b->key);
+    if (!text) continue;
+    // Setting a label makes the toolkit measure and lay it out again: only
+    // texts that differ are set.
+    if (Utf8ToU16(text) != shown) {
+      if (!TranslateItemText(item, row->resourceId, b->key)) continue;
+      ++changed;
+    }
+    std::u16string now = GetWholeWindowText(item);
+    if (given) *given = std::move(now);
+    else m_translatedTexts.emplace_back(id, std::move(now));
+  }
+  return changed;
+}
+
 // ---------------------------------------------------------------------------
 // CDialogBase
 
@@ -404,7 +454,21 @@ void CDialogBase::EndDialog(int result) {
 
 bool CDialogBase::OnInitDialogTranslated() {
   TranslateDialogAndHook(Handle(), GetTemplateId());
+  RememberTranslatedTexts();
+  m_translatedCaption = GetTitle();
+  m_captionTranslated = true;
   return true;
+}
+
+void CDialogBase::RetranslateTexts() {
+  if (!m_made) return;
+  const int changed = RetranslateItems();
+  // A title the dialog gave itself (a name, a count) stays.
+  if (!m_captionTranslated || GetTitle() == m_translatedCaption) {
+    SetDialogCaptionById(Handle(), GetTemplateId());
+    m_translatedCaption = GetTitle();
+  }
+  if (changed > 0 && GetSizer()) Layout();
 }
 
 void CDialogBase::PostDeferredInit() {
@@ -490,7 +554,13 @@ void CPropertyPageBase::OnSize(wxSizeEvent& event) {
 
 bool CPropertyPageBase::OnInitDialogTranslated() {
   TranslatePropertyPage(Handle(), GetTemplateId());
+  RememberTranslatedTexts();
   return true;
+}
+
+void CPropertyPageBase::RetranslateTexts() {
+  if (!m_built) return;
+  if (RetranslateItems() > 0 && GetSizer()) Layout();
 }
 
 void CPropertyPageBase::PressSheetButton(int button) {
@@ -694,19 +764,26 @@ void CPropertySheetBase::AddSourcePagesWithReferences(void* view, IRuntimeObject
 }
 
 void CPropertySheetBase::SetTitleWide(const char16_t* text) {
+  m_titleSource = nullptr;
   m_titleText = text ? text : u"";
   if (m_made) SetTitle(ToWxString(m_titleText));
 }
 
 void CPropertySheetBase::SetTitleUtf8(const char* text) { SetTitleWide(Utf8ToU16(text ? text : "").c_str()); }
 
-void CPropertySheetBase::SetTitleFromCommand(uint32_t command) { SetTitleWide(GetCommandLabel(command)); }
+void CPropertySheetBase::SetTitleFromCommand(uint32_t command) {
+  SetTitleWide(GetCommandLabel(command));
+  m_titleSource = [this, command] { SetTitleFromCommand(command); };
+}
 
 void CPropertySheetBase::SetTitleFromMessage(uint32_t id, uint32_t options, const char* name, const char* fallback) {
   const bool empty = !name || !*name;
   const char* argument = empty ? fallback : name;
   const FormatArg list[] = {FormatArg(argument ? argument : ""), FormatArg(nullptr)};
   SetTitleWide(FormatMessageV(m_title, (options & ~MSGF_COUNT_MASK) + 1, id, FormatArgs(list, 1)));
+  m_titleSource = [this, id, options, n = std::string(name ? name : ""), f = std::string(fallback ? fallback : "")] {
+    SetTitleFromMessage(id, options, n.c_str(), f.c_str());
+  };
 }
 
 void CPropertySheetBase::SetTitleFromMessage(uint32_t id, uint32_t options, const char16_t* name,
@@ -715,6 +792,10 @@ void CPropertySheetBase::SetTitleFromMessage(uint32_t id, uint32_t options, cons
   const char16_t* argument = empty ? fallback : name;
   const FormatArg list[] = {FormatArg(argument ? argument : u""), FormatArg(nullptr)};
   SetTitleWide(FormatMessageV(m_title, (options & ~MSGF_COUNT_MASK) + 1, id, FormatArgs(list, 1)));
+  m_titleSource = [this, id, options, n = std::u16string(name ? name : u""),
+                   f = std::u16string(fallback ? fallback : u"")] {
+    SetTitleFromMessage(id, options, n.c_str(), f.c_str());
+  };
 }
 
 void CPropertySheetBase::SetTitleForObject(const CDocObject& object) {
@@ -771,6 +852,36 @@ bool CPropertySheetBase::MakeWindow() {
   return true;
 }
 
+void CPropertySheetBase::SetTabTitles() {
+  if (!m_made) return;
+  wxBookCtrlBase* book = GetBookCtrl();
+  auto set = [book](size_t i, const wxString& text) {
+    if (book->GetPageText(i) != text) book->SetPageText(i, text);
+  };
+  for (size_t i = m_pages.size(); i-- > 0;) {
+    if (i >= book->GetPageCount() || m_pages[i].explicitTitle) continue;
+    if (const char* caption = LookUpDialogCaptionById(m_pages[i].page->GetTemplateId()))
+      set(i, wxString::FromUTF8(caption));
+    else if (!m_pages[i].title.empty())
+      set(i, ToWxString(m_pages[i].title));
+  }
+  for (size_t i = 0; i < m_pages.size() && i < book->GetPageCount(); ++i)
+    if (m_pages[i].explicitTitle) set(i, ToWxString(m_pages[i].title));
+}
+
+void CPropertySheetBase::RetranslateTexts() {
+  if (!m_made) return;
+  TranslateSheetButtons(ToHandle(this));
+  if (m_titleSource) {
+    // Kept: setting the title again installs the same source.
+    const std::function<void()> source = m_titleSource;
+    source();
+  }
+  SetTabTitles();
+  for (size_t i = m_pages.size(); i-- > 0;)
+    if (m_pages[i].page->IsBuilt()) m_pages[i].page->RetranslateTexts();
+}
+
 bool CPropertySheetBase::OnInitDialog() {
   // 1. The layout direction of the sheet and its tabs (stacked tabs are not
   // used: the tabs stay on one line).
@@ -797,16 +908,7 @@ bool CPropertySheetBase::OnInitDialog() {
   }
   // 5. Their titles: the dictionary caption of each page's template, then
   // the explicit titles.
-  wxBookCtrlBase* book = GetBookCtrl();
-  for (size_t i = m_pages.size(); i-- > 0;) {
-    if (i >= book->GetPageCount() || m_pages[i].explicitTitle) continue;
-    if (const char* caption = LookUpDialogCaptionById(m_pages[i].page->GetTemplateId()))
-      book->SetPageText(i, wxString::FromUTF8(caption));
-    else if (!m_pages[i].title.empty())
-      book->SetPageText(i, ToWxString(m_pages[i].title));
-  }
-  for (size_t i = 0; i < m_pages.size() && i < book->GetPageCount(); ++i)
-    if (m_pages[i].explicitTitle) book->SetPageText(i, ToWxString(m_pages[i].title));
+  SetTabTitles();
   ApplyRtlLayout(*this);
   // 6. The caption button of the translation editor.
   if (GetDialogHooks().addCaptionButton) GetDialogHooks().addCaptionButton(*this);

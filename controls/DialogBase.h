@@ -28,8 +28,10 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/containers/PtrArray.h"
@@ -164,11 +166,21 @@ class CDialogItems {
   void LinkColorItems(int32_t colour, int32_t a, int32_t b, int32_t c) const;
   void SetColorItemValue(int32_t id, uint32_t colour) const;
 
+  // Live retranslation. Remember notes what the translation just gave the
+  // controls of the template's keys; Retranslate gives them the current
+  // texts again, but a control whose text changed since (the window wrote
+  // a text of its own there) keeps it. A window never remembered is
+  // translated whole. Returns how many controls changed.
+  void RememberTranslatedTexts();
+  int RetranslateItems();
+
  private:
   int32_t MoveItem(int32_t id, int32_t left, int32_t top) const;
 
   wxWindow& m_window;
   uint32_t m_templateId;
+  bool m_remembered = false;
+  std::vector<std::pair<int32_t, std::u16string>> m_translatedTexts;
 };
 
 class CDialogBase : public wxDialog, public CDialogItems {
@@ -194,6 +206,14 @@ class CDialogBase : public wxDialog, public CDialogItems {
   // closed before then never runs it.
   void PostDeferredInit();
   bool IsModalRun() const { return IsModal(); }
+  bool IsMade() const { return m_made; }
+
+  // "Refresh your own texts": the language's texts changed while the dialog
+  // is open. The default translates the controls again by the template's
+  // keys (see RetranslateItems) and the caption, unless the dialog has
+  // given itself another title since. A dialog that builds texts of its own
+  // overrides it, calls this and rewrites them.
+  virtual void RetranslateTexts();
 
  protected:
   // Builds the controls and sizers; the window exists.
@@ -213,6 +233,9 @@ class CDialogBase : public wxDialog, public CDialogItems {
   void OnButton(wxCommandEvent& event);
 
   wxWindow* m_owner;
+  // The title the last translation gave the window (see RetranslateTexts).
+  wxString m_translatedCaption;
+  bool m_captionTranslated = false;
   bool m_made = false;
   bool m_deferredPosted = false;
   bool m_deferredQueued = false;
@@ -242,6 +265,10 @@ class CPropertyPageBase : public wxPanel, public CDialogItems {
   // (or built by BuildPage). Pages are built when first shown, so a sheet
   // of many pages opens as fast as its first page.
   bool IsBuilt() const { return m_built; }
+
+  // "Refresh your own texts" of a built page (see CDialogBase); the default
+  // translates its controls again.
+  virtual void RetranslateTexts();
 
  protected:
   virtual void CreateControls() {}
@@ -317,6 +344,14 @@ class CPropertySheetBase : public wxPropertySheetDialog {
   void SetTitleForDocument(const char* packedName, const char* packedFallback);
   void SetTitleForName(const char16_t* name);
   const char16_t* GetTitleWide() const;
+  // The tabs' titles again: the dictionary caption of each page's template
+  // (else the title it was added with), explicit titles as given.
+  void SetTabTitles();
+
+  // "Refresh your own texts": the buttons, the title (when it came from a
+  // command or a message), the tabs and every built page, last to first.
+  virtual void RetranslateTexts();
+  bool IsMade() const { return m_made; }
 
   // Makes the page of that template current; nothing when there is none.
   void SetActivePageByTemplate(uint32_t templateId);
@@ -363,6 +398,9 @@ class CPropertySheetBase : public wxPropertySheetDialog {
   CPropertySheetBase* m_nextSheet = nullptr;
   TextBuffer m_title;
   std::u16string m_titleText;
+  // Sets the title again in the current language; empty for a title given
+  // as text.
+  std::function<void()> m_titleSource;
   bool m_readOnly = false;
   std::vector<PageEntry> m_pages;
   wxWindow* m_owner;

@@ -70,11 +70,14 @@ int TranslateControls(HWND window, uint32_t dialogId, const char* dialogKey, con
     if (row->id & kBindingMessageBit) continue;
     HWND item = GetDlgItem(window, static_cast<int32_t>(row->id));
     if (!item) continue;
-    const char* text = LookUpDialogText(dialogId, row->key);
-    if (!text) continue;
-    if (SetTranslatedText(item, text, LookUpDialogTextEnglish(dialogId, row->key))) ++done;
+    if (TranslateItemText(item, dialogId, row->key)) ++done;
   }
   return done;
+}
+
+bool TranslateItemText(HWND item, uint32_t dialogId, const char* key) {
+  const char* text = LookUpDialogText(dialogId, key);
+  return text && SetTranslatedText(item, text, LookUpDialogTextEnglish(dialogId, key));
 }
 
 bool SetDialogCaption(HWND window, const char* dialogKey) {

@@ -38,6 +38,9 @@ const char* LookUpDialogCaptionById(uint32_t resourceId);
 // lacks pass unnoticed. Returns how many controls received a text.
 int TranslateControls(HWND window, uint32_t dialogId, const char* dialogKey, const DialogBinding* bindings,
                       bool withCaption);
+// One control: the text of the key for the dialog (see LookUpDialogText);
+// false when no dictionary has one or the control took nothing.
+bool TranslateItemText(HWND item, uint32_t dialogId, const char* key);
 // The caption of the dialog key as the window's title; false when the
 // dictionary has none.
 bool SetDialogCaption(HWND window, const char* dialogKey);

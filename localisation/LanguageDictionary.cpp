@@ -218,3 +218,28 @@ void CLanguageDictionary::WriteText(TextBuffer& out) const { m_document.WriteTo(
 void CLanguageDictionary::ClearEdited() noexcept {
   if (m_root) const_cast<XmlNode*>(m_root)->ClearModified();
 }
+
+void CLanguageDictionary::RestoreSection(const char* section, const XmlNode* saved) {
+  if (!section || (!m_root && !saved)) return;
+  XmlNode* root = EditRoot();
+  XmlNode* current = root->FindChild(section);
+  if (saved) {
+    if (!current) current = m_document.NewChildElement(root, section);
+    m_document.ReplaceWithCopy(current, saved);
+  } else if (current) {
+    m_document.FreeSubtree(current);
+  }
+  m_dialogs = nullptr;
+  m_dialogIndex.RemoveAll();
+  m_fallbackControls.RemoveAll();
+  m_menuItems.RemoveAll();
+  m_messages.RemoveAll();
+  m_enumerations.RemoveAll();
+  m_tags.RemoveAll();
+  BuildIndexes();
+  bool edited = false;
+  for (const XmlNode* n = root->firstAttribute; n && !edited; n = n->next) edited = n->IsModified();
+  for (const XmlNode* n = root->firstChild; n && !edited; n = n->next) edited = n->IsModified();
+  if (edited) root->flags |= kXmlModified;
+  else root->flags &= ~kXmlModified;
+}

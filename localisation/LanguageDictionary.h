@@ -117,6 +117,12 @@ class CLanguageDictionary {
   void WriteText(TextBuffer& out) const;
   // After a save: no value counts as changed any more.
   void ClearEdited() noexcept;
+  // Puts a section back as it was: a copy of `saved` (a copy of the section
+  // taken earlier, its marks included) replaces it, or, with saved null, the
+  // section is removed. Every lookup index is built again, so that no index
+  // keeps a node of the replaced section, and the root counts as edited only
+  // while one of its sections or attributes still does.
+  void RestoreSection(const char* section, const XmlNode* saved);
 
  private:
   static const char* NonEmpty(const char* text) noexcept { return text && *text ? text : nullptr; }

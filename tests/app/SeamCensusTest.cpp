@@ -19,6 +19,9 @@
 #include "app/AppShell.h"
 #include "app/StartUp.h"
 #include "controls/DialogHooks.h"
+#include "controls/Retranslate.h"
+#include "controls/TranslationEditor.h"
+#include "controls/TranslateTrigger.h"
 #include "controls/IndividualPages.h"
 #include "controls/PropertyBinding.h"
 #include "controls/UrlControl.h"
@@ -154,8 +157,10 @@ std::map<std::string, Slot> CheckedSlots() {
       STRUCT_SLOT(SetColorTextHooks, ColorTextHooks, parseText),
       STRUCT_SLOT(SetBoxPictureHooks, BoxPictureHooks, draw),
       STRUCT_SLOT(SetIndividualDocumentHooks, IndividualDocumentHooks, displayFormat),
-      // The caption button of the translation editor stays empty until that editor exists.
       STRUCT_SLOT(SetDialogHooks, DialogHooks, makeCustomTagPage),
+      STRUCT_SLOT(SetRetranslateHooks, RetranslateHooks, translateMenus),
+      STRUCT_SLOT(SetTranslationEditorHooks, TranslationEditorHooks, exchange),
+      POINTER_SLOT(SetTranslateTriggerAction),
       // Its empty state is a clock of its own: installed means the program's
       // tick counter drives it.
       {"SetImageCacheClock", Slot{[] {

@@ -10,6 +10,8 @@
 
 #include "support/TestPaths.h"
 
+class wxImage;
+class wxRect;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -25,6 +27,12 @@ void PumpEvents(int milliseconds = 50);
 // Saves what the screen shows of a shown window as PNG under
 // ZQ_TEST_TMP_DIR/<name>.png; returns the path, empty when it failed.
 std::string SaveScreenshot(wxWindow& window, const std::string& name);
+// Saves a rectangle of the screen (in screen coordinates, clipped to the
+// screen): what a window shows together with a tool tip or menu beside it.
+std::string SaveScreenshotOfRect(const wxRect& rect, const std::string& name);
+// What the screen shows now in a rectangle (clipped to the screen); an
+// invalid image when nothing could be read.
+wxImage GrabScreen(const wxRect& rect);
 
 class WindowTest : public ::testing::Test {
  protected:

@@ -123,7 +123,12 @@ std::string SaveScreenshot(wxWindow& window, const std::string& name) {
   window.Refresh();
   window.Update();
   PumpEvents(100);
-  const wxRect rect = window.GetScreenRect();
+  return SaveScreenshotOfRect(window.GetScreenRect(), name);
+}
+
+wxImage GrabScreen(const wxRect& wanted) {
+  if (!g_windows) return {};
+  const wxRect rect = wanted.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
   if (rect.width <= 0 || rect.height <= 0) return {};
   wxBitmap bitmap(rect.width, rect.height, 24);
   {
@@ -136,9 +141,15 @@ std::string SaveScreenshot(wxWindow& window, const std::string& name) {
     wxMemoryDC memory(bitmap);
     if (!memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y)) return {};
   }
+  return bitmap.ConvertToImage();
+}
+
+std::string SaveScreenshotOfRect(const wxRect& wanted, const std::string& name) {
+  const wxImage image = GrabScreen(wanted);
+  if (!image.IsOk()) return {};
   std::filesystem::create_directories(ZQ_TEST_TMP_DIR);
   const std::string path = std::string(ZQ_TEST_TMP_DIR) + "/" + name + ".png";
-  return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
+  return image.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
 }
 
 }  // namespace testsupport
