@@ -21,6 +21,7 @@
 #include "controls/DialogHooks.h"
 #include "controls/Retranslate.h"
 #include "controls/TranslateTrigger.h"
+#include "controls/TranslationEditor.h"
 #include "controls/IndividualPages.h"
 #include "controls/PropertyBinding.h"
 #include "controls/UrlControl.h"
@@ -157,6 +158,7 @@ std::map<std::string, Slot> CheckedSlots() {
       STRUCT_SLOT(SetDialogHooks, DialogHooks, makeCustomTagPage),
       STRUCT_SLOT(SetRetranslateHooks, RetranslateHooks, translateMenus),
       POINTER_SLOT(SetTranslateTriggerAction),
+      STRUCT_SLOT(SetTranslationEditorHooks, TranslationEditorHooks, retranslateAll),
       // Its empty state is a clock of its own: installed means the program's
       // tick counter drives it.
       {"SetImageCacheClock", Slot{[] {
