@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "controls/DialogBase.h"
-#include "foundation/services/ReportSeam.h"
 
 namespace {
 
@@ -52,5 +51,3 @@ void RetranslateAll() {
   RetranslateOpenDialogs();
   if (hooks.translateMenus) hooks.translateMenus();
 }
-
-bool TranslationEditingAllowed() { return !IsReportRunning(); }

@@ -12,8 +12,9 @@
 // windows that build texts of their own override it.
 //
 // Main thread only. The report worker reads the same texts while a report
-// runs, so nothing may edit the pack then: TranslationEditingAllowed says
-// whether the editor and its triggers may be used now.
+// runs, so nothing may edit the pack then: TranslationEditingAllowed
+// (controls/TranslationEditor.h) says whether the editor and its triggers
+// may be used now.
 
 class wxWindow;
 
@@ -37,7 +38,3 @@ void RetranslateAll();
 // Every open dialog and sheet of the open-window list, the newest first
 // (their RetranslateTexts). Returns how many windows were translated.
 int RetranslateOpenDialogs();
-
-// False while a report runs: the translation editor must not change the
-// texts the report is reading.
-bool TranslationEditingAllowed();

@@ -9,8 +9,8 @@
 //
 // The button takes no focus and is not in the tab order: Enter and Escape
 // stay OK's and Cancel's. While a report runs the three do nothing and the
-// button and item show disabled (TranslationEditingAllowed). Main thread
-// only.
+// button and item show disabled (TranslationEditingAllowed of
+// controls/TranslationEditor.h). Main thread only.
 
 class wxTopLevelWindow;
 class wxWindow;

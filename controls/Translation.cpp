@@ -54,6 +54,11 @@ const char* LookUpDialogTextEnglish(uint32_t dialogId, const char* key) {
   return row && key ? DefaultDictionary().LookupDialogText(row->key, key) : nullptr;
 }
 
+wxString DialogTextOrKey(uint32_t dialogId, const char* key) {
+  const char* text = LookUpDialogText(dialogId, key);
+  return wxString::FromUTF8(text ? text : key ? key : "");
+}
+
 const char* LookUpDialogCaption(const char* dialogKey) { return NonEmpty(GetDialogCaptionByKey(dialogKey)); }
 
 const char* LookUpDialogCaptionById(uint32_t resourceId) {

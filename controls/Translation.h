@@ -18,6 +18,7 @@
 #include "platform/WindowHandle.h"
 
 class wxMenuBar;
+class wxString;
 
 // --- lookups (UTF-8 texts of the current language, English behind them)
 
@@ -27,6 +28,9 @@ class wxMenuBar;
 const char* LookUpDialogText(uint32_t dialogId, const char* key);
 // The English text of the same lookup.
 const char* LookUpDialogTextEnglish(uint32_t dialogId, const char* key);
+// The same as a wx string for a window built in code: the key itself when
+// no dictionary has a text, so that a missing text shows as such.
+wxString DialogTextOrKey(uint32_t dialogId, const char* key);
 // The caption of a dialog key / of a template number; null when none.
 const char* LookUpDialogCaption(const char* dialogKey);
 const char* LookUpDialogCaptionById(uint32_t resourceId);

@@ -201,6 +201,11 @@ const DialogTableRow kDialogs[] = {
     {1747, "ObjectPick", kObjectPick, kDialogDirectiveTexts},
     {125, "ConfirmDelete", kOkCancel, kDialogDirectiveTexts},
     {72, "ErrorCodes", kErrorCodes, kDialogDirectiveTexts},
+    {1582, "JoinCollaborationProject", nullptr},
+    {1583, "CreateCollaborationProject", nullptr},
+    {1584, "InviteCollaborationUsers", nullptr},
+    {1586, "XmlDiff", nullptr},
+    {1587, "CollaborationDataHistory", nullptr},
 };
 
 const CommandRow kCommands[] = {

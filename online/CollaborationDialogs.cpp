@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "document/files/ZarqDoc.h"
 #include "foundation/services/ErrorInfo.h"
@@ -25,6 +26,14 @@ namespace {
 constexpr int kGap = 8;
 
 wxString Wx(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
+
+// The dialogs' captions and labels come from the language pack by key.
+wxString Text(int32_t dialog, const char* key) { return DialogTextOrKey(static_cast<uint32_t>(dialog), key); }
+
+wxString Caption(int32_t dialog) {
+  const char* caption = LookUpDialogCaptionById(static_cast<uint32_t>(dialog));
+  return caption ? wxString::FromUTF8(caption) : wxString();
+}
 
 std::string ErrorText(WebServiceCall& call) { return U16ToUtf8(call.Error().GetMessage()); }
 
@@ -46,29 +55,31 @@ void SetCollaborationOptions(uint32_t options) {
 // --------------------------------------------------------------------- join
 
 CJoinProjectDialog::CJoinProjectDialog(wxWindow* parent)
-    : wxDialog(parent, kJoinProjectDialogId, "Join Collaboration Project", wxDefaultPosition, wxSize(720, 420),
+    : wxDialog(parent, kJoinProjectDialogId, Caption(kJoinProjectDialogId), wxDefaultPosition, wxSize(720, 420),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   m_list = new wxListCtrl(this, kCollabList, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-  const char* columns[] = {"Name", "Version", "Rank", "Created", "Last Modified"};
+  const char* columns[] = {"colName", "colVersion", "colRank", "colCreated", "colLastModified"};
   const int widths[] = {220, 70, 120, 120, 140};
-  for (int i = 0; i < 5; ++i) m_list->AppendColumn(columns[i], wxLIST_FORMAT_LEFT, widths[i]);
+  for (int i = 0; i < 5; ++i)
+    m_list->AppendColumn(Text(kJoinProjectDialogId, columns[i]), wxLIST_FORMAT_LEFT, widths[i]);
   top->Add(m_list, 1, wxEXPAND | wxALL, kGap);
   auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-  nameRow->Add(new wxStaticText(this, wxID_ANY, "Project:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+  nameRow->Add(new wxStaticText(this, wxID_ANY, Text(kJoinProjectDialogId, "txtProject")), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
   m_name = new wxTextCtrl(this, kCollabName, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
   nameRow->Add(m_name, 1);
   top->Add(nameRow, 0, wxEXPAND | wxLEFT | wxRIGHT, kGap);
   m_status = StatusLine(this);
   top->Add(m_status, 0, wxEXPAND | wxALL, kGap);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* retry = new wxButton(this, kCollabRetry, "&Retry");
-  auto* remove = new wxButton(this, kCollabDelete, "&Delete");
+  auto* retry = new wxButton(this, kCollabRetry, Text(kJoinProjectDialogId, "btnRetry"));
+  auto* remove = new wxButton(this, kCollabDelete, Text(kJoinProjectDialogId, "btnDelete"));
   buttons->Add(retry, 0, wxRIGHT, kGap);
   buttons->Add(remove, 0);
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(this, wxID_OK, "&Join"), 0, wxRIGHT, kGap);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0);
+  buttons->Add(new wxButton(this, wxID_OK, Text(kJoinProjectDialogId, "btnJoin")), 0, wxRIGHT, kGap);
+  buttons->Add(new wxButton(this, wxID_CANCEL, Text(kJoinProjectDialogId, "btnCancel")), 0);
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
   SetSizer(top);
   m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnSelect(); });
@@ -145,7 +156,6 @@ void CJoinProjectDialog::OnDelete() {
 namespace {
 
 enum InviteColumn { kColEmail, kColPermission, kColStatus, kColName, kColInvitedBy, kColInvitedByEmail, kColCount };
-const char* const kNewUserLine = "< Click to invite a new user >";
 
 wxColour ErrorColour() {
   return wxColour(kInviteErrorColour & 0xFF, (kInviteErrorColour >> 8) & 0xFF, (kInviteErrorColour >> 16) & 0xFF);
@@ -155,34 +165,34 @@ wxColour ErrorColour() {
 
 CInviteUsersDialog::CInviteUsersDialog(wxWindow* parent, int32_t projectId, const std::string& documentName,
                                        bool fromCreation)
-    : wxDialog(parent, kInviteUsersDialogId, "Invite to Join Collaboration Project", wxDefaultPosition,
+    : wxDialog(parent, kInviteUsersDialogId, Caption(kInviteUsersDialogId), wxDefaultPosition,
                wxSize(860, 520), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_projectId(projectId) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   m_grid = new wxGrid(this, kCollabGrid);
   m_grid->CreateGrid(0, kColCount);
-  const char* headers[] = {"Email", "Permission", "Status", "Name", "Invited By", "Invited By Email"};
+  const char* headers[] = {"colEmail", "colPermission", "colStatus", "colName", "colInvitedBy", "colInvitedByEmail"};
   const int widths[] = {200, 110, 120, 140, 110, 150};
   for (int c = 0; c < kColCount; ++c) {
-    m_grid->SetColLabelValue(c, headers[c]);
+    m_grid->SetColLabelValue(c, Text(kInviteUsersDialogId, headers[c]));
     m_grid->SetColSize(c, widths[c]);
   }
   m_grid->SetRowLabelSize(0);
   top->Add(m_grid, 1, wxEXPAND | wxALL, kGap);
-  top->Add(new wxStaticText(this, wxID_ANY, "Invitation:"), 0, wxLEFT | wxRIGHT, kGap);
+  top->Add(new wxStaticText(this, wxID_ANY, Text(kInviteUsersDialogId, "txtInvitation")), 0, wxLEFT | wxRIGHT, kGap);
   m_message = new wxTextCtrl(this, kCollabMessage, wxString(), wxDefaultPosition, wxSize(-1, 70), wxTE_MULTILINE);
   m_message->ChangeValue(ToWxString(InvitationMessage(Utf8ToU16(documentName))));
   top->Add(m_message, 0, wxEXPAND | wxALL, kGap);
-  m_closeWhenDone = new wxCheckBox(this, kCollabCloseWhenDone, "&Close this window when the invitations are sent");
+  m_closeWhenDone = new wxCheckBox(this, kCollabCloseWhenDone, Text(kInviteUsersDialogId, "chkCloseWhenSent"));
   m_closeWhenDone->SetValue((CollaborationOptions() & kCollabOptionCloseAfterSend) != 0);
   top->Add(m_closeWhenDone, 0, wxLEFT | wxRIGHT, kGap);
   m_status = StatusLine(this);
   top->Add(m_status, 0, wxEXPAND | wxALL, kGap);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->AddStretchSpacer();
-  auto* send = new wxButton(this, kCollabSend, "&Send Invitations");
+  auto* send = new wxButton(this, kCollabSend, Text(kInviteUsersDialogId, "btnSendInvitations"));
   buttons->Add(send, 0, wxRIGHT, kGap);
-  buttons->Add(new wxButton(this, wxID_CANCEL, fromCreation ? "Skip" : "Cancel"), 0);
+  buttons->Add(new wxButton(this, wxID_CANCEL, Text(kInviteUsersDialogId, fromCreation ? "btnSkip" : "btnCancel")), 0);
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
   SetSizer(top);
   send->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -224,8 +234,11 @@ void CInviteUsersDialog::ShowRows() {
     const InvitationRow& row = m_list.rows[static_cast<size_t>(r)];
     const bool editable = (row.flags & 0x12) != 0 || (row.flags & kInviteNotInvited);
     const bool removing = (row.flags & 0x30) == 0x30;
-    const char* status = removing ? "Remove from project" : (row.flags & kInviteNotInvited) ? "Not invited yet" : "Invited";
-    const std::u16string texts[kColCount] = {row.email, row.rank, Utf8ToU16(status), row.name, row.invitedBy,
+    const char* status = removing                          ? "txtRemoveFromProject"
+                         : (row.flags & kInviteNotInvited) ? "txtNotInvitedYet"
+                                                           : "txtInvited";
+    const std::u16string statusText = FromWxString(Text(kInviteUsersDialogId, status));
+    const std::u16string texts[kColCount] = {row.email, row.rank, statusText, row.name, row.invitedBy,
                                              row.invitedByEmail};
     for (int c = 0; c < kColCount; ++c) {
       m_grid->SetCellValue(r, c, ToWxString(texts[c]));
@@ -243,7 +256,7 @@ void CInviteUsersDialog::ShowRows() {
     }
   }
   const int last = want - 1;
-  m_grid->SetCellValue(last, kColEmail, kNewUserLine);
+  m_grid->SetCellValue(last, kColEmail, Text(kInviteUsersDialogId, "txtNewUserLine"));
   m_grid->SetCellTextColour(last, kColEmail, *wxBLUE);
   for (int c = 0; c < kColCount; ++c) {
     m_grid->SetReadOnly(last, c, true);
@@ -313,27 +326,28 @@ namespace {
 
 struct ProfileField {
   int id;
-  const char* label;
+  const char* key;  // of its label
   int most;
 };
-const ProfileField kFields[] = {{kCollabProjectName, "Project name:", 100}, {kCollabEmail, "Email:", 100},
-                                {kCollabPassword, "Password:", 32},         {kCollabFirstName, "First name:", 40},
-                                {kCollabLastName, "Last name:", 40},        {kCollabUsername, "Username:", 60},
-                                {kCollabCountry, "Country:", 4},            {kCollabTimezone, "Time zone:", 32}};
+const ProfileField kFields[] = {{kCollabProjectName, "txtProjectName", 100}, {kCollabEmail, "txtEmail", 100},
+                                {kCollabPassword, "txtPassword", 32},         {kCollabFirstName, "txtFirstName", 40},
+                                {kCollabLastName, "txtLastName", 40},        {kCollabUsername, "txtUsername", 60},
+                                {kCollabCountry, "txtCountry", 4},            {kCollabTimezone, "txtTimeZone", 32}};
 
 }  // namespace
 
 CCreateProjectDialog::CCreateProjectDialog(wxWindow* parent, CZarqDoc& document)
-    : wxDialog(parent, kCreateProjectDialogId, "Create a New Collaboration Project", wxDefaultPosition,
+    : wxDialog(parent, kCreateProjectDialogId, Caption(kCreateProjectDialogId), wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_document(document) {
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(this, wxID_ANY, Wx("Collaboration Project - " + document.GetFileName())), 0,
-           wxALL, kGap);
+  const wxString heading = Text(kCreateProjectDialogId, "txtProjectOf") + " - " + Wx(document.GetFileName());
+  top->Add(new wxStaticText(this, wxID_ANY, heading), 0, wxALL, kGap);
   auto* grid = new wxFlexGridSizer(2, 6, kGap);
   grid->AddGrowableCol(1);
   for (size_t i = 0; i < std::size(kFields); ++i) {
-    grid->Add(new wxStaticText(this, wxID_ANY, kFields[i].label), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, Text(kCreateProjectDialogId, kFields[i].key)), 0,
+              wxALIGN_CENTER_VERTICAL);
     m_field[i] = new wxTextCtrl(this, kFields[i].id, wxString(), wxDefaultPosition, wxSize(320, -1),
                                 kFields[i].id == kCollabPassword ? wxTE_PASSWORD : 0);
     m_field[i]->SetMaxLength(static_cast<unsigned long>(kFields[i].most));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
 #include "document/files/ZarqDoc.h"
@@ -60,10 +61,18 @@ class SideDropTarget final : public wxFileDropTarget {
 
 CXmlDiffDialog* g_xmlDiffWindow = nullptr;
 
+// The two windows' captions and labels come from the language pack by key.
+wxString Text(const char* key) { return DialogTextOrKey(kXmlDiffDialogId, key); }
+
+wxString Caption(int32_t dialog) {
+  const char* caption = LookUpDialogCaptionById(static_cast<uint32_t>(dialog));
+  return caption ? wxString::FromUTF8(caption) : wxString();
+}
+
 }  // namespace
 
 CXmlDiffDialog::CXmlDiffDialog(wxWindow* parent)
-    : wxDialog(parent, kXmlDiffDialogId, "XML Diff", wxDefaultPosition, wxSize(1200, 700),
+    : wxDialog(parent, kXmlDiffDialogId, Caption(kXmlDiffDialogId), wxDefaultPosition, wxSize(1200, 700),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX) {
   Build(false);
   for (int side = 0; side < 2; ++side) {
@@ -73,7 +82,7 @@ CXmlDiffDialog::CXmlDiffDialog(wxWindow* parent)
 }
 
 CXmlDiffDialog::CXmlDiffDialog(wxWindow* parent, CZarqDoc& document)
-    : wxDialog(parent, kCollaborationHistoryDialogId, "Collaboration Data History", wxDefaultPosition,
+    : wxDialog(parent, kCollaborationHistoryDialogId, Caption(kCollaborationHistoryDialogId), wxDefaultPosition,
                wxSize(1200, 700), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       m_document(&document) {
   CollaborationInfo info;
@@ -110,7 +119,7 @@ void CXmlDiffDialog::Build(bool history) {
         row->Add(browse, 0, wxLEFT, 2);
         browse->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { Browse(i); });
       }
-      auto* reload = new wxButton(this, i ? kXmlDiffReloadB : kXmlDiffReloadA, "Reload");
+      auto* reload = new wxButton(this, i ? kXmlDiffReloadB : kXmlDiffReloadA, Text("btnReload"));
       row->Add(reload, 0, wxLEFT, 2);
       reload->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { Reload(i); });
       m_combo[i]->Bind(history ? wxEVT_COMBOBOX : wxEVT_TEXT_ENTER, [this, i](wxCommandEvent&) { OnChoice(i); });
@@ -118,10 +127,10 @@ void CXmlDiffDialog::Build(bool history) {
       column->Add(row, 0, wxEXPAND | wxBOTTOM, 2);
     } else {
       auto* row = new wxBoxSizer(wxHORIZONTAL);
-      m_trim = new wxCheckBox(this, kXmlDiffTrim, "&Collaboration Trim");
+      m_trim = new wxCheckBox(this, kXmlDiffTrim, Text("chkCollaborationTrim"));
       m_trim->SetValue(true);
       row->Add(m_trim, 0, wxALIGN_CENTER_VERTICAL);
-      auto* compute = new wxButton(this, kXmlDiffCompute, "Compute XML &Diff");
+      auto* compute = new wxButton(this, kXmlDiffCompute, Text("btnComputeDiff"));
       row->Add(compute, 0, wxLEFT, 12);
       compute->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Compare(kXmlDiffAsked); });
       m_trim->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Compare(0); });
@@ -151,7 +160,7 @@ void CXmlDiffDialog::Build(bool history) {
   m_status = new wxStaticText(this, kXmlDiffStatus, wxString(), wxDefaultPosition, wxDefaultSize,
                               wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
   bottom->Add(m_status, 1, wxALIGN_CENTER_VERTICAL);
-  auto* close = new wxButton(this, wxID_OK, "Close");
+  auto* close = new wxButton(this, wxID_OK, Text("btnClose"));
   bottom->Add(close, 0, wxLEFT, kSpacing);
   top->Add(bottom, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kSpacing);
   SetSizer(top);
@@ -279,7 +288,7 @@ void CXmlDiffDialog::Compare(uint32_t flags) {
 }
 
 void CXmlDiffDialog::Browse(int side) {
-  wxFileDialog dialog(this, "Compare XML Files", wxString(), wxString(), "XML Files (*.xml;*.zql)|*.xml;*.zql",
+  wxFileDialog dialog(this, Text("txtCompareFiles"), wxString(), wxString(), Text("txtXmlFiles") + "|*.xml;*.zql",
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
   LoadSide(side, dialog.GetPath().utf8_string());

@@ -22,6 +22,7 @@
 #include "controls/Retranslate.h"
 #include "controls/TranslationEditor.h"
 #include "controls/TranslateTrigger.h"
+#include "controls/TranslationEditor.h"
 #include "controls/IndividualPages.h"
 #include "controls/PropertyBinding.h"
 #include "controls/UrlControl.h"
@@ -161,6 +162,7 @@ std::map<std::string, Slot> CheckedSlots() {
       STRUCT_SLOT(SetRetranslateHooks, RetranslateHooks, translateMenus),
       STRUCT_SLOT(SetTranslationEditorHooks, TranslationEditorHooks, exchange),
       POINTER_SLOT(SetTranslateTriggerAction),
+      STRUCT_SLOT(SetTranslationEditorHooks, TranslationEditorHooks, retranslateAll),
       // Its empty state is a clock of its own: installed means the program's
       // tick counter drives it.
       {"SetImageCacheClock", Slot{[] {

@@ -33,8 +33,8 @@ using testsupport::PumpEvents;
 
 constexpr int32_t kGridLinesBox = 2093;
 
-// The windows the trigger was pressed on; each is handed on to the editor
-// the start-up installed.
+// The windows the trigger was pressed on, in place of the editor the
+// start-up installed (the editor's own tests open it).
 std::vector<wxWindow*>& Pressed() {
   static std::vector<wxWindow*> pressed;
   return pressed;
@@ -42,7 +42,7 @@ std::vector<wxWindow*>& Pressed() {
 TranslateTriggerAction g_installed = nullptr;
 bool RecordAndOpen(wxWindow& window) {
   Pressed().push_back(&window);
-  return g_installed ? g_installed(window) : false;
+  return true;
 }
 
 class TranslateTriggerWindow : public apptest::EditorFixture {

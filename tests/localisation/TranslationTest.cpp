@@ -171,7 +171,7 @@ TEST(LanguageTable, RowsCodesAndNames) {
 }
 
 TEST(TranslationTables, DialogsBindingsAndCommands) {
-  EXPECT_EQ(DialogTable().size(), 85u);  // 83 dialogs, the shared texts and the error codes
+  EXPECT_EQ(DialogTable().size(), 90u);  // 88 dialogs, the shared texts and the error codes
   std::set<uint32_t> ids;
   std::set<std::string> keys;
   for (const DialogTableRow& row : DialogTable()) {
