@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "controls/DialogBase.h"
+#include "foundation/services/ReportSeam.h"
 
 namespace {
 
@@ -51,3 +52,5 @@ void RetranslateAll() {
   RetranslateOpenDialogs();
   if (hooks.translateMenus) hooks.translateMenus();
 }
+
+bool TranslationEditingAllowed() { return !IsReportRunning(); }

@@ -38,3 +38,7 @@ void RetranslateAll();
 // Every open dialog and sheet of the open-window list, the newest first
 // (their RetranslateTexts). Returns how many windows were translated.
 int RetranslateOpenDialogs();
+
+// False while a report runs: the translation editor must not change the
+// texts the report is reading.
+bool TranslationEditingAllowed();

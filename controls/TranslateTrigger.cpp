@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "controls/Menus.h"
+#include "controls/Retranslate.h"
 #include "controls/Translation.h"
 #include "controls/TranslationEditor.h"
 #include "localisation/DialogTable.h"

@@ -834,8 +834,8 @@ void CTranslateMessagesDlg::GetCellData(int32_t code, GridCellContext& cell) {
 
 namespace {
 // Translate Message as the Phrase Editor's editor of plain texts.
-bool TePlainMessageEditor(wxWindow* parent, std::u16string& text, const char16_t* english) {
-  return EditMessageText(text, english ? U16ToUtf8(english).c_str() : "", parent);
+bool TePlainMessageEditor(std::u16string& text, const char* english, wxWindow* parent) {
+  return EditMessageText(text, english ? english : "", parent);
 }
 }  // namespace
 

@@ -162,7 +162,6 @@ std::map<std::string, Slot> CheckedSlots() {
       STRUCT_SLOT(SetRetranslateHooks, RetranslateHooks, translateMenus),
       STRUCT_SLOT(SetTranslationEditorHooks, TranslationEditorHooks, exchange),
       POINTER_SLOT(SetTranslateTriggerAction),
-      STRUCT_SLOT(SetTranslationEditorHooks, TranslationEditorHooks, retranslateAll),
       // Its empty state is a clock of its own: installed means the program's
       // tick counter drives it.
       {"SetImageCacheClock", Slot{[] {
