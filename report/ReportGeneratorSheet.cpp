@@ -129,6 +129,7 @@ class CReportMainPage final : public CPropertyPageBase {
     m_job.onStatus = nullptr;
     m_job.onRunning = nullptr;
     m_job.onRunEnded = nullptr;
+    m_job.askPassword = nullptr;
   }
 
   void ReloadSkins() {
@@ -234,6 +235,7 @@ class CReportMainPage final : public CPropertyPageBase {
     m_log->ShowLog(&m_job.Log());
     m_job.onStatus = [this](int line, const std::u16string& text) { m_status[line & 1]->SetLabel(ToWxString(text)); };
     m_job.onRunning = [this](bool running) { ShowRunning(running); };
+    m_job.askPassword = [this](WebConnection& connection) { return AskPublishingPassword(this, connection); };
     m_job.onRunEnded = [this](bool succeeded) {
       // Focus after the run: the Close button after a success, the
       // destination after a failure.
@@ -416,6 +418,10 @@ class CReportMainPage final : public CPropertyPageBase {
         break;
       case ReportJob::GenerateResult::NoDestination:
         AppMessageBox(MB_ICONWARNING, ReportJob::Text("msgMissingFolderReport"));
+        m_destination->SetFocus();
+        break;
+      case ReportJob::GenerateResult::InvalidConnection:
+        AppMessageBox(MB_ICONWARNING, ReportJob::Text("msgInvalidWebConnectionString"));
         m_destination->SetFocus();
         break;
       default:
