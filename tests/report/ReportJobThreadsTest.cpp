@@ -24,6 +24,7 @@
 
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
+#include "objects/pictures/PictureRecord.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
 #include "report/ReportJob.h"
@@ -239,6 +240,47 @@ TEST_F(ReportJobThreads, AJobDestroyedUnderItsWorkerFreesNothingTheWorkerUses) {
   WaitForReportWorkers();
   posts.Drain();  // reaches no job
   EXPECT_EQ(GetOpenReportJob(), nullptr);
+}
+
+TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
+  auto document = GeneratedDocument(3);
+  const std::string photos = dir.path() + "/photos";
+  fs::create_directories(photos);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"ann.jpg", std::string(3000, 'a')}, {"bob.png", std::string(10, 'b')}};
+  for (const auto& file : files) {
+    testsupport::WriteFile(photos + "/" + file.name, file.bytes);
+    auto* picture = new CPicture;
+    picture->SetFile(Utf8ToU16(photos + "/" + file.name).c_str(), true);
+    document->AddObjectUndoable(picture, nullptr);
+  }
+  // One missing file: told in the log, the others still published.
+  auto* missing = new CPicture;
+  missing->SetFile(Utf8ToU16(photos + "/gone.jpg").c_str(), true);
+  document->AddObjectUndoable(missing, nullptr);
+  WriteSkin(dir / "pictured", {{"Config.xml", "<?xml version=\"1.0\"?>\n<Skin Name=\"P\" Language=\"EN\">"
+                                              "<ReportGenerator ScriptLanguage=\"JScript\">"
+                                              "<Parameters _PathPictures=\"media/pics/\" />"
+                                              "<Report Template=\"t.htm\" OutputFile=\"index.htm\" />"
+                                              "</ReportGenerator></Skin>"},
+                               {"t.htm", "<p>pictures</p>"}});
+  const std::string out = dir.path() + "/out";
+  for (int run = 0; run < 2; ++run) {
+    auto job = MakeJob(document.get(), out);
+    const ReportJobSkin skin = Skin(dir.path() + "/pictured");
+    ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+    ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+    const std::string log = LogOf(*job);
+    EXPECT_EQ(job->LastResult(), 1) << log;
+    EXPECT_NE(log.find("Writing 3 pictures"), std::string::npos) << log;
+    EXPECT_NE(log.find("gone.jpg"), std::string::npos) << log;
+    for (const auto& file : files)
+      EXPECT_EQ(testsupport::ReadFile(out + "/media/pics/" + file.name), file.bytes) << file.name << "\n" << log;
+    // The second run finds every picture there, at its size.
+    if (run == 1) EXPECT_EQ(job->LastWrittenCount(), 0) << log;
+  }
 }
 
 // ------------------------------------------------------------ publishing
