@@ -239,7 +239,22 @@ bool ReportGenerator::CheckOutputName(std::u16string_view name, std::u16string& 
 
 bool ReportGenerator::ReadSkinFile(std::u16string_view name, std::string& bytes) const {
   std::u16string relative;
-  if (!NormaliseRelative(name, relative)) return false;
+  if (!NormaliseRelative(name, relative) || !ReadSkinFileAt(relative, bytes)) return false;
+  m_usedSkinFiles.insert(Lower(relative));
+  return true;
+}
+
+std::u16string ReportGenerator::GetStartPage() const {
+  const XmlNode* page = Child(m_generator, "StartPage");
+  return page && page->value ? Utf8ToU16(page->value) : std::u16string();
+}
+
+std::u16string ReportGenerator::GetPicturesFolder() const {
+  const char* folder = GetParameter("_PathPictures");
+  return folder ? Utf8ToU16(folder) : std::u16string();
+}
+
+bool ReportGenerator::ReadSkinFileAt(const std::u16string& relative, std::string& bytes) const {
   const fs::path folder = fs::path(U16ToUtf8(m_skinFolder));
   // A link that leads out of the skin's folder is not followed: a skin
   // from elsewhere must not publish the user's other files.

@@ -115,6 +115,12 @@ class ReportGenerator final : public IReportRun {
   const ReportStatistics& Statistics() const noexcept { return m_stats; }
 
   const std::vector<ReportLogLine>& LogLines() const noexcept { return m_log; }
+  // After RunReport: the configuration's "StartPage" and its "_PathPictures"
+  // parameter (empty when absent), and the skin's files the run read (paths
+  // in lower case), which the skin's publishing then leaves out.
+  std::u16string GetStartPage() const;
+  std::u16string GetPicturesFolder() const;
+  const std::unordered_set<std::u16string>& UsedSkinFiles() const noexcept { return m_usedSkinFiles; }
   const std::vector<std::u16string>& Errors() const noexcept { return m_errors; }
   int32_t GetAbortLevel() const noexcept { return m_abortLevel.load(); }
 
@@ -143,6 +149,7 @@ class ReportGenerator final : public IReportRun {
   // A skin file's bytes; false when the skin has none of that name (or the
   // name leaves the skin's folder).
   bool ReadSkinFile(std::u16string_view name, std::string& bytes) const;
+  bool ReadSkinFileAt(const std::u16string& relative, std::string& bytes) const;
   const char* GetParameter(const std::string& name) const;
   // The phrase template of a skin dictionary key, formatted; null text and
   // false when the key is missing.
@@ -209,6 +216,8 @@ class ReportGenerator final : public IReportRun {
   std::string m_skinLanguage = "EN";
   std::string m_scriptLanguage;
   std::u16string m_extraXml, m_extraGed, m_extraZql;
+  // Written by ReadSkinFile on the run's thread only.
+  mutable std::unordered_set<std::u16string> m_usedSkinFiles;
 
   SkinDictionary m_dictionary;
   SkinTextContext m_texts;

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -129,6 +130,7 @@ class CReportMainPage final : public CPropertyPageBase {
     m_job.onStatus = nullptr;
     m_job.onRunning = nullptr;
     m_job.onRunEnded = nullptr;
+    m_job.askPassword = nullptr;
   }
 
   void ReloadSkins() {
@@ -234,6 +236,7 @@ class CReportMainPage final : public CPropertyPageBase {
     m_log->ShowLog(&m_job.Log());
     m_job.onStatus = [this](int line, const std::u16string& text) { m_status[line & 1]->SetLabel(ToWxString(text)); };
     m_job.onRunning = [this](bool running) { ShowRunning(running); };
+    m_job.askPassword = [this](WebConnection& connection) { return AskPassword(connection); };
     m_job.onRunEnded = [this](bool succeeded) {
       // Focus after the run: the Close button after a success, the
       // destination after a failure.
@@ -358,7 +361,31 @@ class CReportMainPage final : public CPropertyPageBase {
   void OnWebPublishing() {
     std::u16string destination = ControlText(m_destination);
     ShowWebPublishing(this, destination);
+    // The password stays with the sheet for its runs: the field, the log
+    // and the saved destination show the connection without it.
+    WebConnection chosen;
+    if (ParseWebConnection(destination, chosen) && !chosen.password.empty()) {
+      m_passwords[PasswordKey(chosen)] = chosen.password;
+      destination = FormatWebConnection(chosen, false);
+    }
     m_destination->SetValue(ToWxString(destination));
+  }
+
+  static std::u16string PasswordKey(const WebConnection& c) {
+    return FormatWebConnection(WebConnection{c.kind, c.server, c.directory, c.user, {}, {}, c.port}, false);
+  }
+
+  // A connection without its password: the one chosen in this sheet, else
+  // the login prompt's.
+  bool AskPassword(WebConnection& connection) {
+    const auto known = m_passwords.find(PasswordKey(connection));
+    if (known != m_passwords.end()) {
+      connection.password = known->second;
+      return true;
+    }
+    if (!AskPublishingPassword(this, connection)) return false;
+    m_passwords[PasswordKey(connection)] = connection.password;
+    return true;
   }
 
   void OnSkinFolder(bool newSkin) {
@@ -418,6 +445,10 @@ class CReportMainPage final : public CPropertyPageBase {
         AppMessageBox(MB_ICONWARNING, ReportJob::Text("msgMissingFolderReport"));
         m_destination->SetFocus();
         break;
+      case ReportJob::GenerateResult::InvalidConnection:
+        AppMessageBox(MB_ICONWARNING, ReportJob::Text("msgInvalidWebConnectionString"));
+        m_destination->SetFocus();
+        break;
       default:
         break;
     }
@@ -449,6 +480,7 @@ class CReportMainPage final : public CPropertyPageBase {
   wxChoice* m_skinList = nullptr;
   wxChoice* m_language = nullptr;
   wxTextCtrl* m_destination = nullptr;
+  std::map<std::u16string, std::u16string> m_passwords;
   CEditW* m_log = nullptr;
   wxStaticText* m_status[2] = {nullptr, nullptr};
   wxButton* m_generate = nullptr;

@@ -13,14 +13,21 @@
 
 #include "controls/Translation.h"
 #include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/base/RuntimeObject.h"
+#include "foundation/containers/PtrArray.h"
 #include "document/files/DocumentImporter.h"
+#include "foundation/services/ErrorInfo.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/storage/FileStorage.h"
 #include "foundation/text/Unicode.h"
+#include "objects/pictures/PictureRecord.h"
 #include "platform/UserFolders.h"
 #include "report/PrivacyFilter.h"
 #include "report/ReportGenerator.h"
+#include "report/ReportPublishing.h"
+#include "report/WebPublishingDialog.h"
 
 namespace {
 
@@ -66,8 +73,15 @@ constexpr EnglishText kEnglish[] = {
     {"logWarningFtpDirectory",
      "The server folder's name holds characters that some FTP servers refuse (a space, an accented letter or one "
      "of \" ` @ ! % & # + * ? [ ] = ' : ; | < > ^)."},
-    {"logPublishingUnavailable0",
-     "Publishing to a server ('{0}') is not available in this version: choose a folder of this computer."},
+    {"logPublishingReport0", "Publishing the report to {0}"},
+    {"logConnectingToServer0", "Connecting to the server {0}..."},
+    {"logCreatingFtpDirectory1", "Creating the folder '{0}' on the server {1}"},
+    {"logWritingFilesFromSkin", "Writing the skin's files"},
+    {"logWritingPictures0", "Writing {0} pictures"},
+    {"msgInvalidWebConnectionString",
+     "The destination cannot be read as a web connection. Choose it again with the Web Publishing button."},
+    {"msgFileErrorRead0", "Unable to read file '{0}'."},
+    {"msgFileErrorWrite0", "Unable to write file '{0}'."},
     {"logFolderNotWritable0", "The folder '{0}' cannot be created or written."},
     {"logDocumentNotCopied", "The document could not be copied for the report."},
     {"logGedcomNotRead0", "The GEDCOM file '{0}' could not be read."},
@@ -196,7 +210,8 @@ ReportDestinationKind ClassifyReportDestination(std::u16string_view destination)
   std::string lower = U16ToUtf8(Trimmed(destination));
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   if (lower.rfind("ftp://", 0) == 0 || lower.rfind("ftp.", 0) == 0) return ReportDestinationKind::Ftp;
-  if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return ReportDestinationKind::WebService;
+  if (lower.rfind("zarquel://", 0) == 0 || lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0)
+    return ReportDestinationKind::WebService;
   return ReportDestinationKind::Folder;
 }
 
@@ -236,6 +251,12 @@ struct ReportJob::Run {
   std::shared_ptr<CFileStorage> target;
   std::u16string skinFolder;
   uint32_t privacy = 0;
+  uint32_t reportFlags = 0;
+  // The folder, or the address the published report is browsed at.
+  std::u16string address;
+  bool local = true;
+  std::atomic<int32_t> written{0};
+  std::atomic<int32_t> unchanged{0};
   std::shared_ptr<Mailbox> mailbox;
   Post post;
   std::atomic<bool> cancel{false};
@@ -260,6 +281,69 @@ struct ReportJob::Run {
     post([box = mailbox, deliver = std::move(deliver)] {
       if (box->job) deliver(*box->job);
     });
+  }
+  void Log(uint32_t colour, const char* key, std::u16string arg = {}) {
+    Send([colour, key, arg = std::move(arg)](ReportJob& job) { job.LogJob(colour, key, arg); });
+  }
+  void Show(char action, std::u16string name, bool blank = false) {
+    Send([action, name = std::move(name), blank](ReportJob& job) { job.ShowAction(action, blank ? nullptr : name.c_str()); });
+  }
+  // The publishing's progress: the file being copied on the second status
+  // line, a failure in the log; publishing goes on until the cancel flag.
+  bool Progress(uint32_t code, const std::u16string& source, const std::u16string& destination) {
+    switch (code) {
+      case kPublishFileStart: Show('C', destination); break;
+      case kPublishDownloadStart: Show('R', source); break;
+      case kPublishDownloadDone: Show('R', {}, true); break;
+      case 0:
+      case 183: break;
+      default: {
+        const bool unread = code == 2 || code == kPublishDownloadFailed;
+        const std::u16string name = unread ? source : destination;
+        const char* key = unread ? "msgFileErrorRead0" : "msgFileErrorWrite0";
+        std::u16string line =
+            GetMessageIdByKey(key) ? Utf8ToU16(FillMessageText(key, U16ToUtf8(name))) : Fill(Text(key), name, {});
+        line += u"\n\t" + DescribeErrorCode(code & ~ErrorInfo::kReportedBit) + u"\n";
+        Send([line = std::move(line)](ReportJob& job) { job.AppendLog(kRed, line); });
+      }
+    }
+    return !cancel.load();
+  }
+  // After the pages: the skin's own files (those the run read, and "Code",
+  // left out), then the pictures when the skin gives them a folder. 1, or 0
+  // when cancelled.
+  int PublishFiles(ReportGenerator& generator) {
+    const PublishCallback progress = [this](uint32_t code, const std::u16string& from, const std::u16string& to) {
+      return Progress(code, from, to);
+    };
+    Log(kGreen, "logWritingFilesFromSkin");
+    Send([](ReportJob& job) { job.SetFileEstimate(0); });
+    CFileStorage skin;
+    if (skin.SetFolder(skinFolder.c_str()) == 0) {
+      for (const std::u16string& used : generator.UsedSkinFiles())
+        if (StorageEntry* entry = skin.FindEntry(used.c_str())) entry->flags |= kEntryUsed;
+      if (StorageEntry* code = skin.FindEntry(u"Code")) code->flags |= kEntryUsed;
+      if (PublishFolder(*target, skin, skin.Root(), u"", progress, reportFlags) != 0 || cancel.load()) return 0;
+    }
+    std::u16string folder = generator.GetPicturesFolder();
+    if (folder.empty()) return 1;
+    while (!folder.empty() && (folder.back() == u'/' || folder.back() == u'\\')) folder.pop_back();
+    PtrArray pictures;
+    data->GetObjectsOfType(pictures, kTypePicture);
+    const int32_t count = pictures.GetCount();
+    Send([count](ReportJob& job) { job.SetFileEstimate(count); });
+    Log(kGreen, "logWritingPictures0", Utf8ToU16(std::to_string(count)));
+    for (int32_t i = 0; i < count && !cancel.load(); ++i) {
+      auto* object = static_cast<IRuntimeObject*>(pictures.GetAt(i));
+      auto* record = static_cast<CPictureBase*>(object->QueryKind(kKindPictureRecord));
+      if (!record) continue;
+      const std::u16string path = record->GetFullPath();
+      const size_t slash = path.find_last_of(u"/\\");
+      std::u16string published = u"+" + folder + u"/" + (slash == std::u16string::npos ? path : path.substr(slash + 1));
+      const uint32_t rc = PublishPicture(*target, published, path, progress);
+      if (rc != 0 && rc != 2 && rc != 183 && rc != kPublishDownloadFailed) break;
+    }
+    return cancel.load() ? 0 : 1;
   }
 };
 
@@ -360,6 +444,8 @@ ReportJob::GenerateResult ReportJob::Generate(const ReportJobSkin* skin, bool* p
   m_settings.Save();
 
   const ReportDestinationKind kind = ClassifyReportDestination(m_settings.output);
+  auto target = std::make_shared<CFileStorage>();
+  std::u16string address;
   if (kind != ReportDestinationKind::Folder) {
     // A report on a server is public: living individuals stay out of it
     // unless the user turns the filter off again on purpose.
@@ -369,23 +455,19 @@ ReportJob::GenerateResult ReportJob::Generate(const ReportJobSkin* skin, bool* p
       m_settings.Save();
       if (privacyForced) *privacyForced = true;
     }
-    const std::u16string& text = m_settings.output;
-    const size_t slash = text.find(u'/', text.find(u"://") == std::u16string::npos ? 0 : text.find(u"://") + 3);
-    if (slash != std::u16string::npos && IsRiskyFtpFolder(std::u16string_view(text).substr(slash)))
-      LogJob(kOrange, "logWarningFtpDirectory");
-    LogJob(kRed, "logPublishingUnavailable0", m_settings.output);
-    return GenerateResult::NotStarted;
+    if (const GenerateResult opened = OpenWebDestination(*target, *skin, address); opened != GenerateResult::Started)
+      return opened;
+  } else {
+    std::error_code ec;
+    const std::filesystem::path folder(U16ToUtf8(m_settings.output));
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec) || target->SetFolder(m_settings.output.c_str()) != 0) {
+      LogJob(kRed, "logFolderNotWritable0", m_settings.output);
+      return GenerateResult::NotStarted;
+    }
+    LogJob(kGreen, "logGeneratingReport0", m_settings.output);
+    address = m_settings.output;
   }
-
-  std::error_code ec;
-  const std::filesystem::path folder(U16ToUtf8(m_settings.output));
-  std::filesystem::create_directories(folder, ec);
-  auto target = std::make_shared<CFileStorage>();
-  if (!std::filesystem::is_directory(folder, ec) || target->SetFolder(m_settings.output.c_str()) != 0) {
-    LogJob(kRed, "logFolderNotWritable0", m_settings.output);
-    return GenerateResult::NotStarted;
-  }
-  LogJob(kGreen, "logGeneratingReport0", m_settings.output);
 
   auto run = std::make_shared<Run>();
   if (m_document) {
@@ -409,9 +491,46 @@ ReportJob::GenerateResult ReportJob::Generate(const ReportJobSkin* skin, bool* p
   run->target = std::move(target);
   run->skinFolder = skin->folder;
   run->privacy = m_settings.privacy;
+  run->reportFlags = m_settings.flags;
+  run->address = std::move(address);
+  run->local = kind == ReportDestinationKind::Folder;
   run->mailbox = m_mailbox;
   run->post = m_post;
   StartWorker(std::move(run));
+  return GenerateResult::Started;
+}
+
+ReportJob::GenerateResult ReportJob::OpenWebDestination(CFileStorage& target, const ReportJobSkin& skin,
+                                                       std::u16string& address) {
+  WebConnection connection;
+  if (!ParseWebConnection(m_settings.output, connection)) {
+    LogJob(kRed, "msgInvalidWebConnectionString");
+    return GenerateResult::InvalidConnection;
+  }
+  if (connection.password.empty() && askPassword && !askPassword(connection)) return GenerateResult::NotStarted;
+  address = connection.url.empty() ? WebConnectionUrl(connection) : connection.url;
+  while (!address.empty() && address.back() == u'/') address.pop_back();
+  LogJob(kGreen, "logPublishingReport0", address);
+  // Told before connecting, so that a server refusing the folder is
+  // understood.
+  if (IsRiskyFtpFolder(connection.directory)) LogJob(kOrange, "logWarningFtpDirectory");
+  LogJob(kGreen, "logConnectingToServer0", connection.server);
+  const bool ftp = connection.kind == WebConnectionKind::Ftp;
+  // Connection and listing failures are told in the job's log; once the
+  // worker owns the target they go to the program's log.
+  target.SetLog(&m_log);
+  struct Unlog {
+    CFileStorage& target;
+    ~Unlog() { target.SetLog(nullptr); }
+  } unlog{target};
+  if (target.Connect(ftp ? kStorageFtp : kStorageWebService, connection.server.c_str(),
+                     U16ToUtf8(connection.user).c_str(), U16ToUtf8(connection.password).c_str(), connection.port) != 0)
+    return GenerateResult::NotStarted;
+  if (ftp) LogJob(kGreen, "logCreatingFtpDirectory1", connection.directory, connection.server);
+  const std::string title = U16ToUtf8(m_title);
+  if (target.PublishReportBegin(connection.directory.c_str(), title.c_str(), title.c_str(),
+                                U16ToUtf8(skin.displayName).c_str(), "") != 0)
+    return GenerateResult::NotStarted;
   return GenerateResult::Started;
 }
 
@@ -425,6 +544,7 @@ void ReportJob::StartWorker(std::shared_ptr<Run> run) {
   if (onRunning) onRunning(true);
   auto body = [run] {
     int result = 0;
+    std::u16string startPage;
     {
       ReportGenerator generator(*run->data, run->skinFolder);
       generator.SetPrivacy(run->privacy);
@@ -439,11 +559,23 @@ void ReportJob::StartWorker(std::shared_ptr<Run> run) {
         if (run->abort.load()) generator.Abort();
         else if (run->cancel.load()) generator.Cancel();
       }
+      ResetPublishingCounters();
       result = generator.RunReport(*run->target);
-      std::lock_guard<std::mutex> lock(run->mutex);
-      run->generator = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->generator = nullptr;
+      }
+      if (result == 1 && !run->cancel.load()) result = run->PublishFiles(generator);
+      GetPublishingCounters().pages = generator.Statistics().generated.load();
+      // Also after a failure or a cancel: what was written is remembered
+      // for the next run.
+      PublishReportEnd(*run->target);
+      run->written = run->target->GetWrittenCount();
+      run->unchanged = run->target->GetUnchangedCount();
+      const std::u16string page = generator.GetStartPage();
+      if (result == 1 && !run->cancel.load() && !page.empty()) startPage = run->address + u"/" + page;
     }
-    run->Send([result](ReportJob& job) { job.FinishReportJob(result, false); });
+    run->Send([result, startPage](ReportJob& job) { job.FinishReportJob(result, false, startPage); });
   };
   try {
     m_worker = std::thread(body);
@@ -464,13 +596,16 @@ void ReportJob::DeliverLog(uint32_t colour, std::u16string text) {
   if (onStatus) onStatus(0, m_status[0]);
 }
 
-void ReportJob::FinishReportJob(int result, bool joined) {
+void ReportJob::FinishReportJob(int result, bool joined, const std::u16string& startPage) {
   if (!joined && m_worker.joinable()) m_worker.join();
   const bool cancelled = m_run && m_run->cancel.load();
+  m_lastWritten = m_run ? m_run->written.load() : 0;
+  m_lastUnchanged = m_run ? m_run->unchanged.load() : 0;
   m_run.reset();  // the clone and the target go with the last owner
   m_lastResult = result;
   if (cancelled) LogJob(kBlue, "logAborted");
   else if (result == 1) LogJob(kGreen, "logReportReady");
+  if (!cancelled && result == 1 && !startPage.empty()) BrowsePublishedReport(startPage);
   m_running = false;
   m_startTick.reset();
   m_presses.Reset();

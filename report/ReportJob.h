@@ -28,7 +28,9 @@
 #include <thread>
 
 #include "foundation/services/MessageLog.h"
+#include "report/WebConnection.h"
 
+class CFileStorage;
 class CGlobal;
 
 // --- settings ("ReportGenerator" section of the program's profile)
@@ -82,8 +84,8 @@ std::u16string BrowsedReportFolder(std::u16string_view chosen, std::u16string_vi
 std::u16string FormatReportLogTime(int64_t milliseconds);
 
 enum class ReportDestinationKind { Folder, Ftp, WebService };
-// "ftp://..." or "ftp.host/..." is FTP; "http(s)://..." the web service;
-// anything else a folder.
+// "ftp://..." or "ftp.host/..." is FTP; "zarquel://..." or "http(s)://..."
+// the web service; anything else a folder.
 ReportDestinationKind ClassifyReportDestination(std::u16string_view destination);
 // A server folder whose name holds a character FTP servers often refuse (a
 // space, one at or above 127, " ` @ ! % & # + * ? [ ] = ' : ; | < > ^).
@@ -150,6 +152,10 @@ class ReportJob {
   std::function<void(int line, const std::u16string& text)> onStatus;  // line 0 or 1
   std::function<void(bool running)> onRunning;
   std::function<void(bool succeeded)> onRunEnded;
+  // Asks for the password of a connection saved without one (the login
+  // prompt); false when the user declines, and nothing starts. Without it
+  // the connection is tried with an empty password.
+  std::function<bool(WebConnection& connection)> askPassword;
 
   // --- the log
   void AppendLog(uint32_t colour, std::u16string_view text);
@@ -177,6 +183,7 @@ class ReportJob {
     NoGedcom,          // "msgMissingFileNameGedcom"
     NoDestination,     // "msgMissingFolderReport"
     NotStarted,        // logged: the destination, the document or the publishing failed
+    InvalidConnection, // "msgInvalidWebConnectionString": a server destination that does not read
   };
   // Starts a run of the skin with the current settings. `privacyForced`
   // becomes true when a server destination turned the privacy filter on
@@ -186,6 +193,9 @@ class ReportJob {
   bool IsRunning() const noexcept { return m_running; }
   // The result of the last run that ended (1 success).
   int LastResult() const noexcept { return m_lastResult; }
+  // What the last run's target wrote and what it skipped as unchanged.
+  int32_t LastWrittenCount() const noexcept { return m_lastWritten; }
+  int32_t LastUnchangedCount() const noexcept { return m_lastUnchanged; }
 
   // A dictionary text of the report generator, English when none.
   static std::u16string Text(const char* key);
@@ -195,7 +205,11 @@ class ReportJob {
   struct Mailbox;
   void StartWorker(std::shared_ptr<Run> run);
   void DeliverLog(uint32_t colour, std::u16string text);
-  void FinishReportJob(int result, bool joined);
+  // `startPage`: the report's first page to open (its file or address),
+  // empty for none.
+  void FinishReportJob(int result, bool joined, const std::u16string& startPage = {});
+  // Opens a server destination on the target; false when it failed (logged).
+  GenerateResult OpenWebDestination(CFileStorage& target, const ReportJobSkin& skin, std::u16string& address);
   void GiveUpWorker();
   int64_t Now() const { return m_clock(); }
 
@@ -212,6 +226,8 @@ class ReportJob {
   std::atomic<int32_t> m_current{0};
   bool m_running = false;
   int m_lastResult = 0;
+  int32_t m_lastWritten = 0;
+  int32_t m_lastUnchanged = 0;
   std::shared_ptr<Run> m_run;
   std::shared_ptr<Mailbox> m_mailbox;
   std::thread m_worker;

@@ -585,6 +585,8 @@ std::u16string WebConnectionUrl(const WebConnection& c) {
 
 WebBrowseFn SetWebPublishingBrowser(WebBrowseFn browse) { return g_browse.exchange(browse); }
 
+void BrowsePublishedReport(const std::u16string& url) { Browse(url); }
+
 void ShowWebPublishing(wxWindow* parent, std::u16string& destination, const std::u16string& reportName) {
   CWebPublishingDialog dialog(parent, destination, reportName);
   if (dialog.DoModal() == IDOK) destination = dialog.Destination();

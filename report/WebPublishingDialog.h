@@ -76,3 +76,5 @@ std::u16string PublishingSiteHost();
 // its link launcher (without it, nothing opens).
 using WebBrowseFn = void (*)(const std::u16string& url);
 WebBrowseFn SetWebPublishingBrowser(WebBrowseFn browse);
+// Opens a published report's page (a file or an address) the same way.
+void BrowsePublishedReport(const std::u16string& url);

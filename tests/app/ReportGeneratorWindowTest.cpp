@@ -5,7 +5,8 @@
 // the sheet gives the run's worker (a std::thread, never killed) up and
 // answers clicks at once, the worker being joined before the test ends; an
 // empty destination starts nothing; the GEDCOM-to-HTML sheet; the
-// destination browser.
+// destination browser; an FTP site (pyftpdlib) chosen in the Web Publishing
+// dialog receives the report, and an unchanged second run uploads nothing.
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -34,6 +35,9 @@
 #include "foundation/text/Unicode.h"
 #include "report/ReportGeneratorSheet.h"
 #include "report/ReportJob.h"
+#include "report/WebConnection.h"
+#include "report/WebPublishingDialog.h"
+#include "support/MockServer.h"
 #include "support/GeneratedDocuments.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
@@ -94,6 +98,9 @@ std::string ScreenShot(const std::string& name) {
 
 std::string LogText(wxWindow& sheet) { return FieldText(sheet, kReportLog); }
 
+std::vector<std::string> g_openedPages;
+void RecordOpenedPage(const std::u16string& url) { g_openedPages.push_back(U16ToUtf8(url)); }
+
 class ReportGeneratorWindow : public apptest::EditorFixture {
  protected:
   void SetUp() override {
@@ -110,9 +117,13 @@ class ReportGeneratorWindow : public apptest::EditorFixture {
     testsupport::WriteFile(dir.path() + "/xdg/user-dirs.dirs",
                            "XDG_DOCUMENTS_DIR=\"" + dir.path() + "/Documents\"\n");
     setenv("XDG_CONFIG_HOME", (dir.path() + "/xdg").c_str(), 1);
+    // A finished report's start page goes to the test, not to the desktop.
+    browser = SetWebPublishingBrowser(&RecordOpenedPage);
+    g_openedPages.clear();
   }
   void TearDown() override {
     WaitForReportWorkers();
+    if (!IsSkipped()) SetWebPublishingBrowser(browser);
     EditorFixture::TearDown();
     if (hadConfig) setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
@@ -151,6 +162,7 @@ class ReportGeneratorWindow : public apptest::EditorFixture {
   }
 
   std::string skins;
+  WebBrowseFn browser = nullptr;
   std::string oldConfig;
   bool hadConfig = false;
 };
@@ -227,6 +239,8 @@ TEST_F(ReportGeneratorWindow, GenerateFromTheFileMenuWritesPagesXmllintReadsAndA
   for (const std::string& page : pages) command += " '" + page + "'";
   EXPECT_EQ(std::system((command + " 2>" + dir.path() + "/xmllint.txt").c_str()), 0)
       << testsupport::ReadFile(dir.path() + "/xmllint.txt");
+  // The finished report's start page was opened.
+  EXPECT_EQ(g_openedPages, std::vector<std::string>{out + "/index.htm"});
 }
 
 TEST_F(ReportGeneratorWindow, CancelInterruptsAnEndlessSkinAndPastTheLimitTheSheetGivesTheRunUp) {
@@ -387,6 +401,77 @@ TEST_F(ReportGeneratorWindow, TheDestinationBrowserAppendsTheReportsFolderToTheD
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0], documents + "/Zarquel Reports/Browse Tree");
   EXPECT_EQ(results[1], other);
+}
+
+TEST_F(ReportGeneratorWindow, TheWebPublishingButtonChoosesAnFtpSiteThatGeneratePublishesTo) {
+  fs::create_directories(dir.path() + "/ftp");
+  testsupport::MockServer ftp;
+  ftp.Start("mock_ftp_server.py", {"--root", dir.path() + "/ftp", "--user", "family", "--password", "p@ss:w/rd"});
+  ASSERT_GT(ftp.Port(), 0) << ftp.Error();
+  const char* cache = getenv("XDG_CACHE_HOME");
+  const std::string oldCache = cache ? cache : "";
+  setenv("XDG_CACHE_HOME", (dir.path() + "/cache").c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Web Tree.zql", 12));
+  testsupport::ModalDialogs modal;
+  MessageBoxRecorder boxes(IDOK);
+  std::string chosen, published, shot;
+  std::vector<int32_t> written, unchanged;
+  modal.Queue([&](wxDialog& sheet) {
+    // The Web Publishing dialog: an FTP site typed in as a user does.
+    modal.Queue([&](wxDialog& dialog) {
+      dialog.Raise();
+      PumpEvents(100);
+      ClickOn(dialog.FindWindow(kWebFtpRadioId));
+      TypeInto(dialog.FindWindow(kWebServerId), "127.0.0.1");
+      TypeInto(dialog.FindWindow(kWebPortId), std::to_string(ftp.Port()));
+      TypeInto(dialog.FindWindow(kWebDirectoryId), "web");
+      TypeInto(dialog.FindWindow(kWebUserId), "family");
+      TypeInto(dialog.FindWindow(kWebPasswordId), "p@ss:w/rd");
+      ClickOn(dialog.FindWindow(wxID_OK));
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    ClickOn(sheet.FindWindow(kReportWebPublishing));
+    chosen = FieldText(sheet, kReportDestination);
+    ReportJob* job = GetReportGeneratorJob();
+    ASSERT_NE(job, nullptr);
+    for (int run = 0; run < 2; ++run) {
+      ClickOn(sheet.FindWindow(kReportGenerate));
+      ASSERT_TRUE(WaitUntil([&] { return !job->IsRunning(); }));
+      PumpEvents(150);
+      EXPECT_EQ(job->LastResult(), 1) << LogText(sheet);
+      written.push_back(job->LastWrittenCount());
+      unchanged.push_back(job->LastUnchangedCount());
+    }
+    published = LogText(sheet);
+    shot = testsupport::SaveScreenshot(sheet, "report-generator-published-ftp");
+    ClickOn(sheet.FindWindow(wxID_CANCEL));
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"File", "Generate Report..."});
+  if (cache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+  WebConnection connection;
+  ASSERT_TRUE(ParseWebConnection(Utf8ToU16(chosen), connection)) << chosen;
+  EXPECT_EQ(connection.port, ftp.Port());
+  EXPECT_EQ(connection.directory, u"web");
+  // The password was used, never shown nor saved.
+  EXPECT_EQ(connection.password, u"");
+  EXPECT_EQ(U16ToUtf8(GetProfileString(kReportSettingsSection, "Path.Output", u"")).find("p%40ss"), std::string::npos);
+  EXPECT_FALSE(shot.empty());
+  EXPECT_NE(published.find("Connecting to the server 127.0.0.1"), std::string::npos) << published;
+  EXPECT_EQ(published.find("p@ss"), std::string::npos) << published;
+  // The privacy filter was turned on for the server, and said so once.
+  ASSERT_GE(boxes.boxes().size(), 1u);
+  EXPECT_NE(U16ToUtf8(boxes.boxes()[0].text).find("privacy filter"), std::string::npos) << boxes.LastText();
+  EXPECT_TRUE(fs::exists(dir.path() + "/ftp/web/index.htm"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/ftp/web/style.css"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/ftp/web/Config.xml"));
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_GT(written[0], 2);  // the pages, the style sheet, the extra files
+  EXPECT_EQ(written[1], 0);
+  EXPECT_EQ(unchanged[1], written[0]);
+  ASSERT_EQ(g_openedPages.size(), 2u);
+  EXPECT_EQ(g_openedPages[0], "http://www.127.0.0.1/web/index.htm");
 }
 
 }  // namespace

@@ -206,6 +206,7 @@ TEST(ReportJobDestination, ClassifiesServersAndFlagsRiskyFtpFolders) {
                {"  FTP://host/dir", ReportDestinationKind::Ftp},
                {"ftp.example.org/www", ReportDestinationKind::Ftp},
                {"https://example.org/upload", ReportDestinationKind::WebService},
+               {"Zarquel://ann:pw@publish.example.org/smith", ReportDestinationKind::WebService},
                {"ftpdocs/local", ReportDestinationKind::Folder},
                {"", ReportDestinationKind::Folder}};
   for (const auto& c : kinds) EXPECT_EQ(ClassifyReportDestination(Utf8ToU16(c.text)), c.kind) << c.text;
@@ -286,7 +287,8 @@ TEST_F(ReportJobSettings, ServerDestinationForcesThePrivacyFilterOnceAndSavesIt)
   ReportJob job(nullptr, u"");
   job.SetPost([](std::function<void()>) { ADD_FAILURE() << "nothing may run"; });
   job.Settings().sourceGedcom = u"/tmp/x.ged";
-  job.Settings().output = u"ftp://example.org/my site";
+  // A server that refuses at once: nothing starts, after the checks.
+  job.Settings().output = u"ftp://me:pw@127.0.0.1:1/my site";
   job.Settings().privacy = kPrivacyNoXmlCopy;
   bool forced = false;
   EXPECT_EQ(job.Generate(&skin, &forced), ReportJob::GenerateResult::NotStarted);

@@ -4,20 +4,33 @@
 // with "aborted"; past 9999 ms of presses the job gives the worker up and is
 // usable at once while the worker, interrupted and never killed, ends on its
 // own and is joined; a job destroyed under a running worker frees nothing
-// the worker uses and receives nothing afterwards.
+// the worker uses and receives nothing afterwards; a run to an FTP site
+// (pyftpdlib) publishes what a run to a folder writes, and an unchanged
+// second run uploads nothing; server destinations that cannot be opened
+// start nothing.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
+#include "objects/pictures/PictureRecord.h"
+#include "online/OnlineServiceSlot.h"
+#include "online/StorageTransfers.h"
 #include "report/ReportJob.h"
+#include "report/WebConnection.h"
+#include "report/WebPublishingDialog.h"
+#include "support/MockServer.h"
 #include "tests/report/ReportRunFixture.h"
 
 using namespace reporttest;
@@ -227,6 +240,203 @@ TEST_F(ReportJobThreads, AJobDestroyedUnderItsWorkerFreesNothingTheWorkerUses) {
   WaitForReportWorkers();
   posts.Drain();  // reaches no job
   EXPECT_EQ(GetOpenReportJob(), nullptr);
+}
+
+TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
+  auto document = GeneratedDocument(3);
+  const std::string photos = dir.path() + "/photos";
+  fs::create_directories(photos);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"ann.jpg", std::string(3000, 'a')}, {"bob.png", std::string(10, 'b')}};
+  for (const auto& file : files) {
+    testsupport::WriteFile(photos + "/" + file.name, file.bytes);
+    auto* picture = new CPicture;
+    picture->SetFile(Utf8ToU16(photos + "/" + file.name).c_str(), true);
+    document->AddObjectUndoable(picture, nullptr);
+  }
+  // One missing file: told in the log, the others still published.
+  auto* missing = new CPicture;
+  missing->SetFile(Utf8ToU16(photos + "/gone.jpg").c_str(), true);
+  document->AddObjectUndoable(missing, nullptr);
+  WriteSkin(dir / "pictured", {{"Config.xml", "<?xml version=\"1.0\"?>\n<Skin Name=\"P\" Language=\"EN\">"
+                                              "<ReportGenerator ScriptLanguage=\"JScript\">"
+                                              "<Parameters _PathPictures=\"media/pics/\" />"
+                                              "<Report Template=\"t.htm\" OutputFile=\"index.htm\" />"
+                                              "</ReportGenerator></Skin>"},
+                               {"t.htm", "<p>pictures</p>"}});
+  const std::string out = dir.path() + "/out";
+  for (int run = 0; run < 2; ++run) {
+    auto job = MakeJob(document.get(), out);
+    const ReportJobSkin skin = Skin(dir.path() + "/pictured");
+    ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+    ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+    const std::string log = LogOf(*job);
+    EXPECT_EQ(job->LastResult(), 1) << log;
+    EXPECT_NE(log.find("Writing 3 pictures"), std::string::npos) << log;
+    EXPECT_NE(log.find("gone.jpg"), std::string::npos) << log;
+    for (const auto& file : files)
+      EXPECT_EQ(testsupport::ReadFile(out + "/media/pics/" + file.name), file.bytes) << file.name << "\n" << log;
+    // The second run finds every picture there, at its size.
+    if (run == 1) EXPECT_EQ(job->LastWrittenCount(), 0) << log;
+  }
+}
+
+// ------------------------------------------------------------ publishing
+
+// Pages the finished runs opened (on the test's thread, as the program's
+// main loop opens them).
+std::vector<std::string> g_opened;
+void RecordOpened(const std::u16string& url) { g_opened.push_back(U16ToUtf8(url)); }
+
+class ReportJobPublishing : public ReportJobThreads {
+ protected:
+  void SetUp() override {
+    ReportJobThreads::SetUp();
+    InstallOnlineServices();
+    InstallStorageTransfers();
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    m_cache = cache ? std::optional<std::string>(cache) : std::nullopt;
+    // The FTP sites' cache copies stay in the test's folder.
+    setenv("XDG_CACHE_HOME", (dir.path() + "/cache").c_str(), 1);
+    m_browser = SetWebPublishingBrowser(&RecordOpened);
+    g_opened.clear();
+    fs::create_directories(dir.path() + "/ftp");
+    ftp.Start("mock_ftp_server.py", {"--root", dir.path() + "/ftp", "--user", "family", "--password", "p@ss:w/rd"});
+  }
+  void TearDown() override {
+    SetWebPublishingBrowser(m_browser);
+    if (m_cache) setenv("XDG_CACHE_HOME", m_cache->c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    ReportJobThreads::TearDown();
+  }
+  std::u16string Site(const char16_t* password, const char16_t* directory = u"family/smith") const {
+    WebConnection c;
+    c.server = u"127.0.0.1";
+    c.port = ftp.Port();
+    c.user = u"family";
+    c.password = password;
+    c.directory = directory;
+    c.url = u"http://www.example.org/smith";
+    return FormatWebConnection(c);
+  }
+  // The files below a folder with their bytes, the cache left out.
+  static std::map<std::string, std::string> Files(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : ListFiles(folder))
+      if (!name.empty() && name.back() != '/' && name.find("ZarquelCache.xml") == std::string::npos)
+        files[name] = testsupport::ReadFile(folder + "/" + name);
+    return files;
+  }
+
+  testsupport::MockServer ftp;
+
+ private:
+  std::optional<std::string> m_cache;
+  WebBrowseFn m_browser = nullptr;
+};
+
+TEST_F(ReportJobPublishing, FtpRunPublishesWhatAFolderRunWritesAndAnUnchangedRunUploadsNothing) {
+  ASSERT_GT(ftp.Port(), 0) << ftp.Error();
+  auto document = GeneratedDocument(20);
+  // The narrative skin with files of its own that no template copies, one
+  // in a folder, and a "Code" folder that is never published.
+  const std::string skinFolder = dir.path() + "/skin";
+  fs::copy(NarrativeSkin(), skinFolder, fs::copy_options::recursive);
+  WriteSkin(skinFolder, {{"logo.txt", "logo"}, {"images/bg.txt", "background"}, {"Code/tool.js", "var x;"}});
+  const ReportJobSkin skin = Skin(skinFolder);
+  // The reference: the same run into a folder, with the filter a server
+  // destination forces.
+  auto local = MakeJob(document.get(), dir.path() + "/out");
+  local->Settings().privacy = 0x10800000;
+  ASSERT_EQ(local->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*local);
+  ASSERT_TRUE(posts.RunUntil([&] { return !local->IsRunning(); }));
+  ASSERT_EQ(local->LastResult(), 1) << LogOf(*local);
+  const auto reference = Files(dir.path() + "/out");
+  // The skin's own files are published beside the pages; its templates,
+  // configuration and private files are not.
+  for (const char* published : {"style.css", "logo.txt", "images/bg.txt"})
+    EXPECT_EQ(reference.count(published), 1u) << published << "\n" << LogOf(*local);
+  for (const char* kept : {"Config.xml", "Dictionary.xml", "Individual.htm", "Family.htm", "_Common.js", "Code/tool.js"})
+    EXPECT_EQ(reference.count(kept), 0u) << kept;
+  EXPECT_EQ(reference.at("index.htm").find("<%"), std::string::npos);
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], dir.path() + "/out/index.htm");
+
+  const std::string site = dir.path() + "/ftp/family/smith";
+  int32_t firstWritten = 0;
+  for (int run = 0; run < 2; ++run) {
+    auto job = MakeJob(document.get(), "");
+    job->Settings().output = Site(u"p@ss:w/rd");
+    ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+    ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+    const std::string log = LogOf(*job);
+    ASSERT_EQ(job->LastResult(), 1) << log;
+    for (const char* line : {"Publishing the report to http://www.example.org/smith", "Connecting to the server 127.0.0.1",
+                             "Creating the folder 'family/smith' on the server 127.0.0.1", "Writing the skin's files",
+                             "The report is ready."})
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("p@ss"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FTP servers refuse"), std::string::npos) << log;
+    EXPECT_EQ(Files(site), reference) << log;
+    ASSERT_EQ(g_opened.size(), 2u + run);
+    EXPECT_EQ(g_opened.back(), "http://www.example.org/smith/index.htm");
+    if (run == 0) {
+      firstWritten = job->LastWrittenCount();
+      EXPECT_EQ(firstWritten, static_cast<int32_t>(reference.size()));
+      EXPECT_EQ(job->LastUnchangedCount(), 0);
+    } else {
+      EXPECT_EQ(job->LastWrittenCount(), 0) << log;
+      EXPECT_EQ(job->LastUnchangedCount(), firstWritten) << log;
+    }
+  }
+}
+
+TEST_F(ReportJobPublishing, ServerDestinationsThatCannotBeOpenedStartNothing) {
+  ASSERT_GT(ftp.Port(), 0) << ftp.Error();
+  auto document = GeneratedDocument(3);
+  const ReportJobSkin skin = Skin(NarrativeSkin());
+  const struct {
+    const char* name;
+    std::u16string output;
+    int answer;  // the login prompt: -1 not expected, 0 declined, 1 the right password
+    ReportJob::GenerateResult expected;
+    const char* logged;
+  } cases[] = {
+      {"not a connection", u"ftp://127.0.0.1/family", -1, ReportJob::GenerateResult::InvalidConnection,
+       "cannot be read as a web connection"},
+      {"a port that is no number", u"ftp://a:b@127.0.0.1:2x/d", -1, ReportJob::GenerateResult::InvalidConnection,
+       "cannot be read as a web connection"},
+      {"wrong password", Site(u"wrong"), -1, ReportJob::GenerateResult::NotStarted, "errCode="},
+      {"password not saved, prompt declined", Site(u""), 0, ReportJob::GenerateResult::NotStarted, ""},
+      {"password not saved, given at the prompt", Site(u""), 1, ReportJob::GenerateResult::Started,
+       "Connecting to the server"},
+      {"risky folder is warned of", Site(u"p@ss:w/rd", u"my site"), -1, ReportJob::GenerateResult::Started,
+       "FTP servers refuse"},
+  };
+  for (const auto& c : cases) {
+    auto job = MakeJob(document.get(), "");
+    job->Settings().output = c.output;
+    int asked = 0;
+    job->askPassword = [&](WebConnection& connection) {
+      ++asked;
+      EXPECT_EQ(connection.server, u"127.0.0.1") << c.name;
+      if (c.answer != 1) return false;
+      connection.password = u"p@ss:w/rd";
+      return true;
+    };
+    EXPECT_EQ(job->Generate(&skin), c.expected) << c.name << "\n" << LogOf(*job);
+    EXPECT_EQ(asked, c.answer < 0 ? 0 : 1) << c.name;
+    EXPECT_NE(LogOf(*job).find(c.logged), std::string::npos) << c.name << "\n" << LogOf(*job);
+    if (c.expected == ReportJob::GenerateResult::Started) {
+      ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); })) << c.name;
+      EXPECT_EQ(job->LastResult(), 1) << c.name << "\n" << LogOf(*job);
+    } else {
+      EXPECT_FALSE(job->IsRunning()) << c.name;
+    }
+  }
+  EXPECT_TRUE(fs::exists(dir.path() + "/ftp/my site/index.htm"));
 }
 
 }  // namespace
