@@ -27,6 +27,7 @@
 #include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
 #include "app/ZoomDialog.h"
+#include "controls/Combo.h"
 #include "controls/Menus.h"
 #include "controls/TreeSizeDialogs.h"
 #include "document/Global.h"
@@ -35,6 +36,7 @@
 #include "document/drawn/PageObjects.h"
 #include "document/editing/UndoHistory.h"
 #include "foundation/settings/Profile.h"
+#include "foundation/text/Unicode.h"
 #include "objects/individuals/Individual.h"
 #include "support/ModalDialogs.h"
 #include "tests/app/EditorTestFixture.h"
@@ -513,10 +515,16 @@ TEST_F(MenuCommandsWindow, EnterInTheZoomAndFindDialogsPressesTheirButton) {
   view->ClearSelection();
   const std::string name = person->GetFullName();
   dialogs.Queue([&](wxDialog& dialog) {
-    testsupport::PumpEvents(200);
+    auto* text = dynamic_cast<CComboBase*>(dialog.FindWindow(kFindTextId));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+      const wxWindow* focus = wxWindow::FindFocus();
+      return focus && (focus == text || text->IsDescendant(const_cast<wxWindow*>(focus)));
+    })) << "the text to find never had the focus";
     wxUIActionSimulator sim;
     sim.Text(name.c_str());
-    testsupport::PumpEvents(200);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return U16ToUtf8(text->GetTextW()) == name; }))
+        << U16ToUtf8(text->GetTextW());
     testsupport::SaveScreenshot(dialog, "app-find-dialog-typed");
     sim.Char(WXK_RETURN);
   });

@@ -67,12 +67,13 @@ TEST_F(ProtectedDocumentWindow, AsksBeforeAnyWindowShowsItAndCancelLeavesItUnope
     ASSERT_NE(edit, nullptr);
     dialog.Raise();
     edit->SetFocus();
-    testsupport::PumpEvents(100);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == edit; }))
+        << "the password field never had the focus";
     wxUIActionSimulator typing;
     typing.Text("Green-42");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return edit->GetValue() == "Green-42"; })) << edit->GetValue();
     typing.Char(WXK_RETURN);
-    // On a loaded machine the typed keys arrive late.
-    for (int i = 0; i < 100 && dialog.IsModal(); ++i) testsupport::PumpEvents(30);
+    testsupport::PumpUntil([&] { return !dialog.IsModal(); });
     if (dialog.IsModal()) {
       ADD_FAILURE() << "Enter did not end the dialog";
       dialog.EndModal(wxID_CANCEL);

@@ -159,14 +159,6 @@ class UpdatesWindowTest : public EditorFixture {
         if (c == '\n') c = ' ';
     return text;
   }
-  static bool PumpUntil(const std::function<bool()>& done, int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      testsupport::PumpEvents(20);
-    }
-    return true;
-  }
 
   std::unique_ptr<onlinetest::TestOptions> options;
   SetupLauncher previousLauncher = nullptr;
@@ -193,7 +185,7 @@ TEST_F(UpdatesWindowTest, InstallDownloadsAndStartsOnlyTheAnnouncedSetup) {
     std::string checkShot, downloadShot, downloadText;
     modal.Queue([&](wxDialog& dialog) {
       EndAtExit ender{dialog};
-      ASSERT_TRUE(PumpUntil([&] { return dialog.FindWindow(kUpdatesInstallId)->IsShown(); }, 5000))
+      ASSERT_TRUE(testsupport::PumpUntil([&] { return dialog.FindWindow(kUpdatesInstallId)->IsShown(); }, 5000))
           << Text(dialog, kUpdatesLogId);
       const std::string log = Text(dialog, kUpdatesLogId);
       EXPECT_NE(log.find("Zarquel 3.1.0.0\nFamily lines\nDrawn faster.\n - Faster drawing\n - New symbols\n"),
@@ -210,7 +202,7 @@ TEST_F(UpdatesWindowTest, InstallDownloadsAndStartsOnlyTheAnnouncedSetup) {
       downloadText = Text(download, kDownloadUrlId) + "|" + Text(download, kDownloadPathId);
     EXPECT_NE(downloadText.find("?piece=200000&ms=150&size="), std::string::npos) << "shown as it is";
       if (sizeMatches) downloadShot = testsupport::SaveScreenshot(download, "download");
-      PumpUntil([&] { return !download.IsModal() || !boxes.boxes().empty(); }, 20000);
+      testsupport::PumpUntil([&] { return !download.IsModal() || !boxes.boxes().empty(); }, 20000);
     });
     ChooseHelp("Check for Updates...");
     const std::string path = dir.path() + "/cache/zarquel/downloads/zarquel-setup";
@@ -240,7 +232,7 @@ TEST_F(UpdatesWindowTest, PlainHttpOfferIsNotInstalled) {
   testsupport::ModalDialogs modal;
   modal.Queue([&](wxDialog& dialog) {
     EndAtExit ender{dialog};
-    ASSERT_TRUE(PumpUntil([&] { return Text(dialog, kUpdatesLogId).find("secure") != std::string::npos; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Text(dialog, kUpdatesLogId).find("secure") != std::string::npos; }, 5000));
     EXPECT_FALSE(dialog.FindWindow(kUpdatesInstallId)->IsShown());
   });
   ChooseHelp("Check for Updates...");
@@ -267,7 +259,7 @@ TEST_F(UpdatesWindowTest, CancelAndCloseEndTheTransfer) {
       EndAtExit ender{download};
       job = dynamic_cast<CDownloadDialog&>(download).Job();
       ASSERT_TRUE(job);
-      ASSERT_TRUE(PumpUntil([&] { return Text(download, kDownloadStatusId).find("Downloaded") == 0; }, 10000));
+      ASSERT_TRUE(testsupport::PumpUntil([&] { return Text(download, kDownloadStatusId).find("Downloaded") == 0; }, 10000));
       if (close) {
         download.Close();
         testsupport::PumpEvents(50);
@@ -275,7 +267,7 @@ TEST_F(UpdatesWindowTest, CancelAndCloseEndTheTransfer) {
       }
       if (!close) testsupport::SaveScreenshot(download, "download-progress");
       Click(download.FindWindow(wxID_CANCEL));
-      ASSERT_TRUE(PumpUntil([&] { return job->state != DownloadJob::kRunning; }, 2000));
+      ASSERT_TRUE(testsupport::PumpUntil([&] { return job->state != DownloadJob::kRunning; }, 2000));
       testsupport::PumpEvents(100);
       status = Text(download, kDownloadStatusId);
       testsupport::SaveScreenshot(download, "download-cancelled");
@@ -313,7 +305,7 @@ TEST_F(UpdatesWindowTest, VersionWindowsFindTheNeededVersion) {
               "The file 'old.zql' was created using Zarquel 2.1 and you need this version to open it.");
     EXPECT_NE(Text(dialog, kVersionStepsId).find("Fast Save"), std::string::npos);
     Click(dialog.FindWindow(kVersionFindId));
-    ASSERT_TRUE(PumpUntil([&] { return Text(dialog, kVersionLogId).find("recommends") != std::string::npos; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Text(dialog, kVersionLogId).find("recommends") != std::string::npos; }, 5000));
     EXPECT_NE(Text(dialog, kVersionLogId).find("Zarquel recommends downloading " + url + " (2 KB)"), std::string::npos);
     EXPECT_EQ(Text(dialog, kVersionFindId), "&Download Zarquel Version 2.1");
     shot = testsupport::SaveScreenshot(dialog, "incorrect-file-version");
@@ -321,7 +313,7 @@ TEST_F(UpdatesWindowTest, VersionWindowsFindTheNeededVersion) {
   });
   modal.Queue([&](wxDialog& download) {
     EndAtExit ender{download};
-    PumpUntil([&] { return !download.IsModal(); }, 10000);
+    testsupport::PumpUntil([&] { return !download.IsModal(); }, 10000);
   });
   ShowIncorrectFileVersionDialog(u"2.1", kFastSaveVersion, u"old.zql");
   EXPECT_FALSE(shot.empty());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/TestPaths.h"
@@ -23,6 +24,11 @@ bool WindowsAvailable();
 // Runs pending wx events (painting, posted events, CallAfter) until none are
 // left or about `milliseconds` have passed.
 void PumpEvents(int milliseconds = 50);
+
+// Runs pending wx events until `done` answers true or about `milliseconds`
+// have passed; whether it came true. On a loaded machine the keys a test
+// types and the focus it asks for arrive late: wait for them, not a time.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000);
 
 // Saves what the screen shows of a shown window as PNG under
 // ZQ_TEST_TMP_DIR/<name>.png; returns the path, empty when it failed.

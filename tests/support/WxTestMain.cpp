@@ -117,6 +117,15 @@ void PumpEvents(int milliseconds) {
   } while (watch.Time() < milliseconds);
 }
 
+bool PumpUntil(const std::function<bool()>& done, int milliseconds) {
+  wxStopWatch watch;
+  while (!done()) {
+    if (watch.Time() >= milliseconds) return false;
+    PumpEvents(20);
+  }
+  return true;
+}
+
 std::string SaveScreenshot(wxWindow& window, const std::string& name) {
   if (!g_windows) return {};
   // What the screen shows is what was last painted: paint now.
