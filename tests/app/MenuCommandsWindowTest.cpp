@@ -517,6 +517,8 @@ TEST_F(MenuCommandsWindow, EnterInTheZoomAndFindDialogsPressesTheirButton) {
   dialogs.Queue([&](wxDialog& dialog) {
     auto* text = dynamic_cast<CComboBase*>(dialog.FindWindow(kFindTextId));
     ASSERT_NE(text, nullptr);
+    dialog.Raise();
+    text->SetFocus();
     EXPECT_TRUE(testsupport::PumpUntil([&] {
       const wxWindow* focus = wxWindow::FindFocus();
       return focus && (focus == text || text->IsDescendant(const_cast<wxWindow*>(focus)));
