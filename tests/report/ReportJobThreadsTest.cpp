@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "document/Global.h"
+#include "document/drawn/DrawObject.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
 #include "objects/pictures/PictureRecord.h"
@@ -147,6 +149,31 @@ TEST_F(ReportJobThreads, GenerateRunsOnACloneWritesTheReportAndTimesItsLines) {
   EXPECT_EQ(document->DrawnObjects().GetCount(), objects);
   EXPECT_EQ(U16ToUtf8(job->StatusLine(0)), " ");
   EXPECT_EQ(U16ToUtf8(job->StatusLine(1)), " ");
+}
+
+TEST_F(ReportJobThreads, APageDataSourceReportsOnlyThePeopleDrawnOnThatPageAndLeavesTheDocumentWhole) {
+  auto document = GeneratedDocument(24);
+  CZarqMap* second = document->AddPage(1, u"Second");
+  ASSERT_NE(second, nullptr);
+  const int32_t page = document->Pages().GetIndexOf(second);
+  // The second half of the people moves over; the families that joined
+  // them to the first half stay behind on the first page.
+  for (int i = 13; i <= 24; ++i) {
+    CDrawObject* person = document->FindObjectById(("I" + std::to_string(i)).c_str());
+    ASSERT_NE(person, nullptr) << i;
+    person->SetPageIndex(page);
+  }
+  const size_t objects = document->DrawnObjects().GetCount();
+  auto job = MakeJob(document.get(), dir.path() + "/page");
+  job->SetDataSourcePage(page);
+  const ReportJobSkin skin = Skin(NarrativeSkin());
+  ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+  ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+  EXPECT_EQ(job->LastResult(), 1) << LogOf(*job);
+  for (int i = 1; i <= 24; ++i)
+    EXPECT_EQ(fs::exists(dir.path() + "/page/person_I" + std::to_string(i) + ".htm"), i > 12) << i;
+  EXPECT_EQ(document->DrawnObjects().GetCount(), objects);
+  EXPECT_EQ(document->FindObjectById("I1")->GetPageIndex(), 0);
 }
 
 TEST_F(ReportJobThreads, GedcomConversionReadsTheFileAndWritesItsPages) {
