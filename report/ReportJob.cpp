@@ -261,6 +261,20 @@ int32_t RestrictCloneToPage(CGlobal& clone, int32_t page) {
   return count;
 }
 
+int32_t RemoveStrayObjects(CGlobal& clone) {
+  // Counted on the lists: a removal takes along what becomes invalid
+  // without the record.
+  const int32_t before = clone.OtherObjects().GetCount() + clone.DrawnObjects().GetCount();
+  for (;;) {
+    PtrArray stray;
+    clone.GetUnreferencedRecords(stray);
+    if (stray.IsEmpty()) break;
+    clone.RemoveObjects(stray);
+    clone.ForceUpdateReferences();
+  }
+  return before - clone.OtherObjects().GetCount() - clone.DrawnObjects().GetCount();
+}
+
 struct ReportJob::Run {
   std::unique_ptr<CGlobal> data;  // the clone (or the converted GEDCOM file)
   std::shared_ptr<CFileStorage> target;
@@ -501,6 +515,7 @@ ReportJob::GenerateResult ReportJob::Generate(const ReportJobSkin* skin, bool* p
     }
   }
   if (m_document && m_dataSourcePage >= 0) RestrictCloneToPage(*run->data, m_dataSourcePage);
+  if (!(m_settings.privacy & kPrivacyKeepStrayObjects)) RemoveStrayObjects(*run->data);
   // The filter works on the copy only; a converted GEDCOM file is filtered
   // too, as its people are as alive as a document's.
   ApplyPrivacyFilter(*run->data, m_settings.privacy, &m_log);

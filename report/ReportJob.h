@@ -131,6 +131,10 @@ ReportJob* GetOpenReportJob();
 // page that does not exist leaves the clone whole. Returns how many drawn
 // objects went.
 int32_t RestrictCloneToPage(CGlobal& clone, int32_t page);
+// Removes from a report's clone the records nothing refers to (pages and
+// bookmarks stay), again while a removal leaves others unreferenced.
+// Returns how many objects went, those taken along included.
+int32_t RemoveStrayObjects(CGlobal& clone);
 
 class ReportJob {
  public:

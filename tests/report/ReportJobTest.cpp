@@ -20,6 +20,7 @@
 #include "report/ReportJob.h"
 #include "document/Global.h"
 #include "objects/DocumentHooks.h"
+#include "objects/records/DataRecords.h"
 #include "support/GeneratedDocuments.h"
 #include "support/TestSupport.h"
 
@@ -345,6 +346,29 @@ TEST(ReportDataSources, WholeDocumentCurrentPageThenEveryPageAndTheSavedTextChoo
     EXPECT_EQ(RestrictCloneToPage(*document, page), 0) << page;
     EXPECT_EQ(document->DrawnObjects().GetCount(), objects) << page;
   }
+}
+
+TEST(ReportStrayObjects, RecordsNothingRefersToGoAndThoseLeftUnreferencedByTheirRemovalFollow) {
+  InstallDocumentModel();
+  auto document = testsupport::MakeGeneratedDocument(6);
+  // A lone place, and a place that only a lone place refers to: the
+  // second becomes stray once the first has gone.
+  auto* lone = new CPlace;
+  lone->SetIdText("P98");
+  document->AddToLists(lone);
+  auto* parent = new CPlace;
+  parent->SetIdText("P99");
+  document->AddToLists(parent);
+  testsupport::SetGeneratedRecord(*lone, Props::Place::kParent, parent);
+  const int32_t pages = document->Pages().GetCount();
+  EXPECT_EQ(RemoveStrayObjects(*document), 2);
+  EXPECT_EQ(document->FindObjectById("P98", 0), nullptr);
+  EXPECT_EQ(document->FindObjectById("P99", 0), nullptr);
+  // Everything the people use stays, and so do the pages; a second pass
+  // finds nothing.
+  for (const char* id : {"P1", "P2", "P3", "P4", "P5", "I1", "I6"}) EXPECT_NE(document->FindObjectById(id, 0), nullptr) << id;
+  EXPECT_EQ(document->Pages().GetCount(), pages);
+  EXPECT_EQ(RemoveStrayObjects(*document), 0);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "objects/pictures/PictureRecord.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
+#include "report/PrivacyFilter.h"
 #include "report/ReportJob.h"
 #include "report/WebConnection.h"
 #include "report/WebPublishingDialog.h"
@@ -296,6 +297,8 @@ TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
   const std::string out = dir.path() + "/out";
   for (int run = 0; run < 2; ++run) {
     auto job = MakeJob(document.get(), out);
+    // Nobody refers to these pictures: only kept stray objects reach the run.
+    job->Settings().privacy |= kPrivacyKeepStrayObjects;
     const ReportJobSkin skin = Skin(dir.path() + "/pictured");
     ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
     ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
@@ -308,6 +311,19 @@ TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
     // The second run finds every picture there, at its size.
     if (run == 1) EXPECT_EQ(job->LastWrittenCount(), 0) << log;
   }
+  // By default the run's copy loses them, and the document keeps them.
+  PtrArray before;
+  document->GetUnreferencedRecords(before);
+  auto job = MakeJob(document.get(), dir.path() + "/bare");
+  job->Settings().privacy &= ~static_cast<uint32_t>(kPrivacyKeepStrayObjects);
+  const ReportJobSkin skin = Skin(dir.path() + "/pictured");
+  ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+  ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+  EXPECT_NE(LogOf(*job).find("Writing 0 pictures"), std::string::npos) << LogOf(*job);
+  EXPECT_FALSE(fs::exists(dir.path() + "/bare/media/pics/ann.jpg"));
+  PtrArray stray;
+  document->GetUnreferencedRecords(stray);
+  EXPECT_EQ(stray.GetCount(), before.GetCount());
 }
 
 // ------------------------------------------------------------ publishing
