@@ -224,8 +224,9 @@ class CReportMainPage final : public CPropertyPageBase {
       m_gedcom->ChangeValue(ToWxString(s.sourceGedcom));
     }
     if (m_dataSource) {
-      m_dataSource->Append(ToWxString(FormatKeyedMessage("lstDataSourceWholeDocument0", DocumentName())));
-      m_dataSource->SetSelection(0);
+      m_sources = ReportDataSources(*m_job.GetDocument(), DocumentName());
+      for (const ReportDataSource& source : m_sources) m_dataSource->Append(ToWxString(source.text));
+      m_dataSource->SetSelection(static_cast<int>(ChooseReportDataSource(m_sources, s.dataSource)));
     }
     const bool byHand = (s.flags & kReportFlagDirectionByHand) != 0;
     static_cast<wxCheckBox*>(GetItem(kReportDirectionAutomatic))->SetValue(!byHand);
@@ -419,6 +420,12 @@ class CReportMainPage final : public CPropertyPageBase {
     ReportSettings& s = m_job.Settings();
     s.output = ControlText(m_destination);
     if (m_gedcom) s.sourceGedcom = ControlText(m_gedcom);
+    if (m_dataSource) {
+      const int chosen = m_dataSource->GetSelection();
+      const bool valid = chosen >= 0 && static_cast<size_t>(chosen) < m_sources.size();
+      s.dataSource = valid ? m_sources[static_cast<size_t>(chosen)].text : std::u16string();
+      m_job.SetDataSourcePage(valid ? m_sources[static_cast<size_t>(chosen)].page : -1);
+    }
     ReportJobSkin skin;
     if (m_selected) {
       m_selected->Reload();
@@ -476,6 +483,7 @@ class CReportMainPage final : public CPropertyPageBase {
   std::vector<SkinLanguageEntry> m_languages;
   ReportSkin* m_selected = nullptr;
   wxChoice* m_dataSource = nullptr;
+  std::vector<ReportDataSource> m_sources;
   wxComboBox* m_gedcom = nullptr;
   wxChoice* m_skinList = nullptr;
   wxChoice* m_language = nullptr;
@@ -650,6 +658,30 @@ class CReportPrivacyPage final : public CPropertyPageBase {
 };
 
 }  // namespace
+
+std::vector<ReportDataSource> ReportDataSources(CGlobal& document, std::u16string_view title) {
+  std::vector<ReportDataSource> sources;
+  sources.push_back({FormatKeyedMessage("lstDataSourceWholeDocument0", std::u16string(title)), -1});
+  CZarqMapList& pages = document.Pages();
+  IDocumentView* view = document.GetActiveView();
+  const int32_t current = view ? view->GetCurrentPage() : pages.GetIndexOf(pages.GetDefaultPage());
+  if (const CZarqMap* page = pages.GetPageOrNull(current))
+    sources.push_back({FormatKeyedMessage("lstDataSourceCurrentZarqMap0", page->GetPageNameWide()), current});
+  for (void* item : pages.DisplayOrder()) {
+    const auto* page = static_cast<const CZarqMap*>(item);
+    const std::u16string name = page->GetPageNameWide();
+    // A page already named after its kind needs no second "ZarqMap".
+    const std::u16string kind = name.starts_with(u"ZarqMap") ? std::u16string() : std::u16string(u"ZarqMap ");
+    sources.push_back({FormatKeyedMessage("lstDataSourceZarqMap1", name, kind), pages.GetIndexOf(page)});
+  }
+  return sources;
+}
+
+size_t ChooseReportDataSource(const std::vector<ReportDataSource>& sources, std::u16string_view saved) {
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (sources[i].text == saved) return i;
+  return 0;
+}
 
 const std::vector<ReportPrivacyChoice>& ReportPrivacyChoices() {
   static const std::vector<ReportPrivacyChoice> choices = {

@@ -66,6 +66,17 @@ const std::vector<ReportPrivacyChoice>& ReportPrivacyChoices();
 // every other bit of `word` kept.
 uint32_t ApplyPrivacyChoices(uint32_t word, const std::vector<bool>& ticked, int birth);
 
+// The main page's data sources of a document: the whole document (page
+// -1), the current page, then every page in display order.
+class CGlobal;
+struct ReportDataSource {
+  std::u16string text;
+  int32_t page;
+};
+std::vector<ReportDataSource> ReportDataSources(CGlobal& document, std::u16string_view title);
+// The entry whose text is the saved one; the whole document (0) when none is.
+size_t ChooseReportDataSource(const std::vector<ReportDataSource>& sources, std::u16string_view saved);
+
 // The index of the skin to select among the listed names (display names)
 // and languages: the one whose name equals `name`, preferring the one whose
 // language also equals `language`; else the first whose name contains

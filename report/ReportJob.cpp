@@ -15,6 +15,7 @@
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
+#include "document/drawn/DrawObject.h"
 #include "foundation/containers/PtrArray.h"
 #include "document/files/DocumentImporter.h"
 #include "foundation/services/ErrorInfo.h"
@@ -246,6 +247,34 @@ struct ReportJob::Mailbox {
 // What the worker owns. The main thread reaches the generator only through
 // Cancel and Abort, under the mutex that the worker holds while it publishes
 // and withdraws the generator.
+int32_t RestrictCloneToPage(CGlobal& clone, int32_t page) {
+  if (!clone.GetPage(page)) return 0;
+  PtrArray others;
+  for (void* item : clone.DrawnObjects()) {
+    auto* drawn = static_cast<CDrawObject*>(static_cast<IRuntimeObject*>(item)->QueryKind(kKindDrawObject));
+    if (drawn && drawn->GetPageIndex() != page) others.Add(item);
+  }
+  const int32_t count = others.GetCount();
+  if (count == 0) return 0;
+  clone.RemoveObjects(others);
+  clone.ForceUpdateReferences();
+  return count;
+}
+
+int32_t RemoveStrayObjects(CGlobal& clone) {
+  // Counted on the lists: a removal takes along what becomes invalid
+  // without the record.
+  const int32_t before = clone.OtherObjects().GetCount() + clone.DrawnObjects().GetCount();
+  for (;;) {
+    PtrArray stray;
+    clone.GetUnreferencedRecords(stray);
+    if (stray.IsEmpty()) break;
+    clone.RemoveObjects(stray);
+    clone.ForceUpdateReferences();
+  }
+  return before - clone.OtherObjects().GetCount() - clone.DrawnObjects().GetCount();
+}
+
 struct ReportJob::Run {
   std::unique_ptr<CGlobal> data;  // the clone (or the converted GEDCOM file)
   std::shared_ptr<CFileStorage> target;
@@ -485,6 +514,8 @@ ReportJob::GenerateResult ReportJob::Generate(const ReportJobSkin* skin, bool* p
       return GenerateResult::NotStarted;
     }
   }
+  if (m_document && m_dataSourcePage >= 0) RestrictCloneToPage(*run->data, m_dataSourcePage);
+  if (!(m_settings.privacy & kPrivacyKeepStrayObjects)) RemoveStrayObjects(*run->data);
   // The filter works on the copy only; a converted GEDCOM file is filtered
   // too, as its people are as alive as a document's.
   ApplyPrivacyFilter(*run->data, m_settings.privacy, &m_log);

@@ -126,6 +126,16 @@ struct ReportJobSkin {
 class ReportJob;
 ReportJob* GetOpenReportJob();
 
+// Keeps in a report's clone only what is drawn on the page: every drawn
+// object of another page goes, with what becomes invalid without it. A
+// page that does not exist leaves the clone whole. Returns how many drawn
+// objects went.
+int32_t RestrictCloneToPage(CGlobal& clone, int32_t page);
+// Removes from a report's clone the records nothing refers to (pages and
+// bookmarks stay), again while a removal leaves others unreferenced.
+// Returns how many objects went, those taken along included.
+int32_t RemoveStrayObjects(CGlobal& clone);
+
 class ReportJob {
  public:
   using Clock = std::function<int64_t()>;  // milliseconds, steady
@@ -141,6 +151,9 @@ class ReportJob {
   ReportJob& operator=(const ReportJob&) = delete;
 
   CGlobal* GetDocument() const noexcept { return m_document; }
+  // The diagram page the next run reports on (-1: the whole document).
+  void SetDataSourcePage(int32_t page) noexcept { m_dataSourcePage = page; }
+  int32_t GetDataSourcePage() const noexcept { return m_dataSourcePage; }
   const std::u16string& GetTitle() const noexcept { return m_title; }
   ReportSettings& Settings() noexcept { return m_settings; }
   LogControl& Log() noexcept { return m_log; }
@@ -214,6 +227,7 @@ class ReportJob {
   int64_t Now() const { return m_clock(); }
 
   CGlobal* m_document;
+  int32_t m_dataSourcePage = -1;
   std::u16string m_title;
   ReportSettings m_settings;
   LogControl m_log;

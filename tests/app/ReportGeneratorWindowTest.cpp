@@ -180,6 +180,14 @@ TEST_F(ReportGeneratorWindow, GenerateFromTheFileMenuWritesPagesXmllintReadsAndA
     auto* list = dynamic_cast<wxChoice*>(sheet.FindWindow(kReportSkinList));
     ASSERT_NE(list, nullptr);
     EXPECT_NE(list->GetStringSelection().utf8_string().find("Narrative"), std::string::npos);
+    // Nothing saved: the whole document is chosen, before the current page
+    // and every page.
+    auto* sources = dynamic_cast<wxChoice*>(sheet.FindWindow(kReportDataSource));
+    ASSERT_NE(sources, nullptr);
+    EXPECT_EQ(sources->GetSelection(), 0);
+    ASSERT_GE(sources->GetCount(), 3u);
+    EXPECT_EQ(sources->GetString(0).utf8_string(), "Whole document: Report Tree");
+    EXPECT_EQ(sources->GetString(1).utf8_string().rfind("Current ZarqMap: ", 0), 0u);
     TypeInto(sheet.FindWindow(kReportDestination), out);
     EXPECT_EQ(FieldText(sheet, kReportDestination), out);
     ClickOn(sheet.FindWindow(kReportGenerate));

@@ -18,6 +18,10 @@
 #include "report/PrivacyFilter.h"
 #include "report/ReportGeneratorSheet.h"
 #include "report/ReportJob.h"
+#include "document/Global.h"
+#include "objects/DocumentHooks.h"
+#include "objects/records/DataRecords.h"
+#include "support/GeneratedDocuments.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -305,6 +309,66 @@ TEST_F(ReportJobSettings, ServerDestinationForcesThePrivacyFilterOnceAndSavesIt)
   job.Generate(&skin, &forced);
   EXPECT_TRUE(forced);
   EXPECT_EQ(job.Settings().privacy & 0x10800000u, 0x10800000u);
+}
+
+TEST(ReportDataSources, WholeDocumentCurrentPageThenEveryPageAndTheSavedTextChooses) {
+  InstallDocumentModel();
+  auto document = testsupport::MakeGeneratedDocument(6);
+  ASSERT_NE(document->AddPage(1, u"Second"), nullptr);
+  ASSERT_NE(document->AddPage(2, u"ZarqMap 3"), nullptr);
+  const std::u16string first = document->GetPage(0)->GetPageNameWide();
+  const auto sources = ReportDataSources(*document, u"Tree");
+  struct Row {
+    std::u16string text;
+    int32_t page;
+  };
+  const std::vector<Row> expected = {
+      {u"Whole document: Tree", -1},
+      {u"Current ZarqMap: " + first, 0},
+      {(first.starts_with(u"ZarqMap") ? u"" : u"ZarqMap ") + first, 0},
+      {u"ZarqMap Second", 1},
+      // Named after its kind already: no second "ZarqMap".
+      {u"ZarqMap 3", 2},
+  };
+  ASSERT_EQ(sources.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(U16ToUtf8(sources[i].text), U16ToUtf8(expected[i].text)) << i;
+    EXPECT_EQ(sources[i].page, expected[i].page) << i;
+    EXPECT_EQ(ChooseReportDataSource(sources, expected[i].text), i);
+  }
+  // A saved text that names no entry (a renamed page, another document)
+  // falls back to the whole document.
+  for (const std::u16string saved : {u"", u"ZarqMap Gone", u"Whole document: Other"})
+    EXPECT_EQ(ChooseReportDataSource(sources, saved), 0u) << U16ToUtf8(saved);
+  // A page that does not exist leaves a clone whole.
+  const int32_t objects = document->DrawnObjects().GetCount();
+  for (const int32_t page : {-1, 3, 1023}) {
+    EXPECT_EQ(RestrictCloneToPage(*document, page), 0) << page;
+    EXPECT_EQ(document->DrawnObjects().GetCount(), objects) << page;
+  }
+}
+
+TEST(ReportStrayObjects, RecordsNothingRefersToGoAndThoseLeftUnreferencedByTheirRemovalFollow) {
+  InstallDocumentModel();
+  auto document = testsupport::MakeGeneratedDocument(6);
+  // A lone place, and a place that only a lone place refers to: the
+  // second becomes stray once the first has gone.
+  auto* lone = new CPlace;
+  lone->SetIdText("P98");
+  document->AddToLists(lone);
+  auto* parent = new CPlace;
+  parent->SetIdText("P99");
+  document->AddToLists(parent);
+  testsupport::SetGeneratedRecord(*lone, Props::Place::kParent, parent);
+  const int32_t pages = document->Pages().GetCount();
+  EXPECT_EQ(RemoveStrayObjects(*document), 2);
+  EXPECT_EQ(document->FindObjectById("P98", 0), nullptr);
+  EXPECT_EQ(document->FindObjectById("P99", 0), nullptr);
+  // Everything the people use stays, and so do the pages; a second pass
+  // finds nothing.
+  for (const char* id : {"P1", "P2", "P3", "P4", "P5", "I1", "I6"}) EXPECT_NE(document->FindObjectById(id, 0), nullptr) << id;
+  EXPECT_EQ(document->Pages().GetCount(), pages);
+  EXPECT_EQ(RemoveStrayObjects(*document), 0);
 }
 
 }  // namespace

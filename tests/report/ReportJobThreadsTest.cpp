@@ -22,11 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "document/Global.h"
+#include "document/drawn/DrawObject.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
 #include "objects/pictures/PictureRecord.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
+#include "report/PrivacyFilter.h"
 #include "report/ReportJob.h"
 #include "report/WebConnection.h"
 #include "report/WebPublishingDialog.h"
@@ -149,6 +152,31 @@ TEST_F(ReportJobThreads, GenerateRunsOnACloneWritesTheReportAndTimesItsLines) {
   EXPECT_EQ(U16ToUtf8(job->StatusLine(1)), " ");
 }
 
+TEST_F(ReportJobThreads, APageDataSourceReportsOnlyThePeopleDrawnOnThatPageAndLeavesTheDocumentWhole) {
+  auto document = GeneratedDocument(24);
+  CZarqMap* second = document->AddPage(1, u"Second");
+  ASSERT_NE(second, nullptr);
+  const int32_t page = document->Pages().GetIndexOf(second);
+  // The second half of the people moves over; the families that joined
+  // them to the first half stay behind on the first page.
+  for (int i = 13; i <= 24; ++i) {
+    CDrawObject* person = document->FindObjectById(("I" + std::to_string(i)).c_str());
+    ASSERT_NE(person, nullptr) << i;
+    person->SetPageIndex(page);
+  }
+  const size_t objects = document->DrawnObjects().GetCount();
+  auto job = MakeJob(document.get(), dir.path() + "/page");
+  job->SetDataSourcePage(page);
+  const ReportJobSkin skin = Skin(NarrativeSkin());
+  ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+  ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+  EXPECT_EQ(job->LastResult(), 1) << LogOf(*job);
+  for (int i = 1; i <= 24; ++i)
+    EXPECT_EQ(fs::exists(dir.path() + "/page/person_I" + std::to_string(i) + ".htm"), i > 12) << i;
+  EXPECT_EQ(document->DrawnObjects().GetCount(), objects);
+  EXPECT_EQ(document->FindObjectById("I1")->GetPageIndex(), 0);
+}
+
 TEST_F(ReportJobThreads, GedcomConversionReadsTheFileAndWritesItsPages) {
   const std::string gedcom = dir.path() + "/tree.ged";
   testsupport::WriteFile(gedcom, testsupport::MakeGeneratedGedcom(12));
@@ -269,6 +297,8 @@ TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
   const std::string out = dir.path() + "/out";
   for (int run = 0; run < 2; ++run) {
     auto job = MakeJob(document.get(), out);
+    // Nobody refers to these pictures: only kept stray objects reach the run.
+    job->Settings().privacy |= kPrivacyKeepStrayObjects;
     const ReportJobSkin skin = Skin(dir.path() + "/pictured");
     ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
     ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
@@ -281,6 +311,19 @@ TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
     // The second run finds every picture there, at its size.
     if (run == 1) EXPECT_EQ(job->LastWrittenCount(), 0) << log;
   }
+  // By default the run's copy loses them, and the document keeps them.
+  PtrArray before;
+  document->GetUnreferencedRecords(before);
+  auto job = MakeJob(document.get(), dir.path() + "/bare");
+  job->Settings().privacy &= ~static_cast<uint32_t>(kPrivacyKeepStrayObjects);
+  const ReportJobSkin skin = Skin(dir.path() + "/pictured");
+  ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+  ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+  EXPECT_NE(LogOf(*job).find("Writing 0 pictures"), std::string::npos) << LogOf(*job);
+  EXPECT_FALSE(fs::exists(dir.path() + "/bare/media/pics/ann.jpg"));
+  PtrArray stray;
+  document->GetUnreferencedRecords(stray);
+  EXPECT_EQ(stray.GetCount(), before.GetCount());
 }
 
 // ------------------------------------------------------------ publishing
