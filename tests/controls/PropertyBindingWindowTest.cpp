@@ -655,6 +655,8 @@ TEST_F(BindingWindow, TheRecordGridSortsChoosesOffersTheLinkAndOpensByThePropert
     // A click on the header sorts by the levels' order, not their names
     // ("Primary" would come first by its text).
     BindingClickAt(BindingHeaderPoint(window, confidence));
+    // A loaded display may deliver the click after the short pump.
+    testsupport::PumpUntil([&] { return grid.GetRowData(0) == reinterpret_cast<uintptr_t>(unreliable); }, 3000);
     EXPECT_EQ(grid.GetRowData(0), reinterpret_cast<uintptr_t>(unreliable));
     EXPECT_EQ(grid.GetRowData(1), reinterpret_cast<uintptr_t>(primary));
 
