@@ -27,13 +27,16 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
 #include "objects/pictures/PictureRecord.h"
+#include "online/InternetSession.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
 #include "report/PrivacyFilter.h"
 #include "report/ReportJob.h"
+#include "report/ReportPublishing.h"
 #include "report/WebConnection.h"
 #include "report/WebPublishingDialog.h"
 #include "support/MockServer.h"
+#include "tests/online/OnlineTestServers.h"
 #include "tests/report/ReportRunFixture.h"
 
 using namespace reporttest;
@@ -109,6 +112,15 @@ class ReportJobThreads : public ::testing::Test {
     return job;
   }
   ReportJobSkin Skin(const std::string& folder) { return {Utf8ToU16(folder), u"Test", u"EN"}; }
+  // A skin of one page whose pictures go to "media/pics" (dir/pictured).
+  void WritePicturedSkin() {
+    WriteSkin(dir / "pictured", {{"Config.xml", "<?xml version=\"1.0\"?>\n<Skin Name=\"P\" Language=\"EN\">"
+                                                "<ReportGenerator ScriptLanguage=\"JScript\">"
+                                                "<Parameters _PathPictures=\"media/pics/\" />"
+                                                "<Report Template=\"t.htm\" OutputFile=\"index.htm\" />"
+                                                "</ReportGenerator></Skin>"},
+                                 {"t.htm", "<p>pictures</p>"}});
+  }
   static std::string LogOf(ReportJob& job) { return U16ToUtf8(job.Log().Text()); }
   // Waits (running what the worker posts) for the endless script to run.
   bool WaitUntilStarted(const std::string& output) {
@@ -288,12 +300,7 @@ TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
   auto* missing = new CPicture;
   missing->SetFile(Utf8ToU16(photos + "/gone.jpg").c_str(), true);
   document->AddObjectUndoable(missing, nullptr);
-  WriteSkin(dir / "pictured", {{"Config.xml", "<?xml version=\"1.0\"?>\n<Skin Name=\"P\" Language=\"EN\">"
-                                              "<ReportGenerator ScriptLanguage=\"JScript\">"
-                                              "<Parameters _PathPictures=\"media/pics/\" />"
-                                              "<Report Template=\"t.htm\" OutputFile=\"index.htm\" />"
-                                              "</ReportGenerator></Skin>"},
-                               {"t.htm", "<p>pictures</p>"}});
+  WritePicturedSkin();
   const std::string out = dir.path() + "/out";
   for (int run = 0; run < 2; ++run) {
     auto job = MakeJob(document.get(), out);
@@ -480,6 +487,71 @@ TEST_F(ReportJobPublishing, ServerDestinationsThatCannotBeOpenedStartNothing) {
     }
   }
   EXPECT_TRUE(fs::exists(dir.path() + "/ftp/my site/index.htm"));
+}
+
+TEST_F(ReportJobPublishing, PicturesAtWebAddressesAreFetchedAndACancelEndsTheDownload) {
+  testsupport::MockServer& server = onlinetest::DownloadServer();
+  ASSERT_GT(server.Port(), 0) << server.Error();
+  onlinetest::TestOptions options(5000);
+  WritePicturedSkin();
+  const ReportJobSkin skin = Skin(dir.path() + "/pictured");
+  const std::string fetched = server.Url("/file/web.jpg?size=4000");
+  const std::string missing = server.Url("/status/404");
+  auto document = GeneratedDocument(2);
+  for (const std::string& url : {fetched, missing}) {
+    auto* picture = new CPicture;
+    picture->SetFile(Utf8ToU16(url).c_str(), true);
+    document->AddObjectUndoable(picture, nullptr);
+  }
+  const std::string out = dir.path() + "/out";
+  auto job = MakeJob(document.get(), out);
+  job->Settings().privacy |= kPrivacyKeepStrayObjects;
+  // What the first status line said from the first picture on (its
+  // "[n/count] " progress left out).
+  std::vector<std::string> reading;
+  job->onStatus = [&](int line, const std::u16string& text) {
+    const size_t at = text.find(u"Reading ");
+    if (line == 0 && at != std::u16string::npos) reading.push_back(U16ToUtf8(text.substr(at)));
+    else if (line == 0 && !reading.empty()) reading.push_back(U16ToUtf8(text));
+  };
+  ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+  ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+  std::string log = LogOf(*job);
+  EXPECT_EQ(job->LastResult(), 1) << log;
+  const std::string name = U16ToUtf8(PublishedPictureName(Utf8ToU16(fetched)));
+  EXPECT_EQ(testsupport::ReadFile(out + "/media/pics/" + name).size(), 4000u) << log;
+  // The address that failed is named with the server's reason, and the run went on.
+  EXPECT_NE(log.find("Unable to read file '" + missing + "'.\n\tHTTP Error 404"), std::string::npos) << log;
+  EXPECT_EQ(log.find(name), std::string::npos) << log;
+  EXPECT_NE(log.find("The report is ready."), std::string::npos) << log;
+  // The line is blanked once a picture arrived, and at the end.
+  const std::vector<std::string> expected = {"Reading " + fetched, " ", "Reading " + missing, " "};
+  EXPECT_EQ(reading, expected);
+
+  // A picture that trickles in for ever: Cancel ends its download at once.
+  auto slow = GeneratedDocument(1);
+  const std::string drip = server.Url("/drip/slow.jpg?size=100000000&piece=1000&ms=20");
+  auto* picture = new CPicture;
+  picture->SetFile(Utf8ToU16(drip).c_str(), true);
+  slow->AddObjectUndoable(picture, nullptr);
+  auto cancelled = MakeJob(slow.get(), dir.path() + "/slow");
+  cancelled->Settings().privacy |= kPrivacyKeepStrayObjects;
+  bool pressed = false;
+  cancelled->onStatus = [&](int line, const std::u16string& text) {
+    if (line == 0 && !pressed && text.find(u"Reading " + Utf8ToU16(drip)) != std::u16string::npos) {
+      pressed = true;
+      cancelled->CancelReportJob();
+    }
+  };
+  ASSERT_EQ(cancelled->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*cancelled);
+  ASSERT_TRUE(posts.RunUntil([&] { return !cancelled->IsRunning(); }));
+  log = LogOf(*cancelled);
+  EXPECT_TRUE(pressed) << log;
+  // The picture would take half an hour and never stalls: only the cancel
+  // ends its download within RunUntil's minute.
+  EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Unable to read"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir.path() + "/slow/media/pics/" + U16ToUtf8(PublishedPictureName(Utf8ToU16(drip)))));
 }
 
 }  // namespace
