@@ -599,6 +599,7 @@ void ReportJob::StartWorker(std::shared_ptr<Run> run) {
       }
       if (result == 1 && !run->cancel.load()) result = run->PublishFiles(generator);
       GetPublishingCounters().pages = generator.Statistics().generated.load();
+      GetPublishingCounters().runFiles = generator.Statistics().files.load();
       // Also after a failure or a cancel: what was written is remembered
       // for the next run.
       PublishReportEnd(*run->target);

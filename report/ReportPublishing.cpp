@@ -185,7 +185,8 @@ uint32_t PublishReportEnd(CFileStorage& target, int64_t estimate) {
   TransferCounters& sent = InternetSession::Counters();
   const std::string pages = std::to_string(c.pages);
   const std::string photos = std::to_string(c.pictures);
-  const std::string files = std::to_string(c.skinFiles + c.pictures + c.pages);
+  // Every file of the report: the service's count of what it holds.
+  const std::string files = std::to_string(c.skinFiles + c.pictures + c.pages + c.runFiles);
   const std::string uploaded = std::to_string(sent.filesUploaded.load() - c.uploadsBefore);
   const std::string bandwidth = std::to_string(sent.bytesSent.load() - c.bytesSentBefore);
   const std::string saved = std::to_string(sent.bytesSavedByCompression.load() - c.bytesSavedBefore);

@@ -29,6 +29,7 @@ struct PublishingCounters {
   int32_t pages = 0;      // pages generated
   int32_t pictures = 0;   // pictures published
   int32_t skinFiles = 0;  // files published from skins
+  int32_t runFiles = 0;   // other files the run wrote (skin files it copied, the document's copies)
   int64_t estimated = -1; // files the run expected, -1 unknown
   // The transfer counters (InternetSession::Counters) when the counters
   // were reset: a publication reports what it sent itself.

@@ -26,16 +26,21 @@
 #include "document/drawn/DrawObject.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlNode.h"
 #include "objects/pictures/PictureRecord.h"
+#include "online/Account.h"
 #include "online/InternetSession.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
+#include "online/WebService.h"
 #include "report/PrivacyFilter.h"
 #include "report/ReportJob.h"
 #include "report/ReportPublishing.h"
 #include "report/WebConnection.h"
 #include "report/WebPublishingDialog.h"
 #include "support/MockServer.h"
+#include "support/SoapMock.h"
 #include "tests/online/OnlineTestServers.h"
 #include "tests/report/ReportRunFixture.h"
 
@@ -380,6 +385,18 @@ class ReportJobPublishing : public ReportJobThreads {
     return files;
   }
 
+  // The reference: the same run into the folder dir/out, with the filter a
+  // server destination forces; its files (empty when it failed), its log.
+  std::map<std::string, std::string> FolderRun(CGlobal& document, const ReportJobSkin& skin, std::string& log) {
+    auto local = MakeJob(&document, dir.path() + "/out");
+    local->Settings().privacy = 0x10800000;
+    const bool started = local->Generate(&skin) == ReportJob::GenerateResult::Started;
+    const bool ended = started && posts.RunUntil([&] { return !local->IsRunning(); });
+    log = LogOf(*local);
+    EXPECT_TRUE(ended && local->LastResult() == 1) << log;
+    return ended && local->LastResult() == 1 ? Files(dir.path() + "/out") : std::map<std::string, std::string>();
+  }
+
   testsupport::MockServer ftp;
 
  private:
@@ -396,18 +413,13 @@ TEST_F(ReportJobPublishing, FtpRunPublishesWhatAFolderRunWritesAndAnUnchangedRun
   fs::copy(NarrativeSkin(), skinFolder, fs::copy_options::recursive);
   WriteSkin(skinFolder, {{"logo.txt", "logo"}, {"images/bg.txt", "background"}, {"Code/tool.js", "var x;"}});
   const ReportJobSkin skin = Skin(skinFolder);
-  // The reference: the same run into a folder, with the filter a server
-  // destination forces.
-  auto local = MakeJob(document.get(), dir.path() + "/out");
-  local->Settings().privacy = 0x10800000;
-  ASSERT_EQ(local->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*local);
-  ASSERT_TRUE(posts.RunUntil([&] { return !local->IsRunning(); }));
-  ASSERT_EQ(local->LastResult(), 1) << LogOf(*local);
-  const auto reference = Files(dir.path() + "/out");
+  std::string localLog;
+  const auto reference = FolderRun(*document, skin, localLog);
+  ASSERT_FALSE(reference.empty());
   // The skin's own files are published beside the pages; its templates,
   // configuration and private files are not.
   for (const char* published : {"style.css", "logo.txt", "images/bg.txt"})
-    EXPECT_EQ(reference.count(published), 1u) << published << "\n" << LogOf(*local);
+    EXPECT_EQ(reference.count(published), 1u) << published << "\n" << localLog;
   for (const char* kept : {"Config.xml", "Dictionary.xml", "Individual.htm", "Family.htm", "_Common.js", "Code/tool.js"})
     EXPECT_EQ(reference.count(kept), 0u) << kept;
   EXPECT_EQ(reference.at("index.htm").find("<%"), std::string::npos);
@@ -552,6 +564,117 @@ TEST_F(ReportJobPublishing, PicturesAtWebAddressesAreFetchedAndACancelEndsTheDow
   EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
   EXPECT_EQ(log.find("Unable to read"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(dir.path() + "/slow/media/pics/" + U16ToUtf8(PublishedPictureName(Utf8ToU16(drip)))));
+}
+
+// ------------------------------------------------------------ web service
+
+class ReportJobService : public ReportJobPublishing {
+ protected:
+  void SetUp() override {
+    ReportJobPublishing::SetUp();
+    SetMachineSettingsFolder(dir.path() + "/machine");
+    ResetAccountInMemory();
+    ASSERT_EQ(SaveAccount(u"ann@example.org", u"Secret-7"), 0u);
+    m_prompt = SetAccountPasswordPrompt(nullptr);
+    ASSERT_TRUE(Mock().Running()) << Mock().Why();
+    siteRoot = dir.path() + "/service";
+    Mock().SetScript("{\"publishing\": {\"root\": " + testsupport::JsonText(siteRoot) +
+                     ", \"user\": \"ann\", \"password\": \"p@ss:w/rd\"}}");
+    Mock().ClearRecord();
+    InternetSession::SetServerOverride(Mock().Url());
+  }
+  void TearDown() override {
+    InternetSession::SetServerOverride("");
+    SetAccountPasswordPrompt(m_prompt);
+    ResetAccountInMemory();
+    ReportJobPublishing::TearDown();
+  }
+  static testsupport::SoapMock& Mock() {
+    static testsupport::SoapMock mock;
+    return mock;
+  }
+  // The parameters of each recorded request of one operation.
+  static std::vector<std::map<std::string, std::string>> Requests(const char* operation) {
+    XmlDocument record;
+    Mock().ReadRecord(record);
+    std::vector<std::map<std::string, std::string>> requests;
+    for (const XmlNode* r = record.Root()->firstChild; r; r = r->next) {
+      const char* op = r->GetAttribute("operation");
+      if (!op || std::string(op) != operation) continue;
+      const XmlNode* body = r->FindChild("Body");
+      const std::string text = body && body->value ? body->value : "";
+      std::map<std::string, std::string> parameters;
+      static const std::regex kParameter("<([A-Za-z]+)>([^<]*)</\\1>");
+      for (std::sregex_iterator m(text.begin(), text.end(), kParameter), end; m != end; ++m)
+        parameters[(*m)[1]] = (*m)[2];
+      requests.push_back(std::move(parameters));
+    }
+    return requests;
+  }
+  std::string siteRoot;
+
+ private:
+  AccountPromptFn m_prompt = nullptr;
+};
+
+TEST_F(ReportJobService, GenerateToTheServiceUploadsTheReportAndCountsItThenUploadsNothingUnchanged) {
+  auto document = GeneratedDocument(12);
+  const std::string skinFolder = dir.path() + "/skin";
+  fs::copy(NarrativeSkin(), skinFolder, fs::copy_options::recursive);
+  WriteSkin(skinFolder, {{"logo.txt", "logo"}, {"images/bg.txt", "background"}});
+  const ReportJobSkin skin = Skin(skinFolder);
+  std::string localLog;
+  const auto reference = FolderRun(*document, skin, localLog);
+  ASSERT_FALSE(reference.empty());
+  size_t pages = 0;
+  for (const auto& [name, bytes] : reference) pages += name.size() > 4 && name.substr(name.size() - 4) == ".htm";
+  ASSERT_GT(pages, 12u);
+
+  WebConnection connection;
+  connection.kind = WebConnectionKind::Service;
+  connection.server = u"127.0.0.1";
+  connection.port = 80;
+  connection.user = u"ann";
+  connection.password = u"p@ss:w/rd";
+  connection.directory = u"smith";
+  for (int run = 0; run < 2; ++run) {
+    Mock().ClearRecord();
+    auto job = MakeJob(document.get(), "");
+    job->Settings().output = FormatWebConnection(connection);
+    ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+    ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+    const std::string log = LogOf(*job);
+    ASSERT_EQ(job->LastResult(), 1) << log;
+    EXPECT_EQ(log.find("p@ss"), std::string::npos) << log;
+    EXPECT_EQ(Files(siteRoot + "/smith"), reference) << log;
+    ASSERT_EQ(g_opened.size(), 2u + run);  // the reference's and each run's
+    EXPECT_NE(g_opened.back().find("/ann/smith/index.htm"), std::string::npos) << g_opened.back();
+
+    const auto logins = Requests("Login");
+    ASSERT_EQ(logins.size(), 1u) << log;
+    EXPECT_EQ(logins[0].at("Username"), "ann");
+    EXPECT_FALSE(Requests("DirectoryListing").empty());
+    size_t caches = 0;
+    for (const std::string& name : ListFiles(siteRoot + "/smith"))
+      caches += name.find("ZarquelCache.xml") != std::string::npos;
+    const size_t uploads = Requests("upload.ashx").size();
+    EXPECT_EQ(uploads, run == 0 ? reference.size() + caches : 0u) << log;
+    EXPECT_EQ(job->LastWrittenCount(), static_cast<int32_t>(run == 0 ? reference.size() + caches : 0)) << log;
+
+    const auto ends = Requests("PublishReportEnd");
+    ASSERT_EQ(ends.size(), 1u) << log;
+    const std::map<std::string, std::string>& end = ends[0];
+    EXPECT_EQ(end.at("NbFilesUploaded"), std::to_string(uploads));
+    EXPECT_EQ(end.at("NbPages"), std::to_string(pages));
+    EXPECT_EQ(end.at("NbPhotos"), "0");
+    // Every file of the report is a page or a file of the skin.
+    EXPECT_EQ(end.at("NbFiles"), std::to_string(reference.size()));
+    long long total = 0;
+    for (const auto& [name, bytes] : reference) total += static_cast<long long>(bytes.size());
+    const long long sent = std::stoll(end.at("SizeBandwith")) + std::stoll(end.at("SizeCompressionSaved"));
+    if (run == 0) EXPECT_GE(sent, total);
+    else EXPECT_LT(sent, total / 10);
+  }
 }
 
 }  // namespace
