@@ -398,6 +398,7 @@ TEST(PublishedPictureNames, AnAddressNeverNamesAFileTheSiteWouldRunOrThatLeavesT
       {u"http://h/.hidden.png", digest("http://h/.hidden.png") + ".png"},
       {u"http://h/ph oto.png", digest("http://h/ph%20oto.png") + ".png"},
       {u"https://h/d/\u00e9t\u00e9.gif#x", digest("https://h/d/%C3%A9t%C3%A9.gif") + ".gif"},
+      {u"http://h/a.jpg\r\nX: y", digest("http://h/a.jpg\r\nX: y")},
   };
   for (const auto& c : cases) EXPECT_EQ(U16ToUtf8(PublishedPictureName(c.source)), c.name) << U16ToUtf8(c.source);
 }
