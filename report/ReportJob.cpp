@@ -333,7 +333,8 @@ struct ReportJob::Run {
         std::u16string line =
             GetMessageIdByKey(key) ? Utf8ToU16(FillMessageText(key, U16ToUtf8(name))) : Fill(Text(key), name, {});
         // A failed download is told with its own reason (a 404, a refused address).
-        const uint32_t why = code == kPublishDownloadFailed && LastPictureDownloadError() ? LastPictureDownloadError() : code;
+        const uint32_t reason = code == kPublishDownloadFailed ? LastPictureDownloadError() : 0;
+        const uint32_t why = reason ? reason : code;
         line += u"\n\t" + DescribeErrorCode(why & ~ErrorInfo::kReportedBit) + u"\n";
         Send([line = std::move(line)](ReportJob& job) { job.AppendLog(kRed, line); });
       }

@@ -152,7 +152,7 @@ uint32_t PublishPicture(CFileStorage& target, std::u16string& publishedPath, con
     t_downloadError = DownloadUrlToCache(sourcePath, local, cancel);
     if (t_downloadError) {
       if (cancel && cancel->load()) return err::Cancelled;
-      Tell(progress, kPublishDownloadFailed, sourcePath, destination);
+      if (uint32_t stop = Tell(progress, kPublishDownloadFailed, sourcePath, destination)) return stop;
       return kPublishDownloadFailed;
     }
     if (uint32_t stop = Tell(progress, kPublishDownloadDone, sourcePath, destination)) return stop;

@@ -467,6 +467,11 @@ TEST_F(PictureDownloads, PictureAtAWebAddressIsDownloadedThenPublishedLikeAFile)
                            &cancel),
             err::Cancelled);
   EXPECT_EQ(codes, (std::vector<uint32_t>{B, R}));
+  // A callback that refuses on hearing of the failure ends publishing.
+  std::u16string refused = u"+pics/gone.jpg";
+  EXPECT_EQ(PublishPicture(target, refused, Utf8ToU16(base + "/status/404"),
+                           [&](uint32_t code, const std::u16string&, const std::u16string&) { return code != F; }),
+            err::Cancelled);
 }
 
 // ---------------------------------------------------------------- FTP
