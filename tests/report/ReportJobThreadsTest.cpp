@@ -321,7 +321,9 @@ TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
     for (const auto& file : files)
       EXPECT_EQ(testsupport::ReadFile(out + "/media/pics/" + file.name), file.bytes) << file.name << "\n" << log;
     // The second run finds every picture there, at its size.
-    if (run == 1) EXPECT_EQ(job->LastWrittenCount(), 0) << log;
+    if (run == 1) {
+      EXPECT_EQ(job->LastWrittenCount(), 0) << log;
+    }
   }
   // By default the run's copy loses them, and the document keeps them.
   PtrArray before;
