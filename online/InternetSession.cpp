@@ -212,9 +212,11 @@ class Transfer {
     m_quote = curl_slist_append(m_quote, command.c_str());
     curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quote);
   }
-  void SetSink(std::FILE* sink, std::function<void(int64_t, int64_t)> progress) {
+  // `maxBytes` 0: no limit.
+  void SetSink(std::FILE* sink, std::function<void(int64_t, int64_t)> progress, uint64_t maxBytes = 0) {
     m_sink = sink;
     m_progress = std::move(progress);
+    m_sinkMax = maxBytes;
   }
   void SetUpload(const void* data, size_t length) {
     m_upload = static_cast<const char*>(data);
@@ -350,6 +352,12 @@ class Transfer {
     const size_t length = size * count;
     transfer->m_lastMove = Clock::now();
     if (transfer->m_sink) {
+      // Error pages count too: a server may not send an endless one.
+      transfer->m_sinkBytes += length;
+      if (transfer->m_sinkMax && transfer->m_sinkBytes > transfer->m_sinkMax) {
+        transfer->Refuse(err::FileTooLarge, "");
+        return 0;
+      }
       if (transfer->Status() != 200) return length;  // an error page is not the file
       if (std::fwrite(data, 1, length, transfer->m_sink) != length) {
         transfer->Refuse(kWriteFault, "");
@@ -407,6 +415,8 @@ class Transfer {
   // progress is told as it comes.
   std::FILE* m_sink = nullptr;
   std::function<void(int64_t, int64_t)> m_progress;
+  uint64_t m_sinkMax = 0;
+  uint64_t m_sinkBytes = 0;
   curl_slist* m_headerList = nullptr;
   curl_slist* m_quote = nullptr;
   std::vector<const std::atomic<bool>*> m_cancelFlags;
@@ -1022,7 +1032,7 @@ uint32_t DownloadUrlToBuffer(TextBuffer& buffer, std::string_view url, const std
 }
 
 uint32_t DownloadUrlToFile(std::string_view url, const std::string& path, const std::atomic<bool>* cancel,
-                           const std::function<void(int64_t received, int64_t total)>& progress) {
+                           const std::function<void(int64_t received, int64_t total)>& progress, uint64_t maxBytes) {
   if (!InternetSession::Open()) return err::InternetNotAvailable;
   const std::string address = WithoutLineBreaks(url);
   const bool secure = address.size() >= 6 && strncasecmp(address.c_str(), "https:", 6) == 0;
@@ -1042,7 +1052,7 @@ uint32_t DownloadUrlToFile(std::string_view url, const std::string& path, const 
     Transfer transfer(multi, InternetSession::GetOptions(), false);
     ConfigureHttp(transfer, address, secure, true);
     transfer.AddCancelFlag(cancel);
-    transfer.SetSink(sink, progress);
+    transfer.SetSink(sink, progress, maxBytes);
     curl_slist* list = curl_slist_append(nullptr, "Pragma: no-cache");
     list = curl_slist_append(list, "Cache-Control: no-cache");
     transfer.SetHeaders(list);

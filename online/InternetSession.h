@@ -241,9 +241,12 @@ uint32_t DownloadUrlToBuffer(TextBuffer& buffer, std::string_view url, const std
 // a file, told as it comes (bytes so far, the total when known, 0 before);
 // the file replaces `path` only once it arrived whole, a failed or
 // cancelled download leaves nothing (and an older file at the path as it
-// was). Results as DownloadUrlToBuffer's, and the file's errors.
+// was). Results as DownloadUrlToBuffer's, and the file's errors; with
+// `maxBytes` (0: none) a body, or an error page, longer than that ends it
+// with 223 (file too large).
 uint32_t DownloadUrlToFile(std::string_view url, const std::string& path, const std::atomic<bool>* cancel,
-                           const std::function<void(int64_t received, int64_t total)>& progress);
+                           const std::function<void(int64_t received, int64_t total)>& progress,
+                           uint64_t maxBytes = 0);
 
 // --- FTP (names relative to the login folder unless they begin with "/";
 // UTF-8, and UTF-16 forms). Each returns 0 or the error; the server's reason

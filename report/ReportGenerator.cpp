@@ -286,7 +286,10 @@ bool ReportGenerator::WriteOutputFile(std::u16string_view name, const void* data
   std::u16string checked;
   if (!m_target || !CheckOutputName(name, checked)) return false;
   const uint32_t result = m_target->PutFile(checked.c_str(), data, size, 0);
-  if (result == 0) return true;
+  if (result == 0) {
+    m_stats.files.fetch_add(1);
+    return true;
+  }
   HandleWriteError(result, checked);
   return false;
 }

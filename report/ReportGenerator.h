@@ -65,6 +65,9 @@ struct ReportStatistics {
   std::atomic<int32_t> unchanged{0};
   std::atomic<int32_t> written{0};
   std::atomic<int32_t> estimate{0};
+  // Files other than pages the run wrote: skin files it copied, the
+  // document's copies.
+  std::atomic<int32_t> files{0};
 };
 
 // Privacy bits of the report options that concern the extra files.

@@ -332,7 +332,10 @@ struct ReportJob::Run {
         const char* key = unread ? "msgFileErrorRead0" : "msgFileErrorWrite0";
         std::u16string line =
             GetMessageIdByKey(key) ? Utf8ToU16(FillMessageText(key, U16ToUtf8(name))) : Fill(Text(key), name, {});
-        line += u"\n\t" + DescribeErrorCode(code & ~ErrorInfo::kReportedBit) + u"\n";
+        // A failed download is told with its own reason (a 404, a refused address).
+        const uint32_t reason = code == kPublishDownloadFailed ? LastPictureDownloadError() : 0;
+        const uint32_t why = reason ? reason : code;
+        line += u"\n\t" + DescribeErrorCode(why & ~ErrorInfo::kReportedBit) + u"\n";
         Send([line = std::move(line)](ReportJob& job) { job.AppendLog(kRed, line); });
       }
     }
@@ -367,9 +370,8 @@ struct ReportJob::Run {
       auto* record = static_cast<CPictureBase*>(object->QueryKind(kKindPictureRecord));
       if (!record) continue;
       const std::u16string path = record->GetFullPath();
-      const size_t slash = path.find_last_of(u"/\\");
-      std::u16string published = u"+" + folder + u"/" + (slash == std::u16string::npos ? path : path.substr(slash + 1));
-      const uint32_t rc = PublishPicture(*target, published, path, progress);
+      std::u16string published = u"+" + folder + u"/" + PublishedPictureName(path);
+      const uint32_t rc = PublishPicture(*target, published, path, progress, &cancel);
       if (rc != 0 && rc != 2 && rc != 183 && rc != kPublishDownloadFailed) break;
     }
     return cancel.load() ? 0 : 1;
@@ -598,6 +600,7 @@ void ReportJob::StartWorker(std::shared_ptr<Run> run) {
       }
       if (result == 1 && !run->cancel.load()) result = run->PublishFiles(generator);
       GetPublishingCounters().pages = generator.Statistics().generated.load();
+      GetPublishingCounters().runFiles = generator.Statistics().files.load();
       // Also after a failure or a cancel: what was written is remembered
       // for the next run.
       PublishReportEnd(*run->target);

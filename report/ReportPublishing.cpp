@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -16,11 +17,14 @@
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "online/InternetSession.h"
+#include "online/UrlCache.h"
 #include "platform/Errors.h"
 
 namespace {
 
 PublishingCounters g_publishing;
+// Why the last picture of this thread could not be downloaded.
+thread_local uint32_t t_downloadError = 0;
 
 std::u16string JoinDestination(const std::u16string& folder, const std::u16string& name) {
   if (folder.empty()) return name;
@@ -52,6 +56,7 @@ bool PublishProgress(uint32_t code, const std::u16string&, const std::u16string&
   const uint32_t id = GetMessageIdByKey("msgFileErrorWrite0");
   if (id) LogPrintMessage(target, kSeverityError, id, 0x1 | MSGF_KIND_WIDE, destination.c_str());
   else LogPrintf(target, kSeverityError, "Unable to write file '#W'.", destination.c_str());
+  if (code == kPublishDownloadFailed && t_downloadError) code = t_downloadError;
   const std::u16string why = DescribeErrorCode(code & ~ErrorInfo::kReportedBit);
   LogPrintf(target, kSeverityError, "\t#W (%d)\r\n", why.c_str(), static_cast<int>(code & ~ErrorInfo::kReportedBit));
   return true;
@@ -103,15 +108,57 @@ uint32_t PublishFolder(CFileStorage& target, CFileStorage& source, DirectoryList
   return err::Success;
 }
 
+std::u16string PublishedPictureName(const std::u16string& sourcePath) {
+  if (!IsUrlW(sourcePath.c_str())) {
+    const size_t slash = sourcePath.find_last_of(u"/\\");
+    return slash == std::u16string::npos ? sourcePath : sourcePath.substr(slash + 1);
+  }
+  std::string address;
+  if (!NormaliseDownloadUrl(sourcePath, address)) address = U16ToUtf8(sourcePath);
+  // The bytes are whatever the server sent: on the user's own web site
+  // they must never land under a name its server would run ("x.php").
+  const std::string cached = UrlCacheName(address);
+  const size_t dot = cached.find('.');
+  const std::string extension = dot == std::string::npos ? std::string() : cached.substr(dot + 1);
+  static const char* const kPictureExtensions[] = {"jpg", "jpeg", "png", "gif", "bmp", "tif", "tiff", "webp"};
+  const bool picture = std::find(std::begin(kPictureExtensions), std::end(kPictureExtensions), extension) !=
+                       std::end(kPictureExtensions);
+  // Two addresses that differ only in their query are two pictures.
+  if (picture && address.find('?') == std::string::npos) {
+    const std::string_view path = std::string_view(address).substr(address.find("://") + 3);
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    bool plain = name.size() <= 100 && name[0] != '.';
+    for (char c : name)
+      plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-');
+    if (plain) return Utf8ToU16(std::string(name));
+  }
+  return Utf8ToU16(picture ? cached : cached.substr(0, dot));
+}
+
+uint32_t LastPictureDownloadError() { return t_downloadError; }
+
 uint32_t PublishPicture(CFileStorage& target, std::u16string& publishedPath, const std::u16string& sourcePath,
-                        const PublishCallback& progress) {
+                        const PublishCallback& progress, const std::atomic<bool>* cancel) {
   if (publishedPath.empty() || (publishedPath[0] != u'+' && publishedPath[0] != u'*')) return err::Success;
   publishedPath[0] = u'!';
   ++g_publishing.pictures;
   const std::u16string destination = publishedPath.substr(1);
   if (uint32_t stop = Tell(progress, kPublishFileStart, sourcePath, destination)) return stop;
+  std::string local = U16ToUtf8(sourcePath);
+  t_downloadError = 0;
+  if (IsUrlW(sourcePath.c_str())) {
+    if (uint32_t stop = Tell(progress, kPublishDownloadStart, sourcePath, destination)) return stop;
+    t_downloadError = DownloadUrlToCache(sourcePath, local, cancel);
+    if (t_downloadError) {
+      if (cancel && cancel->load()) return err::Cancelled;
+      if (uint32_t stop = Tell(progress, kPublishDownloadFailed, sourcePath, destination)) return stop;
+      return kPublishDownloadFailed;
+    }
+    if (uint32_t stop = Tell(progress, kPublishDownloadDone, sourcePath, destination)) return stop;
+  }
   TextBuffer bytes;
-  uint32_t rc = bytes.LoadFromFile(U16ToUtf8(sourcePath).c_str(), false);
+  uint32_t rc = bytes.LoadFromFile(local.c_str(), false);
   if (rc == err::Success) {
     const StorageEntry* there = target.FindEntry(destination.c_str());
     if (there && !there->IsFolder() && there->size == bytes.GetLength()) {
@@ -119,7 +166,7 @@ uint32_t PublishPicture(CFileStorage& target, std::u16string& publishedPath, con
     }
     struct stat st;
     FILETIME when = target.GetDefaultTime();
-    if (::stat(U16ToUtf8(sourcePath).c_str(), &st) == 0)
+    if (::stat(local.c_str(), &st) == 0)
       when = FileTimeFromUnixNs(static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
     rc = target.PutFile(destination.c_str(), bytes.CStr(), static_cast<size_t>(bytes.GetLength()), 0, &when);
   }
@@ -138,7 +185,8 @@ uint32_t PublishReportEnd(CFileStorage& target, int64_t estimate) {
   TransferCounters& sent = InternetSession::Counters();
   const std::string pages = std::to_string(c.pages);
   const std::string photos = std::to_string(c.pictures);
-  const std::string files = std::to_string(c.skinFiles + c.pictures + c.pages);
+  // Every file of the report: the service's count of what it holds.
+  const std::string files = std::to_string(c.skinFiles + c.pictures + c.pages + c.runFiles);
   const std::string uploaded = std::to_string(sent.filesUploaded.load() - c.uploadsBefore);
   const std::string bandwidth = std::to_string(sent.bytesSent.load() - c.bytesSentBefore);
   const std::string saved = std::to_string(sent.bytesSavedByCompression.load() - c.bytesSavedBefore);

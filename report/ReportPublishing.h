@@ -7,6 +7,7 @@
 // The counters are the process's: the report worker alone writes them,
 // once per publication, and the end of publishing reads them.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,7 @@ struct PublishingCounters {
   int32_t pages = 0;      // pages generated
   int32_t pictures = 0;   // pictures published
   int32_t skinFiles = 0;  // files published from skins
+  int32_t runFiles = 0;   // other files the run wrote (skin files it copied, the document's copies)
   int64_t estimated = -1; // files the run expected, -1 unknown
   // The transfer counters (InternetSession::Counters) when the counters
   // were reset: a publication reports what it sent itself.
@@ -65,11 +67,27 @@ uint32_t PublishFolder(CFileStorage& target, CFileStorage& source, DirectoryList
                        const std::u16string& destinationFolder, const PublishCallback& progress,
                        uint32_t reportFlags = 0);
 // A picture whose published path begins with "+" or "*" is copied from its
-// local file to that path (the mark dropped; the path's first character
-// becomes "!" to say it is done); other paths are left alone (0). A
-// destination of the same size is not written again.
+// file to that path (the mark dropped; the path's first character becomes
+// "!" to say it is done); other paths are left alone (0). A destination of
+// the same size is not written again. A source that is a web address is
+// first downloaded into the user's cache (DownloadUrlToCache): the callback
+// gets kPublishDownloadStart, then kPublishDownloadDone, or
+// kPublishDownloadFailed, which is then the result (the reason in
+// LastPictureDownloadError). `cancel`, when set, ends a download at once
+// (1223, nothing told).
 uint32_t PublishPicture(CFileStorage& target, std::u16string& publishedPath, const std::u16string& sourcePath,
-                        const PublishCallback& progress);
+                        const PublishCallback& progress, const std::atomic<bool>* cancel = nullptr);
+// Why this thread's last PublishPicture could not download its source
+// (0 when it did, or had no address).
+uint32_t LastPictureDownloadError();
+// The name a picture is published under: a file's own name; for a web
+// address its last segment when that is a plain name (letters, digits,
+// ".", "_", "-"; no query) with a picture's extension (jpg, jpeg, png, gif,
+// bmp, tif, tiff, webp), else the address's cache name (UrlCacheName), its
+// extension kept only when it is a picture's. So an address never yields
+// "..", an empty name, characters a server refuses, or a name such as
+// "x.php" that the user's web server would run.
+std::u16string PublishedPictureName(const std::u16string& sourcePath);
 
 // The end of a publication: the caches saved (folders, the web service, the
 // local copies of FTP sites); for the service "PublishReportEnd" sent with

@@ -29,6 +29,20 @@ inline testsupport::MockServer* PlainServer() {
   return server.get();
 }
 
+// The plain server with the download routes (mock_download_routes.py:
+// files of a given size, slow drips, redirect loops).
+inline testsupport::MockServer& DownloadServer() {
+  static std::unique_ptr<testsupport::MockServer> server;
+  if (!server) {
+    server = std::make_unique<testsupport::MockServer>();
+    const std::string folder = testsupport::MakeTempFolder("downloads");
+    if (!folder.empty())
+      server->StartHttp(folder + "/record.jsonl", {}, {},
+                        {"--extension", std::string(ZQ_SOURCE_DIR) + "/tests/support/mock_download_routes.py"});
+  }
+  return *server;
+}
+
 struct TlsServer {
   testsupport::MockServer server;
   std::string cert;

@@ -26,14 +26,22 @@
 #include "document/drawn/DrawObject.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlDocument.h"
+#include "foundation/xml/XmlNode.h"
 #include "objects/pictures/PictureRecord.h"
+#include "online/Account.h"
+#include "online/InternetSession.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
+#include "online/WebService.h"
 #include "report/PrivacyFilter.h"
 #include "report/ReportJob.h"
+#include "report/ReportPublishing.h"
 #include "report/WebConnection.h"
 #include "report/WebPublishingDialog.h"
 #include "support/MockServer.h"
+#include "support/SoapMock.h"
+#include "tests/online/OnlineTestServers.h"
 #include "tests/report/ReportRunFixture.h"
 
 using namespace reporttest;
@@ -109,6 +117,15 @@ class ReportJobThreads : public ::testing::Test {
     return job;
   }
   ReportJobSkin Skin(const std::string& folder) { return {Utf8ToU16(folder), u"Test", u"EN"}; }
+  // A skin of one page whose pictures go to "media/pics" (dir/pictured).
+  void WritePicturedSkin() {
+    WriteSkin(dir / "pictured", {{"Config.xml", "<?xml version=\"1.0\"?>\n<Skin Name=\"P\" Language=\"EN\">"
+                                                "<ReportGenerator ScriptLanguage=\"JScript\">"
+                                                "<Parameters _PathPictures=\"media/pics/\" />"
+                                                "<Report Template=\"t.htm\" OutputFile=\"index.htm\" />"
+                                                "</ReportGenerator></Skin>"},
+                                 {"t.htm", "<p>pictures</p>"}});
+  }
   static std::string LogOf(ReportJob& job) { return U16ToUtf8(job.Log().Text()); }
   // Waits (running what the worker posts) for the endless script to run.
   bool WaitUntilStarted(const std::string& output) {
@@ -288,12 +305,7 @@ TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
   auto* missing = new CPicture;
   missing->SetFile(Utf8ToU16(photos + "/gone.jpg").c_str(), true);
   document->AddObjectUndoable(missing, nullptr);
-  WriteSkin(dir / "pictured", {{"Config.xml", "<?xml version=\"1.0\"?>\n<Skin Name=\"P\" Language=\"EN\">"
-                                              "<ReportGenerator ScriptLanguage=\"JScript\">"
-                                              "<Parameters _PathPictures=\"media/pics/\" />"
-                                              "<Report Template=\"t.htm\" OutputFile=\"index.htm\" />"
-                                              "</ReportGenerator></Skin>"},
-                               {"t.htm", "<p>pictures</p>"}});
+  WritePicturedSkin();
   const std::string out = dir.path() + "/out";
   for (int run = 0; run < 2; ++run) {
     auto job = MakeJob(document.get(), out);
@@ -309,7 +321,9 @@ TEST_F(ReportJobThreads, ASkinsPicturesFolderReceivesTheDocumentsPicturesOnce) {
     for (const auto& file : files)
       EXPECT_EQ(testsupport::ReadFile(out + "/media/pics/" + file.name), file.bytes) << file.name << "\n" << log;
     // The second run finds every picture there, at its size.
-    if (run == 1) EXPECT_EQ(job->LastWrittenCount(), 0) << log;
+    if (run == 1) {
+      EXPECT_EQ(job->LastWrittenCount(), 0) << log;
+    }
   }
   // By default the run's copy loses them, and the document keeps them.
   PtrArray before;
@@ -373,6 +387,18 @@ class ReportJobPublishing : public ReportJobThreads {
     return files;
   }
 
+  // The reference: the same run into the folder dir/out, with the filter a
+  // server destination forces; its files (empty when it failed), its log.
+  std::map<std::string, std::string> FolderRun(CGlobal& document, const ReportJobSkin& skin, std::string& log) {
+    auto local = MakeJob(&document, dir.path() + "/out");
+    local->Settings().privacy = 0x10800000;
+    const bool started = local->Generate(&skin) == ReportJob::GenerateResult::Started;
+    const bool ended = started && posts.RunUntil([&] { return !local->IsRunning(); });
+    log = LogOf(*local);
+    EXPECT_TRUE(ended && local->LastResult() == 1) << log;
+    return ended && local->LastResult() == 1 ? Files(dir.path() + "/out") : std::map<std::string, std::string>();
+  }
+
   testsupport::MockServer ftp;
 
  private:
@@ -389,18 +415,13 @@ TEST_F(ReportJobPublishing, FtpRunPublishesWhatAFolderRunWritesAndAnUnchangedRun
   fs::copy(NarrativeSkin(), skinFolder, fs::copy_options::recursive);
   WriteSkin(skinFolder, {{"logo.txt", "logo"}, {"images/bg.txt", "background"}, {"Code/tool.js", "var x;"}});
   const ReportJobSkin skin = Skin(skinFolder);
-  // The reference: the same run into a folder, with the filter a server
-  // destination forces.
-  auto local = MakeJob(document.get(), dir.path() + "/out");
-  local->Settings().privacy = 0x10800000;
-  ASSERT_EQ(local->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*local);
-  ASSERT_TRUE(posts.RunUntil([&] { return !local->IsRunning(); }));
-  ASSERT_EQ(local->LastResult(), 1) << LogOf(*local);
-  const auto reference = Files(dir.path() + "/out");
+  std::string localLog;
+  const auto reference = FolderRun(*document, skin, localLog);
+  ASSERT_FALSE(reference.empty());
   // The skin's own files are published beside the pages; its templates,
   // configuration and private files are not.
   for (const char* published : {"style.css", "logo.txt", "images/bg.txt"})
-    EXPECT_EQ(reference.count(published), 1u) << published << "\n" << LogOf(*local);
+    EXPECT_EQ(reference.count(published), 1u) << published << "\n" << localLog;
   for (const char* kept : {"Config.xml", "Dictionary.xml", "Individual.htm", "Family.htm", "_Common.js", "Code/tool.js"})
     EXPECT_EQ(reference.count(kept), 0u) << kept;
   EXPECT_EQ(reference.at("index.htm").find("<%"), std::string::npos);
@@ -480,6 +501,182 @@ TEST_F(ReportJobPublishing, ServerDestinationsThatCannotBeOpenedStartNothing) {
     }
   }
   EXPECT_TRUE(fs::exists(dir.path() + "/ftp/my site/index.htm"));
+}
+
+TEST_F(ReportJobPublishing, PicturesAtWebAddressesAreFetchedAndACancelEndsTheDownload) {
+  testsupport::MockServer& server = onlinetest::DownloadServer();
+  ASSERT_GT(server.Port(), 0) << server.Error();
+  onlinetest::TestOptions options(5000);
+  WritePicturedSkin();
+  const ReportJobSkin skin = Skin(dir.path() + "/pictured");
+  const std::string fetched = server.Url("/file/web.jpg?size=4000");
+  const std::string missing = server.Url("/status/404");
+  auto document = GeneratedDocument(2);
+  for (const std::string& url : {fetched, missing}) {
+    auto* picture = new CPicture;
+    picture->SetFile(Utf8ToU16(url).c_str(), true);
+    document->AddObjectUndoable(picture, nullptr);
+  }
+  const std::string out = dir.path() + "/out";
+  auto job = MakeJob(document.get(), out);
+  job->Settings().privacy |= kPrivacyKeepStrayObjects;
+  // What the first status line said from the first picture on (its
+  // "[n/count] " progress left out).
+  std::vector<std::string> reading;
+  job->onStatus = [&](int line, const std::u16string& text) {
+    const size_t at = text.find(u"Reading ");
+    if (line == 0 && at != std::u16string::npos) reading.push_back(U16ToUtf8(text.substr(at)));
+    else if (line == 0 && !reading.empty()) reading.push_back(U16ToUtf8(text));
+  };
+  ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+  ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+  std::string log = LogOf(*job);
+  EXPECT_EQ(job->LastResult(), 1) << log;
+  const std::string name = U16ToUtf8(PublishedPictureName(Utf8ToU16(fetched)));
+  EXPECT_EQ(testsupport::ReadFile(out + "/media/pics/" + name).size(), 4000u) << log;
+  // The address that failed is named with the server's reason, and the run went on.
+  EXPECT_NE(log.find("Unable to read file '" + missing + "'.\n\tHTTP Error 404"), std::string::npos) << log;
+  EXPECT_EQ(log.find(name), std::string::npos) << log;
+  EXPECT_NE(log.find("The report is ready."), std::string::npos) << log;
+  // The line is blanked once a picture arrived, and at the end.
+  const std::vector<std::string> expected = {"Reading " + fetched, " ", "Reading " + missing, " "};
+  EXPECT_EQ(reading, expected);
+
+  // A picture that trickles in for ever: Cancel ends its download at once.
+  auto slow = GeneratedDocument(1);
+  const std::string drip = server.Url("/drip/slow.jpg?size=100000000&piece=1000&ms=20");
+  auto* picture = new CPicture;
+  picture->SetFile(Utf8ToU16(drip).c_str(), true);
+  slow->AddObjectUndoable(picture, nullptr);
+  auto cancelled = MakeJob(slow.get(), dir.path() + "/slow");
+  cancelled->Settings().privacy |= kPrivacyKeepStrayObjects;
+  bool pressed = false;
+  cancelled->onStatus = [&](int line, const std::u16string& text) {
+    if (line == 0 && !pressed && text.find(u"Reading " + Utf8ToU16(drip)) != std::u16string::npos) {
+      pressed = true;
+      cancelled->CancelReportJob();
+    }
+  };
+  ASSERT_EQ(cancelled->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*cancelled);
+  ASSERT_TRUE(posts.RunUntil([&] { return !cancelled->IsRunning(); }));
+  log = LogOf(*cancelled);
+  EXPECT_TRUE(pressed) << log;
+  // The picture would take half an hour and never stalls: only the cancel
+  // ends its download within RunUntil's minute.
+  EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Unable to read"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir.path() + "/slow/media/pics/" + U16ToUtf8(PublishedPictureName(Utf8ToU16(drip)))));
+}
+
+// ------------------------------------------------------------ web service
+
+class ReportJobService : public ReportJobPublishing {
+ protected:
+  void SetUp() override {
+    ReportJobPublishing::SetUp();
+    SetMachineSettingsFolder(dir.path() + "/machine");
+    ResetAccountInMemory();
+    ASSERT_EQ(SaveAccount(u"ann@example.org", u"Secret-7"), 0u);
+    m_prompt = SetAccountPasswordPrompt(nullptr);
+    ASSERT_TRUE(Mock().Running()) << Mock().Why();
+    siteRoot = dir.path() + "/service";
+    Mock().SetScript("{\"publishing\": {\"root\": " + testsupport::JsonText(siteRoot) +
+                     ", \"user\": \"ann\", \"password\": \"p@ss:w/rd\"}}");
+    Mock().ClearRecord();
+    InternetSession::SetServerOverride(Mock().Url());
+  }
+  void TearDown() override {
+    InternetSession::SetServerOverride("");
+    SetAccountPasswordPrompt(m_prompt);
+    ResetAccountInMemory();
+    ReportJobPublishing::TearDown();
+  }
+  static testsupport::SoapMock& Mock() {
+    static testsupport::SoapMock mock;
+    return mock;
+  }
+  // The parameters of each recorded request of one operation.
+  static std::vector<std::map<std::string, std::string>> Requests(const char* operation) {
+    XmlDocument record;
+    Mock().ReadRecord(record);
+    std::vector<std::map<std::string, std::string>> requests;
+    for (const XmlNode* r = record.Root()->firstChild; r; r = r->next) {
+      const char* op = r->GetAttribute("operation");
+      if (!op || std::string(op) != operation) continue;
+      const XmlNode* body = r->FindChild("Body");
+      const std::string text = body && body->value ? body->value : "";
+      std::map<std::string, std::string> parameters;
+      static const std::regex kParameter("<([A-Za-z]+)>([^<]*)</\\1>");
+      for (std::sregex_iterator m(text.begin(), text.end(), kParameter), end; m != end; ++m)
+        parameters[(*m)[1]] = (*m)[2];
+      requests.push_back(std::move(parameters));
+    }
+    return requests;
+  }
+  std::string siteRoot;
+
+ private:
+  AccountPromptFn m_prompt = nullptr;
+};
+
+TEST_F(ReportJobService, GenerateToTheServiceUploadsTheReportAndCountsItThenUploadsNothingUnchanged) {
+  auto document = GeneratedDocument(12);
+  const std::string skinFolder = dir.path() + "/skin";
+  fs::copy(NarrativeSkin(), skinFolder, fs::copy_options::recursive);
+  WriteSkin(skinFolder, {{"logo.txt", "logo"}, {"images/bg.txt", "background"}});
+  const ReportJobSkin skin = Skin(skinFolder);
+  std::string localLog;
+  const auto reference = FolderRun(*document, skin, localLog);
+  ASSERT_FALSE(reference.empty());
+  size_t pages = 0;
+  for (const auto& [name, bytes] : reference) pages += name.size() > 4 && name.substr(name.size() - 4) == ".htm";
+  ASSERT_GT(pages, 12u);
+
+  WebConnection connection;
+  connection.kind = WebConnectionKind::Service;
+  connection.server = u"127.0.0.1";
+  connection.port = 80;
+  connection.user = u"ann";
+  connection.password = u"p@ss:w/rd";
+  connection.directory = u"smith";
+  for (int run = 0; run < 2; ++run) {
+    Mock().ClearRecord();
+    auto job = MakeJob(document.get(), "");
+    job->Settings().output = FormatWebConnection(connection);
+    ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+    ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+    const std::string log = LogOf(*job);
+    ASSERT_EQ(job->LastResult(), 1) << log;
+    EXPECT_EQ(log.find("p@ss"), std::string::npos) << log;
+    EXPECT_EQ(Files(siteRoot + "/smith"), reference) << log;
+    ASSERT_EQ(g_opened.size(), 2u + run);  // the reference's and each run's
+    EXPECT_NE(g_opened.back().find("/ann/smith/index.htm"), std::string::npos) << g_opened.back();
+
+    const auto logins = Requests("Login");
+    ASSERT_EQ(logins.size(), 1u) << log;
+    EXPECT_EQ(logins[0].at("Username"), "ann");
+    EXPECT_FALSE(Requests("DirectoryListing").empty());
+    size_t caches = 0;
+    for (const std::string& name : ListFiles(siteRoot + "/smith"))
+      caches += name.find("ZarquelCache.xml") != std::string::npos;
+    const size_t uploads = Requests("upload.ashx").size();
+    EXPECT_EQ(uploads, run == 0 ? reference.size() + caches : 0u) << log;
+    EXPECT_EQ(job->LastWrittenCount(), static_cast<int32_t>(run == 0 ? reference.size() + caches : 0)) << log;
+
+    const auto ends = Requests("PublishReportEnd");
+    ASSERT_EQ(ends.size(), 1u) << log;
+    const std::map<std::string, std::string>& end = ends[0];
+    EXPECT_EQ(end.at("NbFilesUploaded"), std::to_string(uploads));
+    EXPECT_EQ(end.at("NbPages"), std::to_string(pages));
+    EXPECT_EQ(end.at("NbPhotos"), "0");
+    // Every file of the report is a page or a file of the skin.
+    EXPECT_EQ(end.at("NbFiles"), std::to_string(reference.size()));
+    long long total = 0;
+    for (const auto& [name, bytes] : reference) total += static_cast<long long>(bytes.size());
+    const long long sent = std::stoll(end.at("SizeBandwith")) + std::stoll(end.at("SizeCompressionSaved"));
+    if (run == 0) EXPECT_GE(sent, total);
+    else EXPECT_LT(sent, total / 10);
+  }
 }
 
 }  // namespace

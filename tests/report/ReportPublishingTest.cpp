@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <set>
 #include <string>
@@ -31,6 +34,7 @@
 #include "report/WebConnection.h"
 #include "support/MockServer.h"
 #include "support/SoapMock.h"
+#include "tests/online/OnlineTestServers.h"
 #include "tests/report/ReportRunFixture.h"
 
 namespace {
@@ -347,6 +351,127 @@ TEST_F(ReportPublishing, SkinFolderPublishingLeavesOutPrivateFilesAndStopsWhenRe
     }
     EXPECT_EQ(written, c.written);
   }
+}
+
+// ------------------------------------------------------------ pictures
+
+// The downloads go to a cache folder of the test's own.
+class PictureDownloads : public ReportPublishing {
+ protected:
+  void SetUp() override {
+    ReportPublishing::SetUp();
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    m_cache = cache ? std::optional<std::string>(cache) : std::nullopt;
+    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_cache) setenv("XDG_CACHE_HOME", m_cache->c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+  }
+
+ private:
+  std::optional<std::string> m_cache;
+};
+
+TEST(PublishedPictureNames, AnAddressNeverNamesAFileTheSiteWouldRunOrThatLeavesTheFolder) {
+  auto digest = [](const char* wire) {
+    uint8_t bytes[16];
+    Md5OfBuffer(bytes, wire, std::strlen(wire));
+    char hex[33];
+    Md5ToHexLower(hex, bytes);
+    return std::string(hex);
+  };
+  const struct {
+    std::u16string source;
+    std::string name;
+  } cases[] = {
+      {u"/home/ann/photos/ann.jpg", "ann.jpg"},
+      {u"C:\\Photos\\bob.png", "bob.png"},
+      {u"http://h/a/Photo_1-b.JPEG", "Photo_1-b.JPEG"},
+      {u"http://h/get.jpg?id=1", digest("http://h/get.jpg?id=1") + ".jpg"},
+      {u"http://h/get.jpg?id=2", digest("http://h/get.jpg?id=2") + ".jpg"},
+      {u"http://h/shell.php", digest("http://h/shell.php")},
+      {u"http://h/x.php?y=.png", digest("http://h/x.php?y=.png")},
+      {u"http://h/pic.svg", digest("http://h/pic.svg")},
+      {u"http://h/..", digest("http://h/..")},
+      {u"http://h/", digest("http://h/")},
+      {u"http://h/.hidden.png", digest("http://h/.hidden.png") + ".png"},
+      {u"http://h/ph oto.png", digest("http://h/ph%20oto.png") + ".png"},
+      {u"https://h/d/\u00e9t\u00e9.gif#x", digest("https://h/d/%C3%A9t%C3%A9.gif") + ".gif"},
+      {u"http://h/a.jpg\r\nX: y", digest("http://h/a.jpg\r\nX: y")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(U16ToUtf8(PublishedPictureName(c.source)), c.name) << U16ToUtf8(c.source);
+}
+
+TEST_F(PictureDownloads, PictureAtAWebAddressIsDownloadedThenPublishedLikeAFile) {
+  testsupport::MockServer& server = onlinetest::DownloadServer();
+  ASSERT_GT(server.Port(), 0) << server.Error();
+  onlinetest::TestOptions options(2000, size_t(1) << 20);
+  const std::string base = server.Url("");
+  const std::string site = dir / "site";
+  CFileStorage target;
+  ASSERT_EQ(target.PublishReportBegin(Utf8ToU16(site).c_str(), "Report", "report", "Narrative", "1"), 0u);
+  const uint32_t B = kPublishFileStart, R = kPublishDownloadStart, D = kPublishDownloadDone,
+                 F = kPublishDownloadFailed;
+  const struct {
+    const char* what;
+    std::string url;
+    uint32_t result;
+    std::vector<uint32_t> codes;
+    uint32_t reason;
+  } cases[] = {
+      {"fetched", base + "/file/ann.jpg?size=3000", 0, {B, R, D, 0}, 0},
+      {"missing", base + "/status/404", F, {B, R, F}, err::FromHttpStatus(404)},
+      {"redirect loop", base + "/loop/x.jpg", F, {B, R, F}, err::HttpRedirectFailed},
+      {"past the cap", base + "/file/big.jpg?size=2000000", F, {B, R, F}, err::FileTooLarge},
+      {"file scheme", "file:///etc/passwd", F, {B, R, F}, err::InternetUnrecognizedScheme},
+      // Fetched again to see whether it changed; the same size is not written.
+      {"unchanged", base + "/file/ann.jpg?size=3000", 0, {B, R, D, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> codes;
+    std::u16string published = u"+pics/" + PublishedPictureName(Utf8ToU16(c.url));
+    const uint32_t rc = PublishPicture(target, published, Utf8ToU16(c.url),
+                                       [&](uint32_t code, const std::u16string& source, const std::u16string&) {
+                                         EXPECT_EQ(U16ToUtf8(source), c.url) << c.what;
+                                         codes.push_back(code);
+                                         return true;
+                                       });
+    EXPECT_EQ(rc, c.result) << c.what;
+    EXPECT_EQ(codes, c.codes) << c.what;
+    EXPECT_EQ(LastPictureDownloadError(), c.reason) << c.what;
+    EXPECT_EQ(published[0], u'!') << c.what;
+  }
+  EXPECT_EQ(target.GetWrittenCount(), 1);
+  const auto published = FolderBytes(site);
+  ASSERT_EQ(published.size(), 1u);
+  // Named by the address's digest: its query tells pictures apart.
+  EXPECT_EQ(published.begin()->first, "pics/" + U16ToUtf8(PublishedPictureName(Utf8ToU16(cases[0].url))));
+  EXPECT_EQ(published.begin()->first.substr(published.begin()->first.size() - 4), ".jpg");
+  EXPECT_EQ(published.begin()->second.size(), 3000u);
+
+  // The standard callback tells why, not only that, a download failed.
+  std::u16string gone = u"+pics/gone.jpg";
+  PublishPicture(target, gone, Utf8ToU16(base + "/status/404"), MakePublishProgress(nullptr));
+  EXPECT_NE(LogText().find("HTTP Error 404"), std::string::npos) << LogText();
+
+  // A cancel ends the download: nothing failed is told.
+  std::atomic<bool> cancel{true};
+  std::vector<uint32_t> codes;
+  std::u16string again = u"+pics/ann.jpg";
+  EXPECT_EQ(PublishPicture(target, again, Utf8ToU16(cases[0].url),
+                           [&](uint32_t code, const std::u16string&, const std::u16string&) {
+                             codes.push_back(code);
+                             return true;
+                           },
+                           &cancel),
+            err::Cancelled);
+  EXPECT_EQ(codes, (std::vector<uint32_t>{B, R}));
+  // A callback that refuses on hearing of the failure ends publishing.
+  std::u16string refused = u"+pics/gone.jpg";
+  EXPECT_EQ(PublishPicture(target, refused, Utf8ToU16(base + "/status/404"),
+                           [&](uint32_t code, const std::u16string&, const std::u16string&) { return code != F; }),
+            err::Cancelled);
 }
 
 // ---------------------------------------------------------------- FTP

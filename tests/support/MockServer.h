@@ -87,11 +87,13 @@ class MockServer {
   }
 
   // The HTTP server: records into `recordPath`; with a certificate and key,
-  // speaks TLS.
-  bool StartHttp(const std::string& recordPath, const std::string& cert = {}, const std::string& key = {}) {
+  // speaks TLS; `more` arguments follow (such as "--extension" FILE).
+  bool StartHttp(const std::string& recordPath, const std::string& cert = {}, const std::string& key = {},
+                 const std::vector<std::string>& more = {}) {
     m_record = recordPath;
     std::vector<std::string> args = {"--record", recordPath};
     if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
+    args.insert(args.end(), more.begin(), more.end());
     return Start("mock_http_server.py", args);
   }
 

@@ -6,6 +6,7 @@ a setup program would be fetched.
                                       until all is sent or the client goes
   /script/<name>?marker=PATH          200, a shell script that writes each of
                                       its arguments on a line of PATH
+  /loop/<name>                        302 to itself, for ever
 """
 import socket
 import ssl
@@ -59,7 +60,12 @@ def route_script(handler, query, body):
     return 200, [('Content-Type', 'application/octet-stream')], script
 
 
+def route_loop(handler, query, body):
+    return 302, [('Location', handler.path)], b'again'
+
+
 def register(routes):
     routes['/file/'] = route_file
     routes['/drip/'] = route_drip
     routes['/script/'] = route_script
+    routes['/loop/'] = route_loop
