@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fnmatch.h>
+#include <sys/select.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -258,7 +259,7 @@ class Transfer {
         ownError = err::InternetTimeout;
         break;
       }
-      curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
+      curl_multi_poll(m_multi, nullptr, 0, WaitMs(), nullptr);
     }
     // Taking the handle away in the middle ends the transfer and closes
     // its connection.
@@ -322,6 +323,24 @@ class Transfer {
     if (!m_connected) return false;
     const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastMove);
     return quiet.count() >= std::max(1, m_options.stallTimeoutMs);
+  }
+  // How long to wait for the library's sockets. It may move on to a step
+  // that has neither a socket to watch nor a timer set (on FTP, connecting
+  // the data connection after the passive-mode reply): waiting the full
+  // poll then would cost every such file a pause, so it runs again almost
+  // at once.
+  int WaitMs() const {
+    long timer = -1;
+    curl_multi_timeout(m_multi, &timer);
+    if (timer >= 0 && timer < kPollMs) return static_cast<int>(timer);
+    fd_set reading, writing, failing;
+    FD_ZERO(&reading);
+    FD_ZERO(&writing);
+    FD_ZERO(&failing);
+    int highest = -1;
+    if (curl_multi_fdset(m_multi, &reading, &writing, &failing, &highest) == CURLM_OK && highest < 0)
+      return 1;
+    return kPollMs;
   }
   uint32_t Refuse(uint32_t code, const char* message) {
     m_refusal = code;
