@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,34 +18,14 @@
 #include "online/InternetSession.h"
 #include "platform/Errors.h"
 #include "platform/InternetErrors.h"
+#include "support/FaultyFtp.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using FaultClock = std::chrono::steady_clock;
 
-struct FaultyFtp {
-  testsupport::MockServer server;
-  std::string root;
-  std::string record;  // every command the server received, one a line
-
-  // The lines of the record that begin with `prefix`.
-  size_t Count(const std::string& prefix) const {
-    std::ifstream in(record);
-    size_t count = 0;
-    for (std::string line; std::getline(in, line);) count += line.rfind(prefix, 0) == 0;
-    return count;
-  }
-  // Waits (up to a minute) until the record has more such lines than `before`.
-  bool WaitFor(const std::string& prefix, size_t before) const {
-    const auto deadline = FaultClock::now() + std::chrono::seconds(60);
-    while (Count(prefix) <= before) {
-      if (FaultClock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
-};
+using testsupport::FaultyFtp;
 
 // The server that stalls at "stalled.htm" and drops the connection at the
 // first "dropped.htm"; `silent`: one that answers nothing after its greeting.
@@ -55,18 +34,9 @@ FaultyFtp& Faulty(bool silent = false) {
   std::unique_ptr<FaultyFtp>& ftp = servers[silent ? 1 : 0];
   if (!ftp) {
     ftp = std::make_unique<FaultyFtp>();
-    const std::string folder = testsupport::MakeTempFolder("ftp-faults");
-    ftp->root = folder + "/root";
-    ftp->record = folder + "/commands.txt";
-    std::filesystem::create_directories(ftp->root);
-    std::vector<std::string> args = {"--root", ftp->root, "--user", onlinetest::kFtpUser,
-                                     "--password", onlinetest::kFtpPassword, "--record", ftp->record};
-    if (silent) {
-      args.push_back("--stall-greeting");
-    } else {
-      args.insert(args.end(), {"--stall-stor", "stalled.htm", "--drop-stor-once", "dropped.htm"});
-    }
-    ftp->server.Start("mock_ftp_server.py", args);
+    ftp->Start(onlinetest::kFtpUser, onlinetest::kFtpPassword,
+               silent ? std::vector<std::string>{"--stall-greeting"}
+                      : std::vector<std::string>{"--stall-stor", "stalled.htm", "--drop-stor-once", "dropped.htm"});
   }
   return *ftp;
 }
