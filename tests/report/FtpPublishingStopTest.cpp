@@ -151,7 +151,9 @@ TEST(FtpPublishingStop, StoppedMidwayEndsInTimeAndRemembersOnlyWhatArrived) {
       EXPECT_NE(U16ToUtf8(DescribeErrorCode(failures[0].first)).find("did not answer in time"), std::string::npos)
           << "the log says why";
     }
-    if (c.stop == Stop::CallbackRefuses) EXPECT_EQ(site.Count("STALL "), stallsBefore) << "nothing was sent";
+    if (c.stop == Stop::CallbackRefuses) {
+      EXPECT_EQ(site.Count("STALL "), stallsBefore) << "nothing was sent";
+    }
 
     // The end of the publication runs with the transfers let go again; its
     // cache names the files that arrived, never the stopped one.
