@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fnmatch.h>
+#include <sys/select.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -260,7 +261,7 @@ class Transfer {
         ownError = err::InternetTimeout;
         break;
       }
-      curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
+      curl_multi_poll(m_multi, nullptr, 0, WaitMs(), nullptr);
     }
     // Taking the handle away in the middle ends the transfer and closes
     // its connection.
@@ -300,6 +301,9 @@ class Transfer {
   std::string& Headers() { return m_headers; }
   std::string& Body() { return m_body; }
   std::string& Reply() { return m_reply; }
+  // The FTP reply lines to what the transfer sent once logged in (those of
+  // the login left out).
+  std::string RepliesAfterLogin() const { return m_reply.substr(std::min(m_loginReplyEnd, m_reply.size())); }
   const std::string& Message() const { return m_message; }
 
  private:
@@ -325,6 +329,24 @@ class Transfer {
     const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastMove);
     return quiet.count() >= std::max(1, m_options.stallTimeoutMs);
   }
+  // How long to wait for the library's sockets. It may move on to a step
+  // that has neither a socket to watch nor a timer set (on FTP, connecting
+  // the data connection after the passive-mode reply): waiting the full
+  // poll then would cost every such file a pause, so it runs again almost
+  // at once.
+  int WaitMs() const {
+    long timer = -1;
+    curl_multi_timeout(m_multi, &timer);
+    if (timer >= 0 && timer < kPollMs) return static_cast<int>(timer);
+    fd_set reading, writing, failing;
+    FD_ZERO(&reading);
+    FD_ZERO(&writing);
+    FD_ZERO(&failing);
+    int highest = -1;
+    if (curl_multi_fdset(m_multi, &reading, &writing, &failing, &highest) == CURLM_OK && highest < 0)
+      return 1;
+    return kPollMs;
+  }
   uint32_t Refuse(uint32_t code, const char* message) {
     m_refusal = code;
     m_message = message;
@@ -334,6 +356,7 @@ class Transfer {
   static int OnConnected(void* self, char*, char*, int, int) {
     auto* transfer = static_cast<Transfer*>(self);
     transfer->m_connected = true;
+    transfer->m_loginReplyEnd = transfer->m_reply.size();
     transfer->m_lastMove = Clock::now();
     return CURL_PREREQFUNC_OK;
   }
@@ -433,6 +456,7 @@ class Transfer {
   Clock::time_point m_start;
   Clock::time_point m_lastMove;
   bool m_connected = false;
+  size_t m_loginReplyEnd = 0;
   curl_off_t m_lastDown = 0;
   curl_off_t m_lastUp = 0;
 };
@@ -670,6 +694,52 @@ uint32_t RunFtp(Transfer& transfer) {
   const uint32_t result = transfer.Run();
   SetLastResponse(result, result ? transfer.Reply() : std::string());
   return result;
+}
+
+// Whether a transfer failed because its connection broke (closed or reset
+// under it, or a reply that makes no sense) rather than by a refusal, a
+// timeout or a cancel.
+bool BrokenConnection(uint32_t result) {
+  return result == err::InternetConnectionAborted || result == err::InternetConnectionReset ||
+         result == err::HttpInvalidServerResponse;
+}
+
+// One FTP operation on the connection, set up by `prepare`. Every
+// operation of a connection goes over the same control connection, which
+// the connection's multi handle keeps open between them, so a publication
+// logs in once. A server may still drop it (an idle timeout, a restart):
+// the operation then runs once more on a new connection, which costs a
+// login rather than the file. Its body goes to `body` when given.
+uint32_t RunFtpOperation(InternetConnection::Impl& impl, const std::function<void(Transfer&)>& prepare,
+                         const std::function<void(Transfer&)>& finish = {}) {
+  uint32_t result = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
+    SetFtpLogin(transfer, impl);
+    if (attempt > 0) curl_easy_setopt(transfer.Easy(), CURLOPT_FRESH_CONNECT, 1L);
+    prepare(transfer);
+    transfer.AddCancelFlag(&impl.cancel);
+    result = RunFtp(transfer);
+    if (finish) finish(transfer);
+    if (!BrokenConnection(result) || impl.cancel) break;
+  }
+  return result;
+}
+
+// The code of the first complete reply in the lines ("550 No such file"
+// after any "550-" continuation lines); 0 when there is none.
+int32_t FirstReplyCode(std::string_view replies) {
+  size_t start = 0;
+  while (start < replies.size()) {
+    size_t end = replies.find('\n', start);
+    if (end == replies.npos) end = replies.size();
+    const std::string_view line = replies.substr(start, end - start);
+    start = end + 1;
+    if (line.size() < 4 || line[3] != ' ') continue;
+    if (line[0] < '1' || line[0] > '5' || line[1] < '0' || line[1] > '9' || line[2] < '0' || line[2] > '9') continue;
+    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+  }
+  return 0;
 }
 
 }  // namespace
@@ -1081,19 +1151,29 @@ uint32_t FtpCommand(InternetConnection& connection, const char* verb, std::strin
     return err::InvalidName;
   }
   InternetConnection::Impl& impl = connection.GetImpl();
-  Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
-  SetFtpLogin(transfer, impl);
-  const std::string url = FtpUrl(impl, "", transfer.Easy());
-  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(transfer.Easy(), CURLOPT_NOBODY, 1L);
   // Commands run in whatever folder the connection's last transfer left it
   // in: a relative name is made one from the login folder.
   std::string target(name);
   if (target.front() != '/' && !impl.entryPath.empty())
     target = impl.entryPath + (impl.entryPath.back() == '/' ? "" : "/") + target;
-  transfer.AddQuote(std::string(verb) + " " + target);
-  transfer.AddCancelFlag(&impl.cancel);
-  return RunFtp(transfer);
+  // The library closes the control connection after a refused command
+  // unless told the refusal is expected ("*"): a folder that exists already
+  // would cost a new login. The refusal is then read from the reply.
+  std::string replies;
+  const uint32_t result = RunFtpOperation(
+      impl,
+      [&](Transfer& transfer) {
+        const std::string url = FtpUrl(impl, "", transfer.Easy());
+        curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(transfer.Easy(), CURLOPT_NOBODY, 1L);
+        transfer.AddQuote("*" + std::string(verb) + " " + target);
+      },
+      [&](Transfer& transfer) { replies = transfer.RepliesAfterLogin(); });
+  if (result == 0 && FirstReplyCode(replies) >= 400) {
+    SetLastResponse(err::InternetExtendedError, replies);
+    return err::InternetExtendedError;
+  }
+  return result;
 }
 
 int64_t MlsdTime(std::string_view text) {
@@ -1174,16 +1254,15 @@ bool NameMatches(const std::string& pattern, const std::string& name) {
 uint32_t ListFolder(InternetConnection& connection, const std::string& folder, const char* command,
                     std::string& listing) {
   InternetConnection::Impl& impl = connection.GetImpl();
-  Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
-  SetFtpLogin(transfer, impl);
-  std::string url = FtpUrl(impl, folder, transfer.Easy());
-  if (url.back() != '/') url += '/';
-  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(transfer.Easy(), CURLOPT_CUSTOMREQUEST, command);
-  transfer.AddCancelFlag(&impl.cancel);
-  const uint32_t result = RunFtp(transfer);
-  listing = std::move(transfer.Body());
-  return result;
+  return RunFtpOperation(
+      impl,
+      [&](Transfer& transfer) {
+        std::string url = FtpUrl(impl, folder, transfer.Easy());
+        if (url.back() != '/') url += '/';
+        curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(transfer.Easy(), CURLOPT_CUSTOMREQUEST, command);
+      },
+      [&](Transfer& transfer) { listing = std::move(transfer.Body()); });
 }
 
 }  // namespace
@@ -1208,13 +1287,11 @@ uint32_t FtpUploadBuffer(InternetConnection& connection, std::string_view name, 
     return err::InvalidName;
   }
   InternetConnection::Impl& impl = connection.GetImpl();
-  Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
-  SetFtpLogin(transfer, impl);
-  const std::string url = FtpUrl(impl, name, transfer.Easy());
-  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
-  transfer.SetUpload(data, data ? length : 0);
-  transfer.AddCancelFlag(&impl.cancel);
-  const uint32_t result = RunFtp(transfer);
+  const uint32_t result = RunFtpOperation(impl, [&](Transfer& transfer) {
+    const std::string url = FtpUrl(impl, name, transfer.Easy());
+    curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+    transfer.SetUpload(data, data ? length : 0);
+  });
   if (result == 0) InternetSession::Counters().bytesSent += length;
   return result;
 }
@@ -1231,14 +1308,15 @@ uint32_t FtpDownloadBuffer(InternetConnection& connection, std::string_view name
     return err::InvalidName;
   }
   InternetConnection::Impl& impl = connection.GetImpl();
-  Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
-  SetFtpLogin(transfer, impl);
-  const std::string url = FtpUrl(impl, name, transfer.Easy());
-  curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
-  transfer.AddCancelFlag(&impl.cancel);
-  const uint32_t result = RunFtp(transfer);
-  if (result == 0 && !transfer.Body().empty())
-    out.Append(transfer.Body().data(), static_cast<int32_t>(transfer.Body().size()));
+  std::string body;
+  const uint32_t result = RunFtpOperation(
+      impl,
+      [&](Transfer& transfer) {
+        const std::string url = FtpUrl(impl, name, transfer.Easy());
+        curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
+      },
+      [&](Transfer& transfer) { body = std::move(transfer.Body()); });
+  if (result == 0 && !body.empty()) out.Append(body.data(), static_cast<int32_t>(body.size()));
   out.TerminateNarrow();
   return result;
 }

@@ -250,7 +250,12 @@ uint32_t DownloadUrlToFile(std::string_view url, const std::string& path, const 
 
 // --- FTP (names relative to the login folder unless they begin with "/";
 // UTF-8, and UTF-16 forms). Each returns 0 or the error; the server's reason
-// is then in InternetSession::GetLastResponseText.
+// is then in InternetSession::GetLastResponseText. The operations of one
+// connection share the control connection of its login, refusals included;
+// one whose control connection breaks under it (closed or reset by the
+// server) runs once more on a new connection. A server that stops answering
+// ends the operation after the stall timeout (12002), or after the connect
+// timeout while logging in; Cancel ends it at once (12017).
 
 uint32_t FtpCreateDirectory(InternetConnection& connection, std::string_view name);
 uint32_t FtpCreateDirectory(InternetConnection& connection, std::u16string_view name);

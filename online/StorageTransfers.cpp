@@ -263,6 +263,16 @@ uint32_t FtpReadError(uint32_t transportError, int32_t replyCode) {
   return transportError;
 }
 
+void CancelStorageTransfers(const CFileStorage& storage) {
+  if (storage.GetMode() != kStorageFtp) return;
+  if (InternetConnection* connection = FindInternetConnection(storage.GetInternetHandle())) connection->Cancel();
+}
+
+void ResumeStorageTransfers(const CFileStorage& storage) {
+  if (storage.GetMode() != kStorageFtp) return;
+  if (InternetConnection* connection = FindInternetConnection(storage.GetInternetHandle())) connection->ClearCancel();
+}
+
 IStorageTransfers& GetOnlineStorageTransfers() {
   static OnlineStorageTransfers transfers;
   return transfers;

@@ -11,11 +11,22 @@
 #include <cstdint>
 #include <string_view>
 
+class CFileStorage;
 class IStorageTransfers;
 
 // Installs the transfers into the storage's slot (once).
 void InstallStorageTransfers();
 IStorageTransfers& GetOnlineStorageTransfers();
+
+// From any thread: ends the FTP transfer the storage is running at once
+// (its write fails with 12017, so nothing of it is taken as written) and
+// refuses the later ones the same way, until ResumeStorageTransfers; a
+// cancelled publication so stops whatever the server does. The storage must
+// stay alive meanwhile. Nothing for the other kinds.
+void CancelStorageTransfers(const CFileStorage& storage);
+// Lets the storage's transfers run again (after a cancel, to end the
+// publication: the cache remembers what did arrive).
+void ResumeStorageTransfers(const CFileStorage& storage);
 
 // Whether a name a server listed may become an entry (see above).
 bool IsSafeListedName(std::u16string_view name);

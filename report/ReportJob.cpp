@@ -24,6 +24,7 @@
 #include "foundation/storage/FileStorage.h"
 #include "foundation/text/Unicode.h"
 #include "objects/pictures/PictureRecord.h"
+#include "online/StorageTransfers.h"
 #include "platform/UserFolders.h"
 #include "report/PrivacyFilter.h"
 #include "report/ReportGenerator.h"
@@ -293,15 +294,19 @@ struct ReportJob::Run {
   std::mutex mutex;
   ReportGenerator* generator = nullptr;
 
+  // Both also end the transfer running to a server at once: a stalled
+  // server would otherwise hold the run until its timeout.
   void Cancel() {
     cancel.store(true);
     std::lock_guard<std::mutex> lock(mutex);
+    if (target) CancelStorageTransfers(*target);
     if (generator) generator->Cancel();
   }
   void Abort() {
     cancel.store(true);
     abort.store(true);
     std::lock_guard<std::mutex> lock(mutex);
+    if (target) CancelStorageTransfers(*target);
     if (generator) generator->Abort();
   }
   // Runs `deliver` on the main thread with the job, unless the job has gone
@@ -602,7 +607,12 @@ void ReportJob::StartWorker(std::shared_ptr<Run> run) {
       GetPublishingCounters().pages = generator.Statistics().generated.load();
       GetPublishingCounters().runFiles = generator.Statistics().files.load();
       // Also after a failure or a cancel: what was written is remembered
-      // for the next run.
+      // for the next run. A cancel stopped the transfers; the end of the
+      // publication may use them again, unless the run was aborted.
+      {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        if (!run->abort.load()) ResumeStorageTransfers(*run->target);
+      }
       PublishReportEnd(*run->target);
       run->written = run->target->GetWrittenCount();
       run->unchanged = run->target->GetUnchangedCount();

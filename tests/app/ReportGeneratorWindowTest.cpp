@@ -22,6 +22,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,7 @@
 #include "report/ReportJob.h"
 #include "report/WebConnection.h"
 #include "report/WebPublishingDialog.h"
+#include "support/FaultyFtp.h"
 #include "support/MockServer.h"
 #include "support/GeneratedDocuments.h"
 #include "support/ModalDialogs.h"
@@ -480,6 +482,72 @@ TEST_F(ReportGeneratorWindow, TheWebPublishingButtonChoosesAnFtpSiteThatGenerate
   EXPECT_EQ(unchanged[1], written[0]);
   ASSERT_EQ(g_openedPages.size(), 2u);
   EXPECT_EQ(g_openedPages[0], "http://www.127.0.0.1/web/index.htm");
+}
+
+// The same site, stalling at the style sheet (the index page copies it
+// after every person's and family's page): one press on Cancel ends the run
+// at once rather than at the stall timeout, the log says it was aborted,
+// and the cache remembers the pages that arrived but not the sheet.
+TEST_F(ReportGeneratorWindow, CancelEndsAnFtpPublicationTheServerKeepsWaiting) {
+  testsupport::FaultyFtp ftp;
+  ASSERT_TRUE(ftp.Start("family", "p@ss:w/rd", {"--stall-stor", "style.css"})) << ftp.server.Error();
+  const char* cache = getenv("XDG_CACHE_HOME");
+  const std::string oldCache = cache ? cache : "";
+  setenv("XDG_CACHE_HOME", (dir.path() + "/cache").c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Web Tree.zql", 12));
+  testsupport::ModalDialogs modal;
+  MessageBoxRecorder boxes(IDOK);
+  std::string log, shot;
+  bool stalled = false, ended = false;
+  std::chrono::milliseconds took{};
+  modal.Queue([&](wxDialog& sheet) {
+    modal.Queue([&](wxDialog& dialog) {
+      dialog.Raise();
+      PumpEvents(100);
+      ClickOn(dialog.FindWindow(kWebFtpRadioId));
+      TypeInto(dialog.FindWindow(kWebServerId), "127.0.0.1");
+      TypeInto(dialog.FindWindow(kWebPortId), std::to_string(ftp.server.Port()));
+      TypeInto(dialog.FindWindow(kWebDirectoryId), "web");
+      TypeInto(dialog.FindWindow(kWebUserId), "family");
+      TypeInto(dialog.FindWindow(kWebPasswordId), "p@ss:w/rd");
+      ClickOn(dialog.FindWindow(wxID_OK));
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    ClickOn(sheet.FindWindow(kReportWebPublishing));
+    ReportJob* job = GetReportGeneratorJob();
+    ASSERT_NE(job, nullptr);
+    wxWindow* generate = sheet.FindWindow(kReportGenerate);
+    ClickOn(generate);
+    stalled = WaitUntil([&] { return ftp.Count("STALL ") > 0; });
+    if (stalled) {
+      EXPECT_EQ(generate->GetLabel(), "&Cancel");
+      const auto pressed = std::chrono::steady_clock::now();
+      ClickOn(generate);
+      ended = WaitUntil([&] { return !job->IsRunning(); }, 10000);
+      took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+      PumpEvents(150);
+      EXPECT_EQ(generate->GetLabel(), "&Generate");
+    }
+    log = LogText(sheet);
+    shot = testsupport::SaveScreenshot(sheet, "report-generator-ftp-cancelled");
+    ClickOn(sheet.FindWindow(wxID_CANCEL));
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"File", "Generate Report..."});
+  if (cache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+  ASSERT_TRUE(stalled) << log;
+  ASSERT_TRUE(ended) << "still running after 10 s: the cancel did not reach the transfer\n" << log;
+  EXPECT_LT(took.count(), 5000) << log;
+  EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
+  EXPECT_FALSE(shot.empty());
+  EXPECT_TRUE(g_openedPages.empty()) << "a cancelled run opens no page";
+  std::string remembered;
+  for (const auto& file : fs::directory_iterator(dir.path() + "/cache/zarquel/publishing"))
+    remembered += testsupport::ReadFile(file.path().string());
+  EXPECT_NE(remembered.find("person_"), std::string::npos) << remembered;
+  EXPECT_EQ(remembered.find(">style.css<"), std::string::npos) << remembered;
+  EXPECT_EQ(remembered.find(">index.htm<"), std::string::npos) << remembered;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/Global.h"
@@ -39,6 +40,7 @@
 #include "report/ReportPublishing.h"
 #include "report/WebConnection.h"
 #include "report/WebPublishingDialog.h"
+#include "support/FaultyFtp.h"
 #include "support/MockServer.h"
 #include "support/SoapMock.h"
 #include "tests/online/OnlineTestServers.h"
@@ -455,6 +457,49 @@ TEST_F(ReportJobPublishing, FtpRunPublishesWhatAFolderRunWritesAndAnUnchangedRun
       EXPECT_EQ(job->LastUnchangedCount(), firstWritten) << log;
     }
   }
+}
+
+// A cancel while the server keeps a file waiting ends the run at once, not
+// at the stall timeout; the end of the publication still runs, and the local
+// cache remembers the pages that arrived and neither the waiting file nor
+// what was never sent.
+TEST_F(ReportJobPublishing, CancelWhileTheServerStallsEndsTheRunAtOnce) {
+  testsupport::FaultyFtp stalling;
+  // The index page copies the style sheet first, after every person's and
+  // family's page.
+  ASSERT_TRUE(stalling.Start("family", "p@ss:w/rd", {"--stall-stor", "style.css"})) << stalling.server.Error();
+  auto document = GeneratedDocument(6);
+  const ReportJobSkin skin = Skin(NarrativeSkin());
+  auto job = MakeJob(document.get(), "");
+  WebConnection c;
+  c.server = u"127.0.0.1";
+  c.port = stalling.server.Port();
+  c.user = u"family";
+  c.password = u"p@ss:w/rd";
+  c.directory = u"stalls";
+  job->Settings().output = FormatWebConnection(c);
+  ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (stalling.Count("STALL ") == 0 && std::chrono::steady_clock::now() < deadline) {
+    posts.Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(stalling.Count("STALL "), 1u) << LogOf(*job);
+  const auto cancelled = std::chrono::steady_clock::now();
+  EXPECT_EQ(job->CancelReportJob(), CancelPressAction::SetCancelFlag);
+  ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5)) << "not the stall timeout";
+  const std::string log = LogOf(*job);
+  EXPECT_NE(job->LastResult(), 1) << log;
+  EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
+  EXPECT_TRUE(g_opened.empty()) << "a cancelled run opens no page";
+  std::string cache;
+  for (const auto& file : fs::directory_iterator(dir.path() + "/cache/zarquel/publishing"))
+    cache += testsupport::ReadFile(file.path().string());
+  for (const char* arrived : {"person_I1.htm", "family_F1.htm"})
+    EXPECT_NE(cache.find(std::string(">") + arrived + "<"), std::string::npos) << arrived << "\n" << cache;
+  for (const char* missing : {"style.css", "index.htm"})
+    EXPECT_EQ(cache.find(std::string(">") + missing + "<"), std::string::npos) << missing << "\n" << cache;
 }
 
 TEST_F(ReportJobPublishing, ServerDestinationsThatCannotBeOpenedStartNothing) {
