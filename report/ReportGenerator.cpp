@@ -288,7 +288,9 @@ bool ReportGenerator::WriteOutputFile(std::u16string_view name, const void* data
   const uint32_t result = m_target->PutFile(checked.c_str(), data, size, 0);
   if (result == 0) return true;
   HandleWriteError(result, checked);
-  return false;
+  // A file skipped because it is there already (a resumed report) is no
+  // failure of the run.
+  return result == 183;
 }
 
 bool ReportGenerator::WritePage(std::u16string_view name) {
@@ -311,7 +313,9 @@ void ReportGenerator::HandleWriteError(uint32_t code, std::u16string_view name) 
   if (m_abortLevel.load() >= kAbortReport || m_cancel.load()) return;
   if (code == 183) {
     m_stats.skipped.fetch_add(1);
-    WriteLog(ReportLogKind::Progress, u"Skipping file '" + std::u16string(name) + u"'\n");
+    // Resuming skips every page already there: counted, not told one by one.
+    if (!(m_target && (m_target->GetOptions() & kStorageRefuseOverwrite)))
+      WriteLog(ReportLogKind::Progress, u"Skipping file '" + std::u16string(name) + u"'\n");
     return;
   }
   ErrorInfo info;

@@ -40,8 +40,6 @@ namespace {
 using objectpages::PageText;
 
 ReportJob* g_sheetJob = nullptr;
-// "Resume Report" lasts until the program ends; it is never saved.
-bool g_resumeReport = false;
 
 std::function<void(const std::u16string&)>& FolderOpener() {
   static auto* opener = new std::function<void(const std::u16string&)>;
@@ -186,6 +184,9 @@ class CReportMainPage final : public CPropertyPageBase {
                    0, wxALIGN_CENTER_VERTICAL);
     grid->Add(direction);
     grid->Add(new wxButton(this, kReportWebPublishing, MainText("btnWebPublishing", "&Web Publishing...")));
+    grid->AddSpacer(1);
+    grid->AddSpacer(1);
+    grid->Add(new wxButton(this, kReportDocumentation, MainText("btnDocumentation", "D&ocumentation")));
     top->Add(grid, 0, wxEXPAND | wxALL, 8);
     m_log = new CEditW(this, kReportLog, wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2, wxDefaultPosition,
                        wxSize(560, 220));
@@ -204,6 +205,8 @@ class CReportMainPage final : public CPropertyPageBase {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseDestination(); }, kReportBrowseDestination);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseGedcom(); }, kReportBrowseGedcom);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnWebPublishing(); }, kReportWebPublishing);
+    Bind(wxEVT_BUTTON, [](wxCommandEvent&) { BrowsePublishedReport(ReportDocumentationAddress()); },
+         kReportDocumentation);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSkinFolder(true); }, kReportNewSkin);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSkinFolder(false); }, kReportEditSkin);
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSkinChosen(); }, kReportSkinList);
@@ -535,7 +538,7 @@ class CReportOptionsPage final : public CPropertyPageBase {
     OnInitDialogTranslated();
     const ReportSettings& s = m_job.Settings();
     m_loading = true;
-    Check(kReportOptionResume, g_resumeReport);
+    Check(kReportOptionResume, IsReportResume());
     Check(kReportOptionParameters, s.flags & kReportFlagNoParametersDialog);
     Check(kReportOptionLinkFullPath, s.flags & kReportFlagLinkFullPath);
     Check(kReportOptionLinkLocalNetwork, s.flags & kReportFlagLinkLocalNetwork);
@@ -553,7 +556,7 @@ class CReportOptionsPage final : public CPropertyPageBase {
   void Store() {
     if (m_loading) return;
     ReportSettings& s = m_job.Settings();
-    g_resumeReport = Checked(kReportOptionResume);
+    SetReportResume(Checked(kReportOptionResume));
     const struct {
       int32_t id;
       uint32_t bit;
