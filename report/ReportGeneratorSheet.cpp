@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,16 +54,35 @@ std::u16string ControlText(wxWindow* window) {
   return text ? FromWxString(text->GetValue()) : std::u16string();
 }
 
+// The folders built-in skins were unpacked into, removed when the program
+// ends (after its report workers, which read them, were joined).
+std::vector<std::string>& UnpackedFolders() {
+  static auto* folders = new std::vector<std::string>;
+  return *folders;
+}
+
+void RemoveUnpackedFolders() {
+  std::error_code ec;
+  for (const std::string& folder : UnpackedFolders()) std::filesystem::remove_all(folder, ec);
+  UnpackedFolders().clear();
+}
+
 // A built-in skin's files written into a folder of their own, for the run
 // to read as it reads any skin; the folder, or empty when a file could not
-// be written.
+// be written. Each run gets a new private folder (mkdtemp): another
+// instance of the program, another version of it, another user or a run
+// given up but still reading never shares it.
 std::u16string UnpackedSkinFolder(ReportSkin& skin, LogControl& log) {
   namespace fs = std::filesystem;
   std::error_code ec;
   std::string title = U16ToUtf8(skin.GetDisplayName());
   for (char& c : title)
     if (c == '/' || c == '\\' || c == ':') c = '_';
-  const fs::path folder = fs::temp_directory_path(ec) / ("zarquel-skins-" + std::to_string(getuid())) / title;
+  std::string pattern = (fs::temp_directory_path(ec) / "zarquel-skin-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  if (UnpackedFolders().empty()) std::atexit(&RemoveUnpackedFolders);
+  UnpackedFolders().push_back(pattern);
+  const fs::path folder = fs::path(pattern) / title;
   fs::create_directories(folder, ec);
   for (const std::u16string& name : skin.ListFiles(&log)) {
     std::string bytes;
