@@ -795,6 +795,7 @@ int ReportGenerator::RunReport(CFileStorage& target) {
   m_model->SetValueFactory(m_values.get());
   m_util = MakeReportUtil(*m_model, m_values.get());
   m_model->SetHrefSetter([this](IRuntimeObject& object, const std::u16string& href) { SetHref(object, href); });
+  m_model->SetDocumentObject(m_generatorObject->DocumentObject());
   RegisterCollections();
   m_stats.generated = 0;
   m_stats.skipped = 0;

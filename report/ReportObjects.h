@@ -64,6 +64,8 @@ class ReportGeneratorObject final : public RunOwnedScriptObject {
   explicit ReportGeneratorObject(ReportGenerator& run) : m_run(run), m_document(run) {}
   HRESULT Invoke(int32_t id, uint16_t kind, ScriptArgs args, ScriptValue* result) override;
   const ScriptInterface* GetInterface() const noexcept override;
+  // What ReportGenerator.Document gives (and any object's Document).
+  IScriptObject* DocumentObject() noexcept { return &m_document; }
 
  private:
   ReportGenerator& m_run;
