@@ -20,6 +20,7 @@
 //   0x00020000  the page extents were tested before a save
 //   0x00040000  an automatic arrangement is running
 //   0x00080000  the collaboration GUID exists
+//   0x00200000  a report's copy whose text runs right to left
 //   0x00800000  a page copy is running
 //   0x01000000  household membership must be recomputed
 //   0x10000000  set at birth (kept so that stored images stay as they are)
@@ -74,6 +75,7 @@ enum : uint32_t {
   kGlobalExtentsTested = 0x20000,
   kGlobalArranging = 0x40000,
   kGlobalGuidExists = 0x80000,
+  kGlobalRightToLeft = 0x200000,
   kGlobalPageCopy = 0x800000,
   kGlobalRecomputeHouseholds = 0x1000000,
   kGlobalFlagsAtBirth = 0x10000000,

@@ -460,8 +460,11 @@ HRESULT ZarqObject::Invoke(int32_t id, uint16_t kind, ScriptArgs args, ScriptVal
       *result = ScriptValue::Text(DisplayName());
       return S_OK;
     case 1:  // _PGetRootObject: the document object means nothing to a script
-    case 2:  // Document: the document's own interface is not offered to scripts here
       *result = Nothing();
+      return S_OK;
+    case 2:  // Document: the run's document object, when the run gave one
+      if (IScriptObject* document = m_model.GetDocumentObject()) *result = ScriptValue::Object(ScriptRef(document));
+      else *result = Nothing();
       return S_OK;
     case 3:  // Session
       if (!m_session && m_model.GetValueFactory()) m_session = m_model.GetValueFactory()->NewRepertory();

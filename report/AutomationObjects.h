@@ -62,6 +62,10 @@ class ScriptObjectModel {
   using HrefSetter = std::function<void(IRuntimeObject& object, const std::u16string& href)>;
   void SetHrefSetter(HrefSetter setter) { m_hrefSetter = std::move(setter); }
   const HrefSetter& GetHrefSetter() const noexcept { return m_hrefSetter; }
+  // What an object's `Document` gives (the run's document object, owned by
+  // the run); Nothing without one.
+  void SetDocumentObject(IScriptObject* document) noexcept { m_documentObject = document; }
+  IScriptObject* GetDocumentObject() const noexcept { return m_documentObject; }
 
   // The IZarqObject of a document object (made on first use, kept for the
   // run), or the empty object for null.
@@ -89,6 +93,7 @@ class ScriptObjectModel {
   const std::atomic<bool>* m_cancel;
   IScriptValueFactory* m_factory = nullptr;
   HrefSetter m_hrefSetter;
+  IScriptObject* m_documentObject = nullptr;
   std::unordered_map<IRuntimeObject*, std::unique_ptr<ZarqObject>> m_objects;
   std::unordered_map<std::string, bool> m_prefixes;  // "<type>:<name>"
 };

@@ -291,7 +291,9 @@ bool ReportGenerator::WriteOutputFile(std::u16string_view name, const void* data
     return true;
   }
   HandleWriteError(result, checked);
-  return false;
+  // A file skipped because it is there already (a resumed report) is no
+  // failure of the run.
+  return result == 183;
 }
 
 bool ReportGenerator::WritePage(std::u16string_view name) {
@@ -314,7 +316,9 @@ void ReportGenerator::HandleWriteError(uint32_t code, std::u16string_view name) 
   if (m_abortLevel.load() >= kAbortReport || m_cancel.load()) return;
   if (code == 183) {
     m_stats.skipped.fetch_add(1);
-    WriteLog(ReportLogKind::Progress, u"Skipping file '" + std::u16string(name) + u"'\n");
+    // Resuming skips every page already there: counted, not told one by one.
+    if (!(m_target && (m_target->GetOptions() & kStorageRefuseOverwrite)))
+      WriteLog(ReportLogKind::Progress, u"Skipping file '" + std::u16string(name) + u"'\n");
     return;
   }
   ErrorInfo info;
@@ -794,6 +798,7 @@ int ReportGenerator::RunReport(CFileStorage& target) {
   m_model->SetValueFactory(m_values.get());
   m_util = MakeReportUtil(*m_model, m_values.get());
   m_model->SetHrefSetter([this](IRuntimeObject& object, const std::u16string& href) { SetHref(object, href); });
+  m_model->SetDocumentObject(m_generatorObject->DocumentObject());
   RegisterCollections();
   m_stats.generated = 0;
   m_stats.skipped = 0;

@@ -171,6 +171,7 @@ class ReportGenerator final : public IReportRun {
  private:
   friend class ReportBufferObject;
   friend class ReportGeneratorObject;
+  friend class ReportDocumentObject;
   friend class LanguageDictionaryObject;
 
   struct Collection {

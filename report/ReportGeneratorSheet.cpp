@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,8 +41,6 @@ namespace {
 using objectpages::PageText;
 
 ReportJob* g_sheetJob = nullptr;
-// "Resume Report" lasts until the program ends; it is never saved.
-bool g_resumeReport = false;
 
 std::function<void(const std::u16string&)>& FolderOpener() {
   static auto* opener = new std::function<void(const std::u16string&)>;
@@ -55,16 +54,35 @@ std::u16string ControlText(wxWindow* window) {
   return text ? FromWxString(text->GetValue()) : std::u16string();
 }
 
+// The folders built-in skins were unpacked into, removed when the program
+// ends (after its report workers, which read them, were joined).
+std::vector<std::string>& UnpackedFolders() {
+  static auto* folders = new std::vector<std::string>;
+  return *folders;
+}
+
+void RemoveUnpackedFolders() {
+  std::error_code ec;
+  for (const std::string& folder : UnpackedFolders()) std::filesystem::remove_all(folder, ec);
+  UnpackedFolders().clear();
+}
+
 // A built-in skin's files written into a folder of their own, for the run
 // to read as it reads any skin; the folder, or empty when a file could not
-// be written.
+// be written. Each run gets a new private folder (mkdtemp): another
+// instance of the program, another version of it, another user or a run
+// given up but still reading never shares it.
 std::u16string UnpackedSkinFolder(ReportSkin& skin, LogControl& log) {
   namespace fs = std::filesystem;
   std::error_code ec;
   std::string title = U16ToUtf8(skin.GetDisplayName());
   for (char& c : title)
     if (c == '/' || c == '\\' || c == ':') c = '_';
-  const fs::path folder = fs::temp_directory_path(ec) / ("zarquel-skins-" + std::to_string(getuid())) / title;
+  std::string pattern = (fs::temp_directory_path(ec) / "zarquel-skin-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  if (UnpackedFolders().empty()) std::atexit(&RemoveUnpackedFolders);
+  UnpackedFolders().push_back(pattern);
+  const fs::path folder = fs::path(pattern) / title;
   fs::create_directories(folder, ec);
   for (const std::u16string& name : skin.ListFiles(&log)) {
     std::string bytes;
@@ -186,6 +204,9 @@ class CReportMainPage final : public CPropertyPageBase {
                    0, wxALIGN_CENTER_VERTICAL);
     grid->Add(direction);
     grid->Add(new wxButton(this, kReportWebPublishing, MainText("btnWebPublishing", "&Web Publishing...")));
+    grid->AddSpacer(1);
+    grid->AddSpacer(1);
+    grid->Add(new wxButton(this, kReportDocumentation, MainText("btnDocumentation", "D&ocumentation")));
     top->Add(grid, 0, wxEXPAND | wxALL, 8);
     m_log = new CEditW(this, kReportLog, wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2, wxDefaultPosition,
                        wxSize(560, 220));
@@ -204,6 +225,8 @@ class CReportMainPage final : public CPropertyPageBase {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseDestination(); }, kReportBrowseDestination);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseGedcom(); }, kReportBrowseGedcom);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnWebPublishing(); }, kReportWebPublishing);
+    Bind(wxEVT_BUTTON, [](wxCommandEvent&) { BrowsePublishedReport(ReportDocumentationAddress()); },
+         kReportDocumentation);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSkinFolder(true); }, kReportNewSkin);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSkinFolder(false); }, kReportEditSkin);
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSkinChosen(); }, kReportSkinList);
@@ -535,7 +558,7 @@ class CReportOptionsPage final : public CPropertyPageBase {
     OnInitDialogTranslated();
     const ReportSettings& s = m_job.Settings();
     m_loading = true;
-    Check(kReportOptionResume, g_resumeReport);
+    Check(kReportOptionResume, IsReportResume());
     Check(kReportOptionParameters, s.flags & kReportFlagNoParametersDialog);
     Check(kReportOptionLinkFullPath, s.flags & kReportFlagLinkFullPath);
     Check(kReportOptionLinkLocalNetwork, s.flags & kReportFlagLinkLocalNetwork);
@@ -553,7 +576,7 @@ class CReportOptionsPage final : public CPropertyPageBase {
   void Store() {
     if (m_loading) return;
     ReportSettings& s = m_job.Settings();
-    g_resumeReport = Checked(kReportOptionResume);
+    SetReportResume(Checked(kReportOptionResume));
     const struct {
       int32_t id;
       uint32_t bit;

@@ -42,6 +42,7 @@ enum : int32_t {
   kReportStatus1 = 3614,
   kReportStatus2 = 3615,
   kReportGenerate = 3616,
+  kReportDocumentation = 3617,
   kReportOptionResume = 3620,
   kReportOptionParameters = 3621,
   kReportOptionLinkFullPath = 3622,

@@ -23,6 +23,8 @@
 #include "foundation/settings/Profile.h"
 #include "foundation/storage/FileStorage.h"
 #include "foundation/text/Unicode.h"
+#include "localisation/LanguagePacks.h"
+#include "objects/individuals/Individual.h"
 #include "objects/pictures/PictureRecord.h"
 #include "online/StorageTransfers.h"
 #include "platform/UserFolders.h"
@@ -41,6 +43,7 @@ constexpr uint32_t kOrange = 0x60FF;
 constexpr uint32_t kRed = 0xC4;
 
 std::atomic<ReportJob*> g_openJob{nullptr};
+std::atomic<bool> g_resume{false};
 
 // Workers given up: joined by WaitForReportWorkers. Each keeps its run
 // alive through its own shared pointer as well.
@@ -66,6 +69,9 @@ constexpr EnglishText kEnglish[] = {
      "The report did not stop within 10 seconds and was abandoned: it ends on its own in the background, and "
      "the report in the folder is incomplete."},
     {"logGeneratingReport0", "Generating the report into the folder '{0}'"},
+    {"logResume",
+     "Resuming the report: the files already in the folder are kept as they are, only the missing ones are "
+     "written."},
     {"logCloning0", "Copying the document '{0}' for the report"},
     {"logReadingGedcom0", "Reading the GEDCOM file '{0}'"},
     {"logReportReady", "The report is ready."},
@@ -224,6 +230,42 @@ bool IsRiskyFtpFolder(std::u16string_view folder) {
   return false;
 }
 
+void SetReportResume(bool on) noexcept { g_resume.store(on); }
+bool IsReportResume() noexcept { return g_resume.load(); }
+
+bool IsReportRightToLeft(uint32_t flags, std::u16string_view skinLanguage, CGlobal& data) {
+  if (flags & kReportFlagDirectionByHand) return (flags & kReportFlagRightToLeft) != 0;
+  if (IsRightToLeftCode(U16ToUtf8(skinLanguage).c_str())) return true;
+  PtrArray people;
+  data.GetObjectsOfType(people, kTypeIndividual);
+  int32_t named = 0, rightToLeft = 0;
+  for (int32_t i = 0; i < people.GetCount(); ++i) {
+    auto* object = static_cast<IRuntimeObject*>(people.GetAt(i));
+    if (!object || object->GetTypeCode() != kTypeIndividual) continue;
+    auto* person = static_cast<CIndividual*>(object);
+    // A person drawn twice counts once; a label is no person.
+    if (!person->IsHolder() || person->IsLabel()) continue;
+    const std::string name = person->GetFullName();
+    if (name.empty() || name == "<NoName>") continue;
+    ++named;
+    const std::u16string wide = Utf8ToU16(name);
+    rightToLeft += ContainsRightToLeftText(wide.c_str(), static_cast<int32_t>(wide.size()));
+  }
+  return named > 0 && rightToLeft * 2 > named;
+}
+
+std::u16string ReportDocumentationAddress() {
+  const std::u16string stored = Trimmed(StoredText("DocumentationAddress", u""));
+  const std::string lower = [&] {
+    std::string text = U16ToUtf8(stored.substr(0, 8));
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return text;
+  }();
+  // Only a web address: the button must not run whatever a settings file says.
+  if (lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0) return stored;
+  return Utf8ToU16(kReportDocumentationAddress);
+}
+
 CancelPressAction CancelPressSequence::Press(bool running, int64_t now) {
   if (!running) {
     Reset();
@@ -287,6 +329,7 @@ struct ReportJob::Run {
   bool local = true;
   std::atomic<int32_t> written{0};
   std::atomic<int32_t> unchanged{0};
+  std::atomic<int32_t> skipped{0};
   std::shared_ptr<Mailbox> mailbox;
   Post post;
   std::atomic<bool> cancel{false};
@@ -502,6 +545,10 @@ ReportJob::GenerateResult ReportJob::Generate(const ReportJobSkin* skin, bool* p
       return GenerateResult::NotStarted;
     }
     LogJob(kGreen, "logGeneratingReport0", m_settings.output);
+    if (IsReportResume()) {
+      LogJob(kOrange, "logResume");
+      target->SetOptions(target->GetOptions() | kStorageRefuseOverwrite);
+    }
     address = m_settings.output;
   }
 
@@ -526,6 +573,8 @@ ReportJob::GenerateResult ReportJob::Generate(const ReportJobSkin* skin, bool* p
   // The filter works on the copy only; a converted GEDCOM file is filtered
   // too, as its people are as alive as a document's.
   ApplyPrivacyFilter(*run->data, m_settings.privacy, &m_log);
+  // Decided on what the report shows: the filtered copy.
+  run->data->SetGlobalFlag(kGlobalRightToLeft, IsReportRightToLeft(m_settings.flags, skin->language, *run->data));
   run->target = std::move(target);
   run->skinFolder = skin->folder;
   run->privacy = m_settings.privacy;
@@ -606,6 +655,7 @@ void ReportJob::StartWorker(std::shared_ptr<Run> run) {
       if (result == 1 && !run->cancel.load()) result = run->PublishFiles(generator);
       GetPublishingCounters().pages = generator.Statistics().generated.load();
       GetPublishingCounters().runFiles = generator.Statistics().files.load();
+      run->skipped = generator.Statistics().skipped.load();
       // Also after a failure or a cancel: what was written is remembered
       // for the next run. A cancel stopped the transfers; the end of the
       // publication may use them again, unless the run was aborted.
@@ -645,6 +695,7 @@ void ReportJob::FinishReportJob(int result, bool joined, const std::u16string& s
   const bool cancelled = m_run && m_run->cancel.load();
   m_lastWritten = m_run ? m_run->written.load() : 0;
   m_lastUnchanged = m_run ? m_run->unchanged.load() : 0;
+  m_lastSkipped = m_run ? m_run->skipped.load() : 0;
   m_run.reset();  // the clone and the target go with the last owner
   m_lastResult = result;
   if (cancelled) LogJob(kBlue, "logAborted");

@@ -91,6 +91,27 @@ ReportDestinationKind ClassifyReportDestination(std::u16string_view destination)
 // space, one at or above 127, " ` @ ! % & # + * ? [ ] = ' : ; | < > ^).
 bool IsRiskyFtpFolder(std::u16string_view folder);
 
+// "Resume Report": a process-wide choice that lasts until the program ends
+// and is never saved. A run to a local folder then writes only the files
+// that are not there yet (a page already written is counted as skipped),
+// so that an interrupted report can be finished without writing it all
+// again. Atomic.
+void SetReportResume(bool on) noexcept;
+bool IsReportResume() noexcept;
+
+// The direction of a report's text. By hand (kReportFlagDirectionByHand)
+// the flags decide; automatically the report runs right to left when the
+// skin's language is written so (HE, AR, FA), or else when most of the
+// named individuals of `data` (the run's copy of the document) have names
+// that read right to left.
+bool IsReportRightToLeft(uint32_t flags, std::u16string_view skinLanguage, CGlobal& data);
+
+// The report generator's documentation page, opened by the main page's
+// Documentation button: the settings value "DocumentationAddress" of the
+// section when it holds a web address, else kReportDocumentationAddress.
+inline constexpr char kReportDocumentationAddress[] = "https://www.zarquel.org/help/report-generator/";
+std::u16string ReportDocumentationAddress();
+
 // --- the cancel button's press sequence
 
 enum class CancelPressAction {
@@ -209,6 +230,9 @@ class ReportJob {
   // What the last run's target wrote and what it skipped as unchanged.
   int32_t LastWrittenCount() const noexcept { return m_lastWritten; }
   int32_t LastUnchangedCount() const noexcept { return m_lastUnchanged; }
+  // The files of the last run that were there already and, in a resumed
+  // run, kept as they were.
+  int32_t LastSkippedCount() const noexcept { return m_lastSkipped; }
 
   // A dictionary text of the report generator, English when none.
   static std::u16string Text(const char* key);
@@ -242,6 +266,7 @@ class ReportJob {
   int m_lastResult = 0;
   int32_t m_lastWritten = 0;
   int32_t m_lastUnchanged = 0;
+  int32_t m_lastSkipped = 0;
   std::shared_ptr<Run> m_run;
   std::shared_ptr<Mailbox> m_mailbox;
   std::thread m_worker;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "document/Global.h"
 #include "foundation/dates/DatePhrases.h"
 #include "foundation/services/ReportSeam.h"
 #include "foundation/storage/FileStorage.h"
 #include "foundation/text/Encoders.h"
+#include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
 #include "report/AutomationObjects.h"
@@ -292,6 +294,36 @@ HRESULT ReportBufferObject::Invoke(int32_t id, uint16_t kind, ScriptArgs args, S
 }
 
 // ---------------------------------------------------------------------------
+// Document
+
+const ScriptInterface* ReportDocumentObject::GetInterface() const noexcept {
+  return GetInterfaceTypeInfo(ScriptInterfaceId::Document);
+}
+
+HRESULT ReportDocumentObject::Invoke(int32_t id, uint16_t kind, ScriptArgs args, ScriptValue* result) {
+  if (m_run.IsCancelled()) return E_ABORT;
+  if (kind & kInvokePut) return DISP_E_MEMBERNOTFOUND;  // nothing of it is for a script to change
+  ScriptValue ignored;
+  if (!result) result = &ignored;
+  if (BadArgCount(GetInterface(), id, args)) return DISP_E_BADPARAMCOUNT;
+  CGlobal& document = m_run.m_document;
+  switch (id) {
+    case 6:  // IsTextDirectionRTL
+      *result = ScriptValue::Boolean((document.GetGlobalFlags() & kGlobalRightToLeft) != 0);
+      return S_OK;
+    case 8:  // Title
+    case 9: {  // Description
+      TextBuffer text;
+      document.GetPropertyText(document, id == 8 ? CGlobal::kPropTitle : CGlobal::kPropDescription, 0, text);
+      *result = ScriptValue::Text(Utf8ToU16(text.CStr()));
+      return S_OK;
+    }
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // ReportGenerator
 
 const ScriptInterface* ReportGeneratorObject::GetInterface() const noexcept {
@@ -306,8 +338,8 @@ HRESULT ReportGeneratorObject::Invoke(int32_t id, uint16_t kind, ScriptArgs args
   if (!put && BadArgCount(GetInterface(), id, args)) return DISP_E_BADPARAMCOUNT;
   if (put && args.size() != 1) return DISP_E_BADPARAMCOUNT;
   switch (id) {
-    case 1:  // Document: the document's own interface is not offered to scripts
-      *result = ScriptValue::Object(ScriptRef(EmptyScriptObject()));
+    case 1:  // Document
+      *result = ScriptValue::Object(ScriptRef(&m_document));
       return S_OK;
     case 2:  // NegateAxisY
       if (put) SetAxisYSign(ArgTrue(args, 0) ? 1 : -1);

@@ -48,14 +48,28 @@ class ReportBufferObject final : public RunOwnedScriptObject {
   bool m_ticked = false;
 };
 
-class ReportGeneratorObject final : public RunOwnedScriptObject {
+// ReportGenerator.Document: the document of the run (its copy), read only.
+class ReportDocumentObject final : public RunOwnedScriptObject {
  public:
-  explicit ReportGeneratorObject(ReportGenerator& run) : m_run(run) {}
+  explicit ReportDocumentObject(ReportGenerator& run) : m_run(run) {}
   HRESULT Invoke(int32_t id, uint16_t kind, ScriptArgs args, ScriptValue* result) override;
   const ScriptInterface* GetInterface() const noexcept override;
 
  private:
   ReportGenerator& m_run;
+};
+
+class ReportGeneratorObject final : public RunOwnedScriptObject {
+ public:
+  explicit ReportGeneratorObject(ReportGenerator& run) : m_run(run), m_document(run) {}
+  HRESULT Invoke(int32_t id, uint16_t kind, ScriptArgs args, ScriptValue* result) override;
+  const ScriptInterface* GetInterface() const noexcept override;
+  // What ReportGenerator.Document gives (and any object's Document).
+  IScriptObject* DocumentObject() noexcept { return &m_document; }
+
+ private:
+  ReportGenerator& m_run;
+  ReportDocumentObject m_document;
 };
 
 class LanguageDictionaryObject final : public RunOwnedScriptObject {

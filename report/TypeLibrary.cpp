@@ -273,6 +273,15 @@ constexpr ScriptMember kRect[] = {
     {"FormatXYWH", 6, M, 0, 1, "[cxyInflateBy]"},
 };
 
+// The document a report runs on (its copy). The ids keep the places the
+// document's members have always had; what only makes sense for an open
+// window (showing it, its XML, its pictures) is not offered to scripts.
+constexpr ScriptMember kDocument[] = {
+    {"IsTextDirectionRTL", 6, G, 0, 0, ""},
+    {"Title", 8, G, 0, 0, ""},
+    {"Description", 9, G, 0, 0, ""},
+};
+
 constexpr std::array<ScriptInterface, kScriptInterfaceCount> kInterfaces = {{
     {"IZarqObject", Iid(1), "Generic Zarquel object such as an individual, family, pedigree link, picture", kObject},
     {"IZarqObjects", Iid(2), "Collection of Zarquel objects", kObjects},
@@ -289,6 +298,7 @@ constexpr std::array<ScriptInterface, kScriptInterfaceCount> kInterfaces = {{
     {"IZarqDate", Iid(12), "A date of the document", kDate},
     {"IZarqTimeSpan", Iid(13), "A span of years, months and days", kTimeSpan},
     {"IZarqRect", Iid(14), "A rectangle in document units", kRect},
+    {"IZarqDocument", Iid(15), "The document a report is generated from", kDocument},
 }};
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }

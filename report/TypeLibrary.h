@@ -45,8 +45,9 @@ enum class ScriptInterfaceId : uint8_t {
   Date,
   TimeSpan,
   Rect,
+  Document,
 };
-inline constexpr int kScriptInterfaceCount = 14;
+inline constexpr int kScriptInterfaceCount = 15;
 
 inline constexpr char kTypeLibraryName[] = "Zarquel Type Library";
 // The library's identifier; the document class's and the interfaces' share

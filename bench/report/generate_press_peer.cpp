@@ -4,13 +4,13 @@
 // narrative skin on its worker and writes the site; the press is timed
 // from Generate to the end of the run as the sheet sees it. Beside it,
 // Gramps makes its narrated web site from the GEDCOM file our exporter
-// writes for the same document (a family tree created, the file imported
-// and the report written in one command).
+// writes for the same document (the file imported into a family tree,
+// then the report written from it, in a process of its own).
 //
-// Printed: both times, pages written and the ratio (ZQ_BENCH_OURS_ONLY set:
-// our side alone). The target is a press
-// at least 3 times faster than Gramps. Without Gramps the run fails: there
-// is nothing to compare with.
+// Printed: both times, pages written, Gramps' peak memory and the ratio
+// (ZQ_BENCH_OURS_ONLY set: our side alone). The target is a press at least
+// 3 times faster than Gramps. Without Gramps the run fails: there is
+// nothing to compare with.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -25,7 +25,7 @@
 #include <mutex>
 #include <string>
 
-#include "bench/support/PeerRun.h"
+#include "bench/support/NarrativePeer.h"
 #include "document/Global.h"
 #include "document/files/GedcomExport.h"
 #include "foundation/text/TextBuffer.h"
@@ -37,22 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string SkinFolder() {
-  if (fs::exists("skins/Narrative/Config.xml")) return fs::absolute("skins/Narrative").string();
-  return (fs::path(__FILE__).parent_path() / "../../skins/Narrative").lexically_normal().string();
-}
-
-int CountPages(const std::string& folder) {
-  int pages = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    pages += ext == ".htm" || ext == ".html";
-  }
-  return pages;
-}
 
 // The main loop's CallAfter, for a program without windows.
 class Calls {
@@ -86,6 +70,7 @@ class Calls {
 };
 
 void BM_GeneratePressBesideGramps(benchmark::State& state) {
+  if (!getenv("ZQ_BENCH_OURS_ONLY")) benchsupport::RequireGramps("generate_press_peer");
   char pattern[] = "/tmp/zq-generate-peer-XXXXXX";
   const std::string folder = mkdtemp(pattern) ? pattern : "/tmp/zq-generate-peer";
   setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
@@ -99,8 +84,9 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
     WriteGedcom(*document, text, 0);
     std::ofstream(gedcom, std::ios::binary).write(text.GetChars(), text.GetLength());
   }
-  double ours = 0, theirs = 0;
-  int ourPages = 0, theirPages = 0;
+  double ours = 0;
+  int ourPages = 0;
+  benchsupport::SideRun gramps;
   for (auto _ : state) {
     const std::string site = folder + "/ours";
     Calls calls;
@@ -108,7 +94,7 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
     job.SetPost(calls.Poster());
     job.Settings().output = Utf8ToU16(site);
     job.Settings().privacy = 0x10000000u;  // living individuals stripped
-    const ReportJobSkin skin{Utf8ToU16(SkinFolder()), u"Narrative", u"EN"};
+    const ReportJobSkin skin{Utf8ToU16(benchsupport::NarrativeSkinFolder()), u"Narrative", u"EN"};
     const auto start = std::chrono::steady_clock::now();
     if (job.Generate(&skin) != ReportJob::GenerateResult::Started) {
       std::fprintf(stderr, "FAILED: the press did not start:\n%s\n", U16ToUtf8(job.Log().Text()).c_str());
@@ -120,34 +106,36 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
       std::fprintf(stderr, "FAILED: our run failed:\n%s\n", U16ToUtf8(job.Log().Text()).c_str());
       std::exit(1);
     }
-    ourPages = CountPages(site);
+    ourPages = benchsupport::CountHtmlPages(site);
     std::printf("ours    %6d people: %8.2f s for the press (clone, privacy filter, run, write), %d pages\n", people,
                 ours, ourPages);
     std::fflush(stdout);
     if (getenv("ZQ_BENCH_OURS_ONLY")) continue;  // a look at our side alone, no comparison
 
-    const std::string theirSite = folder + "/gramps";
-    const std::string home = folder + "/home";
-    fs::create_directories(home);
-    const std::string keptHome = getenv("HOME") ? getenv("HOME") : "";
-    setenv("HOME", home.c_str(), 1);
-    setenv("LANG", "C.UTF-8", 1);
-    theirs = benchsupport::TimedPeerRun("generate_press_peer",
-                                        {"gramps", "-y", "-C", "fam", "-i", gedcom, "-a", "report", "-p",
-                                         "name=navwebpage,target=" + theirSite});
-    setenv("HOME", keptHome.c_str(), 1);
-    theirPages = CountPages(theirSite);
+    gramps = benchsupport::RunGrampsNarratedWeb(gedcom, folder + "/gramps", folder + "/home");
+  }
+  if (getenv("ZQ_BENCH_OURS_ONLY")) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return;
+  }
+  if (gramps.seconds < 0) {
+    // Its log stays for a look.
+    std::fprintf(stderr, "FAILED: gramps' run failed (its log: %s/home.log)\n", folder.c_str());
+    std::exit(1);
   }
   std::error_code ec;
   fs::remove_all(folder, ec);
-  if (getenv("ZQ_BENCH_OURS_ONLY")) return;
-  std::printf("gramps  %6d people: %8.2f s for its narrated web site, %d pages\n", people, theirs, theirPages);
-  std::printf("        gramps / ours: %.2fx the time (target: at least 3x)\n", theirs / ours);
+  std::printf("gramps  %6d people: %8.2f s for its narrated web site (import and report), %d pages, peak %.1f MB\n",
+              people, gramps.seconds, gramps.pages, gramps.peakKb / 1024.0);
+  std::printf("        gramps / ours: %.2fx the time (target: at least 3x)\n", gramps.seconds / ours);
   state.counters["ours_s"] = ours;
-  state.counters["gramps_s"] = theirs;
-  state.counters["ratio"] = theirs / ours;
+  state.counters["gramps_s"] = gramps.seconds;
+  state.counters["ratio"] = gramps.seconds / ours;
 }
 
 }  // namespace
 
-BENCHMARK(BM_GeneratePressBesideGramps)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+// 2,000 for a figure when the 10,000 one is out of reach on a loaded machine
+// (--benchmark_filter=/2000).
+BENCHMARK(BM_GeneratePressBesideGramps)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -12,9 +12,7 @@
 // there is nothing to compare with.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/NarrativePeer.h"
 #include "document/Global.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/GedcomExport.h"
@@ -39,11 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Side {
-  double seconds = -1;
-  long peakKb = -1;
-  int pages = 0;
-};
+using benchsupport::SideRun;
 
 const std::string& Folder() {
   static const auto* folder = new std::string([] {
@@ -53,48 +48,14 @@ const std::string& Folder() {
   return *folder;
 }
 
-std::string SkinFolder() {
-  if (fs::exists("skins/Narrative/Config.xml")) return fs::absolute("skins/Narrative").string();
-  return (fs::path(__FILE__).parent_path() / "../../skins/Narrative").lexically_normal().string();
-}
-
-int CountPages(const std::string& folder) {
-  int pages = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    pages += ext == ".htm" || ext == ".html";
-  }
-  return pages;
-}
-
-// Runs `body` in a child process: its wall time and peak resident memory.
-template <class Body>
-Side InChild(Body body) {
-  Side side;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return side;
-  side.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  side.peakKb = usage.ru_maxrss;
-  return side;
-}
-
-void Print(const char* who, int people, const Side& side) {
+void Print(const char* who, int people, const SideRun& side) {
   std::printf("%-7s %6d people: %8.2f s, %8.1f pages/s, %7.3f s per 1,000 individuals, peak %7.1f MB (%d pages)\n", who,
               people, side.seconds, side.pages / side.seconds, side.seconds * 1000.0 / people, side.peakKb / 1024.0,
               side.pages);
 }
 
 void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
-  if (std::system("command -v gramps >/dev/null 2>&1") != 0) {
-    std::fprintf(stderr, "FAILED: gramps is not installed (tools/install-deps.sh): there is no peer to compare with\n");
-    std::exit(1);
-  }
+  benchsupport::RequireGramps("narrative_site_peer");
   InstallDocumentModel();
   const int people = static_cast<int>(state.range(0));
   const std::string gedcom = Folder() + "/tree-" + std::to_string(people) + ".ged";
@@ -104,10 +65,10 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
     WriteGedcom(*document, text, 0);
     std::ofstream(gedcom, std::ios::binary).write(text.GetChars(), text.GetLength());
   }
-  Side ours, gramps;
+  SideRun ours, gramps;
   for (auto _ : state) {
     const std::string ourSite = Folder() + "/ours-" + std::to_string(people);
-    ours = InChild([&] {
+    ours = benchsupport::RunInChild([&] {
       const auto start = std::chrono::steady_clock::now();
       LogControl log;
       std::unique_ptr<CGlobal> document = LoadDocumentFile(gedcom.c_str(), &log);
@@ -116,7 +77,7 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
       fs::create_directories(ourSite);
       CFileStorage target;
       target.SetFolder(Utf8ToU16(ourSite).c_str());
-      ReportGenerator generator(*document, Utf8ToU16(SkinFolder()));
+      ReportGenerator generator(*document, Utf8ToU16(benchsupport::NarrativeSkinFolder()));
       const int result = generator.RunReport(target);
       // Where our time goes: reading the file, and the report itself.
       std::printf("ours    %6d people: reading the file %.2f s, the report %.2f s\n", people,
@@ -126,26 +87,16 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
       return result == 1 ? 0 : 3;
     });
     if (std::getenv("ZQ_BENCH_OURS_ONLY")) {
-      ours.pages = CountPages(ourSite);
+      ours.pages = benchsupport::CountHtmlPages(ourSite);
       Print("ours", people, ours);
       std::error_code ec;
       fs::remove_all(ourSite, ec);
       continue;
     }
-    ours.pages = CountPages(ourSite);
+    ours.pages = benchsupport::CountHtmlPages(ourSite);
     const std::string theirSite = Folder() + "/gramps-" + std::to_string(people);
     const std::string home = Folder() + "/home-" + std::to_string(people);
-    fs::create_directories(home);
-    // Its report needs a family tree of a name: imported first, then opened.
-    const std::string env = "HOME='" + home + "' LANG=C.UTF-8 ";
-    const std::string command = env + "gramps -y -C tree -i '" + gedcom + "' >'" + home + ".log' 2>&1 && " + env +
-                                "gramps -y -O tree -a report -p 'name=navwebpage,target=" + theirSite + "' >>'" + home +
-                                ".log' 2>&1";
-    gramps = InChild([&] {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      return 127;
-    });
-    gramps.pages = CountPages(theirSite);
+    gramps = benchsupport::RunGrampsNarratedWeb(gedcom, theirSite, home);
     std::error_code ec;
     for (const std::string& written : {ourSite, theirSite, home}) fs::remove_all(written, ec);
   }

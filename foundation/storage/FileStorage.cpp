@@ -371,7 +371,9 @@ StorageEntry* CFileStorage::CreateAt(const char16_t* path, bool folder, uint32_t
     StorageEntry* e = tree->Find(segment.data(), static_cast<int32_t>(segment.size()));
     std::u16string spelled(segment);
     if (e && last) {
-      if ((m_options & kStorageRefuseOverwrite) || (e->flags & kEntryNoReplace)) {
+      // The cache describes what is there now, resumed or not: it is
+      // always rewritten.
+      if (((m_options & kStorageRefuseOverwrite) && !m_savingCache) || (e->flags & kEntryNoReplace)) {
         result = err::AlreadyExists;
         return nullptr;
       }

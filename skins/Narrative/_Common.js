@@ -27,8 +27,11 @@ function LifeEvent(subject, verbKey, date, place) {
   if (p != '') s += Phrase('InPlace', [p]);
   return s + '.';
 }
+// The report's text direction, chosen on the generator's main page (or
+// found from the skin's language and the names when automatic).
+var Direction = ReportGenerator.Document.IsTextDirectionRTL ? 'rtl' : 'ltr';
 function PageHead(title) {
-  Report.Write('<!DOCTYPE html>\r\n<html lang="en">\r\n<head>\r\n<meta charset="utf-8">\r\n<title>');
+  Report.Write('<!DOCTYPE html>\r\n<html lang="en" dir="' + Direction + '">\r\n<head>\r\n<meta charset="utf-8">\r\n<title>');
   Report.WriteText(title);
   Report.Write('</title>\r\n<link rel="stylesheet" href="style.css">\r\n</head>\r\n<body>\r\n<div class="header"><a href="index.htm">');
   Report.WriteText(T('SiteTitle'));

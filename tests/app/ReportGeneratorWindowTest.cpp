@@ -30,6 +30,7 @@
 #include <string>
 
 #include "app/Editor.h"
+#include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
@@ -530,6 +531,73 @@ TEST_F(ReportGeneratorWindow, CancelEndsAnFtpPublicationTheServerKeepsWaiting) {
     }
     log = LogText(sheet);
     shot = testsupport::SaveScreenshot(sheet, "report-generator-ftp-cancelled");
+// The main page's Documentation button opens the generator's documentation
+// page through the program's own way out to the desktop (the link launcher,
+// replaced here by a recorder); the direction chosen by hand reaches the
+// pages; Resume Report ticked on Options makes a second run write only the
+// page the user deleted.
+TEST_F(ReportGeneratorWindow, DocumentationDirectionByHandAndResumeFromTheirControls) {
+  class Recorder final : public ILinkLauncher {
+   public:
+    uint32_t Launch(LaunchKind kind, const std::string& target) override {
+      calls.push_back(std::string(kind == LaunchKind::kAddress ? "address " : "other ") + target);
+      return 0;
+    }
+    std::vector<std::string> calls;
+  } recorder;
+  struct ResumeOff {
+    ~ResumeOff() { SetReportResume(false); }
+  } off;
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Direction Tree.zql", 6));
+  const std::string out = dir.path() + "/rtl";
+  testsupport::ModalDialogs modal;
+  std::string main, resumedLog;
+  fs::file_time_type indexTime;
+  modal.Queue([&](wxDialog& sheet) {
+    ReportJob* job = GetReportGeneratorJob();
+    ASSERT_NE(job, nullptr);
+    // The start-up's opener of web pages, down to the link launcher.
+    const WebBrowseFn test = SetWebPublishingBrowser(browser);
+    ILinkLauncher* previous = SetLinkLauncher(&recorder);
+    wxWindow* documentation = sheet.FindWindow(kReportDocumentation);
+    ASSERT_NE(documentation, nullptr);
+    EXPECT_EQ(documentation->GetLabel(), "D&ocumentation");
+    ClickOn(documentation);
+    SetLinkLauncher(previous);
+    SetWebPublishingBrowser(test);
+
+    auto* automatic = dynamic_cast<wxCheckBox*>(sheet.FindWindow(kReportDirectionAutomatic));
+    ASSERT_NE(automatic, nullptr);
+    if (automatic->GetValue()) ClickOn(automatic);
+    EXPECT_FALSE(automatic->GetValue());
+    ClickOn(sheet.FindWindow(kReportDirectionRtl));
+    EXPECT_TRUE(dynamic_cast<wxRadioButton*>(sheet.FindWindow(kReportDirectionRtl))->GetValue());
+    EXPECT_EQ(job->Settings().flags & 0x3000u, 0x3000u);
+    TypeInto(sheet.FindWindow(kReportDestination), out);
+    main = testsupport::SaveScreenshot(sheet, "report-generator-main-direction");
+    ClickOn(sheet.FindWindow(kReportGenerate));
+    ASSERT_TRUE(WaitUntil([&] { return !job->IsRunning(); }));
+    PumpEvents(100);
+    ASSERT_EQ(job->LastResult(), 1) << LogText(sheet);
+    indexTime = fs::last_write_time(out + "/index.htm");
+    fs::remove(out + "/person_I2.htm");
+
+    auto* sheetBase = dynamic_cast<wxPropertySheetDialog*>(&sheet);
+    ASSERT_NE(sheetBase, nullptr);
+    sheetBase->GetBookCtrl()->SetSelection(1);
+    PumpEvents(150);
+    auto* resume = dynamic_cast<wxCheckBox*>(sheet.FindWindow(kReportOptionResume));
+    ASSERT_NE(resume, nullptr);
+    ClickOn(resume);
+    EXPECT_TRUE(resume->GetValue());
+    EXPECT_TRUE(IsReportResume());
+    sheetBase->GetBookCtrl()->SetSelection(0);
+    PumpEvents(150);
+    ClickOn(sheet.FindWindow(kReportGenerate));
+    ASSERT_TRUE(WaitUntil([&] { return !job->IsRunning(); }));
+    PumpEvents(100);
+    EXPECT_EQ(job->LastResult(), 1) << LogText(sheet);
+    resumedLog = LogText(sheet);
     ClickOn(sheet.FindWindow(wxID_CANCEL));
     if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
   });
@@ -548,6 +616,13 @@ TEST_F(ReportGeneratorWindow, CancelEndsAnFtpPublicationTheServerKeepsWaiting) {
   EXPECT_NE(remembered.find("person_"), std::string::npos) << remembered;
   EXPECT_EQ(remembered.find(">style.css<"), std::string::npos) << remembered;
   EXPECT_EQ(remembered.find(">index.htm<"), std::string::npos) << remembered;
+  EXPECT_FALSE(main.empty());
+  EXPECT_EQ(recorder.calls, std::vector<std::string>{std::string("address ") + kReportDocumentationAddress});
+  EXPECT_NE(testsupport::ReadFile(out + "/index.htm").find("<html lang=\"en\" dir=\"rtl\">"), std::string::npos);
+  EXPECT_NE(resumedLog.find("Resuming the report"), std::string::npos) << resumedLog;
+  EXPECT_EQ(resumedLog.find("Skipping file"), std::string::npos) << resumedLog;
+  EXPECT_TRUE(fs::exists(out + "/person_I2.htm"));
+  EXPECT_EQ(fs::last_write_time(out + "/index.htm"), indexTime);
 }
 
 }  // namespace

@@ -184,6 +184,31 @@ TEST_F(ReportJobSettings, DocumentsFolderFollowsTheDesktopsUserDirs) {
   else unsetenv("XDG_CONFIG_HOME");
 }
 
+// The Documentation button's address: one constant, which the settings may
+// replace by another web address, and by nothing else a settings file says.
+TEST_F(ReportJobSettings, DocumentationAddressIsOursUnlessTheSettingsGiveAnotherWebAddress) {
+  const std::string ours = kReportDocumentationAddress;
+  EXPECT_EQ(ours.rfind("https://", 0), 0u);
+  const struct {
+    const char16_t* stored;
+    std::string expected;
+  } cases[] = {
+      {nullptr, ours},
+      {u"", ours},
+      {u"   ", ours},
+      {u"https://docs.example.org/report", "https://docs.example.org/report"},
+      {u" HTTP://intranet/help ", "HTTP://intranet/help"},
+      {u"javascript:alert(1)", ours},
+      {u"file:///usr/bin/xterm", ours},
+      {u"/usr/bin/xterm", ours},
+      {u"httpx://x", ours},
+  };
+  for (const auto& c : cases) {
+    if (c.stored) WriteProfileString(kReportSettingsSection, "DocumentationAddress", c.stored);
+    EXPECT_EQ(U16ToUtf8(ReportDocumentationAddress()), c.expected) << (c.stored ? U16ToUtf8(c.stored) : "none");
+  }
+}
+
 TEST(ReportJobDestination, BrowsedFolderGetsTheReportsFolderOnlyWhenItIsTheDocumentsFolderOrTooShort) {
   const struct {
     const char* chosen;

@@ -10,6 +10,7 @@
 // start nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -24,11 +25,14 @@
 #include <vector>
 
 #include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyIds.h"
 #include "document/drawn/DrawObject.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlNode.h"
+#include "objects/individuals/Individual.h"
 #include "objects/pictures/PictureRecord.h"
 #include "online/Account.h"
 #include "online/InternetSession.h"
@@ -722,6 +726,136 @@ TEST_F(ReportJobService, GenerateToTheServiceUploadsTheReportAndCountsItThenUplo
     if (run == 0) EXPECT_GE(sent, total);
     else EXPECT_LT(sent, total / 10);
   }
+// Names in Hebrew for the first `count` people of a generated document.
+void GiveHebrewNames(CGlobal& document, int count) {
+  PtrArray people;
+  document.GetObjectsOfType(people, kTypeIndividual);
+  for (int32_t i = 0; i < people.GetCount() && i < count; ++i) {
+    auto* person = static_cast<CIndividual*>(static_cast<IRuntimeObject*>(people.GetAt(i)));
+    person->SetNamePart(kNameItemFirst, "\xD7\x93\xD7\x95\xD7\x93");
+    person->SetNamePart(kNameItemLast, "\xD7\x9B\xD7\x94\xD7\x9F");
+  }
+}
+
+// The automatic direction follows the skin's language first, then what most
+// names are written in: one name among many does not turn a report over.
+TEST(ReportTextDirection, AutomaticFollowsTheSkinsLanguageThenMostNames) {
+  const struct {
+    uint32_t flags;
+    const char16_t* language;
+    int hebrewNames;  // of 5 people
+    bool rightToLeft;
+  } cases[] = {
+      {0, u"EN", 0, false},
+      {0, u"EN", 2, false},
+      {0, u"EN", 3, true},
+      {0, u"he", 0, true},
+      {0, u"FA", 0, true},
+      {kReportFlagDirectionByHand, u"HE", 5, false},
+      {kReportFlagDirectionByHand | kReportFlagRightToLeft, u"EN", 0, true},
+      {kReportFlagRightToLeft, u"EN", 0, false},  // the right-to-left bit means nothing unless chosen by hand
+  };
+  for (const auto& c : cases) {
+    auto document = GeneratedDocument(5);
+    GiveHebrewNames(*document, c.hebrewNames);
+    EXPECT_EQ(IsReportRightToLeft(c.flags, c.language, *document), c.rightToLeft)
+        << std::hex << c.flags << " " << U16ToUtf8(c.language) << " " << c.hebrewNames;
+  }
+}
+
+// The three choices of the main page over a left-to-right and a
+// right-to-left document reach the narrative skin's pages through the
+// run's document: the dir attribute of every page, pages that stay valid
+// HTML, and the user's document never marked.
+TEST_F(ReportJobThreads, TheTextDirectionReachesTheNarrativePagesThroughTheRunsDocument) {
+  const struct {
+    const char* name;
+    uint32_t flags;
+    bool hebrew;
+    const char* dir;
+  } cases[] = {
+      {"automatic, latin names", 0, false, "ltr"},
+      {"automatic, hebrew names", 0, true, "rtl"},
+      {"left to right, hebrew names", kReportFlagDirectionByHand, true, "ltr"},
+      {"left to right, latin names", kReportFlagDirectionByHand, false, "ltr"},
+      {"right to left, latin names", kReportFlagDirectionByHand | kReportFlagRightToLeft, false, "rtl"},
+      {"right to left, hebrew names", kReportFlagDirectionByHand | kReportFlagRightToLeft, true, "rtl"},
+  };
+  const ReportJobSkin skin = Skin(NarrativeSkin());
+  std::string pages;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    auto document = GeneratedDocument(4);
+    if (c.hebrew) GiveHebrewNames(*document, 4);
+    const std::string out = dir.path() + "/dir" + std::to_string(i);
+    auto job = MakeJob(document.get(), out);
+    job->Settings().flags = (job->Settings().flags & ~0x3000u) | c.flags;
+    ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << c.name << "\n" << LogOf(*job);
+    ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); })) << c.name;
+    ASSERT_EQ(job->LastResult(), 1) << c.name << "\n" << LogOf(*job);
+    EXPECT_EQ(document->GetGlobalFlags() & kGlobalRightToLeft, 0u) << c.name;
+    const std::string html = std::string("<html lang=\"en\" dir=\"") + c.dir + "\">";
+    for (const std::string& page : {"index.htm", "person_I1.htm", "family_F1.htm"}) {
+      const std::string text = testsupport::ReadFile(out + "/" + page);
+      EXPECT_NE(text.find(html), std::string::npos) << c.name << " " << page << "\n" << text.substr(0, 200);
+      pages += " " + testsupport::ShellQuote(out + "/" + page);
+    }
+  }
+  const auto lint = testsupport::RunCommand("xmllint --html --noout" + pages + " 2>&1");
+  EXPECT_EQ(lint.output, "");
+  EXPECT_EQ(lint.exitCode, 0);
+}
+
+// Resume Report: a second run into the folder writes only the pages that
+// are missing; every other file keeps its time, each skip is counted but
+// none is logged, and the folder's cache still describes the folder, so a
+// plain run after it writes nothing at all.
+TEST_F(ReportJobThreads, AResumedRunWritesOnlyTheMissingPagesAndCountsTheRestQuietly) {
+  struct ResumeOff {
+    ~ResumeOff() { SetReportResume(false); }
+  } off;
+  auto document = GeneratedDocument(12);
+  const std::string out = dir.path() + "/site";
+  const ReportJobSkin skin = Skin(NarrativeSkin());
+  auto run = [&](bool resume) {
+    SetReportResume(resume);
+    auto job = MakeJob(document.get(), out);
+    EXPECT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started) << LogOf(*job);
+    EXPECT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+    EXPECT_EQ(job->LastResult(), 1) << LogOf(*job);
+    return job;
+  };
+  run(false);
+  std::map<std::string, fs::file_time_type> times;
+  for (const std::string& file : ListFiles(out))
+    if (file.back() != '/') times[file] = fs::last_write_time(out + "/" + file);
+  const std::vector<std::string> deleted = {"person_I2.htm", "person_I7.htm", "family_F1.htm"};
+  for (const std::string& page : deleted) ASSERT_TRUE(fs::remove(out + "/" + page)) << page;
+
+  auto resumed = run(true);
+  const std::string log = LogOf(*resumed);
+  EXPECT_NE(log.find("Resuming the report"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Skipping file"), std::string::npos) << log;
+  for (const std::string& page : deleted) EXPECT_TRUE(fs::exists(out + "/" + page)) << page;
+  int kept = 0;
+  for (const auto& [file, time] : times) {
+    if (std::find(deleted.begin(), deleted.end(), file) != deleted.end()) continue;
+    if (file == "ZarquelCache.xml") continue;  // rewritten: it now tells of the new pages
+    EXPECT_EQ(fs::last_write_time(out + "/" + file), time) << file;
+    ++kept;
+  }
+  // Every file the run writes that was there already: the pages, the style
+  // sheet and the extra files (the cache is the target's own).
+  EXPECT_EQ(resumed->LastSkippedCount(), static_cast<int32_t>(times.size()) - 3 - 1) << log;
+  EXPECT_EQ(kept, static_cast<int>(times.size()) - 3 - 1);
+
+  std::map<std::string, fs::file_time_type> after;
+  for (const std::string& file : ListFiles(out))
+    if (file.back() != '/') after[file] = fs::last_write_time(out + "/" + file);
+  auto plain = run(false);
+  EXPECT_EQ(plain->LastWrittenCount(), 0) << LogOf(*plain);
+  EXPECT_EQ(plain->LastSkippedCount(), 0) << LogOf(*plain);
+  for (const auto& [file, time] : after) EXPECT_EQ(fs::last_write_time(out + "/" + file), time) << file;
 }
 
 }  // namespace

@@ -238,6 +238,32 @@ TEST(ReportObjects, GeneratorPathsFilesAndAxis) {
   EXPECT_EQ(page.text, "3.0.0.7|Test|2.5|EN||true|false|True|undefined|-1|0|refused") << page.run.Log();
 }
 
+// ReportGenerator.Document (and any object's Document) tells a script the
+// run's text direction (the mark the job puts on its copy) and the
+// document's title; a script cannot turn the direction over.
+TEST(ReportObjects, TheRunsDocumentTellsItsDirectionAndCannotBeChanged) {
+  testsupport::TempDir dir;
+  WriteSkin(dir / "skin",
+            {{"Config.xml", Config("<Report Template=\"t.htm\" OutputFile=\"p.htm\" />")},
+             {"t.htm", Script("var d = ReportGenerator.Document;"
+                              "Report.Write(d.IsTextDirectionRTL + '|' + typeof d.IsTextDirectionRTL + '|' + d.Title);"
+                              "try { d.IsTextDirectionRTL = !d.IsTextDirectionRTL; Report.Write('|changed'); }"
+                              " catch (e) { Report.Write('|refused'); }"
+                              "Report.Write('|' + ReportGenerator.Document.IsTextDirectionRTL);"
+                              // Any object's Document is the same document.
+                              "Report.Write('|' + Individuals(0).Document.IsTextDirectionRTL);")}});
+  for (const bool rightToLeft : {false, true}) {
+    auto document = GeneratedDocument(2);
+    document->SetGlobalFlag(kGlobalRightToLeft, rightToLeft);
+    testsupport::SetGeneratedText(*document, *document, CGlobal::kPropTitle, "Les Dupont");
+    const std::string out = dir / (rightToLeft ? "rtl" : "ltr");
+    const RunResult run = RunSkin(*document, dir / "skin", out);
+    const std::string flag = rightToLeft ? "true" : "false";
+    EXPECT_EQ(testsupport::ReadFile(out + "/p.htm"), flag + "|boolean|Les Dupont|refused|" + flag + "|" + flag)
+        << run.Log();
+  }
+}
+
 TEST(TemplateCompiler, BlocksEscapesIncludesAndLines) {
   const TemplateFileReader reader = [](const std::u16string& name, std::string& bytes) {
     if (name != u"inc.js") return false;
