@@ -726,6 +726,8 @@ TEST_F(ReportJobService, GenerateToTheServiceUploadsTheReportAndCountsItThenUplo
     if (run == 0) EXPECT_GE(sent, total);
     else EXPECT_LT(sent, total / 10);
   }
+}
+
 // Names in Hebrew for the first `count` people of a generated document.
 void GiveHebrewNames(CGlobal& document, int count) {
   PtrArray people;
