@@ -252,6 +252,15 @@ const char* LiveEnglishText(uint32_t dialogId, const char* key) {
   return text == found->second->english.end() ? nullptr : NonEmpty(text->second.c_str());
 }
 
+std::vector<std::string> LiveControlKeys() {
+  std::vector<std::string> keys;
+  std::lock_guard<std::mutex> hold(LiveLock());
+  for (const auto& [id, live] : LiveDialogs())
+    for (const DialogBinding& b : live->bindings)
+      if (b.key && b.id != 1 && b.id != 2 && b.id != 9) keys.emplace_back(b.key);
+  return keys;
+}
+
 const char* LiveEnglishCaption(const char* dialogKey) {
   if (!dialogKey) return nullptr;
   std::lock_guard<std::mutex> hold(LiveLock());

@@ -83,6 +83,9 @@ const DialogTableRow* BindLiveControls(wxWindow& window, uint32_t resourceId);
 // null when none was taken.
 const char* LiveEnglishText(uint32_t dialogId, const char* key);
 const char* LiveEnglishCaption(const char* dialogKey);
+// The keys made for live controls, but for the shared OK, Cancel and Help:
+// each names its own dialog's control, whatever another dialog's is called.
+std::vector<std::string> LiveControlKeys();
 
 // --- menus
 

@@ -414,8 +414,16 @@ void CTranslationDlgBase::OnClose(wxCloseEvent& event) {
 
 CTranslateDialogsDlg::CTranslateDialogsDlg(uint32_t resourceId, wxWindow* parent)
     : CTranslationDlgBase(kTranslateDialogsTemplate, "Dialogs", "Translate Dialog", parent), m_resourceId(resourceId) {
+  BuildKeys();
+}
+
+void CTranslateDialogsDlg::BuildKeys() {
+  delete m_keys;
   m_keys = new SharedKeyMap;
   BuildControlKeyMap(*m_keys);
+  // A key made for a live control names that dialog's control alone, even
+  // when another dialog's is spelt the same.
+  for (const std::string& key : LiveControlKeys()) m_keys->Clear(key.c_str());
 }
 
 CTranslateDialogsDlg::~CTranslateDialogsDlg() { delete m_keys; }
@@ -504,9 +512,7 @@ bool CTranslateDialogsDlg::ShowDialog(uint32_t resourceId) {
   if (row && !(row->bindings && row->bindings->key))
     if (wxWindow* open = TeOpenWindowOf(resourceId); open && BindLiveControls(*open, resourceId) != row) {
       row = FindDialogRow(resourceId);
-      delete m_keys;
-      m_keys = new SharedKeyMap;
-      BuildControlKeyMap(*m_keys);
+      BuildKeys();
       FillChooser();
     }
   CGrid* grid = GridModel();
@@ -548,8 +554,10 @@ bool CTranslateDialogsDlg::ShowDialog(uint32_t resourceId) {
     }
     GridSetCallbackRows(*grid, data);
     if (!data.empty()) grid->SetCurrent(current, 0);
-    grid->SetEmptyText(u"The controls of this dialog are listed while it is open: open it, then choose "
-                       u"\"Translate this dialog\" in it.");
+    // The grid shows this text instead of its rows: only when it has none.
+    grid->SetEmptyText(data.empty() ? u"The controls of this dialog are listed while it is open: open it, then "
+                                      u"choose \"Translate this dialog\" in it."
+                                    : u"");
   }
   if (GridWindow()) GridWindow()->Refresh();
   return true;

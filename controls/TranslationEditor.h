@@ -196,6 +196,8 @@ class CTranslateDialogsDlg final : public CTranslationDlgBase {
 
  private:
   void FillChooser();
+  // Which keys several dialogs share.
+  void BuildKeys();
   void ReadRow(Row& row) const;
   void WorkOutMnemonics() const;
   void OnChooser(wxCommandEvent& event);

@@ -307,6 +307,9 @@ TEST_F(TranslationEditorWindow, OkWithoutAnEditLeavesThePackFileAsItWas) {
       // individual's first page before any).
       if (auto* dialogs = dynamic_cast<CTranslateDialogsDlg*>(base)) {
         EXPECT_NE(dialogs->ShownDialog(), nullptr);
+        // A dialog without rows says how to list them; rows hide the hint.
+        const char16_t* hint = base->GridModel()->GetEmptyText();
+        EXPECT_EQ(base->GridModel()->GetRowCount() == 0, hint && *hint);
       } else {
         EXPECT_GT(base->GridModel()->GetRowCount(), 0) << item;
       }
@@ -600,6 +603,8 @@ TEST_F(TranslationEditorWindow, SuchADialogOpenWhileTheMenuEditorChoosesItIsList
     EXPECT_EQ(editor->ShownDialog()->resourceId, kBareFromMenu);
     EXPECT_EQ(editor->Rows().size(), 5u);
     CGrid& grid = *editor->GridModel();
+    EXPECT_EQ(grid.GetRowCount(), 5);
+    EXPECT_EQ(std::u16string(grid.GetEmptyText() ? grid.GetEmptyText() : u""), u"");
     const int32_t living =
         RowWhere(grid, [&](uintptr_t data) { return std::string(editor->Rows()[data].binding->key) == "chk201"; });
     ASSERT_GE(living, 0);
@@ -614,6 +619,8 @@ TEST_F(TranslationEditorWindow, SuchADialogOpenWhileTheMenuEditorChoosesItIsList
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Translate Dialogs..."}));
   ASSERT_TRUE(ran);
   EXPECT_EQ(Shown(GetCurrentDictionary()->LookupDialogTextOne("BareFromMenu", "chk201")), "&Vivant");
+  // Its own text: another dialog's control spelt "chk201" is another control.
+  EXPECT_EQ(GetCurrentDictionary()->SharedControlText("chk201"), nullptr);
   ExpectPackParses("FR.xml");
   open.Destroy();
   testsupport::PumpEvents(50);
