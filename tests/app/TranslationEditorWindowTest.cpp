@@ -340,7 +340,9 @@ TEST_F(TranslationEditorWindow, CancelAsksWithTheCountAndPutsEverythingBack) {
       CGrid& grid = *editor->GridModel();
       if (c.edits >= 1) grid.SetCellText(MenuRowOf(grid, "FileNew"), CTranslateMenusDlg::kColText, u"&Cr\u00E9er");
       if (c.edits >= 2) grid.SetCellText(MenuRowOf(grid, "FileOpen"), CTranslateMenusDlg::kColText, u"O&uvrir...");
-      if (c.edits >= 1) EXPECT_EQ(MenuLabel(57600), wxString::FromUTF8("Cr\xC3\xA9" "er"));
+      if (c.edits >= 1) {
+        EXPECT_EQ(MenuLabel(57600), wxString::FromUTF8("Cr\xC3\xA9" "er"));
+      }
       if (c.asks) {
         // Any answer but Yes keeps the editor open with the edits.
         for (int answer : {IDNO, IDCANCEL}) {
