@@ -317,10 +317,7 @@ void CTranslationDlgBase::RefreshLanguage() {
   }
   // Narrow columns still show their whole titles, language name included,
   // and every column shows without scrolling sideways.
-  if (m_grid) {
-    GridFitColumnsToTitles(*m_grid);
-    FitToColumns();
-  }
+  if (m_grid) FitToColumns();
   std::vector<int32_t> ids = WorkingControls();
   ids.push_back(kTranslationGridId);
   ids.push_back(kCollaborationSettingsId);
@@ -330,7 +327,30 @@ void CTranslationDlgBase::RefreshLanguage() {
 }
 
 void CTranslationDlgBase::FitToColumns() {
-  const int32_t wanted = TeColumnsMinimum(m_grid->Grid()) + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + 4;
+  // A proportional column at least as wide as its title stays proportional,
+  // so that the room left is shared by the weights: the columns the user
+  // types in keep theirs.
+  CGrid& grid = m_grid->Grid();
+  for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+    const GridColumn* column = grid.ColumnAt(c);
+    const char* header = GridGetColumnHeader(grid, c);
+    if (!column || !header || !*header) continue;
+    const uint32_t mode = (column->widthWord & kGridWidthModeMask) >> kGridWidthModeShift;
+    const auto title = static_cast<uint32_t>(m_grid->GetTextExtent(wxString::FromUTF8(header)).x + 14);
+    GridColumnDesc desc;
+    desc.mask = kGridColDescWidth;
+    if (mode == kGridWidthProportional && title > (column->widthWord & 0x0FFFFFFF))
+      desc.widthWord = GridWidthWord(kGridWidthProportional, title);
+    else if (mode <= kGridWidthPixels1 && title > (column->widthWord & 0x0FFFFFFF))
+      desc.widthWord = GridWidthWord(mode, title);
+    else
+      continue;
+    GridSetColumn(grid, c, desc);
+  }
+  // A fifth more than the columns' least widths, for the longer texts of
+  // the cells.
+  const int32_t wanted =
+      TeColumnsMinimum(grid) * 6 / 5 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + 4;
   // A screen too narrow for them all keeps the scroll bar.
   const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
                                       ? 0u
