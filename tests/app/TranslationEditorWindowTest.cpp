@@ -186,6 +186,14 @@ class TranslationWindowBase : public apptest::EditorFixture {
     button->GetEventHandler()->ProcessEvent(click);
     testsupport::PumpEvents(50);
   }
+  // An item of a list chosen as a user chooses it.
+  static void ChooseItem(wxChoice& chooser, int item) {
+    chooser.SetSelection(item);
+    wxCommandEvent choose(wxEVT_CHOICE, chooser.GetId());
+    choose.SetEventObject(&chooser);
+    choose.SetInt(item);
+    chooser.GetEventHandler()->ProcessEvent(choose);
+  }
   // A dialog photographed as it shows now, its grid painted afresh.
   static void Photograph(wxWindow& window, const std::string& name, CGridWindow* grid = nullptr) {
     if (grid) grid->Refresh();
@@ -596,11 +604,7 @@ TEST_F(TranslationEditorWindow, SuchADialogOpenWhileTheMenuEditorChoosesItIsList
     ASSERT_NE(chooser, nullptr);
     const int item = chooser->FindString("BareFromMenu");
     ASSERT_NE(item, wxNOT_FOUND);
-    chooser->SetSelection(item);
-    wxCommandEvent choose(wxEVT_CHOICE, kDialogChooserId);
-    choose.SetEventObject(chooser);
-    choose.SetInt(item);
-    chooser->GetEventHandler()->ProcessEvent(choose);
+    ChooseItem(*chooser, item);
     ASSERT_NE(editor->ShownDialog(), nullptr);
     EXPECT_EQ(editor->ShownDialog()->resourceId, kBareFromMenu);
     EXPECT_EQ(editor->Rows().size(), 5u);
@@ -626,6 +630,47 @@ TEST_F(TranslationEditorWindow, SuchADialogOpenWhileTheMenuEditorChoosesItIsList
   ExpectPackParses("FR.xml");
   open.Destroy();
   testsupport::PumpEvents(50);
+}
+
+TEST_F(TranslationEditorWindow, TheChooserPagesShowTheChosenItemAndTheNextOpeningShowsItAgain) {
+  struct Case {
+    const char* item;
+    int32_t chooser;
+  };
+  for (const Case& c : {Case{"Translate Enumerations...", kEnumerationChooserId}, Case{"Translate Tags...", kTagChooserId}}) {
+    SCOPED_TRACE(c.item);
+    std::string chosen;
+    for (int opening = 0; opening < 2; ++opening) {
+      ModalDialogs dialogs;
+      bool ran = false;
+      dialogs.Queue(Ending([&](wxDialog& dialog) {
+        ran = true;
+        auto* page = dynamic_cast<CTranslationChooserDlgBase*>(&dialog);
+        ASSERT_NE(page, nullptr);
+        auto* chooser = dynamic_cast<wxChoice*>(dialog.FindWindow(c.chooser));
+        ASSERT_NE(chooser, nullptr);
+        if (opening == 1) {
+          EXPECT_EQ(page->ShownItem(), chosen);
+          EXPECT_EQ(chooser->GetStringSelection().utf8_string(), chosen);
+        } else {
+          // The last of the list (the English pack may hold only one).
+          const int last = static_cast<int>(chooser->GetCount()) - 1;
+          ASSERT_GE(last, 0);
+          ChooseItem(*chooser, last);
+          chosen = chooser->GetString(static_cast<unsigned>(last)).utf8_string();
+          EXPECT_EQ(page->ShownItem(), chosen);
+          EXPECT_GT(page->GridModel()->GetRowCount(), 0);
+          // A name the list lacks changes nothing.
+          EXPECT_FALSE(page->ShowItem("NoSuchItem"));
+          EXPECT_EQ(page->ShownItem(), chosen);
+          EXPECT_EQ(chooser->GetSelection(), last);
+        }
+        Press(dialog, wxID_CANCEL);
+      }));
+      ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", c.item}));
+      ASSERT_TRUE(ran);
+    }
+  }
 }
 
 TEST_F(TranslationEditorWindow, ASheetOpensTheEditorOnItsActivePageAndOtherWindowsOpenNothing) {
