@@ -140,13 +140,8 @@ uint32_t ExchangeForEditor(const char* operation) {
 }
 
 // The language list: every language of the table, those with a pack here
-// marked. A language nobody has translated yet gets a new pack to translate
-// into, and the offer to fetch the one the web service may have.
-bool PickLanguageForEditor(wxWindow* parent) {
-  if (!ShowLanguageList(parent)) return false;
-  if (!EditCurrentDictionary() && StartCurrentLanguagePack()) LanguagePackExchange(kOpLanguagePackGet);
-  return true;
-}
+// marked; one without a pack gets a new one to translate into.
+bool PickLanguageForEditor(wxWindow* parent) { return ShowLanguageList(parent); }
 
 }  // namespace
 

@@ -207,5 +207,9 @@ bool ShowLanguageList(wxWindow* parent) {
   // Chosen once the window is gone: the language's own question (a newer
   // pack?) stands alone on the screen.
   if (!dialog.ChosenCode().empty()) SelectLanguage(dialog.ChosenCode().c_str(), dialog.ChosenMode());
+  // A language nobody has a pack of here: a new pack to translate into, and
+  // the offer to fetch the one the web service may have (a language with a
+  // pack was asked about as it was chosen).
+  if (!EditCurrentDictionary() && StartCurrentLanguagePack()) LanguagePackExchange(kOpLanguagePackGet);
   return true;
 }

@@ -80,5 +80,6 @@ class CLanguageListDialog : public CDialogBase, public CGridCallback {
 };
 
 // The dialog, modal over `parent` (null: the main window); true when closed
-// with OK (the chosen language is current then).
+// with OK (the chosen language is current then). A language without a pack
+// here gets a new, empty one (LanguagePacks.h) and the offer to download it.
 bool ShowLanguageList(wxWindow* parent = nullptr);

@@ -783,4 +783,26 @@ TEST_F(NewTranslatorWindow, PickLanguageOffersEveryLanguageAndStartsAPackForOneW
   EXPECT_EQ(Shown(GetCurrentDictionary()->GetRoot()->GetAttribute("Name")), "Esperanto");
 }
 
+TEST_F(NewTranslatorWindow, ALanguageWithoutAPackChosenFromTheLanguageListIsOfferedForDownload) {
+  ModalDialogs dialogs;
+  MessageBoxRecorder boxes(IDNO);
+  bool chosen = false;
+  dialogs.Queue(Ending([&](wxDialog& list) {
+    auto* languages = dynamic_cast<CLanguageListDialog*>(&list);
+    ASSERT_NE(languages, nullptr);
+    EXPECT_GE(GridSelectRowByCellText(languages->GridWindow()->Grid(), u"BR", kLanguageColumnCode), 0);
+    chosen = true;
+    Press(list, wxID_OK);
+  }));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Language List..."}));
+  ASSERT_TRUE(chosen);
+  ASSERT_NE(GetCurrentDictionary(), nullptr);
+  EXPECT_STREQ(GetCurrentDictionary()->GetCode(), "BR");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.LastText().find("Breton"), std::string::npos) << boxes.LastText();
+  // Declined: every text in English, and nothing written.
+  EXPECT_EQ(MenuLabel(57600), "New");
+  EXPECT_FALSE(std::filesystem::exists(folder + "BR.xml"));
+}
+
 }  // namespace
