@@ -3,7 +3,10 @@
 // while the editor stays open, OK saves the pack (it passes xmllint) after
 // the upload offer was refused, a load with no edit keeps the pack file's
 // bytes, Cancel after two edits asks with the count and puts everything
-// back, and the commands are disabled while a report runs. Every dialog is
+// back, and the commands are disabled while a report runs. On a fresh
+// install the language list offers every language and starts a pack for
+// one without any; a dialog the table lists no controls for shows its live
+// controls; every column shows without scrolling sideways. Every dialog is
 // photographed.
 
 #include <gtest/gtest.h>
