@@ -2,7 +2,6 @@
 
 #include <wx/docview.h>
 #include <wx/frame.h>
-#include <wx/choicdlg.h>
 #include <wx/menu.h>
 
 #include <functional>
@@ -20,6 +19,7 @@
 #include "localisation/LanguagePacks.h"
 #include "localisation/LanguageTable.h"
 #include "localisation/Translation.h"
+#include "online/LanguageListDialog.h"
 #include "online/LanguagePackExchange.h"
 
 namespace {
@@ -139,26 +139,9 @@ uint32_t ExchangeForEditor(const char* operation) {
   return result;
 }
 
-bool PickLanguageForEditor(wxWindow* parent) {
-  const std::vector<LanguageEntry>& list = GetLanguageList();
-  wxArrayString names;
-  int current = -1;
-  const char* code = GetCurrentLanguageCode();
-  for (size_t n = 0; n < list.size(); ++n) {
-    names.Add(wxString::FromUTF8(LanguageDisplayName(list[n].code.c_str(), kLanguageNameSlash)));
-    if (code && XmlNamesEqual(list[n].code.c_str(), code)) current = static_cast<int>(n);
-  }
-  wxSingleChoiceDialog dialog(parent, "Choose the language to translate Zarquel into:", "Pick Language", names);
-  if (current >= 0) dialog.SetSelection(current);
-  if (dialog.ShowModal() != wxID_OK) return false;
-  const int chosen = dialog.GetSelection();
-  if (chosen < 0 || static_cast<size_t>(chosen) >= list.size()) return false;
-  // A copy: choosing rebuilds nothing of the list, but the code must outlive
-  // the change it causes.
-  const std::string chosenCode = list[static_cast<size_t>(chosen)].code;
-  SelectLanguage(chosenCode.c_str(), kSelectFromMenu);
-  return true;
-}
+// The language list: every language of the table, those with a pack here
+// marked; one without a pack gets a new one to translate into.
+bool PickLanguageForEditor(wxWindow* parent) { return ShowLanguageList(parent); }
 
 }  // namespace
 

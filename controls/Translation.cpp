@@ -1,17 +1,30 @@
 #include "controls/Translation.h"
 
 #include <unicode/uchar.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "controls/DialogBase.h"
 #include "controls/DialogHooks.h"
 #include "controls/WindowHandle.h"
 #include "foundation/services/ControlSeam.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
+#include "foundation/xml/XmlNode.h"
 #include "localisation/Dictionary.h"
 #include "localisation/LanguagePacks.h"
 #include "platform/IcuConverter.h"
@@ -46,12 +59,15 @@ bool SetTranslatedText(HWND window, const char* text, const char* english) {
 const char* LookUpDialogText(uint32_t dialogId, const char* key) {
   if (!key) return nullptr;
   if (const char* t = NonEmpty(GetDialogText(dialogId, key))) return t;
-  return dialogId == kFallbackDialogId ? nullptr : NonEmpty(GetDialogText(kFallbackDialogId, key));
+  if (dialogId != kFallbackDialogId)
+    if (const char* t = NonEmpty(GetDialogText(kFallbackDialogId, key))) return t;
+  return LiveEnglishText(dialogId, key);
 }
 
 const char* LookUpDialogTextEnglish(uint32_t dialogId, const char* key) {
   const DialogTableRow* row = FindDialogRow(dialogId);
-  return row && key ? DefaultDictionary().LookupDialogText(row->key, key) : nullptr;
+  const char* english = row && key ? DefaultDictionary().LookupDialogText(row->key, key) : nullptr;
+  return english ? english : LiveEnglishText(dialogId, key);
 }
 
 wxString DialogTextOrKey(uint32_t dialogId, const char* key) {
@@ -59,7 +75,10 @@ wxString DialogTextOrKey(uint32_t dialogId, const char* key) {
   return wxString::FromUTF8(text ? text : key ? key : "");
 }
 
-const char* LookUpDialogCaption(const char* dialogKey) { return NonEmpty(GetDialogCaptionByKey(dialogKey)); }
+const char* LookUpDialogCaption(const char* dialogKey) {
+  const char* caption = NonEmpty(GetDialogCaptionByKey(dialogKey));
+  return caption ? caption : LiveEnglishCaption(dialogKey);
+}
 
 const char* LookUpDialogCaptionById(uint32_t resourceId) {
   const DialogTableRow* row = FindDialogRow(resourceId);
@@ -104,7 +123,25 @@ bool TranslateWindow(HWND window, uint32_t resourceId, bool withCaption) {
   return true;
 }
 
-bool TranslateDialog(HWND dialog, uint32_t templateId) { return TranslateWindow(dialog, templateId, true); }
+namespace {
+
+// A window of a dialog the table lists no controls for, made while the pack
+// translates that dialog: its controls are listed as the editor lists them,
+// so that what was translated then shows again in this run.
+void BindTranslatedLiveControls(HWND handle, uint32_t resourceId) {
+  const DialogTableRow* table = FindDialogRow(resourceId);
+  if (!table || (table->bindings && table->bindings->key)) return;
+  const CLanguageDictionary* pack = GetCurrentDictionary();
+  wxWindow* window = ToWindow(handle);
+  if (window && pack && pack->FindDialog(table->key)) BindLiveControls(*window, resourceId);
+}
+
+}  // namespace
+
+bool TranslateDialog(HWND dialog, uint32_t templateId) {
+  BindTranslatedLiveControls(dialog, templateId);
+  return TranslateWindow(dialog, templateId, true);
+}
 
 bool TranslateDialogAndHook(HWND dialog, uint32_t templateId) {
   const bool translated = TranslateDialog(dialog, templateId);
@@ -113,10 +150,123 @@ bool TranslateDialogAndHook(HWND dialog, uint32_t templateId) {
   return translated;
 }
 
-bool TranslatePropertyPage(HWND page, uint32_t templateId) { return TranslateWindow(page, templateId, false); }
+bool TranslatePropertyPage(HWND page, uint32_t templateId) {
+  BindTranslatedLiveControls(page, templateId);
+  return TranslateWindow(page, templateId, false);
+}
 
 int TranslateSheetButtons(HWND sheet) {
   return TranslateControls(sheet, kFallbackDialogId, kFallbackDialogKey, kSheetButtonBindings, false);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs the table has no control list for
+
+namespace {
+
+// A row made from a live window; kept for the whole run (registered rows
+// must outlive their registration, and lookups hand out its texts).
+struct LiveDialog {
+  std::string key;
+  std::string caption;
+  std::deque<std::string> keys;  // stable addresses for the bindings
+  std::vector<DialogBinding> bindings;
+  std::map<std::string, std::string> english;  // by control key
+  DialogTableRow row{};
+};
+
+std::mutex& LiveLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<uint32_t, std::unique_ptr<LiveDialog>>& LiveDialogs() {
+  static std::map<uint32_t, std::unique_ptr<LiveDialog>> dialogs;
+  return dialogs;
+}
+
+// The key of a control that shows a text, by its kind; empty for others.
+std::string LiveControlKey(wxWindow& control, int32_t id) {
+  switch (id) {
+    case 1: return "btnOK";
+    case 2: return "btnCancel";
+    case 9: return "btnHelp";
+    default: break;
+  }
+  const char* kind = nullptr;
+  if (dynamic_cast<wxCheckBox*>(&control)) kind = "chk";
+  else if (dynamic_cast<wxRadioButton*>(&control)) kind = "rad";
+  else if (dynamic_cast<wxButton*>(&control)) kind = "btn";
+  else if (dynamic_cast<wxStaticBox*>(&control)) kind = "grp";
+  else if (dynamic_cast<wxStaticText*>(&control)) kind = "txt";
+  return kind ? kind + std::to_string(id) : std::string();
+}
+
+// The controls of a window and of its panels, in creation order; windows
+// of their own (dialogs it opened) are not its controls.
+void CollectLiveControls(wxWindow& parent, LiveDialog& live) {
+  for (wxWindow* child : parent.GetChildren()) {
+    if (!child || child->IsTopLevel()) continue;
+    const int32_t id = FromWxId(child->GetId());
+    const std::string text = child->GetLabel().utf8_string();
+    std::string key = id > 0 && !text.empty() ? LiveControlKey(*child, id) : std::string();
+    const bool known = std::any_of(live.bindings.begin(), live.bindings.end(),
+                                   [&](const DialogBinding& b) { return b.id == static_cast<uint32_t>(id); });
+    if (!key.empty() && !known) {
+      live.english.emplace(key, text);
+      live.keys.push_back(std::move(key));
+      live.bindings.push_back({live.keys.back().c_str(), static_cast<uint32_t>(id)});
+    }
+    CollectLiveControls(*child, live);
+  }
+}
+
+}  // namespace
+
+const DialogTableRow* BindLiveControls(wxWindow& window, uint32_t resourceId) {
+  if (resourceId == 0) return nullptr;
+  const DialogTableRow* table = FindDialogRow(resourceId);
+  if (table && table->bindings && table->bindings->key) return table;
+  std::lock_guard<std::mutex> hold(LiveLock());
+  std::unique_ptr<LiveDialog>& live = LiveDialogs()[resourceId];
+  if (live) {
+    // Made earlier in the run: the texts it took then are the English ones.
+    if (table != &live->row) RegisterDialogRow(&live->row);
+    return &live->row;
+  }
+  live = std::make_unique<LiveDialog>();
+  live->key = table ? table->key : "Dialog" + std::to_string(resourceId);
+  if (window.IsTopLevel()) live->caption = window.GetLabel().utf8_string();
+  CollectLiveControls(window, *live);
+  live->bindings.push_back({nullptr, 0});
+  live->row = DialogTableRow{resourceId, live->key.c_str(), live->bindings.data(), table ? table->flags : 0u};
+  RegisterDialogRow(&live->row);
+  return &live->row;
+}
+
+const char* LiveEnglishText(uint32_t dialogId, const char* key) {
+  if (!key) return nullptr;
+  std::lock_guard<std::mutex> hold(LiveLock());
+  const auto found = LiveDialogs().find(dialogId);
+  if (found == LiveDialogs().end()) return nullptr;
+  const auto text = found->second->english.find(key);
+  return text == found->second->english.end() ? nullptr : NonEmpty(text->second.c_str());
+}
+
+std::vector<std::string> LiveControlKeys() {
+  std::vector<std::string> keys;
+  std::lock_guard<std::mutex> hold(LiveLock());
+  for (const auto& [id, live] : LiveDialogs())
+    for (const DialogBinding& b : live->bindings)
+      if (b.key && b.id != 1 && b.id != 2 && b.id != 9) keys.emplace_back(b.key);
+  return keys;
+}
+
+const char* LiveEnglishCaption(const char* dialogKey) {
+  if (!dialogKey) return nullptr;
+  std::lock_guard<std::mutex> hold(LiveLock());
+  for (const auto& [id, live] : LiveDialogs())
+    if (XmlNamesEqual(live->key.c_str(), dialogKey)) return NonEmpty(live->caption.c_str());
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "platform/WindowHandle.h"
 
 class wxMenuBar;
+class wxWindow;
 class wxString;
 
 // --- lookups (UTF-8 texts of the current language, English behind them)
@@ -62,6 +63,29 @@ bool TranslateDialogAndHook(HWND dialog, uint32_t templateId);
 bool TranslatePropertyPage(HWND page, uint32_t templateId);
 // The OK, Cancel and Help buttons of a sheet from the "Fallback" dialog.
 int TranslateSheetButtons(HWND sheet);
+
+// --- dialogs the table has no control list for yet
+
+// The dialog row of a window's template. When the table lists no controls
+// for it (or has no row), a list is made from the live window's own
+// controls that show a text (buttons, labels, check and radio boxes, group
+// boxes), each keyed by its kind and identifier ("btn2557", "txt100"; the
+// OK, Cancel and Help buttons take the shared keys) and registered, so that
+// their translations show at once. What the controls and the title showed
+// then stays their English text for the run. A table that lists controls
+// keeps its list. Null for template number 0. Main thread.
+//
+// TranslateDialog and TranslatePropertyPage list the controls so too when
+// the current pack has texts for such a dialog, so that a translation made
+// in an earlier run shows as the window is made.
+const DialogTableRow* BindLiveControls(wxWindow& window, uint32_t resourceId);
+// That English text of a live control / the live title of a dialog key;
+// null when none was taken.
+const char* LiveEnglishText(uint32_t dialogId, const char* key);
+const char* LiveEnglishCaption(const char* dialogKey);
+// The keys made for live controls, but for the shared OK, Cancel and Help:
+// each names its own dialog's control, whatever another dialog's is called.
+std::vector<std::string> LiveControlKeys();
 
 // --- menus
 

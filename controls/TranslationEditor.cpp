@@ -2,8 +2,10 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -116,6 +118,20 @@ void TeAnswer(GridCellContext& cell, const std::string& utf8) {
 
 std::string TeText(const char* text) { return text ? std::string(text) : std::string(); }
 
+// The least width the grid's columns take side by side: proportional
+// columns at their minimum, the others at their set width.
+int32_t TeColumnsMinimum(CGrid& grid) {
+  int32_t total = 0;
+  for (int32_t p = 0; p < grid.GetColumnCount(); ++p) {
+    const GridColumn* column = grid.ColumnAtPosition(p);
+    if (!column || column->IsHidden()) continue;
+    const uint32_t mode = (column->widthWord & kGridWidthModeMask) >> kGridWidthModeShift;
+    const bool set = mode == kGridWidthProportional || mode <= kGridWidthPixels1;
+    total += set ? static_cast<int32_t>(column->widthWord & 0x0FFFFFFF) : column->width;
+  }
+  return total;
+}
+
 std::string TeEditorText(const CGridCellEditor* editor) { return editor ? U16ToUtf8(editor->GetText()) : std::string(); }
 
 // The key column shows the key itself where the English text spans lines
@@ -214,6 +230,9 @@ CTranslationDlgBase::CTranslationDlgBase(uint32_t templateId, const char* sectio
                                          wxWindow* parent)
     : CDialogBase(templateId, parent), m_section(section), m_title(title) {
   TeRegisterRows();
+  // A language chosen before any pack of it existed is translated into a
+  // new one.
+  StartCurrentLanguagePack();
   TakeSnapshot();
 }
 
@@ -296,14 +315,53 @@ void CTranslationDlgBase::RefreshLanguage() {
     }
     grid->SetDisabledLook(!inForce);
   }
-  // Narrow columns still show their whole titles, language name included.
-  if (m_grid) GridFitColumnsToTitles(*m_grid);
+  // Narrow columns still show their whole titles, language name included,
+  // and every column shows without scrolling sideways.
+  if (m_grid) FitToColumns();
   std::vector<int32_t> ids = WorkingControls();
   ids.push_back(kTranslationGridId);
   ids.push_back(kCollaborationSettingsId);
   ids.push_back(IDOK);
   for (int32_t id : ids) EnableItem(id, inForce);
   if (m_grid) m_grid->Refresh();
+}
+
+void CTranslationDlgBase::FitToColumns() {
+  // A proportional column at least as wide as its title stays proportional,
+  // so that the room left is shared by the weights: the columns the user
+  // types in keep theirs.
+  CGrid& grid = m_grid->Grid();
+  for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+    const GridColumn* column = grid.ColumnAt(c);
+    const char* header = GridGetColumnHeader(grid, c);
+    if (!column || !header || !*header) continue;
+    const uint32_t mode = (column->widthWord & kGridWidthModeMask) >> kGridWidthModeShift;
+    const auto title = static_cast<uint32_t>(m_grid->GetTextExtent(wxString::FromUTF8(header)).x + 14);
+    GridColumnDesc desc;
+    desc.mask = kGridColDescWidth;
+    if (mode == kGridWidthProportional && title > (column->widthWord & 0x0FFFFFFF))
+      desc.widthWord = GridWidthWord(kGridWidthProportional, title);
+    else if (mode <= kGridWidthPixels1 && title > (column->widthWord & 0x0FFFFFFF))
+      desc.widthWord = GridWidthWord(mode, title);
+    else
+      continue;
+    GridSetColumn(grid, c, desc);
+  }
+  // A fifth more than the columns' least widths, for the longer texts of
+  // the cells.
+  const int32_t wanted =
+      TeColumnsMinimum(grid) * 6 / 5 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + 4;
+  // A screen too narrow for them all keeps the scroll bar.
+  const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
+                                      ? 0u
+                                      : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
+                            .GetClientArea();
+  const int width = std::min(wanted, screen.width - 40);
+  if (width <= std::max(m_grid->GetMinSize().x, m_grid->GetSize().x)) return;
+  m_grid->SetMinSize(wxSize(width, m_grid->GetMinSize().y));
+  GetSizer()->SetSizeHints(this);
+  if (GetSize().x < GetMinSize().x) SetSize(GetMinSize().x, GetSize().y);
+  Layout();
 }
 
 bool CTranslationDlgBase::CommitEdit() {
@@ -376,8 +434,16 @@ void CTranslationDlgBase::OnClose(wxCloseEvent& event) {
 
 CTranslateDialogsDlg::CTranslateDialogsDlg(uint32_t resourceId, wxWindow* parent)
     : CTranslationDlgBase(kTranslateDialogsTemplate, "Dialogs", "Translate Dialog", parent), m_resourceId(resourceId) {
+  BuildKeys();
+}
+
+void CTranslateDialogsDlg::BuildKeys() {
+  delete m_keys;
   m_keys = new SharedKeyMap;
   BuildControlKeyMap(*m_keys);
+  // A key made for a live control names that dialog's control alone, even
+  // when another dialog's is spelt the same.
+  for (const std::string& key : LiveControlKeys()) m_keys->Clear(key.c_str());
 }
 
 CTranslateDialogsDlg::~CTranslateDialogsDlg() { delete m_keys; }
@@ -411,6 +477,25 @@ std::vector<std::pair<int32_t, const char*>> CTranslateDialogsDlg::LanguageHeade
   return {{kColText, "Text"}, {kColShared, "Shared Text"}};
 }
 
+namespace {
+// An open, made window of the program showing a template: a dialog, or a
+// built page of a sheet.
+wxWindow* TeOpenWindowOf(uint32_t resourceId) {
+  const PtrArray& list = GetOpenWindowList();
+  for (int32_t i = list.GetCount(); i-- > 0;) {
+    auto* window = static_cast<wxWindow*>(list.GetAt(i));
+    if (auto* dialog = dynamic_cast<CDialogBase*>(window)) {
+      if (dialog->IsMade() && dialog->GetTemplateId() == resourceId) return dialog;
+    } else if (auto* sheet = dynamic_cast<CPropertySheetBase*>(window)) {
+      for (int p = 0; p < sheet->GetPageCount(); ++p)
+        if (CPropertyPageBase* page = sheet->GetPage(p); page && page->IsMade() && page->GetTemplateId() == resourceId)
+          return page;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
 bool CTranslateDialogsDlg::OnInitDialog() {
   CTranslationDlgBase::OnInitDialog();
   if (m_resourceId && GridWindow()) GridWindow()->SetFocus();
@@ -442,6 +527,14 @@ bool CTranslateDialogsDlg::ShowDialog(uint32_t resourceId) {
   const DialogTableRow* row = nullptr;
   for (const DialogTableRow* r : AllDialogRows())
     if (r->resourceId == resourceId) row = r;
+  // A dialog the table lists no controls for: those of a window of it that
+  // is open, when one is.
+  if (row && !(row->bindings && row->bindings->key))
+    if (wxWindow* open = TeOpenWindowOf(resourceId); open && BindLiveControls(*open, resourceId) != row) {
+      row = FindDialogRow(resourceId);
+      BuildKeys();
+      FillChooser();
+    }
   CGrid* grid = GridModel();
   m_mnemonicState = 0;
   m_rows.clear();
@@ -459,6 +552,8 @@ bool CTranslateDialogsDlg::ShowDialog(uint32_t resourceId) {
     Row r;
     r.binding = b;
     r.english = TeText(English().LookupDialogTextOne(row->key, b->key));
+    // A control listed from the live dialog: the text it was built with.
+    if (r.english.empty()) r.english = TeText(LiveEnglishText(row->resourceId, b->key));
     ReadRow(r);
     m_rows.push_back(std::move(r));
   }
@@ -479,6 +574,10 @@ bool CTranslateDialogsDlg::ShowDialog(uint32_t resourceId) {
     }
     GridSetCallbackRows(*grid, data);
     if (!data.empty()) grid->SetCurrent(current, 0);
+    // The grid shows this text instead of its rows: only when it has none.
+    grid->SetEmptyText(data.empty() ? u"The controls of this dialog are listed while it is open: open it, then "
+                                      u"choose \"Translate this dialog\" in it."
+                                    : u"");
   }
   if (GridWindow()) GridWindow()->Refresh();
   return true;
@@ -887,9 +986,10 @@ intptr_t CTranslateMessagesDlg::OnNotify(GridNotify& notify) {
 }
 
 // ---------------------------------------------------------------------------
-// Translate Enumerations
+// The pages of one item of a list at a time
 
 namespace {
+// The IDs of an element's children, in the pack's order.
 std::vector<std::string> TeElementIds(const XmlNode* parent) {
   std::vector<std::string> out;
   for (const XmlNode* n = parent ? parent->firstChild : nullptr; n; n = n->next)
@@ -899,18 +999,51 @@ std::vector<std::string> TeElementIds(const XmlNode* parent) {
 }
 }  // namespace
 
+void CTranslationChooserDlgBase::AddChooser(wxWindow* parent, wxSizer& sizer, int32_t labelId, const char* label,
+                                            int32_t chooserId, int width) {
+  sizer.Add(new wxStaticText(parent, labelId, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  m_chooser = new wxChoice(parent, chooserId, wxDefaultPosition, wxSize(width, -1));
+  for (const std::string& name : m_names) m_chooser->Append(wxString::FromUTF8(name));
+  sizer.Add(m_chooser, 1, wxRIGHT, 10);
+  m_chooser->Bind(wxEVT_CHOICE, &CTranslationChooserDlgBase::OnChooser, this);
+}
+
+std::string CTranslationChooserDlgBase::FirstItem(const std::string& remembered) const {
+  if (std::find(m_names.begin(), m_names.end(), remembered) != m_names.end()) return remembered;
+  return m_names.empty() ? std::string() : m_names.front();
+}
+
+bool CTranslationChooserDlgBase::ShowItem(const std::string& name) {
+  if (!CommitEdit()) return false;
+  const auto found = std::find(m_names.begin(), m_names.end(), name);
+  if (found == m_names.end()) return false;
+  m_shown = name;
+  if (m_chooser) m_chooser->SetSelection(static_cast<int>(found - m_names.begin()));
+  ShowChosen();
+  if (GridWindow()) GridWindow()->Refresh();
+  return true;
+}
+
+void CTranslationChooserDlgBase::OnChooser(wxCommandEvent& event) {
+  const int selection = event.GetSelection();
+  if (selection >= 0 && static_cast<size_t>(selection) < m_names.size() &&
+      !ShowItem(m_names[static_cast<size_t>(selection)])) {
+    const auto found = std::find(m_names.begin(), m_names.end(), m_shown);
+    if (found != m_names.end()) m_chooser->SetSelection(static_cast<int>(found - m_names.begin()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Translate Enumerations
+
 CTranslateEnumerationsDlg::CTranslateEnumerationsDlg(wxWindow* parent)
-    : CTranslationDlgBase(kTranslateEnumerationsTemplate, "Enumerations", "Translate Enumerations", parent) {
+    : CTranslationChooserDlgBase(kTranslateEnumerationsTemplate, "Enumerations", "Translate Enumerations", parent) {
   const XmlNode* root = English().GetRoot();
   m_names = TeElementIds(root ? root->FindChild("Enumerations") : nullptr);
 }
 
 void CTranslateEnumerationsDlg::CreateTopControls(wxWindow* parent, wxSizer& sizer) {
-  sizer.Add(new wxStaticText(parent, 2539, "&Enumeration:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  m_chooser = new wxChoice(parent, kEnumerationChooserId, wxDefaultPosition, wxSize(320, -1));
-  for (const std::string& name : m_names) m_chooser->Append(wxString::FromUTF8(name));
-  sizer.Add(m_chooser, 1);
-  m_chooser->Bind(wxEVT_CHOICE, &CTranslateEnumerationsDlg::OnChooser, this);
+  AddChooser(parent, sizer, 2539, "&Enumeration:", kEnumerationChooserId, 320);
 }
 
 void CTranslateEnumerationsDlg::SetupGrid(CGrid& grid) {
@@ -919,10 +1052,7 @@ void CTranslateEnumerationsDlg::SetupGrid(CGrid& grid) {
                     {"Enumeration Text (English)", kTeShownColumn | 100, "English text of the enumeration."},
                     {"Tip (English)", kTeShownColumn | 60, "English tip for the enumeration."},
                     {"ID", kTeShownColumn | 80, "Identifier of the enumeration."}});
-  std::string first = TeRunMemory().lastEnumeration;
-  if (std::find(m_names.begin(), m_names.end(), first) == m_names.end())
-    first = m_names.empty() ? std::string() : m_names.front();
-  ShowEnumeration(first);
+  ShowItem(FirstItem(TeRunMemory().lastEnumeration));
 }
 
 std::vector<int32_t> CTranslateEnumerationsDlg::WorkingControls() const { return {2539, kEnumerationChooserId, kPickLanguageId}; }
@@ -931,13 +1061,9 @@ std::vector<std::pair<int32_t, const char*>> CTranslateEnumerationsDlg::Language
   return {{kColText, "Enumeration Text"}, {kColTip, "Tip"}};
 }
 
-bool CTranslateEnumerationsDlg::ShowEnumeration(const std::string& name) {
-  if (!CommitEdit()) return false;
-  const auto found = std::find(m_names.begin(), m_names.end(), name);
-  if (found == m_names.end()) return false;
-  m_shown = name;
+void CTranslateEnumerationsDlg::ShowChosen() {
+  const std::string& name = m_shown;
   TeRunMemory().lastEnumeration = name;
-  if (m_chooser) m_chooser->SetSelection(static_cast<int>(found - m_names.begin()));
   m_keys = TeElementIds(English().FindEnumeration(name.c_str()));
   // Entries without an English text are not shown.
   std::vector<uintptr_t> rows;
@@ -952,8 +1078,6 @@ bool CTranslateEnumerationsDlg::ShowEnumeration(const std::string& name) {
     GridSetColumnHidden(*grid, kColTipEn, !tips);
     if (!rows.empty()) grid->SetCurrent(0, 0);
   }
-  if (GridWindow()) GridWindow()->Refresh();
-  return true;
 }
 
 void CTranslateEnumerationsDlg::GetCellData(int32_t code, GridCellContext& cell) {
@@ -985,19 +1109,10 @@ intptr_t CTranslateEnumerationsDlg::OnNotify(GridNotify& notify) {
   return kGridEditRowChanged;
 }
 
-void CTranslateEnumerationsDlg::OnChooser(wxCommandEvent& event) {
-  const int selection = event.GetSelection();
-  if (selection >= 0 && static_cast<size_t>(selection) < m_names.size() &&
-      !ShowEnumeration(m_names[static_cast<size_t>(selection)])) {
-    const auto found = std::find(m_names.begin(), m_names.end(), m_shown);
-    if (found != m_names.end()) m_chooser->SetSelection(static_cast<int>(found - m_names.begin()));
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Translate Tags
 
-CTranslateTagsDlg::CTranslateTagsDlg(wxWindow* parent) : CTranslationDlgBase(kTranslateTagsTemplate, "Tags", "Translate Tags", parent) {
+CTranslateTagsDlg::CTranslateTagsDlg(wxWindow* parent) : CTranslationChooserDlgBase(kTranslateTagsTemplate, "Tags", "Translate Tags", parent) {
   const XmlNode* root = English().GetRoot();
   for (const std::string& name : TeElementIds(root ? root->FindChild("Tags") : nullptr))
     if (name != kFallbackDialogKey) m_names.push_back(name);
@@ -1011,17 +1126,13 @@ CTranslateTagsDlg::CTranslateTagsDlg(wxWindow* parent) : CTranslationDlgBase(kTr
 CTranslateTagsDlg::~CTranslateTagsDlg() { delete m_owners; }
 
 void CTranslateTagsDlg::CreateTopControls(wxWindow* parent, wxSizer& sizer) {
-  sizer.Add(new wxStaticText(parent, 2545, "&Tag:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  m_chooser = new wxChoice(parent, kTagChooserId, wxDefaultPosition, wxSize(220, -1));
-  for (const std::string& name : m_names) m_chooser->Append(wxString::FromUTF8(name));
-  sizer.Add(m_chooser, 1, wxRIGHT, 10);
+  AddChooser(parent, sizer, 2545, "&Tag:", kTagChooserId, 220);
   sizer.Add(new wxStaticText(parent, 2541, "&Singular:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   m_singular = new wxTextCtrl(parent, kTagSingularEditId, "", wxDefaultPosition, wxSize(150, -1));
   sizer.Add(m_singular, 1, wxRIGHT, 10);
   sizer.Add(new wxStaticText(parent, 2543, "&Plural:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   m_plural = new wxTextCtrl(parent, kTagPluralEditId, "", wxDefaultPosition, wxSize(150, -1));
   sizer.Add(m_plural, 1);
-  m_chooser->Bind(wxEVT_CHOICE, &CTranslateTagsDlg::OnChooser, this);
   m_singular->Bind(wxEVT_TEXT, &CTranslateTagsDlg::OnName, this);
   m_plural->Bind(wxEVT_TEXT, &CTranslateTagsDlg::OnName, this);
 }
@@ -1035,10 +1146,7 @@ void CTranslateTagsDlg::SetupGrid(CGrid& grid) {
                     {"Tag Text (English)", kTeShownColumn | 90, "English text of the Tag."},
                     {"Tag Description (English)", kTeShownColumn | 90, "English description of the tag."},
                     {"ID", kTeShownColumn | 75, "Identifier of the Tag."}});
-  std::string first = TeRunMemory().lastTag;
-  if (std::find(m_names.begin(), m_names.end(), first) == m_names.end())
-    first = m_names.empty() ? std::string() : m_names.front();
-  ShowTag(first);
+  ShowItem(FirstItem(TeRunMemory().lastTag));
 }
 
 std::vector<int32_t> CTranslateTagsDlg::WorkingControls() const {
@@ -1052,13 +1160,9 @@ std::vector<std::pair<int32_t, const char*>> CTranslateTagsDlg::LanguageHeaders(
           {kColSharedDescription, "Shared Tag Description"}};
 }
 
-bool CTranslateTagsDlg::ShowTag(const std::string& name) {
-  if (!CommitEdit()) return false;
-  const auto found = std::find(m_names.begin(), m_names.end(), name);
-  if (found == m_names.end()) return false;
-  m_shown = name;
+void CTranslateTagsDlg::ShowChosen() {
+  const std::string& name = m_shown;
   TeRunMemory().lastTag = name;
-  if (m_chooser) m_chooser->SetSelection(static_cast<int>(found - m_names.begin()));
   const XmlNode* tag = Pack() ? Pack()->FindTag(name.c_str()) : nullptr;
   m_settingNames = true;
   if (m_singular) m_singular->ChangeValue(wxString::FromUTF8(tag ? TeText(tag->GetAttribute("Singular")) : ""));
@@ -1076,8 +1180,6 @@ bool CTranslateTagsDlg::ShowTag(const std::string& name) {
     GridSetCallbackRows(*grid, rows);
     if (!rows.empty()) grid->SetCurrent(current, 0);
   }
-  if (GridWindow()) GridWindow()->Refresh();
-  return true;
 }
 
 void CTranslateTagsDlg::GetCellData(int32_t code, GridCellContext& cell) {
@@ -1140,15 +1242,6 @@ intptr_t CTranslateTagsDlg::OnNotify(GridNotify& notify) {
       }
       return notify.result;
     default: return notify.result;
-  }
-}
-
-void CTranslateTagsDlg::OnChooser(wxCommandEvent& event) {
-  const int selection = event.GetSelection();
-  if (selection >= 0 && static_cast<size_t>(selection) < m_names.size() &&
-      !ShowTag(m_names[static_cast<size_t>(selection)])) {
-    const auto found = std::find(m_names.begin(), m_names.end(), m_shown);
-    if (found != m_names.end()) m_chooser->SetSelection(static_cast<int>(found - m_names.begin()));
   }
 }
 
@@ -1240,15 +1333,20 @@ int RunTranslationCommand(int command, wxWindow* parent) {
 bool OpenTranslationEditor(wxWindow& window) {
   if (!TranslationEditingAllowed()) return false;
   uint32_t resourceId = 0;
+  wxWindow* texts = &window;
   if (auto* sheet = dynamic_cast<CPropertySheetBase*>(&window)) {
     CPropertyPageBase* page = sheet->GetPage(sheet->GetActivePageIndex());
     if (!page) return false;
     resourceId = page->GetTemplateId();
+    texts = page;
   } else if (auto* dialog = dynamic_cast<CDialogBase*>(&window)) {
     resourceId = dialog->GetTemplateId();
   } else {
     return false;
   }
+  // Every text the window shows can be translated, listed by the table or
+  // not.
+  BindLiveControls(*texts, resourceId);
   CTranslateDialogsDlg editor(resourceId, &window);
   editor.DoModal();
   return true;

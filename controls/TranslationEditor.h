@@ -150,6 +150,9 @@ class CTranslationDlgBase : public CDialogBase, public CGridCallback {
  private:
   void OnButton(wxCommandEvent& event);
   void OnClose(class wxCloseEvent& event);
+  // Widens the grid, and the dialog with it, until every column shows (as
+  // far as the screen allows).
+  void FitToColumns();
 
   const char* m_section;
   wxString m_title;
@@ -193,6 +196,8 @@ class CTranslateDialogsDlg final : public CTranslationDlgBase {
 
  private:
   void FillChooser();
+  // Which keys several dialogs share.
+  void BuildKeys();
   void ReadRow(Row& row) const;
   void WorkOutMnemonics() const;
   void OnChooser(wxCommandEvent& event);
@@ -240,13 +245,38 @@ class CTranslateMessagesDlg final : public CTranslationDlgBase {
   std::vector<std::pair<int32_t, const char*>> LanguageHeaders() const override;
 };
 
+// The pages that show one item of a list at a time (an enumeration, a tag),
+// chosen above the grid.
+class CTranslationChooserDlgBase : public CTranslationDlgBase {
+ public:
+  using CTranslationDlgBase::CTranslationDlgBase;
+  // Shows an item of the list after committing the open edit; false when
+  // the edit was refused or the list lacks it (the chooser then keeps
+  // showing the item shown).
+  bool ShowItem(const std::string& name);
+  const std::string& ShownItem() const { return m_shown; }
+
+ protected:
+  // The label and the chooser of the list, added to the top row.
+  void AddChooser(wxWindow* parent, wxSizer& sizer, int32_t labelId, const char* label, int32_t chooserId,
+                  int width);
+  // The item remembered for the run when the list has it, else the first.
+  std::string FirstItem(const std::string& remembered) const;
+  // What the page shows of the item just chosen (m_shown).
+  virtual void ShowChosen() = 0;
+  std::vector<std::string> m_names;
+  std::string m_shown;
+
+ private:
+  void OnChooser(wxCommandEvent& event);
+  wxChoice* m_chooser = nullptr;
+};
+
 // Translate Enumerations: the values of one enumeration of the English pack.
-class CTranslateEnumerationsDlg final : public CTranslationDlgBase {
+class CTranslateEnumerationsDlg final : public CTranslationChooserDlgBase {
  public:
   enum : int32_t { kColText, kColTip, kColTextEn, kColTipEn, kColId };
   explicit CTranslateEnumerationsDlg(wxWindow* parent);
-  bool ShowEnumeration(const std::string& name);
-  const std::string& ShownEnumeration() const { return m_shown; }
   intptr_t OnNotify(GridNotify& notify) override;
   void GetCellData(int32_t code, GridCellContext& cell) override;
 
@@ -255,24 +285,19 @@ class CTranslateEnumerationsDlg final : public CTranslationDlgBase {
   void SetupGrid(CGrid& grid) override;
   std::vector<int32_t> WorkingControls() const override;
   std::vector<std::pair<int32_t, const char*>> LanguageHeaders() const override;
+  void ShowChosen() override;
 
  private:
-  void OnChooser(wxCommandEvent& event);
-  std::vector<std::string> m_names;
   std::vector<std::string> m_keys;
-  std::string m_shown;
-  wxChoice* m_chooser = nullptr;
 };
 
 // Translate Tags: the property texts of one tag of the English pack.
-class CTranslateTagsDlg final : public CTranslationDlgBase {
+class CTranslateTagsDlg final : public CTranslationChooserDlgBase {
  public:
   enum : int32_t { kColName, kColDescription, kColSharedName, kColSharedDescription, kColSharedBy, kColNameEn,
                    kColDescriptionEn, kColId };
   explicit CTranslateTagsDlg(wxWindow* parent);
   ~CTranslateTagsDlg() override;
-  bool ShowTag(const std::string& name);
-  const std::string& ShownTag() const { return m_shown; }
   intptr_t OnNotify(GridNotify& notify) override;
   void GetCellData(int32_t code, GridCellContext& cell) override;
 
@@ -281,14 +306,11 @@ class CTranslateTagsDlg final : public CTranslationDlgBase {
   void SetupGrid(CGrid& grid) override;
   std::vector<int32_t> WorkingControls() const override;
   std::vector<std::pair<int32_t, const char*>> LanguageHeaders() const override;
+  void ShowChosen() override;
 
  private:
-  void OnChooser(wxCommandEvent& event);
   void OnName(wxCommandEvent& event);
-  std::vector<std::string> m_names;
   std::vector<std::string> m_paths;
-  std::string m_shown;
-  wxChoice* m_chooser = nullptr;
   wxTextCtrl* m_singular = nullptr;
   wxTextCtrl* m_plural = nullptr;
   bool m_settingNames = false;

@@ -383,6 +383,23 @@ void SetCurrentPackVersion(int32_t version) {
   if (Globals().current) Globals().current->SetVersion(version);
 }
 
+CLanguageDictionary* StartCurrentLanguagePack() {
+  State& s = Globals();
+  if (s.current || !IsTranslationInForce()) return s.current.get();
+  const LanguageInfo* language = FindLanguage(s.code.c_str());
+  auto pack = std::make_unique<CLanguageDictionary>(&DefaultDictionary());
+  XmlNode* root = pack->EditRoot();
+  pack->EditDocument().SetAttribute(root, "Language", s.code.c_str());
+  if (language && language->englishName) pack->EditDocument().SetAttribute(root, "Name", language->englishName);
+  pack->SetCode(s.code.c_str());
+  pack->SetVersion(0);
+  // Naming the pack is no edit: a pack nobody translated is not offered for
+  // upload, and Cancel has nothing to count.
+  pack->ClearEdited();
+  SetCurrentDictionary(std::move(pack));
+  return s.current.get();
+}
+
 std::string FormatLanguageCache() {
   std::string out = "<?xml version='1.0' encoding='utf-8'?>\r\n<ZarquelCache Version='1.0'>\r\n";
   for (const LanguageEntry& entry : GetLanguageList()) {

@@ -127,6 +127,13 @@ std::string GetAutomaticLanguage();
 uint32_t WriteLanguageCache(const TextBuffer& packText);
 // The version the web service gave for the current pack (main thread).
 void SetCurrentPackVersion(int32_t version);
+// A new translator's start: when a language of the table other than English
+// is in force and no pack of it exists, it gets a new, empty pack (its root
+// names the code and the language; every text still shows in English until
+// it is translated), made current. Nothing is written: the pack reaches the
+// user's folder when its edits are saved. Returns the current dictionary
+// (null for English, automatic-English and codes the table lacks).
+CLanguageDictionary* StartCurrentLanguagePack();
 // The cache index's text for the list as it is.
 std::string FormatLanguageCache();
 inline constexpr char kLanguageCacheName[] = "ZarquelCache.xml";

@@ -32,7 +32,10 @@ std::vector<LanguageListRow> MakeLanguageListRows() {
       row.webVersion = listed.version;
     }
     for (const LanguageEntry& pack : packs)
-      if (XmlNamesEqual(pack.code.c_str(), language.code)) row.localVersion = pack.version;
+      if (XmlNamesEqual(pack.code.c_str(), language.code)) {
+        row.hasPack = true;
+        row.localVersion = pack.version;
+      }
     rows.push_back(std::move(row));
   }
   return rows;
@@ -143,14 +146,18 @@ void CLanguageListDialog::FillRows() {
   int32_t select = -1;
   for (size_t i = 0; i < m_rows.size(); ++i) {
     const LanguageListRow& row = m_rows[i];
-    const int32_t local = row.localVersion < 0 ? 0 : row.localVersion;
+    const int32_t local = row.LocalVersion();
+    // Which languages have a pack here: its version, or a mark for a pack
+    // changed here (a translation in progress has no version yet).
+    std::string here;
+    if (row.hasPack) here = row.localVersion >= 0 ? std::to_string(row.localVersion) : std::string("modified");
     const std::string texts[kLanguageColumnCount] = {
         row.code,
         row.englishName,
         row.nativeName,
         row.completion >= 0 ? std::to_string(row.completion) + "%" : std::string(),
         row.webVersion > 0 ? std::to_string(row.webVersion) : std::string(),
-        row.localVersion >= 0 ? std::to_string(row.localVersion) : std::string(),
+        here,
         row.HasNewerOrOther() ? (row.webVersion > local ? "+" : "") + std::to_string(row.webVersion - local)
                               : std::string(),
     };
@@ -194,11 +201,15 @@ intptr_t CLanguageListDialog::OnNotify(GridNotify& notify) {
   return notify.result;
 }
 
-bool ShowLanguageList() {
-  CLanguageListDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+bool ShowLanguageList(wxWindow* parent) {
+  CLanguageListDialog dialog(parent ? parent : wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   if (dialog.DoModal() != IDOK) return false;
   // Chosen once the window is gone: the language's own question (a newer
   // pack?) stands alone on the screen.
   if (!dialog.ChosenCode().empty()) SelectLanguage(dialog.ChosenCode().c_str(), dialog.ChosenMode());
+  // A language nobody has a pack of here: a new pack to translate into, and
+  // the offer to fetch the one the web service may have (a language with a
+  // pack was asked about as it was chosen).
+  if (!EditCurrentDictionary() && StartCurrentLanguagePack()) LanguagePackExchange(kOpLanguagePackGet);
   return true;
 }

@@ -38,9 +38,11 @@ struct LanguageListRow {
   std::string code, englishName, nativeName;
   int32_t completion = -1;    // percent; -1 not in the last listing
   int32_t webVersion = 0;     // 0: none known
-  int32_t localVersion = -1;  // -1: no pack on this computer
+  int32_t localVersion = -1;  // the version of the pack here (-1: changed here since its download)
+  bool hasPack = false;       // a pack of the language is on this computer
   // The service has a version other than the one here.
-  bool HasNewerOrOther() const { return webVersion > 0 && webVersion != (localVersion < 0 ? 0 : localVersion); }
+  bool HasNewerOrOther() const { return webVersion > 0 && webVersion != LocalVersion(); }
+  int32_t LocalVersion() const { return hasPack && localVersion > 0 ? localVersion : 0; }
 };
 // Every language of the table with the last listing and the packs on disk.
 std::vector<LanguageListRow> MakeLanguageListRows();
@@ -77,5 +79,7 @@ class CLanguageListDialog : public CDialogBase, public CGridCallback {
   int m_chosenMode = 0;
 };
 
-// The dialog, modal; true when closed with OK.
-bool ShowLanguageList();
+// The dialog, modal over `parent` (null: the main window); true when closed
+// with OK (the chosen language is current then). A language without a pack
+// here gets a new, empty one (LanguagePacks.h) and the offer to download it.
+bool ShowLanguageList(wxWindow* parent = nullptr);

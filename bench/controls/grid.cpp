@@ -16,7 +16,6 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
-#include <wx/init.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/WxBench.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridWindow.h"
 #include "controls/grid/GridWrappers.h"
@@ -350,18 +350,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  // A GUI application object, so that wx starts GTK (a bare initializer
-  // would start wx without its windows).
-  wxApp::SetInstance(new wxApp);
-  wxInitializer wx(argc, argv);
-  if (!wx.IsOk()) {
-    std::fprintf(stderr, "wx could not start (no display?): run under xvfb-run\n");
-    return 1;
-  }
+  benchsupport::WxBench bench(argc, argv);
+  if (!bench.IsOk()) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   RunWindowComparison();
   Parent()->Destroy();
   return 0;

@@ -19,15 +19,14 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "bench/support/RatioReporter.h"
+#include "bench/support/WxBench.h"
 #include "controls/CatalogueWindows.h"
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
@@ -123,14 +122,8 @@ BENCHMARK(BM_FirstPageOnlyLargeTree)->Arg(10000)->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  // A GUI application object, so that wx starts GTK.
-  wxApp::SetInstance(new wxApp);
-  wxInitializer wx(argc, argv);
-  if (!wx.IsOk()) {
-    std::fprintf(stderr, "wx could not start (no display?): run under xvfb-run\n");
-    return 1;
-  }
+  benchsupport::WxBench bench(argc, argv);
+  if (!bench.IsOk()) return 1;
   InstallDocumentModel();
   InstallControls();
   InstallPropertyPages();
@@ -144,7 +137,6 @@ int main(int argc, char** argv) {
        {"FirstPageOnlyLargeTree", "FirstPageOnlySmallTree",
         "individual's sheet, first page only: 10,000 / 10 individuals", 1.5, benchsupport::Clock::kReal}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   g_frame->Destroy();
   return 0;
 }

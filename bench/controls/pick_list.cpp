@@ -14,16 +14,15 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/support/RatioReporter.h"
+#include "bench/support/WxBench.h"
 #include "controls/PickControl.h"
 #include "controls/grid/Grid.h"
 #include "document/Global.h"
@@ -134,17 +133,10 @@ BENCHMARK(BM_SortTheNamesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->M
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  // A GUI application object, so that wx starts GTK.
-  wxApp::SetInstance(new wxApp);
-  wxInitializer wx(argc, argv);
-  if (!wx.IsOk()) {
-    std::fprintf(stderr, "wx could not start (no display?): run under xvfb-run\n");
-    return 1;
-  }
+  benchsupport::WxBench bench(argc, argv);
+  if (!bench.IsOk()) return 1;
   benchsupport::RatioReporter reporter({{"PlacePickerListOpens", "SortTheNamesAlone", "place picker list of 20,000 / sorting the names alone", 2, benchsupport::Clock::kReal}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   Fixture& f = TheFixture();
   f.frame->Destroy();
   return 0;

@@ -16,17 +16,16 @@
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/RatioReporter.h"
+#include "bench/support/WxBench.h"
 #include "controls/ControlServices.h"
 #include "controls/DialogBase.h"
 #include "controls/Retranslate.h"
@@ -284,13 +283,8 @@ void OpenSheet(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  wxApp::SetInstance(new wxApp);
-  wxInitializer wx(argc, argv);
-  if (!wx.IsOk()) {
-    std::fprintf(stderr, "wx could not start (no display?): run under xvfb-run\n");
-    return 1;
-  }
+  benchsupport::WxBench bench(argc, argv);
+  if (!bench.IsOk()) return 1;
   InstallLocalisation();
   InstallControls();
   g_dialogRow.bindings = Bindings().data();
@@ -303,7 +297,6 @@ int main(int argc, char** argv) {
   g_frame->Show();
   SelectPack(0);
   OpenSheet(0);
-  benchmark::Shutdown();
   g_frame->Destroy();
   return g_result;
 }

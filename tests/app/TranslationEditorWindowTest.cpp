@@ -3,17 +3,24 @@
 // while the editor stays open, OK saves the pack (it passes xmllint) after
 // the upload offer was refused, a load with no edit keeps the pack file's
 // bytes, Cancel after two edits asks with the count and puts everything
-// back, and the commands are disabled while a report runs. Every dialog is
+// back, and the commands are disabled while a report runs. On a fresh
+// install the language list offers every language and starts a pack for
+// one without any; a dialog the table lists no controls for shows its live
+// controls; every column shows without scrolling sideways. Every dialog is
 // photographed.
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/statbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/LanguageMenu.h"
@@ -31,7 +38,10 @@
 #include "localisation/DialogTable.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/TranslationTables.h"
+#include "localisation/LanguageTable.h"
+#include "online/LanguageListDialog.h"
 #include "online/LanguagePackExchange.h"
+#include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"
 #include "support/FakeReportRun.h"
 #include "support/ModalDialogs.h"
@@ -56,7 +66,8 @@ const char kEditorFrenchPack[] =
     "<ZarquelLanguagePack Language=\"FR\" Version=\"4\">\n"
     "<Dialogs><Dialog ID=\"Fallback\"><C ID=\"btnOK\" T=\"D'accord\"/></Dialog>"
     "<Dialog ID=\"ProbeDialog\" Caption=\"Sonde\"><C ID=\"txtProbeName\" T=\"&amp;Nom :\"/></Dialog>"
-    "<Dialog ID=\"ProbePage\" Caption=\"Page sonde\"/></Dialogs>\n"
+    "<Dialog ID=\"ProbePage\" Caption=\"Page sonde\"/>"
+    "<Dialog ID=\"BareMade\" Caption=\"Nu\"><C ID=\"txt200\" T=\"&amp;Lieu :\"/></Dialog></Dialogs>\n"
     "<MenuItems><Item ID=\"FileNew\" T=\"&amp;Nouveau\" S=\"Cr\xC3\xA9" "er un document\"/>"
     "<Item ID=\"FileOpen\" T=\"&amp;Ouvrir...\"/></MenuItems>\n"
     "<Messages><M ID=\"txtShowAll\" T=\"Tout afficher\"/></Messages>\n"
@@ -86,6 +97,36 @@ class ProbeDialog : public CDialogBase {
   }
 };
 
+// Dialogs the table has a row for but no control list yet: one opened on
+// itself, one chosen from the menu while it is open, and one the pack
+// translates before it is made.
+constexpr uint32_t kBareDialog = 39003;
+constexpr uint32_t kBareFromMenu = 39004;
+constexpr uint32_t kBareMade = 39005;
+const DialogTableRow kBareRows[] = {{kBareDialog, "BareDialog", nullptr},
+                                    {kBareFromMenu, "BareFromMenu", nullptr},
+                                    {kBareMade, "BareMade", nullptr}};
+
+class BareDialog : public CDialogBase {
+ public:
+  explicit BareDialog(wxWindow* parent, uint32_t templateId = kBareDialog) : CDialogBase(templateId, parent) {}
+
+ protected:
+  void CreateControls() override {
+    SetTitle("Bare");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, 203, "Where"), wxVERTICAL);
+    box->Add(new wxStaticText(box->GetStaticBox(), 200, "&Place:"), 0, wxALL, 4);
+    box->Add(new wxCheckBox(box->GetStaticBox(), 201, "&Living"), 0, wxALL, 4);
+    box->Add(new wxTextCtrl(box->GetStaticBox(), 202, "typed by the user"), 0, wxALL, 4);
+    sizer->Add(box, 0, wxALL, 8);
+    // No identifier of its own: nothing could find it again.
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Anonymous"), 0, wxALL, 8);
+    sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(sizer);
+  }
+};
+
 class ProbePage : public CPropertyPageBase {
  public:
   ProbePage() : CPropertyPageBase(kProbePage) {}
@@ -98,54 +139,47 @@ class ProbePage : public CPropertyPageBase {
   }
 };
 
-class TranslationEditorWindow : public apptest::EditorFixture {
+// The editor on a profile of the test's own: the user's language folder
+// (empty until a fixture writes packs into it), the probe's rows, and the
+// steps the tests take on the editor's grids.
+class TranslationWindowBase : public apptest::EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
     if (IsSkipped()) return;
     folder = dir.path() + "/data/zarquel/Lang/";
     std::filesystem::create_directories(folder);
-    const std::string pack = kEditorFrenchPack;
-    testsupport::WriteFile(folder + "FR.xml", pack);
-    char hex[33];
-    BytesToHex(hex, CMD5::Of(pack.data(), pack.size()).data(), 16);
-    testsupport::WriteFile(folder + "ZarquelCache.xml",
-                           "<?xml version='1.0' encoding='utf-8'?>\n<ZarquelCache Version='1.0'>\n<F MD5='" +
-                               std::string(hex) + "' Version='4'>FR.xml</F>\n</ZarquelCache>");
-    SetLanguageFolders("", folder);
     RegisterDialogRow(&kProbeDialogRow);
     RegisterDialogRow(&kProbePageRow);
-    // The service is not asked for a newer pack in these tests: the user
-    // said No to that earlier in the run.
+    for (const DialogTableRow& row : kBareRows) RegisterDialogRow(&row);
     LanguagePackRun() = {};
-    LanguagePackRun().askedDownload = true;
     SetOptionalDialogs(0);
-    SelectLanguage("FR", kSelectReload);
-    ASSERT_NO_FATAL_FAILURE(OpenTree("Translations tree.zql", 3, wxSize(1000, 700)));
   }
   void TearDown() override {
     EditorFixture::TearDown();
     UnregisterDialogRow(kProbeDialog);
     UnregisterDialogRow(kProbePage);
+    for (const DialogTableRow& row : kBareRows) UnregisterDialogRow(row.resourceId);
     LanguagePackRun() = {};
     SetLanguageFolders("", "");
     SelectLanguage("", kSelectAtStartUp);
   }
 
-  std::string PackMd5() { return testsupport::RunCommand("md5sum '" + folder + "FR.xml'").output.substr(0, 32); }
   wxString MenuLabel(int command) {
     wxMenuBar* bar = ShownMenuBar();
     wxMenuItem* item = bar ? bar->FindItem(WxCommandId(command)) : nullptr;
     return item ? item->GetItemLabelText() : wxString("<none>");
   }
+  // The first grid row whose data passes the test, or -1.
+  static int32_t RowWhere(CGrid& grid, const std::function<bool(uintptr_t data)>& wanted) {
+    for (int32_t i = 0; i < grid.GetRowCount(); ++i)
+      if (wanted(grid.GetRowData(i))) return i;
+    return -1;
+  }
   // The grid row of a command key in Translate Menus.
   static int32_t MenuRowOf(CGrid& grid, const char* key) {
     const auto table = CommandTable();
-    for (int32_t i = 0; i < grid.GetRowCount(); ++i) {
-      const uintptr_t data = grid.GetRowData(i);
-      if (data < table.size() && std::string(table[data].key) == key) return i;
-    }
-    return -1;
+    return RowWhere(grid, [&](uintptr_t data) { return data < table.size() && std::string(table[data].key) == key; });
   }
   static void Press(wxDialog& dialog, int id) {
     wxWindow* button = dialog.FindWindow(id);
@@ -155,8 +189,50 @@ class TranslationEditorWindow : public apptest::EditorFixture {
     button->GetEventHandler()->ProcessEvent(click);
     testsupport::PumpEvents(50);
   }
+  // An item of a list chosen as a user chooses it.
+  static void ChooseItem(wxChoice& chooser, int item) {
+    chooser.SetSelection(item);
+    wxCommandEvent choose(wxEVT_CHOICE, chooser.GetId());
+    choose.SetEventObject(&chooser);
+    choose.SetInt(item);
+    chooser.GetEventHandler()->ProcessEvent(choose);
+  }
+  // A dialog photographed as it shows now, its grid painted afresh.
+  static void Photograph(wxWindow& window, const std::string& name, CGridWindow* grid = nullptr) {
+    if (grid) grid->Refresh();
+    testsupport::PumpEvents(100);
+    EXPECT_FALSE(testsupport::SaveScreenshot(window, name).empty()) << name;
+  }
+  // A saved pack as a tool nobody here wrote reads it.
+  void ExpectPackParses(const std::string& file) {
+    const auto lint = testsupport::RunCommand("xmllint --noout '" + folder + file + "' 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << file << ": " << lint.output;
+  }
   static std::string Shown(const char* text) { return text ? text : "<null>"; }
   std::string folder;
+};
+
+class TranslationEditorWindow : public TranslationWindowBase {
+ protected:
+  void SetUp() override {
+    TranslationWindowBase::SetUp();
+    if (IsSkipped()) return;
+    const std::string pack = kEditorFrenchPack;
+    testsupport::WriteFile(folder + "FR.xml", pack);
+    char hex[33];
+    BytesToHex(hex, CMD5::Of(pack.data(), pack.size()).data(), 16);
+    testsupport::WriteFile(folder + "ZarquelCache.xml",
+                           "<?xml version='1.0' encoding='utf-8'?>\n<ZarquelCache Version='1.0'>\n<F MD5='" +
+                               std::string(hex) + "' Version='4'>FR.xml</F>\n</ZarquelCache>");
+    SetLanguageFolders("", folder);
+    // The service is not asked for a newer pack in these tests: the user
+    // said No to that earlier in the run.
+    LanguagePackRun().askedDownload = true;
+    SelectLanguage("FR", kSelectReload);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Translations tree.zql", 3, wxSize(1000, 700)));
+  }
+
+  std::string PackMd5() { return testsupport::RunCommand("md5sum '" + folder + "FR.xml'").output.substr(0, 32); }
 };
 
 TEST_F(TranslationEditorWindow, AMenuEditShowsAtOnceAndOkSavesAPackThatParses) {
@@ -176,9 +252,7 @@ TEST_F(TranslationEditorWindow, AMenuEditShowsAtOnceAndOkSavesAPackThatParses) {
     ASSERT_GE(fileNew, 0);
     ASSERT_GE(fileSave, 0);
     grid.SetCurrent(fileNew, CTranslateMenusDlg::kColText);
-    editor->GridWindow()->Refresh();
-    testsupport::PumpEvents(100);
-    EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "translate-menus").empty());
+    Photograph(dialog, "translate-menus", editor->GridWindow());
     // The header names the language.
     std::u16string header;
     AppendPackedToWide(header, GetPacked(grid.ColumnAt(CTranslateMenusDlg::kColText)->header));
@@ -217,8 +291,7 @@ TEST_F(TranslationEditorWindow, AMenuEditShowsAtOnceAndOkSavesAPackThatParses) {
   ASSERT_TRUE(ran);
   EXPECT_EQ(MenuLabel(57600), "Neuf <\"vite\"> & bien");
   EXPECT_NE(PackMd5(), before);
-  const auto lint = testsupport::RunCommand("xmllint --noout '" + folder + "FR.xml' 2>&1");
-  EXPECT_EQ(lint.exitCode, 0) << lint.output;
+  ExpectPackParses("FR.xml");
   // The saved pack loads again with the edit.
   SelectLanguage("FR", kSelectReload);
   EXPECT_EQ(Shown(GetCurrentDictionary()->SectionAttrOne("MenuItems", "FileNew", "T")), "&Neuf <\"vite\"> && bien");
@@ -232,17 +305,22 @@ TEST_F(TranslationEditorWindow, OkWithoutAnEditLeavesThePackFileAsItWas) {
     bool ran = false;
     dialogs.Queue(Ending([&](wxDialog& dialog) {
       ran = true;
-      testsupport::PumpEvents(100);
       std::string name = std::string("translate-") + std::string(item).substr(10);
       name = name.substr(0, name.find('.'));
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      EXPECT_FALSE(testsupport::SaveScreenshot(dialog, name).empty());
+      Photograph(dialog, name);
       auto* base = dynamic_cast<CTranslationDlgBase*>(&dialog);
       ASSERT_NE(base, nullptr);
+      // Every column shows without scrolling sideways.
+      base->GridWindow()->UpdateLayout();
+      EXPECT_LE(base->GridWindow()->TotalWidth(), base->GridWindow()->DataWidth()) << item;
       // Translate Dialog shows the dialog last shown in this run (the
       // individual's first page before any).
       if (auto* dialogs = dynamic_cast<CTranslateDialogsDlg*>(base)) {
         EXPECT_NE(dialogs->ShownDialog(), nullptr);
+        // A dialog without rows says how to list them; rows hide the hint.
+        const char16_t* hint = base->GridModel()->GetEmptyText();
+        EXPECT_EQ(base->GridModel()->GetRowCount() == 0, hint && *hint);
       } else {
         EXPECT_GT(base->GridModel()->GetRowCount(), 0) << item;
       }
@@ -273,7 +351,9 @@ TEST_F(TranslationEditorWindow, CancelAsksWithTheCountAndPutsEverythingBack) {
       CGrid& grid = *editor->GridModel();
       if (c.edits >= 1) grid.SetCellText(MenuRowOf(grid, "FileNew"), CTranslateMenusDlg::kColText, u"&Cr\u00E9er");
       if (c.edits >= 2) grid.SetCellText(MenuRowOf(grid, "FileOpen"), CTranslateMenusDlg::kColText, u"O&uvrir...");
-      if (c.edits >= 1) EXPECT_EQ(MenuLabel(57600), wxString::FromUTF8("Cr\xC3\xA9" "er"));
+      if (c.edits >= 1) {
+        EXPECT_EQ(MenuLabel(57600), wxString::FromUTF8("Cr\xC3\xA9" "er"));
+      }
       if (c.asks) {
         // Any answer but Yes keeps the editor open with the edits.
         for (int answer : {IDNO, IDCANCEL}) {
@@ -284,7 +364,7 @@ TEST_F(TranslationEditorWindow, CancelAsksWithTheCountAndPutsEverythingBack) {
           EXPECT_EQ(boxes.boxes()[0].type, static_cast<uint32_t>(MB_YESNOCANCEL | MB_ICONQUESTION));
           EXPECT_TRUE(dialog.IsModal());
         }
-        EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "translate-menus-two-edits").empty());
+        Photograph(dialog, "translate-menus-two-edits");
       }
       MessageBoxRecorder boxes(IDYES);
       Press(dialog, wxID_CANCEL);
@@ -310,9 +390,7 @@ TEST_F(TranslationEditorWindow, LongMessagesHaveAWindowOfTheirOwn) {
     CGrid& grid = *editor->GridModel();
     const auto messages = GeneralMessageRows();
     auto rowOf = [&](const char* key) {
-      for (int32_t i = 0; i < grid.GetRowCount(); ++i)
-        if (std::string(messages[grid.GetRowData(i)].key) == key) return i;
-      return -1;
+      return RowWhere(grid, [&](uintptr_t data) { return std::string(messages[data].key) == key; });
     };
     const int32_t row = rowOf("txtShowAll");
     const int32_t counted = rowOf("txtStatusBarObjectsSelected0");
@@ -344,8 +422,7 @@ TEST_F(TranslationEditorWindow, LongMessagesHaveAWindowOfTheirOwn) {
       ASSERT_NE(edit, nullptr);
       EXPECT_EQ(edit->GetValue().utf8_string(), "Tout afficher");
       edit->ChangeValue(wxString::FromUTF8(U16ToUtf8(rtl)));
-      testsupport::PumpEvents(50);
-      EXPECT_FALSE(testsupport::SaveScreenshot(message, "translate-message").empty());
+      Photograph(message, "translate-message");
       Press(message, wxID_OK);
     }));
     // Without the Phrase Editor the text goes straight to Translate
@@ -378,8 +455,7 @@ TEST_F(TranslationEditorWindow, LongMessagesHaveAWindowOfTheirOwn) {
   }));
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Translate Messages..."}));
   ASSERT_TRUE(ran);
-  const auto lint = testsupport::RunCommand("xmllint --noout '" + folder + "FR.xml' 2>&1");
-  EXPECT_EQ(lint.exitCode, 0) << lint.output;
+  ExpectPackParses("FR.xml");
 }
 
 TEST_F(TranslationEditorWindow, TheCommandsRestWhileAReportRuns) {
@@ -426,9 +502,8 @@ TEST_F(TranslationEditorWindow, ADialogOpensTheEditorOnItsOwnTextsAndFollowsEver
     EXPECT_EQ(editor->ShownDialog()->resourceId, kProbeDialog);
     CGrid& grid = *editor->GridModel();
     ASSERT_EQ(grid.GetRowCount(), 2);
-    int32_t name = -1;
-    for (int32_t i = 0; i < grid.GetRowCount(); ++i)
-      if (std::string(editor->Rows()[grid.GetRowData(i)].binding->key) == "txtProbeName") name = i;
+    const int32_t name =
+        RowWhere(grid, [&](uintptr_t data) { return std::string(editor->Rows()[data].binding->key) == "txtProbeName"; });
     ASSERT_GE(name, 0);
     // A committed text shows in the open probe at once; so does the caption
     // while it is typed.
@@ -448,9 +523,7 @@ TEST_F(TranslationEditorWindow, ADialogOpensTheEditorOnItsOwnTextsAndFollowsEver
     EXPECT_TRUE(editor->HasDuplicateMnemonic());
     EXPECT_TRUE(editor->IsDuplicateMnemonic(0));
     EXPECT_TRUE(editor->IsDuplicateMnemonic(1));
-    editor->GridWindow()->Refresh();
-    testsupport::PumpEvents(100);
-    EXPECT_FALSE(testsupport::SaveScreenshot(dialog, "translate-dialog-on-probe").empty());
+    Photograph(dialog, "translate-dialog-on-probe", editor->GridWindow());
     // Cancel asks (more than one change) and puts the probe's texts back.
     MessageBoxRecorder boxes(IDYES);
     Press(dialog, wxID_CANCEL);
@@ -461,10 +534,146 @@ TEST_F(TranslationEditorWindow, ADialogOpensTheEditorOnItsOwnTextsAndFollowsEver
   EXPECT_EQ(label->GetLabel().utf8_string(), "&Nom :");
   EXPECT_EQ(probe.GetTitle().utf8_string(), "Sonde");
   EXPECT_FALSE(GetCurrentDictionary()->IsEdited());
-  testsupport::PumpEvents(100);
-  EXPECT_FALSE(testsupport::SaveScreenshot(probe, "translate-probe-restored").empty());
+  Photograph(probe, "translate-probe-restored");
   probe.Destroy();
   testsupport::PumpEvents(50);
+}
+
+TEST_F(TranslationEditorWindow, ADialogTheTableListsNoControlsForShowsItsOwnTexts) {
+  BareDialog& bare = *new BareDialog(view->GetFrame());
+  ASSERT_TRUE(bare.CreateModeless());
+  bare.Move(1200, 60);
+  testsupport::PumpEvents(100);
+  wxWindow* place = bare.FindWindow(200);
+  ASSERT_NE(place, nullptr);
+  ModalDialogs dialogs;
+  bool ran = false;
+  dialogs.Queue(Ending([&](wxDialog& dialog) {
+    ran = true;
+    auto* editor = dynamic_cast<CTranslateDialogsDlg*>(&dialog);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->ShownDialog(), nullptr);
+    EXPECT_EQ(editor->ShownDialog()->resourceId, kBareDialog);
+    // Every control that shows a text of the program's, with that text as
+    // English; the field the user types in and the control nothing can
+    // find are not among them.
+    std::map<std::string, std::string> rows;
+    for (const CTranslateDialogsDlg::Row& row : editor->Rows()) rows[row.binding->key] = row.english;
+    const std::map<std::string, std::string> expected = {{"grp203", "Where"},  {"txt200", "&Place:"},
+                                                         {"chk201", "&Living"}, {"btnOK", "OK"},
+                                                         {"btnCancel", "Cancel"}};
+    EXPECT_EQ(rows, expected);
+    CGrid& grid = *editor->GridModel();
+    const int32_t placeRow =
+        RowWhere(grid, [&](uintptr_t data) { return std::string(editor->Rows()[data].binding->key) == "txt200"; });
+    ASSERT_GE(placeRow, 0);
+    grid.SetCurrent(placeRow, CTranslateDialogsDlg::kColText);
+    grid.SetCellText(placeRow, CTranslateDialogsDlg::kColText, u"&Lieu :");
+    testsupport::PumpEvents(50);
+    EXPECT_EQ(place->GetLabel().utf8_string(), "&Lieu :");
+    Photograph(dialog, "translate-dialog-live-controls", editor->GridWindow());
+    // One change: Cancel closes without a question and puts it back.
+    MessageBoxRecorder boxes(IDYES);
+    Press(dialog, wxID_CANCEL);
+    EXPECT_TRUE(boxes.boxes().empty());
+  }));
+  EXPECT_TRUE(OpenTranslationEditor(bare));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(place->GetLabel().utf8_string(), "&Place:");
+  EXPECT_EQ(bare.GetTitle().utf8_string(), "Bare");
+  bare.Destroy();
+  testsupport::PumpEvents(50);
+}
+
+TEST_F(TranslationEditorWindow, SuchADialogOpenWhileTheMenuEditorChoosesItIsListedAndItsTranslationShowsWhenMade) {
+  // Translated in the pack before the window is made: it shows at once.
+  BareDialog& made = *new BareDialog(view->GetFrame(), kBareMade);
+  ASSERT_TRUE(made.CreateModeless());
+  EXPECT_EQ(made.FindWindow(200)->GetLabel().utf8_string(), "&Lieu :");
+  EXPECT_EQ(made.GetTitle().utf8_string(), "Nu");
+  made.Destroy();
+  BareDialog& open = *new BareDialog(view->GetFrame(), kBareFromMenu);
+  ASSERT_TRUE(open.CreateModeless());
+  open.Move(1200, 60);
+  testsupport::PumpEvents(100);
+  ModalDialogs dialogs;
+  bool ran = false;
+  dialogs.Queue(Ending([&](wxDialog& dialog) {
+    ran = true;
+    auto* editor = dynamic_cast<CTranslateDialogsDlg*>(&dialog);
+    ASSERT_NE(editor, nullptr);
+    // Chosen as a user chooses it in the list of dialogs.
+    auto* chooser = dynamic_cast<wxChoice*>(dialog.FindWindow(kDialogChooserId));
+    ASSERT_NE(chooser, nullptr);
+    const int item = chooser->FindString("BareFromMenu");
+    ASSERT_NE(item, wxNOT_FOUND);
+    ChooseItem(*chooser, item);
+    ASSERT_NE(editor->ShownDialog(), nullptr);
+    EXPECT_EQ(editor->ShownDialog()->resourceId, kBareFromMenu);
+    EXPECT_EQ(editor->Rows().size(), 5u);
+    CGrid& grid = *editor->GridModel();
+    EXPECT_EQ(grid.GetRowCount(), 5);
+    EXPECT_EQ(std::u16string(grid.GetEmptyText() ? grid.GetEmptyText() : u""), u"");
+    const int32_t living =
+        RowWhere(grid, [&](uintptr_t data) { return std::string(editor->Rows()[data].binding->key) == "chk201"; });
+    ASSERT_GE(living, 0);
+    grid.SetCurrent(living, CTranslateDialogsDlg::kColText);
+    grid.SetCellText(living, CTranslateDialogsDlg::kColText, u"&Vivant");
+    testsupport::PumpEvents(50);
+    EXPECT_EQ(open.FindWindow(201)->GetLabel().utf8_string(), "&Vivant");
+    Photograph(dialog, "translate-dialog-chosen-while-open", editor->GridWindow());
+    MessageBoxRecorder boxes(IDNO);
+    Press(dialog, wxID_OK);
+  }));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Translate Dialogs..."}));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(Shown(GetCurrentDictionary()->LookupDialogTextOne("BareFromMenu", "chk201")), "&Vivant");
+  // Its own text: another dialog's control spelt "chk201" is another control.
+  EXPECT_EQ(GetCurrentDictionary()->SharedControlText("chk201"), nullptr);
+  ExpectPackParses("FR.xml");
+  open.Destroy();
+  testsupport::PumpEvents(50);
+}
+
+TEST_F(TranslationEditorWindow, TheChooserPagesShowTheChosenItemAndTheNextOpeningShowsItAgain) {
+  struct Case {
+    const char* item;
+    int32_t chooser;
+  };
+  for (const Case& c : {Case{"Translate Enumerations...", kEnumerationChooserId}, Case{"Translate Tags...", kTagChooserId}}) {
+    SCOPED_TRACE(c.item);
+    std::string chosen;
+    for (int opening = 0; opening < 2; ++opening) {
+      ModalDialogs dialogs;
+      bool ran = false;
+      dialogs.Queue(Ending([&](wxDialog& dialog) {
+        ran = true;
+        auto* page = dynamic_cast<CTranslationChooserDlgBase*>(&dialog);
+        ASSERT_NE(page, nullptr);
+        auto* chooser = dynamic_cast<wxChoice*>(dialog.FindWindow(c.chooser));
+        ASSERT_NE(chooser, nullptr);
+        if (opening == 1) {
+          EXPECT_EQ(page->ShownItem(), chosen);
+          EXPECT_EQ(chooser->GetStringSelection().utf8_string(), chosen);
+        } else {
+          // The last of the list (the English pack may hold only one).
+          const int last = static_cast<int>(chooser->GetCount()) - 1;
+          ASSERT_GE(last, 0);
+          ChooseItem(*chooser, last);
+          chosen = chooser->GetString(static_cast<unsigned>(last)).utf8_string();
+          EXPECT_EQ(page->ShownItem(), chosen);
+          EXPECT_GT(page->GridModel()->GetRowCount(), 0);
+          // A name the list lacks changes nothing.
+          EXPECT_FALSE(page->ShowItem("NoSuchItem"));
+          EXPECT_EQ(page->ShownItem(), chosen);
+          EXPECT_EQ(chooser->GetSelection(), last);
+        }
+        Press(dialog, wxID_CANCEL);
+      }));
+      ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", c.item}));
+      ASSERT_TRUE(ran);
+    }
+  }
 }
 
 TEST_F(TranslationEditorWindow, ASheetOpensTheEditorOnItsActivePageAndOtherWindowsOpenNothing) {
@@ -492,6 +701,111 @@ TEST_F(TranslationEditorWindow, ASheetOpensTheEditorOnItsActivePageAndOtherWindo
   }));
   sheet.DoModal();
   EXPECT_EQ(shown, kProbePage);
+}
+
+// A fresh install: only the built-in English pack, no pack in the user's
+// folder.
+class NewTranslatorWindow : public TranslationWindowBase {
+ protected:
+  void SetUp() override {
+    TranslationWindowBase::SetUp();
+    if (IsSkipped()) return;
+    SetLanguageFolders("", folder);
+    SelectLanguage("EN", kSelectReload);
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Translations tree.zql", 3, wxSize(1000, 700)));
+  }
+};
+
+TEST_F(NewTranslatorWindow, PickLanguageOffersEveryLanguageAndStartsAPackForOneWithoutAny) {
+  ASSERT_EQ(FindLanguageEntry("EO"), nullptr);
+  ModalDialogs dialogs;
+  bool listed = false, edited = false;
+  MessageBoxRecorder boxes(IDNO);
+  dialogs.Queue(Ending([&](wxDialog& dialog) {
+    auto* editor = dynamic_cast<CTranslateMenusDlg*>(&dialog);
+    ASSERT_NE(editor, nullptr);
+    // With English in force the language list opens by itself.
+    dialogs.Queue(Ending([&](wxDialog& list) {
+      auto* languages = dynamic_cast<CLanguageListDialog*>(&list);
+      ASSERT_NE(languages, nullptr);
+      CGrid& grid = languages->GridWindow()->Grid();
+      EXPECT_EQ(grid.GetRowCount(), static_cast<int32_t>(LanguageTable().size()));
+      // The languages with a pack here show it; the others are there too.
+      TextBuffer scratch;
+      auto localCell = [&](const char* code) {
+        const int32_t row = GridFindRowByTextUtf8(grid, code, kLanguageColumnCode);
+        if (row < 0) return std::string("<no row>");
+        std::u16string text;
+        AppendPackedToWide(text, grid.GetCellText(row, kLanguageColumnLocalVersion, scratch));
+        return U16ToUtf8(text);
+      };
+      EXPECT_EQ(localCell("EN"), "0");
+      EXPECT_EQ(localCell("EO"), "");
+      EXPECT_GE(GridSelectRowByCellText(grid, u"EO", kLanguageColumnCode), 0);
+      EXPECT_EQ(languages->SelectedCode(), "EO");
+      Photograph(list, "translate-pick-language", languages->GridWindow());
+      listed = true;
+      Press(list, wxID_OK);
+    }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return listed && IsTranslationInForce(); }));
+    testsupport::PumpEvents(100);
+    // A new pack for Esperanto, offered for download first.
+    ASSERT_NE(EditCurrentDictionary(), nullptr);
+    EXPECT_STREQ(EditCurrentDictionary()->GetCode(), "EO");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.LastText().find("translate Zarquel in Esperanto"), std::string::npos) << boxes.LastText();
+    CGrid& grid = *editor->GridModel();
+    std::u16string header;
+    AppendPackedToWide(header, GetPacked(grid.ColumnAt(CTranslateMenusDlg::kColText)->header));
+    EXPECT_EQ(U16ToUtf8(header), "Menu Text (Esperanto)");
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    // Untranslated texts still show in English.
+    EXPECT_EQ(MenuLabel(57600), "New");
+    const int32_t fileNew = MenuRowOf(grid, "FileNew");
+    ASSERT_GE(fileNew, 0);
+    grid.SetCurrent(fileNew, CTranslateMenusDlg::kColText);
+    grid.SetCellText(fileNew, CTranslateMenusDlg::kColText, u"&Nova");
+    EXPECT_EQ(MenuLabel(57600), "Nova");
+    Photograph(dialog, "translate-menus-new-language", editor->GridWindow());
+    edited = true;
+    Press(dialog, wxID_OK);
+  }));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Translate Menus..."}));
+  ASSERT_TRUE(edited);
+  // Saved in the user's folder, listed as a pack here, and it loads again.
+  ASSERT_TRUE(std::filesystem::exists(folder + "EO.xml"));
+  ExpectPackParses("EO.xml");
+  ASSERT_NE(FindLanguageEntry("EO"), nullptr);
+  bool marked = false;
+  for (const LanguageListRow& row : MakeLanguageListRows())
+    if (row.code == "EO") marked = row.hasPack;
+  EXPECT_TRUE(marked);
+  SelectLanguage("EO", kSelectReload);
+  ASSERT_NE(GetCurrentDictionary(), nullptr);
+  EXPECT_EQ(Shown(GetCurrentDictionary()->SectionAttrOne("MenuItems", "FileNew", "T")), "&Nova");
+  EXPECT_EQ(Shown(GetCurrentDictionary()->GetRoot()->GetAttribute("Name")), "Esperanto");
+}
+
+TEST_F(NewTranslatorWindow, ALanguageWithoutAPackChosenFromTheLanguageListIsOfferedForDownload) {
+  ModalDialogs dialogs;
+  MessageBoxRecorder boxes(IDNO);
+  bool chosen = false;
+  dialogs.Queue(Ending([&](wxDialog& list) {
+    auto* languages = dynamic_cast<CLanguageListDialog*>(&list);
+    ASSERT_NE(languages, nullptr);
+    EXPECT_GE(GridSelectRowByCellText(languages->GridWindow()->Grid(), u"BR", kLanguageColumnCode), 0);
+    chosen = true;
+    Press(list, wxID_OK);
+  }));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", "Language List..."}));
+  ASSERT_TRUE(chosen);
+  ASSERT_NE(GetCurrentDictionary(), nullptr);
+  EXPECT_STREQ(GetCurrentDictionary()->GetCode(), "BR");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.LastText().find("Breton"), std::string::npos) << boxes.LastText();
+  // Declined: every text in English, and nothing written.
+  EXPECT_EQ(MenuLabel(57600), "New");
+  EXPECT_FALSE(std::filesystem::exists(folder + "BR.xml"));
 }
 
 }  // namespace

@@ -363,3 +363,48 @@ TEST_F(LanguagePacksTest, AFullDiskKeepsThePackAndTheIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LanguagePacksTest, ANewPackIsStartedOnlyForALanguageOfTheTableWithoutOne) {
+  testsupport::WriteFile(User("FR.xml"), Pack("FR", kFrenchBody, "7"));
+  struct Case {
+    const char* code;
+    const char* started;  // the code of the pack made current, null for none
+  };
+  for (const Case& c : {Case{"EN", nullptr}, Case{"", nullptr}, Case{"QQ", nullptr}, Case{"EO", "EO"},
+                        Case{"he", "HE"}}) {
+    SCOPED_TRACE(c.code);
+    SelectLanguage("EN", kSelectReload);
+    SelectLanguage(c.code, kSelectFromMenu);
+    CLanguageDictionary* pack = StartCurrentLanguagePack();
+    if (!c.started) {
+      EXPECT_EQ(pack, nullptr);
+      EXPECT_EQ(GetCurrentDictionary(), nullptr);
+      continue;
+    }
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(GetCurrentDictionary(), pack);
+    EXPECT_STREQ(pack->GetCode(), c.started);
+    // Named, not edited: nothing to upload or to count on Cancel, and every
+    // text still English; nothing written until the pack is saved.
+    EXPECT_FALSE(pack->IsEdited());
+    EXPECT_EQ(pack->GetVersion(), 0);
+    EXPECT_STREQ(pack->GetRoot()->GetAttribute("Language"), c.started);
+    EXPECT_EQ(Text(GetMenuItemText("FileNew")), "&New");
+    EXPECT_FALSE(fs::exists(User(std::string(c.started) + ".xml")));
+    // A second call keeps the pack, edits and all.
+    pack->EditDocument().SetAttribute(pack->EditSection("Messages"), "Probe", "1");
+    EXPECT_EQ(StartCurrentLanguagePack(), pack);
+    EXPECT_TRUE(pack->IsEdited());
+  }
+  EXPECT_EQ(GetRightToLeft(), kRightToLeft);
+  // A language with a pack keeps its own.
+  SelectLanguage("FR", kSelectFromMenu);
+  const CLanguageDictionary* french = GetCurrentDictionary();
+  ASSERT_NE(french, nullptr);
+  EXPECT_EQ(StartCurrentLanguagePack(), french);
+  EXPECT_EQ(Text(french->SectionAttrOne("MenuItems", "FileNew", "T")), "&Nouveau");
+}
+
+}  // namespace
