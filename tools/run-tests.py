@@ -240,9 +240,12 @@ def main():
         if count == 0:
             continue
         # A shard start costs about as much as a handful of cases (a few
-        # dozen with the windows), so small programs stay whole.
+        # dozen with the windows), so small programs stay whole. Window
+        # shards run two per job, each at half speed: twice as many keep
+        # each one as short as before.
         per_shard = 8 if windows else 40
-        total = forced or max(1, min(jobs * 2, math.ceil(count / per_shard)))
+        most = jobs * 4 if windows else jobs * 2
+        total = forced or max(1, min(most, math.ceil(count / per_shard)))
         weight = count * (5 if windows else 1) / total
         for index in range(total):
             shards.append((weight, (program, windows, index, total)))
