@@ -265,16 +265,18 @@ def main():
             while pending or running:
                 # The longest shard that fits starts next; a core that a
                 # whole shard cannot use yet goes to window shards.
-                started = True
-                while started:
-                    started = False
+                progressed = True
+                while progressed:
+                    progressed = False
                     for s in pending:
                         cost = 1 if s[1] else 2
-                        if cost <= free:
+                        # With nothing running, a shard starts whatever it
+                        # costs.
+                        if cost <= free or not running:
                             pending.remove(s)
                             free -= cost
                             running[pool.submit(run_shard, build, results, s, display_mode)] = cost
-                            started = True
+                            progressed = True
                             break
                 finished_now, _ = concurrent.futures.wait(
                     running, return_when=concurrent.futures.FIRST_COMPLETED)
