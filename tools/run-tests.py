@@ -240,9 +240,12 @@ def main():
         if count == 0:
             continue
         # A shard start costs about as much as a handful of cases (a few
-        # dozen with the windows), so small programs stay whole.
+        # dozen with the windows), so small programs stay whole. Window
+        # shards run two per job, each at half speed: twice as many keep
+        # each one as short as before.
         per_shard = 8 if windows else 40
-        total = forced or max(1, min(jobs * 2, math.ceil(count / per_shard)))
+        most = jobs * 4 if windows else jobs * 2
+        total = forced or max(1, min(most, math.ceil(count / per_shard)))
         weight = count * (5 if windows else 1) / total
         for index in range(total):
             shards.append((weight, (program, windows, index, total)))
@@ -250,25 +253,50 @@ def main():
     shards.sort(key=lambda s: -s[0])
     shards = [s for _, s in shards]
 
-    def launch(selection, workers):
+    def launch(selection, half_cores):
+        """Runs the shards, longest first, within `half_cores` halves of a
+        core: a window shard takes one (it spends half its time waiting for
+        its display and the window system), any other shard two."""
         done = []
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-            futures = [pool.submit(run_shard, build, results, s, display_mode) for s in selection]
-            for future in concurrent.futures.as_completed(futures):
-                shard, status, seconds, base = future.result()
-                program, _, index, total = shard
-                state = "ok" if status == 0 else f"FAILED ({status})"
-                print(f"  {os.path.basename(program)} shard {index + 1}/{total}: {state}, {seconds:.0f}s",
-                      flush=True)
-                done.append((shard, status, base))
+        pending = list(selection)
+        running = {}
+        free = half_cores
+        with concurrent.futures.ThreadPoolExecutor(max_workers=half_cores) as pool:
+            while pending or running:
+                # The longest shard that fits starts next; a core that a
+                # whole shard cannot use yet goes to window shards.
+                progressed = True
+                while progressed:
+                    progressed = False
+                    for s in pending:
+                        cost = 1 if s[1] else 2
+                        # With nothing running, a shard starts whatever it
+                        # costs.
+                        if cost <= free or not running:
+                            pending.remove(s)
+                            free -= cost
+                            running[pool.submit(run_shard, build, results, s, display_mode)] = cost
+                            progressed = True
+                            break
+                finished_now, _ = concurrent.futures.wait(
+                    running, return_when=concurrent.futures.FIRST_COMPLETED)
+                for future in finished_now:
+                    free += running.pop(future)
+                    shard, status, seconds, base = future.result()
+                    program, _, index, total = shard
+                    state = "ok" if status == 0 else f"FAILED ({status})"
+                    print(f"  {os.path.basename(program)} shard {index + 1}/{total}: {state}, {seconds:.0f}s",
+                          flush=True)
+                    done.append((shard, status, base))
         return done
 
     started = time.monotonic()
     if display_mode == "shared":
-        finished = launch([s for s in shards if not s[1]], jobs)
+        finished = launch([s for s in shards if not s[1]], 2 * jobs)
+        # One display for all: its shards follow each other.
         finished += launch([s for s in shards if s[1]], 1)
     else:
-        finished = launch(shards, jobs)
+        finished = launch(shards, 2 * jobs)
 
     failed = False
     ran = {program: [] for program, _ in programs}

@@ -328,10 +328,13 @@ struct FileToWrite {
 // its own stack: a tree may nest folders far deeper than the thread's stack
 // could follow by recursion.
 void CollectFiles(const DirectoryListing& root, std::vector<FileToWrite>& out) {
+  // One path is shared by every level, each knowing where its own part
+  // ends: a copy of the prefix per level made a folder nested thousands
+  // deep cost memory (and time) in the square of its depth.
   struct Level {
     std::vector<StorageEntry*> entries;
     size_t next = 0;
-    std::string prefix;
+    size_t prefixLength = 0;
   };
   auto entriesOf = [](const DirectoryListing& tree) {
     std::vector<StorageEntry*> entries;
@@ -339,8 +342,9 @@ void CollectFiles(const DirectoryListing& root, std::vector<FileToWrite>& out) {
     tree.ForEach([&](StorageEntry* e) { entries.push_back(e); });
     return entries;
   };
+  std::string path;
   std::vector<Level> stack;
-  stack.push_back({entriesOf(root), 0, std::string()});
+  stack.push_back({entriesOf(root), 0, 0});
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.entries.size()) {
@@ -348,12 +352,14 @@ void CollectFiles(const DirectoryListing& root, std::vector<FileToWrite>& out) {
       continue;
     }
     StorageEntry* e = level.entries[level.next++];
-    std::string name = level.prefix + U16ToUtf8(e->name);
+    path.resize(level.prefixLength);
+    path += U16ToUtf8(e->name);
     if (!e->IsFolder()) {
-      out.push_back({e, std::move(name)});
+      out.push_back({e, path});
     } else if (e->folder) {
+      path += '/';
       // `level` is not used past this point: the push may move it.
-      stack.push_back({entriesOf(*e->folder), 0, name + "/"});
+      stack.push_back({entriesOf(*e->folder), 0, path.size()});
     }
   }
 }

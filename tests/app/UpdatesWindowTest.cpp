@@ -267,7 +267,7 @@ TEST_F(UpdatesWindowTest, CancelAndCloseEndTheTransfer) {
       }
       if (!close) testsupport::SaveScreenshot(download, "download-progress");
       Click(download.FindWindow(wxID_CANCEL));
-      ASSERT_TRUE(testsupport::PumpUntil([&] { return job->state != DownloadJob::kRunning; }, 2000));
+      ASSERT_TRUE(testsupport::PumpUntil([&] { return job->state != DownloadJob::kRunning; }, 10000));
       testsupport::PumpEvents(100);
       status = Text(download, kDownloadStatusId);
       testsupport::SaveScreenshot(download, "download-cancelled");
