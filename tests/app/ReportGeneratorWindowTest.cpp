@@ -531,6 +531,26 @@ TEST_F(ReportGeneratorWindow, CancelEndsAnFtpPublicationTheServerKeepsWaiting) {
     }
     log = LogText(sheet);
     shot = testsupport::SaveScreenshot(sheet, "report-generator-ftp-cancelled");
+    ClickOn(sheet.FindWindow(wxID_CANCEL));
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"File", "Generate Report..."});
+  if (cache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+  ASSERT_TRUE(stalled) << log;
+  ASSERT_TRUE(ended) << "still running after 10 s: the cancel did not reach the transfer\n" << log;
+  EXPECT_LT(took.count(), 5000) << log;
+  EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
+  EXPECT_FALSE(shot.empty());
+  EXPECT_TRUE(g_openedPages.empty()) << "a cancelled run opens no page";
+  std::string remembered;
+  for (const auto& file : fs::directory_iterator(dir.path() + "/cache/zarquel/publishing"))
+    remembered += testsupport::ReadFile(file.path().string());
+  EXPECT_NE(remembered.find("person_"), std::string::npos) << remembered;
+  EXPECT_EQ(remembered.find(">style.css<"), std::string::npos) << remembered;
+  EXPECT_EQ(remembered.find(">index.htm<"), std::string::npos) << remembered;
+}
+
 // The main page's Documentation button opens the generator's documentation
 // page through the program's own way out to the desktop (the link launcher,
 // replaced here by a recorder); the direction chosen by hand reaches the
