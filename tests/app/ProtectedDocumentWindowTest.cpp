@@ -65,10 +65,7 @@ TEST_F(ProtectedDocumentWindow, AsksBeforeAnyWindowShowsItAndCancelLeavesItUnope
   modal.Queue([](wxDialog& dialog) {
     auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(kPasswordEditId));
     ASSERT_NE(edit, nullptr);
-    dialog.Raise();
-    edit->SetFocus();
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == edit; }))
-        << "the password field never had the focus";
+    EXPECT_TRUE(testsupport::FocusForTyping(*edit)) << "the password field never had the focus";
     wxUIActionSimulator typing;
     typing.Text("Green-42");
     EXPECT_TRUE(testsupport::PumpUntil([&] { return edit->GetValue() == "Green-42"; })) << edit->GetValue();

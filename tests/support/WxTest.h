@@ -30,6 +30,13 @@ void PumpEvents(int milliseconds = 50);
 // types and the focus it asks for arrive late: wait for them, not a time.
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000);
 
+// Makes `field` the place typed keys go, and whether it became so. The wx
+// focus alone is not enough on a display without a window manager: after a
+// focused window closes, X gives the keyboard to the root window, and keys
+// then go to whatever window lies under the pointer. So the pointer is moved
+// onto the field as well.
+bool FocusForTyping(wxWindow& field);
+
 // Saves what the screen shows of a shown window as PNG under
 // ZQ_TEST_TMP_DIR/<name>.png; returns the path, empty when it failed.
 std::string SaveScreenshot(wxWindow& window, const std::string& name);

@@ -17,6 +17,8 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/stopwatch.h>
+#include <wx/uiaction.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -124,6 +126,16 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds) {
     PumpEvents(20);
   }
   return true;
+}
+
+bool FocusForTyping(wxWindow& field) {
+  if (!g_windows) return false;
+  if (wxWindow* top = wxGetTopLevelParent(&field)) top->Raise();
+  const wxRect rect = field.GetScreenRect();
+  wxUIActionSimulator pointer;
+  pointer.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  field.SetFocus();
+  return PumpUntil([&] { return wxWindow::FindFocus() == &field && wxGetMousePosition() == rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2); }, 3000);
 }
 
 std::string SaveScreenshot(wxWindow& window, const std::string& name) {
