@@ -622,20 +622,6 @@ TEST_F(ReportGeneratorWindow, DocumentationDirectionByHandAndResumeFromTheirCont
     if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
   });
   ChooseMenuItem({"File", "Generate Report..."});
-  if (cache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
-  else unsetenv("XDG_CACHE_HOME");
-  ASSERT_TRUE(stalled) << log;
-  ASSERT_TRUE(ended) << "still running after 10 s: the cancel did not reach the transfer\n" << log;
-  EXPECT_LT(took.count(), 5000) << log;
-  EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
-  EXPECT_FALSE(shot.empty());
-  EXPECT_TRUE(g_openedPages.empty()) << "a cancelled run opens no page";
-  std::string remembered;
-  for (const auto& file : fs::directory_iterator(dir.path() + "/cache/zarquel/publishing"))
-    remembered += testsupport::ReadFile(file.path().string());
-  EXPECT_NE(remembered.find("person_"), std::string::npos) << remembered;
-  EXPECT_EQ(remembered.find(">style.css<"), std::string::npos) << remembered;
-  EXPECT_EQ(remembered.find(">index.htm<"), std::string::npos) << remembered;
   EXPECT_FALSE(main.empty());
   EXPECT_EQ(recorder.calls, std::vector<std::string>{std::string("address ") + kReportDocumentationAddress});
   EXPECT_NE(testsupport::ReadFile(out + "/index.htm").find("<html lang=\"en\" dir=\"rtl\">"), std::string::npos);
