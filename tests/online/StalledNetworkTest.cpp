@@ -156,6 +156,44 @@ TEST(StalledNetwork, ACancelEndsARequestWhereverItWaits) {
   }
 }
 
+// Limits tighter than the session's, held by one connection, end a request
+// that nobody cancels: one that cannot connect (or find its server's
+// address), and one whose server never answers.
+TEST(StalledNetwork, AConnectionsOwnLimitsEndAStalledRequest) {
+  onlinetest::TestOptions options(60000);
+  StalledNetwork network;
+  ASSERT_TRUE(network.Ready()) << "the loopback queue could not be filled";
+  testsupport::MockServer* silent = onlinetest::PlainServer();
+  ASSERT_GT(silent->Port(), 0) << silent->Error();
+  InternetOptions slow = InternetSession::GetOptions();
+  slow.connectTimeoutMs = 120000;
+  InternetSession::SetOptions(slow);
+  struct Case {
+    const char* what;
+    std::string url;
+    int32_t connectMs;
+    int32_t totalMs;
+  };
+  for (const Case& c : {Case{"name lookup", network.Url(Stage::Lookup), 300, 0},
+                        Case{"connect", network.Url(Stage::Connect), 300, 0},
+                        Case{"silent server", silent->Url("/stall"), 0, 400}}) {
+    SCOPED_TRACE(c.what);
+    ErrorInfo error;
+    uint32_t secure = 0;
+    std::string path;
+    auto connection = InternetSession::ConnectUrl(c.url, secure, path, error);
+    ASSERT_NE(connection, nullptr);
+    connection->LimitTime(c.connectMs, c.totalMs);
+    HttpRequest request;
+    ASSERT_TRUE(request.Open(*connection, path, kHttpPostFlags));
+    TextBuffer answer;
+    const StallClock::time_point start = StallClock::now();
+    EXPECT_EQ(HttpSendAndCheck(answer, request, error, "x", 1), err::InternetTimeout);
+    EXPECT_LT(MillisecondsSinceStall(start), kPromptMs);
+    stalledlookup::Release();
+  }
+}
+
 TEST(StalledNetwork, TheAutomaticUpdateCheckStopsAtOnceWhereverItWaits) {
   StalledNetwork network;
   ASSERT_TRUE(network.Ready()) << "the loopback queue could not be filled";
