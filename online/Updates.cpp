@@ -32,6 +32,7 @@
 #include "online/StorageDialogs.h"
 #include "online/VersionDialogs.h"
 #include "platform/Errors.h"
+#include "platform/UserFolders.h"
 #include "platform/WinTypes.h"
 
 extern char** environ;
@@ -172,17 +173,7 @@ std::string FileNameOfUrl(const std::string& url) {
   return safe.empty() ? std::string(kSetupProgramName) : U16ToUtf8(safe);
 }
 
-std::string GetDownloadFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  std::string base;
-  if (cache && *cache == '/') {
-    base = cache;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.cache";
-  }
-  return base + "/zarquel/downloads";
-}
+std::string GetDownloadFolder() { return userfolders::UserCacheFolder() + "/zarquel/downloads"; }
 
 std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize) {
   std::lock_guard<std::mutex> hold(g_downloadLock);
