@@ -157,6 +157,10 @@ bool ShowTipOfTheDay(bool atStartup) {
   if (atStartup && !g_atStartup) return false;
   wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   if (atStartup) {
+    // The main window closed before the tip's turn came (SIGTERM at start):
+    // a tip without it would be the program's last window and keep it
+    // running with nothing else on screen.
+    if (!owner || wxTheApp->IsScheduledForDestruction(owner)) return false;
     // Modeless, so that the main window stays usable and can be closed
     // from the window manager while the tip shows; as its child the tip
     // goes with it.

@@ -13,6 +13,13 @@
 #include "platform/WinTypes.h"
 #include "report/ReportJob.h"
 
+namespace {
+
+// SIGTERM came while the start-up itself still ran.
+bool g_closeOnceStarted = false;
+
+}  // namespace
+
 CZarqApp::CZarqApp(CommandLine line) : m_line(std::move(line)) {}
 CZarqApp::~CZarqApp() = default;
 
@@ -21,18 +28,25 @@ bool CZarqApp::OnInit() {
   SetAppName("zarquel");
   SetAppDisplayName("Zarquel");
   MarkStartUp("GTK and wx started");
+  // SIGTERM (the installer replacing the program, a session ending) closes
+  // the editor as the user would: unsaved documents are offered for saving
+  // and the settings are written. wx calls the handler from its main loop;
+  // it is in place before the main window shows, so a signal sent as soon
+  // as the window is seen still closes rather than kills.
+  SetSignalHandler(SIGTERM, [](int) {
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);
+    else if (wxTheApp && wxTheApp->IsMainLoopRunning()) wxTheApp->ExitMainLoop();
+    else g_closeOnceStarted = true;  // a dialog of the start-up's own ran it
+  });
   m_editor = std::make_unique<Editor>();
   if (!m_editor->Start(m_line)) return false;
   m_editor->StartAutomaticUpdateCheck();
   // The tip of the day waits until the main window and its documents are on
   // screen; the user can switch it off in the tip itself.
-  CallAfter([] { ShowTipOfTheDay(true); });
-  // SIGTERM (the installer replacing the program, a session ending) closes
-  // the editor as the user would: unsaved documents are offered for saving
-  // and the settings are written. wx calls the handler from its main loop.
-  SetSignalHandler(SIGTERM, [](int) {
-    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);
-    else if (wxTheApp) wxTheApp->ExitMainLoop();
+  CallAfter([] {
+    wxWindow* top = wxTheApp->GetTopWindow();
+    if (g_closeOnceStarted && top) top->Close(false);
+    else ShowTipOfTheDay(true);
   });
   return true;
 }

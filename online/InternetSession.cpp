@@ -138,6 +138,9 @@ struct InternetConnection::Impl {
   std::string password;
   std::string entryPath;  // the FTP login folder, as the server named it
   std::atomic<bool> cancel{false};
+  // LimitTime's bounds (0: the session's).
+  int32_t connectLimitMs = 0;
+  int32_t totalLimitMs = 0;
   // The multi handle keeps the connections to the server open between
   // transfers; Cancel wakes it from another thread, hence the lock.
   std::mutex lock;
@@ -163,6 +166,17 @@ namespace {
 
 bool FindHeader(const std::string& raw, std::string_view name, std::string& value);
 
+// The session's options within the connection's own limits.
+InternetOptions LimitedOptions(const InternetConnection::Impl& connection) {
+  InternetOptions options = InternetSession::GetOptions();
+  const auto tighter = [](int32_t& value, int32_t limit) {
+    if (limit > 0 && (value <= 0 || limit < value)) value = limit;
+  };
+  tighter(options.connectTimeoutMs, connection.connectLimitMs);
+  tighter(options.totalTimeoutMs, connection.totalLimitMs);
+  return options;
+}
+
 // One transfer on an easy handle, run on a multi handle so that a cancel
 // from another thread ends it at once and a stall can be timed to the
 // millisecond.
@@ -175,6 +189,14 @@ class Transfer {
     curl_easy_setopt(m_easy, CURLOPT_USERAGENT, InternetSession::kUserAgent);
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options.connectTimeoutMs)));
+    if (options.totalTimeoutMs > 0) curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutMs));
+    // Taking away a transfer whose name lookup still runs would otherwise
+    // wait for the resolver thread, for as long as the system's resolver
+    // tries its servers (minutes on a network that drops packets): with
+    // this the thread is left to end on its own and owns what it uses.
+#if LIBCURL_VERSION_NUM >= 0x075700
+    curl_easy_setopt(m_easy, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
@@ -544,6 +566,10 @@ void InternetConnection::Cancel() noexcept {
   m_impl->Wake();
 }
 void InternetConnection::ClearCancel() noexcept { m_impl->cancel = false; }
+void InternetConnection::LimitTime(int32_t connectMs, int32_t totalMs) noexcept {
+  m_impl->connectLimitMs = std::max(0, connectMs);
+  m_impl->totalLimitMs = std::max(0, totalMs);
+}
 bool InternetConnection::IsCancelled() const noexcept { return m_impl->cancel; }
 
 // --- the session
@@ -714,7 +740,7 @@ uint32_t RunFtpOperation(InternetConnection::Impl& impl, const std::function<voi
                          const std::function<void(Transfer&)>& finish = {}) {
   uint32_t result = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    Transfer transfer(impl.Multi(), InternetSession::GetOptions(), true);
+    Transfer transfer(impl.Multi(), LimitedOptions(impl), true);
     SetFtpLogin(transfer, impl);
     if (attempt > 0) curl_easy_setopt(transfer.Easy(), CURLOPT_FRESH_CONNECT, 1L);
     prepare(transfer);
@@ -764,7 +790,7 @@ std::unique_ptr<InternetConnection> InternetSession::ConnectFtp(std::string_view
   impl->user.assign(user.empty() ? std::string_view("anonymous") : user);
   impl->password.assign(password);
   // Logging in now tells a wrong password at once, as callers expect.
-  Transfer transfer(impl->Multi(), GetOptions(), true);
+  Transfer transfer(impl->Multi(), LimitedOptions(*impl), true);
   SetFtpLogin(transfer, *impl);
   const std::string url = FtpUrl(*impl, "", transfer.Easy());
   curl_easy_setopt(transfer.Easy(), CURLOPT_URL, url.c_str());
@@ -1021,7 +1047,7 @@ uint32_t HttpSendAndCheck(TextBuffer& answer, HttpRequest& request, ErrorInfo& e
   const std::string url = impl.Url();
   if (!impl.connection) return FailRequest(error, err::InvalidHandle, {}, url);
   if (!InternetSession::Open()) return FailRequest(error, err::InternetNotAvailable, {}, url);
-  const InternetOptions options = InternetSession::GetOptions();
+  const InternetOptions options = LimitedOptions(*impl.connection);
   Transfer transfer(impl.connection->Multi(), options, false);
   ConfigureHttp(transfer, url, impl.Secure(), impl.get);
   transfer.AddCancelFlag(&impl.connection->cancel);

@@ -23,7 +23,9 @@
 // Threads: the session starts once (std::call_once) from any thread. A
 // connection and its requests belong to one thread at a time; only Cancel
 // may be called from another thread, and it ends a running transfer at once
-// (12017).
+// (12017), at every stage: a transfer still waiting for its name lookup is
+// left to it, and the lookup's thread ends on its own when the resolver
+// answers.
 
 #include <atomic>
 #include <cstddef>
@@ -63,6 +65,9 @@ struct InternetOptions {
   int32_t connectTimeoutMs = 30000;
   // A transfer in which no byte moves for this long ends with 12002.
   int32_t stallTimeoutMs = 60000;
+  // A transfer ends with 12002 when it lasts longer than this in all,
+  // whatever moves (0: no such limit).
+  int32_t totalTimeoutMs = 0;
   // The largest answer body, as received and as inflated.
   size_t maxBodySize = size_t(256) << 20;
   // The largest total of an answer's header lines.
@@ -159,6 +164,13 @@ class InternetConnection {
   void Cancel() noexcept;
   void ClearCancel() noexcept;
   bool IsCancelled() const noexcept;
+
+  // Tighter limits than the session's for the requests on this connection:
+  // connecting (the name lookup included) and the whole transfer, in
+  // milliseconds; 0 keeps the session's. For work nobody waits for, such
+  // as a check made at start, which must never keep a network that drops
+  // packets busy for minutes. Set before the first request.
+  void LimitTime(int32_t connectMs, int32_t totalMs) noexcept;
 
   struct Impl;
   Impl& GetImpl() noexcept { return *m_impl; }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "online/StorageDialogs.h"
 #include "online/VersionDialogs.h"
 #include "platform/Errors.h"
+#include "platform/UserFolders.h"
 #include "platform/WinTypes.h"
 
 extern char** environ;
@@ -171,17 +173,7 @@ std::string FileNameOfUrl(const std::string& url) {
   return safe.empty() ? std::string(kSetupProgramName) : U16ToUtf8(safe);
 }
 
-std::string GetDownloadFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  std::string base;
-  if (cache && *cache == '/') {
-    base = cache;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.cache";
-  }
-  return base + "/zarquel/downloads";
-}
+std::string GetDownloadFolder() { return userfolders::UserCacheFolder() + "/zarquel/downloads"; }
 
 std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize) {
   std::lock_guard<std::mutex> hold(g_downloadLock);
@@ -416,7 +408,22 @@ struct AutomaticUpdateCheck::State {
   Found found;
   WebServiceCall call;
   WebRequest request;
+  // Set by the worker as its last act.
+  std::mutex lock;
+  std::condition_variable endedSignal;
+  bool ended = false;
 };
+
+namespace {
+
+// Nobody waits for the check: a network that drops packets must not keep it
+// (and with it the program's exit) busy for the minutes the system allows.
+constexpr int32_t kAutomaticCheckConnectMs = 5000;
+constexpr int32_t kAutomaticCheckTotalMs = 30000;
+// The longest the program's exit waits for the worker after its cancel.
+constexpr auto kAutomaticCheckStopWait = std::chrono::seconds(1);
+
+}  // namespace
 
 AutomaticUpdateCheck::~AutomaticUpdateCheck() { Stop(); }
 
@@ -440,26 +447,44 @@ bool AutomaticUpdateCheck::Start(Found found) {
   state->found = std::move(found);
   // Nothing of the window's: no status bar, no log.
   state->call.SetStatusMode(-1);
+  state->call.LimitTime(kAutomaticCheckConnectMs, kAutomaticCheckTotalMs);
   MakeGetUpdatesRequest(state->request);
   m_state = state;
   m_worker = std::thread([state] {
-    std::vector<UpdateOffer> offers;
-    if (InvokeGetUpdates(state->call, state->request, offers) != 0 || state->stopped) return;
-    std::vector<UpdateOffer> newer = NewerThanThisBuild(offers);
-    if (newer.empty() || !wxTheApp) return;
-    wxTheApp->CallAfter([state, newer = std::move(newer)] {
-      if (!state->stopped && state->found) state->found(newer);
-    });
+    [&state] {
+      std::vector<UpdateOffer> offers;
+      if (InvokeGetUpdates(state->call, state->request, offers) != 0 || state->stopped) return;
+      std::vector<UpdateOffer> newer = NewerThanThisBuild(offers);
+      if (newer.empty() || !wxTheApp) return;
+      wxTheApp->CallAfter([state, newer = std::move(newer)] {
+        if (!state->stopped && state->found) state->found(newer);
+      });
+    }();
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->ended = true;
+    state->endedSignal.notify_all();
   });
   return true;
 }
 
 void AutomaticUpdateCheck::Stop() {
-  if (m_state) {
-    m_state->stopped = true;
-    m_state->call.Cancel();
+  if (!m_state) return;
+  m_state->stopped = true;
+  m_state->call.Cancel();
+  if (!m_worker.joinable()) return;
+  // The cancel reaches the request at every stage, so the worker ends at
+  // once. Should something below still hold it, the exit does not wait:
+  // the worker shares its state, and once stopped it delivers nothing.
+  bool ended = false;
+  {
+    std::unique_lock<std::mutex> hold(m_state->lock);
+    ended = m_state->endedSignal.wait_for(hold, kAutomaticCheckStopWait, [this] { return m_state->ended; });
   }
-  if (m_worker.joinable()) m_worker.join();
+  if (ended) {
+    m_worker.join();
+  } else {
+    m_worker.detach();
+  }
 }
 
 // ---------------------------------------------------------------------------

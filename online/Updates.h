@@ -183,8 +183,11 @@ std::vector<UpdateOffer> NewerThanThisBuild(const std::vector<UpdateOffer>& offe
 
 // One check, owned by the program: the request is made on the main thread,
 // sent by a worker, and what it found reaches the main thread as a posted
-// call, so start-up never waits on the network. Stop (and the destructor)
-// cancels the request and joins the worker; nothing is delivered after it.
+// call, so start-up never waits on the network. The request gives up
+// connecting (name lookup included) after a few seconds and ends within
+// half a minute in all. Stop (and the destructor) cancels the request and
+// waits for the worker at most a second, so the program's exit never waits
+// on the network; nothing is delivered after it.
 class AutomaticUpdateCheck {
  public:
   using Found = std::function<void(const std::vector<UpdateOffer>& newer)>;

@@ -230,7 +230,14 @@ uint32_t WebServiceConnection::Connect(ErrorInfo& error) {
     if (!m_connection) error.SetCode(code ? code : err::InternetNotAvailable);
   }
   if (!m_connection) m_connectError = error.GetCode() ? error.GetCode() : err::InternetNotAvailable;
+  if (m_connection) m_connection->LimitTime(m_connectLimitMs, m_totalLimitMs);
   return m_connectError;
+}
+
+void WebServiceConnection::LimitTime(int32_t connectMs, int32_t totalMs) noexcept {
+  m_connectLimitMs = connectMs;
+  m_totalLimitMs = totalMs;
+  if (m_connection) m_connection->LimitTime(connectMs, totalMs);
 }
 
 std::string WebServiceConnection::RequestPath(const std::string& endpoint) const {

@@ -126,6 +126,9 @@ class WebServiceConnection {
 
   // From any thread: ends the running request at once.
   void Cancel() noexcept;
+  // Tighter limits for connecting and for a whole request than the
+  // session's (InternetConnection::LimitTime); they outlive a new Connect.
+  void LimitTime(int32_t connectMs, int32_t totalMs) noexcept;
 
  protected:
   // The full path of a request: the prefix, one "/" and the endpoint.
@@ -145,6 +148,8 @@ class WebServiceConnection {
   std::mutex m_runningLock;
   HttpRequest* m_running = nullptr;
   std::atomic<bool> m_cancelled{false};
+  int32_t m_connectLimitMs = 0;
+  int32_t m_totalLimitMs = 0;
 };
 
 class WebServiceCall : public WebServiceConnection {

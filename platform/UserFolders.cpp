@@ -48,6 +48,12 @@ std::string UserDataFolder() {
   return home.empty() ? std::string() : home + "/.local/share";
 }
 
+std::string UserCacheFolder() {
+  if (auto cache = GetEnvironment("XDG_CACHE_HOME"); cache && !cache->empty() && (*cache)[0] == '/') return *cache;
+  std::string home = HomeFolder();
+  return (home.empty() ? std::string("/tmp") : home) + "/.cache";
+}
+
 std::string SystemConfigFolder() {
   if (auto dirs = GetEnvironment("XDG_CONFIG_DIRS")) {
     size_t start = 0;

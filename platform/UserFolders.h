@@ -23,6 +23,11 @@ std::string UserConfigFolder();
 // program keeps data the user adds (downloaded language packs).
 std::string UserDataFolder();
 
+// $XDG_CACHE_HOME when it is an absolute path, else ~/.cache: where the
+// program keeps what it can fetch or compute again (downloads, the
+// publishing caches); /tmp/.cache when no home is known.
+std::string UserCacheFolder();
+
 // The first absolute folder of $XDG_CONFIG_DIRS, else /etc/xdg.
 std::string SystemConfigFolder();
 

@@ -20,6 +20,7 @@
 #include "foundation/xml/XmlDocument.h"
 #include "foundation/xml/XmlNode.h"
 #include "platform/Errors.h"
+#include "platform/UserFolders.h"
 
 namespace {
 
@@ -135,15 +136,7 @@ bool CFileStorage::ApplyCache(DirectoryListing& tree, const char* text, size_t l
 
 std::string CFileStorage::GetLocalCacheFolder() const {
   if (!m_localCacheFolder.empty()) return m_localCacheFolder;
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  std::string base;
-  if (cache && *cache == '/') {
-    base = cache;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.cache";
-  }
-  return base + "/zarquel/publishing";
+  return userfolders::UserCacheFolder() + "/zarquel/publishing";
 }
 
 std::string CFileStorage::LocalCachePath(const std::u16string& folderPath) const {

@@ -21,6 +21,7 @@
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/xml/XmlDocument.h"
+#include "support/BlackHolePort.h"
 #include "support/SoapMock.h"
 #include "support/TestSupport.h"
 
@@ -189,3 +190,68 @@ TEST_F(ProgramRun, TheAutomaticUpdateCheckNeverHoldsTheStartUp) {
   }
 }
 
+
+// A network that drops packets holds the automatic check's connect; SIGTERM
+// (a session ending, the installer replacing the program) still ends the
+// program at once, as a user's closing does, with its settings written.
+TEST_F(ProgramRun, SigtermEndsTheProgramAtOnceWhileItsUpdateCheckCannotConnect) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
+  if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
+  testsupport::BlackHolePort hole;
+  ASSERT_TRUE(hole.Ready()) << "the loopback queue could not be filled";
+  const std::string ours = GetSettingsFolder();
+  SetSettingsFolder(dir.path() + "/settings");
+  WriteProfileInt(kProfileSettings, "OptionalDialogs", 0x200);
+  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
+  FlushSettings();
+  SetSettingsFolder(ours);
+  // The toolkit's caches, kept to the end, are not what this test is about.
+  for (std::string& e : env)
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+
+  const pid_t program = Spawn({"/server=" + hole.Url("/svc/")});
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  ASSERT_TRUE(WaitForTitle("Zarquel 2016", 60)) << WindowTitles();
+  ASSERT_TRUE(hole.WaitForConnect(30)) << "the check never tried to connect";
+  ASSERT_EQ(hole.ConnectsWaiting(), 1) << "the check's connect still waits";
+  const auto termAt = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  // A hang detector, not a timing: the connect alone could last minutes.
+  EXPECT_EQ(Wait(program, 20), 0) << "the program did not end by itself soon after SIGTERM";
+  RecordProperty("exit_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - termAt)
+                                                 .count()));
+  if (waitpid(program, nullptr, WNOHANG) == 0) return;  // still running: TearDown ends it
+  running.clear();
+  EXPECT_NE(testsupport::ReadFile(dir.path() + "/settings/settings.xml").find("Updates.LastCheck"), std::string::npos);
+}
+
+// SIGTERM sent the moment the main window is seen, in a fresh profile (the
+// tip of the day on): the program closes as a user's closing does, whether
+// the signal comes before the start-up has finished or before the tip's
+// turn, and no window is left behind to keep it running.
+TEST_F(ProgramRun, SigtermTheMomentTheWindowShowsStillClosesTheProgram) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
+  if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
+  for (std::string& e : env)
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    fs::remove_all(dir.path() + "/settings");
+    const pid_t program = Spawn({});
+    ASSERT_GT(program, 0);
+    running.push_back(program);
+    ASSERT_TRUE(WaitForTitle("Zarquel 2016", 60)) << WindowTitles();
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    const int code = Wait(program, 20);
+    const std::string left = WindowTitles();
+    if (waitpid(program, nullptr, WNOHANG) == 0) {
+      ADD_FAILURE() << "still running 20 s after SIGTERM, with " << left;
+      return;  // TearDown ends it
+    }
+    running.clear();
+    EXPECT_EQ(code, 0) << "ended by the signal rather than closed";
+    EXPECT_TRUE(fs::exists(dir.path() + "/settings/settings.xml")) << "the settings were not written";
+  }
+}

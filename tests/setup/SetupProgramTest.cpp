@@ -14,10 +14,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <thread>
 
+#include "foundation/settings/Profile.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/text/Unicode.h"
 #include "setup/Installer.h"
 #include "setup/Payload.h"
 #include "setup/SetupTesting.h"
@@ -59,6 +63,14 @@ class SetupProgram : public ::testing::Test {
     for (const char* name : {"DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     fs::create_directories(dir / "home");
+    // An editor started here never asks the real service for a newer
+    // version, whatever its options: its profile checked a moment ago.
+    const std::string ours = GetSettingsFolder();
+    SetSettingsFolder(dir / "settings");
+    WriteProfileString(kProfileSettings, "Updates.LastCheck",
+                       Utf8ToU16(std::to_string(static_cast<long long>(std::time(nullptr)))).c_str());
+    FlushSettings();
+    SetSettingsFolder(ours);
   }
   void TearDown() override {
     for (pid_t pid : running) {

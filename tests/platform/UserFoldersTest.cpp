@@ -1,0 +1,65 @@
+// The user's folders follow the base-directory conventions: an absolute
+// variable wins, a relative or empty one counts as unset (it would name a
+// folder below wherever the program happens to run), and the home folder
+// supplies the default.
+
+#include "platform/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Sets (or, with nullptr, unsets) a variable for the scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : m_name(name), m_old(userfolders::GetEnvironment(name)) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+TEST(UserFolders, TheCacheFolderIsAnAbsoluteVariableElseTheHomes) {
+  struct Case {
+    const char* cache;
+    const char* home;
+    std::string folder;
+  };
+  for (const Case& c : {Case{"/var/cache/u", "/home/u", "/var/cache/u"}, Case{nullptr, "/home/u", "/home/u/.cache"},
+                        Case{"", "/home/u", "/home/u/.cache"}, Case{"relative/cache", "/home/u", "/home/u/.cache"},
+                        Case{"/c", nullptr, "/c"}}) {
+    SCOPED_TRACE(std::string(c.cache ? c.cache : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+    ScopedVariable cache("XDG_CACHE_HOME", c.cache);
+    ScopedVariable home("HOME", c.home);
+    EXPECT_EQ(userfolders::UserCacheFolder(), c.folder);
+  }
+  // Without $HOME the password database names the home; whatever it says,
+  // the folder is absolute.
+  ScopedVariable cache("XDG_CACHE_HOME", nullptr);
+  ScopedVariable home("HOME", nullptr);
+  const std::string folder = userfolders::UserCacheFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.front(), '/');
+  EXPECT_EQ(folder.substr(folder.size() - 7), "/.cache");
+}
+
+}  // namespace
