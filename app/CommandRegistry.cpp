@@ -20,6 +20,7 @@
 #include "controls/Menus.h"
 #include "controls/Translation.h"
 #include "document/editing/UndoHistory.h"
+#include "foundation/services/Messages.h"
 #include "localisation/Translation.h"
 
 namespace {
