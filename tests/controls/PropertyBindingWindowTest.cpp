@@ -654,6 +654,10 @@ TEST_F(BindingWindow, TheRecordGridSortsChoosesOffersTheLinkAndOpensByThePropert
 
     // A click on the header sorts by the levels' order, not their names
     // ("Primary" would come first by its text).
+    // The grid's layout is kept between openings, its sort with it: an
+    // earlier case in the same run may have left this column sorted up, and
+    // a click on it would then turn the order round.
+    grid.ClearSortMarks();
     BindingClickAt(BindingHeaderPoint(window, confidence));
     // A loaded display may deliver the click after the short pump.
     testsupport::PumpUntil([&] { return grid.GetRowData(0) == reinterpret_cast<uintptr_t>(unreliable); }, 3000);
