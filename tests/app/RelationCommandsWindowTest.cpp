@@ -196,22 +196,30 @@ class RelationCommandsWindow : public apptest::EditorFixture {
   // screenshot of the open menu is saved. Esc closes a menu that did not
   // know the key, so a wrong menu fails the test instead of hanging it.
   bool ContextMenuKey(const wxPoint& at, char key, const std::string& shot) {
-    bool shown = false;
+    // The key is pressed once the menu is up, not after a fixed time: on a
+    // loaded display the menu may take seconds to show.
+    bool shown = false, pressed = false;
+    wxTimer answer, escape;
     auto onOpen = [&](wxMenuEvent& event) {
       event.Skip();
-      if (event.IsPopup()) shown = true;
+      if (event.IsPopup() && !shown) {
+        shown = true;
+        answer.StartOnce(300);
+      }
     };
     wxTheApp->Bind(wxEVT_MENU_OPEN, onOpen);
-    wxTimer answer, escape;
     answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       testsupport::SaveScreenshot(*editor->Frame(), shot);
       wxUIActionSimulator().Char(key);
+      pressed = true;
     });
     escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
-    answer.StartOnce(1500);
-    escape.StartOnce(3500);
+    escape.StartOnce(15000);
     ClickAt(at, wxMOUSE_BTN_RIGHT);
-    for (int i = 0; i < 80 && escape.IsRunning(); ++i) testsupport::PumpEvents(50);
+    testsupport::PumpUntil([&] { return pressed || !escape.IsRunning(); }, 16000);
+    escape.Stop();
+    // The chosen command arrives after the menu has closed.
+    testsupport::PumpEvents(500);
     wxTheApp->Unbind(wxEVT_MENU_OPEN, onOpen);
     return shown;
   }

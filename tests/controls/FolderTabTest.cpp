@@ -277,11 +277,17 @@ TEST_F(FolderTabWindow, PreviousAndNextRepeatWhileHeld) {
   PumpEvents(30);
   sim.MouseDown();
   PumpEvents(800);
+  const int32_t pressed = tab->GetFirstVisibleTab();
+  EXPECT_GE(pressed, 4) << "one step at the press, then one every 150 ms";
+  EXPECT_LE(pressed, 8);
+  // Off the button the repeat pauses, back on it resumes. On a loaded
+  // display one more step may come before the move arrives.
+  const wxPoint off = Screen(wxPoint(tab->GetSplitPosition() - 10, 12));
+  sim.MouseMove(off);
+  testsupport::PumpUntil([&] { return wxGetMousePosition() == off; }, 2000);
+  PumpEvents(200);
   const int32_t held = tab->GetFirstVisibleTab();
-  EXPECT_GE(held, 4) << "one step at the press, then one every 150 ms";
-  EXPECT_LE(held, 8);
-  // Off the button the repeat pauses, back on it resumes.
-  sim.MouseMove(Screen(wxPoint(tab->GetSplitPosition() - 10, 12)));
+  EXPECT_LE(held, pressed + 1);
   PumpEvents(500);
   EXPECT_EQ(tab->GetFirstVisibleTab(), held);
   sim.MouseUp();
