@@ -157,14 +157,17 @@ class RelationCommandsWindow : public apptest::EditorFixture {
     if (auto* link = dynamic_cast<CLinkObject*>(&object)) {
       LinkEnds ends;
       link->GetEndPoints(ends);
-      for (int i = 1; i < 40; ++i) {
+      bool hit = false;
+      for (int i = 1; i < 40 && !hit; ++i) {
         const POINT p{ends.start.x + (ends.end.x - ends.start.x) * i / 40,
                       ends.start.y + (ends.end.y - ends.start.y) * i / 40};
-        if (view->HitTest(p) == &object) {
-          at = p;
-          break;
-        }
+        if (view->HitTest(p) == &object) at = p, hit = true;
       }
+      // A route that bends away from the straight line (a relationship's
+      // zigzag) is found by a walk over its bounds.
+      for (int32_t y = b.top; y <= b.bottom && !hit; y += 2)
+        for (int32_t x = b.left; x <= b.right && !hit; x += 2)
+          if (view->HitTest(POINT{x, y}) == &object) at = POINT{x, y}, hit = true;
     }
     const POINT device = view->LogicalToDevice(at);
     return view->Canvas()->ClientToScreen(wxPoint(device.x, device.y));
@@ -196,31 +199,40 @@ class RelationCommandsWindow : public apptest::EditorFixture {
   // screenshot of the open menu is saved. Esc closes a menu that did not
   // know the key, so a wrong menu fails the test instead of hanging it.
   bool ContextMenuKey(const wxPoint& at, char key, const std::string& shot) {
-    // The key is pressed once the menu is up, not after a fixed time: on a
-    // loaded display the menu may take seconds to show.
-    bool shown = false, pressed = false;
+    // The key is pressed while the menu is up, and again while it stays up:
+    // on a loaded display the menu may show late, and a key pressed before
+    // it holds the keyboard goes to the window below.
+    bool shown = false, open = false;
+    int presses = 0;
     wxTimer answer, escape;
     auto onOpen = [&](wxMenuEvent& event) {
       event.Skip();
-      if (event.IsPopup() && !shown) {
-        shown = true;
-        answer.StartOnce(300);
-      }
+      if (event.IsPopup()) shown = open = true;
+    };
+    auto onClose = [&](wxMenuEvent& event) {
+      event.Skip();
+      open = false;
     };
     wxTheApp->Bind(wxEVT_MENU_OPEN, onOpen);
+    wxTheApp->Bind(wxEVT_MENU_CLOSE, onClose);
     answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      testsupport::SaveScreenshot(*editor->Frame(), shot);
+      if (!open) return;
+      if (presses++ == 0) testsupport::SaveScreenshot(*editor->Frame(), shot);
       wxUIActionSimulator().Char(key);
-      pressed = true;
     });
-    escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (open) wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    answer.Start(700);
     escape.StartOnce(15000);
     ClickAt(at, wxMOUSE_BTN_RIGHT);
-    testsupport::PumpUntil([&] { return pressed || !escape.IsRunning(); }, 16000);
+    testsupport::PumpUntil([&] { return (shown && !open) || !escape.IsRunning(); }, 16000);
+    answer.Stop();
     escape.Stop();
     // The chosen command arrives after the menu has closed.
-    testsupport::PumpEvents(500);
+    testsupport::PumpEvents(300);
     wxTheApp->Unbind(wxEVT_MENU_OPEN, onOpen);
+    wxTheApp->Unbind(wxEVT_MENU_CLOSE, onClose);
     return shown;
   }
 
