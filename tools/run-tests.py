@@ -11,14 +11,23 @@ crashes (its output is shown, with the case it was in), and when any case the
 program lists did not run, so that no case is lost to the sharding.
 
     tools/run-tests.py BUILD_DIR [--jobs N] [--label threads] [--exclude-label windows]
+                       [--stress ROUNDS [--load N] [--filter REGEX]]
 
 The programs and their labels come from BUILD_DIR/test-programs.txt, written
 by CMake. ZQ_TEST_SHARDS fixes the number of shards per program.
+
+--stress ROUNDS runs the window programs (or those whose name matches
+--filter) ROUNDS times in a row while N processes (default: one per core)
+keep every core busy, and lists each case that failed in any round. A test
+that waits for a time rather than for a state fails here long before it
+fails in a busy CI run.
 """
 import argparse
 import concurrent.futures
 import math
+import multiprocessing
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -199,6 +208,61 @@ def show_log(log_path, limit=400):
         print("   " + l, end="")
 
 
+def burn(stop):
+    # Pure arithmetic: a core kept busy without touching the disk or memory
+    # the tests themselves need.
+    x = 0
+    while not stop.is_set():
+        for i in range(100000):
+            x = (x * 31 + i) & 0xFFFFFFFF
+
+
+def failed_cases(xml_path):
+    if not os.path.exists(xml_path):
+        return None
+    try:
+        root = ET.parse(xml_path).getroot()
+    except ET.ParseError:
+        return None
+    return [case.get("classname") + "." + case.get("name")
+            for case in root.iter("testcase") if case.find("failure") is not None]
+
+
+def stress(rounds, load, shards, launch, results):
+    """Runs the shards `rounds` times with every core kept busy and lists
+    the cases that failed in any round, with the rounds they failed in."""
+    stop = multiprocessing.Event()
+    burners = [multiprocessing.Process(target=burn, args=(stop,), daemon=True) for _ in range(load)]
+    for b in burners:
+        b.start()
+    failures = {}
+    try:
+        for round_number in range(1, rounds + 1):
+            print(f"== stress round {round_number} of {rounds}, {load} busy processes", flush=True)
+            for shard, status, base in launch(shards, 2 * (os.cpu_count() or 1)):
+                cases = failed_cases(base + ".xml")
+                if status != 0 and not cases:
+                    cases = [unfinished_case(base + ".log") or f"{os.path.basename(shard[0])} (exit {status})"]
+                for case in cases or []:
+                    failures.setdefault(case, []).append(round_number)
+                    keep = f"{base}-round{round_number}.log"
+                    shutil.copyfile(base + ".log", keep)
+                    print(f"   {case} failed; its shard's log is {keep}", flush=True)
+    finally:
+        stop.set()
+        for b in burners:
+            b.join(timeout=5)
+            if b.is_alive():
+                b.kill()
+    print()
+    if not failures:
+        print(f"No case failed in {rounds} loaded rounds.")
+        return 0
+    for case, failed_rounds in sorted(failures.items()):
+        print(f"  {case}: failed in round(s) {', '.join(map(str, failed_rounds))} of {rounds}")
+    return 1
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -206,6 +270,9 @@ def main():
     parser.add_argument("--label", default="")
     parser.add_argument("--exclude-label", default="")
     parser.add_argument("--results", default="")
+    parser.add_argument("--stress", type=int, default=0, metavar="ROUNDS")
+    parser.add_argument("--load", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--filter", default="")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     jobs = max(1, args.jobs)
@@ -214,6 +281,9 @@ def main():
     os.makedirs(results)
 
     programs = read_programs(build, args.label, args.exclude_label)
+    if args.stress:
+        programs = [(p, w) for p, w in programs
+                    if (re.search(args.filter, os.path.basename(p)) if args.filter else w)]
     if not programs:
         print("No test programs to run.")
         return 1
@@ -291,6 +361,8 @@ def main():
         return done
 
     started = time.monotonic()
+    if args.stress:
+        return stress(args.stress, args.load, shards, launch, results)
     if display_mode == "shared":
         finished = launch([s for s in shards if not s[1]], 2 * jobs)
         # One display for all: its shards follow each other.

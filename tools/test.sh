@@ -27,6 +27,11 @@ print_phases() {
     printf '  %-44s %3dm%02ds\n' "(failed in the next phase)" $(((SECONDS - phase_started) / 60)) $(((SECONDS - phase_started) % 60))
   fi
   printf '  %-44s %3dm%02ds\n' "total" $(((SECONDS - run_started) / 60)) $(((SECONDS - run_started) % 60))
+  # CI gives a run 90 minutes; one that takes half of that on a quiet
+  # machine will miss it on a busy one.
+  if [ $((SECONDS - run_started)) -gt $((45 * 60)) ]; then
+    echo "WARNING: this run took more than 45 minutes; a busy CI machine may not finish it within its limit."
+  fi
 }
 trap print_phases EXIT
 
