@@ -323,6 +323,10 @@ def main():
     shards.sort(key=lambda s: -s[0])
     shards = [s for _, s in shards]
 
+    # Two window shards share a core only on small machines: with many
+    # cores, that many displays and window systems at once overfill it.
+    window_cost = 1 if jobs <= 4 else 2
+
     def launch(selection, half_cores):
         """Runs the shards, longest first, within `half_cores` halves of a
         core: a window shard takes one (it spends half its time waiting for
@@ -339,7 +343,7 @@ def main():
                 while progressed:
                     progressed = False
                     for s in pending:
-                        cost = 1 if s[1] else 2
+                        cost = window_cost if s[1] else 2
                         # With nothing running, a shard starts whatever it
                         # costs.
                         if cost <= free or not running:
