@@ -3,9 +3,9 @@
 
     tools/gcc-check.py BUILD_DIR [--jobs N]
 
-BUILD_DIR is a GCC configuration of the program (tests and benchmarks off)
-whose compile_commands.json lists every unit the program, the installer and
-its packer compile. Each unit is compiled for its diagnostics only
+BUILD_DIR is a GCC configuration of the whole tree (tests and benchmarks
+on) whose compile_commands.json lists every unit the program, the installer,
+its packer, the tests and the benchmarks compile. Each unit is compiled for its diagnostics only
 (-fsyntax-only, with the unit's own flags and -Werror), which finds what GCC
 refuses or warns about in a third of a full build's time; `tools/start.sh`
 then builds the same units. Units the build writes itself (embedded data

@@ -63,8 +63,8 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 # The sources of the programs (the editor as tools/start.sh builds it, the
-# installer and its packer) are compiled by the system's GCC for its
-# diagnostics alone, warnings as errors, so that they stay warning-free with
+# installer and its packer), the tests and the benchmarks are compiled by the
+# system's GCC for its diagnostics alone, warnings as errors, so that they stay warning-free with
 # both compilers; no code is generated, which takes a third of a build. It
 # runs at the lowest priority beside the other phases, using the cores they
 # leave idle (the window tests mostly wait for the display), and the run
@@ -75,8 +75,8 @@ if [ "${ZQ_GCC_CHECK:-1}" -ne 0 ] && command -v g++ >/dev/null 2>&1; then
   gcc_check_log=$(mktemp)
   gcc_check_status=$(mktemp)
   (
-    if CC=gcc CXX=g++ cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF \
-      -DZQ_BENCH=OFF -DZQ_WERROR=ON &&
+    if CC=gcc CXX=g++ cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=ON \
+      -DZQ_BENCH=ON -DZQ_WERROR=ON &&
       nice -n 19 python3 tools/gcc-check.py build/gcc-check --jobs "$jobs"; then
       echo 0 >"$gcc_check_status"
     else

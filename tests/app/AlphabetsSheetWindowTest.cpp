@@ -116,8 +116,8 @@ TEST_F(AlphabetsSheetWindow, TheChosenAlphabetReadsTheNextImport) {
       book->SetSelection(page);
       testsupport::PumpEvents(250);
       const int32_t rows = GridRows(*book->GetPage(page));
-      if (page == 3) EXPECT_GE(rows, minimumRows[page]) << "fonts";
-      else EXPECT_EQ(rows, minimumRows[page]) << page;
+      if (page == 3) { EXPECT_GE(rows, minimumRows[page]) << "fonts"; }
+      else { EXPECT_EQ(rows, minimumRows[page]) << page; }
       EXPECT_FALSE(testsupport::SaveScreenshot(dialog, shots[page]).empty());
     }
 

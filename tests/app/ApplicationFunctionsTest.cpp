@@ -95,8 +95,8 @@ TEST(ApplicationFunctions, PackedTextsOpenAsWebAndMailAddresses) {
     launches.targets.clear();
     const std::string packed = Packed(c.text, buffer);
     EXPECT_EQ(c.mail ? SendMailTo(packed.c_str()) : OpenUrlMarked(packed.c_str()), 0u) << c.text;
-    if (c.opened) EXPECT_EQ(launches.targets, std::vector<std::string>{c.opened}) << c.text;
-    else EXPECT_TRUE(launches.targets.empty()) << c.text;
+    if (c.opened) { EXPECT_EQ(launches.targets, std::vector<std::string>{c.opened}) << c.text; }
+    else { EXPECT_TRUE(launches.targets.empty()) << c.text; }
   }
   launches.targets.clear();
   EXPECT_EQ(OpenUrlMarked(nullptr), 0u);

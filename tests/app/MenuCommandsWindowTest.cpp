@@ -235,14 +235,15 @@ TEST_F(MenuCommandsWindow, TheToolsMenuArrangesAndOpensTheProblemSpotter) {
   // something to change afterwards.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.back().utf8_string());
-    if (c.selectAllFirst) ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select All"}));
+    if (c.selectAllFirst) { ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select All"})); }
     const Places before = Positions();
     const int32_t steps = history.GetStepCount();
     ASSERT_NO_FATAL_FAILURE(Choose(c.path, 300));
-    if (c.path.back() != "Balance Tree at Origin" && c.path.back() != "AutoArrange Selection")
+    if (c.path.back() != "Balance Tree at Origin" && c.path.back() != "AutoArrange Selection") {
       EXPECT_NE(Positions(), before);
+    }
     EXPECT_LE(history.GetStepCount(), steps + 1);
-    if (Positions() != before) EXPECT_EQ(history.GetStepCount(), steps + 1);
+    if (Positions() != before) { EXPECT_EQ(history.GetStepCount(), steps + 1); }
   }
   // Balanced: the tree's middle is at the origin, within a grid step or so.
   {

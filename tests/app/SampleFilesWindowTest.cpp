@@ -59,8 +59,9 @@ TEST(SampleFiles, EachSampleIsASoundPackageThatLoadsAndDraws) {
     EXPECT_EQ(listed, "");
     // Every link came back with both its ends.
     for (void* item : doc->DrawnObjects())
-      if (auto* link = dynamic_cast<CPedigreeLink*>(static_cast<CDrawObject*>(item)))
+      if (auto* link = dynamic_cast<CPedigreeLink*>(static_cast<CDrawObject*>(item))) {
         EXPECT_TRUE(link->GetIndividual() && link->GetFamily());
+      }
     // Every page that holds objects draws them.
     std::set<int32_t> pages;
     for (void* item : doc->DrawnObjects()) pages.insert(static_cast<CDrawObject*>(item)->GetPageIndex());

@@ -69,7 +69,7 @@ TEST_F(TableColumns, TheKindsOwnColumnsComeBeforeTheFilesCustomTags) {
   bool sawCustom = false;
   for (const GridColumn* column : shown) {
     if (column->id >= firstCustom) sawCustom = true;
-    else EXPECT_FALSE(sawCustom) << "built-in column " << column->id << " after a custom tag";
+    else { EXPECT_FALSE(sawCustom) << "built-in column " << column->id << " after a custom tag"; }
   }
   EXPECT_TRUE(sawCustom) << "the custom tags are shown, after the kind's own";
   EXPECT_EQ(table.GetTitle().utf8_string(), "bach: 33 Individuals");

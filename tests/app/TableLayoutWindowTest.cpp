@@ -482,7 +482,7 @@ void TableLayoutWindow::CellLeftOpenWhileTheDiagramDeletes(int endKey) {
     Typed("Zed");
     ASSERT_TRUE(table.Grid().IsEditing());
     EXPECT_FALSE(history.IsTransactionOpen()) << "an open editor holds no step";
-    if (round.key == WXK_ESCAPE) EXPECT_FALSE(testsupport::SaveScreenshot(table, "app-table-cell-open").empty());
+    if (round.key == WXK_ESCAPE) { EXPECT_FALSE(testsupport::SaveScreenshot(table, "app-table-cell-open").empty()); }
 
     // Over to the diagram: a person who is not the row's is selected and
     // deleted with the Delete key.
@@ -499,7 +499,7 @@ void TableLayoutWindow::CellLeftOpenWhileTheDiagramDeletes(int endKey) {
     ASSERT_EQ(CountOf(kTypeIndividual), people - 1) << "the diagram's delete";
     EXPECT_EQ(Done(), steps + 1);
     EXPECT_FALSE(history.IsTransactionOpen());
-    if (round.key == WXK_ESCAPE) EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-table-diagram-delete").empty());
+    if (round.key == WXK_ESCAPE) { EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-table-diagram-delete").empty()); }
 
     // Back in the table, the cell's edit ends.
     FocusTable(table);
@@ -514,7 +514,7 @@ void TableLayoutWindow::CellLeftOpenWhileTheDiagramDeletes(int endKey) {
     EXPECT_FALSE(history.IsTransactionOpen());
     EXPECT_EQ(Property(edited, P::kNameFirst), round.cellChanges ? u"Zed" : name);
     EXPECT_EQ(Done(), steps + (round.cellChanges ? 2 : 1));
-    if (round.cellChanges) EXPECT_EQ(UndoName().rfind(u"Edit Cell '", 0), 0u) << U16ToUtf8(UndoName());
+    if (round.cellChanges) { EXPECT_EQ(UndoName().rfind(u"Edit Cell '", 0), 0u) << U16ToUtf8(UndoName()); }
     // Undo goes back one step at a time: the cell, then the delete.
     if (round.cellChanges) {
       Tool(table, kTableUndo);
@@ -566,7 +566,7 @@ TEST_F(TableLayoutWindow, AReadOnlyDocumentRefusesEveryChangeOfTheTable) {
   auto refusedOnce = [&](const char* what) {
     SCOPED_TRACE(what);
     EXPECT_EQ(boxes.boxes().size(), seen + 1) << "one read-only message";
-    if (boxes.boxes().size() > seen) EXPECT_EQ(boxes.LastText(), refusal);
+    if (boxes.boxes().size() > seen) { EXPECT_EQ(boxes.LastText(), refusal); }
     seen = boxes.boxes().size();
     EXPECT_EQ(CountOf(kTypeIndividual), people);
     EXPECT_EQ(table.Grid().GetRowCount(), rows);

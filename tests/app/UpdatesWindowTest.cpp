@@ -277,7 +277,7 @@ TEST_F(UpdatesWindowTest, CancelAndCloseEndTheTransfer) {
     ASSERT_TRUE(job);
     ASSERT_TRUE(WaitForDownloadEnd(*job, 3000));
     EXPECT_EQ(job->state.load(), DownloadJob::kCancelled);
-    if (!close) EXPECT_EQ(status, "Download cancelled!");
+    if (!close) { EXPECT_EQ(status, "Download cancelled!"); }
     EXPECT_TRUE(Launches().empty());
     EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/cache/zarquel/downloads/zarquel-setup"));

@@ -92,7 +92,7 @@ class WindowTitles : public apptest::EditorFixture {
     auto* top = dynamic_cast<wxTopLevelWindow*>(&window);
     // GTK's file chooser keeps its title to itself: wx reads it back empty.
     if (dynamic_cast<wxFileDialog*>(&window)) top = nullptr;
-    if (top) EXPECT_FALSE(top->GetTitle().empty()) << name << " has no title";
+    if (top) { EXPECT_FALSE(top->GetTitle().empty()) << name << " has no title"; }
     if (top) m_titles.push_back(name + ": " + top->GetTitle().utf8_string());
     std::vector<std::string> texts;
     CollectTexts(window, name, texts);

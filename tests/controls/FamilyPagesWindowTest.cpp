@@ -612,8 +612,8 @@ TEST_F(FamilyPagesWindow, AnOrderChangedFromTheSummaryGoesWithTheSheetsCancel) {
                              sheettest::Press(d, COrderDialog::kMoveBefore, true);
                              sheettest::Press(d, wxID_OK, true);
                            }});
-    if (confirm) EXPECT_EQ(FamListOf(*family, FP::kChildrenOrder), (std::vector<void*>{bob, ann}));
-    else EXPECT_TRUE(FamListOf(*family, FP::kChildrenOrder).empty()) << "the sheet's Cancel takes the order back";
+    if (confirm) { EXPECT_EQ(FamListOf(*family, FP::kChildrenOrder), (std::vector<void*>{bob, ann})); }
+    else { EXPECT_TRUE(FamListOf(*family, FP::kChildrenOrder).empty()) << "the sheet's Cancel takes the order back"; }
   }
 }
 

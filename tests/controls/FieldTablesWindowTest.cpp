@@ -112,7 +112,7 @@ TEST_F(FieldTablesWindow, EveryKindsTypedFieldsLandAsOneStepAndAReadOnlySheetWri
       });
       if (sheet.GetPageCount() > 0) sheet.DoModal();
     }
-    if (!refused.empty()) EXPECT_TRUE(stayedOpen) << "OK does nothing on a read-only sheet";
+    if (!refused.empty()) { EXPECT_TRUE(stayedOpen) << "OK does nothing on a read-only sheet"; }
     for (const TypedText& t : refused) EXPECT_EQ(TableTextOf(*t.object, t.property), t.before) << t.typed;
     EXPECT_EQ(history.GetStepCount(), steps) << "nothing recorded";
 

@@ -95,7 +95,7 @@ std::vector<Page*> PagesOf(CPropertySheetBase& sheet) {
 inline void Press(wxWindow& window, int id, bool mustBeEnabled = false) {
   wxWindow* button = window.FindWindow(id);
   ASSERT_NE(button, nullptr) << id;
-  if (mustBeEnabled) ASSERT_TRUE(button->IsEnabled()) << "button " << id;
+  if (mustBeEnabled) { ASSERT_TRUE(button->IsEnabled()) << "button " << id; }
   wxCommandEvent press(wxEVT_BUTTON, id);
   press.SetEventObject(button);
   button->GetEventHandler()->ProcessEvent(press);
@@ -158,7 +158,7 @@ inline void Choose(wxWindow* control, intptr_t value, bool notify = true) {
 inline void ClickBox(wxWindow& window, int id, bool mustBeEnabled = false) {
   wxWindow* control = window.FindWindow(id);
   ASSERT_NE(control, nullptr) << id;
-  if (mustBeEnabled) ASSERT_TRUE(control->IsEnabled()) << "control " << id;
+  if (mustBeEnabled) { ASSERT_TRUE(control->IsEnabled()) << "control " << id; }
   if (auto* box = dynamic_cast<wxCheckBox*>(control)) {
     box->SetValue(!box->GetValue());
     wxCommandEvent click(wxEVT_CHECKBOX, id);

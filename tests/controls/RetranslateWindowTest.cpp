@@ -277,7 +277,7 @@ TEST_F(RetranslateWindow, TheTriggerSitsOnceAtTheTopRightAndCoversNoControl) {
   EXPECT_FALSE(trigger->AcceptsFocus());
   EXPECT_FALSE(trigger->AcceptsFocusFromKeyboard());
   for (wxWindow* child : dialog.GetChildren())
-    if (child != trigger && child->IsShown()) EXPECT_FALSE(child->GetRect().Intersects(at)) << child->GetName();
+    if (child != trigger && child->IsShown()) { EXPECT_FALSE(child->GetRect().Intersects(at)) << child->GetName(); }
   dialog.Hide();
 }
 
@@ -329,9 +329,12 @@ TEST_F(RetranslateWindow, WithTheTriggerTabSkipsItAndEnterAndEscapeStillPressOkA
     EXPECT_EQ(result, c.result) << c.key << (c.trigger ? " with" : " without") << " the trigger";
     if (c.key == WXK_RETURN) {
       EXPECT_FALSE(visited.empty());
-      for (wxWindow* focus : visited) EXPECT_NE(focus, nullptr);
-      if (trigger)
-        for (wxWindow* focus : visited) EXPECT_NE(focus, trigger);
+      for (wxWindow* focus : visited) {
+        EXPECT_NE(focus, nullptr);
+        if (trigger) {
+          EXPECT_NE(focus, trigger);
+        }
+      }
     }
   }
   EXPECT_TRUE(Opened().empty());

@@ -94,7 +94,7 @@ TEST(ErrorInfoServerTest, ErrorHeaderValues) {
     SCOPED_TRACE(c.value);
     ErrorInfo error;
     EXPECT_EQ(error.CheckErrorHeaderValue(c.value), c.code);
-    if (c.code) EXPECT_EQ(testsupport::Message(error), c.message);
+    if (c.code) { EXPECT_EQ(testsupport::Message(error), c.message); }
   }
 }
 
@@ -115,8 +115,9 @@ TEST(ErrorInfoServerTest, CodeFoldingAndSeverity) {
     EXPECT_EQ(error.SetServerError(c.server, "N", "D", nullptr), c.code);
     EXPECT_EQ(error.GetSeverity(), c.severity);
     // The code says which server code it was: its description is the same.
-    if (c.server != 0 && c.server != -9999 && c.server != 0xD000)
+    if (c.server != 0 && c.server != -9999 && c.server != 0xD000) {
       EXPECT_EQ(Text(DescribeErrorCode(c.code)), Text(DescribeServerError(c.server, nullptr, nullptr, nullptr)));
+    }
   }
 }
 
@@ -192,7 +193,7 @@ TEST(ErrorInfoServerTest, PathCodesLookAtThePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(GetErrorMessageId(c.code, c.path.c_str()), c.id);
-    if (c.id) EXPECT_EQ(Text(DescribeErrorCode(c.code, c.path.c_str())), Dictionary(c.id));
+    if (c.id) { EXPECT_EQ(Text(DescribeErrorCode(c.code, c.path.c_str())), Dictionary(c.id)); }
   }
   ::chmod(readOnly.c_str(), 0644);
 }

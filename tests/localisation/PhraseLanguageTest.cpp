@@ -265,7 +265,7 @@ TEST_F(TranslatedPackTest, ValidateMessageTemplateHoldsTranslationsToTheEnglishA
     EXPECT_EQ(ValidateMessageTemplate(family, errors), c.valid) << c.text;
     const std::string report = U16ToUtf8(errors);
     EXPECT_EQ(report.substr(0, std::strlen(c.begins)), c.begins) << report;
-    if (!c.valid) EXPECT_NE(report.find("\nmsgFamilyAmbiguity2"), std::string::npos) << report;
+    if (!c.valid) { EXPECT_NE(report.find("\nmsgFamilyAmbiguity2"), std::string::npos) << report; }
   }
 }
 

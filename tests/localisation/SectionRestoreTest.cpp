@@ -116,8 +116,8 @@ TEST(SectionRestoreTest, TheEditedMarkFollowsWhatIsLeftEdited) {
     EXPECT_EQ(pack->IsEdited(), c.expectEdited);
     EXPECT_EQ(RestoreTestShown(pack->LookupDialogTextOne("Find", "txtFind")),
               c.editedBeforeCopy ? "Avant" : "&Rechercher :");
-    if (!c.editOtherSection) EXPECT_EQ(RestoreTestText(*pack), before);
-    else EXPECT_EQ(RestoreTestShown(pack->SectionAttrOne("MenuItems", "File", "T")), "&Dossier");
+    if (!c.editOtherSection) { EXPECT_EQ(RestoreTestText(*pack), before); }
+    else { EXPECT_EQ(RestoreTestShown(pack->SectionAttrOne("MenuItems", "File", "T")), "&Dossier"); }
   }
 }
 

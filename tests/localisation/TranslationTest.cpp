@@ -158,8 +158,8 @@ TEST(LanguageTable, RowsCodesAndNames) {
                             {"", nullptr},           {"xx_YY", nullptr}};
   for (const Locale& l : locales) {
     const char* code = LanguageCodeFromLocale(l.locale);
-    if (l.code) EXPECT_STREQ(code, l.code) << l.locale;
-    else EXPECT_EQ(code, nullptr) << l.locale;
+    if (l.code) { EXPECT_STREQ(code, l.code) << l.locale; }
+    else { EXPECT_EQ(code, nullptr) << l.locale; }
   }
 
   EXPECT_EQ(LanguageDisplayName("FR"), "French");

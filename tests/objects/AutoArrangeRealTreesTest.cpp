@@ -235,7 +235,7 @@ TEST(RealTreeArrangedChain, ALineOfDescentThroughOneParentFamiliesGoesStraightDo
       EXPECT_EQ(reading.crossings, 0) << reading.Text();
       for (const auto& [above, below] : descents) EXPECT_EQ(below->GetX(), above->GetX());
       if (depth == 2) twoGenerations = reading.width;
-      else EXPECT_LE(reading.width, twoGenerations + 10) << reading.Text();
+      else { EXPECT_LE(reading.width, twoGenerations + 10) << reading.Text(); }
     }
   }
 }

@@ -463,8 +463,8 @@ TEST_F(CollaborationServiceTest, MissingAttachmentsAreFetchedIntoTheDocumentsFol
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::file_clock::to_sys(written).time_since_epoch())
                              .count();
-    if (c.dated) EXPECT_EQ(seconds, static_cast<int64_t>((0x01D0A1B2C3D4E5F6ull - 116444736000000000ull) / 10000000ull));
-    else EXPECT_GT(seconds, 1700000000);  // now, not a time from the header
+    if (c.dated) { EXPECT_EQ(seconds, static_cast<int64_t>((0x01D0A1B2C3D4E5F6ull - 116444736000000000ull) / 10000000ull)); }
+    else { EXPECT_GT(seconds, 1700000000); }  // now, not a time from the header
     XmlDocument record;
     Soap().ReadRecord(record);
     const auto requests = RecordedRequests(record);

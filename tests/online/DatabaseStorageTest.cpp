@@ -212,7 +212,7 @@ TEST_F(DatabaseStorageTest, BadAnswersAreErrors) {
     std::u16string name = u"left";
     const uint32_t rc = StorageFileOpen(open, u"7", u"", data, name);
     EXPECT_NE(rc, 0u);
-    if (c.code) EXPECT_EQ(rc, c.code);
+    if (c.code) { EXPECT_EQ(rc, c.code); }
     EXPECT_EQ(open.Error().GetCode(), rc);
     EXPECT_TRUE(data.empty());
     DatabaseCall save;
@@ -259,7 +259,7 @@ TEST(InboxNames, SafeLocalPathStaysInTheFolder) {
     EXPECT_EQ(leaf.find('/'), std::string::npos);
     EXPECT_NE(leaf, "..");
     EXPECT_NE(leaf, ".");
-    if (c.expected) EXPECT_EQ(leaf, c.expected);
+    if (c.expected) { EXPECT_EQ(leaf, c.expected); }
   }
   EXPECT_EQ(SafeLocalPath(folder + "/", u"a.zql"), folder + "/a.zql");
 }

@@ -68,7 +68,7 @@ TEST(DescribeServerErrorNode, OneItemPerNodeEndedOnce) {
     const std::string expected = c.server ? U16ToUtf8(DescribeServerError(c.server, c.name, c.description, c.data))
                                           : std::string();
     EXPECT_EQ(bytes.substr(0, bytes.size() - 1), expected);
-    if (c.data) EXPECT_NE(bytes.find(c.data), std::string::npos);
+    if (c.data) { EXPECT_NE(bytes.find(c.data), std::string::npos); }
   }
 }
 

@@ -225,13 +225,13 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
     const std::string url = server_->Url(c.path);
     const Sent sent = SendTo(url, c.post, "<body/>");
     EXPECT_EQ(sent.code, c.code) << c.path;
-    if (c.answer) EXPECT_EQ(sent.answer, c.answer) << c.path;
+    if (c.answer) { EXPECT_EQ(sent.answer, c.answer) << c.path; }
     if (c.urlInDetail) {
       EXPECT_EQ(sent.detail, url) << c.path;
     } else {
       EXPECT_EQ(sent.detail, "") << c.path;
     }
-    if (std::strcmp(c.path, "/gzip?size=300000") == 0) EXPECT_TRUE(sent.answer == pattern) << "inflated body";
+    if (std::strcmp(c.path, "/gzip?size=300000") == 0) { EXPECT_TRUE(sent.answer == pattern) << "inflated body"; }
     if (std::strcmp(c.path, "/stall") == 0) {
       EXPECT_GE(sent.milliseconds, 1900) << "the stall timeout, not at once";
       EXPECT_LT(sent.milliseconds, 8000) << "ended by the stall timeout";
@@ -383,7 +383,7 @@ TEST_F(HttpAnswers, DownloadTakesTheBodyAsSent) {
     buffer.AssignString("old");
     EXPECT_EQ(DownloadUrlToBuffer(buffer, server_->Url(c.path)), c.code) << c.path;
     EXPECT_EQ(AnswerText(buffer).substr(0, std::strlen(c.start)), c.start) << c.path;
-    if (c.code) EXPECT_EQ(buffer.GetLength(), 0) << c.path;
+    if (c.code) { EXPECT_EQ(buffer.GetLength(), 0) << c.path; }
   }
   TextBuffer buffer;
   EXPECT_EQ(DownloadUrlToBuffer(buffer, "http://nonexistent.invalid/x"), err::InternetNameNotResolved);
@@ -526,8 +526,8 @@ TEST_F(FtpSession, CreateUploadListReadDelete) {
       if (find) {
         do {
           names.push_back(entry.name);
-          if (entry.name == "index.html") EXPECT_EQ(entry.size, page.size());
-          if (entry.name == folder) EXPECT_EQ(entry.attributes & 0x10, 0x10u);
+          if (entry.name == "index.html") { EXPECT_EQ(entry.size, page.size()); }
+          if (entry.name == folder) { EXPECT_EQ(entry.attributes & 0x10, 0x10u); }
         } while (FtpFindNextFile(*find, entry));
         EXPECT_EQ(findError, 0u) << c.pattern;
       } else {

@@ -98,7 +98,7 @@ TEST(UpdateNames, VersionsAddressesAndFileNames) {
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find('/'), std::string::npos) << name;
     EXPECT_NE(name, "..");
-    if (c.file) EXPECT_EQ(name, c.file) << c.url;
+    if (c.file) { EXPECT_EQ(name, c.file) << c.url; }
   }
 }
 
@@ -242,7 +242,7 @@ TEST_F(UpdatesTest, DownloadEndsAndWhatTheyLeave) {
     }
     ASSERT_TRUE(WaitForDownloadEnd(*job, 20000));
     EXPECT_EQ(job->state.load(), c.state);
-    if (c.error) EXPECT_EQ(job->error.load(), c.error);
+    if (c.error) { EXPECT_EQ(job->error.load(), c.error); }
     if (c.state == DownloadJob::kDone) {
       EXPECT_EQ(Read(path).size(), c.expected ? static_cast<size_t>(c.expected) : 1000u);
       EXPECT_EQ(job->received.load(), static_cast<int64_t>(Read(path).size()));

@@ -158,7 +158,7 @@ TEST_F(AccountTest, StoredAccountIsPrivateAndReadBack) {
     // The file holds the stored form, never the password in clear.
     std::ifstream in(UserSettings().FilePath());
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (*c.readBack) EXPECT_EQ(file.find(U16ToUtf8(c.password)), std::string::npos);
+    if (*c.readBack) { EXPECT_EQ(file.find(U16ToUtf8(c.password)), std::string::npos); }
   }
   // Nothing of the account reached the machine's settings.
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/machine/settings.xml"));

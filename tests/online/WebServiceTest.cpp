@@ -155,10 +155,11 @@ TEST_F(WebServiceTest, AnswersBecomeResults) {
     LoginRequest(request);
     EXPECT_EQ(connection.Invoke(request, error), c.code);
     EXPECT_EQ(error.GetCode(), c.code);
-    if (!c.message.empty()) EXPECT_EQ(Utf8(error.GetMessage()), c.message);
-    if (c.code == 0) EXPECT_STREQ(connection.GetResultText("Token"), "t-1");
-    if ((c.code & 0x7000000) == err::HttpStatusFlag)
+    if (!c.message.empty()) { EXPECT_EQ(Utf8(error.GetMessage()), c.message); }
+    if (c.code == 0) { EXPECT_STREQ(connection.GetResultText("Token"), "t-1"); }
+    if ((c.code & 0x7000000) == err::HttpStatusFlag) {
       EXPECT_NE(Utf8(error.GetDetail()).find(mock.Url("http", "/ws.asmx")), std::string::npos) << Utf8(error.GetDetail());
+    }
   }
   // Every request went out once, as a SOAP POST to ws.asmx.
   XmlDocument record;
@@ -323,9 +324,9 @@ TEST_F(WebServiceTest, LoginLoopReplacesOnlyTheAccount) {
     EXPECT_EQ(rc, c.result);
     EXPECT_EQ(script.asked, c.prompts);
     EXPECT_EQ(boxes.boxes().size(), c.boxes);
-    if (rc == kResultCancelled) EXPECT_TRUE(call.Error().IsReported() || call.Error().GetCode() == 0);
+    if (rc == kResultCancelled) { EXPECT_TRUE(call.Error().IsReported() || call.Error().GetCode() == 0); }
     // After a refused login the password is asked again next time.
-    if (c.result == kResultCancelled) EXPECT_TRUE(GetAccountPassword().empty());
+    if (c.result == kResultCancelled) { EXPECT_TRUE(GetAccountPassword().empty()); }
 
     XmlDocument record;
     mock.ReadRecord(record);
@@ -532,8 +533,8 @@ TEST_F(WebServiceTest, UploadCompressesOnlyWhenItPays) {
     EXPECT_EQ(HeaderOf(requests[0], "L"), "ann@example.org");
     EXPECT_EQ(HeaderOf(requests[0], "P"), "pw");
     const int sent = std::atoi(requests[0]->FindChild("Body")->GetAttribute("length"));
-    if (std::string(c.type) == "application/x-gzip-compressed") EXPECT_LE(sent + 800, 1900);
-    else EXPECT_EQ(sent, static_cast<int>(c.bytes.size()));
+    if (std::string(c.type) == "application/x-gzip-compressed") { EXPECT_LE(sent + 800, 1900); }
+    else { EXPECT_EQ(sent, static_cast<int>(c.bytes.size())); }
   }
   EXPECT_EQ(InternetSession::Counters().filesUploaded, uploadsBefore + std::size(cases));
 
@@ -618,8 +619,8 @@ TEST(ServerErrorChecks, LastResponseBecomesTheDetail) {
     EXPECT_EQ(SetFromLastResponse(error, 4711), c.code);
     EXPECT_EQ(error.GetCode(), c.code);
     const std::string detail = Utf8(error.GetDetail());
-    if (c.detail) EXPECT_EQ(detail, c.detail);
-    else EXPECT_FALSE(detail.empty());
+    if (c.detail) { EXPECT_EQ(detail, c.detail); }
+    else { EXPECT_FALSE(detail.empty()); }
     EXPECT_LE(detail.size(), 260u);
   }
 }

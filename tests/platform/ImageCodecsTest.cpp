@@ -308,7 +308,7 @@ TEST(ImageCodecs, ChunksDeclaringHugeLengthsAreRefusedWithoutTheirRoom) {
   for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "unKn", "IDAT"}) {
     std::string png = head + std::string(4, '\0') + type;
     PutBe32(png, 33, 1677787161u);
-    if (std::string(type) == "tEXt") ASSERT_EQ(png.size(), 41u);
+    if (std::string(type) == "tEXt") { ASSERT_EQ(png.size(), 41u); }
     for (const bool makeImage : {false, true}) {
       ImageDecodeRequest request;
       request.makeImage = makeImage;

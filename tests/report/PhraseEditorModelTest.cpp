@@ -265,9 +265,9 @@ TEST_F(PhraseWriteBack, TemplateAndTestsFollowTheRules) {
     }
     ASSERT_NE(entry, nullptr) << c.name;
     EXPECT_TRUE(entry->NameIs("M")) << c.name;
-    if (c.storedText) EXPECT_STREQ(entry->GetAttribute("T"), c.storedText) << c.name;
+    if (c.storedText) { EXPECT_STREQ(entry->GetAttribute("T"), c.storedText) << c.name; }
     const char* test = entry->GetAttribute("Test");
-    if (c.storedTest) EXPECT_STREQ(test ? test : "", c.storedTest) << c.name;
+    if (c.storedTest) { EXPECT_STREQ(test ? test : "", c.storedTest) << c.name; }
   }
 }
 

@@ -137,7 +137,7 @@ TEST(PrivacyFilterTest, EachBitDoesWhatItsBoxSays) {
       EXPECT_EQ(Text(p, P::kComment).empty(), living);
       EXPECT_EQ(Text(p, P::kBirthDoctor).empty(), living);
       EXPECT_EQ(Text(p, P::kOccupation).empty(), living);
-      if (c.contactsLeft) EXPECT_EQ(Text(p, P::kContactTelephone).empty(), living);
+      if (c.contactsLeft) { EXPECT_EQ(Text(p, P::kContactTelephone).empty(), living); }
       const std::string birth = Text(p, P::kBirthDate);
       const std::string original = Text(Family().people[i], P::kBirthDate);
       if (std::string(c.birth) == "full") {

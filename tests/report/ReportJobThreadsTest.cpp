@@ -723,8 +723,8 @@ TEST_F(ReportJobService, GenerateToTheServiceUploadsTheReportAndCountsItThenUplo
     long long total = 0;
     for (const auto& [name, bytes] : reference) total += static_cast<long long>(bytes.size());
     const long long sent = std::stoll(end.at("SizeBandwith")) + std::stoll(end.at("SizeCompressionSaved"));
-    if (run == 0) EXPECT_GE(sent, total);
-    else EXPECT_LT(sent, total / 10);
+    if (run == 0) { EXPECT_GE(sent, total); }
+    else { EXPECT_LT(sent, total / 10); }
   }
 }
 
@@ -797,7 +797,7 @@ TEST_F(ReportJobThreads, TheTextDirectionReachesTheNarrativePagesThroughTheRunsD
     ASSERT_EQ(job->LastResult(), 1) << c.name << "\n" << LogOf(*job);
     EXPECT_EQ(document->GetGlobalFlags() & kGlobalRightToLeft, 0u) << c.name;
     const std::string html = std::string("<html lang=\"en\" dir=\"") + c.dir + "\">";
-    for (const std::string& page : {"index.htm", "person_I1.htm", "family_F1.htm"}) {
+    for (const char* page : {"index.htm", "person_I1.htm", "family_F1.htm"}) {
       const std::string text = testsupport::ReadFile(out + "/" + page);
       EXPECT_NE(text.find(html), std::string::npos) << c.name << " " << page << "\n" << text.substr(0, 200);
       pages += " " + testsupport::ShellQuote(out + "/" + page);

@@ -207,7 +207,7 @@ TEST(ReportObjects, WriteErrors) {
     generator.HandleWriteError(c.code, u"page.htm");
     EXPECT_EQ(generator.Statistics().skipped.load(), c.skipped * 2) << c.code;
     EXPECT_EQ(generator.Errors().size(), c.errors) << c.code;
-    if (c.errors) EXPECT_EQ(generator.Errors()[0].find(u"Unable to write file 'page.htm'."), 0u) << c.code;
+    if (c.errors) { EXPECT_EQ(generator.Errors()[0].find(u"Unable to write file 'page.htm'."), 0u) << c.code; }
     EXPECT_EQ(generator.GetAbortLevel(), c.abortLevel) << c.code;
   }
   // A page written into a folder that cannot be made: logged, the run goes on.

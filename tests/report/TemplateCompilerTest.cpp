@@ -165,15 +165,15 @@ TEST(TemplateCompilerTest, Table) {
     TemplateCompiler compiler(ReaderOf(c.files), c.mode, &log);
     CompiledTemplate t;
     EXPECT_EQ(compiler.Compile(c.text, t), c.result);
-    if (c.script) EXPECT_EQ(U16ToUtf8(t.script), U16ToUtf8(c.script));
-    if (c.literal) EXPECT_EQ(t.literal, c.literal);
+    if (c.script) { EXPECT_EQ(U16ToUtf8(t.script), U16ToUtf8(c.script)); }
+    if (c.literal) { EXPECT_EQ(t.literal, c.literal); }
     if (c.result == 0) {
       EXPECT_EQ(ScriptLines(t.script), t.lines.size() - 1);
-      if (!c.map.empty() || c.script) EXPECT_EQ(MapOf(t), c.map);
+      if (!c.map.empty() || c.script) { EXPECT_EQ(MapOf(t), c.map); }
     }
     const std::string messages = MessagesOf(t);
-    if (*c.message == 0) EXPECT_EQ(messages, "");
-    else EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    if (*c.message == 0) { EXPECT_EQ(messages, ""); }
+    else { EXPECT_NE(messages.find(c.message), std::string::npos) << messages; }
     EXPECT_EQ(testsupport::LogText(log), messages);
   }
   // A script line past the map, or before it, maps to nothing.
@@ -280,7 +280,7 @@ TEST(TemplateCompilerTest, CharsetsAndSafeEncoding) {
       EXPECT_NE(found, std::string::npos) << "'" << m << "' in:\n" << all;
       if (found != std::string::npos) at = found + m.size();
     }
-    if (c.messages.empty()) EXPECT_EQ(all, "");
+    if (c.messages.empty()) { EXPECT_EQ(all, ""); }
     for (const TemplateMessage& m : t.messages)
       EXPECT_EQ(m.colour, m.text == u"Safe Encoding Enabled\n" ? kTemplateSafeEncodingColour : 0u);
   }

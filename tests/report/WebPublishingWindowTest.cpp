@@ -144,8 +144,9 @@ TEST_F(WebPublishingWindow, DirectoryIsQuestionedFromItsTwentyFirstCharacterAndS
       EXPECT_EQ(destination, u"unchanged");
       EXPECT_EQ(field, c.field);
     }
-    if (c.boxes >= 1 && std::string(c.typed).size() > 20)
+    if (c.boxes >= 1 && std::string(c.typed).size() > 20) {
       EXPECT_NE(U16ToUtf8(boxes.boxes()[0].text).find("21 characters"), std::string::npos) << boxes.LastText();
+    }
   }
 }
 

@@ -321,7 +321,7 @@ TEST(FinishInstall, MenuAndDesktopEntriesAreValidAndRecordedAndTheMessageSaysWhe
         << entry;
     if (setuptest::HaveTool("desktop-file-validate")) {
       EXPECT_EQ(Shell("desktop-file-validate '" + menu + "'"), 0);
-      if (c.desktop) EXPECT_EQ(Shell("desktop-file-validate '" + desktop + "'"), 0);
+      if (c.desktop) { EXPECT_EQ(Shell("desktop-file-validate '" + desktop + "'"), 0); }
     } else {
       ADD_FAILURE() << "desktop-file-validate (desktop-file-utils) is missing: tools/install-deps.sh installs it";
     }

@@ -281,7 +281,7 @@ TEST(PayloadDirectory, ADamagedFileFailsAloneAndLeavesNoPartOfItself) {
     EXPECT_FALSE(installation.ExtractPayload(payload.data(), payload.size()));
     EXPECT_EQ(installation.ExitCode(), 13u);
     EXPECT_EQ(ui.fileErrors.size(), silent ? 0u : 1u);
-    if (!silent) EXPECT_NE(ui.fileErrors[0].find("(err=13)"), std::string::npos) << ui.fileErrors[0];
+    if (!silent) { EXPECT_NE(ui.fileErrors[0].find("(err=13)"), std::string::npos) << ui.fileErrors[0]; }
     EXPECT_EQ(FilesUnder(dir / "install"), (std::vector<std::string>{"Uninstall.cfg", "first.txt"}));
   }
 }

@@ -149,7 +149,7 @@ TEST_F(SetupProgram, AHiddenInstallIntoTheUsersFoldersAndItsUninstall) {
     struct stat st{};
     ASSERT_EQ(stat(e.path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, e.mode);
-    if (e.path.find("uninstall") == std::string::npos) EXPECT_EQ(st.st_mtim.tv_sec, setuptest::kSomeTimeSeconds);
+    if (e.path.find("uninstall") == std::string::npos) { EXPECT_EQ(st.st_mtim.tv_sec, setuptest::kSomeTimeSeconds); }
   }
   EXPECT_EQ(testsupport::ReadFile(install + "/README.txt"), setuptest::Repetitive(5000));
   const std::vector<std::string> lines = RecordLines(install + "/Uninstall.cfg");
@@ -204,7 +204,7 @@ TEST_F(SetupProgram, AHiddenInstallIntoTheUsersFoldersAndItsUninstall) {
     EXPECT_FALSE(fs::exists(gone)) << gone;
   EXPECT_TRUE(fs::exists(install + "/Lang/DE.xml"));
   // The editor's own uninstall took its document type away again.
-  if (*ZQ_ZARQUEL_EXE) EXPECT_FALSE(fs::exists(dir / "data/mime/packages/zarquel.xml"));
+  if (*ZQ_ZARQUEL_EXE) { EXPECT_FALSE(fs::exists(dir / "data/mime/packages/zarquel.xml")); }
 }
 
 TEST_F(SetupProgram, DamagedSetupDataEndsWithItsCodeAndWritesNothing) {

@@ -32,8 +32,8 @@ TEST(ObjectFactory, EveryConcreteCodeIsMadeOrListedAsMissing) {
     EXPECT_EQ(object->GetTypeCode(), code);
     if (auto* doc = static_cast<CDocObject*>(object->QueryKind(kKindDocObject))) {
       // The data object is its own owner; every other kind belongs to none.
-      if (code == kTypeGlobal) EXPECT_NE(doc->GetOwnerDocument(), nullptr);
-      else EXPECT_EQ(doc->GetOwnerDocument(), nullptr);
+      if (code == kTypeGlobal) { EXPECT_NE(doc->GetOwnerDocument(), nullptr); }
+      else { EXPECT_EQ(doc->GetOwnerDocument(), nullptr); }
       EXPECT_STREQ(doc->GetId(), "");
     }
   }

@@ -734,8 +734,8 @@ TEST_F(DocumentImporterTest, ATreeWithoutPositionsIsArrangedUnlessTheCallerSaysN
     };
     EXPECT_EQ(LogText(log).find("AutoArranging...") != std::string::npos, flags == 0) << LogText(log);
     // Arranged: the children stand below their parents.
-    if (flags == 0) EXPECT_GT(at("I3"), at("I1"));
-    else EXPECT_EQ(at("I3"), at("I1"));
+    if (flags == 0) { EXPECT_GT(at("I3"), at("I1")); }
+    else { EXPECT_EQ(at("I3"), at("I1")); }
   }
 }
 

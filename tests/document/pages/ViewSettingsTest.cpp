@@ -78,8 +78,8 @@ TEST(ViewSettings, StoredFormsReadBackAndSetValid) {
     // form; the chunk's own data follows.
     const int32_t header = old ? 12 : 20;
     const int32_t chunkData = writer.GetSize() - header - (old ? 8 : 5);
-    if (old) EXPECT_EQ(chunkData, 12);
-    else EXPECT_GE(chunkData, 4 + 4 + 4 + 8 + 32 + 1);
+    if (old) { EXPECT_EQ(chunkData, 12); }
+    else { EXPECT_GE(chunkData, 4 + 4 + 4 + 8 + 32 + 1); }
     CObjectArchive reader;
     CViewSettings back;
     ASSERT_NE(reader.LoadObject(block, static_cast<size_t>(writer.GetSize()), &back), nullptr);

@@ -87,8 +87,8 @@ TEST(PropertyValueTest, IntegerConversionsAndErrors) {
   for (const Case& c : cases) {
     int32_t n = -1;
     EXPECT_EQ(TextValue(c.text).ToInteger(n), c.result) << c.text;
-    if (c.result == kPropOk) EXPECT_EQ(n, c.value) << c.text;
-    else EXPECT_EQ(n, -1) << "out left unchanged for " << c.text;
+    if (c.result == kPropOk) { EXPECT_EQ(n, c.value) << c.text; }
+    else { EXPECT_EQ(n, -1) << "out left unchanged for " << c.text; }
   }
   PropertyValue five;
   five.SetInteger(5);

@@ -104,8 +104,8 @@ TEST_F(DateSettingsTest, MenuItems) {
   ASSERT_EQ(items.size(), std::size(expected));
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(items[i].id, expected[i].id);
-    if (expected[i].text) EXPECT_EQ(U16ToUtf8(items[i].text), expected[i].text);
-    else EXPECT_EQ(items[i].text, nullptr);
+    if (expected[i].text) { EXPECT_EQ(U16ToUtf8(items[i].text), expected[i].text); }
+    else { EXPECT_EQ(items[i].text, nullptr); }
   }
   // The fixed form is not the user's template: 4400 is checked.
   EXPECT_EQ(CheckedItems(), (std::vector<int32_t>{4240, 4301, 4400}));

@@ -83,8 +83,8 @@ TEST(EnumTableDataTest, RowCountsNamesAndKeys) {
     EXPECT_EQ(EnumTableSize(info.table), (counts.at(info.name) + 1) * sizeof(EnumEntry));
     EXPECT_EQ(info.hasDictionaryName, dictionaryNames.count(info.name) == 1);
     const char* endName = EnumTableName(info.table);
-    if (info.hasDictionaryName && std::strcmp(info.name, "Gender") != 0) EXPECT_STREQ(endName, info.name);
-    else EXPECT_EQ(endName, nullptr);
+    if (info.hasDictionaryName && std::strcmp(info.name, "Gender") != 0) { EXPECT_STREQ(endName, info.name); }
+    else { EXPECT_EQ(endName, nullptr); }
     EXPECT_EQ(FindEnumTable(ToUpperAscii(std::string(info.name).data())), info.table);
 
     // Keys are unique without regard to case; every id has a display text
@@ -377,8 +377,8 @@ TEST(EnumXmlTest, EveryTableReadsBackWithXmllintAndOurParser) {
     for (const EnumEntry* row = info.table; row->key; ++row)
       if (!*row->key && !blank) blank = row;
     const char* blankText = element->GetAttribute("_Blank");
-    if (blank) EXPECT_EQ(blankText ? std::string(blankText) : "", DisplayUtf8(blank->text)) << info.name;
-    else EXPECT_EQ(blankText, nullptr) << info.name;
+    if (blank) { EXPECT_EQ(blankText ? std::string(blankText) : "", DisplayUtf8(blank->text)) << info.name; }
+    else { EXPECT_EQ(blankText, nullptr) << info.name; }
 
     const XmlNode* child = element->firstChild;
     for (const EnumEntry* row = info.table; row->key; ++row) {

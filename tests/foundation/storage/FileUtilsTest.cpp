@@ -103,11 +103,11 @@ TEST(FileUtilsExtensions, FindingCuttingReplacingAndComparing) {
     SCOPED_TRACE(c.path);
     std::u16string path = U(c.path);
     const char16_t* wide = GetExtension(path.c_str());
-    if (c.wide) EXPECT_EQ(S(wide), c.wide);
-    else EXPECT_EQ(wide, nullptr);
+    if (c.wide) { EXPECT_EQ(S(wide), c.wide); }
+    else { EXPECT_EQ(wide, nullptr); }
     const char* narrow = GetExtensionA(c.path);
-    if (c.narrow) EXPECT_STREQ(narrow, c.narrow);
-    else EXPECT_EQ(narrow, nullptr);
+    if (c.narrow) { EXPECT_STREQ(narrow, c.narrow); }
+    else { EXPECT_EQ(narrow, nullptr); }
   }
   EXPECT_TRUE(HasExtension(u"C:\\A\\TREE.ZQL", u"zql"));
   EXPECT_TRUE(HasExtension(u"http://x/page.PHP?q=1", u"php"));
@@ -256,8 +256,8 @@ TEST(FileUtilsRelative, PathInsideFolderFollowsTheCaseRulesOfEachForm) {
     SCOPED_TRACE(std::string(c.folder) + " | " + c.path);
     std::u16string f = U(c.folder), p = U(c.path);
     const char16_t* rest = GetPathInsideFolder(f.c_str(), p.c_str());
-    if (c.rest) EXPECT_EQ(S(rest), c.rest);
-    else EXPECT_EQ(rest, nullptr);
+    if (c.rest) { EXPECT_EQ(S(rest), c.rest); }
+    else { EXPECT_EQ(rest, nullptr); }
     EXPECT_EQ(IsSamePath(f.c_str(), p.c_str()), c.rest && !*c.rest);
   }
 }

@@ -829,7 +829,7 @@ TEST(ZipPackageWrite, Zip64RecordsAreReadByOtherTools) {
       const size_t end = p.size() - 22;
       ASSERT_EQ(Le32At(p, end - 20), 0x07064B50u) << what << ": the locator before the end record";
       EXPECT_EQ(Le32At(p, end + 16), 0xFFFFFFFFu) << what << ": the directory offset is escaped";
-      if (from == 0) EXPECT_EQ(Le16At(p, end + 10), 0xFFFF) << what << ": the count is escaped";
+      if (from == 0) { EXPECT_EQ(Le16At(p, end + 10), 0xFFFF) << what << ": the count is escaped"; }
       // Past the threshold, the first entry's sizes go into its local ZIP64
       // field; a small entry of a package keeps the classic header.
       const bool localZip64 = from == 0 || m.what != "storage";

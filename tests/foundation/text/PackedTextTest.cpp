@@ -511,8 +511,8 @@ TEST(ItemListTest, ArbitraryBytesAreWalkedSafely) {
     // where the list was shorter.
     EXPECT_STREQ(GetItem(edited, item), "set");
     for (int32_t i = 0; i < item; ++i) {
-      if (i < CountItems(list)) EXPECT_TRUE(EqualPackedTexts(GetItem(edited, i), GetItem(list, i))) << "item " << i;
-      else EXPECT_TRUE(IsItemEmpty(edited, i)) << "item " << i;
+      if (i < CountItems(list)) { EXPECT_TRUE(EqualPackedTexts(GetItem(edited, i), GetItem(list, i))) << "item " << i; }
+      else { EXPECT_TRUE(IsItemEmpty(edited, i)) << "item " << i; }
     }
     SetBytes(edited, bytes);
     PushRecentItem(edited, "\xFE" "recent", 4);

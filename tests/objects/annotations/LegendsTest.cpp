@@ -187,7 +187,7 @@ TEST_F(LegendDoc, FamilyRelationsLegendStandsWhereItsGridSays) {
     const RECT r = label->GetRect();
     EXPECT_EQ(r.bottom - r.top, 60);
     if (r.right - r.left == 180) ++wide;
-    else EXPECT_EQ(r.right - r.left, 160);
+    else { EXPECT_EQ(r.right - r.left, 160); }
   }
   EXPECT_EQ(wide, 1);
 }
@@ -341,7 +341,7 @@ TEST_F(LegendDoc, SamplesAreNoPeopleForTheProblemListOrTheNextLegend) {
       if (command == 501) groups.push_back(groupLabels(added));
     }
     EXPECT_EQ(unlinkedNames(data), std::vector<std::string>{"Alone"});
-    if (groups.size() == 2) EXPECT_EQ(groups[0], groups[1]) << "the second legend counted the first one's samples";
+    if (groups.size() == 2) { EXPECT_EQ(groups[0], groups[1]) << "the second legend counted the first one's samples"; }
 
     AssignMissingIds(data.DrawnObjects());
     TextBuffer xml;

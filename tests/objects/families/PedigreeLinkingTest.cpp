@@ -316,8 +316,8 @@ TEST(PedigreeLinking, IndividualTargetTest) {
   for (const Case& c : cases) {
     POINT p = c.at;
     EXPECT_EQ(IndividualLinkTargetTest(person, c.dragged, p), c.expected) << c.what;
-    if (c.expected == kHitBody) EXPECT_TRUE(p.x == 0 && p.y == 0) << "the point moves onto the individual";
-    else EXPECT_TRUE(p.x == c.at.x && p.y == c.at.y) << c.what << ": a refusal leaves the point";
+    if (c.expected == kHitBody) { EXPECT_TRUE(p.x == 0 && p.y == 0) << "the point moves onto the individual"; }
+    else { EXPECT_TRUE(p.x == c.at.x && p.y == c.at.y) << c.what << ": a refusal leaves the point"; }
   }
   // The family link is refused only while the family is linked with it.
   linked.SetFamily(nullptr);

@@ -67,8 +67,8 @@ TEST_F(ConditionDoc, TableHasOneEntryPerCommandAndFindsValuesBack) {
     EXPECT_GE(entry.command, kConditionCommandFirst);
     EXPECT_LE(entry.command, kConditionCommandLast);
     // Every fill and quarter value finds its own command back.
-    if (entry.flags == kConditionNextQuarter) EXPECT_EQ(FindConditionOfValue(entry.value, true), entry.command);
-    if (entry.flags == kConditionFill) EXPECT_EQ(FindConditionOfValue(entry.value, false), entry.command);
+    if (entry.flags == kConditionNextQuarter) { EXPECT_EQ(FindConditionOfValue(entry.value, true), entry.command); }
+    if (entry.flags == kConditionFill) { EXPECT_EQ(FindConditionOfValue(entry.value, false), entry.command); }
   }
   EXPECT_EQ(commands.size(), 25u);
   // The same colour is an addiction as a fill and depression as a quarter.
