@@ -433,6 +433,7 @@ bool Installation::WriteRecord(const std::string& text) {
   const int fd = CreateTemporaryIn(root->second, kRecordName, temporary);
   if (fd < 0) return false;
   bool ok = WriteAllTo(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == 0;
+  ok = fchmod(fd, 0644) == 0 && ok;
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
   // A rename replaces a link planted as the record, never what it points at.

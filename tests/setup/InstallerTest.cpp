@@ -67,6 +67,7 @@ TEST(InstallRecord, AFirstInstallationRecordsItsFolderFoldersAndFilesInCrLfLines
       "f" + dir / "skins/S/a.htm",
   };
   EXPECT_EQ(Lines(text), expected);
+  EXPECT_EQ(setuptest::ModeOf(dir / "install/Uninstall.cfg"), 0644u) << "readable, as it always was";
   EXPECT_EQ(ui.steps.front(), "Creating uninstall file...");
   EXPECT_TRUE(Contains(ui.steps, "Installing Lang/FR.xml..."));
 }
