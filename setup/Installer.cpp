@@ -698,6 +698,38 @@ void Installation::RemoveOldFiles() {
   }
 }
 
+void Installation::ClaimUnrecordedFolders() {
+  std::set<std::string> recorded;
+  for (const RecordLine& line : m_lines) recorded.insert(line.kind + line.path);
+  auto inside = [](const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+  };
+  // Deepest first, so that a folder holding only claimed folders is claimed too.
+  for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it) {
+    const std::string& path = it->first;
+    if (recorded.count("d" + path) || !(inside(path, m_plan.installFolder) || inside(path, m_plan.skinsFolder)))
+      continue;
+    const int copy = fcntl(it->second, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = copy < 0 ? nullptr : fdopendir(copy);
+    if (!listing) {
+      if (copy >= 0) close(copy);
+      continue;
+    }
+    bool ours = true;
+    while (dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string full = path + "/" + name;
+      if (!recorded.count("f" + full) && !recorded.count("d" + full)) ours = false;
+    }
+    closedir(listing);
+    if (!ours) continue;
+    AddLine('d', path);
+    recorded.insert("d" + path);
+  }
+}
+
 bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload, size_t size) {
   std::string root, relative;
   EntryPlace(entry, root, relative);
@@ -820,6 +852,7 @@ bool Installation::ExtractPayload(const uint8_t* payload, size_t size) {
   m_staged.clear();
   m_createdFolders.clear();
   RemoveOldFiles();
+  ClaimUnrecordedFolders();
   if (!WriteRecord(RecordText(m_lines))) {
     m_exitCode = kWriteFault;
     return false;

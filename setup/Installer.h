@@ -157,6 +157,9 @@ class Installation {
   void AddLine(char kind, const std::string& path);
   bool WriteRecord(const std::string& text);
   void RemoveOldFiles();
+  // A folder an interrupted run made (and so never recorded) that holds
+  // only this installation's files and folders is recorded as its own.
+  void ClaimUnrecordedFolders();
   void Rollback();
   void CloseFolders();
   // Where a payload entry goes: the folder it is written from and the path

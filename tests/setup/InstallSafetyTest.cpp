@@ -185,6 +185,14 @@ void ExpectRecordMatchesDisk(const testsupport::TempDir& dir) {
     if (path != "install/Uninstall.cfg") onDisk.insert(path);
   }
   EXPECT_EQ(recorded, onDisk);
+  // Every folder of the installation is recorded: an uninstall removes it.
+  for (const char* top : {"install", "skins"}) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir / top, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_directory() && !it->is_symlink())
+        EXPECT_NE(text.find("d" + it->path().string() + "\r\n"), std::string::npos) << it->path();
+    }
+  }
 }
 
 int g_countdown = 0;
