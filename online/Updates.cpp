@@ -24,6 +24,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/storage/FileUtils.h"
+#include "foundation/storage/SetupPayload.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
 #include "localisation/DialogTable.h"
@@ -32,6 +33,7 @@
 #include "online/StorageDialogs.h"
 #include "online/VersionDialogs.h"
 #include "platform/Errors.h"
+#include "platform/InternetErrors.h"
 #include "platform/UserFolders.h"
 #include "platform/WinTypes.h"
 
@@ -175,23 +177,75 @@ std::string FileNameOfUrl(const std::string& url) {
 
 std::string GetDownloadFolder() { return userfolders::UserCacheFolder() + "/zarquel/downloads"; }
 
-std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize) {
+uint32_t PrepareDownloadFolder(const std::string& folder) {
+  CreateFolderPathA(folder.c_str());
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return err::ErrorFromErrno(errno);
+  // Nobody else may place or swap a file that is about to be run.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return err::AccessDenied;
+  if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return err::ErrorFromErrno(errno);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::error_code ignored;
+    if (!entry.is_directory(ignored)) std::filesystem::remove(entry.path(), ignored);
+  }
+  return 0;
+}
+
+std::u16string DownloadFailureText(const DownloadJob& job) {
+  const uint32_t error = job.error;
+  if (job.state == DownloadJob::kCancelled) return {};
+  if (error == kSetupSizeMismatch)
+    return OnlineText("msgSetupSizeMismatch2",
+                      "The file that arrived has {0} bytes; the service announced {1}. It was deleted and not "
+                      "started.",
+                      static_cast<int64_t>(job.received), job.expectedSize);
+  if (error == kSetupDamaged)
+    return OnlineText("msgSetupDamaged1",
+                      "The setup program that arrived is damaged ({0}). It was deleted and not started.",
+                      Utf8ToU16(job.damage).c_str());
+  if (error == err::InternetTimeout)
+    return OnlineText("msgDownloadStalled1",
+                      "The server stopped sending the file for {0} seconds, so the download was given up. "
+                      "Nothing was started.",
+                      static_cast<int64_t>((InternetSession::GetOptions().stallTimeoutMs + 999) / 1000));
+  if (error == err::FileTooLarge)
+    return OnlineText("msgDownloadTooLarge1",
+                      "The server sent more than {0} MB, more than any setup program has; the download was "
+                      "given up. Nothing was started.",
+                      Megabytes(static_cast<int64_t>(InternetSession::GetOptions().maxBodySize)).c_str());
+  return DescribeErrorCode(error);
+}
+
+std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize,
+                                           bool checkSetup) {
   std::lock_guard<std::mutex> hold(g_downloadLock);
   if (auto running = g_running.lock(); running && running->state == DownloadJob::kRunning) return nullptr;
   auto job = std::make_shared<DownloadJob>();
   job->url = url;
   job->path = path;
   job->expectedSize = expectedSize;
+  job->checkSetup = checkSetup;
   g_running = job;
   std::thread([job] {
-    const uint32_t rc = DownloadUrlToFile(job->url, job->path, &job->cancel, [&job](int64_t now, int64_t total) {
-      job->received = now;
-      if (total > 0) job->total = total;
-    });
+    // Never more than was announced (or, unannounced, than any answer may
+    // be): an endless answer must not fill the disk.
+    const uint64_t cap = job->expectedSize > 0 ? static_cast<uint64_t>(job->expectedSize)
+                                               : static_cast<uint64_t>(InternetSession::GetOptions().maxBodySize);
+    const uint32_t rc = DownloadUrlToFile(
+        job->url, job->path, &job->cancel,
+        [&job](int64_t now, int64_t total) {
+          job->received = now;
+          if (total > 0) job->total = total;
+        },
+        cap);
     int state = DownloadJob::kDone;
     uint32_t error = rc;
     if (job->cancel) {
       state = DownloadJob::kCancelled;
+    } else if (rc == err::FileTooLarge && job->expectedSize > 0) {
+      state = DownloadJob::kFailed;
+      error = kSetupSizeMismatch;
     } else if (rc != 0) {
       state = DownloadJob::kFailed;
     } else if (job->expectedSize > 0) {
@@ -203,6 +257,16 @@ std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::st
         job->received = ec ? 0 : static_cast<int64_t>(size);
         state = DownloadJob::kFailed;
         error = kSetupSizeMismatch;
+      }
+    }
+    if (state == DownloadJob::kDone && job->checkSetup) {
+      std::string why;
+      if (!setup::CheckSetupProgramFile(job->path, why)) {
+        std::error_code ec;
+        std::filesystem::remove(job->path, ec);
+        job->damage = why;
+        state = DownloadJob::kFailed;
+        error = kSetupDamaged;
       }
     }
     if (state == DownloadJob::kCancelled) {
@@ -268,9 +332,12 @@ bool RunDownloadedSetup(const std::string& url, const std::vector<std::string>& 
   }
   if (RunningDownload()) return false;
   const std::string folder = GetDownloadFolder();
-  CreateFolderPathA(folder.c_str());
+  if (const uint32_t rc = PrepareDownloadFolder(folder)) {
+    ShowMessageWithError(24, Utf8ToU16(folder).c_str(), rc);
+    return false;
+  }
   const std::string path = folder + "/" + FileNameOfUrl(url);
-  CDownloadDialog dialog(url, path, expectedSize, parent);
+  CDownloadDialog dialog(url, path, expectedSize, parent, true);
   dialog.DoModal();
   const std::shared_ptr<DownloadJob> job = dialog.Job();
   if (!job || job->state != DownloadJob::kDone) return false;
@@ -490,8 +557,13 @@ void AutomaticUpdateCheck::Stop() {
 // ---------------------------------------------------------------------------
 // Download (1799)
 
-CDownloadDialog::CDownloadDialog(std::string url, std::string path, int64_t expectedSize, wxWindow* parent)
-    : CDialogBase(kDownloadDialogId, parent), m_url(std::move(url)), m_path(std::move(path)), m_expected(expectedSize) {
+CDownloadDialog::CDownloadDialog(std::string url, std::string path, int64_t expectedSize, wxWindow* parent,
+                                 bool checkSetup)
+    : CDialogBase(kDownloadDialogId, parent),
+      m_url(std::move(url)),
+      m_path(std::move(path)),
+      m_expected(expectedSize),
+      m_checkSetup(checkSetup) {
   m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
 }
 
@@ -537,7 +609,7 @@ bool CDownloadDialog::OnInitDialog() {
   GetSizer()->SetSizeHints(this);
   Fit();
   CentreOnParent();
-  m_job = StartDownload(m_url, m_path, m_expected);
+  m_job = StartDownload(m_url, m_path, m_expected, m_checkSetup);
   if (!m_job) {
     SetItemTextWide(kDownloadStatusId, OnlineText("txtDownloadRunning", "Another download is running.").c_str());
     m_ended = true;
@@ -580,16 +652,7 @@ void CDownloadDialog::OnTick() {
     std::u16string text = OnlineText("msgDownloadFailed1",
                                      "Unable to download file from '{0}' and save it as local file '{1}'",
                                      Utf8ToU16(m_url).c_str(), Utf8ToU16(m_path).c_str());
-    const uint32_t error = m_job->error;
-    std::u16string why;
-    if (error == kSetupSizeMismatch) {
-      why = OnlineText("msgSetupSizeMismatch2",
-                       "The file that arrived has {0} bytes; the service announced {1}. It was deleted and not "
-                       "started.",
-                       static_cast<int64_t>(m_job->received), m_expected);
-    } else {
-      why = DescribeErrorCode(error);
-    }
+    const std::u16string why = DownloadFailureText(*m_job);
     if (!why.empty()) text += u"\n\n" + why;
     SetItemTextWide(kDownloadStatusId, OnlineText("txtDownloadFailed", "Download failed.").c_str());
     AppMessageBox(MB_ICONWARNING, text);

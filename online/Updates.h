@@ -4,8 +4,12 @@
 //
 // A setup is run only when everything about it holds: its address is https
 // (never plain http, whatever the service itself uses), the file that
-// arrived has exactly the size the service announced, and the user pressed
-// Install. The address and the local path are shown before it starts; it
+// arrived has exactly the size the service announced (the transfer stops as
+// soon as more arrives, and at the session's answer cap when no size was
+// announced), its payload reads whole the way the setup itself reads it,
+// and the user pressed Install. It is downloaded into, and run from, a
+// folder only the user may enter (0700); a failed download leaves nothing
+// there. The address and the local path are shown before it starts; it
 // is started with an argument vector (no shell), as the project's installer
 // "zarquel-setup".
 //
@@ -62,6 +66,10 @@ std::string FileNameOfUrl(const std::string& url);
 // Where downloads go: the cache folder ($XDG_CACHE_HOME, else ~/.cache),
 // "zarquel/downloads".
 std::string GetDownloadFolder();
+// Makes the download folder the user's alone: created 0700, refused when it
+// is a link or another user's; files of earlier downloads in it are removed.
+// 0 or the error.
+uint32_t PrepareDownloadFolder(const std::string& folder);
 
 // --- the download
 
@@ -75,12 +83,25 @@ struct DownloadJob {
   std::atomic<int64_t> total{0};
   std::atomic<int> state{kRunning};
   std::atomic<uint32_t> error{0};
+  // Set before the job ends: the download is a setup program whose payload
+  // must read whole; why it did not (read once the job ended).
+  bool checkSetup = false;
+  std::string damage;
 };
 // The error of a download whose size is not the one announced.
 inline constexpr uint32_t kSetupSizeMismatch = 0x4800150;
+// The error of a downloaded setup program whose payload is damaged.
+inline constexpr uint32_t kSetupDamaged = 0x4800151;
 
 // Starts the worker; null when a download runs already (nothing starts).
-std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize);
+// With `checkSetup` the file is a setup program: it is kept only when its
+// payload reads whole. No more than the expected size (or, without one,
+// the session's answer cap) is ever written.
+std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize,
+                                           bool checkSetup = false);
+// The text that tells why a download ended without a file (empty for a
+// cancel).
+std::u16string DownloadFailureText(const DownloadJob& job);
 // The running download, or null.
 std::shared_ptr<DownloadJob> RunningDownload();
 // Waits for the job's end at most that long; true when it ended.
@@ -145,7 +166,8 @@ class CCheckUpdatesDialog : public CDialogBase {
 // closing) ends the transfer.
 class CDownloadDialog : public CDialogBase {
  public:
-  CDownloadDialog(std::string url, std::string path, int64_t expectedSize, wxWindow* parent = nullptr);
+  CDownloadDialog(std::string url, std::string path, int64_t expectedSize, wxWindow* parent = nullptr,
+                  bool checkSetup = false);
   ~CDownloadDialog() override;
   std::shared_ptr<DownloadJob> Job() const { return m_job; }
 
@@ -159,6 +181,7 @@ class CDownloadDialog : public CDialogBase {
   std::string m_url;
   std::string m_path;
   int64_t m_expected;
+  bool m_checkSetup;
   std::shared_ptr<DownloadJob> m_job;
   wxTimer m_timer;
   std::string m_shownProgress;

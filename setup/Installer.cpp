@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -115,7 +118,88 @@ bool IsRoot(const std::string& path, const InstallPlan& plan) {
 
 void WaitMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+std::atomic<ChangeObserver> g_observer{nullptr};
+
+void NoteChange() {
+  if (ChangeObserver observer = g_observer.load()) observer();
+}
+
+// Temporary names carry this mark: ".<name>.zqtmp-<random>".
+constexpr char kTemporaryMark[] = ".zqtmp-";
+
+bool IsTemporaryName(const char* name) {
+  return name[0] == '.' && std::strstr(name, kTemporaryMark) != nullptr;
+}
+
+// A new file of a random name in the folder, never through a link and
+// never an existing file; -1 and errno on failure.
+int CreateTemporaryIn(int folder, const std::string& name, std::string& temporary) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    uint8_t random[6] = {};
+    if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+      const uint64_t now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) + uint64_t(attempt);
+      std::memcpy(random, &now, sizeof random);
+    }
+    char hex[16];
+    for (size_t i = 0; i < sizeof random; ++i) std::snprintf(hex + 2 * i, 3, "%02x", random[i]);
+    temporary = "." + name.substr(0, 200) + kTemporaryMark + hex;
+    const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Removes what an interrupted run left under temporary names.
+void RemoveLeftovers(int folder) {
+  const int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return;
+  DIR* listing = fdopendir(copy);
+  if (!listing) {
+    close(copy);
+    return;
+  }
+  std::vector<std::string> found;
+  while (dirent* entry = readdir(listing)) {
+    if (IsTemporaryName(entry->d_name)) found.push_back(entry->d_name);
+  }
+  closedir(listing);
+  for (const std::string& name : found) {
+    struct stat st{};
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+std::string ReadWhole(int folder, const char* name) {
+  std::string text;
+  const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+  }
+  close(fd);
+  return text;
+}
+
+std::string RecordText(const std::vector<RecordLine>& lines) {
+  std::string text;
+  for (const RecordLine& line : lines) text += std::string(1, line.kind) + line.path + "\r\n";
+  return text;
+}
+
 }  // namespace
+
+void SetChangeObserver(ChangeObserver observer) { g_observer = observer; }
+
+std::string DamagedSetupMessage(const std::string& why) {
+  return "The setup program is damaged or incomplete: " + why +
+         "\n\nNothing was installed or changed. Please download the setup program again.";
+}
 
 std::string FormatMessage(const char* format, const std::vector<std::string>& arguments) {
   std::string out;
@@ -316,23 +400,63 @@ std::vector<std::string> ShortcutFiles(const InstallPlan& plan) {
 
 Installation::Installation(InstallPlan plan, InstallUi& ui) : m_plan(std::move(plan)), m_ui(ui) {}
 
-Installation::~Installation() { CloseRecord(); }
+Installation::~Installation() {
+  // Files written and never switched in (an installation given up half
+  // way) do not stay behind.
+  for (Staged& staged : m_staged) {
+    if (staged.state == Staged::kWritten) unlinkat(staged.folder, staged.temporary.c_str(), 0);
+  }
+  CloseFolders();
+}
+
+void Installation::CloseFolders() {
+  for (auto& [path, fd] : m_folders) close(fd);
+  m_folders.clear();
+}
 
 void Installation::CloseRecord() {
-  if (m_record >= 0) close(m_record);
-  m_record = -1;
+  m_recording = false;
+  CloseFolders();
+}
+
+void Installation::AddLine(char kind, const std::string& path) {
+  for (const RecordLine& line : m_lines) {
+    if (line.kind == kind && line.path == path) return;
+  }
+  m_lines.push_back({kind, path});
+}
+
+bool Installation::WriteRecord(const std::string& text) {
+  auto root = m_folders.find(m_plan.installFolder);
+  if (root == m_folders.end()) return false;
+  std::string temporary;
+  const int fd = CreateTemporaryIn(root->second, kRecordName, temporary);
+  if (fd < 0) return false;
+  bool ok = WriteAllTo(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == 0;
+  ok = fchmod(fd, 0644) == 0 && ok;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  // A rename replaces a link planted as the record, never what it points at.
+  if (ok) ok = renameat(root->second, temporary.c_str(), root->second, kRecordName) == 0;
+  if (!ok) {
+    unlinkat(root->second, temporary.c_str(), 0);
+    return false;
+  }
+  m_recordTouched = true;
+  NoteChange();
+  return true;
 }
 
 bool Installation::AppendLogLine(char kind, const std::string& path) {
-  if (m_record < 0) return true;
+  if (!m_recording) return true;
   // A line break in a path would split its line: such a path cannot be
   // recorded (nor installed: the folders refuse control characters).
   if (path.find_first_of("\r\n") != std::string::npos) {
     m_exitCode = kWriteFault;
     return false;
   }
-  const std::string line = std::string(1, kind) + path + "\r\n";
-  if (WriteAllTo(m_record, reinterpret_cast<const uint8_t*>(line.data()), line.size()) != 0) {
+  AddLine(kind, path);
+  if (!WriteRecord(RecordText(m_lines))) {
     m_exitCode = kWriteFault;
     return false;
   }
@@ -347,56 +471,106 @@ bool Installation::MakeSureNotRunning(const std::string& path) {
 uint32_t Installation::PrepareInstallFolder() {
   m_ui.ShowStep("Creating uninstall file...");
   CloseRecord();
+  m_lines.clear();
+  m_oldLines.clear();
+  m_keep.clear();
+  m_staged.clear();
+  m_createdFolders.clear();
+  m_hadRecord = m_recordTouched = false;
   const std::string& folder = m_plan.installFolder;
-  if (uint32_t e = CreateParentFolders(folder, nullptr)) return e;
-  const std::string recordPath = folder + "/" + kRecordName;
+  if (uint32_t e = CreateParentFolders(folder, &m_createdFolders)) return e;
+  const int root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return FolderError(errno);
+  m_folders[folder] = root;
+  // Whether files can be written here at all, before anything is.
+  std::string probe;
+  const int fd = CreateTemporaryIn(root, kRecordName, probe);
+  if (fd < 0) {
+    const uint32_t e = FolderError(errno);
+    Rollback();
+    return e;
+  }
+  close(fd);
+  unlinkat(root, probe.c_str(), 0);
+  RemoveLeftovers(root);
   bool whole = false;
-  const std::vector<RecordLine> old = ReadRecord(recordPath, whole);
-  std::vector<std::string> keptFolders;
+  m_oldLines = ReadRecord(folder + "/" + kRecordName, whole);
+  m_hadRecord = whole;
   if (whole) {
-    for (const RecordLine& line : old) {
-      if (line.kind == 'd') {
-        keptFolders.push_back(line.path);
-        continue;
-      }
-      if (IsShortcutLine(line.path) || !IsRoot(line.path, m_plan)) continue;
-      if (ModeForPayloadPath(NameOf(line.path), false) == 0555 && !MakeSureNotRunning(line.path))
-        return err::Cancelled;
-      // A file that cannot be deleted stays: the new installation
-      // overwrites it or fails on it.
-      unlink(line.path.c_str());
+    m_oldRecordText = ReadWhole(root, kRecordName);
+    for (const RecordLine& line : m_oldLines) {
+      if (line.kind == 'd') AddLine('d', line.path);
     }
+  } else {
+    AddLine('d', folder);
   }
-  // A new record, never through a link planted in its place.
-  if (unlink(recordPath.c_str()) != 0 && errno != ENOENT) return FolderError(errno);
-  m_record = open(recordPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (m_record < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? err::AccessDenied : err::InvalidName;
-  if (!whole) keptFolders.push_back(folder);
-  for (const std::string& kept : keptFolders) {
-    if (!AppendLogLine('d', kept)) {
-      m_exitCode = 0;
-      CloseRecord();
-      return err::AccessDenied;
-    }
-  }
+  m_recording = true;
   return 0;
 }
 
-uint32_t Installation::WriteOneFile(const std::string& root, const std::string& full, const uint8_t* data, size_t size,
-                                    uint32_t mode, int64_t seconds, long nanoseconds, std::string& hint) {
-  std::vector<std::string> created;
-  const uint32_t folders = CreateParentFolders(ParentOf(full), &created);
-  for (const std::string& folder : created) {
-    if (!AppendLogLine('d', folder)) return kWriteFault;
+void Installation::EntryPlace(const PayloadEntry& entry, std::string& root, std::string& relative) const {
+  root = entry.underSkins ? m_plan.skinsFolder : m_plan.installFolder;
+  relative = entry.relativePath;
+  const std::string& install = m_plan.installFolder;
+  if (entry.underSkins && root.size() > install.size() && root.compare(0, install.size(), install) == 0 &&
+      root[install.size()] == '/' && !HasDotParts(root)) {
+    relative = root.substr(install.size() + 1) + "/" + relative;
+    root = install;
   }
-  if (folders) return folders;
-  // A link inside the install folder must not carry the file elsewhere.
-  if (!IsInsideFolder(full, root)) return err::AccessDenied;
+}
+
+uint32_t Installation::OpenFolder(const std::string& root, const std::string& relative, bool create, int& fd) {
+  const std::string path = relative.empty() ? root : root + "/" + relative;
+  if (auto known = m_folders.find(path); known != m_folders.end()) {
+    fd = known->second;
+    return 0;
+  }
+  if (relative.empty()) {
+    fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FolderError(errno);
+  } else {
+    const size_t slash = relative.rfind('/');
+    int parent = -1;
+    if (uint32_t e = OpenFolder(root, slash == std::string::npos ? std::string() : relative.substr(0, slash), create, parent))
+      return e;
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    fd = openat(parent, name.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT && create) {
+      if (mkdirat(parent, name.c_str(), 0755) == 0) {
+        m_createdFolders.push_back(path);
+        AddLine('d', path);
+        NoteChange();
+      } else if (errno != EEXIST) {
+        return FolderError(errno);
+      }
+      fd = openat(parent, name.c_str(), kFlags);
+    }
+    // A link (or a file) where a folder belongs is never gone through.
+    if (fd < 0) return errno == ELOOP || errno == ENOTDIR ? err::AccessDenied : FolderError(errno);
+  }
+  m_folders[path] = fd;
+  RemoveLeftovers(fd);
+  return 0;
+}
+
+uint32_t Installation::StageFile(const std::string& root, const std::string& full, const uint8_t* data, size_t size,
+                                 uint32_t mode, int64_t seconds, long nanoseconds, std::string& hint, Staged& staged) {
+  if (full.size() <= root.size() + 1 || full.compare(0, root.size(), root) != 0 || full[root.size()] != '/')
+    return err::AccessDenied;
+  const std::string relative = full.substr(root.size() + 1);
+  int folder = -1;
+  if (uint32_t e = OpenFolder(root, relative == NameOf(relative) ? std::string() : ParentOf(relative), true, folder))
+    return e;
+  staged = Staged();
+  staged.folder = folder;
+  staged.name = NameOf(full);
+  staged.full = full;
+  staged.mode = mode;
   struct stat st{};
-  if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return err::AccessDenied;
-  if (mode == 0555 && !MakeSureNotRunning(full)) return err::Cancelled;
-  std::string temporary = ParentOf(full) + "/." + NameOf(full) + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fstatat(folder, staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    return err::AccessDenied;
+  const int fd = CreateTemporaryIn(folder, staged.name, staged.temporary);
   if (fd < 0) return err::ErrorFromErrno(errno);
   uint32_t e = WriteAllTo(fd, data, size);
   if (e == err::DiskFull || e == err::HandleDiskFull) hint = "there is enough free disk space";
@@ -406,14 +580,160 @@ uint32_t Installation::WriteOneFile(const std::string& root, const std::string& 
     if (futimens(fd, times) != 0) e = err::ErrorFromErrno(errno);
   }
   if (close(fd) != 0 && !e) e = err::ErrorFromErrno(errno);
-  if (!e && rename(temporary.c_str(), full.c_str()) != 0) e = err::ErrorFromErrno(errno);
-  if (e) unlink(temporary.c_str());
-  return e;
+  if (e) {
+    unlinkat(folder, staged.temporary.c_str(), 0);
+    return e;
+  }
+  NoteChange();
+  return 0;
+}
+
+uint32_t Installation::SwitchIn(Staged& staged) {
+  const char* name = staged.name.c_str();
+  struct stat st{};
+  if (fstatat(staged.folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+    // The old file takes the temporary name in the same step.
+    if (renameat2(staged.folder, staged.temporary.c_str(), staged.folder, name, RENAME_EXCHANGE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return err::ErrorFromErrno(errno);
+      // A file system without the exchange: the old file steps aside first.
+      std::string aside;
+      const int fd = CreateTemporaryIn(staged.folder, staged.name, aside);
+      if (fd < 0) return err::ErrorFromErrno(errno);
+      close(fd);
+      if (renameat(staged.folder, name, staged.folder, aside.c_str()) != 0) {
+        const int e = errno;
+        unlinkat(staged.folder, aside.c_str(), 0);
+        return err::ErrorFromErrno(e);
+      }
+      if (renameat(staged.folder, staged.temporary.c_str(), staged.folder, name) != 0) {
+        const int e = errno;
+        renameat(staged.folder, aside.c_str(), staged.folder, name);
+        return err::ErrorFromErrno(e);
+      }
+      staged.temporary = aside;
+    }
+    staged.state = Staged::kReplaced;
+  } else {
+    if (errno != ENOENT) return err::ErrorFromErrno(errno);
+    if (renameat2(staged.folder, staged.temporary.c_str(), staged.folder, name, RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return err::ErrorFromErrno(errno);
+      if (renameat(staged.folder, staged.temporary.c_str(), staged.folder, name) != 0) return err::ErrorFromErrno(errno);
+    }
+    staged.state = Staged::kNew;
+  }
+  NoteChange();
+  return 0;
+}
+
+void Installation::PutBack(Staged& staged) {
+  const char* name = staged.name.c_str();
+  if (staged.state == Staged::kReplaced) {
+    // The old file comes back over the new one.
+    renameat(staged.folder, staged.temporary.c_str(), staged.folder, name);
+  } else if (staged.state == Staged::kNew) {
+    unlinkat(staged.folder, name, 0);
+  } else {
+    unlinkat(staged.folder, staged.temporary.c_str(), 0);
+  }
+  staged.state = Staged::kWritten;
+  staged.temporary.clear();
+}
+
+void Installation::Rollback() {
+  for (auto it = m_staged.rbegin(); it != m_staged.rend(); ++it) {
+    if (!it->temporary.empty()) PutBack(*it);
+  }
+  m_staged.clear();
+  if (m_recordTouched) {
+    auto root = m_folders.find(m_plan.installFolder);
+    if (m_hadRecord) WriteRecord(m_oldRecordText);
+    else if (root != m_folders.end()) unlinkat(root->second, kRecordName, 0);
+    m_recordTouched = false;
+  }
+  // The folders this run made go again when nothing else lies in them.
+  for (auto it = m_createdFolders.rbegin(); it != m_createdFolders.rend(); ++it) {
+    if (auto known = m_folders.find(*it); known != m_folders.end()) {
+      close(known->second);
+      m_folders.erase(known);
+    }
+    auto parent = m_folders.find(ParentOf(*it));
+    if (parent != m_folders.end()) unlinkat(parent->second, NameOf(*it).c_str(), AT_REMOVEDIR);
+    else rmdir(it->c_str());
+  }
+  m_createdFolders.clear();
+  m_recording = false;
+}
+
+void Installation::RemoveOldFiles() {
+  std::set<std::string> now;
+  for (const RecordLine& line : m_lines) {
+    if (line.kind == 'f') now.insert(line.path);
+  }
+  for (const RecordLine& line : m_oldLines) {
+    if (line.kind != 'f' || now.count(line.path)) continue;
+    struct stat st{};
+    // Shortcuts, and files the user chose to leave as they were, stay
+    // (and stay recorded) when they are there.
+    if (IsShortcutLine(line.path) || m_keep.count(line.path)) {
+      if (lstat(line.path.c_str(), &st) == 0) AddLine('f', line.path);
+      continue;
+    }
+    std::string root;
+    for (const std::string* folder : {&m_plan.installFolder, &m_plan.skinsFolder}) {
+      if (!folder->empty() && line.path.size() > folder->size() + 1 &&
+          line.path.compare(0, folder->size(), *folder) == 0 && line.path[folder->size()] == '/')
+        root = *folder;
+    }
+    // Not ours to remove: not recorded again either.
+    if (root.empty() || HasDotParts(line.path)) continue;
+    const std::string relative = line.path.substr(root.size() + 1);
+    int folder = -1;
+    if (OpenFolder(root, relative == NameOf(relative) ? std::string() : ParentOf(relative), false, folder) != 0)
+      continue;
+    if (unlinkat(folder, NameOf(relative).c_str(), 0) == 0) NoteChange();
+    // A file that cannot be deleted stays, and stays recorded.
+    else if (errno != ENOENT && fstatat(folder, NameOf(relative).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      AddLine('f', line.path);
+  }
+}
+
+void Installation::ClaimUnrecordedFolders() {
+  std::set<std::string> recorded;
+  for (const RecordLine& line : m_lines) recorded.insert(line.kind + line.path);
+  auto inside = [](const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+  };
+  // Deepest first, so that a folder holding only claimed folders is claimed too.
+  for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it) {
+    const std::string& path = it->first;
+    if (recorded.count("d" + path) || !(inside(path, m_plan.installFolder) || inside(path, m_plan.skinsFolder)))
+      continue;
+    const int copy = fcntl(it->second, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = copy < 0 ? nullptr : fdopendir(copy);
+    if (!listing) {
+      if (copy >= 0) close(copy);
+      continue;
+    }
+    bool ours = true;
+    while (dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string full = path + "/" + name;
+      if (!recorded.count("f" + full) && !recorded.count("d" + full)) ours = false;
+    }
+    closedir(listing);
+    if (!ours) continue;
+    AddLine('d', path);
+    recorded.insert("d" + path);
+  }
 }
 
 bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload, size_t size) {
-  const std::string& root = entry.underSkins ? m_plan.skinsFolder : m_plan.installFolder;
-  const std::string full = root + "/" + entry.relativePath;
+  std::string root, relative;
+  EntryPlace(entry, root, relative);
+  const std::string full = root + "/" + relative;
   for (;;) {
     m_ui.ShowStep(FormatMessage("Installing %s...", {entry.relativePath}));
     std::string hint = "you have permission to write files in this folder";
@@ -425,14 +745,22 @@ bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload
       int64_t seconds = 0;
       long nanoseconds = 0;
       UnixTimeFromTicks(entry.fileTime, seconds, nanoseconds);
-      e = WriteOneFile(root, full, bytes.data(), bytes.size(), ModeForPayloadPath(entry.relativePath, entry.underSkins),
-                       seconds, nanoseconds, hint);
-      if (!e) return AppendLogLine('f', full);
+      Staged staged;
+      e = StageFile(root, full, bytes.data(), bytes.size(), ModeForPayloadPath(entry.relativePath, entry.underSkins),
+                    seconds, nanoseconds, hint, staged);
+      if (!e) {
+        if (full.find_first_of("\r\n") != std::string::npos) {
+          unlinkat(staged.folder, staged.temporary.c_str(), 0);
+          m_exitCode = kWriteFault;
+          return false;
+        }
+        m_staged.push_back(std::move(staged));
+        AddLine('f', full);
+        return true;
+      }
     }
-    if (e == 0) e = kWriteFault;
-    // A record that could not be written, or an editor the user would not
-    // let close, ends the installation at once.
-    if (m_plan.silent || e == kWriteFault || e == err::Cancelled) {
+    // An editor the user would not let close ends the installation at once.
+    if (m_plan.silent || e == err::Cancelled) {
       m_exitCode = e;
       return false;
     }
@@ -444,6 +772,7 @@ bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload
       case FileErrorChoice::kRetry:
         continue;
       case FileErrorChoice::kIgnore:
+        m_keep.insert(full);
         return true;
       case FileErrorChoice::kAbort:
         m_exitCode = e;
@@ -453,28 +782,114 @@ bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload
 }
 
 bool Installation::ExtractPayload(const uint8_t* payload, size_t size) {
-  if (!payload || size == 0) return true;
   std::vector<PayloadEntry> entries;
   std::string message;
-  if (!ReadPayloadDirectory(payload, size, entries, message)) {
+  if (!CheckWholePayload(payload, size, entries, message)) {
     m_exitCode = err::InvalidData;
-    if (!m_plan.silent) m_ui.ShowError(message);
+    Rollback();
+    if (!m_plan.silent) m_ui.ShowError(DamagedSetupMessage(message));
     return false;
+  }
+  if (!m_recording) {
+    if (uint32_t e = PrepareInstallFolder()) {
+      m_exitCode = e;
+      return false;
+    }
   }
   for (const PayloadEntry& entry : entries) {
     if (entry.underSkins && m_plan.skinsFolder.empty()) continue;
-    if (!InstallFile(entry, payload, size)) return false;
+    if (entry.underSkins) {
+      std::string root, relative;
+      EntryPlace(entry, root, relative);
+      if (root == m_plan.skinsFolder && !m_folders.count(root)) {
+        std::vector<std::string> created;
+        const uint32_t e = CreateParentFolders(root, &created);
+        for (const std::string& folder : created) {
+          m_createdFolders.push_back(folder);
+          AddLine('d', folder);
+        }
+        if (e) {
+          m_exitCode = e;
+          Rollback();
+          return false;
+        }
+      }
+    }
+    if (!InstallFile(entry, payload, size)) {
+      Rollback();
+      return false;
+    }
   }
+  // Until the switch is over the record names the old files and the new.
+  std::vector<RecordLine> both = m_oldLines;
+  for (const RecordLine& line : m_lines) {
+    if (std::none_of(both.begin(), both.end(),
+                     [&](const RecordLine& old) { return old.kind == line.kind && old.path == line.path; }))
+      both.push_back(line);
+  }
+  if (!WriteRecord(RecordText(both))) {
+    m_exitCode = kWriteFault;
+    Rollback();
+    return false;
+  }
+  for (Staged& staged : m_staged) {
+    uint32_t e = 0;
+    if (staged.mode == 0555 && !MakeSureNotRunning(staged.full)) e = err::Cancelled;
+    if (!e) e = SwitchIn(staged);
+    if (e) {
+      m_exitCode = e;
+      if (!m_plan.silent && e != err::Cancelled)
+        m_ui.ShowError(FormatMessage("Unable to install file '%s' (err=%d).", {staged.full, std::to_string(e)}));
+      Rollback();
+      return false;
+    }
+  }
+  // The new set is in place: the old files it replaced, and those it no
+  // longer has, go.
+  for (Staged& staged : m_staged) {
+    if (staged.state == Staged::kReplaced && unlinkat(staged.folder, staged.temporary.c_str(), 0) == 0) NoteChange();
+  }
+  m_staged.clear();
+  m_createdFolders.clear();
+  RemoveOldFiles();
+  ClaimUnrecordedFolders();
+  if (!WriteRecord(RecordText(m_lines))) {
+    m_exitCode = kWriteFault;
+    return false;
+  }
+  m_oldLines = m_lines;
   return true;
+}
+
+uint32_t Installation::WriteOneFile(const std::string& root, const std::string& full, const uint8_t* data, size_t size,
+                                    uint32_t mode, int64_t seconds, long nanoseconds, std::string& hint) {
+  Staged staged;
+  if (uint32_t e = StageFile(root, full, data, size, mode, seconds, nanoseconds, hint, staged)) return e;
+  uint32_t e = 0;
+  if (mode == 0555 && !MakeSureNotRunning(full)) e = err::Cancelled;
+  if (!e) e = SwitchIn(staged);
+  if (e) {
+    unlinkat(staged.folder, staged.temporary.c_str(), 0);
+    return e;
+  }
+  if (staged.state == Staged::kReplaced && unlinkat(staged.folder, staged.temporary.c_str(), 0) == 0) NoteChange();
+  return 0;
 }
 
 bool Installation::WriteShortcut(const std::string& path, const std::string& text) {
   if (!AppendLogLine('f', path)) return false;
-  if (CreateParentFolders(ParentOf(path), nullptr) != 0) return false;
   std::string hint;
   // Desktops start an entry on the desktop only when it is executable.
-  return WriteOneFile(ParentOf(path), path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0755,
-                      time(nullptr), 0, hint) == 0;
+  const bool written = CreateParentFolders(ParentOf(path), nullptr) == 0 &&
+                       WriteOneFile(ParentOf(path), path, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                    0755, time(nullptr), 0, hint) == 0;
+  struct stat st{};
+  // The record names the entry only while there is one.
+  if (!written && lstat(path.c_str(), &st) != 0) {
+    std::erase_if(m_lines, [&](const RecordLine& line) { return line.kind == 'f' && line.path == path; });
+    WriteRecord(RecordText(m_lines));
+  }
+  return written;
 }
 
 bool Installation::FinishInstall() {

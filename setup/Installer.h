@@ -7,8 +7,21 @@
 // The record "Uninstall.cfg" in the install folder lists, one line each,
 // ending in CR LF, what an installation made: "d" + a folder it created (or
 // the install folder), "f" + a file it wrote (desktop entries included).
-// A later installation deletes the files of the old record and carries its
-// folders over; the uninstall deletes both. Neither ever deletes anything
+// A later installation carries the folders of the old record over and
+// deletes the old files the new set no longer has; the uninstall deletes
+// both.
+//
+// An installation never leaves the user without a working program: the
+// whole payload is read and checked before the folder is touched; every new
+// file is written beside its target under a temporary name; only when all
+// of them are there are they switched in (the old file kept under the
+// temporary name), and only then are the old files removed. Any failure
+// before that puts everything back as it was. The record is replaced whole,
+// never appended to, so that it lists what is on disk. Files are written
+// through handles of their folders, opened one by one from the install
+// folder down without following links, so that a link swapped in while the
+// setup runs (perhaps as root) cannot carry a write elsewhere. Temporary
+// files left by an interrupted run are removed by the next one. Neither ever deletes anything
 // outside the install and skins folders, whatever a record says, except the
 // desktop entries this program itself writes (ShortcutFiles), so that a
 // record planted in a writable folder cannot make the program (perhaps run
@@ -22,6 +35,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +72,12 @@ class InstallUi {
   virtual bool WaitForProgramEnd(const std::string& path) = 0;
 };
 
+// One line of the record: 'd' or 'f' and the path.
+struct RecordLine {
+  char kind = 0;
+  std::string path;
+};
+
 struct InstallPlan {
   std::string installFolder;
   std::string skinsFolder;
@@ -87,22 +108,25 @@ class Installation {
   Installation& operator=(const Installation&) = delete;
 
   InstallPlan& Plan() { return m_plan; }
-  // Creates the install folder, deletes the files of an old record, and
-  // opens the new record. 0, 5 (access denied), 123 (invalid name), 1223
-  // (the user would not let a running editor close) or another error.
+  // Creates the install folder, makes sure files can be written in it and
+  // reads the old record; nothing of an earlier installation changes yet.
+  // 0, 5 (access denied), 123 (invalid name) or another error.
   uint32_t PrepareInstallFolder();
-  // Extracts every file; false when a file failed (or the user aborted) or
-  // the directory is damaged, in which case nothing is written.
+  // Checks the whole payload, then puts its files in place of the old ones
+  // and removes the old files it no longer has. False when the payload is
+  // damaged (13, a message unless silent), a file failed (the user aborted,
+  // or silent), or a running editor would not close (1223): the earlier
+  // installation (or none) is then on disk as it was, with its record.
   bool ExtractPayload(const uint8_t* payload, size_t size);
-  // Writes one file (a temporary file renamed over the target) with its
-  // mode and time, and records it; the user is asked on failure unless
-  // silent. True when written or ignored.
+  // Writes one file beside its target under a temporary name, with its mode
+  // and time; the user is asked on failure unless silent. True when written
+  // or ignored (the file then stays as it was). ExtractPayload switches it in.
   bool InstallFile(const PayloadEntry& entry, const uint8_t* payload, size_t size);
   // The uninstaller, the document type, the menu and desktop entries, the
   // start of the editor and the completion message. True on success.
   bool FinishInstall();
-  // Writes one line to the open record; false (and the exit code 29) when
-  // it was not written whole.
+  // Adds one line to the record and writes the record anew; false (and the
+  // exit code 29) when it was not written whole.
   bool AppendLogLine(char kind, const std::string& path);
   void CloseRecord();
 
@@ -113,19 +137,62 @@ class Installation {
   const std::vector<pid_t>& StartedPrograms() const { return m_started; }
 
  private:
+  // A new file in its folder: first under its temporary name; once
+  // switched in, the temporary name holds the old file (when there was one).
+  struct Staged {
+    int folder = -1;
+    std::string name, temporary, full;
+    uint32_t mode = 0;
+    enum State { kWritten, kNew, kReplaced } state = kWritten;
+  };
+  uint32_t OpenFolder(const std::string& root, const std::string& relative, bool create, int& fd);
+  uint32_t StageFile(const std::string& root, const std::string& full, const uint8_t* data, size_t size,
+                     uint32_t mode, int64_t seconds, long nanoseconds, std::string& hint, Staged& staged);
+  uint32_t SwitchIn(Staged& staged);
+  void PutBack(Staged& staged);
   uint32_t WriteOneFile(const std::string& root, const std::string& full, const uint8_t* data, size_t size,
                         uint32_t mode, int64_t seconds, long nanoseconds, std::string& hint);
   bool WriteShortcut(const std::string& path, const std::string& text);
   bool MakeSureNotRunning(const std::string& path);
+  void AddLine(char kind, const std::string& path);
+  bool WriteRecord(const std::string& text);
+  void RemoveOldFiles();
+  // A folder an interrupted run made (and so never recorded) that holds
+  // only this installation's files and folders is recorded as its own.
+  void ClaimUnrecordedFolders();
+  void Rollback();
+  void CloseFolders();
+  // Where a payload entry goes: the folder it is written from and the path
+  // below it (the skins folder inside the install folder is reached from
+  // the install folder).
+  void EntryPlace(const PayloadEntry& entry, std::string& root, std::string& relative) const;
 
   InstallPlan m_plan;
   InstallUi& m_ui;
-  int m_record = -1;
+  bool m_recording = false;
+  bool m_hadRecord = false;
+  bool m_recordTouched = false;
+  std::string m_oldRecordText;
+  std::vector<RecordLine> m_oldLines;
+  std::vector<RecordLine> m_lines;
+  std::set<std::string> m_keep;
+  std::map<std::string, int> m_folders;
+  std::vector<std::string> m_createdFolders;
+  std::vector<Staged> m_staged;
   uint32_t m_exitCode = 0;
   bool m_launched = false;
   bool m_desktopMade = false;
   std::vector<pid_t> m_started;
 };
+
+// Called after each change an installation makes on disk (a file written,
+// switched in or removed, a folder made, the record replaced); none by
+// default. Tests stop the process there, point after point.
+using ChangeObserver = void (*)();
+void SetChangeObserver(ChangeObserver observer);
+
+// The message for a setup program whose payload failed its check.
+std::string DamagedSetupMessage(const std::string& why);
 
 // Creates every missing folder of an absolute path, in turn, each listed in
 // `created` (may be null). 0; 123 for a relative path, a control character
@@ -138,10 +205,6 @@ uint32_t CreateParentFolders(const std::string& path, std::vector<std::string>* 
 bool IsInsideFolder(const std::string& path, const std::string& folder, bool orEqual = false);
 
 // A record's lines; `whole` is false when the file could not be read.
-struct RecordLine {
-  char kind = 0;
-  std::string path;
-};
 std::vector<RecordLine> ReadRecord(const std::string& path, bool& whole);
 
 // The desktop entries and the MIME package the installation writes for the

@@ -6,24 +6,8 @@
 // size follows, then a zlib stream of that size that unpacks to exactly n
 // bytes.
 //
-// Payload: uint32 packed size and uint32 unpacked size of the directory; the
-// directory as one zlib stream; zeros up to a multiple of 4 bytes (counted
-// from the start of the stream); then each file's stored bytes, each padded
-// to a multiple of 4. A directory entry, 4-aligned: uint32 size (0 ends the
-// directory), uint32 stored size (below the size: a zlib stream; equal: the
-// bytes as they are), the time as 100 ns ticks since 1601 (8 bytes), the
-// relative path, zero-terminated and padded with zeros to 4. Folders in the
-// path are separated by '\'; a path that begins with ':' belongs under the
-// skins folder. The payload carries no file modes (see ModeForPayloadPath).
-//
-// Reading trusts nothing: every offset, size and path is checked against
-// the directory's unpacked size and the payload's end before a single file
-// is written, so a damaged directory installs nothing and a damaged file
-// fails on its own with a message.
-//
-// Both blocks sit at the end of the setup program's file, found through a
-// trailer of 40 bytes: "ZQSETUP1", then the file offsets and sizes (uint64
-// each) of the payload and of the agreement.
+// Payload: see foundation/storage/SetupPayload.h, which reads it (the
+// editor checks a downloaded setup program the same way).
 
 #include <cstddef>
 #include <cstdint>
@@ -32,40 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/storage/SetupPayload.h"
+
 namespace setup {
-
-inline constexpr char kTrailerMagic[8] = {'Z', 'Q', 'S', 'E', 'T', 'U', 'P', '1'};
-inline constexpr size_t kTrailerSize = 40;
-// No entry claims more than this (the directory, and a file when unpacked).
-inline constexpr uint32_t kMaxEntrySize = 1u << 30;
-
-struct PayloadEntry {
-  uint32_t size = 0;
-  uint32_t storedSize = 0;
-  uint64_t fileTime = 0;     // 100 ns ticks since 1601
-  std::string storedPath;    // as the payload holds it
-  std::string relativePath;  // checked, '/' separated, without the ':'
-  bool underSkins = false;
-  size_t dataOffset = 0;     // from the start of the payload
-};
 
 // The agreement text, or nothing when the block is damaged (a stream that
 // does not unpack to its stated size, sizes beyond the block).
 std::optional<std::string> LoadAgreementText(const uint8_t* data, size_t size);
-
-// Reads and checks the whole directory. False, with a message for the user,
-// when anything in it is inconsistent; `entries` is then empty.
-bool ReadPayloadDirectory(const uint8_t* payload, size_t size, std::vector<PayloadEntry>& entries,
-                          std::string& message);
-
-// A stored path as a relative path under its folder, '/' separated; false
-// for an empty path, an absolute one, a drive letter, "." or ".." parts,
-// empty parts, control characters, or a name too long for a file system.
-bool CheckedRelativePath(std::string_view stored, bool& underSkins, std::string& relative);
-
-// The file's bytes: copied when stored plain, unpacked otherwise. 0, or 13
-// (invalid data) when the stream does not unpack to exactly the size.
-uint32_t EntryBytes(const uint8_t* payload, size_t size, const PayloadEntry& entry, std::vector<uint8_t>& out);
 
 // The mode an installed file gets: 0555 for a program, 0444 otherwise. A
 // program is a file whose name has no '.' and lies directly in the install

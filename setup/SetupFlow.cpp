@@ -153,12 +153,21 @@ SetupState StartState(const SetupSwitches& switches, const SetupEnvironment& env
   return state;
 }
 
+bool LoadSetupBlocks(const std::string& path, AppendedBlocks& blocks, std::string& message) {
+  if (!blocks.Open(path.c_str(), message)) return false;
+  if (!blocks.HasTrailer()) {
+    message = "The setup program carries no files to install.";
+    return false;
+  }
+  std::vector<PayloadEntry> entries;
+  return CheckWholePayload(blocks.Payload(), blocks.PayloadSize(), entries, message);
+}
+
 bool RunInstall(SetupState& state, InstallUi& ui, const uint8_t* payload, size_t payloadSize,
                 const uint8_t* program, size_t programSize) {
   const bool root = state.environment.asRoot;
   const bool silent = state.switches.silent;
   state.installFolder = WithoutTrailingSlash(state.installFolder);
-  StoreInstallValues(root, state.installFolder, state.acceptedAgreement);
   InstallPlan plan;
   plan.installFolder = state.installFolder;
   plan.skinsFolder = state.skinsFolder;
@@ -193,7 +202,6 @@ bool RunInstall(SetupState& state, InstallUi& ui, const uint8_t* payload, size_t
       installation.Plan().installFolder = state.installFolder;
       installation.Plan().skinsFolder = state.skinsFolder;
       e = installation.PrepareInstallFolder();
-      if (e == 0) StoreInstallValues(root, state.installFolder, state.acceptedAgreement);
     }
   }
   if (e != 0) {
@@ -205,6 +213,9 @@ bool RunInstall(SetupState& state, InstallUi& ui, const uint8_t* payload, size_t
   }
   bool ok = installation.ExtractPayload(payload, payloadSize);
   if (ok) {
+    // Stored once the new files are in place: a setup that failed leaves
+    // the stored values (and the editor that reads them) as they were.
+    StoreInstallValues(root, state.installFolder, state.acceptedAgreement);
     ok = installation.FinishInstall();
     if (ok && state.switches.pathSaveAs) {
       WriteText(root ? HKEY_USERS : HKEY_CURRENT_USER,

@@ -25,7 +25,9 @@
 // its "ReportGenerator" section, "PathSaveAs" under "Software\<company>".
 //
 // Exit codes: 0; 1223 when the user cancels; the error of a file that could
-// not be installed; 29 when a line of the record was not written whole.
+// not be installed; 29 when a line of the record was not written whole; 13
+// when the setup program carries no payload or a damaged one (nothing is
+// written then, not even the stored values).
 
 #include <cstdint>
 #include <optional>
@@ -87,9 +89,15 @@ std::optional<std::string> ReadStoredInstallPath(bool asRoot);
 bool ReadStoredAgreement(bool asRoot);
 void StoreInstallValues(bool asRoot, const std::string& folder, bool accepted);
 
+// Opens the setup program's own file and checks what it carries: a
+// trailer and a payload that reads whole. False, with the reason, when not:
+// the program then refuses (13) and writes nothing.
+bool LoadSetupBlocks(const std::string& path, AppendedBlocks& blocks, std::string& message);
+
 // What the Install button does with the state's folder and choices: the
 // folder (with the documents-folder fallback on access denied), the
-// payload, the finish. True when the run is over (success, or any failure
+// payload, the finish; the install folder and the agreement are stored once
+// the payload is in place. True when the run is over (success, or any failure
 // when silent): the dialog then ends; false leaves the dialog open for
 // another folder. The state's folder changes when the fallback was taken.
 bool RunInstall(SetupState& state, InstallUi& ui, const uint8_t* payload, size_t payloadSize,

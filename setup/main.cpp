@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/msgdlg.h>
 
 #include <climits>
 #include <cstdio>
@@ -39,6 +40,13 @@ class QuietUi : public setup::InstallUi {
   void ShowInformation(const std::string&) override {}
   bool WaitForProgramEnd(const std::string&) override { return false; }
 };
+
+// A message box before any window of the setup: its data is unusable.
+void ShowStartError(int argc, char** argv, const std::string& text) {
+  wxInitializer toolkit(argc, argv);
+  if (!toolkit.IsOk()) return;
+  wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(setup::kSetupCaption), wxOK | wxICON_ERROR);
+}
 
 class SetupApp : public wxApp {
  public:
@@ -85,8 +93,12 @@ int main(int argc, char** argv) {
 
   setup::AppendedBlocks blocks;
   std::string message;
-  if (!blocks.Open(self.c_str(), message)) {
-    std::fprintf(stderr, "zarquel-setup: %s\n", message.c_str());
+  // Nothing is written (no uninstaller, record, settings or desktop entry)
+  // unless the whole payload reads: a setup that lost its data refuses.
+  if (!setup::LoadSetupBlocks(self, blocks, message)) {
+    const std::string text = setup::DamagedSetupMessage(message);
+    std::fprintf(stderr, "zarquel-setup: %s\n", text.c_str());
+    if (!switches.silent) ShowStartError(argc, argv, text);
     return 13;
   }
   std::optional<std::string> agreement;

@@ -118,12 +118,21 @@ int main(int argc, char** argv) {
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
     if (!file) {
       std::fprintf(stderr, "zq-pack-payload: cannot write %s\n", temporary.c_str());
       return 1;
     }
   }
   chmod(temporary.c_str(), 0755);
+  // What was written is read back as the setup will read it: a setup that
+  // would refuse its own data is never handed out.
+  std::string why;
+  if (!setup::CheckSetupProgramFile(temporary, why)) {
+    std::fprintf(stderr, "zq-pack-payload: %s does not read back: %s\n", temporary.c_str(), why.c_str());
+    std::remove(temporary.c_str());
+    return 1;
+  }
   std::error_code ec;
   fs::rename(temporary, out, ec);
   if (ec) {

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the installer's readers: the payload's directory
 // and every entry it accepts, and the agreement block. Nothing may read
 // outside the bytes, every accepted entry lies inside them with a path that
-// stays in its folder, and no entry's bytes come out at another size.
+// stays in its folder, no entry's bytes come out at another size, and the
+// whole check agrees with the directory's.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (message.empty() || !entries.empty()) {
     std::abort();
   }
+  // The whole check accepts only what the directory accepts, and then names
+  // at least one file.
+  std::vector<setup::PayloadEntry> checked;
+  std::string why;
+  if (setup::CheckWholePayload(data, size, checked, why) ? checked.empty() || entries.size() != checked.size()
+                                                         : why.empty() || !checked.empty())
+    std::abort();
   // A packed agreement may unpack to more than the bytes given (that is what
   // packing is for), but never past the bound the reader keeps against
   // streams that claim huge sizes.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "online/Account.h"
 #include "online/InternetSession.h"
 #include "online/VersionDialogs.h"
+#include "platform/Errors.h"
 #include "platform/InternetErrors.h"
 #include "support/SoapMock.h"
 #include "support/TestSupport.h"
@@ -48,6 +50,47 @@ testsupport::MockServer& Files() {
                    std::string(ZQ_SOURCE_DIR) + "/tests/support/mock_download_routes.py"});
   }
   return *server;
+}
+
+void PutLe(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+// A setup program's file as the installer packs it: a program, a payload
+// of one plain file, an empty agreement and the trailer; with `damaged`,
+// one byte of the payload's packed directory is wrong.
+std::string SetupFile(bool damaged) {
+  const std::string program = "#!/bin/sh\nexit 0\n";
+  const std::string file = "the editor, version 2";
+  std::string directory;
+  PutLe(directory, file.size(), 4);
+  PutLe(directory, file.size(), 4);
+  PutLe(directory, 132593079671234567ull, 8);
+  directory += std::string("zarquel") + '\0';
+  directory.resize((directory.size() + 3) & ~size_t(3), '\0');
+  PutLe(directory, 0, 4);
+  uLongf room = compressBound(directory.size());
+  std::string packed(room, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &room, reinterpret_cast<const Bytef*>(directory.data()),
+            directory.size(), 6);
+  packed.resize(room);
+  std::string payload;
+  PutLe(payload, packed.size(), 4);
+  PutLe(payload, directory.size(), 4);
+  payload += packed;
+  payload.resize(8 + ((packed.size() + 3) & ~size_t(3)), '\0');
+  payload += file;
+  payload.resize((payload.size() + 3) & ~size_t(3), '\0');
+  if (damaged) payload[8 + packed.size() / 2] ^= 0x55;
+  std::string whole = program + payload;
+  const size_t agreementAt = whole.size();
+  PutLe(whole, 0, 4);
+  whole += "ZQSETUP1";
+  PutLe(whole, program.size(), 8);
+  PutLe(whole, payload.size(), 8);
+  PutLe(whole, agreementAt, 8);
+  PutLe(whole, 4, 8);
+  return whole;
 }
 
 std::string Read(const std::string& path) {
@@ -247,7 +290,10 @@ TEST_F(UpdatesTest, DownloadEndsAndWhatTheyLeave) {
       EXPECT_EQ(Read(path).size(), c.expected ? static_cast<size_t>(c.expected) : 1000u);
       EXPECT_EQ(job->received.load(), static_cast<int64_t>(Read(path).size()));
     } else if (c.error == kSetupSizeMismatch) {
-      EXPECT_FALSE(std::filesystem::exists(path)) << "a file of another size is never kept to be run";
+      // The transfer stops at the announced size: the older file may stay,
+      // the one that arrived never does.
+      EXPECT_TRUE(!std::filesystem::exists(path) || Read(path) == "the older file")
+          << "a file of another size is never kept to be run";
     } else {
       EXPECT_EQ(Read(path), "the older file");
     }
@@ -325,3 +371,67 @@ TEST_F(UpdatesTest, VersionUrlRequestAndItsSizes) {
 }
 
 }  // namespace
+
+// A setup download stops at the size the service offered (and at the
+// session's cap when none was offered), is kept only when its payload reads
+// whole, and gives up on a server gone silent; each refusal says why in
+// words, and leaves nothing in the private download folder.
+TEST_F(UpdatesTest, ATooLongDamagedOrStalledSetupIsRefusedAndLeavesNothing) {
+  testsupport::MockServer& files = Files();
+  ASSERT_GT(files.Port(), 0) << files.Error();
+  const std::string folder = dir.path() + "/cache/zarquel/downloads";
+  std::filesystem::create_directories(folder);
+  ::chmod(folder.c_str(), 0755);
+  { std::ofstream(folder + "/zarquel-setup-older") << "an earlier download"; }
+  ASSERT_EQ(PrepareDownloadFolder(folder), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's alone";
+  EXPECT_TRUE(std::filesystem::is_empty(folder)) << "earlier downloads do not pile up";
+  const std::string link = dir.path() + "/linked-downloads";
+  std::filesystem::create_directory_symlink(folder, link);
+  EXPECT_EQ(PrepareDownloadFolder(link), err::AccessDenied) << "a link is nobody's private folder";
+
+  const std::string sound = SetupFile(false);
+  const std::string damaged = SetupFile(true);
+  { std::ofstream(dir.path() + "/sound", std::ios::binary) << sound; }
+  { std::ofstream(dir.path() + "/damaged", std::ios::binary) << damaged; }
+  struct Case {
+    const char* what;
+    std::string path;
+    int64_t offered;
+    int state;
+    uint32_t error;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a sound setup", "/served/zarquel-setup?path=" + dir.path() + "/sound", int64_t(sound.size()),
+       DownloadJob::kDone, 0, ""},
+      {"more than offered", "/file/zarquel-setup?size=3000000", 300000, DownloadJob::kFailed, kSetupSizeMismatch,
+       "the service announced 300000"},
+      {"endless, nothing offered", "/drip/zarquel-setup?size=50000000&piece=262144&ms=1", 0,
+       DownloadJob::kFailed, err::FileTooLarge, "more than 4.0 MB"},
+      {"a damaged setup", "/served/zarquel-setup?path=" + dir.path() + "/damaged", int64_t(damaged.size()),
+       DownloadJob::kFailed, kSetupDamaged, "directory does not unpack"},
+      {"a server gone silent", "/stall/zarquel-setup?size=1000000&after=1000", 1000000, DownloadJob::kFailed,
+       err::InternetTimeout, "stopped sending the file for 3 seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder + "/zarquel-setup";
+    auto job = StartDownload(files.Url(c.path), path, c.offered, true);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(WaitForDownloadEnd(*job, 60000));
+    EXPECT_EQ(job->state.load(), c.state);
+    EXPECT_EQ(job->error.load(), c.error);
+    const std::string text = U16ToUtf8(DownloadFailureText(*job));
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    if (c.state == DownloadJob::kDone) {
+      EXPECT_EQ(Read(path), sound);
+      std::filesystem::remove(path);
+    }
+    // Whatever arrived before the refusal is gone: nothing to run.
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    if (c.offered > 0) EXPECT_LE(job->received.load(), c.offered + (1 << 20)) << "it stopped at the offered size";
+  }
+}

@@ -67,11 +67,12 @@ TEST(InstallRecord, AFirstInstallationRecordsItsFolderFoldersAndFilesInCrLfLines
       "f" + dir / "skins/S/a.htm",
   };
   EXPECT_EQ(Lines(text), expected);
+  EXPECT_EQ(setuptest::ModeOf(dir / "install/Uninstall.cfg"), 0644u) << "readable, as it always was";
   EXPECT_EQ(ui.steps.front(), "Creating uninstall file...");
   EXPECT_TRUE(Contains(ui.steps, "Installing Lang/FR.xml..."));
 }
 
-TEST(InstallRecord, AnOldRecordLosesItsFilesInsideTheFoldersOnlyAndHandsOnItsFolders) {
+TEST(InstallRecord, AnOldRecordLosesItsFilesInsideTheFoldersOnlyAndHandsOnItsFoldersAndShortcuts) {
   testsupport::TempDir dir;
   const std::string install = dir / "install";
   fs::create_directories(install + "/Old");
@@ -93,13 +94,18 @@ TEST(InstallRecord, AnOldRecordLosesItsFilesInsideTheFoldersOnlyAndHandsOnItsFol
   RecordingUi ui;
   setup::Installation installation(setuptest::PlanIn(dir), ui);
   ASSERT_EQ(installation.PrepareInstallFolder(), 0u);
+  EXPECT_TRUE(fs::exists(install + "/Old/gone.txt")) << "nothing old goes before the new files are in place";
+  const std::vector<uint8_t> payload = setup::PackPayload({Item("new.txt", "n")}, 6);
+  ASSERT_TRUE(installation.ExtractPayload(payload.data(), payload.size()));
   installation.CloseRecord();
   EXPECT_FALSE(fs::exists(install + "/Old/gone.txt"));
   EXPECT_FALSE(fs::exists(dir / "skins/old.htm")) << "a line ending in LF alone still counts";
   for (const char* kept : {"install/Zarquel.LNK", "install/menu.Desktop", "outside/victim", "outside/linked/victim2"})
     EXPECT_TRUE(fs::exists(dir / kept)) << kept;
   EXPECT_EQ(Lines(Record(dir)),
-            (std::vector<std::string>{"d" + install, "d" + install + "/Old", "dsomewhere/relative"}));
+            (std::vector<std::string>{"d" + install, "d" + install + "/Old", "dsomewhere/relative",
+                                      "f" + install + "/new.txt", "f" + install + "/Zarquel.LNK",
+                                      "f" + install + "/menu.Desktop"}));
 }
 
 TEST(InstallRecord, ARecordPlantedAsALinkIsNotFollowed) {
@@ -110,6 +116,8 @@ TEST(InstallRecord, ARecordPlantedAsALinkIsNotFollowed) {
   RecordingUi ui;
   setup::Installation installation(setuptest::PlanIn(dir), ui);
   ASSERT_EQ(installation.PrepareInstallFolder(), 0u);
+  const std::vector<uint8_t> payload = setup::PackPayload({Item("new.txt", "n")}, 6);
+  ASSERT_TRUE(installation.ExtractPayload(payload.data(), payload.size()));
   installation.CloseRecord();
   EXPECT_EQ(testsupport::ReadFile(dir / "precious"), "keep me");
   EXPECT_FALSE(fs::is_symlink(dir / "install/Uninstall.cfg"));
@@ -174,15 +182,18 @@ TEST(InstallFile, AbortRetryAndIgnoreDecideAsTheUserSays) {
                                       "/blocked.txt' (err=5).  Please make sure you have permission to write files in "
                                       "this folder.\n\nClick on the ignore button if you want to skip this error.");
     }
+    // An abort puts back what was there: none of the new files stays.
+    EXPECT_EQ(fs::exists(plan.installFolder + "/first.txt"), c.ok);
     EXPECT_EQ(fs::exists(plan.installFolder + "/last.txt"), c.ok);
+    EXPECT_EQ(fs::exists(plan.installFolder + "/Uninstall.cfg"), c.ok);
     const std::vector<std::string> lines = Lines(testsupport::ReadFile(plan.installFolder + "/Uninstall.cfg"));
-    EXPECT_TRUE(Contains(lines, "f" + plan.installFolder + "/first.txt"));
+    EXPECT_EQ(Contains(lines, "f" + plan.installFolder + "/first.txt"), c.ok);
     EXPECT_FALSE(Contains(lines, "f" + plan.installFolder + "/blocked.txt"));
     EXPECT_EQ(Contains(lines, "f" + plan.installFolder + "/last.txt"), c.ok);
   }
 }
 
-TEST(InstallFile, AFullDiskNamesTheFreeSpaceAndLeavesNoTemporaryFile) {
+TEST(InstallFile, AFullDiskNamesTheFreeSpaceAndLeavesNothingOfTheRun) {
   testsupport::TempDir dir;
   const std::vector<uint8_t> payload =
       setup::PackPayload({Item("small.txt", "s"), Item("large.bin", setuptest::Repetitive(300000))}, 9);
@@ -198,10 +209,7 @@ TEST(InstallFile, AFullDiskNamesTheFreeSpaceAndLeavesNoTemporaryFile) {
     return 0;
   });
   EXPECT_EQ(testsupport::ExitCodeOf(status), 0);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir / "install")) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Uninstall.cfg", "small.txt"}));
+  EXPECT_FALSE(fs::exists(dir / "install")) << "a first installation that failed leaves no folder behind";
 }
 
 TEST(InstallFile, ALinkInsideTheFolderDoesNotCarryAFileOutside) {

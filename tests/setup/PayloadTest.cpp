@@ -248,8 +248,8 @@ TEST(PayloadDirectory, EveryDamageIsRefusedWithItsMessageAndNothingIsWritten) {
     EXPECT_FALSE(installation.ExtractPayload(c.payload.data(), c.payload.size()));
     EXPECT_EQ(installation.ExitCode(), 13u);
     ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(ui.errors[0], message);
-    EXPECT_EQ(FilesUnder(dir / "install"), std::vector<std::string>{"Uninstall.cfg"});
+    EXPECT_NE(ui.errors[0].find(message), std::string::npos) << ui.errors[0];
+    EXPECT_FALSE(fs::exists(dir / "install")) << "the folder this run made goes again";
     EXPECT_FALSE(fs::exists(dir / "skins"));
     EXPECT_FALSE(fs::exists(dir.path() + "/../etc"));
   }
@@ -259,7 +259,7 @@ TEST(PayloadDirectory, EveryDamageIsRefusedWithItsMessageAndNothingIsWritten) {
   EXPECT_TRUE(setup::ReadPayloadDirectory(good.data(), good.size(), entries, message)) << message;
 }
 
-TEST(PayloadDirectory, ADamagedFileFailsAloneAndLeavesNoPartOfItself) {
+TEST(PayloadDirectory, ADamagedFileStopsTheWholeInstallationBeforeAnyFileIsWritten) {
   const std::vector<setup::PackItem> items = {Item("first.txt", "first"),
                                               Item("second.txt", setuptest::Repetitive(20000)),
                                               Item("third.txt", "third")};
@@ -280,9 +280,10 @@ TEST(PayloadDirectory, ADamagedFileFailsAloneAndLeavesNoPartOfItself) {
     ASSERT_EQ(installation.PrepareInstallFolder(), 0u);
     EXPECT_FALSE(installation.ExtractPayload(payload.data(), payload.size()));
     EXPECT_EQ(installation.ExitCode(), 13u);
-    EXPECT_EQ(ui.fileErrors.size(), silent ? 0u : 1u);
-    if (!silent) { EXPECT_NE(ui.fileErrors[0].find("(err=13)"), std::string::npos) << ui.fileErrors[0]; }
-    EXPECT_EQ(FilesUnder(dir / "install"), (std::vector<std::string>{"Uninstall.cfg", "first.txt"}));
+    EXPECT_TRUE(ui.fileErrors.empty()) << "nothing to retry or ignore: the setup itself is damaged";
+    EXPECT_EQ(ui.errors.size(), silent ? 0u : 1u);
+    if (!silent) { EXPECT_NE(ui.errors[0].find("second.txt"), std::string::npos) << ui.errors[0]; }
+    EXPECT_FALSE(fs::exists(dir / "install"));
   }
 }
 

@@ -207,17 +207,74 @@ TEST_F(SetupProgram, AHiddenInstallIntoTheUsersFoldersAndItsUninstall) {
   if (*ZQ_ZARQUEL_EXE) { EXPECT_FALSE(fs::exists(dir / "data/mime/packages/zarquel.xml")); }
 }
 
+// A setup whose data is damaged anywhere, run hidden, ends with 13 and
+// writes nothing at all: no uninstaller, record, settings or desktop entry
+// on a first installation; over an installation, that one stays as it was,
+// and its editor still starts.
 TEST_F(SetupProgram, DamagedSetupDataEndsWithItsCodeAndWritesNothing) {
-  std::string base = testsupport::ReadFile(SetupProgramPath());
-  std::vector<uint8_t> payload = setup::PackPayload({setuptest::Item("README.txt", setuptest::Repetitive(3000))}, 6);
-  payload[4] ^= 1;  // the directory's stated size
-  const std::vector<uint8_t> whole =
-      setup::AppendBlocks(std::vector<uint8_t>(base.begin(), base.end()), payload, setup::PackAgreement("", false, 0));
-  testsupport::WriteFile(dir / "damaged-setup", std::string(whole.begin(), whole.end()));
-  chmod((dir / "damaged-setup").c_str(), 0755);
-  EXPECT_EQ(Run({dir / "damaged-setup", "/Hidden", "/Path", dir / "target"}), 13);
-  EXPECT_FALSE(fs::exists(dir / "target/README.txt"));
-  EXPECT_FALSE(fs::exists(dir / "data/applications"));
+  const std::string base = testsupport::ReadFile(SetupProgramPath());
+  ASSERT_FALSE(base.empty());
+  const std::vector<uint8_t> program(base.begin(), base.end());
+  const std::vector<setup::PackItem> items = {setuptest::Item("README.txt", setuptest::Repetitive(3000))};
+  const std::vector<uint8_t> payload = setup::PackPayload(items, 6);
+  std::vector<setup::PayloadEntry> entries;
+  std::string message;
+  ASSERT_TRUE(setup::ReadPayloadDirectory(payload.data(), payload.size(), entries, message));
+  struct Case {
+    const char* what;
+    size_t at;  // the byte flipped, from the end of the payload's start
+    bool fromEnd;
+    size_t cut;  // bytes cut off the end
+  };
+  const Case cases[] = {
+      {"one bit of the end marker", setup::kTrailerSize - 1, true, 0},
+      {"the directory's stated size", 4, false, 0},
+      {"one file's stream", entries[0].dataOffset + entries[0].storedSize / 2, false, 0},
+      {"cut short", 0, false, 100},
+  };
+  // The fixture's own settings (no update check from the editor) are all
+  // the settings there are.
+  const std::string settings = testsupport::ReadFile(dir / "settings/settings.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> whole = setup::AppendBlocks(program, payload, setup::PackAgreement("", false, 0));
+    if (c.cut) whole.resize(whole.size() - c.cut);
+    else if (c.fromEnd) whole[whole.size() - c.at] ^= 1;
+    else whole[program.size() + c.at] ^= 1;
+    testsupport::WriteFile(dir / "damaged-setup", std::string(whole.begin(), whole.end()));
+    chmod((dir / "damaged-setup").c_str(), 0755);
+    EXPECT_EQ(Run({dir / "damaged-setup", "/Hidden"}), 13);
+    for (const char* none : {"data/zarquel", "data/applications", "home/Desktop"})
+      EXPECT_FALSE(fs::exists(dir / none)) << none;
+    EXPECT_EQ(testsupport::ReadFile(dir / "settings/settings.xml"), settings) << "nothing stored";
+  }
+
+  // Over a working installation: the update refuses, the editor stays.
+  std::string editor = "#!/bin/sh\n";
+  if (*ZQ_ZARQUEL_EXE) editor += std::string("exec '") + ZQ_ZARQUEL_EXE + "' \"$@\"\n";
+  const std::string good = PackedSetup({setuptest::Item("zarquel", editor)});
+  ASSERT_EQ(Run({good, "/Hidden"}), 0);
+  const std::string install = dir / "data/zarquel";
+  const std::string record = testsupport::ReadFile(install + "/Uninstall.cfg");
+  std::vector<uint8_t> damaged = setup::AppendBlocks(program, payload, setup::PackAgreement("", false, 0));
+  damaged[program.size() + entries[0].dataOffset + 1] ^= 0x10;
+  testsupport::WriteFile(dir / "damaged-setup", std::string(damaged.begin(), damaged.end()));
+  EXPECT_EQ(Run({dir / "damaged-setup", "/Hidden"}), 13);
+  EXPECT_EQ(testsupport::ReadFile(install + "/zarquel"), editor);
+  EXPECT_EQ(testsupport::ReadFile(install + "/Uninstall.cfg"), record);
+  EXPECT_FALSE(fs::exists(install + "/README.txt"));
+  if (!*ZQ_ZARQUEL_EXE || !std::getenv("DISPLAY")) return;
+  // The editor installed before still starts and paints its window.
+  std::erase_if(env, [](const std::string& e) { return e.rfind("XDG_DATA_DIRS=", 0) == 0; });
+  bool asanOptions = false;
+  for (std::string& e : env)
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) {
+      e += ":detect_leaks=0";
+      asanOptions = true;
+    }
+  if (!asanOptions) env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  env.push_back("ZARQUEL_EXIT_AFTER_FIRST_PAINT=1");
+  EXPECT_EQ(Run({install + "/zarquel"}, 300), 0);
 }
 
 TEST_F(SetupProgram, ARunningEditorIsClosedThroughSigtermAndItsProgramReplacedWhole) {

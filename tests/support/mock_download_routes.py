@@ -7,6 +7,9 @@ a setup program would be fetched.
   /script/<name>?marker=PATH          200, a shell script that writes each of
                                       its arguments on a line of PATH
   /loop/<name>                        302 to itself, for ever
+  /served/<name>?path=PATH            200, the bytes of the local file PATH
+  /stall/<name>?size=N&after=K        200 claiming N bytes, K bytes, then
+                                      silence until the client goes
 """
 import socket
 import ssl
@@ -64,8 +67,37 @@ def route_loop(handler, query, body):
     return 302, [('Location', handler.path)], b'again'
 
 
+def route_served(handler, query, body):
+    with open(query.get('path', ['/dev/null'])[0], 'rb') as f:
+        data = f.read()
+    return 200, [('Content-Type', 'application/octet-stream')], data
+
+
+def route_stall(handler, query, body):
+    size = int(query.get('size', ['1000000'])[0])
+    after = int(query.get('after', ['1000'])[0])
+    head(handler, size)
+    try:
+        handler.send_raw(pattern(size)[:after])
+        # Silent, but gone as soon as the client hangs up (at most a minute).
+        handler.connection.settimeout(0.2)
+        end = time.time() + 60
+        while time.time() < end:
+            try:
+                if not handler.connection.recv(1):
+                    break
+            except socket.timeout:
+                continue
+    except (OSError, ssl.SSLError, socket.error):
+        pass
+    handler.close_connection = True
+    return None
+
+
 def register(routes):
     routes['/file/'] = route_file
     routes['/drip/'] = route_drip
     routes['/script/'] = route_script
     routes['/loop/'] = route_loop
+    routes['/served/'] = route_served
+    routes['/stall/'] = route_stall
