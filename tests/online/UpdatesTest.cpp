@@ -432,6 +432,6 @@ TEST_F(UpdatesTest, ATooLongDamagedOrStalledSetupIsRefusedAndLeavesNothing) {
     }
     // Whatever arrived before the refusal is gone: nothing to run.
     EXPECT_TRUE(std::filesystem::is_empty(folder));
-    if (c.offered > 0) EXPECT_LE(job->received.load(), c.offered + (1 << 20)) << "it stopped at the offered size";
+    if (c.offered > 0) { EXPECT_LE(job->received.load(), c.offered + (1 << 20)) << "it stopped at the offered size"; }
   }
 }

@@ -177,7 +177,7 @@ void ExpectRecordMatchesDisk(const testsupport::TempDir& dir) {
     ASSERT_NE(end, std::string::npos) << "an unterminated line";
     const std::string line = text.substr(start, end - start);
     start = end + 2;
-    if (line[0] == 'd') EXPECT_TRUE(fs::is_directory(line.substr(1))) << line;
+    if (line[0] == 'd') { EXPECT_TRUE(fs::is_directory(line.substr(1))) << line; }
     if (line[0] == 'f') recorded.insert(fs::relative(line.substr(1), dir.path()).string());
   }
   std::set<std::string> onDisk;
@@ -189,8 +189,9 @@ void ExpectRecordMatchesDisk(const testsupport::TempDir& dir) {
   for (const char* top : {"install", "skins"}) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dir / top, ec), end; !ec && it != end; it.increment(ec)) {
-      if (it->is_directory() && !it->is_symlink())
+      if (it->is_directory() && !it->is_symlink()) {
         EXPECT_NE(text.find("d" + it->path().string() + "\r\n"), std::string::npos) << it->path();
+      }
     }
   }
 }
@@ -237,10 +238,11 @@ TEST(InstallSafety, DamageBySituationLeavesNothingOrTheEarlierInstallationAsItWa
         const int code = RunSetup(dir, setupPath, silent, c.damage == Damage::kDiskFull ? 100000 : 0);
         EXPECT_EQ(code, c.code);
         const std::string shown = testsupport::ReadFile(dir / "messages.txt");
-        if (silent || c.code == 0) EXPECT_EQ(shown, "");
-        else EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
-        if (c.code == 13 && !silent)
+        if (silent || c.code == 0) { EXPECT_EQ(shown, ""); }
+        else { EXPECT_NE(shown.find(c.message), std::string::npos) << shown; }
+        if (c.code == 13 && !silent) {
           EXPECT_NE(shown.find("Nothing was installed or changed"), std::string::npos) << shown;
+        }
         EXPECT_EQ(TemporaryLeftovers(dir), std::vector<std::string>{});
         if (c.code == 0) {
           EXPECT_EQ(testsupport::ReadFile(dir / "install/zarquel"), "#!/bin/sh\necho version 2\n");
