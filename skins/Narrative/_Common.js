@@ -96,7 +96,8 @@ function WriteOwnPage(name) {
 function FullName(o) {
   var first = Tag(o, 'Name.First'), last = Tag(o, 'Name.Last');
   var name = first && last ? first + ' ' + last : first + last;
-  if (name == '') name = Tag(o, '');
+  // The program's own word for no name is not for a reader.
+  if (name == '') name = Tag(o, '').replace(/^<NoName>$/, '');
   return name != '' ? name : T('_NoName');
 }
 function Link(o) { return Exists(o) ? LinkText(o, Str(o.Class) == 'Families' ? FamilyTitle(o) : FullName(o)) : ''; }
@@ -168,7 +169,9 @@ function Recorded(e) { return e.date != '' || e.place != '' || e.description != 
 var PersonTags = ['BAPM', 'CHRA', 'BLES', 'BARM', 'BASM', 'CONF', 'FCOM', 'ADOP', 'ORDN', 'EDUC', 'GRAD', 'RESI',
                   'CENS', 'EMIG', 'IMMI', 'NATU', 'RETI', 'PROB', 'WILL', 'BAPL', 'CONL', 'ENDL', 'SLGC', 'EVEN',
                   'RELI', 'Title', 'TITL', 'NATI', 'PROP', 'DSCR', 'CAST', 'NCHI', 'NMR', 'IDNO', 'SSN', 'FACT'];
-var FamilyTags = ['ENGA', 'MARB', 'MARC', 'MARL', 'MARS', 'DIV', 'DIVF', 'ANUL', 'CENS', 'RESI', 'SLGS', 'EVEN'];
+// (An annulment comes in under the marriage's own name.)
+var FamilyTags = ['ENGA', 'MARB', 'MARC', 'MARL', 'MARS', 'DIV', 'DIVF', 'ANUL', 'marriage.religious.annulled', 'CENS',
+                  'RESI', 'SLGS', 'EVEN'];
 // Which of them the tree's file used, found once per kind of record (and
 // kept for the run where the run keeps session storage).
 var EventTagCache = {};
@@ -358,11 +361,13 @@ function PageFoot() {
   Report.Write('</div>\r\n</body>\r\n</html>\r\n');
 }
 // The sort keys and groups of the name indexes.
+// A surname the file spells in capitals here and not there is one group,
+// shown as first met.
 function Surname(o) {
   var last = Tag(o, 'Name.Last');
   return last != '' ? last : T('NoSurname');
 }
-function SurnameKeys(o) { return [Surname(o), Tag(o, 'Name.First'), Tag(o, 'Name.Middle')]; }
+function SurnameKeys(o) { return [Surname(o).toUpperCase(), Tag(o, 'Name.First'), Tag(o, 'Name.Middle'), Surname(o)]; }
 function PlaceName(p) {
   var name = Tag(p, '');
   if (name == '') name = Tag(p, 'Name');
