@@ -4,6 +4,8 @@
 
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyCatalogue.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/Unicode.h"
@@ -15,6 +17,23 @@ std::u16string PrivacyWarningText(int32_t stripped, int32_t percentage) {
          u"% of the total document.\n\tTo turn off the privacy filter, visit the \"Privacy\" tab and uncheck the "
          u"option \"Remove All Living Individuals\".\n";
 }
+
+namespace {
+
+// What a file said of a person under tags of its own (a residence, an event,
+// a religion, with their dates and places) is private like the rest.
+void ClearCustomTags(CGlobal& clone, IRuntimeObject& person) {
+  CCollection* collection = clone.GetCollection(kTypeIndividual);
+  if (!collection) return;
+  PtrArray tags;
+  collection->ListCustomTags(tags);
+  for (void* item : tags) {
+    PropertyValue empty;
+    person.SetProperty(static_cast<CPropertyDef*>(item)->GetId(), empty, 0);
+  }
+}
+
+}  // namespace
 
 PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogControl* log) {
   PrivacyFilterResult result;
@@ -40,6 +59,7 @@ PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogCont
       ++result.individuals;
       if (person->IsDeceased()) continue;
       person->StripPrivateData((privacy & kPrivacyRemoveNames) != 0, birth);
+      ClearCustomTags(clone, *person);
       ++result.stripped;
     } else if (kind == kTypeEmotionalRelationship && emotional) {
       doomed.Add(object);

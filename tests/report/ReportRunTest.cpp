@@ -53,8 +53,12 @@ TEST(ReportRun, NarrativeSkinWritesAValidLinkedSiteAndExtraFiles) {
   std::vector<std::string> pages;
   for (const std::string& file : ListFiles(dir / "site"))
     if (file.size() > 4 && file.substr(file.size() - 4) == ".htm") pages.push_back(file);
-  // The index, one page per individual and one per family.
-  EXPECT_EQ(pages.size(), 1u + 40u + 14u);
+  // The four indexes (surnames, names, places, sources), one page per
+  // individual, per family, per place and per source.
+  PtrArray places, sources;
+  document->GetObjectsOfType(places, 217);
+  document->GetObjectsOfType(sources, 219);
+  EXPECT_EQ(pages.size(), 4u + 40u + 14u + static_cast<size_t>(places.GetCount() + sources.GetCount()));
   EXPECT_EQ(run.generated, static_cast<int32_t>(pages.size()));
   std::string all;
   for (const std::string& page : pages) all += " " + ShellQuote(dir / ("site/" + page));

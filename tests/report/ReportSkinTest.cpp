@@ -93,7 +93,7 @@ TEST(BuiltInSkinTest, PackedSkinReadsBackWithOtherToolsAndMatchesItsSource) {
   EXPECT_EQ(U16ToUtf8(skin->GetDisplayName()), "Narrative Web Site");
   ASSERT_TRUE(skin->LoadConfig(&log)) << LogText(log);
   EXPECT_EQ(skin->GetFlags(), kSkinBuiltIn);
-  EXPECT_STREQ(skin->GetVersion(), "1.0");
+  EXPECT_STREQ(skin->GetVersion(), "1.1");
   std::u16string folder = u"x";
   EXPECT_FALSE(skin->GetFolder(folder));
   EXPECT_TRUE(folder.empty());

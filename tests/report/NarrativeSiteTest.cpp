@@ -1,0 +1,434 @@
+// The narrative web site of real trees, read back against the GEDCOM file it
+// came from: every event of every person and family on its page with its
+// date and place, deaths only where the file records one, no stand-in text
+// ("[object]", "undefined", "NaN"), every local link and anchor resolving,
+// and every page accepted by xmllint. Small trees written here pin the
+// details: the user's collation in the indexes, places and sources with
+// pages of their own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/files/DocumentImporter.h"
+#include "foundation/services/MessageLog.h"
+#include "report/PrivacyFilter.h"
+#include "tests/report/ReportRunFixture.h"
+
+using namespace reporttest;
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+namespace {
+
+// The trees of the shared development data (ZQ_GEDCOM_DIR, else beside the
+// checkout or beside the folder of worktrees); "" when there are none.
+std::string GedcomFolder() {
+  if (const char* folder = std::getenv("ZQ_GEDCOM_DIR"); folder && *folder) return folder;
+  for (const char* up : {"/../shared/data/gedcom", "/../../shared/data/gedcom"}) {
+    const std::string folder = std::string(ZQ_SOURCE_DIR) + up;
+    if (fs::is_directory(folder)) return folder;
+  }
+  return "";
+}
+
+bool HaveXmllint() { return RunCommand("command -v xmllint >/dev/null 2>&1 && echo yes").output.find("yes") == 0; }
+
+// One event line of a record: its tag with the DATE and PLAC below it.
+struct GedEvent {
+  std::string tag, date, place;
+};
+struct GedRecord {
+  std::string kind, id;  // "INDI" or "FAM", the id without its '@'
+  std::vector<GedEvent> events;
+  bool death = false;
+};
+
+std::string Collapse(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The records of a GEDCOM file and their events (a line of level 1 with a
+// DATE or a PLAC line below it; not the record's change date, nor a note,
+// a citation or a picture that gives a date).
+std::vector<GedRecord> ReadGedcom(const std::string& bytes) {
+  std::vector<GedRecord> records;
+  std::istringstream in(bytes);
+  std::string line;
+  GedRecord* record = nullptr;
+  GedEvent* event = nullptr;
+  std::string lastTag;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 3 && static_cast<unsigned char>(line[0]) == 0xEF) line.erase(0, 3);  // byte-order mark
+    std::istringstream words(line);
+    int level = -1;
+    std::string tag;
+    if (!(words >> level >> tag)) continue;
+    std::string value;
+    std::getline(words, value);
+    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+    if (level == 0) {
+      event = nullptr;
+      record = nullptr;
+      std::istringstream rest(value);
+      std::string kind;
+      rest >> kind;
+      if (tag.size() > 2 && tag.front() == '@' && (kind == "INDI" || kind == "FAM")) {
+        records.push_back({kind, tag.substr(1, tag.size() - 2), {}, false});
+        record = &records.back();
+      }
+      continue;
+    }
+    if (!record) continue;
+    if (level == 1) {
+      lastTag = tag;
+      record->events.push_back({tag, "", ""});
+      event = &record->events.back();
+      if (tag == "DEAT") record->death = true;
+    } else if (level == 2 && event && tag == "DATE") {
+      event->date = Collapse(value);
+    } else if (level == 2 && event && tag == "PLAC") {
+      event->place = Collapse(value);
+    }
+  }
+  for (GedRecord& r : records) {
+    std::vector<GedEvent> kept;
+    for (GedEvent& e : r.events)
+      if ((!e.date.empty() || !e.place.empty()) && e.tag != "CHAN" && e.tag != "NOTE" && e.tag != "SOUR" && e.tag != "OBJE")
+        kept.push_back(e);
+    r.events = kept;
+  }
+  return records;
+}
+
+// A page as a reader sees it: the text without its tags, entities decoded,
+// blanks collapsed.
+std::string PageText(const std::string& html) {
+  std::string text;
+  bool inTag = false;
+  for (char c : html) {
+    if (c == '<') inTag = true;
+    else if (c == '>') { inTag = false; text += ' '; }
+    else if (!inTag) text += c;
+  }
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') { out += text[i]; continue; }
+    const size_t end = text.find(';', i);
+    if (end == std::string::npos || end - i > 10) { out += '&'; continue; }
+    const std::string name = text.substr(i + 1, end - i - 1);
+    static const std::map<std::string, std::string> named = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+    std::string decoded;
+    if (auto it = named.find(name); it != named.end()) decoded = it->second;
+    else if (name.size() > 1 && name[0] == '#') {
+      const unsigned long code = name[1] == 'x' || name[1] == 'X' ? std::strtoul(name.c_str() + 2, nullptr, 16)
+                                                                   : std::strtoul(name.c_str() + 1, nullptr, 10);
+      decoded = U16ToUtf8(std::u16string(1, static_cast<char16_t>(code)));
+      if (code > 0xFFFF) decoded = "?";
+    } else {
+      out += '&';
+      continue;
+    }
+    out += decoded;
+    i = end;
+  }
+  return Collapse(out);
+}
+
+// The years a date names ("ABT 1850", "BET 1799 AND 1801", "12 MAR 1703/04").
+std::vector<std::string> Years(const std::string& date) {
+  std::vector<std::string> years;
+  static const std::regex year("(^|[^0-9/])([0-9]{3,4})(?![0-9])");
+  for (auto it = std::sregex_iterator(date.begin(), date.end(), year); it != std::sregex_iterator(); ++it)
+    years.push_back((*it)[2]);
+  return years;
+}
+
+// The first story paragraph of a page: where its life is told.
+std::string Story(const std::string& html) {
+  const size_t at = html.find("<p class=\"story\">");
+  if (at == std::string::npos) return "";
+  return PageText(html.substr(at, html.find("</p>", at) - at));
+}
+
+struct SiteCheck {
+  int pages = 0, events = 0;
+  std::vector<std::string> faults;
+  void Fault(const std::string& text) {
+    if (faults.size() < 40) faults.push_back(text);
+  }
+};
+
+// The written site checked page by page; the local links and their anchors,
+// the stand-in texts and xmllint on every page.
+void CheckPages(const std::string& site, SiteCheck& check) {
+  std::map<std::string, std::string> pages;
+  for (const std::string& file : ListFiles(site))
+    if (file.size() > 4 && file.substr(file.size() - 4) == ".htm") pages[file] = ReadFile(site + "/" + file);
+  check.pages = static_cast<int>(pages.size());
+  static const std::regex standIn("\\[object\\]|\\bundefined\\b|\\bNaN\\b");
+  static const std::regex link("(?:href|src)=\"([^\":]*)\"");
+  static const std::regex anchor("id=\"([^\"]+)\"");
+  std::map<std::string, std::set<std::string>> anchors;
+  for (const auto& [name, html] : pages)
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), anchor); it != std::sregex_iterator(); ++it)
+      anchors[name].insert((*it)[1]);
+  for (const auto& [name, html] : pages) {
+    std::smatch found;
+    if (std::regex_search(html, found, standIn)) check.Fault(name + " shows " + found.str());
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it) {
+      std::string target = (*it)[1];
+      if (target.empty()) { check.Fault(name + " has an empty link"); continue; }
+      std::string fragment;
+      if (const size_t hash = target.find('#'); hash != std::string::npos) {
+        fragment = target.substr(hash + 1);
+        target = target.substr(0, hash);
+      }
+      if (target.empty()) target = name;
+      if (!fs::exists(site + "/" + target)) check.Fault(name + " links to a missing " + target);
+      else if (!fragment.empty() && !anchors[target].count(fragment))
+        check.Fault(name + " links to a missing anchor " + target + "#" + fragment);
+    }
+  }
+  if (!HaveXmllint()) return;
+  const std::string lint =
+      RunCommand("cd " + ShellQuote(site) + " && find . -name '*.htm' -print0 | xargs -0 -n 500 xmllint --html --noout 2>&1").output;
+  if (!lint.empty()) check.Fault("xmllint: " + lint.substr(0, 2000));
+}
+
+// Every event of the file on its record's page, with its date's years and
+// its place; "died" in the story exactly where the file records a death.
+void CheckEvents(const std::string& site, const std::vector<GedRecord>& records, SiteCheck& check) {
+  for (const GedRecord& record : records) {
+    const std::string page = (record.kind == "INDI" ? "person_" : "family_") + record.id + ".htm";
+    const std::string html = ReadFile(site + "/" + page);
+    if (html.empty()) {
+      check.Fault(record.kind + " " + record.id + " has no page " + page);
+      continue;
+    }
+    const std::string text = PageText(html);
+    // A place's parts may come back joined by commas of the program's own.
+    const auto parts = [](std::string place) {
+      std::replace(place.begin(), place.end(), ',', ' ');
+      return Collapse(place);
+    };
+    const std::string places = parts(text);
+    for (const GedEvent& e : record.events) {
+      ++check.events;
+      if (!e.place.empty() && places.find(parts(e.place)) == std::string::npos)
+        check.Fault(page + ": " + e.tag + " without its place \"" + e.place + "\"");
+      for (const std::string& year : Years(e.date))
+        if (text.find(year) == std::string::npos)
+          check.Fault(page + ": " + e.tag + " without the year " + year + " of \"" + e.date + "\"");
+    }
+    if (record.kind != "INDI") continue;
+    const bool saysDied = std::regex_search(Story(html), std::regex("\\bdied\\b"));
+    if (saysDied != record.death)
+      check.Fault(page + (record.death ? ": a recorded death not told" : ": \"died\" without a death record") + " in \"" +
+                  Story(html) + "\"");
+  }
+}
+
+// ZQ_KEEP_SITES names a folder that receives a copy of each site, to look at.
+void KeepSite(const std::string& site, const std::string& name) {
+  if (const char* keep = std::getenv("ZQ_KEEP_SITES"); keep && *keep)
+    fs::copy(site, std::string(keep) + "/" + name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+std::unique_ptr<CGlobal> LoadTree(const std::string& bytes) {
+  InstallDocumentModel();
+  LogControl log;
+  return LoadDocumentText(bytes.data(), bytes.size(), &log, kImportNoLayout);
+}
+
+}  // namespace
+
+// The trees of the shared data, one test each (so that a runner spreads
+// them); the names of the files are fixed by the data set.
+class NarrativeSiteOfTree : public ::testing::TestWithParam<const char*> {};
+
+// Each tree generated whole with the program's own skin.
+TEST_P(NarrativeSiteOfTree, ShowsEveryEventAndOnlyRecordedDeathsOnValidLinkedPages) {
+  const std::string folder = GedcomFolder();
+  if (folder.empty()) GTEST_SKIP() << "no shared GEDCOM trees (set ZQ_GEDCOM_DIR)";
+  if (!HaveXmllint()) std::cerr << "xmllint is missing: the pages are not validated\n";
+  const std::string file = folder + "/" + GetParam();
+  if (!fs::exists(file)) GTEST_SKIP() << file << " is not in the shared data";
+  {
+    const std::string bytes = ReadFile(file);
+    std::unique_ptr<CGlobal> document = LoadTree(bytes);
+    ASSERT_TRUE(document);
+    testsupport::TempDir dir;
+    const std::string site = dir / "site";
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = RunSkin(*document, NarrativeSkin(), site);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.result, 1) << run.Log();
+    EXPECT_TRUE(run.errors.empty()) << run.Log();
+    SiteCheck check;
+    CheckPages(site, check);
+    const std::vector<GedRecord> records = ReadGedcom(bytes);
+    CheckEvents(site, records, check);
+    std::string faults;
+    for (const std::string& fault : check.faults) faults += "\n  " + fault;
+    EXPECT_TRUE(check.faults.empty()) << fs::path(file).filename() << ":" << faults;
+    std::cout << fs::path(file).filename().string() << ": " << check.pages << " pages, " << check.events
+              << " events checked, generated in " << seconds << " s\n";
+    KeepSite(site, fs::path(file).stem().string());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedTrees, NarrativeSiteOfTree,
+                         ::testing::Values("EnglishTudorRoyalFamily.ged", "Harry_Potter.ged", "Hawaiian+Kings.ged",
+                                           "Japanese+Imperial+Family.ged", "Lincoln+Family.ged", "Sopranos.ged",
+                                           "US+Presidents+Trees+I.ged", "Yuan+Dynasty.ged", "bach.ged",
+                                           "shakespeare.ged", "washington.ged"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c && *c != '.'; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+namespace {
+
+const char kSmallTree[] =
+    "0 HEAD\n1 SOUR TEST\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Anne /Butler/\n1 SEX F\n1 DEAT Y\n"
+    "0 @I2@ INDI\n1 NAME Marc /B\xC3\xA9" "dard/\n1 SEX M\n1 BIRT\n2 DATE 3 MAR 1703\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "1 BURI\n2 PLAC L\xC3\xA9vis\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Zo\xC3\xA9 /Abel/\n1 SEX F\n1 EVEN\n2 TYPE Voyage to France\n2 DATE 1720\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "1 FAMS @F1@\n"
+    "0 @I4@ INDI\n1 NAME Eva /\xC3\x89" "clair/\n1 RESI\n2 DATE 1730\n1 RESI\n2 DATE 1740\n2 PLAC Paris\n"
+    "1 SOUR @S1@\n2 PAGE folio 12\n1 FAMC @F1@\n"
+    "0 @I5@ INDI\n1 NAME Noah /Zimmer/\n1 BIRT\n2 DATE 1701\n"
+    "0 @S1@ SOUR\n1 TITL Parish register of Qu\xC3\xA9" "bec\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I4@\n1 MARR\n2 DATE 12 JUN 1725\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "0 TRLR\n";
+
+std::string PageNamed(const std::string& site, const std::string& prefix, const std::string& title) {
+  for (const std::string& file : ListFiles(site)) {
+    if (file.rfind(prefix, 0) != 0) continue;
+    const std::string html = ReadFile(site + "/" + file);
+    const size_t h1 = html.find("<h1>");
+    if (h1 != std::string::npos && PageText(html.substr(h1, html.find("</h1>", h1) - h1)) == title) return file;
+  }
+  return "";
+}
+
+}  // namespace
+
+// Whether the text holds the word (not as a part of a longer one: "Paris"
+// is not in "Parish").
+bool HasWord(const std::string& text, const std::string& word) {
+  const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) return true;
+  }
+  return false;
+}
+
+// A small tree that holds each thing a page must get right.
+TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
+  std::unique_ptr<CGlobal> document = LoadTree(kSmallTree);
+  ASSERT_TRUE(document);
+  testsupport::TempDir dir;
+  const std::string site = dir / "site";
+  const RunResult run = RunSkin(*document, NarrativeSkin(), site);
+  KeepSite(site, "small");
+  ASSERT_EQ(run.result, 1) << run.Log();
+  EXPECT_TRUE(run.errors.empty()) << run.Log();
+  SiteCheck check;
+  CheckPages(site, check);
+  CheckEvents(site, ReadGedcom(kSmallTree), check);
+  std::string faults;
+  for (const std::string& fault : check.faults) faults += "\n  " + fault;
+  EXPECT_TRUE(check.faults.empty()) << faults;
+
+  // Accents sort with their letters, not after "Z" nor after "Bu".
+  for (const std::string& index : {"index.htm", "names.htm"}) {
+    const std::string text = PageText(ReadFile(site + "/" + index));
+    std::vector<size_t> at;
+    for (const char* name : {"Abel", "B\xC3\xA9" "dard", "Butler", "\xC3\x89" "clair", "Zimmer"}) at.push_back(text.find(name));
+    for (size_t k = 0; k < at.size(); ++k) EXPECT_NE(at[k], std::string::npos) << index << " " << k << ": " << text;
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << index << ": " << text;
+  }
+
+  // A burial alone is no death told; a bare death line is.
+  EXPECT_NE(Story(ReadFile(site + "/person_I1.htm")).find("died"), std::string::npos);
+  const std::string marc = ReadFile(site + "/person_I2.htm");
+  EXPECT_EQ(Story(marc).find("died"), std::string::npos) << Story(marc);
+  EXPECT_NE(PageText(marc).find("Burial"), std::string::npos);
+
+  // The place has a page linked from every event there, listing who was there.
+  const std::string quebec = PageNamed(site, "place_", "Qu\xC3\xA9" "bec");
+  ASSERT_FALSE(quebec.empty()) << testsupport::ReadFile(site + "/places.htm");
+  EXPECT_NE(marc.find("href=\"" + quebec + "\""), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/person_I3.htm").find("href=\"" + quebec + "\""), std::string::npos);
+  EXPECT_NE(ReadFile(site + "/family_F1.htm").find("href=\"" + quebec + "\""), std::string::npos);
+  const std::string here = PageText(ReadFile(site + "/" + quebec));
+  for (const char* who : {"Marc B\xC3\xA9" "dard", "Zo\xC3\xA9 Abel", "Voyage to France", "Marriage", "1725"})
+    EXPECT_NE(here.find(who), std::string::npos) << who << " in " << here;
+  EXPECT_NE(PageText(ReadFile(site + "/places.htm")).find("Paris"), std::string::npos);
+
+  // The cited source has a page, linked from the citing person with the page cited.
+  const std::string eva = ReadFile(site + "/person_I4.htm");
+  const std::string source = PageNamed(site, "source_", "Parish register of Qu\xC3\xA9" "bec");
+  ASSERT_FALSE(source.empty());
+  EXPECT_NE(eva.find("href=\"" + source + "\""), std::string::npos) << eva;
+  EXPECT_NE(PageText(eva).find("folio 12"), std::string::npos) << PageText(eva);
+  EXPECT_NE(PageText(ReadFile(site + "/" + source)).find("Eva \xC3\x89" "clair"), std::string::npos);
+  // The repeated line is an event of its own.
+  EXPECT_NE(PageText(eva).find("Residence 1740 Paris"), std::string::npos) << PageText(eva);
+  // A pedigree from the child up to both parents.
+  EXPECT_NE(eva.find("class=\"pedigree\""), std::string::npos);
+}
+
+// The living, stripped by the privacy filter, leave no name, date or place
+// on any page: not on their own, nor on the indexes or the places' pages.
+TEST(NarrativeSite, ThePrivacyFilterLeavesNoTraceOfTheLivingOnAnyPage) {
+  std::unique_ptr<CGlobal> document = LoadTree(kSmallTree);
+  ASSERT_TRUE(document);
+  ApplyPrivacyFilter(*document, kPrivacyRemoveLiving | kPrivacyRemoveNames, nullptr);
+  testsupport::TempDir dir;
+  const std::string site = dir / "site";
+  const RunResult run = RunSkin(*document, NarrativeSkin(), site);
+  KeepSite(site, "private");
+  ASSERT_EQ(run.result, 1) << run.Log();
+  SiteCheck check;
+  CheckPages(site, check);
+  std::string faults;
+  for (const std::string& fault : check.faults) faults += "\n  " + fault;
+  EXPECT_TRUE(check.faults.empty()) << faults;
+  int shown = 0;
+  for (const std::string& file : ListFiles(site)) {
+    if (file.size() < 4 || file.substr(file.size() - 4) != ".htm") continue;
+    const std::string text = PageText(ReadFile(site + "/" + file));
+    shown += text.find("Anne Butler") != std::string::npos;
+    for (const char* secret : {"B\xC3\xA9" "dard", "Zo\xC3\xA9", "Zimmer", "L\xC3\xA9vis", "Paris", "Voyage", "1703", "1720", "1740"})
+      EXPECT_FALSE(HasWord(text, secret)) << file << " shows " << secret << ": " << text;
+  }
+  // The one recorded as dead is still published.
+  EXPECT_GE(shown, 2);
+}
