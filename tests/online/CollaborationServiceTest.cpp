@@ -365,6 +365,9 @@ TEST_F(CollaborationServiceTest, ThreeUsersAgreeAfterFiftyRoundsOfConflictingEdi
     ASSERT_EQ(testsupport::ParseOwn(probe, *docs[0]->GetPackageEntry(CZarqDoc::kDataLastSyncEntry), errors), 0u);
     rootName = probe.Root()->name;
   }
+  // The names each user's document held after its last synchronisation.
+  std::map<std::string, std::string> lastSeen[3];
+  for (size_t u = 0; u < 3; ++u) lastSeen[u] = FirstNames(*docs[u]);
   int conflictsSeen = 0, serial = 0;
   const int rounds = 50;
   for (int round = 0; round <= rounds + 2; ++round) {
@@ -418,6 +421,16 @@ TEST_F(CollaborationServiceTest, ThreeUsersAgreeAfterFiftyRoundsOfConflictingEdi
       return false;
     };
     const auto names = FirstNames(doc);
+    // A value this user overwrote on the server must be one the user had
+    // seen; else both changed it, and that is listed.
+    for (const auto& [id, value] : names) {
+      const std::vector<std::string>& seen = history[id];
+      if (seen.empty() || seen.back() == value) continue;
+      const auto known = lastSeen[who].find(id);
+      if (known == lastSeen[who].end() || known->second != seen.back())
+        EXPECT_TRUE(listed(id)) << id << ": " << seen.back() << " overwritten by " << value;
+    }
+    lastSeen[who] = names;
     for (const auto& [id, value] : mine) {
       const auto now = names.find(id);
       if (now == names.end() || now->second != value) EXPECT_TRUE(listed(id)) << id << " lost " << value;

@@ -102,7 +102,7 @@ class Editor {
       case 6: {
         XmlNode* fields = Fields();
         XmlNode* field = m_doc.NewChildElement(fields, "TagData");
-        m_doc.SetAttribute(field, "Name", Own("FIELD" + std::to_string(e.a % 7)));
+        m_doc.SetAttribute(field, "Name", Own("FIELD" + std::to_string(e.a % 3)));
         SetText(field, {"Description"}, "added " + std::to_string(serial));
         if (e.b % 2) MoveTo(field, e.c);
         break;
@@ -119,7 +119,8 @@ class Editor {
         if (XmlNode* field = Pick(Children(Fields(), "TagData"), e.a)) field->Unlink();
         break;
       case 10:
-        if (XmlNode* record = Pick(AllObjects(), e.a)) {
+        // Mostly to a few people, so that namesakes pile up.
+        if (XmlNode* record = e.c % 4 ? Pick(Few(Objects("Individuals")), e.a) : Pick(AllObjects(), e.a)) {
           XmlNode* comment = m_doc.NewChildElement(record, "Comment");
           m_doc.SetValue(comment, ("comment " + std::to_string(serial)).c_str());
           MoveTo(comment, e.b);
@@ -164,6 +165,10 @@ class Editor {
   template <typename T>
   static T* Pick(const std::vector<T*>& from, uint32_t n) {
     return from.empty() ? nullptr : from[n % from.size()];
+  }
+  static std::vector<XmlNode*> Few(std::vector<XmlNode*> all) {
+    if (all.size() > 3) all.resize(3);
+    return all;
   }
   const char* Own(const std::string& text) { return m_names.emplace_back(text).c_str(); }
   std::string NewId() {
