@@ -371,12 +371,6 @@ namespace {
 
 namespace {
 
-uint32_t StrippedCopy(XmlDocument& out, const XmlNode* source) {
-  out.CopyFrom(source);
-  StripVolatileElements(out.Root());
-  return 0;
-}
-
 // The data as the document's loader and writer make it: what the document
 // will hold and write at the next synchronisation, so that the server and
 // the last synchronised data hold exactly that and nothing is uploaded
@@ -454,35 +448,14 @@ uint32_t SynchroniseDocument(CZarqDoc& document, WebServiceCall& call, SyncOutco
     return rc;
   outcome.received = down.version != info.GetVersion();
 
-  XmlDocument baseData, serverData, currentData;
-  StrippedCopy(baseData, base.Root());
-  StrippedCopy(serverData, server.Root());
-  StrippedCopy(currentData, current.Root());
-  XmlTreeDiff local, theirs;
-  if (const uint32_t rc = local.Compute(baseData.Root(), currentData.Root(), errors)) return rc;
-  if (const uint32_t rc = theirs.Compute(baseData.Root(), serverData.Root(), errors)) return rc;
-  // Conflicts take the server's value in the user's data before the user's
-  // changes are taken.
-  XmlDocument settled;
+  XmlDocument settled, currentData, result;
   settled.CopyFrom(current);
-  outcome.conflicts = SettleConflicts(baseData.Root(), serverData.Root(), currentData.Root(),
-                                      local.IsEmpty() ? nullptr : local.Output().Root(),
-                                      theirs.IsEmpty() ? nullptr : theirs.Output().Root(), settled.Root());
-  XmlTreeDiff mine;
-  if (!outcome.conflicts.empty()) {
-    StrippedCopy(currentData, settled.Root());
-    if (const uint32_t rc = mine.Compute(baseData.Root(), currentData.Root(), errors)) return rc;
-  }
-  XmlTreeDiff& changes = outcome.conflicts.empty() ? local : mine;
-  XmlDocument result;
-  result.CopyFrom(serverData);
-  if (!changes.IsEmpty()) {
-    if (const uint32_t rc = XmlTreeDiff::Apply(result.Root(), changes.Output().Root(), errors)) return rc;
-  }
+  if (const uint32_t rc = MergeForSync(base.Root(), server.Root(), settled, currentData, result, outcome.conflicts, errors))
+    return rc;
   // The document: its own data (view-only elements included) brought to
   // the result.
   const bool documentChanges = outcome.received || !outcome.conflicts.empty();
-  XmlDocument final;
+  XmlDocument agreed;
   std::string finalText;
   if (documentChanges) {
     XmlTreeDiff toResult;
@@ -492,16 +465,20 @@ uint32_t SynchroniseDocument(CZarqDoc& document, WebServiceCall& call, SyncOutco
     }
     XmlDocument written;
     if (const uint32_t rc = AsTheDocumentWritesIt(settled, written, finalText, errors)) return rc;
-    StrippedCopy(final, written.Root());
+    agreed.CopyFrom(written);
+    StripVolatileElements(agreed.Root());
   } else {
-    final.CopyFrom(currentData);
+    agreed.CopyFrom(currentData);
   }
+  XmlDocument serverData;
+  serverData.CopyFrom(server);
+  StripVolatileElements(serverData.Root());
   XmlTreeDiff upload;
-  if (const uint32_t rc = upload.Compute(serverData.Root(), final.Root(), errors)) return rc;
+  if (const uint32_t rc = upload.Compute(serverData.Root(), agreed.Root(), errors)) return rc;
   int32_t version = down.version;
   if (!upload.IsEmpty()) {
     if (const uint32_t rc = CollaborationProjectUpload(call, info.GetProjectId(), down.version,
-                                                       WrittenText(upload.Output()), final.Root(), version))
+                                                       WrittenText(upload.Output()), agreed.Root(), version))
       return rc;
     outcome.uploaded = true;
   }
@@ -513,7 +490,7 @@ uint32_t SynchroniseDocument(CZarqDoc& document, WebServiceCall& call, SyncOutco
     }
     document.SetModified(true);
   }
-  document.SetPackageEntry(CZarqDoc::kDataLastSyncEntry, WrittenText(final));
+  document.SetPackageEntry(CZarqDoc::kDataLastSyncEntry, WrittenText(agreed));
   info.Set(NowText().c_str(), version);
   info.SaveTo(document);
   outcome.version = version;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/xml/XmlDocument.h"
+#include "foundation/services/ErrorInfo.h"
 #include "online/XmlIdentity.h"
 #include "online/XmlTreeDiff.h"
 
@@ -135,6 +136,22 @@ void CollectAddresses(const XmlNode* delta, std::vector<Address>& out, std::unor
   }
 }
 
+// A copy of source right before node.
+void InsertCopyBefore(XmlDocument& document, XmlNode* node, const XmlNode* source) {
+  XmlNode* parent = node->parent;
+  XmlNode* copy = document.InsertCopyAfter(node, source);
+  copy->Unlink();
+  copy->parent = parent;
+  copy->next = node;
+  if (parent->firstChild == node) {
+    parent->firstChild = copy;
+    return;
+  }
+  XmlNode* before = parent->firstChild;
+  while (before->next != node) before = before->next;
+  before->next = copy;
+}
+
 std::string Shown(const std::optional<std::string>& value) { return value ? *value : "(removed)"; }
 
 std::string ObjectName(const Address& at, const Tree& server, const Tree& current, const Tree& base) {
@@ -173,9 +190,27 @@ std::vector<SyncConflict> SettleConflicts(const XmlNode* base, const XmlNode* se
   const Tree b(base), s(server), c(current);
   XmlDocument* document = XmlDocument::FromNode(settle);
   Tree target(settle);
+  std::unordered_set<std::string> bothAdded;
   for (const Address& at : touched) {
     const auto was = b.Value(at), theirs = s.Value(at), mine = c.Value(at);
     if (theirs == was || mine == was || theirs == mine) continue;
+    // Both added an element without identity at one place (the outermost
+    // one base lacks): the server's goes in front of the user's, and both
+    // stay.
+    if (!b.Find(at) && !at.steps.empty()) {
+      size_t top = at.steps.size();
+      while (top > 1 && !b.Find(at, top - 1)) --top;
+      Address outer{at.anchor, {at.steps.begin(), at.steps.begin() + static_cast<std::ptrdiff_t>(top)}, ""};
+      const XmlNode* theirsTop = s.Find(outer);
+      auto* mineTop = const_cast<XmlNode*>(target.Find(outer));
+      if (b.Find(outer, top - 1) && theirsTop && mineTop && document) {
+        if (bothAdded.insert(outer.Text()).second) {
+          InsertCopyBefore(*document, mineTop, theirsTop);
+          target.Index();
+        }
+        continue;
+      }
+    }
     conflicts.push_back({ObjectName(at, s, c, b), FieldName(at), Shown(mine), Shown(theirs)});
     if (!document) continue;
     auto* here = const_cast<XmlNode*>(target.Find(at));
@@ -189,13 +224,24 @@ std::vector<SyncConflict> SettleConflicts(const XmlNode* base, const XmlNode* se
       while (there->parent && there->parent->parent && !target.Find(AddressOf(there->parent))) there = there->parent;
       auto* parent = there->parent ? const_cast<XmlNode*>(target.Find(AddressOf(there->parent))) : nullptr;
       if (!parent) continue;
-      XmlNode* last = parent->firstChild;
-      while (last && last->next) last = last->next;
-      if (last) {
-        document->InsertCopyAfter(last, there);
+      // In its place on the server: after what precedes it there.
+      const XmlNode* previous = nullptr;
+      for (const XmlNode* sibling = there->parent->firstChild; sibling != there; sibling = sibling->next) previous = sibling;
+      XmlNode* anchor = previous ? const_cast<XmlNode*>(target.Find(AddressOf(previous))) : nullptr;
+      if (anchor && anchor->parent != parent) anchor = nullptr;
+      if (!anchor && !previous && parent->firstChild) {
+        InsertCopyBefore(*document, parent->firstChild, there);
       } else {
-        XmlNode* copy = document->NewChildElement(parent, nullptr);
-        document->CopyTree(copy, there);
+        if (!anchor) {
+          anchor = parent->firstChild;
+          while (anchor && anchor->next) anchor = anchor->next;
+        }
+        if (anchor) {
+          document->InsertCopyAfter(anchor, there);
+        } else {
+          XmlNode* copy = document->NewChildElement(parent, nullptr);
+          document->CopyTree(copy, there);
+        }
       }
     } else if (at.attribute.empty()) {
       document->SetValue(here, theirs->c_str());
@@ -207,6 +253,31 @@ std::vector<SyncConflict> SettleConflicts(const XmlNode* base, const XmlNode* se
     target.Index();
   }
   return conflicts;
+}
+
+uint32_t MergeForSync(const XmlNode* base, const XmlNode* server, XmlDocument& current, XmlDocument& currentData,
+                      XmlDocument& result, std::vector<SyncConflict>& conflicts, ErrorInfo& errors) {
+  XmlDocument baseData, serverData;
+  baseData.CopyFrom(base);
+  StripVolatileElements(baseData.Root());
+  serverData.CopyFrom(server);
+  StripVolatileElements(serverData.Root());
+  currentData.CopyFrom(current);
+  StripVolatileElements(currentData.Root());
+  XmlTreeDiff local, theirs;
+  if (const uint32_t rc = local.Compute(baseData.Root(), currentData.Root(), errors)) return rc;
+  if (const uint32_t rc = theirs.Compute(baseData.Root(), serverData.Root(), errors)) return rc;
+  conflicts = SettleConflicts(baseData.Root(), serverData.Root(), currentData.Root(),
+                              local.IsEmpty() ? nullptr : local.Output().Root(),
+                              theirs.IsEmpty() ? nullptr : theirs.Output().Root(), current.Root());
+  // The user's changes less the settled ones: from the settled data.
+  XmlTreeDiff mine;
+  currentData.CopyFrom(current);
+  StripVolatileElements(currentData.Root());
+  if (const uint32_t rc = mine.Compute(baseData.Root(), currentData.Root(), errors)) return rc;
+  result.CopyFrom(serverData);
+  if (mine.IsEmpty()) return 0;
+  return XmlTreeDiff::Apply(result.Root(), mine.Output().Root(), errors);
 }
 
 std::string DescribeConflict(const SyncConflict& conflict) {

@@ -4,9 +4,12 @@
 // there first: another user synchronised it before this one), and each is
 // listed so the user can redo the change that lost.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+class ErrorInfo;
+class XmlDocument;
 struct XmlNode;
 
 struct SyncConflict {
@@ -25,6 +28,16 @@ struct SyncConflict {
 // changed comes back). The conflicts found, in the order found.
 std::vector<SyncConflict> SettleConflicts(const XmlNode* base, const XmlNode* server, const XmlNode* current,
                                           const XmlNode* localDelta, const XmlNode* serverDelta, XmlNode* settle);
+
+// The merge of a synchronisation. base: the data as last synchronised;
+// server: the server's data now; current: the user's full data (view-only
+// elements included), which takes the server's values where they conflict.
+// result: the server's data with the user's other changes, without
+// view-only elements; currentData: current without them. 0 or the code.
+// Elements without identity that both added at one place (a second
+// comment of one person) are both kept, the server's first.
+uint32_t MergeForSync(const XmlNode* base, const XmlNode* server, XmlDocument& current, XmlDocument& currentData,
+                      XmlDocument& result, std::vector<SyncConflict>& conflicts, ErrorInfo& errors);
 
 // "Both you and another user changed ..." for one conflict.
 std::string DescribeConflict(const SyncConflict& conflict);

@@ -242,6 +242,16 @@ void XmlTreeDiff::Plan(const XmlNode* oldFirst, const XmlNode* newFirst, std::ve
       }
     }
     if (!o && !n) {
+      // Places among namesakes matter only where a name repeats.
+      if (unidentified) {
+        std::vector<const char*> names;
+        for (n = newFirst; n; n = n->next)
+          if (!CachedZqId(n)) names.push_back(n->name);
+        std::sort(names.begin(), names.end(), [](const char* x, const char* y) { return std::strcmp(x, y) < 0; });
+        unidentified = std::adjacent_find(names.begin(), names.end(), [](const char* x, const char* y) {
+                         return std::strcmp(x, y) == 0;
+                       }) != names.end();
+      }
       std::unordered_map<std::string, int32_t> counts;
       for (o = oldFirst, n = newFirst; o; o = o->next, n = n->next) {
         const int32_t ordinal = unidentified && !CachedZqId(n) ? counts[XmlSiblingKey(n, true)]++ : 0;
