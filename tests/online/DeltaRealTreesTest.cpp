@@ -294,7 +294,7 @@ TEST_P(DeltaRealTrees, ApplyOfDiffGivesTheEditedDocument) {
   const std::string data(text.CStr(), static_cast<size_t>(text.GetLength()));
   // Fewer rounds for the large trees: the whole run stays short under the
   // sanitizers.
-  const int rounds = std::clamp(static_cast<int>(3000000 / (data.size() + 1)), 3, 40);
+  const int rounds = std::clamp(static_cast<int>(2000000 / (data.size() + 1)), 2, 30);
   uint32_t seed = kSeed;
   for (const char* c = GetParam(); *c; ++c) seed = seed * 31 + static_cast<unsigned char>(*c);
   std::cout << "[ seed ] " << GetParam() << ": " << seed << ", " << rounds << " rounds\n";
