@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
+#include "document/files/DocumentImporter.h"
 #include "document/files/ZarqDoc.h"
 #include "foundation/services/ErrorInfo.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlDocument.h"
@@ -19,6 +22,7 @@
 #include "online/WebRequest.h"
 #include "online/WebService.h"
 #include "online/XmlIdentity.h"
+#include "online/SyncConflicts.h"
 #include "online/XmlTreeDiff.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
@@ -365,6 +369,51 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The data as the document's loader and writer make it: what the document
+// will hold and write at the next synchronisation, so that the server and
+// the last synchronised data hold exactly that and nothing is uploaded
+// again that nobody changed.
+uint32_t AsTheDocumentWritesIt(const XmlDocument& data, XmlDocument& written, std::string& text, ErrorInfo& errors) {
+  const std::string input = WrittenText(data);
+  std::unique_ptr<CGlobal> loaded = LoadDocumentText(input.data(), input.size(), nullptr);
+  if (!loaded) {
+    errors.SetCode(err::InvalidData);
+    errors.SetMessageUtf8("The data received from the server cannot be read");
+    return err::InvalidData;
+  }
+  TextBuffer out;
+  if (!loaded->WriteXml(out)) {
+    errors.SetCode(err::InvalidData);
+    errors.SetMessageUtf8("The document cannot be written");
+    return err::InvalidData;
+  }
+  text.assign(out.CStr(), static_cast<size_t>(out.GetLength()));
+  return ParseInto(written, text, errors);
+}
+
+void ReportConflicts(const std::vector<SyncConflict>& conflicts, LogControl* log) {
+  if (conflicts.empty()) return;
+  std::string box = "Some values were changed both by you and by another user since the last synchronisation. "
+                    "The values already on the server were kept:\n";
+  for (const SyncConflict& conflict : conflicts) {
+    const std::string line = DescribeConflict(conflict);
+    LogAppendKind(log ? log : GetMessageLogEdit(), kSeverityWarning, Utf8ToU16(line).c_str());
+    LogAppendNewLine(log ? log : GetMessageLogEdit());
+    box += "\n" + line;
+  }
+  AppMessageBox(MB_ICONWARNING, Utf8ToU16(box).c_str());
+}
+
+}  // namespace
+
+// Three trees: B, the data as last synchronised; C, the document's data; S,
+// the server's (B with the others' deltas). A value both changed since B
+// keeps the server's value (see SyncConflicts.h) and is listed. The result
+// R (S with this user's other changes) becomes, alike, the document's data,
+// the server's (the difference from S goes up) and the data as last
+// synchronised.
 uint32_t SynchroniseDocument(CZarqDoc& document, WebServiceCall& call, SyncOutcome& outcome) {
   outcome = SyncOutcome{};
   ErrorInfo& errors = call.Error();
@@ -393,46 +442,58 @@ uint32_t SynchroniseDocument(CZarqDoc& document, WebServiceCall& call, SyncOutco
   CollaborationDownload down;
   if (const uint32_t rc = CollaborationProjectDownload(call, info.GetProjectId(), &info, current.Root(), down))
     return rc;
-  // The server's data, and the document with the others' changes.
   XmlDocument server;
   server.CopyFrom(base);
   if (const uint32_t rc = XmlTreeDiff::ApplyText(server.Root(), down.xmlDelta.data(), down.xmlDelta.size(), errors))
     return rc;
-  XmlDocument merged;
-  merged.CopyFrom(current);
-  if (const uint32_t rc = XmlTreeDiff::ApplyText(merged.Root(), down.xmlDelta.data(), down.xmlDelta.size(), errors))
-    return rc;
   outcome.received = down.version != info.GetVersion();
 
-  // The user's own changes since the last synchronisation.
-  XmlDocument baseData, currentData;
-  baseData.CopyFrom(base);
-  currentData.CopyFrom(current);
-  StripVolatileElements(baseData.Root());
-  StripVolatileElements(currentData.Root());
-  XmlTreeDiff local;
-  if (const uint32_t rc = local.Compute(baseData.Root(), currentData.Root(), errors)) return rc;
+  XmlDocument settled, currentData, result;
+  settled.CopyFrom(current);
+  if (const uint32_t rc = MergeForSync(base.Root(), server.Root(), settled, currentData, result, outcome.conflicts, errors))
+    return rc;
+  // The document: its own data (view-only elements included) brought to
+  // the result.
+  const bool documentChanges = outcome.received || !outcome.conflicts.empty();
+  XmlDocument agreed;
+  std::string finalText;
+  if (documentChanges) {
+    XmlTreeDiff toResult;
+    if (const uint32_t rc = toResult.Compute(currentData.Root(), result.Root(), errors)) return rc;
+    if (!toResult.IsEmpty()) {
+      if (const uint32_t rc = XmlTreeDiff::Apply(settled.Root(), toResult.Output().Root(), errors)) return rc;
+    }
+    XmlDocument written;
+    if (const uint32_t rc = AsTheDocumentWritesIt(settled, written, finalText, errors)) return rc;
+    agreed.CopyFrom(written);
+    StripVolatileElements(agreed.Root());
+  } else {
+    agreed.CopyFrom(currentData);
+  }
+  XmlDocument serverData;
+  serverData.CopyFrom(server);
+  StripVolatileElements(serverData.Root());
+  XmlTreeDiff upload;
+  if (const uint32_t rc = upload.Compute(serverData.Root(), agreed.Root(), errors)) return rc;
   int32_t version = down.version;
-  if (!local.IsEmpty()) {
-    if (const uint32_t rc = XmlTreeDiff::Apply(server.Root(), local.Output().Root(), errors)) return rc;
+  if (!upload.IsEmpty()) {
     if (const uint32_t rc = CollaborationProjectUpload(call, info.GetProjectId(), down.version,
-                                                       WrittenText(local.Output()), server.Root(), version))
+                                                       WrittenText(upload.Output()), agreed.Root(), version))
       return rc;
     outcome.uploaded = true;
   }
-  // Everything worked: the document takes the others' changes, and its
-  // package the server's data as of now.
-  if (outcome.received) {
-    TextBuffer wide;
-    XmlWriter::ToWideText(merged.Root(), wide, 0);
-    if (!document.SetTextXml(std::u16string_view(wide.GetWideChars()))) {
+  // Everything worked: the document takes the result, and its package the
+  // same data as the server's as of now.
+  if (documentChanges) {
+    if (!document.SetTextXml(Utf8ToU16(finalText))) {
       return FailWith(call, err::InvalidData, "The data received from the server cannot be read");
     }
     document.SetModified(true);
   }
-  document.SetPackageEntry(CZarqDoc::kDataLastSyncEntry, WrittenText(server));
+  document.SetPackageEntry(CZarqDoc::kDataLastSyncEntry, WrittenText(agreed));
   info.Set(NowText().c_str(), version);
   info.SaveTo(document);
   outcome.version = version;
+  ReportConflicts(outcome.conflicts, call.Log());
   return 0;
 }

@@ -6,9 +6,11 @@
 // synchronised (the package entry "DataLastSync.xml", version N of the
 // collaboration information), the document's current data, and the server's
 // deltas since N. The server's deltas bring the last synchronised data to
-// the server's version M and are merged into the current data; the user's
-// own changes (the current data against the last synchronised data, both
-// without their view-only elements) go up as one delta with
+// the server's version M; the user's own changes (the current data against
+// the last synchronised data, both without their view-only elements), less
+// the values the server changed too (the server's value wins and the user is
+// told), are merged into the server's data; the document takes the result
+// and the difference goes up as one delta with
 // CollaborationProjectUpload, which the server keeps as version M + 1 unless
 // someone else came first (then nothing of the document changes and the user
 // synchronises again). Only when every step worked do the document, its last
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "foundation/services/Messages.h"
+#include "online/SyncConflicts.h"
 
 class CGlobal;
 class CZarqDoc;
@@ -157,6 +160,9 @@ struct SyncOutcome {
   int32_t version = 0;         // the version now
   bool uploaded = false;       // the user's changes went up
   bool received = false;       // others' changes came in
+  // Values both this user and another changed: the server's value was kept
+  // (listed to the user in the log and a box).
+  std::vector<SyncConflict> conflicts;
 };
 // Synchronises the document (which must be in a project: its collaboration
 // information read from its package) and, on success, keeps the new last

@@ -1,6 +1,8 @@
 #include "online/XmlTreeDiff.h"
 
+#include <algorithm>
 #include <cstring>
+#include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +32,52 @@ bool DeletedMarkIs(const char* mark, char letter) noexcept { return mark && mark
 
 std::string QuotedName(const char* text) { return std::string("'") + (text ? text : "") + "'"; }
 
+// The "Name" attribute that tells siblings without identity apart; null
+// when absent or empty (an empty attribute in a delta means removed).
+const char* SiblingKeyValue(const XmlNode* element, bool exact) noexcept {
+  for (const XmlNode* a = element->firstAttribute; a; a = a->next) {
+    const bool same = exact ? std::strcmp(a->name, kSiblingKeyAttribute) == 0 : XmlNamesEqual(a->name, kSiblingKeyAttribute);
+    if (same) return NoText(a->value) ? nullptr : a->value;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Siblings without identity group by name and "Name" attribute; within a
+// group they pair by their place. The diff compares names exactly, the
+// merge without regard to case, as each has always done.
+std::string XmlSiblingKey(const XmlNode* element, bool exact) {
+  std::string key;
+  if (exact) {
+    key = element->name ? element->name : "";
+  } else {
+    for (const char* c = element->name ? element->name : ""; *c; ++c)
+      key += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c);
+  }
+  key += '\x1f';
+  if (const char* value = SiblingKeyValue(element, exact)) key.append(1, '\x1e').append(value);
+  return key;
+}
+
+size_t XmlDeltaOrdinal(const XmlNode* delta) noexcept {
+  const char* text = delta->GetAttribute(kZqIndexAttribute);
+  if (!text || !*text) return 0;
+  size_t n = 0;
+  for (; *text; ++text) {
+    if (*text < '0' || *text > '9' || n > (size_t{1} << 40)) return 0;
+    n = n * 10 + static_cast<size_t>(*text - '0');
+  }
+  return n;
+}
+
+bool IsXmlDeltaMark(const char* name) noexcept {
+  return std::strcmp(name, kZqIdAttribute) == 0 || std::strcmp(name, kZqDeletedAttribute) == 0 ||
+         std::strcmp(name, kZqIndexAttribute) == 0 || std::strcmp(name, kZqAfterAttribute) == 0;
+}
+
+namespace {
+
 uint32_t RefuseDelta(ErrorInfo& errors, uint32_t code, const std::string& why) {
   errors.SetCode(code);
   errors.SetMessageUtf8(why.c_str());
@@ -44,6 +92,8 @@ struct XmlTreeDiff::Action {
   enum Type : uint8_t { kCompare, kAdd, kRemove } type;
   const XmlNode* oldNode;
   const XmlNode* newNode;
+  int32_t ordinal = 0;            // among namesakes without identity
+  const char* after = nullptr;    // an identified element's new predecessor
 };
 
 // One element of the new tree on the path being compared, the output
@@ -51,6 +101,7 @@ struct XmlTreeDiff::Action {
 // left to do among its children.
 struct XmlTreeDiff::Frame {
   const XmlNode* element = nullptr;
+  int32_t ordinal = 0;
   XmlNode* out = nullptr;
   XmlNode* lastChild = nullptr;
   std::vector<Action> actions;
@@ -97,11 +148,20 @@ XmlNode* XmlTreeDiff::EnsureChain() {
       AppendChild(i - 1, frame.out);
     }
     if (const char* id = CachedZqId(frame.element)) NewOutputNode(frame.out, kZqIdAttribute, id, true);
+    else AddKey(frame.out, frame.element, frame.ordinal);
   }
   return m_frames.back().out;
 }
 
-void XmlTreeDiff::Mark(const XmlNode* node, int32_t kind) {
+void XmlTreeDiff::AddKey(XmlNode* out, const XmlNode* element, int32_t ordinal) {
+  if (GetZqId(element)) return;
+  if (const char* key = SiblingKeyValue(element, true)) {
+    if (!out->FindAttribute(kSiblingKeyAttribute)) NewOutputNode(out, kSiblingKeyAttribute, key, true);
+  }
+  if (ordinal > 0) NewOutputNode(out, kZqIndexAttribute, std::to_string(ordinal).c_str(), true);
+}
+
+void XmlTreeDiff::Mark(const XmlNode* node, int32_t kind, int32_t ordinal, const char* after) {
   ++m_changes;
   XmlNode* out = EnsureChain();
   switch (kind) {
@@ -120,11 +180,14 @@ void XmlTreeDiff::Mark(const XmlNode* node, int32_t kind) {
       XmlNode* copy = m_output.Arena().AllocStruct<XmlNode>();
       m_output.CopyTree(copy, node);
       AppendChild(m_frames.size() - 1, copy);
+      if (ordinal > 0 && !GetZqId(node)) NewOutputNode(copy, kZqIndexAttribute, std::to_string(ordinal).c_str(), true);
+      if (after) NewOutputNode(copy, kZqAfterAttribute, after, true);
       break;
     }
     case kRemoved: {
       XmlNode* gone = NewOutputNode(nullptr, node->name, nullptr, false);
       if (const char* id = GetZqId(node)) NewOutputNode(gone, kZqIdAttribute, id, true);
+      else AddKey(gone, node, ordinal);
       NewOutputNode(gone, kZqDeletedAttribute, "N", true);
       AppendChild(m_frames.size() - 1, gone);
       break;
@@ -159,57 +222,107 @@ void XmlTreeDiff::DiffAttributes(const XmlNode* oldElement, const XmlNode* newEl
   }
 }
 
-// The lists are walked in step while names and identities agree; from the
-// first pair that differs on, the rest is matched without regard to order.
+// Identified elements pair by zqID, the others by their key (name, "Name"
+// attribute and place among the siblings of both). What finds no twin is
+// added whole, old elements left over are removed. Identified elements
+// keep their order: those outside the longest run that kept its order
+// name their new predecessor, except new ones at the end of the list,
+// which the merge appends there anyway.
 void XmlTreeDiff::Plan(const XmlNode* oldFirst, const XmlNode* newFirst, std::vector<Action>& actions) {
-  const XmlNode* o = oldFirst;
-  const XmlNode* n = newFirst;
-  while (o && n && std::strcmp(o->name, n->name) == 0 && SameId(CachedZqId(o), CachedZqId(n))) {
-    actions.push_back({Action::kCompare, o, n});
-    o = o->next;
-    n = n->next;
-  }
-  if (!o) {
-    for (; n; n = n->next) actions.push_back({Action::kAdd, nullptr, n});
-  } else if (!n) {
-    for (; o; o = o->next) actions.push_back({Action::kRemove, o, nullptr});
-  } else {
-    PlanUnordered(o, n, actions);
-  }
-}
-
-// Elements with a zqID pair by identity. Elements without one pair by name
-// with the last unused old element of that name that has no zqID either, and
-// are compared whole (text, attributes, children): an element without
-// identity among identified siblings is data like any other. What finds no
-// twin is added whole; old elements left over, with or without identity,
-// are removed.
-void XmlTreeDiff::PlanUnordered(const XmlNode* oldRest, const XmlNode* newRest, std::vector<Action>& actions) {
-  std::unordered_map<std::string_view, const XmlNode*> byId;
-  std::unordered_map<std::string_view, std::vector<const XmlNode*>> byName;
-  for (const XmlNode* o = oldRest; o; o = o->next) {
-    if (const char* id = CachedZqId(o)) byId.emplace(id, o);
-    else byName[o->name].push_back(o);
-  }
-  std::unordered_set<const XmlNode*> used;
-  for (const XmlNode* n = newRest; n; n = n->next) {
-    const XmlNode* twin = nullptr;
-    if (const char* id = CachedZqId(n)) {
-      const auto found = byId.find(id);
-      if (found != byId.end() && std::strcmp(found->second->name, n->name) == 0) twin = found->second;
-    } else {
-      const auto found = byName.find(n->name);
-      if (found != byName.end()) {
-        for (auto at = found->second.rbegin(); at != found->second.rend() && !twin; ++at) {
-          if (!used.count(*at)) twin = *at;
-        }
+  // The common case first: both lists alike, pair by pair.
+  {
+    const XmlNode* o = oldFirst;
+    const XmlNode* n = newFirst;
+    bool unidentified = false;
+    for (; o && n; o = o->next, n = n->next) {
+      if (std::strcmp(o->name, n->name) != 0 || !SameId(CachedZqId(o), CachedZqId(n))) break;
+      if (!CachedZqId(n)) {
+        if (!SameDeltaText(SiblingKeyValue(o, true), SiblingKeyValue(n, true))) break;
+        unidentified = true;
       }
     }
-    if (twin && used.insert(twin).second) actions.push_back({Action::kCompare, twin, n});
-    else actions.push_back({Action::kAdd, nullptr, n});
+    if (!o && !n) {
+      // Places among namesakes matter only where a name repeats.
+      if (unidentified) {
+        std::vector<const char*> names;
+        for (n = newFirst; n; n = n->next)
+          if (!CachedZqId(n)) names.push_back(n->name);
+        std::sort(names.begin(), names.end(), [](const char* x, const char* y) { return std::strcmp(x, y) < 0; });
+        unidentified = std::adjacent_find(names.begin(), names.end(), [](const char* x, const char* y) {
+                         return std::strcmp(x, y) == 0;
+                       }) != names.end();
+      }
+      std::unordered_map<std::string, int32_t> counts;
+      for (o = oldFirst, n = newFirst; o; o = o->next, n = n->next) {
+        const int32_t ordinal = unidentified && !CachedZqId(n) ? counts[XmlSiblingKey(n, true)]++ : 0;
+        actions.push_back({Action::kCompare, o, n, ordinal});
+      }
+      return;
+    }
   }
-  for (const XmlNode* o = oldRest; o; o = o->next) {
-    if (!used.count(o)) actions.push_back({Action::kRemove, o, nullptr});
+  std::unordered_map<std::string_view, size_t> byId;
+  std::unordered_map<std::string, std::vector<size_t>> byKey;
+  std::vector<const XmlNode*> olds;
+  for (const XmlNode* o = oldFirst; o; o = o->next) {
+    if (const char* id = CachedZqId(o)) byId.emplace(id, olds.size());
+    else byKey[XmlSiblingKey(o, true)].push_back(olds.size());
+    olds.push_back(o);
+  }
+  std::vector<bool> used(olds.size(), false);
+  std::unordered_map<std::string, size_t> newCounts;
+  // Identified elements of the new list: their action and old place
+  // (SIZE_MAX when new).
+  std::vector<std::pair<size_t, size_t>> identified;
+  for (const XmlNode* n = newFirst; n; n = n->next) {
+    if (const char* id = CachedZqId(n)) {
+      const auto found = byId.find(id);
+      if (found != byId.end() && !used[found->second] && std::strcmp(olds[found->second]->name, n->name) == 0) {
+        used[found->second] = true;
+        identified.emplace_back(actions.size(), found->second);
+        actions.push_back({Action::kCompare, olds[found->second], n});
+      } else {
+        identified.emplace_back(actions.size(), SIZE_MAX);
+        actions.push_back({Action::kAdd, nullptr, n});
+      }
+      continue;
+    }
+    const std::string key = XmlSiblingKey(n, true);
+    const size_t ordinal = newCounts[key]++;
+    const auto group = byKey.find(key);
+    if (group != byKey.end() && ordinal < group->second.size()) {
+      used[group->second[ordinal]] = true;
+      actions.push_back({Action::kCompare, olds[group->second[ordinal]], n, static_cast<int32_t>(ordinal)});
+    } else {
+      actions.push_back({Action::kAdd, nullptr, n, static_cast<int32_t>(ordinal)});
+    }
+  }
+  // The longest run of kept identified elements whose old order stands.
+  std::vector<size_t> tails, links(identified.size(), SIZE_MAX);
+  for (size_t i = 0; i < identified.size(); ++i) {
+    if (identified[i].second == SIZE_MAX) continue;
+    const auto at = std::lower_bound(tails.begin(), tails.end(), identified[i].second,
+                                     [&](size_t t, size_t place) { return identified[t].second < place; });
+    if (at != tails.begin()) links[i] = *(at - 1);
+    if (at == tails.end()) tails.push_back(i);
+    else *at = i;
+  }
+  std::vector<bool> steady(identified.size(), false);
+  for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = links[i]) steady[i] = true;
+  size_t lastKept = SIZE_MAX;
+  for (size_t i = 0; i < identified.size(); ++i)
+    if (identified[i].second != SIZE_MAX) lastKept = i;
+  for (size_t i = 0; i < identified.size(); ++i) {
+    if (steady[i] || (identified[i].second == SIZE_MAX && (lastKept == SIZE_MAX || i > lastKept))) continue;
+    actions[identified[i].first].after = i == 0 ? "-" : CachedZqId(actions[identified[i - 1].first].newNode);
+  }
+  for (size_t i = 0; i < olds.size(); ++i) {
+    if (used[i]) continue;
+    int32_t ordinal = 0;
+    if (!CachedZqId(olds[i])) {
+      const std::vector<size_t>& group = byKey[XmlSiblingKey(olds[i], true)];
+      ordinal = static_cast<int32_t>(std::find(group.begin(), group.end(), i) - group.begin());
+    }
+    actions.push_back({Action::kRemove, olds[i], nullptr, ordinal});
   }
 }
 
@@ -237,14 +350,19 @@ uint32_t XmlTreeDiff::Compute(XmlNode* oldRoot, XmlNode* newRoot, ErrorInfo& err
     const Action action = top.actions[top.next++];
     switch (action.type) {
       case Action::kAdd:
-        Mark(action.newNode, kAdded);
+        Mark(action.newNode, kAdded, action.ordinal, action.after);
         break;
       case Action::kRemove:
-        Mark(action.oldNode, kRemoved);
+        Mark(action.oldNode, kRemoved, action.ordinal);
         break;
       case Action::kCompare: {
         m_frames.emplace_back();
         m_frames.back().element = action.newNode;
+        m_frames.back().ordinal = action.ordinal;
+        if (action.after) {
+          ++m_changes;
+          NewOutputNode(EnsureChain(), kZqAfterAttribute, action.after, true);
+        }
         if (!SameDeltaText(action.oldNode->value, action.newNode->value)) Mark(action.newNode, kValueChanged);
         DiffAttributes(action.oldNode, action.newNode);
         std::vector<Action> children;
@@ -358,7 +476,7 @@ class DeltaMerge {
     if (!NoText(delta->value)) m_document.SetValue(target, delta->value);
     else if (DeletedMarkIs(GetDeletedMark(delta), 'T')) m_document.SetValue(target, "");
     for (const XmlNode* a = delta->firstAttribute; a; a = a->next) {
-      if (std::strcmp(a->name, kZqIdAttribute) == 0 || std::strcmp(a->name, kZqDeletedAttribute) == 0) continue;
+      if (IsXmlDeltaMark(a->name)) continue;
       if (NoText(a->value)) {
         if (XmlNode* gone = target->FindAttribute(a->name)) gone->Unlink();
       } else if (XmlNode* same = target->FindAttribute(a->name)) {
@@ -400,7 +518,8 @@ class DeltaMerge {
       node->user = nullptr;
       for (XmlNode* a = node->firstAttribute; a;) {
         XmlNode* next = a->next;
-        if (std::strcmp(a->name, kZqDeletedAttribute) == 0 || NoText(a->value)) a->Unlink();
+        if (IsXmlDeltaMark(a->name) && std::strcmp(a->name, kZqIdAttribute) != 0) a->Unlink();
+        else if (NoText(a->value)) a->Unlink();
         a = next;
       }
       for (XmlNode* c = node->firstChild; c;) {
@@ -420,18 +539,20 @@ class DeltaMerge {
     }
   }
 
-  XmlNode* FirstUnidentified(XmlNode* parent, const char* name) {
-    for (XmlNode* c = parent->firstChild; c; c = c->next) {
-      if (!GetZqId(c) && XmlNamesEqual(c->name, name)) return c;
-    }
-    return nullptr;
-  }
-
   void MergeList(XmlNode* target, const XmlNode* delta) {
-    // Elements without identity: by name.
+    // Elements without identity: by key, against the list as it was.
+    std::unordered_map<std::string, std::vector<XmlNode*>> groups;
+    bool unidentified = false;
+    for (const XmlNode* d = delta->firstChild; d && !unidentified; d = d->next) unidentified = !GetZqId(d);
+    if (unidentified) {
+      for (XmlNode* c = target->firstChild; c; c = c->next)
+        if (!GetZqId(c)) groups[XmlSiblingKey(c, false)].push_back(c);
+    }
     for (const XmlNode* d = delta->firstChild; d; d = d->next) {
       if (GetZqId(d)) continue;
-      XmlNode* twin = FirstUnidentified(target, d->name);
+      const auto group = groups.find(XmlSiblingKey(d, false));
+      const size_t ordinal = XmlDeltaOrdinal(d);
+      XmlNode* twin = group != groups.end() && ordinal < group->second.size() ? group->second[ordinal] : nullptr;
       if (DeletedMarkIs(GetDeletedMark(d), 'N')) {
         if (twin) Remove(twin);
       } else if (twin) {
@@ -467,6 +588,46 @@ class DeltaMerge {
         AppendCopy(target, d);
       }
     }
+    Reorder(target, delta);
+  }
+
+  // Identified elements the delta places after a sibling, in the delta's
+  // order (the new order), so that a predecessor is in place before what
+  // follows it. A predecessor this list lacks (someone removed it) leaves
+  // the element where it is.
+  void Reorder(XmlNode* target, const XmlNode* delta) {
+    bool any = false;
+    for (const XmlNode* d = delta->firstChild; d && !any; d = d->next)
+      any = GetZqId(d) && d->GetAttribute(kZqAfterAttribute);
+    if (!any) return;
+    std::list<XmlNode*> order;
+    std::unordered_map<std::string_view, std::list<XmlNode*>::iterator> places;
+    for (XmlNode* c = target->firstChild; c; c = c->next) {
+      order.push_back(c);
+      if (const char* id = GetZqId(c)) places.emplace(id, std::prev(order.end()));
+    }
+    for (const XmlNode* d = delta->firstChild; d; d = d->next) {
+      const char* id = GetZqId(d);
+      const char* after = id ? d->GetAttribute(kZqAfterAttribute) : nullptr;
+      if (!after || DeletedMarkIs(GetDeletedMark(d), 'N')) continue;
+      const auto moved = places.find(id);
+      if (moved == places.end()) continue;
+      if (std::strcmp(after, "-") == 0) {
+        order.splice(order.begin(), order, moved->second);
+        continue;
+      }
+      const auto anchor = places.find(after);
+      if (anchor == places.end() || anchor->second == moved->second) continue;
+      order.splice(std::next(anchor->second), order, moved->second);
+    }
+    XmlNode* previous = nullptr;
+    for (XmlNode* c : order) {
+      if (previous) previous->next = c;
+      else target->firstChild = c;
+      previous = c;
+    }
+    if (previous) previous->next = nullptr;
+    m_document.MarkModified(target);
   }
 
   XmlDocument& m_document;

@@ -6,7 +6,14 @@
 // In a delta:
 //  - an element with zqID X stands for the element X of the other tree,
 //    wherever it is among its siblings; an element without one stands for
-//    the first sibling of its name that has no zqID;
+//    a sibling without zqID told by its key: its name, its "Name" attribute
+//    when it has one (custom field definitions and the like), and its place
+//    among the siblings of that name and "Name" (zqIndex, counted from 0;
+//    absent means 0, which is how deltas without zqIndex always read);
+//  - zqAfter="X" on an identified element puts it right after its identified
+//    sibling X ("-": before every sibling): the order of identified
+//    siblings (pages, individuals, families...) is the writer's and is
+//    carried; elements appended at the end need no zqAfter;
 //  - zqDeleted="N" removes the element; zqDeleted="T" empties its text (the
 //    element stays);
 //  - an attribute with an empty value removes the attribute (an empty
@@ -14,8 +21,10 @@
 //  - text on an element replaces its text; an element without text leaves
 //    the text alone;
 //  - an element the other tree lacks is added whole after its last sibling.
-// Sibling order among objects is not part of the data (a reordered list
-// gives no change); neither is attribute order.
+// Siblings of one key keep their order (the later ones come after the
+// earlier ones). What is a set: attributes, and elements of different keys
+// without identity (properties, which the loader reads by name); their
+// order among themselves and among identified siblings is not carried.
 //
 // Compute and Apply walk with their own stacks, never by recursion: a tree
 // from the server may be as deep as the parser accepts. Apply checks the
@@ -37,6 +46,20 @@ class ErrorInfo;
 // even for the largest documents is a few megabytes; the whole data of a
 // large document (the delta of a first download) stays well below this.
 inline constexpr size_t kMaxDeltaBytes = size_t{64} << 20;
+
+inline constexpr char kZqIndexAttribute[] = "zqIndex";
+inline constexpr char kZqAfterAttribute[] = "zqAfter";
+// The attribute that tells siblings without identity apart.
+inline constexpr char kSiblingKeyAttribute[] = "Name";
+
+// The key of an element without identity among its siblings, but for its
+// place: its name and its "Name" attribute (exact = names compared as the
+// diff does; else as the merge does, without regard to case).
+std::string XmlSiblingKey(const XmlNode* element, bool exact = true);
+// The place among namesakes a delta element names (zqIndex); 0 when none.
+size_t XmlDeltaOrdinal(const XmlNode* delta) noexcept;
+// True for the attributes a delta uses as marks (zqID, zqDeleted...).
+bool IsXmlDeltaMark(const char* attributeName) noexcept;
 
 class XmlTreeDiff {
  public:
@@ -82,12 +105,14 @@ class XmlTreeDiff {
   struct Frame;
   struct Action;
   void Plan(const XmlNode* oldFirst, const XmlNode* newFirst, std::vector<Action>& actions);
-  void PlanUnordered(const XmlNode* oldRest, const XmlNode* newRest, std::vector<Action>& actions);
   void DiffAttributes(const XmlNode* oldElement, const XmlNode* newElement);
   // Writes one change: kinds 0, 2 and 4 for a child of the path's last
   // element; 1, 3 and 5 for an attribute of it (element is the attribute,
   // or the old attribute for 3).
-  void Mark(const XmlNode* node, int32_t kind);
+  // ordinal: the element's place among its namesakes (kinds 2 and 4);
+  // after: its new predecessor when an identified element moved (4).
+  void Mark(const XmlNode* node, int32_t kind, int32_t ordinal = 0, const char* after = nullptr);
+  void AddKey(XmlNode* out, const XmlNode* element, int32_t ordinal);
   XmlNode* EnsureChain();
   XmlNode* NewOutputNode(XmlNode* parent, const char* name, const char* value, bool attribute);
   void AppendChild(size_t frame, XmlNode* child);

@@ -1,8 +1,9 @@
 // The delta of two document trees beside a line diff of the same two files:
-// the Data.xml of a generated document of 10,000 people
+// the Data.xml of a generated document of 100,000 people
 // (tests/support/GeneratedDocuments.h, every object with its identity)
 // against a copy in which 1% of the elements were edited (texts changed,
-// attributes changed, elements removed, elements added). Ours: parsing both
+// attributes changed, elements removed, elements added, elements moved
+// among their siblings). Ours: parsing both
 // files, XmlTreeDiff::Compute and writing the delta as text; the peer:
 // "git diff --no-index" on the two files, a process of its own, its output
 // read whole. Both are timed on the clock, the best of five; the ratio is
@@ -65,7 +66,7 @@ const Files& TheFiles() {
   static const Files* files = [] {
     auto* made = new Files;
     InstallDocumentModel();
-    auto tree = testsupport::MakeGeneratedDocument(10000);
+    auto tree = testsupport::MakeGeneratedDocument(100000);
     GiveCollaborationIdentities(*tree);
     TextBuffer text;
     WriteDocument(*tree, text, 0);
@@ -84,10 +85,20 @@ const Files& TheFiles() {
     for (size_t i = 0; i < edits; ++i) {
       XmlNode* at = all[1 + random() % (all.size() - 1)];
       if (!at->parent) continue;
-      switch (random() % 4) {
+      switch (random() % 5) {
         case 0: edited.SetValue(at, ("edited " + std::to_string(i)).c_str()); break;
         case 1: edited.SetAttribute(at, "Edited", std::to_string(i).c_str()); break;
         case 2: at->Unlink(); break;
+        case 3:
+          // Moved to the front of its siblings.
+          if (at->parent->firstChild != at) {
+            XmlNode* parent = at->parent;
+            at->Unlink();
+            at->parent = parent;
+            at->next = parent->firstChild;
+            parent->firstChild = at;
+          }
+          break;
         default: {
           XmlNode* note = edited.NewChildElement(at->parent, "Note");
           edited.SetValue(note, ("added " + std::to_string(i)).c_str());

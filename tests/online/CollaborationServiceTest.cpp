@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +33,14 @@
 #include "online/InternetSession.h"
 #include "online/WebRequest.h"
 #include "online/WebService.h"
+#include "online/XmlIdentity.h"
+#include "online/XmlTreeDiff.h"
 #include "support/GeneratedDocuments.h"
 #include "support/SoapMock.h"
 #include "support/TestSupport.h"
+#include "support/XmlParsing.h"
 #include "tests/online/OnlineTestServers.h"
+#include "tests/online/OrderedXml.h"
 
 namespace {
 
@@ -262,6 +269,184 @@ TEST_F(CollaborationServiceTest, AnUnusableDownloadChangesNothing) {
     EXPECT_EQ(std::string(after.CStr()), std::string(before.CStr()));
     EXPECT_EQ(*doc.GetPackageEntry(CZarqDoc::kDataLastSyncEntry), "<Zarquel/>");
   }
+}
+
+// ------------------------------------------------- three users, 50 rounds
+
+// The document's data as synchronisation compares it.
+std::string DataOf(CZarqDoc& doc) {
+  TextBuffer text;
+  EXPECT_TRUE(doc.Global().WriteXml(text));
+  XmlDocument data;
+  ErrorInfo errors;
+  EXPECT_EQ(testsupport::ParseOwn(data, std::string(text.CStr(), static_cast<size_t>(text.GetLength())), errors), 0u);
+  StripVolatileElements(data.Root());
+  return onlinetest::Ordered(data.Root());
+}
+
+std::string OrderedText(const std::string& xml) {
+  XmlDocument data;
+  ErrorInfo errors;
+  EXPECT_EQ(testsupport::ParseOwn(data, xml, errors), 0u) << xml.substr(0, 200);
+  return onlinetest::Ordered(data.Root());
+}
+
+// First names by person, from data as Ordered writes it is awkward; read
+// them from the document's own XML.
+std::map<std::string, std::string> FirstNames(CZarqDoc& doc) {
+  TextBuffer text;
+  EXPECT_TRUE(doc.Global().WriteXml(text));
+  XmlDocument data;
+  ErrorInfo errors;
+  EXPECT_EQ(testsupport::ParseOwn(data, std::string(text.CStr(), static_cast<size_t>(text.GetLength())), errors), 0u);
+  std::map<std::string, std::string> names;
+  const XmlNode* people = data.Root()->FindChild("Individuals");
+  for (const XmlNode* p = people ? people->firstChild : nullptr; p; p = p->next) {
+    const char* id = p->GetAttribute("ID");
+    const XmlNode* first = p->FindPath("Name.First");
+    if (id) names[id] = first && first->value ? first->value : "";
+  }
+  return names;
+}
+
+// Ann, Bob and Cy share one tree. Each round one of them makes a few
+// changes (renaming people that the others rename too, adding people,
+// sometimes removing one) and synchronises. After every synchronisation the
+// user's data, the data as last synchronised and the server's data are the
+// same; a change of the user's that did not survive was listed as a
+// conflict naming the person and the field; and no name on the server ever
+// goes back to an earlier value without a conflict being listed.
+TEST_F(CollaborationServiceTest, ThreeUsersAgreeAfterFiftyRoundsOfConflictingEdits) {
+  Soap().SetScript("{\"project\":{\"id\":21,\"name\":\"Three\",\"epoch\":5}}");
+  const uint32_t seed = 21086;
+  std::cout << "[ seed ] " << seed << "\n";
+  std::mt19937 random(seed);
+  LogControl log;
+  const char16_t* emails[] = {u"ann@example.org", u"bob@example.org", u"cy@example.org"};
+  const std::string paths[] = {dir / "ann.zql", dir / "bob.zql", dir / "cy.zql"};
+  {
+    SignIn(emails[0], u"pw");
+    CZarqDoc ann(&log);
+    ann.SetGlobal(testsupport::MakeGeneratedDocument(9));
+    CollaborationInfo info;
+    ASSERT_EQ(info.Set("", 0), 0u);
+    info.SetProjectId(21);
+    info.SaveTo(ann);
+    WebServiceCall call(&log);
+    SyncOutcome outcome;
+    ASSERT_EQ(SynchroniseDocument(ann, call, outcome), 0u) << U16ToUtf8(call.Error().GetMessage());
+    ASSERT_TRUE(ann.SaveDocument(paths[0].c_str()));
+  }
+  std::filesystem::copy_file(paths[0], paths[1]);
+  std::filesystem::copy_file(paths[0], paths[2]);
+  std::vector<std::unique_ptr<CZarqDoc>> docs;
+  for (const std::string& path : paths) {
+    docs.push_back(std::make_unique<CZarqDoc>(&log));
+    ASSERT_TRUE(docs.back()->OpenDocument(path.c_str()));
+  }
+  const std::vector<std::string> shared = {"I1", "I2", "I3", "I4"};
+  // Every value a name ever had on the server, in order.
+  std::map<std::string, std::vector<std::string>> history;
+  std::string rootName;
+  auto serverData = [&]() {
+    WebServiceCall call(&log);
+    CollaborationDownload all;
+    EXPECT_EQ(CollaborationProjectDownload(call, 21, nullptr, nullptr, all), 0u) << U16ToUtf8(call.Error().GetMessage());
+    XmlDocument data;
+    ErrorInfo errors;
+    EXPECT_EQ(testsupport::ParseOwn(data, "<" + rootName + "/>", errors), 0u);
+    EXPECT_EQ(XmlTreeDiff::ApplyText(data.Root(), all.xmlDelta.data(), all.xmlDelta.size(), errors), 0u)
+        << testsupport::Message(errors);
+    return onlinetest::Ordered(data.Root());
+  };
+  {
+    XmlDocument probe;
+    ErrorInfo errors;
+    ASSERT_EQ(testsupport::ParseOwn(probe, *docs[0]->GetPackageEntry(CZarqDoc::kDataLastSyncEntry), errors), 0u);
+    rootName = probe.Root()->name;
+  }
+  // The names each user's document held after its last synchronisation.
+  std::map<std::string, std::string> lastSeen[3];
+  for (size_t u = 0; u < 3; ++u) lastSeen[u] = FirstNames(*docs[u]);
+  int conflictsSeen = 0, serial = 0;
+  const int rounds = 50;
+  for (int round = 0; round <= rounds + 2; ++round) {
+    const size_t who = static_cast<size_t>(round < rounds ? random() % 3 : round - rounds);
+    CZarqDoc& doc = *docs[who];
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + U16ToUtf8(emails[who]));
+    // This user's changes since the last synchronisation: person -> value.
+    std::map<std::string, std::string> mine;
+    for (int n = round < rounds ? 1 + static_cast<int>(random() % 3) : 0; n > 0; --n) {
+      const uint32_t kind = random() % 10;
+      if (kind < 7) {
+        const std::string& id = shared[random() % shared.size()];
+        IRuntimeObject* person = doc.Global().FindObjectById(id.c_str());
+        if (!person) continue;
+        const std::string value = "N" + std::to_string(++serial) + "-" + std::to_string(who);
+        doc.Global().SetPropertyFromText(*person, Props::Individual::kNameFirst, value.c_str());
+        mine[id] = value;
+      } else if (kind < 9) {
+        auto* added = new CIndividual;
+        const std::string id = "I" + std::to_string(500 + ++serial);
+        added->SetIdText(id.c_str());
+        doc.Global().AddToLists(added);
+        doc.Global().SetPropertyFromText(*added, Props::Individual::kNameFirst, ("Added " + id).c_str());
+      } else {
+        // Someone else's newcomer leaves again.
+        const auto names = FirstNames(doc);
+        for (const auto& [id, name] : names) {
+          if (id.size() < 4 || id.substr(0, 2) != "I5") continue;
+          PtrArray gone;
+          gone.SetSingle(doc.Global().FindObjectById(id.c_str()));
+          doc.Global().RemoveObjects(gone);
+          break;
+        }
+      }
+    }
+    SignIn(emails[who], u"pw");
+    WebServiceCall call(&log);
+    SyncOutcome outcome;
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(SynchroniseDocument(doc, call, outcome), 0u) << U16ToUtf8(call.Error().GetMessage());
+    // One result on every path.
+    const std::string data = DataOf(doc);
+    ASSERT_EQ(OrderedText(*doc.GetPackageEntry(CZarqDoc::kDataLastSyncEntry)), data);
+    ASSERT_EQ(serverData(), data);
+    // Conflicts are told in a box and named by person and field.
+    EXPECT_EQ(boxes.boxes().size(), outcome.conflicts.empty() ? 0u : 1u);
+    conflictsSeen += static_cast<int>(outcome.conflicts.size());
+    auto listed = [&](const std::string& id) {
+      for (const SyncConflict& c : outcome.conflicts)
+        if (c.object == "Individual " + id && c.field == "Name/First") return true;
+      return false;
+    };
+    const auto names = FirstNames(doc);
+    // A value this user overwrote on the server must be one the user had
+    // seen; else both changed it, and that is listed.
+    for (const auto& [id, value] : names) {
+      const std::vector<std::string>& seen = history[id];
+      if (seen.empty() || seen.back() == value) continue;
+      const auto known = lastSeen[who].find(id);
+      if (known == lastSeen[who].end() || known->second != seen.back())
+        EXPECT_TRUE(listed(id)) << id << ": " << seen.back() << " overwritten by " << value;
+    }
+    lastSeen[who] = names;
+    for (const auto& [id, value] : mine) {
+      const auto now = names.find(id);
+      if (now == names.end() || now->second != value) EXPECT_TRUE(listed(id)) << id << " lost " << value;
+    }
+    for (const auto& [id, value] : names) {
+      std::vector<std::string>& seen = history[id];
+      if (!seen.empty() && seen.back() == value) continue;
+      if (std::find(seen.begin(), seen.end(), value) != seen.end())
+        EXPECT_TRUE(listed(id)) << id << " went back to " << value;
+      seen.push_back(value);
+    }
+  }
+  // After the last round everyone holds the server's data.
+  const std::string final = serverData();
+  for (auto& doc : docs) EXPECT_EQ(DataOf(*doc), final);
+  EXPECT_GT(conflictsSeen, 0);
 }
 
 // The send rules of the Invite dialog and the answer's errors, checked

@@ -29,7 +29,9 @@
 #include "support/FakeWindowTexts.h"
 #include "support/GeneratedDocuments.h"
 #include "support/XmlNodes.h"
+#include "support/TestSupport.h"
 #include "support/XmlParsing.h"
+#include "tests/online/OrderedXml.h"
 
 namespace {
 
@@ -190,9 +192,12 @@ TEST(XmlTreeDiff, DeltasWorkedByHand) {
       {"identical trees", "<R><A k='1'>x</A></R>", "<R><A k='1'>x</A></R>", ""},
       {"a text emptied is marked T", "<R><A>x</A></R>", "<R><A/></R>", "<R><A zqDeleted=\"T\"/></R>"},
       {"a text changed", "<R><A><B>x</B></A></R>", "<R><A><B>y</B></A></R>", "<R><A><B>y</B></A></R>"},
-      {"identified siblings reversed: no change",
+      // The writer's order of identified siblings is data: a reversed list
+      // places all but one anew.
+      {"identified siblings reversed: each but one names its new predecessor",
        "<R><I zqID='" + a + "'/><I zqID='" + b + "'/><I zqID='" + c + "'/></R>",
-       "<R><I zqID='" + c + "'/><I zqID='" + b + "'/><I zqID='" + a + "'/></R>", ""},
+       "<R><I zqID='" + c + "'/><I zqID='" + b + "'/><I zqID='" + a + "'/></R>",
+       "<R><I zqID=\"" + c + "\" zqAfter=\"-\"/><I zqID=\"" + b + "\" zqAfter=\"" + c + "\"/></R>"},
       {"attributes changed, added and removed under their owner's identity",
        "<R><I zqID='" + a + "' k='1' gone='2' same='3'/></R>", "<R><I same='3' new='4' k='5' zqID='" + a + "'/></R>",
        "<R><I zqID=\"" + a + "\" new=\"4\" k=\"5\" gone=\"\"/></R>"},
@@ -211,14 +216,14 @@ TEST(XmlTreeDiff, DeltasWorkedByHand) {
       {"a new unidentified element among identified ones keeps attributes and children",
        "<R><I zqID='" + a + "'/><I zqID='" + b + "'/></R>",
        "<R><I zqID='" + b + "'/><I zqID='" + a + "'/><Note k='v'><P>t</P></Note></R>",
-       "<R><Note k=\"v\"><P>t</P></Note></R>"},
+       "<R><I zqID=\"" + b + "\" zqAfter=\"-\"/><Note k=\"v\"><P>t</P></Note></R>"},
       {"an unidentified element among identified ones is compared by name",
        "<R><I zqID='" + a + "'/><Note k='v'><P>t</P><Q>q</Q></Note><I zqID='" + b + "'/></R>",
        "<R><I zqID='" + b + "'/><I zqID='" + a + "'/><Note k='w'><P>t</P></Note></R>",
-       "<R><Note k=\"w\"><Q zqDeleted=\"N\"/></Note></R>"},
+       "<R><I zqID=\"" + b + "\" zqAfter=\"-\"/><Note k=\"w\"><Q zqDeleted=\"N\"/></Note></R>"},
       {"an unidentified element among identified ones that goes is reported",
        "<R><I zqID='" + a + "'/><I zqID='" + b + "'/><Note/></R>", "<R><I zqID='" + b + "'/><I zqID='" + a + "'/></R>",
-       "<R><Note zqDeleted=\"N\"/></R>"},
+       "<R><I zqID=\"" + b + "\" zqAfter=\"-\"/><Note zqDeleted=\"N\"/></R>"},
       {"changes deep down share their ancestors once",
        "<R><G><A><B>1</B><C>2</C></A></G><H>h</H></R>", "<R><G><A><B>3</B><C>4</C></A></G><H>i</H></R>",
        "<R><G><A><B>3</B><C>4</C></A></G><H>i</H></R>"},
@@ -494,6 +499,126 @@ TEST(XmlTreeDiff, RoundTripOverGeneratedDocumentsWithRandomEdits) {
     StripVolatileElements(a.Root());
     StripVolatileElements(b.Root());
     ASSERT_EQ(Canonical(a.Root()), Canonical(b.Root())) << delta.GetChars();
+  }
+}
+
+// ------------------------------------------------ namesakes and order
+
+using onlinetest::Ordered;
+
+// The delta from old to new, through text as it travels, applied to old.
+std::string RoundTrip(XmlDocument& before, XmlDocument& after, std::string* deltaText = nullptr) {
+  XmlTreeDiff diff;
+  ErrorInfo errors;
+  EXPECT_EQ(diff.Compute(before.Root(), after.Root(), errors), 0u) << Message(errors);
+  TextBuffer delta;
+  diff.Output().WriteTo(delta, 0);
+  if (deltaText) *deltaText = diff.IsEmpty() ? std::string() : Compact(diff.Output().Root());
+  EXPECT_EQ(XmlTreeDiff::ApplyText(before.Root(), delta.GetChars(), static_cast<size_t>(delta.GetLength()), errors), 0u)
+      << Message(errors);
+  return Ordered(before.Root());
+}
+
+// The case as the users sent it: a second <C> beside the first, neither
+// with an identity, must be added, not put in the first one's place.
+TEST(XmlTreeDiff, ASecondNamesakeIsAddedBesideTheFirst) {
+  auto read = [](const char* name) {
+    auto doc = std::make_unique<XmlDocument>();
+    EXPECT_EQ(doc->LoadFile(testsupport::DataPath(std::string("collab/") + name).c_str()), 0u) << name;
+    ErrorInfo errors;
+    EXPECT_EQ(doc->Parse(errors), 0u) << Message(errors);
+    return doc;
+  };
+  auto a = read("same-name-a.xml");
+  auto b = read("same-name-b.xml");
+  std::string delta;
+  EXPECT_EQ(RoundTrip(*a, *b, &delta), Ordered(b->Root()));
+  EXPECT_EQ(delta, "<R><L><X zqID=\"1\"><C zqIndex=\"1\">b</C></X></L></R>");
+  EXPECT_EQ(Compact(a->Root()), "<R><L><X zqID=\"1\"><C>a</C><C>b</C></X></L></R>");
+}
+
+TEST(XmlTreeDiff, NamesakesAndIdentifiedSiblingsRoundTripInOrder) {
+  const std::string a = Id(1), b = Id(2), c = Id(3), d = Id(4);
+  auto tags = [](std::initializer_list<std::pair<const char*, const char*>> fields) {
+    std::string out = "<R><Global><Individual>";
+    for (const auto& [name, text] : fields)
+      out += std::string("<TagData Name='") + name + "'><Description>" + text + "</Description></TagData>";
+    return out + "</Individual></Global></R>";
+  };
+  auto people = [](std::initializer_list<std::string> ids) {
+    std::string out = "<R><Individuals>";
+    for (const std::string& id : ids) out += "<Individual zqID='" + id + "'><N>" + id.substr(31) + "</N></Individual>";
+    return out + "</Individuals></R>";
+  };
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    std::string delta;  // compact; "*": not checked
+  };
+  const Case cases[] = {
+      {"the second of several custom fields changes", tags({{"CAST", "CAST"}, {"DSCR", "DSCR"}}),
+       tags({{"CAST", "CAST"}, {"DSCR", "Description"}}),
+       "<R><Global><Individual><TagData Name=\"DSCR\"><Description>Description</Description></TagData></Individual>"
+       "</Global></R>"},
+      {"a custom field renamed", tags({{"CAST", "c"}, {"DSCR", "d"}}), tags({{"CAST", "c"}, {"NOTE", "d"}}), "*"},
+      {"a custom field removed from the middle", tags({{"A", "a"}, {"B", "b"}, {"C", "c"}}),
+       tags({{"A", "a"}, {"C", "c"}}), "*"},
+      {"comments: the second changes", "<R><I><Comment>x</Comment><Comment>y</Comment></I></R>",
+       "<R><I><Comment>x</Comment><Comment>z</Comment></I></R>",
+       "<R><I><Comment zqIndex=\"1\">z</Comment></I></R>"},
+      {"comments: one inserted first", "<R><I><Comment>x</Comment><Comment>y</Comment></I></R>",
+       "<R><I><Comment>w</Comment><Comment>x</Comment><Comment>y</Comment></I></R>", "*"},
+      {"comments: the first removed", "<R><I><Comment>x</Comment><Comment>y</Comment><Comment>z</Comment></I></R>",
+       "<R><I><Comment>y</Comment><Comment>z</Comment></I></R>", "*"},
+      {"comments: two swapped", "<R><I><Comment>x</Comment><Gender>1</Gender><Comment>y</Comment></I></R>",
+       "<R><I><Comment>y</Comment><Gender>1</Gender><Comment>x</Comment></I></R>", "*"},
+      {"namesakes with children: the third's child changes",
+       "<R><I><E><D>1</D></E><E><D>2</D></E><E><D>3</D></E></I></R>",
+       "<R><I><E><D>1</D></E><E><D>2</D></E><E><D>4</D></E></I></R>",
+       "<R><I><E zqIndex=\"2\"><D>4</D></E></I></R>"},
+      {"two identified siblings swapped", people({a, b, c}), people({b, a, c}),
+       "<R><Individuals><Individual zqID=\"" + b + "\" zqAfter=\"-\"/></Individuals></R>"},
+      {"identified siblings reversed", people({a, b, c, d}), people({d, c, b, a}), "*"},
+      {"one moved to the front", people({a, b, c}), people({c, a, b}),
+       "<R><Individuals><Individual zqID=\"" + c + "\" zqAfter=\"-\"/></Individuals></R>"},
+      {"a new one in the middle", people({a, b}), people({a, c, b}), "*"},
+      {"a new one at the end needs no place", people({a, b}), people({a, b, c}),
+       "<R><Individuals><Individual zqID=\"" + c + "\"><N>3</N></Individual></Individuals></R>"},
+      {"one removed, one moved, one added", people({a, b, c}), people({c, d, a}), "*"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto before = ParseTree(k.before);
+    auto after = ParseTree(k.after);
+    std::string delta;
+    EXPECT_EQ(RoundTrip(*before, *after, &delta), Ordered(after->Root())) << delta;
+    if (std::string(k.delta) != "*") EXPECT_EQ(delta, k.delta);
+  }
+}
+
+// Deltas written before namesakes carried their place still mean what they
+// meant: an element without zqIndex stands for the first of its name.
+TEST(XmlTreeDiff, DeltasWithoutPlacesStillApplyToTheFirstNamesake) {
+  const ApplyCase cases[] = {
+      {"a change", "<R><I><C>a</C><C>b</C></I></R>", "<R><I><C>x</C></I></R>", "<R><I><C>x</C><C>b</C></I></R>"},
+      {"a removal", "<R><I><C>a</C><C>b</C></I></R>", "<R><I><C zqDeleted='N'/></I></R>", "<R><I><C>b</C></I></R>"},
+      {"an addition", "<R><I/></R>", "<R><I><C>a</C></I></R>", "<R><I><C>a</C></I></R>"},
+      {"a place beyond the list adds", "<R><I><C>a</C></I></R>", "<R><I><C zqIndex='5'>b</C></I></R>",
+       "<R><I><C>a</C><C>b</C></I></R>"},
+      {"a place that is no number is the first", "<R><I><C>a</C></I></R>", "<R><I><C zqIndex='x'>b</C></I></R>",
+       "<R><I><C>b</C></I></R>"},
+      {"a predecessor that is gone leaves the order", "<R><L><I zqID='" + Id(1) + "'/><I zqID='" + Id(2) + "'/></L></R>",
+       "<R><L><I zqID='" + Id(1) + "' zqAfter='" + Id(9) + "'/></L></R>",
+       "<R><L><I zqID=\"" + Id(1) + "\"/><I zqID=\"" + Id(2) + "\"/></L></R>"},
+  };
+  for (const ApplyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto target = ParseTree(c.target);
+    auto delta = ParseTree(c.delta);
+    ErrorInfo errors;
+    ASSERT_EQ(XmlTreeDiff::Apply(target->Root(), delta->Root(), errors), 0u) << Message(errors);
+    EXPECT_EQ(Compact(target->Root()), c.result);
   }
 }
 
