@@ -427,19 +427,21 @@ TEST_F(CollaborationServiceTest, ThreeUsersAgreeAfterFiftyRoundsOfConflictingEdi
       const std::vector<std::string>& seen = history[id];
       if (seen.empty() || seen.back() == value) continue;
       const auto known = lastSeen[who].find(id);
-      if (known == lastSeen[who].end() || known->second != seen.back())
+      if (known == lastSeen[who].end() || known->second != seen.back()) {
         EXPECT_TRUE(listed(id)) << id << ": " << seen.back() << " overwritten by " << value;
+      }
     }
     lastSeen[who] = names;
     for (const auto& [id, value] : mine) {
       const auto now = names.find(id);
-      if (now == names.end() || now->second != value) EXPECT_TRUE(listed(id)) << id << " lost " << value;
+      if (now == names.end() || now->second != value) { EXPECT_TRUE(listed(id)) << id << " lost " << value; }
     }
     for (const auto& [id, value] : names) {
       std::vector<std::string>& seen = history[id];
       if (!seen.empty() && seen.back() == value) continue;
-      if (std::find(seen.begin(), seen.end(), value) != seen.end())
+      if (std::find(seen.begin(), seen.end(), value) != seen.end()) {
         EXPECT_TRUE(listed(id)) << id << " went back to " << value;
+      }
       seen.push_back(value);
     }
   }

@@ -593,7 +593,7 @@ TEST(XmlTreeDiff, NamesakesAndIdentifiedSiblingsRoundTripInOrder) {
     auto after = ParseTree(k.after);
     std::string delta;
     EXPECT_EQ(RoundTrip(*before, *after, &delta), Ordered(after->Root())) << delta;
-    if (std::string(k.delta) != "*") EXPECT_EQ(delta, k.delta);
+    if (std::string(k.delta) != "*") { EXPECT_EQ(delta, k.delta); }
   }
 }
 
