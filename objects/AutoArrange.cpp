@@ -316,6 +316,9 @@ constexpr int kPlacementSweeps = 12;
 constexpr int kOrderSweeps = 4;
 // Rounds of moving single clusters to their best places, down and up.
 constexpr int kSiftRounds = 4;
+// The distance between two runs of links along the gap between two rows:
+// closer, drawn lines would melt into one band.
+constexpr int64_t kTrackStep = 7;
 
 struct Person {
   Record* record = nullptr;
@@ -1522,7 +1525,7 @@ void Arranger::PlaceTree(const Tree& tree) {
     barBase[r] = lastLane + 16;
     const int64_t lastBar = barBase[r] + static_cast<int64_t>(std::max(barLanes[r], 1) - 1) * 10;
     const int64_t nextTop =
-        r + 1 < rows ? std::max<int64_t>(rowTop[r + 1] + 12 + 3 * farRuns[r], 3LL * rowMargin[r + 1]) : 0;
+        r + 1 < rows ? std::max<int64_t>(rowTop[r + 1] + 12 + kTrackStep * farRuns[r], 3LL * rowMargin[r + 1]) : 0;
     rowY[r + 1] = lastBar + nextTop;
   }
   const int64_t dx0 = oldLeft == INT64_MAX ? 0 : oldLeft, dy0 = oldTop == INT64_MAX ? 0 : oldTop;
@@ -1708,7 +1711,7 @@ void Arranger::PlaceTree(const Tree& tree) {
     return k + 1 < rows ? rowY[k + 1] - rowTop[k + 1] - 2 + sy : gapTop(k) + 40;
   };
   // A track of the gap below row k for a run from a to b: the first whose
-  // runs it meets none of (tracks step 3 units down the gap); none
+  // runs it meets none of (tracks a step apart down the gap); none
   // (INT64_MIN) when the gap is full.
   const auto trackIn = [&](size_t k, int64_t a, int64_t b) {
     const int64_t lo = std::min(a, b) - 3, hi = std::max(a, b) + 3;
@@ -1720,10 +1723,10 @@ void Arranger::PlaceTree(const Tree& tree) {
       if (free) break;
     }
     const int64_t top = gapTop(k), bottom = gapBottom(k);
-    if (top + static_cast<int64_t>(t) * 3 > bottom) return INT64_MIN;
+    if (top + static_cast<int64_t>(t) * kTrackStep > bottom) return INT64_MIN;
     if (t == list.size()) list.emplace_back();
     list[t].emplace_back(lo, hi);
-    return top + static_cast<int64_t>(t) * 3;
+    return top + static_cast<int64_t>(t) * kTrackStep;
   };
   // Whether column x is clear of every name of row k (with room) and of
   // the columns taken through it.

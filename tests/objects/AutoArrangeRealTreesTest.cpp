@@ -142,6 +142,14 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
     doc->Colors().SetDefaults();
     EXPECT_TRUE(arrangecheck::DrawToPng(*doc, area, std::min(1.0, 4000.0 / (area.right - area.left)),
                                         std::string(ZQ_TEST_TMP_DIR) + "/arranged-" + name + ".png"));
+    // Three places of the page at full size, as the view shows them.
+    for (int place = 1; place <= 3; ++place) {
+      const int32_t cx = all.left + (all.right - all.left) * place / 4;
+      const int32_t cy = all.top + (all.bottom - all.top) * place / 4;
+      const RECT part{cx - 800, cy - 500, cx + 800, cy + 500};
+      EXPECT_TRUE(arrangecheck::DrawToPng(*doc, part, 1.0, std::string(ZQ_TEST_TMP_DIR) + "/arranged-" + name + "-at-" +
+                                                               std::to_string(place) + ".png"));
+    }
   }
   // The stricter reading of the tree's structure (rows of generations kept
   // apart) is reported, not required: loops in real trees put a person in
