@@ -558,6 +558,26 @@ void Arranger::PlaceTree(const Tree& tree) {
       }
       if (!changed) break;
     }
+    // What those rounds left unsettled (a person married to someone of
+    // their parents' generation) settles with children alone moving down:
+    // a partner may then stand a row apart from the other, reached by a
+    // link from their line, but no child stands in a parent's row, where
+    // a reader takes them for a partner. A loop in the data (a person their
+    // own ancestor) keeps moving and stops after a bounded number of rounds.
+    for (size_t round = 0; round < 64; ++round) {
+      bool changed = false;
+      for (int32_t p : descent) {
+        Person& person = people[static_cast<size_t>(p)];
+        for (int32_t f : person.born) {
+          const int32_t g = familyGen(families[static_cast<size_t>(f)]);
+          if (person.gen <= g) {
+            person.gen = g + 1;
+            changed = true;
+          }
+        }
+      }
+      if (!changed) break;
+    }
     for (Family& f : families) f.gen = familyGen(f);
   }
   int32_t lowest = INT32_MAX, highest = INT32_MIN;

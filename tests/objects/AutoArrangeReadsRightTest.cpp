@@ -132,10 +132,11 @@ TEST_F(ArrangeReadsRightGenerated, FamilyTrees) {
     // No line across a name, no person's links on each other.
     EXPECT_EQ(reading.linesOnNames, 0) << reading.Text();
     EXPECT_EQ(reading.ownLinksOnEachOther, 0) << reading.Text();
-    misread += reading.partnersBetweenSiblings + reading.childrenInParentsRow;
+    EXPECT_EQ(reading.childrenInParentsRow, 0) << reading.Text();
+    misread += reading.partnersBetweenSiblings;
     if (HasFailure()) break;
   }
-  std::printf("generated trees: %lld people standing where a reader takes them for another's sibling or partner\n",
+  std::printf("generated trees: %lld people standing between siblings where a reader takes them for one more\n",
               static_cast<long long>(misread));
 }
 

@@ -121,6 +121,8 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   // never lie on each other, on any tree.
   EXPECT_EQ(reading.linesOnNames, 0) << reading.Text();
   EXPECT_EQ(reading.ownLinksOnEachOther, 0) << reading.Text();
+  // No child stands in a parent's row, where they read as a partner.
+  EXPECT_EQ(reading.childrenInParentsRow, 0) << reading.Text();
   EXPECT_LE(reading.width, kWidthPerWidestRow * reading.widestRow + 2000) << reading.Text();
   for (const Ceiling& ceiling : kCeilings)
     if (std::string(ceiling.file) == GetParam()) {
