@@ -1056,38 +1056,41 @@ void Arranger::PlaceTree(const Tree& tree) {
   order = bestOrder;
   for (size_t c = 0; c < clusters.size(); ++c) clusters[c].members = bestMembers[c];
   for (size_t r = 0; r < rows; ++r) numberRow(r);
-  // A couple of whom one has brothers or sisters in the row, the others no
-  // parents in the tree, turns so that that one stands next to them: a
-  // partner married in, standing between them, would read as one more.
+  // A couple turns so that each partner with brothers or sisters in the row
+  // stands on their side: a partner standing between them would read as
+  // one more of them. A partner whose parents are in the tree but who has
+  // no brother or sister in the row keeps the side the ordering gave them,
+  // for their own links' sake.
   for (size_t r = 1; r < rows; ++r)
     for (int32_t id : order[r]) {
       Cluster& c = clusters[static_cast<size_t>(id)];
       if (c.members.size() < 2) continue;
-      int32_t anchored = -1, anchoredCount = 0, leftSiblings = 0, rightSiblings = 0;
-      for (size_t k = 0; k < c.members.size(); ++k) {
+      const int64_t n = static_cast<int64_t>(c.members.size());
+      int64_t cost = 0, reversed = 0;
+      bool keep = false;
+      for (int64_t k = 0; k < n; ++k) {
         int32_t left = 0, right = 0;
-        for (int32_t f : people[static_cast<size_t>(c.members[k])].born)
+        for (int32_t f : people[static_cast<size_t>(c.members[static_cast<size_t>(k)])].born)
           for (int32_t s : families[static_cast<size_t>(f)].children) {
             const Person& sib = people[static_cast<size_t>(s)];
             if (sib.gen != static_cast<int32_t>(r) || sib.cluster == id) continue;
             (clusters[static_cast<size_t>(sib.cluster)].index < c.index ? left : right) += 1;
           }
         if (left + right == 0) {
-          // A partner whose parents are in the tree has links of their own
-          // to keep short: the couple keeps the side the ordering gave it.
-          for (int32_t f : people[static_cast<size_t>(c.members[k])].born)
-            if (!families[static_cast<size_t>(f)].parents.empty()) anchoredCount = 2;
+          for (int32_t f : people[static_cast<size_t>(c.members[static_cast<size_t>(k)])].born)
+            keep = keep || !families[static_cast<size_t>(f)].parents.empty();
           continue;
         }
-        anchored = static_cast<int32_t>(k);
-        ++anchoredCount;
-        leftSiblings = left;
-        rightSiblings = right;
+        // The partners standing between this one and their siblings.
+        if (right == 0) {
+          cost += k;
+          reversed += n - 1 - k;
+        } else if (left == 0) {
+          cost += n - 1 - k;
+          reversed += k;
+        }
       }
-      if (anchoredCount != 1) continue;
-      const bool first = anchored == 0, last = anchored + 1 == static_cast<int32_t>(c.members.size());
-      if ((leftSiblings > 0 && rightSiblings == 0 && first) || (rightSiblings > 0 && leftSiblings == 0 && last)) continue;
-      if ((leftSiblings > 0 && rightSiblings == 0 && last) || (rightSiblings > 0 && leftSiblings == 0 && first)) {
+      if (!keep && reversed < cost) {
         std::reverse(c.members.begin(), c.members.end());
         numberRow(r);
       }
