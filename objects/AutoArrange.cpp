@@ -1061,6 +1061,37 @@ void Arranger::PlaceTree(const Tree& tree) {
   // one more of them. A partner whose parents are in the tree but who has
   // no brother or sister in the row keeps the side the ordering gave them,
   // for their own links' sake.
+  // The one member of a cluster with siblings in the row, when every other
+  // member is their partner: -1 when the siblings stand left only, 1 right
+  // only, else 0 (lone names the member).
+  int32_t lone = -1;
+  const auto sideOnly = [&](const Cluster& c, int32_t id, size_t r) {
+    int32_t found = 0, side = 0;
+    for (int32_t m : c.members) {
+      int32_t left = 0, right = 0;
+      for (int32_t f : people[static_cast<size_t>(m)].born)
+        for (int32_t s : families[static_cast<size_t>(f)].children) {
+          const Person& sib = people[static_cast<size_t>(s)];
+          if (sib.gen != static_cast<int32_t>(r) || sib.cluster == id) continue;
+          (clusters[static_cast<size_t>(sib.cluster)].index < c.index ? left : right) += 1;
+        }
+      if (left + right == 0) continue;
+      ++found;
+      lone = m;
+      side = right == 0 ? -1 : left == 0 ? 1 : 0;
+    }
+    if (found != 1) return 0;
+    for (int32_t m : c.members) {
+      if (m == lone) continue;
+      bool partner = false;
+      for (int32_t f : people[static_cast<size_t>(m)].own) {
+        const auto& ps = families[static_cast<size_t>(f)].parents;
+        partner = partner || std::find(ps.begin(), ps.end(), lone) != ps.end();
+      }
+      if (!partner) return 0;
+    }
+    return side;
+  };
   for (size_t r = 1; r < rows; ++r)
     for (int32_t id : order[r]) {
       Cluster& c = clusters[static_cast<size_t>(id)];
@@ -1092,6 +1123,19 @@ void Arranger::PlaceTree(const Tree& tree) {
       }
       if (!keep && reversed < cost) {
         std::reverse(c.members.begin(), c.members.end());
+        numberRow(r);
+      } else if (!keep && cost > 0 && n > 2 && sideOnly(c, id, r) != 0) {
+        // One married several times, their siblings on one side only: all
+        // their partners stand on the other side, each line at a height of
+        // its own.
+        const int32_t side = sideOnly(c, id, r);
+        const auto at = std::find(c.members.begin(), c.members.end(), lone);
+        std::vector<int32_t> others(c.members.begin(), at);
+        others.insert(others.end(), at + 1, c.members.end());
+        c.members.clear();
+        if (side < 0) c.members.push_back(lone);
+        c.members.insert(c.members.end(), others.begin(), others.end());
+        if (side > 0) c.members.push_back(lone);
         numberRow(r);
       }
     }

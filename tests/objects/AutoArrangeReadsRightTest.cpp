@@ -138,6 +138,9 @@ TEST_F(ArrangeReadsRightGenerated, FamilyTrees) {
   }
   std::printf("generated trees: %lld people standing between siblings where a reader takes them for one more\n",
               static_cast<long long>(misread));
+  // What is left: siblings whose partners are themselves children of the
+  // row's families, both orders of which cannot be kept.
+  EXPECT_LE(misread, 20);
 }
 
 // Hostile graphs: a person their own ancestor, a person parent and child of
