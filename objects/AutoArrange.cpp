@@ -316,6 +316,9 @@ constexpr int kPlacementSweeps = 12;
 constexpr int kOrderSweeps = 4;
 // Rounds of moving single clusters to their best places, down and up.
 constexpr int kSiftRounds = 4;
+// The distance between two runs of links along the gap between two rows:
+// closer, drawn lines would melt into one band.
+constexpr int64_t kTrackStep = 7;
 
 struct Person {
   Record* record = nullptr;
@@ -551,6 +554,26 @@ void Arranger::PlaceTree(const Tree& tree) {
               people[static_cast<size_t>(q)].gen = g;
               changed = true;
             }
+        }
+      }
+      if (!changed) break;
+    }
+    // What those rounds left unsettled (a person married to someone of
+    // their parents' generation) settles with children alone moving down:
+    // a partner may then stand a row apart from the other, reached by a
+    // link from their line, but no child stands in a parent's row, where
+    // a reader takes them for a partner. A loop in the data (a person their
+    // own ancestor) keeps moving and stops after a bounded number of rounds.
+    for (size_t round = 0; round < 64; ++round) {
+      bool changed = false;
+      for (int32_t p : descent) {
+        Person& person = people[static_cast<size_t>(p)];
+        for (int32_t f : person.born) {
+          const int32_t g = familyGen(families[static_cast<size_t>(f)]);
+          if (person.gen <= g) {
+            person.gen = g + 1;
+            changed = true;
+          }
         }
       }
       if (!changed) break;
@@ -1033,6 +1056,89 @@ void Arranger::PlaceTree(const Tree& tree) {
   order = bestOrder;
   for (size_t c = 0; c < clusters.size(); ++c) clusters[c].members = bestMembers[c];
   for (size_t r = 0; r < rows; ++r) numberRow(r);
+  // A couple turns so that each partner with brothers or sisters in the row
+  // stands on their side: a partner standing between them would read as
+  // one more of them. A partner whose parents are in the tree but who has
+  // no brother or sister in the row keeps the side the ordering gave them,
+  // for their own links' sake.
+  // The one member of a cluster with siblings in the row, when every other
+  // member is their partner: -1 when the siblings stand left only, 1 right
+  // only, else 0 (lone names the member).
+  int32_t lone = -1;
+  const auto sideOnly = [&](const Cluster& c, int32_t id, size_t r) {
+    int32_t found = 0, side = 0;
+    for (int32_t m : c.members) {
+      int32_t left = 0, right = 0;
+      for (int32_t f : people[static_cast<size_t>(m)].born)
+        for (int32_t s : families[static_cast<size_t>(f)].children) {
+          const Person& sib = people[static_cast<size_t>(s)];
+          if (sib.gen != static_cast<int32_t>(r) || sib.cluster == id) continue;
+          (clusters[static_cast<size_t>(sib.cluster)].index < c.index ? left : right) += 1;
+        }
+      if (left + right == 0) continue;
+      ++found;
+      lone = m;
+      side = right == 0 ? -1 : left == 0 ? 1 : 0;
+    }
+    if (found != 1) return 0;
+    for (int32_t m : c.members) {
+      if (m == lone) continue;
+      bool partner = false;
+      for (int32_t f : people[static_cast<size_t>(m)].own) {
+        const auto& ps = families[static_cast<size_t>(f)].parents;
+        partner = partner || std::find(ps.begin(), ps.end(), lone) != ps.end();
+      }
+      if (!partner) return 0;
+    }
+    return side;
+  };
+  for (size_t r = 1; r < rows; ++r)
+    for (int32_t id : order[r]) {
+      Cluster& c = clusters[static_cast<size_t>(id)];
+      if (c.members.size() < 2) continue;
+      const int64_t n = static_cast<int64_t>(c.members.size());
+      int64_t cost = 0, reversed = 0;
+      bool keep = false;
+      for (int64_t k = 0; k < n; ++k) {
+        int32_t left = 0, right = 0;
+        for (int32_t f : people[static_cast<size_t>(c.members[static_cast<size_t>(k)])].born)
+          for (int32_t s : families[static_cast<size_t>(f)].children) {
+            const Person& sib = people[static_cast<size_t>(s)];
+            if (sib.gen != static_cast<int32_t>(r) || sib.cluster == id) continue;
+            (clusters[static_cast<size_t>(sib.cluster)].index < c.index ? left : right) += 1;
+          }
+        if (left + right == 0) {
+          for (int32_t f : people[static_cast<size_t>(c.members[static_cast<size_t>(k)])].born)
+            keep = keep || !families[static_cast<size_t>(f)].parents.empty();
+          continue;
+        }
+        // The partners standing between this one and their siblings.
+        if (right == 0) {
+          cost += k;
+          reversed += n - 1 - k;
+        } else if (left == 0) {
+          cost += n - 1 - k;
+          reversed += k;
+        }
+      }
+      if (!keep && reversed < cost) {
+        std::reverse(c.members.begin(), c.members.end());
+        numberRow(r);
+      } else if (!keep && cost > 0 && n > 2 && sideOnly(c, id, r) != 0) {
+        // One married several times, their siblings on one side only: all
+        // their partners stand on the other side, each line at a height of
+        // its own.
+        const int32_t side = sideOnly(c, id, r);
+        const auto at = std::find(c.members.begin(), c.members.end(), lone);
+        std::vector<int32_t> others(c.members.begin(), at);
+        others.insert(others.end(), at + 1, c.members.end());
+        c.members.clear();
+        if (side < 0) c.members.push_back(lone);
+        c.members.insert(c.members.end(), others.begin(), others.end());
+        if (side > 0) c.members.push_back(lone);
+        numberRow(r);
+      }
+    }
 
   // Room: within a cluster each person's labels and both margins, and a
   // couple's line at least its family's width; between clusters the labels
@@ -1445,6 +1551,39 @@ void Arranger::PlaceTree(const Tree& tree) {
     rowBottom[r] = std::max(rowBottom[r], p.bottom);
     rowMargin[r] = std::max(rowMargin[r], p.margin);
   }
+  // The links to people of other rows that may run along the gap below
+  // each row (see the routing below): each gets room for a track there.
+  std::vector<int64_t> farRuns(rows, 0);
+  {
+    const auto note = [&](int64_t k) {
+      if (k >= 0 && static_cast<size_t>(k) < rows) ++farRuns[static_cast<size_t>(k)];
+    };
+    for (const Family& family : families) {
+      const int64_t line = family.gen;
+      for (int32_t p : family.parents) {
+        const int64_t g = people[static_cast<size_t>(p)].gen;
+        if (g > line) {
+          note(line);
+          note(g - 1);
+        } else if (g < line) {
+          note(line - 1);
+          note(line);
+          note(g);
+        }
+      }
+      for (int32_t c : family.children) {
+        const int64_t g = people[static_cast<size_t>(c)].gen;
+        if (g > line + 1) {
+          note(line);
+          note(g - 1);
+        } else if (g <= line) {
+          note(line - 1);
+          note(line);
+          note(g);
+        }
+      }
+    }
+  }
   std::vector<int64_t> rowY(rows + 1, 0), laneBase(rows, 0), laneStep(rows, 12), barBase(rows, 0);
   for (size_t r = 0; r < rows; ++r) {
     laneStep[r] = std::max<int64_t>(12, labelHeight[r] + 8);
@@ -1452,7 +1591,8 @@ void Arranger::PlaceTree(const Tree& tree) {
     const int64_t lastLane = laneBase[r] + static_cast<int64_t>(std::max(lineLanes[r], 1) - 1) * laneStep[r];
     barBase[r] = lastLane + 16;
     const int64_t lastBar = barBase[r] + static_cast<int64_t>(std::max(barLanes[r], 1) - 1) * 10;
-    const int64_t nextTop = r + 1 < rows ? std::max<int64_t>(rowTop[r + 1] + 12, 3LL * rowMargin[r + 1]) : 0;
+    const int64_t nextTop =
+        r + 1 < rows ? std::max<int64_t>(rowTop[r + 1] + 12 + kTrackStep * farRuns[r], 3LL * rowMargin[r + 1]) : 0;
     rowY[r + 1] = lastBar + nextTop;
   }
   const int64_t dx0 = oldLeft == INT64_MAX ? 0 : oldLeft, dy0 = oldTop == INT64_MAX ? 0 : oldTop;
@@ -1587,6 +1727,178 @@ void Arranger::PlaceTree(const Tree& tree) {
     for (size_t k = static_cast<size_t>(lineRow) + 1; k < static_cast<size_t>(targetRow); ++k)
       rowColumns[k].push_back(column);
   };
+  // A person's links to several families of their row leave them apart:
+  // drawn down one column they would read as one stroke, and whose partner
+  // is whose could not be told. The link to the lowest line drops
+  // straight; the others leave a step further out each, towards their
+  // lines (the lower lines nearer), so that none crosses a line it passes.
+  std::map<std::pair<const void*, const void*>, int32_t> linkStart;
+  for (const Person& p : people) {
+    std::vector<std::pair<int32_t, size_t>> mine;  // (lane, family)
+    for (int32_t f : p.own)
+      if (families[static_cast<size_t>(f)].gen == p.gen) mine.emplace_back(lineLane[static_cast<size_t>(f)], static_cast<size_t>(f));
+    if (mine.size() < 2) continue;
+    std::sort(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const int64_t x = p.record->object->GetX();
+    int64_t steps[2] = {0, 0};
+    for (size_t i = 1; i < mine.size(); ++i) {
+      const size_t f = mine[i].second;
+      const int64_t lo = lineLeft[f] + sx + 1, hi = lineRight[f] + sx - 1;
+      const int side = (lineLeft[f] + lineRight[f]) / 2 + sx < x ? 0 : 1;
+      const int64_t at = x + (side == 0 ? -6 : 6) * ++steps[side];
+      linkStart[{p.record->object, families[f].record->family}] = static_cast<int32_t>(lo <= hi ? std::clamp(at, lo, hi) : x);
+    }
+  }
+  // A link to a person of another row than its line serves (a partner of
+  // another generation, a child two generations down, a child standing
+  // above its family in a loop) runs at right angles through free space: it
+  // leaves its line in a column where nothing else runs and no name stands,
+  // runs along the gap between two rows on a track of its own, drops (or
+  // climbs) through a column free of every name of the rows it passes, runs
+  // along the gap beside the person's row on another track of its own, and
+  // comes in to the person at a slight slant, so that it never lies on the
+  // person's other links. The gap below row k runs from under its lowest
+  // children line to above the names of row k + 1.
+  rowBoxes.resize(rows);
+  for (const Person& p : people)
+    rowBoxes[static_cast<size_t>(p.gen)].emplace_back(p.x + sx - p.leftExt, p.x + sx + p.rightExt);
+  for (auto& row : rowBoxes) std::sort(row.begin(), row.end());
+  rowColumns.resize(rows);
+  for (size_t f = 0; f < nf; ++f)
+    rowColumns[static_cast<size_t>(families[f].gen)].push_back(static_cast<int64_t>(std::llround(centreOf[f])) + sx);
+  std::vector<std::vector<int64_t>> rowXs(rows);  // where each row's people stand
+  for (const Person& p : people) rowXs[static_cast<size_t>(p.gen)].push_back(p.x + sx);
+  for (auto& row : rowXs) std::sort(row.begin(), row.end());
+  std::vector<std::vector<std::vector<std::pair<int64_t, int64_t>>>> tracks(rows);  // per gap: runs per track
+  std::vector<std::vector<int64_t>> gapColumns(rows);  // columns taken in the gap below each row
+  const auto gapTop = [&](size_t k) {
+    return barBase[k] + static_cast<int64_t>(std::max(barLanes[k], 1) - 1) * 10 + 3 + sy;
+  };
+  const auto gapBottom = [&](size_t k) {
+    return k + 1 < rows ? rowY[k + 1] - rowTop[k + 1] - 2 + sy : gapTop(k) + 40;
+  };
+  // A track of the gap below row k for a run from a to b: the first whose
+  // runs it meets none of (tracks a step apart down the gap); none
+  // (INT64_MIN) when the gap is full.
+  const auto trackIn = [&](size_t k, int64_t a, int64_t b) {
+    const int64_t lo = std::min(a, b) - 3, hi = std::max(a, b) + 3;
+    auto& list = tracks[k];
+    size_t t = 0;
+    for (; t < list.size(); ++t) {
+      bool free = true;
+      for (const auto& [l, r] : list[t]) free = free && (r < lo || l > hi);
+      if (free) break;
+    }
+    const int64_t top = gapTop(k), bottom = gapBottom(k);
+    if (top + static_cast<int64_t>(t) * kTrackStep > bottom) return INT64_MIN;
+    if (t == list.size()) list.emplace_back();
+    list[t].emplace_back(lo, hi);
+    return top + static_cast<int64_t>(t) * kTrackStep;
+  };
+  // Whether column x is clear of every name of row k (with room) and of
+  // the columns taken through it.
+  const auto columnsClear = [&](size_t k, int64_t x) {
+    for (int64_t c : rowColumns[k])
+      if (std::abs(c - x) < 3) return false;
+    return true;
+  };
+  const auto rowClear = [&](size_t k, int64_t x, int64_t room) {
+    // A row's boxes do not meet: sorted by their left ends, they are
+    // sorted by their right ends too.
+    const auto& boxes = rowBoxes[k];
+    const auto it = std::partition_point(boxes.begin(), boxes.end(),
+                                         [&](const std::pair<int64_t, int64_t>& b) { return b.second + room < x; });
+    if (it != boxes.end() && x >= it->first - room && x <= it->second + room) return false;
+    for (int64_t c : rowColumns[k])
+      if (std::abs(c - x) < 3) return false;
+    return true;
+  };
+  // Whether column x is free across the gap below row k: no column taken
+  // there, and no child's link dropping through it to row k + 1.
+  const auto gapClear = [&](size_t k, int64_t x) {
+    for (int64_t c : gapColumns[k])
+      if (std::abs(c - x) < 3) return false;
+    if (k + 1 < rows) {
+      const auto& xs = rowXs[k + 1];
+      const auto it = std::lower_bound(xs.begin(), xs.end(), x - 2);
+      if (it != xs.end() && *it <= x + 2) return false;
+    }
+    return true;
+  };
+  const auto routeFar = [&](PointList& bends, int64_t lo, int64_t hi, int64_t lineY, CNodeObject& target, size_t lineRow,
+                            size_t targetRow, bool down) {
+    const int64_t tx = target.GetX();
+    // The column the link leaves its line in: nearest the person, clear of
+    // the connectors and drops below the line (leaving downwards) or of the
+    // names of the line's row (upwards). A link to a person above whose
+    // line lies under names leaves downwards and climbs beside them.
+    const auto leaveAt = [&](bool below) {
+      const int64_t from = std::clamp(tx, lo + 2, std::max(lo + 2, hi - 2));
+      for (int64_t step = 0; step <= hi - lo; step += 3)
+        for (const int64_t at : {from - step, from + step}) {
+          if (at < lo + 2 || at > hi - 2 || !gapClear(below ? lineRow : lineRow - 1, at)) continue;
+          if (below ? !columnsClear(lineRow, at) : !rowClear(lineRow, at, 6)) continue;
+          return at;
+        }
+      return INT64_MIN;
+    };
+    bool below = true;
+    int64_t leave = INT64_MIN;
+    if (!down) {
+      leave = leaveAt(false);
+      below = leave == INT64_MIN;
+    }
+    // No clear column on a short line (the children line over one child):
+    // the link leaves from the line's nearest point at a slight slant.
+    bool slant = false;
+    if (below) {
+      leave = leaveAt(true);
+      if (leave == INT64_MIN) {
+        leave = std::clamp(tx, lo, hi);
+        slant = true;
+      }
+    }
+    const size_t leaveGap = below ? lineRow : lineRow - 1;
+    // The gap the link reaches the person's row by, and the rows its
+    // column passes between the two gaps.
+    const size_t arriveGap = down ? targetRow - 1 : targetRow;
+    const size_t first = std::min(leaveGap, arriveGap) + 1, last = std::max(leaveGap, arriveGap);
+    int64_t column = tx;
+    if (arriveGap != leaveGap) {
+      int64_t best = INT64_MAX;
+      for (int64_t step = 0; step < 4000 && best == INT64_MAX; step += 3)
+        for (const int64_t at : {tx - step, tx + step}) {
+          bool clear = gapClear(leaveGap, at) && gapClear(arriveGap, at);
+          for (size_t k = first; k <= last && clear; ++k) clear = rowClear(k, at, 6) && (k == last || gapClear(k, at));
+          if (clear) {
+            best = at;
+            break;
+          }
+        }
+      if (best == INT64_MAX) return false;
+      column = best;
+    }
+    const int64_t off = slant ? (column < leave || (column == leave && tx < leave) ? -4 : 4) : 0;
+    const int64_t come = tx + (column < tx || (column == tx && leave < tx) ? -4 : 4);
+    // A gap without a free track leaves the link as it was.
+    const int64_t y1 = trackIn(leaveGap, leave + off, arriveGap == leaveGap ? come : column);
+    if (y1 == INT64_MIN) return false;
+    const int64_t y2 = arriveGap != leaveGap ? trackIn(arriveGap, column, come) : y1;
+    if (y2 == INT64_MIN) return false;
+    bends.Append(static_cast<int32_t>(leave), static_cast<int32_t>(lineY));
+    bends.Append(static_cast<int32_t>(leave + off), static_cast<int32_t>(y1));
+    gapColumns[leaveGap].push_back(leave + off);
+    if (arriveGap != leaveGap) {
+      bends.Append(static_cast<int32_t>(column), static_cast<int32_t>(y1));
+      bends.Append(static_cast<int32_t>(column), static_cast<int32_t>(y2));
+      for (size_t k = first - 1; k <= last; ++k) gapColumns[k].push_back(column);
+      for (size_t k = first; k <= last; ++k) rowColumns[k].push_back(column);
+      bends.Append(static_cast<int32_t>(come), static_cast<int32_t>(y2));
+    } else {
+      bends.Append(static_cast<int32_t>(come), static_cast<int32_t>(y1));
+    }
+    return true;
+  };
   // A link that would start beside its line (a child of two families, a
   // partner in another row) starts at the nearest point of the line.
   for (CDrawObject* object : tree.objects) {
@@ -1613,7 +1925,19 @@ void Arranger::PlaceTree(const Tree& tree) {
       const int32_t line = families[static_cast<size_t>(owner->second)].gen;
       near = gen == (link->IsParentLink() ? line : line + 1);
     }
-    if (!near) {
+    bool routed = false;
+    if (!near && person != personOf.end() && owner != familyOf.end()) {
+      const int32_t gen = people[static_cast<size_t>(person->second)].gen;
+      const int32_t line = families[static_cast<size_t>(owner->second)].gen;
+      const bool down = gen > line;
+      if (down || line > 0) {
+        routed = routeFar(link->Points(), lo, hi, l.y, *link->GetIndividual(), static_cast<size_t>(line),
+                          static_cast<size_t>(gen), down);
+        if (!routed) link->Points().RemoveAll();
+      }
+    }
+    if (routed) {
+    } else if (!near) {
       int32_t start = std::abs(x - lo) <= std::abs(x - hi) ? lo : hi;
       if (start == x) start = start == lo ? hi : lo;
       link->Points().Append(start, l.y);
@@ -1621,6 +1945,11 @@ void Arranger::PlaceTree(const Tree& tree) {
         routeAroundLabels(link->Points(), POINT{start, l.y}, *link->GetIndividual(),
                           families[static_cast<size_t>(owner->second)].gen,
                           people[static_cast<size_t>(person->second)].gen);
+    } else if (const auto apart = link->IsParentLink()
+                                      ? linkStart.find({link->GetIndividual(), link->GetFamily()})
+                                      : linkStart.end();
+               apart != linkStart.end()) {
+      link->Points().Append(apart->second, l.y);
     } else if (x < lo || x > hi) {
       link->Points().Append(std::clamp(x, lo, hi), l.y);
     }

@@ -428,28 +428,47 @@ inline Result CheckArrangedPage(CGlobal& doc, int32_t page, bool sideBySide = tr
 // (a symbol with its name and dates as drawn) on each other, symbols on each
 // other, links that do not start on the line they hang from, stretches of
 // two lines laid on each other (family lines, children lines, their
-// connectors and links; the links of one person to several families may
-// share their first stretch, and so may the lines of one family), lines
-// crossing, and the page's size against its widest row of people.
+// connectors and links; only a family's own lines and one link with its own
+// family's lines may share a stretch: two links never, a person's two links
+// included), lines crossing, lines across a name other than the one a link
+// ends at, a person standing between siblings where they read as one of
+// them, a child in its parents' row, and the page's size against its widest
+// row of people.
 struct Reading {
   int64_t labelOverlaps = 0;
   int64_t symbolOverlaps = 0;
   int64_t linksOffLine = 0;
   int64_t linesOnLines = 0;
+  // Stretches where one person's links to two families lie on each other.
+  int64_t ownLinksOnEachOther = 0;
   int64_t crossings = 0;
   // Stretches of lines drawn across the label box of a person who is none
   // of their family's (counted once for each stretch and person).
   int64_t linesOnNames = 0;
+  // People standing between two siblings in their row who are none of the
+  // family's children and not a partner of a sibling with siblings on that
+  // side (an end sibling's partner stands on the outer side).
+  int64_t partnersBetweenSiblings = 0;
+  // Children standing in the row of one of their family's parents.
+  int64_t childrenInParentsRow = 0;
   int64_t width = 0;
   int64_t height = 0;
   // The widest row of people: their label boxes side by side.
   int64_t widestRow = 0;
   std::vector<std::string> examples;
   bool Clean() const { return labelOverlaps == 0 && symbolOverlaps == 0 && linksOffLine == 0 && linesOnLines == 0; }
+  // Everything a reader could misread: Clean, and no line across a name,
+  // no partner between siblings, no child in its parents' row.
+  bool ReadsRight() const {
+    return Clean() && ownLinksOnEachOther == 0 && linesOnNames == 0 && partnersBetweenSiblings == 0 && childrenInParentsRow == 0;
+  }
   std::string Text() const {
     std::string out = "label overlaps " + std::to_string(labelOverlaps) + ", symbol overlaps " +
                       std::to_string(symbolOverlaps) + ", links off their line " + std::to_string(linksOffLine) +
-                      ", lines on lines " + std::to_string(linesOnLines) + ", crossings " + std::to_string(crossings) + ", lines on names " + std::to_string(linesOnNames) +
+                      ", lines on lines " + std::to_string(linesOnLines) +
+                      " (and " + std::to_string(ownLinksOnEachOther) + " of one person's links)" + ", crossings " + std::to_string(crossings) + ", lines on names " + std::to_string(linesOnNames) +
+                      ", partners between siblings " + std::to_string(partnersBetweenSiblings) +
+                      ", children in parents' row " + std::to_string(childrenInParentsRow) +
                       ", " + std::to_string(width) + " x " + std::to_string(height) + " (widest row " +
                       std::to_string(widestRow) + ")\n";
     for (size_t i = 0; i < examples.size() && i < 12; ++i) out += "  " + examples[i] + "\n";
@@ -465,9 +484,14 @@ struct Segment {
   const void* person;  // a link's individual, else null
 };
 
+// Stretches that may lie on each other: a family's own lines, and a link
+// with its own family's lines (never two links).
 inline bool Together(const Segment& s, const Segment& t) {
-  return s.family == t.family || (s.person && s.person == t.person);
+  return s.family == t.family && (!s.person || !t.person || s.person == t.person);
 }
+// Two links of one person to two families: drawn as one stroke, a reader
+// cannot tell which family is whose.
+inline bool OnePersons(const Segment& s, const Segment& t) { return s.person && s.person == t.person; }
 
 // Pairs of boxes that meet, by a sweep over their left edges.
 template <class Box, class Found>
@@ -620,7 +644,8 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
           const Segment& x = segments[active[k].index];
           const Segment& y = segments[s.index];
           if (Together(x, y)) continue;
-          ++out.linesOnLines;
+          if (OnePersons(x, y)) ++out.ownLinksOnEachOther;
+          else ++out.linesOnLines;
           const auto whose = [](const Segment& g) {
             return NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) +
                    (g.person ? " (the link of " + NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.person))) + ")"
@@ -653,17 +678,12 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
     for (auto& entry : bands)
       std::sort(entry.second.begin(), entry.second.end(),
                 [](const auto& x, const auto& y) { return x.first.left < y.first.left; });
-    std::unordered_map<const void*, std::unordered_set<const void*>> members;
-    for (CPedigreeLink* link : links) members[link->GetFamily()].insert(link->GetIndividual());
-    const std::unordered_set<const void*> nobody;
     std::vector<const void*> seen;
     for (const Segment& g : segments) {
       const int64_t lo = std::min(g.a.x, g.b.x), hi = std::max(g.a.x, g.b.x);
       const int64_t y0 = floorDiv(std::min(g.a.y, g.b.y)), y1 = floorDiv(std::max(g.a.y, g.b.y));
       if (y1 - y0 > 4096) continue;
       seen.clear();
-      const auto own = members.find(g.family);
-      const std::unordered_set<const void*>& mine = own == members.end() ? nobody : own->second;
       for (int64_t cy = y0; cy <= y1; ++cy) {
         const auto found = bands.find(cy);
         if (found == bands.end()) continue;
@@ -674,13 +694,75 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
           --it;
           if (it->first.left < lo - widest) break;
           CIndividual* p = it->second;
-          if (mine.count(p) || std::find(seen.begin(), seen.end(), p) != seen.end() ||
+          if (p == g.person || std::find(seen.begin(), seen.end(), p) != seen.end() ||
               !SegmentMeets(g.a, g.b, it->first))
             continue;
           seen.push_back(p);
           ++out.linesOnNames;
           example("a line across the name of " + NameOf(p) + " (" +
-                  NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) + ")");
+                  NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.family))) +
+                  (g.person ? ", the link of " + NameOf(static_cast<CDrawObject*>(const_cast<void*>(g.person))) : "") +
+                  ") from " + std::to_string(g.a.x) + "," + std::to_string(g.a.y) + " to " + std::to_string(g.b.x) + "," +
+                  std::to_string(g.b.y));
+        }
+      }
+    }
+  }
+
+  // People where a reader takes them for someone else: a child in a
+  // parent's row reads as a partner; a person between siblings (not a
+  // partner of one with siblings on that side) reads as a sibling.
+  {
+    std::unordered_map<const CNodeObject*, const CNodeObject*> up;
+    const std::function<const CNodeObject*(const CNodeObject*)> root = [&](const CNodeObject* p) {
+      auto it = up.find(p);
+      if (it == up.end() || it->second == p) return p;
+      const CNodeObject* r = root(it->second);
+      up[p] = r;
+      return r;
+    };
+    std::unordered_map<int32_t, std::vector<std::pair<int32_t, const CNodeObject*>>> rows;
+    for (CIndividual* p : people) rows[p->GetY()].emplace_back(p->GetX(), p);
+    for (auto& row : rows) std::sort(row.second.begin(), row.second.end());
+    std::vector<CNodeObject*> parents, children;
+    for (CFamily* f : families) {
+      f->GetParents(parents);
+      for (size_t i = 1; i < parents.size(); ++i)
+        if (parents[i]->GetY() == parents[0]->GetY()) up[root(parents[i])] = root(parents[0]);
+    }
+    for (CFamily* f : families) {
+      f->GetParents(parents);
+      f->GetChildren(children);
+      std::unordered_set<const CNodeObject*> own(children.begin(), children.end());
+      for (CNodeObject* c : children)
+        for (CNodeObject* p : parents)
+          if (c != p && c->GetY() == p->GetY()) {
+            ++out.childrenInParentsRow;
+            example(NameOf(c) + " stands in the row of a parent, " + NameOf(p));
+            break;
+          }
+      std::map<int32_t, std::vector<std::pair<int32_t, const CNodeObject*>>> byRow;
+      for (CNodeObject* c : children) byRow[c->GetY()].emplace_back(c->GetX(), c);
+      for (auto& entry : byRow) {
+        auto& sib = entry.second;
+        if (sib.size() < 2) continue;
+        std::sort(sib.begin(), sib.end());
+        const auto& row = rows[entry.first];
+        for (size_t k = 0; k + 1 < sib.size(); ++k) {
+          auto it = std::upper_bound(row.begin(), row.end(), std::make_pair(sib[k].first, sib[k].second),
+                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+          for (; it != row.end() && it->first < sib[k + 1].first; ++it) {
+            const CNodeObject* x = it->second;
+            if (own.count(x)) continue;
+            // The partner of a sibling that has siblings on the side it stands.
+            const bool ofLeft = k > 0 && root(x) == root(sib[k].second);
+            const bool ofRight = k + 2 < sib.size() && root(x) == root(sib[k + 1].second);
+            if (ofLeft || ofRight) continue;
+            ++out.partnersBetweenSiblings;
+            example(NameOf(static_cast<CDrawObject*>(const_cast<CNodeObject*>(x))) + " stands between the siblings " +
+                    NameOf(static_cast<CDrawObject*>(const_cast<CNodeObject*>(sib[k].second))) + " and " +
+                    NameOf(static_cast<CDrawObject*>(const_cast<CNodeObject*>(sib[k + 1].second))));
+          }
         }
       }
     }
@@ -707,7 +789,7 @@ inline Reading ReadPage(CGlobal& doc, int32_t page) {
         for (size_t j = i + 1; j < list.size(); ++j) {
           const Segment& s = segments[list[i]];
           const Segment& t = segments[list[j]];
-          if (Together(s, t)) continue;
+          if (s.family == t.family || OnePersons(s, t)) continue;
           const double d1x = s.b.x - static_cast<double>(s.a.x), d1y = s.b.y - static_cast<double>(s.a.y);
           const double d2x = t.b.x - static_cast<double>(t.a.x), d2y = t.b.y - static_cast<double>(t.a.y);
           const double den = d1x * d2y - d1y * d2x;

@@ -92,6 +92,7 @@ class ArrangeReadsRightGenerated : public ::testing::Test {
 // married two or three times (men and women), children without families.
 TEST_F(ArrangeReadsRightGenerated, FamilyTrees) {
   std::mt19937 random(52122);
+  int64_t misread = 0;
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
     const bool remarriages = round >= 60;
@@ -128,8 +129,18 @@ TEST_F(ArrangeReadsRightGenerated, FamilyTrees) {
     EXPECT_TRUE(result.faults.empty()) << result.faults.size() << " faults:\n" << result.Text();
     const arrangecheck::Reading reading = arrangecheck::ReadPage(t.doc, 0);
     EXPECT_TRUE(reading.Clean()) << reading.Text();
+    // No line across a name, no person's links on each other.
+    EXPECT_EQ(reading.linesOnNames, 0) << reading.Text();
+    EXPECT_EQ(reading.ownLinksOnEachOther, 0) << reading.Text();
+    EXPECT_EQ(reading.childrenInParentsRow, 0) << reading.Text();
+    misread += reading.partnersBetweenSiblings;
     if (HasFailure()) break;
   }
+  std::printf("generated trees: %lld people standing between siblings where a reader takes them for one more\n",
+              static_cast<long long>(misread));
+  // What is left: siblings whose partners are themselves children of the
+  // row's families, both orders of which cannot be kept.
+  EXPECT_LE(misread, 20);
 }
 
 // Hostile graphs: a person their own ancestor, a person parent and child of
@@ -147,6 +158,7 @@ constexpr size_t kHostileFaultsLeft = 4;
 constexpr int64_t kHostileUnreadLeft = 2;
 TEST_F(ArrangeReadsRightGenerated, HostileGraphs) {
   std::mt19937 random(20261213);
+  int64_t acrossNames = 0;
   int32_t exempted = 0;
   size_t faults = 0;
   int64_t unread = 0;
@@ -177,6 +189,7 @@ TEST_F(ArrangeReadsRightGenerated, HostileGraphs) {
     if (options & kArrangeSideBySide) {
       const arrangecheck::Reading reading = arrangecheck::ReadPage(t.doc, 0);
       unread += reading.labelOverlaps + reading.symbolOverlaps + reading.linksOffLine + reading.linesOnLines;
+      acrossNames += reading.linesOnNames + reading.ownLinksOnEachOther;
       if (!reading.Clean()) std::printf("round %d %s", round, reading.Text().c_str());
     }
     exempted += result.exemptPeople;
@@ -188,8 +201,9 @@ TEST_F(ArrangeReadsRightGenerated, HostileGraphs) {
       EXPECT_EQ(fault.find(" wide"), std::string::npos) << fault;
     }
   }
-  std::printf("hostile graphs: %d people exempted, %zu faults, %lld things a reader cannot read\n", exempted, faults,
-              static_cast<long long>(unread));
+  std::printf("hostile graphs: %d people exempted, %zu faults, %lld things a reader cannot read, %lld lines across "
+              "names or of one person on each other\n",
+              exempted, faults, static_cast<long long>(unread), static_cast<long long>(acrossNames));
   EXPECT_LE(unread, kHostileUnreadLeft);
   EXPECT_LE(faults, kHostileFaultsLeft);
 }

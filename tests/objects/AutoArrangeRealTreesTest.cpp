@@ -96,17 +96,19 @@ constexpr int64_t kWidthPerWidestRow = 3;
 // The most crossings, the widest page and the most lines across names each
 // of these trees has been arranged into, a little over what the layout
 // gives today: a change that does worse on any of them is a step back.
+// Links to people of other rows run round every name at right angles and
+// so cross a few more lines than the straight ones that ran over names.
 struct Ceiling {
   const char* file;
   int64_t crossings, width, linesOnNames;
 };
 constexpr Ceiling kCeilings[] = {
     {"Lincoln+Family.ged", 0, 530, 0},
-    {"Hawaiian+Kings.ged", 100, 2760, 33},
-    {"Japanese+Imperial+Family.ged", 40, 940, 12},
-    {"EnglishTudorRoyalFamily.ged", 510, 6780, 44},
+    {"Hawaiian+Kings.ged", 106, 2760, 0},
+    {"Japanese+Imperial+Family.ged", 40, 940, 0},
+    {"EnglishTudorRoyalFamily.ged", 600, 6780, 0},
     {"washington.ged", 86, 7060, 0},
-    {"US+Presidents+Trees+I.ged", 215, 12400, 48},
+    {"US+Presidents+Trees+I.ged", 265, 12400, 0},
 };
 
 TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
@@ -115,6 +117,16 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   const arrangecheck::Reading reading = arrangecheck::ReadPage(*doc, 0);
   std::printf("%s: %s", GetParam(), reading.Text().c_str());
   EXPECT_TRUE(reading.Clean()) << reading.Text();
+  // No line runs across a name, and a person's links to several families
+  // never lie on each other, on any tree.
+  EXPECT_EQ(reading.linesOnNames, 0) << reading.Text();
+  EXPECT_EQ(reading.ownLinksOnEachOther, 0) << reading.Text();
+  // No child stands in a parent's row, where they read as a partner.
+  EXPECT_EQ(reading.childrenInParentsRow, 0) << reading.Text();
+  // Nor, on the small cuts, anyone between siblings where they read as one
+  // more (a partner married in stands outside their partner's siblings).
+  if (std::string(GetParam()).rfind("layout-cases/", 0) == 0)
+    EXPECT_EQ(reading.partnersBetweenSiblings, 0) << reading.Text();
   EXPECT_LE(reading.width, kWidthPerWidestRow * reading.widestRow + 2000) << reading.Text();
   for (const Ceiling& ceiling : kCeilings)
     if (std::string(ceiling.file) == GetParam()) {
@@ -136,6 +148,14 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
     doc->Colors().SetDefaults();
     EXPECT_TRUE(arrangecheck::DrawToPng(*doc, area, std::min(1.0, 4000.0 / (area.right - area.left)),
                                         std::string(ZQ_TEST_TMP_DIR) + "/arranged-" + name + ".png"));
+    // Three places of the page at full size, as the view shows them.
+    for (int place = 1; place <= 3; ++place) {
+      const int32_t cx = all.left + (all.right - all.left) * place / 4;
+      const int32_t cy = all.top + (all.bottom - all.top) * place / 4;
+      const RECT part{cx - 800, cy - 500, cx + 800, cy + 500};
+      EXPECT_TRUE(arrangecheck::DrawToPng(*doc, part, 1.0, std::string(ZQ_TEST_TMP_DIR) + "/arranged-" + name + "-at-" +
+                                                               std::to_string(place) + ".png"));
+    }
   }
   // The stricter reading of the tree's structure (rows of generations kept
   // apart) is reported, not required: loops in real trees put a person in
@@ -168,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "layout-cases/spouses-stacked.ged", "layout-cases/grandparents-stacked.ged",
                       "layout-cases/spouse-link-misses-line.ged", "layout-cases/parentless-family-child-off-line.ged",
                       "layout-cases/child-of-two-generations-inverted.ged", "layout-cases/remarriage-chain-8.ged",
-                      "layout-cases/remarriage-chain-16.ged"),
+                      "layout-cases/remarriage-chain-16.ged", "layout-cases/parentless-spouse-between-sisters.ged",
+                      "layout-cases/parentless-families-lines-cross.ged", "layout-cases/line-through-name-cousins.ged"),
     [](const ::testing::TestParamInfo<const char*>& info) {
       std::string name;
       for (const char* c = info.param; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
