@@ -125,8 +125,9 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
   EXPECT_EQ(reading.childrenInParentsRow, 0) << reading.Text();
   // Nor, on the small cuts, anyone between siblings where they read as one
   // more (a partner married in stands outside their partner's siblings).
-  if (std::string(GetParam()).rfind("layout-cases/", 0) == 0)
+  if (std::string(GetParam()).rfind("layout-cases/", 0) == 0) {
     EXPECT_EQ(reading.partnersBetweenSiblings, 0) << reading.Text();
+  }
   EXPECT_LE(reading.width, kWidthPerWidestRow * reading.widestRow + 2000) << reading.Text();
   for (const Ceiling& ceiling : kCeilings)
     if (std::string(ceiling.file) == GetParam()) {
