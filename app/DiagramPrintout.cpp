@@ -97,6 +97,36 @@ std::string PrintedOnText(const std::string& documentPath, std::time_t when) {
   return documentPath + " Printed " + buffer;
 }
 
+namespace {
+
+// The tiles [first, last] of one axis that a span [low, high) inks: those
+// it meets, less an end tile that it reaches from its neighbour by no more
+// than a sliver (a span that lies within one tile inks it whatever its
+// size, and one that is a sliver on both sides of an edge inks one).
+bool InkedRange(int64_t low, int64_t high, int64_t origin, int64_t tile, int32_t count, int64_t& first,
+                int64_t& last) {
+  const int64_t end = origin + tile * count;
+  if (high <= origin || low >= end) return false;
+  first = std::max<int64_t>(0, (low - origin) / tile);
+  last = std::min<int64_t>(count - 1, (high - 1 - origin) / tile);
+  if (first == last) return true;
+  // Into the first tile from its right edge, into the last from its left.
+  const int64_t intoFirst = origin + (first + 1) * tile - std::max(low, origin);
+  const int64_t intoLast = std::min(high, end) - (origin + last * tile);
+  if (last == first + 1 && intoFirst <= kTileSliver && intoLast <= kTileSliver) {
+    // Small and astride an edge: the tile it reaches deeper (the first on
+    // a tie) carries it.
+    if (intoFirst >= intoLast) last = first;
+    else first = last;
+    return true;
+  }
+  if (intoFirst <= kTileSliver) ++first;
+  if (intoLast <= kTileSliver) --last;
+  return first <= last;
+}
+
+}  // namespace
+
 std::vector<int32_t> TilesWithInk(CGlobal& data, int32_t pageIndex, const TileGrid& grid, uint32_t flags) {
   const int32_t across = std::max(1, grid.across), down = std::max(1, grid.down);
   const int64_t tileW = std::max(1, grid.tileWidth), tileH = std::max(1, grid.tileHeight);
@@ -111,12 +141,10 @@ std::vector<int32_t> TilesWithInk(CGlobal& data, int32_t pageIndex, const TileGr
     const int64_t left = int64_t{b.left} - kTileInkMargin, top = int64_t{b.top} - kTileInkMargin;
     const int64_t right = std::max<int64_t>(b.right, b.left + 1) + kTileInkMargin;
     const int64_t bottom = std::max<int64_t>(b.bottom, b.top + 1) + kTileInkMargin;
-    // Tiles [c0, c1] x [r0, r1] are those the half-open bounds meet.
-    const int64_t c0 = std::max<int64_t>(0, (left - mosaic.left) / tileW);
-    const int64_t c1 = std::min<int64_t>(across - 1, (right - 1 - mosaic.left) / tileW);
-    const int64_t r0 = std::max<int64_t>(0, (top - mosaic.top) / tileH);
-    const int64_t r1 = std::min<int64_t>(down - 1, (bottom - 1 - mosaic.top) / tileH);
-    if (right <= mosaic.left || bottom <= mosaic.top || left >= mosaic.right || top >= mosaic.bottom) continue;
+    int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    if (!InkedRange(left, right, mosaic.left, tileW, across, c0, c1) ||
+        !InkedRange(top, bottom, mosaic.top, tileH, down, r0, r1))
+      continue;
     for (int64_t r = r0; r <= r1; ++r)
       for (int64_t c = c0; c <= c1; ++c) inked[static_cast<size_t>(r * across + c)] = 1;
   }

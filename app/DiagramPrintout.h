@@ -44,9 +44,12 @@ std::string PrintedOnText(const std::string& documentPath, std::time_t when);
 // meet. Worked out from the objects' bounds alone, without drawing, so a
 // job of hundreds of sheets knows at once which of them are blank.
 // Each object's bounds are widened by kTileInkMargin first: a symbol's
-// stroke and its antialiased edge reach a little past the bounds, and a
-// sheet that carries even that sliver is not blank.
+// stroke and its antialiased edge reach a little past the bounds. An
+// object that crosses into a tile from its neighbour by no more than
+// kTileSliver units (a line's end, an edge of a frame) belongs to that
+// neighbour's sheet: a sheet that would carry only such slivers is blank.
 constexpr int32_t kTileInkMargin = 4;
+constexpr int32_t kTileSliver = 12;
 std::vector<int32_t> TilesWithInk(CGlobal& data, int32_t pageIndex, const TileGrid& grid, uint32_t flags);
 
 class CDiagramPrintout : public wxPrintout {

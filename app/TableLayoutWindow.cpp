@@ -675,10 +675,21 @@ void CTableLayoutDlg::UpdateToolbar() {
 std::vector<IRuntimeObject*> CTableLayoutDlg::RowObjects() const { return m_rows; }
 
 IRuntimeObject* CTableLayoutDlg::LivingRow(uintptr_t data) const {
-  // Rows are made again once the document changed; until then a row whose
-  // object may have gone is not read.
-  if (!data || m_detached || m_global.GetChangeCounter() != m_fillStamp) return nullptr;
-  return reinterpret_cast<IRuntimeObject*>(data);
+  if (!data || m_detached) return nullptr;
+  if (m_global.GetChangeCounter() == m_fillStamp) return reinterpret_cast<IRuntimeObject*>(data);
+  // The document changed since the rows were made (they are made again
+  // once no edit is open): a row is read only while its object is still
+  // one of the document's, of the kind shown. The object itself is never
+  // touched before that is known.
+  if (m_livingStamp != m_global.GetChangeCounter()) {
+    m_living.clear();
+    m_living.insert(m_global.DrawnObjects().begin(), m_global.DrawnObjects().end());
+    m_living.insert(m_global.OtherObjects().begin(), m_global.OtherObjects().end());
+    m_livingStamp = m_global.GetChangeCounter();
+  }
+  auto* object = reinterpret_cast<IRuntimeObject*>(data);
+  if (!m_living.count(object) || object->GetTypeCode() != m_kind) return nullptr;
+  return object;
 }
 
 std::vector<IRuntimeObject*> CTableLayoutDlg::SelectedObjects() const {
@@ -729,13 +740,25 @@ intptr_t CTableLayoutDlg::BeginCellEdit(const GridNotify& notify) {
 intptr_t CTableLayoutDlg::EndCellEdit(const GridNotify& notify, bool commit) {
   const TableLayoutHistory::Entry row = std::exchange(m_editRow, {});
   if (!commit || !notify.editor) return 0;
+  // The object the edit began on, while it is still one of the document's
+  // (other windows may have changed the document meanwhile).
   IRuntimeObject* object = LivingRow(notify.rowData);
-  // Changed meanwhile (the rows are made again only after the edit): the
-  // object the edit began on, when it is still in the document.
-  if (!object && row.object && reinterpret_cast<uintptr_t>(row.object) == notify.rowData &&
-      IsSameLivingObject(m_global, row.object, row.typeCode, row.id))
-    object = row.object;
-  if (!object) return 0;
+  if (object && row.object && object == row.object && !row.id.empty()) {
+    // The same memory may hold a new object of the kind: its ID tells.
+    const std::u16string id = ObjectIdText(object);
+    if (!id.empty() && id != row.id) object = nullptr;
+  }
+  if (!object) {
+    // Said, never dropped without a word.
+    const CCollection* collection = m_global.GetCollection(m_kind);
+    const char* singular = collection ? collection->GetSingularDisplayName() : nullptr;
+    const std::u16string what = singular && *singular ? Utf8ToU16(singular) : u"object";
+    AppMessageBox(MB_ICONWARNING,
+                  ReplaceFirst(KeyText("msgTableRowGone",
+                                       u"The {0} of this row was deleted meanwhile: the cell's change was not made."),
+                               u"{0}", what));
+    return 0;
+  }
   // The protection may have come while the editor was open.
   if (!m_operation && IsReadOnlyRefused()) return 0;
   // The step opens only now, around the change itself: an editor left open

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "controls/grid/Grid.h"
@@ -303,6 +304,9 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
   int32_t m_headerColumnId = 0;
   // The document's change counter when the rows were made.
   uint32_t m_fillStamp = 0xFFFFFFFF;
+  // The document's objects as of m_livingStamp, for rows read after a change.
+  mutable std::unordered_set<const void*> m_living;
+  mutable uint32_t m_livingStamp = 0xFFFFFFFF;
   // The document is closing: nothing of it is touched any more.
   bool m_detached = false;
   // The preview was opened for this window's rows.

@@ -1093,6 +1093,22 @@ void CGlobal::MergeDocument(CGlobal& source, IDocumentView* view, bool arrange) 
       for (void* page : pages) Obj(item)->BackReferences().RemoveAllOf(page);
     }
   }
+  // Nor may one of them keep a reference to what stays behind (a page, the
+  // page list, the source's data object): damaged clipboard bytes can name
+  // them anywhere, and a reference to an object gone is called through.
+  {
+    ReferenceRedirect drop;
+    for (void* page : pages) drop.Map(Obj(page), nullptr);
+    for (void* item : source.m_remaining)
+      if (Obj(item)->GetTypeCode() == kTypeZarqMapList) drop.Map(Obj(item), nullptr);
+    drop.Map(&source, nullptr);
+    for (const PtrArray* list : {&source.m_drawn, &source.m_other, &source.m_remaining}) {
+      for (void* item : *list) {
+        if (Obj(item)->GetTypeCode() == kTypeZarqMapList) continue;
+        Obj(item)->RunPass(kArchivePassReplaceReferences, &drop);
+      }
+    }
+  }
   DeleteAll(pages);
   DeleteOfType(source.m_remaining, kTypeZarqMapList);
   source.m_history.Clear();

@@ -432,13 +432,34 @@ class Transfer {
     } else if (line.size() > 15 && EqualsNoCase(line.substr(0, 15), "Content-Length:")) {
       // Room for the body at once (never more than the cap allows).
       const uint64_t announced = std::strtoull(std::string(line.substr(15)).c_str(), nullptr, 10);
+      // An answer announcing more than may be taken is refused now: waiting
+      // for its bytes would only end at the cap or at the stall timeout. A
+      // redirect's or an interim answer's body is never taken.
+      const long status = transfer->m_answerStatus;
+      if (status >= 200 && (status < 300 || status >= 400)) {
+        if (transfer->m_sink) {
+          if (transfer->m_sinkMax && announced > transfer->m_sinkMax) {
+            transfer->Refuse(err::FileTooLarge, "");
+            return 0;
+          }
+        } else if (announced > transfer->m_options.maxBodySize) {
+          transfer->Refuse(err::NotEnoughMemory, AnswerTooLargeText());
+          return 0;
+        }
+      }
       transfer->m_body.reserve(
           static_cast<size_t>(std::min<uint64_t>({announced, transfer->m_options.maxBodySize, kLargestReservation})));
       transfer->m_headers.append(line);
     } else {
       // A new status line (after a redirect or an interim answer) starts
       // the headers of the answer that counts.
-      if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") transfer->m_headers.clear();
+      if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+        transfer->m_headers.clear();
+        // "HTTP/1.1 200 OK": the status of the answer whose headers follow.
+        const size_t space = line.find(' ');
+        transfer->m_answerStatus =
+            space == line.npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+      }
       transfer->m_headers.append(line);
     }
     return length;
@@ -472,6 +493,7 @@ class Transfer {
   std::string m_reply;
   std::string m_location;
   size_t m_headerTotal = 0;
+  long m_answerStatus = 0;  // from the status line of the answer being read
   uint32_t m_refusal = 0;
   const char* m_upload = nullptr;
   size_t m_uploadLeft = 0;

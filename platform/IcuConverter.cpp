@@ -112,9 +112,63 @@ void UnrotateControls(char16_t* text, size_t length) {
   }
 }
 
+// Bytes whose meaning in ICU's tables differs from the one Windows and the
+// C library's converters give them (the micro sign of the DOS pages, 852's
+// not sign that ICU leaves undefined, the Windows forms of Mac Cyrillic, the
+// C1 controls of EUC-KR, ASCII's backslash in ISO-2022-KR, SO and SI passed
+// on where no shift is defined). `icu` is what ICU gives, U+FFFD where it
+// refuses the byte.
+struct ByteCorrection {
+  uint16_t codePage;
+  uint8_t byte;
+  char16_t icu;
+  char16_t unit;
+};
+constexpr ByteCorrection kByteCorrections[] = {
+    {437, 0xE6, 0x03BC, 0x00B5},   {852, 0xAA, 0xFFFD, 0x00AC},   {861, 0xE6, 0x03BC, 0x00B5},
+    {862, 0xE6, 0x03BC, 0x00B5},   {869, 0x88, 0x0387, 0x00B7},   {869, 0xEF, 0x00B4, 0x0384},
+    {10007, 0xA2, 0x0490, 0x00A2}, {10007, 0xFF, 0x20AC, 0x00A4}, {50220, 0x0E, 0xFFFD, 0x000E},
+    {50220, 0x0F, 0xFFFD, 0x000F}, {50221, 0x0E, 0xFFFD, 0x000E}, {50221, 0x0F, 0xFFFD, 0x000F},
+    {50225, 0x5C, 0x20A9, 0x005C}, {51949, 0x8E, 0xFFFD, 0x008E}, {51949, 0x8F, 0xFFFD, 0x008F},
+};
+
+bool HasCorrections(uint32_t codePage) {
+  for (const ByteCorrection& c : kByteCorrections)
+    if (c.codePage == codePage) return true;
+  return false;
+}
+
+const ByteCorrection* FindCorrection(uint32_t codePage, uint8_t byte) {
+  for (const ByteCorrection& c : kByteCorrections)
+    if (c.codePage == codePage && c.byte == byte) return &c;
+  return nullptr;
+}
+
+// Decoded text of a corrected code page made right. A single-byte page gave
+// one unit per byte, so each byte's unit is mended in its place; in the
+// multi-byte ones a refused byte is mended by the callback, and a unit that
+// only that one byte gives is mended wherever it stands.
+void ApplyCorrections(uint32_t codePage, bool singleByte, const char* bytes, int32_t length, char16_t* text,
+                      size_t units) {
+  if (singleByte && units == static_cast<size_t>(length)) {
+    for (size_t i = 0; i < units; ++i) {
+      const ByteCorrection* c = FindCorrection(codePage, static_cast<uint8_t>(bytes[i]));
+      if (c && text[i] == c->icu) text[i] = c->unit;
+    }
+    return;
+  }
+  for (const ByteCorrection& c : kByteCorrections) {
+    if (c.codePage != codePage || c.icu == 0xFFFD) continue;
+    for (size_t i = 0; i < units; ++i)
+      if (text[i] == c.icu) text[i] = c.unit;
+  }
+}
+
 // Remembers that a substitution happened, then substitutes as ICU would.
 struct LossContext {
   bool lost = false;
+  // The code page, for the bytes ICU refuses that it does define.
+  uint32_t codePage = 0;
 };
 
 void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar* units, int32_t length,
@@ -126,7 +180,16 @@ void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, c
 void ToUnicodeCallback(const void* context, UConverterToUnicodeArgs* args, const char* bytes, int32_t length,
                        UConverterCallbackReason reason, UErrorCode* status) {
   if (reason > UCNV_IRREGULAR) return;
-  static_cast<LossContext*>(const_cast<void*>(context))->lost = true;
+  auto* loss = static_cast<LossContext*>(const_cast<void*>(context));
+  if (length == 1) {
+    if (const ByteCorrection* c = FindCorrection(loss->codePage, static_cast<uint8_t>(bytes[0]));
+        c && c->icu == 0xFFFD) {
+      *status = U_ZERO_ERROR;
+      ucnv_cbToUWriteUChars(args, reinterpret_cast<const UChar*>(&c->unit), 1, 0, status);
+      return;
+    }
+  }
+  loss->lost = true;
   // Always U+FFFD: ICU's own substitute for a single-byte code page is the
   // control character SUB, which would pass for text.
   static const UChar kReplacement[] = {0xFFFD};
@@ -169,6 +232,7 @@ bool IcuDecode(uint32_t codePage, const char* bytes, int32_t length, std::u16str
   ConverterPtr c = Open(codePage);
   if (!c) return false;
   LossContext loss;
+  loss.codePage = codePage;
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setToUCallBack(c.get(), ToUnicodeCallback, &loss, nullptr, nullptr, &status);
   if (length <= 0) {
@@ -188,16 +252,31 @@ bool IcuDecode(uint32_t codePage, const char* bytes, int32_t length, std::u16str
   }
   out.resize(base + static_cast<size_t>(n));
   if (RotatesControls(codePage)) UnrotateControls(out.data() + base, static_cast<size_t>(n));
+  if (HasCorrections(codePage))
+    ApplyCorrections(codePage, ucnv_getMaxCharSize(c.get()) == 1, bytes, length, out.data() + base,
+                     static_cast<size_t>(n));
   if (lossy) *lossy = loss.lost;
   return true;
 }
 
 int32_t IcuDecodeToUtf8(uint32_t codePage, const char* bytes, int32_t length, char* out, int32_t capacity,
                         bool* lossy) {
+  if (HasCorrections(codePage)) {
+    // Mended in UTF-16, where each byte's unit can be found.
+    std::u16string wide;
+    if (!out || capacity < 1 || !IcuDecode(codePage, bytes, length, wide, lossy)) return -1;
+    ConverterPtr utf8 = TryOpen("UTF-8");
+    if (!utf8) return -1;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = ucnv_fromUChars(utf8.get(), out, capacity, reinterpret_cast<const UChar*>(wide.data()),
+                                            static_cast<int32_t>(wide.size()), &status);
+    return U_FAILURE(status) ? -1 : written;
+  }
   ConverterPtr source = Open(codePage);
   ConverterPtr utf8 = TryOpen("UTF-8");
   if (!source || !utf8 || !out || capacity < 1) return -1;
   LossContext loss;
+  loss.codePage = codePage;
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setToUCallBack(source.get(), ToUnicodeCallback, &loss, nullptr, nullptr, &status);
   char* target = out;
@@ -220,14 +299,15 @@ int32_t IcuDecodeToUtf8(uint32_t codePage, const char* bytes, int32_t length, ch
   return written;
 }
 
-bool IcuEncode(uint32_t codePage, const char16_t* text, int32_t length, std::string& out, bool* lossy) {
-  ConverterPtr c = Open(codePage);
-  if (!c) return false;
+namespace {
+
+bool EncodeRun(UConverter* c, uint32_t codePage, const char16_t* text, int32_t length, std::string& out,
+               bool* lossy) {
   LossContext loss;
   UErrorCode status = U_ZERO_ERROR;
-  if (ucnv_getMinCharSize(c.get()) == 1) ucnv_setSubstChars(c.get(), "?", 1, &status);
+  if (ucnv_getMinCharSize(c) == 1) ucnv_setSubstChars(c, "?", 1, &status);
   status = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(c.get(), FromUnicodeCallback, &loss, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(c, FromUnicodeCallback, &loss, nullptr, nullptr, &status);
   if (length <= 0) {
     if (lossy) *lossy = false;
     return true;
@@ -246,15 +326,45 @@ bool IcuEncode(uint32_t codePage, const char16_t* text, int32_t length, std::str
     text = rotated.data();
   }
   size_t base = out.size();
-  int32_t room = UCNV_GET_MAX_BYTES_FOR_STRING(length, ucnv_getMaxCharSize(c.get()));
+  int32_t room = UCNV_GET_MAX_BYTES_FOR_STRING(length, ucnv_getMaxCharSize(c));
   out.resize(base + static_cast<size_t>(room));
   status = U_ZERO_ERROR;
-  int32_t n = ucnv_fromUChars(c.get(), out.data() + base, room, text, length, &status);
+  int32_t n = ucnv_fromUChars(c, out.data() + base, room, text, length, &status);
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
     out.resize(base);
     return false;
   }
   out.resize(base + static_cast<size_t>(n));
   if (lossy) *lossy = loss.lost;
+  return true;
+}
+
+}  // namespace
+
+bool IcuEncode(uint32_t codePage, const char16_t* text, int32_t length, std::string& out, bool* lossy) {
+  ConverterPtr c = Open(codePage);
+  if (!c) return false;
+  if (length <= 0 || !HasCorrections(codePage) || ucnv_getMaxCharSize(c.get()) != 1)
+    return EncodeRun(c.get(), codePage, text, length, out, lossy);
+  // The mended characters go back to their bytes; the runs between them
+  // take the converter's way.
+  bool anyLost = false;
+  int32_t start = 0;
+  for (int32_t i = 0; i <= length; ++i) {
+    const ByteCorrection* mended = nullptr;
+    if (i < length) {
+      for (const ByteCorrection& k : kByteCorrections)
+        if (k.codePage == codePage && k.unit == text[i]) mended = &k;
+      if (!mended) continue;
+    }
+    if (i > start) {
+      bool runLost = false;
+      if (!EncodeRun(c.get(), codePage, text + start, i - start, out, &runLost)) return false;
+      anyLost = anyLost || runLost;
+    }
+    if (mended) out.push_back(static_cast<char>(mended->byte));
+    start = i + 1;
+  }
+  if (lossy) *lossy = anyLost;
   return true;
 }

@@ -109,6 +109,10 @@ void InstallObjectFactory() {
   // The model's reference lists name runtime objects only (a colour record
   // travels by a reference of its own).
   SetArchiveListKind(kKindRuntime);
+  // An object's references per field (sources, places, contacts...) name
+  // records only: a page or the document's data object read there would be
+  // left behind by a paste and called through once gone.
+  SetArchiveNestedListKind(kKindDataRecord);
   // The catalogue asks a prototype of each kind what its objects answer.
   SetPrototypeFactory(&CreateDocumentObject);
 }

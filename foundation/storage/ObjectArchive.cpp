@@ -36,6 +36,7 @@ constexpr size_t kStreamPiece = size_t(1) << 20;
 
 std::atomic<ArchiveObjectFactory> g_factory{nullptr};
 std::atomic<int32_t> g_listKind{0};
+std::atomic<int32_t> g_nestedListKind{0};
 std::atomic<IncorrectFileVersionHandler> g_versionHandler{nullptr};
 
 
@@ -128,6 +129,8 @@ ArchiveObjectFactory SetArchiveObjectFactory(ArchiveObjectFactory factory) { ret
 ArchiveObjectFactory GetArchiveObjectFactory() { return g_factory.load(); }
 int32_t SetArchiveListKind(int32_t kind) { return g_listKind.exchange(kind); }
 int32_t GetArchiveListKind() { return g_listKind.load(); }
+int32_t SetArchiveNestedListKind(int32_t kind) { return g_nestedListKind.exchange(kind); }
+int32_t GetArchiveNestedListKind() { return g_nestedListKind.load(); }
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -1014,9 +1017,10 @@ void CObjectArchive::TransferArrayOfRefArrays(PtrArrayOfArrays& arrays, int32_t 
     arrays.DeleteAll();
     const uint32_t count = ReadCount(IsRawIntegers() ? 4 : 1, kArchiveMaxCount);
     arrays.SetCount(static_cast<int32_t>(count));
+    const int32_t wanted = kind ? kind : g_nestedListKind.load();
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
       auto nested = std::make_unique<PtrArray>();
-      TransferRefArray(*nested, kind);
+      TransferRefArray(*nested, wanted);
       if (!nested->IsEmpty()) arrays.Adopt(i, std::move(nested));
     }
     return;

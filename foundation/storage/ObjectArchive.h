@@ -162,6 +162,12 @@ ArchiveObjectFactory GetArchiveObjectFactory();
 // refused instead of being read as one of them.
 int32_t SetArchiveListKind(int32_t kind);
 int32_t GetArchiveListKind();
+// The kind every loaded member of an array of reference arrays must answer
+// when its caller names none (0: the list kind above). Such arrays hold an
+// object's references per field, to records; anything else read there is
+// damage, refused with code 5 before anything can call through it.
+int32_t SetArchiveNestedListKind(int32_t kind);
+int32_t GetArchiveNestedListKind();
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -403,7 +409,8 @@ class CObjectArchive {
   // the null entries.
   void TransferRefArray(PtrArray& array, int32_t kind = 0);
   // An array of reference arrays, kept by position; pass 5 deletes the
-  // nested arrays it empties.
+  // nested arrays it empties. Loaded members must be of the kind (without
+  // one, of the nested list kind), else 5.
   void TransferArrayOfRefArrays(PtrArrayOfArrays& arrays, int32_t kind = 0);
   // Pass 6: the text lists met (ArchiveTransferItems) are gathered here.
   void CollectText(TextBuffer* text);

@@ -16,6 +16,7 @@
 #include "document/drawn/PageObjects.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
+#include "foundation/drawing/DrawContext.h"
 #include "foundation/drawing/DrawDevice.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/services/Messages.h"
@@ -595,6 +596,109 @@ void BuildPageLegend(LegendBuilder& b, const LegendRequest& request) {
   OffsetObjects(b.Objects(), Snap5(request.centre.x - Snap5(centre.x)), Snap5(request.centre.y - Snap5(centre.y)));
 }
 
+// What an object covers on its page, for finding room: a box its
+// rectangle, a family its line, another node its symbol with its name
+// below; drawn bounds where they are known. Links lie between what they
+// join and take no room of their own.
+bool FootprintOf(CDrawObject& object, RECT& out) {
+  if (dynamic_cast<CLinkObject*>(&object)) return false;
+  if (auto* box = dynamic_cast<CBoxObject*>(&object)) {
+    out = box->GetRect();
+  } else if (auto* family = dynamic_cast<CFamily*>(&object)) {
+    out = {std::min(family->GetLeftEnd(), family->GetRightEnd()), family->GetY() - 10,
+           std::max(family->GetLeftEnd(), family->GetRightEnd()), family->GetY() + 10};
+  } else if (auto* node = dynamic_cast<CNodeObject*>(&object)) {
+    out = {node->GetX() - 30, node->GetY() - 30, node->GetX() + 30, node->GetY() + 45};
+  } else {
+    return false;
+  }
+  const RECT& drawn = object.GetBounds();
+  if (drawn.right > drawn.left && drawn.bottom > drawn.top) {
+    out.left = std::min(out.left, drawn.left), out.top = std::min(out.top, drawn.top);
+    out.right = std::max(out.right, drawn.right), out.bottom = std::max(out.bottom, drawn.bottom);
+  }
+  return true;
+}
+
+bool Meets(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A new legend goes where nothing of the page lies under it: at the view's
+// centre when that is free, else at the free place nearest to it (on the
+// grid), else beside everything the page holds. Never on top of another
+// legend, which would paint over it.
+void MoveIntoFreeSpace(LegendBuilder& b, const LegendRequest& request) {
+  // The new objects laid out as they will be drawn: their names and texts
+  // take room too.
+  {
+    CDrawContext dc;
+    dc.Init(DrawDocument{}, &b.Device(), nullptr);
+    for (void* item : b.Objects()) {
+      auto* object = static_cast<CDrawObject*>(item);
+      object->InvalidateGeometry();
+      object->UpdateLayout(dc);
+    }
+  }
+  RECT legend{0, 0, 0, 0};
+  bool anyOwn = false;
+  for (void* item : b.Objects()) {
+    RECT r;
+    if (!FootprintOf(*static_cast<CDrawObject*>(item), r)) continue;
+    if (!anyOwn) legend = r;
+    legend.left = std::min(legend.left, r.left), legend.top = std::min(legend.top, r.top);
+    legend.right = std::max(legend.right, r.right), legend.bottom = std::max(legend.bottom, r.bottom);
+    anyOwn = true;
+  }
+  if (!anyOwn) return;
+  constexpr int32_t kGap = 20;
+  legend = {legend.left - kGap, legend.top - kGap, legend.right + kGap, legend.bottom + kGap};
+  const int32_t page = request.view ? request.view->GetCurrentPage() : request.page;
+  std::vector<RECT> taken;
+  RECT all = legend;
+  for (void* item : b.Data().DrawnObjects()) {
+    auto* object = static_cast<CDrawObject*>(item);
+    RECT r;
+    if (!object || !object->IsOnPage(page) || !FootprintOf(*object, r)) continue;
+    taken.push_back(r);
+    all.left = std::min(all.left, r.left), all.top = std::min(all.top, r.top);
+    all.right = std::max(all.right, r.right), all.bottom = std::max(all.bottom, r.bottom);
+  }
+  auto freeAt = [&](int64_t dx, int64_t dy) {
+    const RECT moved{static_cast<int32_t>(legend.left + dx), static_cast<int32_t>(legend.top + dy),
+                     static_cast<int32_t>(legend.right + dx), static_cast<int32_t>(legend.bottom + dy)};
+    for (const RECT& r : taken)
+      if (Meets(moved, r)) return false;
+    return true;
+  };
+  if (freeAt(0, 0)) return;
+  // Places on the grid around the centre, nearest first.
+  const int64_t width = int64_t{legend.right} - legend.left, height = int64_t{legend.bottom} - legend.top;
+  const int64_t step = std::max<int64_t>(50, std::min(width, height) / 4 / 5 * 5);
+  constexpr int64_t kRings = 40;
+  std::vector<std::pair<int64_t, int64_t>> places;
+  for (int64_t i = -kRings; i <= kRings; ++i)
+    for (int64_t j = -kRings; j <= kRings; ++j) places.emplace_back(i * step, j * step);
+  std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+    return a.first * a.first + a.second * a.second < b.first * b.first + b.second * b.second;
+  });
+  int64_t dx = 0, dy = 0;
+  bool found = false;
+  for (const auto& [x, y] : places) {
+    if (!freeAt(x, y)) continue;
+    dx = x, dy = y, found = true;
+    break;
+  }
+  if (!found) {
+    // Right of everything, at the same height.
+    dx = int64_t{all.right} - legend.left;
+  }
+  if (int64_t{legend.left} + dx < INT32_MIN / 2 || int64_t{legend.right} + dx > INT32_MAX / 2 ||
+      int64_t{legend.top} + dy < INT32_MIN / 2 || int64_t{legend.bottom} + dy > INT32_MAX / 2)
+    return;
+  OffsetObjects(b.Objects(), Snap5(static_cast<int32_t>(dx)), Snap5(static_cast<int32_t>(dy)));
+}
+
 }  // namespace
 
 bool AddLegend(const LegendRequest& request, int32_t command, PtrArray& added) {
@@ -612,6 +716,7 @@ bool AddLegend(const LegendRequest& request, int32_t command, PtrArray& added) {
     default: BuildConditions(b, c, kMedicalCommands, kTitleMedical); break;
   }
   if (b.Objects().IsEmpty()) return false;
+  MoveIntoFreeSpace(b, request);
   b.Commit(command);
   added.Copy(b.Objects());
   return true;

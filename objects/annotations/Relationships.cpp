@@ -11,6 +11,7 @@
 #include "foundation/drawing/Geometry.h"
 #include "foundation/drawing/PenBrushCache.h"
 #include "foundation/drawing/StockObjects.h"
+#include "foundation/drawing/SymbolSize.h"
 #include "foundation/services/EnumTables.h"
 #include "foundation/storage/ObjectStream.h"
 #include "foundation/text/PackedText.h"
@@ -200,18 +201,44 @@ void SetRelationshipName(PropertyValue& value, int32_t typeCode, const std::stri
   value.SetHeldText(packed);
 }
 
+// Where a line leaves a node: its bounds (the symbol with its texts and
+// margins); with `tight`, the symbol itself and a small margin, for nodes
+// that stand so close that their bounds meet.
+RECT ClipRectOf(CDrawObject& node, bool tight) {
+  if (!tight) return node.GetBounds();
+  POINT at{0, 0};
+  node.GetHandlePoint(at, -1);
+  const int32_t half = SymbolSizeFromCode(node.GetSizeCode()) + 3;
+  return RECT{at.x - half, at.y - half, at.x + half, at.y + half};
+}
+
+bool IsLine(const std::vector<POINT>& route) {
+  if (route.size() < 2) return false;
+  for (size_t i = 1; i < route.size(); ++i)
+    if (route[i].x != route[0].x || route[i].y != route[0].y) return true;
+  return false;
+}
+
 // The route from the first end's anchor through the bend points to the
-// second's, each end clipped where it leaves its node.
-std::vector<POINT> RouteOf(CLinkObject& link) {
+// second's, each end clipped where it leaves its node. Two nodes whose
+// bounds meet would leave no line between them: it is then clipped at
+// their symbols. `tight` (when given) tells which was done.
+std::vector<POINT> RouteOf(CLinkObject& link, bool* tight = nullptr) {
   LinkEnds ends;
   link.GetEndPoints(ends);
-  std::vector<POINT> route;
-  if (ends.hasStart) route.push_back(ends.start);
+  std::vector<POINT> whole;
+  if (ends.hasStart) whole.push_back(ends.start);
   const PointList& pts = link.Points();
-  for (int32_t i = 0; i < pts.GetCount(); ++i) route.push_back(pts.GetAt(i));
-  if (ends.hasEnd) route.push_back(ends.end);
-  if (link.GetFirst() && route.size() >= 2) ClipPathEnd(route, link.GetFirst()->GetBounds(), kClipFromStart);
-  if (link.GetSecond() && route.size() >= 2) ClipPathEnd(route, link.GetSecond()->GetBounds(), 0);
+  for (int32_t i = 0; i < pts.GetCount(); ++i) whole.push_back(pts.GetAt(i));
+  if (ends.hasEnd) whole.push_back(ends.end);
+  std::vector<POINT> route;
+  for (bool close : {false, true}) {
+    route = whole;
+    if (link.GetFirst() && route.size() >= 2) ClipPathEnd(route, ClipRectOf(*link.GetFirst(), close), kClipFromStart);
+    if (link.GetSecond() && route.size() >= 2) ClipPathEnd(route, ClipRectOf(*link.GetSecond(), close), 0);
+    if (tight) *tight = close;
+    if (IsLine(route) || !link.GetFirst() || !link.GetSecond()) break;
+  }
   return route;
 }
 
@@ -496,10 +523,11 @@ bool CEmotionalRelationship::ApplyTypeCommand(int32_t command) {
 }
 
 std::vector<POINT> CEmotionalRelationship::BuildRoute() {
-  std::vector<POINT> route = RouteOf(*this);
+  bool tight = false;
+  std::vector<POINT> route = RouteOf(*this, &tight);
   if (route.size() >= 2 && m_second && GetArrowLength(m_type) > 0) {
     const int32_t w = kLineWeights[GetSizeCode()];
-    ClipPathEnd(route, m_second->GetBounds(), static_cast<uint32_t>(3 * w) & 0xFF);
+    ClipPathEnd(route, ClipRectOf(*m_second, tight), static_cast<uint32_t>(3 * w) & 0xFF);
   }
   return route;
 }
@@ -647,14 +675,15 @@ void CSocialRelationship::Serialize(CObjectArchive& archive) {
 void CSocialRelationship::Draw(CDrawContext& context) {
   IDrawDevice* dc = context.Device();
   if (!dc) return;
-  std::vector<POINT> route = RouteOf(*this);
+  bool tight = false;
+  std::vector<POINT> route = RouteOf(*this, &tight);
   if (route.size() < 2) return;
   const int32_t size = GetSizeCode();
   const int32_t w = kLineWeights[size];
   ScopedPen pen(*dc, GetPenForStyle(m_lineColor, size));
   const uint32_t arrowSize = static_cast<uint32_t>(2 * w + 2) & kArrowSizeMask;
-  if (m_arrowBegin && m_first) ClipPathEnd(route, m_first->GetBounds(), arrowSize | kClipFromStart);
-  if (m_arrowEnd && m_second && route.size() >= 2) ClipPathEnd(route, m_second->GetBounds(), arrowSize);
+  if (m_arrowBegin && m_first) ClipPathEnd(route, ClipRectOf(*m_first, tight), arrowSize | kClipFromStart);
+  if (m_arrowEnd && m_second && route.size() >= 2) ClipPathEnd(route, ClipRectOf(*m_second, tight), arrowSize);
   if (route.size() < 2) return;
   const int32_t n = static_cast<int32_t>(route.size());
   if (m_arrowBegin) DrawArrowStyle(*dc, m_arrowBegin, Rgb(m_lineColor), n, route.data(), arrowSize | 0x30000);

@@ -37,6 +37,7 @@
 #include "document/files/DocumentWriter.h"
 #include "document/pages/PrintTiles.h"
 #include "document/pages/ZarqMap.h"
+#include "objects/annotations/Labels.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/storage/ZipPackage.h"
@@ -52,6 +53,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether a span [low, high) reaches into the tile [from, to) by more than
+// a sliver: one that meets no other tile of the mosaic [first, last) in
+// this direction always does.
+bool IntoTileBeyondASliver(int64_t low, int64_t high, int64_t from, int64_t to, int64_t first, int64_t last) {
+  const bool alone = (low >= from || from == first) && (high <= to || to == last);
+  const int64_t depth = std::min(high, to) - std::max(low, from);
+  if (alone || depth > kTileSliver) return true;
+  // A sliver on both sides of one edge: the side it reaches deeper keeps
+  // it, the earlier one on a tie.
+  const int64_t tile = to - from;
+  if (high > to && high <= to + tile) return depth >= std::min(high, last) - to;
+  if (low < from && low >= from - tile) return depth > from - std::max(low, first);
+  return false;
+}
 
 PropertyValue PrintoutText(const char* text) {
   PropertyValue v;
@@ -643,6 +659,46 @@ class DiagramPrintoutRealTree : public PrintingFixture {
   }
 };
 
+// A sheet whose tile only a neighbour's object reaches, by a sliver (a
+// line's end, a frame's edge), counts as blank; one the object reaches
+// deeper, or lies in, carries ink. Tiles of 1000 units, three across and
+// two down.
+TEST(DiagramPrintoutTiles, ASheetOnlyASliverOfANeighboursObjectReachesIsBlank) {
+  CGlobal doc;
+  TileGrid grid;
+  grid.across = 3, grid.down = 2;
+  grid.tileWidth = grid.tileHeight = 1000;
+  grid.document = {0, 0, 3000, 2000};
+  grid.documentWidth = 3000, grid.documentHeight = 2000;
+  const uint32_t flags = kPageSkipBlankPages | kPageNoCenterHorizontally | kPageNoCenterVertically;
+  struct Case {
+    const char* what;
+    RECT bounds;
+    std::vector<int32_t> tiles;
+  } cases[] = {
+      {"inside one tile", {100, 100, 400, 400}, {0}},
+      {"a tiny object inside one tile", {500, 500, 503, 501}, {0}},
+      {"into the next tile by 6", {900, 1500, 1006, 1520}, {3}},
+      {"into the tile above by 5", {2500, 995, 2600, 1100}, {5}},
+      {"into both neighbours by 5", {995, 200, 2005, 210}, {1}},
+      {"into the next tile by 40", {900, 1500, 1040, 1520}, {3, 4}},
+      {"along a tile's edge, astride it", {1100, 998, 1900, 1002}, {1}},
+      {"along a tile's edge, deeper below", {1100, 999, 1900, 1004}, {4}},
+      {"a corner's sliver", {995, 995, 1200, 1200}, {4}},
+      {"beyond the mosaic's edge", {-500, 100, 5, 300}, {0}},
+      {"across the whole mosaic", {-10, 1500, 3010, 1510}, {3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    auto* label = new CLabel;
+    doc.AddObject(label, nullptr);
+    label->SetBounds(c.bounds);
+    EXPECT_EQ(TilesWithInk(doc, label->GetPageIndex(), grid, flags), c.tiles) << c.what;
+    PtrArray gone;
+    gone.Add(label);
+    doc.DeleteObjects(gone, nullptr);
+  }
+}
+
 TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
   ASSERT_NO_FATAL_FAILURE(OpenPresidents());
@@ -674,6 +730,7 @@ TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
   // object of the page.
   const int32_t pageIndex = view->GetPageIndex();
   std::vector<int32_t> expected;
+  const RECT mosaic = MosaicRect(job.grid, GetPageSettings().flags);
   for (int32_t row = 0; row < job.grid.down; ++row) {
     for (int32_t column = 0; column < job.grid.across; ++column) {
       const RECT tile = TileRect(job.grid, GetPageSettings().flags, column, row);
@@ -685,7 +742,9 @@ TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
         const int32_t left = b.left - kTileInkMargin, top = b.top - kTileInkMargin;
         const int32_t right = std::max(b.right, b.left + 1) + kTileInkMargin;
         const int32_t bottom = std::max(b.bottom, b.top + 1) + kTileInkMargin;
-        if (left < tile.right && tile.left < right && top < tile.bottom && tile.top < bottom) {
+        if (left < tile.right && tile.left < right && top < tile.bottom && tile.top < bottom &&
+            IntoTileBeyondASliver(left, right, tile.left, tile.right, mosaic.left, mosaic.right) &&
+            IntoTileBeyondASliver(top, bottom, tile.top, tile.bottom, mosaic.top, mosaic.bottom)) {
           any = true;
           break;
         }
@@ -696,15 +755,30 @@ TEST_F(DiagramPrintoutRealTree, SkipBlankPagesPrintsExactlyTheTilesWithInk) {
   EXPECT_EQ(job.sheets, expected);
   EXPECT_EQ(pages, static_cast<int>(expected.size())) << "pdfinfo counts one page per tile with ink";
   EXPECT_LT(pages, allPages) << "a tree's mosaic has empty tiles";
-  // No sheet that shows ink was left out.
-  int shown = 0;
+  // No sheet that shows ink was left out, but for those that only a
+  // neighbour's object reaches, by a sliver.
+  int shown = 0, slivers = 0;
   for (int i = 0; i < allPages; ++i) {
     if (!rendered[static_cast<size_t>(i)]) continue;
     ++shown;
-    EXPECT_TRUE(std::binary_search(job.sheets.begin(), job.sheets.end(), i)) << "tile " << i << " shows ink";
+    if (std::binary_search(job.sheets.begin(), job.sheets.end(), i)) continue;
+    ++slivers;
+    const RECT tile = TileRect(job.grid, GetPageSettings().flags, i % job.grid.across, i / job.grid.across);
+    for (void* item : view->GetData().DrawnObjects()) {
+      auto* object = static_cast<CDrawObject*>(item);
+      if (!object || !object->IsOnPage(pageIndex)) continue;
+      const RECT& b = object->GetBounds();
+      const RECT into{std::max(b.left, tile.left), std::max(b.top, tile.top), std::min(b.right, tile.right),
+                      std::min(b.bottom, tile.bottom)};
+      if (into.right <= into.left || into.bottom <= into.top) continue;
+      const bool sliver = (b.left < tile.left || b.right > tile.right) && into.right - into.left <= kTileSliver;
+      const bool sliverDown = (b.top < tile.top || b.bottom > tile.bottom) && into.bottom - into.top <= kTileSliver;
+      EXPECT_TRUE(sliver || sliverDown) << "tile " << i << " shows more than a sliver of an object";
+    }
   }
-  std::printf("[ figures ] %d tiles (%d x %d), %d with ink printed, %d blank left out, %d rendered with ink\n",
-              allPages, job.grid.across, job.grid.down, pages, allPages - pages, shown);
+  std::printf("[ figures ] %d tiles (%d x %d), %d with ink printed, %d blank left out, %d rendered with ink, "
+              "%d with a neighbour's sliver only\n",
+              allPages, job.grid.across, job.grid.down, pages, allPages - pages, shown, slivers);
   const fs::path out = fs::path(ZQ_TEST_TMP_DIR) / "print-presidents-first-sheet.png";
   fs::create_directories(out.parent_path());
   testsupport::RunCommand("pdftoppm -f 1 -l 1 -r 40 -png -singlefile " + testsupport::ShellQuote(skipped) + " " +

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -533,6 +534,82 @@ TEST_F(TableLayoutWindow, ACellLeftOpenAndEscapedNeverTakesBackTheDiagramsDelete
 
 TEST_F(TableLayoutWindow, ACellLeftOpenAndEnteredIsAStepAfterTheDiagramsDelete) {
   CellLeftOpenWhileTheDiagramDeletes(WXK_RETURN);
+}
+
+// Deletes in the diagram before or while a cell of another row is edited,
+// that row below the deleted one: Enter applies the edit to the row's
+// person as one step. When the row's own person went, Enter says so and
+// nothing changes.
+TEST_F(TableLayoutWindow, ACellEditAfterADeleteInTheDiagramAppliesOrSaysWhy) {
+  CTableLayoutDlg& table = OpenTable();
+  table.SetSize(0, 720, 1000, 460);
+  const int32_t column = PositionOf(table, P::kNameFirst);
+  ASSERT_GE(column, 0);
+  UndoHistory& history = doc->Global().History();
+  struct Round {
+    const char* what;
+    bool editFirst;      // the editor opens before the delete
+    bool deleteEdited;   // the row's own person is the one deleted
+  } rounds[] = {
+      {"deleted, then edited", false, false},
+      {"edited, deleted, entered", true, false},
+      {"the edited person deleted", true, true},
+  };
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.what);
+    ASSERT_GE(table.RowObjects().size(), 4u);
+    CIndividual* victim = dynamic_cast<CIndividual*>(table.RowObjects()[0]);
+    ASSERT_NE(victim, nullptr);
+    IRuntimeObject* edited = round.deleteEdited ? victim : table.RowObjects()[2];
+    const std::u16string name = Property(edited, P::kNameFirst);
+    const int32_t people = CountOf(kTypeIndividual);
+    const int32_t at = history.GetPosition();
+    auto openEditor = [&] {
+      FocusTable(table);
+      const std::vector<IRuntimeObject*> rows = table.RowObjects();
+      const auto at = std::find(rows.begin(), rows.end(), edited);
+      ASSERT_NE(at, rows.end());
+      table.GridWindow().SetCurCell(static_cast<int32_t>(at - rows.begin()), column, 0);
+      Typed("Zed");
+      ASSERT_TRUE(table.Grid().IsEditing());
+    };
+    if (round.editFirst) ASSERT_NO_FATAL_FAILURE(openEditor());
+    FocusDiagram();
+    view->SelectObject(victim, false);
+    ContextCommand(57632);
+    ASSERT_EQ(CountOf(kTypeIndividual), people - 1);
+    if (!round.editFirst) ASSERT_NO_FATAL_FAILURE(openEditor());
+    else FocusTable(table);
+    if (CGridCellEditor* cell = table.Grid().GetEditor()) {
+      if (wxWindow* window = ToWindow(cell->Window())) window->SetFocus();
+      testsupport::PumpEvents(50);
+    }
+    MessageBoxRecorder boxes(IDOK);
+    Press(WXK_RETURN);
+    EXPECT_FALSE(table.Grid().IsEditing());
+    EXPECT_FALSE(history.IsTransactionOpen());
+    if (round.deleteEdited) {
+      EXPECT_NE(UndoName().rfind(u"Edit Cell '", 0), 0u) << "no step for the edit";
+      ASSERT_EQ(boxes.boxes().size(), 1u) << "the edit that cannot be made says why";
+      EXPECT_NE(boxes.boxes()[0].text.find(u"deleted"), std::u16string::npos) << U16ToUtf8(boxes.boxes()[0].text);
+    } else {
+      EXPECT_TRUE(boxes.boxes().empty());
+      EXPECT_EQ(Property(edited, P::kNameFirst), u"Zed");
+      EXPECT_EQ(UndoName().rfind(u"Edit Cell '", 0), 0u) << U16ToUtf8(UndoName());
+      // The cell's own step: undo takes it back and leaves the delete.
+      Tool(table, kTableUndo);
+      EXPECT_EQ(Property(edited, P::kNameFirst), name);
+      EXPECT_EQ(CountOf(kTypeIndividual), people - 1);
+    }
+    testsupport::SaveScreenshot(table, std::string("app-table-edit-after-delete-") + (round.editFirst ? "open" : "later") +
+                                           (round.deleteEdited ? "-own" : ""));
+    // The delete taken back for the next round: the history stands where
+    // the round began.
+    Tool(table, kTableUndo);
+    EXPECT_EQ(CountOf(kTypeIndividual), people);
+    EXPECT_EQ(history.GetPosition(), at);
+    testsupport::PumpEvents(50);
+  }
 }
 
 // A document whose file cannot be written: every change the table offers

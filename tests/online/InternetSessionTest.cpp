@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,8 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
       // 32 MiB of zeros behind a few KB: refused at the cap, not inflated.
       {"/gzip-bomb?mb=32", true, err::NotEnoughMemory, nullptr, true},
       {"/lying-length", true, err::InternetConnectionAborted, nullptr, true},
-      {"/lying-length?claim=1000000000000", true, err::InternetConnectionAborted, nullptr, true},
+      // A claim past the cap is refused on its header, before any byte.
+      {"/lying-length?claim=1000000000000", true, err::NotEnoughMemory, nullptr, true},
       {"/huge-header?kb=200", true, err::HttpInvalidServerResponse, nullptr, true},
       {"/huge-header?kb=100&lines=100", true, err::HttpInvalidServerResponse, nullptr, true},
       {"/status/404", true, 0x5000194, "status 404", true},
@@ -238,6 +240,44 @@ TEST_F(HttpAnswers, EachAnswerGivesItsResult) {
     }
   }
   EXPECT_EQ(server_->CountRecords("/etc/passwd\", \"headers\"", mark), 1u) << "the redirect itself only";
+}
+
+// An answer announcing more than the cap is refused when its header comes,
+// even when the server then says nothing more: the call does not sit out
+// the stall timeout. The cap itself is taken.
+TEST_F(HttpAnswers, AnAnswerAnnouncingMoreThanTheCapIsRefusedOnItsHeader) {
+  constexpr size_t kCap = size_t(4) << 20;
+  TestOptions options(60000, kCap);
+  struct Case {
+    const char* path;
+    bool post;
+    uint32_t code;
+  } cases[] = {
+      {"/lying-length?stall=1&claim=2147483648", true, err::NotEnoughMemory},
+      {"/lying-length?stall=1&claim=2147483648", false, err::NotEnoughMemory},
+      {"/lying-length?stall=1&claim=4194305", true, err::NotEnoughMemory},
+      {"/lying-length?stall=1&claim=18446744073709551615", true, err::NotEnoughMemory},
+      {"/redirect?to=/lying-length%3Fstall%3D1%26claim%3D2147483648", false, err::NotEnoughMemory},
+      {"/lying-length?claim=4194304", true, err::InternetConnectionAborted},
+  };
+  for (const Case& c : cases) {
+    const Sent sent = SendTo(server_->Url(c.path), c.post);
+    EXPECT_EQ(sent.code, c.code) << c.path;
+    EXPECT_LT(sent.milliseconds, 30000) << c.path << ": waited for the stall timeout";
+  }
+  // A download into memory refuses it the same way.
+  TextBuffer buffer;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(DownloadUrlToBuffer(buffer, server_->Url("/lying-length?stall=1&claim=2147483648")), err::NotEnoughMemory);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(buffer.GetLength(), 0);
+  // A download into a file refuses what passes its own limit, and leaves no file.
+  const std::string file = testsupport::MakeTempFolder("announced") + "/big.bin";
+  const auto fileStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(DownloadUrlToFile(server_->Url("/lying-length?stall=1&claim=2147483648"), file, nullptr, {}, 1000),
+            err::FileTooLarge);
+  EXPECT_LT(std::chrono::steady_clock::now() - fileStart, std::chrono::seconds(30));
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(HttpAnswers, StallOnAReusedConnectionEndsToo) {

@@ -17,6 +17,7 @@ The answer is chosen by the path (query parameters refine it):
   /gzip-truncated?size=N      200, the gzip of N bytes cut in half
   /gzip-bomb?mb=N             200, N MiB of zeros gzip-encoded (a few KB sent)
   /lying-length?claim=N       200 claiming N bytes (1000), 10 sent, then closed
+                              (stall=1: then kept open, silent, as /stall)
   /huge-header?kb=N&lines=L   200 with N KiB of headers in L lines (1)
   /stall                      never answers (until the client goes)
   /redirect?to=URL            302 to URL
@@ -107,6 +108,8 @@ def route_gzip_bomb(handler, query, body):
 def route_lying_length(handler, query, body):
     claim = int(query.get('claim', ['1000'])[0])
     handler.send_raw(b'HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n0123456789' % claim)
+    if query.get('stall', ['0'])[0] == '1':
+        return route_stall(handler, query, body)
     handler.close_connection = True
     return None
 

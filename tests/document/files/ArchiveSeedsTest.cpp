@@ -8,8 +8,8 @@
 // The committed seeds are checked here: each still loads, and together
 // they hold every kind the factory makes that a document can contain.
 // With ZQ_WRITE_FUZZ_SEEDS set the test writes them anew from the document
-// in tests/data/document/every-kind.xml (run it after a change of the
-// archive form and commit the files).
+// in tests/data/document/every-kind.xml and from three imported GEDCOM
+// trees (run it after a change of the archive form and commit the files).
 
 #include <gtest/gtest.h>
 
@@ -106,6 +106,19 @@ class ArchiveSeeds : public ::testing::Test {
     Bytes whole;
     EXPECT_TRUE(CopyToArchive(*doc, all, 1, whole));
     add("copy-everything", whole);
+    // Real family trees as their GEDCOM files import: the graphs a user
+    // copies, with names, dates, places and sources as they come.
+    for (const char* tree : {"Sopranos", "Harry_Potter", "Lincoln+Family"}) {
+      std::unique_ptr<CGlobal> imported =
+          LoadDocumentFile(testsupport::DataPath(std::string("gedcom/") + tree + ".ged").c_str(), &log, 0);
+      EXPECT_TRUE(imported) << tree;
+      if (!imported) continue;
+      PtrArray drawn;
+      drawn.Copy(imported->DrawnObjects());
+      Bytes package;
+      EXPECT_TRUE(CopyToArchive(*imported, drawn, 0, package)) << tree;
+      add(std::string("copy-gedcom-") + tree, package);
+    }
 
     TempDir dir;
     CZarqDoc saved(&log);

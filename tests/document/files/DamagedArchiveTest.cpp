@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/storage/ObjectArchive.h"
 #include "objects/DocumentHooks.h"
+#include "objects/individuals/Individual.h"
 #include "platform/CompoundFile.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestSupport.h"
@@ -78,13 +80,27 @@ class DamagedArchive : public ::testing::Test {
   template <class Load>
   void EveryByteChanged(const std::vector<uint8_t>& plain, size_t from, std::initializer_list<int> deltas,
                         Load&& load) {
+    std::vector<std::function<uint8_t(uint8_t)>> changes;
+    for (int delta : deltas) changes.push_back([delta](uint8_t b) { return static_cast<uint8_t>(b + delta); });
+    EachChange(plain, from, changes, load);
+  }
+  // Each bit from byte `from` on turned over in turn.
+  template <class Load>
+  void EveryBitChanged(const std::vector<uint8_t>& plain, size_t from, Load&& load) {
+    std::vector<std::function<uint8_t(uint8_t)>> changes;
+    for (int bit = 0; bit < 8; ++bit) changes.push_back([bit](uint8_t b) { return static_cast<uint8_t>(b ^ (1u << bit)); });
+    EachChange(plain, from, changes, load);
+  }
+  template <class Load>
+  void EachChange(const std::vector<uint8_t>& plain, size_t from,
+                  const std::vector<std::function<uint8_t(uint8_t)>>& changes, Load&& load) {
     MessageBoxRecorder boxes(IDOK);
     int refused = 0;
     int taken = 0;
     for (size_t at = from; at < plain.size(); ++at) {
-      for (int delta : deltas) {
+      for (size_t which = 0; which < changes.size(); ++which) {
         std::vector<uint8_t> damaged = plain;
-        damaged[at] = static_cast<uint8_t>(damaged[at] + delta);
+        damaged[at] = changes[which](damaged[at]);
         const size_t shown = boxes.boxes().size();
         const uint64_t logged = log.Revision();
         if (load(damaged)) {
@@ -92,7 +108,7 @@ class DamagedArchive : public ::testing::Test {
         } else {
           ++refused;
           EXPECT_TRUE(boxes.boxes().size() > shown || log.Revision() > logged)
-              << "byte " << at << " changed by " << delta << ": refused without a word";
+              << "byte " << at << ", change " << which << ": refused without a word";
         }
         if (::testing::Test::HasFailure()) return;
       }
@@ -139,6 +155,32 @@ TEST_F(DamagedArchive, EveryByteOfAClipboardPackageLoadsOrIsRefused) {
     CGlobal target;
     if (!PastePackage(target, *package, nullptr, false, nullptr)) WriteText(*package);
     else WriteText(target);
+    return true;
+  });
+}
+
+// The package of a real family tree (imported from its GEDCOM file: people
+// with their names, dates, places and sources, families and their links),
+// with each single bit turned over, pasted into a document that holds a
+// person of its own: it reads and pastes, or it is refused with a word.
+TEST_F(DamagedArchive, EveryBitOfARealTreesPackageLoadsOrIsRefused) {
+  std::unique_ptr<CGlobal> tree = LoadDocumentFile(testsupport::DataPath("gedcom/Sopranos.ged").c_str(), &log, 0);
+  ASSERT_TRUE(tree);
+  PtrArray all;
+  all.Copy(tree->DrawnObjects());
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(CopyToArchive(*tree, all, 0, bytes));
+  const std::vector<uint8_t> plain = PlainArchive(bytes);
+  ASSERT_FALSE(plain.empty());
+  ASSERT_TRUE(ReadArchivePackage(plain.data(), plain.size()));
+  EveryBitChanged(plain, 20, [&](const std::vector<uint8_t>& damaged) {
+    std::unique_ptr<CGlobal> package = ReadArchivePackage(damaged.data(), damaged.size());
+    if (!package) return false;
+    // Pasting runs every reference of what was read; writing reads them all.
+    CGlobal target;
+    target.NewIndividualAt(nullptr, 100, 60, kGenderFemale);
+    if (PastePackage(target, *package, nullptr, true, nullptr)) WriteText(target);
+    else WriteText(*package);
     return true;
   });
 }

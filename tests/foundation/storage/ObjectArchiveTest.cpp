@@ -464,6 +464,37 @@ TEST(ObjectArchiveDamage, ReferenceToAnObjectOfAnotherClass) {
   EXPECT_EQ(LoadCode(block), CStorageException::kCorrupted);
 }
 
+// The members of an array of reference arrays are of the kind the program
+// names for them: a loaded member of another kind (an object that stays
+// behind when its referrer moves on) is refused, never kept to be called
+// through. Without a kind named, any object is taken, as before.
+TEST(ObjectArchiveDamage, ANestedListMemberOfAnotherKindIsRefused) {
+  struct Case {
+    const char* what;
+    int32_t nestedKind;
+    bool drawnMember;
+    int32_t code;
+  } cases[] = {
+      {"no kind named, a leaf", 0, false, -1},
+      {"drawn kind named, a drawn member", kDrawnObjectKind, true, -1},
+      {"drawn kind named, a leaf", kDrawnObjectKind, false, CStorageException::kCorrupted},
+  };
+  for (const Case& c : cases) {
+    const int32_t before = SetArchiveNestedListKind(c.nestedKind);
+    Node a;
+    Leaf leaf;
+    Drawn drawn;
+    a.lists.GetOrCreate(1)->Add(c.drawnMember ? static_cast<void*>(&drawn) : static_cast<void*>(&leaf));
+    CObjectArchive ar;
+    ar.AddRoot(&a);
+    if (c.drawnMember) ar.AddRoot(&drawn);
+    else ar.AddRoot(&leaf);
+    ASSERT_NE(ar.SaveGraphToBlock(false), nullptr) << c.what;
+    EXPECT_EQ(LoadCode(BlockOf(ar)), c.code) << c.what;
+    SetArchiveNestedListKind(before);
+  }
+}
+
 TEST(ObjectArchiveDamage, ReferenceNumberBeyondTheObjects) {
   Node a, b;
   a.next = &b;

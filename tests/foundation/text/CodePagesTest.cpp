@@ -1,8 +1,11 @@
 #include "foundation/text/CodePages.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,45 @@ namespace {
 using testsupport::BytesOf;
 using testsupport::Utf16BeBytes;
 using testsupport::Utf16LeBytes;
+
+// The C library's converter from one encoding to UTF-8, for one text at a
+// time from its initial state.
+class IconvDecoder {
+ public:
+  IconvDecoder(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  ~IconvDecoder() {
+    if (IsOpen()) iconv_close(m_cd);
+  }
+  IconvDecoder(const IconvDecoder&) = delete;
+  IconvDecoder& operator=(const IconvDecoder&) = delete;
+  bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  // False when iconv refuses the bytes or leaves them incomplete.
+  bool Convert(const std::string& in, std::string& out) {
+    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    char buffer[64];
+    char* from = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char* to = buffer;
+    size_t room = sizeof buffer;
+    if (iconv(m_cd, &from, &left, &to, &room) == static_cast<size_t>(-1)) return false;
+    if (iconv(m_cd, nullptr, nullptr, &to, &room) == static_cast<size_t>(-1)) return false;
+    out.assign(buffer, static_cast<size_t>(to - buffer));
+    return true;
+  }
+
+ private:
+  iconv_t m_cd;
+};
+
+std::string HexOf(const std::string& bytes) {
+  std::string out;
+  char two[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(two, sizeof two, "%02X", c);
+    out += two;
+  }
+  return out;
+}
 
 void LoadCodePageBytes(TextBuffer& b, const std::string& bytes) {
   b.Clear();
@@ -246,6 +288,114 @@ TEST(CodePagesTest, EveryCodePageConvertsAsItsConverterDecodes) {
     ++converted;
   }
   EXPECT_GT(converted, 40);
+}
+
+// Every byte of every code page the program has, alone, decodes as the C
+// library's iconv decodes it. Bytes iconv itself refuses alone (undefined
+// bytes, lead bytes of double-byte pages, shifts of the stateful ones) are
+// not compared; the few listed exceptions are where iconv's table is not the
+// one the code page has.
+TEST(CodePagesTest, EveryByteOfEveryCodePageDecodesAsIconvDecodesIt) {
+  struct Exception {
+    uint8_t byte;
+    const char* why;
+  };
+  struct Row {
+    uint32_t codePage;
+    const char* iconvName;  // null: iconv lacks it
+    std::vector<Exception> exceptions;
+  };
+  const Exception kMacRoman[] = {
+      {0xC6, "U+2206 INCREMENT in the code page's own table; iconv keeps the older U+0394"},
+      {0xF0, "the maker's logo, U+F8FF in the code page's own table; iconv puts it at U+E01E"}};
+  const Exception kKanaShifts[] = {{0x0E, "SO shifts to one-byte kana in this code page; iconv's ISO-2022-JP lacks it"},
+                                   {0x0F, "SI shifts back; iconv's ISO-2022-JP lacks it"}};
+  const Row rows[] = {
+      {708, "ASMO-708", {}},       {720, nullptr, {}},          {28596, "ISO-8859-6", {}},
+      {10004, nullptr, {}},        {1256, "CP1256", {}},        {775, "CP775", {}},
+      {28594, "ISO-8859-4", {}},   {1257, "CP1257", {}},        {852, "CP852", {}},
+      {28592, "ISO-8859-2", {}},   {10029, "MAC-CENTRALEUROPE", {}}, {1250, "CP1250", {}},
+      {51936, "EUC-CN", {}},       {54936, "GB18030", {}},      {936, "CP936", {}},
+      {52936, nullptr, {}},        {10008, nullptr, {}},        {950, "CP950", {}},
+      {20000, nullptr, {}},        {20002, nullptr, {}},        {10002, nullptr, {}},
+      {866, "CP866", {}},          {28595, "ISO-8859-5", {}},   {20866, "KOI8-R", {}},
+      {21866, "KOI8-U", {}},       {10007, "MS-MAC-CYRILLIC", {}}, {1251, "CP1251", {}},
+      {737, "CP737", {}},          {28597, "ISO-8859-7", {}},   {10006, nullptr, {}},
+      {1253, "CP1253", {}},        {869, "CP869", {}},          {862, "CP862", {}},
+      {38598, "ISO-8859-8", {}},   {28598, "ISO-8859-8", {}},   {10005, nullptr, {}},
+      {1255, "CP1255", {}},        {20106, nullptr, {}},        {20108, nullptr, {}},
+      {20107, nullptr, {}},        {861, "CP861", {}},          {10079, nullptr, {}},
+      {51932, "EUC-JP", {}},       {50220, "ISO-2022-JP", {}},
+      {50222, "ISO-2022-JP", {std::begin(kKanaShifts), std::end(kKanaShifts)}},
+      {50221, "ISO-2022-JP", {}},  {10001, nullptr, {}},        {932, "CP932", {}},
+      {949, "CP949", {}},          {51949, "EUC-KR", {}},       {50225, "ISO-2022-KR", {}},
+      {1361, "JOHAB", {}},         {10003, nullptr, {}},        {28593, "ISO-8859-3", {}},
+      {28605, "ISO-8859-15", {}},  {437, "CP437", {}},          {874, "CP874", {}},
+      {857, "CP857", {}},          {28599, "ISO-8859-9", {}},   {10081, nullptr, {}},
+      {1254, "CP1254", {}},        {1200, nullptr, {}},         {1201, nullptr, {}},
+      {65000, "UTF-7", {}},        {65001, nullptr, {}},        {1258, "CP1258", {}},
+      {850, "CP850", {}},          {20105, nullptr, {}},        {28591, "ISO-8859-1", {}},
+      {10000, "MACINTOSH", {std::begin(kMacRoman), std::end(kMacRoman)}}, {1252, "CP1252", {}},
+  };
+  // Each code page of the table has its row here.
+  for (const CharsetInfo& info : CodePageTable()) {
+    bool listed = false;
+    for (const Row& row : rows) listed = listed || row.codePage == info.codePage;
+    EXPECT_TRUE(listed) << info.codePage << " has no row";
+  }
+  int compared = 0;
+  for (const Row& row : rows) {
+    // UTF-8 and UTF-16 are no tables of bytes.
+    if (!row.iconvName || !IcuHasCodePage(row.codePage)) continue;
+    IconvDecoder iconv("UTF-8", row.iconvName);
+    ASSERT_TRUE(iconv.IsOpen()) << row.iconvName;
+    int undefined = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string one(1, static_cast<char>(byte));
+      std::string expected;
+      if (!iconv.Convert(one, expected)) {
+        ++undefined;
+        continue;
+      }
+      bool excepted = false;
+      for (const Exception& e : row.exceptions) excepted = excepted || e.byte == byte;
+      if (excepted) continue;
+      TextBuffer b;
+      LoadCodePageBytes(b, one);
+      ASSERT_EQ(ConvertTextFromCodePage(b, row.codePage), 0u) << row.codePage;
+      EXPECT_EQ(HexOf(BytesOf(b)), HexOf(expected))
+          << "code page " << row.codePage << ", byte 0x" << std::hex << byte;
+      ++compared;
+    }
+    EXPECT_LT(undefined, 256) << row.codePage << ": iconv decodes none of its bytes alone";
+  }
+  EXPECT_GT(compared, 40 * 128);
+}
+
+// The bytes mended above go back to themselves when encoded.
+TEST(CodePagesTest, MendedBytesEncodeBackToThemselves) {
+  struct Case {
+    uint32_t codePage;
+    char16_t unit;
+    uint8_t byte;
+  } cases[] = {{852, 0x00AC, 0xAA}, {437, 0x00B5, 0xE6}, {861, 0x00B5, 0xE6}, {862, 0x00B5, 0xE6},
+               {869, 0x00B7, 0x88}, {869, 0x0384, 0xEF}, {10007, 0x00A2, 0xA2}, {10007, 0x00A4, 0xFF}};
+  for (const Case& c : cases) {
+    const char16_t text[] = {u'a', c.unit, u'z', 0};
+    std::string out;
+    bool lossy = true;
+    ASSERT_TRUE(IcuEncode(c.codePage, text, 3, out, &lossy)) << c.codePage;
+    ASSERT_EQ(out.size(), 3u) << c.codePage;
+    EXPECT_EQ(static_cast<uint8_t>(out[1]), c.byte) << c.codePage;
+    std::u16string back;
+    ASSERT_TRUE(IcuDecode(c.codePage, out.data(), 3, back));
+    EXPECT_EQ(back, std::u16string(text, 3)) << c.codePage;
+  }
+  // In a longer text, through the program's own way.
+  TextBuffer b;
+  LoadCodePageBytes(b, "x\xAAy\xAA");
+  ASSERT_EQ(ConvertTextFromCodePage(b, 852), 0u);
+  EXPECT_EQ(BytesOf(b), "x\xC2\xACy\xC2\xAC");
 }
 
 TEST(CodePagesTest, EncodeToCodePages) {

@@ -30,6 +30,7 @@
 #include "objects/individuals/Conditions.h"
 #include "objects/individuals/Individual.h"
 #include "objects/lines/ObjectColors.h"
+#include "foundation/drawing/DrawContext.h"
 #include "foundation/text/Unicode.h"
 #include "support/RecordingDevice.h"
 
@@ -82,6 +83,16 @@ struct LegendDoc : ::testing::Test {
     for (CLabel* label : OfType<CLabel>(objects, kTypeLabel))
       if (Utf8(label->GetText()) == text) return label;
     return nullptr;
+  }
+  // Every drawn object laid out, as a view does before it paints.
+  void LayOut() {
+    CDrawContext dc;
+    dc.Init(DrawDocument{}, &device, nullptr);
+    for (void* item : doc.DrawnObjects()) {
+      auto* object = static_cast<CDrawObject*>(item);
+      object->InvalidateGeometry();
+      object->UpdateLayout(dc);
+    }
   }
   CGlobal doc;
   testsupport::RecordingDevice device;
@@ -350,4 +361,98 @@ TEST_F(LegendDoc, SamplesAreNoPeopleForTheProblemListOrTheNextLegend) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(unlinkedNames(*read), std::vector<std::string>{"Alone"});
   }
+}
+
+// The page legend's rows of emotional relationships, whose two samples
+// stand close together, each show the relationship's line between them, as
+// the Emotional Relationships legend does with its samples further apart.
+TEST_F(LegendDoc, EveryRelationshipRowOfALegendShowsItsLine) {
+  // Partners side by side with the bonds of a small family tree.
+  std::vector<CIndividual*> people;
+  for (int i = 0; i < 10; ++i) people.push_back(doc.NewIndividualAt(nullptr, i * 120, 0, i % 2 ? kGenderFemale : kGenderMale));
+  const int32_t codes[] = {9, 13, 17, 28, 33};
+  for (size_t i = 0; i < std::size(codes); ++i)
+    CreateEmotionalRelationship(doc, nullptr, people[2 * i], people[2 * i + 1], codes[i]);
+  Settle();
+  for (int32_t command : {501, 504}) {
+    SCOPED_TRACE(command);
+    PtrArray added;
+    ASSERT_TRUE(AddLegend(Request({3000, 3000 * (command - 500)}), command, added));
+    LayOut();
+    Settle();
+    const auto rows = OfType<CEmotionalRelationship>(added, kTypeEmotionalRelationship);
+    ASSERT_EQ(rows.size(), command == 501 ? std::size(codes) : 36u);
+    for (CEmotionalRelationship* row : rows) {
+      const std::vector<POINT> route = row->BuildRoute();
+      ASSERT_GE(route.size(), 2u) << "code " << row->GetLinkType() << ": no line at all";
+      const int32_t length = std::abs(route.back().x - route.front().x) + std::abs(route.back().y - route.front().y);
+      EXPECT_GE(length, 10) << "code " << row->GetLinkType();
+      // It stays between the two symbols.
+      EXPECT_GT(route.front().x, static_cast<CIndividual*>(row->GetFirst())->GetX());
+      EXPECT_LT(route.back().x, static_cast<CIndividual*>(row->GetSecond())->GetX());
+      testsupport::RecordingDevice drawn;
+      CDrawContext dc;
+      dc.Init(DrawDocument{}, &drawn, nullptr);
+      row->Draw(dc);
+      EXPECT_FALSE(drawn.calls.empty()) << "code " << row->GetLinkType() << " draws nothing";
+    }
+  }
+  // People of the diagram standing far apart keep their lines as they were.
+  LayOut();
+  Settle();
+  std::vector<POINT> route = static_cast<CEmotionalRelationship*>(
+                                 OfType<CEmotionalRelationship>(doc.DrawnObjects(), kTypeEmotionalRelationship)[0])
+                                 ->BuildRoute();
+  ASSERT_EQ(route.size(), 2u);
+  EXPECT_EQ(route.front().x, people[0]->GetBounds().right);
+}
+
+// A new legend never lands on what the page holds, legends above all: each
+// of several legends inserted at one view centre finds its own free room,
+// the nearest to that centre. A free centre keeps it there.
+TEST_F(LegendDoc, ANewLegendLandsInFreeRoomNotOnTheLegendsBefore) {
+  std::vector<CIndividual*> people;
+  for (int i = 0; i < 6; ++i) people.push_back(doc.NewIndividualAt(nullptr, i * 60, 0, kGenderMale));
+  CreateEmotionalRelationship(doc, nullptr, people[0], people[1], 9);
+  Settle();
+  const POINT c{150, 0};
+  std::vector<RECT> legends;
+  // The footprints of what a legend holds: frames and samples.
+  auto extent = [](const PtrArray& objects) {
+    RECT r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (void* item : objects) {
+      auto* object = static_cast<CDrawObject*>(item);
+      if (dynamic_cast<CLinkObject*>(object)) continue;
+      RECT b = object->GetBounds();
+      if (auto* box = dynamic_cast<CBoxObject*>(object)) b = box->GetRect();
+      r.left = std::min(r.left, b.left), r.top = std::min(r.top, b.top);
+      r.right = std::max(r.right, b.right), r.bottom = std::max(r.bottom, b.bottom);
+    }
+    return r;
+  };
+  auto meets = [](const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (int32_t command : {504, 504, 501, 507, 505}) {
+    SCOPED_TRACE(command);
+    PtrArray added;
+    ASSERT_TRUE(AddLegend(Request(c), command, added));
+    LayOut();
+    Settle();
+    const RECT mine = extent(added);
+    for (const RECT& before : legends)
+      EXPECT_FALSE(meets(mine, before)) << "lands on an earlier legend: " << mine.left << "," << mine.top << ","
+                                        << mine.right << "," << mine.bottom << " on " << before.left << ","
+                                        << before.top << "," << before.right << "," << before.bottom;
+    // Nor on the page's own people.
+    for (CIndividual* person : people) EXPECT_FALSE(meets(mine, person->GetBounds()));
+    legends.push_back(mine);
+  }
+  // On an empty page the legend stands on the centre.
+  CGlobal empty;
+  LegendRequest request = Request({1000, 500});
+  request.data = &empty;
+  PtrArray added;
+  ASSERT_TRUE(AddLegend(request, 504, added));
+  EXPECT_EQ(LabelReading(added, "Emotional Relationships")->GetRect(), (RECT{900, 440, 1800, 860}));
 }
