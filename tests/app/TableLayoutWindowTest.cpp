@@ -573,12 +573,12 @@ TEST_F(TableLayoutWindow, ACellEditAfterADeleteInTheDiagramAppliesOrSaysWhy) {
       Typed("Zed");
       ASSERT_TRUE(table.Grid().IsEditing());
     };
-    if (round.editFirst) ASSERT_NO_FATAL_FAILURE(openEditor());
+    if (round.editFirst) { ASSERT_NO_FATAL_FAILURE(openEditor()); }
     FocusDiagram();
     view->SelectObject(victim, false);
     ContextCommand(57632);
     ASSERT_EQ(CountOf(kTypeIndividual), people - 1);
-    if (!round.editFirst) ASSERT_NO_FATAL_FAILURE(openEditor());
+    if (!round.editFirst) { ASSERT_NO_FATAL_FAILURE(openEditor()); }
     else FocusTable(table);
     if (CGridCellEditor* cell = table.Grid().GetEditor()) {
       if (wxWindow* window = ToWindow(cell->Window())) window->SetFocus();
