@@ -91,12 +91,16 @@ TEST(GedcomReaderTest, ContinuationsAndHierarchyErrors) {
       "free text without level\n";
   EXPECT_EQ(ReadGedcom(doc, text, 0, &log), 3);
   const XmlNode* person = doc.Root()->firstChild;
-  EXPECT_EQ(Value(person->FindChild("NAME")), "Jean\nsecond line\nlost");
-  EXPECT_EQ(Value(person->FindChild("Gender")), "M\nDEEP\nfree text without level");
+  // A damaged line is named with its text and skipped: never a piece of
+  // the value before it.
+  EXPECT_EQ(Value(person->FindChild("NAME")), "Jean\nsecond line");
+  EXPECT_EQ(Value(person->FindChild("Gender")), "M");
+  EXPECT_EQ(person->FindChild("GIVN"), nullptr);
   EXPECT_EQ(U16ToUtf8(log.Text()),
-            "Error at line 5: Invalid Gedcom hierarchy for tag 'GIVN'\n"
-            "Error at line 7: Invalid Gedcom hierarchy for tag 'DEEP'\n"
-            "Error at line 8: Invalid Gedcom hierarchy for tag 'free'\n");
+            "Error at line 5: Invalid Gedcom hierarchy for tag 'GIVN'; the line was skipped: '3 GIVN lost'\n"
+            "Error at line 7: Invalid Gedcom hierarchy for tag 'DEEP'; the line was skipped: '3 DEEP'\n"
+            "Error at line 8: Invalid Gedcom hierarchy for tag 'free'; the line was skipped: "
+            "'free text without level'\n");
   ASSERT_FALSE(log.Runs().empty());
   EXPECT_EQ(log.Runs()[0].colour, static_cast<uint32_t>(LogColourOfKind(5)) & 0xFFFFFF);
 }
@@ -123,7 +127,7 @@ TEST(GedcomReaderTest, LineEndsSpacingAndOddInput) {
   EXPECT_STREQ(first->name, "_1BAD");
   EXPECT_EQ(Value(first), "a b c");
   EXPECT_STREQ(first->firstChild->name, "a_b_c");
-  EXPECT_EQ(Value(first->firstChild), "v\nx");
+  EXPECT_EQ(Value(first->firstChild), "v");  // the line of a level beyond any is skipped
   EXPECT_STREQ(first->next->name, "__");  // "@@" is no cross-reference: it is the tag
   EXPECT_STREQ(first->next->next->name, "_");  // a cross-reference without tag
   EXPECT_STREQ(first->next->next->GetAttribute("ID"), "X2");
