@@ -564,6 +564,10 @@ void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family, Line* fam
   // An event without details says it took place.
   if (line->children.empty()) line->value = u"Y";
   family.children.push_back(std::move(line));
+  // An annulment the file gave with details ("1 ANUL" "2 DATE ...") is the
+  // family's line already: not a second one.
+  for (const auto& child : family.children)
+    if (annulment && child->renamed && child->tag == "ANUL") annulment.reset();
   if (annulment) family.children.push_back(std::move(annulment));
   if (divorce) {
     RenameEventDetails(*divorce);

@@ -193,4 +193,18 @@ TEST_F(GedcomExportCasesTest, APlaceIsOnePlaceAsWritten) {
   EXPECT_EQ(exported.find("2 PLAC \r\n"), std::string::npos) << exported;
 }
 
+// An annulment is one ANUL line of the family, bare or with its date.
+TEST_F(GedcomExportCasesTest, AnAnnulmentIsWrittenOnce) {
+  for (const char* annulment : {"1 ANUL\n", "1 ANUL\n2 DATE 17 MAY 1536\n"}) {
+    std::unique_ptr<CGlobal> doc = Load(std::string("0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n1 MARR\n2 DATE 1533\n") +
+                                        annulment + "0 TRLR\n");
+    ASSERT_TRUE(doc);
+    const std::string exported = Export(*doc);
+    const size_t first = exported.find("\r\n1 ANUL");
+    EXPECT_NE(first, std::string::npos) << exported;
+    EXPECT_EQ(exported.find("\r\n1 ANUL", first + 1), std::string::npos) << exported;
+    EXPECT_EQ(exported.find("ISANNULLED"), std::string::npos) << exported;
+  }
+}
+
 }  // namespace
