@@ -206,6 +206,15 @@ void GedcomReader::ReadLine(char* p, char* end) {
       if (static_cast<unsigned char>(c) < 32) c = ' ';
     if (text.size() > 200) text = text.substr(0, 200) + "...";
     const std::string tagText(tag0, static_cast<size_t>(tagEnd0 - tag0));
+    // A line without a level after a note's text is that text wrapped by
+    // hand (a continuation its writer did not mark): kept, and said so.
+    const XmlNode* last = m_levels.back().node;
+    if (level < 0 && m_levels.size() > 1 && (EqualsNoCase(last->name, "NOTE") || EqualsNoCase(last->name, "TEXT"))) {
+      LogPrintf(m_log, 4, "Line %d: the line has no level; it was kept as a continuation of the note before it: '#U'\n",
+                static_cast<int32_t>(std::min<int64_t>(m_line, INT32_MAX)), text.c_str());
+      Append(m_levels.back(), q, static_cast<size_t>(end - q), true);
+      return;
+    }
     LogPrintf(m_log, 5, "Error at line %d: Invalid Gedcom hierarchy for tag '#U'; the line was skipped: '#U'\n",
               static_cast<int32_t>(std::min<int64_t>(m_line, INT32_MAX)), tagText.c_str(), text.c_str());
     ++m_errors;

@@ -105,6 +105,20 @@ TEST(GedcomReaderTest, ContinuationsAndHierarchyErrors) {
   EXPECT_EQ(log.Runs()[0].colour, static_cast<uint32_t>(LogColourOfKind(5)) & 0xFFFFFF);
 }
 
+// A line without a level after a note's text is the note wrapped by hand:
+// kept as its continuation (and said so), never counted as damage.
+TEST(GedcomReaderTest, AnUnmarkedLineAfterANoteContinuesIt) {
+  XmlDocument doc;
+  LogControl log;
+  const std::string text = "0 @I1@ INDI\n1 NOTE first\nwrapped by hand\n1 NAME Jean\nnot a name\n";
+  EXPECT_EQ(ReadGedcom(doc, text, 0, &log), 1);
+  const XmlNode* person = doc.Root()->firstChild;
+  EXPECT_EQ(Value(person->FindChild("Comment")), "first\nwrapped by hand");
+  EXPECT_EQ(Value(person->FindChild("NAME")), "Jean");
+  EXPECT_NE(U16ToUtf8(log.Text()).find("Line 3: the line has no level; it was kept"), std::string::npos);
+  EXPECT_NE(U16ToUtf8(log.Text()).find("Error at line 5:"), std::string::npos);
+}
+
 TEST(GedcomReaderTest, LineEndsSpacingAndOddInput) {
   for (const char* eol : {"\n", "\r\n", "\r", "\n\r"}) {
     XmlDocument doc;
