@@ -68,6 +68,20 @@ bool ReportFileToOpenProblem(const std::string& file) {
 
 namespace {
 
+// Damaged lines of an imported file: each is named in the Message Log; the
+// user is told once, with the log shown beside the tree.
+void ReportSkippedLines(int32_t lines, const std::string& path) {
+  if (lines <= 0) return;
+  const char* text = GetDictionaryText("Messages", "msgImportLinesSkipped1");
+  if (!text) return;
+  const std::string count = std::to_string(lines);
+  const FormatArg args[] = {FormatArg::Utf8(count.c_str()), FormatArg::Utf8(path.c_str())};
+  std::u16string message;
+  FormatTemplate(message, Utf8ToU16(text), MSGF_KIND_UTF8 | 2, FormatArgs(args, 2));
+  ShowMessageLog();
+  AppMessageBox(MB_ICONWARNING, message);
+}
+
 // A protected document the user did not give the password for: said
 // plainly, not as a file that cannot be read.
 void ReportPasswordNotGiven(const std::string& path) {
@@ -159,6 +173,7 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
   SetStatusTextA(nullptr);
   wxDocument::UpdateAllViews(nullptr, nullptr);
   RefreshTitles();
+  ReportSkippedLines(m_model->GetSkippedLines(), file);
   MarkStartUp("document's views updated");
   return true;
 }

@@ -543,6 +543,7 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   m_xml.TakeText(buffer);
   const int32_t unreadable = m_xml.ReadGedcom(m_log, readerFlags);
   m_errors += unreadable;
+  m_skippedLines = skipped + unreadable;
   if (skipped + unreadable > 0) Log(kLogWarning, "logImportGedcomLinesSkipped0", std::to_string(skipped + unreadable));
   Log(kLogProgress, "logImportValidating");
   // The notes that records refer to by id; the first of an id counts.
@@ -590,6 +591,12 @@ bool CDocumentImporter::BuildObjects() {
     if (object->GetTypeCode() == kTypeIndividual) ReadDeadFlagLast(*collection, element, container, *object);
   }
   m_current = nullptr;
+  if (!m_headerPlaceForm.empty()) {
+    CCollection* document = set.GetCollection(kTypeGlobal);
+    const CPropertyDef* tag = document ? document->FindDefinitionByName(kGedcomPlaceFormTag) : nullptr;
+    if (document && !tag) tag = document->AddCustomTag(kGedcomPlaceFormTag);
+    if (tag) SetFromText(*document, container, *m_global, tag->GetId(), m_headerPlaceForm.c_str());
+  }
   ValidateCustomTags();
   // The end of the load; pedigree links of the early betas turn their points.
   // The fix-ups follow references forwards only, and the data object's
@@ -641,6 +648,20 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
   for (XmlNode* child = element->firstChild; child; child = child->next) {
     if (child->IsComment() || !child->HasName()) continue;
     m_current = child;
+    if (depth == 0 && GetFormat() == kImportGedcom && EqualNoCaseA(child->name, "HEAD")) {
+      // The header's place form ("1 PLAC" "2 FORM City, County...") is the
+      // file's own, no place: kept as the document's, written back there.
+      for (XmlNode** at = &child->firstChild; *at;) {
+        XmlNode* line = *at;
+        if (!line->HasName() || !EqualNoCaseA(line->name, "Place")) {
+          at = &line->next;
+          continue;
+        }
+        if (const char* form = line->GetChildValue("FORM"); form && *form && m_headerPlaceForm.empty())
+          m_headerPlaceForm = form;
+        *at = line->next;
+      }
+    }
     CCollection* collection = set.FindCollectionByName(child->name);
     if (!collection && m_ownGedcom && child->name[0] == '_' && child->name[1]) {
       // The program's own records ("_PEDIGREELINK", "_GLOBAL").
@@ -949,9 +970,14 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
       }
       if (*value && IsFurtherCitation(*definition, object)) {
         // A file citing a second source where the object holds one (two
-        // SOUR lines under one event): the first stays, the others join
-        // the object's sources, so that no citation of the file is lost.
-        if (CiteSource(object, value) && m_madeCitation) return readCitationDetails();
+        // SOUR lines under one event): a property that keeps several (a
+        // marriage's) takes it beside the first; else the first stays and
+        // the others join the object's sources, so that no citation of the
+        // file is lost.
+        if ((AppendCitation(*definition, object, value) || CiteSource(object, value)) && m_madeCitation)
+          return readCitationDetails();
+      } else if (*value && GetFormat() == kImportGedcom && definition->GetReferencedKind() == kTypePlace) {
+        SetPlace(collection, object, definition->GetId(), value);
       } else if (*value) {
         SetFromText(collection, container, object, definition->GetId(), value);
       }
@@ -1031,6 +1057,46 @@ void CDocumentImporter::NumberRepeatedLine(CCollection& collection, const CPrope
   }
   m_plainNames.push_back(std::string(name) + kRepeatedLineMark + std::to_string(occurrence));
   line.name = m_plainNames.back().c_str();
+}
+
+bool CDocumentImporter::AppendCitation(const CPropertyDef& definition, IRuntimeObject& object, const char* value) {
+  PropertyValue held;
+  object.GetProperty(definition.GetId(), held, 0);
+  PtrArray list;
+  // Only a property that answers with a list keeps several.
+  if (held.IsEmpty() || held.ToList(list, kTypeSourceCitation) != kPropOk || list.IsEmpty()) return false;
+  IRuntimeObject* cited = ResolveObjectRef(KeyOf(PackedOfUtf8(value).c_str()), kTypeSourceCitation);
+  if (!cited) return true;  // logged by the resolver
+  list.AddUnique(cited);
+  PropertyValue both;
+  both.SetList(&list);
+  return object.SetProperty(definition.GetId(), both, kPropFlagFromFile) == kPropOk;
+}
+
+void CDocumentImporter::SetPlace(CCollection& collection, IRuntimeObject& object, int32_t propertyId,
+                                 const char* value) {
+  // The place as the file wrote it, one place whatever its commas and
+  // blanks: "Rockingham County, NH, USA" is not four places.
+  IRuntimeObject* place = ResolveObjectRef(KeyOf(PackedOfUtf8(value).c_str()), kTypePlace);
+  if (!place) {
+    // Logged by the resolver; the value is kept as a GEDCOM import keeps
+    // what an object refuses.
+    KeepGedcomError(collection, object, m_path, value);
+    return;
+  }
+  // Resolved once: a place cited with details is a record made for this
+  // line, which a second resolution would make again. A property that
+  // keeps a list of places takes it as a list of one.
+  PtrArray one;
+  one.Add(place);
+  PropertyValue list;
+  list.SetList(&one);
+  if (object.SetProperty(propertyId, list, kPropFlagFromFile) == kPropOk) return;
+  PropertyValue single;
+  single.SetObject(place);
+  if (object.SetProperty(propertyId, single, kPropFlagFromFile) == kPropOk) return;
+  Log(kLogError | kLogWithLine, "logImportInvalidData1", value,
+      std::string(collection.GetSingularElement()) + '.' + m_path);
 }
 
 bool CDocumentImporter::IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object) {
@@ -1337,7 +1403,10 @@ IRuntimeObject* CDocumentImporter::ResolveObjectRef(std::string_view text, int32
     // Details under the citation (a page, a date) belong to the citation,
     // not to the cited record: the citation is a record of its own.
     XmlNode* details = xref ? first->next : first;
-    while (details && !details->HasName()) details = details->next;
+    // A place's map position ("3 MAP") describes the place, not a citation
+    // of it: it stays with the line it stands under.
+    while (details && (!details->HasName() || (typeCode == kTypePlace && EqualNoCaseA(details->name, "MAP"))))
+      details = details->next;
     if (record && details) {
       if (IRuntimeObject* cited = FindByKey(text, typeCode)) return MakeCitationOf(*cited);
     }

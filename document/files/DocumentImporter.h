@@ -99,6 +99,9 @@ class CDocumentImporter final : public IObjectLookup {
   void SetArrangeProgress(ArrangeProgress progress) { m_arrangeProgress = std::move(progress); }
   uint32_t GetFormat() const noexcept { return m_flags & kImportFormatMask; }
   int32_t GetErrorCount() const noexcept { return m_errors; }
+  // The lines of a GEDCOM file that were skipped (damaged or not text),
+  // each named in the log.
+  int32_t GetSkippedLines() const noexcept { return m_skippedLines; }
   // Writes "[Import Summary]" and the counts of what was made.
   void WriteSummary();
 
@@ -147,6 +150,12 @@ class CDocumentImporter final : public IObjectLookup {
   // Whether the value of a GEDCOM source reference is a further citation:
   // the object already holds a source in that single reference.
   bool IsFurtherCitation(const CPropertyDef& definition, IRuntimeObject& object);
+  // A further citation added to a property that keeps a list of them (a
+  // marriage's); false when the property keeps one only.
+  bool AppendCitation(const CPropertyDef& definition, IRuntimeObject& object, const char* value);
+  // A GEDCOM place value: one place named by the whole text (or its
+  // "_XREF"), made on demand.
+  void SetPlace(CCollection& collection, IRuntimeObject& object, int32_t propertyId, const char* value);
   // A person's dead flag, when the file gives it, read again after the
   // other properties: a death date read after it marks the person dead,
   // and a file that says "IsDead N" beside a death date means not dead.
@@ -187,6 +196,9 @@ class CDocumentImporter final : public IObjectLookup {
   uint32_t m_flags;
   ArrangeProgress m_arrangeProgress;
   int32_t m_errors = 0;
+  int32_t m_skippedLines = 0;
+  // The place form of a GEDCOM header ("1 PLAC" "2 FORM City, County...").
+  std::string m_headerPlaceForm;
   XmlDocument m_xml;
   XmlNode* m_root = nullptr;
   TextBuffer m_text;

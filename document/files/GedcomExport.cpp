@@ -37,6 +37,8 @@ namespace {
 
 constexpr char kProductName[] = "Zarquel";
 constexpr uint32_t kValueTypeDate = 0x207;
+// The relation of a family whose couple divorced.
+constexpr int32_t kRelationDivorced = 4;
 constexpr char kProductFullName[] = "Zarquel - family diagrams that tell the whole story";
 constexpr char kMakerAddress[] = "https://www.zarquel.org/";
 
@@ -279,6 +281,8 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   void AddEmbeddedEvents(IRuntimeObject& owner, Line& record);
   void AddMarriage(IRuntimeObject& marriage, Line& family, Line* familyLine);
   void AddOccupation(IRuntimeObject& occupation, Line& person);
+  // "1 DIV Y" for a family divorced without details of its divorce.
+  void AddDivorce(IRuntimeObject& object, Line& record);
   // Witnesses and officiators who are people of the file are named by
   // associations of their events, each line below the record's own.
   void AddAssociationsBelow(Line& line);
@@ -483,6 +487,21 @@ void GedcomWriter::AddEmbeddedEvents(IRuntimeObject& owner, Line& record) {
     record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(after++), std::move(annulment));
 }
 
+bool IsYes(const std::u16string& value);
+
+// A line the family kept for its marriage (a custom detail the file gave,
+// "MAP" under the marriage's "PLAC") joins the marriage's line of the same
+// tag, when one of the two has no value of its own: one PLAC line, not two.
+void MergeLine(Line& into, std::unique_ptr<Line> line) {
+  for (auto& child : into.children) {
+    if (!EqualNoCaseA(child->tag, line->tag) || (!child->value.empty() && !line->value.empty())) continue;
+    if (child->value.empty()) child->value = std::move(line->value);
+    for (auto& inner : line->children) MergeLine(*child, std::move(inner));
+    return;
+  }
+  into.children.push_back(std::move(line));
+}
+
 // Details of an event as GEDCOM names them; the rest keep their element
 // names (upper-cased), which the program's importer reads back.
 void RenameEventDetails(Line& event) {
@@ -500,14 +519,26 @@ void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family, Line* fam
   line->tag = "MARR";
   BuildRecord(marriage, *collection, *line);
   if (familyLine)
-    for (auto& detail : familyLine->children) line->children.push_back(std::move(detail));
+    for (auto& detail : familyLine->children) MergeLine(*line, std::move(detail));
   line->attributes.clear();  // its zqID: the family holds it
   line->renamed = true;
   std::unique_ptr<Line> divorce;
+  std::unique_ptr<Line> annulment;
   for (auto it = line->children.begin(); it != line->children.end();) {
     Line& detail = **it;
     if (EqualNoCaseA(detail.tag, "Divorce")) {
       divorce = std::move(*it);
+      it = line->children.erase(it);
+      continue;
+    }
+    if (!detail.custom && EqualNoCaseA(detail.tag, "IsAnnulled")) {
+      // An annulment is an event of the family in GEDCOM ("1 ANUL"), after
+      // the marriage it ends.
+      if (IsYes(detail.value)) {
+        annulment = std::make_unique<Line>();
+        annulment->Rename("ANUL");
+        annulment->value = u"Y";
+      }
       it = line->children.erase(it);
       continue;
     }
@@ -533,6 +564,11 @@ void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family, Line* fam
   // An event without details says it took place.
   if (line->children.empty()) line->value = u"Y";
   family.children.push_back(std::move(line));
+  // An annulment the file gave with details ("1 ANUL" "2 DATE ...") is the
+  // family's line already: not a second one.
+  for (const auto& child : family.children)
+    if (annulment && child->renamed && child->tag == "ANUL") annulment.reset();
+  if (annulment) family.children.push_back(std::move(annulment));
   if (divorce) {
     RenameEventDetails(*divorce);
     Line* div = nullptr;
@@ -546,6 +582,24 @@ void GedcomWriter::AddMarriage(IRuntimeObject& marriage, Line& family, Line* fam
     if (div->value == u"Y" && !divorce->children.empty()) div->value.clear();
     for (auto& detail : divorce->children) div->children.push_back(std::move(detail));
   }
+}
+
+// The group line of the header's place form in the document's record.
+std::string_view PlaceFormGroup() {
+  const std::string_view tag = kGedcomPlaceFormTag;
+  return tag.substr(0, tag.find('.'));
+}
+
+void GedcomWriter::AddDivorce(IRuntimeObject& object, Line& record) {
+  auto* family = dynamic_cast<CFamily*>(&object);
+  if (!family || family->GetRelationType() != kRelationDivorced) return;
+  for (const auto& child : record.children)
+    if (EqualNoCaseA(child->tag, "DIV") || EqualNoCaseA(child->tag, "Divorce")) return;
+  // A divorced couple whose divorce has no details: the event says so.
+  auto divorce = std::make_unique<Line>();
+  divorce->Rename("DIV");
+  divorce->value = u"Y";
+  record.children.push_back(std::move(divorce));
 }
 
 void GedcomWriter::AddOccupation(IRuntimeObject& occupation, Line& person) {
@@ -1127,6 +1181,17 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
   // The form as GEDCOM spells it: readers refuse the misspelt
   // "LINAGE-LINKED" as a form they do not support.
   text += u"1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n";
+  if (CCollection* document = m_global.GetCollection(kTypeGlobal)) {
+    if (const CPropertyDef* tag = document->FindDefinitionByName(kGedcomPlaceFormTag)) {
+      TextBuffer form;
+      static_cast<IObjectContainer&>(m_global).GetPropertyText(m_global, tag->GetId(), 0, form);
+      const std::u16string value = WideOfPacked(GetPacked(form));
+      if (!value.empty()) {
+        text += u"1 PLAC\r\n";
+        WriteValueLine(text, 2, "FORM", value, true);
+      }
+    }
+  }
 
   IObjectContainer& container = m_global;
   std::u16string annex;
@@ -1142,6 +1207,9 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
       BuildRecord(*object, collection, record);
       MapRecord(*object, record);
       AddEmbeddedEvents(*object, record);
+      AddDivorce(*object, record);
+      // The header's place form is written in the header.
+      if (object->GetTypeCode() == kTypeGlobal) record.Take(PlaceFormGroup());
       AddAssociationsBelow(record);
       // A record's own citations after its events, as GEDCOM files have them.
       std::stable_partition(record.children.begin(), record.children.end(),

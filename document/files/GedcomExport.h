@@ -54,6 +54,11 @@ inline constexpr int32_t kGedcomValueLimit = 70;
 // the mark.
 inline constexpr char kRepeatedLineMark[] = "__";
 
+// The custom tag of the document that keeps the place form of an imported
+// file's header ("1 PLAC" "2 FORM City, County, State, Country"): the export
+// writes it back in its own header.
+inline constexpr char kGedcomPlaceFormTag[] = "GedcomHeader.PlaceForm";
+
 // The mode word is that of WriteDocument (low 16 bits the code page, 0 UTF-8;
 // kWriteByteOrderMark); `ansel` asks for ANSEL whatever the code page says.
 // Returns kWriteOk, kWriteAlphabetMissing (the ANSI code page was used) or

@@ -240,7 +240,9 @@ bool CZarqDoc::OpenDocument(const char* nativePath, const ArrangeProgress& progr
 bool CZarqDoc::OpenWithLoader(const char* nativePath, const ArrangeProgress& progress) {
   CDocumentImporter importer(m_log);
   importer.SetArrangeProgress(progress);
+  m_skippedLines = 0;
   if (!importer.LoadFile(nativePath)) return false;
+  m_skippedLines = importer.GetSkippedLines();
   importer.WriteSummary();
   std::unique_ptr<CGlobal> loaded = importer.HandOver();
   if (!loaded) return false;

@@ -141,6 +141,9 @@ class CZarqDoc {
 
   const std::string& GetPath() const noexcept { return m_path; }
   uint32_t GetSourceFormat() const noexcept { return m_sourceFormat; }
+  // The lines of the last file opened that were damaged and skipped (each
+  // named in the log); 0 for a whole file.
+  int32_t GetSkippedLines() const noexcept { return m_skippedLines; }
   uint32_t GetFlags() const noexcept { return m_flags; }
   // The error of the last failed save (0 when it worked).
   uint32_t GetLastSaveError() const noexcept { return m_lastSaveError; }
@@ -184,6 +187,7 @@ class CZarqDoc {
   std::unique_ptr<CViewSettings> m_viewSettings;
   CConnectionPoint m_events;
   uint32_t m_sourceFormat = kSourceNative;
+  int32_t m_skippedLines = 0;
   uint32_t m_flags = 0;
   std::string m_path;
   std::string m_baseFolder;

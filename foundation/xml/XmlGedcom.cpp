@@ -192,6 +192,34 @@ void GedcomReader::ReadLine(char* p, char* end) {
       if (level <= kXmlMaxDepth) level = level * 10 + (*q - '0');
     while (q < end && IsBlank(*q)) ++q;
   }
+  const bool hasParent = level >= 0 && level < kXmlMaxDepth && level < static_cast<int64_t>(m_levels.size());
+  if (!hasParent) {
+    const char* tag0 = q;
+    const char* tagEnd0 = q;
+    while (tagEnd0 < end && !IsBlank(*tagEnd0)) ++tagEnd0;
+    // A damaged line (no level, or a level more than one below the line
+    // before) is named and skipped: its text taken for a value would
+    // replace a name, and the lines around it still belong where they
+    // stand. Its text as the file gave it, control characters as blanks.
+    std::string text(p, static_cast<size_t>(end - p));
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (text.size() > 200) text = text.substr(0, 200) + "...";
+    const std::string tagText(tag0, static_cast<size_t>(tagEnd0 - tag0));
+    // A line without a level after a note's text is that text wrapped by
+    // hand (a continuation its writer did not mark): kept, and said so.
+    const XmlNode* last = m_levels.back().node;
+    if (level < 0 && m_levels.size() > 1 && (EqualsNoCase(last->name, "NOTE") || EqualsNoCase(last->name, "TEXT"))) {
+      LogPrintf(m_log, 4, "Line %d: the line has no level; it was kept as a continuation of the note before it: '#U'\n",
+                static_cast<int32_t>(std::min<int64_t>(m_line, INT32_MAX)), text.c_str());
+      Append(m_levels.back(), q, static_cast<size_t>(end - q), true);
+      return;
+    }
+    LogPrintf(m_log, 5, "Error at line %d: Invalid Gedcom hierarchy for tag '#U'; the line was skipped: '#U'\n",
+              static_cast<int32_t>(std::min<int64_t>(m_line, INT32_MAX)), tagText.c_str(), text.c_str());
+    ++m_errors;
+    return;
+  }
   char* xref = nullptr;
   char* xrefEnd = nullptr;
   if (level >= 0 && q < end && *q == '@') {
@@ -230,17 +258,6 @@ void GedcomReader::ReadLine(char* p, char* end) {
   valueEnd = kept;
   const size_t valueLength = static_cast<size_t>(valueEnd - value);
 
-  const bool hasParent = level >= 0 && level < kXmlMaxDepth && level < static_cast<int64_t>(m_levels.size());
-  if (!hasParent) {
-    const std::string tagText(tag, static_cast<size_t>(tagEnd - tag));
-    LogPrintf(m_log, 5, "Error at line %d: Invalid Gedcom hierarchy for tag '#U'\n",
-              static_cast<int32_t>(std::min<int64_t>(m_line, INT32_MAX)), tagText.c_str());
-    // The line's text is kept, as a continuation of the last node made.
-    if (valueLength) Append(m_levels.back(), value, valueLength, true);
-    else Append(m_levels.back(), tagText.data(), tagText.size(), true);
-    ++m_errors;
-    return;
-  }
   Level& parent = m_levels[static_cast<size_t>(level)];
   *tagEnd = 0;
   if (EqualsNoCase(tag, "CONC") || EqualsNoCase(tag, "CONT")) {
@@ -452,7 +469,10 @@ void GedcomReader::RenameRecords() {
             if (!EqualsNoCase(type->name, "TYPE") || type->firstChild) continue;
             const bool civil = EqualsNoCase(type->value, "Civil");
             if (!civil && !EqualsNoCase(type->value, "Religious")) continue;
-            if (civil) kind = "civil.";
+            // A religious marriage's TYPE line stays, so that the export
+            // gives it back as the file said it.
+            if (!civil) break;
+            kind = "civil.";
             *at = type->next;
             break;
           }

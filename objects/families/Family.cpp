@@ -799,6 +799,15 @@ uint32_t CFamily::GetProperty(int32_t id, PropertyValue& value, uint32_t flags) 
       else value.Clear();
       return kPropOk;
     default:
+      for (const FlatUnionId& flat : kFlatUnionIds) {
+        // The old names of a union's citations read what they set: a file
+        // that cites a marriage twice adds the second beside the first.
+        if (flat.id != id || (flat.unionId != Props::Marriage::kSource && flat.unionId != Props::Marriage::kDivorceSource))
+          continue;
+        CUnion* u = FindUnion(flat.type, false);
+        if (!u) break;
+        return u->GetProperty(flat.unionId, value, flags);
+      }
       if (id > P::kDisplaySolidLine && id < P::kBuiltInBound) {
         value.Clear();
         return kPropNotHandled;

@@ -14,6 +14,7 @@
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
 #include "document/files/GedcomExport.h"
+#include "document/files/ZarqDoc.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/PackedText.h"
@@ -21,6 +22,7 @@
 #include "objects/DocumentHooks.h"
 #include "objects/families/Family.h"
 #include "tests/support/LogTexts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -448,6 +450,67 @@ TEST_F(GedcomImportFixturesTest, AnAnnexLineOfAnUnknownRecordIsReported) {
   EXPECT_NE(LogText(log).find("Error at line 7: no record 'I9'"), std::string::npos) << LogText(log);
   EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameLast), "B");
   EXPECT_EQ(Text(*doc, kTypeIndividual, Props::Individual::kPosition), "7,8");
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged line inside a person's record (no level, or a level more than
+// one below the line before) is named with its line number and text and
+// skipped: never taken for the person's name, and the person and every
+// other line of the record stay.
+TEST_F(GedcomImportFixturesTest, DamagedLinesAreNamedAndSkippedAndEveryPersonStays) {
+  const std::string text = std::string(kFixtureHead) +        // lines 1-6
+                           "0 @I1@ INDI\n1 NAME John /Moore/\n1 SEX M\n1 FAMS @F1@\n"   // 7-10
+                           "0 @I2@ INDI\n1 NAME Ruth /Moore/\n1 SEX F\n1 FAMS @F1@\n"   // 11-14
+                           "0 @I3@ INDI\n"                                               // 15
+                           "garbage line without level\n"                               // 16
+                           "3 level jump\n"                                              // 17
+                           "1 NAME Eldest /Moore/\n1 SEX F\n"                           // 18-19
+                           "4 deeper still\n"                                            // 20
+                           "1 BIRT\n2 DATE 1 JAN 1900\n1 FAMC @F1@\n"                   // 21-23
+                           "0 @I4@ INDI\n1 NAME Young /Moore/\n1 SEX M\n1 FAMC @F1@\n"  // 24-27
+                           "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n0 TRLR\n";
+  LogControl fileLog;
+  CDocumentImporter importer(&fileLog, kImportNoLayout);
+  ASSERT_TRUE(importer.LoadText(text.data(), text.size()));
+  EXPECT_EQ(importer.GetSkippedLines(), 3);
+  std::unique_ptr<CGlobal> doc = importer.HandOver();
+  ASSERT_TRUE(doc);
+  const std::string logText = LogText(fileLog);
+  PtrArray people;
+  static_cast<IObjectContainer&>(*doc).GetObjectsOfKind(people, kTypeIndividual);
+  ASSERT_EQ(people.GetCount(), 4) << logText;
+  const char* const firsts[] = {"John", "Ruth", "Eldest", "Young"};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Text(*doc, kTypeIndividual, I::kNameFirst, i), firsts[i]) << logText;
+  EXPECT_EQ(Text(*doc, kTypeIndividual, I::kGender, 2), "2");
+  EXPECT_NE(Text(*doc, kTypeIndividual, I::kBirthDate, 2).find("1900"), std::string::npos);
+  const std::string xml = [&] {
+    TextBuffer out;
+    WriteDocument(*doc, out, kWriteNoHeader);
+    return BufferBytes(out);
+  }();
+  for (const char* damaged : {"garbage", "level jump", "deeper"})
+    EXPECT_EQ(xml.find(damaged), std::string::npos) << damaged << "\n" << xml;
+  for (const char* line : {"Error at line 16: Invalid Gedcom hierarchy for tag 'garbage'; the line was skipped: "
+                           "'garbage line without level'",
+                           "Error at line 17: Invalid Gedcom hierarchy for tag 'level'; the line was skipped: "
+                           "'3 level jump'",
+                           "Error at line 20: Invalid Gedcom hierarchy for tag 'deeper'; the line was skipped: "
+                           "'4 deeper still'",
+                           "3 lines of the file were skipped"})
+    EXPECT_NE(logText.find(line), std::string::npos) << line << "\n" << logText;
+  // The document that opens the file knows the count, for its one message
+  // to the user; a whole file has none.
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "damaged.ged", text);
+  CZarqDoc opened(&fileLog);
+  ASSERT_TRUE(opened.OpenDocument((dir / "damaged.ged").c_str()));
+  EXPECT_EQ(opened.GetSkippedLines(), 3);
+  testsupport::WriteFile(dir / "whole.ged", std::string(kFixtureHead) + "0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n");
+  ASSERT_TRUE(opened.OpenDocument((dir / "whole.ged").c_str()));
+  EXPECT_EQ(opened.GetSkippedLines(), 0);
 }
 
 }  // namespace

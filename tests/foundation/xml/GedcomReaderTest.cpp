@@ -91,14 +91,32 @@ TEST(GedcomReaderTest, ContinuationsAndHierarchyErrors) {
       "free text without level\n";
   EXPECT_EQ(ReadGedcom(doc, text, 0, &log), 3);
   const XmlNode* person = doc.Root()->firstChild;
-  EXPECT_EQ(Value(person->FindChild("NAME")), "Jean\nsecond line\nlost");
-  EXPECT_EQ(Value(person->FindChild("Gender")), "M\nDEEP\nfree text without level");
+  // A damaged line is named with its text and skipped: never a piece of
+  // the value before it.
+  EXPECT_EQ(Value(person->FindChild("NAME")), "Jean\nsecond line");
+  EXPECT_EQ(Value(person->FindChild("Gender")), "M");
+  EXPECT_EQ(person->FindChild("GIVN"), nullptr);
   EXPECT_EQ(U16ToUtf8(log.Text()),
-            "Error at line 5: Invalid Gedcom hierarchy for tag 'GIVN'\n"
-            "Error at line 7: Invalid Gedcom hierarchy for tag 'DEEP'\n"
-            "Error at line 8: Invalid Gedcom hierarchy for tag 'free'\n");
+            "Error at line 5: Invalid Gedcom hierarchy for tag 'GIVN'; the line was skipped: '3 GIVN lost'\n"
+            "Error at line 7: Invalid Gedcom hierarchy for tag 'DEEP'; the line was skipped: '3 DEEP'\n"
+            "Error at line 8: Invalid Gedcom hierarchy for tag 'free'; the line was skipped: "
+            "'free text without level'\n");
   ASSERT_FALSE(log.Runs().empty());
   EXPECT_EQ(log.Runs()[0].colour, static_cast<uint32_t>(LogColourOfKind(5)) & 0xFFFFFF);
+}
+
+// A line without a level after a note's text is the note wrapped by hand:
+// kept as its continuation (and said so), never counted as damage.
+TEST(GedcomReaderTest, AnUnmarkedLineAfterANoteContinuesIt) {
+  XmlDocument doc;
+  LogControl log;
+  const std::string text = "0 @I1@ INDI\n1 NOTE first\nwrapped by hand\n1 NAME Jean\nnot a name\n";
+  EXPECT_EQ(ReadGedcom(doc, text, 0, &log), 1);
+  const XmlNode* person = doc.Root()->firstChild;
+  EXPECT_EQ(Value(person->FindChild("Comment")), "first\nwrapped by hand");
+  EXPECT_EQ(Value(person->FindChild("NAME")), "Jean");
+  EXPECT_NE(U16ToUtf8(log.Text()).find("Line 3: the line has no level; it was kept"), std::string::npos);
+  EXPECT_NE(U16ToUtf8(log.Text()).find("Error at line 5:"), std::string::npos);
 }
 
 TEST(GedcomReaderTest, LineEndsSpacingAndOddInput) {
@@ -123,7 +141,7 @@ TEST(GedcomReaderTest, LineEndsSpacingAndOddInput) {
   EXPECT_STREQ(first->name, "_1BAD");
   EXPECT_EQ(Value(first), "a b c");
   EXPECT_STREQ(first->firstChild->name, "a_b_c");
-  EXPECT_EQ(Value(first->firstChild), "v\nx");
+  EXPECT_EQ(Value(first->firstChild), "v");  // the line of a level beyond any is skipped
   EXPECT_STREQ(first->next->name, "__");  // "@@" is no cross-reference: it is the tag
   EXPECT_STREQ(first->next->next->name, "_");  // a cross-reference without tag
   EXPECT_STREQ(first->next->next->GetAttribute("ID"), "X2");

@@ -1,0 +1,210 @@
+// Small GEDCOM files on which an import or export once lost or changed a
+// value (tests/data/gedcom/export-cases): each line of each record comes
+// back from the export under the same record, as often as the file gave it,
+// and the export of the export's import is the same text.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "document/base/ObjectContainer.h"
+#include "document/files/DocumentImporter.h"
+#include "document/files/GedcomExport.h"
+#include "foundation/containers/PtrArray.h"
+#include "foundation/services/MessageLog.h"
+#include "objects/DocumentHooks.h"
+#include "tests/support/LogTexts.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::BufferBytes;
+using testsupport::DataPath;
+using testsupport::LogText;
+using testsupport::ReadFile;
+
+// The lines of a GEDCOM text by record: the record's key (its ID, else its
+// tag) -> each line below it as "TAG/TAG=value", the tags of the lines it
+// stands under first, one entry per line.
+using Records = std::map<std::string, std::vector<std::string>>;
+
+Records LinesByRecord(const std::string& text) {
+  Records records;
+  std::vector<std::string> path;
+  std::string record;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t space = line.find(' ');
+    if (line.empty() || space == std::string::npos) continue;
+    const int level = std::atoi(line.c_str());
+    std::string rest = line.substr(space + 1);
+    std::string xref;
+    if (!rest.empty() && rest[0] == '@' && level == 0) {
+      xref = rest.substr(0, rest.find(' '));
+      rest = rest.size() > xref.size() ? rest.substr(xref.size() + 1) : "";
+    }
+    const std::string tag = rest.substr(0, rest.find(' '));
+    std::string value = rest.size() > tag.size() ? rest.substr(tag.size() + 1) : "";
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    if (level == 0) {
+      record = xref.empty() ? tag : xref + " " + tag;
+      records[record];
+      path.assign(1, tag);
+      continue;
+    }
+    path.resize(static_cast<size_t>(std::max(level, 1)));
+    path.push_back(tag);
+    std::string key;
+    for (size_t i = 1; i < path.size(); ++i) key += (i > 1 ? "/" : "") + path[i];
+    records[record].push_back(key + "=" + value);
+  }
+  return records;
+}
+
+// The lines of `original` that `exported` does not hold under the same
+// record (a bare event, "1 DIV", may come back as "1 DIV Y", which says the
+// same); and the records of the export the original has not.
+std::string Missing(const std::string& original, const std::string& exported) {
+  const Records from = LinesByRecord(original);
+  const Records to = LinesByRecord(exported);
+  std::string missing;
+  for (const auto& [record, lines] : from) {
+    if (record == "TRLR") continue;
+    auto found = to.find(record);
+    if (found == to.end()) {
+      missing += "record " + record + "\n";
+      continue;
+    }
+    std::vector<std::string> left = found->second;
+    for (const std::string& line : lines) {
+      // The header names the program that wrote the file; its place form
+      // is the file's own.
+      if (record == "HEAD" && line.rfind("PLAC", 0) != 0) continue;
+      auto hit = std::find(left.begin(), left.end(), line);
+      if (hit == left.end() && line.back() == '=' && line.find('/') == std::string::npos)
+        hit = std::find(left.begin(), left.end(), line + "Y");
+      // A line GEDCOM reads as a link that holds no link ("1 DESI MEDIUM")
+      // comes back as the program's own line, so that no reader follows it.
+      const size_t tagAt = line.find_last_of('/') == std::string::npos ? 0 : line.find_last_of('/') + 1;
+      if (hit == left.end() && line.compare(tagAt, 5, "DESI=") == 0 && line[tagAt + 5] != '@')
+        hit = std::find(left.begin(), left.end(), line.substr(0, tagAt) + "_" + line.substr(tagAt));
+      // A person's event holds one citation: a further one is the person's
+      // own, kept under the record ("1 SOUR @S2@"), not under the event.
+      const size_t sour = line.find("/SOUR");
+      if (hit == left.end() && record.find(" INDI") != std::string::npos && sour != std::string::npos &&
+          line.find('/') == sour)
+        hit = std::find(left.begin(), left.end(), line.substr(sour + 1));
+      if (hit == left.end()) {
+        missing += record + ": " + line + "\n";
+        continue;
+      }
+      left.erase(hit);
+    }
+  }
+  for (const auto& [record, lines] : to)
+    if (!from.count(record) && record != "_ZARQUEL") missing += "stray record " + record + "\n";
+  return missing;
+}
+
+// The export without its date line, which names the day it was written,
+// and with the IDs it makes for records that have none ("@X00005@") as
+// "@X@": they number what the document holds, in its order.
+std::string WithoutDate(std::string text) {
+  const size_t at = text.find("\r\n1 DATE ");
+  if (at != std::string::npos) text.erase(at, text.find("\r\n", at + 2) - at);
+  return std::regex_replace(text, std::regex("@X[0-9]+@"), "@X@");
+}
+
+class GedcomExportCasesTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { InstallDocumentModel(); }
+  std::unique_ptr<CGlobal> Load(const std::string& text) {
+    log.Clear();
+    auto doc = LoadDocumentText(text.data(), text.size(), &log);
+    EXPECT_TRUE(doc) << LogText(log);
+    return doc;
+  }
+  static std::string Export(CGlobal& doc) {
+    TextBuffer out;
+    EXPECT_EQ(WriteGedcom(doc, out, 65001), kWriteOk);
+    return BufferBytes(out);
+  }
+  LogControl log;
+};
+
+TEST_P(GedcomExportCasesTest, TheExportGivesBackEveryLineOfTheFile) {
+  const std::string original = ReadFile(DataPath(std::string("gedcom/export-cases/") + GetParam()));
+  ASSERT_FALSE(original.empty());
+  std::unique_ptr<CGlobal> doc = Load(original);
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  EXPECT_EQ(Missing(original, exported), "") << exported;
+  // The export read again exports the same text.
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(WithoutDate(Export(*again)), WithoutDate(exported));
+}
+
+// Each file with what once went wrong on it.
+INSTANTIATE_TEST_SUITE_P(Cases, GedcomExportCasesTest,
+                         ::testing::Values(
+                             // a marriage place split into one place per word
+                             "marriage-place-split-at-spaces.ged",
+                             // a marriage's first citation dropped, written as a stray record
+                             "marriage-citations-keep-last.ged",
+                             // a bare DIV lost, a bare ANUL as "_ISANNULLED", MAP as a second PLAC,
+                             // the header's PLAC FORM dropped
+                             "bare-divorce-annulment-map.ged",
+                             // the header's PLAC FORM kept as a nameless place
+                             "header-place-form-named-braces.ged"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c && *c != '.'; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// A place is the text the file gave, a marriage's as any other: one place,
+// whatever its commas and blanks; the map position under it stays there.
+TEST_F(GedcomExportCasesTest, APlaceIsOnePlaceAsWritten) {
+  std::unique_ptr<CGlobal> doc = Load(
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 BIRT\n2 PLAC Winthrop, , Suffolk County, MA, USA\n3 MAP\n4 LATI N42.3\n"
+      "1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC Winthrop, , Suffolk County, MA, USA\n3 MAP\n"
+      "4 LATI N42.3\n1 DIV\n2 PLAC New  York, NY\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  PtrArray places;
+  static_cast<IObjectContainer&>(*doc).GetObjectsOfKind(places, kTypePlace);
+  EXPECT_EQ(places.GetCount(), 2) << LogText(log);
+  const std::string exported = Export(*doc);
+  for (const char* line : {"\r\n2 PLAC Winthrop, , Suffolk County, MA, USA\r\n", "\r\n2 PLAC New  York, NY\r\n"})
+    EXPECT_NE(exported.find(line), std::string::npos) << line << exported;
+  EXPECT_EQ(exported.find("2 PLAC \r\n"), std::string::npos) << exported;
+}
+
+// An annulment is one ANUL line of the family, bare or with its date.
+TEST_F(GedcomExportCasesTest, AnAnnulmentIsWrittenOnce) {
+  for (const char* annulment : {"1 ANUL\n", "1 ANUL\n2 DATE 17 MAY 1536\n"}) {
+    std::unique_ptr<CGlobal> doc = Load(std::string("0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n1 MARR\n2 DATE 1533\n") +
+                                        annulment + "0 TRLR\n");
+    ASSERT_TRUE(doc);
+    const std::string exported = Export(*doc);
+    const size_t first = exported.find("\r\n1 ANUL");
+    EXPECT_NE(first, std::string::npos) << exported;
+    EXPECT_EQ(exported.find("\r\n1 ANUL", first + 1), std::string::npos) << exported;
+    EXPECT_EQ(exported.find("ISANNULLED"), std::string::npos) << exported;
+  }
+}
+
+}  // namespace
