@@ -10,8 +10,11 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/textentry.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 
 #include "app/CollaborationCommands.h"
@@ -328,6 +331,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
+  Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
   m_dispatcher = std::make_unique<CCommandDispatcher>(*this, [](wxFrame&) { return CZarqView::GetActive(); });
 }
 
@@ -691,12 +695,24 @@ void CMainFrame::RestoreWindowPlacement() {
     Maximize(true);
     return;
   }
-  int32_t rect[4] = {};
-  if (!GetSettingBinary("WindowPosition", rect, sizeof rect)) return;
   std::vector<RECT> areas;
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
     const wxRect a = wxDisplay(i).GetClientArea();
     areas.push_back(RECT{a.x, a.y, a.x + a.width, a.y + a.height});
+  }
+  int32_t rect[4] = {};
+  if (!GetSettingBinary("WindowPosition", rect, sizeof rect)) {
+    // The first start: the window's own size, centred on the first
+    // display and fitted to it, placed by us so that every window of the
+    // start-up knows where it is.
+    if (areas.empty()) return;
+    const RECT& work = areas.front();
+    const wxSize size = GetSize();
+    const int32_t width = std::min<int32_t>(size.x, work.right - work.left);
+    const int32_t height = std::min<int32_t>(size.y, work.bottom - work.top);
+    const int32_t left = work.left + (work.right - work.left - width) / 2;
+    const int32_t top = work.top + (work.bottom - work.top - height) / 2;
+    rect[0] = left, rect[1] = top, rect[2] = left + width, rect[3] = top + height;
   }
   const RECT r = RestoredWindowRect(RECT{rect[0], rect[1], rect[2], rect[3]}, areas);
   SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -718,7 +734,9 @@ std::u16string CMainFrame::GetPaneText(int pane) {
 void CMainFrame::RefreshPane(int pane) {
   if (wxStatusBar* bar = GetStatusBar()) {
     wxRect rect;
-    if (bar->GetFieldRect(pane, rect)) bar->RefreshRect(rect);
+    // Before the bar has its width its fields measure less than nothing; a
+    // rectangle like that reaches the X drawing code as an invalid one.
+    if (bar->GetFieldRect(pane, rect) && rect.width > 0 && rect.height > 0) bar->RefreshRect(rect);
   }
 }
 
@@ -734,6 +752,79 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   FlushSettings();
   if (Editor* editor = GetEditor()) editor->OnMainFrameClosing();
   event.Skip();
+}
+
+namespace {
+
+bool KeyMatches(const wxAcceleratorEntry& entry, const wxKeyEvent& key) {
+  int flags = 0;
+  if (key.ControlDown()) flags |= wxACCEL_CTRL;
+  if (key.AltDown()) flags |= wxACCEL_ALT;
+  if (key.ShiftDown()) flags |= wxACCEL_SHIFT;
+  int code = key.GetKeyCode();
+  if (code >= 'a' && code <= 'z') code += 'A' - 'a';
+  int wanted = entry.GetKeyCode();
+  if (wanted >= 'a' && wanted <= 'z') wanted += 'A' - 'a';
+  if (code != wanted) return false;
+  // "+" is typed with Shift on most keyboards, and a menu shows it without.
+  const bool letterOrDigit = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code > 0x7F;
+  const int relevant = wxACCEL_CTRL | wxACCEL_ALT | (letterOrDigit ? wxACCEL_SHIFT : 0);
+  return (flags & relevant) == (entry.GetFlags() & relevant) &&
+         (letterOrDigit || (entry.GetFlags() & wxACCEL_SHIFT) == 0 || key.ShiftDown());
+}
+
+// The item of the menus whose key this is, with its menu.
+wxMenuItem* FindAcceleratorItem(wxMenu& menu, const wxKeyEvent& key, wxMenu*& holder) {
+  for (wxMenuItem* item : menu.GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    if (wxMenu* sub = item->GetSubMenu()) {
+      if (wxMenuItem* found = FindAcceleratorItem(*sub, key, holder)) return found;
+      continue;
+    }
+    bool matches = false;
+    if (std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel()); accel) matches = KeyMatches(*accel, key);
+    for (const wxAcceleratorEntry& extra : item->GetExtraAccels()) matches = matches || KeyMatches(extra, key);
+    if (matches) {
+      holder = &menu;
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The keys the menus show are the program's to route: the toolkit's own
+// handling of them let some go nowhere (Ctrl+O, Ctrl+S, Ctrl+W gave no
+// command), and the diagram took others for itself (Ctrl+-, Ctrl+Page Up)
+// before the menu could. Text fields keep their own keys (copy, paste,
+// select all of their text).
+void CMainFrame::OnCharHook(wxKeyEvent& event) {
+  event.Skip();
+  const int code = event.GetKeyCode();
+  if (!event.HasAnyModifiers() && !(code >= WXK_F1 && code <= WXK_F24) && code != WXK_DELETE) return;
+  wxWindow* focus = wxWindow::FindFocus();
+  if (focus && (dynamic_cast<wxTextEntry*>(focus) || dynamic_cast<wxTextCtrl*>(focus))) return;
+  wxMenuBar* bar = GetMenuBar();
+  if (wxMDIChildFrame* child = GetActiveChild())
+    if (wxMenuBar* own = child->GetMenuBar()) bar = own;
+  if (!bar) return;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    wxMenu* holder = nullptr;
+    wxMenuItem* item = FindAcceleratorItem(*bar->GetMenu(i), event, holder);
+    if (!item) continue;
+    event.Skip(false);
+    // As the item's menu sends it when chosen: nothing when its command is
+    // disabled now.
+    wxUpdateUIEvent state(item->GetId());
+    state.SetEventObject(this);
+    ProcessWindowEvent(state);
+    if (state.GetSetEnabled() ? !state.GetEnabled() : !item->IsEnabled()) return;
+    int checked = -1;
+    if (item->IsCheckable()) checked = item->IsChecked() ? 0 : 1;
+    holder->SendEvent(item->GetId(), checked);
+    return;
+  }
 }
 
 void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {

@@ -117,6 +117,7 @@ class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
   void CreateBars();
   void OnClose(wxCloseEvent& event);
   void OnMenuHighlight(wxMenuEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   // The frame's commands go to its dispatcher before anything else.
   bool TryBefore(wxEvent& event) override;
 

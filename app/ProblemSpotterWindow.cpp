@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/ZarqView.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "controls/grid/GridWindow.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
@@ -202,6 +203,12 @@ void CProblemSpotterDlg::ShowFor(const PtrArray& selection) {
   m_listStamp = 0xFFFFFFFF;
   Relist();
   Iconize(false);
+  // The first time over the main window's diagram, below its title and
+  // menu bar; later where the user left it.
+  if (!IsShown() && !m_placed) {
+    m_placed = true;
+    PlaceOverOwner(*this, GetParent());
+  }
   Show();
   Raise();
 }

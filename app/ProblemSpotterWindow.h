@@ -100,6 +100,8 @@ class CProblemSpotterDlg : public wxFrame, public CGridCallback {
   std::vector<ProblemKey> m_keys;
   ProblemKey m_clicked;
   bool m_hasClicked = false;
+  // Placed over the main window once, at its first showing.
+  bool m_placed = false;
   uint32_t m_listStamp = 0xFFFFFFFF;
 };
 

@@ -56,7 +56,9 @@ const TipRow kTips[kTipCount] = {
     {"Zarquel can check whether a newer version is available for you to download.", "/setup/check-for-update"},
 };
 
-bool g_atStartup = true;
+bool g_atStartup = false;
+// No choice stored yet: this is the program's first start on this account.
+bool g_firstStart = false;
 int32_t g_nextTip = 0;
 CTipOfTheDayDialog* g_startupTip = nullptr;
 
@@ -74,7 +76,8 @@ int32_t CTipCursor::Show() {
 }
 
 void LoadTipSettings() {
-  g_atStartup = GetSettingInt(kAtStartupValue, 1) != 0;
+  g_firstStart = GetSettingInt(kAtStartupValue, -1) < 0;
+  g_atStartup = GetSettingInt(kAtStartupValue, 0) > 0;
   g_nextTip = GetSettingInt(kNextTipValue, 0);
 }
 
@@ -154,13 +157,21 @@ void CTipOfTheDayDialog::OnClose(wxCommandEvent&) {
 CTipOfTheDayDialog* GetStartupTip() { return g_startupTip; }
 
 bool ShowTipOfTheDay(bool atStartup) {
-  if (atStartup && !g_atStartup) return false;
+  // A tip over every start was in the way: it shows at the first start
+  // and from then on only when the user ticked "Show tips at startup".
+  if (atStartup && !g_atStartup && !g_firstStart) return false;
   wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   if (atStartup) {
     // The main window closed before the tip's turn came (SIGTERM at start):
     // a tip without it would be the program's last window and keep it
     // running with nothing else on screen.
     if (!owner || wxTheApp->IsScheduledForDestruction(owner)) return false;
+    if (g_firstStart) {
+      // Stored at once: a first start ended without closing the tip is
+      // still the first start.
+      g_firstStart = false;
+      SetSettingInt(kAtStartupValue, g_atStartup ? 1 : 0);
+    }
     // Modeless, so that the main window stays usable and can be closed
     // from the window manager while the tip shows; as its child the tip
     // goes with it.

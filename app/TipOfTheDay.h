@@ -1,8 +1,9 @@
 #pragma once
 // Tip of the Day (template 216): one of 26 built-in tips, paged through with
 // Previous and Next, a "Learn More..." button for tips that have a help
-// topic, and two settings of "Settings": "TipOfTheDayAtStartup" (default 1)
-// and "TipOfTheDay", the index of the tip to show next (default 0).
+// topic, and two settings of "Settings": "TipOfTheDayAtStartup" (unset
+// before the first start, then 0 unless the user ticks the box) and
+// "TipOfTheDay", the index of the tip to show next (default 0).
 
 #include <cstdint>
 
@@ -64,7 +65,8 @@ class CTipOfTheDayDialog : public CDialogBase {
   const char* m_topic = nullptr;
 };
 
-// Shows the dialog; at start-up only when "TipOfTheDayAtStartup" is on, and
+// Shows the dialog; at start-up only at the first start or when
+// "TipOfTheDayAtStartup" is on, and
 // then without a modal run (a window of the main window that goes when it
 // closes), else modally. True when the dialog was shown.
 bool ShowTipOfTheDay(bool atStartup);

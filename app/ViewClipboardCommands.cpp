@@ -285,7 +285,11 @@ bool PasteClipboardIntoView(CZarqView& view) {
   const std::u16string targetPage = target ? target->GetPageNameWide() : std::u16string();
   if (ConfirmPasteAcrossPages(source, targetPage, view.GetPageIndex(), view.GetFrame())) return false;
   // Objects that would land beyond what the view shows come to its centre:
-  // a paste is looked at where it is made.
+  // a paste is looked at where it is made. Placed there, they are not
+  // arranged again: the grid step that moves a paste off its originals
+  // would take them off the centre by up to a step, by an amount that
+  // follows their size and so the fonts of the machine.
+  bool centred = false;
   if (!package->DrawnObjects().IsEmpty()) {
     const RECT area = GetObjectsUnionRect(package->DrawnObjects());
     const RECT shown = view.GetClientLogicalRect();
@@ -298,12 +302,14 @@ bool PasteClipboardIntoView(CZarqView& view) {
       const POINT centre = view.GetCenterLogicalPos();
       const int64_t dx = int64_t{centre.x} - (int64_t{area.left} + area.right) / 2;
       const int64_t dy = int64_t{centre.y} - (int64_t{area.top} + area.bottom) / 2;
-      if (dx >= INT32_MIN && dx <= INT32_MAX && dy >= INT32_MIN && dy <= INT32_MAX)
+      if (dx >= INT32_MIN && dx <= INT32_MAX && dy >= INT32_MIN && dy <= INT32_MAX) {
         OffsetObjects(package->DrawnObjects(), static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+        centred = true;
+      }
     }
   }
   PtrArray pasted;
-  if (!PastePackage(view.GetData(), *package, &view, true, &pasted)) return false;
+  if (!PastePackage(view.GetData(), *package, &view, !centred, &pasted)) return false;
   view.SelectObjects(pasted, true);
   view.InvalidateAll();
   return true;

@@ -10,6 +10,7 @@
 #include "app/PageSetupDialog.h"
 #include "app/ZarqView.h"
 #include "app/CommandRegistry.h"
+#include "controls/WindowUtils.h"
 #include "foundation/services/Messages.h"
 #include "document/Global.h"
 #include "document/pages/PrintTiles.h"
@@ -170,11 +171,18 @@ void CZarqView::PrintPage(bool preview) {
       delete printPreview;
       return;
     }
-    auto* frame = new wxPreviewFrame(printPreview, GetFrame() ? GetFrame() : m_canvas, "Print Preview",
-                                     wxDefaultPosition, wxSize(900, 700));
+    // Owned by the main window itself, not by the document's page of it:
+    // the preview disables the other windows while it is open, so it must
+    // open over them, with the focus, or the user meets a main window that
+    // takes no key and no close.
+    wxWindow* owner = wxGetTopLevelParent(GetFrame() ? static_cast<wxWindow*>(GetFrame()) : m_canvas);
+    auto* frame = new wxPreviewFrame(printPreview, owner, "Print Preview", wxDefaultPosition, wxSize(900, 700),
+                                     wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT);
     frame->SetName("PrintPreview");
     frame->Initialize();
+    PlaceOverOwner(*frame, owner);
     frame->Show();
+    frame->Raise();
     return;
   }
   wxPrinter printer(&dialogData);

@@ -10,6 +10,8 @@
 // work area is moved onto it and the opposite edge moves by the same amount,
 // as the program always did; then a window narrower or lower than the
 // minimum is widened to it, and a rectangle that meets none of the displays
-// (a monitor that was removed) is centred on the first display's work area.
+// (a monitor that was removed) is centred on the first display's work area;
+// one that meets a display is made to fit the display that shows most of it
+// and moved wholly onto it.
 RECT RestoredWindowRect(const RECT& stored, const std::vector<RECT>& workAreas, int minWidth = 400,
                         int minHeight = 300);

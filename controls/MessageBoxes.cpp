@@ -91,13 +91,25 @@ class CAppMessageBoxDialog final : public wxDialog {
       for (wxWindow* child : GetChildren()) child->SetLayoutDirection(wxLayout_RightToLeft);
       Layout();
     }
-    CentreOnParent();
+    // Over its owner's client area and on the screen; the owner's title
+    // and menu bar stay in sight. A box of the start-up (a file that cannot
+    // be opened) comes before the window manager has placed the main
+    // window: it is placed again, and brought up, once the owner is.
+    PlaceOverOwner(*this, owner);
+    if (owner) {
+      m_owner = owner;
+      owner->Bind(wxEVT_MOVE, &CAppMessageBoxDialog::OnOwnerPlaced, this);
+    }
     // Over its owner, even when the window manager has just brought the
     // owner up (a file that fails to open at start-up).
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
       event.Skip();
       if (event.IsShown()) Raise();
     });
+  }
+
+  ~CAppMessageBoxDialog() override {
+    if (m_owner) m_owner->Unbind(wxEVT_MOVE, &CAppMessageBoxDialog::OnOwnerPlaced, this);
   }
 
   int Answer(int wxId) const {
@@ -107,7 +119,14 @@ class CAppMessageBoxDialog final : public wxDialog {
   }
 
  private:
+  void OnOwnerPlaced(wxMoveEvent& event) {
+    event.Skip();
+    PlaceOverOwner(*this, m_owner);
+    if (IsShown()) Raise();
+  }
+
   std::vector<BoxButton> m_buttons;
+  wxWindow* m_owner = nullptr;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/graphics.h>
 #include <wx/filedlg.h>
 #include <wx/scrolbar.h>
@@ -179,6 +180,35 @@ wxWindow* GetActiveOwnerWindow() {
   }
   if (newest) return newest;
   return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+wxRect PlaceOverOwnerRect(const wxSize& size, const wxRect& ownerClient, const wxRect& workArea) {
+  wxRect r(wxPoint(), size);
+  r.width = std::min(r.width, workArea.width);
+  r.height = std::min(r.height, workArea.height);
+  r.x = ownerClient.x + (ownerClient.width - r.width) / 2;
+  r.y = std::max(ownerClient.y, ownerClient.y + (ownerClient.height - r.height) / 2);
+  // Onto the work area; its top-left corner wins over the owner's client
+  // top when the two disagree.
+  r.x = std::max(workArea.x, std::min(r.x, workArea.GetRight() + 1 - r.width));
+  r.y = std::max(workArea.y, std::min(r.y, workArea.GetBottom() + 1 - r.height));
+  return r;
+}
+
+wxRect WorkAreaOf(const wxWindow* window) {
+  int display = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+  if (display == wxNOT_FOUND) display = 0;
+  if (static_cast<unsigned>(display) >= wxDisplay::GetCount()) return wxRect(0, 0, 1024, 768);
+  return wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+}
+
+void PlaceOverOwner(wxWindow& window, const wxWindow* owner) {
+  if (!owner) owner = window.GetParent() ? wxGetTopLevelParent(window.GetParent()) : nullptr;
+  const wxRect work = WorkAreaOf(owner ? owner : &window);
+  wxRect client = work;
+  if (owner && owner->IsShown()) client = wxRect(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize());
+  const wxRect place = PlaceOverOwnerRect(window.GetSize(), client, work);
+  window.SetSize(place);
 }
 
 wxSize LeastScrollBarSize(const wxScrollBar& bar) {

@@ -99,6 +99,19 @@ bool BrowseForFolder(std::u16string& path, std::u16string_view title);
 // window.
 wxWindow* GetActiveOwnerWindow();
 
+// Where a window of `size` opens over its owner: centred on the owner's
+// client area, never higher than that area's top (the owner's title and
+// menu bar stay in sight), and inside the work area; a window larger than
+// the work area is made to fit it.
+wxRect PlaceOverOwnerRect(const wxSize& size, const wxRect& ownerClient, const wxRect& workArea);
+// Moves (and, where it must, shrinks) a top-level window to that place over
+// `owner` (its parent's top-level window when null), on the display the
+// owner is on.
+void PlaceOverOwner(wxWindow& window, const wxWindow* owner = nullptr);
+// The work area of the display that shows most of `window` (the first
+// display's when it shows on none).
+wxRect WorkAreaOf(const wxWindow* window);
+
 // Places a scroll bar in `rect` of its parent; while the rectangle is
 // smaller than the least size the toolkit draws a bar in, the bar is hidden
 // instead (a smaller one makes GTK fail its own checks and draw nothing).

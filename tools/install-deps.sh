@@ -29,6 +29,8 @@ packages=(
   python3 python3-pil libgsf-bin zip unzip gzip libxml2-utils coreutils poppler-utils
   # the desktop's MIME cache, and window titles for the test of the program
   shared-mime-info x11-utils
+  # keys typed into the running program by its tests
+  xdotool
   # an X server for the window tests when none is running
   xvfb xauth
   # stable text metrics in drawing tests

@@ -735,7 +735,9 @@ void CGridWindow::RepaintAll() {
 }
 
 void CGridWindow::RepaintStrip(int32_t top, int32_t bottom) {
-  if (!m_canvas) return;
+  // An empty strip (a grid not sized yet) is nothing to repaint, and an
+  // empty rectangle is an invalid one to the X drawing code.
+  if (!m_canvas || bottom <= top || m_clientWidth <= 0) return;
   m_dirty.push_back(RECT{0, std::max(top, 0), m_clientWidth, bottom});
   m_canvas->RefreshRect(wxRect(0, top, m_clientWidth, bottom - top), false);
 }

@@ -139,6 +139,22 @@ TEST(AppWindowPlacement, OverhangShrinksAndLostWindowsComeBack) {
   // On a second display it stays.
   r = RestoredWindowRect(RECT{1400, 100, 2000, 700}, {RECT{0, 0, 1280, 1024}, RECT{1280, 0, 2560, 1024}});
   EXPECT_EQ(r.left, 1400);
+  // Past the right and bottom edges, or larger than the screen: whole on it.
+  const std::vector<RECT> screen = {RECT{0, 0, 1600, 1000}};
+  struct Case {
+    RECT stored, expected;
+  };
+  for (const Case& c : {Case{RECT{1000, 500, 1900, 1100}, RECT{700, 400, 1600, 1000}},
+                        Case{RECT{100, 50, 1900, 1250}, RECT{0, 0, 1600, 1000}},
+                        Case{RECT{200, 100, 1000, 700}, RECT{200, 100, 1000, 700}}}) {
+    r = RestoredWindowRect(c.stored, screen);
+    EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}),
+              std::vector<int>({c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}));
+  }
+  // Mostly on the second display: fitted to that one.
+  r = RestoredWindowRect(RECT{1200, 0, 2700, 900}, {RECT{0, 0, 1280, 1024}, RECT{1280, 0, 2560, 1024}});
+  EXPECT_EQ(r.left, 1280);
+  EXPECT_EQ(r.right, 2560);
 }
 
 TEST(AppBackgroundLinks, TheVersionTextGivesWayToTheBannerWhenNarrow) {

@@ -245,9 +245,11 @@ TEST_F(ClipboardWindow, CopiedObjectsPasteEqualIntoTheSameAndASecondDocument) {
   EXPECT_EQ(OnPage(viewTwo), settled);
 }
 
-// A person copied close to the end of the coordinate range: pasted into a
-// view far from there, it arrives at the view's centre (the middle of what
-// was copied is taken without overflowing).
+// Objects copied close to the end of the coordinate range: pasted into a
+// view far from there, they arrive at the view's centre (the middle of what
+// was copied is taken without overflowing). Selections of different sizes
+// (a person, a family with its lines) meet the grid differently; each
+// arrives with its middle on the centre the window itself reports.
 TEST_F(ClipboardWindow, ObjectsCopiedFarOutArriveAtTheViewsCentre) {
   CIndividual* person = nullptr;
   for (void* item : viewOne->GetData().DrawnObjects()) {
@@ -256,27 +258,39 @@ TEST_F(ClipboardWindow, ObjectsCopiedFarOutArriveAtTheViewsCentre) {
     person = nullptr;
   }
   ASSERT_NE(person, nullptr);
-  PtrArray one;
-  one.Add(static_cast<IRuntimeObject*>(person));
-  const RECT home = GetObjectsUnionRect(one);
-  const int32_t dx = INT32_MAX - 1000 - home.right, dy = INT32_MAX - 1000 - home.bottom;
-  OffsetObjects(one, dx, dy);
-  const RECT far = GetObjectsUnionRect(one);
-  ASSERT_GT(int64_t{far.left} + far.right, int64_t{INT32_MAX}) << "the sum of the sides leaves the int range";
-  viewOne->SelectObjects(one, false);
-  ASSERT_TRUE(CopySelectionToClipboard(*viewOne));
-  OffsetObjects(one, -dx, -dy);
-  viewOne->ClearSelection();
+  PtrArray alone, family;
+  alone.Add(static_cast<IRuntimeObject*>(person));
+  AFamily(viewOne, family);
+  ASSERT_GE(family.GetCount(), 3);
+  int scroll = 0;
+  for (const PtrArray* selection : {&alone, &family}) {
+    SCOPED_TRACE(selection->GetCount());
+    const RECT home = GetObjectsUnionRect(*selection);
+    const int32_t dx = INT32_MAX - 1000 - home.right, dy = INT32_MAX - 1000 - home.bottom;
+    OffsetObjects(*selection, dx, dy);
+    const RECT far = GetObjectsUnionRect(*selection);
+    ASSERT_GT(int64_t{far.left} + far.right, int64_t{INT32_MAX}) << "the sum of the sides leaves the int range";
+    viewOne->SelectObjects(*selection, false);
+    ASSERT_TRUE(CopySelectionToClipboard(*viewOne));
+    OffsetObjects(*selection, -dx, -dy);
+    viewOne->ClearSelection();
 
-  Activate(viewTwo);
-  const int before = OnPage(viewTwo);
-  Menu(viewTwo, kCmdEditPaste);
-  ASSERT_EQ(OnPage(viewTwo), before + 1);
-  const RECT arrived = GetObjectsUnionRect(viewTwo->GetSelection());
-  const POINT centre = viewTwo->GetCenterLogicalPos();
-  EXPECT_LE(std::abs((arrived.left + arrived.right) / 2 - centre.x), 1);
-  EXPECT_LE(std::abs((arrived.top + arrived.bottom) / 2 - centre.y), 1);
-  EXPECT_FALSE(Shot(viewTwo, "app-clipboard-far-out-pasted").empty());
+    // The second view scrolled to another odd place each time.
+    Activate(viewTwo);
+    const RECT extent = viewTwo->GetScrollExtent();
+    viewTwo->CenterOn(POINT{extent.left + (extent.right - extent.left) / 3 + scroll,
+                            extent.top + (extent.bottom - extent.top) / 3 + 2 * scroll});
+    scroll += 7;
+    const int before = OnPage(viewTwo);
+    Menu(viewTwo, kCmdEditPaste);
+    ASSERT_EQ(OnPage(viewTwo), before + selection->GetCount());
+    const RECT arrived = GetObjectsUnionRect(viewTwo->GetSelection());
+    const POINT centre = viewTwo->GetCenterLogicalPos();
+    EXPECT_LE(std::abs((arrived.left + arrived.right) / 2 - centre.x), 1);
+    EXPECT_LE(std::abs((arrived.top + arrived.bottom) / 2 - centre.y), 1);
+    EXPECT_FALSE(Shot(viewTwo, "app-clipboard-far-out-pasted").empty());
+    Activate(viewOne);
+  }
 }
 
 TEST_F(ClipboardWindow, ACutPastedOnAnotherPageOfItsDocumentAsksFirst) {

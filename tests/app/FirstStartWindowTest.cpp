@@ -173,6 +173,36 @@ TEST_F(FirstStart, UntickingTheTipAtStartUpKeepsItAwayFromNowOn) {
   EXPECT_EQ(GetStartupTip(), nullptr);
 }
 
+// The tip greets a first start and then keeps away unless the user asks
+// for it; a first start ended with the tip still open counts as one.
+TEST_F(FirstStart, TheTipShowsAtTheFirstStartOnlyUnlessTheUserTicksIt) {
+  ASSERT_NO_FATAL_FAILURE(StartEditor({}, wxSize(1000, 700)));
+  ASSERT_EQ(GetProfileInt(kProfileSettings, "TipOfTheDayAtStartup", -1), -1) << "a first start";
+  LoadTipSettings();
+  ASSERT_TRUE(ShowTipOfTheDay(true));
+  testsupport::PumpEvents(50);
+  CTipOfTheDayDialog* tip = GetStartupTip();
+  ASSERT_NE(tip, nullptr);
+  auto* box = dynamic_cast<wxCheckBox*>(tip->FindWindow(kTipAtStartupId));
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->GetValue());
+  EXPECT_EQ(GetProfileInt(kProfileSettings, "TipOfTheDayAtStartup", -1), 0);
+  tip->Destroy();
+  testsupport::PumpEvents(50);
+  for (int start = 0; start < 2; ++start) {
+    LoadTipSettings();
+    EXPECT_FALSE(ShowTipOfTheDay(true)) << "start " << start + 2;
+    EXPECT_EQ(GetStartupTip(), nullptr);
+  }
+  // Ticked by the user: at every start.
+  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 1);
+  LoadTipSettings();
+  EXPECT_TRUE(ShowTipOfTheDay(true));
+  ASSERT_NE(GetStartupTip(), nullptr);
+  GetStartupTip()->Destroy();
+  testsupport::PumpEvents(50);
+}
+
 TEST_F(FirstStart, TheStatusBarSaysWhatItsNumberCounts) {
   ASSERT_NO_FATAL_FAILURE(OpenTree("Problems.zql", 12, wxSize(1000, 700)));
   // A person linked to nobody is a problem the spotter reports.

@@ -12,21 +12,25 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/FindDialog.h"
+#include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
 #include "app/ProblemSpotterWindow.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ZarqView.h"
 #include "app/ZoomDialog.h"
+#include "app/DocumentWindows.h"
 #include "controls/Combo.h"
 #include "controls/Menus.h"
 #include "controls/TreeSizeDialogs.h"
@@ -488,6 +492,184 @@ TEST_F(MenuCommandsWindow, TheKeysSelectAllDeleteUndoAndRedo) {
   sim.Char('=', wxMOD_CONTROL);
   testsupport::PumpEvents(200);
   EXPECT_GT(view->GetZoom(), smaller);
+}
+
+namespace {
+
+// Counts the menu commands that reach the program, whatever sent them.
+class MenuCommandCounter final : public wxEventFilter {
+ public:
+  MenuCommandCounter() { wxEvtHandler::AddFilter(this); }
+  ~MenuCommandCounter() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_MENU) ++counts[event.GetId()];
+    return Event_Skip;
+  }
+  std::map<int, int> counts;
+};
+
+// Help and links reach no browser.
+class NoBrowser final : public ILinkLauncher {
+ public:
+  NoBrowser() : previous(SetLinkLauncher(this)) {}
+  ~NoBrowser() override { SetLinkLauncher(previous); }
+  uint32_t Launch(LaunchKind, const std::string& target) override {
+    targets.push_back(target);
+    return 0;
+  }
+  ILinkLauncher* previous;
+  std::vector<std::string> targets;
+};
+
+struct ShownKey {
+  std::string where;
+  int id;
+  int flags;
+  int code;
+};
+
+void CollectShownKeys(wxMenu& menu, const std::string& where, std::vector<ShownKey>& keys) {
+  menu.UpdateUI();
+  for (wxMenuItem* item : menu.GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    const std::string label = where + " > " + item->GetItemLabelText().utf8_string();
+    if (wxMenu* sub = item->GetSubMenu()) {
+      CollectShownKeys(*sub, label, keys);
+      continue;
+    }
+    if (std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel()); accel)
+      keys.push_back({label + " (" + accel->ToRawString().utf8_string() + ")", item->GetId(), accel->GetFlags(),
+                      accel->GetKeyCode()});
+  }
+}
+
+}  // namespace
+
+// Every key a menu shows beside an item gives that item's command: the
+// shown menu bar is walked, and each accelerator is typed with the
+// desktop's input simulator into the diagram (Ctrl+O also before any click
+// on it). The dialogs the commands open are cancelled, the toolkit's own
+// with Escape as a user does; windows they open are closed again. Commands
+// that change the open documents (New, Close, Exit) come last.
+TEST_F(MenuCommandsWindow, EveryAcceleratorTheMenusShowGivesItsCommand) {
+  std::vector<ShownKey> keys;
+  wxMenuBar* bar = ShownMenuBar();
+  ASSERT_NE(bar, nullptr);
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+    CollectShownKeys(*bar->GetMenu(i), bar->GetMenuLabelText(i).utf8_string(), keys);
+  ASSERT_GE(keys.size(), 15u);
+  const int last[] = {kCmdFileNew, kCmdFileClose, kCmdAppExit};
+  std::stable_partition(keys.begin(), keys.end(), [&](const ShownKey& key) {
+    return std::find(std::begin(last), std::end(last), key.id) == std::end(last);
+  });
+
+  MenuCommandCounter counter;
+  NoBrowser browser;
+  // A failed check of the toolkit fails the test rather than waiting on
+  // its dialog.
+  static std::string pressedNow;
+  const wxAssertHandler_t previousAssert = wxSetAssertHandler(
+      [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+        ADD_FAILURE() << "while pressing " << pressedNow << ": " << file << ":" << line << " " << func << " " << cond
+                      << " " << msg;
+      });
+  testsupport::ModalDialogs dialogs;
+  // Only while a key's command holds a modal run of the toolkit's own (the
+  // print dialog), which the hook above does not reach: Escape, until it
+  // goes.
+  bool pressing = false;
+  int pressedId = 0;
+  Clock::time_point pressedAt;
+  wxTimer escape;
+  escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (pressing && counter.counts[pressedId] > 0 && Clock::now() - pressedAt > std::chrono::seconds(2))
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+  escape.Start(500);
+
+  std::vector<std::string> disabled;
+  auto press = [&](const ShownKey& key) {
+    SCOPED_TRACE(key.where);
+    pressedNow = key.where;
+    // Exit and Close ask first about a changed document, and are answered
+    // Cancel: the editor stays.
+    doc->Modify(true);
+    // The selection's commands have an individual to act on.
+    if (view && CZarqView::GetActive() == view) {
+      for (CDrawObject* object : OnPage())
+        if (object->GetTypeCode() == kTypeIndividual) {
+          view->SelectObject(object, false);
+          break;
+        }
+    }
+    // The item as the key finds it: enabled by its command's state.
+    wxMenu* menu = nullptr;
+    bool enabled = true;
+    if (wxMenuItem* item = ShownMenuBar() ? ShownMenuBar()->FindItem(key.id, &menu) : nullptr) {
+      if (menu) menu->UpdateUI();
+      enabled = item->IsEnabled();
+    }
+    if (!enabled) {
+      disabled.push_back(key.where);
+      return;
+    }
+    std::set<wxWindow*> before(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    counter.counts.clear();
+    int modifiers = 0;
+    if (key.flags & wxACCEL_CTRL) modifiers |= wxMOD_CONTROL;
+    if (key.flags & wxACCEL_SHIFT) modifiers |= wxMOD_SHIFT;
+    if (key.flags & wxACCEL_ALT) modifiers |= wxMOD_ALT;
+    int code = key.code;
+    if (code >= 'A' && code <= 'Z') code = code - 'A' + 'a';
+    pressing = true;
+    pressedId = key.id;
+    pressedAt = Clock::now();
+    wxUIActionSimulator().Char(code, modifiers);
+    // Until the command came; an upper bound only.
+    for (int i = 0; i < 300 && counter.counts[key.id] == 0; ++i) testsupport::PumpEvents(20);
+    pressing = false;
+    EXPECT_GT(counter.counts[key.id], 0) << key.where << " gave no command";
+    testsupport::PumpEvents(50);
+    for (wxWindow* window : std::vector<wxWindow*>(wxTopLevelWindows.begin(), wxTopLevelWindows.end()))
+      if (!before.count(window) && !window->IsBeingDeleted()) window->Destroy();
+    testsupport::PumpEvents(50);
+  };
+
+  // Ctrl+O as the editor started, before any click.
+  {
+    const auto open = std::find_if(keys.begin(), keys.end(), [](const ShownKey& k) { return k.id == kCmdFileOpen; });
+    ASSERT_NE(open, keys.end()) << "File > Open shows no key";
+    press(*open);
+  }
+  wxPoint at;
+  CIndividual* person = CentredIndividual(at);
+  ASSERT_NE(person, nullptr);
+  ClickAt(at);
+  // Two steps to undo, one of them to redo.
+  for (int i = 0; i < 2; ++i) {
+    view->SelectObject(person, false);
+    Menu(MenuItemId(57632));
+    person = CentredIndividual(at);
+    ASSERT_NE(person, nullptr);
+  }
+  // Something to paste.
+  view->SelectObject(person, false);
+  Menu(MenuItemId(57634));
+  for (const ShownKey& key : keys) {
+    if (!editor || !editor->Frame()) break;
+    // The document of the view may have changed (New): the shown menus
+    // decide whether the command can run now.
+    press(key);
+  }
+  escape.Stop();
+  wxSetAssertHandler(previousAssert);
+  std::string off;
+  for (const std::string& where : disabled) off += "\n  " + where;
+  RecordProperty("disabled_when_pressed", off);
+  // Going to a bookmark that was never set is off: nine keys.
+  EXPECT_LE(disabled.size(), 9u) << "too few commands could be tried:" << off;
+  ASSERT_NE(editor->Frame(), nullptr) << "Exit was answered Cancel";
+  testsupport::SaveScreenshot(*editor->Frame(), "app-every-accelerator");
 }
 
 TEST_F(MenuCommandsWindow, EnterInTheZoomAndFindDialogsPressesTheirButton) {

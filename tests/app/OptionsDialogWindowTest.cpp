@@ -394,7 +394,9 @@ TEST_F(OptionsDialogWindow, TipsWrapBothWaysAndRememberTheNextOne) {
     for (char& c : seen.back().text)
       if (c == '\n') c = ' ';
   };
-  // A stored 40 starts at the first tip; a stored -3 at the last.
+  // A stored 40 starts at the first tip; a stored -3 at the last. The
+  // user's choice of tips at start-up is kept as it was.
+  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 1);
   WriteProfileInt(kProfileSettings, "TipOfTheDay", 40);
   LoadTipSettings();
   dialogs.Queue([&](wxDialog& dialog) {
@@ -434,6 +436,7 @@ TEST_F(OptionsDialogWindow, TipsWrapBothWaysAndRememberTheNextOne) {
 
 TEST_F(OptionsDialogWindow, LearnMoreOpensTheTipsTopicOrIsDisabled) {
   testsupport::ModalDialogs dialogs;
+  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 1);
   WriteProfileInt(kProfileSettings, "TipOfTheDay", 8);
   LoadTipSettings();
   bool enabledOnGedcom = false, enabledOnDates = true, stillOpen = false;

@@ -4,6 +4,7 @@
 // the main window; a second start hands its file to the running editor and
 // ends. The windows are found by their titles on the X server.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,7 +50,8 @@ class ProgramRun : public ::testing::Test {
     }
   }
 
-  pid_t Spawn(const std::vector<std::string>& args) {
+  // `errorFile`: where the program's standard error goes (else ours).
+  pid_t Spawn(const std::vector<std::string>& args, const std::string& errorFile = std::string()) {
     std::vector<std::string> argv = {ZQ_ZARQUEL_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> av, ev;
@@ -57,9 +59,14 @@ class ProgramRun : public ::testing::Test {
     av.push_back(nullptr);
     for (std::string& e : env) ev.push_back(e.data());
     ev.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    if (posix_spawn(&pid, av[0], nullptr, nullptr, av.data(), ev.data()) != 0) return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, av[0], &actions, nullptr, av.data(), ev.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
   }
   // The exit code, or -1 when it did not end within the time.
   int Wait(pid_t pid, int seconds) {
@@ -254,4 +261,102 @@ TEST_F(ProgramRun, SigtermTheMomentTheWindowShowsStillClosesTheProgram) {
     EXPECT_EQ(code, 0) << "ended by the signal rather than closed";
     EXPECT_TRUE(fs::exists(dir.path() + "/settings/settings.xml")) << "the settings were not written";
   }
+}
+
+namespace {
+
+// The lines of the toolkit's own checks and of the drawing library that a
+// run wrote to its standard error.
+std::string ToolkitComplaints(const std::string& errors) {
+  std::string found;
+  size_t start = 0;
+  while (start < errors.size()) {
+    size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    const std::string line = errors.substr(start, end - start);
+    if (line.find("Gtk-CRITICAL") != std::string::npos || line.find("Gtk-WARNING") != std::string::npos ||
+        line.find("GLib-GObject-CRITICAL") != std::string::npos || line.find("pixman") != std::string::npos)
+      found += line + "\n";
+    start = end + 1;
+  }
+  return found;
+}
+
+}  // namespace
+
+// Started several times, to its first paint and on to a document shown and
+// closed by SIGTERM: the toolkit and the drawing library find nothing wrong
+// with the windows the program makes (no negative space handed to a box,
+// no empty rectangle to draw into).
+TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
+  if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
+  for (std::string& e : env)
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  const std::string gedcom = dir.path() + "/family.ged";
+  fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
+  const size_t plain = env.size();
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const bool toFirstPaint = run % 2 == 0;
+    env.resize(plain);
+    if (toFirstPaint) env.push_back("ZARQUEL_EXIT_AFTER_FIRST_PAINT=1");
+    const std::string errors = dir.path() + "/stderr-" + std::to_string(run) + ".txt";
+    const pid_t program = Spawn({gedcom}, errors);
+    ASSERT_GT(program, 0);
+    running.push_back(program);
+    if (!toFirstPaint) {
+      ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", 60)) << WindowTitles();
+      ASSERT_EQ(kill(program, SIGTERM), 0);
+    }
+    const int code = Wait(program, 60);
+    if (waitpid(program, nullptr, WNOHANG) == 0) {
+      ADD_FAILURE() << "still running";
+      return;  // TearDown ends it
+    }
+    running.clear();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ToolkitComplaints(testsupport::ReadFile(errors)), "");
+  }
+}
+
+// SIGTERM while the Problem Spotter is open ends the program as a user's
+// closing does: the spotter goes with its document and holds nothing up.
+TEST_F(ProgramRun, SigtermWithTheProblemSpotterOpenEndsTheProgram) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
+  if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+  for (std::string& e : env)
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  const std::string gedcom = dir.path() + "/family.ged";
+  fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
+  const pid_t program = Spawn({gedcom});
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", 60)) << WindowTitles();
+  // Tools > Problem Spotter, by its access keys, as a user opens it; asked
+  // again until the window is there (the menu bar may still be settling).
+  bool open = false;
+  for (int attempt = 0; attempt < 20 && !open; ++attempt) {
+    std::system("xdotool search --name '^Zarquel 2016 - family' windowfocus key --window %1 --delay 150 alt+t p "
+                ">/dev/null 2>&1");
+    for (int i = 0; i < 30 && !open; ++i) {
+      open = WindowTitles().find("\"Problem Spotter") != std::string::npos;
+      if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_TRUE(open) << WindowTitles();
+  const auto termAt = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  // A hang detector, not a timing: the time it took is recorded.
+  const int code = Wait(program, 30);
+  RecordProperty("exit_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - termAt)
+                                                 .count()));
+  if (waitpid(program, nullptr, WNOHANG) == 0) {
+    ADD_FAILURE() << "still running 30 s after SIGTERM, with " << WindowTitles();
+    return;  // TearDown ends it
+  }
+  running.clear();
+  EXPECT_EQ(code, 0) << "ended by the signal rather than closed";
 }

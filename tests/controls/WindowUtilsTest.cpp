@@ -56,6 +56,30 @@ TEST(WindowUtilsFolders, XdgUserFoldersAreRead) {
   EXPECT_FALSE(GetDocumentsFolderPath().empty());
 }
 
+// A window over its owner: centred on the owner's client area, never over
+// its title and menu bar, always whole on the work area.
+TEST(WindowUtilsPlacement, OverTheOwnersClientAreaAndOnTheScreen) {
+  const wxRect work(0, 0, 1600, 1000);
+  struct Case {
+    const char* what;
+    wxSize size;
+    wxRect client;
+    wxRect expected;
+  };
+  const Case cases[] = {
+      {"a box centred", {400, 150}, {300, 100, 1000, 700}, {600, 375, 400, 150}},
+      {"taller than the client: its top on the client's", {1400, 380}, {300, 100, 1000, 300}, {100, 100, 1400, 380}},
+      {"an owner off the left and bottom", {400, 300}, {-500, 900, 800, 400}, {0, 700, 400, 300}},
+      {"larger than the screen", {2000, 1200}, {0, 40, 1600, 900}, {0, 0, 1600, 1000}},
+      {"an owner past the right edge", {500, 200}, {1400, 200, 800, 600}, {1100, 400, 500, 200}},
+  };
+  for (const Case& c : cases) {
+    const wxRect r = PlaceOverOwnerRect(c.size, c.client, work);
+    EXPECT_EQ(r, c.expected) << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    EXPECT_TRUE(work.Contains(r)) << c.what;
+  }
+}
+
 TEST(WindowUtilsToolbars, TheSizeOfAFilledToolbar) {
   const int32_t ids[] = {100, 101, 0, 102, 0, 103};
   EXPECT_EQ(ToolbarFillSize(16, 15, ids, 6, 0), wxSize(4 * 23 + 2 * 6, 22));
