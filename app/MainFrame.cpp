@@ -725,6 +725,14 @@ void CMainFrame::RefreshPane(int pane) {
 // --- commands
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+  // The report generator holds the document and may be running a report:
+  // the run ends and the sheet closes first, then the close starts again
+  // from the main loop, asking to save as ever.
+  if (EndReportGeneratorForExit() && event.CanVeto()) {
+    event.Veto();
+    CallAfter([this] { Close(false); });
+    return;
+  }
   SaveWindowState();
   // The documents ask to be saved; one that is kept open keeps the program.
   if (!GetDocumentManager()->Clear(!event.CanVeto())) {
