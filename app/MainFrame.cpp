@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <cstring>
@@ -724,13 +725,26 @@ void CMainFrame::RefreshPane(int pane) {
 
 // --- commands
 
+// A timer, unlike a posted call (which the sheet's own loop would run again
+// and again), lets the report generator's modal loop see its end first.
+void CMainFrame::RetryCloseLater() {
+  static wxTimer* timer = nullptr;
+  if (!timer) {
+    timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      if (CMainFrame* frame = CMainFrame::Get()) frame->Close(false);
+    });
+  }
+  timer->StartOnce(50);
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event) {
   // The report generator holds the document and may be running a report:
   // the run ends and the sheet closes first, then the close starts again
   // from the main loop, asking to save as ever.
   if (EndReportGeneratorForExit() && event.CanVeto()) {
     event.Veto();
-    CallAfter([this] { Close(false); });
+    RetryCloseLater();
     return;
   }
   SaveWindowState();

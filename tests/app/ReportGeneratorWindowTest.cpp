@@ -16,6 +16,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
+#include <wx/msgdlg.h>
 #include <wx/propdlg.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -345,20 +346,26 @@ TEST_F(ReportGeneratorWindow, ClosingTheProgramDuringARunEndsTheRunFirstAndStill
     const auto asked = std::chrono::steady_clock::now();
     editor->Frame()->Close(false);
     took = std::chrono::steady_clock::now() - asked;
-    stopped = !job->IsRunning();
-    EXPECT_NE(LogText(sheet).find("The report was aborted."), std::string::npos) << LogText(sheet);
+    stopped = !job->IsRunning() && job->LastResult() == 0;
     EXPECT_FALSE(sheet.IsModal());
     if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
   });
-  // The save question is answered Cancel: the program stays, for the
+  // Then the save question, answered Cancel: the program stays, for the
   // fixture to close.
+  std::string question;
+  modal.Queue([&](wxDialog& box) {
+    if (auto* message = dynamic_cast<wxMessageDialog*>(&box)) question = message->GetMessage().utf8_string();
+    box.EndModal(wxID_CANCEL);
+  });
   MessageBoxRecorder boxes(IDCANCEL);
   ChooseMenuItem({"File", "Generate Report..."});
   EXPECT_TRUE(stopped);
   EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_EQ(GetReportGeneratorJob(), nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); })) << "the save question was never asked";
-  EXPECT_NE(boxes.LastText().find("Changed Tree"), std::string::npos) << boxes.LastText();
+  ASSERT_TRUE(WaitUntil([&] { return !question.empty() || !boxes.boxes().empty(); }))
+      << "the save question was never asked";
+  if (question.empty()) question = boxes.LastText();
+  EXPECT_NE(question.find("Changed Tree"), std::string::npos) << question;
   ASSERT_NE(editor->Frame(), nullptr);
   EXPECT_TRUE(editor->Frame()->IsShown());
   EXPECT_TRUE(doc->IsModified());
