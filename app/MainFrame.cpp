@@ -12,6 +12,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <memory>
@@ -742,7 +743,28 @@ void CMainFrame::RefreshPane(int pane) {
 
 // --- commands
 
+// A timer, unlike a posted call (which the sheet's own loop would run again
+// and again), lets the report generator's modal loop see its end first.
+void CMainFrame::RetryCloseLater() {
+  static wxTimer* timer = nullptr;
+  if (!timer) {
+    timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      if (CMainFrame* frame = CMainFrame::Get()) frame->Close(false);
+    });
+  }
+  timer->StartOnce(50);
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event) {
+  // The report generator holds the document and may be running a report:
+  // the run ends and the sheet closes first, then the close starts again
+  // from the main loop, asking to save as ever.
+  if (EndReportGeneratorForExit() && event.CanVeto()) {
+    event.Veto();
+    RetryCloseLater();
+    return;
+  }
   SaveWindowState();
   // The documents ask to be saved; one that is kept open keeps the program.
   if (!GetDocumentManager()->Clear(!event.CanVeto())) {

@@ -116,6 +116,8 @@ class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
   wxMenu* CreateFileMenu(bool withDocument, wxMenu** recentFiles);
   void CreateBars();
   void OnClose(wxCloseEvent& event);
+  // Closes again shortly, once a modal window closing meanwhile is gone.
+  static void RetryCloseLater();
   void OnMenuHighlight(wxMenuEvent& event);
   void OnCharHook(wxKeyEvent& event);
   // The frame's commands go to its dispatcher before anything else.

@@ -8,7 +8,9 @@
 #    ZqDuktapeTimeout (report/DuktapeEngine.cpp) whether the run was aborted;
 #  - C++ exceptions for Duktape's own unwinding;
 #  - a native call recursion limit that a worker thread's stack under the
-#    sanitizers still holds.
+#    sanitizers still holds;
+#  - in duktape.c, no collections retrying an allocation once the run was
+#    aborted.
 # duktape.c is compiled as C++ with its warnings off (it is not our code), at
 # -O2 and without sanitizer instrumentation so that the sanitizer builds stay
 # quick; the heap's memory still comes from our (intercepted) allocator.
@@ -46,7 +48,14 @@ function(zq_add_duktape target)
   # next to the patched configuration so that the package's unpatched one
   # is never picked up.
   configure_file(${ZQ_DUKTAPE_SOURCE}/duktape.h ${_out}/duktape.h COPYONLY)
-  configure_file(${ZQ_DUKTAPE_SOURCE}/duktape.c ${_out}/duktape.cpp COPYONLY)
+  # A failed allocation of an aborted script is not retried after garbage
+  # collections (up to ten of them over a full heap): the script stops at
+  # once instead.
+  file(READ ${ZQ_DUKTAPE_SOURCE}/duktape.c _source)
+  zq_duktape_patch(_source "for (i = 0; i < DUK_HEAP_ALLOC_FAIL_MARKANDSWEEP_LIMIT; i++) {"
+    "for (i = 0; i < DUK_HEAP_ALLOC_FAIL_MARKANDSWEEP_LIMIT && !ZqDuktapeTimeout(heap->heap_udata); i++) {")
+  file(WRITE ${_out}/duktape.cpp.new "${_source}")
+  configure_file(${_out}/duktape.cpp.new ${_out}/duktape.cpp COPYONLY)
   add_library(zq_duktape OBJECT ${_out}/duktape.cpp)
   target_include_directories(zq_duktape BEFORE PRIVATE ${_out})
   set_target_properties(zq_duktape PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON)

@@ -62,8 +62,16 @@ HeapState& StateOf(duk_context* ctx) {
 
 constexpr size_t kHeader = 16;  // keeps malloc's alignment
 
+// An aborted script gets no more memory: one that allocates at every step
+// would otherwise run (collecting its garbage) until the engine's next
+// interrupt check, thousands of steps later.
+bool RefusedForAbort(const HeapState& state) {
+  return state.running && state.interrupted.load(std::memory_order_relaxed);
+}
+
 void* HeapAlloc(void* userData, duk_size_t size) {
   auto* state = static_cast<HeapState*>(userData);
+  if (RefusedForAbort(*state)) return nullptr;
   if (size > state->limit - state->used) {
     state->refused = true;
     return nullptr;
@@ -95,6 +103,7 @@ void* HeapRealloc(void* userData, void* pointer, duk_size_t size) {
   auto* block = static_cast<unsigned char*>(pointer) - kHeader;
   size_t old = 0;
   std::memcpy(&old, block, sizeof old);
+  if (size > old && RefusedForAbort(*state)) return nullptr;
   if (size > old && size - old > state->limit - state->used) {
     state->refused = true;
     return nullptr;
@@ -410,25 +419,40 @@ duk_ret_t CallMember(duk_context* ctx) {
   return InvokeMember(ctx, object, id, kind, 0, MemberName(object, id));
 }
 
-// toString and valueOf of every program object: its default value.
+// How many default values a conversion follows (a path node gives the
+// place it refers to, which gives its name) before it settles for nothing.
+constexpr int kMaxDefaultDepth = 8;
+
+// toString and valueOf of every program object: its default value, followed
+// while it is another object, so that a page reads a place's name or a
+// date's text and never "[object]"; nothing at all (and an empty text) when
+// the chain ends in no value, a NaN or an object without one.
 duk_ret_t DefaultValue(duk_context* ctx) {
   duk_push_this(ctx);
   IScriptObject* object = ObjectAt(ctx, -1);
   duk_pop(ctx);
-  if (!object) {
-    duk_push_string(ctx, "");
-    return 1;
-  }
   ScriptValue result;
-  const HRESULT hr = object->Invoke(kDispIdValue, kInvokeGet, {}, &result);
-  if (hr < 0) ThrowResult(ctx, hr, object, u"[default]");
+  ScriptRef held;  // keeps each object of the chain alive while it is asked
+  for (int depth = 0; object && depth < kMaxDefaultDepth; ++depth) {
+    result = ScriptValue();
+    const HRESULT hr = object->Invoke(kDispIdValue, kInvokeGet, {}, &result);
+    if (hr < 0) ThrowResult(ctx, hr, object, u"[default]");
+    StopIfInterrupted(ctx);
+    // An object whose default is itself (a collection called without an
+    // index) has no text.
+    if (!result.IsObject() || result.ObjectValue() == object) break;
+    held = result.ObjectRef();
+    object = held.Get();
+  }
   std::u16string text;
-  if (result.IsNumber() || result.GetKind() == ScriptValue::Kind::Boolean) {
+  if (result.IsNumber() && !std::isnan(result.Number())) {
     PushValue(ctx, result);
-  } else if (result.ToText(text)) {
+  } else if (result.GetKind() == ScriptValue::Kind::Boolean) {
+    PushValue(ctx, result);
+  } else if (!result.IsObject() && !result.IsNumber() && result.ToText(text)) {
     PushText(ctx, text);
   } else {
-    PushText(ctx, u"[object]");
+    duk_push_string(ctx, "");
   }
   return 1;
 }

@@ -19,6 +19,7 @@
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
+#include "objects/individuals/PersonFamilies.h"
 #include "objects/pictures/ImageCache.h"
 #include "objects/pictures/PictureRecord.h"
 #include "platform/PngStreamWriter.h"
@@ -372,10 +373,39 @@ bool ReportGenerator::CopySkinFolder(std::u16string_view folder, std::u16string_
   return all;
 }
 
+bool ReportGenerator::MayUpload(const fs::path& local) {
+  const fs::path skin = fs::path(U16ToUtf8(m_skinFolder));
+  if (!m_skinFolder.empty() && PathResolvesInside(skin, local)) return true;
+  // A picture of the report: one the document (as filtered) refers to.
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(local, ec);
+  if (ec) return false;
+  PtrArray pictures;
+  m_document.GetObjectsOfType(pictures, kTypePicture);
+  for (int32_t i = 0; i < pictures.GetCount(); ++i) {
+    auto* object = static_cast<IRuntimeObject*>(pictures.GetAt(i));
+    auto* record = static_cast<CPictureBase*>(object->QueryKind(kKindPictureRecord));
+    const std::u16string path = record ? record->GetFullPath() : std::u16string();
+    if (path.empty()) continue;
+    const fs::path picture = fs::weakly_canonical(fs::path(U16ToUtf8(path)), ec);
+    if (!ec && picture == real) return true;
+  }
+  return false;
+}
+
 int64_t ReportGenerator::UploadLocalFile(std::u16string_view path, std::u16string_view destination) {
   std::string bytes;
-  const fs::path local = fs::path(U16ToUtf8(path));
-  if (path.empty() || !ReadNativeFile(local, bytes)) return -1;
+  if (path.empty()) return -1;
+  fs::path local = fs::path(U16ToUtf8(path));
+  // A relative name is the skin's.
+  if (local.is_relative()) local = fs::path(U16ToUtf8(m_skinFolder)) / local;
+  // A skin copied from anywhere must not publish the user's other files.
+  if (!MayUpload(local)) {
+    AddError(u"The file '" + Printable(path) +
+             u"' was not published: a skin uploads only its own files and the pictures of the report");
+    return -1;
+  }
+  if (!ReadNativeFile(local, bytes)) return -1;
   const std::u16string name = destination.empty() ? Utf8ToU16(local.filename().string()) : std::u16string(destination);
   if (!WriteOutputFile(name, bytes.data(), bytes.size())) return -3;
   return static_cast<int64_t>(bytes.size());
@@ -861,8 +891,14 @@ int ReportGenerator::RunReport(CFileStorage& target) {
     if (m_abortRequested) m_host->Abort();
   }
   m_start = std::chrono::steady_clock::now();
-  for (PagePlan& plan : m_plans)
-    if (!RunTemplate(plan)) return 0;
+  {
+    // Every page asks for its people's families: one table of the links,
+    // built once, answers them all instead of a walk of every link of the
+    // document per question (while the run changes nothing of it).
+    const ScopedPersonLinkTable links(m_document);
+    for (PagePlan& plan : m_plans)
+      if (!RunTemplate(plan)) return 0;
+  }
 
   LogSummary();
   SetAxisYSign(-1);

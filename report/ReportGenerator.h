@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,13 +107,12 @@ class ReportGenerator final : public IReportRun {
   // 1 when every template ran to its end and the extra files were written,
   // else 0. Once per generator.
   int RunReport(CFileStorage& target);
-  // Any thread. A cancel that comes before RunReport is kept: the run then
-  // stops at its first poll.
-  void Cancel() noexcept { m_cancel.store(true); }
-  // Any thread: cancels and interrupts the running script (a script that
-  // never returns to the run's polls, such as an endless loop, stops at its
-  // next statement). Before the script engine starts, the interrupt is
-  // kept and the engine is interrupted as soon as it exists.
+  // Any thread: cancels the run and interrupts the running script (a script
+  // that never returns to the run's polls, such as an endless loop or one
+  // allocating without end, stops within a few thousand steps). A cancel
+  // that comes before RunReport is kept: the run then stops at its first
+  // poll, and the engine is interrupted as soon as it exists.
+  void Cancel() { Abort(); }
   void Abort();
   bool IsCancelled() const noexcept { return m_cancel.load(); }
   const ReportStatistics& Statistics() const noexcept { return m_stats; }
@@ -142,8 +142,12 @@ class ReportGenerator final : public IReportRun {
   void HandleWriteError(uint32_t code, std::u16string_view name);
   bool CopySkinFile(std::u16string_view source, std::u16string_view destination);
   bool CopySkinFolder(std::u16string_view folder, std::u16string_view destination);
-  // Bytes written; -1 when the local file cannot be read, -3 when the
-  // write failed or the destination was refused.
+  // Bytes written; -1 when the local file cannot be read or may not be
+  // published, -3 when the write failed or the destination was refused. A
+  // skin publishes only a file of its own folder (a relative name is the
+  // skin's) or a picture file the report's document refers to; anything
+  // else (an absolute path elsewhere, "..", a link leading out) is refused
+  // with an error naming the file.
   int64_t UploadLocalFile(std::u16string_view path, std::u16string_view destination);
   // The picture a script value stands for (a document picture object)
   // written as PNG under the name: S_OK, E_INVALIDARG for anything that is
@@ -169,6 +173,8 @@ class ReportGenerator final : public IReportRun {
   bool NumberWords(int32_t number, PhraseNumberForm form, std::u16string& out) override;
 
  private:
+  // Whether a skin may publish that local file (see UploadLocalFile).
+  bool MayUpload(const std::filesystem::path& local);
   friend class ReportBufferObject;
   friend class ReportGeneratorObject;
   friend class ReportDocumentObject;

@@ -41,6 +41,7 @@ namespace {
 using objectpages::PageText;
 
 ReportJob* g_sheetJob = nullptr;
+wxDialog* g_sheet = nullptr;
 
 std::function<void(const std::u16string&)>& FolderOpener() {
   static auto* opener = new std::function<void(const std::u16string&)>;
@@ -100,9 +101,13 @@ class CReportMainPage;
 
 class CReportSheet final : public CPropertySheetBase {
  public:
-  CReportSheet(wxWindow* parent, ReportJob& job) : CPropertySheetBase(parent), m_job(job) { g_sheetJob = &m_job; }
+  CReportSheet(wxWindow* parent, ReportJob& job) : CPropertySheetBase(parent), m_job(job) {
+    g_sheetJob = &m_job;
+    g_sheet = this;
+  }
   ~CReportSheet() override {
     if (g_sheetJob == &m_job) g_sheetJob = nullptr;
+    if (g_sheet == this) g_sheet = nullptr;
   }
   ReportJob& Job() { return m_job; }
 
@@ -751,6 +756,13 @@ int ChooseReportSkin(const std::vector<std::u16string>& names, const std::vector
 void SetReportFolderOpener(std::function<void(const std::u16string&)> opener) { FolderOpener() = std::move(opener); }
 
 ReportJob* GetReportGeneratorJob() { return g_sheetJob; }
+
+bool EndReportGeneratorForExit() {
+  if (!g_sheet) return false;
+  if (g_sheetJob) g_sheetJob->StopAndJoin();
+  if (g_sheet->IsModal()) g_sheet->EndModal(wxID_CANCEL);
+  return true;
+}
 
 int ShowReportGenerator(wxWindow* parent, CGlobal* document, void* view, const std::u16string& title,
                         const std::string& fileName, int page, const std::function<void(ReportJob&)>& configure) {

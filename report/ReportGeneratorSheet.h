@@ -98,3 +98,9 @@ int ShowReportGenerator(wxWindow* parent, CGlobal* document, void* view, const s
                         const std::function<void(ReportJob&)>& configure = {});
 // The sheet's job while it is open (tests), else null.
 ReportJob* GetReportGeneratorJob();
+// For closing the program while the sheet is open: a running report is
+// cancelled and its worker joined, and the sheet is told to close. True when
+// a sheet was open: it is gone only once its modal loop has returned, so the
+// caller tries its own close again after that (the sheet holds the
+// document).
+bool EndReportGeneratorForExit();

@@ -711,6 +711,18 @@ void ReportJob::FinishReportJob(int result, bool joined, const std::u16string& s
   if (onRunEnded) onRunEnded(result == 1 && !cancelled);
 }
 
+void ReportJob::StopAndJoin() {
+  if (!m_running) return;
+  if (m_run) m_run->Abort();
+  if (m_worker.joinable()) m_worker.join();
+  // The worker's own end (and its last log lines) would come through the
+  // post after this: they go to a box nobody reads.
+  m_mailbox->job = nullptr;
+  m_mailbox = std::make_shared<Mailbox>();
+  m_mailbox->job = this;
+  FinishReportJob(0, true);
+}
+
 void ReportJob::GiveUpWorker() {
   LogJob(kRed, "logAbortedAbnormally");
   if (m_run) m_run->Abort();

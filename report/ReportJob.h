@@ -10,9 +10,10 @@
 // the main thread through the job's post function (wx's CallAfter in the
 // program). Everything else here runs on the main thread.
 //
-// Cancelling is cooperative: a first Cancel sets the run's cancel flag
-// (polled by the run), a second one only notes the time, later ones
-// interrupt the running script. When more than 9999 ms passed since the
+// A first Cancel sets the run's cancel flag (polled by the run) and
+// interrupts the running script, so that a script that never returns ends
+// at once; a second one only notes the time, later ones interrupt the
+// script again. When more than 9999 ms passed since the
 // second press the job gives the worker up: it logs
 // "logAbortedAbnormally", becomes usable again at once, and the worker
 // (interrupted, never killed) ends on its own later, still owning
@@ -224,6 +225,11 @@ class ReportJob {
   // (the caller shows "msgPrivacyFilterEnabled").
   GenerateResult Generate(const ReportJobSkin* skin, bool* privacyForced = nullptr);
   CancelPressAction CancelReportJob();
+  // Ends a running run before the program closes: cancels it (interrupting
+  // its script and its transfers), waits for its worker and finishes the
+  // run here, so that nothing of it outlives the windows and documents
+  // about to go. What the worker still posted is dropped. Main thread.
+  void StopAndJoin();
   bool IsRunning() const noexcept { return m_running; }
   // The result of the last run that ended (1 success).
   int LastResult() const noexcept { return m_lastResult; }

@@ -16,6 +16,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
+#include <wx/msgdlg.h>
 #include <wx/propdlg.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <functional>
 #include <regex>
 #include <string>
@@ -254,11 +256,14 @@ TEST_F(ReportGeneratorWindow, GenerateFromTheFileMenuWritesPagesXmllintReadsAndA
   EXPECT_EQ(g_openedPages, std::vector<std::string>{out + "/index.htm"});
 }
 
-TEST_F(ReportGeneratorWindow, CancelInterruptsAnEndlessSkinAndPastTheLimitTheSheetGivesTheRunUp) {
+TEST_F(ReportGeneratorWindow, OneCancelEndsAnEndlessSkinAndPastTheLimitTheSheetGivesTheRunUp) {
   ASSERT_NO_FATAL_FAILURE(OpenTree("Loop Tree.zql", 6));
   const std::string out = dir.path() + "/loop";
   testsupport::ModalDialogs modal;
   std::string aborted, abandoned;
+  // What the worker posts while the second run's end is held back.
+  std::mutex heldMutex;
+  std::vector<std::function<void()>> held;
   modal.Queue([&](wxDialog& sheet) {
     ReportJob* job = GetReportGeneratorJob();
     ASSERT_NE(job, nullptr);
@@ -267,23 +272,29 @@ TEST_F(ReportGeneratorWindow, CancelInterruptsAnEndlessSkinAndPastTheLimitTheShe
     ChooseSkin(sheet, "Endless");
     TypeInto(sheet.FindWindow(kReportDestination), out);
     wxWindow* generate = sheet.FindWindow(kReportGenerate);
-    // First run: the third press interrupts the script.
+    // First run: one press interrupts the script that never returns.
     ClickOn(generate);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(out + "/started.css"); })) << LogText(sheet);
     EXPECT_EQ(generate->GetLabel(), "&Cancel");
     EXPECT_FALSE(sheet.FindWindow(kReportDestination)->IsEnabled());
-    ClickOn(generate);
-    PumpEvents(200);
-    EXPECT_TRUE(job->IsRunning());  // the flag alone does not reach the loop
-    ClickOn(generate);
-    now += 300;
+    const auto pressed = std::chrono::steady_clock::now();
     ClickOn(generate);
     ASSERT_TRUE(WaitUntil([&] { return !job->IsRunning(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
     PumpEvents(100);
-    EXPECT_NE(LogText(sheet).find("The report was aborted."), std::string::npos) << LogText(sheet);
+    const std::string log = LogText(sheet);
+    EXPECT_NE(log.find("Aborting the report..."), std::string::npos) << log;
+    EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
+    EXPECT_EQ(log.find("its script is interrupted now"), std::string::npos) << log;
     EXPECT_EQ(generate->GetLabel(), "&Generate");
     aborted = testsupport::SaveScreenshot(sheet, "report-generator-aborted");
-    // Second run: past 9999 ms since the second press the run is given up.
+    // Second run: its end never reaches the sheet, as with a run stuck
+    // outside the script engine; past 9999 ms since the second press the
+    // sheet gives it up.
+    job->SetPost([&](std::function<void()> call) {
+      std::lock_guard<std::mutex> lock(heldMutex);
+      held.push_back(std::move(call));
+    });
     fs::remove(out + "/started.css");
     ClickOn(generate);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(out + "/started.css"); })) << LogText(sheet);
@@ -309,8 +320,55 @@ TEST_F(ReportGeneratorWindow, CancelInterruptsAnEndlessSkinAndPastTheLimitTheShe
   });
   ChooseMenuItem({"File", "Export", "Export to GEDCOM via the Report Generator..."});
   EXPECT_FALSE(aborted.empty() || abandoned.empty());
-  // The given-up worker ends on its own and is joined here.
+  // The given-up worker ends on its own and is joined here; what it posted
+  // reaches no job.
   WaitForReportWorkers();
+  for (std::function<void()>& call : held) call();
+}
+
+// Closing the program (what SIGTERM does too) while a report runs: the run
+// is cancelled and its worker joined before anything goes, the sheet
+// closes, and the changed document is still offered for saving.
+TEST_F(ReportGeneratorWindow, ClosingTheProgramDuringARunEndsTheRunFirstAndStillAsksToSave) {
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Changed Tree.zql", 6));
+  doc->Modify(true);
+  const std::string out = dir.path() + "/closing";
+  testsupport::ModalDialogs modal;
+  bool stopped = false;
+  std::chrono::steady_clock::duration took{};
+  modal.Queue([&](wxDialog& sheet) {
+    ReportJob* job = GetReportGeneratorJob();
+    ASSERT_NE(job, nullptr);
+    ChooseSkin(sheet, "Endless");
+    TypeInto(sheet.FindWindow(kReportDestination), out);
+    ClickOn(sheet.FindWindow(kReportGenerate));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(out + "/started.css"); })) << LogText(sheet);
+    const auto asked = std::chrono::steady_clock::now();
+    editor->Frame()->Close(false);
+    took = std::chrono::steady_clock::now() - asked;
+    stopped = !job->IsRunning() && job->LastResult() == 0;
+    EXPECT_FALSE(sheet.IsModal());
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  // Then the save question, answered Cancel: the program stays, for the
+  // fixture to close.
+  std::string question;
+  modal.Queue([&](wxDialog& box) {
+    if (auto* message = dynamic_cast<wxMessageDialog*>(&box)) question = message->GetMessage().utf8_string();
+    box.EndModal(wxID_CANCEL);
+  });
+  MessageBoxRecorder boxes(IDCANCEL);
+  ChooseMenuItem({"File", "Generate Report..."});
+  EXPECT_TRUE(stopped);
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(GetReportGeneratorJob(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !question.empty() || !boxes.boxes().empty(); }))
+      << "the save question was never asked";
+  if (question.empty()) question = boxes.LastText();
+  EXPECT_NE(question.find("Changed Tree"), std::string::npos) << question;
+  ASSERT_NE(editor->Frame(), nullptr);
+  EXPECT_TRUE(editor->Frame()->IsShown());
+  EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(ReportGeneratorWindow, AnEmptyDestinationNeverStartsARun) {

@@ -206,4 +206,46 @@ TEST(EnglishPack, EveryKeyTheSourcesNameResolves) {
   EXPECT_GT(checked, 20);
 }
 
+// Every message key written as a literal in the sources (a "msg", "log" or
+// "lst" key, whatever function reads it: a dictionary lookup, a log of the
+// report, a text with an English fallback of its own) is an entry of the
+// English pack, so that no user ever reads a raw key and every text can be
+// translated. Keys named in comments only are left out.
+TEST(EnglishPack, EveryMessageKeyOfTheSourcesIsAnEnglishText) {
+  std::set<std::string> ids;
+  std::vector<const XmlNode*> nodes = {English().GetRoot()};
+  while (!nodes.empty()) {
+    const XmlNode* node = nodes.back();
+    nodes.pop_back();
+    for (const XmlNode* child = node->firstChild; child; child = child->next) {
+      if (child->IsComment()) continue;
+      nodes.push_back(child);
+      if (const char* id = child->GetAttribute("ID")) ids.insert(id);
+    }
+  }
+  size_t checked = 0;
+  for (const auto& [path, text] : Sources()) {
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      const size_t code = line.find_first_not_of(" \t");
+      if (code == std::string::npos || line.compare(code, 2, "//") == 0 || line.compare(code, 1, "*") == 0) continue;
+      for (size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
+        size_t end = at + 1;
+        while (end < line.size() && std::isalnum(static_cast<unsigned char>(line[end]))) ++end;
+        if (end >= line.size() || line[end] != '"') continue;
+        const std::string key = line.substr(at + 1, end - at - 1);
+        const bool shaped = key.size() > 4 && (key.rfind("msg", 0) == 0 || key.rfind("log", 0) == 0 ||
+                                               key.rfind("lst", 0) == 0) &&
+                            std::isupper(static_cast<unsigned char>(key[3]));
+        if (!shaped) continue;
+        ++checked;
+        EXPECT_TRUE(ids.count(key)) << key << " (" << path << ":" << number << ") has no English text";
+        at = end;
+      }
+    }
+  }
+  EXPECT_GT(checked, 200u);
+}
+
 }  // namespace

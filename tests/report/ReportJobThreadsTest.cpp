@@ -10,6 +10,8 @@
 // start nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -212,30 +214,43 @@ TEST_F(ReportJobThreads, GedcomConversionReadsTheFileAndWritesItsPages) {
   EXPECT_TRUE(fs::exists(dir.path() + "/html/index.htm"));
 }
 
-TEST_F(ReportJobThreads, CancelPressesInterruptAnEndlessScriptAndTheRunEndsAborted) {
-  auto document = GeneratedDocument(5);
-  const std::string out = dir.path() + "/out";
-  auto job = MakeJob(document.get(), out);
-  const ReportJobSkin skin = Skin(dir.path() + "/endless");
-  ASSERT_EQ(job->Generate(&skin), ReportJob::GenerateResult::Started);
-  ASSERT_TRUE(WaitUntilStarted(out)) << LogOf(*job);
-  EXPECT_EQ(job->CancelReportJob(), CancelPressAction::SetCancelFlag);
-  // The flag alone does not reach a loop that never polls it.
-  posts.Drain();
-  EXPECT_TRUE(job->IsRunning());
-  now += 500;
-  EXPECT_EQ(job->CancelReportJob(), CancelPressAction::NoteTime);
-  now += 100;
-  EXPECT_EQ(job->CancelReportJob(), CancelPressAction::AbortScript);
-  ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
-  const std::string log = LogOf(*job);
-  EXPECT_NE(log.find("Aborting the report..."), std::string::npos) << log;
-  EXPECT_NE(log.find("its script is interrupted now"), std::string::npos) << log;
-  EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
-  EXPECT_EQ(log.find("abandoned"), std::string::npos) << log;
-  EXPECT_EQ(job->LastResult(), 0);
-  // Idle again: the next press closes the sheet.
-  EXPECT_EQ(job->CancelReportJob(), CancelPressAction::CloseSheet);
+// One press stops a script that never returns, whether it only loops or
+// allocates at every step, within a second; the later presses of the
+// escalation then find the run idle.
+TEST_F(ReportJobThreads, OneCancelEndsAnEndlessOrAllocatingScriptWithinASecond) {
+  const struct {
+    const char* name;
+    const char* loop;
+  } cases[] = {
+      {"loop", "while (true) {}"},
+      {"allocating", "var a = [], s = new Array(1001).join('x'); while (true) { a.push(s + a.length); if (a.length > 20000) a = []; }"},
+      {"allocating and catching", "while (true) { try { var b = []; for (;;) b.push({n: b.length}); } catch (e) {} }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string skin = dir.path() + "/" + c.name;
+    WriteSkin(skin, {{"Config.xml", Config("<Report Template=\"t.htm\" OutputFile=\"a.htm\" />")},
+                     {"s.css", "p{}"},
+                     {"t.htm", std::string("<%[ReportGenerator.FileCopy('s.css', 'started.css'); ") + c.loop + "]%>"}});
+    auto document = GeneratedDocument(5);
+    const std::string out = dir.path() + "/out-" + c.name;
+    auto job = MakeJob(document.get(), out);
+    const ReportJobSkin jobSkin = Skin(skin);
+    ASSERT_EQ(job->Generate(&jobSkin), ReportJob::GenerateResult::Started);
+    ASSERT_TRUE(WaitUntilStarted(out)) << LogOf(*job);
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_EQ(job->CancelReportJob(), CancelPressAction::SetCancelFlag);
+    ASSERT_TRUE(posts.RunUntil([&] { return !job->IsRunning(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
+    const std::string log = LogOf(*job);
+    EXPECT_NE(log.find("Aborting the report..."), std::string::npos) << log;
+    EXPECT_NE(log.find("The report was aborted."), std::string::npos) << log;
+    // An interrupted script is no script error, whatever it was doing.
+    EXPECT_EQ(log.find("memory"), std::string::npos) << log;
+    EXPECT_EQ(job->LastResult(), 0);
+    // Idle again: the next press closes the sheet.
+    EXPECT_EQ(job->CancelReportJob(), CancelPressAction::CloseSheet);
+  }
 }
 
 TEST_F(ReportJobThreads, ACancelRightAfterGenerateIsNeverLost) {

@@ -10,6 +10,7 @@
 #include "document/files/DocumentImporter.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/services/MessageLog.h"
+#include "objects/pictures/PictureRecord.h"
 #include "tests/report/ReportRunFixture.h"
 
 using namespace reporttest;
@@ -209,6 +210,61 @@ TEST(ReportRun, NamesLeavingTheOutputFolderAreRefused) {
     for (const char* escaped : {"/tmp/zq-escape-x.htm", "/tmp/zq-escape-x.css", "/tmp/zq-escape-img",
                                 "/tmp/zq-escape-up", "/tmp/zq-escape-w.htm"})
       EXPECT_FALSE(fs::exists(escaped)) << c.what;
+  }
+}
+
+// What FileUpload may read: the skin's own files and the pictures the
+// document refers to. Any other file (an absolute path, ".." out of the
+// skin, a link in the skin leading out) is refused with an error naming it,
+// and nothing of it is published.
+TEST(ReportRun, FileUploadReadsOnlyTheSkinsFilesAndTheDocumentsPictures) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.path() + "/secret.txt", "private key");
+  testsupport::WriteFile(dir.path() + "/photo.jpg", "jpeg bytes");
+  const struct {
+    const char* what;
+    std::string path;  // a script expression
+    bool published;
+  } cases[] = {
+      {"a skin file by name", "'s.css'", true},
+      {"a skin file by its full path", "ReportGenerator.PathSkin + '/img/a.png'", true},
+      {"a picture of the document", "'" + dir.path() + "/photo.jpg'", true},
+      {"an absolute path elsewhere", "'" + dir.path() + "/secret.txt'", false},
+      {"up out of the skin", "ReportGenerator.PathSkin + '/../secret.txt'", false},
+      {"up out of the skin by name", "'img/../../secret.txt'", false},
+      {"a link in the skin leading out", "'link.txt'", false},
+      {"a system file", "'/etc/passwd'", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string skin = dir.path() + "/skin";
+    fs::remove_all(skin);
+    WriteSkin(skin, {{"Config.xml", Config("<Report Template=\"t.htm\" OutputFile=\"t.htm\" />")},
+                     {"t.htm", "<%[Report.Write('' + ReportGenerator.FileUpload(" + c.path + ", 'up.bin'));]%>"},
+                     {"s.css", "body{}"},
+                     {"img/a.png", "png"}});
+    fs::create_symlink(dir.path() + "/secret.txt", skin + "/link.txt");
+    auto document = GeneratedDocument(3);
+    auto* picture = new CPicture;
+    picture->SetFile(Utf8ToU16(dir.path() + "/photo.jpg").c_str(), true);
+    document->AddObjectUndoable(picture, nullptr);
+    const std::string out = dir.path() + "/out";
+    fs::remove_all(out);
+    const RunResult run = RunSkin(*document, skin, out);
+    EXPECT_EQ(run.result, 1) << run.Log();
+    EXPECT_EQ(fs::exists(out + "/up.bin"), c.published) << run.Log();
+    const std::string page = testsupport::ReadFile(out + "/t.htm");
+    if (c.published) {
+      EXPECT_TRUE(run.errors.empty()) << run.Log();
+      EXPECT_EQ(page, std::to_string(fs::file_size(out + "/up.bin")));
+    } else {
+      EXPECT_EQ(page, "-1");
+      ASSERT_EQ(run.errors.size(), 1u) << run.Log();
+      EXPECT_NE(run.errors[0].find("was not published"), std::string::npos) << run.errors[0];
+      EXPECT_EQ(testsupport::ReadFile(out + "/up.bin"), "");
+    }
+    for (const std::string& file : ListFiles(out))
+      EXPECT_EQ(testsupport::ReadFile(out + "/" + file).find("private key"), std::string::npos) << file;
   }
 }
 

@@ -27,6 +27,10 @@ TEST(ScriptAbort, StopsEndlessScriptsFromAnotherThread) {
       u"Out.Call();\nwhile (true) Out.Value = Out.Value + 1;",
       u"Out.Call();\nfunction f(n) { return n > 1000 ? 0 : f(n + 1); }\nwhile (true) f(0);",
       u"Out.Call();\nwhile (true) [3, 1, 2].sort(function (a, b) { return a - b; });",
+      // Allocating at every step, the garbage collected as it goes, or
+      // growing until the memory cap and starting again.
+      u"Out.Call();\nvar s = new Array(4001).join('x');\nwhile (true) { var t = s + Math.random(); }",
+      u"Out.Call();\nwhile (true) { try { var a = []; for (;;) a.push({n: a.length}); } catch (e) { a = null; } }",
   };
   for (const char16_t* script : scripts) {
     SCOPED_TRACE(Narrow(script));
