@@ -81,10 +81,11 @@ TEST(ScriptDefaultValue, ObjectsOfARealTreeConvertToTheirTextsAndNeverToPlacehol
     for (size_t i = 0; i < std::size(cases); ++i) {
       const std::string expected = cases[i].william;
       const std::string& got = fields[i + 1];
-      if (!expected.empty() && expected[0] == '~')
+      if (!expected.empty() && expected[0] == '~') {
         EXPECT_NE(got.find(expected.substr(1)), std::string::npos) << cases[i].expression << " gave " << got;
-      else
+      } else {
         EXPECT_EQ(got, expected) << cases[i].expression;
+      }
     }
   }
   EXPECT_TRUE(seen) << text;
