@@ -61,7 +61,7 @@ TEST(ScriptDefaultValue, ObjectsOfARealTreeConvertToTheirTextsAndNeverToPlacehol
                        " Report.Write(String(p.Name)";
   for (const auto& c : cases) script += std::string(" + '\\t' + (") + c.expression + ")";
   script += " + '\\n');\n}]%>";
-  WriteSkin(ZQ_TEST_TMP_DIR + std::string("/default-value-skin"),
+  reporttest::WriteSkin(ZQ_TEST_TMP_DIR + std::string("/default-value-skin"),
             {{"Config.xml", Config("<Report Template=\"t.txt\" OutputFile=\"all.txt\" OutputFormat=\"Text\" />")},
              {"t.txt", script}});
   testsupport::TempDir dir;
