@@ -18,6 +18,7 @@ import re
 import sys
 
 FIGURE = re.compile(r"^\[figure\] (?P<name>.+?) = (?P<value>.+?) \| goal: (?P<goal>.+?) \| (?P<result>met|MISSED)\s*$")
+ANSI = re.compile(r"\x1b\[[0-9;]*m")
 HEADER = re.compile(r"^== (?P<bench>bench_\S+)\s*$")
 FAILED = re.compile(r"^== failed (?P<bench>bench_\S+) \(status (?P<status>\d+)\)\s*$")
 
@@ -27,7 +28,8 @@ def gather(lines):
     failed = []
     bench = "-"
     for line in lines:
-        line = line.rstrip("\n")
+        # Google Benchmark's colours may end the line before a figure's.
+        line = ANSI.sub("", line).rstrip("\n")
         if m := FAILED.match(line):
             failed.append((m["bench"], m["status"]))
         elif m := HEADER.match(line):

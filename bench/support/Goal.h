@@ -20,8 +20,11 @@ enum class Bound { kAtMost, kAtLeast };
 // is not a number (a side did not run) is printed as missed.
 inline bool ReportFigure(const char* name, double value, Bound bound, double goal, const char* unit = "") {
   const bool met = std::isfinite(value) && (bound == Bound::kAtMost ? value <= goal : value >= goal);
-  std::printf("[figure] %s = %.3g%s | goal: %s %g%s | %s\n", name, value, unit,
-              bound == Bound::kAtMost ? "at most" : "at least", goal, unit, met ? "met" : "MISSED");
+  // Three significant digits, but no exponent for counts such as bytes.
+  const char* format = std::fabs(value) >= 1000 ? "[figure] %s = %.0f%s | goal: %s %g%s | %s\n"
+                                                : "[figure] %s = %.3g%s | goal: %s %g%s | %s\n";
+  std::printf(format, name, value, unit, bound == Bound::kAtMost ? "at most" : "at least", goal, unit,
+              met ? "met" : "MISSED");
   std::fflush(stdout);
   return met;
 }
