@@ -49,7 +49,7 @@ def table(rows, failed):
     for row in [header, None] + body:
         out.append(rule if row is None else " | ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
     missed = sum(1 for row in body if row[4] == "MISSED")
-    summary = "%d figures: %d met, %d missed" % (len(rows), len(rows) - missed, missed)
+    summary = "%d figure%s: %d met, %d missed" % (len(rows), "" if len(rows) == 1 else "s", len(rows) - missed, missed)
     if failed:
         summary += "; %d benchmark%s failed" % (len(failed), "" if len(failed) == 1 else "s")
     out.append(summary)
