@@ -3,7 +3,8 @@
 # every benchmark, or those named (`tools/bench.sh document_load drawing`).
 # Arguments after `--` go to each benchmark (`-- --benchmark_filter=Load`).
 # The test run (tools/test.sh) does not build them: their figures mean
-# something only in an optimised build.
+# something only in an optimised build. The run ends with a table of every
+# figure, its goal and whether it was met (tools/bench-table.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -33,7 +34,20 @@ else
   for name in "${names[@]}"; do targets+=("bench_$name"); done
   cmake --build build/bench -j "$(nproc)" --target "${targets[@]}"
 fi
+# Every benchmark's output is kept; the lines stating a figure and its goal
+# (bench/support/Goal.h) end the run as one table. A failing benchmark does
+# not stop the others: it is marked in the table and fails the run.
+output=build/bench/bench-output.txt
+: >"$output"
+status=0
 for name in "${names[@]}"; do
-  echo "== bench_$name"
-  "build/bench/bench_$name" "$@"
+  echo "== bench_$name" | tee -a "$output"
+  rc=0
+  "build/bench/bench_$name" "$@" | tee -a "$output" || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "== failed bench_$name (status $rc)" | tee -a "$output"
+    status=1
+  fi
 done
+python3 tools/bench-table.py "$output"
+exit "$status"

@@ -1,7 +1,8 @@
 // The program from its start to the first paint of the diagram of a
 // GEDCOM file named on its command line: the 8-person and the 2,145-person
 // trees of the shared development data (ZQ_GEDCOM_DIR, else
-// ../shared/data/gedcom beside the checkout), and the empty main window
+// shared/data/gedcom beside the checkout or beside the folder of
+// worktrees), and the empty main window
 // without a file. Each run is a fresh process with settings of its own,
 // started with ZARQUEL_EXIT_AFTER_FIRST_PAINT, so that it ends at its first
 // paint; the wall time from the start of the process to its end is the
@@ -9,6 +10,8 @@
 // printed once per file, showing where the time goes. Beside them runs the
 // toolkit's floor: a bare window of the same toolkit, with menus, tools and
 // a status bar, started to its first paint (bench/app/peer/BareFrame.cpp).
+// The goal: the 2,145-person tree painted within half a second, and within
+// 1.2 times the bare window's time.
 //
 // Runs with a display: xvfb-run -a bench_startup.
 
@@ -25,11 +28,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Goal.h"
+
 namespace {
 
 std::string GedcomFolder() {
   if (const char* folder = std::getenv("ZQ_GEDCOM_DIR"); folder && *folder) return folder;
-  return std::string(ZQ_SOURCE_DIR) + "/../shared/data/gedcom";
+  for (const char* up : {"/../shared/data/gedcom", "/../../shared/data/gedcom"}) {
+    const std::string folder = std::string(ZQ_SOURCE_DIR) + up;
+    if (std::filesystem::is_directory(folder)) return folder;
+  }
+  return std::string(ZQ_SOURCE_DIR) + "/../shared/data/gedcom";  // named in the skip message
 }
 
 // Runs the program on `file` (none when empty) until its first paint;
@@ -100,3 +109,40 @@ BENCHMARK_CAPTURE(StartToFirstPaint, Sopranos8, std::string("Sopranos.ged"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(StartToFirstPaint, UsPresidents2145, std::string("US+Presidents+Trees+I.ged"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+namespace {
+
+// The wall time of the large tree against the goal, alone and over the
+// bare window's.
+class StartupReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
+      const std::string name = run.benchmark_name();
+      const double seconds = run.GetAdjustedRealTime() / 1000;  // reported in milliseconds
+      if (name.find("ToolkitFloor") != std::string::npos) m_floor = seconds;
+      if (name.find("UsPresidents2145") != std::string::npos) m_large = seconds;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (m_large <= 0) return;
+    benchsupport::AtMost("start to first paint, 2,145 people", m_large, 0.5, " s");
+    if (m_floor > 0) benchsupport::AtMost("start to first paint, 2,145 people / bare window", m_large / m_floor, 1.2);
+  }
+
+ private:
+  double m_floor = 0, m_large = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  StartupReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

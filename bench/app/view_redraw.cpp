@@ -21,6 +21,7 @@
 
 #include "app/DocumentWindows.h"
 #include "app/ZarqView.h"
+#include "bench/support/Goal.h"
 #include "document/drawn/PageObjects.h"
 #include "foundation/drawing/CairoDevice.h"
 #include "localisation/Dictionary.h"
@@ -129,9 +130,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (m_view100 > 0 && m_replay100 > 0)
-      std::printf("view redraw / replay at 100%% = %.2f (target at most 1.5)\n", m_view100 / m_replay100);
+      benchsupport::AtMost("view redraw / replay of its Cairo calls at 100%", m_view100 / m_replay100, 1.1);
     if (m_view25 > 0 && m_replay25 > 0)
-      std::printf("view redraw / replay at 25%% = %.2f (target at most 1.5)\n", m_view25 / m_replay25);
+      benchsupport::AtMost("view redraw / replay of its Cairo calls at 25%", m_view25 / m_replay25, 1.1);
   }
 
  private:

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Goal.h"
 #include "bench/support/WxBench.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridWindow.h"
@@ -308,16 +309,14 @@ void RunWindowComparison() {
   int rowHeight = 0;
   const Timings ours = TimeZqWindow(rowHeight);
   const Timings theirs = TimeWxWindow(rowHeight);
-  std::printf("scroll by a page, mean: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n", Mean(ours.page),
-              Mean(theirs.page), Mean(ours.page) / Mean(theirs.page));
-  std::printf("scroll by a page, p99: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n",
-              Percentile(ours.page, 0.99), Percentile(theirs.page, 0.99),
-              Percentile(ours.page, 0.99) / Percentile(theirs.page, 0.99));
-  std::printf("repaint a screenful, mean: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n",
-              Mean(ours.repaint), Mean(theirs.repaint), Mean(ours.repaint) / Mean(theirs.repaint));
-  std::printf("repaint a screenful, p99: ours %.3f ms, wxGrid %.3f ms, ratio %.2f (target at most 1)\n",
-              Percentile(ours.repaint, 0.99), Percentile(theirs.repaint, 0.99),
-              Percentile(ours.repaint, 0.99) / Percentile(theirs.repaint, 0.99));
+  const auto compare = [](const char* what, double mine, double peer) {
+    std::printf("%s: ours %.3f ms, wxGrid %.3f ms\n", what, mine, peer);
+    benchsupport::AtMost((std::string(what) + ": ours / wxGrid").c_str(), mine / peer, 1);
+  };
+  compare("scroll by a page, mean", Mean(ours.page), Mean(theirs.page));
+  compare("scroll by a page, p99", Percentile(ours.page, 0.99), Percentile(theirs.page, 0.99));
+  compare("repaint a screenful, mean", Mean(ours.repaint), Mean(theirs.repaint));
+  compare("repaint a screenful, p99", Percentile(ours.repaint, 0.99), Percentile(theirs.repaint, 0.99));
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -338,7 +337,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (m_zq > 0 && m_wx > 0)
-      std::printf("build 100,000 x 10: ours / wxGrid = %.2f (target at most 1)\n", m_zq / m_wx);
+      benchsupport::AtMost("grid build 100,000 x 10: ours / wxGrid", m_zq / m_wx, 1);
     for (const auto& [key, value] : m_memory) std::printf("memory per row, %s = %.1f\n", key.c_str(), value);
   }
 

@@ -5,6 +5,8 @@
 // the end, all pending drawing work done. Counters: "ratio" (ours / peer,
 // at most 1 wanted) and, for 100,000 lines, "growth" (the time for 100,000
 // lines over the time for 10,000; about 10 when the cost is linear).
+// The goal at 100,000 lines: at most half the peer's time, and under a
+// second.
 // Needs a display (xvfb-run).
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <map>
 
+#include "bench/support/Goal.h"
 #include "controls/EditW.h"
 #include "controls/WindowHandle.h"
 #include "foundation/services/MessageLog.h"
@@ -114,6 +117,7 @@ double Peer(int lines) {
 }
 
 std::map<int, double> g_ours;
+double g_ratioAtLargest = 0;
 
 void BM_MessageLogAgainstTextCtrl(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
@@ -132,7 +136,19 @@ void BM_MessageLogAgainstTextCtrl(benchmark::State& state) {
   state.counters["ratio"] = ours / peer;
   g_ours[lines] = ours / static_cast<double>(n);
   if (lines == 100000 && g_ours.count(10000)) state.counters["growth"] = g_ours[100000] / g_ours[10000];
+  if (lines == 100000 && n > 0) g_ratioAtLargest = ours / peer;
 }
 BENCHMARK(BM_MessageLogAgainstTextCtrl)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  if (g_ratioAtLargest > 0) {
+    benchsupport::AtMost("Message Log / wxTextCtrl, 100,000 lines", g_ratioAtLargest, 0.5);
+    benchsupport::AtMost("Message Log, 100,000 lines", g_ours[100000], 1, " s");
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -56,7 +56,9 @@ Fixture& TheFixture() {
     CPlace* first = nullptr;
     for (int i = 0; i < kPlaces; ++i) {
       auto* place = new CPlace;
-      place->SetIdText(("P" + std::to_string(i + 1)).c_str());
+      // Appended, not "P" + std::string: GCC 12 at -O3 warns falsely on that (-Wrestrict).
+      const std::string id = std::string("P").append(std::to_string(i + 1));
+      place->SetIdText(id.c_str());
       f->doc->AddToLists(place);
       // Some names repeat, as real documents' do.
       const std::string name = std::string(stems[gen() % 10]) + roots[gen() % 10] + " " + std::to_string(gen() % 5000);

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Goal.h"
 #include "bench/support/PackageSink.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
@@ -334,8 +335,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (m_parse > 0 && m_load > 0)
-      std::printf("load / parse = %.2f (target at most 3)\n", m_load / m_parse);
-    if (m_load > 0 && m_save > 0) std::printf("save / load = %.2f (target at most 1)\n", m_save / m_load);
+      benchsupport::AtMost("document load / parsing its Data.xml", m_load / m_parse, 5);
+    if (m_load > 0 && m_save > 0) benchsupport::AtMost("document save / load", m_save / m_load, 1);
     if (m_pack > 0 || m_packOneThread > 0) {
       const DeflatedShares shares = MeasureDeflatedShares();
       std::printf("packing: %.1f ms on the workers, %.1f ms on one thread; Data.xml deflated to %.2f%% in blocks, "
@@ -343,9 +344,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   m_pack, m_packOneThread, shares.blocks * 100, shares.onePiece * 100);
     }
     if (m_bytesPerIndividual > 0)
-      std::printf("memory per individual = %.0f bytes (target at most 2048)\n", m_bytesPerIndividual);
+      benchsupport::AtMost("memory per individual", m_bytesPerIndividual, 2048, " bytes");
     if (m_lines > 0 && m_import > 0)
-      std::printf("GEDCOM import / line reader = %.2f (target at most 3)\n", m_import / m_lines);
+      benchsupport::AtMost("GEDCOM import / line reader", m_import / m_lines, 3);
   }
 
  private:

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Goal.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/files/DocumentImporter.h"
@@ -169,8 +170,12 @@ struct Report {
                   r.ours.seconds, r.ours.cpuSeconds, r.noLayoutCpuSeconds, r.gramps.seconds, r.gramps.cpuSeconds,
                   r.gramps.seconds / r.ours.seconds, r.gramps.cpuSeconds / r.ours.cpuSeconds);
     }
-    std::printf("(target: at least 100x; \"-\": Gramps not run: not installed, or 100,000 people without "
-                "ZQ_BENCH_GRAMPS_LARGE=1)\n");
+    std::printf("(\"-\": Gramps not run: not installed, or 100,000 people without ZQ_BENCH_GRAMPS_LARGE=1)\n");
+    for (const Row& r : Rows()) {
+      if (r.gramps.seconds < 0 || r.ours.seconds <= 0) continue;
+      const std::string name = "GEDCOM open, " + r.name + " (" + std::to_string(r.people) + " people): Gramps / ours";
+      benchsupport::AtLeast(name.c_str(), r.gramps.seconds / r.ours.seconds, 100);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(Folder(), ignored);
   }

@@ -12,7 +12,8 @@
 // after each tree. dot is not run at 100,000 people (it
 // takes far longer than the bench may). dot is required: without it the
 // benchmark fails. The trees are looked for in ZQ_GEDCOM_DIR, else in
-// tests/data/gedcom/ two folders above the program.
+// tests/data/gedcom/ two folders above the program. The goal for the
+// generated trees: at most 12 times the time for ten times the people.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/Goal.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/files/DocumentImporter.h"
@@ -344,6 +346,12 @@ void BM_AutoArrange(benchmark::State& state) {
     shape = Generate(n);
     return Build(shape);
   });
+  const auto smaller = g_ours.find("generated " + std::to_string(n / 10));
+  const auto larger = g_ours.find("generated " + std::to_string(n));
+  if (smaller != g_ours.end() && larger != g_ours.end() && smaller->second.seconds > 0) {
+    const std::string name = "AutoArrange, " + std::to_string(n) + " / " + std::to_string(n / 10) + " individuals";
+    benchsupport::AtMost(name.c_str(), larger->second.seconds / smaller->second.seconds, 12);
+  }
 }
 
 void BM_AutoArrangeFile(benchmark::State& state, const char* file) {
@@ -385,7 +393,7 @@ void Report(const std::string& key) {
     const Figures& k = ordered->second;
     std::printf(
         "\n[%s, %zu individuals] AutoArrange %.4f s, dot %.4f s (children in order %.4f s): AutoArrange is %.1fx "
-        "faster (target >= 100x at 10,000)\n"
+        "faster\n"
         "                       AutoArrange        dot  dot, children in order\n"
         "  edge crossings      %11lld %10lld %10lld\n  boxes on each other %11lld %10lld %10lld\n"
         "  total edge length   %11.0f %10.0f %10.0f\n  width               %11.0f %10.0f %10.0f\n"
@@ -393,6 +401,8 @@ void Report(const std::string& key) {
         key.c_str(), t.gender.size(), o.seconds, d.seconds, k.seconds, d.seconds / std::max(o.seconds, 1e-9),
         o.crossings, d.crossings, k.crossings, o.overlaps, d.overlaps, k.overlaps, o.length, d.length, k.length,
         o.width, d.width, k.width, o.height, d.height, k.height);
+    if (key == "generated 10000")
+      benchsupport::AtLeast("AutoArrange, 10,000 individuals: dot / ours", d.seconds / std::max(o.seconds, 1e-9), 100);
   }
   std::fflush(stdout);
 }

@@ -13,6 +13,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Goal.h"
 #include "document/Global.h"
 #include "document/files/ZarqDoc.h"
 #include "objects/DocumentHooks.h"
@@ -149,6 +151,9 @@ int main(int argc, char** argv) {
     std::printf("%-15s | %16.2f | %16.2f | %6.2f | %lld / %lld\n", r.word, r.scan * 1e6 / thousands,
                 r.search * 1e6 / thousands, r.search / r.scan, static_cast<long long>(r.scanHits),
                 static_cast<long long>(r.searchHits));
+  double worst = 0;
+  for (const Result& r : Results()) worst = std::max(worst, r.search / r.scan);
+  if (!Results().empty()) benchsupport::AtMost("Find / plain scan, the slowest word", worst, 2);
   benchmark::Shutdown();
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "online/InternetSession.h"
 #include "online/Updates.h"
+#include "bench/support/Goal.h"
 #include "bench/support/PeerRun.h"
 #include "tests/support/MockServer.h"
 
@@ -88,8 +89,8 @@ void BM_Download50MB(benchmark::State& state) {
   state.counters["ours_ms"] = ours / runs * 1000;
   state.counters["curl_ms"] = curl / runs * 1000;
   state.counters["ratio"] = curl > 0 ? ours / curl : 0;
-  std::printf("50 MB download: worker %.1f ms, curl -o %.1f ms, ratio %.2f (target at most 1.1)\n",
-              ours / runs * 1000, curl / runs * 1000, curl > 0 ? ours / curl : 0.0);
+  std::printf("50 MB download: worker %.1f ms, curl -o %.1f ms\n", ours / runs * 1000, curl / runs * 1000);
+  if (curl > 0) benchsupport::AtMost("50 MB download: worker / curl -o", ours / curl, 1.1);
 }
 BENCHMARK(BM_Download50MB)->Iterations(3)->Unit(benchmark::kMillisecond);
 

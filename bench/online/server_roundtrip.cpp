@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Goal.h"
 #include "document/Global.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
@@ -153,10 +154,9 @@ void BM_ServerRoundTrip10000(benchmark::State& state) {
   state.counters["ours_ms"] = ours / runs * 1000;
   state.counters["curl_ms"] = curl / runs * 1000;
   state.counters["ratio"] = curl > 0 ? ours / curl : 0;
-  std::printf("10,000-individual round trip: ours %.1f ms, curl %.1f ms (%zu + %zu bytes posted), ratio %.2f "
-              "(target at most 2)\n",
-              ours / runs * 1000, curl / runs * 1000, f.saveBody.size(), f.openBody.size(),
-              curl > 0 ? ours / curl : 0.0);
+  std::printf("10,000-individual round trip: ours %.1f ms, curl %.1f ms (%zu + %zu bytes posted)\n", ours / runs * 1000,
+              curl / runs * 1000, f.saveBody.size(), f.openBody.size());
+  if (curl > 0) benchsupport::AtMost("server round trip, 10,000 individuals: ours / curl", ours / curl, 2);
 }
 BENCHMARK(BM_ServerRoundTrip10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 

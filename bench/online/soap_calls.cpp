@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/Goal.h"
 #include "foundation/text/Unicode.h"
 #include "online/InternetSession.h"
 #include "online/WebService.h"
@@ -90,8 +91,8 @@ void SoapCalls(benchmark::State& state) {
   state.counters["ours_s"] = ours;
   state.counters["curl_s"] = curl;
   state.counters["ratio"] = ours / curl;
-  std::printf("\n%d SOAP calls      ours %8.3f s   curl %8.3f s   ratio %.2f (target <= 1.0)\n", kCalls, ours, curl,
-              ours / curl);
+  std::printf("\n%d SOAP calls      ours %8.3f s   curl %8.3f s\n", kCalls, ours, curl);
+  benchsupport::AtMost((std::to_string(kCalls) + " SOAP calls: ours / curl").c_str(), ours / curl, 1);
   InternetSession::SetServerOverride("");
 }
 

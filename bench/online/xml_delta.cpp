@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Goal.h"
 #include "document/files/DocumentWriter.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/text/TextBuffer.h"
@@ -185,9 +186,9 @@ struct Report {
   ~Report() {
     const Figures& f = Results();
     if (f.ours <= 0 || f.git <= 0) return;
-    std::printf("\nXML delta of %zu-byte Data.xml files: ours %.1f ms (parse both, compare, write), git diff %.1f ms:"
-                " ours/git %.2f (target <= 1)\n",
-                TheFiles().before.size(), f.ours * 1e3, f.git * 1e3, f.ours / f.git);
+    std::printf("\nXML delta of %zu-byte Data.xml files: ours %.1f ms (parse both, compare, write), git diff %.1f ms\n",
+                TheFiles().before.size(), f.ours * 1e3, f.git * 1e3);
+    benchsupport::AtMost("XML delta / git diff --no-index", f.ours / f.git, 1);
     std::printf("delta %zu bytes, unified diff %zu bytes: %.2f of its size; Apply %.1f ms\n", f.deltaBytes,
                 f.diffBytes, static_cast<double>(f.deltaBytes) / static_cast<double>(f.diffBytes), f.apply * 1e3);
     std::error_code ignored;

@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/Goal.h"
 #include "bench/support/PeerRun.h"
 #include "document/Global.h"
 #include "foundation/storage/FileStorage.h"
@@ -178,9 +179,8 @@ void BM_FtpPublishBesideLftp(benchmark::State& state) {
   Print("lftp", "first", lftpFirst);
   Print("ours", "unchanged", oursAgain);
   Print("lftp", "unchanged", lftpAgain);
-  std::printf("lftp / ours: %.2fx the time of the first publication (target: at least 1x), %.2fx of the unchanged one "
-              "(target: more than 1x)\n",
-              lftpFirst.seconds / oursFirst.seconds, lftpAgain.seconds / oursAgain.seconds);
+  benchsupport::AtLeast("FTP publication, first: lftp / ours", lftpFirst.seconds / oursFirst.seconds, 1);
+  benchsupport::AtLeast("FTP publication, unchanged: lftp / ours", lftpAgain.seconds / oursAgain.seconds, 1);
   state.counters["first_ratio"] = lftpFirst.seconds / oursFirst.seconds;
   state.counters["unchanged_ratio"] = lftpAgain.seconds / oursAgain.seconds;
   std::error_code ec;

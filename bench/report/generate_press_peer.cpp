@@ -8,9 +8,10 @@
 // then the report written from it, in a process of its own).
 //
 // Printed: both times, pages written, Gramps' peak memory and the ratio
-// (ZQ_BENCH_OURS_ONLY set: our side alone). The target is a press at least
-// 3 times faster than Gramps. Without Gramps the run fails: there is
-// nothing to compare with.
+// (ZQ_BENCH_OURS_ONLY set: our side alone). The goal: at 10,000 people a
+// press at least 10 times faster than Gramps, and a time per person at
+// most 1.3 times the one at 2,000 people. Without Gramps the run fails:
+// there is nothing to compare with.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -22,9 +23,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
+#include "bench/support/Goal.h"
 #include "bench/support/NarrativePeer.h"
 #include "document/Global.h"
 #include "document/files/GedcomExport.h"
@@ -68,6 +71,9 @@ class Calls {
   std::condition_variable m_ready;
   std::deque<std::function<void()>> m_calls;
 };
+
+// Our seconds per person, by the number of people.
+std::map<int, double> g_perPerson;
 
 void BM_GeneratePressBesideGramps(benchmark::State& state) {
   if (!getenv("ZQ_BENCH_OURS_ONLY")) benchsupport::RequireGramps("generate_press_peer");
@@ -114,6 +120,10 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
 
     gramps = benchsupport::RunGrampsNarratedWeb(gedcom, folder + "/gramps", folder + "/home");
   }
+  g_perPerson[people] = ours / people;
+  if (people == 10000 && g_perPerson.count(2000))
+    benchsupport::AtMost("report Generate, time per person: 10,000 / 2,000 people", g_perPerson[10000] / g_perPerson[2000],
+                         1.3);
   if (getenv("ZQ_BENCH_OURS_ONLY")) {
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -128,7 +138,8 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
   fs::remove_all(folder, ec);
   std::printf("gramps  %6d people: %8.2f s for its narrated web site (import and report), %d pages, peak %.1f MB\n",
               people, gramps.seconds, gramps.pages, gramps.peakKb / 1024.0);
-  std::printf("        gramps / ours: %.2fx the time (target: at least 3x)\n", gramps.seconds / ours);
+  std::printf("        gramps / ours: %.2fx the time\n", gramps.seconds / ours);
+  if (people == 10000) benchsupport::AtLeast("report Generate, 10,000 people: Gramps / ours", gramps.seconds / ours, 10);
   state.counters["ours_s"] = ours;
   state.counters["gramps_s"] = gramps.seconds;
   state.counters["ratio"] = gramps.seconds / ours;

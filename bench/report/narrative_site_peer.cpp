@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/Goal.h"
 #include "bench/support/NarrativePeer.h"
 #include "document/Global.h"
 #include "document/files/DocumentImporter.h"
@@ -108,9 +109,13 @@ void BM_NarrativeSiteBesideGramps(benchmark::State& state) {
   }
   Print("ours", people, ours);
   Print("gramps", people, gramps);
-  std::printf("        gramps / ours: %.2fx the time, %.2fx the peak memory%s\n", gramps.seconds / ours.seconds,
-              static_cast<double>(gramps.peakKb) / ours.peakKb,
-              people >= 10000 ? " (target: at least 3x the time, more than 1x the memory)" : "");
+  std::printf("        gramps / ours: %.2fx the time, %.2fx the peak memory\n", gramps.seconds / ours.seconds,
+              static_cast<double>(gramps.peakKb) / ours.peakKb);
+  if (people >= 10000) {
+    const std::string size = "narrative site, " + std::to_string(people) + " people: Gramps / ours, ";
+    benchsupport::AtLeast((size + "time").c_str(), gramps.seconds / ours.seconds, 3);
+    benchsupport::AtLeast((size + "peak memory").c_str(), static_cast<double>(gramps.peakKb) / ours.peakKb, 1);
+  }
   state.counters["ours_s"] = ours.seconds;
   state.counters["gramps_s"] = gramps.seconds;
   state.counters["ratio"] = gramps.seconds / ours.seconds;

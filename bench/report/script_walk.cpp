@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "bench/support/Goal.h"
 #include "document/Global.h"
 #include "document/catalogue/PropertyIds.h"
 #include "foundation/containers/PtrArray.h"
@@ -207,8 +208,8 @@ int main() {
   std::printf("%-28s %10s %10.1f\n", "C++ over the catalogue", "", cppMs);
   // node's loop may take under a millisecond's resolution: count it as 1.
   const double loopRatio = result.loopMs / std::max(nodeLoopMs, 1.0);
-  std::printf("end to end: ours / node = %.2f (target below 1)\n", oursMs / nodeMs);
-  std::printf("loop only:  ours / node = %.2f (target at most 10)\n", loopRatio);
+  benchsupport::AtMost("script walk, end to end: ours / node", oursMs / nodeMs, 1);
+  benchsupport::AtMost("script walk, loop only: ours / node", loopRatio, 10);
   if (oursText != nodeText || oursText != cppText) {
     std::fprintf(stderr, "FAILED: the texts differ (ours %zu, node %zu, C++ %zu characters)\n", oursText.size(),
                  nodeText.size(), cppText.size());

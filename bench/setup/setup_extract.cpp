@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Goal.h"
 #include "setup/Installer.h"
 #include "setup/Payload.h"
 
@@ -166,8 +167,9 @@ int main(int argc, char** argv) {
   const double ours = Median(f.ours), tar = Median(f.tars);
   std::printf("\n%zu files, %.1f MB unpacked, payload %.1f MB (zlib level 6)\n", f.files, double(f.bytes) / 1e6,
               double(f.payload.size()) / 1e6);
-  std::printf("%-22s | %10s\n%-22s | %10.1f\n%-22s | %10.1f\nratio ours / tar: %.2f (target: at most 1)\n", "side",
-              "median ms", "payload extract", ours * 1e3, "tar -xzf", tar * 1e3, tar > 0 ? ours / tar : 0.0);
+  std::printf("%-22s | %10s\n%-22s | %10.1f\n%-22s | %10.1f\n", "side", "median ms", "payload extract", ours * 1e3,
+              "tar -xzf", tar * 1e3);
+  if (ours > 0 && tar > 0) benchsupport::AtMost("installer extraction / tar -xzf, medians", ours / tar, 1);
   std::error_code ec;
   fs::remove_all(f.root, ec);
   benchmark::Shutdown();

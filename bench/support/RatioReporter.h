@@ -5,7 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include "bench/support/Goal.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +44,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     for (size_t i = 0; i < m_ratios.size(); ++i)
       if (m_ours[i] > 0 && m_peer[i] > 0)
-        std::printf("%s = %.2f (target at most %g)\n", m_ratios[i].label, m_ours[i] / m_peer[i], m_ratios[i].target);
+        AtMost(m_ratios[i].label, m_ours[i] / m_peer[i], m_ratios[i].target);
   }
 
  private:
