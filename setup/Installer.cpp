@@ -142,7 +142,12 @@ int CreateTemporaryIn(int folder, const std::string& name, std::string& temporar
     }
     char hex[16];
     for (size_t i = 0; i < sizeof random; ++i) std::snprintf(hex + 2 * i, 3, "%02x", random[i]);
-    temporary = "." + name.substr(0, 200) + kTemporaryMark + hex;
+    // Appended step by step: GCC 12 warns falsely (-Wrestrict) on
+    // "literal" + std::string.
+    temporary.assign(1, '.');
+    temporary.append(name, 0, 200);
+    temporary += kTemporaryMark;
+    temporary += hex;
     const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
