@@ -30,6 +30,7 @@
 #include "online/Updates.h"
 #include "online/VersionDialogs.h"
 #include "support/ModalDialogs.h"
+#include "support/SetupFiles.h"
 #include "support/SoapMock.h"
 #include "tests/online/OnlineTestServers.h"
 
@@ -59,6 +60,14 @@ SecureFiles& Files() {
                            "--extension", std::string(ZQ_SOURCE_DIR) + "/tests/support/mock_download_routes.py"});
   }
   return *files;
+}
+
+// A sound setup file of `size` bytes for the server to send: only a setup
+// whose payload reads whole is ever started.
+std::string ServedSetup(size_t size) {
+  const std::string path = testsupport::MakeTempFolder("served-setup") + "/setup-" + std::to_string(size);
+  std::ofstream(path, std::ios::binary) << testsupport::SetupFileOfSize(size);
+  return path;
 }
 
 struct Launch {
@@ -178,7 +187,7 @@ TEST_F(UpdatesWindowTest, InstallDownloadsAndStartsOnlyTheAnnouncedSetup) {
     const int64_t size = 3 << 20;
     // Slow enough (about 2 s) that the Download window is still there when
     // the test's hand reaches it, however loaded the machine.
-    Service().SetScript(Offer(Files().server.Url("/drip/zarquel-setup?piece=200000&ms=150&size=" + std::to_string(size), true),
+    Service().SetScript(Offer(Files().server.Url("/drip/zarquel-setup?piece=200000&ms=150&path=" + ServedSetup(size), true),
                               sizeMatches ? size : size + 1));
     MessageBoxRecorder boxes;
     testsupport::ModalDialogs modal;
@@ -200,7 +209,7 @@ TEST_F(UpdatesWindowTest, InstallDownloadsAndStartsOnlyTheAnnouncedSetup) {
       EndAtExit ender{download};
       EXPECT_EQ(download.GetTitle().utf8_string(), "Downloading zarquel-setup");
       downloadText = Text(download, kDownloadUrlId) + "|" + Text(download, kDownloadPathId);
-    EXPECT_NE(downloadText.find("?piece=200000&ms=150&size="), std::string::npos) << "shown as it is";
+    EXPECT_NE(downloadText.find("?piece=200000&ms=150&path="), std::string::npos) << "shown as it is";
       if (sizeMatches) downloadShot = testsupport::SaveScreenshot(download, "download");
       testsupport::PumpUntil([&] { return !download.IsModal() || !boxes.boxes().empty(); }, 20000);
     });
@@ -293,7 +302,7 @@ TEST_F(UpdatesWindowTest, VersionWindowsFindTheNeededVersion) {
   ASSERT_NO_FATAL_FAILURE(StartWithService());
   // Slow enough that the Download window is still there when the test's
   // hand reaches it.
-  const std::string url = Files().server.Url("/drip/zarquel-2?size=2048&piece=256&ms=300", true);
+  const std::string url = Files().server.Url("/drip/zarquel-2?piece=256&ms=300&path=" + ServedSetup(2048), true);
   Service().SetScript("{\"GetVersionUrl\":[" + ResultAnswer("<DownloadUrl>" + url + "</DownloadUrl><Size>2048</Size>") +
                       "]}");
   testsupport::ModalDialogs modal;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "online/VersionDialogs.h"
 #include "platform/Errors.h"
 #include "platform/InternetErrors.h"
+#include "support/SetupFiles.h"
 #include "support/SoapMock.h"
 #include "support/TestSupport.h"
 #include "tests/online/OnlineTestServers.h"
@@ -52,46 +52,7 @@ testsupport::MockServer& Files() {
   return *server;
 }
 
-void PutLe(std::string& out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
-}
-
-// A setup program's file as the installer packs it: a program, a payload
-// of one plain file, an empty agreement and the trailer; with `damaged`,
-// one byte of the payload's packed directory is wrong.
-std::string SetupFile(bool damaged) {
-  const std::string program = "#!/bin/sh\nexit 0\n";
-  const std::string file = "the editor, version 2";
-  std::string directory;
-  PutLe(directory, file.size(), 4);
-  PutLe(directory, file.size(), 4);
-  PutLe(directory, 132593079671234567ull, 8);
-  directory += std::string("zarquel") + '\0';
-  directory.resize((directory.size() + 3) & ~size_t(3), '\0');
-  PutLe(directory, 0, 4);
-  uLongf room = compressBound(directory.size());
-  std::string packed(room, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &room, reinterpret_cast<const Bytef*>(directory.data()),
-            directory.size(), 6);
-  packed.resize(room);
-  std::string payload;
-  PutLe(payload, packed.size(), 4);
-  PutLe(payload, directory.size(), 4);
-  payload += packed;
-  payload.resize(8 + ((packed.size() + 3) & ~size_t(3)), '\0');
-  payload += file;
-  payload.resize((payload.size() + 3) & ~size_t(3), '\0');
-  if (damaged) payload[8 + packed.size() / 2] ^= 0x55;
-  std::string whole = program + payload;
-  const size_t agreementAt = whole.size();
-  PutLe(whole, 0, 4);
-  whole += "ZQSETUP1";
-  PutLe(whole, program.size(), 8);
-  PutLe(whole, payload.size(), 8);
-  PutLe(whole, agreementAt, 8);
-  PutLe(whole, 4, 8);
-  return whole;
-}
+std::string SetupFile(bool damaged) { return testsupport::SetupFile(damaged); }
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,7 +3,8 @@ a setup program would be fetched.
 
   /file/<name>?size=N                 200, N pattern bytes, sent in pieces
   /drip/<name>?size=N&piece=K&ms=D    200 claiming N bytes, K bytes every D ms
-                                      until all is sent or the client goes
+                                      until all is sent or the client goes;
+                                      with &path=PATH, the bytes of that file
   /script/<name>?marker=PATH          200, a shell script that writes each of
                                       its arguments on a line of PATH
   /loop/<name>                        302 to itself, for ever
@@ -42,11 +43,16 @@ def route_file(handler, query, body):
 
 
 def route_drip(handler, query, body):
-    size = int(query.get('size', ['1000000'])[0])
     piece = int(query.get('piece', ['1000'])[0])
     delay = int(query.get('ms', ['50'])[0]) / 1000.0
+    if 'path' in query:
+        with open(query['path'][0], 'rb') as f:
+            data = f.read()
+        size = len(data)
+    else:
+        size = int(query.get('size', ['1000000'])[0])
+        data = pattern(size)
     head(handler, size)
-    data = pattern(size)
     try:
         for start in range(0, size, piece):
             handler.send_raw(data[start:start + piece])
