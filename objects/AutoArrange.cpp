@@ -983,6 +983,12 @@ void Arranger::PlaceTree(const Tree& tree) {
     const auto change = [&](size_t left, size_t right) {
       return pairChange(siftUp[left], siftUp[right]) + pairChange(siftDown[left], siftDown[right]);
     };
+    // Nor into another family's children, where it would read as one of
+    // them: between row[k - 1] and row[k] when those two are siblings.
+    const auto between = [&](size_t k) {
+      return k > 0 && k < n &&
+             siblings(clusters[static_cast<size_t>(row[k - 1])], clusters[static_cast<size_t>(row[k])], r);
+    };
     siftOrder = row;
     bool moved = false;
     for (int32_t id : siftOrder) {
@@ -994,7 +1000,7 @@ void Arranger::PlaceTree(const Tree& tree) {
       for (size_t k = i; k-- > 0 && i - k <= kSiftReach;) {
         if (siblings(clusters[static_cast<size_t>(row[k])], c, r)) break;
         sum += change(k, i);
-        if (sum < best) {
+        if (sum < best && !between(k)) {
           best = sum;
           to = k;
         }
@@ -1003,7 +1009,7 @@ void Arranger::PlaceTree(const Tree& tree) {
       for (size_t k = i + 1; k < n && k - i <= kSiftReach; ++k) {
         if (siblings(c, clusters[static_cast<size_t>(row[k])], r)) break;
         sum += change(i, k);
-        if (sum < best) {
+        if (sum < best && !between(k + 1)) {
           best = sum;
           to = k;
         }

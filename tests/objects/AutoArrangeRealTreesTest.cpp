@@ -104,7 +104,7 @@ struct Ceiling {
 };
 constexpr Ceiling kCeilings[] = {
     {"Lincoln+Family.ged", 0, 530, 0},
-    {"Hawaiian+Kings.ged", 106, 2760, 0},
+    {"Hawaiian+Kings.ged", 100, 2760, 0},
     {"Japanese+Imperial+Family.ged", 40, 940, 0},
     {"EnglishTudorRoyalFamily.ged", 600, 6780, 0},
     {"washington.ged", 86, 7060, 0},
