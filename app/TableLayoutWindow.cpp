@@ -407,6 +407,8 @@ void CTableLayoutDlg::BuildToolbar() {
                           ToWxString(CommandName("TableLayoutFindResults", u"Find Results")));
   m_toolbar->AddTool(kTableFind, "Find", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(16, 16)),
                      ToWxString(CommandName("Find", u"Find")));
+  m_toolbar->AddTool(kTableFindAgain, "Again", wxArtProvider::GetBitmap(wxART_FIND_AND_REPLACE, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("FindAgain", u"Find Again")));
   m_toolbar->AddTool(kTableFindMore, "More", wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, wxSize(16, 16)),
                      ToWxString(CommandName("FindMore", u"Find More")));
   m_toolbar->AddTool(kTableFindLess, "Less", wxArtProvider::GetBitmap(wxART_MINUS, wxART_TOOLBAR, wxSize(16, 16)),
@@ -661,6 +663,7 @@ void CTableLayoutDlg::UpdateToolbar() {
   bar.ToggleTool(kCmdTableLayoutFindResults, m_findMode);
   // Cheap on purpose: this runs at every refill of a table of any size.
   const bool anyResults = !GetFindResults(m_global).IsEmpty();
+  bar.EnableTool(kTableFindAgain, anyResults);
   bar.EnableTool(kTableFindMore, anyResults);
   bar.EnableTool(kTableFindLess, anyResults);
   const bool anyRow = Grid().GetCurRow() >= 0 || Grid().GetSelectionCount() > 0;
