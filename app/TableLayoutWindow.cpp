@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/AppShell.h"
+#include "app/CommandRegistry.h"
 #include "app/DocumentWindows.h"
 #include "app/FindDialog.h"
 #include "app/LinkLauncher.h"
@@ -1230,8 +1231,12 @@ void AppendTableLayoutMenuItems(wxMenu& menu) {
                                            Utf8ToU16(collection->GetPluralElement() ? collection->GetPluralElement() : "?").c_str())));
   }
   menu.AppendSeparator();
-  menu.Append(kCmdProblemSpotter, ToWxString(CommandName("ProblemSpotter", u"&Problem Spotter...")));
-  menu.Append(kCmdProblemSpotterSelection, ToWxString(CommandName("ProblemSpotterSelection", u"Problem Spotter on the &Selection...")));
+  AppendProblemSpotterMenuItems(menu);
+}
+
+void AppendProblemSpotterMenuItems(wxMenu& menu) {
+  AppendCommand(menu, kCmdProblemSpotter, "&Problem Spotter...");
+  AppendCommand(menu, kCmdProblemSpotterSelection, "Problem Spotter on the &Selection...");
 }
 
 void CloseDocumentToolWindows(CZarqDocument& document) {
