@@ -508,8 +508,7 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   arrange->AppendSeparator();
   AppendCommand(*arrange, kCommandBalanceTree, "&Balance Tree at Origin");
   tools->AppendSubMenu(arrange, PackTitle("AutoArrange", "&AutoArrange"));
-  AppendCommand(*tools, kCmdProblemSpotter, "&Problem Spotter...");
-  AppendCommand(*tools, kCmdProblemSpotterSelection, "Problem Spotter on the &Selection...");
+  AppendProblemSpotterMenuItems(*tools);
   // The records of a kind that no diagram object uses, and the pictures'
   // files.
   auto* records = new wxMenu;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/AppShell.h"
+#include "app/CommandRegistry.h"
 #include "app/DocumentWindows.h"
 #include "app/FindDialog.h"
 #include "app/LinkLauncher.h"
@@ -407,6 +408,8 @@ void CTableLayoutDlg::BuildToolbar() {
                           ToWxString(CommandName("TableLayoutFindResults", u"Find Results")));
   m_toolbar->AddTool(kTableFind, "Find", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(16, 16)),
                      ToWxString(CommandName("Find", u"Find")));
+  m_toolbar->AddTool(kTableFindAgain, "Again", wxArtProvider::GetBitmap(wxART_FIND_AND_REPLACE, wxART_TOOLBAR, wxSize(16, 16)),
+                     ToWxString(CommandName("FindAgain", u"Find Again")));
   m_toolbar->AddTool(kTableFindMore, "More", wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, wxSize(16, 16)),
                      ToWxString(CommandName("FindMore", u"Find More")));
   m_toolbar->AddTool(kTableFindLess, "Less", wxArtProvider::GetBitmap(wxART_MINUS, wxART_TOOLBAR, wxSize(16, 16)),
@@ -661,6 +664,7 @@ void CTableLayoutDlg::UpdateToolbar() {
   bar.ToggleTool(kCmdTableLayoutFindResults, m_findMode);
   // Cheap on purpose: this runs at every refill of a table of any size.
   const bool anyResults = !GetFindResults(m_global).IsEmpty();
+  bar.EnableTool(kTableFindAgain, anyResults);
   bar.EnableTool(kTableFindMore, anyResults);
   bar.EnableTool(kTableFindLess, anyResults);
   const bool anyRow = Grid().GetCurRow() >= 0 || Grid().GetSelectionCount() > 0;
@@ -1227,8 +1231,12 @@ void AppendTableLayoutMenuItems(wxMenu& menu) {
                                            Utf8ToU16(collection->GetPluralElement() ? collection->GetPluralElement() : "?").c_str())));
   }
   menu.AppendSeparator();
-  menu.Append(kCmdProblemSpotter, ToWxString(CommandName("ProblemSpotter", u"&Problem Spotter...")));
-  menu.Append(kCmdProblemSpotterSelection, ToWxString(CommandName("ProblemSpotterSelection", u"Problem Spotter on the &Selection...")));
+  AppendProblemSpotterMenuItems(menu);
+}
+
+void AppendProblemSpotterMenuItems(wxMenu& menu) {
+  AppendCommand(menu, kCmdProblemSpotter, "&Problem Spotter...");
+  AppendCommand(menu, kCmdProblemSpotterSelection, "Problem Spotter on the &Selection...");
 }
 
 void CloseDocumentToolWindows(CZarqDocument& document) {

@@ -320,6 +320,9 @@ bool RunTableLayoutCommand(CZarqView& view, int32_t id);
 // The Table Layout menu of the main window.
 class wxMenu;
 void AppendTableLayoutMenuItems(wxMenu& menu);
+// The Problem Spotter's two items (531, 532), texts by their command names:
+// the one maker for every menu that offers them.
+void AppendProblemSpotterMenuItems(wxMenu& menu);
 // The document's own windows (the table, the Problem Spotter) go with it.
 void CloseDocumentToolWindows(CZarqDocument& document);
 // The documents' tool windows (tables, Problem Spotters) go out of sight

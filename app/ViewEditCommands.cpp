@@ -1074,8 +1074,9 @@ const char* NameOf(const EditCommandRow& row, int32_t id) {
 const char* HiddenReasonOf(int32_t id) {
   for (const NamedCommand& hidden : kHidden)
     if (hidden.id == id) return hidden.name;
-  // Waiting for their windows: disabled, kept where the merge finds them.
-  return LaterEditCommandTarget(id) ? "waits for its window or tool (disabled until then)" : nullptr;
+  // Disabled rows no window offers: their own reason, shown disabled where a
+  // merged menu carries them.
+  return LaterEditCommandTarget(id);
 }
 
 const char* AcceleratorOf(int32_t id) {

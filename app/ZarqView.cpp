@@ -1,6 +1,6 @@
 #include "app/ZarqView.h"
-#include "app/TableLayoutWindow.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/sizer.h>

@@ -19,7 +19,7 @@ intptr_t ItemData(wxItemContainer& items, unsigned index) {
 
 }  // namespace
 
-int32_t ComboAddItem(HWND combo, std::u16string_view text, intptr_t data) {
+int32_t ComboAddText(HWND combo, std::u16string_view text, intptr_t data) {
   if (CComboBase::FromHandle(combo)) return ComboAddItemWide(combo, text, static_cast<uintptr_t>(data));
   wxItemContainer* items = Items(combo);
   if (!items || items->HasClientObjectData()) return -1;

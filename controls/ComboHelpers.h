@@ -4,7 +4,7 @@
 // (wxComboBox, wxChoice, wxListBox...). Adding,
 // emptying and selecting go through the control seam that code below the
 // controls already uses (foundation/services/ControlSeam.h and
-// ListMenuSeam.h: ComboAddItem, ComboResetContent, ComboSetCurSel), so that
+// ListMenuSeam.h: ComboAddPackedItem, ComboResetContent, ComboSetCurSel), so that
 // both fill a combo the same way; the operations here complete them. An
 // item's data is the pointer-sized value the seam stores with it. A handle
 // that names no item container does nothing and answers -1, 0 or false.
@@ -17,7 +17,7 @@
 #include "platform/WindowHandle.h"
 
 // CB_ADDSTRING then CB_SETITEMDATA, for a UTF-16 text; the new index or -1.
-int32_t ComboAddItem(HWND combo, std::u16string_view text, intptr_t data);
+int32_t ComboAddText(HWND combo, std::u16string_view text, intptr_t data);
 // CB_DELETESTRING: the number of items left, -1 for an index out of range.
 int32_t ComboDeleteString(HWND combo, int32_t index);
 // The index of the item with that data, searching from the last item to the

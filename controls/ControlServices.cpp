@@ -236,7 +236,7 @@ std::u16string PackedToWide(const char* packed) {
 
 class WxControlSeam final : public IControlSeam {
  public:
-  int32_t ComboAddItem(HWND combo, const char* packed, intptr_t data) override {
+  int32_t ComboAddPackedItem(HWND combo, const char* packed, intptr_t data) override {
     if (CComboBase* own = CComboBase::FromHandle(combo))
       return own->AddItem(static_cast<uintptr_t>(data), U16ToUtf8(PackedToWide(packed)));
     // Dialogs not yet moved onto the program's combos keep wx's lists.

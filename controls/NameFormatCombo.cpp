@@ -6,7 +6,7 @@
 void FillNameFormatCombo(const NameParts& parts, HWND combo) {
   ComboResetContent(combo);
   for (const NameFormatPreview& preview : NameFormatPreviews(parts))
-    ComboAddItem(combo, Utf8ToU16(preview.text), preview.index);
+    ComboAddText(combo, Utf8ToU16(preview.text), preview.index);
 }
 
 void FillNameFormatCombo(HWND combo) { FillNameFormatCombo(NameFormatSampleParts(), combo); }

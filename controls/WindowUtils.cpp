@@ -105,30 +105,12 @@ bool StartThread(void (*procedure)(void*), void* parameter) {
 // ---------------------------------------------------------------------------
 // Folders
 
-std::string ReadXdgUserFolder(const std::string& configFolder, const std::string& home, const char* name) {
-  std::ifstream file(configFolder + "/user-dirs.dirs");
-  const std::string key = std::string("XDG_") + name + "_DIR=";
-  std::string line;
-  while (std::getline(file, line)) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-    std::string value = line.substr(start + key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    else if (!value.empty() && value.front() != '/') value = home + "/" + value;
-    // The file's own rule: a folder equal to the home folder means "none".
-    if (value == home || value == home + "/") return {};
-    return value;
-  }
-  return {};
-}
-
 namespace {
 
 std::u16string UserFolder(const char* name, const char* fallback) {
   const std::string home = userfolders::HomeFolder();
   if (home.empty()) return {};
-  std::string folder = ReadXdgUserFolder(userfolders::UserConfigFolder(), home, name);
+  std::string folder = userfolders::ReadXdgUserFolder(userfolders::UserConfigFolder(), home, name);
   if (folder.empty()) folder = fallback ? home + "/" + fallback : home;
   return Utf8ToU16(folder);
 }

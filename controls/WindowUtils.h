@@ -63,10 +63,6 @@ bool StartThread(void (*procedure)(void*), void* parameter);
 
 std::u16string GetDesktopFolderPath();
 std::u16string GetDocumentsFolderPath();
-// The folder of an XDG user-folder name ("DESKTOP", "DOCUMENTS") as the
-// configuration file in configFolder gives it, "$HOME" expanded; empty when
-// it names none.
-std::string ReadXdgUserFolder(const std::string& configFolder, const std::string& home, const char* name);
 
 // --- file dialogs
 

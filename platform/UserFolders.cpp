@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace userfolders {
@@ -110,6 +111,23 @@ std::string ExpandEnvironmentStrings(std::string_view text) {
     ++i;
   }
   return out;
+}
+
+std::string ReadXdgUserFolder(const std::string& configFolder, const std::string& home, const char* name) {
+  std::ifstream file(configFolder + "/user-dirs.dirs");
+  const std::string key = std::string("XDG_") + name + "_DIR=";
+  std::string line;
+  while (std::getline(file, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value = line.substr(start + key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    else if (!value.empty() && value.front() != '/') value = home + "/" + value;
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    return value == home ? std::string() : value;
+  }
+  return {};
 }
 
 }  // namespace userfolders

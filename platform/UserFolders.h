@@ -31,6 +31,12 @@ std::string UserCacheFolder();
 // The first absolute folder of $XDG_CONFIG_DIRS, else /etc/xdg.
 std::string SystemConfigFolder();
 
+// The folder of an XDG user-folder name ("DESKTOP", "DOCUMENTS") as
+// user-dirs.dirs in configFolder gives it, "$HOME" expanded and without a
+// trailing slash; empty when the file names none, or names the home folder
+// (the file's own way of saying "none").
+std::string ReadXdgUserFolder(const std::string& configFolder, const std::string& home, const char* name);
+
 // Windows-style "%NAME%" and POSIX-style "$NAME" and "${NAME}" references
 // replaced by the variables' values; a reference to a variable that is not
 // set stays as it is ("%%" and a lone '%' or '$' too).

@@ -78,23 +78,6 @@ SetupSwitches ParseSwitches(const std::vector<std::string>& arguments) {
   return s;
 }
 
-std::string ReadUserDirsFolder(const std::string& configFolder, const std::string& home, const char* name) {
-  std::ifstream file(configFolder + "/user-dirs.dirs");
-  const std::string key = std::string("XDG_") + name + "_DIR=";
-  std::string line;
-  while (std::getline(file, line)) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-    std::string value = line.substr(start + key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    else if (!value.empty() && value.front() != '/') value = home + "/" + value;
-    value = WithoutTrailingSlash(value);
-    return value == home ? std::string() : value;
-  }
-  return {};
-}
-
 SetupEnvironment CurrentEnvironment() {
   SetupEnvironment env;
   // Root installs for the machine unless asked for a personal install.
@@ -103,13 +86,13 @@ SetupEnvironment CurrentEnvironment() {
   env.dataHome = userfolders::UserDataFolder();
   const std::string home = userfolders::HomeFolder();
   const std::string config = userfolders::UserConfigFolder();
-  std::string documents = ReadUserDirsFolder(config, home, "DOCUMENTS");
+  std::string documents = userfolders::ReadXdgUserFolder(config, home, "DOCUMENTS");
   env.documentsFolder = documents.empty() ? home : documents;
   if (env.asRoot) {
     env.shortcutHome = "/usr/share";
   } else {
     env.shortcutHome = env.dataHome;
-    std::string desktop = ReadUserDirsFolder(config, home, "DESKTOP");
+    std::string desktop = userfolders::ReadXdgUserFolder(config, home, "DESKTOP");
     env.desktopFolder = desktop.empty() && !home.empty() ? home + "/Desktop" : desktop;
   }
   return env;

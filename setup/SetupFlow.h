@@ -65,9 +65,6 @@ struct SetupEnvironment {
   std::string documentsFolder; // XDG documents folder
 };
 SetupEnvironment CurrentEnvironment();
-// An XDG user folder ("DESKTOP", "DOCUMENTS") from user-dirs.dirs in the
-// config folder; empty when not named there (or named as the home folder).
-std::string ReadUserDirsFolder(const std::string& configFolder, const std::string& home, const char* name);
 
 struct SetupState {
   SetupSwitches switches;

@@ -233,7 +233,7 @@ int32_t GridAddPlaceholderRow(CGrid& grid, int32_t index, bool callbackRow) {
   return grid.InsertPlaceholder(index, callbackRow);
 }
 
-int32_t ComboAddItem(CGrid& grid, uintptr_t data, const char* text) { return grid.AddComboItem(data, text); }
+int32_t GridAddComboItem(CGrid& grid, uintptr_t data, const char* text) { return grid.AddComboItem(data, text); }
 int32_t GridDeleteRow(CGrid& grid, int32_t index) { return grid.DeleteRow(index); }
 int32_t GridDeleteRowByData(CGrid& grid, uintptr_t data) { return grid.DeleteRow(-1, data); }
 int32_t GridDeleteCurRow(CGrid& grid) { return grid.DeleteRow(grid.GetCurRow()); }

@@ -81,7 +81,7 @@ int32_t GridAddRowTexts(CGrid& grid, const char* const* texts, uintptr_t data);
 int32_t GridAddCallbackRow(CGrid& grid, uintptr_t data);
 int32_t GridSetCallbackRows(CGrid& grid, const std::vector<uintptr_t>& data);
 int32_t GridAddPlaceholderRow(CGrid& grid, int32_t index = -1, bool callbackRow = false);
-int32_t ComboAddItem(CGrid& grid, uintptr_t data, const char* text);
+int32_t GridAddComboItem(CGrid& grid, uintptr_t data, const char* text);
 int32_t GridDeleteRow(CGrid& grid, int32_t index);
 int32_t GridDeleteRowByData(CGrid& grid, uintptr_t data);
 int32_t GridDeleteCurRow(CGrid& grid);

@@ -15,9 +15,9 @@ std::string PackedBytes(const char* packed) {
 IControlSeam* SetControlSeam(IControlSeam* seam) { return g_seam.exchange(seam); }
 IControlSeam* GetControlSeam() { return g_seam.load(); }
 
-int32_t ComboAddItem(HWND combo, const char* packed, intptr_t data) {
+int32_t ComboAddPackedItem(HWND combo, const char* packed, intptr_t data) {
   IControlSeam* seam = g_seam.load();
-  return seam ? seam->ComboAddItem(combo, packed, data) : -1;
+  return seam ? seam->ComboAddPackedItem(combo, packed, data) : -1;
 }
 
 void ComboResetContent(HWND combo) {
@@ -40,7 +40,7 @@ HWND GetDlgItem(HWND dialog, int32_t controlId) {
 
 // ---------------------------------------------------------------------------
 
-int32_t RecordingControlSeam::ComboAddItem(HWND combo, const char* packed, intptr_t data) {
+int32_t RecordingControlSeam::ComboAddPackedItem(HWND combo, const char* packed, intptr_t data) {
   std::lock_guard<std::mutex> hold(m_lock);
   auto& items = m_combos[combo];
   items.push_back(ComboItem{PackedBytes(packed), data});

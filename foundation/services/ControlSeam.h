@@ -23,7 +23,7 @@ class IControlSeam {
   virtual ~IControlSeam() = default;
   // The combo's private message 0x726 (as CB_ADDSTRING, with item data):
   // adds a PackedText item; its index, or -1.
-  virtual int32_t ComboAddItem(HWND combo, const char* packed, intptr_t data) = 0;
+  virtual int32_t ComboAddPackedItem(HWND combo, const char* packed, intptr_t data) = 0;
   // CB_RESETCONTENT: the combo's list becomes empty.
   virtual void ComboResetContent(HWND combo) = 0;
   // Grid message 10074 with mask 0x1200: a row whose cells are the texts and
@@ -39,7 +39,7 @@ class IControlSeam {
 IControlSeam* SetControlSeam(IControlSeam* seam);
 IControlSeam* GetControlSeam();
 
-int32_t ComboAddItem(HWND combo, const char* packed, intptr_t data = 0);
+int32_t ComboAddPackedItem(HWND combo, const char* packed, intptr_t data = 0);
 void ComboResetContent(HWND combo);
 int32_t GridAddRowTexts(HWND grid, const char16_t* const* cells, int32_t count, const void* rowData);
 inline int32_t GridAddRowTexts(HWND grid, std::initializer_list<const char16_t*> cells, const void* rowData) {
@@ -63,7 +63,7 @@ class RecordingControlSeam : public IControlSeam {
     const void* data = nullptr;
   };
 
-  int32_t ComboAddItem(HWND combo, const char* packed, intptr_t data) override;
+  int32_t ComboAddPackedItem(HWND combo, const char* packed, intptr_t data) override;
   void ComboResetContent(HWND combo) override;
   int32_t GridAddRowTexts(HWND grid, const char16_t* const* cells, int32_t count, const void* rowData) override;
   void GridEnsureColumns(HWND grid, int32_t n, int32_t flag) override;

@@ -85,7 +85,7 @@ void FillCombo(HWND combo, const EnumEntry* table, int32_t selectedId, int32_t l
     for (const EnumEntry* row = table; row->key; ++row) {
       const char* text = EnumDisplayText(*row, table);
       if (IsPackedTextNullOrEmpty(text)) continue;
-      const int32_t index = ComboAddItem(combo, text, row->id);
+      const int32_t index = ComboAddPackedItem(combo, text, row->id);
       if (row->id == selectedId && selected < 0) selected = index;
     }
   }
@@ -100,9 +100,9 @@ void FillCombo(HWND combo, const EnumEntry* table, int32_t selectedId, int32_t l
         if (const char* d = DictionaryText(EnumTableName(table), row->key)) text = AsDisplayText(d);
     for (const EnumEntry* row = table; row->key && !text; ++row)
       if (row->id == selectedId && *row->key) text = row->key;
-    selected = ComboAddItem(combo, text ? text : "<Other>", selectedId);
+    selected = ComboAddPackedItem(combo, text ? text : "<Other>", selectedId);
   } else if (selected < 0) {
-    selected = ComboAddItem(combo, "<Other>", selectedId);
+    selected = ComboAddPackedItem(combo, "<Other>", selectedId);
   }
   ComboSetCurSel(combo, selected);
 }
@@ -279,7 +279,7 @@ void FillComboFromEnum(HWND combo, const EnumEntry* table, int32_t selectedId) {
 }
 
 void FillComboFromEnumWithBlank(HWND combo, const EnumEntry* table, int32_t selectedId) {
-  const int32_t blank = ComboAddItem(combo, "", 0);
+  const int32_t blank = ComboAddPackedItem(combo, "", 0);
   FillCombo(combo, table, selectedId, blank, true);
 }
 
@@ -287,7 +287,7 @@ void FillComboFromEnumWithOption(HWND combo, const EnumEntry* table, int32_t sel
   if (mode == 0) {
     FillComboFromEnumWithBlank(combo, table, selectedId);
   } else if (mode == 1) {
-    const int32_t automatic = ComboAddItem(combo, "Automatic", 0);
+    const int32_t automatic = ComboAddPackedItem(combo, "Automatic", 0);
     FillCombo(combo, table, selectedId, automatic, true);
   } else {
     FillComboFromEnum(combo, table, selectedId);

@@ -1422,7 +1422,7 @@ void FillComboBox(const TextBuffer& buffer, HWND combo, bool setText) {
   for (int32_t off = 0; off < len;) {
     const int32_t s = PackedTextSizeIn(d + off, len - off);
     if (s < 0) break;
-    if (!IsPackedTextEmpty(d + off)) ComboAddItem(combo, d + off, 0);
+    if (!IsPackedTextEmpty(d + off)) ComboAddPackedItem(combo, d + off, 0);
     off += s;
   }
   if (setText) SetWindowTextPacked(combo, GetItem(buffer, 0));

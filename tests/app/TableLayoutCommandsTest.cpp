@@ -10,6 +10,7 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,28 @@ TEST_F(TableLayoutCommands, LinkCellsOfRelatedObjectsGoToThem) {
   testsupport::PumpEvents(50);
   EXPECT_EQ(table.GetKind(), kTypeFamily);
   EXPECT_EQ(grid.GetCurData(), reinterpret_cast<uintptr_t>(static_cast<IRuntimeObject*>(family)));
+}
+
+// The find buttons stand in their order, each named; "again", "more" and
+// "less" work on the previous results, so they wait for some.
+TEST_F(TableLayoutCommands, TheFindButtonsAreNamedAndWaitForResults) {
+  CTableLayoutDlg& table = OpenTable();
+  wxToolBar& bar = *table.Toolbar();
+  const int order[] = {kTableFind, kTableFindAgain, kTableFindMore, kTableFindLess};
+  for (size_t i = 0; i < std::size(order); ++i) {
+    ASSERT_NE(bar.FindById(order[i]), nullptr) << order[i];
+    EXPECT_FALSE(bar.GetToolShortHelp(order[i]).empty()) << order[i];
+    if (i) EXPECT_EQ(bar.GetToolPos(order[i]), bar.GetToolPos(order[i - 1]) + 1) << order[i];
+  }
+  EXPECT_EQ(bar.GetToolShortHelp(kTableFindAgain), "Find Again");
+  for (const int id : {kTableFindAgain, kTableFindMore, kTableFindLess}) EXPECT_FALSE(bar.GetToolEnabled(id)) << id;
+  PtrArray people;
+  doc->Global().GetObjectsOfType(people, kTypeIndividual);
+  ASSERT_FALSE(people.IsEmpty());
+  table.SetFindResults(people);
+  testsupport::PumpEvents(50);
+  for (const int id : {kTableFindAgain, kTableFindMore, kTableFindLess}) EXPECT_TRUE(bar.GetToolEnabled(id)) << id;
+  EXPECT_TRUE(bar.GetToolEnabled(kTableFind));
 }
 
 TEST_F(TableLayoutCommands, TheProblemPaneAndTheMainWindowReachTheToolWindows) {

@@ -34,10 +34,10 @@ TEST_F(ComboHelpersWindow, ItemDataFoundFromTheLastItem) {
   for (wxWindow* box : boxes) {
     const HWND combo = ToHandle(box);
     const std::string kind = wxString(box->GetClassInfo()->GetClassName()).utf8_string();
-    EXPECT_EQ(ComboAddItem(combo, "Alpha", 1), 0) << kind;
-    EXPECT_EQ(ComboAddItem(combo, u"\u05D1\u05D9\u05EA", 2), 1) << kind;
-    EXPECT_EQ(ComboAddItem(combo, u"Gamma", 1), 2) << kind;
-    EXPECT_EQ(ComboAddItem(combo, u"Delta", -7), 3) << kind;
+    EXPECT_EQ(ComboAddPackedItem(combo, "Alpha", 1), 0) << kind;
+    EXPECT_EQ(ComboAddText(combo, u"\u05D1\u05D9\u05EA", 2), 1) << kind;
+    EXPECT_EQ(ComboAddText(combo, u"Gamma", 1), 2) << kind;
+    EXPECT_EQ(ComboAddText(combo, u"Delta", -7), 3) << kind;
 
     struct Case {
       intptr_t data;
@@ -68,7 +68,7 @@ TEST_F(ComboHelpersWindow, ItemDataFoundFromTheLastItem) {
 
   // A window that holds no items answers as a missing one does.
   const HWND notACombo = ToHandle(panel);
-  EXPECT_EQ(ComboAddItem(notACombo, u"x", 1), -1);
+  EXPECT_EQ(ComboAddText(notACombo, u"x", 1), -1);
   EXPECT_EQ(ComboFindItemData(notACombo, 1), -1);
   EXPECT_EQ(ComboSelectItemData(notACombo, 1), -1);
   EXPECT_EQ(ComboGetSelectedData(notACombo), 0);

@@ -499,9 +499,9 @@ TEST_F(ComboUi, TheSeamsFillAndSelectTheProgramsCombos) {
   const HWND handle = ToHandle(combo);
   TextBuffer packed;
   SetPackedFromUtf8(packed, "Plain");
-  EXPECT_EQ(ComboAddItem(handle, GetPacked(packed), 11), 0);
+  EXPECT_EQ(ComboAddPackedItem(handle, GetPacked(packed), 11), 0);
   SetPackedFromUtf8(packed, "\xD7\x91\xD7\x99\xD7\xAA");
-  EXPECT_EQ(ComboAddItem(handle, GetPacked(packed), 22), 1);
+  EXPECT_EQ(ComboAddPackedItem(handle, GetPacked(packed), 22), 1);
   EXPECT_TRUE(ComboSetCurSel(handle, 1));
   EXPECT_FALSE(ComboSetCurSel(handle, 2));
   EXPECT_EQ(ComboGetSelectedData(handle), 22);

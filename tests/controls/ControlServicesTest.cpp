@@ -61,8 +61,8 @@ TEST_F(Seams, LowerLayersFillAndFindTheControlsOfAWindow) {
   const char16_t wide[] = u"\u05D0\u05D1";
   std::string packed = "\xFF";
   packed.append(reinterpret_cast<const char*>(wide), sizeof wide);
-  EXPECT_EQ(ComboAddItem(ToHandle(combo), "Plain", 11), 0);
-  EXPECT_EQ(ComboAddItem(ToHandle(combo), packed.c_str(), 22), 1);
+  EXPECT_EQ(ComboAddPackedItem(ToHandle(combo), "Plain", 11), 0);
+  EXPECT_EQ(ComboAddPackedItem(ToHandle(combo), packed.c_str(), 22), 1);
   EXPECT_EQ(FromWxString(combo->GetString(1)), u"\u05D0\u05D1");
   EXPECT_TRUE(ComboSetCurSel(ToHandle(combo), 1));
   EXPECT_FALSE(ComboSetCurSel(ToHandle(combo), 2));

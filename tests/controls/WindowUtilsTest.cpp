@@ -11,7 +11,6 @@
 #include <wx/stattext.h>
 
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 #include "foundation/text/Unicode.h"
@@ -41,17 +40,7 @@ TEST(WindowUtilsFilters, AnUnusableInitialNameOpensTheDialogEmpty) {
   EXPECT_FALSE(IsUsableInitialFileName(u"bad\u0001name.zql"));
 }
 
-TEST(WindowUtilsFolders, XdgUserFoldersAreRead) {
-  testsupport::TempDir dir;
-  std::ofstream(dir.path() + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                   "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-                                                   "XDG_DOCUMENTS_DIR=\"/data/docs\"\n"
-                                                   "XDG_MUSIC_DIR=\"$HOME/\"\n";
-  EXPECT_EQ(ReadXdgUserFolder(dir.path(), "/home/ann", "DESKTOP"), "/home/ann/Schreibtisch");
-  EXPECT_EQ(ReadXdgUserFolder(dir.path(), "/home/ann", "DOCUMENTS"), "/data/docs");
-  EXPECT_EQ(ReadXdgUserFolder(dir.path(), "/home/ann", "MUSIC"), "") << "the home folder means none";
-  EXPECT_EQ(ReadXdgUserFolder(dir.path(), "/home/ann", "VIDEOS"), "");
-  EXPECT_EQ(ReadXdgUserFolder(dir.path() + "/missing", "/home/ann", "DESKTOP"), "");
+TEST(WindowUtilsFolders, XdgUserFoldersAreKnown) {
   EXPECT_FALSE(GetDesktopFolderPath().empty());
   EXPECT_FALSE(GetDocumentsFolderPath().empty());
 }

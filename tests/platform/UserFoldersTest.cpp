@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
+
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -60,6 +63,24 @@ TEST(UserFolders, TheCacheFolderIsAnAbsoluteVariableElseTheHomes) {
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.front(), '/');
   EXPECT_EQ(folder.substr(folder.size() - 7), "/.cache");
+}
+
+// The user's folders as xdg-user-dirs writes them: "$HOME" expanded, a
+// relative folder taken below the home, the home itself (with or without a
+// trailing slash) meaning none.
+TEST(UserFolders, XdgUserFoldersAreRead) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                   "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                                   "XDG_DOCUMENTS_DIR=\"/data/docs/\"\n"
+                                                   "XDG_MUSIC_DIR=\"$HOME/\"\n"
+                                                   "  XDG_PICTURES_DIR=\"Bilder\"\n";
+  EXPECT_EQ(userfolders::ReadXdgUserFolder(dir.path(), "/home/ann", "DESKTOP"), "/home/ann/Schreibtisch");
+  EXPECT_EQ(userfolders::ReadXdgUserFolder(dir.path(), "/home/ann", "DOCUMENTS"), "/data/docs");
+  EXPECT_EQ(userfolders::ReadXdgUserFolder(dir.path(), "/home/ann", "MUSIC"), "") << "the home folder means none";
+  EXPECT_EQ(userfolders::ReadXdgUserFolder(dir.path(), "/home/ann", "PICTURES"), "/home/ann/Bilder");
+  EXPECT_EQ(userfolders::ReadXdgUserFolder(dir.path(), "/home/ann", "VIDEOS"), "");
+  EXPECT_EQ(userfolders::ReadXdgUserFolder(dir.path() + "/missing", "/home/ann", "DESKTOP"), "");
 }
 
 }  // namespace

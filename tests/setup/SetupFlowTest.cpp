@@ -127,19 +127,6 @@ TEST_F(StoredSettings, TheSkinsFolderIsTheEditorsOrUnderTheDataFolder) {
   EXPECT_FALSE(setup::StartState(setup::ParseSwitches({"/ND", "/U"}), env).launch);
 }
 
-TEST(SetupEnvironment, UserFoldersAreReadFromUserDirs) {
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir / "user-dirs.dirs", "# written by xdg-user-dirs-update\n"
-                                                 "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-                                                 "  XDG_DOCUMENTS_DIR=\"/data/docs/\"\n"
-                                                 "XDG_MUSIC_DIR=\"$HOME/\"\n");
-  EXPECT_EQ(setup::ReadUserDirsFolder(dir.path(), "/home/u", "DESKTOP"), "/home/u/Schreibtisch");
-  EXPECT_EQ(setup::ReadUserDirsFolder(dir.path(), "/home/u", "DOCUMENTS"), "/data/docs");
-  EXPECT_EQ(setup::ReadUserDirsFolder(dir.path(), "/home/u", "MUSIC"), "") << "the home folder means none";
-  EXPECT_EQ(setup::ReadUserDirsFolder(dir.path(), "/home/u", "VIDEOS"), "");
-  EXPECT_EQ(setup::ReadUserDirsFolder(dir / "missing", "/home/u", "DESKTOP"), "");
-}
-
 TEST_F(StoredSettings, AFolderThatCannotBeWrittenOffersTheDocumentsFolder) {
   // The locked folder may not be written by the user running the child.
   fs::permissions(dir.path(), fs::perms::all);

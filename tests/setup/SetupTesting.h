@@ -15,12 +15,6 @@
 #include "setup/Payload.h"
 #include "support/TestSupport.h"
 
-namespace testsupport {
-// Saves the whole screen as PNG under ZQ_TEST_TMP_DIR/<name>.png (the
-// installer's test main); the path, empty when it failed.
-std::string SaveWholeScreen(const std::string& name);
-}  // namespace testsupport
-
 namespace setuptest {
 
 // Answers the installation's questions from a script and records them.

@@ -1,6 +1,6 @@
 #pragma once
-// Window tests: the test programs of the controls and the layers above start
-// wx once (tests/support/WxTestMain.cpp). A window test derives its fixture
+// Window tests: the test programs with windows (the controls and the layers
+// above, the installer) start wx once (tests/support/WxTestMain.cpp). A window test derives its fixture
 // from WindowTest, which skips with a clear message when no X server could be
 // reached, and saves screenshots under the build's test-tmp folder.
 
@@ -46,6 +46,9 @@ std::string SaveScreenshotOfRect(const wxRect& rect, const std::string& name);
 // What the screen shows now in a rectangle (clipped to the screen); an
 // invalid image when nothing could be read.
 wxImage GrabScreen(const wxRect& rect);
+// Saves the whole screen, for the toolkit's own dialogs (the folder chooser)
+// whose place wx does not know; the path, empty when it failed.
+std::string SaveWholeScreen(const std::string& name);
 
 class WindowTest : public ::testing::Test {
  protected:

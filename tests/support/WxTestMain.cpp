@@ -1,8 +1,8 @@
-// The main of the test programs of the controls and every layer above: the
-// program's start-up as far as the tests need it (the language layer's texts,
-// the controls' services) and wx started once with a display, when the first
-// window test needs it. Without a display the window tests skip (WindowTest)
-// and the others still run.
+// The main of every test program with windows: the editor's, from the
+// controls up, and the installer's. Each program brings its own start-up
+// (TestStartUp.h) as far as its tests need it; wx starts once with a display,
+// when the first window test needs it. Without a display the window tests
+// skip (WindowTest) and the others still run.
 #include <cairo/cairo.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -29,9 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "controls/ControlServices.h"
-#include "foundation/services/Messages.h"
-#include "localisation/Dictionary.h"
+#include "support/TestStartUp.h"
 #include "support/WxTest.h"
 
 namespace {
@@ -90,8 +88,8 @@ bool WindowsAvailable() {
   if (!tried) {
     tried = true;
     static int argc = 1;
-    static char name[] = "zarquel-test";
-    static char* argv[] = {name, nullptr};
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
     wxApp::SetInstance(new TestApp);
     g_windows = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
     if (!g_windows) std::fprintf(stderr, "No X server could be started: the window tests are skipped.\n");
@@ -173,6 +171,12 @@ std::string SaveScreenshotOfRect(const wxRect& wanted, const std::string& name) 
   return image.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
 }
 
+std::string SaveWholeScreen(const std::string& name) {
+  if (!g_windows) return {};
+  PumpEvents(100);
+  return SaveScreenshotOfRect(wxRect(wxPoint(0, 0), wxGetDisplaySize()), name);
+}
+
 }  // namespace testsupport
 
 namespace {
@@ -198,12 +202,8 @@ void UseDisplayGivenByCTest() {
 int main(int argc, char** argv) {
   UseDisplayGivenByCTest();
   testing::InitGoogleTest(&argc, argv);
-  InstallLocalisation();
-  InstallControls();
+  testsupport::StartProgramForTests();
   g_log_set_writer_func(&FailTestOnCritical, nullptr, nullptr);
-  // A message box nobody answers would stop the run: tests that show one
-  // record it (MessageBoxRecorder), the others get the default answer.
-  SetMessageBoxSink({});
   const int result = RUN_ALL_TESTS();
   if (g_windows) {
     wxTheApp->OnExit();

@@ -646,7 +646,7 @@ TEST(GridModelRows, FindByTextAndByData) {
   EXPECT_EQ(GridFindRowByTextUtf8(grid, "Nobody", 0), -1);
   EXPECT_EQ(GridSelectRowByCellText(grid, u"Jones", 0), 1);
   EXPECT_EQ(grid.FindRowByData(nullptr, 3), 2);
-  EXPECT_EQ(ComboAddItem(grid, 55, "combo"), 3);
+  EXPECT_EQ(GridAddComboItem(grid, 55, "combo"), 3);
   EXPECT_EQ(grid.Dispatch(GM_GETROWDATA, 3, 0), 55);
 
   // A grid whose data words are texts.

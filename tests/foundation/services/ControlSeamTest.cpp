@@ -10,7 +10,7 @@ using testsupport::Window;
 
 TEST(ControlSeamTest, WithoutAnImplementationNothingHappens) {
   ASSERT_EQ(GetControlSeam(), nullptr);
-  EXPECT_EQ(ComboAddItem(Window(1), "x", 0), -1);
+  EXPECT_EQ(ComboAddPackedItem(Window(1), "x", 0), -1);
   ComboResetContent(Window(1));
   EXPECT_EQ(GridAddRowTexts(Window(2), {u"a"}, nullptr), -1);
   GridEnsureColumns(Window(2), 3);
@@ -23,9 +23,9 @@ TEST(ControlSeamTest, RecordingImplementation) {
     ScopedControlSeam installed(&recorder);
     EXPECT_EQ(GetControlSeam(), &recorder);
     const char wide[] = {'\xFF', 'a', 0, 0, 0};
-    EXPECT_EQ(ComboAddItem(Window(1), "first", 7), 0);
-    EXPECT_EQ(ComboAddItem(Window(1), wide, 8), 1);
-    EXPECT_EQ(ComboAddItem(Window(1), "\xFD\xFE", 9), 2);
+    EXPECT_EQ(ComboAddPackedItem(Window(1), "first", 7), 0);
+    EXPECT_EQ(ComboAddPackedItem(Window(1), wide, 8), 1);
+    EXPECT_EQ(ComboAddPackedItem(Window(1), "\xFD\xFE", 9), 2);
     const auto items = recorder.ComboItems(Window(1));
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].packed, std::string("first", 6));
