@@ -222,7 +222,7 @@ TEST_F(CommandReachabilityWindow, EveryRegisteredCommandIsReachableOrNamedAsHidd
     // A single command a user reaches has no excuse left to carry.
     if (reached && row.hidden && !row.last) stale.push_back(RowText(row) + ": " + reach.ids.at(row.id));
     // Nothing is left waiting for a window: a hidden row says why no one offers it.
-    if (row.hidden) EXPECT_EQ(std::string(row.hidden).find("waits for"), std::string::npos) << RowText(row);
+    if (row.hidden) { EXPECT_EQ(std::string(row.hidden).find("waits for"), std::string::npos) << RowText(row); }
   }
   EXPECT_TRUE(missing.empty()) << missing.size() << " commands no user can reach:" << Describe(missing);
   EXPECT_TRUE(stale.empty()) << "named hidden, yet reached:" << Describe(stale);

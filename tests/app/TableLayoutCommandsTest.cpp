@@ -262,7 +262,7 @@ TEST_F(TableLayoutCommands, TheFindButtonsAreNamedAndWaitForResults) {
   for (size_t i = 0; i < std::size(order); ++i) {
     ASSERT_NE(bar.FindById(order[i]), nullptr) << order[i];
     EXPECT_FALSE(bar.GetToolShortHelp(order[i]).empty()) << order[i];
-    if (i) EXPECT_EQ(bar.GetToolPos(order[i]), bar.GetToolPos(order[i - 1]) + 1) << order[i];
+    if (i) { EXPECT_EQ(bar.GetToolPos(order[i]), bar.GetToolPos(order[i - 1]) + 1) << order[i]; }
   }
   EXPECT_EQ(bar.GetToolShortHelp(kTableFindAgain), "Find Again");
   for (const int id : {kTableFindAgain, kTableFindMore, kTableFindLess}) EXPECT_FALSE(bar.GetToolEnabled(id)) << id;
