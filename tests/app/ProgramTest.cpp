@@ -338,7 +338,7 @@ TEST_F(ProgramRun, SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   // again until the window is there (the menu bar may still be settling).
   bool open = false;
   for (int attempt = 0; attempt < 20 && !open; ++attempt) {
-    std::system("xdotool search --name '^Zarquel 2016 - family' windowfocus key --window %1 --delay 150 alt+t p "
+    std::system("xdotool search --name '^Zarquel 2016 - family' windowfocus --sync %1 key --delay 150 alt+t p "
                 ">/dev/null 2>&1");
     for (int i = 0; i < 30 && !open; ++i) {
       open = WindowTitles().find("\"Problem Spotter") != std::string::npos;

@@ -305,7 +305,6 @@ const char kWindowsBestFit[] =
     "refuse it";
 const char kUserDefined[] =
     "Windows maps the user-defined rows of the code page to private-use characters; glibc and Python refuse them";
-const char kIbmMu[] = "IBM's table gives 0xE6 the Greek small mu, Microsoft's and glibc's the micro sign";
 const char kNoIa5[] = "ICU has no converter for the 7-bit national variants of IA5: the missing result";
 
 const KnownDifference kKnownDifferences[] = {
@@ -320,15 +319,10 @@ const KnownDifference kKnownDifferences[] = {
     {1257, 0x80, 0xFF, "=", kWindowsBestFit},
     {1258, 0x80, 0xFF, "=", kWindowsBestFit},
     {720, 0x80, 0x90, "!", "Python's table passes the bytes IBM leaves undefined through as C1 controls; ICU refuses them"},
-    {852, 0xAA, 0xAA, "!", "ICU's IBM table leaves 0xAA undefined; glibc and Python give the not sign"},
-    {437, 0xE6, 0xE6, "cebc", kIbmMu},
-    {861, 0xE6, 0xE6, "cebc", kIbmMu},
-    {862, 0xE6, 0xE6, "cebc", kIbmMu},
-    {869, 0x88, 0x88, "ce87", "IBM's table has the Greek ano teleia where Microsoft's has the middle dot"},
-    {869, 0xEF, 0xEF, "c2b4", "IBM's table has the acute accent where Microsoft's has the Greek tonos"},
     {10000, 0xC6, 0xC6, "e28886", "Apple's later table has INCREMENT (as Python) where glibc keeps the capital delta"},
     {10000, 0xF0, 0xF0, "efa3bf", "the Apple logo: Apple's private-use U+F8FF (as Python), glibc another one"},
-    {10007, 0xFF, 0xFF, "e282ac", "Apple's later table has the euro sign (as Python) where glibc keeps the currency sign"},
+    {10007, 0xA2, 0xA2, "c2a2",
+     "Windows' 10007 (glibc's MS-MAC-CYRILLIC) has the cent sign where Apple's later table has Ghe with upturn"},
     {936, 0xA140, 0xFEFE, "pua", kUserDefined},
     {949, 0xC9A1, 0xFEFE, "pua", kUserDefined},
     {950, 0x8140, 0xFEFE, "pua", kUserDefined},
