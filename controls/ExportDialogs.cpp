@@ -173,15 +173,27 @@ void CGedcomExportDialog::CreateControls() {
   SetTitle("Export GEDCOM");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   AddCommonControls(this, sizer, true);
+  m_forOtherPrograms = new wxCheckBox(this, kExportForOtherProgramsId,
+                                      "For other programs: without Zarquel's own data (the diagram, the document's "
+                                      "settings)");
+  sizer->Add(m_forOtherPrograms, 0, wxALL, 5);
   sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
   SetSizerAndFit(sizer);
   Bind(wxEVT_BUTTON, &CGedcomExportDialog::OnOk, this, wxID_OK);
+}
+
+bool CGedcomExportDialog::OnInitDialog() {
+  const bool shown = CExportDialogBase::OnInitDialog();
+  m_forOtherPrograms->SetValue((m_settings.flags & kExportForOtherPrograms) != 0);
+  return shown;
 }
 
 void CGedcomExportDialog::OnOk(wxCommandEvent&) {
   bool written = false;
   {
     wxBusyCursor wait;
+    m_settings.flags &= ~kExportForOtherPrograms;
+    if (m_forOtherPrograms->GetValue()) m_settings.flags |= kExportForOtherPrograms;
     const std::string path = StoreSettings();
     m_global.UpdateReferences();
     const uint32_t mode = m_settings.WriteMode();

@@ -1,6 +1,6 @@
 #pragma once
 // The two export dialogs: GEDCOM (one page: path with its history, code
-// page, byte-order mark) and text (a general page with the code page, the
+// page, byte-order mark, the form for other programs) and text (a general page with the code page, the
 // byte-order mark, the heading and value forms and the grid of the nine
 // types with their inclusion boxes; then one page per type with its
 // inclusion box and the grid of its columns: every property of the type,
@@ -39,6 +39,7 @@ enum : int32_t {
   kExportTypeListId = 1009,
   kExportPagesId = 1010,
   kExportCodePageLabelId = 1011,
+  kExportForOtherProgramsId = 1012,
   kExportTypeIncludeId = 1100,  // + the type's page number
   kExportTypeColumnsId = 1200,  // + the type's page number
   kExportColumnUpId = 1300,     // + the type's page number
@@ -85,15 +86,21 @@ class CExportDialogBase : public CDialogBase {
   void OnCodePage(wxCommandEvent& event);
 };
 
+// Beside the common controls, the choice of a file for other programs:
+// without the program's own data (the diagram and the document's settings),
+// which only the program itself reads back, so that others read it quickly.
 class CGedcomExportDialog final : public CExportDialogBase {
  public:
   CGedcomExportDialog(CGlobal& global, std::u16string documentTitle, wxWindow* parent = nullptr);
 
  protected:
   void CreateControls() override;
+  bool OnInitDialog() override;
 
  private:
   void OnOk(wxCommandEvent& event);
+
+  wxCheckBox* m_forOtherPrograms = nullptr;
 };
 
 class CTextExportDialog final : public CExportDialogBase {

@@ -21,8 +21,8 @@ const DialogBinding kFileImportSummary[] = {
 const DialogBinding kFileImportOptions[] = {{"txtCodePage", 2310}, {"chkSkipAutoArrange", 2420}, {nullptr, 0}};
 
 const DialogBinding kFileExportGedcom[] = {
-    {"btnBrowse", 1002}, {"txtCodePage", 1011}, {"chkByteOrderMark", 1004}, {"btnOK", 1}, {"btnCancel", 2},
-    {nullptr, 0}};
+    {"btnBrowse", 1002}, {"txtCodePage", 1011}, {"chkByteOrderMark", 1004}, {"chkForOtherPrograms", 1012},
+    {"btnOK", 1},        {"btnCancel", 2},      {nullptr, 0}};
 
 const DialogBinding kFileExportText[] = {
     {"btnBrowse", 1002},          {"txtCodePage", 1011},       {"chkByteOrderMark", 1004},

@@ -22,6 +22,9 @@ class XmlSink;
 inline constexpr uint32_t kWriteCodePageMask = 0xFFFF;
 inline constexpr uint32_t kWriteByteOrderMark = 0x10000;
 inline constexpr uint32_t kWriteGedcom = 0x40000;
+// A GEDCOM export for other programs: without the program's own data (the
+// diagram, the document's settings, the annex that carries them back).
+inline constexpr uint32_t kWriteGedcomForOtherPrograms = 0x80000;
 inline constexpr uint32_t kWriteNoHeader = 0x400000;
 // Every persistent property of every object is asked, also those the
 // object marks as empty (MarkUnstoredProperties): the same text, slower;

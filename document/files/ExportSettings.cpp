@@ -61,6 +61,7 @@ uint32_t ExportSettings::WriteMode() const {
   const uint32_t chosen = codePage ? codePage : GetAnsiCodePage();
   uint32_t mode = chosen & kWriteCodePageMask;
   if (!(flags & kExportNoByteOrderMark) && CodePageTakesByteOrderMark(chosen)) mode |= kWriteByteOrderMark;
+  if (flags & kExportForOtherPrograms) mode |= kWriteGedcomForOtherPrograms;
   return mode;
 }
 

@@ -16,6 +16,8 @@ inline constexpr char kTextExportSection[] = "Export.Text";
 inline constexpr uint32_t kExportNoByteOrderMark = 0x40000000;
 inline constexpr uint32_t kExportSecondHeadings = 0x10000000;  // text export: the headings of the second kind
 inline constexpr uint32_t kExportRawValues = 0x20000000;       // text export: values as stored
+// GEDCOM export: for other programs, without the program's own data.
+inline constexpr uint32_t kExportForOtherPrograms = 0x08000000;
 // Bit n (0 to 8) leaves out the n-th type of the text export.
 inline constexpr uint32_t kExportTypeMask = 0x1FF;
 
@@ -41,7 +43,8 @@ struct ExportSettings {
     return codePage == 65001 || codePage == 1200 || codePage == 1201;
   }
   // The writers' mode word: the code page (0 the ANSI code page), with the
-  // byte-order mark when the flags and the code page allow it.
+  // byte-order mark when the flags and the code page allow it, and the
+  // GEDCOM form for other programs when the flags ask for it.
   uint32_t WriteMode() const;
 };
 

@@ -245,7 +245,7 @@ bool IsPointerTag(std::string_view tag) {
 
 class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWriter {
  public:
-  explicit GedcomWriter(CGlobal& global) : m_global(global) {}
+  GedcomWriter(CGlobal& global, bool forOtherPrograms) : m_global(global), m_forOtherPrograms(forOtherPrograms) {}
 
   // The text is built in `text`; after each record that leaves it longer
   // than a piece, and at the end, `pass` is given it (and empties it); a
@@ -290,6 +290,9 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   IRuntimeObject* PersonNamed(const std::u16string& name);
 
   CGlobal& m_global;
+  // Without the annex: what another program would read is the file's
+  // GEDCOM alone, so nothing may point into the annex either.
+  const bool m_forOtherPrograms;
   // IDs of this file: the object's own, or an export-only one.
   std::unordered_map<IRuntimeObject*, std::u16string> m_ids;
   std::vector<IRuntimeObject*> m_referenced;  // what the property being read referred to
@@ -765,6 +768,7 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
       container.GetPropertyText(object, definition.GetId(), 0, shown);
       line->value = WideOfPacked(GetPacked(shown));
       line->crossReference = false;
+      if (m_forOtherPrograms) continue;
       Line* xref = line->Child("_XREF");
       xref->value = std::move(records);
       xref->renamed = true;
@@ -1051,6 +1055,22 @@ void GedcomWriter::MapRecord(IRuntimeObject& object, Line& record) {
       record.children.insert(record.children.begin() + static_cast<std::ptrdiff_t>(it->first), std::move(it->second));
   } else if (type == kTypeSourceCitation) {
     record.Rename("SOUR");
+    // A source's short title, author and publication facts as GEDCOM names
+    // them (the fields the importer reads those lines into): other programs
+    // show them with the source.
+    for (auto& child : record.children) {
+      if (child->custom || child->renamed) continue;
+      if (EqualNoCaseA(child->tag, "Description")) {
+        child->Rename("ABBR");
+      } else if (EqualNoCaseA(child->tag, "Originator")) {
+        child->Rename("AUTH");
+      } else if (EqualNoCaseA(child->tag, "Publication") && child->value.empty() && child->children.size() == 1 &&
+                 EqualNoCaseA(child->children[0]->tag, "Publisher") && child->children[0]->children.empty()) {
+        child->value = std::move(child->children[0]->value);
+        child->children.clear();
+        child->Rename("PUBL");
+      }
+    }
   }
 }
 
@@ -1112,7 +1132,7 @@ void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& li
 
 void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std::vector<const Line*>* details) {
   auto found = m_links.find(&object);
-  if (found == m_links.end()) return;
+  if (found == m_links.end() && !m_forOtherPrograms) return;
   const auto line = [&](const char* tag, IRuntimeObject* target) {
     if (!target) return;
     text += u"1 ";
@@ -1129,19 +1149,39 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std:
       break;
     }
   };
+  // Without the annex, a further appearance of a person has no record: its
+  // links are the person's, named by the person's record, once each.
+  const auto person = [&](IRuntimeObject* individual) -> IRuntimeObject* {
+    auto* appearance = dynamic_cast<CIndividual*>(individual);
+    return m_forOtherPrograms && appearance ? &appearance->Holder() : individual;
+  };
+  std::unordered_set<IRuntimeObject*> named[2];
+  const auto once = [&](bool parent, IRuntimeObject* target) {
+    return !m_forOtherPrograms || named[parent ? 1 : 0].insert(target).second;
+  };
   const int32_t type = object.GetTypeCode();
   if (type == kTypeIndividual) {
-    for (CPedigreeLink* link : found->second)
-      if (link->GetIndividual() == &object) line(link->IsParentLink() ? "FAMS" : "FAMC", link->GetFamily());
-  } else if (type == kTypeFamily) {
+    std::vector<IRuntimeObject*> appearances{&object};
+    if (auto* individual = dynamic_cast<CIndividual*>(&object); m_forOtherPrograms && individual)
+      for (CIndividual* appearance : individual->GetAppearances())
+        if (appearance != &object) appearances.push_back(appearance);
+    for (IRuntimeObject* appearance : appearances) {
+      auto links = m_links.find(appearance);
+      if (links == m_links.end()) continue;
+      for (CPedigreeLink* link : links->second)
+        if (link->GetIndividual() == appearance && once(link->IsParentLink(), link->GetFamily()))
+          line(link->IsParentLink() ? "FAMS" : "FAMC", link->GetFamily());
+    }
+  } else if (type == kTypeFamily && found != m_links.end()) {
     for (CPedigreeLink* link : found->second) {
       if (link->GetFamily() != &object || !link->IsParentLink()) continue;
-      auto* parent = dynamic_cast<CIndividual*>(link->GetIndividual());
-      if (parent) line(parent->GetGender() == kGenderMale ? "HUSB" : "WIFE", parent);
+      auto* parent = dynamic_cast<CIndividual*>(person(link->GetIndividual()));
+      if (parent && once(true, parent)) line(parent->GetGender() == kGenderMale ? "HUSB" : "WIFE", parent);
     }
     for (CPedigreeLink* link : found->second) {
       if (link->GetFamily() != &object || link->IsParentLink()) continue;
-      if (auto* child = dynamic_cast<CIndividual*>(link->GetIndividual())) line("CHIL", child);
+      if (auto* child = dynamic_cast<CIndividual*>(person(link->GetIndividual())); child && once(false, child))
+        line("CHIL", child);
     }
   }
 }
@@ -1220,13 +1260,14 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
       if (!hasId) {
         // The program's own records without IDs (the document's settings,
         // its pages): in the annex, like any line.
-        WriteLine(annex, 1, record);
+        if (!m_forOtherPrograms) WriteLine(annex, 1, record);
         WriteLinks(text, *object);
         continue;
       }
       if (!record.renamed || record.tag.empty() || record.tag[0] == '_') {
         // A record of the program's own (a place, a pedigree link, a
         // further appearance of a person): in the annex with its ID.
+        if (m_forOtherPrograms) continue;
         WriteValueLine(annex, 1, record.renamed ? record.tag : "_" + UpperAscii(record.tag), u"@" + id + u"@", false);
         if (m_fileOnlyIds.count(object)) annex += u"2 _FILEID Y\r\n";
         for (const auto& attribute : record.attributes) WriteLine(annex, 2, *attribute);
@@ -1294,7 +1335,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
   // The annex: one record of the program's own, which its importer puts
   // back in place ("1 _OF @I1@" lines of the record I1, and the program's
   // own records one a line).
-  if (!annex.empty()) {
+  if (!annex.empty() && !m_forOtherPrograms) {
     text += u"0 _ZARQUEL\r\n";
     if (!pass(text)) return;
     text.swap(annex);
@@ -1368,7 +1409,7 @@ uint32_t WriteGedcomTo(CGlobal& global, XmlSink& sink, uint32_t mode, bool ansel
   {
     FixedDates dates;
     std::u16string text;
-    GedcomWriter writer(global);
+    GedcomWriter writer(global, (mode & kWriteGedcomForOtherPrograms) != 0);
     writer.Write(text, codePage, pass);
   }
   const uint32_t finished = sink.Finish();

@@ -33,6 +33,14 @@
 // are written too, in the annex, so that the program's own importer gets
 // them back; files of the earlier form (plain tags, citations as lists,
 // records of their own at level 0) still load.
+//
+// With kWriteGedcomForOtherPrograms in the mode the annex is left out, and
+// with it every line that names a record of it (a place's "_XREF"): the
+// file is GEDCOM and the custom lines of the file the tree came from, which
+// other programs read quickly and whole. A person drawn several times is
+// one record, with the family links of all the drawings. Read back by the
+// program, it gives the people, families, events, places, sources and
+// notes, but not the diagram.
 
 #include <cstdint>
 #include <string>
@@ -60,7 +68,7 @@ inline constexpr char kRepeatedLineMark[] = "__";
 inline constexpr char kGedcomPlaceFormTag[] = "GedcomHeader.PlaceForm";
 
 // The mode word is that of WriteDocument (low 16 bits the code page, 0 UTF-8;
-// kWriteByteOrderMark); `ansel` asks for ANSEL whatever the code page says.
+// kWriteByteOrderMark; kWriteGedcomForOtherPrograms); `ansel` asks for ANSEL whatever the code page says.
 // Returns kWriteOk, kWriteAlphabetMissing (the ANSI code page was used) or
 // kWriteCharactersLost (characters became "?"); the text is in `out` in every
 // case.

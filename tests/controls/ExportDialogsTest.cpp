@@ -121,6 +121,43 @@ TEST_F(ExportDialogs, GedcomShowsItsSettingsAndWritesOnOk) {
   EXPECT_NE(ReadFile(path).find("?ukasz"), std::string::npos);
 }
 
+// The full form is the default; the form for other programs, once chosen,
+// leaves out the program's own annex and is remembered as chosen.
+TEST_F(ExportDialogs, GedcomForOtherProgramsIsAChoiceTheDialogRemembers) {
+  const std::string path = dir.path() + "/others.ged";
+  bool forOthers = false;
+  for (const bool tick : {false, true}) {
+    SCOPED_TRACE(tick);
+    auto dialog = std::make_unique<CGedcomExportDialog>(doc, u"Family");
+    ASSERT_TRUE(dialog->CreateModeless());
+    auto* box = dynamic_cast<wxCheckBox*>(dialog->GetItem(kExportForOtherProgramsId));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetLabel().utf8_string(),
+              "For other programs: without Zarquel's own data (the diagram, the document's settings)");
+    EXPECT_EQ(box->GetValue(), forOthers);
+    box->SetValue(tick);
+    dialog->SetPathText(path);
+    ASSERT_TRUE(dialog->SelectCodePage(65001));
+    {
+      MessageBoxRecorder boxes;
+      PressOk(*dialog);
+      EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
+    }
+    EXPECT_FALSE(dialog->IsShown());
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\r\n0 @I1@ INDI\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\n0 _ZARQUEL\r\n") == std::string::npos, tick) << text;
+    ExportSettings stored;
+    ASSERT_TRUE(stored.Load(kGedcomExportSection));
+    EXPECT_EQ((stored.flags & kExportForOtherPrograms) != 0, tick);
+    forOthers = tick;
+  }
+  // Shown ticked the next time.
+  auto last = std::make_unique<CGedcomExportDialog>(doc, u"Family");
+  ASSERT_TRUE(last->CreateModeless());
+  EXPECT_TRUE(dynamic_cast<wxCheckBox*>(last->GetItem(kExportForOtherProgramsId))->GetValue());
+}
+
 TEST_F(ExportDialogs, TextHasItsPagesColumnsAndTypes) {
   auto dialog = std::make_unique<CTextExportDialog>(doc, u"Family");
   ASSERT_TRUE(dialog->CreateModeless());

@@ -468,4 +468,60 @@ TEST_F(GedcomExportTest, FurtherAppearancesAreWrittenUnmapped) {
   for (const std::string& line : record) EXPECT_EQ(line.find("GIVN"), std::string::npos) << text;
 }
 
+// For other programs a person drawn several times is one record: the
+// drawings' family links are the person's, each family named once, and no
+// line names a drawing; the program reads the person back once.
+TEST_F(GedcomExportTest, ForOtherProgramsAPersonDrawnSeveralTimesIsOneRecordWithEveryLink) {
+  CGlobal doc;
+  const auto add = [&](auto* object, const char* id) {
+    object->SetIdText(id);
+    doc.AddToLists(object);
+    return object;
+  };
+  CIndividual* ada = add(new CIndividual, "I1");
+  ASSERT_EQ(doc.SetPropertyFromText(*ada, Props::Individual::kNameFirst, "Ada"), 0u);
+  CIndividual* father = add(new CIndividual, "I3");
+  CIndividual* son = add(new CIndividual, "I5");
+  // Drawn as a child of her parents' family and twice as a parent of her own.
+  CIndividual* asChild = add(ada->CreateDuplicate(), "I2");
+  CIndividual* asParent = add(ada->CreateDuplicate(), "I4");
+  CFamily* parents = add(new CFamily, "F1");
+  CFamily* own = add(new CFamily, "F2");
+  int32_t links = 0;
+  const auto link = [&](CIndividual* individual, CFamily* family, int32_t type) {
+    auto* pedigree = add(new CPedigreeLink, ("L" + std::to_string(++links)).c_str());
+    pedigree->SetEnds(individual, family, type);
+  };
+  link(father, parents, kLinkTypeParent);
+  link(asChild, parents, kLinkTypeBiological);
+  link(ada, own, kLinkTypeParent);
+  link(asParent, own, kLinkTypeParent);
+  link(son, own, kLinkTypeBiological);
+  doc.UpdateReferences();
+
+  // The full form, the default, keeps the drawings in the annex.
+  EXPECT_FALSE(AnnexEntry(Gedcom(doc), "1 _INDI @I2@").empty());
+  const std::string text = Gedcom(doc, 65001 | kWriteGedcomForOtherPrograms);
+  EXPECT_EQ(CheckGedcomLines(text), "") << text;
+  for (const char* absent : {"_ZARQUEL", "@I2@", "@I4@"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  const std::vector<std::string> person = Record(text, "I1");
+  EXPECT_EQ(has(person, "1 FAMC @F1@"), 1) << text;
+  EXPECT_EQ(has(person, "1 FAMS @F2@"), 1) << text;
+  EXPECT_EQ(has(Record(text, "F1"), "1 CHIL @I1@"), 1) << text;
+  const std::vector<std::string> family = Record(text, "F2");
+  EXPECT_EQ(has(family, "1 WIFE @I1@") + has(family, "1 HUSB @I1@"), 1) << text;
+  EXPECT_EQ(has(family, "1 CHIL @I5@"), 1) << text;
+
+  std::unique_ptr<CGlobal> back = LoadDocumentText(text.data(), text.size(), &log);
+  ASSERT_TRUE(back) << LogText(log);
+  PtrArray people;
+  back->GetObjectsOfType(people, kTypeIndividual);
+  EXPECT_EQ(people.GetCount(), 3);
+  EXPECT_EQ(Gedcom(*back, 65001 | kWriteGedcomForOtherPrograms).substr(text.find("\r\n0 @")),
+            text.substr(text.find("\r\n0 @")));
+}
+
 }  // namespace

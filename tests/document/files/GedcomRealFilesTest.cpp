@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -45,9 +46,9 @@ std::string RealTreeXml(CGlobal& global) {
   return BufferBytes(out);
 }
 
-std::string RealTreeGedcom(CGlobal& global) {
+std::string RealTreeGedcom(CGlobal& global, uint32_t form = 0) {
   TextBuffer out;
-  EXPECT_EQ(WriteGedcom(global, out, 65001), kWriteOk);
+  EXPECT_EQ(WriteGedcom(global, out, 65001 | form), kWriteOk);
   return BufferBytes(out);
 }
 
@@ -190,6 +191,164 @@ TEST_F(GedcomRealFilesTest, AFileOfTheEarlierExportStillLoads) {
   const std::string expected = CanonicalValues(alive(RealTreeXml(*original)));
   const std::string got = CanonicalValues(alive(RealTreeXml(*loaded)));
   EXPECT_TRUE(got == expected) << FirstLinesApart(expected, got);
+}
+
+// The records of a GEDCOM text by key ("@I1@ INDI", or the tag of a record
+// without ID): each line below it as "TAG/TAG=value" (the value with its
+// continuations), sorted.
+using GedcomRecords = std::map<std::string, std::vector<std::string>>;
+
+GedcomRecords RecordsOf(const std::string& text) {
+  GedcomRecords records;
+  std::vector<std::string> path;
+  std::string record;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t space = line.find(' ');
+    if (line.empty() || space == std::string::npos) continue;
+    const int level = std::atoi(line.c_str());
+    std::string rest = line.substr(space + 1), xref;
+    if (level == 0 && !rest.empty() && rest[0] == '@') {
+      xref = rest.substr(0, rest.find(' '));
+      rest = rest.size() > xref.size() ? rest.substr(xref.size() + 1) : "";
+    }
+    const std::string tag = rest.substr(0, rest.find(' '));
+    std::string value = rest.size() > tag.size() ? rest.substr(tag.size() + 1) : "";
+    if (level == 0) {
+      record = xref.empty() ? tag : xref + " " + tag;
+      records[record];
+      path.clear();
+      continue;
+    }
+    // A value's continuations are part of it, wherever it was cut.
+    if ((tag == "CONC" || tag == "CONT") && !records[record].empty()) {
+      records[record].back() += (tag == "CONT" ? "\n" : "") + value;
+      continue;
+    }
+    path.resize(static_cast<size_t>(std::max(level - 1, 0)));
+    path.push_back(tag);
+    std::string key;
+    for (const std::string& part : path) key += (key.empty() ? "" : "/") + part;
+    records[record].push_back(key + "=" + value);
+  }
+  for (auto& [key, lines] : records) std::sort(lines.begin(), lines.end());
+  return records;
+}
+
+bool IsLinkLine(const std::string& line) {
+  for (const char* link : {"HUSB=", "WIFE=", "CHIL=", "FAMS=", "FAMC="})
+    if (line.rfind(link, 0) == 0) return true;
+  return false;
+}
+
+// The records without their link lines and without the lines that name the
+// program's own records ("_XREF"); the program's annex left out.
+GedcomRecords WithoutLinksAndAnnex(GedcomRecords records) {
+  records.erase("_ZARQUEL");
+  records.erase("TRLR");
+  for (auto& [key, lines] : records)
+    std::erase_if(lines, [](const std::string& line) {
+      return IsLinkLine(line) || line.find("_XREF=") != std::string::npos;
+    });
+  return records;
+}
+
+// The events of people and families by record: "TAG DATE=... PLAC=...".
+std::map<std::string, std::vector<std::string>> EventsOf(const GedcomRecords& records) {
+  std::map<std::string, std::vector<std::string>> events;
+  for (const auto& [key, lines] : records) {
+    if (key.find(" INDI") == std::string::npos && key.find(" FAM") == std::string::npos) continue;
+    std::map<std::string, std::string> byEvent;
+    for (const std::string& line : lines) {
+      const size_t slash = line.find('/'), equals = line.find('=');
+      if (slash == std::string::npos || slash > equals) {
+        byEvent[line.substr(0, equals)];
+        continue;
+      }
+      const std::string detail = line.substr(slash + 1, equals - slash - 1);
+      if (detail == "DATE" || detail == "PLAC") byEvent[line.substr(0, slash)] += " " + line.substr(slash + 1);
+    }
+    for (const auto& [event, details] : byEvent) events[key].push_back(event + details);
+  }
+  return events;
+}
+
+// The values of a text that read as cross-references ("@I1@") and name no
+// record of it.
+std::string DanglingPointers(const std::string& text) {
+  const GedcomRecords records = RecordsOf(text);
+  std::set<std::string> ids;
+  for (const auto& [key, lines] : records)
+    if (key[0] == '@') ids.insert(key.substr(0, key.find(' ')));
+  std::string dangling;
+  for (const auto& [key, lines] : records)
+    for (const std::string& line : lines) {
+      const std::string value = line.substr(line.find('=') + 1);
+      if (value.size() > 2 && value[0] == '@' && value[1] != '#' && value[1] != '@' && value.back() == '@' && !ids.count(value))
+        dangling += key + ": " + line + "\n";
+    }
+  return dangling;
+}
+
+// The export for other programs of each of several trees: no annex and no
+// line of the program's own records; every record and line of the full
+// export but for those; every link names a record of the file, a person
+// drawn several times once in each family; and the program reads it back
+// with every person, family, source, note and event (type, date, place).
+TEST_F(GedcomRealFilesTest, TheExportForOtherProgramsHoldsTheTreeWithoutTheAnnex) {
+  for (const char* tree : {"Lincoln+Family", "bach", "Hawaiian+Kings", "EnglishTudorRoyalFamily"}) {
+    SCOPED_TRACE(tree);
+    std::unique_ptr<CGlobal> imported = Import(DataPath(std::string("gedcom/") + tree + ".ged"));
+    ASSERT_TRUE(imported);
+    const std::string full = RealTreeGedcom(*imported);
+    const std::string others = RealTreeGedcom(*imported, kWriteGedcomForOtherPrograms);
+    ASSERT_NE(full.find("\r\n0 _ZARQUEL\r\n"), std::string::npos);
+    for (const char* own : {"_ZARQUEL", "_XREF", "\r\n0 _", "\r\n1 _OF ", "_FILEID"})
+      EXPECT_EQ(others.find(own), std::string::npos) << own;
+    EXPECT_EQ(DanglingPointers(others), "");
+    // A source keeps its title, short title, author and publication where
+    // other programs read them.
+    const GedcomRecords written = RecordsOf(others);
+    for (const auto& [key, lines] : RecordsOf(ReadFile(DataPath(std::string("gedcom/") + tree + ".ged")))) {
+      if (key.size() < 5 || key.compare(key.size() - 5, 5, " SOUR") != 0) continue;
+      auto found = written.find(key);
+      ASSERT_NE(found, written.end()) << key;
+      // (a value's "@" is doubled in the export, as GEDCOM writes it)
+      std::vector<std::string> read = found->second;
+      for (std::string& line : read)
+        for (size_t at = 0; (at = line.find("@@", at)) != std::string::npos; ++at) line.erase(at, 1);
+      for (const std::string& line : lines)
+        if (line.find('/') == std::string::npos)
+          EXPECT_NE(std::find(read.begin(), read.end(), line), read.end()) << key << " " << line;
+    }
+    EXPECT_TRUE(WithoutLinksAndAnnex(RecordsOf(full)) == WithoutLinksAndAnnex(RecordsOf(others)));
+    for (const auto& [key, lines] : written) {
+      std::set<std::string> links;
+      for (const std::string& line : lines)
+        if (IsLinkLine(line)) EXPECT_TRUE(links.insert(line.substr(line.find('=') + 1)).second) << key << " " << line;
+    }
+
+    std::unique_ptr<CGlobal> back = ImportText(others);
+    ASSERT_TRUE(back);
+    const GedcomRecords read = RecordsOf(RealTreeGedcom(*back, kWriteGedcomForOtherPrograms));
+    std::set<std::string> keys, keysBack;
+    for (const auto& [key, lines] : written) keys.insert(key);
+    for (const auto& [key, lines] : read) keysBack.insert(key);
+    EXPECT_TRUE(keysBack == keys);
+    EXPECT_TRUE(EventsOf(read) == EventsOf(written));
+    for (const auto& [key, lines] : written) {
+      auto found = read.find(key);
+      if (found == read.end()) continue;
+      std::vector<std::string> links, linksBack;
+      std::copy_if(lines.begin(), lines.end(), std::back_inserter(links), IsLinkLine);
+      std::copy_if(found->second.begin(), found->second.end(), std::back_inserter(linksBack), IsLinkLine);
+      EXPECT_EQ(linksBack, links) << key;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
