@@ -322,14 +322,15 @@ TEST_F(GedcomRealFilesTest, TheExportForOtherProgramsHoldsTheTreeWithoutTheAnnex
       for (std::string& line : read)
         for (size_t at = 0; (at = line.find("@@", at)) != std::string::npos; ++at) line.erase(at, 1);
       for (const std::string& line : lines)
-        if (line.find('/') == std::string::npos)
+        if (line.find('/') == std::string::npos) {
           EXPECT_NE(std::find(read.begin(), read.end(), line), read.end()) << key << " " << line;
+        }
     }
     EXPECT_TRUE(WithoutLinksAndAnnex(RecordsOf(full)) == WithoutLinksAndAnnex(RecordsOf(others)));
     for (const auto& [key, lines] : written) {
       std::set<std::string> links;
       for (const std::string& line : lines)
-        if (IsLinkLine(line)) EXPECT_TRUE(links.insert(line.substr(line.find('=') + 1)).second) << key << " " << line;
+        if (IsLinkLine(line)) { EXPECT_TRUE(links.insert(line.substr(line.find('=') + 1)).second) << key << " " << line; }
     }
 
     std::unique_ptr<CGlobal> back = ImportText(others);
