@@ -88,9 +88,12 @@ class ProgramRun : public ::testing::Test {
     }
     return titles;
   }
+  // A window whose title begins with `title`: the main window is titled
+  // "Zarquel 2016" only until its first document names it, which may come
+  // before the window is ever seen.
   bool WaitForTitle(const std::string& title, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
-      if (WindowTitles().find("\"" + title + "\"") != std::string::npos) return true;
+      if (WindowTitles().find("\"" + title) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;

@@ -660,7 +660,7 @@ TEST_F(BindingWindow, TheRecordGridSortsChoosesOffersTheLinkAndOpensByThePropert
     grid.ClearSortMarks();
     BindingClickAt(BindingHeaderPoint(window, confidence));
     // A loaded display may deliver the click after the short pump.
-    testsupport::PumpUntil([&] { return grid.GetRowData(0) == reinterpret_cast<uintptr_t>(unreliable); }, 3000);
+    testsupport::PumpUntil([&] { return grid.GetRowData(0) == reinterpret_cast<uintptr_t>(unreliable); }, 15000);
     EXPECT_EQ(grid.GetRowData(0), reinterpret_cast<uintptr_t>(unreliable));
     EXPECT_EQ(grid.GetRowData(1), reinterpret_cast<uintptr_t>(primary));
 
