@@ -367,7 +367,7 @@ TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
   EXPECT_TRUE(check.faults.empty()) << faults;
 
   // Accents sort with their letters, not after "Z" nor after "Bu".
-  for (const std::string& index : {"index.htm", "names.htm"}) {
+  for (const char* index : {"index.htm", "names.htm"}) {
     const std::string text = PageText(ReadFile(site + "/" + index));
     std::vector<size_t> at;
     for (const char* name : {"Abel", "B\xC3\xA9" "dard", "Butler", "\xC3\x89" "clair", "Zimmer"}) at.push_back(text.find(name));
