@@ -575,7 +575,7 @@ TEST_F(TranslationEditorWindow, ADialogTheTableListsNoControlsForShowsItsOwnText
     // One change: Cancel closes without a question and puts it back.
     MessageBoxRecorder boxes(IDYES);
     Press(dialog, wxID_CANCEL);
-    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
   }));
   EXPECT_TRUE(OpenTranslationEditor(bare));
   ASSERT_TRUE(ran);
