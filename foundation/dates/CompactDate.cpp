@@ -19,6 +19,10 @@ constexpr uint8_t kKindAbout = 0x40;
 constexpr uint8_t kKindAfter = 0x10;
 constexpr uint8_t kKindBefore = 0x20;
 constexpr uint8_t kKindQualifiers = 0x70;
+// A dual year ("1731/32": the later year is the one written as the year),
+// with 0x02 when its second year had one digit.
+constexpr uint8_t kKindDualYear = 0x04;
+constexpr uint8_t kKindDualOneDigit = 0x02;
 constexpr uint8_t kNoMonth = 126;
 constexpr uint8_t kLongDay = 128;
 constexpr uint8_t kLongNegativeDay = 129;
@@ -30,7 +34,9 @@ constexpr int32_t kMaxMonth = 13;
 bool IsDigitByte(uint8_t b) { return b >= 1 && b <= kDayBase; }
 
 bool IsValidKind(uint8_t kind) {
-  if ((kind & ~(kKindQualifiers | kKindNegative)) != kKindBase) return false;
+  if ((kind & ~(kKindQualifiers | kKindNegative | kKindDualYear | kKindDualOneDigit)) != kKindBase) return false;
+  if ((kind & kKindDualOneDigit) && !(kind & kKindDualYear)) return false;
+  if ((kind & kKindDualYear) && (kind & kKindNegative)) return false;
   const uint8_t q = kind & kKindQualifiers;
   return q == 0 || q == kKindAbout || q == kKindAfter || q == kKindBefore;
 }
@@ -67,6 +73,10 @@ int64_t DecodeForm(const uint8_t* p, int64_t available, DateValue* out) {
   d.year = y1 * 250 + y2 - 251;
   if (d.year != 0) d.flags |= DateValue::kYear;
   if (kind & kKindNegative) d.flags |= DateValue::kNegative;
+  if ((kind & kKindDualYear) && d.year > 1)
+    d.flags |= DateValue::kDualYear | ((kind & kKindDualOneDigit) ? DateValue::kDualYearOneDigit : 0);
+  else if (kind & kKindDualYear)
+    return 0;
   switch (kind & kKindQualifiers) {
     case kKindAbout: d.flags |= DateValue::kAbout; break;
     case kKindAfter: d.flags |= DateValue::kAfter; break;
@@ -138,6 +148,8 @@ int32_t EncodeForm(const DateValue& d, uint8_t* out) {
     kind = kKindAbout;
   }
   if (d.IsNegative()) kind |= kKindNegative;
+  if (d.IsDualYear() && !d.IsNegative() && d.year > 1)
+    kind |= kKindDualYear | ((d.flags & DateValue::kDualYearOneDigit) ? kKindDualOneDigit : 0);
   if (kind) out[n++] = static_cast<uint8_t>(kKindBase | kind);
 
   const int32_t year = hasYear ? d.year : 0;

@@ -5,10 +5,12 @@
 //
 //   [kind] year1 year2 [month] [day...] 0
 //
-//   kind   present only for a qualifier or a negative year: 0x80, plus 0x40
-//          about, 0x10 after or 0x20 before, plus 0x01 negative (the year is
-//          written as its magnitude). 0xF0 is the free-text form: the text in
-//          UTF-8 and a 0.
+//   kind   present only for a qualifier, a negative year or a dual year:
+//          0x80, plus 0x40 about, 0x10 after or 0x20 before, plus 0x01
+//          negative (the year is written as its magnitude), plus 0x04 a dual
+//          year ("1731/32"; the year is the later one) and with it 0x02 when
+//          its second year has one digit. 0xF0 is the free-text form: the
+//          text in UTF-8 and a 0.
 //   year   year / 250 + 1, year % 250 + 1 (no year: 1, 1). The first byte
 //          stays below 0x80, so years run to 31749.
 //   month  present when the month or the day is: month + 1 (1-14), or 126

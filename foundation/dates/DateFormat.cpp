@@ -55,6 +55,16 @@ void AppendDayInWords(std::u16string& out, int32_t day, int32_t count, const Dat
 
 void AppendYear(std::u16string& out, const DateValue& date, const DateSettings& s) {
   if (date.IsNegative()) out += u'-';
+  // A dual year is written as it was given ("1731/32"), in the calendar it
+  // was given in; another calendar shows the year it holds.
+  if (date.IsDualYear() && !date.IsNegative() && date.year > 1 &&
+      &s.Calendar() == &GetCalendarRecord(kCalendarGregorian)) {
+    const bool oneDigit = (date.flags & DateValue::kDualYearOneDigit) != 0;
+    AppendNumber(out, date.year - 1, 4, s);
+    out += u'/';
+    AppendNumber(out, date.year % (oneDigit ? 10 : 100), oneDigit ? 1 : 2, s);
+    return;
+  }
   AppendNumber(out, date.year, 4, s);
 }
 
@@ -220,8 +230,13 @@ void DateValue::FormatEnglish(std::string& out) const {
   }
   if (HasYear()) {
     if (!parts.empty()) parts += ' ';
-    std::snprintf(buffer, sizeof buffer, "%s%04d", IsNegative() ? "-" : "", year);
+    std::snprintf(buffer, sizeof buffer, "%s%04d", IsNegative() ? "-" : "", IsDualYear() ? year - 1 : year);
     parts += buffer;
+    if (IsDualYear() && !IsNegative()) {
+      const bool oneDigit = (flags & kDualYearOneDigit) != 0;
+      std::snprintf(buffer, sizeof buffer, oneDigit ? "/%d" : "/%02d", year % (oneDigit ? 10 : 100));
+      parts += buffer;
+    }
   }
   out += parts;
 }

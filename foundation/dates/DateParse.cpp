@@ -57,7 +57,26 @@ struct Field {
   int32_t digits = 0;  // number of digits; 0 for a month name
   int64_t value = 0;   // the number, or the month number of a name
   bool minus = false;  // a "-" after a separator came right before the number
+  int32_t dualDigits = 0;  // a year followed by "/" and the next year's last 1-2 digits
 };
+
+// A dual year: a year of three or four digits, "/" and the last one or two
+// digits of the year after it ("1731/32", "1699/00", "1708/9"), ending the
+// text or followed by a blank or a comma. Anything else after the "/"
+// ("1850/02/03", "1850/07") is left to the separators.
+void ReadDualYear(Cursor& c, const DateSettings& s, Field& field) {
+  if (field.digits < 3 || field.digits > 4 || c.At() != u'/') return;
+  if (&s.Calendar() != &GetCalendarRecord(kCalendarGregorian)) return;
+  int32_t digits = 0;
+  int64_t alternate = 0;
+  while (digits < 3 && s.IsDigit(c.At(1 + digits))) alternate = alternate * 10 + s.DigitValue(c.At(1 + digits++));
+  if (digits < 1 || digits > 2) return;
+  const char16_t after = c.At(1 + digits);
+  if (after != 0 && !IsBlank(after) && after != u',') return;
+  if ((field.value + 1) % (digits == 1 ? 10 : 100) != alternate) return;
+  field.dualDigits = digits;
+  c.Skip(1 + digits);
+}
 
 // Reads a run of digits (ASCII or the digits in force).
 bool ReadNumber(Cursor& c, const DateSettings& s, Field& field) {
@@ -166,6 +185,7 @@ bool DateValue::Parse(std::u16string_view text) {
     if (s.IsDigit(c.At())) {
       if (!ReadNumber(c, s, f)) return false;
       f.minus = minus;
+      ReadDualYear(c, s, f);
     } else if (!ReadMonthName(c, s, f)) {
       return false;
     }
@@ -267,6 +287,14 @@ bool DateValue::Parse(std::u16string_view text) {
   }
 
   if (hasY && yearField->minus) result |= kNegative;
+  // The year of a dual year is the later, new-style one; a second year
+  // anywhere else, or on a year before year 1, is no date.
+  for (int k = 0; k < count; ++k) {
+    if (!fields[k].dualDigits) continue;
+    if (!hasY || &fields[k] != yearField || (result & kNegative)) return false;
+    y += 1;
+    result |= kDualYear | (fields[k].dualDigits == 1 ? kDualYearOneDigit : 0);
+  }
   // A month beyond the calendar's last, with a day that could be a month, was typed the other way round.
   if (hasM && hasD && m > s.maxMonth && d <= s.maxMonth) std::swap(m, d);
   // There is no year, month or day 0, and a sign needs a year.

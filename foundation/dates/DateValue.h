@@ -10,6 +10,11 @@
 //          time of day (set by the ISO time-stamp reader only): hour in
 //          bits 0-4 with 0x800000, minute in bits 5-10 with 0x400000,
 //          second in bits 11-16 with 0x200000
+//          0x00100000 dual year: the year was written old style and new
+//          style ("1731/32", the year reckoned from 25 March beside the one
+//          reckoned from 1 January); the year held is the later, new-style
+//          one, by which the date sorts; 0x00080000 with it: the second
+//          year was written with one digit ("1708/9")
 //          bit 0: computed (a difference, or a date moved by a span)
 //   year   1-9999 in use (the magnitude when negative); 0 = none
 //   month  1-12 (13 while a Hebrew date is read or shown); 0 = none
@@ -58,6 +63,9 @@ struct DateValue {
   static constexpr uint32_t kHour = 0x00800000u;
   static constexpr uint32_t kMinute = 0x00400000u;
   static constexpr uint32_t kSecond = 0x00200000u;
+  static constexpr uint32_t kDualYear = 0x00100000u;
+  static constexpr uint32_t kDualYearOneDigit = 0x00080000u;
+  static constexpr uint32_t kDualYearMask = kDualYear | kDualYearOneDigit;
   static constexpr uint32_t kHourMask = 0x1Fu;
   static constexpr uint32_t kMinuteShift = 5;
   static constexpr uint32_t kMinuteMask = 0x3Fu << 5;
@@ -73,6 +81,8 @@ struct DateValue {
   bool HasDay() const { return (flags & kDay) != 0; }
   bool IsFullDate() const { return (flags & kFullDate) == kFullDate; }
   bool IsNegative() const { return (flags & kNegative) != 0; }
+  // The year was written as a dual year ("1731/32"); `year` is the later one.
+  bool IsDualYear() const { return (flags & kDualYear) != 0 && HasYear(); }
   uint32_t GetQualifier() const { return flags & kQualifierMask; }
   bool HasTime() const { return (flags & (kHour | kMinute)) == (kHour | kMinute); }
   int32_t GetHour() const { return static_cast<int32_t>(flags & kHourMask); }

@@ -637,3 +637,45 @@ TEST_F(CompactDateTest, ArchiveForms) {
 }
 
 }  // namespace
+
+// A dual year keeps its two reckonings through the stored form, sorts by its
+// later year, and a kind byte that names half of it is refused.
+TEST_F(CompactDateTest, DualYearsKeepTheirFormAndSortByTheLaterYear) {
+  constexpr uint32_t DUAL = DateValue::kDualYear, ONE = DateValue::kDualYearOneDigit;
+  const DateValue dual{DUAL | YMD, 1732, 2, 11}, oneDigit{DUAL | ONE | Y, 1709, 0, 0},
+      aboutDual{ABT | DUAL | Y | M, 1700, 1, 0};
+  for (const DateValue& v : {dual, oneDigit, aboutDual}) {
+    char out[kMaxEncodedDate];
+    const int32_t n = v.Encode(out);
+    ASSERT_GT(n, 1);
+    DateValue back;
+    ASSERT_EQ(back.Decode(out, n), n);
+    EXPECT_EQ(back, v) << CompactInCalendar(v);
+    EXPECT_TRUE(back.IsSame(v));
+    EXPECT_FALSE(back.IsSame(DateValue{v.flags & ~DateValue::kDualYearMask, v.year, v.month, v.day}));
+  }
+  EXPECT_EQ(Encoded(dual), (DateBytes{0x84, 7, 233, 3, 12, 0}));
+  EXPECT_EQ(Encoded(oneDigit), (DateBytes{0x86, 7, 210, 0}));
+  // "11 Feb 1731/32" is 11 Feb 1732 for sorting: after January 1732, with 1732 itself.
+  const auto cmp = [](const DateValue& a, const DateValue& b) {
+    return CompareEncodedDates(Form(a).c_str(), Form(b).c_str());
+  };
+  EXPECT_EQ(cmp(DateValue{YMD, 1731, 12, 31}, dual), -1);
+  EXPECT_EQ(cmp(DateValue{YMD, 1732, 1, 31}, dual), -1);
+  EXPECT_EQ(cmp(DateValue{YMD, 1732, 2, 11}, dual), 0);
+  EXPECT_EQ(cmp(dual, DateValue{YMD, 1732, 2, 12}), -1);
+  // Half a dual year, a negative one, or one without a year is no form.
+  for (const DateBytes& b : {DateBytes{0x82, 7, 233, 0}, DateBytes{0x85, 7, 233, 0}, DateBytes{0x84, 1, 1, 3, 0},
+                             DateBytes{0x84, 1, 2, 0}}) {
+    const std::vector<char> heap(b.begin(), b.end());
+    DateValue v;
+    EXPECT_EQ(v.Decode(heap.data(), static_cast<int32_t>(heap.size())), 0) << ::testing::PrintToString(b);
+  }
+  // The text of a stored dual year is the one it was given in.
+  char out[kMaxEncodedDate];
+  ASSERT_TRUE(EncodeDateText(out, "11 FEB 1731/32", false));
+  TextBuffer text;
+  EXPECT_EQ(CompactText(EncodedDateToText(text, out)), "11 Feb 1731/32");
+  TextBuffer english;
+  EXPECT_EQ(CompactText(EncodedDateToText(english, out, kEncodedTextEnglish)), "11 Feb 1731/32");
+}

@@ -437,3 +437,71 @@ TEST_F(DateParseTest, IsoTimestamps) {
   EXPECT_EQ(v.GetHour(), 13);
   EXPECT_FALSE(v.IsComputed());
 }
+
+// A year written in both reckonings ("1731/32", GEDCOM's dual year) is read
+// as one year, the later: the date sorts and counts by it and is written
+// back as it was given. A slash that does not join a year to the next one
+// keeps its old meaning, and nothing else takes the second year for a month.
+TEST_F(DateParseTest, DualYearsAreReadAsTheLaterYearAndWrittenAsGiven) {
+  constexpr uint32_t DUAL = DateValue::kDualYear, ONE = DateValue::kDualYearOneDigit;
+  const struct {
+    const char16_t* text;
+    bool ok;
+    uint32_t flags;
+    int32_t year, month, day;
+    const char* shown;  // FormatInCalendar, "d MMM y"
+  } cases[] = {
+      {u"1601/02", true, DUAL | Y, 1602, 0, 0, "1601/02"},
+      {u"FEB 1601/02", true, DUAL | Y | M, 1602, 2, 0, "Feb 1601/02"},
+      {u"11 FEB 1731/32", true, DUAL | YMD, 1732, 2, 11, "11 Feb 1731/32"},
+      {u"1699/00", true, DUAL | Y, 1700, 0, 0, "1699/00"},
+      {u"31 DEC 1799/00", true, DUAL | YMD, 1800, 12, 31, "31 Dec 1799/00"},
+      {u"1708/9", true, DUAL | ONE | Y, 1709, 0, 0, "1708/9"},
+      {u"1 JAN 1700/1", true, DUAL | ONE | YMD, 1701, 1, 1, "1 Jan 1700/1"},
+      {u"ABT 1731/32", true, ABT | DUAL | Y, 1732, 0, 0, "~1731/32"},
+      {u"BEF 5 MAR 1748/49", true, BEF | DUAL | YMD, 1749, 3, 5, "<5 Mar 1748/49"},
+      {u"AFT JAN 1699/00", true, AFT | DUAL | Y | M, 1700, 1, 0, ">Jan 1699/00"},
+      {u"12 1731/32", true, DUAL | Y | M, 1732, 12, 0, "Dec 1731/32"},
+      {u"29 FEB 1703/04", true, DUAL | YMD, 1704, 2, 29, "29 Feb 1703/04"},
+      {u"999/00", true, DUAL | Y, 1000, 0, 0, "0999/00"},
+      // the slash keeps its other meanings
+      {u"1850/05", true, Y | M, 1850, 5, 0, "May 1850"},
+      {u"850/5/12", true, YMD, 850, 5, 12, "12 May 0850"},
+      // not a date: ranges, a year that is not the next, a sign, a leap day of neither year
+      {u"BET 1731/32 AND 1740", false, 0, 0, 0, 0, ""},
+      {u"FROM 1731/32 TO 1735", false, 0, 0, 0, 0, ""},
+      {u"1731/33", false, 0, 0, 0, 0, ""},
+      {u"1731/32/05", false, 0, 0, 0, 0, ""},
+      {u"1999/2000", false, 0, 0, 0, 0, ""},
+      {u"-1731/32", false, 0, 0, 0, 0, ""},
+      {u"29 FEB 1699/00", false, 0, 0, 0, 0, ""},
+      {u"9999/00", false, 0, 0, 0, 0, ""},
+      {u"1731/32 1733", false, 0, 0, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string text = U16ToUtf8(c.text);
+    DateValue v;
+    ASSERT_EQ(v.Parse(c.text), c.ok) << text << " -> " << DescribeDate(v);
+    if (!c.ok) continue;
+    EXPECT_EQ(v, (DateValue{c.flags, c.year, c.month, c.day})) << text << " -> " << DescribeDate(v);
+    std::u16string shown;
+    v.FormatInCalendar(shown);
+    EXPECT_EQ(U16ToUtf8(shown), c.shown) << text;
+    DateValue again;
+    EXPECT_TRUE(again.Parse(shown)) << c.shown;
+    EXPECT_EQ(again, v) << c.shown;
+    std::string english;
+    v.FormatEnglish(english);
+    DateValue fromEnglish;
+    EXPECT_TRUE(fromEnglish.ParseUtf8(english.c_str())) << english;
+    EXPECT_EQ(fromEnglish, v) << english;
+  }
+  // Another calendar reads and shows the year it holds; the slash is no dual year there.
+  SelectDateSetting(kDateCmdCalendarFirst + kCalendarJulian);
+  DateValue julian;
+  EXPECT_FALSE(julian.Parse(u"1731/32"));
+  DateValue dual{DateValue::kDualYear | Y, 1732, 0, 0};
+  std::u16string shown;
+  dual.FormatInCalendar(shown);
+  EXPECT_EQ(shown.find(u'/'), std::u16string::npos) << U16ToUtf8(shown);
+}
