@@ -21,6 +21,7 @@
 #include "foundation/containers/PtrArray.h"
 #include "foundation/services/MessageLog.h"
 #include "objects/DocumentHooks.h"
+#include "tests/document/files/GedcomTestLines.h"
 #include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,55 +31,15 @@ using testsupport::BufferBytes;
 using testsupport::DataPath;
 using testsupport::LogText;
 using testsupport::ReadFile;
-
-// The lines of a GEDCOM text by record: the record's key (its ID, else its
-// tag) -> each line below it as "TAG/TAG=value", the tags of the lines it
-// stands under first, one entry per line.
-using Records = std::map<std::string, std::vector<std::string>>;
-
-Records LinesByRecord(const std::string& text) {
-  Records records;
-  std::vector<std::string> path;
-  std::string record;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    const size_t space = line.find(' ');
-    if (line.empty() || space == std::string::npos) continue;
-    const int level = std::atoi(line.c_str());
-    std::string rest = line.substr(space + 1);
-    std::string xref;
-    if (!rest.empty() && rest[0] == '@' && level == 0) {
-      xref = rest.substr(0, rest.find(' '));
-      rest = rest.size() > xref.size() ? rest.substr(xref.size() + 1) : "";
-    }
-    const std::string tag = rest.substr(0, rest.find(' '));
-    std::string value = rest.size() > tag.size() ? rest.substr(tag.size() + 1) : "";
-    while (!value.empty() && value.back() == ' ') value.pop_back();
-    if (level == 0) {
-      record = xref.empty() ? tag : xref + " " + tag;
-      records[record];
-      path.assign(1, tag);
-      continue;
-    }
-    path.resize(static_cast<size_t>(std::max(level, 1)));
-    path.push_back(tag);
-    std::string key;
-    for (size_t i = 1; i < path.size(); ++i) key += (i > 1 ? "/" : "") + path[i];
-    records[record].push_back(key + "=" + value);
-  }
-  return records;
-}
+using gedcomtest::Records;
+using gedcomtest::RecordsOf;
 
 // The lines of `original` that `exported` does not hold under the same
 // record (a bare event, "1 DIV", may come back as "1 DIV Y", which says the
 // same); and the records of the export the original has not.
 std::string Missing(const std::string& original, const std::string& exported) {
-  const Records from = LinesByRecord(original);
-  const Records to = LinesByRecord(exported);
+  const Records from = RecordsOf(original, {.trimValues = true});
+  const Records to = RecordsOf(exported, {.trimValues = true});
   std::string missing;
   for (const auto& [record, lines] : from) {
     if (record == "TRLR") continue;

@@ -20,6 +20,7 @@
 #include "document/files/GedcomExport.h"
 #include "foundation/services/MessageLog.h"
 #include "objects/DocumentHooks.h"
+#include "tests/document/files/GedcomTestLines.h"
 #include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -167,6 +168,66 @@ TEST_F(GedcomRealFilesTest, OurImportOfOurExportGivesBackEveryValue) {
   }
 }
 
+// The DATE values of each record of a GEDCOM text, sorted; the header's
+// (the day a file was written) left out, and so are records of kinds
+// GEDCOM does not define ("0 @R1@ TITL"), which the import does not keep.
+std::map<std::string, std::vector<std::string>> DatesByRecord(const std::string& text) {
+  std::map<std::string, std::vector<std::string>> dates;
+  for (const auto& [record, lines] : gedcomtest::RecordsOf(text, {.trimValues = true, .sorted = true})) {
+    const std::string kind = record.substr(record.find(' ') + 1);
+    if (kind != "INDI" && kind != "FAM" && kind != "SOUR" && kind != "REPO" && kind != "OBJE" && kind != "NOTE")
+      continue;
+    for (const std::string& line : lines) {
+      const size_t equals = line.find('=');
+      const size_t tag = line.rfind('/', equals);
+      if (line.compare(tag == std::string::npos ? 0 : tag + 1, equals - (tag == std::string::npos ? 0 : tag + 1),
+                       "DATE") != 0)
+        continue;
+      // A day's leading zero ("06 FEB 1950"), the letter case of a month
+      // and blanks that line dates up in columns ("DATE        1805") say
+      // nothing: the export writes "6 FEB 1950" and "1805".
+      std::string date = line.substr(equals + 1);
+      for (char& c : date) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      date = std::regex_replace(date, std::regex(" +"), " ");
+      if (!date.empty() && date[0] == ' ') date.erase(0, 1);
+      date = std::regex_replace(date, std::regex("(^|[^0-9])0([1-9] )"), "$1$2");
+      dates[record].push_back(date);
+    }
+  }
+  return dates;
+}
+
+// Each record's dates as the file wrote them ("11 FEB 1731/32", "BET 1850
+// AND 1860", "ABT 1700"): in our export of each real tree, and in the
+// export of the tree saved and opened again.
+TEST_F(GedcomRealFilesTest, EveryDateComesBackAsWritten) {
+  const auto apart = [](const std::map<std::string, std::vector<std::string>>& want,
+                        const std::map<std::string, std::vector<std::string>>& got) {
+    std::string differences;
+    for (const auto& [record, dates] : want) {
+      const auto found = got.find(record);
+      const std::vector<std::string> none;
+      const std::vector<std::string>& have = found == got.end() ? none : found->second;
+      std::vector<std::string> missing;
+      std::set_difference(dates.begin(), dates.end(), have.begin(), have.end(), std::back_inserter(missing));
+      for (const std::string& date : missing) differences += record + ": DATE " + date + "\n";
+    }
+    return differences;
+  };
+  for (const char* tree : kRealTrees) {
+    SCOPED_TRACE(tree);
+    const std::string original = ReadFile(DataPath(std::string("gedcom/") + tree + ".ged"));
+    std::unique_ptr<CGlobal> imported = ImportText(original);
+    ASSERT_TRUE(imported);
+    const auto dates = DatesByRecord(original);
+    EXPECT_EQ(apart(dates, DatesByRecord(RealTreeGedcom(*imported))), "");
+    const std::string saved = RealTreeXml(*imported);
+    std::unique_ptr<CGlobal> reopened = ImportText(saved);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(apart(dates, DatesByRecord(RealTreeGedcom(*reopened))), "");
+  }
+}
+
 // A file the export wrote before it used GEDCOM's standard forms (program's
 // own records and lines as plain tags, citations as lists, places as
 // pointer lists, a burial inside the death) still loads to the same tree as
@@ -193,50 +254,11 @@ TEST_F(GedcomRealFilesTest, AFileOfTheEarlierExportStillLoads) {
   EXPECT_TRUE(got == expected) << FirstLinesApart(expected, got);
 }
 
-// The records of a GEDCOM text by key ("@I1@ INDI", or the tag of a record
-// without ID): each line below it as "TAG/TAG=value" (the value with its
-// continuations), sorted.
-using GedcomRecords = std::map<std::string, std::vector<std::string>>;
+// The records of a GEDCOM text, each line with its continuations, sorted.
+using GedcomRecords = gedcomtest::Records;
 
 GedcomRecords RecordsOf(const std::string& text) {
-  GedcomRecords records;
-  std::vector<std::string> path;
-  std::string record;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    const size_t space = line.find(' ');
-    if (line.empty() || space == std::string::npos) continue;
-    const int level = std::atoi(line.c_str());
-    std::string rest = line.substr(space + 1), xref;
-    if (level == 0 && !rest.empty() && rest[0] == '@') {
-      xref = rest.substr(0, rest.find(' '));
-      rest = rest.size() > xref.size() ? rest.substr(xref.size() + 1) : "";
-    }
-    const std::string tag = rest.substr(0, rest.find(' '));
-    std::string value = rest.size() > tag.size() ? rest.substr(tag.size() + 1) : "";
-    if (level == 0) {
-      record = xref.empty() ? tag : xref + " " + tag;
-      records[record];
-      path.clear();
-      continue;
-    }
-    // A value's continuations are part of it, wherever it was cut.
-    if ((tag == "CONC" || tag == "CONT") && !records[record].empty()) {
-      records[record].back() += (tag == "CONT" ? "\n" : "") + value;
-      continue;
-    }
-    path.resize(static_cast<size_t>(std::max(level - 1, 0)));
-    path.push_back(tag);
-    std::string key;
-    for (const std::string& part : path) key += (key.empty() ? "" : "/") + part;
-    records[record].push_back(key + "=" + value);
-  }
-  for (auto& [key, lines] : records) std::sort(lines.begin(), lines.end());
-  return records;
+  return gedcomtest::RecordsOf(text, {.joinContinuations = true, .sorted = true});
 }
 
 bool IsLinkLine(const std::string& line) {
@@ -423,42 +445,11 @@ std::string DescribeHoldings(const GrampsHoldings& h) {
   return out;
 }
 
-// The lines of a GEDCOM text as (level, tag) with the index of the line
-// each stands under.
-struct OutlineLine {
-  int level;
-  std::string tag;
-  int parent;
-};
-std::vector<OutlineLine> Outline(const std::string& text) {
-  std::vector<OutlineLine> out;
-  std::vector<int> stack;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    size_t p = line.find_first_not_of(" \t\xEF\xBB\xBF");
-    if (p == std::string::npos || line[p] < '0' || line[p] > '9') continue;
-    const int level = std::atoi(line.c_str() + p);
-    p = line.find(' ', p);
-    if (p == std::string::npos) continue;
-    std::string rest = line.substr(p + 1);
-    if (!rest.empty() && rest[0] == '@') rest = rest.substr(rest.find(' ') == std::string::npos ? rest.size() : rest.find(' ') + 1);
-    const std::string tag = rest.substr(0, rest.find(' '));
-    stack.resize(static_cast<size_t>(std::max(level, 0)));
-    out.push_back({level, tag, stack.empty() ? -1 : stack.back()});
-    stack.push_back(static_cast<int>(out.size()) - 1);
-  }
-  return out;
-}
-
 // NOTE lines below a line that has one before them.
 int JoinedNotes(const std::string& text) {
-  const std::vector<OutlineLine> lines = Outline(text);
+  const std::vector<gedcomtest::Line> lines = gedcomtest::ParseLines(text);
   std::map<int, int> notes;
-  for (const OutlineLine& line : lines)
+  for (const gedcomtest::Line& line : lines)
     if (line.level >= 1 && line.tag == "NOTE") ++notes[line.parent];
   int joined = 0;
   for (const auto& [parent, n] : notes) joined += n - 1;
@@ -469,25 +460,16 @@ int JoinedNotes(const std::string& text) {
 int RepeatedRecordIds(const std::string& text, const std::string& kind) {
   std::set<std::string> seen;
   int repeated = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.rfind("0 @", 0) != 0) continue;
-    const size_t close = line.find("@ ", 3);
-    if (close == std::string::npos || line.substr(close + 2) != kind) continue;
-    if (!seen.insert(line.substr(3, close - 3)).second) ++repeated;
-  }
+  for (const gedcomtest::Line& line : gedcomtest::ParseLines(text))
+    if (line.level == 0 && !line.xref.empty() && line.tag == kind && !seen.insert(line.xref).second) ++repeated;
   return repeated;
 }
 
 // SOUR lines below a DATE line.
 int CitationsBelowDates(const std::string& text) {
-  const std::vector<OutlineLine> lines = Outline(text);
+  const std::vector<gedcomtest::Line> lines = gedcomtest::ParseLines(text);
   int n = 0;
-  for (const OutlineLine& line : lines)
+  for (const gedcomtest::Line& line : lines)
     if (line.tag == "SOUR" && line.parent >= 0 && lines[static_cast<size_t>(line.parent)].tag == "DATE") ++n;
   return n;
 }
