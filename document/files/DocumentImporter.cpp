@@ -590,6 +590,7 @@ bool CDocumentImporter::BuildObjects() {
     if (!ReadProperties(*collection, element, container, *object, 0)) return false;
     if (object->GetTypeCode() == kTypeIndividual) ReadDeadFlagLast(*collection, element, container, *object);
   }
+  if (!ReadChildLinkDetails()) return false;
   m_current = nullptr;
   if (!m_headerPlaceForm.empty()) {
     CCollection* document = set.GetCollection(kTypeGlobal);
@@ -934,6 +935,13 @@ bool CDocumentImporter::ReadProperties(CCollection& collection, XmlNode* element
       m_path.resize(pathLength);
       return read;
     }
+    if (GetFormat() == kImportGedcom && depth == 1 && object.GetTypeCode() == kTypeFamily && element->firstChild &&
+        *value && definition && !definition->IsCustom() && EqualNoCaseA(element->name, "CHIL")) {
+      SetFromText(collection, container, object, definition->GetId(), value);
+      m_childLinkDetails.emplace_back(element, &object);
+      m_path.resize(pathLength);
+      return true;
+    }
     if (!definition && *value && EqualNoCaseA(element->name, "Source") && CiteSource(object, value)) {
       if (m_madeCitation) return readCitationDetails();
       m_path.resize(pathLength);
@@ -1143,6 +1151,43 @@ bool CDocumentImporter::ReadCitationDetails(XmlNode* element, IObjectContainer& 
   m_path.swap(outerPath);
   m_pathSlot = outerSlot;
   return read;
+}
+
+bool CDocumentImporter::ReadChildLinkDetails() {
+  if (m_childLinkDetails.empty()) return true;
+  CCollectionSet& set = m_global->Collections();
+  CCollection* links = set.GetCollection(kTypePedigreeLink);
+  CCollection* families = set.GetCollection(kTypeFamily);
+  if (!families) return true;
+  // Each child's link to each family, made from the references or read
+  // from the program's own link records.
+  CPointerPairTable<CPedigreeLink*> linkOf;
+  for (void* item : m_created)
+    if (auto* link = dynamic_cast<CPedigreeLink*>(static_cast<IRuntimeObject*>(item)); link && !link->IsParentLink())
+      linkOf.Insert(link->GetIndividual(), link->GetFamily(), link);
+  IObjectContainer& container = *m_global;
+  bool read = true;
+  for (const auto& [element, family] : m_childLinkDetails) {
+    m_current = element;
+    IRuntimeObject* child = FindObjectById(element->value, kTypeIndividual);
+    CPedigreeLink** link = child && links ? linkOf.Find(child, family) : nullptr;
+    std::string outerPath;
+    outerPath.swap(m_path);
+    const bool onLink = link && *link;
+    m_path = onLink ? "" : "CHIL.";
+    const CPropertyNameCache::Slot* const slot = onLink ? nullptr : m_names.Find(*families, nullptr, "CHIL", "CHIL");
+    for (XmlNode* detail = element->firstChild; detail && read; detail = detail->next) {
+      if (detail->IsComment() || !detail->HasName() || EqualNoCaseA(detail->name, "_XREF")) continue;
+      m_pathSlot = slot;
+      read = onLink ? ReadProperties(*links, detail, container, **link, 1)
+                    : ReadProperties(*families, detail, container, *family, 2);
+    }
+    m_pathSlot = nullptr;
+    m_path.swap(outerPath);
+    if (!read) return false;
+  }
+  m_childLinkDetails.clear();
+  return true;
 }
 
 bool CDocumentImporter::ReadOccupation(XmlNode* element, IObjectContainer& container, IRuntimeObject& person,

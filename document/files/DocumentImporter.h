@@ -171,6 +171,10 @@ class CDocumentImporter final : public IObjectLookup {
   // The children of `element` read as properties of the citation made for
   // it; false when the input nests too deep.
   bool ReadCitationDetails(XmlNode* element, IObjectContainer& container, IRuntimeObject& citation, int32_t depth);
+  // The lines under a family's CHIL line ("2 _PREF Y") describe the child's
+  // link to the family: once every link is made, they are read as the
+  // link's own. A CHIL line without its link keeps them with the family.
+  bool ReadChildLinkDetails();
   // A GEDCOM OCCU line of a person: an occupation record of its own (a
   // second OCCU must not rename the first), the line's value its title, its
   // details (DATE the start, PLAC, NOTE, SOUR...) the record's.
@@ -240,6 +244,8 @@ class CDocumentImporter final : public IObjectLookup {
   // The individual and family of each link made from GEDCOM references: the
   // family names its members and each member its families, one link.
   CPointerPairTable<bool> m_familyLinks;
+  // Families' CHIL lines with lines below them, with their family.
+  std::vector<std::pair<XmlNode*, IRuntimeObject*>> m_childLinkDetails;
 };
 
 // Closing a document while a load waits for the user (the newer-version

@@ -275,6 +275,10 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   // under a spouse's link line ("1 HUSB @I1@" "2 _PREF Y"): written under
   // the first link line of their tag, and taken out of the list.
   void WriteLinks(std::u16string& text, IRuntimeObject& object, std::vector<const Line*>* details = nullptr);
+  // The custom lines of a child's link to its family ("2 _PREF Y"): the
+  // file gave them under the family's CHIL line, where they are written.
+  static bool HasChildLine(const CPedigreeLink& link);
+  void WriteChildLinkDetails(std::u16string& text, CPedigreeLink& link);
   // Unions and occupations are events of their family and person in
   // GEDCOM: MARR (and DIV) under FAM, OCCU under INDI.
   void FindEmbeddedRecords();
@@ -1130,16 +1134,30 @@ void GedcomWriter::WriteLine(std::u16string& text, int32_t level, const Line& li
   for (const auto& child : line.children) WriteLine(text, level + 1, *child);
 }
 
+bool GedcomWriter::HasChildLine(const CPedigreeLink& link) {
+  return !link.IsParentLink() && link.GetFamily() && dynamic_cast<CIndividual*>(link.GetIndividual());
+}
+
+void GedcomWriter::WriteChildLinkDetails(std::u16string& text, CPedigreeLink& link) {
+  CCollection* collection = m_global.GetCollection(kTypePedigreeLink);
+  if (!collection || collection->CountCustomTags() == 0) return;
+  Line record;
+  BuildRecord(link, *collection, record);
+  for (const auto& child : record.children)
+    if (child->custom) WriteLine(text, 2, *child);
+}
+
 void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std::vector<const Line*>* details) {
   auto found = m_links.find(&object);
   if (found == m_links.end() && !m_forOtherPrograms) return;
-  const auto line = [&](const char* tag, IRuntimeObject* target) {
+  const auto line = [&](const char* tag, IRuntimeObject* target, CPedigreeLink* childLink = nullptr) {
     if (!target) return;
     text += u"1 ";
     AppendAscii(text, tag);
     text.push_back(u' ');
     text += CrossReference(target);
     text += u"\r\n";
+    if (childLink) WriteChildLinkDetails(text, *childLink);
     if (!details) return;
     for (auto it = details->begin(); it != details->end(); ++it) {
       if (!EqualNoCaseA((*it)->tag, tag) && !(EqualNoCaseA((*it)->tag, "husband") && std::strcmp(tag, "HUSB") == 0))
@@ -1181,7 +1199,7 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std:
     for (CPedigreeLink* link : found->second) {
       if (link->GetFamily() != &object || link->IsParentLink()) continue;
       if (auto* child = dynamic_cast<CIndividual*>(person(link->GetIndividual())); child && once(false, child))
-        line("CHIL", child);
+        line("CHIL", child, link);
     }
   }
 }
@@ -1268,6 +1286,9 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
         // A record of the program's own (a place, a pedigree link, a
         // further appearance of a person): in the annex with its ID.
         if (m_forOtherPrograms) continue;
+        // A child's link keeps its custom lines under the family's CHIL line.
+        if (auto* link = dynamic_cast<CPedigreeLink*>(object); link && HasChildLine(*link))
+          std::erase_if(record.children, [](const std::unique_ptr<Line>& line) { return line->custom; });
         WriteValueLine(annex, 1, record.renamed ? record.tag : "_" + UpperAscii(record.tag), u"@" + id + u"@", false);
         if (m_fileOnlyIds.count(object)) annex += u"2 _FILEID Y\r\n";
         for (const auto& attribute : record.attributes) WriteLine(annex, 2, *attribute);

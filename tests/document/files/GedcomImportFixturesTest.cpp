@@ -10,6 +10,7 @@
 
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
+#include "document/catalogue/PropertyCatalogue.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
@@ -21,6 +22,7 @@
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
 #include "objects/families/Family.h"
+#include "tests/document/files/GedcomTestLines.h"
 #include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -186,17 +188,6 @@ TEST_F(GedcomImportFixturesTest, AFamilyKeepsBothItsMarriagesAndTheirKinds) {
   EXPECT_EQ(Export(*again).substr(exported.find("0 @")), exported.substr(exported.find("0 @")));
 }
 
-// The lines of a GEDCOM text, without their line ends.
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0, end; at < text.size(); at = end + 2) {
-    end = text.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(at, end - at));
-  }
-  return lines;
-}
-
 // A line the model has no property for, given several times under one line
 // (a person's many "1 EVEN", a custom tag twice, a detail twice under one
 // of them), is kept each time with its own details and exported each time:
@@ -213,7 +204,7 @@ TEST_F(GedcomImportFixturesTest, RepeatedLinesWithoutAPropertyAreEachKept) {
   const std::string exported = Export(*doc);
   // Each line with its details, in the order of the file; what the record
   // holds of each stays with it.
-  std::vector<std::string> lines = CrLfLines(exported);
+  std::vector<std::string> lines = gedcomtest::TextLines(exported);
   const auto from = std::find(lines.begin(), lines.end(), "0 @I1@ INDI");
   ASSERT_NE(from, lines.end()) << exported;
   // (Two NOTE lines under one line are one note, as everywhere.)
@@ -252,7 +243,7 @@ TEST_F(GedcomImportFixturesTest, AnAnnulmentIsAnEventOfTheFamily) {
         Load(std::string(kFixtureHead) + "0 @F1@ FAM\n" + marriages + "1 ANUL\n2 DATE 17 MAY 1536\n0 TRLR\n");
     ASSERT_TRUE(doc);
     const std::string exported = Export(*doc);
-    const std::vector<std::string> lines = CrLfLines(exported);
+    const std::vector<std::string> lines = gedcomtest::TextLines(exported);
     const auto annulment = std::find(lines.begin(), lines.end(), "1 ANUL ");
     ASSERT_NE(annulment, lines.end()) << exported;
     EXPECT_EQ(*(annulment + 1), "2 DATE 17 MAY 1536") << exported;
@@ -299,10 +290,11 @@ TEST_F(GedcomImportFixturesTest, DetailsOfASpousesLineStayUnderIt) {
       "0 @F1@ FAM\n1 HUSB @I1@\n2 _PREF Y\n1 WIFE @I2@\n2 _PREF N\n1 CHIL @I3@\n2 _PREF Y\n0 TRLR\n");
   ASSERT_TRUE(doc);
   const std::string exported = Export(*doc);
-  EXPECT_NE(exported.find("0 @F1@ FAM\r\n1 HUSB @I1@\r\n2 _PREF Y\r\n1 WIFE @I2@\r\n2 _PREF N\r\n1 CHIL @I3@\r\n0 "),
+  EXPECT_NE(exported.find("0 @F1@ FAM\r\n1 HUSB @I1@\r\n2 _PREF Y\r\n1 WIFE @I2@\r\n2 _PREF N\r\n1 CHIL @I3@\r\n"
+                          "2 _PREF Y\r\n0 "),
             std::string::npos)
       << exported;
-  EXPECT_NE(exported.find("\r\n2 CHIL \r\n3 _PREF Y\r\n"), std::string::npos) << exported;
+  EXPECT_EQ(exported.find("\r\n2 CHIL "), std::string::npos) << exported;
   TextBuffer first, second;
   ASSERT_EQ(WriteDocument(*doc, first, kWriteNoHeader), kWriteOk);
   std::unique_ptr<CGlobal> again = Load(exported);
@@ -310,6 +302,51 @@ TEST_F(GedcomImportFixturesTest, DetailsOfASpousesLineStayUnderIt) {
   ASSERT_EQ(WriteDocument(*again, second, kWriteNoHeader), kWriteOk);
   const auto family = [](const std::string& xml) { return xml.substr(xml.find("<husband>"), xml.find("</Family>") - xml.find("<husband>")); };
   EXPECT_EQ(family(BufferBytes(second)), family(BufferBytes(first)));
+}
+
+// The lines under a family's CHIL line describe that child's link: each
+// child keeps its own, under its CHIL line, in the full export, in the one
+// for other programs and after a reading of either; a CHIL line naming no
+// person keeps them with the family. A family holds one value per custom
+// tag, so kept there the second child's "_PREF" used to overwrite the first.
+TEST_F(GedcomImportFixturesTest, DetailsOfAChildsLineStayUnderIt) {
+  const std::string file = std::string(kFixtureHead) +
+      "0 @I1@ INDI\n1 SEX M\n1 FAMS @F1@\n0 @I3@ INDI\n1 FAMC @F1@\n0 @I4@ INDI\n1 FAMC @F1@\n"
+      "0 @I5@ INDI\n1 FAMC @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I3@\n2 _PREF Y\n1 CHIL @I4@\n2 _PREF N\n"
+      "2 _MREL Adopted\n1 CHIL @I5@\n0 TRLR\n";
+  const std::string family =
+      "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I3@\r\n2 _PREF Y\r\n1 CHIL @I4@\r\n2 _PREF N\r\n2 _MREL Adopted\r\n"
+      "1 CHIL @I5@\r\n0 ";
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (uint32_t form : {0u, static_cast<uint32_t>(kWriteGedcomForOtherPrograms)}) {
+    SCOPED_TRACE(form);
+    std::unique_ptr<CGlobal> current = Load(file);
+    ASSERT_TRUE(current);
+    CCollection* familyTags = current->GetCollection(kTypeFamily);
+    ASSERT_TRUE(familyTags);
+    EXPECT_EQ(familyTags->CountCustomTags(), 0) << LogText(log);
+    for (int round = 0; round < 2; ++round) {
+      TextBuffer out;
+      ASSERT_EQ(WriteGedcom(*current, out, 65001 | form), kWriteOk);
+      const std::string exported = BufferBytes(out);
+      EXPECT_NE(exported.find(family), std::string::npos) << exported;
+      EXPECT_EQ(count(exported, "_PREF"), 2u) << exported;
+      EXPECT_EQ(count(exported, "_MREL"), 1u) << exported;
+      current = Load(exported);
+      ASSERT_TRUE(current);
+    }
+  }
+  // A CHIL line that names nobody: its details stay with the family.
+  std::unique_ptr<CGlobal> dangling =
+      Load(std::string(kFixtureHead) + "0 @F1@ FAM\n1 CHIL @I9@\n2 _PREF Y\n0 TRLR\n");
+  ASSERT_TRUE(dangling);
+  TextBuffer xml;
+  ASSERT_EQ(WriteDocument(*dangling, xml, kWriteNoHeader), kWriteOk);
+  EXPECT_NE(BufferBytes(xml).find("_PREF"), std::string::npos) << BufferBytes(xml);
 }
 
 // A death line says the person died: it is written for a person marked dead
@@ -345,7 +382,7 @@ TEST_F(GedcomImportFixturesTest, ADeathLineIsWrittenOnlyForAPersonMarkedDead) {
     }
     EXPECT_EQ(Text(*doc, kTypeIndividual, I::kIsDead), c.dead);
     const std::string exported = Export(*doc);
-    const std::vector<std::string> lines = CrLfLines(exported);
+    const std::vector<std::string> lines = gedcomtest::TextLines(exported);
     std::vector<std::string> events;
     for (auto it = std::find(lines.begin(), lines.end(), "0 @I1@ INDI") + 1; it < lines.end() && (*it)[0] != '0'; ++it)
       if (it->rfind("1 ", 0) == 0 && it->rfind("1 NAME", 0) != 0) events.push_back(*it);
@@ -393,25 +430,13 @@ TEST_F(GedcomImportFixturesTest, TheExportWritesGedcomsStandardForms) {
       "1 MARR\n2 TYPE Civil\n2 DATE 1830\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n");
   ASSERT_TRUE(doc);
   const std::string exported = Export(*doc);
-  std::vector<std::string> lines;
-  for (size_t at = 0, end; at < exported.size(); at = end + 2) {
-    end = exported.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(exported.substr(at, end - at));
-  }
+  const std::vector<std::string> lines = gedcomtest::TextLines(exported);
   // Each record's lines in order, from its first line to the next record
   // (without the cross-references of places to their records, whose IDs
   // the export makes).
   const auto record = [&](const std::string& first) {
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-      if (line.rfind("3 _XREF ", 0) == 0) continue;
-      if (line[0] == '0') {
-        if (!out.empty()) break;
-        if (line != first) continue;
-      }
-      if (!out.empty() || line == first) out.push_back(line);
-    }
+    std::vector<std::string> out = gedcomtest::RecordLines(exported, first);
+    std::erase_if(out, [](const std::string& line) { return line.rfind("3 _XREF ", 0) == 0; });
     return out;
   };
   EXPECT_EQ(record("0 @I1@ INDI"),

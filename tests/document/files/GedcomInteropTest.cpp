@@ -24,6 +24,7 @@
 #include "objects/families/Family.h"
 #include "objects/families/PedigreeLink.h"
 #include "objects/individuals/Individual.h"
+#include "tests/document/files/GedcomTestLines.h"
 #include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,18 +39,7 @@ using testsupport::ShellQuote;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = text.find_first_not_of("\r\n", end);
-    if (at == std::string::npos) break;
-  }
-  return lines;
-}
+using gedcomtest::TextLines;
 
 // The property as a user reads it (places and sources by their names).
 std::string PropertyText(CGlobal& doc, IRuntimeObject& object, int32_t id) {
@@ -244,7 +234,7 @@ TEST_F(GedcomInteropTest, TheExportUsesGedcomsOwnForms) {
   std::unique_ptr<CGlobal> doc = Load(text);
   ASSERT_TRUE(doc);
   const std::string exported = Gedcom(*doc);
-  const std::vector<std::string> lines = Lines(exported);
+  const std::vector<std::string> lines = TextLines(exported);
   const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
   for (const std::string& line : lines) {
     // A link tag is followed by a cross-reference, always.
@@ -262,12 +252,14 @@ TEST_F(GedcomInteropTest, TheExportUsesGedcomsOwnForms) {
                            "2 PLAC York", "1 OCCU Farmer", "1 MARR ", "2 DATE MAY 1100"})
     EXPECT_TRUE(has(line)) << line << "\n" << exported;
   // The custom details are kept: a spouse's under the spouse's line, a
-  // child's in the annex, under its link's tag.
-  const auto wife = std::find(lines.begin(), lines.end(), "1 WIFE @I2@");
-  ASSERT_NE(wife, lines.end()) << exported;
-  EXPECT_EQ(*(wife + 1), "2 _PREF Y") << exported;
-  EXPECT_TRUE(has("2 CHIL ")) << exported;
-  EXPECT_TRUE(has("3 _PREF Y")) << exported;
+  // child's under the child's line, where the file had them.
+  for (const char* link : {"1 WIFE @I2@", "1 CHIL @I3@"}) {
+    const auto at = std::find(lines.begin(), lines.end(), link);
+    ASSERT_NE(at, lines.end()) << link << "\n" << exported;
+    ASSERT_NE(at + 1, lines.end()) << exported;
+    EXPECT_EQ(*(at + 1), "2 _PREF Y") << link << "\n" << exported;
+  }
+  EXPECT_FALSE(has("2 CHIL ")) << exported;
   // Both occupations come back as two records, each with its own details.
   std::unique_ptr<CGlobal> again = Load(exported);
   ASSERT_TRUE(again);
@@ -352,7 +344,7 @@ TEST_F(GedcomInteropTest, WitnessesAndOfficiatorsWhoArePeopleOfTheFileAreAssocia
             std::string::npos)
       << roles;
   const std::string exported = Gedcom(*doc);
-  const std::vector<std::string> lines = Lines(exported);
+  const std::vector<std::string> lines = TextLines(exported);
   const auto at = [&](const std::string& line) {
     return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
   };
@@ -449,7 +441,7 @@ struct Counts {
 };
 Counts CountRecords(const std::string& text) {
   Counts counts;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : TextLines(text)) {
     if (line.rfind("0 @", 0) == 0 && line.size() >= 5) {
       const std::string tag = line.substr(line.rfind(' ') + 1);
       counts.people += tag == "INDI";
@@ -518,8 +510,16 @@ TEST_F(GedcomInteropTest, AnotherProgramReadsTheExport) {
   }
   for (const std::string& reason : reasons)
     EXPECT_TRUE(reason == "Line ignored as not understood" || reason == "Skipped subordinate line" ||
-                reason == "Unknown tag")
+                reason == "Unknown tag" || reason == "Tag recognized but not supported")
         << reason << "\n" << run.output;
+  // A tag it knows and does not take is an extension tag the file gave
+  // ("2 _PREF Y" under a child's line), never one of GEDCOM's own.
+  for (size_t at = run.output.find("Tag recognized but not supported"); at != std::string::npos;
+       at = run.output.find("Tag recognized but not supported", at + 1)) {
+    const size_t colon = run.output.find(": ", at);
+    ASSERT_NE(colon, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.compare(colon + 2, 3, "2 _"), 0) << run.output.substr(at, 120);
+  }
   const std::string read = ReadFile(back);
   const Counts ours = CountRecords(exported);
   const Counts theirs = CountRecords(read);
