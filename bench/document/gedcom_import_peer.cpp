@@ -11,7 +11,8 @@
 // system time), the ratio of each printed at the end: on a shared machine
 // the processor times compare the work, the clock also counts the others'
 // share. Our processor time without the layout (the import alone) is
-// printed beside, to show where the time goes. Gramps takes minutes over 100,000 people: that size runs it only
+// printed beside, to show where the time goes, and the layout's share of
+// the whole open against its goal, a fifth. Gramps takes minutes over 100,000 people: that size runs it only
 // when ZQ_BENCH_GRAMPS_LARGE=1 is set (ours is timed anyway). Without
 // gramps installed the peer's side is left out, with a message.
 
@@ -171,6 +172,13 @@ struct Report {
                   r.gramps.seconds / r.ours.seconds, r.gramps.cpuSeconds / r.ours.cpuSeconds);
     }
     std::printf("(\"-\": Gramps not run: not installed, or 100,000 people without ZQ_BENCH_GRAMPS_LARGE=1)\n");
+    // Where the open's time goes: the layout (ours less the import
+    // without it) against the whole open, processor time.
+    for (const Row& r : Rows()) {
+      if (r.ours.cpuSeconds <= 0 || r.noLayoutCpuSeconds < 0) continue;
+      const std::string name = "GEDCOM open, " + r.name + ": layout / whole open (cpu)";
+      benchsupport::AtMost(name.c_str(), (r.ours.cpuSeconds - r.noLayoutCpuSeconds) / r.ours.cpuSeconds, 0.2);
+    }
     for (const Row& r : Rows()) {
       if (r.gramps.seconds < 0 || r.ours.seconds <= 0) continue;
       const std::string name = "GEDCOM open, " + r.name + " (" + std::to_string(r.people) + " people): Gramps / ours";
