@@ -1,6 +1,7 @@
 #include "objects/AutoArrange.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -1229,30 +1230,40 @@ void Arranger::PlaceTree(const Tree& tree) {
       }
       return total;
     };
-    // Whether every family's children keep their order from `before`.
-    std::vector<int32_t> kids;
-    std::vector<size_t> kidsEnd;
-    const auto keepsOrder = [&](size_t r, const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
-      place(before);
-      kids.clear();
-      kidsEnd.clear();
+    // Each family's children in tiers of its order: siblings of one tier
+    // (no explicit place, born on one date or on none) may change places.
+    std::vector<std::vector<int32_t>> tiers(nf);
+    for (size_t r = 0; r < rows; ++r)
       for (int32_t f : sibRows[r]) {
-        const size_t from = kids.size();
-        for (int32_t c : families[static_cast<size_t>(f)].children)
-          if (people[static_cast<size_t>(c)].gen == static_cast<int32_t>(r)) kids.push_back(c);
-        std::sort(kids.begin() + static_cast<std::ptrdiff_t>(from), kids.end(), [&](int32_t x, int32_t y) {
-          return rowPos[static_cast<size_t>(x)] < rowPos[static_cast<size_t>(y)];
-        });
-        kidsEnd.push_back(kids.size());
+        const Family& family = families[static_cast<size_t>(f)];
+        std::vector<int32_t>& tier = tiers[static_cast<size_t>(f)];
+        if (!tier.empty()) continue;
+        tier.assign(family.children.size(), 0);
+        for (size_t k = 1; k < family.children.size(); ++k)
+          tier[k] = tier[k - 1] + (family.record->family->CompareChildren(
+                                       people[static_cast<size_t>(family.children[k - 1])].record->object,
+                                       people[static_cast<size_t>(family.children[k])].record->object) != 0);
       }
-      place(after);
-      size_t from = 0;
-      for (const size_t end : kidsEnd) {
-        for (size_t k = from + 1; k < end; ++k)
-          if (rowPos[static_cast<size_t>(kids[k])] < rowPos[static_cast<size_t>(kids[k - 1])]) return false;
-        from = end;
+    // Siblings standing against their family's order: neighbours (by
+    // their places) of which the left one is of a later tier.
+    std::vector<std::pair<int32_t, int32_t>> kids;
+    const auto againstOrder = [&](size_t r, const std::vector<int32_t>& ord) {
+      place(ord);
+      int64_t total = 0;
+      for (int32_t f : sibRows[r]) {
+        const Family& family = families[static_cast<size_t>(f)];
+        kids.clear();
+        for (size_t k = 0; k < family.children.size(); ++k)
+          if (people[static_cast<size_t>(family.children[k])].gen == static_cast<int32_t>(r))
+            kids.emplace_back(rowPos[static_cast<size_t>(family.children[k])], tiers[static_cast<size_t>(f)][k]);
+        std::sort(kids.begin(), kids.end());
+        for (size_t k = 1; k < kids.size(); ++k) total += kids[k].second < kids[k - 1].second;
       }
-      return true;
+      return total;
+    };
+    // Whether no more siblings stand against their family's order.
+    const auto keepsOrder = [&](size_t r, const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
+      return againstOrder(r, after) <= againstOrder(r, before);
     };
     // The change in crossings when the clusters ord[a..b) and ord[b..c)
     // change places.
@@ -1278,7 +1289,12 @@ void Arranger::PlaceTree(const Tree& tree) {
     };
     // Each row looks at a bounded number of moves, which keeps the pass
     // linear in the tree.
-    constexpr int32_t kChainTries = 64;
+    constexpr int32_t kChainTries = 512;
+    // How far a single cluster looks each way.
+    constexpr size_t kChainReach = 24;
+    constexpr int64_t kStrangerWeight = 2;
+    std::vector<std::array<size_t, 3>> moves;
+    std::vector<int32_t> chosen;
     std::vector<int64_t> holder(clusters.size(), -1);
     int64_t stamp = 0;
     for (size_t r = 0; r < rows; ++r) {
@@ -1301,35 +1317,48 @@ void Arranger::PlaceTree(const Tree& tree) {
             last = std::max(last, at);
           }
           const auto holds = [&](size_t at) { return holder[static_cast<size_t>(ord[at])] == stamp; };
-          for (size_t a = first + 1; a < last && !improved && tries < kChainTries; ++a) {
+          // Moves that exchange the clusters ord[a..b) and ord[b..c): each
+          // run of others among the children out past the first child or
+          // the last, then each cluster of the stretch to a place nearby.
+          moves.clear();
+          bool among = false;
+          for (size_t a = first + 1; a < last && !among; ++a) among = !holds(a);
+          if (!among) continue;
+          for (size_t a = first + 1; a < last; ++a) {
             if (holds(a)) continue;
             size_t b = a;
             while (b < last && !holds(b)) ++b;
-            // Out past the first child, or past the last.
-            int64_t best = now;
-            std::vector<int32_t> chosen;
-            for (const bool before : {true, false}) {
-              ++tries;
-              trial = ord;
-              if (before) std::rotate(trial.begin() + static_cast<std::ptrdiff_t>(first),
-                                      trial.begin() + static_cast<std::ptrdiff_t>(a),
-                                      trial.begin() + static_cast<std::ptrdiff_t>(b));
-              else std::rotate(trial.begin() + static_cast<std::ptrdiff_t>(a), trial.begin() + static_cast<std::ptrdiff_t>(b),
-                               trial.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-              const int64_t crossing = before ? swapChange(r, ord, first, a, b) : swapChange(r, ord, a, b, last + 1);
-              if (crossing > 0) continue;
-              const int64_t after = strangers(r, trial);
-              if (after >= best || !keepsOrder(r, ord, trial)) continue;
-              best = after;
-              chosen = trial;
-            }
-            if (!chosen.empty()) {
-              ord = chosen;
-              numberRow(r);
-              now = best;
-              improved = true;
-            }
+            moves.push_back({first, a, b});
+            moves.push_back({a, b, last + 1});
             a = b;
+          }
+          for (size_t i = first; i <= last && i < ord.size(); ++i)
+            for (size_t d = 1; d <= kChainReach; ++d) {
+              if (i >= d) moves.push_back({i - d, i, i + 1});
+              if (i + d < ord.size()) moves.push_back({i, i + 1, i + d + 1});
+            }
+          // A stranger fewer is worth two crossings more, no more.
+          int64_t best = now, bestScore = 0;
+          for (const std::array<size_t, 3>& m : moves) {
+            if (tries >= kChainTries) break;
+            const int64_t crossing = swapChange(r, ord, m[0], m[1], m[2]);
+            if (crossing >= now * kStrangerWeight) continue;
+            ++tries;
+            trial = ord;
+            std::rotate(trial.begin() + static_cast<std::ptrdiff_t>(m[0]), trial.begin() + static_cast<std::ptrdiff_t>(m[1]),
+                        trial.begin() + static_cast<std::ptrdiff_t>(m[2]));
+            const int64_t after = strangers(r, trial);
+            const int64_t score = (after - now) * kStrangerWeight + crossing;
+            if (after >= now || score >= bestScore || !keepsOrder(r, ord, trial)) continue;
+            best = after;
+            bestScore = score;
+            chosen = trial;
+          }
+          if (best < now) {
+            ord = chosen;
+            numberRow(r);
+            now = best;
+            improved = true;
           }
         }
         if (!improved) break;
