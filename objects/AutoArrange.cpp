@@ -1287,9 +1287,9 @@ void Arranger::PlaceTree(const Tree& tree) {
       }
       return change;
     };
-    // Each row looks at a bounded number of moves, which keeps the pass
-    // linear in the tree.
-    constexpr int32_t kChainTries = 512;
+    // Each row looks at a bounded number of moves, each at most the row's
+    // work, which keeps the pass linear in the tree.
+    constexpr int32_t kChainTries = 4096;
     // How far a single cluster looks each way.
     constexpr size_t kChainReach = 24;
     constexpr int64_t kStrangerWeight = 2;
@@ -1341,9 +1341,9 @@ void Arranger::PlaceTree(const Tree& tree) {
           int64_t best = now, bestScore = 0;
           for (const std::array<size_t, 3>& m : moves) {
             if (tries >= kChainTries) break;
+            ++tries;
             const int64_t crossing = swapChange(r, ord, m[0], m[1], m[2]);
             if (crossing >= now * kStrangerWeight) continue;
-            ++tries;
             trial = ord;
             std::rotate(trial.begin() + static_cast<std::ptrdiff_t>(m[0]), trial.begin() + static_cast<std::ptrdiff_t>(m[1]),
                         trial.begin() + static_cast<std::ptrdiff_t>(m[2]));

@@ -112,8 +112,8 @@ constexpr Ceiling kCeilings[] = {
     {"Lincoln+Family.ged", 0, 530, 0, 0},
     {"Hawaiian+Kings.ged", 100, 2760, 0, 5},
     {"Japanese+Imperial+Family.ged", 40, 940, 0, 3},
-    {"EnglishTudorRoyalFamily.ged", 590, 6780, 0, 50},
-    {"washington.ged", 75, 7060, 0, 112},
+    {"EnglishTudorRoyalFamily.ged", 585, 6780, 0, 48},
+    {"washington.ged", 78, 7060, 0, 82},
     {"US+Presidents+Trees+I.ged", 265, 12400, 0, 12},
 };
 
