@@ -1,6 +1,7 @@
 #include "objects/AutoArrange.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <span>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -116,6 +118,10 @@ struct Record {
   std::vector<CNodeObject*> parents;
   std::vector<CNodeObject*> children;
   int32_t minWidth = 60;
+  // Its place among its tree's people (or families) while the tree is
+  // placed; whether the split into trees has reached it.
+  int32_t index = -1;
+  bool reached = false;
 
   RECT Rect() const {
     const intptr_t* w = holder->words;
@@ -179,10 +185,9 @@ class Arranger {
     object.SetFlagBits(kDrawBoundsValid, false);
     object.UpdateLayout(m_dc);
   }
-  const std::vector<CPedigreeLink*>& LinksOf(const CNodeObject* individual) const {
-    static const std::vector<CPedigreeLink*> none;
-    const auto found = m_linksOf.find(individual);
-    return found == m_linksOf.end() ? none : found->second;
+  std::span<CPedigreeLink* const> LinksOf(const CNodeObject* individual) const {
+    const auto [from, to] = std::equal_range(m_linksOf.begin(), m_linksOf.end(), individual, LinkOwnerLess{});
+    return {m_links.data() + (from - m_linksOf.begin()), static_cast<size_t>(to - from)};
   }
   void SideBySide();
   // Reports the run's progress: the trees placed so far plus `within` of
@@ -201,7 +206,15 @@ class Arranger {
   CDrawContext m_dc;
   std::unique_ptr<IDrawDevice> m_device;
   std::vector<CDrawObject*> m_set;
-  std::unordered_map<const CNodeObject*, std::vector<CPedigreeLink*>> m_linksOf;
+  // Every individual's pedigree links, in the document's order: the
+  // individuals sorted (a table the size of the document, where a map of
+  // lists would take an allocation for each individual), each with its
+  // link beside it in m_links.
+  struct LinkOwnerLess {
+    bool operator()(const CNodeObject* a, const CNodeObject* b) const { return std::less<const CNodeObject*>{}(a, b); }
+  };
+  std::vector<const CNodeObject*> m_linksOf;
+  std::vector<CPedigreeLink*> m_links;
   std::deque<Record> m_records;
   std::vector<CDrawObject*> m_twins;
   struct Tree {
@@ -249,12 +262,11 @@ Record* Arranger::MakeRecord(CNodeObject& node, bool family) {
 void Arranger::SplitIntoTrees() {
   // Connected pieces over the pedigree links between recorded objects, in
   // the order of their first object.
-  std::unordered_set<const Record*> seen;
   for (Record& start : m_records) {
-    if (seen.count(&start)) continue;
+    if (start.reached) continue;
     Tree& tree = m_trees.emplace_back();
     std::vector<Record*> stack{&start};
-    seen.insert(&start);
+    start.reached = true;
     std::vector<Record*> members;
     while (!stack.empty()) {
       Record* r = stack.back();
@@ -264,7 +276,10 @@ void Arranger::SplitIntoTrees() {
         Record* o = RecordOf(other);
         if (!o) return;
         if (link) tree.objects.push_back(link);
-        if (seen.insert(o).second) stack.push_back(o);
+        if (!o->reached) {
+          o->reached = true;
+          stack.push_back(o);
+        }
       };
       if (r->isFamily) {
         for (void* item : r->family->GetLinks()) {
@@ -395,25 +410,32 @@ void Arranger::PlaceTree(const Tree& tree) {
   using namespace placement;
   std::vector<Person> people;
   std::vector<Family> families;
-  std::unordered_map<const Record*, int32_t> personOf, familyOf;
+  people.reserve(tree.objects.size());
+  families.reserve(tree.records.size());
+  // The place of a node among this tree's people or families; -1 for none.
+  const auto indexOf = [&](const CNodeObject* node, bool family) -> int32_t {
+    const Record* r = RecordOf(node);
+    if (!r || r->isFamily != family || r->index < 0) return -1;
+    const size_t i = static_cast<size_t>(r->index);
+    if (family ? i >= families.size() || families[i].record != r : i >= people.size() || people[i].record != r)
+      return -1;
+    return r->index;
+  };
   for (CDrawObject* object : tree.objects) {
     if (object->GetTypeCode() != kTypeIndividual) continue;
     Record* r = RecordOf(static_cast<CNodeObject*>(object));
-    if (!r || r->isFamily || personOf.count(r)) continue;
-    personOf[r] = static_cast<int32_t>(people.size());
+    if (!r || r->isFamily || indexOf(r->object, false) >= 0) continue;
+    r->index = static_cast<int32_t>(people.size());
     Person& p = people.emplace_back();
     p.record = r;
   }
   for (Record* r : tree.records) {
-    if (familyOf.count(r)) continue;
-    familyOf[r] = static_cast<int32_t>(families.size());
+    if (indexOf(r->object, true) >= 0) continue;
+    r->index = static_cast<int32_t>(families.size());
     families.emplace_back().record = r;
   }
   if (families.empty() || people.empty()) return;
-  const auto personIndex = [&](CNodeObject* node) -> int32_t {
-    const auto found = personOf.find(RecordOf(node));
-    return found == personOf.end() ? -1 : found->second;
-  };
+  const auto personIndex = [&](CNodeObject* node) { return indexOf(node, false); };
   for (size_t f = 0; f < families.size(); ++f) {
     Family& family = families[f];
     family.minWidth = family.record->minWidth;
@@ -432,10 +454,10 @@ void Arranger::PlaceTree(const Tree& tree) {
   }
   for (Person& p : people) {
     for (CFamily* u : p.record->unions) {
-      const auto found = familyOf.find(RecordOf(u));
-      if (found != familyOf.end() &&
-          std::find(p.own.begin(), p.own.end(), found->second) == p.own.end())
-        p.own.push_back(found->second);
+      const int32_t found = indexOf(u, true);
+      if (found >= 0 &&
+          std::find(p.own.begin(), p.own.end(), found) == p.own.end())
+        p.own.push_back(found);
     }
     CNodeObject& node = *p.record->object;
     const RECT& b = node.GetBounds();
@@ -535,17 +557,23 @@ void Arranger::PlaceTree(const Tree& tree) {
       for (size_t i = 0; i < np; ++i)
         if (!taken[i]) descent.push_back(static_cast<int32_t>(i));
     }
+    // Each child below every family it was born to; true when one moved.
+    const auto belowFamilies = [&](Person& person) {
+      bool moved = false;
+      for (int32_t f : person.born) {
+        const int32_t g = familyGen(families[static_cast<size_t>(f)]);
+        if (person.gen <= g) {
+          person.gen = g + 1;
+          moved = true;
+        }
+      }
+      return moved;
+    };
     for (int round = 0; round < 8; ++round) {
       bool changed = false;
       for (int32_t p : descent) {
         Person& person = people[static_cast<size_t>(p)];
-        for (int32_t f : person.born) {
-          const int32_t g = familyGen(families[static_cast<size_t>(f)]);
-          if (person.gen <= g) {
-            person.gen = g + 1;
-            changed = true;
-          }
-        }
+        changed = belowFamilies(person) || changed;
         for (int32_t f : person.own) {
           const Family& family = families[static_cast<size_t>(f)];
           const int32_t g = familyGen(family);
@@ -566,16 +594,7 @@ void Arranger::PlaceTree(const Tree& tree) {
     // own ancestor) keeps moving and stops after a bounded number of rounds.
     for (size_t round = 0; round < 64; ++round) {
       bool changed = false;
-      for (int32_t p : descent) {
-        Person& person = people[static_cast<size_t>(p)];
-        for (int32_t f : person.born) {
-          const int32_t g = familyGen(families[static_cast<size_t>(f)]);
-          if (person.gen <= g) {
-            person.gen = g + 1;
-            changed = true;
-          }
-        }
-      }
+      for (int32_t p : descent) changed = belowFamilies(people[static_cast<size_t>(p)]) || changed;
       if (!changed) break;
     }
     for (Family& f : families) f.gen = familyGen(f);
@@ -1098,53 +1117,255 @@ void Arranger::PlaceTree(const Tree& tree) {
     }
     return side;
   };
-  for (size_t r = 1; r < rows; ++r)
-    for (int32_t id : order[r]) {
-      Cluster& c = clusters[static_cast<size_t>(id)];
-      if (c.members.size() < 2) continue;
-      const int64_t n = static_cast<int64_t>(c.members.size());
-      int64_t cost = 0, reversed = 0;
-      bool keep = false;
-      for (int64_t k = 0; k < n; ++k) {
-        int32_t left = 0, right = 0;
-        for (int32_t f : people[static_cast<size_t>(c.members[static_cast<size_t>(k)])].born)
-          for (int32_t s : families[static_cast<size_t>(f)].children) {
-            const Person& sib = people[static_cast<size_t>(s)];
-            if (sib.gen != static_cast<int32_t>(r) || sib.cluster == id) continue;
-            (clusters[static_cast<size_t>(sib.cluster)].index < c.index ? left : right) += 1;
-          }
-        if (left + right == 0) {
+  // A cluster turned round keeps its places in the row: only its own
+  // people's slots change (the whole row numbered again for each turn
+  // would take time in the square of the row).
+  const auto renumber = [&](const Cluster& c) {
+    double s = std::numeric_limits<double>::infinity();
+    for (int32_t p : c.members) s = std::min(s, slot[static_cast<size_t>(p)]);
+    for (int32_t p : c.members) slot[static_cast<size_t>(p)] = s++;
+  };
+  const auto turnCouples = [&]() {
+    for (size_t r = 1; r < rows; ++r)
+      for (int32_t id : order[r]) {
+        Cluster& c = clusters[static_cast<size_t>(id)];
+        if (c.members.size() < 2) continue;
+        const int64_t n = static_cast<int64_t>(c.members.size());
+        int64_t cost = 0, reversed = 0;
+        bool keep = false;
+        for (int64_t k = 0; k < n; ++k) {
+          int32_t left = 0, right = 0;
           for (int32_t f : people[static_cast<size_t>(c.members[static_cast<size_t>(k)])].born)
-            keep = keep || !families[static_cast<size_t>(f)].parents.empty();
-          continue;
+            for (int32_t s : families[static_cast<size_t>(f)].children) {
+              const Person& sib = people[static_cast<size_t>(s)];
+              if (sib.gen != static_cast<int32_t>(r) || sib.cluster == id) continue;
+              (clusters[static_cast<size_t>(sib.cluster)].index < c.index ? left : right) += 1;
+            }
+          if (left + right == 0) {
+            for (int32_t f : people[static_cast<size_t>(c.members[static_cast<size_t>(k)])].born)
+              keep = keep || !families[static_cast<size_t>(f)].parents.empty();
+            continue;
+          }
+          // The partners standing between this one and their siblings.
+          if (right == 0) {
+            cost += k;
+            reversed += n - 1 - k;
+          } else if (left == 0) {
+            cost += n - 1 - k;
+            reversed += k;
+          }
         }
-        // The partners standing between this one and their siblings.
-        if (right == 0) {
-          cost += k;
-          reversed += n - 1 - k;
-        } else if (left == 0) {
-          cost += n - 1 - k;
-          reversed += k;
+        if (!keep && reversed < cost) {
+          std::reverse(c.members.begin(), c.members.end());
+          renumber(c);
+        } else if (!keep && cost > 0 && n > 2 && sideOnly(c, id, r) != 0) {
+          // One married several times, their siblings on one side only: all
+          // their partners stand on the other side, each line at a height of
+          // its own.
+          const int32_t side = sideOnly(c, id, r);
+          const auto at = std::find(c.members.begin(), c.members.end(), lone);
+          std::vector<int32_t> others(c.members.begin(), at);
+          others.insert(others.end(), at + 1, c.members.end());
+          c.members.clear();
+          if (side < 0) c.members.push_back(lone);
+          c.members.insert(c.members.end(), others.begin(), others.end());
+          if (side > 0) c.members.push_back(lone);
+          renumber(c);
         }
       }
-      if (!keep && reversed < cost) {
-        std::reverse(c.members.begin(), c.members.end());
-        numberRow(r);
-      } else if (!keep && cost > 0 && n > 2 && sideOnly(c, id, r) != 0) {
-        // One married several times, their siblings on one side only: all
-        // their partners stand on the other side, each line at a height of
-        // its own.
-        const int32_t side = sideOnly(c, id, r);
-        const auto at = std::find(c.members.begin(), c.members.end(), lone);
-        std::vector<int32_t> others(c.members.begin(), at);
-        others.insert(others.end(), at + 1, c.members.end());
-        c.members.clear();
-        if (side < 0) c.members.push_back(lone);
-        c.members.insert(c.members.end(), others.begin(), others.end());
-        if (side > 0) c.members.push_back(lone);
-        numberRow(r);
+  };
+  turnCouples();
+  // Brothers and sisters stand together: whoever stands among a family's
+  // children without being one of them (the brothers and sisters of a
+  // partner, their partners) reads as one more. Rows where that happens
+  // become a chain, one partner's family, the couple, the other partner's
+  // family: such a run moves out past the family's first or last child
+  // when no family's order of children breaks and no more links cross.
+  {
+    // The families with two or more children in each row.
+    std::vector<std::vector<int32_t>> sibRows(rows);
+    {
+      std::unordered_map<int32_t, int32_t> inRowCount;
+      for (size_t f = 0; f < nf; ++f) {
+        inRowCount.clear();
+        for (int32_t c : families[f].children)
+          if (++inRowCount[people[static_cast<size_t>(c)].gen] == 2)
+            sibRows[static_cast<size_t>(people[static_cast<size_t>(c)].gen)].push_back(static_cast<int32_t>(f));
       }
     }
+    std::vector<int32_t> rowPos(np, -1), atPos, trial, sib;
+    const auto place = [&](const std::vector<int32_t>& ord) {
+      atPos.clear();
+      for (int32_t id : ord)
+        for (int32_t m : clusters[static_cast<size_t>(id)].members) {
+          rowPos[static_cast<size_t>(m)] = static_cast<int32_t>(atPos.size());
+          atPos.push_back(m);
+        }
+    };
+    // The children of family f in row r, by their places.
+    const auto siblingsAt = [&](size_t f, size_t r) {
+      sib.clear();
+      for (int32_t c : families[f].children)
+        if (people[static_cast<size_t>(c)].gen == static_cast<int32_t>(r)) sib.push_back(rowPos[static_cast<size_t>(c)]);
+      std::sort(sib.begin(), sib.end());
+      sib.erase(std::unique(sib.begin(), sib.end()), sib.end());
+    };
+    // People among siblings who are not one of them, nor the partner of a
+    // sibling who has brothers or sisters on that side (the last place the
+    // order leaves them).
+    const auto strangers = [&](size_t r, const std::vector<int32_t>& ord) {
+      place(ord);
+      int64_t total = 0;
+      for (int32_t f : sibRows[r]) {
+        siblingsAt(static_cast<size_t>(f), r);
+        for (size_t k = 0; k + 1 < sib.size(); ++k) {
+          const int32_t left = people[static_cast<size_t>(atPos[static_cast<size_t>(sib[k])])].cluster;
+          const int32_t right = people[static_cast<size_t>(atPos[static_cast<size_t>(sib[k + 1])])].cluster;
+          for (int32_t at = sib[k] + 1; at < sib[k + 1]; ++at) {
+            const int32_t c = people[static_cast<size_t>(atPos[static_cast<size_t>(at)])].cluster;
+            if ((k > 0 && c == left) || (k + 2 < sib.size() && c == right)) continue;
+            ++total;
+          }
+        }
+      }
+      return total;
+    };
+    // Each family's children in tiers of its order: siblings of one tier
+    // (no explicit place, born on one date or on none) may change places.
+    std::vector<std::vector<int32_t>> tiers(nf);
+    for (size_t r = 0; r < rows; ++r)
+      for (int32_t f : sibRows[r]) {
+        const Family& family = families[static_cast<size_t>(f)];
+        std::vector<int32_t>& tier = tiers[static_cast<size_t>(f)];
+        if (!tier.empty()) continue;
+        tier.assign(family.children.size(), 0);
+        for (size_t k = 1; k < family.children.size(); ++k)
+          tier[k] = tier[k - 1] + (family.record->family->CompareChildren(
+                                       people[static_cast<size_t>(family.children[k - 1])].record->object,
+                                       people[static_cast<size_t>(family.children[k])].record->object) != 0);
+      }
+    // Siblings standing against their family's order: neighbours (by
+    // their places) of which the left one is of a later tier.
+    std::vector<std::pair<int32_t, int32_t>> kids;
+    const auto againstOrder = [&](size_t r, const std::vector<int32_t>& ord) {
+      place(ord);
+      int64_t total = 0;
+      for (int32_t f : sibRows[r]) {
+        const Family& family = families[static_cast<size_t>(f)];
+        kids.clear();
+        for (size_t k = 0; k < family.children.size(); ++k)
+          if (people[static_cast<size_t>(family.children[k])].gen == static_cast<int32_t>(r))
+            kids.emplace_back(rowPos[static_cast<size_t>(family.children[k])], tiers[static_cast<size_t>(f)][k]);
+        std::sort(kids.begin(), kids.end());
+        for (size_t k = 1; k < kids.size(); ++k) total += kids[k].second < kids[k - 1].second;
+      }
+      return total;
+    };
+    // Whether no more siblings stand against their family's order.
+    const auto keepsOrder = [&](size_t r, const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
+      return againstOrder(r, after) <= againstOrder(r, before);
+    };
+    // The change in crossings when the clusters ord[a..b) and ord[b..c)
+    // change places.
+    std::vector<double> leftEnds, rightEnds, oneEnds;
+    const auto swapChange = [&](size_t r, const std::vector<int32_t>& ord, size_t a, size_t b, size_t c) {
+      int64_t change = 0;
+      for (const bool upward : {true, false}) {
+        if (upward ? r == 0 : r + 1 >= rows) continue;
+        const auto gather = [&](size_t from, size_t to, std::vector<double>& out) {
+          out.clear();
+          for (size_t k = from; k < to; ++k) {
+            const Cluster& cl = clusters[static_cast<size_t>(ord[k])];
+            if (upward) upEnds(cl, r, oneEnds);
+            else downEnds(cl, r, oneEnds);
+            out.insert(out.end(), oneEnds.begin(), oneEnds.end());
+          }
+        };
+        gather(a, b, leftEnds);
+        gather(b, c, rightEnds);
+        change += gain(leftEnds, rightEnds);
+      }
+      return change;
+    };
+    // Each row looks at a bounded number of moves, each at most the row's
+    // work, which keeps the pass linear in the tree.
+    constexpr int32_t kChainTries = 4096;
+    // How far a single cluster looks each way.
+    constexpr size_t kChainReach = 24;
+    constexpr int64_t kStrangerWeight = 2;
+    std::vector<std::array<size_t, 3>> moves;
+    std::vector<int32_t> chosen;
+    std::vector<int64_t> holder(clusters.size(), -1);
+    int64_t stamp = 0;
+    for (size_t r = 0; r < rows; ++r) {
+      std::vector<int32_t>& ord = order[r];
+      int64_t now = sibRows[r].empty() ? 0 : strangers(r, ord);
+      for (int32_t tries = 0; now > 0 && tries < kChainTries;) {
+        bool improved = false;
+        for (int32_t f : sibRows[r]) {
+          if (tries >= kChainTries || now == 0) break;
+          // The clusters holding the family's children, and the runs of
+          // others among them.
+          size_t first = ord.size(), last = 0;
+          ++stamp;
+          for (int32_t c : families[static_cast<size_t>(f)].children) {
+            const Person& child = people[static_cast<size_t>(c)];
+            if (child.gen != static_cast<int32_t>(r)) continue;
+            const size_t at = static_cast<size_t>(clusters[static_cast<size_t>(child.cluster)].index);
+            holder[static_cast<size_t>(child.cluster)] = stamp;
+            first = std::min(first, at);
+            last = std::max(last, at);
+          }
+          const auto holds = [&](size_t at) { return holder[static_cast<size_t>(ord[at])] == stamp; };
+          // Moves that exchange the clusters ord[a..b) and ord[b..c): each
+          // run of others among the children out past the first child or
+          // the last, then each cluster of the stretch to a place nearby.
+          moves.clear();
+          bool among = false;
+          for (size_t a = first + 1; a < last && !among; ++a) among = !holds(a);
+          if (!among) continue;
+          for (size_t a = first + 1; a < last; ++a) {
+            if (holds(a)) continue;
+            size_t b = a;
+            while (b < last && !holds(b)) ++b;
+            moves.push_back({first, a, b});
+            moves.push_back({a, b, last + 1});
+            a = b;
+          }
+          for (size_t i = first; i <= last && i < ord.size(); ++i)
+            for (size_t d = 1; d <= kChainReach; ++d) {
+              if (i >= d) moves.push_back({i - d, i, i + 1});
+              if (i + d < ord.size()) moves.push_back({i, i + 1, i + d + 1});
+            }
+          // A stranger fewer is worth two crossings more, no more.
+          int64_t best = now, bestScore = 0;
+          for (const std::array<size_t, 3>& m : moves) {
+            if (tries >= kChainTries) break;
+            ++tries;
+            const int64_t crossing = swapChange(r, ord, m[0], m[1], m[2]);
+            if (crossing >= now * kStrangerWeight) continue;
+            trial = ord;
+            std::rotate(trial.begin() + static_cast<std::ptrdiff_t>(m[0]), trial.begin() + static_cast<std::ptrdiff_t>(m[1]),
+                        trial.begin() + static_cast<std::ptrdiff_t>(m[2]));
+            const int64_t after = strangers(r, trial);
+            const int64_t score = (after - now) * kStrangerWeight + crossing;
+            if (after >= now || score >= bestScore || !keepsOrder(r, ord, trial)) continue;
+            best = after;
+            bestScore = score;
+            chosen = trial;
+          }
+          if (best < now) {
+            ord = chosen;
+            numberRow(r);
+            now = best;
+            improved = true;
+          }
+        }
+        if (!improved) break;
+      }
+    }
+  }
+  turnCouples();
 
   // Room: within a cluster each person's labels and both margins, and a
   // couple's line at least its family's width; between clusters the labels
@@ -1923,18 +2144,19 @@ void Arranger::PlaceTree(const Tree& tree) {
     // two generations, a partner of another generation) is reached from
     // the line's nearer end, slanting, so that the link never runs down
     // along another person's links.
-    const auto person = personOf.find(RecordOf(link->GetIndividual()));
-    const auto owner = familyOf.find(RecordOf(link->GetFamily()));
+    const int32_t person = personIndex(link->GetIndividual());
+    const int32_t owner = indexOf(link->GetFamily(), true);
+    const bool known = person >= 0 && owner >= 0;
     bool near = true;
-    if (person != personOf.end() && owner != familyOf.end()) {
-      const int32_t gen = people[static_cast<size_t>(person->second)].gen;
-      const int32_t line = families[static_cast<size_t>(owner->second)].gen;
+    if (known) {
+      const int32_t gen = people[static_cast<size_t>(person)].gen;
+      const int32_t line = families[static_cast<size_t>(owner)].gen;
       near = gen == (link->IsParentLink() ? line : line + 1);
     }
     bool routed = false;
-    if (!near && person != personOf.end() && owner != familyOf.end()) {
-      const int32_t gen = people[static_cast<size_t>(person->second)].gen;
-      const int32_t line = families[static_cast<size_t>(owner->second)].gen;
+    if (!near && known) {
+      const int32_t gen = people[static_cast<size_t>(person)].gen;
+      const int32_t line = families[static_cast<size_t>(owner)].gen;
       const bool down = gen > line;
       if (down || line > 0) {
         routed = routeFar(link->Points(), lo, hi, l.y, *link->GetIndividual(), static_cast<size_t>(line),
@@ -1947,10 +2169,9 @@ void Arranger::PlaceTree(const Tree& tree) {
       int32_t start = std::abs(x - lo) <= std::abs(x - hi) ? lo : hi;
       if (start == x) start = start == lo ? hi : lo;
       link->Points().Append(start, l.y);
-      if (person != personOf.end() && owner != familyOf.end())
+      if (known)
         routeAroundLabels(link->Points(), POINT{start, l.y}, *link->GetIndividual(),
-                          families[static_cast<size_t>(owner->second)].gen,
-                          people[static_cast<size_t>(person->second)].gen);
+                          families[static_cast<size_t>(owner)].gen, people[static_cast<size_t>(person)].gen);
     } else if (const auto apart = link->IsParentLink()
                                       ? linkStart.find({link->GetIndividual(), link->GetFamily()})
                                       : linkStart.end();
@@ -2107,16 +2328,39 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
   // A stop before anything moved leaves even an unnoted run untouched.
   Report(0, true);
   // Every individual's pedigree links, in the document's order.
-  for (void* item : m_global.DrawnObjects()) {
-    CPedigreeLink* link = AsLink(static_cast<IRuntimeObject*>(item));
-    if (link && link->GetIndividual() && link->GetFamily()) m_linksOf[link->GetIndividual()].push_back(link);
+  {
+    std::vector<std::pair<const CNodeObject*, CPedigreeLink*>> links;
+    for (void* item : m_global.DrawnObjects()) {
+      CPedigreeLink* link = AsLink(static_cast<IRuntimeObject*>(item));
+      if (link && link->GetIndividual() && link->GetFamily()) links.emplace_back(link->GetIndividual(), link);
+    }
+    std::stable_sort(links.begin(), links.end(),
+                     [](const auto& a, const auto& b) { return LinkOwnerLess{}(a.first, b.first); });
+    m_linksOf.reserve(links.size());
+    m_links.reserve(links.size());
+    for (const auto& [owner, link] : links) {
+      m_linksOf.push_back(owner);
+      m_links.push_back(link);
+    }
   }
   // The set, completed by the links and families taken off the page.
-  std::unordered_set<CDrawObject*> inSet;
-  for (void* item : objects) {
-    CDrawObject* object = AsDrawn(item);
-    if (object && inSet.insert(object).second) m_set.push_back(object);
+  // Membership by a sorted copy: a set of the whole page's objects would
+  // take an allocation for each of them.
+  for (void* item : objects)
+    if (CDrawObject* object = AsDrawn(item)) m_set.push_back(object);
+  std::vector<CDrawObject*> sorted = m_set;
+  std::sort(sorted.begin(), sorted.end(), std::less<CDrawObject*>{});
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    // An object given twice is arranged once, at its first place.
+    std::unordered_set<CDrawObject*> once;
+    std::erase_if(m_set, [&once](CDrawObject* object) { return !once.insert(object).second; });
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   }
+  std::unordered_set<CDrawObject*> added;
+  const auto addToSet = [&](CDrawObject* object) {
+    if (std::binary_search(sorted.begin(), sorted.end(), object, std::less<CDrawObject*>{})) return;
+    if (added.insert(object).second) m_set.push_back(object);
+  };
   const size_t given = m_set.size();
   for (size_t k = 0; k < given; ++k) {
     CIndividual* person = AsPerson(m_set[k]);
@@ -2126,7 +2370,7 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
         if (!taken->HasFlags(kDrawHidden)) continue;
         if (noting) history.NoteChange(taken);
         taken->SetFlags(FlagsOnPage(taken->GetFlags(), m_page));
-        if (inSet.insert(taken).second) m_set.push_back(taken);
+        addToSet(taken);
       }
     }
   }

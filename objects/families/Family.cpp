@@ -376,23 +376,26 @@ void CFamily::GetChildren(std::vector<CNodeObject*>& out, bool byPosition) const
     if (link && !link->IsParentLink() && link->GetIndividual()) out.push_back(link->GetIndividual());
   }
   if (out.size() < 2) return;
-  const PtrArray& order = m_childrenOrder;
-  auto rank = [&order](CNodeObject* c) {
-    const int32_t i = order.Find(c);
+  std::stable_sort(out.begin(), out.end(), [&](CNodeObject* a, CNodeObject* b) {
+    const int c = CompareChildren(a, b);
+    if (c != 0) return c < 0;
+    return byPosition && a->GetX() < b->GetX();
+  });
+}
+
+int CFamily::CompareChildren(CNodeObject* a, CNodeObject* b) const {
+  const auto rank = [this](CNodeObject* c) {
+    const int32_t i = m_childrenOrder.Find(c);
     return i < 0 ? INT32_MAX : i;
   };
-  auto birth = [](CNodeObject* c) {
+  const auto birth = [](CNodeObject* c) {
     PropertyValue v;
     c->GetProperty(Props::Individual::kBirthDate, v, 0);
     return std::string(v.GetDateData() ? v.GetDateData() : "");
   };
-  std::stable_sort(out.begin(), out.end(), [&](CNodeObject* a, CNodeObject* b) {
-    const int32_t ra = rank(a), rb = rank(b);
-    if (ra != rb) return ra < rb;
-    const int c = CompareEncodedDates(birth(a).c_str(), birth(b).c_str());
-    if (c != 0) return c < 0;
-    return byPosition && a->GetX() < b->GetX();
-  });
+  const int32_t ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  return CompareEncodedDates(birth(a).c_str(), birth(b).c_str());
 }
 
 CNodeObject* CFamily::GetLastChild() const {

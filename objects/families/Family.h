@@ -206,6 +206,9 @@ class CFamily : public CNodeObject {
   // that stays the same wherever the children are moved).
   void GetParents(std::vector<CNodeObject*>& out) const;
   void GetChildren(std::vector<CNodeObject*>& out, bool byPosition = true) const;
+  // Which of two children comes first by the explicit order, then by birth
+  // (negative: a, positive: b, 0: neither, whatever their places).
+  int CompareChildren(CNodeObject* a, CNodeObject* b) const;
   void GetSortedChildren(std::vector<CNodeObject*>& out) const { GetChildren(out); }
   // The last of the sorted children, or null.
   CNodeObject* GetLastChild() const;

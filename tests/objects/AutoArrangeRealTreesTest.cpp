@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 #include <memory>
+#include <sstream>
+#include <map>
 #include <string>
 
 #include "document/Global.h"
@@ -93,22 +95,26 @@ struct StepHost : IPageCommandHost {
 // with their labels side by side (the room the rows below need besides).
 constexpr int64_t kWidthPerWidestRow = 3;
 
-// The most crossings, the widest page and the most lines across names each
-// of these trees has been arranged into, a little over what the layout
-// gives today: a change that does worse on any of them is a step back.
-// Links to people of other rows run round every name at right angles and
-// so cross a few more lines than the straight ones that ran over names.
+// The most crossings, the widest page, the most lines across names and the
+// most people standing among another family's children each of these
+// trees has been arranged into, a little over what the layout gives today:
+// a change that does worse on any of them is a step back. Links to people
+// of other rows run round every name at right angles and so cross a few
+// more lines than the straight ones that ran over names. Where both
+// partners of a couple have brothers and sisters in their row and neither
+// is the eldest or youngest, someone must stand among a family's children
+// while each family keeps its order of birth.
 struct Ceiling {
   const char* file;
-  int64_t crossings, width, linesOnNames;
+  int64_t crossings, width, linesOnNames, partnersBetweenSiblings;
 };
 constexpr Ceiling kCeilings[] = {
-    {"Lincoln+Family.ged", 0, 530, 0},
-    {"Hawaiian+Kings.ged", 100, 2760, 0},
-    {"Japanese+Imperial+Family.ged", 40, 940, 0},
-    {"EnglishTudorRoyalFamily.ged", 600, 6780, 0},
-    {"washington.ged", 86, 7060, 0},
-    {"US+Presidents+Trees+I.ged", 265, 12400, 0},
+    {"Lincoln+Family.ged", 0, 530, 0, 0},
+    {"Hawaiian+Kings.ged", 100, 2760, 0, 5},
+    {"Japanese+Imperial+Family.ged", 40, 940, 0, 3},
+    {"EnglishTudorRoyalFamily.ged", 585, 6780, 0, 48},
+    {"washington.ged", 78, 7060, 0, 82},
+    {"US+Presidents+Trees+I.ged", 265, 12400, 0, 12},
 };
 
 TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
@@ -134,6 +140,7 @@ TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
       EXPECT_LE(reading.crossings, ceiling.crossings) << reading.Text();
       EXPECT_LE(reading.width, ceiling.width) << reading.Text();
       EXPECT_LE(reading.linesOnNames, ceiling.linesOnNames) << reading.Text();
+      EXPECT_LE(reading.partnersBetweenSiblings, ceiling.partnersBetweenSiblings) << reading.Text();
     }
   // The whole page as a picture, for a look.
   {
@@ -210,6 +217,94 @@ TEST(RealTreeArrangedChain, RemarriageChainsGrowLinearly) {
   std::printf("remarriage chains: 8 people %lld wide, 16 people %lld wide\n", static_cast<long long>(w8),
               static_cast<long long>(w16));
   EXPECT_LE(w16, 2 * w8 + 400);
+}
+
+// Couples whose partners both have brothers and sisters in their row stand
+// as a chain: one family's children, the couple, the other family's
+// children, each family in its order of birth, the partners facing each
+// other where one is the youngest of theirs and the other the eldest; one
+// married into two such families stands between them. Siblings without a
+// birth date may stand in any order, so a partner among them goes to the
+// side of their partner's family.
+TEST(RealTreeArrangedChain, PartnersFromTwoFamiliesStandBetweenTheirBrothersAndSisters) {
+  testsupport::PinDejaVuFonts();
+  InstallDocumentModel();
+  struct ChainCase {
+    const char* name;
+    // "id sex year" each (year "-": no birth date); "parents : children"
+    // each, the parents' ids first.
+    std::vector<std::string> people, families;
+  };
+  const std::vector<std::string> elders = {"pa M 1770", "ma F 1772", "pb M 1771", "mb F 1773", "k M 1830",
+                                           "j F 1832"};
+  const std::vector<std::string> a = {"a1 M 1800", "a2 F 1801", "a3 M 1802"}, b = {"b1 F 1803", "b2 M 1804", "b3 F 1805"};
+  const auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> all = elders;
+    all.insert(all.end(), a.begin(), a.end());
+    all.insert(all.end(), b.begin(), b.end());
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
+  };
+  const ChainCase cases[] = {
+      {"the youngest son marries the eldest daughter", with({}),
+       {"pa ma : a1 a2 a3", "pb mb : b1 b2 b3", "a3 b1 : k"}},
+      {"the eldest son marries the youngest daughter", with({}),
+       {"pa ma : a1 a2 a3", "pb mb : b1 b2 b3", "a1 b3 : k"}},
+      {"one man married into both families", with({"x M 1799"}),
+       {"pa ma : a2 a1", "pb mb : b1 b3 b2", "x a2 : k", "x b1 : j"}},
+      {"middle children without birth dates",
+       {"pa M 1770", "ma F 1772", "pb M 1771", "mb F 1773", "k M 1830", "a1 M -", "a2 M -", "a3 M -", "b1 F -",
+        "b2 F -", "b3 F -"},
+       {"pa ma : a1 a2 a3", "pb mb : b1 b2 b3", "a2 b2 : k"}},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> sexOf;
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    std::map<std::string, std::string> links;
+    for (size_t f = 0; f < c.families.size(); ++f) {
+      std::istringstream in(c.families[f]);
+      std::string word;
+      bool children = false;
+      while (in >> word) {
+        if (word == ":") children = true;
+        else links[word] += (children ? "1 FAMC @F" : "1 FAMS @F") + std::to_string(f) + "@\n";
+      }
+    }
+    for (const std::string& line : c.people) {
+      std::istringstream in(line);
+      std::string who, sex, year;
+      in >> who >> sex >> year;
+      sexOf[who] = sex;
+      ged += "0 @I" + who + "@ INDI\n1 NAME " + who + " /Chain/\n1 SEX " + sex + "\n";
+      if (year != "-") ged += "1 BIRT\n2 DATE " + year + "\n";
+      ged += links[who];
+    }
+    for (size_t f = 0; f < c.families.size(); ++f) {
+      std::istringstream in(c.families[f]);
+      std::string word;
+      bool children = false;
+      ged += "0 @F" + std::to_string(f) + "@ FAM\n";
+      while (in >> word) {
+        if (word == ":") children = true;
+        else if (children) ged += "1 CHIL @I" + word + "@\n";
+        else ged += std::string(sexOf[word] == "M" ? "1 HUSB" : "1 WIFE") + " @I" + word + "@\n";
+      }
+    }
+    ged += "0 TRLR\n";
+    const std::string path = std::string(ZQ_TEST_TMP_DIR) + "/chain-" + std::to_string(&c - cases) + ".ged";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << ged;
+    }
+    LogControl log;
+    std::unique_ptr<CGlobal> doc = LoadDocumentFile(path.c_str(), &log, 0);
+    ASSERT_TRUE(doc);
+    const arrangecheck::Reading reading = arrangecheck::ReadPage(*doc, 0);
+    EXPECT_TRUE(reading.ReadsRight()) << reading.Text();
+    const arrangecheck::Result structure = arrangecheck::CheckArrangedPage(*doc, 0);
+    EXPECT_TRUE(structure.faults.empty()) << structure.Text();
+  }
 }
 
 // A line of descent through families of one parent (fathers, mothers, or
