@@ -216,6 +216,15 @@ void CheckPages(const std::string& site, SiteCheck& check) {
   if (!lint.empty()) check.Fault("xmllint: " + lint.substr(0, 2000));
 }
 
+// The faults of the written site's pages, one a line ("" when none).
+std::string PageFaults(const std::string& site) {
+  SiteCheck check;
+  CheckPages(site, check);
+  std::string faults;
+  for (const std::string& fault : check.faults) faults += "\n  " + fault;
+  return faults;
+}
+
 // Every event of the file on its record's page, with its date's years and
 // its place; "died" in the story exactly where the file records a death.
 void CheckEvents(const std::string& site, const std::vector<GedRecord>& records, SiteCheck& check) {
@@ -416,11 +425,7 @@ TEST(NarrativeSite, ThePrivacyFilterLeavesNoTraceOfTheLivingOnAnyPage) {
   const RunResult run = RunSkin(*document, NarrativeSkin(), site);
   KeepSite(site, "private");
   ASSERT_EQ(run.result, 1) << run.Log();
-  SiteCheck check;
-  CheckPages(site, check);
-  std::string faults;
-  for (const std::string& fault : check.faults) faults += "\n  " + fault;
-  EXPECT_TRUE(check.faults.empty()) << faults;
+  EXPECT_EQ(PageFaults(site), "");
   int shown = 0;
   for (const std::string& file : ListFiles(site)) {
     if (file.size() < 4 || file.substr(file.size() - 4) != ".htm") continue;
@@ -511,11 +516,7 @@ TEST(NarrativeSite, ThePrivacyFilterHidesTheMarriagesOfLivingPartners) {
   const RunResult run = RunSkin(*document, NarrativeSkin(), site);
   KeepSite(site, "washington-private");
   ASSERT_EQ(run.result, 1) << run.Log();
-  SiteCheck check;
-  CheckPages(site, check);
-  std::string faults;
-  for (const std::string& fault : check.faults) faults += "\n  " + fault;
-  EXPECT_TRUE(check.faults.empty()) << faults;
+  EXPECT_EQ(PageFaults(site), "");
 
   const GedFamilies tree = ReadFamilies(bytes);
   int hidden = 0, hiddenOneLiving = 0, shown = 0;

@@ -30,6 +30,21 @@ std::string RealTree(const std::string& name) {
   return {};
 }
 
+// The text a one-template skin of `script` writes over the document; empty,
+// with the run's log as a failure, when the run fails.
+std::string RunTextScript(CGlobal& document, const std::string& name, const std::string& script) {
+  const std::string skin = ZQ_TEST_TMP_DIR + std::string("/") + name;
+  reporttest::WriteSkin(skin, {{"Config.xml", Config("<Report Template=\"t.txt\" OutputFile=\"all.txt\" OutputFormat=\"Text\" />")},
+                               {"t.txt", script}});
+  testsupport::TempDir dir;
+  const RunResult run = RunSkin(document, skin, dir.path() + "/out");
+  if (run.result != 1) {
+    ADD_FAILURE() << run.Log();
+    return {};
+  }
+  return testsupport::ReadFile(dir.path() + "/out/all.txt");
+}
+
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string part;
@@ -144,13 +159,8 @@ TEST(ScriptDefaultValue, EveryMemberOfAnEventsPlaceIsReadThroughTheTagPath) {
       "  else Line(String(p.Name), 'Birth', p.Birth.Place, direct['p' + p.Birth.Place.TagValue('zqID')]);\n"
       "  if (!Util.IsNothing(p.Death.Place)) Line(String(p.Name), 'Death', p.Death.Place, direct['p' + p.Death.Place.zqID]);\n"
       "}]%>";
-  const std::string skin = ZQ_TEST_TMP_DIR + std::string("/place-members-skin");
-  reporttest::WriteSkin(skin, {{"Config.xml", Config("<Report Template=\"t.txt\" OutputFile=\"all.txt\" OutputFormat=\"Text\" />")},
-                               {"t.txt", script}});
-  testsupport::TempDir dir;
-  const RunResult run = RunSkin(*document, skin, dir.path() + "/out");
-  ASSERT_EQ(run.result, 1) << run.Log();
-  const std::string text = testsupport::ReadFile(dir.path() + "/out/all.txt");
+  const std::string text = RunTextScript(*document, "place-members-skin", script);
+  ASSERT_FALSE(text.empty());
   int withPlace = 0;
   bool thomas = false;
   for (const std::string& line : Split(text, '\n')) {
@@ -234,13 +244,8 @@ TEST(ScriptDefaultValue, AFamilysHusbandAndWifeFollowTheirGenders) {
         "  var f = e.item();\n"
         "  Report.Write(String(f.TagValue('ID')) + '\\t' + Who(f.Husband) + '\\t' + Who(f.Wife) + '\\n');\n"
         "}]%>";
-    const std::string skin = ZQ_TEST_TMP_DIR + std::string("/couples-skin");
-    reporttest::WriteSkin(skin, {{"Config.xml", Config("<Report Template=\"t.txt\" OutputFile=\"all.txt\" OutputFormat=\"Text\" />")},
-                                 {"t.txt", script}});
-    testsupport::TempDir dir;
-    const RunResult run = RunSkin(*document, skin, dir.path() + "/out");
-    ASSERT_EQ(run.result, 1) << run.Log();
-    const std::string text = testsupport::ReadFile(dir.path() + "/out/all.txt");
+    const std::string text = RunTextScript(*document, "couples-skin", script);
+    ASSERT_FALSE(text.empty());
     std::map<std::string, GedcomCouple> couples;
     std::map<std::string, std::string> sexes;
     ReadCouples(testsupport::ReadFile(gedcom), couples, sexes);
