@@ -262,7 +262,19 @@ class PathNode final : public CountedScriptObject<IScriptObject> {
       id = -1;
       return DISP_E_UNKNOWNNAME;
     }
-    return m_owner.FindTag(m_path + "." + U16ToUtf8(name), id);
+    if (m_owner.FindTag(m_path + "." + U16ToUtf8(name), id) >= 0) return S_OK;
+    // A step whose value is an object of its own (the place of a birth, the
+    // date of a death) reaches that object's tags and members.
+    ScriptValue target;
+    int32_t targetId = -1;
+    if (!m_value || !ReadTarget(target) || target.ObjectValue()->GetIdsOfNames(name, targetId) < 0) {
+      id = -1;
+      return DISP_E_UNKNOWNNAME;
+    }
+    const auto known = std::find(m_targetIds.begin(), m_targetIds.end(), targetId);
+    id = kFirstTargetId + static_cast<int32_t>(known - m_targetIds.begin());
+    if (known == m_targetIds.end()) m_targetIds.push_back(targetId);
+    return S_OK;
   }
 
   const ScriptInterface* GetInterface() const noexcept override { return m_list ? &kListInterface : nullptr; }
@@ -277,6 +289,15 @@ class PathNode final : public CountedScriptObject<IScriptObject> {
         if (m_value) return m_owner.ReadProperty(m_value->GetId(), result);
         *result = ScriptValue::Text(u"");
         return S_OK;
+      }
+      if (id >= kFirstTargetId) {
+        const size_t index = static_cast<size_t>(id - kFirstTargetId);
+        ScriptValue target;
+        if (index >= m_targetIds.size() || !ReadTarget(target)) {
+          *result = Nothing();
+          return S_OK;
+        }
+        return target.ObjectValue()->Invoke(m_targetIds[index], kind, args, result);
       }
       return m_owner.Invoke(id, kInvokeGet, args, result);
     }
@@ -327,10 +348,23 @@ class PathNode final : public CountedScriptObject<IScriptObject> {
   };
   static constexpr ScriptInterface kListInterface = {"IZarqObjects", {}, "A list tag", kListMembers};
 
+  // The object the step's own value is, read afresh (the record it refers
+  // to may change between reads); false when it is no object.
+  bool ReadTarget(ScriptValue& target) {
+    if (m_owner.ReadProperty(m_value->GetId(), &target) < 0 || !target.IsObject() || !target.ObjectValue()) return false;
+    return target.ObjectValue() != &g_emptyObject;
+  }
+
+  // Past every number the tags of the owner use (properties, then the
+  // counter of tag paths): the members of the step's own object.
+  static constexpr int32_t kFirstTargetId = 0x40000000;
+
   ZarqObject& m_owner;
   std::string m_path;
   const CPropertyDef* m_list;
   const CPropertyDef* m_value;
+  // The identifiers the step's object gave for the names asked so far.
+  std::vector<int32_t> m_targetIds;
 };
 
 }  // namespace
@@ -418,6 +452,28 @@ HRESULT ZarqObject::ReadPath(int32_t id, ScriptArgs args, ScriptValue* result) {
     if (!node) node = ScriptRef::Adopt(new PathNode(*this, *name, nullptr, definition));
     *result = ScriptValue::Object(node);
     return S_OK;
+  }
+  if (definition) {
+    // A tag the catalogue lists as a list may hold one object (a family's
+    // husband, its wife): the script reads that object, and as item 0.
+    PropertyValue value;
+    m_object.GetProperty(definition->GetId(), value, 0);
+    const uint32_t kind = value.GetKind();
+    // Nothing there: the empty object, so that reads through it give
+    // nothing rather than fail.
+    if (kind == kPvEmpty) {
+      *result = Nothing();
+      return S_OK;
+    }
+    if (kind == kPvRuntimeObject || kind == kPvRuntimeObjectAlt || kind == kPvObject) {
+      int64_t index = 0;
+      if (args.size() > 1 || (args.size() == 1 && (!args[0].ToIndex(index) || index != 0))) {
+        *result = Nothing();
+        return S_OK;
+      }
+      *result = m_model.ToScriptValue(value);
+      return S_OK;
+    }
   }
   if (definition && args.size() == 1) {
     std::vector<IRuntimeObject*> items;

@@ -9,6 +9,7 @@
 #include "foundation/containers/PtrArray.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/Unicode.h"
+#include "objects/families/Family.h"
 #include "objects/individuals/Individual.h"
 
 std::u16string PrivacyWarningText(int32_t stripped, int32_t percentage) {
@@ -22,15 +23,54 @@ namespace {
 
 // What a file said of a person under tags of its own (a residence, an event,
 // a religion, with their dates and places) is private like the rest.
-void ClearCustomTags(CGlobal& clone, IRuntimeObject& person) {
-  CCollection* collection = clone.GetCollection(kTypeIndividual);
+void ClearCustomTags(CGlobal& clone, IRuntimeObject& object, int32_t kind) {
+  CCollection* collection = clone.GetCollection(kind);
   if (!collection) return;
   PtrArray tags;
   collection->ListCustomTags(tags);
   for (void* item : tags) {
     PropertyValue empty;
-    person.SetProperty(static_cast<CPropertyDef*>(item)->GetId(), empty, 0);
+    object.SetProperty(static_cast<CPropertyDef*>(item)->GetId(), empty, 0);
   }
+}
+
+void ClearTags(CGlobal& clone, IRuntimeObject& object, int32_t kind, std::initializer_list<const char*> names) {
+  CCollection* collection = clone.GetCollection(kind);
+  if (!collection) return;
+  for (const char* name : names) {
+    if (const CPropertyDef* definition = collection->FindDefinitionByName(name)) {
+      PropertyValue empty;
+      object.SetProperty(definition->GetId(), empty, 0);
+    }
+  }
+}
+
+bool IsLivingPerson(CNodeObject* node) {
+  if (!node || node->GetTypeCode() != kTypeIndividual) return false;
+  auto* person = static_cast<CIndividual*>(node);
+  return !person->IsLabel() && !person->IsDeceased();
+}
+
+// A family with a living partner is part of that partner's private life:
+// when and where they married, separated or lived together, and what the
+// file noted of them, go as the partner's own events do. The family itself,
+// its partners' links and its children stay.
+bool StripFamilyOfTheLiving(CGlobal& clone, CFamily& family) {
+  std::vector<CNodeObject*> parents;
+  family.GetParents(parents);
+  bool living = false;
+  for (CNodeObject* parent : parents) living = living || IsLivingPerson(parent);
+  if (!living) return false;
+  for (void* item : family.GetUnions()) {
+    if (auto* union_ = static_cast<IRuntimeObject*>(item))
+      ClearTags(clone, *union_, kTypeUnion,
+                {"Date", "Place", "Officiator", "Witnesses", "Source", "Divorce.Date", "Divorce.Place",
+                 "Divorce.Officiator", "Divorce.Attorney.Husband", "Divorce.Attorney.Wife", "Divorce.Source",
+                 "Comment"});
+  }
+  ClearTags(clone, family, kTypeFamily, {"Comment"});
+  ClearCustomTags(clone, family, kTypeFamily);
+  return true;
 }
 
 }  // namespace
@@ -59,7 +99,7 @@ PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogCont
       ++result.individuals;
       if (person->IsDeceased()) continue;
       person->StripPrivateData((privacy & kPrivacyRemoveNames) != 0, birth);
-      ClearCustomTags(clone, *person);
+      ClearCustomTags(clone, *person, kTypeIndividual);
       ++result.stripped;
     } else if (kind == kTypeEmotionalRelationship && emotional) {
       doomed.Add(object);
@@ -70,6 +110,12 @@ PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogCont
     }
   }
   if (result.stripped > 0) {
+    for (void* item : all) {
+      auto* object = static_cast<IRuntimeObject*>(item);
+      if (object && object->GetTypeCode() == kTypeFamily &&
+          StripFamilyOfTheLiving(clone, *static_cast<CFamily*>(object)))
+        ++result.familiesStripped;
+    }
     result.percentage = static_cast<int32_t>(int64_t{result.stripped} * 100 / result.individuals);
     result.warning = PrivacyWarningText(result.stripped, result.percentage);
     LogAppendKind(log, 4, result.warning.c_str());

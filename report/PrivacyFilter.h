@@ -32,6 +32,7 @@ enum : uint32_t {
 struct PrivacyFilterResult {
   int32_t individuals = 0;       // individuals counted (only with kPrivacyRemoveLiving)
   int32_t stripped = 0;          // living individuals stripped
+  int32_t familiesStripped = 0;  // families of a living partner stripped of their events
   int32_t percentage = 0;        // stripped * 100 / individuals, rounded down
   int32_t emotionalRemoved = 0;  // emotional relationships removed
   int32_t contactsRemoved = 0;   // contacts removed
@@ -46,7 +47,9 @@ std::u16string PrivacyWarningText(int32_t stripped, int32_t percentage);
 // deceased) are stripped with kPrivacyRemoveLiving: their names cleared with
 // kPrivacyRemoveNames, their date of birth kept whole, cut to year and month,
 // or removed by the birth bits, and every other text, list, record and
-// picture of theirs cleared; emotional relationships and contacts are
+// picture of theirs cleared, and the families where one of them is a
+// partner lose their events (marriage, divorce, the file's own family
+// events, with dates and places) and notes; emotional relationships and contacts are
 // removed with their bits. When anybody was stripped the warning goes to the
 // log (kind 4). The extra-file and stray-object bits are the report run's
 // and the sheet's; they change nothing here.

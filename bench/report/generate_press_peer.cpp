@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,7 +31,11 @@
 #include "bench/support/Goal.h"
 #include "bench/support/NarrativePeer.h"
 #include "document/Global.h"
+#include "document/base/KindCodes.h"
+#include "foundation/containers/PtrArray.h"
+#include "document/files/DocumentImporter.h"
 #include "document/files/GedcomExport.h"
+#include "foundation/services/MessageLog.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "objects/DocumentHooks.h"
@@ -72,6 +77,16 @@ class Calls {
   std::deque<std::function<void()>> m_calls;
 };
 
+// The 2,145-person tree of the shared development data.
+std::string SharedTree() {
+  // Beside the checkout, or beside the folder of worktrees.
+  const fs::path source = fs::path(__FILE__).parent_path() / "../..";
+  std::string folder = (source / "../shared/data/gedcom").lexically_normal().string();
+  if (const char* named = std::getenv("ZQ_GEDCOM_DIR"); named && *named) folder = named;
+  else if (!fs::is_directory(folder)) folder = (source / "../../shared/data/gedcom").lexically_normal().string();
+  return folder + "/US+Presidents+Trees+I.ged";
+}
+
 // Our seconds per person, by the number of people.
 std::map<int, double> g_perPerson;
 
@@ -82,10 +97,23 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
   setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
   InstallDocumentModel();
-  const int people = static_cast<int>(state.range(0));
-  auto document = testsupport::MakeGeneratedDocument(people);
-  const std::string gedcom = folder + "/tree.ged";
-  {
+  int people = static_cast<int>(state.range(0));
+  std::unique_ptr<CGlobal> document;
+  std::string gedcom = folder + "/tree.ged";
+  if (people == 0) {
+    // The largest tree of the shared data, as its own file gives it.
+    gedcom = SharedTree();
+    LogControl log;
+    document = LoadDocumentFile(gedcom.c_str(), &log);
+    if (!document) {
+      std::fprintf(stderr, "FAILED: %s could not be read (ZQ_GEDCOM_DIR names the folder)\n", gedcom.c_str());
+      std::exit(1);
+    }
+    PtrArray individuals;
+    document->GetObjectsOfKind(individuals, kTypeIndividual);
+    people = std::max(1, individuals.GetCount());
+  } else {
+    document = testsupport::MakeGeneratedDocument(people);
     TextBuffer text;
     WriteGedcom(*document, text, 0);
     std::ofstream(gedcom, std::ios::binary).write(text.GetChars(), text.GetLength());
@@ -148,5 +176,6 @@ void BM_GeneratePressBesideGramps(benchmark::State& state) {
 }  // namespace
 
 // 2,000 for a figure when the 10,000 one is out of reach on a loaded machine
-// (--benchmark_filter=/2000).
-BENCHMARK(BM_GeneratePressBesideGramps)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+// (--benchmark_filter=/2000); 0 is the shared real tree of 2,145 people,
+// 20,000 shows the growth past the goal's sizes.
+BENCHMARK(BM_GeneratePressBesideGramps)->Arg(0)->Arg(2000)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -216,6 +216,15 @@ void CheckPages(const std::string& site, SiteCheck& check) {
   if (!lint.empty()) check.Fault("xmllint: " + lint.substr(0, 2000));
 }
 
+// The faults of the written site's pages, one a line ("" when none).
+std::string PageFaults(const std::string& site) {
+  SiteCheck check;
+  CheckPages(site, check);
+  std::string faults;
+  for (const std::string& fault : check.faults) faults += "\n  " + fault;
+  return faults;
+}
+
 // Every event of the file on its record's page, with its date's years and
 // its place; "died" in the story exactly where the file records a death.
 void CheckEvents(const std::string& site, const std::vector<GedRecord>& records, SiteCheck& check) {
@@ -416,11 +425,7 @@ TEST(NarrativeSite, ThePrivacyFilterLeavesNoTraceOfTheLivingOnAnyPage) {
   const RunResult run = RunSkin(*document, NarrativeSkin(), site);
   KeepSite(site, "private");
   ASSERT_EQ(run.result, 1) << run.Log();
-  SiteCheck check;
-  CheckPages(site, check);
-  std::string faults;
-  for (const std::string& fault : check.faults) faults += "\n  " + fault;
-  EXPECT_TRUE(check.faults.empty()) << faults;
+  EXPECT_EQ(PageFaults(site), "");
   int shown = 0;
   for (const std::string& file : ListFiles(site)) {
     if (file.size() < 4 || file.substr(file.size() - 4) != ".htm") continue;
@@ -431,4 +436,122 @@ TEST(NarrativeSite, ThePrivacyFilterLeavesNoTraceOfTheLivingOnAnyPage) {
   }
   // The one recorded as dead is still published.
   EXPECT_GE(shown, 2);
+}
+
+namespace {
+
+// The partners of each family of a GEDCOM file, and who has a death, burial
+// or cremation line; with the date and place of each family's marriage.
+struct GedFamilies {
+  struct Family {
+    std::string id, marriageDate, marriagePlace;
+    std::vector<std::string> partners;
+  };
+  std::vector<Family> families;
+  std::set<std::string> dead;
+};
+
+GedFamilies ReadFamilies(const std::string& bytes) {
+  GedFamilies out;
+  std::istringstream in(bytes);
+  std::string line, record, kind, event;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    int level = -1;
+    std::string tag, value;
+    if (!(words >> level >> tag)) continue;
+    std::getline(words, value);
+    value = Collapse(value);
+    if (level == 0) {
+      record = tag.size() > 2 ? tag.substr(1, tag.size() - 2) : "";
+      kind = value;
+      if (kind == "FAM") out.families.push_back({record, "", "", {}});
+    } else if (level == 1) {
+      event = tag;
+      if (kind == "INDI" && (tag == "DEAT" || tag == "BURI" || tag == "CREM")) out.dead.insert(record);
+      if (kind == "FAM" && (tag == "HUSB" || tag == "WIFE") && value.size() > 2)
+        out.families.back().partners.push_back(value.substr(1, value.size() - 2));
+    } else if (level == 2 && kind == "FAM" && event == "MARR") {
+      if (tag == "DATE") out.families.back().marriageDate = value;
+      if (tag == "PLAC") out.families.back().marriagePlace = value;
+    }
+  }
+  return out;
+}
+
+// What a partner's page tells of one of the partner's families: the
+// paragraph below the family's heading.
+std::string FamilyStoryOn(const std::string& html, const std::string& family) {
+  const size_t heading = html.find("<h2><a href=\"family_" + family + ".htm\"");
+  if (heading == std::string::npos) return "";
+  const size_t story = html.find("<p class=\"story\">", heading);
+  if (story == std::string::npos) return "";
+  return PageText(html.substr(story, html.find("</p>", story) - story));
+}
+
+// The part of a page that tells what happened: its story and its events.
+std::string EventsOfPage(const std::string& html) {
+  std::string out = Story(html);
+  const size_t table = html.find("<table class=\"events\">");
+  if (table != std::string::npos) out += " " + PageText(html.substr(table, html.find("</table>", table) - table));
+  return out;
+}
+
+}  // namespace
+
+// The privacy filter on a real tree with living couples: a family with a
+// living partner tells neither when nor where it married, on its own page or
+// its partners'; a couple recorded as dead keeps both.
+TEST(NarrativeSite, ThePrivacyFilterHidesTheMarriagesOfLivingPartners) {
+  const std::string folder = GedcomFolder();
+  if (folder.empty() || !fs::exists(folder + "/washington.ged")) GTEST_SKIP() << "no shared GEDCOM trees";
+  const std::string bytes = ReadFile(folder + "/washington.ged");
+  std::unique_ptr<CGlobal> document = LoadTree(bytes);
+  ASSERT_TRUE(document);
+  const PrivacyFilterResult filtered = ApplyPrivacyFilter(*document, kPrivacyRemoveLiving, nullptr);
+  EXPECT_GT(filtered.familiesStripped, 0);
+  testsupport::TempDir dir;
+  const std::string site = dir / "site";
+  const RunResult run = RunSkin(*document, NarrativeSkin(), site);
+  KeepSite(site, "washington-private");
+  ASSERT_EQ(run.result, 1) << run.Log();
+  EXPECT_EQ(PageFaults(site), "");
+
+  const GedFamilies tree = ReadFamilies(bytes);
+  int hidden = 0, hiddenOneLiving = 0, shown = 0;
+  for (const GedFamilies::Family& family : tree.families) {
+    if (family.partners.empty() || (family.marriageDate.empty() && family.marriagePlace.empty())) continue;
+    int living = 0;
+    for (const std::string& partner : family.partners) living += tree.dead.count(partner) == 0;
+    // A partner dead by the file's other records only (an age past any life)
+    // is left out: the test asks what the file says.
+    const bool allDead = living == 0;
+    // Its own page, and what each partner's page says of the family.
+    std::string told = EventsOfPage(ReadFile(site + "/family_" + family.id + ".htm"));
+    for (const std::string& partner : family.partners)
+      told += " " + FamilyStoryOn(ReadFile(site + "/person_" + partner + ".htm"), family.id);
+    const auto parts = [](std::string place) {
+      std::replace(place.begin(), place.end(), ',', ' ');
+      return Collapse(place);
+    };
+    const bool placeShown = !family.marriagePlace.empty() && parts(told).find(parts(family.marriagePlace)) != std::string::npos;
+    bool yearShown = false;
+    for (const std::string& year : Years(family.marriageDate)) yearShown = yearShown || HasWord(told, year);
+    if (allDead) {
+      ++shown;
+      if (!family.marriagePlace.empty()) { EXPECT_TRUE(placeShown) << family.id << " lost its place " << family.marriagePlace; }
+      if (!family.marriageDate.empty()) { EXPECT_TRUE(yearShown) << family.id << " lost its date " << family.marriageDate; }
+    } else {
+      ++hidden;
+      hiddenOneLiving += living < static_cast<int>(family.partners.size());
+      EXPECT_FALSE(placeShown) << family.id << " (living partners) shows its marriage place " << family.marriagePlace;
+      EXPECT_FALSE(yearShown) << family.id << " (living partners) shows its marriage date " << family.marriageDate << ": "
+                              << told;
+    }
+  }
+  // The tree holds each kind.
+  EXPECT_GE(hidden, 20);
+  EXPECT_GE(hiddenOneLiving, 1);
+  EXPECT_GE(shown, 20);
 }
