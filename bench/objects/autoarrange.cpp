@@ -14,6 +14,19 @@
 // benchmark fails. The trees are looked for in ZQ_GEDCOM_DIR, else in
 // tests/data/gedcom/ two folders above the program. The goal for the
 // generated trees: at most 12 times the time for ten times the people.
+//
+// dot need not set partners side by side: where both partners of a couple
+// have brothers and sisters and stand at the same end of their families'
+// orders (both the eldest, say), dot sets each at that end of their own
+// family's children, apart, with the couple's node in the rank below, and
+// crosses nothing; side by side, one partner's link must pass the other's
+// brothers and sisters, or the couple stands among them. Family-order dot
+// is thus a floor such trees cannot quite reach.
+//
+// ZQ_DEBUG_ROWS=1 prints our rows person by person with their families'
+// places and each family's children in order; ZQ_DEBUG_CROSS=1 every pair
+// of links that cross: together they show where a tree's crossings come
+// from.
 
 #include <benchmark/benchmark.h>
 
@@ -150,7 +163,13 @@ void Measure(const TreeShape& t, const Layout& l, Figures& out) {
     for (size_t j = i + 1; j < segments.size() && segments[j].minX <= s.maxX; ++j) {
       const Segment& o = segments[j];
       if (o.individual == s.individual || o.family == s.family) continue;
-      if (Cross(s.a, s.b, o.a, o.b)) ++out.crossings;
+      if (Cross(s.a, s.b, o.a, o.b)) {
+        ++out.crossings;
+        // Which links cross, to find where a tree's crossings come from.
+        if (std::getenv("ZQ_DEBUG_CROSS"))
+          std::printf("X i%d-f%d (%.0f,%.0f)-(%.0f,%.0f)  i%d-f%d (%.0f,%.0f)-(%.0f,%.0f)\n", s.individual, s.family,
+                      s.a.x, s.a.y, s.b.x, s.b.y, o.individual, o.family, o.a.x, o.a.y, o.b.x, o.b.y);
+      }
     }
   }
   double lo = 1e300, hi = -1e300;
@@ -170,6 +189,28 @@ void Measure(const TreeShape& t, const Layout& l, Figures& out) {
     hi = std::max(hi, p.x + b[1]);
   }
   out.width = hi - lo;
+  // The rows as they stand, left to right: each linked person with the
+  // families they were born to and those they are a parent of, each with
+  // the place of its line.
+  if (std::getenv("ZQ_DEBUG_ROWS")) {
+    std::vector<std::string> childOf(l.individuals.size()), parentOf(l.individuals.size());
+    const auto note = [&](std::string& out, char kind, int family) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%c%d@%.0f ", kind, family, l.families[size_t(family)].x);
+      out.append(text);
+    };
+    for (const Edge& e : t.children) note(childOf[size_t(e.individual)], 'c', e.family);
+    for (const Edge& e : t.parents) note(parentOf[size_t(e.individual)], 'p', e.family);
+    std::vector<size_t> order(l.individuals.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return std::make_pair(l.individuals[a].y, l.individuals[a].x) < std::make_pair(l.individuals[b].y, l.individuals[b].x);
+    });
+    for (size_t i : order)
+      if (!childOf[i].empty() || !parentOf[i].empty())
+        std::printf("R %.0f %.0f i%zu %s| %s\n", l.individuals[i].y, l.individuals[i].x, i, childOf[i].c_str(),
+                    parentOf[i].c_str());
+  }
   if (std::getenv("ZQ_DEBUG_EDGES")) {
     std::vector<std::pair<double, std::string>> longest;
     for (const std::vector<Edge>* list : {&t.parents, &t.children})
@@ -331,6 +372,12 @@ void ArrangeAndMeasure(benchmark::State& state, const std::string& key, const st
       for (CNodeObject* c : children) {
         const auto found = index.find(static_cast<IRuntimeObject*>(c));
         if (found != index.end()) shape.born[f].push_back(found->second);
+      }
+      // Each family's children in its own order, with their places.
+      if (std::getenv("ZQ_DEBUG_ROWS")) {
+        std::printf("B f%zu:", f);
+        for (int c : shape.born[f]) std::printf(" i%d@%ld", c, long(last.people[size_t(c)]->GetX()));
+        std::printf("\n");
       }
     }
   }
