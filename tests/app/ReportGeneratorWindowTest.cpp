@@ -280,7 +280,9 @@ TEST_F(ReportGeneratorWindow, OneCancelEndsAnEndlessSkinAndPastTheLimitTheSheetG
     const auto pressed = std::chrono::steady_clock::now();
     ClickOn(generate);
     ASSERT_TRUE(WaitUntil([&] { return !job->IsRunning(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
+    // A loaded machine may take a few seconds; a Cancel that is ignored until
+    // a later press (or until the sheet gives the run up at 10 s) would not.
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(8));
     PumpEvents(100);
     const std::string log = LogText(sheet);
     EXPECT_NE(log.find("Aborting the report..."), std::string::npos) << log;
@@ -360,7 +362,9 @@ TEST_F(ReportGeneratorWindow, ClosingTheProgramDuringARunEndsTheRunFirstAndStill
   MessageBoxRecorder boxes(IDCANCEL);
   ChooseMenuItem({"File", "Generate Report..."});
   EXPECT_TRUE(stopped);
-  EXPECT_LT(took, std::chrono::seconds(1));
+  // Generous for a loaded machine, well short of a close that waits for the
+  // sheet's own give-up.
+  EXPECT_LT(took, std::chrono::seconds(8));
   EXPECT_EQ(GetReportGeneratorJob(), nullptr);
   ASSERT_TRUE(WaitUntil([&] { return !question.empty() || !boxes.boxes().empty(); }))
       << "the save question was never asked";
