@@ -180,7 +180,14 @@ bool Editor::Start(const CommandLine& line) {
   wxTheApp->Bind(wxEVT_IDLE, &Editor::OnIdle, this);
 
   m_frame->RestoreWindowPlacement();
-  m_frame->Show(true);
+  // The documents open, and their boxes (a file that cannot be opened) show,
+  // over a main window that is on screen where it belongs, never over a
+  // window the window manager is still to place.
+  if (!m_frame->ShowPlaced()) {
+    // Closed meanwhile (SIGTERM): the run ends as soon as it begins.
+    wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+    return true;
+  }
   MarkStartUp("main window shown");
 
   bool opened = false;

@@ -7,6 +7,8 @@
 #include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/docview.h>
+#include <wx/evtloop.h>
+#include <wx/weakref.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
@@ -15,6 +17,7 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <cstring>
 
@@ -26,6 +29,7 @@
 #include "app/OptionsDialog.h"
 #include "app/TipOfTheDay.h"
 #include "app/Editor.h"
+#include "controls/WindowUtils.h"
 #include "report/ReportGeneratorSheet.h"
 #include "app/FileFindWindow.h"
 #include "app/SampleFilesDialog.h"
@@ -333,6 +337,21 @@ CMainFrame::CMainFrame(wxDocManager* manager)
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
   Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+  // Made active with no window of its own holding the keys (a window of
+  // the program that had them closed: the tip of the day, a file dialog),
+  // the main window would let every key go nowhere, Ctrl+O included: the
+  // document window, else the main window itself, takes them.
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive()) return;
+    CallAfter([self = wxWeakRef<CMainFrame>(this)] {
+      if (!self || !self->IsActive()) return;
+      wxWindow* focus = wxWindow::FindFocus();
+      if (focus && wxGetTopLevelParent(focus) == self.get()) return;
+      if (wxMDIChildFrame* child = self->GetActiveChild()) child->SetFocus();
+      else self->SetFocus();
+    });
+  });
   m_dispatcher = std::make_unique<CCommandDispatcher>(*this, [](wxFrame&) { return CZarqView::GetActive(); });
 }
 
@@ -716,6 +735,70 @@ void CMainFrame::RestoreWindowPlacement() {
   }
   const RECT r = RestoredWindowRect(RECT{rect[0], rect[1], rect[2], rect[3]}, areas);
   SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+namespace {
+
+// Runs the toolkit's events until `done` or the time is up (a bound only: a
+// display with no window manager, or one that never answers).
+bool RunEventsUntil(const std::function<bool()>& done, long milliseconds) {
+  if (done()) return true;
+  wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  wxGUIEventLoop local;
+  wxEventLoopActivator activate(active ? active : &local);
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  const wxLongLong until = wxGetLocalTimeMillis() + milliseconds;
+  while (!done() && wxGetLocalTimeMillis() < until) {
+    if (auto* gui = dynamic_cast<wxGUIEventLoop*>(loop)) gui->DispatchTimeout(20);
+    else loop->YieldFor(wxEVT_CATEGORY_UI);
+  }
+  return done();
+}
+
+}  // namespace
+
+bool CMainFrame::ShowPlaced() {
+  const bool maximized = IsMaximized();
+  const wxRect wanted = GetRect();
+  // What the window's events told; shared, as the handlers stay bound after
+  // the start-up (a lambda cannot be unbound).
+  struct Seen {
+    bool waiting = true, mapped = false, moved = false;
+  };
+  auto seen = std::make_shared<Seen>();
+  // The toolkit tells a top-level window that it is shown once the window
+  // manager maps it, which may come well after Show.
+  Bind(wxEVT_SHOW, [seen](wxShowEvent& event) {
+    event.Skip();
+    if (seen->waiting && event.IsShown()) seen->mapped = true;
+  });
+  Bind(wxEVT_MOVE, [seen](wxMoveEvent& event) {
+    event.Skip();
+    if (seen->waiting) seen->moved = true;
+  });
+  wxWeakRef<CMainFrame> self(this);
+  auto closed = [&self] { return !self || self->IsBeingDeleted(); };
+  // Sized: the toolkit has given the client area its room (before that it
+  // is a sliver, and what is laid out in it gets negative sizes).
+  auto sized = [this] {
+    const wxSize outer = GetSize(), client = GetClientSize();
+    return 2 * client.x > outer.x && 2 * client.y > outer.y;
+  };
+  Show(true);
+  RunEventsUntil([&] { return closed() || (seen->mapped && sized()); }, 10000);
+  // A window manager that places normal windows by its own rule (top-left)
+  // ignores the position asked before the map, while the toolkit still
+  // believes in it; the client area's origin, asked of the display, says
+  // where the window really is. Asked again now, the window manager moves
+  // it.
+  auto real = [this] { return ClientToScreen(wxPoint(0, 0)); };
+  if (!closed() && !maximized && !wanted.Contains(real())) {
+    seen->moved = false;
+    MovePlacedWindow(*this, wanted);
+    RunEventsUntil([&] { return closed() || (seen->moved && wanted.Contains(real())); }, 3000);
+  }
+  seen->waiting = false;
+  return !closed();
 }
 
 // --- status bar

@@ -97,6 +97,12 @@ class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
   void SaveWindowState();
   // The stored position and state, kept on the screen.
   void RestoreWindowPlacement();
+  // Shows the window and returns once it is on screen where
+  // RestoreWindowPlacement put it (a window manager that places new windows
+  // by its own rule is asked again): the windows and boxes of the start-up
+  // that follow find it shown, sized and placed. False when the window was
+  // closed meanwhile (SIGTERM).
+  bool ShowPlaced();
 
   // The MenuItems keys of a menu bar's titles: the main window's own bar
   // and a document's have different menus.

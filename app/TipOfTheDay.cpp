@@ -4,11 +4,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/font.h>
+#include <wx/mdi.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "app/AppShell.h"
 #include "app/HelpTopics.h"
+#include "controls/WindowUtils.h"
 #include "foundation/settings/Profile.h"
 
 namespace {
@@ -150,6 +152,15 @@ void CTipOfTheDayDialog::OnClose(wxCommandEvent&) {
   EndDialog(IDCANCEL);
   if (!IsModal() && g_startupTip == this) {
     g_startupTip = nullptr;
+    // The keys go back to the main window: it took none while the tip had
+    // them, and closing the tip left them nowhere (Ctrl+O did nothing).
+    if (wxWindow* owner = GetParent()) {
+      wxWindow* target = owner;
+      if (auto* frame = dynamic_cast<wxMDIParentFrame*>(owner))
+        if (wxMDIChildFrame* child = frame->GetActiveChild()) target = child;
+      owner->Raise();
+      target->SetFocus();
+    }
     Destroy();
   }
 }
@@ -178,6 +189,21 @@ bool ShowTipOfTheDay(bool atStartup) {
     if (g_startupTip) return true;
     auto* tip = new CTipOfTheDayDialog(owner);
     g_startupTip = tip;
+    // In front, over the main window's client area with its title and menu
+    // bar in sight, and active: the window manager would otherwise place it
+    // by its own rule.
+    PlaceOverOwnerWhenShown(*tip, owner);
+    // Modeless, the tip leaves the main window's keys working: the menus'
+    // keys typed while it is active (Ctrl+O) go to the main window, whose
+    // commands they are; its own keys (Escape, Enter, Tab, its Alt access
+    // keys) stay with it.
+    tip->Bind(wxEVT_CHAR_HOOK, [owner](wxKeyEvent& event) {
+      event.Skip();
+      const int code = event.GetKeyCode();
+      if (!event.ControlDown() && !(code >= WXK_F1 && code <= WXK_F24)) return;
+      // What the main window has no command for stays with the tip.
+      event.Skip(!owner->GetEventHandler()->ProcessEvent(event));
+    });
     tip->Bind(wxEVT_DESTROY, [tip](wxWindowDestroyEvent& event) {
       if (event.GetEventObject() == tip && g_startupTip == tip) g_startupTip = nullptr;
       event.Skip();

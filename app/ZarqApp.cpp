@@ -3,6 +3,7 @@
 #include <csignal>
 #include <new>
 
+#include <wx/dialog.h>
 #include <wx/toplevel.h>
 
 #include "app/Editor.h"
@@ -17,6 +18,35 @@ namespace {
 
 // SIGTERM came while the start-up itself still ran.
 bool g_closeOnceStarted = false;
+
+// Ends the modal dialogs that are open (a message box, a question): they
+// run on the stack of the code that asked, and the main window closing
+// under them would destroy them there. True when one was open.
+bool EndModalDialogs() {
+  bool ended = false;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      ended = true;
+    }
+  }
+  return ended;
+}
+
+void CloseForSignal() {
+  if (!wxTheApp) return;
+  const bool started = wxTheApp->IsMainLoopRunning();
+  if (EndModalDialogs()) {
+    // Closed once the code that asked has its answer and goes on.
+    if (started) wxTheApp->CallAfter(&CloseForSignal);
+    else g_closeOnceStarted = true;
+    return;
+  }
+  if (!started) g_closeOnceStarted = true;  // a dialog of the start-up's own ran it
+  else if (wxWindow* top = wxTheApp->GetTopWindow()) top->Close(false);
+  else wxTheApp->ExitMainLoop();
+}
 
 }  // namespace
 
@@ -33,11 +63,7 @@ bool CZarqApp::OnInit() {
   // and the settings are written. wx calls the handler from its main loop;
   // it is in place before the main window shows, so a signal sent as soon
   // as the window is seen still closes rather than kills.
-  SetSignalHandler(SIGTERM, [](int) {
-    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);
-    else if (wxTheApp && wxTheApp->IsMainLoopRunning()) wxTheApp->ExitMainLoop();
-    else g_closeOnceStarted = true;  // a dialog of the start-up's own ran it
-  });
+  SetSignalHandler(SIGTERM, [](int) { CloseForSignal(); });
   m_editor = std::make_unique<Editor>();
   if (!m_editor->Start(m_line)) return false;
   m_editor->StartAutomaticUpdateCheck();

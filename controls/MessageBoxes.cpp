@@ -101,11 +101,14 @@ class CAppMessageBoxDialog final : public wxDialog {
       owner->Bind(wxEVT_MOVE, &CAppMessageBoxDialog::OnOwnerPlaced, this);
     }
     // Over its owner, even when the window manager has just brought the
-    // owner up (a file that fails to open at start-up).
+    // owner up (a file that fails to open at start-up), and where it was
+    // put, not where a window manager with rules of its own mapped it.
+    // (Bound after the raise, the placing runs before it.)
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
       event.Skip();
       if (event.IsShown()) Raise();
     });
+    PlaceOverOwnerWhenShown(*this, owner);
   }
 
   ~CAppMessageBoxDialog() override {

@@ -15,6 +15,7 @@
 #include "controls/Fonts.h"
 #include "controls/Monitors.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/Translation.h"
@@ -43,12 +44,18 @@ class MessageLogFrame final : public wxFrame {
       }
     });
     Bind(EVT_EDITW_CONTEXT_MENU, &MessageLogFrame::OnLogMenu, this);
+    // Where it was put when shown, not where a window manager with rules
+    // of its own mapped it (over the main window's title).
+    KeepPlaceWhenShown(*this, [this] { return asked; });
     m_edit->ShowLog(GetMessageLogEdit());
   }
   CEditW* Edit() const { return m_edit; }
   // False while the window stands at the default place, which follows the
   // main window until the first show.
   bool placed = true;
+  // Where it was put before it was shown (the toolkit's own idea of its
+  // rectangle is not yet to be trusted when the window maps).
+  wxRect asked;
 
  private:
   // The log offers only what makes sense for read-only lines: Copy and
@@ -99,6 +106,7 @@ void ShowOrHide(bool visible) {
       const RECT r = DefaultMessageLogRect(g_frame->GetParent());
       g_frame->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
+    if (!g_frame->IsShown()) g_frame->asked = g_frame->GetRect();
     g_frame->ShowWithoutActivating();
     // The lines already written paint before the operation goes on.
     g_frame->Update();

@@ -1,5 +1,7 @@
 #include "controls/WindowUtils.h"
 
+#include <wx/weakref.h>
+
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dirdlg.h>
@@ -191,6 +193,39 @@ void PlaceOverOwner(wxWindow& window, const wxWindow* owner) {
   if (owner && owner->IsShown()) client = wxRect(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize());
   const wxRect place = PlaceOverOwnerRect(window.GetSize(), client, work);
   window.SetSize(place);
+}
+
+void MovePlacedWindow(wxWindow& window, const wxRect& rect) {
+  // The toolkit asks the window manager for a move only when the position
+  // it keeps changes: a step aside first makes the second request a change.
+  window.SetSize(rect.x + 1, rect.y, rect.width, rect.height);
+  window.SetSize(rect);
+}
+
+void KeepPlaceWhenShown(wxWindow& window, std::function<wxRect()> where) {
+  auto armed = std::make_shared<wxRect>();
+  window.Bind(wxEVT_SHOW, [&window, armed, where](wxShowEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != &window) return;
+    *armed = event.IsShown() ? where() : wxRect();
+  });
+  window.Bind(wxEVT_MOVE, [&window, armed](wxMoveEvent& event) {
+    event.Skip();
+    if (armed->IsEmpty()) return;
+    const wxRect place = *armed;
+    *armed = wxRect();
+    if (window.GetPosition() != place.GetPosition()) MovePlacedWindow(window, place);
+  });
+}
+
+void PlaceOverOwnerWhenShown(wxWindow& window, wxWindow* owner) {
+  if (!owner) return;
+  wxWeakRef<wxWindow> weakOwner(owner);
+  KeepPlaceWhenShown(window, [&window, weakOwner] {
+    if (!weakOwner || !weakOwner->IsShown()) return window.GetRect();
+    const wxRect client(weakOwner->ClientToScreen(wxPoint(0, 0)), weakOwner->GetClientSize());
+    return PlaceOverOwnerRect(window.GetSize(), client, WorkAreaOf(weakOwner.get()));
+  });
 }
 
 wxSize LeastScrollBarSize(const wxScrollBar& bar) {

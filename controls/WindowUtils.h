@@ -104,6 +104,18 @@ wxRect PlaceOverOwnerRect(const wxSize& size, const wxRect& ownerClient, const w
 // `owner` (its parent's top-level window when null), on the display the
 // owner is on.
 void PlaceOverOwner(wxWindow& window, const wxWindow* owner = nullptr);
+// Moves a top-level window to `rect` even where the toolkit believes it is
+// there already: a window manager that places new windows by its own rule
+// leaves them elsewhere without the toolkit knowing. For a window just
+// shown (mapped), whose first place the window manager overrode.
+void MovePlacedWindow(wxWindow& window, const wxRect& rect);
+// Each time `window` is shown, the window manager's first placing of it
+// (it may place new windows by rules of its own: top-left, over another
+// window's title) is undone: the window goes back to `where()`, asked at
+// that moment. Moves after that one, the user's, are left alone.
+void KeepPlaceWhenShown(wxWindow& window, std::function<wxRect()> where);
+// KeepPlaceWhenShown over `owner`'s client area, as PlaceOverOwner puts it.
+void PlaceOverOwnerWhenShown(wxWindow& window, wxWindow* owner);
 // The work area of the display that shows most of `window` (the first
 // display's when it shows on none).
 wxRect WorkAreaOf(const wxWindow* window);

@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +35,92 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An X display of the test's own (Xvfb picks a free number and writes it
+// to a pipe), with a window manager when asked: keys typed from outside and
+// the windows' places are then the program's alone, whatever other cases
+// of the run left on the shared display. The server (and the window
+// manager) end with the object, also when the test fails.
+class OwnDisplay {
+ public:
+  explicit OwnDisplay(bool windowManager) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    server_ = SpawnQuiet(args, fds[0]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (server_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    if (windowManager && std::system("command -v openbox >/dev/null 2>&1") == 0) {
+      manager_ = SpawnQuiet({"openbox", "--sm-disable"}, -1, name_);
+      // Up once it owns the screen's selection.
+      for (int i = 0; i < 300 && !Run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~OwnDisplay() {
+    for (pid_t pid : {manager_, server_}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+    }
+  }
+  bool Ready() const { return !name_.empty(); }
+  const std::string& Name() const { return name_; }
+  // A shell command run against this display; true when it succeeded.
+  bool Run(const std::string& command) const {
+    return std::system(("DISPLAY=" + name_ + " " + command + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  // What a shell command printed.
+  std::string Output(const std::string& command) const {
+    std::string out;
+    if (FILE* pipe = popen(("DISPLAY=" + name_ + " " + command + " 2>/dev/null").c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+      pclose(pipe);
+    }
+    return out;
+  }
+
+ private:
+  static pid_t SpawnQuiet(const std::vector<std::string>& args, int keepOpen, const std::string& display = "") {
+    std::vector<std::string> argv = args;
+    std::vector<char*> av;
+    for (std::string& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    std::vector<char*> ev;
+    for (std::string& e : env) ev.push_back(e.data());
+    ev.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (keepOpen >= 0) posix_spawn_file_actions_addclose(&actions, keepOpen);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, av[0], &actions, nullptr, av.data(), ev.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+  }
+
+  pid_t server_ = -1, manager_ = -1;
+  std::string name_;
+};
+
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,6 +137,24 @@ class ProgramRun : public ::testing::Test {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    if (swapped) {
+      if (shared.empty()) unsetenv("DISPLAY");
+      else setenv("DISPLAY", shared.c_str(), 1);
+    }
+  }
+
+  // The program's windows go to `display` (and the test's X tools with it).
+  void UseDisplay(const OwnDisplay& display) {
+    for (std::string& e : env)
+      if (e.rfind("DISPLAY=", 0) == 0) e = "DISPLAY=" + display.Name();
+    if (std::find(env.begin(), env.end(), "DISPLAY=" + display.Name()) == env.end())
+      env.push_back("DISPLAY=" + display.Name());
+    if (!swapped) {
+      const char* now = std::getenv("DISPLAY");
+      shared = now ? now : "";
+      swapped = true;
+    }
+    setenv("DISPLAY", display.Name().c_str(), 1);
   }
 
   // `errorFile`: where the program's standard error goes (else ours).
@@ -99,9 +206,65 @@ class ProgramRun : public ::testing::Test {
     return false;
   }
 
+  // A window's place on the screen: x, y, width, height (all -1 when
+  // there is no such window).
+  static std::array<int, 4> Geometry(const std::string& title) {
+    std::array<int, 4> g{-1, -1, -1, -1};
+    std::string info;
+    if (FILE* pipe = popen(("xwininfo -name '" + title + "' 2>/dev/null").c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) info.append(buffer, n);
+      pclose(pipe);
+    }
+    const char* keys[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
+    for (size_t i = 0; i < 4; ++i) {
+      const size_t at = info.find(keys[i]);
+      if (at != std::string::npos) g[i] = std::atoi(info.c_str() + at + std::strlen(keys[i]));
+    }
+    return g;
+  }
+  // The title of the window the window manager made active.
+  static std::string ActiveTitle() {
+    std::string title;
+    if (FILE* pipe = popen("xdotool getactivewindow getwindowname 2>/dev/null", "r")) {
+      char buffer[512];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) title.append(buffer, n);
+      pclose(pipe);
+    }
+    while (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+  }
+  // "": any window but a file dialog.
+  bool WaitForActive(const std::string& prefix, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      const std::string active = ActiveTitle();
+      if (prefix.empty() ? !active.empty() && active != "Open" : active.rfind(prefix, 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  bool WaitForNoTitle(const std::string& title, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (WindowTitles().find("\"" + title) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // The whole screen, as the user sees it.
+  static void Screenshot(const std::string& name) {
+    if (std::system("command -v import >/dev/null 2>&1") != 0) return;
+    std::filesystem::create_directories(ZQ_TEST_TMP_DIR);
+    std::system(("import -window root " + std::string(ZQ_TEST_TMP_DIR) + "/" + name + ".png >/dev/null 2>&1").c_str());
+  }
+
   testsupport::TempDir dir;
   std::vector<std::string> env;
   std::vector<pid_t> running;
+  // The display the run shares, while a test uses one of its own.
+  std::string shared;
+  bool swapped = false;
 };
 
 }  // namespace
@@ -298,17 +461,27 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
     if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
   const std::string gedcom = dir.path() + "/family.ged";
   fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
+  // The last run names a file that cannot be opened: its box and the
+  // Message Log come up at start, and SIGTERM finds the box open.
+  const std::string notes = dir.path() + "/notes.ged";
+  std::ofstream(notes) << "These are my notes about the family.\n";
   const size_t plain = env.size();
-  for (int run = 0; run < 4; ++run) {
+  for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const bool toFirstPaint = run % 2 == 0;
+    const bool unreadable = run == 4;
+    const bool toFirstPaint = run % 2 == 0 && !unreadable;
     env.resize(plain);
     if (toFirstPaint) env.push_back("ZARQUEL_EXIT_AFTER_FIRST_PAINT=1");
     const std::string errors = dir.path() + "/stderr-" + std::to_string(run) + ".txt";
-    const pid_t program = Spawn({gedcom}, errors);
+    const pid_t program = Spawn({unreadable ? notes : gedcom}, errors);
     ASSERT_GT(program, 0);
     running.push_back(program);
-    if (!toFirstPaint) {
+    if (unreadable) {
+      ASSERT_TRUE(WaitForTitle("Message Log", 60)) << WindowTitles();
+      ASSERT_TRUE(WaitForTitle("Zarquel\"", 60)) << WindowTitles();
+      Screenshot("start-unreadable-file-shared-display");
+      ASSERT_EQ(kill(program, SIGTERM), 0);
+    } else if (!toFirstPaint) {
       ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", 60)) << WindowTitles();
       ASSERT_EQ(kill(program, SIGTERM), 0);
     }
@@ -325,16 +498,27 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
 
 // SIGTERM while the Problem Spotter is open ends the program as a user's
 // closing does: the spotter goes with its document and holds nothing up.
-// Disabled in the shared run: the keys it types from outside go astray
-// when an earlier case of the same shard, on the same display, left a grab
-// behind; it passes run alone (--gtest_also_run_disabled_tests) until it
-// gets a display of its own.
+// On a display of its own: keys typed from outside on the shared one went
+// astray when an earlier case left a grab behind. Still disabled: on its
+// own display, with no window manager, Alt+T P typed after xdotool's
+// windowfocus opens no menu either (run it with
+// --gtest_also_run_disabled_tests).
 TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is missing";
   if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+  OwnDisplay display(false);
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+  UseDisplay(display);
   for (std::string& e : env)
     if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  // No tip at start: with no window manager to hand the keys over, the
+  // tip in front would take the keys typed to the main window.
+  const std::string ours = GetSettingsFolder();
+  SetSettingsFolder(dir.path() + "/settings");
+  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
+  FlushSettings();
+  SetSettingsFolder(ours);
   const std::string gedcom = dir.path() + "/family.ged";
   fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
   const pid_t program = Spawn({gedcom});
@@ -368,4 +552,100 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   }
   running.clear();
   EXPECT_EQ(code, 0) << "ended by the signal rather than closed";
+}
+
+// The first start, with a window manager as a user has one: the tip of the
+// day comes up in front of the main window, over its client area, and
+// active; once it is closed the main window is active and its keys work.
+TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClosed) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo"})
+    if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << tool << " is missing";
+  OwnDisplay display(true);
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+  UseDisplay(display);
+  for (std::string& e : env)
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  const pid_t program = Spawn({});
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  ASSERT_TRUE(WaitForTitle("Tip of the Day", 60)) << WindowTitles();
+  ASSERT_TRUE(WaitForActive("Tip of the Day", 30)) << "active: " << ActiveTitle();
+  const std::array<int, 4> main = Geometry("Zarquel 2016 - unnamed1");
+  const std::array<int, 4> tip = Geometry("Tip of the Day");
+  Screenshot("first-start-tip-active");
+  // Over the main window, below its title and menu bar.
+  EXPECT_GE(tip[0], main[0]);
+  EXPECT_GT(tip[1], main[1] + 40) << "over the main window's menu bar";
+  EXPECT_LE(tip[0] + tip[2], main[0] + main[2]);
+  EXPECT_LE(tip[1] + tip[3], main[1] + main[3]);
+
+  // Escape closes the tip; the main window is then active and its keys
+  // work: Ctrl+O as a user types it, to the window that is active.
+  ASSERT_EQ(std::system("xdotool key Escape"), 0);
+  ASSERT_TRUE(WaitForActive("Zarquel 2016", 30)) << "active: " << ActiveTitle();
+  ASSERT_EQ(std::system("xdotool key ctrl+o"), 0);
+  ASSERT_TRUE(WaitForActive("Open", 30)) << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
+  Screenshot("first-start-ctrl-o-after-tip");
+  ASSERT_EQ(std::system("xdotool key Escape"), 0);
+  ASSERT_TRUE(WaitForNoTitle("Open\"", 30)) << WindowTitles();
+  EXPECT_TRUE(WaitForNoTitle("Tip of the Day", 10)) << WindowTitles();
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  EXPECT_EQ(Wait(program, 30), 0);
+  if (waitpid(program, nullptr, WNOHANG) != 0) running.clear();
+}
+
+// A file that cannot be opened, named on the command line, with a window
+// manager that places new windows by rules of its own: the box about it
+// comes over the main window's client area, never over its title, the
+// Message Log beside it also inside the main window, and the main window
+// where the program put it; SIGTERM while the box is open closes the
+// program cleanly.
+TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo"})
+    if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << tool << " is missing";
+  OwnDisplay display(true);
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+  UseDisplay(display);
+  for (std::string& e : env)
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  const std::string notes = dir.path() + "/notes.ged";
+  std::ofstream(notes) << "These are my notes about the family.\n";
+  const pid_t program = Spawn({notes}, dir.path() + "/stderr.txt");
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  ASSERT_TRUE(WaitForActive("Zarquel", 60)) << WindowTitles();
+  ASSERT_TRUE(WaitForTitle("Message Log", 30)) << WindowTitles();
+  // The box is the active window named after the program alone.
+  ASSERT_TRUE(WaitForTitle("Zarquel\"", 30)) << WindowTitles();
+  std::array<int, 4> main{}, box{}, log{};
+  // Until the window manager has done with them (each is asked to take its
+  // place again once it was mapped).
+  auto placed = [&] {
+    main = Geometry("Zarquel 2016 - notes.ged");
+    box = Geometry("Zarquel");
+    log = Geometry("Message Log");
+    auto inside = [&](const std::array<int, 4>& w) {
+      return w[0] >= main[0] && w[1] > main[1] + 40 && w[0] + w[2] <= main[0] + main[2] &&
+             w[1] + w[3] <= main[1] + main[3];
+    };
+    return main[0] > 0 && inside(box) && inside(log);
+  };
+  bool ok = false;
+  for (int i = 0; i < 100 && !(ok = placed()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Screenshot("start-unreadable-file-box");
+  EXPECT_TRUE(ok) << "main " << main[0] << "," << main[1] << " " << main[2] << "x" << main[3] << "; box " << box[0]
+                  << "," << box[1] << " " << box[2] << "x" << box[3] << "; log " << log[0] << "," << log[1] << " "
+                  << log[2] << "x" << log[3];
+  // The first start centres the main window on the screen (1600x1000).
+  EXPECT_NEAR(main[0] + main[2] / 2, 800, 40);
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  const int code = Wait(program, 30);
+  if (waitpid(program, nullptr, WNOHANG) == 0) {
+    ADD_FAILURE() << "still running 30 s after SIGTERM, with " << WindowTitles();
+    return;
+  }
+  running.clear();
+  EXPECT_EQ(code, 0) << testsupport::ReadFile(dir.path() + "/stderr.txt");
 }
