@@ -12,14 +12,14 @@
 #include "app/CommandRegistry.h"
 #include "controls/Retranslate.h"
 #include "controls/TranslationEditor.h"
-#include "online/LanguagePackOptionsDialog.h"
+#include "app/online/LanguagePackOptionsDialog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/LanguageTable.h"
 #include "localisation/Translation.h"
-#include "online/LanguageListDialog.h"
+#include "app/online/LanguageListDialog.h"
 #include "online/LanguagePackExchange.h"
 
 namespace {
