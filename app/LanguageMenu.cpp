@@ -169,7 +169,7 @@ void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocum
   g_refreshDocuments = refreshDocuments;
   // Each edit retranslates everything; the catalogue and the menus are the
   // frames' share (a start-up that installs its own keeps them).
-  RetranslateHooks retranslate = SetRetranslateHooks({});
+  RetranslateHooks retranslate = GetRetranslateHooks();
   if (!retranslate.applyCatalogueTexts) retranslate.applyCatalogueTexts = applyCatalogueTexts;
   if (!retranslate.translateMenus) retranslate.translateMenus = &TranslateMenus;
   SetRetranslateHooks(retranslate);
