@@ -10,9 +10,9 @@
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
-#include "online/CollaborationDialogs.h"
+#include "app/online/CollaborationDialogs.h"
 #include "online/CollaborationInfo.h"
-#include "online/XmlDiffDialog.h"
+#include "app/online/XmlDiffDialog.h"
 #include "platform/WinTypes.h"
 
 namespace {

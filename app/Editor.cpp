@@ -1,7 +1,7 @@
 #include "app/Editor.h"
 #include "app/OnlineCommands.h"
 #include "online/InternetSession.h"
-#include "online/Updates.h"
+#include "app/online/UpdateDialogs.h"
 #include "app/ProblemSpotterWindow.h"
 #include "app/ZarqView.h"
 
@@ -304,7 +304,9 @@ void Editor::OpenHelp(uint32_t id) { OpenHelpForId(id, m_timer.GetCurrentTick())
 
 void Editor::StartAutomaticUpdateCheck() {
   if (!(GetOptionalDialogs() & kOptionalAutomaticUpdates) || m_updateCheck) return;
-  m_updateCheck = std::make_unique<AutomaticUpdateCheck>();
+  m_updateCheck = std::make_unique<AutomaticUpdateCheck>([](std::function<void()> call) {
+    if (wxTheApp) wxTheApp->CallAfter(std::move(call));
+  });
   m_updateCheck->Start([this](const std::vector<UpdateOffer>& newer) {
     CheckForUpdatesOnline(m_frame ? static_cast<wxWindow*>(m_frame) : nullptr, &newer);
   });

@@ -94,7 +94,8 @@ void PushFindHistory(TextBuffer& list, const std::u16string& text) {
   list.Swap(rebuilt);
 }
 
-CFindDialog::CFindDialog(CZarqView& view, wxWindow* parent) : CDialogBase(kFindTemplate, parent), m_view(view) {}
+CFindDialog::CFindDialog(CZarqView& view, wxWindow* parent, FindPreset preset)
+    : CDialogBase(kFindTemplate, parent), m_view(view), m_preset(preset) {}
 
 void CFindDialog::CreateControls() {
   SetTitle("Find");
@@ -251,6 +252,14 @@ bool CFindDialog::OnInitDialog() {
   EnableItem(kFindScopeSelectionId, selected > 0);
   EnableItem(kFindScopeResultsId, anyResults);
   SetChecked(kFindResultNewId, true);
+  if (anyResults) {
+    switch (m_preset) {
+      case FindPreset::kAgain: SetChecked(kFindScopeResultsId, true); break;
+      case FindPreset::kMore: SetChecked(kFindResultAppendId, true); break;
+      case FindPreset::kLess: SetChecked(kFindResultSubtractId, true); break;
+      case FindPreset::kFind: break;
+    }
+  }
   UpdateRules();
   m_text->SetFocus();
   return true;
@@ -360,8 +369,8 @@ void CFindDialog::OnOk(wxCommandEvent&) {
     if (CTableLayoutDlg* table = CTableLayoutDlg::Open(*document)) table->ShowFindResults(true);
 }
 
-int ShowFindDialog(CZarqView& view) {
+int ShowFindDialog(CZarqView& view, FindPreset preset) {
   wxWindow* parent = view.GetFrame();
-  CFindDialog dialog(view, parent);
+  CFindDialog dialog(view, parent, preset);
   return dialog.DoModal();
 }

@@ -67,9 +67,17 @@ std::vector<std::u16string> ReadFindHistory(const TextBuffer& list);
 // 20 are kept.
 void PushFindHistory(TextBuffer& list, const std::u16string& text);
 
+// How the dialog opens: as the Find command opens it, or for one of the
+// table layout view's variants, which preset where it searches and what
+// becomes of the list: "again" searches within the previous results (a new
+// list of what it finds there), "more" appends to the list, "less"
+// subtracts from it. A variant that needs results the document does not
+// hold opens as Find does.
+enum class FindPreset { kFind, kAgain, kMore, kLess };
+
 class CFindDialog : public CDialogBase {
  public:
-  CFindDialog(CZarqView& view, wxWindow* parent);
+  CFindDialog(CZarqView& view, wxWindow* parent, FindPreset preset = FindPreset::kFind);
 
   // The option word the controls give now (the scope bit included).
   uint32_t ReadOptions() const;
@@ -91,10 +99,11 @@ class CFindDialog : public CDialogBase {
   bool Checked(int32_t id) const;
 
   CZarqView& m_view;
+  FindPreset m_preset;
   CComboBase* m_text = nullptr;
   CComboBase* m_pages = nullptr;
   int32_t m_lastCount = 0;
 };
 
 // Runs the dialog over the view (modal).
-int ShowFindDialog(CZarqView& view);
+int ShowFindDialog(CZarqView& view, FindPreset preset = FindPreset::kFind);

@@ -12,14 +12,14 @@
 #include "app/CommandRegistry.h"
 #include "controls/Retranslate.h"
 #include "controls/TranslationEditor.h"
-#include "online/LanguagePackOptionsDialog.h"
+#include "app/online/LanguagePackOptionsDialog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/LanguageTable.h"
 #include "localisation/Translation.h"
-#include "online/LanguageListDialog.h"
+#include "app/online/LanguageListDialog.h"
 #include "online/LanguagePackExchange.h"
 
 namespace {
@@ -169,7 +169,7 @@ void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocum
   g_refreshDocuments = refreshDocuments;
   // Each edit retranslates everything; the catalogue and the menus are the
   // frames' share (a start-up that installs its own keeps them).
-  RetranslateHooks retranslate = SetRetranslateHooks({});
+  RetranslateHooks retranslate = GetRetranslateHooks();
   if (!retranslate.applyCatalogueTexts) retranslate.applyCatalogueTexts = applyCatalogueTexts;
   if (!retranslate.translateMenus) retranslate.translateMenus = &TranslateMenus;
   SetRetranslateHooks(retranslate);

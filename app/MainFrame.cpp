@@ -58,7 +58,7 @@
 #include "localisation/Translation.h"
 #include "document/pages/ZarqMap.h"
 #include "objects/AutoArrange.h"
-#include "online/LanguageListDialog.h"
+#include "app/online/LanguageListDialog.h"
 
 const char* const kToolbarPaneNames[kBarCount] = {"Standard", "Navigation", "EmotionalRelationships",
                                                   "SocialRelationships", "Zarqgram", "Bookmarks"};

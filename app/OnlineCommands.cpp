@@ -21,8 +21,8 @@
 #include "online/DatabaseStorage.h"
 #include "online/ErrorMessages.h"
 #include "online/InternetSession.h"
-#include "online/StorageDialogs.h"
-#include "online/Updates.h"
+#include "app/online/StorageDialogs.h"
+#include "app/online/UpdateDialogs.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
 

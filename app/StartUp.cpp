@@ -49,13 +49,14 @@
 #include "controls/PasswordDialog.h"
 #include "report/PhraseEditor.h"
 #include "online/LanguagePackExchange.h"
-#include "online/LanguagePackOptionsDialog.h"
-#include "online/AccountPasswordDialog.h"
+#include "app/online/LanguagePackOptionsDialog.h"
+#include "app/online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
 #include "report/WebPublishingDialog.h"
 #include "online/Updates.h"
-#include "online/VersionDialogs.h"
+#include "app/online/OnlineWindows.h"
+#include "app/online/VersionDialogs.h"
 #include "online/WebService.h"
 #include "online/WebService.h"
 #include "document/catalogue/PropertyCatalogue.h"
@@ -278,6 +279,8 @@ void InstallProgramServices() {
   // The Web Publishing dialog's links open in the user's browser.
   SetWebPublishingBrowser([](const std::u16string& url) { ShellOpenReport(url); });
   SetAccountPasswordPrompt(&ShowAccountPasswordPrompt);
+  // The wait cursor of online calls and the windows about other versions.
+  InstallOnlineWindowHooks();
   SetProgramFolderForSetup(GetProgramFolder());
   SetOnlineStatusHook([](uint32_t messageId) {
     if (messageId) SetStatusMessage(messageId);

@@ -1098,10 +1098,13 @@ void CTableLayoutDlg::SubtractFindResults(const PtrArray& objects) {
 void CTableLayoutDlg::RunFind(int command) {
   CZarqView* view = View();
   if (!view || Grid().IsEditing()) return;
-  // The dialog's own result mode decides; "again", "more" and "less" only
-  // preset it.
-  (void)command;
-  ShowFindDialog(*view);
+  // "Again", "more" and "less" only preset the dialog; what the user leaves
+  // ticked decides.
+  const FindPreset preset = command == kTableFindAgain  ? FindPreset::kAgain
+                            : command == kTableFindMore ? FindPreset::kMore
+                            : command == kTableFindLess ? FindPreset::kLess
+                                                        : FindPreset::kFind;
+  ShowFindDialog(*view, preset);
 }
 
 // --- commands

@@ -22,6 +22,8 @@ RetranslateHooks SetRetranslateHooks(const RetranslateHooks& hooks) {
   return previous;
 }
 
+const RetranslateHooks& GetRetranslateHooks() { return Hooks(); }
+
 int RetranslateOpenDialogs() {
   // A copy: a window's own handler may open or close another while it
   // rewrites its texts; each is checked to be still open when its turn

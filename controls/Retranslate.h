@@ -30,6 +30,7 @@ struct RetranslateHooks {
 };
 // Installs the hooks; returns the previous set.
 RetranslateHooks SetRetranslateHooks(const RetranslateHooks& hooks);
+const RetranslateHooks& GetRetranslateHooks();
 
 // The catalogue texts, every open dialog and sheet, then the menus. Safe to
 // call while any dialog is open, nested or modal, and from inside a window's

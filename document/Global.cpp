@@ -1043,10 +1043,11 @@ IRuntimeObject* CGlobal::CreateObject(int32_t typeCode, const char* element) {
   return object;
 }
 
-uint32_t CGlobal::SetPropertyFromText(IRuntimeObject& object, int32_t propertyId, const char* packed) {
+uint32_t CGlobal::SetPropertyFromText(IRuntimeObject& object, int32_t propertyId, const char* packed,
+                                      uint32_t flags) {
   PropertyValue value;
   value.SetText(packed, kPvTextRaw);
-  return object.SetProperty(propertyId, value, kPropFlagFromFile);
+  return object.SetProperty(propertyId, value, flags);
 }
 
 void CGlobal::GetObjectsOfKind(PtrArray& out, int32_t typeCode) {

@@ -236,7 +236,8 @@ class CGlobal final : public CZarqObject,
 
   // --- IObjectContainer (the loader, the archive, the catalogue)
   IRuntimeObject* CreateObject(int32_t typeCode, const char* element) override;
-  uint32_t SetPropertyFromText(IRuntimeObject& object, int32_t propertyId, const char* packed) override;
+  uint32_t SetPropertyFromText(IRuntimeObject& object, int32_t propertyId, const char* packed,
+                               uint32_t flags = kPropFlagFromFile) override;
   // 102 this object, 117 the pages in display order, else the drawn
   // objects of the type or, when none, the other objects of it.
   void GetObjectsOfKind(PtrArray& out, int32_t typeCode) override;

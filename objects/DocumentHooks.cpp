@@ -192,7 +192,7 @@ PageObjectCategory ClassifyPageObject(IRuntimeObject* object) {
 }  // namespace
 
 void InstallKindDocumentHooks() {
-  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
+  IndividualDocumentHooks hooks = GetIndividualDocumentHooks();
   hooks.resolvePath = &ResolveAgainstDocumentFolder;
   hooks.displayFormat = &DocumentDisplayFormat;
   hooks.fullNameFormat = &DocumentFullNameFormat;

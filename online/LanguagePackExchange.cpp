@@ -1,24 +1,21 @@
 #include "online/LanguagePackExchange.h"
 
-#include <wx/app.h>
-#include <wx/utils.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "foundation/settings/Profile.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
+#include "foundation/settings/Profile.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/TextBuffer.h"
 #include "foundation/text/Unicode.h"
 #include "localisation/LanguageDictionary.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/PhraseTemplate.h"
+#include "online/OnlineWindowHooks.h"
 #include "online/WebRequest.h"
 #include "online/WebService.h"
 #include "platform/Errors.h"
@@ -34,13 +31,6 @@ LanguagePackExchangeHooks& ExchangeHooks() {
 std::vector<LanguageListingRow>& ListingStore() {
   static std::vector<LanguageListingRow> rows;
   return rows;
-}
-
-// Only a wait cursor when there is a window to show it on.
-std::optional<wxBusyCursor> ExchangeBusyCursor() {
-  std::optional<wxBusyCursor> busy;
-  if (wxTheApp && wxTheApp->GetTopWindow()) busy.emplace();
-  return busy;
 }
 
 // Codes come from the service: only what can be a pack's file name.
@@ -230,7 +220,7 @@ uint32_t LanguagePackExchange(const char* operation, PackExchangeOutcome* outcom
     ProgressLine("Checking the Zarquel web site for a newer #W language pack...\n", name);
     request.End();
   }
-  auto busy = ExchangeBusyCursor();
+  OnlineBusyCursor busy;
   WebServiceCall call;
   call.SetStatusMode(-1);
   uint32_t result = 0;
@@ -281,7 +271,7 @@ uint32_t FetchLanguageListing(std::vector<LanguageListingRow>& rows) {
   request.Begin(kOpLanguagePackListing);
   request.End();
   MessageLogPrintf(0, "Asking the Zarquel web site how complete each language pack is...\n");
-  auto busy = ExchangeBusyCursor();
+  OnlineBusyCursor busy;
   WebServiceCall call;
   call.SetStatusMode(-1);
   const uint32_t result = call.Invoke(request);

@@ -12,7 +12,7 @@
 #include "foundation/xml/XmlDocument.h"
 #include "online/DatabaseStorage.h"
 #include "online/InternetSession.h"
-#include "online/VersionDialogs.h"
+#include "online/OnlineWindowHooks.h"
 #include "online/WebService.h"
 #include "online/XmlIdentity.h"
 #include "platform/Errors.h"
@@ -81,13 +81,15 @@ class OnlineServices final : public IOnlineServices {
     SetWindowTextWide(window, text.c_str());
   }
   void ShowIncorrectFileVersion(const char16_t* versionText) override {
-    ShowIncorrectFileVersionDialog(versionText ? versionText : u"", 0, u"");
+    const OnlineWindowHooks hooks = GetOnlineWindowHooks();
+    if (hooks.incorrectFileVersion) hooks.incorrectFileVersion(versionText ? versionText : u"", u"");
   }
   bool FileVersionWarning(const char16_t* versionText, const char16_t* path) override {
     std::u16string name = path ? path : u"";
     const size_t slash = name.find_last_of(u"/\\");
     if (slash != std::u16string::npos) name = name.substr(slash + 1);
-    return ShowFileVersionWarning(versionText ? versionText : u"", name);
+    const OnlineWindowHooks hooks = GetOnlineWindowHooks();
+    return hooks.fileVersionWarning && hooks.fileVersionWarning(versionText ? versionText : u"", name);
   }
   bool DownloadUrlToCacheFile(const char16_t*, TextBuffer&) override { return false; }
   bool FetchAttachment(const char16_t*) override { return false; }

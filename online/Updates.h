@@ -17,7 +17,8 @@
 // thread writes only the job's atomic fields, the window reads them on a
 // timer, so a window closed in the middle of a transfer cancels it and
 // nothing is ever sent to a window that is gone. One download runs at a
-// time in the process.
+// time in the process. The windows that show all this are the program's
+// (app/online/UpdateDialogs.h); nothing here knows a window.
 
 #include <atomic>
 #include <cstdint>
@@ -27,12 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "controls/DialogBase.h"
 #include "online/WebService.h"
-
-class wxButton;
-class wxGauge;
-class wxTextCtrl;
 
 inline constexpr const char* kUpdatesSince = "2016-01-21";
 inline constexpr const char* kSetupProgramName = "zarquel-setup";
@@ -99,6 +95,8 @@ inline constexpr uint32_t kSetupDamaged = 0x4800151;
 // the session's answer cap) is ever written.
 std::shared_ptr<DownloadJob> StartDownload(const std::string& url, const std::string& path, int64_t expectedSize,
                                            bool checkSetup = false);
+// A size in megabytes with one decimal ("1.5").
+std::u16string MegabytesText(int64_t bytes);
 // The text that tells why a download ended without a file (empty for a
 // cancel).
 std::u16string DownloadFailureText(const DownloadJob& job);
@@ -121,78 +119,6 @@ std::vector<std::string> DefaultSetupArguments();
 void SetProgramFolderForSetup(std::string folder);
 std::string ProgramFolderForSetup();
 
-// Downloads the setup at the address in the Download window and starts it
-// when it arrived whole with the announced size. Refused (with a message)
-// for an address that is not https. Returns true when the setup started.
-bool RunDownloadedSetup(const std::string& url, const std::vector<std::string>& arguments, int64_t expectedSize,
-                        wxWindow* parent = nullptr);
-
-inline constexpr uint32_t kCheckUpdatesDialogId = 213;
-inline constexpr uint32_t kDownloadDialogId = 1799;
-enum : int32_t {
-  kUpdatesLogId = 2801,
-  kUpdatesInstallId = 2802,
-  kDownloadUrlId = 2811,
-  kDownloadPathId = 2812,
-  kDownloadGaugeId = 2813,
-  kDownloadStatusId = 2814,
-};
-
-// Check for Updates (213): asks the service, shows the newest offer and an
-// Install button for it.
-class CCheckUpdatesDialog : public CDialogBase {
- public:
-  explicit CCheckUpdatesDialog(wxWindow* parent = nullptr);
-  // Offers found already: shown without asking the service.
-  void UseKnownOffers(std::vector<UpdateOffer> offers) {
-    m_offers = std::move(offers);
-    m_known = true;
-  }
-  const std::vector<UpdateOffer>& Offers() const { return m_offers; }
-
- protected:
-  void CreateControls() override;
-  bool OnInitDialog() override;
-
- private:
-  void Check();
-  void Write(const std::u16string& text, bool bold = false);
-  void OnInstall();
-  std::vector<UpdateOffer> m_offers;
-  bool m_known = false;
-};
-
-// Download (1799): the address, the local file, the progress; Cancel (or
-// closing) ends the transfer.
-class CDownloadDialog : public CDialogBase {
- public:
-  CDownloadDialog(std::string url, std::string path, int64_t expectedSize, wxWindow* parent = nullptr,
-                  bool checkSetup = false);
-  ~CDownloadDialog() override;
-  std::shared_ptr<DownloadJob> Job() const { return m_job; }
-
- protected:
-  void CreateControls() override;
-  bool OnInitDialog() override;
-
- private:
-  void OnTick();
-  void OnCancel();
-  std::string m_url;
-  std::string m_path;
-  int64_t m_expected;
-  bool m_checkSetup;
-  std::shared_ptr<DownloadJob> m_job;
-  wxTimer m_timer;
-  std::string m_shownProgress;
-  int64_t m_shownTotal = -1;
-  bool m_ended = false;
-};
-
-// Shows the Check for Updates window; with `known`, the offers found
-// already are shown without asking the service again.
-void CheckForUpdatesOnline(wxWindow* parent = nullptr, const std::vector<UpdateOffer>* known = nullptr);
-
 // --- the automatic check at start (automatic updates on)
 
 // The time of the last automatic check, seconds since 1970, in "Settings".
@@ -205,8 +131,9 @@ bool IsAutomaticUpdateCheckDue(int64_t now, int64_t lastCheck);
 std::vector<UpdateOffer> NewerThanThisBuild(const std::vector<UpdateOffer>& offers);
 
 // One check, owned by the program: the request is made on the main thread,
-// sent by a worker, and what it found reaches the main thread as a posted
-// call, so start-up never waits on the network. The request gives up
+// sent by a worker, and what it found reaches the main thread as a call
+// handed to the owner's post function (the program's event loop; without
+// one nothing is delivered), so start-up never waits on the network. The request gives up
 // connecting (name lookup included) after a few seconds and ends within
 // half a minute in all. Stop (and the destructor) cancels the request and
 // waits for the worker at most a second, so the program's exit never waits
@@ -214,7 +141,9 @@ std::vector<UpdateOffer> NewerThanThisBuild(const std::vector<UpdateOffer>& offe
 class AutomaticUpdateCheck {
  public:
   using Found = std::function<void(const std::vector<UpdateOffer>& newer)>;
-  AutomaticUpdateCheck() = default;
+  // Runs a call on the main thread later; called from the worker.
+  using Post = std::function<void(std::function<void()> call)>;
+  explicit AutomaticUpdateCheck(Post post = {}) : m_post(std::move(post)) {}
   ~AutomaticUpdateCheck();
   AutomaticUpdateCheck(const AutomaticUpdateCheck&) = delete;
   AutomaticUpdateCheck& operator=(const AutomaticUpdateCheck&) = delete;
@@ -228,6 +157,7 @@ class AutomaticUpdateCheck {
 
  private:
   struct State;
+  Post m_post;
   std::shared_ptr<State> m_state;
   std::thread m_worker;
 };

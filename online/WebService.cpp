@@ -1,9 +1,5 @@
 #include "online/WebService.h"
 
-#include <wx/app.h>
-#include <wx/thread.h>
-#include <wx/utils.h>
-
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,12 +8,13 @@
 #include "document/files/DocumentWriter.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/storage/Gzip.h"
 #include "foundation/storage/ZipPackage.h"
 #include "foundation/text/Unicode.h"
 #include "online/Account.h"
 #include "online/InternetSession.h"
-#include "foundation/settings/Settings.h"
+#include "online/OnlineWindowHooks.h"
 #include "platform/Errors.h"
 #include "platform/InternetErrors.h"
 #include "platform/WinTypes.h"
@@ -89,23 +86,6 @@ uint32_t ParseAnswer(XmlDocument& answer) {
 }
 
 std::string Utf8(const char16_t* text) { return U16ToUtf8(text ? text : u""); }
-
-// The wait cursor while a call of the main thread runs; nothing on a worker
-// or without the application.
-class CallCursor {
- public:
-  CallCursor() : m_shown(wxTheApp && wxThread::IsMain()) {
-    if (m_shown) wxBeginBusyCursor();
-  }
-  ~CallCursor() {
-    if (m_shown) wxEndBusyCursor();
-  }
-  CallCursor(const CallCursor&) = delete;
-  CallCursor& operator=(const CallCursor&) = delete;
-
- private:
-  bool m_shown;
-};
 
 void SetWideText(TextBuffer& buffer, const std::u16string& text) {
   buffer.Clear();
@@ -404,7 +384,7 @@ WebServiceCall::WebServiceCall(LogControl* log, HWND mainWindow) : WebServiceCon
 
 uint32_t WebServiceCall::Invoke(const WebRequest& request) {
   // Prompts and questions come between calls, never under the cursor.
-  CallCursor busy;
+  OnlineBusyCursor busy;
   m_error.Clear();
   return WebServiceConnection::Invoke(request, m_error);
 }

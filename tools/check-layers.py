@@ -8,14 +8,28 @@ they include counts for every file that includes them, so a foundation test
 cannot reach the language layer through a helper. tests/support/TestMain.cpp
 is the main of the language layer's tests and above, and is checked as such.
 
+The services of the online and report layers show nothing themselves: their
+windows live in app/ (or controls/) and the services report through hooks
+and callbacks. So online/ includes no wx header at all, and report/ no wx
+header of windows outside the windows it still holds (WINDOWS_KEPT).
+
 Usage: tools/check-layers.py [repository root]   (exit 1 and one line per
-upward include when there is any)
+upward include or window header when there is any)
 """
 import os
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+WX_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](wx/[^>"]+)[>"]', re.M)
+
+# Folders of services: no wx header at all (None), or none of windows.
+SERVICE_FOLDERS = {'online': None, 'report': 'windows'}
+# wx headers that hold no window: the application object's posted calls.
+WX_NOT_WINDOWS = {'wx/app.h', 'wx/string.h', 'wx/thread.h'}
+# The report layer's windows that have not moved up yet.
+WINDOWS_KEPT = {'report/PhraseEditor.cpp', 'report/ReportGeneratorSheet.cpp',
+                'report/WebPublishingDialog.cpp'}
 
 
 def read_layers(root):
@@ -112,13 +126,35 @@ def check(root):
     return problems
 
 
+def check_window_headers(root):
+    problems = []
+    for path in sorted(sources(root)):
+        folder = path.split('/')[0]
+        if folder not in SERVICE_FOLDERS or path in WINDOWS_KEPT:
+            continue
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            text = f.read()
+        for m in WX_INCLUDE.finditer(text):
+            header = m.group(1)
+            if SERVICE_FOLDERS[folder] == 'windows' and header in WX_NOT_WINDOWS:
+                continue
+            line = text.count('\n', 0, m.start()) + 1
+            why = 'report/ holds no new window' if folder == 'report' else 'online/ is free of wx'
+            problems.append('%s:%d: includes <%s>; %s (windows go to app/ or controls/)' % (path, line, header, why))
+    return problems
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
     problems = check(os.path.abspath(root))
-    for p in problems:
+    windows = check_window_headers(os.path.abspath(root))
+    for p in problems + windows:
         print(p)
     if problems:
         print('%d include(s) reach a higher layer; see cmake/layers.txt' % len(problems))
+    if windows:
+        print('%d window header(s) in the services of online/ or report/' % len(windows))
+    if problems or windows:
         return 1
     print('layers hold')
     return 0

@@ -14,6 +14,9 @@ class IRuntimeObject;
 
 // The flag of a value that comes from a file.
 inline constexpr uint32_t kPropFlagFromFile = 0x40000000;
+// With kPropFlagFromFile: the file is a GEDCOM file, whose names arrive as
+// "given names /surname/".
+inline constexpr uint32_t kPropFlagGedcomFile = 0x4000000;
 
 class IObjectContainer {
  public:
@@ -22,8 +25,9 @@ class IObjectContainer {
   // own type); null for a type nothing makes. `element` is the element name
   // the file used (for messages).
   virtual IRuntimeObject* CreateObject(int32_t typeCode, const char* element) = 0;
-  // The object's error code (0 done).
-  virtual uint32_t SetPropertyFromText(IRuntimeObject& object, int32_t propertyId, const char* packed) = 0;
+  // The object's error code (0 done). `flags` go to the object's setter.
+  virtual uint32_t SetPropertyFromText(IRuntimeObject& object, int32_t propertyId, const char* packed,
+                                       uint32_t flags = kPropFlagFromFile) = 0;
   virtual void GetObjectsOfKind(PtrArray& out, int32_t typeCode) = 0;
   // The text of the property into the buffer (PackedText).
   virtual void GetPropertyText(IRuntimeObject& object, int32_t propertyId, uint32_t flags, TextBuffer& out) = 0;

@@ -43,8 +43,6 @@
 
 namespace {
 
-thread_local bool t_gedcomImport = false;
-
 constexpr char kCompoundSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 // Class names longer than this are no class names.
 constexpr size_t kMaxClassName = 99;
@@ -226,25 +224,10 @@ bool CDocumentImporter::LoadText(const void* bytes, size_t length, int32_t codeP
   if (!DetectAndParse(codePage)) return false;
   DateSettings saved;
   UseFixedDateSettings(saved, false);
-  // Individuals read their names in the GEDCOM form ("given /surname/")
-  // while a GEDCOM file is built.
   const bool gedcom = GetFormat() == kImportGedcom;
-  IndividualDocumentHooks hooks = SetIndividualDocumentHooks({});
-  SetIndividualDocumentHooks(hooks);
-  const IndividualDocumentHooks previous = hooks;
-  const bool wasGedcom = t_gedcomImport;
-  if (gedcom) {
-    // GEDCOM years are literal: "20" is the year 20, not 2020.
-    SetLiteralYears(true);
-    if (!hooks.gedcomImport) hooks.gedcomImport = [] { return t_gedcomImport; };
-    SetIndividualDocumentHooks(hooks);
-    t_gedcomImport = true;
-  }
-  const bool built = BuildObjects();
-  if (gedcom) {
-    t_gedcomImport = wasGedcom;
-    SetIndividualDocumentHooks(previous);
-  }
+  // GEDCOM years are literal: "20" is the year 20, not 2020.
+  if (gedcom) SetLiteralYears(true);
+  const bool built = BuildObjects(gedcom);
   SetDateSettings(saved);
   return built;
 }
@@ -567,7 +550,10 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
   return true;
 }
 
-bool CDocumentImporter::BuildObjects() {
+bool CDocumentImporter::BuildObjects(bool gedcom) {
+  // Individuals read their names in the GEDCOM form ("given /surname/")
+  // from the values of a GEDCOM file.
+  m_valueFlags = kPropFlagFromFile | (gedcom ? kPropFlagGedcomFile : 0);
   m_global = std::make_unique<CGlobal>();
   ScopedLoaderLookup lookup(this);
   if (!CreateObjects(m_root, 0)) return false;
@@ -828,7 +814,7 @@ void CDocumentImporter::SetFromText(CCollection& collection, IObjectContainer& c
     marked = PackedOfUtf8(utf8);
     packed = marked.c_str();
   }
-  const uint32_t result = container.SetPropertyFromText(object, propertyId, packed);
+  const uint32_t result = container.SetPropertyFromText(object, propertyId, packed, m_valueFlags);
   if (result == kPropOk) return;
   // The reference resolver reports its own misses (bit 0x8000000); any other
   // refusal, a custom tag the object cannot keep included, is logged here.
@@ -1548,7 +1534,7 @@ IRuntimeObject* CDocumentImporter::MakeRecordOnDemand(std::string_view text, int
   if (auto* record = dynamic_cast<CZarqObject*>(made->QueryKind(kKindZarqObject))) record->GetOrCreateUniqueId();
   const std::string name(text);
   IObjectContainer& container = *m_global;
-  container.SetPropertyFromText(*made, kPropName, PackedOfUtf8(name.c_str()).c_str());
+  container.SetPropertyFromText(*made, kPropName, PackedOfUtf8(name.c_str()).c_str(), m_valueFlags);
   m_ids.Add(KeyAsWritten(name), made, made->GetTypeCode());
   m_created.Add(made);
   return made;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "document/base/DocumentServices.h"
+#include "document/base/ObjectContainer.h"
 #include "document/files/ObjectKeyTable.h"
 #include "document/files/PropertyNameCache.h"
 #include "foundation/containers/PointerPairTable.h"
@@ -122,7 +123,8 @@ class CDocumentImporter final : public IObjectLookup {
  private:
   bool DetectAndParse(int32_t codePage);
   bool ParseGedcom(std::string_view text, int32_t codePage);
-  bool BuildObjects();
+  // `gedcom`: the values are read as a GEDCOM file gives them.
+  bool BuildObjects(bool gedcom);
   bool CreateObjects(XmlNode* element, int32_t depth);
   bool ReadProperties(CCollection& collection, XmlNode* element, IObjectContainer& container,
                       IRuntimeObject& object, int32_t depth);
@@ -215,6 +217,8 @@ class CDocumentImporter final : public IObjectLookup {
   // The GEDCOM file is one this program wrote: its extension tags
   // ("_POSITION") are the program's own names with an underscore before.
   bool m_ownGedcom = false;
+  // The flags the values of the file are set with (BuildObjects).
+  uint32_t m_valueFlags = kPropFlagFromFile;
   // Objects whose ID the file gave only for its own cross-references
   // ("_FILEID"): they lose it once the references are made.
   std::vector<class CDocObject*> m_fileOnlyIds;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "document/base/DocumentServices.h"
+#include "document/base/ObjectContainer.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/editing/UndoHistory.h"
 #include "document/values/PropertyValue.h"
@@ -228,6 +229,8 @@ IndividualDocumentHooks SetIndividualDocumentHooks(IndividualDocumentHooks hooks
   g_documentHooks = hooks;
   return previous;
 }
+
+const IndividualDocumentHooks& GetIndividualDocumentHooks() { return g_documentHooks; }
 
 // ---------------------------------------------------------------------------
 // Life
@@ -1618,7 +1621,7 @@ uint32_t CIndividual::SetPersonProperty(int32_t id, const PropertyValue& value, 
     case P::kName: {
       const PropertyText text = value.ToText();
       Mark(kMarkName);
-      if (g_documentHooks.gedcomImport && g_documentHooks.gedcomImport()) {
+      if ((flags & kPropFlagFromFile) && (flags & kPropFlagGedcomFile)) {
         // "given names /surname/": no length limit on either part.
         const std::string utf8 = text.ToUtf8();
         const size_t slash = utf8.find('/');

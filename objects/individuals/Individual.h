@@ -133,8 +133,6 @@ struct IndividualDocumentHooks {
   // for a text it does not hold). Asked only while a document is read:
   // outside a read a template is informative and changes no format.
   int32_t (*importNameFormat)(const char* utf8Template) = nullptr;
-  // True while a GEDCOM file is read (names arrive as "given /surname/").
-  bool (*gedcomImport)() = nullptr;
   // A relative hyperlink target resolved against the document's folder.
   std::string (*resolvePath)(CGlobal* owner, const std::string& target) = nullptr;
   // True while a file is read that names godparents by the IDs of other
@@ -166,6 +164,7 @@ enum : uint32_t {
 inline constexpr int32_t kPropEndOfLoad = -10;
 inline constexpr int32_t kPropSummary = 5;
 IndividualDocumentHooks SetIndividualDocumentHooks(IndividualDocumentHooks hooks);
+const IndividualDocumentHooks& GetIndividualDocumentHooks();
 
 // A picture of the person drawn in a rectangle; the picture cache installs
 // it. False when no picture is ready (the symbol is drawn instead).

@@ -25,7 +25,7 @@
 #include "online/Account.h"
 #include "online/DatabaseStorage.h"
 #include "online/InternetSession.h"
-#include "online/StorageDialogs.h"
+#include "app/online/StorageDialogs.h"
 #include "online/WebService.h"
 #include "support/ModalDialogs.h"
 #include "support/SoapMock.h"

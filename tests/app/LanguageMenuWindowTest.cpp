@@ -18,7 +18,7 @@
 #include "foundation/text/Unicode.h"
 #include "localisation/LanguagePacks.h"
 #include "online/InternetSession.h"
-#include "online/LanguageListDialog.h"
+#include "app/online/LanguageListDialog.h"
 #include "online/LanguagePackExchange.h"
 #include "platform/WinTypes.h"
 #include "controls/grid/GridWindow.h"

@@ -61,6 +61,7 @@
 #include "objects/pictures/PictureRecord.h"
 #include "objects/records/DataRecords.h"
 #include "objects/records/SourceCitations.h"
+#include "online/OnlineWindowHooks.h"
 #include "online/WebService.h"
 #include "support/TestPaths.h"
 
@@ -161,6 +162,7 @@ std::map<std::string, Slot> CheckedSlots() {
       STRUCT_SLOT(SetDialogHooks, DialogHooks, makeCustomTagPage),
       STRUCT_SLOT(SetRetranslateHooks, RetranslateHooks, translateMenus),
       STRUCT_SLOT(SetTranslationEditorHooks, TranslationEditorHooks, exchange),
+      STRUCT_SLOT(SetOnlineWindowHooks, OnlineWindowHooks, fileVersionWarning),
       POINTER_SLOT(SetTranslateTriggerAction),
       // Its empty state is a clock of its own: installed means the program's
       // tick counter drives it.

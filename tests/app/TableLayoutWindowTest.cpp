@@ -9,12 +9,14 @@
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/radiobut.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -420,6 +422,123 @@ TEST_F(TableLayoutWindow, TheFindDialogOpensItsResultsInTheTable) {
   EXPECT_TRUE(table->IsShown());
   EXPECT_TRUE(table->IsFindResultsMode());
   EXPECT_GT(table->Grid().GetRowCount(), 0);
+}
+
+// Where a user finds the tools of the table's toolbar: the pointer moves
+// along the toolbar's middle, and the toolbar says which tool it entered;
+// each tool's place is the middle of the stretch where it was the one.
+struct TableToolWatch {
+  int entered = -2;
+  void OnEnter(wxCommandEvent& event) {
+    event.Skip();
+    entered = event.GetInt();
+  }
+};
+
+std::map<int, wxPoint> TableToolPlaces(wxToolBar& bar) {
+  TableToolWatch watch;
+  bar.Bind(wxEVT_TOOL_ENTER, &TableToolWatch::OnEnter, &watch);
+  const wxRect r = bar.GetScreenRect();
+  const int y = r.y + r.height / 2;
+  wxUIActionSimulator hand;
+  std::map<int, std::pair<int, int>> stretches;
+  for (int x = r.x + 1; x < r.GetRight(); x += 3) {
+    hand.MouseMove(x, y);
+    testsupport::PumpUntil([&] { return wxGetMousePosition() == wxPoint(x, y); }, 2000);
+    testsupport::PumpEvents(5);
+    if (watch.entered < 0) continue;
+    auto [it, added] = stretches.try_emplace(watch.entered, x, x);
+    if (!added) it->second.second = x;
+  }
+  bar.Unbind(wxEVT_TOOL_ENTER, &TableToolWatch::OnEnter, &watch);
+  std::map<int, wxPoint> places;
+  for (const auto& [id, stretch] : stretches) places[id] = wxPoint((stretch.first + stretch.second) / 2, y);
+  return places;
+}
+
+void ClickAt(const wxPoint& at) {
+  wxUIActionSimulator hand;
+  hand.MouseMove(at);
+  testsupport::PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+  hand.MouseClick();
+}
+
+// Again, More and Less each open the Find dialog in their own mode: "again"
+// searches within the previous results, "more" appends to them, "less"
+// subtracts from them; the plain Find opens as the Find command does.
+TEST_F(TableLayoutWindow, TheFindVariantsOpenTheFindDialogInTheirOwnMode) {
+  CTableLayoutDlg& table = OpenTable();
+  const std::vector<IRuntimeObject*> rows = table.RowObjects();
+  ASSERT_GE(rows.size(), 5u);
+  PtrArray three;
+  for (int i = 0; i < 3; ++i) three.Add(rows[static_cast<size_t>(i)]);
+  table.SetFindResults(three);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return table.Toolbar()->GetToolEnabled(kTableFindAgain); }));
+  table.Raise();
+  const std::map<int, wxPoint> places = TableToolPlaces(*table.Toolbar());
+
+  // Where the others search is the Find command's choice (the selection,
+  // the ZarqMap or the document); only "again" takes the results.
+  const struct {
+    int tool;
+    bool withinResults;
+    int32_t result;
+    const char* name;
+  } cases[] = {
+      {kTableFind, false, kFindResultNewId, "Find"},
+      {kTableFindAgain, true, kFindResultNewId, "Again"},
+      {kTableFindMore, false, kFindResultAppendId, "More"},
+      {kTableFindLess, false, kFindResultSubtractId, "Less"},
+  };
+  const auto checked = [](wxDialog& dialog, int32_t id) {
+    auto* button = dynamic_cast<wxRadioButton*>(dialog.FindWindow(id));
+    return button && button->GetValue();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ModalDialogs dialogs;
+    bool seen = false;
+    int32_t scope = 0;
+    int32_t result = 0;
+    dialogs.Queue([&](wxDialog& dialog) {
+      seen = dynamic_cast<CFindDialog*>(&dialog) != nullptr;
+      for (int32_t id : {kFindScopeDocumentId, kFindScopePageId, kFindScopeSelectionId, kFindScopeResultsId})
+        if (checked(dialog, id)) scope = id;
+      for (int32_t id : {kFindResultNewId, kFindResultAppendId, kFindResultSubtractId})
+        if (checked(dialog, id)) result = id;
+      testsupport::SaveScreenshot(dialog, std::string("TableFindVariant") + c.name);
+      dialog.EndModal(wxID_CANCEL);
+    });
+    ASSERT_EQ(places.count(c.tool), 1u) << "the pointer met the tool";
+    ClickAt(places.at(c.tool));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return seen; }, 20000)) << "the click opened the Find dialog";
+    EXPECT_NE(scope, 0);
+    EXPECT_EQ(scope == kFindScopeResultsId, c.withinResults);
+    EXPECT_EQ(result, c.result);
+  }
+
+  // "Again" finds within the three: everything found there is the new list,
+  // never the whole document.
+  testsupport::ModalDialogs dialogs;
+  bool searched = false;
+  dialogs.Queue([&](wxDialog& dialog) {
+    auto* find = dynamic_cast<CFindDialog*>(&dialog);
+    ASSERT_NE(find, nullptr);
+    find->TextCombo()->SetTextW(u"*");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(dialog.FindWindow(wxID_OK));
+    dialog.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+    searched = true;
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  ClickAt(places.at(kTableFindAgain));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return searched; }, 20000));
+  PtrArray found;
+  GetFindResults(doc->Global()).GetObjects(doc->Global(), found);
+  ASSERT_EQ(found.GetCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_GE(found.Find(rows[static_cast<size_t>(i)]), 0) << i;
+  EXPECT_TRUE(table.IsFindResultsMode());
+  EXPECT_EQ(table.Grid().GetRowCount(), 3);
 }
 
 TEST_F(TableLayoutWindow, ListsAHundredThousandIndividualsToTheLast) {

@@ -39,7 +39,7 @@
 #include "localisation/LanguagePacks.h"
 #include "localisation/TranslationTables.h"
 #include "localisation/LanguageTable.h"
-#include "online/LanguageListDialog.h"
+#include "app/online/LanguageListDialog.h"
 #include "online/LanguagePackExchange.h"
 #include "foundation/text/TextBuffer.h"
 #include "platform/WinTypes.h"

@@ -33,11 +33,11 @@ class DocumentHooksTest : public ::testing::Test {
 
 TEST_F(DocumentHooksTest, OneCallInstallsEverySeamAndKeepsOtherHooks) {
   IndividualDocumentHooks loader;
-  loader.gedcomImport = [] { return true; };
+  loader.godparentIdsInFile = [] { return true; };
   SetIndividualDocumentHooks(loader);
   InstallKindDocumentHooks();
-  const IndividualDocumentHooks now = SetIndividualDocumentHooks({});
-  EXPECT_EQ(now.gedcomImport, loader.gedcomImport);
+  const IndividualDocumentHooks now = GetIndividualDocumentHooks();
+  EXPECT_EQ(now.godparentIdsInFile, loader.godparentIdsInFile);
   EXPECT_NE(now.resolvePath, nullptr);
   EXPECT_NE(SetUnionRecordSink(nullptr), nullptr);
   EXPECT_NE(SetPersonFamilies(nullptr), nullptr);

@@ -20,7 +20,7 @@
 #include "foundation/text/Unicode.h"
 #include "online/Account.h"
 #include "online/InternetSession.h"
-#include "online/VersionDialogs.h"
+#include "online/FileVersions.h"
 #include "platform/Errors.h"
 #include "platform/InternetErrors.h"
 #include "support/SetupFiles.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/base/DocumentServices.h"
+#include "document/base/ObjectContainer.h"
 #include "document/base/ObjectFactory.h"
 #include "document/catalogue/PropertyIds.h"
 #include "document/values/PropertyValue.h"
@@ -453,7 +454,6 @@ TEST(Individual, LayoutBoundsLabelsAndHitTests) {
 
 namespace {
 
-bool g_gedcom = false;
 int32_t ImportFormat(const char* utf8) { return std::max(0, FindNameFormat(utf8)); }
 
 // What a reader shows the objects while a file is read: only that a read
@@ -466,11 +466,9 @@ struct ImportScope {
   IndividualDocumentHooks previous;
   ReadingLookup reading;
   ScopedLoaderLookup loader{&reading};
-  explicit ImportScope(bool gedcom) {
-    g_gedcom = gedcom;
+  ImportScope() {
     IndividualDocumentHooks hooks;
     hooks.importNameFormat = &ImportFormat;
-    hooks.gedcomImport = [] { return g_gedcom; };
     previous = SetIndividualDocumentHooks(hooks);
   }
   ~ImportScope() { SetIndividualDocumentHooks(previous); }
@@ -478,7 +476,7 @@ struct ImportScope {
 
 TEST(IndividualLoading, CompletionFillsFirstNameFormatsAndKeepsTypedNames) {
   {
-    ImportScope import(false);
+    ImportScope import;
     CIndividual onlyName;
     SetText(onlyName, P::kName, "Grandpa Joe");
     onlyName.SetProperty(kPropEndOfLoad, PropertyValue(), 0);
@@ -513,14 +511,36 @@ TEST(IndividualLoading, CompletionFillsFirstNameFormatsAndKeepsTypedNames) {
 }
 
 TEST(IndividualLoading, GedcomNamesSplitIntoGivenNamesAndSurnameWithoutALimit) {
-  ImportScope import(true);
+  ImportScope import;
   CIndividual person;
   const std::string given(300, 'g');
-  SetText(person, P::kName, (" " + given + " /Berg/").c_str());
+  SetText(person, P::kName, (" " + given + " /Berg/").c_str(), kPropFlagFromFile | kPropFlagGedcomFile);
   EXPECT_EQ(person.GetNamePart(kNameItemFirst), given);
   EXPECT_EQ(person.GetNamePart(kNameItemLast), "Berg");
   person.SetProperty(kPropEndOfLoad, PropertyValue(), 0);
   EXPECT_EQ(person.GetFullName(), given + " Berg");
+}
+
+// Only a value of a GEDCOM file is read in its form: a name with slashes
+// from any other file, a script or a sheet is the name as it stands.
+TEST(IndividualLoading, OnlyAGedcomFilesNameIsSplitAtItsSlashes) {
+  ImportScope import;
+  const struct {
+    uint32_t flags;
+    bool split;
+  } cases[] = {
+      {0, false},
+      {kPropFlagFromFile, false},
+      {kPropFlagGedcomFile, false},
+      {kPropFlagFromFile | kPropFlagGedcomFile, true},
+      {kPropFlagFromFile | kPropFlagGedcomFile | kPropFlagTyped, true},
+  };
+  for (const auto& c : cases) {
+    CIndividual person;
+    SetText(person, P::kName, "Anna /Berg/", c.flags);
+    EXPECT_EQ(person.GetNamePart(kNameItemFirst), c.split ? "Anna" : "") << std::hex << c.flags;
+    EXPECT_EQ(person.GetNamePart(kNameItemLast), c.split ? "Berg" : "") << std::hex << c.flags;
+  }
 }
 
 TEST(IndividualHyperlinks, DecisionsTargetsAndTheIdQuery) {

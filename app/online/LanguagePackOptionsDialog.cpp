@@ -1,4 +1,4 @@
-#include "online/LanguagePackOptionsDialog.h"
+#include "app/online/LanguagePackOptionsDialog.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

@@ -1,4 +1,4 @@
-#include "online/XmlDiffDialog.h"
+#include "app/online/XmlDiffDialog.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

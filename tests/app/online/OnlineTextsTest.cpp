@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "app/online/AccountPasswordDialog.h"
 #include "foundation/services/ErrorInfo.h"
 #include "foundation/services/Messages.h"
 #include "foundation/services/ScopedInstall.h"
 #include "foundation/text/Unicode.h"
-#include "online/AccountPasswordDialog.h"
 #include "online/WebService.h"
 #include "support/FakeMessageTexts.h"
 

@@ -1,4 +1,4 @@
-#include "online/AccountPasswordDialog.h"
+#include "app/online/AccountPasswordDialog.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

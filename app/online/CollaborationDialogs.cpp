@@ -1,4 +1,4 @@
-#include "online/CollaborationDialogs.h"
+#include "app/online/CollaborationDialogs.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

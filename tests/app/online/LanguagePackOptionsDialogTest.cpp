@@ -1,7 +1,7 @@
 // The language-pack options on real windows: which choices enable what, the
 // permissions OK stores, and the upload mode the exchange opens it in.
 
-#include "online/LanguagePackOptionsDialog.h"
+#include "app/online/LanguagePackOptionsDialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>

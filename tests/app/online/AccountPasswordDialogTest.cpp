@@ -2,7 +2,7 @@
 // client reaches it: typed into as a user would, OK stores the account in
 // the user's private settings, Cancel stores nothing.
 
-#include "online/AccountPasswordDialog.h"
+#include "app/online/AccountPasswordDialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

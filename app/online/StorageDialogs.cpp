@@ -1,4 +1,4 @@
-#include "online/StorageDialogs.h"
+#include "app/online/StorageDialogs.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/online/AccountPasswordDialog.h"
 #include "controls/WindowHandle.h"
 #include "document/Global.h"
 #include "foundation/services/Messages.h"
@@ -16,7 +17,6 @@
 #include "foundation/text/Unicode.h"
 #include "localisation/DialogTable.h"
 #include "online/Account.h"
-#include "online/AccountPasswordDialog.h"
 #include "online/ErrorMessages.h"
 #include "online/WebService.h"
 #include "platform/WinTypes.h"

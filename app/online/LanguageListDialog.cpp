@@ -1,4 +1,4 @@
-#include "online/LanguageListDialog.h"
+#include "app/online/LanguageListDialog.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/online/LanguagePackOptionsDialog.h"
 #include "controls/grid/GridWindow.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/xml/XmlNode.h"
 #include "localisation/LanguagePacks.h"
 #include "localisation/LanguageTable.h"
 #include "online/LanguagePackExchange.h"
-#include "online/LanguagePackOptionsDialog.h"
 #include "platform/WinTypes.h"
 
 std::vector<LanguageListRow> MakeLanguageListRows() {
