@@ -38,7 +38,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -47,6 +46,7 @@
 
 #include "bench/support/Goal.h"
 #include "bench/support/PackageSink.h"
+#include "bench/support/SharedTrees.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
@@ -175,20 +175,10 @@ void BM_LoadPackage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPackage)->Unit(benchmark::kMillisecond);
 
-// The shared trees lie beside the checkout, or beside the worktrees' folder.
-std::string SharedGedcomFolder() {
-  if (const char* folder = std::getenv("ZQ_GEDCOM_DIR"); folder && *folder) return folder;
-  for (const char* up : {"/../shared/data/gedcom", "/../../shared/data/gedcom"}) {
-    const std::string folder = std::string(ZQ_SOURCE_DIR) + up;
-    if (std::filesystem::is_directory(folder)) return folder;
-  }
-  return std::string(ZQ_SOURCE_DIR) + "/../shared/data/gedcom";
-}
-
 // The 2,145-person tree as its package and that package's Data.xml; no
 // package when the tree could not be read.
 struct RealTree {
-  std::string path = SharedGedcomFolder() + "/US+Presidents+Trees+I.ged";
+  std::string path = benchsupport::SharedGedcomFolder(ZQ_SOURCE_DIR) + "/US+Presidents+Trees+I.ged";
   TextBuffer xml;
   TextBuffer package;
   RealTree() {
