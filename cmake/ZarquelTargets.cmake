@@ -362,6 +362,10 @@ function(zq_add_benchmarks)
       # neighbours from tests/.
       target_include_directories(bench_${_name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     endif()
+    # The document benchmark loads the shared real trees beside the checkout.
+    if(_name STREQUAL "document_load")
+      target_compile_definitions(bench_document_load PRIVATE "ZQ_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
+    endif()
     # The installer's benchmark extracts the editor's program among its files.
     if(_name STREQUAL "setup_extract" AND TARGET zarquel)
       add_dependencies(bench_setup_extract zarquel)

@@ -128,9 +128,12 @@ CRecordListPage::~CRecordListPage() {
   // them.
   PtrArray created;
   created.Append(m_created);
+  PtrArray named;
+  for (void* item : created)
+    if (!KnownToPageAlone(*static_cast<IRuntimeObject*>(item))) named.Add(item);
   m_created.RemoveAll();
   m_originals.RemoveAll();
-  if (m_global && !created.IsEmpty()) m_global->ObjectsFreed(created);
+  if (m_global && !named.IsEmpty()) m_global->ObjectsFreed(named);
   for (void* item : created) {
     auto* record = static_cast<IRuntimeObject*>(item);
     UnbindRecord(record);
@@ -199,8 +202,15 @@ void CRecordListPage::ForgetCreated(IRuntimeObject* record) {
   m_originals.RemoveAt(at);
 }
 
+bool CRecordListPage::KnownToPageAlone(IRuntimeObject& record) const {
+  const int32_t at = m_created.Find(&record);
+  return at >= 0 && !m_originals.GetAt(at) && m_opened.Find(&record) < 0 && IsEmptyRecord(record);
+}
+
 void CRecordListPage::DeleteCreated(IRuntimeObject* record) {
+  const bool alone = KnownToPageAlone(*record);
   ForgetCreated(record);
+  m_opened.Remove(record);
   UnbindRecord(record);
   // Other new records of the page that name it as their parent let go.
   if (m_elementType == kTypePlace || m_elementType == kTypeSourceCitation) {
@@ -216,7 +226,7 @@ void CRecordListPage::DeleteCreated(IRuntimeObject* record) {
   PtrArray one;
   one.Add(record);
   if (m_global) {
-    m_global->ObjectsFreed(one);
+    if (!alone) m_global->ObjectsFreed(one);
     m_global->History().Forget(record);
   }
   delete record;
@@ -242,6 +252,7 @@ bool CRecordListPage::AddExistingRecords() {
 bool CRecordListPage::EditCurrentRecord() {
   CZarqObject* current = GetCurrentRecord();
   if (!current || !SaveData()) return false;
+  if (m_created.Find(current) >= 0) m_opened.AddUnique(current);
   int32_t changed = 0;
   const bool ok = current->EditPropertiesAll(changed) == kSheetOk;
   if (ok) {

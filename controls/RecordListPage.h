@@ -17,7 +17,9 @@
 //
 // The list is taken, and copies and the new record made, when the page is
 // built (first shown): a sheet whose list pages are never shown makes and
-// frees nothing (freeing a record walks the whole document).
+// frees nothing. Freeing a record that others may name walks the whole
+// document; the blank record a page offers, which only the page knows,
+// goes without that walk, so leaving a page costs the same in any document.
 
 #include <cstdint>
 #include <span>
@@ -111,6 +113,10 @@ class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
   void UnbindRecord(IRuntimeObject* record);
   void ForgetCreated(IRuntimeObject* record);
   void DeleteCreated(IRuntimeObject* record);
+  // A new record of the page that nothing outside it can name: never given
+  // a value (so it names nothing either), not a copy of a shared record and
+  // never opened in a sheet of its own.
+  bool KnownToPageAlone(IRuntimeObject& record) const;
 
   CGlobal* m_global;
   int32_t m_listId;
@@ -126,6 +132,8 @@ class CRecordListPage : public CObjectPropertyPage, public CGridCallback {
   // a new record).
   PtrArray m_created;
   PtrArray m_originals;
+  // Records of the page opened in a sheet of their own.
+  PtrArray m_opened;
 };
 
 // A record list page whose current record's controls are bound by a field

@@ -29,17 +29,11 @@
 #include <vector>
 
 #include "bench/support/Goal.h"
+#include "bench/support/SharedTrees.h"
 
 namespace {
 
-std::string GedcomFolder() {
-  if (const char* folder = std::getenv("ZQ_GEDCOM_DIR"); folder && *folder) return folder;
-  for (const char* up : {"/../shared/data/gedcom", "/../../shared/data/gedcom"}) {
-    const std::string folder = std::string(ZQ_SOURCE_DIR) + up;
-    if (std::filesystem::is_directory(folder)) return folder;
-  }
-  return std::string(ZQ_SOURCE_DIR) + "/../shared/data/gedcom";  // named in the skip message
-}
+std::string GedcomFolder() { return benchsupport::SharedGedcomFolder(ZQ_SOURCE_DIR); }
 
 // Runs the program on `file` (none when empty) until its first paint;
 // the wall time in seconds, or a negative number when it failed. Its

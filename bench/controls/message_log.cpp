@@ -116,7 +116,30 @@ double Peer(int lines) {
   return seconds;
 }
 
+// The floor any log window over GTK's text view meets: the same text put
+// in with one insertion and no colours, then laid out and scrolled to the
+// end. What the text view spends laying out every line is in it.
+double PlainFloor(int lines) {
+  auto* text = new wxTextCtrl(Frame(), wxID_ANY, wxString(), wxPoint(0, 0), wxSize(700, 500),
+                              wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
+  Settle();
+  const auto start = std::chrono::steady_clock::now();
+  std::u16string all;
+  for (int i = 0; i < lines; ++i) {
+    std::u16string line = Line(i);
+    line.erase(line.size() - 2, 1);
+    all += line;
+  }
+  text->AppendText(ToWxString(all));
+  text->ShowPosition(text->GetLastPosition());
+  Settle();
+  const double seconds = Seconds(start);
+  delete text;
+  return seconds;
+}
+
 std::map<int, double> g_ours;
+double g_floorAtLargest = 0, g_peerAtLargest = 0;
 double g_ratioAtLargest = 0;
 
 void BM_MessageLogAgainstTextCtrl(benchmark::State& state) {
@@ -136,7 +159,11 @@ void BM_MessageLogAgainstTextCtrl(benchmark::State& state) {
   state.counters["ratio"] = ours / peer;
   g_ours[lines] = ours / static_cast<double>(n);
   if (lines == 100000 && g_ours.count(10000)) state.counters["growth"] = g_ours[100000] / g_ours[10000];
-  if (lines == 100000 && n > 0) g_ratioAtLargest = ours / peer;
+  if (lines == 100000 && n > 0) {
+    g_ratioAtLargest = ours / peer;
+    g_peerAtLargest = peer / static_cast<double>(n);
+    g_floorAtLargest = PlainFloor(lines);
+  }
 }
 BENCHMARK(BM_MessageLogAgainstTextCtrl)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -148,6 +175,8 @@ int main(int argc, char** argv) {
   if (g_ratioAtLargest > 0) {
     benchsupport::AtMost("Message Log / wxTextCtrl, 100,000 lines", g_ratioAtLargest, 0.5);
     benchsupport::AtMost("Message Log, 100,000 lines", g_ours[100000], 1, " s");
+    std::printf("floor, one plain insertion of the same 100,000 lines laid out: %.2f s, %.2f of wxTextCtrl's time\n",
+                g_floorAtLargest, g_floorAtLargest / g_peerAtLargest);
   }
   benchmark::Shutdown();
   return 0;

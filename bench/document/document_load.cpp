@@ -24,6 +24,9 @@
 // the workers' share out. BM_PackDataXmlOneThread packs on the calling
 // thread alone, for comparison; the size of Data.xml deflated in blocks
 // and in one piece (as small entries are) is printed beside the ratios.
+// The same load against parse for the largest of the shared real trees
+// (2,145 people), imported from its GEDCOM file and saved as a package:
+// a document as users have them, at most 5x its parse like the generated one.
 // Before measuring, the fixture checks that the loaded package saves to the
 // bytes it was made from. ZQ_BENCH_DUMP=<folder> keeps the generated
 // Data.xml and GEDCOM file there, with what their loads logged.
@@ -35,12 +38,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/Goal.h"
 #include "bench/support/PackageSink.h"
+#include "bench/support/SharedTrees.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/catalogue/PropertyIds.h"
@@ -60,6 +66,10 @@
 #include "objects/individuals/Individual.h"
 #include "objects/records/DataRecords.h"
 #include "tests/support/GeneratedDocuments.h"
+
+#ifndef ZQ_SOURCE_DIR
+#define ZQ_SOURCE_DIR "."
+#endif
 
 namespace {
 
@@ -164,6 +174,66 @@ void BM_LoadPackage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadPackage)->Unit(benchmark::kMillisecond);
+
+// The 2,145-person tree as its package and that package's Data.xml; no
+// package when the tree could not be read.
+struct RealTree {
+  std::string path = benchsupport::SharedGedcomFolder(ZQ_SOURCE_DIR) + "/US+Presidents+Trees+I.ged";
+  TextBuffer xml;
+  TextBuffer package;
+  RealTree() {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    InstallDocumentModel();
+    auto imported = text.empty() ? nullptr : LoadDocumentText(text.data(), text.size(), nullptr);
+    if (!imported) return;
+    WriteDocument(*imported, xml, 0);
+    MakeDocumentPackage(package, xml);
+    auto loaded = LoadDocumentText(package.CStr(), static_cast<size_t>(package.GetLength()), nullptr);
+    if (!loaded) {
+      package.Clear();
+      return;
+    }
+    PtrArray people;
+    loaded->GetObjectsOfType(people, kTypeIndividual);
+    std::fprintf(stderr, "shared tree: %d individuals, Data.xml %d bytes, package %d bytes\n", people.GetCount(),
+                 xml.GetLength(), package.GetLength());
+  }
+};
+
+RealTree& TheRealTree() {
+  static RealTree tree;
+  return tree;
+}
+
+void BM_ParseSharedTreeXml(benchmark::State& state) {
+  RealTree& tree = TheRealTree();
+  if (tree.package.GetLength() == 0) {
+    state.SkipWithError(("no package of " + tree.path).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    XmlDocument document;
+    benchmark::DoNotOptimize(document.ParseBytes(tree.xml.CStr(), tree.xml.GetLength()));
+  }
+}
+BENCHMARK(BM_ParseSharedTreeXml)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSharedTreePackage(benchmark::State& state) {
+  RealTree& tree = TheRealTree();
+  if (tree.package.GetLength() == 0) {
+    state.SkipWithError(("no package of " + tree.path).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto doc = LoadDocumentText(tree.package.CStr(), static_cast<size_t>(tree.package.GetLength()), nullptr);
+    benchmark::DoNotOptimize(doc.get());
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadSharedTreePackage)->Unit(benchmark::kMillisecond);
 
 void BM_SavePackage(benchmark::State& state) {
   Fixture& fixture = TheFixture();
@@ -321,6 +391,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
           name.find("/real_time") != std::string::npos ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
       if (name.find("ParseDataXml") != std::string::npos) m_parse = perRound;
       if (name.find("LoadPackage") != std::string::npos) m_load = perRound;
+      if (name.find("ParseSharedTreeXml") != std::string::npos) m_realParse = perRound;
+      if (name.find("LoadSharedTreePackage") != std::string::npos) m_realLoad = perRound;
       if (name.find("SavePackage") != std::string::npos) m_save = perRound;
       if (name.find("PackDataXml/") != std::string::npos) m_pack = perRound;
       if (name.find("PackDataXmlOneThread") != std::string::npos) m_packOneThread = perRound;
@@ -335,7 +407,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (m_parse > 0 && m_load > 0)
-      benchsupport::AtMost("document load / parsing its Data.xml", m_load / m_parse, 5);
+      benchsupport::AtMost("document load / parsing its Data.xml, 10,000 generated", m_load / m_parse, 5);
+    if (m_realParse > 0 && m_realLoad > 0)
+      benchsupport::AtMost("document load / parsing its Data.xml, 2,145-person shared tree", m_realLoad / m_realParse, 5);
     if (m_load > 0 && m_save > 0) benchsupport::AtMost("document save / load", m_save / m_load, 1);
     if (m_pack > 0 || m_packOneThread > 0) {
       const DeflatedShares shares = MeasureDeflatedShares();
@@ -352,6 +426,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   double m_parse = 0, m_load = 0, m_save = 0, m_lines = 0, m_import = 0, m_bytesPerIndividual = 0;
   double m_pack = 0, m_packOneThread = 0;
+  double m_realParse = 0, m_realLoad = 0;
 };
 
 }  // namespace

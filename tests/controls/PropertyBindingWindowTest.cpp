@@ -395,6 +395,36 @@ TEST_F(BindingWindow, NewRecordsOfACancelledSheetGoAndLeaveNoTrace) {
   EXPECT_EQ(kept->BackReferences().GetSingle(), place);
 }
 
+// The page frees its blank new record without looking through the document
+// only while nothing outside the page has had it: one opened in a sheet of
+// its own goes the long way, and either way nothing is left of it.
+TEST_F(BindingWindow, ABlankNewRecordOpenedInASheetOfItsOwnGoesAndLeavesNoTrace) {
+  auto* place = Add(new CPlace);
+  CSourceCitation* kept = NewSource("Kept");
+  doc->UpdateReferences();
+  const int32_t before = SourcesInDocument();
+  RunSheet(*place, [&](CPropertySheetBase& sheet) {
+    auto* page = FindPage<CSourcesPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    page->ActivateSelf();
+    ASSERT_EQ(page->CreatedList().GetCount(), 1);
+    ModalDialogs dialogs;
+    dialogs.Queue([](wxDialog& dialog) {
+      PumpEvents(20);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_FALSE(page->EditCurrentRecord());
+    for (int round = 0; round < 3; ++round) EXPECT_TRUE(page->Apply()) << round;
+    EXPECT_EQ(page->CreatedList().GetCount(), 1) << "one fresh blank record to type into";
+    EXPECT_EQ(SourceCountOf(*place), 0);
+    EXPECT_EQ(SourcesInDocument(), before);
+    BindingPress(sheet, wxID_OK);
+  });
+  EXPECT_EQ(SourceCountOf(*place), 0);
+  EXPECT_EQ(SourcesInDocument(), before);
+  EXPECT_TRUE(kept->BackReferences().IsEmpty());
+}
+
 TEST_F(BindingWindow, ASharedSourceEditedOnOneObjectIsCopiedForThatObjectOnly) {
   auto* first = Add(new CPlace);
   auto* second = Add(new CPlace);
