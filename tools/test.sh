@@ -53,10 +53,14 @@ source tools/ccache.sh
 # The sources of the programs (the editor as tools/start.sh builds it, the
 # installer and its packer), the tests and the benchmarks are compiled by the
 # system's GCC for its diagnostics alone, warnings as errors, so that they stay warning-free with
-# both compilers; no code is generated, which takes a third of a build. It
-# runs at the lowest priority beside the other phases, using the cores they
-# leave idle (the window tests mostly wait for the display), and the run
-# waits for it at the end. ZQ_GCC_CHECK=0 leaves it out.
+# both compilers; no code is generated, which takes a quarter of the
+# processor time of an optimised build (a test unit: 4.5 s against 18.8 s at
+# -O3). The warnings that only the optimiser gives (-Wstringop-overflow,
+# -Warray-bounds) therefore show in an optimised GCC build alone (README.md,
+# "Tests"): on two cores that build would take longer than the rest of the
+# run. It runs at the lowest priority beside the other phases, using the
+# cores they leave idle (the window tests mostly wait for the display), and
+# the run waits for it at the end. ZQ_GCC_CHECK=0 leaves it out.
 gcc_check_pid=
 gcc_check_log=
 if [ "${ZQ_GCC_CHECK:-1}" -ne 0 ] && command -v g++ >/dev/null 2>&1; then
