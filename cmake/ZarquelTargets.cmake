@@ -154,6 +154,21 @@ endfunction()
 # windows. tools/test.sh runs the programs in shards instead
 # (tools/run-tests.py), each window shard on a virtual display of its own.
 function(zq_add_tests folder)
+  if(NOT TARGET zq_test_objects)
+    # Part of every test program, compiled once for all of them and without
+    # the test programs' precompiled header (which cost each program a second
+    # on two files of a few lines). The folders of this checkout reach the
+    # tests through TestPaths.cpp alone (tests/support/TestPaths.h), never as
+    # definitions on every unit; the leak suppressions are linked as an
+    # object, as nothing calls them.
+    add_library(zq_test_objects OBJECT ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp
+                ${PROJECT_SOURCE_DIR}/tests/support/TestPaths.cpp)
+    target_include_directories(zq_test_objects PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    set_target_properties(zq_test_objects PROPERTIES UNITY_BUILD OFF)
+    target_compile_definitions(zq_test_objects PRIVATE ZQ_CONFIGURED_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                               ZQ_CONFIGURED_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    zq_test_compile_options(zq_test_objects)
+  endif()
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=gold ZQ_HAVE_GOLD)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -207,17 +222,11 @@ function(zq_add_tests folder)
       # class derives from, as in every batch; it is one unit, not a leak.
       zq_unity_units(${_exe} "${_units}" ${ZQ_UNITY_TESTS} _units)
     endif()
-    # The folders of this checkout reach the tests through TestPaths.cpp
-    # alone (tests/support/TestPaths.h), never as definitions on every unit.
-    add_executable(${_exe} ${_units} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp
-                   ${PROJECT_SOURCE_DIR}/tests/support/TestPaths.cpp)
+    add_executable(${_exe} ${_units})
     target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${_exe} PRIVATE zq_${folder} ${_main} GTest::gtest GTest::gmock)
+    target_link_libraries(${_exe} PRIVATE zq_test_objects zq_${folder} ${_main} GTest::gtest GTest::gmock)
     zq_test_compile_options(${_exe})
     zq_test_precompiled_headers(${_exe} ${_windows})
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/TestPaths.cpp PROPERTIES
-      SKIP_PRECOMPILE_HEADERS ON
-      COMPILE_DEFINITIONS "ZQ_CONFIGURED_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";ZQ_CONFIGURED_BINARY_DIR=\"${CMAKE_BINARY_DIR}\"")
     # A test program starts once per test case under CTest: not being
     # position-independent spares the loader some 900,000 relocations (a
     # third of the start-up) each time; the sanitizers' stacks still name

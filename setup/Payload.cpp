@@ -1,9 +1,5 @@
 #include "setup/Payload.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -83,43 +79,6 @@ uint64_t TicksFromUnixTime(int64_t seconds, long nanoseconds) {
   if (seconds < 0) return uint64_t(kUnixEpochAsFileTime);
   return uint64_t(seconds) * uint64_t(kFileTimeTicksPerSecond) + uint64_t(nanoseconds / 100) +
          uint64_t(kUnixEpochAsFileTime);
-}
-
-AppendedBlocks::~AppendedBlocks() {
-  if (m_base && m_mapped) munmap(const_cast<uint8_t*>(m_base), m_mapped);
-}
-
-bool AppendedBlocks::Open(const char* path, std::string& message) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    message = std::string("Unable to read the setup program: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
-    close(fd);
-    message = "Unable to read the setup program.";
-    return false;
-  }
-  const size_t fileSize = size_t(st.st_size);
-  void* map = mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);
-  if (map == MAP_FAILED) {
-    message = "Unable to read the setup program.";
-    return false;
-  }
-  m_base = static_cast<const uint8_t*>(map);
-  m_mapped = fileSize;
-  m_programSize = fileSize;
-  BlockRanges ranges;
-  if (!ReadTrailer(m_base, fileSize, ranges, message)) return message.empty();
-  m_hasTrailer = true;
-  m_programSize = ranges.payloadOffset;
-  m_payloadOffset = ranges.payloadOffset;
-  m_payloadSize = ranges.payloadSize;
-  m_agreementOffset = ranges.agreementOffset;
-  m_agreementSize = ranges.agreementSize;
-  return true;
 }
 
 std::vector<uint8_t> PackPayload(const std::vector<PackItem>& items, int level) {

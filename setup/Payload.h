@@ -34,37 +34,6 @@ uint32_t ModeForPayloadPath(const std::string& relativePath, bool underSkins);
 void UnixTimeFromTicks(uint64_t ticks, int64_t& seconds, long& nanoseconds);
 uint64_t TicksFromUnixTime(int64_t seconds, long nanoseconds);
 
-// The blocks carried by a file (the running program: /proc/self/exe). The
-// file is mapped read-only for the object's life.
-class AppendedBlocks {
- public:
-  AppendedBlocks() = default;
-  ~AppendedBlocks();
-  AppendedBlocks(const AppendedBlocks&) = delete;
-  AppendedBlocks& operator=(const AppendedBlocks&) = delete;
-
-  // False, with a message, when the file cannot be read or its trailer
-  // names ranges outside the file. A file without a trailer opens with no
-  // blocks (nothing to install).
-  bool Open(const char* path, std::string& message);
-  bool HasTrailer() const { return m_hasTrailer; }
-  const uint8_t* Payload() const { return m_base + m_payloadOffset; }
-  size_t PayloadSize() const { return m_payloadSize; }
-  const uint8_t* Agreement() const { return m_base + m_agreementOffset; }
-  size_t AgreementSize() const { return m_agreementSize; }
-  // The bytes before the blocks: the program alone.
-  const uint8_t* Program() const { return m_base; }
-  size_t ProgramSize() const { return m_programSize; }
-
- private:
-  const uint8_t* m_base = nullptr;
-  size_t m_mapped = 0;
-  bool m_hasTrailer = false;
-  size_t m_programSize = 0;
-  size_t m_payloadOffset = 0, m_payloadSize = 0;
-  size_t m_agreementOffset = 0, m_agreementSize = 0;
-};
-
 // --- writing (the packer, and tests that build payloads)
 
 struct PackItem {

@@ -136,16 +136,6 @@ SetupState StartState(const SetupSwitches& switches, const SetupEnvironment& env
   return state;
 }
 
-bool LoadSetupBlocks(const std::string& path, AppendedBlocks& blocks, std::string& message) {
-  if (!blocks.Open(path.c_str(), message)) return false;
-  if (!blocks.HasTrailer()) {
-    message = "The setup program carries no files to install.";
-    return false;
-  }
-  std::vector<PayloadEntry> entries;
-  return CheckWholePayload(blocks.Payload(), blocks.PayloadSize(), entries, message);
-}
-
 bool RunInstall(SetupState& state, InstallUi& ui, const uint8_t* payload, size_t payloadSize,
                 const uint8_t* program, size_t programSize) {
   const bool root = state.environment.asRoot;

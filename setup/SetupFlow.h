@@ -86,11 +86,6 @@ std::optional<std::string> ReadStoredInstallPath(bool asRoot);
 bool ReadStoredAgreement(bool asRoot);
 void StoreInstallValues(bool asRoot, const std::string& folder, bool accepted);
 
-// Opens the setup program's own file and checks what it carries: a
-// trailer and a payload that reads whole. False, with the reason, when not:
-// the program then refuses (13) and writes nothing.
-bool LoadSetupBlocks(const std::string& path, AppendedBlocks& blocks, std::string& message);
-
 // What the Install button does with the state's folder and choices: the
 // folder (with the documents-folder fallback on access denied), the
 // payload, the finish; the install folder and the agreement are stored once

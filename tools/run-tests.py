@@ -162,19 +162,22 @@ def run_shard(build, results, shard, display_mode):
     return shard, status, time.monotonic() - started, base
 
 
-def ran_cases(xml_path):
-    """Cases a shard's XML report shows as run (skipped ones included)."""
+def report_cases(xml_path, wanted):
+    """The cases of a shard's XML report that `wanted` accepts; None when the
+    report is missing or cut short (the shard crashed while writing it)."""
     if not os.path.exists(xml_path):
         return None
     try:
         root = ET.parse(xml_path).getroot()
     except ET.ParseError:
         return None
-    cases = []
-    for case in root.iter("testcase"):
-        if case.get("status", "run") == "run" or case.get("result") in ("completed", "skipped"):
-            cases.append(case.get("classname") + "." + case.get("name"))
-    return cases
+    return [case.get("classname") + "." + case.get("name") for case in root.iter("testcase") if wanted(case)]
+
+
+def ran_cases(xml_path):
+    """Cases a shard's XML report shows as run (skipped ones included)."""
+    return report_cases(
+        xml_path, lambda case: case.get("status", "run") == "run" or case.get("result") in ("completed", "skipped"))
 
 
 def unfinished_case(log_path):
@@ -218,14 +221,7 @@ def burn(stop):
 
 
 def failed_cases(xml_path):
-    if not os.path.exists(xml_path):
-        return None
-    try:
-        root = ET.parse(xml_path).getroot()
-    except ET.ParseError:
-        return None
-    return [case.get("classname") + "." + case.get("name")
-            for case in root.iter("testcase") if case.find("failure") is not None]
+    return report_cases(xml_path, lambda case: case.find("failure") is not None)
 
 
 def stress(rounds, load, shards, launch, results):

@@ -48,27 +48,19 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 python3 tools/check-layers.py
 end_phase "layer check"
 
-# The compiler cache keeps compiled units between runs. Paths under the
-# checkout are taken relative to it, so a fresh clone in another folder
-# finds what an earlier clone compiled. CCACHE_DISABLE=1 turns it off.
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-  # Debug builds: the compile folder would otherwise be part of every key.
-  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
-  # Units with a precompiled header are kept only with these allowances.
-  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-fi
+source tools/ccache.sh
 
 # The sources of the programs (the editor as tools/start.sh builds it, the
 # installer and its packer), the tests and the benchmarks are compiled by the
 # system's GCC for its diagnostics alone, warnings as errors, so that they stay warning-free with
-# both compilers; no code is generated, which takes a third of a build. It
-# runs at the lowest priority beside the other phases, using the cores they
-# leave idle (the window tests mostly wait for the display), and the run
-# waits for it at the end. ZQ_GCC_CHECK=0 leaves it out.
+# both compilers; no code is generated, which takes a quarter of the
+# processor time of an optimised build (a test unit: 4.5 s against 18.8 s at
+# -O3). The warnings that only the optimiser gives (-Wstringop-overflow,
+# -Warray-bounds) therefore show in an optimised GCC build alone (README.md,
+# "Tests"): on two cores that build would take longer than the rest of the
+# run. It runs at the lowest priority beside the other phases, using the
+# cores they leave idle (the window tests mostly wait for the display), and
+# the run waits for it at the end. ZQ_GCC_CHECK=0 leaves it out.
 gcc_check_pid=
 gcc_check_log=
 if [ "${ZQ_GCC_CHECK:-1}" -ne 0 ] && command -v g++ >/dev/null 2>&1; then

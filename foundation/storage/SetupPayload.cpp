@@ -1,7 +1,6 @@
 #include "foundation/storage/SetupPayload.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -167,33 +166,46 @@ bool ReadTrailer(const uint8_t* file, size_t fileSize, BlockRanges& ranges, std:
   return true;
 }
 
-bool CheckSetupProgramFile(const std::string& path, std::string& message) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+bool AppendedBlocks::Open(const char* path, std::string& message, bool followLinks) {
+  m_map.Unmap();
+  m_hasTrailer = false;
+  m_ranges = {};
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     message = "Unable to read the setup program: " + std::string(std::strerror(errno));
     return false;
   }
+  fileio::FileHandle file(fd);
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-    close(fd);
     message = "The setup program is empty or not a file.";
     return false;
   }
-  const size_t fileSize = size_t(st.st_size);
-  void* map = mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);
-  if (map == MAP_FAILED) {
+  if (fileio::MapReadOnly(file, size_t(st.st_size), m_map) != 0) {
     message = "Unable to read the setup program.";
     return false;
   }
-  const auto* base = static_cast<const uint8_t*>(map);
-  BlockRanges ranges;
-  bool ok = ReadTrailer(base, fileSize, ranges, message);
-  if (!ok && message.empty()) message = "The setup program carries no files to install.";
+  if (!ReadTrailer(m_map.Data(), m_map.Size(), m_ranges, message)) {
+    m_ranges = {};
+    return message.empty();
+  }
+  m_hasTrailer = true;
+  return true;
+}
+
+bool LoadSetupBlocks(const std::string& path, AppendedBlocks& blocks, std::string& message, bool followLinks) {
+  if (!blocks.Open(path.c_str(), message, followLinks)) return false;
+  if (!blocks.HasTrailer()) {
+    message = "The setup program carries no files to install.";
+    return false;
+  }
   std::vector<PayloadEntry> entries;
-  if (ok) ok = CheckWholePayload(base + ranges.payloadOffset, ranges.payloadSize, entries, message);
-  munmap(map, fileSize);
-  return ok;
+  return CheckWholePayload(blocks.Payload(), blocks.PayloadSize(), entries, message);
+}
+
+bool CheckSetupProgramFile(const std::string& path, std::string& message) {
+  AppendedBlocks blocks;
+  return LoadSetupBlocks(path, blocks, message, false);
 }
 
 }  // namespace setup

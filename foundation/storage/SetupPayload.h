@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileIO.h"
+
 namespace setup {
 
 inline constexpr char kTrailerMagic[8] = {'Z', 'Q', 'S', 'E', 'T', 'U', 'P', '1'};
@@ -83,8 +85,36 @@ struct BlockRanges {
 };
 bool ReadTrailer(const uint8_t* file, size_t fileSize, BlockRanges& ranges, std::string& message);
 
-// The check of a whole setup program file: a trailer and a payload that
-// passes CheckWholePayload. False with a message otherwise.
+// The blocks carried by a setup program's file, which stays mapped
+// read-only for the object's life.
+class AppendedBlocks {
+ public:
+  // False, with a message, when the file cannot be read or its trailer
+  // names ranges outside the file. A file without a trailer opens with no
+  // blocks (nothing to install). `followLinks` false refuses a path that
+  // ends in a symbolic link (a downloaded file); the setup program opens
+  // itself through /proc/self/exe, which is one.
+  bool Open(const char* path, std::string& message, bool followLinks = true);
+  bool HasTrailer() const { return m_hasTrailer; }
+  const uint8_t* Payload() const { return m_map.Data() + m_ranges.payloadOffset; }
+  size_t PayloadSize() const { return m_ranges.payloadSize; }
+  const uint8_t* Agreement() const { return m_map.Data() + m_ranges.agreementOffset; }
+  size_t AgreementSize() const { return m_ranges.agreementSize; }
+  // The bytes before the blocks: the program alone.
+  const uint8_t* Program() const { return m_map.Data(); }
+  size_t ProgramSize() const { return m_hasTrailer ? m_ranges.payloadOffset : m_map.Size(); }
+
+ private:
+  fileio::MappedFile m_map;
+  bool m_hasTrailer = false;
+  BlockRanges m_ranges;
+};
+
+// Opens a setup program's file and checks its whole payload, which must
+// name at least one file. False with a message for the user otherwise.
+bool LoadSetupBlocks(const std::string& path, AppendedBlocks& blocks, std::string& message, bool followLinks = true);
+
+// The same check of a downloaded setup program: a symbolic link is refused.
 bool CheckSetupProgramFile(const std::string& path, std::string& message);
 
 }  // namespace setup

@@ -175,6 +175,11 @@ class ProgramRun : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     return failed ? -1 : pid;
   }
+  // How long the started program may take to reach any one state (a window
+  // shown, its end): a hang detector, never a timing. A sanitizer-built
+  // program on a loaded machine took over 30 s to end after handing its file
+  // to the first one; a state that comes ends the wait at once.
+  static constexpr int kProgramSeconds = 150;
   // The exit code, or -1 when it did not end within the time.
   int Wait(pid_t pid, int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {
@@ -272,7 +277,7 @@ class ProgramRun : public ::testing::Test {
 TEST_F(ProgramRun, InstallAndUninstallTouchOnlyTheirFiles) {
   const pid_t install = Spawn({"--install"});
   ASSERT_GT(install, 0);
-  EXPECT_EQ(Wait(install, 60), 0);
+  EXPECT_EQ(Wait(install, kProgramSeconds), 0);
   EXPECT_TRUE(fs::exists(dir.path() + "/data/applications/zarquel.desktop"));
   EXPECT_TRUE(fs::exists(dir.path() + "/data/mime/packages/zarquel.xml"));
   EXPECT_TRUE(fs::exists(dir.path() + "/data/icons/hicolor/scalable/apps/zarquel.svg"));
@@ -282,7 +287,7 @@ TEST_F(ProgramRun, InstallAndUninstallTouchOnlyTheirFiles) {
 
   const pid_t uninstall = Spawn({"/UNINSTALL"});
   ASSERT_GT(uninstall, 0);
-  EXPECT_EQ(Wait(uninstall, 60), 0);
+  EXPECT_EQ(Wait(uninstall, kProgramSeconds), 0);
   EXPECT_FALSE(fs::exists(dir.path() + "/data/applications/zarquel.desktop"));
   EXPECT_FALSE(fs::exists(dir.path() + "/data/mime/packages/zarquel.xml"));
   EXPECT_FALSE(fs::exists(dir.path() + "/data/icons/hicolor/scalable/apps/zarquel.svg"));
@@ -299,15 +304,15 @@ TEST_F(ProgramRun, AGedcomFileOpensAndASecondStartHandsItsFileOver) {
   const pid_t first = Spawn({gedcom});
   ASSERT_GT(first, 0);
   running.push_back(first);
-  EXPECT_TRUE(WaitForTitle("Zarquel 2016 - family", 60)) << WindowTitles();
+  EXPECT_TRUE(WaitForTitle("Zarquel 2016 - family", kProgramSeconds)) << WindowTitles();
   // The first start registered the document type for the user.
   EXPECT_TRUE(fs::exists(dir.path() + "/data/applications/zarquel.desktop"));
 
   // The second start ends at once; the first opens its file.
   const pid_t second = Spawn({other});
   ASSERT_GT(second, 0);
-  EXPECT_EQ(Wait(second, 30), 0);
-  EXPECT_TRUE(WaitForTitle("Zarquel 2016 - relatives", 30)) << WindowTitles();
+  EXPECT_EQ(Wait(second, kProgramSeconds), 0);
+  EXPECT_TRUE(WaitForTitle("Zarquel 2016 - relatives", kProgramSeconds)) << WindowTitles();
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // still running
 }
 
@@ -351,10 +356,11 @@ TEST_F(ProgramRun, TheAutomaticUpdateCheckNeverHoldsTheStartUp) {
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(shown) << WindowTitles();
-  for (int i = 0; i < 100 && asked() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < kProgramSeconds * 20 && asked() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(asked(), 1) << "the check asks as the program starts";
   EXPECT_EQ(WindowTitles().find("\"Check for Updates\""), std::string::npos) << "the answer is still to come";
-  EXPECT_TRUE(WaitForTitle("Check for Updates", 30)) << WindowTitles();
+  EXPECT_TRUE(WaitForTitle("Check for Updates", kProgramSeconds)) << WindowTitles();
   EXPECT_EQ(asked(), 1) << "the window shows what the check found";
   if (std::system("command -v import >/dev/null 2>&1") == 0) {
     std::filesystem::create_directories(ZQ_TEST_TMP_DIR);
@@ -385,13 +391,13 @@ TEST_F(ProgramRun, SigtermEndsTheProgramAtOnceWhileItsUpdateCheckCannotConnect) 
   const pid_t program = Spawn({"/server=" + hole.Url("/svc/")});
   ASSERT_GT(program, 0);
   running.push_back(program);
-  ASSERT_TRUE(WaitForTitle("Zarquel 2016", 60)) << WindowTitles();
+  ASSERT_TRUE(WaitForTitle("Zarquel 2016", kProgramSeconds)) << WindowTitles();
   ASSERT_TRUE(hole.WaitForConnect(30)) << "the check never tried to connect";
   ASSERT_EQ(hole.ConnectsWaiting(), 1) << "the check's connect still waits";
   const auto termAt = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(program, SIGTERM), 0);
   // A hang detector, not a timing: the connect alone could last minutes.
-  EXPECT_EQ(Wait(program, 20), 0) << "the program did not end by itself soon after SIGTERM";
+  EXPECT_EQ(Wait(program, kProgramSeconds), 0) << "the program did not end by itself soon after SIGTERM";
   RecordProperty("exit_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now() - termAt)
                                                  .count()));
@@ -415,12 +421,12 @@ TEST_F(ProgramRun, SigtermTheMomentTheWindowShowsStillClosesTheProgram) {
     const pid_t program = Spawn({});
     ASSERT_GT(program, 0);
     running.push_back(program);
-    ASSERT_TRUE(WaitForTitle("Zarquel 2016", 60)) << WindowTitles();
+    ASSERT_TRUE(WaitForTitle("Zarquel 2016", kProgramSeconds)) << WindowTitles();
     ASSERT_EQ(kill(program, SIGTERM), 0);
-    const int code = Wait(program, 20);
+    const int code = Wait(program, kProgramSeconds);
     const std::string left = WindowTitles();
     if (waitpid(program, nullptr, WNOHANG) == 0) {
-      ADD_FAILURE() << "still running 20 s after SIGTERM, with " << left;
+      ADD_FAILURE() << "still running " << kProgramSeconds << " s after SIGTERM, with " << left;
       return;  // TearDown ends it
     }
     running.clear();
@@ -477,15 +483,15 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
     ASSERT_GT(program, 0);
     running.push_back(program);
     if (unreadable) {
-      ASSERT_TRUE(WaitForTitle("Message Log", 60)) << WindowTitles();
-      ASSERT_TRUE(WaitForTitle("Zarquel\"", 60)) << WindowTitles();
+      ASSERT_TRUE(WaitForTitle("Message Log", kProgramSeconds)) << WindowTitles();
+      ASSERT_TRUE(WaitForTitle("Zarquel\"", kProgramSeconds)) << WindowTitles();
       Screenshot("start-unreadable-file-shared-display");
       ASSERT_EQ(kill(program, SIGTERM), 0);
     } else if (!toFirstPaint) {
-      ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", 60)) << WindowTitles();
+      ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", kProgramSeconds)) << WindowTitles();
       ASSERT_EQ(kill(program, SIGTERM), 0);
     }
-    const int code = Wait(program, 60);
+    const int code = Wait(program, kProgramSeconds);
     if (waitpid(program, nullptr, WNOHANG) == 0) {
       ADD_FAILURE() << "still running";
       return;  // TearDown ends it
@@ -524,7 +530,7 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   const pid_t program = Spawn({gedcom});
   ASSERT_GT(program, 0);
   running.push_back(program);
-  ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", 60)) << WindowTitles();
+  ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", kProgramSeconds)) << WindowTitles();
   // Tools > Problem Spotter, by its access keys, as a user opens it; asked
   // again until the window is there (the menu bar may still be settling).
   bool open = false;
@@ -542,7 +548,7 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   const auto termAt = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(program, SIGTERM), 0);
   // A hang detector, not a timing: the time it took is recorded.
-  const int code = Wait(program, 30);
+  const int code = Wait(program, kProgramSeconds);
   RecordProperty("exit_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now() - termAt)
                                                  .count()));

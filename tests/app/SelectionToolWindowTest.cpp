@@ -620,17 +620,35 @@ TEST_F(SelectionToolWindow, TheContextMenuOfASelectionIsShownAndItsCommandsWork)
   EXPECT_NE(menu->FindItem(MenuItemId(720)), nullptr) << "the size submenu's items";
 
   // The right button shows it; a size command chosen from it is one step.
-  wxTimer timer(editor->Frame());
+  // Escape is pressed only while the menu is up, and again while it stays
+  // up: on a loaded display the menu may show late, and a key pressed
+  // before it holds the keyboard goes to the window below, leaving the
+  // menu open for good.
+  bool shown = false, open = false;
   std::string shot;
-  editor->Frame()->Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    const wxRect frame = editor->Frame()->GetScreenRect();
-    shot = SaveSelectionScreen(frame, "app-selection-context-menu");
+  auto onOpen = [&](wxMenuEvent& event) {
+    event.Skip();
+    if (event.IsPopup()) shown = open = true;
+  };
+  auto onClose = [&](wxMenuEvent& event) {
+    event.Skip();
+    open = false;
+  };
+  wxTheApp->Bind(wxEVT_MENU_OPEN, onOpen);
+  wxTheApp->Bind(wxEVT_MENU_CLOSE, onClose);
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!open) return;
+    if (shot.empty()) shot = SaveSelectionScreen(editor->Frame()->GetScreenRect(), "app-selection-context-menu");
     wxUIActionSimulator().Char(WXK_ESCAPE);
   });
-  timer.StartOnce(700);
+  closer.Start(300);
   MoveTo(Anchor(individual));
   wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
-  testsupport::PumpEvents(1200);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return shown && !open; }, 60000)) << "the menu showed and closed";
+  closer.Stop();
+  wxTheApp->Unbind(wxEVT_MENU_OPEN, onOpen);
+  wxTheApp->Unbind(wxEVT_MENU_CLOSE, onClose);
   EXPECT_FALSE(shot.empty());
   EXPECT_TRUE(individual->IsSelected());
 

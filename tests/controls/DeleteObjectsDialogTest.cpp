@@ -29,6 +29,7 @@
 #include "objects/records/DataRecords.h"
 #include "tests/support/FakeLanguagePack.h"
 #include "tests/support/ModalDialogs.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/WxTest.h"
 
 namespace {
@@ -75,7 +76,7 @@ class DeleteObjectsUi : public testsupport::WindowTest {
     int n = 0;
     for (const char* name : names) {
       auto* place = new CPlace;
-      place->SetIdText(("P" + std::to_string(++n)).c_str());
+      place->SetIdText(testsupport::Numbered("P", ++n).c_str());
       doc->AddToLists(place);
       place->SetPropertyTextMarked(Props::Place::kName, name);
       places.push_back(place);

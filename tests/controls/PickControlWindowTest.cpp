@@ -34,6 +34,7 @@
 #include "objects/records/SourceCitations.h"
 #include "tests/support/FakeLanguagePack.h"
 #include "tests/support/ModalDialogs.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/WxTest.h"
 
 namespace {
@@ -125,7 +126,7 @@ class PickControlUi : public testsupport::WindowTest {
     int n = 0;
     for (const char* name : names) {
       auto* place = new CPlace;
-      place->SetIdText(("P" + std::to_string(++n)).c_str());
+      place->SetIdText(testsupport::Numbered("P", ++n).c_str());
       doc->AddToLists(place);
       place->SetPropertyTextMarked(Props::Place::kName, name);
       places.push_back(place);
@@ -451,7 +452,7 @@ TEST_F(PickControlUi, NameComparisonsAreCapped) {
   constexpr int kSame = 400;
   for (int i = 0; i < kSame; ++i) {
     auto* place = new CPlace;
-    place->SetIdText(("Q" + std::to_string(i)).c_str());
+    place->SetIdText(testsupport::Numbered("Q", i).c_str());
     doc->AddToLists(place);
     place->SetPropertyTextMarked(Props::Place::kName, "Springfield");
     place->SetPropertyTextMarked(Props::Place::kCity, ("Street " + std::to_string(i)).c_str());

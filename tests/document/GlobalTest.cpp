@@ -848,7 +848,7 @@ TEST_F(GlobalTest, DeletingACustomTagColumnShiftsValuesAfterAsking) {
     auto* person = new TaggedIndividual;
     PropertyValue v;
     for (int t = 0; t < 3; ++t) {
-      const std::string text = "v" + std::to_string(i) + std::to_string(t);
+      const std::string text = testsupport::Numbered("v", i) + std::to_string(t);
       v.SetText(text.c_str());
       person->SetProperty(eye + t, v, 0);
     }

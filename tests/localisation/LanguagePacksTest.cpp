@@ -200,7 +200,7 @@ TEST_F(LanguagePacksTest, TheListJoinsBuiltInAndFolderPacks) {
   EXPECT_EQ(english->source, kLanguageSourceFile);
 
   // At most 200 pack files.
-  for (int i = 0; i < 205; ++i) testsupport::WriteFile(User("X" + std::to_string(1000 + i) + ".xml"), Pack("X", ""));
+  for (int i = 0; i < 205; ++i) testsupport::WriteFile(User(testsupport::Numbered("X", 1000 + i) + ".xml"), Pack("X", ""));
   BuildLanguageList();
   EXPECT_EQ(GetLanguageList().size(), static_cast<size_t>(kMaxLanguageFiles));
 }

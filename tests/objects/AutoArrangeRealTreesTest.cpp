@@ -73,7 +73,7 @@ std::vector<std::string> Snapshot(CGlobal& doc) {
     } else if (drawn->GetTypeCode() == kTypePedigreeLink) {
       const PointList& bends = static_cast<CPedigreeLink*>(drawn)->Points();
       for (int32_t i = 0; i < bends.GetCount(); ++i)
-        line += " " + std::to_string(bends.GetAt(i).x) + "," + std::to_string(bends.GetAt(i).y);
+        line.append(" ").append(std::to_string(bends.GetAt(i).x)).append(",").append(std::to_string(bends.GetAt(i).y));
     }
     out.push_back(std::move(line));
   }

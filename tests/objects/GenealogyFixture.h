@@ -84,7 +84,7 @@ struct SmallFamily {
 // Points as "(x,y)(x,y)...", to compare outlines in one line.
 inline std::string PointsText(const std::vector<POINT>& points) {
   std::string s;
-  for (const POINT& p : points) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+  for (const POINT& p : points) s.append("(").append(std::to_string(p.x)).append(",").append(std::to_string(p.y)).append(")");
   return s;
 }
 

@@ -5,6 +5,7 @@
 // agreement's forms and the trailer that finds both blocks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -425,4 +426,50 @@ TEST(AppendedBlocks, TheTrailerFindsBothBlocksAndALyingOneIsRefused) {
   }
   setup::AppendedBlocks missing;
   EXPECT_FALSE(missing.Open((dir / "nothing").c_str(), message));
+}
+
+// The setup program reaches its own file through a link (/proc/self/exe);
+// the editor's check of a downloaded one refuses any link, and both refuse
+// what is not a file with a payload.
+TEST(AppendedBlocks, LinksFoldersAndEmptyFilesAreJudgedByTheirCaller) {
+  testsupport::TempDir dir;
+  const std::vector<uint8_t> whole = setup::AppendBlocks(setuptest::Bytes("\x7f" "ELF"),
+                                                         setup::PackPayload({Item("a.txt", "aaaa")}, 6),
+                                                         setup::PackAgreement("Terms", false, 0));
+  const std::string real = dir / "setup";
+  testsupport::WriteFile(real, std::string(whole.begin(), whole.end()));
+  const std::string link = dir / "link";
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  const std::string empty = dir / "empty";
+  testsupport::WriteFile(empty, "");
+  const std::string bare = dir / "bare";
+  const std::string bareBytes = "\x7f" "ELF without blocks";
+  testsupport::WriteFile(bare, bareBytes);
+
+  std::string message;
+  EXPECT_TRUE(setup::CheckSetupProgramFile(real, message)) << message;
+  setup::AppendedBlocks blocks;
+  ASSERT_TRUE(setup::LoadSetupBlocks(link, blocks, message)) << message;
+  EXPECT_EQ(setup::LoadAgreementText(blocks.Agreement(), blocks.AgreementSize()), "Terms");
+  // A second open of the same object replaces the first mapping.
+  ASSERT_TRUE(blocks.Open(bare.c_str(), message));
+  EXPECT_FALSE(blocks.HasTrailer());
+  EXPECT_EQ(blocks.ProgramSize(), bareBytes.size());
+
+  const struct {
+    std::string path;
+    const char* said;
+  } refused[] = {
+      {link, "Unable to read the setup program"},
+      {dir.path(), "empty or not a file"},
+      {empty, "empty or not a file"},
+      {bare, "carries no files"},
+      {(dir / "missing"), "Unable to read the setup program"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path);
+    std::string why;
+    EXPECT_FALSE(setup::CheckSetupProgramFile(c.path, why));
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,16 +23,26 @@ uint32_t Le32At(const Bytes& bytes, size_t at) {
   return Le16At(bytes, at) | (static_cast<uint32_t>(Le16At(bytes, at + 2)) << 16);
 }
 
+// Writes the `count` low bytes of `v` at `at`, low byte first. A field that
+// would reach past the end of a sized buffer throws (the test fails) rather
+// than write beyond it: a hand-made layout shorter than the test thinks.
+template <class Bytes>
+void SetLeAt(Bytes& bytes, size_t at, uint32_t v, size_t count) {
+  if constexpr (requires { bytes.size(); }) {
+    if (at > bytes.size() || count > bytes.size() - at) throw std::out_of_range("field past the end of the bytes");
+  }
+  using Unit = std::remove_cvref_t<decltype(bytes[0])>;
+  for (size_t i = 0; i < count; ++i) bytes[at + i] = static_cast<Unit>(v >> (8 * i));
+}
+
 template <class Bytes>
 void SetLe16At(Bytes& bytes, size_t at, uint16_t v) {
-  using Unit = std::remove_cvref_t<decltype(bytes[0])>;
-  for (size_t i = 0; i < 2; ++i) bytes[at + i] = static_cast<Unit>(v >> (8 * i));
+  SetLeAt(bytes, at, v, 2);
 }
 
 template <class Bytes>
 void SetLe32At(Bytes& bytes, size_t at, uint32_t v) {
-  using Unit = std::remove_cvref_t<decltype(bytes[0])>;
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<Unit>(v >> (8 * i));
+  SetLeAt(bytes, at, v, 4);
 }
 
 // The four bytes of a 32-bit word, low byte first.

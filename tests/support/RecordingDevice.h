@@ -180,10 +180,10 @@ class RecordingDevice final : public IDrawDevice {
     std::snprintf(buf, sizeof buf, "0x%X", v);
     return buf;
   }
-  static std::string Pt(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+  static std::string Pt(int32_t x, int32_t y) { return std::to_string(x).append(",").append(std::to_string(y)); }
   static std::string Points(const POINT* p, int32_t n) {
     std::string s;
-    for (int32_t i = 0; i < n; ++i) s += (i ? " " : "") + Pt(p[i].x, p[i].y);
+    for (int32_t i = 0; i < n; ++i) s.append(i ? " " : "").append(Pt(p[i].x, p[i].y));
     return s;
   }
   static std::string PenText(HPEN pen) {

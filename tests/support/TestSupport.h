@@ -85,6 +85,14 @@ inline std::string RandomBytes(size_t n, uint32_t seed) {
   return out;
 }
 
+// A name and a number after it ("k12"), as tests name their keys and files.
+// Built by appending: "k" + std::to_string(i) inlines an insert at the
+// front of the number's string in which GCC 12 at -O3 sees a false overflow.
+inline std::string Numbered(std::string name, long long number) {
+  name += std::to_string(number);
+  return name;
+}
+
 // Quotes a text for the shell.
 inline std::string ShellQuote(const std::string& text) {
   std::string out = "'";

@@ -194,7 +194,7 @@ void UseDisplayGivenByCTest() {
   std::string_view number = text.substr(id + 4);
   number = number.substr(0, number.find(','));
   if (number.empty()) return;
-  setenv("DISPLAY", (":" + std::string(number)).c_str(), 1);
+  setenv("DISPLAY", std::string(":").append(number).c_str(), 1);
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ import sys
 import threading
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import ThreadingHTTPServer
+
+from mock_handler import QuietHandler
 
 RECORD_LOCK = threading.Lock()
 RECORD_PATH = None
@@ -162,19 +164,7 @@ ROUTES = {
 REASONS = {200: 'OK', 302: 'Found', 404: 'Not Found', 500: 'Internal Server Error'}
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = 'HTTP/1.1'
-
-    def setup(self):
-        super().setup()
-        try:
-            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        except OSError:
-            pass
-
-    def log_message(self, format, *args):
-        pass
-
+class Handler(QuietHandler):
     def send_raw(self, data):
         self.wfile.write(data)
         self.wfile.flush()

@@ -68,13 +68,14 @@ import gzip
 import json
 import os
 import re
-import socket
 import ssl
 import threading
 import time
 import xml.etree.ElementTree as ElementTree
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import ThreadingHTTPServer
 from xml.sax.saxutils import escape, quoteattr
+
+from mock_handler import QuietHandler
 
 CONTROL = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ufffd]")
 OPERATION = re.compile(rb"<soap12:Body>\s*<([A-Za-z_][\w.-]*)")
@@ -310,19 +311,8 @@ class State:
                 f.write(text)
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(QuietHandler):
     server_version = "MockSoap/1"
-
-    def log_message(self, *args):
-        pass
-
-    def setup(self):
-        super().setup()
-        try:
-            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        except OSError:
-            pass
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)

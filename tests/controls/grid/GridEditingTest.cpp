@@ -14,6 +14,7 @@
 #include "foundation/services/Messages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ struct EditGrid {
     for (int32_t c = 0; c < columns; ++c) AddEditColumn(grid, 100 + c);
     for (int32_t r = 0; r < rows; ++r) {
       std::vector<std::string> texts;
-      for (int32_t c = 0; c < columns; ++c) texts.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
+      for (int32_t c = 0; c < columns; ++c) texts.push_back(testsupport::Numbered(testsupport::Numbered("r", r) + "c", c));
       std::vector<const char*> pointers;
       for (const std::string& t : texts) pointers.push_back(t.c_str());
       AddTextRow(grid, pointers, static_cast<uintptr_t>(r + 1));

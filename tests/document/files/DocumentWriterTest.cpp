@@ -210,8 +210,8 @@ TEST_F(DocumentWriterTest, ALargeTextReplacesWhatTheBufferHeldAndReadsAlikeInUtf
   std::string comment;
   for (int i = 0; comment.size() < 70000; ++i) comment += "Z\xC3\xBC" "rich " + std::to_string(i) + " & <" + std::string(i % 40, 'x') + ">";
   for (int i = 0; i < 3000; ++i) {
-    CIndividual* person = Add<CIndividual>(("I" + std::to_string(i + 1)).c_str());
-    Set(*person, Props::Individual::kNameFirst, ("\xFE" + std::string(static_cast<size_t>(i % 97), 'a') + "\xC5\x81" + std::to_string(i)).c_str());
+    CIndividual* person = Add<CIndividual>(testsupport::Numbered("I", i + 1).c_str());
+    Set(*person, Props::Individual::kNameFirst, std::string("\xFE").append(static_cast<size_t>(i % 97), 'a').append("\xC5\x81").append(std::to_string(i)).c_str());
     if (i == 1500) Set(*person, Props::Individual::kComment, ("\xFE" + comment).c_str());
   }
   const std::string plain = Write(kWriteNoHeader);

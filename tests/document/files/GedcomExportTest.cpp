@@ -23,6 +23,7 @@
 #include "objects/records/DataRecords.h"
 #include "objects/records/SourceCitations.h"
 #include "support/LogTexts.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -489,7 +490,7 @@ TEST_F(GedcomExportTest, ForOtherProgramsAPersonDrawnSeveralTimesIsOneRecordWith
   CFamily* own = add(new CFamily, "F2");
   int32_t links = 0;
   const auto link = [&](CIndividual* individual, CFamily* family, int32_t type) {
-    auto* pedigree = add(new CPedigreeLink, ("L" + std::to_string(++links)).c_str());
+    auto* pedigree = add(new CPedigreeLink, testsupport::Numbered("L", ++links).c_str());
     pedigree->SetEnds(individual, family, type);
   };
   link(father, parents, kLinkTypeParent);

@@ -292,7 +292,7 @@ std::map<std::string, std::vector<std::string>> EventsOf(const GedcomRecords& re
         continue;
       }
       const std::string detail = line.substr(slash + 1, equals - slash - 1);
-      if (detail == "DATE" || detail == "PLAC") byEvent[line.substr(0, slash)] += " " + line.substr(slash + 1);
+      if (detail == "DATE" || detail == "PLAC") byEvent[line.substr(0, slash)].append(" ").append(line, slash + 1);
     }
     for (const auto& [event, details] : byEvent) events[key].push_back(event + details);
   }

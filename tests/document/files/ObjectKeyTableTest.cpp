@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 // Stand-ins: the table keeps and compares the pointers, never follows them.
@@ -62,14 +64,14 @@ TEST(ObjectKeyTableTest, KeysAreKeptAndTellApartThroughGrowth) {
   CObjectKeyTable table;
   EXPECT_EQ(table.Find("I1", kAny), nullptr);  // empty table
   for (size_t i = 0; i < kCount; ++i) {
-    std::string key = "I" + std::to_string(i);  // gone after the call: the table keeps a copy
+    std::string key = testsupport::Numbered("I", static_cast<long long>(i));  // gone after the call: the table keeps a copy
     table.Add(key, objects[i]);
   }
   table.Add("", objects[kCount]);
   // A key with a zero byte inside is a key of its own.
   table.Add(std::string_view("I1\0x", 4), objects[0]);
   EXPECT_EQ(table.GetCount(), kCount + 2);
-  for (size_t i = 0; i < kCount; ++i) ASSERT_EQ(table.Find("I" + std::to_string(i), kAny), objects[i]) << i;
+  for (size_t i = 0; i < kCount; ++i) ASSERT_EQ(table.Find(testsupport::Numbered("I", static_cast<long long>(i)), kAny), objects[i]) << i;
   EXPECT_EQ(table.Find("", kAny), objects[kCount]);
   const char* const absent[] = {"I", "i1", "I20000", "I01", " I1", "I1 ", "I1\xC3\xA9"};
   for (const char* key : absent) EXPECT_EQ(table.Find(key, kAny), nullptr) << key;

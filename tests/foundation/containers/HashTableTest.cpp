@@ -13,6 +13,7 @@
 #include "foundation/text/PackedText.h"
 #include "foundation/text/Unicode.h"
 #include "platform/IcuCollation.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(HashTableTest, PresizedTableKeepsItsBucketsUntilFull) {
   table.Init(kHashKeyTextNoCase, 100);
   EXPECT_EQ(table.GetBucketCount(), 128);
   std::vector<std::string> keys;
-  for (int i = 0; i < 128; ++i) keys.push_back("k" + std::to_string(i));
+  for (int i = 0; i < 128; ++i) keys.push_back(testsupport::Numbered("k", i));
   for (int i = 0; i < 127; ++i) table.AddIfAbsent(keys[i].c_str(), nullptr);
   EXPECT_EQ(table.GetBucketCount(), 128);
   table.AddIfAbsent(keys[127].c_str(), nullptr);
@@ -295,7 +296,7 @@ TEST(HashTableTest, RemovalAndRehash) {
   CHashTable table(KeyOfEntry, kHashKeyText);
   table.SetEntryLayout(sizeof(KeyEntry), 0);
   std::vector<std::string> keys;
-  for (int i = 0; i < 300; ++i) keys.push_back("n" + std::to_string(i));
+  for (int i = 0; i < 300; ++i) keys.push_back(testsupport::Numbered("n", i));
   std::vector<KeyEntry*> entries;
   for (const std::string& k : keys) {
     auto* e = static_cast<KeyEntry*>(table.NewEntry());
@@ -384,7 +385,7 @@ TEST(HashTableTest, SharedKeysAreWalkedFromTheNewest) {
     e->key = s;
     table.InsertEntry(e);
     added.push_back(e);
-    for (int i = 0; i < 40; ++i) table.AddIfAbsent(table.AllocCopyString(("x" + std::to_string(i) + s).c_str()), nullptr);
+    for (int i = 0; i < 40; ++i) table.AddIfAbsent(table.AllocCopyString((testsupport::Numbered("x", i) + s).c_str()), nullptr);
   }
   std::vector<HashEntry*> found;
   for (HashEntry* e = table.Lookup("smith"); e; e = table.LookupNext(e, "smith")) found.push_back(e);
@@ -632,7 +633,7 @@ TEST(HashTableTest, ManyKeysAgainstAModel) {
   std::map<std::string, intptr_t> model;
   std::mt19937 gen(7);
   for (int step = 0; step < 60000; ++step) {
-    std::string k = "k" + std::to_string(gen() % 20000);
+    std::string k = testsupport::Numbered("k", gen() % 20000);
     if (gen() % 4 == 0) {
       HashEntry* removed = table.RemoveKey(k.c_str());
       EXPECT_EQ(removed != nullptr, model.erase(k) == 1);
@@ -674,11 +675,11 @@ TEST(HashTableTest, StringSetStoresEachTextOnce) {
   StringSet big;
   std::vector<int32_t> seen;
   for (int i = 0; i < 1100; ++i) {
-    big.Add(("s" + std::to_string(i)).c_str());
+    big.Add(testsupport::Numbered("s", i).c_str());
     if (seen.empty() || seen.back() != big.GetBucketCount()) seen.push_back(big.GetBucketCount());
   }
   EXPECT_EQ(seen, (std::vector<int32_t>{128, 1024, 8192}));
-  for (int i = 0; i < 1100; ++i) EXPECT_STREQ(big.Find(("s" + std::to_string(i)).c_str()), ("s" + std::to_string(i)).c_str());
+  for (int i = 0; i < 1100; ++i) EXPECT_STREQ(big.Find(testsupport::Numbered("s", i).c_str()), testsupport::Numbered("s", i).c_str());
 
   StringSet blind(kHashKeyTextNoCase);
   EXPECT_EQ(blind.Add("ID"), blind.Add("id"));

@@ -54,7 +54,7 @@ TEST(GuidTest, TextMatchesPythonBytesLe) {
       MakeGuid(0x80000001, 0x0102, 0xa0b0, {0x7f, 0x80, 0x00, 0x01, 0xfe, 0x10, 0x20, 0x30}),
   };
   std::string script = "import uuid\nfor s in (";
-  for (const GUID& g : guids) script += "'" + Canonical(g) + "',";
+  for (const GUID& g : guids) script.append("'").append(Canonical(g)).append("',");
   script += "):\n    print(uuid.UUID(s).bytes_le.hex().upper())\n";
   testsupport::CommandResult r = testsupport::RunCommand("python3 -c " + testsupport::ShellQuote(script));
   ASSERT_EQ(r.exitCode, 0);

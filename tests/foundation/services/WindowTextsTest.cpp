@@ -85,8 +85,10 @@ TEST(WindowTextsTest, ReadingAndComparing) {
   windows.texts[own] = u"";
   EXPECT_TRUE(IsWindowTextEmpty(own));
 
-  windows.texts[own] = std::u16string(3000, u'z') + u"\u20AC";
-  EXPECT_TRUE(WindowTextEquals(own, (std::u16string(3000, u'z') + u"\u20AC").c_str())) << "compared whole";
+  std::u16string longText(3000, u'z');
+  longText += u"\u20AC";
+  windows.texts[own] = longText;
+  EXPECT_TRUE(WindowTextEquals(own, longText.c_str())) << "compared whole";
   EXPECT_FALSE(WindowTextEquals(own, std::u16string(3000, u'z').c_str()));
   windows.texts[own] = u"\u00E9t\u00E9";
   EXPECT_TRUE(WindowTextEqualsUtf8("\xC3\xA9t\xC3\xA9", own));

@@ -177,8 +177,8 @@ TEST(DocumentSearch, RootsComeFromTheFoldersTheRecentFilesAndTheMounts) {
 TEST(DocumentSearch, AStopKeepsWhatWasFound) {
   testsupport::TempDir dir;
   for (int i = 0; i < 20; ++i) {
-    fs::create_directories(dir / ("f" + std::to_string(i)));
-    Touch(dir / ("f" + std::to_string(i) + "/n.zql"));
+    fs::create_directories(dir / testsupport::Numbered("f", i));
+    Touch(dir / (testsupport::Numbered("f", i) + "/n.zql"));
   }
   struct Stopper final : IDocumentSearchSink {
     std::stop_source stop;

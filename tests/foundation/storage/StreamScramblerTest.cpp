@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,7 +42,9 @@ TEST(StreamScrambler, TableFollowsItsRules) {
 
 TEST(StreamScrambler, EveryVariantRoundTripsAndChangesEveryByte) {
   const std::vector<uint8_t> original = AllBytes(16);
-  std::set<std::vector<uint8_t>> images;
+  // Kept as text: GCC 12 at -O3 sees a false overread in the ordering of
+  // byte vectors.
+  std::set<std::string> images;
   for (int32_t index = 0; index < kScrambleVariantCount; ++index) {
     std::vector<uint8_t> data = original;
     if (index == 0) {
@@ -51,7 +54,7 @@ TEST(StreamScrambler, EveryVariantRoundTripsAndChangesEveryByte) {
     }
     EXPECT_EQ(ScrambleBlock(data.data(), data.size(), index), index);
     for (size_t i = 0; i < data.size(); ++i) ASSERT_NE(data[i], original[i]) << "variant " << index << " byte " << i;
-    images.insert(data);
+    images.emplace(data.begin(), data.end());
     ASSERT_TRUE(UnscrambleBlock(index, data.data(), data.size()));
     EXPECT_EQ(data, original) << "variant " << index;
   }

@@ -403,7 +403,7 @@ TEST_F(ForeignPackages, ZipDeflatedStoredAndStreamed) {
   int n = 1;
   for (const Case& c : cases) {
     ASSERT_EQ(RunCommand(c.command + " 2>&1").exitCode, 0) << c.what;
-    std::string path = m_dir / ("z" + std::to_string(n++) + ".zip");
+    std::string path = m_dir / (testsupport::Numbered("z", n++) + ".zip");
     if (n == 5) {
       auto files = Read(path);
       EXPECT_EQ(files["-"], Expected()["Data.xml"]) << c.what;
@@ -843,7 +843,7 @@ TEST(ZipPackageWrite, Zip64RecordsAreReadByOtherTools) {
       auto zipinfo = RunCommand("zipinfo -v " + ShellQuote(file) + " 2>&1");
       EXPECT_EQ(zipinfo.exitCode, 0) << what << zipinfo.output;
       EXPECT_NE(zipinfo.output.find("ID 0x0001 (PKWARE 64-bit sizes)"), std::string::npos) << what << zipinfo.output;
-      EXPECT_NE(zipinfo.output.find(" " + std::to_string(m.files.at("Data.xml").size()) + " bytes"), std::string::npos)
+      EXPECT_NE(zipinfo.output.find(testsupport::Numbered(" ", m.files.at("Data.xml").size()) + " bytes"), std::string::npos)
           << what << zipinfo.output;
       CFileStorage back;
       std::string reason;

@@ -277,7 +277,7 @@ std::map<uint32_t, std::string> OurDecodings(uint32_t codePage, const std::vecto
   const uint32_t result = ConvertToUtf8(b, nullptr, codePage, &error);
   std::map<uint32_t, std::string> out;
   if (result & (CHARSET_UNAVAILABLE | CHARSET_UNKNOWN)) {
-    for (uint32_t in : inputs) out[in] = "-";
+    for (uint32_t in : inputs) out.try_emplace(in, "-");
     return out;
   }
   std::istringstream lines{Utf8TestText(b)};

@@ -61,7 +61,7 @@ std::string RunPythonOverPairs(const std::vector<std::pair<std::u16string, std::
                                const std::string& check) {
   testsupport::TempDir dir;
   std::string lines;
-  for (const auto& [input, output] : pairs) lines += "[" + JsonString(input) + "," + JsonString(output) + "]\n";
+  for (const auto& [input, output] : pairs) lines.append("[").append(JsonString(input)).append(",").append(JsonString(output)).append("]\n");
   testsupport::WriteFile(dir / "pairs.json", lines);
   testsupport::WriteFile(dir / "check.py",
                          "import json, sys, ast, urllib.parse\n"
@@ -193,8 +193,8 @@ TEST(HtmlEncodeTest, Passages) {
 
   // Other passages are copied unencoded; an unclosed one ends the output.
   EXPECT_EQ(Html(u"a<" + Passage(u'A', u"<b>&nbsp;") + u"c", body), u"a&lt;<b>&nbsp;c");
-  EXPECT_EQ(Html(u"a" + Units({kPassageMark, 0xDC05}) + u"b<", body), u"a");
-  EXPECT_EQ(Html(u"a" + Units({kPassageMark}), body), u"a");
+  EXPECT_EQ(Html(std::u16string(u"a").append(Units({kPassageMark, 0xDC05})).append(u"b<"), body), u"a");
+  EXPECT_EQ(Html(std::u16string(u"a").append(Units({kPassageMark})), body), u"a");
 }
 
 TEST(HtmlEncodeTest, LineBreaksUtf8AndDecoding) {

@@ -92,7 +92,7 @@ TEST(FamilyStatus, EntriesAddNormaliseAndMove) {
   EXPECT_EQ(f.GetStatusEntryPosition(0), kStatusPositionLimit);
   // Long strings have no fixed buffer to overflow.
   std::string longText;
-  for (int i = 0; i < 400; ++i) longText += "s" + std::to_string(i);
+  for (int i = 0; i < 400; ++i) longText.append("s").append(std::to_string(i));
   f.SetStatusString(longText.c_str());
   f.AddStatusEntry(kMarkDivorce, 7);
   EXPECT_EQ(f.GetStatusEntryPosition(8), 7);  // sorted in among the others

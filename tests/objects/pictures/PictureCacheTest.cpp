@@ -15,6 +15,7 @@
 
 #include "foundation/text/Unicode.h"
 #include "support/TestImages.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -417,7 +418,7 @@ TEST(PictureCache, TwoHundredPicturesFromTenWorkers) {
   const char* sources[] = {"rgb.png", "baseline.jpg", "progressive.jpg", "rgb24.bmp", "four.bmp", "grey.png", "cmyk.jpg"};
   const int kPictures = 200;
   for (int i = 0; i < kPictures; ++i) {
-    std::filesystem::copy_file(Images().Path(sources[i % 7]), dir / ("p" + std::to_string(i) + "." + sources[i % 7]));
+    std::filesystem::copy_file(Images().Path(sources[i % 7]), dir / (testsupport::Numbered("p", i) + "." + sources[i % 7]));
   }
   CBackgroundJobQueue queue;
   CPictureCache cache;
@@ -428,7 +429,7 @@ TEST(PictureCache, TwoHundredPicturesFromTenWorkers) {
   client.SetWake([](CMainThreadJobClient*, void* context) { ++*static_cast<std::atomic<int>*>(context); }, &wakes);
   std::vector<CPictureFileInfo*> records;
   for (int i = 0; i < kPictures; ++i) {
-    records.push_back(cache.GetInfo(Wide("p" + std::to_string(i) + "." + sources[i % 7]).c_str()));
+    records.push_back(cache.GetInfo(Wide(testsupport::Numbered("p", i) + "." + sources[i % 7]).c_str()));
   }
   // Memory pressure may flush the cached images from any thread at any time
   // (the allocation-failure handler does); drawing keeps what it holds.

@@ -70,7 +70,7 @@ TEST_F(FindSettingsTest, WhatIsReadBackIsHeldToWhatTheDialogUses) {
   GetSavedSettingsBlock().findFuzzyMatchPercent = 250;
   const FindSettings settings = LoadFindSettings();
   ASSERT_EQ(settings.recent.size(), 20u);
-  EXPECT_EQ(settings.recent[0], std::u16string(999, u'x') + u"\U0001D400");
+  EXPECT_EQ(settings.recent[0], std::u16string(999, u'x').append(u"\U0001D400"));
   EXPECT_EQ(settings.fuzzyPercent, 100);
   // Stored and read: the percentage as the dialog reads it.
   StoreFindOptions(0x200001, -5);
