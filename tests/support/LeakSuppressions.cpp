@@ -23,3 +23,11 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
          "leak:libgdk_pixbuf-2.0.so\n"
          "leak:libepoxy.so\n";
 }
+
+// libcurl reads the FTP server's reply codes with strtol straight from its
+// receive buffer, which holds no terminating zero when a reply fills it; the
+// strict string check then measures past the buffer, although strtol itself
+// stops at the first character that is not a digit.
+extern "C" __attribute__((used)) const char* __asan_default_suppressions() {
+  return "interceptor_via_lib:libcurl.so\n";
+}
