@@ -688,8 +688,16 @@ TEST_F(BindingWindow, TheRecordGridSortsChoosesOffersTheLinkAndOpensByThePropert
     // earlier case in the same run may have left this column sorted up, and
     // a click on it would then turn the order round.
     grid.ClearSortMarks();
-    BindingClickAt(BindingHeaderPoint(window, confidence));
-    // A loaded display may deliver the click after the short pump.
+    // A loaded display may still be placing the sheet when the header's
+    // point is taken, and a click that lands elsewhere sorts nothing: the
+    // point is taken again and the click repeated until the grid shows a
+    // sorted column (a click that did land is never repeated, so the order
+    // is not turned round).
+    for (int attempt = 0; attempt < 4 && grid.GetSortColumn() < 0; ++attempt) {
+      BindingClickAt(BindingHeaderPoint(window, confidence));
+      testsupport::PumpUntil([&] { return grid.GetSortColumn() >= 0; }, 10000);
+    }
+    ASSERT_GE(grid.GetSortColumn(), 0) << "no click on the header reached the grid";
     testsupport::PumpUntil([&] { return grid.GetRowData(0) == reinterpret_cast<uintptr_t>(unreliable); }, 15000);
     EXPECT_EQ(grid.GetRowData(0), reinterpret_cast<uintptr_t>(unreliable));
     EXPECT_EQ(grid.GetRowData(1), reinterpret_cast<uintptr_t>(primary));
