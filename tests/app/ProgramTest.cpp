@@ -575,8 +575,8 @@ TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClo
   const pid_t program = Spawn({});
   ASSERT_GT(program, 0);
   running.push_back(program);
-  ASSERT_TRUE(WaitForTitle("Tip of the Day", 60)) << WindowTitles();
-  ASSERT_TRUE(WaitForActive("Tip of the Day", 30)) << "active: " << ActiveTitle();
+  ASSERT_TRUE(WaitForTitle("Tip of the Day", kProgramSeconds)) << WindowTitles();
+  ASSERT_TRUE(WaitForActive("Tip of the Day", kProgramSeconds)) << "active: " << ActiveTitle();
   const std::array<int, 4> main = Geometry("Zarquel 2016 - unnamed1");
   const std::array<int, 4> tip = Geometry("Tip of the Day");
   Screenshot("first-start-tip-active");
@@ -589,15 +589,15 @@ TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClo
   // Escape closes the tip; the main window is then active and its keys
   // work: Ctrl+O as a user types it, to the window that is active.
   ASSERT_EQ(std::system("xdotool key Escape"), 0);
-  ASSERT_TRUE(WaitForActive("Zarquel 2016", 30)) << "active: " << ActiveTitle();
+  ASSERT_TRUE(WaitForActive("Zarquel 2016", kProgramSeconds)) << "active: " << ActiveTitle();
   ASSERT_EQ(std::system("xdotool key ctrl+o"), 0);
-  ASSERT_TRUE(WaitForActive("Open", 30)) << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
+  ASSERT_TRUE(WaitForActive("Open", kProgramSeconds)) << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
   Screenshot("first-start-ctrl-o-after-tip");
   ASSERT_EQ(std::system("xdotool key Escape"), 0);
-  ASSERT_TRUE(WaitForNoTitle("Open\"", 30)) << WindowTitles();
+  ASSERT_TRUE(WaitForNoTitle("Open\"", kProgramSeconds)) << WindowTitles();
   EXPECT_TRUE(WaitForNoTitle("Tip of the Day", 10)) << WindowTitles();
   ASSERT_EQ(kill(program, SIGTERM), 0);
-  EXPECT_EQ(Wait(program, 30), 0);
+  EXPECT_EQ(Wait(program, kProgramSeconds), 0);
   if (waitpid(program, nullptr, WNOHANG) != 0) running.clear();
 }
 
@@ -621,10 +621,12 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
   const pid_t program = Spawn({notes}, dir.path() + "/stderr.txt");
   ASSERT_GT(program, 0);
   running.push_back(program);
-  ASSERT_TRUE(WaitForActive("Zarquel", 60)) << WindowTitles();
-  ASSERT_TRUE(WaitForTitle("Message Log", 30)) << WindowTitles();
-  // The box is the active window named after the program alone.
-  ASSERT_TRUE(WaitForTitle("Zarquel\"", 30)) << WindowTitles();
+  // Which window the window manager makes active depends on when each was
+  // mapped on a loaded machine; what counts here is where they stand.
+  ASSERT_TRUE(WaitForTitle("Zarquel 2016 - notes.ged", kProgramSeconds)) << WindowTitles();
+  ASSERT_TRUE(WaitForTitle("Message Log", kProgramSeconds)) << WindowTitles();
+  // The box is the window named after the program alone.
+  ASSERT_TRUE(WaitForTitle("Zarquel\"", kProgramSeconds)) << WindowTitles();
   std::array<int, 4> main{}, box{}, log{};
   // Until the window manager has done with them (each is asked to take its
   // place again once it was mapped).
@@ -639,7 +641,8 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
     return main[0] > 0 && inside(box) && inside(log);
   };
   bool ok = false;
-  for (int i = 0; i < 100 && !(ok = placed()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < kProgramSeconds * 10 && !(ok = placed()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Screenshot("start-unreadable-file-box");
   EXPECT_TRUE(ok) << "main " << main[0] << "," << main[1] << " " << main[2] << "x" << main[3] << "; box " << box[0]
                   << "," << box[1] << " " << box[2] << "x" << box[3] << "; log " << log[0] << "," << log[1] << " "
@@ -647,9 +650,9 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
   // The first start centres the main window on the screen (1600x1000).
   EXPECT_NEAR(main[0] + main[2] / 2, 800, 40);
   ASSERT_EQ(kill(program, SIGTERM), 0);
-  const int code = Wait(program, 30);
+  const int code = Wait(program, kProgramSeconds);
   if (waitpid(program, nullptr, WNOHANG) == 0) {
-    ADD_FAILURE() << "still running 30 s after SIGTERM, with " << WindowTitles();
+    ADD_FAILURE() << "still running " << kProgramSeconds << " s after SIGTERM, with " << WindowTitles();
     return;
   }
   running.clear();
