@@ -147,8 +147,11 @@ TEST(StalledNetwork, ACancelEndsARequestWhereverItWaits) {
     });
     TextBuffer answer;
     const uint32_t code = HttpSendAndCheck(answer, request, error, "x", 1);
-    const long took = MillisecondsSinceStall(askedAt);
+    // Read the canceller's time only once it has been joined.
+    const StallClock::time_point returnedAt = StallClock::now();
     canceller.join();
+    const long took = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - askedAt).count());
     stalledlookup::Release();
     EXPECT_TRUE(waited) << "the request never reached the stage";
     EXPECT_EQ(code, err::InternetOperationCancelled);
