@@ -120,6 +120,7 @@ void CZarqDocument::Attach() {
 }
 
 std::string CZarqDocument::TitleText() const {
+  if (m_opening) return {};
   std::string title = m_model->GetPath().empty() ? std::string(GetTitle().utf8_str()) : m_model->GetFileTitle();
   if (!m_serverName.empty()) {
     title = U16ToUtf8(m_serverName);
@@ -142,8 +143,13 @@ bool CZarqDocument::OnNewDocument() {
 
 bool CZarqDocument::OnOpenDocument(const wxString& path) {
   const std::string file = ToUtf8(path);
-  MessageLogPrintf(1, "Opening file '#U'...\n", file.c_str());
+  // The document writes the "Opening file" line itself, for every caller.
   if (ReportFileToOpenProblem(file)) return false;
+  m_opening = true;
+  struct Opened {
+    bool& opening;
+    ~Opened() { opening = false; }
+  } opened{m_opening};
   SetStatusTextA("Opening file...");
   wxBusyCursor wait;
   // A long layout of an imported tree shows its progress; Cancel leaves
@@ -161,6 +167,7 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
     else ReportFileFailure(MSG_FILE_ERROR_READ, file);
     return false;
   }
+  m_opening = false;
   Attach();
   SetFilename(path, true);
   // An imported text keeps its name until it is saved as a document.

@@ -123,6 +123,9 @@ class CZarqDocument : public wxDocument, public IDocumentHost {
   std::u16string m_serverId;
   std::u16string m_serverFolder;
   std::u16string m_serverName;
+  // While its file is read the document has no name of its own yet: the
+  // file may turn out not to open.
+  bool m_opening = false;
 
   wxDECLARE_DYNAMIC_CLASS(CZarqDocument);
 };

@@ -623,7 +623,7 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
   running.push_back(program);
   // Which window the window manager makes active depends on when each was
   // mapped on a loaded machine; what counts here is where they stand.
-  ASSERT_TRUE(WaitForTitle("Zarquel 2016 - notes.ged", kProgramSeconds)) << WindowTitles();
+  ASSERT_TRUE(WaitForTitle("Zarquel 2016", kProgramSeconds)) << WindowTitles();
   ASSERT_TRUE(WaitForTitle("Message Log", kProgramSeconds)) << WindowTitles();
   // The box is the window named after the program alone.
   ASSERT_TRUE(WaitForTitle("Zarquel\"", kProgramSeconds)) << WindowTitles();
@@ -631,7 +631,7 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
   // Until the window manager has done with them (each is asked to take its
   // place again once it was mapped).
   auto placed = [&] {
-    main = Geometry("Zarquel 2016 - notes.ged");
+    main = Geometry("Zarquel 2016");
     box = Geometry("Zarquel");
     log = Geometry("Message Log");
     auto inside = [&](const std::array<int, 4>& w) {
