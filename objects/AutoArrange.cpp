@@ -1185,13 +1185,18 @@ void Arranger::PlaceTree(const Tree& tree) {
     // The families with two or more children in each row.
     std::vector<std::vector<int32_t>> sibRows(rows);
     {
-      std::unordered_map<int32_t, int32_t> inRowCount;
-      for (size_t f = 0; f < nf; ++f) {
-        inRowCount.clear();
-        for (int32_t c : families[f].children)
-          if (++inRowCount[people[static_cast<size_t>(c)].gen] == 2)
-            sibRows[static_cast<size_t>(people[static_cast<size_t>(c)].gen)].push_back(static_cast<int32_t>(f));
-      }
+      // Each row's count of the family's children, valid where the row was
+      // last counted for this family.
+      std::vector<int32_t> countedFor(rows, -1), inRow(rows, 0);
+      for (size_t f = 0; f < nf; ++f)
+        for (int32_t c : families[f].children) {
+          const size_t g = static_cast<size_t>(people[static_cast<size_t>(c)].gen);
+          if (countedFor[g] != static_cast<int32_t>(f)) {
+            countedFor[g] = static_cast<int32_t>(f);
+            inRow[g] = 0;
+          }
+          if (++inRow[g] == 2) sibRows[g].push_back(static_cast<int32_t>(f));
+        }
     }
     std::vector<int32_t> rowPos(np, -1), atPos, trial, sib;
     const auto place = [&](const std::vector<int32_t>& ord) {
