@@ -1237,8 +1237,10 @@ void Arranger::PlaceTree(const Tree& tree) {
     };
     // Each family's children in tiers of its order: siblings of one tier
     // (no explicit place, born on one date or on none) may change places.
+    // Asked only for the rows where someone stands among siblings: most
+    // rows have nobody there, and the order reads each child's birth.
     std::vector<std::vector<int32_t>> tiers(nf);
-    for (size_t r = 0; r < rows; ++r)
+    const auto findTiers = [&](size_t r) {
       for (int32_t f : sibRows[r]) {
         const Family& family = families[static_cast<size_t>(f)];
         std::vector<int32_t>& tier = tiers[static_cast<size_t>(f)];
@@ -1249,6 +1251,7 @@ void Arranger::PlaceTree(const Tree& tree) {
                                        people[static_cast<size_t>(family.children[k - 1])].record->object,
                                        people[static_cast<size_t>(family.children[k])].record->object) != 0);
       }
+    };
     // Siblings standing against their family's order: neighbours (by
     // their places) of which the left one is of a later tier.
     std::vector<std::pair<int32_t, int32_t>> kids;
@@ -1265,10 +1268,6 @@ void Arranger::PlaceTree(const Tree& tree) {
         for (size_t k = 1; k < kids.size(); ++k) total += kids[k].second < kids[k - 1].second;
       }
       return total;
-    };
-    // Whether no more siblings stand against their family's order.
-    const auto keepsOrder = [&](size_t r, const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
-      return againstOrder(r, after) <= againstOrder(r, before);
     };
     // The change in crossings when the clusters ord[a..b) and ord[b..c)
     // change places.
@@ -1305,6 +1304,11 @@ void Arranger::PlaceTree(const Tree& tree) {
     for (size_t r = 0; r < rows; ++r) {
       std::vector<int32_t>& ord = order[r];
       int64_t now = sibRows[r].empty() ? 0 : strangers(r, ord);
+      if (now > 0) findTiers(r);
+      // The siblings standing against their family's order in the row as
+      // it stands, counted when a move first needs it: a move may not add
+      // to them.
+      int64_t nowAgainst = -1;
       for (int32_t tries = 0; now > 0 && tries < kChainTries;) {
         bool improved = false;
         for (int32_t f : sibRows[r]) {
@@ -1354,7 +1358,9 @@ void Arranger::PlaceTree(const Tree& tree) {
                         trial.begin() + static_cast<std::ptrdiff_t>(m[2]));
             const int64_t after = strangers(r, trial);
             const int64_t score = (after - now) * kStrangerWeight + crossing;
-            if (after >= now || score >= bestScore || !keepsOrder(r, ord, trial)) continue;
+            if (after >= now || score >= bestScore) continue;
+            if (nowAgainst < 0) nowAgainst = againstOrder(r, ord);
+            if (againstOrder(r, trial) > nowAgainst) continue;
             best = after;
             bestScore = score;
             chosen = trial;
@@ -1363,6 +1369,7 @@ void Arranger::PlaceTree(const Tree& tree) {
             ord = chosen;
             numberRow(r);
             now = best;
+            nowAgainst = -1;
             improved = true;
           }
         }
