@@ -186,7 +186,7 @@ class Arranger {
     object.UpdateLayout(m_dc);
   }
   std::span<CPedigreeLink* const> LinksOf(const CNodeObject* individual) const {
-    const auto [from, to] = std::equal_range(m_linksOf.begin(), m_linksOf.end(), individual, LinkOwnerLess{});
+    const auto [from, to] = std::equal_range(m_linksOf.begin(), m_linksOf.end(), individual, std::less<const CNodeObject*>{});
     return {m_links.data() + (from - m_linksOf.begin()), static_cast<size_t>(to - from)};
   }
   void SideBySide();
@@ -210,9 +210,6 @@ class Arranger {
   // individuals sorted (a table the size of the document, where a map of
   // lists would take an allocation for each individual), each with its
   // link beside it in m_links.
-  struct LinkOwnerLess {
-    bool operator()(const CNodeObject* a, const CNodeObject* b) const { return std::less<const CNodeObject*>{}(a, b); }
-  };
   std::vector<const CNodeObject*> m_linksOf;
   std::vector<CPedigreeLink*> m_links;
   std::deque<Record> m_records;
@@ -2347,7 +2344,7 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
       if (link && link->GetIndividual() && link->GetFamily()) links.emplace_back(link->GetIndividual(), link);
     }
     std::stable_sort(links.begin(), links.end(),
-                     [](const auto& a, const auto& b) { return LinkOwnerLess{}(a.first, b.first); });
+                     [](const auto& a, const auto& b) { return std::less<const CNodeObject*>{}(a.first, b.first); });
     m_linksOf.reserve(links.size());
     m_links.reserve(links.size());
     for (const auto& [owner, link] : links) {
