@@ -186,7 +186,7 @@ class Arranger {
     object.UpdateLayout(m_dc);
   }
   std::span<CPedigreeLink* const> LinksOf(const CNodeObject* individual) const {
-    const auto [from, to] = std::equal_range(m_linksOf.begin(), m_linksOf.end(), individual, LinkOwnerLess{});
+    const auto [from, to] = std::equal_range(m_linksOf.begin(), m_linksOf.end(), individual, std::less<const CNodeObject*>{});
     return {m_links.data() + (from - m_linksOf.begin()), static_cast<size_t>(to - from)};
   }
   void SideBySide();
@@ -210,9 +210,6 @@ class Arranger {
   // individuals sorted (a table the size of the document, where a map of
   // lists would take an allocation for each individual), each with its
   // link beside it in m_links.
-  struct LinkOwnerLess {
-    bool operator()(const CNodeObject* a, const CNodeObject* b) const { return std::less<const CNodeObject*>{}(a, b); }
-  };
   std::vector<const CNodeObject*> m_linksOf;
   std::vector<CPedigreeLink*> m_links;
   std::deque<Record> m_records;
@@ -1185,13 +1182,18 @@ void Arranger::PlaceTree(const Tree& tree) {
     // The families with two or more children in each row.
     std::vector<std::vector<int32_t>> sibRows(rows);
     {
-      std::unordered_map<int32_t, int32_t> inRowCount;
-      for (size_t f = 0; f < nf; ++f) {
-        inRowCount.clear();
-        for (int32_t c : families[f].children)
-          if (++inRowCount[people[static_cast<size_t>(c)].gen] == 2)
-            sibRows[static_cast<size_t>(people[static_cast<size_t>(c)].gen)].push_back(static_cast<int32_t>(f));
-      }
+      // Each row's count of the family's children, valid where the row was
+      // last counted for this family.
+      std::vector<int32_t> countedFor(rows, -1), inRow(rows, 0);
+      for (size_t f = 0; f < nf; ++f)
+        for (int32_t c : families[f].children) {
+          const size_t g = static_cast<size_t>(people[static_cast<size_t>(c)].gen);
+          if (countedFor[g] != static_cast<int32_t>(f)) {
+            countedFor[g] = static_cast<int32_t>(f);
+            inRow[g] = 0;
+          }
+          if (++inRow[g] == 2) sibRows[g].push_back(static_cast<int32_t>(f));
+        }
     }
     std::vector<int32_t> rowPos(np, -1), atPos, trial, sib;
     const auto place = [&](const std::vector<int32_t>& ord) {
@@ -1232,8 +1234,10 @@ void Arranger::PlaceTree(const Tree& tree) {
     };
     // Each family's children in tiers of its order: siblings of one tier
     // (no explicit place, born on one date or on none) may change places.
+    // Asked only for the rows where someone stands among siblings: most
+    // rows have nobody there, and the order reads each child's birth.
     std::vector<std::vector<int32_t>> tiers(nf);
-    for (size_t r = 0; r < rows; ++r)
+    const auto findTiers = [&](size_t r) {
       for (int32_t f : sibRows[r]) {
         const Family& family = families[static_cast<size_t>(f)];
         std::vector<int32_t>& tier = tiers[static_cast<size_t>(f)];
@@ -1244,6 +1248,7 @@ void Arranger::PlaceTree(const Tree& tree) {
                                        people[static_cast<size_t>(family.children[k - 1])].record->object,
                                        people[static_cast<size_t>(family.children[k])].record->object) != 0);
       }
+    };
     // Siblings standing against their family's order: neighbours (by
     // their places) of which the left one is of a later tier.
     std::vector<std::pair<int32_t, int32_t>> kids;
@@ -1260,10 +1265,6 @@ void Arranger::PlaceTree(const Tree& tree) {
         for (size_t k = 1; k < kids.size(); ++k) total += kids[k].second < kids[k - 1].second;
       }
       return total;
-    };
-    // Whether no more siblings stand against their family's order.
-    const auto keepsOrder = [&](size_t r, const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
-      return againstOrder(r, after) <= againstOrder(r, before);
     };
     // The change in crossings when the clusters ord[a..b) and ord[b..c)
     // change places.
@@ -1300,6 +1301,11 @@ void Arranger::PlaceTree(const Tree& tree) {
     for (size_t r = 0; r < rows; ++r) {
       std::vector<int32_t>& ord = order[r];
       int64_t now = sibRows[r].empty() ? 0 : strangers(r, ord);
+      if (now > 0) findTiers(r);
+      // The siblings standing against their family's order in the row as
+      // it stands, counted when a move first needs it: a move may not add
+      // to them.
+      int64_t nowAgainst = -1;
       for (int32_t tries = 0; now > 0 && tries < kChainTries;) {
         bool improved = false;
         for (int32_t f : sibRows[r]) {
@@ -1349,7 +1355,9 @@ void Arranger::PlaceTree(const Tree& tree) {
                         trial.begin() + static_cast<std::ptrdiff_t>(m[2]));
             const int64_t after = strangers(r, trial);
             const int64_t score = (after - now) * kStrangerWeight + crossing;
-            if (after >= now || score >= bestScore || !keepsOrder(r, ord, trial)) continue;
+            if (after >= now || score >= bestScore) continue;
+            if (nowAgainst < 0) nowAgainst = againstOrder(r, ord);
+            if (againstOrder(r, trial) > nowAgainst) continue;
             best = after;
             bestScore = score;
             chosen = trial;
@@ -1358,6 +1366,7 @@ void Arranger::PlaceTree(const Tree& tree) {
             ord = chosen;
             numberRow(r);
             now = best;
+            nowAgainst = -1;
             improved = true;
           }
         }
@@ -2335,7 +2344,7 @@ int32_t Arranger::Run(const PtrArray& objects, uint32_t options) {
       if (link && link->GetIndividual() && link->GetFamily()) links.emplace_back(link->GetIndividual(), link);
     }
     std::stable_sort(links.begin(), links.end(),
-                     [](const auto& a, const auto& b) { return LinkOwnerLess{}(a.first, b.first); });
+                     [](const auto& a, const auto& b) { return std::less<const CNodeObject*>{}(a.first, b.first); });
     m_linksOf.reserve(links.size());
     m_links.reserve(links.size());
     for (const auto& [owner, link] : links) {
