@@ -1179,17 +1179,16 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std:
   };
   const int32_t type = object.GetTypeCode();
   if (type == kTypeIndividual) {
-    std::vector<IRuntimeObject*> appearances{&object};
-    if (auto* individual = dynamic_cast<CIndividual*>(&object); m_forOtherPrograms && individual)
-      for (CIndividual* appearance : individual->GetAppearances())
-        if (appearance != &object) appearances.push_back(appearance);
-    for (IRuntimeObject* appearance : appearances) {
-      auto links = m_links.find(appearance);
-      if (links == m_links.end()) continue;
-      for (CPedigreeLink* link : links->second)
+    const auto families = [&](IRuntimeObject* appearance, const std::vector<CPedigreeLink*>& links) {
+      for (CPedigreeLink* link : links)
         if (link->GetIndividual() == appearance && once(link->IsParentLink(), link->GetFamily()))
           line(link->IsParentLink() ? "FAMS" : "FAMC", link->GetFamily());
-    }
+    };
+    if (found != m_links.end()) families(&object, found->second);
+    if (auto* individual = dynamic_cast<CIndividual*>(&object); m_forOtherPrograms && individual)
+      for (CIndividual* appearance : individual->GetAppearances())
+        if (auto links = m_links.find(appearance); appearance != &object && links != m_links.end())
+          families(appearance, links->second);
   } else if (type == kTypeFamily && found != m_links.end()) {
     for (CPedigreeLink* link : found->second) {
       if (link->GetFamily() != &object || !link->IsParentLink()) continue;
