@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,18 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+// What a shell command printed on its standard output.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
 
 // An X display of the test's own (Xvfb picks a free number and writes it
 // to a pipe), with a window manager when asked: keys typed from outside and
@@ -80,17 +93,6 @@ class OwnDisplay {
   // A shell command run against this display; true when it succeeded.
   bool Run(const std::string& command) const {
     return std::system(("DISPLAY=" + name_ + " " + command + " >/dev/null 2>&1").c_str()) == 0;
-  }
-  // What a shell command printed.
-  std::string Output(const std::string& command) const {
-    std::string out;
-    if (FILE* pipe = popen(("DISPLAY=" + name_ + " " + command + " 2>/dev/null").c_str(), "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-      pclose(pipe);
-    }
-    return out;
   }
 
  private:
@@ -191,21 +193,18 @@ class ProgramRun : public ::testing::Test {
   }
   // The titles of the windows on the X server.
   static std::string WindowTitles() {
-    std::string titles;
-    if (FILE* pipe = popen("xwininfo -root -tree 2>/dev/null", "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) titles.append(buffer, n);
-      pclose(pipe);
-    }
-    return titles;
+    return CommandOutput("xwininfo -root -tree 2>/dev/null");
   }
   // A window whose title begins with `title`: the main window is titled
   // "Zarquel 2016" only until its first document names it, which may come
   // before the window is ever seen.
   bool WaitForTitle(const std::string& title, int seconds) {
+    return WaitFor([&] { return WindowTitles().find("\"" + title) != std::string::npos; }, seconds);
+  }
+  // Polls `done` until it holds or the time (an upper bound) is up.
+  static bool WaitFor(const std::function<bool()>& done, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
-      if (WindowTitles().find("\"" + title) != std::string::npos) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -215,13 +214,7 @@ class ProgramRun : public ::testing::Test {
   // there is no such window).
   static std::array<int, 4> Geometry(const std::string& title) {
     std::array<int, 4> g{-1, -1, -1, -1};
-    std::string info;
-    if (FILE* pipe = popen(("xwininfo -name '" + title + "' 2>/dev/null").c_str(), "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) info.append(buffer, n);
-      pclose(pipe);
-    }
+    const std::string info = CommandOutput("xwininfo -name '" + title + "' 2>/dev/null");
     const char* keys[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
     for (size_t i = 0; i < 4; ++i) {
       const size_t at = info.find(keys[i]);
@@ -231,31 +224,21 @@ class ProgramRun : public ::testing::Test {
   }
   // The title of the window the window manager made active.
   static std::string ActiveTitle() {
-    std::string title;
-    if (FILE* pipe = popen("xdotool getactivewindow getwindowname 2>/dev/null", "r")) {
-      char buffer[512];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) title.append(buffer, n);
-      pclose(pipe);
-    }
+    std::string title = CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null");
     while (!title.empty() && title.back() == '\n') title.pop_back();
     return title;
   }
   // "": any window but a file dialog.
   bool WaitForActive(const std::string& prefix, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      const std::string active = ActiveTitle();
-      if (prefix.empty() ? !active.empty() && active != "Open" : active.rfind(prefix, 0) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitFor(
+        [&] {
+          const std::string active = ActiveTitle();
+          return prefix.empty() ? !active.empty() && active != "Open" : active.rfind(prefix, 0) == 0;
+        },
+        seconds);
   }
   bool WaitForNoTitle(const std::string& title, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (WindowTitles().find("\"" + title) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitFor([&] { return WindowTitles().find("\"" + title) == std::string::npos; }, seconds);
   }
   // The whole screen, as the user sees it.
   static void Screenshot(const std::string& name) {
@@ -640,9 +623,7 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
     };
     return main[0] > 0 && inside(box) && inside(log);
   };
-  bool ok = false;
-  for (int i = 0; i < kProgramSeconds * 10 && !(ok = placed()); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool ok = WaitFor(placed, kProgramSeconds);
   Screenshot("start-unreadable-file-box");
   EXPECT_TRUE(ok) << "main " << main[0] << "," << main[1] << " " << main[2] << "x" << main[3] << "; box " << box[0]
                   << "," << box[1] << " " << box[2] << "x" << box[3] << "; log " << log[0] << "," << log[1] << " "
