@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +146,17 @@ class ProgramRun : public ::testing::Test {
     }
   }
 
+  // No leak check in the program the test starts.
+  void WithoutLeakChecks() {
+    for (std::string& e : env)
+      if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  }
+  // The first of `tools` not on the PATH; "" when all are.
+  static std::string MissingTool(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools)
+      if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) return tool;
+    return "";
+  }
   // The program's windows go to `display` (and the test's X tools with it).
   void UseDisplay(const OwnDisplay& display) {
     for (std::string& e : env)
@@ -368,8 +380,7 @@ TEST_F(ProgramRun, SigtermEndsTheProgramAtOnceWhileItsUpdateCheckCannotConnect) 
   FlushSettings();
   SetSettingsFolder(ours);
   // The toolkit's caches, kept to the end, are not what this test is about.
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
 
   const pid_t program = Spawn({"/server=" + hole.Url("/svc/")});
   ASSERT_GT(program, 0);
@@ -396,8 +407,7 @@ TEST_F(ProgramRun, SigtermEndsTheProgramAtOnceWhileItsUpdateCheckCannotConnect) 
 TEST_F(ProgramRun, SigtermTheMomentTheWindowShowsStillClosesTheProgram) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
   if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     fs::remove_all(dir.path() + "/settings");
@@ -446,8 +456,7 @@ std::string ToolkitComplaints(const std::string& errors) {
 TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
   if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   const std::string gedcom = dir.path() + "/family.ged";
   fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
   // The last run names a file that cannot be opened: its box and the
@@ -499,8 +508,7 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   OwnDisplay display(false);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   UseDisplay(display);
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   // No tip at start: with no window manager to hand the keys over, the
   // tip in front would take the keys typed to the main window.
   const std::string ours = GetSettingsFolder();
@@ -547,14 +555,12 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
 // day comes up in front of the main window, over its client area, and
 // active; once it is closed the main window is active and its keys work.
 TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClosed) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo"})
-    if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
-      GTEST_SKIP() << tool << " is missing";
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
   OwnDisplay display(true);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   UseDisplay(display);
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   const pid_t program = Spawn({});
   ASSERT_GT(program, 0);
   running.push_back(program);
@@ -591,14 +597,12 @@ TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClo
 // where the program put it; SIGTERM while the box is open closes the
 // program cleanly.
 TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo"})
-    if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
-      GTEST_SKIP() << tool << " is missing";
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
   OwnDisplay display(true);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   UseDisplay(display);
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   const std::string notes = dir.path() + "/notes.ged";
   std::ofstream(notes) << "These are my notes about the family.\n";
   const pid_t program = Spawn({notes}, dir.path() + "/stderr.txt");
