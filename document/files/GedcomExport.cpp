@@ -197,20 +197,24 @@ void SetGedcomName(Line& name) {
     else if (EqualNoCaseA(part->tag, "Suffix")) parts[3] = &part->value;
   }
   if (!parts[0] && !parts[1] && !parts[2]) return;
+  // Readers find the surname between the line's only two slashes, and take
+  // the words before and after them for the given names and suffix, joining
+  // what they find there to the part's own line below when the two differ.
+  // A part with a slash ("[CAPTAIN]/" as a suffix) is left to its own line;
+  // a surname's slashes are left out of the line, its own line keeping it
+  // whole.
+  const auto shown = [](const std::u16string* part) {
+    return part && !part->empty() && part->find(u'/') == std::u16string::npos;
+  };
   std::u16string text;
-  if (parts[0]) text += *parts[0];
-  text.push_back(u' ');
-  if (parts[1]) {
-    text += *parts[1];
-    text.push_back(u' ');
-  }
+  for (const std::u16string* part : {parts[0], parts[1]})
+    if (shown(part)) text += *part + u' ';
   text.push_back(u'/');
-  if (parts[2]) text += *parts[2];
+  if (parts[2])
+    for (char16_t c : *parts[2])
+      if (c != u'/') text.push_back(c);
   text.push_back(u'/');
-  if (parts[3] && !parts[3]->empty()) {
-    text.push_back(u' ');
-    text += *parts[3];
-  }
+  if (shown(parts[3])) text += u' ' + *parts[3];
   name.value = std::move(text);
 }
 
