@@ -348,8 +348,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
       if (!self || !self->IsActive()) return;
       wxWindow* focus = wxWindow::FindFocus();
       if (focus && wxGetTopLevelParent(focus) == self.get()) return;
-      if (wxMDIChildFrame* child = self->GetActiveChild()) child->SetFocus();
-      else self->SetFocus();
+      GiveKeysToFrame(*self);
     });
   });
   m_dispatcher = std::make_unique<CCommandDispatcher>(*this, [](wxFrame&) { return CZarqView::GetActive(); });

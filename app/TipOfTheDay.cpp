@@ -4,7 +4,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/font.h>
-#include <wx/mdi.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -155,11 +154,8 @@ void CTipOfTheDayDialog::OnClose(wxCommandEvent&) {
     // The keys go back to the main window: it took none while the tip had
     // them, and closing the tip left them nowhere (Ctrl+O did nothing).
     if (wxWindow* owner = GetParent()) {
-      wxWindow* target = owner;
-      if (auto* frame = dynamic_cast<wxMDIParentFrame*>(owner))
-        if (wxMDIChildFrame* child = frame->GetActiveChild()) target = child;
       owner->Raise();
-      target->SetFocus();
+      GiveKeysToFrame(*owner);
     }
     Destroy();
   }

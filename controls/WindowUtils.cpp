@@ -1,12 +1,11 @@
 #include "controls/WindowUtils.h"
 
-#include <wx/weakref.h>
-
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/graphics.h>
+#include <wx/mdi.h>
 #include <wx/filedlg.h>
 #include <wx/scrolbar.h>
 #include <wx/spinctrl.h>
@@ -14,6 +13,7 @@
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <chrono>
@@ -186,13 +186,24 @@ wxRect WorkAreaOf(const wxWindow* window) {
   return wxDisplay(static_cast<unsigned>(display)).GetClientArea();
 }
 
+namespace {
+
+// Where `window` goes over `owner`, which is on screen.
+wxRect PlaceOverShownOwner(const wxWindow& window, const wxWindow& owner) {
+  const wxRect client(owner.ClientToScreen(wxPoint(0, 0)), owner.GetClientSize());
+  return PlaceOverOwnerRect(window.GetSize(), client, WorkAreaOf(&owner));
+}
+
+}  // namespace
+
 void PlaceOverOwner(wxWindow& window, const wxWindow* owner) {
   if (!owner) owner = window.GetParent() ? wxGetTopLevelParent(window.GetParent()) : nullptr;
+  if (owner && owner->IsShown()) {
+    window.SetSize(PlaceOverShownOwner(window, *owner));
+    return;
+  }
   const wxRect work = WorkAreaOf(owner ? owner : &window);
-  wxRect client = work;
-  if (owner && owner->IsShown()) client = wxRect(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize());
-  const wxRect place = PlaceOverOwnerRect(window.GetSize(), client, work);
-  window.SetSize(place);
+  window.SetSize(PlaceOverOwnerRect(window.GetSize(), work, work));
 }
 
 void MovePlacedWindow(wxWindow& window, const wxRect& rect) {
@@ -223,9 +234,15 @@ void PlaceOverOwnerWhenShown(wxWindow& window, wxWindow* owner) {
   wxWeakRef<wxWindow> weakOwner(owner);
   KeepPlaceWhenShown(window, [&window, weakOwner] {
     if (!weakOwner || !weakOwner->IsShown()) return window.GetRect();
-    const wxRect client(weakOwner->ClientToScreen(wxPoint(0, 0)), weakOwner->GetClientSize());
-    return PlaceOverOwnerRect(window.GetSize(), client, WorkAreaOf(weakOwner.get()));
+    return PlaceOverShownOwner(window, *weakOwner);
   });
+}
+
+void GiveKeysToFrame(wxWindow& frame) {
+  wxWindow* target = &frame;
+  if (auto* parent = dynamic_cast<wxMDIParentFrame*>(&frame))
+    if (wxMDIChildFrame* child = parent->GetActiveChild()) target = child;
+  target->SetFocus();
 }
 
 wxSize LeastScrollBarSize(const wxScrollBar& bar) {

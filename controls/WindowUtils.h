@@ -116,6 +116,9 @@ void MovePlacedWindow(wxWindow& window, const wxRect& rect);
 void KeepPlaceWhenShown(wxWindow& window, std::function<wxRect()> where);
 // KeepPlaceWhenShown over `owner`'s client area, as PlaceOverOwner puts it.
 void PlaceOverOwnerWhenShown(wxWindow& window, wxWindow* owner);
+// Gives the keys to a frame that holds none of them: to its active
+// document window where it has one (an MDI parent), else to the frame.
+void GiveKeysToFrame(wxWindow& frame);
 // The work area of the display that shows most of `window` (the first
 // display's when it shows on none).
 wxRect WorkAreaOf(const wxWindow* window);

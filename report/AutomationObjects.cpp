@@ -168,6 +168,14 @@ std::vector<IRuntimeObject*> ListItems(const PtrArray* list, bool familyTreeOnly
   return items;
 }
 
+// The items of a list value; false when the value is no list.
+bool ListOfValue(const PropertyValue& value, std::vector<IRuntimeObject*>& items) {
+  const uint32_t kind = value.GetKind();
+  if (kind < 19 || kind > kPvObjectList) return false;
+  items = ListItems(value.GetObjectList(), kind != kPvObjectList);
+  return true;
+}
+
 }  // namespace
 
 // --- IZarqObject
@@ -423,10 +431,7 @@ std::u16string ZarqObject::Hyperlink(std::u16string_view tag, std::u16string_vie
 bool ZarqObject::ReadList(const CPropertyDef& definition, std::vector<IRuntimeObject*>& items) {
   PropertyValue value;
   m_object.GetProperty(definition.GetId(), value, 0);
-  const uint32_t kind = value.GetKind();
-  if (kind < 19 || kind > kPvObjectList) return false;
-  items = ListItems(value.GetObjectList(), kind != kPvObjectList);
-  return true;
+  return ListOfValue(value, items);
 }
 
 HRESULT ZarqObject::ReadProperty(int32_t propertyId, ScriptValue* result) {
@@ -455,7 +460,8 @@ HRESULT ZarqObject::ReadPath(int32_t id, ScriptArgs args, ScriptValue* result) {
   }
   if (definition) {
     // A tag the catalogue lists as a list may hold one object (a family's
-    // husband, its wife): the script reads that object, and as item 0.
+    // husband, its wife): the script reads that object, and as item 0. The
+    // value is read once, for either form.
     PropertyValue value;
     m_object.GetProperty(definition->GetId(), value, 0);
     const uint32_t kind = value.GetKind();
@@ -474,16 +480,16 @@ HRESULT ZarqObject::ReadPath(int32_t id, ScriptArgs args, ScriptValue* result) {
       *result = m_model.ToScriptValue(value);
       return S_OK;
     }
-  }
-  if (definition && args.size() == 1) {
-    std::vector<IRuntimeObject*> items;
-    int64_t index = -1;
-    ReadList(*definition, items);
-    if (args[0].ToIndex(index) && index >= 0 && index < static_cast<int64_t>(items.size()))
-      *result = ScriptValue::Object(ScriptRef(m_model.ObjectFor(items[static_cast<size_t>(index)])));
-    else
-      *result = Nothing();
-    return S_OK;
+    if (args.size() == 1) {
+      std::vector<IRuntimeObject*> items;
+      int64_t index = -1;
+      ListOfValue(value, items);
+      if (args[0].ToIndex(index) && index >= 0 && index < static_cast<int64_t>(items.size()))
+        *result = ScriptValue::Object(ScriptRef(m_model.ObjectFor(items[static_cast<size_t>(index)])));
+      else
+        *result = Nothing();
+      return S_OK;
+    }
   }
   if (!args.empty()) return DISP_E_BADPARAMCOUNT;
   ScriptRef& node = m_nodes[id];

@@ -1,6 +1,8 @@
 #include "report/PrivacyFilter.h"
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
@@ -21,27 +23,35 @@ std::u16string PrivacyWarningText(int32_t stripped, int32_t percentage) {
 
 namespace {
 
-// What a file said of a person under tags of its own (a residence, an event,
-// a religion, with their dates and places) is private like the rest.
-void ClearCustomTags(CGlobal& clone, IRuntimeObject& object, int32_t kind) {
+// The tags of one kind of object that the filter empties, looked up once
+// for the whole document rather than for each object.
+using TagIds = std::vector<int32_t>;
+
+// What a file said under tags of its own (a residence, an event, a
+// religion, with their dates and places) is private like the rest.
+TagIds CustomTagIds(CGlobal& clone, int32_t kind) {
+  TagIds ids;
   CCollection* collection = clone.GetCollection(kind);
-  if (!collection) return;
+  if (!collection) return ids;
   PtrArray tags;
   collection->ListCustomTags(tags);
-  for (void* item : tags) {
-    PropertyValue empty;
-    object.SetProperty(static_cast<CPropertyDef*>(item)->GetId(), empty, 0);
-  }
+  for (void* item : tags) ids.push_back(static_cast<CPropertyDef*>(item)->GetId());
+  return ids;
 }
 
-void ClearTags(CGlobal& clone, IRuntimeObject& object, int32_t kind, std::initializer_list<const char*> names) {
+TagIds NamedTagIds(CGlobal& clone, int32_t kind, std::initializer_list<const char*> names) {
+  TagIds ids;
   CCollection* collection = clone.GetCollection(kind);
-  if (!collection) return;
-  for (const char* name : names) {
-    if (const CPropertyDef* definition = collection->FindDefinitionByName(name)) {
-      PropertyValue empty;
-      object.SetProperty(definition->GetId(), empty, 0);
-    }
+  if (!collection) return ids;
+  for (const char* name : names)
+    if (const CPropertyDef* definition = collection->FindDefinitionByName(name)) ids.push_back(definition->GetId());
+  return ids;
+}
+
+void ClearTags(IRuntimeObject& object, const TagIds& ids) {
+  for (const int32_t id : ids) {
+    PropertyValue empty;
+    object.SetProperty(id, empty, 0);
   }
 }
 
@@ -51,25 +61,36 @@ bool IsLivingPerson(CNodeObject* node) {
   return !person->IsLabel() && !person->IsDeceased();
 }
 
+struct FamilyTags {
+  TagIds unions;
+  TagIds family;
+};
+
+FamilyTags FamilyTagIds(CGlobal& clone) {
+  FamilyTags tags;
+  tags.unions = NamedTagIds(clone, kTypeUnion,
+                            {"Date", "Place", "Officiator", "Witnesses", "Source", "Divorce.Date", "Divorce.Place",
+                             "Divorce.Officiator", "Divorce.Attorney.Husband", "Divorce.Attorney.Wife",
+                             "Divorce.Source", "Comment"});
+  tags.family = NamedTagIds(clone, kTypeFamily, {"Comment"});
+  const TagIds custom = CustomTagIds(clone, kTypeFamily);
+  tags.family.insert(tags.family.end(), custom.begin(), custom.end());
+  return tags;
+}
+
 // A family with a living partner is part of that partner's private life:
 // when and where they married, separated or lived together, and what the
 // file noted of them, go as the partner's own events do. The family itself,
 // its partners' links and its children stay.
-bool StripFamilyOfTheLiving(CGlobal& clone, CFamily& family) {
+bool StripFamilyOfTheLiving(const FamilyTags& tags, CFamily& family) {
   std::vector<CNodeObject*> parents;
   family.GetParents(parents);
   bool living = false;
   for (CNodeObject* parent : parents) living = living || IsLivingPerson(parent);
   if (!living) return false;
-  for (void* item : family.GetUnions()) {
-    if (auto* union_ = static_cast<IRuntimeObject*>(item))
-      ClearTags(clone, *union_, kTypeUnion,
-                {"Date", "Place", "Officiator", "Witnesses", "Source", "Divorce.Date", "Divorce.Place",
-                 "Divorce.Officiator", "Divorce.Attorney.Husband", "Divorce.Attorney.Wife", "Divorce.Source",
-                 "Comment"});
-  }
-  ClearTags(clone, family, kTypeFamily, {"Comment"});
-  ClearCustomTags(clone, family, kTypeFamily);
+  for (void* item : family.GetUnions())
+    if (auto* union_ = static_cast<IRuntimeObject*>(item)) ClearTags(*union_, tags.unions);
+  ClearTags(family, tags.family);
   return true;
 }
 
@@ -87,6 +108,7 @@ PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogCont
                                                                : CIndividual::kStripBirthRemove;
   PtrArray all;
   clone.GetAllObjects(all);
+  const TagIds personTags = living ? CustomTagIds(clone, kTypeIndividual) : TagIds();
   PtrArray doomed;
   for (void* item : all) {
     auto* object = static_cast<IRuntimeObject*>(item);
@@ -99,7 +121,7 @@ PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogCont
       ++result.individuals;
       if (person->IsDeceased()) continue;
       person->StripPrivateData((privacy & kPrivacyRemoveNames) != 0, birth);
-      ClearCustomTags(clone, *person, kTypeIndividual);
+      ClearTags(*person, personTags);
       ++result.stripped;
     } else if (kind == kTypeEmotionalRelationship && emotional) {
       doomed.Add(object);
@@ -110,10 +132,11 @@ PrivacyFilterResult ApplyPrivacyFilter(CGlobal& clone, uint32_t privacy, LogCont
     }
   }
   if (result.stripped > 0) {
+    const FamilyTags familyTags = FamilyTagIds(clone);
     for (void* item : all) {
       auto* object = static_cast<IRuntimeObject*>(item);
       if (object && object->GetTypeCode() == kTypeFamily &&
-          StripFamilyOfTheLiving(clone, *static_cast<CFamily*>(object)))
+          StripFamilyOfTheLiving(familyTags, *static_cast<CFamily*>(object)))
         ++result.familiesStripped;
     }
     result.percentage = static_cast<int32_t>(int64_t{result.stripped} * 100 / result.individuals);

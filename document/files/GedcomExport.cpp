@@ -197,20 +197,24 @@ void SetGedcomName(Line& name) {
     else if (EqualNoCaseA(part->tag, "Suffix")) parts[3] = &part->value;
   }
   if (!parts[0] && !parts[1] && !parts[2]) return;
+  // Readers find the surname between the line's only two slashes, and take
+  // the words before and after them for the given names and suffix, joining
+  // what they find there to the part's own line below when the two differ.
+  // A part with a slash ("[CAPTAIN]/" as a suffix) is left to its own line;
+  // a surname's slashes are left out of the line, its own line keeping it
+  // whole.
+  const auto shown = [](const std::u16string* part) {
+    return part && !part->empty() && part->find(u'/') == std::u16string::npos;
+  };
   std::u16string text;
-  if (parts[0]) text += *parts[0];
-  text.push_back(u' ');
-  if (parts[1]) {
-    text += *parts[1];
-    text.push_back(u' ');
-  }
+  for (const std::u16string* part : {parts[0], parts[1]})
+    if (shown(part)) text += *part + u' ';
   text.push_back(u'/');
-  if (parts[2]) text += *parts[2];
+  if (parts[2])
+    for (char16_t c : *parts[2])
+      if (c != u'/') text.push_back(c);
   text.push_back(u'/');
-  if (parts[3] && !parts[3]->empty()) {
-    text.push_back(u' ');
-    text += *parts[3];
-  }
+  if (shown(parts[3])) text += u' ' + *parts[3];
   name.value = std::move(text);
 }
 
@@ -1179,17 +1183,16 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std:
   };
   const int32_t type = object.GetTypeCode();
   if (type == kTypeIndividual) {
-    std::vector<IRuntimeObject*> appearances{&object};
-    if (auto* individual = dynamic_cast<CIndividual*>(&object); m_forOtherPrograms && individual)
-      for (CIndividual* appearance : individual->GetAppearances())
-        if (appearance != &object) appearances.push_back(appearance);
-    for (IRuntimeObject* appearance : appearances) {
-      auto links = m_links.find(appearance);
-      if (links == m_links.end()) continue;
-      for (CPedigreeLink* link : links->second)
+    const auto families = [&](IRuntimeObject* appearance, const std::vector<CPedigreeLink*>& links) {
+      for (CPedigreeLink* link : links)
         if (link->GetIndividual() == appearance && once(link->IsParentLink(), link->GetFamily()))
           line(link->IsParentLink() ? "FAMS" : "FAMC", link->GetFamily());
-    }
+    };
+    if (found != m_links.end()) families(&object, found->second);
+    if (auto* individual = dynamic_cast<CIndividual*>(&object); m_forOtherPrograms && individual)
+      for (CIndividual* appearance : individual->GetAppearances())
+        if (auto links = m_links.find(appearance); appearance != &object && links != m_links.end())
+          families(appearance, links->second);
   } else if (type == kTypeFamily && found != m_links.end()) {
     for (CPedigreeLink* link : found->second) {
       if (link->GetFamily() != &object || !link->IsParentLink()) continue;

@@ -148,8 +148,7 @@ int32_t EncodeForm(const DateValue& d, uint8_t* out) {
     kind = kKindAbout;
   }
   if (d.IsNegative()) kind |= kKindNegative;
-  if (d.IsDualYear() && !d.IsNegative() && d.year > 1)
-    kind |= kKindDualYear | ((d.flags & DateValue::kDualYearOneDigit) ? kKindDualOneDigit : 0);
+  if (d.IsDualYear()) kind |= kKindDualYear | (d.DualYearDigits() == 1 ? kKindDualOneDigit : 0);
   if (kind) out[n++] = static_cast<uint8_t>(kKindBase | kind);
 
   const int32_t year = hasYear ? d.year : 0;

@@ -57,12 +57,10 @@ void AppendYear(std::u16string& out, const DateValue& date, const DateSettings& 
   if (date.IsNegative()) out += u'-';
   // A dual year is written as it was given ("1731/32"), in the calendar it
   // was given in; another calendar shows the year it holds.
-  if (date.IsDualYear() && !date.IsNegative() && date.year > 1 &&
-      &s.Calendar() == &GetCalendarRecord(kCalendarGregorian)) {
-    const bool oneDigit = (date.flags & DateValue::kDualYearOneDigit) != 0;
+  if (date.IsDualYear() && s.IsGregorian()) {
     AppendNumber(out, date.year - 1, 4, s);
     out += u'/';
-    AppendNumber(out, date.year % (oneDigit ? 10 : 100), oneDigit ? 1 : 2, s);
+    AppendNumber(out, date.DualYearEnding(), date.DualYearDigits(), s);
     return;
   }
   AppendNumber(out, date.year, 4, s);
@@ -232,9 +230,8 @@ void DateValue::FormatEnglish(std::string& out) const {
     if (!parts.empty()) parts += ' ';
     std::snprintf(buffer, sizeof buffer, "%s%04d", IsNegative() ? "-" : "", IsDualYear() ? year - 1 : year);
     parts += buffer;
-    if (IsDualYear() && !IsNegative()) {
-      const bool oneDigit = (flags & kDualYearOneDigit) != 0;
-      std::snprintf(buffer, sizeof buffer, oneDigit ? "/%d" : "/%02d", year % (oneDigit ? 10 : 100));
+    if (IsDualYear()) {
+      std::snprintf(buffer, sizeof buffer, "/%0*d", DualYearDigits(), DualYearEnding());
       parts += buffer;
     }
   }

@@ -66,7 +66,7 @@ struct Field {
 // ("1850/02/03", "1850/07") is left to the separators.
 void ReadDualYear(Cursor& c, const DateSettings& s, Field& field) {
   if (field.digits < 3 || field.digits > 4 || c.At() != u'/') return;
-  if (&s.Calendar() != &GetCalendarRecord(kCalendarGregorian)) return;
+  if (!s.IsGregorian()) return;
   int32_t digits = 0;
   int64_t alternate = 0;
   while (digits < 3 && s.IsDigit(c.At(1 + digits))) alternate = alternate * 10 + s.DigitValue(c.At(1 + digits++));

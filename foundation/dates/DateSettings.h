@@ -62,6 +62,7 @@ struct DateSettings {
   std::unordered_map<std::u16string, int32_t> monthLookup;
 
   const CalendarRecord& Calendar() const { return calendar ? *calendar : GetCalendarRecord(kCalendarGregorian); }
+  bool IsGregorian() const { return &Calendar() == &GetCalendarRecord(kCalendarGregorian); }
   bool IsDigit(char16_t c) const {
     return (c >= u'0' && c <= u'9') || (firstDigit != u'0' && c >= firstDigit && c <= lastDigit);
   }

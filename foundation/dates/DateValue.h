@@ -82,7 +82,11 @@ struct DateValue {
   bool IsFullDate() const { return (flags & kFullDate) == kFullDate; }
   bool IsNegative() const { return (flags & kNegative) != 0; }
   // The year was written as a dual year ("1731/32"); `year` is the later one.
-  bool IsDualYear() const { return (flags & kDualYear) != 0 && HasYear(); }
+  // Only a positive year after the first has an earlier one to write.
+  bool IsDualYear() const { return (flags & kDualYear) != 0 && HasYear() && !IsNegative() && year > 1; }
+  // The dual year's second year as written: its last one or two digits.
+  int32_t DualYearDigits() const { return (flags & kDualYearOneDigit) ? 1 : 2; }
+  int32_t DualYearEnding() const { return year % (DualYearDigits() == 1 ? 10 : 100); }
   uint32_t GetQualifier() const { return flags & kQualifierMask; }
   bool HasTime() const { return (flags & (kHour | kMinute)) == (kHour | kMinute); }
   int32_t GetHour() const { return static_cast<int32_t>(flags & kHourMask); }

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,18 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+// What a shell command printed on its standard output.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
 
 // An X display of the test's own (Xvfb picks a free number and writes it
 // to a pipe), with a window manager when asked: keys typed from outside and
@@ -80,17 +94,6 @@ class OwnDisplay {
   // A shell command run against this display; true when it succeeded.
   bool Run(const std::string& command) const {
     return std::system(("DISPLAY=" + name_ + " " + command + " >/dev/null 2>&1").c_str()) == 0;
-  }
-  // What a shell command printed.
-  std::string Output(const std::string& command) const {
-    std::string out;
-    if (FILE* pipe = popen(("DISPLAY=" + name_ + " " + command + " 2>/dev/null").c_str(), "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-      pclose(pipe);
-    }
-    return out;
   }
 
  private:
@@ -143,6 +146,17 @@ class ProgramRun : public ::testing::Test {
     }
   }
 
+  // No leak check in the program the test starts.
+  void WithoutLeakChecks() {
+    for (std::string& e : env)
+      if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  }
+  // The first of `tools` not on the PATH; "" when all are.
+  static std::string MissingTool(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools)
+      if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) return tool;
+    return "";
+  }
   // The program's windows go to `display` (and the test's X tools with it).
   void UseDisplay(const OwnDisplay& display) {
     for (std::string& e : env)
@@ -191,21 +205,18 @@ class ProgramRun : public ::testing::Test {
   }
   // The titles of the windows on the X server.
   static std::string WindowTitles() {
-    std::string titles;
-    if (FILE* pipe = popen("xwininfo -root -tree 2>/dev/null", "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) titles.append(buffer, n);
-      pclose(pipe);
-    }
-    return titles;
+    return CommandOutput("xwininfo -root -tree 2>/dev/null");
   }
   // A window whose title begins with `title`: the main window is titled
   // "Zarquel 2016" only until its first document names it, which may come
   // before the window is ever seen.
   bool WaitForTitle(const std::string& title, int seconds) {
+    return WaitFor([&] { return WindowTitles().find("\"" + title) != std::string::npos; }, seconds);
+  }
+  // Polls `done` until it holds or the time (an upper bound) is up.
+  static bool WaitFor(const std::function<bool()>& done, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
-      if (WindowTitles().find("\"" + title) != std::string::npos) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -215,13 +226,7 @@ class ProgramRun : public ::testing::Test {
   // there is no such window).
   static std::array<int, 4> Geometry(const std::string& title) {
     std::array<int, 4> g{-1, -1, -1, -1};
-    std::string info;
-    if (FILE* pipe = popen(("xwininfo -name '" + title + "' 2>/dev/null").c_str(), "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) info.append(buffer, n);
-      pclose(pipe);
-    }
+    const std::string info = CommandOutput("xwininfo -name '" + title + "' 2>/dev/null");
     const char* keys[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
     for (size_t i = 0; i < 4; ++i) {
       const size_t at = info.find(keys[i]);
@@ -231,31 +236,21 @@ class ProgramRun : public ::testing::Test {
   }
   // The title of the window the window manager made active.
   static std::string ActiveTitle() {
-    std::string title;
-    if (FILE* pipe = popen("xdotool getactivewindow getwindowname 2>/dev/null", "r")) {
-      char buffer[512];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) title.append(buffer, n);
-      pclose(pipe);
-    }
+    std::string title = CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null");
     while (!title.empty() && title.back() == '\n') title.pop_back();
     return title;
   }
   // "": any window but a file dialog.
   bool WaitForActive(const std::string& prefix, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      const std::string active = ActiveTitle();
-      if (prefix.empty() ? !active.empty() && active != "Open" : active.rfind(prefix, 0) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitFor(
+        [&] {
+          const std::string active = ActiveTitle();
+          return prefix.empty() ? !active.empty() && active != "Open" : active.rfind(prefix, 0) == 0;
+        },
+        seconds);
   }
   bool WaitForNoTitle(const std::string& title, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (WindowTitles().find("\"" + title) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitFor([&] { return WindowTitles().find("\"" + title) == std::string::npos; }, seconds);
   }
   // The whole screen, as the user sees it.
   static void Screenshot(const std::string& name) {
@@ -385,8 +380,7 @@ TEST_F(ProgramRun, SigtermEndsTheProgramAtOnceWhileItsUpdateCheckCannotConnect) 
   FlushSettings();
   SetSettingsFolder(ours);
   // The toolkit's caches, kept to the end, are not what this test is about.
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
 
   const pid_t program = Spawn({"/server=" + hole.Url("/svc/")});
   ASSERT_GT(program, 0);
@@ -413,8 +407,7 @@ TEST_F(ProgramRun, SigtermEndsTheProgramAtOnceWhileItsUpdateCheckCannotConnect) 
 TEST_F(ProgramRun, SigtermTheMomentTheWindowShowsStillClosesTheProgram) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
   if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     fs::remove_all(dir.path() + "/settings");
@@ -463,8 +456,7 @@ std::string ToolkitComplaints(const std::string& errors) {
 TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
   if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   const std::string gedcom = dir.path() + "/family.ged";
   fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
   // The last run names a file that cannot be opened: its box and the
@@ -516,8 +508,7 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   OwnDisplay display(false);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   UseDisplay(display);
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   // No tip at start: with no window manager to hand the keys over, the
   // tip in front would take the keys typed to the main window.
   const std::string ours = GetSettingsFolder();
@@ -564,14 +555,12 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
 // day comes up in front of the main window, over its client area, and
 // active; once it is closed the main window is active and its keys work.
 TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClosed) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo"})
-    if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
-      GTEST_SKIP() << tool << " is missing";
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
   OwnDisplay display(true);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   UseDisplay(display);
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   const pid_t program = Spawn({});
   ASSERT_GT(program, 0);
   running.push_back(program);
@@ -608,14 +597,12 @@ TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClo
 // where the program put it; SIGTERM while the box is open closes the
 // program cleanly.
 TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo"})
-    if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
-      GTEST_SKIP() << tool << " is missing";
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
   OwnDisplay display(true);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   UseDisplay(display);
-  for (std::string& e : env)
-    if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+  WithoutLeakChecks();
   const std::string notes = dir.path() + "/notes.ged";
   std::ofstream(notes) << "These are my notes about the family.\n";
   const pid_t program = Spawn({notes}, dir.path() + "/stderr.txt");
@@ -640,9 +627,7 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
     };
     return main[0] > 0 && inside(box) && inside(log);
   };
-  bool ok = false;
-  for (int i = 0; i < kProgramSeconds * 10 && !(ok = placed()); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool ok = WaitFor(placed, kProgramSeconds);
   Screenshot("start-unreadable-file-box");
   EXPECT_TRUE(ok) << "main " << main[0] << "," << main[1] << " " << main[2] << "x" << main[3] << "; box " << box[0]
                   << "," << box[1] << " " << box[2] << "x" << box[3] << "; log " << log[0] << "," << log[1] << " "

@@ -177,6 +177,12 @@ struct SiteCheck {
   void Fault(const std::string& text) {
     if (faults.size() < 40) faults.push_back(text);
   }
+  // The faults, one a line ("" when none).
+  std::string Text() const {
+    std::string text;
+    for (const std::string& fault : faults) text += "\n  " + fault;
+    return text;
+  }
 };
 
 // The written site checked page by page; the local links and their anchors,
@@ -220,9 +226,7 @@ void CheckPages(const std::string& site, SiteCheck& check) {
 std::string PageFaults(const std::string& site) {
   SiteCheck check;
   CheckPages(site, check);
-  std::string faults;
-  for (const std::string& fault : check.faults) faults += "\n  " + fault;
-  return faults;
+  return check.Text();
 }
 
 // Every event of the file on its record's page, with its date's years and
@@ -298,9 +302,7 @@ TEST_P(NarrativeSiteOfTree, ShowsEveryEventAndOnlyRecordedDeathsOnValidLinkedPag
     CheckPages(site, check);
     const std::vector<GedRecord> records = ReadGedcom(bytes);
     CheckEvents(site, records, check);
-    std::string faults;
-    for (const std::string& fault : check.faults) faults += "\n  " + fault;
-    EXPECT_TRUE(check.faults.empty()) << fs::path(file).filename() << ":" << faults;
+    EXPECT_TRUE(check.faults.empty()) << fs::path(file).filename() << ":" << check.Text();
     std::cout << fs::path(file).filename().string() << ": " << check.pages << " pages, " << check.events
               << " events checked, generated in " << seconds << " s\n";
     KeepSite(site, fs::path(file).stem().string());
@@ -371,9 +373,7 @@ TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
   SiteCheck check;
   CheckPages(site, check);
   CheckEvents(site, ReadGedcom(kSmallTree), check);
-  std::string faults;
-  for (const std::string& fault : check.faults) faults += "\n  " + fault;
-  EXPECT_TRUE(check.faults.empty()) << faults;
+  EXPECT_TRUE(check.faults.empty()) << check.Text();
 
   // Accents sort with their letters, not after "Z" nor after "Bu".
   for (const char* index : {"index.htm", "names.htm"}) {

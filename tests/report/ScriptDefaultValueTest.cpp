@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -80,13 +79,8 @@ TEST(ScriptDefaultValue, ObjectsOfARealTreeConvertToTheirTextsAndNeverToPlacehol
                        " Report.Write(String(p.Name)";
   for (const auto& c : cases) script += std::string(" + '\\t' + (") + c.expression + ")";
   script += " + '\\n');\n}]%>";
-  reporttest::WriteSkin(ZQ_TEST_TMP_DIR + std::string("/default-value-skin"),
-            {{"Config.xml", Config("<Report Template=\"t.txt\" OutputFile=\"all.txt\" OutputFormat=\"Text\" />")},
-             {"t.txt", script}});
-  testsupport::TempDir dir;
-  const RunResult run = RunSkin(*document, ZQ_TEST_TMP_DIR + std::string("/default-value-skin"), dir.path() + "/out");
-  ASSERT_EQ(run.result, 1) << run.Log();
-  const std::string text = testsupport::ReadFile(dir.path() + "/out/all.txt");
+  const std::string text = RunTextScript(*document, "default-value-skin", script);
+  ASSERT_FALSE(text.empty());
   const std::vector<std::string> lines = Split(text, '\n');
   EXPECT_EQ(lines.size(), 31u) << text;
   for (const char* placeholder : {"[object", "undefined", "NaN"})
@@ -269,10 +263,7 @@ TEST(ScriptDefaultValue, AFamilysHusbandAndWifeFollowTheirGenders) {
       }
       const bool mixed = !file.husband.empty() && !file.wife.empty() && !man.empty() && !woman.empty();
       const bool lone = file.husband.empty() != file.wife.empty();
-      if (mixed) {
-        EXPECT_EQ(husband, man) << line;
-        EXPECT_EQ(wife, woman) << line;
-      } else if (lone && (!man.empty() || !woman.empty())) {
+      if (mixed || (lone && (!man.empty() || !woman.empty()))) {
         EXPECT_EQ(husband, man) << line;
         EXPECT_EQ(wife, woman) << line;
       } else if (!file.husband.empty() && !file.wife.empty()) {

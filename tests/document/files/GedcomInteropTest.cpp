@@ -268,6 +268,38 @@ TEST_F(GedcomInteropTest, TheExportUsesGedcomsOwnForms) {
   EXPECT_NE(Digest(*doc).find("occupation[Farmer|"), std::string::npos) << Digest(*doc);
 }
 
+// A name's line holds two slashes, around the surname, and nothing before
+// a name without given names: a slash within another part (a suffix
+// "[CAPTAIN]/") would have readers take the surname or suffix wrongly, or
+// join the line's suffix to the suffix's own line, which keeps the whole
+// text.
+TEST_F(GedcomInteropTest, ANameLineHasSlashesOnlyAroundTheSurname) {
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n"
+      "0 @I1@ INDI\n1 NAME Augustine /WASHINGTON/\n2 GIVN Augustine\n2 SURN WASHINGTON\n2 NSFX [CAPTAIN]/\n"
+      "0 @I2@ INDI\n1 NAME /Keku'i'apoiwa/I\n"
+      "0 @I3@ INDI\n1 NAME Ann/a /Le/Roy/ Jr/\n2 GIVN Ann/a\n2 SURN Le/Roy\n2 NSFX Jr/\n"
+      "0 @I4@ INDI\n1 NAME John /Smith/\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(text);
+  ASSERT_TRUE(doc);
+  const std::string exported = Gedcom(*doc);
+  std::vector<std::string> names;
+  for (const std::string& line : TextLines(exported)) {
+    if (line.rfind("1 NAME ", 0) != 0) continue;
+    names.push_back(line.substr(7));
+    EXPECT_EQ(std::count(line.begin(), line.end(), '/'), 2) << line;
+  }
+  for (const char* name : {"Augustine /WASHINGTON/", "/Keku'i'apoiwa/ I", "/LeRoy/", "John /Smith/"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << "\n" << exported;
+  const std::vector<std::string> lines = TextLines(exported);
+  for (const char* part : {"2 NSFX [CAPTAIN]/", "2 GIVN Ann/a", "2 NSFX Jr/"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), part), lines.end()) << part << "\n" << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Digest(*again), Digest(*doc)) << exported;
+  EXPECT_EQ(Gedcom(*again), exported);
+}
+
 // Files written by the export before it used GEDCOM's own forms, with
 // unions and occupations as records of their own, still read the same.
 TEST_F(GedcomInteropTest, TheEarlierFormOfUnionsAndOccupationsStillReads) {
