@@ -149,7 +149,12 @@ class ProgramRun : public ::testing::Test {
   // No leak check in the program the test starts.
   void WithoutLeakChecks() {
     for (std::string& e : env)
-      if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
+      if (e.rfind("ASAN_OPTIONS=", 0) == 0) {
+        e += ":detect_leaks=0";
+        return;
+      }
+    // Run outside the project's test script, with no options of its own.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
   }
   // The first of `tools` not on the PATH; "" when all are.
   static std::string MissingTool(std::initializer_list<const char*> tools) {
