@@ -332,6 +332,14 @@ function(zq_test_compile_options target)
   if(ZQ_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 at -O3 takes the inlined copies of libstdc++'s own string
+    # concatenations and appends for writes past the largest object or for
+    # overlapping copies (GCC bugs 105329 and 105651), in test code that
+    # builds expected texts.
+    # The tests run under AddressSanitizer, which checks every real write.
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-array-bounds -Wno-restrict)
+  endif()
   if(ZQ_SANITIZE OR ZQ_TSAN)
     # Test files are mostly GoogleTest's macros, which the optimiser makes
     # three times slower to compile; the code under test keeps -O1 and
