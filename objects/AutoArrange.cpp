@@ -1394,7 +1394,6 @@ void Arranger::PlaceTree(const Tree& tree) {
     // together takes time in its size.
     constexpr size_t kBlockMost = 4096;
     constexpr int kBlockRounds = 2;
-    std::vector<int32_t> lowestOf(nf, 0);
     std::vector<std::vector<int32_t>> byLowest(rows);
     for (size_t f = 0; f < nf; ++f) {
       int32_t lowestRow = -1;
@@ -1402,8 +1401,8 @@ void Arranger::PlaceTree(const Tree& tree) {
       for (int32_t c : families[f].children) lowestRow = std::max(lowestRow, people[static_cast<size_t>(c)].gen);
       if (lowestRow >= 0) byLowest[static_cast<size_t>(lowestRow)].push_back(static_cast<int32_t>(f));
     }
-    std::vector<int32_t> blockOf(np);
-    std::vector<std::vector<int32_t>> blockPeople(np);
+    // Blocks joined as the rows come: each block's people in a ring.
+    std::vector<int32_t> blockOf(np), blockSize(np), nextInBlock(np);
     const auto findBlock = [&blockOf](int32_t i) {
       while (blockOf[static_cast<size_t>(i)] != i) {
         blockOf[static_cast<size_t>(i)] = blockOf[static_cast<size_t>(blockOf[static_cast<size_t>(i)])];
@@ -1415,14 +1414,10 @@ void Arranger::PlaceTree(const Tree& tree) {
       a = findBlock(a);
       b = findBlock(b);
       if (a == b) return;
-      if (blockPeople[static_cast<size_t>(a)].size() < blockPeople[static_cast<size_t>(b)].size()) std::swap(a, b);
+      if (blockSize[static_cast<size_t>(a)] < blockSize[static_cast<size_t>(b)]) std::swap(a, b);
       blockOf[static_cast<size_t>(b)] = a;
-      std::vector<int32_t>& into = blockPeople[static_cast<size_t>(a)];
-      std::vector<int32_t>& from = blockPeople[static_cast<size_t>(b)];
-      // A block too large to move is no longer listed person by person.
-      if (into.size() + from.size() <= kBlockMost) into.insert(into.end(), from.begin(), from.end());
-      else into.assign(kBlockMost + 1, -1);
-      std::vector<int32_t>().swap(from);
+      blockSize[static_cast<size_t>(a)] += blockSize[static_cast<size_t>(b)];
+      std::swap(nextInBlock[static_cast<size_t>(a)], nextInBlock[static_cast<size_t>(b)]);
     };
     std::vector<std::vector<int32_t>> peopleByRow(rows);
     for (size_t p = 0; p < np; ++p) peopleByRow[static_cast<size_t>(people[p].gen)].push_back(static_cast<int32_t>(p));
@@ -1437,8 +1432,10 @@ void Arranger::PlaceTree(const Tree& tree) {
     const auto spans = [&](int32_t block, size_t q, std::vector<Span>& out) {
       for (size_t k = 0; k <= q; ++k) out[k] = {INT32_MAX, -1, 0};
       ++seenStamp;
-      for (int32_t p : blockPeople[static_cast<size_t>(block)]) {
+      int32_t p = block;
+      do {
         const int32_t id = people[static_cast<size_t>(p)].cluster;
+        p = nextInBlock[static_cast<size_t>(p)];
         if (clusterSeen[static_cast<size_t>(id)] == seenStamp) continue;
         clusterSeen[static_cast<size_t>(id)] = seenStamp;
         const Cluster& c = clusters[static_cast<size_t>(id)];
@@ -1446,7 +1443,7 @@ void Arranger::PlaceTree(const Tree& tree) {
         s.first = std::min(s.first, c.index);
         s.last = std::max(s.last, c.index);
         ++s.count;
-      }
+      } while (p != block);
     };
     struct Run {
       size_t first, end;
@@ -1472,8 +1469,8 @@ void Arranger::PlaceTree(const Tree& tree) {
       bool moved = false;
       crossings();
       for (size_t p = 0; p < np; ++p) {
-        blockOf[p] = static_cast<int32_t>(p);
-        blockPeople[p].assign(1, static_cast<int32_t>(p));
+        blockOf[p] = nextInBlock[p] = static_cast<int32_t>(p);
+        blockSize[p] = 1;
       }
       for (size_t q = 0; q + 1 < rows; ++q) {
         for (int32_t f : byLowest[q]) {
@@ -1501,7 +1498,7 @@ void Arranger::PlaceTree(const Tree& tree) {
         }
         const auto movable = [&](const Run& run) {
           return blockRow[static_cast<size_t>(run.block)] == 0 &&
-                 blockPeople[static_cast<size_t>(run.block)].size() <= kBlockMost;
+                 static_cast<size_t>(blockSize[static_cast<size_t>(run.block)]) <= kBlockMost;
         };
         // How much longer, counted in places along the rows, the links from
         // the runs a and b to the row below grow when the runs change
