@@ -1374,6 +1374,210 @@ void Arranger::PlaceTree(const Tree& tree) {
       }
     }
   }
+  // A row's people move with their lines of ancestors: the people of row q
+  // and the rows above it who are joined through families lying wholly in
+  // those rows form blocks, each reaching the rows below only through its
+  // people of row q. Two blocks standing side by side in every row they
+  // share change places in all those rows at once when that makes fewer of
+  // row q's links to the row below cross and none of them longer: within
+  // the rows above nothing new crosses, for each block keeps its own order
+  // and the two together hold the places they held. A cluster swapped or
+  // sifted alone cannot do this: in the first row it moves it crosses the
+  // links of its whole line above. The ordering passes leave such couples
+  // where their own children pulled them, and the chain pass after them
+  // moves people for brothers' and sisters' sake. Children keep their
+  // family's order (a family's children are all of one block) and a couple
+  // never parts (a cluster lies in one block). At least one of the two has
+  // a line of ancestors: lone clusters are the swaps' and the sifting's.
+  {
+    // Larger blocks stay where they are: checking that a block stands
+    // together takes time in its size.
+    constexpr size_t kBlockMost = 4096;
+    constexpr int kBlockRounds = 2;
+    std::vector<std::vector<int32_t>> byLowest(rows);
+    for (size_t f = 0; f < nf; ++f) {
+      int32_t lowestRow = -1;
+      for (int32_t p : families[f].parents) lowestRow = std::max(lowestRow, people[static_cast<size_t>(p)].gen);
+      for (int32_t c : families[f].children) lowestRow = std::max(lowestRow, people[static_cast<size_t>(c)].gen);
+      if (lowestRow >= 0) byLowest[static_cast<size_t>(lowestRow)].push_back(static_cast<int32_t>(f));
+    }
+    // Blocks joined as the rows come: each block's people in a ring.
+    std::vector<int32_t> blockOf(np), blockSize(np), nextInBlock(np);
+    const auto findBlock = [&blockOf](int32_t i) {
+      while (blockOf[static_cast<size_t>(i)] != i) {
+        blockOf[static_cast<size_t>(i)] = blockOf[static_cast<size_t>(blockOf[static_cast<size_t>(i)])];
+        i = blockOf[static_cast<size_t>(i)];
+      }
+      return i;
+    };
+    const auto join = [&](int32_t a, int32_t b) {
+      a = findBlock(a);
+      b = findBlock(b);
+      if (a == b) return;
+      if (blockSize[static_cast<size_t>(a)] < blockSize[static_cast<size_t>(b)]) std::swap(a, b);
+      blockOf[static_cast<size_t>(b)] = a;
+      blockSize[static_cast<size_t>(a)] += blockSize[static_cast<size_t>(b)];
+      std::swap(nextInBlock[static_cast<size_t>(a)], nextInBlock[static_cast<size_t>(b)]);
+    };
+    std::vector<std::vector<int32_t>> peopleByRow(rows);
+    for (size_t p = 0; p < np; ++p) peopleByRow[static_cast<size_t>(people[p].gen)].push_back(static_cast<int32_t>(p));
+    // Per row of a block: its first and last cluster's places and how many
+    // of its clusters stand there.
+    struct Span {
+      int32_t first, last, count;
+    };
+    std::vector<Span> spanA(rows), spanB(rows);
+    std::vector<int64_t> clusterSeen(clusters.size(), -1);
+    int64_t seenStamp = 0;
+    const auto spans = [&](int32_t block, size_t q, std::vector<Span>& out) {
+      for (size_t k = 0; k <= q; ++k) out[k] = {INT32_MAX, -1, 0};
+      ++seenStamp;
+      int32_t p = block;
+      do {
+        const int32_t id = people[static_cast<size_t>(p)].cluster;
+        p = nextInBlock[static_cast<size_t>(p)];
+        if (clusterSeen[static_cast<size_t>(id)] == seenStamp) continue;
+        clusterSeen[static_cast<size_t>(id)] = seenStamp;
+        const Cluster& c = clusters[static_cast<size_t>(id)];
+        Span& s = out[static_cast<size_t>(c.row)];
+        s.first = std::min(s.first, c.index);
+        s.last = std::max(s.last, c.index);
+        ++s.count;
+      } while (p != block);
+    };
+    struct Run {
+      size_t first, end;
+      int32_t block;
+    };
+    // The clusters order[k][from..mid) and order[k][mid..to) change
+    // places; only their own places and slots are numbered again (the whole
+    // row again for each move would take time in the square of the row).
+    const auto swapSpans = [&](size_t k, size_t from, size_t mid, size_t to) {
+      std::vector<int32_t>& list = order[k];
+      double s = slot[static_cast<size_t>(clusters[static_cast<size_t>(list[from])].members.front())];
+      std::rotate(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(mid),
+                  list.begin() + static_cast<std::ptrdiff_t>(to));
+      for (size_t i = from; i < to; ++i) {
+        Cluster& c = clusters[static_cast<size_t>(list[i])];
+        c.index = static_cast<int32_t>(i);
+        for (int32_t p : c.members) slot[static_cast<size_t>(p)] = s++;
+      }
+    };
+    std::vector<Run> runs;
+    std::vector<int64_t> blockRow(np, -1);
+    for (int round = 0; round < kBlockRounds; ++round) {
+      bool moved = false;
+      crossings();
+      for (size_t p = 0; p < np; ++p) {
+        blockOf[p] = nextInBlock[p] = static_cast<int32_t>(p);
+        blockSize[p] = 1;
+      }
+      for (size_t q = 0; q + 1 < rows; ++q) {
+        for (int32_t f : byLowest[q]) {
+          const Family& family = families[static_cast<size_t>(f)];
+          int32_t first = family.parents.empty() ? -1 : family.parents.front();
+          if (first < 0 && !family.children.empty()) first = family.children.front();
+          for (int32_t p : family.parents) join(first, p);
+          for (int32_t c : family.children) join(first, c);
+        }
+        for (int32_t p : peopleByRow[q]) join(p, clusters[static_cast<size_t>(people[static_cast<size_t>(p)].cluster)].members.front());
+        if (rowCrossings[q] == 0) continue;
+        // The row's runs of clusters of one block; a block standing in two
+        // runs of the row stays.
+        std::vector<int32_t>& row = order[q];
+        runs.clear();
+        for (size_t i = 0; i < row.size(); ++i) {
+          const int32_t block = findBlock(clusters[static_cast<size_t>(row[i])].members.front());
+          if (!runs.empty() && runs.back().block == block) runs.back().end = i + 1;
+          else runs.push_back({i, i + 1, block});
+        }
+        for (const Run& run : runs) blockRow[static_cast<size_t>(run.block)] = -1;
+        for (const Run& run : runs) {
+          int64_t& seen = blockRow[static_cast<size_t>(run.block)];
+          seen = seen == -1 ? 0 : -2;
+        }
+        const auto movable = [&](const Run& run) {
+          return blockRow[static_cast<size_t>(run.block)] == 0 &&
+                 static_cast<size_t>(blockSize[static_cast<size_t>(run.block)]) <= kBlockMost;
+        };
+        // How much longer, counted in places along the rows, the links from
+        // the runs a and b to the row below grow when the runs change
+        // places.
+        const auto longer = [&](const Run& a, const Run& b) {
+          double sizeA = 0, sizeB = 0, grow = 0;
+          for (size_t k = a.first; k < a.end; ++k) sizeA += static_cast<double>(clusters[static_cast<size_t>(row[k])].members.size());
+          for (size_t k = b.first; k < b.end; ++k) sizeB += static_cast<double>(clusters[static_cast<size_t>(row[k])].members.size());
+          const auto reach = [&](const Run& run, double shift) {
+            for (size_t k = run.first; k < run.end; ++k)
+              for (int32_t m : clusters[static_cast<size_t>(row[k])].members)
+                for (int32_t f : people[static_cast<size_t>(m)].own) {
+                  const Family& family = families[static_cast<size_t>(f)];
+                  double at = 0;
+                  if (family.gen != static_cast<int32_t>(q) || family.parents.front() != m || !familySlot(family, at))
+                    continue;
+                  for (int32_t ch : family.children)
+                    if (people[static_cast<size_t>(ch)].gen == static_cast<int32_t>(q) + 1) {
+                      const double c = slot[static_cast<size_t>(ch)];
+                      grow += std::abs(at + shift - c) - std::abs(at - c);
+                    }
+                }
+          };
+          reach(a, sizeB);
+          reach(b, -sizeA);
+          return grow;
+        };
+        std::vector<double> leftEnds, rightEnds, oneEnds;
+        const auto ends = [&](const Run& run, std::vector<double>& out) {
+          out.clear();
+          for (size_t k = run.first; k < run.end; ++k) {
+            downEnds(clusters[static_cast<size_t>(row[k])], q, oneEnds);
+            out.insert(out.end(), oneEnds.begin(), oneEnds.end());
+          }
+        };
+        for (size_t i = 0; i + 1 < runs.size(); ++i) {
+          Run& a = runs[i];
+          Run& b = runs[i + 1];
+          if (!movable(a) || !movable(b)) continue;
+          ends(a, leftEnds);
+          ends(b, rightEnds);
+          const int64_t change = gain(leftEnds, rightEnds);
+          if (change >= 0 || longer(a, b) > 0) continue;
+          if (siblings(clusters[static_cast<size_t>(row[a.end - 1])], clusters[static_cast<size_t>(row[b.first])], q))
+            continue;
+          // In every row above, each block stands together and, where both
+          // stand, side by side; each reaches at least one row up.
+          spans(a.block, q, spanA);
+          spans(b.block, q, spanB);
+          bool together = true, upA = false, upB = false;
+          for (size_t k = 0; k < q && together; ++k) {
+            const Span& x = spanA[k];
+            const Span& y = spanB[k];
+            upA = upA || x.count > 0;
+            upB = upB || y.count > 0;
+            if (x.count > 0 && x.last - x.first + 1 != x.count) together = false;
+            if (y.count > 0 && y.last - y.first + 1 != y.count) together = false;
+            if (x.count > 0 && y.count > 0 && x.last + 1 != y.first) together = false;
+          }
+          if (!together || !(upA || upB)) continue;
+          for (size_t k = 0; k < q; ++k) {
+            const Span& x = spanA[k];
+            const Span& y = spanB[k];
+            if (x.count == 0 || y.count == 0) continue;
+            swapSpans(k, static_cast<size_t>(x.first), static_cast<size_t>(y.first), static_cast<size_t>(y.last) + 1);
+          }
+          swapSpans(q, a.first, b.first, b.end);
+          // The runs as they now stand: b first, then a.
+          const Run left{a.first, a.first + (b.end - b.first), b.block};
+          const Run right{left.end, b.end, a.block};
+          a = left;
+          b = right;
+          rowCrossings[q] += change;
+          moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+  }
   turnCouples();
 
   // Room: within a cluster each person's labels and both margins, and a

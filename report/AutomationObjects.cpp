@@ -438,6 +438,19 @@ HRESULT ZarqObject::ReadProperty(int32_t propertyId, ScriptValue* result) {
   PropertyValue value;
   ScopedYSign sign(GetAxisYSign());
   m_object.GetProperty(propertyId, value, 0);
+  // A tag the catalogue gives one record (the place of a marriage, of a
+  // job, of an adoption) may be kept as a list of them by its object: the
+  // script reads the first record, as it reads the place of a birth, so
+  // that its members (`u.Place.Name`) are the record's own.
+  if (value.GetKind() == kPvObjectList) {
+    CCollection* collection = Collection();
+    const CPropertyDef* definition = collection ? collection->GetDefinition(propertyId) : nullptr;
+    if (definition && definition->IsReference() && !definition->IsList()) {
+      const std::vector<IRuntimeObject*> items = ListItems(value.GetObjectList(), false);
+      *result = items.empty() ? Nothing() : ScriptValue::Object(ScriptRef(m_model.ObjectFor(items.front())));
+      return S_OK;
+    }
+  }
   *result = m_model.ToScriptValue(value);
   return S_OK;
 }

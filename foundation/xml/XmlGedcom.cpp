@@ -42,8 +42,12 @@ bool IsOwnTag(const char* name, const char* tag) {
   return EqualsNoCase(name, tag);
 }
 
+// A line whose value is only blanks ("1 DEAT  ", as some programs write
+// an event given by its details) says no more than one without a value.
 void SetYesWhenEmpty(XmlNode* node) {
-  if (IsEmpty(node->value)) node->value = kYes;
+  const char* value = node->value;
+  while (value && (*value == ' ' || *value == '\t')) ++value;
+  if (IsEmpty(value)) node->value = kYes;
 }
 
 // NOTE, PLAC, SOUR and TITL of one node to the names of the program's XML.

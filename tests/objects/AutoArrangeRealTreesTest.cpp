@@ -113,7 +113,7 @@ constexpr Ceiling kCeilings[] = {
     {"Hawaiian+Kings.ged", 100, 2760, 0, 5},
     {"Japanese+Imperial+Family.ged", 40, 940, 0, 3},
     {"EnglishTudorRoyalFamily.ged", 585, 6780, 0, 48},
-    {"washington.ged", 70, 7900, 0, 54},
+    {"washington.ged", 64, 7800, 0, 54},
     {"US+Presidents+Trees+I.ged", 265, 12700, 0, 12},
 };
 

@@ -1,6 +1,8 @@
 // The narrative web site of real trees, read back against the GEDCOM file it
 // came from: every event of every person and family on its page with its
-// date and place, deaths only where the file records one, no stand-in text
+// date and place (a family's in one row of its events), and with the living
+// stripped none of a family with a living partner, deaths only where the
+// file records one, no stand-in text
 // ("[object]", "undefined", "NaN"), every local link and anchor resolving,
 // and every page accepted by xmllint. Small trees written here pin the
 // details: the user's collation in the indexes, places and sources with
@@ -20,8 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "document/base/KindCodes.h"
 #include "document/files/DocumentImporter.h"
+#include "document/values/PropertyValue.h"
 #include "foundation/services/MessageLog.h"
+#include "objects/individuals/Individual.h"
 #include "report/PrivacyFilter.h"
 #include "tests/report/ReportRunFixture.h"
 
@@ -53,6 +58,7 @@ struct GedRecord {
   std::string kind, id;  // "INDI" or "FAM", the id without its '@'
   std::vector<GedEvent> events;
   bool death = false;
+  std::vector<std::string> partners;  // of a family: the ids HUSB and WIFE name
 };
 
 std::string Collapse(std::string_view text) {
@@ -93,12 +99,16 @@ std::vector<GedRecord> ReadGedcom(const std::string& bytes) {
       std::string kind;
       rest >> kind;
       if (tag.size() > 2 && tag.front() == '@' && (kind == "INDI" || kind == "FAM")) {
-        records.push_back({kind, tag.substr(1, tag.size() - 2), {}, false});
+        records.push_back({kind, tag.substr(1, tag.size() - 2), {}, false, {}});
         record = &records.back();
       }
       continue;
     }
     if (!record) continue;
+    if (level == 1 && record->kind == "FAM" && (tag == "HUSB" || tag == "WIFE") && value.size() > 2) {
+      record->partners.push_back(value.substr(1, value.size() - 2));
+      continue;
+    }
     if (level == 1) {
       lastTag = tag;
       record->events.push_back({tag, "", ""});
@@ -172,7 +182,7 @@ std::string Story(const std::string& html) {
 }
 
 struct SiteCheck {
-  int pages = 0, events = 0;
+  int pages = 0, events = 0, hidden = 0;
   std::vector<std::string> faults;
   void Fault(const std::string& text) {
     if (faults.size() < 40) faults.push_back(text);
@@ -229,9 +239,72 @@ std::string PageFaults(const std::string& site) {
   return check.Text();
 }
 
+// Whether the text holds the word (not as a part of a longer one: "Paris"
+// is not in "Parish").
+bool HasWord(const std::string& text, const std::string& word) {
+  const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) return true;
+  }
+  return false;
+}
+
+// What a partner's page tells of one of the partner's families: the
+// paragraph below the family's heading.
+std::string FamilyStoryOn(const std::string& html, const std::string& family) {
+  const size_t heading = html.find("<h2><a href=\"family_" + family + ".htm\"");
+  if (heading == std::string::npos) return "";
+  const size_t story = html.find("<p class=\"story\">", heading);
+  if (story == std::string::npos) return "";
+  return PageText(html.substr(story, html.find("</p>", story) - story));
+}
+
+// The part of a page that tells what happened: its story and its events.
+std::string EventsOfPage(const std::string& html) {
+  std::string out = Story(html);
+  const size_t table = html.find("<table class=\"events\">");
+  if (table != std::string::npos) out += " " + PageText(html.substr(table, html.find("</table>", table) - table));
+  return out;
+}
+
+// The rows of a page's table of events, each as a reader sees it.
+std::vector<std::string> EventRows(const std::string& html) {
+  std::vector<std::string> rows;
+  const size_t table = html.find("<table class=\"events\">");
+  if (table == std::string::npos) return rows;
+  const size_t end = html.find("</table>", table);
+  for (size_t at = html.find("<tr>", table); at < end; at = html.find("<tr>", at + 4))
+    rows.push_back(PageText(html.substr(at, html.find("</tr>", at) - at)));
+  return rows;
+}
+
+// The days of the month a date names ("12 MAR 1703", "BET 1 JAN 1799 AND 3 FEB 1801").
+std::vector<std::string> Days(const std::string& date) {
+  std::vector<std::string> days;
+  static const std::regex day("(^|[^0-9])([0-9]{1,2}) (JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)\\b",
+                              std::regex::icase);
+  for (auto it = std::sregex_iterator(date.begin(), date.end(), day); it != std::sregex_iterator(); ++it)
+    days.push_back(std::to_string(std::stoi((*it)[2])));
+  return days;
+}
+
+// A place's parts may come back joined by commas of the program's own.
+std::string PlaceParts(std::string place) {
+  std::replace(place.begin(), place.end(), ',', ' ');
+  return Collapse(place);
+}
+
 // Every event of the file on its record's page, with its date's years and
-// its place; "died" in the story exactly where the file records a death.
-void CheckEvents(const std::string& site, const std::vector<GedRecord>& records, SiteCheck& check) {
+// its place; each event of a family in one row of the family's table of
+// events, with its place and its date's years and days; "died" in the story
+// exactly where the file records a death. With `living` (the ids of the
+// living, whom the privacy filter stripped): the living's own events are
+// left to the privacy tests, and the events of a family with a living
+// partner must show neither their place nor their years on the family's
+// page nor in what its partners' pages tell of it.
+void CheckEvents(const std::string& site, const std::vector<GedRecord>& records, SiteCheck& check,
+                 const std::set<std::string>* living = nullptr) {
   for (const GedRecord& record : records) {
     const std::string page = (record.kind == "INDI" ? "person_" : "family_") + record.id + ".htm";
     const std::string html = ReadFile(site + "/" + page);
@@ -240,21 +313,46 @@ void CheckEvents(const std::string& site, const std::vector<GedRecord>& records,
       continue;
     }
     const std::string text = PageText(html);
-    // A place's parts may come back joined by commas of the program's own.
-    const auto parts = [](std::string place) {
-      std::replace(place.begin(), place.end(), ',', ' ');
-      return Collapse(place);
-    };
-    const std::string places = parts(text);
+    const std::string places = PlaceParts(text);
+    const bool family = record.kind == "FAM";
+    const bool livingPerson = living && !family && living->count(record.id);
+    bool privateFamily = false;
+    for (const std::string& partner : record.partners) privateFamily = privateFamily || (living && living->count(partner));
+    const std::vector<std::string> rows = family ? EventRows(html) : std::vector<std::string>();
+    std::string told;
+    if (privateFamily) {
+      told = EventsOfPage(html);
+      for (const std::string& partner : record.partners)
+        told += " " + FamilyStoryOn(ReadFile(site + "/person_" + partner + ".htm"), record.id);
+    }
     for (const GedEvent& e : record.events) {
+      if (livingPerson) continue;
       ++check.events;
-      if (!e.place.empty() && places.find(parts(e.place)) == std::string::npos)
+      if (privateFamily) {
+        ++check.hidden;
+        if (!e.place.empty() && PlaceParts(told).find(PlaceParts(e.place)) != std::string::npos)
+          check.Fault(page + ": " + e.tag + " of a living partner shows its place \"" + e.place + "\"");
+        for (const std::string& year : Years(e.date))
+          if (HasWord(told, year)) check.Fault(page + ": " + e.tag + " of a living partner shows its year " + year);
+        continue;
+      }
+      if (!e.place.empty() && places.find(PlaceParts(e.place)) == std::string::npos)
         check.Fault(page + ": " + e.tag + " without its place \"" + e.place + "\"");
       for (const std::string& year : Years(e.date))
         if (text.find(year) == std::string::npos)
           check.Fault(page + ": " + e.tag + " without the year " + year + " of \"" + e.date + "\"");
+      if (!family) continue;
+      bool whole = false;
+      for (const std::string& row : rows) {
+        bool all = e.place.empty() || PlaceParts(row).find(PlaceParts(e.place)) != std::string::npos;
+        for (const std::string& year : Years(e.date)) all = all && HasWord(row, year);
+        for (const std::string& day : Days(e.date)) all = all && HasWord(row, day);
+        whole = whole || all;
+      }
+      if (!whole)
+        check.Fault(page + ": no event row shows " + e.tag + " \"" + e.date + "\" at \"" + e.place + "\" whole");
     }
-    if (record.kind != "INDI") continue;
+    if (family) continue;
     const bool saysDied = std::regex_search(Story(html), std::regex("\\bdied\\b"));
     if (saysDied != record.death)
       check.Fault(page + (record.death ? ": a recorded death not told" : ": \"died\" without a death record") + " in \"" +
@@ -274,6 +372,59 @@ std::unique_ptr<CGlobal> LoadTree(const std::string& bytes) {
   return LoadDocumentText(bytes.data(), bytes.size(), &log, kImportNoLayout);
 }
 
+
+// The ids of the living (not known to be dead by the document), whom the
+// privacy filter strips.
+std::set<std::string> LivingIds(CGlobal& document) {
+  std::set<std::string> living;
+  PtrArray all;
+  document.GetAllObjects(all);
+  for (void* item : all) {
+    auto* object = static_cast<IRuntimeObject*>(item);
+    if (!object || object->GetTypeCode() != kTypeIndividual) continue;
+    auto* person = static_cast<CIndividual*>(object);
+    if (!person->IsHolder() || person->IsLabel() || person->IsDeceased()) continue;
+    PropertyValue id;
+    person->GetProperty(Props::Individual::kID, id, 0);
+    living.insert(PackedTextToNarrow(id.ToText().GetOrEmpty()));
+  }
+  return living;
+}
+
+// A shared tree generated whole with the program's own skin, with or
+// without the privacy filter, and checked page by page and event by event.
+void CheckSiteOfTree(const char* name, bool privacy) {
+  const std::string folder = GedcomFolder();
+  if (folder.empty()) GTEST_SKIP() << "no shared GEDCOM trees (set ZQ_GEDCOM_DIR)";
+  if (!HaveXmllint()) std::cerr << "xmllint is missing: the pages are not validated\n";
+  const std::string file = folder + "/" + name;
+  if (!fs::exists(file)) GTEST_SKIP() << file << " is not in the shared data";
+  const std::string bytes = ReadFile(file);
+  std::unique_ptr<CGlobal> document = LoadTree(bytes);
+  ASSERT_TRUE(document);
+  std::set<std::string> living;
+  if (privacy) {
+    living = LivingIds(*document);
+    ApplyPrivacyFilter(*document, kPrivacyRemoveLiving, nullptr);
+  }
+  testsupport::TempDir dir;
+  const std::string site = dir / "site";
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult run = RunSkin(*document, NarrativeSkin(), site);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(run.result, 1) << run.Log();
+  EXPECT_TRUE(run.errors.empty()) << run.Log();
+  SiteCheck check;
+  CheckPages(site, check);
+  const std::vector<GedRecord> records = ReadGedcom(bytes);
+  CheckEvents(site, records, check, privacy ? &living : nullptr);
+  EXPECT_TRUE(check.faults.empty()) << fs::path(file).filename() << ":" << check.Text();
+  std::cout << fs::path(file).filename().string() << (privacy ? " (living stripped)" : "") << ": " << check.pages
+            << " pages, " << check.events << " events checked (" << check.hidden << " of living partners hidden), "
+            << living.size() << " living, generated in " << seconds << " s\n";
+  KeepSite(site, fs::path(file).stem().string() + (privacy ? "-private" : ""));
+}
+
 }  // namespace
 
 // The trees of the shared data, one test each (so that a runner spreads
@@ -281,33 +432,11 @@ std::unique_ptr<CGlobal> LoadTree(const std::string& bytes) {
 class NarrativeSiteOfTree : public ::testing::TestWithParam<const char*> {};
 
 // Each tree generated whole with the program's own skin.
-TEST_P(NarrativeSiteOfTree, ShowsEveryEventAndOnlyRecordedDeathsOnValidLinkedPages) {
-  const std::string folder = GedcomFolder();
-  if (folder.empty()) GTEST_SKIP() << "no shared GEDCOM trees (set ZQ_GEDCOM_DIR)";
-  if (!HaveXmllint()) std::cerr << "xmllint is missing: the pages are not validated\n";
-  const std::string file = folder + "/" + GetParam();
-  if (!fs::exists(file)) GTEST_SKIP() << file << " is not in the shared data";
-  {
-    const std::string bytes = ReadFile(file);
-    std::unique_ptr<CGlobal> document = LoadTree(bytes);
-    ASSERT_TRUE(document);
-    testsupport::TempDir dir;
-    const std::string site = dir / "site";
-    const auto start = std::chrono::steady_clock::now();
-    const RunResult run = RunSkin(*document, NarrativeSkin(), site);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(run.result, 1) << run.Log();
-    EXPECT_TRUE(run.errors.empty()) << run.Log();
-    SiteCheck check;
-    CheckPages(site, check);
-    const std::vector<GedRecord> records = ReadGedcom(bytes);
-    CheckEvents(site, records, check);
-    EXPECT_TRUE(check.faults.empty()) << fs::path(file).filename() << ":" << check.Text();
-    std::cout << fs::path(file).filename().string() << ": " << check.pages << " pages, " << check.events
-              << " events checked, generated in " << seconds << " s\n";
-    KeepSite(site, fs::path(file).stem().string());
-  }
-}
+TEST_P(NarrativeSiteOfTree, ShowsEveryEventAndOnlyRecordedDeathsOnValidLinkedPages) { CheckSiteOfTree(GetParam(), false); }
+
+// As a web destination publishes it, with the living stripped: every event
+// of a family on its page unless a partner lives, and then nowhere.
+TEST_P(NarrativeSiteOfTree, WithTheLivingStrippedShowsTheFamilyEventsOfTheDeadOnly) { CheckSiteOfTree(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(SharedTrees, NarrativeSiteOfTree,
                          ::testing::Values("EnglishTudorRoyalFamily.ged", "Harry_Potter.ged", "Hawaiian+Kings.ged",
@@ -348,17 +477,6 @@ std::string PageNamed(const std::string& site, const std::string& prefix, const 
 }
 
 }  // namespace
-
-// Whether the text holds the word (not as a part of a longer one: "Paris"
-// is not in "Parish").
-bool HasWord(const std::string& text, const std::string& word) {
-  const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-    const size_t end = at + word.size();
-    if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) return true;
-  }
-  return false;
-}
 
 // A small tree that holds each thing a page must get right.
 TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
@@ -480,24 +598,6 @@ GedFamilies ReadFamilies(const std::string& bytes) {
   return out;
 }
 
-// What a partner's page tells of one of the partner's families: the
-// paragraph below the family's heading.
-std::string FamilyStoryOn(const std::string& html, const std::string& family) {
-  const size_t heading = html.find("<h2><a href=\"family_" + family + ".htm\"");
-  if (heading == std::string::npos) return "";
-  const size_t story = html.find("<p class=\"story\">", heading);
-  if (story == std::string::npos) return "";
-  return PageText(html.substr(story, html.find("</p>", story) - story));
-}
-
-// The part of a page that tells what happened: its story and its events.
-std::string EventsOfPage(const std::string& html) {
-  std::string out = Story(html);
-  const size_t table = html.find("<table class=\"events\">");
-  if (table != std::string::npos) out += " " + PageText(html.substr(table, html.find("</table>", table) - table));
-  return out;
-}
-
 }  // namespace
 
 // The privacy filter on a real tree with living couples: a family with a
@@ -531,11 +631,8 @@ TEST(NarrativeSite, ThePrivacyFilterHidesTheMarriagesOfLivingPartners) {
     std::string told = EventsOfPage(ReadFile(site + "/family_" + family.id + ".htm"));
     for (const std::string& partner : family.partners)
       told += " " + FamilyStoryOn(ReadFile(site + "/person_" + partner + ".htm"), family.id);
-    const auto parts = [](std::string place) {
-      std::replace(place.begin(), place.end(), ',', ' ');
-      return Collapse(place);
-    };
-    const bool placeShown = !family.marriagePlace.empty() && parts(told).find(parts(family.marriagePlace)) != std::string::npos;
+    const bool placeShown =
+        !family.marriagePlace.empty() && PlaceParts(told).find(PlaceParts(family.marriagePlace)) != std::string::npos;
     bool yearShown = false;
     for (const std::string& year : Years(family.marriageDate)) yearShown = yearShown || HasWord(told, year);
     if (allDead) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <sstream>
 
@@ -113,6 +114,36 @@ const char* const kPlaceMembers[] = {"Name",   "NameNarrative", "Description", "
                                      "County", "State",         "Zip",         "Country", "Latitude", "Longitude",
                                      "Comment", "Category",     "Prefix",      "ID",      "zqID",     "Class"};
 
+// The script's Line(who, what, place, record): one line of the place's
+// members, "member=type:value", with " != direct" where the place record
+// read directly from the Places collection (`direct`, by zqID) says
+// otherwise; the parent place through the path last.
+std::string PlaceLineScript() {
+  std::string members;
+  for (const char* member : kPlaceMembers) members += std::string(members.empty() ? "'" : ",'") + member + "'";
+  return "var members = [" + members + "];\n"
+         "var direct = {};\n"
+         "for (var k = 0; k < Places.Count; k++) direct['p' + Places(k).TagValue('zqID')] = Places(k);\n"
+         "function Line(who, what, place, record) {\n"
+         "  var line = who + '\\t' + what;\n"
+         "  for (var m = 0; m < members.length; m++) {\n"
+         "    var a = place[members[m]], b = record ? record[members[m]] : '(no record)';\n"
+         "    line += '\\t' + members[m] + '=' + typeof a + ':' + String(a) + (String(a) === String(b) ? '' : ' != ' + String(b));\n"
+         "  }\n"
+         "  line += '\\tParent=' + typeof place.Parent.Name + ':' + String(place.Parent.Name);\n"
+         "  Report.Write(line + '\\n');\n"
+         "}\n";
+}
+
+// A line of Line(): the place's members as the place record gives them,
+// its name first and its class last.
+void ExpectPlaceLine(const std::vector<std::string>& fields, const std::string& line) {
+  ASSERT_EQ(fields.size(), std::size(kPlaceMembers) + 3) << line;
+  EXPECT_EQ(line.find(" != "), std::string::npos) << "the path and the place record differ: " << line;
+  EXPECT_NE(fields[2], "Name=string:") << "a place without its name: " << line;
+  EXPECT_EQ(fields[2 + std::size(kPlaceMembers) - 1], "Class=string:Places") << line;
+}
+
 }  // namespace
 
 // The place of an event is a record of its own: a script reaches each of its
@@ -127,25 +158,10 @@ TEST(ScriptDefaultValue, EveryMemberOfAnEventsPlaceIsReadThroughTheTagPath) {
   LogControl log;
   std::unique_ptr<CGlobal> document = LoadDocumentFile(gedcom.c_str(), &log);
   ASSERT_TRUE(document);
-  std::string members;
-  for (const char* member : kPlaceMembers) members += std::string(members.empty() ? "'" : ",'") + member + "'";
-  // One line per event with a place: who, the event, then for each member
-  // "member=type:value", with " != direct" when the place record read
-  // directly from the Places collection says otherwise; the parent place
-  // through the path last.
+  // One line per event with a place: who, the event, then the place's
+  // members (PlaceLineScript).
   const std::string script =
-      "<%[var members = [" + members + "];\n"
-      "var direct = {};\n"
-      "for (var k = 0; k < Places.Count; k++) direct['p' + Places(k).TagValue('zqID')] = Places(k);\n"
-      "function Line(who, what, place, record) {\n"
-      "  var line = who + '\\t' + what;\n"
-      "  for (var m = 0; m < members.length; m++) {\n"
-      "    var a = place[members[m]], b = record ? record[members[m]] : '(no record)';\n"
-      "    line += '\\t' + members[m] + '=' + typeof a + ':' + String(a) + (String(a) === String(b) ? '' : ' != ' + String(b));\n"
-      "  }\n"
-      "  line += '\\tParent=' + typeof place.Parent.Name + ':' + String(place.Parent.Name);\n"
-      "  Report.Write(line + '\\n');\n"
-      "}\n"
+      "<%[" + PlaceLineScript() +
       "var e = new Enumerator(Individuals);\n"
       "for (; !e.atEnd(); e.moveNext()) {\n"
       "  var p = e.item();\n"
@@ -168,10 +184,8 @@ TEST(ScriptDefaultValue, EveryMemberOfAnEventsPlaceIsReadThroughTheTagPath) {
       continue;
     }
     ++withPlace;
-    ASSERT_EQ(fields.size(), std::size(kPlaceMembers) + 3) << line;
-    EXPECT_EQ(line.find(" != "), std::string::npos) << "the path and the place record differ: " << line;
-    EXPECT_NE(fields[2], "Name=string:") << "a place without its name: " << line;
-    EXPECT_EQ(fields[2 + std::size(kPlaceMembers) - 1], "Class=string:Places") << line;
+    ExpectPlaceLine(fields, line);
+    if (::testing::Test::HasFatalFailure()) return;
     if (fields[0].find("Thomas Lincoln") != std::string::npos && fields[1] == "Birth" &&
         fields[2].find("Rockingham") != std::string::npos) {
       thomas = true;
@@ -187,14 +201,17 @@ namespace {
 
 struct GedcomCouple {
   std::string husband, wife;  // the ids HUSB and WIFE name, without '@'
+  std::string married, marriedAt;  // the DATE and PLAC of its first MARR
 };
 
-// Each family's HUSB and WIFE, and each person's SEX, as the file gives them.
+// Each family's HUSB and WIFE and first marriage, and each person's SEX, as
+// the file gives them.
 void ReadCouples(const std::string& bytes, std::map<std::string, GedcomCouple>& families,
                  std::map<std::string, std::string>& sexes) {
   std::istringstream in(bytes);
-  std::string line, record, kind;
+  std::string line, record, kind, event;
   const auto bare = [](const std::string& ref) { return ref.size() > 2 ? ref.substr(1, ref.size() - 2) : ref; };
+  std::map<std::string, int> marriages;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream words(line);
@@ -202,9 +219,19 @@ void ReadCouples(const std::string& bytes, std::map<std::string, GedcomCouple>& 
     std::string tag, value;
     if (!(words >> level >> tag)) continue;
     words >> value;
+    if (level == 1) {
+      event = tag;
+      if (kind == "FAM" && tag == "MARR") ++marriages[record];
+    }
+    if (level == 2 && kind == "FAM" && event == "MARR" && marriages[record] == 1 && (tag == "DATE" || tag == "PLAC")) {
+      std::string rest;
+      std::getline(words, rest);
+      (tag == "DATE" ? families[record].married : families[record].marriedAt) = value + rest;
+    }
     if (level == 0) {
       record = bare(tag);
       kind = value;
+      event.clear();
     } else if (level == 1 && kind == "INDI" && tag == "SEX") {
       sexes[record] = value;
     } else if (level == 1 && kind == "FAM" && tag == "HUSB") {
@@ -273,4 +300,114 @@ TEST(ScriptDefaultValue, AFamilysHusbandAndWifeFollowTheirGenders) {
     }
     EXPECT_EQ(seen, couples.size()) << text;
   }
+}
+
+
+namespace {
+
+// Every member of a date, as a skin names them; "()" marks a method.
+const char* const kDateMembers[] = {"Year", "Month",         "Day",        "Decade",     "Century",
+                                    "NYear", "NMonth",       "NDay",       "NDayOfWeek", "Approximation",
+                                    "ToString()", "ToStringNarrative()"};
+
+// The last number of four digits of a GEDCOM date: its year; "" when none.
+std::string LastYear(const std::string& date) {
+  std::string year, digits;
+  for (size_t i = 0; i <= date.size(); ++i) {
+    if (i < date.size() && std::isdigit(static_cast<unsigned char>(date[i]))) {
+      digits += date[i];
+      continue;
+    }
+    if (digits.size() == 4) year = std::to_string(std::stoi(digits));
+    digits.clear();
+  }
+  return year;
+}
+
+}  // namespace
+
+// The place of a marriage is a place record as the place of a birth is: a
+// script reaches each of its members through the union (`f.Unions(0).Place`)
+// and reads what the place record itself gives, the name the file wrote;
+// the date of a marriage answers every member of a date as the family's own
+// shortcut to it does (`f.Marriage.Date`), with the year the file wrote (a
+// part the date lacks reads as nothing, as a date's members do). A marriage
+// without a place reads its place's name as an empty text.
+TEST(ScriptDefaultValue, EveryMemberOfAMarriagesPlaceAndDateIsReadThroughTheUnion) {
+  const std::string gedcom = RealTree("Lincoln+Family.ged");
+  if (gedcom.empty()) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
+  InstallDocumentModel();
+  LogControl log;
+  std::unique_ptr<CGlobal> document = LoadDocumentFile(gedcom.c_str(), &log);
+  ASSERT_TRUE(document);
+  std::string dateMembers;
+  for (const char* member : kDateMembers) dateMembers += std::string(dateMembers.empty() ? "'" : ",'") + member + "'";
+  // Per union: a place line (Line of PlaceLineScript, or "no place" with
+  // what the place's name reads as), then a date line of "member=type:value"
+  // with " != shortcut" where the family's Marriage.Date says otherwise;
+  // "nothing" for a part the date lacks.
+  const std::string script =
+      "<%[" + PlaceLineScript() +
+      "var dateMembers = [" + dateMembers + "];\n"
+      "function Member(o, m) { return m.slice(-2) == '()' ? o[m.slice(0, -2)]() : o[m]; }\n"
+      "function DateLine(who, date, shortcut) {\n"
+      "  var line = who + '\\tDate';\n"
+      "  for (var m = 0; m < dateMembers.length; m++) {\n"
+      "    var a = Member(date, dateMembers[m]), b = shortcut ? Member(shortcut, dateMembers[m]) : a;\n"
+      "    var shown = a === undefined ? 'nothing' : typeof a + ':' + String(a);\n"
+      "    line += '\\t' + dateMembers[m] + '=' + shown + (String(a) === String(b) ? '' : ' != ' + String(b));\n"
+      "  }\n"
+      "  Report.Write(line + '\\n');\n"
+      "}\n"
+      "var e = new Enumerator(Families);\n"
+      "for (; !e.atEnd(); e.moveNext()) {\n"
+      "  var f = e.item(), id = String(f.TagValue('ID'));\n"
+      "  for (var k = 0; k < f.Unions.Count; k++) {\n"
+      "    var u = f.Unions(k);\n"
+      "    if (Util.IsNothing(u.Place)) Report.Write(id + '\\tno place\\t' + typeof u.Place.Name + ':' + String(u.Place.Name) + '\\n');\n"
+      "    else Line(id, 'Place', u.Place, direct['p' + u.Place.TagValue('zqID')]);\n"
+      "    if (String(u.Place.Name) !== String(u.TagValue('Place'))) Report.Write(id + '\\tPlace text ' + u.TagValue('Place') + '\\n');\n"
+      "    if (u.TagValue('Date') != '') DateLine(id, u.Date, k == 0 ? f.Marriage.Date : null);\n"
+      "  }\n"
+      "}]%>";
+  const std::string text = RunTextScript(*document, "union-members-skin", script);
+  ASSERT_FALSE(text.empty());
+  std::map<std::string, GedcomCouple> couples;
+  std::map<std::string, std::string> sexes;
+  ReadCouples(testsupport::ReadFile(gedcom), couples, sexes);
+  std::map<std::string, int> places, dates;
+  int placeLines = 0;
+  for (const std::string& line : Split(text, '\n')) {
+    const std::vector<std::string> fields = Split(line, '\t');
+    ASSERT_GE(fields.size(), 2u) << line;
+    EXPECT_EQ(line.find("undefined"), std::string::npos) << line;
+    EXPECT_EQ(line.find("[object"), std::string::npos) << line;
+    const GedcomCouple& file = couples[fields[0]];
+    if (fields[1] == "no place") {
+      // Nothing: an empty text, whatever holds it.
+      ASSERT_EQ(fields.size(), 3u) << line;
+      EXPECT_EQ(fields[2].back(), ':') << line;
+      EXPECT_EQ(file.marriedAt, "") << line;
+    } else if (fields[1] == "Place") {
+      ++places[fields[0]];
+      ++placeLines;
+      ExpectPlaceLine(fields, line);
+      if (::testing::Test::HasFatalFailure()) return;
+      EXPECT_EQ(fields[2], "Name=string:" + file.marriedAt) << line;
+    } else if (fields[1] == "Date") {
+      ++dates[fields[0]];
+      ASSERT_EQ(fields.size(), std::size(kDateMembers) + 2) << line;
+      EXPECT_EQ(line.find(" != "), std::string::npos) << "the union and the family's shortcut differ: " << line;
+      if (!LastYear(file.married).empty())
+        EXPECT_EQ(fields[2 + 5], "NYear=number:" + LastYear(file.married)) << file.married << ": " << line;
+    } else {
+      ADD_FAILURE() << "the place's name is not the union's place text: " << line;
+    }
+  }
+  // Each family whose marriage the file places and dates, once.
+  for (const auto& [id, file] : couples) {
+    EXPECT_EQ(places[id], file.marriedAt.empty() ? 0 : 1) << id << " at " << file.marriedAt << " in:\n" << text;
+    EXPECT_EQ(dates[id], file.married.empty() ? 0 : 1) << id << " on " << file.married << " in:\n" << text;
+  }
+  EXPECT_EQ(placeLines, 10) << text;
 }

@@ -77,6 +77,21 @@ TEST(GedcomReaderTest, UnknownSexIsAnEmptyGenderNotAMissingOne) {
   EXPECT_FALSE(person->next->ChildValueIs("Gender", ""));  // no SEX line: no gender at all
 }
 
+// An event line of blanks is an event given by its details, as one without
+// a value is: the death, the marriage and the divorce took place.
+TEST(GedcomReaderTest, AnEventLineOfBlanksSaysItTookPlace) {
+  XmlDocument doc;
+  ReadGedcom(doc, "0 @I1@ INDI\n1 DEAT  \n2 PLAC Amelia\n0 @I2@ INDI\n1 DEAT \t\n"
+                  "0 @F1@ FAM\n1 MARR \n2 DATE 1800\n1 DIV  \n");
+  const XmlNode* first = doc.Root()->firstChild;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_EQ(Compact(first), "<Individual ID=\"I1\"><death>Y<Place>Amelia</Place></death></Individual>");
+  EXPECT_EQ(Compact(first->next), "<Individual ID=\"I2\"><death>Y</death></Individual>");
+  EXPECT_EQ(Compact(first->next->next),
+            "<Family ID=\"F1\"><Marriage>Y<religious.DATE>1800</religious.DATE></Marriage><Divorce>Y</Divorce></Family>");
+}
+
 TEST(GedcomReaderTest, ContinuationsAndHierarchyErrors) {
   XmlDocument doc;
   LogControl log;
