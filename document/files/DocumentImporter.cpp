@@ -406,6 +406,55 @@ bool SameEncoding(uint32_t named, uint32_t signature) {
   return named == signature || (utf16(named) && utf16(signature));
 }
 
+// The records of a GEDCOM text whose kinds may make no object ("0 @R1@
+// TITL", "0 SUBN", "0 @E1@ _EVENT_DEFN"), each as its lines, joined by line
+// feeds, by the number of its first line as the line reader counts them.
+// People, families, sources, the header and the program's own annex are
+// left out: they are the bulk of a file, and each of them is read.
+std::unordered_map<uint32_t, std::string> RecordsOfOtherKinds(const char* bytes, int64_t length) {
+  std::unordered_map<uint32_t, std::string> records;
+  while (length > 0 && bytes[length - 1] == 0) --length;
+  std::string* record = nullptr;
+  int64_t number = 1;
+  for (int64_t start = 0; start < length; ++number) {
+    int64_t end = start;
+    while (end < length && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    std::string_view line(bytes + start, static_cast<size_t>(end - start));
+    if (end < length) {
+      const char first = bytes[end];
+      ++end;
+      if (end < length && (bytes[end] == '\n' || bytes[end] == '\r') && bytes[end] != first) ++end;
+    }
+    start = end;
+    if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] < '0' || line[first] > '9') continue;
+    line.remove_prefix(first);
+    if (line.size() > 1 && line[0] == '0' && (line[1] == ' ' || line[1] == '\t')) {
+      record = nullptr;
+      const GedcomLine parts = SplitGedcomLine(line);
+      std::string_view tag = parts.tag;
+      if (!tag.empty() && tag[0] == '@') {
+        // "0 @R1@ TITL": the tag follows the cross-reference.
+        std::string_view rest = parts.rest;
+        while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
+        tag = rest.substr(0, rest.find_first_of(" \t"));
+      }
+      bool read = false;
+      for (const char* kind : {"HEAD", "TRLR", "INDI", "_INDI", "FAM", "SOUR", "_ZARQUEL"})
+        read = read || EqualNoCaseA(tag, kind);
+      if (read || number > kXmlLineMask) continue;
+      record = &records[static_cast<uint32_t>(number)];
+    } else if (record) {
+      *record += '\n';
+    }
+    if (!record) continue;
+    // A NUL is a blank to the line reader too.
+    for (char c : line) record->push_back(c ? c : ' ');
+  }
+  return records;
+}
+
 }  // namespace
 
 bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
@@ -523,6 +572,7 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
     return false;
   }
   Log(level, "logImportCodePage1", std::to_string(page), CodePageName(page));
+  m_rawRecords = RecordsOfOtherKinds(buffer.CStr(), buffer.GetLength());
   m_xml.TakeText(buffer);
   const int32_t unreadable = m_xml.ReadGedcom(m_log, readerFlags);
   m_errors += unreadable;
@@ -583,6 +633,14 @@ bool CDocumentImporter::BuildObjects(bool gedcom) {
     const CPropertyDef* tag = document ? document->FindDefinitionByName(kGedcomPlaceFormTag) : nullptr;
     if (document && !tag) tag = document->AddCustomTag(kGedcomPlaceFormTag);
     if (tag) SetFromText(*document, container, *m_global, tag->GetId(), m_headerPlaceForm.c_str());
+  }
+  m_rawRecords.clear();
+  if (!m_keptRecords.empty()) {
+    CCollection* document = set.GetCollection(kTypeGlobal);
+    const CPropertyDef* tag = document ? document->FindDefinitionByName(kGedcomRecordsTag) : nullptr;
+    if (document && !tag) tag = document->AddCustomTag(kGedcomRecordsTag);
+    if (tag) SetFromText(*document, container, *m_global, tag->GetId(), m_keptRecords.c_str());
+    std::string().swap(m_keptRecords);
   }
   ValidateCustomTags();
   // The end of the load; pedigree links of the early betas turn their points.
@@ -656,6 +714,17 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
       if (collection) child->name += 1;
     }
     const int32_t type = collection ? collection->GetTypeId() : 0;
+    if (!collection && depth == 0 && GetFormat() == kImportGedcom) {
+      // A record of a kind the tree has no objects of: kept as the file
+      // wrote it, so that the export gives it back, and what points at it
+      // still finds it.
+      auto raw = m_rawRecords.find(child->flags & kXmlLineMask);
+      if (raw != m_rawRecords.end()) {
+        if (!m_keptRecords.empty()) m_keptRecords += '\n';
+        m_keptRecords += raw->second;
+        continue;
+      }
+    }
     // The tag collections travel inside the data object's element only.
     if (!collection || (type >= 110 && type <= 113)) {
       if (!CreateObjects(child, depth + 1)) return false;
