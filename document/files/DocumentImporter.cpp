@@ -330,6 +330,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // The note records by id (without the "@"s): views into the element tree,
 // which outlives every use.
 using GedcomNotes = std::unordered_map<std::string_view, const char*>;
+using GedcomNoteIds = std::unordered_set<std::string_view>;
 
 // Whether a name may be one the mapping below renames: only names that start
 // like "NOTE", "Comment", "PLAC", "SOUR" or "TITL" are compared in full, so
@@ -363,7 +364,9 @@ void JoinNote(XmlDocument& xml, XmlNode* first, XmlNode* later) {
 }
 
 // The GEDCOM tags the document elements know by their own names.
-void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, int32_t depth) {
+// `cited` gathers the ids of the note records a value named and took the
+// text of.
+void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, GedcomNoteIds& cited, int32_t depth) {
   if (depth > kImportMaxDepth) return;
   XmlNode* firstNote = nullptr;
   XmlNode* previous = nullptr;
@@ -376,11 +379,14 @@ void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, in
         std::string_view value = child->value ? child->value : "";
         if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
           auto found = notes.find(value.substr(1, value.size() - 2));
-          if (found != notes.end()) child->value = found->second;
+          if (found != notes.end()) {
+            child->value = found->second;
+            cited.insert(found->first);
+          }
         }
         // Notes of the records themselves are the note records: kept apart.
         if (depth > 0 && firstNote && previous) {
-          if (child->firstChild) MapGedcomTags(xml, child, notes, depth + 1);
+          if (child->firstChild) MapGedcomTags(xml, child, notes, cited, depth + 1);
           JoinNote(xml, firstNote, child);
           previous->next = child->next;
           child = previous;
@@ -395,7 +401,7 @@ void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, in
         child->name = "Title";
       }
     }
-    if (child->firstChild) MapGedcomTags(xml, child, notes, depth + 1);
+    if (child->firstChild) MapGedcomTags(xml, child, notes, cited, depth + 1);
   }
 }
 
@@ -589,7 +595,18 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
     if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
     if (!key.empty() && key.size() < 200) notes.emplace(key, record->value ? record->value : "");
   }
-  MapGedcomTags(m_xml, m_xml.Root(), notes, 0);
+  GedcomNoteIds cited;
+  MapGedcomTags(m_xml, m_xml.Root(), notes, cited, 0);
+  // A note record a value names lives on in that value's text: kept as a
+  // record as well, the export would carry it twice.
+  // Only the first record of an id gave its text.
+  for (XmlNode* record = m_xml.Root()->firstChild; record && !cited.empty(); record = record->next) {
+    if (!record->HasName() || !EqualNoCaseA(record->name, "Comment")) continue;
+    const char* id = record->GetAttribute("ID");
+    std::string_view key = id ? id : "";
+    if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
+    if (cited.erase(key)) m_rawRecords.erase(record->flags & kXmlLineMask);
+  }
   m_root = m_xml.Root();
   for (XmlNode* record = m_root->firstChild; record; record = record->next) {
     if (!record->HasName() || !EqualNoCaseA(record->name, "HEAD")) continue;

@@ -193,6 +193,28 @@ TEST_F(GedcomExportCasesTest, RecordsOfOtherKindsComeBackWhole) {
   }
 }
 
+// A note record that a value names lives on as that value's text; only a
+// note record nothing names is kept as a record. Either way each note's text
+// leaves the export once, and again after a second import.
+TEST_F(GedcomExportCasesTest, ANoteRecordLeavesTheExportOnce) {
+  const std::string original =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 NOTE @N1@\n"
+      "0 @N1@ NOTE Apprenticed at fourteen\n0 @N2@ NOTE Nobody names this one\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(original);
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  for (const std::string& text : {exported, Export(*again)}) {
+    for (const char* note : {"Apprenticed at fourteen", "Nobody names this one"}) {
+      const size_t first = text.find(note);
+      ASSERT_NE(first, std::string::npos) << note << text;
+      EXPECT_EQ(text.find(note, first + 1), std::string::npos) << note << text;
+    }
+    EXPECT_NE(text.find(" NOTE Nobody names this one\r\n"), std::string::npos) << text;
+  }
+}
+
 // A place is the text the file gave, a marriage's as any other: one place,
 // whatever its commas and blanks; the map position under it stays there.
 TEST_F(GedcomExportCasesTest, APlaceIsOnePlaceAsWritten) {

@@ -249,8 +249,8 @@ std::multimap<std::string, std::vector<std::string>> RecordsByKey(const std::str
 // Every record of every real tree comes back from the export, and from the
 // export of the tree saved and opened again: by its cross-reference, and
 // the records of kinds the tree has no objects of ("0 @R1@ TITL", "0 SUBM",
-// NOTE records, "0 _EVENT_DEFN") line by line as the file wrote them; what
-// points at them ("1 TITL @R1@") still does.
+// NOTE records nothing names, "0 _EVENT_DEFN") line by line as the file
+// wrote them; what points at them ("1 TITL @R1@") still does.
 TEST_F(GedcomRealFilesTest, EveryRecordComesBackWithItsLines) {
   const auto missing = [](const std::multimap<std::string, std::vector<std::string>>& want, const std::string& text) {
     const auto got = RecordsByKey(text);
@@ -277,7 +277,13 @@ TEST_F(GedcomRealFilesTest, EveryRecordComesBackWithItsLines) {
   for (const char* tree : kRealTrees) {
     SCOPED_TRACE(tree);
     const std::string original = ReadFile(DataPath(std::string("gedcom/") + tree + ".ged"));
-    const auto records = RecordsByKey(original);
+    auto records = RecordsByKey(original);
+    // A note record that a line names comes back as that line's text, and
+    // not a second time as a record.
+    std::set<std::string> inlined;
+    for (const gedcomtest::Line& line : gedcomtest::ParseLines(original))
+      if (line.level > 0 && line.tag == "NOTE" && records.count(line.value + " NOTE")) inlined.insert(line.value);
+    for (const std::string& note : inlined) records.erase(note + " NOTE");
     std::unique_ptr<CGlobal> imported = ImportText(original);
     ASSERT_TRUE(imported);
     const std::string exported = RealTreeGedcom(*imported);
@@ -293,7 +299,7 @@ TEST_F(GedcomRealFilesTest, EveryRecordComesBackWithItsLines) {
         if (line.level == 0 && !line.xref.empty()) xrefs.insert(line.xref);
       for (const gedcomtest::Line& line : gedcomtest::ParseLines(original))
         if (line.level > 0 && line.value.size() > 2 && line.value.front() == '@' && line.value.back() == '@' &&
-            line.value.find(' ') == std::string::npos && line.value[1] != '#') {
+            line.value.find(' ') == std::string::npos && line.value[1] != '#' && !inlined.count(line.value)) {
           EXPECT_TRUE(xrefs.count(line.value)) << line.text;
         }
     }
