@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -365,13 +366,18 @@ void JoinNote(XmlDocument& xml, XmlNode* first, XmlNode* later) {
 
 // The GEDCOM tags the document elements know by their own names.
 // `cited` gathers the ids of the note records a value named and took the
-// text of.
-void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, GedcomNoteIds& cited, int32_t depth) {
+// text of, but for the values of the records in `kept` (by their first
+// lines): those are written back as the file wrote them, naming the note
+// record, which must then stay a record.
+void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, GedcomNoteIds& cited, int32_t depth,
+                   const std::unordered_map<uint32_t, std::string>* kept = nullptr) {
   if (depth > kImportMaxDepth) return;
   XmlNode* firstNote = nullptr;
   XmlNode* previous = nullptr;
+  GedcomNoteIds citedByKept;
   for (XmlNode* child = node->firstChild; child; previous = child, child = child->next) {
     if (!child->HasName()) continue;
+    GedcomNoteIds& gather = depth == 0 && kept && kept->count(child->GetLine()) ? citedByKept : cited;
     if (MayBeMapped(child->name)) {
       // The line reader may already have named a note a comment.
       if (EqualNoCaseA(child->name, "NOTE") || EqualNoCaseA(child->name, "Comment")) {
@@ -381,12 +387,12 @@ void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, Ge
           auto found = notes.find(value.substr(1, value.size() - 2));
           if (found != notes.end()) {
             child->value = found->second;
-            cited.insert(found->first);
+            gather.insert(found->first);
           }
         }
         // Notes of the records themselves are the note records: kept apart.
         if (depth > 0 && firstNote && previous) {
-          if (child->firstChild) MapGedcomTags(xml, child, notes, cited, depth + 1);
+          if (child->firstChild) MapGedcomTags(xml, child, notes, gather, depth + 1);
           JoinNote(xml, firstNote, child);
           previous->next = child->next;
           child = previous;
@@ -401,7 +407,7 @@ void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, Ge
         child->name = "Title";
       }
     }
-    if (child->firstChild) MapGedcomTags(xml, child, notes, cited, depth + 1);
+    if (child->firstChild) MapGedcomTags(xml, child, notes, gather, depth + 1);
   }
 }
 
@@ -595,24 +601,37 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
     if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
     if (!key.empty() && key.size() < 200) notes.emplace(key, record->value ? record->value : "");
   }
+  m_root = m_xml.Root();
+  for (XmlNode* record = m_root->firstChild; record; record = record->next) {
+    if (!record->HasName() || !EqualNoCaseA(record->name, "HEAD")) continue;
+    for (XmlNode* line = record->firstChild; line; line = line->next)
+      if (line->HasName() && (EqualNoCaseA(line->name, "SOUR") || EqualNoCaseA(line->name, "Source"))) {
+        m_ownGedcom = line->value && std::strcmp(line->value, "Zarquel") == 0;
+        break;
+      }
+    break;
+  }
+  // A record the load makes an object of (a repository becomes a place) is
+  // read, not kept: the notes it names become its object's, as any
+  // object's do.
+  for (XmlNode* record = m_root->firstChild; record && !m_rawRecords.empty(); record = record->next) {
+    if (!record->HasName()) continue;
+    const char* name = record->name;
+    if (CCollectionSet::TypeOfElementName(name) ||
+        (m_ownGedcom && name[0] == '_' && name[1] && CCollectionSet::TypeOfElementName(name + 1)))
+      m_rawRecords.erase(record->GetLine());
+  }
   GedcomNoteIds cited;
-  MapGedcomTags(m_xml, m_xml.Root(), notes, cited, 0);
+  MapGedcomTags(m_xml, m_root, notes, cited, 0, &m_rawRecords);
   // A note record a value names lives on in that value's text: kept as a
   // record as well, the export would carry it twice.
   // Only the first record of an id gave its text.
-  for (XmlNode* record = m_xml.Root()->firstChild; record && !cited.empty(); record = record->next) {
+  for (XmlNode* record = m_root->firstChild; record && !cited.empty(); record = record->next) {
     if (!record->HasName() || !EqualNoCaseA(record->name, "Comment")) continue;
     const char* id = record->GetAttribute("ID");
     std::string_view key = id ? id : "";
     if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
-    if (cited.erase(key)) m_rawRecords.erase(record->flags & kXmlLineMask);
-  }
-  m_root = m_xml.Root();
-  for (XmlNode* record = m_root->firstChild; record; record = record->next) {
-    if (!record->HasName() || !EqualNoCaseA(record->name, "HEAD")) continue;
-    const char* source = record->GetChildValue("Source");
-    m_ownGedcom = source && std::strcmp(source, "Zarquel") == 0;
-    break;
+    if (cited.erase(key)) m_rawRecords.erase(record->GetLine());
   }
   return true;
 }

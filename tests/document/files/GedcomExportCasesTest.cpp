@@ -193,25 +193,33 @@ TEST_F(GedcomExportCasesTest, RecordsOfOtherKindsComeBackWhole) {
   }
 }
 
-// A note record that a value names lives on as that value's text; only a
-// note record nothing names is kept as a record. Either way each note's text
-// leaves the export once, and again after a second import.
+// A note record that a value of an object names lives on as that value's
+// text; a note record nothing names, or only a record kept as the file wrote
+// it (a media record), is kept as a record, and the kept record's line still
+// finds it. A repository is read as a place, whose note is its own. Either
+// way each note's text leaves the export once, and again after a second
+// import.
 TEST_F(GedcomExportCasesTest, ANoteRecordLeavesTheExportOnce) {
   const std::string original =
       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 NOTE @N1@\n"
-      "0 @N1@ NOTE Apprenticed at fourteen\n0 @N2@ NOTE Nobody names this one\n0 TRLR\n";
+      "0 @N1@ NOTE Apprenticed at fourteen\n0 @N2@ NOTE Nobody names this one\n"
+      "0 @M1@ OBJE\n1 FILE photo.jpg\n1 NOTE @N3@\n0 @N3@ NOTE Named by the photo only\n"
+      "0 @R1@ REPO\n1 NAME County archive\n1 NOTE @N4@\n0 @N4@ NOTE Named by the archive\n0 TRLR\n";
   std::unique_ptr<CGlobal> doc = Load(original);
   ASSERT_TRUE(doc);
   const std::string exported = Export(*doc);
   std::unique_ptr<CGlobal> again = Load(exported);
   ASSERT_TRUE(again);
   for (const std::string& text : {exported, Export(*again)}) {
-    for (const char* note : {"Apprenticed at fourteen", "Nobody names this one"}) {
+    for (const char* note :
+         {"Apprenticed at fourteen", "Nobody names this one", "Named by the photo only", "Named by the archive"}) {
       const size_t first = text.find(note);
       ASSERT_NE(first, std::string::npos) << note << text;
       EXPECT_EQ(text.find(note, first + 1), std::string::npos) << note << text;
     }
     EXPECT_NE(text.find(" NOTE Nobody names this one\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n0 @N3@ NOTE Named by the photo only\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n0 @M1@ OBJE\r\n1 FILE photo.jpg\r\n1 NOTE @N3@\r\n"), std::string::npos) << text;
   }
 }
 

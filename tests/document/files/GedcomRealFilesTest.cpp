@@ -246,8 +246,9 @@ std::multimap<std::string, std::vector<std::string>> RecordsByKey(const std::str
   return out;
 }
 
-// Every record of every real tree comes back from the export, and from the
-// export of the tree saved and opened again: by its cross-reference, and
+// Every record of every real tree comes back from the export, from the
+// export of the tree saved and opened again, and from the export of the
+// export imported again: by its cross-reference, and
 // the records of kinds the tree has no objects of ("0 @R1@ TITL", "0 SUBM",
 // NOTE records nothing names, "0 _EVENT_DEFN") line by line as the file
 // wrote them; what points at them ("1 TITL @R1@") still does.
@@ -292,8 +293,13 @@ TEST_F(GedcomRealFilesTest, EveryRecordComesBackWithItsLines) {
     std::unique_ptr<CGlobal> reopened = ImportText(RealTreeXml(*imported));
     ASSERT_TRUE(reopened);
     EXPECT_EQ(missing(records, RealTreeGedcom(*reopened)), "");
+    // The export imported again keeps them as the first import did.
+    std::unique_ptr<CGlobal> again = ImportText(exported);
+    ASSERT_TRUE(again);
+    const std::string exportedAgain = RealTreeGedcom(*again);
+    EXPECT_EQ(missing(records, exportedAgain), "");
     // Cross-references of the file that name a record still find one.
-    for (const std::string& text : {exported, RealTreeGedcom(*reopened)}) {
+    for (const std::string& text : {exported, RealTreeGedcom(*reopened), exportedAgain}) {
       std::set<std::string> xrefs;
       for (const gedcomtest::Line& line : gedcomtest::ParseLines(text))
         if (line.level == 0 && !line.xref.empty()) xrefs.insert(line.xref);
