@@ -27,6 +27,7 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/StringUtils.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/xml/TagAliases.h"
 #include "foundation/xml/XmlWriter.h"
 #include "objects/families/Family.h"
@@ -264,8 +265,6 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
 
  private:
   void AssignIds();
-  // The text of the document's custom tag of that name (empty without it).
-  std::u16string DocumentTagText(const char* name);
   // The records of the file the tree came from that it has no objects of:
   // their lines, and the cross-references that name them ("@R1@").
   void ReadKeptRecords();
@@ -1221,12 +1220,13 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std:
   }
 }
 
-std::u16string GedcomWriter::DocumentTagText(const char* name) {
-  CCollection* document = m_global.GetCollection(kTypeGlobal);
+// The text of the document's custom tag of that name (empty without it).
+std::u16string DocumentTagText(CGlobal& global, const char* name) {
+  CCollection* document = global.GetCollection(kTypeGlobal);
   const CPropertyDef* tag = document ? document->FindDefinitionByName(name) : nullptr;
   if (!tag) return {};
   TextBuffer value;
-  static_cast<IObjectContainer&>(m_global).GetPropertyText(m_global, tag->GetId(), 0, value);
+  static_cast<IObjectContainer&>(global).GetPropertyText(global, tag->GetId(), 0, value);
   return WideOfPacked(GetPacked(value));
 }
 
@@ -1255,15 +1255,22 @@ KeptLineParts SplitKeptLine(std::u16string_view line) {
   return parts;
 }
 
-void GedcomWriter::ReadKeptRecords() {
-  const std::u16string kept = DocumentTagText(kGedcomRecordsTag);
+// The lines of the records a document keeps by kGedcomRecordsTag.
+std::vector<std::u16string> KeptLines(CGlobal& global) {
+  const std::u16string kept = DocumentTagText(global, kGedcomRecordsTag);
+  std::vector<std::u16string> lines;
   size_t at = 0;
   while (at < kept.size()) {
     size_t end = kept.find_first_of(u"\r\n", at);
     if (end == std::u16string::npos) end = kept.size();
-    if (end > at) m_keptLines.emplace_back(kept, at, end - at);
+    if (end > at) lines.emplace_back(kept, at, end - at);
     at = end + 1;
   }
+  return lines;
+}
+
+void GedcomWriter::ReadKeptRecords() {
+  m_keptLines = KeptLines(m_global);
   for (const std::u16string& line : m_keptLines) {
     const KeptLineParts parts = SplitKeptLine(line);
     if (parts.level == u"0" && parts.xref.size() > 2 && parts.xref.back() == u'@')
@@ -1334,7 +1341,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
   // The form as GEDCOM spells it: readers refuse the misspelt
   // "LINAGE-LINKED" as a form they do not support.
   text += u"1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n";
-  if (const std::u16string form = DocumentTagText(kGedcomPlaceFormTag); !form.empty()) {
+  if (const std::u16string form = DocumentTagText(m_global, kGedcomPlaceFormTag); !form.empty()) {
     text += u"1 PLAC\r\n";
     WriteValueLine(text, 2, "FORM", form, true);
   }
@@ -1459,6 +1466,22 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
 }
 
 }  // namespace
+
+int32_t CountKeptGedcomRecords(CGlobal& global, std::string* kinds) {
+  int32_t count = 0;
+  std::vector<std::u16string_view> seen;
+  const std::vector<std::u16string> lines = KeptLines(global);
+  for (const std::u16string& line : lines) {
+    const KeptLineParts parts = SplitKeptLine(line);
+    if (parts.level != u"0") continue;
+    ++count;
+    if (!kinds || std::find(seen.begin(), seen.end(), parts.tag) != seen.end()) continue;
+    if (!seen.empty()) *kinds += ", ";
+    seen.push_back(parts.tag);
+    *kinds += U16ToUtf8(parts.tag);
+  }
+  return count;
+}
 
 std::string GedcomCharsetName(uint32_t codePage) {
   if (codePage == kCodePageAnsel) return "ANSEL";

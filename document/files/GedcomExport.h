@@ -74,6 +74,10 @@ inline constexpr char kGedcomPlaceFormTag[] = "GedcomHeader.PlaceForm";
 // @R1@") as cross-references.
 inline constexpr char kGedcomRecordsTag[] = "GedcomRecords";
 
+// The number of records a document keeps by kGedcomRecordsTag, and their
+// kinds as the file named them, each once, in the order met ("SUBM, NOTE").
+int32_t CountKeptGedcomRecords(CGlobal& global, std::string* kinds = nullptr);
+
 // The mode word is that of WriteDocument (low 16 bits the code page, 0 UTF-8;
 // kWriteByteOrderMark; kWriteGedcomForOtherPrograms); `ansel` asks for ANSEL whatever the code page says.
 // Returns kWriteOk, kWriteAlphabetMissing (the ANSI code page was used) or

@@ -149,7 +149,8 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
     const char* shot;
   };
   // A record of a kind the tree makes no objects of, which the import keeps
-  // in the new document's own values: the merge must leave no trace of it.
+  // in the new document's own values: the merge leaves it behind, says so,
+  // and leaves no trace of it after an undo.
   const std::string withRecord = dir.path() + "/with record.ged";
   {
     std::ifstream in(gedcom, std::ios::binary);
@@ -159,8 +160,8 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
     text.insert(end, "0 @N9@ NOTE Nobody names this note\r\n0 @R1@ _PLACE_DEFN Hilo\r\n");
     std::ofstream(withRecord, std::ios::binary) << text;
   }
-  for (const Case& c : {Case{withRecord, true, 4, ""}, Case{gedcom, false, 4, "app-import-dialog-gedcom"},
-                        Case{package, true, 6, ""}}) {
+  for (const Case& c : {Case{withRecord, true, 4, "app-import-dialog-records-left-out"},
+                        Case{gedcom, false, 4, "app-import-dialog-gedcom"}, Case{package, true, 6, ""}}) {
     SCOPED_TRACE(c.file);
     const std::string before = Saved();
     const int32_t individuals = Individuals();
@@ -171,6 +172,11 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(lastLog.find("Generating layout") != std::string::npos, !c.skip) << lastLog;
     EXPECT_NE(lastLog.find("Click on the \"Close\" button to continue."), std::string::npos) << lastLog;
+    // What the merge leaves behind is said.
+    EXPECT_EQ(lastLog.find("2 records of kinds the tree has no objects of (NOTE, _PLACE_DEFN) are not imported") !=
+                  std::string::npos,
+              c.file == withRecord)
+        << lastLog;
     Menu(kCmdEditUndo);
     EXPECT_EQ(StepsDone(), steps);
     EXPECT_EQ(Saved(), before) << "undo gives the document back";
