@@ -803,7 +803,16 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
         if (GetFormat() == kImportGedcom) {
           KeepGedcomError(*collection, *object, "ID", key.c_str());
-          if (!zqId) m_duplicateIds.push_back({doc, child, key});
+          if (!zqId) {
+            m_duplicateIds.push_back({doc, child, key});
+            auto& records = m_sharedIds[taken];
+            if (records.empty()) {
+              for (int32_t i = 0; i < m_pendingObjects.GetCount(); ++i)
+                if (m_pendingObjects.GetAt(i) == taken)
+                  records.emplace_back(taken, static_cast<XmlNode*>(m_pending.GetAt(i)));
+            }
+            if (!records.empty()) records.emplace_back(object, child);
+          }
         }
       } else if (!taken) {
         m_ids.Add(key, object, object->GetTypeCode());
@@ -1261,6 +1270,7 @@ bool CDocumentImporter::ReadChildLinkDetails() {
   for (const auto& [element, family] : m_childLinkDetails) {
     m_current = element;
     IRuntimeObject* child = FindObjectById(element->value, kTypeIndividual);
+    if (child) child = &MemberNamingFamily(*child, *family);
     CPedigreeLink** link = child && links ? linkOf.Find(child, family) : nullptr;
     std::string outerPath;
     outerPath.swap(m_path);
@@ -1659,10 +1669,35 @@ IRuntimeObject* CDocumentImporter::MakeCitationOf(IRuntimeObject& cited) {
   return made;
 }
 
-bool CDocumentImporter::LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) {
+IRuntimeObject& CDocumentImporter::MemberNamingFamily(IRuntimeObject& individual, IRuntimeObject& family) {
+  const auto shared = m_sharedIds.find(&individual);
+  if (shared == m_sharedIds.end()) return individual;
+  IRuntimeObject* naming = nullptr;
+  for (const auto& [record, element] : shared->second) {
+    bool names = false;
+    for (XmlNode* line = element->firstChild; line && !names; line = line->next) {
+      if (!line->HasName() || (!EqualNoCaseA(line->name, "FAMS") && !EqualNoCaseA(line->name, "FAMC"))) continue;
+      const std::string key = TrimmedKey(line->value);
+      const std::string_view id = key.size() > 2 && key.front() == '@' && key.back() == '@'
+                                      ? std::string_view(key).substr(1, key.size() - 2)
+                                      : std::string_view(key);
+      names = FindByKey(id, kTypeFamily) == &family;
+    }
+    if (!names) continue;
+    // The first's own line decides; of the others, only one that alone
+    // names the family.
+    if (record == &individual) return individual;
+    if (naming) return individual;
+    naming = record;
+  }
+  return naming ? *naming : individual;
+}
+
+bool CDocumentImporter::LinkToFamily(IRuntimeObject& member, IRuntimeObject& family, int32_t linkType) {
   if (GetFormat() != kImportGedcom || !m_global) return false;
   // A file that gives its links needs none made from the references.
   if (m_flags & kImportHadPedigreeLinks) return true;
+  IRuntimeObject& individual = MemberNamingFamily(member, family);
   auto* person = dynamic_cast<CNodeObject*>(&individual);
   auto* group = dynamic_cast<CFamily*>(&family);
   if (!person || !group) return false;

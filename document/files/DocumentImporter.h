@@ -234,6 +234,12 @@ class CDocumentImporter final : public IObjectLookup {
     std::string key;
   };
   std::vector<DuplicateId> m_duplicateIds;
+  // The records of a GEDCOM file that gave one ID, by the first of them
+  // (which keeps the ID): each with its element, the first's first. A
+  // family's line naming the ID means the one whose own lines name the
+  // family.
+  std::unordered_map<IRuntimeObject*, std::vector<std::pair<IRuntimeObject*, XmlNode*>>> m_sharedIds;
+  IRuntimeObject& MemberNamingFamily(IRuntimeObject& individual, IRuntimeObject& family);
   // Element names without the underscore of the program's own line.
   std::deque<std::string> m_plainNames;
   int32_t m_positioned = 0;  // individuals whose position the file gave
