@@ -418,6 +418,15 @@ bool SameEncoding(uint32_t named, uint32_t signature) {
   return named == signature || (utf16(named) && utf16(signature));
 }
 
+// Where the next line starts after a line ending at `end`, as the line
+// reader counts lines: CR LF and LF CR are one line end.
+int64_t AfterLineEnd(const char* bytes, int64_t length, int64_t end) {
+  if (end >= length) return end;
+  const char first = bytes[end++];
+  if (end < length && (bytes[end] == '\n' || bytes[end] == '\r') && bytes[end] != first) ++end;
+  return end;
+}
+
 // The records of a GEDCOM text whose kinds may make no object ("0 @R1@
 // TITL", "0 SUBN", "0 @E1@ _EVENT_DEFN"), each as its lines, joined by line
 // feeds, by the number of its first line as the line reader counts them.
@@ -432,12 +441,7 @@ std::unordered_map<uint32_t, std::string> RecordsOfOtherKinds(const char* bytes,
     int64_t end = start;
     while (end < length && bytes[end] != '\n' && bytes[end] != '\r') ++end;
     std::string_view line(bytes + start, static_cast<size_t>(end - start));
-    if (end < length) {
-      const char first = bytes[end];
-      ++end;
-      if (end < length && (bytes[end] == '\n' || bytes[end] == '\r') && bytes[end] != first) ++end;
-    }
-    start = end;
+    start = AfterLineEnd(bytes, length, end);
     if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] < '0' || line[first] > '9') continue;
@@ -538,14 +542,8 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
         Log(kLogError, "logImportGedcomNotText0", std::to_string(line));
         ++skipped;
       }
-      // The line ends as the line reader counts them: CR LF and LF CR are one.
-      if (end < length) {
-        const char first = bytes[end];
-        ++end;
-        if (end < length && (bytes[end] == '\n' || bytes[end] == '\r') && bytes[end] != first) ++end;
-      }
       ++line;
-      start = end;
+      start = AfterLineEnd(bytes, length, end);
     }
   }
   uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
