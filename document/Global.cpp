@@ -1198,9 +1198,12 @@ void CGlobal::MergeDocument(CGlobal& source, IDocumentView* view, bool arrange) 
     }
     if (*doc->GetZqId()) zqIds.insert(doc->GetZqId());
   }
-  // Custom tags follow their names into this document's collections.
+  // Custom tags follow their names into this document's collections. The
+  // document's own values stay as they are (the source's settings and
+  // values go nowhere), so its tags do too: a tag that came with no value
+  // would only outlive an undo of the merge.
   for (CCollection& theirs : *source.m_collections) {
-    if (theirs.CountCustomTags() == 0) continue;
+    if (theirs.CountCustomTags() == 0 || theirs.GetTypeId() == kTypeGlobal) continue;
     if (CCollection* ours = m_collections->GetCollection(theirs.GetTypeId())) {
       PtrArray objects;
       objects.Copy(all);

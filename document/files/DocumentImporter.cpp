@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -330,6 +331,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // The note records by id (without the "@"s): views into the element tree,
 // which outlives every use.
 using GedcomNotes = std::unordered_map<std::string_view, const char*>;
+using GedcomNoteIds = std::unordered_set<std::string_view>;
 
 // Whether a name may be one the mapping below renames: only names that start
 // like "NOTE", "Comment", "PLAC", "SOUR" or "TITL" are compared in full, so
@@ -363,12 +365,19 @@ void JoinNote(XmlDocument& xml, XmlNode* first, XmlNode* later) {
 }
 
 // The GEDCOM tags the document elements know by their own names.
-void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, int32_t depth) {
+// `cited` gathers the ids of the note records a value named and took the
+// text of, but for the values of the records in `kept` (by their first
+// lines): those are written back as the file wrote them, naming the note
+// record, which must then stay a record.
+void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, GedcomNoteIds& cited, int32_t depth,
+                   const std::unordered_map<uint32_t, std::string>* kept = nullptr) {
   if (depth > kImportMaxDepth) return;
   XmlNode* firstNote = nullptr;
   XmlNode* previous = nullptr;
+  GedcomNoteIds citedByKept;
   for (XmlNode* child = node->firstChild; child; previous = child, child = child->next) {
     if (!child->HasName()) continue;
+    GedcomNoteIds& gather = depth == 0 && kept && kept->count(child->GetLine()) ? citedByKept : cited;
     if (MayBeMapped(child->name)) {
       // The line reader may already have named a note a comment.
       if (EqualNoCaseA(child->name, "NOTE") || EqualNoCaseA(child->name, "Comment")) {
@@ -376,11 +385,14 @@ void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, in
         std::string_view value = child->value ? child->value : "";
         if (value.size() > 2 && value.size() < 200 && value.front() == '@' && value.back() == '@') {
           auto found = notes.find(value.substr(1, value.size() - 2));
-          if (found != notes.end()) child->value = found->second;
+          if (found != notes.end()) {
+            child->value = found->second;
+            gather.insert(found->first);
+          }
         }
         // Notes of the records themselves are the note records: kept apart.
         if (depth > 0 && firstNote && previous) {
-          if (child->firstChild) MapGedcomTags(xml, child, notes, depth + 1);
+          if (child->firstChild) MapGedcomTags(xml, child, notes, gather, depth + 1);
           JoinNote(xml, firstNote, child);
           previous->next = child->next;
           child = previous;
@@ -395,7 +407,7 @@ void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, in
         child->name = "Title";
       }
     }
-    if (child->firstChild) MapGedcomTags(xml, child, notes, depth + 1);
+    if (child->firstChild) MapGedcomTags(xml, child, notes, gather, depth + 1);
   }
 }
 
@@ -404,6 +416,59 @@ void MapGedcomTags(XmlDocument& xml, XmlNode* node, const GedcomNotes& notes, in
 bool SameEncoding(uint32_t named, uint32_t signature) {
   const auto utf16 = [](uint32_t page) { return page == 1200 || page == 1201; };
   return named == signature || (utf16(named) && utf16(signature));
+}
+
+// Where the next line starts after a line ending at `end`, as the line
+// reader counts lines: CR LF and LF CR are one line end.
+int64_t AfterLineEnd(const char* bytes, int64_t length, int64_t end) {
+  if (end >= length) return end;
+  const char first = bytes[end++];
+  if (end < length && (bytes[end] == '\n' || bytes[end] == '\r') && bytes[end] != first) ++end;
+  return end;
+}
+
+// The records of a GEDCOM text whose kinds may make no object ("0 @R1@
+// TITL", "0 SUBN", "0 @E1@ _EVENT_DEFN"), each as its lines, joined by line
+// feeds, by the number of its first line as the line reader counts them.
+// People, families, sources, the header and the program's own annex are
+// left out: they are the bulk of a file, and each of them is read.
+std::unordered_map<uint32_t, std::string> RecordsOfOtherKinds(const char* bytes, int64_t length) {
+  std::unordered_map<uint32_t, std::string> records;
+  while (length > 0 && bytes[length - 1] == 0) --length;
+  std::string* record = nullptr;
+  int64_t number = 1;
+  for (int64_t start = 0; start < length; ++number) {
+    int64_t end = start;
+    while (end < length && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    std::string_view line(bytes + start, static_cast<size_t>(end - start));
+    start = AfterLineEnd(bytes, length, end);
+    if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] < '0' || line[first] > '9') continue;
+    line.remove_prefix(first);
+    if (line.size() > 1 && line[0] == '0' && (line[1] == ' ' || line[1] == '\t')) {
+      record = nullptr;
+      const GedcomLine parts = SplitGedcomLine(line);
+      std::string_view tag = parts.tag;
+      if (!tag.empty() && tag[0] == '@') {
+        // "0 @R1@ TITL": the tag follows the cross-reference.
+        std::string_view rest = parts.rest;
+        while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
+        tag = rest.substr(0, rest.find_first_of(" \t"));
+      }
+      bool read = false;
+      for (const char* kind : {"HEAD", "TRLR", "INDI", "_INDI", "FAM", "SOUR", "_ZARQUEL"})
+        read = read || EqualNoCaseA(tag, kind);
+      if (read || number > kXmlLineMask) continue;
+      record = &records[static_cast<uint32_t>(number)];
+    } else if (record) {
+      *record += '\n';
+    }
+    if (!record) continue;
+    // A NUL is a blank to the line reader too.
+    for (char c : line) record->push_back(c ? c : ' ');
+  }
+  return records;
 }
 
 }  // namespace
@@ -477,14 +542,8 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
         Log(kLogError, "logImportGedcomNotText0", std::to_string(line));
         ++skipped;
       }
-      // The line ends as the line reader counts them: CR LF and LF CR are one.
-      if (end < length) {
-        const char first = bytes[end];
-        ++end;
-        if (end < length && (bytes[end] == '\n' || bytes[end] == '\r') && bytes[end] != first) ++end;
-      }
       ++line;
-      start = end;
+      start = AfterLineEnd(bytes, length, end);
     }
   }
   uint32_t page = codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
@@ -523,6 +582,7 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
     return false;
   }
   Log(level, "logImportCodePage1", std::to_string(page), CodePageName(page));
+  m_rawRecords = RecordsOfOtherKinds(buffer.CStr(), buffer.GetLength());
   m_xml.TakeText(buffer);
   const int32_t unreadable = m_xml.ReadGedcom(m_log, readerFlags);
   m_errors += unreadable;
@@ -539,13 +599,37 @@ bool CDocumentImporter::ParseGedcom(std::string_view text, int32_t codePage) {
     if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
     if (!key.empty() && key.size() < 200) notes.emplace(key, record->value ? record->value : "");
   }
-  MapGedcomTags(m_xml, m_xml.Root(), notes, 0);
   m_root = m_xml.Root();
   for (XmlNode* record = m_root->firstChild; record; record = record->next) {
     if (!record->HasName() || !EqualNoCaseA(record->name, "HEAD")) continue;
-    const char* source = record->GetChildValue("Source");
-    m_ownGedcom = source && std::strcmp(source, "Zarquel") == 0;
+    for (XmlNode* line = record->firstChild; line; line = line->next)
+      if (line->HasName() && (EqualNoCaseA(line->name, "SOUR") || EqualNoCaseA(line->name, "Source"))) {
+        m_ownGedcom = line->value && std::strcmp(line->value, "Zarquel") == 0;
+        break;
+      }
     break;
+  }
+  // A record the load makes an object of (a repository becomes a place) is
+  // read, not kept: the notes it names become its object's, as any
+  // object's do.
+  for (XmlNode* record = m_root->firstChild; record && !m_rawRecords.empty(); record = record->next) {
+    if (!record->HasName()) continue;
+    const char* name = record->name;
+    if (CCollectionSet::TypeOfElementName(name) ||
+        (m_ownGedcom && name[0] == '_' && name[1] && CCollectionSet::TypeOfElementName(name + 1)))
+      m_rawRecords.erase(record->GetLine());
+  }
+  GedcomNoteIds cited;
+  MapGedcomTags(m_xml, m_root, notes, cited, 0, &m_rawRecords);
+  // A note record a value names lives on in that value's text: kept as a
+  // record as well, the export would carry it twice.
+  // Only the first record of an id gave its text.
+  for (XmlNode* record = m_root->firstChild; record && !cited.empty(); record = record->next) {
+    if (!record->HasName() || !EqualNoCaseA(record->name, "Comment")) continue;
+    const char* id = record->GetAttribute("ID");
+    std::string_view key = id ? id : "";
+    if (key.size() > 2 && key.front() == '@' && key.back() == '@') key = key.substr(1, key.size() - 2);
+    if (cited.erase(key)) m_rawRecords.erase(record->GetLine());
   }
   return true;
 }
@@ -583,6 +667,14 @@ bool CDocumentImporter::BuildObjects(bool gedcom) {
     const CPropertyDef* tag = document ? document->FindDefinitionByName(kGedcomPlaceFormTag) : nullptr;
     if (document && !tag) tag = document->AddCustomTag(kGedcomPlaceFormTag);
     if (tag) SetFromText(*document, container, *m_global, tag->GetId(), m_headerPlaceForm.c_str());
+  }
+  m_rawRecords.clear();
+  if (!m_keptRecords.empty()) {
+    CCollection* document = set.GetCollection(kTypeGlobal);
+    const CPropertyDef* tag = document ? document->FindDefinitionByName(kGedcomRecordsTag) : nullptr;
+    if (document && !tag) tag = document->AddCustomTag(kGedcomRecordsTag);
+    if (tag) SetFromText(*document, container, *m_global, tag->GetId(), m_keptRecords.c_str());
+    std::string().swap(m_keptRecords);
   }
   ValidateCustomTags();
   // The end of the load; pedigree links of the early betas turn their points.
@@ -656,6 +748,17 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
       if (collection) child->name += 1;
     }
     const int32_t type = collection ? collection->GetTypeId() : 0;
+    if (!collection && depth == 0 && GetFormat() == kImportGedcom) {
+      // A record of a kind the tree has no objects of: kept as the file
+      // wrote it, so that the export gives it back, and what points at it
+      // still finds it.
+      auto raw = m_rawRecords.find(child->flags & kXmlLineMask);
+      if (raw != m_rawRecords.end()) {
+        if (!m_keptRecords.empty()) m_keptRecords += '\n';
+        m_keptRecords += raw->second;
+        continue;
+      }
+    }
     // The tag collections travel inside the data object's element only.
     if (!collection || (type >= 110 && type <= 113)) {
       if (!CreateObjects(child, depth + 1)) return false;
@@ -698,7 +801,16 @@ bool CDocumentImporter::CreateObjects(XmlNode* element, int32_t depth) {
         Log(kLogError | kLogWithLine, "logImportDuplicateId1", key, collection->GetSingularElement());
         if (GetFormat() == kImportGedcom) {
           KeepGedcomError(*collection, *object, "ID", key.c_str());
-          if (!zqId) m_duplicateIds.push_back({doc, child, key});
+          if (!zqId) {
+            m_duplicateIds.push_back({doc, child, key});
+            auto& records = m_sharedIds[taken];
+            if (records.empty()) {
+              for (int32_t i = 0; i < m_pendingObjects.GetCount(); ++i)
+                if (m_pendingObjects.GetAt(i) == taken)
+                  records.emplace_back(taken, static_cast<XmlNode*>(m_pending.GetAt(i)));
+            }
+            if (!records.empty()) records.emplace_back(object, child);
+          }
         }
       } else if (!taken) {
         m_ids.Add(key, object, object->GetTypeCode());
@@ -1156,6 +1268,7 @@ bool CDocumentImporter::ReadChildLinkDetails() {
   for (const auto& [element, family] : m_childLinkDetails) {
     m_current = element;
     IRuntimeObject* child = FindObjectById(element->value, kTypeIndividual);
+    if (child) child = &MemberNamingFamily(*child, *family);
     CPedigreeLink** link = child && links ? linkOf.Find(child, family) : nullptr;
     std::string outerPath;
     outerPath.swap(m_path);
@@ -1554,10 +1667,35 @@ IRuntimeObject* CDocumentImporter::MakeCitationOf(IRuntimeObject& cited) {
   return made;
 }
 
-bool CDocumentImporter::LinkToFamily(IRuntimeObject& individual, IRuntimeObject& family, int32_t linkType) {
+IRuntimeObject& CDocumentImporter::MemberNamingFamily(IRuntimeObject& individual, IRuntimeObject& family) {
+  const auto shared = m_sharedIds.find(&individual);
+  if (shared == m_sharedIds.end()) return individual;
+  IRuntimeObject* naming = nullptr;
+  for (const auto& [record, element] : shared->second) {
+    bool names = false;
+    for (XmlNode* line = element->firstChild; line && !names; line = line->next) {
+      if (!line->HasName() || (!EqualNoCaseA(line->name, "FAMS") && !EqualNoCaseA(line->name, "FAMC"))) continue;
+      const std::string key = TrimmedKey(line->value);
+      const std::string_view id = key.size() > 2 && key.front() == '@' && key.back() == '@'
+                                      ? std::string_view(key).substr(1, key.size() - 2)
+                                      : std::string_view(key);
+      names = FindByKey(id, kTypeFamily) == &family;
+    }
+    if (!names) continue;
+    // The first's own line decides; of the others, only one that alone
+    // names the family.
+    if (record == &individual) return individual;
+    if (naming) return individual;
+    naming = record;
+  }
+  return naming ? *naming : individual;
+}
+
+bool CDocumentImporter::LinkToFamily(IRuntimeObject& member, IRuntimeObject& family, int32_t linkType) {
   if (GetFormat() != kImportGedcom || !m_global) return false;
   // A file that gives its links needs none made from the references.
   if (m_flags & kImportHadPedigreeLinks) return true;
+  IRuntimeObject& individual = MemberNamingFamily(member, family);
   auto* person = dynamic_cast<CNodeObject*>(&individual);
   auto* group = dynamic_cast<CFamily*>(&family);
   if (!person || !group) return false;

@@ -205,6 +205,12 @@ class CDocumentImporter final : public IObjectLookup {
   int32_t m_skippedLines = 0;
   // The place form of a GEDCOM header ("1 PLAC" "2 FORM City, County...").
   std::string m_headerPlaceForm;
+  // The records of kinds the import makes no objects of ("0 @R1@ TITL",
+  // "0 @U1@ _EVENT_DEFN", "0 SUBN"), as the file wrote them, by the number
+  // of their first line; those the tree does not take are kept whole in
+  // m_keptRecords, one after the other, and reach the document.
+  std::unordered_map<uint32_t, std::string> m_rawRecords;
+  std::string m_keptRecords;
   XmlDocument m_xml;
   XmlNode* m_root = nullptr;
   TextBuffer m_text;
@@ -228,6 +234,12 @@ class CDocumentImporter final : public IObjectLookup {
     std::string key;
   };
   std::vector<DuplicateId> m_duplicateIds;
+  // The records of a GEDCOM file that gave one ID, by the first of them
+  // (which keeps the ID): each with its element, the first's first. A
+  // family's line naming the ID means the one whose own lines name the
+  // family.
+  std::unordered_map<IRuntimeObject*, std::vector<std::pair<IRuntimeObject*, XmlNode*>>> m_sharedIds;
+  IRuntimeObject& MemberNamingFamily(IRuntimeObject& individual, IRuntimeObject& family);
   // Element names without the underscore of the program's own line.
   std::deque<std::string> m_plainNames;
   int32_t m_positioned = 0;  // individuals whose position the file gave

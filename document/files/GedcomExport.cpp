@@ -27,6 +27,7 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/text/PackedText.h"
 #include "foundation/text/StringUtils.h"
+#include "foundation/text/Unicode.h"
 #include "foundation/xml/TagAliases.h"
 #include "foundation/xml/XmlWriter.h"
 #include "objects/families/Family.h"
@@ -264,6 +265,10 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
 
  private:
   void AssignIds();
+  // The records of the file the tree came from that it has no objects of:
+  // their lines, and the cross-references that name them ("@R1@").
+  void ReadKeptRecords();
+  void WriteKeptRecords(std::u16string& text);
   const std::u16string& IdOf(IRuntimeObject* object);
   std::u16string CrossReference(IRuntimeObject* object) { return u"@" + IdOf(object) + u"@"; }
   void BuildRecord(IRuntimeObject& object, CCollection& collection, Line& record);
@@ -318,6 +323,8 @@ class GedcomWriter final : public IReferenceTextWriter, public ICrossReferenceWr
   // share), made when an event first names a witness or an officiator.
   std::unordered_map<std::u16string, IRuntimeObject*> m_peopleByName;
   bool m_peopleNamed = false;
+  std::vector<std::u16string> m_keptLines;
+  std::unordered_set<std::u16string> m_keptXrefs;
 };
 
 // A name as words with single blanks between them.
@@ -645,6 +652,9 @@ void GedcomWriter::AssignIds() {
     return id;
   };
   std::unordered_set<std::u16string> taken;
+  // The kept records' cross-references are the file's too: no other record
+  // may take one.
+  for (const std::u16string& xref : m_keptXrefs) taken.insert(key(xref.substr(1, xref.size() - 2)));
   std::vector<IRuntimeObject*> missing;
   for (void* item : all) {
     auto* object = static_cast<IRuntimeObject*>(item);
@@ -760,6 +770,9 @@ void GedcomWriter::BuildRecord(IRuntimeObject& object, CCollection& collection, 
       }
     }
     if (!line->custom) line->crossReference = definition.IsReference() && !m_referenced.empty();
+    // A value that names a record kept as the file wrote it ("1 TITL @R1@")
+    // points at it still.
+    if (!line->crossReference && !m_keptXrefs.empty() && m_keptXrefs.count(line->value)) line->crossReference = true;
     // A place is cited by its name as a user reads it (a place within
     // another with the enclosing place's), its record named by a
     // cross-reference below it.
@@ -1207,9 +1220,95 @@ void GedcomWriter::WriteLinks(std::u16string& text, IRuntimeObject& object, std:
   }
 }
 
+// The text of the document's custom tag of that name (empty without it).
+std::u16string DocumentTagText(CGlobal& global, const char* name) {
+  CCollection* document = global.GetCollection(kTypeGlobal);
+  const CPropertyDef* tag = document ? document->FindDefinitionByName(name) : nullptr;
+  if (!tag) return {};
+  TextBuffer value;
+  static_cast<IObjectContainer&>(global).GetPropertyText(global, tag->GetId(), 0, value);
+  return WideOfPacked(GetPacked(value));
+}
+
+// A kept line's level, cross-reference ("@R1@", empty when none) and tag,
+// and where its value starts (npos without one).
+struct KeptLineParts {
+  std::u16string_view level, xref, tag;
+  size_t value = std::u16string::npos;
+};
+
+KeptLineParts SplitKeptLine(std::u16string_view line) {
+  KeptLineParts parts;
+  size_t at = line.find(u' ');
+  parts.level = line.substr(0, at);
+  if (at == std::u16string_view::npos) return parts;
+  ++at;
+  if (at < line.size() && line[at] == u'@') {
+    const size_t end = line.find(u' ', at);
+    parts.xref = line.substr(at, end == std::u16string_view::npos ? std::u16string_view::npos : end - at);
+    if (end == std::u16string_view::npos) return parts;
+    at = end + 1;
+  }
+  const size_t end = line.find(u' ', at);
+  parts.tag = line.substr(at, end == std::u16string_view::npos ? std::u16string_view::npos : end - at);
+  if (end != std::u16string_view::npos) parts.value = end + 1;
+  return parts;
+}
+
+// The lines of the records a document keeps by kGedcomRecordsTag.
+std::vector<std::u16string> KeptLines(CGlobal& global) {
+  const std::u16string kept = DocumentTagText(global, kGedcomRecordsTag);
+  std::vector<std::u16string> lines;
+  size_t at = 0;
+  while (at < kept.size()) {
+    size_t end = kept.find_first_of(u"\r\n", at);
+    if (end == std::u16string::npos) end = kept.size();
+    if (end > at) lines.emplace_back(kept, at, end - at);
+    at = end + 1;
+  }
+  return lines;
+}
+
+void GedcomWriter::ReadKeptRecords() {
+  m_keptLines = KeptLines(m_global);
+  for (const std::u16string& line : m_keptLines) {
+    const KeptLineParts parts = SplitKeptLine(line);
+    if (parts.level == u"0" && parts.xref.size() > 2 && parts.xref.back() == u'@')
+      m_keptXrefs.emplace(parts.xref);
+  }
+}
+
+void GedcomWriter::WriteKeptRecords(std::u16string& text) {
+  for (const std::u16string& line : m_keptLines) {
+    const KeptLineParts parts = SplitKeptLine(line);
+    const auto isAscii = [](char16_t c) { return c < 0x80; };
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const std::u16string_view prefix = std::u16string_view(line).substr(0, parts.value);
+    const bool ascii = std::all_of(prefix.begin(), prefix.end(), isAscii);
+    const bool digits = !parts.level.empty() && std::all_of(parts.level.begin(), parts.level.end(), isDigit);
+    if (parts.value == std::u16string::npos || line.size() - parts.value <= kGedcomValueLimit || !ascii || !digits) {
+      text += line;
+      text += u"\r\n";
+      continue;
+    }
+    // A value longer than a line holds goes on CONC lines, as every value
+    // does, its characters as the file wrote them ("@" single or doubled).
+    const std::u16string value = line.substr(parts.value);
+    // The prefix is ASCII (checked above).
+    std::string tag;
+    for (char16_t c : parts.xref) tag.push_back(static_cast<char>(c));
+    if (!parts.xref.empty()) tag.push_back(' ');
+    for (char16_t c : parts.tag) tag.push_back(static_cast<char>(c));
+    int32_t level = 0;
+    for (char16_t c : parts.level) level = std::min(level * 10 + (c - u'0'), 99);
+    WriteValueLine(text, level, tag, value, false);
+  }
+}
+
 void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& pass) {
   // About a megabyte of UTF-16 text at a time.
   constexpr size_t kPiece = size_t{1} << 19;
+  ReadKeptRecords();
   AssignIds();
   FindEmbeddedRecords();
   ScopedReferenceTextWriter references(this);
@@ -1242,16 +1341,9 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
   // The form as GEDCOM spells it: readers refuse the misspelt
   // "LINAGE-LINKED" as a form they do not support.
   text += u"1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n";
-  if (CCollection* document = m_global.GetCollection(kTypeGlobal)) {
-    if (const CPropertyDef* tag = document->FindDefinitionByName(kGedcomPlaceFormTag)) {
-      TextBuffer form;
-      static_cast<IObjectContainer&>(m_global).GetPropertyText(m_global, tag->GetId(), 0, form);
-      const std::u16string value = WideOfPacked(GetPacked(form));
-      if (!value.empty()) {
-        text += u"1 PLAC\r\n";
-        WriteValueLine(text, 2, "FORM", value, true);
-      }
-    }
+  if (const std::u16string form = DocumentTagText(m_global, kGedcomPlaceFormTag); !form.empty()) {
+    text += u"1 PLAC\r\n";
+    WriteValueLine(text, 2, "FORM", form, true);
   }
 
   IObjectContainer& container = m_global;
@@ -1270,7 +1362,11 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
       AddEmbeddedEvents(*object, record);
       AddDivorce(*object, record);
       // The header's place form is written in the header.
-      if (object->GetTypeCode() == kTypeGlobal) record.Take(PlaceFormGroup());
+      if (object->GetTypeCode() == kTypeGlobal) {
+        record.Take(PlaceFormGroup());
+        // The kept records are written as records, after the others.
+        record.Take(kGedcomRecordsTag);
+      }
       AddAssociationsBelow(record);
       // A record's own citations after its events, as GEDCOM files have them.
       std::stable_partition(record.children.begin(), record.children.end(),
@@ -1356,6 +1452,7 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
       if (text.size() >= kPiece && !pass(text)) return;
     }
   }
+  WriteKeptRecords(text);
   // The annex: one record of the program's own, which its importer puts
   // back in place ("1 _OF @I1@" lines of the record I1, and the program's
   // own records one a line).
@@ -1369,6 +1466,22 @@ void GedcomWriter::Write(std::u16string& text, uint32_t codePage, const PassOn& 
 }
 
 }  // namespace
+
+int32_t CountKeptGedcomRecords(CGlobal& global, std::string* kinds) {
+  int32_t count = 0;
+  std::vector<std::u16string_view> seen;
+  const std::vector<std::u16string> lines = KeptLines(global);
+  for (const std::u16string& line : lines) {
+    const KeptLineParts parts = SplitKeptLine(line);
+    if (parts.level != u"0") continue;
+    ++count;
+    if (!kinds || std::find(seen.begin(), seen.end(), parts.tag) != seen.end()) continue;
+    if (!seen.empty()) *kinds += ", ";
+    seen.push_back(parts.tag);
+    *kinds += U16ToUtf8(parts.tag);
+  }
+  return count;
+}
 
 std::string GedcomCharsetName(uint32_t codePage) {
   if (codePage == kCodePageAnsel) return "ANSEL";

@@ -67,6 +67,17 @@ inline constexpr char kRepeatedLineMark[] = "__";
 // writes it back in its own header.
 inline constexpr char kGedcomPlaceFormTag[] = "GedcomHeader.PlaceForm";
 
+// The custom tag of the document that keeps the records of an imported file
+// of kinds the tree has no objects of ("0 @R1@ TITL" with its lines, "0
+// SUBN"), as the file wrote them, one line after the other: the export
+// writes them back as records, and values that point at them ("1 TITL
+// @R1@") as cross-references.
+inline constexpr char kGedcomRecordsTag[] = "GedcomRecords";
+
+// The number of records a document keeps by kGedcomRecordsTag, and their
+// kinds as the file named them, each once, in the order met ("SUBM, NOTE").
+int32_t CountKeptGedcomRecords(CGlobal& global, std::string* kinds = nullptr);
+
 // The mode word is that of WriteDocument (low 16 bits the code page, 0 UTF-8;
 // kWriteByteOrderMark; kWriteGedcomForOtherPrograms); `ansel` asks for ANSEL whatever the code page says.
 // Returns kWriteOk, kWriteAlphabetMissing (the ANSI code page was used) or

@@ -13,6 +13,7 @@
 #include "document/base/KindCodes.h"
 #include "document/base/RuntimeObject.h"
 #include "document/files/DocumentImporter.h"
+#include "document/files/GedcomExport.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Settings.h"
@@ -325,6 +326,12 @@ ImportResult CImportSession::Import(CGlobal& document, IDocumentView* view, cons
     return ImportResult::kNothingToMerge;
   }
   Layout(request, log);
+  // The file's records of kinds the tree has no objects of are its
+  // document's own values, which a merge leaves behind (the open document
+  // keeps its own): said, so that none is left out unnoticed.
+  std::string kinds;
+  if (const int32_t kept = CountKeptGedcomRecords(*m_tree, &kinds); kept > 0)
+    LogLine(log, kLogWarning, FillMessageText("logImportRecordsNotMerged1", std::to_string(kept), kinds));
   UndoHistory& history = document.History();
   IUndoView* undoView = view ? view->GetUndoView() : nullptr;
   history.BeginTransactionById(kImportCommandId);

@@ -148,7 +148,20 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
     int32_t added;
     const char* shot;
   };
-  for (const Case& c : {Case{gedcom, false, 4, "app-import-dialog-gedcom"}, Case{package, true, 6, ""}}) {
+  // A record of a kind the tree makes no objects of, which the import keeps
+  // in the new document's own values: the merge leaves it behind, says so,
+  // and leaves no trace of it after an undo.
+  const std::string withRecord = dir.path() + "/with record.ged";
+  {
+    std::ifstream in(gedcom, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = text.find("0 TRLR");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, "0 @N9@ NOTE Nobody names this note\r\n0 @R1@ _PLACE_DEFN Hilo\r\n");
+    std::ofstream(withRecord, std::ios::binary) << text;
+  }
+  for (const Case& c : {Case{withRecord, true, 4, "app-import-dialog-records-left-out"},
+                        Case{gedcom, false, 4, "app-import-dialog-gedcom"}, Case{package, true, 6, ""}}) {
     SCOPED_TRACE(c.file);
     const std::string before = Saved();
     const int32_t individuals = Individuals();
@@ -159,6 +172,11 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(lastLog.find("Generating layout") != std::string::npos, !c.skip) << lastLog;
     EXPECT_NE(lastLog.find("Click on the \"Close\" button to continue."), std::string::npos) << lastLog;
+    // What the merge leaves behind is said.
+    EXPECT_EQ(lastLog.find("2 records of kinds the tree has no objects of (NOTE, _PLACE_DEFN) are not imported") !=
+                  std::string::npos,
+              c.file == withRecord)
+        << lastLog;
     Menu(kCmdEditUndo);
     EXPECT_EQ(StepsDone(), steps);
     EXPECT_EQ(Saved(), before) << "undo gives the document back";

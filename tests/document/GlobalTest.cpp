@@ -419,6 +419,43 @@ TEST_F(GlobalTest, MergeIntoAnEmptyDocumentTakesColoursAndSettings) {
   EXPECT_EQ(doc.DrawnObjects().GetCount(), count);
 }
 
+// A merge carries none of the source's own document values, so none of its
+// document tags either: the open document keeps its tags and values as they
+// were, while the tags of the merged objects still come along.
+TEST_F(GlobalTest, MergeDocumentLeavesTheDocumentsOwnTagsAndValuesAlone) {
+  // The tags are made here directly, outside the history.
+  doc.History().SetVerifyNotes(false);
+  Add(new Individual(0, 0), "I1");
+  CCollection* ours = doc.Collections().GetCollection(kTypeGlobal);
+  ASSERT_NE(ours, nullptr);
+  const int32_t records = ours->AddCustomTag("GedcomRecords")->GetId();
+  doc.SetPropertyFromText(doc, records, "0 @R1@ TITL Mine");
+  const int32_t ourTags = ours->CountCustomTags();
+
+  CGlobal source;
+  CCollection* theirs = source.Collections().GetCollection(kTypeGlobal);
+  ASSERT_NE(theirs, nullptr);
+  const int32_t otherTag = theirs->AddCustomTag("Theirs")->GetId();
+  const int32_t theirRecords = theirs->AddCustomTag("GedcomRecords")->GetId();
+  source.SetPropertyFromText(source, theirRecords, "0 @R1@ TITL Theirs");
+  source.SetPropertyFromText(source, otherTag, "x");
+  source.Collections().GetCollection(kTypeIndividual)->AddCustomTag("Nickname");
+  auto* person = new Individual(100, 100);
+  person->SetIdText("I7");
+  source.AddToLists(person);
+  {
+    ScopedActiveGlobal active(&doc);
+    doc.MergeDocument(source, &view, false);
+  }
+  EXPECT_TRUE(Holds(person));
+  EXPECT_EQ(ours->CountCustomTags(), ourTags);
+  EXPECT_EQ(ours->FindDefinitionByName("Theirs"), nullptr);
+  TextBuffer value;
+  doc.GetPropertyText(doc, records, 0, value);
+  EXPECT_STREQ(value.CStr(), "0 @R1@ TITL Mine");
+  EXPECT_NE(doc.Collections().GetCollection(kTypeIndividual)->FindDefinitionByName("Nickname"), nullptr);
+}
+
 TEST_F(GlobalTest, SelectRelativesOverThreeGenerations) {
   // grandparent g -> family f1 -> parent p -> family f2 -> child c
   Individual* g = Add(new Individual(0, 0), "G");

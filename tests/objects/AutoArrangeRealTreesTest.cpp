@@ -111,7 +111,10 @@ struct Ceiling {
 constexpr Ceiling kCeilings[] = {
     {"Lincoln+Family.ged", 0, 530, 0, 0},
     {"Hawaiian+Kings.ged", 100, 2760, 0, 5},
-    {"Japanese+Imperial+Family.ged", 40, 940, 0, 3},
+    // Its two records of one ID are two people, each in the families its
+    // own lines name; the link of the Fujiwara daughter who married her
+    // sister's son (K?my?) runs across five more lines since.
+    {"Japanese+Imperial+Family.ged", 45, 940, 0, 3},
     {"EnglishTudorRoyalFamily.ged", 585, 6780, 0, 48},
     {"washington.ged", 64, 7800, 0, 54},
     {"US+Presidents+Trees+I.ged", 265, 12700, 0, 12},

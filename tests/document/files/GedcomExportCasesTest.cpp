@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "document/base/KindCodes.h"
 #include "document/base/ObjectContainer.h"
 #include "document/files/DocumentImporter.h"
+#include "document/files/DocumentWriter.h"
 #include "document/files/GedcomExport.h"
 #include "foundation/containers/PtrArray.h"
 #include "foundation/services/MessageLog.h"
@@ -136,6 +138,90 @@ INSTANTIATE_TEST_SUITE_P(Cases, GedcomExportCasesTest,
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+// Records of kinds the tree has no objects of (an unknown tag, an extension
+// record, a repository of media, SUBN without cross-reference) come back
+// whole, line by line as the file wrote them, whichever way the tree went:
+// exported, exported for other programs, saved and reopened, exported and
+// imported again. What names them still does, and no record takes the
+// cross-reference of one (the person without one gets another).
+TEST_F(GedcomExportCasesTest, RecordsOfOtherKindsComeBackWhole) {
+  const std::string longValue(40, 'a');
+  const std::string original =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 _LINK @U1@\n0 INDI\n1 NAME Bob /Ray/\n"
+      "0 @S1@ SOUR\n1 TITL @R1@\n0 @R1@ TITL The Royal Lineages\n1 AUTH Spoehr, Anne\n1 PUBR Press\n"
+      "2 ADDR Honolulu\n0 @U1@ _PLACE_DEFN Hilo\n1 TEXT " + longValue + " x@@y " + longValue +
+      "\n2 CONT second  line \n1 _NOTE\n0 @X00001@ OBJE\n1 FILE photo.jpg\n0 SUBN\n1 TEMP SLAKE\n0 TRLR\n";
+  // The kept records as the file gave them, long values joined again.
+  const auto kept = [](const std::string& text) {
+    std::set<std::vector<std::string>> out;
+    for (std::vector<std::string>& record : gedcomtest::WholeRecords(text))
+      for (const char* kind : {" TITL ", " _PLACE_DEFN ", " OBJE ", "0  SUBN "})
+        if (record[0].find(kind) != std::string::npos) out.insert(record);
+    return out;
+  };
+  const auto want = kept(original);
+  ASSERT_EQ(want.size(), 4u);
+  std::unique_ptr<CGlobal> doc = Load(original);
+  ASSERT_TRUE(doc);
+  TextBuffer xml, others;
+  ASSERT_EQ(WriteDocument(*doc, xml, kWriteNoHeader), kWriteOk);
+  std::unique_ptr<CGlobal> reopened = Load(BufferBytes(xml));
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(WriteGedcom(*doc, others, 65001 | kWriteGedcomForOtherPrograms), kWriteOk);
+  const std::string exported = Export(*doc);
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  const std::pair<const char*, std::string> ways[] = {{"export", exported},
+                                                      {"for other programs", BufferBytes(others)},
+                                                      {"saved and reopened", Export(*reopened)},
+                                                      {"exported and imported", Export(*again)}};
+  for (const auto& [way, text] : ways) {
+    SCOPED_TRACE(way);
+    EXPECT_TRUE(kept(text) == want) << text;
+    for (const char* line : {"\r\n1 TITL @R1@\r\n", "\r\n1 _LINK @U1@\r\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    // No line holds more than a value's limit.
+    for (const gedcomtest::Line& line : gedcomtest::ParseLines(text))
+      EXPECT_LE(line.value.size(), static_cast<size_t>(kGedcomValueLimit)) << line.text;
+    std::set<std::string> xrefs;
+    for (const gedcomtest::Line& line : gedcomtest::ParseLines(text))
+      if (line.level == 0 && !line.xref.empty()) {
+        EXPECT_TRUE(xrefs.insert(line.xref).second) << line.text;
+      }
+    EXPECT_EQ(xrefs.size(), 6u) << text;
+  }
+}
+
+// A note record that a value of an object names lives on as that value's
+// text; a note record nothing names, or only a record kept as the file wrote
+// it (a media record), is kept as a record, and the kept record's line still
+// finds it. A repository is read as a place, whose note is its own. Either
+// way each note's text leaves the export once, and again after a second
+// import.
+TEST_F(GedcomExportCasesTest, ANoteRecordLeavesTheExportOnce) {
+  const std::string original =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 NOTE @N1@\n"
+      "0 @N1@ NOTE Apprenticed at fourteen\n0 @N2@ NOTE Nobody names this one\n"
+      "0 @M1@ OBJE\n1 FILE photo.jpg\n1 NOTE @N3@\n0 @N3@ NOTE Named by the photo only\n"
+      "0 @R1@ REPO\n1 NAME County archive\n1 NOTE @N4@\n0 @N4@ NOTE Named by the archive\n0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(original);
+  ASSERT_TRUE(doc);
+  const std::string exported = Export(*doc);
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  for (const std::string& text : {exported, Export(*again)}) {
+    for (const char* note :
+         {"Apprenticed at fourteen", "Nobody names this one", "Named by the photo only", "Named by the archive"}) {
+      const size_t first = text.find(note);
+      ASSERT_NE(first, std::string::npos) << note << text;
+      EXPECT_EQ(text.find(note, first + 1), std::string::npos) << note << text;
+    }
+    EXPECT_NE(text.find(" NOTE Nobody names this one\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n0 @N3@ NOTE Named by the photo only\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n0 @M1@ OBJE\r\n1 FILE photo.jpg\r\n1 NOTE @N3@\r\n"), std::string::npos) << text;
+  }
+}
 
 // A place is the text the file gave, a marriage's as any other: one place,
 // whatever its commas and blanks; the map position under it stays there.

@@ -281,6 +281,52 @@ TEST_F(GedcomImportFixturesTest, ARecordWithATakenIdIsKeptUnderANewId) {
   EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
 }
 
+// Two records of one ID (the Japanese tree's I59: a wife of one family and,
+// nameless, a husband of another): a family's line naming the ID means the
+// record whose own FAMS or FAMC line names that family, so each person
+// keeps the families the file gave it and gains none of the other's; the
+// details of a child's line stay with that child's link. Both are kept,
+// the second under a new ID, each said in the log with its line.
+TEST_F(GedcomImportFixturesTest, AFamilysLineNamingATakenIdMeansTheRecordThatNamesTheFamily) {
+  std::unique_ptr<CGlobal> doc = Load(std::string(kFixtureHead) +
+      "0 @I1@ INDI\n1 NAME Kanmu\n1 SEX F\n1 FAMS @F1@\n1 FAMC @F0@\n"  // line 7
+      "0 @I2@ INDI\n1 NAME Heizi\n1 SEX M\n1 FAMC @F1@\n"
+      "0 @I1@ INDI\n1 NAME\n1 SEX M\n1 FAMS @F2@\n1 FAMC @F3@\n"  // line 16
+      "0 @I3@ INDI\n1 NAME Son\n1 SEX M\n1 FAMC @F2@\n"
+      "0 @I0@ INDI\n1 NAME Father\n1 SEX M\n1 FAMS @F0@\n"
+      "0 @F0@ FAM\n1 HUSB @I0@\n1 CHIL @I1@\n"
+      "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n"
+      "0 @F2@ FAM\n1 HUSB @I1@\n1 CHIL @I3@\n"
+      "0 @F3@ FAM\n1 CHIL @I1@\n2 _PREF Y\n0 TRLR\n");
+  ASSERT_TRUE(doc);
+  const std::string logText = LogText(log);
+  EXPECT_NE(logText.find("Error at line 16: Duplicate ID 'I1' for object Individual"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Line 16: The record is kept with the new ID 'I1_2'"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("A family's line naming 'I1' goes to the record whose own lines name that family"),
+            std::string::npos)
+      << logText;
+  EXPECT_NE(logText.find("5 Individuals"), std::string::npos) << logText;
+  const std::string exported = Export(*doc);
+  const auto record = [](const std::string& text, const std::string& first) {
+    std::string out;
+    for (const std::string& line : gedcomtest::RecordLines(text, first)) out += line + "|";
+    return out;
+  };
+  const std::pair<const char*, const char*> records[] = {
+      {"0 @I1@ INDI", "0 @I1@ INDI|1 NAME Kanmu //|2 GIVN Kanmu|1 SEX F|1 FAMS @F1@|1 FAMC @F0@|"},
+      {"0 @I1_2@ INDI", "0 @I1_2@ INDI|1 SEX M|1 FAMS @F2@|1 FAMC @F3@|"},
+      {"0 @F0@ FAM", "0 @F0@ FAM|1 HUSB @I0@|1 CHIL @I1@|"},
+      {"0 @F1@ FAM", "0 @F1@ FAM|1 WIFE @I1@|1 CHIL @I2@|"},
+      {"0 @F2@ FAM", "0 @F2@ FAM|1 HUSB @I1_2@|1 CHIL @I3@|"},
+      {"0 @F3@ FAM", "0 @F3@ FAM|1 CHIL @I1_2@|2 _PREF Y|"}};
+  for (const auto& [first, lines] : records) EXPECT_EQ(record(exported, first), lines) << exported;
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(LogText(log).find("Duplicate"), std::string::npos) << LogText(log);
+  const std::string second = Export(*again);
+  EXPECT_EQ(second.substr(second.find("0 @")), exported.substr(exported.find("0 @")));
+}
+
 // Details the file gave under a spouse's line stay under it (a family has
 // one line of each); those of a child's line, which the family keeps once
 // for all its children, stand in the annex. Read back, each is where it was.

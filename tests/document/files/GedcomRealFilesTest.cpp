@@ -169,14 +169,11 @@ TEST_F(GedcomRealFilesTest, OurImportOfOurExportGivesBackEveryValue) {
 }
 
 // The DATE values of each record of a GEDCOM text, sorted; the header's
-// (the day a file was written) left out, and so are records of kinds
-// GEDCOM does not define ("0 @R1@ TITL"), which the import does not keep.
+// (the day a file was written) left out.
 std::map<std::string, std::vector<std::string>> DatesByRecord(const std::string& text) {
   std::map<std::string, std::vector<std::string>> dates;
   for (const auto& [record, lines] : gedcomtest::RecordsOf(text, {.trimValues = true, .sorted = true})) {
-    const std::string kind = record.substr(record.find(' ') + 1);
-    if (kind != "INDI" && kind != "FAM" && kind != "SOUR" && kind != "REPO" && kind != "OBJE" && kind != "NOTE")
-      continue;
+    if (record == "HEAD") continue;
     for (const std::string& line : lines) {
       const size_t equals = line.find('=');
       const size_t tag = line.rfind('/', equals);
@@ -226,6 +223,102 @@ TEST_F(GedcomRealFilesTest, EveryDateComesBackAsWritten) {
     ASSERT_TRUE(reopened);
     EXPECT_EQ(apart(dates, DatesByRecord(RealTreeGedcom(*reopened))), "");
   }
+}
+
+// Each record of a file, but its header and trailer, by its cross-reference
+// and tag ("0 @R1@ TITL"), a record without one by its whole first line
+// ("0 _EVENT_DEFN Alt. Birth"); with its lines when it is of a kind the
+// tree has no objects of.
+std::multimap<std::string, std::vector<std::string>> RecordsByKey(const std::string& text) {
+  std::multimap<std::string, std::vector<std::string>> out;
+  for (std::vector<std::string>& lines : gedcomtest::WholeRecords(text)) {
+    // "0 xref tag value", the xref empty when none.
+    const size_t afterXref = lines[0].find(' ', 2);
+    const std::string xref = lines[0].substr(2, afterXref - 2);
+    const std::string tag = lines[0].substr(afterXref + 1, lines[0].find(' ', afterXref + 1) - afterXref - 1);
+    if (tag == "HEAD" || tag == "TRLR") continue;
+    const bool modelled = tag == "INDI" || tag == "FAM" || tag == "SOUR";
+    std::string key = xref.empty() ? lines[0] : xref + " " + tag;
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    if (modelled) lines.clear();
+    out.emplace(std::move(key), std::move(lines));
+  }
+  return out;
+}
+
+// Every record of every real tree comes back from the export, from the
+// export of the tree saved and opened again, and from the export of the
+// export imported again: by its cross-reference, and
+// the records of kinds the tree has no objects of ("0 @R1@ TITL", "0 SUBM",
+// NOTE records nothing names, "0 _EVENT_DEFN") line by line as the file
+// wrote them; what points at them ("1 TITL @R1@") still does.
+TEST_F(GedcomRealFilesTest, EveryRecordComesBackWithItsLines) {
+  const auto missing = [](const std::multimap<std::string, std::vector<std::string>>& want, const std::string& text) {
+    const auto got = RecordsByKey(text);
+    std::string out;
+    for (auto it = want.begin(); it != want.end(); it = want.upper_bound(it->first)) {
+      std::vector<std::vector<std::string>> a, b;
+      for (auto [from, to] = want.equal_range(it->first); from != to; ++from) a.push_back(from->second);
+      for (auto [from, to] = got.equal_range(it->first); from != to; ++from) b.push_back(from->second);
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      // A record the tree has objects of comes back once, however often
+      // the file gave its cross-reference (a second gets one of its own).
+      if (!a.empty() && a[0].empty()) a.resize(1);
+      if (!b.empty() && b[0].empty()) b.resize(1);
+      if (a == b) continue;
+      out += it->first + (b.empty() ? " missing\n" : " differs\n");
+      if (a.size() != 1 || b.size() != 1) continue;
+      const auto apart = std::mismatch(a[0].begin(), a[0].end(), b[0].begin(), b[0].end());
+      if (apart.first != a[0].end()) out += "  want: " + *apart.first + "\n";
+      if (apart.second != b[0].end()) out += "  got:  " + *apart.second + "\n";
+    }
+    return out;
+  };
+  for (const char* tree : kRealTrees) {
+    SCOPED_TRACE(tree);
+    const std::string original = ReadFile(DataPath(std::string("gedcom/") + tree + ".ged"));
+    auto records = RecordsByKey(original);
+    // A note record that a line names comes back as that line's text, and
+    // not a second time as a record.
+    std::set<std::string> inlined;
+    for (const gedcomtest::Line& line : gedcomtest::ParseLines(original))
+      if (line.level > 0 && line.tag == "NOTE" && records.count(line.value + " NOTE")) inlined.insert(line.value);
+    for (const std::string& note : inlined) records.erase(note + " NOTE");
+    std::unique_ptr<CGlobal> imported = ImportText(original);
+    ASSERT_TRUE(imported);
+    const std::string exported = RealTreeGedcom(*imported);
+    EXPECT_EQ(missing(records, exported), "");
+    EXPECT_EQ(missing(records, RealTreeGedcom(*imported, kWriteGedcomForOtherPrograms)), "");
+    std::unique_ptr<CGlobal> reopened = ImportText(RealTreeXml(*imported));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(missing(records, RealTreeGedcom(*reopened)), "");
+    // The export imported again keeps them as the first import did.
+    std::unique_ptr<CGlobal> again = ImportText(exported);
+    ASSERT_TRUE(again);
+    const std::string exportedAgain = RealTreeGedcom(*again);
+    EXPECT_EQ(missing(records, exportedAgain), "");
+    // Cross-references of the file that name a record still find one.
+    for (const std::string& text : {exported, RealTreeGedcom(*reopened), exportedAgain}) {
+      std::set<std::string> xrefs;
+      for (const gedcomtest::Line& line : gedcomtest::ParseLines(text))
+        if (line.level == 0 && !line.xref.empty()) xrefs.insert(line.xref);
+      for (const gedcomtest::Line& line : gedcomtest::ParseLines(original))
+        if (line.level > 0 && line.value.size() > 2 && line.value.front() == '@' && line.value.back() == '@' &&
+            line.value.find(' ') == std::string::npos && line.value[1] != '#' && !inlined.count(line.value)) {
+          EXPECT_TRUE(xrefs.count(line.value)) << line.text;
+        }
+    }
+  }
+  // The title record of the Hawaiian tree is named by its sources' TITL
+  // lines, which point at it in the export.
+  const std::string hawaiian = ReadFile(DataPath("gedcom/Hawaiian+Kings.ged"));
+  std::unique_ptr<CGlobal> imported = ImportText(hawaiian);
+  ASSERT_TRUE(imported);
+  const std::string exported = RealTreeGedcom(*imported);
+  EXPECT_NE(exported.find("\r\n0 @R1@ TITL The Royal Lineages of Hawai'i\r\n1 ABBR"), std::string::npos);
+  EXPECT_NE(exported.find("\r\n1 TITL @R1@\r\n"), std::string::npos);
+  EXPECT_EQ(exported.find("@@R1@@"), std::string::npos);
 }
 
 // A file the export wrote before it used GEDCOM's standard forms (program's
@@ -329,8 +422,15 @@ TEST_F(GedcomRealFilesTest, TheExportForOtherProgramsHoldsTheTreeWithoutTheAnnex
     const std::string full = RealTreeGedcom(*imported);
     const std::string others = RealTreeGedcom(*imported, kWriteGedcomForOtherPrograms);
     ASSERT_NE(full.find("\r\n0 _ZARQUEL\r\n"), std::string::npos);
-    for (const char* own : {"_ZARQUEL", "_XREF", "\r\n0 _", "\r\n1 _OF ", "_FILEID"})
+    for (const char* own : {"_ZARQUEL", "_XREF", "\r\n1 _OF ", "_FILEID"})
       EXPECT_EQ(others.find(own), std::string::npos) << own;
+    // The only extension records are those of the file the tree came from.
+    const std::string original = ReadFile(DataPath(std::string("gedcom/") + tree + ".ged"));
+    // (its first line, or the start of it that a CONC line continues)
+    for (const gedcomtest::Line& line : gedcomtest::ParseLines(others))
+      if (line.level == 0 && !line.tag.empty() && line.tag[0] == '_') {
+        EXPECT_NE(original.find("\n" + line.text), std::string::npos) << line.text;
+      }
     EXPECT_EQ(DanglingPointers(others), "");
     // A source keeps its title, short title, author and publication where
     // other programs read them.

@@ -105,6 +105,23 @@ inline Records RecordsOf(std::string_view text, RecordForm form = {}) {
   return records;
 }
 
+// The records of a text in file order: each as its lines, "level xref tag
+// value" (leading blanks and line ends left out, CONC and CONT lines joined
+// to the value they continue), the record's own first.
+inline std::vector<std::vector<std::string>> WholeRecords(std::string_view text) {
+  std::vector<std::vector<std::string>> records;
+  for (const Line& line : ParseLines(text)) {
+    if (line.level == 0) records.emplace_back();
+    if (records.empty()) continue;
+    if ((line.tag == "CONC" || line.tag == "CONT") && !records.back().empty()) {
+      records.back().back() += (line.tag == "CONT" ? "\n" : "") + line.value;
+      continue;
+    }
+    records.back().push_back(std::to_string(line.level) + " " + line.xref + " " + line.tag + " " + line.value);
+  }
+  return records;
+}
+
 // The lines of the record whose first line is `first`, from it to the next
 // record, as written.
 inline std::vector<std::string> RecordLines(std::string_view text, const std::string& first) {
