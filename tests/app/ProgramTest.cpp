@@ -259,6 +259,29 @@ class ProgramRun : public ::testing::Test {
     std::system(("import -window root " + std::string(ZQ_TEST_TMP_DIR) + "/" + name + ".png >/dev/null 2>&1").c_str());
   }
 
+  // The smallest rectangle (x, y, width, height on the screen) holding the
+  // pixels of `rgb` (each channel within 6) inside `area` of a screenshot;
+  // width 0 when there is none.
+  static std::array<int, 4> InkOf(const std::string& png, const std::array<int, 4>& area, int rgb) {
+    const std::string pixels = CommandOutput("convert '" + png + "' -crop " + std::to_string(area[2]) + "x" +
+                                             std::to_string(area[3]) + "+" + std::to_string(area[0]) + "+" +
+                                             std::to_string(area[1]) + " +repage txt:- 2>/dev/null");
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    size_t at = 0;
+    while (at < pixels.size()) {
+      const size_t end = pixels.find('\n', at);
+      const std::string line = pixels.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? pixels.size() : end + 1;
+      int x, y, r, g, b;
+      if (std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) != 5) continue;
+      if (std::abs(r - (rgb >> 16)) > 6 || std::abs(g - ((rgb >> 8) & 0xff)) > 6 || std::abs(b - (rgb & 0xff)) > 6)
+        continue;
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+    if (right < 0) return {0, 0, 0, 0};
+    return {area[0] + left, area[1] + top, right - left + 1, bottom - top + 1};
+  }
+
   testsupport::TempDir dir;
   std::vector<std::string> env;
   std::vector<pid_t> running;
@@ -634,6 +657,74 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
                   << log[2] << "x" << log[3];
   // The first start centres the main window on the screen (1600x1000).
   EXPECT_NEAR(main[0] + main[2] / 2, 800, 40);
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  const int code = Wait(program, kProgramSeconds);
+  if (waitpid(program, nullptr, WNOHANG) == 0) {
+    ADD_FAILURE() << "still running " << kProgramSeconds << " s after SIGTERM, with " << WindowTitles();
+    return;
+  }
+  running.clear();
+  EXPECT_EQ(code, 0) << testsupport::ReadFile(dir.path() + "/stderr.txt");
+}
+
+// The Message Log that a file which cannot be opened brings up at start
+// stands inside the main window, where the user looks, but leaves the
+// version text the background draws at its bottom right (the link to the
+// update check) in sight: its frame and the text's ink do not meet, and the
+// text is seen up to its right end.
+TEST_F(ProgramRun, TheMessageLogAtStartLeavesTheVersionTextInSight) {
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo", "import", "convert"});
+      !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
+  OwnDisplay display(true);
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+  UseDisplay(display);
+  WithoutLeakChecks();
+  const std::string notes = dir.path() + "/notes.ged";
+  std::ofstream(notes) << "These are my notes about the family.\n";
+  const pid_t program = Spawn({notes}, dir.path() + "/stderr.txt");
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  ASSERT_TRUE(WaitForTitle("Message Log", kProgramSeconds)) << WindowTitles();
+  std::array<int, 4> main{}, log{}, text{};
+  // Until the window manager has placed both and the background has drawn
+  // its text where the log leaves it to be seen.
+  const std::string shot = dir.path() + "/screen.png";
+  auto seen = [&] {
+    main = Geometry("Zarquel 2016");
+    log = Geometry("Message Log");
+    if (main[2] <= 0 || log[2] <= 0) return false;
+    if (std::system(("import -window root '" + shot + "' >/dev/null 2>&1").c_str()) != 0) return false;
+    // The right half of the main window's lowest 80 pixels; the text is
+    // drawn in the background's own colour, which nothing else there has.
+    text = InkOf(shot, {main[0] + main[2] / 2, main[1] + main[3] - 80, main[2] / 2, 80}, 0x203050);
+    // Whole: as tall as a line of text, and up to its right end.
+    return text[2] > 0 && text[3] >= 8 && text[0] + text[2] >= main[0] + main[2] - 12;
+  };
+  // Each look takes a screenshot: the bound is on the clock, not on looks.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kProgramSeconds);
+  bool ok = seen();
+  while (!ok && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ok = seen();
+  }
+  Screenshot("start-message-log-and-version-text");
+  ASSERT_TRUE(ok) << "the version text is hidden; main " << main[0] << "," << main[1] << " " << main[2] << "x"
+                  << main[3] << "; log " << log[0] << "," << log[1] << " " << log[2] << "x" << log[3] << "; text "
+                  << text[0] << "," << text[1] << " " << text[2] << "x" << text[3];
+  // The log with the frame the window manager draws round it (a title bar
+  // above, a border on the other sides).
+  const int frameLeft = log[0] - 4, frameTop = log[1] - 30, frameRight = log[0] + log[2] + 4,
+            frameBottom = log[1] + log[3] + 8;
+  const bool apart = text[0] >= frameRight || text[0] + text[2] <= frameLeft || text[1] >= frameBottom ||
+                     text[1] + text[3] <= frameTop;
+  EXPECT_TRUE(apart) << "log " << log[0] << "," << log[1] << " " << log[2] << "x" << log[3] << " over the text "
+                     << text[0] << "," << text[1] << " " << text[2] << "x" << text[3];
+  // Still where the user looks: inside the main window, below its menu bar.
+  EXPECT_GE(log[0], main[0]);
+  EXPECT_GT(log[1], main[1] + 40);
+  EXPECT_LE(log[0] + log[2], main[0] + main[2]);
+  EXPECT_LE(log[1] + log[3], main[1] + main[3]);
   ASSERT_EQ(kill(program, SIGTERM), 0);
   const int code = Wait(program, kProgramSeconds);
   if (waitpid(program, nullptr, WNOHANG) == 0) {
