@@ -519,21 +519,19 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
 
 // SIGTERM while the Problem Spotter is open ends the program as a user's
 // closing does: the spotter goes with its document and holds nothing up.
-// On a display of its own: keys typed from outside on the shared one went
-// astray when an earlier case left a grab behind. Still disabled: on its
-// own display, with no window manager, Alt+T P typed after xdotool's
-// windowfocus opens no menu either (run it with
-// --gtest_also_run_disabled_tests).
-TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is missing";
-  if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
-  OwnDisplay display(false);
+// On a display of its own, with a window manager: keys typed from outside
+// on the shared display went astray when an earlier case left a grab
+// behind, and with no window manager the main window never becomes the
+// active one, so the toolkit let Alt+T (the menu bar's access key) go
+// nowhere although the window had the X focus.
+TEST_F(ProgramRun, SigtermWithTheProblemSpotterOpenEndsTheProgram) {
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
+  OwnDisplay display(true);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   UseDisplay(display);
   WithoutLeakChecks();
-  // No tip at start: with no window manager to hand the keys over, the
-  // tip in front would take the keys typed to the main window.
+  // No tip at start: the keys go to the main window.
   const std::string ours = GetSettingsFolder();
   SetSettingsFolder(dir.path() + "/settings");
   WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
@@ -545,20 +543,19 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   ASSERT_GT(program, 0);
   running.push_back(program);
   ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", kProgramSeconds)) << WindowTitles();
-  // Tools > Problem Spotter, by its access keys, as a user opens it; asked
-  // again until the window is there (the menu bar may still be settling).
-  bool open = false;
-  for (int attempt = 0; attempt < 20 && !open; ++attempt) {
-    // By the program's own process: the test's own windows share the display.
-    const std::string keys = "xdotool search --pid " + std::to_string(program) +
-                             " --name '^Zarquel 2016 - family' windowfocus --sync %1 key --delay 150 alt+t p >/dev/null 2>&1";
-    std::system(keys.c_str());
-    for (int i = 0; i < 30 && !open; ++i) {
-      open = WindowTitles().find("\"Problem Spotter") != std::string::npos;
-      if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ASSERT_TRUE(open) << WindowTitles();
+  ASSERT_TRUE(WaitForActive("Zarquel 2016 - family", kProgramSeconds)) << "active: " << ActiveTitle();
+  // Tools > Problem Spotter by its access keys, typed to the active window
+  // as a user types them: P only once the Tools menu is open (a window of
+  // the program's more is on the screen).
+  const std::string windows = "xdotool search --onlyvisible --pid " + std::to_string(program) + " 2>/dev/null | wc -l";
+  const int before = std::atoi(CommandOutput(windows).c_str());
+  ASSERT_EQ(std::system("xdotool key alt+t"), 0);
+  ASSERT_TRUE(WaitFor([&] { return std::atoi(CommandOutput(windows).c_str()) > before; }, kProgramSeconds))
+      << "Alt+T opened no menu; active: " << ActiveTitle();
+  Screenshot("problem-spotter-tools-menu");
+  ASSERT_EQ(std::system("xdotool key p"), 0);
+  ASSERT_TRUE(WaitForTitle("Problem Spotter", kProgramSeconds)) << WindowTitles();
+  Screenshot("problem-spotter-open");
   const auto termAt = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(program, SIGTERM), 0);
   // A hang detector, not a timing: the time it took is recorded.
@@ -567,7 +564,7 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
                                                  std::chrono::steady_clock::now() - termAt)
                                                  .count()));
   if (waitpid(program, nullptr, WNOHANG) == 0) {
-    ADD_FAILURE() << "still running 30 s after SIGTERM, with " << WindowTitles();
+    ADD_FAILURE() << "still running " << kProgramSeconds << " s after SIGTERM, with " << WindowTitles();
     return;  // TearDown ends it
   }
   running.clear();
