@@ -197,6 +197,12 @@ bool Editor::Start(const CommandLine& line) {
   for (const std::string& file : files) opened = OpenDocumentFile(file) != nullptr || opened;
   if (!opened && files.empty() && line.openFromStorage.empty()) m_manager->CreateNewDocument();
   m_frame->UpdateBackground();
+  // The toolkit puts the active document's menu bar in the main window's
+  // place at its next two idle times (the tab first, then the bars): done
+  // now, keys typed while the documents opened (Alt+T) open the document's
+  // menus, not a menu of the main window's own bar that the swap then
+  // closes under the user.
+  for (int pass = 0; pass < 2; ++pass) m_frame->OnInternalIdle();
   MarkStartUp("documents opened");
 
   m_listener = std::make_unique<InstanceListener>(InstanceSocketPath());

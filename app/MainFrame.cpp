@@ -48,6 +48,7 @@
 #include "controls/AlphabetsSheet.h"
 #include "controls/ControlServices.h"
 #include "controls/Menus.h"
+#include "controls/MessageLogWindow.h"
 #include "controls/Translation.h"
 #include "controls/WindowHandle.h"
 #include "foundation/services/MessageLog.h"
@@ -195,11 +196,13 @@ class CBackgroundPanel : public wxWindow {
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_pressed = 0; });
   }
 
-  LinkTextLayout CurrentLayout() {
+  LinkTextLayout CurrentLayout() { return LayoutIn(GetClientSize()); }
+  // Where the links would stand in a client area of that size.
+  LinkTextLayout LayoutIn(const wxSize& client) {
     wxClientDC dc(this);
     dc.SetFont(TextFont());
     const wxSize banner = m_banner.empty() ? wxSize() : dc.GetTextExtent(m_banner);
-    return MeasureLinkText(GetClientSize(), banner, dc.GetTextExtent(kVersionText), wxSize(64, 64));
+    return MeasureLinkText(client, banner, dc.GetTextExtent(kVersionText), wxSize(64, 64));
   }
   // The banner (text and address); none is built in.
   void SetBanner(const wxString& text, const wxString& address) {
@@ -259,6 +262,20 @@ class CBackgroundPanel : public wxWindow {
   int m_hover = 0;
   int m_pressed = 0;
 };
+
+// The version text on the screen, where the background draws it (or would,
+// while a document covers it): the Message Log's default place keeps clear
+// of it, the one link there that tells the user something.
+wxRect VersionTextOnScreen() {
+  CMainFrame* main = CMainFrame::Get();
+  CBackgroundPanel* background = main ? main->GetBackgroundPanel() : nullptr;
+  if (!background) return {};
+  wxWindow* area = background->IsShown() ? static_cast<wxWindow*>(background) : main;
+  wxRect version = background->LayoutIn(area->GetClientSize()).version;
+  if (version.IsEmpty()) return {};
+  version.SetPosition(area->ClientToScreen(version.GetPosition()));
+  return version;
+}
 
 // ---------------------------------------------------------------------------
 // Prompts
@@ -333,6 +350,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
   SetDropTarget(new CDocumentDropTarget);
   m_background->SetDropTarget(new CDocumentDropTarget);
   UpdateBackground();
+  SetMessageLogKeepClear(&VersionTextOnScreen);
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
@@ -367,6 +385,7 @@ CMainFrame::~CMainFrame() {
   if (wxFileHistory* history = GetDocumentManager() ? GetDocumentManager()->GetFileHistory() : nullptr)
     if (m_recentFiles) history->RemoveMenu(m_recentFiles);
   m_aui.UnInit();
+  SetMessageLogKeepClear(nullptr);
   if (g_mainFrame == this) g_mainFrame = nullptr;
 }
 

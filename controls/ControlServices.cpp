@@ -38,6 +38,7 @@
 #include "controls/UrlControl.h"
 #include "controls/TreeSizeDialogs.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridWindow.h"
 #include "document/base/DocumentServices.h"
@@ -373,6 +374,7 @@ void InstallControls() {
   SetMessageBoxSink(&ShowWxMessageBox);
   SetMessageBoxRightToLeftProbe(&IsRightToLeftLayout);
   InstallMessageLogWindow();
+  InstallFileDialogLayout();
   InstallEditWHooks();
   InstallColorControls();
   RegisterUrlControl();

@@ -79,6 +79,7 @@ class MessageLogFrame final : public wxFrame {
 };
 
 MessageLogFrame* g_frame = nullptr;
+MessageLogKeepClear g_keepClear = nullptr;
 
 RECT DefaultMessageLogRect(const wxWindow* owner) {
   RECT rect = kMessageLogDefaultRect;
@@ -90,7 +91,13 @@ RECT DefaultMessageLogRect(const wxWindow* owner) {
   const int32_t width = kMessageLogDefaultRect.right - kMessageLogDefaultRect.left;
   const int32_t height = kMessageLogDefaultRect.bottom - kMessageLogDefaultRect.top;
   if (client.width < width || client.height < 2 * height) return rect;
-  const int32_t right = client.GetRight() - 8, bottom = client.GetBottom() - 8;
+  const int32_t right = client.GetRight() - 8;
+  int32_t bottom = client.GetBottom() - 8;
+  // Above what the main window shows the user in that corner.
+  const wxRect clear = g_keepClear ? g_keepClear() : wxRect();
+  if (!clear.IsEmpty() && clear.Intersects(wxRect(right - width, bottom - height, width, height)))
+    bottom = std::min(bottom, clear.GetTop() - 8);
+  if (bottom - height < client.GetTop()) return rect;
   RECT inside{right - width, bottom - height, right, bottom};
   ClampRectToWorkArea(inside);
   return inside;
@@ -139,6 +146,7 @@ void CreateMessageLogWindow(wxWindow* mainWindow) {
 }
 
 wxFrame* GetMessageLogFrame() { return g_frame; }
+void SetMessageLogKeepClear(MessageLogKeepClear keepClear) { g_keepClear = keepClear; }
 wxWindow* GetMessageLogWindow() { return g_frame; }
 CEditW* GetMessageLogControl() { return g_frame ? g_frame->Edit() : nullptr; }
 

@@ -16,6 +16,7 @@
 
 class CEditW;
 class wxFrame;
+class wxRect;
 class wxWindow;
 
 // The settings value of its rectangle and its default, which the work-area
@@ -28,6 +29,12 @@ inline constexpr RECT kMessageLogDefaultRect{5000, 5000, 5600, 5200};
 // work area; owned by mainWindow (null: the application's top window).
 void CreateMessageLogWindow(wxWindow* mainWindow = nullptr);
 wxFrame* GetMessageLogFrame();
+// What the window, at its default place inside the bottom-right corner of
+// the main window, keeps clear of: a rectangle on the screen that the main
+// window draws for the user there (empty: none), asked when the window is
+// first shown at that place. Null (the default): nothing.
+using MessageLogKeepClear = wxRect (*)();
+void SetMessageLogKeepClear(MessageLogKeepClear keepClear);
 // The window's log control; null before the window exists.
 CEditW* GetMessageLogControl();
 // The caption: the translated label of the command that toggles the

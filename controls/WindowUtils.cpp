@@ -5,6 +5,7 @@
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/graphics.h>
+#include <wx/modalhook.h>
 #include <wx/mdi.h>
 #include <wx/filedlg.h>
 #include <wx/scrolbar.h>
@@ -14,6 +15,8 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -236,6 +239,62 @@ void PlaceOverOwnerWhenShown(wxWindow& window, wxWindow* owner) {
     if (!weakOwner || !weakOwner->IsShown()) return window.GetRect();
     return PlaceOverShownOwner(window, *weakOwner);
   });
+}
+
+namespace {
+
+#ifdef __WXGTK__
+// The toolkit's calls, looked up by name: wx offers no size for its native
+// file dialog (it ignores SetSize there).
+using WindowSizeFn = void (*)(void*, int*, int*);
+using WindowResizeFn = void (*)(void*, int, int);
+using ConnectFn = unsigned long (*)(void*, const char*, void (*)(void*, void*), void*, void*, int);
+using DisconnectFn = unsigned (*)(void*, int, unsigned, unsigned, void*, void*, void*);
+
+template <typename Fn>
+Fn Toolkit(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+}
+
+// On the chooser's first mapping: one pixel narrower is a new size, which
+// the toolkit lays out afresh, the file list's columns included. Once: the
+// handler leaves with it.
+void RelayOutOnMap(void* window, void*) {
+  static const auto size = Toolkit<WindowSizeFn>("gtk_window_get_size");
+  static const auto resize = Toolkit<WindowResizeFn>("gtk_window_resize");
+  static const auto disconnect = Toolkit<DisconnectFn>("g_signal_handlers_disconnect_matched");
+  if (disconnect) disconnect(window, 1 << 3 /* G_SIGNAL_MATCH_FUNC */, 0, 0, nullptr,
+                             reinterpret_cast<void*>(&RelayOutOnMap), nullptr);
+  int width = 0, height = 0;
+  if (!size || !resize) return;
+  size(window, &width, &height);
+  if (width > 1 && height > 0) resize(window, width - 1, height);
+}
+#endif
+
+class FileDialogLayout final : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* dialog) override {
+#ifdef __WXGTK__
+    static const auto connect = Toolkit<ConnectFn>("g_signal_connect_data");
+    if (dynamic_cast<wxFileDialog*>(dialog) && dialog->GetHandle() && connect)
+      connect(dialog->GetHandle(), "map", &RelayOutOnMap, nullptr, nullptr, 0);
+#else
+    (void)dialog;
+#endif
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+}  // namespace
+
+void InstallFileDialogLayout() {
+  static FileDialogLayout hook;
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  hook.Register();
 }
 
 void GiveKeysToFrame(wxWindow& frame) {

@@ -116,6 +116,12 @@ void MovePlacedWindow(wxWindow& window, const wxRect& rect);
 void KeepPlaceWhenShown(wxWindow& window, std::function<wxRect()> where);
 // KeepPlaceWhenShown over `owner`'s client area, as PlaceOverOwner puts it.
 void PlaceOverOwnerWhenShown(wxWindow& window, wxWindow* owner);
+// Every file dialog of the program lays its file list out again once it is
+// on the screen: the toolkit's chooser, opened on a folder it lists
+// nothing of, keeps the column widths of its first layout, made before its
+// side bar had its width, and its last column ("Modified") then sticks out
+// past the dialog's right edge. Installed by InstallControls.
+void InstallFileDialogLayout();
 // Gives the keys to a frame that holds none of them: to its active
 // document window where it has one (an MDI parent), else to the frame.
 void GiveKeysToFrame(wxWindow& frame);

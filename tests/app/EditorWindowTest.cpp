@@ -8,13 +8,17 @@
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppShell.h"
 #include "app/DocumentWindows.h"
@@ -58,6 +62,141 @@ class FileDialogAnswer final : public wxModalDialogHook {
 };
 
 class EditorWindows : public apptest::EditorFixture {};
+
+// The toolkit's own file dialog, looked into through the toolkit's calls
+// (found by name: wx has none for it): where the columns of its file list
+// stand against the dialog's right edge.
+class FileListColumns {
+ public:
+  struct List {
+    void* data;
+    List* next;
+    List* prev;
+  };
+  struct Rect {
+    int x, y, width, height;
+  };
+  // "" when every shown column of the file list lies inside the dialog and
+  // inside the part of the list on the screen; else what sticks out (or
+  // "no file list" before the dialog has one on the screen).
+  std::string Outside(void* dialog) const {
+    if (!Ready() || !dialog || !mapped(dialog)) return "no file list";
+    std::vector<void*> lists;
+    Collect(dialog, lists);
+    std::string outside = "no file list";
+    for (void* tree : lists) {
+      List* columns = treeColumns(tree);
+      bool isFileList = false;
+      std::string late;
+      Rect visible{};
+      treeVisibleRect(tree, &visible);
+      int treeX = 0, treeY = 0;
+      translate(tree, dialog, 0, 0, &treeX, &treeY);
+      const int dialogWidth = allocatedWidth(dialog);
+      for (List* c = columns; c; c = c->next) {
+        if (!columnVisible(c->data)) continue;
+        const char* title = columnTitle(c->data);
+        if (title && std::string(title) == "Modified") isFileList = true;
+        const int left = treeX + columnX(c->data) - visible.x;
+        const int right = left + columnWidth(c->data);
+        if (left < treeX || right > treeX + visible.width || right > dialogWidth)
+          late += std::string(title ? title : "?") + " " + std::to_string(left) + ".." + std::to_string(right) +
+                  " (list " + std::to_string(treeX) + ".." + std::to_string(treeX + visible.width) + ", dialog 0.." +
+                  std::to_string(dialogWidth) + ") ";
+      }
+      freeList(columns);
+      if (isFileList) outside = late;
+    }
+    return outside;
+  }
+
+ private:
+  template <typename Fn>
+  static Fn Find(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+  }
+  bool Ready() const {
+    return forall && typeName && treeColumns && columnVisible && columnTitle && columnX && columnWidth &&
+           treeVisibleRect && translate && allocatedWidth && mapped && freeList && isA && containerType;
+  }
+  void Collect(void* widget, std::vector<void*>& lists) const {
+    const char* type = typeName(widget);
+    if (type && std::string(type) == "GtkTreeView") lists.push_back(widget);
+    if (!isA(widget, containerType())) return;
+    struct Found {
+      const FileListColumns* self;
+      std::vector<void*>* lists;
+    } found{this, &lists};
+    forall(widget, [](void* child, void* data) {
+      auto* f = static_cast<Found*>(data);
+      f->self->Collect(child, *f->lists);
+    }, &found);
+  }
+
+  void (*forall)(void*, void (*)(void*, void*), void*) = Find<decltype(forall)>("gtk_container_forall");
+  const char* (*typeName)(void*) = Find<decltype(typeName)>("g_type_name_from_instance");
+  List* (*treeColumns)(void*) = Find<decltype(treeColumns)>("gtk_tree_view_get_columns");
+  int (*columnVisible)(void*) = Find<decltype(columnVisible)>("gtk_tree_view_column_get_visible");
+  const char* (*columnTitle)(void*) = Find<decltype(columnTitle)>("gtk_tree_view_column_get_title");
+  int (*columnX)(void*) = Find<decltype(columnX)>("gtk_tree_view_column_get_x_offset");
+  int (*columnWidth)(void*) = Find<decltype(columnWidth)>("gtk_tree_view_column_get_width");
+  void (*treeVisibleRect)(void*, Rect*) = Find<decltype(treeVisibleRect)>("gtk_tree_view_get_visible_rect");
+  int (*translate)(void*, void*, int, int, int*, int*) =
+      Find<decltype(translate)>("gtk_widget_translate_coordinates");
+  int (*allocatedWidth)(void*) = Find<decltype(allocatedWidth)>("gtk_widget_get_allocated_width");
+  int (*mapped)(void*) = Find<decltype(mapped)>("gtk_widget_get_mapped");
+  void (*freeList)(List*) = Find<decltype(freeList)>("g_list_free");
+  int (*isA)(void*, size_t) = Find<decltype(isA)>("g_type_check_instance_is_a");
+  size_t (*containerType)() = Find<decltype(containerType)>("gtk_container_get_type");
+};
+
+// While a file dialog is up: waits until its file list is on the screen
+// and every column of it stays inside the dialog (three looks in a row, the
+// toolkit may lay it out again), or the time, an upper bound, is up; then
+// photographs the screen and cancels the dialog as a user would.
+class FileDialogLook final : public wxModalDialogHook {
+ public:
+  explicit FileDialogLook(std::string shot) : m_shot(std::move(shot)) {
+    m_timer.Bind(wxEVT_TIMER, &FileDialogLook::Look, this);
+    Register();
+  }
+  ~FileDialogLook() override { Unregister(); }
+  int Enter(wxDialog* dialog) override {
+    // wx asks its hooks twice for a file dialog (its own ShowModal, then
+    // the dialog's): one look each.
+    if (!dynamic_cast<wxFileDialog*>(dialog) || dialog == m_dialog) return wxID_NONE;
+    ++asked;
+    m_dialog = dialog;
+    m_inside = 0;
+    m_deadline = wxGetLocalTimeMillis() + 60000;
+    m_timer.Start(100);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override { m_timer.Stop(); }
+  int asked = 0;
+  std::string outside = "never looked at";
+  std::string screenshot;
+
+ private:
+  void Look(wxTimerEvent&) {
+    if (!m_dialog) return;
+    outside = m_columns.Outside(m_dialog->GetHandle());
+    m_inside = outside.empty() ? m_inside + 1 : 0;
+    if (m_inside < 3 && wxGetLocalTimeMillis() < m_deadline) return;
+    m_timer.Stop();
+    screenshot = testsupport::SaveWholeScreen(m_shot);
+    wxDialog* dialog = m_dialog;
+    m_dialog = nullptr;
+    dialog->EndModal(wxID_CANCEL);
+  }
+
+  std::string m_shot;
+  FileListColumns m_columns;
+  wxDialog* m_dialog = nullptr;
+  int m_inside = 0;
+  wxLongLong m_deadline;
+  wxTimer m_timer;
+};
 
 }  // namespace
 
@@ -272,4 +411,24 @@ TEST_F(EditorWindows, ANewDateLanguageDropsTheSearchTextsOfOpenDocuments) {
   SelectDateSetting(kDateCmdLanguageFirst + other);
   EXPECT_EQ(index.ObjectCount(), 0u);
   SetDateSettings(saved);
+}
+
+// File > Open on a folder with nothing the dialog lists (a new user's home):
+// the toolkit's chooser kept the column widths of its first layout and cut
+// its "Modified" column at the dialog's right edge. Every column of the
+// list stays inside the dialog.
+TEST_F(EditorWindows, TheFileDialogShowsEveryColumnOfItsListInsideItself) {
+  StartEditor({});
+  const size_t documents = editor->GetOpenDocuments().size();
+  const fs::path empty = dir.path() + "/empty";
+  fs::create_directories(empty);
+  const fs::path was = fs::current_path();
+  fs::current_path(empty);  // the folder the dialog opens on
+  FileDialogLook look("file-open-empty-folder");
+  ChooseMenuItem({"File", "Open..."});
+  fs::current_path(was);
+  ASSERT_EQ(look.asked, 1) << "File > Open showed no file dialog";
+  EXPECT_EQ(look.outside, "") << "columns outside the dialog";
+  EXPECT_FALSE(look.screenshot.empty());
+  EXPECT_EQ(editor->GetOpenDocuments().size(), documents) << "cancelled, yet a document opened";
 }

@@ -264,6 +264,29 @@ class ProgramRun : public ::testing::Test {
     std::system(("import -window root " + std::string(ZQ_TEST_TMP_DIR) + "/" + name + ".png >/dev/null 2>&1").c_str());
   }
 
+  // The smallest rectangle (x, y, width, height on the screen) holding the
+  // pixels of `rgb` (each channel within 6) inside `area` of a screenshot;
+  // width 0 when there is none.
+  static std::array<int, 4> InkOf(const std::string& png, const std::array<int, 4>& area, int rgb) {
+    const std::string pixels = CommandOutput("convert '" + png + "' -crop " + std::to_string(area[2]) + "x" +
+                                             std::to_string(area[3]) + "+" + std::to_string(area[0]) + "+" +
+                                             std::to_string(area[1]) + " +repage txt:- 2>/dev/null");
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    size_t at = 0;
+    while (at < pixels.size()) {
+      const size_t end = pixels.find('\n', at);
+      const std::string line = pixels.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? pixels.size() : end + 1;
+      int x, y, r, g, b;
+      if (std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) != 5) continue;
+      if (std::abs(r - (rgb >> 16)) > 6 || std::abs(g - ((rgb >> 8) & 0xff)) > 6 || std::abs(b - (rgb & 0xff)) > 6)
+        continue;
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+    if (right < 0) return {0, 0, 0, 0};
+    return {area[0] + left, area[1] + top, right - left + 1, bottom - top + 1};
+  }
+
   testsupport::TempDir dir;
   std::vector<std::string> env;
   std::vector<pid_t> running;
@@ -501,21 +524,19 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
 
 // SIGTERM while the Problem Spotter is open ends the program as a user's
 // closing does: the spotter goes with its document and holds nothing up.
-// On a display of its own: keys typed from outside on the shared one went
-// astray when an earlier case left a grab behind. Still disabled: on its
-// own display, with no window manager, Alt+T P typed after xdotool's
-// windowfocus opens no menu either (run it with
-// --gtest_also_run_disabled_tests).
-TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is missing";
-  if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
-  OwnDisplay display(false);
+// On a display of its own, with a window manager: keys typed from outside
+// on the shared display went astray when an earlier case left a grab
+// behind, and with no window manager the main window never becomes the
+// active one, so the toolkit let Alt+T (the menu bar's access key) go
+// nowhere although the window had the X focus.
+TEST_F(ProgramRun, SigtermWithTheProblemSpotterOpenEndsTheProgram) {
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
+  OwnDisplay display(true);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   UseDisplay(display);
   WithoutLeakChecks();
-  // No tip at start: with no window manager to hand the keys over, the
-  // tip in front would take the keys typed to the main window.
+  // No tip at start: the keys go to the main window.
   const std::string ours = GetSettingsFolder();
   SetSettingsFolder(dir.path() + "/settings");
   WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
@@ -527,20 +548,19 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   ASSERT_GT(program, 0);
   running.push_back(program);
   ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", kProgramSeconds)) << WindowTitles();
-  // Tools > Problem Spotter, by its access keys, as a user opens it; asked
-  // again until the window is there (the menu bar may still be settling).
-  bool open = false;
-  for (int attempt = 0; attempt < 20 && !open; ++attempt) {
-    // By the program's own process: the test's own windows share the display.
-    const std::string keys = "xdotool search --pid " + std::to_string(program) +
-                             " --name '^Zarquel 2016 - family' windowfocus --sync %1 key --delay 150 alt+t p >/dev/null 2>&1";
-    std::system(keys.c_str());
-    for (int i = 0; i < 30 && !open; ++i) {
-      open = WindowTitles().find("\"Problem Spotter") != std::string::npos;
-      if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ASSERT_TRUE(open) << WindowTitles();
+  ASSERT_TRUE(WaitForActive("Zarquel 2016 - family", kProgramSeconds)) << "active: " << ActiveTitle();
+  // Tools > Problem Spotter by its access keys, typed to the active window
+  // as a user types them: P only once the Tools menu is open (a window of
+  // the program's more is on the screen).
+  const std::string windows = "xdotool search --onlyvisible --pid " + std::to_string(program) + " 2>/dev/null | wc -l";
+  const int before = std::atoi(CommandOutput(windows).c_str());
+  ASSERT_EQ(std::system("xdotool key alt+t"), 0);
+  ASSERT_TRUE(WaitFor([&] { return std::atoi(CommandOutput(windows).c_str()) > before; }, kProgramSeconds))
+      << "Alt+T opened no menu; active: " << ActiveTitle();
+  Screenshot("problem-spotter-tools-menu");
+  ASSERT_EQ(std::system("xdotool key p"), 0);
+  ASSERT_TRUE(WaitForTitle("Problem Spotter", kProgramSeconds)) << WindowTitles();
+  Screenshot("problem-spotter-open");
   const auto termAt = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(program, SIGTERM), 0);
   // A hang detector, not a timing: the time it took is recorded.
@@ -549,7 +569,7 @@ TEST_F(ProgramRun, DISABLED_SigtermWithTheProblemSpotterOpenEndsTheProgram) {
                                                  std::chrono::steady_clock::now() - termAt)
                                                  .count()));
   if (waitpid(program, nullptr, WNOHANG) == 0) {
-    ADD_FAILURE() << "still running 30 s after SIGTERM, with " << WindowTitles();
+    ADD_FAILURE() << "still running " << kProgramSeconds << " s after SIGTERM, with " << WindowTitles();
     return;  // TearDown ends it
   }
   running.clear();
@@ -639,6 +659,74 @@ TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) 
                   << log[2] << "x" << log[3];
   // The first start centres the main window on the screen (1600x1000).
   EXPECT_NEAR(main[0] + main[2] / 2, 800, 40);
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  const int code = Wait(program, kProgramSeconds);
+  if (waitpid(program, nullptr, WNOHANG) == 0) {
+    ADD_FAILURE() << "still running " << kProgramSeconds << " s after SIGTERM, with " << WindowTitles();
+    return;
+  }
+  running.clear();
+  EXPECT_EQ(code, 0) << testsupport::ReadFile(dir.path() + "/stderr.txt");
+}
+
+// The Message Log that a file which cannot be opened brings up at start
+// stands inside the main window, where the user looks, but leaves the
+// version text the background draws at its bottom right (the link to the
+// update check) in sight: its frame and the text's ink do not meet, and the
+// text is seen up to its right end.
+TEST_F(ProgramRun, TheMessageLogAtStartLeavesTheVersionTextInSight) {
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo", "import", "convert"});
+      !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
+  OwnDisplay display(true);
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+  UseDisplay(display);
+  WithoutLeakChecks();
+  const std::string notes = dir.path() + "/notes.ged";
+  std::ofstream(notes) << "These are my notes about the family.\n";
+  const pid_t program = Spawn({notes}, dir.path() + "/stderr.txt");
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  ASSERT_TRUE(WaitForTitle("Message Log", kProgramSeconds)) << WindowTitles();
+  std::array<int, 4> main{}, log{}, text{};
+  // Until the window manager has placed both and the background has drawn
+  // its text where the log leaves it to be seen.
+  const std::string shot = dir.path() + "/screen.png";
+  auto seen = [&] {
+    main = Geometry("Zarquel 2016");
+    log = Geometry("Message Log");
+    if (main[2] <= 0 || log[2] <= 0) return false;
+    if (std::system(("import -window root '" + shot + "' >/dev/null 2>&1").c_str()) != 0) return false;
+    // The right half of the main window's lowest 80 pixels; the text is
+    // drawn in the background's own colour, which nothing else there has.
+    text = InkOf(shot, {main[0] + main[2] / 2, main[1] + main[3] - 80, main[2] / 2, 80}, 0x203050);
+    // Whole: as tall as a line of text, and up to its right end.
+    return text[2] > 0 && text[3] >= 8 && text[0] + text[2] >= main[0] + main[2] - 12;
+  };
+  // Each look takes a screenshot: the bound is on the clock, not on looks.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kProgramSeconds);
+  bool ok = seen();
+  while (!ok && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ok = seen();
+  }
+  Screenshot("start-message-log-and-version-text");
+  ASSERT_TRUE(ok) << "the version text is hidden; main " << main[0] << "," << main[1] << " " << main[2] << "x"
+                  << main[3] << "; log " << log[0] << "," << log[1] << " " << log[2] << "x" << log[3] << "; text "
+                  << text[0] << "," << text[1] << " " << text[2] << "x" << text[3];
+  // The log with the frame the window manager draws round it (a title bar
+  // above, a border on the other sides).
+  const int frameLeft = log[0] - 4, frameTop = log[1] - 30, frameRight = log[0] + log[2] + 4,
+            frameBottom = log[1] + log[3] + 8;
+  const bool apart = text[0] >= frameRight || text[0] + text[2] <= frameLeft || text[1] >= frameBottom ||
+                     text[1] + text[3] <= frameTop;
+  EXPECT_TRUE(apart) << "log " << log[0] << "," << log[1] << " " << log[2] << "x" << log[3] << " over the text "
+                     << text[0] << "," << text[1] << " " << text[2] << "x" << text[3];
+  // Still where the user looks: inside the main window, below its menu bar.
+  EXPECT_GE(log[0], main[0]);
+  EXPECT_GT(log[1], main[1] + 40);
+  EXPECT_LE(log[0] + log[2], main[0] + main[2]);
+  EXPECT_LE(log[1] + log[3], main[1] + main[3]);
   ASSERT_EQ(kill(program, SIGTERM), 0);
   const int code = Wait(program, kProgramSeconds);
   if (waitpid(program, nullptr, WNOHANG) == 0) {

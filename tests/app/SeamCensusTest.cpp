@@ -192,6 +192,8 @@ const std::map<std::string, std::string> kUnreadableSlots = {
                                   "the date settings"},
     {"SetDialogItemResolver", "InstallControls"},
     {"SetMessageLogVisibilityObserver", "InstallControls"},
+    {"SetMessageLogKeepClear", "the main window, made by the start-up: what its background shows at the bottom "
+                               "right (the version text), from its making to its end"},
     {"SetActiveDocumentLookup", "the active document: the document windows set it while a document is active"},
     {"SetTextLayerDebugLog", "a debugging aid: its lines are dropped unless a developer installs a sink"},
     {"SetReplaceHookForTests", "tests only"},
