@@ -398,8 +398,9 @@ TEST(ScriptDefaultValue, EveryMemberOfAMarriagesPlaceAndDateIsReadThroughTheUnio
       ++dates[fields[0]];
       ASSERT_EQ(fields.size(), std::size(kDateMembers) + 2) << line;
       EXPECT_EQ(line.find(" != "), std::string::npos) << "the union and the family's shortcut differ: " << line;
-      if (!LastYear(file.married).empty())
+      if (!LastYear(file.married).empty()) {
         EXPECT_EQ(fields[2 + 5], "NYear=number:" + LastYear(file.married)) << file.married << ": " << line;
+      }
     } else {
       ADD_FAILURE() << "the place's name is not the union's place text: " << line;
     }
