@@ -24,6 +24,7 @@
 #include "app/StartUp.h"
 #include "app/StartUpTiming.h"
 #include "app/TipOfTheDay.h"
+#include "app/ZarqApp.h"
 #include "controls/AlphabetsSheet.h"
 #include "controls/ControlServices.h"
 #include "controls/Fonts.h"
@@ -156,6 +157,7 @@ bool Editor::Start(const CommandLine& line) {
   MarkStartUp("document templates, fonts and colours");
   m_frame = new CMainFrame(m_manager.get());
   wxTheApp->SetTopWindow(m_frame);
+  InstallMainWindowCloseHandler();
   m_frame->RestoreBarLayout(U16ToUtf8(GetProfileString(kToolbarSection, kToolbarLayoutValue, u"")));
   MarkStartUp("main window, menus and toolbars");
 
