@@ -2,13 +2,16 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <new>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
-#include <wx/toplevel.h>
 
 #include "app/Editor.h"
 #include "app/MainFrame.h"
@@ -25,9 +28,30 @@ namespace {
 // SIGTERM came while the start-up itself still ran.
 bool g_closeOnceStarted = false;
 
-bool IsModalDialog(wxWindow* window) {
-  auto* dialog = dynamic_cast<wxDialog*>(window);
-  return dialog && dialog->IsModal();
+// The modal dialogs open, outermost first, as wx starts and ends their runs
+// (file choosers too, which are no top-level windows of wx's list).
+class ModalDialogTracker final : public wxModalDialogHook {
+ public:
+  std::vector<wxDialog*> open;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    open.push_back(dialog);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    const auto found = std::find(open.rbegin(), open.rend(), dialog);
+    if (found != open.rend()) open.erase(std::next(found).base());
+  }
+};
+
+ModalDialogTracker& ModalDialogs() {
+  static ModalDialogTracker* tracker = [] {
+    auto* made = new ModalDialogTracker;
+    made->Register();
+    return made;
+  }();
+  return *tracker;
 }
 
 // The loop of the dialog ended last, and how many times it was found still
@@ -39,7 +63,8 @@ int g_endingWaits = 0;
 // run on the stack of the code that asked, and the main window closing
 // under them would destroy them there. One at a time, the innermost first:
 // wx ends a dialog's loop only while it is the active one, so a sheet under
-// a message box is ended once the box's loop has returned. A report the
+// a message box is ended once the box's loop has returned; a dialog that
+// wx cannot end (one the toolkit runs itself) is waited for. A report the
 // Report Generator runs is cancelled and its worker joined before anything
 // goes. True while a dialog is open (or the last one's loop still returns):
 // the caller tries again later.
@@ -49,10 +74,9 @@ bool EndModalDialogs() {
   if (g_endingLoop && active == g_endingLoop && ++g_endingWaits < 40) return true;
   g_endingLoop = nullptr;
   g_endingWaits = 0;
-  wxDialog* innermost = nullptr;
-  for (wxWindow* window : wxTopLevelWindows)
-    if (IsModalDialog(window)) innermost = static_cast<wxDialog*>(window);
-  if (!innermost) return false;
+  if (ModalDialogs().open.empty()) return false;
+  wxDialog* innermost = ModalDialogs().open.back();
+  if (!innermost->IsModal()) return true;
   if (ReportJob* job = GetReportGeneratorJob()) job->StopAndJoin();
   g_endingLoop = active;
   innermost->EndModal(wxID_CANCEL);
@@ -158,7 +182,9 @@ void OnToolkitEvent(void* event, void*) {
 
 void InstallMainWindowCloseHandler() {
   static bool installed = false;
-  if (installed || !wxTheApp || !Toolkit().Complete()) return;
+  if (installed || !wxTheApp) return;
+  ModalDialogs();
+  if (!Toolkit().Complete()) return;
   installed = true;
   Toolkit().setHandler(&OnToolkitEvent, nullptr, nullptr);
   // wx's own yield puts the toolkit's handler back when it ends, and then
@@ -183,6 +209,7 @@ bool CZarqApp::OnInit() {
   // it is in place before the main window shows, so a signal sent as soon
   // as the window is seen still closes rather than kills.
   SetSignalHandler(SIGTERM, [](int) { CloseForSignal(); });
+  InstallMainWindowCloseHandler();
   m_editor = std::make_unique<Editor>();
   if (!m_editor->Start(m_line)) return false;
   m_editor->StartAutomaticUpdateCheck();
