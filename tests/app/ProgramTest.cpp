@@ -590,6 +590,40 @@ TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClo
   if (waitpid(program, nullptr, WNOHANG) != 0) running.clear();
 }
 
+// The main window's close button, pressed through the window manager
+// (wmctrl asks it to close the window, as the button does) while the Open
+// dialog is up: the dialog ends first, then the program closes as its own
+// close does; never a main window gone from under the dialog.
+TEST_F(ProgramRun, TheCloseButtonWhileTheOpenDialogIsUpEndsTheDialogAndTheProgram) {
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo", "wmctrl"}); !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
+  OwnDisplay display(true);
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+  UseDisplay(display);
+  // No tip at start: the main window is the one Ctrl+O goes to.
+  const std::string ours = GetSettingsFolder();
+  SetSettingsFolder(dir.path() + "/settings");
+  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
+  FlushSettings();
+  SetSettingsFolder(ours);
+  WithoutLeakChecks();
+  const pid_t program = Spawn({}, dir.path() + "/stderr.txt");
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  ASSERT_TRUE(WaitForActive("Zarquel 2016", kProgramSeconds)) << "active: " << ActiveTitle();
+  ASSERT_EQ(std::system("xdotool key ctrl+o"), 0);
+  ASSERT_TRUE(WaitForActive("Open", kProgramSeconds)) << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
+  Screenshot("close-button-over-open-dialog");
+  ASSERT_EQ(std::system("wmctrl -c 'Zarquel 2016'"), 0);
+  const int code = Wait(program, kProgramSeconds);
+  if (waitpid(program, nullptr, WNOHANG) == 0) {
+    ADD_FAILURE() << "still running " << kProgramSeconds << " s after the close button, with " << WindowTitles();
+    return;  // TearDown ends it
+  }
+  running.clear();
+  EXPECT_EQ(code, 0) << testsupport::ReadFile(dir.path() + "/stderr.txt");
+}
+
 // A file that cannot be opened, named on the command line, with a window
 // manager that places new windows by rules of its own: the box about it
 // comes over the main window's client area, never over its title, the
