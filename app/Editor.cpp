@@ -30,6 +30,7 @@
 #include "controls/HoverTracker.h"
 #include "controls/MemoryWatch.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "foundation/dates/DateValue.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/services/Messages.h"
@@ -203,6 +204,15 @@ bool Editor::Start(const CommandLine& line) {
   // menus, not a menu of the main window's own bar that the swap then
   // closes under the user.
   for (int pass = 0; pass < 2; ++pass) m_frame->OnInternalIdle();
+  // Made active before its first document opened, the main window gave the
+  // keys to itself; the document's window takes them now, as it would had
+  // it been there (else Ctrl+O typed at once went nowhere).
+  if (m_frame->IsActive()) {
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* child = m_frame->GetActiveChild();
+    while (focus && focus != child) focus = focus->GetParent();
+    if (child && !focus) GiveKeysToFrame(*m_frame);
+  }
   MarkStartUp("documents opened");
 
   m_listener = std::make_unique<InstanceListener>(InstanceSocketPath());
