@@ -24,12 +24,14 @@
 #include "app/StartUp.h"
 #include "app/StartUpTiming.h"
 #include "app/TipOfTheDay.h"
+#include "app/ZarqApp.h"
 #include "controls/AlphabetsSheet.h"
 #include "controls/ControlServices.h"
 #include "controls/Fonts.h"
 #include "controls/HoverTracker.h"
 #include "controls/MemoryWatch.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "foundation/dates/DateValue.h"
 #include "foundation/drawing/StockObjects.h"
 #include "foundation/services/Messages.h"
@@ -156,6 +158,7 @@ bool Editor::Start(const CommandLine& line) {
   MarkStartUp("document templates, fonts and colours");
   m_frame = new CMainFrame(m_manager.get());
   wxTheApp->SetTopWindow(m_frame);
+  InstallMainWindowCloseHandler();
   m_frame->RestoreBarLayout(U16ToUtf8(GetProfileString(kToolbarSection, kToolbarLayoutValue, u"")));
   MarkStartUp("main window, menus and toolbars");
 
@@ -203,6 +206,15 @@ bool Editor::Start(const CommandLine& line) {
   // menus, not a menu of the main window's own bar that the swap then
   // closes under the user.
   for (int pass = 0; pass < 2; ++pass) m_frame->OnInternalIdle();
+  // Made active before its first document opened, the main window gave the
+  // keys to itself; the document's window takes them now, as it would had
+  // it been there (else Ctrl+O typed at once went nowhere).
+  if (m_frame->IsActive()) {
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* child = m_frame->GetActiveChild();
+    while (focus && focus != child) focus = focus->GetParent();
+    if (child && !focus) GiveKeysToFrame(*m_frame);
+  }
   MarkStartUp("documents opened");
 
   m_listener = std::make_unique<InstanceListener>(InstanceSocketPath());

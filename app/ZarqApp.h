@@ -10,6 +10,11 @@
 
 class Editor;
 
+// Lets the window manager's close button close the main window while a
+// modal dialog is up, as the program's own close does (the dialogs end
+// first). Installed once wx has started the toolkit; again changes nothing.
+void InstallMainWindowCloseHandler();
+
 class CZarqApp : public wxApp {
  public:
   explicit CZarqApp(CommandLine line);

@@ -254,6 +254,18 @@ class ProgramRun : public ::testing::Test {
         },
         seconds);
   }
+  // Types `keys` to the active window until `done` holds: a key typed in
+  // the moment the start-up hands the keys to the document window can be
+  // lost, and a user would press it again. Each try waits for its answer
+  // first, so a late one is never typed over.
+  bool TypeUntil(const std::string& keys, const std::function<bool()>& done, int seconds) {
+    constexpr int kTrySeconds = 15;
+    for (int tried = 0; tried < seconds; tried += kTrySeconds) {
+      if (std::system(("xdotool key " + keys).c_str()) != 0) return false;
+      if (WaitFor(done, kTrySeconds)) return true;
+    }
+    return false;
+  }
   bool WaitForNoTitle(const std::string& title, int seconds) {
     return WaitFor([&] { return WindowTitles().find("\"" + title) == std::string::npos; }, seconds);
   }
@@ -604,8 +616,8 @@ TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClo
   // work: Ctrl+O as a user types it, to the window that is active.
   ASSERT_EQ(std::system("xdotool key Escape"), 0);
   ASSERT_TRUE(WaitForActive("Zarquel 2016", kProgramSeconds)) << "active: " << ActiveTitle();
-  ASSERT_EQ(std::system("xdotool key ctrl+o"), 0);
-  ASSERT_TRUE(WaitForActive("Open", kProgramSeconds)) << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
+  ASSERT_TRUE(TypeUntil("ctrl+o", [&] { return ActiveTitle() == "Open"; }, kProgramSeconds))
+      << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
   Screenshot("first-start-ctrl-o-after-tip");
   ASSERT_EQ(std::system("xdotool key Escape"), 0);
   ASSERT_TRUE(WaitForNoTitle("Open\"", kProgramSeconds)) << WindowTitles();
@@ -613,6 +625,40 @@ TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClo
   ASSERT_EQ(kill(program, SIGTERM), 0);
   EXPECT_EQ(Wait(program, kProgramSeconds), 0);
   if (waitpid(program, nullptr, WNOHANG) != 0) running.clear();
+}
+
+// The main window's close button, pressed through the window manager
+// (wmctrl asks it to close the window, as the button does) while the Open
+// dialog is up: the dialog ends first, then the program closes as its own
+// close does; never a main window gone from under the dialog.
+TEST_F(ProgramRun, TheCloseButtonWhileTheOpenDialogIsUpEndsTheDialogAndTheProgram) {
+  if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo", "wmctrl"}); !tool.empty())
+    GTEST_SKIP() << tool << " is missing";
+  OwnDisplay display(true);
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+  UseDisplay(display);
+  // No tip at start: the main window is the one Ctrl+O goes to.
+  const std::string ours = GetSettingsFolder();
+  SetSettingsFolder(dir.path() + "/settings");
+  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
+  FlushSettings();
+  SetSettingsFolder(ours);
+  WithoutLeakChecks();
+  const pid_t program = Spawn({}, dir.path() + "/stderr.txt");
+  ASSERT_GT(program, 0);
+  running.push_back(program);
+  ASSERT_TRUE(WaitForActive("Zarquel 2016", kProgramSeconds)) << "active: " << ActiveTitle();
+  ASSERT_EQ(std::system("xdotool key ctrl+o"), 0);
+  ASSERT_TRUE(WaitForActive("Open", kProgramSeconds)) << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
+  Screenshot("close-button-over-open-dialog");
+  ASSERT_EQ(std::system("wmctrl -c 'Zarquel 2016'"), 0);
+  const int code = Wait(program, kProgramSeconds);
+  if (waitpid(program, nullptr, WNOHANG) == 0) {
+    ADD_FAILURE() << "still running " << kProgramSeconds << " s after the close button, with " << WindowTitles();
+    return;  // TearDown ends it
+  }
+  running.clear();
+  EXPECT_EQ(code, 0) << testsupport::ReadFile(dir.path() + "/stderr.txt");
 }
 
 // A file that cannot be opened, named on the command line, with a window

@@ -7,6 +7,8 @@
 // empty destination starts nothing; the GEDCOM-to-HTML sheet; the
 // destination browser; an FTP site (pyftpdlib) chosen in the Web Publishing
 // dialog receives the report, and an unchanged second run uploads nothing.
+// Closing the program during a run, by its own close or by the window
+// manager's close button, ends the run first and still asks to save.
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -16,12 +18,16 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/propdlg.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +40,7 @@
 #include "app/Editor.h"
 #include "app/LinkLauncher.h"
 #include "app/MainFrame.h"
+#include "controls/ControlServices.h"
 #include "foundation/services/Messages.h"
 #include "foundation/settings/Profile.h"
 #include "foundation/text/Unicode.h"
@@ -103,6 +110,75 @@ std::string ScreenShot(const std::string& name) {
 
 std::string LogText(wxWindow& sheet) { return FieldText(sheet, kReportLog); }
 
+// What a window manager sends when the user presses a window's close button:
+// a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW, from a connection
+// of its own, to the window's X window, with no event mask. The X library
+// and the toolkit are reached by name, as the program does (their headers'
+// macros would clash with the test's); the event is laid out as the X
+// library's client message (64-bit).
+struct XClientMessage {
+  int type;
+  unsigned long serial;
+  int sendEvent;
+  void* display;
+  unsigned long window;
+  unsigned long messageType;
+  int format;
+  long data[5];
+  long pad[12];  // the size of any X event: 24 longs
+};
+static_assert(sizeof(XClientMessage) == 24 * sizeof(long));
+
+template <typename Function>
+Function Named(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+bool PressCloseButtonOf(wxWindow& window) {
+  const auto widgetWindow = Named<void* (*)(void*)>("gtk_widget_get_window");
+  const auto windowId = Named<unsigned long (*)(void*)>("gdk_x11_window_get_xid");
+  const auto defaultDisplay = Named<void* (*)()>("gdk_display_get_default");
+  const auto displayName = Named<const char* (*)(void*)>("gdk_display_get_name");
+  const auto open = Named<void* (*)(const char*)>("XOpenDisplay");
+  const auto atom = Named<unsigned long (*)(void*, const char*, int)>("XInternAtom");
+  const auto send = Named<int (*)(void*, unsigned long, int, long, XClientMessage*)>("XSendEvent");
+  const auto sync = Named<int (*)(void*, int)>("XSync");
+  const auto close = Named<int (*)(void*)>("XCloseDisplay");
+  if (!widgetWindow || !windowId || !defaultDisplay || !displayName || !open || !atom || !send || !sync || !close)
+    return false;
+  void* gdkWindow = widgetWindow(window.GetHandle());
+  void* x = gdkWindow ? open(displayName(defaultDisplay())) : nullptr;
+  if (!x) return false;
+  XClientMessage message{};
+  message.type = 33;  // ClientMessage
+  message.window = windowId(gdkWindow);
+  message.messageType = atom(x, "WM_PROTOCOLS", 0);
+  message.format = 32;
+  message.data[0] = static_cast<long>(atom(x, "WM_DELETE_WINDOW", 0));
+  message.data[1] = 0;  // CurrentTime
+  const bool sent = send(x, message.window, 0, 0, &message) != 0;
+  // Once the server answers, the message waits in the program's queue.
+  sync(x, 0);
+  close(x);
+  return sent;
+}
+
+// Runs the program's events until `condition` holds, without wx's yield:
+// while it runs, wx puts the toolkit's own event handler in place of the
+// program's (a close request for a window shut out by a modal dialog is
+// then dropped, as the toolkit does).
+bool DispatchUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!condition() && std::chrono::steady_clock::now() < end) {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop && loop->Pending()) loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    wxMilliSleep(10);
+  }
+  return condition();
+}
+
 std::vector<std::string> g_openedPages;
 void RecordOpenedPage(const std::u16string& url) { g_openedPages.push_back(U16ToUtf8(url)); }
 
@@ -165,6 +241,8 @@ class ReportGeneratorWindow : public apptest::EditorFixture {
       if (entry.path().extension() == ".htm") pages.push_back(entry.path().string());
     return pages;
   }
+
+  void CloseDuringARun(const std::string& name, const std::function<void(wxDialog& sheet)>& close);
 
   std::string skins;
   WebBrowseFn browser = nullptr;
@@ -328,15 +406,17 @@ TEST_F(ReportGeneratorWindow, OneCancelEndsAnEndlessSkinAndPastTheLimitTheSheetG
   for (std::function<void()>& call : held) call();
 }
 
-// Closing the program (what SIGTERM does too) while a report runs: the run
-// is cancelled and its worker joined before anything goes, the sheet
-// closes, and the changed document is still offered for saving.
-TEST_F(ReportGeneratorWindow, ClosingTheProgramDuringARunEndsTheRunFirstAndStillAsksToSave) {
+// Closing the program while a report runs, by `close` (called in the
+// sheet's modal loop once the endless skin started): the run is cancelled and
+// its worker joined before anything goes, the sheet closes, and the changed
+// document is still offered for saving.
+void ReportGeneratorWindow::CloseDuringARun(const std::string& name, const std::function<void(wxDialog& sheet)>& close) {
   ASSERT_NO_FATAL_FAILURE(OpenTree("Changed Tree.zql", 6));
   doc->Modify(true);
   const std::string out = dir.path() + "/closing";
   testsupport::ModalDialogs modal;
   bool stopped = false;
+  std::string running, closed;
   std::chrono::steady_clock::duration took{};
   modal.Queue([&](wxDialog& sheet) {
     ReportJob* job = GetReportGeneratorJob();
@@ -345,12 +425,14 @@ TEST_F(ReportGeneratorWindow, ClosingTheProgramDuringARunEndsTheRunFirstAndStill
     TypeInto(sheet.FindWindow(kReportDestination), out);
     ClickOn(sheet.FindWindow(kReportGenerate));
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(out + "/started.css"); })) << LogText(sheet);
+    running = testsupport::SaveWholeScreen(name + "-running");
     const auto asked = std::chrono::steady_clock::now();
-    editor->Frame()->Close(false);
+    close(sheet);
+    EXPECT_TRUE(DispatchUntil([&] { return !sheet.IsModal(); }, 30000)) << "the sheet was never closed";
     took = std::chrono::steady_clock::now() - asked;
     stopped = !job->IsRunning() && job->LastResult() == 0;
-    EXPECT_FALSE(sheet.IsModal());
-    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+    // A close that never came leaves the endless run to be ended here.
+    if (sheet.IsModal()) EndReportGeneratorForExit();
   });
   // Then the save question, answered Cancel: the program stays, for the
   // fixture to close.
@@ -371,6 +453,63 @@ TEST_F(ReportGeneratorWindow, ClosingTheProgramDuringARunEndsTheRunFirstAndStill
   if (question.empty()) question = boxes.LastText();
   EXPECT_NE(question.find("Changed Tree"), std::string::npos) << question;
   ASSERT_NE(editor->Frame(), nullptr);
+  EXPECT_TRUE(editor->Frame()->IsShown());
+  EXPECT_TRUE(doc->IsModified());
+  // The sheet is gone from the screen too, the main window drawn where it was.
+  for (wxWindow* window : wxTopLevelWindows)
+    EXPECT_FALSE(dynamic_cast<wxDialog*>(window) && window->IsShown()) << window->GetLabel();
+  PumpEvents(500);
+  closed = testsupport::SaveWholeScreen(name + "-closed");
+  EXPECT_FALSE(running.empty() || closed.empty());
+}
+
+// The program's own close; SIGTERM closes the same way.
+TEST_F(ReportGeneratorWindow, ClosingTheProgramDuringARunEndsTheRunFirstAndStillAsksToSave) {
+  CloseDuringARun("report-closing-program", [&](wxDialog& sheet) {
+    editor->Frame()->Close(false);
+    EXPECT_FALSE(sheet.IsModal());
+  });
+}
+
+// The main window's close button, which the toolkit would drop while the
+// modal sheet is up.
+TEST_F(ReportGeneratorWindow, TheMainWindowsCloseButtonDuringARunEndsTheRunFirstAndStillAsksToSave) {
+  CloseDuringARun("report-closing-button",
+                  [&](wxDialog&) { ASSERT_TRUE(PressCloseButtonOf(*editor->Frame())); });
+}
+
+// The close button while a message box stands over the sheet: the program's
+// close ends the box and the sheet first (as SIGTERM does), then asks to save.
+TEST_F(ReportGeneratorWindow, TheMainWindowsCloseButtonUnderAMessageBoxEndsTheBoxAndTheSheetThenAsksToSave) {
+  ASSERT_NO_FATAL_FAILURE(OpenTree("Boxed Tree.zql", 4));
+  doc->Modify(true);
+  testsupport::ModalDialogs modal;
+  MessageBoxRecorder boxes(IDCANCEL);
+  // The box the sheet shows is a real one; the save question is recorded.
+  const MessageBoxSink recorded = SetMessageBoxSink(&ShowWxMessageBox);
+  bool boxEnded = false, sheetEnded = false;
+  std::string shot;
+  modal.Queue([&](wxDialog& sheet) {
+    TypeInto(sheet.FindWindow(kReportDestination), "");
+    modal.Queue([&](wxDialog& box) {
+      shot = testsupport::SaveWholeScreen("report-closing-button-over-a-box");
+      EXPECT_TRUE(PressCloseButtonOf(*editor->Frame()));
+      boxEnded = DispatchUntil([&] { return !box.IsModal(); }, 30000);
+      SetMessageBoxSink(recorded);
+      if (box.IsModal()) box.EndModal(wxID_CANCEL);
+    });
+    ClickOn(sheet.FindWindow(kReportGenerate));
+    // The sheet goes once the box's loop has returned.
+    sheetEnded = DispatchUntil([&] { return !sheet.IsModal(); }, 30000);
+    if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+  });
+  ChooseMenuItem({"File", "Generate Report..."});
+  SetMessageBoxSink(recorded);
+  EXPECT_TRUE(boxEnded);
+  EXPECT_TRUE(sheetEnded);
+  EXPECT_FALSE(shot.empty());
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }, 30000)) << "the save question was never asked";
+  EXPECT_NE(boxes.LastText().find("Boxed Tree"), std::string::npos) << boxes.LastText();
   EXPECT_TRUE(editor->Frame()->IsShown());
   EXPECT_TRUE(doc->IsModified());
 }
