@@ -344,6 +344,8 @@ DataTipMenuScope::~DataTipMenuScope() { --State().menusOpen; }
 
 bool IsDataTipMenuOpen() { return State().menusOpen > 0; }
 
+void ForgetDataTipPlace() { State().everShown = false; }
+
 bool IsDataTipShown() {
   const CDataTipWindow* tip = g_tip.get();
   return tip && tip->IsShown();

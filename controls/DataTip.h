@@ -54,6 +54,10 @@ void ShowDataTipPackedAt(const char* packed, POINT point, const DrawFont* font, 
 void HideDataTip();
 
 bool IsDataTipShown();
+// A tip is not shown twice for a pointer that rests where the last one was
+// shown; once the pointer went elsewhere, coming back to that very pixel
+// shows it again.
+void ForgetDataTipPlace();
 
 // While a pop-up menu of the program is open no tip shows, and one that
 // shows goes when the menu opens: a tip would be drawn over the menu's

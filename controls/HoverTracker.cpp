@@ -46,6 +46,7 @@ void CHoverTracker::SetWindow(HWND window) {
   m_wParam = m_lParam = 0;
   m_displayTime = kHoverDefaultDisplayTime;
   Restart();
+  if (window) m_host.PointerMoved();
   if (oldExists) m_host.Send(old, kHoverLeave, oldW, oldL);
   // Watched after the message: the old window's existence was read above.
   if (m_window == window) m_host.Watch(window);
@@ -87,6 +88,7 @@ void CHoverTracker::Tick() {
       m_stage = 0;
       m_last = cursor;
       m_start = m_host.TickCount();
+      m_host.PointerMoved();
       if (wasShown) Send(kHoverHideTip);
       return;
     }
@@ -160,6 +162,7 @@ class WxHoverHost final : public IHoverHost {
     return at == ToWindow(window);
   }
   bool HasCapture(HWND window) override { return window && wxWindow::GetCapture() == ToWindow(window); }
+  void PointerMoved() override { ForgetDataTipPlace(); }
   void Send(HWND handle, uint32_t message, intptr_t wParam, intptr_t lParam) override {
     wxWindow* window = ToWindow(handle);
     if (!window) return;

@@ -90,6 +90,9 @@ class IHoverHost {
   virtual bool IsUnderCursor(HWND window, POINT cursor) = 0;
   virtual bool HasCapture(HWND window) = 0;
   virtual void Send(HWND window, uint32_t message, intptr_t wParam, intptr_t lParam) = 0;
+  // The tracker saw the pointer go somewhere else: into a window it had not
+  // tracked, or more than its slack away from where it rested.
+  virtual void PointerMoved() {}
 };
 
 class CHoverTracker {

@@ -354,6 +354,18 @@ TEST_F(ZarqViewPanes, ThePointerRestingOverAnIndividualShowsItsDataTip) {
   tick(250);
   tick(250);
   EXPECT_TRUE(IsDataTipShown());
+  // Gone elsewhere and back to that very pixel, the pointer rests anew: the
+  // tip shows again.
+  tick(GetHoverTracker().GetDisplayTime() + 1);
+  ASSERT_FALSE(IsDataTipShown());
+  movePointer(screen + wxPoint(40, 0));
+  tick(250);
+  movePointer(screen + wxPoint(1, 1));
+  GetHoverTracker().SetWindowAndParams(ToHandle(view->Canvas()), 0, 0);
+  tick(250);
+  tick(250);
+  tick(250);
+  EXPECT_TRUE(IsDataTipShown());
   // Zooming hides it.
   view->SetZoom(view->GetZoom() + 10);
   EXPECT_FALSE(IsDataTipShown());

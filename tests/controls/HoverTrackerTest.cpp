@@ -27,6 +27,7 @@ class FakeHoverHost final : public IHoverHost {
   HWND under = nullptr;
   HWND captured = nullptr;
   HWND watched = nullptr;
+  int moves = 0;  // PointerMoved calls
   std::set<HWND> alive;
   std::vector<Sent> sent;
   std::function<void(const Sent&)> onSend;
@@ -37,6 +38,7 @@ class FakeHoverHost final : public IHoverHost {
   bool IsWindow(HWND window) override { return alive.count(window) > 0; }
   bool IsUnderCursor(HWND window, POINT) override { return window == under; }
   bool HasCapture(HWND window) override { return window && window == captured; }
+  void PointerMoved() override { ++moves; }
   void Send(HWND window, uint32_t message, intptr_t wParam, intptr_t lParam) override {
     sent.push_back({window, message, wParam, lParam});
     if (onSend) onSend(sent.back());
@@ -114,8 +116,10 @@ TEST_F(HoverTrackerStages, MovesOfMoreThanThreePixelsRestartAndHideAShownTip) {
   host.cursor = POINT{103, 97};
   Ticks(2);
   EXPECT_EQ(tracker.GetStage(), 2);
+  EXPECT_EQ(host.moves, 1) << "entering the window is a move, jitter is not";
   host.cursor = POINT{103, 104};  // 4 pixels below where the rest began: a move
   Ticks(1);
+  EXPECT_EQ(host.moves, 2);
   EXPECT_EQ(host.Messages(), (std::vector<uint32_t>{kHoverRest, kHoverShowTip, kHoverHideTip}));
   EXPECT_EQ(tracker.GetStage(), 0);
   // A move before the tip showed sends nothing.
@@ -186,9 +190,11 @@ TEST_F(HoverTrackerStages, ANewWindowTellsTheOldOneAndStartsAfresh) {
   EXPECT_EQ(tracker.GetDisplayTime(), kHoverDefaultDisplayTime);
   // The same window again changes nothing, not even the display time.
   tracker.SetDisplayTime(20000);
+  const int moves = host.moves;
   tracker.SetWindow(Win(2));
   EXPECT_EQ(tracker.GetDisplayTime(), 20000u);
   EXPECT_EQ(host.sent.size(), 1u);
+  EXPECT_EQ(host.moves, moves) << "the same window again is no move";
   // A destroyed old window hears nothing.
   host.alive.erase(Win(2));
   tracker.SetWindow(Win(1));
