@@ -287,6 +287,51 @@ class FileDialogLayout final : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 };
 
+#ifdef __WXGTK__
+using WidgetWindowFn = void* (*)(void*);
+using WindowDimensionFn = int (*)(void*);
+using EmissionHookFn = int (*)(void* hint, unsigned count, const void* values, void* data);
+
+// Under a window manager that tells the frame's extents, wx realizes a
+// top-level window before showing it, at a placeholder size of 2 x 1, and
+// shows it once the extents are known. The toolkit then hands that
+// placeholder to the window's contents while it waits for the window
+// manager's answer: a menu bar or tool bar is laid out in 2 pixels and the
+// toolkit complains of negative space. Given the window's own size as soon
+// as it is realized, the contents are laid out once, at a size they fit.
+int SizeRealizedTopLevel(void*, unsigned count, const void* values, void*) {
+  static const auto object = Toolkit<void* (*)(const void*)>("g_value_get_object");
+  static const auto surface = Toolkit<WidgetWindowFn>("gtk_widget_get_window");
+  static const auto width = Toolkit<WindowDimensionFn>("gdk_window_get_width");
+  static const auto height = Toolkit<WindowDimensionFn>("gdk_window_get_height");
+  static const auto resize = Toolkit<WindowResizeFn>("gdk_window_resize");
+  if (count < 1 || !object || !surface || !width || !height || !resize) return 1;
+  void* widget = object(values);  // the first value: the widget realized
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (window->GetHandle() != widget) continue;
+    void* drawn = surface(widget);
+    const wxSize size = window->GetSize();
+    if (drawn && width(drawn) <= 2 && height(drawn) <= 2 && size.x > 2 && size.y > 2) resize(drawn, size.x, size.y);
+    break;
+  }
+  return 1;  // stays for every later window
+}
+
+void InstallFirstShowSize() {
+  static const auto lookup = Toolkit<unsigned (*)(const char*, unsigned long)>("g_signal_lookup");
+  static const auto widgetType = Toolkit<unsigned long (*)()>("gtk_widget_get_type");
+  static const auto addHook =
+      Toolkit<unsigned long (*)(unsigned, unsigned, EmissionHookFn, void*, void (*)(void*))>(
+          "g_signal_add_emission_hook");
+  static const auto classRef = Toolkit<void* (*)(unsigned long)>("g_type_class_ref");
+  if (!lookup || !widgetType || !addHook || !classRef) return;
+  // A signal exists once its class does: before the first window it may not.
+  classRef(widgetType());
+  if (const unsigned realize = lookup("realize", widgetType()))
+    addHook(realize, 0, &SizeRealizedTopLevel, nullptr, nullptr);
+}
+#endif
+
 }  // namespace
 
 void InstallFileDialogLayout() {
@@ -295,6 +340,9 @@ void InstallFileDialogLayout() {
   if (registered) return;
   registered = true;
   hook.Register();
+#ifdef __WXGTK__
+  InstallFirstShowSize();
+#endif
 }
 
 void GiveKeysToFrame(wxWindow& frame) {

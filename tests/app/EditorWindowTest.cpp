@@ -285,6 +285,21 @@ TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
 }
 
+// SIGTERM closes the main window, and the main loop may end before the
+// window's deletion, which waits for the next idle time: the window then
+// goes with the editor, not after the documents' manager it names.
+TEST_F(EditorWindows, AMainWindowClosedAsTheProgramEndsGoesBeforeItsDocumentManager) {
+  const std::string file = WriteTreeDocument("tree.zql", 5);
+  StartEditor({file});
+  ASSERT_NE(editor->Frame(), nullptr);
+  MessageBoxRecorder boxes(IDNO);
+  editor->Frame()->Close(true);
+  editor.reset();
+  EXPECT_EQ(CMainFrame::Get(), nullptr);
+  wxTheApp->ProcessIdle();
+  testsupport::PumpEvents(50);
+}
+
 TEST_F(EditorWindows, ADamagedDocumentIsReportedAndTheEditorOpens) {
   const std::string damaged = dir.path() + "/damaged.zql";
   std::ofstream(damaged) << "PK\x03\x04 this is not a document";
