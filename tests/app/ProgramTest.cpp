@@ -492,7 +492,9 @@ std::string ToolkitComplaints(const std::string& errors) {
 // Started several times, to its first paint and on to a document shown and
 // closed by SIGTERM: the toolkit and the drawing library find nothing wrong
 // with the windows the program makes (no negative space handed to a box,
-// no empty rectangle to draw into).
+// no empty rectangle to draw into). Then again on a display with a window
+// manager, which tells a window its frame only once it is made: the toolkit
+// lays a window out before and after that answer.
 TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: the program's windows cannot be started";
   if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
@@ -504,34 +506,48 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
   const std::string notes = dir.path() + "/notes.ged";
   std::ofstream(notes) << "These are my notes about the family.\n";
   const size_t plain = env.size();
-  for (int run = 0; run < 5; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    const bool unreadable = run == 4;
-    const bool toFirstPaint = run % 2 == 0 && !unreadable;
-    env.resize(plain);
-    if (toFirstPaint) env.push_back("ZARQUEL_EXIT_AFTER_FIRST_PAINT=1");
-    const std::string errors = dir.path() + "/stderr-" + std::to_string(run) + ".txt";
-    const pid_t program = Spawn({unreadable ? notes : gedcom}, errors);
-    ASSERT_GT(program, 0);
-    running.push_back(program);
-    if (unreadable) {
-      ASSERT_TRUE(WaitForTitle("Message Log", kProgramSeconds)) << WindowTitles();
-      ASSERT_TRUE(WaitForTitle("Zarquel\"", kProgramSeconds)) << WindowTitles();
-      Screenshot("start-unreadable-file-shared-display");
-      ASSERT_EQ(kill(program, SIGTERM), 0);
-    } else if (!toFirstPaint) {
-      ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", kProgramSeconds)) << WindowTitles();
-      ASSERT_EQ(kill(program, SIGTERM), 0);
+  auto runs = [&](const std::string& display, int count) {
+    for (int run = 0; run < count; ++run) {
+      SCOPED_TRACE(display + ", run " + std::to_string(run));
+      const bool unreadable = run == count - 1;
+      const bool toFirstPaint = run % 2 == 0 && !unreadable;
+      env.resize(plain);
+      if (toFirstPaint) env.push_back("ZARQUEL_EXIT_AFTER_FIRST_PAINT=1");
+      // Each display's first run is a first start: no size saved before.
+      if (run == 0) fs::remove_all(dir.path() + "/settings");
+      const std::string errors = dir.path() + "/stderr-" + display + "-" + std::to_string(run) + ".txt";
+      const pid_t program = Spawn({unreadable ? notes : gedcom}, errors);
+      ASSERT_GT(program, 0);
+      running.push_back(program);
+      if (unreadable) {
+        ASSERT_TRUE(WaitForTitle("Message Log", kProgramSeconds)) << WindowTitles();
+        ASSERT_TRUE(WaitForTitle("Zarquel\"", kProgramSeconds)) << WindowTitles();
+        Screenshot("start-unreadable-file-" + display);
+        ASSERT_EQ(kill(program, SIGTERM), 0);
+      } else if (!toFirstPaint) {
+        ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", kProgramSeconds)) << WindowTitles();
+        ASSERT_EQ(kill(program, SIGTERM), 0);
+      }
+      const int code = Wait(program, kProgramSeconds);
+      if (waitpid(program, nullptr, WNOHANG) == 0) {
+        ADD_FAILURE() << "still running";
+        return;  // TearDown ends it
+      }
+      running.clear();
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(ToolkitComplaints(testsupport::ReadFile(errors)), "");
     }
-    const int code = Wait(program, kProgramSeconds);
-    if (waitpid(program, nullptr, WNOHANG) == 0) {
-      ADD_FAILURE() << "still running";
-      return;  // TearDown ends it
-    }
-    running.clear();
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(ToolkitComplaints(testsupport::ReadFile(errors)), "");
+  };
+  runs("shared-display", 5);
+  if (HasFailure()) return;
+  if (const std::string tool = MissingTool({"Xvfb", "openbox"}); !tool.empty()) {
+    std::cerr << tool << " is missing: the run under a window manager is left out\n";
+    return;
   }
+  OwnDisplay display(true);
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+  UseDisplay(display);
+  runs("window-manager", 3);
 }
 
 // SIGTERM while the Problem Spotter is open ends the program as a user's
