@@ -114,10 +114,6 @@ Editor::~Editor() {
     // frame's to destroy.
     m_manager->CloseDocuments(true);
   }
-  // A main window closed as the main loop ended waits for an idle time that
-  // will not come before the manager goes; it names the manager in its own
-  // end, so it goes first.
-  if (CMainFrame* frame = CMainFrame::Get()) delete frame;
   m_listener.reset();
   if (g_editor == this) g_editor = nullptr;
 }

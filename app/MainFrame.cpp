@@ -311,7 +311,8 @@ bool ShowCommandPrompt(uint32_t commandId, uint32_t flags, const std::u16string&
 CMainFrame* CMainFrame::Get() { return g_mainFrame; }
 
 CMainFrame::CMainFrame(wxDocManager* manager)
-    : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, kMainTitle, wxDefaultPosition, wxSize(1000, 700)) {
+    : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, kMainTitle, wxDefaultPosition, wxSize(1000, 700)),
+      m_manager(manager) {
   g_mainFrame = this;
   SetMenuBar(CreateFrameMenuBar());
   CreateStatusBar(3);
@@ -382,7 +383,7 @@ bool CMainFrame::TryBefore(wxEvent& event) {
 CMainFrame::~CMainFrame() {
   m_dispatcher.reset();
   InstallStatusBar(nullptr);
-  if (wxFileHistory* history = GetDocumentManager() ? GetDocumentManager()->GetFileHistory() : nullptr)
+  if (wxFileHistory* history = m_manager ? m_manager->GetFileHistory() : nullptr)
     if (m_recentFiles) history->RemoveMenu(m_recentFiles);
   m_aui.UnInit();
   SetMessageLogKeepClear(nullptr);

@@ -6,6 +6,7 @@
 
 #include <wx/aui/aui.h>
 #include <wx/docmdi.h>
+#include <wx/weakref.h>
 
 #include <array>
 #include <memory>
@@ -136,4 +137,7 @@ class CMainFrame : public wxDocMDIParentFrame, public IStatusBar {
   CBackgroundPanel* m_background = nullptr;
   std::string m_defaultLayout;
   wxMenu* m_recentFiles = nullptr;
+  // A main window closed as the main loop ends is deleted after the editor
+  // and its document manager are gone.
+  wxWeakRef<wxDocManager> m_manager;
 };

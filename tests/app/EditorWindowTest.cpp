@@ -287,17 +287,19 @@ TEST_F(EditorWindows, GedcomFromTheCommandLineIsSavedClosedAndReopened) {
 
 // SIGTERM closes the main window, and the main loop may end before the
 // window's deletion, which waits for the next idle time: the window then
-// goes with the editor, not after the documents' manager it names.
-TEST_F(EditorWindows, AMainWindowClosedAsTheProgramEndsGoesBeforeItsDocumentManager) {
+// goes after the editor and its document manager, and must not reach for
+// the manager in its end.
+TEST_F(EditorWindows, AMainWindowDeletedAfterTheEditorEndedLeavesItsDocumentManagerAlone) {
   const std::string file = WriteTreeDocument("tree.zql", 5);
   StartEditor({file});
   ASSERT_NE(editor->Frame(), nullptr);
   MessageBoxRecorder boxes(IDNO);
   editor->Frame()->Close(true);
   editor.reset();
-  EXPECT_EQ(CMainFrame::Get(), nullptr);
   wxTheApp->ProcessIdle();
   testsupport::PumpEvents(50);
+  EXPECT_EQ(CMainFrame::Get(), nullptr);
+  EXPECT_EQ(wxTheApp->GetTopWindow(), nullptr);
 }
 
 TEST_F(EditorWindows, ADamagedDocumentIsReportedAndTheEditorOpens) {

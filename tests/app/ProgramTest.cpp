@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,22 @@ class ProgramRun : public ::testing::Test {
     return "";
   }
   // The program's windows go to `display` (and the test's X tools with it).
+  // Settings the program finds at its start, written where it reads them.
+  void WriteStartSettings(std::initializer_list<std::pair<const char*, int>> values) {
+    const std::string ours = GetSettingsFolder();
+    SetSettingsFolder(dir.path() + "/settings");
+    for (const auto& [name, value] : values) WriteProfileInt(kProfileSettings, name, value);
+    FlushSettings();
+    SetSettingsFolder(ours);
+  }
+  // The program's windows go to a display of the test's own, with a window
+  // manager, until the test ends; false when it did not start.
+  bool UseOwnDisplay() {
+    ownDisplay.emplace(true);
+    if (!ownDisplay->Ready()) return false;
+    UseDisplay(*ownDisplay);
+    return true;
+  }
   void UseDisplay(const OwnDisplay& display) {
     for (std::string& e : env)
       if (e.rfind("DISPLAY=", 0) == 0) e = "DISPLAY=" + display.Name();
@@ -305,6 +322,7 @@ class ProgramRun : public ::testing::Test {
   // The display the run shares, while a test uses one of its own.
   std::string shared;
   bool swapped = false;
+  std::optional<OwnDisplay> ownDisplay;
 };
 
 }  // namespace
@@ -367,12 +385,7 @@ TEST_F(ProgramRun, TheAutomaticUpdateCheckNeverHoldsTheStartUp) {
                                           "https://dl.example/zarquel-setup</DownloadUrl></Version>") +
                     "}]}");
   // The program's settings: automatic updates on, no tip at start.
-  const std::string ours = GetSettingsFolder();
-  SetSettingsFolder(dir.path() + "/settings");
-  WriteProfileInt(kProfileSettings, "OptionalDialogs", 0x200);
-  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
-  FlushSettings();
-  SetSettingsFolder(ours);
+  WriteStartSettings({{"OptionalDialogs", 0x200}, {"TipOfTheDayAtStartup", 0}});
   auto asked = [&] {
     XmlDocument record;
     service.ReadRecord(record);
@@ -413,12 +426,7 @@ TEST_F(ProgramRun, SigtermEndsTheProgramAtOnceWhileItsUpdateCheckCannotConnect) 
   if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "xwininfo (x11-utils) is missing";
   testsupport::BlackHolePort hole;
   ASSERT_TRUE(hole.Ready()) << "the loopback queue could not be filled";
-  const std::string ours = GetSettingsFolder();
-  SetSettingsFolder(dir.path() + "/settings");
-  WriteProfileInt(kProfileSettings, "OptionalDialogs", 0x200);
-  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
-  FlushSettings();
-  SetSettingsFolder(ours);
+  WriteStartSettings({{"OptionalDialogs", 0x200}, {"TipOfTheDayAtStartup", 0}});
   // The toolkit's caches, kept to the end, are not what this test is about.
   WithoutLeakChecks();
 
@@ -544,9 +552,7 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
     std::cerr << tool << " is missing: the run under a window manager is left out\n";
     return;
   }
-  OwnDisplay display(true);
-  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
-  UseDisplay(display);
+  ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
   runs("window-manager", 3);
 }
 
@@ -560,16 +566,10 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
 TEST_F(ProgramRun, SigtermWithTheProblemSpotterOpenEndsTheProgram) {
   if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
     GTEST_SKIP() << tool << " is missing";
-  OwnDisplay display(true);
-  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
-  UseDisplay(display);
+  ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
   WithoutLeakChecks();
   // No tip at start: the keys go to the main window.
-  const std::string ours = GetSettingsFolder();
-  SetSettingsFolder(dir.path() + "/settings");
-  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
-  FlushSettings();
-  SetSettingsFolder(ours);
+  WriteStartSettings({{"TipOfTheDayAtStartup", 0}});
   const std::string gedcom = dir.path() + "/family.ged";
   fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/document/family.ged", gedcom);
   const pid_t program = Spawn({gedcom});
@@ -610,9 +610,7 @@ TEST_F(ProgramRun, SigtermWithTheProblemSpotterOpenEndsTheProgram) {
 TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClosed) {
   if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
     GTEST_SKIP() << tool << " is missing";
-  OwnDisplay display(true);
-  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
-  UseDisplay(display);
+  ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
   WithoutLeakChecks();
   const pid_t program = Spawn({});
   ASSERT_GT(program, 0);
@@ -650,15 +648,9 @@ TEST_F(ProgramRun, TheFirstStartsTipIsActiveAndTheMainWindowsKeysWorkOnceItIsClo
 TEST_F(ProgramRun, TheCloseButtonWhileTheOpenDialogIsUpEndsTheDialogAndTheProgram) {
   if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo", "wmctrl"}); !tool.empty())
     GTEST_SKIP() << tool << " is missing";
-  OwnDisplay display(true);
-  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
-  UseDisplay(display);
+  ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
   // No tip at start: the main window is the one Ctrl+O goes to.
-  const std::string ours = GetSettingsFolder();
-  SetSettingsFolder(dir.path() + "/settings");
-  WriteProfileInt(kProfileSettings, "TipOfTheDayAtStartup", 0);
-  FlushSettings();
-  SetSettingsFolder(ours);
+  WriteStartSettings({{"TipOfTheDayAtStartup", 0}});
   WithoutLeakChecks();
   const pid_t program = Spawn({}, dir.path() + "/stderr.txt");
   ASSERT_GT(program, 0);
@@ -686,9 +678,7 @@ TEST_F(ProgramRun, TheCloseButtonWhileTheOpenDialogIsUpEndsTheDialogAndTheProgra
 TEST_F(ProgramRun, AFileThatCannotBeOpenedAtStartIsToldOverThePlacedMainWindow) {
   if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo"}); !tool.empty())
     GTEST_SKIP() << tool << " is missing";
-  OwnDisplay display(true);
-  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
-  UseDisplay(display);
+  ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
   WithoutLeakChecks();
   const std::string notes = dir.path() + "/notes.ged";
   std::ofstream(notes) << "These are my notes about the family.\n";
@@ -740,9 +730,7 @@ TEST_F(ProgramRun, TheMessageLogAtStartLeavesTheVersionTextInSight) {
   if (const std::string tool = MissingTool({"Xvfb", "openbox", "xdotool", "xwininfo", "import", "convert"});
       !tool.empty())
     GTEST_SKIP() << tool << " is missing";
-  OwnDisplay display(true);
-  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
-  UseDisplay(display);
+  ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
   WithoutLeakChecks();
   const std::string notes = dir.path() + "/notes.ged";
   std::ofstream(notes) << "These are my notes about the family.\n";

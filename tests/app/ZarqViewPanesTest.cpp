@@ -334,37 +334,29 @@ TEST_F(ZarqViewPanes, ThePointerRestingOverAnIndividualShowsItsDataTip) {
   tick(GetHoverTracker().GetDisplayTime() + 1);
   EXPECT_FALSE(IsDataTipShown());
 
+  // The pointer goes by `away` (where the tracker sees it) to rest at `to`,
+  // both beside the individual, for long enough to show a tip.
+  auto restAt = [&](wxPoint away, wxPoint to) {
+    movePointer(screen + away);
+    tick(250);
+    movePointer(screen + to);
+    GetHoverTracker().SetWindowAndParams(ToHandle(view->Canvas()), 0, 0);
+    for (int i = 0; i < 3; ++i) tick(250);
+  };
   // "Data Tips" off: resting shows nothing.
   Menu(kCmdDataTips);
   ASSERT_TRUE(view->GetDisplayFlags() & kDisplayDataTipsOff);
-  movePointer(screen + wxPoint(5, 0));
-  movePointer(screen);
-  GetHoverTracker().SetWindowAndParams(ToHandle(view->Canvas()), 0, 0);
-  tick(250);
-  tick(250);
-  tick(250);
+  restAt(wxPoint(5, 0), wxPoint(0, 0));
   EXPECT_FALSE(IsDataTipShown()) << U16ToUtf8(GetDataTipText());
-  // On again: the tip comes back (a tip is not shown twice for a pointer
-  // that never moved, so it rests a pixel beside the last place).
+  // On again: the tip comes back.
   Menu(kCmdDataTips);
-  movePointer(screen + wxPoint(6, 0));
-  movePointer(screen + wxPoint(1, 1));
-  GetHoverTracker().SetWindowAndParams(ToHandle(view->Canvas()), 0, 0);
-  tick(250);
-  tick(250);
-  tick(250);
+  restAt(wxPoint(6, 0), wxPoint(1, 1));
   EXPECT_TRUE(IsDataTipShown());
   // Gone elsewhere and back to that very pixel, the pointer rests anew: the
   // tip shows again.
   tick(GetHoverTracker().GetDisplayTime() + 1);
   ASSERT_FALSE(IsDataTipShown());
-  movePointer(screen + wxPoint(40, 0));
-  tick(250);
-  movePointer(screen + wxPoint(1, 1));
-  GetHoverTracker().SetWindowAndParams(ToHandle(view->Canvas()), 0, 0);
-  tick(250);
-  tick(250);
-  tick(250);
+  restAt(wxPoint(40, 0), wxPoint(1, 1));
   EXPECT_TRUE(IsDataTipShown());
   // Zooming hides it.
   view->SetZoom(view->GetZoom() + 10);
