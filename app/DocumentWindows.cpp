@@ -24,6 +24,7 @@
 #include "controls/ControlServices.h"
 #include "controls/ExportProgress.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "document/Global.h"
 #include "document/base/DocumentServices.h"
 #include "document/base/KindCodes.h"
@@ -150,6 +151,9 @@ bool CZarqDocument::OnOpenDocument(const wxString& path) {
     bool& opening;
     ~Opened() { opening = false; }
   } opened{m_opening};
+  // The document's window and tab were made a moment ago; the status text
+  // below is painted at once, and the tab with it.
+  if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) LayOutNow(*top);
   SetStatusTextA("Opening file...");
   wxBusyCursor wait;
   // A long layout of an imported tree shows its progress; Cancel leaves

@@ -345,6 +345,16 @@ void InstallFileDialogLayout() {
 #endif
 }
 
+void LayOutNow(wxWindow& window) {
+#ifdef __WXGTK__
+  static const auto checkResize = Toolkit<void (*)(void*)>("gtk_container_check_resize");
+  wxWindow* top = wxGetTopLevelParent(&window);
+  if (checkResize && top && top->GetHandle() && top->IsShown()) checkResize(top->GetHandle());
+#else
+  (void)window;
+#endif
+}
+
 void GiveKeysToFrame(wxWindow& frame) {
   wxWindow* target = &frame;
   if (auto* parent = dynamic_cast<wxMDIParentFrame*>(&frame))

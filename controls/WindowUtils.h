@@ -122,6 +122,10 @@ void PlaceOverOwnerWhenShown(wxWindow& window, wxWindow* owner);
 // side bar had its width, and its last column ("Modified") then sticks out
 // past the dialog's right edge. Installed by InstallControls.
 void InstallFileDialogLayout();
+// Lays out now what was added to `window`'s top-level window since the
+// toolkit last did: a window shown at once (a status text, which wx paints
+// there and then) must not draw a new tab or page before it has a size.
+void LayOutNow(wxWindow& window);
 // Gives the keys to a frame that holds none of them: to its active
 // document window where it has one (an MDI parent), else to the frame.
 void GiveKeysToFrame(wxWindow& frame);

@@ -302,6 +302,32 @@ TEST_F(EditorWindows, AMainWindowDeletedAfterTheEditorEndedLeavesItsDocumentMana
   EXPECT_EQ(wxTheApp->GetTopWindow(), nullptr);
 }
 
+// Opening a document makes its window and tab, then says "Opening file"
+// in the status bar, which wx paints there and then: the new tab must have
+// its size by then, or the toolkit draws it with none and warns. A file
+// that cannot be read leaves the open document as it was.
+TEST_F(EditorWindows, AFileOpenedBesideADocumentDrawsItsTabOnlyOnceItHasASize) {
+  const std::string file = WriteTreeDocument("tree.zql", 5);
+  const std::string notes = dir.path() + "/notes.ged";
+  std::ofstream(notes) << "These are my notes about the family.\n";
+  StartEditor({file});
+  ASSERT_EQ(editor->GetOpenDocuments().size(), 1u);
+  const int before = testsupport::ToolkitWarningsSoFar();
+  // The box is answered after the events its own loop would run.
+  std::u16string told;
+  const MessageBoxSink previous = SetMessageBoxSink([&told](uint32_t, const std::u16string& text) {
+    told += text;
+    testsupport::PumpEvents(50);
+    return IDOK;
+  });
+  EXPECT_EQ(editor->OpenDocumentFile(notes), nullptr);
+  SetMessageBoxSink(previous);
+  testsupport::PumpEvents(200);
+  EXPECT_EQ(testsupport::ToolkitWarningsSoFar(), before);
+  EXPECT_NE(U16ToUtf8(told).find("notes.ged"), std::string::npos);
+  EXPECT_EQ(editor->GetOpenDocuments().size(), 1u);
+}
+
 TEST_F(EditorWindows, ADamagedDocumentIsReportedAndTheEditorOpens) {
   const std::string damaged = dir.path() + "/damaged.zql";
   std::ofstream(damaged) << "PK\x03\x04 this is not a document";

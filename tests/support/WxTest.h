@@ -20,6 +20,9 @@ namespace testsupport {
 
 // True when wx started with a display.
 bool WindowsAvailable();
+// The toolkit's warnings (GTK, GLib) written so far in this program: a test
+// that must cause none compares the count before and after.
+int ToolkitWarningsSoFar();
 
 // Runs pending wx events (painting, posted events, CallAfter) until none are
 // left or about `milliseconds` have passed.

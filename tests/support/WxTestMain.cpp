@@ -35,6 +35,7 @@
 namespace {
 
 bool g_windows = false;
+int g_toolkitWarnings = 0;
 
 // Criticals still known to come up in window tests, not yet mended: a page
 // book whose tabs are wider than the window it is given, and GTK's file
@@ -54,6 +55,7 @@ constexpr std::string_view kKnownCriticals[] = {
 // size, a widget used after it went) fails the test that caused it; every
 // message is still written as GLib writes it.
 GLogWriterOutput FailTestOnCritical(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  if (level & G_LOG_LEVEL_WARNING) ++g_toolkitWarnings;
   if (level & G_LOG_LEVEL_CRITICAL) {
     std::string domain = "GLib", message;
     for (gsize i = 0; i < count; ++i) {
@@ -78,6 +80,8 @@ class TestApp : public wxApp {
 };
 
 }  // namespace
+
+int testsupport::ToolkitWarningsSoFar() { return g_toolkitWarnings; }
 
 namespace testsupport {
 
