@@ -53,7 +53,9 @@ function LinkText(o, text) {
 function Href(o) {
   if (!Exists(o)) return '';
   var kind = Str(o.Class);
-  if (kind == 'Places') return PageOf('place_', o);
+  // A place the tree names only in the text of an event has its page by
+  // that text.
+  if (kind == 'Places') return PageOf('place_', o) || TextPlaceHref(PlaceName(o));
   if (kind == 'SourcesAndCitations') return PageOf('source_', o);
   try { var m = /href="([^"]*)"/.exec(Str(o.ToHtmlHyperlink('', '', ''))); } catch (e) { return ''; }
   return m ? m[1] : '';
@@ -143,21 +145,32 @@ function DateNarrative(o, path) {
 
 // The events of a person or a family, in the order a reader expects: each
 // {kind, date, dateObject path, place text, place object, description, owner}.
-// A date as a reader writes it: "March 3, 1703" when it is whole and exact,
-// else the program's own form of what it holds ("~1850", "1703").
+// A date as a reader writes it, in words for the parts it has: "March 3,
+// 1703", "November 1582", "about 1850", "before May 1540"; a date the
+// program cannot read (a range, a phrase) as the tree gives it.
+var DateForms = {ymd: 'FmtEventDate', ym: 'FmtEventDateYM', md: 'FmtEventDateMD', y: 'FmtEventDateY'};
+var DateQualifiers = {'~': 'DateAbout', '<': 'DateBefore', '>': 'DateAfter'};
 function DateText(o, path) {
   var text = Tag(o, path);
   if (text == '') return '';
   var d = Follow(o, path);
   try {
-    if (d && d.NYear && d.NMonth && d.NDay && Str(d.Approximation) == '') return Str(d.ToString(T('FmtEventDate'))) || text;
+    var parts = (d.NYear ? 'y' : '') + (d.NMonth ? 'm' : '') + (d.NDay ? 'd' : '');
+    if (!DateForms.hasOwnProperty(parts)) return text;
+    var words = Str(d.ToString(T(DateForms[parts])));
+    var qualifier = Str(d.Approximation);
+    if (words == '') return text;
+    return DateQualifiers.hasOwnProperty(qualifier) ? Phrase(DateQualifiers[qualifier], [words]) : words;
   } catch (e) {}
   return text;
 }
 function Event(owner, kind, datePath, placePath, description) {
   var date = datePath ? DateText(owner, datePath) : '';
   var place = placePath ? Tag(owner, placePath) : '';
-  var placeObject = place != '' ? FollowRecord(owner, placePath) || PlaceNamed(place) : null;
+  // The event's place record; a place known by its text alone has none.
+  var placeObject = place != '' ? FollowRecord(owner, placePath) : null;
+  if (placeObject && Tag(placeObject, 'zqID') == '') placeObject = null;
+  if (place != '' && !placeObject) placeObject = PlaceNamed(place);
   return {kind: kind, date: date, place: place, placeObject: placeObject,
           placeHref: placeObject ? Href(placeObject) : TextPlaceHref(place), description: Str(description), owner: owner};
 }
@@ -261,10 +274,11 @@ function FamilyEvents(f) {
   return out;
 }
 
-// One table of events; places link to their pages.
-function WriteEvents(events) {
+// One table of events; places link to their pages. `heading`: the key of
+// its heading, none when given as ''.
+function WriteEvents(events, heading) {
   if (events.length == 0) return;
-  Heading('Events');
+  if (heading !== '') Heading(heading || 'Events');
   Report.Write('<table class="events">\r\n<tr><th>' + Html(T('EventKind')) + '</th><th>' + Html(T('EventDate')) +
                '</th><th>' + Html(T('EventPlace')) + '</th><th>' + Html(T('EventDescription')) + '</th></tr>\r\n');
   for (var k = 0; k < events.length; k++) {

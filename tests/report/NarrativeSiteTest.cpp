@@ -182,7 +182,7 @@ std::string Story(const std::string& html) {
 }
 
 struct SiteCheck {
-  int pages = 0, events = 0, hidden = 0;
+  int pages = 0, events = 0, hidden = 0, familyEvents = 0;
   std::vector<std::string> faults;
   void Fault(const std::string& text) {
     if (faults.size() < 40) faults.push_back(text);
@@ -250,14 +250,25 @@ bool HasWord(const std::string& text, const std::string& word) {
   return false;
 }
 
-// What a partner's page tells of one of the partner's families: the
-// paragraph below the family's heading.
-std::string FamilyStoryOn(const std::string& html, const std::string& family) {
+// The part of a partner's page about one of the partner's families: from
+// the family's heading to the next heading ("" when there is none).
+std::string FamilySectionOn(const std::string& html, const std::string& family) {
   const size_t heading = html.find("<h2><a href=\"family_" + family + ".htm\"");
   if (heading == std::string::npos) return "";
-  const size_t story = html.find("<p class=\"story\">", heading);
+  const size_t next = html.find("<h2>", heading + 4);
+  return html.substr(heading, next == std::string::npos ? std::string::npos : next - heading);
+}
+
+// What a partner's page tells of one of the partner's families: the
+// paragraph below the family's heading and the family's events.
+std::string FamilyStoryOn(const std::string& html, const std::string& family) {
+  const std::string section = FamilySectionOn(html, family);
+  const size_t story = section.find("<p class=\"story\">");
   if (story == std::string::npos) return "";
-  return PageText(html.substr(story, html.find("</p>", story) - story));
+  std::string told = PageText(section.substr(story, section.find("</p>", story) - story));
+  const size_t table = section.find("<table class=\"events\">");
+  if (table != std::string::npos) told += " " + PageText(section.substr(table, section.find("</table>", table) - table));
+  return told;
 }
 
 // The part of a page that tells what happened: its story and its events.
@@ -287,6 +298,42 @@ std::vector<std::string> Days(const std::string& date) {
   for (auto it = std::sregex_iterator(date.begin(), date.end(), day); it != std::sregex_iterator(); ++it)
     days.push_back(std::to_string(std::stoi((*it)[2])));
   return days;
+}
+
+// The months a date names, as the first three letters of their English
+// names ("12 MAR 1703" gives "mar"), which any form of the date on a page
+// holds ("March 12, 1703", "12 Mar 1703").
+std::vector<std::string> Months(const std::string& date) {
+  std::vector<std::string> months;
+  static const std::regex month("\\b(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)\\b", std::regex::icase);
+  for (auto it = std::sregex_iterator(date.begin(), date.end(), month); it != std::sregex_iterator(); ++it) {
+    std::string name = (*it)[1];
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    months.push_back(name);
+  }
+  return months;
+}
+
+// Whether a row shows the month: a word of the row begins with its letters.
+bool ShowsMonth(const std::string& row, const std::string& month) {
+  std::string lower = row;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t at = lower.find(month); at != std::string::npos; at = lower.find(month, at + 1))
+    if (at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]))) return true;
+  return false;
+}
+
+// The rows of an events table that show a date or a place (a marriage the
+// file gives without either is listed with empty cells).
+int DatedOrPlacedRows(const std::string& html) {
+  int count = 0;
+  static const std::regex cells("<td>(.*?)</td><td>(.*?)</td><td>(.*?)</td>");
+  const size_t table = html.find("<table class=\"events\">");
+  if (table == std::string::npos) return 0;
+  const std::string rows = html.substr(table, html.find("</table>", table) - table);
+  for (auto it = std::sregex_iterator(rows.begin(), rows.end(), cells); it != std::sregex_iterator(); ++it)
+    count += !PageText((*it)[2]).empty() || !PageText((*it)[3]).empty();
+  return count;
 }
 
 // A place's parts may come back joined by commas of the program's own.
@@ -319,6 +366,11 @@ void CheckEvents(const std::string& site, const std::vector<GedRecord>& records,
     bool privateFamily = false;
     for (const std::string& partner : record.partners) privateFamily = privateFamily || (living && living->count(partner));
     const std::vector<std::string> rows = family ? EventRows(html) : std::vector<std::string>();
+    // The rows of the family's part of each partner's page.
+    std::vector<std::vector<std::string>> partnerRows;
+    if (family && !privateFamily)
+      for (const std::string& partner : record.partners)
+        partnerRows.push_back(EventRows(FamilySectionOn(ReadFile(site + "/person_" + partner + ".htm"), record.id)));
     std::string told;
     if (privateFamily) {
       told = EventsOfPage(html);
@@ -342,15 +394,37 @@ void CheckEvents(const std::string& site, const std::vector<GedRecord>& records,
         if (text.find(year) == std::string::npos)
           check.Fault(page + ": " + e.tag + " without the year " + year + " of \"" + e.date + "\"");
       if (!family) continue;
-      bool whole = false;
-      for (const std::string& row : rows) {
-        bool all = e.place.empty() || PlaceParts(row).find(PlaceParts(e.place)) != std::string::npos;
-        for (const std::string& year : Years(e.date)) all = all && HasWord(row, year);
-        for (const std::string& day : Days(e.date)) all = all && HasWord(row, day);
-        whole = whole || all;
+      ++check.familyEvents;
+      // On the family's page and in the family's part of each partner's.
+      for (size_t where = 0; where <= partnerRows.size(); ++where) {
+        const std::vector<std::string>& these = where == 0 ? rows : partnerRows[where - 1];
+        bool whole = false;
+        for (const std::string& row : these) {
+          bool all = e.place.empty() || PlaceParts(row).find(PlaceParts(e.place)) != std::string::npos;
+          for (const std::string& year : Years(e.date)) all = all && HasWord(row, year);
+          for (const std::string& day : Days(e.date)) all = all && HasWord(row, day);
+          for (const std::string& month : Months(e.date)) all = all && ShowsMonth(row, month);
+          whole = whole || all;
+        }
+        const std::string on = where == 0 ? page : "person_" + record.partners[where - 1] + ".htm";
+        if (!whole)
+          check.Fault(on + ": no event row of " + record.id + " shows " + e.tag + " \"" + e.date + "\" at \"" + e.place +
+                      "\" whole");
       }
-      if (!whole)
-        check.Fault(page + ": no event row shows " + e.tag + " \"" + e.date + "\" at \"" + e.place + "\" whole");
+    }
+    if (family && !privateFamily) {
+      // As many events with a date or a place as the file gives, on the
+      // family's page and on each partner's.
+      const int inFile = static_cast<int>(record.events.size());
+      if (DatedOrPlacedRows(html) != inFile)
+        check.Fault(page + ": " + std::to_string(DatedOrPlacedRows(html)) + " dated or placed events for " +
+                    std::to_string(inFile) + " in the file");
+      for (const std::string& partner : record.partners) {
+        const int shown = DatedOrPlacedRows(FamilySectionOn(ReadFile(site + "/person_" + partner + ".htm"), record.id));
+        if (shown != inFile)
+          check.Fault("person_" + partner + ".htm: " + std::to_string(shown) + " dated or placed events of " + record.id +
+                      " for " + std::to_string(inFile) + " in the file");
+      }
     }
     if (family) continue;
     const bool saysDied = std::regex_search(Story(html), std::regex("\\bdied\\b"));
@@ -420,7 +494,8 @@ void CheckSiteOfTree(const char* name, bool privacy) {
   CheckEvents(site, records, check, privacy ? &living : nullptr);
   EXPECT_TRUE(check.faults.empty()) << fs::path(file).filename() << ":" << check.Text();
   std::cout << fs::path(file).filename().string() << (privacy ? " (living stripped)" : "") << ": " << check.pages
-            << " pages, " << check.events << " events checked (" << check.hidden << " of living partners hidden), "
+            << " pages, " << check.events << " events checked (" << check.familyEvents
+            << " of families, on their pages and their partners'; " << check.hidden << " of living partners hidden), "
             << living.size() << " living, generated in " << seconds << " s\n";
   KeepSite(site, fs::path(file).stem().string() + (privacy ? "-private" : ""));
 }
