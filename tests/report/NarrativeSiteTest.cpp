@@ -427,6 +427,19 @@ void CheckEvents(const std::string& site, const std::vector<GedRecord>& records,
       }
     }
     if (family) continue;
+    // A birth or death the file dates only roughly is told so: "born about
+    // 1537", "died before 1601", never "on" the date.
+    for (const GedEvent& e : record.events) {
+      if (livingPerson || (e.tag != "BIRT" && e.tag != "DEAT")) continue;
+      static const std::regex rough("^(ABT|BEF|AFT) [^A-Z]*[0-9]{3,4}$", std::regex::icase);
+      std::smatch word;
+      if (!std::regex_search(e.date, word, rough)) continue;
+      std::string qualifier = word.str(1);
+      for (char& c : qualifier) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string said = qualifier == "ABT" ? "about" : qualifier == "BEF" ? "before" : "after";
+      if (!HasWord(Story(html), said))
+        check.Fault(page + ": " + e.tag + " \"" + e.date + "\" not told as " + said + " in \"" + Story(html) + "\"");
+    }
     const bool saysDied = std::regex_search(Story(html), std::regex("\\bdied\\b"));
     if (saysDied != record.death)
       check.Fault(page + (record.death ? ": a recorded death not told" : ": \"died\" without a death record") + " in \"" +
@@ -542,7 +555,7 @@ const char kSmallTree[] =
     "1 FAMS @F1@\n"
     "0 @I4@ INDI\n1 NAME Eva /\xC3\x89" "clair/\n1 RESI\n2 DATE 1730\n1 RESI\n2 DATE 1740\n2 PLAC Paris\n"
     "1 SOUR @S1@\n2 PAGE folio 12\n1 FAMC @F1@\n"
-    "0 @I5@ INDI\n1 NAME Noah /Zimmer/\n1 BIRT\n2 DATE 1701\n"
+    "0 @I5@ INDI\n1 NAME Noah /Zimmer/\n1 BIRT\n2 DATE ABT 1701\n"
     "0 @S1@ SOUR\n1 TITL Parish register of Qu\xC3\xA9" "bec\n"
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I4@\n1 MARR\n2 DATE 12 JUN 1725\n2 PLAC Qu\xC3\xA9" "bec\n"
     "0 TRLR\n";
@@ -582,6 +595,11 @@ TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
     for (size_t k = 0; k < at.size(); ++k) EXPECT_NE(at[k], std::string::npos) << index << " " << k << ": " << text;
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << index << ": " << text;
   }
+
+  // A birth dated roughly is told so, in the story and in the events.
+  const std::string noah = ReadFile(site + "/person_I5.htm");
+  EXPECT_NE(Story(noah).find("was born about 1701"), std::string::npos) << Story(noah);
+  EXPECT_NE(PageText(noah).find("Birth about 1701"), std::string::npos) << PageText(noah);
 
   // A burial alone is no death told; a bare death line is.
   EXPECT_NE(Story(ReadFile(site + "/person_I1.htm")).find("died"), std::string::npos);
