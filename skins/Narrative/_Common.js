@@ -95,11 +95,13 @@ function WriteOwnPage(name) {
   Report.BufferWriteToFile(name);
   Report.BufferLength = 0;
 }
+// The name an object shows, '' for none (the program's own word for no
+// name is not for a reader).
+function OwnName(o) { return Tag(o, '').replace(/^<NoName>$/, ''); }
 function FullName(o) {
   var first = Tag(o, 'Name.First'), last = Tag(o, 'Name.Last');
   var name = first && last ? first + ' ' + last : first + last;
-  // The program's own word for no name is not for a reader.
-  if (name == '') name = Tag(o, '').replace(/^<NoName>$/, '');
+  if (name == '') name = OwnName(o);
   return name != '' ? name : T('_NoName');
 }
 function Link(o) { return Exists(o) ? LinkText(o, Str(o.Class) == 'Families' ? FamilyTitle(o) : FullName(o)) : ''; }
@@ -115,7 +117,7 @@ function Partners(f) {
 function FamilyTitle(f) {
   var partners = Partners(f), title = '';
   for (var k = 0; k < partners.length; k++) title += (k ? T('And') : '') + FullName(partners[k]);
-  return Phrase('Family', [title != '' ? title : Tag(f, '')]);
+  return Phrase('Family', [title != '' ? title : OwnName(f)]);
 }
 // The years of a life for lists: "1732–1799", "b. 1732", "".
 function Years(o) {
@@ -238,7 +240,7 @@ function PersonEvents(i) {
   var jobs = Follow(i, 'Occupations');
   if (jobs) for (var k = 0; k < jobs.Count; k++) {
     var job = jobs(k);
-    var e = Event(job, T('Ev_OCCU'), 'DateStart', 'Place', Tag(job, 'Title') || Tag(job, ''));
+    var e = Event(job, T('Ev_OCCU'), 'DateStart', 'Place', Tag(job, 'Title') || OwnName(job));
     e.owner = i;
     kept.push(e);
   }
@@ -301,7 +303,7 @@ function WriteSources(o) {
 }
 function SourceTitle(s) {
   var title = Tag(s, 'Title');
-  if (title == '') title = Tag(s, '');
+  if (title == '') title = OwnName(s);
   return title != '' ? title : T('Untitled');
 }
 function CitationText(c) {
@@ -383,7 +385,7 @@ function Surname(o) {
 }
 function SurnameKeys(o) { return [Surname(o).toUpperCase(), Tag(o, 'Name.First'), Tag(o, 'Name.Middle'), Surname(o)]; }
 function PlaceName(p) {
-  var name = Tag(p, '');
+  var name = OwnName(p);
   if (name == '') name = Tag(p, 'Name');
   return name != '' ? name : T('Unnamed');
 }

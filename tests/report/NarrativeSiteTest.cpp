@@ -202,7 +202,8 @@ void CheckPages(const std::string& site, SiteCheck& check) {
   for (const std::string& file : ListFiles(site))
     if (file.size() > 4 && file.substr(file.size() - 4) == ".htm") pages[file] = ReadFile(site + "/" + file);
   check.pages = static_cast<int>(pages.size());
-  static const std::regex standIn("\\[object\\]|\\bundefined\\b|\\bNaN\\b");
+  // The program's own word for a missing name is no text for a reader either.
+  static const std::regex standIn("\\[object\\]|\\bundefined\\b|\\bNaN\\b|&lt;NoName&gt;");
   static const std::regex link("(?:href|src)=\"([^\":]*)\"");
   static const std::regex anchor("id=\"([^\"]+)\"");
   std::map<std::string, std::set<std::string>> anchors;
