@@ -176,6 +176,13 @@ function Event(owner, kind, datePath, placePath, description) {
   return {kind: kind, date: date, place: place, placeObject: placeObject,
           placeHref: placeObject ? Href(placeObject) : TextPlaceHref(place), description: Str(description), owner: owner};
 }
+// What an event's description cell says: its value, its type, its note,
+// those given, one after the other.
+function Described() {
+  var parts = [];
+  for (var k = 0; k < arguments.length; k++) if (Str(arguments[k]) != '') parts.push(Str(arguments[k]));
+  return parts.join('; ');
+}
 function Recorded(e) { return e.date != '' || e.place != '' || e.description != ''; }
 // The file's own events that the document keeps by their GEDCOM names; the
 // same line given again is numbered ("EVEN__2").
@@ -219,15 +226,16 @@ function TaggedEvents(o, tags, out) {
     if (kind == '') kind = base;
     if (base == 'EVEN' && type != '') { kind = type; type = ''; }
     if (value == 'Y') value = '';
-    var e = Event(o, kind, tag + '.DATE', tag + '.Place', [value, type].join(value && type ? '; ' : ''));
+    var e = Event(o, kind, tag + '.DATE', tag + '.Place', Described(value, type, Tag(o, tag + '.Comment')));
     if (Recorded(e) || Tag(o, tag) == 'Y') out.push(e);
   }
 }
 function PersonEvents(i) {
   var out = [];
-  out.push(Event(i, T('Ev_BIRT'), 'Birth.Date', 'Birth.Place', ''));
+  out.push(Event(i, T('Ev_BIRT'), 'Birth.Date', 'Birth.Place', Tag(i, 'Birth.Comment')));
   out.push(Event(i, T('Ev_CHR'), 'Birth.Baptism.Date', 'Birth.Baptism.Place', ''));
-  var death = Event(i, T('Ev_DEAT'), 'Death.Date', 'Death.Place', Tag(i, 'Death.CAUS') || Tag(i, 'Death.CauseDescription'));
+  var death = Event(i, T('Ev_DEAT'), 'Death.Date', 'Death.Place',
+                    Described(Tag(i, 'Death.CAUS') || Tag(i, 'Death.CauseDescription'), Tag(i, 'Death.Comment')));
   death.isDeath = true;
   out.push(death);
   out.push(Event(i, T('Ev_FUNE'), 'Death.Funerals.Date', 'Death.Funerals.Place', ''));
@@ -253,6 +261,19 @@ function PersonEvents(i) {
   }
   TaggedEvents(i, PersonTags, kept);
   return kept;
+}
+// The age at death in words ("60 years and 22 days"), where both the birth
+// and the death are dated; "about" it when either date is not exact.
+function AgeAtDeath(i) {
+  if (!IsDead(i) || Tag(i, 'AgeOfDeath') == '') return '';
+  var age = Follow(i, 'AgeOfDeath'), text = Tag(i, 'AgeOfDeath');
+  var words = age ? Str(age.ToString()) : '';
+  // An age the program gives in whole years alone is a number.
+  if (words == '' && /^[0-9]+$/.test(text)) words = Dic.PlurialCount('Years', Number(text));
+  if (words == '') return '';
+  var born = Follow(i, 'Birth.Date'), died = Follow(i, 'Death.Date');
+  var exact = born && died && born.NDay && died.NDay && Str(born.Approximation) == '' && Str(died.Approximation) == '';
+  return exact ? words : Phrase('DateAbout', [words]);
 }
 // A death is recorded when the tree says so, with or without its details
 // (the cause of death is a choice whose text is "0" when none was made, so

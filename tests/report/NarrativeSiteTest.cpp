@@ -553,12 +553,14 @@ const char kSmallTree[] =
     "0 @I2@ INDI\n1 NAME Marc /B\xC3\xA9" "dard/\n1 SEX M\n1 BIRT\n2 DATE 3 MAR 1703\n2 PLAC Qu\xC3\xA9" "bec\n"
     "1 BURI\n2 PLAC L\xC3\xA9vis\n1 FAMS @F1@\n"
     "0 @I3@ INDI\n1 NAME Zo\xC3\xA9 /Abel/\n1 SEX F\n1 EVEN\n2 TYPE Voyage to France\n2 DATE 1720\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "2 NOTE On the ship Saint-Louis\n"
     "1 FAMS @F1@\n"
     "0 @I4@ INDI\n1 NAME Eva /\xC3\x89" "clair/\n1 RESI\n2 DATE 1730\n1 RESI\n2 DATE 1740\n2 PLAC Paris\n"
     "1 SOUR @S1@\n2 PAGE folio 12\n1 FAMC @F1@\n"
+    "0 @I6@ INDI\n1 NAME Rose /Vall\xC3\xA9" "e/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1700\n1 DEAT\n2 DATE 3 APR 1760\n1 FAMC @F1@\n"
     "0 @I5@ INDI\n1 NAME Noah /Zimmer/\n1 BIRT\n2 DATE ABT 1701\n"
     "0 @S1@ SOUR\n1 TITL Parish register of Qu\xC3\xA9" "bec\n"
-    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I4@\n1 MARR\n2 DATE 12 JUN 1725\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I4@\n1 CHIL @I6@\n1 MARR\n2 DATE 12 JUN 1725\n2 PLAC Qu\xC3\xA9" "bec\n"
     "0 TRLR\n";
 
 std::string PageNamed(const std::string& site, const std::string& prefix, const std::string& title) {
@@ -596,6 +598,18 @@ TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
     for (size_t k = 0; k < at.size(); ++k) EXPECT_NE(at[k], std::string::npos) << index << " " << k << ": " << text;
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << index << ": " << text;
   }
+
+  // An event's note is part of its description; a person's brothers and
+  // sisters are listed with their years; an age at death where both dates
+  // are known.
+  EXPECT_NE(PageText(ReadFile(site + "/person_I3.htm")).find("Voyage to France 1720 Qu\xC3\xA9" "bec On the ship Saint-Louis"),
+            std::string::npos)
+      << PageText(ReadFile(site + "/person_I3.htm"));
+  const std::string rose = PageText(ReadFile(site + "/person_I6.htm"));
+  EXPECT_NE(rose.find("Brothers and sisters Eva \xC3\x89" "clair"), std::string::npos) << rose;
+  EXPECT_EQ(rose.find("Brothers and sisters Rose"), std::string::npos) << rose;
+  EXPECT_NE(rose.find("Age at death 60 years"), std::string::npos) << rose;
+  EXPECT_EQ(PageText(ReadFile(site + "/person_I4.htm")).find("Age at death"), std::string::npos);
 
   // A birth dated roughly is told so, in the story and in the events.
   const std::string noah = ReadFile(site + "/person_I5.htm");
