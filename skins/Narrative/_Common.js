@@ -173,8 +173,11 @@ function Event(owner, kind, datePath, placePath, description) {
   var placeObject = place != '' ? FollowRecord(owner, placePath) : null;
   if (placeObject && Tag(placeObject, 'zqID') == '') placeObject = null;
   if (place != '' && !placeObject) placeObject = PlaceNamed(place);
+  // The citation of the event, beside its date ("Birth.Source", "Source").
+  var source = datePath ? FollowRecord(owner, datePath.replace(/(^|\.)(Date|DATE|DateStart)$/, '$1Source')) : null;
   return {kind: kind, date: date, place: place, placeObject: placeObject,
-          placeHref: placeObject ? Href(placeObject) : TextPlaceHref(place), description: Str(description), owner: owner};
+          placeHref: placeObject ? Href(placeObject) : TextPlaceHref(place), description: Str(description), owner: owner,
+          source: source};
 }
 // What an event's description cell says: its value, its type, its note,
 // those given, one after the other.
@@ -303,24 +306,40 @@ function WriteEvents(events, heading) {
   if (events.length == 0) return;
   if (heading !== '') Heading(heading || 'Events');
   Report.Write('<table class="events">\r\n<tr><th>' + Html(T('EventKind')) + '</th><th>' + Html(T('EventDate')) +
-               '</th><th>' + Html(T('EventPlace')) + '</th><th>' + Html(T('EventDescription')) + '</th></tr>\r\n');
+               '</th><th>' + Html(T('EventPlace')) + '</th><th>' + Html(T('EventDescription')) + '</th><th>' +
+               Html(T('Sources')) + '</th></tr>\r\n');
   for (var k = 0; k < events.length; k++) {
-    var e = events[k];
+    var e = events[k], n = e.source ? CiteNumber(e.source) : 0;
     Report.Write('<tr><td>' + Html(e.kind) + '</td><td>' + Html(e.date) + '</td><td>' +
                  (e.placeHref ? '<a href="' + e.placeHref + '">' + Html(e.place) + '</a>' : Html(e.place)) + '</td><td>' + Html(e.description) +
-                 '</td></tr>\r\n');
+                 '</td><td class="cite">' + (n ? '<a href="#cite-' + n + '">' + n + '</a>' : '') + '</td></tr>\r\n');
   }
   Report.Write('</table>\r\n');
+}
+
+// The citations of the page, numbered as the events refer to them first;
+// the page's list of sources ends with them all.
+var Cited = [], CitedKeys = {};
+function CiteNumber(c) {
+  var key = 'c' + Tag(c, 'zqID');
+  if (!CitedKeys.hasOwnProperty(key)) {
+    Cited.push(c);
+    CitedKeys[key] = Cited.length;
+  }
+  return CitedKeys[key];
 }
 
 // The sources an object cites: each citation with its source linked.
 function WriteSources(o) {
   var sources = Follow(o, 'Sources');
-  if (!sources || sources.Count == 0) return;
+  if (sources) for (var k = 0; k < sources.Count; k++) CiteNumber(sources(k));
+  if (Cited.length == 0) return;
   Heading('Sources');
   Report.Write('<ol class="sources">\r\n');
-  for (var k = 0; k < sources.Count; k++) Report.Write('<li>' + CitationText(sources(k)) + '</li>\r\n');
+  for (var k = 0; k < Cited.length; k++) Report.Write('<li id="cite-' + (k + 1) + '">' + CitationText(Cited[k]) + '</li>\r\n');
   Report.Write('</ol>\r\n');
+  Cited = [];
+  CitedKeys = {};
 }
 function SourceTitle(s) {
   var title = Tag(s, 'Title');
@@ -329,10 +348,13 @@ function SourceTitle(s) {
 }
 function CitationText(c) {
   var parent = FollowRecord(c, 'Parent');
-  var text = parent ? LinkText(parent, SourceTitle(parent)) + ', ' + LinkText(c, SourceTitle(c)) : LinkText(c, SourceTitle(c));
-  var where = Tag(c, 'WhereInSource') || Tag(c, 'PAGE');
-  if (where != '') text += ': ' + Html(where);
-  return text;
+  var where = Tag(c, 'WhereInSource') || Tag(c, 'PAGE'), own = SourceTitle(c);
+  if (!parent) return LinkText(c, own) + (where != '' ? ': ' + Html(where) : '');
+  var title = SourceTitle(parent), text = LinkText(parent, title);
+  // A citation the file names after its source and the page cited ("The
+  // Complete Peerage @ 228") is told by the page alone, linked to its own page.
+  if (own == title || own == title + ' @ ' + where) return text + (where != '' ? ', ' + LinkText(c, where) : '');
+  return text + ', ' + LinkText(c, own) + (where != '' ? ': ' + Html(where) : '');
 }
 function WriteNotes(text) {
   if (text == '') return;

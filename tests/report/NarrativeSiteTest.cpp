@@ -286,8 +286,10 @@ std::vector<std::string> EventRows(const std::string& html) {
   const size_t table = html.find("<table class=\"events\">");
   if (table == std::string::npos) return rows;
   const size_t end = html.find("</table>", table);
+  // Without the numbers of the row's citations, which are no part of its date.
+  static const std::regex cite("<td class=\"cite\">.*?</td>");
   for (size_t at = html.find("<tr>", table); at < end; at = html.find("<tr>", at + 4))
-    rows.push_back(PageText(html.substr(at, html.find("</tr>", at) - at)));
+    rows.push_back(PageText(std::regex_replace(html.substr(at, html.find("</tr>", at) - at), cite, "")));
   return rows;
 }
 
@@ -551,6 +553,7 @@ const char kSmallTree[] =
     "0 HEAD\n1 SOUR TEST\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
     "0 @I1@ INDI\n1 NAME Anne /Butler/\n1 SEX F\n1 DEAT Y\n"
     "0 @I2@ INDI\n1 NAME Marc /B\xC3\xA9" "dard/\n1 SEX M\n1 BIRT\n2 DATE 3 MAR 1703\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "2 SOUR @S1@\n3 PAGE page 7\n"
     "1 BURI\n2 PLAC L\xC3\xA9vis\n1 FAMS @F1@\n"
     "0 @I3@ INDI\n1 NAME Zo\xC3\xA9 /Abel/\n1 SEX F\n1 EVEN\n2 TYPE Voyage to France\n2 DATE 1720\n2 PLAC Qu\xC3\xA9" "bec\n"
     "2 NOTE On the ship Saint-Louis\n"
@@ -639,6 +642,12 @@ TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
   ASSERT_FALSE(source.empty());
   EXPECT_NE(eva.find("href=\"" + source + "\""), std::string::npos) << eva;
   EXPECT_NE(PageText(eva).find("folio 12"), std::string::npos) << PageText(eva);
+  // An event's citation is a numbered reference to the page's list of sources.
+  const std::string marc2 = ReadFile(site + "/person_I2.htm");
+  EXPECT_NE(marc2.find("<td class=\"cite\"><a href=\"#cite-1\">1</a></td>"), std::string::npos) << marc2;
+  const size_t cited = marc2.find("<li id=\"cite-1\">");
+  ASSERT_NE(cited, std::string::npos) << marc2;
+  EXPECT_NE(PageText(marc2.substr(cited, marc2.find("</li>", cited) - cited)).find("page 7"), std::string::npos) << marc2;
   EXPECT_NE(PageText(ReadFile(site + "/" + source)).find("Eva \xC3\x89" "clair"), std::string::npos);
   // The repeated line is an event of its own.
   EXPECT_NE(PageText(eva).find("Residence 1740 Paris"), std::string::npos) << PageText(eva);
