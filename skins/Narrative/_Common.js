@@ -289,7 +289,7 @@ function FamilyEvents(f) {
   var unions = Follow(f, 'Unions');
   if (unions) for (var k = 0; k < unions.Count; k++) {
     var u = unions(k);
-    var m = Event(u, T('Ev_MARR'), 'Date', 'Place', Tag(u, 'Type.Text'));
+    var m = Event(u, T('Ev_MARR'), 'Date', 'Place', Described(Tag(u, 'Type.Text'), Tag(u, 'Comment')));
     m.owner = f;
     out.push(m);
     var d = Event(u, T('Ev_DIV'), 'Divorce.Date', 'Divorce.Place', '');

@@ -564,6 +564,7 @@ const char kSmallTree[] =
     "0 @I5@ INDI\n1 NAME Noah /Zimmer/\n1 BIRT\n2 DATE ABT 1701\n"
     "0 @S1@ SOUR\n1 TITL Parish register of Qu\xC3\xA9" "bec\n"
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I4@\n1 CHIL @I6@\n1 MARR\n2 DATE 12 JUN 1725\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "2 NOTE With the bishop's leave\n"
     "0 TRLR\n";
 
 std::string PageNamed(const std::string& site, const std::string& prefix, const std::string& title) {
@@ -608,6 +609,7 @@ TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
   EXPECT_NE(PageText(ReadFile(site + "/person_I3.htm")).find("Voyage to France 1720 Qu\xC3\xA9" "bec On the ship Saint-Louis"),
             std::string::npos)
       << PageText(ReadFile(site + "/person_I3.htm"));
+  EXPECT_NE(PageText(ReadFile(site + "/family_F1.htm")).find("With the bishop's leave"), std::string::npos);
   const std::string rose = PageText(ReadFile(site + "/person_I6.htm"));
   EXPECT_NE(rose.find("Brothers and sisters Eva \xC3\x89" "clair"), std::string::npos) << rose;
   EXPECT_EQ(rose.find("Brothers and sisters Rose"), std::string::npos) << rose;
@@ -672,7 +674,7 @@ TEST(NarrativeSite, ThePrivacyFilterLeavesNoTraceOfTheLivingOnAnyPage) {
     if (file.size() < 4 || file.substr(file.size() - 4) != ".htm") continue;
     const std::string text = PageText(ReadFile(site + "/" + file));
     shown += text.find("Anne Butler") != std::string::npos;
-    for (const char* secret : {"B\xC3\xA9" "dard", "Zo\xC3\xA9", "Zimmer", "L\xC3\xA9vis", "Paris", "Voyage", "1703", "1720", "1740"})
+    for (const char* secret : {"B\xC3\xA9" "dard", "Zo\xC3\xA9", "Zimmer", "L\xC3\xA9vis", "Paris", "Voyage", "Saint-Louis", "bishop", "1703", "1720", "1740"})
       EXPECT_FALSE(HasWord(text, secret)) << file << " shows " << secret << ": " << text;
   }
   // The one recorded as dead is still published.
