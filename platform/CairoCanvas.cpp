@@ -218,6 +218,7 @@ struct CairoCanvas::Impl {
   std::string fontKey;
   CanvasShapedTextCache shaped;
   std::string shapeKey;  // kept to spare an allocation for every text drawn
+  std::vector<cairo_glyph_t> placedGlyphs;  // a run's glyphs where the text goes
   // Measurements taken through Pango, by font (and, for the extents, by
   // text and direction): a layout measures the same few fonts and many
   // repeated names (a tree's surnames and dates) over and over. The
@@ -726,7 +727,12 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, const char16_t* text, int32_t le
     pango_cairo_layout_path(cr, layout);
     return;
   }
-  cairo_save(cr);
+  // Every drawing call sets its own source, and a text unclipped drawn by
+  // its glyphs changes nothing else that lasts: only a clip, or Pango's
+  // renderer, needs the state kept around it (a save and a restore for
+  // each of a diagram's labels is a good part of what they cost).
+  const bool keep = (clip && (options & ETO_CLIPPED)) || !shaped.direct;
+  if (keep) cairo_save(cr);
   if (clip && (options & ETO_CLIPPED)) {
     cairo_new_path(cr);
     cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
@@ -743,16 +749,21 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, const char16_t* text, int32_t le
   const CanvasRgb rgb = CairoRgbFromColor(m_textColor);
   cairo_set_source_rgb(cr, rgb.red, rgb.green, rgb.blue);
   if (shaped.direct) {
-    cairo_translate(cr, left, top);
+    std::vector<cairo_glyph_t>& placed = impl.placedGlyphs;
     for (const CanvasGlyphRun& run : shaped.runs) {
+      placed.assign(run.glyphs.begin(), run.glyphs.end());
+      for (cairo_glyph_t& glyph : placed) {
+        glyph.x += left;
+        glyph.y += top;
+      }
       cairo_set_scaled_font(cr, run.font);
-      cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+      cairo_show_glyphs(cr, placed.data(), static_cast<int>(placed.size()));
     }
   } else {
     cairo_move_to(cr, left, top);
     pango_cairo_show_layout(cr, layout);
   }
-  cairo_restore(cr);
+  if (keep) cairo_restore(cr);
 }
 
 CanvasShapedText* CairoCanvas::Shape(bool rtl) {
