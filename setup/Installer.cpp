@@ -814,7 +814,10 @@ bool Installation::ExtractPayload(const uint8_t* payload, size_t size) {
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     const PayloadEntry& entry = entries[i];
-    if (entry.underSkins && m_plan.skinsFolder.empty()) continue;
+    if (entry.underSkins && m_plan.skinsFolder.empty()) {
+      std::vector<uint8_t>().swap(unpacked[i]);
+      continue;
+    }
     if (entry.underSkins) {
       std::string root, relative;
       EntryPlace(entry, root, relative);
