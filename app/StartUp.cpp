@@ -47,13 +47,13 @@
 #include "controls/TranslateTrigger.h"
 #include "controls/TranslationEditor.h"
 #include "controls/PasswordDialog.h"
-#include "report/PhraseEditor.h"
+#include "app/report/PhraseEditor.h"
 #include "online/LanguagePackExchange.h"
 #include "app/online/LanguagePackOptionsDialog.h"
 #include "app/online/AccountPasswordDialog.h"
 #include "online/OnlineServiceSlot.h"
 #include "online/StorageTransfers.h"
-#include "report/WebPublishingDialog.h"
+#include "app/report/WebPublishingDialog.h"
 #include "online/Updates.h"
 #include "app/online/OnlineWindows.h"
 #include "app/online/VersionDialogs.h"
@@ -92,7 +92,7 @@
 #include "platform/CairoCanvas.h"
 #include "platform/Errors.h"
 #include "platform/WinTypes.h"
-#include "report/ReportGeneratorSheet.h"
+#include "app/report/ReportGeneratorSheet.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "controls/ExportDialogs.h"
 #include "controls/RelinkPictures.h"
 #include "controls/WindowUtils.h"
-#include "report/ReportGeneratorSheet.h"
+#include "app/report/ReportGeneratorSheet.h"
 #include "document/Global.h"
 #include "document/base/KindCodes.h"
 #include "document/editing/UndoHistory.h"

@@ -112,6 +112,9 @@ struct CanvasShapedText {
   // Empty when the text needs Pango's renderer (underline, missing glyphs).
   std::vector<CanvasGlyphRun> runs;
   bool direct = false;
+  // The logical extents and the first baseline, taken once: placing a
+  // text by its centre or baseline is most of what a diagram draws.
+  double width = 0, height = 0, baseline = 0;
 
   void Release() {
     for (CanvasGlyphRun& run : runs) cairo_scaled_font_destroy(run.font);
@@ -193,7 +196,17 @@ struct CairoCanvas::Impl {
   cairo_t* cr = nullptr;
   cairo_matrix_t base{};
   PangoLayout* layout = nullptr;
-  PangoFontDescription* fontDesc = nullptr;
+  PangoFontDescription* fontDesc = nullptr;  // one of `descriptions`
+  // The fonts described to Pango, by key: a diagram's labels switch among
+  // a few fonts for every symbol.
+  std::unordered_map<std::string, PangoFontDescription*> descriptions;
+  static constexpr size_t kMostDescriptions = 256;
+  bool underlined = false;  // what the measuring layout's attributes say
+  void ForgetDescriptions() {
+    for (auto& [key, desc] : descriptions) pango_font_description_free(desc);
+    descriptions.clear();
+    fontDesc = nullptr;
+  }
   std::vector<SavedState> saved;
   // Text of the last measuring call, so that a layout pass that measures
   // the same text repeatedly does not shape it again.
@@ -204,6 +217,8 @@ struct CairoCanvas::Impl {
   PangoContext* shapingContexts[2] = {nullptr, nullptr};
   std::string fontKey;
   CanvasShapedTextCache shaped;
+  std::string shapeKey;  // kept to spare an allocation for every text drawn
+  std::vector<cairo_glyph_t> placedGlyphs;  // a run's glyphs where the text goes
   // Measurements taken through Pango, by font (and, for the extents, by
   // text and direction): a layout measures the same few fonts and many
   // repeated names (a tree's surnames and dates) over and over. The
@@ -241,8 +256,8 @@ struct CairoCanvas::Impl {
     shaped.Clear();
     for (PangoContext* context : shapingContexts)
       if (context) g_object_unref(context);
-    if (fontDesc) pango_font_description_free(fontDesc);
     if (layout) g_object_unref(layout);
+    ForgetDescriptions();
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
   }
@@ -478,21 +493,37 @@ void CairoCanvas::SetBrush(COLORREF colour, bool visible) {
 }
 
 void CairoCanvas::SetFont(const CanvasFont& font) {
+  // Labels select their font one after another: the same font again
+  // changes nothing and is not described to Pango anew.
+  if (m_impl->fontDesc && font == m_font) return;
+  const bool first = !m_impl->fontDesc;
   m_font = font;
-  if (m_impl->fontDesc) pango_font_description_free(m_impl->fontDesc);
-  PangoFontDescription* desc = pango_font_description_new();
-  pango_font_description_set_family(desc, font.face.empty() ? "DejaVu Sans" : font.face.c_str());
-  pango_font_description_set_absolute_size(desc, std::max(font.height, 1) * static_cast<double>(PANGO_SCALE));
-  pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
-  pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  m_impl->fontDesc = desc;
-  m_impl->fontKey = font.face + '\0' + std::to_string(font.height) + '/' + std::to_string(font.weight) +
-                    (font.italic ? "i" : "") + (font.underline ? "u" : "");
-  pango_layout_set_font_description(m_impl->layout, desc);
-  PangoAttrList* attrs = pango_attr_list_new();
-  if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  pango_layout_set_attributes(m_impl->layout, attrs);
-  pango_attr_list_unref(attrs);
+  Impl& impl = *m_impl;
+  impl.fontKey = font.face + '\0' + std::to_string(font.height) + '/' + std::to_string(font.weight) +
+                 (font.italic ? "i" : "") + (font.underline ? "u" : "");
+  auto known = impl.descriptions.find(impl.fontKey);
+  if (known == impl.descriptions.end()) {
+    if (impl.descriptions.size() >= Impl::kMostDescriptions) {
+      // The layout holds its own copy of the description it was given.
+      impl.ForgetDescriptions();
+    }
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.face.empty() ? "DejaVu Sans" : font.face.c_str());
+    pango_font_description_set_absolute_size(desc, std::max(font.height, 1) * static_cast<double>(PANGO_SCALE));
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    known = impl.descriptions.emplace(impl.fontKey, desc).first;
+  }
+  impl.fontDesc = known->second;
+  pango_layout_set_font_description(impl.layout, impl.fontDesc);
+  // New attributes make the layout lay out anew: set only when they change.
+  if (first || font.underline != impl.underlined) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(impl.layout, attrs);
+    pango_attr_list_unref(attrs);
+    impl.underlined = font.underline;
+  }
 }
 
 double CairoCanvas::PixelOffset() const {
@@ -673,11 +704,9 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, const char16_t* text, int32_t le
   double height = 0;
   double baseline = 0;
   if ((m_textAlign & (TA_HORIZONTAL_MASK | TA_VERTICAL_MASK)) != 0 || (m_bkMode == OPAQUE && !m_inPath)) {
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    width = logical.width / static_cast<double>(PANGO_SCALE);
-    height = logical.height / static_cast<double>(PANGO_SCALE);
-    baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+    width = shaped.width;
+    height = shaped.height;
+    baseline = shaped.baseline;
   }
   double left = x;
   switch (m_textAlign & TA_HORIZONTAL_MASK) {
@@ -698,7 +727,12 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, const char16_t* text, int32_t le
     pango_cairo_layout_path(cr, layout);
     return;
   }
-  cairo_save(cr);
+  // Every drawing call sets its own source, and a text unclipped drawn by
+  // its glyphs changes nothing else that lasts: only a clip, or Pango's
+  // renderer, needs the state kept around it (a save and a restore for
+  // each of a diagram's labels is a good part of what they cost).
+  const bool keep = (clip && (options & ETO_CLIPPED)) || !shaped.direct;
+  if (keep) cairo_save(cr);
   if (clip && (options & ETO_CLIPPED)) {
     cairo_new_path(cr);
     cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
@@ -715,16 +749,21 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, const char16_t* text, int32_t le
   const CanvasRgb rgb = CairoRgbFromColor(m_textColor);
   cairo_set_source_rgb(cr, rgb.red, rgb.green, rgb.blue);
   if (shaped.direct) {
-    cairo_translate(cr, left, top);
+    std::vector<cairo_glyph_t>& placed = impl.placedGlyphs;
     for (const CanvasGlyphRun& run : shaped.runs) {
+      placed.assign(run.glyphs.begin(), run.glyphs.end());
+      for (cairo_glyph_t& glyph : placed) {
+        glyph.x += left;
+        glyph.y += top;
+      }
       cairo_set_scaled_font(cr, run.font);
-      cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+      cairo_show_glyphs(cr, placed.data(), static_cast<int>(placed.size()));
     }
   } else {
     cairo_move_to(cr, left, top);
     pango_cairo_show_layout(cr, layout);
   }
-  cairo_restore(cr);
+  if (keep) cairo_restore(cr);
 }
 
 CanvasShapedText* CairoCanvas::Shape(bool rtl) {
@@ -738,7 +777,8 @@ CanvasShapedText* CairoCanvas::Shape(bool rtl) {
     impl.shapedFor = matrix;
     impl.shapedForSet = true;
   }
-  std::string key = impl.utf8;
+  std::string& key = impl.shapeKey;
+  key.assign(impl.utf8);
   key += '\0';
   key += impl.fontKey;
   key += rtl ? 'R' : 'L';
@@ -759,6 +799,11 @@ CanvasShapedText* CairoCanvas::Shape(bool rtl) {
   pango_layout_set_attributes(text.layout, pango_layout_get_attributes(impl.layout));
   pango_layout_set_text(text.layout, impl.utf8.data(), static_cast<int>(impl.utf8.size()));
   text.direct = !m_font.underline && CollectGlyphs(text.layout, text.runs);
+  PangoRectangle logical;
+  pango_layout_get_extents(text.layout, nullptr, &logical);
+  text.width = logical.width / static_cast<double>(PANGO_SCALE);
+  text.height = logical.height / static_cast<double>(PANGO_SCALE);
+  text.baseline = pango_layout_get_baseline(text.layout) / static_cast<double>(PANGO_SCALE);
   return impl.shaped.Add(key, text);
 }
 

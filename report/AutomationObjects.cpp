@@ -11,6 +11,7 @@
 #include "document/catalogue/AutomationNames.h"
 #include "document/catalogue/PropertyCatalogue.h"
 #include "foundation/containers/PtrArray.h"
+#include "foundation/dates/CompactDate.h"
 #include "foundation/services/ReportSeam.h"
 #include "foundation/text/Unicode.h"
 #include "objects/families/Family.h"
@@ -93,6 +94,94 @@ class EmptyObject final : public IScriptObject {
 EmptyObject g_emptyObject;
 
 ScriptValue Nothing() { return ScriptValue::Object(ScriptRef(&g_emptyObject)); }
+
+// A place the tree holds only as the text of an event (a family's
+// engagement, a residence of a custom line) when no place record has that
+// name: it answers as a place record would, its name being the text and
+// every other member empty, so that `e.Place.Name` reads the name and
+// `e.Place.City` nothing, never "undefined".
+class TextPlace final : public CountedScriptObject<IScriptObject> {
+ public:
+  explicit TextPlace(std::u16string name) : m_name(std::move(name)) {}
+  const ScriptInterface* GetInterface() const noexcept override { return ObjectInterface(); }
+
+  enum : int32_t { kName = 0x100, kOther = 0x101, kCount = 0x102 };
+
+  HRESULT GetIdsOfNames(std::u16string_view name, int32_t& id) override {
+    if (const ScriptMember* member = FindMemberByName(ObjectInterface(), name)) id = member->dispId;
+    else if (EqualsAsciiCaseBlind(name, std::string_view("Name"))) id = kName;
+    else if (EqualsAsciiCaseBlind(name, std::string_view("Count"))) id = kCount;
+    else id = kOther;
+    return S_OK;
+  }
+
+  HRESULT Invoke(int32_t id, uint16_t kind, ScriptArgs args, ScriptValue* result) override {
+    if (!(kind & (kInvokeGet | kInvokeMethod))) return E_NOTIMPL;
+    ScriptValue ignored;
+    if (!result) result = &ignored;
+    switch (id) {
+      case 0:
+      case kName:
+        *result = ScriptValue::Text(m_name);
+        return S_OK;
+      case 4:  // Class: a place
+        *result = ScriptValue::Text(u"Places");
+        return S_OK;
+      case 5: {  // TagValue: the name is its one tag
+        const std::u16string tag = ArgText(args, 0);
+        *result = ScriptValue::Text(tag.empty() || EqualsAsciiCaseBlind(tag, std::string_view("Name")) ? m_name : u"");
+        return S_OK;
+      }
+      case 6:
+      case 7: {  // a hyperlink to a page it has not: its text
+        std::u16string text;
+        AppendHtmlEscaped(text, m_name);
+        *result = ScriptValue::Text(std::move(text));
+        return S_OK;
+      }
+      case kCount:
+        *result = ScriptValue::Integer(0);
+        return S_OK;
+      case 2:  // Document, Session, FindMate: none
+      case 3:
+      case 10:
+        *result = ScriptValue::Object(ScriptRef(&g_emptyObject));
+        return S_OK;
+      default:
+        *result = ScriptValue::Text(u"");
+        return S_OK;
+    }
+  }
+
+ private:
+  std::u16string m_name;
+};
+
+// Which part of an event a tag of the file's own lines is ("ENGA.DATE",
+// "EVEN__2.Place"): an event's date or place, which scripts read as a date
+// object and a place record as they read a birth's.
+enum class EventPart { None, Date, Place };
+EventPart EventPartOf(std::string_view tag) {
+  const size_t dot = tag.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return EventPart::None;
+  const std::u16string last = Utf8ToU16(tag.substr(dot + 1));
+  if (EqualsAsciiCaseBlind(last, std::string_view("DATE"))) return EventPart::Date;
+  if (EqualsAsciiCaseBlind(last, std::string_view("Place")) || EqualsAsciiCaseBlind(last, std::string_view("PLAC")))
+    return EventPart::Place;
+  return EventPart::None;
+}
+
+// A name as places are matched: blanks collapsed, none at either end.
+std::u16string PlaceKey(std::u16string_view name) {
+  std::u16string key;
+  for (char16_t c : name) {
+    const bool blank = c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    if (blank && (key.empty() || key.back() == u' ')) continue;
+    key += blank ? u' ' : c;
+  }
+  while (!key.empty() && key.back() == u' ') key.pop_back();
+  return key;
+}
 
 class ValueEnumerator final : public CountedScriptObject<IScriptEnumerator> {
  public:
@@ -276,8 +365,12 @@ class PathNode final : public CountedScriptObject<IScriptObject> {
     ScriptValue target;
     int32_t targetId = -1;
     if (!m_value || !ReadTarget(target) || target.ObjectValue()->GetIdsOfNames(name, targetId) < 0) {
-      id = -1;
-      return DISP_E_UNKNOWNNAME;
+      // The date or place of an event the file gave without one (an "EVEN"
+      // with a date and no place): an empty date, no place, as a birth
+      // without them reads.
+      const EventPart part = EventPartOf("event." + U16ToUtf8(name));
+      id = part == EventPart::Date ? kAbsentDate : part == EventPart::Place ? kAbsentPlace : -1;
+      return id < 0 ? DISP_E_UNKNOWNNAME : S_OK;
     }
     const auto known = std::find(m_targetIds.begin(), m_targetIds.end(), targetId);
     id = kFirstTargetId + static_cast<int32_t>(known - m_targetIds.begin());
@@ -293,6 +386,10 @@ class PathNode final : public CountedScriptObject<IScriptObject> {
     ScriptValue ignored;
     if (!result) result = &ignored;
     if (!m_list) {
+      if (id == kAbsentDate || id == kAbsentPlace) {
+        *result = id == kAbsentDate ? m_owner.Model().DateOfText(u"") : Nothing();
+        return S_OK;
+      }
       if (id == kDispIdValue) {
         if (m_value) return m_owner.ReadProperty(m_value->GetId(), result);
         *result = ScriptValue::Text(u"");
@@ -366,6 +463,8 @@ class PathNode final : public CountedScriptObject<IScriptObject> {
   // Past every number the tags of the owner use (properties, then the
   // counter of tag paths): the members of the step's own object.
   static constexpr int32_t kFirstTargetId = 0x40000000;
+  // Below them: an event's date and place the object has no tag for.
+  static constexpr int32_t kAbsentDate = kFirstTargetId - 2, kAbsentPlace = kFirstTargetId - 1;
 
   ZarqObject& m_owner;
   std::string m_path;
@@ -448,6 +547,18 @@ HRESULT ZarqObject::ReadProperty(int32_t propertyId, ScriptValue* result) {
     if (definition && definition->IsReference() && !definition->IsList()) {
       const std::vector<IRuntimeObject*> items = ListItems(value.GetObjectList(), false);
       *result = items.empty() ? Nothing() : ScriptValue::Object(ScriptRef(m_model.ObjectFor(items.front())));
+      return S_OK;
+    }
+  }
+  // The date and the place of an event the file gave by its own tag are
+  // texts of the document; a script reads them as it reads a birth's.
+  if (CCollection* collection = Collection()) {
+    const CPropertyDef* definition = collection->GetDefinition(propertyId);
+    const EventPart part = definition && definition->IsCustom() ? EventPartOf(definition->GetName()) : EventPart::None;
+    if (part != EventPart::None) {
+      const PropertyText text = value.ToText();
+      const std::u16string wide = text.IsNull() ? std::u16string() : text.ToWide();
+      *result = part == EventPart::Date ? m_model.DateOfText(wide) : m_model.PlaceOfText(wide);
       return S_OK;
     }
   }
@@ -843,6 +954,34 @@ bool ScriptObjectModel::IsTagPrefix(const CCollection& collection, const std::st
   }
   m_prefixes.emplace(key, prefix);
   return prefix;
+}
+
+ScriptValue ScriptObjectModel::DateOfText(const std::u16string& text) {
+  if (!m_factory) return ScriptValue::Text(text);
+  const std::string utf8 = U16ToUtf8(text);
+  char compact[kMaxEncodedDate];
+  if (EncodeDateText(compact, utf8.c_str(), false)) return ScriptValue::Object(m_factory->NewDate(compact));
+  // A date the program cannot read (a range, a phrase) keeps its text.
+  const std::string freeText = static_cast<char>(kEncodedFreeText) + utf8;
+  return ScriptValue::Object(m_factory->NewDate(freeText.c_str()));
+}
+
+ScriptValue ScriptObjectModel::PlaceOfText(const std::u16string& text) {
+  const std::u16string key = PlaceKey(text);
+  if (key.empty()) return Nothing();
+  if (!m_placesByName) {
+    m_placesByName.emplace();
+    PtrArray places;
+    m_document.GetObjectsOfType(places, kTypePlace);
+    for (int32_t i = 0; i < places.GetCount(); ++i) {
+      auto* place = static_cast<IRuntimeObject*>(places.GetAt(i));
+      auto* object = place ? static_cast<CDocObject*>(place->QueryKind(kKindDocObject)) : nullptr;
+      if (object) m_placesByName->try_emplace(PlaceKey(Utf8ToU16(object->GetDisplayName())), place);
+    }
+  }
+  const auto found = m_placesByName->find(key);
+  if (found != m_placesByName->end()) return ScriptValue::Object(ScriptRef(ObjectFor(found->second)));
+  return ScriptValue::Object(ScriptRef::Adopt(new TextPlace(key)));
 }
 
 int64_t ScriptObjectModel::ReferencesHeld() const {

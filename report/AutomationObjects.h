@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -82,6 +83,14 @@ class ScriptObjectModel {
   // → its text (the empty text for none).
   ScriptValue ToScriptValue(PropertyValue& value);
 
+  // The date an event's date text gives (a date object; one holding the
+  // text when it is no date the program reads; the text itself without a
+  // value factory), and the place an event's place text names: the place
+  // record of that name, else an object answering as a place of that name
+  // alone; Nothing for no text.
+  ScriptValue DateOfText(const std::u16string& text);
+  ScriptValue PlaceOfText(const std::u16string& text);
+
   // References that script values still hold on the model's objects; 0
   // whenever no engine holds any.
   int64_t ReferencesHeld() const;
@@ -96,6 +105,8 @@ class ScriptObjectModel {
   IScriptObject* m_documentObject = nullptr;
   std::unordered_map<IRuntimeObject*, std::unique_ptr<ZarqObject>> m_objects;
   std::unordered_map<std::string, bool> m_prefixes;  // "<type>:<name>"
+  // The place records by name, made on the first place read by its text.
+  std::optional<std::unordered_map<std::u16string, IRuntimeObject*>> m_placesByName;
 };
 
 // Nothing: the object that stands for a missing object. Every name is

@@ -31,7 +31,7 @@
 #include "report/PrivacyFilter.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportPublishing.h"
-#include "report/WebPublishingDialog.h"
+#include "report/WebPublishing.h"
 
 namespace {
 

@@ -739,6 +739,11 @@ class NameDictionary final : public ValueObject<ScriptInterfaceId::NameDictionar
   std::unordered_map<std::u16string, std::u16string> m_names;
 };
 
+// The text of a part of a date or span, as the date settings write digits.
+// A part the value lacks is the empty text: a script that writes it or adds
+// it to a text writes nothing (an empty value would read "undefined").
+ScriptValue PartText(int32_t part) { return TextValue(part ? DateDigits(part) : u""); }
+
 // --- IZarqDate
 
 // Days from 1 January of year 1 (day 366 of the day numbers) to the
@@ -779,10 +784,9 @@ class DateObject final : public ValueObject<ScriptInterfaceId::Date> {
   // Year, decade or century: four digits with a sign; nothing for year 0.
   ScriptValue YearText(int32_t step) const {
     const int32_t year = m_date.GetSignedYear();
-    if (year == 0) return ScriptValue();
+    if (year == 0) return TextValue(u"");
     return TextValue(DateDigits(year - year % step, 4));
   }
-  static ScriptValue PartText(int32_t part) { return part ? TextValue(DateDigits(part)) : ScriptValue(); }
 
   HRESULT Call(int32_t id, bool, ScriptArgs args, const ScriptValue*, ScriptValue& result) override {
     switch (id) {
@@ -801,7 +805,7 @@ class DateObject final : public ValueObject<ScriptInterfaceId::Date> {
         std::u16string out;
         FormatDateRange(m_date, m_text.c_str(), until ? until->m_date : none,
                         until ? until->m_text.c_str() : nullptr, out);
-        if (!out.empty()) result = TextValue(std::move(out));
+        result = TextValue(std::move(out));
         return S_OK;
       }
       case 3: result = YearText(1); return S_OK;
@@ -846,8 +850,6 @@ class TimeSpanObject final : public ValueObject<ScriptInterfaceId::TimeSpan> {
   int32_t Years() const { return m_span.HasYear() ? m_span.year : 0; }
   int32_t Months() const { return m_span.HasMonth() ? m_span.month : 0; }
   int32_t Days() const { return m_span.HasDay() ? m_span.day : 0; }
-  static ScriptValue PartText(int32_t part) { return part ? TextValue(DateDigits(part)) : ScriptValue(); }
-
   HRESULT Call(int32_t id, bool, ScriptArgs, const ScriptValue*, ScriptValue& result) override {
     switch (id) {
       case 0: {
@@ -860,7 +862,7 @@ class TimeSpanObject final : public ValueObject<ScriptInterfaceId::TimeSpan> {
       case 1: result = PartText(Years()); return S_OK;
       case 2: result = PartText(Months()); return S_OK;
       case 3: result = PartText(Days()); return S_OK;
-      case 4: result = Days() ? TextValue(DateDigits(Days() / 7)) : ScriptValue(); return S_OK;
+      case 4: result = TextValue(Days() ? DateDigits(Days() / 7) : u""); return S_OK;
       case 5: result = ScriptValue::Integer(Years()); return S_OK;
       case 6: result = ScriptValue::Integer(Months()); return S_OK;
       case 7: result = ScriptValue::Integer(Days()); return S_OK;

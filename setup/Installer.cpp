@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/Errors.h"
 
@@ -123,6 +125,9 @@ std::atomic<ChangeObserver> g_observer{nullptr};
 void NoteChange() {
   if (ChangeObserver observer = g_observer.load()) observer();
 }
+
+// The most unpacked bytes the payload's check hands on to the writing.
+constexpr size_t kKeptUnpackedBytes = size_t(256) << 20;
 
 // Temporary names carry this mark: ".<name>.zqtmp-<random>".
 constexpr char kTemporaryMark[] = ".zqtmp-";
@@ -735,7 +740,8 @@ void Installation::ClaimUnrecordedFolders() {
   }
 }
 
-bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload, size_t size) {
+bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload, size_t size,
+                               const std::vector<uint8_t>& unpacked) {
   std::string root, relative;
   EntryPlace(entry, root, relative);
   const std::string full = root + "/" + relative;
@@ -743,7 +749,9 @@ bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload
     m_ui.ShowStep(FormatMessage("Installing %s...", {entry.relativePath}));
     std::string hint = "you have permission to write files in this folder";
     std::vector<uint8_t> bytes;
-    uint32_t e = EntryBytes(payload, size, entry, bytes);
+    const bool given = !unpacked.empty() && unpacked.size() == entry.size;
+    uint32_t e = given ? 0 : EntryBytes(payload, size, entry, bytes);
+    const std::vector<uint8_t>& data = given ? unpacked : bytes;
     if (e) {
       hint = "the setup program is complete and not damaged";
     } else {
@@ -751,7 +759,7 @@ bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload
       long nanoseconds = 0;
       UnixTimeFromTicks(entry.fileTime, seconds, nanoseconds);
       Staged staged;
-      e = StageFile(root, full, bytes.data(), bytes.size(), ModeForPayloadPath(entry.relativePath, entry.underSkins),
+      e = StageFile(root, full, data.data(), data.size(), ModeForPayloadPath(entry.relativePath, entry.underSkins),
                     seconds, nanoseconds, hint, staged);
       if (!e) {
         if (full.find_first_of("\r\n") != std::string::npos) {
@@ -788,8 +796,11 @@ bool Installation::InstallFile(const PayloadEntry& entry, const uint8_t* payload
 
 bool Installation::ExtractPayload(const uint8_t* payload, size_t size) {
   std::vector<PayloadEntry> entries;
+  std::vector<std::vector<uint8_t>> unpacked;
   std::string message;
-  if (!CheckWholePayload(payload, size, entries, message)) {
+  // The check unpacks every file: what it unpacked is written as it is
+  // rather than unpacked a second time, within a bound on the memory held.
+  if (!UnpackWholePayload(payload, size, entries, unpacked, kKeptUnpackedBytes, message)) {
     m_exitCode = err::InvalidData;
     Rollback();
     if (!m_plan.silent) m_ui.ShowError(DamagedSetupMessage(message));
@@ -801,8 +812,12 @@ bool Installation::ExtractPayload(const uint8_t* payload, size_t size) {
       return false;
     }
   }
-  for (const PayloadEntry& entry : entries) {
-    if (entry.underSkins && m_plan.skinsFolder.empty()) continue;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const PayloadEntry& entry = entries[i];
+    if (entry.underSkins && m_plan.skinsFolder.empty()) {
+      std::vector<uint8_t>().swap(unpacked[i]);
+      continue;
+    }
     if (entry.underSkins) {
       std::string root, relative;
       EntryPlace(entry, root, relative);
@@ -820,17 +835,18 @@ bool Installation::ExtractPayload(const uint8_t* payload, size_t size) {
         }
       }
     }
-    if (!InstallFile(entry, payload, size)) {
+    if (!InstallFile(entry, payload, size, unpacked[i])) {
       Rollback();
       return false;
     }
+    std::vector<uint8_t>().swap(unpacked[i]);
   }
   // Until the switch is over the record names the old files and the new.
   std::vector<RecordLine> both = m_oldLines;
+  std::set<std::pair<char, std::string_view>> old;
+  for (const RecordLine& line : m_oldLines) old.emplace(line.kind, line.path);
   for (const RecordLine& line : m_lines) {
-    if (std::none_of(both.begin(), both.end(),
-                     [&](const RecordLine& old) { return old.kind == line.kind && old.path == line.path; }))
-      both.push_back(line);
+    if (!old.count({line.kind, line.path})) both.push_back(line);
   }
   if (!WriteRecord(RecordText(both))) {
     m_exitCode = kWriteFault;

@@ -121,7 +121,9 @@ class Installation {
   // Writes one file beside its target under a temporary name, with its mode
   // and time; the user is asked on failure unless silent. True when written
   // or ignored (the file then stays as it was). ExtractPayload switches it in.
-  bool InstallFile(const PayloadEntry& entry, const uint8_t* payload, size_t size);
+  // `unpacked`, when not empty, holds the entry's bytes already unpacked.
+  bool InstallFile(const PayloadEntry& entry, const uint8_t* payload, size_t size,
+                   const std::vector<uint8_t>& unpacked = {});
   // The uninstaller, the document type, the menu and desktop entries, the
   // start of the editor and the completion message. True on success.
   bool FinishInstall();

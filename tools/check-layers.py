@@ -11,7 +11,7 @@ is the main of the language layer's tests and above, and is checked as such.
 The services of the online and report layers show nothing themselves: their
 windows live in app/ (or controls/) and the services report through hooks
 and callbacks. So online/ includes no wx header at all, and report/ no wx
-header of windows outside the windows it still holds (WINDOWS_KEPT).
+header of windows.
 
 Usage: tools/check-layers.py [repository root]   (exit 1 and one line per
 upward include or window header when there is any)
@@ -27,9 +27,6 @@ WX_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](wx/[^>"]+)[>"]', re.M)
 SERVICE_FOLDERS = {'online': None, 'report': 'windows'}
 # wx headers that hold no window: the application object's posted calls.
 WX_NOT_WINDOWS = {'wx/app.h', 'wx/string.h', 'wx/thread.h'}
-# The report layer's windows that have not moved up yet.
-WINDOWS_KEPT = {'report/PhraseEditor.cpp', 'report/ReportGeneratorSheet.cpp',
-                'report/WebPublishingDialog.cpp'}
 
 
 def read_layers(root):
@@ -130,7 +127,7 @@ def check_window_headers(root):
     problems = []
     for path in sorted(sources(root)):
         folder = path.split('/')[0]
-        if folder not in SERVICE_FOLDERS or path in WINDOWS_KEPT:
+        if folder not in SERVICE_FOLDERS:
             continue
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
             text = f.read()

@@ -5,7 +5,8 @@
 // page drawing of every object, straight into the paint's context),
 // beside replaying the same view's Cairo calls, recorded once, straight
 // onto an image surface. The ratio is what the view and the model add over
-// Cairo itself; the design allows 1.5.
+// Cairo itself; the design allows 1.5, today's goal is 1.1. The figure is
+// taken with the two sides in turns (PairedRatio).
 //
 // Runs with a display (the view is a wx view): xvfb-run bench_view_redraw.
 
@@ -13,6 +14,9 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -114,30 +118,38 @@ void BM_ReplayRecordedCairoCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayRecordedCairoCalls)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
-      const double perRound = run.GetAdjustedCPUTime();
-      const bool at25 = name.find("/25") != std::string::npos;
-      if (name.find("ThroughView") != std::string::npos) (at25 ? m_view25 : m_view100) = perRound;
-      if (name.find("Replay") != std::string::npos) (at25 ? m_replay25 : m_replay100) = perRound;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (m_view100 > 0 && m_replay100 > 0)
-      benchsupport::AtMost("view redraw / replay of its Cairo calls at 100%", m_view100 / m_replay100, 1.1);
-    if (m_view25 > 0 && m_replay25 > 0)
-      benchsupport::AtMost("view redraw / replay of its Cairo calls at 25%", m_view25 / m_replay25, 1.1);
-  }
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
- private:
-  double m_view100 = 0, m_view25 = 0, m_replay100 = 0, m_replay25 = 0;
-};
+// The figure itself: the view's redraw and the replay taken in turns, a
+// few frames of each per round, and the median of the rounds' ratios. On
+// a machine others are using too, the two sides then see the same load,
+// which the separate runs above (seconds apart) do not.
+double PairedRatio(int32_t zoom) {
+  Fixture& fixture = TheFixture();
+  fixture.Show(zoom);
+  std::unique_ptr<CCairoDevice> image = CCairoDevice::CreateImage(kWidth, kHeight);
+  fixture.view->DrawInto(*image, kClient, true);
+  CCairoDevice recording(CairoCanvas::CreateRecording(kWidth, kHeight));
+  fixture.view->DrawInto(recording, kClient, true);
+  recording.Canvas().ReplayOnto(image->Canvas());
+  constexpr int kRounds = 41, kFrames = 5;
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    double start = ThreadSeconds();
+    for (int i = 0; i < kFrames; ++i) fixture.view->DrawInto(*image, kClient, true);
+    const double view = ThreadSeconds() - start;
+    start = ThreadSeconds();
+    for (int i = 0; i < kFrames; ++i) recording.Canvas().ReplayOnto(image->Canvas());
+    const double replay = ThreadSeconds() - start;
+    if (replay > 0) ratios.push_back(view / replay);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
 
 }  // namespace
 
@@ -148,9 +160,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  for (const int32_t zoom : {100, 25}) {
+    const std::string name = "view redraw / replay of its Cairo calls at " + std::to_string(zoom) + "%, rounds in turn";
+    benchsupport::AtMost(name.c_str(), PairedRatio(zoom), 1.1);
+  }
   // The measuring is done: the process ends without tearing the document,
   // the view and the toolkit down in an order wx never promised.
   std::fflush(stdout);

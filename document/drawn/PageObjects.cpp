@@ -53,13 +53,26 @@ void DrawObjectsOnPage(const PtrArray& objects, CDrawContext& dc, int32_t page) 
   // are kept, so that the second pass visits only what a paint shows (a
   // small part of a large page) instead of the whole document again.
   std::vector<CDrawObject*> shown;
-  Each(objects, [&](CDrawObject& o) {
-    if (!o.IsOnPage(page)) return;
+  // The objects lie all over the heap and a paint shows few of them: the
+  // walk waits on memory more than it works, so each object is fetched a
+  // few steps ahead of its turn.
+  constexpr int32_t kAhead = 8;
+  void* const* items = objects.GetItems();
+  const int32_t count = objects.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + kAhead < count && items[i + kAhead]) {
+      const CDrawObject* ahead = static_cast<const CDrawObject*>(items[i + kAhead]);
+      __builtin_prefetch(ahead);  // its class
+      __builtin_prefetch(&ahead->GetBounds());  // its flags and bounds
+    }
+    if (!items[i]) continue;
+    CDrawObject& o = *static_cast<CDrawObject*>(items[i]);
+    if (!o.IsOnPage(page)) continue;
     o.UpdateLayout(dc);
-    if (!Meets(o.GetBounds(), update)) return;
+    if (!Meets(o.GetBounds(), update)) continue;
     o.DrawBackground(dc);
     shown.push_back(&o);
-  });
+  }
   // The context's first flag (set from the view's show-handles flag or the
   // document's state) decides whether selections are marked.
   const bool marks = dc.IsOutputQuality() && dc.Device();

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/services/WorkerPool.h"
+
 namespace setup {
 
 namespace {
@@ -114,6 +116,13 @@ bool ReadPayloadDirectory(const uint8_t* payload, size_t size, std::vector<Paylo
 }
 
 bool CheckWholePayload(const uint8_t* payload, size_t size, std::vector<PayloadEntry>& entries, std::string& message) {
+  std::vector<std::vector<uint8_t>> unpacked;
+  return UnpackWholePayload(payload, size, entries, unpacked, 0, message);
+}
+
+bool UnpackWholePayload(const uint8_t* payload, size_t size, std::vector<PayloadEntry>& entries,
+                        std::vector<std::vector<uint8_t>>& unpacked, size_t keepBudget, std::string& message) {
+  unpacked.clear();
   if (!payload || size == 0) {
     entries.clear();
     message = "The setup program carries no files to install.";
@@ -124,13 +133,30 @@ bool CheckWholePayload(const uint8_t* payload, size_t size, std::vector<PayloadE
     message = "The setup data names no file to install.";
     return false;
   }
-  std::vector<uint8_t> bytes;
-  for (const PayloadEntry& entry : entries) {
-    if (EntryBytes(payload, size, entry, bytes) != 0) {
-      message = "The setup data of a file is damaged: " + entry.storedPath;
-      entries.clear();
-      return false;
-    }
+  // Which entries are kept is settled before any is unpacked, so that it
+  // does not depend on the order the workers finish in.
+  std::vector<char> keep(entries.size(), 0);
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size() && entries[i].size <= keepBudget - kept; ++i) {
+    kept += entries[i].size;
+    keep[i] = 1;
+  }
+  unpacked.resize(entries.size());
+  std::vector<char> damaged(entries.size(), 0);
+  auto unpack = [&](size_t i) {
+    std::vector<uint8_t> scratch;
+    std::vector<uint8_t>& out = keep[i] ? unpacked[i] : scratch;
+    damaged[i] = EntryBytes(payload, size, entries[i], out) != 0;
+  };
+  if (WorkerPool* pool = WorkerPool::Shared()) pool->RunEach(entries.size(), unpack);
+  else for (size_t i = 0; i < entries.size(); ++i) unpack(i);
+  // The first damaged file in the payload's order is the one named.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!damaged[i]) continue;
+    message = "The setup data of a file is damaged: " + entries[i].storedPath;
+    entries.clear();
+    unpacked.clear();
+    return false;
   }
   return true;
 }

@@ -58,6 +58,16 @@ bool ReadPayloadDirectory(const uint8_t* payload, size_t size, std::vector<Paylo
 // is damaged; `entries` is then empty.
 bool CheckWholePayload(const uint8_t* payload, size_t size, std::vector<PayloadEntry>& entries, std::string& message);
 
+// The same check, which has to unpack every file anyway, keeping what it
+// unpacked for the writer that follows so that nothing is unpacked twice:
+// `unpacked[i]` holds the bytes of `entries[i]`, for the entries in order
+// as long as their sizes together stay within `keepBudget` bytes; the
+// entries beyond it are left empty (the writer unpacks them again with
+// EntryBytes). The files are unpacked on the process's workers. False as
+// CheckWholePayload is, with `entries` and `unpacked` empty.
+bool UnpackWholePayload(const uint8_t* payload, size_t size, std::vector<PayloadEntry>& entries,
+                        std::vector<std::vector<uint8_t>>& unpacked, size_t keepBudget, std::string& message);
+
 // A stored path as a relative path under its folder, '/' separated; false
 // for an empty path, an absolute one, a drive letter, "." or ".." parts,
 // empty parts, control characters, or a name too long for a file system.

@@ -70,6 +70,11 @@ using Poly = std::vector<POINT>;
 
 // Sutherland-Hodgman: a convex shape cut to a rectangle.
 Poly ClipToRect(const Poly& shape, const RECT& r) {
+  // Most symbols lie wholly inside their own square: nothing to cut.
+  if (std::all_of(shape.begin(), shape.end(), [&](POINT p) {
+        return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+      }))
+    return shape;
   Poly out = shape;
   auto clipEdge = [&](auto inside, auto cross) {
     Poly in = out;
@@ -102,15 +107,28 @@ Poly ClipToRect(const Poly& shape, const RECT& r) {
 }
 
 Poly EllipsePoly(const RECT& r) {
+  // The circle's points once for all: every woman's symbol is drawn
+  // through them on every paint.
+  struct Unit {
+    double cos[48], sin[48];
+    Unit() {
+      for (int i = 0; i < 48; ++i) {
+        const double a = i * 3.14159265358979323846 / 24.0;
+        cos[i] = std::cos(a);
+        sin[i] = std::sin(a);
+      }
+    }
+  };
+  static const Unit unit;
   Poly p;
+  p.reserve(48);
   const double cx = (double(r.left) + r.right) / 2.0;
   const double cy = (double(r.top) + r.bottom) / 2.0;
   const double rx = (double(r.right) - r.left) / 2.0;
   const double ry = (double(r.bottom) - r.top) / 2.0;
   for (int i = 0; i < 48; ++i) {
-    const double a = i * 3.14159265358979323846 / 24.0;
-    p.push_back(POINT{static_cast<int32_t>(std::lround(cx + rx * std::cos(a))),
-                      static_cast<int32_t>(std::lround(cy + ry * std::sin(a)))});
+    p.push_back(POINT{static_cast<int32_t>(std::lround(cx + rx * unit.cos[i])),
+                      static_cast<int32_t>(std::lround(cy + ry * unit.sin[i]))});
   }
   return p;
 }

@@ -53,7 +53,9 @@ function LinkText(o, text) {
 function Href(o) {
   if (!Exists(o)) return '';
   var kind = Str(o.Class);
-  if (kind == 'Places') return PageOf('place_', o);
+  // A place the tree names only in the text of an event has its page by
+  // that text.
+  if (kind == 'Places') return PageOf('place_', o) || TextPlaceHref(PlaceName(o));
   if (kind == 'SourcesAndCitations') return PageOf('source_', o);
   try { var m = /href="([^"]*)"/.exec(Str(o.ToHtmlHyperlink('', '', ''))); } catch (e) { return ''; }
   return m ? m[1] : '';
@@ -93,11 +95,13 @@ function WriteOwnPage(name) {
   Report.BufferWriteToFile(name);
   Report.BufferLength = 0;
 }
+// The name an object shows, '' for none (the program's own word for no
+// name is not for a reader).
+function OwnName(o) { return Tag(o, '').replace(/^<NoName>$/, ''); }
 function FullName(o) {
   var first = Tag(o, 'Name.First'), last = Tag(o, 'Name.Last');
   var name = first && last ? first + ' ' + last : first + last;
-  // The program's own word for no name is not for a reader.
-  if (name == '') name = Tag(o, '').replace(/^<NoName>$/, '');
+  if (name == '') name = OwnName(o);
   return name != '' ? name : T('_NoName');
 }
 function Link(o) { return Exists(o) ? LinkText(o, Str(o.Class) == 'Families' ? FamilyTitle(o) : FullName(o)) : ''; }
@@ -113,7 +117,7 @@ function Partners(f) {
 function FamilyTitle(f) {
   var partners = Partners(f), title = '';
   for (var k = 0; k < partners.length; k++) title += (k ? T('And') : '') + FullName(partners[k]);
-  return Phrase('Family', [title != '' ? title : Tag(f, '')]);
+  return Phrase('Family', [title != '' ? title : OwnName(f)]);
 }
 // The years of a life for lists: "1732–1799", "b. 1732", "".
 function Years(o) {
@@ -143,23 +147,44 @@ function DateNarrative(o, path) {
 
 // The events of a person or a family, in the order a reader expects: each
 // {kind, date, dateObject path, place text, place object, description, owner}.
-// A date as a reader writes it: "March 3, 1703" when it is whole and exact,
-// else the program's own form of what it holds ("~1850", "1703").
+// A date as a reader writes it, in words for the parts it has: "March 3,
+// 1703", "November 1582", "about 1850", "before May 1540"; a date the
+// program cannot read (a range, a phrase) as the tree gives it.
+var DateForms = {ymd: 'FmtEventDate', ym: 'FmtEventDateYM', md: 'FmtEventDateMD', y: 'FmtEventDateY'};
+var DateQualifiers = {'~': 'DateAbout', '<': 'DateBefore', '>': 'DateAfter'};
 function DateText(o, path) {
   var text = Tag(o, path);
   if (text == '') return '';
   var d = Follow(o, path);
   try {
-    if (d && d.NYear && d.NMonth && d.NDay && Str(d.Approximation) == '') return Str(d.ToString(T('FmtEventDate'))) || text;
+    var parts = (d.NYear ? 'y' : '') + (d.NMonth ? 'm' : '') + (d.NDay ? 'd' : '');
+    if (!DateForms.hasOwnProperty(parts)) return text;
+    var words = Str(d.ToString(T(DateForms[parts])));
+    var qualifier = Str(d.Approximation);
+    if (words == '') return text;
+    return DateQualifiers.hasOwnProperty(qualifier) ? Phrase(DateQualifiers[qualifier], [words]) : words;
   } catch (e) {}
   return text;
 }
 function Event(owner, kind, datePath, placePath, description) {
   var date = datePath ? DateText(owner, datePath) : '';
   var place = placePath ? Tag(owner, placePath) : '';
-  var placeObject = place != '' ? FollowRecord(owner, placePath) || PlaceNamed(place) : null;
+  // The event's place record; a place known by its text alone has none.
+  var placeObject = place != '' ? FollowRecord(owner, placePath) : null;
+  if (placeObject && Tag(placeObject, 'zqID') == '') placeObject = null;
+  if (place != '' && !placeObject) placeObject = PlaceNamed(place);
+  // The citation of the event, beside its date ("Birth.Source", "Source").
+  var source = datePath ? FollowRecord(owner, datePath.replace(/(^|\.)(Date|DATE|DateStart)$/, '$1Source')) : null;
   return {kind: kind, date: date, place: place, placeObject: placeObject,
-          placeHref: placeObject ? Href(placeObject) : TextPlaceHref(place), description: Str(description), owner: owner};
+          placeHref: placeObject ? Href(placeObject) : TextPlaceHref(place), description: Str(description), owner: owner,
+          source: source};
+}
+// What an event's description cell says: its value, its type, its note,
+// those given, one after the other.
+function Described() {
+  var parts = [];
+  for (var k = 0; k < arguments.length; k++) if (Str(arguments[k]) != '') parts.push(Str(arguments[k]));
+  return parts.join('; ');
 }
 function Recorded(e) { return e.date != '' || e.place != '' || e.description != ''; }
 // The file's own events that the document keeps by their GEDCOM names; the
@@ -204,15 +229,16 @@ function TaggedEvents(o, tags, out) {
     if (kind == '') kind = base;
     if (base == 'EVEN' && type != '') { kind = type; type = ''; }
     if (value == 'Y') value = '';
-    var e = Event(o, kind, tag + '.DATE', tag + '.Place', [value, type].join(value && type ? '; ' : ''));
+    var e = Event(o, kind, tag + '.DATE', tag + '.Place', Described(value, type, Tag(o, tag + '.Comment')));
     if (Recorded(e) || Tag(o, tag) == 'Y') out.push(e);
   }
 }
 function PersonEvents(i) {
   var out = [];
-  out.push(Event(i, T('Ev_BIRT'), 'Birth.Date', 'Birth.Place', ''));
+  out.push(Event(i, T('Ev_BIRT'), 'Birth.Date', 'Birth.Place', Tag(i, 'Birth.Comment')));
   out.push(Event(i, T('Ev_CHR'), 'Birth.Baptism.Date', 'Birth.Baptism.Place', ''));
-  var death = Event(i, T('Ev_DEAT'), 'Death.Date', 'Death.Place', Tag(i, 'Death.CAUS') || Tag(i, 'Death.CauseDescription'));
+  var death = Event(i, T('Ev_DEAT'), 'Death.Date', 'Death.Place',
+                    Described(Tag(i, 'Death.CAUS') || Tag(i, 'Death.CauseDescription'), Tag(i, 'Death.Comment')));
   death.isDeath = true;
   out.push(death);
   out.push(Event(i, T('Ev_FUNE'), 'Death.Funerals.Date', 'Death.Funerals.Place', ''));
@@ -225,7 +251,7 @@ function PersonEvents(i) {
   var jobs = Follow(i, 'Occupations');
   if (jobs) for (var k = 0; k < jobs.Count; k++) {
     var job = jobs(k);
-    var e = Event(job, T('Ev_OCCU'), 'DateStart', 'Place', Tag(job, 'Title') || Tag(job, ''));
+    var e = Event(job, T('Ev_OCCU'), 'DateStart', 'Place', Tag(job, 'Title') || OwnName(job));
     e.owner = i;
     kept.push(e);
   }
@@ -239,6 +265,19 @@ function PersonEvents(i) {
   TaggedEvents(i, PersonTags, kept);
   return kept;
 }
+// The age at death in words ("60 years and 22 days"), where both the birth
+// and the death are dated; "about" it when either date is not exact.
+function AgeAtDeath(i) {
+  if (!IsDead(i) || Tag(i, 'AgeOfDeath') == '') return '';
+  var age = Follow(i, 'AgeOfDeath'), text = Tag(i, 'AgeOfDeath');
+  var words = age ? Str(age.ToString()) : '';
+  // An age the program gives in whole years alone is a number.
+  if (words == '' && /^[0-9]+$/.test(text)) words = Dic.PlurialCount('Years', Number(text));
+  if (words == '') return '';
+  var born = Follow(i, 'Birth.Date'), died = Follow(i, 'Death.Date');
+  var exact = born && died && born.NDay && died.NDay && Str(born.Approximation) == '' && Str(died.Approximation) == '';
+  return exact ? words : Phrase('DateAbout', [words]);
+}
 // A death is recorded when the tree says so, with or without its details
 // (the cause of death is a choice whose text is "0" when none was made, so
 // it says nothing of its own).
@@ -250,7 +289,7 @@ function FamilyEvents(f) {
   var unions = Follow(f, 'Unions');
   if (unions) for (var k = 0; k < unions.Count; k++) {
     var u = unions(k);
-    var m = Event(u, T('Ev_MARR'), 'Date', 'Place', Tag(u, 'Type.Text'));
+    var m = Event(u, T('Ev_MARR'), 'Date', 'Place', Described(Tag(u, 'Type.Text'), Tag(u, 'Comment')));
     m.owner = f;
     out.push(m);
     var d = Event(u, T('Ev_DIV'), 'Divorce.Date', 'Divorce.Place', '');
@@ -261,41 +300,61 @@ function FamilyEvents(f) {
   return out;
 }
 
-// One table of events; places link to their pages.
-function WriteEvents(events) {
+// One table of events; places link to their pages. `heading`: the key of
+// its heading, none when given as ''.
+function WriteEvents(events, heading) {
   if (events.length == 0) return;
-  Heading('Events');
+  if (heading !== '') Heading(heading || 'Events');
   Report.Write('<table class="events">\r\n<tr><th>' + Html(T('EventKind')) + '</th><th>' + Html(T('EventDate')) +
-               '</th><th>' + Html(T('EventPlace')) + '</th><th>' + Html(T('EventDescription')) + '</th></tr>\r\n');
+               '</th><th>' + Html(T('EventPlace')) + '</th><th>' + Html(T('EventDescription')) + '</th><th>' +
+               Html(T('Sources')) + '</th></tr>\r\n');
   for (var k = 0; k < events.length; k++) {
-    var e = events[k];
+    var e = events[k], n = e.source ? CiteNumber(e.source) : 0;
     Report.Write('<tr><td>' + Html(e.kind) + '</td><td>' + Html(e.date) + '</td><td>' +
                  (e.placeHref ? '<a href="' + e.placeHref + '">' + Html(e.place) + '</a>' : Html(e.place)) + '</td><td>' + Html(e.description) +
-                 '</td></tr>\r\n');
+                 '</td><td class="cite">' + (n ? '<a href="#cite-' + n + '">' + n + '</a>' : '') + '</td></tr>\r\n');
   }
   Report.Write('</table>\r\n');
+}
+
+// The citations of the page, numbered as the events refer to them first;
+// the page's list of sources ends with them all.
+var Cited = [], CitedKeys = {};
+function CiteNumber(c) {
+  var key = 'c' + Tag(c, 'zqID');
+  if (!CitedKeys.hasOwnProperty(key)) {
+    Cited.push(c);
+    CitedKeys[key] = Cited.length;
+  }
+  return CitedKeys[key];
 }
 
 // The sources an object cites: each citation with its source linked.
 function WriteSources(o) {
   var sources = Follow(o, 'Sources');
-  if (!sources || sources.Count == 0) return;
+  if (sources) for (var k = 0; k < sources.Count; k++) CiteNumber(sources(k));
+  if (Cited.length == 0) return;
   Heading('Sources');
   Report.Write('<ol class="sources">\r\n');
-  for (var k = 0; k < sources.Count; k++) Report.Write('<li>' + CitationText(sources(k)) + '</li>\r\n');
+  for (var k = 0; k < Cited.length; k++) Report.Write('<li id="cite-' + (k + 1) + '">' + CitationText(Cited[k]) + '</li>\r\n');
   Report.Write('</ol>\r\n');
+  Cited = [];
+  CitedKeys = {};
 }
 function SourceTitle(s) {
   var title = Tag(s, 'Title');
-  if (title == '') title = Tag(s, '');
+  if (title == '') title = OwnName(s);
   return title != '' ? title : T('Untitled');
 }
 function CitationText(c) {
   var parent = FollowRecord(c, 'Parent');
-  var text = parent ? LinkText(parent, SourceTitle(parent)) + ', ' + LinkText(c, SourceTitle(c)) : LinkText(c, SourceTitle(c));
-  var where = Tag(c, 'WhereInSource') || Tag(c, 'PAGE');
-  if (where != '') text += ': ' + Html(where);
-  return text;
+  var where = Tag(c, 'WhereInSource') || Tag(c, 'PAGE'), own = SourceTitle(c);
+  if (!parent) return LinkText(c, own) + (where != '' ? ': ' + Html(where) : '');
+  var title = SourceTitle(parent), text = LinkText(parent, title);
+  // A citation the file names after its source and the page cited ("The
+  // Complete Peerage @ 228") is told by the page alone, linked to its own page.
+  if (own == title || own == title + ' @ ' + where) return text + (where != '' ? ', ' + LinkText(c, where) : '');
+  return text + ', ' + LinkText(c, own) + (where != '' ? ': ' + Html(where) : '');
 }
 function WriteNotes(text) {
   if (text == '') return;
@@ -369,7 +428,7 @@ function Surname(o) {
 }
 function SurnameKeys(o) { return [Surname(o).toUpperCase(), Tag(o, 'Name.First'), Tag(o, 'Name.Middle'), Surname(o)]; }
 function PlaceName(p) {
-  var name = Tag(p, '');
+  var name = OwnName(p);
   if (name == '') name = Tag(p, 'Name');
   return name != '' ? name : T('Unnamed');
 }

@@ -100,53 +100,6 @@ class CollaborationWindow : public apptest::EditorFixture {
     Service().ClearRecord();
   }
 
-  // The item at a path of labels (as shown, without access keys), its
-  // menu brought up to date as when it opens.
-  wxMenuItem* FindItem(const std::vector<wxString>& path, wxMenu** holder) {
-    wxMenuBar* bar = ShownMenuBar();
-    if (!bar || path.size() < 2) return nullptr;
-    const int index = bar->FindMenu(path[0]);
-    if (index == wxNOT_FOUND) return nullptr;
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
-    for (size_t i = 1; i < path.size(); ++i) {
-      menu->UpdateUI();
-      wxMenuItem* found = nullptr;
-      for (wxMenuItem* item : menu->GetMenuItems())
-        if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
-      if (!found) return nullptr;
-      if (i + 1 == path.size()) {
-        *holder = menu;
-        return found;
-      }
-      menu = found->GetSubMenu();
-      if (!menu) return nullptr;
-    }
-    return nullptr;
-  }
-  bool Enabled(const std::vector<wxString>& path) {
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = FindItem(path, &menu);
-    return item && item->IsEnabled();
-  }
-  // Chooses the item as a click on it does: its menu sends its event.
-  void Choose(const std::vector<wxString>& path) {
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = FindItem(path, &menu);
-    if (!item) {
-      std::string shown;
-      if (wxMenuBar* bar = ShownMenuBar())
-        for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
-          shown += "[" + bar->GetMenuLabelText(m).utf8_string() + ":";
-          for (wxMenuItem* it : bar->GetMenu(m)->GetMenuItems()) shown += " " + it->GetItemLabelText().utf8_string();
-          shown += "]";
-        }
-      FAIL() << path.back() << " is not in the menus " << shown;
-    }
-    ASSERT_TRUE(item->IsEnabled()) << path.back() << " is disabled";
-    menu->SendEvent(item->GetId(), -1);
-    PumpEvents(100);
-  }
-
   std::vector<std::string> Operations() {
     XmlDocument record;
     Service().ReadRecord(record);
@@ -182,8 +135,8 @@ TEST_F(CollaborationWindow, CreateAProjectAndInviteThroughTheMenus) {
                       "}],\"CollaborationUsersInvite\":[{\"result\":" + JsonText(kInviteRefused) + "}]}");
   const std::vector<wxString> create = {"Tools", "Collaboration", "Create Collaboration Project..."};
   const std::vector<wxString> invite = {"Tools", "Collaboration", "Invite Users..."};
-  EXPECT_TRUE(Enabled(create));
-  EXPECT_FALSE(Enabled(invite));
+  EXPECT_TRUE(MenuItemEnabled(create));
+  EXPECT_FALSE(MenuItemEnabled(invite));
   testsupport::ModalDialogs modal;
   std::string createShot, inviteShot;
   modal.Queue([&](wxDialog& dialog) {
@@ -233,7 +186,7 @@ TEST_F(CollaborationWindow, CreateAProjectAndInviteThroughTheMenus) {
     Click(dialog.FindWindow(wxID_CANCEL));
     if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
   });
-  Choose(create);
+  ChooseMenuItem(create);
   EXPECT_FALSE(createShot.empty());
   EXPECT_FALSE(inviteShot.empty());
   // The document is in the project now, its data as the server's version 1.
@@ -243,8 +196,8 @@ TEST_F(CollaborationWindow, CreateAProjectAndInviteThroughTheMenus) {
   EXPECT_EQ(info.GetProjectId(), 41);
   EXPECT_EQ(info.GetVersion(), 1);
   EXPECT_NE(doc->Model().GetPackageEntry(CZarqDoc::kDataLastSyncEntry), nullptr);
-  EXPECT_FALSE(Enabled(create));
-  EXPECT_TRUE(Enabled(invite));
+  EXPECT_FALSE(MenuItemEnabled(create));
+  EXPECT_TRUE(MenuItemEnabled(invite));
   const auto operations = Operations();
   for (const char* operation : {"CollaborationProfileGet", "CollaborationProjectCreate", "CollaborationProjectUpload",
                                 "CollaborationUsersInvited", "CollaborationUsersInvite"}) {
@@ -284,7 +237,7 @@ TEST_F(CollaborationWindow, CreateAProjectAndInviteThroughTheMenus) {
     Click(dialog.FindWindow(wxID_OK));
     if (dialog.IsModal()) dialog.EndModal(wxID_OK);
   });
-  Choose({"Tools", "Collaboration", "Collaboration Data History..."});
+  ChooseMenuItem({"Tools", "Collaboration", "Collaboration Data History..."});
   EXPECT_FALSE(historyShot.empty());
 }
 
@@ -298,7 +251,7 @@ TEST_F(CollaborationWindow, JoinListsBehindThePasswordPromptAndDeletes) {
   // menus show.
   {
     MessageBoxRecorder no(IDNO);
-    Choose({"File", "Close"});
+    ChooseMenuItem({"File", "Close"});
   }
   ASSERT_TRUE(editor->GetOpenDocuments().empty());
   Service().SetScript("{\"project\":{\"id\":52,\"name\":\"Martins of Lyon\",\"epoch\":12}}");
@@ -368,7 +321,7 @@ TEST_F(CollaborationWindow, JoinListsBehindThePasswordPromptAndDeletes) {
       dialog.EndModal(wxID_OK);
     }
   });
-  Choose({"Tools", "Join Collaboration Project..."});
+  ChooseMenuItem({"Tools", "Join Collaboration Project..."});
   EXPECT_FALSE(joinShot.empty());
   EXPECT_FALSE(promptShot.empty());
   ASSERT_EQ(modal.Dialogs().size(), 2u);
@@ -388,7 +341,7 @@ TEST_F(CollaborationWindow, XmlDiffComparesDroppedFiles) {
   std::ofstream(b) << "<Zarquel><Individuals><Individual zqID='00000000000000000000000000000001'><Name>Anne</Name>"
                       "</Individual></Individuals><Date>2 Jan</Date></Zarquel>";
   std::ofstream(other) << "<Other/>";
-  Choose({"Tools", "XML Diff"});
+  ChooseMenuItem({"Tools", "XML Diff"});
   auto* window = dynamic_cast<CXmlDiffDialog*>(wxWindow::FindWindowById(kXmlDiffDialogId));
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->IsModal());

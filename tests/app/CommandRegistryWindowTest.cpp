@@ -48,45 +48,6 @@ class CommandRegistryWindow : public apptest::EditorFixture {
     EditorFixture::TearDown();
   }
 
-  // The item of a menu path in the shown menu bar, by the texts a user
-  // reads (without the access keys).
-  wxMenuItem* FindItem(const std::vector<wxString>& path, wxMenu** holder) {
-    wxMenuBar* bar = ShownMenuBar();
-    if (!bar || path.size() < 2) return nullptr;
-    const int index = bar->FindMenu(path[0]);
-    if (index == wxNOT_FOUND) return nullptr;
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
-    for (size_t i = 1; i < path.size(); ++i) {
-      menu->UpdateUI();
-      wxMenuItem* found = nullptr;
-      for (wxMenuItem* item : menu->GetMenuItems())
-        if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
-      if (!found || i + 1 == path.size()) {
-        *holder = menu;
-        return found;
-      }
-      menu = found->GetSubMenu();
-      if (!menu) return nullptr;
-    }
-    return nullptr;
-  }
-  // Chooses the item as a click on it does: its menu sends its event.
-  void Choose(const std::vector<wxString>& path, int settleMilliseconds = 100) {
-    std::string where;
-    for (const wxString& part : path) where += (where.empty() ? "" : " > ") + part.utf8_string();
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = FindItem(path, &menu);
-    ASSERT_NE(item, nullptr) << where << " is not in the menus";
-    ASSERT_TRUE(item->IsEnabled()) << where << " is disabled";
-    int checked = -1;
-    if (item->IsCheckable()) {
-      item->Check(!item->IsChecked());
-      checked = item->IsChecked() ? 1 : 0;
-    }
-    menu->SendEvent(item->GetId(), checked);
-    testsupport::PumpEvents(settleMilliseconds);
-  }
-
   // The label of an item of the shown menu bar, found by its id.
   wxString LabelOf(int id) {
     wxMenuBar* bar = ShownMenuBar();
@@ -122,7 +83,7 @@ class CommandRegistryWindow : public apptest::EditorFixture {
       ok.SetEventObject(dialog.FindWindow(wxID_OK));
       dialog.GetEventHandler()->ProcessEvent(ok);
     });
-    ASSERT_NO_FATAL_FAILURE(Choose(optionsPath, 300));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(optionsPath, 300));
     ASSERT_EQ(dialogs.Dialogs().size(), 1u) << "the Options dialog did not open";
     EXPECT_TRUE(found) << name.utf8_string() << " is not offered";
   }
@@ -174,7 +135,7 @@ TEST_F(CommandRegistryWindow, ALanguageChosenInOptionsTranslatesTheMenusAtOnceAn
   testsupport::SaveScreenshot(*editor->Frame(), "app-menus-french");
 
   // A new window of the document is built in the language in force.
-  ASSERT_NO_FATAL_FAILURE(Choose({"Window", "New Window"}, 300));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Window", "New Window"}, 300));
   EXPECT_EQ(ShownMenuBar()->GetMenuLabel(0), "&Fichier");
   EXPECT_EQ(LabelOf(cut), "Co&uper");
 
@@ -202,12 +163,12 @@ TEST_F(CommandRegistryWindow, APageTabsPrintingSwitchIsOneStepAndRefusedOnAProte
     EXPECT_EQ(QueryRegisteredCommand(target, id).checked, !was) << id;
   }
   EXPECT_EQ(history.GetStepCount(), steps + 2) << "one undo step each";
-  Choose({"Edit", "Undo"});
-  Choose({"Edit", "Undo"});
+  ChooseMenuItem({"Edit", "Undo"});
+  ChooseMenuItem({"Edit", "Undo"});
   EXPECT_EQ(page->GetFlags() & (CZarqMap::kFlagLandscape | CZarqMap::kFlagSinglePage), before);
 
   // Protected: refused with the program's message, nothing changed, no step.
-  Choose({"Edit", "Read-Only Protect"});
+  ChooseMenuItem({"Edit", "Read-Only Protect"});
   ASSERT_TRUE(view->IsReadOnly());
   const int32_t protectedSteps = history.GetStepCount();
   {
@@ -263,7 +224,7 @@ TEST_F(CommandRegistryWindow, TheDisplayFormatOfPropertySevenIsNoUndo) {
   EXPECT_NE(page->GetFlags() & CZarqMap::kFlagLandscape, landscape) << "the change before was undone";
   EXPECT_EQ(view->GetUndoHistory().GetStepCount(), steps);
   // The Edit menu's Undo still undoes.
-  Choose({"Edit", "Undo"});
+  ChooseMenuItem({"Edit", "Undo"});
   EXPECT_EQ(page->GetFlags() & CZarqMap::kFlagLandscape, landscape);
 }
 

@@ -90,30 +90,6 @@ class DatabaseWindowTest : public EditorFixture {
     ForgetDatabaseStorageUrl();
   }
 
-  // The item of the File menu shown now with that label, or null.
-  wxMenuItem* FileItem(const wxString& label, wxMenu** holder = nullptr) {
-    wxMenuBar* bar = ShownMenuBar();
-    const int index = bar ? bar->FindMenu("File") : wxNOT_FOUND;
-    if (index == wxNOT_FOUND) return nullptr;
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
-    menu->UpdateUI();
-    for (wxMenuItem* item : menu->GetMenuItems())
-      if (!item->IsSeparator() && item->GetItemLabelText() == label) {
-        if (holder) *holder = menu;
-        return item;
-      }
-    return nullptr;
-  }
-  // Chooses the File menu's item as a click does.
-  void ChooseFile(const wxString& label) {
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = FileItem(label, &menu);
-    ASSERT_NE(item, nullptr) << label << " is not in the File menu";
-    ASSERT_TRUE(item->IsEnabled()) << label << " is disabled";
-    menu->SendEvent(item->GetId());
-    testsupport::PumpEvents(100);
-  }
-
   // The requests of one operation recorded so far.
   std::vector<std::string> Bodies(const char* operation) {
     XmlDocument record;
@@ -193,12 +169,12 @@ TEST_F(DatabaseWindowTest, DatabaseItemsOnlyWithAnAddress) {
     SCOPED_TRACE(withAddress);
     SetStorageUrl(withAddress ? Server().Url("http", "/db/storage.asmx") : std::string());
     ASSERT_NO_FATAL_FAILURE(OpenTree(withAddress ? "with.zql" : "without.zql", 4));
-    EXPECT_EQ(FileItem("Open from Database...") != nullptr, withAddress);
-    EXPECT_EQ(FileItem("Save to Database...") != nullptr, withAddress);
+    EXPECT_EQ(MenuItemAt({"File", "Open from Database..."}) != nullptr, withAddress);
+    EXPECT_EQ(MenuItemAt({"File", "Save to Database..."}) != nullptr, withAddress);
     // The web service's own files do not need the storage server.
-    EXPECT_NE(FileItem("Open Inbox and Online Backups..."), nullptr);
-    EXPECT_NE(FileItem("Send File..."), nullptr);
-    EXPECT_NE(FileItem("Online Backup..."), nullptr);
+    EXPECT_NE(MenuItemAt({"File", "Open Inbox and Online Backups..."}), nullptr);
+    EXPECT_NE(MenuItemAt({"File", "Send File..."}), nullptr);
+    EXPECT_NE(MenuItemAt({"File", "Online Backup..."}), nullptr);
     CloseEditor();
   }
 }
@@ -231,7 +207,7 @@ TEST_F(DatabaseWindowTest, SaveToServerThenPlainSaveGoesBack) {
     shot = testsupport::SaveScreenshot(dialog, "database-save");
     Click(dialog.FindWindow(wxID_OK));
   });
-  ChooseFile("Save to Database...");
+  ChooseMenuItem({"File", "Save to Database..."});
   EXPECT_FALSE(shot.empty());
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
   std::vector<std::string> saves = Bodies("FileSave");
@@ -247,7 +223,7 @@ TEST_F(DatabaseWindowTest, SaveToServerThenPlainSaveGoesBack) {
 
   // The plain Save, from the menu, goes to the server with the ID.
   doc->Modify(true);
-  ChooseFile("Save");
+  ChooseMenuItem({"File", "Save"});
   saves = Bodies("FileSave");
   ASSERT_EQ(saves.size(), 2u);
   EXPECT_NE(saves[1].find("<ID>id-42</ID> <FileName>Smith tree.zql</FileName>"), std::string::npos);
@@ -300,7 +276,7 @@ TEST_F(DatabaseWindowTest, SaveAsksBeforeReplacingAndKeepsTheWindowOpen) {
     EXPECT_FALSE(doc->IsServerDocument());
     Click(dialog.FindWindow(wxID_OK));
   });
-  ChooseFile("Save to Database...");
+  ChooseMenuItem({"File", "Save to Database..."});
   const std::vector<std::string> saves = Bodies("FileSave");
   ASSERT_EQ(saves.size(), 2u);
   EXPECT_NE(saves[1].find("<ID>7</ID> <FileName>family.zql</FileName>"), std::string::npos);
@@ -355,7 +331,7 @@ TEST_F(DatabaseWindowTest, OpenFromServerThroughTheWindow) {
     shot = testsupport::SaveScreenshot(dialog, "database-open");
     Click(dialog.FindWindow(wxID_OK));
   });
-  ChooseFile("Open from Database...");
+  ChooseMenuItem({"File", "Open from Database..."});
   EXPECT_FALSE(shot.empty());
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.LastText();
   const std::vector<std::string> lists = Bodies("FilesList");
@@ -467,7 +443,7 @@ TEST_F(DatabaseWindowTest, DeleteNewFolderAndRename) {
     EXPECT_EQ(list->GetItemText(2).utf8_string(), "[Tax & Bills]");
     EXPECT_TRUE(dialog.IsModal());
   });
-  ChooseFile("Open from Database...");
+  ChooseMenuItem({"File", "Open from Database..."});
   EXPECT_FALSE(shot.empty());
   const std::vector<std::string> deletes = Bodies("FileDelete");
   ASSERT_EQ(deletes.size(), 2u);
@@ -545,7 +521,7 @@ TEST_F(DatabaseWindowTest, InboxOpensInsideTheFilesFolder) {
     SelectLine(dialog, kInboxListId, 1);
     Click(dialog.FindWindow(kInboxOpenId));
   });
-  ChooseFile("Open Inbox and Online Backups...");
+  ChooseMenuItem({"File", "Open Inbox and Online Backups..."});
   EXPECT_FALSE(shot.empty());
   const std::string folder = dir.path() + "/Documents/My Zarquel Files";
   std::vector<std::string> written;
@@ -588,7 +564,7 @@ TEST_F(DatabaseWindowTest, SendFileAndBackupCheckWhatTheySend) {
     Click(dialog.FindWindow(wxID_OK));
     EXPECT_FALSE(dialog.IsModal()) << boxes.LastText() << " / " << U16ToUtf8(GetMessageLogEdit()->Text());
   });
-  ChooseFile("Send File...");
+  ChooseMenuItem({"File", "Send File..."});
   EXPECT_FALSE(sendShot.empty());
   EXPECT_EQ(Bodies("upload.ashx").size(), 1u);
   std::vector<std::string> sends = Bodies("FileSendToUser");
@@ -606,7 +582,7 @@ TEST_F(DatabaseWindowTest, SendFileAndBackupCheckWhatTheySend) {
     backupShot = testsupport::SaveScreenshot(dialog, "online-backup");
     Click(dialog.FindWindow(wxID_OK));
   });
-  ChooseFile("Online Backup...");
+  ChooseMenuItem({"File", "Online Backup..."});
   EXPECT_FALSE(backupShot.empty());
   const std::vector<std::string> backups = Bodies("FileBackup");
   ASSERT_EQ(backups.size(), 1u);

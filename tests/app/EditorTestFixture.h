@@ -134,7 +134,7 @@ class EditorFixture : public testsupport::WindowTest {
   // The item at a path of labels of the shown menu bar (as shown, without
   // access keys), each menu brought up to date as when it opens; `holder`
   // receives the item's menu.
-  wxMenuItem* MenuItemAt(const std::vector<wxString>& path, wxMenu** holder) {
+  wxMenuItem* MenuItemAt(const std::vector<wxString>& path, wxMenu** holder = nullptr) {
     wxMenuBar* bar = ShownMenuBar();
     const int index = bar && !path.empty() ? bar->FindMenu(path[0]) : wxNOT_FOUND;
     if (index == wxNOT_FOUND) return nullptr;
@@ -145,24 +145,34 @@ class EditorFixture : public testsupport::WindowTest {
       for (wxMenuItem* item : menu->GetMenuItems())
         if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
       if (!found || i + 1 == path.size()) {
-        *holder = menu;
+        if (holder) *holder = menu;
         return found;
       }
       menu = found->GetSubMenu();
     }
     return nullptr;
   }
-  // Chooses the item at the path as a user does; it must be there and
-  // enabled.
+  // Chooses the item at the path as a click on it does: a check item turns
+  // over first, then its menu sends its event. It must be there and enabled.
   void ChooseMenuItem(const std::vector<wxString>& path, int settleMilliseconds = 150) {
     std::string where;
     for (const wxString& part : path) where += (where.empty() ? "" : " > ") + part.utf8_string();
     wxMenu* menu = nullptr;
     wxMenuItem* item = MenuItemAt(path, &menu);
-    ASSERT_NE(item, nullptr) << where << " is not in the menus";
+    ASSERT_NE(item, nullptr) << where << " is not in the menus " << ShownMenus();
     ASSERT_TRUE(item->IsEnabled()) << where << " is disabled";
-    menu->SendEvent(item->GetId(), item->IsCheckable() ? !item->IsChecked() : -1);
+    int checked = -1;
+    if (item->IsCheckable()) {
+      item->Check(!item->IsChecked());
+      checked = item->IsChecked() ? 1 : 0;
+    }
+    menu->SendEvent(item->GetId(), checked);
     testsupport::PumpEvents(settleMilliseconds);
+  }
+  // Whether the item at the path is there and enabled, as its menu opens.
+  bool MenuItemEnabled(const std::vector<wxString>& path) {
+    wxMenuItem* item = MenuItemAt(path);
+    return item && item->IsEnabled();
   }
   // Whether the item at the path shows its check mark.
   bool MenuItemChecked(const std::vector<wxString>& path) {
@@ -170,6 +180,17 @@ class EditorFixture : public testsupport::WindowTest {
     wxMenuItem* item = MenuItemAt(path, &menu);
     if (item && menu) menu->UpdateUI();
     return item && item->IsCheckable() && item->IsChecked();
+  }
+  // The shown menus and their items, for a failure's message.
+  std::string ShownMenus() {
+    std::string shown;
+    if (wxMenuBar* bar = ShownMenuBar())
+      for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        shown += "[" + bar->GetMenuLabelText(m).utf8_string() + ":";
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) shown += " " + item->GetItemLabelText().utf8_string();
+        shown += "]";
+      }
+    return shown;
   }
 
   // A command as the menus send it: to the frame of `target`.

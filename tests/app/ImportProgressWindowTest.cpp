@@ -52,29 +52,6 @@ class OpenFileAnswer final : public wxModalDialogHook {
 
 class ImportProgressWindow : public apptest::EditorFixture {
  protected:
-  // The menu item at a path of labels as shown (without access keys),
-  // chosen as a click on it does: its menu sends its event.
-  void Choose(const std::vector<wxString>& path) {
-    wxMenuBar* bar = ShownMenuBar();
-    ASSERT_NE(bar, nullptr);
-    const int index = bar->FindMenu(path[0]);
-    ASSERT_NE(index, wxNOT_FOUND) << path[0];
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
-    for (size_t i = 1; i < path.size(); ++i) {
-      menu->UpdateUI();
-      wxMenuItem* found = nullptr;
-      for (wxMenuItem* item : menu->GetMenuItems())
-        if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
-      ASSERT_NE(found, nullptr) << path[i] << " is not in the menu";
-      if (i + 1 < path.size()) {
-        menu = found->GetSubMenu();
-        ASSERT_NE(menu, nullptr);
-        continue;
-      }
-      ASSERT_TRUE(found->IsEnabled()) << path[i];
-      menu->SendEvent(found->GetId());
-    }
-  }
 };
 
 TEST_F(ImportProgressWindow, CancelWhileAnOpenedTreeIsArrangedLeavesItOnTheGrid) {
@@ -111,7 +88,7 @@ TEST_F(ImportProgressWindow, CancelWhileAnOpenedTreeIsArrangedLeavesItOnTheGrid)
   });
   {
     OpenFileAnswer answer(ged);
-    ASSERT_NO_FATAL_FAILURE(Choose({"File", "Open..."}));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"File", "Open..."}));
     EXPECT_EQ(answer.asked, 1);
   }
   CExportProgress::SetStepHookForTests(nullptr);

@@ -67,54 +67,6 @@ class MenuCommandsWindow : public apptest::EditorFixture {
 
   CGlobal& Data() { return doc->Global(); }
 
-  // The item at a path of labels (as shown, without access keys) in the
-  // menu bar, with the menu that holds it.
-  wxMenuItem* FindItem(const std::vector<wxString>& path, wxMenu** holder) {
-    wxMenuBar* bar = ShownMenuBar();
-    if (!bar || path.size() < 2) return nullptr;
-    const int index = bar->FindMenu(path[0]);
-    if (index == wxNOT_FOUND) return nullptr;
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
-    for (size_t i = 1; i < path.size(); ++i) {
-      // The menu as it opens: its items enabled and checked by their
-      // handlers.
-      menu->UpdateUI();
-      wxMenuItem* found = nullptr;
-      for (wxMenuItem* item : menu->GetMenuItems())
-        if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
-      if (!found) return nullptr;
-      if (i + 1 == path.size()) {
-        *holder = menu;
-        return found;
-      }
-      menu = found->GetSubMenu();
-      if (!menu) return nullptr;
-    }
-    return nullptr;
-  }
-
-  // Chooses the item as a click on it does: its menu sends its event.
-  void Choose(const std::vector<wxString>& path, int settleMilliseconds = 100) {
-    std::string where;
-    for (const wxString& part : path) where += (where.empty() ? "" : " > ") + part.utf8_string();
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = FindItem(path, &menu);
-    ASSERT_NE(item, nullptr) << where << " is not in the menus";
-    ASSERT_TRUE(item->IsEnabled()) << where << " is disabled";
-    int checked = -1;
-    if (item->IsCheckable()) {
-      item->Check(!item->IsChecked());
-      checked = item->IsChecked() ? 1 : 0;
-    }
-    menu->SendEvent(item->GetId(), checked);
-    testsupport::PumpEvents(settleMilliseconds);
-  }
-  bool Enabled(const std::vector<wxString>& path) {
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = FindItem(path, &menu);
-    return item && item->IsEnabled();
-  }
-
   std::vector<CDrawObject*> OnPage() {
     std::vector<CDrawObject*> out;
     for (void* item : Data().DrawnObjects())
@@ -183,7 +135,7 @@ struct SheetSeen {
 TEST_F(MenuCommandsWindow, TheEditMenuSelectsAllCopiesPastesCutsAndDeletes) {
   const size_t objects = OnPage().size();
   ASSERT_GT(objects, 20u);
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select All"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Select All"}));
   EXPECT_EQ(static_cast<size_t>(view->GetSelection().GetCount()), objects);
   testsupport::SaveScreenshot(*editor->Frame(), "app-menu-select-all");
 
@@ -193,34 +145,34 @@ TEST_F(MenuCommandsWindow, TheEditMenuSelectsAllCopiesPastesCutsAndDeletes) {
   CIndividual* person = CentredIndividual(at);
   ASSERT_NE(person, nullptr);
   view->SelectObject(person, false);
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Copy"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Copy"}));
   EXPECT_TRUE(ClipboardOffersPaste());
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Paste"}, 200));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Paste"}, 200));
   EXPECT_EQ(OnPage().size(), objects + 1);
   ASSERT_EQ(view->GetSelection().GetCount(), 1);
   EXPECT_NE(view->GetSelection().GetAt(0), static_cast<void*>(person));
 
   // Delete takes the copy away again, in one step undo gives back.
   const int32_t steps = Data().History().GetStepCount();
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Delete"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Delete"}));
   EXPECT_EQ(OnPage().size(), objects);
   EXPECT_EQ(Data().History().GetStepCount(), steps + 1);
 
   // Cut: the individual leaves the page; Paste brings it back.
   view->SelectObject(person, false);
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Cut"}, 200));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Cut"}, 200));
   EXPECT_LT(OnPage().size(), objects);
   EXPECT_TRUE(ClipboardOffersPaste());
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Paste"}, 200));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Paste"}, 200));
   EXPECT_GE(OnPage().size(), objects - 2);  // its links to the rest stay behind
   testsupport::SaveScreenshot(*editor->Frame(), "app-menu-cut-paste");
 
   // With nothing selected the selection's commands are off.
   view->ClearSelection();
-  EXPECT_FALSE(Enabled({"Edit", "Cut"}));
-  EXPECT_FALSE(Enabled({"Edit", "Copy"}));
-  EXPECT_FALSE(Enabled({"Edit", "Delete"}));
-  EXPECT_TRUE(Enabled({"Edit", "Select All"}));
+  EXPECT_FALSE(MenuItemEnabled({"Edit", "Cut"}));
+  EXPECT_FALSE(MenuItemEnabled({"Edit", "Copy"}));
+  EXPECT_FALSE(MenuItemEnabled({"Edit", "Delete"}));
+  EXPECT_TRUE(MenuItemEnabled({"Edit", "Select All"}));
 }
 
 TEST_F(MenuCommandsWindow, TheToolsMenuArrangesAndOpensTheProblemSpotter) {
@@ -239,10 +191,10 @@ TEST_F(MenuCommandsWindow, TheToolsMenuArrangesAndOpensTheProblemSpotter) {
   // something to change afterwards.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.back().utf8_string());
-    if (c.selectAllFirst) { ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select All"})); }
+    if (c.selectAllFirst) { ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Select All"})); }
     const Places before = Positions();
     const int32_t steps = history.GetStepCount();
-    ASSERT_NO_FATAL_FAILURE(Choose(c.path, 300));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(c.path, 300));
     if (c.path.back() != "Balance Tree at Origin" && c.path.back() != "AutoArrange Selection") {
       EXPECT_NE(Positions(), before);
     }
@@ -261,7 +213,7 @@ TEST_F(MenuCommandsWindow, TheToolsMenuArrangesAndOpensTheProblemSpotter) {
   view->ZoomToRect(view->GetPrintPageBounds(), 100);
   testsupport::SaveScreenshot(*editor->Frame(), "app-menu-autoarrange");
 
-  ASSERT_NO_FATAL_FAILURE(Choose({"Tools", "Problem Spotter..."}, 300));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Tools", "Problem Spotter..."}, 300));
   CProblemSpotterDlg* spotter = CProblemSpotterDlg::Find(*doc);
   ASSERT_NE(spotter, nullptr);
   EXPECT_TRUE(spotter->IsShown());
@@ -426,16 +378,16 @@ TEST_F(MenuCommandsWindow, TheViewMenuCentresOnTheSelection) {
   CIndividual* person = CentredIndividual(at);
   ASSERT_NE(person, nullptr);
   view->SelectObject(person, false);
-  EXPECT_TRUE(Enabled({"View", "Centre on Selection"}));
+  EXPECT_TRUE(MenuItemEnabled({"View", "Centre on Selection"}));
   view->ScrollBy(400, 300);
   testsupport::PumpEvents(50);
-  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Centre on Selection"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"View", "Centre on Selection"}));
   const RECT b = person->GetBounds();
   const RECT client = view->GetClientLogicalRect();
   EXPECT_NEAR((client.left + client.right) / 2, (b.left + b.right) / 2, 10);
   EXPECT_NEAR((client.top + client.bottom) / 2, (b.top + b.bottom) / 2, 10);
   view->ClearSelection();
-  EXPECT_FALSE(Enabled({"View", "Centre on Selection"}));
+  EXPECT_FALSE(MenuItemEnabled({"View", "Centre on Selection"}));
 }
 
 TEST_F(MenuCommandsWindow, TheKeysSelectAllDeleteUndoAndRedo) {
@@ -688,7 +640,7 @@ TEST_F(MenuCommandsWindow, EnterInTheZoomAndFindDialogsPressesTheirButton) {
     testsupport::SaveScreenshot(dialog, "app-zoom-dialog-typed");
     sim.Char(WXK_RETURN);
   });
-  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Zoom", "Set Zoom..."}, 300));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"View", "Zoom", "Set Zoom..."}, 300));
   EXPECT_EQ(view->GetZoom(), 80);
 
   // Find: a name typed and Enter select what it finds.
@@ -713,7 +665,7 @@ TEST_F(MenuCommandsWindow, EnterInTheZoomAndFindDialogsPressesTheirButton) {
     testsupport::SaveScreenshot(dialog, "app-find-dialog-typed");
     sim.Char(WXK_RETURN);
   });
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Find..."}, 500));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Find..."}, 500));
   EXPECT_GE(view->GetSelection().GetCount(), 1) << "Enter did not find " << name;
   EXPECT_GE(view->GetSelection().Find(person), 0);
 }

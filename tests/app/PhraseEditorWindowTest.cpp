@@ -28,7 +28,7 @@
 #include "foundation/text/Unicode.h"
 #include "foundation/xml/XmlNode.h"
 #include "localisation/LanguageDictionary.h"
-#include "report/PhraseEditor.h"
+#include "app/report/PhraseEditor.h"
 #include "support/ModalDialogs.h"
 #include "tests/app/EditorTestFixture.h"
 

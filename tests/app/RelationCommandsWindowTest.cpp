@@ -82,42 +82,6 @@ class RelationCommandsWindow : public apptest::EditorFixture {
   CGlobal& Data() { return doc->Global(); }
   UndoHistory& History() { return Data().History(); }
 
-  // The item at a path of labels (as shown, without access keys), the
-  // menus brought up to date as when they open.
-  wxMenuItem* FindItem(const std::vector<wxString>& path, wxMenu** holder) {
-    wxMenuBar* bar = ShownMenuBar();
-    const int index = bar ? bar->FindMenu(path[0]) : wxNOT_FOUND;
-    if (index == wxNOT_FOUND) return nullptr;
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
-    for (size_t i = 1; i < path.size() && menu; ++i) {
-      menu->UpdateUI();
-      wxMenuItem* found = nullptr;
-      for (wxMenuItem* item : menu->GetMenuItems())
-        if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
-      if (!found || i + 1 == path.size()) {
-        *holder = menu;
-        return found;
-      }
-      menu = found->GetSubMenu();
-    }
-    return nullptr;
-  }
-  void Choose(const std::vector<wxString>& path, int settleMilliseconds = 150) {
-    std::string where;
-    for (const wxString& part : path) where += (where.empty() ? "" : " > ") + part.utf8_string();
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = FindItem(path, &menu);
-    ASSERT_NE(item, nullptr) << where << " is not in the menus";
-    ASSERT_TRUE(item->IsEnabled()) << where << " is disabled";
-    menu->SendEvent(item->GetId(), item->IsCheckable() ? !item->IsChecked() : -1);
-    testsupport::PumpEvents(settleMilliseconds);
-  }
-  bool Enabled(const std::vector<wxString>& path) {
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = FindItem(path, &menu);
-    return item && item->IsEnabled();
-  }
-
   std::vector<CDrawObject*> OnPage(int32_t type = 0) {
     std::vector<CDrawObject*> out;
     for (void* item : Data().DrawnObjects())
@@ -256,13 +220,13 @@ TEST_F(RelationCommandsWindow, EditSelectChoosesTheRelativesWithoutAnUndoStep) {
   for (const Case& c : {Case{"Parents", &CIndividual::GetParents}, Case{"Children", &CIndividual::GetChildren},
                         Case{"Mates", &CIndividual::GetMates}, Case{"Siblings", &CIndividual::GetSiblingsAll}}) {
     view->SelectObject(person, false);
-    ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select", c.item}));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Select", c.item}));
     EXPECT_EQ(Selected(kTypeIndividual), Of(*person, c.relatives)) << c.item;
   }
   // Ancestors: the parents' parents too, with the families and links
   // between them.
   view->SelectObject(person, false);
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select", "Ancestors"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Select", "Ancestors"}));
   const Objects ancestors = Selected();
   for (const void* parent : Of(*person, &CIndividual::GetParents)) {
     EXPECT_EQ(ancestors.count(parent), 1u);
@@ -274,14 +238,14 @@ TEST_F(RelationCommandsWindow, EditSelectChoosesTheRelativesWithoutAnUndoStep) {
   testsupport::SaveScreenshot(*editor->Frame(), "app-select-ancestors");
   // Invert: everything of the page but the person.
   view->SelectObject(person, false);
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select", "Invert Selection"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Select", "Invert Selection"}));
   EXPECT_EQ(Selected().size() + 1, OnPage().size());
   EXPECT_EQ(Selected().count(person), 0u);
   EXPECT_EQ(History().GetStepCount(), steps) << "a selection is no change";
   // With nothing selected only Invert has anything to start from.
   view->ClearSelection();
-  EXPECT_FALSE(Enabled({"Edit", "Select", "Parents"}));
-  EXPECT_TRUE(Enabled({"Edit", "Select", "Invert Selection"}));
+  EXPECT_FALSE(MenuItemEnabled({"Edit", "Select", "Parents"}));
+  EXPECT_TRUE(MenuItemEnabled({"Edit", "Select", "Invert Selection"}));
 }
 
 TEST_F(RelationCommandsWindow, InsertMenuShapesFollowTheMouseAndUndoAsOneStep) {
@@ -294,7 +258,7 @@ TEST_F(RelationCommandsWindow, InsertMenuShapesFollowTheMouseAndUndoAsOneStep) {
   for (const Case& c : {Case{"Arrow", false, 2}, Case{"Line", false, 2}, Case{"Polygon", true, 9}}) {
     const std::vector<CDrawObject*> before = OnPage(kTypeShape);
     const int32_t steps = History().GetStepCount();
-    ASSERT_NO_FATAL_FAILURE(Choose({"Insert", c.item}));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Insert", c.item}));
     EXPECT_TRUE(History().IsTransactionOpen()) << c.item << ": follows the mouse until dropped";
     Drop();
     EXPECT_FALSE(History().IsTransactionOpen());
@@ -313,22 +277,22 @@ TEST_F(RelationCommandsWindow, InsertMenuShapesFollowTheMouseAndUndoAsOneStep) {
   CShape* line = made["Line"];
   view->SelectObject(line, false);
   const int32_t steps = History().GetStepCount();
-  ASSERT_NO_FATAL_FAILURE(Choose({"Insert", "Closed Figure"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Insert", "Closed Figure"}));
   EXPECT_TRUE(line->IsClosed());
   EXPECT_EQ(line->Points().GetCount(), 4);
   EXPECT_EQ(History().GetStepCount(), steps + 1);
   wxMenu* menu = nullptr;
-  ASSERT_NE(FindItem({"Insert", "Closed Figure"}, &menu), nullptr);
-  EXPECT_TRUE(FindItem({"Insert", "Closed Figure"}, &menu)->IsChecked());
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Undo"}));
+  ASSERT_NE(MenuItemAt({"Insert", "Closed Figure"}, &menu), nullptr);
+  EXPECT_TRUE(MenuItemAt({"Insert", "Closed Figure"}, &menu)->IsChecked());
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Undo"}));
   EXPECT_FALSE(line->IsClosed());
   // Undo takes the shapes away one by one.
-  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Undo"}));
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Undo"}));
   EXPECT_TRUE(OnPage(kTypeShape).empty());
 }
 
 TEST_F(RelationCommandsWindow, ExistingPictureIsPickedFromTheDocumentsPictures) {
-  EXPECT_FALSE(Enabled({"Insert", "Existing Picture..."})) << "a document without pictures has none to pick";
+  EXPECT_FALSE(MenuItemEnabled({"Insert", "Existing Picture..."})) << "a document without pictures has none to pick";
   for (const char16_t* name : {u"/pictures/first.png", u"/pictures/second.png"}) {
     auto* picture = new CPicture;
     picture->SetFile(name, false);
@@ -355,7 +319,7 @@ TEST_F(RelationCommandsWindow, ExistingPictureIsPickedFromTheDocumentsPictures) 
   });
   CancelModalAfter(15000);
   const int32_t steps = History().GetStepCount();
-  ASSERT_NO_FATAL_FAILURE(Choose({"Insert", "Existing Picture..."}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Insert", "Existing Picture..."}));
   ASSERT_EQ(dialogs.Dialogs().size(), 1u);
   Drop();
   const std::vector<CDrawObject*> labels = OnPage(kTypeLabel);
@@ -369,7 +333,7 @@ TEST_F(RelationCommandsWindow, ExistingPictureIsPickedFromTheDocumentsPictures) 
   testsupport::SaveScreenshot(*editor->Frame(), "app-insert-existing-picture");
   // Cancel leaves no step and no box.
   dialogs.Queue([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
-  ASSERT_NO_FATAL_FAILURE(Choose({"Insert", "Existing Picture..."}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Insert", "Existing Picture..."}));
   EXPECT_EQ(OnPage(kTypeLabel).size(), labels.size());
   EXPECT_EQ(History().GetStepCount(), steps + 1);
   EXPECT_FALSE(History().IsTransactionOpen());
@@ -382,7 +346,7 @@ TEST_F(RelationCommandsWindow, SocialRelationshipIsDrawnWithTheLinkToolAndSwappe
   CDrawObject* to = people[1];
   view->SelectObject(from, false);
   const int32_t steps = History().GetStepCount();
-  ASSERT_NO_FATAL_FAILURE(Choose({"Insert", "Caretaker Relationship"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Insert", "Caretaker Relationship"}));
   EXPECT_EQ(GetCurrentTool(), &GetLinkTool());
   ClickAt(Reveal(*to));
   const std::vector<CDrawObject*> links = OnPage(kTypeSocialRelationship);
@@ -400,7 +364,7 @@ TEST_F(RelationCommandsWindow, SocialRelationshipIsDrawnWithTheLinkToolAndSwappe
   EXPECT_EQ(social->GetFirst(), to);
   EXPECT_EQ(social->GetSecond(), from);
   EXPECT_EQ(History().GetStepCount(), steps + 2);
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Undo"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Undo"}));
   EXPECT_EQ(social->GetFirst(), from);
 }
 
@@ -416,14 +380,14 @@ TEST_F(RelationCommandsWindow, LinkAsChildJoinsAFamilyClicked) {
   // A family selected: nothing here starts from a family.
   view->SelectObject(family, false);
   for (const char* item : {"Link as Parent", "Link as Child", "Social Relationship"})
-    EXPECT_FALSE(Enabled({"Insert", item})) << item;
-  EXPECT_FALSE(Enabled({"View", "Follow Hyperlink"}));
+    EXPECT_FALSE(MenuItemEnabled({"Insert", item})) << item;
+  EXPECT_FALSE(MenuItemEnabled({"View", "Follow Hyperlink"}));
   std::vector<CNodeObject*> children;
   family->GetChildren(children);
   const size_t before = children.size();
   view->SelectObject(orphan, false);
   const int32_t steps = History().GetStepCount();
-  ASSERT_NO_FATAL_FAILURE(Choose({"Insert", "Link as Child"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Insert", "Link as Child"}));
   EXPECT_EQ(GetCurrentTool(), &GetLinkTool());
   ClickAt(Reveal(*family));
   family->GetChildren(children);
@@ -434,19 +398,19 @@ TEST_F(RelationCommandsWindow, LinkAsChildJoinsAFamilyClicked) {
 
 TEST_F(RelationCommandsWindow, HyperlinksWalkTheAppearancesAndOpenTheirTarget) {
   CIndividual* person = static_cast<CIndividual*>(OnPage(kTypeIndividual)[0]);
-  EXPECT_FALSE((view->SelectObject(person, false), Enabled({"View", "Next Appearance"})));
+  EXPECT_FALSE((view->SelectObject(person, false), MenuItemEnabled({"View", "Next Appearance"})));
   CIndividual* twice = person->CreateDuplicate();
   const RECT b = person->GetBounds();
   twice->MoveBy(b.right + 600 - twice->GetX(), 0);
   Data().AddObject(twice, nullptr);
   twice->UpdateLayoutNow();
   view->SelectObject(person, false);
-  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Next Appearance"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"View", "Next Appearance"}));
   EXPECT_EQ(Selected(), (Objects{twice}));
-  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Previous Appearance"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"View", "Previous Appearance"}));
   EXPECT_EQ(Selected(), (Objects{person}));
   // The automatic hyperlink of a person shown twice is the next appearance.
-  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Follow Hyperlink"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"View", "Follow Hyperlink"}));
   EXPECT_EQ(Selected(), (Objects{twice}));
   testsupport::SaveScreenshot(*editor->Frame(), "app-hyperlink-next-appearance");
 
@@ -455,7 +419,7 @@ TEST_F(RelationCommandsWindow, HyperlinksWalkTheAppearancesAndOpenTheirTarget) {
   SetText(*person, Props::Individual::kHyperlink, "https://example.org/family");
   SetInt(*person, Props::Individual::kHyperlinkAction, kHyperlinkExternal);
   view->SelectObject(person, false);
-  ASSERT_NO_FATAL_FAILURE(Choose({"View", "Follow Hyperlink"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"View", "Follow Hyperlink"}));
   EXPECT_EQ(launches.targets, (std::vector<std::string>{"https://example.org/family"}));
   // A window's text opens as an address, at most 1040 characters of it.
   launches.targets.clear();
@@ -464,7 +428,7 @@ TEST_F(RelationCommandsWindow, HyperlinksWalkTheAppearancesAndOpenTheirTarget) {
   EXPECT_EQ(launches.targets, (std::vector<std::string>{"http://example.org/" + std::string(1040 - 12, 'a')}));
   // A person whose label is no link has nothing to follow.
   SetInt(*person, Props::Individual::kHyperlinkAction, kHyperlinkNone);
-  EXPECT_FALSE(Enabled({"View", "Follow Hyperlink"}));
+  EXPECT_FALSE(MenuItemEnabled({"View", "Follow Hyperlink"}));
 }
 
 TEST_F(RelationCommandsWindow, AProtectedDocumentRefusesEveryChangeWithItsMessage) {
@@ -475,7 +439,7 @@ TEST_F(RelationCommandsWindow, AProtectedDocumentRefusesEveryChangeWithItsMessag
   shape->MakePreset(1);
   Data().AddObject(shape, nullptr);
   CDrawObject* person = OnPage(kTypeIndividual)[0];
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Read-Only Protect"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Read-Only Protect"}));
   ASSERT_TRUE(view->IsReadOnly());
   MessageBoxRecorder boxes(IDOK);
   testsupport::ModalDialogs dialogs;  // a dialog that opened anyway is cancelled
@@ -496,7 +460,7 @@ TEST_F(RelationCommandsWindow, AProtectedDocumentRefusesEveryChangeWithItsMessag
     if (c.selected) view->SelectObject(c.selected, false);
     else view->ClearSelection();
     const size_t shown = boxes.boxes().size();
-    ASSERT_NO_FATAL_FAILURE(Choose(c.item));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(c.item));
     ASSERT_EQ(boxes.boxes().size(), shown + 1) << c.item[1].utf8_string();
     EXPECT_EQ(boxes.boxes().back().text, refusal);
     EXPECT_EQ(GetCurrentTool(), &GetDefaultTool()) << c.item[1].utf8_string();
@@ -507,7 +471,7 @@ TEST_F(RelationCommandsWindow, AProtectedDocumentRefusesEveryChangeWithItsMessag
   EXPECT_EQ(History().GetStepCount(), steps);
   // Selecting is no change: it still works.
   view->SelectObject(person, false);
-  ASSERT_NO_FATAL_FAILURE(Choose({"Edit", "Select", "Invert Selection"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Edit", "Select", "Invert Selection"}));
   EXPECT_EQ(Selected().count(person), 0u);
   EXPECT_EQ(boxes.boxes().size(), std::size(cases));
 }

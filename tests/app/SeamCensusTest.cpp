@@ -204,8 +204,6 @@ const std::map<std::string, std::string> kUnreadableSlots = {
     {"SetColorDialogRunner", "its empty state is the program's own: the desktop's colour dialog"},
     {"SetSourceFileChooser", "its empty state is the program's own: the desktop's file dialog"},
     {"SetSetupLauncher", "its empty state is the program's own: the downloaded setup started with posix_spawn"},
-    {"SetReportFolderOpener", "InstallProgramServices: New Skin and Edit Skin open the skin's folder in the "
-                              "desktop's file manager"},
     {"SetWebPublishingBrowser", "InstallProgramServices: the Web Publishing dialog's links open through the link "
                                 "launcher"},
 };

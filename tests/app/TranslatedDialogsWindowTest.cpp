@@ -62,29 +62,6 @@ class TranslatedDialogsWindow : public apptest::EditorFixture {
     testsupport::PumpEvents(200);
   }
 
-  // Chooses a menu item by its path of labels.
-  void Choose(const std::vector<wxString>& path) {
-    wxMenuBar* bar = ShownMenuBar();
-    ASSERT_NE(bar, nullptr);
-    const int index = bar->FindMenu(path[0]);
-    ASSERT_NE(index, wxNOT_FOUND) << path[0];
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
-    for (size_t i = 1; i < path.size(); ++i) {
-      menu->UpdateUI();
-      wxMenuItem* found = nullptr;
-      for (wxMenuItem* item : menu->GetMenuItems())
-        if (!item->IsSeparator() && item->GetItemLabelText() == path[i]) found = item;
-      ASSERT_NE(found, nullptr) << path[i];
-      if (i + 1 == path.size()) {
-        menu->SendEvent(found->GetId());
-        testsupport::PumpEvents(200);
-        return;
-      }
-      menu = found->GetSubMenu();
-      ASSERT_NE(menu, nullptr);
-    }
-  }
-
   // Every text of the dialog that is not the pack's.
   static void English(wxWindow& window, std::vector<std::string>& out) {
     for (wxWindow* child : window.GetChildren()) {
@@ -118,7 +95,7 @@ TEST_F(TranslatedDialogsWindow, PageSetupSpeaksThePacksLanguage) {
     testsupport::SaveScreenshot(dialog, "app-page-setup-translated");
     dialog.EndModal(wxID_CANCEL);
   });
-  ASSERT_NO_FATAL_FAILURE(Choose({"File", "Page Setup..."}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"File", "Page Setup..."}, 200));
   ASSERT_EQ(dialogs.Dialogs().size(), 1u);
   EXPECT_EQ(title, Marked("PageSetup"));
   EXPECT_TRUE(english.empty()) << english.size() << " texts left in English, the first: " << english.front();
@@ -139,7 +116,7 @@ TEST_F(TranslatedDialogsWindow, TheAutoArrangeNoticeSpeaksThePacksLanguage) {
     testsupport::SaveScreenshot(dialog, "app-autoarrange-notice-translated");
     dialog.EndModal(wxID_OK);
   });
-  ASSERT_NO_FATAL_FAILURE(Choose({"Tools", "AutoArrange", "AutoArrange ZarqMap"}));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Tools", "AutoArrange", "AutoArrange ZarqMap"}, 200));
   ASSERT_GE(dialogs.Dialogs().size(), 1u);
   EXPECT_EQ(title, Marked("AutoArrange"));
   EXPECT_TRUE(english.empty()) << english.size() << " texts left in English, the first: " << english.front();

@@ -133,20 +133,6 @@ class UpdatesWindowTest : public EditorFixture {
                         std::to_string(size) + "</Size><DownloadUrl>" + url + "</DownloadUrl></Version>") +
            "]}";
   }
-  void ChooseHelp(const wxString& label) {
-    wxMenuBar* bar = ShownMenuBar();
-    ASSERT_NE(bar, nullptr);
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(bar->FindMenu("Help")));
-    menu->UpdateUI();
-    for (wxMenuItem* item : menu->GetMenuItems())
-      if (!item->IsSeparator() && item->GetItemLabelText() == label) {
-        ASSERT_TRUE(item->IsEnabled());
-        menu->SendEvent(item->GetId());
-        testsupport::PumpEvents(100);
-        return;
-      }
-    FAIL() << label << " is not in the Help menu";
-  }
   static void Click(wxWindow* button) {
     ASSERT_NE(button, nullptr);
     testsupport::PumpEvents(450);
@@ -213,7 +199,7 @@ TEST_F(UpdatesWindowTest, InstallDownloadsAndStartsOnlyTheAnnouncedSetup) {
       if (sizeMatches) downloadShot = testsupport::SaveScreenshot(download, "download");
       testsupport::PumpUntil([&] { return !download.IsModal() || !boxes.boxes().empty(); }, 20000);
     });
-    ChooseHelp("Check for Updates...");
+    ChooseMenuItem({"Help", "Check for Updates..."});
     const std::string path = dir.path() + "/cache/zarquel/downloads/zarquel-setup";
     EXPECT_NE(downloadText.find("https://127.0.0.1:"), std::string::npos) << downloadText;
     EXPECT_NE(downloadText.find("Local file: " + path), std::string::npos) << downloadText;
@@ -244,7 +230,7 @@ TEST_F(UpdatesWindowTest, PlainHttpOfferIsNotInstalled) {
     ASSERT_TRUE(testsupport::PumpUntil([&] { return Text(dialog, kUpdatesLogId).find("secure") != std::string::npos; }, 5000));
     EXPECT_FALSE(dialog.FindWindow(kUpdatesInstallId)->IsShown());
   });
-  ChooseHelp("Check for Updates...");
+  ChooseMenuItem({"Help", "Check for Updates..."});
   EXPECT_TRUE(Launches().empty());
   MessageBoxRecorder boxes;
   EXPECT_FALSE(RunDownloadedSetup("http://127.0.0.1:9/zarquel-setup", {}, 1000));

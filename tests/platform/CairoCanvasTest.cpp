@@ -241,4 +241,38 @@ TEST(CairoCanvas, KeptMeasurementsMatchFreshOnes) {
   EXPECT_GT(kept->MeasureText(u"Smith", 5).cx, small);
 }
 
+// A text placed by its centre, baseline, right or bottom edge, or filled
+// behind, is drawn by the extents kept with its shaping: after other texts
+// and fonts on the same canvas it lands on the same pixels as on a fresh one.
+TEST(CairoCanvas, KeptShapesDrawAsFreshOnes) {
+  ASSERT_TRUE(kFontsPinned);
+  const CanvasFont fonts[] = {CanvasFont{}, CanvasFont{"DejaVu Serif", 21, FW_BOLD, true, false},
+                              CanvasFont{"DejaVu Sans", 13, FW_NORMAL, false, true}};
+  const uint32_t aligns[] = {TA_LEFT | TA_TOP, TA_CENTER | TA_BASELINE, TA_RIGHT | TA_BOTTOM, TA_CENTER | TA_TOP};
+  const std::u16string texts[] = {u"Smith", u"1812 - 1870", u"\u05D3\u05D5\u05D3 David"};
+  auto kept = Blank(120, 60);
+  for (int round = 0; round < 2; ++round) {
+    for (const CanvasFont& font : fonts) {
+      for (const uint32_t align : aligns) {
+        for (const std::u16string& text : texts) {
+          for (const int32_t mode : {TRANSPARENT, OPAQUE}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", font " << font.height << ", align " << align
+                                            << ", mode " << mode << ", text " << (&text - texts));
+            auto fresh = Blank(120, 60);
+            for (CairoCanvas* canvas : {kept.get(), fresh.get()}) {
+              canvas->FillRect(RECT{0, 0, 120, 60}, kWhite);
+              canvas->SetFont(font);
+              canvas->SetTextAlign(align);
+              canvas->SetBkMode(mode);
+              canvas->SetBkColor(0x00FFCC);
+              canvas->TextOut(60, 30, text.data(), static_cast<int32_t>(text.size()), 0, nullptr);
+            }
+            ASSERT_EQ(kept->GetPixels(), fresh->GetPixels());
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

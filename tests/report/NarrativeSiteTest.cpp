@@ -182,7 +182,7 @@ std::string Story(const std::string& html) {
 }
 
 struct SiteCheck {
-  int pages = 0, events = 0, hidden = 0;
+  int pages = 0, events = 0, hidden = 0, familyEvents = 0;
   std::vector<std::string> faults;
   void Fault(const std::string& text) {
     if (faults.size() < 40) faults.push_back(text);
@@ -202,7 +202,8 @@ void CheckPages(const std::string& site, SiteCheck& check) {
   for (const std::string& file : ListFiles(site))
     if (file.size() > 4 && file.substr(file.size() - 4) == ".htm") pages[file] = ReadFile(site + "/" + file);
   check.pages = static_cast<int>(pages.size());
-  static const std::regex standIn("\\[object\\]|\\bundefined\\b|\\bNaN\\b");
+  // The program's own word for a missing name is no text for a reader either.
+  static const std::regex standIn("\\[object\\]|\\bundefined\\b|\\bNaN\\b|&lt;NoName&gt;");
   static const std::regex link("(?:href|src)=\"([^\":]*)\"");
   static const std::regex anchor("id=\"([^\"]+)\"");
   std::map<std::string, std::set<std::string>> anchors;
@@ -250,14 +251,25 @@ bool HasWord(const std::string& text, const std::string& word) {
   return false;
 }
 
-// What a partner's page tells of one of the partner's families: the
-// paragraph below the family's heading.
-std::string FamilyStoryOn(const std::string& html, const std::string& family) {
+// The part of a partner's page about one of the partner's families: from
+// the family's heading to the next heading ("" when there is none).
+std::string FamilySectionOn(const std::string& html, const std::string& family) {
   const size_t heading = html.find("<h2><a href=\"family_" + family + ".htm\"");
   if (heading == std::string::npos) return "";
-  const size_t story = html.find("<p class=\"story\">", heading);
+  const size_t next = html.find("<h2>", heading + 4);
+  return html.substr(heading, next == std::string::npos ? std::string::npos : next - heading);
+}
+
+// What a partner's page tells of one of the partner's families: the
+// paragraph below the family's heading and the family's events.
+std::string FamilyStoryOn(const std::string& html, const std::string& family) {
+  const std::string section = FamilySectionOn(html, family);
+  const size_t story = section.find("<p class=\"story\">");
   if (story == std::string::npos) return "";
-  return PageText(html.substr(story, html.find("</p>", story) - story));
+  std::string told = PageText(section.substr(story, section.find("</p>", story) - story));
+  const size_t table = section.find("<table class=\"events\">");
+  if (table != std::string::npos) told += " " + PageText(section.substr(table, section.find("</table>", table) - table));
+  return told;
 }
 
 // The part of a page that tells what happened: its story and its events.
@@ -274,8 +286,10 @@ std::vector<std::string> EventRows(const std::string& html) {
   const size_t table = html.find("<table class=\"events\">");
   if (table == std::string::npos) return rows;
   const size_t end = html.find("</table>", table);
+  // Without the numbers of the row's citations, which are no part of its date.
+  static const std::regex cite("<td class=\"cite\">.*?</td>");
   for (size_t at = html.find("<tr>", table); at < end; at = html.find("<tr>", at + 4))
-    rows.push_back(PageText(html.substr(at, html.find("</tr>", at) - at)));
+    rows.push_back(PageText(std::regex_replace(html.substr(at, html.find("</tr>", at) - at), cite, "")));
   return rows;
 }
 
@@ -287,6 +301,42 @@ std::vector<std::string> Days(const std::string& date) {
   for (auto it = std::sregex_iterator(date.begin(), date.end(), day); it != std::sregex_iterator(); ++it)
     days.push_back(std::to_string(std::stoi((*it)[2])));
   return days;
+}
+
+// The months a date names, as the first three letters of their English
+// names ("12 MAR 1703" gives "mar"), which any form of the date on a page
+// holds ("March 12, 1703", "12 Mar 1703").
+std::vector<std::string> Months(const std::string& date) {
+  std::vector<std::string> months;
+  static const std::regex month("\\b(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)\\b", std::regex::icase);
+  for (auto it = std::sregex_iterator(date.begin(), date.end(), month); it != std::sregex_iterator(); ++it) {
+    std::string name = (*it)[1];
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    months.push_back(name);
+  }
+  return months;
+}
+
+// Whether a row shows the month: a word of the row begins with its letters.
+bool ShowsMonth(const std::string& row, const std::string& month) {
+  std::string lower = row;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t at = lower.find(month); at != std::string::npos; at = lower.find(month, at + 1))
+    if (at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]))) return true;
+  return false;
+}
+
+// The rows of an events table that show a date or a place (a marriage the
+// file gives without either is listed with empty cells).
+int DatedOrPlacedRows(const std::string& html) {
+  int count = 0;
+  static const std::regex cells("<td>(.*?)</td><td>(.*?)</td><td>(.*?)</td>");
+  const size_t table = html.find("<table class=\"events\">");
+  if (table == std::string::npos) return 0;
+  const std::string rows = html.substr(table, html.find("</table>", table) - table);
+  for (auto it = std::sregex_iterator(rows.begin(), rows.end(), cells); it != std::sregex_iterator(); ++it)
+    count += !PageText((*it)[2]).empty() || !PageText((*it)[3]).empty();
+  return count;
 }
 
 // A place's parts may come back joined by commas of the program's own.
@@ -319,6 +369,11 @@ void CheckEvents(const std::string& site, const std::vector<GedRecord>& records,
     bool privateFamily = false;
     for (const std::string& partner : record.partners) privateFamily = privateFamily || (living && living->count(partner));
     const std::vector<std::string> rows = family ? EventRows(html) : std::vector<std::string>();
+    // The rows of the family's part of each partner's page.
+    std::vector<std::vector<std::string>> partnerRows;
+    if (family && !privateFamily)
+      for (const std::string& partner : record.partners)
+        partnerRows.push_back(EventRows(FamilySectionOn(ReadFile(site + "/person_" + partner + ".htm"), record.id)));
     std::string told;
     if (privateFamily) {
       told = EventsOfPage(html);
@@ -342,17 +397,52 @@ void CheckEvents(const std::string& site, const std::vector<GedRecord>& records,
         if (text.find(year) == std::string::npos)
           check.Fault(page + ": " + e.tag + " without the year " + year + " of \"" + e.date + "\"");
       if (!family) continue;
-      bool whole = false;
-      for (const std::string& row : rows) {
-        bool all = e.place.empty() || PlaceParts(row).find(PlaceParts(e.place)) != std::string::npos;
-        for (const std::string& year : Years(e.date)) all = all && HasWord(row, year);
-        for (const std::string& day : Days(e.date)) all = all && HasWord(row, day);
-        whole = whole || all;
+      ++check.familyEvents;
+      // On the family's page and in the family's part of each partner's.
+      for (size_t where = 0; where <= partnerRows.size(); ++where) {
+        const std::vector<std::string>& these = where == 0 ? rows : partnerRows[where - 1];
+        bool whole = false;
+        for (const std::string& row : these) {
+          bool all = e.place.empty() || PlaceParts(row).find(PlaceParts(e.place)) != std::string::npos;
+          for (const std::string& year : Years(e.date)) all = all && HasWord(row, year);
+          for (const std::string& day : Days(e.date)) all = all && HasWord(row, day);
+          for (const std::string& month : Months(e.date)) all = all && ShowsMonth(row, month);
+          whole = whole || all;
+        }
+        const std::string on = where == 0 ? page : "person_" + record.partners[where - 1] + ".htm";
+        if (!whole)
+          check.Fault(on + ": no event row of " + record.id + " shows " + e.tag + " \"" + e.date + "\" at \"" + e.place +
+                      "\" whole");
       }
-      if (!whole)
-        check.Fault(page + ": no event row shows " + e.tag + " \"" + e.date + "\" at \"" + e.place + "\" whole");
+    }
+    if (family && !privateFamily) {
+      // As many events with a date or a place as the file gives, on the
+      // family's page and on each partner's.
+      const int inFile = static_cast<int>(record.events.size());
+      if (DatedOrPlacedRows(html) != inFile)
+        check.Fault(page + ": " + std::to_string(DatedOrPlacedRows(html)) + " dated or placed events for " +
+                    std::to_string(inFile) + " in the file");
+      for (const std::string& partner : record.partners) {
+        const int shown = DatedOrPlacedRows(FamilySectionOn(ReadFile(site + "/person_" + partner + ".htm"), record.id));
+        if (shown != inFile)
+          check.Fault("person_" + partner + ".htm: " + std::to_string(shown) + " dated or placed events of " + record.id +
+                      " for " + std::to_string(inFile) + " in the file");
+      }
     }
     if (family) continue;
+    // A birth or death the file dates only roughly is told so: "born about
+    // 1537", "died before 1601", never "on" the date.
+    for (const GedEvent& e : record.events) {
+      if (livingPerson || (e.tag != "BIRT" && e.tag != "DEAT")) continue;
+      static const std::regex rough("^(ABT|BEF|AFT) [^A-Z]*[0-9]{3,4}$", std::regex::icase);
+      std::smatch word;
+      if (!std::regex_search(e.date, word, rough)) continue;
+      std::string qualifier = word.str(1);
+      for (char& c : qualifier) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string said = qualifier == "ABT" ? "about" : qualifier == "BEF" ? "before" : "after";
+      if (!HasWord(Story(html), said))
+        check.Fault(page + ": " + e.tag + " \"" + e.date + "\" not told as " + said + " in \"" + Story(html) + "\"");
+    }
     const bool saysDied = std::regex_search(Story(html), std::regex("\\bdied\\b"));
     if (saysDied != record.death)
       check.Fault(page + (record.death ? ": a recorded death not told" : ": \"died\" without a death record") + " in \"" +
@@ -420,7 +510,8 @@ void CheckSiteOfTree(const char* name, bool privacy) {
   CheckEvents(site, records, check, privacy ? &living : nullptr);
   EXPECT_TRUE(check.faults.empty()) << fs::path(file).filename() << ":" << check.Text();
   std::cout << fs::path(file).filename().string() << (privacy ? " (living stripped)" : "") << ": " << check.pages
-            << " pages, " << check.events << " events checked (" << check.hidden << " of living partners hidden), "
+            << " pages, " << check.events << " events checked (" << check.familyEvents
+            << " of families, on their pages and their partners'; " << check.hidden << " of living partners hidden), "
             << living.size() << " living, generated in " << seconds << " s\n";
   KeepSite(site, fs::path(file).stem().string() + (privacy ? "-private" : ""));
 }
@@ -462,14 +553,18 @@ const char kSmallTree[] =
     "0 HEAD\n1 SOUR TEST\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
     "0 @I1@ INDI\n1 NAME Anne /Butler/\n1 SEX F\n1 DEAT Y\n"
     "0 @I2@ INDI\n1 NAME Marc /B\xC3\xA9" "dard/\n1 SEX M\n1 BIRT\n2 DATE 3 MAR 1703\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "2 SOUR @S1@\n3 PAGE page 7\n"
     "1 BURI\n2 PLAC L\xC3\xA9vis\n1 FAMS @F1@\n"
     "0 @I3@ INDI\n1 NAME Zo\xC3\xA9 /Abel/\n1 SEX F\n1 EVEN\n2 TYPE Voyage to France\n2 DATE 1720\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "2 NOTE On the ship Saint-Louis\n"
     "1 FAMS @F1@\n"
     "0 @I4@ INDI\n1 NAME Eva /\xC3\x89" "clair/\n1 RESI\n2 DATE 1730\n1 RESI\n2 DATE 1740\n2 PLAC Paris\n"
     "1 SOUR @S1@\n2 PAGE folio 12\n1 FAMC @F1@\n"
-    "0 @I5@ INDI\n1 NAME Noah /Zimmer/\n1 BIRT\n2 DATE 1701\n"
+    "0 @I6@ INDI\n1 NAME Rose /Vall\xC3\xA9" "e/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1700\n1 DEAT\n2 DATE 3 APR 1760\n1 FAMC @F1@\n"
+    "0 @I5@ INDI\n1 NAME Noah /Zimmer/\n1 BIRT\n2 DATE ABT 1701\n"
     "0 @S1@ SOUR\n1 TITL Parish register of Qu\xC3\xA9" "bec\n"
-    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I4@\n1 MARR\n2 DATE 12 JUN 1725\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I4@\n1 CHIL @I6@\n1 MARR\n2 DATE 12 JUN 1725\n2 PLAC Qu\xC3\xA9" "bec\n"
+    "2 NOTE With the bishop's leave\n"
     "0 TRLR\n";
 
 std::string PageNamed(const std::string& site, const std::string& prefix, const std::string& title) {
@@ -508,6 +603,24 @@ TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << index << ": " << text;
   }
 
+  // An event's note is part of its description; a person's brothers and
+  // sisters are listed with their years; an age at death where both dates
+  // are known.
+  EXPECT_NE(PageText(ReadFile(site + "/person_I3.htm")).find("Voyage to France 1720 Qu\xC3\xA9" "bec On the ship Saint-Louis"),
+            std::string::npos)
+      << PageText(ReadFile(site + "/person_I3.htm"));
+  EXPECT_NE(PageText(ReadFile(site + "/family_F1.htm")).find("With the bishop's leave"), std::string::npos);
+  const std::string rose = PageText(ReadFile(site + "/person_I6.htm"));
+  EXPECT_NE(rose.find("Brothers and sisters Eva \xC3\x89" "clair"), std::string::npos) << rose;
+  EXPECT_EQ(rose.find("Brothers and sisters Rose"), std::string::npos) << rose;
+  EXPECT_NE(rose.find("Age at death 60 years"), std::string::npos) << rose;
+  EXPECT_EQ(PageText(ReadFile(site + "/person_I4.htm")).find("Age at death"), std::string::npos);
+
+  // A birth dated roughly is told so, in the story and in the events.
+  const std::string noah = ReadFile(site + "/person_I5.htm");
+  EXPECT_NE(Story(noah).find("was born about 1701"), std::string::npos) << Story(noah);
+  EXPECT_NE(PageText(noah).find("Birth about 1701"), std::string::npos) << PageText(noah);
+
   // A burial alone is no death told; a bare death line is.
   EXPECT_NE(Story(ReadFile(site + "/person_I1.htm")).find("died"), std::string::npos);
   const std::string marc = ReadFile(site + "/person_I2.htm");
@@ -531,6 +644,12 @@ TEST(NarrativeSite, IndexesFollowTheCollationAndPlacesAndSourcesHavePages) {
   ASSERT_FALSE(source.empty());
   EXPECT_NE(eva.find("href=\"" + source + "\""), std::string::npos) << eva;
   EXPECT_NE(PageText(eva).find("folio 12"), std::string::npos) << PageText(eva);
+  // An event's citation is a numbered reference to the page's list of sources.
+  const std::string marc2 = ReadFile(site + "/person_I2.htm");
+  EXPECT_NE(marc2.find("<td class=\"cite\"><a href=\"#cite-1\">1</a></td>"), std::string::npos) << marc2;
+  const size_t cited = marc2.find("<li id=\"cite-1\">");
+  ASSERT_NE(cited, std::string::npos) << marc2;
+  EXPECT_NE(PageText(marc2.substr(cited, marc2.find("</li>", cited) - cited)).find("page 7"), std::string::npos) << marc2;
   EXPECT_NE(PageText(ReadFile(site + "/" + source)).find("Eva \xC3\x89" "clair"), std::string::npos);
   // The repeated line is an event of its own.
   EXPECT_NE(PageText(eva).find("Residence 1740 Paris"), std::string::npos) << PageText(eva);
@@ -555,7 +674,7 @@ TEST(NarrativeSite, ThePrivacyFilterLeavesNoTraceOfTheLivingOnAnyPage) {
     if (file.size() < 4 || file.substr(file.size() - 4) != ".htm") continue;
     const std::string text = PageText(ReadFile(site + "/" + file));
     shown += text.find("Anne Butler") != std::string::npos;
-    for (const char* secret : {"B\xC3\xA9" "dard", "Zo\xC3\xA9", "Zimmer", "L\xC3\xA9vis", "Paris", "Voyage", "1703", "1720", "1740"})
+    for (const char* secret : {"B\xC3\xA9" "dard", "Zo\xC3\xA9", "Zimmer", "L\xC3\xA9vis", "Paris", "Voyage", "Saint-Louis", "bishop", "1703", "1720", "1740"})
       EXPECT_FALSE(HasWord(text, secret)) << file << " shows " << secret << ": " << text;
   }
   // The one recorded as dead is still published.

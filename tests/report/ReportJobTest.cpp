@@ -16,7 +16,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/Unicode.h"
 #include "report/PrivacyFilter.h"
-#include "report/ReportGeneratorSheet.h"
+#include "report/ReportChoices.h"
 #include "report/ReportJob.h"
 #include "document/Global.h"
 #include "objects/DocumentHooks.h"

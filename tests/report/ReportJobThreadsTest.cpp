@@ -45,7 +45,7 @@
 #include "report/ReportJob.h"
 #include "report/ReportPublishing.h"
 #include "report/WebConnection.h"
-#include "report/WebPublishingDialog.h"
+#include "report/WebPublishing.h"
 #include "support/FaultyFtp.h"
 #include "support/MockServer.h"
 #include "support/SoapMock.h"

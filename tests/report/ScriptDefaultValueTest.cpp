@@ -412,3 +412,95 @@ TEST(ScriptDefaultValue, EveryMemberOfAMarriagesPlaceAndDateIsReadThroughTheUnio
   }
   EXPECT_EQ(placeLines, 10) << text;
 }
+
+namespace {
+
+// A family with every kind of event GEDCOM gives a family, each with a date
+// of its own and most with a place; one place ("Paris") is a place record of
+// the tree (the marriage's), the others are texts of the events alone.
+const char kFamilyEventsTree[] =
+    "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Jean /Roy/\n1 SEX M\n1 FAMS @F1@\n1 RESI\n2 DATE 1730\n2 PLAC Paris\n"
+    "0 @I2@ INDI\n1 NAME Anne /Lord/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 ENGA\n2 DATE 3 MAR 1720\n2 PLAC Rome\n1 MARR\n2 DATE 1721\n2 PLAC Paris\n"
+    "1 MARB\n2 DATE FEB 1721\n1 MARC\n2 DATE 1721\n2 PLAC Lyon\n1 MARL\n2 DATE 12 JAN 1721\n1 MARS\n2 DATE BEF 1722\n"
+    "1 DIV\n2 DATE 1730\n2 PLAC Nice\n1 ANUL\n2 DATE 1731\n2 PLAC Paris\n"
+    "1 EVEN\n2 TYPE Feud\n2 DATE ABT 1725\n2 PLAC  Rome \n1 EVEN\n2 TYPE Truce\n2 DATE BET 1726 AND 1727\n"
+    "1 CENS\n2 DATE 1740\n2 PLAC Milan\n1 RESI\n2 DATE 1741\n2 PLAC Genoa\n"
+    "0 @F2@ FAM\n1 HUSB @I1@\n"
+    "0 TRLR\n";
+
+}  // namespace
+
+// The events a family's GEDCOM lines give besides its marriage (engagement,
+// banns, contract, licence, settlement, annulment, events of a type, census,
+// residence) reach scripts as a birth does: a date object with its parts
+// (a part it lacks is an empty text) and a place with a place record's
+// members (the record of that name when the tree has one). A divorce is the
+// union's own. Nothing reads "undefined" or "[object]".
+TEST(ScriptDefaultValue, TheOtherEventsOfAFamilyHaveADateObjectAndAPlaceRecord) {
+  InstallDocumentModel();
+  LogControl log;
+  std::unique_ptr<CGlobal> document =
+      LoadDocumentText(kFamilyEventsTree, sizeof kFamilyEventsTree - 1, &log, kImportNoLayout);
+  ASSERT_TRUE(document);
+  const std::string script =
+      "<%[var f = Families(0);\n"
+      "function Show(name, e) {\n"
+      "  var d = e.Date, p = e.Place;\n"
+      "  Report.Write([name, typeof d.NYear, String(d), d.Year + '/' + d.Month + '/' + d.Day, d.NYear + '/' + d.NMonth + '/' + d.NDay,\n"
+      "                d.Approximation, Util.IsNothing(p) ? 'no place' : p.Class + ':' + p.Name + ':' + String(p) + ':[' + p.City + ']'\n"
+      "                + (p.TagValue('zqID') != '' ? ':record' : ':text'), String(p.Name) == String(e.Place.TagValue('Name'))].join('|') + '\\n');\n"
+      "}\n"
+      "var tags = ['ENGA', 'MARB', 'MARC', 'MARL', 'MARS', 'marriage.religious.annulled', 'EVEN', 'EVEN__2', 'CENS', 'RESI'];\n"
+      "for (var k = 0; k < tags.length; k++) Show(tags[k], f[tags[k]]);\n"
+      "Show('DIV', f.Unions(0).Divorce);\n"
+      "Show('MARR', f.Unions(0));\n"
+      "Show('person RESI', Individuals(0).RESI);\n"
+      "Show('not in this family', Families(1).ENGA);\n"
+      "Report.Write('types ' + f.EVEN.TYPE + ',' + f.EVEN__2.TYPE + '\\n');\n"
+      "]%>";
+  const std::string text = RunTextScript(*document, "family-events-skin", script);
+  ASSERT_FALSE(text.empty());
+  for (const char* placeholder : {"[object", "undefined", "NaN"})
+    EXPECT_EQ(text.find(placeholder), std::string::npos) << placeholder << " in:\n" << text;
+  std::map<std::string, std::string> lines;
+  for (const std::string& line : Split(text, '\n')) lines[line.substr(0, line.find('|'))] = line;
+  // name|typeof NYear|text|Year/Month/Day|NYear/NMonth/NDay|qualifier|place|same name
+  const struct {
+    const char* name;
+    const char* parts;
+    const char* numbers;
+    const char* qualifier;
+    const char* place;
+  } cases[] = {
+      {"ENGA", "1720/3/3", "1720/3/3", "", "Places:Rome:Rome:[]:text"},
+      {"MARB", "1721/2/", "1721/2/0", "", "no place"},
+      {"MARC", "1721//", "1721/0/0", "", "Places:Lyon:Lyon:[]:text"},
+      {"MARL", "1721/1/12", "1721/1/12", "", "no place"},
+      {"MARS", "1722//", "1722/0/0", "<", "no place"},
+      {"marriage.religious.annulled", "1731//", "1731/0/0", "", "Places:Paris:Paris:[]:record"},
+      {"EVEN", "1725//", "1725/0/0", "~", "Places:Rome:Rome:[]:text"},
+      // A range the program keeps as the file's text: no parts, its text.
+      {"EVEN__2", "//", "0/0/0", "", "no place"},
+      {"CENS", "1740//", "1740/0/0", "", "Places:Milan:Milan:[]:text"},
+      {"RESI", "1741//", "1741/0/0", "", "Places:Genoa:Genoa:[]:text"},
+      {"DIV", "1730//", "1730/0/0", "", "Places:Nice:Nice:[]:record"},
+      {"MARR", "1721//", "1721/0/0", "", "Places:Paris:Paris:[]:record"},
+      {"person RESI", "1730//", "1730/0/0", "", "Places:Paris:Paris:[]:record"},
+      {"not in this family", "//", "0/0/0", "", "no place"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> fields = Split(lines[c.name], '|');
+    ASSERT_EQ(fields.size(), 8u) << c.name << ": " << text;
+    EXPECT_EQ(fields[1], "number") << c.name;
+    EXPECT_EQ(fields[3], c.parts) << c.name;
+    EXPECT_EQ(fields[4], c.numbers) << c.name;
+    EXPECT_EQ(fields[5], c.qualifier) << c.name;
+    EXPECT_EQ(fields[6], c.place) << c.name;
+    EXPECT_EQ(fields[7], "true") << c.name;
+  }
+  EXPECT_NE(lines["EVEN__2"].find("BET 1726 AND 1727"), std::string::npos) << lines["EVEN__2"];
+  EXPECT_NE(lines["ENGA"].find("1720"), std::string::npos) << lines["ENGA"];
+  EXPECT_NE(text.find("types Feud,Truce"), std::string::npos) << text;
+}

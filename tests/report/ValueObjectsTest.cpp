@@ -247,6 +247,21 @@ TEST_F(ValueFixture, DatePartsAsTextAndNumbers) {
                    }));
 }
 
+// A part a date or span lacks is the empty text, never a value a script
+// writes as "undefined": concatenated, compared, tested, typed.
+TEST_F(ValueFixture, MissingDatePartsAreEmptyTextsInEveryUse) {
+  const Lines lines = Run(
+      u"function show(d) { var parts = [d.Year, d.Decade, d.Century, d.Month, d.Day];\n"
+      u"  var types = ''; for (var k = 0; k < parts.length; k++) types += typeof parts[k] == 'string' ? 's' : 'x';\n"
+      u"  log(types + ' ' + d.Day + '.' + d.Month + '.' + d.Year + ' ' + (d.Month == '') + ' ' + (d.Day ? 'day' : 'none')); }\n"
+      u"show(Maker.Date(1850, 0, 0)); show(Maker.Date(0, 0, 0)); show(Maker.Date(1850, 3, 0));\n"
+      u"show(Maker.Date(0, 3, 12)); show(Maker.Date(1850, 3, 12));\n"
+      u"var s = Maker.Span(2, 0, 0); log(typeof s.Months + typeof s.Days + typeof s.Weeks + ' ' + s.Years + 'y' + s.Months + 'm' + s.Weeks + 'w');\n"
+      u"log(typeof Maker.Date(0, 0, 0).FormatDateSpan(null) + ':' + Maker.Date(0, 0, 0).FormatDateSpan(null));\n");
+  EXPECT_EQ(lines, (Lines{"sssss ..1850 true none", "sssss .. true none", "sssss .3.1850 false none",
+                          "sssss 12.3. false day", "sssss 12.3.1850 false day", "stringstringstring 2ymw", "string:"}));
+}
+
 TEST_F(ValueFixture, DateTextsByFormat) {
   const Lines lines = Run(
       u"var d = Maker.Date(2016, 1, 21);\n"
@@ -262,7 +277,7 @@ TEST_F(ValueFixture, DateTextsByFormat) {
   EXPECT_FALSE(lines[4].empty());
   EXPECT_EQ(lines[5], " from January 21, 2016 to year 2018");
   EXPECT_EQ(lines[6], " since January 21, 2016");
-  EXPECT_EQ(lines[7], "nothing");
+  EXPECT_EQ(lines[7], "");  // an empty text, which writes nothing
 }
 
 TEST_F(ValueFixture, DatesFromCompactFormsKeepTheirFreeText) {
@@ -277,7 +292,8 @@ TEST_F(ValueFixture, DatesFromCompactFormsKeepTheirFreeText) {
   ASSERT_EQ(Call(date, u"ToString", {}, &v), S_OK);
   EXPECT_EQ(v.TextValue(), u"about Easter");
   ASSERT_EQ(Call(date, u"Year", {}, &v, kInvokeGet), S_OK);
-  EXPECT_TRUE(v.IsEmpty());
+  EXPECT_EQ(v.GetKind(), ScriptValue::Kind::Text);
+  EXPECT_EQ(v.TextValue(), u"");
   EXPECT_EQ(Call(date, u"Anniversary", {}, &v, kInvokeGet), E_NOTIMPL);
 }
 

@@ -288,6 +288,57 @@ TEST(PayloadDirectory, ADamagedFileStopsTheWholeInstallationBeforeAnyFileIsWritt
   }
 }
 
+// The check unpacks the files on several threads and hands what it
+// unpacked on: the kept bytes are each file's own, only a leading run of
+// files within the budget is kept, and of two damaged files the earlier
+// one is named whichever worker reached it first.
+TEST(PayloadUnpacking, KeptBytesAreEachFilesOwnWithinTheBudgetAndTheFirstDamageIsNamed) {
+  std::vector<setup::PackItem> items;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    items.push_back(i % 3 ? Item(name, setuptest::Repetitive(100 + i * 37, char('a' + i % 26)))
+                          : Item(name, RandomBytes(50 + i, unsigned(i))));
+  }
+  const std::vector<uint8_t> payload = setup::PackPayload(items, 6);
+  size_t firstHalf = 0;
+  for (size_t i = 0; i < items.size() / 2; ++i) firstHalf += items[i].bytes.size();
+
+  for (const size_t budget : {size_t(0), firstHalf, firstHalf + items[150].bytes.size() - 1, SIZE_MAX}) {
+    SCOPED_TRACE(budget);
+    std::vector<setup::PayloadEntry> entries;
+    std::vector<std::vector<uint8_t>> unpacked;
+    std::string message;
+    ASSERT_TRUE(setup::UnpackWholePayload(payload.data(), payload.size(), entries, unpacked, budget, message))
+        << message;
+    ASSERT_EQ(unpacked.size(), items.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const bool expectKept = budget == SIZE_MAX || (budget >= firstHalf && i < items.size() / 2);
+      ASSERT_EQ(!unpacked[i].empty(), expectKept) << i;
+      if (expectKept) EXPECT_EQ(unpacked[i], items[i].bytes) << i;
+      kept += unpacked[i].size();
+    }
+    EXPECT_LE(kept, budget);
+  }
+
+  std::vector<setup::PayloadEntry> entries;
+  std::string message;
+  ASSERT_TRUE(setup::ReadPayloadDirectory(payload.data(), payload.size(), entries, message));
+  std::vector<uint8_t> damaged = payload;
+  for (const size_t i : {size_t(250), size_t(40)}) {
+    ASSERT_LT(entries[i].storedSize, entries[i].size) << i;
+    damaged[entries[i].dataOffset + entries[i].storedSize / 2] ^= 0x5A;
+  }
+  for (int round = 0; round < 20; ++round) {
+    std::vector<setup::PayloadEntry> read;
+    std::vector<std::vector<uint8_t>> unpacked;
+    EXPECT_FALSE(setup::UnpackWholePayload(damaged.data(), damaged.size(), read, unpacked, SIZE_MAX, message));
+    EXPECT_EQ(message, "The setup data of a file is damaged: f40.txt");
+    EXPECT_TRUE(read.empty());
+    EXPECT_TRUE(unpacked.empty());
+  }
+}
+
 TEST(PayloadPaths, OnlyPlainRelativePathsAreAccepted) {
   struct Case {
     const char* stored;

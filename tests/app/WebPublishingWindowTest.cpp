@@ -4,7 +4,7 @@
 // account made on the service's stand-in, the password asked for a
 // connection saved without one.
 
-#include "report/WebPublishingDialog.h"
+#include "app/report/WebPublishingDialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -30,43 +30,43 @@
 
 namespace {
 
-template <class T>
-T* Item(wxDialog& dialog, int32_t id) {
-  return dynamic_cast<T*>(dialog.FindWindow(id));
-}
-
-void Click(wxWindow* window) {
-  ASSERT_NE(window, nullptr);
-  wxUIActionSimulator user;
-  user.MouseMove(window->GetScreenRect().GetLeftTop() + wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
-  testsupport::PumpEvents(30);
-  user.MouseClick();
-  testsupport::PumpEvents(120);
-}
-
-// Clicks a radio button on its circle, left of the label.
-void ClickRadio(wxWindow* radio) {
-  ASSERT_NE(radio, nullptr);
-  wxUIActionSimulator user;
-  user.MouseMove(radio->GetScreenRect().GetLeftTop() + wxPoint(8, radio->GetSize().y / 2));
-  testsupport::PumpEvents(30);
-  user.MouseClick();
-  testsupport::PumpEvents(120);
-}
-
-// Replaces a field's text by typing, as a user would after selecting it.
-void Type(wxTextCtrl* field, const std::string& text) {
-  ASSERT_NE(field, nullptr);
-  Click(field);
-  field->SelectAll();
-  wxUIActionSimulator user;
-  user.Char(WXK_DELETE);
-  user.Text(text.c_str());
-  testsupport::PumpEvents(150);
-}
-
 class WebPublishingWindow : public testsupport::WindowTest {
  protected:
+  template <class T>
+  static T* Item(wxDialog& dialog, int32_t id) {
+    return dynamic_cast<T*>(dialog.FindWindow(id));
+  }
+
+  static void Click(wxWindow* window) {
+    ASSERT_NE(window, nullptr);
+    wxUIActionSimulator user;
+    user.MouseMove(window->GetScreenRect().GetLeftTop() + wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
+    testsupport::PumpEvents(30);
+    user.MouseClick();
+    testsupport::PumpEvents(120);
+  }
+
+  // Clicks a radio button on its circle, left of the label.
+  static void ClickRadio(wxWindow* radio) {
+    ASSERT_NE(radio, nullptr);
+    wxUIActionSimulator user;
+    user.MouseMove(radio->GetScreenRect().GetLeftTop() + wxPoint(8, radio->GetSize().y / 2));
+    testsupport::PumpEvents(30);
+    user.MouseClick();
+    testsupport::PumpEvents(120);
+  }
+
+  // Replaces a field's text by typing, as a user would after selecting it.
+  static void Type(wxTextCtrl* field, const std::string& text) {
+    ASSERT_NE(field, nullptr);
+    Click(field);
+    field->SelectAll();
+    wxUIActionSimulator user;
+    user.Char(WXK_DELETE);
+    user.Text(text.c_str());
+    testsupport::PumpEvents(150);
+  }
+
   void SetUp() override {
     testsupport::WindowTest::SetUp();
     if (IsSkipped()) return;

@@ -1,4 +1,4 @@
-#include "report/WebPublishingDialog.h"
+#include "app/report/WebPublishingDialog.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -9,7 +9,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -33,18 +32,12 @@ constexpr size_t kLongDirectory = 20;
 constexpr uint32_t kAccountErrorLead = 102;
 constexpr int kWebFieldWidth = 300;
 
-std::atomic<WebBrowseFn> g_browse{nullptr};
-
 wxString DialogText(uint32_t dialog, const char* key, const char* english) {
   const char* text = GetDialogText(dialog, key);
   return wxString::FromUTF8(text && *text ? text : english);
 }
 
 wxString PublishingText(const char* key, const char* english) { return DialogText(kWebPublishingDialogId, key, english); }
-
-void Browse(const std::u16string& url) {
-  if (WebBrowseFn browse = g_browse.load()) browse(url);
-}
 
 std::u16string MessageKeyText(const char* key, const char* english, std::initializer_list<FormatArg> args) {
   const uint32_t id = GetMessageIdByKey(key);
@@ -53,18 +46,6 @@ std::u16string MessageKeyText(const char* key, const char* english, std::initial
   if (!id) return Utf8ToU16(english);
   return FormatMessageText(id, static_cast<uint32_t>(args.size()) | MSGF_KIND_WIDE,
                            FormatArgs(list.data(), static_cast<int>(args.size())));
-}
-
-std::u16string WithoutPrefix(std::u16string server) {
-  for (const char16_t* prefix : {u"ftp.", u"www."}) {
-    const std::u16string p(prefix);
-    if (server.size() <= p.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < p.size() && same; ++i)
-      same = (server[i] >= u'A' && server[i] <= u'Z' ? server[i] + 32 : server[i]) == p[i];
-    if (same) return server.substr(p.size());
-  }
-  return server;
 }
 
 // --------------------------------------------------------------- 240
@@ -161,8 +142,10 @@ class CWebPublishingDialog final : public CDialogBase {
     FindWindow(kWebAddId)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); });
     FindWindow(kWebRemoveId)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); });
     m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { OnSelect(e.GetIndex()); });
-    m_browse->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { Browse(FromWxString(m_url->GetValue())); });
-    m_tips->Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent&) { Browse(u"https://" + PublishingSiteHost() + u"/tips"); });
+    m_browse->Bind(wxEVT_HYPERLINK,
+                   [this](wxHyperlinkEvent&) { BrowsePublishedReport(FromWxString(m_url->GetValue())); });
+    m_tips->Bind(wxEVT_HYPERLINK,
+                 [](wxHyperlinkEvent&) { BrowsePublishedReport(u"https://" + PublishingSiteHost() + u"/tips"); });
     m_login->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnLogin(); });
     if (wxWindow* ok = FindWindow(wxID_OK)) ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
   }
@@ -362,7 +345,7 @@ class CWebPublishingDialog final : public CDialogBase {
       url += EncodeUserInfo(part);
       if (url.find(u"&P=") == std::u16string::npos) url += u"&P=";
     }
-    Browse(url);
+    BrowsePublishedReport(url);
   }
 
   std::u16string m_destination;
@@ -551,41 +534,6 @@ class CPublishLoginDialog final : public CDialogBase {
 };
 
 }  // namespace
-
-bool IsSafeWebDirectoryChar(char16_t c) {
-  if (c > 126 || c <= u' ') return false;
-  return std::u16string_view(u"!@%&#+*?[]=:;|<>^\"'`").find(c) == std::u16string_view::npos;
-}
-
-std::u16string StripUnsafeWebDirectoryChars(const std::u16string& directory) {
-  std::u16string out;
-  for (char16_t c : directory) {
-    if (IsSafeWebDirectoryChar(c)) out += c;
-  }
-  return out;
-}
-
-std::u16string PublishingSiteHost() {
-  // The "/server=" override comes as an address: its host (and port) alone.
-  std::u16string host = Utf8ToU16(InternetSession::GetServiceHostName());
-  const size_t scheme = host.find(u"://");
-  if (scheme != std::u16string::npos) host.erase(0, scheme + 3);
-  const size_t slash = host.find(u'/');
-  if (slash != std::u16string::npos) host.resize(slash);
-  return host;
-}
-
-std::u16string WebConnectionUrl(const WebConnection& c) {
-  if (c.kind == WebConnectionKind::Ftp) {
-    if (c.server.empty()) return std::u16string();
-    return u"http://www." + WithoutPrefix(c.server) + u"/" + c.directory;
-  }
-  return u"https://" + PublishingSiteHost() + u"/" + c.user + u"/" + c.directory;
-}
-
-WebBrowseFn SetWebPublishingBrowser(WebBrowseFn browse) { return g_browse.exchange(browse); }
-
-void BrowsePublishedReport(const std::u16string& url) { Browse(url); }
 
 void ShowWebPublishing(wxWindow* parent, std::u16string& destination, const std::u16string& reportName) {
   CWebPublishingDialog dialog(parent, destination, reportName);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "report/WebConnection.h"
+#include "report/WebPublishing.h"
 
 class wxWindow;
 
@@ -60,21 +60,3 @@ bool ShowCreatePublishingAccount(wxWindow* parent, std::u16string& user, const s
 // The login prompt: the connection's server, user and address shown, its
 // password asked. True on OK (the password then in `connection`).
 bool AskPublishingPassword(wxWindow* parent, WebConnection& connection);
-
-// The directory checks of OK and Add, for the dialog and its tests.
-// Whether a character may stand in a web directory without question.
-bool IsSafeWebDirectoryChar(char16_t c);
-std::u16string StripUnsafeWebDirectoryChars(const std::u16string& directory);
-// The address under which the report will be browsed: for FTP
-// "http://www." server (without "ftp." or "www.") "/" directory; for the
-// service the publishing site, the user and the directory.
-std::u16string WebConnectionUrl(const WebConnection& connection);
-// The publishing site of the service (its host name).
-std::u16string PublishingSiteHost();
-
-// Opens an address in the user's browser; the program's start-up installs
-// its link launcher (without it, nothing opens).
-using WebBrowseFn = void (*)(const std::u16string& url);
-WebBrowseFn SetWebPublishingBrowser(WebBrowseFn browse);
-// Opens a published report's page (a file or an address) the same way.
-void BrowsePublishedReport(const std::u16string& url);

@@ -1,4 +1,4 @@
-#include "report/PhraseEditor.h"
+#include "app/report/PhraseEditor.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
