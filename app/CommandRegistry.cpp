@@ -138,6 +138,31 @@ wxMenuItem* AppendCheckCommand(wxMenu& menu, int id, const wxString& english) {
   return menu.AppendCheckItem(id, MenuTextOf(id, english));
 }
 
+const CommandInfo* FindCommandByName(const char* name) {
+  static const std::unordered_map<std::string, const CommandInfo*> byName = [] {
+    std::unordered_map<std::string, const CommandInfo*> map;
+    for (const CommandInfo& row : GetCommandRegistry())
+      if (row.name && !row.last) map.emplace(row.name, &row);
+    return map;
+  }();
+  const auto it = name ? byName.find(name) : byName.end();
+  return it == byName.end() ? nullptr : it->second;
+}
+
+void AppendMenuLayout(wxMenu& menu, std::initializer_list<MenuEntry> layout) {
+  for (const MenuEntry& entry : layout) {
+    if (!entry.name) {
+      menu.AppendSeparator();
+      continue;
+    }
+    const CommandInfo* row = FindCommandByName(entry.name);
+    wxASSERT_MSG(row, entry.name);
+    if (!row) continue;
+    if (entry.check) AppendCheckCommand(menu, row->id);
+    else AppendCommand(menu, row->id);
+  }
+}
+
 int TranslateMenu(wxMenu& menu) {
   int count = 0;
   for (wxMenuItem* item : menu.GetMenuItems()) {

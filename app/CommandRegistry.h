@@ -26,6 +26,7 @@
 #include <wx/event.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,23 @@ wxString MenuTextOf(int id, const wxString& english = wxString());
 // Appends the item of a registered command with its translated text.
 wxMenuItem* AppendCommand(wxMenu& menu, int id, const wxString& english = wxString());
 wxMenuItem* AppendCheckCommand(wxMenu& menu, int id, const wxString& english = wxString());
+
+// --- menus laid out by name
+// An entry of a menu's layout: a registered command by its row's name (its
+// text from the current language by that name, its key the pack's or the
+// row's default one), or a separator.
+struct MenuEntry {
+  const char* name = nullptr;  // null: a separator
+  bool check = false;          // a check item
+};
+inline constexpr MenuEntry kMenuSeparator{};
+constexpr MenuEntry CheckEntry(const char* name) { return MenuEntry{name, true}; }
+// The row of a single command by its name, or null.
+const CommandInfo* FindCommandByName(const char* name);
+// Appends the layout's entries; a name without a row is left out (the
+// registry test names it).
+void AppendMenuLayout(wxMenu& menu, std::initializer_list<MenuEntry> layout);
+
 // Gives every item of a menu (and its submenus) that is a registered
 // command the current language's text; other items keep theirs. Returns
 // the count of items set.

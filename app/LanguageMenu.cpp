@@ -177,12 +177,8 @@ std::vector<CommandInfo> TranslationCommandRows() {
 }
 
 void AppendTranslationCommands(wxMenu& menu) {
-  menu.AppendSeparator();
-  AppendCommand(menu, kCmdTranslateDialogs, "Translate &Dialogs...");
-  AppendCommand(menu, kCmdTranslateMenus, "Translate &Menus...");
-  AppendCommand(menu, kCmdTranslateMessages, "Translate M&essages...");
-  AppendCommand(menu, kCmdTranslateEnumerations, "Translate E&numerations...");
-  AppendCommand(menu, kCmdTranslateTags, "Translate &Tags...");
+  AppendMenuLayout(menu, {kMenuSeparator, {"LanguageTranslateDialogs"}, {"LanguageTranslateMenus"},
+                         {"LanguageTranslateMessages"}, {"LanguageTranslateEnumerations"}, {"LanguageTranslateTags"}});
 }
 
 void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocuments)()) {

@@ -58,7 +58,6 @@
 #include "foundation/text/Unicode.h"
 #include "localisation/Translation.h"
 #include "document/pages/ZarqMap.h"
-#include "objects/AutoArrange.h"
 #include "app/online/LanguageListDialog.h"
 
 const char* const kToolbarPaneNames[kBarCount] = {"Standard", "Navigation", "EmotionalRelationships",
@@ -477,23 +476,16 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* bar = new wxMenuBar;
   bar->Append(CreateFileMenu(true, recentFiles), "&File");
   auto* edit = new wxMenu;
-  edit->Append(kCmdEditUndo, "&Undo\tCtrl+Z");
+  AppendMenuLayout(*edit, {{"Undo"}, {"Redo"}, kMenuSeparator, {"Cut"}, {"Copy"}, {"Paste"}, {"Clear"}, kMenuSeparator,
+                           {"SelectAll"}});
   // Shift+Ctrl+Z redoes too, as in the desktop's other programs.
-  edit->Append(kCmdEditRedo, "&Redo\tCtrl+Y")->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
+  if (wxMenuItem* redo = edit->FindItem(kCmdEditRedo))
+    redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
   bar->Append(edit, "&Edit");
-  edit->AppendSeparator();
-  AppendCommand(*edit, MenuItemId(kCmdEditCut), "Cu&t\tCtrl+X");
-  AppendCommand(*edit, MenuItemId(kCmdEditCopy), "&Copy\tCtrl+C");
-  AppendCommand(*edit, MenuItemId(kCmdEditPaste), "&Paste\tCtrl+V");
-  AppendCommand(*edit, MenuItemId(kCmdEditClear), "&Delete\tDel");
-  edit->AppendSeparator();
-  AppendCommand(*edit, MenuItemId(kCmdEditSelectAll), "Select &All\tCtrl+A");
   AppendSelectRelationalMenu(*edit);
-  edit->AppendSeparator();
-  edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-&Only Protect");
+  AppendMenuLayout(*edit, {kMenuSeparator, CheckEntry("ReadOnlyProtect")});
   AppendEditMenuItems(*edit);
-  edit->AppendSeparator();
-  edit->Append(kCmdFind, "&Find...\tCtrl+F");
+  AppendMenuLayout(*edit, {kMenuSeparator, {"Find"}});
   wxMenu* view = CreateViewMenu();
   // The diagram view's own items (its Ctrl+G is the view's key, not an
   // accelerator, so that the key and the menu never both toggle).
@@ -539,11 +531,8 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(table, "T&able Layout");
   auto* tools = new wxMenu;
   auto* arrange = new wxMenu;
-  AppendCommand(*arrange, kCommandArrangePage, "AutoArrange &ZarqMap");
-  AppendCommand(*arrange, kCommandArrangeSelection, "&AutoArrange Selection");
-  AppendCommand(*arrange, kCommandArrangeTrivial, "&Trivial AutoArrange");
-  arrange->AppendSeparator();
-  AppendCommand(*arrange, kCommandBalanceTree, "&Balance Tree at Origin");
+  AppendMenuLayout(*arrange, {{"AutoArrangeZarqMap"}, {"AutoArrangeSelection"}, {"AutoArrangeTrivial"}, kMenuSeparator,
+                              {"BalanceTreeAtOrigin"}});
   tools->AppendSubMenu(arrange, PackTitle("AutoArrange", "&AutoArrange"));
   AppendProblemSpotterMenuItems(*tools);
   // The records of a kind that no diagram object uses, and the pictures'

@@ -411,6 +411,5 @@ std::vector<CommandInfo> ProblemSpotterCommandRows() {
 }
 
 void AppendProblemSpotterMenuItems(wxMenu& menu) {
-  AppendCommand(menu, kCmdProblemSpotter, "&Problem Spotter...");
-  AppendCommand(menu, kCmdProblemSpotterSelection, "Problem Spotter on the &Selection...");
+  AppendMenuLayout(menu, {{"ProblemSpotter"}, {"ProblemSpotterSelection"}});
 }

@@ -229,13 +229,8 @@ std::vector<CommandInfo> ExportCommandRows() {
 
 void AppendExportMenu(wxMenu& fileMenu) {
   auto* exports = new wxMenu;
-  exports->Append(kCmdExportXml, "Export to &XML Format...");
-  exports->Append(kCmdExportGedcom, "Export to &GEDCOM...");
-  exports->Append(kCmdExportText, "Export &Text...");
-  exports->Append(kCmdSaveVersion1, "Save As Zarquel v&1.x...");
-  exports->Append(kCmdExportGedcomViaReport, "Export to GEDCOM via the &Report Generator...");
-  exports->AppendSeparator();
-  exports->Append(kCmdExportPicture, "Export &Picture...");
+  AppendMenuLayout(*exports, {{"FileExportXml"}, {"FileExportGedcom"}, {"FileExportText"}, {"FileSaveVersion1"},
+                              {"FileExportGedcomViaReport"}, kMenuSeparator, {"FileExportPicture"}});
   fileMenu.AppendSubMenu(exports, "&Export");
-  fileMenu.Append(kCmdGenerateReport, "&Generate Report...");
+  AppendMenuLayout(fileMenu, {{"GenerateReport"}});
 }
