@@ -1258,9 +1258,7 @@ std::vector<CommandInfo> TableLayoutCommandRows() {
 }
 
 void AppendTableLayoutMenuItems(wxMenu& menu) {
-  menu.Append(kCmdTableLayoutShow, ToWxString(CommandName("TableLayoutShow", u"&Table Layout")));
-  menu.Append(kCmdTableLayoutFindResults, ToWxString(CommandName("TableLayoutFindResults", u"Find &Results")));
-  menu.AppendSeparator();
+  AppendMenuLayout(menu, {{"TableLayoutShow"}, {"TableLayoutFindResults"}, kMenuSeparator});
   const CCollectionSet& set = CCollectionSet::Static();
   for (int command = kCmdTableLayoutFirstKind; command <= kCmdTableLayoutLastKind; ++command) {
     const CCollection* collection = set.GetCollection(TableLayoutKindOfCommand(command));
