@@ -39,7 +39,7 @@ const Registry& TheRegistry() {
   static const Registry registry = [] {
     Registry r;
     for (auto area : {&FrameCommandRows, &DocumentCommandRows, &ViewCommandRows, &DisplayCommandRows,
-                      &ExportCommandRows, &PrintCommandRows, &PageCommandRows, &ToolCommandRows, &EditCommandRows,
+                      &ExportCommandRows, &PrintCommandRows, &PageCommandRows, &ToolCommandRows, &EditingCommandRows,
                       &TableLayoutCommandRows, &ProblemSpotterCommandRows,
                       &CollaborationCommandRows, &OnlineCommandRows, &TranslationCommandRows})
       for (CommandInfo& row : area()) r.rows.push_back(row);
@@ -358,7 +358,8 @@ void UpdateEditingItem(const CommandInfo& row, CZarqView& view, wxUpdateUIEvent&
     const wxMenuItem* item = menu->FindItem(event.GetId());
     checkable = item && item->IsCheckable();
   }
-  if (checkable && row.actQuery) event.Check(state.checked);
+  // The view's editing rows (Copy, Paste, Undo) are never toggles.
+  if (checkable && row.actQuery && row.scope == CommandScope::kTool) event.Check(state.checked);
 }
 
 }  // namespace

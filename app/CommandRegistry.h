@@ -161,7 +161,7 @@ std::vector<CommandInfo> ExportCommandRows();    // app/ViewExportCommands.cpp
 std::vector<CommandInfo> PrintCommandRows();     // app/ViewPrinting.cpp
 std::vector<CommandInfo> PageCommandRows();      // app/PageTabs.cpp
 std::vector<CommandInfo> ToolCommandRows();      // app/MouseTools.cpp
-std::vector<CommandInfo> EditCommandRows();      // app/ViewEditCommands.cpp
+std::vector<CommandInfo> EditingCommandRows();      // app/ViewEditCommands.cpp
 std::vector<CommandInfo> TableLayoutCommandRows();  // app/TableLayoutWindow.cpp
 std::vector<CommandInfo> ProblemSpotterCommandRows();  // app/ProblemSpotterWindow.cpp
 std::vector<CommandInfo> CollaborationCommandRows();  // app/CollaborationCommands.cpp

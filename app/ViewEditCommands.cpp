@@ -965,7 +965,7 @@ void AppendLegendAndConditionMenus(wxMenu& insert) {
   insert.AppendSubMenu(conditions, "Con&ditions");
 }
 
-std::vector<CommandInfo> EditCommandRows() { return TheEditingRows(); }
+std::vector<CommandInfo> EditingCommandRows() { return TheEditingRows(); }
 
 size_t CountSelectedOnPage(CZarqView& view) {
   PtrArray selection;

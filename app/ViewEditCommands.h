@@ -1,6 +1,6 @@
 #pragma once
 // The editing commands of the diagram view that act on its selection: each
-// a row of the registry (EditCommandRows, CommandRegistry.h) with its
+// a row of the registry (EditingCommandRows, CommandRegistry.h) with its
 // handler on the view, its named conditions (NeedsSelection, NeedsTwo) and
 // its query, its undo and read-only policies and its default key. The
 // frames' dispatchers run them while the selection tool has no gesture
