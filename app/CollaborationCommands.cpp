@@ -89,11 +89,7 @@ std::vector<CommandInfo> CollaborationCommandRows() {
 
 wxMenu* CreateCollaborationMenu() {
   auto* menu = new wxMenu;
-  AppendCommand(*menu, kCmdCollaborationCreate, "&Create Collaboration Project...");
-  AppendCommand(*menu, kCmdCollaborationInvite, "&Invite Users...");
-  AppendCommand(*menu, kCmdCollaborationHistory, "Collaboration Data &History...");
-  AppendCommand(*menu, kCmdCollaborationProperties, "Collaboration &Properties...");
-  menu->AppendSeparator();
-  AppendCommand(*menu, kCmdCollaborationJoin, "&Join Collaboration Project...");
+  AppendMenuLayout(*menu, {{"CollaborationCreate"}, {"CollaborationInvite"}, {"CollaborationHistory"},
+                           {"CollaborationProperties"}, kMenuSeparator, {"CollaborationJoin"}});
   return menu;
 }

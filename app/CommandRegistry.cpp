@@ -7,6 +7,7 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -14,8 +15,11 @@
 #include <utility>
 
 #include "app/DocumentWindows.h"
+#include "app/InPlaceNameEditor.h"
 #include "app/MainFrame.h"
 #include "app/MouseTool.h"
+#include "app/SelectionTool.h"
+#include "app/ViewEditCommands.h"
 #include "app/ZarqView.h"
 #include "controls/Menus.h"
 #include "controls/Translation.h"
@@ -35,7 +39,8 @@ const Registry& TheRegistry() {
   static const Registry registry = [] {
     Registry r;
     for (auto area : {&FrameCommandRows, &DocumentCommandRows, &ViewCommandRows, &DisplayCommandRows,
-                      &ExportCommandRows, &PrintCommandRows, &PageCommandRows, &ToolCommandRows, &EditCommandRows,
+                      &ExportCommandRows, &PrintCommandRows, &PageCommandRows, &ToolCommandRows, &EditingCommandRows,
+                      &TableLayoutCommandRows, &ProblemSpotterCommandRows,
                       &CollaborationCommandRows, &OnlineCommandRows, &TranslationCommandRows})
       for (CommandInfo& row : area()) r.rows.push_back(row);
     for (size_t i = 0; i < r.rows.size(); ++i) {
@@ -89,6 +94,27 @@ std::vector<std::string> DuplicateCommandIds() {
   return out;
 }
 
+CommandInfo EditingRow(int32_t command, const char* name, EditPolicy policy, uint8_t needs, ViewCommandAct act,
+                       ViewCommandQuery query, EditOptions options) {
+  CommandInfo row{MenuItemId(static_cast<uint32_t>(command)), name, CommandScope::kTool, nullptr, nullptr, policy.undo,
+                  policy.readOnly};
+  if (needs & (NeedsNoGesture | NeedsIdleTool)) row.scope = CommandScope::kView;
+  row.accelerator = options.key;
+  row.hidden = options.hidden;
+  row.textOfData = options.textOfData;
+  row.act = act;
+  row.actQuery = query;
+  row.needs = needs;
+  return row;
+}
+
+CommandInfo EditingFamily(int32_t first, int32_t last, const char* name, EditPolicy policy, uint8_t needs,
+                          ViewCommandAct act, ViewCommandQuery query, const char* hidden) {
+  CommandInfo row = EditingRow(first, name, policy, needs, act, query, {.hidden = hidden});
+  row.last = MenuItemId(static_cast<uint32_t>(last));
+  return row;
+}
+
 // ---------------------------------------------------------------------------
 // Texts
 
@@ -110,6 +136,31 @@ wxMenuItem* AppendCommand(wxMenu& menu, int id, const wxString& english) {
 
 wxMenuItem* AppendCheckCommand(wxMenu& menu, int id, const wxString& english) {
   return menu.AppendCheckItem(id, MenuTextOf(id, english));
+}
+
+const CommandInfo* FindCommandByName(const char* name) {
+  static const std::unordered_map<std::string, const CommandInfo*> byName = [] {
+    std::unordered_map<std::string, const CommandInfo*> map;
+    for (const CommandInfo& row : GetCommandRegistry())
+      if (row.name && !row.last) map.emplace(row.name, &row);
+    return map;
+  }();
+  const auto it = name ? byName.find(name) : byName.end();
+  return it == byName.end() ? nullptr : it->second;
+}
+
+void AppendMenuLayout(wxMenu& menu, std::initializer_list<MenuEntry> layout) {
+  for (const MenuEntry& entry : layout) {
+    if (!entry.name) {
+      menu.AppendSeparator();
+      continue;
+    }
+    const CommandInfo* row = FindCommandByName(entry.name);
+    wxASSERT_MSG(row, entry.name);
+    if (!row) continue;
+    if (entry.check) AppendCheckCommand(menu, row->id);
+    else AppendCommand(menu, row->id);
+  }
 }
 
 int TranslateMenu(wxMenu& menu) {
@@ -186,7 +237,73 @@ bool HasTarget(const CommandInfo& row, const CommandTarget& target) {
   return false;
 }
 
+// The tools let a command through: nothing edits the selection while a
+// gesture holds it, and the current tool's commands are those of the
+// selection tool, idle (no other tool answers commands).
+bool ToolLets(const CommandInfo& row) {
+  if (row.needs & NeedsNoGesture) return GetDefaultTool().IsIdle();
+  return (row.scope != CommandScope::kTool && !(row.needs & NeedsIdleTool)) || GetCurrentTool()->IsIdle();
+}
+
+const CommandInfo* EditingRowOf(int32_t command) {
+  const int id = MenuItemId(static_cast<uint32_t>(command));
+  const CommandInfo* row = id == wxID_ANY ? nullptr : FindRegisteredCommand(id);
+  return row && (row->act || (row->scope == CommandScope::kTool && !row->run)) ? row : nullptr;
+}
+
+// The row's conditions, then its query.
+CommandUiState StateOf(const CommandInfo& row, CZarqView& view, int32_t command) {
+  CommandUiState state;
+  if (!row.act || !view.GetZarqDocument()) return state;
+  const size_t selected = CountSelectedOnPage(view);
+  state.enabled = !((row.needs & NeedsSelection) && selected == 0) && !((row.needs & NeedsTwo) && selected < 2);
+  if (state.enabled && row.actQuery) row.actQuery(view, command, state);
+  if (!state.enabled) state.checked = false;
+  return state;
+}
+
+// The row's handler inside the undo step its policy asks for. Operations
+// reach objects the selection does not name (links, families, twins): the
+// step compares them all, and one that changes nothing leaves no step.
+bool RunInStep(const CommandInfo& row, CZarqView& view, int32_t command, const std::function<bool()>& run) {
+  const bool ownStep = row.undo == UndoPolicy::kOneStep || row.undo == UndoPolicy::kOneStepUntilDropped;
+  if (!ownStep) return run();
+  UndoHistory& history = view.GetUndoHistory();
+  history.BeginTransactionById(static_cast<uint32_t>(command));
+  history.MarkAllChanged();
+  const bool done = run();
+  // A name being typed on the diagram ends the step when it is done.
+  if (done && GetInPlaceNameEditor()) return true;
+  if (done && row.undo == UndoPolicy::kOneStepUntilDropped) {
+    // The step stays open until the new objects are dropped.
+    CSelectionTool::BeginMove(view);
+    return true;
+  }
+  history.EndTransactionIf(&view, done);
+  view.InvalidateAll();
+  return done;
+}
+
+void RunEditingRow(const CommandInfo& row, CZarqView& view, int32_t command) {
+  if (!row.act || !view.GetZarqDocument()) return;
+  if (row.readOnly == ReadOnlyPolicy::kRefused && view.IsReadOnlyRefused()) return;
+  if (!StateOf(row, view, command).enabled) return;
+  RunInStep(row, view, command, [&] { return row.act(view, command); });
+}
+
 }  // namespace
+
+bool RunViewCommand(CZarqView& view, int32_t command) {
+  const CommandInfo* row = EditingRowOf(command);
+  if (!row) return false;
+  RunEditingRow(*row, view, command);
+  return true;
+}
+
+CommandUiState QueryViewCommand(CZarqView& view, int32_t command) {
+  const CommandInfo* row = EditingRowOf(command);
+  return row ? StateOf(*row, view, command) : CommandUiState{};
+}
 
 void CCommandDispatcher::OnMenu(wxCommandEvent& event) {
   const CommandInfo* row = FindRegisteredCommand(event.GetId());
@@ -198,13 +315,14 @@ void CCommandDispatcher::OnMenu(wxCommandEvent& event) {
   const int id = event.GetId();
   // A tool holding an undo step ends before another command runs.
   if (target.view) EndToolBeforeCommand(*target.view, id);
-  if (row->scope == CommandScope::kTool) {
-    // The tool applies the row's policies itself: a gesture under way may
-    // hold the step, and a row may hand its new objects to the mouse.
-    if (!row->run) {
-      GetCurrentTool()->OnCommand(*target.view, static_cast<int32_t>(MenuCommand(id)));
-      return;
-    }
+  if (row->act) {
+    const auto command = static_cast<int32_t>(MenuCommand(id));
+    // The current tool's commands refuse a protected document before
+    // anything (with the message); the view's go by the menu's enabling
+    // first, so that a disabled one says nothing.
+    if (ToolLets(*row) && (row->scope == CommandScope::kTool || StateOf(*row, *target.view, command).enabled))
+      RunEditingRow(*row, *target.view, command);
+    return;
   }
   if (!row->run) return;
   // A disabled command is not run, whatever sent it (a key, a posted event).
@@ -215,16 +333,36 @@ void CCommandDispatcher::OnMenu(wxCommandEvent& event) {
     if (!state.GetEnabled()) return;
   }
   if (row->readOnly == ReadOnlyPolicy::kRefused && target.view && target.view->IsReadOnlyRefused()) return;
-  if (row->undo == UndoPolicy::kOneStep && target.view) {
-    UndoHistory& history = target.view->GetUndoHistory();
-    history.BeginTransactionById(static_cast<uint32_t>(MenuCommand(id)));
-    history.MarkAllChanged();
-    const bool done = row->run(target, id);
-    history.EndTransactionIf(target.view, done);
+  if (row->undo != UndoPolicy::kNone && row->undo != UndoPolicy::kOwn && target.view) {
+    RunInStep(*row, *target.view, static_cast<int32_t>(MenuCommand(id)), [&] { return row->run(target, id); });
     return;
   }
   if (!row->run(target, id)) event.Skip();
 }
+
+namespace {
+
+// The item's state from an editing row. A row without a query has no
+// checked state of its own: a tool window showing the same command as a
+// toggle keeps its own.
+void UpdateEditingItem(const CommandInfo& row, CZarqView& view, wxUpdateUIEvent& event) {
+  if (!ToolLets(row)) {
+    event.Enable(false);
+    return;
+  }
+  const CommandUiState state = StateOf(row, view, static_cast<int32_t>(MenuCommand(event.GetId())));
+  event.Enable(state.enabled);
+  // A pop-up menu's update says every item may be checked: ask the item.
+  bool checkable = event.IsCheckable();
+  if (auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject())) {
+    const wxMenuItem* item = menu->FindItem(event.GetId());
+    checkable = item && item->IsCheckable();
+  }
+  // The view's editing rows (Copy, Paste, Undo) are never toggles.
+  if (checkable && row.actQuery && row.scope == CommandScope::kTool) event.Check(state.checked);
+}
+
+}  // namespace
 
 void CCommandDispatcher::OnUpdate(wxUpdateUIEvent& event) {
   const CommandInfo* row = FindRegisteredCommand(event.GetId());
@@ -237,8 +375,8 @@ void CCommandDispatcher::OnUpdate(wxUpdateUIEvent& event) {
     event.Enable(false);
     return;
   }
-  if (row->scope == CommandScope::kTool && !row->run) {
-    GetCurrentTool()->OnUpdateCommandUI(*target.view, event);
+  if (row->act) {
+    UpdateEditingItem(*row, *target.view, event);
     return;
   }
   event.Enable(row->run != nullptr);
@@ -251,8 +389,8 @@ CommandUiState QueryRegisteredCommand(CommandTarget& target, int id) {
   if (!row || !HasTarget(*row, target)) return out;
   wxUpdateUIEvent event(id);
   event.SetEventObject(target.frame);
-  event.Enable(row->run != nullptr || row->scope == CommandScope::kTool);
-  if (row->scope == CommandScope::kTool && !row->run) GetCurrentTool()->OnUpdateCommandUI(*target.view, event);
+  event.Enable(row->run != nullptr || row->act != nullptr);
+  if (row->act) UpdateEditingItem(*row, *target.view, event);
   else if (row->run && row->query) row->query(target, event);
   out.enabled = event.GetEnabled();
   out.checked = event.GetSetChecked() && event.GetChecked();

@@ -11,6 +11,12 @@
 // tool, the view, its document, or the application. An id without a row
 // passes on untouched (the dialogs' and the toolkit's own ids).
 //
+// The diagram's editing commands (the selection's) carry their handler on
+// the view (`act`, given the program's command number) and their enabling
+// as named conditions (`needs`); the dispatcher runs them while the
+// selection tool has no gesture under way, refuses them on a read-only
+// document and opens their undo step, as their row says (RunViewCommand).
+//
 // Menus, context menus and toolbars are built with their texts from the
 // rows' names (MenuTextOf), so that TranslateMenus can give every item of
 // every menu bar and toolbar the current language's text in place.
@@ -20,6 +26,7 @@
 #include <wx/event.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,6 +48,9 @@ enum class UndoPolicy : uint8_t {
   kNone,     // changes nothing that undo keeps (view state, dialogs, files)
   kOneStep,  // one undo step of its own, opened around its run
   kOwn,      // records its own steps (or hands the step to a gesture)
+  // One step, left open while the new objects it made follow the mouse:
+  // dropping them closes it.
+  kOneStepUntilDropped,
 };
 
 enum class ReadOnlyPolicy : uint8_t {
@@ -61,6 +71,34 @@ using CommandRun = bool (*)(CommandTarget& target, int id);
 // Enables, checks or names the item; the dispatcher enables it first.
 using CommandQuery = void (*)(CommandTarget& target, wxUpdateUIEvent& event);
 
+// The state of a command for its menu item.
+struct CommandUiState {
+  bool enabled = false;
+  bool checked = false;
+};
+// A diagram editing command on the view, by the program's command number:
+// false when it changed nothing (its undo step is then dropped).
+using ViewCommandAct = bool (*)(CZarqView& view, int32_t command);
+// Narrows the state of an editing command whose conditions hold (enabled
+// on entry).
+using ViewCommandQuery = void (*)(CZarqView& view, int32_t command, CommandUiState& state);
+
+// Named conditions of an editing command's enabling, checked before its
+// query.
+enum CommandNeeds : uint8_t {
+  NeedsNothing = 0,
+  NeedsSelection = 0x1,  // at least one selected object on the view's page
+  NeedsTwo = 0x2,        // at least two
+  // The selection tool has no gesture under way, whichever tool is current
+  // (Copy, Cut, Paste and Find; the current tool's own commands need it to
+  // be the idle selection tool).
+  NeedsNoGesture = 0x4,
+  // The current tool is the selection tool with no gesture under way (Undo
+  // and Redo, which a view row offers; the current tool's rows need it
+  // all the same).
+  NeedsIdleTool = 0x8,
+};
+
 struct CommandInfo {
   int id;            // the menu item's wx id (MenuItemId of the program's number)
   const char* name;  // the key of its MenuItems Item
@@ -79,9 +117,40 @@ struct CommandInfo {
   // Its menu text is the data's (a collection's plural name, which the
   // language's tags translate), not its MenuItems text.
   bool textOfData = false;
+  // An editing command of the diagram: its handler on the view and what
+  // narrows its enabling (run and query are null then).
+  ViewCommandAct act = nullptr;
+  ViewCommandQuery actQuery = nullptr;
+  uint8_t needs = NeedsNothing;
 
   int Last() const { return last ? last : id; }
 };
+
+// --- building the editing rows
+// The undo and read-only policies of an editing row, as their names say.
+struct EditPolicy {
+  UndoPolicy undo;
+  ReadOnlyPolicy readOnly;
+  static const EditPolicy kStep, kOwnSteps, kViewOnly, kNewObjects;
+};
+inline constexpr EditPolicy EditPolicy::kStep{UndoPolicy::kOneStep, ReadOnlyPolicy::kRefused};
+inline constexpr EditPolicy EditPolicy::kOwnSteps{UndoPolicy::kOwn, ReadOnlyPolicy::kRefused};
+inline constexpr EditPolicy EditPolicy::kViewOnly{UndoPolicy::kNone, ReadOnlyPolicy::kAllowed};
+inline constexpr EditPolicy EditPolicy::kNewObjects{UndoPolicy::kOneStepUntilDropped, ReadOnlyPolicy::kRefused};
+
+struct EditOptions {
+  const char* key = nullptr;  // the default key
+  const char* hidden = nullptr;
+  bool textOfData = false;
+};
+// A row of the current tool's commands (scope kTool), or of the view's
+// when it names a tool condition (NeedsNoGesture, NeedsIdleTool).
+CommandInfo EditingRow(int32_t command, const char* name, EditPolicy policy, uint8_t needs, ViewCommandAct act,
+                       ViewCommandQuery query = nullptr, EditOptions options = {});
+// A family of editing commands the program makes from its data (first to
+// last), named together.
+CommandInfo EditingFamily(int32_t first, int32_t last, const char* name, EditPolicy policy, uint8_t needs,
+                          ViewCommandAct act, ViewCommandQuery query, const char* hidden);
 
 // --- the areas' rows (each in the file of its area)
 std::vector<CommandInfo> FrameCommandRows();     // app/MainFrame.cpp
@@ -92,7 +161,9 @@ std::vector<CommandInfo> ExportCommandRows();    // app/ViewExportCommands.cpp
 std::vector<CommandInfo> PrintCommandRows();     // app/ViewPrinting.cpp
 std::vector<CommandInfo> PageCommandRows();      // app/PageTabs.cpp
 std::vector<CommandInfo> ToolCommandRows();      // app/MouseTools.cpp
-std::vector<CommandInfo> EditCommandRows();      // app/ViewEditCommands.cpp
+std::vector<CommandInfo> EditingCommandRows();      // app/ViewEditCommands.cpp
+std::vector<CommandInfo> TableLayoutCommandRows();  // app/TableLayoutWindow.cpp
+std::vector<CommandInfo> ProblemSpotterCommandRows();  // app/ProblemSpotterWindow.cpp
 std::vector<CommandInfo> CollaborationCommandRows();  // app/CollaborationCommands.cpp
 std::vector<CommandInfo> OnlineCommandRows();    // app/OnlineCommands.cpp
 std::vector<CommandInfo> TranslationCommandRows();  // app/LanguageMenu.cpp
@@ -114,6 +185,23 @@ wxString MenuTextOf(int id, const wxString& english = wxString());
 // Appends the item of a registered command with its translated text.
 wxMenuItem* AppendCommand(wxMenu& menu, int id, const wxString& english = wxString());
 wxMenuItem* AppendCheckCommand(wxMenu& menu, int id, const wxString& english = wxString());
+
+// --- menus laid out by name
+// An entry of a menu's layout: a registered command by its row's name (its
+// text from the current language by that name, its key the pack's or the
+// row's default one), or a separator.
+struct MenuEntry {
+  const char* name = nullptr;  // null: a separator
+  bool check = false;          // a check item
+};
+inline constexpr MenuEntry kMenuSeparator{};
+constexpr MenuEntry CheckEntry(const char* name) { return MenuEntry{name, true}; }
+// The row of a single command by its name, or null.
+const CommandInfo* FindCommandByName(const char* name);
+// Appends the layout's entries; a name without a row is left out (the
+// registry test names it).
+void AppendMenuLayout(wxMenu& menu, std::initializer_list<MenuEntry> layout);
+
 // Gives every item of a menu (and its submenus) that is a registered
 // command the current language's text; other items keep theirs. Returns
 // the count of items set.
@@ -142,10 +230,14 @@ class CCommandDispatcher : public wxEvtHandler {
 };
 
 // What a row does for a target, without events (tests, the table windows):
-// the query's enabled and checked state; Run applies the row's policies as
-// the menu does. Both false for an id without a row.
-struct CommandUiState {
-  bool enabled = false;
-  bool checked = false;
-};
+// the query's enabled and checked state. Both false for an id without a row.
 CommandUiState QueryRegisteredCommand(CommandTarget& target, int id);
+
+// An editing command on the view, by its command number, as the menu runs
+// it once the tool lets it: refused on a read-only document (the program's
+// message), nothing when disabled, else run in the undo step its row
+// says. True when the command is an editing command (handled, refused or
+// disabled alike).
+bool RunViewCommand(CZarqView& view, int32_t command);
+// Its state by its row's conditions and query; disabled for another id.
+CommandUiState QueryViewCommand(CZarqView& view, int32_t command);

@@ -200,7 +200,7 @@ bool RunFamilyCommand(CZarqView& view, int32_t id) {
   }
 }
 
-void QueryFamilyCommand(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryFamilyCommand(CZarqView& view, int32_t id, CommandUiState& state) {
   CDrawObject* primary = Primary(view);
   switch (id) {
     case kCmdAddParents: state.enabled = AsPerson(primary) != nullptr; break;
@@ -256,7 +256,7 @@ bool RunDeleteOfKind(CZarqView& view, int32_t id) {
   return done;
 }
 
-void QueryDeleteOfKind(CZarqView& view, int32_t, EditCommandState& state) {
+void QueryDeleteOfKind(CZarqView& view, int32_t, CommandUiState& state) {
   // Only a document with objects has anything to delete.
   CGlobal& data = view.GetData();
   state.enabled = !data.DrawnObjects().IsEmpty() || !data.OtherObjects().IsEmpty();

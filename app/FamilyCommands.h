@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class CZarqView;
-struct EditCommandState;
+struct CommandUiState;
 
 // Command ids.
 inline constexpr int32_t kCmdFamilyWizard = 814;
@@ -22,7 +22,7 @@ inline constexpr int32_t kCmdLinkAsMate = 837;
 // 815-819 and 837 inside the table's step (false: nothing done, the step is
 // cancelled).
 bool RunFamilyCommand(CZarqView& view, int32_t id);
-void QueryFamilyCommand(CZarqView& view, int32_t id, EditCommandState& state);
+void QueryFamilyCommand(CZarqView& view, int32_t id, CommandUiState& state);
 
 // The Family Wizard over the selection, in its own step (command 814);
 // Cancel takes back everything it made.
@@ -33,4 +33,4 @@ bool RunFamilyWizardCommand(CZarqView& view, int32_t id);
 int32_t KindOfDeleteCommand(int32_t id);
 // The Delete dialog for the command's kind, in its own step.
 bool RunDeleteOfKind(CZarqView& view, int32_t id);
-void QueryDeleteOfKind(CZarqView& view, int32_t id, EditCommandState& state);
+void QueryDeleteOfKind(CZarqView& view, int32_t id, CommandUiState& state);

@@ -122,8 +122,28 @@ namespace {
 
 void (*g_refreshDocuments)() = nullptr;
 
-bool RunTranslation(CommandTarget& target, int id) {
-  RunTranslationCommand(id, target.frame);
+bool RunTranslateMessages(CommandTarget& target, int) {
+  ShowTranslateMessages(target.frame);
+  return true;
+}
+
+bool RunTranslateDialogs(CommandTarget& target, int) {
+  ShowTranslateDialogs(target.frame);
+  return true;
+}
+
+bool RunTranslateMenus(CommandTarget& target, int) {
+  ShowTranslateMenus(target.frame);
+  return true;
+}
+
+bool RunTranslateEnumerations(CommandTarget& target, int) {
+  ShowTranslateEnumerations(target.frame);
+  return true;
+}
+
+bool RunTranslateTags(CommandTarget& target, int) {
+  ShowTranslateTags(target.frame);
   return true;
 }
 
@@ -148,21 +168,17 @@ bool PickLanguageForEditor(wxWindow* parent) { return ShowLanguageList(parent); 
 std::vector<CommandInfo> TranslationCommandRows() {
   constexpr auto kApp = CommandScope::kApplication;
   return {
-      {kCmdTranslateMessages, "LanguageTranslateMessages", kApp, RunTranslation, QueryTranslation},
-      {kCmdTranslateDialogs, "LanguageTranslateDialogs", kApp, RunTranslation, QueryTranslation},
-      {kCmdTranslateMenus, "LanguageTranslateMenus", kApp, RunTranslation, QueryTranslation},
-      {kCmdTranslateEnumerations, "LanguageTranslateEnumerations", kApp, RunTranslation, QueryTranslation},
-      {kCmdTranslateTags, "LanguageTranslateTags", kApp, RunTranslation, QueryTranslation},
+      {kCmdTranslateMessages, "LanguageTranslateMessages", kApp, RunTranslateMessages, QueryTranslation},
+      {kCmdTranslateDialogs, "LanguageTranslateDialogs", kApp, RunTranslateDialogs, QueryTranslation},
+      {kCmdTranslateMenus, "LanguageTranslateMenus", kApp, RunTranslateMenus, QueryTranslation},
+      {kCmdTranslateEnumerations, "LanguageTranslateEnumerations", kApp, RunTranslateEnumerations, QueryTranslation},
+      {kCmdTranslateTags, "LanguageTranslateTags", kApp, RunTranslateTags, QueryTranslation},
   };
 }
 
 void AppendTranslationCommands(wxMenu& menu) {
-  menu.AppendSeparator();
-  AppendCommand(menu, kCmdTranslateDialogs, "Translate &Dialogs...");
-  AppendCommand(menu, kCmdTranslateMenus, "Translate &Menus...");
-  AppendCommand(menu, kCmdTranslateMessages, "Translate M&essages...");
-  AppendCommand(menu, kCmdTranslateEnumerations, "Translate E&numerations...");
-  AppendCommand(menu, kCmdTranslateTags, "Translate &Tags...");
+  AppendMenuLayout(menu, {kMenuSeparator, {"LanguageTranslateDialogs"}, {"LanguageTranslateMenus"},
+                         {"LanguageTranslateMessages"}, {"LanguageTranslateEnumerations"}, {"LanguageTranslateTags"}});
 }
 
 void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocuments)()) {

@@ -34,6 +34,12 @@ void RetranslateOpenWindows();
 // "Language List...": every language with how complete its translation is
 // on the web service (online/LanguageListDialog.h); OK chooses one.
 inline constexpr int kCmdLanguageList = 3009;
+// The translation editor's commands (LanguageMenu.cpp's rows).
+inline constexpr int kCmdTranslateMessages = 3004;
+inline constexpr int kCmdTranslateDialogs = 3005;
+inline constexpr int kCmdTranslateMenus = 3006;
+inline constexpr int kCmdTranslateEnumerations = 3007;
+inline constexpr int kCmdTranslateTags = 3008;
 // The menus, toolbars and language items of every frame in the current
 // language: RetranslateAll's share of the frames.
 void TranslateFrameMenus();

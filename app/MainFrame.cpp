@@ -58,7 +58,6 @@
 #include "foundation/text/Unicode.h"
 #include "localisation/Translation.h"
 #include "document/pages/ZarqMap.h"
-#include "objects/AutoArrange.h"
 #include "app/online/LanguageListDialog.h"
 
 const char* const kToolbarPaneNames[kBarCount] = {"Standard", "Navigation", "EmotionalRelationships",
@@ -392,25 +391,14 @@ CMainFrame::~CMainFrame() {
 
 wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
   auto* menu = new wxMenu;
-  menu->Append(kCmdFileNew, "&New\tCtrl+N");
-  menu->Append(kCmdFileOpen, "&Open...\tCtrl+O");
-  menu->Append(kCmdFileFind, "Fin&d Files...\tCtrl+Shift+F");
-  if (withDocument) {
-    menu->Append(kCmdFileClose, "&Close\tCtrl+W");
-    menu->Append(kCmdFileSave, "&Save\tCtrl+S");
-    menu->Append(kCmdFileSaveAs, "Save &As...\tCtrl+Shift+S");
-  }
+  AppendMenuLayout(*menu, {{"FileNew"}, {"FileOpen"}, {"FileFind"}});
+  if (withDocument) AppendMenuLayout(*menu, {{"FileClose"}, {"FileSave"}, {"FileSaveAs"}});
   menu->AppendSeparator();
   AppendOnlineFileItems(*menu, withDocument);
   if (withDocument) {
-    menu->AppendSeparator();
-    menu->Append(971, "&Import...");
+    AppendMenuLayout(*menu, {kMenuSeparator, {"Import"}});
     AppendExportMenu(*menu);
-    menu->AppendSeparator();
-    menu->Append(1044, "Page Set&up...");
-    menu->Append(WxCommandId(57606), "P&rint Setup...");
-    menu->Append(WxCommandId(57609), "Print Pre&view");
-    menu->Append(WxCommandId(57607), "&Print...\tCtrl+P");
+    AppendMenuLayout(*menu, {kMenuSeparator, {"FilePageSetup"}, {"FilePrintSetup"}, {"FilePrintPreview"}, {"FilePrint"}});
   }
   menu->AppendSeparator();
   auto* recent = new wxMenu;
@@ -420,34 +408,24 @@ wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
     history->AddFilesToMenu(recent);
   }
   *recentFiles = recent;
-  menu->AppendSeparator();
-  menu->Append(kCmdAppExit, "E&xit\tCtrl+Q");
+  AppendMenuLayout(*menu, {kMenuSeparator, {"AppExit"}});
   return menu;
 }
 
 wxMenu* CMainFrame::CreateViewMenu() {
   auto* menu = new wxMenu;
-  menu->AppendCheckItem(kCmdStandardToolbar, "&Toolbar");
-  menu->AppendCheckItem(kCmdNavigationToolbar, "&Navigation Toolbar");
-  menu->AppendCheckItem(kCmdEmotionalToolbar, "&Emotional Relationships Toolbar");
-  menu->AppendCheckItem(kCmdSocialToolbar, "&Social Relationships Toolbar");
-  menu->AppendCheckItem(kCmdZarqgramToolbar, "Zar&qgram Toolbar");
-  menu->AppendCheckItem(kCmdBookmarkToolbar, "&Bookmark Toolbar");
-  menu->AppendCheckItem(kCmdStatusBar, "Status B&ar");
-  menu->AppendSeparator();
-  menu->AppendCheckItem(kCmdMessageLog, "&Message Log");
+  AppendMenuLayout(*menu, {CheckEntry("ViewToolbar"), CheckEntry("ViewNavigationToolbar"),
+                           CheckEntry("ViewEmotionalToolbar"), CheckEntry("ViewSocialToolbar"),
+                           CheckEntry("ViewZarqgramToolbar"), CheckEntry("ViewBookmarkToolbar"),
+                           CheckEntry("ViewStatusBar"), kMenuSeparator, CheckEntry("MessageLog")});
   return menu;
 }
 
 wxMenu* CMainFrame::CreateHelpMenu() {
   auto* menu = new wxMenu;
-  menu->Append(kCmdHelpIndex, "&Help Topics\tF1");
-  menu->Append(kCmdTipOfTheDay, "&Tip of the Day...");
-  menu->Append(kCmdSampleFiles, "&Sample Files...");
-  menu->AppendCheckItem(kCmdAutomaticUpdates, "Enable Automatic &Updates");
+  AppendMenuLayout(*menu, {{"HelpTopics"}, {"TipOfTheDay"}, {"SampleFiles"}, CheckEntry("AutomaticUpdates")});
   AppendCheckForUpdatesItem(*menu);
-  menu->AppendSeparator();
-  menu->Append(kCmdAbout, "&About Zarquel...");
+  AppendMenuLayout(*menu, {kMenuSeparator, {"AppAbout"}});
   return menu;
 }
 
@@ -457,13 +435,8 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   bar->Append(CreateViewMenu(), "&View");
   // The options apply with no document open too.
   auto* tools = new wxMenu;
-  tools->Append(kCmdPreferences, "&Options...");
-  tools->Append(kCmdAlphabets, "Al&phabets...");
-  tools->Append(kCmdPhraseEditor, "P&hrase Editor...");
-  tools->Append(kCmdGedcomToHtml, "&GEDCOM to HTML...");
-  tools->AppendSeparator();
-  AppendCommand(*tools, kCmdCollaborationJoin, "&Join Collaboration Project...");
-  AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
+  AppendMenuLayout(*tools, {{"Options"}, {"Alphabets"}, {"PhraseEditor"}, {"GedcomToHtml"}, kMenuSeparator,
+                            {"CollaborationJoin"}, {"XmlDiff"}});
   // Without a document there is no Language menu: the program is translated
   // from here.
   AppendTranslationCommands(*tools);
@@ -478,41 +451,30 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* bar = new wxMenuBar;
   bar->Append(CreateFileMenu(true, recentFiles), "&File");
   auto* edit = new wxMenu;
-  edit->Append(kCmdEditUndo, "&Undo\tCtrl+Z");
+  AppendMenuLayout(*edit, {{"Undo"}, {"Redo"}, kMenuSeparator, {"Cut"}, {"Copy"}, {"Paste"}, {"Clear"}, kMenuSeparator,
+                           {"SelectAll"}});
   // Shift+Ctrl+Z redoes too, as in the desktop's other programs.
-  edit->Append(kCmdEditRedo, "&Redo\tCtrl+Y")->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
+  if (wxMenuItem* redo = edit->FindItem(kCmdEditRedo))
+    redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
   bar->Append(edit, "&Edit");
-  edit->AppendSeparator();
-  AppendCommand(*edit, MenuItemId(kCmdEditCut), "Cu&t\tCtrl+X");
-  AppendCommand(*edit, MenuItemId(kCmdEditCopy), "&Copy\tCtrl+C");
-  AppendCommand(*edit, MenuItemId(kCmdEditPaste), "&Paste\tCtrl+V");
-  AppendCommand(*edit, MenuItemId(kCmdEditClear), "&Delete\tDel");
-  edit->AppendSeparator();
-  AppendCommand(*edit, MenuItemId(kCmdEditSelectAll), "Select &All\tCtrl+A");
   AppendSelectRelationalMenu(*edit);
-  edit->AppendSeparator();
-  edit->AppendCheckItem(kCmdReadOnlyProtect, "Read-&Only Protect");
+  AppendMenuLayout(*edit, {kMenuSeparator, CheckEntry("ReadOnlyProtect")});
   AppendEditMenuItems(*edit);
-  edit->AppendSeparator();
-  edit->Append(kCmdFind, "&Find...\tCtrl+F");
+  AppendMenuLayout(*edit, {kMenuSeparator, {"Find"}});
   wxMenu* view = CreateViewMenu();
   // The diagram view's own items (its Ctrl+G is the view's key, not an
   // accelerator, so that the key and the menu never both toggle).
-  view->AppendSeparator();
-  view->AppendCheckItem(kCmdGridLines, "&Grid Lines");
-  view->AppendCheckItem(kCmdDataTips, "Data T&ips");
-  view->AppendCheckItem(4168, "Display &Page Layout");
-  view->Append(980, "&Centre on Selection");
+  AppendMenuLayout(*view, {kMenuSeparator, CheckEntry("DisplayGridLines"), CheckEntry("DisplayDataTips"),
+                           CheckEntry("DisplayPageLayout"), {"SelectCenter"}});
   AppendHyperlinkMenuItems(*view);
   auto* zoom = new wxMenu;
   // Ctrl with the main keys' + and - and with the keypad's.
-  wxMenuItem* zoomIn = AppendCommand(*zoom, kCmdZoomIn, "Zoom &In\tCtrl++");
+  wxMenuItem* zoomIn = AppendCommand(*zoom, kCmdZoomIn);
   zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, '='));
   zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_ADD));
-  wxMenuItem* zoomOut = AppendCommand(*zoom, kCmdZoomOut, "Zoom &Out\tCtrl+-");
+  wxMenuItem* zoomOut = AppendCommand(*zoom, kCmdZoomOut);
   zoomOut->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT));
-  AppendCommand(*zoom, kCmdZoomToFit, "Zoom to &Fit\tCtrl+0");
-  zoom->AppendSeparator();
+  AppendMenuLayout(*zoom, {{"ZoomToFit"}, kMenuSeparator});
   for (int i = 0; i < 10; ++i) {
     // A digit marks only the first preset that starts with it, so that each
     // access key picks one item.
@@ -522,17 +484,13 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
       if (wxString::Format("%d", kZoomPresets[j])[0] == digits[0]) firstOfDigit = false;
     zoom->AppendCheckItem(kCmdZoomPresetFirst + i, (firstOfDigit ? "&" : "") + digits + "%");
   }
-  zoom->AppendCheckItem(kCmdZoomCustom, "&Custom...");
-  zoom->AppendSeparator();
-  zoom->Append(kCmdPreviousZoom, "&Previous Zoom");
-  zoom->Append(kCmdSetZoom, "Set &Zoom...");
-  zoom->AppendCheckItem(kCmdZoomRectangle, "Zoom to &Rectangle");
+  AppendMenuLayout(*zoom, {CheckEntry("ZoomCustom"), kMenuSeparator, {"ZoomPrevious"}, {"ZoomSet"},
+                           CheckEntry("ZoomRectangle")});
   view->AppendSubMenu(zoom, "&Zoom");
   bar->Append(view, "&View");
   bar->Append(CreateInsertMenu(), "&Insert");
   auto* display = new wxMenu;
-  display->AppendCheckItem(kCmdViewEmotionalRelationships, "&Emotional Relationships");
-  display->Append(kCmdRefreshAll, "&Refresh");
+  AppendMenuLayout(*display, {CheckEntry("ViewEmotionalRelationships"), {"RefreshAll"}});
   AppendDisplayMenuItems(*display);
   bar->Append(display, "&Display");
   auto* table = new wxMenu;
@@ -540,49 +498,30 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(table, "T&able Layout");
   auto* tools = new wxMenu;
   auto* arrange = new wxMenu;
-  AppendCommand(*arrange, kCommandArrangePage, "AutoArrange &ZarqMap");
-  AppendCommand(*arrange, kCommandArrangeSelection, "&AutoArrange Selection");
-  AppendCommand(*arrange, kCommandArrangeTrivial, "&Trivial AutoArrange");
-  arrange->AppendSeparator();
-  AppendCommand(*arrange, kCommandBalanceTree, "&Balance Tree at Origin");
+  AppendMenuLayout(*arrange, {{"AutoArrangeZarqMap"}, {"AutoArrangeSelection"}, {"AutoArrangeTrivial"}, kMenuSeparator,
+                              {"BalanceTreeAtOrigin"}});
   tools->AppendSubMenu(arrange, PackTitle("AutoArrange", "&AutoArrange"));
   AppendProblemSpotterMenuItems(*tools);
   // The records of a kind that no diagram object uses, and the pictures'
   // files.
   auto* records = new wxMenu;
-  records->Append(1127, "&Pictures...");
-  records->Append(1128, "P&laces...");
-  records->Append(1129, "&Contacts...");
-  records->Append(1130, "&Education...");
-  records->Append(1131, "&Occupations...");
-  records->Append(1132, "&Sources...");
-  records->Append(1133, "&Bookmarks...");
-  records->Append(4171, "&Unions...");
-  records->AppendSeparator();
-  records->Append(4159, "Stray &Records...");
+  AppendMenuLayout(*records, {{"DeletePictures"}, {"DeletePlaces"}, {"DeleteContacts"}, {"DeleteEducations"},
+                              {"DeleteOccupations"}, {"DeleteSources"}, {"DeleteBookmarks"}, {"DeleteUnions"},
+                              kMenuSeparator, {"DeleteStrayObjects"}});
   tools->AppendSubMenu(records, "D&elete Records");
-  tools->Append(kCmdMovePictures, "Re&link Pictures...");
-  tools->Append(kCmdFlushPictures, "Re&fresh Pictures");
-  tools->AppendSeparator();
-  tools->Append(kCmdTagEditor, "&Tag Editor...");
-  tools->Append(kCmdTagDefinitions, "Tag &Definitions...");
-  tools->Append(kCmdPhraseEditor, "P&hrase Editor...");
-  tools->AppendSeparator();
-  tools->Append(kCmdPreferences, "&Options...");
-  tools->Append(kCmdGedcomToHtml, "&GEDCOM to HTML...");
-  tools->AppendSeparator();
+  AppendMenuLayout(*tools, {{"FileAttachmentsMoveOrRename"}, {"FlushCachedPictureProperties"}, kMenuSeparator,
+                            {"TagEditor"}, {"TagDefinitions"}, {"PhraseEditor"}, kMenuSeparator, {"Options"},
+                            {"GedcomToHtml"}, kMenuSeparator});
   tools->AppendSubMenu(CreateCollaborationMenu(), "Colla&boration");
-  AppendCommand(*tools, kCmdXmlDiff, "&XML Diff");
+  AppendMenuLayout(*tools, {{"XmlDiff"}});
   bar->Append(tools, "&Tools");
   auto* language = new wxMenu;
   language->AppendSeparator();
-  language->Append(kCmdAlphabets, "Al&phabets...");
-  language->Append(kCmdLanguageList, "Language &List...");
+  AppendMenuLayout(*language, {{"Alphabets"}, {"LanguageList"}});
   AppendTranslationCommands(*language);
   bar->Append(language, "&Language");
   auto* window = new wxMenu;
-  window->Append(kCmdWindowNew, "&New Window");
-  window->AppendCheckItem(kCmdWindowSplit, "&Split");
+  AppendMenuLayout(*window, {{"WindowNew"}, CheckEntry("WindowSplit")});
   window->Append(wxID_MDI_WINDOW_NEXT, "Ne&xt Document\tCtrl+PgDn");
   window->Append(wxID_MDI_WINDOW_PREV, "&Previous Document\tCtrl+PgUp");
   bar->Append(window, "&Window");

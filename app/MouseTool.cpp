@@ -69,7 +69,7 @@ int32_t CMouseTool::OnKeyDown(CZarqView& view, int32_t key, int32_t repeat, uint
       break;
     case 'G':
       if (!CZarqView::s_ctrl) return 0;
-      view.RunCommand(kCmdGridLines);
+      if (view.GetZarqDocument()) view.SetDisplayFlags(view.GetDisplayFlags() ^ kDisplayGridLines);
       break;
     default:
       return 0;
@@ -149,9 +149,6 @@ void CMouseTool::OnPanMove(CZarqView& view, uint32_t flags, int32_t x, int32_t y
 
 void CMouseTool::Draw(CZarqView&, CDrawContext&, bool) {}
 
-void CMouseTool::OnUpdateCommandUI(CZarqView&, wxUpdateUIEvent& event) { event.Enable(false); }
-
-int32_t CMouseTool::OnCommand(CZarqView&, int32_t) { return 0; }
 
 // ---------------------------------------------------------------------------
 // The current tool

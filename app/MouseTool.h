@@ -102,10 +102,6 @@ class CMouseTool {
   virtual void OnPanMove(CZarqView& view, uint32_t flags, int32_t x, int32_t y);
   // Before (after false) and after (true) the page's objects.
   virtual void Draw(CZarqView& view, CDrawContext& dc, bool after);
-  // Disables the command.
-  virtual void OnUpdateCommandUI(CZarqView& view, wxUpdateUIEvent& event);
-  // 1 when the tool handled the command.
-  virtual int32_t OnCommand(CZarqView& view, int32_t id);
   virtual bool AllowsDataTips(CZarqView& view) { (void)view; return false; }
   virtual bool IsIdle() { return false; }
 

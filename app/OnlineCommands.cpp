@@ -133,17 +133,15 @@ std::vector<CommandInfo> OnlineCommandRows() {
 
 void AppendOnlineFileItems(wxMenu& menu, bool withDocument) {
   const bool database = HasDatabaseStorageUrl();
-  if (database) AppendCommand(menu, kCmdFileOpenFromDatabase, "Open from Data&base...");
-  if (database && withDocument) AppendCommand(menu, kCmdFileSaveToDatabase, "Save &to Database...");
-  AppendCommand(menu, kCmdFileInbox, "Open Inbox and Online Bac&kups...");
-  if (withDocument) {
-    // Every letter of its name already opens another item of the File menu.
-    AppendCommand(menu, kCmdFileSendToUser, "Send File...");
-    AppendCommand(menu, kCmdFileOnlineBackup, "On&line Backup...");
-  }
+  if (database) AppendMenuLayout(menu, {{"FileOpenFromDatabase"}});
+  if (database && withDocument) AppendMenuLayout(menu, {{"FileSaveToDatabase"}});
+  AppendMenuLayout(menu, {{"FileInbox"}});
+  // Send File has no access key: every letter of its name already opens
+  // another item of the File menu.
+  if (withDocument) AppendMenuLayout(menu, {{"FileSendToUser"}, {"FileOnlineBackup"}});
 }
 
-void AppendCheckForUpdatesItem(wxMenu& menu) { AppendCommand(menu, kCmdHelpCheckForUpdates, "&Check for Updates..."); }
+void AppendCheckForUpdatesItem(wxMenu& menu) { AppendMenuLayout(menu, {{"HelpCheckForUpdates"}}); }
 
 CZarqDocument* OpenDocumentFromDatabase(const std::u16string& id, const std::u16string& folderId) {
   MessageLogPrintf(2, "#U\n", MessageTextOr("logDownloadingFromDatabase", "Downloading file from database..."));

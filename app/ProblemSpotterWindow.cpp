@@ -8,8 +8,10 @@
 #include <unordered_set>
 
 #include "app/AppShell.h"
+#include "app/CommandRegistry.h"
 #include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
+#include "app/TableLayoutWindow.h"
 #include "app/ZarqView.h"
 #include "controls/WindowHandle.h"
 #include "controls/WindowUtils.h"
@@ -380,4 +382,34 @@ void BindProblemPaneDoubleClick(wxStatusBar& bar) {
     if (!bar.GetFieldRect(1, pane) || !pane.Contains(event.GetPosition())) return;
     if (CZarqView* view = CZarqView::GetActive(); view && view->GetZarqDocument()) ShowProblemSpotter(*view, false);
   });
+}
+
+// ---------------------------------------------------------------------------
+// Its commands: the whole document, or the selection.
+
+namespace {
+
+bool RunProblemSpotter(CZarqView& view, int32_t) {
+  ShowProblemSpotter(view, false);
+  return true;
+}
+
+bool RunProblemSpotterSelection(CZarqView& view, int32_t) {
+  ShowProblemSpotter(view, true);
+  return true;
+}
+
+}  // namespace
+
+std::vector<CommandInfo> ProblemSpotterCommandRows() {
+  constexpr EditPolicy kViewOnly = EditPolicy::kViewOnly;
+  return {
+      EditingRow(kCmdProblemSpotter, "ProblemSpotter", kViewOnly, NeedsNothing, RunProblemSpotter),
+      EditingRow(kCmdProblemSpotterSelection, "ProblemSpotterSelection", kViewOnly, NeedsNothing,
+                 RunProblemSpotterSelection),
+  };
+}
+
+void AppendProblemSpotterMenuItems(wxMenu& menu) {
+  AppendMenuLayout(menu, {{"ProblemSpotter"}, {"ProblemSpotterSelection"}});
 }

@@ -28,6 +28,7 @@
 class CGridWindow;
 class CZarqDocument;
 class CZarqView;
+class wxMenu;
 class wxStatusBar;
 
 inline constexpr int kCmdProblemFix = 3044;
@@ -108,6 +109,9 @@ class CProblemSpotterDlg : public wxFrame, public CGridCallback {
 // The commands 531 and 532 of the view: the window over the document or
 // the view's selection.
 void ShowProblemSpotter(CZarqView& view, bool selection);
+// Its two menu items (531, 532), texts by their command names: the one
+// maker for every menu that offers them.
+void AppendProblemSpotterMenuItems(wxMenu& menu);
 void CloseProblemSpotter(CZarqDocument& document);
 // The automatic Problem Spotter's count in the status bar, for the
 // editor's idle time: the active document's list is made again only after

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/CommandRegistry.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ViewEditCommands.h"
 #include "app/ZarqView.h"
@@ -89,10 +90,9 @@ wxMenuItem* AddCommandItem(wxMenu& menu, uint32_t flags) {
   wxMenuItem* item = InsertMenuItemFromDictionary(menu, flags);
   if (!item || item->GetItemLabel() != "<Missing Text>") return item;
   const uint32_t command = flags & 0xFFFFFF;
-  // A command of its own row of the editing table is named by the row's key.
-  if (const EditCommandRow* row = FindEditCommand(static_cast<int32_t>(command));
-      row && row->first == row->last)
-    if (const char* text = GetMenuItemTextAndHint(row->key, nullptr); text && *text) {
+  // A registered command is named by its row's name.
+  if (const CommandInfo* row = FindRegisteredCommand(MenuItemId(command)); row && !row->last && row->name)
+    if (const char* text = GetMenuItemTextAndHint(row->name, nullptr); text && *text) {
       item->SetItemLabel(wxString::FromUTF8(text));
       return item;
     }
@@ -416,7 +416,7 @@ void CSelectionTool::OnLButtonDblClk(CZarqView& view, uint32_t flags, int32_t x,
     return;
   }
   view.SelectObject(hit, false);
-  OnCommand(view, kCmdSelectionProperties);
+  if (IsIdle()) RunViewCommand(view, kCmdSelectionProperties);
 }
 
 void CSelectionTool::OnLButtonUp(CZarqView& view, uint32_t flags, int32_t x, int32_t y) {
@@ -758,19 +758,3 @@ void CSelectionTool::DrawSegmentHandles(CZarqView& view, CDrawContext& dc) {
   for (void* item : m_dependentLinks) Drawn(item)->DrawSelection(*dc.Device());
 }
 
-// ---------------------------------------------------------------------------
-// Commands
-
-void CSelectionTool::OnUpdateCommandUI(CZarqView& view, wxUpdateUIEvent& event) {
-  // Nothing edits the selection while a gesture holds it.
-  if (!IsIdle()) {
-    event.Enable(false);
-    return;
-  }
-  if (!UpdateEditCommandUI(view, event)) CMouseTool::OnUpdateCommandUI(view, event);
-}
-
-int32_t CSelectionTool::OnCommand(CZarqView& view, int32_t id) {
-  if (!IsIdle()) return FindEditCommand(id) ? 1 : 0;
-  return RunEditCommand(view, id);
-}

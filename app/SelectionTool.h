@@ -70,8 +70,6 @@ class CSelectionTool final : public CMouseTool {
   void OnRButtonUp(CZarqView& view, uint32_t flags, int32_t x, int32_t y) override;
   void OnMouseMove(CZarqView& view, uint32_t flags, int32_t x, int32_t y) override;
   void Draw(CZarqView& view, CDrawContext& dc, bool after) override;
-  void OnUpdateCommandUI(CZarqView& view, wxUpdateUIEvent& event) override;
-  int32_t OnCommand(CZarqView& view, int32_t id) override;
   bool AllowsDataTips(CZarqView& view) override;
   bool IsIdle() override { return m_mode == kIdle && m_moveState == kNoMove; }
 

@@ -1202,30 +1202,63 @@ void CTableLayoutDlg::OnCharHook(wxKeyEvent& event) {
 // ---------------------------------------------------------------------------
 // The view's commands
 
-bool RunTableLayoutCommand(CZarqView& view, int32_t id) {
+namespace {
+
+// The document's table window, opened (or brought up) for a command.
+CTableLayoutDlg* OpenTable(CZarqView& view) {
   CZarqDocument* document = view.GetZarqDocument();
-  if (!document) return false;
-  if (id == kCmdProblemSpotter || id == kCmdProblemSpotterSelection) {
-    ShowProblemSpotter(view, id == kCmdProblemSpotterSelection);
-    return true;
-  }
-  CTableLayoutDlg* window = CTableLayoutDlg::Open(*document);
+  return document ? CTableLayoutDlg::Open(*document) : nullptr;
+}
+
+bool RunTableLayoutShow(CZarqView& view, int32_t) {
+  CTableLayoutDlg* window = OpenTable(view);
+  if (window) window->ShowFindResults(false);
+  return window != nullptr;
+}
+
+bool RunTableLayoutFindResults(CZarqView& view, int32_t) {
+  CTableLayoutDlg* window = OpenTable(view);
+  if (window) window->ShowFindResults(true);
+  return window != nullptr;
+}
+
+bool RunTableLayoutKind(CZarqView& view, int32_t command) {
+  CTableLayoutDlg* window = OpenTable(view);
   if (!window) return false;
-  if (id == kCmdTableLayoutShow) {
-    window->ShowFindResults(false);
-  } else if (id == kCmdTableLayoutFindResults) {
-    window->ShowFindResults(true);
-  } else if (const int32_t kind = TableLayoutKindOfCommand(id)) {
+  if (const int32_t kind = TableLayoutKindOfCommand(command)) {
     window->SetFindResultsMode(false);
     window->ShowKind(kind);
   }
   return true;
 }
 
+}  // namespace
+
+std::vector<CommandInfo> TableLayoutCommandRows() {
+  constexpr EditPolicy kViewOnly = EditPolicy::kViewOnly;
+  std::vector<CommandInfo> rows = {
+      EditingRow(kCmdTableLayoutShow, "TableLayoutShow", kViewOnly, NeedsNothing, RunTableLayoutShow),
+      EditingRow(kCmdTableLayoutFindResults, "TableLayoutFindResults", kViewOnly, NeedsNothing, RunTableLayoutFindResults),
+  };
+  // One per kind, named by its collection (the language's tags translate
+  // its plural name).
+  static const char* const kinds[] = {
+      "TableLayoutIndividuals",       "TableLayoutFamilies",           "TableLayoutUnions",
+      "TableLayoutTwins",             "TableLayoutEmotionalRelationships", "TableLayoutLabels",
+      "TableLayoutShapes",            "TableLayoutHouseholds",         "TableLayoutPictures",
+      "TableLayoutPlaces",            "TableLayoutContacts",           "TableLayoutEducations",
+      "TableLayoutOccupations",       "TableLayoutSources",            "TableLayoutBookmarks",
+      "TableLayoutSocialRelationships", "TableLayoutSocialEntities",   "TableLayoutSecrets",
+      "TableLayoutSpecialSymbols",    "TableLayoutPedigreeLinks"};
+  static_assert(std::size(kinds) == kCmdTableLayoutLastKind - kCmdTableLayoutFirstKind + 1);
+  for (int command = kCmdTableLayoutFirstKind; command <= kCmdTableLayoutLastKind; ++command)
+    rows.push_back(EditingRow(command, kinds[command - kCmdTableLayoutFirstKind], kViewOnly, NeedsNothing,
+                              RunTableLayoutKind, nullptr, {.textOfData = true}));
+  return rows;
+}
+
 void AppendTableLayoutMenuItems(wxMenu& menu) {
-  menu.Append(kCmdTableLayoutShow, ToWxString(CommandName("TableLayoutShow", u"&Table Layout")));
-  menu.Append(kCmdTableLayoutFindResults, ToWxString(CommandName("TableLayoutFindResults", u"Find &Results")));
-  menu.AppendSeparator();
+  AppendMenuLayout(menu, {{"TableLayoutShow"}, {"TableLayoutFindResults"}, kMenuSeparator});
   const CCollectionSet& set = CCollectionSet::Static();
   for (int command = kCmdTableLayoutFirstKind; command <= kCmdTableLayoutLastKind; ++command) {
     const CCollection* collection = set.GetCollection(TableLayoutKindOfCommand(command));
@@ -1235,11 +1268,6 @@ void AppendTableLayoutMenuItems(wxMenu& menu) {
   }
   menu.AppendSeparator();
   AppendProblemSpotterMenuItems(menu);
-}
-
-void AppendProblemSpotterMenuItems(wxMenu& menu) {
-  AppendCommand(menu, kCmdProblemSpotter, "&Problem Spotter...");
-  AppendCommand(menu, kCmdProblemSpotterSelection, "Problem Spotter on the &Selection...");
 }
 
 void CloseDocumentToolWindows(CZarqDocument& document) {

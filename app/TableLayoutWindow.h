@@ -314,15 +314,10 @@ class CTableLayoutDlg : public wxFrame, public CGridCallback {
 };
 
 // The view's commands that open the table (510, 511-530 by kind, 691 its
-// find results) and the Problem Spotter (531, 532 on the selection); rows
-// of the view's command table.
-bool RunTableLayoutCommand(CZarqView& view, int32_t id);
+// find results) are this file's rows (TableLayoutCommandRows).
 // The Table Layout menu of the main window.
 class wxMenu;
 void AppendTableLayoutMenuItems(wxMenu& menu);
-// The Problem Spotter's two items (531, 532), texts by their command names:
-// the one maker for every menu that offers them.
-void AppendProblemSpotterMenuItems(wxMenu& menu);
 // The document's own windows (the table, the Problem Spotter) go with it.
 void CloseDocumentToolWindows(CZarqDocument& document);
 // The documents' tool windows (tables, Problem Spotters) go out of sight

@@ -539,18 +539,13 @@ std::vector<CommandInfo> DisplayCommandRows() {
 }
 
 void AppendDisplayMenuItems(wxMenu& menu) {
-  menu.AppendSeparator();
-  menu.AppendCheckItem(kCmdDisplayDates, "Display &Dates");
-  menu.AppendCheckItem(kCmdDisplayPictures, "Display &Pictures");
-  menu.AppendSeparator();
-  menu.AppendCheckItem(kCmdMedicalPedigree, "Display &All Symbols for a Medical Pedigree");
-  menu.AppendCheckItem(kCmdSingleDiagonal, "Display &Single Diagonal Line for Deceased Individuals");
-  menu.AppendCheckItem(kCmdDiamondUnknown, "Display Dia&mond for Unknown Gender");
-  menu.AppendCheckItem(kCmdAdoptedBrackets, "Display Adopted Children in &Brackets");
-  menu.AppendCheckItem(kCmdKinshipDiagram, "Anthropological &Kinship Diagram");
+  AppendMenuLayout(menu, {kMenuSeparator, CheckEntry("DisplayDates"), CheckEntry("DisplayPictures"), kMenuSeparator,
+                         CheckEntry("DisplayMedicalPedigree"), CheckEntry("DisplaySingleDiagonal"),
+                         CheckEntry("DisplayDiamondUnknown"), CheckEntry("DisplayAdoptedBrackets"),
+                         CheckEntry("DisplayKinshipDiagram")});
   // The property shown above the individuals, from the individuals' menu.
   auto* format = new wxMenu;
-  format->AppendCheckItem(kCmdDisplayFormatFirst, "<Nothing>");
+  AppendMenuLayout(*format, {CheckEntry("DisplayFormatNothing")});
   const CCollection* individuals = CCollectionSet::Static().GetCollection(kTypeIndividual);
   auto nameOf = [individuals](int32_t id) {
     const char* name = individuals ? individuals->GetDisplayName(id) : nullptr;
@@ -566,7 +561,7 @@ void AppendDisplayMenuItems(wxMenu& menu) {
       if (id > 0 && static_cast<uint32_t>(id) <= kLastDisplayFormat) into->AppendCheckItem(kCmdDisplayFormatFirst + id, nameOf(id));
   }
   auto* lines = new wxMenu;
-  lines->AppendCheckItem(kCmdDisplayModeFirst, "&Automatic");
+  AppendMenuLayout(*lines, {CheckEntry("DisplayLinesAutomatic")});
   const std::u16string pattern = Utf8ToU16(GetMenuItemText("DisplayLines0"));
   for (int n = 1; n <= 7; ++n) {
     wxString text = n == 1 ? wxString("&1 Line") : wxString::Format("&%d Lines", n);
@@ -586,17 +581,11 @@ void AppendDisplayMenuItems(wxMenu& menu) {
 void AppendEditMenuItems(wxMenu& menu) {
   menu.AppendSeparator();
   auto* bookmarks = new wxMenu;
-  bookmarks->Append(kCmdBookmarkPrevious, "&Previous Place");
+  AppendMenuLayout(*bookmarks, {{"BookmarkPreviousPlace"}, kMenuSeparator});
+  for (int key = 1; key <= 9; ++key) AppendCommand(*bookmarks, kCmdBookmarkGoFirst + key - 1);
   bookmarks->AppendSeparator();
-  for (int key = 1; key <= 9; ++key)
-    bookmarks->Append(kCmdBookmarkGoFirst + key - 1, wxString::Format("Go to Bookmark &%d\tCtrl+%d", key, key));
-  bookmarks->AppendSeparator();
-  for (int key = 1; key <= 9; ++key)
-    bookmarks->Append(kCmdBookmarkSetFirst + key - 1, wxString::Format("Set Bookmark %d", key));
-  bookmarks->AppendSeparator();
-  bookmarks->AppendCheckItem(kCmdBookmarkAskName, "&Ask for the Name of a New Bookmark");
+  for (int key = 1; key <= 9; ++key) AppendCommand(*bookmarks, kCmdBookmarkSetFirst + key - 1);
+  AppendMenuLayout(*bookmarks, {kMenuSeparator, CheckEntry("BookmarkAskName")});
   menu.AppendSubMenu(bookmarks, "&Bookmarks");
-  menu.Append(kCmdRenamePage, "Re&name ZarqMap...");
-  menu.AppendSeparator();
-  menu.Append(kCmdProperties, "Propertie&s...");
+  AppendMenuLayout(menu, {{"ZarqMapRename"}, kMenuSeparator, {"Properties"}});
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "app/AppShell.h"
@@ -18,7 +19,6 @@
 #include "app/MainFrame.h"
 #include "app/MouseTools.h"
 #include "app/SelectionTool.h"
-#include "app/TableLayoutWindow.h"
 #include "app/ViewClipboardCommands.h"
 #include "app/ViewRelationCommands.h"
 #include "app/ZarqView.h"
@@ -113,7 +113,7 @@ bool RunSize(CZarqView& view, int32_t id) {
   return true;
 }
 
-void QuerySize(CZarqView& view, int32_t id, EditCommandState& state) {
+void QuerySize(CZarqView& view, int32_t id, CommandUiState& state) {
   PtrArray selected;
   Selected(view, selected);
   if (id >= 720 && id <= 727) state.checked = GetCommonSizeCode(selected) == SizeCodeOfCommand(id);
@@ -194,7 +194,7 @@ bool RunFitBoxes(CZarqView& view, int32_t id) {
   return true;
 }
 
-void QueryFitBoxes(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryFitBoxes(CZarqView& view, int32_t id, CommandUiState& state) {
   PtrArray selection;
   Selected(view, selection);
   if (id == kCommandToggleOutline) {
@@ -247,7 +247,7 @@ bool RunPrimaryPicture(CZarqView& view, int32_t) {
   return PlaceNew(view, NewPictureLabel(picture));
 }
 
-void QueryPrimaryPicture(CZarqView& view, int32_t, EditCommandState& state) {
+void QueryPrimaryPicture(CZarqView& view, int32_t, CommandUiState& state) {
   state.enabled = PrimaryPictureOfSelection(view) != nullptr;
 }
 
@@ -279,7 +279,7 @@ bool RunNewHousehold(CZarqView& view, int32_t) {
   return true;
 }
 
-void QueryTwoIndividuals(CZarqView& view, int32_t, EditCommandState& state) {
+void QueryTwoIndividuals(CZarqView& view, int32_t, CommandUiState& state) {
   PtrArray individuals;
   PtrArray selected;
   Selected(view, selected);
@@ -323,7 +323,7 @@ bool RunCondition(CZarqView& view, int32_t id) {
   return changed;
 }
 
-void QueryCondition(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryCondition(CZarqView& view, int32_t id, CommandUiState& state) {
   state.enabled = FindConditionEntry(id) != nullptr;
   PtrArray selection;
   Selected(view, selection);
@@ -343,7 +343,7 @@ bool RunHouseholdMembers(CZarqView& view, int32_t id) {
   return household && BeginHouseholdTool(view, household, id);
 }
 
-void QueryHousehold(CZarqView& view, int32_t, EditCommandState& state) { state.enabled = SelectedHousehold(view) != nullptr; }
+void QueryHousehold(CZarqView& view, int32_t, CommandUiState& state) { state.enabled = SelectedHousehold(view) != nullptr; }
 
 bool RunNewIndividual(CZarqView& view, int32_t id) {
   const POINT centre = view.GetCenterLogicalPos();
@@ -365,7 +365,7 @@ bool RunDeceased(CZarqView& view, int32_t) {
   return true;
 }
 
-void QueryDeceased(CZarqView& view, int32_t, EditCommandState& state) {
+void QueryDeceased(CZarqView& view, int32_t, CommandUiState& state) {
   CommandState deceased;
   PtrArray selected;
   Selected(view, selected);
@@ -423,7 +423,7 @@ bool RunNewTwins(CZarqView& view, int32_t) {
   return true;
 }
 
-void QueryNewTwins(CZarqView& view, int32_t, EditCommandState& state) {
+void QueryNewTwins(CZarqView& view, int32_t, CommandUiState& state) {
   PtrArray selected;
   Selected(view, selected);
   state.enabled = CanSelectionBeTwins(selected, 0);
@@ -468,7 +468,7 @@ bool RunTwins(CZarqView& view, int32_t id) {
   return true;
 }
 
-void QueryTwins(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryTwins(CZarqView& view, int32_t id, CommandUiState& state) {
   CTwin* twin = SelectedTwin(view);
   state.enabled = twin != nullptr;
   if (twin && TwinTypeOfCommand(id)) state.checked = twin->GetTwinType() == TwinTypeOfCommand(id);
@@ -492,7 +492,7 @@ bool RunPedigreeLinkType(CZarqView& view, int32_t id) {
   return changed;
 }
 
-void QueryPedigreeLinkType(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryPedigreeLinkType(CZarqView& view, int32_t id, CommandUiState& state) {
   PtrArray links;
   PtrArray selected;
   Selected(view, selected);
@@ -522,7 +522,7 @@ bool RunRelationValue(CZarqView& view, int32_t id) {
   return changed;
 }
 
-void QueryRelationValue(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryRelationValue(CZarqView& view, int32_t id, CommandUiState& state) {
   const int32_t value = RelationValueOfCommand(id);
   PtrArray families;
   PtrArray selected;
@@ -551,34 +551,17 @@ bool RunAssignExisting(CZarqView& view, int32_t id) {
   return individual && AddSourcesToObject(parent, view.GetData(), &view, *individual);
 }
 
-// The automatic layout; the model makes each command one undo step. The
-// page and the selection arrangements first explain themselves (once,
-// unless the user turned that off).
-bool RunArrange(CZarqView& view, int32_t id) {
-  CGlobal& data = view.GetData();
-  const int32_t page = view.GetPageIndex();
-  PtrArray selected;
-  Selected(view, selected);
-  if (id == kCommandArrangePage || id == kCommandArrangeSelection) ShowAutoArrangeInfoOnce();
+// The automatic layout; the model makes each command one undo step. A long
+// arrangement shows its progress with Cancel, which takes the whole
+// arrangement back.
+bool Arrange(CZarqView& view, const std::function<bool(CGlobal&, int32_t page, const ArrangeProgress&)>& arrange) {
   wxBusyCursor wait;
-  // A long arrangement shows its progress with Cancel, which takes the
-  // whole arrangement back.
   const char* text = GetDictionaryText("Messages", "logAutoArranging");
   CExportProgress window(view.GetFrame(), "AutoArrange", wxString::FromUTF8(text ? text : "AutoArranging..."));
   const ArrangeProgress progress = [&window](double part) {
     return window.Update(static_cast<int64_t>(part * 1000), 1000);
   };
-  bool done = false;
-  switch (id) {
-    case kCommandMoveFamilyHere: done = MoveFamilyToPageCommand(data, view, page, selected); break;
-    case kCommandBalanceTree: done = BalanceTreeCommand(data, view, page); break;
-    case kCommandArrangePage: done = AutoArrangePageCommand(data, view, page, progress); break;
-    case kCommandArrangeSelection:
-      done = AutoArrangeSelectionCommand(data, view, page, selected, progress);
-      break;
-    case kCommandArrangeTrivial: done = TrivialArrangeCommand(data, view, page); break;
-    default: break;
-  }
+  const bool done = arrange(view.GetData(), view.GetPageIndex(), progress);
   // A cancelled arrangement was put back, but the view may have painted
   // it half done while the progress window let it.
   if (done || window.Cancelled()) {
@@ -588,7 +571,45 @@ bool RunArrange(CZarqView& view, int32_t id) {
   return done;
 }
 
-void QueryMoveFamily(CZarqView& view, int32_t, EditCommandState& state) {
+// The page and the selection arrangements first explain themselves (once,
+// unless the user turned that off).
+bool RunAutoArrangePage(CZarqView& view, int32_t) {
+  ShowAutoArrangeInfoOnce();
+  return Arrange(view, [&view](CGlobal& data, int32_t page, const ArrangeProgress& progress) {
+    return AutoArrangePageCommand(data, view, page, progress);
+  });
+}
+
+bool RunAutoArrangeSelection(CZarqView& view, int32_t) {
+  PtrArray selected;
+  Selected(view, selected);
+  ShowAutoArrangeInfoOnce();
+  return Arrange(view, [&](CGlobal& data, int32_t page, const ArrangeProgress& progress) {
+    return AutoArrangeSelectionCommand(data, view, page, selected, progress);
+  });
+}
+
+bool RunTrivialArrange(CZarqView& view, int32_t) {
+  return Arrange(view, [&view](CGlobal& data, int32_t page, const ArrangeProgress&) {
+    return TrivialArrangeCommand(data, view, page);
+  });
+}
+
+bool RunBalanceTree(CZarqView& view, int32_t) {
+  return Arrange(view, [&view](CGlobal& data, int32_t page, const ArrangeProgress&) {
+    return BalanceTreeCommand(data, view, page);
+  });
+}
+
+bool RunMoveFamilyHere(CZarqView& view, int32_t) {
+  PtrArray selected;
+  Selected(view, selected);
+  return Arrange(view, [&](CGlobal& data, int32_t page, const ArrangeProgress&) {
+    return MoveFamilyToPageCommand(data, view, page, selected);
+  });
+}
+
+void QueryMoveFamily(CZarqView& view, int32_t, CommandUiState& state) {
   PtrArray selected;
   Selected(view, selected);
   state.enabled = false;
@@ -598,7 +619,7 @@ void QueryMoveFamily(CZarqView& view, int32_t, EditCommandState& state) {
   }
 }
 
-void QueryIndividualSelected(CZarqView& view, int32_t, EditCommandState& state) {
+void QueryIndividualSelected(CZarqView& view, int32_t, CommandUiState& state) {
   PtrArray selected;
   Selected(view, selected);
   state.enabled = GetSelectedIndividual(selected) != nullptr;
@@ -628,7 +649,7 @@ bool RunEmotionalRelationship(CZarqView& view, int32_t id) {
   return true;
 }
 
-void QueryEmotionalRelationship(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryEmotionalRelationship(CZarqView& view, int32_t id, CommandUiState& state) {
   PtrArray selection;
   Selected(view, selection);
   if (auto* relationship = static_cast<CEmotionalRelationship*>(GetSingleOfType(selection, kTypeEmotionalRelationship))) {
@@ -652,14 +673,12 @@ bool RunFind(CZarqView& view, int32_t) {
   return true;
 }
 
-bool RunClipboard(CZarqView& view, int32_t id) {
-  switch (id) {
-    case kCmdEditCopy: return CopySelectionToClipboard(view);
-    case kCmdEditCut: return CutSelectionToClipboard(view);
-    case kCmdEditPaste: return PasteClipboardIntoView(view);
-    default: break;
-  }
-  // Clear: the selection goes, as one step.
+bool RunCopy(CZarqView& view, int32_t) { return CopySelectionToClipboard(view); }
+bool RunCut(CZarqView& view, int32_t) { return CutSelectionToClipboard(view); }
+bool RunPaste(CZarqView& view, int32_t) { return PasteClipboardIntoView(view); }
+
+// Delete: the selection goes, as one step.
+bool RunClear(CZarqView& view, int32_t) {
   PtrArray selection;
   Selected(view, selection);
   if (selection.IsEmpty()) return false;
@@ -669,7 +688,7 @@ bool RunClipboard(CZarqView& view, int32_t id) {
   return true;
 }
 
-void QueryPaste(CZarqView&, int32_t, EditCommandState& state) { state.enabled = ClipboardOffersPaste(); }
+void QueryPaste(CZarqView&, int32_t, CommandUiState& state) { state.enabled = ClipboardOffersPaste(); }
 
 bool RunUndoRedo(CZarqView& view, int32_t id) {
   UndoHistory& history = view.GetUndoHistory();
@@ -688,124 +707,212 @@ bool RunUndoRedo(CZarqView& view, int32_t id) {
   return true;
 }
 
-void QueryUndoRedo(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryUndoRedo(CZarqView& view, int32_t id, CommandUiState& state) {
   bool enabled = false;
   view.GetUndoHistory().UpdateUndoRedoCommand(static_cast<uint32_t>(id), enabled, nullptr);
   state.enabled = enabled;
 }
 
-constexpr uint32_t kNew = kEditBeginsMove;
-constexpr uint32_t kSel = kEditNeedsSelection;
-constexpr uint32_t kView = kEditNoUndo | kEditNoReadOnly;
+constexpr EditPolicy kStep = EditPolicy::kStep;
+constexpr EditPolicy kOwnSteps = EditPolicy::kOwnSteps;
+constexpr EditPolicy kViewOnly = EditPolicy::kViewOnly;
+constexpr EditPolicy kNewObjects = EditPolicy::kNewObjects;
 
-const std::vector<EditCommandRow> kTable = {
-    {501, 501, "NewLegend", 0, RunLegend, nullptr, nullptr},
-    {502, 502, "NewLegendZarqgramSymbolsCommon", 0, RunLegend, nullptr, nullptr},
-    {503, 503, "NewLegendZarqgramSymbolsAll", 0, RunLegend, nullptr, nullptr},
-    {504, 504, "NewLegendEmotionalRelationships", 0, RunLegend, nullptr, nullptr},
-    {505, 505, "NewLegendFamilyRelationships", 0, RunLegend, nullptr, nullptr},
-    {506, 506, "NewLegendZarqgramAddictionAndIllness", 0, RunLegend, nullptr, nullptr},
-    {507, 507, "NewLegendMedicalConditions", 0, RunLegend, nullptr, nullptr},
-    {510, 510, "TableLayoutShow", kView, RunTableLayoutCommand, nullptr, nullptr},
-    {691, 691, "TableLayoutFindResults", kView, RunTableLayoutCommand, nullptr, nullptr},
-    {511, 530, "TableLayoutIndividuals", kView, RunTableLayoutCommand, nullptr, nullptr},
-    {531, 532, "ProblemSpotter", kView, RunTableLayoutCommand, nullptr, nullptr},
-    {690, 690, "Find", kView, RunFind, nullptr, nullptr},
-    {701, 706, "PositionRestoreOrderZ", kSel, RunLayers, nullptr, nullptr},
-    {710, 711, "SelectionCompressTree", kSel | kEditNeedsTwo, RunScale, nullptr, nullptr},
-    {717, 727, "SizeMakeAllEqual", kSel, RunSize, QuerySize, nullptr},
-    {735, 735, "LabelProperties", kSel, RunLabelProperties, QueryFitBoxes, nullptr},
-    {736, 739, "LabelFitToPicture", kSel | kEditNoUndo, RunFitBoxes, QueryFitBoxes, nullptr},
-    {747, 748, "NewTextLabelBorder", kNew, RunNewLabel, nullptr, nullptr},
-    {749, 749, "NewPicture", kNew, RunNewPicture, nullptr, nullptr},
-    {750, 750, "InsertExistingPicture", kNew, RunInsertExistingPicture, QueryInsertExistingPicture, nullptr},
-    {751, 752, "DisplayPrimaryPicture", kNew, RunPrimaryPicture, QueryPrimaryPicture, nullptr},
-    {759, 759, "SocialRelationshipSwapEntities", kSel, RunSwapEntities, QuerySwapEntities, nullptr},
-    {760, 760, "NewSocialEntity", kNew, RunNewSocialEntity, nullptr, nullptr},
-    {761, 761, "NewSecret", kNew, RunNewSecret, nullptr, nullptr},
-    {762, 762, "NewHousehold", kSel, RunNewHousehold, QueryTwoIndividuals, nullptr},
-    {763, 764, "HouseholdInclude", kEditNoUndo, RunHouseholdMembers, QueryHousehold, nullptr},
-    {765, 765, "NewShapeFreehand", kNew, RunNewShape, nullptr, nullptr},
-    {766, 766, "NewShapePolygon", kNew, RunNewShape, nullptr, nullptr},
-    {767, 767, "ShapeClosedFigure", kSel, RunShapeClosed, QueryShapeClosed, nullptr},
-    {768, 768, "NewShapeLine", kNew, RunNewShape, nullptr, nullptr},
-    {769, 798, "IndexPerson", kEditNoUndo, RunCondition, QueryCondition, nullptr},
-    {809, 809, "SelectionProperties", kView, RunProperties, nullptr, nullptr},
-    {811, 813, "NewMale", kNew, RunNewIndividual, nullptr, nullptr},
-    {814, 814, "FamilyWizard", kEditNoUndo, RunFamilyWizardCommand, nullptr, nullptr},
-    {815, 815, "NewParents", kSel, RunFamilyCommand, QueryFamilyCommand, nullptr},
-    {816, 816, "NewMate", kSel | kEditNoUndo, RunFamilyCommand, QueryFamilyCommand, nullptr},
-    {817, 819, "NewSon", kSel, RunFamilyCommand, QueryFamilyCommand, nullptr},
-    {823, 823, "IndividualsDeceased", kSel, RunDeceased, QueryDeceased, nullptr},
-    {824, 824, "NewTwins", kSel, RunNewTwins, QueryNewTwins, nullptr},
-    {825, 829, "TwinsIdentical", kSel, RunTwins, QueryTwins, nullptr},
-    {830, 830, "HyperlinkNavigate", kView | kSel, RunHyperlink, QueryHyperlink, nullptr},
-    {831, 831, "HyperlinkNext", kView | kSel, RunHyperlink, QueryHyperlink, nullptr},
-    {832, 832, "HyperlinkPrevious", kView | kSel, RunHyperlink, QueryHyperlink, nullptr},
-    {833, 834, "HyperlinkUnassigned", kEditLater, nullptr, nullptr, "no gesture of their own"},
-    {835, 835, "LinkAsParent", kSel | kEditNoUndo, RunLinkTool, QueryLinkTool, nullptr},
-    {836, 836, "LinkAsChild", kSel | kEditNoUndo, RunLinkTool, QueryLinkTool, nullptr},
-    {837, 837, "LinkAsMate", kSel | kEditNoUndo, RunFamilyCommand, QueryFamilyCommand, nullptr},
-    {840, 843, "PedigreeLinkParent", kSel, RunPedigreeLinkType, QueryPedigreeLinkType, nullptr},
-    {845, 845, "SourceAssignNew", kSel | kEditNoUndo, RunNewSource, QueryIndividualSelected, nullptr},
-    {846, 847, "SourceAssignExisting", kSel | kEditNoUndo, RunAssignExisting, QueryIndividualSelected, nullptr},
-    {849, 849, "MoveToZarqMapFamily", kSel | kEditNoUndo, RunArrange, QueryMoveFamily, nullptr},
-    {850, 887, "NewEmotionalRelationship", kSel, RunEmotionalRelationship, QueryEmotionalRelationship, nullptr},
-    {890, 890, "NewSocialRelationship", kSel | kEditNoUndo, RunLinkTool, QueryLinkTool, nullptr},
-    {891, 891, "NewSocialRelationshipCaretaker", kSel | kEditNoUndo, RunLinkTool, QueryLinkTool, nullptr},
-    {930, 933, "NewSeparation", kEditNoUndo, RunToolRow, nullptr, nullptr},
-    {935, 936, "NewSpecialSymbolImmigration", kNew, RunNewSpecialSymbol, nullptr, nullptr},
-    {949, 949, "SelectInvert", kView, RunSelectRelational, QuerySelectRelational, nullptr},
-    {950, 950, "SelectOneGeneration", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {951, 951, "SelectConnected", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {952, 952, "SelectAncestorsAndLinks", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {953, 953, "SelectDescendantsAndLinks", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {954, 954, "SelectAncestorsAndDescendants", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {955, 955, "SelectAncestors", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {956, 956, "SelectDescendants", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {957, 957, "SelectParents", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {958, 958, "SelectChildren", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {959, 959, "SelectMates", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {960, 960, "SelectSiblings", kView | kSel, RunSelectRelational, QuerySelectRelational, nullptr},
-    {967, 968, "BalanceTreeAtOrigin", kEditNoUndo, RunArrange, nullptr, nullptr},
-    {969, 969, "AutoArrangeSelection", kSel | kEditNoUndo, RunArrange, nullptr, nullptr},
-    {970, 970, "AutoArrangeTrivial", kEditNoUndo, RunArrange, nullptr, nullptr},
-    {971, 971, "Import", kEditNoUndo, RunImportCommand, nullptr, nullptr},
-    {980, 980, "SelectCenter", kView | kSel, RunCentre, nullptr, nullptr},
-    {1127, 1133, "DeletePictures", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},
-    {4159, 4159, "DeleteStrayObjects", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},
-    {4171, 4171, "DeleteUnions", kEditNoUndo, RunDeleteOfKind, QueryDeleteOfKind, nullptr},
-    {57632, 57632, "Clear", kSel, RunClipboard, nullptr, nullptr},
-    {57634, 57634, "Copy", kView | kSel, RunClipboard, nullptr, nullptr},
-    {57635, 57635, "Cut", kSel | kEditNoUndo, RunClipboard, nullptr, nullptr},
-    {57637, 57637, "Paste", kEditNoUndo, RunClipboard, QueryPaste, nullptr},
-    {57642, 57642, "SelectAll", kView, RunSelectAll, nullptr, nullptr},
-    {57643, 57644, "Undo", kEditNoUndo, RunUndoRedo, QueryUndoRedo, nullptr},
-    {400, 499, "RelationValue", kSel, RunRelationValue, QueryRelationValue, nullptr},
-    {550, 600, "FamilyRelation", kSel, RunRelationValue, QueryRelationValue, nullptr},
-};
+// Why no menu, toolbar or key offers a command yet.
+constexpr const char* kByLabelMenu =
+    "label commands: offered by a label's own context menu";
+constexpr const char* kNewBoxesUnoffered =
+    "new labels and pictures: the objects' menus of the object kinds, not built for these kinds yet";
+constexpr const char* kByPictureOwner =
+    "the primary picture's second form: offered with 751 by an object that has pictures";
+constexpr const char* kBySocialMenus =
+    "social entities, secrets and households: offered by those objects' own context menus";
+constexpr const char* kByIndividualMenu =
+    "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet";
+constexpr const char* kDeceasedByIndividualMenu =
+    "deceased: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet";
+constexpr const char* kByTwinMenus =
+    "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus";
+constexpr const char* kByPedigreeLinkMenu =
+    "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus";
+constexpr const char* kSourcesByIndividualMenu =
+    "sources and contacts: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet";
+constexpr const char* kByRelationshipMenu =
+    "a plain emotional relationship: offered by a relationship's own context menu";
+constexpr const char* kByFamilyMenu =
+    "family status: offered by a family's own context menu in the object kinds' menus";
+constexpr const char* kSymbolsByIndividualMenu =
+    "special symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet";
+
+std::vector<CommandInfo> TheEditingRows() {
+  return {
+      EditingRow(501, "NewLegend", kStep, NeedsNothing, RunLegend),
+      EditingRow(502, "NewLegendZarqgramSymbolsCommon", kStep, NeedsNothing, RunLegend),
+      EditingRow(503, "NewLegendZarqgramSymbolsAll", kStep, NeedsNothing, RunLegend),
+      EditingRow(504, "NewLegendEmotionalRelationships", kStep, NeedsNothing, RunLegend),
+      EditingRow(505, "NewLegendFamilyRelationships", kStep, NeedsNothing, RunLegend),
+      EditingRow(506, "NewLegendZarqgramAddictionAndIllness", kStep, NeedsNothing, RunLegend),
+      EditingRow(507, "NewLegendMedicalConditions", kStep, NeedsNothing, RunLegend),
+      EditingRow(690, "Find", kViewOnly, NeedsNoGesture, RunFind, nullptr, {.key = "Ctrl+F"}),
+      EditingRow(701, "PositionRestoreOrderZ", kStep, NeedsSelection, RunLayers),
+      EditingRow(702, "PositionReSnapToGrid", kStep, NeedsSelection, RunLayers),
+      EditingRow(703, "PositionBringForward", kStep, NeedsSelection, RunLayers),
+      EditingRow(704, "PositionSendBackward", kStep, NeedsSelection, RunLayers),
+      EditingRow(705, "PositionBringToFront", kStep, NeedsSelection, RunLayers),
+      EditingRow(706, "PositionSendToBack", kStep, NeedsSelection, RunLayers),
+      EditingRow(710, "SelectionCompressTree", kStep, NeedsSelection | NeedsTwo, RunScale),
+      EditingRow(711, "SelectionInflateTree", kStep, NeedsSelection | NeedsTwo, RunScale),
+      EditingRow(717, "SizeMakeAllEqual", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(718, "SizeEnlarge", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(719, "SizeReduce", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(720, "SizeTiny", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(721, "SizeSmall", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(722, "SizeMedium", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(723, "SizeLarge", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(724, "SizeXLarge", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(725, "SizeXXLarge", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(726, "SizeXXXLarge", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(727, "SizeXXXXLarge", kStep, NeedsSelection, RunSize, QuerySize),
+      EditingRow(735, "LabelProperties", kStep, NeedsSelection, RunLabelProperties, QueryFitBoxes, {.hidden = kByLabelMenu}),
+      EditingRow(736, "LabelFitToPicture", kOwnSteps, NeedsSelection, RunFitBoxes, QueryFitBoxes, {.hidden = kByLabelMenu}),
+      EditingRow(737, "LabelFitToText", kOwnSteps, NeedsSelection, RunFitBoxes, QueryFitBoxes, {.hidden = kByLabelMenu}),
+      EditingRow(738, "LabelFitAutomatically", kOwnSteps, NeedsSelection, RunFitBoxes, QueryFitBoxes, {.hidden = kByLabelMenu}),
+      EditingRow(739, "LabelOutlineText", kOwnSteps, NeedsSelection, RunFitBoxes, QueryFitBoxes, {.hidden = kByLabelMenu}),
+      EditingRow(747, "NewTextLabelBorder", kNewObjects, NeedsNothing, RunNewLabel, nullptr, {.hidden = kNewBoxesUnoffered}),
+      EditingRow(748, "NewTextLabel", kNewObjects, NeedsNothing, RunNewLabel, nullptr, {.hidden = kNewBoxesUnoffered}),
+      EditingRow(749, "NewPicture", kNewObjects, NeedsNothing, RunNewPicture),
+      EditingRow(750, "InsertExistingPicture", kNewObjects, NeedsNothing, RunInsertExistingPicture, QueryInsertExistingPicture),
+      EditingRow(751, "DisplayPrimaryPicture", kNewObjects, NeedsNothing, RunPrimaryPicture, QueryPrimaryPicture),
+      EditingRow(752, "DisplayPrimaryPictureLarge", kNewObjects, NeedsNothing, RunPrimaryPicture, QueryPrimaryPicture, {.hidden = kByPictureOwner}),
+      EditingRow(759, "SocialRelationshipSwapEntities", kStep, NeedsSelection, RunSwapEntities, QuerySwapEntities),
+      EditingRow(760, "NewSocialEntity", kNewObjects, NeedsNothing, RunNewSocialEntity, nullptr, {.hidden = kBySocialMenus}),
+      EditingRow(761, "NewSecret", kNewObjects, NeedsNothing, RunNewSecret, nullptr, {.hidden = kBySocialMenus}),
+      EditingRow(762, "NewHousehold", kStep, NeedsSelection, RunNewHousehold, QueryTwoIndividuals, {.hidden = kBySocialMenus}),
+      EditingRow(763, "HouseholdInclude", kOwnSteps, NeedsNothing, RunHouseholdMembers, QueryHousehold, {.hidden = kBySocialMenus}),
+      EditingRow(764, "HouseholdExclude", kOwnSteps, NeedsNothing, RunHouseholdMembers, QueryHousehold, {.hidden = kBySocialMenus}),
+      EditingRow(765, "NewShapeFreehand", kNewObjects, NeedsNothing, RunNewShape),
+      EditingRow(766, "NewShapePolygon", kNewObjects, NeedsNothing, RunNewShape),
+      EditingRow(767, "ShapeClosedFigure", kStep, NeedsSelection, RunShapeClosed, QueryShapeClosed),
+      EditingRow(768, "NewShapeLine", kNewObjects, NeedsNothing, RunNewShape),
+      EditingRow(769, "IndexPerson", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(771, "AddictionGambling", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(772, "AddictionDrugAbuse", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(773, "AddictionAlcoholism", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(774, "MedicalConditionDepression", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(775, "MedicalConditionObesity", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(776, "MedicalConditionHeartDisease", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(777, "MedicalConditionHypertension", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(778, "MedicalConditionHIV", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(779, "MedicalConditionSTD", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(780, "MedicalConditionDiabetes", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(781, "MedicalConditionHepatitis", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(782, "MedicalConditionAutism", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(783, "MedicalConditionArthritis", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(784, "MedicalConditionAlzheimer", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(785, "MedicalConditionCancer", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(790, "ZarqgramIllness", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(791, "ZarqgramAbuse", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(792, "ZarqgramAbuseSuspected", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(793, "ZarqgramIllnessRemission", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(794, "ZarqgramAbuseRecovery", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(795, "ZarqgramRecovery", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(796, "ZarqgramIllnessSerious", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(797, "ZarqgramRecoveryFromAddictionOnly", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(798, "ZarqgramRecoveryFromMentalProblem", kOwnSteps, NeedsNothing, RunCondition, QueryCondition),
+      EditingRow(809, "SelectionProperties", kViewOnly, NeedsNothing, RunProperties),
+      EditingRow(811, "NewMale", kNewObjects, NeedsNothing, RunNewIndividual),
+      EditingRow(812, "NewFemale", kNewObjects, NeedsNothing, RunNewIndividual),
+      EditingRow(813, "NewUnknownGender", kNewObjects, NeedsNothing, RunNewIndividual, nullptr, {.hidden = kByIndividualMenu}),
+      EditingRow(814, "FamilyWizard", kOwnSteps, NeedsNothing, RunFamilyWizardCommand, nullptr, {.hidden = kByIndividualMenu}),
+      EditingRow(815, "NewParents", kStep, NeedsSelection, RunFamilyCommand, QueryFamilyCommand, {.hidden = kByIndividualMenu}),
+      EditingRow(816, "NewMate", kOwnSteps, NeedsSelection, RunFamilyCommand, QueryFamilyCommand, {.hidden = kByIndividualMenu}),
+      EditingRow(817, "NewSon", kStep, NeedsSelection, RunFamilyCommand, QueryFamilyCommand, {.hidden = kByIndividualMenu}),
+      EditingRow(818, "NewDaughter", kStep, NeedsSelection, RunFamilyCommand, QueryFamilyCommand, {.hidden = kByIndividualMenu}),
+      EditingRow(819, "NewChild", kStep, NeedsSelection, RunFamilyCommand, QueryFamilyCommand, {.hidden = kByIndividualMenu}),
+      EditingRow(823, "IndividualsDeceased", kStep, NeedsSelection, RunDeceased, QueryDeceased, {.hidden = kDeceasedByIndividualMenu}),
+      EditingRow(824, "NewTwins", kStep, NeedsSelection, RunNewTwins, QueryNewTwins, {.hidden = kByTwinMenus}),
+      EditingRow(825, "TwinsIdentical", kStep, NeedsSelection, RunTwins, QueryTwins, {.hidden = kByTwinMenus}),
+      EditingRow(826, "TwinsFraternal", kStep, NeedsSelection, RunTwins, QueryTwins, {.hidden = kByTwinMenus}),
+      EditingRow(827, "TwinsUnknown", kStep, NeedsSelection, RunTwins, QueryTwins, {.hidden = kByTwinMenus}),
+      EditingRow(828, "TwinsBalanceCenter", kStep, NeedsSelection, RunTwins, QueryTwins, {.hidden = kByTwinMenus}),
+      EditingRow(829, "TwinsUnlink", kStep, NeedsSelection, RunTwins, QueryTwins, {.hidden = kByTwinMenus}),
+      EditingRow(830, "HyperlinkNavigate", kViewOnly, NeedsSelection, RunHyperlink, QueryHyperlink),
+      EditingRow(831, "HyperlinkNext", kViewOnly, NeedsSelection, RunHyperlink, QueryHyperlink),
+      EditingRow(832, "HyperlinkPrevious", kViewOnly, NeedsSelection, RunHyperlink, QueryHyperlink),
+      // The two unassigned hyperlink commands: no gesture of their own offers them.
+      EditingFamily(833, 834, "HyperlinkUnassigned", kStep, NeedsNothing, nullptr, nullptr, "no gesture of their own"),
+      EditingRow(835, "LinkAsParent", kOwnSteps, NeedsSelection, RunLinkTool, QueryLinkTool),
+      EditingRow(836, "LinkAsChild", kOwnSteps, NeedsSelection, RunLinkTool, QueryLinkTool),
+      EditingRow(837, "LinkAsMate", kOwnSteps, NeedsSelection, RunFamilyCommand, QueryFamilyCommand),
+      EditingRow(840, "PedigreeLinkParent", kStep, NeedsSelection, RunPedigreeLinkType, QueryPedigreeLinkType, {.hidden = kByPedigreeLinkMenu}),
+      EditingRow(841, "PedigreeLinkChildBiological", kStep, NeedsSelection, RunPedigreeLinkType, QueryPedigreeLinkType, {.hidden = kByPedigreeLinkMenu}),
+      EditingRow(842, "PedigreeLinkChildAdopted", kStep, NeedsSelection, RunPedigreeLinkType, QueryPedigreeLinkType, {.hidden = kByPedigreeLinkMenu}),
+      EditingRow(843, "PedigreeLinkChildFoster", kStep, NeedsSelection, RunPedigreeLinkType, QueryPedigreeLinkType, {.hidden = kByPedigreeLinkMenu}),
+      EditingRow(845, "SourceAssignNew", kOwnSteps, NeedsSelection, RunNewSource, QueryIndividualSelected, {.hidden = kSourcesByIndividualMenu}),
+      EditingRow(846, "SourceAssignExisting", kOwnSteps, NeedsSelection, RunAssignExisting, QueryIndividualSelected, {.hidden = kSourcesByIndividualMenu}),
+      EditingRow(847, "ContactAssignExisting", kOwnSteps, NeedsSelection, RunAssignExisting, QueryIndividualSelected, {.hidden = kSourcesByIndividualMenu}),
+      EditingRow(849, "MoveToZarqMapFamily", kOwnSteps, NeedsSelection, RunMoveFamilyHere, QueryMoveFamily),
+      EditingFamily(851, 887, "EmotionalRelationship0", kStep, NeedsSelection, RunEmotionalRelationship, QueryEmotionalRelationship, 
+             "emotional relationships: five of each family on the toolbars, the rest listed by a relationship's own "
+             "context menu; their texts are the enumeration's"),
+      EditingRow(850, "NewEmotionalRelationship", kStep, NeedsSelection, RunEmotionalRelationship, QueryEmotionalRelationship, {.hidden = kByRelationshipMenu}),
+      EditingRow(890, "NewSocialRelationship", kOwnSteps, NeedsSelection, RunLinkTool, QueryLinkTool),
+      EditingRow(891, "NewSocialRelationshipCaretaker", kOwnSteps, NeedsSelection, RunLinkTool, QueryLinkTool),
+      EditingRow(930, "NewSeparation", kOwnSteps, NeedsNothing, RunToolRow, nullptr, {.hidden = kByFamilyMenu}),
+      EditingRow(931, "NewDivorce", kOwnSteps, NeedsNothing, RunToolRow, nullptr, {.hidden = kByFamilyMenu}),
+      EditingRow(932, "NewSeparationRepaired", kOwnSteps, NeedsNothing, RunToolRow, nullptr, {.hidden = kByFamilyMenu}),
+      EditingRow(933, "NewDivorceRepaired", kOwnSteps, NeedsNothing, RunToolRow, nullptr, {.hidden = kByFamilyMenu}),
+      EditingRow(935, "NewSpecialSymbolImmigration", kNewObjects, NeedsNothing, RunNewSpecialSymbol, nullptr, {.hidden = kSymbolsByIndividualMenu}),
+      EditingRow(936, "NewSpecialSymbolMultipleCultures", kNewObjects, NeedsNothing, RunNewSpecialSymbol, nullptr, {.hidden = kSymbolsByIndividualMenu}),
+      EditingRow(949, "SelectInvert", kViewOnly, NeedsNothing, RunSelectRelational, QuerySelectRelational),
+      EditingRow(950, "SelectOneGeneration", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(951, "SelectConnected", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(952, "SelectAncestorsAndLinks", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(953, "SelectDescendantsAndLinks", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(954, "SelectAncestorsAndDescendants", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(955, "SelectAncestors", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(956, "SelectDescendants", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(957, "SelectParents", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(958, "SelectChildren", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(959, "SelectMates", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(960, "SelectSiblings", kViewOnly, NeedsSelection, RunSelectRelational, QuerySelectRelational),
+      EditingRow(967, "BalanceTreeAtOrigin", kOwnSteps, NeedsNothing, RunBalanceTree),
+      EditingRow(968, "AutoArrangeZarqMap", kOwnSteps, NeedsNothing, RunAutoArrangePage),
+      EditingRow(969, "AutoArrangeSelection", kOwnSteps, NeedsSelection, RunAutoArrangeSelection),
+      EditingRow(970, "AutoArrangeTrivial", kOwnSteps, NeedsNothing, RunTrivialArrange),
+      EditingRow(971, "Import", kOwnSteps, NeedsNothing, RunImportCommand),
+      EditingRow(980, "SelectCenter", kViewOnly, NeedsSelection, RunCentre),
+      EditingRow(1127, "DeletePictures", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(1128, "DeletePlaces", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(1129, "DeleteContacts", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(1130, "DeleteEducations", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(1131, "DeleteOccupations", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(1132, "DeleteSources", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(1133, "DeleteBookmarks", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(4159, "DeleteStrayObjects", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(4171, "DeleteUnions", kOwnSteps, NeedsNothing, RunDeleteOfKind, QueryDeleteOfKind),
+      EditingRow(57632, "Clear", kStep, NeedsSelection, RunClear, nullptr, {.key = "Del"}),
+      EditingRow(57634, "Copy", kViewOnly, NeedsSelection | NeedsNoGesture, RunCopy, nullptr, {.key = "Ctrl+C"}),
+      EditingRow(57635, "Cut", kOwnSteps, NeedsSelection | NeedsNoGesture, RunCut, nullptr, {.key = "Ctrl+X"}),
+      EditingRow(57637, "Paste", kOwnSteps, NeedsNoGesture, RunPaste, QueryPaste, {.key = "Ctrl+V"}),
+      EditingRow(57642, "SelectAll", kViewOnly, NeedsNothing, RunSelectAll, nullptr, {.key = "Ctrl+A"}),
+      EditingRow(57643, "Undo", kOwnSteps, NeedsIdleTool, RunUndoRedo, QueryUndoRedo, {.key = "Ctrl+Z"}),
+      EditingRow(57644, "Redo", kOwnSteps, NeedsIdleTool, RunUndoRedo, QueryUndoRedo, {.key = "Ctrl+Y"}),
+      EditingFamily(400, 499, "RelationValue0", kStep, NeedsSelection, RunRelationValue, QueryRelationValue, 
+             "relation values: each object that carries one lists the values it takes in its own context menu"),
+      EditingFamily(550, 600, "FamilyRelation0", kStep, NeedsSelection, RunRelationValue, QueryRelationValue, 
+             "family relations: listed by a family's own context menu, as its kind allows"),
+  };
+}
 
 constexpr std::array<uint32_t, 12> kRelationalFlags{0x10000,  1,        0x20000,  0x40000,   0x80000,   0x300000,
                                                     0x100000, 0x200000, 0x400000, 0x800000, 0x1000000, 0x2000000};
 
 }  // namespace
 
-const std::vector<EditCommandRow>& GetEditCommandTable() { return kTable; }
-
 bool EditLabelProperties(CZarqView& view, CDrawObject& box) {
   // The sheet's edits join the caller's open step.
   return box.ShowProperties(CZarqObject::kSheetInCallerStep, view.Canvas(), nullptr) == kSheetOk;
-}
-
-const EditCommandRow* FindEditCommand(int32_t id) {
-  for (const EditCommandRow& row : kTable)
-    if (id >= row.first && id <= row.last) return &row;
-  return nullptr;
-}
-
-const char* LaterEditCommandTarget(int32_t id) {
-  const EditCommandRow* row = FindEditCommand(id);
-  return row && (row->flags & kEditLater) ? row->later : nullptr;
 }
 
 int32_t SizeCodeOfCommand(int32_t id) { return id >= 720 && id <= 727 ? kSizeCodes[static_cast<size_t>(id - 720)] : 0; }
@@ -823,314 +930,6 @@ int32_t RelationValueOfCommand(int32_t id) {
 uint32_t RelationalSelectionFlagsOfCommand(int32_t id) {
   return id >= 949 && id <= 960 ? kRelationalFlags[static_cast<size_t>(id - 949)] : 0;
 }
-
-EditCommandState QueryEditCommand(CZarqView& view, int32_t id) {
-  EditCommandState state;
-  const EditCommandRow* row = FindEditCommand(id);
-  if (!row || (row->flags & kEditLater) || !row->run || !view.GetZarqDocument()) return state;
-  PtrArray selection;
-  Selected(view, selection);
-  state.enabled = true;
-  if ((row->flags & kEditNeedsSelection) && selection.IsEmpty()) state.enabled = false;
-  if ((row->flags & kEditNeedsTwo) && selection.GetCount() < 2) state.enabled = false;
-  if (state.enabled && row->query) row->query(view, id, state);
-  if (!state.enabled) state.checked = false;
-  return state;
-}
-
-int32_t RunEditCommand(CZarqView& view, int32_t id) {
-  const EditCommandRow* row = FindEditCommand(id);
-  if (!row) return 0;
-  if (!view.GetZarqDocument() || (row->flags & kEditLater) || !row->run) return 1;
-  if (!(row->flags & kEditNoReadOnly) && view.IsReadOnlyRefused()) return 1;
-  if (!QueryEditCommand(view, id).enabled) return 1;
-  UndoHistory& history = view.GetUndoHistory();
-  const bool ownStep = !(row->flags & kEditNoUndo);
-  if (ownStep) {
-    history.BeginTransactionById(static_cast<uint32_t>(id));
-    // The operations reach objects the selection does not name (links,
-    // families, twins): the step compares them all.
-    history.MarkAllChanged();
-  }
-  const bool done = row->run(view, id);
-  if (!ownStep) return 1;
-  // A name being typed on the diagram ends the step when it is done.
-  if (done && GetInPlaceNameEditor()) return 1;
-  if (done && (row->flags & kEditBeginsMove)) {
-    // The step stays open until the new objects are dropped.
-    CSelectionTool::BeginMove(view);
-    return 1;
-  }
-  history.EndTransactionIf(&view, done);
-  view.InvalidateAll();
-  return 1;
-}
-
-bool UpdateEditCommandUI(CZarqView& view, wxUpdateUIEvent& event) {
-  const int32_t id = static_cast<int32_t>(MenuCommand(event.GetId()));
-  const EditCommandRow* row = FindEditCommand(id);
-  if (!row) return false;
-  const EditCommandState state = QueryEditCommand(view, id);
-  event.Enable(state.enabled);
-  // A pop-up menu's update says every item may be checked: ask the item.
-  bool checkable = event.IsCheckable();
-  if (auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject())) {
-    const wxMenuItem* item = menu->FindItem(event.GetId());
-    checkable = item && item->IsCheckable();
-  }
-  // A row without a query has no checked state of its own: a tool window
-  // showing the same command as a toggle keeps its own.
-  if (checkable && row->query) event.Check(state.checked);
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// The rows of the registry: one per command of the table, by its own name.
-
-namespace {
-
-struct NamedCommand {
-  int32_t id;
-  const char* name;
-};
-
-// The names of the commands inside the table's ranges; a range's first
-// command has the range's own name.
-constexpr NamedCommand kNames[] = {
-    {511, "TableLayoutIndividuals"},
-    {512, "TableLayoutFamilies"},
-    {513, "TableLayoutUnions"},
-    {514, "TableLayoutTwins"},
-    {515, "TableLayoutEmotionalRelationships"},
-    {516, "TableLayoutLabels"},
-    {517, "TableLayoutShapes"},
-    {518, "TableLayoutHouseholds"},
-    {519, "TableLayoutPictures"},
-    {520, "TableLayoutPlaces"},
-    {521, "TableLayoutContacts"},
-    {522, "TableLayoutEducations"},
-    {523, "TableLayoutOccupations"},
-    {524, "TableLayoutSources"},
-    {525, "TableLayoutBookmarks"},
-    {526, "TableLayoutSocialRelationships"},
-    {527, "TableLayoutSocialEntities"},
-    {528, "TableLayoutSecrets"},
-    {529, "TableLayoutSpecialSymbols"},
-    {530, "TableLayoutPedigreeLinks"},
-    {532, "ProblemSpotterSelection"},
-    {702, "PositionReSnapToGrid"},
-    {703, "PositionBringForward"},
-    {704, "PositionSendBackward"},
-    {705, "PositionBringToFront"},
-    {706, "PositionSendToBack"},
-    {711, "SelectionInflateTree"},
-    {718, "SizeEnlarge"},
-    {719, "SizeReduce"},
-    {720, "SizeTiny"},
-    {721, "SizeSmall"},
-    {722, "SizeMedium"},
-    {723, "SizeLarge"},
-    {724, "SizeXLarge"},
-    {725, "SizeXXLarge"},
-    {726, "SizeXXXLarge"},
-    {727, "SizeXXXXLarge"},
-    {737, "LabelFitToText"},
-    {738, "LabelFitAutomatically"},
-    {739, "LabelOutlineText"},
-    {747, "NewTextLabelBorder"},
-    {748, "NewTextLabel"},
-    {752, "DisplayPrimaryPictureLarge"},
-    {763, "HouseholdInclude"},
-    {764, "HouseholdExclude"},
-    {769, "IndexPerson"},
-    {771, "AddictionGambling"},
-    {772, "AddictionDrugAbuse"},
-    {773, "AddictionAlcoholism"},
-    {774, "MedicalConditionDepression"},
-    {775, "MedicalConditionObesity"},
-    {776, "MedicalConditionHeartDisease"},
-    {777, "MedicalConditionHypertension"},
-    {778, "MedicalConditionHIV"},
-    {779, "MedicalConditionSTD"},
-    {780, "MedicalConditionDiabetes"},
-    {781, "MedicalConditionHepatitis"},
-    {782, "MedicalConditionAutism"},
-    {783, "MedicalConditionArthritis"},
-    {784, "MedicalConditionAlzheimer"},
-    {785, "MedicalConditionCancer"},
-    {790, "ZarqgramIllness"},
-    {791, "ZarqgramAbuse"},
-    {792, "ZarqgramAbuseSuspected"},
-    {793, "ZarqgramIllnessRemission"},
-    {794, "ZarqgramAbuseRecovery"},
-    {795, "ZarqgramRecovery"},
-    {796, "ZarqgramIllnessSerious"},
-    {797, "ZarqgramRecoveryFromAddictionOnly"},
-    {798, "ZarqgramRecoveryFromMentalProblem"},
-    {811, "NewMale"},
-    {812, "NewFemale"},
-    {813, "NewUnknownGender"},
-    {817, "NewSon"},
-    {818, "NewDaughter"},
-    {819, "NewChild"},
-    {825, "TwinsIdentical"},
-    {826, "TwinsFraternal"},
-    {827, "TwinsUnknown"},
-    {828, "TwinsBalanceCenter"},
-    {829, "TwinsUnlink"},
-    {840, "PedigreeLinkParent"},
-    {841, "PedigreeLinkChildBiological"},
-    {842, "PedigreeLinkChildAdopted"},
-    {843, "PedigreeLinkChildFoster"},
-    {846, "SourceAssignExisting"},
-    {847, "ContactAssignExisting"},
-    {930, "NewSeparation"},
-    {931, "NewDivorce"},
-    {932, "NewSeparationRepaired"},
-    {933, "NewDivorceRepaired"},
-    {935, "NewSpecialSymbolImmigration"},
-    {936, "NewSpecialSymbolMultipleCultures"},
-    {967, "BalanceTreeAtOrigin"},
-    {968, "AutoArrangeZarqMap"},
-    {1127, "DeletePictures"},
-    {1128, "DeletePlaces"},
-    {1129, "DeleteContacts"},
-    {1130, "DeleteEducations"},
-    {1131, "DeleteOccupations"},
-    {1132, "DeleteSources"},
-    {1133, "DeleteBookmarks"},
-    {57643, "Undo"},
-    {57644, "Redo"},
-};
-
-// Families of commands the program makes from its data, named together.
-struct CommandFamily {
-  int32_t first;
-  int32_t last;
-  const char* name;
-  const char* hidden;
-};
-constexpr CommandFamily kFamilies[] = {
-    {400, 499, "RelationValue0",
-     "relation values: each object that carries one lists the values it takes in its own context menu"},
-    {550, 600, "FamilyRelation0", "family relations: listed by a family's own context menu, as its kind allows"},
-    {851, 887, "EmotionalRelationship0",
-     "emotional relationships: five of each family on the toolbars, the rest listed by a relationship's own "
-     "context menu; their texts are the enumeration's"},
-};
-
-// Commands that are answered but offered by no menu, toolbar or key yet.
-constexpr NamedCommand kHidden[] = {
-    {735, "label commands: offered by a label's own context menu"},
-    {736, "label commands: offered by a label's own context menu"},
-    {737, "label commands: offered by a label's own context menu"},
-    {738, "label commands: offered by a label's own context menu"},
-    {739, "label commands: offered by a label's own context menu"},
-    {747, "new labels and pictures: the objects' menus of the object kinds, not built for these kinds yet"},
-    {748, "new labels and pictures: the objects' menus of the object kinds, not built for these kinds yet"},
-    {752, "the primary picture's second form: offered with 751 by an object that has pictures"},
-    {760, "social entities, secrets and households: offered by those objects' own context menus"},
-    {761, "social entities, secrets and households: offered by those objects' own context menus"},
-    {762, "social entities, secrets and households: offered by those objects' own context menus"},
-    {763, "social entities, secrets and households: offered by those objects' own context menus"},
-    {764, "social entities, secrets and households: offered by those objects' own context menus"},
-    {813, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {814, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {815, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {816, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {817, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {818, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {819, "new individuals and the family commands: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {823, "deceased: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {824, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
-    {825, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
-    {826, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
-    {827, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
-    {828, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
-    {829, "twins: offered by an individual's and a twin link's own context menus in the object kinds' menus"},
-    {840, "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus"},
-    {841, "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus"},
-    {842, "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus"},
-    {843, "pedigree link types: offered by a pedigree link's own context menu in the object kinds' menus"},
-    {845, "sources and contacts: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {846, "sources and contacts: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {847, "sources and contacts: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {850, "a plain emotional relationship: offered by a relationship's own context menu"},
-    {930, "family status: offered by a family's own context menu in the object kinds' menus"},
-    {931, "family status: offered by a family's own context menu in the object kinds' menus"},
-    {932, "family status: offered by a family's own context menu in the object kinds' menus"},
-    {933, "family status: offered by a family's own context menu in the object kinds' menus"},
-    {935, "special symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-    {936, "special symbols: offered by an individual's own context menu in the object kinds' menus, not built for this kind yet"},
-};
-
-const char* NameOf(const EditCommandRow& row, int32_t id) {
-  if (id == row.first) return row.key;
-  for (const NamedCommand& name : kNames)
-    if (name.id == id) return name.name;
-  return nullptr;
-}
-
-const char* HiddenReasonOf(int32_t id) {
-  for (const NamedCommand& hidden : kHidden)
-    if (hidden.id == id) return hidden.name;
-  // Disabled rows no window offers: their own reason, shown disabled where a
-  // merged menu carries them.
-  return LaterEditCommandTarget(id);
-}
-
-const char* AcceleratorOf(int32_t id) {
-  switch (id) {
-    case kCmdFind: return "Ctrl+F";
-    case kCmdEditCopy: return "Ctrl+C";
-    case kCmdEditCut: return "Ctrl+X";
-    case kCmdEditPaste: return "Ctrl+V";
-    case kCmdEditClear: return "Del";
-    case kCmdEditSelectAll: return "Ctrl+A";
-    case static_cast<int32_t>(kCommandUndo): return "Ctrl+Z";
-    case static_cast<int32_t>(kCommandRedo): return "Ctrl+Y";
-    default: return nullptr;
-  }
-}
-
-// The table layout's kinds are named by their collections.
-bool IsTableKindCommand(int32_t id) { return id >= 511 && id <= 530; }
-
-// Undo and Redo go to the current tool while it is idle, whichever it is.
-int32_t UndoCommandOf(int id) { return static_cast<int32_t>(MenuCommand(id)); }
-
-bool RunMenuUndo(CommandTarget& target, int id) {
-  GetCurrentTool()->OnCommand(*target.view, UndoCommandOf(id));
-  return true;
-}
-
-void QueryMenuUndo(CommandTarget& target, wxUpdateUIEvent& event) {
-  bool enabled = false;
-  target.view->GetUndoHistory().UpdateUndoRedoCommand(static_cast<uint32_t>(UndoCommandOf(event.GetId())), enabled,
-                                                     nullptr);
-  event.Enable(enabled && GetCurrentTool()->IsIdle());
-}
-
-// Copy, Cut, Paste and Find work whichever tool is current: a tool holding
-// a step was ended before (the dispatcher ends it), and the selection
-// tool's table runs them unless a gesture of its own is under way, whose
-// step they must not fall into.
-bool IsForAnyTool(int32_t id) {
-  return id == kCmdEditCopy || id == kCmdEditCut || id == kCmdEditPaste || id == kCmdFind;
-}
-bool IsUndoRedo(int32_t id) { return id == static_cast<int32_t>(kCommandUndo) || id == static_cast<int32_t>(kCommandRedo); }
-
-bool RunForAnyTool(CommandTarget& target, int id) {
-  if (GetDefaultTool().IsIdle()) RunEditCommand(*target.view, static_cast<int32_t>(MenuCommand(id)));
-  return true;
-}
-
-void QueryForAnyTool(CommandTarget& target, wxUpdateUIEvent& event) {
-  event.Enable(GetDefaultTool().IsIdle() &&
-               QueryEditCommand(*target.view, static_cast<int32_t>(MenuCommand(event.GetId()))).enabled);
-}
-
-}  // namespace
 
 namespace {
 
@@ -1166,30 +965,10 @@ void AppendLegendAndConditionMenus(wxMenu& insert) {
   insert.AppendSubMenu(conditions, "Con&ditions");
 }
 
-std::vector<CommandInfo> EditCommandRows() {
-  std::vector<CommandInfo> rows;
-  for (const EditCommandRow& row : kTable) {
-    const UndoPolicy undo = (row.flags & kEditNoUndo) ? ((row.flags & kEditNoReadOnly) ? UndoPolicy::kNone : UndoPolicy::kOwn)
-                                                      : UndoPolicy::kOneStep;
-    const ReadOnlyPolicy readOnly = (row.flags & kEditNoReadOnly) ? ReadOnlyPolicy::kAllowed : ReadOnlyPolicy::kRefused;
-    for (const CommandFamily& family : kFamilies)
-      if (family.first >= row.first && family.last <= row.last)
-        rows.push_back({MenuItemId(static_cast<uint32_t>(family.first)), family.name, CommandScope::kTool, nullptr,
-                        nullptr, undo, readOnly, nullptr, family.hidden, MenuItemId(static_cast<uint32_t>(family.last))});
-    for (int32_t id = row.first; id <= row.last; ++id) {
-      const bool inFamily = std::any_of(std::begin(kFamilies), std::end(kFamilies), [id](const CommandFamily& f) {
-        return id >= f.first && id <= f.last;
-      });
-      const char* name = NameOf(row, id);
-      // Ids of a range that name no command (the condition symbols' gaps)
-      // are no rows.
-      if (inFamily || !name) continue;
-      const bool any = IsForAnyTool(id), undoRedo = IsUndoRedo(id);
-      CommandRun run = any ? RunForAnyTool : undoRedo ? RunMenuUndo : nullptr;
-      CommandQuery query = any ? QueryForAnyTool : undoRedo ? QueryMenuUndo : nullptr;
-      rows.push_back({MenuItemId(static_cast<uint32_t>(id)), name, run ? CommandScope::kView : CommandScope::kTool, run,
-                      query, undo, readOnly, AcceleratorOf(id), HiddenReasonOf(id), 0, IsTableKindCommand(id)});
-    }
-  }
-  return rows;
+std::vector<CommandInfo> EditingCommandRows() { return TheEditingRows(); }
+
+size_t CountSelectedOnPage(CZarqView& view) {
+  PtrArray selection;
+  Selected(view, selection);
+  return static_cast<size_t>(selection.GetCount());
 }

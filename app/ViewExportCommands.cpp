@@ -119,19 +119,91 @@ size_t MovePictureFiles(CGlobal& global, const std::u16string& from, const std::
 }
 
 
-void CZarqView::UpdateExportCommand(wxUpdateUIEvent& event) {
-  if (!GetZarqDocument()) return;
-  CGlobal& data = GetData();
-  if (event.GetId() == kCmdMovePictures || event.GetId() == kCmdFlushPictures)
-    event.Enable(!PicturesOf(data).empty());
-  else
-    event.Enable(data.DrawnObjects().GetCount() > 0);
-}
+// ---------------------------------------------------------------------------
+// The commands
 
 namespace {
 
-bool RunExportRow(CommandTarget& target, int id) { return target.view->RunExportCommand(id); }
-void QueryExportRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->UpdateExportCommand(event); }
+// The exports need something drawn; the pictures' commands, pictures.
+void QueryHasObjects(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Enable(target.view->GetData().DrawnObjects().GetCount() > 0);
+}
+
+void QueryHasPictures(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Enable(!PicturesOf(target.view->GetData()).empty());
+}
+
+// Export XML and Save As Zarquel v1.x: a copy of the document in another
+// form, under a name the user gives.
+bool ExportCopy(CZarqView& view, bool xml) {
+  CGlobal& data = view.GetData();
+  if (data.DrawnObjects().GetCount() == 0) return true;
+  const std::u16string path =
+      xml ? AskExportName(view, "Export XML", DocumentTitle(view) + u".xml", "XML Documents (*.xml)|*.xml", "xml")
+          : AskExportName(view, "Save As Zarquel v1.x", DocumentTitle(view) + u".zql",
+                          "Zarquel v1.x Documents (*.zql)|*.zql", "zql");
+  if (path.empty()) return true;
+  wxBusyCursor wait;
+  const std::string native = U16ToUtf8(path);
+  CZarqDocument& document = *view.GetZarqDocument();
+  const bool written = xml ? data.SaveXmlFile(native.c_str()) == 0 : document.Model().SaveVersion1Copy(native.c_str());
+  if (!written) {
+    // The older form has no room for individuals: saying so beats a
+    // write failure the user can do nothing about.
+    if (!xml && document.Model().GetLastSaveError() == err::NotSupported) {
+      AppMessageBox(MB_ICONWARNING, FormatKeyedMessage("logDocumentVersion1Individuals0", path));
+    } else {
+      ShowWriteFailure(path);
+    }
+  }
+  return true;
+}
+
+bool RunExportXml(CommandTarget& target, int) { return ExportCopy(*target.view, true); }
+bool RunSaveVersion1(CommandTarget& target, int) { return ExportCopy(*target.view, false); }
+
+bool RunExportGedcom(CommandTarget& target, int) {
+  CZarqView& view = *target.view;
+  if (view.GetData().DrawnObjects().GetCount() > 0) ExportGedcom(view.GetData(), DocumentTitle(view), view.GetFrame());
+  return true;
+}
+
+bool RunExportText(CommandTarget& target, int) {
+  CZarqView& view = *target.view;
+  if (view.GetData().DrawnObjects().GetCount() > 0) ExportText(view.GetData(), DocumentTitle(view), view.GetFrame());
+  return true;
+}
+
+bool RunExportPicture(CommandTarget& target, int) {
+  target.view->GetData().ExportPageImage(target.view);
+  return true;
+}
+
+// Generate Report, and the GEDCOM export through it: the report sheet.
+bool RunGenerateReport(CommandTarget& target, int) {
+  CZarqView& view = *target.view;
+  ShowReportGenerator(view.GetFrame(), &view.GetData(), &view, DocumentTitle(view),
+                      view.GetZarqDocument()->Model().GetPath());
+  view.InvalidateAll();
+  return true;
+}
+
+bool RunMovePictures(CommandTarget& target, int) {
+  CZarqView& view = *target.view;
+  if (view.IsReadOnlyRefused()) return true;
+  RunRelinkPicturesDialog(view.GetData(), view.GetFrame());
+  view.InvalidateAll();
+  return true;
+}
+
+bool RunFlushPictures(CommandTarget& target, int) {
+  CZarqView& view = *target.view;
+  // The flushed properties are stored in the document.
+  if (view.IsReadOnlyRefused()) return true;
+  FlushCachedPictureProperties(view.GetData());
+  view.InvalidateAll();
+  return true;
+}
 
 }  // namespace
 
@@ -142,88 +214,23 @@ std::vector<CommandInfo> ExportCommandRows() {
   constexpr auto kOwn = UndoPolicy::kOwn;
   constexpr auto kRefused = ReadOnlyPolicy::kRefused;
   return {
-      {kCmdExportXml, "FileExportXml", kView, RunExportRow, QueryExportRow},
-      {kCmdExportGedcom, "FileExportGedcom", kView, RunExportRow, QueryExportRow},
-      {kCmdExportText, "FileExportText", kView, RunExportRow, QueryExportRow},
-      {kCmdSaveVersion1, "FileSaveVersion1", kView, RunExportRow, QueryExportRow},
-      {kCmdExportPicture, "FileExportPicture", kView, RunExportRow, QueryExportRow},
+      {kCmdExportXml, "FileExportXml", kView, RunExportXml, QueryHasObjects},
+      {kCmdExportGedcom, "FileExportGedcom", kView, RunExportGedcom, QueryHasObjects},
+      {kCmdExportText, "FileExportText", kView, RunExportText, QueryHasObjects},
+      {kCmdSaveVersion1, "FileSaveVersion1", kView, RunSaveVersion1, QueryHasObjects},
+      {kCmdExportPicture, "FileExportPicture", kView, RunExportPicture, QueryHasObjects},
       // The report sheet's document page is its own undo step.
-      {kCmdGenerateReport, "GenerateReport", kView, RunExportRow, QueryExportRow, kOwn},
-      {kCmdExportGedcomViaReport, "FileExportGedcomViaReport", kView, RunExportRow, QueryExportRow, kOwn},
-      {kCmdMovePictures, "FileAttachmentsMoveOrRename", kView, RunExportRow, QueryExportRow, kOwn, kRefused},
-      {kCmdFlushPictures, "FlushCachedPictureProperties", kView, RunExportRow, QueryExportRow, kOwn, kRefused},
+      {kCmdGenerateReport, "GenerateReport", kView, RunGenerateReport, QueryHasObjects, kOwn},
+      {kCmdExportGedcomViaReport, "FileExportGedcomViaReport", kView, RunGenerateReport, QueryHasObjects, kOwn},
+      {kCmdMovePictures, "FileAttachmentsMoveOrRename", kView, RunMovePictures, QueryHasPictures, kOwn, kRefused},
+      {kCmdFlushPictures, "FlushCachedPictureProperties", kView, RunFlushPictures, QueryHasPictures, kOwn, kRefused},
   };
-}
-
-bool CZarqView::RunExportCommand(int id) {
-  CZarqDocument* document = GetZarqDocument();
-  if (!document) return false;
-  CGlobal& data = GetData();
-  wxWindow* owner = GetFrame();
-  switch (id) {
-    case kCmdExportXml:
-    case kCmdSaveVersion1: {
-      if (data.DrawnObjects().GetCount() == 0) return true;
-      const bool xml = id == kCmdExportXml;
-      const std::u16string path =
-          xml ? AskExportName(*this, "Export XML", DocumentTitle(*this) + u".xml", "XML Documents (*.xml)|*.xml", "xml")
-              : AskExportName(*this, "Save As Zarquel v1.x", DocumentTitle(*this) + u".zql",
-                              "Zarquel v1.x Documents (*.zql)|*.zql", "zql");
-      if (path.empty()) return true;
-      wxBusyCursor wait;
-      const std::string native = U16ToUtf8(path);
-      const bool written = xml ? data.SaveXmlFile(native.c_str()) == 0 : document->Model().SaveVersion1Copy(native.c_str());
-      if (!written) {
-        // The older form has no room for individuals: saying so beats a
-        // write failure the user can do nothing about.
-        if (!xml && document->Model().GetLastSaveError() == err::NotSupported) {
-          AppMessageBox(MB_ICONWARNING, FormatKeyedMessage("logDocumentVersion1Individuals0", path));
-        } else {
-          ShowWriteFailure(path);
-        }
-      }
-      return true;
-    }
-    case kCmdExportGedcom:
-      if (data.DrawnObjects().GetCount() > 0) ExportGedcom(data, DocumentTitle(*this), owner);
-      return true;
-    case kCmdExportText:
-      if (data.DrawnObjects().GetCount() > 0) ExportText(data, DocumentTitle(*this), owner);
-      return true;
-    case kCmdExportPicture:
-      data.ExportPageImage(this);
-      return true;
-    case kCmdGenerateReport:
-    case kCmdExportGedcomViaReport:
-      ShowReportGenerator(owner, &data, this, DocumentTitle(*this), document->Model().GetPath());
-      InvalidateAll();
-      return true;
-    case kCmdMovePictures: {
-      if (IsReadOnlyRefused()) return true;
-      RunRelinkPicturesDialog(data, owner);
-      InvalidateAll();
-      return true;
-    }
-    case kCmdFlushPictures:
-      // The flushed properties are stored in the document.
-      if (IsReadOnlyRefused()) return true;
-      FlushCachedPictureProperties(data);
-      InvalidateAll();
-      return true;
-    default:
-      return false;
-  }
 }
 
 void AppendExportMenu(wxMenu& fileMenu) {
   auto* exports = new wxMenu;
-  exports->Append(kCmdExportXml, "Export to &XML Format...");
-  exports->Append(kCmdExportGedcom, "Export to &GEDCOM...");
-  exports->Append(kCmdExportText, "Export &Text...");
-  exports->Append(kCmdSaveVersion1, "Save As Zarquel v&1.x...");
-  exports->Append(kCmdExportGedcomViaReport, "Export to GEDCOM via the &Report Generator...");
-  exports->AppendSeparator();
-  exports->Append(kCmdExportPicture, "Export &Picture...");
+  AppendMenuLayout(*exports, {{"FileExportXml"}, {"FileExportGedcom"}, {"FileExportText"}, {"FileSaveVersion1"},
+                              {"FileExportGedcomViaReport"}, kMenuSeparator, {"FileExportPicture"}});
   fileMenu.AppendSubMenu(exports, "&Export");
-  fileMenu.Append(kCmdGenerateReport, "&Generate Report...");
+  AppendMenuLayout(fileMenu, {{"GenerateReport"}});
 }

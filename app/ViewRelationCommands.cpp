@@ -73,7 +73,7 @@ bool RunInsertExistingPicture(CZarqView& view, int32_t) {
   return PlaceNewAtCentre(view, label);
 }
 
-void QueryInsertExistingPicture(CZarqView& view, int32_t, EditCommandState& state) {
+void QueryInsertExistingPicture(CZarqView& view, int32_t, CommandUiState& state) {
   PtrArray pictures;
   view.GetData().CollectObjectsOfType(kTypePicture, pictures);
   state.enabled = !pictures.IsEmpty();
@@ -88,7 +88,7 @@ bool RunSwapEntities(CZarqView& view, int32_t) {
   return true;
 }
 
-void QuerySwapEntities(CZarqView& view, int32_t, EditCommandState& state) {
+void QuerySwapEntities(CZarqView& view, int32_t, CommandUiState& state) {
   state.enabled = OneSelectedOfType(view, kTypeSocialRelationship) != nullptr;
 }
 
@@ -110,7 +110,7 @@ bool RunShapeClosed(CZarqView& view, int32_t) {
   return true;
 }
 
-void QueryShapeClosed(CZarqView& view, int32_t, EditCommandState& state) {
+void QueryShapeClosed(CZarqView& view, int32_t, CommandUiState& state) {
   const auto* shape = static_cast<CShape*>(OneSelectedOfType(view, kTypeShape));
   state.enabled = shape != nullptr;
   state.checked = shape && shape->IsClosed();
@@ -123,7 +123,7 @@ bool RunHyperlink(CZarqView& view, int32_t id) {
   return GoToOtherAppearance(view, *person, id == kCmdHyperlinkPrevious);
 }
 
-void QueryHyperlink(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryHyperlink(CZarqView& view, int32_t id, CommandUiState& state) {
   state.enabled = false;
   CIndividual* person = OneSelectedIndividual(view);
   if (!person) return;
@@ -138,7 +138,7 @@ bool RunLinkTool(CZarqView& view, int32_t id) {
   }
 }
 
-void QueryLinkTool(CZarqView& view, int32_t id, EditCommandState& state) {
+void QueryLinkTool(CZarqView& view, int32_t id, CommandUiState& state) {
   state.enabled = false;
   PtrArray selection;
   OnPageSelection(view, selection);
@@ -163,7 +163,7 @@ bool RunSelectRelational(CZarqView& view, int32_t id) {
   return true;
 }
 
-void QuerySelectRelational(CZarqView& view, int32_t id, EditCommandState& state) {
+void QuerySelectRelational(CZarqView& view, int32_t id, CommandUiState& state) {
   // Inverting needs only objects on the page; the others a selection to
   // start from.
   if (id == kCmdSelectRelationalFirst) {

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 class CZarqView;
-struct EditCommandState;
+struct CommandUiState;
 
 inline constexpr int32_t kCmdInsertExistingPicture = 750;
 inline constexpr int32_t kCmdSwapEntities = 759;
@@ -35,26 +35,26 @@ inline constexpr int32_t kCmdSelectRelationalLast = 960;
 // 750: the Pick dialog of the document's pictures; the one picked goes in
 // a new picture box that follows the mouse.
 bool RunInsertExistingPicture(CZarqView& view, int32_t id);
-void QueryInsertExistingPicture(CZarqView& view, int32_t id, EditCommandState& state);
+void QueryInsertExistingPicture(CZarqView& view, int32_t id, CommandUiState& state);
 // 759: the one selected social relationship runs the other way.
 bool RunSwapEntities(CZarqView& view, int32_t id);
-void QuerySwapEntities(CZarqView& view, int32_t id, EditCommandState& state);
+void QuerySwapEntities(CZarqView& view, int32_t id, CommandUiState& state);
 // 765, 766, 768: a new arrow, octagon or line that follows the mouse.
 bool RunNewShape(CZarqView& view, int32_t id);
 // 767: the one selected shape closed or opened (checked when closed).
 bool RunShapeClosed(CZarqView& view, int32_t id);
-void QueryShapeClosed(CZarqView& view, int32_t id, EditCommandState& state);
+void QueryShapeClosed(CZarqView& view, int32_t id, CommandUiState& state);
 // 830-832: the selected individual's hyperlink, next or previous
 // appearance; no undo.
 bool RunHyperlink(CZarqView& view, int32_t id);
-void QueryHyperlink(CZarqView& view, int32_t id, EditCommandState& state);
+void QueryHyperlink(CZarqView& view, int32_t id, CommandUiState& state);
 // 835, 836, 890, 891: the link tool from the one selected object; the link
 // is the tool's own undo step.
 bool RunLinkTool(CZarqView& view, int32_t id);
-void QueryLinkTool(CZarqView& view, int32_t id, EditCommandState& state);
+void QueryLinkTool(CZarqView& view, int32_t id, CommandUiState& state);
 // 949-960: the selection by relationship; no undo.
 bool RunSelectRelational(CZarqView& view, int32_t id);
-void QuerySelectRelational(CZarqView& view, int32_t id, EditCommandState& state);
+void QuerySelectRelational(CZarqView& view, int32_t id, CommandUiState& state);
 
 class wxMenu;
 // The menus that reach these commands: Edit > Select, the Insert menu and

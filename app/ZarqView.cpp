@@ -669,7 +669,7 @@ void CZarqView::ZoomBy(int32_t step, const POINT* devicePoint) { SetZoom(m_trans
 
 void CZarqView::ZoomToRect(const RECT& rect, int32_t maximum) {
   const wxSize size = GetClientSizeDevice();
-  const int32_t zoom = ZoomToFit(size.x, size.y, rect, maximum);
+  const int32_t zoom = ::ZoomToFit(size.x, size.y, rect, maximum);
   SaveZoomForReturn();
   m_transform.SetZoom(zoom);
   const int64_t cx = (int64_t{rect.left} + rect.right) / 2;
@@ -1328,70 +1328,77 @@ void CZarqView::HandleChar(wxKeyEvent& event) {
 // ---------------------------------------------------------------------------
 // Commands
 
-bool CZarqView::RunCommand(int id) {
-  if (!GetZarqDocument()) return false;
-  if (m_viewPages->RunCommand(id)) return true;
-  if (id >= kCmdZoomPresetFirst && id < kCmdZoomCustom) {
-    SetZoom(kZoomPresets[id - kCmdZoomPresetFirst]);
-    return true;
-  }
-  switch (id) {
-    case kCmdZoomCustom:
-    case kCmdSetZoom:
-      OpenZoomDialog();
-      return true;
-    case kCmdZoomIn:
-      ZoomBy(5);
-      return true;
-    case kCmdZoomOut:
-      ZoomBy(-5);
-      return true;
-    case kCmdZoomToFit:
-      ZoomToRect(PageBounds(), 100);
-      return true;
-    case kCmdPreviousZoom:
-      RestorePreviousZoom();
-      return true;
-    case kCmdGridLines:
-      SetDisplayFlags(m_displayFlags ^ kDisplayGridLines);
-      return true;
-    case kCmdDataTips:
-      SetDisplayFlags(m_displayFlags ^ kDisplayDataTipsOff);
-      return true;
-    case kCmdReadOnlyProtect:
-      if (IsReadOnly()) {
-        // Off clears the view's and the document's protection alike.
-        m_displayFlags &= ~kDisplayReadOnly;
-        GetData().SetViewFlags(GetData().GetViewFlags() & ~kViewReadOnly);
-      } else {
-        m_displayFlags |= kDisplayReadOnly;
-      }
-      return true;
-    default:
-      return RunDisplayCommand(id);
-  }
-}
+void CZarqView::ZoomToFit() { ZoomToRect(PageBounds(), 100); }
 
-void CZarqView::UpdateCommand(wxUpdateUIEvent& event) {
-  const int id = event.GetId();
-  if (!GetZarqDocument()) return;
-  if (id >= kCmdZoomPresetFirst && id <= kCmdZoomCustom) {
-    event.Check(ZoomMenuCheck(m_transform.Zoom()) == id);
-    return;
-  }
-  switch (id) {
-    case kCmdPreviousZoom: event.Enable(m_hasSavedZoom); break;
-    case kCmdGridLines: event.Check((m_displayFlags & kDisplayGridLines) != 0); break;
-    case kCmdDataTips: event.Check((m_displayFlags & kDisplayDataTipsOff) == 0); break;
-    case kCmdReadOnlyProtect: event.Check(IsReadOnly()); break;
-    default: break;
+void CZarqView::ToggleReadOnlyProtect() {
+  if (IsReadOnly()) {
+    // Off clears the view's and the document's protection alike.
+    m_displayFlags &= ~kDisplayReadOnly;
+    GetData().SetViewFlags(GetData().GetViewFlags() & ~kViewReadOnly);
+  } else {
+    m_displayFlags |= kDisplayReadOnly;
   }
 }
 
 namespace {
 
-bool RunViewRow(CommandTarget& target, int id) { return target.view->RunCommand(id); }
-void QueryViewRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->UpdateCommand(event); }
+bool RunZoomIn(CommandTarget& target, int) {
+  target.view->ZoomBy(5);
+  return true;
+}
+
+bool RunZoomOut(CommandTarget& target, int) {
+  target.view->ZoomBy(-5);
+  return true;
+}
+
+bool RunZoomToFit(CommandTarget& target, int) {
+  target.view->ZoomToFit();
+  return true;
+}
+
+bool RunZoomDialog(CommandTarget& target, int) {
+  target.view->OpenZoomDialog();
+  return true;
+}
+
+bool RunPreviousZoom(CommandTarget& target, int) {
+  target.view->RestorePreviousZoom();
+  return true;
+}
+void QueryPreviousZoom(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Enable(target.view->CanRestorePreviousZoom());
+}
+
+bool RunZoomPreset(CommandTarget& target, int id) {
+  target.view->SetZoom(kZoomPresets[id - kCmdZoomPresetFirst]);
+  return true;
+}
+// The preset nearest the zoom is checked, else the custom item.
+void QueryZoomPreset(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check(ZoomMenuCheck(target.view->Transform().Zoom()) == event.GetId());
+}
+
+bool ToggleDisplay(CZarqView& view, uint32_t flag) {
+  view.SetDisplayFlags(view.GetDisplayFlags() ^ flag);
+  return true;
+}
+
+bool RunGridLines(CommandTarget& target, int) { return ToggleDisplay(*target.view, kDisplayGridLines); }
+void QueryGridLines(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check((target.view->GetDisplayFlags() & kDisplayGridLines) != 0);
+}
+
+bool RunDataTips(CommandTarget& target, int) { return ToggleDisplay(*target.view, kDisplayDataTipsOff); }
+void QueryDataTips(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check((target.view->GetDisplayFlags() & kDisplayDataTipsOff) == 0);
+}
+
+bool RunReadOnlyProtect(CommandTarget& target, int) {
+  target.view->ToggleReadOnlyProtect();
+  return true;
+}
+void QueryReadOnlyProtect(CommandTarget& target, wxUpdateUIEvent& event) { event.Check(target.view->IsReadOnly()); }
 
 }  // namespace
 
@@ -1400,22 +1407,22 @@ std::vector<CommandInfo> ViewCommandRows() {
   constexpr auto kNone = UndoPolicy::kNone;
   constexpr auto kAllowed = ReadOnlyPolicy::kAllowed;
   std::vector<CommandInfo> rows = {
-      {kCmdZoomIn, "ZoomIn", kView, RunViewRow, QueryViewRow, kNone, kAllowed, "Ctrl++"},
-      {kCmdZoomOut, "ZoomOut", kView, RunViewRow, QueryViewRow, kNone, kAllowed, "Ctrl+-"},
-      {kCmdZoomToFit, "ZoomToFit", kView, RunViewRow, QueryViewRow, kNone, kAllowed, "Ctrl+0"},
-      {kCmdZoomCustom, "ZoomCustom", kView, RunViewRow, QueryViewRow},
-      {kCmdSetZoom, "ZoomSet", kView, RunViewRow, QueryViewRow},
-      {kCmdPreviousZoom, "ZoomPrevious", kView, RunViewRow, QueryViewRow},
+      {kCmdZoomIn, "ZoomIn", kView, RunZoomIn, nullptr, kNone, kAllowed, "Ctrl++"},
+      {kCmdZoomOut, "ZoomOut", kView, RunZoomOut, nullptr, kNone, kAllowed, "Ctrl+-"},
+      {kCmdZoomToFit, "ZoomToFit", kView, RunZoomToFit, nullptr, kNone, kAllowed, "Ctrl+0"},
+      {kCmdZoomCustom, "ZoomCustom", kView, RunZoomDialog, QueryZoomPreset},
+      {kCmdSetZoom, "ZoomSet", kView, RunZoomDialog, nullptr},
+      {kCmdPreviousZoom, "ZoomPrevious", kView, RunPreviousZoom, QueryPreviousZoom},
       // Ctrl+G is the view's own key, not an accelerator of the item.
-      {kCmdGridLines, "DisplayGridLines", kView, RunViewRow, QueryViewRow},
-      {kCmdDataTips, "DisplayDataTips", kView, RunViewRow, QueryViewRow},
-      {kCmdReadOnlyProtect, "ReadOnlyProtect", kView, RunViewRow, QueryViewRow},
+      {kCmdGridLines, "DisplayGridLines", kView, RunGridLines, QueryGridLines},
+      {kCmdDataTips, "DisplayDataTips", kView, RunDataTips, QueryDataTips},
+      {kCmdReadOnlyProtect, "ReadOnlyProtect", kView, RunReadOnlyProtect, QueryReadOnlyProtect},
   };
   for (int i = 0; i < kCmdZoomCustom - kCmdZoomPresetFirst; ++i) {
     static const char* const names[] = {"Zoom25",  "Zoom50",  "Zoom75",  "Zoom100", "Zoom125",
                                         "Zoom150", "Zoom200", "Zoom250", "Zoom300", "Zoom400"};
     static_assert(std::size(names) == std::size(kZoomPresets));
-    rows.push_back({kCmdZoomPresetFirst + i, names[i], kView, RunViewRow, QueryViewRow});
+    rows.push_back({kCmdZoomPresetFirst + i, names[i], kView, RunZoomPreset, QueryZoomPreset});
   }
   return rows;
 }

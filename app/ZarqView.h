@@ -288,12 +288,11 @@ class CZarqView : public wxView,
   bool HasCapture() const;
   void SetToolCursor(const wxCursor& cursor);
 
-  // Runs a view command as the menu does; false when it is not the view's.
-  bool RunCommand(int id);
-  void UpdateCommand(wxUpdateUIEvent& event);
-  // The same for the export and picture commands.
-  bool RunExportCommand(int id);
-  void UpdateExportCommand(wxUpdateUIEvent& event);
+  // The zoom of the whole page; the zoom dialog; read-only protection on
+  // or off (off clears the document's protection too).
+  void ZoomToFit();
+  void OpenZoomDialog();
+  void ToggleReadOnlyProtect();
   // The printing commands (app/ViewPrinting.cpp).
   bool RunPrintCommand(int id);
   void UpdatePrintCommand(wxUpdateUIEvent& event);
@@ -409,7 +408,6 @@ class CZarqView : public wxView,
   void DrawGrid(CDrawContext& dc);
   void DrawEmptyDocumentText(CDrawContext& dc);
   RECT PageBounds();
-  void OpenZoomDialog();
 
   wxWindow* m_pane = nullptr;
   CViewCanvas* m_canvas = nullptr;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/CommandImages.h"
@@ -1303,32 +1304,22 @@ bool EditMessageText(std::u16string& text, const char* english, wxWindow* parent
 // ---------------------------------------------------------------------------
 // Opening
 
-int RunTranslationCommand(int command, wxWindow* parent) {
+namespace {
+
+template <class Dialog, class... Args>
+int RunEditorDialog(Args&&... args) {
   if (!TranslationEditingAllowed()) return 0;
-  switch (command) {
-    case kCmdTranslateDialogs: {
-      CTranslateDialogsDlg dialog(0, parent);
-      return dialog.DoModal();
-    }
-    case kCmdTranslateMenus: {
-      CTranslateMenusDlg dialog(parent);
-      return dialog.DoModal();
-    }
-    case kCmdTranslateMessages: {
-      CTranslateMessagesDlg dialog(parent);
-      return dialog.DoModal();
-    }
-    case kCmdTranslateEnumerations: {
-      CTranslateEnumerationsDlg dialog(parent);
-      return dialog.DoModal();
-    }
-    case kCmdTranslateTags: {
-      CTranslateTagsDlg dialog(parent);
-      return dialog.DoModal();
-    }
-    default: return 0;
-  }
+  Dialog dialog(std::forward<Args>(args)...);
+  return dialog.DoModal();
 }
+
+}  // namespace
+
+int ShowTranslateDialogs(wxWindow* parent) { return RunEditorDialog<CTranslateDialogsDlg>(0, parent); }
+int ShowTranslateMenus(wxWindow* parent) { return RunEditorDialog<CTranslateMenusDlg>(parent); }
+int ShowTranslateMessages(wxWindow* parent) { return RunEditorDialog<CTranslateMessagesDlg>(parent); }
+int ShowTranslateEnumerations(wxWindow* parent) { return RunEditorDialog<CTranslateEnumerationsDlg>(parent); }
+int ShowTranslateTags(wxWindow* parent) { return RunEditorDialog<CTranslateTagsDlg>(parent); }
 
 bool OpenTranslationEditor(wxWindow& window) {
   if (!TranslationEditingAllowed()) return false;

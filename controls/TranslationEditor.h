@@ -53,11 +53,6 @@ inline constexpr int32_t kMessageEditId = 2601;
 inline constexpr int32_t kMessageEnglishId = 2602;
 inline constexpr int32_t kMessageLanguageId = 2605;
 
-inline constexpr int kCmdTranslateMessages = 3004;
-inline constexpr int kCmdTranslateDialogs = 3005;
-inline constexpr int kCmdTranslateMenus = 3006;
-inline constexpr int kCmdTranslateEnumerations = 3007;
-inline constexpr int kCmdTranslateTags = 3008;
 
 // The result of an exchange the user cancelled: the dialog stays open.
 inline constexpr uint32_t kExchangeCancelled = 1223;
@@ -321,9 +316,13 @@ class CTranslateTagsDlg final : public CTranslationChooserDlgBase {
 // when OK stored the edit back into `text`.
 bool EditMessageText(std::u16string& text, const char* english, wxWindow* parent);
 
-// The Language menu's commands 3004-3008: runs its dialog modally; the
-// dialog's result, or 0 when the command may not run now.
-int RunTranslationCommand(int command, wxWindow* parent);
+// The Language menu's editors: each runs its dialog modally; the dialog's
+// result, or 0 when editing may not run now.
+int ShowTranslateDialogs(wxWindow* parent);
+int ShowTranslateMenus(wxWindow* parent);
+int ShowTranslateMessages(wxWindow* parent);
+int ShowTranslateEnumerations(wxWindow* parent);
+int ShowTranslateTags(wxWindow* parent);
 
 // Opens Translate Dialog on the texts of a window of the program: the active
 // page of a property sheet, the current page of a wizard, or the dialog

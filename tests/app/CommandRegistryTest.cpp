@@ -111,7 +111,7 @@ TEST(CommandRegistry, PoliciesFitTogether) {
   for (const CommandInfo& row : GetCommandRegistry()) {
     if (row.undo == UndoPolicy::kOneStep && row.readOnly != ReadOnlyPolicy::kRefused)
       bad.push_back(RowLabel(row) + ": one undo step, yet allowed on a protected document");
-    if (!row.run && row.scope != CommandScope::kTool) bad.push_back(RowLabel(row) + ": nothing runs it");
+    if (!row.run && !row.act && row.scope != CommandScope::kTool) bad.push_back(RowLabel(row) + ": nothing runs it");
     if (row.hidden && !*row.hidden) bad.push_back(RowLabel(row) + ": hidden without a reason");
   }
   EXPECT_TRUE(bad.empty()) << JoinLines(bad);

@@ -16,6 +16,7 @@
 #include "app/FamilyCommands.h"
 #include "app/InPlaceNameEditor.h"
 #include "app/MouseTool.h"
+#include "app/CommandRegistry.h"
 #include "app/ViewEditCommands.h"
 #include "app/ZarqView.h"
 #include "controls/DialogBase.h"
@@ -123,7 +124,7 @@ TEST_F(FamilyCommandsWindow, WizardCancelTakesBackEverythingItMade) {
     if (wizard.IsModal()) wizard.EndModal(wxID_CANCEL);
   });
   QueueChild(dialogs, "Cain");
-  EXPECT_EQ(RunEditCommand(*view, kCmdFamilyWizard), 1);
+  EXPECT_TRUE(RunViewCommand(*view, kCmdFamilyWizard));
   EXPECT_EQ(dialogs.Dialogs().size(), 2u);
   EXPECT_FALSE(History().IsTransactionOpen());
   EXPECT_EQ(History().GetActionCount(), steps);
@@ -152,7 +153,7 @@ TEST_F(FamilyCommandsWindow, WizardOnNothingMakesAFamilyWithThreeChildrenThatFol
   QueueChild(dialogs, "Cain");
   QueueChild(dialogs, "Abel");
   QueueChild(dialogs, "Seth");
-  EXPECT_EQ(RunEditCommand(*view, kCmdFamilyWizard), 1);
+  EXPECT_TRUE(RunViewCommand(*view, kCmdFamilyWizard));
   EXPECT_FALSE(shot.empty());
   EXPECT_EQ(caption, "Children (3)");
   // The new family follows the mouse until a click drops it.
@@ -218,7 +219,7 @@ TEST_F(FamilyCommandsWindow, WizardReadsRightToLeftInHebrew) {
   QueueChild(dialogs, "Cain");
   QueueChild(dialogs, "Abel");
   QueueChild(dialogs, "Seth");
-  EXPECT_EQ(RunEditCommand(*view, kCmdFamilyWizard), 1);
+  EXPECT_TRUE(RunViewCommand(*view, kCmdFamilyWizard));
   EXPECT_FALSE(shot.empty());
   EXPECT_TRUE(SavedText() == before);
 }
@@ -241,7 +242,7 @@ TEST_F(FamilyCommandsWindow, AFamilyOfThreeParentsIsRefusedWithTheMessage) {
   const int32_t steps = History().GetActionCount();
   testsupport::ModalDialogs dialogs;
   MessageBoxRecorder boxes(IDOK);
-  EXPECT_EQ(RunEditCommand(*view, kCmdFamilyWizard), 1);
+  EXPECT_TRUE(RunViewCommand(*view, kCmdFamilyWizard));
   EXPECT_TRUE(dialogs.Dialogs().empty()) << "no wizard";
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_NE(boxes.LastText().find('3'), std::string::npos) << boxes.LastText();
@@ -255,7 +256,7 @@ TEST_F(FamilyCommandsWindow, AddParentsAsksWhetherTheyAdoptYesAdoptedNoBiologica
     view->SelectObject(child, false);
     const std::string before = SavedText();
     MessageBoxRecorder boxes(answer);
-    EXPECT_EQ(RunEditCommand(*view, kCmdAddParents), 1);
+    EXPECT_TRUE(RunViewCommand(*view, kCmdAddParents));
     ASSERT_EQ(boxes.boxes().size(), 1u) << "the adoption question";
     PtrArray families;
     std::vector<int32_t> types;
@@ -273,7 +274,7 @@ TEST_F(FamilyCommandsWindow, AddParentsAsksWhetherTheyAdoptYesAdoptedNoBiologica
   view->SelectObject(child, false);
   const std::string before = SavedText();
   MessageBoxRecorder boxes(IDCANCEL);
-  RunEditCommand(*view, kCmdAddParents);
+  RunViewCommand(*view, kCmdAddParents);
   EXPECT_TRUE(SavedText() == before);
 }
 
@@ -284,7 +285,7 @@ TEST_F(FamilyCommandsWindow, ANewMateIsNamedWithEnterOrLeftUnnamedWithEscape) {
   for (bool enter : {true, false}) {
     view->SelectObject(person, false);
     const size_t people = All<CIndividual>(kTypeIndividual).size();
-    EXPECT_EQ(RunEditCommand(*view, kCmdAddMate), 1);
+    EXPECT_TRUE(RunViewCommand(*view, kCmdAddMate));
     PumpEvents(80);
     wxTextCtrl* editor = GetInPlaceNameEditor();
     ASSERT_NE(editor, nullptr);
@@ -333,7 +334,7 @@ TEST_F(FamilyCommandsWindow, TwinsOfOneChildNameThatChildOnTheSpot) {
     view->SelectObject(child, false);
     const int32_t steps = History().GetStepCount();
     const size_t twins = All<CDrawObject>(kTypeTwin).size();
-    EXPECT_EQ(RunEditCommand(*view, 824), 1);
+    EXPECT_TRUE(RunViewCommand(*view, 824));
     PumpEvents(80);
     wxTextCtrl* editor = GetInPlaceNameEditor();
     ASSERT_NE(editor, nullptr);

@@ -479,7 +479,7 @@ TEST_F(PageTabsWindow, TheSelectionMovesOrItsFirstObjectIsCopiedToAPage) {
   EXPECT_EQ(Position(), 2);
   EXPECT_EQ(TabTexts(), PageNames());
   // Read-only: refused with message 68, nothing changes.
-  view->RunCommand(kCmdReadOnlyProtect);
+  view->ToggleReadOnlyProtect();
   const int32_t before = Steps();
   MessageBoxRecorder boxes(IDOK);
   for (int command : {kCmdMoveToPageFirst, kCmdCopyToPageFirst, kCmdPageInsert, kCmdPageSortByName, kCmdPageMoveLeft})

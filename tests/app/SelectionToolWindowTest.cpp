@@ -31,6 +31,7 @@
 #include "app/MouseTool.h"
 #include "app/SelectionTool.h"
 #include "app/TableLayoutWindow.h"
+#include "app/CommandRegistry.h"
 #include "app/ViewEditCommands.h"
 #include "app/ZarqView.h"
 #include "controls/Menus.h"
@@ -574,11 +575,12 @@ TEST_F(SelectionToolWindow, EveryEditingCommandIsRefusedOnAReadOnlyDocument) {
   const std::vector<Place> places = Places();
   const int32_t actions = History().GetActionCount();
   int refused = 0;
-  for (const EditCommandRow& row : GetEditCommandTable()) {
-    if (row.flags & (kEditLater | kEditNoReadOnly)) continue;
-    for (int32_t id : {row.first, row.last}) {
+  for (const CommandInfo& row : GetCommandRegistry()) {
+    if (!row.act || row.readOnly != ReadOnlyPolicy::kRefused) continue;
+    for (int itemId : {row.id, row.Last()}) {
+      const auto id = static_cast<int32_t>(MenuCommand(itemId));
       MessageBoxRecorder boxes(IDOK);
-      EXPECT_EQ(RunEditCommand(*view, id), 1) << id;
+      EXPECT_TRUE(RunViewCommand(*view, id)) << id;
       ASSERT_EQ(boxes.boxes().size(), 1u) << id;
       EXPECT_EQ(boxes.LastText(), U16ToUtf8(FormatMessageText(kMsgReadOnly, 0, FormatArgs(nullptr, 0)))) << id;
       ++refused;
@@ -671,32 +673,32 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
 
   // The rows still waiting for their windows show disabled in the menus.
   for (int32_t later : {833}) {
-    EXPECT_FALSE(QueryEditCommand(*view, later).enabled) << later;
+    EXPECT_FALSE(QueryViewCommand(*view, later).enabled) << later;
     wxUpdateUIEvent update(MenuItemId(static_cast<uint32_t>(later)));
     view->GetFrame()->GetEventHandler()->ProcessEvent(update);
     EXPECT_TRUE(update.GetSetEnabled() && !update.GetEnabled()) << later;
   }
   // The legends are built: enabled whatever is selected.
-  EXPECT_TRUE(QueryEditCommand(*view, 501).enabled);
+  EXPECT_TRUE(QueryViewCommand(*view, 501).enabled);
 
   // A relation value that fits the five bits is one step; one that does
   // not is disabled and leaves the field alone.
   const int32_t relation = family->GetRelationType();
   const int32_t command = relation == 3 ? 404 : 403;
   int32_t steps = Steps();
-  EXPECT_TRUE(QueryEditCommand(*view, command).enabled);
-  EXPECT_EQ(RunEditCommand(*view, command), 1);
+  EXPECT_TRUE(QueryViewCommand(*view, command).enabled);
+  EXPECT_TRUE(RunViewCommand(*view, command));
   EXPECT_EQ(family->GetRelationType(), command - 400);
   EXPECT_EQ(Steps(), ++steps);
-  EXPECT_TRUE(QueryEditCommand(*view, command).checked);
+  EXPECT_TRUE(QueryViewCommand(*view, command).checked);
   for (int32_t tooLarge : {432, 499, 582, 600}) {
-    EXPECT_FALSE(QueryEditCommand(*view, tooLarge).enabled) << tooLarge;
-    RunEditCommand(*view, tooLarge);
+    EXPECT_FALSE(QueryViewCommand(*view, tooLarge).enabled) << tooLarge;
+    RunViewCommand(*view, tooLarge);
     EXPECT_EQ(family->GetRelationType(), command - 400) << tooLarge;
     EXPECT_EQ(Steps(), steps) << tooLarge;
   }
   // The same value again changes nothing and leaves no empty step.
-  RunEditCommand(*view, command);
+  RunViewCommand(*view, command);
   EXPECT_EQ(Steps(), steps);
   Menu(kCmdEditUndo);
   EXPECT_EQ(family->GetRelationType(), relation);
@@ -708,11 +710,11 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   steps = Steps();
   const std::vector<Place> before = Places();
   const RECT wide = GetObjectsUnionRect(all);
-  RunEditCommand(*view, 710);
+  RunViewCommand(*view, 710);
   const RECT narrow = GetObjectsUnionRect(all);
   EXPECT_LT(narrow.right - narrow.left, wide.right - wide.left);
   EXPECT_EQ(Steps(), steps + 1);
-  RunEditCommand(*view, 711);
+  RunViewCommand(*view, 711);
   EXPECT_EQ(Steps(), steps + 2);
   Menu(kCmdEditUndo);
   Menu(kCmdEditUndo);
@@ -721,12 +723,12 @@ TEST_F(SelectionToolWindow, TheWiredRowsChangeTheSelectionInOneStepEach) {
   // A household of the selected individuals, and a new social entity that
   // is dropped where the pointer is.
   const size_t households = OfType(kTypeHousehold).size();
-  RunEditCommand(*view, 762);
+  RunViewCommand(*view, 762);
   EXPECT_EQ(OfType(kTypeHousehold).size(), households + 1);
   EXPECT_EQ(Steps(), steps + 1);
   const RECT area = GetObjectsUnionRect(Data().DrawnObjects());
   MoveTo(POINT{area.right + 20, area.top + 20});
-  RunEditCommand(*view, 760);
+  RunViewCommand(*view, 760);
   EXPECT_EQ(OfType(kTypeSocialEntity).size(), 1u);
   EXPECT_EQ(Tool().GetMoveState(), CSelectionTool::kMoveInside);
   Press();
@@ -757,29 +759,32 @@ TEST(SelectionToolCommandTable, TheLaterRowsKeepTheirNamesAndAreDisabled) {
   const Later later[] = {
       {833, "no gesture of their own"}, {834, "no gesture of their own"},
   };
+  auto rowOf = [](int32_t command) { return FindRegisteredCommand(MenuItemId(static_cast<uint32_t>(command))); };
   for (const Later& row : later) {
-    ASSERT_NE(FindEditCommand(row.id), nullptr) << row.id;
-    EXPECT_NE(FindEditCommand(row.id)->key, nullptr) << row.id;
-    ASSERT_NE(LaterEditCommandTarget(row.id), nullptr) << row.id;
-    EXPECT_STREQ(LaterEditCommandTarget(row.id), row.target) << row.id;
+    ASSERT_NE(rowOf(row.id), nullptr) << row.id;
+    EXPECT_NE(rowOf(row.id)->name, nullptr) << row.id;
+    EXPECT_EQ(rowOf(row.id)->act, nullptr) << row.id;
+    ASSERT_NE(rowOf(row.id)->hidden, nullptr) << row.id;
+    EXPECT_STREQ(rowOf(row.id)->hidden, row.target) << row.id;
   }
   // Find is built: wired, not later.
-  ASSERT_NE(FindEditCommand(690), nullptr);
-  EXPECT_EQ(LaterEditCommandTarget(690), nullptr);
-  EXPECT_NE(FindEditCommand(690)->run, nullptr);
-  // Every row is either later or has its operation, and no two rows share
-  // an id.
+  ASSERT_NE(rowOf(690), nullptr);
+  EXPECT_EQ(rowOf(690)->hidden, nullptr);
+  EXPECT_NE(rowOf(690)->act, nullptr);
+  // Every editing row either is later or has its operation, and no two
+  // rows share an id.
   std::set<int32_t> ids;
-  for (const EditCommandRow& row : GetEditCommandTable()) {
-    EXPECT_TRUE((row.flags & kEditLater) ? row.run == nullptr && row.later : row.run != nullptr) << row.first;
-    for (int32_t id = row.first; id <= row.last; ++id) EXPECT_TRUE(ids.insert(id).second) << id;
+  for (const CommandInfo& row : GetCommandRegistry()) {
+    if (!row.act && row.scope != CommandScope::kTool) continue;
+    EXPECT_TRUE(row.act ? row.run == nullptr : row.run == nullptr && row.hidden) << row.id;
+    for (int id = row.id; id <= row.Last(); ++id) EXPECT_TRUE(ids.insert(id).second) << id;
   }
   // Rows whose model operations exist are wired.
   for (int32_t id : {501, 502, 507, 720, 727, 701, 706, 710, 711, 825, 826, 827, 840, 843, 845, 748, 749, 750 + 1, 752, 760, 761, 762,
                      935, 936, 400, 431, 550, 581, 510, 511, 530, 531, 532, 691, 763, 764, 769, 798, 930, 933,
                      846, 847, 849, 967, 968, 969, 970, 814, 815, 816, 817, 818, 819, 837, 1127, 1133, 4159,
                      4171, 750, 759, 765, 766, 767, 768, 830, 831, 832, 835, 836, 890, 891, 949, 955, 960})
-    EXPECT_EQ(LaterEditCommandTarget(id), nullptr) << id;
+    EXPECT_TRUE(rowOf(id) && rowOf(id)->act) << id;
 }
 
 TEST(SelectionToolCommandTable, TheRowsCarryTheirCodes) {

@@ -474,7 +474,7 @@ TEST_F(TranslationEditorWindow, TheCommandsRestWhileAReportRuns) {
     testsupport::FakeReportRun report;
     for (int command : commands) EXPECT_FALSE(enabled(command)) << command;
     ModalDialogs dialogs;
-    EXPECT_EQ(RunTranslationCommand(kCmdTranslateMenus, view->GetFrame()), 0);
+    EXPECT_EQ(ShowTranslateMenus(view->GetFrame()), 0);
     EXPECT_TRUE(dialogs.Dialogs().empty());
   }
   for (int command : commands) EXPECT_TRUE(enabled(command)) << command;
