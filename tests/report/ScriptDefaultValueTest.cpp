@@ -30,6 +30,17 @@ std::string RealTree(const std::string& name) {
   return {};
 }
 
+// The shared tree `name` opened as the program opens it, into `document`
+// (null when it would not load); false when the shared trees are not there.
+bool LoadRealTree(const std::string& name, std::unique_ptr<CGlobal>& document) {
+  const std::string gedcom = RealTree(name);
+  if (gedcom.empty()) return false;
+  InstallDocumentModel();
+  LogControl log;
+  document = LoadDocumentFile(gedcom.c_str(), &log);
+  return true;
+}
+
 // The text a one-template skin of `script` writes over the document; empty,
 // with the run's log as a failure, when the run fails.
 std::string RunTextScript(CGlobal& document, const std::string& name, const std::string& script) {
@@ -54,11 +65,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 TEST(ScriptDefaultValue, ObjectsOfARealTreeConvertToTheirTextsAndNeverToPlaceholders) {
-  const std::string gedcom = RealTree("shakespeare.ged");
-  if (gedcom.empty()) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
-  InstallDocumentModel();
-  LogControl log;
-  std::unique_ptr<CGlobal> document = LoadDocumentFile(gedcom.c_str(), &log);
+  std::unique_ptr<CGlobal> document;
+  if (!LoadRealTree("shakespeare.ged", document)) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
   ASSERT_TRUE(document);
   // Each expression, with what it gives for William Shakespeare (BIRT and
   // DEAT with DATE and PLAC; his father is John); "~" marks a part of the
@@ -152,11 +160,8 @@ void ExpectPlaceLine(const std::vector<std::string>& fields, const std::string& 
 // with commas ("Rockingham, VA"). A missing place reads as nothing, never as
 // undefined.
 TEST(ScriptDefaultValue, EveryMemberOfAnEventsPlaceIsReadThroughTheTagPath) {
-  const std::string gedcom = RealTree("Lincoln+Family.ged");
-  if (gedcom.empty()) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
-  InstallDocumentModel();
-  LogControl log;
-  std::unique_ptr<CGlobal> document = LoadDocumentFile(gedcom.c_str(), &log);
+  std::unique_ptr<CGlobal> document;
+  if (!LoadRealTree("Lincoln+Family.ged", document)) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
   ASSERT_TRUE(document);
   // One line per event with a place: who, the event, then the place's
   // members (PlaceLineScript).
@@ -252,11 +257,8 @@ void ReadCouples(const std::string& bytes, std::map<std::string, GedcomCouple>& 
 TEST(ScriptDefaultValue, AFamilysHusbandAndWifeFollowTheirGenders) {
   for (const char* tree : {"Lincoln+Family.ged", "Harry_Potter.ged", "bach.ged", "shakespeare.ged"}) {
     SCOPED_TRACE(tree);
-    const std::string gedcom = RealTree(tree);
-    if (gedcom.empty()) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
-    InstallDocumentModel();
-    LogControl log;
-    std::unique_ptr<CGlobal> document = LoadDocumentFile(gedcom.c_str(), &log);
+    std::unique_ptr<CGlobal> document;
+    if (!LoadRealTree(tree, document)) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
     ASSERT_TRUE(document);
     const std::string script =
         "<%[function Who(o) { return Util.IsNothing(o) ? '-' : String(o.TagValue('ID')) + ':' + String(o.TagValue('Gender')); }\n"
@@ -269,7 +271,7 @@ TEST(ScriptDefaultValue, AFamilysHusbandAndWifeFollowTheirGenders) {
     ASSERT_FALSE(text.empty());
     std::map<std::string, GedcomCouple> couples;
     std::map<std::string, std::string> sexes;
-    ReadCouples(testsupport::ReadFile(gedcom), couples, sexes);
+    ReadCouples(testsupport::ReadFile(RealTree(tree)), couples, sexes);
     size_t seen = 0;
     for (const std::string& line : Split(text, '\n')) {
       const std::vector<std::string> fields = Split(line, '\t');
@@ -334,11 +336,8 @@ std::string LastYear(const std::string& date) {
 // part the date lacks reads as nothing, as a date's members do). A marriage
 // without a place reads its place's name as an empty text.
 TEST(ScriptDefaultValue, EveryMemberOfAMarriagesPlaceAndDateIsReadThroughTheUnion) {
-  const std::string gedcom = RealTree("Lincoln+Family.ged");
-  if (gedcom.empty()) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
-  InstallDocumentModel();
-  LogControl log;
-  std::unique_ptr<CGlobal> document = LoadDocumentFile(gedcom.c_str(), &log);
+  std::unique_ptr<CGlobal> document;
+  if (!LoadRealTree("Lincoln+Family.ged", document)) GTEST_SKIP() << "the shared GEDCOM files are not beside the checkout";
   ASSERT_TRUE(document);
   std::string dateMembers;
   for (const char* member : kDateMembers) dateMembers += std::string(dateMembers.empty() ? "'" : ",'") + member + "'";
@@ -374,7 +373,7 @@ TEST(ScriptDefaultValue, EveryMemberOfAMarriagesPlaceAndDateIsReadThroughTheUnio
   ASSERT_FALSE(text.empty());
   std::map<std::string, GedcomCouple> couples;
   std::map<std::string, std::string> sexes;
-  ReadCouples(testsupport::ReadFile(gedcom), couples, sexes);
+  ReadCouples(testsupport::ReadFile(RealTree("Lincoln+Family.ged")), couples, sexes);
   std::map<std::string, int> places, dates;
   int placeLines = 0;
   for (const std::string& line : Split(text, '\n')) {
