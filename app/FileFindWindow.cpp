@@ -13,6 +13,7 @@
 
 #include "app/Editor.h"
 #include "controls/WindowHandle.h"
+#include "controls/WindowUtils.h"
 #include "foundation/services/Messages.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/Unicode.h"
@@ -146,6 +147,9 @@ class CFileFindWindow::Sink final : public IDocumentSearchSink {
 CFileFindWindow* CFileFindWindow::Show(wxWindow* parent) {
   if (!s_window) {
     s_window = new CFileFindWindow(parent);
+    // Over the main window's work, below its title and menu bar, not where
+    // the window manager finds room; later where the user left it.
+    PlaceOverOwner(*s_window, parent);
     s_window->Start();
   }
   s_window->wxFrame::Show();

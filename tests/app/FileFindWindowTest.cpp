@@ -97,6 +97,11 @@ TEST_F(FileFindWindow, ASearchListsWhatFindListsNewestFirstAndOpensARow) {
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"File", "Find Files..."}));
   CFileFindWindow* window = CFileFindWindow::Get();
   ASSERT_NE(window, nullptr);
+  // Over the main window's client area, below its title and menu bar.
+  const wxRect client(editor->Frame()->ClientToScreen(wxPoint(0, 0)), editor->Frame()->GetClientSize());
+  EXPECT_GE(window->GetScreenPosition().y, client.y);
+  EXPECT_TRUE(client.Contains(window->GetScreenRect().GetTopLeft())) << "at " << window->GetScreenPosition().x << ","
+                                                                    << window->GetScreenPosition().y;
   ASSERT_TRUE(WaitForEnd(*window));
   EXPECT_EQ(Rows(*window), FindLists(tree));
   ASSERT_EQ(window->List().GetItemCount(), 3);
