@@ -315,7 +315,9 @@ TEST(PayloadUnpacking, KeptBytesAreEachFilesOwnWithinTheBudgetAndTheFirstDamageI
     for (size_t i = 0; i < items.size(); ++i) {
       const bool expectKept = budget == SIZE_MAX || (budget >= firstHalf && i < items.size() / 2);
       ASSERT_EQ(!unpacked[i].empty(), expectKept) << i;
-      if (expectKept) EXPECT_EQ(unpacked[i], items[i].bytes) << i;
+      if (expectKept) {
+        EXPECT_EQ(unpacked[i], items[i].bytes) << i;
+      }
       kept += unpacked[i].size();
     }
     EXPECT_LE(kept, budget);
