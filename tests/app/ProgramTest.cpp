@@ -656,8 +656,8 @@ TEST_F(ProgramRun, TheCloseButtonWhileTheOpenDialogIsUpEndsTheDialogAndTheProgra
   ASSERT_GT(program, 0);
   running.push_back(program);
   ASSERT_TRUE(WaitForActive("Zarquel 2016", kProgramSeconds)) << "active: " << ActiveTitle();
-  ASSERT_EQ(std::system("xdotool key ctrl+o"), 0);
-  ASSERT_TRUE(WaitForActive("Open", kProgramSeconds)) << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
+  ASSERT_TRUE(TypeUntil("ctrl+o", [&] { return ActiveTitle() == "Open"; }, kProgramSeconds))
+      << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
   Screenshot("close-button-over-open-dialog");
   ASSERT_EQ(std::system("wmctrl -c 'Zarquel 2016'"), 0);
   const int code = Wait(program, kProgramSeconds);
