@@ -293,6 +293,27 @@ class ProgramRun : public ::testing::Test {
     std::system(("import -window root " + std::string(ZQ_TEST_TMP_DIR) + "/" + name + ".png >/dev/null 2>&1").c_str());
   }
 
+  // The whole screen once each window titled in `titles` has drawn itself:
+  // a window is black until its first paint, which a loaded machine
+  // delays past the moment the window manager shows it. False when one
+  // stays black for the program's whole time.
+  bool ScreenshotOnceDrawn(const std::string& name, std::initializer_list<const char*> titles) {
+    if (std::system("command -v import >/dev/null 2>&1") != 0) return true;
+    const std::string png = std::string(ZQ_TEST_TMP_DIR) + "/" + name + ".png";
+    return WaitFor([&] {
+      Screenshot(name);
+      for (const char* title : titles) {
+        const std::array<int, 4> g = Geometry(title);
+        if (g[2] <= 0 || g[3] <= 0) return false;
+        const std::string mean = CommandOutput("convert '" + png + "' -crop " + std::to_string(g[2]) + "x" +
+                                               std::to_string(g[3]) + "+" + std::to_string(g[0]) + "+" +
+                                               std::to_string(g[1]) + " +repage -format '%[fx:mean]' info: 2>/dev/null");
+        if (std::atof(mean.c_str()) < 0.2) return false;
+      }
+      return true;
+    }, kProgramSeconds);
+  }
+
   // The smallest rectangle (x, y, width, height on the screen) holding the
   // pixels of `rgb` (each channel within 6) inside `area` of a screenshot;
   // width 0 when there is none.
@@ -530,7 +551,7 @@ TEST_F(ProgramRun, StartsWithNothingOnStandardErrorFromTheToolkit) {
       if (unreadable) {
         ASSERT_TRUE(WaitForTitle("Message Log", kProgramSeconds)) << WindowTitles();
         ASSERT_TRUE(WaitForTitle("Zarquel\"", kProgramSeconds)) << WindowTitles();
-        Screenshot("start-unreadable-file-" + display);
+        EXPECT_TRUE(ScreenshotOnceDrawn("start-unreadable-file-" + display, {"Zarquel", "Message Log"}));
         ASSERT_EQ(kill(program, SIGTERM), 0);
       } else if (!toFirstPaint) {
         ASSERT_TRUE(WaitForTitle("Zarquel 2016 - family", kProgramSeconds)) << WindowTitles();
@@ -658,7 +679,7 @@ TEST_F(ProgramRun, TheCloseButtonWhileTheOpenDialogIsUpEndsTheDialogAndTheProgra
   ASSERT_TRUE(WaitForActive("Zarquel 2016", kProgramSeconds)) << "active: " << ActiveTitle();
   ASSERT_TRUE(TypeUntil("ctrl+o", [&] { return ActiveTitle() == "Open"; }, kProgramSeconds))
       << "Ctrl+O gave no file dialog; active: " << ActiveTitle();
-  Screenshot("close-button-over-open-dialog");
+  EXPECT_TRUE(ScreenshotOnceDrawn("close-button-over-open-dialog", {"Open"}));
   ASSERT_EQ(std::system("wmctrl -c 'Zarquel 2016'"), 0);
   const int code = Wait(program, kProgramSeconds);
   if (waitpid(program, nullptr, WNOHANG) == 0) {
