@@ -833,39 +833,43 @@ void Arranger::PlaceTree(const Tree& tree) {
     }
     sortRow(r);
   };
-  // Crossings between each row's families and the children in the row
-  // below: pairs of links in the opposite order at their two ends, counted
-  // with a tree of counts over the children's places.
-  std::vector<int64_t> counts;
+  // Crossings between row r's families and the children in the row below:
+  // pairs of links in the opposite order at their two ends, counted with a
+  // tree of counts over the children's places.
+  std::vector<std::vector<int32_t>> familiesOfRow(rows);
+  for (size_t f = 0; f < nf; ++f)
+    if (families[f].gen >= 0 && static_cast<size_t>(families[f].gen) < rows)
+      familiesOfRow[static_cast<size_t>(families[f].gen)].push_back(static_cast<int32_t>(f));
+  std::vector<std::pair<double, double>> rowLinks;
+  std::vector<int64_t> rowCounts;
+  const auto rowCrossing = [&](size_t r) {
+    rowLinks.clear();
+    for (int32_t f : familiesOfRow[r]) {
+      const Family& family = families[static_cast<size_t>(f)];
+      double at = 0;
+      if (!familySlot(family, at)) continue;
+      for (int32_t c : family.children)
+        if (people[static_cast<size_t>(c)].gen == family.gen + 1) rowLinks.emplace_back(at, slot[static_cast<size_t>(c)]);
+    }
+    std::sort(rowLinks.begin(), rowLinks.end());
+    size_t most = 0;
+    for (const auto& l : rowLinks) most = std::max(most, static_cast<size_t>(l.second) + 1);
+    rowCounts.assign(most + 1, 0);
+    int64_t total = 0, seen = 0;
+    for (const auto& l : rowLinks) {
+      int64_t notRight = 0;
+      for (size_t i = static_cast<size_t>(l.second) + 1; i > 0; i -= i & (~i + 1)) notRight += rowCounts[i];
+      total += seen - notRight;
+      for (size_t i = static_cast<size_t>(l.second) + 1; i <= most; i += i & (~i + 1)) ++rowCounts[i];
+      ++seen;
+    }
+    return total;
+  };
   // The crossings of the last count between each row and the next.
   std::vector<int64_t> rowCrossings(rows, 0);
   const auto crossings = [&]() {
     int64_t total = 0;
-    std::vector<std::vector<std::pair<double, double>>> byRow(rows);
-    for (const Family& f : families) {
-      double at = 0;
-      if (!familySlot(f, at)) continue;
-      for (int32_t c : f.children)
-        if (people[static_cast<size_t>(c)].gen == f.gen + 1)
-          byRow[static_cast<size_t>(f.gen)].emplace_back(at, slot[static_cast<size_t>(c)]);
-    }
-    for (std::vector<std::pair<double, double>>& list : byRow) {
-      std::sort(list.begin(), list.end());
-      size_t most = 0;
-      for (const auto& l : list) most = std::max(most, static_cast<size_t>(l.second) + 1);
-      counts.assign(most + 1, 0);
-      int64_t seen = 0;
-      const int64_t before = total;
-      for (const auto& l : list) {
-        // Links already seen that end right of this one cross it.
-        int64_t notRight = 0;
-        for (size_t i = static_cast<size_t>(l.second) + 1; i > 0; i -= i & (~i + 1)) notRight += counts[i];
-        total += seen - notRight;
-        for (size_t i = static_cast<size_t>(l.second) + 1; i <= most; i += i & (~i + 1)) ++counts[i];
-        ++seen;
-      }
-      rowCrossings[static_cast<size_t>(&list - byRow.data())] = total - before;
-    }
+    for (size_t r = 0; r < rows; ++r) total += rowCrossings[r] = rowCrossing(r);
     return total;
   };
   // The order with the fewest crossings found by the sweeps is kept.
@@ -1373,7 +1377,6 @@ void Arranger::PlaceTree(const Tree& tree) {
         if (!improved) break;
       }
     }
-  }
   // A row's people move with their lines of ancestors: the people of row q
   // and the rows above it who are joined through families lying wholly in
   // those rows form blocks, each reaching the rows below only through its
@@ -1465,6 +1468,30 @@ void Arranger::PlaceTree(const Tree& tree) {
     };
     std::vector<Run> runs;
     std::vector<int64_t> blockRow(np, -1);
+    // What a joint move of row q's blocks is judged by: the crossings it
+    // can change and the people it can bring among another family's
+    // children in the row below. Only that row is sorted again: sorting
+    // the rows further down too undid more than the move gained there.
+    // Someone brought among another family's children weighs more here
+    // than in the chain pass: the row sorted again puts them there with
+    // nothing to route round, and the links drawn round them then cross
+    // more than the straight links the move saved.
+    constexpr int64_t kJointStrangerWeight = 8;
+    const auto jointScore = [&](size_t q) {
+      int64_t score = rowCrossing(q) + kJointStrangerWeight * strangers(q + 1, order[q + 1]);
+      if (q + 2 < rows) score += rowCrossing(q + 1);
+      return score;
+    };
+    // Whether a cluster of row q + 1 holds a child of run a's people and
+    // one of run b's.
+    std::vector<int64_t> coupleMark(clusters.size(), -1);
+    int64_t coupleStamp = 0;
+    // Each row tries a bounded number of joint moves, each at most a few
+    // rows' work, which keeps the pass linear in the tree.
+    constexpr int32_t kJointTries = 256;
+    int32_t jointTries = 0;
+    std::vector<std::pair<size_t, std::vector<int32_t>>> saved;
+    std::vector<std::vector<int32_t>> savedMembers;
     for (int round = 0; round < kBlockRounds; ++round) {
       bool moved = false;
       crossings();
@@ -1534,6 +1561,28 @@ void Arranger::PlaceTree(const Tree& tree) {
             out.insert(out.end(), oneEnds.begin(), oneEnds.end());
           }
         };
+        const auto childClusters = [&](const Run& run, bool mark) {
+          for (size_t k = run.first; k < run.end; ++k)
+            for (int32_t m : clusters[static_cast<size_t>(row[k])].members)
+              for (int32_t f : people[static_cast<size_t>(m)].own) {
+                const Family& family = families[static_cast<size_t>(f)];
+                if (family.gen != static_cast<int32_t>(q)) continue;
+                for (int32_t ch : family.children) {
+                  const Person& child = people[static_cast<size_t>(ch)];
+                  if (child.gen != static_cast<int32_t>(q) + 1) continue;
+                  int64_t& at = coupleMark[static_cast<size_t>(child.cluster)];
+                  if (!mark && at == coupleStamp) return true;
+                  if (mark) at = coupleStamp;
+                }
+              }
+          return false;
+        };
+        const auto coupled = [&](const Run& a, const Run& b) {
+          ++coupleStamp;
+          childClusters(a, true);
+          return childClusters(b, false);
+        };
+        jointTries = 0;
         for (size_t i = 0; i + 1 < runs.size(); ++i) {
           Run& a = runs[i];
           Run& b = runs[i + 1];
@@ -1541,7 +1590,13 @@ void Arranger::PlaceTree(const Tree& tree) {
           ends(a, leftEnds);
           ends(b, rightEnds);
           const int64_t change = gain(leftEnds, rightEnds);
-          if (change >= 0 || longer(a, b) > 0) continue;
+          const bool plain = change < 0 && longer(a, b) <= 0;
+          // A couple of the next row whose partners come one from each
+          // block: the blocks' swap pays only together with that row sorted
+          // again under them (the couple's brothers and sisters then come
+          // to the sides their parents now stand on).
+          const bool joint = !plain && q + 1 < rows && jointTries < kJointTries && coupled(a, b);
+          if (!plain && !joint) continue;
           if (siblings(clusters[static_cast<size_t>(row[a.end - 1])], clusters[static_cast<size_t>(row[b.first])], q))
             continue;
           // In every row above, each block stands together and, where both
@@ -1559,6 +1614,18 @@ void Arranger::PlaceTree(const Tree& tree) {
             if (x.count > 0 && y.count > 0 && x.last + 1 != y.first) together = false;
           }
           if (!together || !(upA || upB)) continue;
+          int64_t before = 0;
+          if (joint) {
+            ++jointTries;
+            saved.clear();
+            for (size_t k = 0; k < q; ++k)
+              if (spanA[k].count > 0 && spanB[k].count > 0) saved.emplace_back(k, order[k]);
+            saved.emplace_back(q, order[q]);
+            saved.emplace_back(q + 1, order[q + 1]);
+            savedMembers.clear();
+            for (int32_t id : order[q + 1]) savedMembers.push_back(clusters[static_cast<size_t>(id)].members);
+            before = jointScore(q);
+          }
           for (size_t k = 0; k < q; ++k) {
             const Span& x = spanA[k];
             const Span& y = spanB[k];
@@ -1566,18 +1633,33 @@ void Arranger::PlaceTree(const Tree& tree) {
             swapSpans(k, static_cast<size_t>(x.first), static_cast<size_t>(y.first), static_cast<size_t>(y.last) + 1);
           }
           swapSpans(q, a.first, b.first, b.end);
+          if (joint) {
+            downSweep(q + 1);
+            if (jointScore(q) >= before) {
+              // Not better: everything goes back as it stood.
+              for (auto& [k, list] : saved) order[k] = std::move(list);
+              for (size_t k = 0; k < order[q + 1].size(); ++k)
+                clusters[static_cast<size_t>(order[q + 1][k])].members = std::move(savedMembers[k]);
+              for (const auto& entry : saved) numberRow(entry.first);
+              continue;
+            }
+            rowCrossings[q] = rowCrossing(q);
+            if (q + 2 < rows) rowCrossings[q + 1] = rowCrossing(q + 1);
+          } else {
+            rowCrossings[q] += change;
+          }
           // The runs as they now stand: b first, then a.
           const Run left{a.first, a.first + (b.end - b.first), b.block};
           const Run right{left.end, b.end, a.block};
           a = left;
           b = right;
-          rowCrossings[q] += change;
           moved = true;
         }
       }
       if (!moved) break;
     }
   }
+  }  // the chain pass's counts of people among siblings end here
   turnCouples();
 
   // Room: within a cluster each person's labels and both margins, and a

@@ -97,7 +97,7 @@ constexpr int64_t kWidthPerWidestRow = 3;
 
 // The most crossings, the widest page, the most lines across names and the
 // most people standing among another family's children each of these
-// trees has been arranged into, a little over what the layout gives today:
+// trees has been arranged into, what the layout gives today:
 // a change that does worse on any of them is a step back. Links to people
 // of other rows run round every name at right angles and so cross a few
 // more lines than the straight ones that ran over names. Where both
@@ -109,15 +109,15 @@ struct Ceiling {
   int64_t crossings, width, linesOnNames, partnersBetweenSiblings;
 };
 constexpr Ceiling kCeilings[] = {
-    {"Lincoln+Family.ged", 0, 530, 0, 0},
-    {"Hawaiian+Kings.ged", 100, 2760, 0, 5},
+    {"Lincoln+Family.ged", 0, 520, 0, 0},
+    {"Hawaiian+Kings.ged", 84, 1850, 0, 5},
     // Its two records of one ID are two people, each in the families its
     // own lines name; the link of the Fujiwara daughter who married her
     // sister's son (K?my?) runs across five more lines since.
-    {"Japanese+Imperial+Family.ged", 45, 940, 0, 3},
-    {"EnglishTudorRoyalFamily.ged", 585, 6780, 0, 48},
-    {"washington.ged", 64, 7800, 0, 54},
-    {"US+Presidents+Trees+I.ged", 265, 12700, 0, 12},
+    {"Japanese+Imperial+Family.ged", 41, 910, 0, 3},
+    {"EnglishTudorRoyalFamily.ged", 576, 6400, 0, 46},
+    {"washington.ged", 63, 7710, 0, 51},
+    {"US+Presidents+Trees+I.ged", 252, 12470, 0, 6},
 };
 
 TEST_P(RealTreeArranged, ReadsRightWithNoOneExemptedAndStaysWhenArrangedAgain) {
