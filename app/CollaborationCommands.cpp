@@ -85,9 +85,18 @@ std::vector<CommandInfo> CollaborationCommandRows() {
   };
 }
 
+namespace {
+
+const MenuLayout kCollaborationCreateLayout{"CreateCollaborationMenu", {{"CollaborationCreate"},
+                                                                        {"CollaborationInvite"},
+                                                                        {"CollaborationHistory"},
+                                                                        {"CollaborationProperties"}, kMenuSeparator,
+                                                                        {"CollaborationJoin"}}};
+
+}  // namespace
+
 wxMenu* CreateCollaborationMenu() {
   auto* menu = new wxMenu;
-  AppendMenuLayout(*menu, {{"CollaborationCreate"}, {"CollaborationInvite"}, {"CollaborationHistory"},
-                           {"CollaborationProperties"}, kMenuSeparator, {"CollaborationJoin"}});
+  AppendMenuLayout(*menu, kCollaborationCreateLayout);
   return menu;
 }

@@ -103,11 +103,6 @@ std::u16string KeyStepName(const char* key, const char16_t* english) {
   return text && *text ? Utf8ToU16(text) : std::u16string(english);
 }
 
-wxString MenuText(uint32_t command, const char* english) {
-  const char* text = GetCommandText(command);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
 struct PageCounts {
   int32_t objects = 0;
   int32_t individuals = 0;
@@ -150,6 +145,17 @@ void CViewPages::OnMenuOpen(wxMenuEvent& event) {
   if (event.GetMenu() == nullptr || event.GetMenu() == m_moveMenu || event.GetMenu() == m_copyMenu) FillMoveMenus();
 }
 
+namespace {
+
+const MenuLayout kZarqMapHistoryBackLayout{"Attach", {{"ZarqMapHistoryBack"}, {"ZarqMapHistory"}, {"ZarqMapPrevious"},
+                                                      {"ZarqMapNext"}, kMenuSeparator, {"ZarqMapInsert"},
+                                                      {"ZarqMapDelete"}, {"ZarqMapRename"}, {"ZarqMapMoveLeft"},
+                                                      {"ZarqMapMoveRight"}, {"ZarqMapSortByName"},
+                                                      {"ZarqMapSortBySize"}, kMenuSeparator}};
+const MenuLayout kZarqMapListLayout{"Attach", {kMenuSeparator, {"ZarqMapList"}}};
+
+}  // namespace
+
 void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
 
   if (tabs) tabs->SetRenameDisabled(false);
@@ -159,27 +165,14 @@ void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
   // The item's menu may be a submenu: the page items go to the top menu.
   while (viewMenu->GetParent()) viewMenu = viewMenu->GetParent();
   auto* pages = new wxMenu;
-  pages->Append(kCmdPageHistoryBack, MenuText(kCmdPageHistoryBack, "&Previous ZarqMap (Tab)"));
-  pages->Append(kCmdPageHistoryOn, MenuText(kCmdPageHistoryOn, "ZarqMap &History (Shift+Tab)"));
-  pages->Append(kCmdPagePrevious, MenuText(kCmdPagePrevious, "ZarqMap to the &Left"));
-  pages->Append(kCmdPageNext, MenuText(kCmdPageNext, "ZarqMap to the &Right"));
-  pages->AppendSeparator();
-  pages->Append(kCmdPageInsert, MenuText(kCmdPageInsert, "&Insert ZarqMap"));
-  pages->Append(kCmdPageDelete, MenuText(kCmdPageDelete, "&Delete ZarqMap"));
-  pages->Append(kCmdPageRename, MenuText(kCmdPageRename, "Re&name ZarqMap..."));
-  pages->Append(kCmdPageMoveLeft, MenuText(kCmdPageMoveLeft, "Move ZarqMap L&eft"));
-  pages->Append(kCmdPageMoveRight, MenuText(kCmdPageMoveRight, "Move ZarqMap Ri&ght"));
-  pages->Append(kCmdPageSortByName, MenuText(kCmdPageSortByName, "Sort by N&ame"));
-  pages->Append(kCmdPageSortBySize, MenuText(kCmdPageSortBySize, "Sort by &Size"));
-  pages->AppendSeparator();
+  AppendMenuLayout(*pages, kZarqMapHistoryBackLayout);
   m_moveMenu = new wxMenu;
   m_copyMenu = new wxMenu;
-  pages->AppendSubMenu(m_moveMenu, "&Move Selection to ZarqMap");
-  pages->AppendSubMenu(m_copyMenu, "&Copy Selected Object to ZarqMap");
-  pages->AppendSeparator();
-  pages->Append(kCmdPageList, MenuText(kCmdPageList, "&ZarqMap List..."));
+  AppendNamedSubmenu(*pages, m_moveMenu, "MoveToZarqMapMenu");
+  AppendNamedSubmenu(*pages, m_copyMenu, "CopyToZarqMapMenu");
+  AppendMenuLayout(*pages, kZarqMapListLayout);
   viewMenu->AppendSeparator();
-  viewMenu->AppendSubMenu(pages, "Za&rqMaps");
+  AppendNamedSubmenu(*viewMenu, pages, "ZarqMapsMenu");
   m_frame = frame;
   FillMoveMenus();
   // The page names change behind the menus' back: they are filled again
@@ -187,16 +180,22 @@ void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
   frame->Bind(wxEVT_MENU_OPEN, &CViewPages::OnMenuOpen, this);
 }
 
+namespace {
+
+const MenuLayout kMoveToNewPageLayout{"FillMoveMenus", {{"MoveToZarqMapNew"}, {"MoveToZarqMapNamed"}}};
+const MenuLayout kCopyToNewPageLayout{"FillMoveMenus", {{"CopyToZarqMapNew"}, {"CopyToZarqMapNamed"}}};
+
+}  // namespace
+
 void CViewPages::FillMoveMenus() {
   if (!m_view.GetZarqDocument() || !m_frame) return;
   CZarqMapList& pages = m_view.GetData().Pages();
   const int rows = GetMenuRowsPerColumn();
-  for (auto [menu, first, added, fresh] : {std::tuple{m_moveMenu, kCmdMoveToPageFirst, kCmdMoveToAddedPage, kCmdMoveToNewPage},
-                                           std::tuple{m_copyMenu, kCmdCopyToPageFirst, kCmdCopyToAddedPage, kCmdCopyToNewPage}}) {
+  for (auto [menu, first, fresh] : {std::tuple{m_moveMenu, kCmdMoveToPageFirst, &kMoveToNewPageLayout},
+                                    std::tuple{m_copyMenu, kCmdCopyToPageFirst, &kCopyToNewPageLayout}}) {
     if (!menu) continue;
     DeleteAllMenuItems(*menu);
-    menu->Append(added, "&New ZarqMap");
-    menu->Append(fresh, "New ZarqMap Named after the &Individual");
+    AppendMenuLayout(*menu, *fresh);
     menu->AppendSeparator();
     AppendPageMenu(*menu, pages.BuildPageMenu(static_cast<uint32_t>(first), 0, m_view.GetCurrentZarqMap(), rows));
     TrimMenuSeparators(*menu);
@@ -550,7 +549,7 @@ wxMenu* CViewPages::BuildTabMenu(int32_t position) {
                      entry.map->GetPageNameWide());
   }
   menu->AppendSeparator();
-  wxMenuItem* history = menu->AppendSubMenu(recent, "&History");
+  wxMenuItem* history = AppendNamedSubmenu(*menu, recent, "ZarqMapHistoryMenu");
   if (recent->GetMenuItemCount() == 0) history->Enable(false);
   PrepareMenuImages(*menu);
   return menu;

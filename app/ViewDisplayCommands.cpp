@@ -493,7 +493,8 @@ std::vector<CommandInfo> DisplayCommandRows() {
       {kCmdBookmarkAskName, "BookmarkAskName", kView, RunSwitch<kDisplayNamelessBookmarks>, QueryAskBookmarkName},
       {kCmdDisplayModeFirst, "DisplayLinesAutomatic", kView, RunDisplayMode, QueryDisplayMode},
       {kCmdDisplayModeFirst + 1, "DisplayLines0", kView, RunDisplayMode, QueryDisplayMode, kNone, kAllowed, nullptr,
-       nullptr, kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode)},
+       "the line counts: one id per count, the Display Lines submenu offers 1 to 7 from the text with {0}",
+       kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode)},
       {kCmdDisplayFormatFirst, "DisplayFormatNothing", kView, RunDisplayFormat, QueryDisplayFormat},
       {kCmdDisplayFormatFirst + 1, "DisplayFormat0", kView, RunDisplayFormat, QueryDisplayFormat, kNone, kAllowed, nullptr,
        "the display formats: one id per property number; the Display Format menu lists the properties an "
@@ -513,14 +514,25 @@ std::vector<CommandInfo> DisplayCommandRows() {
   return rows;
 }
 
+namespace {
+
+const MenuLayout kDisplayDatesLayout{"AppendDisplayMenuItems", {kMenuSeparator, CheckEntry("DisplayDates"),
+                                                                CheckEntry("DisplayPictures"), kMenuSeparator,
+                                                                CheckEntry("DisplayMedicalPedigree"),
+                                                                CheckEntry("DisplaySingleDiagonal"),
+                                                                CheckEntry("DisplayDiamondUnknown"),
+                                                                CheckEntry("DisplayAdoptedBrackets"),
+                                                                CheckEntry("DisplayKinshipDiagram")}};
+const MenuLayout kDisplayFormatNothingLayout{"AppendDisplayMenuItems", {CheckEntry("DisplayFormatNothing")}};
+const MenuLayout kDisplayLinesAutomaticLayout{"AppendDisplayMenuItems", {CheckEntry("DisplayLinesAutomatic")}};
+
+}  // namespace
+
 void AppendDisplayMenuItems(wxMenu& menu) {
-  AppendMenuLayout(menu, {kMenuSeparator, CheckEntry("DisplayDates"), CheckEntry("DisplayPictures"), kMenuSeparator,
-                         CheckEntry("DisplayMedicalPedigree"), CheckEntry("DisplaySingleDiagonal"),
-                         CheckEntry("DisplayDiamondUnknown"), CheckEntry("DisplayAdoptedBrackets"),
-                         CheckEntry("DisplayKinshipDiagram")});
+  AppendMenuLayout(menu, kDisplayDatesLayout);
   // The property shown above the individuals, from the individuals' menu.
   auto* format = new wxMenu;
-  AppendMenuLayout(*format, {CheckEntry("DisplayFormatNothing")});
+  AppendMenuLayout(*format, kDisplayFormatNothingLayout);
   const CCollection* individuals = CCollectionSet::Static().GetCollection(kTypeIndividual);
   auto nameOf = [individuals](int32_t id) {
     const char* name = individuals ? individuals->GetDisplayName(id) : nullptr;
@@ -536,7 +548,7 @@ void AppendDisplayMenuItems(wxMenu& menu) {
       if (id > 0 && static_cast<uint32_t>(id) <= kLastDisplayFormat) into->AppendCheckItem(kCmdDisplayFormatFirst + id, nameOf(id));
   }
   auto* lines = new wxMenu;
-  AppendMenuLayout(*lines, {CheckEntry("DisplayLinesAutomatic")});
+  AppendMenuLayout(*lines, kDisplayLinesAutomaticLayout);
   const std::u16string pattern = Utf8ToU16(GetMenuItemText("DisplayLines0"));
   for (int n = 1; n <= 7; ++n) {
     wxString text = n == 1 ? wxString("&1 Line") : wxString::Format("&%d Lines", n);
@@ -549,18 +561,31 @@ void AppendDisplayMenuItems(wxMenu& menu) {
     lines->AppendCheckItem(kCmdDisplayModeFirst + n, text);
   }
   format->AppendSeparator();
-  format->AppendSubMenu(lines, "Display &Lines");
-  menu.AppendSubMenu(format, "Display &Format");
+  AppendNamedSubmenu(*format, lines, "DisplayLinesMenu");
+  AppendNamedSubmenu(menu, format, "DisplayFormatMenu");
 }
+
+namespace {
+
+const MenuLayout kBookmarkKeysLayout{"AppendEditMenuItems", {{"BookmarkGoTo1"}, {"BookmarkGoTo2"}, {"BookmarkGoTo3"},
+                                                             {"BookmarkGoTo4"}, {"BookmarkGoTo5"}, {"BookmarkGoTo6"},
+                                                             {"BookmarkGoTo7"}, {"BookmarkGoTo8"}, {"BookmarkGoTo9"},
+                                                             kMenuSeparator, {"BookmarkSet1"}, {"BookmarkSet2"},
+                                                             {"BookmarkSet3"}, {"BookmarkSet4"}, {"BookmarkSet5"},
+                                                             {"BookmarkSet6"}, {"BookmarkSet7"}, {"BookmarkSet8"},
+                                                             {"BookmarkSet9"}}};
+const MenuLayout kBookmarkPreviousPlaceLayout{"AppendEditMenuItems", {{"BookmarkPreviousPlace"}, kMenuSeparator}};
+const MenuLayout kBookmarkAskNameLayout{"AppendEditMenuItems", {kMenuSeparator, CheckEntry("BookmarkAskName")}};
+const MenuLayout kZarqMapRenameLayout{"AppendEditMenuItems", {{"ZarqMapRename"}, kMenuSeparator, {"Properties"}}};
+
+}  // namespace
 
 void AppendEditMenuItems(wxMenu& menu) {
   menu.AppendSeparator();
   auto* bookmarks = new wxMenu;
-  AppendMenuLayout(*bookmarks, {{"BookmarkPreviousPlace"}, kMenuSeparator});
-  for (int key = 1; key <= 9; ++key) AppendCommand(*bookmarks, kCmdBookmarkGoFirst + key - 1);
-  bookmarks->AppendSeparator();
-  for (int key = 1; key <= 9; ++key) AppendCommand(*bookmarks, kCmdBookmarkSetFirst + key - 1);
-  AppendMenuLayout(*bookmarks, {kMenuSeparator, CheckEntry("BookmarkAskName")});
-  menu.AppendSubMenu(bookmarks, "&Bookmarks");
-  AppendMenuLayout(menu, {{"ZarqMapRename"}, kMenuSeparator, {"Properties"}});
+  AppendMenuLayout(*bookmarks, kBookmarkPreviousPlaceLayout);
+  AppendMenuLayout(*bookmarks, kBookmarkKeysLayout);
+  AppendMenuLayout(*bookmarks, kBookmarkAskNameLayout);
+  AppendNamedSubmenu(menu, bookmarks, "BookmarksMenu");
+  AppendMenuLayout(menu, kZarqMapRenameLayout);
 }
